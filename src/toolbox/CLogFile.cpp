@@ -26,6 +26,12 @@ void logError(const CString& text, const CString& what, const char* sourceFile, 
     std::fflush(stdout);
 }
 
+void logError(const CString& messageLine)
+{
+    std::printf("*** ERROR ***\n%s\n", messageLine.getUTF8String().c_str());
+    std::fflush(stdout);
+}
+
 void logErrorCode(ResultCode code, const CString& what, const char* sourceFile, const char* function, UInt32 line)
 {
     logError(CString::withFormat("Domain: '%c%c%c%c', Error: %d", char(code >> 56), char(code >> 48),

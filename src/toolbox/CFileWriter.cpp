@@ -1,0 +1,214 @@
+#include "toolbox/CFileWriter.h"
+
+#include "platform/FileDescriptors.h"
+#include "toolbox/CLogFile.h"
+#include "toolbox/FilePosition.h"
+#include "toolbox/ReferenceCountable.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+class CFileWriterInternals : public TReferenceCountable<CFileWriterInternals>
+{
+public:
+    CFileWriterInternals(const CFile& file) : mFile(file) {}
+    ~CFileWriterInternals() override
+    {
+        bool wasOpen = isOpen();
+        close();
+        if (mRemoveUnlessClosed && wasOpen)
+            mFile.remove();
+    }
+
+    bool isOpen() const { return (mStream != nullptr) || (mDescriptor >= 0); }
+    void closeStream()
+    {
+        if (mStream != nullptr)
+            std::fclose(mStream);
+        mStream = nullptr;
+    }
+    void closeDescriptor()
+    {
+        if (mDescriptor >= 0)
+            ::close(mDescriptor);
+        mDescriptor = -1;
+    }
+    void close()
+    {
+        closeStream();
+        closeDescriptor();
+    }
+
+    void report(ResultCode result, const char* what, const char* function, UInt32 line) const
+    {
+        logErrorCode(result, CString(what), __FILE__, function, line);
+        mFile.logPath(CString::mSpaceX4);
+    }
+
+    CFile mFile;
+    bool mRemoveUnlessClosed = false;
+    std::FILE* mStream = nullptr;
+    int mDescriptor = -1;
+};
+
+#define ReportFailure(result, what) mInternals->report(result, what, __func__, __LINE__)
+
+CFileWriter::CFileWriter(const CFile& file) : mInternals(new CFileWriterInternals(file)) {}
+
+CFileWriter::CFileWriter(const CFileWriter& other) : mInternals(other.mInternals->addReference()) {}
+
+CFileWriter& CFileWriter::operator=(const CFileWriter& other)
+{
+    CFileWriterInternals* internals = other.mInternals->addReference();
+    mInternals->removeReference();
+    mInternals = internals;
+    return *this;
+}
+
+CFileWriter::~CFileWriter()
+{
+    mInternals->removeReference();
+}
+
+ResultCode CFileWriter::open(bool append, bool buffered, bool removeUnlessClosed)
+{
+    mInternals->mRemoveUnlessClosed = removeUnlessClosed;
+    std::string path = mInternals->mFile.getPath().getString(CFilesystemPath::kStylePOSIX).getUTF8String();
+
+    if (buffered) {
+        mInternals->closeDescriptor();
+        if (mInternals->mStream != nullptr)
+            return setPos(kFilePositionModeFromStart, 0);
+        mInternals->mStream = std::fopen(path.c_str(), append ? "ab+e" : "wbe");
+        if (mInternals->mStream == nullptr) {
+            ResultCode result = makePOSIXResultCode(errno);
+            ReportFailure(result, "opening buffered");
+            return result;
+        }
+        return kNoError;
+    }
+
+    mInternals->closeStream();
+    if (mInternals->mDescriptor >= 0)
+        return setPos(kFilePositionModeFromStart, 0);
+    int flags = append ? (O_RDWR | O_APPEND | O_CREAT) : (O_RDWR | O_CREAT | O_EXCL);
+    int error = 0;
+    mInternals->mDescriptor = platform::openFile(path.c_str(), flags, 0644, append, error);
+    if (mInternals->mDescriptor < 0) {
+        ResultCode result = makePOSIXResultCode(error);
+        ReportFailure(result, "opening unbuffered");
+        return result;
+    }
+    return kNoError;
+}
+
+ResultCode CFileWriter::setPos(UInt32 mode, SInt64 offset)
+{
+    ResultCode result = sFileSetPosition(mInternals->mStream, mInternals->mDescriptor, mode, offset);
+    if (result != kNoError)
+        ReportFailure(result, "setting position");
+    return result;
+}
+
+UInt64 CFileWriter::getPos() const
+{
+    ResultCode result;
+    UInt64 position = sFileGetPosition(mInternals->mStream, mInternals->mDescriptor, result);
+    if (result != kNoError)
+        ReportFailure(result, "getting position");
+    return position;
+}
+
+ResultCode CFileWriter::write(const void* data, UInt64 length)
+{
+    if (mInternals->mStream != nullptr) {
+        if (std::fwrite(data, 1, length, mInternals->mStream) == length)
+            return kNoError;
+        ReportFailure(kFileUnableToWriteError, "writing");
+        return kFileUnableToWriteError;
+    }
+
+    if (mInternals->mDescriptor >= 0) {
+        // One write(2) may take fewer bytes than given: write on until all of them are taken.
+        const UInt8* bytes = static_cast<const UInt8*>(data);
+        UInt64 done = 0;
+        while (done < length) {
+            UInt64 chunk = length - done;
+            ssize_t count =
+                ::write(mInternals->mDescriptor, bytes + done, (chunk > SSIZE_MAX) ? SSIZE_MAX : chunk);
+            if (count < 0) {
+                int error = errno;
+                if (error == EINTR)
+                    continue;
+                ResultCode result = makePOSIXResultCode(error);
+                ReportFailure(result, "writing");
+                return result;
+            }
+            if (count == 0) {
+                ReportFailure(kFileUnableToWriteError, "writing");
+                return kFileUnableToWriteError;
+            }
+            done += UInt64(count);
+        }
+        return kNoError;
+    }
+
+    ReportFailure(kFileIsNotOpenError, "writing");
+    return kFileIsNotOpenError;
+}
+
+ResultCode CFileWriter::setSize(UInt64 size)
+{
+    int descriptor = mInternals->mDescriptor;
+    if (mInternals->mStream != nullptr) {
+        // Bytes still in the stream's buffer would otherwise be written after the truncation, past the new
+        // end or over the extension.
+        if (std::fflush(mInternals->mStream) != 0) {
+            ResultCode result = makePOSIXResultCode(errno);
+            ReportFailure(result, "setting size");
+            return result;
+        }
+        descriptor = ::fileno(mInternals->mStream);
+    }
+    if (descriptor < 0) {
+        ReportFailure(kFileIsNotOpenError, "setting size");
+        return kFileIsNotOpenError;
+    }
+
+    if (::ftruncate(descriptor, off_t(size)) != 0) {
+        ResultCode result = makePOSIXResultCode(errno);
+        ReportFailure(result, "setting size");
+        return result;
+    }
+    return kNoError;
+}
+
+ResultCode CFileWriter::flush()
+{
+    int status;
+    if (mInternals->mStream != nullptr)
+        status = std::fflush(mInternals->mStream);
+    else if (mInternals->mDescriptor >= 0)
+        status = ::fsync(mInternals->mDescriptor);
+    else {
+        ReportFailure(kFileIsNotOpenError, "flushing");
+        return kFileIsNotOpenError;
+    }
+
+    if (status != 0) {
+        ResultCode result = makePOSIXResultCode(errno);
+        ReportFailure(result, "flushing");
+        return result;
+    }
+    return kNoError;
+}
+
+ResultCode CFileWriter::close()
+{
+    mInternals->close();
+    return kNoError;
+}

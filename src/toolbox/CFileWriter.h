@@ -1,0 +1,41 @@
+// Writing a file, buffered through a standard I/O stream or unbuffered through a descriptor. Failures are
+// reported through the log and returned.
+#pragma once
+
+#include "toolbox/CFile.h"
+
+class CFileWriterInternals;
+
+class CFileWriter
+{
+public:
+    // Not open.
+    CFileWriter(const CFile& file);
+    CFileWriter(const CFileWriter& other);
+    CFileWriter& operator=(const CFileWriter& other);
+    // The last handle closes the file; with remove-unless-closed, a file still open then is removed.
+    ~CFileWriter();
+
+    // Opens the file, or, when it is already open the same way, goes back to its start; opening the other
+    // way closes what is open first.
+    //   buffered, append: the file is created when missing and written at its end.
+    //   buffered: the file is created, or emptied when it exists.
+    //   unbuffered, append: the file is created when missing, written at its end, and locked
+    //       exclusively, waiting while another unbuffered reader or appending writer has it open.
+    //   unbuffered: the file is created with permissions 0644; an existing file is refused (EEXIST).
+    ResultCode open(bool append, bool buffered, bool removeUnlessClosed);
+    ResultCode setPos(UInt32 mode, SInt64 offset);
+    UInt64 getPos() const;
+
+    // Writes all length bytes, or fails.
+    ResultCode write(const void* data, UInt64 length);
+    // Truncates or extends the file, after writing out what is still buffered.
+    ResultCode setSize(UInt64 size);
+    // Buffered, hands the buffered bytes to the system; unbuffered, waits until they are on the disk.
+    ResultCode flush();
+    // Always succeeds; a closed writer keeps its file.
+    ResultCode close();
+
+private:
+    CFileWriterInternals* mInternals;
+};
