@@ -1,0 +1,115 @@
+#include "toolbox/CLock.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Waits up to two seconds for a flag another thread sets.
+bool sWaitFor(const std::atomic<bool>& flag)
+{
+    for (int i = 0; (i < 2000) && !flag.load(); i++)
+        std::this_thread::sleep_for(1ms);
+    return flag.load();
+}
+
+TEST(Lock, TryLockFailsAtOnceWhileAnotherThreadHoldsIt)
+{
+    CLock lock;
+    std::atomic<bool> held{false}, release{false};
+    std::thread holder([&] {
+        lock.lock();
+        held = true;
+        while (!release)
+            std::this_thread::sleep_for(1ms);
+        lock.unlock();
+    });
+    ASSERT_TRUE(sWaitFor(held));
+
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(lock.tryLock());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 100ms);
+
+    release = true;
+    holder.join();
+    EXPECT_TRUE(lock.tryLock());
+    EXPECT_EQ(lock.unlock(), 0);
+}
+
+TEST(Lock, ReadersShareAndAWriterExcludesThem)
+{
+    CReadWriteLock lock;
+    ASSERT_EQ(lock.lockForReading(), 0);
+
+    // A second reader gets in while the first holds the lock.
+    std::atomic<bool> secondReaderIn{false};
+    std::thread reader([&] {
+        lock.lockForReading();
+        secondReaderIn = true;
+        lock.unlock();
+    });
+    EXPECT_TRUE(sWaitFor(secondReaderIn));
+    reader.join();
+
+    // A writer waits until the reader has gone.
+    std::atomic<bool> writerIn{false};
+    std::thread writer([&] {
+        lock.lockForWriting();
+        writerIn = true;
+        lock.unlock();
+    });
+    std::this_thread::sleep_for(50ms);
+    EXPECT_FALSE(writerIn.load());
+    lock.unlock();
+    EXPECT_TRUE(sWaitFor(writerIn));
+    writer.join();
+}
+
+TEST(Semaphore, WaitBlocksUntilTheCountIsPositive)
+{
+    struct SCase {
+        UInt32 initialCount;
+        int waitsThatPassAtOnce;
+    } cases[] = {{0, 0}, {2, 2}};
+    for (const SCase& c : cases) {
+        CSemaphore semaphore(c.initialCount);
+        std::atomic<int> passed{0};
+        std::thread waiter([&] {
+            for (int i = 0; i < c.waitsThatPassAtOnce + 1; i++) {
+                semaphore.wait();
+                passed++;
+            }
+        });
+        std::this_thread::sleep_for(50ms);
+        EXPECT_EQ(passed.load(), c.waitsThatPassAtOnce) << "initial count " << c.initialCount;
+        semaphore.signal();
+        waiter.join();
+        EXPECT_EQ(passed.load(), c.waitsThatPassAtOnce + 1);
+    }
+}
+
+TEST(Condition, SignalWakesAWaiter)
+{
+    CCondition condition;
+    std::atomic<bool> waiting{false}, woken{false};
+    std::thread waiter([&] {
+        waiting = true;
+        condition.wait();
+        woken = true;
+    });
+    ASSERT_TRUE(sWaitFor(waiting));
+    // A signal given before the waiter waits is lost, so repeat it until the waiter has reacted.
+    while (!woken) {
+        condition.signal();
+        std::this_thread::sleep_for(1ms);
+    }
+    waiter.join();
+}
+
+} // namespace
