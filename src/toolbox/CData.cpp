@@ -1,8 +1,10 @@
 #include "toolbox/CData.h"
 
 #include "toolbox/Assertion.h"
+#include "toolbox/CString.h"
 #include "toolbox/ReferenceCountable.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -310,4 +312,28 @@ CData CData::decodeBase64(const char* text, UInt32 length)
     }
 
     return data;
+}
+
+CData::CData(const CString& base64String) : mInternals(nullptr)
+{
+    // White space (the encoder's line breaks among it) carries no bits; it is dropped before decoding, so
+    // that it neither shifts the groups of four nor changes the count of bytes worked out from the end.
+    std::string text = base64String.getUTF8String();
+    text.erase(std::remove_if(text.begin(), text.end(),
+                              [](char c) { return (c == ' ') || (c == '\t') || (c == '\n') || (c == '\r'); }),
+               text.end());
+    CData decoded = decodeBase64(text.data(), UInt32(text.size()));
+    mInternals = decoded.mInternals->addReference();
+}
+
+CString CData::getBase64String(bool lineBreaks) const
+{
+    // A text too long for a 32-bit count is given as the empty text.
+    UInt64 length = (UInt64(getLength()) + 2) / 3 * 4;
+    if (lineBreaks)
+        length += (length + 71) / 72;
+    if (length > UInt64(UINT32_MAX))
+        return CString();
+    std::string text = encodeBase64(getBytePtr(), getLength(), lineBreaks);
+    return CString(text.data(), UInt32(text.size()), CString::kEncodingUTF8);
 }

@@ -215,7 +215,9 @@ public:
     static const CString mUndecodableText;
 
 private:
-    explicit CString(CStringInternals* internals);
+    friend class CStringInternals;
+    // Takes over one reference to the internals.
+    constexpr explicit CString(CStringInternals* internals) : mInternals(internals) {}
 
     CStringInternals* mInternals;
 };

@@ -10,7 +10,7 @@
 template <typename T> class TReferenceCountable
 {
 public:
-    TReferenceCountable() : mReferenceCount(1) {}
+    constexpr TReferenceCountable() : mReferenceCount(1) {}
     TReferenceCountable(const TReferenceCountable<T>&) : mReferenceCount(1) {}
     TReferenceCountable<T>& operator=(const TReferenceCountable<T>&) = delete;
     virtual ~TReferenceCountable() = default;
