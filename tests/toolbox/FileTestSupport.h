@@ -1,0 +1,81 @@
+// Support for the tests of files, readers and writers: a folder of its own for each test, made under the
+// temporary folder and removed with everything in it when the test ends; helpers that make and read files
+// without the classes under test; and capture and checks of the log's report lines.
+#pragma once
+
+#include "toolbox/CFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+class CTemporaryFolderTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern =
+            std::string((base != nullptr) && (*base != 0) ? base : "/tmp") + "/brindlewood-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        mFolder = pattern;
+    }
+    void TearDown() override
+    {
+        std::error_code error;
+        std::filesystem::remove_all(mFolder, error);
+    }
+
+    std::string pathOf(const std::string& name) const { return mFolder + "/" + name; }
+    CFile fileOf(const std::string& name) const { return CFile(CFilesystemPath(CString(pathOf(name)))); }
+
+    void makeFile(const std::string& name, const std::string& contents) const
+    {
+        std::ofstream stream(pathOf(name), std::ios::binary | std::ios::trunc);
+        stream << contents;
+    }
+    std::string contentsOf(const std::string& name) const
+    {
+        std::ifstream stream(pathOf(name), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+    }
+    bool existsFile(const std::string& name) const { return std::filesystem::exists(pathOf(name)); }
+
+    std::string mFolder;
+};
+
+// Captures what the log writes while a block runs (without a current log, report lines go to standard
+// output).
+class CLogCapture
+{
+public:
+    CLogCapture() { testing::internal::CaptureStdout(); }
+    ~CLogCapture()
+    {
+        if (!mTaken)
+            testing::internal::GetCapturedStdout();
+    }
+    std::string take()
+    {
+        mTaken = true;
+        return testing::internal::GetCapturedStdout();
+    }
+
+private:
+    bool mTaken = false;
+};
+
+// A failed file operation's report: the error line names the source file, the activity and the function,
+// and is followed by the file line.
+inline void expectFileReport(const std::string& log, const std::string& sourceFile,
+                             const std::string& activity, const std::string& function,
+                             const std::string& path)
+{
+    EXPECT_NE(log.find(sourceFile + " - error \""), std::string::npos) << log;
+    EXPECT_NE(log.find("\" when " + activity + ", in " + function + "(), line: "), std::string::npos) << log;
+    EXPECT_NE(log.find("    File: " + path + "\n"), std::string::npos) << log;
+}
