@@ -137,11 +137,11 @@ TEST(FilesystemPath, ComparesAndHashesInPOSIXStyle)
     EXPECT_FALSE(posix == CFilesystemPath(CString("/A/b")));
     EXPECT_FALSE(posix == CFilesystemPath(CString("/a/b/")));
 
-    // Equal under the non-literal comparison, but hashed over different bytes.
+    // Equal under the non-literal comparison: they hash alike too.
     CFilesystemPath precomposed(CString("/caf\xC3\xA9"));
     CFilesystemPath decomposed(CString("/cafe\xCC\x81"));
     EXPECT_TRUE(precomposed == decomposed);
-    EXPECT_NE(precomposed.getHashValue(), decomposed.getHashValue());
+    EXPECT_EQ(precomposed.getHashValue(), decomposed.getHashValue());
 
     // Copies share one text.
     CFilesystemPath copy = posix;
