@@ -1,0 +1,183 @@
+#include "platform/BitmapContext.h"
+
+#include <QtGui/QColor>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include <QtGui/QPen>
+#include <QtGui/QTransform>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace platform {
+
+struct CBitmapContext::SState
+{
+    unsigned char* mBytes = nullptr;
+    int mWidth = 0;
+    int mHeight = 0;
+    size_t mRowBytes = 0;
+    Layout mLayout = kLayoutUnsupported;
+
+    QColor mFillColor = QColor(0, 0, 0, 255);
+    QColor mStrokeColor = QColor(0, 0, 0, 255);
+    bool mAntialias = true;
+    double mLineWidth = 1.0;
+    QPainterPath mPath;
+};
+
+// Components outside 0-1 (and NaN) are clamped, as a device colour would be.
+static double sClamp(double component)
+{
+    if (!(component > 0.0))
+        return 0.0;
+    return (component < 1.0) ? component : 1.0;
+}
+
+static QColor sColor(double red, double green, double blue, double alpha)
+{
+    return QColor::fromRgbF(float(sClamp(red)), float(sClamp(green)), float(sClamp(blue)),
+                            float(sClamp(alpha)));
+}
+
+// Moves the first byte of every pixel behind the other three (a, r, g, b to r, g, b, a), or back.
+static void sRotatePixels(const unsigned char* source, size_t sourceRowBytes, unsigned char* destination,
+                          size_t destinationRowBytes, int width, int height, bool alphaFirstToLast)
+{
+    for (int y = 0; y < height; y++) {
+        const unsigned char* from = source + size_t(y) * sourceRowBytes;
+        unsigned char* to = destination + size_t(y) * destinationRowBytes;
+        for (int x = 0; x < width; x++, from += 4, to += 4) {
+            if (alphaFirstToLast) {
+                to[0] = from[1], to[1] = from[2], to[2] = from[3], to[3] = from[0];
+            } else {
+                to[0] = from[3], to[1] = from[0], to[2] = from[1], to[3] = from[2];
+            }
+        }
+    }
+}
+
+// Runs one drawing operation on a painter whose coordinates have their origin at the bottom-left corner.
+// Alpha-first pixels have no QImage format of their own: they are drawn in a working copy with the bytes
+// rotated and rotated back afterwards.
+template <typename Paint> void CBitmapContext::draw(Paint paint)
+{
+    const SState& state = *mState;
+    QImage image;
+    if (state.mLayout == kLayoutRGBAPremultiplied)
+        image = QImage(state.mBytes, state.mWidth, state.mHeight, qsizetype(state.mRowBytes),
+                       QImage::Format_RGBA8888_Premultiplied);
+    else {
+        image = QImage(state.mWidth, state.mHeight, QImage::Format_RGBA8888_Premultiplied);
+        if (image.isNull())
+            return;
+        sRotatePixels(state.mBytes, state.mRowBytes, image.bits(), size_t(image.bytesPerLine()), state.mWidth,
+                      state.mHeight, true);
+    }
+
+    {
+        QPainter painter(&image);
+        painter.setTransform(QTransform(1.0, 0.0, 0.0, -1.0, 0.0, double(state.mHeight)));
+        painter.setRenderHint(QPainter::Antialiasing, state.mAntialias);
+        paint(painter);
+    }
+
+    if (state.mLayout == kLayoutARGBPremultiplied)
+        sRotatePixels(image.constBits(), size_t(image.bytesPerLine()), state.mBytes, state.mRowBytes,
+                      state.mWidth, state.mHeight, false);
+}
+
+CBitmapContext::CBitmapContext(void* bytes, int width, int height, size_t rowBytes, Layout layout)
+    : mValid(false), mState(new SState)
+{
+    mState->mBytes = static_cast<unsigned char*>(bytes);
+    mState->mWidth = width;
+    mState->mHeight = height;
+    mState->mRowBytes = rowBytes;
+    mState->mLayout = layout;
+    mValid = (bytes != nullptr) && (width > 0) && (height > 0) && (rowBytes >= size_t(width) * 4) &&
+             (layout != kLayoutUnsupported);
+}
+
+CBitmapContext::~CBitmapContext()
+{
+    delete mState;
+}
+
+void CBitmapContext::setFillColor(double red, double green, double blue, double alpha)
+{
+    mState->mFillColor = sColor(red, green, blue, alpha);
+}
+
+void CBitmapContext::setStrokeColor(double red, double green, double blue, double alpha)
+{
+    mState->mStrokeColor = sColor(red, green, blue, alpha);
+}
+
+void CBitmapContext::setShouldAntialias(bool antialias)
+{
+    mState->mAntialias = antialias;
+}
+
+void CBitmapContext::setLineWidth(double width)
+{
+    mState->mLineWidth = width;
+}
+
+void CBitmapContext::clearRect(double x, double y, double width, double height)
+{
+    if (!mValid)
+        return;
+    draw([&](QPainter& painter) {
+        painter.setCompositionMode(QPainter::CompositionMode_Clear);
+        painter.fillRect(QRectF(x, y, width, height).normalized(), Qt::transparent);
+    });
+}
+
+void CBitmapContext::fillRect(double x, double y, double width, double height)
+{
+    if (!mValid)
+        return;
+    draw([&](QPainter& painter) {
+        painter.fillRect(QRectF(x, y, width, height).normalized(), mState->mFillColor);
+    });
+}
+
+void CBitmapContext::beginPath()
+{
+    mState->mPath = QPainterPath();
+}
+
+void CBitmapContext::moveToPoint(double x, double y)
+{
+    mState->mPath.moveTo(x, y);
+}
+
+void CBitmapContext::addLineToPoint(double x, double y)
+{
+    mState->mPath.lineTo(x, y);
+}
+
+void CBitmapContext::addLines(const double* coordinates, size_t pointCount)
+{
+    if ((coordinates == nullptr) || (pointCount == 0))
+        return;
+    mState->mPath.moveTo(coordinates[0], coordinates[1]);
+    for (size_t i = 1; i < pointCount; i++)
+        mState->mPath.lineTo(coordinates[2 * i], coordinates[2 * i + 1]);
+}
+
+void CBitmapContext::strokePath()
+{
+    if (mValid && !mState->mPath.isEmpty()) {
+        draw([&](QPainter& painter) {
+            QPen pen(mState->mStrokeColor, mState->mLineWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+            painter.strokePath(mState->mPath, pen);
+        });
+    }
+    mState->mPath = QPainterPath();
+}
+
+} // namespace platform
