@@ -446,6 +446,10 @@ void CArchiveStream::decodeString(UInt64 objectNumber)
 
     if (count > available / 2)
         return;
+    if (count == 0) {
+        mStrings[objectNumber] = std::make_unique<CString>();
+        return;
+    }
     std::vector<UInt16> units(count);
     for (UInt64 i = 0; i < count; i++)
         units[i] = UInt16((bytes[2 * i] << 8) | bytes[2 * i + 1]);

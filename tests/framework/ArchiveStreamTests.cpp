@@ -69,6 +69,8 @@ TEST(ArchiveStream, WritesAnEmptyRootIn42Bytes)
                               0, 0, 0, 9}));
 }
 
+const UInt16 sUnitsWithZero[] = {'a', 0, 'b'};
+
 TEST(ArchiveStream, EncodesStringsByTheirUnits)
 {
     struct SCase {
@@ -91,7 +93,7 @@ TEST(ArchiveStream, EncodesStringsByTheirUnits)
         // A surrogate pair counts two units.
         {CString("\xF0\x9F\x8E\xB5"), {0x62, 0xD8, 0x3C, 0xDF, 0xB5}},
         // A zero unit makes the string UTF-16, so that reading it back doesn't end it there.
-        {CString(std::string("a\0b", 3)), {0x63, 0, 'a', 0, 0, 0, 'b'}},
+        {CString(sUnitsWithZero, 3, CString::kEncodingUTF16), {0x63, 0, 'a', 0, 0, 0, 'b'}},
     };
     for (const SCase& c : cases)
         EXPECT_EQ(sObjectBytes([&](CArchiveStream& s, UInt64& n) { return s.writeString(c.string, n); }), c.bytes)
