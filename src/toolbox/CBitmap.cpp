@@ -25,9 +25,6 @@ public:
     }
 };
 
-// The largest pixel store, so that every byte offset fits a signed 32-bit number.
-static constexpr UInt64 sMaxPixelBytes = 0x7FFFFFFF;
-
 // Internals over the pixels, or zero-filled pixels when they are empty. Sizes below 1, rows shorter than
 // their pixels, a store beyond the largest and given pixels shorter than the rows are broken preconditions.
 static CBitmapInternals* sCreateInternals(S2DSizeSInt32 size, SInt32 pixelFormat, const CData& pixels,
@@ -43,7 +40,7 @@ static CBitmapInternals* sCreateInternals(S2DSizeSInt32 size, SInt32 pixelFormat
     UInt64 actualRowBytes = (rowBytes == 0) ? packedRowBytes : rowBytes;
     if (AssertFailIf(actualRowBytes < packedRowBytes))
         actualRowBytes = packedRowBytes;
-    if (AssertFailIf(actualRowBytes * UInt64(size.mHeight) > sMaxPixelBytes)) {
+    if (AssertFailIf(actualRowBytes * UInt64(size.mHeight) > CBitmap::kMaxPixelByteCount)) {
         size = {1, 1};
         actualRowBytes = UInt64(bytesPerPixel);
     }

@@ -35,6 +35,9 @@ public:
         kOrientationMirroredOtherDiagonal = 7,
     };
 
+    // The largest pixel store (height × row bytes), so that every byte offset fits a signed 32-bit number.
+    static constexpr UInt64 kMaxPixelByteCount = 0x7FFFFFFF;
+
     // Width and height are at least 1. Row bytes 0 means tightly packed rows. The pixels are zero.
     CBitmap(const S2DSizeSInt32& size, SInt32 pixelFormat, UInt16 rowBytes = 0);
     // Over the given pixel bytes when they are not empty (they hold at least height × row bytes).
