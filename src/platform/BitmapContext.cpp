@@ -42,15 +42,22 @@ static QColor sColor(double red, double green, double blue, double alpha)
                             float(sClamp(alpha)));
 }
 
-// Moves the first byte of every pixel behind the other three (a, r, g, b to r, g, b, a), or back.
-static void sRotatePixels(const unsigned char* source, size_t sourceRowBytes, unsigned char* destination,
-                          size_t destinationRowBytes, int width, int height, bool alphaFirstToLast)
+enum ECopyOrder { kCopyUnchanged, kCopyAlphaFirstToLast, kCopyAlphaLastToFirst };
+
+// Copies the pixels between row layouts, moving the alpha byte of every pixel behind the other three
+// (a, r, g, b to r, g, b, a) or back in front when asked.
+static void sCopyPixels(const unsigned char* source, size_t sourceRowBytes, unsigned char* destination,
+                        size_t destinationRowBytes, int width, int height, ECopyOrder order)
 {
     for (int y = 0; y < height; y++) {
         const unsigned char* from = source + size_t(y) * sourceRowBytes;
         unsigned char* to = destination + size_t(y) * destinationRowBytes;
+        if (order == kCopyUnchanged) {
+            std::memcpy(to, from, size_t(width) * 4);
+            continue;
+        }
         for (int x = 0; x < width; x++, from += 4, to += 4) {
-            if (alphaFirstToLast) {
+            if (order == kCopyAlphaFirstToLast) {
                 to[0] = from[1], to[1] = from[2], to[2] = from[3], to[3] = from[0];
             } else {
                 to[0] = from[3], to[1] = from[0], to[2] = from[1], to[3] = from[2];
@@ -60,21 +67,24 @@ static void sRotatePixels(const unsigned char* source, size_t sourceRowBytes, un
 }
 
 // Runs one drawing operation on a painter whose coordinates have their origin at the bottom-left corner.
-// Alpha-first pixels have no QImage format of their own: they are drawn in a working copy with the bytes
-// rotated and rotated back afterwards.
+// QtGui draws in place into red, green, blue, alpha pixels whose rows are 32-bit aligned. Other pixels
+// (alpha first, or rows at odd addresses) are drawn in a working copy that is then copied back.
 template <typename Paint> void CBitmapContext::draw(Paint paint)
 {
     const SState& state = *mState;
+    bool alphaFirst = (state.mLayout == kLayoutARGBPremultiplied);
+    bool inPlace = !alphaFirst && ((reinterpret_cast<std::uintptr_t>(state.mBytes) % 4) == 0) &&
+                   ((state.mRowBytes % 4) == 0);
     QImage image;
-    if (state.mLayout == kLayoutRGBAPremultiplied)
+    if (inPlace)
         image = QImage(state.mBytes, state.mWidth, state.mHeight, qsizetype(state.mRowBytes),
                        QImage::Format_RGBA8888_Premultiplied);
     else {
         image = QImage(state.mWidth, state.mHeight, QImage::Format_RGBA8888_Premultiplied);
         if (image.isNull())
             return;
-        sRotatePixels(state.mBytes, state.mRowBytes, image.bits(), size_t(image.bytesPerLine()), state.mWidth,
-                      state.mHeight, true);
+        sCopyPixels(state.mBytes, state.mRowBytes, image.bits(), size_t(image.bytesPerLine()), state.mWidth,
+                    state.mHeight, alphaFirst ? kCopyAlphaFirstToLast : kCopyUnchanged);
     }
 
     {
@@ -84,9 +94,9 @@ template <typename Paint> void CBitmapContext::draw(Paint paint)
         paint(painter);
     }
 
-    if (state.mLayout == kLayoutARGBPremultiplied)
-        sRotatePixels(image.constBits(), size_t(image.bytesPerLine()), state.mBytes, state.mRowBytes,
-                      state.mWidth, state.mHeight, false);
+    if (!inPlace)
+        sCopyPixels(image.constBits(), size_t(image.bytesPerLine()), state.mBytes, state.mRowBytes,
+                    state.mWidth, state.mHeight, alphaFirst ? kCopyAlphaLastToFirst : kCopyUnchanged);
 }
 
 CBitmapContext::CBitmapContext(void* bytes, int width, int height, size_t rowBytes, Layout layout)

@@ -37,13 +37,16 @@ TEST(Renderer, OriginIsTheBottomLeftCorner)
     struct SCase
     {
         SInt32 format;
+        UInt16 rowBytes;
         std::vector<UInt8> red;
     } cases[] = {
-        {CBitmap::kPixelFormatRGBA8888, {255, 0, 0, 255}},
-        {CBitmap::kPixelFormatARGB8888, {255, 255, 0, 0}},
+        {CBitmap::kPixelFormatRGBA8888, 20, {255, 0, 0, 255}},
+        {CBitmap::kPixelFormatARGB8888, 20, {255, 255, 0, 0}},
+        // Rows that are not 32-bit aligned.
+        {CBitmap::kPixelFormatRGBA8888, 18, {255, 0, 0, 255}},
     };
     for (const SCase& c : cases) {
-        CBitmap bitmap(S2DSizeSInt32{4, 3}, c.format, 20);
+        CBitmap bitmap(S2DSizeSInt32{4, 3}, c.format, c.rowBytes);
         {
             CCoreGraphicsRenderer renderer(bitmap);
             renderer.setStrokeColor(sRed);
@@ -52,7 +55,9 @@ TEST(Renderer, OriginIsTheBottomLeftCorner)
         EXPECT_EQ(sPicture(bitmap), (std::vector<std::string>{"....", "....", "####"})) << c.format;
         EXPECT_EQ(sPixel(bitmap, 2, 2), c.red) << c.format;
         // The padding after each row is left alone.
-        EXPECT_EQ(static_cast<const UInt8*>(bitmap.getPixels().getBytePtr())[2 * 20 + 16], 0);
+        const UInt8* bytes = static_cast<const UInt8*>(bitmap.getPixels().getBytePtr());
+        EXPECT_EQ(bytes[2 * c.rowBytes + 16], 0);
+        EXPECT_EQ(bytes[2 * c.rowBytes + c.rowBytes - 1], 0);
     }
 }
 
