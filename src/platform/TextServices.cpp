@@ -629,6 +629,8 @@ struct SCollatorSlot {
     UCollator* mCollator = nullptr;
     UStringSearch* mSearch = nullptr;
     std::shared_ptr<const SASCIITables> mTables;
+    // The tables when they serve these options, else null.
+    const SASCIITables* mASCIITables = nullptr;
     uint32_t mGeneration = 0;
 
     void close()
@@ -640,6 +642,7 @@ struct SCollatorSlot {
         mSearch = nullptr;
         mCollator = nullptr;
         mTables.reset();
+        mASCIITables = nullptr;
     }
 };
 
@@ -664,6 +667,9 @@ static SCollatorSlot& sGetSlot(const SCollationOptions& options)
         std::string locale = sResolveLocale();
         slot.mCollator = sOpenCollator(locale, options);
         slot.mTables = sGetASCIITables(generation, locale, options.mCaseInsensitive);
+        const SASCIITables* tables = slot.mTables.get();
+        if ((slot.mCollator != nullptr) && tables->mValid && (!options.mNumeric || tables->mNumericValid))
+            slot.mASCIITables = tables;
         slot.mGeneration = generation;
     }
     return slot;
@@ -709,12 +715,42 @@ struct SASCIICursor {
     }
 };
 
+// One level of two ASCII texts without numbers: the weights of the characters that are not ignorable.
+static inline int sCompareLevel(const uint8_t* primary, const uint8_t* weights, const char16_t* a, size_t aCount,
+                                const char16_t* b, size_t bCount)
+{
+    size_t i = 0, j = 0;
+    for (;;) {
+        while ((i < aCount) && (primary[a[i]] == 0))
+            i++;
+        while ((j < bCount) && (primary[b[j]] == 0))
+            j++;
+        if ((i == aCount) || (j == bCount))
+            return (i == aCount) ? ((j == bCount) ? 0 : -1) : 1;
+        unsigned weightA = weights[a[i]], weightB = weights[b[j]];
+        if (weightA != weightB)
+            return (weightA < weightB) ? -1 : 1;
+        i++;
+        j++;
+    }
+}
+
 // Compares two ASCII texts level by level; 2 when the collator has to decide.
 static int sCompareASCII(const SASCIITables& tables, const char16_t* a, size_t aCount, const char16_t* b,
                          size_t bCount, bool numeric, bool tertiary)
 {
     const uint8_t* levels[3] = {tables.mPrimary, tables.mSecondary, tables.mTertiary};
     int levelCount = tertiary ? 3 : 2;
+    if (!numeric) {
+        for (int level = 0; level < levelCount; level++) {
+            if ((level == 1) && !tables.mHasSecondaryDifferences)
+                continue;
+            int result = sCompareLevel(tables.mPrimary, levels[level], a, aCount, b, bCount);
+            if (result != 0)
+                return result;
+        }
+        return 0;
+    }
     for (int level = 0; level < levelCount; level++) {
         if ((level == 1) && !tables.mHasSecondaryDifferences)
             continue;
@@ -755,13 +791,12 @@ static int sCompareASCII(const SASCIITables& tables, const char16_t* a, size_t a
 }
 
 int compareCollated(const char16_t* units1, size_t count1, const char16_t* units2, size_t count2,
-                    const SCollationOptions& options)
+                    const SCollationOptions& options, bool bothASCII)
 {
     SCollatorSlot& slot = sGetSlot(options);
-    const SASCIITables* tables = slot.mTables.get();
-    if ((tables != nullptr) && tables->mValid && (!options.mNumeric || tables->mNumericValid) &&
-        isASCII(units1, count1) && isASCII(units2, count2)) {
-        int result = sCompareASCII(*tables, units1, count1, units2, count2, options.mNumeric,
+    if ((slot.mASCIITables != nullptr) &&
+        (bothASCII || (isASCII(units1, count1) && isASCII(units2, count2)))) {
+        int result = sCompareASCII(*slot.mASCIITables, units1, count1, units2, count2, options.mNumeric,
                                    !options.mCaseInsensitive);
         if (result != 2)
             return result;
@@ -778,6 +813,11 @@ int compareCollated(const char16_t* units1, size_t count1, const char16_t* units
     }
 }
 
+bool hasASCIICollationTables(const SCollationOptions& options)
+{
+    return sGetSlot(options).mASCIITables != nullptr;
+}
+
 bool findCollated(const char16_t* text, size_t textCount, const char16_t* pattern, size_t patternCount,
                   const SCollationOptions& options)
 {
@@ -789,8 +829,8 @@ bool findCollated(const char16_t* text, size_t textCount, const char16_t* patter
 
     // ASCII without ignorable characters or line ends: a character matches exactly the characters of the
     // same ranks.
-    const SASCIITables* tables = slot.mTables.get();
-    if ((tables != nullptr) && tables->mValid && isASCII(text, textCount) && isASCII(pattern, patternCount)) {
+    const SASCIITables* tables = slot.mASCIITables;
+    if ((tables != nullptr) && isASCII(text, textCount) && isASCII(pattern, patternCount)) {
         auto usable = [tables](char16_t c) { return (tables->mPrimary[c] != 0) && (c != '\r') && (c != '\n'); };
         if (std::all_of(text, text + textCount, usable) && std::all_of(pattern, pattern + patternCount, usable)) {
             bool tertiary = !options.mCaseInsensitive;

@@ -64,13 +64,16 @@ struct SCollationOptions {
     bool mNumeric = false;         // runs of digits collate by value
     bool mNormalize = false;       // canonically equivalent texts collate equal whatever their spelling
 };
-// Returns -1, 0 or 1.
+// Returns -1, 0 or 1. bothASCII tells that the caller knows both texts to be pure ASCII.
 int compareCollated(const char16_t* units1, size_t count1, const char16_t* units2, size_t count2,
-                    const SCollationOptions& options);
+                    const SCollationOptions& options, bool bothASCII = false);
 // Whether the pattern occurs in the text, matching collation-equal characters. An empty pattern is not
 // found.
 bool findCollated(const char16_t* text, size_t textCount, const char16_t* pattern, size_t patternCount,
                   const SCollationOptions& options);
+
+// Whether pure-ASCII texts take the table-driven path with these options under the current locale.
+bool hasASCIICollationTables(const SCollationOptions& options);
 
 // The collation locale: by default the process's ICU locale (the POSIX locale collates as the root
 // locale). A name sets it for every thread; an empty name returns to the default.

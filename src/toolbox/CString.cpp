@@ -866,6 +866,10 @@ static bool sAreCanonicallyEquivalent(const CStringInternals* a, const CStringIn
         return true;
     if (a->mIsASCII && b->mIsASCII)
         return false;
+    // Different texts that are both composed (NFC, as nearly all text is) are not equivalent.
+    if (platform::isNormalized(a->mUnits, a->mLength, platform::NormalForm::kNFC) &&
+        platform::isNormalized(b->mUnits, b->mLength, platform::NormalForm::kNFC))
+        return false;
     TextUnits aForm, bForm;
     platform::normalize(a->mUnits, a->mLength, platform::NormalForm::kNFD, aForm);
     platform::normalize(b->mUnits, b->mLength, platform::NormalForm::kNFD, bForm);
@@ -886,7 +890,8 @@ SInt32 CString::compareTo(const CString& other, UInt32 compareFlags) const
         options.mCaseInsensitive = (compareFlags & kCompareFlagsCaseInsensitive) != 0;
         options.mNumeric = (compareFlags & kCompareFlagsNumerically) != 0;
         options.mNormalize = (compareFlags & kCompareFlagsNonliteral) != 0;
-        int result = platform::compareCollated(a->mUnits, a->mLength, b->mUnits, b->mLength, options);
+        int result = platform::compareCollated(a->mUnits, a->mLength, b->mUnits, b->mLength, options,
+                                               a->mIsASCII && b->mIsASCII);
         if (result != 0)
             return result;
     }
@@ -992,9 +997,15 @@ void CString::hashInto(CStringHasher& hasher) const
         return;
     }
     TextUnits composed;
-    platform::normalize(internals->mUnits, internals->mLength, platform::NormalForm::kNFC, composed);
+    const char16_t* units = internals->mUnits;
+    size_t count = internals->mLength;
+    if (!platform::isNormalized(units, count, platform::NormalForm::kNFC)) {
+        platform::normalize(units, count, platform::NormalForm::kNFC, composed);
+        units = composed.data();
+        count = composed.size();
+    }
     std::string bytes;
-    platform::encodeText(composed.data(), composed.size(), platform::TextEncoding::kUTF8, '?', false, bytes);
+    platform::encodeText(units, count, platform::TextEncoding::kUTF8, '?', false, bytes);
     hasher.add(bytes.data(), bytes.size());
 }
 
