@@ -133,7 +133,7 @@ ResultCode CArchiveStream::openWrite()
 {
     if (mReading || ((mTargetData == nullptr) && !mFile))
         return fail(kParamError);
-    if ((mObjectRefSize < 1) || (mObjectRefSize > 4)) {
+    if ((mObjectRefSize < 1) || (mObjectRefSize > 8)) {
         LogErrorCode(kParamError, CString("checking reference width"));
         return fail(kParamError);
     }
@@ -189,12 +189,12 @@ bool CArchiveStream::writeMarkerAndCount(UInt8 marker, UInt64 count)
     return write(&byte, 1) && writeIntegerBytes(count);
 }
 
-ResultCode CArchiveStream::writeString(const CString& string, UInt64& objectNumber)
+ResultCode CArchiveStream::writeString(const CString& string, UInt64& objectNumber, bool deduplicate)
 {
     UInt32 length = string.getLength();
     const UniChar* units = string.getUnicodeChars();
     std::u16string_view key(units, length);
-    auto found = mStringIndex.find(key);
+    auto found = deduplicate ? mStringIndex.find(key) : mStringIndex.end();
     if (found != mStringIndex.end()) {
         objectNumber = found->second;
         return kNoError;
@@ -220,7 +220,8 @@ ResultCode CArchiveStream::writeString(const CString& string, UInt64& objectNumb
         !write(bytes.data(), bytes.size()))
         return mFailure;
 
-    mStringIndex.emplace(std::u16string(key), objectNumber);
+    if (deduplicate)
+        mStringIndex.emplace(std::u16string(key), objectNumber);
     return kNoError;
 }
 

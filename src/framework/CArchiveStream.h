@@ -52,7 +52,7 @@ public:
     static constexpr UInt64 kHeaderSize = 8;
     static constexpr UInt64 kTrailerSize = 32;
 
-    // Writing, appending to the bytes (which the caller keeps alive) or to the file; objectRefSize 1-4.
+    // Writing, appending to the bytes (which the caller keeps alive) or to the file; objectRefSize 1-8.
     CArchiveStream(CData* data, UInt32 reserved, UInt32 objectRefSize);
     CArchiveStream(const CFile& file, UInt32 reserved, UInt32 objectRefSize);
     // Reading the bytes or the file.
@@ -66,7 +66,9 @@ public:
     // Writing. Each object write answers the new object's number. After the first failure every later
     // write answers that failure again, and so does closing.
     ResultCode openWrite();
-    ResultCode writeString(const CString& string, UInt64& objectNumber);
+    // With deduplicate set, a string written before answers its object again and a new one is remembered;
+    // without, the string is written anew and not remembered. Equality is exact (UTF-16 units).
+    ResultCode writeString(const CString& string, UInt64& objectNumber, bool deduplicate = true);
     ResultCode writeBool(bool value, UInt64& objectNumber);
     // The value taken as unsigned 64 bits, in the fewest of 1, 2, 4 or 8 bytes.
     ResultCode writeInteger(UInt64 value, UInt64& objectNumber);
