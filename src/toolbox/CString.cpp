@@ -1004,9 +1004,24 @@ void CString::hashInto(CStringHasher& hasher) const
         units = composed.data();
         count = composed.size();
     }
-    std::string bytes;
-    platform::encodeText(units, count, platform::TextEncoding::kUTF8, '?', false, bytes);
-    hasher.add(bytes.data(), bytes.size());
+    // A lone surrogate has no UTF-8 form; it counts as a question mark.
+    char bytes[256];
+    size_t used = 0;
+    for (size_t i = 0; i < count;) {
+        char32_t c = units[i++];
+        if ((c >= 0xD800) && (c < 0xDC00) && (i < count) && (units[i] >= 0xDC00) && (units[i] < 0xE000))
+            c = 0x10000 + ((c - 0xD800) << 10) + (units[i++] - 0xDC00);
+        if (used > sizeof(bytes) - 4) {
+            hasher.add(bytes, used);
+            used = 0;
+        }
+        size_t n = platform::encodeCharacter(c, platform::TextEncoding::kUTF8, bytes + used);
+        if (n == 0)
+            bytes[used++] = '?';
+        else
+            used += n;
+    }
+    hasher.add(bytes, used);
 }
 
 // MARK: Formatting

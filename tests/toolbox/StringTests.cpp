@@ -504,6 +504,12 @@ TEST_F(StringCollation, EqualityAndHashingAgree)
     EXPECT_EQ(CString("abc").getHashValue(), 0x499F72D7u);
     EXPECT_EQ(CString("\xC3\xA9").getHashValue(), 0x8ABED391u);
     EXPECT_EQ(CString("e\xCC\x81").getHashValue(), 0x8ABED391u);
+    std::string longText;
+    for (int i = 0; i < 100; i++)
+        longText += "x\xC3\xA9\xF0\x9F\x98\x80";
+    CStringHasher expected;
+    expected.add(longText.c_str());
+    EXPECT_EQ(CString(longText).getHashValue(), expected.getValue());
     // Through the polymorphic interface too.
     const CEquatable& equatable = composed;
     EXPECT_TRUE(equatable == static_cast<const CEquatable&>(decomposed));
