@@ -17,10 +17,22 @@ public:
 };
 
 CLock::CLock() : mInternals(new CLockInternals) {}
-CLock::~CLock() { delete mInternals; }
-int CLock::lock() const { return pthread_mutex_lock(&mInternals->mMutex); }
-int CLock::unlock() const { return pthread_mutex_unlock(&mInternals->mMutex); }
-bool CLock::tryLock() const { return pthread_mutex_trylock(&mInternals->mMutex) == 0; }
+CLock::~CLock()
+{
+    delete mInternals;
+}
+int CLock::lock() const
+{
+    return pthread_mutex_lock(&mInternals->mMutex);
+}
+int CLock::unlock() const
+{
+    return pthread_mutex_unlock(&mInternals->mMutex);
+}
+bool CLock::tryLock() const
+{
+    return pthread_mutex_trylock(&mInternals->mMutex) == 0;
+}
 
 class CReadWriteLockInternals
 {
@@ -32,10 +44,22 @@ public:
 };
 
 CReadWriteLock::CReadWriteLock() : mInternals(new CReadWriteLockInternals) {}
-CReadWriteLock::~CReadWriteLock() { delete mInternals; }
-int CReadWriteLock::lockForReading() const { return pthread_rwlock_rdlock(&mInternals->mLock); }
-int CReadWriteLock::lockForWriting() const { return pthread_rwlock_wrlock(&mInternals->mLock); }
-int CReadWriteLock::unlock() const { return pthread_rwlock_unlock(&mInternals->mLock); }
+CReadWriteLock::~CReadWriteLock()
+{
+    delete mInternals;
+}
+int CReadWriteLock::lockForReading() const
+{
+    return pthread_rwlock_rdlock(&mInternals->mLock);
+}
+int CReadWriteLock::lockForWriting() const
+{
+    return pthread_rwlock_wrlock(&mInternals->mLock);
+}
+int CReadWriteLock::unlock() const
+{
+    return pthread_rwlock_unlock(&mInternals->mLock);
+}
 
 class CConditionInternals
 {
@@ -56,8 +80,14 @@ public:
 };
 
 CCondition::CCondition() : mInternals(new CConditionInternals) {}
-CCondition::~CCondition() { delete mInternals; }
-int CCondition::signal() const { return pthread_cond_signal(&mInternals->mCondition); }
+CCondition::~CCondition()
+{
+    delete mInternals;
+}
+int CCondition::signal() const
+{
+    return pthread_cond_signal(&mInternals->mCondition);
+}
 
 int CCondition::wait() const
 {
@@ -83,7 +113,10 @@ CSemaphore::CSemaphore(UInt32 count)
     mInternals = new CSemaphoreInternals(count);
 }
 
-CSemaphore::~CSemaphore() { delete mInternals; }
+CSemaphore::~CSemaphore()
+{
+    delete mInternals;
+}
 
 void CSemaphore::wait() const
 {
@@ -92,4 +125,7 @@ void CSemaphore::wait() const
     }
 }
 
-void CSemaphore::signal() const { sem_post(&mInternals->mSemaphore); }
+void CSemaphore::signal() const
+{
+    sem_post(&mInternals->mSemaphore);
+}

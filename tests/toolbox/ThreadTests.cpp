@@ -1,0 +1,81 @@
+#include "toolbox/CString.h"
+#include "toolbox/CThread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+bool sWaitFor(const std::atomic<bool>& flag)
+{
+    for (int i = 0; (i < 2000) && !flag.load(); i++)
+        std::this_thread::sleep_for(1ms);
+    return flag.load();
+}
+
+struct SThreadRun
+{
+    std::atomic<bool> mDone{false};
+    std::string mName;
+    CThread* mThread = nullptr;
+    pthread_t mSelf{};
+};
+
+void sRecordName(CThread* thread, void* userData)
+{
+    SThreadRun* run = static_cast<SThreadRun*>(userData);
+    char name[32] = {};
+    pthread_getname_np(pthread_self(), name, sizeof(name));
+    run->mName = name;
+    run->mThread = thread;
+    run->mSelf = CThread::getCurrentPThread();
+    run->mDone = true;
+}
+
+TEST(Thread, IsNamedBeforeItsProcedureRuns)
+{
+    struct SCase
+    {
+        const char* name;
+        const char* systemName;
+    } cases[] = {
+        {"Database Read", "Database Read"},
+        // Names longer than 15 bytes are cut, and never inside a character.
+        {"Media Asset Search Engine Worker", "Media Asset Sea"},
+        {"Lecture \xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", "Lecture \xC3\xA9\xC3\xA9\xC3\xA9"},
+    };
+    for (const SCase& c : cases) {
+        SThreadRun run;
+        CThread thread(sRecordName, &run, CString(c.name));
+        ASSERT_TRUE(sWaitFor(run.mDone));
+        EXPECT_EQ(run.mName, c.systemName);
+        EXPECT_EQ(run.mThread, &thread);
+        EXPECT_TRUE(pthread_equal(run.mSelf, thread.getPThread()));
+    }
+}
+
+void sCountRun(CThread*, void* userData)
+{
+    static_cast<std::atomic<int>*>(userData)->fetch_add(1);
+}
+
+TEST(Thread, MayBeDestroyedBeforeItsThreadHasStarted)
+{
+    // The thread still reads its procedure and name after the CThread is gone.
+    std::atomic<int> runs{0};
+    for (int i = 0; i < 50; i++)
+        delete new CThread(sCountRun, &runs, CString("Short Lived"));
+    for (int i = 0; (i < 2000) && (runs.load() < 50); i++)
+        std::this_thread::sleep_for(1ms);
+    EXPECT_EQ(runs.load(), 50);
+    // Give the last bodies time to release their references before the leak check at exit.
+    std::this_thread::sleep_for(20ms);
+}
+
+} // namespace
