@@ -1,5 +1,6 @@
 #include "toolbox/CColor.h"
 
+#include "toolbox/CDictionary.h"
 #include "toolbox/CString.h"
 
 #include <QtGui/QColor>
@@ -94,6 +95,41 @@ CColor::CColor(const CString& hexString) : mInternals(new CColorInternals)
         c.mA = Float32(sHexGroup(characters, length, 6, 2) / 255.0);
     }
     updateHSVFromRGB();
+}
+
+namespace {
+
+// The keys of the dictionary form, made once and kept until the process ends.
+struct SColorKeys
+{
+    CString mR{"r"};
+    CString mG{"g"};
+    CString mB{"b"};
+    CString mH{"h"};
+    CString mS{"s"};
+    CString mV{"v"};
+    CString mA{"a"};
+};
+
+const SColorKeys& sGetKeys()
+{
+    static const SColorKeys* sKeys = new SColorKeys;
+    return *sKeys;
+}
+
+} // namespace
+
+CColor::CColor(const CDictionary& dictionary) : mInternals(new CColorInternals)
+{
+    const SColorKeys& keys = sGetKeys();
+    CColorInternals& c = *mInternals;
+    c.mR = dictionary.getFloat32(keys.mR, 0.0f);
+    c.mG = dictionary.getFloat32(keys.mG, 0.0f);
+    c.mB = dictionary.getFloat32(keys.mB, 0.0f);
+    c.mH = dictionary.getFloat32(keys.mH, 0.0f);
+    c.mS = dictionary.getFloat32(keys.mS, 0.0f);
+    c.mV = dictionary.getFloat32(keys.mV, 0.0f);
+    c.mA = dictionary.getFloat32(keys.mA, 0.0f);
 }
 
 CColor::~CColor()
@@ -193,6 +229,21 @@ Float32 CColor::getAlpha() const
 }
 
 // Conversions
+
+CDictionary CColor::getDictionary() const
+{
+    const SColorKeys& keys = sGetKeys();
+    const CColorInternals& c = *mInternals;
+    CDictionary dictionary;
+    dictionary.set(keys.mR, c.mR);
+    dictionary.set(keys.mG, c.mG);
+    dictionary.set(keys.mB, c.mB);
+    dictionary.set(keys.mH, c.mH);
+    dictionary.set(keys.mS, c.mS);
+    dictionary.set(keys.mV, c.mV);
+    dictionary.set(keys.mA, c.mA);
+    return dictionary;
+}
 
 CString CColor::getDescription() const
 {

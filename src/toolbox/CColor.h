@@ -6,6 +6,7 @@
 #include "toolbox/Types.h"
 
 class CColorInternals;
+class CDictionary;
 class CString;
 class QColor;
 
@@ -39,6 +40,9 @@ public:
     CColor(Model model, UInt8 component1, UInt8 component2, UInt8 component3, UInt8 alpha);
     // "#rgb", "#rrggbb" or "#rrggbbaa", the "#" optional.
     explicit CColor(const CString& hexString);
+    // The seven components as stored under "r", "g", "b", "h", "s", "v" and "a" (0 for a missing key),
+    // taken as they are, without recomputing either model.
+    explicit CColor(const CDictionary& dictionary);
     ~CColor() override;
 
     CColor& operator=(const CColor& other);
@@ -67,6 +71,8 @@ public:
     Float32 getValue() const;
     Float32 getAlpha() const;
 
+    // The seven components as Float32 values under "r", "g", "b", "h", "s", "v" and "a".
+    CDictionary getDictionary() const;
     // "r: 1.000, g: …, a: 1.000"
     CString getDescription() const;
     // The interface's colour object, from red, green, blue and alpha.

@@ -1,5 +1,6 @@
 #include "toolbox/CColor.h"
 
+#include "toolbox/CDictionary.h"
 #include "toolbox/CString.h"
 
 #include <QtGui/QColor>
@@ -214,6 +215,34 @@ TEST(Color, NamedColors)
     const CColor* clear = CColor::getNamedColor(CString("Clear"));
     ASSERT_NE(clear, nullptr);
     sExpectComponents(*clear, {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f}, "clear");
+}
+
+TEST(Color, DictionaryFormStoresAllSevenComponents)
+{
+    CColor colors[] = {
+        CColor(),
+        // Models that the other would not give back: grey with a hue, values beyond the ranges.
+        CColor(CColor::kModelHSV, 90.0f, 0.0f, 0.5f, 1.0f),
+        CColor(CColor::kModelRGB, 0.1f, 0.2f, 0.3f, 0.4f) +
+            CColor(CColor::kModelRGB, 1.0f, 0.0f, -0.5f, 1.0f),
+        *CColor::getNamedColor(CString("clear")),
+    };
+    for (const CColor& color : colors) {
+        CDictionary dictionary = color.getDictionary();
+        EXPECT_EQ(dictionary.getCount(), 7u);
+        for (const char* key : {"r", "g", "b", "h", "s", "v", "a"})
+            EXPECT_EQ(dictionary.getValue(CString(key)).mKind, SDictionaryValue::kFloat32) << key;
+        EXPECT_EQ(dictionary.getFloat32(CString("h")), color.getHue());
+        EXPECT_EQ(CColor(dictionary), color) << color.getDescription().getUTF8String();
+    }
+
+    // Values of any numeric kind are taken as they are; missing keys give 0, so no "a" is transparent.
+    CDictionary dictionary;
+    dictionary.set(CString("r"), SInt32(1));
+    dictionary.set(CString("h"), Float64(200.0));
+    dictionary.set(CString("v"), UInt8(1));
+    sExpectComponents(CColor(dictionary), {1.0f, 0.0f, 0.0f, 200.0f, 0.0f, 1.0f, 0.0f}, "read");
+    sExpectComponents(CColor(CDictionary()), {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f}, "empty");
 }
 
 TEST(Color, DescriptionAndInterfaceColor)
