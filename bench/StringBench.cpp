@@ -12,10 +12,10 @@ namespace {
 const std::vector<CString>& sNames()
 {
     static const std::vector<CString> sTexts = [] {
-        static const char* const sWords[] = {"Take",  "take",    "Drum",   "Loop",     "Ambience", "Door",
-                                             "Slam",  "Café",    "Über",   "Ärger",    "Crash",    "Hit",
-                                             "Room",  "Tone",    "Élan",   "naïve",    "Wind",     "Rain",
-                                             "音響",  "Ω Meter", "Strasse", "Straße",  "Foley",    "FX"};
+        static const char* const sWords[] = {"Take", "take",    "Drum",    "Loop",   "Ambience", "Door",
+                                             "Slam", "Café",    "Über",    "Ärger",  "Crash",    "Hit",
+                                             "Room", "Tone",    "Élan",    "naïve",  "Wind",     "Rain",
+                                             "音響", "Ω Meter", "Strasse", "Straße", "Foley",    "FX"};
         const size_t wordCount = sizeof(sWords) / sizeof(sWords[0]);
         std::mt19937 random(42);
         std::vector<CString> texts;

@@ -1,8 +1,8 @@
 #include "platform/TextServices.h"
 
+#include <unicode/uchar.h>
 #include <unicode/ucnv.h>
 #include <unicode/ucol.h>
-#include <unicode/uchar.h>
 #include <unicode/uloc.h>
 #include <unicode/unorm2.h>
 #include <unicode/usearch.h>
@@ -45,10 +45,12 @@ static inline bool sIsHostBigEndian()
 // MARK: Mac OS Roman
 
 // Both directions of Mac OS Roman, read once from ICU's "macintosh" converter.
-struct SMacRomanTables {
+struct SMacRomanTables
+{
     char16_t mToUnicode[256];
     // The upper half, sorted by character, for the way back.
-    struct SEntry {
+    struct SEntry
+    {
         char16_t mCharacter;
         uint8_t mByte;
     };
@@ -125,90 +127,91 @@ static inline uint32_t sReadUInt32(const unsigned char* p, bool bigEndian)
                      : (uint32_t(p[3]) << 24) | (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
 }
 
-bool decodeText(const void* bytes, size_t count, TextEncoding encoding, bool honourByteOrderMark, TextUnits& out)
+bool decodeText(const void* bytes, size_t count, TextEncoding encoding, bool honourByteOrderMark,
+                TextUnits& out)
 {
     const unsigned char* p = static_cast<const unsigned char*>(bytes);
     out.clear();
     switch (encoding) {
-        case TextEncoding::kASCII:
-            if (!isASCII(reinterpret_cast<const char*>(p), count))
-                return false;
-            [[fallthrough]];
-        case TextEncoding::kLatin1:
-            out.resize(count);
-            for (size_t i = 0; i < count; i++)
-                out[i] = char16_t(p[i]);
-            return true;
+    case TextEncoding::kASCII:
+        if (!isASCII(reinterpret_cast<const char*>(p), count))
+            return false;
+        [[fallthrough]];
+    case TextEncoding::kLatin1:
+        out.resize(count);
+        for (size_t i = 0; i < count; i++)
+            out[i] = char16_t(p[i]);
+        return true;
 
-        case TextEncoding::kMacRoman: {
-            const SMacRomanTables& tables = sMacRoman();
-            out.resize(count);
-            for (size_t i = 0; i < count; i++)
-                out[i] = tables.mToUnicode[p[i]];
-            return true;
-        }
+    case TextEncoding::kMacRoman: {
+        const SMacRomanTables& tables = sMacRoman();
+        out.resize(count);
+        for (size_t i = 0; i < count; i++)
+            out[i] = tables.mToUnicode[p[i]];
+        return true;
+    }
 
-        case TextEncoding::kUTF8:
-            return sDecodeUTF8(reinterpret_cast<const char*>(p), count, out);
+    case TextEncoding::kUTF8:
+        return sDecodeUTF8(reinterpret_cast<const char*>(p), count, out);
 
-        case TextEncoding::kUTF16Host:
-        case TextEncoding::kUTF16BE:
-        case TextEncoding::kUTF16LE: {
-            if ((count % 2) != 0)
-                return false;
-            bool bigEndian = (encoding == TextEncoding::kUTF16BE) ||
-                             ((encoding == TextEncoding::kUTF16Host) && sIsHostBigEndian());
-            if (honourByteOrderMark && (count >= 2)) {
-                if ((p[0] == 0xFE) && (p[1] == 0xFF) && (bigEndian || (encoding == TextEncoding::kUTF16Host))) {
-                    bigEndian = true;
-                    p += 2;
-                    count -= 2;
-                } else if ((p[0] == 0xFF) && (p[1] == 0xFE) &&
-                           (!bigEndian || (encoding == TextEncoding::kUTF16Host))) {
-                    bigEndian = false;
-                    p += 2;
-                    count -= 2;
-                }
+    case TextEncoding::kUTF16Host:
+    case TextEncoding::kUTF16BE:
+    case TextEncoding::kUTF16LE: {
+        if ((count % 2) != 0)
+            return false;
+        bool bigEndian = (encoding == TextEncoding::kUTF16BE) ||
+                         ((encoding == TextEncoding::kUTF16Host) && sIsHostBigEndian());
+        if (honourByteOrderMark && (count >= 2)) {
+            if ((p[0] == 0xFE) && (p[1] == 0xFF) && (bigEndian || (encoding == TextEncoding::kUTF16Host))) {
+                bigEndian = true;
+                p += 2;
+                count -= 2;
+            } else if ((p[0] == 0xFF) && (p[1] == 0xFE) &&
+                       (!bigEndian || (encoding == TextEncoding::kUTF16Host))) {
+                bigEndian = false;
+                p += 2;
+                count -= 2;
             }
-            out.resize(count / 2);
-            for (size_t i = 0; i < count / 2; i++)
-                out[i] = char16_t(sReadUInt16(p + 2 * i, bigEndian));
-            return true;
         }
+        out.resize(count / 2);
+        for (size_t i = 0; i < count / 2; i++)
+            out[i] = char16_t(sReadUInt16(p + 2 * i, bigEndian));
+        return true;
+    }
 
-        case TextEncoding::kUTF32Host:
-        case TextEncoding::kUTF32BE:
-        case TextEncoding::kUTF32LE: {
-            if ((count % 4) != 0)
-                return false;
-            bool bigEndian = (encoding == TextEncoding::kUTF32BE) ||
-                             ((encoding == TextEncoding::kUTF32Host) && sIsHostBigEndian());
-            if (honourByteOrderMark && (count >= 4)) {
-                uint32_t asBig = sReadUInt32(p, true);
-                if ((asBig == 0x0000FEFF) && (bigEndian || (encoding == TextEncoding::kUTF32Host))) {
-                    bigEndian = true;
-                    p += 4;
-                    count -= 4;
-                } else if ((asBig == 0xFFFE0000) && (!bigEndian || (encoding == TextEncoding::kUTF32Host))) {
-                    bigEndian = false;
-                    p += 4;
-                    count -= 4;
-                }
+    case TextEncoding::kUTF32Host:
+    case TextEncoding::kUTF32BE:
+    case TextEncoding::kUTF32LE: {
+        if ((count % 4) != 0)
+            return false;
+        bool bigEndian = (encoding == TextEncoding::kUTF32BE) ||
+                         ((encoding == TextEncoding::kUTF32Host) && sIsHostBigEndian());
+        if (honourByteOrderMark && (count >= 4)) {
+            uint32_t asBig = sReadUInt32(p, true);
+            if ((asBig == 0x0000FEFF) && (bigEndian || (encoding == TextEncoding::kUTF32Host))) {
+                bigEndian = true;
+                p += 4;
+                count -= 4;
+            } else if ((asBig == 0xFFFE0000) && (!bigEndian || (encoding == TextEncoding::kUTF32Host))) {
+                bigEndian = false;
+                p += 4;
+                count -= 4;
             }
-            out.reserve(count / 4);
-            for (size_t i = 0; i < count / 4; i++) {
-                uint32_t c = sReadUInt32(p + 4 * i, bigEndian);
-                if ((c > 0x10FFFF) || ((c >= 0xD800) && (c <= 0xDFFF)))
-                    return false;
-                if (c < 0x10000)
-                    out.push_back(char16_t(c));
-                else {
-                    out.push_back(char16_t(U16_LEAD(c)));
-                    out.push_back(char16_t(U16_TRAIL(c)));
-                }
-            }
-            return true;
         }
+        out.reserve(count / 4);
+        for (size_t i = 0; i < count / 4; i++) {
+            uint32_t c = sReadUInt32(p + 4 * i, bigEndian);
+            if ((c > 0x10FFFF) || ((c >= 0xD800) && (c <= 0xDFFF)))
+                return false;
+            if (c < 0x10000)
+                out.push_back(char16_t(c));
+            else {
+                out.push_back(char16_t(U16_LEAD(c)));
+                out.push_back(char16_t(U16_TRAIL(c)));
+            }
+        }
+        return true;
+    }
     }
     return false;
 }
@@ -219,85 +222,85 @@ size_t encodeCharacter(char32_t c, TextEncoding encoding, char* out)
 {
     bool isSurrogate = (c >= 0xD800) && (c <= 0xDFFF);
     switch (encoding) {
-        case TextEncoding::kASCII:
-            if (c >= 0x80)
-                return 0;
+    case TextEncoding::kASCII:
+        if (c >= 0x80)
+            return 0;
+        out[0] = char(c);
+        return 1;
+    case TextEncoding::kLatin1:
+        if (c >= 0x100)
+            return 0;
+        out[0] = char(c);
+        return 1;
+    case TextEncoding::kMacRoman: {
+        int byte = sMacRoman().getByte(c);
+        if (byte < 0)
+            return 0;
+        out[0] = char(byte);
+        return 1;
+    }
+    case TextEncoding::kUTF8:
+        if (isSurrogate || (c > 0x10FFFF))
+            return 0;
+        if (c < 0x80) {
             out[0] = char(c);
             return 1;
-        case TextEncoding::kLatin1:
-            if (c >= 0x100)
-                return 0;
-            out[0] = char(c);
-            return 1;
-        case TextEncoding::kMacRoman: {
-            int byte = sMacRoman().getByte(c);
-            if (byte < 0)
-                return 0;
-            out[0] = char(byte);
-            return 1;
         }
-        case TextEncoding::kUTF8:
-            if (isSurrogate || (c > 0x10FFFF))
-                return 0;
-            if (c < 0x80) {
-                out[0] = char(c);
-                return 1;
-            }
-            if (c < 0x800) {
-                out[0] = char(0xC0 | (c >> 6));
-                out[1] = char(0x80 | (c & 0x3F));
-                return 2;
-            }
-            if (c < 0x10000) {
-                out[0] = char(0xE0 | (c >> 12));
-                out[1] = char(0x80 | ((c >> 6) & 0x3F));
-                out[2] = char(0x80 | (c & 0x3F));
-                return 3;
-            }
-            out[0] = char(0xF0 | (c >> 18));
-            out[1] = char(0x80 | ((c >> 12) & 0x3F));
-            out[2] = char(0x80 | ((c >> 6) & 0x3F));
-            out[3] = char(0x80 | (c & 0x3F));
-            return 4;
-        case TextEncoding::kUTF16Host:
-        case TextEncoding::kUTF16BE:
-        case TextEncoding::kUTF16LE: {
-            if (c > 0x10FFFF)
-                return 0;
-            bool bigEndian = (encoding == TextEncoding::kUTF16BE) ||
-                             ((encoding == TextEncoding::kUTF16Host) && sIsHostBigEndian());
-            char16_t units[2];
-            size_t n = 1;
-            if (c < 0x10000)
-                units[0] = char16_t(c);
-            else {
-                units[0] = char16_t(U16_LEAD(c));
-                units[1] = char16_t(U16_TRAIL(c));
-                n = 2;
-            }
-            for (size_t i = 0; i < n; i++) {
-                out[2 * i + (bigEndian ? 0 : 1)] = char(units[i] >> 8);
-                out[2 * i + (bigEndian ? 1 : 0)] = char(units[i] & 0xFF);
-            }
-            return 2 * n;
+        if (c < 0x800) {
+            out[0] = char(0xC0 | (c >> 6));
+            out[1] = char(0x80 | (c & 0x3F));
+            return 2;
         }
-        case TextEncoding::kUTF32Host:
-        case TextEncoding::kUTF32BE:
-        case TextEncoding::kUTF32LE: {
-            if (isSurrogate || (c > 0x10FFFF))
-                return 0;
-            bool bigEndian = (encoding == TextEncoding::kUTF32BE) ||
-                             ((encoding == TextEncoding::kUTF32Host) && sIsHostBigEndian());
-            for (int i = 0; i < 4; i++)
-                out[bigEndian ? i : 3 - i] = char((c >> (24 - 8 * i)) & 0xFF);
-            return 4;
+        if (c < 0x10000) {
+            out[0] = char(0xE0 | (c >> 12));
+            out[1] = char(0x80 | ((c >> 6) & 0x3F));
+            out[2] = char(0x80 | (c & 0x3F));
+            return 3;
         }
+        out[0] = char(0xF0 | (c >> 18));
+        out[1] = char(0x80 | ((c >> 12) & 0x3F));
+        out[2] = char(0x80 | ((c >> 6) & 0x3F));
+        out[3] = char(0x80 | (c & 0x3F));
+        return 4;
+    case TextEncoding::kUTF16Host:
+    case TextEncoding::kUTF16BE:
+    case TextEncoding::kUTF16LE: {
+        if (c > 0x10FFFF)
+            return 0;
+        bool bigEndian = (encoding == TextEncoding::kUTF16BE) ||
+                         ((encoding == TextEncoding::kUTF16Host) && sIsHostBigEndian());
+        char16_t units[2];
+        size_t n = 1;
+        if (c < 0x10000)
+            units[0] = char16_t(c);
+        else {
+            units[0] = char16_t(U16_LEAD(c));
+            units[1] = char16_t(U16_TRAIL(c));
+            n = 2;
+        }
+        for (size_t i = 0; i < n; i++) {
+            out[2 * i + (bigEndian ? 0 : 1)] = char(units[i] >> 8);
+            out[2 * i + (bigEndian ? 1 : 0)] = char(units[i] & 0xFF);
+        }
+        return 2 * n;
+    }
+    case TextEncoding::kUTF32Host:
+    case TextEncoding::kUTF32BE:
+    case TextEncoding::kUTF32LE: {
+        if (isSurrogate || (c > 0x10FFFF))
+            return 0;
+        bool bigEndian = (encoding == TextEncoding::kUTF32BE) ||
+                         ((encoding == TextEncoding::kUTF32Host) && sIsHostBigEndian());
+        for (int i = 0; i < 4; i++)
+            out[bigEndian ? i : 3 - i] = char((c >> (24 - 8 * i)) & 0xFF);
+        return 4;
+    }
     }
     return 0;
 }
 
-bool encodeText(const char16_t* units, size_t count, TextEncoding encoding, uint8_t lossByte, bool byteOrderMark,
-                std::string& out)
+bool encodeText(const char16_t* units, size_t count, TextEncoding encoding, uint8_t lossByte,
+                bool byteOrderMark, std::string& out)
 {
     char buffer[4];
     if (byteOrderMark && ((encoding == TextEncoding::kUTF16Host) || (encoding == TextEncoding::kUTF32Host)))
@@ -460,7 +463,8 @@ std::string getCollationLocale()
 // secondary and tertiary rank among the characters of the same primary weight. Valid only where each
 // ASCII character has at most one collation element and no tailoring touches ASCII; then comparing two
 // ASCII texts level by level over these ranks gives exactly the collator's result.
-struct SASCIITables {
+struct SASCIITables
+{
     bool mValid = false;
     bool mNumericValid = false;
     bool mHasSecondaryDifferences = false;
@@ -480,7 +484,8 @@ static UCollator* sOpenCollator(const std::string& locale, const SCollationOptio
         if (U_FAILURE(error))
             return nullptr;
     }
-    ucol_setAttribute(collator, UCOL_STRENGTH, options.mCaseInsensitive ? UCOL_SECONDARY : UCOL_TERTIARY, &error);
+    ucol_setAttribute(collator, UCOL_STRENGTH, options.mCaseInsensitive ? UCOL_SECONDARY : UCOL_TERTIARY,
+                      &error);
     ucol_setAttribute(collator, UCOL_NUMERIC_COLLATION, options.mNumeric ? UCOL_ON : UCOL_OFF, &error);
     ucol_setAttribute(collator, UCOL_NORMALIZATION_MODE, options.mNormalize ? UCOL_ON : UCOL_OFF, &error);
     return collator;
@@ -492,7 +497,8 @@ static bool sCollatesEqual(const UCollator* collator, char16_t a, const char16_t
 }
 
 // Ranks the members of one group by the collator at its current strength; equal members share a rank.
-static void sRank(const UCollator* collator, std::vector<char16_t>& members, uint8_t* ranks, uint8_t firstRank)
+static void sRank(const UCollator* collator, std::vector<char16_t>& members, uint8_t* ranks,
+                  uint8_t firstRank)
 {
     std::stable_sort(members.begin(), members.end(), [collator](char16_t a, char16_t b) {
         return ucol_strcoll(collator, &a, 1, &b, 1) == UCOL_LESS;
@@ -597,7 +603,8 @@ static std::shared_ptr<const SASCIITables> sBuildASCIITables(const std::string& 
             numericValid = numericValid && (tables->mPrimary['0' + d] == zero + d) &&
                            (tables->mSecondary['0' + d] == 0) && (tables->mTertiary['0' + d] == 0);
         for (char16_t c = 0; c < 0x80; c++)
-            if (((c < '0') || (c > '9')) && (tables->mPrimary[c] >= zero) && (tables->mPrimary[c] <= zero + 9))
+            if (((c < '0') || (c > '9')) && (tables->mPrimary[c] >= zero) &&
+                (tables->mPrimary[c] <= zero + 9))
                 numericValid = false;
         tables->mDigitPrimary = zero;
         tables->mNumericValid = numericValid;
@@ -625,7 +632,8 @@ static std::shared_ptr<const SASCIITables> sGetASCIITables(uint32_t generation, 
 
 // MARK: Per-thread collators
 
-struct SCollatorSlot {
+struct SCollatorSlot
+{
     UCollator* mCollator = nullptr;
     UStringSearch* mSearch = nullptr;
     std::shared_ptr<const SASCIITables> mTables;
@@ -646,7 +654,8 @@ struct SCollatorSlot {
     }
 };
 
-struct SThreadCollators {
+struct SThreadCollators
+{
     SCollatorSlot mSlots[8];
     ~SThreadCollators()
     {
@@ -659,7 +668,8 @@ static thread_local SThreadCollators tCollators;
 
 static SCollatorSlot& sGetSlot(const SCollationOptions& options)
 {
-    int index = (options.mCaseInsensitive ? 1 : 0) | (options.mNumeric ? 2 : 0) | (options.mNormalize ? 4 : 0);
+    int index =
+        (options.mCaseInsensitive ? 1 : 0) | (options.mNumeric ? 2 : 0) | (options.mNormalize ? 4 : 0);
     SCollatorSlot& slot = tCollators.mSlots[index];
     uint32_t generation = sLocaleGeneration.load(std::memory_order_acquire);
     if ((slot.mCollator == nullptr) || (slot.mGeneration != generation)) {
@@ -677,12 +687,14 @@ static SCollatorSlot& sGetSlot(const SCollationOptions& options)
 
 // Walks the collation units of an ASCII text: characters that are not ignorable and, in numeric
 // collation, runs of digits.
-struct SASCIICursor {
+struct SASCIICursor
+{
     const char16_t* mNext;
     const char16_t* mEnd;
 
     enum Kind { kEnd, kCharacter, kNumber, kTooLong };
-    struct SToken {
+    struct SToken
+    {
         Kind mKind;
         char16_t mCharacter;
         const char16_t* mDigits; // significant digits of a number (leading zeros skipped)
@@ -716,8 +728,8 @@ struct SASCIICursor {
 };
 
 // One level of two ASCII texts without numbers: the weights of the characters that are not ignorable.
-static inline int sCompareLevel(const uint8_t* primary, const uint8_t* weights, const char16_t* a, size_t aCount,
-                                const char16_t* b, size_t bCount)
+static inline int sCompareLevel(const uint8_t* primary, const uint8_t* weights, const char16_t* a,
+                                size_t aCount, const char16_t* b, size_t bCount)
 {
     size_t i = 0, j = 0;
     for (;;) {
@@ -768,8 +780,10 @@ static int sCompareASCII(const SASCIITables& tables, const char16_t* a, size_t a
                 break;
             }
             if (level == 0) {
-                unsigned weightA = (kindA == SASCIICursor::kNumber) ? tables.mDigitPrimary : weights[tokenA.mCharacter];
-                unsigned weightB = (kindB == SASCIICursor::kNumber) ? tables.mDigitPrimary : weights[tokenB.mCharacter];
+                unsigned weightA =
+                    (kindA == SASCIICursor::kNumber) ? tables.mDigitPrimary : weights[tokenA.mCharacter];
+                unsigned weightB =
+                    (kindB == SASCIICursor::kNumber) ? tables.mDigitPrimary : weights[tokenB.mCharacter];
                 if (weightA != weightB)
                     return (weightA < weightB) ? -1 : 1;
                 if (kindA == SASCIICursor::kNumber) {
@@ -804,12 +818,12 @@ int compareCollated(const char16_t* units1, size_t count1, const char16_t* units
     if (slot.mCollator == nullptr)
         return 0;
     switch (ucol_strcoll(slot.mCollator, units1, int32_t(count1), units2, int32_t(count2))) {
-        case UCOL_LESS:
-            return -1;
-        case UCOL_GREATER:
-            return 1;
-        default:
-            return 0;
+    case UCOL_LESS:
+        return -1;
+    case UCOL_GREATER:
+        return 1;
+    default:
+        return 0;
     }
 }
 
@@ -831,15 +845,19 @@ bool findCollated(const char16_t* text, size_t textCount, const char16_t* patter
     // same ranks.
     const SASCIITables* tables = slot.mASCIITables;
     if ((tables != nullptr) && isASCII(text, textCount) && isASCII(pattern, patternCount)) {
-        auto usable = [tables](char16_t c) { return (tables->mPrimary[c] != 0) && (c != '\r') && (c != '\n'); };
-        if (std::all_of(text, text + textCount, usable) && std::all_of(pattern, pattern + patternCount, usable)) {
+        auto usable = [tables](char16_t c) {
+            return (tables->mPrimary[c] != 0) && (c != '\r') && (c != '\n');
+        };
+        if (std::all_of(text, text + textCount, usable) &&
+            std::all_of(pattern, pattern + patternCount, usable)) {
             bool tertiary = !options.mCaseInsensitive;
             auto same = [tables, tertiary](char16_t a, char16_t b) {
                 return (a == b) || ((tables->mPrimary[a] == tables->mPrimary[b]) &&
                                     (tables->mSecondary[a] == tables->mSecondary[b]) &&
                                     (!tertiary || (tables->mTertiary[a] == tables->mTertiary[b])));
             };
-            return std::search(text, text + textCount, pattern, pattern + patternCount, same) != text + textCount;
+            return std::search(text, text + textCount, pattern, pattern + patternCount, same) !=
+                   text + textCount;
         }
     }
 
@@ -870,34 +888,34 @@ bool isCharacterInClass(char32_t character, CharacterClass characterClass)
     UChar32 c = UChar32(character);
     uint32_t category = U_MASK(u_charType(c));
     switch (characterClass) {
-        case CharacterClass::kControl:
-            return (category & (U_GC_CC_MASK | U_GC_CF_MASK)) != 0;
-        case CharacterClass::kWhitespace:
-            return (c == 0x09) || ((category & U_GC_ZS_MASK) != 0);
-        case CharacterClass::kWhitespaceAndNewline:
-            return ((c >= 0x09) && (c <= 0x0D)) || (c == 0x85) || ((category & U_GC_Z_MASK) != 0);
-        case CharacterClass::kDecimalDigit:
-            return (category & U_GC_ND_MASK) != 0;
-        case CharacterClass::kLetter:
-            return (category & (U_GC_L_MASK | U_GC_M_MASK)) != 0;
-        case CharacterClass::kLowercaseLetter:
-            return (category & U_GC_LL_MASK) != 0;
-        case CharacterClass::kUppercaseLetter:
-            return (category & (U_GC_LU_MASK | U_GC_LT_MASK)) != 0;
-        case CharacterClass::kNonBase:
-            return (category & U_GC_M_MASK) != 0;
-        case CharacterClass::kDecomposable:
-            return u_getIntPropertyValue(c, UCHAR_DECOMPOSITION_TYPE) == U_DT_CANONICAL;
-        case CharacterClass::kAlphaNumeric:
-            return (category & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
-        case CharacterClass::kPunctuation:
-            return (category & U_GC_P_MASK) != 0;
-        case CharacterClass::kIllegal:
-            return (category & U_GC_CN_MASK) != 0;
-        case CharacterClass::kCapitalizedLetter:
-            return (category & U_GC_LT_MASK) != 0;
-        case CharacterClass::kSymbol:
-            return (category & U_GC_S_MASK) != 0;
+    case CharacterClass::kControl:
+        return (category & (U_GC_CC_MASK | U_GC_CF_MASK)) != 0;
+    case CharacterClass::kWhitespace:
+        return (c == 0x09) || ((category & U_GC_ZS_MASK) != 0);
+    case CharacterClass::kWhitespaceAndNewline:
+        return ((c >= 0x09) && (c <= 0x0D)) || (c == 0x85) || ((category & U_GC_Z_MASK) != 0);
+    case CharacterClass::kDecimalDigit:
+        return (category & U_GC_ND_MASK) != 0;
+    case CharacterClass::kLetter:
+        return (category & (U_GC_L_MASK | U_GC_M_MASK)) != 0;
+    case CharacterClass::kLowercaseLetter:
+        return (category & U_GC_LL_MASK) != 0;
+    case CharacterClass::kUppercaseLetter:
+        return (category & (U_GC_LU_MASK | U_GC_LT_MASK)) != 0;
+    case CharacterClass::kNonBase:
+        return (category & U_GC_M_MASK) != 0;
+    case CharacterClass::kDecomposable:
+        return u_getIntPropertyValue(c, UCHAR_DECOMPOSITION_TYPE) == U_DT_CANONICAL;
+    case CharacterClass::kAlphaNumeric:
+        return (category & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
+    case CharacterClass::kPunctuation:
+        return (category & U_GC_P_MASK) != 0;
+    case CharacterClass::kIllegal:
+        return (category & U_GC_CN_MASK) != 0;
+    case CharacterClass::kCapitalizedLetter:
+        return (category & U_GC_LT_MASK) != 0;
+    case CharacterClass::kSymbol:
+        return (category & U_GC_S_MASK) != 0;
     }
     return false;
 }

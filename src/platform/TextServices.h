@@ -31,7 +31,8 @@ bool isASCII(const char* bytes, size_t count);
 // Decodes bytes into UTF-16; false when the bytes are not text in the encoding (out is then undefined).
 // With honourByteOrderMark, a leading byte-order mark decides the order of the host-order Unicode
 // encodings and is dropped, and a leading mark of the stated order is dropped for the others.
-bool decodeText(const void* bytes, size_t count, TextEncoding encoding, bool honourByteOrderMark, TextUnits& out);
+bool decodeText(const void* bytes, size_t count, TextEncoding encoding, bool honourByteOrderMark,
+                TextUnits& out);
 
 // The bytes of one character (a code point, or a lone surrogate standing for itself) in the encoding,
 // written to out (room for 4); returns their count, or 0 when the encoding cannot hold the character.
@@ -40,8 +41,8 @@ size_t encodeCharacter(char32_t character, TextEncoding encoding, char* out);
 // Encodes UTF-16 units, appending to out. A character the encoding cannot hold becomes the loss byte, or
 // with a loss byte of 0 the encoding stops there and false is returned (out holds what came before).
 // With byteOrderMark, a mark in host order comes first for the host-order Unicode encodings.
-bool encodeText(const char16_t* units, size_t count, TextEncoding encoding, uint8_t lossByte, bool byteOrderMark,
-                std::string& out);
+bool encodeText(const char16_t* units, size_t count, TextEncoding encoding, uint8_t lossByte,
+                bool byteOrderMark, std::string& out);
 
 // Normalisation.
 enum class NormalForm { kNFD, kNFC };
@@ -59,7 +60,8 @@ uint8_t getCombiningClass(char32_t character);
 
 // Collation with the collator of the current collation locale. Collators are kept per thread and built
 // once per set of options; pure-ASCII texts take a table-driven path that gives the collator's answer.
-struct SCollationOptions {
+struct SCollationOptions
+{
     bool mCaseInsensitive = false; // strength secondary instead of tertiary
     bool mNumeric = false;         // runs of digits collate by value
     bool mNormalize = false;       // canonically equivalent texts collate equal whatever their spelling

@@ -73,8 +73,8 @@ static constexpr UInt32 sTextLength(const char16_t* units)
     return length;
 }
 
-#define STATIC_INTERNALS(name, text)                                                                        \
-    static constexpr char16_t name##Units[] = text;                                                         \
+#define STATIC_INTERNALS(name, text)                                                                         \
+    static constexpr char16_t name##Units[] = text;                                                          \
     constinit static CStringInternals name(name##Units, sTextLength(name##Units), sIsASCIIText(name##Units), \
                                            true)
 
@@ -129,27 +129,27 @@ CStringInternals* CStringInternals::createFromASCII(const char* text, size_t cou
 static platform::TextEncoding sTextEncoding(UInt32 encoding)
 {
     switch (encoding) {
-        case CString::kEncodingASCII:
-            return platform::TextEncoding::kASCII;
-        case CString::kEncodingMacRoman:
-            return platform::TextEncoding::kMacRoman;
-        case CString::kEncodingISOLatin:
-            return platform::TextEncoding::kLatin1;
-        case CString::kEncodingUTF16:
-        case CString::kEncodingUnicode:
-            return platform::TextEncoding::kUTF16Host;
-        case CString::kEncodingUTF16BE:
-            return platform::TextEncoding::kUTF16BE;
-        case CString::kEncodingUTF16LE:
-            return platform::TextEncoding::kUTF16LE;
-        case CString::kEncodingUTF32:
-            return platform::TextEncoding::kUTF32Host;
-        case CString::kEncodingUTF32BE:
-            return platform::TextEncoding::kUTF32BE;
-        case CString::kEncodingUTF32LE:
-            return platform::TextEncoding::kUTF32LE;
-        default:
-            return platform::TextEncoding::kUTF8;
+    case CString::kEncodingASCII:
+        return platform::TextEncoding::kASCII;
+    case CString::kEncodingMacRoman:
+        return platform::TextEncoding::kMacRoman;
+    case CString::kEncodingISOLatin:
+        return platform::TextEncoding::kLatin1;
+    case CString::kEncodingUTF16:
+    case CString::kEncodingUnicode:
+        return platform::TextEncoding::kUTF16Host;
+    case CString::kEncodingUTF16BE:
+        return platform::TextEncoding::kUTF16BE;
+    case CString::kEncodingUTF16LE:
+        return platform::TextEncoding::kUTF16LE;
+    case CString::kEncodingUTF32:
+        return platform::TextEncoding::kUTF32Host;
+    case CString::kEncodingUTF32BE:
+        return platform::TextEncoding::kUTF32BE;
+    case CString::kEncodingUTF32LE:
+        return platform::TextEncoding::kUTF32LE;
+    default:
+        return platform::TextEncoding::kUTF8;
     }
 }
 
@@ -178,7 +178,8 @@ static CStringInternals* sDecodeOrMessage(const void* bytes, size_t count, UInt3
 {
     platform::TextEncoding textEncoding = sTextEncoding(encoding);
     if ((textEncoding == platform::TextEncoding::kUTF8) || (textEncoding == platform::TextEncoding::kASCII) ||
-        (textEncoding == platform::TextEncoding::kLatin1) || (textEncoding == platform::TextEncoding::kMacRoman)) {
+        (textEncoding == platform::TextEncoding::kLatin1) ||
+        (textEncoding == platform::TextEncoding::kMacRoman)) {
         if (platform::isASCII(static_cast<const char*>(bytes), count))
             return CStringInternals::createFromASCII(static_cast<const char*>(bytes), count);
     }
@@ -270,7 +271,10 @@ CString::CString(SInt64 value, UInt32 digits, bool zeroPad)
 {
 }
 
-CString::CString(UInt8 value, UInt32 digits, bool zeroPad, bool hex) : CString(UInt16(value), digits, zeroPad, hex) {}
+CString::CString(UInt8 value, UInt32 digits, bool zeroPad, bool hex)
+    : CString(UInt16(value), digits, zeroPad, hex)
+{
+}
 
 CString::CString(UInt16 value, UInt32 digits, bool zeroPad, bool hex)
     : mInternals((digits == 0) ? sFormatASCII("%hu", value)
@@ -282,11 +286,11 @@ CString::CString(UInt16 value, UInt32 digits, bool zeroPad, bool hex)
 }
 
 CString::CString(UInt32 value, UInt32 digits, bool zeroPad, bool hex)
-    : mInternals((digits == 0) ? sFormatASCII("%u", value)
-                 : zeroPad     ? (hex ? sFormatASCII("%#.*x", int(digits), value)
-                                      : sFormatASCII("%.*u", int(digits), value))
-                               : (hex ? sFormatASCII("%#*x", int(digits), value)
-                                      : sFormatASCII("%*u", int(digits), value)))
+    : mInternals(
+          (digits == 0) ? sFormatASCII("%u", value)
+          : zeroPad
+              ? (hex ? sFormatASCII("%#.*x", int(digits), value) : sFormatASCII("%.*u", int(digits), value))
+              : (hex ? sFormatASCII("%#*x", int(digits), value) : sFormatASCII("%*u", int(digits), value)))
 {
 }
 
@@ -311,7 +315,10 @@ CString::CString(const CData& data, Encoding encoding) : mInternals(&sEmptyInter
     mInternals = CStringInternals::create(units);
 }
 
-CString::~CString() { mInternals->release(); }
+CString::~CString()
+{
+    mInternals->release();
+}
 
 CString& CString::operator=(const CString& other)
 {
@@ -343,21 +350,29 @@ CString CString::operator+(const CString& other) const
 
 // MARK: Access
 
-UInt32 CString::getLength() const { return mInternals->mLength; }
+UInt32 CString::getLength() const
+{
+    return mInternals->mLength;
+}
 
-const UniChar* CString::getUnicodeChars() const { return mInternals->mUnits; }
+const UniChar* CString::getUnicodeChars() const
+{
+    return mInternals->mUnits;
+}
 
 // MARK: Conversion
 
 CCharBuffer::CCharBuffer(const char* bytes, UInt32 byteCount)
-    : mCount(new UInt32(1)), mBytes(static_cast<char*>(std::calloc(size_t(byteCount) + 4, 1))), mLength(byteCount)
+    : mCount(new UInt32(1)), mBytes(static_cast<char*>(std::calloc(size_t(byteCount) + 4, 1))),
+      mLength(byteCount)
 {
     // Four NULs follow the bytes, so the buffer ends properly in the wide encodings too.
     if ((bytes != nullptr) && (byteCount > 0))
         std::memcpy(mBytes, bytes, byteCount);
 }
 
-CCharBuffer::CCharBuffer(const CCharBuffer& other) : mCount(other.mCount), mBytes(other.mBytes), mLength(other.mLength)
+CCharBuffer::CCharBuffer(const CCharBuffer& other)
+    : mCount(other.mCount), mBytes(other.mBytes), mLength(other.mLength)
 {
     std::atomic_ref<UInt32>(*mCount).fetch_add(1, std::memory_order_relaxed);
 }
@@ -385,7 +400,8 @@ CCharBuffer::~CCharBuffer()
 CCharBuffer CString::getCString(Encoding encoding) const
 {
     std::string bytes;
-    if (!platform::encodeText(mInternals->mUnits, mInternals->mLength, sTextEncoding(encoding), 0, false, bytes))
+    if (!platform::encodeText(mInternals->mUnits, mInternals->mLength, sTextEncoding(encoding), 0, false,
+                              bytes))
         return CCharBuffer(nullptr, 0);
     return CCharBuffer(bytes.data(), UInt32(bytes.size()));
 }
@@ -401,7 +417,8 @@ std::string CString::getUTF8String() const
     }
     // A lone surrogate has no UTF-8 form; it shows as a question mark.
     std::string text;
-    platform::encodeText(internals->mUnits, internals->mLength, platform::TextEncoding::kUTF8, '?', false, text);
+    platform::encodeText(internals->mUnits, internals->mLength, platform::TextEncoding::kUTF8, '?', false,
+                         text);
     return text;
 }
 
@@ -409,12 +426,14 @@ UInt32 CString::getByteCount(Encoding encoding, UInt8 lossByte, bool isExternalR
 {
     platform::TextEncoding textEncoding = sTextEncoding(encoding);
     if (mInternals->mIsASCII && !isExternalRepresentation &&
-        ((textEncoding == platform::TextEncoding::kUTF8) || (textEncoding == platform::TextEncoding::kASCII) ||
-         (textEncoding == platform::TextEncoding::kLatin1) || (textEncoding == platform::TextEncoding::kMacRoman)))
+        ((textEncoding == platform::TextEncoding::kUTF8) ||
+         (textEncoding == platform::TextEncoding::kASCII) ||
+         (textEncoding == platform::TextEncoding::kLatin1) ||
+         (textEncoding == platform::TextEncoding::kMacRoman)))
         return mInternals->mLength;
     std::string bytes;
-    platform::encodeText(mInternals->mUnits, mInternals->mLength, textEncoding, lossByte, isExternalRepresentation,
-                         bytes);
+    platform::encodeText(mInternals->mUnits, mInternals->mLength, textEncoding, lossByte,
+                         isExternalRepresentation, bytes);
     return UInt32(bytes.size());
 }
 
@@ -435,7 +454,8 @@ UInt32 CString::get(char* buffer, UInt32 bufferSize, bool addNull, Encoding enco
     for (UInt32 i = 0; i < length;) {
         char32_t c = units[i];
         UInt32 unitCount = 1;
-        if ((c >= 0xD800) && (c < 0xDC00) && (i + 1 < length) && (units[i + 1] >= 0xDC00) && (units[i + 1] < 0xE000)) {
+        if ((c >= 0xD800) && (c < 0xDC00) && (i + 1 < length) && (units[i + 1] >= 0xDC00) &&
+            (units[i + 1] < 0xE000)) {
             c = 0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00);
             unitCount = 2;
         }
@@ -517,9 +537,15 @@ Float64 CString::getFloat64() const
     return strtod_l(number.c_str(), nullptr, sCLocale());
 }
 
-Float32 CString::getFloat32() const { return Float32(getFloat64()); }
+Float32 CString::getFloat32() const
+{
+    return Float32(getFloat64());
+}
 
-SInt8 CString::getSInt8(UInt32 base) const { return SInt8(std::strtol(getUTF8String().c_str(), nullptr, int(base))); }
+SInt8 CString::getSInt8(UInt32 base) const
+{
+    return SInt8(std::strtol(getUTF8String().c_str(), nullptr, int(base)));
+}
 
 SInt16 CString::getSInt16(UInt32 base) const
 {
@@ -568,7 +594,8 @@ OSType CString::getOSType() const
 
 UInt64 CString::getByteCountFromSizeText() const
 {
-    static const struct {
+    static const struct
+    {
         const char* mUnit;
         Float64 mFactor;
     } sUnits[] = {
@@ -596,8 +623,8 @@ UInt64 CString::getByteCountFromSizeText() const
 CData CString::getData(Encoding encoding, UInt8 lossByte) const
 {
     std::string bytes;
-    if (!platform::encodeText(mInternals->mUnits, mInternals->mLength, sTextEncoding(encoding), lossByte, true,
-                              bytes)) {
+    if (!platform::encodeText(mInternals->mUnits, mInternals->mLength, sTextEncoding(encoding), lossByte,
+                              true, bytes)) {
         LogErrorCode(kParamError, CString("creating external representation"));
         return CData();
     }
@@ -685,7 +712,10 @@ CString CString::uppercased() const
     return (units == mInternals->view()) ? *this : CString(CStringInternals::create(units));
 }
 
-static inline bool sIsTrimmedWhitespace(char16_t c) { return (c == ' ') || (c == '\t') || (c == '\n') || (c == '\r'); }
+static inline bool sIsTrimmedWhitespace(char16_t c)
+{
+    return (c == ' ') || (c == '\t') || (c == '\n') || (c == '\r');
+}
 
 CString CString::removingLeadingAndTrailingWhitespace() const
 {
@@ -782,11 +812,15 @@ TArray<CString> CString::getQuotedComponents(const CString& separator) const
 
 // MARK: Comparison
 
-static inline bool sIsDigit(char16_t c) { return (c >= '0') && (c <= '9'); }
+static inline bool sIsDigit(char16_t c)
+{
+    return (c >= '0') && (c <= '9');
+}
 
 // Compares code units, with runs of digits by value when numeric. The map applies to every unit first.
 template <typename Map>
-static int sCompareUnits(const char16_t* a, size_t aCount, const char16_t* b, size_t bCount, bool numeric, Map map)
+static int sCompareUnits(const char16_t* a, size_t aCount, const char16_t* b, size_t bCount, bool numeric,
+                         Map map)
 {
     size_t i = 0, j = 0;
     while ((i < aCount) && (j < bCount)) {
@@ -820,13 +854,19 @@ static int sCompareUnits(const char16_t* a, size_t aCount, const char16_t* b, si
     return 0;
 }
 
-static inline char16_t sIdentity(char16_t c) { return c; }
-static inline char16_t sASCIILower(char16_t c) { return ((c >= 'A') && (c <= 'Z')) ? char16_t(c + 32) : c; }
+static inline char16_t sIdentity(char16_t c)
+{
+    return c;
+}
+static inline char16_t sASCIILower(char16_t c)
+{
+    return ((c >= 'A') && (c <= 'Z')) ? char16_t(c + 32) : c;
+}
 
 // The form a text is compared in without a collator: case-folded when case is ignored, decomposed (NFD)
 // when canonically equivalent spellings are to compare equal.
-static const char16_t* sComparisonForm(const CStringInternals* internals, bool caseInsensitive, bool nonliteral,
-                                       TextUnits& storage, size_t& count)
+static const char16_t* sComparisonForm(const CStringInternals* internals, bool caseInsensitive,
+                                       bool nonliteral, TextUnits& storage, size_t& count)
 {
     const char16_t* units = internals->mUnits;
     count = internals->mLength;
@@ -851,8 +891,9 @@ static int sCompareWithoutCollator(const CStringInternals* a, const CStringInter
     bool nonliteral = (flags & CString::kCompareFlagsNonliteral) != 0;
     bool numeric = (flags & CString::kCompareFlagsNumerically) != 0;
     if (a->mIsASCII && b->mIsASCII)
-        return caseInsensitive ? sCompareUnits(a->mUnits, a->mLength, b->mUnits, b->mLength, numeric, sASCIILower)
-                               : sCompareUnits(a->mUnits, a->mLength, b->mUnits, b->mLength, numeric, sIdentity);
+        return caseInsensitive
+                   ? sCompareUnits(a->mUnits, a->mLength, b->mUnits, b->mLength, numeric, sASCIILower)
+                   : sCompareUnits(a->mUnits, a->mLength, b->mUnits, b->mLength, numeric, sIdentity);
     TextUnits aStorage, bStorage;
     size_t aCount, bCount;
     const char16_t* aUnits = sComparisonForm(a, caseInsensitive, nonliteral, aStorage, aCount);
@@ -925,7 +966,8 @@ bool CString::contains(const CString& other, UInt32 compareFlags) const
         platform::SCollationOptions options;
         options.mCaseInsensitive = caseInsensitive;
         options.mNormalize = nonliteral;
-        return platform::findCollated(text->mUnits, text->mLength, pattern->mUnits, pattern->mLength, options);
+        return platform::findCollated(text->mUnits, text->mLength, pattern->mUnits, pattern->mLength,
+                                      options);
     }
 
     if (text->mIsASCII && pattern->mIsASCII) {
@@ -1054,7 +1096,8 @@ static std::string sTwoDecimals(Float64 value)
 
 CString CString::forByteCount(UInt64 value, UInt32 flags)
 {
-    struct SUnits {
+    struct SUnits
+    {
         UInt32 mShortForm, mExactCount, mSeparators, mBytesWord;
         UInt64 mGiga, mMega, mKilo; // the thresholds of the short form
         Float64 mGigaDivisor, mMegaDivisor, mKiloDivisor;
@@ -1062,11 +1105,32 @@ CString CString::forByteCount(UInt64 value, UInt32 flags)
         const char* mMegaName;
         const char* mKiloName;
     };
-    static const SUnits s1000 = {kByteCount1000ShortForm, kByteCount1000ExactCount, kByteCount1000Separators,
-                                 kByteCount1000BytesWord, 1000000001, 1000001, 3998, 1e9, 1e6, 1e3, "GB", "MB", "KB"};
-    static const SUnits s1024 = {kByteCount1024ShortForm, kByteCount1024ExactCount, kByteCount1024Separators,
-                                 kByteCount1024BytesWord, 1073741825, 1024001, 4098, 1073741824.0, 1048576.0, 1024.0,
-                                 "GiB", "MiB", "KiB"};
+    static const SUnits s1000 = {kByteCount1000ShortForm,
+                                 kByteCount1000ExactCount,
+                                 kByteCount1000Separators,
+                                 kByteCount1000BytesWord,
+                                 1000000001,
+                                 1000001,
+                                 3998,
+                                 1e9,
+                                 1e6,
+                                 1e3,
+                                 "GB",
+                                 "MB",
+                                 "KB"};
+    static const SUnits s1024 = {kByteCount1024ShortForm,
+                                 kByteCount1024ExactCount,
+                                 kByteCount1024Separators,
+                                 kByteCount1024BytesWord,
+                                 1073741825,
+                                 1024001,
+                                 4098,
+                                 1073741824.0,
+                                 1048576.0,
+                                 1024.0,
+                                 "GiB",
+                                 "MiB",
+                                 "KiB"};
 
     std::string text;
     const SUnits* units = ((flags & kByteCount1000Units) != 0)   ? &s1000

@@ -17,7 +17,8 @@ UCollator* openCollator(const char* locale, const SCollationOptions& options)
     UErrorCode error = U_ZERO_ERROR;
     UCollator* collator = ucol_open(locale, &error);
     EXPECT_TRUE(U_SUCCESS(error)) << locale;
-    ucol_setAttribute(collator, UCOL_STRENGTH, options.mCaseInsensitive ? UCOL_SECONDARY : UCOL_TERTIARY, &error);
+    ucol_setAttribute(collator, UCOL_STRENGTH, options.mCaseInsensitive ? UCOL_SECONDARY : UCOL_TERTIARY,
+                      &error);
     ucol_setAttribute(collator, UCOL_NUMERIC_COLLATION, options.mNumeric ? UCOL_ON : UCOL_OFF, &error);
     ucol_setAttribute(collator, UCOL_NORMALIZATION_MODE, options.mNormalize ? UCOL_ON : UCOL_OFF, &error);
     return collator;
@@ -50,24 +51,24 @@ public:
             return make(4);
         size_t at = mRandom() % text.size();
         switch (mRandom() % 5) {
-            case 0: // flip case
-                if ((text[at] >= 'a') && (text[at] <= 'z'))
-                    text[at] = char16_t(text[at] - 32);
-                else if ((text[at] >= 'A') && (text[at] <= 'Z'))
-                    text[at] = char16_t(text[at] + 32);
-                break;
-            case 1: // insert a control character or a leading zero
-                text.insert(at, 1, (mRandom() % 2) ? char16_t(1) : char16_t('0'));
-                break;
-            case 2:
-                text[at] = char16_t(mRandom() % 128);
-                break;
-            case 3:
-                text.erase(at, 1);
-                break;
-            default:
-                text += make(2);
-                break;
+        case 0: // flip case
+            if ((text[at] >= 'a') && (text[at] <= 'z'))
+                text[at] = char16_t(text[at] - 32);
+            else if ((text[at] >= 'A') && (text[at] <= 'Z'))
+                text[at] = char16_t(text[at] + 32);
+            break;
+        case 1: // insert a control character or a leading zero
+            text.insert(at, 1, (mRandom() % 2) ? char16_t(1) : char16_t('0'));
+            break;
+        case 2:
+            text[at] = char16_t(mRandom() % 128);
+            break;
+        case 3:
+            text.erase(at, 1);
+            break;
+        default:
+            text += make(2);
+            break;
         }
         return text;
     }
@@ -76,7 +77,10 @@ private:
     std::mt19937 mRandom;
 };
 
-int sign(int value) { return (value > 0) - (value < 0); }
+int sign(int value)
+{
+    return (value > 0) - (value < 0);
+}
 
 class TextCollation : public ::testing::TestWithParam<const char*>
 {
@@ -97,18 +101,19 @@ TEST_P(TextCollation, ASCIIShortcutGivesTheCollatorsAnswer)
             std::u16string b = (i % 2 == 0) ? maker.vary(a) : maker.make(8);
             int expected = 0;
             switch (ucol_strcoll(collator, a.data(), int32_t(a.size()), b.data(), int32_t(b.size()))) {
-                case UCOL_LESS:
-                    expected = -1;
-                    break;
-                case UCOL_GREATER:
-                    expected = 1;
-                    break;
-                default:
-                    break;
+            case UCOL_LESS:
+                expected = -1;
+                break;
+            case UCOL_GREATER:
+                expected = 1;
+                break;
+            default:
+                break;
             }
             int result = platform::compareCollated(a.data(), a.size(), b.data(), b.size(), options);
             ASSERT_EQ(result, expected) << locale << " options " << bits << " pair " << i;
-            ASSERT_EQ(sign(platform::compareCollated(b.data(), b.size(), a.data(), a.size(), options)), -expected);
+            ASSERT_EQ(sign(platform::compareCollated(b.data(), b.size(), a.data(), a.size(), options)),
+                      -expected);
         }
         ucol_close(collator);
     }
@@ -130,13 +135,15 @@ TEST_P(TextCollation, ASCIISearchShortcutGivesTheCollatorsAnswer)
             if (pattern.empty())
                 continue;
             error = U_ZERO_ERROR;
-            UStringSearch* search = usearch_openFromCollator(pattern.data(), int32_t(pattern.size()), text.data(),
-                                                             int32_t(text.size()), collator, nullptr, &error);
+            UStringSearch* search =
+                usearch_openFromCollator(pattern.data(), int32_t(pattern.size()), text.data(),
+                                         int32_t(text.size()), collator, nullptr, &error);
             ASSERT_TRUE(U_SUCCESS(error));
             bool expected = usearch_first(search, &error) != USEARCH_DONE;
             usearch_close(search);
-            EXPECT_EQ(platform::findCollated(text.data(), text.size(), pattern.data(), pattern.size(), options),
-                      expected)
+            EXPECT_EQ(
+                platform::findCollated(text.data(), text.size(), pattern.data(), pattern.size(), options),
+                expected)
                 << locale << " case-insensitive " << caseInsensitive << " search " << i;
         }
         ucol_close(collator);
@@ -144,8 +151,8 @@ TEST_P(TextCollation, ASCIISearchShortcutGivesTheCollatorsAnswer)
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, TextCollation,
-                         ::testing::Values("root", "en_US", "de", "fr", "fr_CA", "sv", "da", "cs", "es", "ja", "th",
-                                           "tr", "en_US_POSIX"));
+                         ::testing::Values("root", "en_US", "de", "fr", "fr_CA", "sv", "da", "cs", "es", "ja",
+                                           "th", "tr", "en_US_POSIX"));
 
 TEST(TextCollationTables, CoverTheCommonLocalesOnly)
 {
@@ -153,8 +160,8 @@ TEST(TextCollationTables, CoverTheCommonLocalesOnly)
     for (const char* locale : {"root", "en_US", "de", "fr", "ja"}) {
         platform::setCollationLocale(locale);
         for (int bits = 0; bits < 8; bits++)
-            EXPECT_TRUE(platform::hasASCIICollationTables(SCollationOptions{(bits & 1) != 0, (bits & 2) != 0,
-                                                                            (bits & 4) != 0}))
+            EXPECT_TRUE(platform::hasASCIICollationTables(
+                SCollationOptions{(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0}))
                 << locale << " " << bits;
     }
     // Czech "ch" and code-point order of the POSIX locale are not.
@@ -175,7 +182,9 @@ TEST(TextCollation, LongNumbersAreLeftToTheCollator)
     std::u16string b = u"x1" + std::u16string(300, u'0');
     SCollationOptions numeric{false, true, false};
     UCollator* collator = openCollator("root", numeric);
-    int expected = (ucol_strcoll(collator, a.data(), int32_t(a.size()), b.data(), int32_t(b.size())) == UCOL_LESS) ? -1 : 1;
+    int expected =
+        (ucol_strcoll(collator, a.data(), int32_t(a.size()), b.data(), int32_t(b.size())) == UCOL_LESS) ? -1
+                                                                                                        : 1;
     ucol_close(collator);
     EXPECT_EQ(platform::compareCollated(a.data(), a.size(), b.data(), b.size(), numeric), expected);
     platform::setCollationLocale("");
@@ -187,8 +196,8 @@ TEST(TextEncodings, RoundTripEveryCharacterClass)
     const size_t count = sizeof(text) / sizeof(char16_t) - 1;
     for (platform::TextEncoding encoding :
          {platform::TextEncoding::kUTF8, platform::TextEncoding::kUTF16Host, platform::TextEncoding::kUTF16BE,
-          platform::TextEncoding::kUTF16LE, platform::TextEncoding::kUTF32Host, platform::TextEncoding::kUTF32BE,
-          platform::TextEncoding::kUTF32LE}) {
+          platform::TextEncoding::kUTF16LE, platform::TextEncoding::kUTF32Host,
+          platform::TextEncoding::kUTF32BE, platform::TextEncoding::kUTF32LE}) {
         std::string bytes;
         ASSERT_TRUE(platform::encodeText(text, count, encoding, 0, true, bytes));
         platform::TextUnits back;

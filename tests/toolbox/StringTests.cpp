@@ -13,7 +13,10 @@
 
 namespace {
 
-std::string utf8(const CString& string) { return string.getUTF8String(); }
+std::string utf8(const CString& string)
+{
+    return string.getUTF8String();
+}
 
 // Collation depends on the locale: these tests pin the root collation, whatever the machine says.
 class StringCollation : public ::testing::Test
@@ -51,12 +54,14 @@ TEST(String, CopiesShareStorageAndConstantsAreReady)
 TEST(String, CountsUTF16CodeUnits)
 {
     // "a", U+1F600 (two units), "é" precomposed, "b".
-    CString text("a\xF0\x9F\x98\x80\xC3\xA9" "b");
+    CString text("a\xF0\x9F\x98\x80\xC3\xA9"
+                 "b");
     EXPECT_EQ(text.getLength(), 5u);
     EXPECT_EQ(text.getCharacterAtIndex(1), 0xD83Du);
     EXPECT_EQ(text.getCharacterAtIndex(2), 0xDE00u);
     EXPECT_EQ(utf8(text.getSubString(1, 2)), "\xF0\x9F\x98\x80");
-    EXPECT_EQ(utf8(text.getSubString(3)), "\xC3\xA9" "b");
+    EXPECT_EQ(utf8(text.getSubString(3)), "\xC3\xA9"
+                                          "b");
     EXPECT_EQ(text.find(CString("b")), (CString::Range{4, 1}));
     EXPECT_EQ(text.find(CString("\xC3\xA9")), (CString::Range{3, 1}));
     EXPECT_EQ(text.find(CString("a"), 1), (CString::Range{0, 0}));
@@ -76,7 +81,8 @@ TEST(String, ConcatenatesAndAppends)
 
 // MARK: Encodings
 
-struct SDecodeCase {
+struct SDecodeCase
+{
     const char* bytes;
     UInt32 count;
     CString::Encoding encoding;
@@ -93,7 +99,10 @@ TEST(StringEncoding, DecodesEveryEncoding)
         {"\xC3\xA9", CString::kUpToNUL, CString::Encoding(11), "\xC3\xA9"}, // above 10 is UTF-8
         {"abcdef", 3, CString::kEncodingUTF8, "abc"},
         {"ab\0cd", 5, CString::kEncodingUTF8, "ab"}, // a counted text ends at an embedded NUL
-        {"\x00" "A\x00" "B", 4, CString::kEncodingUTF16BE, ""}, // ... even in a wide encoding
+        {"\x00"
+         "A\x00"
+         "B",
+         4, CString::kEncodingUTF16BE, ""}, // ... even in a wide encoding
     };
     for (const SDecodeCase& c : cases)
         EXPECT_EQ(utf8(CString(c.bytes, c.count, c.encoding)), c.utf8) << c.bytes << " in " << c.encoding;
@@ -103,10 +112,11 @@ TEST(StringEncoding, UndecodableTextGivesTheMessage)
 {
     const char* message = "<Unable to create string - likely bad characters or wrong encoding>";
     EXPECT_EQ(utf8(CString("caf\xE9", CString::kUpToNUL, CString::kEncodingUTF8)), message);
-    EXPECT_EQ(utf8(CString("\xC0\xAF", CString::kUpToNUL, CString::kEncodingUTF8)), message); // overlong
+    EXPECT_EQ(utf8(CString("\xC0\xAF", CString::kUpToNUL, CString::kEncodingUTF8)), message);     // overlong
     EXPECT_EQ(utf8(CString("\xED\xA0\x80", CString::kUpToNUL, CString::kEncodingUTF8)), message); // surrogate
     EXPECT_EQ(utf8(CString("\x80", CString::kUpToNUL, CString::kEncodingASCII)), message);
-    EXPECT_TRUE(CString("\xFF", CString::kUpToNUL, CString::kEncodingUTF8).sharesStorageWith(CString::mUndecodableText));
+    EXPECT_TRUE(CString("\xFF", CString::kUpToNUL, CString::kEncodingUTF8)
+                    .sharesStorageWith(CString::mUndecodableText));
     const UInt32 bad[] = {0x00110000};
     EXPECT_EQ(utf8(CString(bad, 1, CString::kEncodingUTF32LE)), message);
 }
@@ -143,9 +153,11 @@ TEST(StringEncoding, WideUnitConstructorsTakeByteOrder)
     const UInt8 wideLittle[] = {0x00, 0xF6, 0x01, 0x00, 0x62, 0x00, 0x00, 0x00};
     UInt32 wide[2];
     std::memcpy(wide, wideBig, 8);
-    EXPECT_EQ(utf8(CString(wide, 2, CString::kEncodingUTF32BE)), "\xF0\x9F\x98\x80" "b");
+    EXPECT_EQ(utf8(CString(wide, 2, CString::kEncodingUTF32BE)), "\xF0\x9F\x98\x80"
+                                                                 "b");
     std::memcpy(wide, wideLittle, 8);
-    EXPECT_EQ(utf8(CString(wide, 2, CString::kEncodingUTF32LE)), "\xF0\x9F\x98\x80" "b");
+    EXPECT_EQ(utf8(CString(wide, 2, CString::kEncodingUTF32LE)), "\xF0\x9F\x98\x80"
+                                                                 "b");
 
     // Back out as UTF-16 units in a stated byte order.
     CString text("A\xC3\xA9");
@@ -159,12 +171,13 @@ TEST(StringEncoding, WideUnitConstructorsTakeByteOrder)
 TEST(StringEncoding, ExternalRepresentationsCarryByteOrderMarks)
 {
     CString text("A\xF0\x9F\x98\x80");
-    struct SCase {
+    struct SCase
+    {
         CString::Encoding encoding;
         UInt32 bytes;
     } cases[] = {
-        {CString::kEncodingUTF8, 5},    {CString::kEncodingUTF16, 8},    {CString::kEncodingUTF16BE, 6},
-        {CString::kEncodingUTF16LE, 6}, {CString::kEncodingUTF32, 12},   {CString::kEncodingUTF32BE, 8},
+        {CString::kEncodingUTF8, 5},    {CString::kEncodingUTF16, 8},   {CString::kEncodingUTF16BE, 6},
+        {CString::kEncodingUTF16LE, 6}, {CString::kEncodingUTF32, 12},  {CString::kEncodingUTF32BE, 8},
         {CString::kEncodingUTF32LE, 8}, {CString::kEncodingUnicode, 8},
     };
     for (const SCase& c : cases) {
@@ -209,14 +222,19 @@ TEST(StringEncoding, GetNeverSplitsACharacter)
     EXPECT_EQ(text.get(buffer, 1), 1u);
     EXPECT_EQ(buffer[0], 0);
 
-    struct SCase {
+    struct SCase
+    {
         UInt32 size;
         bool addNull;
         UInt32 written;
         const char* bytes;
     } cases[] = {
-        {2, true, 2, "a"},      {3, true, 2, "a"},          {4, true, 4, "a\xC3\xA9"},
-        {6, true, 4, "a\xC3\xA9"}, {7, true, 7, "a\xC3\xA9\xE2\x82\xAC"}, {3, false, 3, "a\xC3\xA9"},
+        {2, true, 2, "a"},
+        {3, true, 2, "a"},
+        {4, true, 4, "a\xC3\xA9"},
+        {6, true, 4, "a\xC3\xA9"},
+        {7, true, 7, "a\xC3\xA9\xE2\x82\xAC"},
+        {3, false, 3, "a\xC3\xA9"},
         {16, false, 6, "a\xC3\xA9\xE2\x82\xAC"},
     };
     for (const SCase& c : cases) {
@@ -259,7 +277,8 @@ TEST(StringDeathTest, BadArgumentsAreFatal)
 
 TEST(StringNumbers, FormatsLikePrintf)
 {
-    struct SCase {
+    struct SCase
+    {
         CString text;
         const char* expected;
     } cases[] = {
@@ -292,7 +311,8 @@ TEST(StringNumbers, FormatsLikePrintf)
 
 TEST(StringNumbers, ByteCountTexts)
 {
-    struct SCase {
+    struct SCase
+    {
         UInt64 value;
         UInt32 flags;
         const char* expected;
@@ -371,7 +391,11 @@ TEST(StringPieces, SubstringsReplacementsAndTrimming)
     EXPECT_EQ(utf8(text.replacingCharacters(10, 1, CString("!"))), "abcdef!");
 
     EXPECT_EQ(utf8(CString(" \t\r\n a b \n").removingLeadingAndTrailingWhitespace()), "a b");
-    EXPECT_EQ(utf8(CString("\xC2\xA0" "a\v").removingLeadingAndTrailingWhitespace()), "\xC2\xA0" "a\v");
+    EXPECT_EQ(utf8(CString("\xC2\xA0"
+                           "a\v")
+                       .removingLeadingAndTrailingWhitespace()),
+              "\xC2\xA0"
+              "a\v");
     EXPECT_EQ(utf8(CString(" a\tb\nc\rd\v").removingWhitespace()), "abcd\v");
     EXPECT_EQ(utf8(CString("\"x\"").removingEnclosingQuotes()), "x");
     EXPECT_EQ(utf8(CString("\"x").removingEnclosingQuotes()), "x");
@@ -419,13 +443,14 @@ TEST(StringPieces, SplitsAtSeparators)
 
 TEST(StringPieces, ValidatesEmailAddresses)
 {
-    struct SCase {
+    struct SCase
+    {
         const char* address;
         bool valid;
     } cases[] = {
-        {"name@b.com", true},  {"name@b.uk", true},     {"@b.org", true},       {"a@b@c.museum", true},
-        {"name@b.COM", false}, {"name@b", false},       {"name@.com", false},   {"name@b..com", false},
-        {"name", false},       {"name@b.abc", false},   {"name@b.c", false},    {"name@b.c\xC3\xA9", true},
+        {"name@b.com", true},  {"name@b.uk", true},   {"@b.org", true},     {"a@b@c.museum", true},
+        {"name@b.COM", false}, {"name@b", false},     {"name@.com", false}, {"name@b..com", false},
+        {"name", false},       {"name@b.abc", false}, {"name@b.c", false},  {"name@b.c\xC3\xA9", true},
     };
     for (const SCase& c : cases)
         EXPECT_EQ(CString(c.address).isValidEmailAddress(), c.valid) << c.address;
@@ -435,7 +460,8 @@ TEST(StringPieces, ValidatesEmailAddresses)
 
 TEST_F(StringCollation, CompareFlags)
 {
-    struct SCase {
+    struct SCase
+    {
         const char* a;
         const char* b;
         UInt32 flags;
@@ -449,7 +475,9 @@ TEST_F(StringCollation, CompareFlags)
         {"abc", "ABC", 0, 1},
         // Case-insensitive, by full case folding.
         {"abc", "ABC", 1, 0},
-        {"Stra\xC3\x9F" "e", "STRASSE", 1, 0},
+        {"Stra\xC3\x9F"
+         "e",
+         "STRASSE", 1, 0},
         {"a", "B", 1, -1},
         // Backwards has no meaning for ordering; bits above 16 are ignored.
         {"abc", "abd", 2, -1},
@@ -479,7 +507,9 @@ TEST_F(StringCollation, CompareFlags)
         {"File10", "file2", 29, 1},
         {"x10", "x9", 29, 1},
         {"x10", "x9", 13, -1},
-        {"a\x01" "b", "ab", 12, -1},
+        {"a\x01"
+         "b",
+         "ab", 12, -1},
         {"a b", "a-b", 12, -1},
     };
     for (const SCase& c : cases) {
@@ -517,7 +547,8 @@ TEST_F(StringCollation, EqualityAndHashingAgree)
 
 TEST_F(StringCollation, ContainsWithFlags)
 {
-    struct SCase {
+    struct SCase
+    {
         const char* text;
         const char* other;
         UInt32 flags;
@@ -536,7 +567,9 @@ TEST_F(StringCollation, ContainsWithFlags)
         {"cafe\xCC\x81", "cafe", 0, true},
         {"CAF\xC3\x89 au lait", "caf\xC3\xA9", 13, true},
         {"CAF\xC3\x89 au lait", "cafe", 13, false},
-        {"Stra\xC3\x9F" "e", "STRASSE", 1, true},
+        {"Stra\xC3\x9F"
+         "e",
+         "STRASSE", 1, true},
         {"a\r\nb", "\r\n", 13, true},
         {"abc", "abc", 2, true},
     };
@@ -547,13 +580,22 @@ TEST_F(StringCollation, ContainsWithFlags)
 
 TEST_F(StringCollation, SortsWithTheCompareProcedure)
 {
-    TNArray<CString> names{CString("file10"), CString("File2"), CString("apple"), CString("\xC3\x89" "clair"),
-                           CString("eclair"), CString("file1"), CString("Zebra"), CString("zoo")};
+    TNArray<CString> names{CString("file10"),
+                           CString("File2"),
+                           CString("apple"),
+                           CString("\xC3\x89"
+                                   "clair"),
+                           CString("eclair"),
+                           CString("file1"),
+                           CString("Zebra"),
+                           CString("zoo")};
     UInt32 flags = CString::kCompareFlagsSortDefault;
     names.sort(CString::compareStringsProc, &flags);
     using Pieces = std::vector<std::string>;
-    EXPECT_EQ(pieces(names), (Pieces{"apple", "eclair", "\xC3\x89" "clair", "file1", "File2", "file10", "Zebra",
-                                     "zoo"}));
+    EXPECT_EQ(pieces(names), (Pieces{"apple", "eclair",
+                                     "\xC3\x89"
+                                     "clair",
+                                     "file1", "File2", "file10", "Zebra", "zoo"}));
 }
 
 TEST(StringCollationLocale, FollowsTheNamedLocale)
@@ -610,7 +652,8 @@ TEST(StringFormat, FormatsArgumentsAndReadsEightBitText)
 
 TEST(StringFormat, CharacterSets)
 {
-    struct SCase {
+    struct SCase
+    {
         UInt32 character;
         CString::CharacterSet set;
         bool member;
