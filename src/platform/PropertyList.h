@@ -95,6 +95,7 @@ public:
 
     T* get() const { return mValue; }
     T* operator->() const { return mValue; }
+    T& operator*() const { return *mValue; }
     explicit operator bool() const { return mValue != nullptr; }
 
 private:
