@@ -40,13 +40,25 @@ CArrayX::~CArrayX()
     delete mInternals;
 }
 
-UInt32 CArrayX::getCount() const { return mInternals->mImplementation->getCount(); }
+UInt32 CArrayX::getCount() const
+{
+    return mInternals->mImplementation->getCount();
+}
 
-SInt32 CArrayX::getItemType() const { return mInternals->mItemType; }
+SInt32 CArrayX::getItemType() const
+{
+    return mInternals->mItemType;
+}
 
-bool CArrayX::isSorted() const { return mInternals->mSorted; }
+bool CArrayX::isSorted() const
+{
+    return mInternals->mSorted;
+}
 
-CArrayImplementation* CArrayX::getImplementation() const { return mInternals->mImplementation; }
+CArrayImplementation* CArrayX::getImplementation() const
+{
+    return mInternals->mImplementation;
+}
 
 bool CArrayX::canAppend(SInt32 itemType) const
 {
@@ -296,7 +308,10 @@ void CArrayX::removeItemsOf(const CArrayX& other)
     }
 }
 
-void CArrayX::removeAll() { mInternals->mImplementation->removeAll(); }
+void CArrayX::removeAll()
+{
+    mInternals->mImplementation->removeAll();
+}
 
 void CArrayX::apply(ApplyProc proc, void* context) const
 {

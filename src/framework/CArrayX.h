@@ -139,7 +139,8 @@ public:
     bool operator!=(const CArrayX& other) const { return !(*this == other); }
 
 private:
-    struct CArrayInternalsX {
+    struct CArrayInternalsX
+    {
         bool mSorted;
         CArrayImplementation* mImplementation;
         SInt32 mItemType;

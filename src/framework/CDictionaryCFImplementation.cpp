@@ -153,21 +153,26 @@ CDictionaryCFImplementation::CDictionaryCFImplementation(const CData& data) : mD
     // A list whose top value is not a dictionary is as unusable here as one that can't be read.
     if (value != nullptr) {
         value->release();
-        logErrorCode(kParamError, "creating CFDictionaryRef from XML data", __FILE__, "CDictionaryCFImplementation",
-                     __LINE__);
+        logErrorCode(kParamError, "creating CFDictionaryRef from XML data", __FILE__,
+                     "CDictionaryCFImplementation", __LINE__);
     } else
         logErrorCode(makeResultCodeSigned(kCoreFoundationErrorDomain, SInt32(errorCode)),
-                     "creating CFDictionaryRef from XML data", __FILE__, "CDictionaryCFImplementation", __LINE__);
+                     "creating CFDictionaryRef from XML data", __FILE__, "CDictionaryCFImplementation",
+                     __LINE__);
     mDictionary = CPLDictionary::create(true);
 }
 
-CDictionaryCFImplementation::~CDictionaryCFImplementation() { mDictionary->release(); }
+CDictionaryCFImplementation::~CDictionaryCFImplementation()
+{
+    mDictionary->release();
+}
 
 platform::CPLDictionary* CDictionaryCFImplementation::copyPlatformDictionary(const CDictionaryX& dictionary)
 {
     CDictionaryImplementation* implementation = dictionary.getImplementation();
     if (implementation->getTypeTag() == kDictionaryCFImplementationTag) {
-        CPLDictionary* platformDictionary = static_cast<CDictionaryCFImplementation*>(implementation)->mDictionary;
+        CPLDictionary* platformDictionary =
+            static_cast<CDictionaryCFImplementation*>(implementation)->mDictionary;
         platformDictionary->retain();
         return platformDictionary;
     }
@@ -188,8 +193,9 @@ const CPLValue* CDictionaryCFImplementation::getValueOf(const CString& key) cons
 const CPLNumber* CDictionaryCFImplementation::getNumberOf(const CString& key) const
 {
     const CPLValue* value = getValueOf(key);
-    return ((value != nullptr) && (value->getType() == EPLType::kNumber)) ? static_cast<const CPLNumber*>(value)
-                                                                          : nullptr;
+    return ((value != nullptr) && (value->getType() == EPLType::kNumber))
+               ? static_cast<const CPLNumber*>(value)
+               : nullptr;
 }
 
 void CDictionaryCFImplementation::setAndRelease(const CString& key, CPLValue* value)
@@ -203,7 +209,10 @@ void CDictionaryCFImplementation::setAndRelease(const CString& key, CPLValue* va
     value->release();
 }
 
-UInt32 CDictionaryCFImplementation::getCount() const { return mDictionary->getCount(); }
+UInt32 CDictionaryCFImplementation::getCount() const
+{
+    return mDictionary->getCount();
+}
 
 bool CDictionaryCFImplementation::containsKey(const CString& key) const
 {
@@ -218,7 +227,10 @@ TPtrArray<CString*> CDictionaryCFImplementation::getKeys() const
     return keys;
 }
 
-void CDictionaryCFImplementation::removeAllKeys() { mDictionary->removeAll(); }
+void CDictionaryCFImplementation::removeAllKeys()
+{
+    mDictionary->removeAll();
+}
 
 TPtrArray<void*> CDictionaryCFImplementation::getValues() const
 {
@@ -228,7 +240,10 @@ TPtrArray<void*> CDictionaryCFImplementation::getValues() const
     return values;
 }
 
-SInt32 CDictionaryCFImplementation::getValueType(const CString& key) const { return sValueTypeOf(getValueOf(key)); }
+SInt32 CDictionaryCFImplementation::getValueType(const CString& key) const
+{
+    return sValueTypeOf(getValueOf(key));
+}
 
 bool CDictionaryCFImplementation::getBool(const CString& key, bool defaultValue) const
 {
@@ -237,9 +252,15 @@ bool CDictionaryCFImplementation::getBool(const CString& key, bool defaultValue)
     return getValueOf(key) == CPLBoolean::getTrue();
 }
 
-CArrayX CDictionaryCFImplementation::getArray(const CString& key) const { return sArrayOf(getValueOf(key)); }
+CArrayX CDictionaryCFImplementation::getArray(const CString& key) const
+{
+    return sArrayOf(getValueOf(key));
+}
 
-CData CDictionaryCFImplementation::getData(const CString& key) const { return sDataOf(getValueOf(key)); }
+CData CDictionaryCFImplementation::getData(const CString& key) const
+{
+    return sDataOf(getValueOf(key));
+}
 
 CDictionaryX CDictionaryCFImplementation::getDictionary(const CString& key) const
 {
@@ -323,7 +344,10 @@ void* CDictionaryCFImplementation::getRawValue(const CString& key) const
     return mDictionary->getValue(sTextOf(key));
 }
 
-void CDictionaryCFImplementation::removeKey(const CString& key) { mDictionary->removeValue(sTextOf(key)); }
+void CDictionaryCFImplementation::removeKey(const CString& key)
+{
+    mDictionary->removeValue(sTextOf(key));
+}
 
 void CDictionaryCFImplementation::setBool(const CString& key, bool value)
 {
@@ -461,7 +485,10 @@ CArrayCFImplementation::CArrayCFImplementation(const CPLArray* source, SInt32 mo
         itemType = getItemTypeOf(*mArray);
 }
 
-CArrayCFImplementation::~CArrayCFImplementation() { mArray->release(); }
+CArrayCFImplementation::~CArrayCFImplementation()
+{
+    mArray->release();
+}
 
 SInt32 CArrayCFImplementation::getItemTypeOf(const CPLArray& array)
 {
@@ -517,7 +544,10 @@ const CPLValue* CArrayCFImplementation::getValueAt(UInt32 index) const
     return mArray->isRetaining() ? static_cast<const CPLValue*>(mArray->getValueAtIndex(index)) : nullptr;
 }
 
-void CArrayCFImplementation::add(void* item) { mArray->append(item); }
+void CArrayCFImplementation::add(void* item)
+{
+    mArray->append(item);
+}
 
 void CArrayCFImplementation::addData(const CData& data)
 {
@@ -540,11 +570,20 @@ void CArrayCFImplementation::addString(const CString& string)
     appendAndRelease(CPLString::create(sTextOf(string)));
 }
 
-bool CArrayCFImplementation::contains(void* item) const { return mArray->contains(item); }
+bool CArrayCFImplementation::contains(void* item) const
+{
+    return mArray->contains(item);
+}
 
-CArrayX CArrayCFImplementation::getArrayAtIndex(UInt32 index) const { return sArrayOf(getValueAt(index)); }
+CArrayX CArrayCFImplementation::getArrayAtIndex(UInt32 index) const
+{
+    return sArrayOf(getValueAt(index));
+}
 
-CData CArrayCFImplementation::getDataAtIndex(UInt32 index) const { return sDataOf(getValueAt(index)); }
+CData CArrayCFImplementation::getDataAtIndex(UInt32 index) const
+{
+    return sDataOf(getValueAt(index));
+}
 
 CDictionaryX CArrayCFImplementation::getDictionaryAtIndex(UInt32 index) const
 {
@@ -565,15 +604,30 @@ CString CArrayCFImplementation::getStringAtIndex(UInt32 index) const
     return sGetText(getValueAt(index), text) ? text : CString::mEmpty;
 }
 
-UInt32 CArrayCFImplementation::getIndexOf(void* item) const { return mArray->getFirstIndexOf(item); }
+UInt32 CArrayCFImplementation::getIndexOf(void* item) const
+{
+    return mArray->getFirstIndexOf(item);
+}
 
-void* CArrayCFImplementation::getItemAt(UInt32 index) const { return mArray->getValueAtIndex(index); }
+void* CArrayCFImplementation::getItemAt(UInt32 index) const
+{
+    return mArray->getValueAtIndex(index);
+}
 
-UInt32 CArrayCFImplementation::getCount() const { return mArray->getCount(); }
+UInt32 CArrayCFImplementation::getCount() const
+{
+    return mArray->getCount();
+}
 
-void CArrayCFImplementation::insertAtIndex(void* item, UInt32 index) { mArray->insertAtIndex(index, item); }
+void CArrayCFImplementation::insertAtIndex(void* item, UInt32 index)
+{
+    mArray->insertAtIndex(index, item);
+}
 
-void CArrayCFImplementation::setAtIndex(void* item, UInt32 index) { mArray->setAtIndex(index, item); }
+void CArrayCFImplementation::setAtIndex(void* item, UInt32 index)
+{
+    mArray->setAtIndex(index, item);
+}
 
 void CArrayCFImplementation::setAtIndex(const CData& data, UInt32 index)
 {
@@ -597,13 +651,25 @@ void CArrayCFImplementation::setAtIndex(const CString& string, UInt32 index)
     setAndRelease(CPLString::create(sTextOf(string)), index);
 }
 
-void CArrayCFImplementation::removeAtIndex(UInt32 index) { mArray->removeAtIndex(index); }
+void CArrayCFImplementation::removeAtIndex(UInt32 index)
+{
+    mArray->removeAtIndex(index);
+}
 
-void CArrayCFImplementation::removeAll() { mArray->removeAll(); }
+void CArrayCFImplementation::removeAll()
+{
+    mArray->removeAll();
+}
 
-void CArrayCFImplementation::apply(ApplyProc proc, void* context) const { mArray->apply(proc, context); }
+void CArrayCFImplementation::apply(ApplyProc proc, void* context) const
+{
+    mArray->apply(proc, context);
+}
 
-void CArrayCFImplementation::sort(CompareProc proc, void* context) { mArray->sort(proc, context); }
+void CArrayCFImplementation::sort(CompareProc proc, void* context)
+{
+    mArray->sort(proc, context);
+}
 
 // Orders two texts by Unicode code point: UTF-16 units compare by value except that surrogates (the
 // code points above U+FFFF) must follow every unit from U+E000 on.
@@ -628,7 +694,8 @@ static std::u16string_view sSortTextOf(void* item, std::u16string_view key)
     const CPLValue* value = static_cast<const CPLValue*>(item);
     if ((value == nullptr) || (value->getType() != EPLType::kDictionary))
         return std::u16string_view();
-    const CPLValue* text = static_cast<const CPLValue*>(static_cast<const CPLDictionary*>(value)->getValue(key));
+    const CPLValue* text =
+        static_cast<const CPLValue*>(static_cast<const CPLDictionary*>(value)->getValue(key));
     if ((text == nullptr) || (text->getType() != EPLType::kString))
         return std::u16string_view();
     return static_cast<const CPLString*>(text)->getText();
@@ -680,7 +747,10 @@ void CArrayCFImplementation::appendAll(CArrayImplementation* other)
     mArray->appendArray(*otherArray);
 }
 
-CArrayImplementation* CArrayCFImplementation::newArray() const { return new CArrayCFImplementation(0); }
+CArrayImplementation* CArrayCFImplementation::newArray() const
+{
+    return new CArrayCFImplementation(0);
+}
 
 platform::CPLArray* getPlatformArray(CArrayX& array)
 {

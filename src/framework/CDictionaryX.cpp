@@ -82,7 +82,10 @@ CDictionaryX& CDictionaryX::operator=(const CDictionaryX& other)
     return *this;
 }
 
-CDictionaryX::~CDictionaryX() { delete mImplementation; }
+CDictionaryX::~CDictionaryX()
+{
+    delete mImplementation;
+}
 
 void CDictionaryX::makeMutable()
 {
@@ -94,26 +97,50 @@ void CDictionaryX::makeMutable()
     mImplementation = implementation;
 }
 
-UInt32 CDictionaryX::getCount() const { return mImplementation->getCount(); }
+UInt32 CDictionaryX::getCount() const
+{
+    return mImplementation->getCount();
+}
 
-bool CDictionaryX::containsKey(const CString& key) const { return mImplementation->containsKey(key); }
+bool CDictionaryX::containsKey(const CString& key) const
+{
+    return mImplementation->containsKey(key);
+}
 
-TPtrArray<CString*> CDictionaryX::getKeys() const { return mImplementation->getKeys(); }
+TPtrArray<CString*> CDictionaryX::getKeys() const
+{
+    return mImplementation->getKeys();
+}
 
-TPtrArray<void*> CDictionaryX::getValues() const { return mImplementation->getValues(); }
+TPtrArray<void*> CDictionaryX::getValues() const
+{
+    return mImplementation->getValues();
+}
 
-SInt32 CDictionaryX::getValueType(const CString& key) const { return mImplementation->getValueType(key); }
+SInt32 CDictionaryX::getValueType(const CString& key) const
+{
+    return mImplementation->getValueType(key);
+}
 
 bool CDictionaryX::getBool(const CString& key, bool defaultValue) const
 {
     return mImplementation->getBool(key, defaultValue);
 }
 
-CArrayX CDictionaryX::getArray(const CString& key) const { return mImplementation->getArray(key); }
+CArrayX CDictionaryX::getArray(const CString& key) const
+{
+    return mImplementation->getArray(key);
+}
 
-CData CDictionaryX::getData(const CString& key) const { return mImplementation->getData(key); }
+CData CDictionaryX::getData(const CString& key) const
+{
+    return mImplementation->getData(key);
+}
 
-CDictionaryX CDictionaryX::getDictionary(const CString& key) const { return mImplementation->getDictionary(key); }
+CDictionaryX CDictionaryX::getDictionary(const CString& key) const
+{
+    return mImplementation->getDictionary(key);
+}
 
 CNumber CDictionaryX::getNumber(const CString& key, const CNumber& defaultValue) const
 {
@@ -235,7 +262,10 @@ void CDictionaryX::getValue(const CString& key, UInt64* value, UInt64 defaultVal
         *value = getUInt64(key, defaultValue);
 }
 
-void* CDictionaryX::getRawValue(const CString& key) const { return mImplementation->getRawValue(key); }
+void* CDictionaryX::getRawValue(const CString& key) const
+{
+    return mImplementation->getRawValue(key);
+}
 
 void CDictionaryX::setBool(const CString& key, bool value)
 {
@@ -359,7 +389,10 @@ void CDictionaryX::removeKey(const CString& key)
     mImplementation->removeKey(key);
 }
 
-void CDictionaryX::removeAllKeys() { mImplementation->removeAllKeys(); }
+void CDictionaryX::removeAllKeys()
+{
+    mImplementation->removeAllKeys();
+}
 
 CData CDictionaryX::getPropertyListData(SInt32 format) const
 {

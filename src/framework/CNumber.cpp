@@ -13,17 +13,50 @@ void CNumber::adopt(platform::CPLNumber* number)
         logErrorCode(kMemoryFailedError, "creating CFNumberRef", __FILE__, "CNumber", __LINE__);
 }
 
-CNumber::CNumber(Float32 value) { adopt(platform::CPLNumber::create(value)); }
-CNumber::CNumber(Float64 value) { adopt(platform::CPLNumber::create(value)); }
-CNumber::CNumber(SInt8 value) { adopt(platform::CPLNumber::create(value)); }
-CNumber::CNumber(SInt16 value) { adopt(platform::CPLNumber::create(value)); }
-CNumber::CNumber(SInt32 value) { adopt(platform::CPLNumber::create(value)); }
-CNumber::CNumber(SInt64 value) { adopt(platform::CPLNumber::create(value)); }
-CNumber::CNumber(UInt8 value) { adopt(platform::CPLNumber::create(SInt64(value))); }
-CNumber::CNumber(UInt16 value) { adopt(platform::CPLNumber::create(SInt64(value))); }
-CNumber::CNumber(UInt32 value) { adopt(platform::CPLNumber::create(SInt64(value))); }
-CNumber::CNumber(UInt64 value) { adopt(platform::CPLNumber::create(SInt64(value))); }
-CNumber::CNumber(const platform::CPLNumber& number) { adopt(platform::CPLNumber::createCopy(number)); }
+CNumber::CNumber(Float32 value)
+{
+    adopt(platform::CPLNumber::create(value));
+}
+CNumber::CNumber(Float64 value)
+{
+    adopt(platform::CPLNumber::create(value));
+}
+CNumber::CNumber(SInt8 value)
+{
+    adopt(platform::CPLNumber::create(value));
+}
+CNumber::CNumber(SInt16 value)
+{
+    adopt(platform::CPLNumber::create(value));
+}
+CNumber::CNumber(SInt32 value)
+{
+    adopt(platform::CPLNumber::create(value));
+}
+CNumber::CNumber(SInt64 value)
+{
+    adopt(platform::CPLNumber::create(value));
+}
+CNumber::CNumber(UInt8 value)
+{
+    adopt(platform::CPLNumber::create(SInt64(value)));
+}
+CNumber::CNumber(UInt16 value)
+{
+    adopt(platform::CPLNumber::create(SInt64(value)));
+}
+CNumber::CNumber(UInt32 value)
+{
+    adopt(platform::CPLNumber::create(SInt64(value)));
+}
+CNumber::CNumber(UInt64 value)
+{
+    adopt(platform::CPLNumber::create(SInt64(value)));
+}
+CNumber::CNumber(const platform::CPLNumber& number)
+{
+    adopt(platform::CPLNumber::createCopy(number));
+}
 
 CNumber::CNumber(const CNumber& other) : mNumber(other.mNumber)
 {

@@ -2,7 +2,10 @@
 
 // Holders over archives come with the archive file; until then a holder always owns its dictionary.
 
-SDictionaryStorage* SDictionaryStorage::create() { return new SDictionaryStorage{new CDictionaryX(), nullptr, nullptr}; }
+SDictionaryStorage* SDictionaryStorage::create()
+{
+    return new SDictionaryStorage{new CDictionaryX(), nullptr, nullptr};
+}
 
 SDictionaryStorage* SDictionaryStorage::createWithCopy(const CDictionaryX& dictionary)
 {
@@ -15,8 +18,17 @@ void SDictionaryStorage::dispose()
     delete this;
 }
 
-CDictionaryX& SDictionaryStorage::getDictionary() { return *mDictionary; }
+CDictionaryX& SDictionaryStorage::getDictionary()
+{
+    return *mDictionary;
+}
 
-CArrayX SDictionaryStorage::newArray() const { return CArrayX(); }
+CArrayX SDictionaryStorage::newArray() const
+{
+    return CArrayX();
+}
 
-CDictionaryX SDictionaryStorage::newDictionary() const { return CDictionaryX(); }
+CDictionaryX SDictionaryStorage::newDictionary() const
+{
+    return CDictionaryX();
+}

@@ -8,7 +8,8 @@
 
 class CArchive;
 
-struct SDictionaryStorage {
+struct SDictionaryStorage
+{
     // A new holder owning a new empty dictionary, or a copy of one.
     static SDictionaryStorage* create();
     static SDictionaryStorage* createWithCopy(const CDictionaryX& dictionary);

@@ -28,12 +28,30 @@ CPLNumber::CPLNumber(EKind kind, SInt64 integer, Float64 real)
 {
 }
 
-CPLNumber* CPLNumber::create(SInt8 value) { return new CPLNumber(EKind::kSInt8, value, 0.0); }
-CPLNumber* CPLNumber::create(SInt16 value) { return new CPLNumber(EKind::kSInt16, value, 0.0); }
-CPLNumber* CPLNumber::create(SInt32 value) { return new CPLNumber(EKind::kSInt32, value, 0.0); }
-CPLNumber* CPLNumber::create(SInt64 value) { return new CPLNumber(EKind::kSInt64, value, 0.0); }
-CPLNumber* CPLNumber::create(Float32 value) { return new CPLNumber(EKind::kFloat32, 0, value); }
-CPLNumber* CPLNumber::create(Float64 value) { return new CPLNumber(EKind::kFloat64, 0, value); }
+CPLNumber* CPLNumber::create(SInt8 value)
+{
+    return new CPLNumber(EKind::kSInt8, value, 0.0);
+}
+CPLNumber* CPLNumber::create(SInt16 value)
+{
+    return new CPLNumber(EKind::kSInt16, value, 0.0);
+}
+CPLNumber* CPLNumber::create(SInt32 value)
+{
+    return new CPLNumber(EKind::kSInt32, value, 0.0);
+}
+CPLNumber* CPLNumber::create(SInt64 value)
+{
+    return new CPLNumber(EKind::kSInt64, value, 0.0);
+}
+CPLNumber* CPLNumber::create(Float32 value)
+{
+    return new CPLNumber(EKind::kFloat32, 0, value);
+}
+CPLNumber* CPLNumber::create(Float64 value)
+{
+    return new CPLNumber(EKind::kFloat64, 0, value);
+}
 
 CPLNumber* CPLNumber::createCopy(const CPLNumber& other)
 {
@@ -74,11 +92,15 @@ Float32 CPLNumber::getFloat32() const
     Float64 value = getFloat64();
     // Out of the single-precision range a narrowing is undefined; such values become infinities.
     if (std::isfinite(value) && (std::fabs(value) > Float64(std::numeric_limits<Float32>::max())))
-        return (value > 0) ? std::numeric_limits<Float32>::infinity() : -std::numeric_limits<Float32>::infinity();
+        return (value > 0) ? std::numeric_limits<Float32>::infinity()
+                           : -std::numeric_limits<Float32>::infinity();
     return Float32(value);
 }
 
-Float64 CPLNumber::getFloat64() const { return isFloatType() ? mReal : Float64(mInteger); }
+Float64 CPLNumber::getFloat64() const
+{
+    return isFloatType() ? mReal : Float64(mInteger);
+}
 
 SInt32 CPLNumber::compare(const CPLNumber& other) const
 {
@@ -94,7 +116,10 @@ SInt32 CPLNumber::compare(const CPLNumber& other) const
     return (value1 < value2) ? -1 : ((value1 > value2) ? 1 : 0);
 }
 
-CPLString* CPLString::create(std::u16string_view text) { return new CPLString(text); }
+CPLString* CPLString::create(std::u16string_view text)
+{
+    return new CPLString(text);
+}
 
 CPLData::CPLData(const void* bytes, size_t length)
     : CPLValue(EPLType::kData),
@@ -103,9 +128,15 @@ CPLData::CPLData(const void* bytes, size_t length)
 {
 }
 
-CPLData* CPLData::create(const void* bytes, size_t length) { return new CPLData(bytes, length); }
+CPLData* CPLData::create(const void* bytes, size_t length)
+{
+    return new CPLData(bytes, length);
+}
 
-CPLDate* CPLDate::create(Float64 absoluteTime) { return new CPLDate(absoluteTime); }
+CPLDate* CPLDate::create(Float64 absoluteTime)
+{
+    return new CPLDate(absoluteTime);
+}
 
 // Days since 1970-01-01 of a date in the proleptic Gregorian calendar, and back.
 static SInt64 sDaysFromCivil(SInt64 year, UInt32 month, UInt32 day)
@@ -176,11 +207,12 @@ bool CPLDate::getAbsoluteTimeFromISO8601Text(std::string_view text, Float64& abs
     UInt32 year, month, day, hour, minute, second;
     auto expect = [&](char c) { return (index < text.size()) && (text[index++] == c); };
     if (!sParseDigits(text, index, 4, year) || !expect('-') || !sParseDigits(text, index, 2, month) ||
-        !expect('-') || !sParseDigits(text, index, 2, day) || !expect('T') || !sParseDigits(text, index, 2, hour) ||
-        !expect(':') || !sParseDigits(text, index, 2, minute) || !expect(':') ||
-        !sParseDigits(text, index, 2, second) || !expect('Z') || (index != text.size()))
+        !expect('-') || !sParseDigits(text, index, 2, day) || !expect('T') ||
+        !sParseDigits(text, index, 2, hour) || !expect(':') || !sParseDigits(text, index, 2, minute) ||
+        !expect(':') || !sParseDigits(text, index, 2, second) || !expect('Z') || (index != text.size()))
         return false;
-    if ((month < 1) || (month > 12) || (day < 1) || (day > 31) || (hour > 23) || (minute > 59) || (second > 60))
+    if ((month < 1) || (month > 12) || (day < 1) || (day > 31) || (hour > 23) || (minute > 59) ||
+        (second > 60))
         return false;
     SInt64 unixSeconds = sDaysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
     absoluteTime = Float64(unixSeconds - kUnixToAbsoluteSeconds);
@@ -194,9 +226,15 @@ CPLArray::CPLArray(bool retaining, UInt32 capacity) : CPLValue(EPLType::kArray),
     mItems.reserve(capacity);
 }
 
-CPLArray::~CPLArray() { removeAll(); }
+CPLArray::~CPLArray()
+{
+    removeAll();
+}
 
-CPLArray* CPLArray::create(bool retaining, UInt32 capacity) { return new CPLArray(retaining, capacity); }
+CPLArray* CPLArray::create(bool retaining, UInt32 capacity)
+{
+    return new CPLArray(retaining, capacity);
+}
 
 CPLArray* CPLArray::createMutableCopy() const
 {
@@ -225,7 +263,10 @@ bool CPLArray::itemsEqual(const void* item1, const void* item2) const
     return isEqual(static_cast<const CPLValue*>(item1), static_cast<const CPLValue*>(item2));
 }
 
-void CPLArray::append(void* item) { mItems.push_back(take(item)); }
+void CPLArray::append(void* item)
+{
+    mItems.push_back(take(item));
+}
 
 void CPLArray::insertAtIndex(UInt32 index, void* item)
 {
@@ -298,7 +339,10 @@ CPLDictionary::CPLDictionary(bool retaining, UInt32 capacity)
     mIndex.reserve(capacity);
 }
 
-CPLDictionary::~CPLDictionary() { removeAll(); }
+CPLDictionary::~CPLDictionary()
+{
+    removeAll();
+}
 
 CPLDictionary* CPLDictionary::create(bool retaining, UInt32 capacity)
 {
@@ -407,12 +451,14 @@ bool isEqual(const CPLValue* value1, const CPLValue* value2)
     case EPLType::kNumber:
         return static_cast<const CPLNumber*>(value1)->compare(*static_cast<const CPLNumber*>(value2)) == 0;
     case EPLType::kString:
-        return static_cast<const CPLString*>(value1)->getText() == static_cast<const CPLString*>(value2)->getText();
+        return static_cast<const CPLString*>(value1)->getText() ==
+               static_cast<const CPLString*>(value2)->getText();
     case EPLType::kData: {
         const CPLData* data1 = static_cast<const CPLData*>(value1);
         const CPLData* data2 = static_cast<const CPLData*>(value2);
         return (data1->getLength() == data2->getLength()) &&
-               ((data1->getLength() == 0) || (std::memcmp(data1->getBytes(), data2->getBytes(), data1->getLength()) == 0));
+               ((data1->getLength() == 0) ||
+                (std::memcmp(data1->getBytes(), data2->getBytes(), data1->getLength()) == 0));
     }
     case EPLType::kDate:
         return static_cast<const CPLDate*>(value1)->getAbsoluteTime() ==
@@ -443,7 +489,8 @@ bool isEqual(const CPLValue* value1, const CPLValue* value2)
             if (!dictionary2->containsKey(key))
                 return false;
             void* other = dictionary2->getValue(key);
-            if (byValue ? !isEqual(static_cast<const CPLValue*>(entry.mValue), static_cast<const CPLValue*>(other))
+            if (byValue ? !isEqual(static_cast<const CPLValue*>(entry.mValue),
+                                   static_cast<const CPLValue*>(other))
                         : (entry.mValue != other))
                 return false;
         }

@@ -253,7 +253,8 @@ private:
 class CPLDictionary : public CPLValue
 {
 public:
-    struct SEntry {
+    struct SEntry
+    {
         CPLString* mKey;
         void* mValue;
     };
@@ -279,7 +280,8 @@ public:
 private:
     static constexpr UInt32 kAbsent = 0xFFFFFFFF;
 
-    struct SHash {
+    struct SHash
+    {
         using is_transparent = void;
         size_t operator()(std::u16string_view text) const { return std::hash<std::u16string_view>()(text); }
     };

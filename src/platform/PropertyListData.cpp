@@ -36,7 +36,10 @@ static std::u16string sUTF16FromUTF8(const char* bytes, size_t length)
             text.push_back(char16_t(lead));
             continue;
         }
-        UInt32 count = (lead >= 0xF0 && lead <= 0xF4) ? 3 : (lead >= 0xE0) && (lead < 0xF0) ? 2 : (lead >= 0xC2) && (lead < 0xE0) ? 1 : 0;
+        UInt32 count = (lead >= 0xF0 && lead <= 0xF4)    ? 3
+                       : (lead >= 0xE0) && (lead < 0xF0) ? 2
+                       : (lead >= 0xC2) && (lead < 0xE0) ? 1
+                                                         : 0;
         UInt32 codePoint = lead & (0x3F >> count);
         bool valid = (count > 0) && (size_t(end - p) >= count);
         for (UInt32 i = 0; valid && (i < count); i++) {
@@ -46,8 +49,9 @@ static std::u16string sUTF16FromUTF8(const char* bytes, size_t length)
                 codePoint = (codePoint << 6) | (p[i] & 0x3F);
         }
         if (valid)
-            valid = !((count == 2) && ((codePoint < 0x800) || ((codePoint >= 0xD800) && (codePoint < 0xE000)))) &&
-                    !((count == 3) && ((codePoint < 0x10000) || (codePoint > 0x10FFFF)));
+            valid =
+                !((count == 2) && ((codePoint < 0x800) || ((codePoint >= 0xD800) && (codePoint < 0xE000)))) &&
+                !((count == 3) && ((codePoint < 0x10000) || (codePoint > 0x10FFFF)));
         if (!valid) {
             text.push_back(u'\uFFFD');
             continue;
@@ -111,7 +115,10 @@ static std::string sEncodeBase64(const UInt8* bytes, size_t length)
     return text;
 }
 
-static bool sIsXMLSpace(char c) { return (c == ' ') || (c == '\t') || (c == '\n') || (c == '\r'); }
+static bool sIsXMLSpace(char c)
+{
+    return (c == ' ') || (c == '\t') || (c == '\n') || (c == '\r');
+}
 
 // White space is skipped; padding ends the data; any other character outside the alphabet fails.
 static bool sDecodeBase64(const std::string& text, std::vector<UInt8>& bytes)
@@ -169,7 +176,8 @@ static bool sParseInteger(const std::string& raw, SInt64& value)
     if ((index < text.size()) && ((text[index] == '-') || (text[index] == '+')))
         negative = (text[index++] == '-');
     int base = 10;
-    if ((index + 1 < text.size()) && (text[index] == '0') && ((text[index + 1] == 'x') || (text[index + 1] == 'X'))) {
+    if ((index + 1 < text.size()) && (text[index] == '0') &&
+        ((text[index + 1] == 'x') || (text[index + 1] == 'X'))) {
         base = 16;
         index += 2;
     }
@@ -254,7 +262,7 @@ public:
         if (std::strcmp(name, "date") == 0) {
             Float64 absoluteTime;
             return CPLDate::getAbsoluteTimeFromISO8601Text(text, absoluteTime) ? CPLDate::create(absoluteTime)
-                                                                             : nullptr;
+                                                                               : nullptr;
         }
         return nullptr;
     }

@@ -74,12 +74,14 @@ TEST(DocumentArray, TypedGettersCheckIndexAndKind)
     numbers += CNumber(Float64(2.5));
     EXPECT_EQ(numbers.getNumberAtIndex(1).getFloat64(), 2.5);
 
-    struct SCase {
+    struct SCase
+    {
         const char* function;
         std::function<bool()> fallbackHolds;
     } cases[] = {
         {"getStringAtIndex", [&] { return numbers.getStringAtIndex(0).isEmpty(); }},
-        {"getNumberAtIndex", [&] { return numbers.getNumberAtIndex(2).getNumberRef() == CNumber::mZero.getNumberRef(); }},
+        {"getNumberAtIndex",
+         [&] { return numbers.getNumberAtIndex(2).getNumberRef() == CNumber::mZero.getNumberRef(); }},
         {"getDataAtIndex", [&] { return numbers.getDataAtIndex(0).isEmpty(); }},
         {"getDictionaryAtIndex", [&] { return numbers.getDictionaryAtIndex(0).getCount() == 0; }},
         {"getArrayAtIndex", [&] { return numbers.getArrayAtIndex(0).getCount() == 0; }},
@@ -115,7 +117,8 @@ TEST(DocumentArray, RawItemOperations)
     EXPECT_EQ(array.getCount(), 0u);
     EXPECT_EQ(array.getLastItem(), nullptr);
 
-    struct SCase {
+    struct SCase
+    {
         const char* code;
         const char* function;
         std::function<void(CArrayX&)> operation;
@@ -149,7 +152,8 @@ TEST(DocumentArray, RawItemOperations)
 
 TEST(DocumentArray, RemoveDuplicatesKeepsTheLastOccurrence)
 {
-    struct SCase {
+    struct SCase
+    {
         const char* items;
         const char* expected;
     } cases[] = {{"ABA", "BA"}, {"AAAB", "AB"}, {"ABCBA", "CBA"}, {"ABC", "ABC"}, {"", ""}};
@@ -235,7 +239,8 @@ TEST(DocumentArray, EqualityIsIdentityOfStoredItems)
 
 TEST(DocumentArray, SortsDictionariesByCodePoint)
 {
-    const char* names[] = {"b", "B", nullptr, "a", "\xF0\x9F\x98\x80" /* U+1F600 */, "\xEF\xBF\xBD" /* U+FFFD */, ""};
+    const char* names[] = {
+        "b", "B", nullptr, "a", "\xF0\x9F\x98\x80" /* U+1F600 */, "\xEF\xBF\xBD" /* U+FFFD */, ""};
     CArrayX array;
     for (const char* name : names) {
         CDictionaryX dictionary;
@@ -291,7 +296,8 @@ TEST(DocumentArray, PlatformArraysConvertWithTheirItemType)
     platform::CPLArray* platformArray = getPlatformArray(numbers);
     ASSERT_NE(platformArray, nullptr);
 
-    struct SCase {
+    struct SCase
+    {
         SInt32 mode;
         SInt32 itemType;
     } cases[] = {{0, CArrayX::kItemTypeNumber}, {1, CArrayX::kItemTypeRaw}, {2, CArrayX::kItemTypeNumber}};

@@ -23,7 +23,10 @@ std::string sKeys(const CDictionaryX& dictionary)
     return text;
 }
 
-CData sData(const std::string& text) { return CData(text.data(), UInt32(text.size())); }
+CData sData(const std::string& text)
+{
+    return CData(text.data(), UInt32(text.size()));
+}
 
 // A back end that can only be read, like a dictionary of an archive being read: every change through it
 // is a fault of the caller.
@@ -45,18 +48,48 @@ public:
     CArrayX getArray(const CString& key) const override { return mContents.getArray(key); }
     CData getData(const CString& key) const override { return mContents.getData(key); }
     CDictionaryX getDictionary(const CString& key) const override { return mContents.getDictionary(key); }
-    CNumber getNumber(const CString& key, const CNumber& value) const override { return mContents.getNumber(key, value); }
-    CString getString(const CString& key, const CString& value) const override { return mContents.getString(key, value); }
-    Float32 getFloat32(const CString& key, Float32 value) const override { return mContents.getFloat32(key, value); }
-    Float64 getFloat64(const CString& key, Float64 value) const override { return mContents.getFloat64(key, value); }
+    CNumber getNumber(const CString& key, const CNumber& value) const override
+    {
+        return mContents.getNumber(key, value);
+    }
+    CString getString(const CString& key, const CString& value) const override
+    {
+        return mContents.getString(key, value);
+    }
+    Float32 getFloat32(const CString& key, Float32 value) const override
+    {
+        return mContents.getFloat32(key, value);
+    }
+    Float64 getFloat64(const CString& key, Float64 value) const override
+    {
+        return mContents.getFloat64(key, value);
+    }
     SInt8 getSInt8(const CString& key, SInt8 value) const override { return mContents.getSInt8(key, value); }
-    SInt16 getSInt16(const CString& key, SInt16 value) const override { return mContents.getSInt16(key, value); }
-    SInt32 getSInt32(const CString& key, SInt32 value) const override { return mContents.getSInt32(key, value); }
-    SInt64 getSInt64(const CString& key, SInt64 value) const override { return mContents.getSInt64(key, value); }
+    SInt16 getSInt16(const CString& key, SInt16 value) const override
+    {
+        return mContents.getSInt16(key, value);
+    }
+    SInt32 getSInt32(const CString& key, SInt32 value) const override
+    {
+        return mContents.getSInt32(key, value);
+    }
+    SInt64 getSInt64(const CString& key, SInt64 value) const override
+    {
+        return mContents.getSInt64(key, value);
+    }
     UInt8 getUInt8(const CString& key, UInt8 value) const override { return mContents.getUInt8(key, value); }
-    UInt16 getUInt16(const CString& key, UInt16 value) const override { return mContents.getUInt16(key, value); }
-    UInt32 getUInt32(const CString& key, UInt32 value) const override { return mContents.getUInt32(key, value); }
-    UInt64 getUInt64(const CString& key, UInt64 value) const override { return mContents.getUInt64(key, value); }
+    UInt16 getUInt16(const CString& key, UInt16 value) const override
+    {
+        return mContents.getUInt16(key, value);
+    }
+    UInt32 getUInt32(const CString& key, UInt32 value) const override
+    {
+        return mContents.getUInt32(key, value);
+    }
+    UInt64 getUInt64(const CString& key, UInt64 value) const override
+    {
+        return mContents.getUInt64(key, value);
+    }
     void* getRawValue(const CString&) const override { return nullptr; }
     void removeKey(const CString&) override { ADD_FAILURE() << "removeKey"; }
     void setBool(const CString&, bool) override { ADD_FAILURE() << "setBool"; }
@@ -78,7 +111,10 @@ public:
     void setRawValue(const CString&, void*) override { ADD_FAILURE() << "setRawValue"; }
     void addEntries(CDictionaryImplementation*) override { ADD_FAILURE() << "addEntries"; }
     OSType getTypeTag() const override { return 'Test'; }
-    CDictionaryImplementation* clone() const override { return new CReadOnlyImplementation(mContents, mRemovedAll); }
+    CDictionaryImplementation* clone() const override
+    {
+        return new CReadOnlyImplementation(mContents, mRemovedAll);
+    }
     bool isMutable() const override { return false; }
 
 private:
@@ -100,16 +136,18 @@ TEST(DocumentDictionary, TypedValuesKeepTheirKinds)
     dictionary.setUInt32("u32", 0xFFFFFFFF);
     dictionary.setUInt64("u64", std::numeric_limits<UInt64>::max());
 
-    struct SCase {
+    struct SCase
+    {
         const char* key;
         bool isFloat;
         UInt8 byteSize;
         SInt64 asSInt64;
     } cases[] = {
-        {"f32", true, 4, 0},      {"f64", true, 8, 0},          {"s8", false, 1, -1},
-        {"s16", false, 2, -300},  {"s32", false, 4, 300},       {"s64", false, 8, std::numeric_limits<SInt64>::min()},
-        {"u8", false, 8, 200},    {"u16", false, 8, 60000},     {"u32", false, 8, 4294967295},
-        {"u64", false, 8, -1},
+        {"f32", true, 4, 0},           {"f64", true, 8, 0},
+        {"s8", false, 1, -1},          {"s16", false, 2, -300},
+        {"s32", false, 4, 300},        {"s64", false, 8, std::numeric_limits<SInt64>::min()},
+        {"u8", false, 8, 200},         {"u16", false, 8, 60000},
+        {"u32", false, 8, 4294967295}, {"u64", false, 8, -1},
     };
     for (const SCase& c : cases) {
         EXPECT_EQ(dictionary.getValueType(c.key), kDictionaryValueTypeNumber) << c.key;
@@ -232,7 +270,8 @@ TEST(DocumentDictionary, EqualityIsDeepButArraysCompareByIdentity)
     second.setFloat32("n", 5.0f);
     EXPECT_TRUE(first == second);
 
-    struct SCase {
+    struct SCase
+    {
         const char* name;
         std::function<void(CDictionaryX&)> change;
     } cases[] = {
@@ -241,13 +280,15 @@ TEST(DocumentDictionary, EqualityIsDeepButArraysCompareByIdentity)
         {"data", [](CDictionaryX& d) { d.setData("d", CData("ac", 2)); }},
         {"bool", [](CDictionaryX& d) { d.setBool("b", false); }},
         {"kind", [](CDictionaryX& d) { d.setString("n", "5"); }},
-        {"nested", [](CDictionaryX& d) {
+        {"nested",
+         [](CDictionaryX& d) {
              CDictionaryX nested;
              nested.setFloat64("x", 2.5);
              d.setDictionary("nested", nested);
          }},
         {"count", [](CDictionaryX& d) { d.setBool("extra", true); }},
-        {"key", [](CDictionaryX& d) {
+        {"key",
+         [](CDictionaryX& d) {
              d.removeKey("b");
              d.setBool("B", true);
          }},
@@ -347,7 +388,8 @@ TEST(DocumentDictionary, ReadsPropertyListData)
     EXPECT_EQ(list.getDictionaryAtIndex(0).getString("k"), CString("v"));
 
     // What is not a readable dictionary gives an empty one and an error line.
-    struct SCase {
+    struct SCase
+    {
         const char* name;
         std::string data;
         const char* domain;
@@ -362,7 +404,8 @@ TEST(DocumentDictionary, ReadsPropertyListData)
         CDictionaryX failed(sData(c.data));
         std::string report = capture.finish();
         EXPECT_EQ(failed.getCount(), 0u) << c.name;
-        EXPECT_NE(report.find(std::string("'") + c.domain + "'"), std::string::npos) << c.name << ": " << report;
+        EXPECT_NE(report.find(std::string("'") + c.domain + "'"), std::string::npos)
+            << c.name << ": " << report;
         EXPECT_NE(report.find("creating CFDictionaryRef from XML data"), std::string::npos) << c.name;
         EXPECT_NE(report.find("CDictionaryCFImplementation()"), std::string::npos) << c.name;
         failed.setString("usable", "yes");

@@ -38,7 +38,8 @@ template <typename TOperation> std::string sRunSurvivingAssertions(TOperation op
 }
 
 // The report of an assertion with that code in that function.
-inline testing::AssertionResult sReportsAssertion(const std::string& output, const char* code, const char* function)
+inline testing::AssertionResult sReportsAssertion(const std::string& output, const char* code,
+                                                  const char* function)
 {
     std::string codeText = std::string("'") + code + "'";
     std::string functionText = std::string("in ") + function + "()";

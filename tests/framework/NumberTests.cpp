@@ -8,7 +8,8 @@ namespace {
 
 TEST(Number, KeepsItsKindAndConvertsOnReading)
 {
-    struct SCase {
+    struct SCase
+    {
         const char* name;
         CNumber number;
         bool isFloat;
@@ -19,11 +20,13 @@ TEST(Number, KeepsItsKindAndConvertsOnReading)
         UInt32 asUInt32;
         UInt64 asUInt64;
     } cases[] = {
-        {"UInt32 max", CNumber(UInt32(0xFFFFFFFF)), false, 8, 4294967295, 0xFF, 0xFFFF, 0xFFFFFFFF, 0xFFFFFFFF},
+        {"UInt32 max", CNumber(UInt32(0xFFFFFFFF)), false, 8, 4294967295, 0xFF, 0xFFFF, 0xFFFFFFFF,
+         0xFFFFFFFF},
         {"UInt64 max", CNumber(std::numeric_limits<UInt64>::max()), false, 8, -1, 0xFF, 0xFFFF, 0xFFFFFFFF,
          std::numeric_limits<UInt64>::max()},
         {"SInt32 300", CNumber(SInt32(300)), false, 4, 300, 44, 300, 300, 300},
-        {"SInt8 -1", CNumber(SInt8(-1)), false, 1, -1, 0xFF, 0xFFFF, 0xFFFFFFFF, std::numeric_limits<UInt64>::max()},
+        {"SInt8 -1", CNumber(SInt8(-1)), false, 1, -1, 0xFF, 0xFFFF, 0xFFFFFFFF,
+         std::numeric_limits<UInt64>::max()},
         {"SInt16 -2", CNumber(SInt16(-2)), false, 2, -2, 0xFE, 0xFFFE, 0xFFFFFFFE, 0xFFFFFFFFFFFFFFFE},
         {"UInt8 200", CNumber(UInt8(200)), false, 8, 200, 200, 200, 200, 200},
         {"Float32", CNumber(Float32(-2.5f)), true, 4, -2, 0xFE, 0xFFFE, 0xFFFFFFFE, 0xFFFFFFFFFFFFFFFE},
@@ -46,7 +49,8 @@ TEST(Number, KeepsItsKindAndConvertsOnReading)
 
 TEST(Number, ComparesByValueAndSharesOnCopy)
 {
-    CNumber one(SInt8(1)), oneFloat(Float32(1.0f)), two(UInt64(2)), minusOne(std::numeric_limits<UInt64>::max());
+    CNumber one(SInt8(1)), oneFloat(Float32(1.0f)), two(UInt64(2)),
+        minusOne(std::numeric_limits<UInt64>::max());
     EXPECT_TRUE(one == oneFloat);
     EXPECT_FALSE(one != oneFloat);
     EXPECT_EQ(one.compare(two), -1);

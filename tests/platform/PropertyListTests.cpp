@@ -14,7 +14,10 @@ using namespace platform;
 
 namespace {
 
-template <typename T> TPLRef<T> sAdopt(T* value) { return TPLRef<T>::adopt(value); }
+template <typename T> TPLRef<T> sAdopt(T* value)
+{
+    return TPLRef<T>::adopt(value);
+}
 
 TPLRef<CPLValue> sParse(const std::string& text, SInt64* errorCode = nullptr)
 {
@@ -95,7 +98,8 @@ TEST(PropertyListStore, DictionaryKeepsInsertionOrderAcrossChanges)
 
 TEST(PropertyListStore, NumbersKeepTheirKindAndConvert)
 {
-    struct SCase {
+    struct SCase
+    {
         CPLNumber* number;
         CPLNumber::EKind kind;
         UInt32 byteSize;
@@ -109,8 +113,10 @@ TEST(PropertyListStore, NumbersKeepTheirKindAndConvert)
         {CPLNumber::create(Float32(2.75f)), CPLNumber::EKind::kFloat32, 4, 2, 2, 2.75},
         {CPLNumber::create(-300.9), CPLNumber::EKind::kFloat64, 8, -300, -44, -300.9},
         // Floating values beyond the integer range saturate; NaN reads as 0.
-        {CPLNumber::create(1e300), CPLNumber::EKind::kFloat64, 8, std::numeric_limits<SInt64>::max(), -1, 1e300},
-        {CPLNumber::create(-1e300), CPLNumber::EKind::kFloat64, 8, std::numeric_limits<SInt64>::min(), 0, -1e300},
+        {CPLNumber::create(1e300), CPLNumber::EKind::kFloat64, 8, std::numeric_limits<SInt64>::max(), -1,
+         1e300},
+        {CPLNumber::create(-1e300), CPLNumber::EKind::kFloat64, 8, std::numeric_limits<SInt64>::min(), 0,
+         -1e300},
     };
     for (const SCase& c : cases) {
         TPLRef<CPLNumber> number = sAdopt(c.number);
@@ -165,8 +171,9 @@ TEST(PropertyListStore, ArraysSearchByValueOrByAddress)
     TPLRef<CPLArray> sorted = sAdopt(CPLArray::create(false));
     for (int& item : items)
         sorted->append(&item);
-    sorted->sort([](void* item1, void* item2, void*) { return *static_cast<int*>(item1) - *static_cast<int*>(item2); },
-                 nullptr);
+    sorted->sort(
+        [](void* item1, void* item2, void*) { return *static_cast<int*>(item1) - *static_cast<int*>(item2); },
+        nullptr);
     int* expected[6] = {&items[1], &items[4], &items[3], &items[0], &items[2], &items[5]};
     for (UInt32 i = 0; i < 6; i++)
         EXPECT_EQ(sorted->getValueAtIndex(i), expected[i]) << i;
@@ -174,7 +181,8 @@ TEST(PropertyListStore, ArraysSearchByValueOrByAddress)
 
 TEST(PropertyListStore, DatesPrintAsISO8601)
 {
-    struct SCase {
+    struct SCase
+    {
         Float64 time;
         const char* text;
     } cases[] = {
@@ -192,7 +200,8 @@ TEST(PropertyListStore, DatesPrintAsISO8601)
         EXPECT_EQ(parsed, std::floor(c.time));
     }
     Float64 parsed;
-    for (const char* bad : {"2001-01-01", "2001-13-01T00:00:00Z", "2001-01-01T00:00:00", "x2001-01-01T00:00:00Z"})
+    for (const char* bad :
+         {"2001-01-01", "2001-13-01T00:00:00Z", "2001-01-01T00:00:00", "x2001-01-01T00:00:00Z"})
         EXPECT_FALSE(CPLDate::getAbsoluteTimeFromISO8601Text(bad, parsed)) << bad;
 }
 
@@ -226,7 +235,8 @@ TEST(PropertyListXML, ReadsEveryKind)
     EXPECT_TRUE(dictionary.isRetaining());
     EXPECT_EQ(dictionary.getCount(), 12u);
 
-    EXPECT_EQ(static_cast<const CPLString*>(sValue(dictionary, u"string"))->getText(), u"a & b < c <raw> \u00E9");
+    EXPECT_EQ(static_cast<const CPLString*>(sValue(dictionary, u"string"))->getText(),
+              u"a & b < c <raw> \u00E9");
     EXPECT_EQ(static_cast<const CPLString*>(sValue(dictionary, u"empty"))->getText(), u"");
     const CPLNumber* negative = static_cast<const CPLNumber*>(sValue(dictionary, u"negative"));
     EXPECT_EQ(negative->getKind(), CPLNumber::EKind::kSInt64);
@@ -242,7 +252,8 @@ TEST(PropertyListXML, ReadsEveryKind)
     EXPECT_EQ(sValue(dictionary, u"no"), CPLBoolean::getFalse());
     const CPLData* data = static_cast<const CPLData*>(sValue(dictionary, u"data"));
     ASSERT_EQ(data->getLength(), 4u);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(data->getBytes()), 4), std::string("\x00\x01\x02\xFF", 4));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(data->getBytes()), 4),
+              std::string("\x00\x01\x02\xFF", 4));
     EXPECT_EQ(static_cast<const CPLDate*>(sValue(dictionary, u"date"))->getAbsoluteTime(), 86401.0);
     const CPLArray* array = static_cast<const CPLArray*>(sValue(dictionary, u"array"));
     ASSERT_EQ(array->getCount(), 3u);
@@ -252,22 +263,28 @@ TEST(PropertyListXML, ReadsEveryKind)
 
 TEST(PropertyListXML, RefusesWhatIsNotAPropertyList)
 {
-    struct SCase {
+    struct SCase
+    {
         const char* name;
         std::string text;
         SInt64 errorCode;
     } cases[] = {
         {"not XML", "hello", kPropertyListReadCorruptError},
         {"empty", "", kPropertyListReadCorruptError},
-        {"binary", std::string("bplist00\xD0\x08\x00\x00\x00\x00\x00\x00\x01\x01", 18), kPropertyListReadUnknownVersionError},
-        {"unknown element", sPlist("<dict><key>a</key><float>1</float></dict>"), kPropertyListReadCorruptError},
+        {"binary", std::string("bplist00\xD0\x08\x00\x00\x00\x00\x00\x00\x01\x01", 18),
+         kPropertyListReadUnknownVersionError},
+        {"unknown element", sPlist("<dict><key>a</key><float>1</float></dict>"),
+         kPropertyListReadCorruptError},
         {"key without value", sPlist("<dict><key>a</key></dict>"), kPropertyListReadCorruptError},
-        {"value without key", sPlist("<dict><string>a</string><string>b</string></dict>"), kPropertyListReadCorruptError},
+        {"value without key", sPlist("<dict><string>a</string><string>b</string></dict>"),
+         kPropertyListReadCorruptError},
         {"two top values", sPlist("<dict/><dict/>"), kPropertyListReadCorruptError},
         {"text between items", sPlist("<array>x<true/></array>"), kPropertyListReadCorruptError},
         {"element in a string", sPlist("<string>a<b/></string>"), kPropertyListReadCorruptError},
-        {"integer overflow", sPlist("<integer>18446744073709551616</integer>"), kPropertyListReadCorruptError},
-        {"negative overflow", sPlist("<integer>-9223372036854775809</integer>"), kPropertyListReadCorruptError},
+        {"integer overflow", sPlist("<integer>18446744073709551616</integer>"),
+         kPropertyListReadCorruptError},
+        {"negative overflow", sPlist("<integer>-9223372036854775809</integer>"),
+         kPropertyListReadCorruptError},
         {"integer with text", sPlist("<integer>12ab</integer>"), kPropertyListReadCorruptError},
         {"bad real", sPlist("<real>1.5.2</real>"), kPropertyListReadCorruptError},
         {"bad base64", sPlist("<data>AA*A</data>"), kPropertyListReadCorruptError},
@@ -320,7 +337,9 @@ TPLRef<CPLDictionary> sSampleDictionary()
     set(u"float32", CPLNumber::create(0.1f));
     set(u"float64", CPLNumber::create(0.1));
     set(u"yes", CPLBoolean::getTrue()->retain());
-    set(u"bytes", CPLData::create("\x00\x01\xFE\xFF" "0123456789012345678901234567890123456789012345678901234567890123456789", 74));
+    set(u"bytes", CPLData::create("\x00\x01\xFE\xFF"
+                                  "0123456789012345678901234567890123456789012345678901234567890123456789",
+                                  74));
     set(u"date", CPLDate::create(86401.0));
     TPLRef<CPLArray> array = sAdopt(CPLArray::create(true));
     TPLRef<CPLDictionary> inner = sAdopt(CPLDictionary::create(true));
@@ -344,7 +363,8 @@ TEST(PropertyListXML, WrittenListsReadBackEqual)
     // Everything survives except what an XML document cannot hold: the control character and the
     // Float32 kind (reals read back as Float64 of the same decimal value).
     const CPLDictionary& copy = *static_cast<const CPLDictionary*>(parsed.get());
-    EXPECT_EQ(static_cast<const CPLString*>(sValue(copy, u"text"))->getText(), u"a&b<c>\r\n\tz \U0001F600 \u00FC");
+    EXPECT_EQ(static_cast<const CPLString*>(sValue(copy, u"text"))->getText(),
+              u"a&b<c>\r\n\tz \U0001F600 \u00FC");
     EXPECT_EQ(static_cast<const CPLString*>(sValue(copy, u"control"))->getText(), u"x\uFFFDy");
     EXPECT_EQ(static_cast<const CPLNumber*>(sValue(copy, u"float32"))->getFloat32(), 0.1f);
     TPLRef<CPLDictionary> expected = sSampleDictionary();
