@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace platform;
@@ -383,9 +384,6 @@ TEST(PropertyListXML, WrittenListsReadBackEqual)
 
 TEST(PropertyListXML, WrittenListsReadInPython)
 {
-    if (std::system("python3 -c 'import plistlib' >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "python3 with plistlib is not available";
-
     TPLRef<CPLDictionary> dictionary = sSampleDictionary();
     std::string xml;
     ASSERT_TRUE(writeXMLPropertyList(*dictionary, xml));
@@ -415,8 +413,11 @@ print('ok' if ok else repr(d))
     char buffer[512];
     while (std::fgets(buffer, sizeof(buffer), pipe) != nullptr)
         output += buffer;
-    EXPECT_EQ(pclose(pipe), 0);
+    int status = pclose(pipe);
     unlink(path);
+    if (WIFEXITED(status) && (WEXITSTATUS(status) == 127))
+        GTEST_SKIP() << "python3 is not available";
+    EXPECT_EQ(status, 0);
     EXPECT_EQ(output, "ok\n") << xml;
 }
 
