@@ -62,6 +62,11 @@ CString CFile::getNameWithoutExtension() const
     return mInternals->mPath.getNameWithoutExtension();
 }
 
+CFolder CFile::getFolder() const
+{
+    return CFolder(mInternals->mPath.getParent());
+}
+
 SInt32 CFile::compare(const CFile& other) const
 {
     SInt32 order = getName().compareTo(other.getName(), CString::kCompareFlagsDefault);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "toolbox/CFilesystemPath.h"
+#include "toolbox/CFolder.h"
 
 class CFileInternals;
 
@@ -35,6 +36,8 @@ public:
     const CFilesystemPath& getPath() const;
     CString getName() const;
     CString getNameWithoutExtension() const;
+    // The folder of the path's parent.
+    CFolder getFolder() const;
 
     // -1, 0 or 1 from the names compared non-literally and localized, for sorting by name.
     SInt32 compare(const CFile& other) const;
@@ -63,6 +66,20 @@ public:
     // The whole mode word, file-type bits included; 0 when it can't be read.
     UInt16 getPermissions() const;
     ResultCode setPermissions(UInt16 mode) const;
+
+    // Attributes beyond the POSIX mode. A file is hidden when its name starts with ".".
+    bool isHidden() const;
+    // Seconds since 2001-01-01 00:00:00 UTC. The creation date is the birth time where the file system
+    // records one, else the modification time. A date that can't be read is reported and answered as 0.
+    Float64 getCreationDate() const;
+    Float64 getModificationDate() const;
+    // The path names a symbolic link.
+    bool isAlias() const;
+    // The file's comment (extended attribute "user.xdg.comment"); empty when there is none or the file
+    // system keeps no extended attributes, without a report.
+    CString getFinderComment() const;
+    // Stores the comment (an empty one removes it); 0, or 'Core' 'Parm' after a line on standard error.
+    ResultCode setFinderComment(const CString& comment) const;
 
 private:
     CFileInternals* mInternals;

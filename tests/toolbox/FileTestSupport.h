@@ -7,11 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 class CTemporaryFolderTest : public testing::Test
 {
@@ -44,6 +49,11 @@ protected:
         return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
     }
     bool existsFile(const std::string& name) const { return std::filesystem::exists(pathOf(name)); }
+    void makeFolder(const std::string& name) const { std::filesystem::create_directories(pathOf(name)); }
+    CFolder folderOf(const std::string& name) const
+    {
+        return CFolder(CFilesystemPath(CString(name.empty() ? mFolder : pathOf(name))));
+    }
 
     std::string mFolder;
 };
@@ -78,4 +88,65 @@ inline void expectFileReport(const std::string& log, const std::string& sourceFi
     EXPECT_NE(log.find(sourceFile + " - error \""), std::string::npos) << log;
     EXPECT_NE(log.find("\" when " + activity + ", in " + function + "(), line: "), std::string::npos) << log;
     EXPECT_NE(log.find("    File: " + path + "\n"), std::string::npos) << log;
+}
+
+inline void expectFolderReport(const std::string& log, const std::string& sourceFile,
+                               const std::string& activity, const std::string& function,
+                               const std::string& path)
+{
+    EXPECT_NE(log.find(sourceFile + " - error \""), std::string::npos) << log;
+    EXPECT_NE(log.find("\" when " + activity + ", in " + function + "(), line: "), std::string::npos) << log;
+    EXPECT_NE(log.find("    Folder: " + path + "\n"), std::string::npos) << log;
+}
+
+// Sets environment variables for the life of the object and puts back what was there before.
+class CEnvironmentOverride
+{
+public:
+    CEnvironmentOverride() = default;
+    CEnvironmentOverride(const CEnvironmentOverride&) = delete;
+    CEnvironmentOverride& operator=(const CEnvironmentOverride&) = delete;
+    ~CEnvironmentOverride()
+    {
+        for (const auto& [name, value] : mSaved) {
+            if (value)
+                ::setenv(name.c_str(), value->c_str(), 1);
+            else
+                ::unsetenv(name.c_str());
+        }
+    }
+
+    // A value of nullptr unsets the variable.
+    void set(const std::string& name, const char* value)
+    {
+        if (mSaved.find(name) == mSaved.end()) {
+            const char* old = std::getenv(name.c_str());
+            mSaved[name] = old ? std::optional<std::string>(old) : std::nullopt;
+        }
+        if (value)
+            ::setenv(name.c_str(), value, 1);
+        else
+            ::unsetenv(name.c_str());
+    }
+
+private:
+    std::map<std::string, std::optional<std::string>> mSaved;
+};
+
+// Waits up to a few seconds for a file written by a started program to hold at least lineCount lines,
+// and answers its lines.
+inline std::vector<std::string> waitForLines(const std::string& path, size_t lineCount)
+{
+    std::vector<std::string> lines;
+    for (int attempt = 0; attempt < 100; attempt++) {
+        lines.clear();
+        std::ifstream stream(path);
+        std::string line;
+        while (std::getline(stream, line))
+            lines.push_back(line);
+        if (lines.size() >= lineCount)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return lines;
 }

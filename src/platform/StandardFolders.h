@@ -1,0 +1,24 @@
+// Where the well-known folders of the user and of the machine are, after the XDG base-directory and
+// user-directory conventions. Every call reads the environment and the files anew; nothing is cached.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+enum class EStandardFolder {
+    kTemporary,                // a per-user folder, mode 0700, under $TMPDIR or /tmp (made when missing)
+    kHome,                     // $HOME, else the home folder of the user's password entry
+    kUserDesktop,              // XDG_DESKTOP_DIR of user-dirs.dirs, else ~/Desktop
+    kUserMusic,                // XDG_MUSIC_DIR of user-dirs.dirs, else ~/Music
+    kUserLibrary,              // $XDG_DATA_HOME, else ~/.local/share
+    kUserApplicationSupport,   // the same as the user's library
+    kUserLogs,                 // $XDG_STATE_HOME/Halcyra, else ~/.local/state/Halcyra
+    kLocalLibrary,             // the first folder of $XDG_DATA_DIRS, else /usr/local/share
+    kLocalApplicationSupport,  // the same as the local library
+};
+
+// The folder's path without a trailing "/". Only the temporary folder is made on disk.
+std::string getStandardFolderPath(EStandardFolder folder);
+
+} // namespace platform
