@@ -7,15 +7,15 @@
 namespace platform {
 
 enum class EStandardFolder {
-    kTemporary,                // a per-user folder, mode 0700, under $TMPDIR or /tmp (made when missing)
-    kHome,                     // $HOME, else the home folder of the user's password entry
-    kUserDesktop,              // XDG_DESKTOP_DIR of user-dirs.dirs, else ~/Desktop
-    kUserMusic,                // XDG_MUSIC_DIR of user-dirs.dirs, else ~/Music
-    kUserLibrary,              // $XDG_DATA_HOME, else ~/.local/share
-    kUserApplicationSupport,   // the same as the user's library
-    kUserLogs,                 // $XDG_STATE_HOME/Halcyra, else ~/.local/state/Halcyra
-    kLocalLibrary,             // the first folder of $XDG_DATA_DIRS, else /usr/local/share
-    kLocalApplicationSupport,  // the same as the local library
+    kTemporary,               // a per-user folder, mode 0700, under $TMPDIR or /tmp (made when missing)
+    kHome,                    // $HOME, else the home folder of the user's password entry
+    kUserDesktop,             // XDG_DESKTOP_DIR of user-dirs.dirs, else ~/Desktop
+    kUserMusic,               // XDG_MUSIC_DIR of user-dirs.dirs, else ~/Music
+    kUserLibrary,             // $XDG_DATA_HOME, else ~/.local/share
+    kUserApplicationSupport,  // the same as the user's library
+    kUserLogs,                // $XDG_STATE_HOME/Halcyra, else ~/.local/state/Halcyra
+    kLocalLibrary,            // the first folder of $XDG_DATA_DIRS, else /usr/local/share
+    kLocalApplicationSupport, // the same as the local library
 };
 
 // The folder's path without a trailing "/". Only the temporary folder is made on disk.

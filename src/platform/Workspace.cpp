@@ -100,13 +100,15 @@ bool startProgram(const std::vector<std::string>& arguments, int& error)
     posix_spawnattr_setsigmask(&attributes, &signalSet);
     sigfillset(&signalSet);
     posix_spawnattr_setsigdefault(&attributes, &signalSet);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
+    posix_spawnattr_setflags(&attributes,
+                             POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
 
     pid_t child;
-    int result = ::posix_spawnp(&child, argumentVector[0], &actions, &attributes, argumentVector.data(), environ);
+    int result =
+        ::posix_spawnp(&child, argumentVector[0], &actions, &attributes, argumentVector.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (result != 0) {

@@ -60,8 +60,8 @@ ResultCode CFile::setFinderComment(const CString& comment) const
     std::string path = sPOSIXPath(*this);
     int error;
     if (!platform::setComment(path.c_str(), comment.getUTF8String(), error)) {
-        std::fprintf(stderr, "%s: %s(), line %d: Error when setting file comment: %s (%s)\n", __FILE__, __func__,
-                     __LINE__, std::strerror(error), path.c_str());
+        std::fprintf(stderr, "%s: %s(), line %d: Error when setting file comment: %s (%s)\n", __FILE__,
+                     __func__, __LINE__, std::strerror(error), path.c_str());
         std::fflush(stderr);
         return kParamError;
     }

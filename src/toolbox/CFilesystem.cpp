@@ -120,7 +120,8 @@ ResultCode CFilesystem::getFiles(const CFolder& folder, TNArray<CFile>& files)
     return kNoError;
 }
 
-ResultCode CFilesystem::getFoldersFiles(const CFolder& folder, TNArray<CFolder>& folders, TNArray<CFile>& files)
+ResultCode CFilesystem::getFoldersFiles(const CFolder& folder, TNArray<CFolder>& folders,
+                                        TNArray<CFile>& files)
 {
     std::vector<platform::SFolderEntry> entries;
     ResultCode result = sList(folder, entries, "getting folders and files", __func__, __LINE__);

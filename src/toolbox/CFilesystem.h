@@ -25,7 +25,8 @@ public:
     // failure the arrays are left as they were.
     static ResultCode getFolders(const CFolder& folder, TNArray<CFolder>& folders);
     static ResultCode getFiles(const CFolder& folder, TNArray<CFile>& files);
-    static ResultCode getFoldersFiles(const CFolder& folder, TNArray<CFolder>& folders, TNArray<CFile>& files);
+    static ResultCode getFoldersFiles(const CFolder& folder, TNArray<CFolder>& folders,
+                                      TNArray<CFile>& files);
 
     // Starts the application (the program at that path) with the files' paths as its arguments.
     static ResultCode open(const TArray<CFile>& files, const CFolder& application);

@@ -28,7 +28,7 @@ TEST(FileAttributes, HiddenWhenTheNameStartsWithADot)
         bool mHidden;
     };
     const SCase cases[] = {
-        {"/a/.hidden", true}, {"/a/.x.wav", true},  {"/a/visible.wav", false},
+        {"/a/.hidden", true}, {"/a/.x.wav", true},    {"/a/visible.wav", false},
         {"/a/b.", false},     {"/a/.b/c.wav", false}, {"/a/folder/", false},
     };
     for (const SCase& test : cases)

@@ -111,7 +111,8 @@ TEST_F(FolderTest, FailuresReportTheFolder)
         SCOPED_TRACE(test.mName);
         CLogCapture capture;
         EXPECT_EQ(test.mOperation(), test.mResult);
-        expectFolderReport(capture.take(), "CFolder.cpp", test.mActivity, test.mFunction, pathOf(test.mFolder));
+        expectFolderReport(capture.take(), "CFolder.cpp", test.mActivity, test.mFunction,
+                           pathOf(test.mFolder));
     }
     EXPECT_EQ(missing.getPath().getString().getUTF8String(), pathOf("missing"));
     EXPECT_EQ(contentsOf("full/item"), "keep");
@@ -157,9 +158,9 @@ TEST_F(ListingTest, AppendsToTheCallersArrays)
     TNArray<CFile> files;
     ASSERT_EQ(CFilesystem::getFoldersFiles(folderOf("list"), folders, files), kNoError);
     ASSERT_EQ(CFilesystem::getFoldersFiles(folderOf("list"), folders, files), kNoError);
-    EXPECT_EQ(sNames(folders),
-              (std::vector<std::string>{".hiddenFolder", ".hiddenFolder", "sub", "sub"}));
-    EXPECT_EQ(sNames(files), (std::vector<std::string>{".hidden", ".hidden", "a.wav", "a.wav", "link", "link"}));
+    EXPECT_EQ(sNames(folders), (std::vector<std::string>{".hiddenFolder", ".hiddenFolder", "sub", "sub"}));
+    EXPECT_EQ(sNames(files),
+              (std::vector<std::string>{".hidden", ".hidden", "a.wav", "a.wav", "link", "link"}));
 }
 
 TEST_F(ListingTest, FailureLeavesTheArraysAlone)
@@ -173,7 +174,9 @@ TEST_F(ListingTest, FailureLeavesTheArraysAlone)
     CFolder missing = folderOf("missing");
     const SCase cases[] = {
         {"getting folders", "getFolders",
-         [&](TNArray<CFolder>& folders, TNArray<CFile>&) { return CFilesystem::getFolders(missing, folders); }},
+         [&](TNArray<CFolder>& folders, TNArray<CFile>&) {
+             return CFilesystem::getFolders(missing, folders);
+         }},
         {"getting files", "getFiles",
          [&](TNArray<CFolder>&, TNArray<CFile>& files) { return CFilesystem::getFiles(missing, files); }},
         {"getting folders and files", "getFoldersFiles",
@@ -187,7 +190,8 @@ TEST_F(ListingTest, FailureLeavesTheArraysAlone)
         TNArray<CFile> files(fileOf("earlier.wav"));
         CLogCapture capture;
         EXPECT_EQ(test.mList(folders, files), makePOSIXResultCode(ENOENT));
-        expectFolderReport(capture.take(), "CFilesystem.cpp", test.mActivity, test.mFunction, pathOf("missing"));
+        expectFolderReport(capture.take(), "CFilesystem.cpp", test.mActivity, test.mFunction,
+                           pathOf("missing"));
         EXPECT_EQ(sNames(folders), std::vector<std::string>{"earlier"});
         EXPECT_EQ(sNames(files), std::vector<std::string>{"earlier.wav"});
     }
@@ -227,8 +231,8 @@ TEST_F(ListingTest, FolderCopyFailures)
     {
         CLogCapture capture;
         EXPECT_EQ(CFilesystem::copy(folderOf("list"), folderOf("nowhere")), kFolderDoesNotExistError);
-        expectFolderReport(capture.take(), "CFilesystem.cpp", "checking destination folder when copying", "copy",
-                           pathOf("nowhere"));
+        expectFolderReport(capture.take(), "CFilesystem.cpp", "checking destination folder when copying",
+                           "copy", pathOf("nowhere"));
         EXPECT_FALSE(existsFile("nowhere"));
     }
     {
@@ -317,7 +321,8 @@ TEST_F(FileCopyTest, MissingSourceOrDestination)
     {
         CLogCapture capture;
         EXPECT_EQ(CFilesystem::copy(fileOf("missing.wav"), folderOf("target")), kFileDoesNotExistError);
-        expectFileReport(capture.take(), "CFilesystem.cpp", "checking source file", "copy", pathOf("missing.wav"));
+        expectFileReport(capture.take(), "CFilesystem.cpp", "checking source file", "copy",
+                         pathOf("missing.wav"));
     }
     {
         CLogCapture capture;
@@ -363,7 +368,8 @@ TEST_F(FolderTest, ReplaceMovesTheReplacementIntoPlace)
 TEST_F(FolderTest, OpensFilesWithAnApplication)
 {
     // The application receives each path as one argument: nothing passes through a shell.
-    makeFile("app", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + pathOf("record") + "'\n");
+    makeFile("app",
+             "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + pathOf("record") + "'\n");
     ASSERT_EQ(::chmod(pathOf("app").c_str(), 0755), 0);
     makeFile("a b.wav", "");
     makeFile("$(touch x); 'q'.wav", "");

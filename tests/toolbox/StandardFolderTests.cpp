@@ -121,13 +121,20 @@ TEST(StandardFolders, EachIsMadeOnceAndKept)
 {
     using Getter = const CFolder& (*)();
     const Getter getters[] = {
-        CFolder::getTemporaryFolder,          CFolder::getHomeFolder,
-        CFolder::getUserDesktopFolder,        CFolder::getUserLibraryFolder,
-        CFolder::getUserApplicationSupportFolder, CFolder::getUserAudioPlugInsFolder,
-        CFolder::getUserAudioPresetsFolder,   CFolder::getUserLogsFolder,
-        CFolder::getUserMusicFolder,          CFolder::getLocalLibraryFolder,
-        CFolder::getLocalApplicationSupportFolder, CFolder::getLocalAudioPlugInsFolder,
-        CFolder::getLocalAudioPresetsFolder,  CFolder::getSystemFrameworksFolder,
+        CFolder::getTemporaryFolder,
+        CFolder::getHomeFolder,
+        CFolder::getUserDesktopFolder,
+        CFolder::getUserLibraryFolder,
+        CFolder::getUserApplicationSupportFolder,
+        CFolder::getUserAudioPlugInsFolder,
+        CFolder::getUserAudioPresetsFolder,
+        CFolder::getUserLogsFolder,
+        CFolder::getUserMusicFolder,
+        CFolder::getLocalLibraryFolder,
+        CFolder::getLocalApplicationSupportFolder,
+        CFolder::getLocalAudioPlugInsFolder,
+        CFolder::getLocalAudioPresetsFolder,
+        CFolder::getSystemFrameworksFolder,
     };
     for (Getter getter : getters) {
         const CFolder& first = getter();

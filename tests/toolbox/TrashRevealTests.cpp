@@ -36,8 +36,8 @@ protected:
 
     void installOpener()
     {
-        makeFile("bin/xdg-open",
-                 "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> '" + pathOf("opened") + "'\n");
+        makeFile("bin/xdg-open", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> '" +
+                                     pathOf("opened") + "'\n");
         ASSERT_EQ(::chmod(pathOf("bin/xdg-open").c_str(), 0755), 0);
     }
 
@@ -72,7 +72,8 @@ TEST_F(DesktopTest, TrashingGoesOnPastAFailure)
         EXPECT_TRUE(existsFile(std::string("data/Trash/files/") + name));
         std::string info = trashInfoOf(name);
         EXPECT_EQ(info.rfind("[Trash Info]\n", 0), 0u) << info;
-        EXPECT_NE(info.find("\nPath=" + pathOf(std::string("items/") + name) + "\n"), std::string::npos) << info;
+        EXPECT_NE(info.find("\nPath=" + pathOf(std::string("items/") + name) + "\n"), std::string::npos)
+            << info;
         EXPECT_NE(info.find("\nDeletionDate="), std::string::npos) << info;
     }
     EXPECT_EQ(contentsOf("data/Trash/files/three.wav"), "3");
