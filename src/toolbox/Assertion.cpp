@@ -1,18 +1,42 @@
 #include "toolbox/Assertion.h"
 
-#include <csignal>
-#include <cstdio>
+#include "toolbox/CLogFile.h"
+#include "toolbox/CString.h"
 
-// Minimal reporting until the log file exists: the code, where, and then the abort signal.
+#include <csignal>
+#include <cstdlib>
+
+#include <execinfo.h>
+
+namespace {
+
+constexpr int kMaxBacktraceFrames = 256;
+
+// Set while this thread reports a failure, so that a check failing inside the report itself goes straight
+// to the signal instead of reporting again without end.
+thread_local bool sReportingAssertion = false;
+
+} // namespace
+
 void handleAssertionFailure(ResultCode code, const char* sourceFile, const char* function, UInt32 line)
 {
-    const char* slash = sourceFile;
-    for (const char* p = sourceFile; *p != 0; p++)
-        if (*p == '/')
-            slash = p + 1;
-    std::fprintf(stderr, "*** ERROR ***\n%s - error \"Domain: '%c%c%c%c', Error: '%c%c%c%c'\", in %s(), line: %u\n",
-                 slash, char(code >> 56), char(code >> 48), char(code >> 40), char(code >> 32), char(code >> 24),
-                 char(code >> 16), char(code >> 8), char(code), function, line);
-    std::fflush(stderr);
+    if (!sReportingAssertion) {
+        sReportingAssertion = true;
+
+        logErrorCode(code, CString(), sourceFile, function, line);
+
+        void* frames[kMaxBacktraceFrames];
+        int frameCount = backtrace(frames, kMaxBacktraceFrames);
+        char** symbols = backtrace_symbols(frames, frameCount);
+        if (symbols != nullptr) {
+            for (int i = 0; i < frameCount; i++)
+                logMessage(CString(symbols[i]));
+            std::free(symbols);
+        } else
+            logMessage(CString("Unable to retrieve backtrace symbols"));
+
+        sReportingAssertion = false;
+    }
+
     std::raise(SIGABRT);
 }

@@ -1,0 +1,269 @@
+#include "LogTestSupport.h"
+
+#include "toolbox/CLogFile.h"
+#include "toolbox/CString.h"
+#include "toolbox/ResultCodes.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using logtest::kPinnedStamp;
+
+std::string sStamped(const std::string& text)
+{
+    return std::string(kPinnedStamp) + " " + text;
+}
+
+class LogFile : public testing::Test
+{
+protected:
+    void SetUp() override { logtest::pinClock(); }
+
+    // A path of its own for each test's log.
+    std::string logPath(const char* suffix = "")
+    {
+        return logtest::scratchPath(
+            std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + suffix + ".txt");
+    }
+};
+
+TEST_F(LogFile, BuildsWarningAndErrorBlocks)
+{
+    struct SCase
+    {
+        bool warning;
+        const char* text;
+        const char* what;
+        const char* sourceFile;
+        const char* function;
+        UInt32 line;
+        const char* messageLine;
+    } cases[] = {
+        {false, "Disk full", "writing", "/src/toolbox/CFileWriter.cpp", "write", 120,
+         "CFileWriter.cpp - error \"Disk full\" when writing, in write(), line: 120"},
+        {true, "Slow", "reading", "Reader.cpp", "read", 7,
+         "Reader.cpp - warning \"Slow\" when reading, in read(), line: 7"},
+        {false, "No activity", "", "/a/B.cpp", "f", 3, "B.cpp - error \"No activity\", in f(), line: 3"},
+        {true, "No line", "closing", "/a/B.cpp", "g", 0, "B.cpp - warning \"No line\" when closing, in g()"},
+        {false, "Caf\xC3\xA9 \xE2\x99\xAA", "", "/a/B.cpp", "h", 0,
+         "B.cpp - error \"Caf\xC3\xA9 \xE2\x99\xAA\", in h()"},
+    };
+
+    CLogFile log = logtest::openLog(logPath());
+    std::string expected;
+    for (const SCase& c : cases) {
+        if (c.warning)
+            log.logWarning(CString(c.text), CString(c.what), c.sourceFile, c.function, c.line);
+        else
+            log.logError(CString(c.text), CString(c.what), c.sourceFile, c.function, c.line);
+        expected +=
+            sStamped(c.warning ? "*** WARNING ***\n" : "*** ERROR ***\n") + sStamped(c.messageLine) + "\n";
+    }
+    EXPECT_EQ(logtest::readFile(logPath()), expected);
+}
+
+TEST_F(LogFile, CurrentLogTakesEveryKindOfLine)
+{
+    setLogFile(logtest::openLog(logPath()));
+    ASSERT_NE(getLogFile(), nullptr);
+    EXPECT_EQ(getLogFile()->getFile().getPath().getString().getUTF8String(), logPath());
+
+    logMessage(CString("Brindlewood 1.0"));
+    UInt32 line = __LINE__ + 1;
+    LogErrorCode(makeResultCode('FILE', 1), CString("copying file"));
+    logError(CString("    File: /x/y.wav"));
+    logWarning(CString("prepared line"));
+    logToFile(CString("only in the file"));
+    logErrorCode(kEndOfDataError, CString(), "/p/Reader.cpp", "readData", 0);
+
+    std::vector<std::string> expected = {
+        sStamped("Brindlewood 1.0"),
+        sStamped("*** ERROR ***"),
+        sStamped("LogFileTests.cpp - error \"File Does Not Exist\" when copying file, in TestBody(), line: " +
+                 std::to_string(line)),
+        sStamped("*** ERROR ***"),
+        sStamped("    File: /x/y.wav"),
+        sStamped("*** WARNING ***"),
+        sStamped("prepared line"),
+        sStamped("only in the file"),
+        sStamped("*** ERROR ***"),
+        sStamped("Reader.cpp - error \"Domain: 'OSSt', Error: -39\", in readData()"),
+    };
+    EXPECT_EQ(logtest::readLines(logPath()), expected);
+}
+
+TEST_F(LogFile, OpeningReplacesTheOldFileWithANewOne)
+{
+    std::string path = logPath();
+    {
+        std::FILE* old = std::fopen(path.c_str(), "w");
+        ASSERT_NE(old, nullptr);
+        std::fputs("the previous run's lines\n", old);
+        std::fclose(old);
+        chmod(path.c_str(), 0600);
+    }
+
+    mode_t previousMask = umask(022);
+    CLogFile log = logtest::openLog(path);
+    umask(previousMask);
+    log.logError(CString("fresh"), CString(), "A.cpp", "f", 1);
+
+    struct stat status;
+    ASSERT_EQ(stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0644u);
+    std::vector<std::string> expected = {sStamped("*** ERROR ***"),
+                                         sStamped("A.cpp - error \"fresh\", in f(), line: 1")};
+    EXPECT_EQ(logtest::readLines(path), expected);
+}
+
+TEST_F(LogFile, LinesFromThreadsStayWhole)
+{
+    setLogFile(logtest::openLog(logPath()));
+    constexpr int kThreads = 8;
+    constexpr int kLinesPerThread = 200;
+    const std::string padding(300, 'x');
+
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; t++)
+        threads.emplace_back([t, &padding] {
+            for (int i = 0; i < kLinesPerThread; i++)
+                logMessage(
+                    CString("thread " + std::to_string(t) + " line " + std::to_string(i) + " " + padding));
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+
+    std::vector<int> nextLine(kThreads, 0);
+    std::vector<std::string> lines = logtest::readLines(logPath());
+    ASSERT_EQ(lines.size(), size_t(kThreads * kLinesPerThread));
+    for (const std::string& line : lines) {
+        int thread = -1, index = -1;
+        char rest[400] = {};
+        ASSERT_EQ(std::sscanf(line.c_str() + std::strlen(kPinnedStamp), " thread %d line %d %399s", &thread,
+                              &index, rest),
+                  3)
+            << line;
+        ASSERT_TRUE((thread >= 0) && (thread < kThreads)) << line;
+        EXPECT_EQ(index, nextLine[thread]++) << line;
+        EXPECT_EQ(rest, padding);
+        EXPECT_EQ(line.compare(0, std::strlen(kPinnedStamp), kPinnedStamp), 0) << line;
+    }
+}
+
+// What the procedures received; they are registered once per process, as at start-up.
+struct SReceived
+{
+    std::vector<std::string> mMessages;
+    std::vector<std::string> mWarnings;
+    std::vector<std::string> mErrors;
+    std::vector<std::string> mSecondErrors;
+};
+
+SReceived& sReceived()
+{
+    static SReceived received;
+    return received;
+}
+
+void sRecord(const CString& text, void* userData)
+{
+    static_cast<std::vector<std::string>*>(userData)->push_back(text.getUTF8String());
+}
+
+void sRecordSecond(const CString& text, void* userData)
+{
+    static_cast<std::vector<std::string>*>(userData)->push_back("second: " + text.getUTF8String());
+}
+
+void sRegisterProcsOnce()
+{
+    static bool registered = false;
+    if (registered)
+        return;
+    registered = true;
+    addMessageLogProc(sRecord, &sReceived().mMessages);
+    addWarningLogProc(sRecord, &sReceived().mWarnings);
+    addErrorLogProc(sRecord, &sReceived().mErrors);
+    addErrorLogProc(sRecordSecond, &sReceived().mErrors);
+}
+
+TEST_F(LogFile, ProceduresGetStampedMessagesAndWarningsButBareErrors)
+{
+    sRegisterProcsOnce();
+    sReceived() = SReceived();
+    setLogFile(logtest::openLog(logPath()));
+
+    logMessage(CString("hello"));
+    logWarning(CString("w"), CString("checking"), "/s/A.cpp", "check", 5);
+    logError(CString("e"), CString(""), "/s/B.cpp", "run", 0);
+    logError(CString("    Folder: /music"));
+    logToFile(CString("not for procedures"));
+
+    EXPECT_EQ(sReceived().mMessages, std::vector<std::string>{sStamped("hello")});
+    EXPECT_EQ(sReceived().mWarnings,
+              std::vector<std::string>{sStamped("A.cpp - warning \"w\" when checking, in check(), line: 5")});
+    std::vector<std::string> errors = {"B.cpp - error \"e\", in run()",
+                                       "second: B.cpp - error \"e\", in run()", "    Folder: /music",
+                                       "second:     Folder: /music"};
+    EXPECT_EQ(sReceived().mErrors, errors);
+}
+
+// The tests below need a process without a current log: they run in death-test children, which start
+// afresh (see TestMain.cpp), and read back what the child wrote to standard output.
+using LogFileDeathTest = LogFile;
+
+TEST_F(LogFileDeathTest, WithoutALogLinesGoToStandardOutput)
+{
+    std::string output = logPath("-stdout");
+    EXPECT_EXIT(
+        {
+            logtest::sendStandardOutputTo(output);
+            if (getLogFile() != nullptr)
+                logtest::endChild();
+            logMessage(CString("hello"));
+            logError(CString("gone"), CString("removing file"), "/s/CFile.cpp", "remove", 80);
+            logWarning(CString("    Folder: /m"));
+            logtest::endChild();
+        },
+        testing::ExitedWithCode(0), "");
+
+    std::string stamp = kPinnedStamp;
+    EXPECT_EQ(logtest::readFile(output),
+              stamp + ": hello\n" + "\n" + stamp + ": *** ERROR ***\n" + stamp +
+                  ": CFile.cpp - error \"gone\" when removing file, in remove(), line: 80\n" + "\n" + "\n" +
+                  stamp + ": *** WARNING ***\n" + stamp + ":     Folder: /m\n" + "\n");
+}
+
+void sPrintToStandardError(const CString& text, void*)
+{
+    std::fprintf(stderr, "proc<%s>\n", text.getUTF8String().c_str());
+}
+
+TEST_F(LogFileDeathTest, ALogThatCouldNotOpenDropsItsLines)
+{
+    std::string output = logPath("-stdout");
+    std::string missing = logtest::scratchPath("no such folder/log.txt");
+    EXPECT_EXIT(
+        {
+            logtest::sendStandardOutputTo(output);
+            addMessageLogProc(sPrintToStandardError, nullptr);
+            setLogFile(logtest::openLog(missing));
+            logMessage(CString("lost"));
+            logToFile(CString("lost too"));
+            logtest::endChild();
+        },
+        testing::ExitedWithCode(0),
+        "Unable to open log file at .*/no such folder/log.txt\n(.|\n)*proc<Mar 5, 2024 2:07pm lost>");
+
+    EXPECT_EQ(logtest::readFile(output), "");
+}
+
+} // namespace
