@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -70,36 +71,6 @@ TEST_F(LogFile, BuildsWarningAndErrorBlocks)
     EXPECT_EQ(logtest::readFile(logPath()), expected);
 }
 
-TEST_F(LogFile, CurrentLogTakesEveryKindOfLine)
-{
-    setLogFile(logtest::openLog(logPath()));
-    ASSERT_NE(getLogFile(), nullptr);
-    EXPECT_EQ(getLogFile()->getFile().getPath().getString().getUTF8String(), logPath());
-
-    logMessage(CString("Brindlewood 1.0"));
-    UInt32 line = __LINE__ + 1;
-    LogErrorCode(makeResultCode('FILE', 1), CString("copying file"));
-    logError(CString("    File: /x/y.wav"));
-    logWarning(CString("prepared line"));
-    logToFile(CString("only in the file"));
-    logErrorCode(kEndOfDataError, CString(), "/p/Reader.cpp", "readData", 0);
-
-    std::vector<std::string> expected = {
-        sStamped("Brindlewood 1.0"),
-        sStamped("*** ERROR ***"),
-        sStamped("LogFileTests.cpp - error \"File Does Not Exist\" when copying file, in TestBody(), line: " +
-                 std::to_string(line)),
-        sStamped("*** ERROR ***"),
-        sStamped("    File: /x/y.wav"),
-        sStamped("*** WARNING ***"),
-        sStamped("prepared line"),
-        sStamped("only in the file"),
-        sStamped("*** ERROR ***"),
-        sStamped("Reader.cpp - error \"Domain: 'OSSt', Error: -39\", in readData()"),
-    };
-    EXPECT_EQ(logtest::readLines(logPath()), expected);
-}
-
 TEST_F(LogFile, OpeningReplacesTheOldFileWithANewOne)
 {
     std::string path = logPath();
@@ -124,25 +95,83 @@ TEST_F(LogFile, OpeningReplacesTheOldFileWithANewOne)
     EXPECT_EQ(logtest::readLines(path), expected);
 }
 
-TEST_F(LogFile, LinesFromThreadsStayWhole)
+// The current log and the procedures are process-wide and can't be taken back, so the tests that set them
+// log in a new process (a death-test child, which starts afresh: see TestMain.cpp) and read the files
+// it wrote once it has ended.
+class LogFileDeathTest : public LogFile
 {
-    setLogFile(logtest::openLog(logPath()));
+protected:
+    static void inFreshProcess(const std::function<void()>& body)
+    {
+        EXPECT_EXIT(
+            {
+                body();
+                logtest::endChild();
+            },
+            testing::ExitedWithCode(0), "");
+    }
+};
+
+// One line of every kind; the coded error is reported from the line kReportLine names.
+constexpr UInt32 kReportLine = __LINE__ + 4;
+void sLogEveryKind()
+{
+    logMessage(CString("Brindlewood 1.0"));
+    LogErrorCode(makeResultCode('FILE', 1), CString("copying file"));
+    logError(CString("    File: /x/y.wav"));
+    logWarning(CString("prepared line"));
+    logToFile(CString("only in the file"));
+    logErrorCode(kEndOfDataError, CString(), "/p/Reader.cpp", "readData", 0);
+}
+
+TEST_F(LogFileDeathTest, CurrentLogTakesEveryKindOfLine)
+{
+    std::string path = logPath();
+    inFreshProcess([&] {
+        setLogFile(logtest::openLog(path));
+        if ((getLogFile() != nullptr) &&
+            (getLogFile()->getFile().getPath().getString().getUTF8String() == path))
+            sLogEveryKind();
+    });
+
+    std::vector<std::string> expected = {
+        sStamped("Brindlewood 1.0"),
+        sStamped("*** ERROR ***"),
+        sStamped(
+            "LogFileTests.cpp - error \"File Does Not Exist\" when copying file, in sLogEveryKind(), line: " +
+            std::to_string(kReportLine)),
+        sStamped("*** ERROR ***"),
+        sStamped("    File: /x/y.wav"),
+        sStamped("*** WARNING ***"),
+        sStamped("prepared line"),
+        sStamped("only in the file"),
+        sStamped("*** ERROR ***"),
+        sStamped("Reader.cpp - error \"Domain: 'OSSt', Error: -39\", in readData()"),
+    };
+    EXPECT_EQ(logtest::readLines(path), expected);
+}
+
+TEST_F(LogFileDeathTest, LinesFromThreadsStayWhole)
+{
     constexpr int kThreads = 8;
     constexpr int kLinesPerThread = 200;
     const std::string padding(300, 'x');
-
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; t++)
-        threads.emplace_back([t, &padding] {
-            for (int i = 0; i < kLinesPerThread; i++)
-                logMessage(
-                    CString("thread " + std::to_string(t) + " line " + std::to_string(i) + " " + padding));
-        });
-    for (std::thread& thread : threads)
-        thread.join();
+    std::string path = logPath();
+    inFreshProcess([&] {
+        setLogFile(logtest::openLog(path));
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; t++)
+            threads.emplace_back([t, &padding] {
+                for (int i = 0; i < kLinesPerThread; i++)
+                    logMessage(CString("thread " + std::to_string(t) + " line " + std::to_string(i) + " " +
+                                       padding));
+            });
+        for (std::thread& thread : threads)
+            thread.join();
+    });
 
     std::vector<int> nextLine(kThreads, 0);
-    std::vector<std::string> lines = logtest::readLines(logPath());
+    std::vector<std::string> lines = logtest::readLines(path);
     ASSERT_EQ(lines.size(), size_t(kThreads * kLinesPerThread));
     for (const std::string& line : lines) {
         int thread = -1, index = -1;
@@ -158,67 +187,45 @@ TEST_F(LogFile, LinesFromThreadsStayWhole)
     }
 }
 
-// What the procedures received; they are registered once per process, as at start-up.
-struct SReceived
-{
-    std::vector<std::string> mMessages;
-    std::vector<std::string> mWarnings;
-    std::vector<std::string> mErrors;
-    std::vector<std::string> mSecondErrors;
-};
-
-SReceived& sReceived()
-{
-    static SReceived received;
-    return received;
-}
+// Procedures that write what they receive to a file, one "kind|text" line each.
+std::string sReceivedPath;
 
 void sRecord(const CString& text, void* userData)
 {
-    static_cast<std::vector<std::string>*>(userData)->push_back(text.getUTF8String());
+    if (std::FILE* file = std::fopen(sReceivedPath.c_str(), "a")) {
+        std::fprintf(file, "%s|%s\n", static_cast<const char*>(userData), text.getUTF8String().c_str());
+        std::fclose(file);
+    }
 }
 
-void sRecordSecond(const CString& text, void* userData)
+TEST_F(LogFileDeathTest, ProceduresGetStampedMessagesAndWarningsButBareErrors)
 {
-    static_cast<std::vector<std::string>*>(userData)->push_back("second: " + text.getUTF8String());
+    std::string path = logPath();
+    sReceivedPath = logPath("-received");
+    inFreshProcess([&] {
+        addMessageLogProc(sRecord, const_cast<char*>("message"));
+        addWarningLogProc(sRecord, const_cast<char*>("warning"));
+        addErrorLogProc(sRecord, const_cast<char*>("error"));
+        addErrorLogProc(sRecord, const_cast<char*>("second error"));
+        setLogFile(logtest::openLog(path));
+
+        logMessage(CString("hello"));
+        logWarning(CString("w"), CString("checking"), "/s/A.cpp", "check", 5);
+        logError(CString("e"), CString(""), "/s/B.cpp", "run", 0);
+        logError(CString("    Folder: /music"));
+        logToFile(CString("not for procedures"));
+    });
+
+    std::vector<std::string> expected = {
+        "message|" + sStamped("hello"),
+        "warning|" + sStamped("A.cpp - warning \"w\" when checking, in check(), line: 5"),
+        "error|B.cpp - error \"e\", in run()",
+        "second error|B.cpp - error \"e\", in run()",
+        "error|    Folder: /music",
+        "second error|    Folder: /music",
+    };
+    EXPECT_EQ(logtest::readLines(sReceivedPath), expected);
 }
-
-void sRegisterProcsOnce()
-{
-    static bool registered = false;
-    if (registered)
-        return;
-    registered = true;
-    addMessageLogProc(sRecord, &sReceived().mMessages);
-    addWarningLogProc(sRecord, &sReceived().mWarnings);
-    addErrorLogProc(sRecord, &sReceived().mErrors);
-    addErrorLogProc(sRecordSecond, &sReceived().mErrors);
-}
-
-TEST_F(LogFile, ProceduresGetStampedMessagesAndWarningsButBareErrors)
-{
-    sRegisterProcsOnce();
-    sReceived() = SReceived();
-    setLogFile(logtest::openLog(logPath()));
-
-    logMessage(CString("hello"));
-    logWarning(CString("w"), CString("checking"), "/s/A.cpp", "check", 5);
-    logError(CString("e"), CString(""), "/s/B.cpp", "run", 0);
-    logError(CString("    Folder: /music"));
-    logToFile(CString("not for procedures"));
-
-    EXPECT_EQ(sReceived().mMessages, std::vector<std::string>{sStamped("hello")});
-    EXPECT_EQ(sReceived().mWarnings,
-              std::vector<std::string>{sStamped("A.cpp - warning \"w\" when checking, in check(), line: 5")});
-    std::vector<std::string> errors = {"B.cpp - error \"e\", in run()",
-                                       "second: B.cpp - error \"e\", in run()", "    Folder: /music",
-                                       "second:     Folder: /music"};
-    EXPECT_EQ(sReceived().mErrors, errors);
-}
-
-// The tests below need a process without a current log: they run in death-test children, which start
-// afresh (see TestMain.cpp), and read back what the child wrote to standard output.
-using LogFileDeathTest = LogFile;
 
 TEST_F(LogFileDeathTest, WithoutALogLinesGoToStandardOutput)
 {
