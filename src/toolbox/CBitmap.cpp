@@ -1,7 +1,7 @@
 #include "toolbox/CBitmap.h"
 
-#include "platform/BitmapContext.h"
 #include "toolbox/Assertion.h"
+#include "toolbox/BitmapDrawing.h"
 #include "toolbox/CColor.h"
 #include "toolbox/ReferenceCountable.h"
 
@@ -361,16 +361,18 @@ void CBitmap::setPixel(const S2DPointSInt32& point, const CColor& color)
 }
 
 // A drawing context over the pixels, valid only for the 4-byte formats.
-static platform::CBitmapContext::Layout sContextLayout(SInt32 pixelFormat)
+std::unique_ptr<platform::CBitmapContext> makeBitmapContext(CBitmap& bitmap)
 {
-    switch (pixelFormat) {
-    case CBitmap::kPixelFormatRGBA8888:
-        return platform::CBitmapContext::kLayoutRGBAPremultiplied;
-    case CBitmap::kPixelFormatARGB8888:
-        return platform::CBitmapContext::kLayoutARGBPremultiplied;
-    default:
-        return platform::CBitmapContext::kLayoutUnsupported;
-    }
+    platform::CBitmapContext::Layout layout = platform::CBitmapContext::kLayoutUnsupported;
+    if (bitmap.getPixelFormat() == CBitmap::kPixelFormatRGBA8888)
+        layout = platform::CBitmapContext::kLayoutRGBAPremultiplied;
+    else if (bitmap.getPixelFormat() == CBitmap::kPixelFormatARGB8888)
+        layout = platform::CBitmapContext::kLayoutARGBPremultiplied;
+    void* bytes = (layout != platform::CBitmapContext::kLayoutUnsupported)
+                      ? bitmap.getPixels().getMutableBytePtr()
+                      : nullptr;
+    return std::make_unique<platform::CBitmapContext>(
+        bytes, bitmap.getSize().mWidth, bitmap.getSize().mHeight, size_t(bitmap.getRowBytes()), layout);
 }
 
 void CBitmap::clearPixels(const S2DRectSInt32& rect)
@@ -392,13 +394,9 @@ void CBitmap::clearPixels(const S2DRectSInt32& rect)
     if ((width == 0) || (height == 0))
         return;
 
-    platform::CBitmapContext::Layout layout = sContextLayout(mInternals->mPixelFormat);
-    if (layout == platform::CBitmapContext::kLayoutUnsupported)
-        return;
-    // The context's origin is the bottom-left corner: the rows cleared count from the bottom.
-    platform::CBitmapContext context(mInternals->mPixels.getMutableBytePtr(), size.mWidth, size.mHeight,
-                                     size_t(mInternals->mRowBytes), layout);
-    context.clearRect(double(x), double(y), double(width), double(height));
+    // The context's origin is the bottom-left corner: the rows cleared count from the bottom. No context can
+    // be made for the 2- and 3-byte formats, which are left unchanged.
+    makeBitmapContext(*this)->clearRect(double(x), double(y), double(width), double(height));
 }
 
 void CBitmap::fillPixels(const S2DRectSInt32& rect, const CColor& color)

@@ -2,40 +2,14 @@
 
 #include "platform/BitmapContext.h"
 #include "toolbox/Assertion.h"
-#include "toolbox/CBitmap.h"
+#include "toolbox/BitmapDrawing.h"
 #include "toolbox/CColor.h"
 
 #include <vector>
 
-static platform::CBitmapContext::Layout sContextLayout(SInt32 pixelFormat)
-{
-    switch (pixelFormat) {
-    case CBitmap::kPixelFormatRGBA8888:
-        return platform::CBitmapContext::kLayoutRGBAPremultiplied;
-    case CBitmap::kPixelFormatARGB8888:
-        return platform::CBitmapContext::kLayoutARGBPremultiplied;
-    default:
-        return platform::CBitmapContext::kLayoutUnsupported;
-    }
-}
+CCoreGraphicsRenderer::CCoreGraphicsRenderer(CBitmap& bitmap) : mContext(makeBitmapContext(bitmap)) {}
 
-CCoreGraphicsRenderer::CCoreGraphicsRenderer(CBitmap& bitmap)
-{
-    S2DSizeSInt32 size = bitmap.getSize();
-    SInt32 pixelFormat = bitmap.getPixelFormat();
-    platform::CBitmapContext::Layout layout = sContextLayout(pixelFormat);
-    // The pixels are made writable only when they can be drawn.
-    void* bytes = (layout != platform::CBitmapContext::kLayoutUnsupported)
-                      ? bitmap.getPixels().getMutableBytePtr()
-                      : nullptr;
-    mContext =
-        new platform::CBitmapContext(bytes, size.mWidth, size.mHeight, size_t(bitmap.getRowBytes()), layout);
-}
-
-CCoreGraphicsRenderer::~CCoreGraphicsRenderer()
-{
-    delete mContext;
-}
+CCoreGraphicsRenderer::~CCoreGraphicsRenderer() = default;
 
 void CCoreGraphicsRenderer::setFillColor(const CColor& color)
 {

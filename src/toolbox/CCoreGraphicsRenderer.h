@@ -5,6 +5,8 @@
 
 #include "toolbox/T2DRenderer.h"
 
+#include <memory>
+
 class CBitmap;
 
 namespace platform {
@@ -29,5 +31,5 @@ public:
                      double lineWidth) override;
 
 private:
-    platform::CBitmapContext* mContext;
+    std::unique_ptr<platform::CBitmapContext> mContext;
 };

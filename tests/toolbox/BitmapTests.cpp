@@ -2,7 +2,9 @@
 
 #include "toolbox/CColor.h"
 
+#include "BitmapBytes.h"
 #include <QtGui/QImage>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,24 +12,10 @@
 
 namespace {
 
-std::vector<UInt8> sBytes(const CBitmap& bitmap)
-{
-    const CData& pixels = bitmap.getPixels();
-    const UInt8* bytes = static_cast<const UInt8*>(pixels.getBytePtr());
-    return std::vector<UInt8>(bytes, bytes + pixels.getLength());
-}
-
-std::vector<UInt8> sPixel(const CBitmap& bitmap, SInt32 x, SInt32 y)
-{
-    const UInt8* bytes = static_cast<const UInt8*>(bitmap.getPixels().getBytePtr()) +
-                         y * bitmap.getRowBytes() + x * bitmap.getBytesPerPixel();
-    return std::vector<UInt8>(bytes, bytes + bitmap.getBytesPerPixel());
-}
-
 UInt16 sPixel16(const CBitmap& bitmap, SInt32 x, SInt32 y)
 {
     UInt16 value;
-    std::memcpy(&value, sPixel(bitmap, x, y).data(), 2);
+    std::memcpy(&value, sPixelBytes(bitmap, x, y).data(), 2);
     return value;
 }
 
@@ -78,7 +66,7 @@ TEST(Bitmap, LaysOutRowsAndZeroesPixels)
         EXPECT_EQ(bitmap.getBytesPerPixel(), c.bytesPerPixel);
         EXPECT_EQ(bitmap.getRowBytes(), c.expectedRowBytes);
         EXPECT_EQ(bitmap.getPixels().getLength(), c.length);
-        EXPECT_EQ(sBytes(bitmap), std::vector<UInt8>(c.length, 0));
+        EXPECT_EQ(sBitmapBytes(bitmap), std::vector<UInt8>(c.length, 0));
     }
 }
 
@@ -90,7 +78,7 @@ TEST(Bitmap, SharesGivenPixelsAndCopies)
     EXPECT_TRUE(bitmap.getPixels().sharesInternalsWith(pixels));
 
     CBitmap empty(S2DSizeSInt32{3, 2}, CBitmap::kPixelFormatRGBA8888, CData());
-    EXPECT_EQ(sBytes(empty), std::vector<UInt8>(24, 0));
+    EXPECT_EQ(sBitmapBytes(empty), std::vector<UInt8>(24, 0));
 
     CBitmap copy(bitmap);
     EXPECT_TRUE(copy.sharesInternalsWith(bitmap));
@@ -131,13 +119,13 @@ TEST(BitmapConversion, ExpandsToRGBA8888)
     for (const SCase& c : cases) {
         CBitmap converted(sBitmap16(c.format, c.value), CBitmap::kPixelFormatRGBA8888);
         EXPECT_EQ(converted.getPixelFormat(), CBitmap::kPixelFormatRGBA8888);
-        EXPECT_EQ(sBytes(converted), c.rgba) << c.format << " " << c.value;
+        EXPECT_EQ(sBitmapBytes(converted), c.rgba) << c.format << " " << c.value;
     }
 
     UInt8 rgb[] = {10, 20, 30, 40, 50, 60};
     CBitmap converted(CBitmap(S2DSizeSInt32{2, 1}, CBitmap::kPixelFormatRGB888, CData(rgb, 6)),
                       CBitmap::kPixelFormatRGBA8888);
-    EXPECT_EQ(sBytes(converted), (std::vector<UInt8>{10, 20, 30, 255, 40, 50, 60, 255}));
+    EXPECT_EQ(sBitmapBytes(converted), (std::vector<UInt8>{10, 20, 30, 255, 40, 50, 60, 255}));
 }
 
 TEST(BitmapConversion, PacksFromRGBA8888)
@@ -203,7 +191,7 @@ TEST(BitmapConversion, UnknownSourceFormatConvertsNothing)
     CBitmap source(S2DSizeSInt32{2, 2}, 9, 8);
     std::memset(source.getPixels().getMutableBytePtr(), 0xFF, 16);
     CBitmap converted(source, CBitmap::kPixelFormatRGBA8888);
-    EXPECT_EQ(sBytes(converted), std::vector<UInt8>(16, 0));
+    EXPECT_EQ(sBitmapBytes(converted), std::vector<UInt8>(16, 0));
 }
 
 TEST(BitmapOrientation, TurnsAndMirrors)
@@ -229,8 +217,9 @@ TEST(BitmapOrientation, TurnsAndMirrors)
         CBitmap turned(sNumberedBitmap(16), c.orientation);
         EXPECT_EQ(turned.getSize(), c.size) << c.orientation;
         EXPECT_EQ(turned.getRowBytes(), c.size.mWidth * 4);
-        EXPECT_EQ(sPixel(turned, c.topLeft.mX, c.topLeft.mY), std::vector<UInt8>(4, 40)) << c.orientation;
-        EXPECT_EQ(sPixel(turned, c.bottomRight.mX, c.bottomRight.mY), std::vector<UInt8>(4, 240))
+        EXPECT_EQ(sPixelBytes(turned, c.topLeft.mX, c.topLeft.mY), std::vector<UInt8>(4, 40))
+            << c.orientation;
+        EXPECT_EQ(sPixelBytes(turned, c.bottomRight.mX, c.bottomRight.mY), std::vector<UInt8>(4, 240))
             << c.orientation;
     }
 
@@ -238,10 +227,10 @@ TEST(BitmapOrientation, TurnsAndMirrors)
     CBitmap source = sNumberedBitmap();
     CBitmap diagonal(CBitmap(source, CBitmap::kOrientationMirroredMainDiagonal),
                      CBitmap::kOrientationMirroredMainDiagonal);
-    EXPECT_EQ(sBytes(diagonal), sBytes(source));
+    EXPECT_EQ(sBitmapBytes(diagonal), sBitmapBytes(source));
     CBitmap thereAndBack(CBitmap(source, CBitmap::kOrientationRotated90Clockwise),
                          CBitmap::kOrientationRotated90CounterClockwise);
-    EXPECT_EQ(sBytes(thereAndBack), sBytes(source));
+    EXPECT_EQ(sBitmapBytes(thereAndBack), sBitmapBytes(source));
 }
 
 TEST(BitmapOrientationDeathTest, RefusesUnknownCodes)
@@ -283,8 +272,8 @@ TEST(BitmapPixels, SetPixelScalesAndPlacesFields)
         if (c.bytes.empty())
             EXPECT_EQ(sPixel16(bitmap, 1, 1), c.value) << c.format;
         else
-            EXPECT_EQ(sPixel(bitmap, 1, 1), c.bytes) << c.format;
-        EXPECT_EQ(sPixel(bitmap, 0, 1), std::vector<UInt8>(bitmap.getBytesPerPixel(), 0));
+            EXPECT_EQ(sPixelBytes(bitmap, 1, 1), c.bytes) << c.format;
+        EXPECT_EQ(sPixelBytes(bitmap, 0, 1), std::vector<UInt8>(bitmap.getBytesPerPixel(), 0));
     }
 }
 
@@ -293,16 +282,16 @@ TEST(BitmapPixels, SetPixelSeparatesCopiesWhileFillsAndClearsShareThem)
     CBitmap original(S2DSizeSInt32{2, 2}, CBitmap::kPixelFormatRGBA8888);
     CBitmap copy(original);
     copy.setPixel(S2DPointSInt32{0, 0}, sRed);
-    EXPECT_EQ(sPixel(copy, 0, 0), (std::vector<UInt8>{255, 0, 0, 255}));
-    EXPECT_EQ(sPixel(original, 0, 0), (std::vector<UInt8>{0, 0, 0, 0}));
+    EXPECT_EQ(sPixelBytes(copy, 0, 0), (std::vector<UInt8>{255, 0, 0, 255}));
+    EXPECT_EQ(sPixelBytes(original, 0, 0), (std::vector<UInt8>{0, 0, 0, 0}));
     EXPECT_FALSE(copy.sharesInternalsWith(original));
 
     CBitmap sharing(original);
     sharing.fillPixels(S2DRectSInt32{{0, 0}, {2, 2}}, sRed);
-    EXPECT_EQ(sPixel(original, 1, 1), (std::vector<UInt8>{255, 0, 0, 255}));
+    EXPECT_EQ(sPixelBytes(original, 1, 1), (std::vector<UInt8>{255, 0, 0, 255}));
     sharing.clearPixels(S2DRectSInt32{{0, 0}, {2, 1}});
-    EXPECT_EQ(sPixel(original, 1, 1), (std::vector<UInt8>{0, 0, 0, 0}));
-    EXPECT_EQ(sPixel(original, 1, 0), (std::vector<UInt8>{255, 0, 0, 255}));
+    EXPECT_EQ(sPixelBytes(original, 1, 1), (std::vector<UInt8>{0, 0, 0, 0}));
+    EXPECT_EQ(sPixelBytes(original, 1, 0), (std::vector<UInt8>{255, 0, 0, 255}));
 }
 
 TEST(BitmapPixelsDeathTest, SetPixelOutsideIsFatal)
@@ -321,23 +310,23 @@ TEST(BitmapPixels, FillCountsRowsFromTheTopAndClearFromTheBottom)
                                         ? std::vector<UInt8>{255, 127, 0, 255}
                                         : std::vector<UInt8>{255, 255, 127, 0};
         for (SInt32 x = 0; x < 3; x++) {
-            EXPECT_EQ(sPixel(bitmap, x, 0), orange);
-            EXPECT_EQ(sPixel(bitmap, x, 1), std::vector<UInt8>(4, 0));
+            EXPECT_EQ(sPixelBytes(bitmap, x, 0), orange);
+            EXPECT_EQ(sPixelBytes(bitmap, x, 1), std::vector<UInt8>(4, 0));
         }
         // The padding at the end of the row is left alone.
-        EXPECT_EQ(sBytes(bitmap)[12], 0);
+        EXPECT_EQ(sBitmapBytes(bitmap)[12], 0);
 
         bitmap.fillPixels(S2DRectSInt32{{0, 0}, {3, 3}}, sRed);
         bitmap.clearPixels(S2DRectSInt32{{1, 0}, {2, 1}});
-        EXPECT_EQ(sPixel(bitmap, 0, 2), sPixel(bitmap, 0, 0));
-        EXPECT_EQ(sPixel(bitmap, 1, 2), std::vector<UInt8>(4, 0));
-        EXPECT_EQ(sPixel(bitmap, 2, 2), std::vector<UInt8>(4, 0));
-        EXPECT_EQ(sPixel(bitmap, 1, 0), sPixel(bitmap, 0, 0));
-        EXPECT_EQ(sPixel(bitmap, 1, 1), sPixel(bitmap, 0, 0));
+        EXPECT_EQ(sPixelBytes(bitmap, 0, 2), sPixelBytes(bitmap, 0, 0));
+        EXPECT_EQ(sPixelBytes(bitmap, 1, 2), std::vector<UInt8>(4, 0));
+        EXPECT_EQ(sPixelBytes(bitmap, 2, 2), std::vector<UInt8>(4, 0));
+        EXPECT_EQ(sPixelBytes(bitmap, 1, 0), sPixelBytes(bitmap, 0, 0));
+        EXPECT_EQ(sPixelBytes(bitmap, 1, 1), sPixelBytes(bitmap, 0, 0));
 
         // An empty rectangle clears nothing.
         bitmap.clearPixels(S2DRectSInt32{{0, 0}, {0, 3}});
-        EXPECT_EQ(sPixel(bitmap, 0, 2), sPixel(bitmap, 0, 0));
+        EXPECT_EQ(sPixelBytes(bitmap, 0, 2), sPixelBytes(bitmap, 0, 0));
     }
 }
 
@@ -350,7 +339,8 @@ TEST(BitmapPixels, FillOffTheEdgeIsIgnored)
     for (const S2DRectSInt32& rect : rects) {
         CBitmap bitmap(S2DSizeSInt32{3, 3}, CBitmap::kPixelFormatRGBA8888);
         bitmap.fillPixels(rect, sRed);
-        EXPECT_EQ(sBytes(bitmap), std::vector<UInt8>(36, 0)) << rect.mOrigin.mX << "," << rect.mOrigin.mY;
+        EXPECT_EQ(sBitmapBytes(bitmap), std::vector<UInt8>(36, 0))
+            << rect.mOrigin.mX << "," << rect.mOrigin.mY;
     }
 }
 
@@ -360,10 +350,10 @@ TEST(BitmapPixels, OnlyFourByteFormatsAreFilledOrCleared)
                           CBitmap::kPixelFormatRGBA5551, CBitmap::kPixelFormatRGB888}) {
         CBitmap bitmap(S2DSizeSInt32{2, 2}, format);
         bitmap.fillPixels(S2DRectSInt32{{0, 0}, {2, 2}}, sRed);
-        EXPECT_EQ(sBytes(bitmap), std::vector<UInt8>(bitmap.getPixels().getLength(), 0)) << format;
+        EXPECT_EQ(sBitmapBytes(bitmap), std::vector<UInt8>(bitmap.getPixels().getLength(), 0)) << format;
         std::memset(bitmap.getPixels().getMutableBytePtr(), 0xAB, bitmap.getPixels().getLength());
         bitmap.clearPixels(S2DRectSInt32{{0, 0}, {2, 2}});
-        EXPECT_EQ(sBytes(bitmap), std::vector<UInt8>(bitmap.getPixels().getLength(), 0xAB)) << format;
+        EXPECT_EQ(sBitmapBytes(bitmap), std::vector<UInt8>(bitmap.getPixels().getLength(), 0xAB)) << format;
     }
 }
 

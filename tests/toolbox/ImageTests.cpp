@@ -3,6 +3,8 @@
 #include "toolbox/CByteParceller.h"
 #include "toolbox/CString.h"
 
+#include "BitmapBytes.h"
+
 #include <gtest/gtest.h>
 
 #include <csetjmp>
@@ -62,17 +64,11 @@ CBitmap sDecode(const Bytes& bytes, const TOptional<OSType>& imageType = TOption
     return CImage(CByteParceller(new CMemoryDataSource(bytes)), imageType).getBitmap();
 }
 
-Bytes sBytes(const CBitmap& bitmap)
-{
-    const UInt8* bytes = static_cast<const UInt8*>(bitmap.getPixels().getBytePtr());
-    return Bytes(bytes, bytes + bitmap.getPixels().getLength());
-}
-
 void sExpectEmptyBitmap(const CBitmap& bitmap, const std::string& what)
 {
     EXPECT_EQ(bitmap.getSize(), (S2DSizeSInt32{1, 1})) << what;
     EXPECT_EQ(bitmap.getPixelFormat(), CBitmap::kPixelFormatRGBA8888) << what;
-    EXPECT_EQ(sBytes(bitmap), Bytes(4, 0)) << what;
+    EXPECT_EQ(sBitmapBytes(bitmap), Bytes(4, 0)) << what;
 }
 
 // PNG fixtures, written with libpng.
@@ -368,7 +364,7 @@ TEST(ImagePNG, DecodesEveryColorTypeToItsBitmapFormat)
         EXPECT_EQ(bitmap.getPixelFormat(), c.format) << c.what;
         EXPECT_EQ(bitmap.getSize(), (S2DSizeSInt32{SInt32(c.image.width), SInt32(c.image.height)})) << c.what;
         EXPECT_EQ(bitmap.getRowBytes(), SInt32(c.image.width) * bitmap.getBytesPerPixel()) << c.what;
-        EXPECT_EQ(sBytes(bitmap), c.pixels) << c.what;
+        EXPECT_EQ(sBitmapBytes(bitmap), c.pixels) << c.what;
     }
 }
 
@@ -383,7 +379,7 @@ TEST(ImagePNG, DecodesInterlacedImagesAndOtherEncoders)
         image.rows.push_back(row);
         expected.insert(expected.end(), row.begin(), row.end());
     }
-    EXPECT_EQ(sBytes(sDecode(sEncodePNG(image))), expected);
+    EXPECT_EQ(sBitmapBytes(sDecode(sEncodePNG(image))), expected);
 
     // 2 × 2 RGBA from another encoder, its second row stored with the "up" filter.
     Bytes other = {
@@ -395,7 +391,7 @@ TEST(ImagePNG, DecodesInterlacedImagesAndOtherEncoders)
     };
     CBitmap bitmap = sDecode(other);
     EXPECT_EQ(bitmap.getPixelFormat(), CBitmap::kPixelFormatRGBA8888);
-    EXPECT_EQ(sBytes(bitmap), (Bytes{255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0, 10, 20, 30, 40}));
+    EXPECT_EQ(sBitmapBytes(bitmap), (Bytes{255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0, 10, 20, 30, 40}));
 }
 
 TEST(ImagePNG, RowsWiderThanSixteenBitsDecodeWhole)
@@ -408,7 +404,7 @@ TEST(ImagePNG, RowsWiderThanSixteenBitsDecodeWhole)
     CBitmap bitmap = sDecode(sEncodePNG(image));
     ASSERT_EQ(bitmap.getSize(), (S2DSizeSInt32{16385, 2}));
     EXPECT_EQ(bitmap.getRowBytes(), 65540);
-    Bytes bytes = sBytes(bitmap);
+    Bytes bytes = sBitmapBytes(bitmap);
     ASSERT_EQ(bytes.size(), 131080u);
     EXPECT_EQ(bytes[65540], 66);
     EXPECT_EQ(bytes.back(), 77);
@@ -445,7 +441,7 @@ TEST(Image, UnknownOrWrongTypesAndFailedReadsGiveOneTransparentPixel)
     sExpectEmptyBitmap(sDecode(Bytes{}), "empty");
     sExpectEmptyBitmap(sDecode(png, CImage::kImageTypeJPEG), "PNG as JPEG");
     sExpectEmptyBitmap(sDecode(jpeg, CImage::kImageTypePNG), "JPEG as PNG");
-    EXPECT_EQ(sBytes(sDecode(png, CImage::kImageTypePNG)), (Bytes{1, 2, 3}));
+    EXPECT_EQ(sBitmapBytes(sDecode(png, CImage::kImageTypePNG)), (Bytes{1, 2, 3}));
 
     bool closed = false;
     CImage failing(CByteParceller(new CMemoryDataSource(png, &closed, true)));
@@ -464,13 +460,13 @@ TEST(Image, ReadsFromTheParcellersPositionAndClosesIt)
     ASSERT_EQ(parceller.setPos(0, 4), kNoError);
     CBitmap bitmap = CImage::decodeBitmap(parceller);
     EXPECT_EQ(bitmap.getPixelFormat(), CBitmap::kPixelFormatRGB888);
-    EXPECT_EQ(sBytes(bitmap), (Bytes{1, 2, 3}));
+    EXPECT_EQ(sBitmapBytes(bitmap), (Bytes{1, 2, 3}));
     EXPECT_TRUE(closed);
 
     // Copies of an image share it.
     CImage image(CByteParceller(new CMemoryDataSource(png)));
     CImage copy(image);
-    EXPECT_EQ(sBytes(copy.getBitmap()), (Bytes{1, 2, 3}));
+    EXPECT_EQ(sBitmapBytes(copy.getBitmap()), (Bytes{1, 2, 3}));
 }
 
 } // namespace

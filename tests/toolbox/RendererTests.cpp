@@ -3,19 +3,14 @@
 #include "toolbox/CBitmap.h"
 #include "toolbox/CColor.h"
 
+#include "BitmapBytes.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
 namespace {
-
-std::vector<UInt8> sPixel(const CBitmap& bitmap, SInt32 x, SInt32 y)
-{
-    const UInt8* bytes = static_cast<const UInt8*>(bitmap.getPixels().getBytePtr()) +
-                         y * bitmap.getRowBytes() + x * bitmap.getBytesPerPixel();
-    return std::vector<UInt8>(bytes, bytes + bitmap.getBytesPerPixel());
-}
 
 // The rows (top first) as strings of '#' for painted and '.' for untouched pixels.
 std::vector<std::string> sPicture(const CBitmap& bitmap)
@@ -24,7 +19,7 @@ std::vector<std::string> sPicture(const CBitmap& bitmap)
     for (SInt32 y = 0; y < bitmap.getSize().mHeight; y++) {
         std::string row;
         for (SInt32 x = 0; x < bitmap.getSize().mWidth; x++)
-            row += (sPixel(bitmap, x, y) == std::vector<UInt8>(4, 0)) ? '.' : '#';
+            row += (sPixelBytes(bitmap, x, y) == std::vector<UInt8>(4, 0)) ? '.' : '#';
         rows.push_back(row);
     }
     return rows;
@@ -53,7 +48,7 @@ TEST(Renderer, OriginIsTheBottomLeftCorner)
             renderer.strokeLine(T2DPoint<double>{0.0, 0.5}, T2DPoint<double>{4.0, 0.5}, false, 1.0);
         }
         EXPECT_EQ(sPicture(bitmap), (std::vector<std::string>{"....", "....", "####"})) << c.format;
-        EXPECT_EQ(sPixel(bitmap, 2, 2), c.red) << c.format;
+        EXPECT_EQ(sPixelBytes(bitmap, 2, 2), c.red) << c.format;
         // The padding after each row is left alone.
         const UInt8* bytes = static_cast<const UInt8*>(bitmap.getPixels().getBytePtr());
         EXPECT_EQ(bytes[2 * c.rowBytes + 16], 0);
@@ -72,14 +67,14 @@ TEST(Renderer, StrokesConnectedLinesAndBlendsOverThePixels)
     renderer.strokeLines(points, 3, false, 1.0);
 
     // Half-transparent red over opaque blue.
-    std::vector<UInt8> blended = sPixel(bitmap, 0, 3);
+    std::vector<UInt8> blended = sPixelBytes(bitmap, 0, 3);
     EXPECT_NEAR(blended[0], 128, 1);
     EXPECT_EQ(blended[1], 0);
     EXPECT_NEAR(blended[2], 127, 1);
     EXPECT_EQ(blended[3], 255);
-    EXPECT_EQ(sPixel(bitmap, 3, 0), blended);
-    EXPECT_EQ(sPixel(bitmap, 3, 1), (std::vector<UInt8>{0, 0, 255, 255}));
-    EXPECT_EQ(sPixel(bitmap, 1, 3), (std::vector<UInt8>{0, 0, 255, 255}));
+    EXPECT_EQ(sPixelBytes(bitmap, 3, 0), blended);
+    EXPECT_EQ(sPixelBytes(bitmap, 3, 1), (std::vector<UInt8>{0, 0, 255, 255}));
+    EXPECT_EQ(sPixelBytes(bitmap, 1, 3), (std::vector<UInt8>{0, 0, 255, 255}));
 }
 
 TEST(Renderer, DrawsIntoPixelsSharedWithCopies)
