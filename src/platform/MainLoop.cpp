@@ -1,0 +1,216 @@
+#include "platform/MainLoop.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QObject>
+#include <QTimer>
+#include <QTimerEvent>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <memory>
+
+#include <unistd.h>
+
+namespace platform {
+
+bool isMainThread() { return ::gettid() == ::getpid(); }
+
+namespace {
+
+// One queued procedure. Whoever drops it without running it (Qt, when the application goes away with
+// the call still queued) destroys it, and that hands the user data to the discard procedure.
+class CQueuedCall
+{
+public:
+    CQueuedCall(void (*proc)(void*), void (*discardProc)(void*), void* userData)
+        : mProc(proc), mDiscardProc(discardProc), mUserData(userData)
+    {
+    }
+    CQueuedCall(const CQueuedCall&) = delete;
+    CQueuedCall& operator=(const CQueuedCall&) = delete;
+    ~CQueuedCall()
+    {
+        if (!mHasRun && (mDiscardProc != nullptr))
+            mDiscardProc(mUserData);
+    }
+
+    void run()
+    {
+        mHasRun = true;
+        mProc(mUserData);
+    }
+
+private:
+    void (*mProc)(void*);
+    void (*mDiscardProc)(void*);
+    void* mUserData;
+    bool mHasRun = false;
+};
+
+} // namespace
+
+void performOnMainLoop(void (*proc)(void*), void (*discardProc)(void*), void* userData)
+{
+    auto call = std::make_shared<CQueuedCall>(proc, discardProc, userData);
+    QCoreApplication* application = QCoreApplication::instance();
+    if (application == nullptr)
+        return; // dropping the call discards it
+    QMetaObject::invokeMethod(application, [call] { call->run(); }, Qt::QueuedConnection);
+}
+
+bool performOnMainThreadAndWait(void* (*proc)(void*), void* userData, void*& result)
+{
+    if (isMainThread()) {
+        result = proc(userData);
+        return true;
+    }
+    QCoreApplication* application = QCoreApplication::instance();
+    if (application == nullptr)
+        return false;
+    void* value = nullptr;
+    bool hasRun = false;
+    QMetaObject::invokeMethod(
+        application,
+        [&] {
+            value = proc(userData);
+            hasRun = true;
+        },
+        Qt::BlockingQueuedConnection);
+    result = value;
+    return hasRun;
+}
+
+bool runMainLoopUntil(const std::function<bool()>& isDone, double timeoutSeconds)
+{
+    if (QCoreApplication::instance() == nullptr)
+        return isDone();
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+    // Wakes the waiting loop now and then, so the deadline and isDone are looked at even when nothing
+    // else happens.
+    QTimer wakeUp;
+    wakeUp.start(5);
+    while (!isDone()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return isDone();
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+// The longest wait handed to one Qt timer; longer waits are made of several.
+static constexpr double kLongestTimerSeconds = 86400.0;
+static constexpr double kLongestWaitSeconds = 1e9;
+
+class CMainLoopTimerObject : public QObject
+{
+public:
+    CMainLoopTimerObject(CMainLoopTimer::Proc proc, void* userData, double interval)
+        : mProc(proc), mUserData(userData), mInterval(interval)
+    {
+    }
+
+    // Starts the wait for the next firing, replacing any other.
+    void arm(double seconds)
+    {
+        if (mFiring)
+            mRescheduled = true;
+        if (mTimerID != 0) {
+            killTimer(mTimerID);
+            mTimerID = 0;
+        }
+        mHasDeadline = false;
+        if (!(seconds < INFINITY))
+            return; // never (and not a number)
+        if (seconds < 0.0)
+            seconds = 0.0;
+        if (seconds > kLongestTimerSeconds) {
+            mHasDeadline = true;
+            // Waits beyond some thirty years are cut to that, where the clock's count cannot overflow.
+            auto wait = std::chrono::duration<double>(std::min(seconds, kLongestWaitSeconds));
+            mDeadline = std::chrono::steady_clock::now() +
+                        std::chrono::duration_cast<std::chrono::steady_clock::duration>(wait);
+            seconds = kLongestTimerSeconds;
+        }
+        mArmedMilliseconds = int(std::ceil(seconds * 1000.0));
+        mTimerID = startTimer(mArmedMilliseconds, Qt::PreciseTimer);
+    }
+
+    void detach()
+    {
+        if (mTimerID != 0) {
+            killTimer(mTimerID);
+            mTimerID = 0;
+        }
+        mIsDetached = true;
+    }
+    bool isFiring() const { return mFiring; }
+
+protected:
+    void timerEvent(QTimerEvent* event) override
+    {
+        if ((mTimerID == 0) || (event->timerId() != mTimerID))
+            return;
+        if (mHasDeadline) {
+            double remaining =
+                std::chrono::duration<double>(mDeadline - std::chrono::steady_clock::now()).count();
+            if (remaining > 0.0) {
+                arm(remaining);
+                return;
+            }
+        }
+
+        mFiring = true;
+        mRescheduled = false;
+        mProc(mUserData);
+        mFiring = false;
+        if (mIsDetached) {
+            // The owning timer was destroyed by its own procedure.
+            delete this;
+            return;
+        }
+        if (mRescheduled)
+            return;
+
+        if ((mInterval >= 0.0) && (mInterval < INFINITY)) {
+            // A Qt timer repeats by itself; restart it only when the last wait was not the interval.
+            if (mHasDeadline || (mArmedMilliseconds != int(std::ceil(mInterval * 1000.0))) ||
+                (mInterval > kLongestTimerSeconds))
+                arm(mInterval);
+        } else if (mTimerID != 0) {
+            killTimer(mTimerID);
+            mTimerID = 0;
+        }
+    }
+
+private:
+    CMainLoopTimer::Proc mProc;
+    void* mUserData;
+    double mInterval;
+    int mTimerID = 0;
+    int mArmedMilliseconds = 0;
+    bool mHasDeadline = false;
+    std::chrono::steady_clock::time_point mDeadline;
+    bool mFiring = false;
+    bool mRescheduled = false;
+    bool mIsDetached = false;
+};
+
+CMainLoopTimer::CMainLoopTimer(Proc proc, void* userData, double fireDelay, double interval)
+    : mObject(new CMainLoopTimerObject(proc, userData, interval))
+{
+    mObject->arm(fireDelay);
+}
+
+CMainLoopTimer::~CMainLoopTimer()
+{
+    if (mObject->isFiring())
+        mObject->detach(); // deleted when its procedure returns
+    else
+        delete mObject;
+}
+
+void CMainLoopTimer::setNextFireDelay(double seconds) { mObject->arm(seconds); }
+
+} // namespace platform

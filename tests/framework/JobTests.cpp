@@ -1,0 +1,338 @@
+#include "framework/CEventLoopTimer.h"
+#include "framework/CThreadX.h"
+#include "toolbox/CLock.h"
+#include "toolbox/CString.h"
+#include "toolbox/Date.h"
+
+#include "FrameworkTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include <dlfcn.h>
+#include <pthread.h>
+
+using namespace frameworktest;
+using namespace std::chrono_literals;
+
+// Thread creation that fails on request: the next pthread_create answers the error number stored here.
+// Everything else reaches the real call.
+static std::atomic<int> sNextThreadCreationError{0};
+
+extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*body)(void*),
+                              void* argument) noexcept
+{
+    if (int error = sNextThreadCreationError.exchange(0))
+        return error;
+    using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+    static Create sCreate = reinterpret_cast<Create>(dlsym(RTLD_NEXT, "pthread_create"));
+    return sCreate(thread, attributes, body, argument);
+}
+
+namespace {
+
+double sSeconds(std::chrono::steady_clock::duration duration)
+{
+    return std::chrono::duration<double>(duration).count();
+}
+
+// A job whose steps are a procedure of the test.
+class CTestJob : public CThreadX
+{
+public:
+    CTestJob(const char* name, UInt32 flags, CEventHandler* handler = nullptr) : CThreadX(CString(name), flags, handler)
+    {
+    }
+    // Stops first: the step procedure belongs to this class.
+    ~CTestJob() override { stop(); }
+
+    void doWork() override
+    {
+        mSteps++;
+        if (mStep)
+            mStep(*this);
+    }
+
+    std::atomic<int> mSteps{0};
+    std::function<void(CTestJob&)> mStep;
+};
+
+TEST(CooperativeJob, StepsOncePerPassOfTheLoopOnTheMainThread)
+{
+    std::vector<int> order;
+    bool allOnMainThread = true;
+    CTestJob first("First", CThreadX::kFlagsCooperative), second("Second", CThreadX::kFlagsCooperative);
+    first.mStep = [&](CTestJob&) {
+        order.push_back(1);
+        allOnMainThread = allOnMainThread && CThreadX::isMainThread();
+    };
+    second.mStep = [&](CTestJob&) { order.push_back(2); };
+    EXPECT_FALSE(first.isRunning());
+    ASSERT_EQ(first.start(), kNoError);
+    ASSERT_EQ(second.start(), kNoError);
+    EXPECT_TRUE(first.isRunning());
+
+    ASSERT_TRUE(runUntil([&] { return order.size() >= 200; }));
+    first.stop();
+    second.stop();
+    EXPECT_TRUE(allOnMainThread);
+    // Neither job ever steps twice in one pass: the two alternate.
+    for (size_t i = 1; i < order.size(); i++)
+        ASSERT_NE(order[i], order[i - 1]) << "at step " << i;
+}
+
+TEST(CooperativeJob, KeepsTheLoopResponsiveWithoutBeingHeldToTimerTicks)
+{
+    CTestJob job("Busy", CThreadX::kFlagsCooperative);
+    ASSERT_EQ(job.start(), kNoError);
+
+    // Posted events and other timers still come through while the job steps on every pass.
+    CRecordingHandler handler;
+    std::thread([&] { CEventHandler::postEvent(CEvent('Post'), &handler); }).join();
+    int timerFirings = 0;
+    CEventLoopTimer timer([](CEventLoopTimer*, void* count) { (*static_cast<int*>(count))++; }, &timerFirings, true,
+                          0.02);
+    auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(runUntil([&] { return !handler.mReceived.empty() && (timerFirings == 1); }, 2.0));
+    EXPECT_LT(sSeconds(std::chrono::steady_clock::now() - start), 0.5);
+
+    // A step per millisecond tick would give at most 300 steps in 0.3 s.
+    int steps = job.mSteps;
+    runFor(0.3);
+    EXPECT_GT(job.mSteps - steps, 1000);
+}
+
+TEST(CooperativeJob, SleepMovesTheNextStep)
+{
+    std::vector<std::chrono::steady_clock::time_point> times;
+    CTestJob job("Sleeper", CThreadX::kFlagsCooperative);
+    job.mStep = [&](CTestJob& self) {
+        times.push_back(std::chrono::steady_clock::now());
+        if (times.size() == 1)
+            self.sleep(0.5);
+        else if (times.size() == 2)
+            self.sleepUntil(getCurrentUniversalTime() - 10.0); // past: at once
+        else if (times.size() == 3)
+            self.sleepUntil(INFINITY);
+    };
+    ASSERT_EQ(job.start(), kNoError);
+    ASSERT_TRUE(runUntil([&] { return times.size() == 3; }));
+    EXPECT_GE(sSeconds(times[1] - times[0]), 0.5);
+    EXPECT_LT(sSeconds(times[2] - times[1]), 0.1);
+
+    // Parked: no step until woken, and still running.
+    runFor(0.2);
+    EXPECT_EQ(times.size(), 3u);
+    EXPECT_TRUE(job.isRunning());
+    job.sleep(0);
+    ASSERT_TRUE(runUntil([&] { return times.size() == 4; }, 0.1));
+}
+
+TEST(CooperativeJob, ASecondStartFailsAndAStoppedJobStartsAgain)
+{
+    CTestJob job("Twice", CThreadX::kFlagsCooperative);
+    ASSERT_EQ(job.start(), kNoError);
+    {
+        CCapturedOutput captured;
+        EXPECT_EQ(job.start(), kThreadAlreadyRunningError);
+        std::string log = captured.take();
+        EXPECT_NE(log.find("when starting co-op thread"), std::string::npos) << log;
+    }
+    ASSERT_TRUE(runUntil([&] { return job.mSteps > 0; }));
+
+    job.stop();
+    EXPECT_FALSE(job.isRunning());
+    EXPECT_FALSE(job.shouldStop());
+    int steps = job.mSteps;
+    runFor(0.05);
+    EXPECT_EQ(job.mSteps, steps);
+
+    ASSERT_EQ(job.start(), kNoError);
+    EXPECT_TRUE(runUntil([&] { return job.mSteps > steps; }));
+}
+
+TEST(CooperativeJob, MayStopOrDestroyItselfFromAStep)
+{
+    // Stopping from the third step.
+    CTestJob job("Stops", CThreadX::kFlagsCooperative | CThreadX::kFlagsStartNow);
+    EXPECT_TRUE(job.isRunning());
+    job.mStep = [](CTestJob& self) {
+        if (self.mSteps == 3)
+            self.stop();
+    };
+    runFor(0.1);
+    EXPECT_EQ(job.mSteps, 3);
+    EXPECT_FALSE(job.isRunning());
+
+    // Deleting itself from a step.
+    bool deleted = false;
+    CTestJob* doomed = new CTestJob("Doomed", CThreadX::kFlagsCooperative | CThreadX::kFlagsStartNow);
+    doomed->mStep = [&](CTestJob& self) {
+        deleted = true;
+        delete &self;
+    };
+    EXPECT_TRUE(runUntil([&] { return deleted; }));
+    runFor(0.05);
+}
+
+// Records what reaches the handler of a thread-mode job.
+class CJobListener : public CRecordingHandler
+{
+public:
+    CJobListener() : CRecordingHandler(kThreadParameter) {}
+
+    size_t count(OSType kind) const
+    {
+        size_t count = 0;
+        for (const SReceived& received : mReceived)
+            count += (received.mKind == kind) ? 1 : 0;
+        return count;
+    }
+};
+
+TEST(ThreadJob, ANaturalEndPostsOneFinishedEventWhenEventsArePosted)
+{
+    struct SCase {
+        UInt32 flags;
+        size_t finishedEvents;
+    } cases[] = {{CThreadX::kFlagsPostEvents, 1}, {CThreadX::kFlagsNone, 0}};
+    for (const SCase& c : cases) {
+        CJobListener listener;
+        CTestJob job("Media Asset Search Engine Worker", c.flags, &listener);
+        std::string threadName;
+        std::atomic<bool> wasMainThread{true};
+        job.mStep = [&](CTestJob& self) {
+            char name[32] = {};
+            pthread_getname_np(pthread_self(), name, sizeof(name));
+            threadName = name;
+            wasMainThread = CThreadX::isMainThread();
+            self.postProgress(CString("Working"), 0.5f);
+        };
+        ASSERT_EQ(job.start(), kNoError);
+        ASSERT_TRUE(runUntil([&] { return (job.mSteps == 1) && !job.isRunning(); }));
+        runFor(0.1);
+        EXPECT_EQ(threadName, "Media Asset Sea");
+        EXPECT_FALSE(wasMainThread);
+        EXPECT_EQ(listener.count(kThreadFinishedEventKind), c.finishedEvents);
+        EXPECT_EQ(listener.count(kThreadProgressEventKind), c.finishedEvents);
+        for (const SReceived& received : listener.mReceived) {
+            EXPECT_EQ(received.mObject, &job);
+            EXPECT_TRUE(received.mOnMainThread);
+        }
+        EXPECT_FALSE(job.shouldStop());
+    }
+}
+
+TEST(ThreadJob, ProgressCarriesFractionStatusAndJob)
+{
+    CJobListener listener;
+    Float32 progress = -1.0f;
+    std::string status;
+    listener.mAction = [&](const CEvent& event) {
+        if (event.getKind() != kThreadProgressEventKind)
+            return;
+        event.getParameter(kThreadProgressParameter, kEventParameterTypeFloat32, sizeof(progress), &progress);
+        status = static_cast<const CString*>(event.getObjectParameter(kThreadStatusParameter))->getUTF8String();
+    };
+    CTestJob job("Progress", CThreadX::kFlagsPostEvents, &listener);
+    job.mStep = [](CTestJob& self) { self.postProgress(CString("Copying 3 files"), 0.25f); };
+    ASSERT_EQ(job.start(), kNoError);
+    ASSERT_TRUE(runUntil([&] { return listener.count(kThreadFinishedEventKind) == 1; }));
+    ASSERT_EQ(listener.mReceived.size(), 2u);
+    EXPECT_EQ(listener.mReceived[0].mKind, kThreadProgressEventKind);
+    EXPECT_EQ(listener.mReceived[0].mObject, &job);
+    EXPECT_EQ(progress, 0.25f);
+    EXPECT_EQ(status, "Copying 3 files");
+}
+
+TEST(ThreadJob, AStoppedJobPostsNoFinishedEvent)
+{
+    // A worker that polls the stop flag, and one that waits on a condition which stop signals.
+    CCondition condition;
+    for (bool waitsOnCondition : {false, true}) {
+        CJobListener listener;
+        CTestJob job("Stoppable", CThreadX::kFlagsPostEvents, &listener);
+        std::atomic<bool> inside{false};
+        job.mStep = [&](CTestJob& self) {
+            inside = true;
+            while (!self.shouldStop()) {
+                if (waitsOnCondition)
+                    condition.wait();
+                else
+                    std::this_thread::sleep_for(1ms);
+            }
+        };
+        ASSERT_EQ(job.start(), kNoError);
+        ASSERT_TRUE(runUntil([&] { return inside.load(); }));
+        EXPECT_TRUE(job.isRunning());
+
+        job.stop(waitsOnCondition ? &condition : nullptr);
+        EXPECT_FALSE(job.isRunning());
+        EXPECT_TRUE(job.shouldStop());
+        runFor(0.1);
+        EXPECT_EQ(listener.count(kThreadFinishedEventKind), 0u);
+    }
+}
+
+TEST(ThreadJob, AFailedThreadCreationPostsTheFinishedEvent)
+{
+    CJobListener listener;
+    CTestJob job("Unborn", CThreadX::kFlagsPostEvents, &listener);
+    sNextThreadCreationError = EAGAIN;
+    CCapturedOutput captured;
+    EXPECT_EQ(job.start(), makePOSIXResultCode(EAGAIN));
+    std::string log = captured.take();
+    EXPECT_NE(log.find("when creating pthread"), std::string::npos) << log;
+    EXPECT_FALSE(job.isRunning());
+
+    ASSERT_TRUE(runUntil([&] { return listener.count(kThreadFinishedEventKind) == 1; }));
+    EXPECT_EQ(listener.mReceived[0].mObject, &job);
+    EXPECT_EQ(job.mSteps, 0);
+}
+
+TEST(ThreadJob, SleepsOnlyForTimeStillAhead)
+{
+    double pastSleep = -1.0, shortSleep = -1.0;
+    CTestJob job("Sleeper", CThreadX::kFlagsNone);
+    job.mStep = [&](CTestJob& self) {
+        auto start = std::chrono::steady_clock::now();
+        self.sleepUntil(getCurrentUniversalTime() - 10.0);
+        auto afterPast = std::chrono::steady_clock::now();
+        self.sleep(0.05);
+        auto afterShort = std::chrono::steady_clock::now();
+        pastSleep = sSeconds(afterPast - start);
+        shortSleep = sSeconds(afterShort - afterPast);
+    };
+    ASSERT_EQ(job.start(), kNoError);
+    ASSERT_TRUE(runUntil([&] { return !job.isRunning() && (job.mSteps == 1); }));
+    EXPECT_LT(pastSleep, 0.01);
+    EXPECT_GE(shortSleep, 0.05);
+}
+
+TEST(MainThreadCall, RunsTheProcedureOnTheMainThreadAndReturnsItsResult)
+{
+    static int sValue = 0;
+    auto proc = [](void* userData) -> void* {
+        *static_cast<bool*>(userData) = CThreadX::isMainThread();
+        return &sValue;
+    };
+
+    bool ranOnMainThread = false;
+    EXPECT_EQ(CThreadX::callProcOnMainThread(proc, &ranOnMainThread), &sValue); // at once
+    EXPECT_TRUE(ranOnMainThread);
+
+    ranOnMainThread = false;
+    std::atomic<void*> result{nullptr};
+    std::thread worker([&] { result = CThreadX::callProcOnMainThread(proc, &ranOnMainThread); });
+    EXPECT_TRUE(runUntil([&] { return result.load() != nullptr; }));
+    worker.join();
+    EXPECT_EQ(result.load(), &sValue);
+    EXPECT_TRUE(ranOnMainThread);
+}
+
+} // namespace
