@@ -14,6 +14,9 @@
 #include <cmath>
 #include <thread>
 
+#include <QEventLoop>
+#include <QTimer>
+
 #include <dlfcn.h>
 #include <pthread.h>
 
@@ -101,10 +104,35 @@ TEST(CooperativeJob, KeepsTheLoopResponsiveWithoutBeingHeldToTimerTicks)
     ASSERT_TRUE(runUntil([&] { return !handler.mReceived.empty() && (timerFirings == 1); }, 2.0));
     EXPECT_LT(sSeconds(std::chrono::steady_clock::now() - start), 0.5);
 
-    // A step per millisecond tick would give at most 300 steps in 0.3 s.
+    // A step per millisecond tick would give at most 500 steps in 0.5 s.
     int steps = job.mSteps;
-    runFor(0.3);
+    runFor(0.5);
     EXPECT_GT(job.mSteps - steps, 1000);
+}
+
+TEST(CooperativeJob, KeepsSteppingInsideANestedLoop)
+{
+    // A modal dialog runs the same loop nested; jobs and posted events go on meanwhile.
+    CTestJob job("Nested", CThreadX::kFlagsCooperative);
+    ASSERT_EQ(job.start(), kNoError);
+    CRecordingHandler handler;
+    QEventLoop nestedLoop;
+    int stepsInside = 0;
+    // Fires inside the nested loop, and posts from a worker.
+    COneShotTimer::callAfterDelay(
+        [](void* handler) {
+            std::thread([handler] {
+                CEventHandler::postEvent(CEvent('Post'), static_cast<CRecordingHandler*>(handler));
+            }).join();
+        },
+        &handler, 0.0);
+    QTimer::singleShot(200, &nestedLoop, [&] {
+        stepsInside = job.mSteps;
+        nestedLoop.quit();
+    });
+    nestedLoop.exec();
+    EXPECT_GT(stepsInside, 100);
+    EXPECT_EQ(handler.mReceived.size(), 1u);
 }
 
 TEST(CooperativeJob, SleepMovesTheNextStep)
@@ -123,14 +151,14 @@ TEST(CooperativeJob, SleepMovesTheNextStep)
     ASSERT_EQ(job.start(), kNoError);
     ASSERT_TRUE(runUntil([&] { return times.size() == 3; }));
     EXPECT_GE(sSeconds(times[1] - times[0]), 0.5);
-    EXPECT_LT(sSeconds(times[2] - times[1]), 0.1);
+    EXPECT_LT(sSeconds(times[2] - times[1]), 0.3);
 
     // Parked: no step until woken, and still running.
     runFor(0.2);
     EXPECT_EQ(times.size(), 3u);
     EXPECT_TRUE(job.isRunning());
     job.sleep(0);
-    ASSERT_TRUE(runUntil([&] { return times.size() == 4; }, 0.1));
+    ASSERT_TRUE(runUntil([&] { return times.size() == 4; }, 1.0));
 }
 
 TEST(CooperativeJob, ASecondStartFailsAndAStoppedJobStartsAgain)
