@@ -20,7 +20,8 @@ static void sRegisterErrorDescriptions()
         registerErrorDescription(kEventGetParameterError, CString("Can't Get Event Parameter Error"));
         registerErrorDescription(kEventSetParameterError, CString("Can't Set Event Parameter Error"));
         registerErrorDescription(kEventTargetIsNullError, CString("Event Target is NULL Error"));
-        registerErrorDescription(kEventTargetNotRegisteredError, CString("Event Target is not registered Error"));
+        registerErrorDescription(kEventTargetNotRegisteredError,
+                                 CString("Event Target is not registered Error"));
         return true;
     }();
     (void)sRegistered;
@@ -86,7 +87,8 @@ class CEventInternals
 {
 public:
     CEventInternals(OSType eventClass, OSType kind) : mClass(eventClass), mKind(kind) {}
-    CEventInternals(const CEventInternals& other, OSType eventClass, OSType kind) : mClass(eventClass), mKind(kind)
+    CEventInternals(const CEventInternals& other, OSType eventClass, OSType kind)
+        : mClass(eventClass), mKind(kind)
     {
         for (UInt32 i = 0; i < other.mParameters.getCount(); i++)
             mParameters.add(new CEventParameter(other.mParameters[i]));
@@ -146,15 +148,33 @@ CEvent::CEvent(const CEvent& other, OSType eventClass, OSType kind)
     sRegisterErrorDescriptions();
 }
 
-CEvent::~CEvent() { delete mInternals; }
+CEvent::~CEvent()
+{
+    delete mInternals;
+}
 
-OSType CEvent::getClass() const { return mInternals->mClass; }
-OSType CEvent::getKind() const { return mInternals->mKind; }
-UInt64 CEvent::getClassAndKind() const { return makeEventClassAndKind(mInternals->mClass, mInternals->mKind); }
+OSType CEvent::getClass() const
+{
+    return mInternals->mClass;
+}
+OSType CEvent::getKind() const
+{
+    return mInternals->mKind;
+}
+UInt64 CEvent::getClassAndKind() const
+{
+    return makeEventClassAndKind(mInternals->mClass, mInternals->mKind);
+}
 
-void CEvent::setMinimumInterval(Float64 seconds) { mInternals->mMinimumInterval = seconds; }
+void CEvent::setMinimumInterval(Float64 seconds)
+{
+    mInternals->mMinimumInterval = seconds;
+}
 
-bool CEvent::hasParameter(OSType key) const { return mInternals->find(key) != nullptr; }
+bool CEvent::hasParameter(OSType key) const
+{
+    return mInternals->find(key) != nullptr;
+}
 
 UInt32 CEvent::getParameterSize(OSType key) const
 {
@@ -200,7 +220,10 @@ void CEvent::setObjectParameter(OSType key, const void* object)
     setParameter(key, kEventParameterTypeObject, sizeof(object), &object);
 }
 
-void CEvent::setStringParameter(OSType key, const CString& string) { mInternals->findOrAdd(key).setString(string); }
+void CEvent::setStringParameter(OSType key, const CString& string)
+{
+    mInternals->findOrAdd(key).setString(string);
+}
 
 // Live handlers --------------------------------------------------------------------------------------------
 
@@ -269,7 +292,8 @@ private:
 namespace {
 
 // A posted copy on its way to the main thread.
-struct SPostedEvent {
+struct SPostedEvent
+{
     SPostedEvent(const CEvent& event, CEventHandler* target, UInt64 serialNumber)
         : mEvent(event), mTarget(target), mSerialNumber(serialNumber)
     {
@@ -303,11 +327,17 @@ void sPostedEventProc(void* userData)
     delete posted;
 }
 
-void sDiscardPostedEvent(void* userData) { delete static_cast<SPostedEvent*>(userData); }
+void sDiscardPostedEvent(void* userData)
+{
+    delete static_cast<SPostedEvent*>(userData);
+}
 
 } // namespace
 
-void CEvent::setDispatchMode(int mode) { sDispatchMode = mode; }
+void CEvent::setDispatchMode(int mode)
+{
+    sDispatchMode = mode;
+}
 
 void CEvent::dispatchQueuedEvents()
 {
@@ -365,7 +395,10 @@ void CEventHandler::postEvent(const CEvent& event, CEventHandler* target, bool f
     sQueueLock().unlock();
 }
 
-CEventHandlers::CEventHandlers() { sRegisterErrorDescriptions(); }
+CEventHandlers::CEventHandlers()
+{
+    sRegisterErrorDescriptions();
+}
 
 // The minimum interval holds back the whole delivery or none of it: tested once per handler, the first
 // delivery would hold back the event from every other handler of the list.

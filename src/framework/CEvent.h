@@ -29,7 +29,10 @@ constexpr ResultCode kEventTargetNotRegisteredError = makeResultCode(kEventError
 // A handler's answer for an event it did not handle; a result, not a failure.
 constexpr ResultCode kEventNotHandledResult = makeResultCode('CEvt', 1);
 
-constexpr UInt64 makeEventClassAndKind(OSType eventClass, OSType kind) { return (UInt64(eventClass) << 32) | kind; }
+constexpr UInt64 makeEventClassAndKind(OSType eventClass, OSType kind)
+{
+    return (UInt64(eventClass) << 32) | kind;
+}
 
 class CEvent
 {

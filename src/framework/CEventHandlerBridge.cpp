@@ -5,7 +5,8 @@
 #include <atomic>
 
 // Shared by a target and its bridges; the target clears it as it goes.
-struct SEventHandlerBridgeLink {
+struct SEventHandlerBridgeLink
+{
     std::atomic<CEventHandlerBridgeTarget*> mTarget;
 };
 
@@ -14,7 +15,10 @@ CEventHandlerBridgeTarget::CEventHandlerBridgeTarget() : mLink(std::make_shared<
     mLink->mTarget = this;
 }
 
-CEventHandlerBridgeTarget::~CEventHandlerBridgeTarget() { mLink->mTarget = nullptr; }
+CEventHandlerBridgeTarget::~CEventHandlerBridgeTarget()
+{
+    mLink->mTarget = nullptr;
+}
 
 CEventHandlerBridge::CEventHandlerBridge(CEventHandlerBridgeTarget* target)
 {

@@ -55,23 +55,27 @@ CEventLoopTimer::CEventLoopTimer(CEventHandler* target, void* userData, bool sta
         start();
 }
 
-CEventLoopTimer::CEventLoopTimer(Proc proc, void* userData, bool startNow, Float64 fireDelay, Float64 interval)
+CEventLoopTimer::CEventLoopTimer(Proc proc, void* userData, bool startNow, Float64 fireDelay,
+                                 Float64 interval)
     : mInternals(new CEventLoopTimerInternals(this, nullptr, proc, userData, fireDelay, interval))
 {
     if (startNow)
         start();
 }
 
-CEventLoopTimer::~CEventLoopTimer() { delete mInternals; }
+CEventLoopTimer::~CEventLoopTimer()
+{
+    delete mInternals;
+}
 
 void CEventLoopTimer::start()
 {
     if (mInternals->mTimer != nullptr)
         return;
     // The procedure sets every later firing itself.
-    mInternals->mTimer = new platform::CMainLoopTimer(CEventLoopTimerInternals::sEventLoopTimerProc, mInternals,
-                                                      CEventLoopTimerInternals::sLoopDelay(mInternals->mFireDelay),
-                                                      -1.0);
+    mInternals->mTimer =
+        new platform::CMainLoopTimer(CEventLoopTimerInternals::sEventLoopTimerProc, mInternals,
+                                     CEventLoopTimerInternals::sLoopDelay(mInternals->mFireDelay), -1.0);
 }
 
 void CEventLoopTimer::stop()
@@ -80,10 +84,19 @@ void CEventLoopTimer::stop()
     mInternals->mTimer = nullptr;
 }
 
-bool CEventLoopTimer::isRunning() const { return mInternals->mTimer != nullptr; }
+bool CEventLoopTimer::isRunning() const
+{
+    return mInternals->mTimer != nullptr;
+}
 
-void CEventLoopTimer::setFireDelay(Float64 seconds) { mInternals->mFireDelay = seconds; }
-void CEventLoopTimer::setInterval(Float64 seconds) { mInternals->mInterval = seconds; }
+void CEventLoopTimer::setFireDelay(Float64 seconds)
+{
+    mInternals->mFireDelay = seconds;
+}
+void CEventLoopTimer::setInterval(Float64 seconds)
+{
+    mInternals->mInterval = seconds;
+}
 
 void CEventLoopTimer::setProc(Proc proc, void* userData)
 {
@@ -91,7 +104,10 @@ void CEventLoopTimer::setProc(Proc proc, void* userData)
     mInternals->mUserData = userData;
 }
 
-void* CEventLoopTimer::getUserData() const { return mInternals->mUserData; }
+void* CEventLoopTimer::getUserData() const
+{
+    return mInternals->mUserData;
+}
 
 void CEventLoopTimer::setNextFireTime(Float64 universalTime)
 {
@@ -139,4 +155,7 @@ void COneShotTimer::sOneShotTimerProc(CEventLoopTimer* timer, void* userData)
     delete oneShotTimer;
 }
 
-UInt32 COneShotTimer::getPendingCount() { return sPendingOneShotTimers().getCount(); }
+UInt32 COneShotTimer::getPendingCount()
+{
+    return sPendingOneShotTimers().getCount();
+}

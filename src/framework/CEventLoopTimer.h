@@ -23,7 +23,8 @@ public:
     CEventLoopTimer();
     CEventLoopTimer(CEventHandler* target, void* userData, bool startNow, Float64 fireDelay = INFINITY,
                     Float64 interval = -1.0);
-    CEventLoopTimer(Proc proc, void* userData, bool startNow, Float64 fireDelay = INFINITY, Float64 interval = -1.0);
+    CEventLoopTimer(Proc proc, void* userData, bool startNow, Float64 fireDelay = INFINITY,
+                    Float64 interval = -1.0);
     CEventLoopTimer(const CEventLoopTimer&) = delete;
     CEventLoopTimer& operator=(const CEventLoopTimer&) = delete;
     // Removes the timer from the loop. May be called from the timer's own procedure or handler.

@@ -8,7 +8,8 @@ namespace {
 
 // The handlers of one event code, in registration order. A record is made the first time any operation
 // names its code and is kept for the life of the process.
-struct SEventClassAndKindRecord {
+struct SEventClassAndKindRecord
+{
     explicit SEventClassAndKindRecord(UInt64 eventCode) : mEventCode(eventCode) {}
 
     UInt64 mEventCode;
@@ -50,7 +51,10 @@ TPtrArray<CEventHandler*> sPrepareBroadcast(CEvent& event, const void* sender)
 
 } // namespace
 
-void CEventRegistry::addHandler(UInt64 eventCode, CEventHandler* handler) { addHandler(&eventCode, 1, handler); }
+void CEventRegistry::addHandler(UInt64 eventCode, CEventHandler* handler)
+{
+    addHandler(&eventCode, 1, handler);
+}
 
 void CEventRegistry::addHandler(const UInt64* eventCodes, UInt32 count, CEventHandler* handler)
 {

@@ -77,7 +77,10 @@ static void sPostFinishedEvent(CThreadX* job)
     job->postEvent(event);
 }
 
-static void sCooperativeTimerProc(void* userData) { static_cast<CThreadInternalsX*>(userData)->mOwner->doWork(); }
+static void sCooperativeTimerProc(void* userData)
+{
+    static_cast<CThreadInternalsX*>(userData)->mOwner->doWork();
+}
 
 static void* sThreadBody(void* argument)
 {
@@ -116,7 +119,10 @@ CThreadX::~CThreadX()
     delete mInternals;
 }
 
-UInt64 CThreadX::handleEvent(const CEvent&) { return kEventNotHandledResult; }
+UInt64 CThreadX::handleEvent(const CEvent&)
+{
+    return kEventNotHandledResult;
+}
 
 ResultCode CThreadX::start()
 {
@@ -169,8 +175,9 @@ ResultCode CThreadX::start()
         sched_param parameters = {};
         status = pthread_getschedparam(thread, &policy, &parameters);
         if (status == 0) {
-            parameters.sched_priority = std::clamp(int(mInternals->mPrecedencePolicy), sched_get_priority_min(policy),
-                                                   sched_get_priority_max(policy));
+            parameters.sched_priority =
+                std::clamp(int(mInternals->mPrecedencePolicy), sched_get_priority_min(policy),
+                           sched_get_priority_max(policy));
             status = pthread_setschedparam(thread, policy, &parameters);
         }
         if (status != 0)
@@ -183,7 +190,8 @@ ResultCode CThreadX::start()
 
 bool CThreadX::isRunning() const
 {
-    bool isStarted = mInternals->isCooperative() ? (mInternals->mTimer != nullptr) : (mInternals->mThread.load() != 0);
+    bool isStarted =
+        mInternals->isCooperative() ? (mInternals->mTimer != nullptr) : (mInternals->mThread.load() != 0);
     return isStarted && !mInternals->mStopRequested.load();
 }
 
@@ -207,11 +215,23 @@ void CThreadX::stop(const CCondition* condition)
     mInternals->mLock.unlock();
 }
 
-bool CThreadX::shouldStop() const { return mInternals->mStopRequested.load(); }
+bool CThreadX::shouldStop() const
+{
+    return mInternals->mStopRequested.load();
+}
 
-void CThreadX::setEventHandler(CEventHandler* eventHandler) { mInternals->mEventHandler = eventHandler; }
-CEventHandler* CThreadX::getEventHandler() const { return mInternals->mEventHandler.load(); }
-UInt32 CThreadX::getFlags() const { return mInternals->mFlags; }
+void CThreadX::setEventHandler(CEventHandler* eventHandler)
+{
+    mInternals->mEventHandler = eventHandler;
+}
+CEventHandler* CThreadX::getEventHandler() const
+{
+    return mInternals->mEventHandler.load();
+}
+UInt32 CThreadX::getFlags() const
+{
+    return mInternals->mFlags;
+}
 
 void CThreadX::setExtendedPolicy(UInt32 timeshare)
 {
@@ -260,7 +280,10 @@ void CThreadX::sleepUntil(Float64 universalTime)
         mInternals->mTimer->setNextFireDelay(universalTime - now);
 }
 
-bool CThreadX::isMainThread() { return platform::isMainThread(); }
+bool CThreadX::isMainThread()
+{
+    return platform::isMainThread();
+}
 
 void* CThreadX::callProcOnMainThread(void* (*proc)(void*), void* userData)
 {

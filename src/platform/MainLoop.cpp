@@ -1,5 +1,6 @@
 #include "platform/MainLoop.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QObject>
@@ -10,12 +11,17 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include <unistd.h>
 
 namespace platform {
 
-bool isMainThread() { return ::gettid() == ::getpid(); }
+bool isMainThread()
+{
+    return ::gettid() == ::getpid();
+}
 
 namespace {
 
@@ -49,15 +55,137 @@ private:
     bool mHasRun = false;
 };
 
+void sQueue(QCoreApplication* application, const std::shared_ptr<CQueuedCall>& call)
+{
+    QMetaObject::invokeMethod(
+        application, [call] { call->run(); }, Qt::QueuedConnection);
+}
+
+} // namespace
+
+// The longest wait handed to one Qt timer; longer waits are made of several.
+static constexpr double kLongestTimerSeconds = 86400.0;
+static constexpr double kLongestWaitSeconds = 1e9;
+
+class CMainLoopTimerObject : public QObject
+{
+public:
+    CMainLoopTimerObject(CMainLoopTimer::Proc proc, void* userData, double interval)
+        : mProc(proc), mUserData(userData), mInterval(interval)
+    {
+    }
+    ~CMainLoopTimerObject() override;
+
+    // Starts the wait for the next firing, replacing any other.
+    void arm(double seconds);
+
+    void detach()
+    {
+        if (mTimerID != 0) {
+            killTimer(mTimerID);
+            mTimerID = 0;
+        }
+        mIsDetached = true;
+    }
+    bool isFiring() const { return mFiring; }
+
+    // Without an application the wait starts once there is one.
+    double mPendingDelay = INFINITY;
+    bool mIsPending = false;
+
+protected:
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    CMainLoopTimer::Proc mProc;
+    void* mUserData;
+    double mInterval;
+    int mTimerID = 0;
+    int mArmedMilliseconds = 0;
+    bool mHasDeadline = false;
+    std::chrono::steady_clock::time_point mDeadline;
+    bool mFiring = false;
+    bool mRescheduled = false;
+    bool mIsDetached = false;
+};
+
+namespace {
+
+// Static initialisers make jobs, timers and events before main has made the application. What they ask
+// of the loop waits here until the application's constructor starts it.
+class CStartup
+{
+public:
+    static CStartup& get()
+    {
+        // Runs from every application's constructor, and at once when there is one already.
+        static const bool sIsRegistered = (qAddPreRoutine(sApplicationConstructed), true);
+        (void)sIsRegistered;
+        return getInstance();
+    }
+
+    // The application, or null (then the call waits for one).
+    QCoreApplication* queueOrKeep(const std::shared_ptr<CQueuedCall>& call)
+    {
+        std::lock_guard<std::mutex> guard(mLock);
+        QCoreApplication* application = mHasApplication ? QCoreApplication::instance() : nullptr;
+        if (application == nullptr) {
+            mHasApplication = false;
+            mCalls.push_back(call);
+            return nullptr;
+        }
+        sQueue(application, call);
+        return application;
+    }
+
+    // Main thread.
+    bool hasEventLoop() const { return QAbstractEventDispatcher::instance() != nullptr; }
+    void keepTimer(CMainLoopTimerObject* timer)
+    {
+        std::lock_guard<std::mutex> guard(mLock);
+        if (std::find(mTimers.begin(), mTimers.end(), timer) == mTimers.end())
+            mTimers.push_back(timer);
+    }
+    void forgetTimer(CMainLoopTimerObject* timer)
+    {
+        std::lock_guard<std::mutex> guard(mLock);
+        mTimers.erase(std::remove(mTimers.begin(), mTimers.end(), timer), mTimers.end());
+    }
+
+private:
+    static CStartup& getInstance()
+    {
+        static CStartup* sStartup = new CStartup;
+        return *sStartup;
+    }
+
+    static void sApplicationConstructed()
+    {
+        CStartup& startup = getInstance();
+        std::vector<CMainLoopTimerObject*> timers;
+        {
+            std::lock_guard<std::mutex> guard(startup.mLock);
+            startup.mHasApplication = true;
+            for (const std::shared_ptr<CQueuedCall>& call : startup.mCalls)
+                sQueue(QCoreApplication::instance(), call);
+            startup.mCalls.clear();
+            timers.swap(startup.mTimers);
+        }
+        for (CMainLoopTimerObject* timer : timers)
+            timer->arm(timer->mPendingDelay);
+    }
+
+    std::mutex mLock;
+    bool mHasApplication = false;
+    std::vector<std::shared_ptr<CQueuedCall>> mCalls;
+    std::vector<CMainLoopTimerObject*> mTimers;
+};
+
 } // namespace
 
 void performOnMainLoop(void (*proc)(void*), void (*discardProc)(void*), void* userData)
 {
-    auto call = std::make_shared<CQueuedCall>(proc, discardProc, userData);
-    QCoreApplication* application = QCoreApplication::instance();
-    if (application == nullptr)
-        return; // dropping the call discards it
-    QMetaObject::invokeMethod(application, [call] { call->run(); }, Qt::QueuedConnection);
+    CStartup::get().queueOrKeep(std::make_shared<CQueuedCall>(proc, discardProc, userData));
 }
 
 bool performOnMainThreadAndWait(void* (*proc)(void*), void* userData, void*& result)
@@ -99,103 +227,82 @@ bool runMainLoopUntil(const std::function<bool()>& isDone, double timeoutSeconds
     return true;
 }
 
-// The longest wait handed to one Qt timer; longer waits are made of several.
-static constexpr double kLongestTimerSeconds = 86400.0;
-static constexpr double kLongestWaitSeconds = 1e9;
-
-class CMainLoopTimerObject : public QObject
+CMainLoopTimerObject::~CMainLoopTimerObject()
 {
-public:
-    CMainLoopTimerObject(CMainLoopTimer::Proc proc, void* userData, double interval)
-        : mProc(proc), mUserData(userData), mInterval(interval)
-    {
+    if (mIsPending)
+        CStartup::get().forgetTimer(this);
+}
+
+void CMainLoopTimerObject::arm(double seconds)
+{
+    if (mFiring)
+        mRescheduled = true;
+    if (mTimerID != 0) {
+        killTimer(mTimerID);
+        mTimerID = 0;
     }
-
-    // Starts the wait for the next firing, replacing any other.
-    void arm(double seconds)
-    {
-        if (mFiring)
-            mRescheduled = true;
-        if (mTimerID != 0) {
-            killTimer(mTimerID);
-            mTimerID = 0;
-        }
-        mHasDeadline = false;
-        if (!(seconds < INFINITY))
-            return; // never (and not a number)
-        if (seconds < 0.0)
-            seconds = 0.0;
-        if (seconds > kLongestTimerSeconds) {
-            mHasDeadline = true;
-            // Waits beyond some thirty years are cut to that, where the clock's count cannot overflow.
-            auto wait = std::chrono::duration<double>(std::min(seconds, kLongestWaitSeconds));
-            mDeadline = std::chrono::steady_clock::now() +
-                        std::chrono::duration_cast<std::chrono::steady_clock::duration>(wait);
-            seconds = kLongestTimerSeconds;
-        }
-        mArmedMilliseconds = int(std::ceil(seconds * 1000.0));
-        mTimerID = startTimer(mArmedMilliseconds, Qt::PreciseTimer);
+    mHasDeadline = false;
+    if (!CStartup::get().hasEventLoop()) {
+        mPendingDelay = seconds;
+        mIsPending = true;
+        CStartup::get().keepTimer(this);
+        return;
     }
-
-    void detach()
-    {
-        if (mTimerID != 0) {
-            killTimer(mTimerID);
-            mTimerID = 0;
-        }
-        mIsDetached = true;
+    if (mIsPending) {
+        mIsPending = false;
+        CStartup::get().forgetTimer(this);
     }
-    bool isFiring() const { return mFiring; }
+    if (!(seconds < INFINITY))
+        return; // never (and not a number)
+    if (seconds < 0.0)
+        seconds = 0.0;
+    if (seconds > kLongestTimerSeconds) {
+        // Waits beyond some thirty years are cut to that, where the clock's count cannot overflow.
+        auto wait = std::chrono::duration<double>(std::min(seconds, kLongestWaitSeconds));
+        mHasDeadline = true;
+        mDeadline = std::chrono::steady_clock::now() +
+                    std::chrono::duration_cast<std::chrono::steady_clock::duration>(wait);
+        seconds = kLongestTimerSeconds;
+    }
+    mArmedMilliseconds = int(std::ceil(seconds * 1000.0));
+    mTimerID = startTimer(mArmedMilliseconds, Qt::PreciseTimer);
+}
 
-protected:
-    void timerEvent(QTimerEvent* event) override
-    {
-        if ((mTimerID == 0) || (event->timerId() != mTimerID))
-            return;
-        if (mHasDeadline) {
-            double remaining =
-                std::chrono::duration<double>(mDeadline - std::chrono::steady_clock::now()).count();
-            if (remaining > 0.0) {
-                arm(remaining);
-                return;
-            }
-        }
-
-        mFiring = true;
-        mRescheduled = false;
-        mProc(mUserData);
-        mFiring = false;
-        if (mIsDetached) {
-            // The owning timer was destroyed by its own procedure.
-            delete this;
+void CMainLoopTimerObject::timerEvent(QTimerEvent* event)
+{
+    if ((mTimerID == 0) || (event->timerId() != mTimerID))
+        return;
+    if (mHasDeadline) {
+        double remaining =
+            std::chrono::duration<double>(mDeadline - std::chrono::steady_clock::now()).count();
+        if (remaining > 0.0) {
+            arm(remaining);
             return;
         }
-        if (mRescheduled)
-            return;
-
-        if ((mInterval >= 0.0) && (mInterval < INFINITY)) {
-            // A Qt timer repeats by itself; restart it only when the last wait was not the interval.
-            if (mHasDeadline || (mArmedMilliseconds != int(std::ceil(mInterval * 1000.0))) ||
-                (mInterval > kLongestTimerSeconds))
-                arm(mInterval);
-        } else if (mTimerID != 0) {
-            killTimer(mTimerID);
-            mTimerID = 0;
-        }
     }
 
-private:
-    CMainLoopTimer::Proc mProc;
-    void* mUserData;
-    double mInterval;
-    int mTimerID = 0;
-    int mArmedMilliseconds = 0;
-    bool mHasDeadline = false;
-    std::chrono::steady_clock::time_point mDeadline;
-    bool mFiring = false;
-    bool mRescheduled = false;
-    bool mIsDetached = false;
-};
+    mFiring = true;
+    mRescheduled = false;
+    mProc(mUserData);
+    mFiring = false;
+    if (mIsDetached) {
+        // The owning timer was destroyed by its own procedure.
+        delete this;
+        return;
+    }
+    if (mRescheduled)
+        return;
+
+    if ((mInterval >= 0.0) && (mInterval < INFINITY)) {
+        // A Qt timer repeats by itself; restart it only when the last wait was not the interval.
+        if (mHasDeadline || (mArmedMilliseconds != int(std::ceil(mInterval * 1000.0))) ||
+            (mInterval > kLongestTimerSeconds))
+            arm(mInterval);
+    } else if (mTimerID != 0) {
+        killTimer(mTimerID);
+        mTimerID = 0;
+    }
+}
 
 CMainLoopTimer::CMainLoopTimer(Proc proc, void* userData, double fireDelay, double interval)
     : mObject(new CMainLoopTimerObject(proc, userData, interval))
@@ -211,6 +318,9 @@ CMainLoopTimer::~CMainLoopTimer()
         delete mObject;
 }
 
-void CMainLoopTimer::setNextFireDelay(double seconds) { mObject->arm(seconds); }
+void CMainLoopTimer::setNextFireDelay(double seconds)
+{
+    mObject->arm(seconds);
+}
 
 } // namespace platform

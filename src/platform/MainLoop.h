@@ -12,10 +12,10 @@ namespace platform {
 bool isMainThread();
 
 // Queues proc(userData) to run once on the main thread from the main loop. Any thread may call it;
-// procedures queued from one thread run in the order in which they were queued. When the procedure can
-// never run (there is no application, or it went away before the loop came to the procedure),
-// discardProc(userData) runs instead, so that nothing the user data owns is lost. discardProc may be
-// null.
+// procedures queued from one thread run in the order in which they were queued. Procedures queued before
+// the application exists (from static initialisers) wait for it. When the application goes away before
+// the loop came to a procedure, discardProc(userData) runs instead, so that nothing the user data owns is
+// lost. discardProc may be null.
 void performOnMainLoop(void (*proc)(void* userData), void (*discardProc)(void* userData), void* userData);
 
 // Runs proc(userData) on the main thread, waits until it has run and stores its result. On the main thread
@@ -32,7 +32,8 @@ bool runMainLoopUntil(const std::function<bool()>& isDone, double timeoutSeconds
 class CMainLoopTimerObject;
 
 // A timer on the main loop. It is created, changed and destroyed on the main thread and fires there.
-// Delays are seconds with millisecond resolution, rounded up, so a timer never fires early.
+// Delays are seconds with millisecond resolution, rounded up. A timer made before the application exists
+// (by a static initialiser) starts its wait when the application is made.
 class CMainLoopTimer
 {
 public:

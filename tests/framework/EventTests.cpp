@@ -21,7 +21,8 @@ TEST(Event, ParametersComeBackOnlyWithTheirTypeAndSize)
     UInt64 wide = 0x0123456789ABCDEFull;
     int object = 0;
     void* pointer = &object;
-    struct SCase {
+    struct SCase
+    {
         OSType key, type;
         UInt32 size;
         const void* bytes;
@@ -48,7 +49,8 @@ TEST(Event, ParametersComeBackOnlyWithTheirTypeAndSize)
     EXPECT_EQ(event.getObjectParameter('ObjP'), &object);
 
     // A wrong type, a wrong size or a missing key: one error report each, and the output stays as it was.
-    struct SMismatch {
+    struct SMismatch
+    {
         OSType key, type;
         UInt32 size;
     } mismatches[] = {
@@ -113,7 +115,8 @@ TEST(Event, CopiesTakeClassKindAndParameters)
     EXPECT_EQ(event.getClassAndKind(), 0x4375737454687231ull); // 'Cust' 'Thr1'
     event.setObjectParameter('CThr', &event);
 
-    struct SCase {
+    struct SCase
+    {
         CEvent copy;
         OSType eventClass, kind;
     } cases[] = {
@@ -130,7 +133,8 @@ TEST(Event, CopiesTakeClassKindAndParameters)
 
 TEST(Event, MinimumIntervalHoldsBackRepeatedDeliveries)
 {
-    struct SCase {
+    struct SCase
+    {
         Float64 minimumInterval;
         bool force;
         size_t deliveries;

@@ -27,7 +27,8 @@ inline void runFor(double seconds)
 
 // What a handler received: the event's kind, whether it came on the main thread, and the parameters
 // the tests look at.
-struct SReceived {
+struct SReceived
+{
     OSType mKind;
     bool mOnMainThread;
     void* mObject;
@@ -41,8 +42,9 @@ public:
 
     UInt64 handleEvent(const CEvent& event) override
     {
-        void* object = ((mObjectKey != 0) && event.hasParameter(mObjectKey)) ? event.getObjectParameter(mObjectKey)
-                                                                             : nullptr;
+        void* object = ((mObjectKey != 0) && event.hasParameter(mObjectKey))
+                           ? event.getObjectParameter(mObjectKey)
+                           : nullptr;
         mReceived.push_back({event.getKind(), platform::isMainThread(), object});
         if (mAction)
             mAction(event);

@@ -48,7 +48,8 @@ double sSeconds(std::chrono::steady_clock::duration duration)
 class CTestJob : public CThreadX
 {
 public:
-    CTestJob(const char* name, UInt32 flags, CEventHandler* handler = nullptr) : CThreadX(CString(name), flags, handler)
+    CTestJob(const char* name, UInt32 flags, CEventHandler* handler = nullptr)
+        : CThreadX(CString(name), flags, handler)
     {
     }
     // Stops first: the step procedure belongs to this class.
@@ -98,8 +99,8 @@ TEST(CooperativeJob, KeepsTheLoopResponsiveWithoutBeingHeldToTimerTicks)
     CRecordingHandler handler;
     std::thread([&] { CEventHandler::postEvent(CEvent('Post'), &handler); }).join();
     int timerFirings = 0;
-    CEventLoopTimer timer([](CEventLoopTimer*, void* count) { (*static_cast<int*>(count))++; }, &timerFirings, true,
-                          0.02);
+    CEventLoopTimer timer([](CEventLoopTimer*, void* count) { (*static_cast<int*>(count))++; }, &timerFirings,
+                          true, 0.02);
     auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(runUntil([&] { return !handler.mReceived.empty() && (timerFirings == 1); }, 2.0));
     EXPECT_LT(sSeconds(std::chrono::steady_clock::now() - start), 0.5);
@@ -225,7 +226,8 @@ public:
 
 TEST(ThreadJob, ANaturalEndPostsOneFinishedEventWhenEventsArePosted)
 {
-    struct SCase {
+    struct SCase
+    {
         UInt32 flags;
         size_t finishedEvents;
     } cases[] = {{CThreadX::kFlagsPostEvents, 1}, {CThreadX::kFlagsNone, 0}};
@@ -265,7 +267,8 @@ TEST(ThreadJob, ProgressCarriesFractionStatusAndJob)
         if (event.getKind() != kThreadProgressEventKind)
             return;
         event.getParameter(kThreadProgressParameter, kEventParameterTypeFloat32, sizeof(progress), &progress);
-        status = static_cast<const CString*>(event.getObjectParameter(kThreadStatusParameter))->getUTF8String();
+        status =
+            static_cast<const CString*>(event.getObjectParameter(kThreadStatusParameter))->getUTF8String();
     };
     CTestJob job("Progress", CThreadX::kFlagsPostEvents, &listener);
     job.mStep = [](CTestJob& self) { self.postProgress(CString("Copying 3 files"), 0.25f); };
@@ -321,6 +324,12 @@ TEST(ThreadJob, AFailedThreadCreationPostsTheFinishedEvent)
     ASSERT_TRUE(runUntil([&] { return listener.count(kThreadFinishedEventKind) == 1; }));
     EXPECT_EQ(listener.mReceived[0].mObject, &job);
     EXPECT_EQ(job.mSteps, 0);
+}
+
+TEST(ThreadJobDeathTest, StartingFromTheConstructorIsForCooperativeJobsOnly)
+{
+    // The thread would call doWork before the subclass is built.
+    EXPECT_DEATH(CTestJob("Too Early", CThreadX::kFlagsStartNow), "ASRT");
 }
 
 TEST(ThreadJob, SleepsOnlyForTimeStillAhead)

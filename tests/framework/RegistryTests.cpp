@@ -1,5 +1,5 @@
-#include "framework/CEventRegistry.h"
 #include "framework/CEvent.h"
+#include "framework/CEventRegistry.h"
 
 #include "FrameworkTestSupport.h"
 
@@ -15,7 +15,10 @@ constexpr UInt64 kAssetUpdated = makeEventClassAndKind('Cust', 'AsUp');
 constexpr UInt64 kAssetRemoved = makeEventClassAndKind('Cust', 'AsRm');
 
 // Every test uses codes of its own, since the registry keeps its records for the life of the process.
-UInt64 sCode(OSType kind) { return makeEventClassAndKind('Test', kind); }
+UInt64 sCode(OSType kind)
+{
+    return makeEventClassAndKind('Test', kind);
+}
 
 TEST(EventRegistry, RegisteringTwiceDeliversOnce)
 {

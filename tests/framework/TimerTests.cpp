@@ -11,7 +11,10 @@ using namespace frameworktest;
 
 namespace {
 
-void sCount(CEventLoopTimer*, void* userData) { (*static_cast<int*>(userData))++; }
+void sCount(CEventLoopTimer*, void* userData)
+{
+    (*static_cast<int*>(userData))++;
+}
 
 TEST(EventLoopTimer, ADefaultTimerNeverFires)
 {
@@ -81,7 +84,8 @@ TEST(EventLoopTimer, MovingTheNextFiring)
 
 TEST(EventLoopTimer, MayBeDestroyedByItsOwnProcedure)
 {
-    struct SState {
+    struct SState
+    {
         CEventLoopTimer* mTimer;
         int mFirings = 0;
     } state;
@@ -100,7 +104,8 @@ TEST(EventLoopTimer, MayBeDestroyedByItsOwnProcedure)
 
 TEST(OneShotTimer, CallsItsProcedureOnceAndThenIsGone)
 {
-    struct SCase {
+    struct SCase
+    {
         Float64 delay;
         int calls = 0;
     } cases[] = {{0.02}, {0.0}, {-5.0}};

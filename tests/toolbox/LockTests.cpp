@@ -73,7 +73,8 @@ TEST(Lock, ReadersShareAndAWriterExcludesThem)
 
 TEST(Semaphore, WaitBlocksUntilTheCountIsPositive)
 {
-    struct SCase {
+    struct SCase
+    {
         UInt32 initialCount;
         int waitsThatPassAtOnce;
     } cases[] = {{0, 0}, {2, 2}};
