@@ -67,11 +67,13 @@ public:
     // With kFlagsPostEvents and a handler: sets 'CThr' to this job and posts the event to the handler,
     // held back by the event's minimum interval. Otherwise nothing.
     void postEvent(CEvent& event);
+    using CEventHandler::postEvent;
     // Posts a new 'Thr1' with the status text and the progress.
     void postProgress(const CString& status, Float32 progress);
 
     // In the worker of a thread-mode job, sleeps. Otherwise moves the next doWork call to that many
-    // seconds from now and returns at once; 0 calls it at once, which also wakes a parked job.
+    // seconds from now and returns at once; 0 calls it at once, which also wakes a parked job. A
+    // co-operative job is moved from the main thread only.
     void sleep(Float64 seconds);
     // The same up to a universal time. In co-operative mode +infinity parks the job until sleep wakes it,
     // and a time in the past calls doWork at once; in the worker a time in the past does not sleep.
