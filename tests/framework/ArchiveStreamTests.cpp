@@ -46,9 +46,10 @@ TEST(ArchiveStream, WritesTheSmallestRootByteForByte)
     ASSERT_EQ(stream->closeWrite(keys, values), kNoError);
     stream->removeReference();
 
-    Bytes expected = {'b', 'p', 'l', 'i', 's', 't', '0', '0', 0x51, 'a', 0x10, 0x01, 0xD1, 0, 0, 0, 0, 0, 0, 0, 1,
-                      0x08, 0x0A, 0x0C, 0, 0, 0, 0, 0, 0, 1, 4, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 2,
-                      0, 0, 0, 0, 0, 0, 0, 21};
+    Bytes expected = {'b', 'p', 'l', 'i', 's', 't', '0', '0',  0x51, 'a',  0x10, 0x01, 0xD1, 0,
+                      0,   0,   0,   0,   0,   0,   1,   0x08, 0x0A, 0x0C, 0,    0,    0,    0,
+                      0,   0,   1,   4,   0,   0,   0,   0,    0,    0,    0,    3,    0,    0,
+                      0,   0,   0,   0,   0,   2,   0,   0,    0,    0,    0,    0,    0,    21};
     EXPECT_EQ(sBytes(data), expected);
 }
 
@@ -65,27 +66,30 @@ TEST(ArchiveStream, WritesAnEmptyRootIn42Bytes)
     EXPECT_EQ(bytes[8], 0xD0);
     EXPECT_EQ(bytes[9], 0x08);
     Bytes trailer(bytes.end() - 32, bytes.end());
-    EXPECT_EQ(trailer, (Bytes{0, 0, 0, 0, 0, 0, 1, 2, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                              0, 0, 0, 9}));
+    EXPECT_EQ(trailer, (Bytes{0, 0, 0, 0, 0, 0, 1, 2, 0, 0, 0, 0, 0, 0, 0, 1,
+                              0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 9}));
 }
 
 const UInt16 sUnitsWithZero[] = {'a', 0, 'b'};
 
 TEST(ArchiveStream, EncodesStringsByTheirUnits)
 {
-    struct SCase {
+    struct SCase
+    {
         CString string;
         Bytes bytes;
     } cases[] = {
         {CString("abc"), {0x53, 'a', 'b', 'c'}},
         {CString(""), {0x50}},
         {CString("gr\xC3\xBCne"), {0x65, 0, 'g', 0, 'r', 0, 0xFC, 0, 'n', 0, 'e'}},
-        {CString(std::string(15, 'x')), [] {
+        {CString(std::string(15, 'x')),
+         [] {
              Bytes b = {0x5F, 0x10, 0x0F};
              b.insert(b.end(), 15, 'x');
              return b;
          }()},
-        {CString(std::string(14, 'x')), [] {
+        {CString(std::string(14, 'x')),
+         [] {
              Bytes b = {0x5E};
              b.insert(b.end(), 14, 'x');
              return b;
@@ -96,13 +100,15 @@ TEST(ArchiveStream, EncodesStringsByTheirUnits)
         {CString(sUnitsWithZero, 3, CString::kEncodingUTF16), {0x63, 0, 'a', 0, 0, 0, 'b'}},
     };
     for (const SCase& c : cases)
-        EXPECT_EQ(sObjectBytes([&](CArchiveStream& s, UInt64& n) { return s.writeString(c.string, n); }), c.bytes)
+        EXPECT_EQ(sObjectBytes([&](CArchiveStream& s, UInt64& n) { return s.writeString(c.string, n); }),
+                  c.bytes)
             << c.string.getUTF8String();
 }
 
 TEST(ArchiveStream, WritesNumbersInTheFewestBytes)
 {
-    struct SCase {
+    struct SCase
+    {
         UInt64 value;
         Bytes bytes;
     } cases[] = {
@@ -114,7 +120,8 @@ TEST(ArchiveStream, WritesNumbersInTheFewestBytes)
         {UInt64(SInt64(-1)), {0x13, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
     };
     for (const SCase& c : cases)
-        EXPECT_EQ(sObjectBytes([&](CArchiveStream& s, UInt64& n) { return s.writeInteger(c.value, n); }), c.bytes);
+        EXPECT_EQ(sObjectBytes([&](CArchiveStream& s, UInt64& n) { return s.writeInteger(c.value, n); }),
+                  c.bytes);
 
     EXPECT_EQ(sObjectBytes([](CArchiveStream& s, UInt64& n) { return s.writeFloat32(1.0f, n); }),
               (Bytes{0x22, 0x3F, 0x80, 0, 0}));

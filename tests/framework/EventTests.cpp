@@ -64,7 +64,9 @@ TEST(Event, ParametersComeBackOnlyWithTheirTypeAndSize)
         EXPECT_EQ(event.getParameter(m.key, m.type, m.size, &output), kEventGetParameterError);
         std::string log = captured.take();
         EXPECT_EQ(output, 0x5555555555555555ull);
-        EXPECT_NE(log.find("when getting event parameter"), std::string::npos) << log;
+        EXPECT_NE(log.find("\"Can't Get Event Parameter Error\" when getting event parameter"),
+                  std::string::npos)
+            << log;
         EXPECT_EQ(log.find("getting event parameter"), log.rfind("getting event parameter")) << log;
     }
     CCapturedOutput captured;

@@ -170,7 +170,8 @@ TEST(CooperativeJob, ASecondStartFailsAndAStoppedJobStartsAgain)
         CCapturedOutput captured;
         EXPECT_EQ(job.start(), kThreadAlreadyRunningError);
         std::string log = captured.take();
-        EXPECT_NE(log.find("when starting co-op thread"), std::string::npos) << log;
+        EXPECT_NE(log.find("\"thread already running\" when starting co-op thread"), std::string::npos)
+            << log;
     }
     ASSERT_TRUE(runUntil([&] { return job.mSteps > 0; }));
 
