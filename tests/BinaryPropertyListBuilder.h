@@ -39,7 +39,8 @@ public:
             sAppendBigEndian(object, unit, 2);
         return add(object);
     }
-    Bytes references(UInt8 marker, std::initializer_list<UInt64> first, std::initializer_list<UInt64> second = {})
+    Bytes references(UInt8 marker, std::initializer_list<UInt64> first,
+                     std::initializer_list<UInt64> second = {})
     {
         Bytes object = {UInt8(marker | first.size())};
         for (UInt64 reference : first)

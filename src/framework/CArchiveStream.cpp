@@ -67,11 +67,13 @@ CArchiveStream::CArchiveStream(CData* data, UInt32 reserved, UInt32 objectRefSiz
 }
 
 CArchiveStream::CArchiveStream(const CFile& file, UInt32 reserved, UInt32 objectRefSize)
-    : mReading(false), mReserved(reserved), mObjectRefSize(objectRefSize), mFile(std::make_unique<CFile>(file))
+    : mReading(false), mReserved(reserved), mObjectRefSize(objectRefSize),
+      mFile(std::make_unique<CFile>(file))
 {
 }
 
-CArchiveStream::CArchiveStream(const CData& data) : mReading(true), mReserved(0), mObjectRefSize(0), mSourceData(data)
+CArchiveStream::CArchiveStream(const CData& data)
+    : mReading(true), mReserved(0), mObjectRefSize(0), mSourceData(data)
 {
 }
 
@@ -440,8 +442,8 @@ void CArchiveStream::decodeString(UInt64 objectNumber)
         // Zero-terminated ASCII: a zero byte ends the string early.
         const void* zero = std::memchr(bytes, 0, count);
         UInt64 length = (zero != nullptr) ? UInt64(static_cast<const UInt8*>(zero) - bytes) : count;
-        mStrings[objectNumber] = std::make_unique<CString>(reinterpret_cast<const char*>(bytes), UInt32(length),
-                                                           CString::kEncodingASCII);
+        mStrings[objectNumber] = std::make_unique<CString>(reinterpret_cast<const char*>(bytes),
+                                                           UInt32(length), CString::kEncodingASCII);
         return;
     }
 

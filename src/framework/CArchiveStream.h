@@ -14,8 +14,8 @@
 #include "toolbox/CString.h"
 #include "toolbox/ReferenceCountable.h"
 
-#include <memory>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -76,10 +76,11 @@ public:
     ResultCode writeFloat64(Float64 value, UInt64& objectNumber);
     ResultCode writeData(const CData& data, UInt64& objectNumber);
     ResultCode writeArray(const ArchiveReferences& references, UInt64& objectNumber);
-    ResultCode writeDictionary(const ArchiveReferences& keyReferences, const ArchiveReferences& valueReferences,
-                               UInt64& objectNumber);
+    ResultCode writeDictionary(const ArchiveReferences& keyReferences,
+                               const ArchiveReferences& valueReferences, UInt64& objectNumber);
     // Writes the root dictionary, the offset table and the trailer, and closes the file.
-    ResultCode closeWrite(const ArchiveReferences& rootKeyReferences, const ArchiveReferences& rootValueReferences);
+    ResultCode closeWrite(const ArchiveReferences& rootKeyReferences,
+                          const ArchiveReferences& rootValueReferences);
     void appendReference(ArchiveReferences& references, UInt64 objectNumber) const;
 
     // Reading. The bytes: those given, or the whole file mapped read-only (an open failure is returned
@@ -98,7 +99,8 @@ public:
     const CString* getString(UInt64 objectNumber) const;
     // An array (0xA0) or dictionary (0xD0) object: its count and its references (count of them for an
     // array, count key references and then count value references for a dictionary), all inside the file.
-    bool getContainer(UInt64 objectNumber, UInt8 containerMarker, UInt32& count, const UInt8*& references) const;
+    bool getContainer(UInt64 objectNumber, UInt8 containerMarker, UInt32& count,
+                      const UInt8*& references) const;
     UInt64 readReference(const UInt8* reference) const;
     // The integer reading rule: 2, 4 or 8 bytes after a marker 0x11, 0x12 or 0x13, one byte after any
     // other marker, as an unsigned big-endian number.
@@ -139,7 +141,8 @@ private:
     ResultCode mFailure = kNoError;
     std::vector<UInt64> mObjectOffsets;
     // Strings written so far, by their exact UTF-16 text, looked up without making a key string.
-    struct SStringHash {
+    struct SStringHash
+    {
         using is_transparent = void;
         size_t operator()(std::u16string_view text) const { return std::hash<std::u16string_view>()(text); }
     };

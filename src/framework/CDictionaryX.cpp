@@ -1,5 +1,7 @@
 #include "framework/CDictionaryX.h"
 
+#include "framework/CArchive.h"
+
 #include "framework/CDictionaryCFImplementation.h"
 #include "toolbox/Assertion.h"
 
@@ -398,9 +400,7 @@ CData CDictionaryX::getPropertyListData(SInt32 format) const
 {
     if (format != 0)
         return CData();
-    // The binary property-list writer belongs to the archive file, which is not part of this build yet.
-    AssertFailUnimplemented();
-    return CData();
+    return CArchive::getPropertyListData(*this);
 }
 
 bool CDictionaryX::operator==(const CDictionaryX& other) const

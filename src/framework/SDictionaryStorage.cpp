@@ -1,6 +1,6 @@
 #include "framework/SDictionaryStorage.h"
 
-// Holders over archives come with the archive file; until then a holder always owns its dictionary.
+#include "framework/CArchive.h"
 
 SDictionaryStorage* SDictionaryStorage::create()
 {
@@ -12,6 +12,16 @@ SDictionaryStorage* SDictionaryStorage::createWithCopy(const CDictionaryX& dicti
     return new SDictionaryStorage{new CDictionaryX(dictionary), nullptr, nullptr};
 }
 
+SDictionaryStorage* SDictionaryStorage::createForReadArchive(CArchive* archive)
+{
+    return new SDictionaryStorage{nullptr, archive, nullptr};
+}
+
+SDictionaryStorage* SDictionaryStorage::createForWriteArchive(CArchive* archive)
+{
+    return new SDictionaryStorage{nullptr, nullptr, archive};
+}
+
 void SDictionaryStorage::dispose()
 {
     delete mDictionary;
@@ -20,15 +30,19 @@ void SDictionaryStorage::dispose()
 
 CDictionaryX& SDictionaryStorage::getDictionary()
 {
+    if (mReadArchive != nullptr)
+        return mReadArchive->getRootDictionary();
+    if (mWriteArchive != nullptr)
+        return mWriteArchive->getRootDictionary();
     return *mDictionary;
 }
 
 CArrayX SDictionaryStorage::newArray() const
 {
-    return CArrayX();
+    return (mWriteArchive != nullptr) ? mWriteArchive->newArray() : CArrayX();
 }
 
 CDictionaryX SDictionaryStorage::newDictionary() const
 {
-    return CDictionaryX();
+    return (mWriteArchive != nullptr) ? mWriteArchive->newDictionary() : CDictionaryX();
 }

@@ -13,6 +13,9 @@ struct SDictionaryStorage
     // A new holder owning a new empty dictionary, or a copy of one.
     static SDictionaryStorage* create();
     static SDictionaryStorage* createWithCopy(const CDictionaryX& dictionary);
+    // A new holder over an opened archive, which stays with its owner.
+    static SDictionaryStorage* createForReadArchive(CArchive* archive);
+    static SDictionaryStorage* createForWriteArchive(CArchive* archive);
     // Deletes the holder and its owned dictionary.
     void dispose();
 

@@ -213,8 +213,8 @@ SDictionaryValue* sCreateArrayValue(CBPLDataSource* dataSource, UInt64 position,
         return value;
     }
 
-    sReport(kBinaryPropertyListUnknownFormatError, "reading array of unsupported values", "createDictionaryValue",
-            __LINE__);
+    sReport(kBinaryPropertyListUnknownFormatError, "reading array of unsupported values",
+            "createDictionaryValue", __LINE__);
     return nullptr;
 }
 
@@ -257,11 +257,13 @@ SDictionaryValue* sCreateDictionaryValue(CBPLDataSource* dataSource, UInt64 obje
         return value;
     case 0x22:
         value = sNewValue(SDictionaryValue::kFloat32);
-        value->mValue.mFloat32 = std::bit_cast<Float32>(UInt32(dataSource->readValue(position + 1, 4, "reading float32")));
+        value->mValue.mFloat32 =
+            std::bit_cast<Float32>(UInt32(dataSource->readValue(position + 1, 4, "reading float32")));
         return value;
     case 0x23:
         value = sNewValue(SDictionaryValue::kFloat64);
-        value->mValue.mFloat64 = std::bit_cast<Float64>(dataSource->readValue(position + 1, 8, "reading float64"));
+        value->mValue.mFloat64 =
+            std::bit_cast<Float64>(dataSource->readValue(position + 1, 8, "reading float64"));
         return value;
     default:
         break;
@@ -402,7 +404,8 @@ CDictionary CBinaryPropertyList::dictionaryFrom(const CByteParceller& byteParcel
     for (UInt64 i = 0; i < numObjects; i++) {
         UInt8 marker;
         UInt64 position, count, body;
-        if (!dataSource->readMarker(i, marker, position) || (((marker & 0xF0) != 0x50) && ((marker & 0xF0) != 0x60)) ||
+        if (!dataSource->readMarker(i, marker, position) ||
+            (((marker & 0xF0) != 0x50) && ((marker & 0xF0) != 0x60)) ||
             !dataSource->readCount(position, marker, count, body))
             continue;
 
@@ -420,7 +423,8 @@ CDictionary CBinaryPropertyList::dictionaryFrom(const CByteParceller& byteParcel
             std::vector<UInt16> units(count);
             for (UInt64 j = 0; j < count; j++)
                 units[j] = UInt16((bytes[2 * j] << 8) | bytes[2 * j + 1]);
-            dataSource->mStrings[i] = std::make_unique<CString>(units.data(), UInt32(count), CString::kEncodingUTF16);
+            dataSource->mStrings[i] =
+                std::make_unique<CString>(units.data(), UInt32(count), CString::kEncodingUTF16);
         }
     }
 

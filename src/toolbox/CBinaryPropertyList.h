@@ -9,7 +9,8 @@
 #include "toolbox/CDictionary.h"
 
 constexpr OSType kBinaryPropertyListErrorDomain = 'BiPL';
-constexpr ResultCode kBinaryPropertyListUnknownFormatError = makeResultCode(kBinaryPropertyListErrorDomain, 1);
+constexpr ResultCode kBinaryPropertyListUnknownFormatError =
+    makeResultCode(kBinaryPropertyListErrorDomain, 1);
 
 class CBinaryPropertyList
 {

@@ -15,7 +15,9 @@ public:
     CDataSource* mDataSource;
 };
 
-CByteParceller::CByteParceller(CDataSource* dataSource) : mInternals(new CByteParcellerInternals(dataSource)) {}
+CByteParceller::CByteParceller(CDataSource* dataSource) : mInternals(new CByteParcellerInternals(dataSource))
+{
+}
 
 CByteParceller::CByteParceller(const CByteParceller& other) : mInternals(other.mInternals->addReference()) {}
 

@@ -31,7 +31,9 @@ CString sDecode(const std::string& bytes)
 
 } // namespace
 
-CTextParceller::CTextParceller(CDataSource* dataSource) : mInternals(new CTextParcellerInternals(dataSource)) {}
+CTextParceller::CTextParceller(CDataSource* dataSource) : mInternals(new CTextParcellerInternals(dataSource))
+{
+}
 
 CTextParceller::CTextParceller(const CTextParceller& other) : mInternals(other.mInternals->addReference()) {}
 

@@ -32,44 +32,6 @@ template <typename Write> Bytes sObjectBytes(Write write)
     return Bytes(all.begin() + 8, all.end() - 32 - 2 - 1);
 }
 
-TEST(ArchiveStream, WritesTheSmallestRootByteForByte)
-{
-    CData data;
-    CArchiveStream* stream = new CArchiveStream(&data, 0, 4);
-    ASSERT_EQ(stream->openWrite(), kNoError);
-    UInt64 key, value;
-    ASSERT_EQ(stream->writeString(CString("a"), key), kNoError);
-    ASSERT_EQ(stream->writeInteger(1, value), kNoError);
-    ArchiveReferences keys, values;
-    stream->appendReference(keys, key);
-    stream->appendReference(values, value);
-    ASSERT_EQ(stream->closeWrite(keys, values), kNoError);
-    stream->removeReference();
-
-    Bytes expected = {'b', 'p', 'l', 'i', 's', 't', '0', '0',  0x51, 'a',  0x10, 0x01, 0xD1, 0,
-                      0,   0,   0,   0,   0,   0,   1,   0x08, 0x0A, 0x0C, 0,    0,    0,    0,
-                      0,   0,   1,   4,   0,   0,   0,   0,    0,    0,    0,    3,    0,    0,
-                      0,   0,   0,   0,   0,   2,   0,   0,    0,    0,    0,    0,    0,    21};
-    EXPECT_EQ(sBytes(data), expected);
-}
-
-TEST(ArchiveStream, WritesAnEmptyRootIn42Bytes)
-{
-    CData data;
-    CArchiveStream* stream = new CArchiveStream(&data, 0, 2);
-    ASSERT_EQ(stream->openWrite(), kNoError);
-    ASSERT_EQ(stream->closeWrite({}, {}), kNoError);
-    stream->removeReference();
-
-    Bytes bytes = sBytes(data);
-    ASSERT_EQ(bytes.size(), 42u);
-    EXPECT_EQ(bytes[8], 0xD0);
-    EXPECT_EQ(bytes[9], 0x08);
-    Bytes trailer(bytes.end() - 32, bytes.end());
-    EXPECT_EQ(trailer, (Bytes{0, 0, 0, 0, 0, 0, 1, 2, 0, 0, 0, 0, 0, 0, 0, 1,
-                              0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 9}));
-}
-
 const UInt16 sUnitsWithZero[] = {'a', 0, 'b'};
 
 TEST(ArchiveStream, EncodesStringsByTheirUnits)

@@ -29,15 +29,16 @@ protected:
     CFile writeFile(const Bytes& bytes)
     {
         std::string path = mFolder + "/list" + std::to_string(mCount++) + ".plist";
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
         return CFile(CFilesystemPath(CString(path)));
     }
     // Reads through a mapped source; the log lines written meanwhile are kept in mLog.
     CDictionary read(const Bytes& bytes, ResultCode& result)
     {
         testing::internal::CaptureStdout();
-        CDictionary dictionary =
-            CBinaryPropertyList::dictionaryFrom(CByteParceller(new CMappedFileDataSource(writeFile(bytes))), result);
+        CDictionary dictionary = CBinaryPropertyList::dictionaryFrom(
+            CByteParceller(new CMappedFileDataSource(writeFile(bytes))), result);
         mLog = testing::internal::GetCapturedStdout();
         return dictionary;
     }
@@ -68,7 +69,8 @@ TEST_F(BinaryPropertyList, RefusesFilesItCannotRead)
         Builder::setTrailerField(bytes, field, value, width);
         return bytes;
     };
-    struct SCase {
+    struct SCase
+    {
         const char* name;
         Bytes bytes;
         const char* activity;
@@ -79,10 +81,13 @@ TEST_F(BinaryPropertyList, RefusesFilesItCannotRead)
         {"offset size 0", withTrailer(Builder::kOffsetIntSizeFromEnd, 0, 1), "validating trailer"},
         {"reference size 9", withTrailer(Builder::kObjectRefSizeFromEnd, 9, 1), "validating trailer"},
         {"no objects", withTrailer(Builder::kNumObjectsFromEnd, 0, 8), "validating trailer"},
-        {"huge object count", withTrailer(Builder::kNumObjectsFromEnd, UInt64(1) << 60, 8), "validating trailer"},
+        {"huge object count", withTrailer(Builder::kNumObjectsFromEnd, UInt64(1) << 60, 8),
+         "validating trailer"},
         {"top beyond count", withTrailer(Builder::kTopObjectFromEnd, 3, 8), "validating trailer"},
-        {"table in the trailer", withTrailer(Builder::kOffsetTableOffsetFromEnd, 50, 8), "validating trailer"},
-        {"table before the header ends", withTrailer(Builder::kOffsetTableOffsetFromEnd, 4, 8), "validating trailer"},
+        {"table in the trailer", withTrailer(Builder::kOffsetTableOffsetFromEnd, 50, 8),
+         "validating trailer"},
+        {"table before the header ends", withTrailer(Builder::kOffsetTableOffsetFromEnd, 4, 8),
+         "validating trailer"},
     };
     for (const SCase& c : cases) {
         ResultCode result = kNoError;
@@ -96,7 +101,8 @@ TEST_F(BinaryPropertyList, RefusesFilesItCannotRead)
 TEST_F(BinaryPropertyList, DecodesTheValuesItKnows)
 {
     Builder builder;
-    struct SEntry {
+    struct SEntry
+    {
         const char* key;
         UInt64 value;
     };
@@ -180,7 +186,8 @@ TEST_F(BinaryPropertyList, NeverReadsOutsideTheObjects)
 {
     // Each damaged value ends the objects, right before the offset table. It reads as absent (the
     // default), or, for an integer whose bytes are cut, as 0; the rest of the file still reads.
-    struct SCase {
+    struct SCase
+    {
         const char* name;
         Bytes value;
         SInt64 expected;
@@ -194,7 +201,8 @@ TEST_F(BinaryPropertyList, NeverReadsOutsideTheObjects)
     };
     for (const SCase& c : cases) {
         Builder builder;
-        UInt64 goodKey = builder.addASCII("good"), good = builder.add({0x10, 5}), badKey = builder.addASCII("bad");
+        UInt64 goodKey = builder.addASCII("good"), good = builder.add({0x10, 5}),
+               badKey = builder.addASCII("bad");
         UInt64 top = builder.reserve();
         UInt64 bad = builder.add(c.value);
         builder.set(top, builder.references(0xD0, {goodKey, badKey}, {good, bad}));
@@ -253,9 +261,10 @@ TEST_F(BinaryPropertyList, ADictionaryHoldingItselfReadsLazily)
 TEST_F(BinaryPropertyList, ReadsAListWrittenByPython)
 {
     std::string path = mFolder + "/python.plist";
-    std::string script = "import plistlib; plistlib.dump({'name': 'Tr\\u00e4ck', 'rate': 48000, 'gain': -0.5, "
-                         "'on': True, 'tags': ['a', 'b'], 'nested': {'n': -3}, 'items': [{'x': 1}]}, open('" +
-                         path + "', 'wb'), fmt=plistlib.FMT_BINARY)";
+    std::string script =
+        "import plistlib; plistlib.dump({'name': 'Tr\\u00e4ck', 'rate': 48000, 'gain': -0.5, "
+        "'on': True, 'tags': ['a', 'b'], 'nested': {'n': -3}, 'items': [{'x': 1}]}, open('" +
+        path + "', 'wb'), fmt=plistlib.FMT_BINARY)";
     if (std::system(("python3 -c \"" + script + "\" 2>/dev/null").c_str()) != 0)
         GTEST_SKIP() << "python3 is not available";
 
@@ -263,7 +272,8 @@ TEST_F(BinaryPropertyList, ReadsAListWrittenByPython)
     CDictionary dictionary = CBinaryPropertyList::dictionaryFrom(
         CByteParceller(new CFileDataSource(CFile(CFilesystemPath(CString(path))))), result);
     ASSERT_EQ(result, kNoError);
-    EXPECT_EQ(dictionary.getString(CString("name")).getUTF8String(), "Tr\xC3\xA4" "ck");
+    EXPECT_EQ(dictionary.getString(CString("name")).getUTF8String(), "Tr\xC3\xA4"
+                                                                     "ck");
     // Integers read as the signed type of their width: 48000 was written in two bytes.
     EXPECT_EQ(dictionary.getUInt16(CString("rate")), 48000);
     EXPECT_EQ(dictionary.getFloat64(CString("gain")), -0.5);

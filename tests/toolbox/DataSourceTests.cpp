@@ -53,7 +53,8 @@ TEST_F(DataSource, MappedReadsInsideTheFileOnly)
 
 TEST_F(DataSource, MappedPositionsStayInsideTheFile)
 {
-    struct SCase {
+    struct SCase
+    {
         SInt64 start;
         UInt32 mode;
         SInt64 offset;

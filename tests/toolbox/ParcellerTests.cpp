@@ -45,7 +45,8 @@ protected:
 
 TEST_F(Parceller, ReadLineSplitsAtRunsOfLineEnds)
 {
-    struct SCase {
+    struct SCase
+    {
         std::string bytes;
         std::vector<std::string> lines;
     } cases[] = {

@@ -1,0 +1,770 @@
+#include "framework/CArchiveImplementation.h"
+
+#include "toolbox/Assertion.h"
+#include "toolbox/CLogFile.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// An object number no archive has: decoding it gives an empty container.
+constexpr UInt64 kNoObject = ~UInt64(0);
+
+// A dictionary with more entries than this looks its keys up in a hash map while it is written.
+constexpr UInt32 kLinearKeySearchLimit = 16;
+
+UInt8 sMarker(const CArchiveStream* stream, UInt64 objectNumber)
+{
+    const UInt8* object = stream->getObject(objectNumber);
+    // 0x00 (null) is never written and has no kind.
+    return (object != nullptr) ? *object : 0x00;
+}
+
+SInt32 sValueType(UInt8 marker)
+{
+    switch (marker) {
+    case kArchiveMarkerFalse:
+    case kArchiveMarkerTrue:
+        return kDictionaryValueTypeBool;
+    case 0x10:
+    case 0x11:
+    case 0x12:
+    case 0x13:
+    case kArchiveMarkerFloat32:
+    case kArchiveMarkerFloat64:
+        return kDictionaryValueTypeNumber;
+    default:
+        break;
+    }
+    switch (marker & 0xF0) {
+    case kArchiveMarkerData:
+        return kDictionaryValueTypeData;
+    case kArchiveMarkerASCIIString:
+    case kArchiveMarkerUTF16String:
+        return kDictionaryValueTypeString;
+    case kArchiveMarkerArray:
+        return kDictionaryValueTypeArray;
+    case kArchiveMarkerDictionary:
+        return kDictionaryValueTypeDictionary;
+    default:
+        return kDictionaryValueTypeAbsent;
+    }
+}
+
+// The item type of an array by its first item: numbers 4, data 2, strings 5, arrays 1, dictionaries 3,
+// anything else (booleans among them) 0.
+SInt32 sItemType(UInt8 marker)
+{
+    switch (sValueType(marker)) {
+    case kDictionaryValueTypeNumber:
+        return CArrayX::kItemTypeNumber;
+    case kDictionaryValueTypeData:
+        return CArrayX::kItemTypeData;
+    case kDictionaryValueTypeString:
+        return CArrayX::kItemTypeString;
+    case kDictionaryValueTypeArray:
+        return CArrayX::kItemTypeArray;
+    case kDictionaryValueTypeDictionary:
+        return CArrayX::kItemTypeDictionary;
+    default:
+        return CArrayX::kItemTypeRaw;
+    }
+}
+
+// A nested container must not be one of the containers it is decoded from.
+UInt64 sNestedObject(const ArchiveAncestors& ancestors, UInt64 objectNumber, const char* function)
+{
+    if (std::find(ancestors.begin(), ancestors.end(), objectNumber) == ancestors.end())
+        return objectNumber;
+    logErrorCode(kArchiveUnknownFormatError, CString("decoding a container that contains itself"), __FILE__,
+                 function, __LINE__);
+    return kNoObject;
+}
+
+CNumber sNumber(const CArchiveStream* stream, UInt64 objectNumber)
+{
+    Float64 real;
+    UInt64 integer;
+    switch (sMarker(stream, objectNumber)) {
+    case kArchiveMarkerFloat32:
+        return stream->readReal(objectNumber, real) ? CNumber(Float32(real)) : CNumber(Float32(0));
+    case kArchiveMarkerFloat64:
+        return stream->readReal(objectNumber, real) ? CNumber(real) : CNumber(Float64(0));
+    default:
+        return CNumber(SInt64(stream->readInteger(objectNumber, integer) ? integer : 0));
+    }
+}
+
+void sNotImplemented(const char* function, UInt32 line)
+{
+    handleAssertionFailure(kUnimplementedError, __FILE__, function, line);
+}
+
+#define NotImplemented(name) sNotImplemented(name, __LINE__)
+
+} // namespace
+
+// Writing values
+
+ResultCode writeArchiveNumber(CArchiveStream* stream, const CNumber& number, UInt64& objectNumber)
+{
+    UInt8 byteSize = 0;
+    if (number.isFloatType(&byteSize))
+        return (byteSize == 4) ? stream->writeFloat32(number.getFloat32(), objectNumber)
+                               : stream->writeFloat64(number.getFloat64(), objectNumber);
+    return stream->writeInteger(UInt64(number.getSInt64()), objectNumber);
+}
+
+ResultCode writeArchiveDictionary(CArchiveStream* stream, const CDictionaryX& dictionary,
+                                  UInt64& objectNumber)
+{
+    CDictionaryImplementation* implementation = dictionary.getImplementation();
+    if (implementation->getTypeTag() == kDictionaryArchiveImplementationTag) {
+        auto* own = static_cast<CDictionaryArchiveImplementation*>(implementation);
+        if (own->isWritingTo(stream))
+            return stream->writeDictionary(own->getKeyReferences(), own->getValueReferences(), objectNumber);
+    }
+
+    CDictionaryArchiveImplementation copy(stream);
+    copy.copyEntriesByKind(*implementation);
+    return stream->writeDictionary(copy.getKeyReferences(), copy.getValueReferences(), objectNumber);
+}
+
+ResultCode writeArchiveArray(CArchiveStream* stream, const CArrayX& array, UInt64& objectNumber)
+{
+    CArrayImplementation* implementation = array.getImplementation();
+    if (implementation->getTypeTag() == kArrayArchiveImplementationTag) {
+        auto* own = static_cast<CArrayArchiveImplementation*>(implementation);
+        if (own->isWritingTo(stream))
+            return stream->writeArray(own->getReferences(), objectNumber);
+    }
+
+    // An untyped array has no items a file can hold: it is written empty.
+    ArchiveReferences references;
+    for (UInt32 i = 0; i < array.getCount(); i++) {
+        UInt64 item = 0;
+        ResultCode result = kNoError;
+        switch (array.getItemType()) {
+        case CArrayX::kItemTypeArray:
+            result = writeArchiveArray(stream, array.getArrayAtIndex(i), item);
+            break;
+        case CArrayX::kItemTypeData:
+            result = stream->writeData(array.getDataAtIndex(i), item);
+            break;
+        case CArrayX::kItemTypeDictionary:
+            result = writeArchiveDictionary(stream, array.getDictionaryAtIndex(i), item);
+            break;
+        case CArrayX::kItemTypeNumber:
+            result = writeArchiveNumber(stream, array.getNumberAtIndex(i), item);
+            break;
+        case CArrayX::kItemTypeString:
+            result = stream->writeString(array.getStringAtIndex(i), item);
+            break;
+        default:
+            continue;
+        }
+        if (result != kNoError)
+            return result;
+        stream->appendReference(references, item);
+    }
+    return stream->writeArray(references, objectNumber);
+}
+
+// CDictionaryArchiveImplementation
+
+CDictionaryArchiveImplementation::CDictionaryArchiveImplementation(CArchiveStream* stream)
+    : mStream(stream->addReference())
+{
+}
+
+CDictionaryArchiveImplementation::CDictionaryArchiveImplementation(CArchiveStream* stream,
+                                                                   UInt64 objectNumber,
+                                                                   const ArchiveAncestors& ancestors)
+    : mStream(stream->addReference()), mAncestors(ancestors)
+{
+    mAncestors.push_back(objectNumber);
+    UInt32 count;
+    const UInt8* references;
+    if (!stream->getContainer(objectNumber, kArchiveMarkerDictionary, count, references))
+        return;
+
+    // Keys are strings; a pair whose key isn't one is left out.
+    UInt32 width = stream->getObjectRefSize();
+    mEntries.reserve(count);
+    for (UInt32 i = 0; i < count; i++) {
+        const CString* key = stream->getString(stream->readReference(references + size_t(i) * width));
+        if (key != nullptr)
+            mEntries.push_back(
+                {key, key->getLength(), stream->readReference(references + (size_t(count) + i) * width)});
+    }
+}
+
+// A copy being written does not carry the references collected so far.
+CDictionaryArchiveImplementation::CDictionaryArchiveImplementation(
+    const CDictionaryArchiveImplementation& other)
+    : CDictionaryImplementation(), mStream(other.mStream->addReference()), mEntries(other.mEntries),
+      mAncestors(other.mAncestors)
+{
+}
+
+CDictionaryArchiveImplementation::~CDictionaryArchiveImplementation()
+{
+    mStream->removeReference();
+}
+
+const CDictionaryArchiveImplementation::SEntry*
+CDictionaryArchiveImplementation::find(const CString& key) const
+{
+    UInt32 length = key.getLength();
+    const UniChar* units = key.getUnicodeChars();
+    for (const SEntry& entry : mEntries)
+        if ((entry.mKeyLength == length) &&
+            ((length == 0) ||
+             (std::memcmp(entry.mKey->getUnicodeChars(), units, length * sizeof(UniChar)) == 0)))
+            return &entry;
+    return nullptr;
+}
+
+bool CDictionaryArchiveImplementation::getInteger(const CString& key, UInt64& value) const
+{
+    const SEntry* entry = find(key);
+    return (entry != nullptr) && mStream->readInteger(entry->mValueObject, value);
+}
+
+UInt32 CDictionaryArchiveImplementation::getCount() const
+{
+    return UInt32(mEntries.size());
+}
+
+bool CDictionaryArchiveImplementation::containsKey(const CString& key) const
+{
+    return find(key) != nullptr;
+}
+
+TPtrArray<CString*> CDictionaryArchiveImplementation::getKeys() const
+{
+    TPtrArray<CString*> keys(UInt32(mEntries.size()));
+    for (const SEntry& entry : mEntries)
+        keys.add(new CString(*entry.mKey));
+    return keys;
+}
+
+void CDictionaryArchiveImplementation::removeAllKeys()
+{
+    NotImplemented("removeAllKeys");
+}
+
+TPtrArray<void*> CDictionaryArchiveImplementation::getValues() const
+{
+    return TPtrArray<void*>();
+}
+
+SInt32 CDictionaryArchiveImplementation::getValueType(const CString& key) const
+{
+    const SEntry* entry = find(key);
+    return (entry != nullptr) ? sValueType(sMarker(mStream, entry->mValueObject))
+                              : kDictionaryValueTypeAbsent;
+}
+
+bool CDictionaryArchiveImplementation::getBool(const CString& key, bool defaultValue) const
+{
+    const SEntry* entry = find(key);
+    return (entry != nullptr) ? (sMarker(mStream, entry->mValueObject) == kArchiveMarkerTrue) : defaultValue;
+}
+
+CArrayX CDictionaryArchiveImplementation::getArray(const CString& key) const
+{
+    const SEntry* entry = find(key);
+    UInt64 objectNumber =
+        (entry != nullptr) ? sNestedObject(mAncestors, entry->mValueObject, "getArray") : kNoObject;
+    auto* array = new CArrayArchiveImplementation(mStream, objectNumber, mAncestors);
+    return CArrayX(array, array->getItemType());
+}
+
+CData CDictionaryArchiveImplementation::getData(const CString& key) const
+{
+    const SEntry* entry = find(key);
+    CData data;
+    if (entry != nullptr)
+        mStream->readData(entry->mValueObject, data);
+    return data;
+}
+
+CDictionaryX CDictionaryArchiveImplementation::getDictionary(const CString& key) const
+{
+    const SEntry* entry = find(key);
+    UInt64 objectNumber =
+        (entry != nullptr) ? sNestedObject(mAncestors, entry->mValueObject, "getDictionary") : kNoObject;
+    return CDictionaryX(new CDictionaryArchiveImplementation(mStream, objectNumber, mAncestors));
+}
+
+CNumber CDictionaryArchiveImplementation::getNumber(const CString& key, const CNumber& defaultValue) const
+{
+    const SEntry* entry = find(key);
+    return (entry != nullptr) ? sNumber(mStream, entry->mValueObject) : defaultValue;
+}
+
+CString CDictionaryArchiveImplementation::getString(const CString& key, const CString& defaultValue) const
+{
+    const SEntry* entry = find(key);
+    const CString* string = (entry != nullptr) ? mStream->getString(entry->mValueObject) : nullptr;
+    return (string != nullptr) ? *string : defaultValue;
+}
+
+Float32 CDictionaryArchiveImplementation::getFloat32(const CString& key, Float32 defaultValue) const
+{
+    const SEntry* entry = find(key);
+    if (entry == nullptr)
+        return defaultValue;
+    Float64 value;
+    return mStream->readReal(entry->mValueObject, value) ? Float32(value) : 0.0f;
+}
+
+Float64 CDictionaryArchiveImplementation::getFloat64(const CString& key, Float64 defaultValue) const
+{
+    const SEntry* entry = find(key);
+    if (entry == nullptr)
+        return defaultValue;
+    Float64 value;
+    return mStream->readReal(entry->mValueObject, value) ? value : 0.0;
+}
+
+#define GET_INTEGER(Name, Type)                                                                              \
+    Type CDictionaryArchiveImplementation::Name(const CString& key, Type defaultValue) const                 \
+    {                                                                                                        \
+        UInt64 value;                                                                                        \
+        return getInteger(key, value) ? Type(value) : defaultValue;                                          \
+    }
+GET_INTEGER(getSInt8, SInt8)
+GET_INTEGER(getSInt16, SInt16)
+GET_INTEGER(getSInt32, SInt32)
+GET_INTEGER(getSInt64, SInt64)
+GET_INTEGER(getUInt8, UInt8)
+GET_INTEGER(getUInt16, UInt16)
+GET_INTEGER(getUInt32, UInt32)
+GET_INTEGER(getUInt64, UInt64)
+#undef GET_INTEGER
+
+void* CDictionaryArchiveImplementation::getRawValue(const CString&) const
+{
+    return nullptr;
+}
+
+void CDictionaryArchiveImplementation::removeKey(const CString&)
+{
+    NotImplemented("removeKey");
+}
+
+template <typename WriteValue>
+void CDictionaryArchiveImplementation::set(const CString& key, WriteValue writeValue)
+{
+    if (mStream->isReading()) {
+        NotImplemented("set");
+        return;
+    }
+
+    // When writing the key or the value fails, the entry is left out; closing reports the failure.
+    UInt64 keyObject, valueObject;
+    if ((mStream->writeString(key, keyObject) != kNoError) || (writeValue(valueObject) != kNoError))
+        return;
+
+    addReferences(keyObject, valueObject);
+}
+
+void CDictionaryArchiveImplementation::addReferences(UInt64 keyObject, UInt64 valueObject)
+{
+    // Equal keys are one string object, so a key set before is found by its object number; its value
+    // reference is replaced, so that readers see the newest value.
+    UInt32 width = mStream->getObjectRefSize();
+    UInt32 count = UInt32(mKeyReferences.size() / width);
+    TOptional<UInt32> index;
+    if (!mKeyIndex.empty()) {
+        auto found = mKeyIndex.find(keyObject);
+        if (found != mKeyIndex.end())
+            index = TOptional<UInt32>(found->second);
+    } else
+        for (UInt32 i = 0; i < count; i++)
+            if (mStream->readReference(&mKeyReferences[size_t(i) * width]) == keyObject) {
+                index = TOptional<UInt32>(i);
+                break;
+            }
+
+    if (index.hasValue()) {
+        ArchiveReferences reference;
+        mStream->appendReference(reference, valueObject);
+        std::copy(reference.begin(), reference.end(), mValueReferences.begin() + size_t(*index) * width);
+        return;
+    }
+
+    mStream->appendReference(mKeyReferences, keyObject);
+    mStream->appendReference(mValueReferences, valueObject);
+    if (!mKeyIndex.empty())
+        mKeyIndex.emplace(keyObject, count);
+    else if (count + 1 > kLinearKeySearchLimit)
+        for (UInt32 i = 0; i <= count; i++)
+            mKeyIndex.emplace(mStream->readReference(&mKeyReferences[size_t(i) * width]), i);
+}
+
+void CDictionaryArchiveImplementation::setBool(const CString& key, bool value)
+{
+    set(key, [&](UInt64& object) { return mStream->writeBool(value, object); });
+}
+
+void CDictionaryArchiveImplementation::setArray(const CString& key, const CArrayX& value)
+{
+    set(key, [&](UInt64& object) { return writeArchiveArray(mStream, value, object); });
+}
+
+void CDictionaryArchiveImplementation::setData(const CString& key, const CData& value)
+{
+    set(key, [&](UInt64& object) { return mStream->writeData(value, object); });
+}
+
+void CDictionaryArchiveImplementation::setDictionary(const CString& key, const CDictionaryX& value)
+{
+    set(key, [&](UInt64& object) { return writeArchiveDictionary(mStream, value, object); });
+}
+
+void CDictionaryArchiveImplementation::setNumber(const CString& key, const CNumber& value)
+{
+    set(key, [&](UInt64& object) { return writeArchiveNumber(mStream, value, object); });
+}
+
+void CDictionaryArchiveImplementation::setString(const CString& key, const CString& value)
+{
+    set(key, [&](UInt64& object) { return mStream->writeString(value, object); });
+}
+
+void CDictionaryArchiveImplementation::setFloat32(const CString& key, Float32 value)
+{
+    set(key, [&](UInt64& object) { return mStream->writeFloat32(value, object); });
+}
+
+void CDictionaryArchiveImplementation::setFloat64(const CString& key, Float64 value)
+{
+    set(key, [&](UInt64& object) { return mStream->writeFloat64(value, object); });
+}
+
+// Signed values are sign-extended to 64 bits, unsigned ones zero-extended.
+#define SET_INTEGER(Name, Type, Extended)                                                                    \
+    void CDictionaryArchiveImplementation::Name(const CString& key, Type value)                              \
+    {                                                                                                        \
+        set(key, [&](UInt64& object) { return mStream->writeInteger(UInt64(Extended(value)), object); });    \
+    }
+SET_INTEGER(setSInt8, SInt8, SInt64)
+SET_INTEGER(setSInt16, SInt16, SInt64)
+SET_INTEGER(setSInt32, SInt32, SInt64)
+SET_INTEGER(setSInt64, SInt64, SInt64)
+SET_INTEGER(setUInt8, UInt8, UInt64)
+SET_INTEGER(setUInt16, UInt16, UInt64)
+SET_INTEGER(setUInt32, UInt32, UInt64)
+SET_INTEGER(setUInt64, UInt64, UInt64)
+#undef SET_INTEGER
+
+void CDictionaryArchiveImplementation::setRawValue(const CString&, void*) {}
+
+void CDictionaryArchiveImplementation::addEntries(CDictionaryImplementation* other)
+{
+    if (mStream->isReading()) {
+        NotImplemented("addEntries");
+        return;
+    }
+
+    // Another dictionary being written into this archive hands over its references; any other is copied
+    // by kind, which writes its values.
+    if (other->getTypeTag() == kDictionaryArchiveImplementationTag) {
+        auto* own = static_cast<CDictionaryArchiveImplementation*>(other);
+        if (own->isWritingTo(mStream)) {
+            UInt32 width = mStream->getObjectRefSize();
+            // Copied first: the other may be this dictionary itself.
+            ArchiveReferences keys = own->mKeyReferences, values = own->mValueReferences;
+            for (size_t i = 0; i < keys.size(); i += width) {
+                addReferences(mStream->readReference(&keys[i]), mStream->readReference(&values[i]));
+            }
+            return;
+        }
+    }
+    copyEntriesByKind(*other);
+}
+
+CDictionaryImplementation* CDictionaryArchiveImplementation::clone() const
+{
+    return new CDictionaryArchiveImplementation(*this);
+}
+
+// CArrayArchiveImplementation
+
+CArrayArchiveImplementation::CArrayArchiveImplementation(CArchiveStream* stream)
+    : mStream(stream->addReference())
+{
+}
+
+CArrayArchiveImplementation::CArrayArchiveImplementation(CArchiveStream* stream, UInt64 objectNumber,
+                                                         const ArchiveAncestors& ancestors)
+    : mStream(stream->addReference()), mAncestors(ancestors)
+{
+    mAncestors.push_back(objectNumber);
+    UInt32 count;
+    const UInt8* references;
+    if (!stream->getContainer(objectNumber, kArchiveMarkerArray, count, references))
+        return;
+
+    UInt32 width = stream->getObjectRefSize();
+    mItems.resize(count);
+    for (UInt32 i = 0; i < count; i++)
+        mItems[i] = stream->readReference(references + size_t(i) * width);
+    mCount = count;
+}
+
+// A copy being written does not carry the references collected so far.
+CArrayArchiveImplementation::CArrayArchiveImplementation(const CArrayArchiveImplementation& other)
+    : CArrayImplementation(), mStream(other.mStream->addReference()),
+      mCount(other.mStream->isReading() ? other.mCount : 0), mItems(other.mItems),
+      mAncestors(other.mAncestors)
+{
+}
+
+CArrayArchiveImplementation::~CArrayArchiveImplementation()
+{
+    mStream->removeReference();
+}
+
+SInt32 CArrayArchiveImplementation::getItemType() const
+{
+    return mItems.empty() ? CArrayX::kItemTypeRaw : sItemType(sMarker(mStream, mItems[0]));
+}
+
+bool CArrayArchiveImplementation::getItem(UInt32 index, UInt64& objectNumber) const
+{
+    if (index >= mItems.size())
+        return false;
+    objectNumber = mItems[index];
+    return true;
+}
+
+void CArrayArchiveImplementation::append(ResultCode result, UInt64 objectNumber)
+{
+    // When writing the item fails, it is left out; closing reports the failure.
+    if (result != kNoError)
+        return;
+    mStream->appendReference(mReferences, objectNumber);
+    mCount++;
+}
+
+void CArrayArchiveImplementation::add(void*)
+{
+    NotImplemented("add");
+}
+
+void CArrayArchiveImplementation::addData(const CData& data)
+{
+    if (mStream->isReading()) {
+        NotImplemented("addData");
+        return;
+    }
+    UInt64 object = 0;
+    ResultCode result = mStream->writeData(data, object);
+    append(result, object);
+}
+
+void CArrayArchiveImplementation::addDictionary(const CDictionaryX& dictionary)
+{
+    if (mStream->isReading()) {
+        NotImplemented("addDictionary");
+        return;
+    }
+    UInt64 object = 0;
+    ResultCode result = writeArchiveDictionary(mStream, dictionary, object);
+    append(result, object);
+}
+
+void CArrayArchiveImplementation::addNumber(const CNumber& number)
+{
+    if (mStream->isReading()) {
+        NotImplemented("addNumber");
+        return;
+    }
+    UInt64 object = 0;
+    ResultCode result = writeArchiveNumber(mStream, number, object);
+    append(result, object);
+}
+
+void CArrayArchiveImplementation::addString(const CString& string)
+{
+    if (mStream->isReading()) {
+        NotImplemented("addString");
+        return;
+    }
+    UInt64 object = 0;
+    ResultCode result = mStream->writeString(string, object);
+    append(result, object);
+}
+
+bool CArrayArchiveImplementation::contains(void*) const
+{
+    NotImplemented("contains");
+    return false;
+}
+
+// The index getters: an index at or beyond the count is a failed assertion. Items of a write archive can't
+// be read back: they give the empty value.
+#define CHECK_INDEX(index, name, fallback)                                                                   \
+    UInt64 object;                                                                                           \
+    if (AssertFailIfNamed((index) >= mCount, name))                                                          \
+        return fallback;                                                                                     \
+    if (!getItem(index, object))                                                                             \
+        return fallback;
+
+CArrayX CArrayArchiveImplementation::getArrayAtIndex(UInt32 index) const
+{
+    CHECK_INDEX(index, "getArrayAtIndex", CArrayX(newArray(), CArrayX::kItemTypeRaw))
+    auto* array = new CArrayArchiveImplementation(
+        mStream, sNestedObject(mAncestors, object, "getArrayAtIndex"), mAncestors);
+    return CArrayX(array, array->getItemType());
+}
+
+CData CArrayArchiveImplementation::getDataAtIndex(UInt32 index) const
+{
+    CHECK_INDEX(index, "getDataAtIndex", CData())
+    CData data;
+    mStream->readData(object, data);
+    return data;
+}
+
+CDictionaryX CArrayArchiveImplementation::getDictionaryAtIndex(UInt32 index) const
+{
+    CHECK_INDEX(index, "getDictionaryAtIndex",
+                CDictionaryX(new CDictionaryArchiveImplementation(mStream, kNoObject, {})))
+    return CDictionaryX(new CDictionaryArchiveImplementation(
+        mStream, sNestedObject(mAncestors, object, "getDictionaryAtIndex"), mAncestors));
+}
+
+CNumber CArrayArchiveImplementation::getNumberAtIndex(UInt32 index) const
+{
+    CHECK_INDEX(index, "getNumberAtIndex", CNumber::mZero)
+    return sNumber(mStream, object);
+}
+
+CString CArrayArchiveImplementation::getStringAtIndex(UInt32 index) const
+{
+    CHECK_INDEX(index, "getStringAtIndex", CString::mEmpty)
+    const CString* string = mStream->getString(object);
+    return (string != nullptr) ? *string : CString::mEmpty;
+}
+
+#undef CHECK_INDEX
+
+UInt32 CArrayArchiveImplementation::getIndexOf(void*) const
+{
+    NotImplemented("getIndexOf");
+    return CArrayX::kNotFound;
+}
+
+void* CArrayArchiveImplementation::getItemAt(UInt32) const
+{
+    NotImplemented("getItemAt");
+    return nullptr;
+}
+
+UInt32 CArrayArchiveImplementation::getCount() const
+{
+    return mCount;
+}
+
+void CArrayArchiveImplementation::insertAtIndex(void*, UInt32)
+{
+    NotImplemented("insertAtIndex");
+}
+
+void CArrayArchiveImplementation::setAtIndex(void*, UInt32)
+{
+    NotImplemented("setAtIndex");
+}
+
+void CArrayArchiveImplementation::setAtIndex(const CData&, UInt32)
+{
+    NotImplemented("setAtIndex");
+}
+
+void CArrayArchiveImplementation::setAtIndex(const CDictionaryX&, UInt32)
+{
+    NotImplemented("setAtIndex");
+}
+
+void CArrayArchiveImplementation::setAtIndex(const CNumber&, UInt32)
+{
+    NotImplemented("setAtIndex");
+}
+
+void CArrayArchiveImplementation::setAtIndex(const CString&, UInt32)
+{
+    NotImplemented("setAtIndex");
+}
+
+void CArrayArchiveImplementation::removeAtIndex(UInt32)
+{
+    NotImplemented("removeAtIndex");
+}
+
+void CArrayArchiveImplementation::removeAll()
+{
+    NotImplemented("removeAll");
+}
+
+void CArrayArchiveImplementation::apply(ApplyProc, void*) const
+{
+    NotImplemented("apply");
+}
+
+void CArrayArchiveImplementation::sort(CompareProc, void*)
+{
+    NotImplemented("sort");
+}
+
+void CArrayArchiveImplementation::sortCDictionaryArray(const CString&)
+{
+    NotImplemented("sortCDictionaryArray");
+}
+
+CArrayImplementation* CArrayArchiveImplementation::clone() const
+{
+    return new CArrayArchiveImplementation(*this);
+}
+
+void CArrayArchiveImplementation::addArray(CArrayImplementation* other)
+{
+    if (mStream->isReading()) {
+        NotImplemented("addArray");
+        return;
+    }
+
+    // An array being written into this archive gives its object from its references; one of a read
+    // archive (or of another archive) is rebuilt here by the item type of its first item.
+    auto* own = static_cast<CArrayArchiveImplementation*>(other);
+    UInt64 object = 0;
+    if (own->isWritingTo(mStream)) {
+        ResultCode result = mStream->writeArray(own->mReferences, object);
+        append(result, object);
+        return;
+    }
+    CArrayX copy(own->clone(), own->getItemType());
+    ResultCode result = writeArchiveArray(mStream, copy, object);
+    append(result, object);
+}
+
+void CArrayArchiveImplementation::setArrayAtIndex(CArrayImplementation*, UInt32)
+{
+    NotImplemented("setAtIndex");
+}
+
+void CArrayArchiveImplementation::appendAll(CArrayImplementation*)
+{
+    NotImplemented("addFrom");
+}
+
+CArrayImplementation* CArrayArchiveImplementation::newArray() const
+{
+    return mStream->isReading() ? new CArrayArchiveImplementation(mStream, kNoObject, {})
+                                : new CArrayArchiveImplementation(mStream);
+}

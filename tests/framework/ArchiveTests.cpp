@@ -1,0 +1,661 @@
+#include "framework/CArchive.h"
+#include "framework/SDictionaryStorage.h"
+
+#include "../BinaryPropertyListBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include <unistd.h>
+
+namespace {
+
+using Builder = CBinaryPropertyListBuilder;
+
+Bytes sBytes(const CData& data)
+{
+    const UInt8* bytes = static_cast<const UInt8*>(data.getBytePtr());
+    return Bytes(bytes, bytes + data.getLength());
+}
+
+CData sData(const Bytes& bytes)
+{
+    return CData(bytes.data(), UInt32(bytes.size()));
+}
+
+// Writes a document into bytes with references of the width.
+template <typename Fill> Bytes sWrite(UInt32 referenceWidthMinusOne, Fill fill)
+{
+    CData data;
+    CArchive archive(&data, 0, referenceWidthMinusOne);
+    EXPECT_EQ(archive.openWriteArchive(), kNoError);
+    fill(archive);
+    EXPECT_EQ(archive.closeWriteArchive(), kNoError);
+    return sBytes(data);
+}
+
+UInt64 sTrailerField(const Bytes& bytes, size_t fromEnd)
+{
+    UInt64 value = 0;
+    for (size_t i = 0; i < 8; i++)
+        value = (value << 8) | bytes[bytes.size() - fromEnd + i];
+    return value;
+}
+
+class Archive : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char folder[] = "/tmp/archive-XXXXXX";
+        ASSERT_NE(::mkdtemp(folder), nullptr);
+        mFolder = folder;
+    }
+    void TearDown() override { std::system(("rm -rf '" + mFolder + "'").c_str()); }
+
+    std::string path(const std::string& name) const { return mFolder + "/" + name; }
+    CFile file(const std::string& name) const { return CFile(CFilesystemPath(CString(path(name)))); }
+    CFile writeFile(const std::string& name, const Bytes& bytes) const
+    {
+        std::ofstream(path(name), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        return file(name);
+    }
+
+    // Opens bytes as a read archive; the log lines written meanwhile are kept in mLog.
+    std::unique_ptr<CArchive> read(const Bytes& bytes, ResultCode& result)
+    {
+        mData = sData(bytes);
+        auto archive = std::make_unique<CArchive>(&mData);
+        testing::internal::CaptureStdout();
+        result = archive->openReadArchive();
+        mLog = testing::internal::GetCapturedStdout();
+        return archive;
+    }
+
+    // Runs a Python script with the path as its argument; false when Python is not there.
+    bool runPython(const std::string& script, const std::string& argument, std::string& output) const
+    {
+        if (std::system("python3 -c 'import plistlib' 2>/dev/null") != 0)
+            return false;
+        std::ofstream(path("script.py")) << script;
+        FILE* pipe = ::popen(("python3 '" + path("script.py") + "' '" + argument + "' 2>&1").c_str(), "r");
+        char buffer[4096];
+        size_t count;
+        while ((count = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+            output.append(buffer, count);
+        ::pclose(pipe);
+        return true;
+    }
+
+    std::string mFolder;
+    std::string mLog;
+    CData mData;
+};
+
+TEST(ArchiveWriting, WritesTheWorkedExamplesByteForByte)
+{
+    Bytes header = {'b', 'p', 'l', 'i', 's', 't', '0', '0'};
+    Bytes streamed =
+        sWrite(3, [](CArchive& archive) { archive.getRootDictionary().setSInt32(CString("a"), 1); });
+    Bytes expected = header;
+    expected.insert(expected.end(), {0x51, 'a', 0x10, 0x01, 0xD1, 0, 0, 0, 0, 0, 0, 0, 1, 0x08, 0x0A, 0x0C,
+                                     0,    0,   0,    0,    0,    0, 1, 4, 0, 0, 0, 0, 0, 0,    0,    3,
+                                     0,    0,   0,    0,    0,    0, 0, 2, 0, 0, 0, 0, 0, 0,    0,    21});
+    EXPECT_EQ(streamed, expected);
+
+    // The in-memory writer: references as wide as the document needs.
+    CDictionaryX dictionary;
+    dictionary.setSInt32(CString("a"), 1);
+    Bytes inMemory = sBytes(CArchive::getPropertyListData(dictionary));
+    expected = header;
+    expected.insert(expected.end(), {0x51, 'a', 0x10, 0x01, 0xD1, 0x00, 0x01, 0x08, 0x0A, 0x0C, 0, 0, 0, 0,
+                                     0,    0,   1,    1,    0,    0,    0,    0,    0,    0,    0, 3, 0, 0,
+                                     0,    0,   0,    0,    0,    2,    0,    0,    0,    0,    0, 0, 0, 15});
+    EXPECT_EQ(inMemory, expected);
+    EXPECT_EQ(dictionary.getPropertyListData(0), sData(inMemory));
+    EXPECT_TRUE(dictionary.getPropertyListData(1).isEmpty());
+
+    Bytes empty = sWrite(1, [](CArchive&) {});
+    ASSERT_EQ(empty.size(), 42u);
+    EXPECT_EQ(empty[8], 0xD0);
+    EXPECT_EQ(empty[9], 0x08);
+    EXPECT_EQ(sTrailerField(empty, Builder::kNumObjectsFromEnd), 1u);
+    EXPECT_EQ(sTrailerField(empty, Builder::kTopObjectFromEnd), 0u);
+    EXPECT_EQ(sTrailerField(empty, Builder::kOffsetTableOffsetFromEnd), 9u);
+}
+
+TEST(ArchiveWriting, WritesIntegersExtendedToSixtyFourBits)
+{
+    struct SCase
+    {
+        const char* name;
+        void (*set)(CDictionaryX&);
+        Bytes object;
+    } cases[] = {
+        {"SInt32 -1",
+         [](CDictionaryX& d) { d.setSInt32(CString("k"), -1); },
+         {0x13, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
+        {"SInt8 -1",
+         [](CDictionaryX& d) { d.setSInt8(CString("k"), -1); },
+         {0x13, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
+        {"UInt32 300", [](CDictionaryX& d) { d.setUInt32(CString("k"), 300); }, {0x11, 0x01, 0x2C}},
+        {"UInt8 255", [](CDictionaryX& d) { d.setUInt8(CString("k"), 255); }, {0x10, 0xFF}},
+        {"UInt64 2^32",
+         [](CDictionaryX& d) { d.setUInt64(CString("k"), 0x100000000); },
+         {0x13, 0, 0, 0, 1, 0, 0, 0, 0}},
+        {"Float32", [](CDictionaryX& d) { d.setFloat32(CString("k"), 2.0f); }, {0x22, 0x40, 0, 0, 0}},
+        {"Float32 number",
+         [](CDictionaryX& d) { d.setNumber(CString("k"), CNumber(Float32(2))); },
+         {0x22, 0x40, 0, 0, 0}},
+        {"Float64",
+         [](CDictionaryX& d) { d.setFloat64(CString("k"), 2.0); },
+         {0x23, 0x40, 0, 0, 0, 0, 0, 0, 0}},
+        {"integer number",
+         [](CDictionaryX& d) { d.setNumber(CString("k"), CNumber(SInt16(-2))); },
+         {0x13, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE}},
+        {"false", [](CDictionaryX& d) { d.setBool(CString("k"), false); }, {0x08}},
+        {"data", [](CDictionaryX& d) { d.setData(CString("k"), CData("xyz", 3)); }, {0x43, 'x', 'y', 'z'}},
+    };
+    for (const SCase& c : cases) {
+        Bytes bytes = sWrite(0, [&](CArchive& archive) { c.set(archive.getRootDictionary()); });
+        // The key "k" at 8, the value at 10.
+        EXPECT_EQ(Bytes(bytes.begin() + 10, bytes.begin() + 10 + c.object.size()), c.object) << c.name;
+    }
+
+    Bytes bytes =
+        sWrite(0, [](CArchive& archive) { archive.getRootDictionary().setSInt32(CString("k"), -1); });
+    CData data = sData(bytes);
+    CArchive archive(&data);
+    ASSERT_EQ(archive.openReadArchive(), kNoError);
+    EXPECT_EQ(archive.getRootDictionary().getSInt32(CString("k")), -1);
+}
+
+TEST(ArchiveWriting, WritesContainersAfterTheirContentsAndStringsOnce)
+{
+    Bytes bytes = sWrite(1, [](CArchive& archive) {
+        CDictionaryX first = archive.newDictionary();
+        first.setString(CString("name"), CString("name"));
+        CDictionaryX second = archive.newDictionary();
+        second.setString(CString("name"), CString("other"));
+        CArrayX items = archive.newArray();
+        items += first;
+        items += second;
+        archive.getRootDictionary().setArray(CString("items"), items);
+        archive.getRootDictionary().setString(CString("title"), CString("name"));
+    });
+
+    // Objects in writing order: "name", "other", first, second, "items", the array, "title", the root.
+    EXPECT_EQ(sTrailerField(bytes, Builder::kNumObjectsFromEnd), 8u);
+    EXPECT_EQ(sTrailerField(bytes, Builder::kTopObjectFromEnd), 7u);
+    std::string text(bytes.begin(), bytes.end());
+    EXPECT_EQ(text.find("name"), text.rfind("name"));
+    UInt64 table = sTrailerField(bytes, Builder::kOffsetTableOffsetFromEnd);
+    EXPECT_EQ(bytes[bytes[table + 2]], 0xD1); // first
+    EXPECT_EQ(bytes[bytes[table + 3]], 0xD1); // second
+    EXPECT_EQ(bytes[bytes[table + 5]], 0xA2); // the array, after both items
+    EXPECT_EQ(bytes[bytes[table + 7]], 0xD2); // the root, last
+}
+
+TEST(ArchiveWriting, AKeySetTwiceHoldsTheNewestValue)
+{
+    Bytes bytes = sWrite(2, [](CArchive& archive) {
+        CDictionaryX& root = archive.getRootDictionary();
+        root.setSInt32(CString("rate"), 44100);
+        root.setString(CString("name"), CString("old"));
+        root.setSInt32(CString("rate"), 48000);
+        // Past the point where the dictionary looks keys up in a table.
+        for (int i = 0; i < 40; i++)
+            root.setSInt32(CString::withFormat("key%d", i % 20), i);
+    });
+    CData data = sData(bytes);
+    CArchive archive(&data);
+    ASSERT_EQ(archive.openReadArchive(), kNoError);
+    const CDictionaryX& root = archive.getRootDictionary();
+    EXPECT_EQ(root.getCount(), 22u);
+    EXPECT_EQ(root.getSInt32(CString("rate")), 48000);
+    EXPECT_EQ(root.getSInt32(CString("key3")), 23);
+    EXPECT_EQ(root.getString(CString("name")).getUTF8String(), "old");
+}
+
+TEST(ArchiveWriting, RefusesMoreObjectsThanTheReferencesCanNumber)
+{
+    CData data;
+    CArchive archive(&data, 0, 0);
+    ASSERT_EQ(archive.openWriteArchive(), kNoError);
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 200; i++)
+        archive.getRootDictionary().setSInt32(CString::withFormat("k%d", i), i);
+    EXPECT_EQ(archive.closeWriteArchive(), kArchiveNotBigEnoughError);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("when numbering object"), std::string::npos);
+}
+
+TEST(ArchiveWriting, RefusesReferenceWidthsAboveFour)
+{
+    CData data;
+    CArchive archive(&data, 0, 4);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(archive.openWriteArchive(), kParamError);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(data.isEmpty());
+}
+
+TEST_F(Archive, RefusesWhatIsNotAnArchive)
+{
+    Bytes good =
+        sWrite(0, [](CArchive& archive) { archive.getRootDictionary().setBool(CString("k"), true); });
+    Bytes wrongHeader(good.begin(), good.begin() + 40);
+    wrongHeader[7] = '1';
+    Builder arrayTop;
+    Bytes topArray = arrayTop.build(arrayTop.addArray({}));
+    Bytes badTrailer = good;
+    Builder::setTrailerField(badTrailer, Builder::kNumObjectsFromEnd, UInt64(1) << 62, 8);
+
+    struct SCase
+    {
+        const char* name;
+        Bytes bytes;
+        ResultCode result;
+        const char* activity; // null: no log line
+    } cases[] = {
+        {"7 bytes", Bytes(good.begin(), good.begin() + 7), kArchiveUnknownFormatError,
+         "checking format size"},
+        {"39 bytes", Bytes(good.begin(), good.begin() + 39), kArchiveNotBigEnoughError, "getting trailer"},
+        {"wrong header", wrongHeader, kArchiveUnknownFormatError, nullptr},
+        {"damaged trailer", badTrailer, kArchiveUnknownFormatError, "checking trailer"},
+        {"top array", topArray, kArchiveUnknownFormatError, "decoding root dictionary"},
+    };
+    for (const SCase& c : cases) {
+        ResultCode result;
+        std::unique_ptr<CArchive> archive = read(c.bytes, result);
+        EXPECT_EQ(result, c.result) << c.name;
+        EXPECT_EQ(archive->getRootDictionary().getCount(), 0u) << c.name;
+        if (c.activity != nullptr)
+            EXPECT_NE(mLog.find(std::string("when ") + c.activity), std::string::npos)
+                << c.name << ": " << mLog;
+        else
+            EXPECT_EQ(mLog, "") << c.name;
+    }
+    // The log line names this source file.
+    ResultCode result;
+    read(Bytes(good.begin(), good.begin() + 7), result);
+    EXPECT_NE(mLog.find("CArchive.cpp - error \"archive has unknown format\" when checking format size, in "
+                        "openReadArchive()"),
+              std::string::npos)
+        << mLog;
+
+    CArchive missing(file("missing.hydb"));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(missing.openReadArchive(), makePOSIXResultCode(ENOENT));
+    testing::internal::GetCapturedStdout();
+}
+
+TEST_F(Archive, ReadsBackWhatItWrote)
+{
+    CFile target = file("document.hydb");
+    {
+        CArchive archive(target, 0, 2);
+        ASSERT_EQ(archive.openWriteArchive(), kNoError);
+        CDictionaryX& root = archive.getRootDictionary();
+        root.setString(CString("name"), CString("Tr\xC3\xA4"
+                                                "ck"));
+        root.setString(CString("empty"), CString());
+        root.setBool(CString("on"), true);
+        root.setUInt32(CString("count"), 300);
+        root.setSInt64(CString("offset"), -5000000000);
+        root.setFloat32(CString("gain"), 0.5f);
+        root.setFloat64(CString("ratio"), 0.125);
+        root.setData(CString("bytes"), CData("\x00\xFF", 2));
+
+        CDictionaryX settings = archive.newDictionary();
+        settings.setString(CString("format"), CString("WAVE"));
+        CArrayX rates = archive.newArray();
+        rates += CNumber(SInt32(44100));
+        rates += CNumber(Float64(48000.5));
+        settings.setArray(CString("rates"), rates);
+        root.setDictionary(CString("settings"), settings);
+
+        // A platform-backed dictionary and array are written by kind.
+        CDictionaryX plain;
+        plain.setString(CString("kind"), CString("plain"));
+        CArrayX names;
+        names += CString("a");
+        names += CString("b");
+        plain.setArray(CString("names"), names);
+        root.setDictionary(CString("plain"), plain);
+
+        CArrayX matrix = archive.newArray();
+        CArrayX row;
+        row += CNumber(SInt32(1));
+        matrix += row;
+        root.setArray(CString("matrix"), matrix);
+        root.setArray(CString("untyped"), CArrayX());
+        ASSERT_EQ(archive.closeWriteArchive(), kNoError);
+    }
+
+    CArchive archive(target);
+    ASSERT_EQ(archive.openReadArchive(), kNoError);
+    const CDictionaryX& root = archive.getRootDictionary();
+    EXPECT_EQ(root.getCount(), 12u);
+    EXPECT_EQ(root.getString(CString("name")).getUTF8String(), "Tr\xC3\xA4"
+                                                               "ck");
+    EXPECT_EQ(root.getValueType(CString("empty")), kDictionaryValueTypeString);
+    EXPECT_TRUE(root.getString(CString("empty"), CString("default")).isEmpty());
+    EXPECT_TRUE(root.getBool(CString("on")));
+    EXPECT_EQ(root.getUInt32(CString("count")), 300u);
+    EXPECT_EQ(root.getSInt64(CString("offset")), -5000000000);
+    EXPECT_EQ(root.getFloat32(CString("gain")), 0.5f);
+    EXPECT_EQ(root.getFloat64(CString("ratio")), 0.125);
+    EXPECT_EQ(root.getData(CString("bytes")), CData("\x00\xFF", 2));
+    UInt8 byteSize = 0;
+    EXPECT_TRUE(root.getNumber(CString("gain")).isFloatType(&byteSize));
+    EXPECT_EQ(byteSize, 4);
+    EXPECT_EQ(root.getNumber(CString("count")).getSInt64(), 300);
+
+    CDictionaryX settings = root.getDictionary(CString("settings"));
+    EXPECT_EQ(settings.getString(CString("format")).getUTF8String(), "WAVE");
+    CArrayX rates = settings.getArray(CString("rates"));
+    ASSERT_EQ(rates.getCount(), 2u);
+    EXPECT_EQ(rates.getItemType(), CArrayX::kItemTypeNumber);
+    EXPECT_EQ(rates.getNumberAtIndex(0).getSInt32(), 44100);
+    EXPECT_EQ(rates.getNumberAtIndex(1).getFloat64(), 48000.5);
+
+    CDictionaryX plain = root.getDictionary(CString("plain"));
+    EXPECT_EQ(plain.getString(CString("kind")).getUTF8String(), "plain");
+    CArrayX names = plain.getArray(CString("names"));
+    EXPECT_EQ(names.getItemType(), CArrayX::kItemTypeString);
+    ASSERT_EQ(names.getCount(), 2u);
+    EXPECT_EQ(names.getStringAtIndex(1).getUTF8String(), "b");
+
+    CArrayX matrix = root.getArray(CString("matrix"));
+    EXPECT_EQ(matrix.getItemType(), CArrayX::kItemTypeArray);
+    EXPECT_EQ(matrix.getArrayAtIndex(0).getNumberAtIndex(0).getSInt32(), 1);
+    EXPECT_EQ(root.getArray(CString("untyped")).getCount(), 0u);
+
+    // Keys in file order, then the kinds of values the getters meet.
+    TPtrArray<CString*> keys = root.getKeys();
+    ASSERT_EQ(keys.getCount(), 12u);
+    EXPECT_EQ(keys[0]->getUTF8String(), "name");
+    EXPECT_EQ(keys[11]->getUTF8String(), "untyped");
+    for (UInt32 i = 0; i < keys.getCount(); i++)
+        delete keys[i];
+    EXPECT_EQ(root.getValues().getCount(), 0u);
+    EXPECT_EQ(root.getFloat32(CString("count"), 9.0f), 0.0f);
+    EXPECT_EQ(root.getSInt32(CString("gain")), 0x3F); // the first byte after the marker
+    EXPECT_EQ(root.getSInt32(CString("missing"), 7), 7);
+    EXPECT_EQ(root.getValueType(CString("missing")), kDictionaryValueTypeAbsent);
+    EXPECT_EQ(root.getString(CString("count"), CString("not text")).getUTF8String(), "not text");
+    EXPECT_EQ(root.getNumber(CString("missing"), CNumber(SInt32(3))).getSInt32(), 3);
+}
+
+TEST_F(Archive, ContainersKeepTheMappedFileAfterTheArchiveGoes)
+{
+    CFile target = file("kept.hydb");
+    {
+        CArchive archive(target, 0, 3);
+        ASSERT_EQ(archive.openWriteArchive(), kNoError);
+        CDictionaryX inner = archive.newDictionary();
+        inner.setString(CString("title"), CString("kept"));
+        archive.getRootDictionary().setDictionary(CString("inner"), inner);
+        ASSERT_EQ(archive.closeWriteArchive(), kNoError);
+    }
+
+    CDictionaryX inner;
+    {
+        CArchive archive(target);
+        ASSERT_EQ(archive.openReadArchive(), kNoError);
+        inner = archive.getRootDictionary().getDictionary(CString("inner"));
+    }
+    EXPECT_EQ(inner.getString(CString("title")).getUTF8String(), "kept");
+}
+
+TEST_F(Archive, ReadDictionariesTurnPlatformBackedWhenChanged)
+{
+    Bytes bytes = sWrite(0, [](CArchive& archive) {
+        archive.getRootDictionary().setString(CString("a"), CString("x"));
+        CDictionaryX nested = archive.newDictionary();
+        nested.setSInt32(CString("n"), 2);
+        archive.getRootDictionary().setDictionary(CString("nested"), nested);
+    });
+    ResultCode result;
+    std::unique_ptr<CArchive> archive = read(bytes, result);
+    ASSERT_EQ(result, kNoError);
+
+    CDictionaryX copy = archive->getRootDictionary();
+    EXPECT_EQ(copy.getImplementation()->getTypeTag(), 'ArDi');
+    copy.setString(CString("b"), CString("y"));
+    EXPECT_NE(copy.getImplementation()->getTypeTag(), 'ArDi');
+    EXPECT_EQ(copy.getCount(), 3u);
+    EXPECT_EQ(copy.getDictionary(CString("nested")).getSInt32(CString("n")), 2);
+    EXPECT_EQ(archive->getRootDictionary().getCount(), 2u);
+
+    CDictionaryX plain;
+    plain.addEntriesFrom(archive->getRootDictionary());
+    EXPECT_EQ(plain.getString(CString("a")).getUTF8String(), "x");
+
+    EXPECT_DEATH(archive->getRootDictionary().removeAllKeys(), "removeAllKeys");
+}
+
+TEST_F(Archive, DamagedObjectsReadAsDefaults)
+{
+    Builder builder;
+    UInt64 key = builder.addASCII("key");
+    UInt64 zero = builder.add({0x53, 'a', 0x00, 'b'});
+    UInt64 zeroKey = builder.addASCII("zero");
+    UInt64 highKey = builder.addASCII("high");
+    UInt64 high = builder.add({0x52, 'a', 0xC3});
+    UInt64 danglingKey = builder.addASCII("dangling");
+    UInt64 wideKey = builder.addASCII("wide");
+    // An extended count whose width byte says 4 bytes: 15 references to the key string.
+    Bytes wideArray = {0xAF, 0x12, 0, 0, 0, 15};
+    wideArray.insert(wideArray.end(), 15, UInt8(key));
+    UInt64 wide = builder.add(wideArray);
+    UInt64 oddKey = builder.addASCII("odd");
+    // Any width byte other than 0x11-0x13 means one byte.
+    UInt64 odd = builder.add({0xAF, 0x20, 0x01, UInt8(key)});
+    UInt64 hugeKey = builder.addASCII("huge");
+    UInt64 huge = builder.add({0xDF, 0x13, 0x0F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
+    UInt64 cutKey = builder.addASCII("cut");
+    UInt64 top = builder.reserve();
+    UInt64 cut = builder.add({0x12, 0x01});
+    builder.set(
+        top, builder.references(0xD0, {zeroKey, highKey, danglingKey, wideKey, oddKey, hugeKey, cutKey, 250},
+                                {zero, high, 240, wide, odd, huge, cut, zero}));
+
+    ResultCode result;
+    std::unique_ptr<CArchive> archive = read(builder.build(top), result);
+    ASSERT_EQ(result, kNoError) << mLog;
+    const CDictionaryX& root = archive->getRootDictionary();
+
+    // The pair whose key is no object is left out.
+    EXPECT_EQ(root.getCount(), 7u);
+    EXPECT_EQ(root.getString(CString("zero")).getUTF8String(), "a");
+    EXPECT_EQ(root.getString(CString("high")), CString::mUndecodableText);
+    EXPECT_EQ(root.getValueType(CString("dangling")), kDictionaryValueTypeAbsent);
+    EXPECT_EQ(root.getSInt32(CString("dangling"), 4), 4);
+    EXPECT_EQ(root.getString(CString("dangling"), CString("d")).getUTF8String(), "d");
+    CArrayX wideItems = root.getArray(CString("wide"));
+    ASSERT_EQ(wideItems.getCount(), 15u);
+    EXPECT_EQ(wideItems.getStringAtIndex(14).getUTF8String(), "key");
+    EXPECT_EQ(root.getArray(CString("odd")).getCount(), 1u);
+    EXPECT_EQ(root.getDictionary(CString("huge")).getCount(), 0u);
+    EXPECT_EQ(root.getSInt32(CString("cut"), 6), 6);
+}
+
+TEST_F(Archive, ContainersThatContainThemselvesAreRefused)
+{
+    Builder builder;
+    UInt64 selfKey = builder.addASCII("self"), otherKey = builder.addASCII("other");
+    UInt64 listKey = builder.addASCII("list"), sharedKey = builder.addASCII("shared");
+    UInt64 top = builder.reserve(), other = builder.reserve(), list = builder.reserve();
+    UInt64 shared = builder.addDictionary({}, {});
+    builder.set(
+        top, builder.references(0xD0, {selfKey, otherKey, listKey, sharedKey}, {top, other, list, shared}));
+    builder.set(other, builder.references(0xD0, {selfKey, sharedKey}, {top, shared}));
+    builder.set(list, builder.references(0xA0, {list, shared}));
+
+    ResultCode result;
+    std::unique_ptr<CArchive> archive = read(builder.build(top), result);
+    ASSERT_EQ(result, kNoError);
+    const CDictionaryX& root = archive->getRootDictionary();
+
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(root.getDictionary(CString("self")).getCount(), 0u);
+    EXPECT_EQ(root.getDictionary(CString("other")).getDictionary(CString("self")).getCount(), 0u);
+    EXPECT_EQ(root.getArray(CString("list")).getArrayAtIndex(0).getCount(), 0u);
+    // The same dictionary under two parents is no cycle.
+    EXPECT_EQ(root.getDictionary(CString("other")).getValueType(CString("shared")),
+              kDictionaryValueTypeDictionary);
+
+    // Copying by kind ends.
+    CDictionaryX copy;
+    copy.addEntriesFrom(root);
+    EXPECT_EQ(copy.getCount(), 4u);
+    EXPECT_EQ(copy.getDictionary(CString("other")).getDictionary(CString("self")).getCount(), 0u);
+    std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("when decoding a container that contains itself"), std::string::npos) << log;
+}
+
+// An object writes itself through a storage holder, the same code whether the holder owns a dictionary
+// or streams into an archive.
+void sWriteSession(SDictionaryStorage* storage)
+{
+    CDictionaryX track = storage->newDictionary();
+    track.setString(CString("file"), CString("take.wav"));
+    CArrayX tracks = storage->newArray();
+    tracks += track;
+    storage->getDictionary().setArray(CString("tracks"), tracks);
+    storage->getDictionary().setUInt32(CString("version"), 2);
+}
+
+TEST_F(Archive, StorageHoldersStreamIntoAndReadFromArchives)
+{
+    CFile session = file("session.plist");
+    {
+        CArchive archive(session, 0, 2);
+        ASSERT_EQ(archive.openWriteArchive(), kNoError);
+        SDictionaryStorage* storage = SDictionaryStorage::createForWriteArchive(&archive);
+        EXPECT_EQ(storage->newDictionary().getImplementation()->getTypeTag(), 'ArDi');
+        sWriteSession(storage);
+        storage->dispose();
+        ASSERT_EQ(archive.closeWriteArchive(), kNoError);
+    }
+
+    SDictionaryStorage* owned = SDictionaryStorage::create();
+    sWriteSession(owned);
+
+    CArchive archive(session);
+    ASSERT_EQ(archive.openReadArchive(), kNoError);
+    SDictionaryStorage* storage = SDictionaryStorage::createForReadArchive(&archive);
+    const CDictionaryX& read = storage->getDictionary();
+    EXPECT_EQ(read.getUInt32(CString("version")), 2u);
+    EXPECT_EQ(
+        read.getArray(CString("tracks")).getDictionaryAtIndex(0).getString(CString("file")).getUTF8String(),
+        "take.wav");
+    EXPECT_EQ(CArchive::getPropertyListData(owned->getDictionary()),
+              CArchive::getPropertyListData(CDictionaryX(read)));
+    storage->dispose();
+    owned->dispose();
+}
+
+const char* const sCheckScript = R"(import plistlib, sys
+d = plistlib.load(open(sys.argv[1], 'rb'), fmt=plistlib.FMT_BINARY)
+expected = {'name': 'Tr\u00e4ck', 'count': 300, 'negative': -1, 'big': 2**40, 'gain': 0.5, 'ratio': 0.125,
+    'on': True, 'off': False, 'bytes': b'\x00\xff', 'settings': {'format': 'WAVE', 'name': 'Tr\u00e4ck'},
+    'items': [{'x': 1}, {'x': 2}], 'tags': ['a', 'b'], 'matrix': [[1, 2], [3]], 'empty': []}
+print('ok' if d == expected else repr(d))
+)";
+
+TEST_F(Archive, PythonReadsWhatBothWritersWrite)
+{
+    auto fill = [](CDictionaryX& root, CDictionaryX settings, CArrayX items, CArrayX tags, CArrayX matrix) {
+        root.setString(CString("name"), CString("Tr\xC3\xA4"
+                                                "ck"));
+        root.setUInt32(CString("count"), 300);
+        root.setSInt8(CString("negative"), -1);
+        root.setUInt64(CString("big"), UInt64(1) << 40);
+        root.setFloat32(CString("gain"), 0.5f);
+        root.setFloat64(CString("ratio"), 0.125);
+        root.setBool(CString("on"), true);
+        root.setBool(CString("off"), false);
+        root.setData(CString("bytes"), CData("\x00\xFF", 2));
+        settings.setString(CString("format"), CString("WAVE"));
+        settings.setString(CString("name"), CString("Tr\xC3\xA4"
+                                                    "ck"));
+        root.setDictionary(CString("settings"), settings);
+        for (SInt32 x : {1, 2}) {
+            CDictionaryX item;
+            item.setSInt32(CString("x"), x);
+            items += item;
+        }
+        root.setArray(CString("items"), items);
+        tags += CString("a");
+        tags += CString("b");
+        root.setArray(CString("tags"), tags);
+        CArrayX first, second;
+        first += CNumber(SInt32(1));
+        first += CNumber(SInt32(2));
+        second += CNumber(SInt32(3));
+        matrix += first;
+        matrix += second;
+        root.setArray(CString("matrix"), matrix);
+        root.setArray(CString("empty"), CArrayX());
+    };
+
+    for (UInt32 width : {0u, 2u, 3u}) {
+        CFile target = file("streamed.plist");
+        CArchive archive(target, 0, width);
+        ASSERT_EQ(archive.openWriteArchive(), kNoError);
+        fill(archive.getRootDictionary(), archive.newDictionary(), archive.newArray(), archive.newArray(),
+             archive.newArray());
+        ASSERT_EQ(archive.closeWriteArchive(), kNoError);
+        std::string output;
+        if (!runPython(sCheckScript, path("streamed.plist"), output))
+            GTEST_SKIP() << "python3 with plistlib is not available";
+        EXPECT_EQ(output, "ok\n") << "width " << width + 1;
+    }
+
+    CDictionaryX dictionary;
+    fill(dictionary, CDictionaryX(), CArrayX(), CArrayX(), CArrayX());
+    CData bytes = dictionary.getPropertyListData(0);
+    writeFile("memory.plist", sBytes(bytes));
+    std::string output;
+    ASSERT_TRUE(runPython(sCheckScript, path("memory.plist"), output));
+    EXPECT_EQ(output, "ok\n");
+}
+
+TEST_F(Archive, ReadsWhatPythonWrites)
+{
+    const char* script = R"(import plistlib, sys
+plistlib.dump({'name': 'Tr\u00e4ck', 'rate': 48000, 'gain': -0.5, 'on': True, 'blob': b'\x01\x02',
+    'tags': ['a', 'b'], 'nested': {'n': -3}, 'items': [{'x': 1}], 'long': 'x' * 300},
+    open(sys.argv[1], 'wb'), fmt=plistlib.FMT_BINARY)
+print('written')
+)";
+    std::string output;
+    if (!runPython(script, path("python.plist"), output))
+        GTEST_SKIP() << "python3 with plistlib is not available";
+    ASSERT_EQ(output, "written\n");
+
+    CArchive archive(file("python.plist"));
+    ASSERT_EQ(archive.openReadArchive(), kNoError);
+    const CDictionaryX& root = archive.getRootDictionary();
+    EXPECT_EQ(root.getString(CString("name")).getUTF8String(), "Tr\xC3\xA4"
+                                                               "ck");
+    EXPECT_EQ(root.getSInt32(CString("rate")), 48000);
+    EXPECT_EQ(root.getFloat64(CString("gain")), -0.5);
+    EXPECT_TRUE(root.getBool(CString("on")));
+    EXPECT_EQ(root.getData(CString("blob")), CData("\x01\x02", 2));
+    EXPECT_EQ(root.getArray(CString("tags")).getStringAtIndex(1).getUTF8String(), "b");
+    EXPECT_EQ(root.getDictionary(CString("nested")).getSInt64(CString("n")), -3);
+    EXPECT_EQ(root.getArray(CString("items")).getDictionaryAtIndex(0).getSInt32(CString("x")), 1);
+    EXPECT_EQ(root.getString(CString("long")).getLength(), 300u);
+}
+
+} // namespace
