@@ -438,8 +438,16 @@ TEST_F(Archive, ReadDictionariesTurnPlatformBackedWhenChanged)
     CDictionaryX plain;
     plain.addEntriesFrom(archive->getRootDictionary());
     EXPECT_EQ(plain.getString(CString("a")).getUTF8String(), "x");
+}
 
-    EXPECT_DEATH(archive->getRootDictionary().removeAllKeys(), "removeAllKeys");
+// Outside the fixture: a death test runs the test again in a child, which would leave a folder behind.
+TEST(ArchiveReading, ReadDictionariesDoNotChangeInPlace)
+{
+    CData data =
+        sData(sWrite(0, [](CArchive& archive) { archive.getRootDictionary().setBool(CString("a"), true); }));
+    CArchive archive(&data);
+    ASSERT_EQ(archive.openReadArchive(), kNoError);
+    EXPECT_DEATH(archive.getRootDictionary().removeAllKeys(), "removeAllKeys");
 }
 
 TEST_F(Archive, DamagedObjectsReadAsDefaults)
