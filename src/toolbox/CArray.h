@@ -1,8 +1,10 @@
 // A copy-on-write ordered table of item pointers with optional copy and dispose procedures, and its typed
 // forms: TPtrArray (pointers neither copied nor owned), TArray/TNArray (owned copies of values),
-// TNumericArray (numbers in heap cells) and TIArray (owned pointers made by the caller).
+// TNumericArray (numbers in heap cells), TIArray (owned pointers made by the caller) and TILockingArray
+// (a TIArray with its own read-write lock).
 #pragma once
 
+#include "toolbox/CLock.h"
 #include "toolbox/Equatable.h"
 #include "toolbox/Iterator.h"
 #include "toolbox/Optional.h"
@@ -267,4 +269,19 @@ private:
         return info->mProc(*static_cast<const T*>(item1), *static_cast<const T*>(item2), info->mUserData);
     }
     static void sDispose(ItemRef item) { delete static_cast<T*>(item); }
+};
+
+// An owning pointer array guarded by its own read-write lock. The array does not take the lock itself:
+// its users hold it for reading while they look at the items and for writing while they change them.
+template <typename T> class TILockingArray : public TIArray<T>
+{
+public:
+    TILockingArray(UInt32 initialCapacity = 0) : TIArray<T>(initialCapacity) {}
+
+    int lockForReading() const { return mLock.lockForReading(); }
+    int lockForWriting() const { return mLock.lockForWriting(); }
+    int unlock() const { return mLock.unlock(); }
+
+private:
+    CReadWriteLock mLock;
 };
