@@ -1,8 +1,9 @@
 // Every framework test runs with an application object on the main thread, so that its main loop can
-// run timers and deliver posted events headless.
+// run timers and deliver posted events headless. It is a GUI application on Qt's offscreen platform, so
+// that the clipboard works without a display.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 
 namespace {
 
@@ -14,13 +15,14 @@ public:
         static int sArgumentCount = 1;
         static char sName[] = "framework_tests";
         static char* sArguments[] = {sName, nullptr};
-        mApplication = new QCoreApplication(sArgumentCount, sArguments);
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        mApplication = new QGuiApplication(sArgumentCount, sArguments);
     }
     // Posted events still queued are discarded (and freed) with the application.
     void TearDown() override { delete mApplication; }
 
 private:
-    QCoreApplication* mApplication = nullptr;
+    QGuiApplication* mApplication = nullptr;
 };
 
 testing::Environment* const sEnvironment = testing::AddGlobalTestEnvironment(new CMainLoopEnvironment);
