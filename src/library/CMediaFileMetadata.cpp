@@ -138,7 +138,8 @@ ResultCode CMediaFileMetadata::getFadeTypeForMenuTag(UInt32 menuTag, bool* isFad
     return kParamError;
 }
 
-ResultCode CMediaFileMetadata::sGetFadeTypeNames(UInt32 type, bool* isFadeIn, CString* name, CString* fullName)
+ResultCode CMediaFileMetadata::sGetFadeTypeNames(UInt32 type, bool* isFadeIn, CString* name,
+                                                 CString* fullName)
 {
     const SFadeInfo* info = sFadeInfoForType(type);
     if (info == nullptr)
@@ -299,8 +300,8 @@ CString CRegion::getDescription(UInt32 parts, UInt32 timeFormatWord) const
 
 // One element per dictionary of the array, appended in order. An array of anything but dictionaries
 // (a damaged or foreign document) holds no elements.
-template <typename T> static void sReadElements(const CDictionaryX& dictionary, const CString& key,
-                                                TOwningPtrArray<T>& elements)
+template <typename T>
+static void sReadElements(const CDictionaryX& dictionary, const CString& key, TOwningPtrArray<T>& elements)
 {
     CArrayX array = dictionary.getArray(key);
     if (array.getItemType() != CArrayX::kItemTypeDictionary)
@@ -309,9 +310,9 @@ template <typename T> static void sReadElements(const CDictionaryX& dictionary, 
         elements.add(new T(array.getDictionaryAtIndex(i)));
 }
 
-template <typename T> static void sWriteElements(CDictionaryX& dictionary, const CString& key,
-                                                 const TOwningPtrArray<T>& elements,
-                                                 const SDictionaryStorage* storage)
+template <typename T>
+static void sWriteElements(CDictionaryX& dictionary, const CString& key, const TOwningPtrArray<T>& elements,
+                           const SDictionaryStorage* storage)
 {
     if (elements.isEmpty())
         return;

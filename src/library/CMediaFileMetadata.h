@@ -216,7 +216,8 @@ public:
                                          CString* fullName);
     // The menu tag ('FaI0' … 'FaO2'), key equivalent ("[" or "]") and modifier mask of a fade type;
     // 'Core' 'Parm' and nothing filled for an unknown type.
-    static ResultCode getFadeMenuInfo(UInt32 type, UInt32* menuTag, CString* keyEquivalent, UInt32* modifierMask);
+    static ResultCode getFadeMenuInfo(UInt32 type, UInt32* menuTag, CString* keyEquivalent,
+                                      UInt32* modifierMask);
     static ResultCode getFadeTypeForMenuTag(UInt32 menuTag, bool* isFadeIn, UInt32* type);
     // The names of a fade type ("Linear", "Fade In - Linear"); 'Core' 'Parm' for an unknown type.
     static ResultCode sGetFadeTypeNames(UInt32 type, bool* isFadeIn, CString* name, CString* fullName);

@@ -59,7 +59,8 @@ TEST(FadeGain, CurvesFollowTheirClosedForms)
     for (UInt32 type : kAllTypes) {
         std::vector<Float32> gains = sGains(sFade(type, 0, kLength), kLength, 0);
         for (SInt64 f = 0; f < kLength; f += 50)
-            EXPECT_NEAR(gains[f], sClosedForm(type, Float64(f) / kLength), 2e-6) << "type " << type << " f " << f;
+            EXPECT_NEAR(gains[f], sClosedForm(type, Float64(f) / kLength), 2e-6)
+                << "type " << type << " f " << f;
         // Fade-ins start silent, fade-outs at full level.
         EXPECT_NEAR(gains[0], (type & CFade::kTypeFadeOut) ? 1.0 : 0.0, 1e-6) << type;
     }

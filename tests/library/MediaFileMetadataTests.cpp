@@ -1,5 +1,6 @@
 #include "library/CMediaFileMetadata.h"
 
+#include "framework/CArchive.h"
 #include "framework/SDictionaryStorage.h"
 
 #include <gtest/gtest.h>
@@ -67,10 +68,21 @@ void sExpectSameTime(const CTimeInfo& read, const CTimeInfo& written)
 TEST(MediaFileMetadata, ArchivesAndReadsEveryElement)
 {
     CMediaFileMetadata written = sFullMetadata();
-    CDictionaryX dictionary = written.getDictionary();
-    EXPECT_EQ(dictionary.getCount(), 4u);
+    EXPECT_EQ(written.getDictionary().getCount(), 4u);
 
-    CMediaFileMetadata read(dictionary);
+    // Streamed into an archive file, as the media database stores it, and read back from it.
+    CData bytes;
+    {
+        CArchive archive(&bytes, 0, 3);
+        ASSERT_EQ(archive.openWriteArchive(), kNoError);
+        SDictionaryStorage* storage = SDictionaryStorage::createForWriteArchive(&archive);
+        storage->getDictionary().setDictionary(CString("mediaFileMetadata"), written.getDictionary(storage));
+        storage->dispose();
+        ASSERT_EQ(archive.closeWriteArchive(), kNoError);
+    }
+    CArchive archive(&bytes);
+    ASSERT_EQ(archive.openReadArchive(), kNoError);
+    CMediaFileMetadata read(archive.getRootDictionary().getDictionary(CString("mediaFileMetadata")));
     ASSERT_EQ(read.mFades.getCount(), 1u);
     ASSERT_EQ(read.mLoops.getCount(), 1u);
     ASSERT_EQ(read.mMarkers.getCount(), 1u);
@@ -105,11 +117,6 @@ TEST(MediaFileMetadata, ArchivesAndReadsEveryElement)
     // The loop type is stored as a UInt8, the fade type as a UInt32.
     CDictionaryX loopDictionary = written.mLoops[0]->getDictionary();
     EXPECT_EQ(loopDictionary.getNumber(CString("type")).getSInt64(), 2);
-
-    // Writing through a storage holder gives the same document.
-    SDictionaryStorage* storage = SDictionaryStorage::create();
-    EXPECT_EQ(written.getDictionary(storage).getCount(), 4u);
-    storage->dispose();
 }
 
 TEST(MediaFileMetadata, WritesOnlyArraysThatHoldElements)
@@ -207,7 +214,8 @@ TEST(MediaFileMetadata, Descriptions)
     region.mName = CString("Verse");
     region.mStartTime = CTimeInfo(3.0f);
     region.mDuration = CTimeInfo(4.0f);
-    EXPECT_EQ(sUTF8(region.getDescription(0x0E, kSeconds)), "Verse, (Start: 03.00, Dur: 04.00), include in export");
+    EXPECT_EQ(sUTF8(region.getDescription(0x0E, kSeconds)),
+              "Verse, (Start: 03.00, Dur: 04.00), include in export");
     region.mIncludeInExport = false;
     EXPECT_EQ(sUTF8(region.getDescription(0x0E, kSeconds)), "Verse, (Start: 03.00, Dur: 04.00)");
     region.mName = CString();
@@ -253,13 +261,15 @@ TEST(MediaFileMetadata, FadeTypeTable)
         bool isFadeIn = false;
         UInt32 type = 99;
         CString name, fullName;
-        EXPECT_EQ(CMediaFileMetadata::getFadeInfoAtIndex(index, &isFadeIn, &type, &name, &fullName), kNoError);
+        EXPECT_EQ(CMediaFileMetadata::getFadeInfoAtIndex(index, &isFadeIn, &type, &name, &fullName),
+                  kNoError);
         EXPECT_EQ(type, row.mType);
         EXPECT_EQ(isFadeIn, index < 3);
         EXPECT_EQ(sUTF8(name), row.mName);
         EXPECT_EQ(sUTF8(fullName), row.mFullName);
         // Outputs that are not asked for are skipped.
-        EXPECT_EQ(CMediaFileMetadata::getFadeInfoAtIndex(index, nullptr, nullptr, nullptr, nullptr), kNoError);
+        EXPECT_EQ(CMediaFileMetadata::getFadeInfoAtIndex(index, nullptr, nullptr, nullptr, nullptr),
+                  kNoError);
 
         UInt32 menuTag = 0, mask = 0;
         CString key;
