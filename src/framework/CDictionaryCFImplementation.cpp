@@ -490,6 +490,11 @@ CArrayCFImplementation::~CArrayCFImplementation()
     mArray->release();
 }
 
+CPLArray* CArrayCFImplementation::copyPlatformArray(const CArrayX& array)
+{
+    return sCopyPlatformArray(array);
+}
+
 SInt32 CArrayCFImplementation::getItemTypeOf(const CPLArray& array)
 {
     if (!array.isRetaining() || (array.getCount() == 0))

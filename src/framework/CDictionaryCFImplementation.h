@@ -136,6 +136,9 @@ public:
 
     // The item type of a platform array's first item (0 for empty arrays and untyped items).
     static SInt32 getItemTypeOf(const platform::CPLArray& array);
+    // A new platform array holding an array's items: a platform-backed array's own container (switched to
+    // retaining), any other rebuilt from its typed items. The caller releases it.
+    static platform::CPLArray* copyPlatformArray(const CArrayX& array);
 
 private:
     // Appends a new reference and gives it up.

@@ -1,0 +1,94 @@
+#include "../PreferencesTestSupport.h"
+
+#include "framework/AppPreferences.h"
+#include "framework/CDictionaryCFImplementation.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr SPref kPresetsPref = {"DBMediaObjectConvertSettingsPresets"};
+constexpr SPref kSettingsPref = {"convertLastProcessSettings"};
+
+CDictionaryX sPreset(const char* name, SInt32 rate)
+{
+    CDictionaryX preset;
+    preset.setString("name", name);
+    preset.setSInt32("sampleRate", rate);
+    preset.setFloat32("gain", 0.5f);
+    preset.setBool("dither", true);
+    return preset;
+}
+
+using AppPreferences = CPreferencesTest;
+
+TEST_F(AppPreferences, KeysNeverWrittenReadAsEmptyValues)
+{
+    CArrayX array = getAppArrayValue(kPresetsPref);
+    EXPECT_EQ(array.getCount(), 0u);
+    EXPECT_EQ(getAppDictionaryValue(kSettingsPref).getCount(), 0u);
+    // A value of the other kind reads as absent.
+    setAppDictionaryValue(kPresetsPref, sPreset("x", 1));
+    EXPECT_EQ(getAppArrayValue(kPresetsPref).getCount(), 0u);
+    EXPECT_EQ(getAppDictionaryValue(SPref{nullptr}).getCount(), 0u);
+}
+
+TEST_F(AppPreferences, AnEmptyArrayIsStored)
+{
+    setAppArrayValue(kPresetsPref, CArrayX());
+    EXPECT_TRUE(CPreferences::hasValue(kPresetsPref));
+    platform::discardPreferencesDomains();
+    EXPECT_TRUE(CPreferences::hasValue(kPresetsPref));
+    EXPECT_EQ(getAppArrayValue(kPresetsPref).getCount(), 0u);
+}
+
+TEST_F(AppPreferences, ArraysOfDictionariesReadBackFromTheFile)
+{
+    CArrayX presets;
+    presets += sPreset("CD", 44100);
+    presets += sPreset("Video", 48000);
+    CDictionaryX tagged = sPreset("Tagged", 96000);
+    CArrayX tags;
+    tags += CString("a");
+    tags += CString("b");
+    tagged.setArray("tags", tags);
+    presets += tagged;
+    setAppArrayValue(kPresetsPref, presets);
+    // Written at once, and a copy: later changes to the array are not stored.
+    presets += sPreset("late", 1);
+    platform::discardPreferencesDomains();
+
+    CArrayX read = getAppArrayValue(kPresetsPref);
+    ASSERT_EQ(read.getCount(), 3u);
+    EXPECT_EQ(read.getItemType(), CArrayX::kItemTypeDictionary);
+    EXPECT_TRUE(read.getDictionaryAtIndex(0) == presets.getDictionaryAtIndex(0));
+    EXPECT_TRUE(read.getDictionaryAtIndex(1) == presets.getDictionaryAtIndex(1));
+    // Nested arrays compare by their stored items, so they are checked item by item.
+    CArrayX readTags = read.getDictionaryAtIndex(2).getArray("tags");
+    EXPECT_EQ(readTags.getItemType(), CArrayX::kItemTypeString);
+    ASSERT_EQ(readTags.getCount(), 2u);
+    EXPECT_EQ(readTags.getStringAtIndex(1), CString("b"));
+}
+
+TEST_F(AppPreferences, DictionariesReadBackAndReplaceEachOther)
+{
+    setAppDictionaryValue(kSettingsPref, sPreset("first", 1));
+    setAppDictionaryValue(kSettingsPref, sPreset("second", 2));
+    platform::discardPreferencesDomains();
+    CDictionaryX read = getAppDictionaryValue(kSettingsPref);
+    EXPECT_EQ(read.getString("name"), CString("second"));
+    EXPECT_EQ(read.getSInt32("sampleRate"), 2);
+    // The copy read is the caller's to change.
+    read.setString("name", "changed");
+    EXPECT_EQ(getAppDictionaryValue(kSettingsPref).getString("name"), CString("second"));
+}
+
+TEST_F(AppPreferences, AnotherApplicationIsReadAfterSynchronising)
+{
+    writeDomainFile("org.example.Other", "<key>convertLastProcessSettings</key><dict><key>name</key>"
+                                         "<string>theirs</string></dict>");
+    EXPECT_EQ(getAppDictionaryValue(kSettingsPref, "org.example.Other").getString("name"), CString("theirs"));
+    EXPECT_EQ(getAppDictionaryValue(kSettingsPref).getCount(), 0u);
+}
+
+} // namespace
