@@ -2,13 +2,13 @@
 
 #include "platform/PropertyListData.h"
 #include "platform/RandomBytes.h"
+#include "platform/StandardFolders.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
@@ -115,20 +115,6 @@ static bool sIsFileName(std::string_view name)
            (name.find('\0') == std::string_view::npos);
 }
 
-static std::string sHomePath()
-{
-    const char* home = std::getenv("HOME");
-    if ((home != nullptr) && (home[0] == '/'))
-        return home;
-    std::vector<char> buffer(16384);
-    struct passwd entry = {};
-    struct passwd* result = nullptr;
-    if ((getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &result) == 0) && (result != nullptr) &&
-        (result->pw_dir != nullptr))
-        return result->pw_dir;
-    return std::string();
-}
-
 const std::string& getCurrentApplicationID()
 {
     static const std::string sApplicationID(BRINDLEWOOD_APPLICATION_ID);
@@ -137,30 +123,16 @@ const std::string& getCurrentApplicationID()
 
 std::string getPreferencesFolderPath()
 {
-    // Relative paths in the variable are to be ignored.
-    const char* configHome = std::getenv("XDG_CONFIG_HOME");
-    std::string folder;
-    if ((configHome != nullptr) && (configHome[0] == '/'))
-        folder = configHome;
-    else {
-        std::string home = sHomePath();
-        if (home.empty())
-            return std::string();
-        folder = home + "/.config";
-    }
-    while ((folder.size() > 1) && (folder.back() == '/'))
-        folder.pop_back();
-    return ((folder == "/") ? std::string() : folder) + "/Halcyra";
+    return getStandardFolderPath(EStandardFolder::kUserPreferences);
 }
 
 std::string getPreferencesFilePath(std::string_view applicationID)
 {
     std::string_view name =
         applicationID.empty() ? std::string_view(getCurrentApplicationID()) : applicationID;
-    std::string folder = getPreferencesFolderPath();
-    if (!sIsFileName(name) || folder.empty())
+    if (!sIsFileName(name))
         return std::string();
-    return folder + "/" + std::string(name) + ".plist";
+    return getPreferencesFolderPath() + "/" + std::string(name) + ".plist";
 }
 
 // Reading and writing files

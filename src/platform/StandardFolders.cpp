@@ -161,6 +161,8 @@ std::string getStandardFolderPath(EStandardFolder folder)
         return sXDGHome("XDG_DATA_HOME", "/.local/share");
     case EStandardFolder::kUserLogs:
         return sXDGHome("XDG_STATE_HOME", "/.local/state") + "/Halcyra";
+    case EStandardFolder::kUserPreferences:
+        return sXDGHome("XDG_CONFIG_HOME", "/.config") + "/Halcyra";
     case EStandardFolder::kLocalLibrary:
     case EStandardFolder::kLocalApplicationSupport:
         return sLocalLibrary();

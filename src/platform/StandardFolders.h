@@ -14,6 +14,7 @@ enum class EStandardFolder {
     kUserLibrary,             // $XDG_DATA_HOME, else ~/.local/share
     kUserApplicationSupport,  // the same as the user's library
     kUserLogs,                // $XDG_STATE_HOME/Halcyra, else ~/.local/state/Halcyra
+    kUserPreferences,         // $XDG_CONFIG_HOME/Halcyra, else ~/.config/Halcyra: the preferences domains
     kLocalLibrary,            // the first folder of $XDG_DATA_DIRS, else /usr/local/share
     kLocalApplicationSupport, // the same as the local library
 };
