@@ -191,7 +191,8 @@ TEST_F(Preferences, NestedBatchesSynchroniseOnceAtTheOutermostEnd)
     EXPECT_EQ(CPreferences::getSInt32(kCountPref), 5);
 }
 
-TEST_F(Preferences, EndingABatchThatWasNotBegunIsFatal)
+// Fails before any value is read or written, so no configuration folder is needed.
+TEST(PreferencesBatch, EndingABatchThatWasNotBegunIsFatal)
 {
     EXPECT_DEATH(CPreferences::endChanges(), "'ASRT'.*endChanges");
 }
