@@ -1,9 +1,12 @@
 #include "../PreferencesTestSupport.h"
 
 #include "framework/AppPreferences.h"
+#include "framework/CArchive.h"
 #include "framework/CDictionaryCFImplementation.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -89,6 +92,60 @@ TEST_F(AppPreferences, AnotherApplicationIsReadAfterSynchronising)
                                          "<string>theirs</string></dict>");
     EXPECT_EQ(getAppDictionaryValue(kSettingsPref, "org.example.Other").getString("name"), CString("theirs"));
     EXPECT_EQ(getAppDictionaryValue(kSettingsPref).getCount(), 0u);
+}
+
+} // namespace
+
+namespace {
+
+// An archive written with a dictionary and an array of presets, then opened for reading.
+struct SReadArchive
+{
+    SReadArchive()
+    {
+        CArchive writer(&mData, 0, 0);
+        EXPECT_EQ(writer.openWriteArchive(), kNoError);
+        CDictionaryX settings = writer.newDictionary();
+        settings.setString("name", "from the archive");
+        settings.setSInt32("sampleRate", 96000);
+        CArrayX tags = writer.newArray();
+        tags += CString("x");
+        settings.setArray("tags", tags);
+        CArrayX presets = writer.newArray();
+        presets += settings;
+        writer.getRootDictionary().setDictionary("settings", settings);
+        writer.getRootDictionary().setArray("presets", presets);
+        EXPECT_EQ(writer.closeWriteArchive(), kNoError);
+        mArchive = std::make_unique<CArchive>(&mData);
+        EXPECT_EQ(mArchive->openReadArchive(), kNoError);
+    }
+
+    CData mData;
+    std::unique_ptr<CArchive> mArchive;
+};
+
+TEST_F(AppPreferences, ValuesReadFromAnArchiveAreStoredByTheirKinds)
+{
+    SReadArchive archive;
+    CDictionaryX& root = archive.mArchive->getRootDictionary();
+    CDictionaryX settings = root.getDictionary("settings");
+    CArrayX presets = root.getArray("presets");
+    ASSERT_NE(settings.getImplementation()->getTypeTag(), kDictionaryCFImplementationTag);
+    ASSERT_NE(presets.getImplementation()->getTypeTag(), kArrayCFImplementationTag);
+
+    // Such values have no platform container of their own; they must not remove the key.
+    setAppDictionaryValue(kSettingsPref, settings);
+    setAppArrayValue(kPresetsPref, presets);
+    platform::discardPreferencesDomains();
+
+    CDictionaryX readSettings = getAppDictionaryValue(kSettingsPref);
+    EXPECT_EQ(readSettings.getString("name"), CString("from the archive"));
+    EXPECT_EQ(readSettings.getSInt32("sampleRate"), 96000);
+    EXPECT_EQ(readSettings.getArray("tags").getStringAtIndex(0), CString("x"));
+    CArrayX readPresets = getAppArrayValue(kPresetsPref);
+    ASSERT_EQ(readPresets.getCount(), 1u);
+    EXPECT_EQ(readPresets.getItemType(), CArrayX::kItemTypeDictionary);
+    EXPECT_EQ(readPresets.getDictionaryAtIndex(0).getSInt32("sampleRate"), 96000);
 }
 
 } // namespace
