@@ -1,0 +1,130 @@
+// Support for the tests of the older URL, file and folder objects: a folder of its own for each test,
+// removed with everything in it when the test ends; helpers that make and read files without the classes
+// under test; and capture and checks of what the log writes.
+#pragma once
+
+#include "framework/CFileX.h"
+#include "framework/CFolderX.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
+class CScratchFolderTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern =
+            std::string((base != nullptr) && (*base != 0) ? base : "/tmp") + "/brindlewood-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        mFolder = pattern;
+    }
+    void TearDown() override
+    {
+        std::error_code error;
+        std::filesystem::permissions(mFolder, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, error);
+        std::filesystem::remove_all(mFolder, error);
+    }
+
+    std::string pathOf(const std::string& name) const { return mFolder + "/" + name; }
+    CURLX urlOf(const std::string& name, bool isDirectory = false) const
+    {
+        return CURLX(CString(pathOf(name)), isDirectory, CURLX::kPathStylePOSIX);
+    }
+    CFileX fileOf(const std::string& name) const { return CFileX(urlOf(name)); }
+    CFolderX folderOf(const std::string& name) const { return CFolderX(urlOf(name, true)); }
+
+    void makeFile(const std::string& name, const std::string& contents) const
+    {
+        std::ofstream stream(pathOf(name), std::ios::binary | std::ios::trunc);
+        stream << contents;
+    }
+    void makeFolder(const std::string& name) const { std::filesystem::create_directories(pathOf(name)); }
+    std::string contentsOf(const std::string& name) const
+    {
+        std::ifstream stream(pathOf(name), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+    }
+    bool existsItem(const std::string& name) const
+    {
+        struct stat status;
+        return ::lstat(pathOf(name).c_str(), &status) == 0;
+    }
+    mode_t modeOf(const std::string& name) const
+    {
+        struct stat status;
+        return (::stat(pathOf(name).c_str(), &status) == 0) ? (status.st_mode & 07777) : 0;
+    }
+    // Whether the file system under the folder keeps user extended attributes (file comments).
+    bool keepsComments() const
+    {
+        makeFile(".probe", "");
+        bool keeps = ::setxattr(pathOf(".probe").c_str(), "user.probe", "1", 1, 0) == 0;
+        std::filesystem::remove(pathOf(".probe"));
+        return keeps;
+    }
+
+    std::string mFolder;
+};
+
+// Captures what the log writes while a block runs (without a current log, lines go to standard output).
+class CLogCapture
+{
+public:
+    CLogCapture() { testing::internal::CaptureStdout(); }
+    ~CLogCapture()
+    {
+        if (!mTaken)
+            testing::internal::GetCapturedStdout();
+    }
+    std::string take()
+    {
+        mTaken = true;
+        return testing::internal::GetCapturedStdout();
+    }
+
+private:
+    bool mTaken = false;
+};
+
+inline size_t countOf(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        count++;
+    return count;
+}
+
+// One error line naming the source file, the activity and the function.
+inline void expectOneError(const std::string& log, const std::string& sourceFile, const std::string& activity,
+                           const std::string& function)
+{
+    EXPECT_EQ(countOf(log, "*** ERROR ***"), 1u) << log;
+    EXPECT_NE(log.find(sourceFile + " - error \""), std::string::npos) << log;
+    EXPECT_NE(log.find("\" when " + activity + ", in " + function + "(), line: "), std::string::npos) << log;
+}
+
+// A failed file operation's report: the activity names the file, and the path line follows.
+inline void expectFileReport(const std::string& log, const std::string& activity, const std::string& function,
+                             const std::string& name, const std::string& path)
+{
+    expectOneError(log, "CFileX.cpp", activity + " for file \"" + name + "\"", function);
+    EXPECT_NE(log.find("    File: " + path + "\n"), std::string::npos) << log;
+}
+
+inline void expectFolderReport(const std::string& log, const std::string& activity,
+                               const std::string& function, const std::string& name, const std::string& path)
+{
+    expectOneError(log, "CFolderX.cpp", activity + " for folder \"" + name + "\"", function);
+    EXPECT_NE(log.find("    Folder: " + path + "\n"), std::string::npos) << log;
+}
