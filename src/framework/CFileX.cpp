@@ -74,9 +74,13 @@ SOpenMode sOpenMode(UInt32 mode)
     }
 }
 
+// The path handed to the system. A file without a URL has none, so that its operations fail instead of
+// touching the text "unknown path" in the current folder; asking still reports the missing URL.
 std::string sPOSIXPath(const CFileX& file)
 {
-    return file.getURL().getFilesystemPath(CURLX::kPathStylePOSIX).getUTF8String();
+    const CURLX& url = file.getURL();
+    CString path = url.getFilesystemPath(CURLX::kPathStylePOSIX);
+    return url.isEmpty() ? std::string() : path.getUTF8String();
 }
 
 bool sIsLineEnd(char byte)

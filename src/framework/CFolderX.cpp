@@ -22,9 +22,11 @@ public:
 
 namespace {
 
+// The path handed to the system; none for a folder without a URL (see CFileX.cpp).
 std::string sPOSIXPath(const CFolderX& folder)
 {
-    return folder.getPath().getUTF8String();
+    CString path = folder.getPath();
+    return folder.getURL().isEmpty() ? std::string() : path.getUTF8String();
 }
 
 // Deletes the objects of a list that this file made and owns.

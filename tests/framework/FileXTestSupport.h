@@ -123,8 +123,9 @@ inline void expectFileReport(const std::string& log, const std::string& activity
 }
 
 inline void expectFolderReport(const std::string& log, const std::string& activity,
-                               const std::string& function, const std::string& name, const std::string& path)
+                               const std::string& function, const std::string& name, const std::string& path,
+                               const std::string& sourceFile = "CFolderX.cpp")
 {
-    expectOneError(log, "CFolderX.cpp", activity + " for folder \"" + name + "\"", function);
+    expectOneError(log, sourceFile, activity + " for folder \"" + name + "\"", function);
     EXPECT_NE(log.find("    Folder: " + path + "\n"), std::string::npos) << log;
 }

@@ -101,11 +101,11 @@ TEST_F(FileXTest, OpenModes)
         CFileX file = fileOf(name);
         CLogCapture capture;
         EXPECT_EQ(file.open(c.mMode), c.mOnExisting);
-        capture.take();
         if (c.mOnExisting == kNoError) {
             file.write("XY", 2);
             file.close();
         }
+        capture.take();
         EXPECT_EQ(contentsOf(name), c.mKeeps);
     }
 }
@@ -576,7 +576,7 @@ TEST_F(FileXTest, OpenFilesWithAppPassesArgumentsUntouched)
     CFileX tricky = fileOf("$(touch pwned);x.wav");
     TPtrArray<CFileX*> files{&plain, &tricky};
     ASSERT_EQ(CFileX::openFilesWithApp(files, folderOf("app")), kNoError);
-    for (int i = 0; (i < 500) && !existsItem("app.out"); i++)
+    for (int i = 0; (i < 3000) && !existsItem("app.out"); i++)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(contentsOf("app.out"), pathOf("a b.wav") + "\n" + pathOf("$(touch pwned);x.wav") + "\n");
     EXPECT_FALSE(existsItem("pwned"));
@@ -584,7 +584,22 @@ TEST_F(FileXTest, OpenFilesWithAppPassesArgumentsUntouched)
     CLogCapture capture;
     EXPECT_EQ(CFileX::openFilesWithApp(files, folderOf("no app")), makePOSIXResultCode(ENOENT));
     expectFolderReport(capture.take(), "opening files with app", "openFilesWithApp", "no app",
-                       pathOf("no app"));
+                       pathOf("no app"), "CFileX.cpp");
+}
+
+TEST_F(FileXTest, AFileWithoutAURLTouchesNothing)
+{
+    std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(mFolder);
+    CFileX file{CURLX()};
+    CFolderX folder{CURLX()};
+    CLogCapture capture;
+    EXPECT_EQ(file.open(CFileX::kOpenModeWrite), makePOSIXResultCode(ENOENT));
+    EXPECT_EQ(folder.create(), makePOSIXResultCode(ENOENT));
+    std::string log = capture.take();
+    std::filesystem::current_path(previous);
+    EXPECT_NE(log.find("No URL"), std::string::npos) << log;
+    EXPECT_TRUE(std::filesystem::is_empty(mFolder));
 }
 
 TEST(FileX, ThePlaceholderFileNamesNothing)

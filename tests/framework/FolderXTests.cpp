@@ -163,18 +163,16 @@ TEST_F(FolderXTest, CopyFromRefusesAnExistingTargetAndAMissingSource)
 
 TEST_F(FolderXTest, CopyFromStopsAtTheFirstFailure)
 {
-    makeFolder("source/locked");
-    makeFile("source/locked/a.wav", "a");
+    // Sub-folders are copied before files; the link whose target is gone fails as a missing source.
+    makeFolder("source/sub");
+    ASSERT_EQ(::symlink(pathOf("nowhere").c_str(), pathOf("source/sub/dangling").c_str()), 0);
     makeFile("source/b.wav", "b");
-    ::chmod(pathOf("source/locked").c_str(), 0);
-    if (::access(pathOf("source/locked").c_str(), R_OK) == 0)
-        GTEST_SKIP() << "access bits don't hold for this user";
 
     CLogCapture capture;
-    EXPECT_EQ(folderOf("copy").copyFrom(folderOf("source")), makePOSIXResultCode(EACCES));
-    capture.take();
-    ::chmod(pathOf("source/locked").c_str(), 0755);
-    EXPECT_TRUE(existsItem("copy/locked"));
+    EXPECT_EQ(folderOf("copy").copyFrom(folderOf("source")), kFileDoesNotExistError);
+    expectFileReport(capture.take(), "checking source file", "copyFrom", "dangling",
+                     pathOf("source/sub/dangling"));
+    EXPECT_TRUE(existsItem("copy/sub"));
     EXPECT_FALSE(existsItem("copy/b.wav"));
 }
 
