@@ -4,6 +4,8 @@
 #include "platform/PreferencesDomain.h"
 #include "toolbox/CLogFile.h"
 
+#include <sys/stat.h>
+
 using platform::CPLArray;
 using platform::CPLDictionary;
 using platform::CPLValue;
@@ -79,4 +81,13 @@ void setAppDictionaryValue(const SPref& pref, const CDictionaryX& dictionary)
 {
     if (pref.mKeyString != nullptr)
         sStoreValue(pref, CDictionaryCFImplementation::copyPlatformDictionary(dictionary));
+}
+
+CFileX getPreferencesFile()
+{
+    struct stat status;
+    if ((::stat(platform::getPreferencesFolderPath().c_str(), &status) != 0) || !S_ISDIR(status.st_mode))
+        return CFileX::getPlaceholderFile();
+    return CFileX(
+        CURLX(CString(platform::getPreferencesFilePath(std::string())), false, CURLX::kPathStylePOSIX));
 }

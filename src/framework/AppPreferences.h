@@ -6,6 +6,7 @@
 
 #include "framework/CArrayX.h"
 #include "framework/CDictionaryX.h"
+#include "framework/CFileX.h"
 #include "toolbox/CPreferences.h"
 
 // The stored array as a platform-backed copy whose item type is that of its first item; a new empty array
@@ -20,3 +21,7 @@ CDictionaryX getAppDictionaryValue(const SPref& pref, const CString& application
 // their kinds.
 void setAppArrayValue(const SPref& pref, const CArrayX& array);
 void setAppDictionaryValue(const SPref& pref, const CDictionaryX& dictionary);
+
+// The current application's preferences file, when the folder of the preferences files exists; otherwise
+// the placeholder file.
+CFileX getPreferencesFile();

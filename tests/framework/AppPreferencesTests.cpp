@@ -86,6 +86,16 @@ TEST_F(AppPreferences, DictionariesReadBackAndReplaceEachOther)
     EXPECT_EQ(getAppDictionaryValue(kSettingsPref).getString("name"), CString("second"));
 }
 
+TEST_F(AppPreferences, ThePreferencesFileIsTheCurrentDomainsFile)
+{
+    // No folder yet: the placeholder, which never exists.
+    EXPECT_EQ(getPreferencesFile(), CFileX::getPlaceholderFile());
+    setAppArrayValue(kPresetsPref, CArrayX());
+    CFileX file = getPreferencesFile();
+    EXPECT_EQ(file.getURL().getFilesystemPath(), CString(domainPath()));
+    EXPECT_TRUE(file.exists());
+}
+
 TEST_F(AppPreferences, AnotherApplicationIsReadAfterSynchronising)
 {
     writeDomainFile("org.example.Other", "<key>convertLastProcessSettings</key><dict><key>name</key>"
