@@ -1,0 +1,330 @@
+#include "library/CMetadataItem.h"
+
+#include <vector>
+
+// CMetadataItemValueCompareInfo
+
+const CString CMetadataItemValueCompareInfo::mItemIDKey("itemID");
+const CString CMetadataItemValueCompareInfo::mOperationKey("operation");
+const CString CMetadataItemValueCompareInfo::mValueKey("value");
+
+namespace {
+
+const CString sLegacyItemIDKey("dataTypeID");
+
+// A platform-backed copy whose changes never reach the original.
+CDictionaryX sCopyDictionary(const CDictionaryX& dictionary)
+{
+    CDictionaryX copy;
+    copy.addEntriesFrom(dictionary);
+    return copy;
+}
+
+} // namespace
+
+struct CMetadataItemValueCompareInfo::SInternals
+{
+    CDictionaryX mRule;
+    const CMetadataItem* mItem;
+    UInt32 mValueKind;
+    UInt32 mOperation;
+};
+
+CMetadataItemValueCompareInfo::CMetadataItemValueCompareInfo(const CMetadataItem* item, const CDictionaryX& rule)
+    : CMetadataItemValueCompareInfo(item, rule, kValueKindNone, 0)
+{
+}
+
+CMetadataItemValueCompareInfo::CMetadataItemValueCompareInfo(const CMetadataItem* item, const CDictionaryX& rule,
+                                                             UInt32 valueKind, UInt32 operation)
+    : mInternals(new SInternals{sCopyDictionary(rule), item, valueKind, operation})
+{
+}
+
+CMetadataItemValueCompareInfo::CMetadataItemValueCompareInfo(const CMetadataItemValueCompareInfo& other)
+    : mInternals(new SInternals{sCopyDictionary(other.mInternals->mRule), other.mInternals->mItem,
+                                other.mInternals->mValueKind, other.mInternals->mOperation})
+{
+}
+
+CMetadataItemValueCompareInfo& CMetadataItemValueCompareInfo::operator=(const CMetadataItemValueCompareInfo& other)
+{
+    if (this != &other)
+        *mInternals = SInternals{sCopyDictionary(other.mInternals->mRule), other.mInternals->mItem,
+                                 other.mInternals->mValueKind, other.mInternals->mOperation};
+    return *this;
+}
+
+CMetadataItemValueCompareInfo::~CMetadataItemValueCompareInfo() { delete mInternals; }
+
+const CMetadataItem* CMetadataItemValueCompareInfo::getItem() const { return mInternals->mItem; }
+const CDictionaryX& CMetadataItemValueCompareInfo::getRuleDictionary() const { return mInternals->mRule; }
+UInt32 CMetadataItemValueCompareInfo::getValueKind() const { return mInternals->mValueKind; }
+UInt32 CMetadataItemValueCompareInfo::getOperation() const { return mInternals->mOperation; }
+
+CString CMetadataItemValueCompareInfo::getValueAsString() const
+{
+    return mInternals->mItem->getCompareValueAsString(mInternals->mRule);
+}
+
+Float64 CMetadataItemValueCompareInfo::getValueAsDouble() const
+{
+    return mInternals->mItem->getCompareValueAsDouble(mInternals->mRule);
+}
+
+void CMetadataItemValueCompareInfo::setOperationAndNumericText(UInt32 operation, const CString& text)
+{
+    mInternals->mOperation = operation;
+    mInternals->mRule = mInternals->mItem->newRuleFromText(operation, text);
+}
+
+void CMetadataItemValueCompareInfo::setOperationAndDouble(UInt32 operation, Float64 value)
+{
+    mInternals->mOperation = operation;
+    mInternals->mRule = mInternals->mItem->newRuleFromDouble(operation, value);
+}
+
+void CMetadataItemValueCompareInfo::setOperationAndString(UInt32 operation, const CString& value)
+{
+    mInternals->mOperation = operation;
+    mInternals->mRule = mInternals->mItem->newRuleFromString(operation, value);
+}
+
+CMetadataItemValueCompareInfo* CMetadataItemValueCompareInfo::clone() const
+{
+    return new CMetadataItemValueCompareInfo(*this);
+}
+
+UInt32 CMetadataItemValueCompareInfo::getRuleItemID(const CDictionaryX& rule)
+{
+    if (rule.containsKey(mItemIDKey))
+        return rule.getUInt32(mItemIDKey);
+    return rule.getUInt32(sLegacyItemIDKey);
+}
+
+// CMetadataItem
+
+struct CMetadataItem::SInfo
+{
+    UInt32 mItemID;
+    CString mShortName;
+    CString mFullName;
+    UInt32 mFlags;
+};
+
+CMetadataItem::CMetadataItem(UInt32 itemID, const CString& shortName, const CString& fullName, UInt32 flags)
+    : mInfo(new SInfo{itemID, shortName, fullName, flags})
+{
+}
+
+CMetadataItem::CMetadataItem(const CMetadataItem& other) : mInfo(new SInfo(*other.mInfo)) {}
+
+CMetadataItem::~CMetadataItem() { delete mInfo; }
+
+UInt32 CMetadataItem::getItemID() const { return mInfo->mItemID; }
+
+CString CMetadataItem::getName(UInt32 index) const
+{
+    switch (index) {
+        case 0:
+            return mInfo->mShortName;
+        case 1:
+            return mInfo->mFullName;
+        default:
+            return CString();
+    }
+}
+
+UInt32 CMetadataItem::getFlags() const { return mInfo->mFlags; }
+
+void CMetadataItem::setValueFromString(const CString& text, const CArray& storages) const
+{
+    for (UInt32 i = 0; i < storages.getCount(); i++)
+        setValueFromString(text, *static_cast<CMetadataValueStorage*>(storages.getItemAt(i)));
+}
+
+void CMetadataItem::sortByValue(CArray& providers, bool ascending) const
+{
+    MetadataSortCompareProc compareProc = getSortCompareProc();
+    if (compareProc == nullptr)
+        return;
+
+    std::vector<SMetadataValueProviderInfo*> records;
+    records.reserve(providers.getCount());
+    for (UInt32 i = 0; i < providers.getCount(); i++)
+        records.push_back(newSortRecord(*static_cast<const CMetadataValueProvider*>(providers.getItemAt(i))));
+
+    struct SSortContext
+    {
+        MetadataSortCompareProc mCompareProc;
+        bool mAscending;
+    } context{compareProc, ascending};
+    TPtrArray<SMetadataValueProviderInfo*> sorted;
+    for (SMetadataValueProviderInfo* record : records)
+        sorted.add(record);
+    sorted.sort(
+        [](SMetadataValueProviderInfo* info1, SMetadataValueProviderInfo* info2, void* userData) -> int {
+            SSortContext* sortContext = static_cast<SSortContext*>(userData);
+            return sortContext->mCompareProc(info1, info2, &sortContext->mAscending);
+        },
+        &context);
+
+    providers.removeAll();
+    for (UInt32 i = 0; i < sorted.getCount(); i++)
+        providers.add(const_cast<CMetadataValueProvider*>(sorted[i]->mProvider));
+    for (SMetadataValueProviderInfo* record : records)
+        delete record;
+}
+
+void CMetadataItem::setName(const CString& name)
+{
+    mInfo->mShortName = name;
+    mInfo->mFullName = name;
+}
+
+bool CMetadataItem::hasValue(const CMetadataValueProvider& provider) const
+{
+    return provider.hasValue(mInfo->mItemID);
+}
+
+void CMetadataItem::copyValue(const CMetadataValueProvider&, CMetadataValueStorage&) const {}
+
+void CMetadataItem::setValueFromString(const CString&, CMetadataValueStorage&) const {}
+
+CMetadataItemValueCompareInfo CMetadataItem::newValueCompareInfo(const CDictionaryX& rule) const
+{
+    return CMetadataItemValueCompareInfo(this, rule);
+}
+
+CString CMetadataItem::getCompareValueAsString(const CDictionaryX&) const { return CString(); }
+
+Float64 CMetadataItem::getCompareValueAsDouble(const CDictionaryX&) const { return 0; }
+
+CDictionaryX CMetadataItem::newRuleFromText(UInt32, const CString&) const { return CDictionaryX(); }
+
+CDictionaryX CMetadataItem::newRuleFromDouble(UInt32, Float64) const { return CDictionaryX(); }
+
+CDictionaryX CMetadataItem::newRuleFromString(UInt32, const CString&) const { return CDictionaryX(); }
+
+TPtrArray<const CMetadataValueProvider*> CMetadataItem::filter(const CArray&,
+                                                               const CMetadataItemValueCompareInfo&) const
+{
+    return TPtrArray<const CMetadataValueProvider*>();
+}
+
+SMetadataValueProviderInfo* CMetadataItem::newSortRecord(const CMetadataValueProvider&) const { return nullptr; }
+
+MetadataSortCompareProc CMetadataItem::getSortCompareProc() const { return nullptr; }
+
+CDictionaryX CMetadataItem::newRule(UInt32 operation) const
+{
+    CDictionaryX rule;
+    rule.setUInt32(CMetadataItemValueCompareInfo::mItemIDKey, mInfo->mItemID);
+    rule.setUInt8(CMetadataItemValueCompareInfo::mOperationKey, UInt8(operation));
+    return rule;
+}
+
+// CStringMetadataItem
+
+void CStringMetadataItem::copyValue(const CMetadataValueProvider& source, CMetadataValueStorage& target) const
+{
+    target.setString(getItemID(), source.getString(getItemID()));
+}
+
+CString CStringMetadataItem::getValueAsString(const CMetadataValueProvider& provider, bool) const
+{
+    return provider.getString(getItemID());
+}
+
+void CStringMetadataItem::setValueFromString(const CString& text, CMetadataValueStorage& storage) const
+{
+    storage.setString(getItemID(), text);
+}
+
+CMetadataItemValueCompareInfo CStringMetadataItem::newValueCompareInfo(const CDictionaryX& rule) const
+{
+    return CMetadataItemValueCompareInfo(this, rule, CMetadataItemValueCompareInfo::kValueKindText,
+                                         rule.getUInt8(CMetadataItemValueCompareInfo::mOperationKey, 0));
+}
+
+CString CStringMetadataItem::getCompareValueAsString(const CDictionaryX& rule) const
+{
+    return rule.getString(CMetadataItemValueCompareInfo::mValueKey);
+}
+
+CDictionaryX CStringMetadataItem::newRuleFromString(UInt32 operation, const CString& value) const
+{
+    CDictionaryX rule = newRule(operation);
+    rule.setString(CMetadataItemValueCompareInfo::mValueKey, value);
+    return rule;
+}
+
+TPtrArray<const CMetadataValueProvider*> CStringMetadataItem::filter(
+    const CArray& providers, const CMetadataItemValueCompareInfo& compareInfo) const
+{
+    CString ruleText = getCompareValueAsString(compareInfo.getRuleDictionary());
+    UInt32 operation = compareInfo.getOperation();
+    TPtrArray<const CMetadataValueProvider*> passed;
+    for (UInt32 i = 0; i < providers.getCount(); i++) {
+        const CMetadataValueProvider* provider = static_cast<const CMetadataValueProvider*>(providers.getItemAt(i));
+        CString text = getValueAsString(*provider, false);
+        bool passes;
+        switch (operation) {
+            case CMetadataItemValueCompareInfo::kTextEqual:
+                passes = text.equals(ruleText, CString::kCompareFlagsSearch);
+                break;
+            case CMetadataItemValueCompareInfo::kTextNotEqual:
+                passes = !text.equals(ruleText, CString::kCompareFlagsSearch);
+                break;
+            case CMetadataItemValueCompareInfo::kTextContains:
+                passes = text.contains(ruleText, CString::kCompareFlagsSearch);
+                break;
+            case CMetadataItemValueCompareInfo::kTextDoesNotContain:
+                passes = !text.contains(ruleText, CString::kCompareFlagsSearch);
+                break;
+            case CMetadataItemValueCompareInfo::kTextStartsWith:
+                passes = text.hasPrefix(ruleText);
+                break;
+            case CMetadataItemValueCompareInfo::kTextDoesNotStartWith:
+                passes = !text.hasPrefix(ruleText);
+                break;
+            case CMetadataItemValueCompareInfo::kTextEndsWith:
+                passes = text.hasSuffix(ruleText);
+                break;
+            case CMetadataItemValueCompareInfo::kTextDoesNotEndWith:
+                passes = !text.hasSuffix(ruleText);
+                break;
+            default:
+                // Rules carry no other operations; an unknown one lets nothing through.
+                passes = false;
+                break;
+        }
+        if (passes)
+            passed.add(provider);
+    }
+    return passed;
+}
+
+SMetadataValueProviderInfo* CStringMetadataItem::newSortRecord(const CMetadataValueProvider& provider) const
+{
+    return new TMetadataValueProviderInfo<CString>(&provider, getValueAsString(provider, false));
+}
+
+MetadataSortCompareProc CStringMetadataItem::getSortCompareProc() const
+{
+    return [](const SMetadataValueProviderInfo* info1, const SMetadataValueProviderInfo* info2,
+              const bool* ascending) -> SInt32 {
+        SInt32 result = static_cast<const TMetadataValueProviderInfo<CString>*>(info1)->mValue.compareTo(
+            static_cast<const TMetadataValueProviderInfo<CString>*>(info2)->mValue, CString::kCompareFlagsDefault);
+        return *ascending ? result : -result;
+    };
+}
+
+// CDataMetadataItem
+
+void CDataMetadataItem::copyValue(const CMetadataValueProvider& source, CMetadataValueStorage& target) const
+{
+    target.setData(getItemID(), source.getData(getItemID()));
+}
+
+CString CDataMetadataItem::getValueAsString(const CMetadataValueProvider&, bool) const { return CString(); }

@@ -1,0 +1,174 @@
+#include "library/CMetadataItem.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A data item of some tag family, for the behaviour the data kind shares with its subclasses.
+class CTestDataMetadataItem : public CDataMetadataItem
+{
+public:
+    using CDataMetadataItem::CDataMetadataItem;
+    UInt32 getDataTypeID() const override { return 'Test'; }
+    CMetadataItem* clone() const override { return new CTestDataMetadataItem(*this); }
+};
+
+// Objects holding the texts under 'TIT2', one per text.
+class TextProviders : public ::testing::Test
+{
+protected:
+    void setTexts(const std::vector<const char*>& texts)
+    {
+        mObjects.clear();
+        for (const char* text : texts) {
+            mObjects.push_back(std::make_unique<CMetadataObject>());
+            mObjects.back()->setString('TIT2', CString(text));
+        }
+    }
+    TPtrArray<const CMetadataValueProvider*> providers() const
+    {
+        TPtrArray<const CMetadataValueProvider*> array;
+        for (const auto& object : mObjects)
+            array.add(object.get());
+        return array;
+    }
+    std::vector<std::string> texts(const CArray& array) const
+    {
+        std::vector<std::string> result;
+        for (UInt32 i = 0; i < array.getCount(); i++)
+            result.push_back(
+                static_cast<const CMetadataValueProvider*>(array.getItemAt(i))->getString('TIT2').getUTF8String());
+        return result;
+    }
+
+    CStringMetadataItem mItem{'TIT2', CString("Title"), CString("Song Title"), 6};
+    std::vector<std::unique_ptr<CMetadataObject>> mObjects;
+};
+
+} // namespace
+
+TEST(MetadataItem, NamesFlagsAndClone)
+{
+    CStringMetadataItem item('TIT2', CString("Title"), CString("Song Title"), 2 | 8);
+    EXPECT_EQ(item.getItemID(), UInt32('TIT2'));
+    EXPECT_EQ(item.getName(0).getUTF8String(), "Title");
+    EXPECT_EQ(item.getName(1).getUTF8String(), "Song Title");
+    EXPECT_TRUE(item.getName(2).isEmpty());
+    EXPECT_FALSE(item.isDerived());
+    EXPECT_TRUE(item.isDisplayable());
+    EXPECT_FALSE(item.isEditable());
+    EXPECT_TRUE(item.hasCustomEditor());
+    EXPECT_EQ(item.getDataTypeID(), UInt32('Strn'));
+
+    std::unique_ptr<CMetadataItem> clone(item.clone());
+    item.setName(CString("Name"));
+    EXPECT_EQ(item.getName(1).getUTF8String(), "Name");
+    EXPECT_EQ(clone->getName(1).getUTF8String(), "Song Title");
+    EXPECT_EQ(clone->getFlags(), 10u);
+    EXPECT_EQ(clone->getDataTypeID(), UInt32('Strn'));
+}
+
+TEST(MetadataItem, TextValuesCopyAndSetOverStorages)
+{
+    CStringMetadataItem item('TIT2', CString("Title"), CString("Title"), 6);
+    CMetadataObject source, target;
+    EXPECT_FALSE(item.hasValue(source));
+    source.setString('TIT2', CString("Song"));
+    EXPECT_TRUE(item.hasValue(source));
+    item.copyValue(source, target);
+    EXPECT_EQ(item.getValueAsString(target, true).getUTF8String(), "Song");
+
+    CMetadataMap map;
+    TPtrArray<CMetadataValueStorage*> storages;
+    storages.add(&target).add(&map);
+    item.setValueFromString(CString("New"), storages);
+    EXPECT_EQ(target.getString('TIT2').getUTF8String(), "New");
+    EXPECT_EQ(map.getString('TIT2').getUTF8String(), "New");
+
+    // An empty text is kept as an empty string, not removed.
+    item.setValueFromString(CString(), map);
+    EXPECT_TRUE(map.hasValue('TIT2'));
+    EXPECT_TRUE(map.getString('TIT2').isEmpty());
+}
+
+TEST(MetadataItem, DataItemCopiesDataAndDoesNotSort)
+{
+    CTestDataMetadataItem item('APIC', CString("Picture"), CString("Picture"), 8);
+    CMetadataObject source, target;
+    UInt8 bytes[] = {1, 2, 3};
+    source.setData('APIC', CData(bytes, 3));
+    item.copyValue(source, target);
+    EXPECT_EQ(target.getData('APIC').getLength(), 3u);
+    EXPECT_TRUE(item.getValueAsString(source, true).isEmpty());
+    EXPECT_EQ(item.newValueCompareInfo(CDictionaryX()).getValueKind(), 0u);
+    EXPECT_EQ(item.newRuleFromText(0, CString("1")).getCount(), 0u);
+
+    CMetadataObject other;
+    TPtrArray<const CMetadataValueProvider*> providers{&target, &source, &other};
+    item.sortByValue(providers, true);
+    EXPECT_EQ(providers[0], &target);
+    EXPECT_EQ(providers[1], &source);
+    EXPECT_EQ(providers[2], &other);
+}
+
+TEST_F(TextProviders, TextRulesByOperation)
+{
+    setTexts({"ABC", "xabcx", "abd", "Abc"});
+    struct SCase
+    {
+        UInt32 mOperation;
+        const char* mValue;
+        std::vector<std::string> mPassed;
+    } cases[] = {
+        {0, "abc", {"ABC", "Abc"}},          {1, "abc", {"xabcx", "abd"}},
+        {2, "ABC", {"ABC", "xabcx", "Abc"}}, {3, "ABC", {"abd"}},
+        {4, "ab", {"abd"}},                  {5, "ab", {"ABC", "xabcx", "Abc"}},
+        {6, "bc", {"Abc"}},                  {7, "bc", {"ABC", "xabcx", "abd"}},
+        {8, "abc", {}},
+    };
+    for (const SCase& testCase : cases) {
+        CMetadataItemValueCompareInfo info =
+            mItem.newValueCompareInfo(mItem.newRuleFromString(testCase.mOperation, CString(testCase.mValue)));
+        EXPECT_EQ(info.getValueKind(), 3u);
+        EXPECT_EQ(info.getOperation(), testCase.mOperation);
+        EXPECT_EQ(texts(mItem.filter(providers(), info)), testCase.mPassed) << "operation " << testCase.mOperation;
+    }
+}
+
+TEST_F(TextProviders, RuleDictionariesAndCompareInfoChanges)
+{
+    CDictionaryX rule = mItem.newRuleFromString(2, CString("abc"));
+    EXPECT_EQ(rule.getUInt32(CString("itemID")), UInt32('TIT2'));
+    EXPECT_EQ(rule.getUInt8(CString("operation")), 2);
+    EXPECT_EQ(mItem.getCompareValueAsString(rule).getUTF8String(), "abc");
+    EXPECT_EQ(mItem.newRuleFromText(0, CString("1")).getCount(), 0u);
+
+    CDictionaryX legacy;
+    legacy.setUInt32(CString("dataTypeID"), 'TPE1');
+    EXPECT_EQ(CMetadataItemValueCompareInfo::getRuleItemID(legacy), UInt32('TPE1'));
+    EXPECT_EQ(CMetadataItemValueCompareInfo::getRuleItemID(rule), UInt32('TIT2'));
+
+    CMetadataItemValueCompareInfo info = mItem.newValueCompareInfo(rule);
+    std::unique_ptr<CMetadataItemValueCompareInfo> clone(info.clone());
+    info.setOperationAndString(4, CString("x"));
+    EXPECT_EQ(info.getOperation(), 4u);
+    EXPECT_EQ(info.getValueAsString().getUTF8String(), "x");
+    EXPECT_EQ(info.getItem(), &mItem);
+    EXPECT_EQ(clone->getOperation(), 2u);
+    EXPECT_EQ(clone->getValueAsString().getUTF8String(), "abc");
+    EXPECT_EQ(rule.getString(CString("value")).getUTF8String(), "abc");
+}
+
+TEST_F(TextProviders, SortsByTextInBothDirections)
+{
+    setTexts({"b", "a", "c"});
+    TPtrArray<const CMetadataValueProvider*> array = providers();
+    mItem.sortByValue(array, true);
+    EXPECT_EQ(texts(array), (std::vector<std::string>{"a", "b", "c"}));
+    mItem.sortByValue(array, false);
+    EXPECT_EQ(texts(array), (std::vector<std::string>{"c", "b", "a"}));
+}
