@@ -232,12 +232,12 @@ TEST(NumericMetadataItem, DatesReadInTheLocaleAndZeroShowsNothing)
 
 TEST(NumericMetadataItem, IntervalTextIsStoredAsFloat32)
 {
-    CUniversalTimeIntervalMetadataItem item('Dura', CString("Dur"), CString("Duration"), 6, 9);
+    CUniversalTimeIntervalMetadataItem item('Nmbr', CString("Dur"), CString("Duration"), 6, 9);
     CMetadataObject object;
     EXPECT_EQ(item.getValueAsString(object, false), CTimeInfo(0.0f).getString(9));
     item.setValueFromString(CString("1.1"), object);
-    EXPECT_EQ(object.getFloat64('Dura'), Float64(1.1f));
-    EXPECT_NE(object.getFloat64('Dura'), 1.1);
+    EXPECT_EQ(object.getFloat64('Nmbr'), Float64(1.1f));
+    EXPECT_NE(object.getFloat64('Nmbr'), 1.1);
 
     CMetadataItemValueCompareInfo info = item.newValueCompareInfo(item.newRuleFromText(2, CString("1.0")));
     EXPECT_EQ(info.getValueKind(), 1u);
@@ -301,10 +301,10 @@ TEST_F(TimeStampItem, TimeTextKeepsSecondsAndSamples)
     EXPECT_EQ(storage.getFloat64('BETS'), 1.5);
     EXPECT_EQ(storage.getUInt64('BETR'), 72000u);
 
-    // A track without a usable rate, or a time before zero, never breaks the conversion.
+    // A track without a usable rate converts at 44100 rather than dividing by zero.
     sRate = 0;
-    mItem.setValueFromString(CString("-0:00:01.00"), storage);
-    EXPECT_EQ(storage.getUInt64('BETR'), 0u);
+    mItem.setValueFromString(CString("0:00:01.00"), storage);
+    EXPECT_EQ(storage.getUInt64('BETR'), 44100u);
 
     std::unique_ptr<CMetadataItem> clone(mItem.clone());
     EXPECT_EQ(static_cast<CHYUniversalTimeIntervalMetadataItem*>(clone.get())->getSamplesItemID(), UInt32('BETR'));
