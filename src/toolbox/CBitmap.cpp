@@ -316,6 +316,52 @@ static SInt32 sScale(Float32 component, double maximum)
     return (std::isfinite(scaled) && (std::fabs(scaled) < 2147483647.0)) ? SInt32(scaled) : 0;
 }
 
+void writeBitmapPixel(UInt8* pixel, SInt32 pixelFormat, const CColor& color)
+{
+    Float32 red = color.getRed(), green = color.getGreen(), blue = color.getBlue(), alpha = color.getAlpha();
+    switch (pixelFormat) {
+    // 16-bit pixels written here have red in the least significant bits.
+    case CBitmap::kPixelFormatRGB565:
+        sWrite16(pixel, UInt16((sScale(red, 31) & 0x1F) | ((sScale(green, 63) & 0x3F) << 5) |
+                               ((sScale(blue, 31) & 0x1F) << 11)));
+        break;
+    case CBitmap::kPixelFormatRGBA4444:
+        sWrite16(pixel, UInt16((sScale(red, 15) & 0xF) | ((sScale(green, 15) & 0xF) << 4) |
+                               ((sScale(blue, 15) & 0xF) << 8) | ((sScale(alpha, 15) & 0xF) << 12)));
+        break;
+    case CBitmap::kPixelFormatRGBA5551:
+        sWrite16(pixel, UInt16((sScale(red, 31) & 0x1F) | ((sScale(green, 31) & 0x1F) << 5) |
+                               ((sScale(blue, 31) & 0x1F) << 10) | ((alpha >= 1.0f) ? 0x8000 : 0)));
+        break;
+    case CBitmap::kPixelFormatRGB888:
+        pixel[0] = UInt8(sScale(red, 255)), pixel[1] = UInt8(sScale(green, 255)),
+        pixel[2] = UInt8(sScale(blue, 255));
+        break;
+    case CBitmap::kPixelFormatRGBA8888:
+        pixel[0] = UInt8(sScale(red, 255)), pixel[1] = UInt8(sScale(green, 255)),
+        pixel[2] = UInt8(sScale(blue, 255));
+        pixel[3] = UInt8(sScale(alpha, 255));
+        break;
+    case CBitmap::kPixelFormatARGB8888:
+        pixel[0] = UInt8(sScale(alpha, 255));
+        pixel[1] = UInt8(sScale(red, 255)), pixel[2] = UInt8(sScale(green, 255)),
+        pixel[3] = UInt8(sScale(blue, 255));
+        break;
+    default:
+        break;
+    }
+}
+
+void getBitmapFillBytes(SInt32 pixelFormat, const CColor& color, UInt8 bytes[4])
+{
+    UInt8 red = UInt8(sScale(color.getRed(), 255.0)), green = UInt8(sScale(color.getGreen(), 255.0)),
+          blue = UInt8(sScale(color.getBlue(), 255.0)), alpha = UInt8(sScale(color.getAlpha(), 255.0));
+    if (pixelFormat == CBitmap::kPixelFormatARGB8888)
+        bytes[0] = alpha, bytes[1] = red, bytes[2] = green, bytes[3] = blue;
+    else
+        bytes[0] = red, bytes[1] = green, bytes[2] = blue, bytes[3] = alpha;
+}
+
 void CBitmap::setPixel(const S2DPointSInt32& point, const CColor& color)
 {
     if (AssertFailIf((point.mX < 0) || (point.mX >= mInternals->mSize.mWidth)))
@@ -326,38 +372,7 @@ void CBitmap::setPixel(const S2DPointSInt32& point, const CColor& color)
     mInternals = mInternals->prepareForWrite();
     UInt8* pixel = static_cast<UInt8*>(mInternals->mPixels.getMutableBytePtr()) +
                    mInternals->getOffset(point.mX, point.mY);
-    Float32 red = color.getRed(), green = color.getGreen(), blue = color.getBlue(), alpha = color.getAlpha();
-    switch (mInternals->mPixelFormat) {
-    // 16-bit pixels written here have red in the least significant bits.
-    case kPixelFormatRGB565:
-        sWrite16(pixel, UInt16((sScale(red, 31) & 0x1F) | ((sScale(green, 63) & 0x3F) << 5) |
-                               ((sScale(blue, 31) & 0x1F) << 11)));
-        break;
-    case kPixelFormatRGBA4444:
-        sWrite16(pixel, UInt16((sScale(red, 15) & 0xF) | ((sScale(green, 15) & 0xF) << 4) |
-                               ((sScale(blue, 15) & 0xF) << 8) | ((sScale(alpha, 15) & 0xF) << 12)));
-        break;
-    case kPixelFormatRGBA5551:
-        sWrite16(pixel, UInt16((sScale(red, 31) & 0x1F) | ((sScale(green, 31) & 0x1F) << 5) |
-                               ((sScale(blue, 31) & 0x1F) << 10) | ((alpha >= 1.0f) ? 0x8000 : 0)));
-        break;
-    case kPixelFormatRGB888:
-        pixel[0] = UInt8(sScale(red, 255)), pixel[1] = UInt8(sScale(green, 255)),
-        pixel[2] = UInt8(sScale(blue, 255));
-        break;
-    case kPixelFormatRGBA8888:
-        pixel[0] = UInt8(sScale(red, 255)), pixel[1] = UInt8(sScale(green, 255)),
-        pixel[2] = UInt8(sScale(blue, 255));
-        pixel[3] = UInt8(sScale(alpha, 255));
-        break;
-    case kPixelFormatARGB8888:
-        pixel[0] = UInt8(sScale(alpha, 255));
-        pixel[1] = UInt8(sScale(red, 255)), pixel[2] = UInt8(sScale(green, 255)),
-        pixel[3] = UInt8(sScale(blue, 255));
-        break;
-    default:
-        break;
-    }
+    writeBitmapPixel(pixel, mInternals->mPixelFormat, color);
 }
 
 // A drawing context over the pixels, valid only for the 4-byte formats.
@@ -414,11 +429,8 @@ void CBitmap::fillPixels(const S2DRectSInt32& rect, const CColor& color)
         return;
 
     // Rows count from the top: the first row in memory is row 0.
-    UInt8 red = UInt8(sScale(color.getRed(), 255.0)), green = UInt8(sScale(color.getGreen(), 255.0)),
-          blue = UInt8(sScale(color.getBlue(), 255.0)), alpha = UInt8(sScale(color.getAlpha(), 255.0));
-    UInt8 pattern[4] = {red, green, blue, alpha};
-    if (pixelFormat == kPixelFormatARGB8888)
-        pattern[0] = alpha, pattern[1] = red, pattern[2] = green, pattern[3] = blue;
+    UInt8 pattern[4];
+    getBitmapFillBytes(pixelFormat, color, pattern);
     UInt8* bytes = static_cast<UInt8*>(mInternals->mPixels.getMutableBytePtr());
     for (SInt64 row = y; row < y + height; row++) {
         UInt8* pixel = bytes + mInternals->getOffset(SInt32(x), SInt32(row));
