@@ -8,6 +8,7 @@
 //   GET  /missing    404 with a short page
 //   GET  /silent     reads the request and never answers
 //   GET  /trickle    200 announcing 1000000 bytes, then one byte every 50 ms
+//   GET  /stall      200 announcing 1000 bytes, then 100 bytes and nothing more
 //   GET  /private    200 "welcome" with Basic credentials user:secret, else 401
 //   POST, PUT /echo  200 with "<method>\n<X-Test field>\n<Content-Type field>\n" and the request body
 // The FTP server (pyftpdlib) takes anonymous uploads into a folder, and also knows the user "user" with the
@@ -69,6 +70,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     time.sleep(0.05)
             except OSError:
                 pass
+        elif self.path == '/stall':
+            self.send_response(200)
+            self.send_header('Content-Length', '1000')
+            self.end_headers()
+            self.wfile.write(b's' * 100)
+            self.wfile.flush()
+            time.sleep(max(0.0, deadline - time.monotonic()))
         elif self.path == '/private':
             if self.headers.get('Authorization') == 'Basic dXNlcjpzZWNyZXQ=':
                 self.reply(200, b'welcome')

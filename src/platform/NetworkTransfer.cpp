@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -58,6 +59,8 @@ public:
     static size_t sWriteProc(char* bytes, size_t size, size_t count, void* userData);
     static size_t sReadProc(char* buffer, size_t size, size_t count, void* userData);
     static size_t sHeaderProc(char* bytes, size_t size, size_t count, void* userData);
+    static int sProgressProc(void* userData, curl_off_t downloadTotal, curl_off_t downloaded,
+                             curl_off_t uploadTotal, curl_off_t uploaded);
 
     bool isHTTP() const { return mKind != CNetworkTransfer::kFTPUpload; }
     void configure(CURL* handle, curl_slist*& headerList);
@@ -74,6 +77,9 @@ public:
     double mTimeoutInterval = 60;
 
     CNetworkTransferClient* mClient = nullptr;
+    // When a byte last moved either way.
+    std::chrono::steady_clock::time_point mLastActivity;
+    curl_off_t mBytesSeen = 0;
     bool mClientRefused = false;
     uint64_t mBytesMoved = 0;
 
@@ -105,10 +111,22 @@ size_t CNetworkTransferInternals::sReadProc(char* buffer, size_t size, size_t co
     return length;
 }
 
+int CNetworkTransferInternals::sProgressProc(void* userData, curl_off_t, curl_off_t downloaded, curl_off_t,
+                                             curl_off_t uploaded)
+{
+    CNetworkTransferInternals* internals = static_cast<CNetworkTransferInternals*>(userData);
+    if (downloaded + uploaded != internals->mBytesSeen) {
+        internals->mBytesSeen = downloaded + uploaded;
+        internals->mLastActivity = std::chrono::steady_clock::now();
+    }
+    return 0;
+}
+
 size_t CNetworkTransferInternals::sHeaderProc(char* bytes, size_t size, size_t count, void* userData)
 {
     CNetworkTransferInternals* internals = static_cast<CNetworkTransferInternals*>(userData);
     size_t length = size * count;
+    internals->mLastActivity = std::chrono::steady_clock::now();
     if (!internals->isHTTP())
         return length;
 
@@ -139,11 +157,12 @@ void CNetworkTransferInternals::configure(CURL* handle, curl_slist*& headerList)
     curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, sHeaderProc);
     curl_easy_setopt(handle, CURLOPT_HEADERDATA, this);
 
-    // A time-out is a connection that is not made, or a transfer that moves no byte, for the interval.
-    long timeoutSeconds = std::max(1L, long(std::ceil(mTimeoutInterval)));
+    // A time-out is a connection that is not made, or a transfer that moves no byte, for the interval (the
+    // second is watched by run).
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, long(std::ceil(mTimeoutInterval * 1000)));
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, timeoutSeconds);
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, sProgressProc);
+    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, this);
 
     if (isHTTP()) {
         curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, sWriteProc);
@@ -258,6 +277,8 @@ CNetworkTransfer::EOutcome CNetworkTransfer::run(CNetworkTransferClient& client)
     internals.mClient = &client;
     internals.mClientRefused = false;
     internals.mBytesMoved = 0;
+    internals.mBytesSeen = 0;
+    internals.mLastActivity = std::chrono::steady_clock::now();
     internals.mStatusCode = 0;
     internals.mStatusLine.clear();
     internals.mResponseHeaders.clear();
@@ -304,6 +325,13 @@ CNetworkTransfer::EOutcome CNetworkTransfer::run(CNetworkTransferClient& client)
             while (CURLMsg* message = curl_multi_info_read(multi, &messageCount))
                 if (message->msg == CURLMSG_DONE)
                     result = message->data.result;
+            break;
+        }
+        if (std::chrono::steady_clock::now() - internals.mLastActivity >
+            std::chrono::duration<double>(internals.mTimeoutInterval)) {
+            result = CURLE_OPERATION_TIMEDOUT;
+            std::snprintf(errorText, sizeof(errorText), "No data moved for %g seconds",
+                          internals.mTimeoutInterval);
             break;
         }
         curl_multi_poll(multi, nullptr, 0, kSliceMilliseconds, nullptr);
