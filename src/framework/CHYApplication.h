@@ -1,0 +1,44 @@
+// The application object of this program. Its constructor installs the warning and error procedures
+// that show every logged warning and error to the user, as the alert mode says:
+//     0  an alert: "Warning:" or "An error has occurred." with the message and the icon "BR.png" (nothing
+//        when that resource is missing)
+//     1  the log window (its reporters get the text)
+//     any other value: nothing beyond the log file
+// Nothing is shown while alerts are suppressed (setSuppressErrorAlerts). An alert on the main thread waits
+// until the user has dismissed it; a warning or error logged on another thread queues its alert to the
+// main thread and goes on at once, since the main thread may be waiting for that thread.
+//
+// The shell makes the one object with a static initialiser, so that it exists before main runs and is
+// destroyed at exit:
+//     static CHYApplication sApplication;
+//     int main(int argc, char** argv)
+//     {
+//         CHYApplication::startLog();
+//         ...install the interface hooks, run the application loop and return its result...
+//     }
+#pragma once
+
+#include "framework/CMacOSApplication.h"
+
+class CHYApplication : public CMacOSApplication
+{
+public:
+    enum : SInt32 { kAlertModeAlert = 0, kAlertModeLogWindow = 1, kAlertModeLogFileOnly = 2 };
+
+    CHYApplication();
+    ~CHYApplication() override;
+
+    // The mode of the warning and error procedures, process-wide, 0 at start. A job may set it for one of
+    // its steps and restore the previous mode afterwards.
+    static SInt32 getAlertMode();
+    static void setAlertMode(SInt32 mode);
+
+    // The name of the alerts' icon among the resources.
+    static const char* const kAlertIconName;
+
+    // Opens this run's log in the user's Logs folder (made when missing), named by the name-and-version
+    // text with the extension "txt" so that it replaces the log an earlier run of the same version left,
+    // makes it the current log and writes the product and system lines. The shell calls it first thing
+    // in main.
+    static void startLog();
+};
