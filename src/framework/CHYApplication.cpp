@@ -113,6 +113,12 @@ CHYApplication::CHYApplication()
 
 CHYApplication::~CHYApplication() {}
 
+CFolderX CHYApplication::getHalcyraFolder()
+{
+    CFolderX folder(CFolderX::getUserLibraryFolder(), CString("Halcyra"));
+    return folder.exists() ? folder : CFolderX();
+}
+
 SInt32 CHYApplication::getAlertMode()
 {
     return sAlertMode.load();

@@ -33,6 +33,9 @@ public:
     static SInt32 getAlertMode();
     static void setAlertMode(SInt32 mode);
 
+    // The folder "Halcyra" in the user's library (~/.local/share) when it exists, else the Desktop.
+    static CFolderX getHalcyraFolder();
+
     // The name of the alerts' icon among the resources.
     static const char* const kAlertIconName;
 

@@ -1,8 +1,13 @@
 #include "framework/CMacOSApplication.h"
 
 #include "platform/ApplicationBundle.h"
+#include "platform/Workspace.h"
 #include "toolbox/Assertion.h"
 #include "toolbox/CLogFile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include <dlfcn.h>
 #include <sys/stat.h>
@@ -10,6 +15,8 @@
 namespace {
 
 SApplicationInterfaceHooks sHooks;
+
+constexpr OSType kWorkspaceErrorDomain = 'NSEr';
 
 bool sIsFolder(const std::string& path)
 {
@@ -68,6 +75,56 @@ const CString& CMacOSApplication::getBundleIdentifier()
 {
     static const CString sText(platform::getMainBundleInfo().mIdentifier);
     return sText;
+}
+
+CFileX CMacOSApplication::getResourceFile(const CString& name)
+{
+    std::string path = platform::findResource(name.getUTF8String());
+    if (path.empty())
+        return CFileX(CFileX::getPlaceholderFile());
+    return CFileX(CURLX(CString(path), false, CURLX::kPathStylePOSIX));
+}
+
+CFolderX CMacOSApplication::getResourceFolder(const CString& name)
+{
+    std::string path = platform::findResource(name.getUTF8String());
+    if (!sIsFolder(path))
+        return CFolderX();
+    return CFolderX(CURLX(CString(path), true, CURLX::kPathStylePOSIX));
+}
+
+CFolderX CMacOSApplication::getPrivateFrameworkFolder(const CString& name)
+{
+    CString folderName = name.hasSuffix(CString(".framework")) ? name : name + CString(".framework");
+    CFolderX libraryFolder(
+        CURLX(CString(platform::getPrivateLibraryFolderPath()), true, CURLX::kPathStylePOSIX));
+    return CFolderX(libraryFolder, folderName);
+}
+
+ResultCode CMacOSApplication::openURLInDefaultViewer(const CURLX& url)
+{
+    // The URL is handed over as one argument, never through a shell, and never as something the opener
+    // could take for an option.
+    std::string text = url.getURLString().getUTF8String();
+    int error = EINVAL;
+    if (!text.empty() && (text[0] != '-') && platform::startProgram({"xdg-open", text}, error))
+        return kNoError;
+    std::fprintf(stderr, "%s: %s(), line %d: Error when opening file %s in default viewer: %s\n", __FILE__,
+                 __func__, __LINE__, text.c_str(), std::strerror(error));
+    std::fflush(stderr);
+    return makeResultCode(kWorkspaceErrorDomain, UInt32(error));
+}
+
+ResultCode CMacOSApplication::openFileInDefaultViewer(const CFileX& file)
+{
+    std::string path = file.getURL().getFilesystemPath().getUTF8String();
+    int error = 0;
+    if (platform::openLocation(path.c_str(), error))
+        return kNoError;
+    std::fprintf(stderr, "%s: %s(), line %d: Error when opening file %s in default viewer: %s\n", __FILE__,
+                 __func__, __LINE__, path.c_str(), std::strerror(error));
+    std::fflush(stderr);
+    return makeResultCode(kWorkspaceErrorDomain, UInt32(error));
 }
 
 void CMacOSApplication::setInterfaceHooks(const SApplicationInterfaceHooks& hooks)

@@ -5,6 +5,9 @@
 #pragma once
 
 #include "framework/CApplication.h"
+#include "framework/CFileX.h"
+#include "framework/CFolderX.h"
+#include "framework/CURLX.h"
 #include "toolbox/SVersion.h"
 
 #include <string>
@@ -51,6 +54,19 @@ public:
     // Empty when there is none; kept after the first call.
     static const CString& getCopyright();
     static const CString& getBundleIdentifier();
+
+    // The resource of that name, or a copy of the placeholder file (which never exists) when there is none.
+    static CFileX getResourceFile(const CString& name);
+    // The resource folder of that name, or the default folder object when there is none.
+    static CFolderX getResourceFolder(const CString& name);
+    // The folder of that name, with ".framework" appended unless it ends so, in the private library folder
+    // (lib/brindlewood).
+    static CFolderX getPrivateFrameworkFolder(const CString& name);
+
+    // Open the URL, or the file, with the desktop's default application. 0, or 'NSEr' with the error
+    // number when the opener could not be started (after a line on standard error).
+    static ResultCode openURLInDefaultViewer(const CURLX& url);
+    static ResultCode openFileInDefaultViewer(const CFileX& file);
 
     static void setInterfaceHooks(const SApplicationInterfaceHooks& hooks);
     static const SApplicationInterfaceHooks& getInterfaceHooks();

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -376,6 +377,55 @@ TEST_F(Application, ActivatesWithTheOptionsTurnedIntoThePlatformOnes)
     // {all windows, ignoring other applications}
     EXPECT_EQ(mRecord.mActivations,
               (std::vector<std::pair<bool, bool>>{{false, true}, {true, true}, {false, false}}));
+}
+
+TEST_F(Application, FindsResourcesBesideTheExecutable)
+{
+    mResources.addFile("Bin.png");
+    std::filesystem::create_directory(mResources.getPath() + "/Strings");
+
+    CFileX file = CMacOSApplication::getResourceFile(CString("Bin.png"));
+    EXPECT_EQ(sText(file.getURL().getFilesystemPath()), mResources.getPath() + "/Bin.png");
+    CFolderX folder = CMacOSApplication::getResourceFolder(CString("Strings"));
+    EXPECT_EQ(sText(folder.getPath()), mResources.getPath() + "/Strings");
+
+    // What isn't there gives the placeholder file and the default folder.
+    CFileX missingFile = CMacOSApplication::getResourceFile(CString("Missing.png"));
+    EXPECT_TRUE(missingFile == CFileX::getPlaceholderFile());
+    EXPECT_FALSE(missingFile.exists());
+    EXPECT_TRUE(CMacOSApplication::getResourceFolder(CString("Missing")) == CFolderX());
+    EXPECT_TRUE(CMacOSApplication::getResourceFolder(CString("Bin.png")) == CFolderX());
+
+    // Without a folder of its own the installed one is beside the executable's folder.
+    platform::setResourceFolderPath(std::string());
+    std::string executableFolder = platform::getExecutableFolderPath();
+    std::string prefix = executableFolder.substr(0, executableFolder.rfind('/'));
+    EXPECT_EQ(platform::getResourceFolderPath(), prefix + "/share/brindlewood");
+
+    for (const char* name : {"Codecs", "Codecs.framework"})
+        EXPECT_EQ(sText(CMacOSApplication::getPrivateFrameworkFolder(CString(name)).getPath()),
+                  prefix + "/lib/brindlewood/Codecs.framework");
+}
+
+TEST_F(Application, AURLThatCanNotBeOpenedGivesAWorkspaceError)
+{
+    testing::internal::CaptureStderr();
+    ResultCode result = CMacOSApplication::openURLInDefaultViewer(CURLX());
+    std::string written = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(result, makeResultCode('NSEr', EINVAL));
+    EXPECT_NE(written.find("Error when opening file  in default viewer: "), std::string::npos) << written;
+}
+
+TEST(ApplicationDeathTest, TheHalcyraFolderIsInTheUserLibraryElseTheDesktop)
+{
+    const std::string& dataHome = sSharedScratchFolder();
+    sInFreshProcess([&] {
+        setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+        bool desktopWhileMissing = CHYApplication::getHalcyraFolder() == CFolderX();
+        std::filesystem::create_directory(dataHome + "/Halcyra");
+        return desktopWhileMissing &&
+               (sText(CHYApplication::getHalcyraFolder().getPath()) == dataHome + "/Halcyra");
+    });
 }
 
 // The path of the shared library that holds the symbol.
