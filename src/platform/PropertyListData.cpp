@@ -1,5 +1,7 @@
 #include "platform/PropertyListData.h"
 
+#include "platform/XMLReader.h"
+
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
@@ -7,7 +9,6 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <mutex>
 
 namespace platform {
 
@@ -342,15 +343,14 @@ private:
 
 static CPLValue* sReadXML(const void* bytes, size_t length, SInt64& errorCode)
 {
-    static std::once_flag sInitialised;
-    std::call_once(sInitialised, [] { xmlInitParser(); });
+    initialiseXMLParser();
 
     errorCode = kPropertyListReadCorruptError;
     if (length > size_t(INT_MAX))
         return nullptr;
     // No network, no DTD loading, no entity substitution; errors are ours to report, not libxml2's.
-    xmlDoc* document = xmlReadMemory(static_cast<const char*>(bytes), int(length), nullptr, nullptr,
-                                     XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    xmlDoc* document =
+        xmlReadMemory(static_cast<const char*>(bytes), int(length), nullptr, nullptr, getXMLParseOptions());
     if (document == nullptr)
         return nullptr;
 

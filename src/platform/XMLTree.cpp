@@ -1,0 +1,358 @@
+#include "platform/XMLTree.h"
+
+#include "platform/TextServices.h"
+#include "platform/XMLReader.h"
+
+#include <charconv>
+
+namespace platform {
+
+// libxml2 hands out valid UTF-8 only; anything else reads as the empty text.
+static std::u16string sUTF16FromUTF8(std::string_view text)
+{
+    std::u16string units;
+    if (!text.empty() && !decodeText(text.data(), text.size(), TextEncoding::kUTF8, false, units))
+        units.clear();
+    return units;
+}
+
+// Nodes
+
+CXMLTreeNode::CXMLTreeNode(EXMLNodeType type, std::u16string_view string, std::u16string_view data)
+    : mType(type), mString(string), mData(data)
+{
+}
+
+CXMLTreeNode::~CXMLTreeNode()
+{
+    if (mAttributes != nullptr)
+        mAttributes->release();
+    if (mAttributeOrder != nullptr)
+        mAttributeOrder->release();
+}
+
+CXMLTreeNode* CXMLTreeNode::appendElement(std::u16string_view name, const CPLDictionary* attributes,
+                                          const CPLArray* attributeOrder, bool isEmptyTag)
+{
+    CXMLTreeNode* node = new CXMLTreeNode(EXMLNodeType::kElement, name, std::u16string_view());
+    mChildren.emplace_back(node);
+    node->mAttributes = ((attributes != nullptr) && attributes->isRetaining())
+                            ? attributes->createMutableCopy()
+                            : CPLDictionary::create(true);
+    node->mAttributeOrder = ((attributeOrder != nullptr) && attributeOrder->isRetaining())
+                                ? attributeOrder->createMutableCopy()
+                                : CPLArray::create(true);
+    node->mIsEmptyTag = isEmptyTag;
+    return node;
+}
+
+CXMLTreeNode* CXMLTreeNode::appendContent(EXMLNodeType type, std::u16string_view string,
+                                          std::u16string_view data)
+{
+    CXMLTreeNode* node = new CXMLTreeNode(type, string, data);
+    mChildren.emplace_back(node);
+    return node;
+}
+
+// Documents
+
+CXMLDocument::CXMLDocument()
+    : mReferenceCount(1), mRoot(new CXMLTreeNode(EXMLNodeType::kDocument, u"", std::u16string_view()))
+{
+}
+
+CXMLDocument* CXMLDocument::create()
+{
+    return new CXMLDocument();
+}
+
+namespace {
+
+// Builds the tree of a document from what the reader reports.
+class CXMLTreeBuilder : public CXMLReadHandler
+{
+public:
+    explicit CXMLTreeBuilder(CXMLTreeNode* root) : mOpenNodes{root} {}
+
+    void startElement(std::string_view name, const std::vector<SXMLAttribute>& attributes,
+                      bool isEmptyTag) override
+    {
+        TPLRef<CPLDictionary> attributeValues =
+            TPLRef<CPLDictionary>::adopt(CPLDictionary::create(true, UInt32(attributes.size())));
+        TPLRef<CPLArray> attributeOrder =
+            TPLRef<CPLArray>::adopt(CPLArray::create(true, UInt32(attributes.size())));
+        for (const SXMLAttribute& attribute : attributes) {
+            TPLRef<CPLString> attributeName =
+                TPLRef<CPLString>::adopt(CPLString::create(sUTF16FromUTF8(attribute.mName)));
+            TPLRef<CPLString> value =
+                TPLRef<CPLString>::adopt(CPLString::create(sUTF16FromUTF8(attribute.mValue)));
+            attributeValues->setValue(attributeName.get(), value.get());
+            attributeOrder->append(attributeName.get());
+        }
+        mOpenNodes.push_back(mOpenNodes.back()->appendElement(sUTF16FromUTF8(name), attributeValues.get(),
+                                                              attributeOrder.get(), isEmptyTag));
+    }
+
+    void endElement() override
+    {
+        if (mOpenNodes.size() > 1)
+            mOpenNodes.pop_back();
+    }
+
+    void content(EXMLContentKind kind, std::string_view string, std::string_view data) override
+    {
+        EXMLNodeType type = EXMLNodeType::kText;
+        switch (kind) {
+        case EXMLContentKind::kText:
+            type = EXMLNodeType::kText;
+            break;
+        case EXMLContentKind::kCDATASection:
+            type = EXMLNodeType::kCDATASection;
+            break;
+        case EXMLContentKind::kEntityReference:
+            type = EXMLNodeType::kEntityReference;
+            break;
+        case EXMLContentKind::kComment:
+            type = EXMLNodeType::kComment;
+            break;
+        case EXMLContentKind::kProcessingInstruction:
+            type = EXMLNodeType::kProcessingInstruction;
+            break;
+        }
+        mOpenNodes.back()->appendContent(type, sUTF16FromUTF8(string), sUTF16FromUTF8(data));
+    }
+
+private:
+    std::vector<CXMLTreeNode*> mOpenNodes;
+};
+
+} // namespace
+
+CXMLDocument* CXMLDocument::createFromData(const void* bytes, size_t length)
+{
+    CXMLDocument* document = new CXMLDocument();
+    CXMLTreeBuilder builder(document->getRoot());
+    if (!readXML(bytes, length, builder)) {
+        document->release();
+        return nullptr;
+    }
+    return document;
+}
+
+// Writing
+
+namespace {
+
+class CXMLWriter
+{
+public:
+    explicit CXMLWriter(std::string& xml) : mXML(xml) {}
+
+    void writeNode(const CXMLTreeNode& node)
+    {
+        switch (node.getType()) {
+        case EXMLNodeType::kDocument:
+            mXML += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+            writeChildren(node);
+            break;
+        case EXMLNodeType::kElement:
+            writeElement(node);
+            break;
+        case EXMLNodeType::kText:
+        case EXMLNodeType::kWhitespace:
+            writeText(node.getString(), false);
+            break;
+        case EXMLNodeType::kCDATASection:
+            writeCDATASection(node.getString());
+            break;
+        case EXMLNodeType::kEntityReference:
+            mXML += '&';
+            writeUnits(node.getString());
+            mXML += ';';
+            break;
+        case EXMLNodeType::kComment:
+            mXML += "<!--";
+            writeUnits(node.getString());
+            mXML += "-->";
+            break;
+        case EXMLNodeType::kProcessingInstruction:
+            mXML += "<?";
+            writeUnits(node.getString());
+            if (!node.getData().empty()) {
+                mXML += ' ';
+                writeUnits(node.getData());
+            }
+            mXML += "?>";
+            break;
+        default:
+            // Declarations are never part of a tree.
+            break;
+        }
+    }
+
+private:
+    void writeChildren(const CXMLTreeNode& node)
+    {
+        for (UInt32 i = 0; i < node.getChildCount(); i++)
+            writeNode(*node.getChildAtIndex(i));
+    }
+
+    void writeElement(const CXMLTreeNode& node)
+    {
+        mXML += '<';
+        writeUnits(node.getString());
+        // The attributes in their order, then any that the order leaves out.
+        const CPLDictionary* attributes = node.getAttributes();
+        const CPLArray* order = node.getAttributeOrder();
+        std::vector<const CPLString*> names;
+        for (UInt32 i = 0; i < order->getCount(); i++) {
+            const CPLValue* name = static_cast<const CPLValue*>(order->getValueAtIndex(i));
+            if ((name != nullptr) && (name->getType() == EPLType::kString) &&
+                attributes->containsKey(static_cast<const CPLString*>(name)->getText()))
+                names.push_back(static_cast<const CPLString*>(name));
+        }
+        for (const CPLDictionary::SEntry& entry : attributes->getEntries())
+            if (!order->contains(entry.mKey))
+                names.push_back(entry.mKey);
+        for (size_t i = 0; i < names.size(); i++) {
+            // An attribute named twice in the order is written once.
+            bool seen = false;
+            for (size_t k = 0; k < i; k++)
+                seen = seen || (names[k]->getText() == names[i]->getText());
+            if (!seen)
+                writeAttribute(names[i]->getText(),
+                               static_cast<const CPLValue*>(attributes->getValue(names[i]->getText())));
+        }
+
+        if (node.isEmptyTag() && (node.getChildCount() == 0)) {
+            mXML += "/>";
+            return;
+        }
+        mXML += '>';
+        writeChildren(node);
+        mXML += "</";
+        writeUnits(node.getString());
+        mXML += '>';
+    }
+
+    void writeAttribute(const std::u16string& name, const CPLValue* value)
+    {
+        mXML += ' ';
+        writeUnits(name);
+        mXML += "=\"";
+        if (value != nullptr) {
+            switch (value->getType()) {
+            case EPLType::kString:
+                writeText(static_cast<const CPLString*>(value)->getText(), true);
+                break;
+            case EPLType::kBoolean:
+                mXML += static_cast<const CPLBoolean*>(value)->getValue() ? "true" : "false";
+                break;
+            case EPLType::kNumber: {
+                const CPLNumber* number = static_cast<const CPLNumber*>(value);
+                char text[64];
+                std::to_chars_result result =
+                    number->isFloatType() ? std::to_chars(text, text + sizeof(text), number->getFloat64())
+                                          : std::to_chars(text, text + sizeof(text), number->getSInt64());
+                mXML.append(text, result.ptr);
+                break;
+            }
+            default:
+                // Other values have no text.
+                break;
+            }
+        }
+        mXML += '"';
+    }
+
+    // Markup characters as references; in attribute values also quotes and the white space that a reader
+    // would normalise.
+    void writeText(const std::u16string& text, bool isAttributeValue)
+    {
+        for (size_t index = 0; index < text.size();) {
+            UInt32 c = nextCodePoint(text, index);
+            if (c == '&')
+                mXML += "&amp;";
+            else if (c == '<')
+                mXML += "&lt;";
+            else if (c == '>')
+                mXML += "&gt;";
+            else if (c == '\r')
+                mXML += "&#13;";
+            else if (isAttributeValue && (c == '"'))
+                mXML += "&quot;";
+            else if (isAttributeValue && (c == '\n'))
+                mXML += "&#10;";
+            else if (isAttributeValue && (c == '\t'))
+                mXML += "&#9;";
+            else
+                appendCharacter(c);
+        }
+    }
+
+    // "]]>" cannot stand inside a section: it is split over two.
+    void writeCDATASection(const std::u16string& text)
+    {
+        mXML += "<![CDATA[";
+        size_t start = 0;
+        for (size_t end = text.find(u"]]>"); end != std::u16string::npos; end = text.find(u"]]>", start)) {
+            writeUnits(text.substr(start, end + 2 - start));
+            mXML += "]]><![CDATA[";
+            start = end + 2;
+        }
+        writeUnits(text.substr(start));
+        mXML += "]]>";
+    }
+
+    void writeUnits(const std::u16string& text)
+    {
+        for (size_t index = 0; index < text.size();)
+            appendCharacter(nextCodePoint(text, index));
+    }
+
+    // An unpaired surrogate reads as U+FFFD.
+    static UInt32 nextCodePoint(const std::u16string& text, size_t& index)
+    {
+        UInt32 unit = text[index++];
+        if ((unit >= 0xD800) && (unit < 0xDC00) && (index < text.size()) && (text[index] >= 0xDC00) &&
+            (text[index] < 0xE000))
+            return 0x10000 + ((unit - 0xD800) << 10) + (text[index++] - 0xDC00);
+        if ((unit >= 0xD800) && (unit < 0xE000))
+            return 0xFFFD;
+        return unit;
+    }
+
+    void appendCharacter(UInt32 c)
+    {
+        if (((c < 0x20) && (c != '\t') && (c != '\n') && (c != '\r')) || (c == 0xFFFE) || (c == 0xFFFF))
+            c = 0xFFFD;
+        if (c < 0x80)
+            mXML.push_back(char(c));
+        else if (c < 0x800) {
+            mXML.push_back(char(0xC0 | (c >> 6)));
+            mXML.push_back(char(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            mXML.push_back(char(0xE0 | (c >> 12)));
+            mXML.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+            mXML.push_back(char(0x80 | (c & 0x3F)));
+        } else {
+            mXML.push_back(char(0xF0 | (c >> 18)));
+            mXML.push_back(char(0x80 | ((c >> 12) & 0x3F)));
+            mXML.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+            mXML.push_back(char(0x80 | (c & 0x3F)));
+        }
+    }
+
+    std::string& mXML;
+};
+
+} // namespace
+
+std::string writeXML(const CXMLTreeNode& node)
+{
+    std::string xml;
+    CXMLWriter(xml).writeNode(node);
+    return xml;
+}
+
+} // namespace platform
