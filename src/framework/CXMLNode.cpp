@@ -2,11 +2,13 @@
 
 #include "framework/CDictionaryCFImplementation.h"
 #include "platform/TextServices.h"
+#include "platform/URLs.h"
 #include "platform/XMLReader.h"
 #include "platform/XMLTree.h"
 #include "toolbox/Assertion.h"
 #include "toolbox/CLogFile.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -35,6 +37,22 @@ CXMLNode::CXMLNode() : mDocument(CXMLDocument::create()), mTree(mDocument->getRo
 CXMLNode::CXMLNode(const CData& data) : mDocument(nullptr), mTree(nullptr)
 {
     mDocument = CXMLDocument::createFromData(data.getBytePtr(), data.getLength());
+    if (mDocument != nullptr)
+        mTree = mDocument->getRoot();
+}
+
+CXMLNode::CXMLNode(const CURLX& url) : mDocument(nullptr), mTree(nullptr)
+{
+    // Only files are read: a document is never fetched from the network.
+    if (url.isEmpty())
+        return;
+    const platform::SURL& location = *url.getURLRef();
+    std::string scheme = location.mText.substr(0, 5);
+    for (char& c : scheme)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (scheme != "file:")
+        return;
+    mDocument = CXMLDocument::createFromFile(platform::getURLPath(location));
     if (mDocument != nullptr)
         mTree = mDocument->getRoot();
 }
@@ -433,73 +451,29 @@ CDictionaryX CXMLNode::dictionaryFromXMLPropertyList(const CData& data)
 
 // MARK: URL texts
 
-static bool sIsUnreserved(char c)
-{
-    return ((c >= 'a') && (c <= 'z')) || ((c >= 'A') && (c <= 'Z')) || ((c >= '0') && (c <= '9')) ||
-           (c == '-') || (c == '.') || (c == '_') || (c == '~');
-}
-
-static bool sIsReserved(char c)
-{
-    return (c != 0) && (std::string_view(":/?#[]@!$&'()*+,;=").find(c) != std::string_view::npos);
-}
-
-static int sHexValue(char c)
-{
-    if ((c >= '0') && (c <= '9'))
-        return c - '0';
-    if ((c >= 'a') && (c <= 'f'))
-        return c - 'a' + 10;
-    if ((c >= 'A') && (c <= 'F'))
-        return c - 'A' + 10;
-    return -1;
-}
-
-static bool sStartsEscape(const std::string& text, size_t index)
-{
-    return (index + 2 < text.size()) && (sHexValue(text[index + 1]) >= 0) &&
-           (sHexValue(text[index + 2]) >= 0);
-}
-
 CString CXMLNode::escapeURLString(const CString& text)
 {
-    static const char sHexDigits[] = "0123456789ABCDEF";
-    std::string bytes = text.getUTF8String();
-    std::string escaped;
-    escaped.reserve(bytes.size());
-    for (size_t i = 0; i < bytes.size(); i++) {
-        char c = bytes[i];
+    std::string escaped = platform::addPercentEscapes(text.getUTF8String());
+    // Both stay in URLs as delimiters; here they are escaped as well.
+    std::string result;
+    result.reserve(escaped.size());
+    for (char c : escaped) {
         if (c == ';')
-            escaped += "%3B";
+            result += "%3B";
         else if (c == '@')
-            escaped += "%40";
-        else if (sIsUnreserved(c) || sIsReserved(c) || ((c == '%') && sStartsEscape(bytes, i)))
-            escaped += c;
-        else {
-            escaped += '%';
-            escaped += sHexDigits[UInt8(c) >> 4];
-            escaped += sHexDigits[UInt8(c) & 0xF];
-        }
+            result += "%40";
+        else
+            result += c;
     }
-    return CString(escaped);
+    return CString(result);
 }
 
 CString CXMLNode::unescapeURLString(const CString& text)
 {
     CString replaced = text.replacingSubStrings(CString("%3B"), CString(";"))
                            .replacingSubStrings(CString("%40"), CString("@"));
-    std::string bytes = replaced.getUTF8String();
-    std::string unescaped;
-    unescaped.reserve(bytes.size());
-    for (size_t i = 0; i < bytes.size(); i++) {
-        // "%00" stays: a NUL would cut the text short wherever it is handed on.
-        if ((bytes[i] == '%') && sStartsEscape(bytes, i) &&
-            ((bytes[i + 1] != '0') || (bytes[i + 2] != '0'))) {
-            unescaped += char((sHexValue(bytes[i + 1]) << 4) | sHexValue(bytes[i + 2]));
-            i += 2;
-        } else
-            unescaped += bytes[i];
-    }
+    // "%00" stays: a NUL would cut the text short wherever it is handed on.
+    std::string unescaped = platform::removePercentEscapes(replaced.getUTF8String());
     // Escapes that make no UTF-8 text are kept as they are.
     platform::TextUnits units;
     if (!platform::decodeText(unescaped.data(), unescaped.size(), platform::TextEncoding::kUTF8, false,

@@ -15,6 +15,7 @@
 
 #include "framework/CArrayX.h"
 #include "framework/CDictionaryX.h"
+#include "framework/CURLX.h"
 #include "toolbox/CData.h"
 #include "toolbox/CString.h"
 
@@ -50,6 +51,9 @@ public:
     CXMLNode();
     // The document node of XML data; an empty node when the data is not a well-formed document.
     explicit CXMLNode(const CData& data);
+    // The same for the data of a file URL; any other URL, and a file that can't be read, give an empty
+    // node. Documents are never fetched from the network.
+    explicit CXMLNode(const CURLX& url);
     CXMLNode(const CXMLNode& other);
     CXMLNode& operator=(const CXMLNode& other);
     ~CXMLNode();

@@ -3,7 +3,14 @@
 #include "platform/TextServices.h"
 #include "platform/XMLReader.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <climits>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -137,6 +144,34 @@ CXMLDocument* CXMLDocument::createFromData(const void* bytes, size_t length)
         return nullptr;
     }
     return document;
+}
+
+CXMLDocument* CXMLDocument::createFromFile(const std::string& path)
+{
+    // Not blocking, so that opening a pipe without a writer returns at once.
+    int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (descriptor < 0)
+        return nullptr;
+    std::string contents;
+    struct stat status = {};
+    bool readable = (fstat(descriptor, &status) == 0) && S_ISREG(status.st_mode);
+    if (readable)
+        contents.reserve(size_t(std::min<off_t>(status.st_size, INT_MAX)));
+    char buffer[65536];
+    while (readable) {
+        ssize_t count = read(descriptor, buffer, sizeof(buffer));
+        if ((count < 0) && (errno == EINTR))
+            continue;
+        if (count <= 0) {
+            readable = (count == 0);
+            break;
+        }
+        contents.append(buffer, size_t(count));
+        // Beyond what the reader takes.
+        readable = contents.size() <= size_t(INT_MAX);
+    }
+    close(descriptor);
+    return readable ? createFromData(contents.data(), contents.size()) : nullptr;
 }
 
 // Writing

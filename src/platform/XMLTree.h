@@ -98,6 +98,9 @@ public:
     // The document read from XML bytes; null when they are not a well-formed document that can be read
     // safely.
     static CXMLDocument* createFromData(const void* bytes, size_t length);
+    // The same for the contents of a regular file; null also when it can't be read. Other kinds of file
+    // (pipes, devices) are not read: they might never end.
+    static CXMLDocument* createFromFile(const std::string& path);
 
     CXMLDocument* retain()
     {

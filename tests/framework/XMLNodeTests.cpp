@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -128,6 +129,36 @@ TEST(XMLNode, ParsedDocumentHoldsItsNodesWithTheirTypesAndStrings)
     EXPECT_EQ(document.getChildAtIndex(2).getChildAtIndex(2).getChildCount(), 4u);
     EXPECT_EQ(document.getChildAtIndex(2).getChildAtIndex(0).getChildAtIndex(0).getTextNodeText(),
               CString("one & A"));
+}
+
+TEST(XMLNode, ReadsDocumentsOfFileURLsOnly)
+{
+    CTemporaryFile file("<a><b/></a>");
+    CXMLNode document(CURLX(CString(file.getPath()), false, CURLX::kPathStylePOSIX));
+    EXPECT_EQ(document.getChildAtIndex(0).getChildAtIndex(0).getNodeString(), CString("b"));
+
+    char folderPath[] = "/tmp/brindlewood-xml-XXXXXX";
+    ASSERT_NE(mkdtemp(folderPath), nullptr);
+    std::string folder = folderPath;
+    std::string pipe = folder + "/pipe.xml";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const CURLX urls[] = {
+        // A pipe without a writer would block the reader, and a device might never end.
+        CURLX(CString(pipe), false, CURLX::kPathStylePOSIX),
+        CURLX(CString("/dev/zero"), false, CURLX::kPathStylePOSIX),
+        CURLX(CString(folder), true, CURLX::kPathStylePOSIX),
+        CURLX(CString(folder + "/missing.xml"), false, CURLX::kPathStylePOSIX),
+        CURLX(CString("http://127.0.0.1:9/library.xml"), nullptr),
+        CURLX(),
+    };
+    for (const CURLX& url : urls) {
+        UInt32 type = 99;
+        std::vector<std::string> lines = sLoggedLines([&] { type = CXMLNode(url).getNodeType(); });
+        EXPECT_EQ(type, CXMLNode::kNodeTypeNone) << url.getURLString().getUTF8String();
+        EXPECT_TRUE(lines.empty()) << url.getURLString().getUTF8String();
+    }
+    unlink(pipe.c_str());
+    rmdir(folderPath);
 }
 
 TEST(XMLNode, MalformedOrEmptyDataGivesAnEmptyNode)
