@@ -1,4 +1,5 @@
 #include "platform/PropertyListData.h"
+#include "platform/UnicodeUnits.h"
 
 #include "platform/XMLReader.h"
 
@@ -61,37 +62,6 @@ static std::u16string sUTF16FromUTF8(const char* bytes, size_t length)
         sAppendUTF16(text, codePoint);
     }
     return text;
-}
-
-// The next code point of UTF-16 text; an unpaired surrogate reads as U+FFFD.
-static UInt32 sNextCodePoint(const std::u16string& text, size_t& index)
-{
-    UInt32 unit = text[index++];
-    if ((unit >= 0xD800) && (unit < 0xDC00) && (index < text.size()) && (text[index] >= 0xDC00) &&
-        (text[index] < 0xE000))
-        return 0x10000 + ((unit - 0xD800) << 10) + (text[index++] - 0xDC00);
-    if ((unit >= 0xD800) && (unit < 0xE000))
-        return 0xFFFD;
-    return unit;
-}
-
-static void sAppendUTF8(std::string& out, UInt32 codePoint)
-{
-    if (codePoint < 0x80)
-        out.push_back(char(codePoint));
-    else if (codePoint < 0x800) {
-        out.push_back(char(0xC0 | (codePoint >> 6)));
-        out.push_back(char(0x80 | (codePoint & 0x3F)));
-    } else if (codePoint < 0x10000) {
-        out.push_back(char(0xE0 | (codePoint >> 12)));
-        out.push_back(char(0x80 | ((codePoint >> 6) & 0x3F)));
-        out.push_back(char(0x80 | (codePoint & 0x3F)));
-    } else {
-        out.push_back(char(0xF0 | (codePoint >> 18)));
-        out.push_back(char(0x80 | ((codePoint >> 12) & 0x3F)));
-        out.push_back(char(0x80 | ((codePoint >> 6) & 0x3F)));
-        out.push_back(char(0x80 | (codePoint & 0x3F)));
-    }
 }
 
 // Base64
@@ -460,7 +430,7 @@ private:
     void writeText(const std::u16string& text)
     {
         for (size_t index = 0; index < text.size();) {
-            UInt32 c = sNextCodePoint(text, index);
+            UInt32 c = nextCodePoint(text, index);
             if (c == '&')
                 mXML += "&amp;";
             else if (c == '<')
@@ -470,9 +440,9 @@ private:
             else if (c == '\r')
                 mXML += "&#13;";
             else if (((c < 0x20) && (c != '\t') && (c != '\n')) || (c == 0xFFFE) || (c == 0xFFFF))
-                sAppendUTF8(mXML, 0xFFFD);
+                appendUTF8(mXML, 0xFFFD);
             else
-                sAppendUTF8(mXML, c);
+                appendUTF8(mXML, c);
         }
     }
 

@@ -1,4 +1,5 @@
 #include "platform/XMLTree.h"
+#include "platform/UnicodeUnits.h"
 
 #include "platform/TextServices.h"
 #include "platform/XMLReader.h"
@@ -345,37 +346,11 @@ private:
             appendCharacter(nextCodePoint(text, index));
     }
 
-    // An unpaired surrogate reads as U+FFFD.
-    static UInt32 nextCodePoint(const std::u16string& text, size_t& index)
-    {
-        UInt32 unit = text[index++];
-        if ((unit >= 0xD800) && (unit < 0xDC00) && (index < text.size()) && (text[index] >= 0xDC00) &&
-            (text[index] < 0xE000))
-            return 0x10000 + ((unit - 0xD800) << 10) + (text[index++] - 0xDC00);
-        if ((unit >= 0xD800) && (unit < 0xE000))
-            return 0xFFFD;
-        return unit;
-    }
-
     void appendCharacter(UInt32 c)
     {
         if (((c < 0x20) && (c != '\t') && (c != '\n') && (c != '\r')) || (c == 0xFFFE) || (c == 0xFFFF))
             c = 0xFFFD;
-        if (c < 0x80)
-            mXML.push_back(char(c));
-        else if (c < 0x800) {
-            mXML.push_back(char(0xC0 | (c >> 6)));
-            mXML.push_back(char(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            mXML.push_back(char(0xE0 | (c >> 12)));
-            mXML.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-            mXML.push_back(char(0x80 | (c & 0x3F)));
-        } else {
-            mXML.push_back(char(0xF0 | (c >> 18)));
-            mXML.push_back(char(0x80 | ((c >> 12) & 0x3F)));
-            mXML.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-            mXML.push_back(char(0x80 | (c & 0x3F)));
-        }
+        appendUTF8(mXML, c);
     }
 
     std::string& mXML;

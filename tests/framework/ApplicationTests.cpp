@@ -6,6 +6,7 @@
 #include "toolbox/CString.h"
 
 #include "FrameworkTestSupport.h"
+#include "../toolbox/LogTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -136,38 +137,6 @@ protected:
     CHYApplication* mApplication = nullptr;
 };
 
-// A folder for this run that a death-test child finds too (it starts the test afresh in a new process and
-// reads the folder from the environment); only the process that made it removes it.
-const std::string& sSharedScratchFolder()
-{
-    static const char* const kVariable = "BRINDLEWOOD_APPLICATION_TEST_SCRATCH";
-    struct SFolder
-    {
-        std::string mPath;
-        bool mOwned = false;
-        SFolder()
-        {
-            if (const char* inherited = std::getenv(kVariable))
-                mPath = inherited;
-            else {
-                char path[] = "/tmp/brindlewood-application-XXXXXX";
-                if (mkdtemp(path) != nullptr) {
-                    mPath = path;
-                    mOwned = true;
-                    setenv(kVariable, path, 1);
-                }
-            }
-        }
-        ~SFolder()
-        {
-            if (mOwned)
-                std::filesystem::remove_all(mPath);
-        }
-    };
-    static SFolder sFolder;
-    return sFolder.mPath;
-}
-
 // Runs the body in a new process (a death-test child, see TestMain.cpp), for what a process can do only
 // once: the application's name and version are read once, the current log is set once.
 void sInFreshProcess(const std::function<bool()>& body)
@@ -252,7 +221,7 @@ TEST(ApplicationDeathTest, NameAndVersionComeFromTheBundleInformation)
 
 TEST(ApplicationDeathTest, StartLogOpensANewLogInTheLogsFolderAndWritesTheSystemLines)
 {
-    const std::string& home = sSharedScratchFolder();
+    const std::string& home = logtest::scratchFolder();
     std::string logsFolder = home + "/state/Halcyra";
     std::string logPath = logsFolder + "/Test App 2.0.txt";
     sInFreshProcess([&] {
@@ -418,7 +387,7 @@ TEST_F(Application, AURLThatCanNotBeOpenedGivesAWorkspaceError)
 
 TEST(ApplicationDeathTest, TheHalcyraFolderIsInTheUserLibraryElseTheDesktop)
 {
-    const std::string& dataHome = sSharedScratchFolder();
+    const std::string& dataHome = logtest::scratchFolder();
     sInFreshProcess([&] {
         setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
         bool desktopWhileMissing = CHYApplication::getHalcyraFolder() == CFolderX();
