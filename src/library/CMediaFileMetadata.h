@@ -222,6 +222,11 @@ public:
     // The names of a fade type ("Linear", "Fade In - Linear"); 'Core' 'Parm' for an unknown type.
     static ResultCode sGetFadeTypeNames(UInt32 type, bool* isFadeIn, CString* name, CString* fullName);
 
+    // The title of the broadcast-extension items ("Broadcast Extension") and the name of one of them; the
+    // full name adds " (Broadcast Extension)". Another item ID gives an empty name.
+    static CString getBroadcastExtensionGroupName();
+    static CString getBroadcastExtensionItemName(UInt32 itemID, bool fullName);
+
     TOwningPtrArray<CFade> mFades;
     TOwningPtrArray<CLoop> mLoops;
     TOwningPtrArray<CMarker> mMarkers;
