@@ -1,0 +1,222 @@
+#include "library/CAudioWaveformOverview.h"
+
+#include "framework/SDictionaryStorage.h"
+#include "toolbox/CLogFile.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+const CString sBitsPerBlockKey("bitsPerBlock");
+const CString sChannelsPerBlockKey("channelsPerBlock");
+const CString sDataKey("data");
+const CString sNumBlocksKey("numBlocks");
+const CString sSamplesPerBlockKey("samplesPerBlock");
+
+constexpr UInt32 kFallbackSamplesPerBlock = 256;
+
+} // namespace
+
+struct CAudioWaveformOverview::SRecord
+{
+    CData mData;
+    SInt8 mBlockMin = 127;
+    SInt8 mBlockMax = -127;
+    UInt32 mNumBlocks = 0;
+    UInt32 mSamplesPerBlock = kFallbackSamplesPerBlock;
+    UInt32 mFramesInBlock = 0;
+
+    void update(SInt8 value)
+    {
+        if (value > mBlockMax)
+            mBlockMax = value;
+        if (value < mBlockMin)
+            mBlockMin = value;
+    }
+
+    void closeBlock()
+    {
+        const UInt8 bytes[2] = {UInt8(mBlockMin), UInt8(mBlockMax)};
+        mData.appendBytes(bytes, 2);
+        mNumBlocks++;
+        mBlockMin = 127;
+        mBlockMax = -127;
+        mFramesInBlock = 0;
+    }
+
+    void endFrame()
+    {
+        if (++mFramesInBlock >= mSamplesPerBlock)
+            closeBlock();
+    }
+
+    void flush()
+    {
+        if (mFramesInBlock != 0)
+            closeBlock();
+    }
+};
+
+CAudioWaveformOverview::CAudioWaveformOverview(const CDictionaryX& dictionary, UInt32 defaultSamplesPerBlock)
+    : mRecord(new SRecord)
+{
+    mRecord->mData = dictionary.getData(sDataKey);
+    mRecord->mNumBlocks = dictionary.getUInt32(sNumBlocksKey, 0);
+    mRecord->mSamplesPerBlock = dictionary.getUInt32(sSamplesPerBlockKey, defaultSamplesPerBlock);
+
+    // Damaged or foreign storage: never read blocks beyond the data, never divide by a block size of 0.
+    UInt32 storedBlocks = mRecord->mData.getLength() / 2;
+    if (mRecord->mNumBlocks > storedBlocks) {
+        LogWarning(CString::withFormat("overview of %u blocks holds the data of %u", mRecord->mNumBlocks,
+                                       storedBlocks),
+                   CString("reading a waveform overview"));
+        mRecord->mNumBlocks = storedBlocks;
+    }
+    if (mRecord->mSamplesPerBlock == 0) {
+        LogWarning(CString("overview of 0 samples per block"), CString("reading a waveform overview"));
+        mRecord->mSamplesPerBlock = kFallbackSamplesPerBlock;
+    }
+    // Later blocks append after the last whole block.
+    if (mRecord->mData.getLength() != 2 * mRecord->mNumBlocks)
+        mRecord->mData.setSize(2 * mRecord->mNumBlocks);
+}
+
+CAudioWaveformOverview::CAudioWaveformOverview(const CAudioWaveformOverview& other)
+    : mRecord(new SRecord(*other.mRecord))
+{
+}
+
+CAudioWaveformOverview::~CAudioWaveformOverview()
+{
+    delete mRecord;
+}
+
+CAudioWaveformOverview& CAudioWaveformOverview::operator=(const CAudioWaveformOverview& other)
+{
+    if (this != &other)
+        *mRecord = *other.mRecord;
+    return *this;
+}
+
+// A sample's overview value: clamped to −1…1 (a NaN reads as −1), times 127, truncated toward zero.
+static SInt8 sFloatSampleValue(Float32 sample)
+{
+    Float64 value = sample;
+    // A NaN fails both tests and ends at −1.
+    if (!(value >= -1.0))
+        value = -1.0;
+    else if (value > 1.0)
+        value = 1.0;
+    return SInt8(SInt32(value * 127.0));
+}
+
+void CAudioWaveformOverview::addFloatSamples(const void* bytes, UInt32 frameCount, UInt16 channels)
+{
+    // The value of a sample never decreases as the sample grows, so a block's extremes are the values of
+    // its smallest and largest samples: each run of frames within one block is scanned in floats first.
+    const Float32* samples = static_cast<const Float32*>(bytes);
+    SRecord& record = *mRecord;
+    while (frameCount > 0) {
+        UInt32 frames = std::min(frameCount, record.mSamplesPerBlock - record.mFramesInBlock);
+        size_t count = size_t(frames) * channels;
+        Float32 lowest = std::numeric_limits<Float32>::infinity();
+        Float32 highest = -std::numeric_limits<Float32>::infinity();
+        bool hasNaN = false;
+        for (size_t i = 0; i < count; i++) {
+            Float32 sample = samples[i];
+            lowest = (sample < lowest) ? sample : lowest;
+            highest = (sample > highest) ? sample : highest;
+            hasNaN |= (sample != sample);
+        }
+        if (count > 0) {
+            if (lowest <= highest) {
+                record.update(sFloatSampleValue(lowest));
+                record.update(sFloatSampleValue(highest));
+            }
+            if (hasNaN)
+                record.update(sFloatSampleValue(std::numeric_limits<Float32>::quiet_NaN()));
+        }
+        samples += count;
+        frameCount -= frames;
+        record.mFramesInBlock += frames;
+        if (record.mFramesInBlock >= record.mSamplesPerBlock)
+            record.closeBlock();
+    }
+}
+
+void CAudioWaveformOverview::addIntegerSamples(const void* bytes, UInt32 frameCount, UInt8 bits,
+                                               UInt16 channels, bool bigEndian)
+{
+    UInt32 bytesPerSample = UInt32(bits) >> 3;
+    if (bytesPerSample == 0)
+        return;
+    // The most significant byte of each sample: the first for big-endian data, the last for little-endian.
+    const SInt8* read = static_cast<const SInt8*>(bytes) + (bigEndian ? 0 : bytesPerSample - 1);
+    SRecord& record = *mRecord;
+    for (UInt32 frame = 0; frame < frameCount; frame++) {
+        for (UInt16 channel = 0; channel < channels; channel++) {
+            record.update(*read);
+            read += bytesPerSample;
+        }
+        record.endFrame();
+    }
+}
+
+CData& CAudioWaveformOverview::flush()
+{
+    mRecord->flush();
+    return mRecord->mData;
+}
+
+UInt32 CAudioWaveformOverview::getNumBlocks() const
+{
+    return mRecord->mNumBlocks;
+}
+
+void CAudioWaveformOverview::getInfo(UInt32& samplesPerBlock, UInt32& bitsPerBlock, UInt32& channelsPerBlock,
+                                     UInt32& numBlocks)
+{
+    mRecord->flush();
+    samplesPerBlock = mRecord->mSamplesPerBlock;
+    bitsPerBlock = 8;
+    channelsPerBlock = 1;
+    numBlocks = mRecord->mNumBlocks;
+}
+
+void CAudioWaveformOverview::getMinMax(UInt32 startSample, UInt32 sampleCount, Float32& min,
+                                       Float32& max) const
+{
+    const SRecord& record = *mRecord;
+    UInt32 first = startSample / record.mSamplesPerBlock;
+    UInt32 last = (startSample + sampleCount) / record.mSamplesPerBlock;
+    if (first >= record.mNumBlocks) {
+        min = 0;
+        max = 0;
+        return;
+    }
+
+    const SInt8* blocks = static_cast<const SInt8*>(record.mData.getBytePtr());
+    SInt32 lowest = 127;
+    SInt32 highest = -127;
+    for (UInt32 block = first; (block <= last) && (block < record.mNumBlocks); block++) {
+        if (blocks[2 * block] < lowest)
+            lowest = blocks[2 * block];
+        if (blocks[2 * block + 1] > highest)
+            highest = blocks[2 * block + 1];
+    }
+    min = Float32(Float64(lowest) / 127.0);
+    max = Float32(Float64(highest) / 127.0);
+}
+
+CDictionaryX CAudioWaveformOverview::getDictionary(const SDictionaryStorage* storage)
+{
+    mRecord->flush();
+    CDictionaryX dictionary = (storage != nullptr) ? storage->newDictionary() : CDictionaryX();
+    dictionary.setUInt16(sBitsPerBlockKey, 8);
+    dictionary.setUInt16(sChannelsPerBlockKey, 1);
+    dictionary.setData(sDataKey, mRecord->mData);
+    dictionary.setUInt32(sNumBlocksKey, mRecord->mNumBlocks);
+    dictionary.setUInt32(sSamplesPerBlockKey, mRecord->mSamplesPerBlock);
+    return dictionary;
+}
