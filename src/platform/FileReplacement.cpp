@@ -1,0 +1,112 @@
+#include "platform/FileReplacement.h"
+
+#include "platform/RandomBytes.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+void sSplitPath(const std::string& path, std::string& folder, std::string& name)
+{
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        folder = ".";
+        name = path;
+    } else {
+        folder = (slash == 0) ? std::string("/") : path.substr(0, slash);
+        name = path.substr(slash + 1);
+    }
+}
+
+// Keeps the temporary name within the 255 bytes of a file name, cut on a UTF-8 character boundary.
+std::string sShortenedName(const std::string& name, size_t maximumLength)
+{
+    if (name.size() <= maximumLength)
+        return name;
+    size_t length = maximumLength;
+    while ((length > 0) && ((static_cast<unsigned char>(name[length]) & 0xC0) == 0x80))
+        length--;
+    return name.substr(0, length);
+}
+
+} // namespace
+
+bool makeTemporaryFileBeside(const std::string& targetPath, std::string& temporaryPath, int& error)
+{
+    static const char kCharacters[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    constexpr size_t kRandomLength = 12;
+
+    std::string folder;
+    std::string name;
+    sSplitPath(targetPath, folder, name);
+    std::string prefix = folder + "/." + sShortenedName(name, 255 - 2 - kRandomLength) + ".";
+    for (int attempt = 0; attempt < 100; attempt++) {
+        unsigned char random[kRandomLength];
+        error = getRandomBytes(random, sizeof(random));
+        if (error != 0)
+            return false;
+        std::string path = prefix;
+        for (unsigned char byte : random)
+            path += kCharacters[byte % 62];
+        int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (descriptor >= 0) {
+            ::close(descriptor);
+            temporaryPath = path;
+            error = 0;
+            return true;
+        }
+        if (errno != EEXIST) {
+            error = errno;
+            return false;
+        }
+    }
+    error = EEXIST;
+    return false;
+}
+
+bool replaceFileWithTemporaryFile(const std::string& temporaryPath, const std::string& targetPath, int& error)
+{
+    error = 0;
+    int descriptor = ::open(temporaryPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (descriptor < 0)
+        error = errno;
+    else {
+        struct stat status;
+        if (::fsync(descriptor) != 0)
+            error = errno;
+        else if ((::stat(targetPath.c_str(), &status) == 0) &&
+                 (::fchmod(descriptor, status.st_mode & 07777) != 0))
+            error = errno;
+        ::close(descriptor);
+    }
+    if ((error == 0) && (::rename(temporaryPath.c_str(), targetPath.c_str()) != 0))
+        error = errno;
+    if (error != 0) {
+        ::unlink(temporaryPath.c_str());
+        return false;
+    }
+
+    // The rename itself lasts once the folder is on the disk too.
+    std::string folder;
+    std::string name;
+    sSplitPath(targetPath, folder, name);
+    int folderDescriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderDescriptor >= 0) {
+        ::fsync(folderDescriptor);
+        ::close(folderDescriptor);
+    }
+    return true;
+}
+
+void removeTemporaryFile(const std::string& temporaryPath)
+{
+    if (!temporaryPath.empty())
+        ::unlink(temporaryPath.c_str());
+}
+
+} // namespace platform

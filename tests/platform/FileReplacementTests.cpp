@@ -1,0 +1,221 @@
+// Replacing a file whole through a temporary file beside it, and hearing of mounts.
+#include "platform/FileReplacement.h"
+#include "platform/MainLoop.h"
+#include "platform/MountWatcher.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mman.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+class FileReplacement : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern =
+            std::string((base != nullptr) && (*base != 0) ? base : "/tmp") + "/brindlewood-replace-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        mFolder = pattern;
+    }
+    void TearDown() override
+    {
+        std::error_code error;
+        std::filesystem::remove_all(mFolder, error);
+    }
+
+    std::string pathOf(const std::string& name) const { return mFolder + "/" + name; }
+    static void write(const std::string& path, const std::string& bytes)
+    {
+        std::ofstream stream(path, std::ios::binary | std::ios::trunc);
+        stream << bytes;
+    }
+    static std::string read(const std::string& path)
+    {
+        std::ifstream stream(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+    }
+    size_t entryCount() const
+    {
+        return size_t(std::distance(std::filesystem::directory_iterator(mFolder),
+                                    std::filesystem::directory_iterator()));
+    }
+
+    std::string mFolder;
+};
+
+TEST_F(FileReplacement, TemporaryFilesAreNewPrivateAndBesideTheTarget)
+{
+    std::string target = pathOf("Asset Database.hydb");
+    std::string first;
+    std::string second;
+    int error = -1;
+    ASSERT_TRUE(platform::makeTemporaryFileBeside(target, first, error));
+    EXPECT_EQ(error, 0);
+    ASSERT_TRUE(platform::makeTemporaryFileBeside(target, second, error));
+
+    EXPECT_NE(first, second);
+    EXPECT_EQ(std::filesystem::path(first).parent_path(), std::filesystem::path(mFolder));
+    EXPECT_EQ(std::filesystem::path(first).filename().string().rfind(".Asset Database.hydb.", 0), 0u);
+    struct stat status;
+    ASSERT_EQ(::stat(first.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+    EXPECT_EQ(status.st_size, 0);
+}
+
+TEST_F(FileReplacement, LongNamesAreCutOnACharacterBoundary)
+{
+    std::string name;
+    while (name.size() < 250)
+        name += "\xC3\xA9"; // é
+    std::string temporary;
+    int error = 0;
+    ASSERT_TRUE(platform::makeTemporaryFileBeside(pathOf(name), temporary, error)) << error;
+    std::string temporaryName = std::filesystem::path(temporary).filename().string();
+    EXPECT_LE(temporaryName.size(), 255u);
+    // The random tail follows whole characters of the name.
+    size_t dot = temporaryName.rfind('.');
+    ASSERT_NE(dot, std::string::npos);
+    EXPECT_EQ((dot - 1) % 2, 0u);
+}
+
+TEST_F(FileReplacement, ReplacesTheTargetWholeAndKeepsItsPermissions)
+{
+    std::string target = pathOf("db");
+    write(target, "old contents");
+    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+
+    // A reader that mapped the old file keeps reading the old bytes.
+    int oldDescriptor = ::open(target.c_str(), O_RDONLY);
+    ASSERT_GE(oldDescriptor, 0);
+    void* mapped = ::mmap(nullptr, 12, PROT_READ, MAP_PRIVATE, oldDescriptor, 0);
+    ASSERT_NE(mapped, MAP_FAILED);
+
+    std::string temporary;
+    int error = 0;
+    ASSERT_TRUE(platform::makeTemporaryFileBeside(target, temporary, error));
+    write(temporary, "new contents, longer");
+    ASSERT_TRUE(platform::replaceFileWithTemporaryFile(temporary, target, error)) << error;
+
+    EXPECT_EQ(read(target), "new contents, longer");
+    EXPECT_FALSE(std::filesystem::exists(temporary));
+    EXPECT_EQ(entryCount(), 1u);
+    struct stat status;
+    ASSERT_EQ(::stat(target.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0640u);
+    EXPECT_EQ(std::string(static_cast<const char*>(mapped), 12), "old contents");
+    ::munmap(mapped, 12);
+    ::close(oldDescriptor);
+}
+
+TEST_F(FileReplacement, ANewTargetIsMadeFromTheTemporaryFile)
+{
+    std::string target = pathOf("new");
+    std::string temporary;
+    int error = 0;
+    ASSERT_TRUE(platform::makeTemporaryFileBeside(target, temporary, error));
+    write(temporary, "contents");
+    ASSERT_TRUE(platform::replaceFileWithTemporaryFile(temporary, target, error));
+    EXPECT_EQ(read(target), "contents");
+    EXPECT_EQ(entryCount(), 1u);
+}
+
+TEST_F(FileReplacement, AFailedReplacementLeavesTheTargetAndRemovesTheTemporaryFile)
+{
+    // A folder in the target's place can't be replaced by a file.
+    std::string target = pathOf("folder");
+    std::filesystem::create_directory(target);
+    write(target + "/inside", "kept");
+    std::string temporary;
+    int error = 0;
+    ASSERT_TRUE(platform::makeTemporaryFileBeside(target, temporary, error));
+    write(temporary, "contents");
+
+    EXPECT_FALSE(platform::replaceFileWithTemporaryFile(temporary, target, error));
+    EXPECT_NE(error, 0);
+    EXPECT_FALSE(std::filesystem::exists(temporary));
+    EXPECT_EQ(read(target + "/inside"), "kept");
+
+    // A temporary file that vanished is a failure too, and the target stays.
+    std::string file = pathOf("file");
+    write(file, "kept");
+    EXPECT_FALSE(platform::replaceFileWithTemporaryFile(pathOf(".file.gone"), file, error));
+    EXPECT_EQ(error, ENOENT);
+    EXPECT_EQ(read(file), "kept");
+}
+
+TEST_F(FileReplacement, NoTemporaryFileInAFolderThatIsMissing)
+{
+    std::string temporary;
+    int error = 0;
+    EXPECT_FALSE(platform::makeTemporaryFileBeside(pathOf("missing/db"), temporary, error));
+    EXPECT_EQ(error, ENOENT);
+}
+
+using MountWatcher = FileReplacement;
+
+std::unique_ptr<QCoreApplication> sMakeApplication()
+{
+    static int sArgumentCount = 1;
+    static char sName[] = "platform_tests";
+    static char* sArguments[] = {sName, nullptr};
+    return std::make_unique<QCoreApplication>(sArgumentCount, sArguments);
+}
+
+void sCount(void* userData)
+{
+    ++*static_cast<int*>(userData);
+}
+
+TEST_F(MountWatcher, MountsAndUnmountsReachTheWatcherOnTheMainLoop)
+{
+    // A mount namespace of this process's own, so that the mounts reach nobody else.
+    if ((::unshare(CLONE_NEWNS) != 0) || (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0))
+        GTEST_SKIP() << "mounting needs a mount namespace of its own";
+
+    auto application = sMakeApplication();
+    int changes = 0;
+    platform::CMountWatcher watcher(sCount, &changes);
+    ASSERT_TRUE(watcher.isWatching());
+    platform::runMainLoopUntil([] { return false; }, 0.1);
+    EXPECT_EQ(changes, 0);
+
+    std::string mountPoint = pathOf("volume");
+    std::filesystem::create_directory(mountPoint);
+    ASSERT_EQ(::mount("none", mountPoint.c_str(), "tmpfs", 0, nullptr), 0);
+    EXPECT_TRUE(platform::runMainLoopUntil([&] { return changes == 1; }, 5.0));
+    platform::runMainLoopUntil([] { return false; }, 0.1);
+    EXPECT_EQ(changes, 1);
+
+    ASSERT_EQ(::umount(mountPoint.c_str()), 0);
+    EXPECT_TRUE(platform::runMainLoopUntil([&] { return changes == 2; }, 5.0));
+}
+
+TEST_F(MountWatcher, AWatcherWithoutAMountTableStaysSilent)
+{
+    auto application = sMakeApplication();
+    platform::CMountWatcher::setMountTablePath(pathOf("no-such-table").c_str());
+    int changes = 0;
+    platform::CMountWatcher watcher(sCount, &changes);
+    platform::CMountWatcher::setMountTablePath("/proc/self/mountinfo");
+    EXPECT_FALSE(watcher.isWatching());
+    platform::runMainLoopUntil([] { return false; }, 0.05);
+    EXPECT_EQ(changes, 0);
+}
+
+} // namespace
