@@ -1,5 +1,5 @@
 #include "platform/PropertyListData.h"
-#include "platform/UnicodeUnits.h"
+#include "platform/XMLText.h"
 
 #include "platform/XMLReader.h"
 
@@ -393,7 +393,7 @@ public:
         case EPLType::kString:
             indent(depth);
             mXML += "<string>";
-            writeText(static_cast<const CPLString&>(value).getText());
+            appendXMLText(mXML, static_cast<const CPLString&>(value).getText());
             mXML += "</string>\n";
             return true;
         case EPLType::kData: {
@@ -424,27 +424,6 @@ public:
 
 private:
     void indent(UInt32 depth) { mXML.append(depth, '\t'); }
-
-    // Escapes markup and carriage returns (which a reader would turn into line feeds). Characters that an
-    // XML document cannot hold at all are written as U+FFFD, so that the list stays readable.
-    void writeText(const std::u16string& text)
-    {
-        for (size_t index = 0; index < text.size();) {
-            UInt32 c = nextCodePoint(text, index);
-            if (c == '&')
-                mXML += "&amp;";
-            else if (c == '<')
-                mXML += "&lt;";
-            else if (c == '>')
-                mXML += "&gt;";
-            else if (c == '\r')
-                mXML += "&#13;";
-            else if (((c < 0x20) && (c != '\t') && (c != '\n')) || (c == 0xFFFE) || (c == 0xFFFF))
-                appendUTF8(mXML, 0xFFFD);
-            else
-                appendUTF8(mXML, c);
-        }
-    }
 
     bool writeArray(const CPLArray& array, UInt32 depth)
     {
@@ -479,7 +458,7 @@ private:
         for (const CPLDictionary::SEntry& entry : dictionary.getEntries()) {
             indent(depth + 1);
             mXML += "<key>";
-            writeText(entry.mKey->getText());
+            appendXMLText(mXML, entry.mKey->getText());
             mXML += "</key>\n";
             const CPLValue* value = static_cast<const CPLValue*>(entry.mValue);
             if ((value == nullptr) || !writeValue(*value, depth + 1))

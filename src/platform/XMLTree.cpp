@@ -1,5 +1,5 @@
 #include "platform/XMLTree.h"
-#include "platform/UnicodeUnits.h"
+#include "platform/XMLText.h"
 
 #include "platform/TextServices.h"
 #include "platform/XMLReader.h"
@@ -196,7 +196,7 @@ public:
             break;
         case EXMLNodeType::kText:
         case EXMLNodeType::kWhitespace:
-            writeText(node.getString(), false);
+            appendXMLText(mXML, node.getString());
             break;
         case EXMLNodeType::kCDATASection:
             writeCDATASection(node.getString());
@@ -279,7 +279,7 @@ private:
         if (value != nullptr) {
             switch (value->getType()) {
             case EPLType::kString:
-                writeText(static_cast<const CPLString*>(value)->getText(), true);
+                appendXMLText(mXML, static_cast<const CPLString*>(value)->getText(), true);
                 break;
             case EPLType::kBoolean:
                 mXML += static_cast<const CPLBoolean*>(value)->getValue() ? "true" : "false";
@@ -301,31 +301,6 @@ private:
         mXML += '"';
     }
 
-    // Markup characters as references; in attribute values also quotes and the white space that a reader
-    // would normalise.
-    void writeText(const std::u16string& text, bool isAttributeValue)
-    {
-        for (size_t index = 0; index < text.size();) {
-            UInt32 c = nextCodePoint(text, index);
-            if (c == '&')
-                mXML += "&amp;";
-            else if (c == '<')
-                mXML += "&lt;";
-            else if (c == '>')
-                mXML += "&gt;";
-            else if (c == '\r')
-                mXML += "&#13;";
-            else if (isAttributeValue && (c == '"'))
-                mXML += "&quot;";
-            else if (isAttributeValue && (c == '\n'))
-                mXML += "&#10;";
-            else if (isAttributeValue && (c == '\t'))
-                mXML += "&#9;";
-            else
-                appendCharacter(c);
-        }
-    }
-
     // "]]>" cannot stand inside a section: it is split over two.
     void writeCDATASection(const std::u16string& text)
     {
@@ -343,14 +318,7 @@ private:
     void writeUnits(const std::u16string& text)
     {
         for (size_t index = 0; index < text.size();)
-            appendCharacter(nextCodePoint(text, index));
-    }
-
-    void appendCharacter(UInt32 c)
-    {
-        if (((c < 0x20) && (c != '\t') && (c != '\n') && (c != '\r')) || (c == 0xFFFE) || (c == 0xFFFF))
-            c = 0xFFFD;
-        appendUTF8(mXML, c);
+            appendXMLCharacter(mXML, nextCodePoint(text, index));
     }
 
     std::string& mXML;
