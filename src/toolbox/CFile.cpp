@@ -1,9 +1,9 @@
 #include "toolbox/CFile.h"
 
 #include "toolbox/CLogFile.h"
+#include "toolbox/PathReports.h"
 #include "toolbox/ReferenceCountable.h"
 
-#include <cerrno>
 #include <cstdio>
 
 #include <sys/stat.h>
@@ -96,12 +96,8 @@ ResultCode CFile::rename(const CString& newName)
                                   ? CFilesystemPath(newName, CFilesystemPath::kStylePOSIX)
                                   : path.getParent().appendingComponent(newName);
     std::string newText = newPath.getString(CFilesystemPath::kStylePOSIX).getUTF8String();
-    if (::rename(sPOSIXPath(*this).c_str(), newText.c_str()) != 0) {
-        ResultCode result = makePOSIXResultCode(errno);
-        LogErrorCode(result, CString("renaming file"));
-        logPath(CString::mSpaceX4);
-        return result;
-    }
+    if (::rename(sPOSIXPath(*this).c_str(), newText.c_str()) != 0)
+        return ReportPathErrno(*this, "renaming file");
 
     mInternals = mInternals->prepareForWrite();
     mInternals->mPath = newPath;
@@ -112,9 +108,7 @@ UInt64 CFile::getSize() const
 {
     struct stat status;
     if (::stat(sPOSIXPath(*this).c_str(), &status) != 0) {
-        ResultCode result = makePOSIXResultCode(errno);
-        LogErrorCode(result, CString("getting size"));
-        logPath(CString::mSpaceX4);
+        ReportPathErrno(*this, "getting size");
         return 0;
     }
     return UInt64(status.st_size);
@@ -122,12 +116,8 @@ UInt64 CFile::getSize() const
 
 ResultCode CFile::remove() const
 {
-    if (::unlink(sPOSIXPath(*this).c_str()) != 0) {
-        ResultCode result = makePOSIXResultCode(errno);
-        LogErrorCode(result, CString("removing file"));
-        logPath(CString::mSpaceX4);
-        return result;
-    }
+    if (::unlink(sPOSIXPath(*this).c_str()) != 0)
+        return ReportPathErrno(*this, "removing file");
     return kNoError;
 }
 
@@ -146,21 +136,13 @@ ResultCode CFile::setLocked(bool locked) const
 {
     std::string path = sPOSIXPath(*this);
     struct stat status;
-    if (::stat(path.c_str(), &status) != 0) {
-        ResultCode result = makePOSIXResultCode(errno);
-        LogErrorCode(result, CString("getting flags when setting locked"));
-        logPath(CString::mSpaceX4);
-        return result;
-    }
+    if (::stat(path.c_str(), &status) != 0)
+        return ReportPathErrno(*this, "getting flags when setting locked");
 
     mode_t mode = status.st_mode & 07777;
     mode = locked ? (mode & ~mode_t(S_IWUSR)) : (mode | S_IWUSR);
-    if (::chmod(path.c_str(), mode) != 0) {
-        ResultCode result = makePOSIXResultCode(errno);
-        LogErrorCode(result, CString("setting locked"));
-        logPath(CString::mSpaceX4);
-        return result;
-    }
+    if (::chmod(path.c_str(), mode) != 0)
+        return ReportPathErrno(*this, "setting locked");
     return kNoError;
 }
 
@@ -172,11 +154,7 @@ UInt16 CFile::getPermissions() const
 
 ResultCode CFile::setPermissions(UInt16 mode) const
 {
-    if (::chmod(sPOSIXPath(*this).c_str(), mode_t(mode)) != 0) {
-        ResultCode result = makePOSIXResultCode(errno);
-        LogErrorCode(result, CString("setting permissions"));
-        logPath(CString::mSpaceX4);
-        return result;
-    }
+    if (::chmod(sPOSIXPath(*this).c_str(), mode_t(mode)) != 0)
+        return ReportPathErrno(*this, "setting permissions");
     return kNoError;
 }

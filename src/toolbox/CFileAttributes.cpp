@@ -3,6 +3,7 @@
 
 #include "platform/FileAttributes.h"
 #include "toolbox/CLogFile.h"
+#include "toolbox/PathReports.h"
 
 #include <cstdio>
 #include <cstring>
@@ -26,8 +27,7 @@ Float64 CFile::getCreationDate() const
     double date;
     int error;
     if (!platform::getCreationDate(sPOSIXPath(*this).c_str(), date, error)) {
-        LogErrorCode(makePOSIXResultCode(error), CString("getting creation date"));
-        logPath(CString::mSpaceX4);
+        ReportPathError(*this, makePOSIXResultCode(error), "getting creation date");
         return 0.0;
     }
     return date;
@@ -38,8 +38,7 @@ Float64 CFile::getModificationDate() const
     double date;
     int error;
     if (!platform::getModificationDate(sPOSIXPath(*this).c_str(), date, error)) {
-        LogErrorCode(makePOSIXResultCode(error), CString("getting modification date"));
-        logPath(CString::mSpaceX4);
+        ReportPathError(*this, makePOSIXResultCode(error), "getting modification date");
         return 0.0;
     }
     return date;

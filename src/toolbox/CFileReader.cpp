@@ -1,8 +1,8 @@
 #include "toolbox/CFileReader.h"
 
-#include "platform/FileDescriptors.h"
 #include "toolbox/CLogFile.h"
 #include "toolbox/FilePosition.h"
+#include "toolbox/PathReports.h"
 #include "toolbox/ReferenceCountable.h"
 
 #include <cerrno>
@@ -13,44 +13,18 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-class CFileReaderInternals : public TCopyOnWriteReferenceCountable<CFileReaderInternals>
+class CFileReaderInternals : public TCopyOnWriteReferenceCountable<CFileReaderInternals>, public SFileHandles
 {
 public:
     CFileReaderInternals(const CFile& file) : mFile(file) {}
     // A private copy is made to be opened on its own: it shares nothing open with the original.
     CFileReaderInternals(const CFileReaderInternals& other)
-        : TCopyOnWriteReferenceCountable<CFileReaderInternals>(), mFile(other.mFile)
+        : TCopyOnWriteReferenceCountable<CFileReaderInternals>(), SFileHandles(), mFile(other.mFile)
     {
     }
     ~CFileReaderInternals() override { close(); }
 
-    void closeStream()
-    {
-        if (mStream != nullptr)
-            std::fclose(mStream);
-        mStream = nullptr;
-    }
-    void closeDescriptor()
-    {
-        if (mDescriptor >= 0)
-            ::close(mDescriptor);
-        mDescriptor = -1;
-    }
-    void close()
-    {
-        closeStream();
-        closeDescriptor();
-    }
-
-    void report(ResultCode result, const char* what, const char* function, UInt32 line) const
-    {
-        logErrorCode(result, CString(what), __FILE__, function, line);
-        mFile.logPath(CString::mSpaceX4);
-    }
-
     CFile mFile;
-    std::FILE* mStream = nullptr;
-    int mDescriptor = -1;
 };
 
 class CFileMemoryMapInternals : public TReferenceCountable<CFileMemoryMapInternals>
@@ -73,7 +47,7 @@ public:
     UInt64 mLength;
 };
 
-#define ReportFailure(internals, result, what) (internals)->report(result, what, __func__, __LINE__)
+#define ReportFailure(internals, result, what) ReportPathError((internals)->mFile, result, what)
 
 // CFileMemoryMap
 
@@ -131,27 +105,12 @@ ResultCode CFileReader::open(bool buffered)
     mInternals = mInternals->prepareForWrite();
     std::string path = mInternals->mFile.getPath().getString(CFilesystemPath::kStylePOSIX).getUTF8String();
 
-    if (buffered) {
-        mInternals->closeDescriptor();
-        if (mInternals->mStream != nullptr)
-            return setPos(kFilePositionModeFromStart, 0);
-        mInternals->mStream = std::fopen(path.c_str(), "rbe");
-        if (mInternals->mStream == nullptr) {
-            ResultCode result = makePOSIXResultCode(errno);
-            ReportFailure(mInternals, result, "opening buffered");
-            return result;
-        }
-        return kNoError;
-    }
-
-    mInternals->closeStream();
-    if (mInternals->mDescriptor >= 0)
+    if (mInternals->keepOnly(buffered))
         return setPos(kFilePositionModeFromStart, 0);
-    int error = 0;
-    mInternals->mDescriptor = platform::openFile(path.c_str(), O_RDONLY, 0, true, error);
-    if (mInternals->mDescriptor < 0) {
+    int error = mInternals->open(path, buffered, "rbe", O_RDONLY, 0, true);
+    if (error != 0) {
         ResultCode result = makePOSIXResultCode(error);
-        ReportFailure(mInternals, result, "opening unbuffered");
+        ReportFailure(mInternals, result, buffered ? "opening buffered" : "opening unbuffered");
         return result;
     }
     return kNoError;

@@ -1,8 +1,8 @@
 #include "toolbox/CFileWriter.h"
 
-#include "platform/FileDescriptors.h"
 #include "toolbox/CLogFile.h"
 #include "toolbox/FilePosition.h"
+#include "toolbox/PathReports.h"
 #include "toolbox/ReferenceCountable.h"
 
 #include <cerrno>
@@ -12,7 +12,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-class CFileWriterInternals : public TReferenceCountable<CFileWriterInternals>
+class CFileWriterInternals : public TReferenceCountable<CFileWriterInternals>, public SFileHandles
 {
 public:
     CFileWriterInternals(const CFile& file) : mFile(file) {}
@@ -24,38 +24,11 @@ public:
             mFile.remove();
     }
 
-    bool isOpen() const { return (mStream != nullptr) || (mDescriptor >= 0); }
-    void closeStream()
-    {
-        if (mStream != nullptr)
-            std::fclose(mStream);
-        mStream = nullptr;
-    }
-    void closeDescriptor()
-    {
-        if (mDescriptor >= 0)
-            ::close(mDescriptor);
-        mDescriptor = -1;
-    }
-    void close()
-    {
-        closeStream();
-        closeDescriptor();
-    }
-
-    void report(ResultCode result, const char* what, const char* function, UInt32 line) const
-    {
-        logErrorCode(result, CString(what), __FILE__, function, line);
-        mFile.logPath(CString::mSpaceX4);
-    }
-
     CFile mFile;
     bool mRemoveUnlessClosed = false;
-    std::FILE* mStream = nullptr;
-    int mDescriptor = -1;
 };
 
-#define ReportFailure(result, what) mInternals->report(result, what, __func__, __LINE__)
+#define ReportFailure(result, what) ReportPathError(mInternals->mFile, result, what)
 
 CFileWriter::CFileWriter(const CFile& file) : mInternals(new CFileWriterInternals(file)) {}
 
@@ -79,28 +52,13 @@ ResultCode CFileWriter::open(bool append, bool buffered, bool removeUnlessClosed
     mInternals->mRemoveUnlessClosed = removeUnlessClosed;
     std::string path = mInternals->mFile.getPath().getString(CFilesystemPath::kStylePOSIX).getUTF8String();
 
-    if (buffered) {
-        mInternals->closeDescriptor();
-        if (mInternals->mStream != nullptr)
-            return setPos(kFilePositionModeFromStart, 0);
-        mInternals->mStream = std::fopen(path.c_str(), append ? "ab+e" : "wbe");
-        if (mInternals->mStream == nullptr) {
-            ResultCode result = makePOSIXResultCode(errno);
-            ReportFailure(result, "opening buffered");
-            return result;
-        }
-        return kNoError;
-    }
-
-    mInternals->closeStream();
-    if (mInternals->mDescriptor >= 0)
+    if (mInternals->keepOnly(buffered))
         return setPos(kFilePositionModeFromStart, 0);
     int flags = append ? (O_RDWR | O_APPEND | O_CREAT) : (O_RDWR | O_CREAT | O_EXCL);
-    int error = 0;
-    mInternals->mDescriptor = platform::openFile(path.c_str(), flags, 0644, append, error);
-    if (mInternals->mDescriptor < 0) {
+    int error = mInternals->open(path, buffered, append ? "ab+e" : "wbe", flags, 0644, append);
+    if (error != 0) {
         ResultCode result = makePOSIXResultCode(error);
-        ReportFailure(result, "opening unbuffered");
+        ReportFailure(result, buffered ? "opening buffered" : "opening unbuffered");
         return result;
     }
     return kNoError;

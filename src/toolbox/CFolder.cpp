@@ -1,9 +1,9 @@
 #include "toolbox/CFolder.h"
 
 #include "toolbox/CLogFile.h"
+#include "toolbox/PathReports.h"
 #include "toolbox/ReferenceCountable.h"
 
-#include <cerrno>
 #include <cstdio>
 
 #include <sys/stat.h>
@@ -85,12 +85,8 @@ void CFolder::logPath(const CString& indent) const
 
 ResultCode CFolder::create() const
 {
-    if (::mkdir(sPOSIXPath(*this).c_str(), 0777) != 0) {
-        ResultCode result = makePOSIXResultCode(errno);
-        LogErrorCode(result, CString("creating"));
-        logPath(CString::mSpaceX4);
-        return result;
-    }
+    if (::mkdir(sPOSIXPath(*this).c_str(), 0777) != 0)
+        return ReportPathErrno(*this, "creating");
     return kNoError;
 }
 
@@ -102,12 +98,8 @@ ResultCode CFolder::rename(const CString& newName)
                                   ? CFilesystemPath(newName, CFilesystemPath::kStylePOSIX)
                                   : path.getParent().appendingComponent(newName);
     std::string newText = newPath.getString(CFilesystemPath::kStylePOSIX).getUTF8String();
-    if (::rename(sPOSIXPath(*this).c_str(), newText.c_str()) != 0) {
-        ResultCode result = makePOSIXResultCode(errno);
-        LogErrorCode(result, CString("renaming"));
-        logPath(CString::mSpaceX4);
-        return result;
-    }
+    if (::rename(sPOSIXPath(*this).c_str(), newText.c_str()) != 0)
+        return ReportPathErrno(*this, "renaming");
 
     mInternals = mInternals->prepareForWrite();
     mInternals->mPath = newPath;
@@ -116,12 +108,8 @@ ResultCode CFolder::rename(const CString& newName)
 
 ResultCode CFolder::remove() const
 {
-    if (::rmdir(sPOSIXPath(*this).c_str()) != 0) {
-        ResultCode result = makePOSIXResultCode(errno);
-        LogErrorCode(result, CString("removing"));
-        logPath(CString::mSpaceX4);
-        return result;
-    }
+    if (::rmdir(sPOSIXPath(*this).c_str()) != 0)
+        return ReportPathErrno(*this, "removing");
     return kNoError;
 }
 
