@@ -5,8 +5,10 @@
 #include "toolbox/CLogFile.h"
 #include "toolbox/CString.h"
 
-#include "FrameworkTestSupport.h"
+#include "../LogCapture.h"
+#include "../TemporaryFolder.h"
 #include "../toolbox/LogTestSupport.h"
+#include "FrameworkTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +17,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <future>
 #include <mutex>
@@ -34,32 +35,6 @@ std::string sText(const CString& text)
 {
     return text.getUTF8String();
 }
-
-// A folder of the test's own, removed with it.
-class CScratchFolder
-{
-public:
-    CScratchFolder()
-    {
-        char path[] = "/tmp/brindlewood-application-XXXXXX";
-        if (mkdtemp(path) != nullptr)
-            mPath = path;
-    }
-    ~CScratchFolder()
-    {
-        if (!mPath.empty())
-            std::filesystem::remove_all(mPath);
-    }
-    const std::string& getPath() const { return mPath; }
-
-    void addFile(const std::string& name, const std::string& contents = "x") const
-    {
-        std::ofstream(mPath + "/" + name) << contents;
-    }
-
-private:
-    std::string mPath;
-};
 
 // What reached the interface hooks. The log window's reporters may be called on other threads.
 struct SShownAlert
@@ -110,16 +85,17 @@ SApplicationInterfaceHooks sRecordingHooks()
     return hooks;
 }
 
-// One application object with recording hooks; the resources are a scratch folder. Process-wide settings
+// One application object with recording hooks; the resources are the test's folder. Process-wide settings
 // go back to their start values afterwards.
-class Application : public testing::Test
+class Application : public CTestFolderFixture
 {
 protected:
     void SetUp() override
     {
+        CTestFolderFixture::SetUp();
         sRecord = &mRecord;
         CMacOSApplication::setInterfaceHooks(sRecordingHooks());
-        platform::setResourceFolderPath(mResources.getPath());
+        platform::setResourceFolderPath(mFolder);
         mApplication = new CHYApplication;
     }
     void TearDown() override
@@ -130,10 +106,10 @@ protected:
         CHYApplication::setAlertMode(CHYApplication::kAlertModeAlert);
         setSuppressErrorAlerts(false);
         sRecord = nullptr;
+        CTestFolderFixture::TearDown();
     }
 
     SInterfaceRecord mRecord;
-    CScratchFolder mResources;
     CHYApplication* mApplication = nullptr;
 };
 
@@ -234,10 +210,7 @@ TEST(ApplicationDeathTest, StartLogOpensANewLogInTheLogsFolderAndWritesTheSystem
         return (getLogFile() != nullptr) && (sText(getLogFile()->getFile().getPath().getString()) == logPath);
     });
 
-    std::ifstream stream(logPath);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(stream, line);)
-        lines.push_back(line);
+    std::vector<std::string> lines = logtest::readLines(logPath);
     ASSERT_EQ(lines.size(), 8u);
     EXPECT_TRUE(lines[0].ends_with(" Product: Test App 2.0")) << lines[0];
     EXPECT_TRUE(lines[1].ends_with(" System Info")) << lines[1];
@@ -264,20 +237,20 @@ TEST_F(Application, RoutesWarningsAndErrorsByTheAlertMode)
         {true, CHYApplication::kAlertModeAlert, true, 0, 0, 0},
         {true, CHYApplication::kAlertModeLogWindow, true, 0, 0, 0},
     };
-    std::string iconPath = mResources.getPath() + "/BR.png";
+    std::string iconPath = pathOf("BR.png");
     for (const SCase& c : cases) {
         SCOPED_TRACE(testing::Message()
                      << "suppressed " << c.suppressed << ", mode " << c.mode << ", icon " << c.iconPresent);
         std::filesystem::remove(iconPath);
         if (c.iconPresent)
-            mResources.addFile("BR.png");
+            makeFile("BR.png", "x");
         setSuppressErrorAlerts(c.suppressed);
         CHYApplication::setAlertMode(c.mode);
         mRecord.mAlerts.clear();
         mRecord.mLogWindowWarnings.clear();
         mRecord.mLogWindowErrors.clear();
 
-        CCapturedOutput output;
+        CLogCapture output;
         logWarning(CString("low disk space"), CString("checking"), "/src/A.cpp", "check", 5);
         logError(CString("no such file"), CString("opening"), "/src/B.cpp", "open", 7);
         std::string written = output.take();
@@ -311,8 +284,8 @@ TEST_F(Application, RoutesWarningsAndErrorsByTheAlertMode)
 
 TEST_F(Application, AnAlertFromAnotherThreadGoesToTheMainThreadWithoutWaiting)
 {
-    mResources.addFile("BR.png");
-    CCapturedOutput output;
+    makeFile("BR.png", "x");
+    CLogCapture output;
 
     // The main thread waits for the worker without running its loop, as a caller blocked on its workers
     // does: an alert that waited for the main thread would never let the worker end.
@@ -350,13 +323,13 @@ TEST_F(Application, ActivatesWithTheOptionsTurnedIntoThePlatformOnes)
 
 TEST_F(Application, FindsResourcesBesideTheExecutable)
 {
-    mResources.addFile("Bin.png");
-    std::filesystem::create_directory(mResources.getPath() + "/Strings");
+    makeFile("Bin.png", "x");
+    makeFolder("Strings");
 
     CFileX file = CMacOSApplication::getResourceFile(CString("Bin.png"));
-    EXPECT_EQ(sText(file.getURL().getFilesystemPath()), mResources.getPath() + "/Bin.png");
+    EXPECT_EQ(sText(file.getURL().getFilesystemPath()), pathOf("Bin.png"));
     CFolderX folder = CMacOSApplication::getResourceFolder(CString("Strings"));
-    EXPECT_EQ(sText(folder.getPath()), mResources.getPath() + "/Strings");
+    EXPECT_EQ(sText(folder.getPath()), pathOf("Strings"));
 
     // What isn't there gives the placeholder file and the default folder.
     CFileX missingFile = CMacOSApplication::getResourceFile(CString("Missing.png"));
@@ -420,8 +393,8 @@ TEST_F(Application, LoadsLibrariesAndLogsWhyOneCouldNotBeLoaded)
     ASSERT_NE(bundle, nullptr);
     EXPECT_NE(CMacOSApplication::getFunctionPointerForName(bundle, CString("sin")), nullptr);
 
-    mResources.addFile("not-a-library.so", "text");
-    std::string notALibrary = mResources.getPath() + "/not-a-library.so";
+    makeFile("not-a-library.so", "text");
+    std::string notALibrary = pathOf("not-a-library.so");
     struct SCase
     {
         std::function<CDynLib*()> load;
@@ -440,7 +413,7 @@ TEST_F(Application, LoadsLibrariesAndLogsWhyOneCouldNotBeLoaded)
          "error \"Could not locate Plug-Ins folder in main bundle\", in loadBundle()"},
     };
     for (const SCase& c : cases) {
-        CCapturedOutput output;
+        CLogCapture output;
         EXPECT_EQ(c.load(), nullptr) << c.line;
         std::string written = output.take();
         EXPECT_NE(written.find(c.line), std::string::npos) << written;

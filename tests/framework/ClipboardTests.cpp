@@ -1,3 +1,4 @@
+#include "../LogCapture.h"
 #include "FrameworkTestSupport.h"
 #include "framework/CClipboard.h"
 
@@ -9,8 +10,6 @@
 #include <atomic>
 #include <string>
 #include <thread>
-
-using frameworktest::CCapturedOutput;
 
 namespace {
 
@@ -42,7 +41,7 @@ TEST(Clipboard, GivesBackWhatWasPutUnderAConformingType)
         SCOPED_TRACE(std::string(c.flavour) + " as " + c.type);
         ASSERT_EQ(putDataOnClipboard(CData(bytes.data(), UInt32(bytes.size())), CString(c.flavour)),
                   kNoError);
-        CCapturedOutput output;
+        CLogCapture output;
         CData data = getClipboardDataForUTI(CString(c.type));
         EXPECT_EQ(sText(data), c.found ? bytes : std::string());
         EXPECT_EQ(output.take(), "");

@@ -2,6 +2,7 @@
 #include "framework/CEventHandlerBridge.h"
 #include "toolbox/CString.h"
 
+#include "../LogCapture.h"
 #include "FrameworkTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -60,7 +61,7 @@ TEST(Event, ParametersComeBackOnlyWithTheirTypeAndSize)
     };
     for (const SMismatch& m : mismatches) {
         UInt64 output = 0x5555555555555555ull;
-        CCapturedOutput captured;
+        CLogCapture captured;
         EXPECT_EQ(event.getParameter(m.key, m.type, m.size, &output), kEventGetParameterError);
         std::string log = captured.take();
         EXPECT_EQ(output, 0x5555555555555555ull);
@@ -69,7 +70,7 @@ TEST(Event, ParametersComeBackOnlyWithTheirTypeAndSize)
             << log;
         EXPECT_EQ(log.find("getting event parameter"), log.rfind("getting event parameter")) << log;
     }
-    CCapturedOutput captured;
+    CLogCapture captured;
     EXPECT_EQ(event.getObjectParameter('magn'), nullptr);
     EXPECT_EQ(event.getParameterSize('none'), 0u);
     EXPECT_FALSE(event.hasParameter('none'));

@@ -6,37 +6,20 @@
 #include "framework/CFileX.h"
 #include "framework/CFolderX.h"
 
+#include "../LogCapture.h"
+#include "../TemporaryFolder.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
-class CScratchFolderTest : public testing::Test
+class CScratchFolderTest : public CTestFolderFixture
 {
 protected:
-    void SetUp() override
-    {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern =
-            std::string((base != nullptr) && (*base != 0) ? base : "/tmp") + "/brindlewood-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        mFolder = pattern;
-    }
-    void TearDown() override
-    {
-        std::error_code error;
-        std::filesystem::permissions(mFolder, std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, error);
-        std::filesystem::remove_all(mFolder, error);
-    }
-
-    std::string pathOf(const std::string& name) const { return mFolder + "/" + name; }
     CURLX urlOf(const std::string& name, bool isDirectory = false) const
     {
         return CURLX(CString(pathOf(name)), isDirectory, CURLX::kPathStylePOSIX);
@@ -44,17 +27,6 @@ protected:
     CFileX fileOf(const std::string& name) const { return CFileX(urlOf(name)); }
     CFolderX folderOf(const std::string& name) const { return CFolderX(urlOf(name, true)); }
 
-    void makeFile(const std::string& name, const std::string& contents) const
-    {
-        std::ofstream stream(pathOf(name), std::ios::binary | std::ios::trunc);
-        stream << contents;
-    }
-    void makeFolder(const std::string& name) const { std::filesystem::create_directories(pathOf(name)); }
-    std::string contentsOf(const std::string& name) const
-    {
-        std::ifstream stream(pathOf(name), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
-    }
     bool existsItem(const std::string& name) const
     {
         struct stat status;
@@ -73,28 +45,6 @@ protected:
         std::filesystem::remove(pathOf(".probe"));
         return keeps;
     }
-
-    std::string mFolder;
-};
-
-// Captures what the log writes while a block runs (without a current log, lines go to standard output).
-class CLogCapture
-{
-public:
-    CLogCapture() { testing::internal::CaptureStdout(); }
-    ~CLogCapture()
-    {
-        if (!mTaken)
-            testing::internal::GetCapturedStdout();
-    }
-    std::string take()
-    {
-        mTaken = true;
-        return testing::internal::GetCapturedStdout();
-    }
-
-private:
-    bool mTaken = false;
 };
 
 inline size_t countOf(const std::string& text, const std::string& part)

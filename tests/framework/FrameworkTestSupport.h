@@ -57,24 +57,4 @@ public:
     UInt64 mResult = 0;
 };
 
-// Standard output written while the object lives; the log writes there while no log file is set.
-class CCapturedOutput
-{
-public:
-    CCapturedOutput() { testing::internal::CaptureStdout(); }
-    ~CCapturedOutput()
-    {
-        if (!mTaken)
-            testing::internal::GetCapturedStdout();
-    }
-    std::string take()
-    {
-        mTaken = true;
-        return testing::internal::GetCapturedStdout();
-    }
-
-private:
-    bool mTaken = false;
-};
-
 } // namespace frameworktest

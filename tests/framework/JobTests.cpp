@@ -4,6 +4,7 @@
 #include "toolbox/CString.h"
 #include "toolbox/Date.h"
 
+#include "../LogCapture.h"
 #include "FrameworkTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -167,7 +168,7 @@ TEST(CooperativeJob, ASecondStartFailsAndAStoppedJobStartsAgain)
     CTestJob job("Twice", CThreadX::kFlagsCooperative);
     ASSERT_EQ(job.start(), kNoError);
     {
-        CCapturedOutput captured;
+        CLogCapture captured;
         EXPECT_EQ(job.start(), kThreadAlreadyRunningError);
         std::string log = captured.take();
         EXPECT_NE(log.find("\"thread already running\" when starting co-op thread"), std::string::npos)
@@ -316,7 +317,7 @@ TEST(ThreadJob, AFailedThreadCreationPostsTheFinishedEvent)
     CJobListener listener;
     CTestJob job("Unborn", CThreadX::kFlagsPostEvents, &listener);
     sNextThreadCreationError = EAGAIN;
-    CCapturedOutput captured;
+    CLogCapture captured;
     EXPECT_EQ(job.start(), makePOSIXResultCode(EAGAIN));
     std::string log = captured.take();
     EXPECT_NE(log.find("when creating pthread"), std::string::npos) << log;

@@ -1,3 +1,4 @@
+#include "../LogCapture.h"
 #include "../NetworkTestServers.h"
 #include "FrameworkTestSupport.h"
 #include "framework/CDictionaryX.h"
@@ -13,7 +14,6 @@
 #include <string>
 #include <vector>
 
-using frameworktest::CCapturedOutput;
 using frameworktest::runUntil;
 using namespace std::chrono_literals;
 
@@ -167,7 +167,7 @@ TEST_F(HTTPRequestThread, GetsIntoAFileOnlyASuccessfulNonEmptyBody)
         std::string path = mFolder + "/download.bin";
         std::ofstream(path) << "an earlier download";
         CStreamEventRecorder recorder;
-        CCapturedOutput output;
+        CLogCapture output;
         CHTTPRequestThread job(url(c.path), CHTTPRequestThread::kMethodGet, sFile(path), kStartAndPost,
                                &recorder, CString("Fetching"));
         ASSERT_TRUE(recorder.waitForEnd());
@@ -236,7 +236,7 @@ TEST_F(HTTPRequestThread, ATextWithoutSchemeIsRequestedOverTLS)
 {
     CStreamEventRecorder recorder;
     CData buffer;
-    CCapturedOutput output;
+    CLogCapture output;
     // The local server speaks plain HTTP only, so the secure request fails.
     CHTTPRequestThread job(CString("127.0.0.1:" + std::to_string(mServer->getPort()) + "/bytes/10"),
                            CHTTPRequestThread::kMethodGet, buffer, kStartAndPost, &recorder);
@@ -267,7 +267,7 @@ TEST_F(HTTPRequestThread, ATimeOutIsStatus408)
         SCOPED_TRACE(std::string(c.path) + " with options " + std::to_string(c.options));
         CStreamEventRecorder recorder;
         CData buffer;
-        CCapturedOutput output;
+        CLogCapture output;
         CHTTPRequestThread job(url(c.path), CHTTPRequestThread::kMethodGet, buffer,
                                CThreadX::kFlagsPostEvents | c.options, &recorder);
         job.setTimeoutInterval(1);
@@ -378,7 +378,7 @@ TEST_F(FTPUploadStreamThread, EndsWhenTheLastByteIsSent)
 TEST_F(FTPUploadStreamThread, SendsNoCredentialsWithoutTLS)
 {
     CStreamEventRecorder recorder;
-    CCapturedOutput output;
+    CLogCapture output;
     CFTPUploadStreamThread job(CString(mServer->getURL("ftp", "/secret.up")), CString("user"),
                                CString("secret"), CData("payload", 7), kStartAndPost, &recorder);
     ASSERT_TRUE(recorder.waitForEnd());

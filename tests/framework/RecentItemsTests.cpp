@@ -1,3 +1,4 @@
+#include "../LogCapture.h"
 #include "../PreferencesTestSupport.h"
 #include "DocumentTestSupport.h"
 #include "FrameworkTestSupport.h"
@@ -187,7 +188,7 @@ TEST_F(RecentItems, ItemsThatCanNotBeResolvedAreDropped)
     preference.set("items", TArray<CDictionary>(TNArray<CDictionary>(category)));
     CPreferences::setDictionary(kRecentItemsPref, preference);
 
-    frameworktest::CCapturedOutput output;
+    CLogCapture output;
     EXPECT_EQ(CRecentItemsRegistry::getItemCount(kDocs), 1u);
     EXPECT_EQ(CRecentItemsRegistry::getItemFile(kDocs, 0), kept);
     EXPECT_EQ(output.take(), "");

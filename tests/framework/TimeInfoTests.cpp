@@ -3,6 +3,8 @@
 #include "toolbox/CDictionary.h"
 #include "toolbox/CString.h"
 
+#include "../LogCapture.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -20,26 +22,6 @@ CTimeInfo sParsed(const char* text, UInt32 formatWord)
     time.setTimeFromString(CString(text), formatWord);
     return time;
 }
-
-// The log writes to standard output while no log file is set.
-class CCapturedLog
-{
-public:
-    CCapturedLog() { testing::internal::CaptureStdout(); }
-    ~CCapturedLog()
-    {
-        if (!mTaken)
-            testing::internal::GetCapturedStdout();
-    }
-    std::string take()
-    {
-        mTaken = true;
-        return testing::internal::GetCapturedStdout();
-    }
-
-private:
-    bool mTaken = false;
-};
 
 TEST(TimeInfo, UnitsConvertInSinglePrecision)
 {
@@ -138,7 +120,7 @@ TEST(TimeInfo, ZeroRateConvertsToZeroAndReports)
     dictionary.setSInt64(CString("sampleCount"), 100);
     CTimeInfo time(dictionary);
 
-    CCapturedLog log;
+    CLogCapture log;
     EXPECT_EQ(time.getSecondCount(), 0.0f);
     EXPECT_EQ(time.getFrameCount(), 0);
     std::string lines = log.take();
@@ -148,7 +130,7 @@ TEST(TimeInfo, ZeroRateConvertsToZeroAndReports)
     EXPECT_NE(lines.find("getSecondCount()"), std::string::npos) << lines;
 
     // A zero count with a zero rate is simply 0.
-    CCapturedLog quiet;
+    CLogCapture quiet;
     EXPECT_EQ(CTimeInfo(CTimeInfo::kFormatFrames, 0, 0).getSecondCount(), 0.0f);
     EXPECT_EQ(quiet.take(), "");
 }
@@ -368,7 +350,7 @@ TEST(TimeInfo, MoreThanFourFieldsReadAsZero)
 {
     for (UInt32 format : {3u, 12u, 48u, 50u}) {
         CTimeInfo time(CTimeInfo::kFormatSamples, 500, 100);
-        CCapturedLog log;
+        CLogCapture log;
         time.setTimeFromString(CString("1:2:3:4:5"), format);
         std::string lines = log.take();
         EXPECT_EQ(time.getUnit(), CTimeInfo::kUnitSeconds) << format;

@@ -5,78 +5,30 @@
 
 #include "toolbox/CFile.h"
 
+#include "../LogCapture.h"
+#include "../TemporaryFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
-class CTemporaryFolderTest : public testing::Test
+class CTemporaryFolderTest : public CTestFolderFixture
 {
 protected:
-    void SetUp() override
-    {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern =
-            std::string((base != nullptr) && (*base != 0) ? base : "/tmp") + "/brindlewood-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        mFolder = pattern;
-    }
-    void TearDown() override
-    {
-        std::error_code error;
-        std::filesystem::remove_all(mFolder, error);
-    }
-
-    std::string pathOf(const std::string& name) const { return mFolder + "/" + name; }
     CFile fileOf(const std::string& name) const { return CFile(CFilesystemPath(CString(pathOf(name)))); }
-
-    void makeFile(const std::string& name, const std::string& contents) const
-    {
-        std::ofstream stream(pathOf(name), std::ios::binary | std::ios::trunc);
-        stream << contents;
-    }
-    std::string contentsOf(const std::string& name) const
-    {
-        std::ifstream stream(pathOf(name), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
-    }
     bool existsFile(const std::string& name) const { return std::filesystem::exists(pathOf(name)); }
-    void makeFolder(const std::string& name) const { std::filesystem::create_directories(pathOf(name)); }
     CFolder folderOf(const std::string& name) const
     {
         return CFolder(CFilesystemPath(CString(name.empty() ? mFolder : pathOf(name))));
     }
-
-    std::string mFolder;
-};
-
-// Captures what the log writes while a block runs (without a current log, report lines go to standard
-// output).
-class CLogCapture
-{
-public:
-    CLogCapture() { testing::internal::CaptureStdout(); }
-    ~CLogCapture()
-    {
-        if (!mTaken)
-            testing::internal::GetCapturedStdout();
-    }
-    std::string take()
-    {
-        mTaken = true;
-        return testing::internal::GetCapturedStdout();
-    }
-
-private:
-    bool mTaken = false;
 };
 
 // A failed file operation's report: the error line names the source file, the activity and the function,

@@ -7,10 +7,11 @@
 #include "toolbox/CString.h"
 #include "toolbox/Date.h"
 
+#include "../TemporaryFolder.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -47,18 +48,16 @@ inline const std::string& scratchFolder()
             if (const char* inherited = std::getenv(kVariable))
                 mPath = inherited;
             else {
-                char path[] = "/tmp/brindlewood-tests-XXXXXX";
-                if (mkdtemp(path) != nullptr) {
-                    mPath = path;
-                    mOwned = true;
-                    setenv(kVariable, path, 1);
-                }
+                mPath = makeTemporaryFolder();
+                mOwned = !mPath.empty();
+                if (mOwned)
+                    setenv(kVariable, mPath.c_str(), 1);
             }
         }
         ~SFolder()
         {
             if (mOwned)
-                std::filesystem::remove_all(mPath);
+                removeTemporaryFolder(mPath);
         }
     };
     static SFolder folder;
