@@ -293,6 +293,9 @@ TNArray<CMetadataItemValueCompareInfo>
 CMetadataRegistry::newMetadataItemValueCompareInfos(const CArrayX& rules) const
 {
     TNArray<CMetadataItemValueCompareInfo> compareInfos;
+    // The rules come from files: an array of anything but dictionaries holds no rules.
+    if (rules.getItemType() != CArrayX::kItemTypeDictionary)
+        return compareInfos;
     for (UInt32 i = 0; i < rules.getCount(); i++) {
         CDictionaryX rule = rules.getDictionaryAtIndex(i);
         const CMetadataItem* item = getItem(CMetadataItemValueCompareInfo::getRuleItemID(rule));

@@ -394,6 +394,11 @@ TEST(MetadataRegistry, RulesReadBackFromArchivedDictionaries)
     EXPECT_EQ(written.getDictionaryAtIndex(0).getString(CString("value")).getUTF8String(), "abc");
     EXPECT_EQ(written.getDictionaryAtIndex(1).getUInt32(CString("dataTypeID")), UInt32('TIT2'));
     EXPECT_EQ(registry.newMetadataItemValueCompareInfos(written).getCount(), 2u);
+
+    // A rule list of anything but dictionaries holds no rules.
+    CArrayX texts;
+    texts += CString("TIT2");
+    EXPECT_EQ(registry.newMetadataItemValueCompareInfos(texts).getCount(), 0u);
 }
 
 TEST(MetadataRegistry, SortByValuePutsEmptyTextsLastBothWays)
