@@ -1,0 +1,165 @@
+#include "library/MediaAssetSearchKeys.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> sTexts(const TIArray<CString>& keys)
+{
+    std::vector<std::string> texts;
+    for (UInt32 i = 0; i < keys.getCount(); i++)
+        texts.push_back(keys[i].getUTF8String());
+    return texts;
+}
+
+// The lines the key log wrote, without their time stamps.
+std::vector<std::string> sLoggedLines(const CMASESearchKeys& keys)
+{
+    testing::internal::CaptureStdout();
+    keys.log();
+    std::string output = testing::internal::GetCapturedStdout();
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end = output.find('\n'); end != std::string::npos; end = output.find('\n', start)) {
+        std::string line = output.substr(start, end - start);
+        size_t stampEnd = line.find(": ");
+        lines.push_back((stampEnd == std::string::npos) ? line : line.substr(stampEnd + 2));
+        start = end + 1;
+    }
+    return lines;
+}
+
+bool sContains(const char* text, const char* key)
+{
+    CMASEFoldedText folded;
+    folded.set(CString(text));
+    return folded.contains(CMASEFoldedText::fold(CString(key)));
+}
+
+} // namespace
+
+TEST(MediaAssetSearchKeys, SplitsTheTextIntoIncludeAndExcludeKeys)
+{
+    struct SCase
+    {
+        const char* mText;
+        std::vector<std::string> mInclude;
+        std::vector<std::string> mExclude;
+    };
+    const SCase cases[] = {
+        {"", {}, {}},
+        {"   ", {}, {}},
+        {"drum", {"drum"}, {}},
+        {"Kick  Drum", {"Kick", "Drum"}, {}},
+        {"-loop drum", {"drum"}, {"loop"}},
+        {"hi-fi", {"hi"}, {"fi"}},
+        // A quoted phrase is one include key, even right after a minus.
+        {"-\"snare roll\"", {"snare roll"}, {}},
+        {"\"a-b, c&d\"", {"a-b, c&d"}, {}},
+        // The blank after a lone minus keeps the exclusion; an ampersand ends it.
+        {"- drum", {}, {"drum"}},
+        {"-&drum", {"drum"}, {}},
+        {"-+drum", {"drum"}, {}},
+        {"-,drum", {"drum"}, {}},
+        // A word pending at an opening quote is dropped.
+        {"ab\"cd\"", {"cd"}, {}},
+        {"kick,snare+hat&tom", {"kick", "snare", "hat", "tom"}, {}},
+        {"a--b", {"a"}, {"b"}},
+        {"-a -b c", {"c"}, {"a", "b"}},
+        // An unclosed quote keeps the rest as one key; the empty pair gives nothing.
+        {"\"open phrase", {"open phrase"}, {}},
+        {"\"\" x", {"x"}, {}},
+        // Only the ASCII blank separates; other white space belongs to the word.
+        {"a\tb", {"a\tb"}, {}},
+        {"Café -Über", {"Café"}, {"Über"}},
+    };
+    for (const SCase& c : cases) {
+        CMASESearchKeys keys{CString(c.mText)};
+        EXPECT_EQ(sTexts(keys.getIncludeKeys()), c.mInclude) << c.mText;
+        EXPECT_EQ(sTexts(keys.getExcludeKeys()), c.mExclude) << c.mText;
+        EXPECT_EQ(keys.hasKeys(), !c.mInclude.empty() || !c.mExclude.empty()) << c.mText;
+        EXPECT_EQ(keys.getFoldedIncludeKeys().size(), c.mInclude.size());
+        EXPECT_EQ(keys.getFoldedExcludeKeys().size(), c.mExclude.size());
+    }
+}
+
+TEST(MediaAssetSearchKeys, FoldsKeysOnceKeepingTheKeysThemselves)
+{
+    CMASESearchKeys keys{CString("Drum -LOOP")};
+    EXPECT_EQ(sTexts(keys.getIncludeKeys()), std::vector<std::string>{"Drum"});
+    EXPECT_EQ(keys.getFoldedIncludeKeys()[0], u"drum");
+    EXPECT_EQ(keys.getFoldedExcludeKeys()[0], u"loop");
+}
+
+TEST(MediaAssetSearchKeys, LogsTheKeys)
+{
+    struct SCase
+    {
+        const char* mText;
+        std::vector<std::string> mLines;
+    };
+    const SCase cases[] = {
+        {"", {"No include or exclude keys"}},
+        {"kick \"snare roll\"", {"Include keys: \"kick\", \"snare roll\"", "No exclude keys"}},
+        {"-loop -fx", {"No include keys", "Exclude keys: \"loop\", \"fx\""}},
+        {"drum -loop", {"Include keys: \"drum\"", "Exclude keys: \"loop\""}},
+    };
+    for (const SCase& c : cases)
+        EXPECT_EQ(sLoggedLines(CMASESearchKeys(CString(c.mText))), c.mLines) << c.mText;
+}
+
+TEST(MediaAssetSearchKeys, MatchesFoldedTextsIgnoringCaseAndSpelling)
+{
+    struct SCase
+    {
+        const char* mText;
+        const char* mKey;
+        bool mFound;
+        // Whether the collated search of the text value agrees (it matches no expansions).
+        bool mAsCollated = true;
+    };
+    const SCase cases[] = {
+        {"Big Drum Loop", "drum", true},
+        {"big drum loop", "DRUM", true},
+        {"Drums", "drum", true},
+        {"Dru", "drum", false},
+        {"", "drum", false},
+        {"drum", "", false},
+        // Composed and decomposed spellings of the same character.
+        {"Caf\xC3\xA9", "cafe\xCC\x81", true},
+        {"Cafe\xCC\x81", "CAF\xC3\x89", true},
+        // A base letter alone does not match the accented letter.
+        {"Caf\xC3\xA9", "cafe", false},
+        {"Caf\xC3\xA9s", "cafe", false},
+        {"Cafe\xCC\x81 cafe", "cafe", true},
+        // Full case folding.
+        {"Stra\xC3\x9F"
+         "e",
+         "STRASSE", true, false},
+        {"\xCE\xA3\xCE\x99\xCE\x93\xCE\x9C\xCE\x91", "\xCF\x83\xCE\xB9\xCE\xB3", true},
+        // Texts outside the Basic Multilingual Plane.
+        {"\xF0\x9D\x90\x80 note", "NOTE", true},
+    };
+    for (const SCase& c : cases) {
+        EXPECT_EQ(sContains(c.mText, c.mKey), c.mFound) << c.mText << " / " << c.mKey;
+        // The same answer as the localized, case-insensitive, non-literal comparison of the text value.
+        if ((*c.mKey != 0) && c.mAsCollated) {
+            EXPECT_EQ(CString(c.mText).contains(CString(c.mKey), CString::kCompareFlagsSearch), c.mFound)
+                << c.mText << " / " << c.mKey;
+        }
+    }
+}
+
+TEST(MediaAssetSearchKeys, FoldedTextIsReusedForTextAfterText)
+{
+    CMASEFoldedText folded;
+    folded.set(CString("Caf\xC3\xA9 Noir"));
+    EXPECT_TRUE(folded.contains(u"noir"));
+    folded.set(CString("Kick"));
+    EXPECT_EQ(folded.getUnits(), u"kick");
+    EXPECT_FALSE(folded.contains(u"noir"));
+    EXPECT_FALSE(folded.contains(CMASEFoldedText::fold(CString("Caf\xC3\xA9"))));
+}
