@@ -1,3 +1,5 @@
+#include "../LogCapture.h"
+
 #include "library/MediaAssetSearchKeys.h"
 
 #include <gtest/gtest.h>
@@ -18,9 +20,9 @@ std::vector<std::string> sTexts(const TIArray<CString>& keys)
 // The lines the key log wrote, without their time stamps.
 std::vector<std::string> sLoggedLines(const CMASESearchKeys& keys)
 {
-    testing::internal::CaptureStdout();
+    CLogCapture capture;
     keys.log();
-    std::string output = testing::internal::GetCapturedStdout();
+    std::string output = capture.take();
     std::vector<std::string> lines;
     size_t start = 0;
     for (size_t end = output.find('\n'); end != std::string::npos; end = output.find('\n', start)) {
