@@ -1,0 +1,276 @@
+#include "library/CFileMediaInfo.h"
+
+#include "framework/SDictionaryStorage.h"
+#include "toolbox/Assertion.h"
+
+#include <vector>
+
+namespace {
+
+const CString sFilenameKey("filename");
+const CString sFileTypeIDKey("fileTypeID");
+const CString sFileSettingsKey("fileSettings");
+const CString sAudioTracksKey("audioTracks");
+const CString sVideoTracksKey("videoTracks");
+
+// The dictionaries of an array of dictionaries; nothing for an absent key or another kind of array.
+template <typename Proc>
+void sForEachDictionary(const CDictionaryX& dictionary, const CString& key, Proc proc)
+{
+    CArrayX array = dictionary.getArray(key);
+    if (array.getItemType() != CArrayX::kItemTypeDictionary)
+        return;
+    for (UInt32 i = 0; i < array.getCount(); i++)
+        proc(array.getDictionaryAtIndex(i));
+}
+
+template <typename T>
+void sWriteTracks(CDictionaryX& dictionary, const CString& key, const std::vector<std::unique_ptr<T>>& tracks,
+                  const SDictionaryStorage& storage)
+{
+    if (tracks.empty())
+        return;
+    CArrayX array = storage.newArray();
+    for (const std::unique_ptr<T>& track : tracks)
+        array += track->writeToDictionary(storage);
+    dictionary.setArray(key, array);
+}
+
+template <typename T>
+bool sTracksEqual(const std::vector<std::unique_ptr<T>>& tracks1,
+                  const std::vector<std::unique_ptr<T>>& tracks2)
+{
+    if (tracks1.size() != tracks2.size())
+        return false;
+    for (size_t i = 0; i < tracks1.size(); i++)
+        if (!tracks1[i]->isEqual(*tracks2[i]))
+            return false;
+    return true;
+}
+
+} // namespace
+
+struct CFileMediaInfo::SRecord
+{
+    explicit SRecord(CMultiFileMediaInfo* owner) : mOwner(owner) {}
+
+    CData mFileSettings; // empty: none
+    CMultiFileMediaInfo* mOwner;
+    CString mFilename;
+    CTimeInfo mCachedDuration;
+    UInt32 mFileTypeID = 0;
+    std::vector<std::unique_ptr<CAudioTrackMediaInfo>> mAudioTracks;
+    std::vector<std::unique_ptr<CVideoTrackMediaInfo>> mVideoTracks;
+};
+
+CFileMediaInfo::CFileMediaInfo(CMultiFileMediaInfo* owner) : mRecord(std::make_unique<SRecord>(owner)) {}
+
+CFileMediaInfo::CFileMediaInfo(CMultiFileMediaInfo* owner, const CDictionaryX& dictionary, UInt32 loadFlags)
+    : CMediaInfo(dictionary), mRecord(std::make_unique<SRecord>(owner))
+{
+    mRecord->mFilename = dictionary.getString(sFilenameKey);
+    mRecord->mFileTypeID = dictionary.getUInt32(sFileTypeIDKey, 0);
+    setFileSettings(dictionary.getData(sFileSettingsKey));
+    sForEachDictionary(dictionary, sAudioTracksKey, [&](const CDictionaryX& trackDictionary) {
+        mRecord->mAudioTracks.push_back(
+            std::make_unique<CAudioTrackMediaInfo>(this, trackDictionary, loadFlags));
+    });
+    sForEachDictionary(dictionary, sVideoTracksKey, [&](const CDictionaryX& trackDictionary) {
+        mRecord->mVideoTracks.push_back(std::make_unique<CVideoTrackMediaInfo>(this, trackDictionary));
+    });
+}
+
+CFileMediaInfo::~CFileMediaInfo() = default;
+
+CFileMediaInfo* CFileMediaInfo::clone() const
+{
+    CFileMediaInfo* fileMediaInfo = new CFileMediaInfo(nullptr);
+    *fileMediaInfo = *this;
+    return fileMediaInfo;
+}
+
+CDictionaryX CFileMediaInfo::writeToDictionary(const SDictionaryStorage& storage) const
+{
+    CDictionaryX dictionary = CMediaInfo::writeToDictionary(storage);
+    dictionary.setString(sFilenameKey, mRecord->mFilename);
+    dictionary.setUInt32(sFileTypeIDKey, mRecord->mFileTypeID);
+    if (!mRecord->mFileSettings.isEmpty())
+        dictionary.setData(sFileSettingsKey, mRecord->mFileSettings);
+    sWriteTracks(dictionary, sAudioTracksKey, mRecord->mAudioTracks, storage);
+    sWriteTracks(dictionary, sVideoTracksKey, mRecord->mVideoTracks, storage);
+    return dictionary;
+}
+
+CFileMediaInfo& CFileMediaInfo::operator=(const CFileMediaInfo& other)
+{
+    if (this == &other)
+        return *this;
+    mRecord->mFilename = other.mRecord->mFilename;
+    mRecord->mFileTypeID = other.mRecord->mFileTypeID;
+    setFileSettings(other.getFileSettings());
+    // The duration last computed goes with the tracks, so that a copy equals its original.
+    mRecord->mCachedDuration = other.mRecord->mCachedDuration;
+
+    removeAllTrackMediaInfos();
+    for (const std::unique_ptr<CAudioTrackMediaInfo>& track : other.mRecord->mAudioTracks)
+        *addAudioTrackMediaInfo() = *track;
+    for (const std::unique_ptr<CVideoTrackMediaInfo>& track : other.mRecord->mVideoTracks)
+        *addVideoTrackMediaInfo() = *track;
+
+    CMediaInfo::operator=(other);
+    return *this;
+}
+
+bool CFileMediaInfo::isEqual(const CFileMediaInfo& other) const
+{
+    return (mRecord->mFileTypeID == other.mRecord->mFileTypeID) &&
+           (mRecord->mFileSettings == other.mRecord->mFileSettings) &&
+           mRecord->mFilename.equals(other.mRecord->mFilename, CString::kCompareFlagsNonliteral) &&
+           (mRecord->mCachedDuration == other.mRecord->mCachedDuration) &&
+           sTracksEqual(mRecord->mAudioTracks, other.mRecord->mAudioTracks) &&
+           sTracksEqual(mRecord->mVideoTracks, other.mRecord->mVideoTracks) && CMediaInfo::isEqual(other);
+}
+
+UInt32 CFileMediaInfo::getBitRate() const
+{
+    UInt32 bitRate = 0;
+    for (const std::unique_ptr<CAudioTrackMediaInfo>& track : mRecord->mAudioTracks)
+        bitRate += track->getBitRate();
+    for (const std::unique_ptr<CVideoTrackMediaInfo>& track : mRecord->mVideoTracks)
+        bitRate += track->getBitRate();
+    return bitRate;
+}
+
+CTimeInfo& CFileMediaInfo::getDuration()
+{
+    CTimeInfo& cached = mRecord->mCachedDuration;
+    // The rate first: a sample rate set on a sample count rescales the count, which the count then replaces.
+    // A duration without the rate of its kind (seconds, say) cannot become a count and is taken as it is,
+    // rather than as a count of 0.
+    auto takeAudio = [&cached](CAudioTrackMediaInfo& track) {
+        const CTimeInfo& duration = track.getDuration();
+        if (duration.getSampleRate() == 0) {
+            cached = duration;
+            return;
+        }
+        cached.setSampleRate(duration.getSampleRate());
+        cached.setSampleCount(duration.getSampleCount());
+    };
+    auto takeVideo = [&cached](CVideoTrackMediaInfo& track) {
+        const CTimeInfo& duration = track.getDuration();
+        if (duration.getFrameRate() == 0) {
+            cached = duration;
+            return;
+        }
+        cached.setFrameRate(duration.getFrameRate());
+        cached.setFrameCount(duration.getFrameCount());
+    };
+
+    if (!mRecord->mVideoTracks.empty())
+        takeVideo(*mRecord->mVideoTracks.front());
+    if (!mRecord->mAudioTracks.empty())
+        takeAudio(*mRecord->mAudioTracks.front());
+    for (const std::unique_ptr<CAudioTrackMediaInfo>& track : mRecord->mAudioTracks)
+        if (track->getDuration() > cached)
+            takeAudio(*track);
+    for (const std::unique_ptr<CVideoTrackMediaInfo>& track : mRecord->mVideoTracks)
+        if (track->getDuration() > cached)
+            takeVideo(*track);
+    return cached;
+}
+
+CMultiFileMediaInfo* CFileMediaInfo::getOwner() const
+{
+    return mRecord->mOwner;
+}
+
+void CFileMediaInfo::setOwner(CMultiFileMediaInfo* owner)
+{
+    mRecord->mOwner = owner;
+}
+
+CString CFileMediaInfo::getFilename() const
+{
+    return mRecord->mFilename;
+}
+
+void CFileMediaInfo::setFilename(const CString& filename)
+{
+    mRecord->mFilename = filename;
+}
+
+UInt32 CFileMediaInfo::getFileTypeID() const
+{
+    return mRecord->mFileTypeID;
+}
+
+void CFileMediaInfo::setFileTypeID(UInt32 fileTypeID)
+{
+    mRecord->mFileTypeID = fileTypeID;
+}
+
+CData CFileMediaInfo::getFileSettings() const
+{
+    return mRecord->mFileSettings;
+}
+
+void CFileMediaInfo::setFileSettings(const CData& fileSettings)
+{
+    mRecord->mFileSettings = fileSettings;
+}
+
+CAudioTrackMediaInfo* CFileMediaInfo::addAudioTrackMediaInfo()
+{
+    CAudioTrackMediaInfo* track =
+        mRecord->mAudioTracks.emplace_back(std::make_unique<CAudioTrackMediaInfo>(this)).get();
+    // Made now rather than on first use: search workers read the overviews of the files of assets, and a
+    // track read from a document has one from the start too.
+    track->getAudioWaveformOverview();
+    return track;
+}
+
+UInt32 CFileMediaInfo::getNumAudioTrackMediaInfos() const
+{
+    return UInt32(mRecord->mAudioTracks.size());
+}
+
+CAudioTrackMediaInfo* CFileMediaInfo::getAudioTrackMediaInfoAtIndex(UInt32 index) const
+{
+    if (AssertFailIf(index >= mRecord->mAudioTracks.size()))
+        return nullptr;
+    return mRecord->mAudioTracks[index].get();
+}
+
+CVideoTrackMediaInfo* CFileMediaInfo::addVideoTrackMediaInfo()
+{
+    mRecord->mVideoTracks.push_back(std::make_unique<CVideoTrackMediaInfo>(this));
+    return mRecord->mVideoTracks.back().get();
+}
+
+UInt32 CFileMediaInfo::getNumVideoTrackMediaInfos() const
+{
+    return UInt32(mRecord->mVideoTracks.size());
+}
+
+CVideoTrackMediaInfo* CFileMediaInfo::getVideoTrackMediaInfoAtIndex(UInt32 index) const
+{
+    if (AssertFailIf(index >= mRecord->mVideoTracks.size()))
+        return nullptr;
+    return mRecord->mVideoTracks[index].get();
+}
+
+void CFileMediaInfo::removeAllAudioTrackMediaInfos()
+{
+    mRecord->mAudioTracks.clear();
+}
+
+void CFileMediaInfo::removeAllVideoTrackMediaInfos()
+{
+    mRecord->mVideoTracks.clear();
+}
+
+void CFileMediaInfo::removeAllTrackMediaInfos()
+{
+    removeAllAudioTrackMediaInfos();
+    removeAllVideoTrackMediaInfos();
+}
