@@ -1,0 +1,234 @@
+#include "library/CMediaAssetCollection.h"
+
+#include "framework/SDictionaryStorage.h"
+
+#include <unordered_set>
+
+const CString CMediaAssetCollection::mMediaAssetsKey("mediaAssets");
+const CString CMediaAssetCollection::mLegacyMediaAssetsKey("objects2");
+
+namespace {
+
+const CString sLegacyMetadataKey("metaData");
+
+} // namespace
+
+struct CMediaAssetCollection::SRecord
+{
+    bool mOwnsMediaAssets;
+    bool mIsModified;
+    // Holds no procedures: an owning collection deletes what it removes itself, so that no copy of the
+    // list handed out can delete an asset.
+    CMediaAssetArray mMediaAssets;
+};
+
+CMediaAssetCollection::CMediaAssetCollection(bool ownsMediaAssets)
+    : mRecord(new SRecord{ownsMediaAssets, false, CMediaAssetArray()})
+{
+}
+
+CMediaAssetCollection::CMediaAssetCollection(const CDictionaryX& dictionary, bool ownsMediaAssets,
+                                             const MediaAssetReader& reader)
+    : CMetadataObject(dictionary, sLegacyMetadataKey, CString()),
+      mRecord(new SRecord{ownsMediaAssets, false, CMediaAssetArray()})
+{
+    if (!reader)
+        return;
+    CArrayX dictionaries = dictionary.getArray(mMediaAssetsKey);
+    if (dictionaries.getCount() == 0)
+        dictionaries = dictionary.getArray(mLegacyMediaAssetsKey);
+    for (UInt32 i = 0; i < dictionaries.getCount(); i++)
+        if (CMediaAsset* asset = reader(dictionaries.getDictionaryAtIndex(i)))
+            appendMediaAsset(asset);
+}
+
+CMediaAssetCollection::~CMediaAssetCollection()
+{
+    if (mRecord->mOwnsMediaAssets) {
+        CMediaAssetArray assets = mRecord->mMediaAssets;
+        mRecord->mMediaAssets.removeAll();
+        for (UInt32 i = 0; i < assets.getCount(); i++)
+            delete assets[i];
+    }
+    delete mRecord;
+}
+
+CMetadataValueProvider* CMediaAssetCollection::clone() const
+{
+    CMediaAssetCollection* collection = new CMediaAssetCollection(false);
+    collection->assign(*this);
+    return collection;
+}
+
+#define MARKING_SETTER(Name, Type)                                                                           \
+    void CMediaAssetCollection::Name(UInt32 itemID, Type value)                                             \
+    {                                                                                                        \
+        CMetadataObject::Name(itemID, value);                                                                \
+        setModified(true);                                                                                   \
+    }
+
+MARKING_SETTER(setArray, const CArrayX&)
+MARKING_SETTER(setData, const CData&)
+MARKING_SETTER(setDictionary, const CDictionaryX&)
+MARKING_SETTER(setFloat32, Float32)
+MARKING_SETTER(setFloat64, Float64)
+MARKING_SETTER(setSInt8, SInt8)
+MARKING_SETTER(setSInt16, SInt16)
+MARKING_SETTER(setSInt32, SInt32)
+MARKING_SETTER(setSInt64, SInt64)
+MARKING_SETTER(setUInt8, UInt8)
+MARKING_SETTER(setUInt16, UInt16)
+MARKING_SETTER(setUInt32, UInt32)
+MARKING_SETTER(setUInt64, UInt64)
+MARKING_SETTER(setString, const CString&)
+
+#undef MARKING_SETTER
+
+void CMediaAssetCollection::removeValue(UInt32 itemID)
+{
+    CMetadataObject::removeValue(itemID);
+    setModified(true);
+}
+
+void CMediaAssetCollection::removeAllValues()
+{
+    CMetadataObject::removeAllValues();
+    setModified(true);
+}
+
+CDictionaryX CMediaAssetCollection::writeToDictionary(const SDictionaryStorage& storage) const
+{
+    CDictionaryX dictionary = CMetadataObject::writeToDictionary(storage);
+    const CMediaAssetArray& assets = mRecord->mMediaAssets;
+    if (assets.isEmpty())
+        return dictionary;
+    CArrayX array = storage.newArray();
+    for (UInt32 i = 0; i < assets.getCount(); i++)
+        array += mRecord->mOwnsMediaAssets ? assets[i]->writeToDictionary(storage)
+                                           : assets[i]->newReferenceDictionary(storage);
+    dictionary.setArray(mMediaAssetsKey, array);
+    return dictionary;
+}
+
+bool CMediaAssetCollection::isModified() const
+{
+    return mRecord->mIsModified;
+}
+
+void CMediaAssetCollection::setModified(bool modified)
+{
+    mRecord->mIsModified = modified;
+}
+
+void CMediaAssetCollection::addMediaAsset(CMediaAsset* asset)
+{
+    mRecord->mMediaAssets.add(asset, true);
+    setModified(true);
+}
+
+void CMediaAssetCollection::addMediaAssets(const CMediaAssetArray& assets)
+{
+    // One pass with a set of what is held, not a search of the list for every asset.
+    CMediaAssetArray& own = mRecord->mMediaAssets;
+    std::unordered_set<const CMediaAsset*> held;
+    for (UInt32 i = 0; i < own.getCount(); i++)
+        held.insert(own[i]);
+    for (UInt32 i = 0; i < assets.getCount(); i++)
+        if (held.insert(assets[i]).second)
+            own.add(assets[i]);
+    setModified(true);
+}
+
+void CMediaAssetCollection::removeMediaAsset(CMediaAsset* asset)
+{
+    TOptional<UInt32> index = mRecord->mMediaAssets.getIndexOf(asset);
+    if (index.hasValue()) {
+        mRecord->mMediaAssets.removeAtIndex(*index);
+        if (mRecord->mOwnsMediaAssets)
+            delete asset;
+    }
+    setModified(true);
+}
+
+void CMediaAssetCollection::removeMediaAssets(const CMediaAssetArray& assets)
+{
+    // The list holds each asset once, so keeping those not given equals removing each given one; a whole
+    // library's assets leave a large set in one pass.
+    std::unordered_set<const CMediaAsset*> removed;
+    for (UInt32 i = 0; i < assets.getCount(); i++)
+        removed.insert(assets[i]);
+    const CMediaAssetArray& own = mRecord->mMediaAssets;
+    CMediaAssetArray kept(own.getCount());
+    CMediaAssetArray dropped;
+    for (UInt32 i = 0; i < own.getCount(); i++)
+        (removed.count(own[i]) ? dropped : kept).add(own[i]);
+    if (!dropped.isEmpty()) {
+        mRecord->mMediaAssets = kept;
+        if (mRecord->mOwnsMediaAssets)
+            for (UInt32 i = 0; i < dropped.getCount(); i++)
+                delete dropped[i];
+    }
+    setModified(true);
+}
+
+void CMediaAssetCollection::removeAllMediaAssets()
+{
+    CMediaAssetArray assets = mRecord->mMediaAssets;
+    mRecord->mMediaAssets.removeAll();
+    if (mRecord->mOwnsMediaAssets)
+        for (UInt32 i = 0; i < assets.getCount(); i++)
+            delete assets[i];
+    setModified(true);
+}
+
+void CMediaAssetCollection::assign(const CMediaAssetCollection& other)
+{
+    if (this == &other)
+        return;
+    if (!mRecord->mOwnsMediaAssets)
+        mRecord->mMediaAssets = other.mRecord->mMediaAssets;
+    CMetadataObject::operator=(other);
+    setModified(true);
+}
+
+bool CMediaAssetCollection::ownsMediaAssets() const
+{
+    return mRecord->mOwnsMediaAssets;
+}
+
+const CMediaAssetArray& CMediaAssetCollection::getMediaAssets() const
+{
+    return mRecord->mMediaAssets;
+}
+
+UInt32 CMediaAssetCollection::getNumMediaAssets() const
+{
+    return mRecord->mMediaAssets.getCount();
+}
+
+CMediaAsset* CMediaAssetCollection::getMediaAssetAtIndex(UInt32 index) const
+{
+    return mRecord->mMediaAssets.getAt(index);
+}
+
+bool CMediaAssetCollection::containsMediaAsset(const CMediaAsset* asset) const
+{
+    return mRecord->mMediaAssets.contains(const_cast<CMediaAsset*>(asset));
+}
+
+TOptional<UInt32> CMediaAssetCollection::getIndexOfMediaAsset(const CMediaAsset* asset) const
+{
+    return mRecord->mMediaAssets.getIndexOf(const_cast<CMediaAsset*>(asset));
+}
+
+void CMediaAssetCollection::appendMediaAsset(CMediaAsset* asset)
+{
+    mRecord->mMediaAssets.add(asset, true);
+}
+
+void CMediaAssetCollection::addNewMediaAsset(CMediaAsset* asset)
+{
+    // A new asset can't be held yet: no search of the list, so that loading stays linear.
+    mRecord->mMediaAssets.add(asset);
+    setModified(true);
+}
