@@ -6,6 +6,8 @@
 #include "framework/SDictionaryStorage.h"
 #include "library/CMediaAssetCollection.h"
 #include "library/CMediaAssetLibrary.h"
+#include "library/CMetadataRegistry.h"
+#include "library/CSmartItemSet.h"
 #include "toolbox/Assertion.h"
 #include "toolbox/Date.h"
 
@@ -56,7 +58,7 @@ CMediaAsset::~CMediaAsset()
     delete mRecord;
 }
 
-CMetadataValueProvider* CMediaAsset::clone() const
+CMediaAsset* CMediaAsset::clone() const
 {
     CMediaAsset* asset = new CMediaAsset(CMultiFileMediaInfo());
     asset->assign(*this);
@@ -349,6 +351,19 @@ CMediaAssetArray::CMediaAssetArray(CMediaAsset* asset, bool owning)
     : TPtrArray<CMediaAsset*>(CArray(1, nullptr, owning ? sDispose : nullptr))
 {
     add(asset);
+}
+
+CMediaAssetArray::CMediaAssetArray(const CMediaAssetArray& assets, UInt32 inclusionMethod,
+                                   const CArray& compareInfos)
+    : TPtrArray<CMediaAsset*>(CMetadataRegistry::filterProviders(assets, inclusionMethod, compareInfos))
+{
+}
+
+CMediaAssetArray::CMediaAssetArray(const CMediaAssetArray& assets, const CSmartItemSet& rules,
+                                   const CMetadataRegistry& registry)
+    : CMediaAssetArray(assets, rules.getInclusionMethod(),
+                       registry.newMetadataItemValueCompareInfos(rules.getRules()))
+{
 }
 
 void CMediaAssetArray::sDispose(ItemRef item)

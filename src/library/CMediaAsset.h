@@ -15,6 +15,8 @@
 class CMediaAsset;
 class CMediaAssetCollection;
 class CMediaAssetLibrary;
+class CMetadataRegistry;
+class CSmartItemSet;
 
 // Items an asset keeps in its metadata map (registered by the database).
 constexpr UInt32 kMediaAssetAddedDateItemID = 'MAAd';     // Float64, seconds since 2001-01-01 UTC
@@ -51,7 +53,7 @@ public:
 
     UInt32 getTypeID() const override { return 'MeAs'; }
     // A new free-standing asset assigned from this one.
-    CMetadataValueProvider* clone() const override;
+    CMediaAsset* clone() const override;
     // Bytes of the first file, for values stored as references into it; empty on any failure.
     CData getFileData(UInt64 offset, UInt32 length) const override;
 
@@ -133,6 +135,13 @@ public:
     CMediaAssetArray(const CMediaAssetArray& source, Predicate predicate, void* userData);
     // One asset; owning, the array deletes it when it ends.
     CMediaAssetArray(CMediaAsset* asset, bool owning);
+    // The assets selected by rule objects (CMetadataItemValueCompareInfo items) with the inclusion
+    // method: with method 1 those passing every rule, in order; otherwise those passing any rule, grouped
+    // by the first rule they pass.
+    CMediaAssetArray(const CMediaAssetArray& assets, UInt32 inclusionMethod, const CArray& compareInfos);
+    // The assets a smart set's rules select, with the items the registry knows; rules of items it does
+    // not know are left out.
+    CMediaAssetArray(const CMediaAssetArray& assets, const CSmartItemSet& rules, const CMetadataRegistry& registry);
 
     // The items of the source that are assets ('MeAs'); the source may hold other metadata objects.
     static CMediaAssetArray newMediaAssetsOnly(const CArray& source);
