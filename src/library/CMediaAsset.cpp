@@ -67,7 +67,8 @@ CMediaAsset* CMediaAsset::clone() const
 
 CData CMediaAsset::getFileData(UInt64 offset, UInt32 length) const
 {
-    if ((getNumFileMediaInfos() == 0) || (mRecord->mLibrary == nullptr))
+    if ((getNumFileMediaInfos() == 0) || (mRecord->mLibrary == nullptr) ||
+        mRecord->mLibrary->getLocation().getURL().isEmpty())
         return CData();
     CFileX file(mRecord->mLibrary->getLocation(), getFileMediaInfoAtIndex(0)->getFilename());
     if (file.open(CFileX::kOpenModeRead) != kNoError)
@@ -266,7 +267,10 @@ CDictionaryX CMediaAsset::newReferenceDictionary(const SDictionaryStorage& stora
 
 void CMediaAsset::getFiles(TIArray<CFileX>& files) const
 {
-    CFolderX folder = (mRecord->mLibrary != nullptr) ? mRecord->mLibrary->getLocation() : CFolderX(CURLX());
+    // Without a library folder the files are nowhere.
+    if ((mRecord->mLibrary == nullptr) || mRecord->mLibrary->getLocation().getURL().isEmpty())
+        return;
+    const CFolderX& folder = mRecord->mLibrary->getLocation();
     for (UInt32 i = 0; i < getNumFileMediaInfos(); i++)
         files.add(new CFileX(folder, getFileMediaInfoAtIndex(i)->getFilename()));
 }

@@ -98,7 +98,8 @@ public:
     CDictionaryX newReferenceDictionary() const;
     CDictionaryX newReferenceDictionary(const SDictionaryStorage& storage) const;
 
-    // One file object per file, in file order, in the library's folder; the array owns them.
+    // One file object per file, in file order, in the library's folder (none without a library folder);
+    // the array owns them.
     void getFiles(TIArray<CFileX>& files) const;
 
     // Readers of an archived asset, to match it against loaded assets without building it.

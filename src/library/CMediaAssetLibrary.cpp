@@ -40,6 +40,17 @@ CString sGetChildFolderName(const CDictionaryX& dictionary)
     return CMediaAsset::isSafeFilename(name) ? name : CString();
 }
 
+// A library may have no location at all (nothing stored); the folder calls would report that each time.
+bool sExists(const CFolderX& folder)
+{
+    return !folder.getURL().isEmpty() && folder.exists();
+}
+
+CString sFolderName(const CFolderX& folder)
+{
+    return folder.getURL().isEmpty() ? CString() : folder.getName();
+}
+
 UInt32 sHash(const CString& text)
 {
     return text.getHashValue();
@@ -71,11 +82,11 @@ CMediaAssetLibrary::CMediaAssetLibrary(CMediaAssetLibrary* parent, const CDictio
     // Location.
     if ((parent != nullptr) && dictionary.containsKey(mFolderNameKey)) {
         CString folderName = sGetChildFolderName(dictionary);
-        if (!folderName.isEmpty())
+        if (!folderName.isEmpty() && !parent->getLocation().getURL().isEmpty())
             mRecord->mLocation = CFolderX(parent->getLocation(), folderName);
     } else
         mRecord->mLocation = readLocationFromDictionary(dictionary, (flags & kLoadFlagSameMachine) != 0);
-    mRecord->mAvailability = mRecord->mLocation.exists() ? 1 : 0;
+    mRecord->mAvailability = sExists(mRecord->mLocation) ? 1 : 0;
 
     // Children; a repeated folder name is merged into the child made first.
     CArrayX children = dictionary.getArray(mChildLibrariesKey);
@@ -133,10 +144,13 @@ CDictionaryX CMediaAssetLibrary::writeToDictionary(const SDictionaryStorage& sto
 {
     CDictionaryX dictionary = CMediaAssetCollection::writeToDictionary(storage);
     dictionary.setString(mNameKey, mRecord->mName);
-    dictionary.setString(mFolderNameKey, mRecord->mLocation.getName());
+    const CFolderX& location = mRecord->mLocation;
+    dictionary.setString(mFolderNameKey, sFolderName(location));
     if (mRecord->mParent == nullptr) {
-        dictionary.setData(mLocationBookmarkDataKey, mRecord->mLocation.getURL().getFilesystemBookmarkData());
-        dictionary.setString(mLocationPathKey, mRecord->mLocation.getPath());
+        // A folder that is not there has no bookmark; its path is kept.
+        dictionary.setData(mLocationBookmarkDataKey,
+                           sExists(location) ? location.getURL().getFilesystemBookmarkData() : CData());
+        dictionary.setString(mLocationPathKey, location.getURL().isEmpty() ? CString() : location.getPath());
     }
     if (!mRecord->mChildren.isEmpty()) {
         CArrayX children = storage.newArray();
@@ -207,15 +221,16 @@ void CMediaAssetLibrary::setLocation(const CFolderX& folder)
 {
     mRecord->mLocation = folder;
     setModified(true);
-    for (UInt32 i = 0; i < mRecord->mChildren.getCount(); i++) {
+    for (UInt32 i = 0; !folder.getURL().isEmpty() && (i < mRecord->mChildren.getCount()); i++) {
         CMediaAssetLibrary* child = mRecord->mChildren[i];
-        CFolderX candidate(folder, child->mRecord->mLocation.getName());
-        if (!candidate.exists()) {
+        CString folderName = sFolderName(child->mRecord->mLocation);
+        CFolderX candidate = folderName.isEmpty() ? CFolderX(CURLX()) : CFolderX(folder, folderName);
+        if (!sExists(candidate)) {
             // A library name is no folder name: only one that stays inside the folder is tried.
             if (!CMediaAsset::isSafeFilename(child->mRecord->mName))
                 continue;
             candidate = CFolderX(folder, child->mRecord->mName);
-            if (!candidate.exists())
+            if (!sExists(candidate))
                 continue;
         }
         child->setLocation(candidate);
@@ -230,7 +245,7 @@ SInt32 CMediaAssetLibrary::getAvailability() const
 
 void CMediaAssetLibrary::updateAvailability()
 {
-    mRecord->mAvailability = mRecord->mLocation.exists() ? 1 : 0;
+    mRecord->mAvailability = sExists(mRecord->mLocation) ? 1 : 0;
     for (UInt32 i = 0; i < mRecord->mChildren.getCount(); i++)
         mRecord->mChildren[i]->updateAvailability();
     const CMediaAssetArray& assets = getMediaAssets();
@@ -291,7 +306,7 @@ CMediaAsset* CMediaAssetLibrary::findMediaAssetByID(UInt32 assetID) const
 CMediaAssetLibrary* CMediaAssetLibrary::findChildMediaAssetLibraryByFolderName(const CString& folderName) const
 {
     for (UInt32 i = 0; i < mRecord->mChildren.getCount(); i++)
-        if (mRecord->mChildren[i]->mRecord->mLocation.getName().equals(folderName, CString::kCompareFlagsDefault))
+        if (sFolderName(mRecord->mChildren[i]->mRecord->mLocation).equals(folderName, CString::kCompareFlagsDefault))
             return mRecord->mChildren[i];
     return nullptr;
 }
@@ -337,7 +352,7 @@ CString CMediaAssetLibrary::getPathString(const CMediaAssetLibrary* ancestor, bo
     CString join = !separator.isEmpty() ? separator : (useNames ? sSlash : sBackSlash);
     auto component = [useNames](const CMediaAssetLibrary* library) {
         const CString& name = library->mRecord->mName;
-        return (useNames && !name.isEmpty()) ? name : library->mRecord->mLocation.getName();
+        return (useNames && !name.isEmpty()) ? name : sFolderName(library->mRecord->mLocation);
     };
     CString path = component(this);
     for (const CMediaAssetLibrary* library = mRecord->mParent; (library != nullptr) && (library != ancestor);
@@ -456,7 +471,7 @@ CMediaAssetLibrary* CMediaAssetLibrary::findMediaAssetLibraryByPathKey(const CSt
         return nullptr;
     CMediaAssetLibrary* library = nullptr;
     for (UInt32 i = 0; (library == nullptr) && (i < libraries.getCount()); i++)
-        if (libraries[i]->mRecord->mLocation.getName() == components[0])
+        if (sFolderName(libraries[i]->mRecord->mLocation) == components[0])
             library = libraries[i];
     for (UInt32 index = 1; (library != nullptr) && (index < components.getCount()); index++) {
         // Keys are made of folder names; a child whose library name is the component is taken where no
@@ -532,11 +547,8 @@ CFolderX CMediaAssetLibrary::readLocationFromDictionary(const CDictionaryX& dict
         else if (!alias.isEmpty())
             url = CURLX::getFilesystemURLFromAliasData(alias, true);
         // A bookmark that finds nothing gives no URL (never the root folder): the stored path is next.
-        if (!url.isEmpty()) {
-            CFolderX folder(url);
-            if (folder.exists())
-                return folder;
-        }
+        if (CFolderX folder(url); sExists(folder))
+            return folder;
     }
     // Paths are POSIX; a path of an older file that holds ":" and does not start at the root is an HFS
     // path (on Linux ":" is an ordinary character of names).

@@ -150,11 +150,23 @@ TEST_F(MediaAssetLibrary, LocationComesFromTheBookmarkOnlyOnItsOwnMachineElseFro
         EXPECT_EQ(sUTF8(library->getLocation().getPath()), c.mExpected);
     }
 
-    // Nothing stored: no folder, not the root.
-    auto nowhere = load(CDictionaryX(), CMediaAssetLibrary::kLoadFlagSameMachine);
-    EXPECT_FALSE(nowhere->getLocation().exists());
-    EXPECT_NE(sUTF8(nowhere->getLocation().getPath()), "/");
+    // Nothing stored: no folder, not the root, and no reports about it, also when it is written.
+    CLogCapture capture;
+    auto nowhere = load(libraryDictionary("Nowhere", "", arrayOf({assetDictionary(1, {"a.wav"})})),
+                        CMediaAssetLibrary::kLoadFlagSameMachine);
+    EXPECT_TRUE(nowhere->getLocation().getURL().isEmpty());
     EXPECT_EQ(nowhere->getAvailability(), 0);
+    EXPECT_EQ(nowhere->getMediaAssetAtIndex(0)->getAvailability(), CMediaAsset::kAvailabilityMissing);
+    EXPECT_TRUE(nowhere->getMediaAssetAtIndex(0)->getFileData(0, 1).isEmpty());
+    TIArray<CFileX> files;
+    nowhere->getMediaAssetAtIndex(0)->getFiles(files);
+    EXPECT_EQ(files.getCount(), 0u);
+    StorageHolder storage = newStorage();
+    CDictionaryX written = nowhere->writeToDictionary(*storage);
+    EXPECT_EQ(sUTF8(written.getString(CString("locationPath"))), "");
+    EXPECT_EQ(sUTF8(written.getString(CString("folderName"))), "");
+    EXPECT_EQ(sUTF8(nowhere->getPathString(nullptr, false, CString())), "");
+    EXPECT_EQ(capture.take(), "");
 }
 
 TEST_F(MediaAssetLibrary, NamesThatLeadOutOfTheFolderAreSkippedWithALogLine)

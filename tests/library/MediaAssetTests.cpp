@@ -109,6 +109,10 @@ TEST_F(MediaAsset, FileDataComesFromTheFirstFile)
     makeFile("lib/second.wav", "abcdefghij");
     auto library = newLibrary(arrayOf({assetDictionary(1, {"first.wav", "second.wav"}), assetDictionary(2, {}),
                                        assetDictionary(3, {"missing.wav"})}));
+    TIArray<CFileX> files;
+    library->getMediaAssetAtIndex(0)->getFiles(files);
+    ASSERT_EQ(files.getCount(), 2u);
+    EXPECT_EQ(sUTF8(files[1].getURL().getFilesystemPath()), pathOf("lib/second.wav"));
     CData data = library->getMediaAssetAtIndex(0)->getFileData(3, 4);
     EXPECT_EQ(std::string(static_cast<const char*>(data.getBytePtr()), data.getLength()), "3456");
     // Reading past the end, an asset without files and a missing file all give empty data.
