@@ -335,7 +335,8 @@ CString CMediaAsset::getUnsafeFilenamesFromDictionary(const CDictionaryX& dictio
 // CMediaAssetArray
 
 CMediaAssetArray::CMediaAssetArray(const CMediaAssetCollection& collection)
-    : TPtrArray<CMediaAsset*>(CArray(collection.getMediaAssets(), [](ItemRef, void*) { return true; }, nullptr))
+    : TPtrArray<CMediaAsset*>(CArray(
+          collection.getMediaAssets(), [](ItemRef, void*) { return true; }, nullptr))
 {
 }
 

@@ -19,11 +19,11 @@ class CMetadataRegistry;
 class CSmartItemSet;
 
 // Items an asset keeps in its metadata map (registered by the database).
-constexpr UInt32 kMediaAssetAddedDateItemID = 'MAAd';     // Float64, seconds since 2001-01-01 UTC
-constexpr UInt32 kMediaAssetCDNameItemID = 'DBdi';        // string
-constexpr UInt32 kMediaAssetCDTrackIndexItemID = 'DBdt';  // string: CD name/track/index
-constexpr UInt32 kMediaAssetCDTrackItemID = 'DBtr';       // UInt16
-constexpr UInt32 kMediaAssetCDIndexItemID = 'DBin';       // UInt16
+constexpr UInt32 kMediaAssetAddedDateItemID = 'MAAd';    // Float64, seconds since 2001-01-01 UTC
+constexpr UInt32 kMediaAssetCDNameItemID = 'DBdi';       // string
+constexpr UInt32 kMediaAssetCDTrackIndexItemID = 'DBdt'; // string: CD name/track/index
+constexpr UInt32 kMediaAssetCDTrackItemID = 'DBtr';      // UInt16
+constexpr UInt32 kMediaAssetCDIndexItemID = 'DBin';      // UInt16
 
 // Events of changed and removed assets, class 'Cust'; the object parameter 'MeAA' is a CMediaAssetArray.
 constexpr OSType kMediaAssetsUpdatedEventKind = 'AsUp';
@@ -142,7 +142,8 @@ public:
     CMediaAssetArray(const CMediaAssetArray& assets, UInt32 inclusionMethod, const CArray& compareInfos);
     // The assets a smart set's rules select, with the items the registry knows; rules of items it does
     // not know are left out.
-    CMediaAssetArray(const CMediaAssetArray& assets, const CSmartItemSet& rules, const CMetadataRegistry& registry);
+    CMediaAssetArray(const CMediaAssetArray& assets, const CSmartItemSet& rules,
+                     const CMetadataRegistry& registry);
 
     // The items of the source that are assets ('MeAs'); the source may hold other metadata objects.
     static CMediaAssetArray newMediaAssetsOnly(const CArray& source);

@@ -61,7 +61,7 @@ CMetadataValueProvider* CMediaAssetCollection::clone() const
 }
 
 #define MARKING_SETTER(Name, Type)                                                                           \
-    void CMediaAssetCollection::Name(UInt32 itemID, Type value)                                             \
+    void CMediaAssetCollection::Name(UInt32 itemID, Type value)                                              \
     {                                                                                                        \
         CMetadataObject::Name(itemID, value);                                                                \
         setModified(true);                                                                                   \

@@ -36,7 +36,8 @@ TArray<CString> sSplitPathKey(const CString& key, const CString& separator)
 // form such a name has in the file system). Empty when the text can't name a folder inside another.
 CString sGetChildFolderName(const CDictionaryX& dictionary)
 {
-    CString name = dictionary.getString(CMediaAssetLibrary::mFolderNameKey).replacingSubStrings(sSlash, sColon);
+    CString name =
+        dictionary.getString(CMediaAssetLibrary::mFolderNameKey).replacingSubStrings(sSlash, sColon);
     return CMediaAsset::isSafeFilename(name) ? name : CString();
 }
 
@@ -73,7 +74,8 @@ struct CMediaAssetLibrary::SRecord
     mutable CMediaAssetArray mIndexedMediaAssets;
 };
 
-CMediaAssetLibrary::CMediaAssetLibrary(CMediaAssetLibrary* parent, const CDictionaryX& dictionary, UInt32 flags)
+CMediaAssetLibrary::CMediaAssetLibrary(CMediaAssetLibrary* parent, const CDictionaryX& dictionary,
+                                       UInt32 flags)
     : CMediaAssetCollection(dictionary, true), mRecord(new SRecord)
 {
     mRecord->mParent = parent;
@@ -161,7 +163,8 @@ CDictionaryX CMediaAssetLibrary::writeToDictionary(const SDictionaryStorage& sto
     return dictionary;
 }
 
-CMediaAssetLibrary* CMediaAssetLibrary::newChildMediaAssetLibrary(const CDictionaryX& dictionary, UInt32 flags)
+CMediaAssetLibrary* CMediaAssetLibrary::newChildMediaAssetLibrary(const CDictionaryX& dictionary,
+                                                                  UInt32 flags)
 {
     if (dictionary.containsKey(mFolderNameKey) && sGetChildFolderName(dictionary).isEmpty()) {
         LogWarning(CString("Skipping child library \"") + dictionary.getString(mNameKey) +
@@ -303,10 +306,12 @@ CMediaAsset* CMediaAssetLibrary::findMediaAssetByID(UInt32 assetID) const
     return (found != mRecord->mIDIndex.end()) ? found->second : nullptr;
 }
 
-CMediaAssetLibrary* CMediaAssetLibrary::findChildMediaAssetLibraryByFolderName(const CString& folderName) const
+CMediaAssetLibrary*
+CMediaAssetLibrary::findChildMediaAssetLibraryByFolderName(const CString& folderName) const
 {
     for (UInt32 i = 0; i < mRecord->mChildren.getCount(); i++)
-        if (sFolderName(mRecord->mChildren[i]->mRecord->mLocation).equals(folderName, CString::kCompareFlagsDefault))
+        if (sFolderName(mRecord->mChildren[i]->mRecord->mLocation)
+                .equals(folderName, CString::kCompareFlagsDefault))
             return mRecord->mChildren[i];
     return nullptr;
 }
@@ -446,7 +451,8 @@ void CMediaAssetLibrary::mergeMediaAssetsFromDictionary(const CDictionaryX& dict
         if (UInt32 assetID = CMediaAsset::getIDFromDictionary(assetDictionary)) {
             auto found = byID.find(assetID);
             match = (found != byID.end()) ? found->second : nullptr;
-        } else if (CString names = CMediaAsset::getFilenamesStringFromDictionary(assetDictionary); !names.isEmpty())
+        } else if (CString names = CMediaAsset::getFilenamesStringFromDictionary(assetDictionary);
+                   !names.isEmpty())
             match = find(byFilename, names, true);
         else if (CString cdTrackIndex = CMediaAsset::getCDNameTrackIndexFromDictionary(assetDictionary);
                  !cdTrackIndex.isEmpty())
@@ -463,8 +469,9 @@ void CMediaAssetLibrary::mergeMediaAssetsFromDictionary(const CDictionaryX& dict
     }
 }
 
-CMediaAssetLibrary* CMediaAssetLibrary::findMediaAssetLibraryByPathKey(const CString& key,
-                                                                       const TPtrArray<CMediaAssetLibrary*>& libraries)
+CMediaAssetLibrary*
+CMediaAssetLibrary::findMediaAssetLibraryByPathKey(const CString& key,
+                                                   const TPtrArray<CMediaAssetLibrary*>& libraries)
 {
     TArray<CString> components = sSplitPathKey(key, sBackSlash);
     if (components.getCount() == 0)
@@ -527,8 +534,9 @@ CString CMediaAssetLibrary::getMediaAssetUniqueKey(const CMediaAsset& asset)
                                                : asset.getString(kMediaAssetCDTrackIndexItemID));
 }
 
-CMediaAssetLibrary* CMediaAssetLibrary::findMediaAssetLibraryByName(const CString& name,
-                                                                    const TPtrArray<CMediaAssetLibrary*>& libraries)
+CMediaAssetLibrary*
+CMediaAssetLibrary::findMediaAssetLibraryByName(const CString& name,
+                                                const TPtrArray<CMediaAssetLibrary*>& libraries)
 {
     for (UInt32 i = 0; i < libraries.getCount(); i++)
         if (libraries[i]->mRecord->mName.equals(name, CString::kCompareFlagsDefault))

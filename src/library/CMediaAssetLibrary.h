@@ -81,15 +81,16 @@ public:
 
     // {"libraryName": the path key of this library, "objectID": the asset's ID}.
     CDictionaryX newMediaAssetReferenceDictionary(const CMediaAsset& asset) const;
-    CDictionaryX newMediaAssetReferenceDictionary(const CMediaAsset& asset, const SDictionaryStorage& storage) const;
+    CDictionaryX newMediaAssetReferenceDictionary(const CMediaAsset& asset,
+                                                  const SDictionaryStorage& storage) const;
 
     // Adds the archived library's assets that match none of the own ones (by ID, else by file names,
     // else by CD name/track/index); matched ones are left as they are.
     void mergeMediaAssetsFromDictionary(const CDictionaryX& dictionary, UInt32 flags);
 
     // Lookups over top-level libraries.
-    static CMediaAssetLibrary* findMediaAssetLibraryByPathKey(const CString& key,
-                                                              const TPtrArray<CMediaAssetLibrary*>& libraries);
+    static CMediaAssetLibrary*
+    findMediaAssetLibraryByPathKey(const CString& key, const TPtrArray<CMediaAssetLibrary*>& libraries);
     static CMediaAsset* findMediaAssetByReference(const CDictionaryX& reference,
                                                   const TPtrArray<CMediaAssetLibrary*>& libraries);
     // The key is the library path key, a TAB and the first file name (or, without files, the CD

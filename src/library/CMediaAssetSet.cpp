@@ -252,7 +252,8 @@ void CMediaAssetSet::removeMediaAssetsFromTree(const CMediaAssetArray& assets)
         mRecord->mChildren[i]->removeMediaAssetsFromTree(assets);
 }
 
-CMediaAssetSet* CMediaAssetSet::findMediaAssetSetByPathKey(const CString& key, const TPtrArray<CMediaAssetSet*>& sets)
+CMediaAssetSet* CMediaAssetSet::findMediaAssetSetByPathKey(const CString& key,
+                                                           const TPtrArray<CMediaAssetSet*>& sets)
 {
     CString tab("\t");
     TArray<CString> components = key.components((key.find(tab).mLength > 0) ? tab : CString("\\"));
@@ -348,10 +349,11 @@ CMediaAssetRecentSearch::CMediaAssetRecentSearch(const CString& searchString)
 {
 }
 
-CMediaAssetRecentSearch::CMediaAssetRecentSearch(const CDictionaryX& dictionary, const MediaAssetReader& reader)
+CMediaAssetRecentSearch::CMediaAssetRecentSearch(const CDictionaryX& dictionary,
+                                                 const MediaAssetReader& reader)
     : CMediaAssetCollection(dictionary, false, reader),
-      mRecord(new SRecord{dictionary.getString(CMediaAssetSet::mUniqueIDKey), dictionary.getString(sSearchStringKey),
-                          dictionary.getString(sCommentKey)})
+      mRecord(new SRecord{dictionary.getString(CMediaAssetSet::mUniqueIDKey),
+                          dictionary.getString(sSearchStringKey), dictionary.getString(sCommentKey)})
 {
 }
 

@@ -68,7 +68,8 @@ public:
 
     // The top-level set named by the key's first component, then each further component's child by name;
     // components are split at TABs when the key holds one, else at "\".
-    static CMediaAssetSet* findMediaAssetSetByPathKey(const CString& key, const TPtrArray<CMediaAssetSet*>& sets);
+    static CMediaAssetSet* findMediaAssetSetByPathKey(const CString& key,
+                                                      const TPtrArray<CMediaAssetSet*>& sets);
 
     static const CString mUniqueIDKey;
     static const CString mNameKey;

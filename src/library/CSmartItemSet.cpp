@@ -26,7 +26,7 @@ CSmartItemSet::CSmartItemSet(const CDictionaryX& dictionary) : mRecord(new SReco
                                     ? dictionary.getUInt8(mInclusionMethodKey)
                                     : dictionary.getUInt8(mLegacyInclusionMethodKey);
     mRecord->mRules = dictionary.containsKey(mRulesKey) ? dictionary.getArray(mRulesKey)
-                                                         : dictionary.getArray(mLegacyRulesKey);
+                                                        : dictionary.getArray(mLegacyRulesKey);
 }
 
 CSmartItemSet::CSmartItemSet(const CSmartItemSet& other) : mRecord(new SRecord(*other.mRecord)) {}
@@ -89,7 +89,8 @@ const CSmartItemSet& CSmartItemSet::getDefault()
     static const CSmartItemSet* const sDefault = [] {
         CDictionaryX rule;
         rule.setUInt32(CMetadataItemValueCompareInfo::mItemIDKey, 'FlNm');
-        rule.setUInt8(CMetadataItemValueCompareInfo::mOperationKey, CMetadataItemValueCompareInfo::kTextEqual);
+        rule.setUInt8(CMetadataItemValueCompareInfo::mOperationKey,
+                      CMetadataItemValueCompareInfo::kTextEqual);
         rule.setString(CMetadataItemValueCompareInfo::mValueKey, CString());
         CArrayX rules;
         rules += rule;

@@ -20,8 +20,9 @@ protected:
         makeFolder("top/b");
         CDictionaryX a = childDictionary("A", "a", arrayOf({assetDictionary(1, {"a.wav"})}));
         a.setArray(CString("childLibraries"), arrayOf({childDictionary("A1", "a1")}));
-        return load(libraryDictionary("Top", pathOf("top"), arrayOf({assetDictionary(1, {"top.wav"})}),
-                                      arrayOf({a, childDictionary("B", "b", arrayOf({assetDictionary(5, {"b.wav"})}))})));
+        return load(libraryDictionary(
+            "Top", pathOf("top"), arrayOf({assetDictionary(1, {"top.wav"})}),
+            arrayOf({a, childDictionary("B", "b", arrayOf({assetDictionary(5, {"b.wav"})}))})));
     }
 };
 
@@ -57,10 +58,10 @@ TEST_F(MediaAssetLibrary, SiblingsWithOneFolderNameMergeAndLegacyAssetsAreReadOn
 {
     makeFolder("top/loops");
     CDictionaryX first = childDictionary("Loops", "loops", arrayOf({assetDictionary(1, {"one.wav"})}));
-    CDictionaryX second = childDictionary("Loops again", "loops",
-                                          arrayOf({assetDictionary(1, {"one.wav"}), assetDictionary(2, {"two.wav"})}));
-    CDictionaryX dictionary = libraryDictionary("Top", pathOf("top"), arrayOf({assetDictionary(1, {"new.wav"})}),
-                                                arrayOf({first, second}));
+    CDictionaryX second = childDictionary(
+        "Loops again", "loops", arrayOf({assetDictionary(1, {"one.wav"}), assetDictionary(2, {"two.wav"})}));
+    CDictionaryX dictionary = libraryDictionary(
+        "Top", pathOf("top"), arrayOf({assetDictionary(1, {"new.wav"})}), arrayOf({first, second}));
     dictionary.setArray(CString("objects"), arrayOf({assetDictionary(9, {"old.wav"})}));
     auto top = load(dictionary);
     ASSERT_EQ(top->getNumChildren(), 1u);
@@ -121,7 +122,8 @@ TEST_F(MediaAssetLibrary, LocationComesFromTheBookmarkOnlyOnItsOwnMachineElseFro
     std::filesystem::remove(pathOf("gone"));
     ASSERT_FALSE(realBookmark.isEmpty());
 
-    struct SCase {
+    struct SCase
+    {
         const char* mName;
         CData mBookmark;
         bool mAlias;
@@ -134,7 +136,8 @@ TEST_F(MediaAssetLibrary, LocationComesFromTheBookmarkOnlyOnItsOwnMachineElseFro
         {"stale bookmark", staleBookmark, false, true, pathOf("stored"), pathOf("stored")},
         {"older alias", CData(), true, true, pathOf("stored"), pathOf("stored")},
         {"POSIX path holding a colon", CData(), false, false, pathOf("a:b"), pathOf("a:b")},
-        {"HFS path of an older file", CData(), false, false, "Macintosh HD:Users:me", "/Macintosh HD/Users/me"},
+        {"HFS path of an older file", CData(), false, false, "Macintosh HD:Users:me",
+         "/Macintosh HD/Users/me"},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.mName);
@@ -146,7 +149,8 @@ TEST_F(MediaAssetLibrary, LocationComesFromTheBookmarkOnlyOnItsOwnMachineElseFro
         CLogCapture capture;
         EXPECT_EQ(sUTF8(CMediaAssetLibrary::readLocationFromDictionary(dictionary, c.mSameMachine).getPath()),
                   c.mExpected);
-        auto library = load(dictionary, c.mSameMachine ? UInt32(CMediaAssetLibrary::kLoadFlagSameMachine) : 0u);
+        auto library =
+            load(dictionary, c.mSameMachine ? UInt32(CMediaAssetLibrary::kLoadFlagSameMachine) : 0u);
         EXPECT_EQ(sUTF8(library->getLocation().getPath()), c.mExpected);
     }
 
@@ -188,7 +192,8 @@ TEST_F(MediaAssetLibrary, NamesThatLeadOutOfTheFolderAreSkippedWithALogLine)
 
     // A "/" of a stored folder name is the ":" of the name in the file system.
     makeFolder("top/x:y");
-    auto slashed = load(libraryDictionary("T", pathOf("top"), CArrayX(), arrayOf({childDictionary("XY", "x/y")})));
+    auto slashed =
+        load(libraryDictionary("T", pathOf("top"), CArrayX(), arrayOf({childDictionary("XY", "x/y")})));
     ASSERT_EQ(slashed->getNumChildren(), 1u);
     EXPECT_EQ(sUTF8(slashed->getChildAtIndex(0)->getLocation().getPath()), pathOf("top/x:y"));
 }
@@ -204,12 +209,13 @@ TEST_F(MediaAssetLibrary, PathKeysReferencesAndUniqueKeys)
     EXPECT_EQ(sUTF8(a1->getPathString(top.get(), false, CString(":"))), "a:a1");
 
     TPtrArray<CMediaAssetLibrary*> libraries{top.get()};
-    struct SCase {
+    struct SCase
+    {
         const char* mKey;
         CMediaAssetLibrary* mExpected;
     } cases[] = {
-        {"top", top.get()}, {"top\\a\\a1", a1}, {"top\ta\ta1", a1}, {"top\\A", a}, {"top\\a\\zz", nullptr},
-        {"Top", nullptr},   {"", nullptr},
+        {"top", top.get()},      {"top\\a\\a1", a1}, {"top\ta\ta1", a1}, {"top\\A", a},
+        {"top\\a\\zz", nullptr}, {"Top", nullptr},   {"", nullptr},
     };
     for (const SCase& c : cases)
         EXPECT_EQ(CMediaAssetLibrary::findMediaAssetLibraryByPathKey(CString(c.mKey), libraries), c.mExpected)
@@ -238,7 +244,8 @@ TEST_F(MediaAssetLibrary, PathKeysReferencesAndUniqueKeys)
         CLogCapture capture;
         EXPECT_EQ(CMediaAssetLibrary::getMediaAssetByUniqueKey(CString(bad), libraries), nullptr);
         std::string log = capture.take();
-        EXPECT_NE(log.find("Key '" + std::string(bad) + "' does not have 2 fields"), std::string::npos) << log;
+        EXPECT_NE(log.find("Key '" + std::string(bad) + "' does not have 2 fields"), std::string::npos)
+            << log;
         EXPECT_NE(log.find("getMediaAssetByUniqueKey"), std::string::npos) << log;
     }
 }
@@ -250,7 +257,8 @@ TEST_F(MediaAssetLibrary, ReferencesFindAssetsOfRenamedChildLibraries)
     a->setName(CString("Percussion"));
     TPtrArray<CMediaAssetLibrary*> libraries{top.get()};
     CMediaAsset* asset = a->getMediaAssetAtIndex(0);
-    EXPECT_EQ(CMediaAssetLibrary::findMediaAssetByReference(asset->newReferenceDictionary(), libraries), asset);
+    EXPECT_EQ(CMediaAssetLibrary::findMediaAssetByReference(asset->newReferenceDictionary(), libraries),
+              asset);
 }
 
 TEST_F(MediaAssetLibrary, MovingTakesChildrenAlongWhereTheirFoldersAre)
@@ -266,9 +274,11 @@ TEST_F(MediaAssetLibrary, MovingTakesChildrenAlongWhereTheirFoldersAre)
     EXPECT_EQ(sUTF8(top->getChildAtIndex(0)->getLocation().getPath()), pathOf("moved/a"));
     EXPECT_EQ(sUTF8(top->getChildAtIndex(1)->getLocation().getPath()), pathOf("moved/Bees"));
     // "a1" is not in moved/a: left where it was.
-    EXPECT_EQ(sUTF8(top->getChildAtIndex(0)->getChildAtIndex(0)->getLocation().getPath()), pathOf("top/a/a1"));
+    EXPECT_EQ(sUTF8(top->getChildAtIndex(0)->getChildAtIndex(0)->getLocation().getPath()),
+              pathOf("top/a/a1"));
     // The assets' files are looked for in the new folders.
-    EXPECT_EQ(top->getChildAtIndex(0)->getMediaAssetAtIndex(0)->getAvailability(), CMediaAsset::kAvailabilityMissing);
+    EXPECT_EQ(top->getChildAtIndex(0)->getMediaAssetAtIndex(0)->getAvailability(),
+              CMediaAsset::kAvailabilityMissing);
     makeFile("moved/a/a.wav", "x");
     top->updateAvailability();
     EXPECT_EQ(top->getChildAtIndex(0)->getMediaAssetAtIndex(0)->getAvailability(),
@@ -298,7 +308,8 @@ TEST_F(MediaAssetLibrary, WritesItsKeysAndReadsItselfBack)
     }
     CArchive archive(&bytes);
     ASSERT_EQ(archive.openReadArchive(), kNoError);
-    CDictionaryX written = archive.getRootDictionary().getArray(CString("objectLibraries")).getDictionaryAtIndex(0);
+    CDictionaryX written =
+        archive.getRootDictionary().getArray(CString("objectLibraries")).getDictionaryAtIndex(0);
     EXPECT_EQ(sUTF8(written.getString(CString("name"))), "Top");
     EXPECT_EQ(sUTF8(written.getString(CString("folderName"))), "top");
     EXPECT_EQ(sUTF8(written.getString(CString("locationPath"))), pathOf("top"));
@@ -306,34 +317,37 @@ TEST_F(MediaAssetLibrary, WritesItsKeysAndReadsItselfBack)
     CDictionaryX child = written.getArray(CString("childLibraries")).getDictionaryAtIndex(0);
     EXPECT_FALSE(child.containsKey(CString("locationPath")));
     EXPECT_FALSE(child.containsKey(CString("locationBookmarkData")));
-    EXPECT_FALSE(child.getArray(CString("childLibraries")).getDictionaryAtIndex(0).containsKey(CString("childLibraries")));
+    EXPECT_FALSE(child.getArray(CString("childLibraries"))
+                     .getDictionaryAtIndex(0)
+                     .containsKey(CString("childLibraries")));
 
     // Moved on disk: the bookmark finds the folder on this machine, the path does elsewhere.
     std::filesystem::rename(pathOf("top"), pathOf("renamed"));
     auto read = load(written, CMediaAssetLibrary::kLoadFlagSameMachine);
     EXPECT_EQ(sUTF8(read->getLocation().getPath()), pathOf("renamed"));
     EXPECT_EQ(read->getTotalNumMediaAssets(), 3u);
-    EXPECT_EQ(sUTF8(read->getChildAtIndex(0)->getChildAtIndex(0)->getLocation().getPath()), pathOf("renamed/a/a1"));
+    EXPECT_EQ(sUTF8(read->getChildAtIndex(0)->getChildAtIndex(0)->getLocation().getPath()),
+              pathOf("renamed/a/a1"));
     EXPECT_EQ(load(written)->getAvailability(), 0);
 }
 
 TEST_F(MediaAssetLibrary, MergingAddsOnlyAssetsThatMatchNone)
 {
-    auto library = load(libraryDictionary(
-        "L", pathOf("l"),
-        arrayOf({assetDictionary(1, {"one.wav"}), assetDictionary(2, {"two.wav"}),
-                 assetDictionary(3, {}, "Album/1/1")})));
+    auto library =
+        load(libraryDictionary("L", pathOf("l"),
+                               arrayOf({assetDictionary(1, {"one.wav"}), assetDictionary(2, {"two.wav"}),
+                                        assetDictionary(3, {}, "Album/1/1")})));
     library->mergeMediaAssetsFromDictionary(
         libraryDictionary("L", pathOf("l"),
                           arrayOf({
-                              assetDictionary(2, {"changed.wav"}),     // same ID: kept as it is
-                              assetDictionary(0, {"one.wav"}),         // same file name
-                              assetDictionary(0, {}, "Album/1/1"),     // same CD name/track/index
-                              assetDictionary(0, {"three.wav"}),       // new, gets a new ID
-                              assetDictionary(20, {"four.wav"}),       // new, keeps its ID
-                              assetDictionary(0, {"three.wav"}),       // matches the one just added
-                              assetDictionary(0, {}, "Album/1/2"),     // new
-                              assetDictionary(0, {"../five.wav"}),     // never added
+                              assetDictionary(2, {"changed.wav"}), // same ID: kept as it is
+                              assetDictionary(0, {"one.wav"}),     // same file name
+                              assetDictionary(0, {}, "Album/1/1"), // same CD name/track/index
+                              assetDictionary(0, {"three.wav"}),   // new, gets a new ID
+                              assetDictionary(20, {"four.wav"}),   // new, keeps its ID
+                              assetDictionary(0, {"three.wav"}),   // matches the one just added
+                              assetDictionary(0, {}, "Album/1/2"), // new
+                              assetDictionary(0, {"../five.wav"}), // never added
                           })),
         0);
     EXPECT_EQ(idsOf(library->getMediaAssets()), (std::vector<UInt32>{1, 2, 3, 21, 20, 22}));

@@ -55,7 +55,8 @@ protected:
 
 TEST_F(MediaAssetSet, ReadsItsKeysAndIsModifiedOnlyWhenSomethingWasAdded)
 {
-    struct SCase {
+    struct SCase
+    {
         const char* mName;
         CDictionaryX mDictionary;
         bool mModified;
@@ -119,8 +120,9 @@ TEST_F(MediaAssetSet, RulesComeFromTheDictionaryOrAsTheDefaultForANewSmartSet)
 
 TEST_F(MediaAssetSet, WritesReferencesAndReadsThemBack)
 {
-    CMediaAssetSet set(nullptr, CMediaAssetSet::kFlagNewSmartSet,
-                       setDictionary("Top", "id-top", {2, 0}, arrayOf({setDictionary("Child", "id-child", {1})})), mReader);
+    CMediaAssetSet set(
+        nullptr, CMediaAssetSet::kFlagNewSmartSet,
+        setDictionary("Top", "id-top", {2, 0}, arrayOf({setDictionary("Child", "id-child", {1})})), mReader);
     set.setString('SCom', CString("comment"));
     StorageHolder storage = newStorage();
     CDictionaryX written = set.writeToDictionary(*storage);
@@ -147,9 +149,10 @@ TEST_F(MediaAssetSet, WritesReferencesAndReadsThemBack)
 TEST_F(MediaAssetSet, TreesCountDeepButCollectOneLevel)
 {
     CDictionaryX grandchild = setDictionary("G", "g", {3});
-    CMediaAssetSet top(nullptr, 0,
-                       setDictionary("Top", "t", {0}, arrayOf({setDictionary("C", "c", {0, 1}, arrayOf({grandchild}))})),
-                       mReader);
+    CMediaAssetSet top(
+        nullptr, 0,
+        setDictionary("Top", "t", {0}, arrayOf({setDictionary("C", "c", {0, 1}, arrayOf({grandchild}))})),
+        mReader);
     EXPECT_EQ(top.getTotalNumMediaAssets(), 4u);
     EXPECT_EQ(sUTF8(top.getDisplayName(true, true)), "Top (4)");
     EXPECT_EQ(idsOf(top.getAllMediaAssets(false)), (std::vector<UInt32>{1, 1, 2}));
@@ -170,8 +173,10 @@ TEST_F(MediaAssetSet, TreesCountDeepButCollectOneLevel)
 
 TEST_F(MediaAssetSet, MarksGoUpClearingGoesDownAndParentsFollowTheirChildren)
 {
-    CMediaAssetSet top(nullptr, 0, setDictionary("Top", "t", {}, arrayOf({setDictionary("C", "c", {}),
-                                                                        setDictionary("D", "d", {})})), mReader);
+    CMediaAssetSet top(
+        nullptr, 0,
+        setDictionary("Top", "t", {}, arrayOf({setDictionary("C", "c", {}), setDictionary("D", "d", {})})),
+        mReader);
     CMediaAssetSet* c = top.getChildAtIndex(0);
     CMediaAssetSet* d = top.getChildAtIndex(1);
     top.setModified(false);
@@ -206,7 +211,8 @@ TEST_F(MediaAssetSet, MarksGoUpClearingGoesDownAndParentsFollowTheirChildren)
 TEST_F(MediaAssetSet, ADuplicateHasANewIDAndCopiesOfItsChildren)
 {
     CMediaAssetSet source(nullptr, CMediaAssetSet::kFlagNewSmartSet,
-                          setDictionary("Src", "s", {0, 1}, arrayOf({setDictionary("C", "c", {2})})), mReader);
+                          setDictionary("Src", "s", {0, 1}, arrayOf({setDictionary("C", "c", {2})})),
+                          mReader);
     source.setString('SCom', CString("note"));
     CMediaAssetSet copy(source, CString("Src copy"));
     EXPECT_NE(copy.getUniqueID(), source.getUniqueID());
@@ -271,7 +277,8 @@ TEST_F(MediaAssetSet, BinsAndRecentSearchesKeepReferencesWithTheirTexts)
 TEST_F(MediaAssetSet, CollectionsMarkChangesOfTheirValuesAndAssets)
 {
     CMediaAssetBin bin(CString("b"));
-    struct SCase {
+    struct SCase
+    {
         const char* mName;
         void (*mChange)(CMediaAssetBin&, CMediaAsset*);
     } cases[] = {

@@ -52,8 +52,8 @@ inline CArrayX arrayOf(std::initializer_list<CDictionaryX> dictionaries)
 }
 
 // An archived top-level library at the path.
-inline CDictionaryX libraryDictionary(const char* name, const std::string& path, const CArrayX& assets = CArrayX(),
-                                      const CArrayX& children = CArrayX())
+inline CDictionaryX libraryDictionary(const char* name, const std::string& path,
+                                      const CArrayX& assets = CArrayX(), const CArrayX& children = CArrayX())
 {
     CDictionaryX dictionary;
     dictionary.setString(CString("name"), CString(name));
@@ -66,7 +66,8 @@ inline CDictionaryX libraryDictionary(const char* name, const std::string& path,
 }
 
 // An archived child library in the subfolder.
-inline CDictionaryX childDictionary(const char* name, const char* folderName, const CArrayX& assets = CArrayX())
+inline CDictionaryX childDictionary(const char* name, const char* folderName,
+                                    const CArrayX& assets = CArrayX())
 {
     CDictionaryX dictionary;
     dictionary.setString(CString("name"), CString(name));

@@ -12,9 +12,11 @@ namespace {
 class MediaAsset : public CScratchFolderTest
 {
 protected:
-    std::unique_ptr<CMediaAssetLibrary> newLibrary(const CArrayX& assets = CArrayX(), const char* folder = "lib")
+    std::unique_ptr<CMediaAssetLibrary> newLibrary(const CArrayX& assets = CArrayX(),
+                                                   const char* folder = "lib")
     {
-        return std::make_unique<CMediaAssetLibrary>(nullptr, libraryDictionary("Lib", pathOf(folder), assets), 0);
+        return std::make_unique<CMediaAssetLibrary>(nullptr, libraryDictionary("Lib", pathOf(folder), assets),
+                                                    0);
     }
 };
 
@@ -53,8 +55,9 @@ TEST_F(MediaAsset, ANewAssetJoinsItsLibraryWithTheNextIDAndTheDateAdded)
 TEST_F(MediaAsset, ArchivedIDsAreKeptAndMissingOnesComeFromTheCounterPastEveryStoredID)
 {
     // An asset stored without an ID before one stored with the ID the counter would give first.
-    auto library = newLibrary(arrayOf({assetDictionary(0, {"a.wav"}), assetDictionary(1, {"b.wav"}),
-                                       assetDictionary(0, {"c.wav"}, nullptr, false), assetDictionary(7, {"d.wav"})}));
+    auto library =
+        newLibrary(arrayOf({assetDictionary(0, {"a.wav"}), assetDictionary(1, {"b.wav"}),
+                            assetDictionary(0, {"c.wav"}, nullptr, false), assetDictionary(7, {"d.wav"})}));
     EXPECT_EQ(idsOf(library->getMediaAssets()), (std::vector<UInt32>{8, 1, 9, 7}));
     EXPECT_EQ(library->takeNextAssetID(), 10u);
     EXPECT_FALSE(library->isModified());
@@ -64,7 +67,8 @@ TEST_F(MediaAsset, ArchivedIDsAreKeptAndMissingOnesComeFromTheCounterPastEverySt
 
 TEST_F(MediaAsset, AvailabilityFollowsTheLibraryFolderAndTheFiles)
 {
-    struct SCase {
+    struct SCase
+    {
         const char* mName;
         bool mFolder;
         std::vector<const char*> mExisting;
@@ -82,7 +86,8 @@ TEST_F(MediaAsset, AvailabilityFollowsTheLibraryFolderAndTheFiles)
             makeFolder(folder);
         for (const char* name : c.mExisting)
             makeFile(folder + "/" + name, "x");
-        auto library = newLibrary(arrayOf({assetDictionary(1, {"L.wav", "R.wav"}), assetDictionary(2, {})}), folder.c_str());
+        auto library = newLibrary(arrayOf({assetDictionary(1, {"L.wav", "R.wav"}), assetDictionary(2, {})}),
+                                  folder.c_str());
         EXPECT_EQ(library->getAvailability(), c.mFolder ? 1 : 0);
         EXPECT_EQ(library->getMediaAssetAtIndex(0)->getAvailability(), c.mExpected);
         // An asset without files has none to find, whatever its library.
@@ -107,8 +112,8 @@ TEST_F(MediaAsset, FileDataComesFromTheFirstFile)
     makeFolder("lib");
     makeFile("lib/first.wav", "0123456789");
     makeFile("lib/second.wav", "abcdefghij");
-    auto library = newLibrary(arrayOf({assetDictionary(1, {"first.wav", "second.wav"}), assetDictionary(2, {}),
-                                       assetDictionary(3, {"missing.wav"})}));
+    auto library = newLibrary(arrayOf({assetDictionary(1, {"first.wav", "second.wav"}),
+                                       assetDictionary(2, {}), assetDictionary(3, {"missing.wav"})}));
     TIArray<CFileX> files;
     library->getMediaAssetAtIndex(0)->getFiles(files);
     ASSERT_EQ(files.getCount(), 2u);
@@ -126,7 +131,8 @@ TEST_F(MediaAsset, ValueChangesMarkTheLibraryExceptArrays)
 {
     auto library = newLibrary();
     CMediaAsset* asset = new CMediaAsset(*library);
-    struct SCase {
+    struct SCase
+    {
         const char* mName;
         void (*mChange)(CMediaAsset&);
         bool mMarks;
@@ -221,11 +227,12 @@ TEST(MediaAssetDictionary, ReadersAnswerWithoutBuildingTheAsset)
 
 TEST(MediaAssetDictionary, FileNamesMustStayInsideTheFolder)
 {
-    struct SCase {
+    struct SCase
+    {
         const char* mName;
         bool mSafe;
     } cases[] = {
-        {"take.wav", true}, {"a:b.wav", true}, {"..wav", true}, {"", false},
+        {"take.wav", true}, {"a:b.wav", true}, {"..wav", true},     {"", false},
         {".", false},       {"..", false},     {"../x.wav", false}, {"/etc/passwd", false},
     };
     for (const SCase& c : cases)
@@ -262,13 +269,18 @@ TEST(MediaAssetArray, SelectsFindsAndKeepsOnlyAssets)
 TEST(MediaAssetArray, AnOwningSingleArrayDeletesItsAsset)
 {
     static int sDeleted = 0;
-    struct CCountedAsset : CMediaAsset {
+    struct CCountedAsset : CMediaAsset
+    {
         CCountedAsset() : CMediaAsset(CMultiFileMediaInfo{}) {}
         ~CCountedAsset() override { sDeleted++; }
     };
     CCountedAsset kept;
-    { CMediaAssetArray borrowed(&kept, false); }
-    { CMediaAssetArray owning(new CCountedAsset, true); }
+    {
+        CMediaAssetArray borrowed(&kept, false);
+    }
+    {
+        CMediaAssetArray owning(new CCountedAsset, true);
+    }
     EXPECT_EQ(sDeleted, 1);
 }
 

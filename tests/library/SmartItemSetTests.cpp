@@ -39,7 +39,8 @@ TEST(SmartItemSet, ReadsLegacyKeysOnlyWhereTheCurrentKeyIsAbsent)
     CArrayX legacyRules = sRules({sRule('TIT2', 2, "drum")});
     CArrayX currentRules = sRules({sRule('TALB', 0, "x"), sRule('TPE1', 1, "y")});
 
-    struct SCase {
+    struct SCase
+    {
         const char* mName;
         bool mCurrentMethod, mCurrentRules;
         UInt8 mExpectedMethod;

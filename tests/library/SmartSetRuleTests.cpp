@@ -18,8 +18,10 @@ protected:
     void SetUp() override
     {
         mRegistry.registerMetadataFamily('Test', CString("Test"), 1);
-        mRegistry.registerMetadataItem('Test', CStringMetadataItem('FlNm', CString("Name"), CString("File Name"), 2));
-        mRegistry.registerMetadataItem('Test', CStringMetadataItem('TIT2', CString("Title"), CString("Title"), 6));
+        mRegistry.registerMetadataItem('Test',
+                                       CStringMetadataItem('FlNm', CString("Name"), CString("File Name"), 2));
+        mRegistry.registerMetadataItem('Test',
+                                       CStringMetadataItem('TIT2', CString("Title"), CString("Title"), 6));
         add("", "Untitled");
         add("Big Drum Loop.wav", "Loop");
         add("snare.wav", "Drum fill");
@@ -100,5 +102,6 @@ TEST_F(SmartSetRules, RulesOfUnknownItemsAreLeftOut)
 
 TEST_F(SmartSetRules, TheDefaultRuleSelectsOnlyAssetsWithoutAFileName)
 {
-    EXPECT_EQ(titles(CMediaAssetArray(mAll, CSmartItemSet::getDefault(), mRegistry)), (Titles{"Untitled", "Drum"}));
+    EXPECT_EQ(titles(CMediaAssetArray(mAll, CSmartItemSet::getDefault(), mRegistry)),
+              (Titles{"Untitled", "Drum"}));
 }
