@@ -283,7 +283,7 @@ UInt32 CMediaAsset::getIDFromDictionary(const CDictionaryX& dictionary)
 CString CMediaAsset::getFilenamesStringFromDictionary(const CDictionaryX& dictionary)
 {
     // The names the media info would read, without building it.
-    CArrayX fileInfos = dictionary.getArray(sFileInfosKey);
+    CArrayX fileInfos = CMediaAssetCollection::getDictionaryArray(dictionary, sFileInfosKey);
     CString names;
     for (UInt32 i = 0; i < fileInfos.getCount(); i++) {
         if (i > 0)
@@ -299,7 +299,7 @@ CString CMediaAsset::getCDNameTrackIndexFromDictionary(const CDictionaryX& dicti
     CMetadataObject values(dictionary, sLegacyMetadataKey, sLegacyMetadataKey);
     if (values.hasValue(kMediaAssetCDTrackIndexItemID))
         return values.getString(kMediaAssetCDTrackIndexItemID);
-    CArrayX fileInfos = dictionary.getArray(sFileInfosKey);
+    CArrayX fileInfos = CMediaAssetCollection::getDictionaryArray(dictionary, sFileInfosKey);
     if (fileInfos.getCount() == 0)
         return CString();
     return CMetadataObject(fileInfos.getDictionaryAtIndex(0), sLegacyMetadataKey, sLegacyMetadataKey)
@@ -319,7 +319,7 @@ bool CMediaAsset::isSafeFilename(const CString& filename)
 
 CString CMediaAsset::getUnsafeFilenamesFromDictionary(const CDictionaryX& dictionary)
 {
-    CArrayX fileInfos = dictionary.getArray(sFileInfosKey);
+    CArrayX fileInfos = CMediaAssetCollection::getDictionaryArray(dictionary, sFileInfosKey);
     CString names;
     for (UInt32 i = 0; i < fileInfos.getCount(); i++) {
         CString name = fileInfos.getDictionaryAtIndex(i).getString(sFilenameKey);

@@ -34,9 +34,9 @@ CMediaAssetCollection::CMediaAssetCollection(const CDictionaryX& dictionary, boo
 {
     if (!reader)
         return;
-    CArrayX dictionaries = dictionary.getArray(mMediaAssetsKey);
+    CArrayX dictionaries = getDictionaryArray(dictionary, mMediaAssetsKey);
     if (dictionaries.getCount() == 0)
-        dictionaries = dictionary.getArray(mLegacyMediaAssetsKey);
+        dictionaries = getDictionaryArray(dictionary, mLegacyMediaAssetsKey);
     for (UInt32 i = 0; i < dictionaries.getCount(); i++)
         if (CMediaAsset* asset = reader(dictionaries.getDictionaryAtIndex(i)))
             appendMediaAsset(asset);
@@ -219,6 +219,12 @@ bool CMediaAssetCollection::containsMediaAsset(const CMediaAsset* asset) const
 TOptional<UInt32> CMediaAssetCollection::getIndexOfMediaAsset(const CMediaAsset* asset) const
 {
     return mRecord->mMediaAssets.getIndexOf(const_cast<CMediaAsset*>(asset));
+}
+
+CArrayX CMediaAssetCollection::getDictionaryArray(const CDictionaryX& dictionary, const CString& key)
+{
+    CArrayX array = dictionary.getArray(key);
+    return (array.getItemType() == CArrayX::kItemTypeDictionary) ? array : CArrayX();
 }
 
 void CMediaAssetCollection::appendMediaAsset(CMediaAsset* asset)

@@ -74,6 +74,10 @@ public:
     bool containsMediaAsset(const CMediaAsset* asset) const;
     TOptional<UInt32> getIndexOfMediaAsset(const CMediaAsset* asset) const;
 
+    // The array under the key when it holds dictionaries, else an empty one: a damaged document reads
+    // as holding nothing rather than stopping the program.
+    static CArrayX getDictionaryArray(const CDictionaryX& dictionary, const CString& key);
+
     static const CString mMediaAssetsKey;
     static const CString mLegacyMediaAssetsKey;
 

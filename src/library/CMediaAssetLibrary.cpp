@@ -91,7 +91,7 @@ CMediaAssetLibrary::CMediaAssetLibrary(CMediaAssetLibrary* parent, const CDictio
     mRecord->mAvailability = sExists(mRecord->mLocation) ? 1 : 0;
 
     // Children; a repeated folder name is merged into the child made first.
-    CArrayX children = dictionary.getArray(mChildLibrariesKey);
+    CArrayX children = getDictionaryArray(dictionary, mChildLibrariesKey);
     for (UInt32 i = 0; i < children.getCount(); i++) {
         CDictionaryX childDictionary = children.getDictionaryAtIndex(i);
         if (childDictionary.containsKey(mFolderNameKey)) {
@@ -385,9 +385,9 @@ CDictionaryX CMediaAssetLibrary::newMediaAssetReferenceDictionary(const CMediaAs
 
 CArrayX CMediaAssetLibrary::sGetMediaAssetDictionaries(const CDictionaryX& dictionary)
 {
-    CArrayX assets = dictionary.getArray(mMediaAssetsKey);
+    CArrayX assets = getDictionaryArray(dictionary, mMediaAssetsKey);
     if (assets.getCount() == 0)
-        assets = dictionary.getArray(mLegacyMediaAssetsKey);
+        assets = getDictionaryArray(dictionary, mLegacyMediaAssetsKey);
     return assets;
 }
 

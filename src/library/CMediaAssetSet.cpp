@@ -57,7 +57,7 @@ CMediaAssetSet::CMediaAssetSet(CMediaAssetSet* parent, UInt32 flags, const CDict
     mRecord->mName = dictionary.getString(mNameKey);
 
     // Each child marks this set modified as it joins.
-    CArrayX children = dictionary.getArray(mChildSetsKey);
+    CArrayX children = getDictionaryArray(dictionary, mChildSetsKey);
     for (UInt32 i = 0; i < children.getCount(); i++)
         new CMediaAssetSet(this, 0, children.getDictionaryAtIndex(i), reader);
 

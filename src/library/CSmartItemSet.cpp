@@ -27,6 +27,9 @@ CSmartItemSet::CSmartItemSet(const CDictionaryX& dictionary) : mRecord(new SReco
                                     : dictionary.getUInt8(mLegacyInclusionMethodKey);
     mRecord->mRules = dictionary.containsKey(mRulesKey) ? dictionary.getArray(mRulesKey)
                                                         : dictionary.getArray(mLegacyRulesKey);
+    // Rules come from files: an array of anything but dictionaries holds none.
+    if (mRecord->mRules.getItemType() != CArrayX::kItemTypeDictionary)
+        mRecord->mRules = CArrayX();
 }
 
 CSmartItemSet::CSmartItemSet(const CSmartItemSet& other) : mRecord(new SRecord(*other.mRecord)) {}

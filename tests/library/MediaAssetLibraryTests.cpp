@@ -355,3 +355,21 @@ TEST_F(MediaAssetLibrary, MergingAddsOnlyAssetsThatMatchNone)
     EXPECT_EQ(library->takeNextAssetID(), 23u);
     EXPECT_TRUE(library->isModified());
 }
+
+TEST_F(MediaAssetLibrary, ArraysOfTheWrongKindInADamagedFileReadAsEmpty)
+{
+    CArrayX texts;
+    texts += CString("not a dictionary");
+    CDictionaryX asset = assetDictionary(1, {});
+    asset.setArray(CString("fileInfos"), texts);
+    CDictionaryX dictionary = libraryDictionary("L", pathOf("l"), arrayOf({asset}));
+    dictionary.setArray(CString("childLibraries"), texts);
+    auto library = load(dictionary);
+    EXPECT_EQ(library->getNumChildren(), 0u);
+    ASSERT_EQ(library->getNumMediaAssets(), 1u);
+    EXPECT_EQ(sUTF8(CMediaAsset::getFilenamesStringFromDictionary(asset)), "");
+
+    CDictionaryX damaged = libraryDictionary("L", pathOf("l"));
+    damaged.setArray(CString("mediaAssets"), texts);
+    EXPECT_EQ(load(damaged)->getNumMediaAssets(), 0u);
+}

@@ -309,3 +309,15 @@ TEST_F(MediaAssetSet, CollectionsMarkChangesOfTheirValuesAndAssets)
     mLibrary->removeAllMediaAssets();
     EXPECT_EQ(mLibrary->getNumMediaAssets(), 0u);
 }
+
+TEST_F(MediaAssetSet, ArraysOfTheWrongKindInADamagedFileReadAsEmpty)
+{
+    CArrayX texts;
+    texts += CString("not a dictionary");
+    CDictionaryX dictionary = setDictionary("S", "id", {});
+    dictionary.setArray(CString("mediaAssets"), texts);
+    dictionary.setArray(CString("childSets"), texts);
+    CMediaAssetSet set(nullptr, 0, dictionary, mReader);
+    EXPECT_EQ(set.getNumMediaAssets(), 0u);
+    EXPECT_EQ(set.getNumChildren(), 0u);
+}

@@ -145,3 +145,15 @@ TEST(SmartItemSet, TheDefaultIsAnyRuleOnAnEmptyFileName)
     EXPECT_EQ(rule.getValueType(CString("value")), kDictionaryValueTypeString);
     EXPECT_TRUE(rule.getString(CString("value")).isEmpty());
 }
+
+TEST(SmartItemSet, RulesOfTheWrongKindReadAsNone)
+{
+    CArrayX texts;
+    texts += CString("not a rule");
+    CDictionaryX dictionary;
+    dictionary.setArray(CString("metadataItemInfos"), texts);
+    CSmartItemSet set(dictionary);
+    EXPECT_EQ(set.getRules().getCount(), 0u);
+    StorageHolder storage = sNewStorage();
+    EXPECT_EQ(set.writeToDictionary(*storage).getArray(CString("metadataItemInfos")).getCount(), 0u);
+}
