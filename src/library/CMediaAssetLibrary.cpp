@@ -1,6 +1,7 @@
 #include "library/CMediaAssetLibrary.h"
 
 #include "framework/SDictionaryStorage.h"
+#include "library/MediaAssetTree.h"
 #include "toolbox/Assertion.h"
 #include "toolbox/CLogFile.h"
 
@@ -118,28 +119,15 @@ CMediaAssetLibrary::CMediaAssetLibrary(CMediaAssetLibrary* parent, const CDictio
 
 CMediaAssetLibrary::~CMediaAssetLibrary()
 {
-    if (mRecord->mParent != nullptr) {
-        mRecord->mParent->mRecord->mChildren.remove(this);
-        mRecord->mParent->setModified(true);
-    }
-    TPtrArray<CMediaAssetLibrary*> children = mRecord->mChildren;
-    mRecord->mChildren.removeAll();
-    for (UInt32 i = 0; i < children.getCount(); i++) {
-        children[i]->mRecord->mParent = nullptr;
-        delete children[i];
-    }
+    MediaAssetTree::destroyNode(this, [](CMediaAssetLibrary* node) -> SRecord& { return *node->mRecord; });
     delete mRecord;
 }
 
 void CMediaAssetLibrary::setModified(bool modified)
 {
     CMediaAssetCollection::setModified(modified);
-    if (modified) {
-        if (mRecord->mParent != nullptr)
-            mRecord->mParent->setModified(true);
-    } else
-        for (UInt32 i = 0; i < mRecord->mChildren.getCount(); i++)
-            mRecord->mChildren[i]->setModified(false);
+    MediaAssetTree::propagateModified(this, modified,
+                                      [](CMediaAssetLibrary* node) -> SRecord& { return *node->mRecord; });
 }
 
 CDictionaryX CMediaAssetLibrary::writeToDictionary(const SDictionaryStorage& storage) const

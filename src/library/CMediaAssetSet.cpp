@@ -1,6 +1,7 @@
 #include "library/CMediaAssetSet.h"
 
 #include "framework/SDictionaryStorage.h"
+#include "library/MediaAssetTree.h"
 #include "toolbox/Assertion.h"
 #include "toolbox/CUUID.h"
 
@@ -84,28 +85,15 @@ CMediaAssetSet::CMediaAssetSet(const CMediaAssetSet& source, const CString& name
 
 CMediaAssetSet::~CMediaAssetSet()
 {
-    if (mRecord->mParent != nullptr) {
-        mRecord->mParent->mRecord->mChildren.remove(this);
-        mRecord->mParent->setModified(true);
-    }
-    TPtrArray<CMediaAssetSet*> children = mRecord->mChildren;
-    mRecord->mChildren.removeAll();
-    for (UInt32 i = 0; i < children.getCount(); i++) {
-        children[i]->mRecord->mParent = nullptr;
-        delete children[i];
-    }
+    MediaAssetTree::destroyNode(this, [](CMediaAssetSet* node) -> SRecord& { return *node->mRecord; });
     delete mRecord;
 }
 
 void CMediaAssetSet::setModified(bool modified)
 {
     CMediaAssetCollection::setModified(modified);
-    if (modified) {
-        if (mRecord->mParent != nullptr)
-            mRecord->mParent->setModified(true);
-    } else
-        for (UInt32 i = 0; i < mRecord->mChildren.getCount(); i++)
-            mRecord->mChildren[i]->setModified(false);
+    MediaAssetTree::propagateModified(this, modified,
+                                      [](CMediaAssetSet* node) -> SRecord& { return *node->mRecord; });
 }
 
 CDictionaryX CMediaAssetSet::writeToDictionary(const SDictionaryStorage& storage) const
