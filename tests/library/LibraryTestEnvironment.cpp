@@ -1,0 +1,73 @@
+// Every library test runs with an application object on the main thread, so that posted events reach
+// their handlers, and with the user's data, settings and state folders in a scratch folder of the run, so
+// that no test ever touches the user's real library or settings. The folders are set before anything
+// asks for them (the well-known folders are found once per process).
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <unistd.h>
+
+namespace {
+
+class CScratchHome
+{
+public:
+    CScratchHome()
+    {
+        // Death-test children find the folder of their parent in the environment.
+        if (const char* inherited = std::getenv("BRINDLEWOOD_LIBRARY_TEST_HOME")) {
+            mPath = inherited;
+            return;
+        }
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern =
+            std::string((base != nullptr) && (*base != 0) ? base : "/tmp") + "/brindlewood-library-XXXXXX";
+        if (::mkdtemp(pattern.data()) == nullptr)
+            std::abort();
+        mPath = pattern;
+        mOwned = true;
+        ::setenv("BRINDLEWOOD_LIBRARY_TEST_HOME", mPath.c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (mPath + "/data").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (mPath + "/config").c_str(), 1);
+        ::setenv("XDG_STATE_HOME", (mPath + "/state").c_str(), 1);
+        std::filesystem::create_directories(mPath + "/data");
+    }
+    ~CScratchHome()
+    {
+        if (mOwned) {
+            std::error_code error;
+            std::filesystem::remove_all(mPath, error);
+        }
+    }
+
+private:
+    std::string mPath;
+    bool mOwned = false;
+};
+
+const CScratchHome sScratchHome;
+
+class CMainLoopEnvironment : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        static int sArgumentCount = 1;
+        static char sName[] = "library_tests";
+        static char* sArguments[] = {sName, nullptr};
+        mApplication = new QCoreApplication(sArgumentCount, sArguments);
+    }
+    void TearDown() override { delete mApplication; }
+
+private:
+    QCoreApplication* mApplication = nullptr;
+};
+
+testing::Environment* const sEnvironment = testing::AddGlobalTestEnvironment(new CMainLoopEnvironment);
+
+} // namespace
