@@ -494,35 +494,28 @@ bool CDatabaseWriteThread::write(const CFile& file)
     progress(CString("Storing machine ID..."), 0.1f);
     root.setString(sMachineIDKey, mMachineID);
 
-    UInt32 sourceCount = state.mSources.getCount();
-    if (sourceCount > 0) {
-        CArrayX sources = archive.newArray();
-        for (UInt32 i = 0; i < sourceCount; i++) {
-            progress(CString("Storing database sources..."), 0.1f + Float32(i) * 0.2f / Float32(sourceCount));
-            sources += state.mSources[i]->writeToDictionary(*storage);
+    // Each list is stored as one array (none when it is empty), its progress running from start over span.
+    auto storeArray = [&](const CString& key, const auto& list, UInt32 count, const CString& text,
+                          Float32 start, Float32 span) {
+        if (count == 0)
+            return;
+        CArrayX array = archive.newArray();
+        for (UInt32 i = 0; i < count; i++) {
+            progress(text, start + Float32(i) * span / Float32(count));
+            array += list[i]->writeToDictionary(*storage);
         }
-        root.setArray(sSourcesKey, sources);
-    }
+        root.setArray(key, array);
+    };
+
+    storeArray(sSourcesKey, state.mSources, state.mSources.getCount(), CString("Storing database sources..."),
+               0.1f, 0.2f);
 
     sLogTimed(CString("Storing libraries... "));
-    if (mLibraryCount > 0) {
-        CArrayX libraries = archive.newArray();
-        for (UInt32 i = 0; i < mLibraryCount; i++) {
-            progress(CString("Storing libraries..."), 0.333f + Float32(i) * 0.333f / Float32(mLibraryCount));
-            libraries += state.mLibraries[i]->writeToDictionary(*storage);
-        }
-        root.setArray(sObjectLibrariesKey, libraries);
-    }
+    storeArray(sObjectLibrariesKey, state.mLibraries, mLibraryCount, CString("Storing libraries..."), 0.333f,
+               0.333f);
 
     sLogTimed(CString("Storing sets... "));
-    if (mSetCount > 0) {
-        CArrayX sets = archive.newArray();
-        for (UInt32 i = 0; i < mSetCount; i++) {
-            progress(CString("Storing sets..."), 0.667f + Float32(i) * 0.333f / Float32(mSetCount));
-            sets += state.mSets[i]->writeToDictionary(*storage);
-        }
-        root.setArray(sObjectSetsKey, sets);
-    }
+    storeArray(sObjectSetsKey, state.mSets, mSetCount, CString("Storing sets..."), 0.667f, 0.333f);
 
     result = archive.closeWriteArchive();
     if (result != kNoError) {
