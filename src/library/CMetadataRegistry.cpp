@@ -2,6 +2,7 @@
 
 #include "toolbox/CDictionary.h"
 
+#include <unordered_map>
 #include <vector>
 
 const CString CMetadataRegistry::mMultipleValuesPlaceholder("<MULTIPLE VALUES PLACEHOLDER>");
@@ -317,6 +318,30 @@ CArrayX CMetadataRegistry::archiveMetadataItemValueCompareInfos(const CArray& co
     return rules;
 }
 
+namespace {
+
+// The providers less those taken out, each taken-out entry removing one earlier occurrence, in one pass
+// (removing them one by one searches the whole list each time, which a smart set over a large database
+// can't afford).
+TPtrArray<const CMetadataValueProvider*> sWithout(const TPtrArray<const CMetadataValueProvider*>& providers,
+                                                  const TPtrArray<const CMetadataValueProvider*>& takenOut)
+{
+    std::unordered_map<const CMetadataValueProvider*, UInt32> pending;
+    for (UInt32 i = 0; i < takenOut.getCount(); i++)
+        pending[takenOut[i]]++;
+    TPtrArray<const CMetadataValueProvider*> rest;
+    for (UInt32 i = 0; i < providers.getCount(); i++) {
+        auto found = pending.find(providers[i]);
+        if ((found != pending.end()) && (found->second > 0))
+            found->second--;
+        else
+            rest.add(providers[i]);
+    }
+    return rest;
+}
+
+} // namespace
+
 TPtrArray<const CMetadataValueProvider*> CMetadataRegistry::filterProviders(const CArray& providers,
                                                                             UInt32 inclusionMethod,
                                                                             const CArray& compareInfos)
@@ -339,7 +364,7 @@ TPtrArray<const CMetadataValueProvider*> CMetadataRegistry::filterProviders(cons
         TPtrArray<const CMetadataValueProvider*> passing =
             compareInfo->getItem()->filter(remaining, *compareInfo);
         selected.add(passing);
-        remaining.remove(passing);
+        remaining = sWithout(remaining, passing);
     }
     return selected;
 }
