@@ -1237,6 +1237,187 @@ void CDatabase::updateSmartMediaAssetSets(const CMediaAssetArray& assets)
     }
 }
 
+void CDatabase::removeMediaAssetLibrary(CMediaAssetLibrary* library)
+{
+    removeMediaAssetLibraries(TPtrArray<CMediaAssetLibrary*>{library});
+}
+
+void CDatabase::removeMediaAssetLibraries(const TPtrArray<CMediaAssetLibrary*>& libraries)
+{
+    SDatabaseState& state = sState();
+    // Only the database's own libraries, each once: one listed twice or below another listed library is
+    // deleted with that one, and deleting it again would free it twice.
+    TPtrArray<CMediaAssetLibrary*> remaining;
+    for (UInt32 i = 0; i < libraries.getCount(); i++) {
+        CMediaAssetLibrary* library = libraries[i];
+        if (!containsMediaAssetLibrary(library))
+            continue;
+        bool coveredByAncestor = false;
+        for (CMediaAssetLibrary* node = library->getParent(); node != nullptr && !coveredByAncestor;
+             node = node->getParent())
+            coveredByAncestor = libraries.contains(node);
+        if (!coveredByAncestor)
+            remaining.add(library, true);
+    }
+    for (UInt32 i = 0; i < remaining.getCount(); i++) {
+        CMediaAssetLibrary* library = remaining[i];
+        sendMediaAssetLibraryEvent(kMediaAssetLibraryRemovedEventKind, library);
+        CMediaAssetArray assets = library->getAllMediaAssets();
+        for (UInt32 j = 0; j < state.mSets.getCount(); j++)
+            removeMediaAssetsFromSetTree(state.mSets[j], assets);
+        sendMediaAssetsRemoved(assets);
+        for (UInt32 j = 0; j < assets.getCount(); j++)
+            state.mIdentifiedAssets.remove(assets[j]);
+        state.mLibraries.remove(library);
+        delete library;
+    }
+}
+
+CMediaAssetSet* CDatabase::newMediaAssetSetFromUser(const CMediaAssetArray& assets)
+{
+    CString name;
+    CMediaAssetSet* parent = nullptr;
+    if (!CDatabaseUI::getNewMediaAssetSetName(name, parent))
+        return nullptr;
+    return newMediaAssetSet(name, parent, assets);
+}
+
+CMediaAssetSet* CDatabase::newMediaAssetSet(const CString& name, CMediaAssetSet* parent,
+                                            const CMediaAssetArray& assets)
+{
+    auto* set = new CMediaAssetSet(parent, 0, CDictionaryX());
+    set->setName(name);
+    set->addMediaAssets(assets);
+    if (parent == nullptr)
+        addMediaAssetSet(set);
+    sendMediaAssetSetEvent(kMediaAssetSetAddedEventKind, set);
+    return set;
+}
+
+namespace {
+
+// Empties the set and fills it with every asset of the database that its rules select.
+void sRefillSmartSet(CMediaAssetSet* set)
+{
+    set->removeAllMediaAssets();
+    set->addMediaAssets(CMediaAssetArray(CDatabase::getAllMediaAssets(), set->getSmartItemSet(),
+                                         CDatabase::getMetadataRegistry()));
+}
+
+bool sIsSetOrDescendant(const CMediaAssetSet* candidate, const CMediaAssetSet* set)
+{
+    for (const CMediaAssetSet* node = candidate; node != nullptr; node = node->getParent())
+        if (node == set)
+            return true;
+    return false;
+}
+
+} // namespace
+
+CMediaAssetSet* CDatabase::newSmartMediaAssetSet()
+{
+    auto* set = new CMediaAssetSet(nullptr, CMediaAssetSet::kFlagNewSmartSet, CDictionaryX());
+    if (!CDatabaseUI::editSmartMediaAssetSet(set)) {
+        delete set;
+        return nullptr;
+    }
+    addMediaAssetSet(set);
+    sRefillSmartSet(set);
+    sendMediaAssetSetEvent(kMediaAssetSetAddedEventKind, set);
+    return set;
+}
+
+bool CDatabase::editSmartMediaAssetSet(CMediaAssetSet* set)
+{
+    if (!CDatabaseUI::editSmartMediaAssetSet(set))
+        return false;
+    sRefillSmartSet(set);
+    sendMediaAssetSetEvent(kMediaAssetSetUpdatedEventKind, set);
+    return true;
+}
+
+bool CDatabase::moveMediaAssetSet(CMediaAssetSet* set, CMediaAssetSet* newParent)
+{
+    SDatabaseState& state = sState();
+    bool isTopLevel = state.mSets.contains(set);
+    // A top-level set hands its children to the top level first, so only the set itself is out of
+    // bounds then; otherwise its whole subtree is.
+    if (isTopLevel ? (newParent == set) : sIsSetOrDescendant(newParent, set)) {
+        logWarning(CString("A set cannot be moved into itself or one of its own sets: ") + set->getName(),
+                   CString("moving a set"), __FILE__, __func__, __LINE__);
+        return false;
+    }
+    if (isTopLevel) {
+        while (set->getNumChildren() > 0) {
+            CMediaAssetSet* child = set->getChildAtIndex(0);
+            sendMediaAssetSetEvent(kMediaAssetSetRemovedEventKind, child);
+            child->setParent(nullptr);
+            addMediaAssetSet(child);
+            sendMediaAssetSetEvent(kMediaAssetSetAddedEventKind, child);
+        }
+        state.mSets.remove(set);
+    }
+    sendMediaAssetSetEvent(kMediaAssetSetRemovedEventKind, set);
+    set->setParent(newParent);
+    if (newParent == nullptr)
+        addMediaAssetSet(set);
+    sendMediaAssetSetEvent(kMediaAssetSetAddedEventKind, set);
+    return true;
+}
+
+CMediaAssetSet* CDatabase::duplicateMediaAssetSet(CMediaAssetSet* set)
+{
+    auto* copy = new CMediaAssetSet(*set, set->getName() + CString(" copy"));
+    if (set->getParent() != nullptr)
+        copy->setParent(set->getParent());
+    else
+        addMediaAssetSet(copy);
+    return copy;
+}
+
+void CDatabase::removeMediaAssetSet(CMediaAssetSet* set)
+{
+    removeMediaAssetSets(TPtrArray<CMediaAssetSet*>{set});
+}
+
+void CDatabase::removeMediaAssetSets(const TPtrArray<CMediaAssetSet*>& sets)
+{
+    SDatabaseState& state = sState();
+    // A set listed twice or below another listed set is deleted with it; deleting it again would free it
+    // twice.
+    TPtrArray<CMediaAssetSet*> remaining;
+    for (UInt32 i = 0; i < sets.getCount(); i++) {
+        CMediaAssetSet* set = sets[i];
+        bool coveredByAncestor = false;
+        for (CMediaAssetSet* node = set->getParent(); node != nullptr && !coveredByAncestor;
+             node = node->getParent())
+            coveredByAncestor = sets.contains(node);
+        if (!coveredByAncestor)
+            remaining.add(set, true);
+    }
+    for (UInt32 i = 0; i < remaining.getCount(); i++) {
+        CMediaAssetSet* set = remaining[i];
+        state.mSets.remove(set);
+        sendMediaAssetSetEvent(kMediaAssetSetRemovedEventKind, set);
+        delete set;
+    }
+}
+
+void CDatabase::addMediaAssetsToSet(const CMediaAssetArray& assets, CMediaAssetSet* set)
+{
+    set->addMediaAssets(assets);
+    sendMediaAssetSetEvent(kMediaAssetSetUpdatedEventKind, set);
+}
+
+void CDatabase::removeMediaAssetsFromSets(const CMediaAssetArray& assets,
+                                          const TPtrArray<CMediaAssetSet*>& sets)
+{
+    for (UInt32 i = 0; i < sets.getCount(); i++) {
+        sets[i]->removeMediaAssets(assets);
+        sendMediaAssetSetEvent(kMediaAssetSetUpdatedEventKind, sets[i]);
+    }
+}
+
 // Background analysis
 
 void CDatabase::startBackgroundAnalysis()

@@ -159,6 +159,40 @@ public:
     // Each changed asset against the rules of every top-level smart set; 'SeUp' for each set changed.
     static void updateSmartMediaAssetSets(const CMediaAssetArray& assets);
 
+    // 'LiRm' for each library; the assets of its tree leave every set tree ('SeUp') and are announced with
+    // 'AsRm' before the library leaves the top-level list and is deleted with its child libraries. A
+    // library that is not one of the database's is left alone.
+    static void removeMediaAssetLibrary(CMediaAssetLibrary* library);
+    static void removeMediaAssetLibraries(const TPtrArray<CMediaAssetLibrary*>& libraries);
+
+    // Asks the interface for the name and parent of a new set holding the assets; null when cancelled.
+    static CMediaAssetSet* newMediaAssetSetFromUser(const CMediaAssetArray& assets);
+    // A new plain set holding the assets, a child of the parent or a top-level set; 'SeAd'.
+    static CMediaAssetSet* newMediaAssetSet(const CString& name, CMediaAssetSet* parent,
+                                            const CMediaAssetArray& assets);
+    // A new top-level smart set with the default rules, run through the smart-set editor. When the user
+    // confirms, it is filled with every asset its rules select and announced ('SeAd'); otherwise it is
+    // deleted and null is returned.
+    static CMediaAssetSet* newSmartMediaAssetSet();
+    // Runs the smart-set editor on the set; when it changed, the set is refilled from its rules ('SeUp').
+    static bool editSmartMediaAssetSet(CMediaAssetSet* set);
+    // Moves the set under the new parent (null for the top level), announced with 'SeRm' and 'SeAd'. The
+    // child sets of a top-level set become top-level sets first, each with 'SeRm' and 'SeAd'. A move
+    // under the set itself or one of its own descendants is refused (false).
+    static bool moveMediaAssetSet(CMediaAssetSet* set, CMediaAssetSet* newParent);
+    // A copy named after the set with " copy", beside it (under the same parent or at the top level);
+    // not announced.
+    static CMediaAssetSet* duplicateMediaAssetSet(CMediaAssetSet* set);
+    // Each set leaves the top-level list, is announced with 'SeRm' and is deleted with its child sets. A
+    // set whose ancestor is removed in the same call goes with that ancestor.
+    static void removeMediaAssetSet(CMediaAssetSet* set);
+    static void removeMediaAssetSets(const TPtrArray<CMediaAssetSet*>& sets);
+    // The set's addMediaAssets, then 'SeUp'.
+    static void addMediaAssetsToSet(const CMediaAssetArray& assets, CMediaAssetSet* set);
+    // Each set's removeMediaAssets (its children keep theirs), then 'SeUp' for it.
+    static void removeMediaAssetsFromSets(const CMediaAssetArray& assets,
+                                          const TPtrArray<CMediaAssetSet*>& sets);
+
     // Background analysis.
     static void startBackgroundAnalysis();
     static void stopBackgroundAnalysis();
