@@ -16,6 +16,8 @@
 // other than an anonymous one.
 #pragma once
 
+#include "TemporaryFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -215,6 +217,29 @@ inline std::unique_ptr<CTestServer> startFTPServer(const std::string& folder, do
     return std::make_unique<CTestServer>(kFTPServerScript,
                                          std::vector<std::string>{folder, std::to_string(lifetimeSeconds)});
 }
+
+// A fixture with a local FTP server writing into a folder of the test's own; the test is skipped when the
+// server can't start.
+class CFTPServerFixture : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        mFolder = makeTemporaryFolder();
+        ASSERT_FALSE(mFolder.empty());
+        mServer = startFTPServer(mFolder);
+        if (!mServer->isRunning())
+            GTEST_SKIP() << "the local FTP server did not start (python3-pyftpdlib missing?)";
+    }
+    void TearDown() override
+    {
+        mServer.reset();
+        removeTemporaryFolder(mFolder);
+    }
+
+    std::string mFolder;
+    std::unique_ptr<CTestServer> mServer;
+};
 
 // The byte at index i of /bytes/N.
 inline unsigned char patternByte(size_t i)

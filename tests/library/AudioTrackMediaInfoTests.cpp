@@ -1,5 +1,6 @@
 #include "library/CAudioTrackMediaInfo.h"
 
+#include "LibraryTestSupport.h"
 #include "framework/SDictionaryStorage.h"
 
 #include <gtest/gtest.h>
@@ -15,14 +16,6 @@
 namespace {
 
 using Track = CAudioTrackMediaInfo;
-
-CDictionaryX sWrite(const Track& track)
-{
-    SDictionaryStorage* storage = SDictionaryStorage::create();
-    CDictionaryX dictionary = track.writeToDictionary(*storage);
-    storage->dispose();
-    return dictionary;
-}
 
 std::string sText(const CString& text)
 {
@@ -59,7 +52,7 @@ TEST(AudioTrackMediaInfo, NewTracksAndReadTracksStartDifferently)
     EXPECT_TRUE(track.isDataInterleaved());
     EXPECT_FALSE(track.isDataBigEndian());
     EXPECT_TRUE(track.getCodecSettings().isEmpty());
-    EXPECT_FALSE(sWrite(track).containsKey(CString("audioWaveformOverview")));
+    EXPECT_FALSE(writeToNewDictionary(track).containsKey(CString("audioWaveformOverview")));
     EXPECT_EQ(sText(track.getFormatDescription(true, true, false, false, false, false)),
               "'fPCM', 32 bits, 44.100 kHz, Stereo");
     EXPECT_EQ(sText(track.getPeakValueAsDecibelString()), "Unknown");
@@ -76,7 +69,7 @@ TEST(AudioTrackMediaInfo, NewTracksAndReadTracksStartDifferently)
     EXPECT_TRUE(read.isDataInterleaved());
 
     // Reading always makes the overview, so it is written back.
-    CDictionaryX overview = sWrite(read).getDictionary(CString("audioWaveformOverview"));
+    CDictionaryX overview = writeToNewDictionary(read).getDictionary(CString("audioWaveformOverview"));
     EXPECT_EQ(overview.getUInt32(CString("numBlocks"), 99), 0u);
     EXPECT_EQ(overview.getUInt32(CString("samplesPerBlock")), 256u);
     EXPECT_TRUE(overview.getData(CString("data")).isEmpty());
@@ -100,7 +93,7 @@ TEST(AudioTrackMediaInfo, ArchiveRoundTripsEveryValue)
     std::vector<Float32> samples(300, 0.5f);
     track.getAudioWaveformOverview().addFloatSamples(samples.data(), 300, 1);
 
-    CDictionaryX written = sWrite(track);
+    CDictionaryX written = writeToNewDictionary(track);
     EXPECT_EQ(written.getUInt32(CString("codecTypeID")), UInt32('NONE'));
     EXPECT_EQ(written.getUInt16(CString("channels")), 0x0106u);
     EXPECT_EQ(written.getUInt8(CString("bitDepth")), 24u);

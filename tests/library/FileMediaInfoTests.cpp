@@ -1,5 +1,6 @@
 #include "library/CFileMediaInfo.h"
 
+#include "LibraryTestSupport.h"
 #include "framework/SDictionaryStorage.h"
 
 #include <gtest/gtest.h>
@@ -8,14 +9,6 @@
 #include <string>
 
 namespace {
-
-CDictionaryX sWrite(const CMediaInfo& mediaInfo)
-{
-    SDictionaryStorage* storage = SDictionaryStorage::create();
-    CDictionaryX dictionary = mediaInfo.writeToDictionary(*storage);
-    storage->dispose();
-    return dictionary;
-}
 
 CTimeInfo sSamples(SInt64 count, Float32 rate = 44100)
 {
@@ -133,7 +126,7 @@ TEST(FileMediaInfo, BitRateIsTheSumOfItsTracks)
     // The stored bit rate is not what callers get, but it is what is archived.
     fileMediaInfo.setBitRate(1);
     EXPECT_EQ(fileMediaInfo.getBitRate(), 7432000u);
-    EXPECT_EQ(sWrite(fileMediaInfo).getUInt32(CString("bitRate")), 1u);
+    EXPECT_EQ(writeToNewDictionary(fileMediaInfo).getUInt32(CString("bitRate")), 1u);
 }
 
 TEST(FileMediaInfo, ArchiveRoundTripKeepsNameTypeSettingsAndTracks)
@@ -141,7 +134,7 @@ TEST(FileMediaInfo, ArchiveRoundTripKeepsNameTypeSettingsAndTracks)
     CFileMediaInfo written(nullptr);
     sFillMovie(written);
     written.getDuration();
-    CDictionaryX dictionary = sWrite(written);
+    CDictionaryX dictionary = writeToNewDictionary(written);
     EXPECT_EQ(dictionary.getString(CString("filename")).getUTF8String(), "Take 1.mov");
     EXPECT_EQ(dictionary.getArray(CString("audioTracks")).getCount(), 1u);
     EXPECT_EQ(dictionary.getArray(CString("videoTracks")).getCount(), 1u);
@@ -168,10 +161,10 @@ TEST(FileMediaInfo, WritesOnlyWhatItHolds)
 {
     CFileMediaInfo fileMediaInfo(nullptr);
     fileMediaInfo.setFileSettings(CData("\x01", 1));
-    EXPECT_TRUE(sWrite(fileMediaInfo).containsKey(CString("fileSettings")));
+    EXPECT_TRUE(writeToNewDictionary(fileMediaInfo).containsKey(CString("fileSettings")));
 
     fileMediaInfo.setFileSettings(CData());
-    CDictionaryX dictionary = sWrite(fileMediaInfo);
+    CDictionaryX dictionary = writeToNewDictionary(fileMediaInfo);
     EXPECT_TRUE(fileMediaInfo.getFileSettings().isEmpty());
     for (const char* key : {"fileSettings", "audioTracks", "videoTracks"})
         EXPECT_FALSE(dictionary.containsKey(CString(key))) << key;

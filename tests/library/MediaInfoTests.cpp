@@ -1,23 +1,12 @@
 #include "library/CMediaInfo.h"
 
+#include "LibraryTestSupport.h"
 #include "framework/SDictionaryStorage.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
-
-namespace {
-
-CDictionaryX sWrite(const CMediaInfo& mediaInfo)
-{
-    SDictionaryStorage* storage = SDictionaryStorage::create();
-    CDictionaryX dictionary = mediaInfo.writeToDictionary(*storage);
-    storage->dispose();
-    return dictionary;
-}
-
-} // namespace
 
 TEST(MediaInfo, BitRateTextsCountInPowersOf1024)
 {
@@ -92,7 +81,7 @@ TEST(MediaInfo, ArchiveRoundTripsAndDefaultsMissingKeys)
     EXPECT_EQ(empty.getBitRate(), 0u);
     EXPECT_EQ(empty.getDuration().getSecondCount(), 0.0f);
     EXPECT_FALSE(empty.hasMap());
-    CDictionaryX written = sWrite(empty);
+    CDictionaryX written = writeToNewDictionary(empty);
     EXPECT_TRUE(written.containsKey(CString("bitRate")));
     EXPECT_TRUE(written.containsKey(CString("duration")));
     EXPECT_FALSE(written.containsKey(CString("metadataMapInfo")));
@@ -102,7 +91,7 @@ TEST(MediaInfo, ArchiveRoundTripsAndDefaultsMissingKeys)
     mediaInfo.setBitRate(256000);
     mediaInfo.getDuration() = CTimeInfo(CTimeInfo::kFormatSamples, 88200, 44100);
     mediaInfo.setString('TIT2', CString("Song"));
-    written = sWrite(mediaInfo);
+    written = writeToNewDictionary(mediaInfo);
     EXPECT_EQ(written.getUInt32(CString("bitRate")), 256000u);
     EXPECT_EQ(written.getDictionary(CString("duration")).getSInt64(CString("sampleCount")), 88200);
 

@@ -1,5 +1,7 @@
 #include "library/CMetadataItem.h"
 
+#include "LibraryTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -7,15 +9,6 @@
 #include <vector>
 
 namespace {
-
-// A data item of some tag family, for the behaviour the data kind shares with its subclasses.
-class CTestDataMetadataItem : public CDataMetadataItem
-{
-public:
-    using CDataMetadataItem::CDataMetadataItem;
-    UInt32 getDataTypeID() const override { return 'Test'; }
-    CMetadataItem* clone() const override { return new CTestDataMetadataItem(*this); }
-};
 
 // Objects holding the texts under 'TIT2', one per text.
 class TextProviders : public ::testing::Test

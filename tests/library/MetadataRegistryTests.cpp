@@ -1,5 +1,6 @@
 #include "library/CMetadataRegistry.h"
 
+#include "LibraryTestSupport.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,15 +12,6 @@
 #include <vector>
 
 namespace {
-
-// A data item of some tag family: it cannot be used in rules.
-class CTestDataMetadataItem : public CDataMetadataItem
-{
-public:
-    using CDataMetadataItem::CDataMetadataItem;
-    UInt32 getDataTypeID() const override { return 'Test'; }
-    CMetadataItem* clone() const override { return new CTestDataMetadataItem(*this); }
-};
 
 CStringMetadataItem sTextItem(UInt32 itemID, const char* shortName, UInt32 flags = 6,
                               const char* fullName = nullptr)

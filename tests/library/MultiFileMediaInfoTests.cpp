@@ -1,5 +1,6 @@
 #include "library/CMultiFileMediaInfo.h"
 
+#include "LibraryTestSupport.h"
 #include "framework/SDictionaryStorage.h"
 #include "library/CAudioWaveformOverview.h"
 
@@ -12,14 +13,6 @@
 #include <vector>
 
 namespace {
-
-CDictionaryX sWrite(const CMediaInfo& mediaInfo)
-{
-    SDictionaryStorage* storage = SDictionaryStorage::create();
-    CDictionaryX dictionary = mediaInfo.writeToDictionary(*storage);
-    storage->dispose();
-    return dictionary;
-}
 
 CTimeInfo sSeconds(Float32 seconds)
 {
@@ -167,7 +160,7 @@ TEST(MultiFileMediaInfo, ASplitSetCountsItsFilesAsChannels)
     EXPECT_EQ(mediaInfo.getAudioSampleRate(0), 48000);
 
     // The map is not archived, and a copy does not take it.
-    CMultiFileMediaInfo read(sWrite(mediaInfo), 0);
+    CMultiFileMediaInfo read(writeToNewDictionary(mediaInfo), 0);
     EXPECT_EQ(read.getAudioChannelMap(0), 6);
     std::unique_ptr<CMultiFileMediaInfo> clone(static_cast<CMultiFileMediaInfo*>(mediaInfo.clone()));
     EXPECT_EQ(clone->getAudioChannelMap(0), 6);
@@ -270,7 +263,7 @@ TEST(MultiFileMediaInfo, ArchiveRoundTripWithAnnotationsAndFiles)
     marker->mName = CString("Cue");
     written.getMediaFileMetadata().mMarkers.add(marker);
 
-    CDictionaryX dictionary = sWrite(written);
+    CDictionaryX dictionary = writeToNewDictionary(written);
     EXPECT_EQ(dictionary.getArray(CString("fileInfos")).getCount(), 6u);
     EXPECT_TRUE(dictionary.containsKey(CString("mediaFileMetadata")));
 
@@ -287,7 +280,7 @@ TEST(MultiFileMediaInfo, ArchiveRoundTripWithAnnotationsAndFiles)
 
     // Without files only the media-info keys and the annotations are written.
     CMultiFileMediaInfo empty;
-    CDictionaryX emptyDictionary = sWrite(empty);
+    CDictionaryX emptyDictionary = writeToNewDictionary(empty);
     EXPECT_FALSE(emptyDictionary.containsKey(CString("fileInfos")));
     EXPECT_TRUE(emptyDictionary.containsKey(CString("mediaFileMetadata")));
     CMultiFileMediaInfo readEmpty(CDictionaryX(), 0);

@@ -1,5 +1,6 @@
 #include "library/CVideoTrackMediaInfo.h"
 
+#include "LibraryTestSupport.h"
 #include "framework/SDictionaryStorage.h"
 
 #include <gtest/gtest.h>
@@ -8,14 +9,6 @@
 #include <string>
 
 namespace {
-
-CDictionaryX sWrite(const CMediaInfo& mediaInfo)
-{
-    SDictionaryStorage* storage = SDictionaryStorage::create();
-    CDictionaryX dictionary = mediaInfo.writeToDictionary(*storage);
-    storage->dispose();
-    return dictionary;
-}
 
 CFileMediaInfo* const kOwner = reinterpret_cast<CFileMediaInfo*>(0x1000);
 
@@ -70,7 +63,7 @@ TEST(VideoTrackMediaInfo, ArchiveRoundTripKeepsEveryField)
 {
     CVideoTrackMediaInfo track(nullptr);
     sFill(track);
-    CDictionaryX dictionary = sWrite(track);
+    CDictionaryX dictionary = writeToNewDictionary(track);
     EXPECT_EQ(dictionary.getUInt32(CString("codecTypeID")), UInt32('avc1'));
     EXPECT_EQ(dictionary.getData(CString("codecSettings")), CData("\x01\x02\x03", 3));
 
@@ -83,7 +76,7 @@ TEST(VideoTrackMediaInfo, ArchiveRoundTripKeepsEveryField)
 
     // Without settings the key is left out; an empty dictionary reads the new values.
     track.setCodecSettings(CData());
-    EXPECT_FALSE(sWrite(track).containsKey(CString("codecSettings")));
+    EXPECT_FALSE(writeToNewDictionary(track).containsKey(CString("codecSettings")));
     CVideoTrackMediaInfo empty(nullptr, CDictionaryX());
     EXPECT_TRUE(empty.isEqual(CVideoTrackMediaInfo(nullptr)));
     EXPECT_EQ(empty.getFramerate(), -1);

@@ -164,26 +164,8 @@ TEST_F(NetworkTransfer, UsesOnlyTheSchemesOfItsKind)
     std::filesystem::remove(file);
 }
 
-class FTPUpload : public testing::Test
+class FTPUpload : public networktest::CFTPServerFixture
 {
-protected:
-    void SetUp() override
-    {
-        char folder[] = "/tmp/brindlewood-ftp-XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        mFolder = folder;
-        mServer = networktest::startFTPServer(mFolder);
-        if (!mServer->isRunning())
-            GTEST_SKIP() << "the local FTP server did not start (python3-pyftpdlib missing?)";
-    }
-    void TearDown() override
-    {
-        mServer.reset();
-        std::filesystem::remove_all(mFolder);
-    }
-
-    std::string mFolder;
-    std::unique_ptr<networktest::CTestServer> mServer;
 };
 
 TEST_F(FTPUpload, EndsWhenTheLastByteIsSent)
