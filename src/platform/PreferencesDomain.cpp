@@ -1,7 +1,7 @@
 #include "platform/PreferencesDomain.h"
 
+#include "platform/FileReplacement.h"
 #include "platform/PropertyListData.h"
-#include "platform/RandomBytes.h"
 #include "platform/StandardFolders.h"
 
 #include <cerrno>
@@ -197,54 +197,33 @@ static int sWriteAll(int descriptor, const std::string& bytes)
 // Replaces the file with the bytes, all or nothing: a reader sees the old file or the new one whole.
 static int sWriteFileAtomically(const std::string& path, const std::string& bytes, SFileStamp& stamp)
 {
-    size_t slash = path.rfind('/');
-    std::string folder = path.substr(0, slash);
-    std::string name = path.substr(slash + 1);
-    int error = sMakeFolders(folder);
+    int error = sMakeFolders(path.substr(0, path.rfind('/')));
     if (error != 0)
         return error;
 
-    static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
     std::string temporaryPath;
-    int descriptor = -1;
-    for (int attempt = 0; (descriptor < 0) && (attempt < 100); attempt++) {
-        unsigned char random[12];
-        error = getRandomBytes(random, sizeof(random));
-        if (error != 0)
-            return error;
-        temporaryPath = folder + "/." + name + ".";
-        for (unsigned char byte : random)
-            temporaryPath += kDigits[byte % 62];
-        descriptor =
-            ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if ((descriptor < 0) && (errno != EEXIST))
-            return errno;
-    }
-    if (descriptor < 0)
-        return EEXIST;
-
-    error = sWriteAll(descriptor, bytes);
-    if ((error == 0) && (::fsync(descriptor) != 0))
+    if (!makeTemporaryFileBeside(path, temporaryPath, error))
+        return error;
+    int descriptor = ::open(temporaryPath.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (descriptor < 0) {
         error = errno;
+        removeTemporaryFile(temporaryPath);
+        return error;
+    }
+    error = sWriteAll(descriptor, bytes);
+    // The stamp of the new version: the rename keeps its inode, size and modification time.
     struct stat status;
     if ((error == 0) && (::fstat(descriptor, &status) != 0))
         error = errno;
     if ((::close(descriptor) != 0) && (error == 0))
         error = errno;
-    if ((error == 0) && (::rename(temporaryPath.c_str(), path.c_str()) != 0))
-        error = errno;
     if (error != 0) {
-        ::unlink(temporaryPath.c_str());
+        removeTemporaryFile(temporaryPath);
         return error;
     }
+    if (!replaceFileWithTemporaryFile(temporaryPath, path, error))
+        return error;
     stamp = SFileStamp::of(status);
-
-    // The rename itself lasts once the folder is on disk too.
-    int folderDescriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderDescriptor >= 0) {
-        ::fsync(folderDescriptor);
-        ::close(folderDescriptor);
-    }
     return 0;
 }
 
