@@ -452,14 +452,6 @@ const CMetadataItem* CHYMetadataRegistry::getItem(UInt32 itemID) const
     return ((item == nullptr) && (shared != nullptr)) ? shared->getItem(itemID) : item;
 }
 
-void CHYMetadataRegistry::copyValues(UInt32 categoryMask, const CMetadataValueProvider& source,
-                                     CMetadataValueStorage& target) const
-{
-    CMetadataRegistry::copyValues(categoryMask, source, target);
-    if (const CHYMetadataRegistry* shared = getFallbackRegistry())
-        shared->copyValues(categoryMask, source, target);
-}
-
 void CHYMetadataRegistry::sSortMetadataItemsByName(TPtrArray<const CMetadataItem*>& items, bool ascending,
                                                    UInt32 nameIndex)
 {

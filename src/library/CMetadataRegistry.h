@@ -146,8 +146,6 @@ public:
     TPtrArray<const CMetadataItem*> getItemsOfFamily(UInt32 familyID, UInt32 flags,
                                                      UInt32 nameIndex) const override;
     const CMetadataItem* getItem(UInt32 itemID) const override;
-    void copyValues(UInt32 categoryMask, const CMetadataValueProvider& source,
-                    CMetadataValueStorage& target) const override;
 
     // The program-wide registry, made on first use and kept until the process ends.
     static CHYMetadataRegistry& getSharedRegistry();
