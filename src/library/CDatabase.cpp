@@ -6,6 +6,7 @@
 #include "framework/SDictionaryStorage.h"
 #include "library/CDatabaseMetadataItems.h"
 #include "library/CDatabaseUI.h"
+#include "library/MediaInfoItemNames.h"
 #include "library/CMediaAssetLibrary.h"
 #include "library/CMediaAssetSet.h"
 #include "library/CMetadataRegistry.h"
@@ -1155,7 +1156,7 @@ CHYMetadataRegistry& CDatabase::getMetadataRegistry()
         registry->registerMetadataItem(kDatabaseMetadataFamilyID, CMediaAssetStringMetadataItem('DBdt'));
         registry->registerMetadataItem(kDatabaseMetadataFamilyID, CMediaAssetUInt16MetadataItem('DBtr'));
         registry->registerMetadataItem(kDatabaseMetadataFamilyID, CMediaAssetUInt16MetadataItem('DBin'));
-        CString addedName = getDatabaseAssetItemName('MAAd');
+        CString addedName = sGetAssetInfoItemName('MAAd', false);
         registry->registerMetadataItem(
             kDatabaseMetadataFamilyID,
             CUniversalTimeMetadataItem('MAAd', addedName, addedName,

@@ -1,6 +1,7 @@
 #include "library/CDatabaseMetadataItems.h"
 
 #include "library/CDatabaseUI.h"
+#include "library/MediaInfoItemNames.h"
 #include "toolbox/CPreferences.h"
 
 namespace {
@@ -49,7 +50,7 @@ std::string CDatabaseUserStringMetadataItem::getPreferenceKey(UInt32 number)
 }
 
 CMediaAssetStringMetadataItem::CMediaAssetStringMetadataItem(UInt32 itemID)
-    : CStringMetadataItem(itemID, getDatabaseAssetItemName(itemID), getDatabaseAssetItemName(itemID),
+    : CStringMetadataItem(itemID, sGetAssetInfoItemName(itemID, false), sGetAssetInfoItemName(itemID, false),
                           kDisplayableEditable)
 {
 }
@@ -62,8 +63,8 @@ CMetadataItem* CMediaAssetStringMetadataItem::clone() const
 }
 
 CMediaAssetUInt16MetadataItem::CMediaAssetUInt16MetadataItem(UInt32 itemID)
-    : TIntegerMetadataItem<UInt16>(itemID, getDatabaseAssetItemName(itemID), getDatabaseAssetItemName(itemID),
-                                   kDisplayableEditable)
+    : TIntegerMetadataItem<UInt16>(itemID, sGetAssetInfoItemName(itemID, false),
+                                   sGetAssetInfoItemName(itemID, false), kDisplayableEditable)
 {
 }
 
@@ -72,22 +73,4 @@ CMediaAssetUInt16MetadataItem::~CMediaAssetUInt16MetadataItem() = default;
 CMetadataItem* CMediaAssetUInt16MetadataItem::clone() const
 {
     return new CMediaAssetUInt16MetadataItem(*this);
-}
-
-CString getDatabaseAssetItemName(UInt32 itemID)
-{
-    switch (itemID) {
-    case 'DBdi':
-        return CString("CD Name");
-    case 'DBdt':
-        return CString("CD Name/Track/Index");
-    case 'DBtr':
-        return CString("CD Track");
-    case 'DBin':
-        return CString("CD Index");
-    case 'MAAd':
-        return CString("Asset Added Date");
-    default:
-        return CString();
-    }
 }

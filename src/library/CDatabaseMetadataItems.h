@@ -59,6 +59,3 @@ public:
 
     CMetadataItem* clone() const override;
 };
-
-// The item names of the database's asset items ('DBdi', 'DBdt', 'DBtr', 'DBin', 'MAAd'); empty for others.
-CString getDatabaseAssetItemName(UInt32 itemID);
