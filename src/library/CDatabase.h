@@ -165,6 +165,33 @@ public:
     static void removeMediaAssetLibrary(CMediaAssetLibrary* library);
     static void removeMediaAssetLibraries(const TPtrArray<CMediaAssetLibrary*>& libraries);
 
+    // Imports folders and files. Each folder (sorted by name) goes to the library located there, else to
+    // a new child of the library of its parent folder, else to a new top-level library the user names
+    // (askNewMediaAssetLibrary); it is queued for a rescan of its whole folder. The files are queued in
+    // runs of files of one folder, each for that folder's library found the same way. Every entry has its
+    // library before anything is queued; a library the user replaces takes with it those earlier entries
+    // chose inside it, and their folders are looked up again. Then 'LiAD' for each new library and the
+    // import starts. When the user cancels, the queue is cancelled, the libraries made so far (still
+    // empty and unannounced) are taken out again and false is returned.
+    static bool addFoldersAndFiles(const TArray<CFolderX>& folders, const TArray<CFileX>& files);
+    // Asks the user to name a new top-level library for the folder (merging not allowed); replacing
+    // removes the top-level library of the chosen name first. The new library (flags 2, located at the
+    // folder) is appended to newLibraries and returned; null when the user cancelled.
+    static CMediaAssetLibrary* askNewMediaAssetLibrary(const CFolderX& folder,
+                                                       TPtrArray<CMediaAssetLibrary*>& newLibraries);
+    // Rescans the libraries: their own assets recheck their files ('AsUp' for them), then the locations
+    // that are available are imported again as folders.
+    static void updateMediaAssetLibraries(const TPtrArray<CMediaAssetLibrary*>& libraries);
+    // Asks for the folder the library moved to; when given, the library is moved there, 'LiUp' is sent
+    // for it and every descendant and the assets still to be ripped are identified again.
+    static bool reconnectMediaAssetLibrary(CMediaAssetLibrary* library);
+    // Removes the assets from the database after the confirmations the user asked for (with ask and
+    // "displayConfirmRemoveAssetAlert" 1) and, when some of their files exist, the question whether those
+    // go to the trash too. The assets leave every set tree ('SeUp'), are announced ('AsRm') and deleted;
+    // files the trash refused are deleted at once when the user confirms; 'LiUp' for each library
+    // concerned. False when the user declined.
+    static bool removeMediaAssets(const CMediaAssetArray& assets, bool ask);
+
     // Asks the interface for the name and parent of a new set holding the assets; null when cancelled.
     static CMediaAssetSet* newMediaAssetSetFromUser(const CMediaAssetArray& assets);
     // A new plain set holding the assets, a child of the parent or a top-level set; 'SeAd'.

@@ -1,6 +1,9 @@
 #include "platform/Workspace.h"
 
 #include <QtCore/QByteArray>
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QStandardPaths>
 #include <QtCore/QFile>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -17,6 +20,7 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -43,6 +47,42 @@ std::string sFolderOf(const std::string& path)
     if (slash == std::string::npos)
         return ".";
     return (slash == 0) ? std::string("/") : path.substr(0, slash);
+}
+
+// Whether the path lies in the "files" folder of a trash: the home trash, or a trash at the top of a
+// file system (".Trash/<uid>" or ".Trash-<uid>").
+bool sIsInATrash(const QString& pathInTrash)
+{
+    QFileInfo info(pathInTrash);
+    if (!info.isAbsolute())
+        return false;
+    QDir filesFolder = info.absoluteDir();
+    if (filesFolder.dirName() != QStringLiteral("files"))
+        return false;
+    QString trash = QDir::cleanPath(filesFolder.absolutePath() + QStringLiteral("/.."));
+    QString homeTrash =
+        QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Trash");
+    if (trash == homeTrash)
+        return true;
+    QString uid = QString::number(::getuid());
+    QString name = QFileInfo(trash).fileName();
+    if (name == QStringLiteral(".Trash-") + uid)
+        return true;
+    return (name == uid) && (QFileInfo(QFileInfo(trash).absolutePath()).fileName() == QStringLiteral(".Trash"));
+}
+
+// Moves a file that was "trashed" into some other folder back to where it was, with the record and the
+// folders made for it.
+void sUndoMisplacedTrashing(const QString& pathInTrash, const QString& originalPath)
+{
+    QFileInfo info(pathInTrash);
+    QDir filesFolder = info.absoluteDir();
+    QString base = QDir::cleanPath(filesFolder.absolutePath() + QStringLiteral("/.."));
+    if (::rename(QFile::encodeName(pathInTrash).constData(), QFile::encodeName(originalPath).constData()) != 0)
+        return;
+    QFile::remove(base + QStringLiteral("/info/") + info.fileName() + QStringLiteral(".trashinfo"));
+    QDir(base).rmdir(QStringLiteral("info"));
+    QDir(base).rmdir(QStringLiteral("files"));
 }
 
 bool sShowItemsInFileManager(const std::vector<std::string>& paths)
@@ -74,8 +114,16 @@ bool moveToTrash(const char* path, int& error)
         return false;
     }
     errno = 0;
-    if (!QFile::moveToTrash(sQPath(path))) {
+    QString pathInTrash;
+    if (!QFile::moveToTrash(sQPath(path), &pathInTrash)) {
         error = (errno != 0) ? errno : EIO;
+        return false;
+    }
+    // When the trash folder can't be made, the trash has been seen to move the file into "files" of the
+    // current folder and report success. Anything that didn't land in a trash goes back where it was.
+    if (!sIsInATrash(pathInTrash)) {
+        sUndoMisplacedTrashing(pathInTrash, sQPath(path));
+        error = EIO;
         return false;
     }
     error = 0;

@@ -79,6 +79,27 @@ TEST_F(DesktopTest, TrashingGoesOnPastAFailure)
     EXPECT_EQ(contentsOf("data/Trash/files/three.wav"), "3");
 }
 
+// A trash that can't be made refuses the file and leaves it where it was; nothing lands anywhere else
+// (such as a "files" folder in the current folder) with success reported.
+TEST_F(DesktopTest, ATrashThatCantBeMadeRefusesTheFile)
+{
+    makeFile("items/kept.wav", "k");
+    makeFile("data/Trash", "not a folder");
+    makeFolder("cwd");
+    std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(pathOf("cwd"));
+
+    CLogCapture capture;
+    TNArray<CFile> failed;
+    CFilesystem::moveToTrash(TNArray<CFile>{fileOf("items/kept.wav")}, failed);
+    capture.take();
+    std::filesystem::current_path(before);
+
+    ASSERT_EQ(failed.getCount(), 1u);
+    EXPECT_EQ(contentsOf("items/kept.wav"), "k");
+    EXPECT_TRUE(std::filesystem::is_empty(pathOf("cwd")));
+}
+
 TEST_F(DesktopTest, TrashingAnswersTheLastFailure)
 {
     makeFile("items/a.wav", "a");
