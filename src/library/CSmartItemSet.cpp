@@ -1,6 +1,7 @@
 #include "library/CSmartItemSet.h"
 
 #include "framework/SDictionaryStorage.h"
+#include "library/ApplicationMetadataItems.h"
 #include "library/CMetadataItem.h"
 
 const CString CSmartItemSet::mInclusionMethodKey("metadataItemInclusionMethod");
@@ -90,13 +91,8 @@ void CSmartItemSet::setInclusionMethod(UInt8 inclusionMethod)
 const CSmartItemSet& CSmartItemSet::getDefault()
 {
     static const CSmartItemSet* const sDefault = [] {
-        CDictionaryX rule;
-        rule.setUInt32(CMetadataItemValueCompareInfo::mItemIDKey, 'FlNm');
-        rule.setUInt8(CMetadataItemValueCompareInfo::mOperationKey,
-                      CMetadataItemValueCompareInfo::kTextEqual);
-        rule.setString(CMetadataItemValueCompareInfo::mValueKey, CString());
         CArrayX rules;
-        rules += rule;
+        rules += getDefaultSmartSetRule().getRuleDictionary();
         return new CSmartItemSet(kInclusionMethodAny, rules);
     }();
     return *sDefault;

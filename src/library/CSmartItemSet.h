@@ -36,8 +36,9 @@ public:
     UInt8 getInclusionMethod() const;
     void setInclusionMethod(UInt8 inclusionMethod);
 
-    // The rules of a set without rules of its own and the start of every new smart set: any rule, the
-    // file name ('FlNm') equal to the empty text. Made on first use and never changed.
+    // The rules of a set without rules of its own and the start of every new smart set: any rule, and the
+    // one default smart-set rule (the file name 'FlNm' equal to the empty text). Made on first use and never
+    // changed.
     static const CSmartItemSet& getDefault();
 
     static const CString mInclusionMethodKey;
