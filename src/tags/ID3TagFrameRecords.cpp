@@ -1,0 +1,382 @@
+#include "tags/ID3TagFrameRecords.h"
+
+#include <algorithm>
+
+namespace {
+
+// Reads the fields of one frame body front to back; nothing is ever read past its end.
+class CFrameBodyReader
+{
+public:
+    explicit CFrameBodyReader(const CData& body)
+        : mBytes(static_cast<const UInt8*>(body.getBytePtr())), mLength(body.getLength())
+    {
+    }
+
+    UInt32 getRemaining() const { return mLength - mPosition; }
+
+    // 0 when no byte is left.
+    UInt8 readByte() { return (mPosition < mLength) ? mBytes[mPosition++] : 0; }
+
+    // The count bytes as ISO Latin 1 (up to an embedded 0x00); the caller has checked they are there.
+    CString readFixedISOLatinText(UInt32 count)
+    {
+        CString text = sDecodeISOLatin(mBytes + mPosition, count);
+        mPosition += count;
+        return text;
+    }
+
+    // A text in the encoding of the encoding byte, ending at its terminator or at the end of the body; the
+    // position moves past the terminator. With byteOrderMarkDecides, UTF-16 of either encoding byte takes
+    // its byte order from a leading mark (big-endian without one); otherwise encoding byte 2 is always
+    // big-endian.
+    CString readText(UInt8 encodingByte, bool byteOrderMarkDecides)
+    {
+        if (mPosition >= mLength)
+            return CString();
+        switch (encodingByte) {
+        case kID3TagTextEncodingUTF16:
+        case kID3TagTextEncodingUTF16BE:
+            return readUTF16Text(byteOrderMarkDecides || (encodingByte == kID3TagTextEncodingUTF16));
+        default:
+            return read8BitText((encodingByte == kID3TagTextEncodingUTF8) ? CString::kEncodingUTF8
+                                                                          : CString::kEncodingISOLatin);
+        }
+    }
+
+    // Every byte that is left.
+    CData readRest()
+    {
+        CData rest = (mPosition < mLength) ? CData(mBytes + mPosition, mLength - mPosition) : CData();
+        mPosition = mLength;
+        return rest;
+    }
+
+private:
+    static CString sDecodeISOLatin(const UInt8* bytes, UInt32 count)
+    {
+        return (count > 0) ? CString(reinterpret_cast<const char*>(bytes), count, CString::kEncodingISOLatin)
+                           : CString();
+    }
+
+    CString read8BitText(CString::Encoding encoding)
+    {
+        UInt32 end = mPosition;
+        while ((end < mLength) && (mBytes[end] != 0))
+            end++;
+        UInt32 count = end - mPosition;
+        CString text = (count > 0)
+                           ? CString(reinterpret_cast<const char*>(mBytes + mPosition), count, encoding)
+                           : CString();
+        // Past the terminator, counted in bytes.
+        mPosition = (end < mLength) ? end + 1 : mLength;
+        return text;
+    }
+
+    CString readUTF16Text(bool byteOrderMarkDecides)
+    {
+        // Code units are examined in pairs from the text's first byte.
+        UInt32 end = mPosition;
+        bool terminated = false;
+        while (end + 1 < mLength) {
+            if ((mBytes[end] == 0) && (mBytes[end + 1] == 0)) {
+                terminated = true;
+                break;
+            }
+            end += 2;
+        }
+        UInt32 count = end - mPosition;
+        const UInt8* bytes = mBytes + mPosition;
+        mPosition = terminated ? end + 2 : mLength;
+        if (count == 0)
+            return CString();
+
+        // The decoder drops a leading mark that agrees with the byte order it is given.
+        bool littleEndian = byteOrderMarkDecides && (count >= 2) && (bytes[0] == 0xFF) && (bytes[1] == 0xFE);
+        return CString(CData(bytes, count, false),
+                       littleEndian ? CString::kEncodingUTF16LE : CString::kEncodingUTF16BE);
+    }
+
+    const UInt8* mBytes;
+    UInt32 mLength;
+    UInt32 mPosition = 0;
+};
+
+bool sIsISOLatinText(const CString& text)
+{
+    return text.getByteCount(CString::kEncodingISOLatin, 0) == text.getLength();
+}
+
+CData sISOLatinTerminated(const CString& text)
+{
+    CData data = text.isEmpty() ? CData() : text.getData(CString::kEncodingISOLatin);
+    data.appendData(CData::mZeroByte);
+    return data;
+}
+
+CData sUTF16Terminated(const CString& text)
+{
+    static const UInt8 sByteOrderMark[] = {0xFF, 0xFE};
+    static const UInt8 sTerminator[] = {0x00, 0x00};
+    CData data(sByteOrderMark, sizeof(sByteOrderMark));
+    if (!text.isEmpty())
+        data.appendData(text.getData(CString::kEncodingUTF16LE));
+    data.appendBytes(sTerminator, sizeof(sTerminator));
+    return data;
+}
+
+SID3TagEncodedText sEmptyEncodedText()
+{
+    return SID3TagEncodedText{CString::kEncodingISOLatin, CData::mZeroByte, CData::mZeroByte};
+}
+
+CData sEncodingByteData(const SID3TagEncodedText& encoded)
+{
+    return CData(encoded.getEncodingByte());
+}
+
+// The body shared by the user-defined text and URL frames.
+CData sUserDefinedFrameData(const CString& description, const CString& second)
+{
+    SID3TagEncodedText encoded = encodeID3v2Texts(description, second);
+    return sEncodingByteData(encoded).appendData(encoded.mFirst).appendData(encoded.mSecond);
+}
+
+// The two texts of a user-defined text or URL body.
+void sParseUserDefinedFrameData(const CData& body, CString& description, CString& second)
+{
+    if (body.isEmpty())
+        return;
+    CFrameBodyReader reader(body);
+    UInt8 encodingByte = reader.readByte();
+    description = reader.readText(encodingByte, false);
+    second = reader.readText(encodingByte, true);
+}
+
+} // namespace
+
+// MARK: Text encoders
+
+UInt8 SID3TagEncodedText::getEncodingByte() const
+{
+    return (mEncoding == CString::kEncodingISOLatin) ? kID3TagTextEncodingISOLatin : kID3TagTextEncodingUTF16;
+}
+
+SID3TagEncodedText encodeID3v2Text(const CString& text)
+{
+    if (text.isEmpty())
+        return sEmptyEncodedText();
+    if (sIsISOLatinText(text))
+        return SID3TagEncodedText{CString::kEncodingISOLatin, sISOLatinTerminated(text), CData::mZeroByte};
+    return SID3TagEncodedText{CString::kEncodingUTF16, sUTF16Terminated(text), CData::mZeroByte};
+}
+
+SID3TagEncodedText encodeID3v2Texts(const CString& first, const CString& second)
+{
+    if (first.isEmpty() && second.isEmpty())
+        return sEmptyEncodedText();
+    if ((first.isEmpty() || sIsISOLatinText(first)) && (second.isEmpty() || sIsISOLatinText(second)))
+        return SID3TagEncodedText{CString::kEncodingISOLatin, sISOLatinTerminated(first),
+                                  sISOLatinTerminated(second)};
+    return SID3TagEncodedText{CString::kEncodingUTF16, sUTF16Terminated(first), sUTF16Terminated(second)};
+}
+
+// MARK: Attached picture
+
+void SID3TagAttachedPicture::create(SID3TagAttachedPicture*& holder, UInt32 imageType, const CData& imageData,
+                                    UInt32 pictureType, const CString& description)
+{
+    holder = new SID3TagAttachedPicture{imageType, imageData, pictureType, description};
+}
+
+void SID3TagAttachedPicture::createEmpty(SID3TagAttachedPicture*& holder)
+{
+    holder = new SID3TagAttachedPicture;
+}
+
+void SID3TagAttachedPicture::copy(SID3TagAttachedPicture*& holder, const SID3TagAttachedPicture& other)
+{
+    holder = new SID3TagAttachedPicture(other);
+}
+
+void SID3TagAttachedPicture::createFromFrameData(SID3TagAttachedPicture*& holder, const CData& body,
+                                                 UInt32 versionIndex)
+{
+    createEmpty(holder);
+    if (body.isEmpty())
+        return;
+
+    CFrameBodyReader reader(body);
+    UInt8 encodingByte = reader.readByte();
+    if ((versionIndex == kID3TagVersionIndexID3v22) && (reader.getRemaining() >= 3))
+        // "PNG" and "JPG" read as MIME types give the same types.
+        holder->mImageType = CImageX::getImageTypeForMIMEType(reader.readFixedISOLatinText(3));
+    else if ((versionIndex != kID3TagVersionIndexID3v22) && (reader.getRemaining() > 0))
+        holder->mImageType =
+            CImageX::getImageTypeForMIMEType(reader.readText(kID3TagTextEncodingISOLatin, false));
+    holder->mPictureType = reader.readByte();
+    holder->mDescription = reader.readText(encodingByte, false);
+    holder->mImageData = reader.readRest();
+}
+
+void SID3TagAttachedPicture::destroy(SID3TagAttachedPicture*& holder)
+{
+    delete holder;
+    holder = nullptr;
+}
+
+CData SID3TagAttachedPicture::getFrameData(const SID3TagAttachedPicture& record, UInt32 versionIndex)
+{
+    SID3TagEncodedText encoded = encodeID3v2Text(record.mDescription);
+    CData body = sEncodingByteData(encoded);
+    if (versionIndex == kID3TagVersionIndexID3v22) {
+        static const UInt8 sNoFormat[] = {0, 0, 0};
+        switch (record.mImageType) {
+        case CImageX::kImageTypePNG:
+            body.appendBytes("PNG", 3);
+            break;
+        case CImageX::kImageTypeJPEG:
+            body.appendBytes("JPG", 3);
+            break;
+        default:
+            body.appendBytes(sNoFormat, sizeof(sNoFormat));
+            break;
+        }
+    } else
+        body.appendData(sISOLatinTerminated(CImageX::getMIMETypeForImageType(record.mImageType)));
+    body.appendData(CData(UInt8(record.mPictureType & 0xFF)));
+    body.appendData(encoded.mFirst);
+    body.appendData(record.mImageData);
+    return body;
+}
+
+CImageX SID3TagAttachedPicture::makeImage() const
+{
+    // The image class takes only PNG and JPEG pictures (anything else is a failed assertion), so a picture
+    // of another format read from a file is shown as no picture rather than stopping the program.
+    bool isImage = (mImageType == CImageX::kImageTypePNG) || (mImageType == CImageX::kImageTypeJPEG);
+    return isImage ? CImageX(mImageData, mImageType) : CImageX(CData(), CImageX::kImageTypePNG);
+}
+
+// MARK: Comments
+
+void SID3TagComments::create(SID3TagComments*& holder, const CString& language, const CString& description,
+                             const CString& text)
+{
+    holder = new SID3TagComments{language, description, text};
+}
+
+void SID3TagComments::createEmpty(SID3TagComments*& holder)
+{
+    holder = new SID3TagComments{CString("eng"), CString(), CString()};
+}
+
+void SID3TagComments::copy(SID3TagComments*& holder, const SID3TagComments& other)
+{
+    holder = new SID3TagComments(other);
+}
+
+void SID3TagComments::createFromFrameData(SID3TagComments*& holder, const CData& body)
+{
+    createEmpty(holder);
+    if (body.isEmpty())
+        return;
+
+    CFrameBodyReader reader(body);
+    UInt8 encodingByte = reader.readByte();
+    // The language is ISO Latin 1 whatever the encoding byte says.
+    if (reader.getRemaining() >= 3)
+        holder->mLanguage = reader.readFixedISOLatinText(3);
+    holder->mDescription = reader.readText(encodingByte, false);
+    holder->mText = reader.readText(encodingByte, true);
+}
+
+void SID3TagComments::destroy(SID3TagComments*& holder)
+{
+    delete holder;
+    holder = nullptr;
+}
+
+CData SID3TagComments::getFrameData(const SID3TagComments& record)
+{
+    SID3TagEncodedText encoded = encodeID3v2Texts(record.mDescription, record.mText);
+    CData body = sEncodingByteData(encoded);
+
+    // The language field is always three bytes: a longer language would be read back as the start of the
+    // description and a shorter one would take the description's first bytes. A short language is padded
+    // with zero bytes, which read back as the same language.
+    UInt8 language[3] = {0, 0, 0};
+    CData languageBytes = record.mLanguage.getData(CString::kEncodingISOLatin, '?');
+    languageBytes.copyBytes(language, 0, std::min<UInt32>(languageBytes.getLength(), sizeof(language)));
+    body.appendBytes(language, sizeof(language));
+
+    return body.appendData(encoded.mFirst).appendData(encoded.mSecond);
+}
+
+// MARK: User-defined text and URL
+
+void SID3TagUserDefinedText::create(SID3TagUserDefinedText*& holder, const CString& description,
+                                    const CString& text)
+{
+    holder = new SID3TagUserDefinedText{description, text};
+}
+
+void SID3TagUserDefinedText::createEmpty(SID3TagUserDefinedText*& holder)
+{
+    holder = new SID3TagUserDefinedText;
+}
+
+void SID3TagUserDefinedText::copy(SID3TagUserDefinedText*& holder, const SID3TagUserDefinedText& other)
+{
+    holder = new SID3TagUserDefinedText(other);
+}
+
+void SID3TagUserDefinedText::createFromFrameData(SID3TagUserDefinedText*& holder, const CData& body)
+{
+    createEmpty(holder);
+    sParseUserDefinedFrameData(body, holder->mDescription, holder->mText);
+}
+
+void SID3TagUserDefinedText::destroy(SID3TagUserDefinedText*& holder)
+{
+    delete holder;
+    holder = nullptr;
+}
+
+CData SID3TagUserDefinedText::getFrameData(const SID3TagUserDefinedText& record)
+{
+    return sUserDefinedFrameData(record.mDescription, record.mText);
+}
+
+void SID3TagUserDefinedURL::create(SID3TagUserDefinedURL*& holder, const CString& description,
+                                   const CString& url)
+{
+    holder = new SID3TagUserDefinedURL{description, url};
+}
+
+void SID3TagUserDefinedURL::createEmpty(SID3TagUserDefinedURL*& holder)
+{
+    holder = new SID3TagUserDefinedURL;
+}
+
+void SID3TagUserDefinedURL::copy(SID3TagUserDefinedURL*& holder, const SID3TagUserDefinedURL& other)
+{
+    holder = new SID3TagUserDefinedURL(other);
+}
+
+void SID3TagUserDefinedURL::createFromFrameData(SID3TagUserDefinedURL*& holder, const CData& body)
+{
+    createEmpty(holder);
+    sParseUserDefinedFrameData(body, holder->mDescription, holder->mURL);
+}
+
+void SID3TagUserDefinedURL::destroy(SID3TagUserDefinedURL*& holder)
+{
+    delete holder;
+    holder = nullptr;
+}
+
+CData SID3TagUserDefinedURL::getFrameData(const SID3TagUserDefinedURL& record)
+{
+    return sUserDefinedFrameData(record.mDescription, record.mURL);
+}

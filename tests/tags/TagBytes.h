@@ -1,0 +1,45 @@
+// Frame bodies written out byte by byte in tests, and data shown as bytes when an expectation fails.
+#pragma once
+
+#include "toolbox/CData.h"
+
+#include <cstring>
+#include <vector>
+
+class CTagBytes
+{
+public:
+    CTagBytes() = default;
+    CTagBytes(std::initializer_list<UInt8> bytes) : mBytes(bytes) {}
+
+    CTagBytes& operator<<(UInt8 byte)
+    {
+        mBytes.push_back(byte);
+        return *this;
+    }
+    // The characters without a terminator.
+    CTagBytes& operator<<(const char* text)
+    {
+        mBytes.insert(mBytes.end(), text, text + std::strlen(text));
+        return *this;
+    }
+    CTagBytes& operator<<(const CData& data)
+    {
+        const UInt8* bytes = static_cast<const UInt8*>(data.getBytePtr());
+        mBytes.insert(mBytes.end(), bytes, bytes + data.getLength());
+        return *this;
+    }
+
+    CData getData() const { return CData(mBytes.data(), UInt32(mBytes.size())); }
+    operator CData() const { return getData(); }
+    const std::vector<UInt8>& getBytes() const { return mBytes; }
+
+private:
+    std::vector<UInt8> mBytes;
+};
+
+inline std::vector<UInt8> bytesOf(const CData& data)
+{
+    const UInt8* bytes = static_cast<const UInt8*>(data.getBytePtr());
+    return std::vector<UInt8>(bytes, bytes + data.getLength());
+}
