@@ -15,6 +15,13 @@ public:
 
     UInt32 getRemaining() const { return mLength - mPosition; }
 
+    // Whether the next two bytes are a UTF-16 byte-order mark.
+    bool isAtByteOrderMark() const
+    {
+        return (getRemaining() >= 2) && (((mBytes[mPosition] == 0xFF) && (mBytes[mPosition + 1] == 0xFE)) ||
+                                         ((mBytes[mPosition] == 0xFE) && (mBytes[mPosition + 1] == 0xFF)));
+    }
+
     // 0 when no byte is left.
     UInt8 readByte() { return (mPosition < mLength) ? mBytes[mPosition++] : 0; }
 
@@ -142,15 +149,21 @@ CData sUserDefinedFrameData(const CString& description, const CString& second)
     return sEncodingByteData(encoded).appendData(encoded.mFirst).appendData(encoded.mSecond);
 }
 
-// The two texts of a user-defined text or URL body.
-void sParseUserDefinedFrameData(const CData& body, CString& description, CString& second)
+// The two texts of a user-defined text or URL body. The URL of a WXXX frame is ISO Latin 1 whatever the
+// encoding byte says, except for UTF-16 that starts with a byte-order mark (a URL that ISO Latin 1 can't
+// hold is written that way; a URL never starts with the characters of a mark).
+void sParseUserDefinedFrameData(const CData& body, bool isURL, CString& description, CString& second)
 {
     if (body.isEmpty())
         return;
     CFrameBodyReader reader(body);
     UInt8 encodingByte = reader.readByte();
     description = reader.readText(encodingByte, false);
-    second = reader.readText(encodingByte, true);
+    bool isUTF16 = (encodingByte == kID3TagTextEncodingUTF16) || (encodingByte == kID3TagTextEncodingUTF16BE);
+    if (isURL && !(isUTF16 && reader.isAtByteOrderMark()))
+        second = reader.readText(kID3TagTextEncodingISOLatin, false);
+    else
+        second = reader.readText(encodingByte, true);
 }
 
 } // namespace
@@ -334,7 +347,7 @@ void SID3TagUserDefinedText::copy(SID3TagUserDefinedText*& holder, const SID3Tag
 void SID3TagUserDefinedText::createFromFrameData(SID3TagUserDefinedText*& holder, const CData& body)
 {
     createEmpty(holder);
-    sParseUserDefinedFrameData(body, holder->mDescription, holder->mText);
+    sParseUserDefinedFrameData(body, false, holder->mDescription, holder->mText);
 }
 
 void SID3TagUserDefinedText::destroy(SID3TagUserDefinedText*& holder)
@@ -367,7 +380,7 @@ void SID3TagUserDefinedURL::copy(SID3TagUserDefinedURL*& holder, const SID3TagUs
 void SID3TagUserDefinedURL::createFromFrameData(SID3TagUserDefinedURL*& holder, const CData& body)
 {
     createEmpty(holder);
-    sParseUserDefinedFrameData(body, holder->mDescription, holder->mURL);
+    sParseUserDefinedFrameData(body, true, holder->mDescription, holder->mURL);
 }
 
 void SID3TagUserDefinedURL::destroy(SID3TagUserDefinedURL*& holder)
@@ -378,5 +391,10 @@ void SID3TagUserDefinedURL::destroy(SID3TagUserDefinedURL*& holder)
 
 CData SID3TagUserDefinedURL::getFrameData(const SID3TagUserDefinedURL& record)
 {
-    return sUserDefinedFrameData(record.mDescription, record.mURL);
+    // Other readers take the URL as ISO Latin 1 whatever the description's encoding, so a URL that ISO
+    // Latin 1 holds is written so; only one that it can't hold follows the description into UTF-16.
+    if (!sIsISOLatinText(record.mURL))
+        return sUserDefinedFrameData(record.mDescription, record.mURL);
+    SID3TagEncodedText encoded = encodeID3v2Text(record.mDescription);
+    return sEncodingByteData(encoded).appendData(encoded.mFirst).appendData(sISOLatinTerminated(record.mURL));
 }

@@ -130,7 +130,8 @@ struct SID3TagUserDefinedText
 struct SID3TagUserDefinedURL
 {
     CString mDescription;
-    // Written in the description's encoding, not forced to ISO Latin 1.
+    // Written in ISO Latin 1 after a description in either encoding; a URL that ISO Latin 1 can't hold is
+    // written in UTF-16 with a byte-order mark.
     CString mURL;
 
     static void create(SID3TagUserDefinedURL*& holder, const CString& description, const CString& url);
@@ -140,7 +141,7 @@ struct SID3TagUserDefinedURL
     static void createFromFrameData(SID3TagUserDefinedURL*& holder, const CData& body);
     static void destroy(SID3TagUserDefinedURL*& holder);
 
-    // The WXXX body: encoding byte, encoded description and URL.
+    // The WXXX body: encoding byte, encoded description, URL with its terminator.
     static CData getFrameData(const SID3TagUserDefinedURL& record);
 
     void assign(const SID3TagUserDefinedURL& other) { *this = other; }

@@ -1,6 +1,6 @@
 #include "tags/ID3TagFrameRecords.h"
 
-#include "TagBytes.h"
+#include "TagTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -428,25 +428,54 @@ TEST(ID3TagUserDefinedFrames, BodiesParseTheDescriptionAndTheSecondText)
     }
 }
 
-TEST(ID3TagUserDefinedFrames, BodiesAreBuiltInTheDescriptionsEncoding)
+TEST(ID3TagUserDefinedFrames, TextsShareOneEncodingWhileURLsStayISOLatin1)
 {
     SID3TagUserDefinedText* text = nullptr;
     SID3TagUserDefinedText::create(text, sText("MOOD"), sText("calm"));
     EXPECT_EQ(bytesOf(SID3TagUserDefinedText::getFrameData(*text)),
               (CTagBytes{0x00} << "MOOD" << UInt8(0) << "calm" << UInt8(0)).getBytes());
 
-    // The URL is not forced to ISO Latin 1: it follows a description that needs UTF-16.
-    SID3TagUserDefinedURL* url = nullptr;
-    SID3TagUserDefinedURL::create(url, sText(kJapanese), sText("http://a.b/"));
-    CData body = SID3TagUserDefinedURL::getFrameData(*url);
-    CTagBytes expected = CTagBytes{0x01} << sUTF16(kJapaneseUTF16LE).getData();
-    expected << sUTF16(
-                    {'h', 0, 't', 0, 't', 0, 'p', 0, ':', 0, '/', 0, '/', 0, 'a', 0, '.', 0, 'b', 0, '/', 0})
-                    .getData();
-    EXPECT_EQ(bytesOf(body), expected.getBytes());
-    SID3TagUserDefinedURL parsed = sParseUserDefinedURL(body);
-    EXPECT_EQ(parsed.getDescription(), sText(kJapanese));
-    EXPECT_EQ(parsed.getURL(), sText("http://a.b/"));
+    // Readers take a WXXX URL as ISO Latin 1 whatever the description's encoding.
+    struct SURLCase
+    {
+        const char* mDescription;
+        const char* mURL;
+        CTagBytes mBody;
+    };
+    const SURLCase urlCases[] = {
+        {"Home", "http://a.b/", CTagBytes{0x00} << "Home" << UInt8(0) << "http://a.b/" << UInt8(0)},
+        {kJapanese, "http://a.b/",
+         CTagBytes{0x01} << sUTF16(kJapaneseUTF16LE).getData() << "http://a.b/" << UInt8(0)},
+        {"", "http://caf\xC3\xA9.fr/", CTagBytes{0x00, 0x00} << "http://caf\xE9.fr/" << UInt8(0)},
+        // A URL that ISO Latin 1 can't hold keeps its characters in UTF-16, marked so that it reads back.
+        {"", "http://\xE6\x97\xA5.jp",
+         CTagBytes{0x01, 0xFF, 0xFE, 0x00, 0x00}
+             << sUTF16({'h', 0,   't', 0,    't',  0,   'p', 0,   ':', 0,   '/',
+                        0,   '/', 0,   0xE5, 0x65, '.', 0,   'j', 0,   'p', 0})
+                    .getData()},
+    };
+    for (const SURLCase& c : urlCases) {
+        SCOPED_TRACE(c.mURL);
+        SID3TagUserDefinedURL* url = nullptr;
+        SID3TagUserDefinedURL::create(url, sText(c.mDescription), sText(c.mURL));
+        CData body = SID3TagUserDefinedURL::getFrameData(*url);
+        EXPECT_EQ(bytesOf(body), c.mBody.getBytes());
+        SID3TagUserDefinedURL parsed = sParseUserDefinedURL(body);
+        EXPECT_EQ(parsed.getDescription(), sText(c.mDescription));
+        EXPECT_EQ(parsed.getURL(), sText(c.mURL));
+        SID3TagUserDefinedURL::destroy(url);
+        EXPECT_EQ(url, nullptr);
+    }
+
+    // Bodies whose URL follows the description into UTF-16 with a mark still read back.
+    SID3TagUserDefinedURL olderForm = sParseUserDefinedURL(
+        CTagBytes{0x01} << sUTF16(kJapaneseUTF16LE).getData() << sUTF16({'w', 0}).getData());
+    EXPECT_EQ(olderForm.getURL(), sText("w"));
+    // A UTF-8 frame's URL is ISO Latin 1 as well.
+    SID3TagUserDefinedURL utf8 =
+        sParseUserDefinedURL(CTagBytes{0x03} << "\xC3\xA9" << UInt8(0) << "http://\xE9");
+    EXPECT_EQ(utf8.getDescription(), sText("\xC3\xA9"));
+    EXPECT_EQ(utf8.getURL(), sText("http://\xC3\xA9"));
 
     SID3TagUserDefinedText* empty = nullptr;
     SID3TagUserDefinedText::createEmpty(empty);
@@ -457,12 +486,14 @@ TEST(ID3TagUserDefinedFrames, BodiesAreBuiltInTheDescriptionsEncoding)
     copy->assign(*empty);
     EXPECT_TRUE(copy->getDescription().isEmpty());
 
+    SID3TagUserDefinedURL* url = nullptr;
+    SID3TagUserDefinedURL::createEmpty(url);
     SID3TagUserDefinedURL* urlCopy = nullptr;
+    url->mURL = sText("http://a.b/");
     SID3TagUserDefinedURL::copy(urlCopy, *url);
     EXPECT_EQ(urlCopy->getURL(), sText("http://a.b/"));
     SID3TagUserDefinedURL::destroy(urlCopy);
     SID3TagUserDefinedURL::destroy(url);
-    EXPECT_EQ(url, nullptr);
     SID3TagUserDefinedText::destroy(copy);
     SID3TagUserDefinedText::destroy(empty);
     SID3TagUserDefinedText::destroy(text);

@@ -2,31 +2,11 @@
 
 #include "library/CMetadataValueStorage.h"
 
-#include "TagBytes.h"
+#include "TagTestSupport.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-// A value map over a media file held in memory, whose references read from that file.
-class CFileBackedMetadataMap : public CMetadataMap
-{
-public:
-    explicit CFileBackedMetadataMap(const CData& file) : mFile(file) {}
-
-    CData getFileData(UInt64 offset, UInt32 length) const override
-    {
-        mReads++;
-        if ((offset > mFile.getLength()) || (length > mFile.getLength() - offset))
-            return CData();
-        return CData(static_cast<const UInt8*>(mFile.getBytePtr()) + offset, length);
-    }
-
-    mutable UInt32 mReads = 0;
-
-private:
-    CData mFile;
-};
 
 CDictionaryX sPictureReference(SInt32 versionIndex, UInt64 start, UInt32 count)
 {

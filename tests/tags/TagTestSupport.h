@@ -1,6 +1,8 @@
-// Frame bodies written out byte by byte in tests, and data shown as bytes when an expectation fails.
+// Frame bodies written out byte by byte in tests, data shown as bytes when an expectation fails, and a
+// value map over a media file held in memory for values stored as references into the file.
 #pragma once
 
+#include "library/CMetadataValueStorage.h"
 #include "toolbox/CData.h"
 
 #include <cstring>
@@ -43,3 +45,24 @@ inline std::vector<UInt8> bytesOf(const CData& data)
     const UInt8* bytes = static_cast<const UInt8*>(data.getBytePtr());
     return std::vector<UInt8>(bytes, bytes + data.getLength());
 }
+
+// A value map whose references read from a media file held in memory; it counts the reads.
+class CFileBackedMetadataMap : public CMetadataMap
+{
+public:
+    explicit CFileBackedMetadataMap(const CData& file) : mFile(file) {}
+
+    // Empty when the range is not wholly inside the file.
+    CData getFileData(UInt64 offset, UInt32 length) const override
+    {
+        mReads++;
+        if ((offset > mFile.getLength()) || (length > mFile.getLength() - offset))
+            return CData();
+        return CData(static_cast<const UInt8*>(mFile.getBytePtr()) + offset, length);
+    }
+
+    mutable UInt32 mReads = 0;
+
+private:
+    CData mFile;
+};

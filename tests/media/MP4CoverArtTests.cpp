@@ -1,0 +1,175 @@
+#include "media/CMP4MetadataItems.h"
+
+#include "library/CMetadataValueStorage.h"
+
+#include "../tags/TagTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const CData kPNG = CTagBytes{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x00, 0xFF};
+
+CDictionaryX sCoverArtReference(SInt32 imageType, SInt32 olderImageType, UInt64 start, UInt32 count)
+{
+    CDictionaryX reference;
+    reference.setSInt32(CString("imageType"), imageType);
+    if (olderImageType != 0)
+        reference.setSInt32(CString("iType"), olderImageType);
+    reference.setUInt64(CString("start"), start);
+    reference.setUInt32(CString("count"), count);
+    return reference;
+}
+
+struct SCoverArtFields
+{
+    OSType mImageType;
+    std::vector<UInt8> mImage;
+};
+
+SCoverArtFields sFieldsOf(SMP4CoverArt*& coverArt)
+{
+    SCoverArtFields fields{coverArt->getImageType(), bytesOf(coverArt->getImageData())};
+    SMP4CoverArt::destroy(coverArt);
+    EXPECT_EQ(coverArt, nullptr);
+    return fields;
+}
+
+} // namespace
+
+TEST(MP4CoverArt, ItemDataIsTheMIMETypeAZeroByteAndTheImage)
+{
+    struct SCase
+    {
+        const char* mName;
+        CTagBytes mItemData;
+        OSType mImageType;
+        CTagBytes mImage;
+    };
+    const SCase cases[] = {
+        {"PNG", CTagBytes() << "image/png" << UInt8(0) << kPNG, 'PNG ', CTagBytes() << kPNG},
+        {"capitals", CTagBytes() << "IMAGE/PNG" << UInt8(0) << kPNG, 'PNG ', CTagBytes() << kPNG},
+        {"jpg", CTagBytes() << "image/jpg" << UInt8(0) << "JFIF", 'JPEG', CTagBytes() << "JFIF"},
+        {"other type keeps the image", CTagBytes() << "image/gif" << UInt8(0) << "GIF", 0,
+         CTagBytes() << "GIF"},
+        {"no MIME type", CTagBytes() << UInt8(0) << "IMG", 0, CTagBytes() << "IMG"},
+        {"zero byte inside the image", CTagBytes() << "image/png" << UInt8(0) << UInt8(0) << UInt8(0), 'PNG ',
+         CTagBytes{0x00, 0x00}},
+        // No image after the zero byte, or no zero byte at all: the MIME text is never read past the end.
+        {"ends with the zero byte", CTagBytes() << "image/png" << UInt8(0), 0, CTagBytes()},
+        {"no zero byte", CTagBytes() << "image/png", 0, CTagBytes()},
+        {"empty", CTagBytes(), 0, CTagBytes()},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        SMP4CoverArt* coverArt = SMP4CoverArt::createFromItemData(c.mItemData);
+        EXPECT_EQ(coverArt->isEmpty(), c.mImageType == 0);
+        SCoverArtFields fields = sFieldsOf(coverArt);
+        EXPECT_EQ(fields.mImageType, c.mImageType);
+        EXPECT_EQ(fields.mImage, c.mImage.getBytes());
+    }
+
+    struct SWriteCase
+    {
+        OSType mImageType;
+        CData mImage;
+        CTagBytes mItemData;
+    };
+    const SWriteCase writeCases[] = {
+        {'PNG ', kPNG, CTagBytes() << "image/png" << UInt8(0) << kPNG},
+        {'JPEG', CTagBytes() << "JFIF", CTagBytes() << "image/jpeg" << UInt8(0) << "JFIF"},
+        {0, CData(), CTagBytes{0x00}},
+    };
+    for (const SWriteCase& c : writeCases) {
+        SCOPED_TRACE(c.mImageType);
+        SMP4CoverArt* coverArt = SMP4CoverArt::create(c.mImageType, c.mImage);
+        EXPECT_EQ(bytesOf(SMP4CoverArt::getItemData(*coverArt)), c.mItemData.getBytes());
+        SMP4CoverArt::destroy(coverArt);
+    }
+}
+
+TEST(MP4CoverArt, CopiesShareTheImageAndCompareByContent)
+{
+    SMP4CoverArt* original = SMP4CoverArt::create('PNG ', kPNG);
+    SMP4CoverArt* copy = SMP4CoverArt::copy(*original);
+    EXPECT_TRUE(copy->getImageData().sharesInternalsWith(kPNG));
+    EXPECT_TRUE(*copy == *original);
+
+    SMP4CoverArt sameBytes{'PNG ', CData(kPNG.getBytePtr(), kPNG.getLength())};
+    SMP4CoverArt otherType{'JPEG', kPNG};
+    SMP4CoverArt otherBytes{'PNG ', CTagBytes() << "PNG"};
+    EXPECT_TRUE(sameBytes == *original);
+    EXPECT_FALSE(otherType == *original);
+    EXPECT_FALSE(otherBytes == *original);
+
+    SMP4CoverArt* empty = SMP4CoverArt::createEmpty();
+    EXPECT_TRUE(empty->isEmpty());
+    EXPECT_TRUE(empty->getImageData().isEmpty());
+    *empty = *original;
+    EXPECT_TRUE(*empty == *original);
+
+    SMP4CoverArt::destroy(empty);
+    SMP4CoverArt::destroy(copy);
+    SMP4CoverArt::destroy(original);
+    EXPECT_EQ(original, nullptr);
+}
+
+TEST(MP4CoverArtItem, CoverArtComesFromTheValueOrItsReference)
+{
+    // A media file with the image at offset 6.
+    CData file = CTagBytes() << "moov.." << kPNG << "tail";
+    CFileBackedMetadataMap both(file);
+    both.setData('M4Cv', CTagBytes() << "image/jpeg" << UInt8(0) << "JFIF");
+    both.setDictionary('MsCv', sCoverArtReference('PNG ', 0, 6, kPNG.getLength()));
+    SMP4CoverArt* coverArt = CMP4CoverArtMetadataItem::getCoverArt(both);
+    SCoverArtFields fields = sFieldsOf(coverArt);
+    EXPECT_EQ(fields.mImageType, OSType('JPEG'));
+    EXPECT_EQ(fields.mImage, (CTagBytes() << "JFIF").getBytes());
+    EXPECT_EQ(both.mReads, 0u);
+
+    struct SCase
+    {
+        const char* mName;
+        SInt32 mImageType;
+        SInt32 mOlderImageType;
+        OSType mExpectedType;
+    };
+    const SCase cases[] = {
+        {"image type", 'PNG ', 0, 'PNG '},       {"older JPEG", 0, 13, 'JPEG'}, {"older PNG", 0, 14, 'PNG '},
+        {"image type wins", 'JPEG', 14, 'JPEG'}, {"unknown", 0, 21, 0},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        CFileBackedMetadataMap reference(file);
+        reference.setDictionary('MsCv',
+                                sCoverArtReference(c.mImageType, c.mOlderImageType, 6, kPNG.getLength()));
+        coverArt = CMP4CoverArtMetadataItem::getCoverArt(reference);
+        fields = sFieldsOf(coverArt);
+        EXPECT_EQ(fields.mImageType, c.mExpectedType);
+        EXPECT_EQ(fields.mImage, bytesOf(kPNG));
+        EXPECT_EQ(reference.mReads, 1u);
+    }
+}
+
+TEST(MP4CoverArtItem, UnreadableReferencesKeepTheirTypeWithoutAnImage)
+{
+    CMetadataMap noFile;
+    noFile.setDictionary('MsCv', sCoverArtReference('JPEG', 0, 0, 100));
+    SMP4CoverArt* coverArt = CMP4CoverArtMetadataItem::getCoverArt(noFile);
+    SCoverArtFields fields = sFieldsOf(coverArt);
+    EXPECT_EQ(fields.mImageType, OSType('JPEG'));
+    EXPECT_TRUE(fields.mImage.empty());
+
+    CFileBackedMetadataMap shortFile(CTagBytes() << "abc");
+    shortFile.setDictionary('MsCv', sCoverArtReference('PNG ', 0, 2, 100));
+    coverArt = CMP4CoverArtMetadataItem::getCoverArt(shortFile);
+    fields = sFieldsOf(coverArt);
+    EXPECT_EQ(fields.mImageType, OSType('PNG '));
+    EXPECT_TRUE(fields.mImage.empty());
+
+    CMetadataObject nothing;
+    coverArt = CMP4CoverArtMetadataItem::getCoverArt(nothing);
+    fields = sFieldsOf(coverArt);
+    EXPECT_EQ(fields.mImageType, 0u);
+    EXPECT_TRUE(fields.mImage.empty());
+}
