@@ -17,42 +17,35 @@ CString sText(const char* utf8)
     return CString(utf8);
 }
 
-// The parsed records by value, so that each case frees its record at once.
+// A parsed record by value, so that each case frees its record at once.
+template <typename TRecord, typename... TVersion> TRecord sParsed(const CData& body, TVersion... versionIndex)
+{
+    TRecord* holder = nullptr;
+    TRecord::createFromFrameData(holder, body, versionIndex...);
+    TRecord record = *holder;
+    TRecord::destroy(holder);
+    EXPECT_EQ(holder, nullptr);
+    return record;
+}
+
 SID3TagAttachedPicture sParsePicture(const CData& body, UInt32 versionIndex)
 {
-    SID3TagAttachedPicture* holder = nullptr;
-    SID3TagAttachedPicture::createFromFrameData(holder, body, versionIndex);
-    SID3TagAttachedPicture picture = *holder;
-    SID3TagAttachedPicture::destroy(holder);
-    EXPECT_EQ(holder, nullptr);
-    return picture;
+    return sParsed<SID3TagAttachedPicture>(body, versionIndex);
 }
 
 SID3TagComments sParseComments(const CData& body)
 {
-    SID3TagComments* holder = nullptr;
-    SID3TagComments::createFromFrameData(holder, body);
-    SID3TagComments comments = *holder;
-    SID3TagComments::destroy(holder);
-    return comments;
+    return sParsed<SID3TagComments>(body);
 }
 
 SID3TagUserDefinedText sParseUserDefinedText(const CData& body)
 {
-    SID3TagUserDefinedText* holder = nullptr;
-    SID3TagUserDefinedText::createFromFrameData(holder, body);
-    SID3TagUserDefinedText text = *holder;
-    SID3TagUserDefinedText::destroy(holder);
-    return text;
+    return sParsed<SID3TagUserDefinedText>(body);
 }
 
 SID3TagUserDefinedURL sParseUserDefinedURL(const CData& body)
 {
-    SID3TagUserDefinedURL* holder = nullptr;
-    SID3TagUserDefinedURL::createFromFrameData(holder, body);
-    SID3TagUserDefinedURL url = *holder;
-    SID3TagUserDefinedURL::destroy(holder);
-    return url;
+    return sParsed<SID3TagUserDefinedURL>(body);
 }
 
 CTagBytes sUTF16(const std::vector<UInt8>& littleEndianUnits)
