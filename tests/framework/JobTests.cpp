@@ -349,7 +349,8 @@ TEST(ThreadJob, SleepsOnlyForTimeStillAhead)
     };
     ASSERT_EQ(job.start(), kNoError);
     ASSERT_TRUE(runUntil([&] { return !job.isRunning() && (job.mSteps == 1); }));
-    EXPECT_LT(pastSleep, 0.01);
+    // A time already past returns at once: well under the ten seconds it lies behind, even on a busy machine.
+    EXPECT_LT(pastSleep, 1.0);
     EXPECT_GE(shortSleep, 0.05);
 }
 

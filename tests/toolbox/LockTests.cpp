@@ -87,6 +87,9 @@ TEST(Semaphore, WaitBlocksUntilTheCountIsPositive)
                 passed++;
             }
         });
+        // The waits the count allows pass (however late the thread starts); the next one then blocks.
+        for (int i = 0; (i < 2000) && (passed.load() < c.waitsThatPassAtOnce); i++)
+            std::this_thread::sleep_for(1ms);
         std::this_thread::sleep_for(50ms);
         EXPECT_EQ(passed.load(), c.waitsThatPassAtOnce) << "initial count " << c.initialCount;
         semaphore.signal();

@@ -198,6 +198,8 @@ TEST(WorkItemQueue, PoolThreadsAreNamedInOrderAndReused)
         queue.addWorkItem(*items.back(), 0);
         ASSERT_TRUE(sWaitFor([&] { return log.mFinished.load() == i + 1; }));
         ASSERT_TRUE(sWaitFor([&] { return queue.getRunningCount() == 0; }));
+        // The thread joins the idle ones just after its item leaves the running list.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
 
     TNArray<CString> names = CWorkItemQueue::getPoolThreadNames();
