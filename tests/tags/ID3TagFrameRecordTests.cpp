@@ -205,10 +205,12 @@ TEST(ID3TagAttachedPicture, ParsingReadsFormatsAndEncodingsOfOtherWriters)
         {"unknown encoding as ISO Latin 1",
          CTagBytes{0x09} << "PNG" << UInt8(1) << UInt8(0xE9) << UInt8(0) << "I", 0, 'PNG ', 1, "\xC3\xA9",
          CTagBytes() << "I"},
-        // A UTF-16 null code unit starts on an even offset from the text's start, not anywhere.
+        // A UTF-16 null code unit starts on an even offset from the text's start: the 00 00 that straddles
+        // "A" (41 00) and U+4200 (00 42) ends nothing.
         {"pairs are aligned",
-         CTagBytes{0x01} << "PNG" << UInt8(1) << CTagBytes{0xFF, 0xFE, 0x00, 0x01, 0x00, 0x00} << "I", 0,
-         'PNG ', 1, "\xC4\x80", CTagBytes() << "I"},
+         CTagBytes{0x01} << "PNG" << UInt8(1) << CTagBytes{0xFF, 0xFE, 0x41, 0x00, 0x00, 0x42, 0x00, 0x00}
+                         << "I",
+         0, 'PNG ', 1, "A\xE4\x88\x80", CTagBytes() << "I"},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.mName);
