@@ -999,6 +999,21 @@ const CString& CDatabase::getFileExtension()
     return sExtension;
 }
 
+namespace {
+
+// Assets about to be deleted leave every set tree ('SeUp' for each set) and the identified assets, and
+// are announced with 'AsRm' while they still exist.
+void sWithdrawMediaAssets(const CMediaAssetArray& assets)
+{
+    SDatabaseState& state = sState();
+    for (UInt32 i = 0; i < state.mSets.getCount(); i++)
+        CDatabase::removeMediaAssetsFromSetTree(state.mSets[i], assets);
+    state.mIdentifiedAssets.remove(assets);
+    CDatabase::sendMediaAssetsRemoved(assets);
+}
+
+} // namespace
+
 void CDatabase::removeAllMediaAssetSets()
 {
     SDatabaseState& state = sState();
@@ -1017,10 +1032,7 @@ void CDatabase::removeAllMediaAssetLibraries()
     for (UInt32 i = 0; i < libraries.getCount(); i++) {
         CMediaAssetLibrary* library = libraries[i];
         sendMediaAssetLibraryEvent(kMediaAssetLibraryRemovedEventKind, library);
-        CMediaAssetArray assets = library->getAllMediaAssets();
-        for (UInt32 j = 0; j < state.mSets.getCount(); j++)
-            removeMediaAssetsFromSetTree(state.mSets[j], assets);
-        sendMediaAssetsRemoved(assets);
+        sWithdrawMediaAssets(library->getAllMediaAssets());
     }
     state.mLibraries.removeAll();
     state.mIdentifiedAssets.removeAll();
@@ -1264,12 +1276,7 @@ void CDatabase::removeMediaAssetLibraries(const TPtrArray<CMediaAssetLibrary*>& 
     for (UInt32 i = 0; i < remaining.getCount(); i++) {
         CMediaAssetLibrary* library = remaining[i];
         sendMediaAssetLibraryEvent(kMediaAssetLibraryRemovedEventKind, library);
-        CMediaAssetArray assets = library->getAllMediaAssets();
-        for (UInt32 j = 0; j < state.mSets.getCount(); j++)
-            removeMediaAssetsFromSetTree(state.mSets[j], assets);
-        sendMediaAssetsRemoved(assets);
-        for (UInt32 j = 0; j < assets.getCount(); j++)
-            state.mIdentifiedAssets.remove(assets[j]);
+        sWithdrawMediaAssets(library->getAllMediaAssets());
         state.mLibraries.remove(library);
         delete library;
     }
@@ -1481,16 +1488,10 @@ bool CDatabase::removeMediaAssets(const CMediaAssetArray& assets, bool ask)
     if ((files.getCount() > 0) && !CDatabaseUI::confirmMoveMediaAssetFilesToTrash(assets, moveToTrash))
         return false;
 
-    SDatabaseState& state = sState();
-    for (UInt32 i = 0; i < state.mSets.getCount(); i++)
-        removeMediaAssetsFromSetTree(state.mSets[i], assets);
-    sendMediaAssetsRemoved(assets);
-    for (UInt32 i = 0; i < assets.getCount(); i++) {
-        CMediaAsset* asset = assets[i];
-        state.mIdentifiedAssets.remove(asset);
-        if (CMediaAssetLibrary* library = asset->getMediaAssetLibrary())
-            library->removeMediaAsset(asset);
-    }
+    sWithdrawMediaAssets(assets);
+    for (UInt32 i = 0; i < assets.getCount(); i++)
+        if (CMediaAssetLibrary* library = assets[i]->getMediaAssetLibrary())
+            library->removeMediaAsset(assets[i]);
 
     if (moveToTrash) {
         TPtrArray<CFileX*> toTrash;
