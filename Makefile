@@ -2,18 +2,28 @@
 # `make test` builds with sanitizers and runs every test.
 JOBS ?= $(shell nproc)
 LAUNCHER := $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache,)
+# Paths under the project are hashed relative to it, so clones and work trees share one compiler cache.
+export CCACHE_BASEDIR ?= $(CURDIR)
 
-.PHONY: deps run test build-release build-test bench clean format
+.PHONY: deps run test build-release build-test build-bench bench clean format
 
 deps:
 	@scripts/install-deps
 
+# The application's build holds only what it runs: no tests, no benchmarks.
 build-release: deps
-	@cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(LAUNCHER) >/dev/null
+	@cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRINDLEWOOD_TESTS=OFF \
+		-DBRINDLEWOOD_BENCH=OFF $(LAUNCHER) >/dev/null
 	@cmake --build build/release -j $(JOBS)
 
+build-bench: deps
+	@cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRINDLEWOOD_TESTS=OFF \
+		-DBRINDLEWOOD_BENCH=ON $(LAUNCHER) >/dev/null
+	@cmake --build build/bench -j $(JOBS)
+
 build-test: deps
-	@cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRINDLEWOOD_SANITIZE=ON $(LAUNCHER) >/dev/null
+	@cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRINDLEWOOD_SANITIZE=ON -DBRINDLEWOOD_TESTS=ON \
+		$(LAUNCHER) >/dev/null
 	@cmake --build build/test -j $(JOBS)
 
 run: build-release
@@ -26,8 +36,8 @@ run: build-release
 test: build-test
 	@cd build/test && ctest --output-on-failure -j $(JOBS)
 
-bench: build-release
-	@for b in build/release/bench/*_bench; do [ -x "$$b" ] && "$$b"; done
+bench: build-bench
+	@for b in build/bench/bench/*_bench; do [ -x "$$b" ] && "$$b"; done
 
 format:
 	@find src tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
