@@ -21,6 +21,11 @@
 //   after it, and makes an import or an export wait for it (waitUntilIdle). The interface keeps to the
 //   same rule (it shows its modal progress panel from 'DBR1' or 'DBW4' until 'DBR3' or 'DBW6').
 // - The start-up loader thread only waits; it starts its read through the main thread.
+//
+// The code lies in files by concern: CDatabase.cpp (state, lists, lookups, events), CDatabaseRead.cpp and
+// CDatabaseWrite.cpp (the two threads), CDatabaseImportExport.cpp (database files and folder imports),
+// CDatabaseLibraries.cpp, CDatabaseSets.cpp, CDatabaseEventHandler.cpp (the handler and thread
+// completion) and CDatabaseAnalysis.cpp (analysis and availability); CDatabaseInternal.h is what they share.
 #pragma once
 
 #include "framework/CEvent.h"

@@ -601,7 +601,7 @@ TEST_F(Database, AFailedSaveKeepsTheModifiedState)
     std::string log = capture.take();
 
     EXPECT_EQ(events.last(kDatabaseWriteEndedEventKind)->mResult, 0u);
-    EXPECT_NE(log.find("CDatabase.cpp - error"), std::string::npos);
+    EXPECT_NE(log.find("CDatabaseWrite.cpp - error"), std::string::npos);
     EXPECT_NE(log.find("replacing contents of file"), std::string::npos);
     EXPECT_TRUE(CDatabase::needsSaving());
     EXPECT_TRUE(library->isModified());
@@ -1077,7 +1077,7 @@ TEST_F(Database, ASetNeverMovesIntoItsOwnTree)
         SCOPED_TRACE(refused.mName);
         CLogCapture capture;
         EXPECT_FALSE(CDatabase::moveMediaAssetSet(refused.mSet, refused.mNewParent));
-        EXPECT_NE(capture.take().find("CDatabase.cpp"), std::string::npos);
+        EXPECT_NE(capture.take().find("CDatabaseSets.cpp"), std::string::npos);
         EXPECT_TRUE(events.mSeen.empty());
         EXPECT_EQ(middle->getParent(), top);
         EXPECT_EQ(bottom->getParent(), middle);

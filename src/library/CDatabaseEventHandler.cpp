@@ -1,0 +1,248 @@
+// The database's handler: its threads' completion, changed assets, the analyser's reports, mounts.
+#include "library/CDatabase.h"
+#include "library/CDatabaseInternal.h"
+#include "library/MediaAssetAnalyzerHooks.h"
+#include "platform/MainLoop.h"
+
+using namespace database;
+
+// The handler
+
+CDatabaseStaticClass::CDatabaseStaticClass()
+{
+    const UInt64 codes[] = {
+        makeEventClassAndKind(kEventClassCustom, kMediaAssetsUpdatedEventKind),
+        makeEventClassAndKind(kEventClassCustom, kMediaAssetsRemovedEventKind),
+        makeEventClassAndKind(kEventClassCustom, kDatabaseReadEndedEventKind),
+        makeEventClassAndKind(kEventClassCustom, kDatabaseWriteEndedEventKind),
+    };
+    CEventRegistry::addHandler(codes, sizeof(codes) / sizeof(codes[0]), this);
+    // The mount table is watched from the main loop, once there is one.
+    platform::performOnMainLoop(
+        [](void* handler) {
+            auto* self = static_cast<CDatabaseStaticClass*>(handler);
+            if (!self->mMountWatcher)
+                self->mMountWatcher = std::make_unique<platform::CMountWatcher>(sMountTableChanged, self);
+        },
+        nullptr, this);
+}
+
+CDatabaseStaticClass::~CDatabaseStaticClass()
+{
+    CEventRegistry::removeHandlerFromAll(this);
+}
+
+void CDatabaseStaticClass::sMountTableChanged(void*)
+{
+    CDatabase::volumesChanged();
+}
+
+UInt64 CDatabaseStaticClass::handleEvent(const CEvent& event)
+{
+    if (event.getClass() != kEventClassCustom)
+        return kEventNotHandledResult;
+    switch (event.getKind()) {
+    case kMediaAssetsUpdatedEventKind: {
+        auto* assets =
+            static_cast<CMediaAssetArray*>(sObjectParameter(event, kMediaAssetArrayEventParameter));
+        if (assets != nullptr)
+            handleMediaAssetsUpdated(*assets, sObjectParameter(event, kEventRegistrySenderParameter));
+        return kNoError;
+    }
+    case kMediaAssetsRemovedEventKind: {
+        // Changes kept for later must not name assets that are gone.
+        auto* assets =
+            static_cast<CMediaAssetArray*>(sObjectParameter(event, kMediaAssetArrayEventParameter));
+        if (assets != nullptr) {
+            mDeferredChangedAssets.remove(*assets);
+            mDeferredAnalysisAssets.remove(*assets);
+            CMediaAssetArray& identified = sState().mIdentifiedAssets;
+            identified.remove(*assets);
+        }
+        return kNoError;
+    }
+    case kDatabaseReadEndedEventKind: {
+        if ((mReadThread != nullptr) &&
+            (sEndedSerial(event, kDatabaseReadThreadParameter) == mReadThread->getSerial()))
+            finishRead(mReadThread);
+        return kNoError;
+    }
+    case kDatabaseWriteEndedEventKind: {
+        if ((mWriteThread != nullptr) &&
+            (sEndedSerial(event, kDatabaseWriteThreadParameter) == mWriteThread->getSerial()))
+            finishWrite(mWriteThread);
+        return kNoError;
+    }
+    case kMediaAssetAnalyzerProgressEventKind: {
+        CEvent progress(kEventClassCustom, kDatabaseAnalysisProgressEventKind);
+        if (const auto* status = static_cast<const CString*>(sObjectParameter(event, kThreadStatusParameter)))
+            progress.setStringParameter(kThreadStatusParameter, *status);
+        Float32 fraction = 0;
+        event.getParameter(kMediaAssetAnalyzerProgressParameter, kEventParameterTypeFloat32, sizeof(fraction),
+                           &fraction);
+        progress.setParameter(kThreadProgressParameter, kEventParameterTypeFloat32, sizeof(fraction),
+                              &fraction);
+        CEventRegistry::sendEvent(progress);
+        return kNoError;
+    }
+    case kMediaAssetAnalyzerDoneEventKind:
+        sSend(kDatabaseAnalysisDoneEventKind);
+        return kNoError;
+    default:
+        return kEventNotHandledResult;
+    }
+}
+
+void CDatabaseStaticClass::handleMediaAssetsUpdated(const CMediaAssetArray& assets, const void* sender)
+{
+    bool fromAnalyzer = CMediaAssetAnalyzerHooks::isAnalyzer(sender);
+    CMediaAssetArray toAnalyze;
+    CMediaAssetArray changed;
+    for (UInt32 i = 0; i < assets.getCount(); i++) {
+        CMediaAsset* asset = assets[i];
+        CMediaAssetLibrary* library = asset->getMediaAssetLibrary();
+        if ((library == nullptr) || !sIsTopLevelLibraryOfDatabase(library->getRootMediaAssetLibrary()))
+            continue;
+        if (!fromAnalyzer)
+            toAnalyze.add(asset);
+        changed.add(asset);
+    }
+    if (CDatabase::isBusy()) {
+        // The lists are not the main thread's while a database thread runs.
+        mDeferredAnalysisAssets.add(toAnalyze, true);
+        mDeferredChangedAssets.add(changed, true);
+        return;
+    }
+    if (!toAnalyze.isEmpty()) {
+        CMediaAssetAnalyzerHooks::addMediaAssets(toAnalyze);
+        if (CPreferences::getSInt32(kDatabaseAnalyzeAssetsInBackgroundPref) == 1)
+            CMediaAssetAnalyzerHooks::wake();
+    }
+    if (!changed.isEmpty())
+        CDatabase::updateSmartMediaAssetSets(changed);
+}
+
+void CDatabaseStaticClass::runDeferredWork()
+{
+    if (CDatabase::isBusy())
+        return;
+    if (!mDeferredChangedAssets.isEmpty() || !mDeferredAnalysisAssets.isEmpty()) {
+        CMediaAssetArray toAnalyze = mDeferredAnalysisAssets;
+        CMediaAssetArray changed = mDeferredChangedAssets;
+        mDeferredAnalysisAssets.removeAll();
+        mDeferredChangedAssets.removeAll();
+        if (!toAnalyze.isEmpty()) {
+            CMediaAssetAnalyzerHooks::addMediaAssets(toAnalyze);
+            if (CPreferences::getSInt32(kDatabaseAnalyzeAssetsInBackgroundPref) == 1)
+                CMediaAssetAnalyzerHooks::wake();
+        }
+        if (!changed.isEmpty())
+            CDatabase::updateSmartMediaAssetSets(changed);
+    }
+    if (mVolumesChanged) {
+        mVolumesChanged = false;
+        CDatabase::volumesChanged();
+    }
+    if (mSaveRequested && !CDatabase::isBusy()) {
+        mSaveRequested = false;
+        CDatabase::save();
+    }
+}
+
+void CDatabaseStaticClass::finishRead(CDatabaseReadThread* thread)
+{
+    // The thread has posted its end; wait for it to be gone before taking what it made.
+    thread->stop();
+    mReadThread = nullptr;
+    bool importing = mImporting;
+    mImporting = false;
+
+    SDatabaseState& state = sState();
+    SReadResult& result = thread->getResult();
+    bool loaded = result.mLoaded;
+    if (loaded) {
+        for (CDatabaseSourceInfo* source : sItems(state.mSources))
+            delete source;
+        state.mSources.removeAll();
+        for (const CDatabaseSourceInfo& source : result.mSources)
+            state.mSources.add(new CDatabaseSourceInfo(source));
+
+        for (auto& merge : result.mMerges) {
+            if (state.mLibraries.contains(merge.first))
+                merge.first->mergeMediaAssetsFromDictionary(merge.second, result.mFlags);
+        }
+        state.mLibraries.add(result.mNewLibraries);
+        result.mNewLibraries.removeAll();
+
+        const TPtrArray<CMediaAssetLibrary*>& libraries = state.mLibraries;
+        MediaAssetReader reader = [&libraries](const CDictionaryX& reference) {
+            return CMediaAssetLibrary::findMediaAssetByReference(reference, libraries);
+        };
+        for (const CDictionaryX& dictionary : result.mSetDictionaries)
+            result.mNewSets.add(new CMediaAssetSet(nullptr, 0, dictionary, reader));
+        state.mSets.add(result.mNewSets);
+        result.mNewSets.removeAll();
+        if (result.mArchive)
+            state.mReadArchives.push_back(std::move(result.mArchive));
+
+        logMessage(CString("Database loaded ") + CString(state.mLibraries.getCount()) +
+                   CString(" libraries, ") + CString(state.mSets.getCount()) + CString(" sets, ") +
+                   CString(CDatabase::getTotalNumMediaAssets()) + CString(" assets."));
+        logMessage(sTimeText());
+        if (thread->isLocal()) {
+            state.mSavedLibraryCount = state.mLibraries.getCount();
+            state.mSavedSetCount = state.mSets.getCount();
+        }
+    }
+    delete thread;
+
+    if (importing && loaded) {
+        for (UInt32 i = 0; i < state.mLibraries.getCount(); i++)
+            CDatabase::sendMediaAssetLibraryEvent(kMediaAssetLibraryAddedEventKind, state.mLibraries[i]);
+        for (UInt32 i = 0; i < state.mSets.getCount(); i++)
+            CDatabase::sendMediaAssetSetEvent(kMediaAssetSetAddedEventKind, state.mSets[i]);
+        CDatabase::updateSmartMediaAssetSets(CDatabase::getAllMediaAssets());
+        mSaveRequested = true;
+    }
+    CDatabase::startBackgroundAnalysis();
+    CDatabase::identifyMediaAssets();
+    // Last: a save started here parks the analyser again until it has ended.
+    runDeferredWork();
+}
+
+void CDatabaseStaticClass::finishWrite(CDatabaseWriteThread* thread)
+{
+    thread->stop();
+    mWriteThread = nullptr;
+    SDatabaseState& state = sState();
+    if (thread->hasSucceeded() && thread->isLocal()) {
+        // Only what was written is saved: the lists did not change while the thread ran.
+        for (UInt32 i = 0; i < state.mLibraries.getCount(); i++)
+            state.mLibraries[i]->setModified(false);
+        for (UInt32 i = 0; i < state.mSets.getCount(); i++)
+            state.mSets[i]->setModified(false);
+        state.mSavedLibraryCount = thread->getLibraryCount();
+        state.mSavedSetCount = thread->getSetCount();
+    }
+    delete thread;
+    runDeferredWork();
+    if (!CDatabase::isBusy() && (CPreferences::getSInt32(kDatabaseAnalyzeAssetsInBackgroundPref) == 1))
+        CMediaAssetAnalyzerHooks::wake();
+}
+
+bool CDatabase::isBusy()
+{
+    const CDatabaseStaticClass& handler = sHandler();
+    return (handler.mReadThread != nullptr) || (handler.mWriteThread != nullptr);
+}
+
+void CDatabase::waitUntilIdle()
+{
+    CDatabaseStaticClass& handler = sHandler();
+    while (isBusy()) {
+        if (handler.mReadThread != nullptr)
+            handler.finishRead(handler.mReadThread);
+        else if (handler.mWriteThread != nullptr)
+            handler.finishWrite(handler.mWriteThread);
+    }
+}

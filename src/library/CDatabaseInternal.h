@@ -1,0 +1,217 @@
+// What the database's own files share: its state, its event handler and its two threads. Only the
+// database's files include it; the rules of CDatabase.h hold for everything here.
+#pragma once
+
+#include "framework/CArchive.h"
+#include "framework/CEventRegistry.h"
+#include "framework/CFolderX.h"
+#include "library/CDatabase.h"
+#include "library/CMediaAssetLibrary.h"
+#include "library/CMediaAssetSet.h"
+#include "platform/MountWatcher.h"
+#include "toolbox/CFile.h"
+#include "toolbox/CLogFile.h"
+
+#include <memory>
+#include <vector>
+
+namespace database {
+
+// An object parameter, null when the event has none (without the error line of a missing parameter).
+void* sObjectParameter(const CEvent& event, OSType key);
+
+// The items of a pointer array, for range loops.
+template <typename T> std::vector<T> sItems(const TPtrArray<T>& array)
+{
+    std::vector<T> items;
+    items.reserve(array.getCount());
+    for (UInt32 i = 0; i < array.getCount(); i++)
+        items.push_back(array[i]);
+    return items;
+}
+
+extern const CString sMachineIDKey;
+extern const CString sSourcesKey;
+extern const CString sVersionKey;
+extern const CString sObjectLibrariesKey;
+extern const CString sObjectSetsKey;
+extern const CString sLegacyReferencesKey;
+
+constexpr OSType kDatabaseReadThreadParameter = 'DBRT';
+constexpr OSType kDatabaseWriteThreadParameter = 'DBWT';
+
+// Logging
+
+CString sTimeText();
+// The text, a blank and the current absolute time with three decimals.
+void sLogTimed(const CString& text);
+CFile sFileOf(const CFileX& file);
+void sLogPathLine(const CFileX& file);
+
+// Events
+
+void sPostProgress(OSType kind, const CString& status, Float32 progress);
+// Each thread is named in its end event by a serial number, never reused, so that the end of a thread
+// that was already waited for can't be taken for the end of a later one.
+UInt64 sNextThreadSerial();
+void sPostEnded(OSType kind, OSType resultKey, bool succeeded, OSType threadKey, UInt64 serial);
+UInt64 sEndedSerial(const CEvent& event, OSType threadKey);
+void sSend(OSType kind);
+
+// What a read hands over to the main thread.
+struct SDatabaseState
+{
+    TPtrArray<CMediaAssetLibrary*> mLibraries;
+    TPtrArray<CMediaAssetSet*> mSets;
+    TPtrArray<CDatabaseSourceInfo*> mSources;
+    UInt32 mSavedLibraryCount = 0;
+    UInt32 mSavedSetCount = 0;
+    CMediaAssetArray mIdentifiedAssets;
+    // The read archives stay open: what was loaded from them may still refer to their containers.
+    std::vector<std::unique_ptr<CArchive>> mReadArchives;
+};
+
+SDatabaseState& sState();
+bool sIsTopLevelLibraryOfDatabase(const CMediaAssetLibrary* library);
+// Assets about to be deleted leave every set tree ('SeUp' for each set) and the identified assets, and
+// are announced with 'AsRm' while they still exist.
+void sWithdrawMediaAssets(const CMediaAssetArray& assets);
+
+struct SExistingLibrary
+{
+    CMediaAssetLibrary* mLibrary;
+    CFolderX mLocation;
+};
+
+struct SReadResult
+{
+    bool mLoaded = false;
+    UInt32 mFlags = 0;
+    std::unique_ptr<CArchive> mArchive;
+    std::vector<CDatabaseSourceInfo> mSources;
+    // Libraries and sets made by the thread, in file order.
+    TPtrArray<CMediaAssetLibrary*> mNewLibraries;
+    TPtrArray<CMediaAssetSet*> mNewSets;
+    // The file's libraries that match libraries already in the database: merged on the main thread.
+    std::vector<std::pair<CMediaAssetLibrary*, CDictionaryX>> mMerges;
+    // The file's sets, when they have to be read after the merges, on the main thread.
+    std::vector<CDictionaryX> mSetDictionaries;
+};
+
+class CDatabaseReadThread : public CThreadX
+{
+public:
+    CDatabaseReadThread(const CFileX& file, bool isLocal, const CString& machineID)
+        : CThreadX(CString("Database Read"), kFlagsNone), mSerial(sNextThreadSerial()), mFile(file),
+          mIsLocal(isLocal), mMachineID(machineID)
+    {
+        for (UInt32 i = 0; i < sState().mSources.getCount(); i++)
+            mResult.mSources.push_back(*sState().mSources[i]);
+        for (UInt32 i = 0; i < sState().mLibraries.getCount(); i++) {
+            CMediaAssetLibrary* library = sState().mLibraries[i];
+            mExistingLibraries.push_back({library, library->getLocation()});
+        }
+    }
+    ~CDatabaseReadThread() override
+    {
+        stop();
+        // Objects nobody took over.
+        for (UInt32 i = 0; i < mResult.mNewSets.getCount(); i++)
+            delete mResult.mNewSets[i];
+        for (UInt32 i = 0; i < mResult.mNewLibraries.getCount(); i++)
+            delete mResult.mNewLibraries[i];
+    }
+
+    void doWork() override;
+
+    bool isLocal() const { return mIsLocal; }
+    UInt64 getSerial() const { return mSerial; }
+    SReadResult& getResult() { return mResult; }
+
+private:
+    void progress(const CString& status, Float32 fraction, bool logged)
+    {
+        sPostProgress(kDatabaseReadProgressEventKind, status, fraction);
+        if (logged)
+            sLogTimed(status);
+    }
+    void readSources(CDictionaryX& root);
+    CMediaAssetLibrary* findMatchingLibrary(const CDictionaryX& dictionary, bool& isExisting) const;
+
+    const UInt64 mSerial;
+    CFileX mFile;
+    bool mIsLocal;
+    CString mMachineID;
+    std::vector<SExistingLibrary> mExistingLibraries;
+    SReadResult mResult;
+};
+
+class CDatabaseWriteThread : public CThreadX
+{
+public:
+    CDatabaseWriteThread(const CFileX& file, bool isLocal, const CString& machineID)
+        : CThreadX(CString("Database Write"), kFlagsNone), mSerial(sNextThreadSerial()), mFile(file),
+          mIsLocal(isLocal), mMachineID(machineID)
+    {
+    }
+    ~CDatabaseWriteThread() override { stop(); }
+
+    void doWork() override;
+
+    bool isLocal() const { return mIsLocal; }
+    UInt64 getSerial() const { return mSerial; }
+    bool hasSucceeded() const { return mSucceeded; }
+    UInt32 getLibraryCount() const { return mLibraryCount; }
+    UInt32 getSetCount() const { return mSetCount; }
+
+private:
+    bool write(const CFile& file);
+    void progress(const CString& status, Float32 fraction)
+    {
+        sPostProgress(kDatabaseWriteProgressEventKind, status, fraction);
+    }
+
+    const UInt64 mSerial;
+    CFileX mFile;
+    bool mIsLocal;
+    CString mMachineID;
+    bool mSucceeded = false;
+    UInt32 mLibraryCount = 0;
+    UInt32 mSetCount = 0;
+};
+
+} // namespace database
+
+// The database's handler: the completion events of its threads, the assets that changed, the analyser's
+// reports and the changes of the mount table. Main thread only.
+class CDatabaseStaticClass : public CEventHandler
+{
+public:
+    CDatabaseStaticClass();
+    ~CDatabaseStaticClass() override;
+
+    UInt64 handleEvent(const CEvent& event) override;
+
+    void finishRead(database::CDatabaseReadThread* thread);
+    void finishWrite(database::CDatabaseWriteThread* thread);
+    void handleMediaAssetsUpdated(const CMediaAssetArray& assets, const void* sender);
+    void runDeferredWork();
+
+    database::CDatabaseReadThread* mReadThread = nullptr;
+    database::CDatabaseWriteThread* mWriteThread = nullptr;
+    bool mSaveRequested = false;
+    bool mVolumesChanged = false;
+    // Set while a read was started by an import.
+    bool mImporting = false;
+    // The assets of 'AsUp' events that came while a thread ran.
+    CMediaAssetArray mDeferredChangedAssets;
+    CMediaAssetArray mDeferredAnalysisAssets;
+    std::unique_ptr<platform::CMountWatcher> mMountWatcher;
+    static void sMountTableChanged(void* userData);
+};
+
+namespace database {
+
+CDatabaseStaticClass& sHandler();
+
+} // namespace database

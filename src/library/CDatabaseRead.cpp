@@ -1,0 +1,271 @@
+// Reading database files on the read thread and the start-up loader.
+#include "library/CDatabase.h"
+#include "library/CDatabaseInternal.h"
+#include "library/MediaAssetAnalyzerHooks.h"
+#include "platform/MainLoop.h"
+
+using namespace database;
+
+namespace {
+
+// The whole file in memory; the file layer reports its own failures.
+ResultCode sReadWholeFile(const CFileX& source, CData& bytes)
+{
+    CFileX file(source);
+    ResultCode result = file.open(CFileX::kOpenModeRead);
+    if (result != kNoError)
+        return result;
+    UInt64 size = file.getSize();
+    if (size > UInt64(UINT32_MAX))
+        return kParamError;
+    bytes = file.readData(size, result);
+    file.close();
+    return result;
+}
+
+struct SStartCall
+{
+    const CFileX* mFile;
+    bool mIsLocal;
+    bool mRead;
+};
+
+} // namespace
+
+namespace database {
+
+void CDatabaseReadThread::readSources(CDictionaryX& root)
+{
+    CArrayX sources = root.getArray(sSourcesKey);
+    for (UInt32 i = 0; i < sources.getCount(); i++) {
+        CDatabaseSourceInfo source(sources.getDictionaryAtIndex(i));
+        logMessage(CString("\tHas source: ") + source.getText());
+        mResult.mSources.push_back(source);
+    }
+    if (!root.containsKey(sVersionKey))
+        return;
+
+    CString filename = mFile.getName();
+    UInt32 version = root.getUInt32(sVersionKey, 0);
+    for (CDatabaseSourceInfo& source : mResult.mSources) {
+        if (source.mFilename.equals(filename, CString::kCompareFlagsDefault)) {
+            logMessage(CString("\tMatches existing source: ") + source.getText());
+            source.mVersion = version;
+            logMessage(CString("\tUpdated source to: ") + source.getText());
+            return;
+        }
+    }
+    mResult.mSources.emplace_back(filename, version);
+    logMessage(CString("\tCreated new source: ") + mResult.mSources.back().getText());
+}
+
+// The library the dictionary describes: the first top-level library (those of the database, then those
+// this read made) at the same location, else the first whose folder has the dictionary's folder name.
+CMediaAssetLibrary* CDatabaseReadThread::findMatchingLibrary(const CDictionaryX& dictionary,
+                                                             bool& isExisting) const
+{
+    CFolderX location = CMediaAssetLibrary::readLocationFromDictionary(dictionary, true);
+    for (const SExistingLibrary& existing : mExistingLibraries) {
+        if (existing.mLocation == location) {
+            isExisting = true;
+            return existing.mLibrary;
+        }
+    }
+    for (UInt32 i = 0; i < mResult.mNewLibraries.getCount(); i++) {
+        if (mResult.mNewLibraries[i]->getLocation() == location) {
+            isExisting = false;
+            return mResult.mNewLibraries[i];
+        }
+    }
+    CString folderName = CMediaAssetLibrary::getFolderNameFromDictionary(dictionary);
+    if (folderName.isEmpty())
+        return nullptr;
+    for (const SExistingLibrary& existing : mExistingLibraries) {
+        if (existing.mLocation.getName().equals(folderName, CString::kCompareFlagsDefault)) {
+            isExisting = true;
+            return existing.mLibrary;
+        }
+    }
+    for (UInt32 i = 0; i < mResult.mNewLibraries.getCount(); i++) {
+        if (mResult.mNewLibraries[i]->getLocation().getName().equals(folderName,
+                                                                     CString::kCompareFlagsDefault)) {
+            isExisting = false;
+            return mResult.mNewLibraries[i];
+        }
+    }
+    return nullptr;
+}
+
+void CDatabaseReadThread::doWork()
+{
+    logMessage(CString("Database - Reading DB file..."));
+    sLogPathLine(mFile);
+    progress(CString("Reading data from file..."), 0.0f, true);
+
+    progress(CString("Opening file and unpacking data..."), 0.2f, true);
+    // The archive reads the file's bytes from memory: an archive over the file itself would hold the file
+    // open and locked for as long as anything loaded from it lives, and a second read of the same file
+    // (an import of it, a reload) would then wait for that lock for ever.
+    CData bytes;
+    ResultCode result = sReadWholeFile(mFile, bytes);
+    mResult.mArchive = std::make_unique<CArchive>(&bytes);
+    if (result == kNoError)
+        result = mResult.mArchive->openReadArchive();
+    if (result != kNoError) {
+        // Nothing is loaded; the end is still announced, so that whoever waits for it goes on.
+        LogErrorCode(result, CString("opening archive"));
+        sFileOf(mFile).logPath(CString("    "));
+        mResult.mArchive.reset();
+        sPostEnded(kDatabaseReadEndedEventKind, kDatabaseReadLoadedParameter, false,
+                   kDatabaseReadThreadParameter, mSerial);
+        return;
+    }
+
+    progress(CString("Processing data..."), 0.4f, true);
+    CDictionaryX& root = mResult.mArchive->getRootDictionary();
+    readSources(root);
+
+    CString fileMachineID = root.getString(sMachineIDKey, CString());
+    bool sameMachine = fileMachineID.equals(mMachineID, CString::kCompareFlagsSearch);
+    if (!sameMachine)
+        logMessage(CString("Database - Not created on this machine.\n\tMachine ID: ") + mMachineID +
+                   CString("\n\tDB Machine ID: ") + fileMachineID);
+    UInt32 flags = kDatabaseLoadFlagIgnoreLegacyCodecSettings |
+                   (sameMachine ? UInt32(kDatabaseLoadFlagSameMachine) : 0u);
+    mResult.mFlags = flags;
+
+    progress(CString("Loading Libraries..."), 0.6f, true);
+    CArrayX libraries = root.getArray(sObjectLibrariesKey);
+    UInt32 libraryCount = libraries.getCount();
+    for (UInt32 i = 0; i < libraryCount; i++) {
+        progress(CString("Loading Libraries..."), 0.6f + Float32(i) * (0.2f / Float32(libraryCount)), false);
+        CDictionaryX dictionary = libraries.getDictionaryAtIndex(i);
+        bool isExisting = false;
+        CMediaAssetLibrary* match = findMatchingLibrary(dictionary, isExisting);
+        if (match == nullptr)
+            mResult.mNewLibraries.add(new CMediaAssetLibrary(nullptr, dictionary, flags));
+        else if (isExisting)
+            mResult.mMerges.emplace_back(match, dictionary);
+        else
+            match->mergeMediaAssetsFromDictionary(dictionary, flags);
+    }
+
+    progress(CString("Loading Sets..."), 0.8f, true);
+    CArrayX sets = root.getArray(sObjectSetsKey);
+    UInt32 setCount = sets.getCount();
+    // References may name assets of libraries already in the database, which only the main thread may
+    // touch: then the sets are read there, after the merges.
+    bool readSetsHere = mExistingLibraries.empty();
+    const TPtrArray<CMediaAssetLibrary*>& newLibraries = mResult.mNewLibraries;
+    MediaAssetReader reader = [&newLibraries](const CDictionaryX& reference) {
+        return CMediaAssetLibrary::findMediaAssetByReference(reference, newLibraries);
+    };
+    for (UInt32 i = 0; i < setCount; i++) {
+        progress(CString("Loading Sets..."), 0.8f + Float32(i) * (0.2f / Float32(setCount)), false);
+        if (readSetsHere)
+            mResult.mNewSets.add(new CMediaAssetSet(nullptr, 0, sets.getDictionaryAtIndex(i), reader));
+        else
+            mResult.mSetDictionaries.push_back(sets.getDictionaryAtIndex(i));
+    }
+
+    mResult.mLoaded = true;
+    sPostEnded(kDatabaseReadEndedEventKind, kDatabaseReadLoadedParameter, true, kDatabaseReadThreadParameter,
+               mSerial);
+}
+
+} // namespace database
+
+bool CDatabase::loadLocalDatabase()
+{
+    CFileX file = findLocalDatabaseFile(false);
+    if (!file.exists())
+        return false;
+    startRead(file, true);
+    return true;
+}
+
+void CDatabase::startRead(const CFileX& file, bool isLocal)
+{
+    if (!platform::isMainThread()) {
+        // The thread is started and announced from the main thread, which owns the database.
+        SStartCall call{&file, isLocal, true};
+        CThreadX::callProcOnMainThread(
+            [](void* userData) -> void* {
+                auto* c = static_cast<SStartCall*>(userData);
+                CDatabase::startRead(*c->mFile, c->mIsLocal);
+                return nullptr;
+            },
+            &call);
+        return;
+    }
+    waitUntilIdle();
+    CDatabaseStaticClass& handler = sHandler();
+    CMediaAssetAnalyzerHooks::park();
+    handler.mReadThread = new CDatabaseReadThread(file, isLocal, getUniqueMachineID());
+    CDatabaseReadThread* thread = handler.mReadThread;
+    if (thread->start() != kNoError) {
+        // The end is announced as for a file that can't be read.
+        sPostEnded(kDatabaseReadEndedEventKind, kDatabaseReadLoadedParameter, false,
+                   kDatabaseReadThreadParameter, thread->getSerial());
+    }
+    sSend(kDatabaseReadStartedEventKind);
+}
+
+// The start-up loader
+
+CDatabaseStartLoadingLocalDatabaseThread::CDatabaseStartLoadingLocalDatabaseThread(
+    CEventHandler* eventHandler)
+    : CThreadX(CString("Database Start Loading Local"), kFlagsPostEvents, eventHandler)
+{
+    // The database's handler takes 'DBR3' first, so the lists are in place before this thread goes on.
+    sHandler();
+    const UInt64 codes[] = {
+        makeEventClassAndKind(kEventClassCustom, kDatabaseReadProgressEventKind),
+        makeEventClassAndKind(kEventClassCustom, kDatabaseReadEndedEventKind),
+    };
+    CEventRegistry::addHandler(codes, 2, this);
+}
+
+CDatabaseStartLoadingLocalDatabaseThread::~CDatabaseStartLoadingLocalDatabaseThread()
+{
+    CEventRegistry::removeHandlerFromAll(this);
+    // A loader still waiting is let go.
+    mReadEnded.signal();
+    stop();
+}
+
+UInt64 CDatabaseStartLoadingLocalDatabaseThread::handleEvent(const CEvent& event)
+{
+    if (event.getClass() != kEventClassCustom)
+        return kEventNotHandledResult;
+    if (event.getKind() == kDatabaseReadProgressEventKind) {
+        const auto* status = static_cast<const CString*>(sObjectParameter(event, kThreadStatusParameter));
+        Float32 progress = 0;
+        event.getParameter(kThreadProgressParameter, kEventParameterTypeFloat32, sizeof(progress), &progress);
+        postProgress(status != nullptr ? *status : CString(), progress);
+        return kNoError;
+    }
+    if (event.getKind() == kDatabaseReadEndedEventKind) {
+        mReadEnded.signal();
+        return kNoError;
+    }
+    return kEventNotHandledResult;
+}
+
+void CDatabaseStartLoadingLocalDatabaseThread::waitForReadToEnd()
+{
+    mReadEnded.wait();
+}
+
+void CDatabaseStartLoadingLocalDatabaseThread::doWork()
+{
+    bool reading = false;
+    CThreadX::callProcOnMainThread(
+        [](void* userData) -> void* {
+            *static_cast<bool*>(userData) = CDatabase::loadLocalDatabase();
+            return nullptr;
+        },
+        &reading);
+    if (reading)
+        waitForReadToEnd();
+}

@@ -1,0 +1,170 @@
+// Writing database files on the write thread: whole files beside the target, renamed over it.
+#include "framework/SDictionaryStorage.h"
+#include "library/CDatabase.h"
+#include "library/CDatabaseInternal.h"
+#include "library/MediaAssetAnalyzerHooks.h"
+#include "platform/FileReplacement.h"
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace database;
+
+namespace {
+
+// Whether the file is a whole archive: its trailer accounts for every byte after the objects.
+bool sIsCompleteArchive(const CFile& file)
+{
+    std::string path = file.getPath().getString(CFilesystemPath::kStylePOSIX).getUTF8String();
+    int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    bool complete = false;
+    off_t size = ::lseek(descriptor, 0, SEEK_END);
+    UInt8 header[8];
+    UInt8 trailer[32];
+    if ((size >= 40) && (::pread(descriptor, header, sizeof(header), 0) == sizeof(header)) &&
+        (::pread(descriptor, trailer, sizeof(trailer), size - 32) == sizeof(trailer)) &&
+        (std::string(reinterpret_cast<const char*>(header), 8) == "bplist00")) {
+        auto bigEndian = [&trailer](int offset) {
+            UInt64 value = 0;
+            for (int i = 0; i < 8; i++)
+                value = (value << 8) | trailer[offset + i];
+            return value;
+        };
+        UInt64 offsetSize = trailer[6];
+        UInt64 objectCount = bigEndian(8);
+        UInt64 tableOffset = bigEndian(24);
+        complete = (offsetSize >= 1) && (offsetSize <= 8) && (objectCount > 0) &&
+                   (tableOffset + objectCount * offsetSize + 32 == UInt64(size));
+    }
+    ::close(descriptor);
+    return complete;
+}
+
+} // namespace
+
+namespace database {
+
+bool CDatabaseWriteThread::write(const CFile& file)
+{
+    const SDatabaseState& state = sState();
+    CArchive archive(file, 0, 3);
+    progress(CString("Opening archive..."), 0.05f);
+    ResultCode result = archive.openWriteArchive();
+    if (result != kNoError) {
+        LogErrorCode(result, CString("opening archive"));
+        return false;
+    }
+    std::unique_ptr<SDictionaryStorage, void (*)(SDictionaryStorage*)> storage(
+        SDictionaryStorage::createForWriteArchive(&archive), [](SDictionaryStorage* s) { s->dispose(); });
+    CDictionaryX& root = archive.getRootDictionary();
+
+    progress(CString("Storing machine ID..."), 0.1f);
+    root.setString(sMachineIDKey, mMachineID);
+
+    // Each list is stored as one array (none when it is empty), its progress running from start over span.
+    auto storeArray = [&](const CString& key, const auto& list, UInt32 count, const CString& text,
+                          Float32 start, Float32 span) {
+        if (count == 0)
+            return;
+        CArrayX array = archive.newArray();
+        for (UInt32 i = 0; i < count; i++) {
+            progress(text, start + Float32(i) * span / Float32(count));
+            array += list[i]->writeToDictionary(*storage);
+        }
+        root.setArray(key, array);
+    };
+
+    storeArray(sSourcesKey, state.mSources, state.mSources.getCount(), CString("Storing database sources..."),
+               0.1f, 0.2f);
+
+    sLogTimed(CString("Storing libraries... "));
+    storeArray(sObjectLibrariesKey, state.mLibraries, mLibraryCount, CString("Storing libraries..."), 0.333f,
+               0.333f);
+
+    sLogTimed(CString("Storing sets... "));
+    storeArray(sObjectSetsKey, state.mSets, mSetCount, CString("Storing sets..."), 0.667f, 0.333f);
+
+    result = archive.closeWriteArchive();
+    if (result != kNoError) {
+        LogErrorCode(result, CString("closing archive"));
+        return false;
+    }
+    sLogTimed(CString("Done "));
+    return true;
+}
+
+void CDatabaseWriteThread::doWork()
+{
+    logMessage(CString("Database - Writing DB to file..."));
+    sLogPathLine(mFile);
+    mLibraryCount = sState().mLibraries.getCount();
+    mSetCount = sState().mSets.getCount();
+
+    progress(CString("Creating archive..."), 0.0f);
+    sLogTimed(CString("Creating archive..."));
+    // The archive goes to a new file beside the target, which it replaces only once complete and on the disk.
+    std::string targetPath = mFile.getURL().getFilesystemPath().getUTF8String();
+    std::string temporaryPath;
+    int error = 0;
+    if (!platform::makeTemporaryFileBeside(targetPath, temporaryPath, error)) {
+        LogErrorCode(makePOSIXResultCode(error), CString("creating temporary file"));
+        sFileOf(mFile).logPath(CString("    "));
+    } else {
+        CFile temporaryFile{CFilesystemPath(CString(temporaryPath))};
+        if (!write(temporaryFile))
+            platform::removeTemporaryFile(temporaryPath);
+        else if (!sIsCompleteArchive(temporaryFile)) {
+            LogErrorCode(kParamError, CString("checking archive"));
+            platform::removeTemporaryFile(temporaryPath);
+        } else if (!platform::replaceFileWithTemporaryFile(temporaryPath, targetPath, error)) {
+            LogErrorCode(makePOSIXResultCode(error), CString("replacing contents of file"));
+            sFileOf(mFile).logPath(CString("    "));
+        } else
+            mSucceeded = true;
+    }
+    sPostEnded(kDatabaseWriteEndedEventKind, kDatabaseWriteSavedParameter, mSucceeded,
+               kDatabaseWriteThreadParameter, mSerial);
+}
+
+} // namespace database
+
+void CDatabase::startWrite(const CFileX& file, bool isLocal)
+{
+    waitUntilIdle();
+    CDatabaseStaticClass& handler = sHandler();
+    CMediaAssetAnalyzerHooks::park();
+    handler.mWriteThread = new CDatabaseWriteThread(file, isLocal, getUniqueMachineID());
+    CDatabaseWriteThread* thread = handler.mWriteThread;
+    if (thread->start() != kNoError)
+        sPostEnded(kDatabaseWriteEndedEventKind, kDatabaseWriteSavedParameter, false,
+                   kDatabaseWriteThreadParameter, thread->getSerial());
+    sSend(kDatabaseWriteStartedEventKind);
+}
+
+bool CDatabase::needsSaving()
+{
+    const SDatabaseState& state = sState();
+    if ((state.mLibraries.getCount() != state.mSavedLibraryCount) ||
+        (state.mSets.getCount() != state.mSavedSetCount))
+        return true;
+    for (UInt32 i = 0; i < state.mLibraries.getCount(); i++) {
+        if (state.mLibraries[i]->isModified())
+            return true;
+    }
+    for (UInt32 i = 0; i < state.mSets.getCount(); i++) {
+        if (state.mSets[i]->isModified())
+            return true;
+    }
+    return false;
+}
+
+void CDatabase::save()
+{
+    if (isBusy()) {
+        sHandler().mSaveRequested = true;
+        return;
+    }
+    if (needsSaving())
+        startWrite(findLocalDatabaseFile(true), true);
+}
