@@ -323,6 +323,8 @@ TPtrArray<SPostedEvent*>* sQueue = nullptr;
 void sPostedEventProc(void* userData)
 {
     SPostedEvent* posted = static_cast<SPostedEvent*>(userData);
+    // Handlers of posted events rely on running on the main thread.
+    AssertMainThread();
     posted->deliver();
     delete posted;
 }

@@ -1,6 +1,7 @@
 // The database's state, its lists and lookups, its sources and the events it sends.
 #include "library/CDatabase.h"
 #include "library/CDatabaseInternal.h"
+#include "toolbox/Assertion.h"
 #include "framework/SDictionaryStorage.h"
 #include "library/CDatabaseMetadataItems.h"
 #include "library/CDatabaseUI.h"
@@ -167,41 +168,49 @@ CFileX CDatabase::findLocalDatabaseFile(bool create)
 
 UInt32 CDatabase::getNumMediaAssetLibraries()
 {
+    AssertMainThread();
     return sState().mLibraries.getCount();
 }
 
 CMediaAssetLibrary* CDatabase::getMediaAssetLibraryAtIndex(UInt32 index)
 {
+    AssertMainThread();
     return sState().mLibraries.getAt(index);
 }
 
 const TPtrArray<CMediaAssetLibrary*>& CDatabase::getMediaAssetLibraries()
 {
+    AssertMainThread();
     return sState().mLibraries;
 }
 
 UInt32 CDatabase::getNumMediaAssetSets()
 {
+    AssertMainThread();
     return sState().mSets.getCount();
 }
 
 CMediaAssetSet* CDatabase::getMediaAssetSetAtIndex(UInt32 index)
 {
+    AssertMainThread();
     return sState().mSets.getAt(index);
 }
 
 const TPtrArray<CMediaAssetSet*>& CDatabase::getMediaAssetSets()
 {
+    AssertMainThread();
     return sState().mSets;
 }
 
 const TPtrArray<CDatabaseSourceInfo*>& CDatabase::getSources()
 {
+    AssertMainThread();
     return sState().mSources;
 }
 
 CDatabaseSourceInfo* CDatabase::findSourceByFilename(const CString& filename)
 {
+    AssertMainThread();
     for (CDatabaseSourceInfo* source : sItems(sState().mSources)) {
         if (source->mFilename.equals(filename, CString::kCompareFlagsDefault))
             return source;
@@ -211,6 +220,7 @@ CDatabaseSourceInfo* CDatabase::findSourceByFilename(const CString& filename)
 
 UInt32 CDatabase::getTotalNumMediaAssets()
 {
+    AssertMainThread();
     UInt32 total = 0;
     for (CMediaAssetLibrary* library : sItems(sState().mLibraries))
         total += library->getTotalNumMediaAssets();
@@ -219,6 +229,7 @@ UInt32 CDatabase::getTotalNumMediaAssets()
 
 CMediaAssetArray CDatabase::getAllMediaAssets()
 {
+    AssertMainThread();
     CMediaAssetArray assets;
     for (CMediaAssetLibrary* library : sItems(sState().mLibraries))
         assets.add(library->getAllMediaAssets());
@@ -227,11 +238,13 @@ CMediaAssetArray CDatabase::getAllMediaAssets()
 
 CMediaAssetLibrary* CDatabase::findMediaAssetLibraryByName(const CString& name)
 {
+    AssertMainThread();
     return CMediaAssetLibrary::findMediaAssetLibraryByName(name, sState().mLibraries);
 }
 
 CMediaAssetLibrary* CDatabase::findMediaAssetLibraryByLocation(const CFolderX& folder)
 {
+    AssertMainThread();
     for (CMediaAssetLibrary* library : sItems(sState().mLibraries)) {
         if (CMediaAssetLibrary* found = library->findMediaAssetLibraryByLocation(folder))
             return found;
@@ -241,16 +254,19 @@ CMediaAssetLibrary* CDatabase::findMediaAssetLibraryByLocation(const CFolderX& f
 
 CMediaAssetSet* CDatabase::findMediaAssetSetByPathKey(const CString& key)
 {
+    AssertMainThread();
     return CMediaAssetSet::findMediaAssetSetByPathKey(key, sState().mSets);
 }
 
 CMediaAsset* CDatabase::getMediaAssetByUniqueKey(const CString& key)
 {
+    AssertMainThread();
     return CMediaAssetLibrary::getMediaAssetByUniqueKey(key, sState().mLibraries);
 }
 
 void CDatabase::resolveMediaAssetReferences(const CDictionaryX& dictionary, CMediaAssetArray& assets)
 {
+    AssertMainThread();
     CArrayX references = dictionary.getArray(sLegacyReferencesKey);
     for (UInt32 i = 0; i < references.getCount(); i++) {
         CMediaAsset* asset = CMediaAssetLibrary::findMediaAssetByReference(references.getDictionaryAtIndex(i),
@@ -262,16 +278,19 @@ void CDatabase::resolveMediaAssetReferences(const CDictionaryX& dictionary, CMed
 
 const CMediaAssetArray& CDatabase::getIdentifiedMediaAssets()
 {
+    AssertMainThread();
     return sState().mIdentifiedAssets;
 }
 
 void CDatabase::removeIdentifiedMediaAsset(CMediaAsset* asset)
 {
+    AssertMainThread();
     sState().mIdentifiedAssets.remove(asset);
 }
 
 bool CDatabase::containsMediaAssetLibrary(const CMediaAssetLibrary* library)
 {
+    AssertMainThread();
     if (library == nullptr)
         return false;
     return sIsTopLevelLibraryOfDatabase(const_cast<CMediaAssetLibrary*>(library)->getRootMediaAssetLibrary());
@@ -304,11 +323,13 @@ CHYMetadataRegistry& CDatabase::getMetadataRegistry()
 
 UInt32 CDatabase::getSavedNumMediaAssetLibraries()
 {
+    AssertMainThread();
     return sState().mSavedLibraryCount;
 }
 
 UInt32 CDatabase::getSavedNumMediaAssetSets()
 {
+    AssertMainThread();
     return sState().mSavedSetCount;
 }
 
@@ -325,6 +346,7 @@ CString CDatabase::getUniqueMachineID()
 
 void CDatabase::sendMediaAssetLibraryEvent(OSType kind, CMediaAssetLibrary* library)
 {
+    AssertMainThread();
     CEvent event(kEventClassCustom, kind);
     event.setObjectParameter(kMediaAssetLibraryParameter, library);
     CEventRegistry::sendEvent(event);
@@ -332,6 +354,7 @@ void CDatabase::sendMediaAssetLibraryEvent(OSType kind, CMediaAssetLibrary* libr
 
 void CDatabase::sendMediaAssetSetEvent(OSType kind, CMediaAssetSet* set)
 {
+    AssertMainThread();
     CEvent event(kEventClassCustom, kind);
     event.setObjectParameter(kMediaAssetSetParameter, set);
     CEventRegistry::sendEvent(event);
@@ -339,6 +362,7 @@ void CDatabase::sendMediaAssetSetEvent(OSType kind, CMediaAssetSet* set)
 
 void CDatabase::sendMediaAssetsRemoved(const CMediaAssetArray& assets)
 {
+    AssertMainThread();
     if (assets.isEmpty())
         return;
     CEvent event(kEventClassCustom, kMediaAssetsRemovedEventKind);
@@ -348,6 +372,7 @@ void CDatabase::sendMediaAssetsRemoved(const CMediaAssetArray& assets)
 
 void CDatabase::resetForTesting()
 {
+    AssertMainThread();
     waitUntilIdle();
     SDatabaseState& state = sState();
     for (CMediaAssetSet* set : sItems(state.mSets))

@@ -1,6 +1,7 @@
 // Background analysis, the assets still to be ripped, and the libraries' availability.
 #include "library/CDatabase.h"
 #include "library/CDatabaseInternal.h"
+#include "toolbox/Assertion.h"
 #include "library/CDatabaseUI.h"
 #include "library/MediaAssetAnalyzerHooks.h"
 
@@ -10,6 +11,7 @@ using namespace database;
 
 void CDatabase::startBackgroundAnalysis()
 {
+    AssertMainThread();
     if (CPreferences::getSInt32(kDatabaseAnalyzeAssetsInBackgroundPref) != 1)
         return;
     CMediaAssetAnalyzerHooks::setListener(&sHandler());
@@ -21,12 +23,14 @@ void CDatabase::startBackgroundAnalysis()
 
 void CDatabase::stopBackgroundAnalysis()
 {
+    AssertMainThread();
     sSend(kDatabaseAnalysisStoppedEventKind);
     CMediaAssetAnalyzerHooks::park();
 }
 
 void CDatabase::updateBackgroundAnalysis()
 {
+    AssertMainThread();
     if (CPreferences::getSInt32(kDatabaseAnalyzeAssetsInBackgroundPref) == 1)
         startBackgroundAnalysis();
     else
@@ -35,6 +39,7 @@ void CDatabase::updateBackgroundAnalysis()
 
 void CDatabase::identifyMediaAssets()
 {
+    AssertMainThread();
     CMediaAssetArray& identified = sState().mIdentifiedAssets;
     identified.removeAll();
     for (CMediaAssetLibrary* library : sItems(sState().mLibraries)) {
@@ -51,16 +56,19 @@ void CDatabase::identifyMediaAssets()
 
 void CDatabase::startMetadataImporter()
 {
+    AssertMainThread();
     CDatabaseUI::startMetadataImporter();
 }
 
 void CDatabase::startITunesLibraryImport()
 {
+    AssertMainThread();
     CDatabaseUI::startITunesLibraryImport();
 }
 
 void CDatabase::volumesChanged()
 {
+    AssertMainThread();
     // The libraries are not the main thread's while a database thread runs: look again afterwards.
     if (isBusy()) {
         sHandler().mVolumesChanged = true;

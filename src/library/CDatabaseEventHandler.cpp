@@ -1,6 +1,7 @@
 // The database's handler: its threads' completion, changed assets, the analyser's reports, mounts.
 #include "library/CDatabase.h"
 #include "library/CDatabaseInternal.h"
+#include "toolbox/Assertion.h"
 #include "library/MediaAssetAnalyzerHooks.h"
 #include "platform/MainLoop.h"
 
@@ -232,12 +233,14 @@ void CDatabaseStaticClass::finishWrite(CDatabaseWriteThread* thread)
 
 bool CDatabase::isBusy()
 {
+    AssertMainThread();
     const CDatabaseStaticClass& handler = sHandler();
     return (handler.mReadThread != nullptr) || (handler.mWriteThread != nullptr);
 }
 
 void CDatabase::waitUntilIdle()
 {
+    AssertMainThread();
     CDatabaseStaticClass& handler = sHandler();
     while (isBusy()) {
         if (handler.mReadThread != nullptr)

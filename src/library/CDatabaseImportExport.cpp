@@ -1,12 +1,14 @@
 // Importing and exporting database files, and importing folders and files into libraries.
 #include "library/CDatabase.h"
 #include "library/CDatabaseInternal.h"
+#include "toolbox/Assertion.h"
 #include "library/CDatabaseUI.h"
 
 using namespace database;
 
 void CDatabase::exportDatabase()
 {
+    AssertMainThread();
     CFileX file(CFileX::getPlaceholderFile());
     if (CDatabaseUI::getExportDatabaseFile(file))
         exportDatabaseToFile(file);
@@ -14,11 +16,13 @@ void CDatabase::exportDatabase()
 
 void CDatabase::exportDatabaseToFile(const CFileX& file)
 {
+    AssertMainThread();
     startWrite(file, false);
 }
 
 void CDatabase::importDatabase()
 {
+    AssertMainThread();
     CFileX file(CFileX::getPlaceholderFile());
     if (!CDatabaseUI::getImportDatabaseFile(file))
         return;
@@ -124,6 +128,7 @@ void sDiscardNewLibraries(TPtrArray<CMediaAssetLibrary*>& newLibraries)
 
 bool CDatabase::addFoldersAndFiles(const TArray<CFolderX>& folders, const TArray<CFileX>& files)
 {
+    AssertMainThread();
     std::vector<SImportEntry> entries;
     for (UInt32 i = 0; i < folders.getCount(); i++)
         entries.push_back({folders[i], kFoldersFilesImportModeFolder, {}});
@@ -178,6 +183,7 @@ bool CDatabase::addFoldersAndFiles(const TArray<CFolderX>& folders, const TArray
 CMediaAssetLibrary* CDatabase::askNewMediaAssetLibrary(const CFolderX& folder,
                                                        TPtrArray<CMediaAssetLibrary*>& newLibraries)
 {
+    AssertMainThread();
     CString name = folder.getName();
     UInt32 answer = CDatabaseUI::askLibraryNameForImport(name, false);
     if (answer == kLibraryNameForImportCancel)
@@ -200,6 +206,7 @@ CMediaAssetLibrary* CDatabase::askNewMediaAssetLibrary(const CFolderX& folder,
 
 void CDatabase::updateMediaAssetLibraries(const TPtrArray<CMediaAssetLibrary*>& libraries)
 {
+    AssertMainThread();
     TArray<CFolderX> locations;
     CMediaAssetArray assets;
     for (UInt32 i = 0; i < libraries.getCount(); i++) {

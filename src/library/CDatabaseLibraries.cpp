@@ -1,6 +1,7 @@
 // Adding and removing libraries and assets, and reconnecting moved libraries.
 #include "library/CDatabase.h"
 #include "library/CDatabaseInternal.h"
+#include "toolbox/Assertion.h"
 #include "library/CDatabaseUI.h"
 
 using namespace database;
@@ -20,6 +21,7 @@ void sWithdrawMediaAssets(const CMediaAssetArray& assets)
 
 void CDatabase::removeAllMediaAssetLibraries()
 {
+    AssertMainThread();
     SDatabaseState& state = sState();
     TPtrArray<CMediaAssetLibrary*> libraries = state.mLibraries;
     for (UInt32 i = 0; i < libraries.getCount(); i++) {
@@ -35,6 +37,7 @@ void CDatabase::removeAllMediaAssetLibraries()
 
 CMediaAssetLibrary* CDatabase::newMediaAssetLibrary(const CDictionaryX& dictionary, UInt32 flags)
 {
+    AssertMainThread();
     auto* library = new CMediaAssetLibrary(nullptr, dictionary, flags);
     sState().mLibraries.add(library);
     return library;
@@ -42,11 +45,13 @@ CMediaAssetLibrary* CDatabase::newMediaAssetLibrary(const CDictionaryX& dictiona
 
 void CDatabase::removeMediaAssetLibrary(CMediaAssetLibrary* library)
 {
+    AssertMainThread();
     removeMediaAssetLibraries(TPtrArray<CMediaAssetLibrary*>{library});
 }
 
 void CDatabase::removeMediaAssetLibraries(const TPtrArray<CMediaAssetLibrary*>& libraries)
 {
+    AssertMainThread();
     SDatabaseState& state = sState();
     // Only the database's own libraries, each once: one listed twice or below another listed library is
     // deleted with that one, and deleting it again would free it twice.
@@ -84,6 +89,7 @@ void sSendLibraryTreeUpdated(CMediaAssetLibrary* library)
 
 bool CDatabase::reconnectMediaAssetLibrary(CMediaAssetLibrary* library)
 {
+    AssertMainThread();
     CFolderX folder;
     if (!CDatabaseUI::getReconnectMediaAssetLibraryFolder(library, folder))
         return false;
@@ -95,6 +101,7 @@ bool CDatabase::reconnectMediaAssetLibrary(CMediaAssetLibrary* library)
 
 bool CDatabase::removeMediaAssets(const CMediaAssetArray& assets, bool ask)
 {
+    AssertMainThread();
     if (ask && (CPreferences::getSInt32(kDisplayConfirmRemoveAssetAlertPref) == 1)) {
         bool suppress = false;
         if (!CDatabaseUI::confirmRemoveMediaAssets(assets, suppress))

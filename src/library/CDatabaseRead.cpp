@@ -1,6 +1,7 @@
 // Reading database files on the read thread and the start-up loader.
 #include "library/CDatabase.h"
 #include "library/CDatabaseInternal.h"
+#include "toolbox/Assertion.h"
 #include "library/MediaAssetAnalyzerHooks.h"
 #include "platform/MainLoop.h"
 
@@ -177,6 +178,7 @@ void CDatabaseReadThread::doWork()
 
 bool CDatabase::loadLocalDatabase()
 {
+    AssertMainThread();
     CFileX file = findLocalDatabaseFile(false);
     if (!file.exists())
         return false;

@@ -1,6 +1,7 @@
 // Making, editing, moving, copying and removing sets, and keeping smart sets current.
 #include "library/CDatabase.h"
 #include "library/CDatabaseInternal.h"
+#include "toolbox/Assertion.h"
 #include "library/CDatabaseUI.h"
 #include "library/CMetadataRegistry.h"
 
@@ -37,6 +38,7 @@ bool sIsSetOrDescendant(const CMediaAssetSet* candidate, const CMediaAssetSet* s
 
 void CDatabase::removeAllMediaAssetSets()
 {
+    AssertMainThread();
     SDatabaseState& state = sState();
     TPtrArray<CMediaAssetSet*> sets = state.mSets;
     for (UInt32 i = 0; i < sets.getCount(); i++)
@@ -48,11 +50,13 @@ void CDatabase::removeAllMediaAssetSets()
 
 void CDatabase::addMediaAssetSet(CMediaAssetSet* set)
 {
+    AssertMainThread();
     sState().mSets.add(set, true);
 }
 
 void CDatabase::removeMediaAssetsFromSetTree(CMediaAssetSet* set, const CMediaAssetArray& assets)
 {
+    AssertMainThread();
     set->removeMediaAssets(assets);
     sendMediaAssetSetEvent(kMediaAssetSetUpdatedEventKind, set);
     for (UInt32 i = 0; i < set->getNumChildren(); i++)
@@ -61,6 +65,7 @@ void CDatabase::removeMediaAssetsFromSetTree(CMediaAssetSet* set, const CMediaAs
 
 void CDatabase::updateSmartMediaAssetSets(const CMediaAssetArray& assets)
 {
+    AssertMainThread();
     const CHYMetadataRegistry& registry = getMetadataRegistry();
     TPtrArray<CMediaAssetSet*> sets = sState().mSets;
     for (UInt32 i = 0; i < sets.getCount(); i++) {
@@ -90,6 +95,7 @@ void CDatabase::updateSmartMediaAssetSets(const CMediaAssetArray& assets)
 
 CMediaAssetSet* CDatabase::newMediaAssetSetFromUser(const CMediaAssetArray& assets)
 {
+    AssertMainThread();
     CString name;
     CMediaAssetSet* parent = nullptr;
     if (!CDatabaseUI::getNewMediaAssetSetName(name, parent))
@@ -100,6 +106,7 @@ CMediaAssetSet* CDatabase::newMediaAssetSetFromUser(const CMediaAssetArray& asse
 CMediaAssetSet* CDatabase::newMediaAssetSet(const CString& name, CMediaAssetSet* parent,
                                             const CMediaAssetArray& assets)
 {
+    AssertMainThread();
     auto* set = new CMediaAssetSet(parent, 0, CDictionaryX());
     set->setName(name);
     set->addMediaAssets(assets);
@@ -111,6 +118,7 @@ CMediaAssetSet* CDatabase::newMediaAssetSet(const CString& name, CMediaAssetSet*
 
 CMediaAssetSet* CDatabase::newSmartMediaAssetSet()
 {
+    AssertMainThread();
     auto* set = new CMediaAssetSet(nullptr, CMediaAssetSet::kFlagNewSmartSet, CDictionaryX());
     if (!CDatabaseUI::editSmartMediaAssetSet(set)) {
         delete set;
@@ -124,6 +132,7 @@ CMediaAssetSet* CDatabase::newSmartMediaAssetSet()
 
 bool CDatabase::editSmartMediaAssetSet(CMediaAssetSet* set)
 {
+    AssertMainThread();
     if (!CDatabaseUI::editSmartMediaAssetSet(set))
         return false;
     sRefillSmartSet(set);
@@ -133,6 +142,7 @@ bool CDatabase::editSmartMediaAssetSet(CMediaAssetSet* set)
 
 bool CDatabase::moveMediaAssetSet(CMediaAssetSet* set, CMediaAssetSet* newParent)
 {
+    AssertMainThread();
     SDatabaseState& state = sState();
     bool isTopLevel = state.mSets.contains(set);
     // A top-level set hands its children to the top level first, so only the set itself is out of
@@ -162,6 +172,7 @@ bool CDatabase::moveMediaAssetSet(CMediaAssetSet* set, CMediaAssetSet* newParent
 
 CMediaAssetSet* CDatabase::duplicateMediaAssetSet(CMediaAssetSet* set)
 {
+    AssertMainThread();
     auto* copy = new CMediaAssetSet(*set, set->getName() + CString(" copy"));
     if (set->getParent() != nullptr)
         copy->setParent(set->getParent());
@@ -172,11 +183,13 @@ CMediaAssetSet* CDatabase::duplicateMediaAssetSet(CMediaAssetSet* set)
 
 void CDatabase::removeMediaAssetSet(CMediaAssetSet* set)
 {
+    AssertMainThread();
     removeMediaAssetSets(TPtrArray<CMediaAssetSet*>{set});
 }
 
 void CDatabase::removeMediaAssetSets(const TPtrArray<CMediaAssetSet*>& sets)
 {
+    AssertMainThread();
     SDatabaseState& state = sState();
     // A set listed twice or below another listed set is deleted with it; deleting it again would free it
     // twice.
@@ -200,6 +213,7 @@ void CDatabase::removeMediaAssetSets(const TPtrArray<CMediaAssetSet*>& sets)
 
 void CDatabase::addMediaAssetsToSet(const CMediaAssetArray& assets, CMediaAssetSet* set)
 {
+    AssertMainThread();
     set->addMediaAssets(assets);
     sendMediaAssetSetEvent(kMediaAssetSetUpdatedEventKind, set);
 }
@@ -207,6 +221,7 @@ void CDatabase::addMediaAssetsToSet(const CMediaAssetArray& assets, CMediaAssetS
 void CDatabase::removeMediaAssetsFromSets(const CMediaAssetArray& assets,
                                           const TPtrArray<CMediaAssetSet*>& sets)
 {
+    AssertMainThread();
     for (UInt32 i = 0; i < sets.getCount(); i++) {
         sets[i]->removeMediaAssets(assets);
         sendMediaAssetSetEvent(kMediaAssetSetUpdatedEventKind, sets[i]);

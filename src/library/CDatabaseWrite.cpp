@@ -2,6 +2,7 @@
 #include "framework/SDictionaryStorage.h"
 #include "library/CDatabase.h"
 #include "library/CDatabaseInternal.h"
+#include "toolbox/Assertion.h"
 #include "library/MediaAssetAnalyzerHooks.h"
 #include "platform/FileReplacement.h"
 #include <fcntl.h>
@@ -131,6 +132,7 @@ void CDatabaseWriteThread::doWork()
 
 void CDatabase::startWrite(const CFileX& file, bool isLocal)
 {
+    AssertMainThread();
     waitUntilIdle();
     CDatabaseStaticClass& handler = sHandler();
     CMediaAssetAnalyzerHooks::park();
@@ -144,6 +146,7 @@ void CDatabase::startWrite(const CFileX& file, bool isLocal)
 
 bool CDatabase::needsSaving()
 {
+    AssertMainThread();
     const SDatabaseState& state = sState();
     if ((state.mLibraries.getCount() != state.mSavedLibraryCount) ||
         (state.mSets.getCount() != state.mSavedSetCount))
@@ -161,6 +164,7 @@ bool CDatabase::needsSaving()
 
 void CDatabase::save()
 {
+    AssertMainThread();
     if (isBusy()) {
         sHandler().mSaveRequested = true;
         return;

@@ -4,6 +4,7 @@
 //     if (AssertFailIf(index >= count)) return nullptr;
 #pragma once
 
+#include "platform/MainLoop.h"
 #include "toolbox/Types.h"
 
 void handleAssertionFailure(ResultCode code, const char* sourceFile, const char* function, UInt32 line);
@@ -21,3 +22,11 @@ void handleAssertionFailure(ResultCode code, const char* sourceFile, const char*
 #define AssertFailIfNilNamed(pointer, function)                                                             \
     (((pointer) == nullptr) ? (handleAssertionFailure(kNilValueError, __FILE__, function, __LINE__), true) \
                             : false)
+
+// Code that owns state without locks (the database, posted event delivery) says so where it runs: in
+// debug and test builds a call from another thread is a fatal assertion; optimised builds check nothing.
+#ifndef NDEBUG
+#define AssertMainThread() AssertFailIf(!platform::isMainThread())
+#else
+#define AssertMainThread() false
+#endif

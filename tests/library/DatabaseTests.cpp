@@ -22,6 +22,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -224,8 +225,8 @@ void sInstallInterface(SInterfaceDouble& interface)
     };
     hooks.mAddFoldersFilesImportLibrary = [](CMediaAssetLibrary* library, UInt32 mode,
                                              const TIArray<CFileX>& files) {
-        SInterfaceDouble::SQueued queued{sText(library->getName()), sText(library->getLocation().getPath()),
-                                         mode, {}};
+        SInterfaceDouble::SQueued queued{
+            sText(library->getName()), sText(library->getLocation().getPath()), mode, {}};
         for (UInt32 i = 0; i < files.getCount(); i++)
             queued.mFiles.push_back(sText(files[i].getName()));
         sInterface->mQueued.push_back(queued);
@@ -1378,11 +1379,23 @@ TEST_F(DatabaseOperations, TheLibraryNameAnswerDecidesBetweenNewReplaceAndCancel
         bool mStarted;
     };
     const SCase cases[] = {
-        {"new", kLibraryNameForImportNew, "Drums 2", {"Drums", "Drums 2"},
-         "\tUser chose new library name: Drums 2", 2, 0, true},
+        {"new",
+         kLibraryNameForImportNew,
+         "Drums 2",
+         {"Drums", "Drums 2"},
+         "\tUser chose new library name: Drums 2",
+         2,
+         0,
+         true},
         // The library replaced holds the folder of an earlier entry: that folder is asked about anew.
-        {"replace", kLibraryNameForImportReplace, "", {"Drums", "Aa"},
-         "\tUser chose to replace library with name: Drums", 2, 1, true},
+        {"replace",
+         kLibraryNameForImportReplace,
+         "",
+         {"Drums", "Aa"},
+         "\tUser chose to replace library with name: Drums",
+         2,
+         1,
+         true},
         {"cancel", kLibraryNameForImportCancel, "", {"Drums"}, nullptr, 0, 0, false},
     };
     for (const SCase& c : cases) {
@@ -1419,8 +1432,8 @@ TEST_F(DatabaseOperations, TheLibraryNameAnswerDecidesBetweenNewReplaceAndCancel
         }
         ASSERT_EQ(mInterface.mQueued.size(), 2u);
         for (const SQueued& queued : mInterface.mQueued)
-            EXPECT_NE(CDatabase::findMediaAssetLibraryByLocation(folderOf(
-                          queued.mLocation.substr(scratch().size() + 1))),
+            EXPECT_NE(CDatabase::findMediaAssetLibraryByLocation(
+                          folderOf(queued.mLocation.substr(scratch().size() + 1))),
                       nullptr)
                 << queued.mLocation;
     }
@@ -1574,3 +1587,12 @@ TEST_F(DatabaseOperations, FilesTheTrashRefusesAreDeletedOnlyWhenTheUserSaysSo)
 }
 
 } // namespace
+
+// The lists belong to the main thread; a call from another thread is a programming error that debug and
+// test builds stop at once instead of letting it race with the main thread.
+TEST_F(Database, CallsFromAnotherThreadAreStopped)
+{
+    EXPECT_DEATH(std::thread([] { CDatabase::save(); }).join(), "save");
+    EXPECT_DEATH(std::thread([] { (void)CDatabase::getMediaAssetLibraries(); }).join(),
+                 "getMediaAssetLibraries");
+}
