@@ -1,12 +1,12 @@
 // The database's state, its lists and lookups, its sources and the events it sends.
 #include "library/CDatabase.h"
-#include "library/CDatabaseInternal.h"
-#include "toolbox/Assertion.h"
 #include "framework/SDictionaryStorage.h"
+#include "library/CDatabaseInternal.h"
 #include "library/CDatabaseMetadataItems.h"
 #include "library/CDatabaseUI.h"
 #include "library/CMetadataRegistry.h"
 #include "library/MediaInfoItemNames.h"
+#include "toolbox/Assertion.h"
 #include "toolbox/CUUID.h"
 #include "toolbox/Date.h"
 
@@ -51,6 +51,11 @@ void sLogTimed(const CString& text)
 CFile sFileOf(const CFileX& file)
 {
     return CFile(CFilesystemPath(file.getURL().getFilesystemPath()));
+}
+
+std::string sPathOf(const CFileX& file)
+{
+    return file.getURL().getFilesystemPath().getUTF8String();
 }
 
 void sLogPathLine(const CFileX& file)
@@ -385,6 +390,7 @@ void CDatabase::resetForTesting()
         delete source;
     state.mSources.removeAll();
     state.mIdentifiedAssets.removeAll();
+    state.mUnreadableLocalPath.clear();
     state.mSavedLibraryCount = 0;
     state.mSavedSetCount = 0;
     CDatabaseStaticClass& handler = sHandler();

@@ -1,9 +1,9 @@
 // Background analysis, the assets still to be ripped, and the libraries' availability.
 #include "library/CDatabase.h"
 #include "library/CDatabaseInternal.h"
-#include "toolbox/Assertion.h"
 #include "library/CDatabaseUI.h"
 #include "library/MediaAssetAnalyzerHooks.h"
+#include "toolbox/Assertion.h"
 
 using namespace database;
 

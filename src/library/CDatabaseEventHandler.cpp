@@ -1,9 +1,9 @@
 // The database's handler: its threads' completion, changed assets, the analyser's reports, mounts.
 #include "library/CDatabase.h"
 #include "library/CDatabaseInternal.h"
-#include "toolbox/Assertion.h"
 #include "library/MediaAssetAnalyzerHooks.h"
 #include "platform/MainLoop.h"
+#include "toolbox/Assertion.h"
 
 using namespace database;
 
@@ -195,6 +195,18 @@ void CDatabaseStaticClass::finishRead(CDatabaseReadThread* thread)
             state.mSavedSetCount = state.mSets.getCount();
         }
     }
+    if (thread->isLocal()) {
+        if (loaded)
+            state.mUnreadableLocalPath.clear();
+        else {
+            state.mUnreadableLocalPath = sPathOf(thread->getFile());
+            LogError(
+                CString(
+                    "The media database could not be read. Its file stays as it is: nothing is saved over "
+                    "it unless you agree."),
+                CString(state.mUnreadableLocalPath));
+        }
+    }
     delete thread;
 
     if (importing && loaded) {
@@ -224,6 +236,8 @@ void CDatabaseStaticClass::finishWrite(CDatabaseWriteThread* thread)
             state.mSets[i]->setModified(false);
         state.mSavedLibraryCount = thread->getLibraryCount();
         state.mSavedSetCount = thread->getSetCount();
+        if (state.mUnreadableLocalPath == sPathOf(thread->getFile()))
+            state.mUnreadableLocalPath.clear();
     }
     delete thread;
     runDeferredWork();

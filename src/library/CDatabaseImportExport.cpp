@@ -1,8 +1,8 @@
 // Importing and exporting database files, and importing folders and files into libraries.
 #include "library/CDatabase.h"
 #include "library/CDatabaseInternal.h"
-#include "toolbox/Assertion.h"
 #include "library/CDatabaseUI.h"
+#include "toolbox/Assertion.h"
 
 using namespace database;
 

@@ -37,6 +37,9 @@ extern const CString sObjectLibrariesKey;
 extern const CString sObjectSetsKey;
 extern const CString sLegacyReferencesKey;
 
+// What the local file that could not be read is called once a save has replaced it.
+constexpr const char* kUnreadableFileSuffix = ".damaged";
+
 constexpr OSType kDatabaseReadThreadParameter = 'DBRT';
 constexpr OSType kDatabaseWriteThreadParameter = 'DBWT';
 
@@ -46,6 +49,8 @@ CString sTimeText();
 // The text, a blank and the current absolute time with three decimals.
 void sLogTimed(const CString& text);
 CFile sFileOf(const CFileX& file);
+// The file's path as UTF-8.
+std::string sPathOf(const CFileX& file);
 void sLogPathLine(const CFileX& file);
 
 // Events
@@ -67,6 +72,8 @@ struct SDatabaseState
     UInt32 mSavedLibraryCount = 0;
     UInt32 mSavedSetCount = 0;
     CMediaAssetArray mIdentifiedAssets;
+    // The path of the local file whose last read failed, else empty: a save must not replace it unasked.
+    std::string mUnreadableLocalPath;
     // The read archives stay open: what was loaded from them may still refer to their containers.
     std::vector<std::unique_ptr<CArchive>> mReadArchives;
 };
@@ -125,6 +132,7 @@ public:
     void doWork() override;
 
     bool isLocal() const { return mIsLocal; }
+    const CFileX& getFile() const { return mFile; }
     UInt64 getSerial() const { return mSerial; }
     SReadResult& getResult() { return mResult; }
 
@@ -151,7 +159,9 @@ class CDatabaseWriteThread : public CThreadX
 public:
     CDatabaseWriteThread(const CFileX& file, bool isLocal, const CString& machineID)
         : CThreadX(CString("Database Write"), kFlagsNone), mSerial(sNextThreadSerial()), mFile(file),
-          mIsLocal(isLocal), mMachineID(machineID)
+          mIsLocal(isLocal), mKeepUnreadableFile(isLocal && !sState().mUnreadableLocalPath.empty() &&
+                                                 (sState().mUnreadableLocalPath == sPathOf(file))),
+          mMachineID(machineID)
     {
     }
     ~CDatabaseWriteThread() override { stop(); }
@@ -159,6 +169,7 @@ public:
     void doWork() override;
 
     bool isLocal() const { return mIsLocal; }
+    const CFileX& getFile() const { return mFile; }
     UInt64 getSerial() const { return mSerial; }
     bool hasSucceeded() const { return mSucceeded; }
     UInt32 getLibraryCount() const { return mLibraryCount; }
@@ -174,6 +185,8 @@ private:
     const UInt64 mSerial;
     CFileX mFile;
     bool mIsLocal;
+    // The target is a local file that could not be read: it is kept beside the new one, never lost.
+    bool mKeepUnreadableFile;
     CString mMachineID;
     bool mSucceeded = false;
     UInt32 mLibraryCount = 0;

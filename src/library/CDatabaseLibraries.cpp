@@ -1,8 +1,8 @@
 // Adding and removing libraries and assets, and reconnecting moved libraries.
 #include "library/CDatabase.h"
 #include "library/CDatabaseInternal.h"
-#include "toolbox/Assertion.h"
 #include "library/CDatabaseUI.h"
+#include "toolbox/Assertion.h"
 
 using namespace database;
 

@@ -1,13 +1,23 @@
 // Reading database files on the read thread and the start-up loader.
 #include "library/CDatabase.h"
 #include "library/CDatabaseInternal.h"
-#include "toolbox/Assertion.h"
 #include "library/MediaAssetAnalyzerHooks.h"
+#include "platform/FileReplacement.h"
 #include "platform/MainLoop.h"
+#include "toolbox/Assertion.h"
 
 using namespace database;
 
 namespace {
+
+bool sHasDatabaseContent(const CDictionaryX& root)
+{
+    for (const CString* key :
+         {&sMachineIDKey, &sSourcesKey, &sVersionKey, &sObjectLibrariesKey, &sObjectSetsKey})
+        if (root.containsKey(*key))
+            return true;
+    return false;
+}
 
 // The whole file in memory; the file layer reports its own failures.
 ResultCode sReadWholeFile(const CFileX& source, CData& bytes)
@@ -124,6 +134,16 @@ void CDatabaseReadThread::doWork()
 
     progress(CString("Processing data..."), 0.4f, true);
     CDictionaryX& root = mResult.mArchive->getRootDictionary();
+    // Every database file we write names its machine; one whose root holds none of a database's keys is
+    // not one, or is damaged past reading (a broken trailer reads as an empty root): loading it as an
+    // empty database would let the next save replace the user's whole library.
+    if (!sHasDatabaseContent(root)) {
+        LogError(CString("The file holds no media database."), CString(sPathOf(mFile)));
+        mResult.mArchive.reset();
+        sPostEnded(kDatabaseReadEndedEventKind, kDatabaseReadLoadedParameter, false,
+                   kDatabaseReadThreadParameter, mSerial);
+        return;
+    }
     readSources(root);
 
     CString fileMachineID = root.getString(sMachineIDKey, CString());
@@ -180,6 +200,8 @@ bool CDatabase::loadLocalDatabase()
 {
     AssertMainThread();
     CFileX file = findLocalDatabaseFile(false);
+    // What saves killed before left beside the file goes now; a save of another process keeps its own.
+    platform::removeStaleTemporaryFiles(sPathOf(file));
     if (!file.exists())
         return false;
     startRead(file, true);

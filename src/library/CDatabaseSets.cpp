@@ -1,9 +1,9 @@
 // Making, editing, moving, copying and removing sets, and keeping smart sets current.
 #include "library/CDatabase.h"
 #include "library/CDatabaseInternal.h"
-#include "toolbox/Assertion.h"
 #include "library/CDatabaseUI.h"
 #include "library/CMetadataRegistry.h"
+#include "toolbox/Assertion.h"
 
 using namespace database;
 

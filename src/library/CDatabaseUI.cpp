@@ -136,6 +136,12 @@ bool CDatabaseUI::confirmRemoveMediaAssetSets(const TPtrArray<CMediaAssetSet*>& 
     return (sHooks.mConfirmRemoveMediaAssetSets != nullptr) && sHooks.mConfirmRemoveMediaAssetSets(sets);
 }
 
+bool CDatabaseUI::confirmReplaceUnreadableDatabase(const CFileX& file)
+{
+    return (sHooks.mConfirmReplaceUnreadableDatabase != nullptr) &&
+           sHooks.mConfirmReplaceUnreadableDatabase(file);
+}
+
 UInt16 CDatabaseUI::getDatabaseMetadataItemDefaultWidth(UInt32 itemID, UInt16 generalDefaultWidth)
 {
     return (sUserItemNumber(itemID) != 0) ? 200 : generalDefaultWidth;

@@ -66,6 +66,9 @@ struct SDatabaseInterfaceHooks
     // Runs the smart-set editor on the set; true when the set was changed.
     bool (*mEditSmartMediaAssetSet)(CMediaAssetSet* set) = nullptr;
     bool (*mConfirmRemoveMediaAssetSets)(const TPtrArray<CMediaAssetSet*>& sets) = nullptr;
+    // The local database file could not be read at launch, and a save would replace it: true to save
+    // anyway (the unreadable file is kept beside it as "<name>.damaged").
+    bool (*mConfirmReplaceUnreadableDatabase)(const CFileX& file) = nullptr;
 };
 
 class CDatabaseUI
@@ -92,6 +95,7 @@ public:
     static bool getNewMediaAssetSetName(CString& name, CMediaAssetSet*& parent);
     static bool editSmartMediaAssetSet(CMediaAssetSet* set);
     static bool confirmRemoveMediaAssetSets(const TPtrArray<CMediaAssetSet*>& sets);
+    static bool confirmReplaceUnreadableDatabase(const CFileX& file);
 
     // The default column width of a metadata item: 200 for the thirty user items of the database
     // ('DBu1'…'DBu9', 'DBuA'…'DBuU'), else the general default.

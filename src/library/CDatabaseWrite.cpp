@@ -2,9 +2,10 @@
 #include "framework/SDictionaryStorage.h"
 #include "library/CDatabase.h"
 #include "library/CDatabaseInternal.h"
-#include "toolbox/Assertion.h"
+#include "library/CDatabaseUI.h"
 #include "library/MediaAssetAnalyzerHooks.h"
 #include "platform/FileReplacement.h"
+#include "toolbox/Assertion.h"
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -105,10 +106,15 @@ void CDatabaseWriteThread::doWork()
     progress(CString("Creating archive..."), 0.0f);
     sLogTimed(CString("Creating archive..."));
     // The archive goes to a new file beside the target, which it replaces only once complete and on the disk.
-    std::string targetPath = mFile.getURL().getFilesystemPath().getUTF8String();
+    std::string targetPath = sPathOf(mFile);
     std::string temporaryPath;
     int error = 0;
-    if (!platform::makeTemporaryFileBeside(targetPath, temporaryPath, error)) {
+    // Files of writes killed before are removed; a write of another process still holds its own locked.
+    if (int removed = platform::removeStaleTemporaryFiles(targetPath))
+        logMessage(CString("Database - Removed ") + CString(UInt32(removed)) +
+                   CString(" temporary files left by an interrupted save."));
+    int lock = -1;
+    if (!platform::makeTemporaryFileBeside(targetPath, temporaryPath, error, &lock)) {
         LogErrorCode(makePOSIXResultCode(error), CString("creating temporary file"));
         sFileOf(mFile).logPath(CString("    "));
     } else {
@@ -118,11 +124,17 @@ void CDatabaseWriteThread::doWork()
         else if (!sIsCompleteArchive(temporaryFile)) {
             LogErrorCode(kParamError, CString("checking archive"));
             platform::removeTemporaryFile(temporaryPath);
+        } else if (mKeepUnreadableFile &&
+                   !platform::keepFileAside(targetPath, targetPath + kUnreadableFileSuffix, error)) {
+            LogErrorCode(makePOSIXResultCode(error), CString("keeping the unreadable file"));
+            sFileOf(mFile).logPath(CString("    "));
+            platform::removeTemporaryFile(temporaryPath);
         } else if (!platform::replaceFileWithTemporaryFile(temporaryPath, targetPath, error)) {
             LogErrorCode(makePOSIXResultCode(error), CString("replacing contents of file"));
             sFileOf(mFile).logPath(CString("    "));
         } else
             mSucceeded = true;
+        platform::releaseTemporaryFileLock(lock);
     }
     sPostEnded(kDatabaseWriteEndedEventKind, kDatabaseWriteSavedParameter, mSucceeded,
                kDatabaseWriteThreadParameter, mSerial);
@@ -169,6 +181,18 @@ void CDatabase::save()
         sHandler().mSaveRequested = true;
         return;
     }
-    if (needsSaving())
-        startWrite(findLocalDatabaseFile(true), true);
+    if (!needsSaving())
+        return;
+    CFileX file = findLocalDatabaseFile(true);
+    const std::string& unreadablePath = sState().mUnreadableLocalPath;
+    if (!unreadablePath.empty() && (unreadablePath == sPathOf(file)) && file.exists() &&
+        !CDatabaseUI::confirmReplaceUnreadableDatabase(file)) {
+        // The user's whole library may still be in that file: it stays as it is, and so do the changes.
+        LogWarning(
+            CString("The database file could not be read at launch, and the user chose not to save over "
+                    "it."),
+            CString(sPathOf(file)));
+        return;
+    }
+    startWrite(file, true);
 }

@@ -3,7 +3,10 @@
 #include "platform/RandomBytes.h"
 
 #include <cerrno>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,17 +37,24 @@ std::string sShortenedName(const std::string& name, size_t maximumLength)
     return name.substr(0, length);
 }
 
+const char kCharacters[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+constexpr size_t kRandomLength = 12;
+
+// "." + the target's name (shortened so that the whole name fits) + ".".
+std::string sTemporaryNamePrefix(const std::string& name)
+{
+    return "." + sShortenedName(name, 255 - 2 - kRandomLength) + ".";
+}
+
 } // namespace
 
-bool makeTemporaryFileBeside(const std::string& targetPath, std::string& temporaryPath, int& error)
+bool makeTemporaryFileBeside(const std::string& targetPath, std::string& temporaryPath, int& error,
+                             int* lockDescriptor)
 {
-    static const char kCharacters[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
-    constexpr size_t kRandomLength = 12;
-
     std::string folder;
     std::string name;
     sSplitPath(targetPath, folder, name);
-    std::string prefix = folder + "/." + sShortenedName(name, 255 - 2 - kRandomLength) + ".";
+    std::string prefix = folder + "/" + sTemporaryNamePrefix(name);
     for (int attempt = 0; attempt < 100; attempt++) {
         unsigned char random[kRandomLength];
         error = getRandomBytes(random, sizeof(random));
@@ -53,9 +63,17 @@ bool makeTemporaryFileBeside(const std::string& targetPath, std::string& tempora
         std::string path = prefix;
         for (unsigned char byte : random)
             path += kCharacters[byte % 62];
-        int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (descriptor >= 0) {
-            ::close(descriptor);
+            if (lockDescriptor != nullptr) {
+                if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+                    // Someone else's cleaner took it in the moment between: try another name.
+                    ::close(descriptor);
+                    continue;
+                }
+                *lockDescriptor = descriptor;
+            } else
+                ::close(descriptor);
             temporaryPath = path;
             error = 0;
             return true;
@@ -99,6 +117,65 @@ bool replaceFileWithTemporaryFile(const std::string& temporaryPath, const std::s
     if (folderDescriptor >= 0) {
         ::fsync(folderDescriptor);
         ::close(folderDescriptor);
+    }
+    return true;
+}
+
+int removeStaleTemporaryFiles(const std::string& targetPath)
+{
+    std::string folder;
+    std::string name;
+    sSplitPath(targetPath, folder, name);
+    std::string prefix = sTemporaryNamePrefix(name);
+    DIR* directory = ::opendir(folder.c_str());
+    if (directory == nullptr)
+        return 0;
+    int removed = 0;
+    while (const dirent* entry = ::readdir(directory)) {
+        std::string entryName(entry->d_name);
+        if ((entryName.size() != prefix.size() + kRandomLength) ||
+            (entryName.compare(0, prefix.size(), prefix) != 0) ||
+            (entryName.find_first_not_of(kCharacters, prefix.size()) != std::string::npos))
+            continue;
+        std::string path = folder + "/" + entryName;
+        int descriptor = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        if (descriptor < 0)
+            continue;
+        struct stat status;
+        // A lock that can be taken belongs to nobody: its writer is gone. The file is unlinked while the
+        // lock is held, so a writer can't take it in between.
+        if ((::fstat(descriptor, &status) == 0) && S_ISREG(status.st_mode) &&
+            (::flock(descriptor, LOCK_EX | LOCK_NB) == 0) && (::unlink(path.c_str()) == 0))
+            removed++;
+        ::close(descriptor);
+    }
+    ::closedir(directory);
+    return removed;
+}
+
+void releaseTemporaryFileLock(int lockDescriptor)
+{
+    if (lockDescriptor >= 0)
+        ::close(lockDescriptor);
+}
+
+bool keepFileAside(const std::string& path, const std::string& copyPath, int& error)
+{
+    error = 0;
+    struct stat status;
+    if (::lstat(path.c_str(), &status) != 0) {
+        if (errno == ENOENT)
+            return true;
+        error = errno;
+        return false;
+    }
+    if ((::unlink(copyPath.c_str()) != 0) && (errno != ENOENT)) {
+        error = errno;
+        return false;
+    }
+    if (::link(path.c_str(), copyPath.c_str()) != 0) {
+        error = errno;
+        return false;
     }
     return true;
 }

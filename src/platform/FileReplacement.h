@@ -11,15 +11,32 @@
 namespace platform {
 
 // Makes a new empty file in the target's folder with an unpredictable name ("." + the target's name + "."
-// + random characters), opened exclusively (never an existing file or a symbolic link), readable and
-// writable by the owner only. Answers false with the error number when no such file could be made.
-bool makeTemporaryFileBeside(const std::string& targetPath, std::string& temporaryPath, int& error);
+// + twelve random letters and digits), opened exclusively (never an existing file or a symbolic link),
+// readable and writable by the owner only. Answers false with the error number when no such file could be
+// made. With lockDescriptor, the file stays open under an exclusive lock (flock) whose descriptor the
+// caller closes once the file has replaced the target or was removed: removeStaleTemporaryFiles leaves
+// such a file alone for as long as its process lives.
+bool makeTemporaryFileBeside(const std::string& targetPath, std::string& temporaryPath, int& error,
+                             int* lockDescriptor = nullptr);
+
+// Removes the temporary files of the target's name pattern that a process killed while writing left
+// behind: those that no live process holds locked. Only for targets whose writers all lock their
+// temporary files (see makeTemporaryFileBeside). Answers how many were removed.
+int removeStaleTemporaryFiles(const std::string& targetPath);
 
 // Flushes the temporary file to the disk, gives it the target's permission bits when the target exists,
 // renames it over the target and flushes the folder. On failure answers false with the error number,
 // removes the temporary file and leaves the target as it was.
 bool replaceFileWithTemporaryFile(const std::string& temporaryPath, const std::string& targetPath,
                                   int& error);
+
+// Closes the descriptor of a temporary file's lock (see makeTemporaryFileBeside); -1 is ignored.
+void releaseTemporaryFileLock(int lockDescriptor);
+
+// Gives the file at path a second name, copyPath (a hard link, so nothing is copied), replacing what was at
+// copyPath before. A missing file at path is kept as nothing, without error. Answers false with the error
+// number when the second name could not be made.
+bool keepFileAside(const std::string& path, const std::string& copyPath, int& error);
 
 // Removes a temporary file that is not wanted after all; a missing file is no failure.
 void removeTemporaryFile(const std::string& temporaryPath);

@@ -178,6 +178,9 @@ struct SInterfaceDouble
     int mTrashQuestions = 0;
     bool mRemoveNow = false;
     std::vector<UInt32> mRemoveNowCounts;
+    // Saving over a local file that could not be read: the answer, and the files asked about.
+    bool mReplaceUnreadable = false;
+    std::vector<std::string> mUnreadableFiles;
 };
 inline SInterfaceDouble* sInterface = nullptr;
 
@@ -255,6 +258,10 @@ inline void sInstallInterface(SInterfaceDouble& interface)
         sInterface->mRemoveNowCounts.push_back(fileCount);
         return sInterface->mRemoveNow;
     };
+    hooks.mConfirmReplaceUnreadableDatabase = [](const CFileX& file) {
+        sInterface->mUnreadableFiles.push_back(sText(file.getURL().getFilesystemPath()));
+        return sInterface->mReplaceUnreadable;
+    };
     CDatabaseUI::setInterfaceHooks(hooks);
 }
 
@@ -297,6 +304,8 @@ protected:
         dictionary.setString(CString("locationPath"), CString(path));
         return CDatabase::newMediaAssetLibrary(dictionary, 0);
     }
+
+public:
     // An asset still to be ripped, with values of several kinds.
     static CMediaAsset* newAsset(CMediaAssetLibrary* library, int number)
     {
@@ -308,6 +317,8 @@ protected:
         asset->setFloat64('MAAd', 700000000.0 + number);
         return asset;
     }
+
+protected:
     static CMediaAssetSet* newSet(const char* name, CMediaAssetSet* parent = nullptr)
     {
         auto* set = new CMediaAssetSet(parent, 0, CDictionaryX());

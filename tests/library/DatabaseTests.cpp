@@ -182,6 +182,8 @@ TEST_F(Database, MachineIDsCompareIgnoringCase)
         writeArchive(scratch() + "/other.hydb", [&](CArchive& archive) {
             if (!c.mFileMachineID.empty())
                 archive.getRootDictionary().setString(CString("machineID"), CString(c.mFileMachineID));
+            // A database of an older version, without a machine ID, still names its lists.
+            archive.getRootDictionary().setArray(CString("objectLibraries"), archive.newArray());
         });
         CDatabase::resetForTesting();
         CEventLog events{kDatabaseReadEndedEventKind};
