@@ -455,10 +455,12 @@ TEST(TimeInfo, ValuesAtTheEndsOfTheRangeConvertAndShowWithinIt)
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.mName);
-        if (c.mSamples)
+        if (c.mSamples) {
             EXPECT_EQ(c.mTime.getSampleCount(), *c.mSamples);
-        if (c.mFrames)
+        }
+        if (c.mFrames) {
             EXPECT_EQ(c.mTime.getFrameCount(), *c.mFrames);
+        }
         for (UInt32 word : sAllFormatWords())
             c.mTime.getString(word);
     }

@@ -562,8 +562,9 @@ TEST_F(FullDiskWriterTest, AWriterWhoseCloseFailedWasNotClosed)
             CFileWriter writer(fileOf("full"));
             ASSERT_EQ(writer.open(false, true, c.removeUnlessClosed), kNoError);
             ASSERT_EQ(writer.write("data", 4), kNoError);
-            if (c.closeFirst)
+            if (c.closeFirst) {
                 EXPECT_EQ(writer.close(), makePOSIXResultCode(ENOSPC));
+            }
         }
         std::string log = capture.take();
         // The last handle has nobody to answer to: the log hears of the failure.
