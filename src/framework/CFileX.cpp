@@ -74,6 +74,13 @@ SOpenMode sOpenMode(UInt32 mode)
     }
 }
 
+// Whether the mode writes. Closing what was only read loses nothing, and a stream whose read failed keeps
+// that failure to its close: only writing modes answer for their close.
+bool sWrites(UInt32 mode)
+{
+    return (sOpenMode(mode).mFlags & O_ACCMODE) != O_RDONLY;
+}
+
 // The path handed to the system. A file without a URL has none, so that its operations fail instead of
 // touching the text "unknown path" in the current folder; asking still reports the missing URL.
 std::string sPOSIXPath(const CFileX& file)
@@ -118,8 +125,8 @@ CFileX& CFileX::operator=(const CFileX& other)
 CFileX::~CFileX()
 {
     bool removeFile = sOpenMode(mInternals->mOpenMode).mIsTemporary && isOpen();
-    close();
-    if (removeFile)
+    // A close that fails has reported itself and removed a temporary file already.
+    if ((close() == kNoError) && removeFile)
         remove();
     delete mInternals;
 }
@@ -377,6 +384,7 @@ ResultCode CFileX::moveFilesToTrash(const TPtrArray<CFileX*>& files, TPtrArray<C
 
 ResultCode CFileX::open(UInt32 mode)
 {
+    bool wrote = sWrites(mInternals->mOpenMode);
     mInternals->mOpenMode = mode;
     SOpenMode how = sOpenMode(mode);
     if (how.mIsStream) {
@@ -391,8 +399,13 @@ ResultCode CFileX::open(UInt32 mode)
             return setPos(kFilePositionModeFromStart, 0);
     } else {
         if (mInternals->mStream != nullptr) {
-            std::fclose(mInternals->mStream);
-            mInternals->mStream = nullptr;
+            // The stream writes out what it still buffers: what was written may not all be in the file.
+            int error = sFileCloseStream(mInternals->mStream);
+            if ((error != 0) && wrote) {
+                ResultCode result = makePOSIXResultCode(error);
+                LogFileErrorCode(*this, result, CString("closing"));
+                return result;
+            }
         }
         if (mInternals->mDescriptor >= 0)
             return setPos(kFilePositionModeFromStart, 0);
@@ -422,20 +435,27 @@ ResultCode CFileX::open(UInt32 mode)
 
 ResultCode CFileX::close()
 {
-    if (mInternals->mStream != nullptr) {
-        std::fclose(mInternals->mStream);
-        mInternals->mStream = nullptr;
-    }
+    int error = sFileCloseStream(mInternals->mStream);
     if (mInternals->mMapAddress != nullptr) {
         ::munmap(mInternals->mMapAddress, size_t(mInternals->mMapLength));
         mInternals->mMapAddress = nullptr;
         mInternals->mMapLength = 0;
     }
     if (mInternals->mDescriptor >= 0) {
-        ::close(mInternals->mDescriptor);
+        // Linux releases the descriptor even when close is interrupted, so that is no failure.
+        if ((::close(mInternals->mDescriptor) != 0) && (errno != EINTR) && (error == 0))
+            error = errno;
         mInternals->mDescriptor = -1;
     }
-    return kNoError;
+    if ((error == 0) || !sWrites(mInternals->mOpenMode))
+        return kNoError;
+
+    ResultCode result = makePOSIXResultCode(error);
+    LogFileErrorCode(*this, result, CString("closing"));
+    // A temporary file is removed unless it is closed whole.
+    if (sOpenMode(mInternals->mOpenMode).mIsTemporary)
+        remove();
+    return result;
 }
 
 bool CFileX::isOpen() const

@@ -106,7 +106,9 @@ public:
     // A second open of the same kind (stream or descriptor) rewinds the file instead of opening it again;
     // an open of the other kind closes what is open first (a mapping stays).
     ResultCode open(UInt32 mode);
-    // Closes the stream, the mapping and the descriptor; always 0.
+    // Closes the stream, the mapping and the descriptor, all of them whatever fails. A stream writes out
+    // its last buffered bytes here, so a full disk can fail the close: the error is reported and answered,
+    // and a temporary file (modes 4, 5 and 9) is then removed, as it lacks its end.
     ResultCode close();
     bool isOpen() const;
 

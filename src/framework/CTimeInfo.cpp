@@ -4,6 +4,7 @@
 #include "toolbox/CDictionary.h"
 #include "toolbox/CLogFile.h"
 #include "toolbox/CString.h"
+#include "toolbox/Numeric.h"
 
 #include <cmath>
 #include <cstdio>
@@ -48,12 +49,19 @@ CTimeInfo::CTimeInfo(UInt32 formatWord, SInt64 count, Float32 rate)
     }
 }
 
+// A damaged archive can hold rates and seconds that are no numbers or infinite; they read as 0, as a missing
+// key does, rather than spreading through every conversion and comparison.
+static Float32 sFiniteOrZero(Float32 value)
+{
+    return std::isfinite(value) ? value : 0;
+}
+
 CTimeInfo::CTimeInfo(const CDictionaryX& dictionary)
 {
     const STimeInfoKeys& keys = sKeys();
     mUnit = dictionary.getUInt8(keys.mUsingType, kUnitSeconds);
-    mSampleRate = dictionary.getFloat32(keys.mSampleRate, 0);
-    mFrameRate = dictionary.getFloat32(keys.mFrameRate, 0);
+    mSampleRate = sFiniteOrZero(dictionary.getFloat32(keys.mSampleRate, 0));
+    mFrameRate = sFiniteOrZero(dictionary.getFloat32(keys.mFrameRate, 0));
     switch (mUnit) {
     case kUnitSamples:
         mSampleCount = dictionary.getSInt64(keys.mSampleCount, 0);
@@ -62,7 +70,7 @@ CTimeInfo::CTimeInfo(const CDictionaryX& dictionary)
         mFrameCount = dictionary.getSInt64(keys.mFrameCount, 0);
         break;
     case kUnitSeconds:
-        mSeconds = dictionary.getFloat32(keys.mSecondCount, 0);
+        mSeconds = sFiniteOrZero(dictionary.getFloat32(keys.mSecondCount, 0));
         break;
     default:
         break;
@@ -73,8 +81,8 @@ CTimeInfo::CTimeInfo(const CDictionary& dictionary)
 {
     const STimeInfoKeys& keys = sKeys();
     mUnit = dictionary.getUInt8(keys.mUsingType, kUnitSeconds);
-    mSampleRate = dictionary.getFloat32(keys.mSampleRate, 0);
-    mFrameRate = dictionary.getFloat32(keys.mFrameRate, 0);
+    mSampleRate = sFiniteOrZero(dictionary.getFloat32(keys.mSampleRate, 0));
+    mFrameRate = sFiniteOrZero(dictionary.getFloat32(keys.mFrameRate, 0));
     switch (mUnit) {
     case kUnitSamples:
         mSampleCount = dictionary.getSInt64(keys.mSampleCount, 0);
@@ -83,7 +91,7 @@ CTimeInfo::CTimeInfo(const CDictionary& dictionary)
         mFrameCount = dictionary.getSInt64(keys.mFrameCount, 0);
         break;
     case kUnitSeconds:
-        mSeconds = dictionary.getFloat32(keys.mSecondCount, 0);
+        mSeconds = sFiniteOrZero(dictionary.getFloat32(keys.mSecondCount, 0));
         break;
     default:
         break;
@@ -173,7 +181,7 @@ SInt64 CTimeInfo::getSampleCount() const
     case kUnitSeconds:
         if (mSeconds == 0)
             return 0;
-        return SInt64(mSampleRate * mSeconds);
+        return saturatingSInt64(mSampleRate * mSeconds);
     case kUnitFrames:
         if (mFrameCount == 0)
             return 0;
@@ -181,7 +189,7 @@ SInt64 CTimeInfo::getSampleCount() const
             LogErrorCode(kAssertFailedError, CString("converting frames with a frame rate of 0"));
             return 0;
         }
-        return SInt64(mSampleRate * (Float32(mFrameCount) / mFrameRate));
+        return saturatingSInt64(mSampleRate * (Float32(mFrameCount) / mFrameRate));
     default:
         return 0;
     }
@@ -195,7 +203,7 @@ SInt64 CTimeInfo::getFrameCount() const
     case kUnitSeconds:
         if (mSeconds == 0)
             return 0;
-        return SInt64(mFrameRate * mSeconds);
+        return saturatingSInt64(mFrameRate * mSeconds);
     case kUnitSamples:
         if (mSampleCount == 0)
             return 0;
@@ -203,7 +211,7 @@ SInt64 CTimeInfo::getFrameCount() const
             LogErrorCode(kAssertFailedError, CString("converting samples with a sample rate of 0"));
             return 0;
         }
-        return SInt64(mFrameRate * (Float32(mSampleCount) / mSampleRate));
+        return saturatingSInt64(mFrameRate * (Float32(mSampleCount) / mSampleRate));
     default:
         return 0;
     }
@@ -232,7 +240,7 @@ void CTimeInfo::setSampleRate(Float32 sampleRate)
     if (mUnit > kUnitSeconds)
         return;
     if ((mUnit == kUnitSamples) && (mSampleRate != 0) && (mSampleRate != sampleRate))
-        mSampleCount = SInt64(Float32(mSampleCount) * sampleRate / mSampleRate);
+        mSampleCount = saturatingSInt64(Float32(mSampleCount) * sampleRate / mSampleRate);
     mSampleRate = sampleRate;
 }
 
@@ -247,14 +255,14 @@ void CTimeInfo::addSamples(SInt64 sampleCount)
 {
     if (mUnit != kUnitSamples)
         setSampleCount(getSampleCount());
-    mSampleCount += sampleCount;
+    mSampleCount = saturatingAdd(mSampleCount, sampleCount);
 }
 
 void CTimeInfo::addFrames(SInt64 frameCount)
 {
     if (mUnit != kUnitFrames)
         setFrameCount(getFrameCount());
-    mFrameCount += frameCount;
+    mFrameCount = saturatingAdd(mFrameCount, frameCount);
 }
 
 //----------------------------------------------------------------------------------------------------------------------
@@ -264,10 +272,10 @@ CTimeInfo& CTimeInfo::operator+=(const CTimeInfo& other)
 {
     switch (mUnit) {
     case kUnitSamples:
-        mSampleCount += other.getSampleCount();
+        mSampleCount = saturatingAdd(mSampleCount, other.getSampleCount());
         break;
     case kUnitFrames:
-        mFrameCount += other.getFrameCount();
+        mFrameCount = saturatingAdd(mFrameCount, other.getFrameCount());
         break;
     case kUnitSeconds:
         mSeconds += other.getSecondCount();
@@ -282,10 +290,10 @@ CTimeInfo& CTimeInfo::operator-=(const CTimeInfo& other)
 {
     switch (mUnit) {
     case kUnitSamples:
-        mSampleCount -= other.getSampleCount();
+        mSampleCount = saturatingSubtract(mSampleCount, other.getSampleCount());
         break;
     case kUnitFrames:
-        mFrameCount -= other.getFrameCount();
+        mFrameCount = saturatingSubtract(mFrameCount, other.getFrameCount());
         break;
     case kUnitSeconds:
         mSeconds -= other.getSecondCount();
@@ -307,10 +315,10 @@ bool CTimeInfo::rangesOverlap(const CTimeInfo& start1, const CTimeInfo& length1,
 //----------------------------------------------------------------------------------------------------------------------
 // Text
 
-// Takes the whole units of the remaining seconds off them.
+// Takes the whole units of the remaining seconds off them. Seconds beyond the 64-bit range count as its end.
 static SInt64 sTakeWhole(Float32& seconds, SInt64 unit)
 {
-    SInt64 count = SInt64(seconds) / unit;
+    SInt64 count = saturatingSInt64(seconds) / unit;
     seconds -= Float32(count * unit);
     return count;
 }
@@ -416,7 +424,7 @@ static std::string sClockText(Float32 seconds, UInt32 format, bool round, bool l
 
 static std::string sCompactText(Float32 seconds, UInt32 format, bool round)
 {
-    SInt64 whole = SInt64(seconds);
+    SInt64 whole = saturatingSInt64(seconds);
     bool showDays = whole >= 86400;
     bool showHours = showDays || (whole >= 3600) || (format == CTimeInfo::kFormatCompactHours);
     bool showMinutes = showHours || (whole >= 60) || (format == CTimeInfo::kFormatCompactMinutes);
@@ -453,17 +461,23 @@ static std::string sTimecodeText(Float32 seconds, Float64 frameRate)
 {
     SInt64 hours = sTakeWhole(seconds, 3600);
     SInt64 minutes = sTakeWhole(seconds, 60);
-    SInt64 wholeSeconds = SInt64(seconds);
-    SInt64 frames = SInt64((Float64(seconds) - Float64(wholeSeconds)) * frameRate);
+    SInt64 wholeSeconds = saturatingSInt64(seconds);
+    SInt64 frames = saturatingSInt64((Float64(seconds) - Float64(wholeSeconds)) * frameRate);
     char buffer[96];
     std::snprintf(buffer, sizeof(buffer), "%02lld:%02lld:%02lld:%02lld", (long long)hours, (long long)minutes,
                   (long long)wholeSeconds, (long long)frames);
     return buffer;
 }
 
+// Frames counted from a time, held within ±2^62 so that adding the skipped labels (about a thousandth more)
+// cannot overflow.
+static constexpr SInt64 kDropFrameLimit = SInt64(1) << 62;
+
 static std::string sDropFrameText(Float32 seconds)
 {
-    SInt64 frame = SInt64(std::floor(Float64(seconds) * kDropFrameRate));
+    SInt64 frame = saturatingSInt64(std::floor(Float64(seconds) * kDropFrameRate));
+    frame =
+        (frame > kDropFrameLimit) ? kDropFrameLimit : ((frame < -kDropFrameLimit) ? -kDropFrameLimit : frame);
     // The frame's label counts 30 to the second: add the skipped labels before it.
     SInt64 tens = frame / kDropFrameFramesPerTenMinutes;
     SInt64 rest = frame % kDropFrameFramesPerTenMinutes;
@@ -513,16 +527,25 @@ CString CTimeInfo::getString(UInt32 formatWord) const
 }
 
 // The start of the frame with the drop-frame label h:m:s;f, as the Float32 closest to it that still lies
-// inside the frame, so that the text of the result is the label again.
-static Float32 sDropFrameSeconds(SInt64 hours, SInt64 minutes, SInt64 seconds, SInt64 frames)
+// inside the frame, so that the text of the result is the label again. False for a label whose frame
+// number lies beyond the 64-bit range.
+static bool sDropFrameSeconds(SInt64 hours, SInt64 minutes, SInt64 seconds, SInt64 frames, Float32& result)
 {
-    SInt64 totalMinutes = 60 * hours + minutes;
-    SInt64 frame =
-        108000 * hours + 1800 * minutes + 30 * seconds + frames - 2 * (totalMinutes - totalMinutes / 10);
-    Float32 result = Float32(Float64(frame) / kDropFrameRate);
+    // 108000 h + 1800 m + 30 s + f - 2 (minutes - minutes / 10), with 108000 h + 1800 m = 1800 × minutes.
+    SInt64 totalMinutes = 0, frame = 0, secondFrames = 0, skipped = 0;
+    if (__builtin_mul_overflow(hours, SInt64(60), &totalMinutes) ||
+        __builtin_add_overflow(totalMinutes, minutes, &totalMinutes) ||
+        __builtin_mul_overflow(totalMinutes, SInt64(1800), &frame) ||
+        __builtin_mul_overflow(seconds, SInt64(30), &secondFrames) ||
+        __builtin_add_overflow(frame, secondFrames, &frame) ||
+        __builtin_add_overflow(frame, frames, &frame) ||
+        __builtin_mul_overflow(totalMinutes - totalMinutes / 10, SInt64(2), &skipped) ||
+        __builtin_sub_overflow(frame, skipped, &frame))
+        return false;
+    result = Float32(Float64(frame) / kDropFrameRate);
     for (int step = 0; (step < 4) && (std::floor(Float64(result) * kDropFrameRate) < Float64(frame)); step++)
         result = std::nextafter(result, INFINITY);
-    return result;
+    return true;
 }
 
 void CTimeInfo::setTimeFromString(const CString& text, UInt32 formatWord)
@@ -563,30 +586,36 @@ void CTimeInfo::setTimeFromString(const CString& text, UInt32 formatWord)
                         .replacingSubStrings(CString("m"), kColon);
     TArray<CString> fields = fieldText.components(kColon, true);
     UInt32 count = fields.getCount();
-    if (count > 4) {
-        LogErrorCode(kParamError, CString("converting to seconds"));
-        setSecondCount(0);
-        return;
-    }
-
-    if (format == kFormatTimecodeDropFrame) {
+    // A text of more than four fields, or one whose time lies beyond what a time value holds, reads as 0.
+    bool valid = count <= 4;
+    Float32 result = 0;
+    if (valid && (format == kFormatTimecodeDropFrame)) {
+        // Numbers beyond the 64-bit range read as its ends and then fail the frame arithmetic.
         SInt64 values[4] = {0, 0, 0, 0}; // hours, minutes, seconds, frames
         for (UInt32 i = 0; i < count; i++)
             values[4 - count + i] = fields[i].getSInt64(10);
-        setSecondCount(sDropFrameSeconds(values[0], values[1], values[2], values[3]));
-        return;
+        valid = sDropFrameSeconds(values[0], values[1], values[2], values[3], result);
+    } else if (valid) {
+        Float32 values[4] = {0, 0, 0, 0};
+        for (UInt32 i = 0; valid && (i < count); i++) {
+            values[4 - count + i] = fields[i].getFloat32();
+            valid = std::isfinite(values[4 - count + i]);
+        }
+        if (format >= kFormatTimecode24) {
+            // hours, minutes, seconds, frames
+            Float32 frameRate = (format == kFormatTimecode24)   ? 24.0f
+                                : (format == kFormatTimecode25) ? 25.0f
+                                                                : 30.0f;
+            result = values[3] / frameRate + values[2] + 60 * values[1] + 3600 * values[0];
+        } else
+            // days, hours, minutes, seconds
+            result = values[3] + 60 * values[2] + 3600 * values[1] + 86400 * values[0];
+        // Fields in range can still add up beyond it.
+        valid = valid && std::isfinite(result);
     }
-
-    Float32 values[4] = {0, 0, 0, 0};
-    for (UInt32 i = 0; i < count; i++)
-        values[4 - count + i] = fields[i].getFloat32();
-    if (format >= kFormatTimecode24) {
-        // hours, minutes, seconds, frames
-        Float32 frameRate = (format == kFormatTimecode24)   ? 24.0f
-                            : (format == kFormatTimecode25) ? 25.0f
-                                                            : 30.0f;
-        setSecondCount(values[3] / frameRate + values[2] + 60 * values[1] + 3600 * values[0]);
-    } else
-        // days, hours, minutes, seconds
-        setSecondCount(values[3] + 60 * values[2] + 3600 * values[1] + 86400 * values[0]);
+    if (!valid) {
+        LogErrorCode(kParamError, CString("converting to seconds"));
+        result = 0;
+    }
+    setSecondCount(result);
 }

@@ -62,7 +62,8 @@ public:
     // otherwise 0 seconds.
     CTimeInfo(UInt32 formatWord, SInt64 count, Float32 rate);
     // The archived form: "usingType" (default seconds), "sampleRate", "frameRate", and the count key of
-    // the unit only ("sampleCount", "frameCount" or "secondCount").
+    // the unit only ("sampleCount", "frameCount" or "secondCount"). Rates and seconds that are NaN or
+    // infinite read as 0.
     explicit CTimeInfo(const CDictionaryX& dictionary);
     explicit CTimeInfo(const CDictionary& dictionary);
 
@@ -72,7 +73,8 @@ public:
     Unit getUnit() const { return Unit(mUnit); }
 
     // A non-zero count held with a rate of 0 converts to 0 and reports the broken invariant without
-    // stopping.
+    // stopping. Counts beyond the 64-bit range, from conversions, sums and differences, are held to its
+    // ends.
     Float32 getSecondCount() const;
     SInt64 getSampleCount() const;
     SInt64 getFrameCount() const;
@@ -112,7 +114,9 @@ public:
     // Empty text for an unknown format.
     CString getString(UInt32 formatWord) const;
     // Text of a clock, compact or timecode format sets seconds, of format 16 samples, of format 32 frames;
-    // other formats leave the value as it is. More than four fields: 'Core' 'Parm' and 0 seconds.
+    // other formats leave the value as it is. More than four fields, or a time beyond the range of a
+    // Float32 second count (a drop-frame label beyond the 64-bit frame count): 'Core' 'Parm' and 0 seconds.
+    // Count texts beyond the 64-bit range read as its ends.
     void setTimeFromString(const CString& text, UInt32 formatWord);
 
 private:

@@ -16,7 +16,11 @@
 // logarithm, as the processed audio has always been computed.
 #include "library/CMediaFileMetadata.h"
 
+#include "toolbox/Numeric.h"
+
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -73,10 +77,12 @@ void sApply(const SCurve& curve, Float32* samples, UInt64 frameCount, SInt64 fir
 
 void CFade::applyGain(Float32* samples, UInt64 frameCount, SInt64 firstFrame, UInt16 channels) const
 {
+    // Stored fades can hold any count: the ends are held to the 64-bit range. Every difference below is then
+    // bounded by the buffer's or the fade's length.
     SInt64 fadeStart = mStartTime.getSampleCount();
     SInt64 fadeLength = mDuration.getSampleCount();
-    SInt64 fadeEnd = fadeStart + fadeLength;
-    SInt64 bufferEnd = firstFrame + SInt64(frameCount);
+    SInt64 fadeEnd = saturatingAdd(fadeStart, fadeLength);
+    SInt64 bufferEnd = saturatingAdd(firstFrame, SInt64(std::min<UInt64>(frameCount, INT64_MAX)));
     if ((fadeLength <= 0) || (bufferEnd <= fadeStart) || (firstFrame >= fadeEnd) || (samples == nullptr))
         return;
 

@@ -66,16 +66,26 @@ static void sJPEGSkipInputData(j_decompress_ptr info, long count)
 
 static void sJPEGTermSource(j_decompress_ptr) {}
 
-// CMYK rows to RGB. Adobe's encoders store the inks inverted (255 is no ink).
-static void sConvertCMYKRow(const JSAMPLE* cmyk, unsigned char* rgb, unsigned width, bool inverted)
+// Whether a header's claimed size is one the decoders take.
+static bool sIsDecodableSize(unsigned long long width, unsigned long long height)
 {
-    for (unsigned x = 0; x < width; x++, cmyk += 4, rgb += 3) {
+    return width * height <= kMaxDecodedPixelCount;
+}
+
+// CMYK rows to RGB, or to RGB and an opaque alpha with 4 bytes per pixel. Adobe's encoders store the inks
+// inverted (255 is no ink).
+static void sConvertCMYKRow(const JSAMPLE* cmyk, unsigned char* rgb, unsigned width, unsigned bytesPerPixel,
+                            bool inverted)
+{
+    for (unsigned x = 0; x < width; x++, cmyk += 4, rgb += bytesPerPixel) {
         unsigned c = cmyk[0], m = cmyk[1], y = cmyk[2], k = cmyk[3];
         if (!inverted)
             c = 255 - c, m = 255 - m, y = 255 - y, k = 255 - k;
         rgb[0] = static_cast<unsigned char>(c * k / 255);
         rgb[1] = static_cast<unsigned char>(m * k / 255);
         rgb[2] = static_cast<unsigned char>(y * k / 255);
+        if (bytesPerPixel == 4)
+            rgb[3] = 0xFF;
     }
 }
 
@@ -108,13 +118,20 @@ bool decodeJPEG(const void* bytes, size_t length, CDecodedImageStorage& storage)
     info.src = &source.mManager;
 
     jpeg_read_header(&info, TRUE);
+    // Before jpeg_start_decompress, which allocates for the claimed size: a progressive image's coefficients
+    // for the whole image at once.
+    if (!sIsDecodableSize(info.image_width, info.image_height)) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
     bool cmyk = (info.jpeg_color_space == JCS_CMYK) || (info.jpeg_color_space == JCS_YCCK);
-    info.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+    unsigned bytesPerPixel = storage.wantsFourBytesPerPixel() ? 4 : 3;
+    info.out_color_space = cmyk ? JCS_CMYK : ((bytesPerPixel == 4) ? JCS_EXT_RGBA : JCS_RGB);
     jpeg_start_decompress(&info);
 
     unsigned width = info.output_width;
-    size_t rowBytes = size_t(width) * 3;
-    unsigned char* pixels = storage.prepare(width, info.output_height, 3, rowBytes);
+    size_t rowBytes = size_t(width) * bytesPerPixel;
+    unsigned char* pixels = storage.prepare({width, info.output_height, bytesPerPixel, rowBytes, false});
     if (pixels == nullptr) {
         jpeg_destroy_decompress(&info);
         return false;
@@ -131,7 +148,7 @@ bool decodeJPEG(const void* bytes, size_t length, CDecodedImageStorage& storage)
         if (jpeg_read_scanlines(&info, &target, 1) != 1)
             ERREXIT(&info, JERR_INPUT_EOF);
         if (cmyk)
-            sConvertCMYKRow(cmykRow, row, width, info.saw_Adobe_marker);
+            sConvertCMYKRow(cmykRow, row, width, bytesPerPixel, info.saw_Adobe_marker);
     }
 
     jpeg_finish_decompress(&info);
@@ -188,9 +205,13 @@ bool decodePNG(const void* bytes, size_t length, CDecodedImageStorage& storage)
     png_uint_32 width = 0, height = 0;
     int bitDepth = 0, colorType = 0;
     png_get_IHDR(png, info, &width, &height, &bitDepth, &colorType, nullptr, nullptr, nullptr);
+    // Nothing is allocated for the pixels before this point.
+    if (!sIsDecodableSize(width, height))
+        png_error(png, "Image too large");
 
-    // RGB stays three bytes a pixel; everything else becomes RGBA.
+    // RGB stays three bytes a pixel unless the storage wants four; everything else becomes RGBA.
     bool rgb = (colorType == PNG_COLOR_TYPE_RGB);
+    bool addAlpha = !rgb || storage.wantsFourBytesPerPixel();
     if (bitDepth == 16)
         png_set_strip_16(png);
     if (bitDepth < 8)
@@ -203,18 +224,18 @@ bool decodePNG(const void* bytes, size_t length, CDecodedImageStorage& storage)
         png_set_tRNS_to_alpha(png);
     if ((colorType == PNG_COLOR_TYPE_GRAY) || (colorType == PNG_COLOR_TYPE_GRAY_ALPHA))
         png_set_gray_to_rgb(png);
-    if (!rgb)
+    if (addAlpha)
         png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
 
-    unsigned bytesPerPixel = rgb ? 3 : 4;
+    unsigned bytesPerPixel = addAlpha ? 4 : 3;
     size_t rowBytes = png_get_rowbytes(png, info);
     if ((png_get_bit_depth(png, info) != 8) || (png_get_channels(png, info) != bytesPerPixel) ||
         (rowBytes != size_t(width) * bytesPerPixel))
         png_error(png, "Unexpected row layout");
 
-    unsigned char* pixels = storage.prepare(width, height, bytesPerPixel, rowBytes);
+    unsigned char* pixels = storage.prepare({width, height, bytesPerPixel, rowBytes, !rgb});
     if (pixels == nullptr)
         png_error(png, "Image too large");
     rows = static_cast<png_bytep*>(std::malloc(size_t(height) * sizeof(png_bytep)));

@@ -5,6 +5,7 @@
 #include "platform/ImageInternals.h"
 
 #include <cstring>
+#include <utility>
 
 namespace platform {
 
@@ -13,37 +14,42 @@ namespace {
 // The largest pixel store of an image, so that every byte offset fits a signed 32-bit number.
 constexpr unsigned long long kMaxPixelByteCount = 0x7FFFFFFF;
 
-// Decodes into a Qt image whose layout matches the decoder's: RGB888 or RGBA8888 with packed rows.
+// Decodes straight into the Qt image that is kept: every image as RGBA8888, whose 32-bit pixels leave no
+// padding at the end of a row, made premultiplied in place afterwards. The pixels are never held twice.
 class CQImageStorage : public CDecodedImageStorage
 {
 public:
-    unsigned char* prepare(unsigned width, unsigned height, unsigned bytesPerPixel, size_t rowBytes) override
+    bool wantsFourBytesPerPixel() const override { return true; }
+
+    unsigned char* prepare(const SDecodedImageLayout& layout) override
     {
-        if ((width < 1) || (height < 1) || (width > 0x7FFFFFFF) || (height > 0x7FFFFFFF) ||
-            ((bytesPerPixel != 3) && (bytesPerPixel != 4)) || (rowBytes != size_t(width) * bytesPerPixel) ||
-            ((unsigned long long)(width)*4 * height > kMaxPixelByteCount))
+        if ((layout.mWidth < 1) || (layout.mHeight < 1) || (layout.mWidth > 0x7FFFFFFF) ||
+            (layout.mHeight > 0x7FFFFFFF) || (layout.mBytesPerPixel != 4) ||
+            (layout.mRowBytes != size_t(layout.mWidth) * 4) ||
+            ((unsigned long long)(layout.mWidth) * 4 * layout.mHeight > kMaxPixelByteCount))
             return nullptr;
-        mImage = QImage(int(width), int(height),
-                        (bytesPerPixel == 3) ? QImage::Format_RGB888 : QImage::Format_RGBA8888);
-        if (mImage.isNull())
+        mImage = QImage(int(layout.mWidth), int(layout.mHeight), QImage::Format_RGBA8888);
+        if (mImage.isNull() || (size_t(mImage.bytesPerLine()) != layout.mRowBytes))
             return nullptr;
-        // Qt pads rows to 32 bits; the decoder writes packed rows, which are repacked afterwards.
-        mPacked.assign(rowBytes * height, 0);
-        mRowBytes = rowBytes;
-        return mPacked.data();
+        mHasAlpha = layout.mHasAlpha;
+        return mImage.bits();
     }
 
+    // The decoded image as Format_RGBA8888_Premultiplied: an opaque alpha is premultiplied already.
     QImage take()
     {
-        for (int y = 0; y < mImage.height(); y++)
-            std::memcpy(mImage.scanLine(y), mPacked.data() + size_t(y) * mRowBytes, mRowBytes);
-        return mImage;
+        if (mHasAlpha)
+            mImage.convertTo(QImage::Format_RGBA8888_Premultiplied);
+        else
+            mImage.reinterpretAsFormat(QImage::Format_RGBA8888_Premultiplied);
+        return std::move(mImage);
     }
+
+    bool hasAlpha() const { return mHasAlpha; }
 
 private:
     QImage mImage;
-    std::vector<unsigned char> mPacked;
-    size_t mRowBytes = 0;
+    bool mHasAlpha = false;
 };
 
 } // namespace
@@ -58,10 +64,9 @@ ImageRef createImageFromEncodedData(const void* bytes, size_t length, EImageEnco
     if (!decoded)
         return nullptr;
 
-    QImage decodedImage = storage.take();
     auto image = std::make_shared<SImage>();
-    image->mHasAlpha = decodedImage.hasAlphaChannel();
-    image->mPixels = decodedImage.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+    image->mHasAlpha = storage.hasAlpha();
+    image->mPixels = storage.take();
     if (image->mPixels.isNull())
         return nullptr;
     return image;

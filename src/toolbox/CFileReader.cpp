@@ -105,7 +105,9 @@ ResultCode CFileReader::open(bool buffered)
     mInternals = mInternals->prepareForWrite();
     std::string path = mInternals->mFile.getPath().getString(CFilesystemPath::kStylePOSIX).getUTF8String();
 
-    if (mInternals->keepOnly(buffered))
+    // Closing what was only read loses nothing, so its error is of no concern.
+    int closeError = 0;
+    if (mInternals->keepOnly(buffered, closeError))
         return setPos(kFilePositionModeFromStart, 0);
     int error = mInternals->open(path, buffered, "rbe", O_RDONLY, 0, true);
     if (error != 0) {

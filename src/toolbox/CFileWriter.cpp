@@ -19,7 +19,10 @@ public:
     ~CFileWriterInternals() override
     {
         bool wasOpen = isOpen();
-        close();
+        int error = close();
+        // Nobody is left to answer to: the log is told that the file lacks what was last written.
+        if (error != 0)
+            ReportPathError(mFile, makePOSIXResultCode(error), "closing");
         if (mRemoveUnlessClosed && wasOpen)
             mFile.remove();
     }
@@ -52,7 +55,15 @@ ResultCode CFileWriter::open(bool append, bool buffered, bool removeUnlessClosed
     mInternals->mRemoveUnlessClosed = removeUnlessClosed;
     std::string path = mInternals->mFile.getPath().getString(CFilesystemPath::kStylePOSIX).getUTF8String();
 
-    if (mInternals->keepOnly(buffered))
+    int closeError = 0;
+    bool isOpen = mInternals->keepOnly(buffered, closeError);
+    if (closeError != 0) {
+        // What was written the other way may not all be in the file.
+        ResultCode result = makePOSIXResultCode(closeError);
+        ReportFailure(result, "closing");
+        return result;
+    }
+    if (isOpen)
         return setPos(kFilePositionModeFromStart, 0);
     int flags = append ? (O_RDWR | O_APPEND | O_CREAT) : (O_RDWR | O_CREAT | O_EXCL);
     int error = mInternals->open(path, buffered, append ? "ab+e" : "wbe", flags, 0644, append);
@@ -167,6 +178,14 @@ ResultCode CFileWriter::flush()
 
 ResultCode CFileWriter::close()
 {
-    mInternals->close();
+    int error = mInternals->close();
+    if (error != 0) {
+        ResultCode result = makePOSIXResultCode(error);
+        ReportFailure(result, "closing");
+        // The file lacks its end: it was never closed whole.
+        if (mInternals->mRemoveUnlessClosed)
+            mInternals->mFile.remove();
+        return result;
+    }
     return kNoError;
 }

@@ -33,7 +33,9 @@ public:
     ResultCode setSize(UInt64 size);
     // Buffered, hands the buffered bytes to the system; unbuffered, waits until they are on the disk.
     ResultCode flush();
-    // Always succeeds; a closed writer keeps its file.
+    // Buffered, the last buffered bytes are written out here, and a full disk can fail the close: its error
+    // is answered. The writer is closed either way. A closed writer keeps its file, unless the close failed
+    // with remove-unless-closed.
     ResultCode close();
 
 private:

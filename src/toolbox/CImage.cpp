@@ -49,17 +49,22 @@ namespace {
 class CBitmapStorage : public platform::CDecodedImageStorage
 {
 public:
-    unsigned char* prepare(unsigned width, unsigned height, unsigned bytesPerPixel, size_t rowBytes) override
+    unsigned char* prepare(const platform::SDecodedImageLayout& layout) override
     {
         // Images beyond what a bitmap can hold are refused.
+        unsigned width = layout.mWidth, height = layout.mHeight, bytesPerPixel = layout.mBytesPerPixel;
         if ((width < 1) || (height < 1) || (width > 0x7FFFFFFF) || (height > 0x7FFFFFFF) ||
-            ((bytesPerPixel != 3) && (bytesPerPixel != 4)) || (rowBytes != size_t(width) * bytesPerPixel) ||
-            (UInt64(rowBytes) * height > CBitmap::kMaxPixelByteCount))
+            ((bytesPerPixel != 3) && (bytesPerPixel != 4)) ||
+            (layout.mRowBytes != size_t(width) * bytesPerPixel) ||
+            (UInt64(layout.mRowBytes) * height > CBitmap::kMaxPixelByteCount))
             return nullptr;
 
         SInt32 pixelFormat =
             (bytesPerPixel == 3) ? CBitmap::kPixelFormatRGB888 : CBitmap::kPixelFormatRGBA8888;
         mBitmap = std::make_unique<CBitmap>(S2DSizeSInt32{SInt32(width), SInt32(height)}, pixelFormat);
+        // The decoder writes packed rows.
+        if (size_t(mBitmap->getRowBytes()) != layout.mRowBytes)
+            return nullptr;
         return static_cast<unsigned char*>(mBitmap->getPixels().getMutableBytePtr());
     }
 

@@ -5,7 +5,7 @@
 //
 // A warning or error is a block of two lines:
 //     Mar 5, 2024 2:07pm *** ERROR ***
-//     Mar 5, 2024 2:07pm CFile.cpp - error "Domain: 'Posx', Error: ''" when removing file, in remove(), line:
+//     Mar 5, 2024 2:07pm CFile.cpp - error "No such file or directory" when removing file, in remove(), line:
 //     80
 // The " when ..." part is left out for an empty activity and the line part for line 0.
 #pragma once

@@ -9,9 +9,11 @@
 #include <atomic>
 #include <cerrno>
 #include <clocale>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <locale.h>
 #include <new>
 #include <string_view>
@@ -539,7 +541,13 @@ Float64 CString::getFloat64() const
 
 Float32 CString::getFloat32() const
 {
-    return Float32(getFloat64());
+    // Narrowing a double beyond the single-precision range is undefined; numbers that would round past the
+    // largest float (from halfway between it and 2^128 on) become infinities.
+    Float64 value = getFloat64();
+    if (std::fabs(value) >= 0x1.ffffffp127)
+        return (value > 0) ? std::numeric_limits<Float32>::infinity()
+                           : -std::numeric_limits<Float32>::infinity();
+    return Float32(value);
 }
 
 SInt8 CString::getSInt8(UInt32 base) const

@@ -12,35 +12,51 @@
 
 #include <unistd.h>
 
+// Closes the stream, if any (it is null afterwards), and answers 0 or the error number of the failure. A
+// stream writes out its last buffered bytes when it closes, so a full disk can show only there; bytes it
+// failed to write out before, in a flush of every stream (fflush(NULL)) that nobody answered for, fail the
+// close too, with EIO.
+inline int sFileCloseStream(std::FILE*& stream)
+{
+    if (stream == nullptr)
+        return 0;
+    bool failedBefore = std::ferror(stream) != 0;
+    int error = 0;
+    if (std::fclose(stream) != 0)
+        error = (errno != 0) ? errno : EIO;
+    else if (failedBefore)
+        error = EIO;
+    stream = nullptr;
+    return error;
+}
+
 // A buffered stream or an unbuffered descriptor; at most one of them is open.
 struct SFileHandles
 {
     bool isOpen() const { return (mStream != nullptr) || (mDescriptor >= 0); }
-    void closeStream()
+    // The closes answer 0, or the error number of the close that failed; the handle is gone either way.
+    int closeStream() { return sFileCloseStream(mStream); }
+    int closeDescriptor()
     {
-        if (mStream != nullptr)
-            std::fclose(mStream);
-        mStream = nullptr;
-    }
-    void closeDescriptor()
-    {
-        if (mDescriptor >= 0)
-            ::close(mDescriptor);
+        int error = 0;
+        // Linux releases the descriptor even when close is interrupted, so that is no failure.
+        if ((mDescriptor >= 0) && (::close(mDescriptor) != 0) && (errno != EINTR))
+            error = errno;
         mDescriptor = -1;
+        return error;
     }
-    void close()
+    int close()
     {
-        closeStream();
-        closeDescriptor();
+        int streamError = closeStream();
+        int descriptorError = closeDescriptor();
+        return (streamError != 0) ? streamError : descriptorError;
     }
 
-    // Closes the kind not asked for; answers whether the kind asked for is open already.
-    bool keepOnly(bool buffered)
+    // Closes the kind not asked for; answers whether the kind asked for is open already. closeError is
+    // set to the error number of that close, or 0.
+    bool keepOnly(bool buffered, int& closeError)
     {
-        if (buffered)
-            closeDescriptor();
-        else
-            closeStream();
+        closeError = buffered ? closeDescriptor() : closeStream();
         return buffered ? (mStream != nullptr) : (mDescriptor >= 0);
     }
     // Opens the kind asked for: a stream with fopen's mode, or a descriptor with platform::openFile's

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <limits>
 #include <mutex>
 
 SInt32 compareUInt32(UInt32 a, UInt32 b)
@@ -17,6 +18,34 @@ UInt16 nextPowerOfTwo(UInt16 value)
     while (power < value)
         power <<= 1;
     return UInt16(power);
+}
+
+SInt64 saturatingSInt64(Float64 value)
+{
+    // 2^63 is exact as a double; -2^63 itself is in range.
+    if (value != value)
+        return 0;
+    if (value >= 9223372036854775808.0)
+        return std::numeric_limits<SInt64>::max();
+    if (value < -9223372036854775808.0)
+        return std::numeric_limits<SInt64>::min();
+    return SInt64(value);
+}
+
+SInt64 saturatingAdd(SInt64 a, SInt64 b)
+{
+    SInt64 sum;
+    if (__builtin_add_overflow(a, b, &sum))
+        return (b > 0) ? std::numeric_limits<SInt64>::max() : std::numeric_limits<SInt64>::min();
+    return sum;
+}
+
+SInt64 saturatingSubtract(SInt64 a, SInt64 b)
+{
+    SInt64 difference;
+    if (__builtin_sub_overflow(a, b, &difference))
+        return (b < 0) ? std::numeric_limits<SInt64>::max() : std::numeric_limits<SInt64>::min();
+    return difference;
 }
 
 static int sRandom()

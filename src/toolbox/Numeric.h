@@ -1,4 +1,5 @@
-// Small numeric helpers: a three-way comparison, the next power of two and pseudo-random numbers.
+// Small numeric helpers: a three-way comparison, the next power of two, conversions and sums that hold at
+// the ends of their range, and pseudo-random numbers.
 #pragma once
 
 #include "toolbox/Types.h"
@@ -9,6 +10,15 @@ SInt32 compareUInt32(UInt32 a, UInt32 b);
 // The smallest power of two not below the value; 0 for 0 and for values above 32768, whose next power
 // no longer fits 16 bits.
 UInt16 nextPowerOfTwo(UInt16 value);
+
+// Values read from texts and archives can be anything. A real converted to an integer out of the integer's
+// range, and a signed sum that overflows, are undefined behaviour; these hold such results at the ends of
+// the range instead.
+// The real truncated toward zero, held to the 64-bit range; 0 for a NaN.
+SInt64 saturatingSInt64(Float64 value);
+// a + b and a - b, held to the 64-bit range.
+SInt64 saturatingAdd(SInt64 a, SInt64 b);
+SInt64 saturatingSubtract(SInt64 a, SInt64 b);
 
 // Pseudo-random numbers from the C library generator, seeded from the clock on first use. Not for
 // anything that must be unpredictable.

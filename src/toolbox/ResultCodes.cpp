@@ -2,6 +2,7 @@
 
 #include "toolbox/CString.h"
 
+#include <cstring>
 #include <mutex>
 #include <unordered_map>
 
@@ -100,6 +101,14 @@ CString getErrorDescription(ResultCode code)
         return text;
 
     SInt32 value = SInt32(getResultCodeValue(code));
+    // The system's text of an error number, from its fixed table: strerror's buffer is shared between
+    // threads, and its text follows the user's language while the log is English.
+    if (getResultCodeDomain(code) == kPOSIXErrorDomain) {
+        const char* text = strerrordesc_np(value);
+        if (text != nullptr)
+            return CString(text);
+        return CString("Domain: 'Posx', Error: ") + CString(value);
+    }
     CString valueText = (value < 0) ? CString(value)
                                     : CString("'") + sFourCharacters(getResultCodeValue(code)) + CString("'");
     return CString("Domain: '") + sFourCharacters(getResultCodeDomain(code)) + CString("', Error: ") +

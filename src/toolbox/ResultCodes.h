@@ -9,9 +9,10 @@ class CString;
 // Stores the text for the code; a later registration of the same code replaces it.
 void registerErrorDescription(ResultCode code, const CString& text);
 
-// The registered text, else "Domain: 'FILE', Error: 'ABCD'" (the four characters of each half, up to the
-// first zero byte), with the value in decimal instead when it is negative as a signed 32-bit number:
-// "Domain: 'OSSt', Error: -39".
+// The registered text, else for the 'Posx' domain the system's text of the error number ("No space left on
+// device"; "Domain: 'Posx', Error: 4242" for a number it has no text for), else
+// "Domain: 'FILE', Error: 'ABCD'" (the four characters of each half, up to the first zero byte), with the
+// value in decimal instead when it is negative as a signed 32-bit number: "Domain: 'OSSt', Error: -39".
 CString getErrorDescription(ResultCode code);
 
 // Registers the texts of the domains the foundation owns ('DaPr', 'BiPL', 'CURL', 'CIma', 'FILE', 'Fold').

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -353,6 +354,59 @@ TEST_F(FileXTest, WriteFailuresAreReported)
     CLogCapture capture;
     EXPECT_EQ(file.write("x", 1), makePOSIXResultCode(EBADF));
     expectFileReport(capture.take(), "writing data", "write", "ro", pathOf("ro"));
+}
+
+// /dev/full takes no byte: a stream keeps a few written bytes in its buffer, and closing it has to write
+// them. The device is reached through a link in the test's folder, so that removing the file removes only
+// the link.
+TEST_F(FileXTest, AStreamThatCannotWriteOutItsBufferFailsItsClose)
+{
+    if (::access("/dev/full", W_OK) != 0)
+        GTEST_SKIP() << "/dev/full is not writable here";
+    struct SCase
+    {
+        const char* mName;
+        UInt32 mMode;
+        const char* mFunction;
+        std::function<ResultCode(CFileX&)> mFinish;
+        bool mRemains; // a temporary file lacking its end is removed
+        int mErrorNumber;
+        const char* mText;
+    } cases[] = {
+        {"closing", CFileX::kOpenModeWrite, "close", [](CFileX& f) { return f.close(); }, true, ENOSPC,
+         "No space left on device"},
+        {"closing a temporary file", CFileX::kOpenModeWriteTemporary, "close",
+         [](CFileX& f) { return f.close(); }, false, ENOSPC, "No space left on device"},
+        // Opening with a descriptor closes the stream first.
+        {"reopening", CFileX::kOpenModeWrite, "open",
+         [](CFileX& f) { return f.open(CFileX::kOpenModeScratch); }, true, ENOSPC, "No space left on device"},
+        // A flush of every stream elsewhere failed to write the bytes out and told nobody: the close does.
+        {"closing after a flush of every stream", CFileX::kOpenModeAppend, "close",
+         [](CFileX& f) {
+             std::fflush(nullptr);
+             return f.close();
+         },
+         true, EIO, "Input/output error"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        std::filesystem::remove(pathOf("full"));
+        std::filesystem::create_symlink("/dev/full", pathOf("full"));
+        {
+            CFileX file = fileOf("full");
+            // Started before the bytes are written: starting a capture flushes every stream.
+            CLogCapture capture;
+            ASSERT_EQ(file.open(c.mMode), kNoError);
+            ASSERT_EQ(file.write("data", 4), kNoError);
+            EXPECT_EQ(c.mFinish(file), makePOSIXResultCode(c.mErrorNumber));
+            EXPECT_FALSE(file.isOpen());
+            std::string log = capture.take();
+            expectFileReport(log, "closing", c.mFunction, "full", pathOf("full"));
+            EXPECT_NE(log.find(std::string("error \"") + c.mText + "\""), std::string::npos) << log;
+        }
+        EXPECT_EQ(existsItem("full"), c.mRemains);
+    }
+    EXPECT_TRUE(std::filesystem::exists("/dev/full"));
 }
 
 TEST_F(FileXTest, PositionAndSize)

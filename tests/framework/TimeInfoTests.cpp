@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -358,6 +362,181 @@ TEST(TimeInfo, MoreThanFourFieldsReadAsZero)
         EXPECT_NE(lines.find("'Parm'"), std::string::npos) << lines;
         EXPECT_NE(lines.find("converting to seconds"), std::string::npos) << lines;
         EXPECT_NE(lines.find("setTimeFromString()"), std::string::npos) << lines;
+    }
+}
+
+// Texts whose time lies beyond what a time value holds: each once made a conversion from a real to an
+// integer, or a signed product, that was undefined.
+TEST(TimeInfo, TextsBeyondTheRangeReadAsZeroAndReport)
+{
+    struct SCase
+    {
+        const char* mText;
+        UInt32 mFormatWord;
+    } cases[] = {
+        {"4e40", CTimeInfo::kFormatSeconds},
+        {"-4e40", CTimeInfo::kFormatSeconds},
+        {"1e39:00", CTimeInfo::kFormatMinutesSeconds},
+        {"4e40s", CTimeInfo::kFormatCompact},
+        {"01:02:03:1e39", CTimeInfo::kFormatTimecode24},
+        // Every field in range, the sum beyond it.
+        {"1e38:0:0:0", CTimeInfo::kFormatDaysHoursMinutesSeconds},
+        {"3e38:3e38", CTimeInfo::kFormatMinutesSeconds},
+        {"1e38h0m0s", CTimeInfo::kFormatCompactHours},
+        {"3e38:0:0:0", CTimeInfo::kFormatTimecode30},
+        // Drop-frame labels whose frame number leaves the 64-bit range.
+        {"99999999999999999:0:0;0", CTimeInfo::kFormatTimecodeDropFrame},
+        {"-99999999999999999:0:0;0", CTimeInfo::kFormatTimecodeDropFrame},
+        {"0:153722867280912931:0;0", CTimeInfo::kFormatTimecodeDropFrame},
+        {"0:0:307445734561825861;0", CTimeInfo::kFormatTimecodeDropFrame},
+        {"99999999999999999999:0:0;0", CTimeInfo::kFormatTimecodeDropFrame},
+        {"1:0:0;9223372036854775807", CTimeInfo::kFormatTimecodeDropFrame},
+    };
+    for (const SCase& c : cases) {
+        CTimeInfo time(CTimeInfo::kFormatSamples, 500, 100);
+        CLogCapture log;
+        time.setTimeFromString(CString(c.mText), c.mFormatWord);
+        std::string lines = log.take();
+        EXPECT_EQ(time.getUnit(), CTimeInfo::kUnitSeconds) << c.mText;
+        EXPECT_EQ(time.getSecondCount(), 0.0f) << c.mText;
+        EXPECT_NE(lines.find("'Parm'"), std::string::npos) << c.mText << ": " << lines;
+        EXPECT_NE(lines.find("setTimeFromString()"), std::string::npos) << lines;
+    }
+
+    // The largest texts that fit are read.
+    EXPECT_EQ(sParsed("3e38", CTimeInfo::kFormatSeconds).getSecondCount(), 3e38f);
+    EXPECT_EQ(sParsed("3.4028235e38", CTimeInfo::kFormatSeconds).getSecondCount(),
+              std::numeric_limits<Float32>::max());
+    EXPECT_GT(sParsed("0:0:0;9223372036854775807", CTimeInfo::kFormatTimecodeDropFrame).getSecondCount(),
+              3e17f);
+    // Counts beyond the 64-bit range read as its ends.
+    EXPECT_EQ(sParsed("99999999999999999999", CTimeInfo::kFormatSamples).getSampleCount(), INT64_MAX);
+    EXPECT_EQ(sParsed("-99999999999999999999", CTimeInfo::kFormatFrames).getFrameCount(), INT64_MIN);
+}
+
+// Every format word a time can be shown in.
+std::vector<UInt32> sAllFormatWords()
+{
+    std::vector<UInt32> words;
+    for (UInt32 format :
+         {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u, 16u, 32u, 48u, 49u, 50u, 51u})
+        for (UInt32 flags : {0u, 0x100u, 0x1000u, 0x1100u})
+            words.push_back(format | flags);
+    return words;
+}
+
+CTimeInfo sWithRates(CTimeInfo time, Float32 sampleRate, Float32 frameRate)
+{
+    time.setSampleRate(sampleRate);
+    time.setFrameRate(frameRate);
+    return time;
+}
+
+TEST(TimeInfo, ValuesAtTheEndsOfTheRangeConvertAndShowWithinIt)
+{
+    const Float32 kLargest = std::numeric_limits<Float32>::max();
+    struct SCase
+    {
+        const char* mName;
+        CTimeInfo mTime;
+        std::optional<SInt64> mSamples, mFrames; // none where the count lies well inside the range
+    } cases[] = {
+        {"largest seconds", sWithRates(CTimeInfo(kLargest), 48000, 25), INT64_MAX, INT64_MAX},
+        {"most negative seconds", sWithRates(CTimeInfo(-kLargest), 48000, 25), INT64_MIN, INT64_MIN},
+        {"seconds past 2^63 samples", sWithRates(CTimeInfo(2e14f), 48000, 25), INT64_MAX, std::nullopt},
+        {"most samples", sWithRates(CTimeInfo(CTimeInfo::kFormatSamples, INT64_MAX, 48000), 48000, 1e30f),
+         INT64_MAX, INT64_MAX},
+        {"fewest samples", sWithRates(CTimeInfo(CTimeInfo::kFormatSamples, INT64_MIN, 48000), 48000, 1e30f),
+         INT64_MIN, INT64_MIN},
+        {"most frames", sWithRates(CTimeInfo(CTimeInfo::kFormatFrames, INT64_MAX, 25), 48000, 25), INT64_MAX,
+         INT64_MAX},
+        {"frames at the least rate",
+         sWithRates(CTimeInfo(CTimeInfo::kFormatFrames, 1000, 1e-30f), 48000, 1e-30f), INT64_MAX, 1000},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        if (c.mSamples) {
+            EXPECT_EQ(c.mTime.getSampleCount(), *c.mSamples);
+        }
+        if (c.mFrames) {
+            EXPECT_EQ(c.mTime.getFrameCount(), *c.mFrames);
+        }
+        for (UInt32 word : sAllFormatWords())
+            c.mTime.getString(word);
+    }
+
+    // Sums and differences of counts hold at the ends.
+    CTimeInfo most(CTimeInfo::kFormatSamples, INT64_MAX - 1, 48000);
+    most.addSamples(10);
+    EXPECT_EQ(most.getSampleCount(), INT64_MAX);
+    most += CTimeInfo(1.0f);
+    EXPECT_EQ(most.getSampleCount(), INT64_MAX);
+    CTimeInfo fewest(CTimeInfo::kFormatFrames, INT64_MIN + 1, 25);
+    fewest -= CTimeInfo(CTimeInfo::kFormatFrames, 10, 25);
+    EXPECT_EQ(fewest.getFrameCount(), INT64_MIN);
+    fewest.addFrames(-1);
+    EXPECT_EQ(fewest.getFrameCount(), INT64_MIN);
+    // A count rescaled to a higher rate.
+    CTimeInfo rescaled(CTimeInfo::kFormatSamples, INT64_MAX / 2, 1);
+    rescaled.setSampleRate(48000);
+    EXPECT_EQ(rescaled.getSampleCount(), INT64_MAX);
+}
+
+TEST(TimeInfo, DamagedArchivesReadSafely)
+{
+    const Float32 kNaN = std::numeric_limits<Float32>::quiet_NaN();
+    const Float32 kInfinity = std::numeric_limits<Float32>::infinity();
+    struct SCase
+    {
+        const char* mName;
+        UInt8 mUnit;
+        SInt64 mCount;    // of samples or frames
+        Float32 mSeconds; // of seconds
+        Float32 mRate;    // sample and frame rate
+        Float32 mReadSeconds;
+    } cases[] = {
+        {"seconds not a number", 2, 0, kNaN, 48000, 0},
+        {"infinite seconds", 2, 0, kInfinity, 48000, 0},
+        {"minus infinite seconds", 2, 0, -kInfinity, 48000, 0},
+        {"most samples at the least rate", 0, INT64_MAX, 0, 1e-38f, kInfinity},
+        {"fewest frames at the least rate", 1, INT64_MIN, 0, 1e-38f, -kInfinity},
+        {"most samples at the greatest rate", 0, INT64_MAX, 0, 3e38f, Float32(INT64_MAX) / 3e38f},
+        {"fewest samples", 0, INT64_MIN, 0, 1, Float32(INT64_MIN)},
+        {"frames at an infinite rate", 1, 5, 0, kInfinity, 0},
+        {"samples at a rate not a number", 0, 5, 0, kNaN, 0},
+        {"an unknown unit", 7, 5, 5, 1, 0},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        CDictionaryX dictionaryX;
+        dictionaryX.setUInt8(CString("usingType"), c.mUnit);
+        dictionaryX.setFloat32(CString("sampleRate"), c.mRate);
+        dictionaryX.setFloat32(CString("frameRate"), c.mRate);
+        dictionaryX.setSInt64(CString("sampleCount"), c.mCount);
+        dictionaryX.setSInt64(CString("frameCount"), c.mCount);
+        dictionaryX.setFloat32(CString("secondCount"), c.mSeconds);
+        CDictionary dictionary;
+        dictionary.set(CString("usingType"), c.mUnit);
+        dictionary.set(CString("sampleRate"), c.mRate);
+        dictionary.set(CString("frameRate"), c.mRate);
+        dictionary.set(CString("sampleCount"), c.mCount);
+        dictionary.set(CString("frameCount"), c.mCount);
+        dictionary.set(CString("secondCount"), c.mSeconds);
+
+        for (CTimeInfo time : {CTimeInfo(dictionaryX), CTimeInfo(dictionary)}) {
+            // A rate that reads as 0 with a count is a broken invariant, reported.
+            CLogCapture log;
+            EXPECT_EQ(time.getSecondCount(), c.mReadSeconds);
+            time.getSampleCount();
+            time.getFrameCount();
+            for (UInt32 word : sAllFormatWords())
+                time.getString(word);
+            CTimeInfo twice = time + time;
+            CTimeInfo none = time - time;
+            twice.setSampleRate(96000);
+            none.setSampleRate(96000);
+            log.take();
+        }
     }
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -123,6 +125,25 @@ TEST(FadeGain, LongFadesKeepCountingFrames)
     EXPECT_FLOAT_EQ(gains[0], Float32(kFirst) / Float32(kLength));
     EXPECT_FLOAT_EQ(gains[63], Float32(kFirst + 63) / Float32(kLength));
     EXPECT_LT(gains[0], gains[63]);
+}
+
+TEST(FadeGain, FadesAtTheEndsOfTheCountsStayInRange)
+{
+    // Stored fades hold any count. One that starts 4 frames before the largest count and lasts 100 ends
+    // beyond the 64-bit range: the 4 frames of the buffer inside it fade, the rest stay.
+    std::vector<Float32> gains = sGains(sFade(CFade::kTypeLinear, INT64_MAX - 4, 100), 8, INT64_MAX - 8);
+    EXPECT_EQ(gains, (std::vector<Float32>{1, 1, 1, 1, 0, 0.01f, 0.02f, 0.03f}));
+
+    // A duration in seconds beyond the count range is held to the largest count of samples.
+    CFade fade = sFade(CFade::kTypeOutLinear, 0, 0);
+    fade.mDuration = CTimeInfo(std::numeric_limits<Float32>::max());
+    fade.mDuration.setSampleRate(44100);
+    gains = sGains(fade, 4, 0);
+    EXPECT_EQ(gains, (std::vector<Float32>{1, 1, 1, 1}));
+
+    // A buffer whose end lies beyond the range is held there too.
+    gains = sGains(sFade(CFade::kTypeLinear, INT64_MAX - 2, 2), 8, INT64_MAX - 4);
+    EXPECT_EQ(gains, (std::vector<Float32>{1, 1, 0, 0.5f, 1, 1, 1, 1}));
 }
 
 struct SPoints

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -343,6 +345,94 @@ TEST(MediaFileMetadata, SortsByTime)
         EXPECT_EQ(sUTF8(metadata.mMarkers[i]->mName), expected[i]);
         EXPECT_EQ(sUTF8(metadata.mRegions[i]->mName), expected[i]);
     }
+}
+
+// A stored time as a damaged or crafted document holds it: every key present, whatever the unit.
+CDictionaryX sStoredTime(UInt8 unit, SInt64 count, Float32 seconds, Float32 rate)
+{
+    CDictionaryX time;
+    time.setUInt8(CString("usingType"), unit);
+    time.setFloat32(CString("sampleRate"), rate);
+    time.setFloat32(CString("frameRate"), rate);
+    time.setSInt64(CString("sampleCount"), count);
+    time.setSInt64(CString("frameCount"), count);
+    time.setFloat32(CString("secondCount"), seconds);
+    return time;
+}
+
+TEST(MediaFileMetadata, StoredTimesAtTheEndsOfTheRangeAreReadDescribedSortedAndApplied)
+{
+    const Float32 kLargest = std::numeric_limits<Float32>::max();
+    const Float32 kInfinity = std::numeric_limits<Float32>::infinity();
+    struct STime
+    {
+        const char* mName;
+        CDictionaryX mTime;
+    } times[] = {
+        {"most samples", sStoredTime(0, INT64_MAX, 0, 48000)},
+        {"fewest samples at the least rate", sStoredTime(0, INT64_MIN, 0, 1e-38f)},
+        {"most frames at the least rate", sStoredTime(1, INT64_MAX, 0, 1e-38f)},
+        {"no number of seconds", sStoredTime(2, 0, std::numeric_limits<Float32>::quiet_NaN(), 48000)},
+        {"infinite seconds", sStoredTime(2, 0, kInfinity, 48000)},
+        {"largest seconds", sStoredTime(2, 0, kLargest, 48000)},
+        {"most negative seconds", sStoredTime(2, 0, -kLargest, 1e30f)},
+    };
+    const UInt32 kCount = sizeof(times) / sizeof(times[0]);
+    CArrayX fades, loops, markers, regions;
+    for (UInt32 i = 0; i < kCount; i++) {
+        CDictionaryX element;
+        element.setString(CString("name"), CString(times[i].mName));
+        element.setUInt32(CString("type"), (i % 2 == 0) ? CFade::kTypeLinear : CFade::kTypeOutLogarithmic1);
+        element.setDictionary(CString("startTime"), times[i].mTime);
+        element.setDictionary(CString("duration"), times[(i + 1) % kCount].mTime);
+        element.setDictionary(CString("time"), times[i].mTime);
+        element.setDictionary(CString("synchPoint"), times[(i + 2) % kCount].mTime);
+        fades += element;
+        loops += element;
+        markers += element;
+        regions += element;
+    }
+    CDictionaryX document;
+    document.setArray(CString("fades"), fades);
+    document.setArray(CString("loops"), loops);
+    document.setArray(CString("markers"), markers);
+    document.setArray(CString("regions"), regions);
+
+    CMediaFileMetadata metadata(document);
+    ASSERT_EQ(metadata.mFades.getCount(), kCount);
+    ASSERT_EQ(metadata.mMarkers.getCount(), kCount);
+    for (UInt32 format : {0u, 3u, 6u, 9u, 12u, 0x110u, 0x1020u, 48u, 50u, 51u}) {
+        for (UInt32 i = 0; i < kCount; i++) {
+            metadata.mFades[i]->getDescription(format);
+            metadata.mLoops[i]->getDescription(0x1E, format);
+            metadata.mMarkers[i]->getDescription(format);
+            metadata.mRegions[i]->getDescription(0x0E, format);
+        }
+    }
+    // Seconds that are no number, or infinite, read as 0.
+    EXPECT_EQ(sUTF8(metadata.mMarkers[3]->getDescription(CTimeInfo::kFormatSeconds)),
+              "no number of seconds (00.00)");
+    EXPECT_EQ(sUTF8(metadata.mMarkers[4]->getDescription(CTimeInfo::kFormatSeconds)),
+              "infinite seconds (00.00)");
+    EXPECT_EQ(metadata.mMarkers[0]->mTime.getSampleCount(), INT64_MAX);
+
+    // Every time compares, so the sorted order is an order.
+    metadata.sortMarkers();
+    metadata.sortFades();
+    for (UInt32 i = 1; i < kCount; i++) {
+        EXPECT_LE(metadata.mMarkers[i - 1]->mTime, metadata.mMarkers[i]->mTime) << i;
+        EXPECT_LE(metadata.mFades[i - 1]->mStartTime, metadata.mFades[i]->mStartTime) << i;
+    }
+    EXPECT_EQ(sUTF8(metadata.mMarkers[0]->mName), "fewest samples at the least rate");
+    EXPECT_EQ(sUTF8(metadata.mMarkers[kCount - 1]->mName), "most frames at the least rate");
+
+    for (UInt32 i = 0; i < kCount; i++)
+        for (SInt64 first : {INT64_MIN, SInt64(-8), SInt64(0), INT64_MAX - 8}) {
+            std::vector<Float32> samples(32, 1.0f);
+            metadata.mFades[i]->applyGain(samples.data(), 16, first, 2);
+            for (Float32 sample : samples)
+                EXPECT_TRUE((sample >= 0) && (sample <= 1)) << i << " at " << first;
+        }
 }
 
 TEST(MediaFileMetadata, SharedArraysStaySeparateWhenOneChanges)

@@ -65,7 +65,7 @@ TEST_F(FileAttributeTest, UnreadableDatesReportAndAnswerZero)
         std::string log = capture.take();
         expectFileReport(log, "CFileAttributes.cpp", "getting modification date", "getModificationDate",
                          pathOf("missing.wav"));
-        EXPECT_NE(log.find("'Posx'"), std::string::npos) << log;
+        EXPECT_NE(log.find("\"No such file or directory\""), std::string::npos) << log;
     }
 }
 

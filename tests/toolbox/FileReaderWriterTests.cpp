@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -470,6 +471,108 @@ TEST_F(FileWriterTest, UnopenedWriterReportsIsNotOpen)
     expectFileReport(capture.take(), "CFileWriter.cpp", "getting position", "getPos", path);
     EXPECT_EQ(writer.close(), kNoError);
     EXPECT_FALSE(existsFile("never.bin"));
+}
+
+// A full disk, as /dev/full is, takes no byte. A buffered writer keeps a few bytes in its buffer, so the
+// failure shows only when they are written out, at the latest when the stream closes. The device is
+// reached through a link in the test's folder, so that removing the writer's file removes only the link.
+class FullDiskWriterTest : public CTemporaryFolderTest
+{
+protected:
+    void SetUp() override
+    {
+        CTemporaryFolderTest::SetUp();
+        if (::access("/dev/full", W_OK) != 0)
+            GTEST_SKIP() << "/dev/full is not writable here";
+    }
+
+    void linkToFullDisk() const
+    {
+        std::filesystem::remove(pathOf("full"));
+        std::filesystem::create_symlink("/dev/full", pathOf("full"));
+    }
+    bool linkExists() const
+    {
+        return std::filesystem::is_symlink(std::filesystem::symlink_status(pathOf("full")));
+    }
+};
+
+TEST_F(FullDiskWriterTest, TheBufferedBytesThatCannotBeWrittenFailTheCallThatWritesThem)
+{
+    struct SCase
+    {
+        const char* name;
+        bool flushAllFirst;
+        const char* activity;
+        const char* function;
+        ResultCode (*call)(CFileWriter& writer);
+        int errorNumber;
+        const char* text;
+    } cases[] = {
+        {"close", false, "closing", "close", [](CFileWriter& w) { return w.close(); }, ENOSPC,
+         "No space left on device"},
+        {"flush", false, "flushing", "flush", [](CFileWriter& w) { return w.flush(); }, ENOSPC,
+         "No space left on device"},
+        // Opening the other way closes the stream first.
+        {"reopen", false, "closing", "open", [](CFileWriter& w) { return w.open(true, false, false); },
+         ENOSPC, "No space left on device"},
+        // A flush of every stream elsewhere failed to write the bytes out and told nobody: the close does.
+        {"close after a flush of every stream", true, "closing", "close",
+         [](CFileWriter& w) { return w.close(); }, EIO, "Input/output error"},
+    };
+    linkToFullDisk();
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CFileWriter writer(fileOf("full"));
+        // Started before the bytes are written: starting a capture flushes every stream.
+        CLogCapture capture;
+        ASSERT_EQ(writer.open(false, true, false), kNoError);
+        ASSERT_EQ(writer.write("data", 4), kNoError);
+        if (c.flushAllFirst)
+            std::fflush(nullptr);
+        EXPECT_EQ(c.call(writer), makePOSIXResultCode(c.errorNumber));
+        std::string log = capture.take();
+        expectFileReport(log, "CFileWriter.cpp", c.activity, c.function, pathOf("full"));
+        EXPECT_NE(log.find(std::string("error \"") + c.text + "\""), std::string::npos) << log;
+        CLogCapture rest;
+        writer.close();
+    }
+}
+
+TEST_F(FullDiskWriterTest, AWriterWhoseCloseFailedWasNotClosed)
+{
+    // With remove-unless-closed, a file that lacks its end is removed, whether the close is asked for or
+    // comes with the last handle.
+    struct SCase
+    {
+        bool removeUnlessClosed;
+        bool closeFirst;
+        bool remains;
+    } cases[] = {
+        {true, true, false},
+        {true, false, false},
+        {false, true, true},
+        {false, false, true},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.removeUnlessClosed) + std::to_string(c.closeFirst));
+        linkToFullDisk();
+        CLogCapture capture;
+        {
+            CFileWriter writer(fileOf("full"));
+            ASSERT_EQ(writer.open(false, true, c.removeUnlessClosed), kNoError);
+            ASSERT_EQ(writer.write("data", 4), kNoError);
+            if (c.closeFirst) {
+                EXPECT_EQ(writer.close(), makePOSIXResultCode(ENOSPC));
+            }
+        }
+        std::string log = capture.take();
+        // The last handle has nobody to answer to: the log hears of the failure.
+        expectFileReport(log, "CFileWriter.cpp", "closing", c.closeFirst ? "close" : "~CFileWriterInternals",
+                         pathOf("full"));
+        EXPECT_EQ(linkExists(), c.remains);
+    }
+    EXPECT_TRUE(std::filesystem::exists("/dev/full"));
 }
 
 } // namespace

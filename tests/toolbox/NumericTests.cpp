@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+
 namespace {
 
 TEST(Numeric, NextPowerOfTwo)
@@ -26,6 +29,48 @@ TEST(Numeric, CompareUInt32IsUnsigned)
     } cases[] = {{0xFFFFFFFF, 0, 1}, {0, 0xFFFFFFFF, -1}, {7, 7, 0}, {0x80000000, 0x7FFFFFFF, 1}};
     for (const SCase& c : cases)
         EXPECT_EQ(compareUInt32(c.a, c.b), c.result) << c.a << " " << c.b;
+}
+
+TEST(Numeric, SaturatingConversionsAndSumsHoldAtTheEnds)
+{
+    const Float64 kInfinity = std::numeric_limits<Float64>::infinity();
+    struct SConversion
+    {
+        Float64 value;
+        SInt64 result;
+    } conversions[] = {
+        {0, 0},
+        {-2.9, -2},
+        {1e18, 1000000000000000000},
+        {9223372036854774784.0, 9223372036854774784}, // the largest double below 2^63
+        {9223372036854775808.0, INT64_MAX},           // 2^63
+        {-9223372036854775808.0, INT64_MIN},          // -2^63 itself fits
+        {-9223372036854777856.0, INT64_MIN},
+        {1e300, INT64_MAX},
+        {kInfinity, INT64_MAX},
+        {-kInfinity, INT64_MIN},
+        {std::numeric_limits<Float64>::quiet_NaN(), 0},
+    };
+    for (const SConversion& c : conversions)
+        EXPECT_EQ(saturatingSInt64(c.value), c.result) << c.value;
+
+    struct SSum
+    {
+        SInt64 a, b, sum, difference;
+    } sums[] = {
+        {5, -7, -2, 12},
+        {INT64_MAX, 1, INT64_MAX, INT64_MAX - 1},
+        {INT64_MAX, INT64_MAX, INT64_MAX, 0},
+        {INT64_MIN, -1, INT64_MIN, INT64_MIN + 1},
+        {INT64_MIN, INT64_MAX, -1, INT64_MIN},
+        {0, INT64_MIN, INT64_MIN, INT64_MAX},
+        {-1, INT64_MIN, INT64_MIN, INT64_MAX},
+        {-2, INT64_MAX, INT64_MAX - 2, INT64_MIN},
+    };
+    for (const SSum& c : sums) {
+        EXPECT_EQ(saturatingAdd(c.a, c.b), c.sum) << c.a << " + " << c.b;
+        EXPECT_EQ(saturatingSubtract(c.a, c.b), c.difference) << c.a << " - " << c.b;
+    }
 }
 
 TEST(Numeric, RandomNumbersStayInTheirRanges)

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,7 +33,6 @@ TEST(ResultCode, UnregisteredCodesAreDescribedByDomainAndValue)
         {kNilValueError, "Domain: 'Core', Error: 'nil!'"},
         {kEndOfDataError, "Domain: 'OSSt', Error: -39"},
         {makeResultCodeSigned('Tst1', SInt32(0x80000000)), "Domain: 'Tst1', Error: -2147483648"},
-        {makePOSIXResultCode(2), "Domain: 'Posx', Error: ''"}, // its first byte is zero
         {makeResultCode('Tst1', 'ABCD'), "Domain: 'Tst1', Error: 'ABCD'"},
         {makeResultCode('Tst1', 0x41420043), "Domain: 'Tst1', Error: 'AB'"}, // up to the first zero byte
         {makeResultCode(0x54730000, 0x7F000000), "Domain: 'Ts', Error: '\x7F'"},
@@ -67,6 +67,24 @@ TEST(ResultCode, FoundationDomainsHaveTextsBeforeStartUp)
         EXPECT_EQ(sDescription(makeResultCode(c.domain, c.value)), c.text);
     // Values the domains did not register fall back.
     EXPECT_EQ(sDescription(makeResultCode('FILE', 8)), "Domain: 'FILE', Error: ''");
+}
+
+TEST(ResultCode, POSIXCodesAreDescribedByTheSystemsText)
+{
+    struct SCase
+    {
+        int errorNumber;
+        const char* text;
+    } cases[] = {
+        {ENOENT, "No such file or directory"},
+        {ENOSPC, "No space left on device"},
+        {EACCES, "Permission denied"},
+        // A number the system has no text for keeps its value.
+        {4242, "Domain: 'Posx', Error: 4242"},
+        {-7, "Domain: 'Posx', Error: -7"},
+    };
+    for (const SCase& c : cases)
+        EXPECT_EQ(sDescription(makePOSIXResultCode(c.errorNumber)), c.text) << c.errorNumber;
 }
 
 TEST(ResultCode, LaterRegistrationReplacesTheText)

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <thread>
@@ -358,6 +359,10 @@ TEST(StringNumbers, ParsesNumbersAndSizes)
     EXPECT_EQ(CString("inf").getFloat64(), 0.0);
     EXPECT_EQ(CString("3e").getFloat64(), 3.0);
     EXPECT_EQ(CString("0.25").getFloat32(), 0.25f);
+    // Beyond the single-precision range: infinities. The text of the largest float still reads as it.
+    EXPECT_EQ(CString("4e40").getFloat32(), std::numeric_limits<Float32>::infinity());
+    EXPECT_EQ(CString("-1e300").getFloat32(), -std::numeric_limits<Float32>::infinity());
+    EXPECT_EQ(CString("3.4028235e38").getFloat32(), std::numeric_limits<Float32>::max());
 
     EXPECT_EQ(CString("300").getUInt8(), 44u); // cut to the width
     EXPECT_EQ(CString("-1").getUInt16(), 0xFFFFu);
