@@ -198,7 +198,8 @@ TEST(CooperativeJob, MayStopOrDestroyItselfFromAStep)
         if (self.mSteps == 3)
             self.stop();
     };
-    runFor(0.1);
+    EXPECT_TRUE(runUntil([&] { return !job.isRunning(); }));
+    runFor(0.05);
     EXPECT_EQ(job.mSteps, 3);
     EXPECT_FALSE(job.isRunning());
 
@@ -249,7 +250,12 @@ TEST(ThreadJob, ANaturalEndPostsOneFinishedEventWhenEventsArePosted)
         };
         ASSERT_EQ(job.start(), kNoError);
         ASSERT_TRUE(runUntil([&] { return (job.mSteps == 1) && !job.isRunning(); }));
-        runFor(0.1);
+        EXPECT_TRUE(runUntil([&] {
+            return (listener.count(kThreadFinishedEventKind) == c.finishedEvents) &&
+                   (listener.count(kThreadProgressEventKind) == c.finishedEvents);
+        }));
+        // Nothing more comes.
+        runFor(0.05);
         EXPECT_EQ(threadName, "Media Asset Sea");
         EXPECT_FALSE(wasMainThread);
         EXPECT_EQ(listener.count(kThreadFinishedEventKind), c.finishedEvents);
