@@ -8,7 +8,7 @@
 // compared by address.
 #pragma once
 
-#include "toolbox/Types.h"
+#include "platform/Types.h"
 
 #include <atomic>
 #include <string>

@@ -3,7 +3,7 @@
 // program is built for. Nothing is cached here; the toolbox keeps what it has read.
 #pragma once
 
-#include "toolbox/Types.h"
+#include "platform/Types.h"
 
 #include <string>
 

@@ -7,7 +7,7 @@
 // malformed document.
 #pragma once
 
-#include "toolbox/Types.h"
+#include "platform/Types.h"
 
 #include <string_view>
 #include <vector>

@@ -8,7 +8,7 @@
 #pragma once
 
 #include "platform/PropertyList.h"
-#include "toolbox/Types.h"
+#include "platform/Types.h"
 
 #include <atomic>
 #include <memory>

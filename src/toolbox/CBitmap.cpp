@@ -5,8 +5,6 @@
 #include "toolbox/CColor.h"
 #include "toolbox/ReferenceCountable.h"
 
-#include <QtGui/QImage>
-
 #include <cmath>
 #include <cstring>
 
@@ -436,33 +434,5 @@ void CBitmap::fillPixels(const S2DRectSInt32& rect, const CColor& color)
         UInt8* pixel = bytes + mInternals->getOffset(SInt32(x), SInt32(row));
         for (SInt64 column = 0; column < width; column++, pixel += 4)
             std::memcpy(pixel, pattern, 4);
-    }
-}
-
-// Showing
-
-QImage CBitmap::sCreateQImageFromBitmap(const CBitmap& bitmap)
-{
-    const CBitmapInternals& internals = *bitmap.mInternals;
-    const uchar* bytes = static_cast<const uchar*>(internals.mPixels.getBytePtr());
-    int width = internals.mSize.mWidth, height = internals.mSize.mHeight;
-    switch (internals.mPixelFormat) {
-    case kPixelFormatRGB888:
-        return QImage(bytes, width, height, internals.mRowBytes, QImage::Format_RGB888);
-    case kPixelFormatRGBA8888:
-        return QImage(bytes, width, height, internals.mRowBytes, QImage::Format_RGBA8888_Premultiplied);
-    case kPixelFormatARGB8888: {
-        // Qt has no alpha-first byte order: these pixels are shown from a copy.
-        QImage image(width, height, QImage::Format_RGBA8888_Premultiplied);
-        for (SInt32 y = 0; y < height; y++) {
-            const uchar* from = bytes + internals.getOffset(0, y);
-            uchar* to = image.scanLine(y);
-            for (SInt32 x = 0; x < width; x++, from += 4, to += 4)
-                to[0] = from[1], to[1] = from[2], to[2] = from[3], to[3] = from[0];
-        }
-        return image;
-    }
-    default:
-        return QImage();
     }
 }

@@ -2,25 +2,26 @@
 // them first, while clearing, filling and drawing write the shared bytes.
 #pragma once
 
+#include "platform/PixelFormats.h"
 #include "toolbox/CData.h"
 #include "toolbox/Geometry.h"
 #include "toolbox/Types.h"
 
 class CBitmapInternals;
 class CColor;
-class QImage;
 
 class CBitmap
 {
 public:
     // 16-bit pixels are stored in the host's byte order. The 8-bit formats list their bytes in memory order.
+    // The codes are the platform's, whose conversions for the interface read these pixels.
     enum PixelFormat : SInt32 {
-        kPixelFormatRGB565 = 0,
-        kPixelFormatRGBA4444 = 1,
-        kPixelFormatRGBA5551 = 2,
-        kPixelFormatRGB888 = 3,
-        kPixelFormatRGBA8888 = 4,
-        kPixelFormatARGB8888 = 5,
+        kPixelFormatRGB565 = platform::kPixelFormatRGB565,
+        kPixelFormatRGBA4444 = platform::kPixelFormatRGBA4444,
+        kPixelFormatRGBA5551 = platform::kPixelFormatRGBA5551,
+        kPixelFormatRGB888 = platform::kPixelFormatRGB888,
+        kPixelFormatRGBA8888 = platform::kPixelFormatRGBA8888,
+        kPixelFormatARGB8888 = platform::kPixelFormatARGB8888,
     };
 
     // Turns and mirrors for the orientation constructor; odd codes swap width and height.
@@ -64,10 +65,6 @@ public:
     void fillPixels(const S2DRectSInt32& rect, const CColor& color);
 
     static SInt32 getBytesPerPixel(SInt32 pixelFormat);
-
-    // An image for the interface that reads the pixels in place, so it shows later changes; the bitmap must
-    // outlive it. Alpha-first pixels are shown from a copy; the 16-bit formats give a null image.
-    static QImage sCreateQImageFromBitmap(const CBitmap& bitmap);
 
     // Internals sharing, for tests and diagnostics.
     bool sharesInternalsWith(const CBitmap& other) const { return mInternals == other.mInternals; }

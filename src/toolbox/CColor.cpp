@@ -3,8 +3,6 @@
 #include "toolbox/CDictionary.h"
 #include "toolbox/CString.h"
 
-#include <QtGui/QColor>
-
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -251,12 +249,6 @@ CString CColor::getDescription() const
     return CString::withFormat("r: %*.*f, g: %*.*f, b: %*.*f, h: %*.*f, s: %*.*f, v: %*.*f, a: %*.*f", 5, 3,
                                double(c.mR), 5, 3, double(c.mG), 5, 3, double(c.mB), 5, 3, double(c.mH), 5, 3,
                                double(c.mS), 5, 3, double(c.mV), 5, 3, double(c.mA));
-}
-
-QColor CColor::getQColor() const
-{
-    const CColorInternals& c = *mInternals;
-    return QColor::fromRgbF(c.mR, c.mG, c.mB, c.mA);
 }
 
 // The two models

@@ -8,7 +8,6 @@
 class CColorInternals;
 class CDictionary;
 class CString;
-class QColor;
 
 // Multipliers for the first, second and third component and alpha, then addends in the same order.
 struct SColorTransform
@@ -75,8 +74,6 @@ public:
     CDictionary getDictionary() const;
     // "r: 1.000, g: …, a: 1.000"
     CString getDescription() const;
-    // The interface's colour object, from red, green, blue and alpha.
-    QColor getQColor() const;
 
     // One of the 148 named colours ("clear" and the CSS 3 keywords), looked up ignoring case; null when
     // there is none. The colour belongs to the table.

@@ -4,9 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QClipboard>
-#include <QGuiApplication>
-
 #include <atomic>
 #include <string>
 #include <thread>
@@ -65,12 +62,6 @@ TEST(Clipboard, NamedPasteboardsAreSeparate)
     EXPECT_EQ(sText(getClipboardDataForUTI(CString("public.text"))), "general");
     EXPECT_EQ(sText(getClipboardDataForUTI(CString("public.text"), privateName)), "private");
     EXPECT_TRUE(getClipboardDataForUTI(CString("public.text"), CString("com.example.never-used")).isEmpty());
-}
-
-TEST(Clipboard, ReadsTextOtherProgramsPut)
-{
-    QGuiApplication::clipboard()->setText(QStringLiteral("caf\u00e9"));
-    EXPECT_EQ(sText(getClipboardDataForUTI(CString("public.plain-text"))), "caf\xC3\xA9");
 }
 
 TEST(Clipboard, WorksFromOtherThreads)

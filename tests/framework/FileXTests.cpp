@@ -1,5 +1,6 @@
 #include "framework/CFileX.h"
 
+#include "../WaitUntil.h"
 #include "FileXTestSupport.h"
 #include "toolbox/CUUID.h"
 
@@ -630,8 +631,7 @@ TEST_F(FileXTest, OpenFilesWithAppPassesArgumentsUntouched)
     CFileX tricky = fileOf("$(touch pwned);x.wav");
     TPtrArray<CFileX*> files{&plain, &tricky};
     ASSERT_EQ(CFileX::openFilesWithApp(files, folderOf("app")), kNoError);
-    for (int i = 0; (i < 3000) && !existsItem("app.out"); i++)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(testwait::waitUntil([&] { return existsItem("app.out"); }));
     EXPECT_EQ(contentsOf("app.out"), pathOf("a b.wav") + "\n" + pathOf("$(touch pwned);x.wav") + "\n");
     EXPECT_FALSE(existsItem("pwned"));
 

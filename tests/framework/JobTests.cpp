@@ -15,9 +15,6 @@
 #include <cmath>
 #include <thread>
 
-#include <QEventLoop>
-#include <QTimer>
-
 #include <dlfcn.h>
 #include <pthread.h>
 
@@ -114,27 +111,32 @@ TEST(CooperativeJob, KeepsTheLoopResponsiveWithoutBeingHeldToTimerTicks)
 
 TEST(CooperativeJob, KeepsSteppingInsideANestedLoop)
 {
-    // A modal dialog runs the same loop nested; jobs and posted events go on meanwhile.
-    CTestJob job("Nested", CThreadX::kFlagsCooperative);
-    ASSERT_EQ(job.start(), kNoError);
-    CRecordingHandler handler;
-    QEventLoop nestedLoop;
-    int stepsInside = 0;
-    // Fires inside the nested loop, and posts from a worker.
+    // A modal dialog runs the same loop nested, from inside something the loop called; jobs and posted
+    // events go on meanwhile.
+    struct SNested
+    {
+        CTestJob mJob{"Nested", CThreadX::kFlagsCooperative};
+        CRecordingHandler mHandler;
+        int mStepsInside = 0;
+        bool mDone = false;
+    } nested;
+    ASSERT_EQ(nested.mJob.start(), kNoError);
     COneShotTimer::callAfterDelay(
-        [](void* handler) {
-            std::thread([handler] {
-                CEventHandler::postEvent(CEvent('Post'), static_cast<CRecordingHandler*>(handler));
-            }).join();
+        [](void* userData) {
+            SNested& nested = *static_cast<SNested*>(userData);
+            int stepsBefore = nested.mJob.mSteps;
+            // Posted from a worker while the nested loop runs.
+            std::thread([&nested] { CEventHandler::postEvent(CEvent('Post'), &nested.mHandler); }).join();
+            runUntil([&nested, stepsBefore] {
+                nested.mStepsInside = nested.mJob.mSteps - stepsBefore;
+                return (nested.mStepsInside > 100) && !nested.mHandler.mReceived.empty();
+            });
+            nested.mDone = true;
         },
-        &handler, 0.0);
-    QTimer::singleShot(200, &nestedLoop, [&] {
-        stepsInside = job.mSteps;
-        nestedLoop.quit();
-    });
-    nestedLoop.exec();
-    EXPECT_GT(stepsInside, 100);
-    EXPECT_EQ(handler.mReceived.size(), 1u);
+        &nested, 0.0);
+    ASSERT_TRUE(runUntil([&] { return nested.mDone; }));
+    EXPECT_GT(nested.mStepsInside, 100);
+    EXPECT_EQ(nested.mHandler.mReceived.size(), 1u);
 }
 
 TEST(CooperativeJob, SleepMovesTheNextStep)
@@ -196,7 +198,8 @@ TEST(CooperativeJob, MayStopOrDestroyItselfFromAStep)
         if (self.mSteps == 3)
             self.stop();
     };
-    runFor(0.1);
+    EXPECT_TRUE(runUntil([&] { return !job.isRunning(); }));
+    runFor(0.05);
     EXPECT_EQ(job.mSteps, 3);
     EXPECT_FALSE(job.isRunning());
 
@@ -247,7 +250,12 @@ TEST(ThreadJob, ANaturalEndPostsOneFinishedEventWhenEventsArePosted)
         };
         ASSERT_EQ(job.start(), kNoError);
         ASSERT_TRUE(runUntil([&] { return (job.mSteps == 1) && !job.isRunning(); }));
-        runFor(0.1);
+        EXPECT_TRUE(runUntil([&] {
+            return (listener.count(kThreadFinishedEventKind) == c.finishedEvents) &&
+                   (listener.count(kThreadProgressEventKind) == c.finishedEvents);
+        }));
+        // Nothing more comes.
+        runFor(0.05);
         EXPECT_EQ(threadName, "Media Asset Sea");
         EXPECT_FALSE(wasMainThread);
         EXPECT_EQ(listener.count(kThreadFinishedEventKind), c.finishedEvents);

@@ -33,7 +33,9 @@ TEST(EventLoopTimer, WithoutARepeatingIntervalItFiresOnceAndStaysInstalled)
     for (Float64 interval : {Float64(INFINITY), -1.0}) {
         int firings = 0;
         CEventLoopTimer timer(sCount, &firings, true, 0.01, interval);
-        runFor(0.15);
+        EXPECT_TRUE(runUntil([&] { return firings == 1; })) << "interval " << interval;
+        // And never again.
+        runFor(0.05);
         EXPECT_EQ(firings, 1) << "interval " << interval;
         EXPECT_TRUE(timer.isRunning());
         timer.stop();

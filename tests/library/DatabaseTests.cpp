@@ -1,7 +1,9 @@
 // The media database: where its file is, reading and writing it on threads, importing and exporting,
 // and what its handler does with the events of assets, the analyser and the mount table.
+#include "../WaitUntil.h"
 #include "DatabaseTestSupport.h"
 
+#include <atomic>
 #include <thread>
 
 namespace {
@@ -234,9 +236,18 @@ TEST_F(Database, TheLoaderMissesNoEndThatCameBeforeItsWait)
     CDatabaseStartLoadingLocalDatabaseThread loader;
     CEvent ended(kEventClassCustom, kDatabaseReadEndedEventKind);
     loader.handleEvent(ended);
-    // Returns at once: the end was counted.
-    loader.waitForReadToEnd();
-    SUCCEED();
+    // The end was counted, so the wait returns at once. Had it been missed, a second end lets the waiter
+    // go, so that the test fails instead of hanging.
+    std::atomic<bool> returned{false};
+    std::thread waiter([&] {
+        loader.waitForReadToEnd();
+        returned = true;
+    });
+    bool returnedAtOnce = testwait::waitUntil([&] { return returned.load(); });
+    if (!returnedAtOnce)
+        loader.handleEvent(ended);
+    waiter.join();
+    EXPECT_TRUE(returnedAtOnce) << "the wait missed the end that came before it";
 }
 
 TEST_F(Database, AFailedSaveKeepsTheModifiedState)

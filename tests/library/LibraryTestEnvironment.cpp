@@ -2,9 +2,9 @@
 // their handlers, and with the user's data, settings and state folders in a scratch folder of the run, so
 // that no test ever touches the user's real library or settings. The folders are set before anything
 // asks for them (the well-known folders are found once per process).
-#include <gtest/gtest.h>
+#include "platform/HeadlessApplication.h"
 
-#include <QCoreApplication>
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -57,15 +57,16 @@ class CMainLoopEnvironment : public testing::Environment
 public:
     void SetUp() override
     {
-        static int sArgumentCount = 1;
-        static char sName[] = "library_tests";
-        static char* sArguments[] = {sName, nullptr};
-        mApplication = new QCoreApplication(sArgumentCount, sArguments);
+        sApplication =
+            new platform::CHeadlessApplication("library_tests", platform::CHeadlessApplication::kKindCore);
     }
-    void TearDown() override { delete mApplication; }
+    void TearDown() override { delete sApplication; }
 
 private:
-    QCoreApplication* mApplication = nullptr;
+    // Not owned by a smart pointer, and not by the environment: a death-test child that calls exit() runs
+    // no TearDown, and an application object destroyed from the exit handlers crashes in Qt. It is left
+    // to the process's end, still reachable so that the leak checker does not report it.
+    static inline platform::CHeadlessApplication* sApplication = nullptr;
 };
 
 testing::Environment* const sEnvironment = testing::AddGlobalTestEnvironment(new CMainLoopEnvironment);

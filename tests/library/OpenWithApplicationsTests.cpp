@@ -1,4 +1,5 @@
 #include "../PreferencesTestSupport.h"
+#include "../WaitUntil.h"
 
 #include "framework/CEvent.h"
 #include "framework/CEventRegistry.h"
@@ -8,12 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <sys/stat.h>
@@ -201,8 +200,7 @@ TEST_F(OpenWithApplications, AListedApplicationOpensFilesFromAnArgumentVector)
         kNoError);
 
     std::string output = pathOf("editor.out");
-    for (int i = 0; (i < 3000) && !std::filesystem::exists(output); i++)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(testwait::waitUntil([&] { return std::filesystem::exists(output); }));
     EXPECT_EQ(contentsOf(output), mFolder + "/Take 1.wav\n" + mFolder + "/$(touch pwned); x.wav\n");
     EXPECT_FALSE(std::filesystem::exists(pathOf("pwned")));
     EXPECT_FALSE(std::filesystem::exists(mFolder + "/pwned"));

@@ -3,7 +3,6 @@
 #include "toolbox/CColor.h"
 
 #include "BitmapBytes.h"
-#include <QtGui/QImage>
 
 #include <gtest/gtest.h>
 
@@ -366,29 +365,6 @@ TEST(BitmapPixelsDeathTest, ClearOffTheEdgeIsFatal)
     };
     for (const S2DRectSInt32& rect : rects)
         EXPECT_DEATH(bitmap.clearPixels(rect), "in clearPixels\\(\\)");
-}
-
-TEST(Bitmap, ImagesForTheInterfaceReadThePixelsInPlace)
-{
-    CBitmap bitmap(S2DSizeSInt32{2, 2}, CBitmap::kPixelFormatRGBA8888);
-    QImage image = CBitmap::sCreateQImageFromBitmap(bitmap);
-    ASSERT_FALSE(image.isNull());
-    EXPECT_EQ(image.size(), QSize(2, 2));
-    bitmap.fillPixels(S2DRectSInt32{{0, 0}, {1, 1}}, sRed);
-    EXPECT_EQ(image.pixelColor(0, 0), QColor(255, 0, 0, 255));
-    EXPECT_EQ(image.pixelColor(1, 1), QColor(0, 0, 0, 0));
-
-    CBitmap argb(S2DSizeSInt32{1, 1}, CBitmap::kPixelFormatARGB8888);
-    argb.fillPixels(S2DRectSInt32{{0, 0}, {1, 1}}, CColor(CColor::kModelRGB, 0.0f, 1.0f, 0.0f, 1.0f));
-    EXPECT_EQ(CBitmap::sCreateQImageFromBitmap(argb).pixelColor(0, 0), QColor(0, 255, 0, 255));
-
-    UInt8 rgb[] = {1, 2, 3};
-    EXPECT_EQ(CBitmap::sCreateQImageFromBitmap(
-                  CBitmap(S2DSizeSInt32{1, 1}, CBitmap::kPixelFormatRGB888, CData(rgb, 3)))
-                  .pixelColor(0, 0),
-              QColor(1, 2, 3));
-    EXPECT_TRUE(
-        CBitmap::sCreateQImageFromBitmap(CBitmap(S2DSizeSInt32{1, 1}, CBitmap::kPixelFormatRGB565)).isNull());
 }
 
 } // namespace

@@ -3,7 +3,6 @@
 #include "toolbox/CDictionary.h"
 #include "toolbox/CString.h"
 
-#include <QtGui/QColor>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -245,19 +244,12 @@ TEST(Color, DictionaryFormStoresAllSevenComponents)
     sExpectComponents(CColor(CDictionary()), {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f}, "empty");
 }
 
-TEST(Color, DescriptionAndInterfaceColor)
+TEST(Color, Description)
 {
     EXPECT_EQ(CColor::getNamedColor(CString("white"))->getDescription().getUTF8String(),
               "r: 1.000, g: 1.000, b: 1.000, h: 0.000, s: 0.000, v: 1.000, a: 1.000");
     EXPECT_EQ(CColor(CColor::kModelHSV, 240.0f, 0.5f, 0.25f, 0.0f).getDescription().getUTF8String(),
               "r: 0.125, g: 0.125, b: 0.250, h: 240.000, s: 0.500, v: 0.250, a: 0.000");
-
-    QColor color = CColor(CColor::kModelRGB, 1.0f, 0.5f, 0.0f, 0.25f).getQColor();
-    // Qt keeps 16 bits a component.
-    EXPECT_NEAR(color.redF(), 1.0, 1e-4);
-    EXPECT_NEAR(color.greenF(), 0.5, 1e-4);
-    EXPECT_NEAR(color.blueF(), 0.0, 1e-4);
-    EXPECT_NEAR(color.alphaF(), 0.25, 1e-4);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include "../LogCapture.h"
 #include "../TemporaryFolder.h"
+#include "../WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -85,20 +86,18 @@ private:
     std::map<std::string, std::optional<std::string>> mSaved;
 };
 
-// Waits up to a few seconds for a file written by a started program to hold at least lineCount lines,
-// and answers its lines.
+// Waits for a file written by a started program to hold at least lineCount lines, and answers its lines
+// (those there are when the wait gives up).
 inline std::vector<std::string> waitForLines(const std::string& path, size_t lineCount)
 {
     std::vector<std::string> lines;
-    for (int attempt = 0; attempt < 100; attempt++) {
+    testwait::waitUntil([&] {
         lines.clear();
         std::ifstream stream(path);
         std::string line;
         while (std::getline(stream, line))
             lines.push_back(line);
-        if (lines.size() >= lineCount)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+        return lines.size() >= lineCount;
+    });
     return lines;
 }

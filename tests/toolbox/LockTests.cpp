@@ -1,9 +1,12 @@
 #include "toolbox/CLock.h"
 
+#include "../WaitUntil.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -11,12 +14,12 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Waits up to two seconds for a flag another thread sets.
+using testwait::waitUntil;
+
+// Waits for a flag another thread sets.
 bool sWaitFor(const std::atomic<bool>& flag)
 {
-    for (int i = 0; (i < 2000) && !flag.load(); i++)
-        std::this_thread::sleep_for(1ms);
-    return flag.load();
+    return waitUntil([&flag] { return flag.load(); });
 }
 
 TEST(Lock, TryLockFailsAtOnceWhileAnotherThreadHoldsIt)
@@ -26,8 +29,7 @@ TEST(Lock, TryLockFailsAtOnceWhileAnotherThreadHoldsIt)
     std::thread holder([&] {
         lock.lock();
         held = true;
-        while (!release)
-            std::this_thread::sleep_for(1ms);
+        sWaitFor(release);
         lock.unlock();
     });
     ASSERT_TRUE(sWaitFor(held));
@@ -87,9 +89,9 @@ TEST(Semaphore, WaitBlocksUntilTheCountIsPositive)
                 passed++;
             }
         });
-        // The waits the count allows pass (however late the thread starts); the next one then blocks.
-        for (int i = 0; (i < 2000) && (passed.load() < c.waitsThatPassAtOnce); i++)
-            std::this_thread::sleep_for(1ms);
+        // The waits the count allows pass (however late the thread starts); the next one then blocks, which
+        // a while without it passing shows.
+        EXPECT_TRUE(waitUntil([&] { return passed.load() >= c.waitsThatPassAtOnce; }));
         std::this_thread::sleep_for(50ms);
         EXPECT_EQ(passed.load(), c.waitsThatPassAtOnce) << "initial count " << c.initialCount;
         semaphore.signal();
@@ -100,20 +102,29 @@ TEST(Semaphore, WaitBlocksUntilTheCountIsPositive)
 
 TEST(Condition, SignalWakesAWaiter)
 {
-    CCondition condition;
-    std::atomic<bool> waiting{false}, woken{false};
-    std::thread waiter([&] {
-        waiting = true;
-        condition.wait();
-        woken = true;
+    // Shared with the waiter, which is left behind (not joined) when no signal wakes it.
+    struct SState
+    {
+        CCondition mCondition;
+        std::atomic<bool> mWaiting{false}, mWoken{false};
+    };
+    auto state = std::make_shared<SState>();
+    std::thread waiter([state] {
+        state->mWaiting = true;
+        state->mCondition.wait();
+        state->mWoken = true;
     });
-    ASSERT_TRUE(sWaitFor(waiting));
+    EXPECT_TRUE(sWaitFor(state->mWaiting));
     // A signal given before the waiter waits is lost, so repeat it until the waiter has reacted.
-    while (!woken) {
-        condition.signal();
-        std::this_thread::sleep_for(1ms);
-    }
-    waiter.join();
+    bool woken = waitUntil([&state] {
+        state->mCondition.signal();
+        return state->mWoken.load();
+    });
+    EXPECT_TRUE(woken) << "no signal woke the waiter";
+    if (woken)
+        waiter.join();
+    else
+        waiter.detach();
 }
 
 } // namespace

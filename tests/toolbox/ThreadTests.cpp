@@ -1,22 +1,25 @@
 #include "toolbox/CString.h"
 #include "toolbox/CThread.h"
 
+#include "../WaitUntil.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
+#include <filesystem>
+#include <iterator>
 #include <string>
-#include <thread>
-
-using namespace std::chrono_literals;
 
 namespace {
 
-bool sWaitFor(const std::atomic<bool>& flag)
+using testwait::waitUntil;
+
+// The threads of this process.
+size_t sThreadCount()
 {
-    for (int i = 0; (i < 2000) && !flag.load(); i++)
-        std::this_thread::sleep_for(1ms);
-    return flag.load();
+    std::error_code error;
+    auto tasks = std::filesystem::directory_iterator("/proc/self/task", error);
+    return size_t(std::distance(tasks, std::filesystem::directory_iterator()));
 }
 
 struct SThreadRun
@@ -53,7 +56,7 @@ TEST(Thread, IsNamedBeforeItsProcedureRuns)
     for (const SCase& c : cases) {
         SThreadRun run;
         CThread thread(sRecordName, &run, CString(c.name));
-        ASSERT_TRUE(sWaitFor(run.mDone));
+        ASSERT_TRUE(waitUntil([&] { return run.mDone.load(); }));
         EXPECT_EQ(run.mName, c.systemName);
         EXPECT_EQ(run.mThread, &thread);
         EXPECT_TRUE(pthread_equal(run.mSelf, thread.getPThread()));
@@ -68,14 +71,15 @@ void sCountRun(CThread*, void* userData)
 TEST(Thread, MayBeDestroyedBeforeItsThreadHasStarted)
 {
     // The thread still reads its procedure and name after the CThread is gone.
+    size_t threadsBefore = sThreadCount();
     std::atomic<int> runs{0};
     for (int i = 0; i < 50; i++)
         delete new CThread(sCountRun, &runs, CString("Short Lived"));
-    for (int i = 0; (i < 2000) && (runs.load() < 50); i++)
-        std::this_thread::sleep_for(1ms);
+    EXPECT_TRUE(waitUntil([&] { return runs.load() == 50; }));
+    // A thread ends after its body has released its reference: once they have all ended, the leak check
+    // at exit finds nothing of theirs.
+    EXPECT_TRUE(waitUntil([&] { return sThreadCount() <= threadsBefore; }));
     EXPECT_EQ(runs.load(), 50);
-    // Give the last bodies time to release their references before the leak check at exit.
-    std::this_thread::sleep_for(20ms);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "toolbox/CString.h"
 #include "toolbox/CWorkItemQueue.h"
 
+#include "../WaitUntil.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,12 +19,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-bool sWaitFor(const std::function<bool()>& isDone, std::chrono::milliseconds timeout = 5000ms)
+bool sWaitFor(const std::function<bool()>& isDone)
 {
-    auto end = std::chrono::steady_clock::now() + timeout;
-    while (!isDone() && (std::chrono::steady_clock::now() < end))
-        std::this_thread::sleep_for(1ms);
-    return isDone();
+    return testwait::waitUntil(isDone);
 }
 
 // Items that write their tag into a shared run log and can hold their pool thread until released.
@@ -58,8 +57,9 @@ public:
         mThreadName = name;
         if (mDuration > 0ms)
             std::this_thread::sleep_for(mDuration);
-        while (mHold.load())
-            std::this_thread::sleep_for(1ms);
+        // Held until the test releases it; a test that fails first lets it go after a while, so that the
+        // queue's destructor does not wait for ever.
+        testwait::waitUntil([this] { return !mHold.load(); }, 60.0);
         --mLog.mRunning;
     }
     void didEnterState2() override { ++mLog.mFinished; }
@@ -198,7 +198,8 @@ TEST(WorkItemQueue, PoolThreadsAreNamedInOrderAndReused)
         queue.addWorkItem(*items.back(), 0);
         ASSERT_TRUE(sWaitFor([&] { return log.mFinished.load() == i + 1; }));
         ASSERT_TRUE(sWaitFor([&] { return queue.getRunningCount() == 0; }));
-        // The thread joins the idle ones just after its item leaves the running list.
+        // The thread joins the idle ones just after its item leaves the running list, which nothing shows
+        // outside the pool: it is given a while.
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
 
@@ -226,8 +227,8 @@ TEST(WorkItemQueue, ProcedureItemsRunOnceAndAreFreed)
             ASSERT_NE(queue.addProc(sCountRun, &runs, i % 4), nullptr);
         ASSERT_TRUE(sWaitFor([&] { return runs.load() == 20; }));
     }
-    // The leak check at exit finds every item freed; none ran twice.
-    std::this_thread::sleep_for(10ms);
+    // The queue's destructor waited for the running items, whose records free them: the leak check at exit
+    // finds every item freed. None ran twice.
     EXPECT_EQ(runs.load(), 20);
 }
 
@@ -241,6 +242,7 @@ TEST(WorkItemQueue, DestroyingAQueueDropsPendingItemsAndWaitsForRunningOnes)
     queue->addWorkItem(pending, 0);
     ASSERT_TRUE(sWaitFor([&] { return log.mRunning.load() == 1; }));
 
+    // Released a while later, so that the destructor finds the item still running.
     std::thread releaser([&] {
         std::this_thread::sleep_for(30ms);
         running.mHold = false;
