@@ -118,9 +118,9 @@ CFileX& CFileX::operator=(const CFileX& other)
 CFileX::~CFileX()
 {
     bool removeFile = sOpenMode(mInternals->mOpenMode).mIsTemporary && isOpen();
-    close();
+    (void)close();
     if (removeFile)
-        remove();
+        (void)remove();
     delete mInternals;
 }
 
@@ -315,8 +315,9 @@ ResultCode CFileX::copyFrom(const CFileX& source)
         return result;
     }
     CString comment = source.getFinderComment();
+    // The copy is made; a comment the target's file system can't hold doesn't undo it.
     if (!comment.isEmpty())
-        setFinderComment(comment);
+        (void)setFinderComment(comment);
     return kNoError;
 }
 

@@ -21,7 +21,7 @@ public:
         bool wasOpen = isOpen();
         close();
         if (mRemoveUnlessClosed && wasOpen)
-            mFile.remove();
+            (void)mFile.remove();
     }
 
     CFile mFile;

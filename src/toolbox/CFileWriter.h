@@ -23,18 +23,18 @@ public:
     //   unbuffered, append: the file is created when missing, written at its end, and locked
     //       exclusively, waiting while another unbuffered reader or appending writer has it open.
     //   unbuffered: the file is created with permissions 0644; an existing file is refused (EEXIST).
-    ResultCode open(bool append, bool buffered, bool removeUnlessClosed);
-    ResultCode setPos(UInt32 mode, SInt64 offset);
+    [[nodiscard]] ResultCode open(bool append, bool buffered, bool removeUnlessClosed);
+    [[nodiscard]] ResultCode setPos(UInt32 mode, SInt64 offset);
     UInt64 getPos() const;
 
     // Writes all length bytes, or fails.
-    ResultCode write(const void* data, UInt64 length);
+    [[nodiscard]] ResultCode write(const void* data, UInt64 length);
     // Truncates or extends the file, after writing out what is still buffered.
-    ResultCode setSize(UInt64 size);
+    [[nodiscard]] ResultCode setSize(UInt64 size);
     // Buffered, hands the buffered bytes to the system; unbuffered, waits until they are on the disk.
-    ResultCode flush();
+    [[nodiscard]] ResultCode flush();
     // Always succeeds; a closed writer keeps its file.
-    ResultCode close();
+    [[nodiscard]] ResultCode close();
 
 private:
     CFileWriterInternals* mInternals;

@@ -30,10 +30,22 @@ constexpr OSType makeOSType(const char (&text)[5])
 // success. Operations return a code and never throw.
 using ResultCode = UInt64;
 
-constexpr ResultCode makeResultCode(OSType domain, UInt32 value) { return (UInt64(domain) << 32) | UInt64(value); }
-constexpr ResultCode makeResultCodeSigned(OSType domain, SInt32 value) { return makeResultCode(domain, UInt32(value)); }
-constexpr OSType getResultCodeDomain(ResultCode code) { return OSType(code >> 32); }
-constexpr UInt32 getResultCodeValue(ResultCode code) { return UInt32(code & 0xFFFFFFFF); }
+[[nodiscard]] constexpr ResultCode makeResultCode(OSType domain, UInt32 value)
+{
+    return (UInt64(domain) << 32) | UInt64(value);
+}
+[[nodiscard]] constexpr ResultCode makeResultCodeSigned(OSType domain, SInt32 value)
+{
+    return makeResultCode(domain, UInt32(value));
+}
+constexpr OSType getResultCodeDomain(ResultCode code)
+{
+    return OSType(code >> 32);
+}
+constexpr UInt32 getResultCodeValue(ResultCode code)
+{
+    return UInt32(code & 0xFFFFFFFF);
+}
 
 constexpr ResultCode kNoError = 0;
 constexpr OSType kCoreErrorDomain = 'Core';
@@ -47,5 +59,11 @@ constexpr ResultCode kMemoryFailedError = makeResultCode(kCoreErrorDomain, 'MeMF
 // The operating system's end-of-file status: ends every read loop and is never reported as an error.
 constexpr ResultCode kEndOfDataError = makeResultCodeSigned(kOSStatusErrorDomain, -39);
 
-constexpr ResultCode makePOSIXResultCode(int errorNumber) { return makeResultCodeSigned(kPOSIXErrorDomain, errorNumber); }
-constexpr ResultCode makeOSStatusResultCode(SInt32 status) { return makeResultCodeSigned(kOSStatusErrorDomain, status); }
+[[nodiscard]] constexpr ResultCode makePOSIXResultCode(int errorNumber)
+{
+    return makeResultCodeSigned(kPOSIXErrorDomain, errorNumber);
+}
+[[nodiscard]] constexpr ResultCode makeOSStatusResultCode(SInt32 status)
+{
+    return makeResultCodeSigned(kOSStatusErrorDomain, status);
+}
