@@ -36,14 +36,14 @@ public:
     // for a file too short for a header ("checking format size", logged), with another header (not
     // logged) or with a damaged trailer or root; kArchiveNotBigEnoughError for one too short for a trailer
     // ("getting trailer", logged); a file's opening error unchanged.
-    ResultCode openReadArchive();
+    [[nodiscard]] ResultCode openReadArchive();
 
     // Opens the file for writing and writes the header.
-    ResultCode openWriteArchive();
+    [[nodiscard]] ResultCode openWriteArchive();
     // Writes the root dictionary, the offset table and the trailer, and closes the file. Returns the first
     // failure of the whole write, including one of a setter before (a setter returns nothing), or when
     // there were more objects than the reference width can number.
-    ResultCode closeWriteArchive();
+    [[nodiscard]] ResultCode closeWriteArchive();
 
     // Read: the decoded root. Write: the dictionary whose entries make the root.
     CDictionaryX& getRootDictionary() { return *mRootDictionary; }

@@ -186,11 +186,13 @@ private:
 
 // Writing a number: a floating number of 4 bytes as Float32, any other floating one as Float64, an integer
 // as its SInt64 value.
-ResultCode writeArchiveNumber(CArchiveStream* stream, const CNumber& number, UInt64& objectNumber);
+[[nodiscard]] ResultCode writeArchiveNumber(CArchiveStream* stream, const CNumber& number,
+                                            UInt64& objectNumber);
 
 // Writing a dictionary or array value into a write archive: the object of one bound to the archive from
 // its references; any other (platform-backed, or of another archive) is first rebuilt in a temporary
 // container of the archive, by kind. Answers the object's number.
-ResultCode writeArchiveDictionary(CArchiveStream* stream, const CDictionaryX& dictionary,
-                                  UInt64& objectNumber);
-ResultCode writeArchiveArray(CArchiveStream* stream, const CArrayX& array, UInt64& objectNumber);
+[[nodiscard]] ResultCode writeArchiveDictionary(CArchiveStream* stream, const CDictionaryX& dictionary,
+                                                UInt64& objectNumber);
+[[nodiscard]] ResultCode writeArchiveArray(CArchiveStream* stream, const CArrayX& array,
+                                           UInt64& objectNumber);

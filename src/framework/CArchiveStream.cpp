@@ -87,7 +87,7 @@ CArchiveStream::~CArchiveStream()
     // A write archive that was never closed leaves what was written so far.
     if (mWriter) {
         flush();
-        mWriter->close();
+        (void)mWriter->close();
     }
 }
 
@@ -108,14 +108,14 @@ bool CArchiveStream::flush()
     if (mTargetData != nullptr) {
         if (UInt64(mTargetData->getLength()) + mBuffer.size() > UInt64(UINT32_MAX)) {
             LogErrorCode(kParamError, CString("appending archive bytes"));
-            fail(kParamError);
+            (void)fail(kParamError);
             return false;
         }
         mTargetData->appendBytes(mBuffer.data(), UInt32(mBuffer.size()));
     } else if (mWriter) {
         ResultCode result = mWriter->write(mBuffer.data(), mBuffer.size());
         if (result != kNoError) {
-            fail(result);
+            (void)fail(result);
             return false;
         }
     }

@@ -65,31 +65,32 @@ public:
 
     // Writing. Each object write answers the new object's number. After the first failure every later
     // write answers that failure again, and so does closing.
-    ResultCode openWrite();
+    [[nodiscard]] ResultCode openWrite();
     // With deduplicate set, a string written before answers its object again and a new one is remembered;
     // without, the string is written anew and not remembered. Equality is exact (UTF-16 units).
-    ResultCode writeString(const CString& string, UInt64& objectNumber, bool deduplicate = true);
-    ResultCode writeBool(bool value, UInt64& objectNumber);
+    [[nodiscard]] ResultCode writeString(const CString& string, UInt64& objectNumber,
+                                         bool deduplicate = true);
+    [[nodiscard]] ResultCode writeBool(bool value, UInt64& objectNumber);
     // The value taken as unsigned 64 bits, in the fewest of 1, 2, 4 or 8 bytes.
-    ResultCode writeInteger(UInt64 value, UInt64& objectNumber);
-    ResultCode writeFloat32(Float32 value, UInt64& objectNumber);
-    ResultCode writeFloat64(Float64 value, UInt64& objectNumber);
-    ResultCode writeData(const CData& data, UInt64& objectNumber);
-    ResultCode writeArray(const ArchiveReferences& references, UInt64& objectNumber);
-    ResultCode writeDictionary(const ArchiveReferences& keyReferences,
-                               const ArchiveReferences& valueReferences, UInt64& objectNumber);
+    [[nodiscard]] ResultCode writeInteger(UInt64 value, UInt64& objectNumber);
+    [[nodiscard]] ResultCode writeFloat32(Float32 value, UInt64& objectNumber);
+    [[nodiscard]] ResultCode writeFloat64(Float64 value, UInt64& objectNumber);
+    [[nodiscard]] ResultCode writeData(const CData& data, UInt64& objectNumber);
+    [[nodiscard]] ResultCode writeArray(const ArchiveReferences& references, UInt64& objectNumber);
+    [[nodiscard]] ResultCode writeDictionary(const ArchiveReferences& keyReferences,
+                                             const ArchiveReferences& valueReferences, UInt64& objectNumber);
     // Writes the root dictionary, the offset table and the trailer, and closes the file.
-    ResultCode closeWrite(const ArchiveReferences& rootKeyReferences,
-                          const ArchiveReferences& rootValueReferences);
+    [[nodiscard]] ResultCode closeWrite(const ArchiveReferences& rootKeyReferences,
+                                        const ArchiveReferences& rootValueReferences);
     void appendReference(ArchiveReferences& references, UInt64 objectNumber) const;
 
     // Reading. The bytes: those given, or the whole file mapped read-only (an open failure is returned
     // unchanged, a mapping failure is kParamError).
-    ResultCode loadBytes();
+    [[nodiscard]] ResultCode loadBytes();
     const UInt8* getBytes() const { return mBytes; }
     UInt64 getLength() const { return mLength; }
     // Reads and checks the trailer and the offset table and decodes every string object.
-    ResultCode readObjects();
+    [[nodiscard]] ResultCode readObjects();
 
     UInt64 getObjectCount() const { return mObjectCount; }
     UInt64 getTopObject() const { return mTopObject; }
@@ -112,12 +113,12 @@ public:
 private:
     bool write(const void* bytes, UInt64 count);
     bool flush();
-    ResultCode fail(ResultCode result);
-    ResultCode recordObjectOffset(UInt64& objectNumber);
+    [[nodiscard]] ResultCode fail(ResultCode result);
+    [[nodiscard]] ResultCode recordObjectOffset(UInt64& objectNumber);
     bool writeMarkerAndCount(UInt8 marker, UInt64 count);
     bool writeIntegerBytes(UInt64 value);
-    ResultCode writeContainer(UInt8 marker, UInt64 count, const ArchiveReferences& references1,
-                              const ArchiveReferences* references2, UInt64& objectNumber);
+    [[nodiscard]] ResultCode writeContainer(UInt8 marker, UInt64 count, const ArchiveReferences& references1,
+                                            const ArchiveReferences* references2, UInt64& objectNumber);
 
     // A count after a marker: from the marker's low bits or an integer object after it. Answers the first
     // byte behind the count, or null when the count's bytes lie outside the objects.

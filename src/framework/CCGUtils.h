@@ -84,9 +84,12 @@ public:
 
     // Draws the image's picture scaled into the rectangle and answers 0; an image without a picture (or a
     // null context) answers 'Core' 'Parm' and draws nothing.
-    static ResultCode drawImage(Context context, const CImageX& image, const T2DRect<Float64>& rect);
-    static ResultCode drawImage(Context context, const CImageX& image, const T2DRect<Float32>& rect);
-    static ResultCode drawImage(Context context, const CImageX& image, const platform::SRect& rect);
+    [[nodiscard]] static ResultCode drawImage(Context context, const CImageX& image,
+                                              const T2DRect<Float64>& rect);
+    [[nodiscard]] static ResultCode drawImage(Context context, const CImageX& image,
+                                              const T2DRect<Float32>& rect);
+    [[nodiscard]] static ResultCode drawImage(Context context, const CImageX& image,
+                                              const platform::SRect& rect);
 
     // Shows the text, as it comes through the encoding (a CString encoding index), with its baseline
     // starting at the point, in the context's current font and fill colour.

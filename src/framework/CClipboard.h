@@ -15,8 +15,9 @@ public:
 
 // Empties the pasteboard and puts the data on it as its one item, under the flavour, visible to this
 // program only. Answers 0, or the failure's 'OSSt' code after logging it.
-ResultCode putDataOnClipboard(const CData& data, const CString& flavour,
-                              const CString& pasteboardName = CClipboard::mGeneralPasteboardName);
+[[nodiscard]] ResultCode
+putDataOnClipboard(const CData& data, const CString& flavour,
+                   const CString& pasteboardName = CClipboard::mGeneralPasteboardName);
 
 // The data of the first flavour, item by item, that conforms to the type; empty when there is none or a
 // step failed (a failure is logged).

@@ -199,14 +199,14 @@ UInt64 CEvent::getParameter(OSType key, OSType type, UInt32 size) const
     UInt64 value = 0;
     if (AssertFailIf(size > sizeof(value)))
         return 0;
-    getParameter(key, type, size, &value);
+    (void)getParameter(key, type, size, &value);
     return value;
 }
 
 void* CEvent::getObjectParameter(OSType key) const
 {
     void* object = nullptr;
-    getParameter(key, kEventParameterTypeObject, sizeof(object), &object);
+    (void)getParameter(key, kEventParameterTypeObject, sizeof(object), &object);
     return object;
 }
 

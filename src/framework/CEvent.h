@@ -60,7 +60,7 @@ public:
 
     // Copies the bytes of the parameter with that key when it has that type and exactly that size.
     // Otherwise it logs 'EVNT' 1, leaves the buffer untouched and returns that code.
-    ResultCode getParameter(OSType key, OSType type, UInt32 size, void* buffer) const;
+    [[nodiscard]] ResultCode getParameter(OSType key, OSType type, UInt32 size, void* buffer) const;
     // The same for at most 8 bytes, returned in the first bytes of the result (0 when there is none).
     UInt64 getParameter(OSType key, OSType type, UInt32 size) const;
     // An object parameter, or the event's own copy of a string parameter; null when there is none.

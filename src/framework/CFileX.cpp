@@ -127,7 +127,7 @@ CFileX::~CFileX()
     bool removeFile = sOpenMode(mInternals->mOpenMode).mIsTemporary && isOpen();
     // A close that fails has reported itself and removed a temporary file already.
     if ((close() == kNoError) && removeFile)
-        remove();
+        (void)remove();
     delete mInternals;
 }
 
@@ -322,8 +322,9 @@ ResultCode CFileX::copyFrom(const CFileX& source)
         return result;
     }
     CString comment = source.getFinderComment();
+    // The copy is made; a comment the target's file system can't hold doesn't undo it.
     if (!comment.isEmpty())
-        setFinderComment(comment);
+        (void)setFinderComment(comment);
     return kNoError;
 }
 
@@ -454,7 +455,7 @@ ResultCode CFileX::close()
     LogFileErrorCode(*this, result, CString("closing"));
     // A temporary file is removed unless it is closed whole.
     if (sOpenMode(mInternals->mOpenMode).mIsTemporary)
-        remove();
+        (void)remove();
     return result;
 }
 

@@ -71,10 +71,10 @@ public:
     bool isAlias() const;
     // Locked: the owner may not write the file.
     bool isLocked() const;
-    ResultCode setLocked(bool locked);
+    [[nodiscard]] ResultCode setLocked(bool locked);
     // The whole mode word, file-type bits included; 0 when it can't be read.
     UInt16 getPermissions() const;
-    ResultCode setPermissions(UInt16 mode);
+    [[nodiscard]] ResultCode setPermissions(UInt16 mode);
     // Seconds since 2001-01-01 00:00:00 UTC; 0 after a report when the date can't be read. The creation
     // date is the birth time where the file system records one, else the modification time.
     Float64 getCreationDate() const;
@@ -82,58 +82,60 @@ public:
     // The comment kept with the file; empty when there is none.
     CString getFinderComment() const;
     // 0, or 'Core' 'Parm' after a line on standard error.
-    ResultCode setFinderComment(const CString& comment);
+    [[nodiscard]] ResultCode setFinderComment(const CString& comment);
     // Shows the file selected in the file manager; always 0.
-    ResultCode revealInFinder() const;
+    [[nodiscard]] ResultCode revealInFinder() const;
 
     // The file's new name in its folder; on success the object takes the new URL.
-    ResultCode rename(const CString& newName);
-    ResultCode remove();
+    [[nodiscard]] ResultCode rename(const CString& newName);
+    [[nodiscard]] ResultCode remove();
     // Copies the source's contents over this file, which is replaced whole or not at all; a non-empty
     // comment is carried along. A missing source is 'FILE' 1.
-    ResultCode copyFrom(const CFileX& source);
+    [[nodiscard]] ResultCode copyFrom(const CFileX& source);
     // Puts other in this file's place with one rename: other's name is gone afterwards, and the file
     // here has other's contents with this file's permissions and comment. Anyone who still has the old
     // file open or mapped goes on reading the old contents.
-    ResultCode replaceContentsWith(const CFileX& other);
+    [[nodiscard]] ResultCode replaceContentsWith(const CFileX& other);
 
     // Starts the application (the program at the folder's path) with the files' paths as its arguments.
-    static ResultCode openFilesWithApp(const TPtrArray<CFileX*>& files, const CFolderX& application);
+    [[nodiscard]] static ResultCode openFilesWithApp(const TPtrArray<CFileX*>& files,
+                                                     const CFolderX& application);
     // Moves each file to the trash, going on past failures; each file that could not be moved is appended
     // to failed (not owned). The answer is the code of the last failure, 0 when none failed.
-    static ResultCode moveFilesToTrash(const TPtrArray<CFileX*>& files, TPtrArray<CFileX*>* failed);
+    [[nodiscard]] static ResultCode moveFilesToTrash(const TPtrArray<CFileX*>& files,
+                                                     TPtrArray<CFileX*>* failed);
 
     // A second open of the same kind (stream or descriptor) rewinds the file instead of opening it again;
     // an open of the other kind closes what is open first (a mapping stays).
-    ResultCode open(UInt32 mode);
+    [[nodiscard]] ResultCode open(UInt32 mode);
     // Closes the stream, the mapping and the descriptor, all of them whatever fails. A stream writes out
     // its last buffered bytes here, so a full disk can fail the close: the error is reported and answered,
     // and a temporary file (modes 4, 5 and 9) is then removed, as it lacks its end.
-    ResultCode close();
+    [[nodiscard]] ResultCode close();
     bool isOpen() const;
 
     // Position modes as the file reader's: 0 from the start, 1 from the current position, 2 from the end.
-    ResultCode setPos(UInt32 mode, SInt64 offset);
+    [[nodiscard]] ResultCode setPos(UInt32 mode, SInt64 offset);
     UInt64 getPos() const;
     // The size on disk by path, also while the file is open; 0 after a report on failure.
     UInt64 getSize() const;
-    ResultCode setSize(UInt64 size);
+    [[nodiscard]] ResultCode setSize(UInt64 size);
 
     // Reads length bytes. A stream that ends first answers 'OSSt' -39 (the bytes that were there are in
     // the buffer); a descriptor reads once and answers 0 for any count, leaving the rest of the buffer as
     // it was.
-    ResultCode readData(void* buffer, UInt64 length);
+    [[nodiscard]] ResultCode readData(void* buffer, UInt64 length);
     // A zero-filled buffer of length bytes read into as above; the empty buffer for any code but 0.
     CData readData(UInt64 length, UInt64& result);
     // Reads up to length bytes and says how many it read: 0 when at least one byte was read (or none was
     // asked for), 'OSSt' -39 when none remained.
-    ResultCode readAvailableData(void* buffer, UInt64 length, UInt64& bytesRead);
+    [[nodiscard]] ResultCode readAvailableData(void* buffer, UInt64 length, UInt64& bytesRead);
     // One line from the current position: up to the first CR or LF, as UTF-8; the whole run of CR and LF
     // after it is passed over. 'OSSt' -39 with the empty text at the end.
     CString readLine(UInt64& result);
 
     // Writes all bytes at the current position (for a stream opened to append, at the end).
-    ResultCode write(const void* data, UInt64 length);
+    [[nodiscard]] ResultCode write(const void* data, UInt64 length);
 
     // A read-only private mapping of the smaller of length and the bytes from offset to the end of the
     // file (offset a multiple of the page size); descriptor modes only. It stays valid until the next

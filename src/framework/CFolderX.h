@@ -44,21 +44,21 @@ public:
     bool isPackage() const;
 
     // Makes the folder with permissions 0777 less the process's file-creation mask.
-    ResultCode create();
+    [[nodiscard]] ResultCode create();
     // Removes the folder when it is empty; a folder with anything in it stays and is reported.
-    ResultCode remove();
+    [[nodiscard]] ResultCode remove();
     // The folder's new name in its parent; on success the object takes the new URL.
-    ResultCode rename(const CString& newName);
+    [[nodiscard]] ResultCode rename(const CString& newName);
     // Appends a new object for every entry directly inside the folder, hidden ones included, to the
     // arrays given (either may be absent; they are not emptied first and the caller owns what is added).
     // Directories are folders; everything else, symbolic links included, is a file. On failure the
     // arrays stay as they were.
-    ResultCode getContents(TPtrArray<CFolderX*>* folders, TPtrArray<CFileX*>* files) const;
+    [[nodiscard]] ResultCode getContents(TPtrArray<CFolderX*>* folders, TPtrArray<CFileX*>* files) const;
     // Copies source with everything in it into this folder, which must not exist yet ('Fold' 2); a
     // missing source is 'Fold' 1. Stops at the first failure and leaves what was copied in place.
-    ResultCode copyFrom(const CFolderX& source);
+    [[nodiscard]] ResultCode copyFrom(const CFolderX& source);
     // Opens the folder in the file manager; 'FILE' 5 when it can't.
-    ResultCode revealInFinder() const;
+    [[nodiscard]] ResultCode revealInFinder() const;
 
     // Reports a failure of this folder: the activity + " for folder \"<name>\"", then its path line.
     void reportErrorCode(ResultCode code, const CString& activity, const char* sourceFile,

@@ -135,7 +135,7 @@ static CData sReadFile(CFileX& file)
     UInt64 size = file.getSize();
     UInt64 result = kNoError;
     CData data = (size <= 0xFFFFFFFF) ? file.readData(size, result) : CData();
-    file.close();
+    (void)file.close();
     return data;
 }
 

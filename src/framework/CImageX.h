@@ -60,7 +60,7 @@ public:
     // 'CIma' 0 and leaves the file alone; a picture that can't be encoded answers 'CIma' 1 (logged); a
     // file error answers its code. A file whose write failed is left open, so that destroying the file
     // object removes it. The image itself is not changed.
-    ResultCode writeToFile(CFileX& file, UInt32 imageType) const;
+    [[nodiscard]] ResultCode writeToFile(CFileX& file, UInt32 imageType) const;
 
     // Crops the picture (for every copy) to the smallest box holding all pixels that are not wholly
     // transparent and answers the box, rows counted from the top. A wholly transparent picture of

@@ -65,8 +65,8 @@ public:
 
     // Open the URL, or the file, with the desktop's default application. 0, or 'NSEr' with the error
     // number when the opener could not be started (after a line on standard error).
-    static ResultCode openURLInDefaultViewer(const CURLX& url);
-    static ResultCode openFileInDefaultViewer(const CFileX& file);
+    [[nodiscard]] static ResultCode openURLInDefaultViewer(const CURLX& url);
+    [[nodiscard]] static ResultCode openFileInDefaultViewer(const CFileX& file);
 
     static void setInterfaceHooks(const SApplicationInterfaceHooks& hooks);
     static const SApplicationInterfaceHooks& getInterfaceHooks();

@@ -152,7 +152,7 @@ bool CHTTPRequestThreadRecord::prepareBody()
     if ((result == kNoError) && !isGet()) {
         UInt64 readResult = kNoError;
         mBody = mFile->readData(mFile->getSize(), readResult);
-        mFile->close();
+        (void)mFile->close();
         result = readResult;
     }
     if (result != kNoError) {
@@ -225,11 +225,11 @@ void CHTTPRequestThreadRecord::run()
     case CNetworkTransfer::kOutcomeRefused:
         // The failed write has been reported.
         if (mFile && isGet())
-            mFile->close();
+            (void)mFile->close();
         break;
     case CNetworkTransfer::kOutcomeStopped:
         if (mFile && isGet())
-            mFile->close();
+            (void)mFile->close();
         break;
     }
 }
@@ -242,8 +242,8 @@ void CHTTPRequestThreadRecord::finishCompleted()
                      CString("HTTP request"));
         if (isGet()) {
             if (mFile) {
-                mFile->close();
-                mFile->remove();
+                (void)mFile->close();
+                (void)mFile->remove();
             } else {
                 mBuffer->setSize(0);
             }
@@ -260,7 +260,7 @@ void CHTTPRequestThreadRecord::finishCompleted()
             sPostFailed(mJob);
         }
         if (mBytesReceived == 0)
-            mFile->remove();
+            (void)mFile->remove();
     }
 }
 
@@ -269,12 +269,12 @@ void CHTTPRequestThreadRecord::finishFailed()
     if (isGet()) {
         if ((mOptions & CHTTPRequestThread::kOptionTruncateOnFailure) != 0) {
             if (mFile)
-                mFile->setSize(0);
+                (void)mFile->setSize(0);
             else
                 mBuffer->setSize(0);
         }
         if (mFile)
-            mFile->close();
+            (void)mFile->close();
     }
     if (mTransfer.didTimeOut())
         mStatusCode = 408;
@@ -290,7 +290,7 @@ CHTTPRequestThread::CHTTPRequestThread(const CString& urlText, UInt32 method, CD
       mRecord(new CHTTPRequestThreadRecord(*this, urlText, method, &buffer, nullptr, flags, statusText))
 {
     if ((flags & kFlagsStartNow) != 0)
-        start();
+        (void)start();
 }
 
 CHTTPRequestThread::CHTTPRequestThread(const CString& urlText, UInt32 method, const CFileX& file,
@@ -299,7 +299,7 @@ CHTTPRequestThread::CHTTPRequestThread(const CString& urlText, UInt32 method, co
       mRecord(new CHTTPRequestThreadRecord(*this, urlText, method, nullptr, &file, flags, statusText))
 {
     if ((flags & kFlagsStartNow) != 0)
-        start();
+        (void)start();
 }
 
 CHTTPRequestThread::~CHTTPRequestThread()
@@ -421,7 +421,7 @@ static CData sFileContent(const CFileX& file)
         return CData();
     UInt64 result = kNoError;
     CData content = reader.readData(reader.getSize(), result);
-    reader.close();
+    (void)reader.close();
     return content;
 }
 
@@ -432,7 +432,7 @@ CFTPUploadStreamThread::CFTPUploadStreamThread(const CString& urlText, const CSt
       mRecord(new CFTPUploadStreamThreadRecord(*this, urlText, userName, password, payload, statusText))
 {
     if ((flags & kFlagsStartNow) != 0)
-        start();
+        (void)start();
 }
 
 CFTPUploadStreamThread::CFTPUploadStreamThread(const CString& urlText, const CString& userName,

@@ -109,7 +109,7 @@ CThreadX::CThreadX(const CString& name, UInt32 flags, CEventHandler* eventHandle
     sRegisterErrorDescriptions();
     if ((flags & kFlagsStartNow) != 0) {
         if (!AssertFailIf((flags & kFlagsCooperative) == 0))
-            start();
+            (void)start();
     }
 }
 

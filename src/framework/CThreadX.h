@@ -43,7 +43,7 @@ public:
 
     // Co-operative: installs the timer; a job already started gets kThreadAlreadyRunningError. Thread
     // mode: starts the thread (once per job); a failure is logged, posts 'Thr2' and is returned.
-    virtual ResultCode start();
+    [[nodiscard]] virtual ResultCode start();
     virtual bool isRunning() const;
     // Co-operative: removes the timer, also from within doWork; the job can be started again. Thread mode:
     // asks the thread to stop and waits until it has ended, signalling the condition (when one is given)

@@ -159,7 +159,7 @@ CFileX CDatabase::findLocalDatabaseFile(bool create)
             break;
         CFolderX folder(CFolderX::getUserLibraryFolder(), CString(candidate.mFolderName));
         if (create && !folder.exists())
-            folder.create();
+            (void)folder.create();
         if (folder.exists()) {
             result = CFileX(folder, CString(candidate.mFilename));
             if (create)

@@ -79,8 +79,8 @@ UInt64 CDatabaseStaticClass::handleEvent(const CEvent& event)
         if (const auto* status = static_cast<const CString*>(sObjectParameter(event, kThreadStatusParameter)))
             progress.setStringParameter(kThreadStatusParameter, *status);
         Float32 fraction = 0;
-        event.getParameter(kMediaAssetAnalyzerProgressParameter, kEventParameterTypeFloat32, sizeof(fraction),
-                           &fraction);
+        (void)event.getParameter(kMediaAssetAnalyzerProgressParameter, kEventParameterTypeFloat32,
+                                 sizeof(fraction), &fraction);
         progress.setParameter(kThreadProgressParameter, kEventParameterTypeFloat32, sizeof(fraction),
                               &fraction);
         CEventRegistry::sendEvent(progress);

@@ -132,10 +132,10 @@ bool CDatabase::removeMediaAssets(const CMediaAssetArray& assets, bool ask)
         for (UInt32 i = 0; i < files.getCount(); i++)
             toTrash.add(&files[i]);
         TPtrArray<CFileX*> refused;
-        CFileX::moveFilesToTrash(toTrash, &refused);
+        (void)CFileX::moveFilesToTrash(toTrash, &refused);
         if ((refused.getCount() > 0) && CDatabaseUI::confirmRemoveMediaAssetFilesNow(refused.getCount()))
             for (UInt32 i = 0; i < refused.getCount(); i++)
-                refused[i]->remove();
+                (void)refused[i]->remove();
     }
 
     for (UInt32 i = 0; i < libraries.getCount(); i++)

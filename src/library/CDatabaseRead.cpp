@@ -30,7 +30,7 @@ ResultCode sReadWholeFile(const CFileX& source, CData& bytes)
     if (size > UInt64(UINT32_MAX))
         return kParamError;
     bytes = file.readData(size, result);
-    file.close();
+    (void)file.close();
     return result;
 }
 
@@ -265,7 +265,8 @@ UInt64 CDatabaseStartLoadingLocalDatabaseThread::handleEvent(const CEvent& event
     if (event.getKind() == kDatabaseReadProgressEventKind) {
         const auto* status = static_cast<const CString*>(sObjectParameter(event, kThreadStatusParameter));
         Float32 progress = 0;
-        event.getParameter(kThreadProgressParameter, kEventParameterTypeFloat32, sizeof(progress), &progress);
+        (void)event.getParameter(kThreadProgressParameter, kEventParameterTypeFloat32, sizeof(progress),
+                                 &progress);
         postProgress(status != nullptr ? *status : CString(), progress);
         return kNoError;
     }

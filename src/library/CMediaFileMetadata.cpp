@@ -176,7 +176,7 @@ CDictionaryX CFade::getDictionary(const SDictionaryStorage* storage) const
 CString CFade::getDescription(UInt32 timeFormatWord) const
 {
     CString fullName;
-    CMediaFileMetadata::sGetFadeTypeNames(mType, nullptr, nullptr, &fullName);
+    (void)CMediaFileMetadata::sGetFadeTypeNames(mType, nullptr, nullptr, &fullName);
     return fullName + CString(" ") + sTimesText(mStartTime, mDuration, timeFormatWord);
 }
 

@@ -212,15 +212,16 @@ public:
     // fade-outs.
     static UInt32 getFadeInfoCount();
     // Fills the outputs that are given. An index above 5 is a broken precondition.
-    static ResultCode getFadeInfoAtIndex(UInt32 index, bool* isFadeIn, UInt32* type, CString* name,
-                                         CString* fullName);
+    [[nodiscard]] static ResultCode getFadeInfoAtIndex(UInt32 index, bool* isFadeIn, UInt32* type,
+                                                       CString* name, CString* fullName);
     // The menu tag ('FaI0' … 'FaO2'), key equivalent ("[" or "]") and modifier mask of a fade type;
     // 'Core' 'Parm' and nothing filled for an unknown type.
-    static ResultCode getFadeMenuInfo(UInt32 type, UInt32* menuTag, CString* keyEquivalent,
-                                      UInt32* modifierMask);
-    static ResultCode getFadeTypeForMenuTag(UInt32 menuTag, bool* isFadeIn, UInt32* type);
+    [[nodiscard]] static ResultCode getFadeMenuInfo(UInt32 type, UInt32* menuTag, CString* keyEquivalent,
+                                                    UInt32* modifierMask);
+    [[nodiscard]] static ResultCode getFadeTypeForMenuTag(UInt32 menuTag, bool* isFadeIn, UInt32* type);
     // The names of a fade type ("Linear", "Fade In - Linear"); 'Core' 'Parm' for an unknown type.
-    static ResultCode sGetFadeTypeNames(UInt32 type, bool* isFadeIn, CString* name, CString* fullName);
+    [[nodiscard]] static ResultCode sGetFadeTypeNames(UInt32 type, bool* isFadeIn, CString* name,
+                                                      CString* fullName);
 
     // The title of the broadcast-extension items ("Broadcast Extension") and the name of one of them; the
     // full name adds " (Broadcast Extension)". Another item ID gives an empty name.

@@ -39,7 +39,7 @@ bool setPreferencesValue(std::u16string_view key, const CPLValue* value, std::st
 // (nothing is written then, and the changes stay pending for the next time), 'CoFo' with the parse error
 // for a file that is no property list holding a dictionary (the values in memory are kept and written over
 // it when there are changes), or 'Core' 'Parm' for an identifier without a file.
-ResultCode synchronizePreferences(std::string_view applicationID);
+[[nodiscard]] ResultCode synchronizePreferences(std::string_view applicationID);
 
 // Forgets every domain held in memory, unsynchronised changes included, as a new process starts; the next
 // use reads the files again.

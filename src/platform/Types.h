@@ -31,11 +31,11 @@ constexpr OSType makeOSType(const char (&text)[5])
 // success. Operations return a code and never throw.
 using ResultCode = UInt64;
 
-constexpr ResultCode makeResultCode(OSType domain, UInt32 value)
+[[nodiscard]] constexpr ResultCode makeResultCode(OSType domain, UInt32 value)
 {
     return (UInt64(domain) << 32) | UInt64(value);
 }
-constexpr ResultCode makeResultCodeSigned(OSType domain, SInt32 value)
+[[nodiscard]] constexpr ResultCode makeResultCodeSigned(OSType domain, SInt32 value)
 {
     return makeResultCode(domain, UInt32(value));
 }
@@ -60,11 +60,11 @@ constexpr ResultCode kMemoryFailedError = makeResultCode(kCoreErrorDomain, 'MeMF
 // The operating system's end-of-file status: ends every read loop and is never reported as an error.
 constexpr ResultCode kEndOfDataError = makeResultCodeSigned(kOSStatusErrorDomain, -39);
 
-constexpr ResultCode makePOSIXResultCode(int errorNumber)
+[[nodiscard]] constexpr ResultCode makePOSIXResultCode(int errorNumber)
 {
     return makeResultCodeSigned(kPOSIXErrorDomain, errorNumber);
 }
-constexpr ResultCode makeOSStatusResultCode(SInt32 status)
+[[nodiscard]] constexpr ResultCode makeOSStatusResultCode(SInt32 status)
 {
     return makeResultCodeSigned(kOSStatusErrorDomain, status);
 }

@@ -24,5 +24,5 @@ public:
     static CDictionary dictionaryFrom(const CByteParceller& byteParceller, ResultCode& result);
 
     // Writing is not supported: a fatal assertion.
-    static ResultCode writeTo(const CDictionary& dictionary, const CFile& file);
+    [[nodiscard]] static ResultCode writeTo(const CDictionary& dictionary, const CFile& file);
 };

@@ -17,14 +17,14 @@ public:
     ~CByteParceller();
 
     UInt64 getSize() const;
-    ResultCode readData(void* buffer, UInt64 length) const;
+    [[nodiscard]] ResultCode readData(void* buffer, UInt64 length) const;
     // A new buffer of the length filled from the source; on failure the code is passed out and the buffer
     // is empty.
     CData readData(UInt64 length, ResultCode& result) const;
     // The bytes from the position to the end; empty at the end.
     CData readRemainingData(ResultCode& result) const;
     UInt64 getPos() const;
-    ResultCode setPos(UInt32 mode, SInt64 offset) const;
+    [[nodiscard]] ResultCode setPos(UInt32 mode, SInt64 offset) const;
     void close() const;
 
 private:

@@ -17,9 +17,9 @@ public:
     virtual ~CDataSource() = default;
 
     virtual UInt64 getSize() = 0;
-    virtual ResultCode readData(void* buffer, UInt64 length) = 0;
+    [[nodiscard]] virtual ResultCode readData(void* buffer, UInt64 length) = 0;
     virtual UInt64 getPos() = 0;
-    virtual ResultCode setPos(UInt32 mode, SInt64 offset) = 0;
+    [[nodiscard]] virtual ResultCode setPos(UInt32 mode, SInt64 offset) = 0;
     virtual void close() = 0;
 };
 
@@ -38,9 +38,9 @@ public:
 
     // The file's size; no reader is made.
     UInt64 getSize() override;
-    ResultCode readData(void* buffer, UInt64 length) override;
+    [[nodiscard]] ResultCode readData(void* buffer, UInt64 length) override;
     UInt64 getPos() override;
-    ResultCode setPos(UInt32 mode, SInt64 offset) override;
+    [[nodiscard]] ResultCode setPos(UInt32 mode, SInt64 offset) override;
     void close() override;
 
 private:
@@ -63,10 +63,10 @@ public:
 
     // The length of the map: 0 when the file can't be mapped.
     UInt64 getSize() override;
-    ResultCode readData(void* buffer, UInt64 length) override;
+    [[nodiscard]] ResultCode readData(void* buffer, UInt64 length) override;
     // No map is made.
     UInt64 getPos() override;
-    ResultCode setPos(UInt32 mode, SInt64 offset) override;
+    [[nodiscard]] ResultCode setPos(UInt32 mode, SInt64 offset) override;
     void close() override;
 
 private:

@@ -108,7 +108,7 @@ UInt64 CFile::getSize() const
 {
     struct stat status;
     if (::stat(sPOSIXPath(*this).c_str(), &status) != 0) {
-        ReportPathErrno(*this, "getting size");
+        (void)ReportPathErrno(*this, "getting size");
         return 0;
     }
     return UInt64(status.st_size);

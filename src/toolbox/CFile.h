@@ -55,17 +55,17 @@ public:
 
     // Gives the file a new name in its folder; on success the value takes the new path. An existing file
     // of that name is replaced.
-    ResultCode rename(const CString& newName);
+    [[nodiscard]] ResultCode rename(const CString& newName);
     // 0 (after a report) when the size can't be read.
     UInt64 getSize() const;
-    ResultCode remove() const;
+    [[nodiscard]] ResultCode remove() const;
     bool exists() const;
     // A file is locked when its owner may not write it.
     bool isLocked() const;
-    ResultCode setLocked(bool locked) const;
+    [[nodiscard]] ResultCode setLocked(bool locked) const;
     // The whole mode word, file-type bits included; 0 when it can't be read.
     UInt16 getPermissions() const;
-    ResultCode setPermissions(UInt16 mode) const;
+    [[nodiscard]] ResultCode setPermissions(UInt16 mode) const;
 
     // Attributes beyond the POSIX mode. A file is hidden when its name starts with ".".
     bool isHidden() const;
@@ -79,7 +79,7 @@ public:
     // system keeps no extended attributes, without a report.
     CString getFinderComment() const;
     // Stores the comment (an empty one removes it); 0, or 'Core' 'Parm' after a line on standard error.
-    ResultCode setFinderComment(const CString& comment) const;
+    [[nodiscard]] ResultCode setFinderComment(const CString& comment) const;
 
 private:
     CFileInternals* mInternals;

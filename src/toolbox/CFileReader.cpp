@@ -224,7 +224,7 @@ CData CFileReader::readFile(const CFile& file, ResultCode& result)
     CData data = reader.readData(file.getSize(), result);
     if (result != kNoError)
         return CData();
-    reader.close();
+    (void)reader.close();
     result = kNoError;
     return data;
 }

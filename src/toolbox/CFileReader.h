@@ -42,13 +42,13 @@ public:
     // Opens the file, or, when it is already open the same way, goes back to its start. Opening the other
     // way closes what is open first. Unbuffered, the file is locked exclusively, waiting while another
     // unbuffered reader or appending writer has it open.
-    ResultCode open(bool buffered);
-    ResultCode setPos(UInt32 mode, SInt64 offset);
+    [[nodiscard]] ResultCode open(bool buffered);
+    [[nodiscard]] ResultCode setPos(UInt32 mode, SInt64 offset);
     UInt64 getPos() const;
 
     // Reads length bytes, or up to the end of the file: then kEndOfDataError, with the bytes that were
     // there in the buffer and the rest of it as it was.
-    ResultCode readData(void* buffer, UInt64 length);
+    [[nodiscard]] ResultCode readData(void* buffer, UInt64 length);
     // The bytes, or the empty buffer when not all of them could be read.
     CData readData(UInt64 length, ResultCode& result);
 
@@ -57,7 +57,7 @@ public:
     CFileMemoryMap getFileMemoryMap(UInt64 offset, UInt64 length, ResultCode& result) const;
 
     // Always succeeds.
-    ResultCode close();
+    [[nodiscard]] ResultCode close();
 
     static CData readFile(const CFile& file, ResultCode& result);
 

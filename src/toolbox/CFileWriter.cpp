@@ -24,7 +24,7 @@ public:
         if (error != 0)
             ReportPathError(mFile, makePOSIXResultCode(error), "closing");
         if (mRemoveUnlessClosed && wasOpen)
-            mFile.remove();
+            (void)mFile.remove();
     }
 
     CFile mFile;
@@ -184,7 +184,7 @@ ResultCode CFileWriter::close()
         ReportFailure(result, "closing");
         // The file lacks its end: it was never closed whole.
         if (mInternals->mRemoveUnlessClosed)
-            mInternals->mFile.remove();
+            (void)mInternals->mFile.remove();
         return result;
     }
     return kNoError;

@@ -23,20 +23,20 @@ public:
     //   unbuffered, append: the file is created when missing, written at its end, and locked
     //       exclusively, waiting while another unbuffered reader or appending writer has it open.
     //   unbuffered: the file is created with permissions 0644; an existing file is refused (EEXIST).
-    ResultCode open(bool append, bool buffered, bool removeUnlessClosed);
-    ResultCode setPos(UInt32 mode, SInt64 offset);
+    [[nodiscard]] ResultCode open(bool append, bool buffered, bool removeUnlessClosed);
+    [[nodiscard]] ResultCode setPos(UInt32 mode, SInt64 offset);
     UInt64 getPos() const;
 
     // Writes all length bytes, or fails.
-    ResultCode write(const void* data, UInt64 length);
+    [[nodiscard]] ResultCode write(const void* data, UInt64 length);
     // Truncates or extends the file, after writing out what is still buffered.
-    ResultCode setSize(UInt64 size);
+    [[nodiscard]] ResultCode setSize(UInt64 size);
     // Buffered, hands the buffered bytes to the system; unbuffered, waits until they are on the disk.
-    ResultCode flush();
+    [[nodiscard]] ResultCode flush();
     // Buffered, the last buffered bytes are written out here, and a full disk can fail the close: its error
     // is answered. The writer is closed either way. A closed writer keeps its file, unless the close failed
     // with remove-unless-closed.
-    ResultCode close();
+    [[nodiscard]] ResultCode close();
 
 private:
     CFileWriterInternals* mInternals;

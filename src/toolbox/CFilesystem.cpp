@@ -88,7 +88,7 @@ ResultCode CFilesystem::copy(const CFile& source, const CFolder& destination)
 
     CString comment = source.getFinderComment();
     if (!comment.isEmpty())
-        target.setFinderComment(comment);
+        (void)target.setFinderComment(comment);
     return kNoError;
 }
 

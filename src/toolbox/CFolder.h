@@ -39,11 +39,11 @@ public:
     void logPath(const CString& indent) const;
 
     // Makes the folder with permissions 0777 less the process's file-creation mask.
-    ResultCode create() const;
+    [[nodiscard]] ResultCode create() const;
     // Gives the folder a new name in its parent; on success the value takes the new path.
-    ResultCode rename(const CString& newName);
+    [[nodiscard]] ResultCode rename(const CString& newName);
     // Removes the folder when it is empty; a folder with anything in it is left alone and reported.
-    ResultCode remove() const;
+    [[nodiscard]] ResultCode remove() const;
     // A directory exists at the path.
     bool exists() const;
     // Linux has no bundles shown as single files: always false.

@@ -70,7 +70,7 @@ public:
     void open()
     {
         if (mFile.exists())
-            mFile.remove();
+            (void)mFile.remove();
 
         // Created anew and exclusively: never a file that appeared in the meantime nor one a link points to.
         std::string path = mFile.getPath().getString(CFilesystemPath::kStylePOSIX).getUTF8String();

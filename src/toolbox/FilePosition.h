@@ -89,7 +89,8 @@ inline int sFileWhence(UInt32 mode)
     }
 }
 
-inline ResultCode sFileSetPosition(std::FILE* stream, int descriptor, UInt32 mode, SInt64 offset)
+[[nodiscard]] inline ResultCode sFileSetPosition(std::FILE* stream, int descriptor, UInt32 mode,
+                                                 SInt64 offset)
 {
     if (stream != nullptr)
         return (::fseeko(stream, off_t(offset), sFileWhence(mode)) == 0) ? kNoError

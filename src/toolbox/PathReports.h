@@ -16,8 +16,8 @@ inline void reportPathError(const TItem& item, ResultCode result, const char* wh
 
 // After a system call that failed: reports errno's code and answers it.
 template <typename TItem>
-inline ResultCode reportPathErrno(const TItem& item, const char* what, const char* sourceFile,
-                                  const char* function, UInt32 line)
+[[nodiscard]] inline ResultCode reportPathErrno(const TItem& item, const char* what, const char* sourceFile,
+                                                const char* function, UInt32 line)
 {
     ResultCode result = makePOSIXResultCode(errno);
     reportPathError(item, result, what, sourceFile, function, line);

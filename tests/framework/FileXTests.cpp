@@ -104,8 +104,9 @@ TEST_F(FileXTest, OpenModes)
         CLogCapture capture;
         EXPECT_EQ(file.open(c.mMode), c.mOnExisting);
         if (c.mOnExisting == kNoError) {
-            file.write("XY", 2);
-            file.close();
+            // Refused in the modes that only read: what the file keeps tells.
+            (void)file.write("XY", 2);
+            (void)file.close();
         }
         capture.take();
         EXPECT_EQ(contentsOf(name), c.mKeeps);
@@ -117,8 +118,8 @@ TEST_F(FileXTest, ATemporaryFileStaysOnceClosed)
     {
         CFileX file = fileOf("kept");
         ASSERT_EQ(file.open(CFileX::kOpenModeWriteTemporary), kNoError);
-        file.write("done", 4);
-        file.close();
+        EXPECT_EQ(file.write("done", 4), kNoError);
+        EXPECT_EQ(file.close(), kNoError);
     }
     EXPECT_EQ(contentsOf("kept"), "done");
 }
@@ -134,7 +135,7 @@ TEST_F(FileXTest, TheReadWriteModeReadsBackWhatItWrote)
     EXPECT_EQ(std::string(bytes, 4), "OggS");
     ASSERT_EQ(file.setPos(0, 5), kNoError);
     ASSERT_EQ(file.write("PAGE", 4), kNoError);
-    file.close();
+    EXPECT_EQ(file.close(), kNoError);
     EXPECT_EQ(contentsOf("ogg"), "OggS PAGE one");
 }
 
@@ -149,7 +150,7 @@ TEST_F(FileXTest, ASecondOpenOfTheSameKindOnlyRewinds)
     EXPECT_EQ(file.getPos(), 0u);
     ASSERT_EQ(file.readData(bytes, 5), kNoError);
     EXPECT_EQ(std::string(bytes, 5), "hello");
-    file.close();
+    EXPECT_EQ(file.close(), kNoError);
     EXPECT_EQ(contentsOf("a"), "hello");
 
     // The mode last asked for counts: the object now closes as a mode 3 file, which stays.
@@ -175,7 +176,7 @@ TEST_F(FileXTest, LockedModesWaitForEachOther)
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_FALSE(opened);
-    first.close();
+    EXPECT_EQ(first.close(), kNoError);
     other.join();
     EXPECT_TRUE(opened);
 }
@@ -419,7 +420,7 @@ TEST_F(FileXTest, PositionAndSize)
     // Bytes still buffered are written out before the file is cut, so they don't grow it again.
     EXPECT_EQ(file.setSize(4), kNoError);
     EXPECT_EQ(file.getSize(), 4u);
-    file.close();
+    EXPECT_EQ(file.close(), kNoError);
     EXPECT_EQ(contentsOf("sized"), "0123");
 
     ASSERT_EQ(file.open(CFileX::kOpenModeReadLocked), kNoError);

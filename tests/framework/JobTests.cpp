@@ -276,7 +276,8 @@ TEST(ThreadJob, ProgressCarriesFractionStatusAndJob)
     listener.mAction = [&](const CEvent& event) {
         if (event.getKind() != kThreadProgressEventKind)
             return;
-        event.getParameter(kThreadProgressParameter, kEventParameterTypeFloat32, sizeof(progress), &progress);
+        (void)event.getParameter(kThreadProgressParameter, kEventParameterTypeFloat32, sizeof(progress),
+                                 &progress);
         status =
             static_cast<const CString*>(event.getObjectParameter(kThreadStatusParameter))->getUTF8String();
     };

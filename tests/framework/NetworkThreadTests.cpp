@@ -40,10 +40,11 @@ public:
             received.mStatus = static_cast<const CString*>(event.getObjectParameter(kThreadStatusParameter))
                                    ->getUTF8String();
         if (event.hasParameter(kStreamShowProgressParameter))
-            event.getParameter(kStreamShowProgressParameter, kEventParameterTypeUInt32, 4,
-                               &received.mShowProgress);
+            (void)event.getParameter(kStreamShowProgressParameter, kEventParameterTypeUInt32, 4,
+                                     &received.mShowProgress);
         if (event.hasParameter(kThreadProgressParameter))
-            event.getParameter(kThreadProgressParameter, kEventParameterTypeFloat32, 4, &received.mProgress);
+            (void)event.getParameter(kThreadProgressParameter, kEventParameterTypeFloat32, 4,
+                                     &received.mProgress);
         mEvents.push_back(received);
         return 0;
     }

@@ -70,10 +70,10 @@ public:
             if (const auto* status = static_cast<const CString*>(event.getObjectParameter('StSt')))
                 seen.mStatus = sText(*status);
         if (event.hasParameter('Prg%'))
-            event.getParameter('Prg%', 'sing', 4, &seen.mProgress);
+            (void)event.getParameter('Prg%', 'sing', 4, &seen.mProgress);
         for (OSType key : {kDatabaseReadLoadedParameter, kDatabaseWriteSavedParameter})
             if (event.hasParameter(key))
-                event.getParameter(key, 'magn', 4, &seen.mResult);
+                (void)event.getParameter(key, 'magn', 4, &seen.mResult);
         for (OSType key : {kMediaAssetLibraryParameter, kMediaAssetSetParameter, OSType('MeAA')})
             if (event.hasParameter(key))
                 seen.mObject = event.getObjectParameter(key);

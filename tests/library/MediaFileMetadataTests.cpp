@@ -305,7 +305,7 @@ TEST(MediaFileMetadata, FadeTypeTable)
 
 TEST(MediaFileMetadataDeathTest, FadeInfoIndexAboveFiveIsFatal)
 {
-    EXPECT_DEATH(CMediaFileMetadata::getFadeInfoAtIndex(6, nullptr, nullptr, nullptr, nullptr), "ASRT");
+    EXPECT_DEATH((void)CMediaFileMetadata::getFadeInfoAtIndex(6, nullptr, nullptr, nullptr, nullptr), "ASRT");
 }
 
 TEST(MediaFileMetadata, SortsByTime)

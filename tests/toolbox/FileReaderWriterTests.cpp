@@ -313,14 +313,14 @@ TEST_F(FileWriterTest, OpensNewAndExistingFilesByMode)
             EXPECT_EQ(log, "");
             EXPECT_EQ(writer.write("new", 3), kNoError);
         }
-        writer.close();
+        EXPECT_EQ(writer.close(), kNoError);
         EXPECT_EQ(contentsOf("existing.txt"), c.contents);
 
         // A missing file is created in every mode.
         CFileWriter creator(fileOf("created.txt"));
         EXPECT_EQ(creator.open(c.append, c.buffered, false), kNoError);
         EXPECT_EQ(creator.write("new", 3), kNoError);
-        creator.close();
+        EXPECT_EQ(creator.close(), kNoError);
         EXPECT_EQ(contentsOf("created.txt"), "new");
         std::remove(pathOf("created.txt").c_str());
     }
@@ -350,7 +350,7 @@ TEST_F(FileWriterTest, OnlyTheAppendingUnbufferedWriterLocks)
         CFileWriter writer(fileOf("log.txt"));
         ASSERT_EQ(writer.open(c.append, c.buffered, false), kNoError);
         EXPECT_EQ(sIsLockedElsewhere(pathOf("log.txt")), c.locks);
-        writer.close();
+        EXPECT_EQ(writer.close(), kNoError);
         EXPECT_FALSE(sIsLockedElsewhere(pathOf("log.txt")));
     }
 }
@@ -369,7 +369,7 @@ TEST_F(FileWriterTest, LockedOpenWaitsUntilTheFirstIsClosed)
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_FALSE(opened);
-    writer.close();
+    EXPECT_EQ(writer.close(), kNoError);
     second.join();
     EXPECT_TRUE(opened);
 }
@@ -395,8 +395,9 @@ TEST_F(FileWriterTest, RemovesItsFileUnlessClosed)
             ASSERT_EQ(writer.open(false, c.buffered, c.removeUnlessClosed), kNoError);
             CFileWriter copy = writer; // the last handle decides
             ASSERT_EQ(writer.write("data", 4), kNoError);
-            if (c.closeFirst)
-                writer.close();
+            if (c.closeFirst) {
+                EXPECT_EQ(writer.close(), kNoError);
+            }
         }
         EXPECT_EQ(existsFile("out.bin"), c.remains) << c.removeUnlessClosed << c.closeFirst << c.buffered;
     }
@@ -421,7 +422,7 @@ TEST_F(FileWriterTest, SetSizeWritesBufferedBytesFirst)
         ASSERT_EQ(writer.open(false, c.buffered, false), kNoError);
         ASSERT_EQ(writer.write("abcdef", 6), kNoError);
         EXPECT_EQ(writer.setSize(c.size), kNoError);
-        writer.close();
+        EXPECT_EQ(writer.close(), kNoError);
         EXPECT_EQ(contentsOf("sized.bin"), c.contents) << c.buffered << " " << c.size;
     }
 }
@@ -441,7 +442,7 @@ TEST_F(FileWriterTest, PositionsAndOverwrites)
         ASSERT_EQ(writer.write("c", 1), kNoError);
         EXPECT_EQ(writer.flush(), kNoError);
         EXPECT_EQ(contentsOf("pos.bin"), "0c2345ab89") << buffered;
-        writer.close();
+        EXPECT_EQ(writer.close(), kNoError);
     }
 }
 
@@ -535,7 +536,7 @@ TEST_F(FullDiskWriterTest, TheBufferedBytesThatCannotBeWrittenFailTheCallThatWri
         expectFileReport(log, "CFileWriter.cpp", c.activity, c.function, pathOf("full"));
         EXPECT_NE(log.find(std::string("error \"") + c.text + "\""), std::string::npos) << log;
         CLogCapture rest;
-        writer.close();
+        (void)writer.close();
     }
 }
 
