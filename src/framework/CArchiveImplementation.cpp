@@ -75,7 +75,10 @@ SInt32 sItemType(UInt8 marker)
 // A nested container must not be one of the containers it is decoded from.
 UInt64 sNestedObject(const ArchiveAncestors& ancestors, UInt64 objectNumber, const char* function)
 {
-    if (std::find(ancestors.begin(), ancestors.end(), objectNumber) == ancestors.end())
+    const SArchiveAncestor* ancestor = ancestors.get();
+    while ((ancestor != nullptr) && (ancestor->mObjectNumber != objectNumber))
+        ancestor = ancestor->mParent.get();
+    if (ancestor == nullptr)
         return objectNumber;
     logErrorCode(kArchiveUnknownFormatError, CString("decoding a container that contains itself"), __FILE__,
                  function, __LINE__);
@@ -181,9 +184,9 @@ CDictionaryArchiveImplementation::CDictionaryArchiveImplementation(CArchiveStrea
 CDictionaryArchiveImplementation::CDictionaryArchiveImplementation(CArchiveStream* stream,
                                                                    UInt64 objectNumber,
                                                                    const ArchiveAncestors& ancestors)
-    : mStream(stream->addReference()), mAncestors(ancestors)
+    : mStream(stream->addReference()),
+      mAncestors(std::make_shared<const SArchiveAncestor>(SArchiveAncestor{objectNumber, ancestors}))
 {
-    mAncestors.push_back(objectNumber);
     UInt32 count;
     const UInt8* references;
     if (!stream->getContainer(objectNumber, kArchiveMarkerDictionary, count, references))
@@ -502,9 +505,9 @@ CArrayArchiveImplementation::CArrayArchiveImplementation(CArchiveStream* stream)
 
 CArrayArchiveImplementation::CArrayArchiveImplementation(CArchiveStream* stream, UInt64 objectNumber,
                                                          const ArchiveAncestors& ancestors)
-    : mStream(stream->addReference()), mAncestors(ancestors)
+    : mStream(stream->addReference()),
+      mAncestors(std::make_shared<const SArchiveAncestor>(SArchiveAncestor{objectNumber, ancestors}))
 {
-    mAncestors.push_back(objectNumber);
     UInt32 count;
     const UInt8* references;
     if (!stream->getContainer(objectNumber, kArchiveMarkerArray, count, references))
