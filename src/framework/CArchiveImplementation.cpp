@@ -496,6 +496,17 @@ CDictionaryImplementation* CDictionaryArchiveImplementation::clone() const
     return new CDictionaryArchiveImplementation(*this);
 }
 
+const void* CDictionaryArchiveImplementation::getStoredIdentity() const
+{
+    return (mStream->isReading() && mAncestors) ? mStream->getObject(mAncestors->mObjectNumber) : nullptr;
+}
+
+const void* CDictionaryArchiveImplementation::getStoredIdentity(const CString& key) const
+{
+    const SEntry* entry = find(key);
+    return (entry != nullptr) ? mStream->getObject(entry->mValueObject) : nullptr;
+}
+
 // CArrayArchiveImplementation
 
 CArrayArchiveImplementation::CArrayArchiveImplementation(CArchiveStream* stream)
@@ -657,6 +668,12 @@ CString CArrayArchiveImplementation::getStringAtIndex(UInt32 index) const
 }
 
 #undef CHECK_INDEX
+
+SInt32 CArrayArchiveImplementation::getValueTypeAtIndex(UInt32 index) const
+{
+    UInt64 object;
+    return getItem(index, object) ? sValueType(sMarker(mStream, object)) : kDictionaryValueTypeAbsent;
+}
 
 UInt32 CArrayArchiveImplementation::getIndexOf(void*) const
 {

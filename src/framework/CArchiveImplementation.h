@@ -82,6 +82,9 @@ public:
     OSType getTypeTag() const override { return kDictionaryArchiveImplementationTag; }
     CDictionaryImplementation* clone() const override;
     bool isMutable() const override { return !mStream->isReading(); }
+    // Reading: the objects in the mapped file.
+    const void* getStoredIdentity() const override;
+    const void* getStoredIdentity(const CString& key) const override;
 
     // Writing: whether the implementation collects the references of this archive's objects.
     bool isWritingTo(const CArchiveStream* stream) const
@@ -147,6 +150,7 @@ public:
     CDictionaryX getDictionaryAtIndex(UInt32 index) const override;
     CNumber getNumberAtIndex(UInt32 index) const override;
     CString getStringAtIndex(UInt32 index) const override;
+    SInt32 getValueTypeAtIndex(UInt32 index) const override;
     UInt32 getIndexOf(void* item) const override;
     void* getItemAt(UInt32 index) const override;
     UInt32 getCount() const override;
