@@ -1,12 +1,12 @@
 // The database's state, its lists and lookups, its sources and the events it sends.
 #include "library/CDatabase.h"
-#include "library/CDatabaseInternal.h"
-#include "toolbox/Assertion.h"
 #include "framework/SDictionaryStorage.h"
+#include "library/CDatabaseInternal.h"
 #include "library/CDatabaseMetadataItems.h"
 #include "library/CDatabaseUI.h"
 #include "library/CMetadataRegistry.h"
 #include "library/MediaInfoItemNames.h"
+#include "toolbox/Assertion.h"
 #include "toolbox/CUUID.h"
 #include "toolbox/Date.h"
 
@@ -267,10 +267,8 @@ CMediaAsset* CDatabase::getMediaAssetByUniqueKey(const CString& key)
 void CDatabase::resolveMediaAssetReferences(const CDictionaryX& dictionary, CMediaAssetArray& assets)
 {
     AssertMainThread();
-    CArrayX references = dictionary.getArray(sLegacyReferencesKey);
-    for (UInt32 i = 0; i < references.getCount(); i++) {
-        CMediaAsset* asset = CMediaAssetLibrary::findMediaAssetByReference(references.getDictionaryAtIndex(i),
-                                                                           sState().mLibraries);
+    for (const CDictionaryX& reference : CStoredDictionaries(dictionary, sLegacyReferencesKey)) {
+        CMediaAsset* asset = CMediaAssetLibrary::findMediaAssetByReference(reference, sState().mLibraries);
         if (asset != nullptr)
             assets.add(asset);
     }

@@ -1,9 +1,9 @@
 // The database's handler: its threads' completion, changed assets, the analyser's reports, mounts.
 #include "library/CDatabase.h"
 #include "library/CDatabaseInternal.h"
-#include "toolbox/Assertion.h"
 #include "library/MediaAssetAnalyzerHooks.h"
 #include "platform/MainLoop.h"
+#include "toolbox/Assertion.h"
 
 using namespace database;
 
@@ -170,7 +170,7 @@ void CDatabaseStaticClass::finishRead(CDatabaseReadThread* thread)
 
         for (auto& merge : result.mMerges) {
             if (state.mLibraries.contains(merge.first))
-                merge.first->mergeMediaAssetsFromDictionary(merge.second, result.mFlags);
+                merge.first->mergeMediaAssetsFromDictionary(merge.second, result.mFlags, &result.mTreeRead);
         }
         state.mLibraries.add(result.mNewLibraries);
         result.mNewLibraries.removeAll();
@@ -180,7 +180,7 @@ void CDatabaseStaticClass::finishRead(CDatabaseReadThread* thread)
             return CMediaAssetLibrary::findMediaAssetByReference(reference, libraries);
         };
         for (const CDictionaryX& dictionary : result.mSetDictionaries)
-            result.mNewSets.add(new CMediaAssetSet(nullptr, 0, dictionary, reader));
+            result.mNewSets.add(new CMediaAssetSet(nullptr, 0, dictionary, reader, &result.mTreeRead));
         state.mSets.add(result.mNewSets);
         result.mNewSets.removeAll();
         if (result.mArchive)

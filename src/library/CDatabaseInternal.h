@@ -8,6 +8,7 @@
 #include "library/CDatabase.h"
 #include "library/CMediaAssetLibrary.h"
 #include "library/CMediaAssetSet.h"
+#include "library/StoredDictionaries.h"
 #include "platform/MountWatcher.h"
 #include "toolbox/CFile.h"
 #include "toolbox/CLogFile.h"
@@ -96,6 +97,9 @@ struct SReadResult
     std::vector<std::pair<CMediaAssetLibrary*, CDictionaryX>> mMerges;
     // The file's sets, when they have to be read after the merges, on the main thread.
     std::vector<CDictionaryX> mSetDictionaries;
+    // The walk of the file's library and set trees, the sets read on the main thread included. Its
+    // refused count tells whether part of the file was left out (trees nested too deep).
+    CStoredTreeRead mTreeRead;
 };
 
 class CDatabaseReadThread : public CThreadX

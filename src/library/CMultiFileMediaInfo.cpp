@@ -2,6 +2,7 @@
 
 #include "framework/SDictionaryStorage.h"
 #include "library/CAudioWaveformOverview.h"
+#include "library/StoredDictionaries.h"
 #include "toolbox/Assertion.h"
 
 #include <vector>
@@ -76,13 +77,9 @@ CMultiFileMediaInfo::CMultiFileMediaInfo(const CDictionaryX& dictionary, UInt32 
 {
     mRecord->mMediaFileMetadata = CMediaFileMetadata(dictionary.getDictionary(sMediaFileMetadataKey));
 
-    CArrayX fileInfos = dictionary.getArray(sFileInfosKey);
-    if (fileInfos.getItemType() != CArrayX::kItemTypeDictionary)
-        return;
-    for (UInt32 i = 0; i < fileInfos.getCount(); i++) {
-        CDictionaryX fileDictionary = fileInfos.getDictionaryAtIndex(i);
+    for (const CDictionaryX& fileDictionary : CStoredDictionaries(dictionary, sFileInfosKey)) {
         CFileMediaInfo* fileMediaInfo = new CFileMediaInfo(this, fileDictionary, loadFlags);
-        if (i == 0) {
+        if (mRecord->mFileInfos.empty()) {
             // Older documents kept the annotations in the first file info.
             CMediaFileMetadata legacy(fileDictionary);
             CMediaFileMetadata& metadata = mRecord->mMediaFileMetadata;
