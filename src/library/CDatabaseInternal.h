@@ -126,6 +126,7 @@ public:
             delete mResult.mNewLibraries[i];
     }
 
+    // readFile; out of memory, the read fails as for an unreadable file, with nothing it made left.
     void doWork() override;
 
     bool isLocal() const { return mIsLocal; }
@@ -139,6 +140,8 @@ private:
         if (logged)
             sLogTimed(status);
     }
+    void readFile();
+    void discardResult();
     void readSources(CDictionaryX& root);
     CMediaAssetLibrary* findMatchingLibrary(const CDictionaryX& dictionary, bool& isExisting) const;
 

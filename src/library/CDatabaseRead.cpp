@@ -5,6 +5,8 @@
 #include "platform/MainLoop.h"
 #include "toolbox/Assertion.h"
 
+#include <new>
+
 using namespace database;
 
 namespace {
@@ -97,6 +99,35 @@ CMediaAssetLibrary* CDatabaseReadThread::findMatchingLibrary(const CDictionaryX&
 }
 
 void CDatabaseReadThread::doWork()
+{
+    try {
+        readFile();
+    } catch (const std::bad_alloc&) {
+        discardResult();
+        LogError(CString("Out of memory"), CString("reading the database"));
+        sFileOf(mFile).logPath(CString("    "));
+        sPostEnded(kDatabaseReadEndedEventKind, kDatabaseReadLoadedParameter, false,
+                   kDatabaseReadThreadParameter, mSerial);
+    }
+}
+
+// Whatever a read that failed part way made, the libraries and sets first: they may refer to the archive.
+void CDatabaseReadThread::discardResult()
+{
+    for (UInt32 i = 0; i < mResult.mNewSets.getCount(); i++)
+        delete mResult.mNewSets[i];
+    mResult.mNewSets.removeAll();
+    for (UInt32 i = 0; i < mResult.mNewLibraries.getCount(); i++)
+        delete mResult.mNewLibraries[i];
+    mResult.mNewLibraries.removeAll();
+    mResult.mMerges.clear();
+    mResult.mSetDictionaries.clear();
+    mResult.mTreeRead = CStoredTreeRead();
+    mResult.mArchive.reset();
+    mResult.mLoaded = false;
+}
+
+void CDatabaseReadThread::readFile()
 {
     logMessage(CString("Database - Reading DB file..."));
     sLogPathLine(mFile);

@@ -41,11 +41,17 @@ CMediaAsset::CMediaAsset(CMediaAssetLibrary& library)
 CMediaAsset::CMediaAsset(CMediaAssetLibrary& library, const CDictionaryX& dictionary, UInt32 flags)
     : CMultiFileMediaInfo(dictionary, flags), mRecord(new SRecord{&library, kAvailabilityNoFiles, 0})
 {
-    static_cast<CMediaAssetCollection&>(library).addNewMediaAsset(this);
-    mRecord->mID = dictionary.getUInt32(mIDKey, 0);
-    if (mRecord->mID == 0)
-        mRecord->mID = library.takeNextAssetID();
-    updateAvailability();
+    try {
+        mRecord->mID = dictionary.getUInt32(mIDKey, 0);
+        if (mRecord->mID == 0)
+            mRecord->mID = library.takeNextAssetID();
+        updateAvailability();
+        // Last: out of memory before, the library never held the asset.
+        static_cast<CMediaAssetCollection&>(library).addNewMediaAsset(this);
+    } catch (...) {
+        delete mRecord;
+        throw;
+    }
 }
 
 CMediaAsset::CMediaAsset(const CMultiFileMediaInfo& mediaInfo)

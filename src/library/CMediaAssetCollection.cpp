@@ -35,21 +35,27 @@ CMediaAssetCollection::CMediaAssetCollection(const CDictionaryX& dictionary, boo
 {
     if (!reader)
         return;
-    CStoredDictionaries dictionaries(read, dictionary, mMediaAssetsKey);
-    if (dictionaries.isEmpty() && !dictionaries.isRepeat())
-        dictionaries = CStoredDictionaries(read, dictionary, mLegacyMediaAssetsKey);
-    if (dictionaries.isRepeat()) {
-        read->skipRepeats(CStoredTreeRead::kWholeArray, "asset references of",
-                          dictionary.getString(CString("name")));
-        return;
+    try {
+        CStoredDictionaries dictionaries(read, dictionary, mMediaAssetsKey);
+        if (dictionaries.isEmpty() && !dictionaries.isRepeat())
+            dictionaries = CStoredDictionaries(read, dictionary, mLegacyMediaAssetsKey);
+        if (dictionaries.isRepeat()) {
+            read->skipRepeats(CStoredTreeRead::kWholeArray, "asset references of",
+                              dictionary.getString(CString("name")));
+            return;
+        }
+        // Each asset once, found in a set of those taken rather than by a search of the list for every
+        // reference.
+        std::unordered_set<const CMediaAsset*> taken;
+        for (const CDictionaryX& reference : dictionaries)
+            if (CMediaAsset* asset = reader(reference))
+                if (taken.insert(asset).second)
+                    mRecord->mMediaAssets.add(asset);
+    } catch (...) {
+        // Out of memory. The reader's assets belong to others.
+        delete mRecord;
+        throw;
     }
-    // Each asset once, found in a set of those taken rather than by a search of the list for every
-    // reference.
-    std::unordered_set<const CMediaAsset*> taken;
-    for (const CDictionaryX& reference : dictionaries)
-        if (CMediaAsset* asset = reader(reference))
-            if (taken.insert(asset).second)
-                mRecord->mMediaAssets.add(asset);
 }
 
 CMediaAssetCollection::~CMediaAssetCollection()

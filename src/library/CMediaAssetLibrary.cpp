@@ -80,35 +80,43 @@ CMediaAssetLibrary::CMediaAssetLibrary(CMediaAssetLibrary* parent, const CDictio
                                        UInt32 flags, CStoredTreeRead* read)
     : CMediaAssetCollection(dictionary, true), mRecord(new SRecord)
 {
-    mRecord->mParent = parent;
-    mRecord->mName = dictionary.getString(mNameKey);
+    try {
+        mRecord->mParent = parent;
+        mRecord->mName = dictionary.getString(mNameKey);
 
-    // Location.
-    if ((parent != nullptr) && dictionary.containsKey(mFolderNameKey)) {
-        CString folderName = sGetChildFolderName(dictionary);
-        if (!folderName.isEmpty() && !parent->getLocation().getURL().isEmpty())
-            mRecord->mLocation = CFolderX(parent->getLocation(), folderName);
-    } else
-        mRecord->mLocation = readLocationFromDictionary(dictionary, (flags & kLoadFlagSameMachine) != 0);
-    mRecord->mAvailability = sExists(mRecord->mLocation) ? 1 : 0;
+        // Location.
+        if ((parent != nullptr) && dictionary.containsKey(mFolderNameKey)) {
+            CString folderName = sGetChildFolderName(dictionary);
+            if (!folderName.isEmpty() && !parent->getLocation().getURL().isEmpty())
+                mRecord->mLocation = CFolderX(parent->getLocation(), folderName);
+        } else
+            mRecord->mLocation = readLocationFromDictionary(dictionary, (flags & kLoadFlagSameMachine) != 0);
+        mRecord->mAvailability = sExists(mRecord->mLocation) ? 1 : 0;
 
-    CStoredTreeRead ownRead;
-    CStoredTreeRead& tree = (read != nullptr) ? *read : ownRead;
-    readChildren(dictionary, flags, tree);
+        CStoredTreeRead ownRead;
+        CStoredTreeRead& tree = (read != nullptr) ? *read : ownRead;
+        readChildren(dictionary, flags, tree);
 
-    // Assets. Stored IDs are looked at first, so that an asset stored without an ID gets one that no
-    // later stored asset has.
-    CStoredDictionaries assets = sGetMediaAssetDictionaries(dictionary, &tree);
-    if (assets.isRepeat())
-        tree.skipRepeats(CStoredTreeRead::kWholeArray, "assets of library", mRecord->mName);
-    else {
-        for (const CDictionaryX& asset : assets)
-            raiseNextAssetID(CMediaAsset::getIDFromDictionary(asset));
-        for (const CDictionaryX& asset : assets)
-            readMediaAsset(asset, flags);
+        // Assets. Stored IDs are looked at first, so that an asset stored without an ID gets one that no
+        // later stored asset has.
+        CStoredDictionaries assets = sGetMediaAssetDictionaries(dictionary, &tree);
+        if (assets.isRepeat())
+            tree.skipRepeats(CStoredTreeRead::kWholeArray, "assets of library", mRecord->mName);
+        else {
+            for (const CDictionaryX& asset : assets)
+                raiseNextAssetID(CMediaAsset::getIDFromDictionary(asset));
+            for (const CDictionaryX& asset : assets)
+                readMediaAsset(asset, flags);
+        }
+
+        setModified(false);
+    } catch (...) {
+        // Out of memory: what was made goes, as the destructor would take it (the assets with the base).
+        MediaAssetTree::destroyNode(this,
+                                    [](CMediaAssetLibrary* node) -> SRecord& { return *node->mRecord; });
+        delete mRecord;
+        throw;
     }
-
-    setModified(false);
 }
 
 void CMediaAssetLibrary::readChildren(const CDictionaryX& dictionary, UInt32 flags, CStoredTreeRead& read)

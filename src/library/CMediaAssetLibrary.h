@@ -27,7 +27,7 @@ public:
     // ("..", names holding "/") are skipped with a log line, and so are entries that are no dictionaries
     // and children or arrays the file names again (within the read, when one is given). Children deeper
     // than CStoredTreeRead::kMaxDepth levels below the read's top are refused (counted by the read). Not
-    // modified afterwards.
+    // modified afterwards. Out of memory, it throws std::bad_alloc with nothing of it left.
     CMediaAssetLibrary(CMediaAssetLibrary* parent, const CDictionaryX& dictionary, UInt32 flags,
                        CStoredTreeRead* read = nullptr);
     // Leaves the parent's child list (marking the parent modified) and deletes its child libraries and

@@ -46,26 +46,34 @@ CMediaAssetSet::CMediaAssetSet(CMediaAssetSet* parent, UInt32 flags, const CDict
                                const MediaAssetReader& reader, CStoredTreeRead* read)
     : CMediaAssetCollection(dictionary, false, reader, read), mRecord(new SRecord)
 {
-    setModified(false);
-    if (parent != nullptr)
-        setParent(parent);
+    try {
+        setModified(false);
+        if (parent != nullptr)
+            setParent(parent);
 
-    if (dictionary.containsKey(mUniqueIDKey))
-        mRecord->mUniqueID = dictionary.getString(mUniqueIDKey);
-    else {
-        mRecord->mUniqueID = sNewUniqueID();
-        setModified(true);
+        if (dictionary.containsKey(mUniqueIDKey))
+            mRecord->mUniqueID = dictionary.getString(mUniqueIDKey);
+        else {
+            mRecord->mUniqueID = sNewUniqueID();
+            setModified(true);
+        }
+        mRecord->mName = dictionary.getString(mNameKey);
+
+        CStoredTreeRead ownRead;
+        readChildren(dictionary, reader, (read != nullptr) ? *read : ownRead);
+
+        CDictionaryX rules = dictionary.getDictionary(mSmartItemSetKey);
+        if (rules.getCount() > 0)
+            mRecord->mSmartItemSet = std::make_unique<CSmartItemSet>(rules);
+        else if (flags == kFlagNewSmartSet)
+            mRecord->mSmartItemSet = std::make_unique<CSmartItemSet>(CSmartItemSet::getDefault());
+    } catch (...) {
+        // Out of memory: the set leaves its parent and takes the children made so far along, as the
+        // destructor would.
+        MediaAssetTree::destroyNode(this, [](CMediaAssetSet* node) -> SRecord& { return *node->mRecord; });
+        delete mRecord;
+        throw;
     }
-    mRecord->mName = dictionary.getString(mNameKey);
-
-    CStoredTreeRead ownRead;
-    readChildren(dictionary, reader, (read != nullptr) ? *read : ownRead);
-
-    CDictionaryX rules = dictionary.getDictionary(mSmartItemSetKey);
-    if (rules.getCount() > 0)
-        mRecord->mSmartItemSet = std::make_unique<CSmartItemSet>(rules);
-    else if (flags == kFlagNewSmartSet)
-        mRecord->mSmartItemSet = std::make_unique<CSmartItemSet>(CSmartItemSet::getDefault());
 }
 
 void CMediaAssetSet::readChildren(const CDictionaryX& dictionary, const MediaAssetReader& reader,

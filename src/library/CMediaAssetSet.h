@@ -24,7 +24,7 @@ public:
     // modified, so that it is saved with it. Entries that are no dictionaries, and child sets or arrays
     // the file names again (within the read, when one is given), are skipped with a log line; children
     // deeper than CStoredTreeRead::kMaxDepth levels below the read's top are refused (counted by the
-    // read).
+    // read). Out of memory, it throws std::bad_alloc with nothing of it left, in its parent neither.
     CMediaAssetSet(CMediaAssetSet* parent, UInt32 flags, const CDictionaryX& dictionary,
                    const MediaAssetReader& reader = nullptr, CStoredTreeRead* read = nullptr);
     // A duplicate with a new unique ID and the name: copies of the rules and of every child set (each

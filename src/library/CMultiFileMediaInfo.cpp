@@ -78,7 +78,7 @@ CMultiFileMediaInfo::CMultiFileMediaInfo(const CDictionaryX& dictionary, UInt32 
     mRecord->mMediaFileMetadata = CMediaFileMetadata(dictionary.getDictionary(sMediaFileMetadataKey));
 
     for (const CDictionaryX& fileDictionary : CStoredDictionaries(dictionary, sFileInfosKey)) {
-        CFileMediaInfo* fileMediaInfo = new CFileMediaInfo(this, fileDictionary, loadFlags);
+        auto fileMediaInfo = std::make_unique<CFileMediaInfo>(this, fileDictionary, loadFlags);
         if (mRecord->mFileInfos.empty()) {
             // Older documents kept the annotations in the first file info.
             CMediaFileMetadata legacy(fileDictionary);
@@ -89,7 +89,7 @@ CMultiFileMediaInfo::CMultiFileMediaInfo(const CDictionaryX& dictionary, UInt32 
             sAppendCopies(metadata.mRegions, legacy.mRegions);
         }
         fileMediaInfo->setFileSettings(CData());
-        mRecord->mFileInfos.emplace_back(fileMediaInfo);
+        mRecord->mFileInfos.push_back(std::move(fileMediaInfo));
     }
 }
 

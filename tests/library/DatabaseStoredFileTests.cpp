@@ -1,6 +1,6 @@
 // The media database reading files that other machines, older versions and damaged disks made: entries of
 // the wrong kind, sets that name one child many times, trees nested deeper than the reading thread's stack
-// allows.
+// allows, and memory running out part way.
 #include "../LogCapture.h"
 #include "../PreferencesTestSupport.h"
 #include "StoredFileTestSupport.h"
@@ -10,12 +10,15 @@
 #include "library/CMediaAssetLibrary.h"
 #include "library/CMediaAssetSet.h"
 #include "platform/MainLoop.h"
+#include "toolbox/CLogFile.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <string>
 
 using namespace storedtest;
@@ -111,8 +114,12 @@ protected:
         return ends.mResults.empty() ? 99 : ends.mResults.back();
     }
 
+    std::string readRunningOutOfMemory();
+
     std::string mLog;
 };
+
+using DatabaseStoredFileDeathTest = DatabaseStoredFile;
 
 } // namespace
 
@@ -201,4 +208,100 @@ TEST_F(DatabaseStoredFile, TreesNestedTooDeepEndTheReadWithoutOverflowingItsStac
     EXPECT_NE(mLog.find("CMediaAssetSet.cpp - warning \"Refusing the child sets of set \"L255\""),
               std::string::npos)
         << mLog;
+}
+
+namespace {
+
+// Set by a test to a text that a warning line will hold: that warning then fails as an allocation would,
+// once.
+std::atomic<const char*> sFailingWarning{nullptr};
+
+void sFailArmedWarning(const CString& line, void*)
+{
+    const char* text = sFailingWarning.load();
+    if ((text != nullptr) && (sText(line).find(text) != std::string::npos) &&
+        sFailingWarning.compare_exchange_strong(text, nullptr))
+        throw std::bad_alloc();
+}
+
+} // namespace
+
+// The cases of the test below, in a process of its own; what went wrong, or nothing.
+std::string DatabaseStoredFile::readRunningOutOfMemory()
+{
+    struct SCase
+    {
+        const char* mWhere;
+        const char* mFailingWarning;
+    };
+    // Every case reads a library with a child and an asset first, then sets.
+    const SCase cases[] = {
+        {"between the libraries and the sets", "\"objectSets\""},
+        {"in a set's tree, after other children were made", "\"childSets\""},
+        {"in a library's second asset, after its child and first asset", "\"fileInfos\""},
+    };
+    std::string problems;
+    for (const SCase& c : cases) {
+        CDatabase::resetForTesting();
+        CStoredFileBuilder file;
+        UInt64 junk = file.string("junk");
+        bool inAsset = std::string(c.mFailingWarning) == "\"fileInfos\"";
+        UInt64 asset = file.dictionary({{"ID", file.integer(1)}});
+        UInt64 second =
+            file.dictionary({{"ID", file.integer(2)}, {"fileInfos", file.array({inAsset ? junk : asset})}});
+        UInt64 library = file.dictionary({
+            {"name", file.string("Lib")},
+            {"locationPath", file.string("/nowhere/lib")},
+            {"childLibraries", file.array({file.dictionary({{"name", file.string("Child")}})})},
+            {"mediaAssets", file.array({asset, second})},
+        });
+        bool inSet = std::string(c.mFailingWarning) == "\"childSets\"";
+        UInt64 grandchild = file.dictionary({{"name", file.string("G")}});
+        UInt64 first =
+            file.dictionary({{"name", file.string("C1")}, {"childSets", file.array({grandchild})}});
+        UInt64 later = file.dictionary(
+            {{"name", file.string("C2")}, {"childSets", file.array({inSet ? junk : grandchild})}});
+        UInt64 set = file.dictionary({{"name", file.string("S")}, {"childSets", file.array({first, later})}});
+        bool betweenPhases = std::string(c.mFailingWarning) == "\"objectSets\"";
+        UInt64 top = file.dictionary({
+            {"objectLibraries", file.array({library})},
+            {"objectSets", betweenPhases ? file.array({junk, set}) : file.array({set})},
+        });
+        sFailingWarning = c.mFailingWarning;
+        UInt32 result = load(file, top);
+        if (sFailingWarning.load() != nullptr)
+            problems += std::string(c.mWhere) + ": nothing failed\n";
+        if ((result != 0) || (CDatabase::getNumMediaAssetLibraries() != 0) ||
+            (CDatabase::getNumMediaAssetSets() != 0) ||
+            (mLog.find("CDatabaseRead.cpp - error \"Out of memory\" when reading the database") ==
+             std::string::npos))
+            problems += std::string(c.mWhere) + ": result " + std::to_string(result) + "\n" + mLog;
+    }
+    // The database reads on.
+    CDatabase::resetForTesting();
+    CStoredFileBuilder file;
+    UInt64 set = file.dictionary({{"name", file.string("S")}});
+    if ((load(file, file.dictionary({{"objectSets", file.array({set})}})) != 1) ||
+        (CDatabase::getNumMediaAssetSets() != 1))
+        problems += "no read afterwards\n" + mLog;
+    CDatabase::resetForTesting();
+    return problems;
+}
+
+// Memory running out on the read thread ended the process. The read ends as for an unreadable file, with
+// everything it made freed: the child reads as a fresh process, whose leak check at exit fails it for
+// anything left behind.
+TEST_F(DatabaseStoredFileDeathTest, RunningOutOfMemoryFailsTheReadAndFreesWhatItMade)
+{
+    std::string folder = mFolder;
+    EXPECT_EXIT(
+        {
+            addWarningLogProc(sFailArmedWarning, nullptr);
+            std::string problems = readRunningOutOfMemory();
+            std::error_code error;
+            std::filesystem::remove_all(folder, error);
+            std::fputs(problems.c_str(), stderr);
+            std::exit(problems.empty() ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
