@@ -75,7 +75,10 @@ SInt32 sItemType(UInt8 marker)
 // A nested container must not be one of the containers it is decoded from.
 UInt64 sNestedObject(const ArchiveAncestors& ancestors, UInt64 objectNumber, const char* function)
 {
-    if (std::find(ancestors.begin(), ancestors.end(), objectNumber) == ancestors.end())
+    const SArchiveAncestor* ancestor = ancestors.get();
+    while ((ancestor != nullptr) && (ancestor->mObjectNumber != objectNumber))
+        ancestor = ancestor->mParent.get();
+    if (ancestor == nullptr)
         return objectNumber;
     logErrorCode(kArchiveUnknownFormatError, CString("decoding a container that contains itself"), __FILE__,
                  function, __LINE__);
@@ -181,9 +184,9 @@ CDictionaryArchiveImplementation::CDictionaryArchiveImplementation(CArchiveStrea
 CDictionaryArchiveImplementation::CDictionaryArchiveImplementation(CArchiveStream* stream,
                                                                    UInt64 objectNumber,
                                                                    const ArchiveAncestors& ancestors)
-    : mStream(stream->addReference()), mAncestors(ancestors)
+    : mStream(stream->addReference()),
+      mAncestors(std::make_shared<const SArchiveAncestor>(SArchiveAncestor{objectNumber, ancestors}))
 {
-    mAncestors.push_back(objectNumber);
     UInt32 count;
     const UInt8* references;
     if (!stream->getContainer(objectNumber, kArchiveMarkerDictionary, count, references))
@@ -493,6 +496,17 @@ CDictionaryImplementation* CDictionaryArchiveImplementation::clone() const
     return new CDictionaryArchiveImplementation(*this);
 }
 
+const void* CDictionaryArchiveImplementation::getStoredIdentity() const
+{
+    return (mStream->isReading() && mAncestors) ? mStream->getObject(mAncestors->mObjectNumber) : nullptr;
+}
+
+const void* CDictionaryArchiveImplementation::getStoredIdentity(const CString& key) const
+{
+    const SEntry* entry = find(key);
+    return (entry != nullptr) ? mStream->getObject(entry->mValueObject) : nullptr;
+}
+
 // CArrayArchiveImplementation
 
 CArrayArchiveImplementation::CArrayArchiveImplementation(CArchiveStream* stream)
@@ -502,9 +516,9 @@ CArrayArchiveImplementation::CArrayArchiveImplementation(CArchiveStream* stream)
 
 CArrayArchiveImplementation::CArrayArchiveImplementation(CArchiveStream* stream, UInt64 objectNumber,
                                                          const ArchiveAncestors& ancestors)
-    : mStream(stream->addReference()), mAncestors(ancestors)
+    : mStream(stream->addReference()),
+      mAncestors(std::make_shared<const SArchiveAncestor>(SArchiveAncestor{objectNumber, ancestors}))
 {
-    mAncestors.push_back(objectNumber);
     UInt32 count;
     const UInt8* references;
     if (!stream->getContainer(objectNumber, kArchiveMarkerArray, count, references))
@@ -654,6 +668,12 @@ CString CArrayArchiveImplementation::getStringAtIndex(UInt32 index) const
 }
 
 #undef CHECK_INDEX
+
+SInt32 CArrayArchiveImplementation::getValueTypeAtIndex(UInt32 index) const
+{
+    UInt64 object;
+    return getItem(index, object) ? sValueType(sMarker(mStream, object)) : kDictionaryValueTypeAbsent;
+}
 
 UInt32 CArrayArchiveImplementation::getIndexOf(void*) const
 {

@@ -8,15 +8,22 @@
 #include "framework/CArchiveStream.h"
 #include "framework/CDictionaryX.h"
 
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
 constexpr OSType kDictionaryArchiveImplementationTag = 'ArDi';
 constexpr OSType kArrayArchiveImplementationTag = 'ArAr';
 
-// Object numbers of the containers from the root down to a decoded container, itself included: a nested
-// container found among them would contain itself.
-using ArchiveAncestors = std::vector<UInt64>;
+// The containers from a decoded container (its own object number first) up to the root: a nested container
+// found among them would contain itself. A chain that every nested container shares with its parent, so
+// that deep nesting costs one link per container, not a copy of the whole path.
+struct SArchiveAncestor
+{
+    UInt64 mObjectNumber;
+    std::shared_ptr<const SArchiveAncestor> mParent;
+};
+using ArchiveAncestors = std::shared_ptr<const SArchiveAncestor>;
 
 class CDictionaryArchiveImplementation : public CDictionaryImplementation
 {
@@ -75,6 +82,9 @@ public:
     OSType getTypeTag() const override { return kDictionaryArchiveImplementationTag; }
     CDictionaryImplementation* clone() const override;
     bool isMutable() const override { return !mStream->isReading(); }
+    // Reading: the objects in the mapped file.
+    const void* getStoredIdentity() const override;
+    const void* getStoredIdentity(const CString& key) const override;
 
     // Writing: whether the implementation collects the references of this archive's objects.
     bool isWritingTo(const CArchiveStream* stream) const
@@ -140,6 +150,7 @@ public:
     CDictionaryX getDictionaryAtIndex(UInt32 index) const override;
     CNumber getNumberAtIndex(UInt32 index) const override;
     CString getStringAtIndex(UInt32 index) const override;
+    SInt32 getValueTypeAtIndex(UInt32 index) const override;
     UInt32 getIndexOf(void* item) const override;
     void* getItemAt(UInt32 index) const override;
     UInt32 getCount() const override;

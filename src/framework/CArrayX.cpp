@@ -216,6 +216,20 @@ CString CArrayX::getStringAtIndex(UInt32 index) const
     return mInternals->mImplementation->getStringAtIndex(index);
 }
 
+SInt32 CArrayX::getValueTypeAtIndex(UInt32 index) const
+{
+    if (index >= getCount())
+        return kDictionaryValueTypeAbsent;
+    return mInternals->mImplementation->getValueTypeAtIndex(index);
+}
+
+CDictionaryX CArrayX::getStoredDictionaryAtIndex(UInt32 index) const
+{
+    if (getValueTypeAtIndex(index) != kDictionaryValueTypeDictionary)
+        return CDictionaryX();
+    return mInternals->mImplementation->getDictionaryAtIndex(index);
+}
+
 void CArrayX::insertAtIndex(void* item, UInt32 index)
 {
     if (AssertFailIfNil(item) || AssertFailIf(index > getCount()))

@@ -31,6 +31,8 @@ public:
     virtual CDictionaryX getDictionaryAtIndex(UInt32 index) const = 0;
     virtual CNumber getNumberAtIndex(UInt32 index) const = 0;
     virtual CString getStringAtIndex(UInt32 index) const = 0;
+    // The kind of one item (EDictionaryValueType); absent for raw items.
+    virtual SInt32 getValueTypeAtIndex(UInt32 index) const = 0;
     // 0xFFFFFFFF when absent.
     virtual UInt32 getIndexOf(void* item) const = 0;
     virtual void* getItemAt(UInt32 index) const = 0;
@@ -110,6 +112,14 @@ public:
     CDictionaryX getDictionaryAtIndex(UInt32 index) const;
     CNumber getNumberAtIndex(UInt32 index) const;
     CString getStringAtIndex(UInt32 index) const;
+    // The kind of the item at the index (an EDictionaryValueType), absent beyond the count and for raw
+    // items. An array read from a file may hold items of any kinds, whatever item type its first item
+    // gave it, where the typed getters assert: code reading such arrays asks first, or uses the getter
+    // below.
+    SInt32 getValueTypeAtIndex(UInt32 index) const;
+    // The item at the index when it is a dictionary, whatever the array's item type; an empty dictionary
+    // for an item of another kind and beyond the count.
+    CDictionaryX getStoredDictionaryAtIndex(UInt32 index) const;
 
     void setAtIndex(const CArrayX& array, UInt32 index);
     void setAtIndex(const CData& data, UInt32 index);

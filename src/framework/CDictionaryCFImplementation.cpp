@@ -609,6 +609,11 @@ CString CArrayCFImplementation::getStringAtIndex(UInt32 index) const
     return sGetText(getValueAt(index), text) ? text : CString::mEmpty;
 }
 
+SInt32 CArrayCFImplementation::getValueTypeAtIndex(UInt32 index) const
+{
+    return sValueTypeOf(getValueAt(index));
+}
+
 UInt32 CArrayCFImplementation::getIndexOf(void* item) const
 {
     return mArray->getFirstIndexOf(item);

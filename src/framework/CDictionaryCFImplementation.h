@@ -106,6 +106,7 @@ public:
     CDictionaryX getDictionaryAtIndex(UInt32 index) const override;
     CNumber getNumberAtIndex(UInt32 index) const override;
     CString getStringAtIndex(UInt32 index) const override;
+    SInt32 getValueTypeAtIndex(UInt32 index) const override;
     UInt32 getIndexOf(void* item) const override;
     void* getItemAt(UInt32 index) const override;
     UInt32 getCount() const override;

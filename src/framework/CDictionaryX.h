@@ -75,6 +75,9 @@ public:
     // A new implementation owned by the caller.
     virtual CDictionaryImplementation* clone() const = 0;
     virtual bool isMutable() const = 0;
+    // See CDictionaryX::getStoredIdentity.
+    virtual const void* getStoredIdentity() const { return nullptr; }
+    virtual const void* getStoredIdentity(const CString&) const { return nullptr; }
 
     // Copies the value under the key from another implementation by its kind (bool, array, data,
     // dictionary, number, string); other kinds and absent keys copy nothing.
@@ -104,6 +107,16 @@ public:
     TPtrArray<void*> getValues() const;
     SInt32 getValueType(const CString& key) const;
     CDictionaryImplementation* getImplementation() const { return mImplementation; }
+    // For a dictionary read from a file, the same non-null value for each time one stored dictionary is
+    // read, whichever container named it: a file can name a dictionary many times, where a tree walked
+    // from it would grow exponentially. Null for a dictionary made in memory.
+    const void* getStoredIdentity() const { return mImplementation->getStoredIdentity(); }
+    // The same for the value under the key (of any kind), without decoding it: what a stored array of
+    // many items is known by before it is read.
+    const void* getStoredIdentity(const CString& key) const
+    {
+        return mImplementation->getStoredIdentity(key);
+    }
 
     // Every getter with a default returns it when the key is absent; the container getters return empty
     // values then.

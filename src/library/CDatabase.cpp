@@ -272,10 +272,8 @@ CMediaAsset* CDatabase::getMediaAssetByUniqueKey(const CString& key)
 void CDatabase::resolveMediaAssetReferences(const CDictionaryX& dictionary, CMediaAssetArray& assets)
 {
     AssertMainThread();
-    CArrayX references = dictionary.getArray(sLegacyReferencesKey);
-    for (UInt32 i = 0; i < references.getCount(); i++) {
-        CMediaAsset* asset = CMediaAssetLibrary::findMediaAssetByReference(references.getDictionaryAtIndex(i),
-                                                                           sState().mLibraries);
+    for (const CDictionaryX& reference : CStoredDictionaries(dictionary, sLegacyReferencesKey)) {
+        CMediaAsset* asset = CMediaAssetLibrary::findMediaAssetByReference(reference, sState().mLibraries);
         if (asset != nullptr)
             assets.add(asset);
     }

@@ -170,7 +170,7 @@ void CDatabaseStaticClass::finishRead(CDatabaseReadThread* thread)
 
         for (auto& merge : result.mMerges) {
             if (state.mLibraries.contains(merge.first))
-                merge.first->mergeMediaAssetsFromDictionary(merge.second, result.mFlags);
+                merge.first->mergeMediaAssetsFromDictionary(merge.second, result.mFlags, &result.mTreeRead);
         }
         state.mLibraries.add(result.mNewLibraries);
         result.mNewLibraries.removeAll();
@@ -180,7 +180,7 @@ void CDatabaseStaticClass::finishRead(CDatabaseReadThread* thread)
             return CMediaAssetLibrary::findMediaAssetByReference(reference, libraries);
         };
         for (const CDictionaryX& dictionary : result.mSetDictionaries)
-            result.mNewSets.add(new CMediaAssetSet(nullptr, 0, dictionary, reader));
+            result.mNewSets.add(new CMediaAssetSet(nullptr, 0, dictionary, reader, &result.mTreeRead));
         state.mSets.add(result.mNewSets);
         result.mNewSets.removeAll();
         if (result.mArchive)
@@ -195,18 +195,24 @@ void CDatabaseStaticClass::finishRead(CDatabaseReadThread* thread)
             state.mSavedSetCount = state.mSets.getCount();
         }
     }
+    // Parts of the file refused (damaged or nested past reason) make the load a failed one too: what could be
+    // read is shown, but the file keeps what could not, so it is not replaced unasked.
+    UInt32 refused = result.mTreeRead.getRefusedCount();
     if (thread->isLocal()) {
-        if (loaded)
+        if (loaded && (refused == 0))
             state.mUnreadableLocalPath.clear();
         else {
             state.mUnreadableLocalPath = sPathOf(thread->getFile());
-            LogError(
-                CString(
-                    "The media database could not be read. Its file stays as it is: nothing is saved over "
-                    "it unless you agree."),
-                CString(state.mUnreadableLocalPath));
+            LogError(CString(loaded
+                                 ? "The media database could be read only in part. Its file stays as it is: "
+                                   "nothing is saved over it unless you agree."
+                                 : "The media database could not be read. Its file stays as it is: nothing "
+                                   "is saved over it unless you agree."),
+                     CString(state.mUnreadableLocalPath));
         }
-    }
+    } else if (loaded && (refused > 0))
+        LogError(CString("The database file could be read only in part."),
+                 CString(sPathOf(thread->getFile())));
     delete thread;
 
     if (importing && loaded) {

@@ -8,6 +8,7 @@
 #include "library/CDatabase.h"
 #include "library/CMediaAssetLibrary.h"
 #include "library/CMediaAssetSet.h"
+#include "library/StoredDictionaries.h"
 #include "platform/MountWatcher.h"
 #include "toolbox/CFile.h"
 #include "toolbox/CLogFile.h"
@@ -103,6 +104,9 @@ struct SReadResult
     std::vector<std::pair<CMediaAssetLibrary*, CDictionaryX>> mMerges;
     // The file's sets, when they have to be read after the merges, on the main thread.
     std::vector<CDictionaryX> mSetDictionaries;
+    // The walk of the file's library and set trees, the sets read on the main thread included. Its
+    // refused count tells whether part of the file was left out (trees nested too deep).
+    CStoredTreeRead mTreeRead;
 };
 
 class CDatabaseReadThread : public CThreadX
@@ -129,6 +133,7 @@ public:
             delete mResult.mNewLibraries[i];
     }
 
+    // readFile; out of memory, the read fails as for an unreadable file, with nothing it made left.
     void doWork() override;
 
     bool isLocal() const { return mIsLocal; }
@@ -143,6 +148,8 @@ private:
         if (logged)
             sLogTimed(status);
     }
+    void readFile();
+    void discardResult();
     void readSources(CDictionaryX& root);
     CMediaAssetLibrary* findMatchingLibrary(const CDictionaryX& dictionary, bool& isExisting) const;
 

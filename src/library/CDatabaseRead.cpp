@@ -6,6 +6,8 @@
 #include "platform/MainLoop.h"
 #include "toolbox/Assertion.h"
 
+#include <new>
+
 using namespace database;
 
 namespace {
@@ -47,9 +49,8 @@ namespace database {
 
 void CDatabaseReadThread::readSources(CDictionaryX& root)
 {
-    CArrayX sources = root.getArray(sSourcesKey);
-    for (UInt32 i = 0; i < sources.getCount(); i++) {
-        CDatabaseSourceInfo source(sources.getDictionaryAtIndex(i));
+    for (const CDictionaryX& dictionary : CStoredDictionaries(root, sSourcesKey)) {
+        CDatabaseSourceInfo source(dictionary);
         logMessage(CString("\tHas source: ") + source.getText());
         mResult.mSources.push_back(source);
     }
@@ -109,6 +110,35 @@ CMediaAssetLibrary* CDatabaseReadThread::findMatchingLibrary(const CDictionaryX&
 
 void CDatabaseReadThread::doWork()
 {
+    try {
+        readFile();
+    } catch (const std::bad_alloc&) {
+        discardResult();
+        LogError(CString("Out of memory"), CString("reading the database"));
+        sFileOf(mFile).logPath(CString("    "));
+        sPostEnded(kDatabaseReadEndedEventKind, kDatabaseReadLoadedParameter, false,
+                   kDatabaseReadThreadParameter, mSerial);
+    }
+}
+
+// Whatever a read that failed part way made, the libraries and sets first: they may refer to the archive.
+void CDatabaseReadThread::discardResult()
+{
+    for (UInt32 i = 0; i < mResult.mNewSets.getCount(); i++)
+        delete mResult.mNewSets[i];
+    mResult.mNewSets.removeAll();
+    for (UInt32 i = 0; i < mResult.mNewLibraries.getCount(); i++)
+        delete mResult.mNewLibraries[i];
+    mResult.mNewLibraries.removeAll();
+    mResult.mMerges.clear();
+    mResult.mSetDictionaries.clear();
+    mResult.mTreeRead = CStoredTreeRead();
+    mResult.mArchive.reset();
+    mResult.mLoaded = false;
+}
+
+void CDatabaseReadThread::readFile()
+{
     logMessage(CString("Database - Reading DB file..."));
     sLogPathLine(mFile);
     progress(CString("Reading data from file..."), 0.0f, true);
@@ -156,23 +186,32 @@ void CDatabaseReadThread::doWork()
     mResult.mFlags = flags;
 
     progress(CString("Loading Libraries..."), 0.6f, true);
-    CArrayX libraries = root.getArray(sObjectLibrariesKey);
+    CStoredTreeRead& treeRead = mResult.mTreeRead;
+    CString filename = mFile.getName();
+    CStoredDictionaries libraries(root, sObjectLibrariesKey);
     UInt32 libraryCount = libraries.getCount();
-    for (UInt32 i = 0; i < libraryCount; i++) {
-        progress(CString("Loading Libraries..."), 0.6f + Float32(i) * (0.2f / Float32(libraryCount)), false);
-        CDictionaryX dictionary = libraries.getDictionaryAtIndex(i);
+    UInt32 i = 0, repeats = 0;
+    for (const CDictionaryX& dictionary : libraries) {
+        progress(CString("Loading Libraries..."), 0.6f + Float32(i++) * (0.2f / Float32(libraryCount)),
+                 false);
+        if (!treeRead.isFirstRead(dictionary)) {
+            repeats++;
+            continue;
+        }
         bool isExisting = false;
         CMediaAssetLibrary* match = findMatchingLibrary(dictionary, isExisting);
         if (match == nullptr)
-            mResult.mNewLibraries.add(new CMediaAssetLibrary(nullptr, dictionary, flags));
+            mResult.mNewLibraries.add(new CMediaAssetLibrary(nullptr, dictionary, flags, &treeRead));
         else if (isExisting)
             mResult.mMerges.emplace_back(match, dictionary);
         else
-            match->mergeMediaAssetsFromDictionary(dictionary, flags);
+            match->mergeMediaAssetsFromDictionary(dictionary, flags, &treeRead);
     }
+    if (repeats > 0)
+        treeRead.skipRepeats(repeats, "libraries of", filename);
 
     progress(CString("Loading Sets..."), 0.8f, true);
-    CArrayX sets = root.getArray(sObjectSetsKey);
+    CStoredDictionaries sets(root, sObjectSetsKey);
     UInt32 setCount = sets.getCount();
     // References may name assets of libraries already in the database, which only the main thread may
     // touch: then the sets are read there, after the merges.
@@ -181,13 +220,21 @@ void CDatabaseReadThread::doWork()
     MediaAssetReader reader = [&newLibraries](const CDictionaryX& reference) {
         return CMediaAssetLibrary::findMediaAssetByReference(reference, newLibraries);
     };
-    for (UInt32 i = 0; i < setCount; i++) {
-        progress(CString("Loading Sets..."), 0.8f + Float32(i) * (0.2f / Float32(setCount)), false);
+    i = 0;
+    repeats = 0;
+    for (const CDictionaryX& dictionary : sets) {
+        progress(CString("Loading Sets..."), 0.8f + Float32(i++) * (0.2f / Float32(setCount)), false);
+        if (!treeRead.isFirstRead(dictionary)) {
+            repeats++;
+            continue;
+        }
         if (readSetsHere)
-            mResult.mNewSets.add(new CMediaAssetSet(nullptr, 0, sets.getDictionaryAtIndex(i), reader));
+            mResult.mNewSets.add(new CMediaAssetSet(nullptr, 0, dictionary, reader, &treeRead));
         else
-            mResult.mSetDictionaries.push_back(sets.getDictionaryAtIndex(i));
+            mResult.mSetDictionaries.push_back(dictionary);
     }
+    if (repeats > 0)
+        treeRead.skipRepeats(repeats, "sets of", filename);
 
     mResult.mLoaded = true;
     sPostEnded(kDatabaseReadEndedEventKind, kDatabaseReadLoadedParameter, true, kDatabaseReadThreadParameter,

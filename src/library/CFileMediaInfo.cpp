@@ -1,6 +1,7 @@
 #include "library/CFileMediaInfo.h"
 
 #include "framework/SDictionaryStorage.h"
+#include "library/StoredDictionaries.h"
 #include "toolbox/Assertion.h"
 
 #include <vector>
@@ -12,17 +13,6 @@ const CString sFileTypeIDKey("fileTypeID");
 const CString sFileSettingsKey("fileSettings");
 const CString sAudioTracksKey("audioTracks");
 const CString sVideoTracksKey("videoTracks");
-
-// The dictionaries of an array of dictionaries; nothing for an absent key or another kind of array.
-template <typename Proc>
-void sForEachDictionary(const CDictionaryX& dictionary, const CString& key, Proc proc)
-{
-    CArrayX array = dictionary.getArray(key);
-    if (array.getItemType() != CArrayX::kItemTypeDictionary)
-        return;
-    for (UInt32 i = 0; i < array.getCount(); i++)
-        proc(array.getDictionaryAtIndex(i));
-}
 
 template <typename T>
 void sWriteTracks(CDictionaryX& dictionary, const CString& key, const std::vector<std::unique_ptr<T>>& tracks,
@@ -71,13 +61,11 @@ CFileMediaInfo::CFileMediaInfo(CMultiFileMediaInfo* owner, const CDictionaryX& d
     mRecord->mFilename = dictionary.getString(sFilenameKey);
     mRecord->mFileTypeID = dictionary.getUInt32(sFileTypeIDKey, 0);
     setFileSettings(dictionary.getData(sFileSettingsKey));
-    sForEachDictionary(dictionary, sAudioTracksKey, [&](const CDictionaryX& trackDictionary) {
+    for (const CDictionaryX& trackDictionary : CStoredDictionaries(dictionary, sAudioTracksKey))
         mRecord->mAudioTracks.push_back(
             std::make_unique<CAudioTrackMediaInfo>(this, trackDictionary, loadFlags));
-    });
-    sForEachDictionary(dictionary, sVideoTracksKey, [&](const CDictionaryX& trackDictionary) {
+    for (const CDictionaryX& trackDictionary : CStoredDictionaries(dictionary, sVideoTracksKey))
         mRecord->mVideoTracks.push_back(std::make_unique<CVideoTrackMediaInfo>(this, trackDictionary));
-    });
 }
 
 CFileMediaInfo::~CFileMediaInfo() = default;

@@ -8,6 +8,7 @@
 #include "library/CMediaAssetLibrary.h"
 #include "library/CMetadataRegistry.h"
 #include "library/CSmartItemSet.h"
+#include "library/StoredDictionaries.h"
 #include "toolbox/Assertion.h"
 #include "toolbox/Date.h"
 
@@ -40,11 +41,17 @@ CMediaAsset::CMediaAsset(CMediaAssetLibrary& library)
 CMediaAsset::CMediaAsset(CMediaAssetLibrary& library, const CDictionaryX& dictionary, UInt32 flags)
     : CMultiFileMediaInfo(dictionary, flags), mRecord(new SRecord{&library, kAvailabilityNoFiles, 0})
 {
-    static_cast<CMediaAssetCollection&>(library).addNewMediaAsset(this);
-    mRecord->mID = dictionary.getUInt32(mIDKey, 0);
-    if (mRecord->mID == 0)
-        mRecord->mID = library.takeNextAssetID();
-    updateAvailability();
+    try {
+        mRecord->mID = dictionary.getUInt32(mIDKey, 0);
+        if (mRecord->mID == 0)
+            mRecord->mID = library.takeNextAssetID();
+        updateAvailability();
+        // Last: out of memory before, the library never held the asset.
+        static_cast<CMediaAssetCollection&>(library).addNewMediaAsset(this);
+    } catch (...) {
+        delete mRecord;
+        throw;
+    }
 }
 
 CMediaAsset::CMediaAsset(const CMultiFileMediaInfo& mediaInfo)
@@ -282,13 +289,14 @@ UInt32 CMediaAsset::getIDFromDictionary(const CDictionaryX& dictionary)
 
 CString CMediaAsset::getFilenamesStringFromDictionary(const CDictionaryX& dictionary)
 {
-    // The names the media info would read, without building it.
-    CArrayX fileInfos = CMediaAssetCollection::getDictionaryArray(dictionary, sFileInfosKey);
+    // The names the media info would read, without building it (which tells what it skips).
     CString names;
-    for (UInt32 i = 0; i < fileInfos.getCount(); i++) {
-        if (i > 0)
+    bool first = true;
+    for (const CDictionaryX& fileInfo : CStoredDictionaries(dictionary, sFileInfosKey, false)) {
+        if (!first)
             names += CString(", ");
-        names += fileInfos.getDictionaryAtIndex(i).getString(sFilenameKey);
+        names += fileInfo.getString(sFilenameKey);
+        first = false;
     }
     return names;
 }
@@ -299,10 +307,10 @@ CString CMediaAsset::getCDNameTrackIndexFromDictionary(const CDictionaryX& dicti
     CMetadataObject values(dictionary, sLegacyMetadataKey, sLegacyMetadataKey);
     if (values.hasValue(kMediaAssetCDTrackIndexItemID))
         return values.getString(kMediaAssetCDTrackIndexItemID);
-    CArrayX fileInfos = CMediaAssetCollection::getDictionaryArray(dictionary, sFileInfosKey);
-    if (fileInfos.getCount() == 0)
+    CStoredDictionaries fileInfos(dictionary, sFileInfosKey, false);
+    if (fileInfos.isEmpty())
         return CString();
-    return CMetadataObject(fileInfos.getDictionaryAtIndex(0), sLegacyMetadataKey, sLegacyMetadataKey)
+    return CMetadataObject(fileInfos.getFirst(), sLegacyMetadataKey, sLegacyMetadataKey)
         .getString(kMediaAssetCDTrackIndexItemID);
 }
 
@@ -319,10 +327,9 @@ bool CMediaAsset::isSafeFilename(const CString& filename)
 
 CString CMediaAsset::getUnsafeFilenamesFromDictionary(const CDictionaryX& dictionary)
 {
-    CArrayX fileInfos = CMediaAssetCollection::getDictionaryArray(dictionary, sFileInfosKey);
     CString names;
-    for (UInt32 i = 0; i < fileInfos.getCount(); i++) {
-        CString name = fileInfos.getDictionaryAtIndex(i).getString(sFilenameKey);
+    for (const CDictionaryX& fileInfo : CStoredDictionaries(dictionary, sFileInfosKey, false)) {
+        CString name = fileInfo.getString(sFilenameKey);
         if (isSafeFilename(name))
             continue;
         if (!names.isEmpty())

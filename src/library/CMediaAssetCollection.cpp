@@ -1,6 +1,7 @@
 #include "library/CMediaAssetCollection.h"
 
 #include "framework/SDictionaryStorage.h"
+#include "library/StoredDictionaries.h"
 
 #include <unordered_set>
 
@@ -28,18 +29,33 @@ CMediaAssetCollection::CMediaAssetCollection(bool ownsMediaAssets)
 }
 
 CMediaAssetCollection::CMediaAssetCollection(const CDictionaryX& dictionary, bool ownsMediaAssets,
-                                             const MediaAssetReader& reader)
+                                             const MediaAssetReader& reader, CStoredTreeRead* read)
     : CMetadataObject(dictionary, sLegacyMetadataKey, CString()),
       mRecord(new SRecord{ownsMediaAssets, false, CMediaAssetArray()})
 {
     if (!reader)
         return;
-    CArrayX dictionaries = getDictionaryArray(dictionary, mMediaAssetsKey);
-    if (dictionaries.getCount() == 0)
-        dictionaries = getDictionaryArray(dictionary, mLegacyMediaAssetsKey);
-    for (UInt32 i = 0; i < dictionaries.getCount(); i++)
-        if (CMediaAsset* asset = reader(dictionaries.getDictionaryAtIndex(i)))
-            appendMediaAsset(asset);
+    try {
+        CStoredDictionaries dictionaries(read, dictionary, mMediaAssetsKey);
+        if (dictionaries.isEmpty() && !dictionaries.isRepeat())
+            dictionaries = CStoredDictionaries(read, dictionary, mLegacyMediaAssetsKey);
+        if (dictionaries.isRepeat()) {
+            read->skipRepeats(CStoredTreeRead::kWholeArray, "asset references of",
+                              dictionary.getString(CString("name")));
+            return;
+        }
+        // Each asset once, found in a set of those taken rather than by a search of the list for every
+        // reference.
+        std::unordered_set<const CMediaAsset*> taken;
+        for (const CDictionaryX& reference : dictionaries)
+            if (CMediaAsset* asset = reader(reference))
+                if (taken.insert(asset).second)
+                    mRecord->mMediaAssets.add(asset);
+    } catch (...) {
+        // Out of memory. The reader's assets belong to others.
+        delete mRecord;
+        throw;
+    }
 }
 
 CMediaAssetCollection::~CMediaAssetCollection()
@@ -219,17 +235,6 @@ bool CMediaAssetCollection::containsMediaAsset(const CMediaAsset* asset) const
 TOptional<UInt32> CMediaAssetCollection::getIndexOfMediaAsset(const CMediaAsset* asset) const
 {
     return mRecord->mMediaAssets.getIndexOf(const_cast<CMediaAsset*>(asset));
-}
-
-CArrayX CMediaAssetCollection::getDictionaryArray(const CDictionaryX& dictionary, const CString& key)
-{
-    CArrayX array = dictionary.getArray(key);
-    return (array.getItemType() == CArrayX::kItemTypeDictionary) ? array : CArrayX();
-}
-
-void CMediaAssetCollection::appendMediaAsset(CMediaAsset* asset)
-{
-    mRecord->mMediaAssets.add(asset, true);
 }
 
 void CMediaAssetCollection::addNewMediaAsset(CMediaAsset* asset)

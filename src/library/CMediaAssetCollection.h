@@ -5,6 +5,7 @@
 #pragma once
 
 #include "library/CMediaAsset.h"
+#include "library/StoredDictionaries.h"
 
 #include <functional>
 
@@ -18,10 +19,11 @@ public:
     // A new empty collection, not modified.
     explicit CMediaAssetCollection(bool ownsMediaAssets);
     // The values ("metadataMapInfo", else the older "metaData"), then, when a reader is given, every
-    // dictionary of "mediaAssets" (or of the older "objects2" when that array is empty) through it.
-    // Libraries read their assets themselves. Not modified afterwards.
+    // dictionary of "mediaAssets" (or of the older "objects2" when that holds none) through it, each
+    // asset once; within a read, an array the file names again is skipped. Libraries read their assets
+    // themselves. Not modified afterwards.
     CMediaAssetCollection(const CDictionaryX& dictionary, bool ownsMediaAssets,
-                          const MediaAssetReader& reader = nullptr);
+                          const MediaAssetReader& reader = nullptr, CStoredTreeRead* read = nullptr);
     CMediaAssetCollection(const CMediaAssetCollection&) = delete;
     // An owning collection deletes its assets.
     ~CMediaAssetCollection() override;
@@ -74,16 +76,8 @@ public:
     bool containsMediaAsset(const CMediaAsset* asset) const;
     TOptional<UInt32> getIndexOfMediaAsset(const CMediaAsset* asset) const;
 
-    // The array under the key when it holds dictionaries, else an empty one: a damaged document reads
-    // as holding nothing rather than stopping the program.
-    static CArrayX getDictionaryArray(const CDictionaryX& dictionary, const CString& key);
-
     static const CString mMediaAssetsKey;
     static const CString mLegacyMediaAssetsKey;
-
-protected:
-    // Appends without marking, for readers.
-    void appendMediaAsset(CMediaAsset* asset);
 
 private:
     friend class CMediaAsset;

@@ -2,6 +2,7 @@
 
 #include "framework/SDictionaryStorage.h"
 #include "library/MediaAssetTree.h"
+#include "library/StoredDictionaries.h"
 #include "toolbox/Assertion.h"
 #include "toolbox/CLogFile.h"
 
@@ -76,45 +77,81 @@ struct CMediaAssetLibrary::SRecord
 };
 
 CMediaAssetLibrary::CMediaAssetLibrary(CMediaAssetLibrary* parent, const CDictionaryX& dictionary,
-                                       UInt32 flags)
+                                       UInt32 flags, CStoredTreeRead* read)
     : CMediaAssetCollection(dictionary, true), mRecord(new SRecord)
 {
-    mRecord->mParent = parent;
-    mRecord->mName = dictionary.getString(mNameKey);
+    try {
+        mRecord->mParent = parent;
+        mRecord->mName = dictionary.getString(mNameKey);
 
-    // Location.
-    if ((parent != nullptr) && dictionary.containsKey(mFolderNameKey)) {
-        CString folderName = sGetChildFolderName(dictionary);
-        if (!folderName.isEmpty() && !parent->getLocation().getURL().isEmpty())
-            mRecord->mLocation = CFolderX(parent->getLocation(), folderName);
-    } else
-        mRecord->mLocation = readLocationFromDictionary(dictionary, (flags & kLoadFlagSameMachine) != 0);
-    mRecord->mAvailability = sExists(mRecord->mLocation) ? 1 : 0;
+        // Location.
+        if ((parent != nullptr) && dictionary.containsKey(mFolderNameKey)) {
+            CString folderName = sGetChildFolderName(dictionary);
+            if (!folderName.isEmpty() && !parent->getLocation().getURL().isEmpty())
+                mRecord->mLocation = CFolderX(parent->getLocation(), folderName);
+        } else
+            mRecord->mLocation = readLocationFromDictionary(dictionary, (flags & kLoadFlagSameMachine) != 0);
+        mRecord->mAvailability = sExists(mRecord->mLocation) ? 1 : 0;
 
-    // Children; a repeated folder name is merged into the child made first.
-    CArrayX children = getDictionaryArray(dictionary, mChildLibrariesKey);
-    for (UInt32 i = 0; i < children.getCount(); i++) {
-        CDictionaryX childDictionary = children.getDictionaryAtIndex(i);
+        CStoredTreeRead ownRead;
+        CStoredTreeRead& tree = (read != nullptr) ? *read : ownRead;
+        readChildren(dictionary, flags, tree);
+
+        // Assets. Stored IDs are looked at first, so that an asset stored without an ID gets one that no
+        // later stored asset has.
+        CStoredDictionaries assets = sGetMediaAssetDictionaries(dictionary, &tree);
+        if (assets.isRepeat())
+            tree.skipRepeats(CStoredTreeRead::kWholeArray, "assets of library", mRecord->mName);
+        else {
+            for (const CDictionaryX& asset : assets)
+                raiseNextAssetID(CMediaAsset::getIDFromDictionary(asset));
+            for (const CDictionaryX& asset : assets)
+                readMediaAsset(asset, flags);
+        }
+
+        setModified(false);
+    } catch (...) {
+        // Out of memory: what was made goes, as the destructor would take it (the assets with the base).
+        MediaAssetTree::destroyNode(this,
+                                    [](CMediaAssetLibrary* node) -> SRecord& { return *node->mRecord; });
+        delete mRecord;
+        throw;
+    }
+}
+
+void CMediaAssetLibrary::readChildren(const CDictionaryX& dictionary, UInt32 flags, CStoredTreeRead& read)
+{
+    CStoredDictionaries children(&read, dictionary, mChildLibrariesKey);
+    if (children.isRepeat()) {
+        read.skipRepeats(CStoredTreeRead::kWholeArray, "child libraries of library", mRecord->mName);
+        return;
+    }
+    if (children.isEmpty())
+        return;
+    if (!read.mayDescend()) {
+        read.refuse("the child libraries of library", mRecord->mName);
+        return;
+    }
+    CStoredTreeRead::CLevel level(read);
+    UInt32 repeats = 0;
+    // A repeated folder name is merged into the child made first.
+    for (const CDictionaryX& childDictionary : children) {
+        if (!read.isFirstRead(childDictionary)) {
+            repeats++;
+            continue;
+        }
         if (childDictionary.containsKey(mFolderNameKey)) {
             CString folderName = sGetChildFolderName(childDictionary);
             if (CMediaAssetLibrary* sibling =
                     folderName.isEmpty() ? nullptr : findChildMediaAssetLibraryByFolderName(folderName)) {
-                sibling->mergeMediaAssetsFromDictionary(childDictionary, flags);
+                sibling->mergeMediaAssetsFromDictionary(childDictionary, flags, &read);
                 continue;
             }
         }
-        newChildMediaAssetLibrary(childDictionary, flags);
+        newChildMediaAssetLibrary(childDictionary, flags, &read);
     }
-
-    // Assets. Stored IDs are looked at first, so that an asset stored without an ID gets one that no
-    // later stored asset has.
-    CArrayX assets = sGetMediaAssetDictionaries(dictionary);
-    for (UInt32 i = 0; i < assets.getCount(); i++)
-        raiseNextAssetID(CMediaAsset::getIDFromDictionary(assets.getDictionaryAtIndex(i)));
-    for (UInt32 i = 0; i < assets.getCount(); i++)
-        readMediaAsset(assets.getDictionaryAtIndex(i), flags);
-
-    setModified(false);
+    if (repeats > 0)
+        read.skipRepeats(repeats, "child libraries of library", mRecord->mName);
 }
 
 CMediaAssetLibrary::~CMediaAssetLibrary()
@@ -152,7 +189,7 @@ CDictionaryX CMediaAssetLibrary::writeToDictionary(const SDictionaryStorage& sto
 }
 
 CMediaAssetLibrary* CMediaAssetLibrary::newChildMediaAssetLibrary(const CDictionaryX& dictionary,
-                                                                  UInt32 flags)
+                                                                  UInt32 flags, CStoredTreeRead* read)
 {
     if (dictionary.containsKey(mFolderNameKey) && sGetChildFolderName(dictionary).isEmpty()) {
         LogWarning(CString("Skipping child library \"") + dictionary.getString(mNameKey) +
@@ -161,7 +198,7 @@ CMediaAssetLibrary* CMediaAssetLibrary::newChildMediaAssetLibrary(const CDiction
                    CString("reading library"));
         return nullptr;
     }
-    CMediaAssetLibrary* child = new CMediaAssetLibrary(this, dictionary, flags);
+    auto* child = new CMediaAssetLibrary(this, dictionary, flags, read);
     mRecord->mChildren.add(child);
     setModified(true);
     return child;
@@ -371,11 +408,13 @@ CDictionaryX CMediaAssetLibrary::newMediaAssetReferenceDictionary(const CMediaAs
     return reference;
 }
 
-CArrayX CMediaAssetLibrary::sGetMediaAssetDictionaries(const CDictionaryX& dictionary)
+CStoredDictionaries CMediaAssetLibrary::sGetMediaAssetDictionaries(const CDictionaryX& dictionary,
+                                                                   CStoredTreeRead* read,
+                                                                   const std::source_location& site)
 {
-    CArrayX assets = getDictionaryArray(dictionary, mMediaAssetsKey);
-    if (assets.getCount() == 0)
-        assets = getDictionaryArray(dictionary, mLegacyMediaAssetsKey);
+    CStoredDictionaries assets(read, dictionary, mMediaAssetsKey, true, site);
+    if (assets.isEmpty() && !assets.isRepeat())
+        assets = CStoredDictionaries(read, dictionary, mLegacyMediaAssetsKey, true, site);
     return assets;
 }
 
@@ -395,10 +434,15 @@ void CMediaAssetLibrary::readMediaAsset(const CDictionaryX& dictionary, UInt32 f
     raiseNextAssetID(asset->getID());
 }
 
-void CMediaAssetLibrary::mergeMediaAssetsFromDictionary(const CDictionaryX& dictionary, UInt32 flags)
+void CMediaAssetLibrary::mergeMediaAssetsFromDictionary(const CDictionaryX& dictionary, UInt32 flags,
+                                                        CStoredTreeRead* read)
 {
-    CArrayX archived = sGetMediaAssetDictionaries(dictionary);
-    if (archived.getCount() == 0)
+    CStoredDictionaries archived = sGetMediaAssetDictionaries(dictionary, read);
+    if (archived.isRepeat()) {
+        read->skipRepeats(CStoredTreeRead::kWholeArray, "assets of library", mRecord->mName);
+        return;
+    }
+    if (archived.isEmpty())
         return;
 
     // The own assets by ID, by first file name and by CD name/track/index, each keeping the list order
@@ -430,11 +474,10 @@ void CMediaAssetLibrary::mergeMediaAssetsFromDictionary(const CDictionaryX& dict
     const CMediaAssetArray& own = getMediaAssets();
     for (UInt32 i = 0; i < own.getCount(); i++)
         index(own[i]);
-    for (UInt32 i = 0; i < archived.getCount(); i++)
-        raiseNextAssetID(CMediaAsset::getIDFromDictionary(archived.getDictionaryAtIndex(i)));
+    for (const CDictionaryX& assetDictionary : archived)
+        raiseNextAssetID(CMediaAsset::getIDFromDictionary(assetDictionary));
 
-    for (UInt32 i = 0; i < archived.getCount(); i++) {
-        CDictionaryX assetDictionary = archived.getDictionaryAtIndex(i);
+    for (const CDictionaryX& assetDictionary : archived) {
         CMediaAsset* match = nullptr;
         if (UInt32 assetID = CMediaAsset::getIDFromDictionary(assetDictionary)) {
             auto found = byID.find(assetID);

@@ -9,6 +9,7 @@
 
 #include "framework/CFolderX.h"
 #include "library/CMediaAssetCollection.h"
+#include "library/StoredDictionaries.h"
 
 class CMediaAssetLibrary : public CMediaAssetCollection
 {
@@ -23,8 +24,12 @@ public:
     // A library read from its archive dictionary (an empty one for a new library): name, location,
     // child libraries (a child whose "folderName" repeats an earlier sibling's is merged into that
     // sibling) and assets. Children and assets whose folder or file names could lead outside the folder
-    // ("..", names holding "/") are skipped with a log line. Not modified afterwards.
-    CMediaAssetLibrary(CMediaAssetLibrary* parent, const CDictionaryX& dictionary, UInt32 flags);
+    // ("..", names holding "/") are skipped with a log line, and so are entries that are no dictionaries
+    // and children or arrays the file names again (within the read, when one is given). Children deeper
+    // than CStoredTreeRead::kMaxDepth levels below the read's top are refused (counted by the read). Not
+    // modified afterwards. Out of memory, it throws std::bad_alloc with nothing of it left.
+    CMediaAssetLibrary(CMediaAssetLibrary* parent, const CDictionaryX& dictionary, UInt32 flags,
+                       CStoredTreeRead* read = nullptr);
     // Leaves the parent's child list (marking the parent modified) and deletes its child libraries and
     // its assets.
     ~CMediaAssetLibrary() override;
@@ -36,7 +41,8 @@ public:
 
     // A child read from the dictionary, appended; marks this library modified. Null, after a log line,
     // for a "folderName" that can't name a subfolder.
-    CMediaAssetLibrary* newChildMediaAssetLibrary(const CDictionaryX& dictionary, UInt32 flags);
+    CMediaAssetLibrary* newChildMediaAssetLibrary(const CDictionaryX& dictionary, UInt32 flags,
+                                                  CStoredTreeRead* read = nullptr);
     CMediaAssetLibrary* getParent() const;
     // The top-most ancestor, or this library.
     CMediaAssetLibrary* getRootMediaAssetLibrary();
@@ -85,8 +91,10 @@ public:
                                                   const SDictionaryStorage& storage) const;
 
     // Adds the archived library's assets that match none of the own ones (by ID, else by file names,
-    // else by CD name/track/index); matched ones are left as they are.
-    void mergeMediaAssetsFromDictionary(const CDictionaryX& dictionary, UInt32 flags);
+    // else by CD name/track/index); matched ones are left as they are. Within a read, an array of assets
+    // the file names again is skipped.
+    void mergeMediaAssetsFromDictionary(const CDictionaryX& dictionary, UInt32 flags,
+                                        CStoredTreeRead* read = nullptr);
 
     // Lookups over top-level libraries.
     static CMediaAssetLibrary*
@@ -117,9 +125,14 @@ public:
     static const CString mReferenceObjectIDKey;
 
 private:
+    void readChildren(const CDictionaryX& dictionary, UInt32 flags, CStoredTreeRead& read);
     void readMediaAsset(const CDictionaryX& dictionary, UInt32 flags);
     void raiseNextAssetID(UInt32 assetID);
-    static CArrayX sGetMediaAssetDictionaries(const CDictionaryX& dictionary);
+    // "mediaAssets", else (without dictionaries there) the older "objects"; within a read, a repeat when
+    // the file named the array before.
+    static CStoredDictionaries
+    sGetMediaAssetDictionaries(const CDictionaryX& dictionary, CStoredTreeRead* read = nullptr,
+                               const std::source_location& site = std::source_location::current());
 
     struct SRecord;
     SRecord* mRecord;

@@ -2,6 +2,7 @@
 
 #include "framework/SDictionaryStorage.h"
 #include "library/MediaAssetTree.h"
+#include "library/StoredDictionaries.h"
 #include "toolbox/Assertion.h"
 #include "toolbox/CUUID.h"
 
@@ -42,31 +43,64 @@ struct CMediaAssetSet::SRecord
 };
 
 CMediaAssetSet::CMediaAssetSet(CMediaAssetSet* parent, UInt32 flags, const CDictionaryX& dictionary,
-                               const MediaAssetReader& reader)
-    : CMediaAssetCollection(dictionary, false, reader), mRecord(new SRecord)
+                               const MediaAssetReader& reader, CStoredTreeRead* read)
+    : CMediaAssetCollection(dictionary, false, reader, read), mRecord(new SRecord)
 {
-    setModified(false);
-    if (parent != nullptr)
-        setParent(parent);
+    try {
+        setModified(false);
+        if (parent != nullptr)
+            setParent(parent);
 
-    if (dictionary.containsKey(mUniqueIDKey))
-        mRecord->mUniqueID = dictionary.getString(mUniqueIDKey);
-    else {
-        mRecord->mUniqueID = sNewUniqueID();
-        setModified(true);
+        if (dictionary.containsKey(mUniqueIDKey))
+            mRecord->mUniqueID = dictionary.getString(mUniqueIDKey);
+        else {
+            mRecord->mUniqueID = sNewUniqueID();
+            setModified(true);
+        }
+        mRecord->mName = dictionary.getString(mNameKey);
+
+        CStoredTreeRead ownRead;
+        readChildren(dictionary, reader, (read != nullptr) ? *read : ownRead);
+
+        CDictionaryX rules = dictionary.getDictionary(mSmartItemSetKey);
+        if (rules.getCount() > 0)
+            mRecord->mSmartItemSet = std::make_unique<CSmartItemSet>(rules);
+        else if (flags == kFlagNewSmartSet)
+            mRecord->mSmartItemSet = std::make_unique<CSmartItemSet>(CSmartItemSet::getDefault());
+    } catch (...) {
+        // Out of memory: the set leaves its parent and takes the children made so far along, as the
+        // destructor would.
+        MediaAssetTree::destroyNode(this, [](CMediaAssetSet* node) -> SRecord& { return *node->mRecord; });
+        delete mRecord;
+        throw;
     }
-    mRecord->mName = dictionary.getString(mNameKey);
+}
 
+void CMediaAssetSet::readChildren(const CDictionaryX& dictionary, const MediaAssetReader& reader,
+                                  CStoredTreeRead& read)
+{
+    CStoredDictionaries children(&read, dictionary, mChildSetsKey);
+    if (children.isRepeat()) {
+        read.skipRepeats(CStoredTreeRead::kWholeArray, "child sets of set", mRecord->mName);
+        return;
+    }
+    if (children.isEmpty())
+        return;
+    if (!read.mayDescend()) {
+        read.refuse("the child sets of set", mRecord->mName);
+        return;
+    }
+    CStoredTreeRead::CLevel level(read);
+    UInt32 repeats = 0;
     // Each child marks this set modified as it joins.
-    CArrayX children = getDictionaryArray(dictionary, mChildSetsKey);
-    for (UInt32 i = 0; i < children.getCount(); i++)
-        new CMediaAssetSet(this, 0, children.getDictionaryAtIndex(i), reader);
-
-    CDictionaryX rules = dictionary.getDictionary(mSmartItemSetKey);
-    if (rules.getCount() > 0)
-        mRecord->mSmartItemSet = std::make_unique<CSmartItemSet>(rules);
-    else if (flags == kFlagNewSmartSet)
-        mRecord->mSmartItemSet = std::make_unique<CSmartItemSet>(CSmartItemSet::getDefault());
+    for (const CDictionaryX& child : children) {
+        if (read.isFirstRead(child))
+            new CMediaAssetSet(this, 0, child, reader, &read);
+        else
+            repeats++;
+    }
+    if (repeats > 0)
+        read.skipRepeats(repeats, "child sets of set", mRecord->mName);
 }
 
 CMediaAssetSet::CMediaAssetSet(const CMediaAssetSet& source, const CString& name)

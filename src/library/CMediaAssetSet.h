@@ -9,6 +9,7 @@
 
 #include "library/CMediaAssetCollection.h"
 #include "library/CSmartItemSet.h"
+#include "library/StoredDictionaries.h"
 
 class CMediaAssetSet : public CMediaAssetCollection
 {
@@ -20,9 +21,12 @@ public:
 
     // A set read from its archive dictionary (an empty one for a new set), appended to the parent's
     // children when a parent is given. A dictionary without "uniqueID" gets a new one and leaves the set
-    // modified, so that it is saved with it.
+    // modified, so that it is saved with it. Entries that are no dictionaries, and child sets or arrays
+    // the file names again (within the read, when one is given), are skipped with a log line; children
+    // deeper than CStoredTreeRead::kMaxDepth levels below the read's top are refused (counted by the
+    // read). Out of memory, it throws std::bad_alloc with nothing of it left, in its parent neither.
     CMediaAssetSet(CMediaAssetSet* parent, UInt32 flags, const CDictionaryX& dictionary,
-                   const MediaAssetReader& reader = nullptr);
+                   const MediaAssetReader& reader = nullptr, CStoredTreeRead* read = nullptr);
     // A duplicate with a new unique ID and the name: copies of the rules and of every child set (each
     // keeping its name), the same asset references and values. Modified; without parent until placed.
     CMediaAssetSet(const CMediaAssetSet& source, const CString& name);
@@ -77,6 +81,8 @@ public:
     static const CString mSmartItemSetKey;
 
 private:
+    void readChildren(const CDictionaryX& dictionary, const MediaAssetReader& reader, CStoredTreeRead& read);
+
     struct SRecord;
     SRecord* mRecord;
 };

@@ -1,6 +1,7 @@
 #include "library/CMediaFileMetadata.h"
 
 #include "framework/SDictionaryStorage.h"
+#include "library/StoredDictionaries.h"
 #include "toolbox/Assertion.h"
 
 // Archive keys, made on first use.
@@ -298,16 +299,13 @@ CString CRegion::getDescription(UInt32 parts, UInt32 timeFormatWord) const
 //----------------------------------------------------------------------------------------------------------------------
 // CMediaFileMetadata
 
-// One element per dictionary of the array, appended in order. An array of anything but dictionaries
-// (a damaged or foreign document) holds no elements.
+// One element per dictionary of the array, appended in order; items of other kinds (a damaged or foreign
+// document) are skipped.
 template <typename T>
 static void sReadElements(const CDictionaryX& dictionary, const CString& key, TOwningPtrArray<T>& elements)
 {
-    CArrayX array = dictionary.getArray(key);
-    if (array.getItemType() != CArrayX::kItemTypeDictionary)
-        return;
-    for (UInt32 i = 0; i < array.getCount(); i++)
-        elements.add(new T(array.getDictionaryAtIndex(i)));
+    for (const CDictionaryX& element : CStoredDictionaries(dictionary, key))
+        elements.add(new T(element));
 }
 
 template <typename T>

@@ -1,6 +1,7 @@
 #include "library/CMetadataSource.h"
 
 #include "framework/SDictionaryStorage.h"
+#include "library/StoredDictionaries.h"
 
 namespace {
 
@@ -38,13 +39,8 @@ CMetadataSource::CMetadataSource(const CDictionaryX& dictionary)
         return;
 
     // The array comes from a file: anything but records is passed over.
-    CArrayX sources = dictionary.getArray(sLegacySourcesKey);
-    if (sources.getItemType() != CArrayX::kItemTypeDictionary)
-        return;
-    for (UInt32 i = 0; i < sources.getCount(); i++) {
-        CDictionaryX source = sources.getDictionaryAtIndex(i);
+    for (const CDictionaryX& source : CStoredDictionaries(dictionary, sLegacySourcesKey))
         setSourceMetadataItemID(source.getUInt32(sLegacyItemKey), source.getUInt32(sLegacySourceKey));
-    }
 }
 
 CMetadataSource::~CMetadataSource() {}

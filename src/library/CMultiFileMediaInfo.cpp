@@ -2,6 +2,7 @@
 
 #include "framework/SDictionaryStorage.h"
 #include "library/CAudioWaveformOverview.h"
+#include "library/StoredDictionaries.h"
 #include "toolbox/Assertion.h"
 
 #include <vector>
@@ -76,13 +77,9 @@ CMultiFileMediaInfo::CMultiFileMediaInfo(const CDictionaryX& dictionary, UInt32 
 {
     mRecord->mMediaFileMetadata = CMediaFileMetadata(dictionary.getDictionary(sMediaFileMetadataKey));
 
-    CArrayX fileInfos = dictionary.getArray(sFileInfosKey);
-    if (fileInfos.getItemType() != CArrayX::kItemTypeDictionary)
-        return;
-    for (UInt32 i = 0; i < fileInfos.getCount(); i++) {
-        CDictionaryX fileDictionary = fileInfos.getDictionaryAtIndex(i);
-        CFileMediaInfo* fileMediaInfo = new CFileMediaInfo(this, fileDictionary, loadFlags);
-        if (i == 0) {
+    for (const CDictionaryX& fileDictionary : CStoredDictionaries(dictionary, sFileInfosKey)) {
+        auto fileMediaInfo = std::make_unique<CFileMediaInfo>(this, fileDictionary, loadFlags);
+        if (mRecord->mFileInfos.empty()) {
             // Older documents kept the annotations in the first file info.
             CMediaFileMetadata legacy(fileDictionary);
             CMediaFileMetadata& metadata = mRecord->mMediaFileMetadata;
@@ -92,7 +89,7 @@ CMultiFileMediaInfo::CMultiFileMediaInfo(const CDictionaryX& dictionary, UInt32 
             sAppendCopies(metadata.mRegions, legacy.mRegions);
         }
         fileMediaInfo->setFileSettings(CData());
-        mRecord->mFileInfos.emplace_back(fileMediaInfo);
+        mRecord->mFileInfos.push_back(std::move(fileMediaInfo));
     }
 }
 

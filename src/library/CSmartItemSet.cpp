@@ -3,6 +3,7 @@
 #include "framework/SDictionaryStorage.h"
 #include "library/ApplicationMetadataItems.h"
 #include "library/CMetadataItem.h"
+#include "library/StoredDictionaries.h"
 
 const CString CSmartItemSet::mInclusionMethodKey("metadataItemInclusionMethod");
 const CString CSmartItemSet::mRulesKey("metadataItemInfos");
@@ -26,11 +27,18 @@ CSmartItemSet::CSmartItemSet(const CDictionaryX& dictionary) : mRecord(new SReco
     mRecord->mInclusionMethod = dictionary.containsKey(mInclusionMethodKey)
                                     ? dictionary.getUInt8(mInclusionMethodKey)
                                     : dictionary.getUInt8(mLegacyInclusionMethodKey);
-    mRecord->mRules = dictionary.containsKey(mRulesKey) ? dictionary.getArray(mRulesKey)
-                                                        : dictionary.getArray(mLegacyRulesKey);
-    // Rules come from files: an array of anything but dictionaries holds none.
-    if (mRecord->mRules.getItemType() != CArrayX::kItemTypeDictionary)
-        mRecord->mRules = CArrayX();
+    const CString& key = dictionary.containsKey(mRulesKey) ? mRulesKey : mLegacyRulesKey;
+    // Rules come from files: only the dictionaries of the array are rules. The stored array is kept
+    // unless it holds anything else.
+    CStoredDictionaries rules(dictionary, key);
+    if (rules.isEmpty())
+        return;
+    mRecord->mRules = dictionary.getArray(key);
+    if (rules.getCount() == mRecord->mRules.getCount())
+        return;
+    mRecord->mRules = CArrayX();
+    for (const CDictionaryX& rule : rules)
+        mRecord->mRules += rule;
 }
 
 CSmartItemSet::CSmartItemSet(const CSmartItemSet& other) : mRecord(new SRecord(*other.mRecord)) {}

@@ -530,6 +530,90 @@ TEST_F(Archive, ContainersThatContainThemselvesAreRefused)
     EXPECT_NE(log.find("when decoding a container that contains itself"), std::string::npos) << log;
 }
 
+// Files made elsewhere may mix kinds in one array, whatever kind the first item gives the array, and may
+// name one dictionary from several places.
+TEST_F(Archive, ItemsAreToldApartByKindAndStoredDictionariesByIdentity)
+{
+    Builder builder;
+    UInt64 mixedKey = builder.addASCII("mixed"), twiceKey = builder.addASCII("twice");
+    UInt64 oneKey = builder.addASCII("one"), sameKey = builder.addASCII("same");
+    UInt64 kKey = builder.addASCII("k"), text = builder.addASCII("text");
+    UInt64 named = builder.addDictionary({kKey}, {text});
+    UInt64 equal = builder.addDictionary({kKey}, {text});
+    UInt64 number = builder.add({0x10, 0x05});
+    UInt64 array = builder.addArray({});
+    UInt64 data = builder.add({0x41, 'x'});
+    UInt64 yes = builder.add({0x09});
+    UInt64 mixed = builder.addArray({text, named, number, array, data, yes, equal});
+    UInt64 twice = builder.addArray({named, named, equal});
+    UInt64 top = builder.addDictionary({mixedKey, twiceKey, oneKey, sameKey}, {mixed, twice, named, mixed});
+    Bytes bytes = builder.build(top);
+
+    ResultCode result;
+    std::unique_ptr<CArchive> archive = read(bytes, result);
+    ASSERT_EQ(result, kNoError) << mLog;
+    struct SBackEnd
+    {
+        const char* mName;
+        CDictionaryX mRoot;
+        bool mStored;
+    };
+    // The same document as a platform-backed dictionary.
+    std::string element = "<dict><key>k</key><string>text</string></dict>";
+    std::string xml = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>") +
+                      "<key>mixed</key><array><string>text</string>" + element +
+                      "<integer>5</integer><array/><data>eA==</data><true/>" + element +
+                      "</array><key>twice</key><array>" + element + element + element +
+                      "</array></dict></plist>";
+    const SBackEnd backEnds[] = {
+        {"archive", archive->getRootDictionary(), true},
+        {"platform", CDictionaryX(CData(xml.data(), UInt32(xml.size()))), false},
+    };
+    for (const SBackEnd& backEnd : backEnds) {
+        SCOPED_TRACE(backEnd.mName);
+        CArrayX items = backEnd.mRoot.getArray(CString("mixed"));
+        ASSERT_EQ(items.getCount(), 7u);
+        EXPECT_EQ(items.getItemType(), CArrayX::kItemTypeString);
+        const SInt32 kinds[] = {kDictionaryValueTypeString,    kDictionaryValueTypeDictionary,
+                                kDictionaryValueTypeNumber,    kDictionaryValueTypeArray,
+                                kDictionaryValueTypeData,      kDictionaryValueTypeBool,
+                                kDictionaryValueTypeDictionary};
+        for (UInt32 i = 0; i < 7; i++)
+            EXPECT_EQ(items.getValueTypeAtIndex(i), kinds[i]) << i;
+        EXPECT_EQ(items.getValueTypeAtIndex(7), kDictionaryValueTypeAbsent);
+        // Where getDictionaryAtIndex would assert: the array's item type is the string's.
+        EXPECT_EQ(items.getStoredDictionaryAtIndex(1).getString(CString("k")).getUTF8String(), "text");
+        EXPECT_EQ(items.getStoredDictionaryAtIndex(0).getCount(), 0u);
+        EXPECT_EQ(items.getStoredDictionaryAtIndex(9).getCount(), 0u);
+
+        CArrayX repeated = backEnd.mRoot.getArray(CString("twice"));
+        CDictionaryX first = repeated.getDictionaryAtIndex(0);
+        const void* identity = first.getStoredIdentity();
+        EXPECT_EQ(identity != nullptr, backEnd.mStored);
+        if (backEnd.mStored) {
+            // The same object, read again and copied, is the same; an equal one is another.
+            EXPECT_EQ(repeated.getDictionaryAtIndex(1).getStoredIdentity(), identity);
+            EXPECT_EQ(CDictionaryX(first).getStoredIdentity(), identity);
+            EXPECT_EQ(items.getStoredDictionaryAtIndex(1).getStoredIdentity(), identity);
+            EXPECT_NE(repeated.getDictionaryAtIndex(2).getStoredIdentity(), identity);
+            EXPECT_NE(repeated.getDictionaryAtIndex(2).getStoredIdentity(), nullptr);
+            // Values are known by the same before they are decoded.
+            EXPECT_EQ(backEnd.mRoot.getStoredIdentity(CString("one")), identity);
+            EXPECT_EQ(backEnd.mRoot.getStoredIdentity(CString("same")),
+                      backEnd.mRoot.getStoredIdentity(CString("mixed")));
+            EXPECT_NE(backEnd.mRoot.getStoredIdentity(CString("twice")),
+                      backEnd.mRoot.getStoredIdentity(CString("mixed")));
+            EXPECT_EQ(backEnd.mRoot.getStoredIdentity(CString("absent")), nullptr);
+        } else
+            EXPECT_EQ(backEnd.mRoot.getStoredIdentity(CString("mixed")), nullptr);
+    }
+    EXPECT_EQ(CDictionaryX().getStoredIdentity(), nullptr);
+    sWrite(0, [](CArchive& written) {
+        EXPECT_EQ(written.getRootDictionary().getStoredIdentity(), nullptr);
+        EXPECT_EQ(written.newDictionary().getStoredIdentity(), nullptr);
+    });
+}
+
 // An object writes itself through a storage holder, the same code whether the holder owns a dictionary
 // or streams into an archive.
 void sWriteSession(SDictionaryStorage* storage)
