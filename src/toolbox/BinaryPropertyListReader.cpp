@@ -53,38 +53,6 @@ bool CBinaryPropertyListReader::open(const UInt8* bytes, UInt64 length)
     return true;
 }
 
-UInt64 CBinaryPropertyListReader::getObjectOffset(UInt64 objectNumber) const
-{
-    if (objectNumber >= mTrailer.mObjectCount)
-        return kNoOffset;
-    UInt32 width = mTrailer.mOffsetIntSize;
-    UInt64 offset = getBigEndian(mBytes + mTrailer.mOffsetTableOffset + objectNumber * width, width);
-    return ((offset >= kBinaryPropertyListHeaderSize) && (offset < mObjectsEnd)) ? offset : kNoOffset;
-}
-
-bool CBinaryPropertyListReader::readMarker(UInt64 objectNumber, UInt8& marker, UInt64& offset) const
-{
-    offset = getObjectOffset(objectNumber);
-    if (offset == kNoOffset)
-        return false;
-    marker = mBytes[offset];
-    return true;
-}
-
-const UInt8* CBinaryPropertyListReader::getRange(UInt64 offset, UInt64 length) const
-{
-    return ((offset <= mObjectsEnd) && (length <= mObjectsEnd - offset)) ? mBytes + offset : nullptr;
-}
-
-bool CBinaryPropertyListReader::readUnsigned(UInt64 offset, UInt32 width, UInt64& value) const
-{
-    const UInt8* bytes = getRange(offset, width);
-    if (bytes == nullptr)
-        return false;
-    value = getBigEndian(bytes, width);
-    return true;
-}
-
 bool CBinaryPropertyListReader::readCount(UInt64 offset, UInt64& count, UInt64& body) const
 {
     const UInt8* marker = getRange(offset, 1);
@@ -160,10 +128,24 @@ bool CBinaryPropertyListReader::decodeString(UInt64 objectNumber, CString& strin
     return false;
 }
 
+bool CBinaryPropertyListReader::isString(UInt64 objectNumber, UInt64& offset) const
+{
+    offset = getObjectOffset(objectNumber);
+    if (offset == kNoOffset)
+        return false;
+    UInt8 kind = mBytes[offset] & kBinaryPropertyListKindMask;
+    return (kind == kBinaryPropertyListMarkerASCIIString) || (kind == kBinaryPropertyListMarkerUTF16String);
+}
+
 void CBinaryPropertyListReader::decodeStrings()
 {
-    mStrings.clear();
     mStringSlots.assign(mTrailer.mObjectCount, 0);
+    // Room for them all up front: growing would copy every string decoded so far.
+    UInt64 count = 0, offset;
+    for (UInt64 i = 0; i < mTrailer.mObjectCount; i++)
+        count += isString(i, offset) ? 1 : 0;
+    mStrings.clear();
+    mStrings.reserve(std::min<UInt64>(count, UINT32_MAX - 1));
 
     // Writers place objects in the order of their numbers, so an offset above every one before is new.
     // Only an offset at or below one seen before can repeat one; those are looked up in a map of the
@@ -172,11 +154,7 @@ void CBinaryPropertyListReader::decodeStrings()
     bool mapped = false;
     UInt64 highest = 0;
     for (UInt64 i = 0; (i < mTrailer.mObjectCount) && (mStrings.size() < UINT32_MAX - 1); i++) {
-        UInt64 offset = getObjectOffset(i);
-        if (offset == kNoOffset)
-            continue;
-        UInt8 kind = mBytes[offset] & kBinaryPropertyListKindMask;
-        if ((kind != kBinaryPropertyListMarkerASCIIString) && (kind != kBinaryPropertyListMarkerUTF16String))
+        if (!isString(i, offset))
             continue;
 
         if (offset <= highest) {

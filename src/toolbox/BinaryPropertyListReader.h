@@ -44,9 +44,23 @@ public:
 
     // The offset of an object from the offset table; kNoOffset for a number beyond the table and for an
     // offset outside the objects.
-    UInt64 getObjectOffset(UInt64 objectNumber) const;
+    UInt64 getObjectOffset(UInt64 objectNumber) const
+    {
+        if (objectNumber >= mTrailer.mObjectCount)
+            return kNoOffset;
+        UInt32 width = mTrailer.mOffsetIntSize;
+        UInt64 offset = getBigEndian(mBytes + mTrailer.mOffsetTableOffset + objectNumber * width, width);
+        return ((offset >= kBinaryPropertyListHeaderSize) && (offset < mObjectsEnd)) ? offset : kNoOffset;
+    }
     // The object's marker and offset; false for an object getObjectOffset can't place.
-    bool readMarker(UInt64 objectNumber, UInt8& marker, UInt64& offset) const;
+    bool readMarker(UInt64 objectNumber, UInt8& marker, UInt64& offset) const
+    {
+        offset = getObjectOffset(objectNumber);
+        if (offset == kNoOffset)
+            return false;
+        marker = mBytes[offset];
+        return true;
+    }
     // The count of the sized object at the offset: its marker's low bits, or the integer after the marker
     // (its width by the integer width rule). Answers the offset of the object's body behind the count.
     bool readCount(UInt64 offset, UInt64& count, UInt64& body) const;
@@ -62,9 +76,19 @@ public:
         return getBigEndian(mBytes + references + index * mTrailer.mObjectRefSize, mTrailer.mObjectRefSize);
     }
     // A big-endian number of width (1-8) bytes at the offset, inside the objects.
-    bool readUnsigned(UInt64 offset, UInt32 width, UInt64& value) const;
+    bool readUnsigned(UInt64 offset, UInt32 width, UInt64& value) const
+    {
+        const UInt8* bytes = getRange(offset, width);
+        if (bytes == nullptr)
+            return false;
+        value = getBigEndian(bytes, width);
+        return true;
+    }
     // The bytes of a range inside the objects, or null.
-    const UInt8* getRange(UInt64 offset, UInt64 length) const;
+    const UInt8* getRange(UInt64 offset, UInt64 length) const
+    {
+        return ((offset <= mObjectsEnd) && (length <= mObjectsEnd - offset)) ? mBytes + offset : nullptr;
+    }
 
     // Decodes every string object, each distinct offset once: objects that share an offset share one
     // string. An ASCII string ends at its first zero byte; an empty one is the empty string.
@@ -78,6 +102,8 @@ public:
     }
 
 private:
+    // Whether the object's marker is a string's, and its offset.
+    bool isString(UInt64 objectNumber, UInt64& offset) const;
     bool decodeString(UInt64 objectNumber, CString& string) const;
 
     const UInt8* mBytes = nullptr;
