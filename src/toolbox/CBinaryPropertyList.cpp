@@ -147,7 +147,7 @@ UInt64 sReadNumber(const CBinaryPropertyListReader& reader, UInt64 offset, UInt3
 {
     UInt64 value = 0;
     if (!reader.readUnsigned(offset + 1, width, value))
-        sReport(what, "createDictionaryValue", __LINE__);
+        sReport(what, __func__, __LINE__);
     return value;
 }
 
