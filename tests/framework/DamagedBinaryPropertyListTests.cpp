@@ -22,6 +22,7 @@ enum class EArchiveRead {
     kRefused,        // kArchiveUnknownFormatError, the root empty
     kTooShort,       // kArchiveNotBigEnoughError, the root empty
     kDefaults,       // "ok" reads 5; "v" gives every getter's default or an empty container
+    kMissing,        // as kDefaults, and "v" names no object: no kind, and no integer either
     kIntegerDefault, // "v" is an integer whose bytes are cut: the default
     kRealZero,       // "v" is a real whose bytes are cut: 0
     kMissingItem,    // "v" is an array of one item that names no object
@@ -80,10 +81,10 @@ const std::map<std::string, EArchiveRead>& sExpectations()
         {"float32-one-byte-short", E::kRealZero},
         {"array-reference-past-last-object", E::kMissingItem},
         {"dictionary-reference-past-last-object", E::kMissingValue},
-        {"value-offset-into-trailer", E::kDefaults},
-        {"value-offset-into-offset-table", E::kDefaults},
-        {"value-offset-inside-header", E::kDefaults},
-        {"value-offset-past-end", E::kDefaults},
+        {"value-offset-into-trailer", E::kMissing},
+        {"value-offset-into-offset-table", E::kMissing},
+        {"value-offset-inside-header", E::kMissing},
+        {"value-offset-past-end", E::kMissing},
         {"marker-0x01", E::kDefaults},
         {"marker-0x70", E::kDefaults},
         {"marker-0x9A", E::kDefaults},
@@ -117,6 +118,11 @@ std::string sMismatch(CArchive& archive, ResultCode result, EArchiveRead expecte
         return "the root is not {ok: 5, v: ...}";
 
     switch (expected) {
+    case EArchiveRead::kMissing:
+        // Any object, whatever its marker, reads an integer from the byte after it.
+        if ((root.getValueType(v) != kDictionaryValueTypeAbsent) || (root.getSInt64(v, 77) != 77))
+            return "\"v\" names an object";
+        [[fallthrough]];
     case EArchiveRead::kDefaults:
         if (root.getString(v, CString("default")) != CString("default"))
             return "\"v\" reads as a string";

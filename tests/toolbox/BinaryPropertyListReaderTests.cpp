@@ -32,6 +32,84 @@ TEST(BinaryPropertyListReader, NeedsTheWholeHeaderAndRoomForTheTrailer)
     EXPECT_EQ(reader.getObjectOffset(kDamagedOkKey), 8u);
 }
 
+// Trailers of a 1000-byte list, each field at the edge of what the checks allow and one step beyond. Only
+// the trailer's bytes are given: its checks need nothing else.
+TEST(BinaryPropertyListReader, ChecksEachTrailerFieldAtItsEdge)
+{
+    struct SCase
+    {
+        const char* name;
+        UInt8 offsetIntSize;
+        UInt8 objectRefSize;
+        UInt64 objectCount;
+        UInt64 topObject;
+        UInt64 offsetTableOffset;
+        bool valid;
+    } cases[] = {
+        {"ordinary", 2, 2, 10, 9, 900, true},
+        {"offset size 0", 0, 2, 10, 9, 900, false},
+        {"offset size 8", 8, 2, 8, 7, 900, true},
+        {"offset size 9", 9, 2, 7, 6, 900, false},
+        {"reference size 0", 2, 0, 10, 9, 900, false},
+        {"reference size 8", 2, 8, 10, 9, 900, true},
+        {"reference size 9", 2, 9, 10, 9, 900, false},
+        {"no objects", 2, 2, 0, 0, 900, false},
+        {"top is the last object", 2, 2, 10, 9, 900, true},
+        {"top is past the last object", 2, 2, 10, 10, 900, false},
+        {"table right after the header", 2, 2, 10, 9, 8, true},
+        {"table inside the header", 2, 2, 10, 9, 7, false},
+        {"table ending at the trailer", 2, 2, 10, 9, 1000 - 32 - 20, true},
+        {"table one byte into the trailer", 2, 2, 10, 9, 1000 - 32 - 19, false},
+        {"table starting at the trailer", 2, 2, 1, 0, 1000 - 32, false},
+        {"table starting in the trailer", 2, 2, 1, 0, 1000 - 31, false},
+        {"table past the end", 2, 2, 1, 0, 2000, false},
+        {"count whose table size wraps", 8, 2, UInt64(1) << 61, 0, 900, false},
+    };
+    for (const SCase& c : cases) {
+        Bytes bytes(6, 0);
+        bytes.push_back(c.offsetIntSize);
+        bytes.push_back(c.objectRefSize);
+        sAppendBigEndian(bytes, c.objectCount, 8);
+        sAppendBigEndian(bytes, c.topObject, 8);
+        sAppendBigEndian(bytes, c.offsetTableOffset, 8);
+        SBinaryPropertyListTrailer trailer;
+        EXPECT_EQ(CBinaryPropertyListReader::readTrailer(bytes.data(), 1000, trailer), c.valid) << c.name;
+    }
+}
+
+TEST(BinaryPropertyListReader, OpensOnlyWhatHasTheHeader)
+{
+    Bytes bytes = sRootWithValue({0x10, 7});
+    bytes[6] = '1';
+    CBinaryPropertyListReader reader;
+    EXPECT_FALSE(reader.open(bytes.data(), bytes.size()));
+    EXPECT_EQ(reader.getObjectOffset(kDamagedRoot), CBinaryPropertyListReader::kNoOffset);
+}
+
+TEST(BinaryPropertyListReader, PlacesNothingOutsideTheObjects)
+{
+    Bytes bytes = sRootWithValue({0x10, 7});
+    UInt64 table = sTrailerValue(bytes, Builder::kOffsetTableOffsetFromEnd);
+    sSetOffset(bytes, kDamagedOk, 7);
+    sSetOffset(bytes, kDamagedValue, table);
+    CBinaryPropertyListReader reader;
+    ASSERT_TRUE(reader.open(bytes.data(), bytes.size()));
+    EXPECT_EQ(reader.getObjectOffset(kDamagedOkKey), 8u);
+    EXPECT_EQ(reader.getObjectOffset(kDamagedOk), CBinaryPropertyListReader::kNoOffset);
+    EXPECT_EQ(reader.getObjectOffset(kDamagedValue), CBinaryPropertyListReader::kNoOffset);
+
+    // Ranges: up to the table's start, and none that starts beyond it, however short.
+    EXPECT_NE(reader.getRange(table - 2, 2), nullptr);
+    EXPECT_EQ(reader.getRange(table - 2, 3), nullptr);
+    EXPECT_NE(reader.getRange(table, 0), nullptr);
+    EXPECT_EQ(reader.getRange(table + 1, 0), nullptr);
+    EXPECT_EQ(reader.getRange(~UInt64(0), 2), nullptr);
+    UInt64 value = 0;
+    EXPECT_FALSE(reader.readUnsigned(table - 1, 2, value));
+    EXPECT_TRUE(reader.readUnsigned(table - 2, 2, value));
+    EXPECT_EQ(value, 0x1007u);
+}
+
 TEST(BinaryPropertyListReader, AcceptsTheWidestSizesAndTheFullestTable)
 {
     // Offsets and references of 8 bytes, and a table that ends right where the trailer begins.
