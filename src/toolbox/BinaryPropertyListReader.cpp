@@ -140,12 +140,11 @@ bool CBinaryPropertyListReader::isString(UInt64 objectNumber, UInt64& offset) co
 void CBinaryPropertyListReader::decodeStrings()
 {
     mStringSlots.assign(mTrailer.mObjectCount, 0);
-    // Room for them all up front: growing would copy every string decoded so far.
-    UInt64 count = 0, offset;
-    for (UInt64 i = 0; i < mTrailer.mObjectCount; i++)
-        count += isString(i, offset) ? 1 : 0;
+    // Room for every object up front (the trailer check bounds their count by the offset table's size):
+    // growing would copy every string decoded so far.
     mStrings.clear();
-    mStrings.reserve(std::min<UInt64>(count, UINT32_MAX - 1));
+    mStrings.reserve(std::min<UInt64>(mTrailer.mObjectCount, UINT32_MAX - 1));
+    UInt64 offset;
 
     // Writers place objects in the order of their numbers, so an offset above every one before is new.
     // Only an offset at or below one seen before can repeat one; those are looked up in a map of the

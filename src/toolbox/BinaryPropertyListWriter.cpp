@@ -4,11 +4,12 @@
 
 namespace {
 
+// Through a buffer of its own: growing the bytes by resizing them would first zero what is written.
 void sAppendBigEndian(CBinaryPropertyListWriter::Bytes& bytes, UInt64 value, UInt32 width)
 {
-    size_t end = bytes.size();
-    bytes.resize(end + width);
-    putBigEndian(&bytes[end], value, width);
+    UInt8 buffer[8];
+    putBigEndian(buffer, value, width);
+    bytes.insert(bytes.end(), buffer, buffer + width);
 }
 
 } // namespace
