@@ -5,8 +5,6 @@
 #include "toolbox/CLogFile.h"
 #include "toolbox/ResultCodes.h"
 
-#include <cstring>
-
 #include <mutex>
 
 namespace {
@@ -203,7 +201,7 @@ ResultCode CArchive::openReadArchive()
         LogErrorCode(kArchiveUnknownFormatError, CString("checking format size"));
         return kArchiveUnknownFormatError;
     }
-    if (std::memcmp(bytes, "bplist00", CArchiveStream::kHeaderSize) != 0)
+    if (!CBinaryPropertyListReader::hasHeader(bytes, length))
         return kArchiveUnknownFormatError;
     if (length < CArchiveStream::kHeaderSize + CArchiveStream::kTrailerSize) {
         LogErrorCode(kArchiveNotBigEnoughError, CString("getting trailer"));

@@ -1,6 +1,7 @@
 #include "framework/CArchiveStream.h"
 
 #include "toolbox/Assertion.h"
+#include "toolbox/BinaryPropertyListWriter.h"
 #include "toolbox/CFileReader.h"
 #include "toolbox/CFileWriter.h"
 #include "toolbox/CLogFile.h"
@@ -10,54 +11,10 @@
 
 namespace {
 
-const UInt8 sHeader[CArchiveStream::kHeaderSize] = {'b', 'p', 'l', 'i', 's', 't', '0', '0'};
+using Writer = CBinaryPropertyListWriter;
 
 // Writes go through a buffer of this size.
 constexpr size_t kWriteBufferSize = 64 * 1024;
-
-// The fewest of 1, 2, 4 or 8 bytes that hold the value.
-UInt32 sIntegerWidth(UInt64 value)
-{
-    return (value <= 0xFF) ? 1 : (value <= 0xFFFF) ? 2 : (value <= 0xFFFFFFFF) ? 4 : 8;
-}
-
-// The fewest bytes, 1 or more, that hold the value.
-UInt32 sByteCount(UInt64 value)
-{
-    UInt32 count = 1;
-    while ((count < 8) && ((value >> (8 * count)) != 0))
-        count++;
-    return count;
-}
-
-void sPutBigEndian(UInt8* bytes, UInt64 value, UInt32 width)
-{
-    for (UInt32 i = 0; i < width; i++)
-        bytes[i] = UInt8(value >> (8 * (width - 1 - i)));
-}
-
-UInt64 sGetBigEndian(const UInt8* bytes, UInt32 width)
-{
-    UInt64 value = 0;
-    for (UInt32 i = 0; i < width; i++)
-        value = (value << 8) | bytes[i];
-    return value;
-}
-
-// Byte widths of the integer objects by marker; the same rule reads the width byte of an extended count.
-UInt32 sIntegerWidthOfMarker(UInt8 marker)
-{
-    switch (marker) {
-    case 0x11:
-        return 2;
-    case 0x12:
-        return 4;
-    case 0x13:
-        return 8;
-    default:
-        return 1;
-    }
-}
 
 } // namespace
 
@@ -126,8 +83,14 @@ bool CArchiveStream::flush()
 bool CArchiveStream::write(const void* bytes, UInt64 count)
 {
     const UInt8* source = static_cast<const UInt8*>(bytes);
-    mBuffer.insert(mBuffer.end(), source, source + count);
-    mPosition += count;
+    return append([&](ArchiveReferences& buffer) { buffer.insert(buffer.end(), source, source + count); });
+}
+
+template <typename Append> bool CArchiveStream::append(Append append)
+{
+    size_t before = mBuffer.size();
+    append(mBuffer);
+    mPosition += mBuffer.size() - before;
     return (mBuffer.size() < kWriteBufferSize) || flush();
 }
 
@@ -150,7 +113,7 @@ ResultCode CArchiveStream::openWrite()
     }
     mOpen = true;
     mBuffer.reserve(kWriteBufferSize + 64);
-    return write(sHeader, sizeof(sHeader)) ? kNoError : mFailure;
+    return append([](ArchiveReferences& buffer) { Writer::appendHeader(buffer); }) ? kNoError : mFailure;
 }
 
 ResultCode CArchiveStream::recordObjectOffset(UInt64& objectNumber)
@@ -172,25 +135,6 @@ ResultCode CArchiveStream::recordObjectOffset(UInt64& objectNumber)
     return kNoError;
 }
 
-bool CArchiveStream::writeIntegerBytes(UInt64 value)
-{
-    UInt32 width = sIntegerWidth(value);
-    UInt8 bytes[9];
-    bytes[0] = UInt8(kArchiveMarkerInteger | ((width == 1) ? 0 : (width == 2) ? 1 : (width == 4) ? 2 : 3));
-    sPutBigEndian(bytes + 1, value, width);
-    return write(bytes, 1 + width);
-}
-
-bool CArchiveStream::writeMarkerAndCount(UInt8 marker, UInt64 count)
-{
-    if (count < 15) {
-        UInt8 byte = UInt8(marker | count);
-        return write(&byte, 1);
-    }
-    UInt8 byte = UInt8(marker | 0x0F);
-    return write(&byte, 1) && writeIntegerBytes(count);
-}
-
 ResultCode CArchiveStream::writeString(const CString& string, UInt64& objectNumber, bool deduplicate)
 {
     UInt32 length = string.getLength();
@@ -206,20 +150,7 @@ ResultCode CArchiveStream::writeString(const CString& string, UInt64& objectNumb
     if (result != kNoError)
         return result;
 
-    // ASCII when every unit is below 0x80. A string holding U+0000 goes as UTF-16: read back, an ASCII
-    // string ends at its first zero byte.
-    bool ascii = true;
-    for (UInt32 i = 0; ascii && (i < length); i++)
-        ascii = (units[i] != 0) && (units[i] < 0x80);
-
-    std::vector<UInt8> bytes(ascii ? length : 2 * size_t(length));
-    for (UInt32 i = 0; i < length; i++)
-        if (ascii)
-            bytes[i] = UInt8(units[i]);
-        else
-            sPutBigEndian(&bytes[2 * size_t(i)], units[i], 2);
-    if (!writeMarkerAndCount(ascii ? kArchiveMarkerASCIIString : kArchiveMarkerUTF16String, length) ||
-        !write(bytes.data(), bytes.size()))
+    if (!append([&](ArchiveReferences& buffer) { Writer::appendString(buffer, units, length); }))
         return mFailure;
 
     if (deduplicate)
@@ -232,8 +163,8 @@ ResultCode CArchiveStream::writeBool(bool value, UInt64& objectNumber)
     ResultCode result = recordObjectOffset(objectNumber);
     if (result != kNoError)
         return result;
-    UInt8 marker = value ? kArchiveMarkerTrue : kArchiveMarkerFalse;
-    return write(&marker, 1) ? kNoError : mFailure;
+    return append([&](ArchiveReferences& buffer) { Writer::appendBool(buffer, value); }) ? kNoError
+                                                                                         : mFailure;
 }
 
 ResultCode CArchiveStream::writeInteger(UInt64 value, UInt64& objectNumber)
@@ -241,7 +172,8 @@ ResultCode CArchiveStream::writeInteger(UInt64 value, UInt64& objectNumber)
     ResultCode result = recordObjectOffset(objectNumber);
     if (result != kNoError)
         return result;
-    return writeIntegerBytes(value) ? kNoError : mFailure;
+    return append([&](ArchiveReferences& buffer) { Writer::appendInteger(buffer, value); }) ? kNoError
+                                                                                            : mFailure;
 }
 
 ResultCode CArchiveStream::writeFloat32(Float32 value, UInt64& objectNumber)
@@ -249,9 +181,8 @@ ResultCode CArchiveStream::writeFloat32(Float32 value, UInt64& objectNumber)
     ResultCode result = recordObjectOffset(objectNumber);
     if (result != kNoError)
         return result;
-    UInt8 bytes[5] = {kArchiveMarkerFloat32};
-    sPutBigEndian(bytes + 1, std::bit_cast<UInt32>(value), 4);
-    return write(bytes, sizeof(bytes)) ? kNoError : mFailure;
+    return append([&](ArchiveReferences& buffer) { Writer::appendFloat32(buffer, value); }) ? kNoError
+                                                                                            : mFailure;
 }
 
 ResultCode CArchiveStream::writeFloat64(Float64 value, UInt64& objectNumber)
@@ -259,9 +190,8 @@ ResultCode CArchiveStream::writeFloat64(Float64 value, UInt64& objectNumber)
     ResultCode result = recordObjectOffset(objectNumber);
     if (result != kNoError)
         return result;
-    UInt8 bytes[9] = {kArchiveMarkerFloat64};
-    sPutBigEndian(bytes + 1, std::bit_cast<UInt64>(value), 8);
-    return write(bytes, sizeof(bytes)) ? kNoError : mFailure;
+    return append([&](ArchiveReferences& buffer) { Writer::appendFloat64(buffer, value); }) ? kNoError
+                                                                                            : mFailure;
 }
 
 ResultCode CArchiveStream::writeData(const CData& data, UInt64& objectNumber)
@@ -269,8 +199,9 @@ ResultCode CArchiveStream::writeData(const CData& data, UInt64& objectNumber)
     ResultCode result = recordObjectOffset(objectNumber);
     if (result != kNoError)
         return result;
-    return (writeMarkerAndCount(kArchiveMarkerData, data.getLength()) &&
-            write(data.getBytePtr(), data.getLength()))
+    return append([&](ArchiveReferences& buffer) {
+        Writer::appendData(buffer, data.getBytePtr(), data.getLength());
+    })
                ? kNoError
                : mFailure;
 }
@@ -281,7 +212,8 @@ ResultCode CArchiveStream::writeContainer(UInt8 marker, UInt64 count, const Arch
     ResultCode result = recordObjectOffset(objectNumber);
     if (result != kNoError)
         return result;
-    if (!writeMarkerAndCount(marker, count) || !write(references1.data(), references1.size()) ||
+    if (!append([&](ArchiveReferences& buffer) { Writer::appendMarkerAndCount(buffer, marker, count); }) ||
+        !write(references1.data(), references1.size()) ||
         ((references2 != nullptr) && !write(references2->data(), references2->size())))
         return mFailure;
     return kNoError;
@@ -304,9 +236,7 @@ ResultCode CArchiveStream::writeDictionary(const ArchiveReferences& keyReference
 
 void CArchiveStream::appendReference(ArchiveReferences& references, UInt64 objectNumber) const
 {
-    size_t end = references.size();
-    references.resize(end + mObjectRefSize);
-    sPutBigEndian(&references[end], objectNumber, mObjectRefSize);
+    Writer::appendReference(references, objectNumber, mObjectRefSize);
 }
 
 ResultCode CArchiveStream::closeWrite(const ArchiveReferences& rootKeyReferences,
@@ -317,22 +247,18 @@ ResultCode CArchiveStream::closeWrite(const ArchiveReferences& rootKeyReferences
     if (result != kNoError)
         return fail(result);
 
-    UInt64 offsetTableOffset = mPosition;
-    UInt32 offsetIntSize = sByteCount(offsetTableOffset);
-    UInt8 entry[8];
-    for (UInt64 offset : mObjectOffsets) {
-        sPutBigEndian(entry, offset, offsetIntSize);
-        if (!write(entry, offsetIntSize))
+    SBinaryPropertyListTrailer trailer;
+    trailer.mOffsetTableOffset = mPosition;
+    trailer.mOffsetIntSize = Writer::getOffsetIntSize(mPosition);
+    trailer.mObjectRefSize = mObjectRefSize;
+    trailer.mObjectCount = mObjectOffsets.size();
+    trailer.mTopObject = topObject;
+    for (UInt64 offset : mObjectOffsets)
+        if (!append([&](ArchiveReferences& buffer) {
+                Writer::appendOffset(buffer, offset, trailer.mOffsetIntSize);
+            }))
             return mFailure;
-    }
-
-    UInt8 trailer[kTrailerSize] = {};
-    trailer[6] = UInt8(offsetIntSize);
-    trailer[7] = UInt8(mObjectRefSize);
-    sPutBigEndian(trailer + 8, mObjectOffsets.size(), 8);
-    sPutBigEndian(trailer + 16, topObject, 8);
-    sPutBigEndian(trailer + 24, offsetTableOffset, 8);
-    if (!write(trailer, sizeof(trailer)) || !flush())
+    if (!append([&](ArchiveReferences& buffer) { Writer::appendTrailer(buffer, trailer); }) || !flush())
         return mFailure;
 
     mOpen = false;
@@ -375,146 +301,58 @@ ResultCode CArchiveStream::loadBytes()
 
 ResultCode CArchiveStream::readObjects()
 {
-    const UInt8* trailer = mBytes + mLength - kTrailerSize;
-    mOffsetIntSize = trailer[6];
-    mObjectRefSize = trailer[7];
-    mObjectCount = sGetBigEndian(trailer + 8, 8);
-    mTopObject = sGetBigEndian(trailer + 16, 8);
-    mOffsetTableOffset = sGetBigEndian(trailer + 24, 8);
-
     // The offset table lies between the header and the trailer, and the root is one of its objects.
-    UInt64 tableSpace = mLength - kTrailerSize;
-    if ((mOffsetIntSize < 1) || (mOffsetIntSize > 8) || (mObjectRefSize < 1) || (mObjectRefSize > 8) ||
-        (mObjectCount == 0) || (mTopObject >= mObjectCount) || (mOffsetTableOffset < kHeaderSize) ||
-        (mOffsetTableOffset > tableSpace) ||
-        (mObjectCount > (tableSpace - mOffsetTableOffset) / mOffsetIntSize)) {
+    if (!mReader.open(mBytes, mLength)) {
         LogErrorCode(kArchiveUnknownFormatError, CString("checking trailer"));
         return kArchiveUnknownFormatError;
     }
-
-    mObjectsEnd = mBytes + mOffsetTableOffset;
-    mObjects.assign(mObjectCount, nullptr);
-    mStrings.clear();
-    mStrings.resize(mObjectCount);
-    const UInt8* table = mBytes + mOffsetTableOffset;
-    for (UInt64 i = 0; i < mObjectCount; i++) {
-        UInt64 offset = sGetBigEndian(table + i * mOffsetIntSize, mOffsetIntSize);
-        // An offset outside the objects leaves the object missing.
-        if ((offset < kHeaderSize) || (offset >= mOffsetTableOffset))
-            continue;
-        mObjects[i] = mBytes + offset;
-        UInt8 kind = *mObjects[i] & 0xF0;
-        if ((kind == kArchiveMarkerASCIIString) || (kind == kArchiveMarkerUTF16String))
-            decodeString(i);
-    }
+    mObjectRefSize = mReader.getObjectRefSize();
+    mReader.decodeStrings();
     return kNoError;
-}
-
-const UInt8* CArchiveStream::readCount(const UInt8* object, UInt64& count) const
-{
-    count = *object & 0x0F;
-    if (count != 0x0F)
-        return object + 1;
-
-    // An integer object follows the marker; its marker byte gives the width (0x11, 0x12, 0x13; any other
-    // byte counts as one byte).
-    if (mObjectsEnd - (object + 1) < 1)
-        return nullptr;
-    UInt32 width = sIntegerWidthOfMarker(object[1]);
-    if (mObjectsEnd - (object + 2) < SInt64(width))
-        return nullptr;
-    count = sGetBigEndian(object + 2, width);
-    return object + 2 + width;
-}
-
-void CArchiveStream::decodeString(UInt64 objectNumber)
-{
-    const UInt8* object = mObjects[objectNumber];
-    UInt64 count;
-    const UInt8* bytes = readCount(object, count);
-    if (bytes == nullptr)
-        return;
-    UInt64 available = UInt64(mObjectsEnd - bytes);
-
-    if ((*object & 0xF0) == kArchiveMarkerASCIIString) {
-        if (count > available)
-            return;
-        // Zero-terminated ASCII: a zero byte ends the string early.
-        const void* zero = std::memchr(bytes, 0, count);
-        UInt64 length = (zero != nullptr) ? UInt64(static_cast<const UInt8*>(zero) - bytes) : count;
-        mStrings[objectNumber] = std::make_unique<CString>(reinterpret_cast<const char*>(bytes),
-                                                           UInt32(length), CString::kEncodingASCII);
-        return;
-    }
-
-    if (count > available / 2)
-        return;
-    if (count == 0) {
-        mStrings[objectNumber] = std::make_unique<CString>();
-        return;
-    }
-    std::vector<UInt16> units(count);
-    for (UInt64 i = 0; i < count; i++)
-        units[i] = UInt16((bytes[2 * i] << 8) | bytes[2 * i + 1]);
-    mStrings[objectNumber] = std::make_unique<CString>(units.data(), UInt32(count), CString::kEncodingUTF16);
 }
 
 const UInt8* CArchiveStream::getObject(UInt64 objectNumber) const
 {
-    return (objectNumber < mObjects.size()) ? mObjects[objectNumber] : nullptr;
-}
-
-const CString* CArchiveStream::getString(UInt64 objectNumber) const
-{
-    return (objectNumber < mStrings.size()) ? mStrings[objectNumber].get() : nullptr;
+    UInt64 offset = mReader.getObjectOffset(objectNumber);
+    return (offset != CBinaryPropertyListReader::kNoOffset) ? mBytes + offset : nullptr;
 }
 
 bool CArchiveStream::getContainer(UInt64 objectNumber, UInt8 containerMarker, UInt32& count,
                                   const UInt8*& references) const
 {
-    const UInt8* object = getObject(objectNumber);
-    if ((object == nullptr) || ((*object & 0xF0) != containerMarker))
-        return false;
-    UInt64 fullCount;
-    references = readCount(object, fullCount);
-    if (references == nullptr)
-        return false;
-
-    UInt64 perItem = UInt64(mObjectRefSize) * ((containerMarker == kArchiveMarkerDictionary) ? 2 : 1);
-    if ((fullCount > UINT32_MAX) || (fullCount > UInt64(mObjectsEnd - references) / perItem))
+    UInt64 fullCount, offset;
+    if (!mReader.readContainer(objectNumber, containerMarker, fullCount, offset))
         return false;
     count = UInt32(fullCount);
+    references = mBytes + offset;
     return true;
 }
 
 UInt64 CArchiveStream::readReference(const UInt8* reference) const
 {
-    return sGetBigEndian(reference, mObjectRefSize);
+    return getBigEndian(reference, mObjectRefSize);
 }
 
 bool CArchiveStream::readInteger(UInt64 objectNumber, UInt64& value) const
 {
-    const UInt8* object = getObject(objectNumber);
-    if (object == nullptr)
-        return false;
-    UInt32 width = sIntegerWidthOfMarker(*object);
-    if (mObjectsEnd - (object + 1) < SInt64(width))
-        return false;
-    value = sGetBigEndian(object + 1, width);
-    return true;
+    UInt8 marker;
+    UInt64 offset;
+    return mReader.readMarker(objectNumber, marker, offset) &&
+           mReader.readUnsigned(offset + 1, getBinaryPropertyListIntegerWidth(marker), value);
 }
 
 bool CArchiveStream::readReal(UInt64 objectNumber, Float64& value) const
 {
-    const UInt8* object = getObject(objectNumber);
-    if (object == nullptr)
+    UInt8 marker;
+    UInt64 offset, bits;
+    if (!mReader.readMarker(objectNumber, marker, offset))
         return false;
-    if ((*object == kArchiveMarkerFloat32) && (mObjectsEnd - (object + 1) >= 4)) {
-        value = std::bit_cast<Float32>(UInt32(sGetBigEndian(object + 1, 4)));
+    if ((marker == kArchiveMarkerFloat32) && mReader.readUnsigned(offset + 1, 4, bits)) {
+        value = std::bit_cast<Float32>(UInt32(bits));
         return true;
     }
-    if ((*object == kArchiveMarkerFloat64) && (mObjectsEnd - (object + 1) >= 8)) {
-        value = std::bit_cast<Float64>(sGetBigEndian(object + 1, 8));
+    if ((marker == kArchiveMarkerFloat64) && mReader.readUnsigned(offset + 1, 8, bits)) {
+        value = std::bit_cast<Float64>(bits);
         return true;
     }
     return false;
@@ -522,13 +360,9 @@ bool CArchiveStream::readReal(UInt64 objectNumber, Float64& value) const
 
 bool CArchiveStream::readData(UInt64 objectNumber, CData& data) const
 {
-    const UInt8* object = getObject(objectNumber);
-    if ((object == nullptr) || ((*object & 0xF0) != kArchiveMarkerData))
+    UInt64 count, body;
+    if (!mReader.readSized(objectNumber, kArchiveMarkerData, 1, count, body))
         return false;
-    UInt64 count;
-    const UInt8* bytes = readCount(object, count);
-    if ((bytes == nullptr) || (count > UInt64(mObjectsEnd - bytes)) || (count > UINT32_MAX))
-        return false;
-    data = CData(bytes, UInt32(count));
+    data = CData(mBytes + body, UInt32(count));
     return true;
 }

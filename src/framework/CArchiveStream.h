@@ -1,14 +1,14 @@
 // The byte engine of one open archive file (a binary property list, "bplist00"): writing objects one after
 // another with their offsets recorded, string de-duplication and the closing offset table and trailer; and
-// reading: the trailer, the offsets and all strings decoded at open, then objects on demand. Every read
-// is checked against the bytes that hold the objects, so a damaged or foreign file never makes a read
-// leave them: what can't be read answers false or nothing, and the caller falls back to its default.
+// reading: the trailer, the offsets and all strings decoded at open, then objects on demand. The bytes are
+// encoded by the toolbox's binary property-list writer and parsed by its reader, which checks every read
+// against the bytes that hold the objects, so a damaged or foreign file never makes a read leave them:
+// what can't be read answers false or nothing, and the caller falls back to its default.
 //
-// Layout: the 8-byte header, the objects (object n at offset n of the offset table), the offset table
-// (numObjects entries of offsetIntSize bytes, big-endian) and the 32-byte trailer: 6 zero bytes,
-// offsetIntSize, objectRefSize, numObjects, topObject, offsetTableOffset (8 bytes each, big-endian).
+// Layout: see toolbox/BinaryPropertyListFormat.h.
 #pragma once
 
+#include "toolbox/BinaryPropertyListReader.h"
 #include "toolbox/CData.h"
 #include "toolbox/CFile.h"
 #include "toolbox/CString.h"
@@ -31,16 +31,16 @@ constexpr ResultCode kArchiveUnknownFormatError = makeResultCode(kArchiveErrorDo
 // Object markers; the low four bits of the sized ones hold a count of up to 14, or 0xF when an integer
 // object with the count follows.
 enum EArchiveMarker : UInt8 {
-    kArchiveMarkerFalse = 0x08,
-    kArchiveMarkerTrue = 0x09,
-    kArchiveMarkerInteger = 0x10,
-    kArchiveMarkerFloat32 = 0x22,
-    kArchiveMarkerFloat64 = 0x23,
-    kArchiveMarkerData = 0x40,
-    kArchiveMarkerASCIIString = 0x50,
-    kArchiveMarkerUTF16String = 0x60,
-    kArchiveMarkerArray = 0xA0,
-    kArchiveMarkerDictionary = 0xD0,
+    kArchiveMarkerFalse = kBinaryPropertyListMarkerFalse,
+    kArchiveMarkerTrue = kBinaryPropertyListMarkerTrue,
+    kArchiveMarkerInteger = kBinaryPropertyListMarkerInteger,
+    kArchiveMarkerFloat32 = kBinaryPropertyListMarkerFloat32,
+    kArchiveMarkerFloat64 = kBinaryPropertyListMarkerFloat64,
+    kArchiveMarkerData = kBinaryPropertyListMarkerData,
+    kArchiveMarkerASCIIString = kBinaryPropertyListMarkerASCIIString,
+    kArchiveMarkerUTF16String = kBinaryPropertyListMarkerUTF16String,
+    kArchiveMarkerArray = kBinaryPropertyListMarkerArray,
+    kArchiveMarkerDictionary = kBinaryPropertyListMarkerDictionary,
 };
 
 // References of a container being written: object numbers of objectRefSize bytes each.
@@ -49,8 +49,8 @@ using ArchiveReferences = std::vector<UInt8>;
 class CArchiveStream : public TReferenceCountable<CArchiveStream>
 {
 public:
-    static constexpr UInt64 kHeaderSize = 8;
-    static constexpr UInt64 kTrailerSize = 32;
+    static constexpr UInt64 kHeaderSize = kBinaryPropertyListHeaderSize;
+    static constexpr UInt64 kTrailerSize = kBinaryPropertyListTrailerSize;
 
     // Writing, appending to the bytes (which the caller keeps alive) or to the file; objectRefSize 1-8.
     CArchiveStream(CData* data, UInt32 reserved, UInt32 objectRefSize);
@@ -92,12 +92,12 @@ public:
     // Reads and checks the trailer and the offset table and decodes every string object.
     [[nodiscard]] ResultCode readObjects();
 
-    UInt64 getObjectCount() const { return mObjectCount; }
-    UInt64 getTopObject() const { return mTopObject; }
+    UInt64 getObjectCount() const { return mReader.getObjectCount(); }
+    UInt64 getTopObject() const { return mReader.getTopObject(); }
     // The object's marker byte, or null for an object number or offset outside the file.
     const UInt8* getObject(UInt64 objectNumber) const;
     // The decoded string of a string object, else null.
-    const CString* getString(UInt64 objectNumber) const;
+    const CString* getString(UInt64 objectNumber) const { return mReader.getString(objectNumber); }
     // An array (0xA0) or dictionary (0xD0) object: its count and its references (count of them for an
     // array, count key references and then count value references for a dictionary), all inside the file.
     bool getContainer(UInt64 objectNumber, UInt8 containerMarker, UInt32& count,
@@ -112,18 +112,13 @@ public:
 
 private:
     bool write(const void* bytes, UInt64 count);
+    // Appends through the writer (append(mBuffer)) and counts the bytes it added.
+    template <typename Append> bool append(Append append);
     bool flush();
     [[nodiscard]] ResultCode fail(ResultCode result);
     [[nodiscard]] ResultCode recordObjectOffset(UInt64& objectNumber);
-    bool writeMarkerAndCount(UInt8 marker, UInt64 count);
-    bool writeIntegerBytes(UInt64 value);
     [[nodiscard]] ResultCode writeContainer(UInt8 marker, UInt64 count, const ArchiveReferences& references1,
-                                            const ArchiveReferences* references2, UInt64& objectNumber);
-
-    // A count after a marker: from the marker's low bits or an integer object after it. Answers the first
-    // byte behind the count, or null when the count's bytes lie outside the objects.
-    const UInt8* readCount(const UInt8* object, UInt64& count) const;
-    void decodeString(UInt64 objectNumber);
+                              const ArchiveReferences* references2, UInt64& objectNumber);
 
     bool mReading;
     UInt32 mReserved;
@@ -153,12 +148,5 @@ private:
     std::unique_ptr<CFileMemoryMap> mMap;
     const UInt8* mBytes = nullptr;
     UInt64 mLength = 0;
-    // Objects lie between the header and the offset table.
-    const UInt8* mObjectsEnd = nullptr;
-    UInt32 mOffsetIntSize = 0;
-    UInt64 mObjectCount = 0;
-    UInt64 mTopObject = 0;
-    UInt64 mOffsetTableOffset = 0;
-    std::vector<const UInt8*> mObjects;
-    std::vector<std::unique_ptr<CString>> mStrings;
+    CBinaryPropertyListReader mReader;
 };

@@ -20,25 +20,15 @@ bool sIsCompleteArchive(const CFile& file)
     int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (descriptor < 0)
         return false;
-    bool complete = false;
+    // The header and the trailer are all the binary property-list reader needs to tell a whole list.
     off_t size = ::lseek(descriptor, 0, SEEK_END);
-    UInt8 header[8];
-    UInt8 trailer[32];
-    if ((size >= 40) && (::pread(descriptor, header, sizeof(header), 0) == sizeof(header)) &&
-        (::pread(descriptor, trailer, sizeof(trailer), size - 32) == sizeof(trailer)) &&
-        (std::string(reinterpret_cast<const char*>(header), 8) == "bplist00")) {
-        auto bigEndian = [&trailer](int offset) {
-            UInt64 value = 0;
-            for (int i = 0; i < 8; i++)
-                value = (value << 8) | trailer[offset + i];
-            return value;
-        };
-        UInt64 offsetSize = trailer[6];
-        UInt64 objectCount = bigEndian(8);
-        UInt64 tableOffset = bigEndian(24);
-        complete = (offsetSize >= 1) && (offsetSize <= 8) && (objectCount > 0) &&
-                   (tableOffset + objectCount * offsetSize + 32 == UInt64(size));
-    }
+    UInt8 header[kBinaryPropertyListHeaderSize];
+    UInt8 trailer[kBinaryPropertyListTrailerSize];
+    bool complete = (size >= off_t(sizeof(header) + sizeof(trailer))) &&
+                    (::pread(descriptor, header, sizeof(header), 0) == ssize_t(sizeof(header))) &&
+                    (::pread(descriptor, trailer, sizeof(trailer), size - off_t(sizeof(trailer))) ==
+                     ssize_t(sizeof(trailer))) &&
+                    CBinaryPropertyListReader::isWhole(header, trailer, UInt64(size));
     ::close(descriptor);
     return complete;
 }

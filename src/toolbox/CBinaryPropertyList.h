@@ -15,8 +15,9 @@ constexpr ResultCode kBinaryPropertyListUnknownFormatError =
 class CBinaryPropertyList
 {
 public:
-    // The top dictionary, read lazily through the parceller (which it keeps). On failure the code is set
-    // and logged, and the result is an empty dictionary. The parceller's position is expected at 0.
+    // The top dictionary. The parceller's bytes are read once, at open, and the values decoded from them
+    // when first asked for. On failure the code is set and logged, and the result is an empty dictionary.
+    // The parceller's position is expected at 0.
     //
     // The dictionary answers getCount, contains and the typed getters; it can't be iterated, changed or
     // asked for its keys. Integers come back as the signed type of their width (a 1-byte 200 is the SInt8

@@ -47,6 +47,44 @@ protected:
     }
 };
 
+TEST_F(DatabaseDamage, AFileThatCantBeReadIsNeverReplacedUnasked)
+{
+    saveLibraryOf(1000);
+    std::string bytes = contentsOf(localPath());
+    // One byte of the trailer: the width of object references.
+    std::string damaged = bytes;
+    damaged[damaged.size() - 32 + 7] = 1;
+    sWriteBytes(localPath(), damaged);
+
+    CLogCapture capture;
+    EXPECT_FALSE(reloadAndWait());
+    EXPECT_NE(capture.take().find("The media database could not be read"), std::string::npos);
+    EXPECT_EQ(CDatabase::getTotalNumMediaAssets(), 0u);
+
+    // A new asset, and a save the user declines: nothing is written.
+    newAsset(newLibrary("New"), 1);
+    CEventLog events{kDatabaseWriteStartedEventKind};
+    CDatabase::save();
+    EXPECT_EQ(mInterface.mUnreadableFiles, std::vector<std::string>{localPath()});
+    EXPECT_EQ(events.count(kDatabaseWriteStartedEventKind), 0u);
+    EXPECT_EQ(contentsOf(localPath()), damaged);
+    EXPECT_TRUE(CDatabase::needsSaving());
+
+    // Agreed: the new file goes in place and the unreadable one is kept beside it.
+    mInterface.mReplaceUnreadable = true;
+    ASSERT_TRUE(saveAndWait());
+    EXPECT_EQ(contentsOf(localPath() + ".damaged"), damaged);
+    EXPECT_EQ(mInterface.mUnreadableFiles.size(), 2u);
+    ASSERT_TRUE(reloadAndWait());
+    EXPECT_EQ(CDatabase::getTotalNumMediaAssets(), 1u);
+
+    // Once read, later saves ask nothing and keep no copy.
+    newAsset(newLibrary("Later"), 2);
+    ASSERT_TRUE(saveAndWait());
+    EXPECT_EQ(mInterface.mUnreadableFiles.size(), 2u);
+    EXPECT_EQ(contentsOf(localPath() + ".damaged"), damaged);
+}
+
 TEST_F(DatabaseDamage, FilesWithoutADatabaseRootFailToLoad)
 {
     struct SCase

@@ -8,6 +8,7 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -180,6 +181,73 @@ TEST_F(BinaryPropertyList, DecodesEachValueOnce)
     const SDictionaryValue* first = &dictionary.getValue(CString("k"));
     EXPECT_EQ(&dictionary.getValue(CString("k")), first);
     EXPECT_TRUE(first->mValue.mBool);
+}
+
+TEST_F(BinaryPropertyList, EmptyStringsReadAsEmpty)
+{
+    // An empty string has no bytes after its marker: nothing to point at, and still a string.
+    Builder builder;
+    UInt64 ascii = builder.add({0x50});
+    UInt64 utf16 = builder.add({0x60});
+    UInt64 asciiKey = builder.addASCII("ascii"), utf16Key = builder.addASCII("utf16");
+    UInt64 listKey = builder.addASCII("list");
+    UInt64 list = builder.addArray({ascii, utf16, builder.addASCII("x")});
+    UInt64 top = builder.addDictionary({asciiKey, utf16Key, listKey, ascii}, {ascii, utf16, list, utf16});
+
+    ResultCode result;
+    CDictionary dictionary = read(builder.build(top), result);
+    ASSERT_EQ(result, kNoError) << mLog;
+    EXPECT_EQ(dictionary.getCount(), 4u);
+    for (const char* key : {"ascii", "utf16"}) {
+        EXPECT_EQ(dictionary.getValue(CString(key)).mKind, SDictionaryValue::kString) << key;
+        EXPECT_EQ(dictionary.getString(CString(key), CString("absent")), CString()) << key;
+    }
+    // The empty key names a value too.
+    EXPECT_TRUE(dictionary.contains(CString()));
+    TArray<CString> strings = dictionary.getArrayOfStrings(CString("list"));
+    ASSERT_EQ(strings.getCount(), 3u);
+    EXPECT_EQ(strings[0], CString());
+    EXPECT_EQ(strings[1], CString());
+    EXPECT_EQ(strings[2].getUTF8String(), "x");
+}
+
+TEST_F(BinaryPropertyList, OffsetsSharingAStringShareItsText)
+{
+    // Every value's offset names the one long string: it is decoded once, not once for each offset.
+    Builder builder;
+    std::string text(1000, 'z');
+    Bytes object = {0x5F, 0x11, 0x03, 0xE8};
+    object.insert(object.end(), text.begin(), text.end());
+    UInt64 shared = builder.add(object);
+    const int kCopies = 40;
+    std::vector<UInt64> keys;
+    for (int i = 0; i < kCopies; i++)
+        keys.push_back(builder.addASCII("k" + std::to_string(i)));
+    std::vector<UInt64> copies;
+    for (int i = 0; i < kCopies; i++)
+        copies.push_back(builder.add({0x00}));
+    Bytes root = {0xDF, 0x10, UInt8(kCopies)};
+    for (UInt64 key : keys)
+        root.push_back(UInt8(key));
+    for (UInt64 copy : copies)
+        root.push_back(UInt8(copy));
+    Bytes bytes = builder.build(builder.add(root));
+    // Point each copy's offset table entry (2 bytes wide here) at the shared string's offset.
+    size_t table = bytes.size() - 32 - 2 * (copies.size() + keys.size() + 2);
+    for (UInt64 copy : copies) {
+        bytes[table + 2 * copy] = bytes[table + 2 * shared];
+        bytes[table + 2 * copy + 1] = bytes[table + 2 * shared + 1];
+    }
+
+    ResultCode result;
+    CDictionary dictionary = read(bytes, result);
+    ASSERT_EQ(result, kNoError) << mLog;
+    const UniChar* first = dictionary.getString(CString("k0")).getUnicodeChars();
+    for (int i = 0; i < kCopies; i++) {
+        CString value = dictionary.getString(CString(("k" + std::to_string(i)).c_str()));
+        EXPECT_EQ(value.getLength(), 1000u) << i;
+        EXPECT_EQ(value.getUnicodeChars(), first) << i;
+    }
 }
 
 TEST_F(BinaryPropertyList, NeverReadsOutsideTheObjects)
