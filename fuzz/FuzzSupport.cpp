@@ -56,6 +56,14 @@ CData sDataOf(const uint8_t* bytes, size_t size)
     return CData(bytes, UInt32(std::min<size_t>(size, UINT32_MAX)));
 }
 
+CString sTextOf(const CData& data)
+{
+    // Empty data has no bytes at all, and a null text is a broken precondition.
+    if (data.isEmpty())
+        return CString();
+    return CString(static_cast<const char*>(data.getBytePtr()), data.getLength());
+}
+
 ResultCode CMemoryDataSource::readData(void* buffer, UInt64 length)
 {
     if ((mPosition > mBytes.size()) || (length > mBytes.size() - mPosition))
@@ -161,7 +169,7 @@ void sWalk(const CArrayX& array, UInt32 depth)
             sUse(array.getStringAtIndex(i).getLength());
             break;
         default:
-            sUse(array.getItemAt(i) != nullptr);
+            // Raw items (booleans among them) have no getter that every back end answers.
             break;
         }
     }

@@ -51,6 +51,10 @@ template <typename T> void sUse(T value)
 // CData of a run of the input (copied: the input is the fuzzer's).
 CData sDataOf(const uint8_t* bytes, size_t size);
 
+// The bytes as UTF-8 text, as the program reads a text field (up to an embedded NUL; bytes that aren't
+// UTF-8 give the undecodable-text message).
+CString sTextOf(const CData& data);
+
 // A data source over a copy of bytes, with the mapped file source's rules: a read that does not fit copies
 // nothing and fails, positions lie inside the bytes.
 class CMemoryDataSource : public CDataSource

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the seed inputs of fuzz/corpus/<target>/ (the files named seed-*): small valid inputs made with
+"""Writes the seed inputs of fuzz/corpus/<target>/ (the files named seed-*) and of fuzz/pending/<target>/: small valid inputs made with
 Python's own writers or by hand after the formats' rules, and damaged copies of them (truncated, with
 offsets, counts or markers broken). Inputs that a fuzzer run found are committed beside them under other
 names and are not touched. Run from anywhere: python3 fuzz/make-seeds.py"""
@@ -9,10 +9,12 @@ import struct
 import zlib
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus")
+# Inputs of faults that another branch is mending: not replayed until they are moved into corpus/.
+PENDING = os.path.join(os.path.dirname(os.path.abspath(__file__)), "pending")
 
 
-def write(target, name, data):
-    folder = os.path.join(ROOT, target)
+def write(target, name, data, root=ROOT):
+    folder = os.path.join(root, target)
     os.makedirs(folder, exist_ok=True)
     with open(os.path.join(folder, "seed-" + name), "wb") as f:
         f.write(data)
@@ -305,6 +307,17 @@ def make_image():
     write("image", "jpeg-cut.jpg", tiny_jpeg(3)[:-6])
 
 
+def make_pending():
+    """Inputs of known faults being mended elsewhere; each moves to corpus/ with its mend."""
+    # Empty strings: the toolbox reader stops the program on an ASCII (0x50) or UTF-16 (0x60) string
+    # without characters.
+    write("bplist", "empty-ascii-string.bplist", bplist({"a": "", "name": "x"}), PENDING)
+    body = b"bplist00" + b"\xd1\x01\x02" + b"\x51a" + b"\x60"
+    write("bplist", "empty-utf16-string.bin", body + bytes([8, 11, 13]) + b"\0" * 6 + struct.pack(">BBQQQ", 1, 1, 3, 0, 14),
+          PENDING)
+
+
+make_pending()
 make_bplist()
 make_xml()
 make_libraryfile()

@@ -11,11 +11,6 @@ namespace {
 
 const Float32 kRates[] = {0.0f, 1.0f, 8000.0f, 44100.0f, 48000.0f, 192000.0f, 23.976f, 29.97f};
 
-CString sText(const CData& data)
-{
-    return CString(static_cast<const char*>(data.getBytePtr()), data.getLength());
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -23,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::CInput input(data, size);
     UInt8 selector = input.takeByte();
     if ((selector & 1) != 0) {
-        UInt32 bitRate = CMediaInfo::sBitRateFromString(sText(input.takeRest()));
+        UInt32 bitRate = CMediaInfo::sBitRateFromString(fuzz::sTextOf(input.takeRest()));
         fuzz::sUse(CMediaInfo::sBitRateToString(bitRate, true).getLength());
         fuzz::sUse(CMediaInfo::sBitRateToString(bitRate, false).getLength());
         return 0;
@@ -31,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     UInt32 formatWord = input.takeUInt16();
     UInt8 rates = input.takeByte();
-    CString text = sText(input.takeRest());
+    CString text = fuzz::sTextOf(input.takeRest());
     CTimeInfo time(formatWord, 0, kRates[rates & 7]);
     time.setSampleRate(kRates[rates & 7]);
     time.setFrameRate(kRates[(rates >> 3) & 7]);

@@ -10,11 +10,6 @@
 
 namespace {
 
-CString sText(const CData& data)
-{
-    return CString(static_cast<const char*>(data.getBytePtr()), data.getLength());
-}
-
 void sLookAt(const CURLX& url)
 {
     fuzz::sUse(url.isEmpty() + url.isWebURL());
@@ -42,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::CInput input(data, size);
     switch (input.takeByte() % 5) {
     case 0: {
-        CString text = sText(input.takeRest());
+        CString text = fuzz::sTextOf(input.takeRest());
         sLookAt(CURLX(text, nullptr));
         CURLX base(CString("https://example.com/music/a/b.mp3?x=1#y"), nullptr);
         sLookAt(CURLX(text, &base));
@@ -50,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     case 1: {
         UInt8 options = input.takeByte();
-        CString path = sText(input.takeRest());
+        CString path = fuzz::sTextOf(input.takeRest());
         sLookAt(CURLX(path, (options & 0x80) != 0, options & 0x7F));
         fuzz::sUse(CURLX::getLastPathComponent(path).getLength());
         fuzz::sUse(CURLX::getPathExtension(path).getLength());
@@ -63,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         sLookAt(CURLX::getFilesystemURLFromBookmarkData(input.takeRest(), true));
         break;
     default: {
-        CString text = sText(input.takeRest());
+        CString text = fuzz::sTextOf(input.takeRest());
         fuzz::sUse(CXMLNode::unescapeURLString(text).getLength());
         fuzz::sUse(CXMLNode::unescapeURLString(CXMLNode::escapeURLString(text)).getLength());
         break;
