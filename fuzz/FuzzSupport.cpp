@@ -1,6 +1,10 @@
 #include "FuzzSupport.h"
 
+#include "platform/PropertyListData.h"
+
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace fuzz {
@@ -54,6 +58,25 @@ CData sDataOf(const uint8_t* bytes, size_t size)
 {
     // Inputs are small; the cap only keeps the conversion to CData's 32-bit length honest.
     return CData(bytes, UInt32(std::min<size_t>(size, UINT32_MAX)));
+}
+
+void sCheck(bool holds, const char* file, const char* what)
+{
+    if (holds)
+        return;
+    std::fprintf(stderr, "%s: %s\n", file, what);
+    std::abort();
+}
+
+void sCheckXMLPropertyListRoundTrip(const platform::CPLValue& value, const char* file)
+{
+    std::string xml;
+    if (!platform::writeXMLPropertyList(value, xml))
+        return;
+    SInt64 errorCode = 0;
+    platform::TPLRef<platform::CPLValue> reread = platform::TPLRef<platform::CPLValue>::adopt(
+        platform::createPropertyListFromData(xml.data(), xml.size(), errorCode));
+    sCheck(bool(reread), file, "the XML property list written from a value read can't be read again");
 }
 
 CString sTextOf(const CData& data)
@@ -173,6 +196,115 @@ void sWalk(const CArrayX& array, UInt32 depth)
             break;
         }
     }
+}
+
+namespace {
+
+bool sSameNumber(const CNumber& number1, const CNumber& number2)
+{
+    Float64 value1 = number1.getFloat64();
+    Float64 value2 = number2.getFloat64();
+    return (value1 == value2) || ((value1 != value1) && (value2 != value2));
+}
+
+bool sSameData(const CData& data1, const CData& data2)
+{
+    return (data1.getLength() == data2.getLength()) &&
+           ((data1.getLength() == 0) ||
+            (std::memcmp(data1.getBytePtr(), data2.getBytePtr(), data1.getLength()) == 0));
+}
+
+// The count of keys whose values are of a kind documents hold (dates and the like read as absent).
+UInt32 sCountOfKnownKinds(const CDictionaryX& dictionary)
+{
+    TPtrArray<CString*> keys = dictionary.getKeys();
+    UInt32 count = 0;
+    for (UInt32 i = 0; i < keys.getCount(); i++) {
+        count += (dictionary.getValueType(*keys[i]) != kDictionaryValueTypeAbsent) ? 1 : 0;
+        delete keys[i];
+    }
+    return count;
+}
+
+} // namespace
+
+bool sSameContent(const CDictionaryX& dictionary1, const CDictionaryX& dictionary2, UInt32 depth)
+{
+    if (sCountOfKnownKinds(dictionary1) != sCountOfKnownKinds(dictionary2))
+        return false;
+    TPtrArray<CString*> keys = dictionary1.getKeys();
+    bool same = true;
+    for (UInt32 i = 0; same && (i < keys.getCount()); i++) {
+        const CString& key = *keys[i];
+        SInt32 type = dictionary1.getValueType(key);
+        if (type == kDictionaryValueTypeAbsent)
+            continue;
+        if (!dictionary2.containsKey(key) || (dictionary2.getValueType(key) != type)) {
+            same = false;
+            break;
+        }
+        switch (type) {
+        case kDictionaryValueTypeBool:
+            same = dictionary1.getBool(key) == dictionary2.getBool(key);
+            break;
+        case kDictionaryValueTypeArray:
+            same =
+                (depth == 0) || sSameContent(dictionary1.getArray(key), dictionary2.getArray(key), depth - 1);
+            break;
+        case kDictionaryValueTypeData:
+            same = sSameData(dictionary1.getData(key), dictionary2.getData(key));
+            break;
+        case kDictionaryValueTypeDictionary:
+            same = (depth == 0) ||
+                   sSameContent(dictionary1.getDictionary(key), dictionary2.getDictionary(key), depth - 1);
+            break;
+        case kDictionaryValueTypeNumber:
+            same = sSameNumber(dictionary1.getNumber(key), dictionary2.getNumber(key));
+            break;
+        case kDictionaryValueTypeString:
+            same = dictionary1.getString(key) == dictionary2.getString(key);
+            break;
+        default:
+            break;
+        }
+    }
+    for (UInt32 i = 0; i < keys.getCount(); i++)
+        delete keys[i];
+    return same;
+}
+
+bool sSameContent(const CArrayX& array1, const CArrayX& array2, UInt32 depth)
+{
+    UInt32 count = array1.getCount();
+    if ((count != array2.getCount()) || ((count > 0) && (array1.getItemType() != array2.getItemType())))
+        return false;
+    for (UInt32 i = 0; i < count; i++) {
+        bool same = true;
+        switch (array1.getItemType()) {
+        case CArrayX::kItemTypeArray:
+            same =
+                (depth == 0) || sSameContent(array1.getArrayAtIndex(i), array2.getArrayAtIndex(i), depth - 1);
+            break;
+        case CArrayX::kItemTypeData:
+            same = sSameData(array1.getDataAtIndex(i), array2.getDataAtIndex(i));
+            break;
+        case CArrayX::kItemTypeDictionary:
+            same = (depth == 0) ||
+                   sSameContent(array1.getDictionaryAtIndex(i), array2.getDictionaryAtIndex(i), depth - 1);
+            break;
+        case CArrayX::kItemTypeNumber:
+            same = sSameNumber(array1.getNumberAtIndex(i), array2.getNumberAtIndex(i));
+            break;
+        case CArrayX::kItemTypeString:
+            same = array1.getStringAtIndex(i) == array2.getStringAtIndex(i);
+            break;
+        default:
+            break;
+        }
+        if (!same)
+            return false;
+    }
+    return true;
 }
 
 void sWalk(const CDictionary& dictionary, const std::vector<CString>& keys, UInt32 depth)

@@ -4,6 +4,7 @@
 
 #include "framework/CArrayX.h"
 #include "framework/CDictionaryX.h"
+#include "platform/PropertyList.h"
 #include "toolbox/CData.h"
 #include "toolbox/CDataSource.h"
 #include "toolbox/CDictionary.h"
@@ -48,6 +49,13 @@ template <typename T> void sUse(T value)
         sUseInteger(UInt64(value));
 }
 
+// Stops the run with the harness's message when a property that must hold doesn't.
+void sCheck(bool holds, const char* file, const char* what);
+
+// Writes a property-list value as an XML property list, as preferences are stored, and checks that what
+// was written reads again.
+void sCheckXMLPropertyListRoundTrip(const platform::CPLValue& value, const char* file);
+
 // CData of a run of the input (copied: the input is the fuzzer's).
 CData sDataOf(const uint8_t* bytes, size_t size);
 
@@ -77,6 +85,11 @@ private:
 // to the depth.
 void sWalk(const CDictionaryX& dictionary, UInt32 depth = 8);
 void sWalk(const CArrayX& array, UInt32 depth = 8);
+
+// Whether two document dictionaries hold the same keys with values of the same kinds and contents (numbers
+// by value, NaN equal to NaN), nested containers compared down to the depth.
+bool sSameContent(const CDictionaryX& dictionary1, const CDictionaryX& dictionary2, UInt32 depth = 8);
+bool sSameContent(const CArrayX& array1, const CArrayX& array2, UInt32 depth = 8);
 
 // Asks a toolbox dictionary, which may not be iterable, for each key of the list by the getter of the kind
 // it holds, and walks nested values down to the depth.

@@ -5,9 +5,6 @@
 
 #include "framework/CArchive.h"
 
-#include <cstdio>
-#include <cstdlib>
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     CData bytes = fuzz::sDataOf(data, size);
@@ -17,14 +14,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CDictionaryX& root = archive.getRootDictionary();
     fuzz::sWalk(root);
 
-    // A document the program wrote that it can't read again would be lost.
+    // What the program writes of a document it read must read again as the same document.
     CData written = CArchive::getPropertyListData(root);
     CArchive again(&written);
-    if (again.openReadArchive() != kNoError) {
-        std::fprintf(stderr, "archiveFuzzer.cpp: the property-list data of a read archive can't be read\n");
-        std::abort();
-    }
-    fuzz::sWalk(again.getRootDictionary());
+    fuzz::sCheck(again.openReadArchive() == kNoError, "archiveFuzzer.cpp",
+                 "the property-list data of a read archive can't be read");
+    fuzz::sCheck(fuzz::sSameContent(root, again.getRootDictionary()), "archiveFuzzer.cpp",
+                 "the property-list data of a read archive reads as another document");
 
     CDictionaryX changed(root);
     changed.setString(CString("added"), CString("value"));

@@ -68,9 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TPLRef<CPLValue> value = TPLRef<CPLValue>::adopt(createPropertyListFromData(data, size, errorCode));
     if (value) {
         sWalk(value.get(), keys, 16);
-        // What was read can be written again.
-        std::string xml;
-        writeXMLPropertyList(*value, xml);
+        fuzz::sCheckXMLPropertyListRoundTrip(*value, "bplistFuzzer.cpp");
     }
 
     fuzz::sWalk(CDictionaryX(fuzz::sDataOf(data, size)));

@@ -48,9 +48,15 @@ void sLookAt(CMediaAssetSet& set, const SDictionaryStorage& storage)
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     // Libraries look at the folders they name, and nothing here may reach the user's own data or settings.
-    std::string scratch = (std::filesystem::temp_directory_path() / "brindlewood-fuzz-XXXXXX").string();
+    static std::string scratch =
+        (std::filesystem::temp_directory_path() / "brindlewood-fuzz-XXXXXX").string();
     if (::mkdtemp(scratch.data()) == nullptr)
         std::abort();
+    // Nothing is written there; the folder goes when the run ends.
+    std::atexit([] {
+        std::error_code error;
+        std::filesystem::remove_all(scratch, error);
+    });
     ::setenv("XDG_DATA_HOME", (scratch + "/data").c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (scratch + "/config").c_str(), 1);
     ::setenv("XDG_STATE_HOME", (scratch + "/state").c_str(), 1);

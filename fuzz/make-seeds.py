@@ -74,6 +74,7 @@ def make_bplist():
     write("bplist", "empty-dict.bplist", bplist({}))
     write("bplist", "top-array.bplist", bplist(["a", {"key": "b"}]))
     write("bplist", "wide-references.bplist", bplist({"array": list(range(260)), "name": "wide"}))
+    write("bplist", "control-characters.bplist", bplist({"a": "tab\there\x01\x7f\x1b end", "b\x02": "\ufffe\ud7ff"}))
     write("bplist", "big-integers.bplist", bplist({"int": 2**63 - 1, "number": -(2**63), "a": 2**40}))
     damaged_bplists("bplist", data)
     # A dictionary that holds itself: object 0 is {"key": object 0}.

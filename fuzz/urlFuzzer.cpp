@@ -25,8 +25,9 @@ void sLookAt(const CURLX& url)
             url.getFilesystemURLByAppendingPathComponent(CString("x.wav"), false).getURLString().getLength());
         fuzz::sUse(url.getFilesystemURLByDeletingLastPathComponent().getURLString().getLength());
         fuzz::sUse(url.getFilesystemURLForResourceFork().getURLString().getLength());
+        // A URL stored as its data is found again.
         CURLX again = CURLX::getFilesystemURLFromURLData(url.getFilesystemURLData());
-        fuzz::sUse(again == url);
+        fuzz::sCheck(again == url, "urlFuzzer.cpp", "a URL read back from its data is another URL");
     }
 }
 

@@ -33,10 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     SInt64 errorCode = 0;
     platform::TPLRef<platform::CPLValue> value = platform::TPLRef<platform::CPLValue>::adopt(
         platform::createPropertyListFromData(data, size, errorCode));
-    if (value) {
-        std::string xml;
-        platform::writeXMLPropertyList(*value, xml);
-    }
+    if (value)
+        fuzz::sCheckXMLPropertyListRoundTrip(*value, "xmlFuzzer.cpp");
     CData bytes = fuzz::sDataOf(data, size);
     fuzz::sWalk(CDictionaryX(bytes));
 
