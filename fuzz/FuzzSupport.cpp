@@ -275,7 +275,11 @@ bool sSameContent(const CDictionaryX& dictionary1, const CDictionaryX& dictionar
 
 bool sSameContent(const CArrayX& array1, const CArrayX& array2, UInt32 depth)
 {
+    // An untyped array (booleans, or a first item of a kind documents don't hold) is written empty, by
+    // design: it has no items a document can hold.
     UInt32 count = array1.getCount();
+    if (array1.getItemType() == CArrayX::kItemTypeRaw)
+        return array2.getItemType() == CArrayX::kItemTypeRaw;
     if ((count != array2.getCount()) || ((count > 0) && (array1.getItemType() != array2.getItemType())))
         return false;
     for (UInt32 i = 0; i < count; i++) {

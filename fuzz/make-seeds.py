@@ -308,6 +308,38 @@ def make_image():
     write("image", "jpeg-cut.jpg", tiny_jpeg(3)[:-6])
 
 
+def bplist_of_objects(objects, top=0):
+    """A binary property list of objects given one by one, so that containers can share children: each is
+    ("s", text), ("i", integer), ("a", [references]) or ("d", {key reference: value reference})."""
+    body = b"bplist00"
+    offsets = []
+    for kind, value in objects:
+        offsets.append(len(body))
+        if kind == "s":
+            body += bytes([0x50 | len(value)]) + value.encode("ascii")
+        elif kind == "i":
+            body += b"\x10" + bytes([value])
+        elif kind == "a":
+            body += bytes([0xA0 | len(value)]) + bytes(value)
+        else:
+            body += bytes([0xD0 | len(value)]) + bytes(value.keys()) + bytes(value.values())
+    table = len(body)
+    body += bytes(offsets)
+    return body + b"\0" * 6 + struct.pack(">BBQQQ", 1, 1, len(objects), top, table)
+
+
+def make_shared_children():
+    """Database files whose containers share children, which no writer of ours makes but the format allows."""
+    # 0 root, 1 "objectSets", 2 "name", 3 "childSets", 4 "S", 5 "C", 6 [7], 7 set S, 8 [9, 9], 9 set C
+    write("database", "set-child-twice.bin", bplist_of_objects([
+        ("d", {1: 6}), ("s", "objectSets"), ("s", "name"), ("s", "childSets"), ("s", "S"), ("s", "C"),
+        ("a", [7]), ("d", {2: 4, 3: 8}), ("a", [9, 9]), ("d", {2: 5})]))
+    # The same set twice at the top, holding a child: 6 [7, 7].
+    write("database", "set-twice-at-top.bin", bplist_of_objects([
+        ("d", {1: 6}), ("s", "objectSets"), ("s", "name"), ("s", "childSets"), ("s", "S"), ("s", "C"),
+        ("a", [7, 7]), ("d", {2: 4, 3: 8}), ("a", [9]), ("d", {2: 5})]))
+
+
 def make_pending():
     """Inputs of known faults being mended elsewhere; each moves to corpus/ with its mend."""
     # Empty strings: the toolbox reader stops the program on an ASCII (0x50) or UTF-16 (0x60) string
@@ -319,6 +351,7 @@ def make_pending():
 
 
 make_pending()
+make_shared_children()
 make_bplist()
 make_xml()
 make_libraryfile()
