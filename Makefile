@@ -5,10 +5,17 @@ LAUNCHER := $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache
 # Paths under the project are hashed relative to it, so clones and work trees share one compiler cache.
 export CCACHE_BASEDIR ?= $(CURDIR)
 
-.PHONY: deps run test build-release build-test build-bench bench clean format
+# make fuzz: how long each fuzz target runs, and which run (all by default).
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS ?=
+
+.PHONY: deps fuzz-deps run test build-release build-test build-bench build-fuzz bench fuzz clean format
 
 deps:
 	@scripts/install-deps
+
+fuzz-deps:
+	@scripts/install-deps --fuzz
 
 # The application's build holds only what it runs: no tests, no benchmarks.
 build-release: deps
@@ -36,11 +43,22 @@ run: build-release
 test: build-test
 	@cd build/test && ctest --output-on-failure -j $(JOBS)
 
+# The fuzz targets need the whole project built by clang with libFuzzer's coverage: a tree of its own.
+build-fuzz: fuzz-deps
+	@CC=clang-14 CXX=clang++-14 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+		-DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DBRINDLEWOOD_FUZZ=ON \
+		-DBRINDLEWOOD_TESTS=OFF -DBRINDLEWOOD_BENCH=OFF $(LAUNCHER) >/dev/null
+	@cmake --build build/fuzz -j $(JOBS)
+
+# Each target runs FUZZ_SECONDS over a working copy of its corpus; see scripts/run-fuzzers.
+fuzz: build-fuzz
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) scripts/run-fuzzers build/fuzz $(FUZZ_TARGETS)
+
 bench: build-bench
 	@for b in build/bench/bench/*_bench; do [ -x "$$b" ] && "$$b"; done
 
 format:
-	@find src tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+	@find src tests bench fuzz -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
 clean:
 	@rm -rf build

@@ -149,7 +149,8 @@ void CAudioWaveformOverview::addIntegerSamples(const void* bytes, UInt32 frameCo
                                                UInt16 channels, bool bigEndian)
 {
     UInt32 bytesPerSample = UInt32(bits) >> 3;
-    if (bytesPerSample == 0)
+    // An empty buffer may have no bytes at all: not even its first sample's address can be formed.
+    if ((bytesPerSample == 0) || (frameCount == 0))
         return;
     // The most significant byte of each sample: the first for big-endian data, the last for little-endian.
     const SInt8* read = static_cast<const SInt8*>(bytes) + (bigEndian ? 0 : bytesPerSample - 1);

@@ -149,6 +149,16 @@ CData sUserDefinedFrameData(const CString& description, const CString& second)
     return sEncodingByteData(encoded).appendData(encoded.mFirst).appendData(encoded.mSecond);
 }
 
+// Whether the text starts with the two characters whose ISO Latin 1 bytes make a UTF-16 byte-order mark.
+bool sStartsWithByteOrderMarkCharacters(const CString& text)
+{
+    if (text.getLength() < 2)
+        return false;
+    UInt32 first = text.getCharacterAtIndex(0);
+    UInt32 second = text.getCharacterAtIndex(1);
+    return ((first == 0xFE) && (second == 0xFF)) || ((first == 0xFF) && (second == 0xFE));
+}
+
 // The two texts of a user-defined text or URL body. The URL of a WXXX frame is ISO Latin 1 whatever the
 // encoding byte says, except for UTF-16 that starts with a byte-order mark (a URL that ISO Latin 1 can't
 // hold is written that way; a URL never starts with the characters of a mark).
@@ -392,8 +402,10 @@ void SID3TagUserDefinedURL::destroy(SID3TagUserDefinedURL*& holder)
 CData SID3TagUserDefinedURL::getFrameData(const SID3TagUserDefinedURL& record)
 {
     // Other readers take the URL as ISO Latin 1 whatever the description's encoding, so a URL that ISO
-    // Latin 1 holds is written so; only one that it can't hold follows the description into UTF-16.
-    if (!sIsISOLatinText(record.mURL))
+    // Latin 1 holds is written so; only one that it can't hold follows the description into UTF-16. So does
+    // one that starts with the characters of a byte-order mark ("þÿ", "ÿþ"): after a
+    // UTF-16 description its ISO Latin 1 bytes would read back as a mark and UTF-16.
+    if (!sIsISOLatinText(record.mURL) || sStartsWithByteOrderMarkCharacters(record.mURL))
         return sUserDefinedFrameData(record.mDescription, record.mURL);
     SID3TagEncodedText encoded = encodeID3v2Text(record.mDescription);
     return sEncodingByteData(encoded).appendData(encoded.mFirst).appendData(sISOLatinTerminated(record.mURL));

@@ -443,6 +443,12 @@ TEST(ID3TagUserDefinedFrames, TextsShareOneEncodingWhileURLsStayISOLatin1)
          CTagBytes{0x01} << sUTF16(kJapaneseUTF16LE).getData() << "http://a.b/" << UInt8(0)},
         {"", "http://caf\xC3\xA9.fr/", CTagBytes{0x00, 0x00} << "http://caf\xE9.fr/" << UInt8(0)},
         // A URL that ISO Latin 1 can't hold keeps its characters in UTF-16, marked so that it reads back.
+        // So does one that starts with the characters of a mark: after a UTF-16 description its ISO Latin 1
+        // bytes FE FF would read back as a mark and UTF-16.
+        {kJapanese, "\xC3\xBE\xC3\xBFT",
+         CTagBytes{0x01} << sUTF16(kJapaneseUTF16LE).getData()
+                         << sUTF16({0xFE, 0, 0xFF, 0, 'T', 0}).getData()},
+        {"Home", "\xC3\xBF\xC3\xBEx", CTagBytes{0x00} << "Home" << UInt8(0) << "\xFF\xFEx" << UInt8(0)},
         {"", "http://\xE6\x97\xA5.jp",
          CTagBytes{0x01, 0xFF, 0xFE, 0x00, 0x00}
              << sUTF16({'h', 0,   't', 0,    't',  0,   'p', 0,   ':', 0,   '/',

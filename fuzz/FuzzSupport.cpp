@@ -1,0 +1,370 @@
+#include "FuzzSupport.h"
+
+#include "platform/PropertyListData.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace fuzz {
+
+UInt8 CInput::takeByte()
+{
+    return (mPosition < mSize) ? mBytes[mPosition++] : 0;
+}
+
+UInt16 CInput::takeUInt16()
+{
+    UInt16 high = takeByte();
+    return UInt16((high << 8) | takeByte());
+}
+
+UInt32 CInput::takeUInt32()
+{
+    UInt32 high = takeUInt16();
+    return (high << 16) | takeUInt16();
+}
+
+CData CInput::takeData(size_t count)
+{
+    count = std::min(count, mSize - mPosition);
+    CData data = sDataOf(mBytes + mPosition, count);
+    mPosition += count;
+    return data;
+}
+
+CData CInput::takeRest()
+{
+    return takeData(mSize - mPosition);
+}
+
+namespace {
+volatile UInt64 sIntegerSink;
+volatile Float64 sRealSink;
+} // namespace
+
+void sUseInteger(UInt64 value)
+{
+    sIntegerSink = value;
+}
+
+void sUseReal(Float64 value)
+{
+    sRealSink = value;
+}
+
+CData sDataOf(const uint8_t* bytes, size_t size)
+{
+    // Inputs are small; the cap only keeps the conversion to CData's 32-bit length honest.
+    return CData(bytes, UInt32(std::min<size_t>(size, UINT32_MAX)));
+}
+
+void sCheck(bool holds, const char* file, const char* what)
+{
+    if (holds)
+        return;
+    std::fprintf(stderr, "%s: %s\n", file, what);
+    std::abort();
+}
+
+void sCheckXMLPropertyListRoundTrip(const platform::CPLValue& value, const char* file)
+{
+    std::string xml;
+    if (!platform::writeXMLPropertyList(value, xml))
+        return;
+    SInt64 errorCode = 0;
+    platform::TPLRef<platform::CPLValue> reread = platform::TPLRef<platform::CPLValue>::adopt(
+        platform::createPropertyListFromData(xml.data(), xml.size(), errorCode));
+    sCheck(bool(reread), file, "the XML property list written from a value read can't be read again");
+}
+
+CString sTextOf(const CData& data)
+{
+    // Empty data has no bytes at all, and a null text is a broken precondition.
+    if (data.isEmpty())
+        return CString();
+    return CString(static_cast<const char*>(data.getBytePtr()), data.getLength());
+}
+
+ResultCode CMemoryDataSource::readData(void* buffer, UInt64 length)
+{
+    if ((mPosition > mBytes.size()) || (length > mBytes.size() - mPosition))
+        return kDataSourceReadBeyondEndError;
+    if (length > 0)
+        std::memcpy(buffer, mBytes.data() + mPosition, length);
+    mPosition += length;
+    return kNoError;
+}
+
+ResultCode CMemoryDataSource::setPos(UInt32 mode, SInt64 offset)
+{
+    SInt64 length = SInt64(mBytes.size());
+    SInt64 position;
+    bool overflow;
+    switch (mode) {
+    case 1:
+        overflow = __builtin_add_overflow(SInt64(mPosition), offset, &position);
+        break;
+    case 2:
+        overflow = __builtin_sub_overflow(length, offset, &position);
+        break;
+    default:
+        position = offset;
+        overflow = false;
+        break;
+    }
+    if (overflow)
+        return (offset > 0) == (mode != 2) ? kDataSourceSetPositionAfterEndError
+                                           : kDataSourceSetPositionBeforeStartError;
+    if (position < 0)
+        return kDataSourceSetPositionBeforeStartError;
+    if (position >= length)
+        return kDataSourceSetPositionAfterEndError;
+    mPosition = UInt64(position);
+    return kNoError;
+}
+
+namespace {
+
+// Every getter of one key; the results are only touched, so that a value decoded wrongly shows under
+// the sanitizers.
+void sAskEveryGetter(const CDictionaryX& dictionary, const CString& key, UInt32 depth)
+{
+    sUse(dictionary.containsKey(key));
+    sUse(dictionary.getValueType(key));
+    sUse(dictionary.getBool(key));
+    sUse(dictionary.getString(key).getLength());
+    sUse(dictionary.getData(key).getLength());
+    sUse(dictionary.getNumber(key).getSInt64());
+    sUse(dictionary.getFloat32(key));
+    sUse(dictionary.getFloat64(key));
+    sUse(dictionary.getSInt8(key));
+    sUse(dictionary.getSInt16(key));
+    sUse(dictionary.getSInt32(key));
+    sUse(dictionary.getSInt64(key));
+    sUse(dictionary.getUInt8(key));
+    sUse(dictionary.getUInt16(key));
+    sUse(dictionary.getUInt32(key));
+    sUse(dictionary.getUInt64(key));
+    if (depth == 0)
+        return;
+    sWalk(dictionary.getDictionary(key), depth - 1);
+    sWalk(dictionary.getArray(key), depth - 1);
+}
+
+} // namespace
+
+void sWalk(const CDictionaryX& dictionary, UInt32 depth)
+{
+    TPtrArray<CString*> keys = dictionary.getKeys();
+    for (UInt32 i = 0; i < keys.getCount(); i++)
+        sAskEveryGetter(dictionary, *keys[i], depth);
+    // A key that is not there is answered by the defaults.
+    sAskEveryGetter(dictionary, CString("\x01 absent"), 0);
+    for (UInt32 i = 0; i < keys.getCount(); i++)
+        delete keys[i];
+    sUse(dictionary.getValues().getCount());
+}
+
+void sWalk(const CArrayX& array, UInt32 depth)
+{
+    // The typed getters are for the array's own item type and indexes below its count (anything else is a
+    // broken precondition); the array answers the type of its first item for all of them.
+    UInt32 count = array.getCount();
+    for (UInt32 i = 0; i < count; i++) {
+        switch (array.getItemType()) {
+        case CArrayX::kItemTypeArray:
+            if (depth > 0)
+                sWalk(array.getArrayAtIndex(i), depth - 1);
+            break;
+        case CArrayX::kItemTypeData:
+            sUse(array.getDataAtIndex(i).getLength());
+            break;
+        case CArrayX::kItemTypeDictionary:
+            if (depth > 0)
+                sWalk(array.getDictionaryAtIndex(i), depth - 1);
+            break;
+        case CArrayX::kItemTypeNumber:
+            sUse(array.getNumberAtIndex(i).getFloat64());
+            break;
+        case CArrayX::kItemTypeString:
+            sUse(array.getStringAtIndex(i).getLength());
+            break;
+        default:
+            // Raw items (booleans among them) have no getter that every back end answers.
+            break;
+        }
+    }
+}
+
+namespace {
+
+bool sSameNumber(const CNumber& number1, const CNumber& number2)
+{
+    Float64 value1 = number1.getFloat64();
+    Float64 value2 = number2.getFloat64();
+    return (value1 == value2) || ((value1 != value1) && (value2 != value2));
+}
+
+bool sSameData(const CData& data1, const CData& data2)
+{
+    return (data1.getLength() == data2.getLength()) &&
+           ((data1.getLength() == 0) ||
+            (std::memcmp(data1.getBytePtr(), data2.getBytePtr(), data1.getLength()) == 0));
+}
+
+// The count of keys whose values are of a kind documents hold (dates and the like read as absent).
+UInt32 sCountOfKnownKinds(const CDictionaryX& dictionary)
+{
+    TPtrArray<CString*> keys = dictionary.getKeys();
+    UInt32 count = 0;
+    for (UInt32 i = 0; i < keys.getCount(); i++) {
+        count += (dictionary.getValueType(*keys[i]) != kDictionaryValueTypeAbsent) ? 1 : 0;
+        delete keys[i];
+    }
+    return count;
+}
+
+} // namespace
+
+bool sSameContent(const CDictionaryX& dictionary1, const CDictionaryX& dictionary2, UInt32 depth)
+{
+    if (sCountOfKnownKinds(dictionary1) != sCountOfKnownKinds(dictionary2))
+        return false;
+    TPtrArray<CString*> keys = dictionary1.getKeys();
+    bool same = true;
+    for (UInt32 i = 0; same && (i < keys.getCount()); i++) {
+        const CString& key = *keys[i];
+        SInt32 type = dictionary1.getValueType(key);
+        if (type == kDictionaryValueTypeAbsent)
+            continue;
+        if (!dictionary2.containsKey(key) || (dictionary2.getValueType(key) != type)) {
+            same = false;
+            break;
+        }
+        switch (type) {
+        case kDictionaryValueTypeBool:
+            same = dictionary1.getBool(key) == dictionary2.getBool(key);
+            break;
+        case kDictionaryValueTypeArray:
+            same =
+                (depth == 0) || sSameContent(dictionary1.getArray(key), dictionary2.getArray(key), depth - 1);
+            break;
+        case kDictionaryValueTypeData:
+            same = sSameData(dictionary1.getData(key), dictionary2.getData(key));
+            break;
+        case kDictionaryValueTypeDictionary:
+            same = (depth == 0) ||
+                   sSameContent(dictionary1.getDictionary(key), dictionary2.getDictionary(key), depth - 1);
+            break;
+        case kDictionaryValueTypeNumber:
+            same = sSameNumber(dictionary1.getNumber(key), dictionary2.getNumber(key));
+            break;
+        case kDictionaryValueTypeString:
+            same = dictionary1.getString(key) == dictionary2.getString(key);
+            break;
+        default:
+            break;
+        }
+    }
+    for (UInt32 i = 0; i < keys.getCount(); i++)
+        delete keys[i];
+    return same;
+}
+
+bool sSameContent(const CArrayX& array1, const CArrayX& array2, UInt32 depth)
+{
+    // An untyped array (booleans, or a first item of a kind documents don't hold) is written empty, by
+    // design: it has no items a document can hold.
+    UInt32 count = array1.getCount();
+    if (array1.getItemType() == CArrayX::kItemTypeRaw)
+        return array2.getItemType() == CArrayX::kItemTypeRaw;
+    if ((count != array2.getCount()) || ((count > 0) && (array1.getItemType() != array2.getItemType())))
+        return false;
+    for (UInt32 i = 0; i < count; i++) {
+        bool same = true;
+        switch (array1.getItemType()) {
+        case CArrayX::kItemTypeArray:
+            same =
+                (depth == 0) || sSameContent(array1.getArrayAtIndex(i), array2.getArrayAtIndex(i), depth - 1);
+            break;
+        case CArrayX::kItemTypeData:
+            same = sSameData(array1.getDataAtIndex(i), array2.getDataAtIndex(i));
+            break;
+        case CArrayX::kItemTypeDictionary:
+            same = (depth == 0) ||
+                   sSameContent(array1.getDictionaryAtIndex(i), array2.getDictionaryAtIndex(i), depth - 1);
+            break;
+        case CArrayX::kItemTypeNumber:
+            same = sSameNumber(array1.getNumberAtIndex(i), array2.getNumberAtIndex(i));
+            break;
+        case CArrayX::kItemTypeString:
+            same = array1.getStringAtIndex(i) == array2.getStringAtIndex(i);
+            break;
+        default:
+            break;
+        }
+        if (!same)
+            return false;
+    }
+    return true;
+}
+
+void sWalk(const CDictionary& dictionary, const std::vector<CString>& keys, UInt32 depth)
+{
+    sUse(dictionary.getCount());
+    for (const CString& key : keys) {
+        if (!dictionary.contains(key))
+            continue;
+        const SDictionaryValue& value = dictionary.getValue(key);
+        switch (value.mKind) {
+        case SDictionaryValue::kBool:
+            sUse(dictionary.getBool(key));
+            break;
+        case SDictionaryValue::kArrayOfDictionaries:
+            if (depth > 0) {
+                TArray<CDictionary> dictionaries = dictionary.getArrayOfDictionaries(key);
+                for (UInt32 i = 0; i < dictionaries.getCount(); i++)
+                    sWalk(dictionaries.getAt(i), keys, depth - 1);
+            }
+            break;
+        case SDictionaryValue::kArrayOfStrings: {
+            TArray<CString> strings = dictionary.getArrayOfStrings(key);
+            for (UInt32 i = 0; i < strings.getCount(); i++)
+                sUse(strings.getAt(i).getLength());
+            break;
+        }
+        case SDictionaryValue::kData:
+            sUse(dictionary.getData(key).getLength());
+            break;
+        case SDictionaryValue::kDictionary:
+            if (depth > 0)
+                sWalk(dictionary.getDictionary(key), keys, depth - 1);
+            break;
+        case SDictionaryValue::kString:
+            sUse(dictionary.getString(key).getLength());
+            break;
+        case SDictionaryValue::kFloat32:
+        case SDictionaryValue::kFloat64: {
+            sUse(dictionary.getFloat64(key));
+            break;
+        }
+        case SDictionaryValue::kSInt8:
+        case SDictionaryValue::kSInt16:
+        case SDictionaryValue::kSInt32:
+        case SDictionaryValue::kSInt64:
+        case SDictionaryValue::kUInt8:
+        case SDictionaryValue::kUInt16:
+        case SDictionaryValue::kUInt32:
+        case SDictionaryValue::kUInt64:
+            sUse(dictionary.getSInt64(key));
+            sUse(dictionary.getUInt8(key));
+            break;
+        case SDictionaryValue::kItemRef:
+            break;
+        }
+    }
+}
+
+} // namespace fuzz

@@ -1,0 +1,364 @@
+#!/usr/bin/env python3
+"""Writes the seed inputs of fuzz/corpus/<target>/ (the files named seed-*) and of fuzz/pending/<target>/: small valid inputs made with
+Python's own writers or by hand after the formats' rules, and damaged copies of them (truncated, with
+offsets, counts or markers broken). Inputs that a fuzzer run found are committed beside them under other
+names and are not touched. Run from anywhere: python3 fuzz/make-seeds.py"""
+import os
+import plistlib
+import struct
+import zlib
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus")
+# Inputs of faults that another branch is mending: not replayed until they are moved into corpus/.
+PENDING = os.path.join(os.path.dirname(os.path.abspath(__file__)), "pending")
+
+
+def write(target, name, data, root=ROOT):
+    folder = os.path.join(root, target)
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "seed-" + name), "wb") as f:
+        f.write(data)
+
+
+def bplist(value):
+    return plistlib.dumps(value, fmt=plistlib.FMT_BINARY, sort_keys=False)
+
+
+def trailer_fields(data):
+    """offset size, reference size, object count, top object, offset table offset"""
+    return struct.unpack(">6xBBQQQ", data[-32:])
+
+
+def with_trailer(data, offset_size=None, ref_size=None, count=None, top=None, table=None):
+    fields = list(trailer_fields(data))
+    for i, value in enumerate((offset_size, ref_size, count, top, table)):
+        if value is not None:
+            fields[i] = value
+    return data[:-32] + b"\0" * 6 + struct.pack(">BBQQQ", *fields)
+
+
+def damaged_bplists(target, data):
+    """Damaged copies that every reader must refuse or read in part without leaving the bytes."""
+    write(target, "cut-header.bin", data[:6])
+    write(target, "cut-trailer.bin", data[:-5])
+    write(target, "cut-middle.bin", data[: len(data) // 2] + data[-32:])
+    write(target, "table-beyond-end.bin", with_trailer(data, table=len(data) + 100))
+    write(target, "table-huge.bin", with_trailer(data, table=(1 << 63) + 5))
+    write(target, "count-huge.bin", with_trailer(data, count=(1 << 62)))
+    write(target, "top-beyond-count.bin", with_trailer(data, top=1000))
+    write(target, "widths-zero.bin", with_trailer(data, offset_size=0, ref_size=0))
+    write(target, "widths-nine.bin", with_trailer(data, offset_size=9, ref_size=9))
+    write(target, "header-other.bin", b"bplist01" + data[8:])
+
+
+# A dictionary with every kind the readers know: the keys are among those the toolbox reader is asked for.
+DOCUMENT = {
+    "name": "Drums",
+    "string": "Caf\u00e9 \u266b",
+    "int": 200,
+    "number": -70000,
+    "real": 0.25,
+    "bool": True,
+    "data": b"\x00\x01\x02",
+    "date": __import__("datetime").datetime(2001, 1, 2, 3, 4, 5),
+    "array": ["a", "b", "c"],
+    "children": [{"name": "a", "value": 1}, {"name": "b", "value": 2}],
+    "dict": {"key": "value", "a": {"b": {"c": [1, 2.5, False]}}},
+    "version": 3,
+}
+
+
+def make_bplist():
+    data = bplist(DOCUMENT)
+    write("bplist", "document.bplist", data)
+    write("bplist", "empty-dict.bplist", bplist({}))
+    write("bplist", "top-array.bplist", bplist(["a", {"key": "b"}]))
+    write("bplist", "wide-references.bplist", bplist({"array": list(range(260)), "name": "wide"}))
+    write("bplist", "control-characters.bplist", bplist({"a": "tab\there\x01\x7f\x1b end", "b\x02": "\ufffe\ud7ff"}))
+    write("bplist", "big-integers.bplist", bplist({"int": 2**63 - 1, "number": -(2**63), "a": 2**40}))
+    damaged_bplists("bplist", data)
+    # A dictionary that holds itself: object 0 is {"key": object 0}.
+    body = b"bplist00" + b"\xd1\x01\x00" + b"\x53key"
+    table = len(body)
+    body += bytes([8, 11])
+    write("bplist", "contains-itself.bin", body + b"\0" * 6 + struct.pack(">BBQQQ", 1, 1, 2, 0, table))
+    # A dictionary whose count runs past its object.
+    body = b"bplist00" + b"\xdf\x10\x7f\x01\x01" + b"\x53key"
+    table = len(body)
+    body += bytes([8, 13])
+    write("bplist", "count-past-object.bin", body + b"\0" * 6 + struct.pack(">BBQQQ", 1, 1, 2, 0, table))
+
+
+def make_xml():
+    write("xml", "document.plist", plistlib.dumps(DOCUMENT, fmt=plistlib.FMT_XML))
+    write("xml", "empty.plist", plistlib.dumps({}, fmt=plistlib.FMT_XML))
+    write("xml", "tree.xml",
+          b'<?xml version="1.0" encoding="UTF-8"?>\n<?style sheet?>\n<!-- comment -->\n'
+          b'<library version="2" name="A &amp; B"><folder name="x"><file size="12">one.wav</file>'
+          b'<file/><![CDATA[<raw>]]></folder>&unknown;<empty/></library>\n')
+    write("xml", "utf16.xml", '<?xml version="1.0" encoding="UTF-16"?><a b="\u00e9">\u266b</a>'.encode("utf-16"))
+    write("xml", "doctype.plist",
+          b'<?xml version="1.0"?>\n<!DOCTYPE plist SYSTEM "file:///etc/passwd">\n'
+          b'<plist version="1.0"><dict><key>a</key><string>b</string></dict></plist>\n')
+    write("xml", "entity-bomb.xml",
+          b'<?xml version="1.0"?><!DOCTYPE d [<!ENTITY a "aaaaaaaaaa"><!ENTITY b "&a;&a;&a;&a;&a;&a;&a;&a;">'
+          b'<!ENTITY c "&b;&b;&b;&b;&b;&b;&b;&b;">]><d>&c;&c;&c;</d>')
+    write("xml", "unclosed.plist", b'<?xml version="1.0"?><plist><dict><key>a</key><integer>1')
+    write("xml", "wrong-values.plist",
+          b'<plist><dict><key>a</key><integer>99999999999999999999999</integer><key>b</key><real>nan</real>'
+          b'<key>c</key><date>2001-13-45T99:99:99Z</date><key>d</key><data>!!notbase64</data>'
+          b'<key>e</key><true>x</true><key>f</key><key>g</key></dict></plist>')
+
+
+def make_libraryfile():
+    tracks = {}
+    for i in range(1, 4):
+        tracks[str(i)] = {
+            "Track ID": i,
+            "Name": "Track %d" % i,
+            "Artist": "Caf\u00e9",
+            "Total Time": 1000 * i,
+            "Location": "file:///music/a%%20b/%d%%3Bx%%40y.mp3" % i,
+        }
+    library = {
+        "Major Version": 1,
+        "Minor Version": 1,
+        "Application Version": "12.0",
+        "Tracks": tracks,
+        "Playlists": [{"Name": "All", "Playlist Items": [{"Track ID": 1}, {"Track ID": 2}]}],
+    }
+    data = plistlib.dumps(library, fmt=plistlib.FMT_XML)
+    write("libraryfile", "library.xml", data)
+    write("libraryfile", "cut.xml", data[: len(data) // 2])
+    write("libraryfile", "top-array.xml", plistlib.dumps([1, 2, {"a": "b"}], fmt=plistlib.FMT_XML))
+    write("libraryfile", "bad-escapes.xml",
+          b'<plist><dict><key>Tracks</key><dict><key>1</key><dict><key>Location</key>'
+          b'<string>file:///%%%ZZ%E2%82%%FF%3b%40%</string></dict></dict></dict></plist>')
+
+
+def make_archive():
+    data = bplist(DOCUMENT)
+    write("archive", "document.bplist", data)
+    write("archive", "wide-references.bplist", bplist({"array": list(range(260)), "dict": {"a": "b"}}))
+    write("archive", "nested.bplist", bplist({"a": {"a": {"a": {"a": {"a": [{"a": [[["deep"]]]}]}}}}}))
+    damaged_bplists("archive", data)
+
+
+def make_database():
+    assets = [
+        {"ID": 1, "fileInfos": [{"filename": "a.wav", "bitRate": 1411, "duration": 1.5}],
+         "metadataMapInfo": {"DBdt": "1"}},
+        {"ID": 2, "fileInfos": [{"filename": "b.wav"}, {"filename": "b2.wav"}]},
+        {"fileInfos": [{"filename": "../escape.wav"}]},
+    ]
+    library = {
+        "name": "Lib",
+        "locationPath": "/nonexistent/brindlewood-fuzz/lib",
+        "mediaAssets": assets,
+        "childLibraries": [{"name": "Sub", "folderName": "sub", "mediaAssets": [{"ID": 7, "fileInfos": [
+            {"filename": "c.wav"}]}]}, {"name": "Up", "folderName": ".."}],
+    }
+    reference = {"libraryName": "lib", "objectID": 1}
+    sets = [
+        {"name": "Set", "uniqueID": "00000000-0000-4000-8000-000000000001", "mediaAssets": [reference],
+         "childSets": [{"name": "Child", "mediaAssets": [{"libraryName": "lib", "objectID": 2}]}]},
+        {"name": "Smart", "smartItemSet": {"metadataItemInclusionMethod": 1, "metadataItemInfos": [
+            {"itemID": 0x466C4E6D, "operation": 0, "value": "a"}]}},
+    ]
+    root = {"version": 2, "machineID": "fuzz", "sources": [{"filename": "db", "version": 1}],
+            "objectLibraries": [library, dict(library, name="Same place")], "objectSets": sets}
+    write("database", "database.bplist", bplist(root))
+    legacy = {"objectLibraries": [{"name": "Old", "locationPath": "/tmp", "objects": [
+        {"ID": 3, "fileInfos": [{"filename": "x.aif"}]}]}],
+        "objectSets": [{"name": "Old set", "objects2": [{"libraryName": "Old", "objectID": 3}]}]}
+    write("database", "legacy-keys.bplist", bplist(legacy))
+    wrong = {"objectLibraries": ["not a dictionary", 5, {"name": 7, "locationPath": ["x"], "mediaAssets": "no"}],
+             "objectSets": [{"name": "S", "mediaAssets": [{"objectID": "one"}], "childSets": "none"}]}
+    write("database", "wrong-kinds.bplist", bplist(wrong))
+
+
+def make_tags():
+    latin = lambda text: text.encode("latin-1") + b"\0"
+    utf16 = lambda text: text.encode("utf-16") + b"\0\0"
+    png = tiny_png(1, 1, 2, b"\x00\xff\x00\x00")
+    # Attached pictures in the three layouts (first byte 0, 1, 2), comments (3), texts (4), URLs (5).
+    write("tags", "picture-v22.bin", b"\x00" + b"\x00PNG\x03" + latin("cover") + png)
+    write("tags", "picture-v23.bin", b"\x01" + b"\x01" + latin("image/jpeg") + b"\x03" + utf16("Cover \u266b") + b"\xff\xd8\xff\xe0")
+    write("tags", "picture-v24-unknown-type.bin", b"\x02" + b"\x00" + latin("image/gif") + b"\x00" + b"\x00" + b"GIF89a")
+    write("tags", "picture-cut.bin", b"\x01" + b"\x01" + b"image/pn")
+    write("tags", "comment.bin", b"\x03" + b"\x00eng" + latin("desc") + b"text")
+    write("tags", "comment-utf16.bin", b"\x03" + b"\x01deu" + utf16("Beschreibung") + utf16("Text \u00e4"))
+    write("tags", "comment-odd-utf16.bin", b"\x03" + b"\x01eng" + b"\xff\xfea\x00b")
+    write("tags", "text-utf16be.bin", b"\x04" + b"\x02" + "d".encode("utf-16-be") + b"\0\0" + "v".encode("utf-16-be"))
+    write("tags", "text-utf8.bin", b"\x04" + b"\x03" + "K\u00e9y".encode() + b"\0" + "V\u00e4lue".encode())
+    write("tags", "text-bad-encoding.bin", b"\x04" + b"\x07abc\0def")
+    write("tags", "url.bin", b"\x05" + b"\x00" + latin("home") + b"https://example.com/")
+    write("tags", "url-utf16.bin", b"\x05" + b"\x01" + utf16("\u266b") + b"https://example.com/\u00e9")
+    # MPEG-4 cover art item data (first byte 6): the MIME type, a zero byte, the image.
+    write("tags", "mp4-png.bin", b"\x06" + b"image/png\0" + png)
+    write("tags", "mp4-jpeg.bin", b"\x06" + b"image/jpeg\0" + b"\xff\xd8\xff")
+    write("tags", "mp4-no-zero.bin", b"\x06" + b"image/png")
+    write("tags", "mp4-other.bin", b"\x06" + b"text/plain\0hello")
+
+
+def make_url():
+    write("url", "web.txt", b"\x00https://example.com/a b/\xc3\xa9?q=1#frag")
+    write("url", "relative.txt", b"\x00../x/./y?z")
+    write("url", "odd.txt", b"\x00http://[::1]:99999/%zz%\xff")
+    write("url", "posix-path.txt", b"\x01\x00/music/a b/track.tar.gz")
+    write("url", "windows-folder.txt", b"\x01\x81C:\\Music\\Drums\\")
+    write("url", "hfs-path.txt", b"\x01\x02Macintosh HD:Music:a.aif")
+    write("url", "bad-style.txt", b"\x01\x07/x")
+    write("url", "url-data.txt", b"\x02file:///tmp/a%20b.wav")
+    write("url", "url-data-odd.txt", b"\x02file://host/%00%2F..")
+    path = b"/tmp"
+    body = b"BWbm" + struct.pack(">HHQQI", 1, 0, 0, 0, len(path)) + path
+    write("url", "bookmark.bin", b"\x03" + body + struct.pack(">I", fnv1a(body)))
+    write("url", "bookmark-bad-checksum.bin", b"\x03" + body + b"\0\0\0\0")
+    body = b"BWbm" + struct.pack(">HHQQI", 1, 0, 0, 0, 0xFFFFFFF0) + path
+    write("url", "bookmark-huge-length.bin", b"\x03" + body + struct.pack(">I", fnv1a(body)))
+    write("url", "bookmark-cut.bin", b"\x03BWbm\x00\x01")
+    write("url", "escapes.txt", b"\x04a%3Bb%40c %e2%99%ab %% %4 %zz;@")
+
+
+def fnv1a(data):
+    value = 0x811C9DC5
+    for byte in data:
+        value = ((value ^ byte) * 0x01000193) & 0xFFFFFFFF
+    return value
+
+
+def make_text():
+    # Time texts: a byte of 0, the format word (two bytes), the rates byte (sample rate index in bits 0-2,
+    # frame rate index in bits 3-5: 3 is 44100, 7 is 29.97), the text.
+    def time(format_word, rates, text):
+        return b"\x00" + struct.pack(">H", format_word) + bytes([rates]) + text
+
+    write("text", "clock.txt", time(6, 3, b"1:02:03.5"))
+    write("text", "days.txt", time(3, 3, b"2:03:04:05.25"))
+    write("text", "compact.txt", time(10 | 0x1000, 3, b"1h02m05.25s"))
+    write("text", "samples.txt", time(16, 3, b"44100 samples"))
+    write("text", "frames.txt", time(32, 7 << 3, b"300"))
+    write("text", "timecode.txt", time(49, 3, b"01:00:00:24"))
+    write("text", "drop-frame.txt", time(50, 7 << 3, b"00:10:00;02"))
+    write("text", "too-many-fields.txt", time(6, 3, b"1:2:3:4:5:6"))
+    write("text", "negative.txt", time(8, 3, b"-5:-70.5"))
+    write("text", "no-rate.txt", time(16, 0, b"12345"))
+    # Bit-rate texts: an odd first byte.
+    write("text", "bitrate-kbps.txt", b"\x01" + b"320 kbps")
+    write("text", "bitrate-mbps.txt", b"\x01" + b"1.5 Mibps")
+    write("text", "bitrate-odd.txt", b"\x01" + b"-12e99 KBPS")
+
+
+def make_waveform():
+    # The flags byte, the block count, the block size, the start and count of the range asked for, the data.
+    def overview(flags, blocks, size, start, count, data):
+        return bytes([flags]) + struct.pack(">IIII", blocks, size, start, count) + data
+
+    write("waveform", "whole.bin", overview(4, 4, 256, 0, 1024, bytes([0x80, 0x7F, 0xF0, 0x10, 0, 0, 0xC0, 0x40])))
+    write("waveform", "count-beyond-data.bin", overview(0, 1000, 256, 100, 5000, b"\x01\x02"))
+    write("waveform", "size-zero.bin", overview(1, 2, 0, 0, 10, b"\x00\x00\x01\x01"))
+    write("waveform", "no-size.bin", overview(0x80 | 2, 2, 0, 0, 10, b"\x00\x00\x01\x01"))
+    write("waveform", "range-wraps.bin", overview(0, 3, 1, 0xFFFFFFF0, 0x20, b"\x00\x01\x02\x03\x04\x05"))
+    write("waveform", "odd-data.bin", overview(0x43, 2, 3, 1, 1, b"\x00\x01\x02"))
+
+
+def tiny_png(width, height, colour_type, raw, bit_depth=8, palette=None):
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+
+    data = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, bit_depth, colour_type, 0, 0, 0))
+    if palette is not None:
+        data += chunk(b"PLTE", palette)
+    return data + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b"")
+
+
+def tiny_jpeg(components):
+    """A baseline JPEG of one 8 x 8 block per component, every coefficient 0: one Huffman code each for
+    the DC difference 0 and for the end of block."""
+    def segment(marker, body):
+        return b"\xff" + bytes([marker]) + struct.pack(">H", len(body) + 2) + body
+
+    data = b"\xff\xd8" + segment(0xE0, b"JFIF\0\x01\x01\x00\x00\x01\x00\x01\x00\x00")
+    data += segment(0xDB, b"\x00" + b"\x01" * 64)
+    sof = struct.pack(">BHHB", 8, 8, 8, components)
+    for i in range(components):
+        sof += bytes([i + 1, 0x11, 0])
+    data += segment(0xC0, sof)
+    one_code = b"\x01" + b"\0" * 15 + b"\x00"
+    data += segment(0xC4, b"\x00" + one_code) + segment(0xC4, b"\x10" + one_code)
+    sos = bytes([components])
+    for i in range(components):
+        sos += bytes([i + 1, 0x00])
+    data += segment(0xDA, sos + b"\x00\x3f\x00")
+    bits = "00" * components
+    bits += "1" * (-len(bits) % 8)
+    return data + bytes(int(bits[i:i + 8], 2) for i in range(0, len(bits), 8)) + b"\xff\xd9"
+
+
+def make_image():
+    write("image", "rgb.png", tiny_png(2, 1, 2, b"\x00\xff\x00\x00\x00\x00\xff"))
+    write("image", "rgba-border.png", tiny_png(3, 1, 6, b"\x00" + b"\0\0\0\0" + b"\xff\0\0\xff" + b"\0\0\0\0"))
+    write("image", "grey16.png", tiny_png(1, 1, 0, b"\x00\x12\x34", bit_depth=16))
+    write("image", "palette.png", tiny_png(2, 1, 3, b"\x00\x00\x01", palette=b"\xff\x00\x00\x00\x00\xff"))
+    write("image", "grey.jpg", tiny_jpeg(1))
+    write("image", "colour.jpg", tiny_jpeg(3))
+    write("image", "png-cut.png", tiny_png(2, 1, 2, b"\x00\xff\x00\x00\x00\x00\xff")[:40])
+    write("image", "png-bad-crc.png", tiny_png(1, 1, 2, b"\x00\x01\x02\x03")[:29] + b"\0\0\0\0" + tiny_png(1, 1, 2, b"\x00\x01\x02\x03")[33:])
+    write("image", "jpeg-cut.jpg", tiny_jpeg(3)[:-6])
+
+
+def bplist_of_objects(objects, top=0):
+    """A binary property list of objects given one by one, so that containers can share children: each is
+    ("s", text), ("i", integer), ("a", [references]) or ("d", {key reference: value reference})."""
+    body = b"bplist00"
+    offsets = []
+    for kind, value in objects:
+        offsets.append(len(body))
+        if kind == "s":
+            body += bytes([0x50 | len(value)]) + value.encode("ascii")
+        elif kind == "i":
+            body += b"\x10" + bytes([value])
+        elif kind == "a":
+            body += bytes([0xA0 | len(value)]) + bytes(value)
+        else:
+            body += bytes([0xD0 | len(value)]) + bytes(value.keys()) + bytes(value.values())
+    table = len(body)
+    body += bytes(offsets)
+    return body + b"\0" * 6 + struct.pack(">BBQQQ", 1, 1, len(objects), top, table)
+
+
+def make_shared_children():
+    """Database files whose containers share children, which no writer of ours makes but the format allows."""
+    # 0 root, 1 "objectSets", 2 "name", 3 "childSets", 4 "S", 5 "C", 6 [7], 7 set S, 8 [9, 9], 9 set C
+    write("database", "set-child-twice.bin", bplist_of_objects([
+        ("d", {1: 6}), ("s", "objectSets"), ("s", "name"), ("s", "childSets"), ("s", "S"), ("s", "C"),
+        ("a", [7]), ("d", {2: 4, 3: 8}), ("a", [9, 9]), ("d", {2: 5})]))
+    # The same set twice at the top, holding a child: 6 [7, 7].
+    write("database", "set-twice-at-top.bin", bplist_of_objects([
+        ("d", {1: 6}), ("s", "objectSets"), ("s", "name"), ("s", "childSets"), ("s", "S"), ("s", "C"),
+        ("a", [7, 7]), ("d", {2: 4, 3: 8}), ("a", [9]), ("d", {2: 5})]))
+
+
+def make_pending():
+    """Inputs of known faults being mended elsewhere; each moves to corpus/ with its mend."""
+    # Empty strings: the toolbox reader stops the program on an ASCII (0x50) or UTF-16 (0x60) string
+    # without characters.
+    write("bplist", "empty-ascii-string.bplist", bplist({"a": "", "name": "x"}), PENDING)
+    body = b"bplist00" + b"\xd1\x01\x02" + b"\x51a" + b"\x60"
+    write("bplist", "empty-utf16-string.bin", body + bytes([8, 11, 13]) + b"\0" * 6 + struct.pack(">BBQQQ", 1, 1, 3, 0, 14),
+          PENDING)
+
+
+make_pending()
+make_shared_children()
+make_bplist()
+make_xml()
+make_libraryfile()
+make_archive()
+make_database()
+make_tags()
+make_url()
+make_text()
+make_waveform()
+make_image()
