@@ -99,28 +99,11 @@ ResultCode CMemoryDataSource::readData(void* buffer, UInt64 length)
 
 ResultCode CMemoryDataSource::setPos(UInt32 mode, SInt64 offset)
 {
-    SInt64 length = SInt64(mBytes.size());
-    SInt64 position;
-    bool overflow;
-    switch (mode) {
-    case 1:
-        overflow = __builtin_add_overflow(SInt64(mPosition), offset, &position);
-        break;
-    case 2:
-        overflow = __builtin_sub_overflow(length, offset, &position);
-        break;
-    default:
-        position = offset;
-        overflow = false;
-        break;
-    }
-    if (overflow)
-        return (offset > 0) == (mode != 2) ? kDataSourceSetPositionAfterEndError
-                                           : kDataSourceSetPositionBeforeStartError;
-    if (position < 0)
-        return kDataSourceSetPositionBeforeStartError;
-    if (position >= length)
-        return kDataSourceSetPositionAfterEndError;
+    SInt64 position = 0;
+    ResultCode result =
+        resolveDataSourcePosition(mode, offset, SInt64(mPosition), SInt64(mBytes.size()), position);
+    if (result != kNoError)
+        return result;
     mPosition = UInt64(position);
     return kNoError;
 }

@@ -94,6 +94,22 @@ UInt64 CDatabaseStaticClass::handleEvent(const CEvent& event)
     }
 }
 
+namespace {
+
+// Changed assets go to the analyser (woken when it works in the background) and past the smart sets.
+void sAnalyzeAndUpdateSmartSets(const CMediaAssetArray& toAnalyze, const CMediaAssetArray& changed)
+{
+    if (!toAnalyze.isEmpty()) {
+        CMediaAssetAnalyzerHooks::addMediaAssets(toAnalyze);
+        if (CPreferences::getSInt32(kDatabaseAnalyzeAssetsInBackgroundPref) == 1)
+            CMediaAssetAnalyzerHooks::wake();
+    }
+    if (!changed.isEmpty())
+        CDatabase::updateSmartMediaAssetSets(changed);
+}
+
+} // namespace
+
 void CDatabaseStaticClass::handleMediaAssetsUpdated(const CMediaAssetArray& assets, const void* sender)
 {
     bool fromAnalyzer = CMediaAssetAnalyzerHooks::isAnalyzer(sender);
@@ -114,13 +130,7 @@ void CDatabaseStaticClass::handleMediaAssetsUpdated(const CMediaAssetArray& asse
         mDeferredChangedAssets.add(changed, true);
         return;
     }
-    if (!toAnalyze.isEmpty()) {
-        CMediaAssetAnalyzerHooks::addMediaAssets(toAnalyze);
-        if (CPreferences::getSInt32(kDatabaseAnalyzeAssetsInBackgroundPref) == 1)
-            CMediaAssetAnalyzerHooks::wake();
-    }
-    if (!changed.isEmpty())
-        CDatabase::updateSmartMediaAssetSets(changed);
+    sAnalyzeAndUpdateSmartSets(toAnalyze, changed);
 }
 
 void CDatabaseStaticClass::runDeferredWork()
@@ -132,13 +142,7 @@ void CDatabaseStaticClass::runDeferredWork()
         CMediaAssetArray changed = mDeferredChangedAssets;
         mDeferredAnalysisAssets.removeAll();
         mDeferredChangedAssets.removeAll();
-        if (!toAnalyze.isEmpty()) {
-            CMediaAssetAnalyzerHooks::addMediaAssets(toAnalyze);
-            if (CPreferences::getSInt32(kDatabaseAnalyzeAssetsInBackgroundPref) == 1)
-                CMediaAssetAnalyzerHooks::wake();
-        }
-        if (!changed.isEmpty())
-            CDatabase::updateSmartMediaAssetSets(changed);
+        sAnalyzeAndUpdateSmartSets(toAnalyze, changed);
     }
     if (mVolumesChanged) {
         mVolumesChanged = false;

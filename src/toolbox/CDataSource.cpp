@@ -152,12 +152,31 @@ ResultCode CMappedFileDataSource::setPos(UInt32 mode, SInt64 offset)
         return mInternals->mFailure;
 
     mInternals->makeMap();
-    SInt64 length = SInt64(mInternals->getLength());
-    SInt64 position;
+    SInt64 position = 0;
+    ResultCode result = resolveDataSourcePosition(mode, offset, mInternals->mPosition,
+                                                  SInt64(mInternals->getLength()), position);
+    if (result != kNoError)
+        return result;
+    mInternals->mPosition = position;
+    return kNoError;
+}
+
+void CMappedFileDataSource::close()
+{
+    mInternals->mMap.reset();
+    mInternals->mReader.reset();
+    mInternals->mMapMade = false;
+    mInternals->mFailure = kNoError;
+    mInternals->mPosition = 0;
+}
+
+ResultCode resolveDataSourcePosition(UInt32 mode, SInt64 offset, SInt64 current, SInt64 length,
+                                     SInt64& position)
+{
     bool overflow;
     switch (mode) {
     case 1:
-        overflow = __builtin_add_overflow(mInternals->mPosition, offset, &position);
+        overflow = __builtin_add_overflow(current, offset, &position);
         break;
     case 2:
         overflow = __builtin_sub_overflow(length, offset, &position);
@@ -176,15 +195,5 @@ ResultCode CMappedFileDataSource::setPos(UInt32 mode, SInt64 offset)
         return kDataSourceSetPositionBeforeStartError;
     if (position >= length)
         return kDataSourceSetPositionAfterEndError;
-    mInternals->mPosition = position;
     return kNoError;
-}
-
-void CMappedFileDataSource::close()
-{
-    mInternals->mMap.reset();
-    mInternals->mReader.reset();
-    mInternals->mMapMade = false;
-    mInternals->mFailure = kNoError;
-    mInternals->mPosition = 0;
 }

@@ -23,6 +23,11 @@ public:
     virtual void close() = 0;
 };
 
+// The position a setPos(mode, offset) from current names within bytes of the length, for the sources that
+// keep their bytes whole (in memory or mapped): a position must lie inside them.
+[[nodiscard]] ResultCode resolveDataSourcePosition(UInt32 mode, SInt64 offset, SInt64 current, SInt64 length,
+                                                   SInt64& position);
+
 class CFileDataSourceInternals;
 
 // Reads through an unbuffered file reader, which holds the file open and locked from the first read or
