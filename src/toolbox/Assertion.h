@@ -25,8 +25,9 @@ void handleAssertionFailure(ResultCode code, const char* sourceFile, const char*
 
 // Code that owns state without locks (the database, posted event delivery) says so where it runs: in
 // debug and test builds a call from another thread is a fatal assertion; optimised builds check nothing.
+// A statement, not a value.
 #ifndef NDEBUG
-#define AssertMainThread() AssertFailIf(!platform::isMainThread())
+#define AssertMainThread() ((void)AssertFailIf(!platform::isMainThread()))
 #else
-#define AssertMainThread() false
+#define AssertMainThread() ((void)0)
 #endif
