@@ -5,6 +5,7 @@
 #include "library/CDatabaseMetadataItems.h"
 #include "library/CDatabaseUI.h"
 #include "library/CMetadataRegistry.h"
+#include "library/MediaAssetReferenceIndex.h"
 #include "library/MediaInfoItemNames.h"
 #include "toolbox/Assertion.h"
 #include "toolbox/CUUID.h"
@@ -273,9 +274,9 @@ void CDatabase::resolveMediaAssetReferences(const CDictionaryX& dictionary, CMed
 {
     AssertMainThread();
     CArrayX references = dictionary.getArray(sLegacyReferencesKey);
+    CMediaAssetReferenceIndex index(sState().mLibraries);
     for (UInt32 i = 0; i < references.getCount(); i++) {
-        CMediaAsset* asset = CMediaAssetLibrary::findMediaAssetByReference(references.getDictionaryAtIndex(i),
-                                                                           sState().mLibraries);
+        CMediaAsset* asset = index.findMediaAsset(references.getDictionaryAtIndex(i));
         if (asset != nullptr)
             assets.add(asset);
     }

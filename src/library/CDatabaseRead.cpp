@@ -2,6 +2,7 @@
 #include "library/CDatabase.h"
 #include "library/CDatabaseInternal.h"
 #include "library/MediaAssetAnalyzerHooks.h"
+#include "library/MediaAssetReferenceIndex.h"
 #include "platform/FileReplacement.h"
 #include "platform/MainLoop.h"
 #include "toolbox/Assertion.h"
@@ -177,9 +178,9 @@ void CDatabaseReadThread::doWork()
     // References may name assets of libraries already in the database, which only the main thread may
     // touch: then the sets are read there, after the merges.
     bool readSetsHere = mExistingLibraries.empty();
-    const TPtrArray<CMediaAssetLibrary*>& newLibraries = mResult.mNewLibraries;
-    MediaAssetReader reader = [&newLibraries](const CDictionaryX& reference) {
-        return CMediaAssetLibrary::findMediaAssetByReference(reference, newLibraries);
+    CMediaAssetReferenceIndex index(mResult.mNewLibraries);
+    MediaAssetReader reader = [&index](const CDictionaryX& reference) {
+        return index.findMediaAsset(reference);
     };
     for (UInt32 i = 0; i < setCount; i++) {
         progress(CString("Loading Sets..."), 0.8f + Float32(i) * (0.2f / Float32(setCount)), false);
