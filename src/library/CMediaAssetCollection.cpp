@@ -37,9 +37,15 @@ CMediaAssetCollection::CMediaAssetCollection(const CDictionaryX& dictionary, boo
     CArrayX dictionaries = getDictionaryArray(dictionary, mMediaAssetsKey);
     if (dictionaries.getCount() == 0)
         dictionaries = getDictionaryArray(dictionary, mLegacyMediaAssetsKey);
-    for (UInt32 i = 0; i < dictionaries.getCount(); i++)
-        if (CMediaAsset* asset = reader(dictionaries.getDictionaryAtIndex(i)))
-            appendMediaAsset(asset);
+    // An asset referred to twice is held once. A set of the database may refer to tens of thousands of
+    // assets: what is held is looked up in a hash set rather than by a search of the list each time.
+    std::unordered_set<const CMediaAsset*> held;
+    CMediaAssetArray& assets = mRecord->mMediaAssets;
+    for (UInt32 i = 0; i < dictionaries.getCount(); i++) {
+        CMediaAsset* asset = reader(dictionaries.getDictionaryAtIndex(i));
+        if ((asset != nullptr) && held.insert(asset).second)
+            assets.add(asset);
+    }
 }
 
 CMediaAssetCollection::~CMediaAssetCollection()
