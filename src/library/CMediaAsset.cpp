@@ -92,6 +92,12 @@ void CMediaAsset::valuesChanged()
     markLibraryModified();
 }
 
+void CMediaAsset::setArray(UInt32 itemID, const CArrayX& value)
+{
+    CMultiFileMediaInfo::setArray(itemID, value);
+    mKeptSearchTexts.forget();
+}
+
 void CMediaAsset::setData(UInt32 itemID, const CData& value)
 {
     CMultiFileMediaInfo::setData(itemID, value);

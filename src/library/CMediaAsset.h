@@ -59,7 +59,8 @@ public:
     CData getFileData(UInt64 offset, UInt32 length) const override;
 
     // The setters and removals mark the owning library modified (setArray does not) and forget the kept
-    // search texts.
+    // search texts (setArray too).
+    void setArray(UInt32 itemID, const CArrayX& value) override;
     void setData(UInt32 itemID, const CData& value) override;
     void setDictionary(UInt32 itemID, const CDictionaryX& value) override;
     void setFloat32(UInt32 itemID, Float32 value) override;

@@ -27,6 +27,18 @@ public:
     std::string mText;
 };
 
+// A text item whose text is made from an array value, which an asset's setArray changes.
+class CArrayCountItem : public CStringMetadataItem
+{
+public:
+    CArrayCountItem() : CStringMetadataItem('Tkes', CString("Takes"), CString("Takes"), 6) {}
+
+    CString getValueAsString(const CMetadataValueProvider& provider, bool) const override
+    {
+        return CString(std::to_string(provider.getArray('Tkes').getCount()) + " takes");
+    }
+};
+
 class MediaAssetKeptSearchTexts : public ::testing::Test
 {
 protected:
@@ -150,6 +162,17 @@ TEST_F(MediaAssetKeptSearchTexts, AnAssetChangedThroughItsOwnSettersIsSearchedBy
     copy.setString(kTitleID, CString("Copied"));
     asset->assign(copy);
     EXPECT_EQ(count("copied"), 1u);
+
+    CArrayCountItem takes;
+    CArrayX two;
+    two += CString("a");
+    two += CString("b");
+    other->setArray('Tkes', two);
+    EXPECT_EQ(count("\"2 takes\"", {&takes}), 1u);
+    two += CString("c");
+    other->setArray('Tkes', two);
+    EXPECT_EQ(count("\"2 takes\"", {&takes}), 0u);
+    EXPECT_EQ(count("\"3 takes\"", {&takes}), 1u);
 }
 
 TEST_F(MediaAssetKeptSearchTexts, ADifferentListOfItemsIsSearchedByItsOwnTexts)
