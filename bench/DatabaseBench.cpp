@@ -1,7 +1,13 @@
-// Saving and loading a media database of 100,000 assets through the database's own threads.
+// Saving and loading a media database of 100,000 assets through the database's own threads: 50 libraries
+// (ten of them subfolders of others) and 27 sets (plain, nested and smart) that refer to the assets.
+// Each is set against a peer in the same run, Python's plistlib on the same file: loading against
+// plistlib.load of the saved file, saving against plistlib.dumps of what that loaded. The counters
+// vs_plistlib are our time over plistlib's: at most 1 is the aim.
 #include "library/CDatabase.h"
 #include "library/CMediaAssetLibrary.h"
 #include "library/CMediaAssetSet.h"
+#include "library/CMetadataItem.h"
+#include "library/CMetadataRegistry.h"
 #include "toolbox/CFile.h"
 #include "toolbox/CLogFile.h"
 
@@ -9,14 +15,40 @@
 
 #include <QCoreApplication>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
-constexpr int kLibraryCount = 10;
-constexpr int kAssetsPerLibrary = 10000;
+constexpr int kTopLevelLibraryCount = 40;
+// Each a subfolder of one of the first top-level libraries, so that references name a path of two folders.
+constexpr int kChildLibraryCount = 10;
+constexpr int kLibraryCount = kTopLevelLibraryCount + kChildLibraryCount;
+// 2,000 (100,000 assets in all); the environment variable DATABASE_BENCH_ASSETS_PER_LIBRARY sets another
+// count, for profiling under a slow tool.
+int sAssetsPerLibrary()
+{
+    static int sCount = [] {
+        const char* text = std::getenv("DATABASE_BENCH_ASSETS_PER_LIBRARY");
+        int count = (text != nullptr) ? std::atoi(text) : 0;
+        return (count > 0) ? count : 2000;
+    }();
+    return sCount;
+}
+int sAssetCount()
+{
+    return kLibraryCount * sAssetsPerLibrary();
+}
+constexpr int kCategoryCount = 17;
+// 18 plain top-level sets, 3 sets nested in them, 6 smart sets: 27.
+constexpr int kPlainSetCount = 18;
+constexpr int kNestedSetCount = 3;
+constexpr int kSmartSetCount = 6;
 
 std::string& sFolder()
 {
@@ -29,36 +61,151 @@ CFileX sFile()
     return CFileX(CURLX(CString(sFolder() + "/bench.hydb"), false, CURLX::kPathStylePOSIX));
 }
 
+// Rules selecting the assets whose 'DBu1' contains the text.
+CSmartItemSet sCategoryRules(const CString& text)
+{
+    CArrayX rules;
+    rules += CDatabase::getMetadataRegistry().getItem('DBu1')->newRuleFromString(2, text);
+    return CSmartItemSet(CSmartItemSet::kInclusionMethodAll, rules);
+}
+
+CMediaAssetSet* sNewSet(CMediaAssetSet* parent, const CString& name, const CMediaAssetArray& assets)
+{
+    auto* set = new CMediaAssetSet(parent, 0, CDictionaryX());
+    set->setName(name);
+    set->addMediaAssets(assets);
+    if (parent == nullptr)
+        CDatabase::addMediaAssetSet(set);
+    return set;
+}
+
+// The number of asset references the sets hold, counted as they are made.
+UInt32& sReferenceCount()
+{
+    static UInt32 sCount = 0;
+    return sCount;
+}
+
+UInt32 sLoadedReferenceCount()
+{
+    UInt32 count = 0;
+    for (UInt32 i = 0; i < CDatabase::getNumMediaAssetSets(); i++)
+        count += CDatabase::getMediaAssetSetAtIndex(i)->getTotalNumMediaAssets();
+    return count;
+}
+
 void sBuildDatabase()
 {
     CDatabase::resetForTesting();
-    for (int l = 0; l < kLibraryCount; l++) {
+    std::vector<CMediaAssetLibrary*> libraries;
+    for (int l = 0; l < kTopLevelLibraryCount; l++) {
         CDictionaryX dictionary;
         dictionary.setString(CString("name"), CString::withFormat("Library %d", l));
         dictionary.setString(CString("locationPath"), CString(sFolder() + "/Library " + std::to_string(l)));
-        CMediaAssetLibrary* library = CDatabase::newMediaAssetLibrary(dictionary, 0);
-        for (int a = 0; a < kAssetsPerLibrary; a++) {
+        libraries.push_back(CDatabase::newMediaAssetLibrary(dictionary, 0));
+    }
+    for (int c = 0; c < kChildLibraryCount; c++) {
+        CDictionaryX dictionary;
+        dictionary.setString(CString("name"), CString::withFormat("Takes %d", c));
+        dictionary.setString(CString("folderName"), CString::withFormat("Takes %d", c));
+        libraries.push_back(libraries[size_t(c)]->newChildMediaAssetLibrary(dictionary, 0));
+    }
+
+    CMediaAssetArray all;
+    for (CMediaAssetLibrary* library : libraries) {
+        for (int a = 0; a < sAssetsPerLibrary(); a++) {
             auto* asset = new CMediaAsset(*library);
             asset->setString('DBdt', CString::withFormat("Disc %d/%d/1", a / 100, a % 100));
-            asset->setString('DBu1', CString::withFormat("Category %d", a % 17));
+            asset->setString('DBu1', CString::withFormat("Category %d", a % kCategoryCount));
             asset->setString('DBu3', CString("A comment that many assets share"));
             asset->setUInt16('DBtr', UInt16(a % 100));
+            all.add(asset);
         }
-        auto* set = new CMediaAssetSet(nullptr, 0, CDictionaryX());
-        set->setName(CString::withFormat("Set %d", l));
-        set->addMediaAssets(library->getMediaAssets());
-        CDatabase::addMediaAssetSet(set);
     }
+
+    sReferenceCount() = 0;
+    std::vector<CMediaAssetSet*> plainSets;
+    for (int s = 0; s < kPlainSetCount; s++) {
+        CMediaAssetArray assets;
+        for (UInt32 i = UInt32(s); i < all.getCount(); i += kPlainSetCount)
+            assets.add(all[i]);
+        plainSets.push_back(sNewSet(nullptr, CString::withFormat("Set %d", s), assets));
+        sReferenceCount() += assets.getCount();
+    }
+    for (int n = 0; n < kNestedSetCount; n++) {
+        // The assets of a child library, in a set inside a set.
+        CMediaAssetLibrary* library = libraries[size_t(kTopLevelLibraryCount + n)];
+        sNewSet(plainSets[size_t(n)], CString::withFormat("Favourites %d", n), library->getMediaAssets());
+        sReferenceCount() += library->getNumMediaAssets();
+    }
+    for (int s = 0; s < kSmartSetCount; s++) {
+        auto* set = new CMediaAssetSet(nullptr, CMediaAssetSet::kFlagNewSmartSet, CDictionaryX());
+        set->setName(CString::withFormat("Smart %d", s));
+        CSmartItemSet rules = sCategoryRules(CString::withFormat("Category %d", s + 1));
+        set->setSmartItemSet(rules);
+        CMediaAssetArray selected(all, rules, CDatabase::getMetadataRegistry());
+        set->addMediaAssets(selected);
+        CDatabase::addMediaAssetSet(set);
+        sReferenceCount() += selected.getCount();
+    }
+}
+
+// plistlib's times in seconds, 0 when the peer did not run.
+struct SPeerTimes
+{
+    double mLoad = 0;
+    double mDumps = 0;
+};
+
+SPeerTimes& sPeerTimes()
+{
+    static SPeerTimes sTimes;
+    return sTimes;
+}
+
+void sRunPeer()
+{
+    std::string command =
+        "python3 '" PEER_DIRECTORY "/plistlib_database.py' '" + sFolder() + "/bench.hydb' 3";
+    FILE* output = ::popen(command.c_str(), "r");
+    if (output == nullptr)
+        return;
+    char line[256];
+    while (std::fgets(line, sizeof(line), output) != nullptr) {
+        std::istringstream fields(line);
+        std::string name;
+        double seconds = 0;
+        if (!(fields >> name >> seconds))
+            continue;
+        (name == "load" ? sPeerTimes().mLoad : sPeerTimes().mDumps) = seconds;
+    }
+    if ((::pclose(output) != 0) || (sPeerTimes().mLoad <= 0) || (sPeerTimes().mDumps <= 0)) {
+        std::fprintf(stderr, "database_bench: the plistlib peer did not run; no vs_plistlib counters\n");
+        sPeerTimes() = SPeerTimes();
+    }
+}
+
+void sSetPeerCounters(benchmark::State& state, std::chrono::steady_clock::duration ours, double peerSeconds)
+{
+    if ((peerSeconds <= 0) || (state.iterations() == 0))
+        return;
+    double seconds = std::chrono::duration<double>(ours).count() / double(state.iterations());
+    state.counters["plistlib_ms"] = peerSeconds * 1000;
+    state.counters["vs_plistlib"] = seconds / peerSeconds;
 }
 
 void BM_DatabaseSave(benchmark::State& state)
 {
     sBuildDatabase();
+    std::chrono::steady_clock::duration saving{};
     for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
         CDatabase::exportDatabaseToFile(sFile());
         CDatabase::waitUntilIdle();
+        saving += std::chrono::steady_clock::now() - start;
     }
-    state.SetItemsProcessed(state.iterations() * kLibraryCount * kAssetsPerLibrary);
+    state.SetItemsProcessed(state.iterations() * sAssetCount());
+    sSetPeerCounters(state, saving, sPeerTimes().mDumps);
 }
 BENCHMARK(BM_DatabaseSave)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -67,16 +214,24 @@ void BM_DatabaseLoad(benchmark::State& state)
     sBuildDatabase();
     CDatabase::exportDatabaseToFile(sFile());
     CDatabase::waitUntilIdle();
+    std::chrono::steady_clock::duration loading{};
     for (auto _ : state) {
         state.PauseTiming();
         CDatabase::resetForTesting();
         state.ResumeTiming();
+        auto start = std::chrono::steady_clock::now();
         CDatabase::startRead(sFile(), false);
         CDatabase::waitUntilIdle();
+        loading += std::chrono::steady_clock::now() - start;
     }
-    if (CDatabase::getTotalNumMediaAssets() != UInt32(kLibraryCount * kAssetsPerLibrary))
+    if (CDatabase::getTotalNumMediaAssets() != UInt32(sAssetCount()))
         state.SkipWithError("the database did not load every asset");
-    state.SetItemsProcessed(state.iterations() * kLibraryCount * kAssetsPerLibrary);
+    else if (CDatabase::getNumMediaAssetSets() != UInt32(kPlainSetCount + kSmartSetCount))
+        state.SkipWithError("the database did not load every set");
+    else if (sLoadedReferenceCount() != sReferenceCount())
+        state.SkipWithError("the sets did not get every asset back");
+    state.SetItemsProcessed(state.iterations() * sAssetCount());
+    sSetPeerCounters(state, loading, sPeerTimes().mLoad);
 }
 BENCHMARK(BM_DatabaseLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -97,6 +252,12 @@ int main(int argc, char** argv)
     QCoreApplication application(argc, argv);
     // The database's progress lines go to a log of the run, not between the results.
     setLogFile(CLogFile(CFile(CFilesystemPath(CString(pattern + "/bench.log")))));
+
+    // The peer reads the file the database writes, once, before the timed runs.
+    sBuildDatabase();
+    CDatabase::exportDatabaseToFile(sFile());
+    CDatabase::waitUntilIdle();
+    sRunPeer();
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

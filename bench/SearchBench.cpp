@@ -1,5 +1,7 @@
 // Searching a synthetic library of 100,000 assets over five searched text columns, as the search window
-// does on every change of the search text.
+// does on every change of the search text. Each search is set against a peer in the same run: SQLite
+// (Python's sqlite3, an in-memory table of the same texts) finding the same keys with LIKE '%key%' on
+// every column. The counter vs_sqlite is our time over SQLite's: at most 0.5 is the aim.
 #include "library/CMASESearchEngine.h"
 #include "library/CMetadataItem.h"
 #include "toolbox/CFile.h"
@@ -8,10 +10,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -108,6 +116,7 @@ struct SLibrary
                 if (itemID == 'COMM')
                     text += ", " + std::to_string(tempo(random)) + " BPM";
                 asset->setString(itemID, CString(text));
+                mTexts.push_back(text);
             }
             mAssetArray.add(asset);
         }
@@ -117,6 +126,8 @@ struct SLibrary
     TPtrArray<const CMetadataItem*> mSearchedItems;
     std::vector<std::unique_ptr<CMediaAsset>> mAssets;
     CMediaAssetArray mAssetArray;
+    // The texts of asset a are at a × 5 … a × 5 + 4, in the order of the items.
+    std::vector<std::string> mTexts;
 };
 
 SLibrary& sLibrary()
@@ -134,19 +145,85 @@ const char* const kSearchTexts[] = {
     "zzzz",                   // no match: every text of every asset is looked at
 };
 
+// SQLite's time for each search text, in seconds, and the rows it matched; empty when the peer could not
+// run.
+struct SPeerResult
+{
+    double mSeconds;
+    size_t mMatched;
+};
+std::map<size_t, SPeerResult>& sPeerResults()
+{
+    static std::map<size_t, SPeerResult> sResults;
+    return sResults;
+}
+
+// Runs the peer once for every search text, on the texts of the library, with the keys our search splits
+// the search text into.
+void sRunPeer(const std::string& folder)
+{
+    const SLibrary& library = sLibrary();
+    std::string rowsPath = folder + "/rows.tsv";
+    std::string queriesPath = folder + "/queries.tsv";
+    {
+        std::ofstream rows(rowsPath);
+        for (size_t t = 0; t < library.mTexts.size(); t++)
+            rows << library.mTexts[t]
+                 << (((t % std::size(kItemIDs)) + 1 == std::size(kItemIDs)) ? "\n" : "\t");
+        std::ofstream queries(queriesPath);
+        for (const char* searchText : kSearchTexts) {
+            CMASESearchKeys keys{CString(searchText)};
+            for (UInt32 k = 0; k < keys.getIncludeKeys().getCount(); k++)
+                queries << "+" << keys.getIncludeKeys()[k].getUTF8String() << "\t";
+            for (UInt32 k = 0; k < keys.getExcludeKeys().getCount(); k++)
+                queries << "-" << keys.getExcludeKeys()[k].getUTF8String() << "\t";
+            queries << "\n";
+        }
+    }
+    std::string command =
+        "python3 '" PEER_DIRECTORY "/sqlite_search.py' '" + rowsPath + "' '" + queriesPath + "' 7";
+    FILE* output = ::popen(command.c_str(), "r");
+    if (output == nullptr)
+        return;
+    char line[256];
+    while (std::fgets(line, sizeof(line), output) != nullptr) {
+        std::istringstream fields(line);
+        size_t index = 0, matched = 0;
+        double seconds = 0;
+        if ((fields >> index >> seconds >> matched) && (seconds > 0))
+            sPeerResults()[index] = SPeerResult{seconds, matched};
+    }
+    if ((::pclose(output) != 0) || (sPeerResults().size() != std::size(kSearchTexts))) {
+        std::fprintf(stderr, "search_bench: the SQLite peer did not run; no vs_sqlite counters\n");
+        sPeerResults().clear();
+    }
+}
+
 void sSearch(benchmark::State& state)
 {
     SLibrary& library = sLibrary();
-    CString text(kSearchTexts[state.range(0)]);
+    size_t index = size_t(state.range(0));
+    CString text(kSearchTexts[index]);
     size_t matched = 0;
+    std::chrono::steady_clock::duration searching{};
     for (auto _ : state) {
         CMediaAssetArray results(kNumAssets);
+        auto start = std::chrono::steady_clock::now();
         CMASESearchEngine().search(text, library.mAssetArray, library.mSearchedItems, results);
+        searching += std::chrono::steady_clock::now() - start;
         matched = results.getCount();
         benchmark::DoNotOptimize(matched);
     }
     state.SetItemsProcessed(state.iterations() * kNumAssets);
-    state.SetLabel(std::string(kSearchTexts[state.range(0)]) + ": " + std::to_string(matched) + " matched");
+    std::string label = std::string(kSearchTexts[index]) + ": " + std::to_string(matched) + " matched";
+    auto peer = sPeerResults().find(index);
+    if ((peer != sPeerResults().end()) && (state.iterations() > 0)) {
+        double ours = std::chrono::duration<double>(searching).count() / double(state.iterations());
+        state.counters["sqlite_ms"] = peer->second.mSeconds * 1000;
+        state.counters["vs_sqlite"] = ours / peer->second.mSeconds;
+        label += " (SQLite " + std::to_string(peer->second.mMatched) + ")";
+    }
+    state.SetLabel(label);
 }
 
 } // namespace
@@ -157,9 +234,12 @@ int main(int argc, char** argv)
 {
     // The search logs every run; keep the lines out of the report.
     char folder[] = "/tmp/brindlewood-search-bench-XXXXXX";
-    if (mkdtemp(folder) != nullptr)
+    bool haveFolder = mkdtemp(folder) != nullptr;
+    if (haveFolder)
         setLogFile(CLogFile(CFile(CFilesystemPath(CString(std::string(folder) + "/search.log")))));
     sLibrary();
+    if (haveFolder)
+        sRunPeer(folder);
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

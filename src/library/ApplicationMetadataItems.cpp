@@ -133,8 +133,8 @@ CTimeInfo CMediaInfoDurationMetadataItem::getTimeInfo(const CMetadataValueProvid
     const CMediaInfo* mediaInfo = sMediaInfo(provider);
     if (mediaInfo == nullptr)
         return gZeroTime;
-    // The infos made of parts compute their duration when asked; the result is the same for every reader.
-    return const_cast<CMediaInfo*>(mediaInfo)->getDuration();
+    // The infos made of parts compute their duration when asked, without changing anything.
+    return mediaInfo->getDuration();
 }
 
 UInt32 CMediaInfoDurationMetadataItem::getTimeFormat() const

@@ -5,6 +5,7 @@
 #include "library/CDatabaseMetadataItems.h"
 #include "library/CDatabaseUI.h"
 #include "library/CMetadataRegistry.h"
+#include "library/MediaAssetReferenceIndex.h"
 #include "library/MediaInfoItemNames.h"
 #include "toolbox/Assertion.h"
 #include "toolbox/CUUID.h"
@@ -272,8 +273,9 @@ CMediaAsset* CDatabase::getMediaAssetByUniqueKey(const CString& key)
 void CDatabase::resolveMediaAssetReferences(const CDictionaryX& dictionary, CMediaAssetArray& assets)
 {
     AssertMainThread();
+    CMediaAssetReferenceIndex index(sState().mLibraries);
     for (const CDictionaryX& reference : CStoredDictionaries(dictionary, sLegacyReferencesKey)) {
-        CMediaAsset* asset = CMediaAssetLibrary::findMediaAssetByReference(reference, sState().mLibraries);
+        CMediaAsset* asset = index.findMediaAsset(reference);
         if (asset != nullptr)
             assets.add(asset);
     }

@@ -2,6 +2,7 @@
 #include "library/CDatabase.h"
 #include "library/CDatabaseInternal.h"
 #include "library/MediaAssetAnalyzerHooks.h"
+#include "library/MediaAssetReferenceIndex.h"
 #include "platform/MainLoop.h"
 #include "toolbox/Assertion.h"
 
@@ -179,9 +180,9 @@ void CDatabaseStaticClass::finishRead(CDatabaseReadThread* thread)
         state.mLibraries.add(result.mNewLibraries);
         result.mNewLibraries.removeAll();
 
-        const TPtrArray<CMediaAssetLibrary*>& libraries = state.mLibraries;
-        MediaAssetReader reader = [&libraries](const CDictionaryX& reference) {
-            return CMediaAssetLibrary::findMediaAssetByReference(reference, libraries);
+        CMediaAssetReferenceIndex index(state.mLibraries);
+        MediaAssetReader reader = [&index](const CDictionaryX& reference) {
+            return index.findMediaAsset(reference);
         };
         for (const CDictionaryX& dictionary : result.mSetDictionaries)
             result.mNewSets.add(new CMediaAssetSet(nullptr, 0, dictionary, reader, &result.mTreeRead));

@@ -2,6 +2,7 @@
 #include "library/CDatabase.h"
 #include "library/CDatabaseInternal.h"
 #include "library/MediaAssetAnalyzerHooks.h"
+#include "library/MediaAssetReferenceIndex.h"
 #include "platform/FileReplacement.h"
 #include "platform/MainLoop.h"
 #include "toolbox/Assertion.h"
@@ -216,9 +217,9 @@ void CDatabaseReadThread::readFile()
     // References may name assets of libraries already in the database, which only the main thread may
     // touch: then the sets are read there, after the merges.
     bool readSetsHere = mExistingLibraries.empty();
-    const TPtrArray<CMediaAssetLibrary*>& newLibraries = mResult.mNewLibraries;
-    MediaAssetReader reader = [&newLibraries](const CDictionaryX& reference) {
-        return CMediaAssetLibrary::findMediaAssetByReference(reference, newLibraries);
+    CMediaAssetReferenceIndex index(mResult.mNewLibraries);
+    MediaAssetReader reader = [&index](const CDictionaryX& reference) {
+        return index.findMediaAsset(reference);
     };
     i = 0;
     repeats = 0;

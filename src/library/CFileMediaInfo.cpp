@@ -47,7 +47,8 @@ struct CFileMediaInfo::SRecord
     CData mFileSettings; // empty: none
     CMultiFileMediaInfo* mOwner;
     CString mFilename;
-    CTimeInfo mCachedDuration;
+    // What the duration is computed from: the last value of removed tracks, then the tracks themselves.
+    CTimeInfo mDurationBase;
     UInt32 mFileTypeID = 0;
     std::vector<std::unique_ptr<CAudioTrackMediaInfo>> mAudioTracks;
     std::vector<std::unique_ptr<CVideoTrackMediaInfo>> mVideoTracks;
@@ -96,10 +97,9 @@ CFileMediaInfo& CFileMediaInfo::operator=(const CFileMediaInfo& other)
     mRecord->mFilename = other.mRecord->mFilename;
     mRecord->mFileTypeID = other.mRecord->mFileTypeID;
     setFileSettings(other.getFileSettings());
-    // The duration last computed goes with the tracks, so that a copy equals its original.
-    mRecord->mCachedDuration = other.mRecord->mCachedDuration;
-
     removeAllTrackMediaInfos();
+    // The base of the duration goes with the tracks, so that a copy equals its original.
+    mRecord->mDurationBase = other.mRecord->mDurationBase;
     for (const std::unique_ptr<CAudioTrackMediaInfo>& track : other.mRecord->mAudioTracks)
         *addAudioTrackMediaInfo() = *track;
     for (const std::unique_ptr<CVideoTrackMediaInfo>& track : other.mRecord->mVideoTracks)
@@ -114,7 +114,7 @@ bool CFileMediaInfo::isEqual(const CFileMediaInfo& other) const
     return (mRecord->mFileTypeID == other.mRecord->mFileTypeID) &&
            (mRecord->mFileSettings == other.mRecord->mFileSettings) &&
            mRecord->mFilename.equals(other.mRecord->mFilename, CString::kCompareFlagsNonliteral) &&
-           (mRecord->mCachedDuration == other.mRecord->mCachedDuration) &&
+           (getDuration() == other.getDuration()) &&
            sTracksEqual(mRecord->mAudioTracks, other.mRecord->mAudioTracks) &&
            sTracksEqual(mRecord->mVideoTracks, other.mRecord->mVideoTracks) && CMediaInfo::isEqual(other);
 }
@@ -129,42 +129,41 @@ UInt32 CFileMediaInfo::getBitRate() const
     return bitRate;
 }
 
-CTimeInfo& CFileMediaInfo::getDuration()
+CTimeInfo CFileMediaInfo::getDuration() const
 {
-    CTimeInfo& cached = mRecord->mCachedDuration;
+    CTimeInfo duration = mRecord->mDurationBase;
     // The rate first: a sample rate set on a sample count rescales the count, which the count then replaces.
     // A duration without the rate of its kind (seconds, say) cannot become a count and is taken as it is,
     // rather than as a count of 0.
-    auto takeAudio = [&cached](CAudioTrackMediaInfo& track) {
-        const CTimeInfo& duration = track.getDuration();
-        if (duration.getSampleRate() == 0) {
-            cached = duration;
+    auto takeAudio = [&duration](const CTimeInfo& trackDuration) {
+        if (trackDuration.getSampleRate() == 0) {
+            duration = trackDuration;
             return;
         }
-        cached.setSampleRate(duration.getSampleRate());
-        cached.setSampleCount(duration.getSampleCount());
+        duration.setSampleRate(trackDuration.getSampleRate());
+        duration.setSampleCount(trackDuration.getSampleCount());
     };
-    auto takeVideo = [&cached](CVideoTrackMediaInfo& track) {
-        const CTimeInfo& duration = track.getDuration();
-        if (duration.getFrameRate() == 0) {
-            cached = duration;
+    auto takeVideo = [&duration](const CTimeInfo& trackDuration) {
+        if (trackDuration.getFrameRate() == 0) {
+            duration = trackDuration;
             return;
         }
-        cached.setFrameRate(duration.getFrameRate());
-        cached.setFrameCount(duration.getFrameCount());
+        duration.setFrameRate(trackDuration.getFrameRate());
+        duration.setFrameCount(trackDuration.getFrameCount());
     };
+    auto trackDuration = [](const CMediaInfo& track) { return track.getDuration(); };
 
     if (!mRecord->mVideoTracks.empty())
-        takeVideo(*mRecord->mVideoTracks.front());
+        takeVideo(trackDuration(*mRecord->mVideoTracks.front()));
     if (!mRecord->mAudioTracks.empty())
-        takeAudio(*mRecord->mAudioTracks.front());
+        takeAudio(trackDuration(*mRecord->mAudioTracks.front()));
     for (const std::unique_ptr<CAudioTrackMediaInfo>& track : mRecord->mAudioTracks)
-        if (track->getDuration() > cached)
-            takeAudio(*track);
+        if (trackDuration(*track) > duration)
+            takeAudio(trackDuration(*track));
     for (const std::unique_ptr<CVideoTrackMediaInfo>& track : mRecord->mVideoTracks)
-        if (track->getDuration() > cached)
-            takeVideo(*track);
-    return cached;
+        if (trackDuration(*track) > duration)
+            takeVideo(trackDuration(*track));
+    return duration;
 }
 
 CMultiFileMediaInfo* CFileMediaInfo::getOwner() const
@@ -249,11 +248,13 @@ CVideoTrackMediaInfo* CFileMediaInfo::getVideoTrackMediaInfoAtIndex(UInt32 index
 
 void CFileMediaInfo::removeAllAudioTrackMediaInfos()
 {
+    mRecord->mDurationBase = getDuration();
     mRecord->mAudioTracks.clear();
 }
 
 void CFileMediaInfo::removeAllVideoTrackMediaInfos()
 {
+    mRecord->mDurationBase = getDuration();
     mRecord->mVideoTracks.clear();
 }
 

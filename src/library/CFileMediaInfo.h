@@ -33,17 +33,17 @@ public:
     // Everything but the owner; the tracks are copied and owned by this file info.
     using CMediaInfo::operator=;
     CFileMediaInfo& operator=(const CFileMediaInfo& other);
-    // Type, settings, name (case-sensitive; composed and decomposed forms are equal), the durations last
-    // computed, the tracks pairwise, then the media-info part. The owner is not compared.
+    // Type, settings, name (case-sensitive; composed and decomposed forms are equal), the durations, the
+    // tracks pairwise, then the media-info part. The owner is not compared.
     using CMediaInfo::isEqual;
     bool isEqual(const CFileMediaInfo& other) const;
 
     // The sum over all tracks.
     UInt32 getBitRate() const override;
-    // The longest track's duration, recomputed on each call: as a frame count for a video track, as a sample
-    // count for an audio track (an audio track wins over a video track of the same length). Without tracks
-    // the value last computed.
-    CTimeInfo& getDuration() override;
+    // The longest track's duration, computed on each call without changing the file info: as a frame count
+    // for a video track, as a sample count for an audio track (an audio track wins over a video track of the
+    // same length). Without tracks the duration the tracks had when they were removed.
+    CTimeInfo getDuration() const override;
 
     CMultiFileMediaInfo* getOwner() const;
     void setOwner(CMultiFileMediaInfo* owner);
@@ -67,6 +67,7 @@ public:
     UInt32 getNumVideoTrackMediaInfos() const;
     CVideoTrackMediaInfo* getVideoTrackMediaInfoAtIndex(UInt32 index) const;
 
+    // Each keeps the duration the tracks gave before they go.
     void removeAllAudioTrackMediaInfos();
     void removeAllVideoTrackMediaInfos();
     void removeAllTrackMediaInfos();

@@ -1,11 +1,50 @@
 #include "library/CMASESearchEngine.h"
 
+#include "framework/CEventRegistry.h"
 #include "library/CMetadataItem.h"
 #include "toolbox/CLogFile.h"
 #include "toolbox/SystemInfo.h"
 
 #include <algorithm>
 #include <memory>
+
+namespace {
+
+// Makes the assets an 'AsUp' names forget their kept search texts: their values changed, maybe through
+// their files, which the assets themselves are not told of.
+class CKeptSearchTextsWatcher : public CEventHandler
+{
+public:
+    CKeptSearchTextsWatcher()
+    {
+        CEventRegistry::addHandler(makeEventClassAndKind(kEventClassCustom, kMediaAssetsUpdatedEventKind),
+                                   this);
+    }
+
+    UInt64 handleEvent(const CEvent& event) override
+    {
+        if ((event.getClass() != kEventClassCustom) || (event.getKind() != kMediaAssetsUpdatedEventKind))
+            return kEventNotHandledResult;
+        const auto* assets =
+            static_cast<const CMediaAssetArray*>(event.getObjectParameter(kMediaAssetArrayEventParameter));
+        if (assets != nullptr) {
+            for (UInt32 i = 0; i < assets->getCount(); i++)
+                if (CMediaAsset* asset = assets->getAt(i))
+                    asset->getKeptSearchTexts().forget();
+        }
+        return kNoError;
+    }
+};
+
+// Texts are kept only by searches, so watching from the first search on misses no change of a kept text.
+// The watcher lives as long as the program: the registry may be gone before static objects are destroyed.
+void sWatchAssetUpdates()
+{
+    static CKeptSearchTextsWatcher* sWatcher = new CKeptSearchTextsWatcher;
+    (void)sWatcher;
+}
+
+} // namespace
 
 // MARK: CMASESearchEngine
 
@@ -29,10 +68,17 @@ CMASESearchCore::CMASESearchCore(const CString& searchText, const CMediaAssetArr
                                  CMediaAssetArray& results)
     : mMediaAssets(&mediaAssets), mKeys(searchText), mResults(&results)
 {
+    sWatchAssetUpdates();
     mKeys.log();
     mMetadataItems.reserve(metadataItems.getCount());
-    for (UInt32 i = 0; i < metadataItems.getCount(); i++)
-        mMetadataItems.push_back(metadataItems[i]);
+    for (UInt32 i = 0; i < metadataItems.getCount(); i++) {
+        const CMetadataItem* item = metadataItems[i];
+        mMetadataItems.push_back(item);
+        mItemIDs.push_back(item->getItemID());
+        mKeepable.push_back(CMASEKeptTexts::isKeepable(*item) ? 1 : 0);
+    }
+    mItemListNumber = CMASEKeptTexts::getItemListNumber(mMetadataItems.data(), mItemIDs.data(),
+                                                        mKeepable.data(), UInt32(mMetadataItems.size()));
 }
 
 CMASESearchCore::~CMASESearchCore() {}
@@ -43,12 +89,14 @@ void CMASESearchCore::run()
     std::vector<std::unique_ptr<CMASESearchWorkerThread>> workers;
     workers.reserve(numWorkers);
     for (UInt32 i = 0; i < numWorkers; i++)
-        workers.push_back(std::make_unique<CMASESearchWorkerThread>(mKeys, mMetadataItems.data(),
-                                                                    UInt32(mMetadataItems.size()), *this));
+        workers.push_back(std::make_unique<CMASESearchWorkerThread>(
+            mKeys, mMetadataItems.data(), mItemIDs.data(), mKeepable.data(), UInt32(mMetadataItems.size()),
+            mItemListNumber, *this));
 
-    UInt32 numMediaAssets = mMediaAssets->getCount();
-    for (UInt32 j = 0; j < numMediaAssets; j++)
-        workers[j % numWorkers]->addMediaAsset(mMediaAssets->getAt(j));
+    // Asset j goes to worker j mod n; the workers read their share from the caller's list, which stays
+    // unchanged during the search, rather than each from a copy made here while they wait.
+    for (UInt32 i = 0; i < numWorkers; i++)
+        workers[i]->setMediaAssets(*mMediaAssets, i, numWorkers);
 
     {
         std::lock_guard<std::mutex> lock(mWorkersMutex);
@@ -95,15 +143,29 @@ UInt64 CMASESearchCore::handleEvent(const CEvent& event)
 
 CMASESearchWorkerThread::CMASESearchWorkerThread(const CMASESearchKeys& keys,
                                                  const CMetadataItem* const* metadataItems,
-                                                 UInt32 numMetadataItems, CMASESearchCore& core)
+                                                 const UInt32* itemIDs, const UInt8* keepable,
+                                                 UInt32 numMetadataItems, UInt32 itemListNumber,
+                                                 CMASESearchCore& core)
     : CThreadX(CString("Media Asset Search Engine Worker"), kFlagsNone), mMetadataItems(metadataItems),
+      mItemIDs(itemIDs), mKeepable(keepable), mItemListNumber(itemListNumber),
       mNumMetadataItems(numMetadataItems), mCore(core)
 {
-    for (const std::u16string& key : keys.getFoldedIncludeKeys())
+    auto utf8 = [this](std::u16string_view key) {
+        std::string text;
+        mKeysInUTF8 = CMASEKeptTexts::appendUTF8(key, text) && mKeysInUTF8;
+        return text;
+    };
+    for (const std::u16string& key : keys.getFoldedIncludeKeys()) {
         mIncludeKeys.push_back(key);
-    for (const std::u16string& key : keys.getFoldedExcludeKeys())
+        mIncludeKeysUTF8.push_back(utf8(key));
+    }
+    for (const std::u16string& key : keys.getFoldedExcludeKeys()) {
         mExcludeKeys.push_back(key);
+        mExcludeKeysUTF8.push_back(utf8(key));
+    }
     mFoundFlags.resize(mIncludeKeys.size());
+    for (UInt32 i = 0; i < numMetadataItems; i++)
+        mHasUnkeptItems = mHasUnkeptItems || (keepable[i] == 0);
 }
 
 CMASESearchWorkerThread::~CMASESearchWorkerThread()
@@ -111,9 +173,11 @@ CMASESearchWorkerThread::~CMASESearchWorkerThread()
     stop();
 }
 
-void CMASESearchWorkerThread::addMediaAsset(CMediaAsset* asset)
+void CMASESearchWorkerThread::setMediaAssets(const CMediaAssetArray& mediaAssets, UInt32 first, UInt32 step)
 {
-    mMediaAssets.add(asset);
+    mMediaAssets = &mediaAssets;
+    mFirst = first;
+    mStep = std::max<UInt32>(step, 1);
 }
 
 CMASESearchWorkerThread::EStatus CMASESearchWorkerThread::matchText(const CString& text, EStatus status)
@@ -122,13 +186,22 @@ CMASESearchWorkerThread::EStatus CMASESearchWorkerThread::matchText(const CStrin
     if (text.isEmpty())
         return status;
     mFoldedText.set(text);
+    return matchFolded(mFoldedText.getUnits(), CMASEFoldedText::isASCII(mFoldedText.getUnits()), status);
+}
+
+CMASESearchWorkerThread::EStatus CMASESearchWorkerThread::matchFolded(std::u16string_view units, bool isASCII,
+                                                                      EStatus status)
+{
+    // An empty text contains no key.
+    if (units.empty())
+        return status;
     for (std::u16string_view key : mExcludeKeys) {
-        if (mFoldedText.contains(key))
+        if (CMASEFoldedText::contains(units, isASCII, key))
             return kRejected;
     }
     if ((status != kMatched) && !mIncludeKeys.empty()) {
         for (size_t i = 0; i < mIncludeKeys.size(); i++) {
-            if ((mFoundFlags[i] == 0) && mFoldedText.contains(mIncludeKeys[i])) {
+            if ((mFoundFlags[i] == 0) && CMASEFoldedText::contains(units, isASCII, mIncludeKeys[i])) {
                 mFoundFlags[i] = 1;
                 mNumFound++;
             }
@@ -139,21 +212,123 @@ CMASESearchWorkerThread::EStatus CMASESearchWorkerThread::matchText(const CStrin
     return status;
 }
 
+CMASESearchWorkerThread::EStatus CMASESearchWorkerThread::matchKept(const CMASEKeptTexts::SText& text,
+                                                                    EStatus status)
+{
+    if (!text.mInUTF8)
+        return matchFolded(text.mUnits, false, status);
+    std::string_view utf8 = text.mUTF8;
+    // An empty text contains no key.
+    if (utf8.empty())
+        return status;
+    for (const std::string& key : mExcludeKeysUTF8) {
+        if (CMASEFoldedText::containsUTF8(utf8, key))
+            return kRejected;
+    }
+    if ((status != kMatched) && !mIncludeKeysUTF8.empty()) {
+        for (size_t i = 0; i < mIncludeKeysUTF8.size(); i++) {
+            if ((mFoundFlags[i] == 0) && CMASEFoldedText::containsUTF8(utf8, mIncludeKeysUTF8[i])) {
+                mFoundFlags[i] = 1;
+                mNumFound++;
+            }
+        }
+        if (mNumFound == mIncludeKeysUTF8.size())
+            return kMatched;
+    }
+    return status;
+}
+
+CMASESearchWorkerThread::EStatus CMASESearchWorkerThread::matchAllKept(const CMASEKeptTexts& kept,
+                                                                       EStatus status)
+{
+    std::string_view utf8 = kept.getAllUTF8();
+    std::u16string_view units = kept.getAllUnits();
+    auto contains = [utf8, units](const std::string& keyUTF8, std::u16string_view key) {
+        return CMASEFoldedText::containsUTF8(utf8, keyUTF8) ||
+               (!units.empty() && CMASEFoldedText::contains(units, false, key));
+    };
+    for (size_t i = 0; i < mExcludeKeys.size(); i++) {
+        if (contains(mExcludeKeysUTF8[i], mExcludeKeys[i]))
+            return kRejected;
+    }
+    if (status == kMatched)
+        return status;
+    for (size_t i = 0; i < mIncludeKeys.size(); i++) {
+        if ((mFoundFlags[i] == 0) && contains(mIncludeKeysUTF8[i], mIncludeKeys[i])) {
+            mFoundFlags[i] = 1;
+            mNumFound++;
+        }
+    }
+    return (mNumFound == mIncludeKeys.size()) ? kMatched : status;
+}
+
+CMASESearchWorkerThread::EStatus CMASESearchWorkerThread::matchAsset(CMediaAsset& asset, CMASEKeptTexts* kept)
+{
+    std::fill(mFoundFlags.begin(), mFoundFlags.end(), 0);
+    mNumFound = 0;
+    EStatus status = mIncludeKeys.empty() ? kMatched : kUndecided;
+    // The answer is the same whatever the order the texts are looked at in: every include key in some
+    // text, no exclude key in any. Once every keepable text is kept, they are looked through at once.
+    bool allKept = (kept != nullptr) && kept->isCompleteFor(mItemListNumber);
+    if (allKept) {
+        status = matchAllKept(*kept, status);
+        if (!mHasUnkeptItems)
+            return status;
+    }
+    for (UInt32 i = 0; (i < mNumMetadataItems) && (status != kRejected); i++) {
+        // Once matched, only an exclude key can change the answer.
+        if ((status == kMatched) && mExcludeKeys.empty())
+            break;
+        const CMetadataItem* item = mMetadataItems[i];
+        if (mKeepable[i] == 0) {
+            status = matchText(item->getValueAsString(asset, false), status);
+            continue;
+        }
+        if (allKept)
+            continue;
+        if (kept == nullptr) {
+            status = matchText(item->getValueAsString(asset, false), status);
+            continue;
+        }
+        // A text is read and folded only when a search first needs it, as without keeping.
+        CMASEKeptTexts::SText text;
+        if (!kept->find(item, mItemIDs[i], i, text))
+            text = kept->keep(item, mItemIDs[i], item->getValueAsString(asset, false), mScratch);
+        status = matchKept(text, status);
+    }
+    if ((kept != nullptr) && !allKept &&
+        kept->keepsExactly(mMetadataItems, mItemIDs, mKeepable, mNumMetadataItems))
+        kept->setCompleteFor(mItemListNumber);
+    return status;
+}
+
 void CMASESearchWorkerThread::doWork()
 {
-    UInt32 numMediaAssets = mMediaAssets.getCount();
-    if ((!mIncludeKeys.empty() || !mExcludeKeys.empty()) && (numMediaAssets > 0)) {
-        for (UInt32 a = 0; a < numMediaAssets; a++) {
-            CMediaAsset* asset = mMediaAssets.getAt(a);
-            std::fill(mFoundFlags.begin(), mFoundFlags.end(), 0);
-            mNumFound = 0;
-            EStatus status = mIncludeKeys.empty() ? kMatched : kUndecided;
-            for (UInt32 i = 0; (i < mNumMetadataItems) && (status != kRejected); i++) {
-                // Once matched, only an exclude key can change the answer.
-                if ((status == kMatched) && mExcludeKeys.empty())
-                    break;
-                status = matchText(mMetadataItems[i]->getValueAsString(*asset, false), status);
+    UInt32 numMediaAssets = (mMediaAssets != nullptr) ? mMediaAssets->getCount() : 0;
+    if (!mIncludeKeys.empty() || !mExcludeKeys.empty()) {
+        // Assets and their texts lie all over memory: they are asked for well before they are needed.
+        // The texts' lock is written, so its lines are fetched for writing.
+        UInt64 keptAhead = UInt64(16) * mStep;
+        UInt64 textsAhead = UInt64(8) * mStep;
+        for (UInt32 a = mFirst; a < numMediaAssets; a += mStep) {
+            if (a + keptAhead < numMediaAssets) {
+                const char* keptAddress = reinterpret_cast<const char*>(
+                    &mMediaAssets->getAt(UInt32(a + keptAhead))->getKeptSearchTexts());
+                __builtin_prefetch(keptAddress, 1);
+                __builtin_prefetch(keptAddress + 64, 1);
             }
+            if (a + textsAhead < numMediaAssets)
+                __builtin_prefetch(mMediaAssets->getAt(UInt32(a + textsAhead))
+                                       ->getKeptSearchTexts()
+                                       .getUTF8AddressForPrefetch());
+            CMediaAsset* asset = mMediaAssets->getAt(a);
+            // The same asset listed twice may be in another worker's hands right now: then its texts are
+            // folded here without keeping them.
+            CMASEKeptTexts& kept = asset->getKeptSearchTexts();
+            bool locked = mKeysInUTF8 && kept.tryLock();
+            EStatus status = matchAsset(*asset, locked ? &kept : nullptr);
+            if (locked)
+                kept.unlock();
             if (status == kMatched)
                 mMatchedMediaAssets.add(asset);
         }

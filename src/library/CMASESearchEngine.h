@@ -1,8 +1,9 @@
 // The asset search: among a list of assets, those whose searched metadata texts contain every include key
 // of the search text and no exclude key (see MediaAssetSearchKeys.h). The assets are dealt out in turn to
 // one worker thread per processor; the caller blocks until every worker has reported, so a worker must
-// never call onto the main thread or raise an alert. Workers only read: the assets, the items and the
-// keys are left unchanged for the whole search.
+// never call onto the main thread or raise an alert. Workers only read the assets, the items and the keys,
+// which are left unchanged for the whole search; what they write is each asset's kept search texts (see
+// MediaAssetKeptSearchTexts.h), so that the next search need not fold the same texts again.
 #pragma once
 
 #include "framework/CThreadX.h"
@@ -23,9 +24,10 @@ constexpr OSType kMediaAssetSearchResultEventKind = 1;
 class CMASESearchEngine
 {
 public:
-    // Runs a whole search and returns when it is done. The matches are appended to the results, which are
-    // not emptied first; their order follows the order in which the workers finish. An asset listed twice
-    // can match twice. Logs the search text and the number of assets in the results afterwards.
+    // Runs a whole search and returns when it is done; call it on the main thread. The matches are
+    // appended to the results, which are not emptied first; their order follows the order in which the
+    // workers finish. An asset listed twice can match twice. Logs the search text and the number of assets
+    // in the results afterwards.
     void search(const CString& searchText, const CMediaAssetArray& mediaAssets,
                 const TPtrArray<const CMetadataItem*>& metadataItems, CMediaAssetArray& results) const;
 };
@@ -33,13 +35,14 @@ public:
 class CMASESearchCore : public CEventHandler
 {
 public:
-    // Splits the text into keys and logs them; copies the items.
+    // Splits the text into keys and logs them; copies the items. From the first search on, every 'AsUp'
+    // makes the assets it names forget their kept search texts.
     CMASESearchCore(const CString& searchText, const CMediaAssetArray& mediaAssets,
                     const TPtrArray<const CMetadataItem*>& metadataItems, CMediaAssetArray& results);
     ~CMASESearchCore() override;
 
-    // Creates one worker per processor, deals the assets to them in turn, starts them, waits until all
-    // have reported and deletes them.
+    // Creates one worker per processor, deals the assets to them in turn (asset j to worker j mod n),
+    // starts them, waits until all have reported and deletes them.
     void run();
     // Kind 1: appends the worker's matches to the results and counts the worker as done. Any other event
     // is not handled.
@@ -49,6 +52,11 @@ private:
     const CMediaAssetArray* mMediaAssets;
     CMASESearchKeys mKeys;
     std::vector<const CMetadataItem*> mMetadataItems;
+    // For each item its ID and whether its texts are kept, read once here rather than per asset.
+    std::vector<UInt32> mItemIDs;
+    std::vector<UInt8> mKeepable;
+    // The number of the list of items, by which kept texts tell they are complete for it.
+    UInt32 mItemListNumber = 0;
     CLock mResultsMutex;
     std::mutex mWorkersMutex;
     std::condition_variable mWorkersCondition;
@@ -59,13 +67,17 @@ private:
 class CMASESearchWorkerThread : public CThreadX
 {
 public:
-    // The keys and items stay the caller's and must outlive the worker.
+    // The keys and items (with their IDs and whether their texts are kept) stay the caller's and must
+    // outlive the worker; the item list number is CMASEKeptTexts::getItemListNumber's for them.
     CMASESearchWorkerThread(const CMASESearchKeys& keys, const CMetadataItem* const* metadataItems,
-                            UInt32 numMetadataItems, CMASESearchCore& core);
+                            const UInt32* itemIDs, const UInt8* keepable, UInt32 numMetadataItems,
+                            UInt32 itemListNumber, CMASESearchCore& core);
     // Waits for the thread to end before the worker's own members go.
     ~CMASESearchWorkerThread() override;
 
-    void addMediaAsset(CMediaAsset* asset);
+    // The worker's share of the assets: those at first, first + step, first + 2 × step … of the list,
+    // which must stay unchanged until the worker is done.
+    void setMediaAssets(const CMediaAssetArray& mediaAssets, UInt32 first, UInt32 step);
     // Tests each of its assets, then sends the result event to the core synchronously, even with nothing
     // to do.
     void doWork() override;
@@ -75,16 +87,35 @@ private:
     enum EStatus : UInt32 { kUndecided = 0, kMatched = 1, kRejected = 2 };
 
     EStatus matchText(const CString& text, EStatus status);
+    EStatus matchFolded(std::u16string_view units, bool isASCII, EStatus status);
+    EStatus matchKept(const CMASEKeptTexts::SText& text, EStatus status);
+    // Matches all of an asset's kept texts at once.
+    EStatus matchAllKept(const CMASEKeptTexts& kept, EStatus status);
+    // Tests one asset over every item, with its kept texts when it holds them.
+    EStatus matchAsset(CMediaAsset& asset, CMASEKeptTexts* kept);
 
     std::vector<std::u16string_view> mIncludeKeys;
     std::vector<UInt8> mFoundFlags;
     UInt32 mNumFound = 0;
     std::vector<std::u16string_view> mExcludeKeys;
+    // The keys in UTF-8, for the kept texts; without a UTF-8 form for every key (a lone surrogate) the
+    // kept texts are not used.
+    std::vector<std::string> mIncludeKeysUTF8;
+    std::vector<std::string> mExcludeKeysUTF8;
+    bool mKeysInUTF8 = true;
     const CMetadataItem* const* mMetadataItems;
+    const UInt32* mItemIDs;
+    const UInt8* mKeepable;
+    UInt32 mItemListNumber;
+    bool mHasUnkeptItems = false;
     UInt32 mNumMetadataItems;
-    CMediaAssetArray mMediaAssets;
+    const CMediaAssetArray* mMediaAssets = nullptr;
+    UInt32 mFirst = 0;
+    UInt32 mStep = 1;
     CMediaAssetArray mMatchedMediaAssets;
     CMASESearchCore& mCore;
     // The folded form of the text being matched, reused from text to text.
     CMASEFoldedText mFoldedText;
+    // Where texts are folded before they are kept.
+    std::u16string mScratch;
 };

@@ -93,94 +93,106 @@ void CMediaAsset::markLibraryModified()
         mRecord->mLibrary->setModified(true);
 }
 
+void CMediaAsset::valuesChanged()
+{
+    mKeptSearchTexts.forget();
+    markLibraryModified();
+}
+
+void CMediaAsset::setArray(UInt32 itemID, const CArrayX& value)
+{
+    CMultiFileMediaInfo::setArray(itemID, value);
+    mKeptSearchTexts.forget();
+}
+
 void CMediaAsset::setData(UInt32 itemID, const CData& value)
 {
     CMultiFileMediaInfo::setData(itemID, value);
-    markLibraryModified();
+    valuesChanged();
 }
 
 void CMediaAsset::setDictionary(UInt32 itemID, const CDictionaryX& value)
 {
     CMultiFileMediaInfo::setDictionary(itemID, value);
-    markLibraryModified();
+    valuesChanged();
 }
 
 void CMediaAsset::setFloat32(UInt32 itemID, Float32 value)
 {
     CMultiFileMediaInfo::setFloat32(itemID, value);
-    markLibraryModified();
+    valuesChanged();
 }
 
 void CMediaAsset::setFloat64(UInt32 itemID, Float64 value)
 {
     CMultiFileMediaInfo::setFloat64(itemID, value);
-    markLibraryModified();
+    valuesChanged();
 }
 
 void CMediaAsset::setSInt8(UInt32 itemID, SInt8 value)
 {
     CMultiFileMediaInfo::setSInt8(itemID, value);
-    markLibraryModified();
+    valuesChanged();
 }
 
 void CMediaAsset::setSInt16(UInt32 itemID, SInt16 value)
 {
     CMultiFileMediaInfo::setSInt16(itemID, value);
-    markLibraryModified();
+    valuesChanged();
 }
 
 void CMediaAsset::setSInt32(UInt32 itemID, SInt32 value)
 {
     CMultiFileMediaInfo::setSInt32(itemID, value);
-    markLibraryModified();
+    valuesChanged();
 }
 
 void CMediaAsset::setSInt64(UInt32 itemID, SInt64 value)
 {
     CMultiFileMediaInfo::setSInt64(itemID, value);
-    markLibraryModified();
+    valuesChanged();
 }
 
 void CMediaAsset::setUInt8(UInt32 itemID, UInt8 value)
 {
     CMultiFileMediaInfo::setUInt8(itemID, value);
-    markLibraryModified();
+    valuesChanged();
 }
 
 void CMediaAsset::setUInt16(UInt32 itemID, UInt16 value)
 {
     CMultiFileMediaInfo::setUInt16(itemID, value);
-    markLibraryModified();
+    valuesChanged();
 }
 
 void CMediaAsset::setUInt32(UInt32 itemID, UInt32 value)
 {
     CMultiFileMediaInfo::setUInt32(itemID, value);
-    markLibraryModified();
+    valuesChanged();
 }
 
 void CMediaAsset::setUInt64(UInt32 itemID, UInt64 value)
 {
     CMultiFileMediaInfo::setUInt64(itemID, value);
-    markLibraryModified();
+    valuesChanged();
 }
 
 void CMediaAsset::setString(UInt32 itemID, const CString& value)
 {
     CMultiFileMediaInfo::setString(itemID, value);
-    markLibraryModified();
+    valuesChanged();
 }
 
 void CMediaAsset::removeValue(UInt32 itemID)
 {
     CMultiFileMediaInfo::removeValue(itemID);
-    markLibraryModified();
+    valuesChanged();
 }
 
 void CMediaAsset::removeAllValues()
 {
     CMultiFileMediaInfo::removeAllValues();
-    markLibraryModified();
+    valuesChanged();
 }
 
 CDictionaryX CMediaAsset::writeToDictionary(const SDictionaryStorage& storage) const
@@ -194,7 +206,7 @@ void CMediaAsset::addFileMediaInfo(CFileMediaInfo* fileMediaInfo)
 {
     CMultiFileMediaInfo::addFileMediaInfo(fileMediaInfo);
     updateAvailability();
-    markLibraryModified();
+    valuesChanged();
 }
 
 UInt32 CMediaAsset::getID() const
@@ -243,7 +255,7 @@ CMediaAsset& CMediaAsset::assign(const CMediaAsset& other)
         return *this;
     mRecord->mAvailability = other.mRecord->mAvailability;
     CMultiFileMediaInfo::operator=(other);
-    markLibraryModified();
+    valuesChanged();
     return *this;
 }
 

@@ -10,6 +10,7 @@
 
 #include "framework/CFileX.h"
 #include "library/CMultiFileMediaInfo.h"
+#include "library/MediaAssetKeptSearchTexts.h"
 #include "toolbox/CArray.h"
 
 class CMediaAsset;
@@ -57,7 +58,9 @@ public:
     // Bytes of the first file, for values stored as references into it; empty on any failure.
     CData getFileData(UInt64 offset, UInt32 length) const override;
 
-    // The setters and removals mark the owning library modified (setArray does not).
+    // The setters and removals mark the owning library modified (setArray does not) and forget the kept
+    // search texts (setArray too).
+    void setArray(UInt32 itemID, const CArrayX& value) override;
     void setData(UInt32 itemID, const CData& value) override;
     void setDictionary(UInt32 itemID, const CDictionaryX& value) override;
     void setFloat32(UInt32 itemID, Float32 value) override;
@@ -86,6 +89,9 @@ public:
     SInt32 getAvailability() const;
     void updateAvailability();
     void setLibraryModified();
+
+    // The folded texts searches keep for this asset; see CMASEKeptTexts.
+    CMASEKeptTexts& getKeptSearchTexts() { return mKeptSearchTexts; }
 
     // Copies the availability and the whole media info; the ID and the library stay this asset's own.
     CMediaAsset& assign(const CMediaAsset& other);
@@ -116,9 +122,14 @@ public:
 
 private:
     void markLibraryModified();
+    // The asset's values changed: forgets the kept search texts and marks the library modified.
+    void valuesChanged();
 
     struct SRecord;
     SRecord* mRecord;
+    // In the asset itself rather than its record: a search reaches it for every asset, one memory load
+    // fewer each time.
+    CMASEKeptTexts mKeptSearchTexts;
 };
 
 // Assets by reference: the array never owns them, except the one-asset array made owning.

@@ -525,8 +525,16 @@ CMediaAssetLibrary::findMediaAssetLibraryByPathKey(const CString& key,
 CMediaAsset* CMediaAssetLibrary::findMediaAssetByReference(const CDictionaryX& reference,
                                                            const TPtrArray<CMediaAssetLibrary*>& libraries)
 {
-    CMediaAssetLibrary* library =
-        findMediaAssetLibraryByPathKey(reference.getString(mReferenceLibraryNameKey), libraries);
+    return findMediaAssetByReference(reference, [&libraries](const CString& key) {
+        return findMediaAssetLibraryByPathKey(key, libraries);
+    });
+}
+
+CMediaAsset* CMediaAssetLibrary::findMediaAssetByReference(
+    const CDictionaryX& reference,
+    const std::function<CMediaAssetLibrary*(const CString& pathKey)>& findLibrary)
+{
+    CMediaAssetLibrary* library = findLibrary(reference.getString(mReferenceLibraryNameKey));
     UInt32 assetID = reference.getUInt32(mReferenceObjectIDKey, 0);
     if ((library == nullptr) || (assetID == 0))
         return nullptr;

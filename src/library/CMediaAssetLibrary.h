@@ -11,6 +11,8 @@
 #include "library/CMediaAssetCollection.h"
 #include "library/StoredDictionaries.h"
 
+#include <functional>
+
 class CMediaAssetLibrary : public CMediaAssetCollection
 {
 public:
@@ -101,6 +103,11 @@ public:
     findMediaAssetLibraryByPathKey(const CString& key, const TPtrArray<CMediaAssetLibrary*>& libraries);
     static CMediaAsset* findMediaAssetByReference(const CDictionaryX& reference,
                                                   const TPtrArray<CMediaAssetLibrary*>& libraries);
+    // The same with the library of the reference's path key found by the lookup given (the one above
+    // uses findMediaAssetLibraryByPathKey; CMediaAssetReferenceIndex remembers its answers).
+    static CMediaAsset*
+    findMediaAssetByReference(const CDictionaryX& reference,
+                              const std::function<CMediaAssetLibrary*(const CString& pathKey)>& findLibrary);
     // The key is the library path key, a TAB and the first file name (or, without files, the CD
     // name/track/index).
     static CMediaAsset* getMediaAssetByUniqueKey(const CString& key,

@@ -322,6 +322,10 @@ static void sWriteElements(CDictionaryX& dictionary, const CString& key, const T
 
 CMediaFileMetadata::CMediaFileMetadata(const CDictionaryX& dictionary)
 {
+    // Most media have no annotations: a database load reads this for every asset, and asking an empty
+    // dictionary for its four arrays costs more than the rest of what an asset reads of its own.
+    if (dictionary.getCount() == 0)
+        return;
     const SMetadataKeys& keys = sKeys();
     sReadElements(dictionary, keys.mFades, mFades);
     sReadElements(dictionary, keys.mLoops, mLoops);

@@ -102,6 +102,11 @@ CTimeInfo& CMediaInfo::getDuration()
     return mRecord->mDuration;
 }
 
+CTimeInfo CMediaInfo::getDuration() const
+{
+    return mRecord->mDuration;
+}
+
 void CMediaInfo::setBitRate(UInt32 bitRate)
 {
     mRecord->mBitRate = bitRate;

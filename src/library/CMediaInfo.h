@@ -54,8 +54,12 @@ public:
 
     // Computed from their parts by the infos made of parts.
     virtual UInt32 getBitRate() const;
-    // The duration held by this info; set it in place.
-    virtual CTimeInfo& getDuration();
+    // The duration held by this info, to set in place. Infos made of parts (files, assets) hide it: their
+    // duration is computed from the parts, and the one held is only what they archive.
+    CTimeInfo& getDuration();
+    // The duration: the one held, or for infos made of parts the one computed from them. Reading never
+    // changes the info, so search and analysis threads may read it together.
+    virtual CTimeInfo getDuration() const;
     void setBitRate(UInt32 bitRate);
 
     // sBitRateToString of getBitRate.

@@ -65,7 +65,6 @@ bool sIsSplitSetTrack(SInt32 trackIndex)
 struct CMultiFileMediaInfo::SRecord
 {
     CMediaFileMetadata mMediaFileMetadata;
-    CTimeInfo mCachedDuration;
     FileInfos mFileInfos;
     UInt16 mChannelMap = 0;
 };
@@ -205,17 +204,16 @@ UInt32 CMultiFileMediaInfo::getBitRate() const
     return bitRate;
 }
 
-CTimeInfo& CMultiFileMediaInfo::getDuration()
+CTimeInfo CMultiFileMediaInfo::getDuration() const
 {
     // Computed afresh, so that removed or replaced files leave no stale length behind.
-    CTimeInfo& cached = mRecord->mCachedDuration;
-    cached = gZeroTime;
+    CTimeInfo longest = gZeroTime;
     for (const std::unique_ptr<CFileMediaInfo>& fileMediaInfo : mRecord->mFileInfos) {
-        const CTimeInfo& duration = fileMediaInfo->getDuration();
-        if (duration > cached)
-            cached = duration;
+        CTimeInfo duration = fileMediaInfo->getDuration();
+        if (duration > longest)
+            longest = duration;
     }
-    return cached;
+    return longest;
 }
 
 void CMultiFileMediaInfo::addFileMediaInfo(CFileMediaInfo* fileMediaInfo)

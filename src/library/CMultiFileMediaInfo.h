@@ -59,8 +59,8 @@ public:
 
     // The sum over all files.
     UInt32 getBitRate() const override;
-    // The longest file's duration, recomputed from the files on each call.
-    CTimeInfo& getDuration() override;
+    // The longest file's duration, computed from the files on each call without changing the media info.
+    CTimeInfo getDuration() const override;
 
     // Takes the file info over and makes itself its owner.
     virtual void addFileMediaInfo(CFileMediaInfo* fileMediaInfo);

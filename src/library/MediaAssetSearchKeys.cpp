@@ -3,7 +3,63 @@
 #include "platform/TextServices.h"
 #include "toolbox/CLogFile.h"
 
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
+
+// Whether the key occurs in the text at a position that accept(position) takes, trying the positions in
+// increasing order. Texts are short (a few dozen units) and searched by the hundred thousand, where
+// general searches spend more on setting up than on looking: here 16 bytes at a time are compared with the
+// key's first and last units, and only where both are in place is the whole key compared.
+template <typename Unit, typename Accept>
+bool sFind(const Unit* text, size_t count, const Unit* key, size_t keyCount, Accept accept)
+{
+    static_assert((sizeof(Unit) == 1) || (sizeof(Unit) == 2));
+    if ((keyCount == 0) || (keyCount > count))
+        return false;
+    auto matchesAt = [&](size_t position) {
+        return (std::memcmp(text + position, key, keyCount * sizeof(Unit)) == 0) && accept(position);
+    };
+    size_t position = 0;
+#if defined(__SSE2__)
+    constexpr size_t kLanes = 16 / sizeof(Unit);
+    __m128i first, last;
+    if constexpr (sizeof(Unit) == 1) {
+        first = _mm_set1_epi8(char(key[0]));
+        last = _mm_set1_epi8(char(key[keyCount - 1]));
+    } else {
+        first = _mm_set1_epi16(short(key[0]));
+        last = _mm_set1_epi16(short(key[keyCount - 1]));
+    }
+    // Both loads of a block stay inside the text.
+    for (; position + kLanes + keyCount - 1 <= count; position += kLanes) {
+        __m128i starts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + position));
+        __m128i ends = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + position + keyCount - 1));
+        unsigned mask;
+        if constexpr (sizeof(Unit) == 1)
+            mask = unsigned(
+                _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(starts, first), _mm_cmpeq_epi8(ends, last))));
+        else
+            // Two mask bits per unit: the lower one stands for it.
+            mask = unsigned(_mm_movemask_epi8(
+                       _mm_and_si128(_mm_cmpeq_epi16(starts, first), _mm_cmpeq_epi16(ends, last)))) &
+                   0x5555u;
+        for (; mask != 0; mask &= mask - 1) {
+            if (matchesAt(position + size_t(__builtin_ctz(mask)) / sizeof(Unit)))
+                return true;
+        }
+    }
+#endif
+    for (; position + keyCount <= count; position++) {
+        if ((text[position] == key[0]) && matchesAt(position))
+            return true;
+    }
+    return false;
+}
 
 constexpr char16_t kQuote = u'"';
 constexpr char16_t kBlank = u' ';
@@ -114,42 +170,64 @@ void CMASESearchKeys::log() const
 
 void CMASEFoldedText::set(const CString& text)
 {
-    const char16_t* units = sUnitsOf(text);
-    size_t count = text.getLength();
-    sFold(units, count, mUnits);
-    mIsASCII = true;
-    for (char16_t unit : mUnits) {
-        if (unit >= 0x80) {
-            mIsASCII = false;
-            break;
-        }
-    }
+    fold(text, mUnits);
+    mIsASCII = isASCII(mUnits);
 }
 
 bool CMASEFoldedText::contains(std::u16string_view foldedKey) const
 {
-    if (foldedKey.empty())
-        return false;
-    std::u16string_view text(mUnits);
-    for (size_t position = text.find(foldedKey); position != std::u16string_view::npos;
-         position = text.find(foldedKey, position + 1)) {
+    return contains(mUnits, mIsASCII, foldedKey);
+}
+
+bool CMASEFoldedText::contains(std::u16string_view text, bool isASCII, std::u16string_view foldedKey)
+{
+    return sFind(text.data(), text.size(), foldedKey.data(), foldedKey.size(), [&](size_t position) {
         size_t end = position + foldedKey.size();
-        if (mIsASCII || (end == text.size()))
+        if (isASCII || (end == text.size()))
             return true;
         // The character that follows the match; a combining mark there belongs to the matched character.
         char32_t next = text[end];
         if ((next >= 0xD800) && (next < 0xDC00) && (end + 1 < text.size()) && (text[end + 1] >= 0xDC00) &&
             (text[end + 1] < 0xE000))
             next = 0x10000 + ((next - 0xD800) << 10) + (text[end + 1] - 0xDC00);
-        if (platform::getCombiningClass(next) == 0)
+        return platform::getCombiningClass(next) == 0;
+    });
+}
+
+bool CMASEFoldedText::containsUTF8(std::string_view text, std::string_view foldedKey)
+{
+    return sFind(text.data(), text.size(), foldedKey.data(), foldedKey.size(), [&](size_t position) {
+        size_t end = position + foldedKey.size();
+        if ((end == text.size()) || (UInt8(text[end]) < 0x80))
             return true;
-    }
-    return false;
+        // The character that follows the match, as in contains.
+        UInt8 lead = UInt8(text[end]);
+        size_t length = (lead >= 0xF0) ? 4 : (lead >= 0xE0) ? 3 : 2;
+        if (end + length > text.size())
+            return true;
+        char32_t next = lead & ((length == 2) ? 0x1F : (length == 3) ? 0x0F : 0x07);
+        for (size_t i = 1; i < length; i++)
+            next = (next << 6) | (UInt8(text[end + i]) & 0x3F);
+        return platform::getCombiningClass(next) == 0;
+    });
+}
+
+bool CMASEFoldedText::isASCII(std::u16string_view units)
+{
+    for (char16_t unit : units)
+        if (unit >= 0x80)
+            return false;
+    return true;
 }
 
 std::u16string CMASEFoldedText::fold(const CString& text)
 {
     std::u16string folded;
-    sFold(sUnitsOf(text), text.getLength(), folded);
+    fold(text, folded);
     return folded;
+}
+
+void CMASEFoldedText::fold(const CString& text, std::u16string& folded)
+{
+    sFold(sUnitsOf(text), text.getLength(), folded);
 }

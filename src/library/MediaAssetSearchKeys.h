@@ -58,6 +58,14 @@ public:
 
     // The folded form of a text, for keys.
     static std::u16string fold(const CString& text);
+    // The same into a buffer of the caller's.
+    static void fold(const CString& text, std::u16string& folded);
+    // Whether every unit is ASCII.
+    static bool isASCII(std::u16string_view units);
+    // contains for a folded text held elsewhere; isASCII as isASCII(units) gives it.
+    static bool contains(std::u16string_view units, bool isASCII, std::u16string_view foldedKey);
+    // contains for a folded text and key both in UTF-8.
+    static bool containsUTF8(std::string_view text, std::string_view foldedKey);
 
 private:
     std::u16string mUnits;

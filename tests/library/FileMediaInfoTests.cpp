@@ -114,6 +114,32 @@ TEST(FileMediaInfo, DurationFollowsItsTracksAndKeepsTheLastValueWithoutThem)
     EXPECT_EQ(fileMediaInfo.getDuration().getSampleCount(), 44100);
 }
 
+TEST(FileMediaInfo, ReadingTheDurationChangesNothing)
+{
+    // A copy equals its original whether or not either's duration was read, and a file info read from
+    // the archive of another equals it at once.
+    CFileMediaInfo original(nullptr);
+    sFillMovie(original);
+    std::unique_ptr<CFileMediaInfo> copy(original.clone());
+    const CFileMediaInfo& reader = original;
+    EXPECT_FLOAT_EQ(reader.getDuration().getSecondCount(), 12);
+    EXPECT_TRUE(copy->isEqual(original));
+    EXPECT_TRUE(original.isEqual(*copy));
+    EXPECT_TRUE(CFileMediaInfo(nullptr, writeToNewDictionary(original), 0).isEqual(original));
+
+    // Reading does not even touch the archived duration.
+    CDictionaryX before = writeToNewDictionary(original);
+    reader.getDuration();
+    EXPECT_EQ(CTimeInfo(writeToNewDictionary(original).getDictionary(CString("duration"))),
+              CTimeInfo(before.getDictionary(CString("duration"))));
+
+    // A track changed in place is followed at once.
+    original.getVideoTrackMediaInfoAtIndex(0)->getDuration() = sFrames(390);
+    EXPECT_FLOAT_EQ(reader.getDuration().getSecondCount(), 13);
+    original.getVideoTrackMediaInfoAtIndex(0)->getDuration() = sFrames(360);
+    EXPECT_TRUE(copy->isEqual(original));
+}
+
 TEST(FileMediaInfo, BitRateIsTheSumOfItsTracks)
 {
     CFileMediaInfo fileMediaInfo(nullptr);

@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -388,4 +390,64 @@ TEST(MultiFileMediaInfo, SearchWorkersReadOverviewsAtOnce)
         EXPECT_EQ(seen[w], seen[0]) << w;
     EXPECT_EQ(seen[0][0], seen[0][4]); // the shared empty overview
     EXPECT_NE(seen[0][1], seen[0][2]);
+}
+
+// Search and analysis read durations on their own threads while nothing changes the media; reading must
+// not write, and after a change of the tracks every reader sees the new length.
+TEST(MultiFileMediaInfo, DurationsAreReadFromManyThreadsAtOnce)
+{
+    static_assert(
+        std::is_same_v<decltype(std::declval<const CMultiFileMediaInfo&>().getDuration()), CTimeInfo>);
+    static_assert(std::is_same_v<decltype(std::declval<const CFileMediaInfo&>().getDuration()), CTimeInfo>);
+    static_assert(std::is_same_v<decltype(std::declval<const CMediaInfo&>().getDuration()), CTimeInfo>);
+
+    constexpr int kMediaCount = 64;
+    constexpr int kReaderCount = 8;
+    std::vector<std::unique_ptr<CMultiFileMediaInfo>> media;
+    for (int i = 0; i < kMediaCount; i++) {
+        media.push_back(std::make_unique<CMultiFileMediaInfo>());
+        media.back()->addFileMediaInfo(sMonoFile("Short.wav", 1));
+        media.back()->addFileMediaInfo(sMonoFile("Long.wav", Float32(2 + i)));
+    }
+
+    // Every reader reads every duration many times, through a const view as the workers have it, and
+    // counts what differs from the expected length.
+    auto readAll = [&](auto expectedSeconds) {
+        std::atomic<int> wrong{0};
+        std::atomic<bool> start{false};
+        std::vector<std::thread> readers;
+        for (int r = 0; r < kReaderCount; r++)
+            readers.emplace_back([&] {
+                while (!start.load())
+                    std::this_thread::yield();
+                for (int round = 0; round < 50; round++)
+                    for (int i = 0; i < kMediaCount; i++) {
+                        const CMultiFileMediaInfo& mediaInfo = *media[size_t(i)];
+                        const CMediaInfo& base = mediaInfo;
+                        Float32 seconds = mediaInfo.getDuration().getSecondCount();
+                        if ((seconds != expectedSeconds(i)) ||
+                            (base.getDuration().getSecondCount() != seconds))
+                            wrong++;
+                    }
+            });
+        start.store(true);
+        for (std::thread& reader : readers)
+            reader.join();
+        return wrong.load();
+    };
+
+    EXPECT_EQ(readAll([](int i) { return sSeconds(Float32(2 + i)).getSecondCount(); }), 0);
+
+    // The tracks change in place (the longer file shrinks below the shorter one), then the longer
+    // file loses its tracks and keeps the length they had last.
+    for (int i = 0; i < kMediaCount; i++)
+        media[size_t(i)]->getFileMediaInfoAtIndex(1)->getAudioTrackMediaInfoAtIndex(0)->getDuration() =
+            sSeconds(0.5f);
+    EXPECT_EQ(readAll([](int) { return sSeconds(1).getSecondCount(); }), 0);
+    for (int i = 0; i < kMediaCount; i++) {
+        CFileMediaInfo* file = media[size_t(i)]->getFileMediaInfoAtIndex(0);
+        file->getAudioTrackMediaInfoAtIndex(0)->getDuration() = sSeconds(Float32(3 + i));
+        file->removeAllTrackMediaInfos();
+    }
+    EXPECT_EQ(readAll([](int i) { return sSeconds(Float32(3 + i)).getSecondCount(); }), 0);
 }

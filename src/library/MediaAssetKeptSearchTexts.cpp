@@ -1,0 +1,135 @@
+#include "library/MediaAssetKeptSearchTexts.h"
+
+#include "library/CMetadataItem.h"
+#include "library/MediaAssetSearchKeys.h"
+
+#include <map>
+#include <mutex>
+#include <tuple>
+
+bool CMASEKeptTexts::isKeepable(const CMetadataItem& item)
+{
+    return !item.isDerived();
+}
+
+bool CMASEKeptTexts::appendUTF8(std::u16string_view units, std::string& utf8)
+{
+    size_t start = utf8.size();
+    for (size_t i = 0; i < units.size(); i++) {
+        char32_t c = units[i];
+        if ((c >= 0xD800) && (c < 0xE000)) {
+            if ((c >= 0xDC00) || (i + 1 == units.size()) || (units[i + 1] < 0xDC00) ||
+                (units[i + 1] >= 0xE000)) {
+                utf8.resize(start);
+                return false;
+            }
+            c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
+        }
+        if (c < 0x80) {
+            utf8.push_back(char(c));
+        } else if (c < 0x800) {
+            utf8.push_back(char(0xC0 | (c >> 6)));
+            utf8.push_back(char(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            utf8.push_back(char(0xE0 | (c >> 12)));
+            utf8.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+            utf8.push_back(char(0x80 | (c & 0x3F)));
+        } else {
+            utf8.push_back(char(0xF0 | (c >> 18)));
+            utf8.push_back(char(0x80 | ((c >> 12) & 0x3F)));
+            utf8.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+            utf8.push_back(char(0x80 | (c & 0x3F)));
+        }
+    }
+    return true;
+}
+
+CMASEKeptTexts::SText CMASEKeptTexts::getText(const SEntry& entry) const
+{
+    SText text;
+    text.mInUTF8 = entry.mInUTF8;
+    if (entry.mInUTF8)
+        text.mUTF8 = std::string_view(mUTF8).substr(entry.mStart, entry.mLength);
+    else
+        text.mUnits = std::u16string_view(mUnits).substr(entry.mStart, entry.mLength);
+    return text;
+}
+
+bool CMASEKeptTexts::find(const CMetadataItem* item, UInt32 itemID, UInt32 indexHint, SText& text) const
+{
+    auto matches = [item, itemID](const SEntry& entry) {
+        return (entry.mItem == item) && (entry.mItemID == itemID);
+    };
+    if ((indexHint < mEntries.size()) && matches(mEntries[indexHint])) {
+        text = getText(mEntries[indexHint]);
+        return true;
+    }
+    for (const SEntry& entry : mEntries) {
+        if (matches(entry)) {
+            text = getText(entry);
+            return true;
+        }
+    }
+    return false;
+}
+
+CMASEKeptTexts::SText CMASEKeptTexts::keep(const CMetadataItem* item, UInt32 itemID, const CString& text,
+                                           std::u16string& scratch)
+{
+    CMASEFoldedText::fold(text, scratch);
+    SEntry entry{item, itemID, UInt32(mUTF8.size()), 0, true};
+    if (appendUTF8(scratch, mUTF8)) {
+        entry.mLength = UInt32(mUTF8.size() - entry.mStart);
+        mUTF8.push_back(kSeparator);
+        mUTF8Address.store(mUTF8.data(), std::memory_order_relaxed);
+    } else {
+        entry.mInUTF8 = false;
+        entry.mStart = UInt32(mUnits.size());
+        entry.mLength = UInt32(scratch.size());
+        mUnits += scratch;
+        mUnits.push_back(char16_t(kSeparator));
+    }
+    mEntries.push_back(entry);
+    return getText(entry);
+}
+
+bool CMASEKeptTexts::keepsExactly(const CMetadataItem* const* items, const UInt32* itemIDs,
+                                  const UInt8* keepable, UInt32 count) const
+{
+    size_t e = 0;
+    for (UInt32 i = 0; i < count; i++) {
+        if (keepable[i] == 0)
+            continue;
+        if ((e == mEntries.size()) || (mEntries[e].mItem != items[i]) || (mEntries[e].mItemID != itemIDs[i]))
+            return false;
+        e++;
+    }
+    return e == mEntries.size();
+}
+
+UInt32 CMASEKeptTexts::getItemListNumber(const CMetadataItem* const* items, const UInt32* itemIDs,
+                                         const UInt8* keepable, UInt32 count)
+{
+    using Key = std::vector<std::tuple<const CMetadataItem*, UInt32, UInt8>>;
+    static std::mutex sMutex;
+    static std::map<Key, UInt32> sNumbers;
+    Key key;
+    for (UInt32 i = 0; i < count; i++)
+        key.emplace_back(items[i], itemIDs[i], keepable[i]);
+    std::lock_guard<std::mutex> lock(sMutex);
+    auto found = sNumbers.find(key);
+    if (found != sNumbers.end())
+        return found->second;
+    UInt32 number = UInt32(sNumbers.size()) + 1;
+    sNumbers.emplace(std::move(key), number);
+    return number;
+}
+
+void CMASEKeptTexts::forget()
+{
+    mCompleteFor = 0;
+    mUTF8Address.store(nullptr, std::memory_order_relaxed);
+    std::vector<SEntry>().swap(mEntries);
+    std::string().swap(mUTF8);
+    std::u16string().swap(mUnits);
+}
