@@ -3,6 +3,7 @@
 #include "platform/PropertyListData.h"
 #include "toolbox/BinaryPropertyListReader.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <string>
