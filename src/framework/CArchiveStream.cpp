@@ -307,7 +307,12 @@ ResultCode CArchiveStream::readObjects()
         return kArchiveUnknownFormatError;
     }
     mObjectRefSize = mReader.getObjectRefSize();
-    mReader.decodeStrings();
+    // A document's string stored with bytes its ASCII marker can't hold reads as this text, without the
+    // angle brackets of the general conversion message: documents written and compared elsewhere carry it
+    // exactly so.
+    static const CString sUndecodableText(
+        "Unable to create string - likely bad characters or wrong encoding");
+    mReader.decodeStrings(sUndecodableText);
     return kNoError;
 }
 

@@ -1,6 +1,7 @@
 #include "framework/CDictionaryCFImplementation.h"
 
 #include "platform/PropertyListData.h"
+#include "toolbox/BinaryPropertyListValues.h"
 #include "toolbox/CLogFile.h"
 
 #include <string_view>
@@ -144,7 +145,7 @@ CDictionaryCFImplementation::CDictionaryCFImplementation(const CPLDictionary* so
 CDictionaryCFImplementation::CDictionaryCFImplementation(const CData& data) : mDictionary(nullptr)
 {
     SInt64 errorCode = 0;
-    CPLValue* value = platform::createPropertyListFromData(data.getBytePtr(), data.getLength(), errorCode);
+    CPLValue* value = createPropertyListFromAnyData(data.getBytePtr(), data.getLength(), errorCode);
     if ((value != nullptr) && (value->getType() == EPLType::kDictionary)) {
         mDictionary = static_cast<CPLDictionary*>(value);
         return;

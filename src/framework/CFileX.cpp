@@ -1,8 +1,10 @@
 #include "framework/CFileX.h"
 
 #include "framework/CFolderX.h"
+#include "framework/CImageX.h"
 #include "platform/FileAttributes.h"
 #include "platform/FileDescriptors.h"
+#include "platform/FileIcons.h"
 #include "platform/FileManager.h"
 #include "platform/Workspace.h"
 #include "toolbox/CLogFile.h"
@@ -183,6 +185,18 @@ void CFileX::reportErrorCode(ResultCode code, const CString& activity, const cha
     ::logErrorCode(code, activity + CString(" for file \"") + getName() + CString("\""), sourceFile, function,
                    line);
     logMessage(CString("    File: ") + getPathForDisplay());
+}
+
+CImageX CFileX::getIcon() const
+{
+    std::string iconPath = platform::findFileIconPath(sPOSIXPath(*this));
+    if (!iconPath.empty()) {
+        CImageX icon(CFileX(CURLX(CString(iconPath), false, CURLX::kPathStylePOSIX)), CImageX::kImageTypePNG);
+        // A theme's file that doesn't decode is as good as no theme.
+        if (icon.getCGImageRef() != nullptr)
+            return icon;
+    }
+    return CImageX(platform::createDefaultFileIcon());
 }
 
 bool CFileX::isVisible() const

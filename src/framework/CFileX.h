@@ -18,6 +18,7 @@
 #include "toolbox/CString.h"
 
 class CFileInternalsX;
+class CImageX;
 class CFolderX;
 
 class CFileX
@@ -65,6 +66,9 @@ public:
     CString getPathForDisplay() const;
     bool exists() const;
 
+    // The icon theme's picture for the file's kind (its MIME type), else a plain page: never the empty
+    // image.
+    CImageX getIcon() const;
     // Visible: the file can be looked at and its name doesn't start with ".".
     bool isVisible() const;
     // The path names a symbolic link.

@@ -1,6 +1,7 @@
 #include "framework/CMacOSApplication.h"
 
 #include "platform/ApplicationBundle.h"
+#include "platform/RunningPrograms.h"
 #include "platform/Workspace.h"
 #include "toolbox/Assertion.h"
 #include "toolbox/CLogFile.h"
@@ -75,6 +76,25 @@ const CString& CMacOSApplication::getBundleIdentifier()
 {
     static const CString sText(platform::getMainBundleInfo().mIdentifier);
     return sText;
+}
+
+SVersion CMacOSApplication::getBundleVersion(const CString& resourceName)
+{
+    static const CString sUnknown("Unknown");
+    if (resourceName.isEmpty())
+        return SVersion::fromText(sUnknown);
+    if ((resourceName == getBundleIdentifier()) ||
+        (resourceName == CString(platform::getMainBundleInfo().mName)))
+        return getShortVersion();
+
+    std::string name = resourceName.getUTF8String();
+    std::string path = platform::findResource(name);
+    if (path.empty() && !resourceName.hasSuffix(CString(".desktop")))
+        path = platform::findResource(name + ".desktop");
+    std::string version;
+    if (sIsFile(path) && CString(path).hasSuffix(CString(".desktop")))
+        version = platform::readDesktopEntryValue(path, "X-AppVersion");
+    return SVersion::fromText(version.empty() ? sUnknown : CString(version));
 }
 
 CFileX CMacOSApplication::getResourceFile(const CString& name)
@@ -212,4 +232,38 @@ void* CMacOSApplication::getFunctionPointerForName(const CDynLib* library, const
         return nullptr;
     void* handle = (library->mBundle != nullptr) ? library->mBundle : library->mHandle;
     return (handle != nullptr) ? ::dlsym(handle, name.getUTF8String().c_str()) : nullptr;
+}
+
+// Running programs
+
+SRunningApp::SRunningApp() : mProcessIdentifier(0) {}
+
+SRunningApp::SRunningApp(const CString& program) : mProcessIdentifier(0)
+{
+    std::string path = platform::findProgram(program.getUTF8String());
+    if (path.empty())
+        return;
+    std::vector<int> processes = platform::findProcessesRunning(path);
+    if (processes.size() != 1)
+        return;
+    mFolder = CFolderX(CURLX(CString(path), false, CURLX::kPathStylePOSIX));
+    mProcessIdentifier = processes[0];
+}
+
+void SRunningApp::launch(const CString& program)
+{
+    mFolder = CFolderX();
+    mProcessIdentifier = 0;
+    std::string path = platform::findProgram(program.getUTF8String());
+    int error = ENOENT;
+    int processIdentifier = 0;
+    // The resolved path is started, so that the record names the program that was started.
+    if (path.empty() || !platform::startProgram({path}, error, &processIdentifier)) {
+        std::fprintf(stderr, "%s: %s(), line %d: Error when launching %s: %s\n", __FILE__, __func__, __LINE__,
+                     program.getUTF8String().c_str(), std::strerror(error));
+        std::fflush(stderr);
+        return;
+    }
+    mFolder = CFolderX(CURLX(CString(path), false, CURLX::kPathStylePOSIX));
+    mProcessIdentifier = processIdentifier;
 }

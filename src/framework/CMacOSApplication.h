@@ -38,6 +38,24 @@ public:
     void* mHandle; // a dynamic library's handle, or null
 };
 
+// A program that runs, named as the open-with list names applications: by its executable's path, or by a
+// name looked up in PATH. The folder object names the executable, as the open-with list's entries do.
+struct SRunningApp
+{
+    // The default folder object and 0.
+    SRunningApp();
+    // The program's one running process; the default folder object and 0 when none runs it, or more
+    // than one do.
+    explicit SRunningApp(const CString& program);
+
+    // Starts the program without arguments, from an argument vector (never through a shell), and does
+    // not wait for it; on success the record names it and its process, else the default folder and 0.
+    void launch(const CString& program);
+
+    CFolderX mFolder;
+    SInt32 mProcessIdentifier;
+};
+
 class CMacOSApplication : public CApplication
 {
 public:
@@ -54,6 +72,11 @@ public:
     // Empty when there is none; kept after the first call.
     static const CString& getCopyright();
     static const CString& getBundleIdentifier();
+    // The version of a bundle among the resources, named with or without ".desktop": the application's
+    // own short version for its own name or identifier; for a desktop entry file its "X-AppVersion" (its
+    // "Version" is the version of the entry format, not of the program). "Unknown" with numbers 0 when
+    // there is no such resource or it tells no version.
+    static SVersion getBundleVersion(const CString& resourceName);
 
     // The resource of that name, or a copy of the placeholder file (which never exists) when there is none.
     static CFileX getResourceFile(const CString& name);

@@ -358,7 +358,8 @@ CPLValue* createPropertyListFromData(const void* bytes, size_t length, SInt64& e
         return nullptr;
     }
     if ((length >= 6) && (std::memcmp(bytes, "bplist", 6) == 0)) {
-        // The binary form has no reader yet.
+        // The binary form is read above this layer, by the toolbox's one binary reader
+        // (createPropertyListFromAnyData), where the object layout is known.
         errorCode = kPropertyListReadUnknownVersionError;
         return nullptr;
     }

@@ -2,9 +2,9 @@
 
 #include <QtCore/QByteArray>
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QStandardPaths>
-#include <QtCore/QFile>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QUrl>
@@ -68,7 +68,8 @@ bool sIsInATrash(const QString& pathInTrash)
     QString name = QFileInfo(trash).fileName();
     if (name == QStringLiteral(".Trash-") + uid)
         return true;
-    return (name == uid) && (QFileInfo(QFileInfo(trash).absolutePath()).fileName() == QStringLiteral(".Trash"));
+    return (name == uid) &&
+           (QFileInfo(QFileInfo(trash).absolutePath()).fileName() == QStringLiteral(".Trash"));
 }
 
 // Moves a file that was "trashed" into some other folder back to where it was, with the record and the
@@ -78,7 +79,8 @@ void sUndoMisplacedTrashing(const QString& pathInTrash, const QString& originalP
     QFileInfo info(pathInTrash);
     QDir filesFolder = info.absoluteDir();
     QString base = QDir::cleanPath(filesFolder.absolutePath() + QStringLiteral("/.."));
-    if (::rename(QFile::encodeName(pathInTrash).constData(), QFile::encodeName(originalPath).constData()) != 0)
+    if (::rename(QFile::encodeName(pathInTrash).constData(), QFile::encodeName(originalPath).constData()) !=
+        0)
         return;
     QFile::remove(base + QStringLiteral("/info/") + info.fileName() + QStringLiteral(".trashinfo"));
     QDir(base).rmdir(QStringLiteral("info"));
@@ -130,7 +132,7 @@ bool moveToTrash(const char* path, int& error)
     return true;
 }
 
-bool startProgram(const std::vector<std::string>& arguments, int& error)
+bool startProgram(const std::vector<std::string>& arguments, int& error, int* processIdentifier)
 {
     if (arguments.empty()) {
         error = EINVAL;
@@ -170,6 +172,8 @@ bool startProgram(const std::vector<std::string>& arguments, int& error)
         while ((::waitpid(child, &status, 0) < 0) && (errno == EINTR)) {
         }
     }).detach();
+    if (processIdentifier != nullptr)
+        *processIdentifier = child;
     error = 0;
     return true;
 }

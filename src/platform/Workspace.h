@@ -14,8 +14,9 @@ namespace platform {
 // put back.
 bool moveToTrash(const char* path, int& error);
 
-// Starts the program (looked up in PATH when the first argument has no "/") with the arguments.
-bool startProgram(const std::vector<std::string>& arguments, int& error);
+// Starts the program (looked up in PATH when the first argument has no "/") with the arguments. The
+// started process's identifier goes to processIdentifier when it is given.
+bool startProgram(const std::vector<std::string>& arguments, int& error, int* processIdentifier = nullptr);
 
 // Opens the file or folder with the desktop's default application ("xdg-open" with the file URL).
 bool openLocation(const char* path, int& error);

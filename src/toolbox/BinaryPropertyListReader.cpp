@@ -106,7 +106,8 @@ bool CBinaryPropertyListReader::readContainer(UInt64 objectNumber, UInt8 kind, U
     return readSized(objectNumber, kind, perItem, count, references);
 }
 
-bool CBinaryPropertyListReader::decodeString(UInt64 objectNumber, CString& string) const
+bool CBinaryPropertyListReader::decodeString(UInt64 objectNumber, const CString& undecodableText,
+                                             CString& string) const
 {
     UInt8 marker;
     UInt64 offset, count, body;
@@ -120,7 +121,10 @@ bool CBinaryPropertyListReader::decodeString(UInt64 objectNumber, CString& strin
         const char* text = reinterpret_cast<const char*>(mBytes + body);
         const void* zero = std::memchr(text, 0, count);
         UInt64 length = (zero != nullptr) ? UInt64(static_cast<const char*>(zero) - text) : count;
-        string = (length != 0) ? CString(text, UInt32(length), CString::kEncodingASCII) : CString();
+        if (std::any_of(text, text + length, [](char byte) { return UInt8(byte) >= 0x80; }))
+            string = undecodableText;
+        else
+            string = (length != 0) ? CString(text, UInt32(length), CString::kEncodingASCII) : CString();
         return true;
     }
     if (kind == kBinaryPropertyListMarkerUTF16String) {
@@ -149,7 +153,7 @@ bool CBinaryPropertyListReader::isString(UInt64 objectNumber, UInt64& offset) co
     return (kind == kBinaryPropertyListMarkerASCIIString) || (kind == kBinaryPropertyListMarkerUTF16String);
 }
 
-void CBinaryPropertyListReader::decodeStrings()
+void CBinaryPropertyListReader::decodeStrings(const CString& undecodableText)
 {
     mStringSlots.assign(mTrailer.mObjectCount, 0);
     // Room for every object up front (the trailer check bounds their count by the offset table's size):
@@ -184,7 +188,7 @@ void CBinaryPropertyListReader::decodeStrings()
         highest = std::max(highest, offset);
 
         CString string;
-        if (!decodeString(i, string))
+        if (!decodeString(i, undecodableText, string))
             continue;
         mStrings.push_back(string);
         mStringSlots[i] = UInt32(mStrings.size());

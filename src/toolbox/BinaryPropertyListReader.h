@@ -91,8 +91,9 @@ public:
     }
 
     // Decodes every string object, each distinct offset once: objects that share an offset share one
-    // string. An ASCII string ends at its first zero byte; an empty one is the empty string.
-    void decodeStrings();
+    // string. An ASCII string ends at its first zero byte; an empty one is the empty string; one with a
+    // byte of 0x80 or more before its end is undecodableText (each reader above keeps its own wording).
+    void decodeStrings(const CString& undecodableText = CString::mUndecodableText);
     // The decoded string of a string object, else null.
     const CString* getString(UInt64 objectNumber) const
     {
@@ -104,7 +105,7 @@ public:
 private:
     // Whether the object's marker is a string's, and its offset.
     bool isString(UInt64 objectNumber, UInt64& offset) const;
-    bool decodeString(UInt64 objectNumber, CString& string) const;
+    bool decodeString(UInt64 objectNumber, const CString& undecodableText, CString& string) const;
 
     const UInt8* mBytes = nullptr;
     SBinaryPropertyListTrailer mTrailer;

@@ -426,3 +426,37 @@ TEST(ApplicationDeathTest, AskingANullLibraryForASymbolIsAProgrammingError)
 }
 
 } // namespace
+
+// A desktop entry among the resources tells its program's version in "X-AppVersion"; its "Version" is the
+// entry format's and says nothing about the program.
+TEST_F(Application, BundleVersionsComeFromTheDesktopEntriesAmongTheResources)
+{
+    struct SCase
+    {
+        const char* file;
+        const char* contents;
+        const char* askedAs;
+        const char* text;
+        UInt8 major, minor, revision;
+    } cases[] = {
+        {"player.desktop", "[Desktop Entry]\nType=Application\nVersion=1.0\nX-AppVersion = 2.4.1\n",
+         "player.desktop", "2.4.1", 2, 4, 1},
+        {"editor.desktop", "[Desktop Entry]\r\nX-AppVersion[de]=9.9\r\nX-AppVersion=3.0\r\n", "editor", "3.0",
+         3, 0, 0},
+        {"format-only.desktop", "[Desktop Entry]\nVersion=1.5\n", "format-only.desktop", "Unknown", 0, 0, 0},
+        {"other-group.desktop", "[Desktop Entry]\nName=x\n[Desktop Action new]\nX-AppVersion=5.0\n",
+         "other-group", "Unknown", 0, 0, 0},
+        {"notes.txt", "X-AppVersion=4.0\n", "notes.txt", "Unknown", 0, 0, 0},
+        {nullptr, nullptr, "absent.desktop", "Unknown", 0, 0, 0},
+        {nullptr, nullptr, "", "Unknown", 0, 0, 0},
+    };
+    for (const SCase& c : cases) {
+        if (c.file != nullptr)
+            makeFile(c.file, c.contents);
+        SVersion version = CMacOSApplication::getBundleVersion(CString(c.askedAs));
+        EXPECT_EQ(version.mText.getUTF8String(), c.text) << c.askedAs;
+        EXPECT_EQ(version.mMajor, c.major) << c.askedAs;
+        EXPECT_EQ(version.mMinor, c.minor) << c.askedAs;
+        EXPECT_EQ(version.mRevision, c.revision) << c.askedAs;
+    }
+}

@@ -458,6 +458,8 @@ TEST_F(Archive, DamagedObjectsReadAsDefaults)
     UInt64 zeroKey = builder.addASCII("zero");
     UInt64 highKey = builder.addASCII("high");
     UInt64 high = builder.add({0x52, 'a', 0xC3});
+    UInt64 highAfterZeroKey = builder.addASCII("high past zero");
+    UInt64 highAfterZero = builder.add({0x53, 'a', 0x00, 0xC3});
     UInt64 danglingKey = builder.addASCII("dangling");
     UInt64 wideKey = builder.addASCII("wide");
     // An extended count whose width byte says 4 bytes: 15 references to the key string.
@@ -472,9 +474,10 @@ TEST_F(Archive, DamagedObjectsReadAsDefaults)
     UInt64 cutKey = builder.addASCII("cut");
     UInt64 top = builder.reserve();
     UInt64 cut = builder.add({0x12, 0x01});
-    builder.set(
-        top, builder.references(0xD0, {zeroKey, highKey, danglingKey, wideKey, oddKey, hugeKey, cutKey, 250},
-                                {zero, high, 240, wide, odd, huge, cut, zero}));
+    builder.set(top, builder.references(0xD0,
+                                        {zeroKey, highKey, highAfterZeroKey, danglingKey, wideKey, oddKey,
+                                         hugeKey, cutKey, 250},
+                                        {zero, high, highAfterZero, 240, wide, odd, huge, cut, zero}));
 
     ResultCode result;
     std::unique_ptr<CArchive> archive = read(builder.build(top), result);
@@ -482,9 +485,13 @@ TEST_F(Archive, DamagedObjectsReadAsDefaults)
     const CDictionaryX& root = archive->getRootDictionary();
 
     // The pair whose key is no object is left out.
-    EXPECT_EQ(root.getCount(), 7u);
+    EXPECT_EQ(root.getCount(), 8u);
     EXPECT_EQ(root.getString(CString("zero")).getUTF8String(), "a");
-    EXPECT_EQ(root.getString(CString("high")), CString::mUndecodableText);
+    // A byte beyond ASCII gives the documents' own text for a string that can't be decoded, no angle
+    // brackets; one after the zero byte that ends the string is not part of it.
+    EXPECT_EQ(root.getString(CString("high")).getUTF8String(),
+              "Unable to create string - likely bad characters or wrong encoding");
+    EXPECT_EQ(root.getString(CString("high past zero")).getUTF8String(), "a");
     EXPECT_EQ(root.getValueType(CString("dangling")), kDictionaryValueTypeAbsent);
     EXPECT_EQ(root.getSInt32(CString("dangling"), 4), 4);
     EXPECT_EQ(root.getString(CString("dangling"), CString("d")).getUTF8String(), "d");

@@ -195,15 +195,18 @@ std::string sReadAndCompare(std::unique_ptr<CArchive> archive, EArchiveRead expe
     return sMismatch(*archive, result, expected);
 }
 
-// The document layer refuses a binary list, whatever its damage: an empty dictionary it can go on with.
-std::string sDocumentMismatch(const Bytes& bytes)
+// The document layer reads a binary list whole or refuses it: a list it reads holds the root's "ok" as 5
+// (no byte outside the objects became a value), and a refused one leaves an empty dictionary it can go on
+// with. Files the fuzzer adds have a root of their own: only the damaged lists have the "ok".
+std::string sDocumentMismatch(const Bytes& bytes, bool hasOk)
 {
     CLogCapture capture;
     CDictionaryX dictionary(CData(bytes.data(), UInt32(bytes.size())));
-    if (dictionary.getCount() != 0)
-        return "the document reader read something";
+    if (hasOk && (dictionary.getCount() != 0) && (dictionary.getSInt32("ok") != 5))
+        return "the document reader read a list without its \"ok\"";
+    UInt32 count = dictionary.getCount();
     dictionary.setString(CString("usable"), CString("yes"));
-    return (dictionary.getCount() == 1) ? "" : "the empty dictionary is not usable";
+    return (dictionary.getCount() == count + 1) ? "" : "the dictionary is not usable";
 }
 
 TEST(DamagedBinaryPropertyList, EachIsRefusedOrReadsAsDefaultsByTheArchive)
@@ -213,7 +216,7 @@ TEST(DamagedBinaryPropertyList, EachIsRefusedOrReadsAsDefaultsByTheArchive)
         ASSERT_NE(expected, sExpectations().end()) << list.name << " has no expectation";
         CData data(list.bytes.data(), UInt32(list.bytes.size()));
         EXPECT_EQ(sReadAndCompare(std::make_unique<CArchive>(&data), expected->second), "") << list.name;
-        EXPECT_EQ(sDocumentMismatch(list.bytes), "") << list.name;
+        EXPECT_EQ(sDocumentMismatch(list.bytes, true), "") << list.name;
     }
 }
 
@@ -240,7 +243,7 @@ TEST(BinaryPropertyListCorpus, EveryFileReplaysThroughTheArchiveAndTheDocumentLa
 
         std::ifstream stream(entry.path(), std::ios::binary);
         Bytes bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
-        EXPECT_EQ(sDocumentMismatch(bytes), "") << name;
+        EXPECT_EQ(sDocumentMismatch(bytes, expected != sExpectations().end()), "") << name;
         count++;
     }
     EXPECT_GE(count, int(damagedPropertyLists().size()));

@@ -395,7 +395,7 @@ TEST(DocumentDictionary, ReadsPropertyListData)
         const char* domain;
     } cases[] = {
         {"not a property list", "this is no property list", "CoFo"},
-        {"binary", std::string("bplist00\xD0\x08\x00\x00\x00\x00\x00\x00\x01\x01", 18), "CoFo"},
+        {"binary cut short", std::string("bplist00\xD0\x08\x00\x00\x00\x00\x00\x00\x01\x01", 18), "CoFo"},
         {"empty", "", "CoFo"},
         {"array at the top", "<plist><array/></plist>", "Core"},
     };
