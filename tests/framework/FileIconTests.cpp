@@ -51,8 +51,8 @@ protected:
         // The system's MIME database stays in view, through a data folder of its own: the kind of a file
         // comes from it, and it is looked for in the same folders as the icons. Its folder outlives the
         // tests, since the MIME reader keeps the place where it found the database.
-        if (!std::filesystem::exists("/usr/share/mime/mime.cache"))
-            GTEST_SKIP() << "no shared MIME database";
+        // scripts/install-deps installs it (shared-mime-info).
+        ASSERT_TRUE(std::filesystem::exists("/usr/share/mime/mime.cache")) << "no shared MIME database";
         static const CMIMEFolder sMIME;
         ASSERT_FALSE(sMIME.mPath.empty());
         setenv("HOME", pathOf("home").c_str(), 1);
