@@ -41,10 +41,12 @@ void sFillAsset(CDictionaryX& asset, CArrayX tags, int index)
     asset.setArray(CString("tags"), tags);
 }
 
-void sWriteLibrary(const CFile& file)
+// Answers whether the archive was written whole.
+bool sWriteLibrary(const CFile& file)
 {
     CArchive archive(file, 0, 3);
-    archive.openWriteArchive();
+    if (archive.openWriteArchive() != kNoError)
+        return false;
     CArrayX assets = archive.newArray();
     for (int i = 0; i < kAssetCount; i++) {
         CDictionaryX asset = archive.newDictionary();
@@ -54,26 +56,33 @@ void sWriteLibrary(const CFile& file)
     CDictionaryX& root = archive.getRootDictionary();
     root.setString(CString("machineID"), CString("bench"));
     root.setArray(CString("assets"), assets);
-    archive.closeWriteArchive();
+    return archive.closeWriteArchive() == kNoError;
 }
 
 void BM_ArchiveWrite(benchmark::State& state)
 {
     CFile file{CFilesystemPath(CString(sPath()))};
     for (auto _ : state)
-        sWriteLibrary(file);
+        if (!sWriteLibrary(file)) {
+            state.SkipWithError("the archive could not be written");
+            break;
+        }
     state.SetItemsProcessed(state.iterations() * kAssetCount);
-    file.remove();
+    (void)file.remove();
 }
 BENCHMARK(BM_ArchiveWrite)->Unit(benchmark::kMillisecond);
 
 void BM_ArchiveRead(benchmark::State& state)
 {
     CFile file{CFilesystemPath(CString(sPath()))};
-    sWriteLibrary(file);
+    if (!sWriteLibrary(file))
+        state.SkipWithError("the archive could not be written");
     for (auto _ : state) {
         CArchive archive(file);
-        archive.openReadArchive();
+        if (archive.openReadArchive() != kNoError) {
+            state.SkipWithError("the archive could not be read");
+            break;
+        }
         CArrayX assets = archive.getRootDictionary().getArray(CString("assets"));
         UInt64 total = 0;
         for (UInt32 i = 0; i < assets.getCount(); i++) {
@@ -84,7 +93,7 @@ void BM_ArchiveRead(benchmark::State& state)
         benchmark::DoNotOptimize(total);
     }
     state.SetItemsProcessed(state.iterations() * kAssetCount);
-    file.remove();
+    (void)file.remove();
 }
 BENCHMARK(BM_ArchiveRead)->Unit(benchmark::kMillisecond);
 

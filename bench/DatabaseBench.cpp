@@ -11,6 +11,8 @@
 #include "toolbox/CFile.h"
 #include "toolbox/CLogFile.h"
 
+#include "PeerProcess.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -167,19 +169,13 @@ void sRunPeer()
 {
     std::string command =
         "python3 '" PEER_DIRECTORY "/plistlib_database.py' '" + sFolder() + "/bench.hydb' 3";
-    FILE* output = ::popen(command.c_str(), "r");
-    if (output == nullptr)
-        return;
-    char line[256];
-    while (std::fgets(line, sizeof(line), output) != nullptr) {
-        std::istringstream fields(line);
+    bool ran = runPeerProcess(command, [](std::istringstream& fields) {
         std::string name;
         double seconds = 0;
-        if (!(fields >> name >> seconds))
-            continue;
-        (name == "load" ? sPeerTimes().mLoad : sPeerTimes().mDumps) = seconds;
-    }
-    if ((::pclose(output) != 0) || (sPeerTimes().mLoad <= 0) || (sPeerTimes().mDumps <= 0)) {
+        if (fields >> name >> seconds)
+            (name == "load" ? sPeerTimes().mLoad : sPeerTimes().mDumps) = seconds;
+    });
+    if (!ran || (sPeerTimes().mLoad <= 0) || (sPeerTimes().mDumps <= 0)) {
         std::fprintf(stderr, "database_bench: the plistlib peer did not run; no vs_plistlib counters\n");
         sPeerTimes() = SPeerTimes();
     }

@@ -8,6 +8,8 @@
 #include "toolbox/CFilesystemPath.h"
 #include "toolbox/CLogFile.h"
 
+#include "PeerProcess.h"
+
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -182,18 +184,13 @@ void sRunPeer(const std::string& folder)
     }
     std::string command =
         "python3 '" PEER_DIRECTORY "/sqlite_search.py' '" + rowsPath + "' '" + queriesPath + "' 7";
-    FILE* output = ::popen(command.c_str(), "r");
-    if (output == nullptr)
-        return;
-    char line[256];
-    while (std::fgets(line, sizeof(line), output) != nullptr) {
-        std::istringstream fields(line);
+    bool ran = runPeerProcess(command, [](std::istringstream& fields) {
         size_t index = 0, matched = 0;
         double seconds = 0;
         if ((fields >> index >> seconds >> matched) && (seconds > 0))
             sPeerResults()[index] = SPeerResult{seconds, matched};
-    }
-    if ((::pclose(output) != 0) || (sPeerResults().size() != std::size(kSearchTexts))) {
+    });
+    if (!ran || (sPeerResults().size() != std::size(kSearchTexts))) {
         std::fprintf(stderr, "search_bench: the SQLite peer did not run; no vs_sqlite counters\n");
         sPeerResults().clear();
     }
