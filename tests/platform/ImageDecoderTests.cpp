@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>
+#include "../JPEGFixture.h"
 #include <sys/resource.h>
 
 using namespace platform;
@@ -20,39 +20,11 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-// JPEG fixtures, written with libjpeg: our own writer makes only baseline RGB images, and the progressive
-// and CMYK ones are what make the library allocate and convert differently.
 Bytes sEncodeJPEG(unsigned width, unsigned height, J_COLOR_SPACE colorSpace, bool progressive,
                   const Bytes& pixels)
 {
-    jpeg_compress_struct info;
-    jpeg_error_mgr error;
-    info.err = jpeg_std_error(&error);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = width;
-    info.image_height = height;
-    info.in_color_space = colorSpace;
-    info.input_components = (colorSpace == JCS_CMYK) ? 4 : 3;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 100, TRUE);
-    info.comp_info[0].h_samp_factor = 1;
-    info.comp_info[0].v_samp_factor = 1;
-    if (progressive)
-        jpeg_simple_progression(&info);
-    jpeg_start_compress(&info, TRUE);
-    size_t rowBytes = size_t(width) * info.input_components;
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(pixels.data() + info.next_scanline * rowBytes);
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    Bytes output(buffer, buffer + size);
-    std::free(buffer);
-    return output;
+    // libjpeg's own default: a JFIF header for all but CMYK pictures.
+    return jpegfixture::encodeJPEG({width, height, colorSpace, pixels, colorSpace != JCS_CMYK, progressive});
 }
 
 Bytes sFilled(unsigned width, unsigned height, const Bytes& pixel)
