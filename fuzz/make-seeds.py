@@ -201,6 +201,60 @@ def make_tags():
     write("tags", "mp4-other.bin", b"\x06" + b"text/plain\0hello")
 
 
+def make_wavechunks():
+    # 'bext' bodies (first byte 0): 602 bytes, the time reference big-endian as the readers hand it over.
+    def bext(description=b"", originator=b"", reference=b"", date=b"", time=b"", time_reference=0, size=602):
+        body = bytearray(602)
+        for offset, width, text in ((0, 256, description), (256, 32, originator), (288, 32, reference),
+                                    (320, 10, date), (330, 8, time)):
+            body[offset:offset + width] = text[:width].ljust(width, b"\0")
+        body[338:346] = struct.pack(">Q", time_reference)
+        return b"\x00" + bytes(body[:size])
+
+    write("wavechunks", "bext.bin", bext("Caf\u00e9 \u266b".encode(), b"Recorder", b"US" + b" " * 15 + b"140709789000000",
+                                          b"2024-03-05", b"14:07:09", 172824000))
+    write("wavechunks", "bext-latin1.bin", bext(b"Caf\xe9", b"\xc0\xc1", time_reference=1))
+    write("wavechunks", "bext-full-widths.bin", bext(b"d" * 256, b"o" * 32, b"r" * 32, b"9" * 10, b"9" * 8,
+                                                      (1 << 64) - 1))
+    write("wavechunks", "bext-cut-utf8.bin", bext(b"\xc3" * 256, b"\xe2\x99" * 16, date=b"\xff" * 10))
+    write("wavechunks", "bext-601.bin", bext(b"short", size=601))
+    write("wavechunks", "bext-empty.bin", b"\x00")
+    # 'umid' values (first byte 1).
+    write("wavechunks", "umid.bin", b"\x01" + bytes(range(16)) + b"\0" * 7 + b"\x2a")
+    write("wavechunks", "umid-23.bin", b"\x01" + bytes(range(23)))
+
+    # Pro Tools region records (first byte 2), after the track's length in samples (4 bytes).
+    def region(track, start, end, sync=0, user=0, original=0, name=b"", length=None, size=88):
+        record = bytes(range(16)) + struct.pack("<qqqqq", start, end, sync, user, original)
+        record += bytes([len(name) if length is None else length]) + name[:31].ljust(31, b"\0")
+        return b"\x02" + struct.pack("<I", track) + record[:size]
+
+    write("wavechunks", "region.bin", region(480000, 100, 48100, 200, 300, 400, b"Clap"))
+    write("wavechunks", "region-whole-file.bin", region(48000, 0, 48000, 0, 96000, 172824001, b" "))
+    write("wavechunks", "region-outside.bin", region(50, -5, 100, name=b"Caf\x8e"))
+    write("wavechunks", "region-after-end.bin", region(50, 60, 70))
+    write("wavechunks", "region-extremes.bin", region(0xFFFFFFFF, -(1 << 63), (1 << 63) - 1, -(1 << 63), -1,
+                                                      (1 << 63) - 1, b"x" * 31, 255))
+    write("wavechunks", "region-87.bin", region(50, 0, 10, size=87))
+
+    # Soundminer blocks (first byte 3): records of size, key, text length, a zero field, the text.
+    def record(key, text, size=None, length=None, field=0):
+        size = 12 + len(text) if size is None else size
+        length = len(text) if length is None else length
+        return struct.pack(">I", size) + b"\xa9" + key + struct.pack(">HH", length, field) + text
+
+    good = record(b"des", b"Rain on tin") + record(b"BPM", b"120") + record(b"kwd", "Caf\u00e9".encode())
+    write("wavechunks", "soundminer.bin", b"\x03" + good + record(b"bex", b"skip") + record(b"xyz", b"odd"))
+    write("wavechunks", "soundminer-size-0.bin", b"\x03" + record(b"des", b"one") + record(b"des", b"loop", size=0))
+    write("wavechunks", "soundminer-size-11.bin", b"\x03" + record(b"des", b"eleven", size=11))
+    write("wavechunks", "soundminer-size-past-block.bin", b"\x03" + record(b"des", b"far", size=1000))
+    write("wavechunks", "soundminer-text-past-record.bin", b"\x03" + record(b"des", b"abc", length=40) + good)
+    write("wavechunks", "soundminer-text-past-block.bin", b"\x03" + record(b"des", b"abc", length=65535))
+    write("wavechunks", "soundminer-field-10.bin", b"\x03" + record(b"des", b"abc", field=1))
+    write("wavechunks", "soundminer-bad-utf8.bin", b"\x03" + record(b"trt", b"\xff\xfe\x00ab"))
+    write("wavechunks", "soundminer-12-bytes.bin", b"\x03" + record(b"des", b"")[:12])
+
+
 def make_url():
     write("url", "web.txt", b"\x00https://example.com/a b/\xc3\xa9?q=1#frag")
     write("url", "relative.txt", b"\x00../x/./y?z")
@@ -358,6 +412,7 @@ make_libraryfile()
 make_archive()
 make_database()
 make_tags()
+make_wavechunks()
 make_url()
 make_text()
 make_waveform()
