@@ -394,6 +394,27 @@ def make_shared_children():
         ("a", [7, 7]), ("d", {2: 4, 3: 8}), ("a", [9]), ("d", {2: 5})]))
 
 
+def make_splitsets():
+    """Preferences files holding split-file extension sets, as written and as damaged by hand."""
+    def entry(channels, extensions, default=True):
+        return {"isDefault": default, "extensionSet": {"channels": channels, "extensions": extensions}}
+    saved = {"splitAudioFileExtensionSets": [
+        entry(1, ["M"]), entry(2, ["L", "R"]), entry(2, ["1", "2"], False),
+        entry(0x0306, ["L", "C", "R", "Ls", "Rs", "Lf"]), entry(0x0608, ["L", "Lc", "C", "Rc", "R", "Ls", "Rs", "LFE"])]}
+    write("splitsets", "saved.plist", plistlib.dumps(saved))
+    write("splitsets", "saved.bplist", bplist(saved))
+    write("splitsets", "empty-array.plist", plistlib.dumps({"splitAudioFileExtensionSets": []}))
+    write("splitsets", "gaps.plist", plistlib.dumps({"splitAudioFileExtensionSets": [
+        entry(0x0306, ["L", "R"]), entry(1, ["A", "B", "C"]), {"isDefault": True}, {"extensionSet": {}},
+        {"extensionSet": {"channels": 0}}, {"extensionSet": {"channels": -1}}, {"extensionSet": {"channels": 70000}}]}))
+    write("splitsets", "wrong-kinds.plist", plistlib.dumps({"splitAudioFileExtensionSets": [
+        "L,R", 7, {"isDefault": "yes", "extensionSet": {"channels": "6", "extensions": "L"}},
+        {"extensionSet": {"channels": 4, "extensions": [1, "B", {}, b"D"]}},
+        {"extensionSet": {"channels": 2.5, "extensions": [["L"], "R"]}}]}))
+    write("splitsets", "not-an-array.plist", plistlib.dumps({"splitAudioFileExtensionSets": {"channels": 2}}))
+    write("splitsets", "cut.plist", plistlib.dumps(saved)[:200])
+
+
 def make_pending():
     """Inputs of known faults being mended elsewhere; each moves to corpus/ with its mend."""
     # Empty strings: the toolbox reader stops the program on an ASCII (0x50) or UTF-16 (0x60) string
@@ -413,6 +434,7 @@ make_archive()
 make_database()
 make_tags()
 make_wavechunks()
+make_splitsets()
 make_url()
 make_text()
 make_waveform()
