@@ -1,4 +1,4 @@
-#include "tags/ID3TagFrameRecords.h"
+#include "tags/id3/ID3TagFrameRecords.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "tags/CID3TagMetadataItems.h"
+#include "tags/id3/CID3TagMetadataItems.h"
 
 #include "library/CMetadataValueStorage.h"
 

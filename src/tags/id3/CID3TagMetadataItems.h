@@ -7,7 +7,7 @@
 #pragma once
 
 #include "library/CMetadataItem.h"
-#include "tags/ID3TagFrameRecords.h"
+#include "tags/id3/ID3TagFrameRecords.h"
 
 class CMetadataValueProvider;
 
