@@ -253,6 +253,60 @@ def make_wavechunks():
     write("wavechunks", "soundminer-field-10.bin", b"\x03" + record(b"des", b"abc", field=1))
     write("wavechunks", "soundminer-bad-utf8.bin", b"\x03" + record(b"trt", b"\xff\xfe\x00ab"))
     write("wavechunks", "soundminer-12-bytes.bin", b"\x03" + record(b"des", b"")[:12])
+def make_id3():
+    """Files as the ID3 reader sees them: an ID3v2 tag at the start, audio, an ID3v1 block at the end."""
+    def syncsafe(n):
+        return bytes([(n >> 21) & 0x7F, (n >> 14) & 0x7F, (n >> 7) & 0x7F, n & 0x7F])
+
+    def frame(version, ident, body, flags=0):
+        if version == 2:
+            return ident + struct.pack(">I", len(body))[1:] + body
+        size = struct.pack(">I", len(body)) if version == 3 else syncsafe(len(body))
+        return ident + size + bytes([0, flags]) + body
+
+    def tag(version, area, flags=0, size=None):
+        return b"ID3" + bytes([version, 0, flags]) + syncsafe(len(area) if size is None else size) + area
+
+    def unsync(data):
+        return data.replace(b"\xff", b"\xff\x00")
+
+    def v1(title=b"Title", year=b"1999", comment=b"Note", track=5, genre=17):
+        pad = lambda text, width: text[:width] + b"\0" * (width - len(text[:width]))
+        return (b"TAG" + pad(title, 30) + pad(b"Artist", 30) + pad(b"Album", 30) + pad(year, 4) + pad(comment, 28)
+                + bytes([0, track, genre]))
+
+    audio = b"\xff\xfb\x90\x00" + b"\x00" * 12
+    png = tiny_png(1, 1, 2, b"\x00\xff\x00\x00")
+    apic = b"\x00image/png\x00\x03Cover\x00" + png
+    comm = b"\x01eng\xff\xfe\x00\x00\xff\xfeN\x00o\x00\x00\x00"
+    v23 = (frame(3, b"TIT2", b"\x01\xff\xfeH\x00i\x00\x00\x00") + frame(3, b"TYER", b"\x001999")
+           + frame(3, b"COMM", comm) + frame(3, b"WOAR", b"http://a/") + frame(3, b"APIC", apic)
+           + frame(3, b"TDRC", b"\x002019"))
+    write("id3", "v23-with-v1.mp3", tag(3, v23 + b"\0" * 40) + audio + v1(b"Caf\xe9"))
+    v24 = (frame(4, b"TIT2", b"\x03T\xc3\xaftle") + frame(4, b"TDRC", b"\x002019-03-04")
+           + frame(4, b"TPE1", b"\x81\x00\x00\x00\x07\x00Artist", 0x41)
+           + frame(4, b"APIC", unsync(apic), 0x02) + frame(4, b"TALB", b"\x00Album", 0x08))
+    write("id3", "v24-flags-extended.mp3", tag(4, b"\x00\x00\x00\x06\x01\x00" + v24, 0x40) + audio)
+    write("id3", "v24-all-unsynchronised.mp3", tag(4, frame(4, b"APIC", unsync(apic)) + frame(4, b"TIT2", b"\x00\xff\xe0"), 0x80))
+    v23u = b"\x00\x00\x00\x06\x00\x00\x00\x00\x00\x00" + frame(3, b"APIC", apic) + frame(3, b"TIT2", b"\x00\xff\xff", 0x20)
+    write("id3", "v23-unsynchronised-extended.mp3", tag(3, unsync(v23u), 0xC0) + audio)
+    v22 = frame(2, b"TT2", b"\x00Title") + frame(2, b"TFT", b"\x00MPG") + frame(2, b"PIC", b"\x00PNG\x03\x00" + png)
+    write("id3", "v22.mp3", tag(2, v22 + b"\0" * 12) + audio)
+    write("id3", "v22-unsynchronised.mp3", tag(2, unsync(v22), 0x80))
+    # Damaged: sizes past the end, headers cut short, flags announcing bytes that aren't there.
+    write("id3", "frame-past-end.mp3", tag(3, frame(3, b"TIT2", b"\x00Kept") + b"TPE1\x7f\xff\xff\xff\x00\x00ab"))
+    write("id3", "tag-size-top-bits.mp3", b"ID3\x03\x00\x00\xff\xff\xff\xff" + frame(3, b"TIT2", b"\x00T") + audio)
+    write("id3", "tag-cut-short.mp3", tag(3, v23)[:57])
+    write("id3", "extended-header-too-large.mp3", tag(3, b"\x7f\xff\xff\xff" + v23, 0x40))
+    write("id3", "extended-header-too-small.mp3", tag(4, b"\x00\x00\x00\x02" + v24, 0x40))
+    write("id3", "extended-header-only.mp3", tag(4, b"\x00\x00", 0x40))
+    write("id3", "data-length-short.mp3", tag(4, frame(4, b"TIT2", b"\x00\x00", 0x01) + frame(4, b"APIC", b"", 0x41)))
+    write("id3", "unsynchronised-trailing-ff.mp3", tag(3, frame(3, b"TIT2", b"\x00ab\xff") + b"\xff", 0x80))
+    write("id3", "empty-bodies.mp3", tag(4, b"".join(frame(4, ident, b"") for ident in (b"TIT2", b"TDRC", b"WOAR", b"COMM", b"APIC", b"TBPM"))))
+    write("id3", "version-5.mp3", tag(5, v23))
+    write("id3", "v1-only.mp3", audio + v1(comment=b"   ", year=b"    ", track=0, genre=255))
+    write("id3", "v1-127-bytes.mp3", v1()[:127])
+    write("id3", "v1-bad-utf8-year.mp3", v1(year=b"\xff19"))
 
 
 def make_url():
@@ -435,6 +489,7 @@ make_database()
 make_tags()
 make_wavechunks()
 make_splitsets()
+make_id3()
 make_url()
 make_text()
 make_waveform()

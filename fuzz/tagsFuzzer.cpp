@@ -7,7 +7,7 @@
 #include "FuzzSupport.h"
 
 #include "media/CMP4MetadataItems.h"
-#include "tags/ID3TagFrameRecords.h"
+#include "tags/id3/ID3TagFrameRecords.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -2,7 +2,7 @@
 
 #include "library/MediaFormatServices.h"
 #include "media/CMP4MetadataItems.h"
-#include "tags/CID3TagMetadataItems.h"
+#include "tags/id3/CID3TagMetadataItems.h"
 
 CData convertID3PictureAndMP4CoverArt(UInt32 foundItemID, const CMetadataValueProvider& provider)
 {

@@ -2,7 +2,7 @@
 
 #include "library/MediaFormatServices.h"
 #include "media/CMP4MetadataItems.h"
-#include "tags/ID3TagFrameRecords.h"
+#include "tags/id3/ID3TagFrameRecords.h"
 
 #include "../tags/TagTestSupport.h"
 

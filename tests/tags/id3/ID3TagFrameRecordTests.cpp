@@ -1,6 +1,6 @@
-#include "tags/ID3TagFrameRecords.h"
+#include "tags/id3/ID3TagFrameRecords.h"
 
-#include "TagTestSupport.h"
+#include "../TagTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "tags/CID3TagMetadataItems.h"
+#include "tags/id3/CID3TagMetadataItems.h"
 
 #include "library/CMetadataValueStorage.h"
 
-#include "TagTestSupport.h"
+#include "../TagTestSupport.h"
 
 #include <gtest/gtest.h>
 

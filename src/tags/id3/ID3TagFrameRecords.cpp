@@ -1,113 +1,10 @@
-#include "tags/ID3TagFrameRecords.h"
+#include "tags/id3/ID3TagFrameRecords.h"
+
+#include "tags/id3/ID3TagFrameBodyReader.h"
 
 #include <algorithm>
 
 namespace {
-
-// Reads the fields of one frame body front to back; nothing is ever read past its end.
-class CFrameBodyReader
-{
-public:
-    explicit CFrameBodyReader(const CData& body)
-        : mBytes(static_cast<const UInt8*>(body.getBytePtr())), mLength(body.getLength())
-    {
-    }
-
-    UInt32 getRemaining() const { return mLength - mPosition; }
-
-    // Whether the next two bytes are a UTF-16 byte-order mark.
-    bool isAtByteOrderMark() const
-    {
-        return (getRemaining() >= 2) && (((mBytes[mPosition] == 0xFF) && (mBytes[mPosition + 1] == 0xFE)) ||
-                                         ((mBytes[mPosition] == 0xFE) && (mBytes[mPosition + 1] == 0xFF)));
-    }
-
-    // 0 when no byte is left.
-    UInt8 readByte() { return (mPosition < mLength) ? mBytes[mPosition++] : 0; }
-
-    // The count bytes as ISO Latin 1 (up to an embedded 0x00); the caller has checked they are there.
-    CString readFixedISOLatinText(UInt32 count)
-    {
-        CString text = sDecodeISOLatin(mBytes + mPosition, count);
-        mPosition += count;
-        return text;
-    }
-
-    // A text in the encoding of the encoding byte, ending at its terminator or at the end of the body; the
-    // position moves past the terminator. With byteOrderMarkDecides, UTF-16 of either encoding byte takes
-    // its byte order from a leading mark (big-endian without one); otherwise encoding byte 2 is always
-    // big-endian.
-    CString readText(UInt8 encodingByte, bool byteOrderMarkDecides)
-    {
-        if (mPosition >= mLength)
-            return CString();
-        switch (encodingByte) {
-        case kID3TagTextEncodingUTF16:
-        case kID3TagTextEncodingUTF16BE:
-            return readUTF16Text(byteOrderMarkDecides || (encodingByte == kID3TagTextEncodingUTF16));
-        default:
-            return read8BitText((encodingByte == kID3TagTextEncodingUTF8) ? CString::kEncodingUTF8
-                                                                          : CString::kEncodingISOLatin);
-        }
-    }
-
-    // Every byte that is left.
-    CData readRest()
-    {
-        CData rest = (mPosition < mLength) ? CData(mBytes + mPosition, mLength - mPosition) : CData();
-        mPosition = mLength;
-        return rest;
-    }
-
-private:
-    static CString sDecodeISOLatin(const UInt8* bytes, UInt32 count)
-    {
-        return (count > 0) ? CString(reinterpret_cast<const char*>(bytes), count, CString::kEncodingISOLatin)
-                           : CString();
-    }
-
-    CString read8BitText(CString::Encoding encoding)
-    {
-        UInt32 end = mPosition;
-        while ((end < mLength) && (mBytes[end] != 0))
-            end++;
-        UInt32 count = end - mPosition;
-        CString text = (count > 0)
-                           ? CString(reinterpret_cast<const char*>(mBytes + mPosition), count, encoding)
-                           : CString();
-        // Past the terminator, counted in bytes.
-        mPosition = (end < mLength) ? end + 1 : mLength;
-        return text;
-    }
-
-    CString readUTF16Text(bool byteOrderMarkDecides)
-    {
-        // Code units are examined in pairs from the text's first byte.
-        UInt32 end = mPosition;
-        bool terminated = false;
-        while (end + 1 < mLength) {
-            if ((mBytes[end] == 0) && (mBytes[end + 1] == 0)) {
-                terminated = true;
-                break;
-            }
-            end += 2;
-        }
-        UInt32 count = end - mPosition;
-        const UInt8* bytes = mBytes + mPosition;
-        mPosition = terminated ? end + 2 : mLength;
-        if (count == 0)
-            return CString();
-
-        // The decoder drops a leading mark that agrees with the byte order it is given.
-        bool littleEndian = byteOrderMarkDecides && (count >= 2) && (bytes[0] == 0xFF) && (bytes[1] == 0xFE);
-        return CString(CData(bytes, count, false),
-                       littleEndian ? CString::kEncodingUTF16LE : CString::kEncodingUTF16BE);
-    }
-
-    const UInt8* mBytes;
-    UInt32 mLength;
-    UInt32 mPosition = 0;
-};
 
 bool sIsISOLatinText(const CString& text)
 {
@@ -166,7 +63,7 @@ void sParseUserDefinedFrameData(const CData& body, bool isURL, CString& descript
 {
     if (body.isEmpty())
         return;
-    CFrameBodyReader reader(body);
+    CID3TagFrameBodyReader reader(body);
     UInt8 encodingByte = reader.readByte();
     description = reader.readText(encodingByte, false);
     bool isUTF16 = (encodingByte == kID3TagTextEncodingUTF16) || (encodingByte == kID3TagTextEncodingUTF16BE);
@@ -229,7 +126,7 @@ void SID3TagAttachedPicture::createFromFrameData(SID3TagAttachedPicture*& holder
     if (body.isEmpty())
         return;
 
-    CFrameBodyReader reader(body);
+    CID3TagFrameBodyReader reader(body);
     UInt8 encodingByte = reader.readByte();
     if ((versionIndex == kID3TagVersionIndexID3v22) && (reader.getRemaining() >= 3))
         // "PNG" and "JPG" read as MIME types give the same types.
@@ -305,7 +202,7 @@ void SID3TagComments::createFromFrameData(SID3TagComments*& holder, const CData&
     if (body.isEmpty())
         return;
 
-    CFrameBodyReader reader(body);
+    CID3TagFrameBodyReader reader(body);
     UInt8 encodingByte = reader.readByte();
     // The language is ISO Latin 1 whatever the encoding byte says.
     if (reader.getRemaining() >= 3)

@@ -1,0 +1,96 @@
+// The two tag locators and the ID3v1 block. The ID3v2 frames are in ID3v2TagParser.cpp.
+#include "tags/id3/ID3TagReader.h"
+
+#include "library/CMetadataValueStorage.h"
+#include "tags/id3/ID3TagFrameRecords.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr UInt32 kID3v1BlockLength = 128;
+constexpr UInt32 kID3v2HeaderLength = 10;
+
+// A field of the block: ISO Latin 1 up to the first NUL byte. ISO Latin 1 decodes every byte, so an
+// accented name keeps its letters.
+CString sID3v1Text(const UInt8* bytes, UInt32 width)
+{
+    return CString(reinterpret_cast<const char*>(bytes), width, CString::kEncodingISOLatin);
+}
+
+} // namespace
+
+CData readID3v1TagData(ID3TagSourceGetSizeProc getSize, ID3TagSourceSeekProc seek, ID3TagSourceReadProc read,
+                       void* context)
+{
+    if (getSize(context) < kID3v1BlockLength)
+        return CData();
+    if (seek(context, kID3TagSourceSeekBeforeEnd, kID3v1BlockLength) != kNoError)
+        return CData();
+    UInt8 block[kID3v1BlockLength];
+    if (read(context, block, sizeof(block)) != kNoError)
+        return CData();
+    if (std::memcmp(block, "TAG", 3) != 0)
+        return CData();
+    return CData(block, sizeof(block));
+}
+
+CData readID3v2TagData(ID3TagSourceGetSizeProc getSize, ID3TagSourceSeekProc seek, ID3TagSourceReadProc read,
+                       void* context)
+{
+    if (getSize(context) < kID3v2HeaderLength)
+        return CData();
+    UInt8 header[kID3v2HeaderLength];
+    if ((seek(context, kID3TagSourceSeekFromStart, 0) != kNoError) ||
+        (read(context, header, sizeof(header)) != kNoError) ||
+        (seek(context, kID3TagSourceSeekFromStart, 0) != kNoError))
+        return CData();
+    if (std::memcmp(header, "ID3", 3) != 0)
+        return CData();
+
+    // Seven bits of each size byte: a set top bit is damage, and taken whole it would claim up to half a
+    // gigabyte.
+    UInt64 totalLength = (UInt64(header[6] & 0x7F) << 21) | (UInt64(header[7] & 0x7F) << 14) |
+                         (UInt64(header[8] & 0x7F) << 7) | UInt64(header[9] & 0x7F);
+    totalLength += kID3v2HeaderLength;
+    if (getSize(context) < totalLength)
+        return CData();
+
+    CData tag{UInt32(totalLength)};
+    if (read(context, tag.getMutableBytePtr(), totalLength) != kNoError)
+        return CData();
+    return tag;
+}
+
+void parseID3v1Tag(const CData& block, CMetadataValueStorage& storage)
+{
+    if (block.getLength() < kID3v1BlockLength)
+        return;
+    const UInt8* bytes = static_cast<const UInt8*>(block.getBytePtr());
+
+    // Empty texts are stored too; blanks are kept.
+    storage.setString('TIT2', sID3v1Text(bytes + 3, 30));
+    storage.setString('TPE1', sID3v1Text(bytes + 33, 30));
+    storage.setString('TALB', sID3v1Text(bytes + 63, 30));
+
+    UInt32 year = CString(reinterpret_cast<const char*>(bytes + 93), 4, CString::kEncodingUTF8).getUInt32();
+    if (year != 0)
+        storage.setUInt32('TYER', year);
+
+    CString comment = sID3v1Text(bytes + 97, 29).removingLeadingAndTrailingWhitespace();
+    if (!comment.isEmpty()) {
+        SID3TagComments* comments = nullptr;
+        SID3TagComments::create(comments, CString("eng"), CString("v1.1Comment"), comment);
+        storage.setData('COMM', SID3TagComments::getFrameData(*comments));
+        SID3TagComments::destroy(comments);
+    }
+
+    // Byte 125 is not looked at: a track number stands in byte 126 whatever it holds.
+    UInt8 track = bytes[126];
+    if ((track >= 1) && (track <= 99))
+        storage.setString('TRCK', CString(UInt32(track)));
+
+    UInt8 genre = bytes[127];
+    if (genre != 255)
+        storage.setString('TCON', CString("(") + CString(UInt32(genre)) + CString(")"));
+}

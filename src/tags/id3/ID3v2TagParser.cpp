@@ -1,0 +1,371 @@
+// The ID3v2 tag: the header, the extended header, unsynchronisation, the frame headers and flags of the
+// three versions, and each frame's value.
+#include "tags/id3/ID3TagReader.h"
+
+#include "library/CMetadataValueStorage.h"
+#include "tags/id3/ID3TagFrameBodyReader.h"
+#include "tags/id3/ID3TagFrameRecords.h"
+#include "toolbox/CLogFile.h"
+
+#include <cstring>
+#include <iterator>
+#include <vector>
+
+namespace {
+
+constexpr UInt32 kHeaderLength = 10;
+
+// Tag header flags.
+constexpr UInt8 kTagFlagUnsynchronised = 0x80;
+// ID3v2.3 and ID3v2.4: an extended header follows the tag header. ID3v2.2: the tag is compressed, by a
+// scheme that was never defined.
+constexpr UInt8 kTagFlagExtendedHeader = 0x40;
+
+// Second frame flag byte, ID3v2.3.
+constexpr UInt8 kID3v23FrameCompressed = 0x80;
+constexpr UInt8 kID3v23FrameEncrypted = 0x40;
+constexpr UInt8 kID3v23FrameGrouped = 0x20;
+// Second frame flag byte, ID3v2.4.
+constexpr UInt8 kID3v24FrameGrouped = 0x40;
+constexpr UInt8 kID3v24FrameCompressed = 0x08;
+constexpr UInt8 kID3v24FrameEncrypted = 0x04;
+constexpr UInt8 kID3v24FrameUnsynchronised = 0x02;
+constexpr UInt8 kID3v24FrameDataLengthIndicator = 0x01;
+
+enum EFrameKind {
+    kFrameKindText,
+    kFrameKindSignedNumber,
+    kFrameKindYear,
+    kFrameKindURL,
+    kFrameKindRaw,
+    kFrameKindComment,
+    kFrameKindPicture,
+    kFrameKindIgnored,
+    kFrameKindUnknown,
+};
+
+struct SFrameKindRow
+{
+    OSType mFrameID;
+    EFrameKind mKind;
+};
+
+const SFrameKindRow kFrameKinds[] = {
+    {'TALB', kFrameKindText},         {'TCOM', kFrameKindText},         {'TCON', kFrameKindText},
+    {'TCOP', kFrameKindText},         {'TENC', kFrameKindText},         {'TEXT', kFrameKindText},
+    {'TFLT', kFrameKindText},         {'TIT1', kFrameKindText},         {'TIT2', kFrameKindText},
+    {'TIT3', kFrameKindText},         {'TKEY', kFrameKindText},         {'TLAN', kFrameKindText},
+    {'TMED', kFrameKindText},         {'TOAL', kFrameKindText},         {'TOFN', kFrameKindText},
+    {'TOLY', kFrameKindText},         {'TOPE', kFrameKindText},         {'TOWN', kFrameKindText},
+    {'TPE1', kFrameKindText},         {'TPE2', kFrameKindText},         {'TPE3', kFrameKindText},
+    {'TPE4', kFrameKindText},         {'TPOS', kFrameKindText},         {'TPUB', kFrameKindText},
+    {'TRCK', kFrameKindText},         {'TRDA', kFrameKindText},         {'TRSN', kFrameKindText},
+    {'TRSO', kFrameKindText},         {'TSRC', kFrameKindText},         {'TSSE', kFrameKindText},
+    {'TBPM', kFrameKindSignedNumber}, {'TCMP', kFrameKindSignedNumber}, {'TDAT', kFrameKindSignedNumber},
+    {'TDLY', kFrameKindSignedNumber}, {'TIME', kFrameKindSignedNumber}, {'TLEN', kFrameKindSignedNumber},
+    {'TORY', kFrameKindSignedNumber}, {'TSIZ', kFrameKindSignedNumber}, {'TYER', kFrameKindYear},
+    {'WCOM', kFrameKindURL},          {'WCOP', kFrameKindURL},          {'WOAF', kFrameKindURL},
+    {'WOAR', kFrameKindURL},          {'WOAS', kFrameKindURL},          {'WORS', kFrameKindURL},
+    {'WPAY', kFrameKindURL},          {'WPUB', kFrameKindURL},          {'AENC', kFrameKindRaw},
+    {'COMR', kFrameKindRaw},          {'CRM ', kFrameKindRaw},          {'ENCR', kFrameKindRaw},
+    {'EQUA', kFrameKindRaw},          {'ETCO', kFrameKindRaw},          {'GEOB', kFrameKindRaw},
+    {'GRID', kFrameKindRaw},          {'IPLS', kFrameKindRaw},          {'LINK', kFrameKindRaw},
+    {'MCDI', kFrameKindRaw},          {'MLLT', kFrameKindRaw},          {'OWNE', kFrameKindRaw},
+    {'PCNT', kFrameKindRaw},          {'POPM', kFrameKindRaw},          {'POSS', kFrameKindRaw},
+    {'PRIV', kFrameKindRaw},          {'RBUF', kFrameKindRaw},          {'RVAD', kFrameKindRaw},
+    {'RVRB', kFrameKindRaw},          {'SYLT', kFrameKindRaw},          {'SYTC', kFrameKindRaw},
+    {'TXXX', kFrameKindRaw},          {'UFID', kFrameKindRaw},          {'USER', kFrameKindRaw},
+    {'USLT', kFrameKindRaw},          {'WXXX', kFrameKindRaw},          {'COMM', kFrameKindComment},
+    {'APIC', kFrameKindPicture},      {0, kFrameKindIgnored},           {'XHD3', kFrameKindIgnored},
+};
+
+// ID3v2.2 identifiers and the ID3v2.3 identifiers that stand for them, in the order the tag writer walks
+// them too.
+struct SID3v22FrameIDRow
+{
+    char mID3v22[4];
+    OSType mID3v23;
+};
+
+const SID3v22FrameIDRow kID3v22FrameIDs[] = {
+    {"UFI", 'UFID'}, {"TT1", 'TIT1'}, {"TT2", 'TIT2'}, {"TT3", 'TIT3'}, {"TP1", 'TPE1'}, {"TP2", 'TPE2'},
+    {"TP3", 'TPE3'}, {"TP4", 'TPE4'}, {"TCM", 'TCOM'}, {"TXT", 'TEXT'}, {"TLA", 'TLAN'}, {"TCO", 'TCON'},
+    {"TAL", 'TALB'}, {"TPA", 'TPOS'}, {"TRK", 'TRCK'}, {"TRC", 'TSRC'}, {"TYE", 'TYER'}, {"TDA", 'TDAT'},
+    {"TIM", 'TIME'}, {"TRD", 'TRDA'}, {"TMT", 'TMED'}, {"TBP", 'TBPM'}, {"TCR", 'TCOP'}, {"TPB", 'TPUB'},
+    {"TEN", 'TENC'}, {"TSS", 'TSSE'}, {"TOF", 'TOFN'}, {"TLE", 'TLEN'}, {"TSI", 'TSIZ'}, {"TDY", 'TDLY'},
+    {"TKE", 'TKEY'}, {"TOT", 'TOAL'}, {"TOA", 'TOPE'}, {"TOL", 'TOLY'}, {"TOR", 'TORY'}, {"TXX", 'TXXX'},
+    {"WAF", 'WOAF'}, {"WAR", 'WOAR'}, {"WAS", 'WOAS'}, {"WCM", 'WCOM'}, {"WCP", 'WCOP'}, {"WPB", 'WPUB'},
+    {"WXX", 'WXXX'}, {"IPL", 'IPLS'}, {"MCI", 'MCDI'}, {"ETC", 'ETCO'}, {"MLL", 'MLLT'}, {"STC", 'SYTC'},
+    {"ULT", 'USLT'}, {"SLT", 'SYLT'}, {"COM", 'COMM'}, {"RVA", 'RVAD'}, {"EQU", 'EQUA'}, {"REV", 'RVRB'},
+    {"PIC", 'APIC'}, {"GEO", 'GEOB'}, {"CNT", 'PCNT'}, {"POP", 'POPM'}, {"BUF", 'RBUF'}, {"CRM", 'CRM '},
+    {"CRA", 'AENC'}, {"LNK", 'LINK'}, {"TCP", 'TCMP'},
+};
+static_assert(std::size(kID3v22FrameIDs) == 63);
+
+EFrameKind sGetFrameKind(OSType frameID)
+{
+    for (const SFrameKindRow& row : kFrameKinds)
+        if (row.mFrameID == frameID)
+            return row.mKind;
+    return kFrameKindUnknown;
+}
+
+// The ID3v2.3 identifier of an ID3v2.2 one, or 0 when the table has none.
+OSType sGetID3v23FrameID(const UInt8* id3v22)
+{
+    for (const SID3v22FrameIDRow& row : kID3v22FrameIDs)
+        if (std::memcmp(row.mID3v22, id3v22, 3) == 0)
+            return row.mID3v23;
+    return 0;
+}
+
+UInt32 sBigEndian32(const UInt8* bytes)
+{
+    return (UInt32(bytes[0]) << 24) | (UInt32(bytes[1]) << 16) | (UInt32(bytes[2]) << 8) | UInt32(bytes[3]);
+}
+
+// Seven bits per byte; a set top bit is damage and is dropped.
+UInt32 sSyncSafe32(const UInt8* bytes)
+{
+    return (UInt32(bytes[0] & 0x7F) << 21) | (UInt32(bytes[1] & 0x7F) << 14) |
+           (UInt32(bytes[2] & 0x7F) << 7) | UInt32(bytes[3] & 0x7F);
+}
+
+// Undoes unsynchronisation: every 0xFF 0x00 pair loses its 0x00.
+CData sResynchronised(const UInt8* bytes, UInt32 length)
+{
+    std::vector<UInt8> result;
+    result.reserve(length);
+    for (UInt32 index = 0; index < length; index++) {
+        result.push_back(bytes[index]);
+        if ((bytes[index] == 0xFF) && (index + 1 < length) && (bytes[index + 1] == 0x00))
+            index++;
+    }
+    return CData(result.data(), UInt32(result.size()));
+}
+
+// The text of a text frame: the first string after the encoding byte.
+CString sGetID3v2Text(const CData& body)
+{
+    CID3TagFrameBodyReader reader(body);
+    UInt8 encodingByte = reader.readByte();
+    return reader.readText(encodingByte, false);
+}
+
+CString sGetID3v2URL(const CData& body)
+{
+    // URL frames carry no encoding byte: the URL starts at the first byte.
+    return CID3TagFrameBodyReader(body).readText(kID3TagTextEncodingISOLatin, false);
+}
+
+// The first ordinary comment of a tag wins; a comment taken from the ID3v1 block gives way to the first
+// ID3v2 one, and comments whose descriptions begin with "iTun" give way to the first other comment and
+// never replace one.
+void sStoreComment(const CData& body, CMetadataValueStorage& storage)
+{
+    if (!storage.hasValue('COMM')) {
+        storage.setData('COMM', body);
+        return;
+    }
+    static const CString sITunesPrefix("iTun");
+    static const CString sID3v1Description("v1.1Comment");
+    SID3TagComments* stored = nullptr;
+    SID3TagComments::createFromFrameData(stored, storage.getData('COMM'));
+    SID3TagComments* incoming = nullptr;
+    SID3TagComments::createFromFrameData(incoming, body);
+    if (!incoming->mDescription.hasPrefix(sITunesPrefix) &&
+        (stored->mDescription.hasPrefix(sITunesPrefix) || (stored->mDescription == sID3v1Description)))
+        storage.setData('COMM', body);
+    SID3TagComments::destroy(stored);
+    SID3TagComments::destroy(incoming);
+}
+
+void sStorePicture(const CData& body, UInt32 versionIndex, UInt64 bodyOffset, bool bodyIsInFile,
+                   CMetadataValueStorage& storage)
+{
+    if (!bodyIsInFile) {
+        // The file's bytes are not the body, so a reference to them would read a damaged picture.
+        OSType itemID = (versionIndex == kID3TagVersionIndexID3v22) ? 'API2' : 'APIC';
+        storage.removeValue('APIs');
+        storage.removeValue((itemID == 'APIC') ? 'API2' : 'APIC');
+        storage.setData(itemID, body);
+        return;
+    }
+
+    SID3TagAttachedPicture* picture = nullptr;
+    SID3TagAttachedPicture::createFromFrameData(picture, body, versionIndex);
+    CDictionaryX reference;
+    reference.setUInt64(CString("start"), bodyOffset);
+    reference.setUInt32(CString("count"), body.getLength());
+    reference.setSInt32(CString("imageType"), SInt32(picture->mImageType));
+    reference.setSInt32(CString("attachedPictureType"), SInt32(picture->mPictureType));
+    reference.setString(CString("description"), picture->mDescription);
+    reference.setSInt32(CString("id3TagVersion"), SInt32(versionIndex));
+    SID3TagAttachedPicture::destroy(picture);
+
+    storage.removeValue('API2');
+    storage.removeValue('APIC');
+    storage.setDictionary('APIs', reference);
+}
+
+// Stores one frame under its ID3v2.3 identifier. The body offset is the body's position in the file;
+// bodyIsInFile tells whether the file holds the body there as it is (not when unsynchronised).
+void sReadID3v2Tag(OSType frameID, UInt32 versionIndex, const CData& body, CMetadataValueStorage& storage,
+                   UInt64 bodyOffset, bool bodyIsInFile)
+{
+    EFrameKind kind = sGetFrameKind(frameID);
+    // ID3v2.4 keeps the year only in the recording time ("2019-03-04"): its leading digits are the year.
+    if ((frameID == 'TDRC') && (versionIndex == kID3TagVersionIndexID3v24)) {
+        if (body.getLength() < 2)
+            return;
+        CString text = sGetID3v2Text(body);
+        UInt32 first = text.isEmpty() ? 0 : text.getCharacterAtIndex(0);
+        if ((first >= '0') && (first <= '9'))
+            storage.setUInt32('TYER', text.getUInt32());
+        return;
+    }
+
+    switch (kind) {
+    case kFrameKindText:
+        if (body.getLength() >= 2)
+            storage.setString(frameID, sGetID3v2Text(body));
+        break;
+    case kFrameKindSignedNumber:
+        if (body.getLength() >= 2)
+            storage.setSInt32(frameID, sGetID3v2Text(body).getSInt32());
+        break;
+    case kFrameKindYear:
+        if (body.getLength() >= 2)
+            storage.setUInt32(frameID, sGetID3v2Text(body).getUInt32());
+        break;
+    case kFrameKindURL:
+        if (body.getLength() >= 2)
+            storage.setString(frameID, sGetID3v2URL(body));
+        break;
+    case kFrameKindRaw:
+        storage.setData(frameID, body);
+        break;
+    case kFrameKindComment:
+        sStoreComment(body, storage);
+        break;
+    case kFrameKindPicture:
+        sStorePicture(body, versionIndex, bodyOffset, bodyIsInFile, storage);
+        break;
+    case kFrameKindIgnored:
+        break;
+    case kFrameKindUnknown:
+        logMessage(CString("ID3Tag - Unknown tag: ") + CString::forOSType(frameID, true) + CString(" in ") +
+                   CString("sReadID3v2Tag") + CString("()"));
+        break;
+    }
+}
+
+// The bytes a frame's flags put in front of its body, or false when the frame can't be read: compressed
+// or encrypted. Sets whether the body is unsynchronised (ID3v2.4 only; an ID3v2.3 tag is undone whole).
+bool sGetFrameBodyPrefix(UInt8 majorVersion, UInt8 formatFlags, bool tagUnsynchronised, UInt32& prefixLength,
+                         bool& unsynchronised)
+{
+    prefixLength = 0;
+    unsynchronised = false;
+    if (majorVersion == 3) {
+        if (formatFlags & (kID3v23FrameCompressed | kID3v23FrameEncrypted))
+            return false;
+        if (formatFlags & kID3v23FrameGrouped)
+            prefixLength += 1;
+    } else if (majorVersion == 4) {
+        if (formatFlags & (kID3v24FrameCompressed | kID3v24FrameEncrypted))
+            return false;
+        if (formatFlags & kID3v24FrameGrouped)
+            prefixLength += 1;
+        if (formatFlags & kID3v24FrameDataLengthIndicator)
+            prefixLength += 4;
+        unsynchronised = tagUnsynchronised || (formatFlags & kID3v24FrameUnsynchronised);
+    }
+    return true;
+}
+
+// The length of the extended header at the start of the frame area, or false when it doesn't fit.
+bool sGetExtendedHeaderLength(UInt8 majorVersion, const UInt8* area, UInt32 areaLength, UInt32& length)
+{
+    if (areaLength < 4)
+        return false;
+    // ID3v2.3 counts the bytes after the size field; ID3v2.4 counts all, syncsafe.
+    UInt64 total = (majorVersion == 3) ? UInt64(sBigEndian32(area)) + 4 : UInt64(sSyncSafe32(area));
+    if ((total < 4) || (total > areaLength))
+        return false;
+    length = UInt32(total);
+    return true;
+}
+
+} // namespace
+
+void parseID3v2Tag(const CData& tag, CMetadataValueStorage& storage, UInt64 tagOffset)
+{
+    if (tag.getLength() < kHeaderLength)
+        return;
+    const UInt8* header = static_cast<const UInt8*>(tag.getBytePtr());
+    UInt8 majorVersion = header[3];
+    if ((majorVersion < 2) || (majorVersion > 4))
+        return;
+    UInt32 versionIndex = majorVersion - 2;
+    UInt8 tagFlags = header[5];
+    bool tagUnsynchronised = tagFlags & kTagFlagUnsynchronised;
+    if ((majorVersion == 2) && (tagFlags & kTagFlagExtendedHeader))
+        // A compressed ID3v2.2 tag: its frames can't be read.
+        return;
+
+    // The frame area runs to the end of the given data; the header's size field is not needed here.
+    CData area(header + kHeaderLength, tag.getLength() - kHeaderLength, false);
+    // The frames' file positions hold while the area is the file's bytes as they are.
+    bool areaIsInFile = true;
+    if ((majorVersion < 4) && tagUnsynchronised) {
+        area = sResynchronised(header + kHeaderLength, tag.getLength() - kHeaderLength);
+        areaIsInFile = false;
+    }
+    const UInt8* bytes = static_cast<const UInt8*>(area.getBytePtr());
+    UInt32 length = area.getLength();
+
+    UInt32 position = 0;
+    if ((majorVersion >= 3) && (tagFlags & kTagFlagExtendedHeader) &&
+        !sGetExtendedHeaderLength(majorVersion, bytes, length, position))
+        return;
+
+    const UInt32 frameHeaderLength = (majorVersion == 2) ? 6 : 10;
+    while (length - position >= frameHeaderLength) {
+        const UInt8* frameHeader = bytes + position;
+        UInt32 bodyLength;
+        OSType frameID;
+        UInt8 formatFlags = 0;
+        if (majorVersion == 2) {
+            bodyLength =
+                (UInt32(frameHeader[3]) << 16) | (UInt32(frameHeader[4]) << 8) | UInt32(frameHeader[5]);
+            frameID = sGetID3v23FrameID(frameHeader);
+        } else {
+            frameID = sBigEndian32(frameHeader);
+            bodyLength = (majorVersion == 3) ? sBigEndian32(frameHeader + 4) : sSyncSafe32(frameHeader + 4);
+            formatFlags = frameHeader[9];
+        }
+        if (bodyLength > length - position - frameHeaderLength)
+            break;
+        UInt32 bodyPosition = position + frameHeaderLength;
+        position = bodyPosition + bodyLength;
+
+        // ID3v2.2 frames the table doesn't name are passed over without a word.
+        if ((majorVersion == 2) && (frameID == 0) && (std::memcmp(frameHeader, "\0\0\0", 3) != 0))
+            continue;
+
+        UInt32 prefixLength;
+        bool frameUnsynchronised;
+        if (!sGetFrameBodyPrefix(majorVersion, formatFlags, tagUnsynchronised, prefixLength,
+                                 frameUnsynchronised) ||
+            (prefixLength > bodyLength))
+            continue;
+        bodyPosition += prefixLength;
+        bodyLength -= prefixLength;
+
+        CData body = frameUnsynchronised ? sResynchronised(bytes + bodyPosition, bodyLength)
+                                         : CData(bytes + bodyPosition, bodyLength);
+        sReadID3v2Tag(frameID, versionIndex, body, storage, tagOffset + kHeaderLength + bodyPosition,
+                      areaIsInFile && !frameUnsynchronised);
+    }
+}
