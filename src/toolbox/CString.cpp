@@ -1079,8 +1079,7 @@ void CString::hashInto(CStringHasher& hasher) const
 CString CString::forOSType(OSType osType, bool quoted)
 {
     char code[5] = {char(osType >> 24), char(osType >> 16), char(osType >> 8), char(osType), 0};
-    // A width of 4 would pad a code cut short by a zero byte with blanks in front.
-    return quoted ? withFormat("'%.4s'", code) : withFormat("%.4s", code);
+    return quoted ? withFormat("'%4.4s'", code) : withFormat("%4.4s", code);
 }
 
 // The decimal digits of a value in groups of three, with "," between the groups when asked for.

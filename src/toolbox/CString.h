@@ -188,8 +188,7 @@ public:
     bool hasSuffix(const CString& other) const;
     bool isValidEmailAddress() const;
 
-    // The code's four bytes, big-endian, up to the first zero byte, between single quotes when asked. A
-    // code with zero bytes is not padded: the bytes 6D 73 00 00 give 'ms'.
+    // The code's four bytes, big-endian, through "'%4.4s'" (quoted) or "%4.4s".
     static CString forOSType(OSType osType, bool quoted = true);
     // The byte-count text of a value, by the ByteCountFlags.
     static CString forByteCount(UInt64 byteCount, UInt32 byteCountFlags);

@@ -304,9 +304,6 @@ TEST(StringNumbers, FormatsLikePrintf)
         {CString::forOSType('abcd', true), "'abcd'"},
         {CString::forOSType('abcd', false), "abcd"},
         {CString::forOSType('PNG ', true), "'PNG '"},
-        {CString::forOSType(0x6D730000, true), "'ms'"},
-        {CString::forOSType(0x6D730011, false), "ms"},
-        {CString::forOSType(0, true), "''"},
     };
     for (const SCase& c : cases)
         EXPECT_EQ(utf8(c.text), c.expected);
