@@ -3,6 +3,7 @@
 #include "toolbox/CLogFile.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace {
@@ -26,10 +27,26 @@ const CAudioCodecInfo* sFindFirst(UInt32 codecID)
     return nullptr;
 }
 
+// The ID's characters up to the first zero byte, quoted. The IDs made of a WAVE format tag hold zero
+// bytes ('ms' 00 11), and the padded form of CString::forOSType ('  ms') would not show which tag was asked
+// for; that form stays as it is, since it is also the stored key of item IDs.
+CString sQuotedCodecID(UInt32 codecID)
+{
+    std::string text = "'";
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        char character = char(codecID >> shift);
+        if (character == 0)
+            break;
+        text += character;
+    }
+    // Mac Roman, as the formatted form reads its bytes: any byte is a character.
+    return CString(text + "'", CString::kEncodingMacRoman);
+}
+
 CString sUnknownCodecName(UInt32 codecID, const char* function, UInt32 line)
 {
-    logWarning(CString("CAudioCodecRegistry - Unknown codecID: ") + CString::forOSType(codecID, true),
-               CString(), __FILE__, function, line);
+    logWarning(CString("CAudioCodecRegistry - Unknown codecID: ") + sQuotedCodecID(codecID), CString(),
+               __FILE__, function, line);
     return CString("Unknown Audio Codec");
 }
 

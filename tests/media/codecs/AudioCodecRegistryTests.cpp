@@ -85,7 +85,8 @@ TEST_F(AudioCodecRegistry, AnUnknownIDIsLoggedWhereItWasAskedFor)
         UInt32 mCodecID;
         const char* mQuoted;
     };
-    const SCase cases[] = {{'LAME', "'LAME'"}, {0x6D730000, "'ms'"}};
+    const SCase cases[] = {
+        {'LAME', "'LAME'"}, {0x6D730000, "'ms'"}, {0x6D730055, "'ms'"}, {0xB5FF0000, "'µˇ'"}};
     for (const SCase& c : cases) {
         CLogCapture log;
         EXPECT_EQ(CAudioCodecRegistry::getDecoderNameForID(c.mCodecID), CString("Unknown Audio Codec"));
