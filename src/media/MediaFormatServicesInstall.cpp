@@ -2,6 +2,7 @@
 
 #include "library/MediaFormatServices.h"
 #include "media/CMP4MetadataItems.h"
+#include "media/codecs/CAudioCodecRegistry.h"
 #include "tags/id3/CID3TagMetadataItems.h"
 
 CData convertID3PictureAndMP4CoverArt(UInt32 foundItemID, const CMetadataValueProvider& provider)
@@ -28,6 +29,7 @@ CData convertID3PictureAndMP4CoverArt(UInt32 foundItemID, const CMetadataValuePr
 void installMediaFormatServices()
 {
     SMediaFormatServices services;
+    services.mGetAudioDecoderNameForID = CAudioCodecRegistry::getDecoderNameForID;
     services.mConvertPicture = convertID3PictureAndMP4CoverArt;
     CMediaFormatServices::setServices(services);
 }

@@ -1,6 +1,6 @@
 // What the media layer supplies to the metadata items of the library below it (library/
-// MediaFormatServices.h). The media file registry's start-up installs the table before the application's
-// metadata set-up runs.
+// MediaFormatServices.h). The media layer's start-up list (MediaStartup.h) installs the table after its
+// registries are filled and before the application's metadata set-up runs.
 #pragma once
 
 #include "library/CMetadataRegistry.h"
@@ -10,6 +10,7 @@
 // body of the provider's cover art as a front cover (picture type 3) without description.
 CData convertID3PictureAndMP4CoverArt(UInt32 foundItemID, const CMetadataValueProvider& provider);
 
-// Installs the media layer's table with the picture converter. The codec, file type and video codec
-// names are not supplied yet: their entries stay empty and answer the table's defaults.
+// Installs the media layer's table: the codec registry's decoder names and the picture converter. The
+// file type and video codec names are not supplied yet: their entries stay empty and answer the table's
+// defaults.
 void installMediaFormatServices();

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 TEST(AudioData, BuffersOwnOrBorrowTheirBytes)
@@ -144,4 +146,187 @@ TEST(AudioData, FeedsAWaveformOverview)
     Float32 min, max;
     overview.getMinMax(512, 10, min, max);
     EXPECT_EQ(min, Float32(-128.0 / 127.0));
+}
+
+//----------------------------------------------------------------------------------------------------------------------
+// Sample layouts
+
+namespace {
+
+// An owned buffer holding the bytes as its used bytes.
+std::unique_ptr<CAudioData> sBufferOf(const std::vector<UInt8>& bytes, UInt32 frames, UInt32 capacity = 0)
+{
+    auto buffer = std::make_unique<CAudioData>(std::max<UInt32>(capacity, UInt32(bytes.size())));
+    if (!bytes.empty())
+        std::memcpy(buffer->getBytes(), bytes.data(), bytes.size());
+    buffer->setUsedByteCount(UInt32(bytes.size()));
+    buffer->setPacketCount(frames);
+    buffer->setFrameCount(frames);
+    return buffer;
+}
+
+std::vector<UInt8> sUsedBytes(const CAudioData& buffer)
+{
+    const UInt8* bytes = static_cast<const UInt8*>(buffer.getBytes());
+    return std::vector<UInt8>(bytes, bytes + buffer.getUsedByteCount());
+}
+
+} // namespace
+
+TEST(AudioData, UnpacksEveryWholeSampleToInt32WithoutScaling)
+{
+    struct SCase
+    {
+        UInt8 mBits;
+        std::vector<UInt8> mBytes;
+        std::vector<SInt32> mSamples;
+    };
+    const SCase cases[] = {
+        {8, {0x00, 0x7F, 0x80, 0xFF}, {0, 127, -128, -1}},
+        {16, {0x45, 0x23, 0x00, 0x80, 0xFF, 0x7F, 0x01}, {0x2345, -32768, 32767}},
+        {24, {0xFF, 0xFF, 0x7F, 0x00, 0x00, 0x80, 0xFF, 0xFF, 0xFF, 0x01}, {8388607, -8388608, -1}},
+        {32, {0x01, 0x00, 0x00, 0x80, 0x78, 0x56, 0x34, 0x12, 0xAA}, {SInt32(0x80000001), 0x12345678}},
+        {12, {1, 2, 3, 4}, {}},
+        {0, {1, 2, 3, 4}, {}},
+    };
+    for (const SCase& c : cases) {
+        auto buffer = sBufferOf(c.mBytes, 0);
+        // A guard value after the samples shows that nothing past the whole samples is written.
+        std::vector<SInt32> destination(c.mSamples.size() + 1, 0x5A5A5A5A);
+        EXPECT_EQ(buffer->unpackToInt32(destination.data(), c.mBits), c.mSamples.size()) << int(c.mBits);
+        destination.pop_back();
+        EXPECT_EQ(destination, c.mSamples) << int(c.mBits);
+    }
+}
+
+TEST(AudioData, PacksAndInterleavesInt32Samples)
+{
+    const std::vector<SInt32> left = {0x12345, -1, 0x7FFFFF80};
+    const std::vector<SInt32> right = {0x00FF, 0x10000, SInt32(0x80000000)};
+    const SInt32* channels[] = {left.data(), right.data()};
+
+    struct SCase
+    {
+        UInt8 mBits;
+        std::vector<UInt8> mBytes;
+    };
+    const SCase cases[] = {
+        {8, {0x45, 0xFF, 0xFF, 0x00, 0x80, 0x00}},
+        {16, {0x45, 0x23, 0xFF, 0x00, 0xFF, 0xFF, 0x00, 0x00, 0x80, 0xFF, 0x00, 0x00}},
+        {24,
+         {0x45, 0x23, 0x01, 0xFF, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x01, 0x80, 0xFF, 0xFF, 0x00,
+          0x00, 0x00}},
+        {32, {0x45, 0x23, 0x01, 0x00, 0xFF, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF,
+              0x00, 0x00, 0x01, 0x00, 0x80, 0xFF, 0xFF, 0x7F, 0x00, 0x00, 0x00, 0x80}},
+    };
+    for (const SCase& c : cases) {
+        // Appended after bytes already there, as a decoder filling a buffer in steps does.
+        auto buffer = sBufferOf({0xEE}, 1, 64);
+        buffer->appendInterleavedFromInt32(channels, 2, 3, c.mBits);
+        std::vector<UInt8> expected = {0xEE};
+        expected.insert(expected.end(), c.mBytes.begin(), c.mBytes.end());
+        EXPECT_EQ(sUsedBytes(*buffer), expected) << int(c.mBits);
+        EXPECT_EQ(buffer->getPacketCount(), 4u);
+        EXPECT_EQ(buffer->getFrameCount(), 4u);
+    }
+
+    // A width that is no whole bytes has no layout: nothing moves.
+    auto buffer = sBufferOf({}, 0, 64);
+    buffer->appendInterleavedFromInt32(channels, 2, 3, 20);
+    EXPECT_EQ(buffer->getUsedByteCount(), 0u);
+    EXPECT_EQ(buffer->getFrameCount(), 0u);
+
+    // Packing what was unpacked gives the bytes back.
+    const std::vector<UInt8> packed = {0xFF, 0xFF, 0x7F, 0x00, 0x00, 0x80, 0x10, 0x20, 0x30};
+    auto source = sBufferOf(packed, 3);
+    std::vector<SInt32> samples(3);
+    ASSERT_EQ(source->unpackToInt32(samples.data(), 24), 3u);
+    const SInt32* mono[] = {samples.data()};
+    auto repacked = sBufferOf({}, 0, 9);
+    repacked->appendInterleavedFromInt32(mono, 1, 3, 24);
+    EXPECT_EQ(sUsedBytes(*repacked), packed);
+}
+
+TEST(AudioData, AppendingPastTheCapacityIsAnAssertion)
+{
+    const std::vector<SInt32> samples(4, 1);
+    const std::vector<Float32> floats(4, 1.0f);
+    const SInt32* channels[] = {samples.data(), samples.data()};
+    const Float32* floatChannels[] = {floats.data(), floats.data()};
+    // Two stereo frames of 16 bits need 8 bytes; 7 are left.
+    EXPECT_DEATH(sBufferOf({0}, 0, 8)->appendInterleavedFromInt32(channels, 2, 2, 16), "ASRT");
+    EXPECT_DEATH(sBufferOf({0}, 0, 16)->appendInterleavedFloat32(floatChannels, 2, 2), "ASRT");
+    // Exactly filling it is fine.
+    auto buffer = sBufferOf({0}, 0, 9);
+    buffer->appendInterleavedFromInt32(channels, 2, 2, 16);
+    EXPECT_EQ(buffer->getUsedByteCount(), 9u);
+}
+
+TEST(AudioData, DeinterleavesAndInterleaves32BitSamples)
+{
+    const std::vector<Float32> interleaved = {1.0f, -1.0f, 2.0f, -2.0f, 3.0f, -3.0f};
+    std::vector<UInt8> bytes(interleaved.size() * 4);
+    std::memcpy(bytes.data(), interleaved.data(), bytes.size());
+
+    auto stereo = sBufferOf(bytes, 3);
+    std::vector<Float32> left(3), right(3);
+    Float32* channels[] = {left.data(), right.data()};
+    stereo->deinterleaveFloat32(channels, 2);
+    EXPECT_EQ(left, (std::vector<Float32>{1.0f, 2.0f, 3.0f}));
+    EXPECT_EQ(right, (std::vector<Float32>{-1.0f, -2.0f, -3.0f}));
+
+    // Back again, after what is already there.
+    auto rebuilt = sBufferOf({}, 0, 24);
+    const Float32* halves[] = {left.data(), right.data()};
+    rebuilt->appendInterleavedFloat32(halves, 2, 1);
+    rebuilt->appendInterleavedFloat32(halves, 2, 0);
+    const Float32* rest[] = {left.data() + 1, right.data() + 1};
+    rebuilt->appendInterleavedFloat32(rest, 2, 2);
+    EXPECT_EQ(sUsedBytes(*rebuilt), bytes);
+    EXPECT_EQ(rebuilt->getPacketCount(), 3u);
+    EXPECT_EQ(rebuilt->getFrameCount(), 3u);
+
+    // One channel: the used bytes as they are, even when the frame count says nothing.
+    auto mono = sBufferOf(bytes, 0);
+    std::vector<Float32> all(6, 0.0f);
+    Float32* one[] = {all.data()};
+    mono->deinterleaveFloat32(one, 1);
+    EXPECT_EQ(all, interleaved);
+
+    // A frame count beyond the used bytes reads no further than they go.
+    auto overstated = sBufferOf(bytes, 100);
+    std::vector<Float32> a(100, 0.0f), b(100, 0.0f);
+    Float32* both[] = {a.data(), b.data()};
+    overstated->deinterleaveFloat32(both, 2);
+    EXPECT_EQ(a[2], 3.0f);
+    EXPECT_EQ(a[3], 0.0f);
+}
+
+TEST(AudioData, PacketRunsExpandToOneLocationPerPacket)
+{
+    const SAudioPacketsInfo first{2, 1024, 300};
+    const SAudioPacketsInfo empty{0, 1152, 417};
+    const SAudioPacketsInfo second{1, 1024, 200};
+    auto locations =
+        CAudioData::expandPacketRuns(TPtrArray<const SAudioPacketsInfo*>{&first, &empty, &second});
+    ASSERT_EQ(locations->getCount(), 3u);
+    const UInt64 offsets[] = {0, 300, 600};
+    const UInt32 sizes[] = {300, 300, 200};
+    for (UInt32 i = 0; i < 3; i++) {
+        EXPECT_EQ(locations->getAt(i).mByteOffset, offsets[i]);
+        EXPECT_EQ(locations->getAt(i).mBytesPerPacket, sizes[i]);
+        EXPECT_EQ(locations->getAt(i).mFramesPerPacket, 1024u);
+    }
+    EXPECT_EQ(CAudioData::expandPacketRuns(TPtrArray<const SAudioPacketsInfo*>())->getCount(), 0u);
+}
+
+TEST(AudioData, ABorrowedBlockOfTheRightSizeNeedsNoReplacing)
+{
+    UInt8 memory[8];
+    CAudioData borrowed(memory, 8, 0, 0, 0);
+    borrowed.setCapacity(8, true);
+    borrowed.setCapacity(4, false);
+    EXPECT_EQ(borrowed.getBytes(), memory);
+    EXPECT_EQ(borrowed.getCapacity(), 8u);
+    EXPECT_DEATH(borrowed.setCapacity(4, true), "ASRT");
 }

@@ -35,6 +35,8 @@ CDictionaryX sReference(std::initializer_list<std::pair<const char*, UInt64>> va
 class PictureConversion : public testing::Test
 {
 protected:
+    // Another test may have run the media layer's start-up, which installs the table.
+    void SetUp() override { CMediaFormatServices::resetForTesting(); }
     void TearDown() override { CMediaFormatServices::resetForTesting(); }
 };
 
@@ -149,8 +151,7 @@ TEST_F(PictureConversion, TheMediaLayerInstallsTheConverter)
     EXPECT_TRUE(CMediaFormatServices::isInstalled());
     EXPECT_EQ(bytesOf(CMediaFormatServices::convertPicture('M4Cv', storage)),
               sFrontCoverBody("image/png", kPNG).getBytes());
-    // The name entries are not supplied yet and answer the table's defaults.
-    EXPECT_EQ(CMediaFormatServices::getAudioDecoderNameForID('alac'), CString("Unknown Audio Codec"));
+    // The file type and video codec names are not supplied yet and answer the table's defaults.
     EXPECT_TRUE(CMediaFormatServices::getFileTypeNameForID('WAVE').isEmpty());
     EXPECT_TRUE(
         CMediaFormatServices::getVideoCodecNameForID(kMediaFileAnyReadInfoSelector, 'avc1').isEmpty());

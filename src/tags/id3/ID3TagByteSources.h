@@ -39,8 +39,8 @@ public:
     UInt64 getStart() const { return mStart; }
 
     static UInt64 sGetSize(void* context);
-    static ResultCode sSeek(void* context, SInt32 mode, UInt64 offset);
-    static ResultCode sRead(void* context, void* buffer, UInt64 count);
+    [[nodiscard]] static ResultCode sSeek(void* context, SInt32 mode, UInt64 offset);
+    [[nodiscard]] static ResultCode sRead(void* context, void* buffer, UInt64 count);
 
 private:
     CDataSource& mSource;
@@ -56,8 +56,8 @@ public:
     explicit CID3TagMemorySource(const CData& data) : mData(data) {}
 
     static UInt64 sGetSize(void* context);
-    static ResultCode sSeek(void* context, SInt32 mode, UInt64 offset);
-    static ResultCode sRead(void* context, void* buffer, UInt64 count);
+    [[nodiscard]] static ResultCode sSeek(void* context, SInt32 mode, UInt64 offset);
+    [[nodiscard]] static ResultCode sRead(void* context, void* buffer, UInt64 count);
 
 private:
     CData mData;

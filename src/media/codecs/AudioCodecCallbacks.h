@@ -1,0 +1,51 @@
+// The procedures through which a codec reaches its stream. A codec never touches a file: the media file
+// that owns it installs one of these records, so one codec serves every container that can carry it. Each
+// procedure receives the record's context first. The stream is what the format defines: the sound data of
+// a chunked file, or the whole file where the codec parses the container itself.
+#pragma once
+
+#include "media/AudioPacketInfo.h"
+#include "toolbox/CArray.h"
+#include "toolbox/CData.h"
+#include "toolbox/CString.h"
+
+class CAudioData;
+
+// Positioning: whence 0 counts the offset from the start of the stream, 1 from the current position, 2
+// from its end (the codecs pass only 0 with whence 2).
+enum EAudioStreamWhence : SInt32 {
+    kAudioStreamFromStart = 0,
+    kAudioStreamFromCurrent = 1,
+    kAudioStreamFromEnd = 2,
+};
+
+// Installed by a reading format. An entry may be none when the codecs the format uses never call it.
+struct SAudioCodecReadCallbacks
+{
+    // Byte length of the stream.
+    UInt64 (*mGetDataLength)(void* context) = nullptr;
+    // The configuration the container stores for the stream; empty when none.
+    CData (*mGetMagicCookie)(void* context) = nullptr;
+    // Every packet's place, size and frames, for containers with variable packets; kept by the format.
+    const TIArray<SAudioPacketLocationInfo>* (*mGetPacketLocations)(void* context) = nullptr;
+    ResultCode (*mSetPosition)(void* context, SInt32 whence, SInt64 offset) = nullptr;
+    UInt64 (*mGetPosition)(void* context) = nullptr;
+    // Reads up to the buffer's capacity at the current position and sets its used byte count; 'OSSt' -39
+    // when no byte is left.
+    ResultCode (*mReadData)(void* context, CAudioData* data) = nullptr;
+    void* mContext = nullptr;
+};
+
+// Installed by a writing format.
+struct SAudioCodecWriteCallbacks
+{
+    ResultCode (*mSetPosition)(void* context, SInt32 whence, SInt64 offset) = nullptr;
+    UInt64 (*mGetPosition)(void* context) = nullptr;
+    // For encoders that read back the headers of their stream to rewrite them.
+    ResultCode (*mReadData)(void* context, CAudioData* data) = nullptr;
+    // Writes the buffer's used bytes at the current position.
+    ResultCode (*mWriteData)(void* context, CAudioData* data) = nullptr;
+    // The text of a metadata item to embed in the stream; empty when the write carries no tags.
+    CString (*mGetMetadataText)(void* context, UInt32 itemID) = nullptr;
+    void* mContext = nullptr;
+};
