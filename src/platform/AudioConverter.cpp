@@ -4,9 +4,14 @@
 #include "platform/AudioConverterStages.h"
 #include "platform/AudioFormatInfo.h"
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 namespace platform {
 
@@ -17,6 +22,14 @@ bool sHasUsableRateAndChannels(const SAudioStreamFormat& format)
     return std::isfinite(format.mSampleRate) && (format.mSampleRate > 0) &&
            (format.mSampleRate <= kAudioConverterMaxSampleRate) && (format.mChannelsPerFrame >= 1) &&
            (format.mChannelsPerFrame <= kAudioConverterMaxChannels);
+}
+
+// libavcodec writes its complaints about damaged packets to stderr; we report failures as statuses,
+// and a damaged packet of a user's file is not worth a line.
+void sQuietenCodecLibrary()
+{
+    static std::once_flag sOnce;
+    std::call_once(sOnce, [] { av_log_set_level(AV_LOG_QUIET); });
 }
 
 } // namespace
@@ -33,6 +46,7 @@ SInt32 CAudioConverter::create(const SAudioStreamFormat& source, const SAudioStr
                                std::unique_ptr<CAudioConverter>& converter)
 {
     converter.reset();
+    sQuietenCodecLibrary();
     if (!sHasUsableRateAndChannels(source) || !sHasUsableRateAndChannels(destination))
         return kAudioConverterFormatNotSupported;
     SAudioStreamFormat from = source;
