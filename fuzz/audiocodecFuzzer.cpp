@@ -13,9 +13,15 @@ namespace {
 
 using namespace platform;
 
-constexpr OSType kFormats[] = {kAudioFormatAACLowComplexity, kAudioFormatAACLowDelay, kAudioFormatAppleLossless,
-                               kAudioFormatMPEGLayer3,       kAudioFormatALaw,        kAudioFormatULaw,
-                               kAudioFormatIMA4,             kAudioFormatQDesign2,    kAudioFormatQualcommPureVoice};
+constexpr OSType kFormats[] = {kAudioFormatAACLowComplexity,
+                               kAudioFormatAACLowDelay,
+                               kAudioFormatAppleLossless,
+                               kAudioFormatMPEGLayer3,
+                               kAudioFormatALaw,
+                               kAudioFormatULaw,
+                               kAudioFormatIMA4,
+                               kAudioFormatQDesign2,
+                               kAudioFormatQualcommPureVoice};
 constexpr Float64 kRates[] = {8000, 11025, 16000, 22050, 32000, 44100, 48000, 96000};
 
 struct SFeed
@@ -26,8 +32,8 @@ struct SFeed
     size_t mNext = 0;
     std::vector<SAudioPacketDescription> mGiven;
 
-    static SInt32 proc(UInt32& ioPackets, SAudioBufferList& ioData, const SAudioPacketDescription** descriptions,
-                       void* context)
+    static SInt32 proc(UInt32& ioPackets, SAudioBufferList& ioData,
+                       const SAudioPacketDescription** descriptions, void* context)
     {
         auto& feed = *static_cast<SFeed*>(context);
         if (feed.mNext >= feed.mPackets.size()) {
@@ -44,7 +50,8 @@ struct SFeed
         for (SAudioPacketDescription& given : feed.mGiven)
             given.mStartOffset -= first.mStartOffset;
         ioData.mBuffers[0].mData = feed.mBytes.data() + first.mStartOffset;
-        ioData.mBuffers[0].mDataByteSize = UInt32(last.mStartOffset + last.mDataByteSize - first.mStartOffset);
+        ioData.mBuffers[0].mDataByteSize =
+            UInt32(last.mStartOffset + last.mDataByteSize - first.mStartOffset);
         if (descriptions != nullptr)
             *descriptions = feed.mDescribe ? feed.mGiven.data() : nullptr;
         ioPackets = UInt32(count);
@@ -98,8 +105,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         feed.mBytes.push_back(0);
 
     SAudioStreamFormat source{rate, formatID, 0, 0, 0, 0, channels, 0, 0};
-    SAudioStreamFormat destination{(options & 4) ? 48000.0 : rate, kAudioFormatLinearPCM,
-                                   kAudioFlagFloat | kAudioFlagPacked, 4 * channels, 1, 4 * channels, channels, 32, 0};
+    SAudioStreamFormat destination{(options & 4) ? 48000.0 : rate,
+                                   kAudioFormatLinearPCM,
+                                   kAudioFlagFloat | kAudioFlagPacked,
+                                   4 * channels,
+                                   1,
+                                   4 * channels,
+                                   channels,
+                                   32,
+                                   0};
     std::unique_ptr<CAudioConverter> converter;
     if (CAudioConverter::create(source, destination, converter) != 0)
         return 0;

@@ -41,6 +41,7 @@ public:
 
 private:
     SInt32 open();
+    SInt32 openContext();
     SInt32 pullPackets(const SAudioInputSupplier& supplier, UInt32 wanted);
     SInt32 sendNextPacket();
     bool takeFrame();
@@ -114,6 +115,7 @@ public:
 
 private:
     SInt32 open();
+    SInt32 openContext();
     SInt32 takeInput(const SAudioInputSupplier& supplier, CAudioFrameSource& source, const SInt32* map);
     SInt32 sendFrame(bool last);
 

@@ -174,14 +174,26 @@ SInt32 CDecoderSource::setCookie(const UInt8* cookie, size_t size, SAudioStreamF
 
 SInt32 CDecoderSource::open()
 {
+    // A context that failed to open must not be used (flushing one crashes): it is freed, and every
+    // later read answers the failure.
+    SInt32 status = openContext();
+    if (status != kAudioConverterNoError) {
+        avcodec_free_context(&mContext);
+        mOpenFailed = true;
+    }
+    return status;
+}
+
+SInt32 CDecoderSource::openContext()
+{
     const AVCodec* codec = avcodec_find_decoder(AVCodecID(getCodecIDForFormat(mSource.mFormatID)));
     mContext = (codec != nullptr) ? avcodec_alloc_context3(codec) : nullptr;
-    mPacket = av_packet_alloc();
-    mFrame = av_frame_alloc();
-    if ((mContext == nullptr) || (mPacket == nullptr) || (mFrame == nullptr)) {
-        mOpenFailed = true;
+    if (mPacket == nullptr)
+        mPacket = av_packet_alloc();
+    if (mFrame == nullptr)
+        mFrame = av_frame_alloc();
+    if ((mContext == nullptr) || (mPacket == nullptr) || (mFrame == nullptr))
         return kAudioConverterCodecFailed;
-    }
     mContext->sample_rate = int(mSource.mSampleRate);
     av_channel_layout_default(&mContext->ch_layout, int(mSource.mChannelsPerFrame));
     if (mSource.mFormatID == kAudioFormatIMA4)
@@ -189,17 +201,13 @@ SInt32 CDecoderSource::open()
     if (!mExtradata.empty()) {
         mContext->extradata =
             static_cast<uint8_t*>(av_mallocz(mExtradata.size() + AV_INPUT_BUFFER_PADDING_SIZE));
-        if (mContext->extradata == nullptr) {
-            mOpenFailed = true;
+        if (mContext->extradata == nullptr)
             return kAudioConverterCodecFailed;
-        }
         std::memcpy(mContext->extradata, mExtradata.data(), mExtradata.size());
         mContext->extradata_size = int(mExtradata.size());
     }
-    if (avcodec_open2(mContext, codec, nullptr) < 0) {
-        mOpenFailed = true;
+    if (avcodec_open2(mContext, codec, nullptr) < 0)
         return kAudioConverterCodecFailed;
-    }
     return kAudioConverterNoError;
 }
 

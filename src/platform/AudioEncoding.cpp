@@ -181,6 +181,18 @@ UInt32 CEncoderSink::getMaximumPacketSize() const
 
 SInt32 CEncoderSink::open()
 {
+    // A context that failed to open is freed: the next call tries again, and fails the same way.
+    SInt32 status = openContext();
+    if (status != kAudioConverterNoError) {
+        avcodec_free_context(&mContext);
+        av_packet_free(&mPacket);
+        av_frame_free(&mFrame);
+    }
+    return status;
+}
+
+SInt32 CEncoderSink::openContext()
+{
     if (mCheck != kAudioConverterNoError)
         return mCheck;
     const AVCodec* codec = avcodec_find_encoder(AVCodecID(getCodecIDForFormat(mDestination.mFormatID)));

@@ -292,6 +292,18 @@ TEST_F(AudioConverterCodecs, CookiesAreCheckedAndComeFirst)
         EXPECT_EQ(converter->setDecompressionCookie(c.mCookie.data(), UInt32(c.mCookie.size())), c.mStatus);
     }
 
+    // A decoder that can't start (QDesign needs its cookie) fails every fill, before and after a reset.
+    std::unique_ptr<CAudioConverter> unstartable;
+    ASSERT_EQ(CAudioConverter::create(SAudioStreamFormat{kRate, kAudioFormatQDesign2, 0, 0, 0, 0, 2, 0, 0},
+                                      floatOutput(kRate, 2), unstartable),
+              0);
+    for (int attempt = 0; attempt < 2; attempt++) {
+        SPacketFeed none;
+        std::vector<float> nothing;
+        EXPECT_EQ(convertToFloats(*unstartable, none, nothing), kAudioConverterCodecFailed);
+        unstartable->reset();
+    }
+
     // Once converting has started the cookie stays.
     std::unique_ptr<CAudioConverter> converter;
     ASSERT_EQ(CAudioConverter::create(alac, floatOutput(kRate, 2), converter), 0);
