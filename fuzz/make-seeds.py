@@ -479,6 +479,118 @@ def make_pending():
           PENDING)
 
 
+def make_audiocodec():
+    """Short real streams from the peer tools (ffmpeg, lame, sox), cut into packets for the audio codec
+    target, and damaged copies. Without the tools the other seeds are still written."""
+    import shutil
+    import subprocess
+    import tempfile
+    if not all(shutil.which(tool) for tool in ("ffmpeg", "lame", "sox")):
+        print("make-seeds.py: make_audiocodec: ffmpeg, lame or sox missing; audio codec seeds not written")
+        return
+    formats = {b"aac ": 0, b"aacl": 1, b"alac": 2, b".mp3": 3, b"alaw": 4, b"ulaw": 5, b"ima4": 6, b"QDM2": 7, b"Qclp": 8}
+    rates = {8000: 0, 11025: 1, 16000: 2, 22050: 3, 32000: 4, 44100: 5, 48000: 6, 96000: 7}
+
+    def fuzz_input(fmt, channels, rate, options, cookie, packets):
+        out = bytes([formats[fmt], channels - 1, rates[rate], options]) + struct.pack(">H", len(cookie)) + cookie
+        for packet in packets:
+            out += struct.pack(">H", len(packet)) + packet
+        return out
+
+    def split_adts(data):
+        packets, at = [], 0
+        while at + 7 <= len(data) and data[at] == 0xFF:
+            length = ((data[at + 3] & 3) << 11) | (data[at + 4] << 3) | (data[at + 5] >> 5)
+            packets.append(data[at:at + length])
+            at += length
+        return packets
+
+    def split_mp3(data):
+        packets, at = [], 0
+        while at + 4 <= len(data) and data[at] == 0xFF and (data[at + 1] & 0xE0) == 0xE0:
+            version = (data[at + 1] >> 3) & 3
+            table = [0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320] if version == 3 else \
+                    [0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160]
+            rate = [[11025, 12000, 8000], None, [22050, 24000, 16000], [44100, 48000, 32000]][version][(data[at + 2] >> 2) & 3]
+            length = (144 if version == 3 else 72) * table[data[at + 2] >> 4] * 1000 // rate + ((data[at + 2] >> 1) & 1)
+            packets.append(data[at:at + length])
+            at += length
+        return packets
+
+    def caf_chunks(data):
+        chunks, at = {}, 8
+        while at + 12 <= len(data):
+            kind, size = data[at:at + 4], struct.unpack(">Q", data[at + 4:at + 12])[0]
+            chunks[kind] = data[at + 12:at + 12 + size]
+            at += 12 + size
+        return chunks
+
+    def varints(data, count):
+        values, value = [], 0
+        for byte in data:
+            value = (value << 7) | (byte & 0x7F)
+            if not byte & 0x80:
+                values.append(value)
+                value = 0
+        return values[:count]
+
+    with tempfile.TemporaryDirectory() as folder:
+        def run(*args):
+            subprocess.run(args, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, cwd=folder)
+
+        def path(name):
+            return os.path.join(folder, name)
+
+        run("sox", "-n", "-r", "44100", "-c", "2", "-b", "16", "in.wav", "synth", "0.06", "sine", "300-3000", "sine", "500")
+        run("ffmpeg", "-y", "-i", "in.wav", "-c:a", "aac", "-b:a", "64k", "-f", "adts", "x.aac")
+        run("lame", "--quiet", "-b", "64", "in.wav", "x.mp3")
+        run("ffmpeg", "-y", "-i", "in.wav", "-c:a", "alac", "x.caf")
+        run("ffmpeg", "-y", "-i", "in.wav", "-c:a", "adpcm_ima_qt", "ima.caf")
+        run("ffmpeg", "-y", "-i", "in.wav", "-f", "alaw", "x.alaw")
+
+        aac = split_adts(open(path("x.aac"), "rb").read())
+        raw = [packet[7:] for packet in aac]
+        esds = bytes([3, 25, 0, 0, 0, 4, 17, 0x40, 0x15, 0, 6, 0, 0, 1, 0xF4, 0, 0, 1, 0xF4, 0, 5, 2, 0x12, 0x10, 6, 1, 2])
+        write("audiocodec", "aac-adts.bin", fuzz_input(b"aac ", 2, 44100, 1, b"", aac))
+        write("audiocodec", "aac-raw-cookie.bin", fuzz_input(b"aac ", 2, 44100, 1 | 2, esds, raw))
+        write("audiocodec", "aac-raw-cookie-reset-resample.bin", fuzz_input(b"aac ", 2, 44100, 1 | 2 | 4 | 8, esds, raw))
+        write("audiocodec", "aac-cut-packets.bin", fuzz_input(b"aac ", 2, 44100, 1 | 2, esds, [p[:len(p) // 2] for p in raw]))
+        write("audiocodec", "aac-cookie-eld.bin", fuzz_input(b"aacl", 2, 48000, 1 | 2, bytes([0xF8, 0xE6, 0x20, 0x00]), raw))
+        write("audiocodec", "aac-cookie-overrun.bin", fuzz_input(b"aac ", 2, 44100, 1 | 2, esds[:12], raw))
+
+        mp3 = split_mp3(open(path("x.mp3"), "rb").read())
+        write("audiocodec", "mp3.bin", fuzz_input(b".mp3", 2, 44100, 1, b"", mp3))
+        write("audiocodec", "mp3-flipped.bin", fuzz_input(b".mp3", 2, 44100, 1 | 8, b"", [bytes(b ^ 0x55 for b in p) if i % 2 else p for i, p in enumerate(mp3)]))
+        write("audiocodec", "mp3-undescribed.bin", fuzz_input(b".mp3", 2, 44100, 0, b"", mp3[:4]))
+
+        chunks = caf_chunks(open(path("x.caf"), "rb").read())
+        count = struct.unpack(">Q", chunks[b"pakt"][:8])[0]
+        sizes = varints(chunks[b"pakt"][24:], count)
+        data, packets, at = chunks[b"data"][4:], [], 0
+        for size in sizes:
+            packets.append(data[at:at + size])
+            at += size
+        cookie = chunks[b"kuki"]
+        write("audiocodec", "alac.bin", fuzz_input(b"alac", 2, 44100, 1 | 2, cookie, packets))
+        big = bytearray(cookie)
+        big[24:28] = struct.pack(">I", 65536)
+        write("audiocodec", "alac-long-frames.bin", fuzz_input(b"alac", 2, 44100, 1 | 2, bytes(big), [p[:40] for p in packets]))
+        deep = bytearray(cookie)
+        deep[29] = 32
+        write("audiocodec", "alac-32-bit-cookie.bin", fuzz_input(b"alac", 2, 44100, 1 | 2, bytes(deep), packets))
+        write("audiocodec", "alac-no-cookie-mono.bin", fuzz_input(b"alac", 1, 44100, 1, b"", packets))
+
+        ima = caf_chunks(open(path("ima.caf"), "rb").read())[b"data"][4:]
+        write("audiocodec", "ima4.bin", fuzz_input(b"ima4", 2, 44100, 0, b"", [ima[i:i + 68] for i in range(0, len(ima), 68)]))
+        write("audiocodec", "ima4-odd-sizes.bin", fuzz_input(b"ima4", 2, 44100, 1, b"", [ima[i:i + 50] for i in range(0, len(ima), 50)]))
+        law = open(path("x.alaw"), "rb").read()
+        write("audiocodec", "alaw.bin", fuzz_input(b"alaw", 2, 44100, 0, b"", [law[i:i + 1001] for i in range(0, len(law), 1001)]))
+        write("audiocodec", "ulaw-resample.bin", fuzz_input(b"ulaw", 7, 8000, 4, b"", [law[i:i + 333] for i in range(0, len(law), 333)]))
+        qdm2 = b"\0\0\0\x0cfrmaQDM2" + struct.pack(">I4sIIIIIII", 36, b"QDCA", 1, 2, 44100, 64000, 2048, 256, 300)
+        write("audiocodec", "qdm2-cookie.bin", fuzz_input(b"QDM2", 2, 44100, 2, qdm2, [bytes(300)] * 3 + [law[:300]]))
+        write("audiocodec", "qclp.bin", fuzz_input(b"Qclp", 1, 8000, 0, b"", [law[i:i + 35] for i in range(0, 35 * 20, 35)]))
+
+
 make_pending()
 make_shared_children()
 make_bplist()
@@ -494,3 +606,4 @@ make_url()
 make_text()
 make_waveform()
 make_image()
+make_audiocodec()

@@ -1,0 +1,193 @@
+// Decoding two minutes of 44.1 kHz stereo AAC and MP3 into 16-bit PCM through the audio converter, as a
+// player or an export reads a compressed file, against ffmpeg decoding the same file to 16-bit PCM in
+// the same run (one thread; its own measure of the decode, without its start-up). The counter vs_ffmpeg
+// is our time over ffmpeg's.
+#include "PeerProcess.h"
+
+#include "platform/AudioConverter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+using namespace platform;
+
+namespace {
+
+constexpr UInt32 kRate = 44100;
+constexpr UInt32 kChannels = 2;
+
+struct SStream
+{
+    const char* mName;
+    OSType mFormatID;
+    std::string mPath;
+    std::vector<UInt8> mBytes;
+    std::vector<SAudioPacketDescription> mPackets;
+    double mFFmpegSeconds = 0;
+};
+
+std::vector<SAudioPacketDescription> sSplitADTS(const std::vector<UInt8>& stream)
+{
+    std::vector<SAudioPacketDescription> packets;
+    size_t at = 0;
+    while ((at + 7 <= stream.size()) && (stream[at] == 0xFF)) {
+        UInt32 length =
+            ((UInt32(stream[at + 3]) & 3) << 11) | (UInt32(stream[at + 4]) << 3) | (stream[at + 5] >> 5);
+        if ((length < 7) || (at + length > stream.size()))
+            break;
+        packets.push_back(SAudioPacketDescription{SInt64(at), 0, length});
+        at += length;
+    }
+    return packets;
+}
+
+// MPEG-1 Layer III frames at 44.1 kHz, as lame writes them.
+std::vector<SAudioPacketDescription> sSplitMP3(const std::vector<UInt8>& stream)
+{
+    static const UInt32 kBitRates[16] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0};
+    std::vector<SAudioPacketDescription> packets;
+    size_t at = 0;
+    while ((at + 4 <= stream.size()) && (stream[at] == 0xFF) && ((stream[at + 1] & 0xFE) == 0xFA)) {
+        UInt32 bitRate = kBitRates[stream[at + 2] >> 4] * 1000;
+        UInt32 length = 144 * bitRate / kRate + ((stream[at + 2] >> 1) & 1);
+        if ((length == 0) || (at + length > stream.size()))
+            break;
+        packets.push_back(SAudioPacketDescription{SInt64(at), 0, length});
+        at += length;
+    }
+    return packets;
+}
+
+struct SFeed
+{
+    const SStream* mStream;
+    size_t mNext = 0;
+    static SInt32 proc(UInt32& ioPackets, SAudioBufferList& ioData,
+                       const SAudioPacketDescription** descriptions, void* context)
+    {
+        auto& feed = *static_cast<SFeed*>(context);
+        if (feed.mNext >= feed.mStream->mPackets.size()) {
+            ioPackets = 0;
+            return 0;
+        }
+        // One packet a call, as a file reader hands them over.
+        static thread_local SAudioPacketDescription sDescription;
+        const SAudioPacketDescription& packet = feed.mStream->mPackets[feed.mNext++];
+        ioData.mBuffers[0].mData = const_cast<UInt8*>(feed.mStream->mBytes.data()) + packet.mStartOffset;
+        ioData.mBuffers[0].mDataByteSize = packet.mDataByteSize;
+        sDescription = SAudioPacketDescription{0, 0, packet.mDataByteSize};
+        if (descriptions != nullptr)
+            *descriptions = &sDescription;
+        ioPackets = 1;
+        return 0;
+    }
+};
+
+std::vector<SStream>& sStreams()
+{
+    static std::vector<SStream> sAll;
+    return sAll;
+}
+
+bool sMakeStreams(const std::string& folder)
+{
+    std::string wave = folder + "/in.wav";
+    std::string aac = folder + "/x.aac";
+    std::string mp3 = folder + "/x.mp3";
+    std::string make = "sox -n -r 44100 -c 2 -b 16 '" + wave + "' synth 120 sine 200-8000 pinknoise gain -6" +
+                       " && ffmpeg -v error -y -i '" + wave + "' -c:a aac -b:a 192k -f adts '" + aac + "'" +
+                       " && lame --quiet -b 192 '" + wave + "' '" + mp3 + "'";
+    if (std::system((make + " >/dev/null 2>&1").c_str()) != 0)
+        return false;
+    for (auto [name, format, path] : {std::tuple{"AAC", kAudioFormatAACLowComplexity, aac},
+                                      std::tuple{"MP3", kAudioFormatMPEGLayer3, mp3}}) {
+        SStream stream{name, format, path};
+        std::ifstream file(path, std::ios::binary);
+        stream.mBytes.assign(std::istreambuf_iterator<char>(file), {});
+        stream.mPackets =
+            (format == kAudioFormatMPEGLayer3) ? sSplitMP3(stream.mBytes) : sSplitADTS(stream.mBytes);
+        // ffmpeg's own measure of its decode (rtime), the best of three.
+        for (int run = 0; run < 3; run++) {
+            std::string command = "ffmpeg -hide_banner -benchmark -threads 1 -i '" + path +
+                                  "' -f s16le -y /dev/null 2>&1 | grep -o 'rtime=[0-9.]*' | cut -d= -f2";
+            runPeerProcess(command, [&](std::istringstream& fields) {
+                double seconds = 0;
+                if ((fields >> seconds) && (seconds > 0) &&
+                    ((stream.mFFmpegSeconds == 0) || (seconds < stream.mFFmpegSeconds)))
+                    stream.mFFmpegSeconds = seconds;
+            });
+        }
+        sStreams().push_back(std::move(stream));
+    }
+    return true;
+}
+
+void sDecode(benchmark::State& state)
+{
+    if (size_t(state.range(0)) >= sStreams().size()) {
+        state.SkipWithError("the peer tools could not make the streams");
+        return;
+    }
+    const SStream& stream = sStreams()[size_t(state.range(0))];
+    SAudioStreamFormat source{kRate, stream.mFormatID, 0, 0, 0, 0, kChannels, 0, 0};
+    SAudioStreamFormat destination{
+        kRate, kAudioFormatLinearPCM, kAudioFlagSignedInteger | kAudioFlagPacked, 4, 1, 4, kChannels, 16, 0};
+    std::vector<SInt16> buffer(8192 * kChannels);
+    UInt64 frames = 0;
+    std::chrono::steady_clock::duration decoding{};
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        std::unique_ptr<CAudioConverter> converter;
+        if (CAudioConverter::create(source, destination, converter) != 0) {
+            state.SkipWithError("no converter");
+            return;
+        }
+        SFeed feed{&stream};
+        frames = 0;
+        for (;;) {
+            SAudioBuffer audio{kChannels, UInt32(buffer.size() * 2), buffer.data()};
+            SAudioBufferList list{1, &audio};
+            UInt32 packets = 8192;
+            SInt32 status = converter->fill(&SFeed::proc, &feed, packets, list, nullptr);
+            frames += packets;
+            if ((status != 0) || (packets == 0))
+                break;
+        }
+        benchmark::DoNotOptimize(buffer.data());
+        decoding += std::chrono::steady_clock::now() - start;
+    }
+    state.SetItemsProcessed(SInt64(state.iterations() * frames));
+    state.SetLabel(std::string(stream.mName) + ", " + std::to_string(stream.mPackets.size()) + " packets");
+    if ((stream.mFFmpegSeconds > 0) && (state.iterations() > 0)) {
+        double ours = std::chrono::duration<double>(decoding).count() / double(state.iterations());
+        state.counters["ffmpeg_ms"] = stream.mFFmpegSeconds * 1000;
+        state.counters["vs_ffmpeg"] = ours / stream.mFFmpegSeconds;
+    }
+}
+
+} // namespace
+
+BENCHMARK(sDecode)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+int main(int argc, char** argv)
+{
+    char folder[] = "/tmp/brindlewood-audio-bench-XXXXXX";
+    if ((mkdtemp(folder) == nullptr) || !sMakeStreams(folder))
+        std::fprintf(stderr,
+                     "AudioConverterBench.cpp: main: sox, ffmpeg or lame could not make the streams\n");
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::filesystem::remove_all(folder);
+    return 0;
+}

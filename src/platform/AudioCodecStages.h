@@ -1,0 +1,148 @@
+// The converter's codec stages over libavcodec: a decoder that turns the input procedure's packets into
+// frames of the working form, and an encoder that turns frames into packets for the caller's buffer.
+#pragma once
+
+#include "platform/AudioConverterStages.h"
+
+#include <memory>
+#include <vector>
+
+struct AVCodecContext;
+struct AVFrame;
+struct AVPacket;
+
+namespace platform {
+
+// The libavcodec codec ID (an AVCodecID) of a compressed format, 0 for none.
+int getCodecIDForFormat(OSType formatID);
+
+// The layout of libavcodec's samples of a sample format (an AVSampleFormat); false for formats the
+// converter doesn't read or write (64-bit integers).
+bool getSampleLayoutForCodec(int sampleFormat, UInt32 channels, SSampleLayout& layout);
+
+class CDecoderSource final : public CAudioFrameSource
+{
+public:
+    // source: a completed description of a format the converter decodes.
+    explicit CDecoderSource(const SAudioStreamFormat& source);
+    ~CDecoderSource() override;
+    CDecoderSource(const CDecoderSource&) = delete;
+    CDecoderSource& operator=(const CDecoderSource&) = delete;
+
+    // Reads the cookie and brings ioSource up to date with what it says (rate, channels, packet sizes).
+    // Only before the first read.
+    [[nodiscard]] SInt32 setCookie(const UInt8* cookie, size_t size, SAudioStreamFormat& ioSource);
+
+    UInt32 getChannels() const override { return mChannels; }
+    Float64 getSampleRate() const override { return mDecodedRate; }
+    SInt32 read(const SAudioInputSupplier& supplier, double* out, UInt32 maxFrames,
+                UInt32& produced) override;
+    void reset() override;
+
+private:
+    SInt32 open();
+    SInt32 openContext();
+    SInt32 pullPackets(const SAudioInputSupplier& supplier, UInt32 wanted);
+    SInt32 sendNextPacket();
+    bool takeFrame();
+
+    SAudioStreamFormat mSource;
+    UInt32 mChannels;
+    Float64 mDecodedRate;
+    bool mRateKnown = false;
+    std::vector<UInt8> mExtradata;
+    AVCodecContext* mContext = nullptr;
+    AVPacket* mPacket = nullptr;
+    AVFrame* mFrame = nullptr;
+    bool mOpenFailed = false;
+
+    // The decoded frame being handed out.
+    CSampleReader mFrameReader;
+    const void* mFrameBases[kAudioConverterMaxChannels] = {};
+    size_t mFramePosition = 0;
+    size_t mFrameLength = 0;
+
+    // The packets the input procedure handed over, not sent to the decoder yet.
+    SAudioBuffer mInputBuffer;
+    const UInt8* mInputData = nullptr;
+    size_t mInputSize = 0;
+    const SAudioPacketDescription* mDescriptions = nullptr;
+    UInt32 mPacketCount = 0;
+    UInt32 mNextPacket = 0;
+    // A packet copied with the zeroed tail the decoders read ahead into.
+    std::vector<UInt8> mPacketBytes;
+
+    bool mInputEnded = false;
+    bool mFlushSent = false;
+    bool mDrained = false;
+};
+
+// Bit-rate control modes: 0 constant, 1 long-term average, 2 variable constrained, 3 variable.
+inline constexpr UInt32 kBitRateModeConstant = 0;
+inline constexpr UInt32 kBitRateModeVariable = 3;
+// The bit rate that asks for the encoder's recommended one.
+inline constexpr UInt32 kRecommendedBitRate = 0xFFFFFFFF;
+
+class CEncoderSink
+{
+public:
+    // ioDestination: a completed description of a format the converter encodes; the encoder may change
+    // what it says (Apple Lossless bit depth).
+    CEncoderSink(const SAudioStreamFormat& source, SAudioStreamFormat& ioDestination);
+    ~CEncoderSink();
+    CEncoderSink(const CEncoderSink&) = delete;
+    CEncoderSink& operator=(const CEncoderSink&) = delete;
+
+    // Whether libavcodec has the encoder and takes the format; checked once at creation.
+    [[nodiscard]] SInt32 check() const;
+
+    [[nodiscard]] SInt32 setBitRateControlMode(UInt32 mode);
+    [[nodiscard]] SInt32 setBitRate(UInt32 bitRate);
+    [[nodiscard]] SInt32 setQuality(UInt32 quality);
+    UInt32 getBitRateControlMode() const { return mMode; }
+    UInt32 getBitRate() const { return mBitRate; }
+    UInt32 getQuality() const { return mQuality; }
+    UInt32 getMaximumPacketSize() const;
+    [[nodiscard]] SInt32 getCookie(std::vector<UInt8>& cookie);
+    // Frames of priming before the input's first frame, and of padding after its last (known once the
+    // encoder has been drained).
+    [[nodiscard]] SInt32 getPrimeInfo(UInt32& leadingFrames, UInt32& trailingFrames);
+
+    [[nodiscard]] SInt32 fill(const SAudioInputSupplier& supplier, CAudioFrameSource& source,
+                              const SInt32* map, UInt32& ioPackets, SAudioBufferList& output,
+                              SAudioPacketDescription* descriptions);
+    void reset();
+
+private:
+    SInt32 open();
+    SInt32 openContext();
+    SInt32 takeInput(const SAudioInputSupplier& supplier, CAudioFrameSource& source, const SInt32* map);
+    SInt32 sendFrame(bool last);
+
+    SAudioStreamFormat mSource;
+    SAudioStreamFormat mDestination;
+    UInt32 mMode = kBitRateModeVariable;
+    UInt32 mBitRate = kRecommendedBitRate;
+    UInt32 mQuality = 127;
+    SInt32 mCheck = kAudioConverterNoError;
+
+    AVCodecContext* mContext = nullptr;
+    AVPacket* mPacket = nullptr;
+    AVFrame* mFrame = nullptr;
+    CSampleWriter mFrameWriter;
+    UInt32 mFrameSize = 0;
+    UInt32 mFrameFill = 0;
+    SInt64 mNextTime = 0;
+    std::vector<double> mBlock;
+
+    bool mPacketPending = false;
+    size_t mPacketOffset = 0;
+    bool mInputEnded = false;
+    bool mFlushSent = false;
+    bool mFinished = false;
+    UInt64 mInputFrames = 0;
+    UInt64 mPacketsOut = 0;
+    UInt32 mPadding = 0;
+};
+
+} // namespace platform

@@ -1,0 +1,377 @@
+// Decoding inside the audio converter: packets from the input procedure through a libavcodec decoder.
+#include "platform/AudioCodecCookies.h"
+#include "platform/AudioCodecStages.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/mem.h>
+}
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+// A-law and µ-law packets are one frame each: runs of them go to the decoder together.
+constexpr size_t kLawBytesPerSend = 8192;
+
+UInt32 sAppleLosslessFlagsForBits(UInt32 bits)
+{
+    switch (bits) {
+    case 20:
+        return kAppleLosslessFlag20BitSource;
+    case 24:
+        return kAppleLosslessFlag24BitSource;
+    case 32:
+        return kAppleLosslessFlag32BitSource;
+    default:
+        return kAppleLosslessFlag16BitSource;
+    }
+}
+
+UInt32 sAppleLosslessBitsForFlags(UInt32 flags)
+{
+    switch (flags) {
+    case kAppleLosslessFlag20BitSource:
+        return 20;
+    case kAppleLosslessFlag24BitSource:
+        return 24;
+    case kAppleLosslessFlag32BitSource:
+        return 32;
+    default:
+        return 16;
+    }
+}
+
+} // namespace
+
+bool getSampleLayoutForCodec(int sampleFormat, UInt32 channels, SSampleLayout& layout)
+{
+    SSampleLayout result;
+    result.mChannels = channels;
+    result.mInterleaved = (av_sample_fmt_is_planar(AVSampleFormat(sampleFormat)) == 0) || (channels == 1);
+    switch (av_get_packed_sample_fmt(AVSampleFormat(sampleFormat))) {
+    case AV_SAMPLE_FMT_U8:
+        result.mKind = ESampleKind::kUnsignedInteger;
+        result.mContainerBytes = 1;
+        break;
+    case AV_SAMPLE_FMT_S16:
+        result.mContainerBytes = 2;
+        break;
+    case AV_SAMPLE_FMT_S32:
+        result.mContainerBytes = 4;
+        break;
+    case AV_SAMPLE_FMT_FLT:
+        result.mKind = ESampleKind::kFloat;
+        result.mContainerBytes = 4;
+        break;
+    case AV_SAMPLE_FMT_DBL:
+        result.mKind = ESampleKind::kFloat;
+        result.mContainerBytes = 8;
+        break;
+    default:
+        return false;
+    }
+    result.mValidBits = result.mContainerBytes * 8;
+    layout = result;
+    return true;
+}
+
+CDecoderSource::CDecoderSource(const SAudioStreamFormat& source)
+    : mSource(source), mChannels(source.mChannelsPerFrame), mDecodedRate(source.mSampleRate)
+{
+    // Packets in an MPEG-4 file need their configuration; without a cookie it is made from the
+    // description (ADTS packets carry their own, and the decoder reads it from them).
+    switch (source.mFormatID) {
+    case kAudioFormatAACLowComplexity:
+    case kAudioFormatAACLowDelay:
+        if (!makeAudioSpecificConfig((source.mFormatID == kAudioFormatAACLowDelay) ? 23 : 2,
+                                     source.mSampleRate, source.mChannelsPerFrame, mExtradata))
+            mExtradata.clear();
+        break;
+    case kAudioFormatAppleLossless: {
+        SAppleLosslessConfiguration configuration;
+        configuration.mFrameLength = source.mFramesPerPacket;
+        configuration.mBitDepth = sAppleLosslessBitsForFlags(source.mFormatFlags);
+        configuration.mChannels = source.mChannelsPerFrame;
+        configuration.mSampleRate = UInt32(source.mSampleRate);
+        mExtradata = makeAppleLosslessAtom(configuration);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+CDecoderSource::~CDecoderSource()
+{
+    avcodec_free_context(&mContext);
+    av_packet_free(&mPacket);
+    av_frame_free(&mFrame);
+}
+
+SInt32 CDecoderSource::setCookie(const UInt8* cookie, size_t size, SAudioStreamFormat& ioSource)
+{
+    if ((mContext != nullptr) || mOpenFailed)
+        return kAudioConverterPropertyLocked;
+    SAudioStreamFormat updated = mSource;
+    switch (mSource.mFormatID) {
+    case kAudioFormatAACLowComplexity:
+    case kAudioFormatAACLowDelay: {
+        std::vector<UInt8> config;
+        SAACConfiguration parsed;
+        if (!findAudioSpecificConfig(cookie, size, config) ||
+            !parseAudioSpecificConfig(config.data(), config.size(), parsed))
+            return kAudioConverterBadCookie;
+        updated.mSampleRate = parsed.mSampleRate;
+        if (parsed.mChannels != 0)
+            updated.mChannelsPerFrame = parsed.mChannels;
+        updated.mFramesPerPacket = parsed.mFramesPerPacket;
+        mExtradata = std::move(config);
+        break;
+    }
+    case kAudioFormatAppleLossless: {
+        std::vector<UInt8> atom;
+        SAppleLosslessConfiguration parsed;
+        if (!findAppleLosslessAtom(cookie, size, atom, parsed))
+            return kAudioConverterBadCookie;
+        if (parsed.mSampleRate != 0)
+            updated.mSampleRate = parsed.mSampleRate;
+        updated.mChannelsPerFrame = parsed.mChannels;
+        updated.mFramesPerPacket = parsed.mFrameLength;
+        updated.mFormatFlags = sAppleLosslessFlagsForBits(parsed.mBitDepth);
+        mExtradata = std::move(atom);
+        break;
+    }
+    case kAudioFormatQDesign2: {
+        UInt32 bytesPerPacket = 0, framesPerPacket = 0, channels = 0, sampleRate = 0;
+        if (!parseQDesign2Cookie(cookie, size, bytesPerPacket, framesPerPacket, channels, sampleRate))
+            return kAudioConverterBadCookie;
+        updated.mBytesPerPacket = bytesPerPacket;
+        updated.mFramesPerPacket = framesPerPacket;
+        updated.mChannelsPerFrame = channels;
+        updated.mSampleRate = sampleRate;
+        mExtradata.assign(cookie, cookie + size);
+        break;
+    }
+    default:
+        // The other formats carry no configuration.
+        return kAudioConverterNoError;
+    }
+    if ((updated.mChannelsPerFrame == 0) || (updated.mChannelsPerFrame > kAudioConverterMaxChannels) ||
+        !(updated.mSampleRate > 0) || !(updated.mSampleRate <= kAudioConverterMaxSampleRate))
+        return kAudioConverterBadCookie;
+    mSource = updated;
+    mChannels = updated.mChannelsPerFrame;
+    mDecodedRate = updated.mSampleRate;
+    ioSource = updated;
+    return kAudioConverterNoError;
+}
+
+SInt32 CDecoderSource::open()
+{
+    // A context that failed to open must not be used (flushing one crashes): it is freed, and every
+    // later read answers the failure.
+    SInt32 status = openContext();
+    if (status != kAudioConverterNoError) {
+        avcodec_free_context(&mContext);
+        mOpenFailed = true;
+    }
+    return status;
+}
+
+SInt32 CDecoderSource::openContext()
+{
+    const AVCodec* codec = avcodec_find_decoder(AVCodecID(getCodecIDForFormat(mSource.mFormatID)));
+    mContext = (codec != nullptr) ? avcodec_alloc_context3(codec) : nullptr;
+    if (mPacket == nullptr)
+        mPacket = av_packet_alloc();
+    if (mFrame == nullptr)
+        mFrame = av_frame_alloc();
+    if ((mContext == nullptr) || (mPacket == nullptr) || (mFrame == nullptr))
+        return kAudioConverterCodecFailed;
+    mContext->sample_rate = int(mSource.mSampleRate);
+    av_channel_layout_default(&mContext->ch_layout, int(mSource.mChannelsPerFrame));
+    if (mSource.mFormatID == kAudioFormatIMA4)
+        mContext->block_align = int(mSource.mBytesPerPacket);
+    if (!mExtradata.empty()) {
+        mContext->extradata =
+            static_cast<uint8_t*>(av_mallocz(mExtradata.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+        if (mContext->extradata == nullptr)
+            return kAudioConverterCodecFailed;
+        std::memcpy(mContext->extradata, mExtradata.data(), mExtradata.size());
+        mContext->extradata_size = int(mExtradata.size());
+    }
+    if (avcodec_open2(mContext, codec, nullptr) < 0)
+        return kAudioConverterCodecFailed;
+    return kAudioConverterNoError;
+}
+
+SInt32 CDecoderSource::pullPackets(const SAudioInputSupplier& supplier, UInt32 wanted)
+{
+    mInputBuffer = SAudioBuffer{mChannels, 0, nullptr};
+    SAudioBufferList list{1, &mInputBuffer};
+    const SAudioPacketDescription* descriptions = nullptr;
+    UInt32 packets = wanted;
+    mPacketCount = 0;
+    mNextPacket = 0;
+    SInt32 status = supplier.mProc(packets, list, &descriptions, supplier.mContext);
+    if (status != kAudioConverterNoError)
+        return status;
+    if (packets == 0) {
+        mInputEnded = true;
+        return kAudioConverterNoError;
+    }
+    if ((list.mCount < 1) || (list.mBuffers == nullptr) || (list.mBuffers[0].mData == nullptr))
+        return kAudioConverterBadInput;
+    mInputData = static_cast<const UInt8*>(list.mBuffers[0].mData);
+    mInputSize = list.mBuffers[0].mDataByteSize;
+    if (descriptions == nullptr) {
+        if (mSource.mBytesPerPacket > 0)
+            packets = UInt32(std::min<size_t>(packets, mInputSize / mSource.mBytesPerPacket));
+        else if (packets != 1)
+            return kAudioConverterBadInput;
+        if (packets == 0)
+            return kAudioConverterBadInput;
+    } else {
+        for (UInt32 p = 0; p < packets; p++) {
+            const SAudioPacketDescription& description = descriptions[p];
+            if ((description.mStartOffset < 0) || (UInt64(description.mStartOffset) > mInputSize) ||
+                (description.mDataByteSize > mInputSize - UInt64(description.mStartOffset)))
+                return kAudioConverterBadInput;
+        }
+    }
+    mDescriptions = descriptions;
+    mPacketCount = packets;
+    return kAudioConverterNoError;
+}
+
+SInt32 CDecoderSource::sendNextPacket()
+{
+    const UInt8* bytes = mInputData;
+    size_t length = mInputSize;
+    UInt32 count = 1;
+    if (mDescriptions != nullptr) {
+        bytes = mInputData + mDescriptions[mNextPacket].mStartOffset;
+        length = mDescriptions[mNextPacket].mDataByteSize;
+    } else if (mSource.mBytesPerPacket > 0) {
+        if ((mSource.mFormatID == kAudioFormatALaw) || (mSource.mFormatID == kAudioFormatULaw))
+            count = UInt32(std::clamp<size_t>(kLawBytesPerSend / mSource.mBytesPerPacket, 1,
+                                              mPacketCount - mNextPacket));
+        bytes = mInputData + size_t(mNextPacket) * mSource.mBytesPerPacket;
+        length = size_t(count) * mSource.mBytesPerPacket;
+    }
+    if ((length == 0) || (length > size_t(INT_MAX - AV_INPUT_BUFFER_PADDING_SIZE))) {
+        mNextPacket += count;
+        return kAudioConverterNoError;
+    }
+    if (mPacketBytes.size() < length + AV_INPUT_BUFFER_PADDING_SIZE)
+        mPacketBytes.resize(length + AV_INPUT_BUFFER_PADDING_SIZE);
+    std::memcpy(mPacketBytes.data(), bytes, length);
+    std::memset(mPacketBytes.data() + length, 0, AV_INPUT_BUFFER_PADDING_SIZE);
+    mPacket->data = mPacketBytes.data();
+    mPacket->size = int(length);
+    int result = avcodec_send_packet(mContext, mPacket);
+    if (result == AVERROR(EAGAIN))
+        return kAudioConverterNoError;
+    // A packet the decoder refuses is damaged: it is dropped, as a player drops it, and decoding goes on.
+    mNextPacket += count;
+    return kAudioConverterNoError;
+}
+
+bool CDecoderSource::takeFrame()
+{
+    int channels = mFrame->ch_layout.nb_channels;
+    SSampleLayout layout;
+    if ((channels <= 0) || (mFrame->nb_samples <= 0) ||
+        !getSampleLayoutForCodec(mFrame->format, UInt32(channels), layout))
+        return false;
+    mFrameReader = CSampleReader(layout);
+    UInt32 bases = layout.mInterleaved ? 1 : std::min<UInt32>(UInt32(channels), kAudioConverterMaxChannels);
+    for (UInt32 b = 0; b < bases; b++)
+        mFrameBases[b] = mFrame->extended_data[b];
+    mFramePosition = 0;
+    mFrameLength = size_t(mFrame->nb_samples);
+    return true;
+}
+
+SInt32 CDecoderSource::read(const SAudioInputSupplier& supplier, double* out, UInt32 maxFrames,
+                            UInt32& produced)
+{
+    produced = 0;
+    if (mContext == nullptr) {
+        if (mOpenFailed)
+            return kAudioConverterCodecFailed;
+        SInt32 status = open();
+        if (status != kAudioConverterNoError)
+            return status;
+    }
+    while (produced < maxFrames) {
+        if (mFramePosition < mFrameLength) {
+            size_t count = std::min<size_t>(mFrameLength - mFramePosition, maxFrames - produced);
+            mFrameReader.read(mFrameBases, mFramePosition, count, out + size_t(produced) * mChannels,
+                              mChannels);
+            mFramePosition += count;
+            produced += UInt32(count);
+            continue;
+        }
+        if (mDrained)
+            break;
+        int result = avcodec_receive_frame(mContext, mFrame);
+        if (result == 0) {
+            // The rate of the first frame is the stream's: the resampler after this stage is made for it.
+            if (!mRateKnown && (mFrame->sample_rate > 0)) {
+                mDecodedRate = mFrame->sample_rate;
+                mRateKnown = true;
+            }
+            takeFrame();
+            continue;
+        }
+        if ((result == AVERROR_EOF) || mFlushSent) {
+            mDrained = true;
+            break;
+        }
+        // The decoder wants more input (or dropped a damaged frame).
+        if (mNextPacket < mPacketCount) {
+            SInt32 status = sendNextPacket();
+            if (status != kAudioConverterNoError)
+                return status;
+            continue;
+        }
+        if (mInputEnded) {
+            avcodec_send_packet(mContext, nullptr);
+            mFlushSent = true;
+            continue;
+        }
+        UInt32 framesPerPacket = std::max<UInt32>(mSource.mFramesPerPacket, 1);
+        UInt32 wanted = std::max<UInt32>(1, (maxFrames - produced + framesPerPacket - 1) / framesPerPacket);
+        SInt32 status = pullPackets(supplier, wanted);
+        if (status != kAudioConverterNoError)
+            return status;
+    }
+    return kAudioConverterNoError;
+}
+
+void CDecoderSource::reset()
+{
+    if (mContext != nullptr)
+        avcodec_flush_buffers(mContext);
+    if (mFrame != nullptr)
+        av_frame_unref(mFrame);
+    mFramePosition = 0;
+    mFrameLength = 0;
+    mInputData = nullptr;
+    mInputSize = 0;
+    mDescriptions = nullptr;
+    mPacketCount = 0;
+    mNextPacket = 0;
+    mInputEnded = false;
+    mFlushSent = false;
+    mDrained = false;
+}
+
+} // namespace platform

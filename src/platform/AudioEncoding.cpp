@@ -1,0 +1,462 @@
+// Encoding inside the audio converter: frames from the chain through a libavcodec encoder, packets out.
+//
+// AAC bit-rate control: modes 0 (constant) and 1 (long-term average) encode at the bit rate set, and so
+// does mode 2 (variable constrained) when a bit rate is set; mode 3 (variable), and mode 2 without a bit
+// rate, encode at a quality instead: 'quality' 0 to 127 becomes libavcodec's AAC quality scale 0.1 to 2.0
+// (0.1 + 1.9 × quality / 127). The recommended bit rate is 64 kbit/s per channel, less at low sample
+// rates where a frame can't hold that much.
+#include "platform/AudioCodecCookies.h"
+#include "platform/AudioCodecStages.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/channel_layout.h>
+}
+
+#include <algorithm>
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+// Bytes one AAC frame may take per channel (6144 bits).
+constexpr UInt32 kAACMaxBytesPerChannel = 768;
+constexpr UInt32 kAACMinBitRate = 8000;
+
+UInt32 sAACMaxBitRate(Float64 sampleRate, UInt32 channels)
+{
+    return UInt32(
+        std::min<Float64>(Float64(kAACMaxBytesPerChannel) * 8 * channels * sampleRate / 1024, 4.0e9));
+}
+
+UInt32 sAACRecommendedBitRate(Float64 sampleRate, UInt32 channels)
+{
+    return std::min<UInt32>(64000 * channels, sAACMaxBitRate(sampleRate, channels) / 2);
+}
+
+bool sIsAACTableRate(Float64 sampleRate)
+{
+    for (UInt32 index = 0; index < 13; index++)
+        if (getMPEG4SampleRate(index) == sampleRate)
+            return true;
+    return false;
+}
+
+// The bits an Apple Lossless stream is coded with: the destination's flags when they say, else the
+// source's bits. libavcodec codes 16 and 24 bits; 20-bit sources go into 24 bits without loss, 32-bit
+// ones would lose their low byte and are refused. 0 for refused.
+UInt32 sAppleLosslessBits(const SAudioStreamFormat& source, const SAudioStreamFormat& destination)
+{
+    switch (destination.mFormatFlags) {
+    case kAppleLosslessFlag16BitSource:
+        return 16;
+    case kAppleLosslessFlag20BitSource:
+    case kAppleLosslessFlag24BitSource:
+        return 24;
+    case kAppleLosslessFlag32BitSource:
+        return 0;
+    default:
+        break;
+    }
+    if ((source.mFormatFlags & kAudioFlagFloat) != 0)
+        return 24;
+    return (source.mBitsPerChannel <= 16) ? 16 : ((source.mBitsPerChannel <= 24) ? 24 : 0);
+}
+
+} // namespace
+
+CEncoderSink::CEncoderSink(const SAudioStreamFormat& source, SAudioStreamFormat& ioDestination)
+    : mSource(source), mDestination(ioDestination)
+{
+    const AVCodec* codec = avcodec_find_encoder(AVCodecID(getCodecIDForFormat(mDestination.mFormatID)));
+    UInt32 channels = mDestination.mChannelsPerFrame;
+    if ((codec == nullptr) || (mDestination.mFormatID == kAudioFormatAACLowDelay) ||
+        (mDestination.mSampleRate != Float64(int(mDestination.mSampleRate)))) {
+        mCheck = kAudioConverterFormatNotSupported;
+        return;
+    }
+    switch (mDestination.mFormatID) {
+    case kAudioFormatAACLowComplexity: {
+        AVChannelLayout layout{};
+        av_channel_layout_default(&layout, int(channels));
+        bool known = codec->ch_layouts == nullptr;
+        for (const AVChannelLayout* offered = codec->ch_layouts; !known && offered->nb_channels != 0;
+             offered++)
+            known = av_channel_layout_compare(offered, &layout) == 0;
+        av_channel_layout_uninit(&layout);
+        if (!known || !sIsAACTableRate(mDestination.mSampleRate) || (mDestination.mFramesPerPacket != 1024))
+            mCheck = kAudioConverterFormatNotSupported;
+        break;
+    }
+    case kAudioFormatAppleLossless: {
+        UInt32 bits = sAppleLosslessBits(mSource, mDestination);
+        if ((bits == 0) || (channels > 8))
+            mCheck = kAudioConverterFormatNotSupported;
+        mDestination.mFormatFlags =
+            (bits == 24) ? kAppleLosslessFlag24BitSource : kAppleLosslessFlag16BitSource;
+        mDestination.mFramesPerPacket = 4096;
+        break;
+    }
+    case kAudioFormatIMA4:
+        if (channels > 2)
+            mCheck = kAudioConverterFormatNotSupported;
+        break;
+    case kAudioFormatALaw:
+    case kAudioFormatULaw:
+        break;
+    default:
+        mCheck = kAudioConverterFormatNotSupported;
+        break;
+    }
+    ioDestination = mDestination;
+}
+
+CEncoderSink::~CEncoderSink()
+{
+    avcodec_free_context(&mContext);
+    av_packet_free(&mPacket);
+    av_frame_free(&mFrame);
+}
+
+SInt32 CEncoderSink::check() const
+{
+    return mCheck;
+}
+
+SInt32 CEncoderSink::setBitRateControlMode(UInt32 mode)
+{
+    if (mDestination.mFormatID != kAudioFormatAACLowComplexity)
+        return kAudioConverterPropertyNotSupported;
+    if (mContext != nullptr)
+        return kAudioConverterPropertyLocked;
+    if (mode > kBitRateModeVariable)
+        return kAudioConverterBadPropertyValue;
+    mMode = mode;
+    return kAudioConverterNoError;
+}
+
+SInt32 CEncoderSink::setBitRate(UInt32 bitRate)
+{
+    if (mDestination.mFormatID != kAudioFormatAACLowComplexity)
+        return kAudioConverterPropertyNotSupported;
+    if (mContext != nullptr)
+        return kAudioConverterPropertyLocked;
+    if ((bitRate != kRecommendedBitRate) &&
+        ((bitRate < kAACMinBitRate) ||
+         (bitRate > sAACMaxBitRate(mDestination.mSampleRate, mDestination.mChannelsPerFrame))))
+        return kAudioConverterBadPropertyValue;
+    mBitRate = bitRate;
+    return kAudioConverterNoError;
+}
+
+SInt32 CEncoderSink::setQuality(UInt32 quality)
+{
+    if (mDestination.mFormatID != kAudioFormatAACLowComplexity)
+        return kAudioConverterPropertyNotSupported;
+    if (mContext != nullptr)
+        return kAudioConverterPropertyLocked;
+    if (quality > 127)
+        return kAudioConverterBadPropertyValue;
+    mQuality = quality;
+    return kAudioConverterNoError;
+}
+
+UInt32 CEncoderSink::getMaximumPacketSize() const
+{
+    UInt32 channels = mDestination.mChannelsPerFrame;
+    switch (mDestination.mFormatID) {
+    case kAudioFormatAACLowComplexity:
+        return kAACMaxBytesPerChannel * channels;
+    case kAudioFormatAppleLossless: {
+        // A frame that doesn't compress is stored verbatim: every sample, and the headers of each
+        // channel's element.
+        UInt32 bits = (mDestination.mFormatFlags == kAppleLosslessFlag24BitSource) ? 24 : 16;
+        return mDestination.mFramesPerPacket * channels * bits / 8 + 8 * channels + 8;
+    }
+    default:
+        return mDestination.mBytesPerPacket;
+    }
+}
+
+SInt32 CEncoderSink::open()
+{
+    // A context that failed to open is freed: the next call tries again, and fails the same way.
+    SInt32 status = openContext();
+    if (status != kAudioConverterNoError) {
+        avcodec_free_context(&mContext);
+        av_packet_free(&mPacket);
+        av_frame_free(&mFrame);
+    }
+    return status;
+}
+
+SInt32 CEncoderSink::openContext()
+{
+    if (mCheck != kAudioConverterNoError)
+        return mCheck;
+    const AVCodec* codec = avcodec_find_encoder(AVCodecID(getCodecIDForFormat(mDestination.mFormatID)));
+    mContext = avcodec_alloc_context3(codec);
+    mPacket = av_packet_alloc();
+    mFrame = av_frame_alloc();
+    if ((mContext == nullptr) || (mPacket == nullptr) || (mFrame == nullptr))
+        return kAudioConverterCodecFailed;
+    UInt32 channels = mDestination.mChannelsPerFrame;
+    mContext->sample_rate = int(mDestination.mSampleRate);
+    mContext->time_base = AVRational{1, mContext->sample_rate};
+    av_channel_layout_default(&mContext->ch_layout, int(channels));
+    mContext->sample_fmt = codec->sample_fmts[0];
+    switch (mDestination.mFormatID) {
+    case kAudioFormatAACLowComplexity:
+        mContext->profile = FF_PROFILE_AAC_LOW;
+        if ((mMode <= 1) || ((mMode == 2) && (mBitRate != kRecommendedBitRate))) {
+            mContext->bit_rate = (mBitRate != kRecommendedBitRate)
+                                     ? mBitRate
+                                     : sAACRecommendedBitRate(mDestination.mSampleRate, channels);
+        } else {
+            mContext->flags |= AV_CODEC_FLAG_QSCALE;
+            mContext->global_quality = int(FF_QP2LAMBDA * (0.1 + 1.9 * mQuality / 127.0));
+        }
+        break;
+    case kAudioFormatAppleLossless:
+        mContext->frame_size = int(mDestination.mFramesPerPacket);
+        if (mDestination.mFormatFlags == kAppleLosslessFlag24BitSource) {
+            mContext->sample_fmt = AV_SAMPLE_FMT_S32P;
+            mContext->bits_per_raw_sample = 24;
+        } else {
+            mContext->sample_fmt = AV_SAMPLE_FMT_S16P;
+        }
+        break;
+    default:
+        break;
+    }
+    if (avcodec_open2(mContext, codec, nullptr) < 0)
+        return kAudioConverterCodecFailed;
+
+    mFrameSize = (mContext->frame_size > 0) ? UInt32(mContext->frame_size) : kAudioConverterBlockFrames;
+    if (mDestination.mBytesPerPacket == 0)
+        mDestination.mFramesPerPacket = mFrameSize;
+    mFrame->format = mContext->sample_fmt;
+    mFrame->nb_samples = int(mFrameSize);
+    mFrame->sample_rate = mContext->sample_rate;
+    if ((av_channel_layout_copy(&mFrame->ch_layout, &mContext->ch_layout) < 0) ||
+        (av_frame_get_buffer(mFrame, 0) < 0))
+        return kAudioConverterCodecFailed;
+    SSampleLayout layout;
+    if (!getSampleLayoutForCodec(mContext->sample_fmt, channels, layout))
+        return kAudioConverterCodecFailed;
+    // 24 bits travel at the top of 32: written as 24-bit samples, rounded once.
+    if (mContext->bits_per_raw_sample == 24) {
+        layout.mValidBits = 24;
+        layout.mAlignedHigh = true;
+    }
+    mFrameWriter = CSampleWriter(layout);
+    mBlock.resize(size_t(kAudioConverterBlockFrames) * mSource.mChannelsPerFrame);
+    return kAudioConverterNoError;
+}
+
+SInt32 CEncoderSink::getCookie(std::vector<UInt8>& cookie)
+{
+    if ((mDestination.mFormatID != kAudioFormatAACLowComplexity) &&
+        (mDestination.mFormatID != kAudioFormatAppleLossless))
+        return kAudioConverterPropertyNotSupported;
+    if (mContext == nullptr) {
+        SInt32 status = open();
+        if (status != kAudioConverterNoError)
+            return status;
+    }
+    std::vector<UInt8> extradata(mContext->extradata,
+                                 mContext->extradata + std::max(mContext->extradata_size, 0));
+    if (mDestination.mFormatID == kAudioFormatAACLowComplexity) {
+        if (extradata.size() < 2)
+            return kAudioConverterCodecFailed;
+        UInt32 bitRate = (mContext->bit_rate > 0) ? UInt32(mContext->bit_rate) : 0;
+        cookie = makeESDescriptor(extradata, getMaximumPacketSize(), bitRate, bitRate);
+        return kAudioConverterNoError;
+    }
+    std::vector<UInt8> atom;
+    SAppleLosslessConfiguration configuration;
+    if (!findAppleLosslessAtom(extradata.data(), extradata.size(), atom, configuration))
+        return kAudioConverterCodecFailed;
+    cookie = makeAppleLosslessCookie(atom);
+    return kAudioConverterNoError;
+}
+
+SInt32 CEncoderSink::getPrimeInfo(UInt32& leadingFrames, UInt32& trailingFrames)
+{
+    if (mContext == nullptr) {
+        SInt32 status = open();
+        if (status != kAudioConverterNoError)
+            return status;
+    }
+    leadingFrames = UInt32(std::max(mContext->initial_padding, 0));
+    trailingFrames = 0;
+    if (mFinished) {
+        UInt64 covered = mPacketsOut * mDestination.mFramesPerPacket;
+        if (mDestination.mBytesPerPacket > 0)
+            trailingFrames = mPadding;
+        else if (covered > mInputFrames + leadingFrames)
+            trailingFrames = UInt32(covered - mInputFrames - leadingFrames);
+    }
+    return kAudioConverterNoError;
+}
+
+SInt32 CEncoderSink::sendFrame(bool last)
+{
+    if (last && (mFrameFill < mFrameSize)) {
+        // Formats of fixed-size packets get a whole last packet, padded with silence; the others take
+        // a short last frame.
+        if ((mDestination.mBytesPerPacket > 0) && (mDestination.mFramesPerPacket > 1)) {
+            mFrameWriter.write(nullptr, 0, nullptr, reinterpret_cast<void* const*>(mFrame->extended_data),
+                               mFrameFill, mFrameSize - mFrameFill);
+            mPadding = mFrameSize - mFrameFill;
+        } else {
+            mFrame->nb_samples = int(mFrameFill);
+        }
+    }
+    mFrame->pts = mNextTime;
+    mNextTime += mFrame->nb_samples;
+    int result = avcodec_send_frame(mContext, mFrame);
+    mFrame->nb_samples = int(mFrameSize);
+    mFrameFill = 0;
+    return (result < 0) ? kAudioConverterCodecFailed : kAudioConverterNoError;
+}
+
+SInt32 CEncoderSink::takeInput(const SAudioInputSupplier& supplier, CAudioFrameSource& source,
+                               const SInt32* map)
+{
+    // The encoder may still hold the frame's samples from the last send.
+    if ((mFrameFill == 0) && (av_frame_make_writable(mFrame) < 0))
+        return kAudioConverterCodecFailed;
+    UInt32 channels = source.getChannels();
+    auto bases = reinterpret_cast<void* const*>(mFrame->extended_data);
+    SInt32 status = kAudioConverterNoError;
+    while (mFrameFill < mFrameSize) {
+        UInt32 got = 0;
+        status = source.read(supplier, mBlock.data(),
+                             std::min(kAudioConverterBlockFrames, mFrameSize - mFrameFill), got);
+        if (got > 0) {
+            mFrameWriter.write(mBlock.data(), channels, map, bases, mFrameFill, got);
+            mFrameFill += got;
+            mInputFrames += got;
+        }
+        if (status != kAudioConverterNoError)
+            return status;
+        if (got == 0) {
+            mInputEnded = true;
+            break;
+        }
+    }
+    if (mFrameFill == mFrameSize)
+        return sendFrame(false);
+    if (mInputEnded && (mFrameFill > 0))
+        return sendFrame(true);
+    return kAudioConverterNoError;
+}
+
+SInt32 CEncoderSink::fill(const SAudioInputSupplier& supplier, CAudioFrameSource& source, const SInt32* map,
+                          UInt32& ioPackets, SAudioBufferList& output, SAudioPacketDescription* descriptions)
+{
+    UInt32 requested = ioPackets;
+    ioPackets = 0;
+    if ((output.mCount < 1) || (output.mBuffers == nullptr) || (output.mBuffers[0].mData == nullptr))
+        return kAudioConverterBadOutput;
+    if (mContext == nullptr) {
+        SInt32 status = open();
+        if (status != kAudioConverterNoError)
+            return status;
+    }
+    UInt8* buffer = static_cast<UInt8*>(output.mBuffers[0].mData);
+    size_t capacity = output.mBuffers[0].mDataByteSize;
+    size_t used = 0;
+    UInt32 packets = 0;
+    UInt32 bytesPerPacket = mDestination.mBytesPerPacket;
+    SInt32 status = kAudioConverterNoError;
+    while (packets < requested) {
+        if (mPacketPending) {
+            size_t remaining = size_t(mPacket->size) - mPacketOffset;
+            UInt32 count = 1;
+            size_t length = remaining;
+            if (bytesPerPacket > 0) {
+                count = UInt32(std::min<size_t>(
+                    {remaining / bytesPerPacket, requested - packets, (capacity - used) / bytesPerPacket}));
+                length = size_t(count) * bytesPerPacket;
+            } else if (length > capacity - used) {
+                count = 0;
+            }
+            if (count == 0) {
+                // A buffer that can't take even one packet is the caller's fault; a full one ends the call.
+                if (packets == 0)
+                    status = kAudioConverterBadOutput;
+                break;
+            }
+            std::memcpy(buffer + used, mPacket->data + mPacketOffset, length);
+            for (UInt32 p = 0; (descriptions != nullptr) && (p < count); p++) {
+                UInt32 size = (bytesPerPacket > 0) ? bytesPerPacket : UInt32(length);
+                descriptions[packets + p] = SAudioPacketDescription{SInt64(used + size_t(p) * size), 0, size};
+            }
+            used += length;
+            packets += count;
+            mPacketsOut += count;
+            mPacketOffset += length;
+            // Constant-size packets left over (less than one) are not expected from these encoders.
+            if ((bytesPerPacket == 0) || (size_t(mPacket->size) - mPacketOffset < bytesPerPacket)) {
+                av_packet_unref(mPacket);
+                mPacketPending = false;
+            }
+            continue;
+        }
+        if (mFinished)
+            break;
+        int result = avcodec_receive_packet(mContext, mPacket);
+        if (result == 0) {
+            mPacketPending = mPacket->size > 0;
+            mPacketOffset = 0;
+            if (!mPacketPending)
+                av_packet_unref(mPacket);
+            continue;
+        }
+        if (result == AVERROR_EOF) {
+            mFinished = true;
+            break;
+        }
+        if (result != AVERROR(EAGAIN)) {
+            status = kAudioConverterCodecFailed;
+            break;
+        }
+        if (mInputEnded) {
+            if (mFlushSent) {
+                mFinished = true;
+                break;
+            }
+            avcodec_send_frame(mContext, nullptr);
+            mFlushSent = true;
+            continue;
+        }
+        status = takeInput(supplier, source, map);
+        if (status != kAudioConverterNoError)
+            break;
+    }
+    output.mBuffers[0].mDataByteSize = UInt32(used);
+    ioPackets = packets;
+    return status;
+}
+
+void CEncoderSink::reset()
+{
+    avcodec_free_context(&mContext);
+    av_packet_free(&mPacket);
+    av_frame_free(&mFrame);
+    mFrameFill = 0;
+    mNextTime = 0;
+    mPacketPending = false;
+    mPacketOffset = 0;
+    mInputEnded = false;
+    mFlushSent = false;
+    mFinished = false;
+    mInputFrames = 0;
+    mPacketsOut = 0;
+    mPadding = 0;
+}
+
+} // namespace platform

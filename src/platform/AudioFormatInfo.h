@@ -1,0 +1,39 @@
+// What the audio converter knows about formats, without making a converter: their names, which ones it
+// decodes and encodes, the packet sizes a format implies, and the bit rates an encoder offers.
+#pragma once
+
+#include "platform/AudioStreamFormat.h"
+
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// "Linear PCM", "AAC Low Complexity", "Apple Lossless", ... ; the format ID as text (describeFormatID)
+// for formats the converter doesn't know.
+std::string getAudioFormatName(OSType formatID);
+
+// The format ID in single quotes when its four bytes are printable ('aac '), else as a hexadecimal number.
+std::string describeFormatID(OSType formatID);
+
+// Formats the converter turns into linear PCM, and formats it makes from linear PCM. Linear PCM itself is
+// in neither list; it converts to and from every linear PCM layout.
+std::vector<OSType> getDecodableAudioFormats();
+std::vector<OSType> getEncodableAudioFormats();
+bool canDecodeAudioFormat(OSType formatID);
+bool canEncodeAudioFormat(OSType formatID);
+
+// Fills the fields a format fixes (bytes and frames per packet, bytes per frame, bits) from its ID,
+// sample rate and channel count: A-law and µ-law 1 byte per channel per packet of 1 frame, IMA4 34 bytes
+// per channel per 64 frames, AAC 1024 frames (960 and 480 kept when asked), AAC Low Delay 512, Apple
+// Lossless 4096 unless other frames are asked, MP3 1152 frames (576 below 32 kHz); linear PCM gets its
+// packed frame size when it has none. kAudioConverterFormatNotSupported for other format IDs.
+[[nodiscard]] SInt32 completeAudioStreamFormat(SAudioStreamFormat& format);
+
+// The bit rates (bits per second, rising) an encoder of the format takes at the rate and channel count;
+// empty for formats whose bit rate follows from the sample format (A-law, µ-law, IMA4, Apple Lossless).
+// kAudioConverterFormatNotSupported for a format without an encoder.
+[[nodiscard]] SInt32 getAvailableEncodeBitRates(OSType formatID, Float64 sampleRate, UInt32 channels,
+                                                std::vector<UInt32>& bitRates);
+
+} // namespace platform

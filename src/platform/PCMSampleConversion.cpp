@@ -1,0 +1,249 @@
+#include "platform/PCMSampleConversion.h"
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+constexpr bool kHostBigEndian = std::endian::native == std::endian::big;
+constexpr double kSilence = 0.0;
+
+inline UInt32 sSwap(UInt32 bits)
+{
+    return __builtin_bswap32(bits);
+}
+inline UInt64 sSwap(UInt64 bits)
+{
+    return __builtin_bswap64(bits);
+}
+
+template <unsigned Bytes, bool Big> inline UInt32 sLoad(const UInt8* bytes)
+{
+    UInt32 value = 0;
+    for (unsigned i = 0; i < Bytes; i++)
+        value = (value << 8) | bytes[Big ? i : Bytes - 1 - i];
+    return value;
+}
+
+template <unsigned Bytes, bool Big> inline void sStore(UInt8* bytes, UInt32 value)
+{
+    for (unsigned i = 0; i < Bytes; i++)
+        bytes[Big ? Bytes - 1 - i : i] = UInt8(value >> (8 * i));
+}
+
+// The sample is moved to the top of 32 bits (its sign bit at bit 31), so every width scales by 2^-31.
+template <unsigned Bytes, bool Big>
+void sReadInteger(const UInt8* source, size_t sourceStride, double* destination, size_t destinationStride,
+                  size_t count, UInt32 topMask, UInt32 flip, UInt32 lowPadding)
+{
+    constexpr unsigned kShift = 32 - 8 * Bytes;
+    for (size_t i = 0; i < count; i++) {
+        UInt32 top = (sLoad<Bytes, Big>(source) << kShift) << lowPadding;
+        *destination = double(SInt32((top ^ flip) & topMask)) * (1.0 / 2147483648.0);
+        source += sourceStride;
+        destination += destinationStride;
+    }
+}
+
+template <unsigned Bytes, bool Big>
+void sWriteInteger(const double* source, size_t sourceStride, UInt8* destination, size_t destinationStride,
+                   size_t count, UInt32 validBits, UInt32 flip, bool alignedHigh)
+{
+    const double scale = double(UInt64(1) << (validBits - 1));
+    const double highest = scale - 1;
+    const double lowest = -scale;
+    const unsigned topShift = 32 - validBits;
+    for (size_t i = 0; i < count; i++) {
+        double value = *source * scale;
+        if (!(value >= lowest))
+            value = (value < lowest) ? lowest : 0.0; // NaN is silence
+        else if (value > highest)
+            value = highest;
+        UInt32 top = (UInt32(SInt32(std::lrint(value))) << topShift) ^ flip;
+        UInt32 container;
+        if (alignedHigh)
+            container = top >> (32 - 8 * Bytes);
+        else if (flip != 0)
+            container = top >> topShift;
+        else
+            container = UInt32(SInt32(top) >> topShift);
+        sStore<Bytes, Big>(destination, container);
+        source += sourceStride;
+        destination += destinationStride;
+    }
+}
+
+template <typename Float, bool Big>
+void sReadFloat(const UInt8* source, size_t sourceStride, double* destination, size_t destinationStride,
+                size_t count, UInt32, UInt32, UInt32)
+{
+    using Bits = std::conditional_t<sizeof(Float) == 4, UInt32, UInt64>;
+    for (size_t i = 0; i < count; i++) {
+        Bits bits;
+        std::memcpy(&bits, source, sizeof(bits));
+        if constexpr (Big != kHostBigEndian)
+            bits = sSwap(bits);
+        *destination = double(std::bit_cast<Float>(bits));
+        source += sourceStride;
+        destination += destinationStride;
+    }
+}
+
+template <typename Float, bool Big>
+void sWriteFloat(const double* source, size_t sourceStride, UInt8* destination, size_t destinationStride,
+                 size_t count, UInt32, UInt32, bool)
+{
+    using Bits = std::conditional_t<sizeof(Float) == 4, UInt32, UInt64>;
+    for (size_t i = 0; i < count; i++) {
+        Bits bits = std::bit_cast<Bits>(Float(*source));
+        if constexpr (Big != kHostBigEndian)
+            bits = sSwap(bits);
+        std::memcpy(destination, &bits, sizeof(bits));
+        source += sourceStride;
+        destination += destinationStride;
+    }
+}
+
+template <bool Big> CSampleReader::ChannelFunction sIntegerReader(UInt32 bytes)
+{
+    switch (bytes) {
+    case 1:
+        return &sReadInteger<1, Big>;
+    case 2:
+        return &sReadInteger<2, Big>;
+    case 3:
+        return &sReadInteger<3, Big>;
+    default:
+        return &sReadInteger<4, Big>;
+    }
+}
+
+template <bool Big> CSampleWriter::ChannelFunction sIntegerWriter(UInt32 bytes)
+{
+    switch (bytes) {
+    case 1:
+        return &sWriteInteger<1, Big>;
+    case 2:
+        return &sWriteInteger<2, Big>;
+    case 3:
+        return &sWriteInteger<3, Big>;
+    default:
+        return &sWriteInteger<4, Big>;
+    }
+}
+
+UInt8* sChannelStart(void* const* bases, const SSampleLayout& layout, UInt32 channel, size_t firstFrame)
+{
+    UInt8* base = layout.mInterleaved
+                      ? static_cast<UInt8*>(bases[0]) + size_t(channel) * layout.mContainerBytes
+                      : static_cast<UInt8*>(bases[channel]);
+    return base + firstFrame * layout.getFrameStride();
+}
+
+} // namespace
+
+bool getSampleLayout(const SAudioStreamFormat& format, SSampleLayout& layout)
+{
+    if (!isLinearPCM(format) || (format.mChannelsPerFrame == 0) ||
+        (format.mChannelsPerFrame > kAudioConverterMaxChannels) || (format.mFramesPerPacket > 1))
+        return false;
+    SSampleLayout result;
+    result.mChannels = format.mChannelsPerFrame;
+    result.mInterleaved = ((format.mFormatFlags & kAudioFlagNonInterleaved) == 0) || (result.mChannels == 1);
+    result.mBigEndian = (format.mFormatFlags & kAudioFlagBigEndian) != 0;
+    result.mAlignedHigh = (format.mFormatFlags & kAudioFlagAlignedHigh) != 0;
+    result.mValidBits = format.mBitsPerChannel;
+    bool isFloat = (format.mFormatFlags & kAudioFlagFloat) != 0;
+    result.mKind =
+        isFloat ? ESampleKind::kFloat
+                : (((format.mFormatFlags & kAudioFlagSignedInteger) != 0) ? ESampleKind::kSignedInteger
+                                                                          : ESampleKind::kUnsignedInteger);
+    if (isFloat ? ((result.mValidBits != 32) && (result.mValidBits != 64))
+                : ((result.mValidBits == 0) || (result.mValidBits > 32)))
+        return false;
+
+    // The bytes of one frame of one buffer give the container; a description that leaves them out is
+    // taken as packed.
+    UInt32 perBuffer = format.mBytesPerFrame;
+    if (perBuffer == 0)
+        perBuffer = ((result.mValidBits + 7) / 8) *
+                    (((format.mFormatFlags & kAudioFlagNonInterleaved) != 0) ? 1 : result.mChannels);
+    UInt32 channelsPerBuffer = ((format.mFormatFlags & kAudioFlagNonInterleaved) != 0) ? 1 : result.mChannels;
+    if ((perBuffer % channelsPerBuffer) != 0)
+        return false;
+    result.mContainerBytes = perBuffer / channelsPerBuffer;
+    if (isFloat ? (result.mContainerBytes * 8 != result.mValidBits)
+                : ((result.mContainerBytes == 0) || (result.mContainerBytes > 4) ||
+                   (result.mContainerBytes * 8 < result.mValidBits)))
+        return false;
+    if ((format.mBytesPerPacket != 0) && (format.mBytesPerPacket != perBuffer))
+        return false;
+    layout = result;
+    return true;
+}
+
+CSampleReader::CSampleReader(const SSampleLayout& layout) : mLayout(layout)
+{
+    if (layout.mKind == ESampleKind::kFloat) {
+        if (layout.mContainerBytes == 4)
+            mFunction = layout.mBigEndian ? &sReadFloat<float, true> : &sReadFloat<float, false>;
+        else
+            mFunction = layout.mBigEndian ? &sReadFloat<double, true> : &sReadFloat<double, false>;
+        return;
+    }
+    mFunction = layout.mBigEndian ? sIntegerReader<true>(layout.mContainerBytes)
+                                  : sIntegerReader<false>(layout.mContainerBytes);
+    mTopMask = ~UInt32(0) << (32 - layout.mValidBits);
+    mFlip = (layout.mKind == ESampleKind::kUnsignedInteger) ? 0x80000000u : 0;
+    mLowPadding = layout.mAlignedHigh ? 0 : (layout.mContainerBytes * 8 - layout.mValidBits);
+}
+
+void CSampleReader::read(const void* const* bases, size_t firstFrame, size_t frames, double* out,
+                         UInt32 outChannels) const
+{
+    for (UInt32 c = 0; c < outChannels; c++) {
+        if (c >= mLayout.mChannels) {
+            for (size_t f = 0; f < frames; f++)
+                out[f * outChannels + c] = 0.0;
+            continue;
+        }
+        const UInt8* start = sChannelStart(const_cast<void* const*>(bases), mLayout, c, firstFrame);
+        mFunction(start, mLayout.getFrameStride(), out + c, outChannels, frames, mTopMask, mFlip,
+                  mLowPadding);
+    }
+}
+
+CSampleWriter::CSampleWriter(const SSampleLayout& layout) : mLayout(layout)
+{
+    if (layout.mKind == ESampleKind::kFloat) {
+        if (layout.mContainerBytes == 4)
+            mFunction = layout.mBigEndian ? &sWriteFloat<float, true> : &sWriteFloat<float, false>;
+        else
+            mFunction = layout.mBigEndian ? &sWriteFloat<double, true> : &sWriteFloat<double, false>;
+        return;
+    }
+    mFunction = layout.mBigEndian ? sIntegerWriter<true>(layout.mContainerBytes)
+                                  : sIntegerWriter<false>(layout.mContainerBytes);
+    mFlip = (layout.mKind == ESampleKind::kUnsignedInteger) ? 0x80000000u : 0;
+}
+
+void CSampleWriter::write(const double* in, UInt32 inChannels, const SInt32* map, void* const* bases,
+                          size_t firstFrame, size_t frames) const
+{
+    for (UInt32 c = 0; c < mLayout.mChannels; c++) {
+        SInt32 from = (map != nullptr) ? map[c] : SInt32(c);
+        const double* source = &kSilence;
+        size_t sourceStride = 0;
+        if ((from >= 0) && (UInt32(from) < inChannels)) {
+            source = in + from;
+            sourceStride = inChannels;
+        }
+        mFunction(source, sourceStride, sChannelStart(bases, mLayout, c, firstFrame),
+                  mLayout.getFrameStride(), frames, mLayout.mValidBits, mFlip, mLayout.mAlignedHigh);
+    }
+}
+
+} // namespace platform
