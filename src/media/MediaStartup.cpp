@@ -3,6 +3,8 @@
 #include "media/MediaFormatServicesInstall.h"
 #include "media/codecs/CUncompressedAudioCodec.h"
 #include "tags/bwf/BroadcastExtension.h"
+#include "tags/id3/CID3TagMetadataItems.h"
+#include "tags/itunes/ITunesMetadata.h"
 #include "tags/protools/ProToolsMetadata.h"
 #include "tags/soundminer/SoundminerMetadata.h"
 
@@ -34,6 +36,10 @@ void sRegisterCodecs()
 // registrations also seed their per-process counters from the clock.
 void sRegisterTagFamilies()
 {
+    // The ID3 writer takes its frame list from the registry, and the metadata set-up's equivalences ask
+    // for ID3 and iTunes items: both come before any tag is written and before that set-up.
+    registerID3TagFamily();
+    registerITunesFamily();
     registerBroadcastExtensionFamily();
     registerProToolsFamily();
     registerSoundminerFamily();

@@ -23,7 +23,7 @@ TEST(MediaStartup, RunsItsStepsOnceAndInOrder)
               (std::vector<UInt32>{'NONE', 'fl32', 'fPCM'}));
 
     // The tag families are in the shared metadata registry.
-    for (UInt32 itemID : {UInt32('BETS'), UInt32('PTUT'), UInt32('SMUI')})
+    for (UInt32 itemID : {UInt32('BETS'), UInt32('PTUT'), UInt32('SMUI'), UInt32('TIT2'), UInt32('iTGA')})
         EXPECT_NE(CHYMetadataRegistry::getSharedRegistry().getItem(itemID), nullptr) << itemID;
 
     // A second start-up registers nothing again: the decoder-only 'fPCM' would otherwise get a second

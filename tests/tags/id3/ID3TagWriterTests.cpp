@@ -328,9 +328,11 @@ TEST_F(ID3TagWriter, ID3v24TagReadAndWrittenAsID3v23HasNoUTF8Left)
     for (UInt8 version : {UInt8(2), UInt8(3)}) {
         SCOPED_TRACE(int(version));
         CData tag = (version == 2) ? buildID3v22Tag(mProvider) : buildID3v23Tag(mProvider);
-        for (const SWrittenFrame& frame : sFramesOf(tag, version))
-            if (frame.mID != "TEN" && frame.mID != "TENC")
+        for (const SWrittenFrame& frame : sFramesOf(tag, version)) {
+            if (frame.mID != "TEN" && frame.mID != "TENC") {
                 EXPECT_LE(frame.mBody[0], 1) << frame.mID;
+            }
+        }
         CMetadataMap again;
         parseID3v2Tag(tag, again, 0);
         EXPECT_EQ(again.getString('TIT2'), CString("Caf\xC3\xA9"));
