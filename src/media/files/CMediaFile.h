@@ -149,5 +149,5 @@ protected:
 
 private:
     // Logs 'MFil' 5 for a base operation no format provided, and answers it.
-    static ResultCode sIllegalAction(const char* activity, const char* function, UInt32 line);
+    [[nodiscard]] static ResultCode sIllegalAction(const char* activity, const char* function, UInt32 line);
 };
