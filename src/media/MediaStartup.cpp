@@ -1,6 +1,7 @@
 #include "media/MediaStartup.h"
 
 #include "media/MediaFormatServicesInstall.h"
+#include "media/codecs/CCoreAudioAudioCodec.h"
 #include "media/codecs/CUncompressedAudioCodec.h"
 #include "tags/bwf/BroadcastExtension.h"
 #include "tags/protools/ProToolsMetadata.h"
@@ -25,7 +26,10 @@ void sRegisterCodecs()
     // 0x6D730011 IMA ADPCM (WAVE format 0x0011)
     // 'Vorb' Vorbis
     // The system converter: 'mp4a', 'aacl', 'alaw', 'ima4', 'alac', 0x6D730055, '.mp3', 'QDM2', 'Qclp',
-    // 'ulaw' 'FLAC' FLAC 'NONE', 'fl32' and 'fPCM': uncompressed PCM
+    // 'ulaw'.
+    CCoreAudioAudioCodec::registerCodecs();
+    // 'FLAC' FLAC
+    // 'NONE', 'fl32' and 'fPCM': uncompressed PCM
     CUncompressedAudioCodec::registerCodecs();
     // 'LAME' the MP3 encoder
 }
