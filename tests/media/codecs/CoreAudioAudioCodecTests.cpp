@@ -216,6 +216,7 @@ TEST_F(CoreAudioAudioCodec, DecodesFilesAsFFmpegDoes)
          3000, true},
         {"AAC", 'mp4a', "x.aac", 44100, 2, 1e-5, 3000},
         {"Apple Lossless", 'alac', "x.caf", 44100, 2, 0, 0},
+        {"Apple Lossless, cookie as QuickTime stores it", 'alac', "x.caf", 44100, 2, 0, 0},
         {"IMA4", 'ima4', "ima.caf", 44100, 2, 0, 0},
         {"IMA4 mono 22.05 kHz", 'ima4', "ima22.caf", 22050, 1, 0, 0},
         {"A-law", 'alaw', "alaw.wav", 44100, 2, 0, 0},
@@ -229,6 +230,17 @@ TEST_F(CoreAudioAudioCodec, DecodesFilesAsFFmpegDoes)
             makeAAC(stream);
         } else if (c.mCodecID == 'alac') {
             makeALAC(stream);
+            if (std::string(c.mName).find("QuickTime") != std::string::npos) {
+                // 'frma' "alac", the 36-byte 'alac' atom, the terminator.
+                std::vector<UInt8> atom;
+                platform::SAppleLosslessConfiguration configuration;
+                ASSERT_TRUE(
+                    platform::findAppleLosslessAtom(static_cast<const UInt8*>(stream.mCookie.getBytePtr()),
+                                                    stream.mCookie.getLength(), atom, configuration));
+                std::vector<UInt8> cookie = platform::makeAppleLosslessCookie(atom);
+                ASSERT_EQ(cookie.size(), 12u + 36u + 8u);
+                stream.mCookie = CData(cookie.data(), UInt32(cookie.size()));
+            }
         } else if (c.mCodecID == 'ima4') {
             stream.mBytes = cafData(name);
         } else if ((c.mCodecID == 'alaw') || (c.mCodecID == 'ulaw')) {
