@@ -598,6 +598,90 @@ def make_audiocodec():
         write("audiocodec", "qclp.bin", fuzz_input(b"Qclp", 1, 8000, 0, b"", [law[i:i + 35] for i in range(0, 35 * 20, 35)]))
 
 
+def make_mpegaudio():
+    """MPEG audio streams for the frame scanner and the codec's MPEG decoding: short files lame made (constant
+    and variable rate, MPEG-1 and MPEG-2, with and without tags) and damaged copies: cut frames, junk before
+    the first frame, a VBR header with counts and a table beyond the stream, an ID3v2 tag that claims more
+    than there is, free-format and lone headers. Without lame and sox only the hand-made seeds are written."""
+    import shutil
+    import subprocess
+    import tempfile
+
+    def fuzz_input(options, seek, stream):
+        return bytes([options]) + struct.pack(">I", seek) + stream
+
+    def header(version=3, layer=1, bitrate=9, rate=0, padding=0, mode=0):
+        return struct.pack(">I", 0xFFE00000 | (version << 19) | (layer << 17) | (1 << 16) | (bitrate << 12) |
+                           (rate << 10) | (padding << 9) | (mode << 6))
+
+    def frame(length=417, marker=b"\x11", **fields):
+        return header(**fields) + marker * (length - 4)
+
+    def xing(ident, flags, frames, count, table):
+        body = ident + struct.pack(">I", flags)
+        if flags & 1:
+            body += struct.pack(">I", frames)
+        if flags & 2:
+            body += struct.pack(">I", count)
+        if flags & 4:
+            body += table
+        out = bytearray(frame(marker=b"\0"))
+        out[36:36 + len(body)] = body
+        return bytes(out)
+
+    def id3(size, claimed=None):
+        claimed = size if claimed is None else claimed
+        sync = bytes([(claimed >> 21) & 0x7F, (claimed >> 14) & 0x7F, (claimed >> 7) & 0x7F, claimed & 0x7F])
+        return b"ID3\x03\0\0" + sync + b"\0" * size
+
+    plain = frame() * 8
+    table = bytes(range(0, 250, 2)[:100])
+    write("mpegaudio", "hand-cbr.bin", fuzz_input(1, 5000, plain))
+    write("mpegaudio", "hand-after-id3-seek.bin", fuzz_input(3, 4000, id3(300) + plain))
+    write("mpegaudio", "hand-id3-claims-too-much.bin", fuzz_input(1, 0, id3(30, 1 << 27) + plain))
+    write("mpegaudio", "hand-junk-first.bin", fuzz_input(1, 0, b"\xff\xfb\x90" + b"\x42" * 500 + plain))
+    write("mpegaudio", "hand-xing.bin", fuzz_input(3, 9000, xing(b"Xing", 7, 8, 9 * 417, table) + plain))
+    write("mpegaudio", "hand-xing-huge-counts.bin",
+          fuzz_input(3, 0xFFFFFFFF, xing(b"Xing", 7, 0xFFFFFFFF, 0xFFFFFFFF, b"\xff" * 100) + plain))
+    write("mpegaudio", "hand-xing-zero-bytes.bin", fuzz_input(3, 100, xing(b"Xing", 6, 0, 0, table) + plain))
+    write("mpegaudio", "hand-xing-cut.bin", fuzz_input(1, 0, xing(b"Xing", 7, 8, 9 * 417, table)[:60]))
+    write("mpegaudio", "hand-info-only.bin", fuzz_input(1, 0, xing(b"Info", 7, 8, 9 * 417, table)))
+    write("mpegaudio", "hand-free-format.bin", fuzz_input(1, 0, header(bitrate=0) * 300))
+    write("mpegaudio", "hand-mixed-rates.bin",
+          fuzz_input(1, 0, frame() * 3 + frame(length=384, rate=1) + frame() * 3))
+    write("mpegaudio", "hand-layer1-layer2.bin",
+          fuzz_input(1, 0, frame(length=32, layer=3, bitrate=1, rate=1) * 5 + frame(length=576, layer=2,
+                                                                                   bitrate=10, rate=1) * 3))
+    write("mpegaudio", "hand-mpeg25-short-reads.bin",
+          fuzz_input(5, 300, frame(length=72, version=0, bitrate=1, rate=2) * 12))
+    write("mpegaudio", "hand-cut-last-frame.bin", fuzz_input(3, 2000, plain[:-200]))
+    write("mpegaudio", "hand-empty.bin", fuzz_input(1, 0, b""))
+
+    if not all(shutil.which(tool) for tool in ("lame", "sox")):
+        print("make-seeds.py: make_mpegaudio: lame or sox missing; peer-made MPEG audio seeds not written")
+        return
+    with tempfile.TemporaryDirectory() as folder:
+        def run(*args):
+            subprocess.run(args, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, cwd=folder)
+
+        def read(name):
+            with open(os.path.join(folder, name), "rb") as f:
+                return f.read()
+
+        run("sox", "-n", "-r", "44100", "-c", "2", "-b", "16", "s.wav", "synth", "0.15", "sine", "300-3000")
+        run("sox", "-n", "-r", "22050", "-c", "1", "-b", "16", "m.wav", "synth", "0.15", "sine", "440")
+        run("lame", "--quiet", "-b", "64", "s.wav", "cbr.mp3")
+        run("lame", "--quiet", "-V", "6", "--add-id3v2", "--tt", "T", "s.wav", "vbr.mp3")
+        run("lame", "--quiet", "-V", "8", "m.wav", "m2.mp3")
+        cbr, vbr, m2 = read("cbr.mp3"), read("vbr.mp3"), read("m2.mp3")
+        write("mpegaudio", "lame-cbr.bin", fuzz_input(1, 3000, cbr))
+        write("mpegaudio", "lame-vbr-id3.bin", fuzz_input(3, 3000, vbr))
+        write("mpegaudio", "lame-mpeg2-vbr.bin", fuzz_input(3, 1000, m2))
+        write("mpegaudio", "lame-vbr-flipped.bin",
+              fuzz_input(1, 0, bytes(b ^ 0x5A if 600 < i < 1400 else b for i, b in enumerate(vbr))))
+        write("mpegaudio", "lame-cbr-halved.bin", fuzz_input(7, 2000, cbr[:len(cbr) // 2]))
+
+
 make_pending()
 make_shared_children()
 make_bplist()
@@ -614,3 +698,4 @@ make_text()
 make_waveform()
 make_image()
 make_audiocodec()
+make_mpegaudio()

@@ -1,5 +1,6 @@
 #include "media/MediaStartup.h"
 
+#include "media/codecs/CCoreAudioAudioCodec.h"
 #include "media/codecs/CUncompressedAudioCodec.h"
 #include "media/files/CMediaFileRegistry.h"
 #include "tags/bwf/BroadcastExtension.h"
@@ -27,7 +28,10 @@ void sRegisterCodecs()
     // 0x6D730011 IMA ADPCM (WAVE format 0x0011)
     // 'Vorb' Vorbis
     // The system converter: 'mp4a', 'aacl', 'alaw', 'ima4', 'alac', 0x6D730055, '.mp3', 'QDM2', 'Qclp',
-    // 'ulaw' 'FLAC' FLAC 'NONE', 'fl32' and 'fPCM': uncompressed PCM
+    // 'ulaw'.
+    CCoreAudioAudioCodec::registerCodecs();
+    // 'FLAC' FLAC
+    // 'NONE', 'fl32' and 'fPCM': uncompressed PCM
     CUncompressedAudioCodec::registerCodecs();
     // 'LAME' the MP3 encoder
 }

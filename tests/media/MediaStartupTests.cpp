@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 TEST(MediaStartup, RunsItsStepsOnceAndInOrder)
@@ -23,9 +24,13 @@ TEST(MediaStartup, RunsItsStepsOnceAndInOrder)
 
     // The codec table starts in the system's codec order.
     std::vector<UInt32> codecIDs = CAudioCodecRegistry::getCodecIDs();
-    ASSERT_GE(codecIDs.size(), 3u);
-    EXPECT_EQ(std::vector<UInt32>(codecIDs.begin(), codecIDs.begin() + 3),
-              (std::vector<UInt32>{'NONE', 'fl32', 'fPCM'}));
+    std::vector<UInt32> expected = {'mp4a', 'aacl', 'alaw', 'ima4', 'alac', 0x6D730055, '.mp3',
+                                    'QDM2', 'Qclp', 'ulaw', 'NONE', 'fl32', 'fPCM'};
+    std::vector<UInt32> known;
+    for (UInt32 codecID : codecIDs)
+        if (std::find(expected.begin(), expected.end(), codecID) != expected.end())
+            known.push_back(codecID);
+    EXPECT_EQ(known, expected);
 
     // The tag families are in the shared metadata registry.
     for (UInt32 itemID : {UInt32('BETS'), UInt32('PTUT'), UInt32('SMUI'), UInt32('TIT2'), UInt32('iTGA')})

@@ -85,8 +85,9 @@ protected:
                   0);
         if (!converter)
             return {};
-        if (!cookie.empty())
+        if (!cookie.empty()) {
             EXPECT_EQ(converter->setDecompressionCookie(cookie.data(), UInt32(cookie.size())), 0);
+        }
         mInputFormat = converter->getInputFormat();
         std::vector<float> out;
         EXPECT_EQ(convertToFloats(*converter, feed, out, 999), 0);
@@ -246,8 +247,9 @@ TEST_F(AudioConverterCodecs, DecodesFilesAsFFmpegDoes)
         size_t compared = 0;
         EXPECT_LE(maxDifference(ours, theirs, channels, lag, compared), c.mTolerance) << "lag " << lag;
         EXPECT_GE(compared, theirs.size() / channels * 9 / 10);
-        if (c.mMaxLag == 0)
+        if (c.mMaxLag == 0) {
             EXPECT_EQ(ours.size(), theirs.size());
+        }
     }
 }
 

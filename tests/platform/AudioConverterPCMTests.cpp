@@ -285,8 +285,9 @@ TEST(AudioConverterPCM, ChannelMapsPickInputChannels)
         ASSERT_EQ(CAudioConverter::create(pcmFormat(22050, c.mIn, 16, false),
                                           pcmFormat(22050, c.mOut, 16, false), converter),
                   0);
-        if (!c.mMap.empty())
+        if (!c.mMap.empty()) {
             ASSERT_EQ(converter->setChannelMap(c.mMap.data(), UInt32(c.mMap.size())), 0);
+        }
         SPCMFeed feed;
         feed.mBytes = bytesOf(in);
         feed.mBytesPerFrame = 2 * c.mIn;

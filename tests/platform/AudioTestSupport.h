@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -60,6 +61,23 @@ inline bool runTool(const std::string& command)
     int result = std::system((command + " >/dev/null 2>&1").c_str());
     EXPECT_EQ(result, 0) << command;
     return result == 0;
+}
+
+// What a peer tool writes to its standard output; a tool that is missing or fails fails the test.
+inline std::string outputOf(const std::string& command)
+{
+    std::string output;
+    FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r");
+    EXPECT_NE(pipe, nullptr) << command;
+    if (pipe == nullptr)
+        return output;
+    char buffer[4096];
+    size_t count;
+    while ((count = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+        output.append(buffer, count);
+    int status = ::pclose(pipe);
+    EXPECT_EQ(status, 0) << command;
+    return output;
 }
 
 // ffmpeg's own decode of a file, as interleaved 32-bit floats.

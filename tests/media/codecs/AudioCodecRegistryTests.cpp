@@ -67,7 +67,9 @@ TEST_F(AudioCodecRegistry, NamesStandAsRegistered)
         {'NONE', "None", "None"},
         {'fl32', "32-bit Floating Point", "32-bit Floating Point"},
         {'fPCM', "None", "Unknown Audio Codec"},
-        {'QDM2', "Unknown Audio Codec", "Unknown Audio Codec"},
+        {'zzzz', "Unknown Audio Codec", "Unknown Audio Codec"},
+        // Decoder only.
+        {'QDM2', "QDesign Music 2", "Unknown Audio Codec"},
     };
     CLogCapture log;
     for (const SCase& c : cases) {
@@ -86,7 +88,7 @@ TEST_F(AudioCodecRegistry, AnUnknownIDIsLoggedWhereItWasAskedFor)
         const char* mQuoted;
     };
     const SCase cases[] = {
-        {'LAME', "'LAME'"}, {0x6D730000, "'ms'"}, {0x6D730055, "'ms'"}, {0xB5FF0000, "'µˇ'"}};
+        {'LAME', "'LAME'"}, {0x6D730000, "'ms'"}, {0x6D730001, "'ms'"}, {0xB5FF0000, "'µˇ'"}};
     for (const SCase& c : cases) {
         CLogCapture log;
         EXPECT_EQ(CAudioCodecRegistry::getDecoderNameForID(c.mCodecID), CString("Unknown Audio Codec"));
@@ -113,7 +115,7 @@ TEST_F(AudioCodecRegistry, CreatesThePCMCodecs)
     EXPECT_NE(dynamic_cast<CUncompressedAudioCodec*>(CAudioCodecRegistry::createEncoder('fl32').get()),
               nullptr);
     EXPECT_EQ(CAudioCodecRegistry::createEncoder('fPCM'), nullptr);
-    EXPECT_EQ(CAudioCodecRegistry::createDecoder('QDM2'), nullptr);
+    EXPECT_EQ(CAudioCodecRegistry::createDecoder('zzzz'), nullptr);
 
     auto settings = CAudioCodecRegistry::createEncodingSettings('NONE');
     ASSERT_NE(settings, nullptr);
@@ -196,6 +198,6 @@ TEST_F(AudioCodecRegistry, SuppliesTheLibrarysDecoderNames)
     EXPECT_EQ(CMediaFormatServices::getAudioDecoderNameForID('fl32'), CString("32-bit Floating Point"));
     EXPECT_EQ(CMediaFormatServices::getAudioDecoderNameForID('fPCM'), CString("None"));
     CLogCapture log;
-    EXPECT_EQ(CMediaFormatServices::getAudioDecoderNameForID('alac'), CString("Unknown Audio Codec"));
+    EXPECT_EQ(CMediaFormatServices::getAudioDecoderNameForID('zzzz'), CString("Unknown Audio Codec"));
     CMediaFormatServices::resetForTesting();
 }

@@ -1,0 +1,324 @@
+#include "media/codecs/CCoreAudioAudioCodec.h"
+
+#include "media/codecs/CAudioCodecRegistry.h"
+#include "media/codecs/CCoreAudioAudioCodecInternals.h"
+#include "toolbox/CLogFile.h"
+
+#include <cstdio>
+
+using namespace platform;
+
+namespace {
+
+CString sHexText(UInt32 value)
+{
+    char text[16];
+    std::snprintf(text, sizeof(text), "%X", unsigned(value));
+    return CString(text);
+}
+
+// The converter can't be made: the two descriptions go to the log, so that the pair can be told.
+void sLogDescription(const char* title, const SAudioStreamFormat& format)
+{
+    logMessage(CString(title));
+    logMessage(CString("\tSample Rate:        ") + CString(format.mSampleRate));
+    logMessage(CString("\tFormat ID:          ") + CString::forOSType(format.mFormatID, true));
+    logMessage(CString("\tFormat Flags:       0x") + sHexText(format.mFormatFlags));
+    logMessage(CString("\tBytes per Packet:   ") + CString(format.mBytesPerPacket));
+    logMessage(CString("\tFrames per Packet:  ") + CString(format.mFramesPerPacket));
+    logMessage(CString("\tBytes per Frame:    ") + CString(format.mBytesPerFrame));
+    logMessage(CString("\tChannels per Frame: ") + CString(format.mChannelsPerFrame));
+    logMessage(CString("\tBits per Channel:   ") + CString(format.mBitsPerChannel));
+}
+
+} // namespace
+
+//----------------------------------------------------------------------------------------------------------------------
+// Set-up
+
+ResultCode CCoreAudioAudioCodecInternals::setUpForDecoding(const CAudioTrackMediaInfo& track)
+{
+    mSourceFormat.mSampleRate = track.getSampleRate();
+    mSourceFormat.mChannelsPerFrame = track.getChannels();
+    mSourceFormat.mReserved = 0;
+
+    enum class EDecoder { kMPEG, kCBR, kCBRWithCookie, kVBR };
+    EDecoder kind;
+    OSType formatID = mCodecID;
+    bool describesPackets = true;
+    switch (mCodecID) {
+    case CCoreAudioAudioCodec::kCodecIDMP3VBR:
+    case CCoreAudioAudioCodec::kCodecIDMP3CBR:
+        formatID = kAudioFormatMPEGLayer3;
+        kind = EDecoder::kMPEG;
+        break;
+    case kAudioFormatQDesign2:
+        kind = EDecoder::kCBRWithCookie;
+        describesPackets = false;
+        break;
+    case kAudioFormatQualcommPureVoice:
+    case kAudioFormatALaw:
+    case kAudioFormatIMA4:
+    case kAudioFormatULaw:
+        kind = EDecoder::kCBR;
+        describesPackets = false;
+        break;
+    case 'samr':
+        kind = EDecoder::kCBR;
+        break;
+    case kAudioFormatAACLowDelay:
+        kind = EDecoder::kVBR;
+        break;
+    case kAudioFormatAppleLossless:
+        mSourceFormat.mFramesPerPacket = 4096;
+        kind = EDecoder::kVBR;
+        break;
+    case 'mp4a':
+        formatID = kAudioFormatAACLowComplexity;
+        kind = EDecoder::kVBR;
+        break;
+    default:
+        LogErrorCode(kParamError, CString("setting up a decoder for ") + CString::forOSType(mCodecID, true));
+        return kParamError;
+    }
+    mSourceFormat.mFormatID = formatID;
+    if (formatID != kAudioFormatAppleLossless)
+        mSourceFormat.mFormatFlags = 0;
+
+    // The scanner that recognised an MP3 stream stays: opening another would walk the frames again.
+    bool keepDecoder =
+        (kind == EDecoder::kMPEG) && (dynamic_cast<CCoreAudioCodecMPEGDecoder*>(mDecoder.get()) != nullptr);
+    if (!keepDecoder) {
+        mDecoder.reset();
+        switch (kind) {
+        case EDecoder::kMPEG:
+            mDecoder = std::make_unique<CCoreAudioCodecMPEGDecoder>(mOwner, mSourceFormat);
+            break;
+        case EDecoder::kCBR:
+            mDecoder = std::make_unique<CCoreAudioCodecCBRDecoder>(mOwner, mSourceFormat);
+            break;
+        case EDecoder::kCBRWithCookie:
+            mDecoder = std::make_unique<CCoreAudioCodecCBRWithMagicCookieDecoder>(mOwner, mSourceFormat);
+            break;
+        case EDecoder::kVBR:
+            mDecoder = std::make_unique<CCoreAudioCodecVBRDecoder>(mOwner, mSourceFormat);
+            break;
+        }
+    }
+    mDescribesPackets = describesPackets;
+    mPacketDescriptions.assign(describesPackets ? 1 : 0, SAudioPacketDescription{});
+
+    UInt32 channels = track.getChannels();
+    UInt32 bits = track.getBits();
+    mDestinationFormat = SAudioStreamFormat{};
+    mDestinationFormat.mSampleRate = track.getSampleRate();
+    mDestinationFormat.mFormatID = kAudioFormatLinearPCM;
+    mDestinationFormat.mFormatFlags =
+        kAudioFlagFloat | kAudioFlagPacked | (track.isDataBigEndian() ? kAudioFlagBigEndian : 0);
+    mDestinationFormat.mBitsPerChannel = bits;
+    mDestinationFormat.mBytesPerFrame = (bits / 8) * channels;
+    mDestinationFormat.mBytesPerPacket = mDestinationFormat.mBytesPerFrame;
+    mDestinationFormat.mFramesPerPacket = 1;
+    mDestinationFormat.mChannelsPerFrame = channels;
+
+    mConverter.reset();
+    SInt32 status = CAudioConverter::create(mSourceFormat, mDestinationFormat, mConverter);
+    if (status != kAudioConverterNoError) {
+        sLogDescription("Source ASBD:", mSourceFormat);
+        sLogDescription("Destination ASBD:", mDestinationFormat);
+        return makeOSStatusResultCode(status);
+    }
+
+    CData cookie = mDecoder->getMagicCookie();
+    if (!cookie.isEmpty()) {
+        status = mConverter->setDecompressionCookie(cookie.getBytePtr(), cookie.getLength());
+        if (status != kAudioConverterNoError) {
+            LogErrorCode(makeOSStatusResultCode(status), CString("setting decompression magic cookie"));
+            return makeOSStatusResultCode(status);
+        }
+    }
+    // From here on the packet sizes are the converter's: completed from the format and the cookie.
+    mSourceFormat = mConverter->getInputFormat();
+    return kNoError;
+}
+
+//----------------------------------------------------------------------------------------------------------------------
+// Decoding
+
+SInt32
+CCoreAudioAudioCodecInternals::sDecodingInputProc(UInt32& ioPacketCount, SAudioBufferList& ioData,
+                                                  const SAudioPacketDescription** outPacketDescriptions,
+                                                  void* context)
+{
+    auto& in = *static_cast<CCoreAudioAudioCodecInternals*>(context);
+    in.mInputBuffer.clear();
+    ResultCode result = in.mDecoder->readPacketData(&in.mInputBuffer);
+    if ((result != kNoError) || (in.mInputBuffer.getUsedByteCount() == 0))
+        in.mInputBuffer.clear();
+    UInt32 packets = in.mInputBuffer.getPacketCount();
+    ioData.mBuffers[0].mChannels = in.mSourceFormat.mChannelsPerFrame;
+    ioData.mBuffers[0].mData = in.mInputBuffer.getBytes();
+    ioData.mBuffers[0].mDataByteSize = in.mInputBuffer.getUsedByteCount();
+    ioPacketCount = packets;
+    if (outPacketDescriptions != nullptr) {
+        *outPacketDescriptions = nullptr;
+        if ((packets > 0) && in.mDescribesPackets) {
+            if (in.mPacketDescriptions.size() < packets)
+                in.mPacketDescriptions.resize(packets);
+            // A read delivers packets of one size: one packet, or equal packets of a fixed size.
+            UInt32 size = in.mInputBuffer.getUsedByteCount() / packets;
+            for (UInt32 i = 0; i < packets; i++)
+                in.mPacketDescriptions[i] = SAudioPacketDescription{SInt64(i) * size, 0, size};
+            *outPacketDescriptions = in.mPacketDescriptions.data();
+        }
+    }
+    if ((result == kNoError) || (result == kEndOfDataError))
+        return kAudioConverterNoError;
+    return SInt32(getResultCodeValue(result));
+}
+
+CCoreAudioAudioCodec::CCoreAudioAudioCodec(UInt32 codecID)
+    : mInternals(std::make_unique<CCoreAudioAudioCodecInternals>(*this, codecID))
+{
+}
+
+CCoreAudioAudioCodec::~CCoreAudioAudioCodec()
+{
+    // The decoder reads through this codec's callbacks: it goes before the rest.
+    mInternals->mConverter.reset();
+    mInternals->mDecoder.reset();
+}
+
+UInt32 CCoreAudioAudioCodec::getCodecID() const
+{
+    return mInternals->mCodecID;
+}
+
+UInt32 CCoreAudioAudioCodec::canDecode()
+{
+    auto decoder = std::make_unique<CCoreAudioCodecMPEGDecoder>(*this, mInternals->mSourceFormat);
+    UInt32 codecID = decoder->canDecode();
+    if (codecID != 0)
+        mInternals->mDecoder = std::move(decoder);
+    return codecID;
+}
+
+TPtrArray<CAudioTrackMediaInfo*>
+CCoreAudioAudioCodec::getDecodingAudioTrackMediaInfos(const CAudioTrackMediaInfo& fileTrack)
+{
+    CAudioTrackMediaInfo& entry = mInternals->mDecodingInfo;
+    entry = CAudioTrackMediaInfo(nullptr);
+    entry.setCodecTypeID(CAudioTrackMediaInfo::kCodecTypeFloatPCM);
+    entry.setBits(32);
+    entry.setSampleRate(fileTrack.getSampleRate());
+    entry.setChannelMap(fileTrack.getChannels());
+    return TPtrArray<CAudioTrackMediaInfo*>{&entry};
+}
+
+void CCoreAudioAudioCodec::setDecodingAudioTrackMediaInfo(const CAudioTrackMediaInfo& info)
+{
+    CAudioCodec::setDecodingAudioTrackMediaInfo(info);
+    // A failure is answered again by the first decode, which retries.
+    if (!mInternals->mConverter)
+        (void)mInternals->setUpForDecoding(mTrackInfo);
+}
+
+ResultCode CCoreAudioAudioCodec::updateTrackMediaInfo(CAudioTrackMediaInfo* info, UInt32 flags)
+{
+    CCoreAudioAudioCodecInternals& in = *mInternals;
+    if (in.mDecoder)
+        return in.mDecoder->updateTrackMediaInfo(info, flags);
+
+    // Measured with a converter of the track's channels, which tells the packet size; it is not kept, so
+    // that decoding is set up for the format the reader chooses (a converter made here for the default
+    // rate would resample a cookie's rate to it).
+    CAudioTrackMediaInfo measured(nullptr);
+    measured.setChannelMap(info->getChannelMap());
+    ResultCode result = in.setUpForDecoding(measured);
+    UInt32 bytesPerPacket = in.mSourceFormat.mBytesPerPacket;
+    UInt32 framesPerPacket = in.mSourceFormat.mFramesPerPacket;
+    in.mConverter.reset();
+    in.mDecoder.reset();
+    if (result != kNoError)
+        return result;
+    // Variable packets: the length says nothing of the frames.
+    if ((bytesPerPacket == 0) || (framesPerPacket == 0))
+        return kUnimplementedError;
+
+    UInt64 length = getStreamLength();
+    UInt64 frames = (length / bytesPerPacket) * framesPerPacket;
+    Float32 sampleRate = info->getSampleRate();
+    if ((flags & kUpdateDuration) != 0)
+        info->getDuration() = CTimeInfo(CTimeInfo::kFormatSamples, SInt64(frames), sampleRate);
+    if ((flags & kUpdateBitRate) != 0) {
+        double bitRate = (frames > 0) ? double(sampleRate) * double(length) * 8.0 / double(frames) : 0.0;
+        info->setBitRate(((bitRate > 0) && (bitRate < 4294967295.0)) ? UInt32(bitRate) : 0);
+    }
+    return kNoError;
+}
+
+ResultCode CCoreAudioAudioCodec::decode(CAudioData* data, const SAudioReadPosition& position)
+{
+    CCoreAudioAudioCodecInternals& in = *mInternals;
+    if (!in.mConverter) {
+        ResultCode result = in.setUpForDecoding(mTrackInfo);
+        if (result != kNoError) {
+            data->clear();
+            return result;
+        }
+    }
+    if (position.mMode == SAudioReadPosition::kModeSeek) {
+        in.mConverter->reset();
+        in.mSamplePosition = position.mTime.getSampleCount();
+        ResultCode result = in.mDecoder->seek(in.mSamplePosition);
+        if (result != kNoError) {
+            data->clear();
+            return result;
+        }
+    }
+    static_cast<CTimeInfo&>(*data) =
+        CTimeInfo(CTimeInfo::kFormatSamples, in.mSamplePosition, mTrackInfo.getSampleRate());
+
+    UInt32 bytesPerPacket = in.mDestinationFormat.mBytesPerPacket;
+    SAudioBuffer buffer{in.mDestinationFormat.mChannelsPerFrame, data->getCapacity(), data->getBytes()};
+    SAudioBufferList list{1, &buffer};
+    UInt32 packets = (bytesPerPacket > 0) ? data->getCapacity() / bytesPerPacket : 0;
+    SInt32 status =
+        in.mConverter->fill(&CCoreAudioAudioCodecInternals::sDecodingInputProc, &in, packets, list, nullptr);
+
+    UInt32 frames = packets * in.mDestinationFormat.mFramesPerPacket;
+    data->setUsedByteCount(frames * bytesPerPacket);
+    data->setFrameCount(frames);
+    data->setPacketCount(frames);
+    in.mSamplePosition += frames;
+    if (status != kAudioConverterNoError)
+        return makeOSStatusResultCode(status);
+    return (frames == 0) ? kEndOfDataError : kNoError;
+}
+
+//----------------------------------------------------------------------------------------------------------------------
+// Registration
+
+static CAudioCodec* sCreateCoreAudioAudioCodec(UInt32 codecID)
+{
+    return new CCoreAudioAudioCodec(codecID);
+}
+
+void CCoreAudioAudioCodec::registerCodecs()
+{
+    // The encoding half registers the encoders of 'mp4a', 'alaw', 'ima4', 'alac' and 'ulaw' under the same
+    // names; libavcodec makes no AAC Low Delay, so 'aacl' stays a decoder.
+    static const struct
+    {
+        UInt32 mCodecID;
+        const char* mName;
+    } kCodecs[] = {
+        {'mp4a', "AAC Low Complexity"},  {'aacl', "AAC Low Delay"},   {'alaw', "ALaw 2:1"},
+        {'ima4', "Apple IMA ADPCM 4:1"}, {'alac', "Apple Lossless"},  {kCodecIDMP3CBR, "MP3 CBR"},
+        {kCodecIDMP3VBR, "MP3 VBR"},     {'QDM2', "QDesign Music 2"}, {'Qclp', "Qualcomm PureVoice\u2122"},
+        {'ulaw', "\u00B5Law 2:1"},
+    };
+    for (const auto& codec : kCodecs)
+        CAudioCodecRegistry::registerDecoder(codec.mCodecID, CString(codec.mName), sCreateCoreAudioAudioCodec,
+                                             nullptr);
+}

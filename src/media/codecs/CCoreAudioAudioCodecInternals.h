@@ -1,0 +1,43 @@
+// The state of one CCoreAudioAudioCodec, shared by its decoding and encoding halves and its decoders.
+#pragma once
+
+#include "media/codecs/CCoreAudioAudioCodec.h"
+#include "media/codecs/CCoreAudioCodecDecoders.h"
+#include "platform/AudioConverter.h"
+
+#include <vector>
+
+struct CCoreAudioAudioCodecInternals
+{
+    // Compressed packets are read into it for the converter; reused for the whole stream.
+    static constexpr UInt32 kInputBufferSize = 16384;
+
+    CCoreAudioAudioCodecInternals(CCoreAudioAudioCodec& owner, UInt32 codecID)
+        : mOwner(owner), mCodecID(codecID), mInputBuffer(kInputBufferSize), mDecodingInfo(nullptr)
+    {
+    }
+
+    // Sets up the converter and the decoder for the track format; 0, 'Core' 'Parm' for a codec ID that
+    // doesn't decode, or the converter's failure as 'OSSt' << 32 | status.
+    [[nodiscard]] ResultCode setUpForDecoding(const CAudioTrackMediaInfo& track);
+    // The converter's input procedure while decoding: one read of the decoder per call.
+    static SInt32 sDecodingInputProc(UInt32& ioPacketCount, platform::SAudioBufferList& ioData,
+                                     const platform::SAudioPacketDescription** outPacketDescriptions,
+                                     void* context);
+
+    CCoreAudioAudioCodec& mOwner;
+    const UInt32 mCodecID;
+    std::unique_ptr<platform::CAudioConverter> mConverter;
+    // What goes into the converter and what comes out of it.
+    platform::SAudioStreamFormat mSourceFormat;
+    platform::SAudioStreamFormat mDestinationFormat;
+    CAudioData mInputBuffer;
+    // One description per packet of the input buffer, for formats of variable packets; unused otherwise.
+    bool mDescribesPackets = false;
+    std::vector<platform::SAudioPacketDescription> mPacketDescriptions;
+    std::unique_ptr<CCoreAudioCodecDecoder> mDecoder;
+    // The sample frame of the next decoded frame.
+    SInt64 mSamplePosition = 0;
+    // The entry handed out by getDecodingAudioTrackMediaInfos.
+    CAudioTrackMediaInfo mDecodingInfo;
+};

@@ -1,0 +1,571 @@
+#include "media/mp3/CMPEGAudioFrameScanner.h"
+
+#include "media/CAudioData.h"
+#include "tags/id3/ID3TagReader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+// Version index: 0 MPEG-2.5, 1 reserved, 2 MPEG-2, 3 MPEG-1. Layer index: 0 reserved, 1 Layer III,
+// 2 Layer II, 3 Layer I. Reserved entries are 0.
+constexpr UInt32 kSampleRates[4][4] = {
+    {11025, 12000, 8000, 0}, {0, 0, 0, 0}, {22050, 24000, 16000, 0}, {44100, 48000, 32000, 0}};
+
+// Kilobits per second.
+constexpr UInt16 kMPEG1BitRates[4][16] = {
+    {},
+    {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0},
+    {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 0},
+    {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448, 0}};
+constexpr UInt16 kMPEG2BitRates[4][16] = {
+    {},
+    {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0},
+    {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0},
+    {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256, 0}};
+
+// [MPEG-1][layer]
+constexpr UInt32 kSamplesPerFrame[2][4] = {{0, 576, 1152, 384}, {0, 1152, 1152, 384}};
+constexpr UInt32 kLengthCoefficients[2][4] = {{0, 72, 144, 12}, {0, 144, 144, 12}};
+constexpr UInt32 kSlotSizes[4] = {0, 1, 1, 4};
+// [MPEG-1][single channel]
+constexpr UInt32 kSideInformationSizes[2][2] = {{17, 9}, {32, 17}};
+
+constexpr UInt32 kVBRHeaderReadSize = 120;
+constexpr UInt32 kTableOfContentsCount = 100;
+constexpr UInt32 kSearchBlockSize = 4096;
+
+struct SHeaderFields
+{
+    UInt32 mVersion = 0;
+    UInt32 mLayer = 0;
+    UInt32 mBitRate = 0;
+    UInt32 mSampleRate = 0;
+};
+
+UInt32 sVersionOf(UInt32 header)
+{
+    return (header >> 19) & 3;
+}
+UInt32 sLayerOf(UInt32 header)
+{
+    return (header >> 17) & 3;
+}
+UInt32 sBitRateIndexOf(UInt32 header)
+{
+    return (header >> 12) & 15;
+}
+UInt32 sSampleRateIndexOf(UInt32 header)
+{
+    return (header >> 10) & 3;
+}
+bool sIsMPEG1(UInt32 version)
+{
+    return version == 3;
+}
+
+UInt32 sBitRate(UInt32 version, UInt32 layer, UInt32 index)
+{
+    if ((version == 1) || (layer == 0))
+        return 0;
+    return UInt32(sIsMPEG1(version) ? kMPEG1BitRates[layer][index] : kMPEG2BitRates[layer][index]) * 1000;
+}
+
+UInt32 sReadBE32(const UInt8* bytes)
+{
+    return (UInt32(bytes[0]) << 24) | (UInt32(bytes[1]) << 16) | (UInt32(bytes[2]) << 8) | bytes[3];
+}
+
+// Bytes that end an MPEG stream without being damage: an ID3v1 block or an APE tag after the last frame.
+bool sIsTrailingTag(UInt32 word)
+{
+    return ((word >> 8) == 0x544147) || (word == 'APET');
+}
+
+} // namespace
+
+struct CMPEGAudioFrameScanner::SInternals
+{
+    SMPEGAudioFrameScannerCallbacks mCallbacks;
+    CAudioData mHeaderBuffer{4};
+    CAudioData mSearchBuffer{kSearchBlockSize};
+
+    UInt32 mHeader = 0;
+    UInt32 mVersionIndex = 0;
+    UInt32 mLayerIndex = 0;
+    UInt32 mBitRateIndex = 0;
+    UInt32 mSampleRateIndex = 0;
+
+    UInt32 mFirstVersionIndex = 0;
+    UInt32 mFirstLayerIndex = 0;
+    UInt32 mFirstSampleRateIndex = 0;
+
+    UInt64 mAudioStart = 0;
+    UInt64 mDataLength = 0;
+    UInt32 mFrameCount = 0;
+    UInt64 mTotalSamples = 0;
+
+    // Where the VBR header frame starts and how long it is; it is never handed out as audio.
+    OSType mVBRHeaderID = 0;
+    UInt64 mVBRHeaderPosition = 0;
+    UInt32 mVBRHeaderLength = 0;
+
+    UInt32 mTableOfContentsCount = 0;
+    std::unique_ptr<UInt64[]> mTableOfContents;
+
+    UInt64 getLength() const { return mCallbacks.mGetLength(mCallbacks.mContext); }
+    UInt64 getPosition() const { return mCallbacks.mGetPosition(mCallbacks.mContext); }
+    ResultCode seek(SInt32 whence, SInt64 offset) const
+    {
+        return mCallbacks.mSeek(mCallbacks.mContext, whence, offset);
+    }
+    ResultCode seekTo(UInt64 position) const
+    {
+        if (position > UInt64(std::numeric_limits<SInt64>::max()))
+            return kEndOfDataError;
+        return seek(0, SInt64(position));
+    }
+    ResultCode read(CAudioData* data) const { return mCallbacks.mRead(mCallbacks.mContext, data); }
+
+    // Where the audio ends: the data length after the audio start, within the source.
+    UInt64 getAudioEnd() const
+    {
+        UInt64 length = getLength();
+        UInt64 end = (mDataLength > std::numeric_limits<UInt64>::max() - mAudioStart)
+                         ? length
+                         : mAudioStart + mDataLength;
+        return std::min(end, length);
+    }
+
+    void clearHeader()
+    {
+        mHeader = 0;
+        mVersionIndex = mLayerIndex = mBitRateIndex = mSampleRateIndex = 0;
+    }
+
+    void takeHeader(UInt32 word)
+    {
+        clearHeader();
+        mHeader = word;
+        if (isValidHeader(word)) {
+            mVersionIndex = sVersionOf(word);
+            mLayerIndex = sLayerOf(word);
+            mBitRateIndex = sBitRateIndexOf(word);
+            mSampleRateIndex = sSampleRateIndexOf(word);
+        }
+    }
+
+    // The header word at the current position, which stays where it was. 'OSSt' -39 when fewer than four
+    // bytes are left; an invalid word is no failure (isHeaderValid tells).
+    ResultCode readHeader()
+    {
+        clearHeader();
+        mHeaderBuffer.clear();
+        ResultCode result = read(&mHeaderBuffer);
+        if (result != kNoError)
+            return result;
+        UInt32 got = mHeaderBuffer.getUsedByteCount();
+        if (got < 4) {
+            result = seek(1, -SInt64(got));
+            return (result != kNoError) ? result : kEndOfDataError;
+        }
+        result = seek(1, -4);
+        if (result != kNoError)
+            return result;
+        takeHeader(sReadBE32(static_cast<const UInt8*>(mHeaderBuffer.getBytes())));
+        return kNoError;
+    }
+
+    // The next valid header at or after the current position that starts before the limit, with the source
+    // on it. Scans blocks in memory rather than a read and two seeks per byte.
+    ResultCode synchronise(UInt64 limit)
+    {
+        // Between frames of an intact stream the header is right here: four bytes, not a block.
+        if (getPosition() < limit) {
+            ResultCode result = readHeader();
+            if (result != kNoError)
+                return result;
+            if (isValidHeader(mHeader))
+                return kNoError;
+        }
+        for (;;) {
+            UInt64 start = getPosition();
+            if (start >= limit)
+                return kEndOfDataError;
+            mSearchBuffer.clear();
+            ResultCode result = read(&mSearchBuffer);
+            if (result != kNoError)
+                return result;
+            UInt32 got = mSearchBuffer.getUsedByteCount();
+            if (got < 4)
+                return kEndOfDataError;
+            const UInt8* bytes = static_cast<const UInt8*>(mSearchBuffer.getBytes());
+            for (UInt32 i = 0; i + 4 <= got; i++) {
+                if (start + i >= limit)
+                    return kEndOfDataError;
+                UInt32 word = sReadBE32(bytes + i);
+                if (isValidHeader(word)) {
+                    result = seekTo(start + i);
+                    if (result != kNoError)
+                        return result;
+                    takeHeader(word);
+                    return kNoError;
+                }
+            }
+            result = seekTo(start + got - 3);
+            if (result != kNoError)
+                return result;
+        }
+    }
+
+    bool matchesFirstFrame(UInt32 header) const
+    {
+        return (sVersionOf(header) == mFirstVersionIndex) && (sLayerOf(header) == mFirstLayerIndex) &&
+               (sSampleRateIndexOf(header) == mFirstSampleRateIndex);
+    }
+
+    // Whether the frame at the position is followed by two more of its version, layer and rate (or by the
+    // end of the stream). The source is left anywhere.
+    bool startsConsistentRun(UInt64 position, UInt32 header)
+    {
+        UInt64 end = getAudioEnd();
+        for (int next = 0; next < 2; next++) {
+            position += getFrameLength(header);
+            if (position + 4 > end)
+                return true;
+            if (seekTo(position) != kNoError)
+                return false;
+            mHeaderBuffer.clear();
+            if ((read(&mHeaderBuffer) != kNoError) || (mHeaderBuffer.getUsedByteCount() < 4))
+                return true;
+            UInt32 word = sReadBE32(static_cast<const UInt8*>(mHeaderBuffer.getBytes()));
+            if (sIsTrailingTag(word))
+                return true;
+            if (!isValidHeader(word) || (sVersionOf(word) != sVersionOf(header)) ||
+                (sLayerOf(word) != sLayerOf(header)) ||
+                (sSampleRateIndexOf(word) != sSampleRateIndexOf(header)))
+                return false;
+            header = word;
+        }
+        return true;
+    }
+
+    // Reads a VBR header in the Layer III frame at the position; the source is left anywhere.
+    void readVBRHeader(UInt64 position)
+    {
+        bool singleChannel = ((mHeader >> 6) & 3) == kChannelModeSingleChannel;
+        UInt32 offset = 4 + kSideInformationSizes[sIsMPEG1(mVersionIndex) ? 1 : 0][singleChannel ? 1 : 0];
+        if (seekTo(position + offset) != kNoError)
+            return;
+        CAudioData buffer(kVBRHeaderReadSize);
+        if (read(&buffer) != kNoError)
+            return;
+        const UInt8* bytes = static_cast<const UInt8*>(buffer.getBytes());
+        UInt32 size = buffer.getUsedByteCount();
+        if (size < 8)
+            return;
+        OSType id = sReadBE32(bytes);
+        if ((id != 'Xing') && (id != 'Info'))
+            return;
+        UInt32 flags = sReadBE32(bytes + 4);
+        UInt32 at = 8;
+        UInt32 needed = at + (((flags & 1) != 0) ? 4 : 0) + (((flags & 2) != 0) ? 4 : 0) +
+                        (((flags & 4) != 0) ? kTableOfContentsCount : 0);
+        if (size < needed)
+            return;
+        mVBRHeaderID = id;
+        mVBRHeaderPosition = position;
+        mVBRHeaderLength = getFrameLength(mHeader);
+        if ((flags & 1) != 0) {
+            mFrameCount = sReadBE32(bytes + at);
+            at += 4;
+        }
+        if ((flags & 2) != 0) {
+            mDataLength = sReadBE32(bytes + at);
+            at += 4;
+        }
+        if ((flags & 4) != 0) {
+            mTableOfContents = std::make_unique<UInt64[]>(kTableOfContentsCount);
+            for (UInt32 i = 0; i < kTableOfContentsCount; i++)
+                mTableOfContents[i] = UInt64(bytes[at + i]) * mDataLength / 256;
+            mTableOfContentsCount = kTableOfContentsCount;
+        }
+    }
+
+    void forgetStream()
+    {
+        clearHeader();
+        mFrameCount = 0;
+        mTotalSamples = 0;
+        mVBRHeaderID = 0;
+        mVBRHeaderLength = 0;
+        mTableOfContentsCount = 0;
+        mTableOfContents.reset();
+    }
+};
+
+//----------------------------------------------------------------------------------------------------------------------
+
+bool CMPEGAudioFrameScanner::isValidHeader(UInt32 header)
+{
+    return (header > 0xFFDFFFFF) && (sVersionOf(header) != 1) && (sLayerOf(header) != 0) &&
+           (sBitRateIndexOf(header) != 0) && (sBitRateIndexOf(header) != 15) &&
+           (sSampleRateIndexOf(header) != 3);
+}
+
+UInt32 CMPEGAudioFrameScanner::getFrameLength(UInt32 header)
+{
+    if (!isValidHeader(header))
+        return 0;
+    UInt32 version = sVersionOf(header);
+    UInt32 layer = sLayerOf(header);
+    UInt32 mpeg1 = sIsMPEG1(version) ? 1 : 0;
+    UInt32 bitRate = sBitRate(version, layer, sBitRateIndexOf(header));
+    UInt32 sampleRate = kSampleRates[version][sSampleRateIndexOf(header)];
+    UInt32 padding = (header >> 9) & 1;
+    return (kLengthCoefficients[mpeg1][layer] * bitRate / sampleRate + padding) * kSlotSizes[layer];
+}
+
+CMPEGAudioFrameScanner::CMPEGAudioFrameScanner(const SMPEGAudioFrameScannerCallbacks& callbacks)
+    : mInternals(std::make_unique<SInternals>())
+{
+    mInternals->mCallbacks = callbacks;
+}
+
+CMPEGAudioFrameScanner::~CMPEGAudioFrameScanner() = default;
+
+std::unique_ptr<CMPEGAudioFrameScanner>
+CMPEGAudioFrameScanner::open(const SMPEGAudioFrameScannerCallbacks& callbacks)
+{
+    std::unique_ptr<CMPEGAudioFrameScanner> scanner(new CMPEGAudioFrameScanner(callbacks));
+    if ((callbacks.mGetLength != nullptr) && (callbacks.mSeek != nullptr) &&
+        (callbacks.mGetPosition != nullptr) && (callbacks.mRead != nullptr))
+        scanner->runOpening();
+    return scanner;
+}
+
+namespace {
+
+// The ID3 tag reader's byte source over the scanner's callbacks.
+struct SID3Source
+{
+    const SMPEGAudioFrameScannerCallbacks* mCallbacks;
+
+    static UInt64 sGetSize(void* context)
+    {
+        auto& callbacks = *static_cast<SID3Source*>(context)->mCallbacks;
+        return callbacks.mGetLength(callbacks.mContext);
+    }
+    static ResultCode sSeek(void* context, SInt32 mode, UInt64 offset)
+    {
+        auto& callbacks = *static_cast<SID3Source*>(context)->mCallbacks;
+        if ((mode != kID3TagSourceSeekFromStart) || (offset > UInt64(std::numeric_limits<SInt64>::max())))
+            return kID3TagSourceOutOfRangeError;
+        return callbacks.mSeek(callbacks.mContext, 0, SInt64(offset));
+    }
+    static ResultCode sRead(void* context, void* buffer, UInt64 count)
+    {
+        auto& callbacks = *static_cast<SID3Source*>(context)->mCallbacks;
+        if (count > std::numeric_limits<UInt32>::max())
+            return kID3TagSourceOutOfRangeError;
+        CAudioData data(buffer, UInt32(count), 0, 0, 0);
+        ResultCode result = callbacks.mRead(callbacks.mContext, &data);
+        if (result != kNoError)
+            return result;
+        return (data.getUsedByteCount() == count) ? kNoError : kID3TagSourceOutOfRangeError;
+    }
+};
+
+} // namespace
+
+void CMPEGAudioFrameScanner::runOpening()
+{
+    SInternals& in = *mInternals;
+    in.mDataLength = in.getLength();
+    if (in.seek(0, 0) != kNoError)
+        return;
+
+    SID3Source id3{&in.mCallbacks};
+    in.mAudioStart =
+        readID3v2TagData(SID3Source::sGetSize, SID3Source::sSeek, SID3Source::sRead, &id3).getLength();
+    in.mDataLength -= std::min(in.mDataLength, in.mAudioStart);
+
+    // The first frame: one whose header is followed by two more of its kind, within the search span. One
+    // header alone is four bytes any file may hold.
+    UInt64 searchFrom = in.mAudioStart;
+    UInt64 limit = in.mAudioStart + kFirstFrameSearchLimit;
+    UInt64 first = 0;
+    for (;;) {
+        if ((in.seekTo(searchFrom) != kNoError) || (in.synchronise(limit) != kNoError)) {
+            in.forgetStream();
+            return;
+        }
+        first = in.getPosition();
+        UInt32 header = in.mHeader;
+        if (in.startsConsistentRun(first, header)) {
+            in.takeHeader(header);
+            break;
+        }
+        searchFrom = first + 1;
+    }
+    in.mFirstVersionIndex = in.mVersionIndex;
+    in.mFirstLayerIndex = in.mLayerIndex;
+    in.mFirstSampleRateIndex = in.mSampleRateIndex;
+
+    UInt64 audio = first;
+    if (in.mLayerIndex == 1) {
+        UInt32 header = in.mHeader;
+        in.readVBRHeader(first);
+        in.takeHeader(header);
+        if (in.mVBRHeaderID != 0) {
+            // The VBR header frame holds no audio: the stream's frames start after it.
+            audio = first + in.mVBRHeaderLength;
+            if ((in.seekTo(audio) != kNoError) ||
+                (in.synchronise(audio + kFirstFrameSearchLimit) != kNoError)) {
+                in.forgetStream();
+                return;
+            }
+            audio = in.getPosition();
+        }
+    }
+    if (in.seekTo(audio) != kNoError) {
+        in.forgetStream();
+        return;
+    }
+
+    if (in.mFrameCount == 0) {
+        // Steps are bounded by what remains of the audio, and the walk stops where nothing does: a step of
+        // 0 would read the same header for ever.
+        UInt64 end = in.getAudioEnd();
+        if ((in.readHeader() == kNoError) && isHeaderValid()) {
+            in.mFrameCount = 1;
+            for (;;) {
+                UInt64 position = in.getPosition();
+                UInt64 remaining = (end > position) ? end - position : 0;
+                UInt64 step = std::min<UInt64>(getFrameLength(in.mHeader), remaining);
+                if (step == 0)
+                    break;
+                if ((in.seek(1, SInt64(step)) != kNoError) || (in.readHeader() != kNoError) ||
+                    !isHeaderValid())
+                    break;
+                in.mFrameCount++;
+            }
+        }
+        if (in.seekTo(audio) != kNoError) {
+            in.clearHeader();
+            return;
+        }
+    }
+    if (in.readHeader() != kNoError)
+        in.clearHeader();
+    in.mTotalSamples = UInt64(in.mFrameCount) * getSamplesPerFrame();
+}
+
+ResultCode CMPEGAudioFrameScanner::readFrame(CAudioData* buffer)
+{
+    SInternals& in = *mInternals;
+    for (;;) {
+        ResultCode result = in.synchronise(std::numeric_limits<UInt64>::max());
+        if (result != kNoError)
+            return result;
+        UInt64 position = in.getPosition();
+        if ((in.mVBRHeaderID != 0) && (position == in.mVBRHeaderPosition)) {
+            result = in.seekTo(position + in.mVBRHeaderLength);
+        } else if (!in.matchesFirstFrame(in.mHeader)) {
+            result = in.seek(1, 1);
+        } else {
+            break;
+        }
+        if (result != kNoError)
+            return result;
+    }
+    buffer->setCapacity(getFrameLength(in.mHeader), true);
+    buffer->clear();
+    ResultCode result = in.read(buffer);
+    if (result != kNoError)
+        return result;
+    buffer->setPacketCount(1);
+    buffer->setFrameCount(getSamplesPerFrame());
+    return kNoError;
+}
+
+ResultCode CMPEGAudioFrameScanner::seek(UInt64 samplePosition)
+{
+    SInternals& in = *mInternals;
+    UInt64 byte = 0;
+    if (in.mTotalSamples > 0) {
+        if (in.mTableOfContents) {
+            UInt64 index = std::min<UInt64>(
+                UInt64((unsigned __int128)(kTableOfContentsCount)*samplePosition / in.mTotalSamples),
+                kTableOfContentsCount - 1);
+            byte = in.mTableOfContents[index];
+        } else {
+            byte = UInt64((unsigned __int128)(in.mDataLength) * samplePosition / in.mTotalSamples);
+        }
+    }
+    if (byte > std::numeric_limits<UInt64>::max() - in.mAudioStart)
+        return kEndOfDataError;
+    return in.seekTo(in.mAudioStart + byte);
+}
+
+bool CMPEGAudioFrameScanner::hasTableOfContents() const
+{
+    return mInternals->mTableOfContentsCount != 0;
+}
+
+OSType CMPEGAudioFrameScanner::getVBRHeaderID() const
+{
+    return mInternals->mVBRHeaderID;
+}
+
+bool CMPEGAudioFrameScanner::isHeaderValid() const
+{
+    return isValidHeader(mInternals->mHeader);
+}
+
+UInt32 CMPEGAudioFrameScanner::getFrameCount() const
+{
+    return mInternals->mFrameCount;
+}
+
+UInt64 CMPEGAudioFrameScanner::getTotalSamples() const
+{
+    return mInternals->mTotalSamples;
+}
+
+UInt32 CMPEGAudioFrameScanner::getSamplesPerFrame() const
+{
+    if (!isHeaderValid())
+        return 0;
+    return kSamplesPerFrame[sIsMPEG1(mInternals->mVersionIndex) ? 1 : 0][mInternals->mLayerIndex];
+}
+
+Float32 CMPEGAudioFrameScanner::getSampleRate() const
+{
+    return Float32(kSampleRates[mInternals->mVersionIndex][mInternals->mSampleRateIndex]) *
+           (isHeaderValid() ? 1 : 0);
+}
+
+UInt32 CMPEGAudioFrameScanner::getChannelMode() const
+{
+    return (mInternals->mHeader >> 6) & 3;
+}
+
+UInt32 CMPEGAudioFrameScanner::getBitRate() const
+{
+    if (!isHeaderValid())
+        return 0;
+    return sBitRate(mInternals->mVersionIndex, mInternals->mLayerIndex, mInternals->mBitRateIndex);
+}
+
+UInt64 CMPEGAudioFrameScanner::getAudioStart() const
+{
+    return mInternals->mAudioStart;
+}
+
+UInt64 CMPEGAudioFrameScanner::getDataLength() const
+{
+    return mInternals->mDataLength;
+}

@@ -1,0 +1,85 @@
+// Walks an MPEG-1, MPEG-2 or MPEG-2.5 audio elementary stream (in practice MP3) through four callbacks:
+// finds the frame headers, counts the frames or takes their count from a VBR header, keeps the VBR
+// header's table of contents for seeking, hands out one whole frame per read, and answers what a reader
+// asks about the stream. It knows nothing of files: positions are those of the byte source behind the
+// callbacks (the stream a media file hands its codec).
+//
+// Opening never fails as a whole. A stream whose first frame can't be found (no three consistent frame
+// headers within 64 KiB after an ID3v2 tag) has no frames, and isHeaderValid answers false.
+//
+// A VBR header frame ("Xing", or "Info" as LAME writes it into constant-bit-rate files) carries no audio:
+// it is left out of the frame count and never handed out by readFrame.
+#pragma once
+
+#include "platform/Types.h"
+
+#include <memory>
+
+class CAudioData;
+
+struct SMPEGAudioFrameScannerCallbacks
+{
+    // Bytes in the source.
+    UInt64 (*mGetLength)(void* context) = nullptr;
+    // Whence 0 from the start, 1 from the current position.
+    ResultCode (*mSeek)(void* context, SInt32 whence, SInt64 offset) = nullptr;
+    UInt64 (*mGetPosition)(void* context) = nullptr;
+    // Fills the buffer up to its capacity from the current position, sets its used byte count and moves
+    // past the bytes; 'OSSt' -39 when no byte is left.
+    ResultCode (*mRead)(void* context, CAudioData* data) = nullptr;
+    void* mContext = nullptr;
+};
+
+class CMPEGAudioFrameScanner
+{
+public:
+    // Channel mode of a single-channel stream.
+    static constexpr UInt32 kChannelModeSingleChannel = 3;
+    // The span after an ID3v2 tag (or the start) within which the first frame must start.
+    static constexpr UInt64 kFirstFrameSearchLimit = 64 * 1024;
+
+    static std::unique_ptr<CMPEGAudioFrameScanner> open(const SMPEGAudioFrameScannerCallbacks& callbacks);
+    ~CMPEGAudioFrameScanner();
+    CMPEGAudioFrameScanner(const CMPEGAudioFrameScanner&) = delete;
+    CMPEGAudioFrameScanner& operator=(const CMPEGAudioFrameScanner&) = delete;
+
+    // The next frame whose version, layer and sample rate are the first frame's, from its header's first
+    // byte: the buffer's capacity becomes the frame length, its packet count 1 and its frame count the
+    // samples per frame. At the end of the source the buffer may hold less than a whole frame. 'OSSt' -39
+    // when no frame is left.
+    [[nodiscard]] ResultCode readFrame(CAudioData* buffer);
+    // Positions the source near the sample (by the table of contents when there is one, else in
+    // proportion to the data length); the next readFrame synchronises from there. A sample at or past the
+    // total takes the table's last entry; with no total known the source goes to the audio start.
+    [[nodiscard]] ResultCode seek(UInt64 samplePosition);
+
+    bool hasTableOfContents() const;
+    // The VBR header's identifier, 'Xing' or 'Info', or 0 when the stream has none.
+    OSType getVBRHeaderID() const;
+    // The current header: after opening, the first audio frame's.
+    bool isHeaderValid() const;
+    UInt32 getFrameCount() const;
+    UInt64 getTotalSamples() const;
+    UInt32 getSamplesPerFrame() const;
+    Float32 getSampleRate() const;
+    // Bits 7-6 of the header.
+    UInt32 getChannelMode() const;
+    // Bits per second.
+    UInt32 getBitRate() const;
+    // Bytes of the ID3v2 tag at the start of the source, where the audio and the seek offsets start.
+    UInt64 getAudioStart() const;
+    // Bytes of audio after the audio start (the VBR header's byte count when it gives one).
+    UInt64 getDataLength() const;
+
+    // The frame length in bytes of a header word; 0 when the word is no valid header.
+    static UInt32 getFrameLength(UInt32 header);
+    static bool isValidHeader(UInt32 header);
+
+private:
+    struct SInternals;
+
+    explicit CMPEGAudioFrameScanner(const SMPEGAudioFrameScannerCallbacks& callbacks);
+    void runOpening();
+
+    std::unique_ptr<SInternals> mInternals;
+};
