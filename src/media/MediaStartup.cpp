@@ -2,6 +2,7 @@
 
 #include "media/MediaFormatServicesInstall.h"
 #include "media/codecs/CUncompressedAudioCodec.h"
+#include "media/flac/CFLACAudioCodec.h"
 #include "tags/bwf/BroadcastExtension.h"
 #include "tags/protools/ProToolsMetadata.h"
 #include "tags/soundminer/SoundminerMetadata.h"
@@ -26,6 +27,7 @@ void sRegisterCodecs()
     // 'Vorb' Vorbis
     // The system converter: 'mp4a', 'aacl', 'alaw', 'ima4', 'alac', 0x6D730055, '.mp3', 'QDM2', 'Qclp',
     // 'ulaw' 'FLAC' FLAC 'NONE', 'fl32' and 'fPCM': uncompressed PCM
+    CFLACAudioCodec::registerCodec();
     CUncompressedAudioCodec::registerCodecs();
     // 'LAME' the MP3 encoder
 }

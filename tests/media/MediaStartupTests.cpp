@@ -1,7 +1,7 @@
 #include "media/MediaStartup.h"
 
-#include "media/codecs/CAudioCodecRegistry.h"
 #include "library/CMetadataRegistry.h"
+#include "media/codecs/CAudioCodecRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -16,11 +16,13 @@ TEST(MediaStartup, RunsItsStepsOnceAndInOrder)
     // and the library's table hands out the registries' names.
     EXPECT_EQ(steps, (std::vector<std::string>{"codecs", "tag families", "media format services"}));
 
-    // The codec table starts in the system's codec order.
+    // The codec table is in the system's codec order: 'FLAC' before the uncompressed codecs.
     std::vector<UInt32> codecIDs = CAudioCodecRegistry::getCodecIDs();
-    ASSERT_GE(codecIDs.size(), 3u);
-    EXPECT_EQ(std::vector<UInt32>(codecIDs.begin(), codecIDs.begin() + 3),
-              (std::vector<UInt32>{'NONE', 'fl32', 'fPCM'}));
+    std::vector<UInt32> known;
+    for (UInt32 codecID : codecIDs)
+        if ((codecID == 'FLAC') || (codecID == 'NONE') || (codecID == 'fl32') || (codecID == 'fPCM'))
+            known.push_back(codecID);
+    EXPECT_EQ(known, (std::vector<UInt32>{'FLAC', 'NONE', 'fl32', 'fPCM'}));
 
     // The tag families are in the shared metadata registry.
     for (UInt32 itemID : {UInt32('BETS'), UInt32('PTUT'), UInt32('SMUI')})
