@@ -275,6 +275,11 @@ FLAC__StreamDecoderWriteStatus CFLACAudioCodec::SDecoder::sDecoderWriteFunc(cons
     UInt32 size = header.blocksize * header.channels * bytesPerSample;
     if (data->getCapacity() < size)
         data->setCapacity(size, false);
+    // A borrowed buffer cannot grow: the frame must not be written past its end.
+    if (data->getCapacity() < size) {
+        decoder.mLastError = kParamError;
+        return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+    }
     data->clear();
     sPackFrame(static_cast<UInt8*>(data->getBytes()), buffer, header.channels, header.blocksize,
                bytesPerSample, containerBits - header.bits_per_sample);
@@ -482,8 +487,7 @@ ResultCode CFLACAudioCodec::decode(CAudioData* data, const SAudioReadPosition& p
             CTimeInfo(CTimeInfo::kFormatSamples, SInt64(decoder.mPosition), sampleRate);
         return result;
     }
-    if (position.mMode != SAudioReadPosition::kModeSeek)
-        decoder.mPosition = decoder.mFrameStart;
+    decoder.mPosition = decoder.mFrameStart;
     static_cast<CTimeInfo&>(*data) =
         CTimeInfo(CTimeInfo::kFormatSamples, SInt64(decoder.mPosition), sampleRate);
     decoder.mPosition += data->getFrameCount();
