@@ -293,6 +293,13 @@ def make_id3():
     v22 = frame(2, b"TT2", b"\x00Title") + frame(2, b"TFT", b"\x00MPG") + frame(2, b"PIC", b"\x00PNG\x03\x00" + png)
     write("id3", "v22.mp3", tag(2, v22 + b"\0" * 12) + audio)
     write("id3", "v22-unsynchronised.mp3", tag(2, unsync(v22), 0x80))
+    # ID3v2.4 bodies in the encodings older versions lack, for the writer to encode again.
+    v24texts = (frame(4, b"COMM", b"\x03eng\xc3\xa9\x00\xe2\x98\x83") + frame(4, b"TXXX", b"\x02\x00M\x00\x00\x00x")
+                + frame(4, b"WXXX", b"\x03d\x00http://a/") + frame(4, b"USLT", b"\x03eng\x00La \xe2\x98\x83")
+                + frame(4, b"SYLT", b"\x03eng\x02\x01\x00Hi\x00\x00\x00\x01\xf4Ho\x00\x00\x00")
+                + frame(4, b"USER", b"\x03en") + frame(4, b"TRCK", b"\x003 of 12") + frame(4, b"TCON", b"\x00(17)Rock")
+                + frame(4, b"TMED", b"\x00(VID/PAL/VHS)") + frame(4, b"PRIV", b"owner\x00\xff"))
+    write("id3", "v24-texts-to-rewrite.mp3", tag(4, v24texts) + audio + v1(genre=200))
     # Damaged: sizes past the end, headers cut short, flags announcing bytes that aren't there.
     write("id3", "frame-past-end.mp3", tag(3, frame(3, b"TIT2", b"\x00Kept") + b"TPE1\x7f\xff\xff\xff\x00\x00ab"))
     write("id3", "tag-size-top-bits.mp3", b"ID3\x03\x00\x00\xff\xff\xff\xff" + frame(3, b"TIT2", b"\x00T") + audio)

@@ -635,7 +635,8 @@ ResultCode CFileX::write(const void* data, UInt64 length)
 {
     ResultCode result = kNoError;
     if (mInternals->mStream != nullptr) {
-        if (std::fwrite(data, 1, size_t(length), mInternals->mStream) < length)
+        // Nothing to write may come without a buffer (an empty CData has none), which fwrite must not see.
+        if ((length > 0) && (std::fwrite(data, 1, size_t(length), mInternals->mStream) < length))
             result = kFileUnableToWriteError;
     } else if (mInternals->mDescriptor >= 0) {
         // A short write (a full disk) goes on, so that its cause comes back as the failure.

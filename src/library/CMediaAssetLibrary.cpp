@@ -410,7 +410,7 @@ CDictionaryX CMediaAssetLibrary::newMediaAssetReferenceDictionary(const CMediaAs
 
 CStoredDictionaries CMediaAssetLibrary::sGetMediaAssetDictionaries(const CDictionaryX& dictionary,
                                                                    CStoredTreeRead* read,
-                                                                   const std::source_location& site)
+                                                                   const SSourceSite& site)
 {
     CStoredDictionaries assets(read, dictionary, mMediaAssetsKey, true, site);
     if (assets.isEmpty() && !assets.isRepeat())

@@ -139,7 +139,7 @@ private:
     // the file named the array before.
     static CStoredDictionaries
     sGetMediaAssetDictionaries(const CDictionaryX& dictionary, CStoredTreeRead* read = nullptr,
-                               const std::source_location& site = std::source_location::current());
+                               const SSourceSite& site = SSourceSite::current());
 
     struct SRecord;
     SRecord* mRecord;

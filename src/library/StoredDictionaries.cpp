@@ -8,7 +8,7 @@ namespace {
 
 // The function's qualified name, without its return type and parameters, as __func__ would name it to the
 // log ("CMediaAssetSet::CMediaAssetSet").
-std::string sFunctionName(const std::source_location& site)
+std::string sFunctionName(const SSourceSite& site)
 {
     std::string name = site.function_name();
     name = name.substr(0, name.find('('));
@@ -16,7 +16,7 @@ std::string sFunctionName(const std::source_location& site)
     return (blank == std::string::npos) ? name : name.substr(blank + 1);
 }
 
-void sLogWarning(const CString& text, const std::source_location& site)
+void sLogWarning(const CString& text, const SSourceSite& site)
 {
     logWarning(text, CString("reading stored data"), site.file_name(), sFunctionName(site).c_str(),
                site.line());
@@ -27,13 +27,13 @@ void sLogWarning(const CString& text, const std::source_location& site)
 // CStoredDictionaries
 
 CStoredDictionaries::CStoredDictionaries(const CDictionaryX& dictionary, const CString& key, bool logged,
-                                         const std::source_location& site)
+                                         const SSourceSite& site)
     : CStoredDictionaries(nullptr, dictionary, key, logged, site)
 {
 }
 
 CStoredDictionaries::CStoredDictionaries(CStoredTreeRead* read, const CDictionaryX& dictionary,
-                                         const CString& key, bool logged, const std::source_location& site)
+                                         const CString& key, bool logged, const SSourceSite& site)
     : mRepeat((read != nullptr) && (dictionary.getValueType(key) == kDictionaryValueTypeArray) &&
               !read->isFirstRead(dictionary, key)),
       mArray(mRepeat ? CArrayX() : dictionary.getArray(key))
@@ -48,13 +48,13 @@ CStoredDictionaries::CStoredDictionaries(CStoredTreeRead* read, const CDictionar
 }
 
 CStoredDictionaries::CStoredDictionaries(const CArrayX& array, const CString& name, bool logged,
-                                         const std::source_location& site)
+                                         const SSourceSite& site)
     : mArray(array)
 {
     count(name, logged, site);
 }
 
-void CStoredDictionaries::count(const CString& name, bool logged, const std::source_location& site)
+void CStoredDictionaries::count(const CString& name, bool logged, const SSourceSite& site)
 {
     UInt32 total = mArray.getCount();
     for (UInt32 i = sNextDictionary(mArray, 0); i < total; i = sNextDictionary(mArray, i + 1))
@@ -81,14 +81,14 @@ CDictionaryX CStoredDictionaries::getFirst() const
 // CStoredTreeRead
 
 void CStoredTreeRead::skipRepeats(UInt32 count, const char* what, const CString& owner,
-                                  const std::source_location& site)
+                                  const SSourceSite& site)
 {
     CString skipped = (count == kWholeArray) ? CString("all skipped") : CString(count) + CString(" skipped");
     sLogWarning(CString(what) + CString(" \"") + owner + CString("\" named again by the file: ") + skipped,
                 site);
 }
 
-void CStoredTreeRead::refuse(const char* what, const CString& owner, const std::source_location& site)
+void CStoredTreeRead::refuse(const char* what, const CString& owner, const SSourceSite& site)
 {
     mRefusedCount++;
     sLogWarning(CString("Refusing ") + CString(what) + CString(" \"") + owner +

@@ -8,7 +8,7 @@
 
 #include "framework/CDictionaryX.h"
 
-#include <source_location>
+#include "toolbox/SourceSite.h"
 #include <unordered_set>
 
 class CStoredTreeRead;
@@ -20,14 +20,14 @@ class CStoredDictionaries
 {
 public:
     CStoredDictionaries(const CDictionaryX& dictionary, const CString& key, bool logged = true,
-                        const std::source_location& site = std::source_location::current());
+                        const SSourceSite& site = SSourceSite::current());
     // Within a read (when one is given): none, and a repeat, when the file named the array before in the
     // read, which is known before the array is decoded.
     CStoredDictionaries(CStoredTreeRead* read, const CDictionaryX& dictionary, const CString& key,
                         bool logged = true,
-                        const std::source_location& site = std::source_location::current());
+                        const SSourceSite& site = SSourceSite::current());
     CStoredDictionaries(const CArrayX& array, const CString& name, bool logged = true,
-                        const std::source_location& site = std::source_location::current());
+                        const SSourceSite& site = SSourceSite::current());
 
     // The number of dictionaries.
     UInt32 getCount() const { return mCount; }
@@ -59,7 +59,7 @@ public:
 private:
     // The index of the first dictionary at or after the index, else the count.
     static UInt32 sNextDictionary(const CArrayX& array, UInt32 index);
-    void count(const CString& name, bool logged, const std::source_location& site);
+    void count(const CString& name, bool logged, const SSourceSite& site);
 
     bool mRepeat = false;
     CArrayX mArray;
@@ -89,7 +89,7 @@ public:
     // (kWholeArray), were skipped as repeats: what + " \"" + owner + "\" named again by the file: ".
     static constexpr UInt32 kWholeArray = 0xFFFFFFFF;
     void skipRepeats(UInt32 count, const char* what, const CString& owner,
-                     const std::source_location& site = std::source_location::current());
+                     const SSourceSite& site = SSourceSite::current());
 
     // Whether the children of the node being read may be read: whether they lie within kMaxDepth levels.
     // When not, the reader leaves them out and calls refuse.
@@ -111,7 +111,7 @@ public:
     // the reading code ("Refusing " + what + " \"" + owner + "\", ..."). A read that refused anything did
     // not load the whole file.
     void refuse(const char* what, const CString& owner,
-                const std::source_location& site = std::source_location::current());
+                const SSourceSite& site = SSourceSite::current());
     UInt32 getRefusedCount() const { return mRefusedCount; }
 
 private:

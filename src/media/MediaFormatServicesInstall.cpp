@@ -3,6 +3,7 @@
 #include "library/MediaFormatServices.h"
 #include "media/CMP4MetadataItems.h"
 #include "media/codecs/CAudioCodecRegistry.h"
+#include "media/files/CMediaFileRegistry.h"
 #include "tags/id3/CID3TagMetadataItems.h"
 
 CData convertID3PictureAndMP4CoverArt(UInt32 foundItemID, const CMetadataValueProvider& provider)
@@ -26,10 +27,27 @@ CData convertID3PictureAndMP4CoverArt(UInt32 foundItemID, const CMetadataValuePr
     return frameData;
 }
 
+CString getMediaFileTypeNameOrUnknown(UInt32 fileTypeID)
+{
+    if (CMediaFileRegistry::getReadInfoForType(fileTypeID) == nullptr)
+        return CString("Unknown");
+    return CMediaFileRegistry::getFileTypeNameForID(fileTypeID);
+}
+
+CString getMediaFileVideoCodecNameOrUnknown(UInt32 readInfoSelector, UInt32 codecID)
+{
+    if ((readInfoSelector != kMediaFileAnyReadInfoSelector) &&
+        (CMediaFileRegistry::getReadInfoForType(readInfoSelector) == nullptr))
+        return CString("Unknown");
+    return CMediaFileRegistry::getVideoCodecNameForID(readInfoSelector, codecID);
+}
+
 void installMediaFormatServices()
 {
     SMediaFormatServices services;
     services.mGetAudioDecoderNameForID = CAudioCodecRegistry::getDecoderNameForID;
+    services.mGetFileTypeNameForID = getMediaFileTypeNameOrUnknown;
+    services.mGetVideoCodecNameForID = getMediaFileVideoCodecNameOrUnknown;
     services.mConvertPicture = convertID3PictureAndMP4CoverArt;
     CMediaFormatServices::setServices(services);
 }

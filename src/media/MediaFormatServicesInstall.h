@@ -1,6 +1,6 @@
 // What the media layer supplies to the metadata items of the library below it (library/
-// MediaFormatServices.h). The media layer's start-up list (MediaStartup.h) installs the table after its
-// registries are filled and before the application's metadata set-up runs.
+// MediaFormatServices.h). The media file registry's start-up installs the table after the registries are
+// filled, before the application's metadata set-up runs.
 #pragma once
 
 #include "library/CMetadataRegistry.h"
@@ -10,7 +10,12 @@
 // body of the provider's cover art as a front cover (picture type 3) without description.
 CData convertID3PictureAndMP4CoverArt(UInt32 foundItemID, const CMetadataValueProvider& provider);
 
-// Installs the media layer's table: the codec registry's decoder names and the picture converter. The
-// file type and video codec names are not supplied yet: their entries stay empty and answer the table's
-// defaults.
+// Installs the media layer's table: the codec registry's decoder names, the media file registry's file
+// type and video codec names and the picture converter. A file type no format registered (one named by a
+// database from elsewhere) and a video codec of such a type are "Unknown": the table never reaches the
+// registry's fatal check for a type without a read info.
 void installMediaFormatServices();
+
+// The entries of the table for the media file registry's names.
+CString getMediaFileTypeNameOrUnknown(UInt32 fileTypeID);
+CString getMediaFileVideoCodecNameOrUnknown(UInt32 readInfoSelector, UInt32 codecID);

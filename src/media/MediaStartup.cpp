@@ -1,9 +1,11 @@
 #include "media/MediaStartup.h"
 
-#include "media/MediaFormatServicesInstall.h"
 #include "media/codecs/CUncompressedAudioCodec.h"
+#include "media/files/CMediaFileRegistry.h"
 #include "media/flac/CFLACAudioCodec.h"
 #include "tags/bwf/BroadcastExtension.h"
+#include "tags/id3/CID3TagMetadataItems.h"
+#include "tags/itunes/ITunesMetadata.h"
 #include "tags/protools/ProToolsMetadata.h"
 #include "tags/soundminer/SoundminerMetadata.h"
 
@@ -36,9 +38,31 @@ void sRegisterCodecs()
 // registrations also seed their per-process counters from the clock.
 void sRegisterTagFamilies()
 {
+    // The ID3 writer takes its frame list from the registry, and the metadata set-up's equivalences ask
+    // for ID3 and iTunes items: both come before any tag is written and before that set-up.
+    registerID3TagFamily();
+    registerITunesFamily();
     registerBroadcastExtensionFamily();
     registerProToolsFamily();
     registerSoundminerFamily();
+}
+
+// Each format registers its file type with the start-up procedure that registers the rest of it. The
+// order is the system's file type table: it is the order of the registry's file type list, and with it the
+// order in which the formats' start-up procedures run and register their identifiers, extensions, readers
+// and writers (the order among identifiers of equal priority). A format joins at its own place.
+void sRegisterFileTypes()
+{
+    // 'AIFF' AIFF and AIFF-C
+    // 'samr' AMR-NB
+    // '.snd' AU
+    // 'FLAC' FLAC
+    // 'MP3 ' MP3
+    // 'MP4 ' MPEG-4 audio
+    // 'OGG ' Ogg
+    // 'MooV' movie
+    // 'Sd2f' Sound Designer II
+    // 'WAVE' WAVE and Broadcast WAVE
 }
 
 } // namespace
@@ -58,15 +82,18 @@ void startupMediaLayer()
     sRunStep("tag families", sRegisterTagFamilies);
 
     // 3. File types: each registers its type with its start-up procedure in the media file registry.
+    sRunStep("file types", sRegisterFileTypes);
 
     // 4. The media file registry's start-up: runs the file types' start-up procedures (identifiers,
-    //    extensions, readers, writers, codec lists).
+    //    extensions, readers, writers, codec lists), then installs what the library's metadata items ask of
+    //    this layer (codec and file type names, picture conversion).
+    sRunStep("media file registry", CMediaFileRegistry::startup);
 
-    // 5. What the library's metadata items ask of this layer: codec and file type names, picture
-    //    conversion. After the registries are filled, before the metadata set-up reads them.
-    sRunStep("media format services", installMediaFormatServices);
-
-    // 6. The metadata set-up.
+    // 5. The application's metadata set-up (library/ApplicationMetadataItems.h: sSetUpMetadata): the
+    //    media-info families and the equivalences between the tag families' items, which need the installed
+    //    table and every family it links. It joins here, as the step "metadata", with the last of the ID3,
+    //    FLAC, Vorbis, iTunes, MPEG-4 and INFO families: its equivalences to items no family registered yet
+    //    are fatal.
 }
 
 bool isMediaLayerStarted()

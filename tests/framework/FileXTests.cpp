@@ -358,6 +358,23 @@ TEST_F(FileXTest, WriteFailuresAreReported)
     expectFileReport(capture.take(), "writing data", "write", "ro", pathOf("ro"));
 }
 
+// Writing nothing succeeds in every open mode, also without a buffer (the bytes of an empty CData).
+TEST_F(FileXTest, WritingNothingNeedsNoBuffer)
+{
+    for (UInt32 mode : {CFileX::kOpenModeWrite, CFileX::kOpenModeScratchTemporary, CFileX::kOpenModeAppend}) {
+        std::filesystem::remove(pathOf("empty"));
+        CFileX file = fileOf("empty");
+        ASSERT_EQ(file.open(mode), kNoError) << mode;
+        EXPECT_EQ(file.write(nullptr, 0), kNoError) << mode;
+        EXPECT_EQ(file.write("ab", 2), kNoError) << mode;
+        EXPECT_EQ(file.write(nullptr, 0), kNoError) << mode;
+        ASSERT_EQ(file.close(), kNoError);
+    }
+    CFileX closed = fileOf("closed");
+    CLogCapture capture;
+    EXPECT_EQ(closed.write(nullptr, 0), kFileIsNotOpenError);
+}
+
 // /dev/full takes no byte: a stream keeps a few written bytes in its buffer, and closing it has to write
 // them. The device is reached through a link in the test's folder, so that removing the file removes only
 // the link.

@@ -151,8 +151,8 @@ TEST_F(PictureConversion, TheMediaLayerInstallsTheConverter)
     EXPECT_TRUE(CMediaFormatServices::isInstalled());
     EXPECT_EQ(bytesOf(CMediaFormatServices::convertPicture('M4Cv', storage)),
               sFrontCoverBody("image/png", kPNG).getBytes());
-    // The file type and video codec names are not supplied yet and answer the table's defaults.
-    EXPECT_TRUE(CMediaFormatServices::getFileTypeNameForID('WAVE').isEmpty());
-    EXPECT_TRUE(
-        CMediaFormatServices::getVideoCodecNameForID(kMediaFileAnyReadInfoSelector, 'avc1').isEmpty());
+    // The media file registry's names: a type or codec no format registered is "Unknown".
+    EXPECT_EQ(CMediaFormatServices::getFileTypeNameForID('tsXX'), CString("Unknown"));
+    EXPECT_EQ(CMediaFormatServices::getVideoCodecNameForID(kMediaFileAnyReadInfoSelector, 'avc1'),
+              CString("Unknown"));
 }

@@ -6,21 +6,9 @@
 #pragma once
 
 #include "library/CAudioTrackMediaInfo.h"
+#include "media/settings/SettingsWindowHooks.h"
 
 #include <memory>
-
-class CFileMediaInfo;
-
-// What a codec's settings window is shown for.
-struct SAudioCodecSettingsWindowContext
-{
-    CFileMediaInfo* mFileMediaInfo;
-    CAudioTrackMediaInfo* mAudioTrack;
-};
-
-// Shows the settings window of a codec (mode 2: modally, mode 0: no window) and writes the record back
-// into the track's codec settings. The settings panels supply it; the media layer only keeps it.
-using AudioCodecShowSettingsProc = void (*)(SAudioCodecSettingsWindowContext* context, UInt32 mode);
 
 class CAudioCodecEncodingSettings;
 using AudioCodecIsLegalProc = bool (*)(const CAudioCodecEncodingSettings& settings,
@@ -47,8 +35,8 @@ public:
     UInt32 mCodecID = 0;
     // The codec's encoder name from the registry.
     CString mName;
-    // None when the codec has no settings window.
-    AudioCodecShowSettingsProc mShowSettingsProc = nullptr;
+    // The codec's settings window (a CSettingsWindowHooks forwarder); none when the codec has none.
+    ShowCodecSettingsWindowProc mShowSettingsProc = nullptr;
 
     // Choices of the output-format pop-ups.
     // Keep the source's sample rate.

@@ -5,10 +5,10 @@
 #include "library/CMetadataValueStorage.h"
 #include "tags/id3/ID3TagFrameBodyReader.h"
 #include "tags/id3/ID3TagFrameRecords.h"
+#include "tags/id3/ID3TagFrameTable.h"
 #include "toolbox/CLogFile.h"
 
 #include <cstring>
-#include <iterator>
 #include <vector>
 
 namespace {
@@ -31,93 +31,6 @@ constexpr UInt8 kID3v24FrameCompressed = 0x08;
 constexpr UInt8 kID3v24FrameEncrypted = 0x04;
 constexpr UInt8 kID3v24FrameUnsynchronised = 0x02;
 constexpr UInt8 kID3v24FrameDataLengthIndicator = 0x01;
-
-enum EFrameKind {
-    kFrameKindText,
-    kFrameKindSignedNumber,
-    kFrameKindYear,
-    kFrameKindURL,
-    kFrameKindRaw,
-    kFrameKindComment,
-    kFrameKindPicture,
-    kFrameKindIgnored,
-    kFrameKindUnknown,
-};
-
-struct SFrameKindRow
-{
-    OSType mFrameID;
-    EFrameKind mKind;
-};
-
-const SFrameKindRow kFrameKinds[] = {
-    {'TALB', kFrameKindText},         {'TCOM', kFrameKindText},         {'TCON', kFrameKindText},
-    {'TCOP', kFrameKindText},         {'TENC', kFrameKindText},         {'TEXT', kFrameKindText},
-    {'TFLT', kFrameKindText},         {'TIT1', kFrameKindText},         {'TIT2', kFrameKindText},
-    {'TIT3', kFrameKindText},         {'TKEY', kFrameKindText},         {'TLAN', kFrameKindText},
-    {'TMED', kFrameKindText},         {'TOAL', kFrameKindText},         {'TOFN', kFrameKindText},
-    {'TOLY', kFrameKindText},         {'TOPE', kFrameKindText},         {'TOWN', kFrameKindText},
-    {'TPE1', kFrameKindText},         {'TPE2', kFrameKindText},         {'TPE3', kFrameKindText},
-    {'TPE4', kFrameKindText},         {'TPOS', kFrameKindText},         {'TPUB', kFrameKindText},
-    {'TRCK', kFrameKindText},         {'TRDA', kFrameKindText},         {'TRSN', kFrameKindText},
-    {'TRSO', kFrameKindText},         {'TSRC', kFrameKindText},         {'TSSE', kFrameKindText},
-    {'TBPM', kFrameKindSignedNumber}, {'TCMP', kFrameKindSignedNumber}, {'TDAT', kFrameKindSignedNumber},
-    {'TDLY', kFrameKindSignedNumber}, {'TIME', kFrameKindSignedNumber}, {'TLEN', kFrameKindSignedNumber},
-    {'TORY', kFrameKindSignedNumber}, {'TSIZ', kFrameKindSignedNumber}, {'TYER', kFrameKindYear},
-    {'WCOM', kFrameKindURL},          {'WCOP', kFrameKindURL},          {'WOAF', kFrameKindURL},
-    {'WOAR', kFrameKindURL},          {'WOAS', kFrameKindURL},          {'WORS', kFrameKindURL},
-    {'WPAY', kFrameKindURL},          {'WPUB', kFrameKindURL},          {'AENC', kFrameKindRaw},
-    {'COMR', kFrameKindRaw},          {'CRM ', kFrameKindRaw},          {'ENCR', kFrameKindRaw},
-    {'EQUA', kFrameKindRaw},          {'ETCO', kFrameKindRaw},          {'GEOB', kFrameKindRaw},
-    {'GRID', kFrameKindRaw},          {'IPLS', kFrameKindRaw},          {'LINK', kFrameKindRaw},
-    {'MCDI', kFrameKindRaw},          {'MLLT', kFrameKindRaw},          {'OWNE', kFrameKindRaw},
-    {'PCNT', kFrameKindRaw},          {'POPM', kFrameKindRaw},          {'POSS', kFrameKindRaw},
-    {'PRIV', kFrameKindRaw},          {'RBUF', kFrameKindRaw},          {'RVAD', kFrameKindRaw},
-    {'RVRB', kFrameKindRaw},          {'SYLT', kFrameKindRaw},          {'SYTC', kFrameKindRaw},
-    {'TXXX', kFrameKindRaw},          {'UFID', kFrameKindRaw},          {'USER', kFrameKindRaw},
-    {'USLT', kFrameKindRaw},          {'WXXX', kFrameKindRaw},          {'COMM', kFrameKindComment},
-    {'APIC', kFrameKindPicture},      {0, kFrameKindIgnored},           {'XHD3', kFrameKindIgnored},
-};
-
-// ID3v2.2 identifiers and the ID3v2.3 identifiers that stand for them, in the order the tag writer walks
-// them too.
-struct SID3v22FrameIDRow
-{
-    char mID3v22[4];
-    OSType mID3v23;
-};
-
-const SID3v22FrameIDRow kID3v22FrameIDs[] = {
-    {"UFI", 'UFID'}, {"TT1", 'TIT1'}, {"TT2", 'TIT2'}, {"TT3", 'TIT3'}, {"TP1", 'TPE1'}, {"TP2", 'TPE2'},
-    {"TP3", 'TPE3'}, {"TP4", 'TPE4'}, {"TCM", 'TCOM'}, {"TXT", 'TEXT'}, {"TLA", 'TLAN'}, {"TCO", 'TCON'},
-    {"TAL", 'TALB'}, {"TPA", 'TPOS'}, {"TRK", 'TRCK'}, {"TRC", 'TSRC'}, {"TYE", 'TYER'}, {"TDA", 'TDAT'},
-    {"TIM", 'TIME'}, {"TRD", 'TRDA'}, {"TMT", 'TMED'}, {"TBP", 'TBPM'}, {"TCR", 'TCOP'}, {"TPB", 'TPUB'},
-    {"TEN", 'TENC'}, {"TSS", 'TSSE'}, {"TOF", 'TOFN'}, {"TLE", 'TLEN'}, {"TSI", 'TSIZ'}, {"TDY", 'TDLY'},
-    {"TKE", 'TKEY'}, {"TOT", 'TOAL'}, {"TOA", 'TOPE'}, {"TOL", 'TOLY'}, {"TOR", 'TORY'}, {"TXX", 'TXXX'},
-    {"WAF", 'WOAF'}, {"WAR", 'WOAR'}, {"WAS", 'WOAS'}, {"WCM", 'WCOM'}, {"WCP", 'WCOP'}, {"WPB", 'WPUB'},
-    {"WXX", 'WXXX'}, {"IPL", 'IPLS'}, {"MCI", 'MCDI'}, {"ETC", 'ETCO'}, {"MLL", 'MLLT'}, {"STC", 'SYTC'},
-    {"ULT", 'USLT'}, {"SLT", 'SYLT'}, {"COM", 'COMM'}, {"RVA", 'RVAD'}, {"EQU", 'EQUA'}, {"REV", 'RVRB'},
-    {"PIC", 'APIC'}, {"GEO", 'GEOB'}, {"CNT", 'PCNT'}, {"POP", 'POPM'}, {"BUF", 'RBUF'}, {"CRM", 'CRM '},
-    {"CRA", 'AENC'}, {"LNK", 'LINK'}, {"TCP", 'TCMP'},
-};
-static_assert(std::size(kID3v22FrameIDs) == 63);
-
-EFrameKind sGetFrameKind(OSType frameID)
-{
-    for (const SFrameKindRow& row : kFrameKinds)
-        if (row.mFrameID == frameID)
-            return row.mKind;
-    return kFrameKindUnknown;
-}
-
-// The ID3v2.3 identifier of an ID3v2.2 one, or 0 when the table has none.
-OSType sGetID3v23FrameID(const UInt8* id3v22)
-{
-    for (const SID3v22FrameIDRow& row : kID3v22FrameIDs)
-        if (std::memcmp(row.mID3v22, id3v22, 3) == 0)
-            return row.mID3v23;
-    return 0;
-}
 
 UInt32 sBigEndian32(const UInt8* bytes)
 {
@@ -213,7 +126,7 @@ void sStorePicture(const CData& body, UInt32 versionIndex, UInt64 bodyOffset, bo
 void sReadID3v2Tag(OSType frameID, UInt32 versionIndex, const CData& body, CMetadataValueStorage& storage,
                    UInt64 bodyOffset, bool bodyIsInFile)
 {
-    EFrameKind kind = sGetFrameKind(frameID);
+    EID3TagFrameKind kind = getID3TagFrameKind(frameID);
     // ID3v2.4 keeps the year only in the recording time ("2019-03-04"): its leading digits are the year.
     if ((frameID == 'TDRC') && (versionIndex == kID3TagVersionIndexID3v24)) {
         if (body.getLength() < 2)
@@ -226,34 +139,34 @@ void sReadID3v2Tag(OSType frameID, UInt32 versionIndex, const CData& body, CMeta
     }
 
     switch (kind) {
-    case kFrameKindText:
+    case kID3TagFrameKindText:
         if (body.getLength() >= 2)
             storage.setString(frameID, sGetID3v2Text(body));
         break;
-    case kFrameKindSignedNumber:
+    case kID3TagFrameKindSignedNumber:
         if (body.getLength() >= 2)
             storage.setSInt32(frameID, sGetID3v2Text(body).getSInt32());
         break;
-    case kFrameKindYear:
+    case kID3TagFrameKindYear:
         if (body.getLength() >= 2)
             storage.setUInt32(frameID, sGetID3v2Text(body).getUInt32());
         break;
-    case kFrameKindURL:
+    case kID3TagFrameKindURL:
         if (body.getLength() >= 2)
             storage.setString(frameID, sGetID3v2URL(body));
         break;
-    case kFrameKindRaw:
+    case kID3TagFrameKindRaw:
         storage.setData(frameID, body);
         break;
-    case kFrameKindComment:
+    case kID3TagFrameKindComment:
         sStoreComment(body, storage);
         break;
-    case kFrameKindPicture:
+    case kID3TagFrameKindPicture:
         sStorePicture(body, versionIndex, bodyOffset, bodyIsInFile, storage);
         break;
-    case kFrameKindIgnored:
+    case kID3TagFrameKindIgnored:
         break;
-    case kFrameKindUnknown:
+    case kID3TagFrameKindUnknown:
         logMessage(CString("ID3Tag - Unknown tag: ") + CString::forOSType(frameID, true) + CString(" in ") +
                    CString("sReadID3v2Tag") + CString("()"));
         break;
@@ -339,7 +252,7 @@ void parseID3v2Tag(const CData& tag, CMetadataValueStorage& storage, UInt64 tagO
         if (majorVersion == 2) {
             bodyLength =
                 (UInt32(frameHeader[3]) << 16) | (UInt32(frameHeader[4]) << 8) | UInt32(frameHeader[5]);
-            frameID = sGetID3v23FrameID(frameHeader);
+            frameID = getID3v23FrameIDForID3v22(frameHeader);
         } else {
             frameID = sBigEndian32(frameHeader);
             bodyLength = (majorVersion == 3) ? sBigEndian32(frameHeader + 4) : sSyncSafe32(frameHeader + 4);

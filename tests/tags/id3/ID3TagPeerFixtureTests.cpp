@@ -218,8 +218,9 @@ t.save('mutagen.mp3', v1=2, v2_version=V)
         SID3TagUserDefinedURL::destroy(url);
         sExpectPicture(map, "Cover");
         // mutagen writes an ID3v2.3 date as TYER and TDAT (day and month), an ID3v2.4 one as TDRC only.
-        if (std::string(c.mVersion) == "3")
+        if (std::string(c.mVersion) == "3") {
             EXPECT_EQ(map.getSInt32('TDAT'), 403);
+        }
         EXPECT_EQ(log, "");
     }
 }
