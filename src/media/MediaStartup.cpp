@@ -3,6 +3,7 @@
 #include "media/codecs/CUncompressedAudioCodec.h"
 #include "media/files/CMediaFileRegistry.h"
 #include "media/flac/CFLACAudioCodec.h"
+#include "media/flac/CFLACMediaFile.h"
 #include "tags/bwf/BroadcastExtension.h"
 #include "tags/id3/CID3TagMetadataItems.h"
 #include "tags/itunes/ITunesMetadata.h"
@@ -57,6 +58,7 @@ void sRegisterFileTypes()
     // 'samr' AMR-NB
     // '.snd' AU
     // 'FLAC' FLAC
+    CFLACMediaFile::registerFileType();
     // 'MP3 ' MP3
     // 'MP4 ' MPEG-4 audio
     // 'OGG ' Ogg

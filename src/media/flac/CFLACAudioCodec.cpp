@@ -712,12 +712,10 @@ static CAudioCodec* sCreateFLACAudioCodec(UInt32)
 }
 
 // The encoder's window has no use for mode 1.
-static void sShowFLACEncoderSettings(SAudioCodecSettingsWindowContext* context, UInt32 mode)
+static void sShowFLACEncoderSettings(const SCodecSettingsWindowContext& context, UInt32 mode)
 {
-    if ((context == nullptr) || (mode == 1))
-        return;
-    CSettingsWindowHooks::showFLACEncoderSettings(
-        SCodecSettingsWindowContext{context->mFileMediaInfo, context->mAudioTrack}, mode);
+    if (mode != 1)
+        CSettingsWindowHooks::showFLACEncoderSettings(context, mode);
 }
 
 // FLAC holds 4 to 32 bits, rates up to 2^20 - 1 Hz and up to 8 channels.

@@ -47,9 +47,3 @@ CData SFLACMediaFileSettings::getData() const
     data.appendBytes(extension.data(), count);
     return data;
 }
-
-CString SFLACMediaFileSettings::getExtension() const
-{
-    // An empty custom extension would leave written files without one.
-    return (mUseCustomExtension && !mCustomExtension.isEmpty()) ? mCustomExtension : CString("flac");
-}

@@ -24,7 +24,4 @@ struct SFLACMediaFileSettings
 
     // Always version 2.
     CData getData() const;
-
-    // The extension written files get: the custom one when it is in use and not empty, else "flac".
-    CString getExtension() const;
 };

@@ -33,20 +33,19 @@ TEST(FLACMediaFileSettings, ReadsBothVersionsAndWritesVersion2)
         CData mRecord;
         bool mExpectedUse;
         const char* mExpectedCustom;
-        const char* mExpectedExtension;
     };
     const SCase cases[] = {
-        {"version 2", sRecord({2, 1, 3, 0, 0, 0, 'f', 'l', 'a'}), true, "fla", "fla"},
-        {"version 2, not in use", sRecord({2, 0, 3, 0, 0, 0, 'f', 'l', 'a'}), false, "fla", "flac"},
-        {"version 2, length past the end", sRecord({2, 1, 200, 0, 0, 0, 'f', 'l'}), true, "fl", "fl"},
-        {"version 2 header alone", sRecord({2, 1, 0, 0, 0, 0}), true, "", "flac"},
-        {"version 2 cut in its length", sRecord({2, 1, 3, 0, 0}), false, "", "flac"},
-        {"empty", CData(), false, "", "flac"},
-        {"version 1", sVersion1(true, u"fläc", 4, 514), true, "fläc", "fläc"},
+        {"version 2", sRecord({2, 1, 3, 0, 0, 0, 'f', 'l', 'a'}), true, "fla"},
+        {"version 2, not in use", sRecord({2, 0, 3, 0, 0, 0, 'f', 'l', 'a'}), false, "fla"},
+        {"version 2, length past the end", sRecord({2, 1, 200, 0, 0, 0, 'f', 'l'}), true, "fl"},
+        {"version 2 header alone", sRecord({2, 1, 0, 0, 0, 0}), true, ""},
+        {"version 2 cut in its length", sRecord({2, 1, 3, 0, 0}), false, ""},
+        {"empty", CData(), false, ""},
+        {"version 1", sVersion1(true, u"fläc", 4, 514), true, "fläc"},
         {"version 1, count past the end", sVersion1(true, std::u16string(300, u'x'), 60000, 514), true,
-         nullptr, nullptr},
-        {"version 1, short", sVersion1(true, u"fla", 3, 513), false, "", "flac"},
-        {"version 3", sRecord({3, 1, 3, 0, 0, 0, 'f', 'l', 'a'}), false, "", "flac"},
+         nullptr},
+        {"version 1, short", sVersion1(true, u"fla", 3, 513), false, ""},
+        {"version 3", sRecord({3, 1, 3, 0, 0, 0, 'f', 'l', 'a'}), false, ""},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.mName);
@@ -54,7 +53,6 @@ TEST(FLACMediaFileSettings, ReadsBothVersionsAndWritesVersion2)
         EXPECT_EQ(settings.mUseCustomExtension, c.mExpectedUse);
         if (c.mExpectedCustom != nullptr) {
             EXPECT_EQ(settings.mCustomExtension, CString(c.mExpectedCustom));
-            EXPECT_EQ(settings.getExtension(), CString(c.mExpectedExtension));
         } else {
             // The units present: (514 - 4) / 2.
             EXPECT_EQ(settings.mCustomExtension, CString(std::string(255, 'x')));
