@@ -3,6 +3,8 @@
 #include "media/codecs/CCoreAudioAudioCodec.h"
 #include "media/codecs/CUncompressedAudioCodec.h"
 #include "media/files/CMediaFileRegistry.h"
+#include "media/flac/CFLACAudioCodec.h"
+#include "media/flac/CFLACMediaFile.h"
 #include "tags/bwf/BroadcastExtension.h"
 #include "tags/id3/CID3TagMetadataItems.h"
 #include "tags/itunes/ITunesMetadata.h"
@@ -31,6 +33,7 @@ void sRegisterCodecs()
     // 'ulaw'.
     CCoreAudioAudioCodec::registerCodecs();
     // 'FLAC' FLAC
+    CFLACAudioCodec::registerCodec();
     // 'NONE', 'fl32' and 'fPCM': uncompressed PCM
     CUncompressedAudioCodec::registerCodecs();
     // 'LAME' the MP3 encoder
@@ -59,6 +62,7 @@ void sRegisterFileTypes()
     // 'samr' AMR-NB
     // '.snd' AU
     // 'FLAC' FLAC
+    CFLACMediaFile::registerFileType();
     // 'MP3 ' MP3
     // 'MP4 ' MPEG-4 audio
     // 'OGG ' Ogg

@@ -22,14 +22,15 @@ TEST(MediaStartup, RunsItsStepsOnceAndInOrder)
     EXPECT_EQ(steps,
               (std::vector<std::string>{"codecs", "tag families", "file types", "media file registry"}));
 
-    // The codec table starts in the system's codec order.
+    // The codec table is in the system's codec order: 'FLAC' before the uncompressed codecs.
     std::vector<UInt32> codecIDs = CAudioCodecRegistry::getCodecIDs();
     std::vector<UInt32> expected = {'mp4a', 'aacl', 'alaw', 'ima4', 'alac', 0x6D730055, '.mp3',
-                                    'QDM2', 'Qclp', 'ulaw', 'NONE', 'fl32', 'fPCM'};
+                                    'QDM2', 'Qclp', 'ulaw', 'FLAC', 'NONE', 'fl32', 'fPCM'};
     std::vector<UInt32> known;
-    for (UInt32 codecID : codecIDs)
+    for (UInt32 codecID : codecIDs) {
         if (std::find(expected.begin(), expected.end(), codecID) != expected.end())
             known.push_back(codecID);
+    }
     EXPECT_EQ(known, expected);
 
     // The tag families are in the shared metadata registry.

@@ -1,0 +1,113 @@
+// FLAC streams from outside (native or in Ogg) through the FLAC codec: the metadata blocks (STREAMINFO,
+// Vorbis comments, seek tables) as identification reads them, then the frames as a reader decodes them,
+// with a seek when asked. Input: an option byte (1 Ogg, 2 seek to the sample in the next four bytes
+// after the first block, 4 read with short reads), then the stream. The seeds are short streams made by
+// the flac tool (16 and 24 bits, mono to 6 channels, with comments and seek tables, native and Ogg) and
+// damaged copies of them (cut, bytes flipped, STREAMINFO sizes and counts broken).
+#include "FuzzSupport.h"
+
+#include "library/CMetadataValueStorage.h"
+#include "media/MediaStartup.h"
+#include "media/flac/CFLACAudioCodec.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+struct SStream
+{
+    const uint8_t* mBytes;
+    size_t mSize;
+    size_t mPosition = 0;
+    bool mShortReads = false;
+
+    static SStream& self(void* context) { return *static_cast<SStream*>(context); }
+
+    SAudioCodecReadCallbacks callbacks()
+    {
+        SAudioCodecReadCallbacks callbacks;
+        callbacks.mGetDataLength = [](void* context) { return UInt64(self(context).mSize); };
+        callbacks.mSetPosition = [](void* context, SInt32 whence, SInt64 offset) -> ResultCode {
+            SStream& stream = self(context);
+            SInt64 base = (whence == 0) ? 0 : (whence == 1) ? SInt64(stream.mPosition) : SInt64(stream.mSize);
+            if ((offset < -base) || (base + offset > SInt64(stream.mSize)))
+                return kParamError;
+            stream.mPosition = size_t(base + offset);
+            return kNoError;
+        };
+        callbacks.mGetPosition = [](void* context) { return UInt64(self(context).mPosition); };
+        callbacks.mReadData = [](void* context, CAudioData* data) -> ResultCode {
+            SStream& stream = self(context);
+            size_t count = std::min<size_t>(stream.mSize - stream.mPosition, data->getCapacity());
+            if (stream.mShortReads)
+                count = std::min<size_t>(count, 7);
+            if (count == 0) {
+                data->setUsedByteCount(0);
+                return kEndOfDataError;
+            }
+            std::memcpy(data->getBytes(), stream.mBytes + stream.mPosition, count);
+            stream.mPosition += count;
+            data->setUsedByteCount(UInt32(count));
+            return kNoError;
+        };
+        callbacks.mContext = this;
+        return callbacks;
+    }
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    startupMediaLayer();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
+{
+    fuzz::CInput input(bytes, size);
+    UInt8 options = input.takeByte();
+    UInt32 seekTarget = ((options & 2) != 0) ? input.takeUInt32() : 0;
+    SStream stream{input.getRemainingBytes(), input.getRemainingSize()};
+    stream.mShortReads = (options & 4) != 0;
+
+    CFLACAudioCodec codec;
+    codec.setOggContainer((options & 1) != 0);
+    codec.setReadCallbacks(stream.callbacks());
+    UInt32 codecID = codec.canDecode();
+    fuzz::sCheck((codecID == 0) || (codecID == 'FLAC'), __FILE__, "codec ID");
+
+    CAudioTrackMediaInfo track(nullptr);
+    CMetadataObject comments;
+    if (codec.updateTrackMediaInfo(&track, 63, &comments) != kNoError)
+        return 0;
+    fuzz::sUse(track.getBitRate());
+    fuzz::sCheck((track.getBits() % 8) == 0, __FILE__, "bits are a container width");
+    TPtrArray<CAudioTrackMediaInfo*> formats = codec.getDecodingAudioTrackMediaInfos(track);
+    codec.setDecodingAudioTrackMediaInfo(*formats.getAt(0));
+    UInt32 frameSize = UInt32(track.getBits() / 8) * track.getChannels();
+
+    CAudioData data(64);
+    SAudioReadPosition position;
+    for (int blocks = 0; blocks < 200; blocks++) {
+        position.mMode = SAudioReadPosition::kModeContinue;
+        if (((options & 2) != 0) && (blocks == 1)) {
+            position.mMode = SAudioReadPosition::kModeSeek;
+            position.mTime = CTimeInfo(CTimeInfo::kFormatSamples, seekTarget, track.getSampleRate());
+        }
+        ResultCode result = codec.decode(&data, position);
+        if (result != kNoError) {
+            fuzz::sCheck(data.getUsedByteCount() == 0, __FILE__, "bytes delivered with a failure");
+            if (position.mMode == SAudioReadPosition::kModeContinue)
+                break;
+            continue;
+        }
+        fuzz::sCheck(data.getUsedByteCount() == data.getFrameCount() * frameSize, __FILE__,
+                     "block bytes are not whole frames of the track");
+        const UInt8* samples = static_cast<const UInt8*>(data.getBytes());
+        for (UInt32 i = 0; i < data.getUsedByteCount(); i += 61)
+            fuzz::sUse(samples[i]);
+    }
+    return 0;
+}

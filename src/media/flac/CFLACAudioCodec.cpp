@@ -1,0 +1,759 @@
+#include "media/flac/CFLACAudioCodec.h"
+
+#include "framework/CMacOSApplication.h"
+#include "media/codecs/CAudioCodecRegistry.h"
+#include "media/flac/FLACCommentFamily.h"
+#include "media/flac/FLACErrors.h"
+#include "media/settings/SettingsWindowHooks.h"
+#include "toolbox/CLogFile.h"
+
+#include <FLAC/metadata.h>
+#include <FLAC/stream_decoder.h>
+#include <FLAC/stream_encoder.h>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace {
+
+// The whole-byte width that holds samples of the stream's width.
+UInt32 sContainerBits(UInt32 bits)
+{
+    return std::min<UInt32>(32, (bits + 7) / 8 * 8);
+}
+
+// Interleaves the frame's channels as little-endian samples of the container's bytes, each shifted up by
+// shift bits.
+void sPackFrame(UInt8* destination, const FLAC__int32* const channels[], UInt32 channelCount, UInt32 frames,
+                UInt32 bytesPerSample, UInt32 shift)
+{
+    // The common widths without the per-byte loop: decoding speed is this loop and libFLAC.
+    if ((bytesPerSample == 2) && (shift == 0)) {
+        for (UInt32 frame = 0; frame < frames; frame++)
+            for (UInt32 channel = 0; channel < channelCount; channel++) {
+                UInt32 value = UInt32(channels[channel][frame]);
+                destination[0] = UInt8(value);
+                destination[1] = UInt8(value >> 8);
+                destination += 2;
+            }
+        return;
+    }
+    if ((bytesPerSample == 3) && (shift == 0)) {
+        for (UInt32 frame = 0; frame < frames; frame++)
+            for (UInt32 channel = 0; channel < channelCount; channel++) {
+                UInt32 value = UInt32(channels[channel][frame]);
+                destination[0] = UInt8(value);
+                destination[1] = UInt8(value >> 8);
+                destination[2] = UInt8(value >> 16);
+                destination += 3;
+            }
+        return;
+    }
+    for (UInt32 frame = 0; frame < frames; frame++)
+        for (UInt32 channel = 0; channel < channelCount; channel++) {
+            UInt32 value = UInt32(channels[channel][frame]) << shift;
+            for (UInt32 byte = 0; byte < bytesPerSample; byte++)
+                destination[byte] = UInt8(value >> (8 * byte));
+            destination += bytesPerSample;
+        }
+}
+
+// The one format entry a codec hands out: integer PCM of the file track's bits, rate and channel count.
+TPtrArray<CAudioTrackMediaInfo*> sFormatList(CAudioTrackMediaInfo& entry,
+                                             const CAudioTrackMediaInfo& fileTrack)
+{
+    entry = CAudioTrackMediaInfo(nullptr);
+    entry.setCodecTypeID(CAudioTrackMediaInfo::kCodecTypeIntegerPCM);
+    entry.setDataIsInterleaved(true);
+    entry.setBits(fileTrack.getBits());
+    entry.setSampleRate(fileTrack.getSampleRate());
+    entry.setChannelMap(fileTrack.getChannels());
+    return TPtrArray<CAudioTrackMediaInfo*>{&entry};
+}
+
+} // namespace
+
+//----------------------------------------------------------------------------------------------------------------------
+// Records
+
+// A libFLAC stream decoder with the state its callbacks share.
+struct CFLACAudioCodec::SDecoder
+{
+    SDecoder(CFLACAudioCodec* codec, bool logErrors) : mCodec(codec), mLogErrors(logErrors) {}
+    SDecoder(const SDecoder&) = delete;
+    SDecoder& operator=(const SDecoder&) = delete;
+    ~SDecoder()
+    {
+        if (mDecoder != nullptr) {
+            FLAC__stream_decoder_finish(mDecoder);
+            FLAC__stream_decoder_delete(mDecoder);
+        }
+    }
+
+    CFLACAudioCodec* mCodec;
+    FLAC__StreamDecoder* mDecoder = nullptr;
+    // Only the decoder that decode keeps reports the damage it meets; the short-lived ones stay quiet.
+    bool mLogErrors;
+    // The last error libFLAC or a read reported; 0 when none.
+    ResultCode mLastError = kNoError;
+    // Receives the next frame; none outside decode.
+    CAudioData* mAudioData = nullptr;
+    // Receives the Vorbis comments; none when they are not asked for.
+    CMetadataValueStorage* mMetadataTarget = nullptr;
+
+    // From STREAMINFO.
+    bool mHasStreamInfo = false;
+    UInt32 mBits = 0;
+    Float32 mSampleRate = 0;
+    UInt16 mChannels = 0;
+    // 0 when the encoder did not know it.
+    UInt64 mTotalSamples = 0;
+
+    // Stream sample of the next block.
+    UInt64 mPosition = 0;
+    // Set by the write callback: a frame went into mAudioData, starting at this stream sample.
+    bool mFrameDelivered = false;
+    UInt64 mFrameStart = 0;
+
+    static FLAC__StreamDecoderReadStatus sDecoderReadFunc(const FLAC__StreamDecoder*, FLAC__byte buffer[],
+                                                          size_t* bytes, void* clientData);
+    static FLAC__StreamDecoderSeekStatus sDecoderSeekFunc(const FLAC__StreamDecoder*, FLAC__uint64 offset,
+                                                          void* clientData);
+    static FLAC__StreamDecoderTellStatus sDecoderTellFunc(const FLAC__StreamDecoder*, FLAC__uint64* offset,
+                                                          void* clientData);
+    static FLAC__StreamDecoderLengthStatus sDecoderLengthFunc(const FLAC__StreamDecoder*,
+                                                              FLAC__uint64* length, void* clientData);
+    static FLAC__bool sDecoderEOFFunc(const FLAC__StreamDecoder*, void* clientData);
+    static FLAC__StreamDecoderWriteStatus sDecoderWriteFunc(const FLAC__StreamDecoder*,
+                                                            const FLAC__Frame* frame,
+                                                            const FLAC__int32* const buffer[],
+                                                            void* clientData);
+    static void sDecoderMetadataFunc(const FLAC__StreamDecoder*, const FLAC__StreamMetadata* metadata,
+                                     void* clientData);
+    static void sDecoderErrorFunc(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus status,
+                                  void* clientData);
+};
+
+// A libFLAC stream encoder with the state its callbacks share.
+struct CFLACAudioCodec::SEncoder
+{
+    explicit SEncoder(CFLACAudioCodec* codec) : mCodec(codec) {}
+    SEncoder(const SEncoder&) = delete;
+    SEncoder& operator=(const SEncoder&) = delete;
+    ~SEncoder()
+    {
+        if (mEncoder != nullptr)
+            FLAC__stream_encoder_delete(mEncoder);
+        // libFLAC reads the header blocks it was given until the stream is finished.
+        if (mComments != nullptr)
+            FLAC__metadata_object_delete(mComments);
+    }
+
+    CFLACAudioCodec* mCodec;
+    FLAC__StreamEncoder* mEncoder = nullptr;
+    FLAC__StreamMetadata* mComments = nullptr;
+    // The caller's track duration, which gains the samples libFLAC writes; may be none.
+    CTimeInfo* mDuration = nullptr;
+    UInt64 mBytesWritten = 0;
+    // The samples of one call as libFLAC takes them.
+    std::vector<FLAC__int32> mSamples;
+
+    static FLAC__StreamEncoderWriteStatus sEncoderWriteFunc(const FLAC__StreamEncoder*,
+                                                            const FLAC__byte buffer[], size_t bytes,
+                                                            uint32_t samples, uint32_t, void* clientData);
+    static FLAC__StreamEncoderSeekStatus sEncoderSeekFunc(const FLAC__StreamEncoder*, FLAC__uint64 offset,
+                                                          void* clientData);
+    static FLAC__StreamEncoderTellStatus sEncoderTellFunc(const FLAC__StreamEncoder*, FLAC__uint64* offset,
+                                                          void* clientData);
+    static FLAC__StreamEncoderReadStatus sEncoderReadFunc(const FLAC__StreamEncoder*, FLAC__byte buffer[],
+                                                          size_t* bytes, void* clientData);
+};
+
+struct CFLACAudioCodec::SRecord
+{
+    bool mOggContainer = false;
+    // The decoder of decode, made by its first call.
+    std::unique_ptr<SDecoder> mDecoder;
+    SFLACAudioCodecSettings mSettings;
+    // Made by the first encode, ended by finish.
+    std::unique_ptr<SEncoder> mEncoder;
+    CAudioTrackMediaInfo mDecodingInfo{nullptr};
+    CAudioTrackMediaInfo mEncodingInfo{nullptr};
+};
+
+CFLACAudioCodec::CFLACAudioCodec() : mRecord(std::make_unique<SRecord>()) {}
+
+CFLACAudioCodec::~CFLACAudioCodec() = default;
+
+void CFLACAudioCodec::setOggContainer(bool ogg)
+{
+    mRecord->mOggContainer = ogg;
+}
+
+//----------------------------------------------------------------------------------------------------------------------
+// Decoder callbacks
+
+FLAC__StreamDecoderReadStatus CFLACAudioCodec::SDecoder::sDecoderReadFunc(const FLAC__StreamDecoder*,
+                                                                          FLAC__byte buffer[], size_t* bytes,
+                                                                          void* clientData)
+{
+    SDecoder& decoder = *static_cast<SDecoder*>(clientData);
+    UInt32 capacity = UInt32(std::min<size_t>(*bytes, std::numeric_limits<UInt32>::max()));
+    CAudioData data(buffer, capacity, 0, 0, 0);
+    ResultCode result = decoder.mCodec->readStreamData(&data);
+    UInt32 delivered = std::min(data.getUsedByteCount(), capacity);
+    if ((result == kNoError) && (delivered > 0)) {
+        *bytes = delivered;
+        return FLAC__STREAM_DECODER_READ_STATUS_CONTINUE;
+    }
+    *bytes = 0;
+    // A read that answers nothing without an error is the end as well: asking again would loop.
+    if ((result == kEndOfDataError) || (result == kNoError))
+        return FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM;
+    decoder.mLastError = result;
+    return FLAC__STREAM_DECODER_READ_STATUS_ABORT;
+}
+
+FLAC__StreamDecoderSeekStatus
+CFLACAudioCodec::SDecoder::sDecoderSeekFunc(const FLAC__StreamDecoder*, FLAC__uint64 offset, void* clientData)
+{
+    SDecoder& decoder = *static_cast<SDecoder*>(clientData);
+    if (offset > UInt64(std::numeric_limits<SInt64>::max()))
+        return FLAC__STREAM_DECODER_SEEK_STATUS_ERROR;
+    ResultCode result = decoder.mCodec->setStreamPosition(kAudioStreamFromStart, SInt64(offset));
+    return (result == kNoError) ? FLAC__STREAM_DECODER_SEEK_STATUS_OK
+                                : FLAC__STREAM_DECODER_SEEK_STATUS_ERROR;
+}
+
+FLAC__StreamDecoderTellStatus CFLACAudioCodec::SDecoder::sDecoderTellFunc(const FLAC__StreamDecoder*,
+                                                                          FLAC__uint64* offset,
+                                                                          void* clientData)
+{
+    *offset = static_cast<SDecoder*>(clientData)->mCodec->getStreamPosition();
+    return FLAC__STREAM_DECODER_TELL_STATUS_OK;
+}
+
+FLAC__StreamDecoderLengthStatus CFLACAudioCodec::SDecoder::sDecoderLengthFunc(const FLAC__StreamDecoder*,
+                                                                              FLAC__uint64* length,
+                                                                              void* clientData)
+{
+    *length = static_cast<SDecoder*>(clientData)->mCodec->getStreamLength();
+    return FLAC__STREAM_DECODER_LENGTH_STATUS_OK;
+}
+
+FLAC__bool CFLACAudioCodec::SDecoder::sDecoderEOFFunc(const FLAC__StreamDecoder*, void* clientData)
+{
+    const CFLACAudioCodec& codec = *static_cast<SDecoder*>(clientData)->mCodec;
+    return codec.getStreamPosition() >= codec.getStreamLength();
+}
+
+FLAC__StreamDecoderWriteStatus CFLACAudioCodec::SDecoder::sDecoderWriteFunc(const FLAC__StreamDecoder*,
+                                                                            const FLAC__Frame* frame,
+                                                                            const FLAC__int32* const buffer[],
+                                                                            void* clientData)
+{
+    SDecoder& decoder = *static_cast<SDecoder*>(clientData);
+    CAudioData* data = decoder.mAudioData;
+    if (data == nullptr)
+        return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+
+    const FLAC__FrameHeader& header = frame->header;
+    // The reader was promised STREAMINFO's format: a frame of other channels or width (a damaged or
+    // crafted stream) would be read as something else, so it is left out.
+    if (decoder.mHasStreamInfo &&
+        ((header.channels != decoder.mChannels) || (header.bits_per_sample != decoder.mBits))) {
+        decoder.mLastError =
+            makeResultCode(kFLACDecoderErrorDomain, FLAC__STREAM_DECODER_ERROR_STATUS_UNPARSEABLE_STREAM);
+        return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+    }
+
+    UInt32 containerBits = sContainerBits(header.bits_per_sample);
+    UInt32 bytesPerSample = containerBits / 8;
+    // At most 65535 frames of 8 channels of 4 bytes.
+    UInt32 size = header.blocksize * header.channels * bytesPerSample;
+    if (data->getCapacity() < size)
+        data->setCapacity(size, false);
+    // A borrowed buffer cannot grow: the frame must not be written past its end.
+    if (data->getCapacity() < size) {
+        decoder.mLastError = kParamError;
+        return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+    }
+    data->clear();
+    sPackFrame(static_cast<UInt8*>(data->getBytes()), buffer, header.channels, header.blocksize,
+               bytesPerSample, containerBits - header.bits_per_sample);
+    data->setUsedByteCount(size);
+    data->setPacketCount(header.blocksize);
+    data->setFrameCount(header.blocksize);
+
+    decoder.mFrameDelivered = true;
+    decoder.mFrameStart = (header.number_type == FLAC__FRAME_NUMBER_TYPE_SAMPLE_NUMBER)
+                              ? header.number.sample_number
+                              : decoder.mPosition;
+    return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+}
+
+void CFLACAudioCodec::SDecoder::sDecoderMetadataFunc(const FLAC__StreamDecoder*,
+                                                     const FLAC__StreamMetadata* metadata, void* clientData)
+{
+    SDecoder& decoder = *static_cast<SDecoder*>(clientData);
+    if (metadata->type == FLAC__METADATA_TYPE_STREAMINFO) {
+        const FLAC__StreamMetadata_StreamInfo& info = metadata->data.stream_info;
+        decoder.mHasStreamInfo = true;
+        decoder.mBits = info.bits_per_sample;
+        decoder.mSampleRate = Float32(info.sample_rate);
+        decoder.mChannels = UInt16(info.channels);
+        decoder.mTotalSamples = info.total_samples;
+    } else if ((metadata->type == FLAC__METADATA_TYPE_VORBIS_COMMENT) &&
+               (decoder.mMetadataTarget != nullptr)) {
+        const FLAC__StreamMetadata_VorbisComment& comments = metadata->data.vorbis_comment;
+        for (FLAC__uint32 i = 0; i < comments.num_comments; i++) {
+            const FLAC__StreamMetadata_VorbisComment_Entry& entry = comments.comments[i];
+            if ((entry.entry != nullptr) && (entry.length > 0))
+                storeFLACComment(reinterpret_cast<const char*>(entry.entry), entry.length,
+                                 *decoder.mMetadataTarget);
+        }
+    }
+}
+
+void CFLACAudioCodec::SDecoder::sDecoderErrorFunc(const FLAC__StreamDecoder*,
+                                                  FLAC__StreamDecoderErrorStatus status, void* clientData)
+{
+    SDecoder& decoder = *static_cast<SDecoder*>(clientData);
+    decoder.mLastError = makeResultCode(kFLACDecoderErrorDomain, UInt32(status));
+    if (!decoder.mLogErrors)
+        return;
+    CString text = (UInt32(status) <= FLAC__STREAM_DECODER_ERROR_STATUS_BAD_METADATA)
+                       ? CString(FLAC__StreamDecoderErrorStatusString[status])
+                       : CString(UInt32(status));
+    LogWarning(CString("FLAC Audio Codec - Decoder encountered error ") + text + CString(" at byte offset ") +
+                   CString(decoder.mCodec->getStreamPosition()),
+               CString());
+}
+
+//----------------------------------------------------------------------------------------------------------------------
+// Decoding
+
+ResultCode CFLACAudioCodec::openDecoder(SDecoder& decoder, bool readComments)
+{
+    decoder.mDecoder = FLAC__stream_decoder_new();
+    if (decoder.mDecoder == nullptr)
+        return makeResultCode(kFLACDecoderInitErrorDomain,
+                              FLAC__STREAM_DECODER_INIT_STATUS_MEMORY_ALLOCATION_ERROR);
+    if (readComments)
+        FLAC__stream_decoder_set_metadata_respond(decoder.mDecoder, FLAC__METADATA_TYPE_VORBIS_COMMENT);
+
+    auto init =
+        mRecord->mOggContainer ? FLAC__stream_decoder_init_ogg_stream : FLAC__stream_decoder_init_stream;
+    FLAC__StreamDecoderInitStatus status = init(
+        decoder.mDecoder, SDecoder::sDecoderReadFunc, SDecoder::sDecoderSeekFunc, SDecoder::sDecoderTellFunc,
+        SDecoder::sDecoderLengthFunc, SDecoder::sDecoderEOFFunc, SDecoder::sDecoderWriteFunc,
+        SDecoder::sDecoderMetadataFunc, SDecoder::sDecoderErrorFunc, &decoder);
+    if (status != FLAC__STREAM_DECODER_INIT_STATUS_OK) {
+        FLAC__stream_decoder_delete(decoder.mDecoder);
+        decoder.mDecoder = nullptr;
+        return makeResultCode(kFLACDecoderInitErrorDomain, UInt32(status));
+    }
+
+    bool processed = FLAC__stream_decoder_process_until_end_of_metadata(decoder.mDecoder);
+    // Without STREAMINFO there is no format to deliver: not a FLAC stream, or one cut before its audio.
+    if (!processed || !decoder.mHasStreamInfo || (decoder.mSampleRate <= 0) || (decoder.mChannels == 0)) {
+        FLAC__stream_decoder_finish(decoder.mDecoder);
+        FLAC__stream_decoder_delete(decoder.mDecoder);
+        decoder.mDecoder = nullptr;
+        if (decoder.mLastError != kNoError)
+            return decoder.mLastError;
+        return makeResultCode(kFLACDecoderErrorDomain, FLAC__STREAM_DECODER_ERROR_STATUS_UNPARSEABLE_STREAM);
+    }
+    return kNoError;
+}
+
+UInt32 CFLACAudioCodec::canDecode()
+{
+    if (setStreamPosition(kAudioStreamFromStart, 0) != kNoError)
+        return 0;
+    SDecoder decoder(this, false);
+    return (openDecoder(decoder, false) == kNoError) ? kCodecID : 0;
+}
+
+TPtrArray<CAudioTrackMediaInfo*>
+CFLACAudioCodec::getDecodingAudioTrackMediaInfos(const CAudioTrackMediaInfo& fileTrack)
+{
+    return sFormatList(mRecord->mDecodingInfo, fileTrack);
+}
+
+ResultCode CFLACAudioCodec::updateTrackMediaInfo(CAudioTrackMediaInfo* info, UInt32 flags)
+{
+    return updateTrackMediaInfo(info, flags, nullptr);
+}
+
+ResultCode CFLACAudioCodec::updateTrackMediaInfo(CAudioTrackMediaInfo* info, UInt32 flags,
+                                                 CMetadataValueStorage* metadataTarget)
+{
+    ResultCode result = setStreamPosition(kAudioStreamFromStart, 0);
+    if (result != kNoError)
+        return result;
+    SDecoder decoder(this, false);
+    bool readComments = ((flags & kUpdateMetadata) != 0) && (metadataTarget != nullptr);
+    if (readComments)
+        decoder.mMetadataTarget = metadataTarget;
+    result = openDecoder(decoder, readComments);
+    if (result != kNoError)
+        return result;
+
+    if ((flags & kUpdateBits) != 0)
+        info->setBits(UInt8(sContainerBits(decoder.mBits)));
+    if ((flags & kUpdateSampleRate) != 0)
+        info->setSampleRate(decoder.mSampleRate);
+    if ((flags & kUpdateChannelMap) != 0)
+        info->setChannelMap(decoder.mChannels);
+    if ((flags & kUpdateDuration) != 0) {
+        SInt64 samples = SInt64(std::min<UInt64>(decoder.mTotalSamples, std::numeric_limits<SInt64>::max()));
+        info->getDuration() = CTimeInfo(CTimeInfo::kFormatSamples, samples, decoder.mSampleRate);
+    }
+    if ((flags & kUpdateBitRate) != 0) {
+        Float32 seconds = info->getDuration().getSecondCount();
+        if (seconds > 0) {
+            Float32 bitRate = Float32(getStreamLength()) * 8.0f / seconds;
+            info->setBitRate((bitRate >= 4294967296.0f) ? std::numeric_limits<UInt32>::max()
+                                                        : UInt32(bitRate));
+        }
+    }
+    return kNoError;
+}
+
+ResultCode CFLACAudioCodec::decode(CAudioData* data, const SAudioReadPosition& position)
+{
+    if (!mRecord->mDecoder) {
+        // The stream is the whole file, which identification may have left anywhere.
+        ResultCode result = setStreamPosition(kAudioStreamFromStart, 0);
+        if (result != kNoError) {
+            data->clear();
+            return result;
+        }
+        auto decoder = std::make_unique<SDecoder>(this, true);
+        result = openDecoder(*decoder, false);
+        if (result != kNoError) {
+            data->clear();
+            return result;
+        }
+        mRecord->mDecoder = std::move(decoder);
+    }
+    SDecoder& decoder = *mRecord->mDecoder;
+    data->clear();
+    decoder.mAudioData = data;
+    decoder.mFrameDelivered = false;
+    Float32 sampleRate = decoder.mSampleRate;
+
+    ResultCode result = kNoError;
+    if (position.mMode == SAudioReadPosition::kModeSeek) {
+        CTimeInfo time = position.mTime;
+        time.setSampleRate(sampleRate);
+        UInt64 target = UInt64(std::max<SInt64>(0, time.getSampleCount()));
+        if ((decoder.mTotalSamples > 0) && (target >= decoder.mTotalSamples)) {
+            decoder.mPosition = decoder.mTotalSamples;
+            result = kEndOfDataError;
+        } else {
+            decoder.mLastError = kNoError;
+            if (FLAC__stream_decoder_seek_absolute(decoder.mDecoder, target)) {
+                decoder.mPosition = target;
+            } else {
+                result = (decoder.mLastError != kNoError) ? decoder.mLastError : kFLACDecoderSeekError;
+                // A decoder left in its seek-error state would answer every later read with nothing.
+                FLAC__stream_decoder_flush(decoder.mDecoder);
+            }
+        }
+    }
+
+    // libFLAC hands over the rest of the target frame during the seek, starting at the target sample: that
+    // is this block. Otherwise one frame, going past damage that yields none.
+    while ((result == kNoError) && !decoder.mFrameDelivered) {
+        bool processed = FLAC__stream_decoder_process_single(decoder.mDecoder);
+        if (decoder.mFrameDelivered)
+            break;
+        FLAC__StreamDecoderState state = FLAC__stream_decoder_get_state(decoder.mDecoder);
+        if (state == FLAC__STREAM_DECODER_END_OF_STREAM)
+            result = kEndOfDataError;
+        else if (!processed || ((state != FLAC__STREAM_DECODER_SEARCH_FOR_FRAME_SYNC) &&
+                                (state != FLAC__STREAM_DECODER_READ_FRAME)))
+            result = (decoder.mLastError != kNoError) ? decoder.mLastError : kFLACDecoderReadAbortError;
+    }
+    decoder.mAudioData = nullptr;
+
+    if (result != kNoError) {
+        data->clear();
+        static_cast<CTimeInfo&>(*data) =
+            CTimeInfo(CTimeInfo::kFormatSamples, SInt64(decoder.mPosition), sampleRate);
+        return result;
+    }
+    decoder.mPosition = decoder.mFrameStart;
+    static_cast<CTimeInfo&>(*data) =
+        CTimeInfo(CTimeInfo::kFormatSamples, SInt64(decoder.mPosition), sampleRate);
+    decoder.mPosition += data->getFrameCount();
+    return kNoError;
+}
+
+//----------------------------------------------------------------------------------------------------------------------
+// Encoder callbacks
+
+FLAC__StreamEncoderWriteStatus CFLACAudioCodec::SEncoder::sEncoderWriteFunc(const FLAC__StreamEncoder*,
+                                                                            const FLAC__byte buffer[],
+                                                                            size_t bytes, uint32_t samples,
+                                                                            uint32_t, void* clientData)
+{
+    SEncoder& encoder = *static_cast<SEncoder*>(clientData);
+    if (bytes > std::numeric_limits<UInt32>::max())
+        return FLAC__STREAM_ENCODER_WRITE_STATUS_FATAL_ERROR;
+    CAudioData data(const_cast<FLAC__byte*>(buffer), UInt32(bytes), UInt32(bytes), 0, 0);
+    ResultCode result = encoder.mCodec->writeStreamData(&data);
+    if (result != kNoError) {
+        LogErrorCode(result, CString("writing FLAC data"));
+        return FLAC__STREAM_ENCODER_WRITE_STATUS_FATAL_ERROR;
+    }
+    if (encoder.mDuration != nullptr) {
+        // A duration without a rate yet counts at the track's, so that its samples have a time.
+        if (encoder.mDuration->getSampleRate() == 0)
+            encoder.mDuration->setSampleRate(encoder.mCodec->mTrackInfo.getSampleRate());
+        encoder.mDuration->addSamples(samples);
+    }
+    encoder.mBytesWritten += bytes;
+    return FLAC__STREAM_ENCODER_WRITE_STATUS_OK;
+}
+
+FLAC__StreamEncoderSeekStatus
+CFLACAudioCodec::SEncoder::sEncoderSeekFunc(const FLAC__StreamEncoder*, FLAC__uint64 offset, void* clientData)
+{
+    SEncoder& encoder = *static_cast<SEncoder*>(clientData);
+    if (offset > UInt64(std::numeric_limits<SInt64>::max()))
+        return FLAC__STREAM_ENCODER_SEEK_STATUS_ERROR;
+    ResultCode result = encoder.mCodec->setStreamPosition(kAudioStreamFromStart, SInt64(offset));
+    return (result == kNoError) ? FLAC__STREAM_ENCODER_SEEK_STATUS_OK
+                                : FLAC__STREAM_ENCODER_SEEK_STATUS_ERROR;
+}
+
+FLAC__StreamEncoderTellStatus CFLACAudioCodec::SEncoder::sEncoderTellFunc(const FLAC__StreamEncoder*,
+                                                                          FLAC__uint64* offset,
+                                                                          void* clientData)
+{
+    *offset = static_cast<SEncoder*>(clientData)->mCodec->getStreamPosition();
+    return FLAC__STREAM_ENCODER_TELL_STATUS_OK;
+}
+
+FLAC__StreamEncoderReadStatus CFLACAudioCodec::SEncoder::sEncoderReadFunc(const FLAC__StreamEncoder*,
+                                                                          FLAC__byte buffer[], size_t* bytes,
+                                                                          void* clientData)
+{
+    SEncoder& encoder = *static_cast<SEncoder*>(clientData);
+    UInt32 capacity = UInt32(std::min<size_t>(*bytes, std::numeric_limits<UInt32>::max()));
+    CAudioData data(buffer, capacity, 0, 0, 0);
+    ResultCode result = encoder.mCodec->readStreamData(&data);
+    UInt32 delivered = std::min(data.getUsedByteCount(), capacity);
+    if ((result == kNoError) && (delivered > 0)) {
+        *bytes = delivered;
+        return FLAC__STREAM_ENCODER_READ_STATUS_CONTINUE;
+    }
+    *bytes = 0;
+    if ((result == kEndOfDataError) || (result == kNoError))
+        return FLAC__STREAM_ENCODER_READ_STATUS_END_OF_STREAM;
+    return FLAC__STREAM_ENCODER_READ_STATUS_ABORT;
+}
+
+//----------------------------------------------------------------------------------------------------------------------
+// Encoding
+
+TPtrArray<CAudioTrackMediaInfo*>
+CFLACAudioCodec::getEncodingAudioTrackMediaInfos(const CAudioTrackMediaInfo& fileTrack)
+{
+    return sFormatList(mRecord->mEncodingInfo, fileTrack);
+}
+
+void CFLACAudioCodec::setEncodingSettings(const CData& settings)
+{
+    mRecord->mSettings = SFLACAudioCodecSettings(settings);
+}
+
+const SFLACAudioCodecSettings& CFLACAudioCodec::getEncodingSettings() const
+{
+    return mRecord->mSettings;
+}
+
+// Appends NAME=value. An entry libFLAC refuses (a value that is not UTF-8 cannot come from a CString) is
+// left out.
+static void sAppendComment(FLAC__StreamMetadata* block, const char* name, const CString& value)
+{
+    FLAC__StreamMetadata_VorbisComment_Entry entry;
+    if (!FLAC__metadata_object_vorbiscomment_entry_from_name_value_pair(&entry, name,
+                                                                        value.getUTF8String().c_str()))
+        return;
+    if (!FLAC__metadata_object_vorbiscomment_append_comment(block, entry, false))
+        std::free(entry.entry);
+}
+
+ResultCode CFLACAudioCodec::startEncoder()
+{
+    UInt32 bits = mTrackInfo.getBits();
+    if ((bits != 8) && (bits != 16) && (bits != 24) && (bits != 32)) {
+        LogErrorCode(kParamError,
+                     CString("encoding FLAC from samples of ") + CString(bits) + CString(" bits"));
+        return kParamError;
+    }
+
+    auto encoder = std::make_unique<SEncoder>(this);
+    encoder->mEncoder = FLAC__stream_encoder_new();
+    if (encoder->mEncoder == nullptr)
+        return makeResultCode(kFLACEncoderInitErrorDomain, FLAC__STREAM_ENCODER_INIT_STATUS_ENCODER_ERROR);
+    FLAC__StreamEncoder* flac = encoder->mEncoder;
+    const SFLACAudioCodecSettings& settings = mRecord->mSettings;
+    Float32 sampleRate = mTrackInfo.getSampleRate();
+    FLAC__stream_encoder_set_verify(flac, false);
+    FLAC__stream_encoder_set_do_mid_side_stereo(flac, settings.mMidSideStereo);
+    FLAC__stream_encoder_set_loose_mid_side_stereo(flac, settings.mLooseMidSideStereo);
+    FLAC__stream_encoder_set_channels(flac, mTrackInfo.getChannels());
+    FLAC__stream_encoder_set_bits_per_sample(flac, bits);
+    FLAC__stream_encoder_set_sample_rate(flac, (sampleRate > 0) ? UInt32(sampleRate) : 0);
+    FLAC__stream_encoder_set_blocksize(flac, settings.mBlockSize);
+    FLAC__stream_encoder_set_max_lpc_order(flac, settings.mMaxLPCOrder);
+    FLAC__stream_encoder_set_do_exhaustive_model_search(flac, settings.mExhaustiveModelSearch);
+    FLAC__stream_encoder_set_min_residual_partition_order(flac, settings.mMinResidualPartitionOrder);
+    FLAC__stream_encoder_set_max_residual_partition_order(flac, settings.mMaxResidualPartitionOrder);
+
+    // The write's comments, then ENCODER, whatever the write holds for it.
+    encoder->mComments = FLAC__metadata_object_new(FLAC__METADATA_TYPE_VORBIS_COMMENT);
+    if (encoder->mComments != nullptr) {
+        for (const SFLACCommentField& field : getFLACCommentFields()) {
+            if (field.mItemID == kFLACCommentEncoderItemID)
+                continue;
+            CString value = getStreamMetadataText(field.mItemID);
+            if (!value.isEmpty())
+                sAppendComment(encoder->mComments, field.mFieldName, value);
+        }
+        sAppendComment(encoder->mComments, "ENCODER", CMacOSApplication::getNameAndVersion());
+        FLAC__stream_encoder_set_metadata(flac, &encoder->mComments, 1);
+    }
+
+    FLAC__StreamEncoderInitStatus status =
+        mRecord->mOggContainer
+            ? FLAC__stream_encoder_init_ogg_stream(flac, SEncoder::sEncoderReadFunc,
+                                                   SEncoder::sEncoderWriteFunc, SEncoder::sEncoderSeekFunc,
+                                                   SEncoder::sEncoderTellFunc, nullptr, encoder.get())
+            : FLAC__stream_encoder_init_stream(flac, SEncoder::sEncoderWriteFunc, SEncoder::sEncoderSeekFunc,
+                                               SEncoder::sEncoderTellFunc, nullptr, encoder.get());
+    if (status != FLAC__STREAM_ENCODER_INIT_STATUS_OK) {
+        CString text =
+            CString("FLAC__stream_encoder_init_ogg_stream()/FLAC__stream_encoder_init_stream() returned ") +
+            CString(UInt32(status));
+        if (status == FLAC__STREAM_ENCODER_INIT_STATUS_ENCODER_ERROR)
+            text += CString(", FLAC__stream_encoder_get_state() returned ") +
+                    CString(UInt32(FLAC__stream_encoder_get_state(flac)));
+        LogError(text, CString());
+        return makeResultCode(kFLACEncoderInitErrorDomain, UInt32(status));
+    }
+    mRecord->mEncoder = std::move(encoder);
+    return kNoError;
+}
+
+ResultCode CFLACAudioCodec::performEncode(CAudioData* data, CTimeInfo*, CTimeInfo* duration)
+{
+    if (!mRecord->mEncoder) {
+        ResultCode result = startEncoder();
+        if (result != kNoError)
+            return result;
+    }
+    SEncoder& encoder = *mRecord->mEncoder;
+    encoder.mDuration = duration;
+
+    UInt32 channels = mTrackInfo.getChannels();
+    UInt32 bytesPerSample = mTrackInfo.getBits() / 8u;
+    UInt32 samples = data->getUsedByteCount() / bytesPerSample;
+    encoder.mSamples.resize(std::max<size_t>(samples, 1));
+    samples = data->unpackToInt32(encoder.mSamples.data(), mTrackInfo.getBits());
+    // Never more frames than the buffer holds whole.
+    UInt32 frames = std::min(data->getFrameCount(), samples / channels);
+    if (frames == 0)
+        return kNoError;
+    if (!FLAC__stream_encoder_process_interleaved(encoder.mEncoder, encoder.mSamples.data(), frames)) {
+        LogError(CString("FLAC__stream_encoder_process_interleaved() failed with ") +
+                     CString(UInt32(FLAC__stream_encoder_get_state(encoder.mEncoder))),
+                 CString());
+        return kFLACEncoderWriteError;
+    }
+    // libFLAC tells the samples of each frame it writes, except in Ogg, whose pages it writes with 0.
+    if (mRecord->mOggContainer && (duration != nullptr)) {
+        if (duration->getSampleRate() == 0)
+            duration->setSampleRate(mTrackInfo.getSampleRate());
+        duration->addSamples(frames);
+    }
+    return kNoError;
+}
+
+ResultCode CFLACAudioCodec::finishEncode(CTimeInfo*, CTimeInfo* duration)
+{
+    if (!mRecord->mEncoder)
+        return kNoError;
+    std::unique_ptr<SEncoder> encoder = std::move(mRecord->mEncoder);
+    encoder->mDuration = duration;
+    // The last frames and the STREAMINFO rewrite are written here: a stream that fails now is incomplete.
+    if (!FLAC__stream_encoder_finish(encoder->mEncoder)) {
+        LogError(CString("FLAC__stream_encoder_finish() failed with ") +
+                     CString(UInt32(FLAC__stream_encoder_get_state(encoder->mEncoder))),
+                 CString());
+        return kFLACEncoderWriteError;
+    }
+    return kNoError;
+}
+
+//----------------------------------------------------------------------------------------------------------------------
+// Registration
+
+static CAudioCodec* sCreateFLACAudioCodec(UInt32)
+{
+    return new CFLACAudioCodec;
+}
+
+// The encoder's window has no use for mode 1.
+static void sShowFLACEncoderSettings(const SCodecSettingsWindowContext& context, UInt32 mode)
+{
+    if (mode != 1)
+        CSettingsWindowHooks::showFLACEncoderSettings(context, mode);
+}
+
+// FLAC holds 4 to 32 bits, rates up to 2^20 - 1 Hz and up to 8 channels.
+static void sMakeLegal(const CAudioCodecEncodingSettings&, CAudioTrackMediaInfo& track)
+{
+    UInt8 bits = track.getBits();
+    if ((bits != 0) && (bits <= 3))
+        track.setBits(4);
+    else if (bits > 32)
+        track.setBits(32);
+    constexpr Float32 kHighestRate = 1048575;
+    if (track.getSampleRate() > kHighestRate)
+        track.setSampleRate(kHighestRate);
+    if (track.getChannels() > 8)
+        track.setChannelMap(8);
+}
+
+static void sSetUpEncodingSettings(CAudioCodecEncodingSettings& settings)
+{
+    settings.mShowSettingsProc = sShowFLACEncoderSettings;
+    settings.mAllowUnchangedSampleRate = true;
+    settings.mAllowOtherSampleRate = false;
+    settings.mAllowPullUpPullDownSampleRates = false;
+    settings.mAllowHighSampleRates = true;
+    settings.mAllowUnchangedBits = true;
+    settings.mAllowUnchangedChannels = true;
+    for (Float32 rate : {8000.0f, 16000.0f, 22050.0f, 24000.0f, 32000.0f, 44100.0f, 48000.0f, 96000.0f})
+        settings.addSampleRate(rate);
+    for (UInt8 bits : {8, 16, 24})
+        settings.addBits(bits);
+    settings.addChannelMap(CAudioTrackMediaInfo::kChannelMapMono);
+    settings.addChannelMap(CAudioTrackMediaInfo::kChannelMapStereo);
+    settings.mMakeLegalProc = sMakeLegal;
+}
+
+void CFLACAudioCodec::registerCodec()
+{
+    registerFLACErrorDescriptions();
+    CAudioCodecRegistry::registerCodec(kCodecID, CString("FLAC"), sCreateFLACAudioCodec,
+                                       registerFLACCommentFamily, sSetUpEncodingSettings);
+}

@@ -1,0 +1,88 @@
+// The codec 'FLAC': decodes and encodes FLAC audio through libFLAC's stream decoder and encoder, for native
+// FLAC streams and for FLAC carried in Ogg, and maps the stream's Vorbis comments to and from the 'FLAC'
+// metadata family. The FLAC and Ogg files lend it their callbacks; it parses the whole container itself.
+//
+// Decoding delivers one FLAC frame per call, as interleaved little-endian integer samples in whole bytes:
+// streams of widths that are not whole bytes (12 or 20 bits) come in the next wider container (16, 24),
+// shifted up so that full scale stays full scale, and the track reports the container's width. Each block
+// is stamped with the stream sample of its first frame; the first block after a seek starts exactly at the
+// sample asked for.
+//
+// Encoding takes interleaved 8-, 16-, 24- or 32-bit integer samples and writes the header blocks (with the
+// write's Vorbis comments and ENCODER, always the application's name and version) on the first call and
+// the final STREAMINFO (total samples, MD5) at finish.
+#pragma once
+
+#include "media/codecs/CAudioCodec.h"
+#include "media/flac/FLACAudioCodecSettings.h"
+
+class CMetadataValueStorage;
+
+class CFLACAudioCodec : public CAudioCodec
+{
+public:
+    static constexpr UInt32 kCodecID = 'FLAC';
+
+    // Flags of updateTrackMediaInfo beside the base's duration and bit rate.
+    enum FLACUpdateFlags : UInt32 {
+        kUpdateBits = 1,
+        kUpdateSampleRate = 2,
+        kUpdateChannelMap = 4,
+        // The Vorbis comments into the metadata target.
+        kUpdateMetadata = 32,
+    };
+
+    CFLACAudioCodec();
+    ~CFLACAudioCodec() override;
+
+    // 'FLAC' when the stream (native or Ogg, by the container kind) opens and has a STREAMINFO block, else
+    // 0. A total sample count of 0 (streaming encoders leave it out) is accepted: the length is unknown and
+    // decoding runs to the end. Moves the stream to its start; the kept decoder of decode is not used.
+    UInt32 canDecode() override;
+    // One entry, kept by the codec: integer PCM, interleaved, with the file track's bits, rate and channel
+    // count.
+    TPtrArray<CAudioTrackMediaInfo*>
+    getDecodingAudioTrackMediaInfos(const CAudioTrackMediaInfo& fileTrack) override;
+    // Without a metadata target: the comments are not read.
+    [[nodiscard]] ResultCode updateTrackMediaInfo(CAudioTrackMediaInfo* info, UInt32 flags) override;
+    // Fills the track from STREAMINFO by the flags: bits (the container width), rate, channel map (the
+    // bare channel count), duration (0 samples when the stream does not say), bit rate (the stream's bytes
+    // over the duration, left alone when the duration is 0), and the Vorbis comments into the target.
+    [[nodiscard]] ResultCode updateTrackMediaInfo(CAudioTrackMediaInfo* info, UInt32 flags,
+                                                  CMetadataValueStorage* metadataTarget);
+    // One frame into the buffer, which grows to hold it. 'OSSt' -39 at the end of the stream; a seek
+    // beyond the last sample is the end too.
+    [[nodiscard]] ResultCode decode(CAudioData* data, const SAudioReadPosition& position) override;
+
+    // One entry, kept by the codec: integer PCM, interleaved, with the file track's bits, rate and channel
+    // count.
+    TPtrArray<CAudioTrackMediaInfo*>
+    getEncodingAudioTrackMediaInfos(const CAudioTrackMediaInfo& fileTrack) override;
+    // The settings record (SFLACAudioCodecSettings); used by the next stream the encoder starts.
+    void setEncodingSettings(const CData& settings) override;
+    const SFLACAudioCodecSettings& getEncodingSettings() const;
+    // The first call starts the stream and writes its header blocks. Failures: 'FLE1' and libFLAC's init
+    // status, 'FLE3' 1 when libFLAC cannot encode or write, 'Core' 'Parm' for samples that are not 8, 16,
+    // 24 or 32 bits.
+    [[nodiscard]] ResultCode performEncode(CAudioData* data, CTimeInfo* position,
+                                           CTimeInfo* duration) override;
+    // Flushes the last frames and rewrites STREAMINFO; 'FLE3' 1 when libFLAC cannot. The next encode
+    // starts a new stream.
+    [[nodiscard]] ResultCode finishEncode(CTimeInfo* position, CTimeInfo* duration) override;
+
+    // FLAC in Ogg instead of a native stream; set before any other operation.
+    void setOggContainer(bool ogg);
+
+    // Registers the error texts, then the codec 'FLAC' "FLAC" with the 'FLAC' comment family and its
+    // encoding settings. Called from the media start-up list.
+    static void registerCodec();
+
+private:
+    struct SDecoder;
+    struct SEncoder;
+    struct SRecord;
+    std::unique_ptr<SRecord> mRecord;
+
+    [[nodiscard]] ResultCode openDecoder(SDecoder& decoder, bool readComments);
+    [[nodiscard]] ResultCode startEncoder();
+};

@@ -1,0 +1,251 @@
+// FLAC files through the media file registry: identified, read and written as the importer and the file
+// units do it, checked against the flac tools.
+#include "media/flac/CFLACMediaFile.h"
+
+#include "../../LogCapture.h"
+#include "../../TemporaryFolder.h"
+#include "FLACTestSupport.h"
+#include "framework/CMacOSApplication.h"
+#include "library/CMediaFileMetadata.h"
+#include "library/CMetadataValueStorage.h"
+#include "media/MediaStartup.h"
+#include "media/files/CMediaFileRegistry.h"
+#include "media/flac/FLACMediaFileSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+using namespace flactest;
+
+namespace {
+
+class FLACMediaFile : public CTestFolderFixture
+{
+protected:
+    // The registry holds the FLAC format alone (other tests of the program empty it).
+    void SetUp() override
+    {
+        CTestFolderFixture::SetUp();
+        startupMediaLayer();
+        CMediaFileRegistry::resetForTesting();
+        CFLACMediaFile::registerFileType();
+        CLogCapture log;
+        CMediaFileRegistry::startup();
+    }
+    void TearDown() override
+    {
+        CMediaFileRegistry::resetForTesting();
+        CTestFolderFixture::TearDown();
+    }
+
+    CFileX fileNamed(const std::string& name) const { return CFileX(CURLX(CString(pathOf(name)), false, 0)); }
+
+    // A file the flac tool made of generated samples (named name.flac), and its samples as `flac -d`
+    // gives them.
+    std::vector<UInt8> makeFile(const std::string& name, UInt32 bits, UInt32 channels, UInt32 rate,
+                                UInt32 frames, const std::string& options)
+    {
+        std::vector<UInt8> data = sPack(sSignal(frames, channels, bits), bits, bits);
+        sWriteFile(pathOf("in.wav"), sMakeWave(data, bits, bits, channels, rate));
+        EXPECT_TRUE(sRun("flac -s -f " + options + " -o '" + pathOf(name) + "' '" + pathOf("in.wav") + "'"));
+        EXPECT_TRUE(sRun("flac -s -f -d -o '" + pathOf("ref.wav") + "' '" + pathOf(name) + "'"));
+        return sWaveData(sReadFile(pathOf("ref.wav")));
+    }
+};
+
+CFileMediaInfo* sWriteInfo(UInt8 bits, UInt16 channels, Float32 rate)
+{
+    auto* info = new CFileMediaInfo(nullptr);
+    info->setFileTypeID('FLAC');
+    CAudioTrackMediaInfo* track = info->addAudioTrackMediaInfo();
+    track->setCodecTypeID('FLAC');
+    track->setBits(bits);
+    track->setChannelMap(channels);
+    track->setSampleRate(rate);
+    return info;
+}
+
+} // namespace
+
+TEST_F(FLACMediaFile, IsIdentifiedWithItsFormatCommentsAndBitRateAndReadToItsLastFrame)
+{
+    // 29,999 frames: the file's size is no multiple of the decoder's reads.
+    std::vector<UInt8> reference =
+        makeFile("song.flac", 24, 2, 48000, 29999, "-5 -T title=Song -T ARTIST=a=b -T MOOD=calm");
+    CFileX file = fileNamed("song.flac");
+    CFileMediaInfo info(nullptr);
+    CMediaFileMetadata metadata;
+    CLogCapture log;
+    ASSERT_TRUE(CMediaFileRegistry::canIDFile(&file, &info, &metadata));
+    EXPECT_NE(log.take().find("FLAC Audio Codec - Unknown metadata: \"MOOD\": \"calm\""), std::string::npos);
+    EXPECT_EQ(info.getFileTypeID(), UInt32('FLAC'));
+    ASSERT_EQ(info.getNumAudioTrackMediaInfos(), 1u);
+    CAudioTrackMediaInfo* track = info.getAudioTrackMediaInfoAtIndex(0);
+    EXPECT_EQ(track->getCodecTypeID(), UInt32('FLAC'));
+    EXPECT_EQ(track->getBits(), 24);
+    EXPECT_EQ(track->getSampleRate(), 48000.0f);
+    EXPECT_EQ(track->getChannelMap(), 2);
+    EXPECT_EQ(track->getDuration().getSampleCount(), 29999);
+    UInt64 size = std::filesystem::file_size(pathOf("song.flac"));
+    EXPECT_NEAR(double(track->getBitRate()), double(size) * 8 / (29999.0 / 48000), 100.0);
+    EXPECT_EQ(info.getString('FLTi'), CString("Song"));
+    EXPECT_EQ(info.getString('FLAr'), CString("a=b"));
+
+    std::unique_ptr<CMediaFile> reader = CMediaFileRegistry::createReadMediaFile(&file, &info);
+    ASSERT_NE(reader, nullptr);
+    ASSERT_EQ(reader->prepareForRead(), kNoError);
+    TPtrArray<CAudioTrackMediaInfo*> formats = reader->getDecodingAudioTrackMediaInfos(0);
+    ASSERT_EQ(formats.getCount(), 1u);
+    reader->setDecodingAudioTrackMediaInfo(0, *formats.getAt(0));
+    std::vector<UInt8> decoded;
+    CAudioData data(1000);
+    SAudioReadPosition position;
+    ResultCode result = kNoError;
+    for (int blocks = 0; (blocks < 1000) && (result == kNoError); blocks++) {
+        result = reader->readAudioData(0, &data, position);
+        const UInt8* bytes = static_cast<const UInt8*>(data.getBytes());
+        decoded.insert(decoded.end(), bytes, bytes + data.getUsedByteCount());
+    }
+    EXPECT_EQ(result, kEndOfDataError);
+    EXPECT_EQ(decoded.size(), reference.size());
+    EXPECT_TRUE(decoded == reference);
+
+    // A seek through the file lands on the sample asked for.
+    position.mMode = SAudioReadPosition::kModeSeek;
+    position.mTime = CTimeInfo(CTimeInfo::kFormatSamples, 20001, 48000);
+    ASSERT_EQ(reader->readAudioData(0, &data, position), kNoError);
+    EXPECT_EQ(data.getSampleCount(), 20001);
+    EXPECT_TRUE(std::equal(static_cast<const UInt8*>(data.getBytes()),
+                           static_cast<const UInt8*>(data.getBytes()) + data.getUsedByteCount(),
+                           reference.begin() + 20001 * 6));
+}
+
+TEST_F(FLACMediaFile, OtherFilesAreNotIdentified)
+{
+    makeFile("song.flac", 16, 1, 44100, 1000, "-5");
+    std::vector<UInt8> flac = sReadFile(pathOf("song.flac"));
+    sWriteFile(pathOf("cut.flac"), std::vector<UInt8>(flac.begin(), flac.begin() + 20));
+    for (const char* name : {"in.wav", "cut.flac"}) {
+        SCOPED_TRACE(name);
+        CFileX file = fileNamed(name);
+        CFileMediaInfo info(nullptr);
+        CMediaFileMetadata metadata;
+        EXPECT_FALSE(CMediaFileRegistry::canIDFile(&file, &info, &metadata));
+        EXPECT_EQ(info.getNumAudioTrackMediaInfos(), 0u);
+    }
+}
+
+TEST_F(FLACMediaFile, WritesAFileTheToolsAccept)
+{
+    struct SCase
+    {
+        const char* mName;
+        UInt32 mOptions;
+        const char* mExpectedTags;
+    };
+    const SCase cases[] = {
+        {"with tag blocks", 3, "TITLE=Written\nENCODER="},
+        {"without tag blocks", 2, "ENCODER="},
+    };
+    CMediaFileWriteInfo* writeInfo = CMediaFileRegistry::getWriteFileInfoForType('FLAC');
+    ASSERT_NE(writeInfo, nullptr);
+    ASSERT_NE(writeInfo->getDefaultAudioCodecEncodingSettings(), nullptr);
+    EXPECT_EQ(writeInfo->getDefaultAudioCodecEncodingSettings()->mCodecID, UInt32('FLAC'));
+    std::vector<UInt8> input = sPack(sSignal(44100, 2, 16), 16, 16);
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        std::unique_ptr<CFileMediaInfo> info(sWriteInfo(16, 2, 44100));
+        CFileX destination = fileNamed("out.flac");
+        std::unique_ptr<CMediaFile> writer =
+            CMediaFileRegistry::createWriteMediaFile(writeInfo, &destination, info.get());
+        ASSERT_NE(writer, nullptr);
+        CMetadataObject tags;
+        tags.setString('FLTi', CString("Written"));
+        tags.setString('FLEn', CString("Not Us"));
+        writer->setWriteInfo(nullptr, &tags, c.mOptions);
+        CLogCapture log;
+        ASSERT_EQ(writer->prepareForWrite(), kNoError);
+        EXPECT_NE(log.take().find("FLAC Media File - Creating (FLAC, 16 bits,      44100 Hz, 2 channels)"),
+                  std::string::npos);
+        TPtrArray<CAudioTrackMediaInfo*> formats = writer->getEncodingAudioTrackMediaInfos(0);
+        ASSERT_EQ(formats.getCount(), 1u);
+        writer->setEncodingAudioTrackMediaInfo(0, *formats.getAt(0));
+        for (size_t at = 0; at < input.size(); at += 10000 * 4) {
+            UInt32 count = UInt32(std::min<size_t>(10000 * 4, input.size() - at));
+            CAudioData data(count);
+            std::memcpy(data.getBytes(), input.data() + at, count);
+            data.setUsedByteCount(count);
+            data.setFrameCount(count / 4);
+            ASSERT_EQ(writer->writeAudioData(0, &data), kNoError);
+        }
+        UInt32 fileIndex = 0;
+        ASSERT_EQ(writer->completeWriting(fileIndex), kNoError);
+        const CAudioTrackMediaInfo* track = writer->getFileMediaInfo().getAudioTrackMediaInfoAtIndex(0);
+        EXPECT_EQ(track->getDuration().getSampleCount(), 44100);
+        UInt64 size = std::filesystem::file_size(pathOf("out.flac"));
+        EXPECT_EQ(track->getBitRate(), 44100u * UInt32(size * 8 / 44100));
+        writer.reset();
+
+        EXPECT_TRUE(sRun("flac -s -t '" + pathOf("out.flac") + "'"));
+        EXPECT_EQ(sOutputOf("metaflac --show-total-samples '" + pathOf("out.flac") + "'"), "44100\n");
+        EXPECT_EQ(sOutputOf("metaflac --export-tags-to=- '" + pathOf("out.flac") + "'"),
+                  std::string(c.mExpectedTags) + CMacOSApplication::getNameAndVersion().getUTF8String() +
+                      "\n");
+        EXPECT_TRUE(sRun("flac -s -f -d -o '" + pathOf("back.wav") + "' '" + pathOf("out.flac") + "'"));
+        EXPECT_TRUE(sWaveData(sReadFile(pathOf("back.wav"))) == input);
+    }
+}
+
+TEST_F(FLACMediaFile, AWriterNeverCompletedLeavesNoFile)
+{
+    CMediaFileWriteInfo* writeInfo = CMediaFileRegistry::getWriteFileInfoForType('FLAC');
+    ASSERT_NE(writeInfo, nullptr);
+    std::unique_ptr<CFileMediaInfo> info(sWriteInfo(16, 1, 8000));
+    CFileX destination = fileNamed("abandoned.flac");
+    {
+        std::unique_ptr<CMediaFile> writer =
+            CMediaFileRegistry::createWriteMediaFile(writeInfo, &destination, info.get());
+        ASSERT_NE(writer, nullptr);
+        writer->setWriteInfo(nullptr, nullptr, 0);
+        CLogCapture log;
+        ASSERT_EQ(writer->prepareForWrite(), kNoError);
+    }
+    EXPECT_FALSE(std::filesystem::exists(pathOf("abandoned.flac")));
+}
+
+TEST_F(FLACMediaFile, TheSettingsChooseTheExtension)
+{
+    CMediaFileWriteInfo* writeInfo = CMediaFileRegistry::getWriteFileInfoForType('FLAC');
+    ASSERT_NE(writeInfo, nullptr);
+    struct SCase
+    {
+        const char* mName;
+        CData mSettings;
+        const char* mExpected;
+    };
+    SFLACMediaFileSettings custom;
+    custom.mUseCustomExtension = true;
+    custom.mCustomExtension = CString("fla");
+    SFLACMediaFileSettings unsafe = custom;
+    unsafe.mCustomExtension = CString("../x");
+    std::vector<UInt8> shortVersion1(100, 0);
+    shortVersion1[0] = 1;
+    shortVersion1[1] = 1;
+    const SCase cases[] = {
+        {"custom", custom.getData(), "fla"},
+        {"empty", CData(), "flac"},
+        {"short version 1", CData(shortVersion1.data(), 100), "flac"},
+        {"a custom extension that would leave the folder", unsafe.getData(), "flac"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        CFileMediaInfo info(nullptr);
+        info.setFileSettings(c.mSettings);
+        CLogCapture log;
+        TArray<CString> extensions = CMediaFileRegistry::getWriteExtensions(writeInfo, &info);
+        ASSERT_EQ(extensions.getCount(), 1u);
+        EXPECT_EQ(extensions.getAt(0), CString(c.mExpected));
+    }
+}
