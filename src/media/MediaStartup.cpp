@@ -2,6 +2,7 @@
 
 #include "media/codecs/CUncompressedAudioCodec.h"
 #include "media/files/CMediaFileRegistry.h"
+#include "media/wave/WAVEMediaFileRegistration.h"
 #include "tags/bwf/BroadcastExtension.h"
 #include "tags/id3/CID3TagMetadataItems.h"
 #include "tags/itunes/ITunesMetadata.h"
@@ -60,7 +61,7 @@ void sRegisterFileTypes()
     // 'OGG ' Ogg
     // 'MooV' movie
     // 'Sd2f' Sound Designer II
-    // 'WAVE' WAVE and Broadcast WAVE
+    registerWAVEFileType(); // 'WAVE' WAVE and Broadcast WAVE
 }
 
 } // namespace
