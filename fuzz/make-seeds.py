@@ -680,6 +680,83 @@ def make_mpegaudio():
         write("mpegaudio", "lame-vbr-flipped.bin",
               fuzz_input(1, 0, bytes(b ^ 0x5A if 600 < i < 1400 else b for i, b in enumerate(vbr))))
         write("mpegaudio", "lame-cbr-halved.bin", fuzz_input(7, 2000, cbr[:len(cbr) // 2]))
+def make_wavefile():
+    """Whole WAVE files for the identification and reader: the input is the file."""
+    def chunk(kind, body, pad=True):
+        return kind + struct.pack("<I", len(body)) + body + (b"\0" if pad and len(body) % 2 else b"")
+
+    def claiming(kind, size, body):
+        return kind + struct.pack("<I", size) + body
+
+    def riff(chunks, size=None):
+        return b"RIFF" + struct.pack("<I", len(chunks) + 4 if size is None else size) + b"WAVE" + chunks
+
+    def fmt(tag=1, channels=2, rate=44100, bits=16, extra=True, per_second=None, align=None):
+        align = channels * ((bits + 7) // 8) if align is None else align
+        per_second = rate * align if per_second is None else per_second
+        return struct.pack("<HHIIHH", tag, channels, rate, per_second, align, bits) + (b"\0\0" if extra else b"")
+
+    def extensible(channels, bits, valid, mask, sub=1, align=None):
+        align = channels * bits // 8 if align is None else align
+        guid = bytes([sub]) + b"\0\0\0\0\0\x10\0\x80\0\0\xaa\0\x38\x9b\x71"
+        return struct.pack("<HHIIHHHHI", 0xFFFE, channels, 48000, 48000 * align, align, bits, 22, valid, mask) + guid
+
+    def cue(ident, offset):
+        return struct.pack("<II4sIII", ident, offset, b"data", 0, 0, offset)
+
+    def ltxt(ident, length, purpose, text):
+        return chunk(b"ltxt", struct.pack("<II4sHHHH", ident, length, purpose, 0, 0, 0, 0) + text + b"\0")
+
+    def region(start, duration, name, big=False):
+        order = ">" if big else "<"
+        record = b"\x5a" * 16 + struct.pack(order + "QQQQQ", start, start + duration, start, 0, 0)
+        record += bytes([len(name)]) + name
+        return record + b"\0" * (88 - len(record))
+
+    audio = bytes(range(256)) * 4
+    pcm = chunk(b"fmt ", fmt()) + chunk(b"data", audio)
+    info = chunk(b"LIST", b"INFO" + chunk(b"IART", b"Ann") + chunk(b"IXYZ", b"odd") + chunk(b"INAM", b"Caf\xc3\xa9"))
+    adtl = chunk(b"LIST", b"adtl" + chunk(b"labl", struct.pack("<I", 1) + b"Hit\0") + ltxt(2, 100, b"rgn ", b"Verse")
+                 + ltxt(3, 256, b"rgn ", b"Whole"))
+    cues = chunk(b"cue ", struct.pack("<I", 3) + cue(1, 5) + cue(2, 10) + cue(3, 0))
+    sampler = chunk(b"smpl", b"\0" * 28 + struct.pack("<II", 2, 0) + struct.pack("<6I", 7, 1, 10, 50, 0, 2)
+                    + struct.pack("<6I", 8, 7, 60, 20, 0, 0))
+    bext = chunk(b"bext", b"Take".ljust(256, b"\0") + b"Rec".ljust(346, b"\0"))
+    regn = chunk(b"regn", struct.pack("<I", 2) + region(10, 20, b"Chorus") + region(0, 256, b"File"))
+    w64m = chunk(b"w64m", struct.pack("<I", 2) + struct.pack("<IIQQII", 0, 0, 5, 0, 3, 0) + b"abc"
+                 + struct.pack("<IIQQII", 1, 0, 10, 20, 99, 0) + b"xy")
+    write("wavefile", "pcm.wav", riff(pcm))
+    write("wavefile", "everything.wav", riff(pcm + info + adtl + cues + sampler + bext + regn
+                                             + chunk(b"umid", b"\1" * 24) + chunk(b"minf", b"\2" * 16)
+                                             + chunk(b"anno", b"note") + chunk(b"XYZW", b"12345")))
+    write("wavefile", "w64m.wav", riff(pcm + w64m + cues + adtl))
+    write("wavefile", "regn-big-endian.wav", riff(pcm + chunk(b"regn", struct.pack(">I", 1) + region(10, 20, b"B", True))))
+    write("wavefile", "regn-count-wrong.wav", riff(pcm + chunk(b"regn", struct.pack("<I", 7) + region(10, 20, b"C"))))
+    write("wavefile", "riff-size-zero.wav", riff(pcm, size=0))
+    write("wavefile", "riff-size-huge.wav", riff(pcm, size=0xFFFFFFF0))
+    write("wavefile", "data-past-end.wav", riff(chunk(b"fmt ", fmt()) + claiming(b"data", 0xFFFFFFF0, audio[:101])))
+    write("wavefile", "fmt-past-end.wav", riff(claiming(b"fmt ", 0x7FFFFFFF, fmt())))
+    write("wavefile", "fmt-16-bytes.wav", riff(chunk(b"fmt ", fmt(bits=0, extra=False, per_second=176400)) + chunk(b"data", audio)))
+    write("wavefile", "fmt-16-no-rate.wav", riff(chunk(b"fmt ", fmt(extra=False, per_second=0)) + chunk(b"data", audio)))
+    write("wavefile", "fmt-no-channels.wav", riff(chunk(b"fmt ", fmt(channels=0)) + chunk(b"data", audio)))
+    write("wavefile", "fmt-no-rate.wav", riff(chunk(b"fmt ", fmt(rate=0)) + chunk(b"data", audio)))
+    write("wavefile", "fmt-12-bits.wav", riff(chunk(b"fmt ", fmt(bits=12)) + chunk(b"data", audio)))
+    write("wavefile", "fmt-short.wav", riff(chunk(b"fmt ", fmt()[:7]) + chunk(b"data", audio)))
+    write("wavefile", "fmt-mp3.wav", riff(chunk(b"fmt ", fmt(tag=0x55)) + chunk(b"data", audio)))
+    write("wavefile", "fmt-float.wav", riff(chunk(b"fmt ", fmt(tag=3, bits=32)) + chunk(b"data", audio)))
+    write("wavefile", "extensible-51.wav", riff(chunk(b"fmt ", extensible(6, 24, 24, 0x3F)) + chunk(b"data", audio)))
+    write("wavefile", "extensible-20-in-24.wav", riff(chunk(b"fmt ", extensible(2, 24, 20, 3)) + chunk(b"data", audio)))
+    write("wavefile", "extensible-odd-align.wav", riff(chunk(b"fmt ", extensible(3, 24, 20, 7, align=7)) + chunk(b"data", audio)))
+    write("wavefile", "extensible-cut.wav", riff(chunk(b"fmt ", extensible(2, 16, 16, 3)[:39]) + chunk(b"data", audio)))
+    write("wavefile", "data-empty.wav", riff(chunk(b"fmt ", fmt()) + chunk(b"data", b"")))
+    write("wavefile", "odd-no-pad.wav", riff(chunk(b"fmt ", fmt(channels=1, bits=8)) + chunk(b"data", audio[:101], pad=False)))
+    write("wavefile", "cue-count-huge.wav", riff(pcm + chunk(b"cue ", struct.pack("<I", 0xFFFFFFFF) + cue(1, 5)) + adtl))
+    write("wavefile", "smpl-count-huge.wav", riff(pcm + chunk(b"smpl", b"\0" * 28 + struct.pack("<II", 0xFFFFFFFF, 0))))
+    write("wavefile", "list-item-past-end.wav", riff(pcm + chunk(b"LIST", b"INFO" + claiming(b"IART", 1000, b"Ann"))))
+    write("wavefile", "adtl-short-items.wav", riff(pcm + cues + chunk(b"LIST", b"adtl" + chunk(b"labl", b"\1") + chunk(b"ltxt", b"\2" * 19))))
+    write("wavefile", "id3-damaged.wav", riff(pcm + chunk(b"id3 ", b"ID3\x04\0\0\x7f\x7f\x7f\x7fTIT2")))
+    write("wavefile", "header-only.wav", riff(b"")[:12] + b"\0" * 28)
+    write("wavefile", "rf64.wav", b"RF64" + riff(pcm)[4:])
 
 
 make_pending()
@@ -691,6 +768,7 @@ make_archive()
 make_database()
 make_tags()
 make_wavechunks()
+make_wavefile()
 make_splitsets()
 make_id3()
 make_url()

@@ -5,6 +5,7 @@
 #include "media/files/CMediaFileRegistry.h"
 #include "media/flac/CFLACAudioCodec.h"
 #include "media/flac/CFLACMediaFile.h"
+#include "media/wave/WAVEMediaFileRegistration.h"
 #include "tags/bwf/BroadcastExtension.h"
 #include "tags/id3/CID3TagMetadataItems.h"
 #include "tags/itunes/ITunesMetadata.h"
@@ -68,7 +69,7 @@ void sRegisterFileTypes()
     // 'OGG ' Ogg
     // 'MooV' movie
     // 'Sd2f' Sound Designer II
-    // 'WAVE' WAVE and Broadcast WAVE
+    registerWAVEFileType(); // 'WAVE' WAVE and Broadcast WAVE
 }
 
 } // namespace

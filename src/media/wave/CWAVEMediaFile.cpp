@@ -1,0 +1,55 @@
+#include "media/wave/CWAVEMediaFile.h"
+
+#include "toolbox/Assertion.h"
+
+#include <algorithm>
+
+CWAVEMediaFile::CWAVEMediaFile(const CFileX& file, const CFileMediaInfo& info)
+    : CMediaFile(file, info), mSource(*this)
+{
+    mWAVEFileInfo.mSource = &mSource;
+}
+
+CWAVEMediaFile::~CWAVEMediaFile() = default;
+
+ResultCode CWAVEMediaFile::prepareForRead()
+{
+    if (AssertFailIfNamed(mWriting, "prepareForRead"))
+        return kParamError;
+    ResultCode result = open(kOpenModeRead);
+    if (result != kNoError)
+        return result;
+    UInt32 fileType = mFileMediaInfo.getFileTypeID();
+    if ((fileType != 'WAVE') && (fileType != 'BWF '))
+        return kParamError;
+
+    UInt8 header[12];
+    if ((result = readData(header, sizeof header)) != kNoError)
+        return result;
+    UInt64 fileSize = getSize();
+    for (;;) {
+        UInt8 chunk[8];
+        if ((result = readData(chunk, sizeof chunk)) != kNoError)
+            return result;
+        UInt32 chunkID =
+            (UInt32(chunk[0]) << 24) | (UInt32(chunk[1]) << 16) | (UInt32(chunk[2]) << 8) | chunk[3];
+        UInt32 size =
+            UInt32(chunk[4]) | (UInt32(chunk[5]) << 8) | (UInt32(chunk[6]) << 16) | (UInt32(chunk[7]) << 24);
+        if (chunkID == 'data') {
+            // As identification did: a file cut short keeps the audio it still holds.
+            UInt64 position = getPos();
+            mWAVEFileInfo.mDataOffset = position;
+            mWAVEFileInfo.mDataSize = std::min<UInt64>(size, (fileSize > position) ? fileSize - position : 0);
+            break;
+        }
+        if ((result = setPos(1, SInt64(size) + (size & 1))) != kNoError)
+            return result;
+    }
+    return CMediaFile::prepareForRead();
+}
+
+ResultCode CWAVEMediaFile::prepareForRead(UInt32, CAudioCodec* codec)
+{
+    codec->setReadCallbacks(makeWAVEReadCallbacks(mWAVEFileInfo));
+    return kNoError;
+}

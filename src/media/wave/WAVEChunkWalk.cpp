@@ -1,0 +1,348 @@
+#include "media/wave/WAVEChunkWalk.h"
+
+#include "framework/CFileX.h"
+#include "library/CFileMediaInfo.h"
+#include "library/CMediaFileMetadata.h"
+#include "media/codecs/CAudioCodecRegistry.h"
+#include "media/wave/WAVEDataSources.h"
+#include "media/wave/WAVEFormatChunk.h"
+#include "media/wave/WAVEInfoMetadata.h"
+#include "tags/bwf/BroadcastExtension.h"
+#include "tags/id3/ID3TagReader.h"
+#include "tags/soundminer/SoundminerMetadata.h"
+#include "toolbox/CLogFile.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr UInt32 kFileHeaderSize = 40;
+constexpr UInt32 kChunkHeaderSize = 8;
+constexpr UInt32 kFirstChunkOffset = 12;
+constexpr UInt32 kCuePointSize = 24;
+constexpr UInt32 kSamplerHeaderSize = 36;
+constexpr UInt32 kSampleLoopCountOffset = 28;
+constexpr UInt32 kSampleLoopSize = 24;
+constexpr UInt32 kTextHeaderSize = 20;
+
+UInt32 sUInt32LE(const UInt8* bytes)
+{
+    return UInt32(bytes[0]) | (UInt32(bytes[1]) << 8) | (UInt32(bytes[2]) << 16) | (UInt32(bytes[3]) << 24);
+}
+
+UInt32 sUInt32BE(const UInt8* bytes)
+{
+    return (UInt32(bytes[0]) << 24) | (UInt32(bytes[1]) << 16) | (UInt32(bytes[2]) << 8) | UInt32(bytes[3]);
+}
+
+// Text that ends at its first zero byte or at the end of its bytes.
+CString sText(const UInt8* bytes, UInt32 count)
+{
+    return (count == 0) ? CString()
+                        : CString(reinterpret_cast<const char*>(bytes), count, CString::kEncodingUTF8);
+}
+
+// The bytes at offset reversed in place: the 64-bit numbers that the tag parsers take big-endian.
+void sReverse(CData& data, UInt32 offset, UInt32 count)
+{
+    UInt8* bytes = static_cast<UInt8*>(data.getMutableBytePtr()) + offset;
+    std::reverse(bytes, bytes + count);
+}
+
+class CChunkWalker
+{
+public:
+    CChunkWalker(CDataSource& source, CFileMediaInfo& info, CAudioTrackMediaInfo& track, SWAVEChunkWalk& walk)
+        : mSource(source), mInfo(info), mTrack(track), mWalk(walk)
+    {
+    }
+
+    // False for a read or seek error or a format the program can't read.
+    bool walk();
+
+private:
+    [[nodiscard]] bool readBody(UInt32 size, CData& body);
+    [[nodiscard]] bool skip(UInt64 count);
+    [[nodiscard]] bool handleChunk(UInt32 chunkID, UInt32 size);
+    void readList(const CData& body);
+    void readInfoItem(UInt32 itemID, const UInt8* text, UInt32 size);
+    void readAssociatedData(UInt32 itemID, const UInt8* body, UInt32 size);
+    void readCuePoints(const CData& body);
+    void readSampler(const CData& body);
+
+    CDataSource& mSource;
+    CFileMediaInfo& mInfo;
+    CAudioTrackMediaInfo& mTrack;
+    SWAVEChunkWalk& mWalk;
+};
+
+bool CChunkWalker::readBody(UInt32 size, CData& body)
+{
+    body = CData(size);
+    return (size == 0) || (mSource.readData(body.getMutableBytePtr(), size) == kNoError);
+}
+
+bool CChunkWalker::skip(UInt64 count)
+{
+    return (count == 0) || (mSource.setPos(1, SInt64(count)) == kNoError);
+}
+
+bool CChunkWalker::walk()
+{
+    UInt64 size = mSource.getSize();
+    if ((size < kFileHeaderSize) || (mSource.setPos(0, kFirstChunkOffset) != kNoError))
+        return false;
+    // The RIFF size is not consulted: writers that never patched it, or patched it wrong, leave the chunks
+    // readable to the end of the file.
+    UInt64 left = size - kFirstChunkOffset;
+    while (left >= kChunkHeaderSize) {
+        UInt8 header[kChunkHeaderSize];
+        if (mSource.readData(header, kChunkHeaderSize) != kNoError)
+            return false;
+        UInt32 chunkID = sUInt32BE(header);
+        // A chunk that claims more than the file holds is cut to the end of the file.
+        UInt32 bodySize = UInt32(std::min<UInt64>(sUInt32LE(header + 4), left - kChunkHeaderSize));
+        if (!handleChunk(chunkID, bodySize))
+            return false;
+        left -= kChunkHeaderSize + bodySize;
+        UInt32 pad = bodySize & 1;
+        if (left < pad)
+            break;
+        if (!skip(pad))
+            return false;
+        left -= pad;
+    }
+    return true;
+}
+
+bool CChunkWalker::handleChunk(UInt32 chunkID, UInt32 size)
+{
+    CData body;
+    switch (chunkID) {
+    case 'fmt ':
+        if (!readBody(size, body))
+            return false;
+        mWalk.mFormatBits = readWAVEFormatChunk(body, mTrack);
+        return mWalk.mFormatBits != 0;
+    case 'data':
+        mWalk.mDataOffset = mSource.getPos();
+        mWalk.mDataSize = size;
+        return skip(size);
+    case 'LIST':
+    case 'list':
+        if (!readBody(size, body))
+            return false;
+        readList(body);
+        return true;
+    case 'cue ':
+        if (!readBody(size, body))
+            return false;
+        readCuePoints(body);
+        return true;
+    case 'smpl':
+        if (!readBody(size, body))
+            return false;
+        readSampler(body);
+        return true;
+    case 'bext':
+    case 'BEXT':
+        return readBody(size, mWalk.mBroadcastExtension);
+    case 'regn':
+        return readBody(size, mWalk.mProToolsRegions);
+    case 'w64m':
+        mWalk.mHasWave64Markers = true;
+        return readBody(size, mWalk.mWave64Markers);
+    case 'ID3 ':
+    case 'id3 ': {
+        UInt64 offset = mSource.getPos();
+        if (!readBody(size, body))
+            return false;
+        // Pictures are left in the file: the tag gives their place relative to the file.
+        parseID3v2Tag(body, mInfo, offset);
+        return true;
+    }
+    case 'SNDM':
+        if (!readBody(size, body))
+            return false;
+        parseSoundminerData(body, mInfo);
+        return true;
+    case 'anno':
+    case 'ANNO':
+        if (!readBody(size, body))
+            return false;
+        if (CString text(body, CString::kEncodingUTF8); !text.isEmpty())
+            mInfo.setString('FlPT', text);
+        return true;
+    case 'umid':
+        if (size < 24)
+            return skip(size);
+        if (!readBody(size, body))
+            return false;
+        sReverse(body, 16, 8);
+        mInfo.setData('umid', body);
+        return true;
+    case 'minf':
+        if (size < 16)
+            return skip(size);
+        if (!readBody(size, body))
+            return false;
+        sReverse(body, 0, 8);
+        sReverse(body, 8, 8);
+        mInfo.setData('minf', body);
+        return true;
+    case 'omfi':
+        if (!readBody(size, body))
+            return false;
+        mInfo.setData('omfi', body);
+        return true;
+    case 'r64m':
+        return readBody(size, body);
+    case 'fact':
+    case 'filr':
+    case 'elmo':
+    case 'elm1':
+    case 'FLLR':
+    case 'JUNK':
+    case 'LEVL':
+    case 'ovwf':
+    case 'plst':
+    case 'SMED':
+        return skip(size);
+    default:
+        logMessage(CString("WAVE Media File - Unknown chunk: ") + CString::forOSType(chunkID, true));
+        return skip(size);
+    }
+}
+
+void CChunkWalker::readList(const CData& body)
+{
+    UInt32 size = body.getLength();
+    if (size < 4)
+        return;
+    const UInt8* bytes = static_cast<const UInt8*>(body.getBytePtr());
+    UInt32 listType = sUInt32BE(bytes);
+    if ((listType != 'INFO') && (listType != 'adtl'))
+        return;
+
+    UInt32 offset = 4;
+    while (size - offset > kChunkHeaderSize) {
+        UInt32 itemID = sUInt32BE(bytes + offset);
+        UInt32 itemSize = sUInt32LE(bytes + offset + 4);
+        offset += kChunkHeaderSize;
+        if (itemSize > size - offset)
+            break;
+        if (listType == 'INFO')
+            readInfoItem(itemID, bytes + offset, itemSize);
+        else
+            readAssociatedData(itemID, bytes + offset, itemSize);
+        offset += itemSize;
+        // The pad byte of an odd item; a list that ends without it ends here.
+        if ((itemSize & 1) != 0) {
+            if (offset == size)
+                break;
+            offset++;
+        }
+    }
+}
+
+void CChunkWalker::readInfoItem(UInt32 itemID, const UInt8* text, UInt32 size)
+{
+    if (isWAVEInfoItemID(itemID))
+        mInfo.setString(itemID, sText(text, size));
+}
+
+void CChunkWalker::readAssociatedData(UInt32 itemID, const UInt8* body, UInt32 size)
+{
+    if ((itemID == 'labl') && (size >= 4))
+        mWalk.mLabels.push_back({sUInt32LE(body), sText(body + 4, size - 4)});
+    else if ((itemID == 'ltxt') && (size >= kTextHeaderSize))
+        mWalk.mTexts.push_back({sUInt32LE(body), sUInt32LE(body + 4), sUInt32BE(body + 8),
+                                sText(body + kTextHeaderSize, size - kTextHeaderSize)});
+}
+
+void CChunkWalker::readCuePoints(const CData& body)
+{
+    UInt32 size = body.getLength();
+    if (size < 4)
+        return;
+    const UInt8* bytes = static_cast<const UInt8*>(body.getBytePtr());
+    UInt32 count = std::min(sUInt32LE(bytes), (size - 4) / kCuePointSize);
+    // A later 'cue ' chunk replaces an earlier one.
+    mWalk.mCuePoints.clear();
+    for (UInt32 i = 0; i < count; i++) {
+        const UInt8* record = bytes + 4 + i * kCuePointSize;
+        mWalk.mCuePoints.push_back({sUInt32LE(record), sUInt32LE(record + 20)});
+    }
+}
+
+void CChunkWalker::readSampler(const CData& body)
+{
+    UInt32 size = body.getLength();
+    if (size < kSamplerHeaderSize)
+        return;
+    const UInt8* bytes = static_cast<const UInt8*>(body.getBytePtr());
+    UInt32 count =
+        std::min(sUInt32LE(bytes + kSampleLoopCountOffset), (size - kSamplerHeaderSize) / kSampleLoopSize);
+    for (UInt32 i = 0; i < count; i++) {
+        const UInt8* record = bytes + kSamplerHeaderSize + i * kSampleLoopSize;
+        mWalk.mLoops.push_back({sUInt32LE(record), sUInt32LE(record + 4), sUInt32LE(record + 8),
+                                sUInt32LE(record + 12), sUInt32LE(record + 20)});
+    }
+}
+
+// Asks the track's decoder for the duration and bit rate of the data found.
+bool sCompleteTrack(CDataSource& source, const SWAVEChunkWalk& walk, CAudioTrackMediaInfo& track)
+{
+    std::unique_ptr<CAudioCodec> decoder = CAudioCodecRegistry::createDecoder(track.getCodecTypeID());
+    if (!decoder)
+        return false;
+    SWAVEFileInfo fileInfo;
+    fileInfo.mSource = &source;
+    fileInfo.mDataOffset = walk.mDataOffset;
+    fileInfo.mDataSize = walk.mDataSize;
+    decoder->setReadCallbacks(makeWAVEReadCallbacks(fileInfo));
+    return decoder->updateTrackMediaInfo(&track, CAudioCodec::kUpdateDuration |
+                                                     CAudioCodec::kUpdateBitRate) == kNoError;
+}
+
+} // namespace
+
+bool identifyWAVEData(CDataSource& source, CFileMediaInfo& info, CMediaFileMetadata& metadata)
+{
+    UInt8 header[12];
+    if ((source.getSize() < kFileHeaderSize) || (source.setPos(0, 0) != kNoError) ||
+        (source.readData(header, sizeof header) != kNoError) || (sUInt32BE(header) != 'RIFF') ||
+        (sUInt32BE(header + 8) != 'WAVE'))
+        return false;
+
+    CAudioTrackMediaInfo* track = info.addAudioTrackMediaInfo();
+    SWAVEChunkWalk walk;
+    if (!CChunkWalker(source, info, *track, walk).walk())
+        return false;
+    if ((walk.mFormatBits == 0) || (walk.mDataSize == 0) || !sCompleteTrack(source, walk, *track))
+        return false;
+
+    UInt32 fileType = 'WAVE';
+    if (walk.mBroadcastExtension.getLength() >= kBroadcastExtensionBodySize) {
+        // The parser takes the time reference big-endian; the version goes along with it.
+        CData body = walk.mBroadcastExtension;
+        sReverse(body, kBroadcastExtensionTimeReferenceOffset, 8);
+        sReverse(body, kBroadcastExtensionVersionOffset, 2);
+        fileType = 'BWF ';
+        parseBroadcastExtensionChunk(info, *track, body);
+    }
+    addWAVEChunkWalkMetadata(walk, *track, info, metadata);
+    info.setFileTypeID(fileType);
+    return true;
+}
+
+bool isWAVEFile(CFileX* file, CFileMediaInfo* info, CMediaFileMetadata* metadata)
+{
+    if ((file == nullptr) || (info == nullptr) || (metadata == nullptr) ||
+        (file->open(CFileX::kOpenModeRead) != kNoError))
+        return false;
+    CWAVEFileDataSource source(*file);
+    bool recognised = identifyWAVEData(source, *info, *metadata);
+    source.close();
+    return recognised;
+}

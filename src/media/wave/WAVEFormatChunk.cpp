@@ -1,0 +1,173 @@
+#include "media/wave/WAVEFormatChunk.h"
+
+#include "library/CAudioTrackMediaInfo.h"
+#include "toolbox/CLogFile.h"
+
+#include <algorithm>
+
+const WAVESubFormat kWAVEPCMSubFormat = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
+                                         0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+const WAVESubFormat kWAVEIEEEFloatSubFormat = {0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
+                                               0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+
+namespace {
+
+constexpr SWAVEChannelMaskMapping kChannelMaskMappings[] = {
+    {7, 0x203},   {11, 0x103},  {12, 0x102},  {15, 0x204},  {48, 0x202},
+    {51, 0x504},  {55, 0x505},  {59, 0x105},  {63, 0x106},  {255, 0x108},
+    {259, 0x403}, {263, 0x604}, {267, 0x104}, {271, 0x205}, {319, 0x107},
+};
+
+// Offsets of the body's fields.
+constexpr UInt32 kFormatTagOffset = 0;
+constexpr UInt32 kChannelsOffset = 2;
+constexpr UInt32 kSampleRateOffset = 4;
+constexpr UInt32 kBytesPerSecondOffset = 8;
+constexpr UInt32 kBlockAlignOffset = 12;
+constexpr UInt32 kBitsPerSampleOffset = 14;
+// A body that holds the extra-size field states its bits per sample; an older one leaves them to be
+// worked out from the byte rate.
+constexpr UInt32 kBodyWithExtraSize = 18;
+constexpr UInt32 kValidBitsOffset = 18;
+constexpr UInt32 kChannelMaskOffset = 20;
+constexpr UInt32 kSubFormatOffset = 24;
+constexpr UInt32 kExtensibleBodySize = 40;
+
+UInt16 sUInt16(const UInt8* bytes, UInt32 offset)
+{
+    return UInt16(bytes[offset] | (bytes[offset + 1] << 8));
+}
+
+UInt32 sUInt32(const UInt8* bytes, UInt32 offset)
+{
+    return UInt32(bytes[offset]) | (UInt32(bytes[offset + 1]) << 8) | (UInt32(bytes[offset + 2]) << 16) |
+           (UInt32(bytes[offset + 3]) << 24);
+}
+
+// Integer PCM of a container width (whole bytes, at most 32 bits).
+void sSetIntegerPCM(CAudioTrackMediaInfo& track, UInt8 containerBits)
+{
+    track.setCodecTypeID('NONE');
+    track.setBits(containerBits);
+    track.setDataIsBigEndian(false);
+    track.setDataIsOffsetBinary(containerBits == 8);
+}
+
+} // namespace
+
+std::span<const SWAVEChannelMaskMapping> getWAVEChannelMaskMappings()
+{
+    return kChannelMaskMappings;
+}
+
+UInt16 getWAVEChannelMapFromChannelMask(UInt32 channelMask)
+{
+    for (const SWAVEChannelMaskMapping& mapping : kChannelMaskMappings)
+        if (mapping.mChannelMask == channelMask)
+            return mapping.mChannelMap;
+    return 0;
+}
+
+UInt32 readWAVEFormatChunk(const CData& body, CAudioTrackMediaInfo& track)
+{
+    if (body.getLength() < kBitsPerSampleOffset + 2)
+        return 0;
+    const UInt8* bytes = static_cast<const UInt8*>(body.getBytePtr());
+    UInt16 formatTag = sUInt16(bytes, kFormatTagOffset);
+    UInt16 channels = sUInt16(bytes, kChannelsOffset);
+    UInt32 sampleRate = sUInt32(bytes, kSampleRateOffset);
+    UInt32 bytesPerSecond = sUInt32(bytes, kBytesPerSecondOffset);
+    UInt16 blockAlign = sUInt16(bytes, kBlockAlignOffset);
+
+    // The codecs divide by all three: a file without them has no audio we could place.
+    if ((channels == 0) || (channels > 255) || (sampleRate == 0))
+        return 0;
+    UInt32 bits;
+    if (body.getLength() >= kBodyWithExtraSize)
+        bits = sUInt16(bytes, kBitsPerSampleOffset);
+    else {
+        bits = ((bytesPerSecond / sampleRate) / channels) * 8;
+        if (bits == 0)
+            return 0;
+    }
+
+    UInt32 formatBits = bits;
+    UInt16 channelMap = channels;
+    if ((formatTag == kWAVEFormatExtensible) && (body.getLength() >= kExtensibleBodySize)) {
+        const UInt8* subFormat = bytes + kSubFormatOffset;
+        if (std::equal(kWAVEPCMSubFormat.begin(), kWAVEPCMSubFormat.end(), subFormat)) {
+            UInt32 validBits = sUInt16(bytes, kValidBitsOffset) & 0xFF;
+            // The container width is the block's share of one channel: valid bits fewer than it (20 in 24)
+            // still fill whole container samples.
+            UInt32 containerBits = ((blockAlign != 0) && (blockAlign % channels == 0))
+                                       ? (blockAlign / channels) * 8
+                                       : (std::max(validBits, bits) + 7) / 8 * 8;
+            if ((validBits == 0) || (validBits > 32) || (containerBits < validBits) || (containerBits > 32))
+                return 0;
+            sSetIntegerPCM(track, UInt8(containerBits));
+            formatBits = containerBits;
+            if (UInt16 mapped = getWAVEChannelMapFromChannelMask(sUInt32(bytes, kChannelMaskOffset)))
+                channelMap = mapped;
+        } else if (std::equal(kWAVEIEEEFloatSubFormat.begin(), kWAVEIEEEFloatSubFormat.end(), subFormat))
+            formatTag = kWAVEFormatIEEEFloat;
+        else
+            return 0;
+    }
+
+    switch (formatTag) {
+    case kWAVEFormatExtensible:
+        if (body.getLength() >= kExtensibleBodySize)
+            break;
+        [[fallthrough]];
+    default:
+        logMessage(CString("WAVE Media File - Unknown data format: ") + CString(UInt32(formatTag)));
+        return 0;
+    case kWAVEFormatPCM:
+        if ((bits == 0) || (bits > 32))
+            return 0;
+        // Samples narrower than their bytes (12 bits in 2) are stored in whole bytes.
+        sSetIntegerPCM(track, UInt8((bits + 7) / 8 * 8));
+        break;
+    case kWAVEFormatIEEEFloat:
+        if (bits != 32)
+            return 0;
+        track.setCodecTypeID('fl32');
+        track.setBits(32);
+        track.setDataIsBigEndian(false);
+        formatBits = 32;
+        break;
+    case kWAVEFormatALaw:
+    case kWAVEFormatMuLaw:
+        track.setCodecTypeID((formatTag == kWAVEFormatALaw) ? 'alaw' : 'ulaw');
+        track.setBits(16);
+        track.setDataIsBigEndian(true);
+        break;
+    case kWAVEFormatIMAADPCM:
+        track.setCodecTypeID(kWAVEIMAADPCMCodecID);
+        track.setBits(16);
+        break;
+    case kWAVEFormatGSM610:
+        track.setCodecTypeID(kWAVEGSM610CodecID);
+        track.setBits(16);
+        track.setDataIsBigEndian(true);
+        formatBits = 16;
+        break;
+    case kWAVEFormatMPEG:
+        track.setCodecTypeID(kWAVEMPEGCodecID);
+        track.setBits(16);
+        formatBits = 16;
+        break;
+    }
+    if (formatBits == 0)
+        return 0;
+
+    track.setChannelMap(channelMap);
+    track.setSampleRate(Float32(sampleRate));
+    UInt32 bitRate = bytesPerSecond * 8;
+    if (bitRate == 0) {
+        Float64 computed = Float64(sampleRate) * channels * formatBits;
+        bitRate = (computed >= 4294967295.0) ? 0xFFFFFFFF : UInt32(computed);
+    }
+    track.setBitRate(bitRate);
+    return formatBits;
+}

@@ -1,0 +1,48 @@
+// The WAVE 'fmt ' chunk: its format tags, the WAVE_FORMAT_EXTENSIBLE sub-formats and speaker masks, and the
+// decoding of a body into the track format of a file media info.
+#pragma once
+
+#include "toolbox/CData.h"
+
+#include <array>
+#include <span>
+
+class CAudioTrackMediaInfo;
+
+enum EWAVEFormatTag : UInt16 {
+    kWAVEFormatPCM = 0x0001,
+    kWAVEFormatIEEEFloat = 0x0003,
+    kWAVEFormatALaw = 0x0006,
+    kWAVEFormatMuLaw = 0x0007,
+    kWAVEFormatIMAADPCM = 0x0011,
+    kWAVEFormatGSM610 = 0x0031,
+    kWAVEFormatMPEG = 0x0050,
+    kWAVEFormatExtensible = 0xFFFE,
+};
+
+// Codec IDs of formats known only by their tag: 'ms' and the tag.
+inline constexpr UInt32 kWAVEIMAADPCMCodecID = 0x6D730011;
+inline constexpr UInt32 kWAVEGSM610CodecID = 0x6D730031;
+inline constexpr UInt32 kWAVEMPEGCodecID = '.mp2';
+
+// The sub-format identifiers of an extensible 'fmt ' body, in the order of their bytes in the file.
+using WAVESubFormat = std::array<UInt8, 16>;
+extern const WAVESubFormat kWAVEPCMSubFormat;
+extern const WAVESubFormat kWAVEIEEEFloatSubFormat;
+
+// The speaker masks that name a channel layout of ours, with the layout's channel map.
+struct SWAVEChannelMaskMapping
+{
+    UInt32 mChannelMask;
+    UInt16 mChannelMap;
+};
+std::span<const SWAVEChannelMaskMapping> getWAVEChannelMaskMappings();
+// The channel map of a speaker mask, 0 for a mask without one.
+UInt16 getWAVEChannelMapFromChannelMask(UInt32 channelMask);
+
+// Sets the track's codec, bits, channel map, sample rate, data flags and bit rate from a 'fmt ' body and
+// answers the format's bits (non-zero), or 0 for a format the program can't read: an unknown tag (logged),
+// a body too short for its fields, no channels, more than 255 channels, a sample rate of 0, or sample
+// widths the tag doesn't allow. Integer PCM is delivered in its container width (a 20-bit sample in 3
+// bytes is read as 24 bits), so that frames are read whole.
+UInt32 readWAVEFormatChunk(const CData& body, CAudioTrackMediaInfo& track);

@@ -1,0 +1,289 @@
+// Identification of hand-made WAVE files: the container's damaged and unusual forms, the format chunk and
+// the chunks that carry regions, markers, loops and tags.
+#include "WAVETestSupport.h"
+
+#include "media/wave/WAVEFormatChunk.h"
+#include "tags/bwf/BroadcastExtension.h"
+
+using namespace wavetest;
+
+namespace {
+
+// A Pro Tools region record, its numbers in the byte order asked for.
+std::string sRegionRecord(UInt64 start, UInt64 duration, const std::string& name, bool bigEndian)
+{
+    auto number = [bigEndian](UInt64 value) {
+        std::string bytes = le64(value);
+        return bigEndian ? std::string(bytes.rbegin(), bytes.rend()) : bytes;
+    };
+    std::string record = std::string(16, '\x5A') + number(start) + number(start + duration) + number(start) +
+                         number(0) + number(0) + std::string(1, char(name.size())) + name;
+    return record + std::string(88 - record.size(), '\0');
+}
+
+std::string sCuePoint(UInt32 id, UInt32 sampleOffset)
+{
+    return le32(id) + le32(sampleOffset) + "data" + le32(0) + le32(0) + le32(sampleOffset);
+}
+
+std::string sText(UInt32 cueID, UInt32 length, const std::string& purpose, const std::string& text)
+{
+    return chunk("ltxt", le32(cueID) + le32(length) + purpose + le16(0) + le16(0) + le16(0) + le16(0) + text +
+                             std::string(1, '\0'));
+}
+
+} // namespace
+
+class WAVEChunkWalk : public CWAVEFileFixture
+{
+};
+
+TEST_F(WAVEChunkWalk, TheRIFFSizeIsNeverConsulted)
+{
+    for (std::optional<UInt32> size : {std::optional<UInt32>(4), std::optional<UInt32>(0xFFFFFFF0u),
+                                       std::optional<UInt32>(0), std::optional<UInt32>()}) {
+        std::string chunks = chunk("fmt ", formatBody(1, 2, 44100, 16)) +
+                             chunk("data", std::string(400, '\x22')) +
+                             chunk("LIST", "INFO" + chunk("INAM", "Snare"));
+        SWAVEIdentified result = identifyBytes(riff(chunks, size));
+        ASSERT_TRUE(result.mRecognised) << size.value_or(1);
+        EXPECT_EQ(result.mInfo->getFileTypeID(), UInt32('WAVE'));
+        EXPECT_EQ(result.track().getDuration().getSampleCount(), 100);
+        // The chunk after 'data' was still walked.
+        EXPECT_EQ(result.mInfo->getString('INAM'), CString("Snare"));
+    }
+}
+
+TEST_F(WAVEChunkWalk, AChunkPastTheEndIsCutToTheFileAndReadToItsEnd)
+{
+    std::string audio(402, '\0');
+    for (size_t i = 0; i < audio.size(); i++)
+        audio[i] = char(i * 13);
+    makeFile("cut.wav",
+             riff(chunk("fmt ", formatBody(1, 2, 44100, 16)) + chunkClaiming("data", 100000, audio)));
+    SWAVEIdentified result = identify("cut.wav");
+    ASSERT_TRUE(result.mRecognised);
+    EXPECT_EQ(result.track().getDuration().getSampleCount(), 100);
+    // The reader cuts the header's size as identification did: the last frames are delivered, the partial
+    // frame is not.
+    EXPECT_EQ(readAll("cut.wav", result, 64), audio.substr(0, 400));
+}
+
+TEST_F(WAVEChunkWalk, TheFormatChunkDecidesTheTrackFormat)
+{
+    struct SCase
+    {
+        const char* mName;
+        std::string mFormat;
+        bool mRecognised;
+        UInt32 mCodec;
+        UInt8 mBits;
+        UInt16 mChannelMap;
+    };
+    const SCase cases[] = {
+        // Without the extra-size field the bits come from the byte rate.
+        {"16-byte body", formatBody(1, 2, 44100, 0, false, 176400), true, 'NONE', 16, 2},
+        {"16-byte body, no byte rate", formatBody(1, 2, 44100, 16, false, 0), false, 0, 0, 0},
+        {"8 bits", formatBody(1, 1, 8000, 8), true, 'NONE', 8, 1},
+        {"12 bits in 2 bytes", formatBody(1, 1, 8000, 12), true, 'NONE', 16, 1},
+        {"float", formatBody(3, 2, 48000, 32), true, 'fl32', 32, 2},
+        {"float of 64 bits", formatBody(3, 2, 48000, 64), false, 0, 0, 0},
+        {"33 bits", formatBody(1, 1, 48000, 33), false, 0, 0, 0},
+        {"no channels", formatBody(1, 0, 44100, 16), false, 0, 0, 0},
+        {"no sample rate", formatBody(1, 2, 0, 16), false, 0, 0, 0},
+        {"no bits", formatBody(1, 2, 44100, 0), false, 0, 0, 0},
+        {"256 channels", formatBody(1, 256, 44100, 16), false, 0, 0, 0},
+        {"extensible 5.1", extensibleBody(6, 48000, 24, 24, 0x3F), true, 'NONE', 24, 0x106},
+        {"extensible stereo mask", extensibleBody(2, 48000, 16, 16, 0x3), true, 'NONE', 16, 2},
+        {"extensible 20 in 24", extensibleBody(2, 48000, 24, 20, 0x3), true, 'NONE', 24, 2},
+        {"extensible float", extensibleBody(2, 48000, 32, 32, 0x3, 3), true, 'fl32', 32, 2},
+        {"extensible other sub-format", extensibleBody(2, 48000, 16, 16, 0x3, 2), false, 0, 0, 0},
+        {"extensible valid bits 0", extensibleBody(2, 48000, 16, 0, 0x3), false, 0, 0, 0},
+        {"extensible valid bits above the container", extensibleBody(2, 48000, 16, 24, 0x3), false, 0, 0, 0},
+        {"extensible cut to 39 bytes", extensibleBody(2, 48000, 16, 16, 0x3).substr(0, 39), false, 0, 0, 0},
+        {"body of 15 bytes", formatBody(1, 2, 44100, 16).substr(0, 15), false, 0, 0, 0},
+    };
+    for (const SCase& c : cases) {
+        SWAVEIdentified result =
+            identifyBytes(riff(chunk("fmt ", c.mFormat) + chunk("data", std::string(4800, '\1'))));
+        ASSERT_EQ(result.mRecognised, c.mRecognised) << c.mName;
+        if (!c.mRecognised)
+            continue;
+        EXPECT_EQ(result.track().getCodecTypeID(), c.mCodec) << c.mName;
+        EXPECT_EQ(result.track().getBits(), c.mBits) << c.mName;
+        EXPECT_EQ(result.track().getChannelMap(), c.mChannelMap) << c.mName;
+        EXPECT_EQ(result.track().isDataOffsetBinary(), c.mBits == 8) << c.mName;
+        EXPECT_FALSE(result.track().isDataBigEndian()) << c.mName;
+    }
+}
+
+TEST_F(WAVEChunkWalk, TwentyValidBitsInTwentyFourAreReadInWholeFrames)
+{
+    std::string audio;
+    for (int i = 0; i < 300; i++)
+        audio += std::string{char(i), char(i * 3), char(i * 7)};
+    makeFile("20in24.wav", riff(chunk("fmt ", extensibleBody(2, 48000, 24, 20, 0x3)) + chunk("data", audio)));
+    SWAVEIdentified result = identify("20in24.wav");
+    ASSERT_TRUE(result.mRecognised);
+    EXPECT_EQ(result.track().getDuration().getSampleCount(), 150);
+    EXPECT_EQ(readAll("20in24.wav", result, 1000), audio);
+}
+
+TEST_F(WAVEChunkWalk, FormatsWithoutADecoderOrTagAreRefused)
+{
+    SWAVEIdentified mp3 =
+        identifyBytes(riff(chunk("fmt ", formatBody(0x55, 2, 44100, 0)) + chunk("data", "abcd")));
+    EXPECT_FALSE(mp3.mRecognised);
+    EXPECT_NE(mp3.mLog.find("WAVE Media File - Unknown data format: 85"), std::string::npos) << mp3.mLog;
+
+    const std::string cases[] = {
+        riff(chunk("fmt ", formatBody(1, 2, 44100, 16)) + chunk("data", "")),
+        riff(chunk("data", std::string(400, '\0'))),
+        riff(chunk("fmt ", formatBody(1, 2, 44100, 16))),
+        "RF64" + pcmFile(10).substr(4),
+        pcmFile(10).substr(0, 39),
+        "RIFF" + le32(100) + "AVI " + pcmFile(10).substr(12),
+    };
+    for (size_t i = 0; i < std::size(cases); i++)
+        EXPECT_FALSE(identifyBytes(cases[i]).mRecognised) << i;
+}
+
+TEST_F(WAVEChunkWalk, OddChunksEndTheWalkCleanlyWithOrWithoutTheirPadByte)
+{
+    std::string head = chunk("fmt ", formatBody(1, 1, 8000, 8)) + chunk("data", std::string(101, '\x80'));
+    for (bool pad : {true, false}) {
+        SWAVEIdentified result =
+            identifyBytes(riff(head + chunk("LIST", "INFO" + chunk("IART", "Ann"), pad)));
+        ASSERT_TRUE(result.mRecognised) << pad;
+        EXPECT_EQ(result.track().getDuration().getSampleCount(), 101);
+        EXPECT_EQ(result.mInfo->getString('IART'), CString("Ann")) << pad;
+    }
+}
+
+TEST_F(WAVEChunkWalk, InfoItemsAreKeptAndUnknownChunksLogged)
+{
+    std::string info = "INFO" + chunk("IART", std::string("Ann\0junk", 8)) + chunk("IXYZ", "odd") +
+                       chunk("INAM", "Caf\xC3\xA9") + chunk("ICMT", "long claim").substr(0, 10);
+    SWAVEIdentified result =
+        identifyBytes(pcmFile(10, chunk("LIST", info) + chunk("XYZW", "12345") + chunk("JUNK", "")));
+    ASSERT_TRUE(result.mRecognised);
+    EXPECT_EQ(result.mInfo->getString('IART'), CString("Ann"));
+    EXPECT_EQ(result.mInfo->getString('INAM'), CString("Caf\xC3\xA9"));
+    EXPECT_FALSE(result.mInfo->hasValue('IXYZ'));
+    EXPECT_FALSE(result.mInfo->hasValue('ICMT'));
+    EXPECT_NE(result.mLog.find("WAVE Media File - Unknown chunk: 'XYZW'"), std::string::npos) << result.mLog;
+    EXPECT_EQ(result.mLog.find("IXYZ"), std::string::npos) << result.mLog;
+    EXPECT_EQ(result.mLog.find("JUNK"), std::string::npos) << result.mLog;
+}
+
+TEST_F(WAVEChunkWalk, TheBroadcastExtensionMakesABroadcastWAVEFromItsFullSize)
+{
+    for (UInt32 size : {601u, 602u, 700u}) {
+        std::string body =
+            "Dialogue take 3" + std::string(256 - 15, '\0') + "Recorder" + std::string(size - 264, '\0');
+        // Time reference 48000 samples, little-endian as the file holds it.
+        body.replace(kBroadcastExtensionTimeReferenceOffset, 8, le64(48000));
+        SWAVEIdentified result = identifyBytes(pcmFile(100, chunk("bext", body)));
+        ASSERT_TRUE(result.mRecognised) << size;
+        EXPECT_EQ(result.mInfo->getFileTypeID(), UInt32(size >= 602 ? 'BWF ' : 'WAVE')) << size;
+        EXPECT_EQ(result.mInfo->getString('BEDe'), CString(size >= 602 ? "Dialogue take 3" : "")) << size;
+        EXPECT_EQ(result.mInfo->getUInt64('BETR'), size >= 602 ? 48000u : 0u) << size;
+    }
+}
+
+TEST_F(WAVEChunkWalk, CuePointsBecomeMarkersAndRegionsByTheirTexts)
+{
+    // 1000 frames. Cue 1: a labelled marker; cue 2: a region by its text; cue 3: a whole-file region at 0,
+    // passed over; cue 4: nothing describes it.
+    std::string cues = le32(4) + sCuePoint(1, 50) + sCuePoint(2, 10) + sCuePoint(3, 0) + sCuePoint(4, 70);
+    std::string adtl = "adtl" + chunk("labl", le32(1) + "Hit" + std::string(1, '\0')) +
+                       chunk("note", le32(1) + "ignored") + sText(2, 400, "rgn ", "Verse") +
+                       sText(3, 1000, "rgn ", "Whole") + chunk("labl", le32(3) + "Whole label");
+    SWAVEIdentified result = identifyBytes(pcmFile(1000, chunk("cue ", cues) + chunk("LIST", adtl)));
+    ASSERT_TRUE(result.mRecognised);
+    ASSERT_EQ(result.mMetadata.mMarkers.getCount(), 2u);
+    EXPECT_EQ(result.mMetadata.mMarkers[0]->mName, CString("Hit"));
+    EXPECT_EQ(result.mMetadata.mMarkers[0]->mTime.getSampleCount(), 50);
+    EXPECT_EQ(result.mMetadata.mMarkers[0]->mTime.getSampleRate(), 44100.0f);
+    // The whole-file text is passed over and the label of the same cue names a marker.
+    EXPECT_EQ(result.mMetadata.mMarkers[1]->mName, CString("Whole label"));
+    ASSERT_EQ(result.mMetadata.mRegions.getCount(), 1u);
+    EXPECT_EQ(result.mMetadata.mRegions[0]->mName, CString("Verse"));
+    EXPECT_EQ(result.mMetadata.mRegions[0]->mStartTime.getSampleCount(), 10);
+    EXPECT_EQ(result.mMetadata.mRegions[0]->mDuration.getSampleCount(), 400);
+
+    // The same whole-length text at offset 10 is a region.
+    std::string moved = le32(1) + sCuePoint(3, 10);
+    SWAVEIdentified region = identifyBytes(pcmFile(1000, chunk("cue ", moved) + chunk("LIST", adtl)));
+    ASSERT_EQ(region.mMetadata.mRegions.getCount(), 1u);
+    EXPECT_EQ(region.mMetadata.mRegions[0]->mName, CString("Whole"));
+}
+
+TEST_F(WAVEChunkWalk, ACueCountBeyondTheChunkIsCutToItsRecords)
+{
+    std::string cues = le32(3) + sCuePoint(1, 5) + sCuePoint(2, 6);
+    std::string adtl =
+        "adtl" + chunk("labl", le32(1) + "A") + chunk("labl", le32(2) + "B") + chunk("labl", le32(3) + "C");
+    SWAVEIdentified result = identifyBytes(pcmFile(100, chunk("cue ", cues) + chunk("LIST", adtl)));
+    ASSERT_TRUE(result.mRecognised);
+    ASSERT_EQ(result.mMetadata.mMarkers.getCount(), 2u);
+    EXPECT_EQ(result.mMetadata.mMarkers[1]->mName, CString("B"));
+}
+
+TEST_F(WAVEChunkWalk, SamplerLoopsTakeTheirTypesAndNames)
+{
+    std::string sampler = std::string(28, '\0') + le32(3) + le32(0);
+    sampler += le32(7) + le32(1) + le32(100) + le32(300) + le32(0) + le32(2);
+    sampler += le32(8) + le32(7) + le32(10) + le32(20) + le32(0) + le32(0);
+    sampler += le32(9) + le32(0) + le32(50) + le32(40) + le32(0) + le32(0);
+    SWAVEIdentified result = identifyBytes(pcmFile(1000, chunk("smpl", sampler + "\1\2\3")));
+    ASSERT_TRUE(result.mRecognised);
+    ASSERT_EQ(result.mMetadata.mLoops.getCount(), 3u);
+    const CLoop& alternating = *result.mMetadata.mLoops[0];
+    EXPECT_EQ(alternating.mType, UInt32(CLoop::kTypeForwardBackward));
+    EXPECT_EQ(alternating.mName, CString("Loop ID 7"));
+    EXPECT_EQ(alternating.mStartTime.getSampleCount(), 100);
+    EXPECT_EQ(alternating.mDuration.getSampleCount(), 200);
+    EXPECT_EQ(alternating.mStartTime.getSampleRate(), 44100.0f);
+    EXPECT_EQ(alternating.mPlayCount, 2u);
+    EXPECT_EQ(result.mMetadata.mLoops[1]->mType, UInt32(CLoop::kTypeNone));
+    EXPECT_EQ(result.mMetadata.mLoops[2]->mType, UInt32(CLoop::kTypeForward));
+    // An end before the start gives no length rather than a wrapped one.
+    EXPECT_EQ(result.mMetadata.mLoops[2]->mDuration.getSampleCount(), 0);
+}
+
+TEST_F(WAVEChunkWalk, ProToolsRegionsAreReadInEitherByteOrder)
+{
+    for (bool bigEndian : {false, true}) {
+        std::string count = le32(2);
+        if (bigEndian)
+            count = std::string(count.rbegin(), count.rend());
+        std::string regions =
+            count + sRegionRecord(100, 200, "Chorus", bigEndian) + sRegionRecord(0, 1000, "File", bigEndian);
+        SWAVEIdentified result = identifyBytes(pcmFile(1000, chunk("regn", regions)));
+        ASSERT_TRUE(result.mRecognised);
+        // The record spanning the file is the file's own.
+        ASSERT_EQ(result.mMetadata.mRegions.getCount(), 1u) << bigEndian;
+        EXPECT_EQ(result.mMetadata.mRegions[0]->mName, CString("Chorus"));
+        EXPECT_EQ(result.mMetadata.mRegions[0]->mStartTime.getSampleCount(), 100);
+        EXPECT_EQ(result.mMetadata.mRegions[0]->mDuration.getSampleCount(), 200);
+    }
+    std::string wrong = le32(5) + sRegionRecord(100, 200, "Chorus", false);
+    EXPECT_EQ(identifyBytes(pcmFile(1000, chunk("regn", wrong))).mMetadata.mRegions.getCount(), 0u);
+}
+
+TEST_F(WAVEChunkWalk, ProToolsAndOtherChunksKeepTheirValues)
+{
+    std::string umid = std::string(16, '\x33') + le64(0x0102030405060708ull);
+    std::string annotation = "Take note";
+    SWAVEIdentified result = identifyBytes(pcmFile(10, chunk("umid", umid) + chunk("anno", annotation) +
+                                                           chunk("umid", "short") + chunk("omfi", "xyz")));
+    ASSERT_TRUE(result.mRecognised);
+    CData value = result.mInfo->getData('umid');
+    ASSERT_EQ(value.getLength(), 24u);
+    // The number is kept big-endian.
+    EXPECT_EQ(static_cast<const UInt8*>(value.getBytePtr())[16], 0x01);
+    EXPECT_EQ(static_cast<const UInt8*>(value.getBytePtr())[23], 0x08);
+    EXPECT_EQ(result.mInfo->getString('FlPT'), CString("Take note"));
+    EXPECT_EQ(result.mInfo->getData('omfi').getLength(), 3u);
+}
