@@ -33,6 +33,9 @@ void sRegisterCodecs()
     // The system converter: 'mp4a', 'aacl', 'alaw', 'ima4', 'alac', 0x6D730055, '.mp3', 'QDM2', 'Qclp',
     // 'ulaw'.
     CCoreAudioAudioCodec::registerCodecs();
+    // Their encoders, completing the records of 'mp4a', 'alaw', 'ima4', 'alac' and 'ulaw' ('aacl' is
+    // read, never written).
+    CCoreAudioAudioCodec::registerEncoders();
     // 'FLAC' FLAC
     CFLACAudioCodec::registerCodec();
     // 'NONE', 'fl32' and 'fPCM': uncompressed PCM

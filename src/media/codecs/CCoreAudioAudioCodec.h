@@ -11,6 +11,16 @@
 //
 // Decoding starts where the stream starts: the priming frames an encoder put before the audio stay in the
 // output (the containers that know their count trim them).
+//
+// Encoding: AAC Low Complexity ('mp4a'), Apple Lossless, IMA4, A-law and µ-law. The converter cuts the PCM
+// into the encoder's frames (1024, 4096, 64 or 1 sample frames), padding the last, and turns integer or
+// float input into what the encoder takes. AAC is steered by its settings record
+// (CAACAudioCodecEncodingSettings.h), whose values pass unchanged to the converter: modes 0 (constant)
+// and 1 (long-term average) encode at the record's bit rate ("Recommended": 64 kbit/s a channel, less
+// where the rate can't carry it); mode 3 (variable) at the record's quality, 0 to 127 on the encoder's
+// scale 0.1 to 2.0; mode 2 (variable constrained) at the bit rate when one is chosen (its menu offers
+// ranges by their lower bound) and at the quality when it is "Recommended". The AAC priming frames
+// (1024) are not signalled to the file: players play them. AAC Low Delay ('aacl') is read, never written.
 #pragma once
 
 #include "media/codecs/CAudioCodec.h"
@@ -47,14 +57,33 @@ public:
     // of the converter or the stream as 'OSSt' << 32 | status.
     [[nodiscard]] ResultCode decode(CAudioData* data, const SAudioReadPosition& position) override;
 
-    // The encoding side (the encoders, performEncode and finishEncode) joins this class in
-    // CCoreAudioAudioCodecEncoding.cpp; until then the base answers.
+    // Encoding (CCoreAudioAudioCodecEncoding.cpp).
+    // One entry at the output track's rate and channel count: for Apple Lossless integer PCM of the
+    // output's bits ('NONE'), for the others 32-bit float ('fPCM').
+    TPtrArray<CAudioTrackMediaInfo*>
+    getEncodingAudioTrackMediaInfos(const CAudioTrackMediaInfo& fileTrack) override;
+    // The AAC settings record, read when the first buffer is encoded.
+    void setEncodingSettings(const CData& settings) override;
+    UInt32 getEncodedPacketCount() override;
+    // The cookie the file stores with AAC or Apple Lossless packets: there only after finishEncode.
+    CData getMagicCookie() override;
+    // The first call sets up the converter and the encoder; each call hands its input to the converter
+    // once and writes every packet made of it. A property the converter refuses is logged and encoding
+    // goes on.
+    [[nodiscard]] ResultCode performEncode(CAudioData* data, CTimeInfo* position,
+                                           CTimeInfo* duration) override;
+    // Drains the converter and, for AAC and Apple Lossless, takes the cookie: fails without a readable one.
+    [[nodiscard]] ResultCode finishEncode(CTimeInfo* position, CTimeInfo* duration) override;
 
-    // Registers the ten codec IDs in the order of the codec table.
+    // Registers the ten codec IDs in the order of the codec table, as decoders.
     static void registerCodecs();
+    // Registers the encoders of 'mp4a', 'alaw', 'ima4', 'alac' and 'ulaw' under the decoders' names, with
+    // their encoding-settings set-ups. 'aacl' stays a decoder: no encoder makes AAC Low Delay here.
+    static void registerEncoders();
 
 private:
     friend class CCoreAudioCodecDecoder;
+    friend class CCoreAudioCodecEncoder;
     friend struct CCoreAudioAudioCodecInternals;
 
     std::unique_ptr<CCoreAudioAudioCodecInternals> mInternals;

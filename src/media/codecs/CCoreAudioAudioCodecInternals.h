@@ -3,6 +3,7 @@
 
 #include "media/codecs/CCoreAudioAudioCodec.h"
 #include "media/codecs/CCoreAudioCodecDecoders.h"
+#include "media/codecs/CCoreAudioCodecEncoders.h"
 #include "platform/AudioConverter.h"
 
 #include <vector>
@@ -25,6 +26,18 @@ struct CCoreAudioAudioCodecInternals
                                      const platform::SAudioPacketDescription** outPacketDescriptions,
                                      void* context);
 
+    // Sets up the converter, its AAC properties and the encoder for the encoding format; 0, or the
+    // converter's failure as 'OSSt' << 32 | status. pendingResult receives the failure of reading back
+    // the output format or its packet size, which doesn't stop encoding.
+    [[nodiscard]] ResultCode setUpForEncoding(const CAudioTrackMediaInfo& track, ResultCode& pendingResult);
+    // The converter's input procedure while encoding: the input buffer once, then 'depl' until the end.
+    static SInt32 sEncodingInputProc(UInt32& ioPacketCount, platform::SAudioBufferList& ioData,
+                                     const platform::SAudioPacketDescription** outPacketDescriptions,
+                                     void* context);
+    // Converts until the converter has no packet for the room given, writing each batch.
+    [[nodiscard]] ResultCode drainEncoder(UInt32 bufferSize, UInt32 packetsPerFill, CTimeInfo* position,
+                                          CTimeInfo* duration);
+
     CCoreAudioAudioCodec& mOwner;
     const UInt32 mCodecID;
     std::unique_ptr<platform::CAudioConverter> mConverter;
@@ -40,4 +53,15 @@ struct CCoreAudioAudioCodecInternals
     SInt64 mSamplePosition = 0;
     // The entry handed out by getDecodingAudioTrackMediaInfos.
     CAudioTrackMediaInfo mDecodingInfo;
+
+    // Encoding: set by the first performEncode, cleared by finishEncode.
+    bool mMoreInputFollows = false;
+    CData mEncodingSettings;
+    std::unique_ptr<CCoreAudioCodecEncoder> mEncoder;
+    // The failure of the first set-up, answered again by later calls.
+    ResultCode mEncodingSetUpResult = kNoError;
+    CAudioTrackMediaInfo mEncodingInfo{nullptr};
+    // The converter's output and its packet descriptions, reused for the whole stream.
+    std::vector<UInt8> mOutputBuffer;
+    std::vector<platform::SAudioPacketDescription> mOutputDescriptions;
 };
