@@ -3,6 +3,7 @@
 #include "media/codecs/CCoreAudioAudioCodec.h"
 #include "media/codecs/CUncompressedAudioCodec.h"
 #include "media/files/CMediaFileRegistry.h"
+#include "media/mp4/CMP4MediaFile.h"
 #include "tags/bwf/BroadcastExtension.h"
 #include "tags/id3/CID3TagMetadataItems.h"
 #include "tags/itunes/ITunesMetadata.h"
@@ -60,7 +61,8 @@ void sRegisterFileTypes()
     // '.snd' AU
     // 'FLAC' FLAC
     // 'MP3 ' MP3
-    // 'MP4 ' MPEG-4 audio
+    // 'MP4 ' MPEG-4 audio (reading; its writer and metadata family join here too)
+    registerMP4FileType();
     // 'OGG ' Ogg
     // 'MooV' movie
     // 'Sd2f' Sound Designer II
