@@ -759,6 +759,70 @@ def make_wavefile():
     write("wavefile", "rf64.wav", b"RF64" + riff(pcm)[4:])
 
 
+def make_mp4():
+    """MPEG-4 audio: an option byte (1 prepares a reader and decodes), then the file."""
+    def box(kind, payload):
+        return struct.pack(">I", len(payload) + 8) + kind + payload
+
+    def full(version, flags, *words):
+        return struct.pack(">I", (version << 24) | flags) + b"".join(struct.pack(">I", w) for w in words)
+
+    def patch_count(data, kind, delta_offset, value):
+        """The 32-bit field `delta_offset` bytes into the first `kind` atom's contents set to value."""
+        at = data.find(kind)
+        if at < 0:
+            return data
+        at += 4 + delta_offset
+        return data[:at] + struct.pack(">I", value) + data[at + 4:]
+
+    ftyp = box(b"ftyp", b"M4A \0\0\2\0isomM4A mp42")
+    deep = box(b"mdat", b"x")
+    for _ in range(300):
+        deep = box(b"moov", deep)
+    write("mp4", "hand-deep-nesting.bin", b"\1" + ftyp + deep)
+    write("mp4", "hand-size-zero-child.bin", b"\1" + ftyp + box(b"moov", b"\0\0\0\0trak" + b"\0" * 20))
+    write("mp4", "hand-wide-size.bin", b"\1" + ftyp + b"\0\0\0\1moov" + struct.pack(">Q", 1 << 62) + b"\0" * 24)
+    write("mp4", "hand-short.bin", b"\1\0\0\0\7ftyp")
+    ilst = box(b"ilst", box(b"trkn", box(b"data", full(0, 0, 0) + b"\0\0\1\x2c\1\x90\0\0"))
+               + box(b"covr", box(b"data", full(0, 13, 0) + b"\xff\xd8") + box(b"data", b"\0"))
+               + box(b"gnre", box(b"data", full(0, 0, 0) + b"\0")))
+    write("mp4", "hand-items.bin", b"\0" + ftyp + box(b"moov", box(b"udta", box(b"meta", full(0, 0) + ilst))))
+
+    import shutil
+    import subprocess
+    import tempfile
+    if not all(shutil.which(tool) for tool in ("ffmpeg", "sox")):
+        print("make-seeds.py: make_mp4: ffmpeg or sox missing; peer-made MPEG-4 seeds not written")
+        return
+    with tempfile.TemporaryDirectory() as folder:
+        def run(*args):
+            subprocess.run(args, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, cwd=folder)
+
+        def read(name):
+            with open(os.path.join(folder, name), "rb") as f:
+                return f.read()
+
+        run("sox", "-n", "-r", "22050", "-c", "1", "-b", "16", "s.wav", "synth", "0.1", "sine", "300-3000")
+        tags = ["-metadata", "title=T", "-metadata", "track=3/9", "-metadata", "disc=1/2", "-metadata", "genre=Jazz"]
+        run("ffmpeg", "-v", "error", "-y", "-i", "s.wav", "-c:a", "aac", "-b:a", "32k", *tags, "aac.m4a")
+        run("ffmpeg", "-v", "error", "-y", "-i", "s.wav", "-c:a", "alac", "-movflags", "+faststart", *tags,
+            "alac.m4a")
+        aac, alac = read("aac.m4a"), read("alac.m4a")
+        write("mp4", "ffmpeg-aac.bin", b"\1" + aac)
+        write("mp4", "ffmpeg-alac-faststart.bin", b"\1" + alac)
+        write("mp4", "ffmpeg-aac-cut.bin", b"\1" + aac[: len(aac) * 2 // 3])
+        write("mp4", "ffmpeg-alac-cut.bin", b"\1" + alac[:900])
+        write("mp4", "ffmpeg-aac-stsz-huge.bin", b"\1" + patch_count(aac, b"stsz", 8, 0x7FFFFFFF))
+        write("mp4", "ffmpeg-aac-stts-huge.bin", b"\1" + patch_count(aac, b"stts", 4, 0x7FFFFFFF))
+        write("mp4", "ffmpeg-aac-stsc-huge.bin", b"\1" + patch_count(aac, b"stsc", 4, 0x7FFFFFFF))
+        write("mp4", "ffmpeg-aac-stco-huge.bin", b"\1" + patch_count(aac, b"stco", 4, 0x7FFFFFFF))
+        write("mp4", "ffmpeg-aac-stsd-entry-huge.bin", b"\1" + patch_count(aac, b"stsd", 8, 0x7FFFFFFF))
+        write("mp4", "ffmpeg-aac-esds-huge.bin", b"\1" + patch_count(aac, b"esds", -8, 0x7FFFFFF0))
+        write("mp4", "ffmpeg-alac-atom-huge.bin", b"\1" + patch_count(alac, b"alac\0\0\0\0\0\0", -8, 0x7FFFFFF0))
+        write("mp4", "ffmpeg-alac-chunks-far.bin", b"\1" + patch_count(alac, b"stco", 8, 0x7FFFFFF0))
+        write("mp4", "ffmpeg-aac-moov-zero.bin", b"\1" + patch_count(aac, b"moov", -8, 0))
+
+
 make_pending()
 make_shared_children()
 make_bplist()
@@ -777,3 +841,4 @@ make_waveform()
 make_image()
 make_audiocodec()
 make_mpegaudio()
+make_mp4()

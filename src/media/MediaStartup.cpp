@@ -6,6 +6,7 @@
 #include "media/flac/CFLACAudioCodec.h"
 #include "media/flac/CFLACMediaFile.h"
 #include "media/wave/WAVEMediaFileRegistration.h"
+#include "media/mp4/CMP4MediaFile.h"
 #include "tags/bwf/BroadcastExtension.h"
 #include "tags/id3/CID3TagMetadataItems.h"
 #include "tags/itunes/ITunesMetadata.h"
@@ -68,7 +69,8 @@ void sRegisterFileTypes()
     // 'FLAC' FLAC
     CFLACMediaFile::registerFileType();
     // 'MP3 ' MP3
-    // 'MP4 ' MPEG-4 audio
+    // 'MP4 ' MPEG-4 audio (reading; its writer and metadata family join here too)
+    registerMP4FileType();
     // 'OGG ' Ogg
     // 'MooV' movie
     // 'Sd2f' Sound Designer II

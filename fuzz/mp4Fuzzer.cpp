@@ -1,0 +1,94 @@
+// MPEG-4 files from outside through the atom tree and the MPEG-4 reader: identification with its metadata,
+// then the packet table and cookie of prepareForRead, and a few packets read through the decoder.
+// Input: an option byte, then the file. Options: 1 also prepares a reader and decodes a little.
+#include "FuzzSupport.h"
+
+#include "framework/CFileX.h"
+#include "framework/CURLX.h"
+#include "media/MediaStartup.h"
+#include "media/mp4/CAtom.h"
+#include "media/mp4/CMP4MediaFile.h"
+
+#include <cstdio>
+#include <string>
+
+#include <unistd.h>
+
+namespace {
+
+std::string sPath()
+{
+    static const std::string path = "/tmp/brindlewood-fuzz-mp4-" + std::to_string(::getpid()) + ".m4a";
+    return path;
+}
+
+// Every atom of a tree, and the contents of the small ones.
+void sVisit(CAtom& atom, UInt64 fileSize)
+{
+    fuzz::sCheck(atom.getOffset() + atom.getSize() <= fileSize || atom.isContainer(), __FILE__,
+                 "atom beyond the file");
+    if (atom.isContainer()) {
+        auto& container = static_cast<CAtomContainer&>(atom);
+        for (UInt32 index = 0; index < container.getNumAtoms(); index++)
+            sVisit(*container.getAtomAtIndex(index), fileSize);
+    } else if (atom.getSize() < 4096) {
+        const UInt8* bytes = atom.getData();
+        if (bytes != nullptr)
+            fuzz::sUse(bytes[0] + atom.getContentsLength());
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    startupMediaLayer();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    fuzz::CInput input(data, size);
+    UInt8 options = input.takeByte();
+    FILE* out = std::fopen(sPath().c_str(), "wb");
+    if (out == nullptr)
+        return 0;
+    std::fwrite(input.getRemainingBytes(), 1, input.getRemainingSize(), out);
+    std::fclose(out);
+    const UInt64 fileSize = input.getRemainingSize();
+    CFileX file(CURLX(CString(sPath()), false, 0));
+
+    // The raw tree with every container the reader declares, and self-nesting ones.
+    SAtomList* list = createAtomList();
+    for (UInt32 type : {'moov', 'trak', 'mdia', 'minf', 'stbl', 'udta', 'ilst', 'free'})
+        addContainerInfo(*list, '****', type, 0);
+    addContainerInfo(*list, '****', 'meta', 4);
+    addContainerInfo(*list, 'dinf', 'dref', 8);
+    fuzz::sUse(readAtoms(*list, file, kAtomByteOrderBigEndian));
+    for (UInt32 index = 0; index < getNumAtoms(*list); index++)
+        sVisit(*getAtomAtIndex(*list, index), fileSize);
+    destroyAtomList(list);
+    (void)file.close();
+
+    CFileMediaInfo info(nullptr);
+    if (CMP4MediaFile::identify(&file, &info, nullptr) && (options & 1)) {
+        CMP4MediaFile reader(file, info);
+        if (reader.prepareForRead() == kNoError) {
+            const TIArray<SAudioPacketLocationInfo>* packets = reader.getPacketTable();
+            fuzz::sCheck(packets != nullptr, __FILE__, "no packet table after preparing");
+            fuzz::sUse(packets->getCount() + reader.getMagicCookie().getLength());
+            TPtrArray<CAudioTrackMediaInfo*> formats = reader.getDecodingAudioTrackMediaInfos(0);
+            if (formats.getCount() > 0) {
+                reader.setDecodingAudioTrackMediaInfo(0, *formats[0]);
+                CAudioData audio(4096);
+                SAudioReadPosition position{SAudioReadPosition::kModeContinue, CTimeInfo()};
+                for (int calls = 0; calls < 8; calls++) {
+                    if (reader.readAudioData(0, &audio, position) != kNoError)
+                        break;
+                }
+            }
+        }
+    }
+    std::remove(sPath().c_str());
+    return 0;
+}

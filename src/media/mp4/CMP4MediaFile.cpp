@@ -1,0 +1,499 @@
+#include "media/mp4/CMP4MediaFile.h"
+
+#include "media/files/CMediaFileRegistry.h"
+#include "media/mp4/CAtom.h"
+#include "media/mp4/MP4AtomSwapping.h"
+#include "media/mp4/MP4ESDescriptor.h"
+#include "media/mp4/MP4MetadataReading.h"
+#include "toolbox/Assertion.h"
+#include "toolbox/CLogFile.h"
+
+#include <cstring>
+
+struct CMP4MediaFile::SInternals
+{
+    CData mMagicCookie;
+    std::unique_ptr<TIArray<SAudioPacketLocationInfo>> mPacketTable;
+    CMP4MediaFile* mOwner = nullptr;
+};
+
+namespace {
+
+UInt32 sHost32(const UInt8* bytes, UInt32 offset)
+{
+    UInt32 value;
+    std::memcpy(&value, bytes + offset, 4);
+    return value;
+}
+
+UInt64 sHost64(const UInt8* bytes, UInt32 offset)
+{
+    UInt64 value;
+    std::memcpy(&value, bytes + offset, 8);
+    return value;
+}
+
+UInt16 sHost16(const UInt8* bytes, UInt32 offset)
+{
+    UInt16 value;
+    std::memcpy(&value, bytes + offset, 2);
+    return value;
+}
+
+UInt32 sBE32(const UInt8* bytes, UInt32 offset)
+{
+    return (UInt32(bytes[offset]) << 24) | (UInt32(bytes[offset + 1]) << 16) |
+           (UInt32(bytes[offset + 2]) << 8) | bytes[offset + 3];
+}
+
+CAtom* sChild(CAtom* container, UInt32 type)
+{
+    if ((container == nullptr) || !container->isContainer())
+        return nullptr;
+    return static_cast<CAtomContainer*>(container)->getAtomOfType(type);
+}
+
+// The contents of a versioned atom in host order: the version byte is read unconverted, then the procedure
+// of that version converts the rest. Null when the contents can't be read or are shorter than `minimum`
+// for that version.
+const UInt8* sVersionedData(CAtom& atom, AtomSwapProc version0, UInt32 minimum0, AtomSwapProc version1,
+                            UInt32 minimum1, UInt8& version)
+{
+    const UInt8* bytes = atom.getData();
+    if ((bytes == nullptr) || (atom.getContentsLength() < 1))
+        return nullptr;
+    version = bytes[0];
+    if (version > 1)
+        return bytes;
+    atom.setSwapProc((version == 1) ? version1 : version0);
+    bytes = atom.getData();
+    if ((bytes == nullptr) || (atom.getContentsLength() < ((version == 1) ? minimum1 : minimum0)))
+        return nullptr;
+    return bytes;
+}
+
+// A table atom ('stts', 'stsc', 'stco', 'co64') converted, with its entry count; null unless all the
+// entries the count promises are there.
+const UInt8* sTable(CAtom* atom, AtomSwapProc swapProc, UInt32 entrySize, UInt32& count)
+{
+    if (atom == nullptr)
+        return nullptr;
+    atom->setSwapProc(swapProc);
+    const UInt8* bytes = atom->getData();
+    UInt32 length = atom->getContentsLength();
+    if ((bytes == nullptr) || (length < 8))
+        return nullptr;
+    count = sHost32(bytes, 4);
+    if (UInt64(count) * entrySize > length - 8)
+        return nullptr;
+    return bytes;
+}
+
+struct SWalkOutputs
+{
+    CFileMediaInfo* mInfo = nullptr;
+    CData* mCookie = nullptr;
+    TIArray<SAudioPacketLocationInfo>* mPacketTable = nullptr;
+};
+
+struct STrackTables
+{
+    const UInt8* mStts = nullptr;
+    UInt32 mSttsCount = 0;
+    // The media timescale of 'mdhd', 0 when unknown.
+    UInt32 mMediaTimescale = 0;
+};
+
+// The frames of a 'stts' delta at the track's rate: the deltas count the media timescale, which files from
+// some tools (HE-AAC among them) set apart from the sample rate.
+UInt64 sFramesOfDelta(UInt64 delta, UInt32 timescale, UInt32 sampleRate)
+{
+    if ((timescale == 0) || (sampleRate == 0) || (timescale == sampleRate))
+        return delta;
+    return (delta * sampleRate + timescale / 2) / timescale;
+}
+
+// Appends one packet per sample of the track; false, with none appended, when a table is missing or
+// promises more than it holds. Where the chunks or sizes run out before the samples, the packets stop.
+bool sAppendPackets(CAtom& stbl, const STrackTables& tables, UInt32 sampleRate, UInt64 fileSize,
+                    TIArray<SAudioPacketLocationInfo>& packets)
+{
+    CAtom* stco = sChild(&stbl, 'stco');
+    bool wide = (stco == nullptr);
+    CAtom* chunkAtom = wide ? sChild(&stbl, 'co64') : stco;
+    CAtom* stscAtom = sChild(&stbl, 'stsc');
+    CAtom* stszAtom = sChild(&stbl, 'stsz');
+    UInt32 chunkCount = 0, stscCount = 0;
+    const UInt8* chunks = sTable(chunkAtom, wide ? mp4swap::co64 : mp4swap::stco, wide ? 8 : 4, chunkCount);
+    const UInt8* stsc = sTable(stscAtom, mp4swap::stsc, 12, stscCount);
+    if ((chunks == nullptr) || (stsc == nullptr) || (stszAtom == nullptr) || (chunkCount == 0) ||
+        (stscCount == 0))
+        return false;
+    stszAtom->setSwapProc(mp4swap::stsz);
+    const UInt8* stsz = stszAtom->getData();
+    if ((stsz == nullptr) || (stszAtom->getContentsLength() < 12))
+        return false;
+    UInt32 constantSize = sHost32(stsz, 4);
+    UInt32 sizeCount = sHost32(stsz, 8);
+    if ((constantSize == 0) && (UInt64(sizeCount) * 4 > stszAtom->getContentsLength() - 12))
+        return false;
+    // Every packet takes at least one byte of the file: a count beyond that is damage, not audio.
+    UInt64 maxPackets = (constantSize != 0) ? fileSize / constantSize : sizeCount;
+
+    auto chunkOffset = [&](UInt32 index) {
+        return wide ? sHost64(chunks, 8 + 8 * index) : UInt64(sHost32(chunks, 8 + 4 * index));
+    };
+    UInt32 before = packets.getCount();
+    UInt64 offset = chunkOffset(0);
+    UInt32 samplesPerChunk = sHost32(stsc, 8 + 4);
+    UInt32 entryIndex = 0, chunkIndex = 0, samplesInChunk = 0;
+    UInt64 sample = 0;
+    bool complete = true;
+    for (UInt32 entry = 0; complete && (entry < tables.mSttsCount); entry++) {
+        UInt32 count = sHost32(tables.mStts, 8 + 8 * entry);
+        UInt64 frames =
+            sFramesOfDelta(sHost32(tables.mStts, 12 + 8 * entry), tables.mMediaTimescale, sampleRate);
+        for (UInt32 n = 0; n < count; n++, sample++) {
+            // Chunks that ran out, or samples the size table doesn't have: the rest would be read from the
+            // wrong place.
+            if ((chunkIndex >= chunkCount) || (sample >= maxPackets) || (frames > 0xFFFFFFFF)) {
+                complete = false;
+                break;
+            }
+            UInt32 size = (constantSize != 0) ? constantSize : sHost32(stsz, 12 + 4 * UInt32(sample));
+            packets.add(new SAudioPacketLocationInfo{UInt32(frames), size, offset});
+            samplesInChunk++;
+            if (samplesInChunk < samplesPerChunk) {
+                offset += size;
+                continue;
+            }
+            chunkIndex++;
+            if (chunkIndex < chunkCount) {
+                offset = chunkOffset(chunkIndex);
+                samplesInChunk = 0;
+                if ((entryIndex + 1 < stscCount) &&
+                    (sHost32(stsc, 8 + 12 * (entryIndex + 1)) == chunkIndex + 1)) {
+                    entryIndex++;
+                    samplesPerChunk = sHost32(stsc, 8 + 12 * entryIndex + 4);
+                }
+            }
+        }
+    }
+    if (!complete) {
+        // Keep what the tables describe up to the damage: those packets are where they say.
+        logMessage(CString("MP4 Media File - sample tables end after ") +
+                   CString(UInt32(packets.getCount() - before)) + CString(" packets"));
+    }
+    return true;
+}
+
+// Fills the track info of a sound track's first sample entry and appends its cookie. False when the entry
+// isn't one the reader can describe.
+bool sReadSampleEntry(CAtom& stsdAtom, const UInt8* stsd, UInt32 length, const SWalkOutputs& outputs,
+                      UInt64 fileSize, CAudioTrackMediaInfo*& track, UInt32& sampleRate)
+{
+    UInt32 format = sHost32(stsd, 12);
+    UInt16 entryChannels = sHost16(stsd, 32);
+    if ((format == 'alac') && (length >= 80) && (std::memcmp(stsd + 48, "alac", 4) == 0)) {
+        UInt32 alacSize = sBE32(stsd, 44);
+        // Header, version and flags, and the 24 bytes of the configuration; within the description.
+        if ((alacSize < 36) || (alacSize > length - 44))
+            return false;
+        if (outputs.mCookie != nullptr) {
+            static const UInt8 kFormat[12] = {0, 0, 0, 12, 'f', 'r', 'm', 'a', 'a', 'l', 'a', 'c'};
+            static const UInt8 kTerminator[8] = {0, 0, 0, 8, 0, 0, 0, 0};
+            outputs.mCookie->appendBytes(kFormat, sizeof(kFormat));
+            outputs.mCookie->appendBytes(stsd + 44, alacSize);
+            outputs.mCookie->appendBytes(kTerminator, sizeof(kTerminator));
+        }
+        sampleRate = sBE32(stsd, 76);
+        if (outputs.mInfo != nullptr) {
+            track = outputs.mInfo->addAudioTrackMediaInfo();
+            track->setCodecTypeID('alac');
+            track->setBits(stsd[61]);
+            track->setSampleRate(Float32(sampleRate));
+            track->setChannelMap(entryChannels);
+        }
+        (void)fileSize;
+        return true;
+    }
+    if ((format == 'mp4a') && (length >= 56)) {
+        UInt32 esdsSize = sBE32(stsd, 44);
+        if (esdsSize < 12) {
+            logMessage(CString("MP4 Media File - esdsAtomHeader->mSize: ") + CString(esdsSize) +
+                       CString(", sizeof(SMP4esdsAtomHeader: ") + CString(UInt32(12)));
+            return false;
+        }
+        if ((length < 60) || (esdsSize > length - 44))
+            return false;
+        const UInt8* descriptor = stsd + 56;
+        UInt32 descriptorLength = esdsSize - 12;
+        if (outputs.mCookie != nullptr)
+            outputs.mCookie->appendBytes(descriptor, descriptorLength);
+        SMP4AudioDescription description;
+        if (!parseMP4ESDescriptor(descriptor, descriptorLength, description))
+            return false;
+        sampleRate = description.mSampleRate;
+        if (outputs.mInfo != nullptr) {
+            track = outputs.mInfo->addAudioTrackMediaInfo();
+            track->setCodecTypeID(description.mCodecID);
+            track->setBits(stsd[34]);
+            track->setSampleRate(Float32(sampleRate));
+            UInt16 map = getMP4ChannelMapForConfiguration(description.mChannelConfiguration);
+            track->setChannelMap((map != 0) ? map : entryChannels);
+            track->setBitRate((description.mAverageBitRate != 0) ? description.mAverageBitRate
+                                                                 : description.mMaxBitRate);
+        }
+        return true;
+    }
+    (void)stsdAtom;
+    return false;
+}
+
+struct SMovie
+{
+    UInt32 mTimescale = 0;
+    Float32 mSeconds = 0;
+};
+
+void sReadTrack(CAtom& trak, const SMovie& movie, const SWalkOutputs& outputs, UInt64 fileSize)
+{
+    CAtom* tkhd = sChild(&trak, 'tkhd');
+    CAtom* mdia = sChild(&trak, 'mdia');
+    CAtom* hdlr = sChild(mdia, 'hdlr');
+    CAtom* minf = sChild(mdia, 'minf');
+    CAtom* stbl = sChild(minf, 'stbl');
+    CAtom* sttsAtom = sChild(stbl, 'stts');
+    CAtom* stsdAtom = sChild(stbl, 'stsd');
+    if ((tkhd == nullptr) || (hdlr == nullptr) || (sttsAtom == nullptr) || (stsdAtom == nullptr))
+        return;
+
+    UInt8 version = 0;
+    const UInt8* header =
+        sVersionedData(*tkhd, mp4swap::tkhdVersion0, 84, mp4swap::tkhdVersion1, 96, version);
+    if (header == nullptr)
+        return;
+    Float32 trackSeconds = 0;
+    if ((version <= 1) && (movie.mTimescale != 0)) {
+        UInt64 duration = (version == 1) ? sHost64(header, 28) : sHost32(header, 20);
+        trackSeconds = Float32(duration) / Float32(movie.mTimescale);
+    }
+
+    hdlr->setSwapProc(mp4swap::hdlr);
+    const UInt8* handler = hdlr->getData();
+    if ((handler == nullptr) || (hdlr->getContentsLength() < 24) || (sHost32(handler, 8) != 'soun'))
+        return;
+    stsdAtom->setSwapProc(mp4swap::stsd);
+    const UInt8* stsd = stsdAtom->getData();
+    UInt32 stsdLength = stsdAtom->getContentsLength();
+    if ((stsd == nullptr) || (stsdLength < 44))
+        return;
+    // The first entry must lie within the description.
+    UInt32 entrySize = sHost32(stsd, 8);
+    if ((sHost32(stsd, 4) == 0) || (entrySize < 36) || (entrySize > stsdLength - 8))
+        return;
+    STrackTables tables;
+    tables.mStts = sTable(sttsAtom, mp4swap::stts, 8, tables.mSttsCount);
+    if (tables.mStts == nullptr)
+        return;
+    // Read raw: only the timescale is wanted, at its place for either version.
+    if (CAtom* mdhd = sChild(mdia, 'mdhd')) {
+        const UInt8* bytes = mdhd->getData();
+        UInt32 length = mdhd->getContentsLength();
+        if ((bytes != nullptr) && (length >= 24) && (bytes[0] == 0))
+            tables.mMediaTimescale = sBE32(bytes, 12);
+        else if ((bytes != nullptr) && (length >= 32) && (bytes[0] == 1))
+            tables.mMediaTimescale = sBE32(bytes, 20);
+    }
+
+    CAudioTrackMediaInfo* track = nullptr;
+    UInt32 sampleRate = 0;
+    if (!sReadSampleEntry(*stsdAtom, stsd, entrySize + 8, outputs, fileSize, track, sampleRate))
+        return;
+
+    if (outputs.mPacketTable != nullptr) {
+        // Incomplete tables: no packets for this track (its decoder then ends at once).
+        (void)sAppendPackets(*stbl, tables, sampleRate, fileSize, *outputs.mPacketTable);
+    }
+    if (track == nullptr)
+        return;
+
+    UInt64 totalSamples = 0;
+    for (UInt32 entry = 0; entry < tables.mSttsCount; entry++) {
+        totalSamples +=
+            UInt64(sHost32(tables.mStts, 8 + 8 * entry)) *
+            sFramesOfDelta(sHost32(tables.mStts, 12 + 8 * entry), tables.mMediaTimescale, sampleRate);
+    }
+    CTimeInfo& duration = track->getDuration();
+    if ((totalSamples != 0) && (sampleRate != 0))
+        duration = CTimeInfo(CTimeInfo::kFormatSamples, SInt64(totalSamples), Float32(sampleRate));
+    else
+        duration = CTimeInfo((trackSeconds > 0) ? trackSeconds : movie.mSeconds);
+    if (sampleRate != 0)
+        duration.setSampleRate(Float32(sampleRate));
+    if (track->getCodecTypeID() == 'alac') {
+        Float32 seconds = duration.getSecondCount();
+        if (seconds > 0)
+            track->setBitRate(UInt32(Float32(fileSize) * 8 / seconds));
+    }
+}
+
+void sDeclareContainers(SAtomList& list, bool withMetadata)
+{
+    for (UInt32 type : {'moov', 'trak', 'mdia', 'minf', 'dinf'})
+        addContainerInfo(list, '****', type, 0);
+    addContainerInfo(list, 'dinf', 'dref', 8);
+    addContainerInfo(list, '****', 'stbl', 0);
+    if (!withMetadata)
+        return;
+    addContainerInfo(list, '****', 'udta', 0);
+    addContainerInfo(list, '****', 'meta', 4);
+    addContainerInfo(list, '****', 'ilst', 0);
+    for (UInt32 index = 0; index < kMP4MetadataItemAtomTypeCount; index++)
+        addContainerInfo(list, 'ilst', kMP4MetadataItemAtomTypes[index], 0);
+}
+
+ResultCode sWalk(CFileX& file, const SWalkOutputs& outputs)
+{
+    SAtomList* list = createAtomList();
+    sDeclareContainers(*list, outputs.mInfo != nullptr);
+    ResultCode result = kMediaFileUnknownTypeError;
+    ResultCode readResult = readAtoms(*list, file, kAtomByteOrderBigEndian);
+    CAtom* moov = getAtomOfType(*list, 'moov');
+    if ((readResult != kNoError) || (getNumAtoms(*list) == 0) ||
+        (getAtomAtIndex(*list, 0)->getType() != 'ftyp') || (moov == nullptr) || !moov->isContainer()) {
+        destroyAtomList(list);
+        return result;
+    }
+
+    UInt64 fileSize = file.getSize();
+    SMovie movie;
+    auto& movieAtom = static_cast<CAtomContainer&>(*moov);
+    for (UInt32 index = 0; index < movieAtom.getNumAtoms(); index++) {
+        CAtom& child = *movieAtom.getAtomAtIndex(index);
+        switch (child.getType()) {
+        case 'mvhd': {
+            UInt8 version = 0;
+            const UInt8* bytes =
+                sVersionedData(child, mp4swap::mvhdVersion0, 100, mp4swap::mvhdVersion1, 112, version);
+            if ((bytes == nullptr) || (version > 1))
+                break;
+            movie.mTimescale = sHost32(bytes, (version == 1) ? 20 : 12);
+            UInt64 duration = (version == 1) ? sHost64(bytes, 24) : sHost32(bytes, 16);
+            movie.mSeconds = (movie.mTimescale != 0) ? Float32(duration) / Float32(movie.mTimescale) : 0;
+            break;
+        }
+        case 'trak':
+            sReadTrack(child, movie, outputs, fileSize);
+            break;
+        case 'udta':
+            if (outputs.mInfo != nullptr) {
+                CAtom* ilst = sChild(sChild(&child, 'meta'), 'ilst');
+                if ((ilst != nullptr) && ilst->isContainer())
+                    readMP4Metadata(static_cast<CAtomContainer&>(*ilst), *outputs.mInfo);
+            }
+            break;
+        default:
+            break;
+        }
+    }
+
+    if (outputs.mInfo == nullptr) {
+        result = kNoError;
+    } else {
+        outputs.mInfo->setFileTypeID(kMP4FileType);
+        if (outputs.mInfo->getNumAudioTrackMediaInfos() > 0)
+            result = kNoError;
+    }
+    destroyAtomList(list);
+    return result;
+}
+
+} // namespace
+
+CMP4MediaFile::CMP4MediaFile(const CFileX& file, const CFileMediaInfo& info)
+    : CMediaFile(file, info), mInternals(std::make_unique<SInternals>())
+{
+    mInternals->mOwner = this;
+}
+
+CMP4MediaFile::~CMP4MediaFile() = default;
+
+const TIArray<SAudioPacketLocationInfo>* CMP4MediaFile::getPacketTable() const
+{
+    return mInternals->mPacketTable.get();
+}
+
+const CData& CMP4MediaFile::getMagicCookie() const
+{
+    return mInternals->mMagicCookie;
+}
+
+ResultCode CMP4MediaFile::prepareForRead()
+{
+    if (AssertFailIf(mWriting))
+        return kParamError;
+    mInternals->mPacketTable = std::make_unique<TIArray<SAudioPacketLocationInfo>>();
+    SWalkOutputs outputs;
+    outputs.mCookie = &mInternals->mMagicCookie;
+    outputs.mPacketTable = mInternals->mPacketTable.get();
+    ResultCode result = sWalk(*this, outputs);
+    if (result != kNoError)
+        return result;
+    return CMediaFile::prepareForRead();
+}
+
+ResultCode CMP4MediaFile::prepareForRead(UInt32, CAudioCodec* codec)
+{
+    SAudioCodecReadCallbacks callbacks;
+    callbacks.mGetMagicCookie = [](void* context) { return static_cast<SInternals*>(context)->mMagicCookie; };
+    callbacks.mGetPacketLocations = [](void* context) -> const TIArray<SAudioPacketLocationInfo>* {
+        return static_cast<SInternals*>(context)->mPacketTable.get();
+    };
+    callbacks.mSetPosition = [](void* context, SInt32 whence, SInt64 offset) {
+        return static_cast<SInternals*>(context)->mOwner->setPos(UInt32(whence), offset);
+    };
+    // Exactly the buffer's capacity: the codec sizes it to the packet it wants.
+    callbacks.mReadData = [](void* context, CAudioData* data) {
+        ResultCode result =
+            static_cast<SInternals*>(context)->mOwner->readData(data->getBytes(), data->getCapacity());
+        if (result == kNoError)
+            data->setUsedByteCount(data->getCapacity());
+        return result;
+    };
+    callbacks.mContext = mInternals.get();
+    codec->setReadCallbacks(callbacks);
+    return kNoError;
+}
+
+bool CMP4MediaFile::identify(CFileX* file, CFileMediaInfo* info, CMediaFileMetadata*)
+{
+    bool wasOpen = file->isOpen();
+    SWalkOutputs outputs;
+    outputs.mInfo = info;
+    bool identified = (sWalk(*file, outputs) == kNoError);
+    // The walk opened the file for itself: the reader opens its own.
+    if (!wasOpen && file->isOpen())
+        (void)file->close();
+    return identified;
+}
+
+CMediaFile* CMP4MediaFile::createReader(CFileX* file, CFileMediaInfo* info)
+{
+    return new CMP4MediaFile(*file, *info);
+}
+
+void registerMP4FileType()
+{
+    CMediaFileRegistry::registerFileType(
+        kMP4FileType,
+        [] {
+            static const CString kName("MPEG 4 Audio");
+            CMediaFileIDInfo* idInfo =
+                CMediaFileRegistry::registerIDMediaFile(kName, 2, CMP4MediaFile::identify);
+            CMediaFileRegistry::addIDExtension(idInfo, CString("m4a"));
+            CMediaFileRegistry::addIDExtension(idInfo, CString("mp4"));
+            CMediaFileRegistry::registerReadMediaFile(kMP4FileType, kName, CMP4MediaFile::createReader);
+        },
+        nullptr);
+}

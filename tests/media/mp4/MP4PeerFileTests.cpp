@@ -1,0 +1,192 @@
+// MPEG-4 files that ffmpeg made and mutagen tagged, identified through the media file registry, their tags
+// and durations compared with what the tools were given, and their audio decoded against ffmpeg's decode.
+#include "media/mp4/CMP4MediaFile.h"
+
+#include "../../TemporaryFolder.h"
+#include "../../platform/AudioTestSupport.h"
+#include "framework/CDictionaryX.h"
+#include "library/CMediaFileMetadata.h"
+#include "media/MediaStartup.h"
+#include "media/files/CMediaFileRegistry.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using audiotest::runTool;
+
+namespace {
+
+const SAudioReadPosition kContinue{SAudioReadPosition::kModeContinue, CTimeInfo()};
+
+class MP4PeerFiles : public CTestFolderFixture
+{
+protected:
+    void SetUp() override
+    {
+        CTestFolderFixture::SetUp();
+        startupMediaLayer();
+        ASSERT_TRUE(runTool(
+            shell("sox -n -r 44100 -c 2 -b 16 sweep.wav synth 1 sine 200-3000 sine 300-5000 gain -3")));
+        ASSERT_TRUE(
+            runTool(shell("ffmpeg -v error -y -f lavfi -i color=c=red:s=16x16 -frames:v 1 cover.jpg")));
+    }
+
+    std::string shell(const std::string& command) { return "cd '" + mFolder + "' && " + command; }
+
+    // ffmpeg's encode of the sweep with the tags and the cover.
+    void encode(const std::string& codec, const std::string& name, bool fastStart)
+    {
+        ASSERT_TRUE(runTool(
+            shell("ffmpeg -v error -y -i sweep.wav -i cover.jpg -map 0 -map 1 -c:a " + codec +
+                  " -c:v copy -disposition:v attached_pic -metadata title='Sweep Title' -metadata "
+                  "artist='The Artist'"
+                  " -metadata album='An Album' -metadata track=3/12 -metadata disc=1/2 -metadata date=2019"
+                  " -metadata genre=Jazz" +
+                  (fastStart ? " -movflags +faststart " : " ") + name)));
+    }
+
+    // Identified through the registry; decoded to the end through the reader the registry makes.
+    bool readThroughRegistry(const std::string& name, CFileMediaInfo& info, std::vector<float>& samples)
+    {
+        CFileX file(CURLX(CString(pathOf(name)), false, 0));
+        CMediaFileMetadata metadata;
+        if (!CMediaFileRegistry::canIDFile(&file, &info, &metadata))
+            return false;
+        std::unique_ptr<CMediaFile> reader = CMediaFileRegistry::createReadMediaFile(&file, &info);
+        EXPECT_NE(reader, nullptr);
+        if (!reader)
+            return false;
+        EXPECT_EQ(reader->prepareForRead(), kNoError);
+        TPtrArray<CAudioTrackMediaInfo*> formats = reader->getDecodingAudioTrackMediaInfos(0);
+        EXPECT_EQ(formats.getCount(), 1u);
+        if (formats.getCount() == 0)
+            return false;
+        reader->setDecodingAudioTrackMediaInfo(0, *formats[0]);
+        CAudioData data(8192);
+        for (int guard = 0; guard < 10000; guard++) {
+            ResultCode result = reader->readAudioData(0, &data, kContinue);
+            if (result != kNoError) {
+                EXPECT_EQ(result, kEndOfDataError);
+                return true;
+            }
+            const float* values = static_cast<const float*>(data.getBytes());
+            samples.insert(samples.end(), values, values + data.getUsedByteCount() / 4);
+        }
+        return false;
+    }
+
+    // The largest difference between ffmpeg's decode and ours, ours shifted by the priming frames that
+    // ffmpeg's decode leaves out (the edit list), for the first shift that lines up.
+    static float sDifference(const std::vector<float>& ours, const std::vector<float>& theirs,
+                             UInt32 channels, UInt32& primingFrames)
+    {
+        float best = 1e9f;
+        for (UInt32 priming : {0u, 1024u, 2048u}) {
+            size_t skip = size_t(priming) * channels;
+            if (ours.size() < skip + theirs.size())
+                continue;
+            float worst = 0;
+            for (size_t i = 0; i < theirs.size(); i++)
+                worst = std::max(worst, std::fabs(ours[skip + i] - theirs[i]));
+            if (worst < best) {
+                best = worst;
+                primingFrames = priming;
+            }
+        }
+        return best;
+    }
+};
+
+} // namespace
+
+TEST_F(MP4PeerFiles, FFmpegFilesReadTagsDurationsAndAudio)
+{
+    struct SCase
+    {
+        const char* mName;
+        const char* mCodec;
+        bool mFastStart;
+        UInt32 mCodecID;
+    };
+    const SCase cases[] = {
+        {"aac.m4a", "aac -b:a 128k", false, 'mp4a'},
+        {"aac-faststart.m4a", "aac -b:a 128k", true, 'mp4a'},
+        {"alac.m4a", "alac", false, 'alac'},
+        {"alac-faststart.m4a", "alac", true, 'alac'},
+    };
+    std::string cover = contentsOf("cover.jpg");
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        encode(c.mCodec, c.mName, c.mFastStart);
+        CFileMediaInfo info(nullptr);
+        std::vector<float> ours;
+        ASSERT_TRUE(readThroughRegistry(c.mName, info, ours));
+        EXPECT_EQ(info.getFileTypeID(), UInt32('MP4 '));
+        ASSERT_EQ(info.getNumAudioTrackMediaInfos(), 1u);
+        CAudioTrackMediaInfo& track = *info.getAudioTrackMediaInfoAtIndex(0);
+        EXPECT_EQ(track.getCodecTypeID(), c.mCodecID);
+        EXPECT_EQ(track.getSampleRate(), 44100.0f);
+        EXPECT_EQ(track.getChannels(), 2u);
+        EXPECT_GT(track.getBitRate(), 32000u);
+        if (c.mCodecID == 'alac') {
+            EXPECT_EQ(track.getBits(), 16u);
+            EXPECT_EQ(track.getDuration().getSampleCount(), 44100);
+        } else {
+            // The encoder's priming and the last packet's padding are counted by the table.
+            EXPECT_GE(track.getDuration().getSampleCount(), 44100);
+            EXPECT_LE(track.getDuration().getSampleCount(), 44100 + 3 * 1024);
+        }
+
+        EXPECT_EQ(info.getString('M4Ti'), CString("Sweep Title"));
+        EXPECT_EQ(info.getString('M4Ar'), CString("The Artist"));
+        EXPECT_EQ(info.getString('M4Al'), CString("An Album"));
+        EXPECT_EQ(info.getString('M4Tr'), CString("3 of 12"));
+        EXPECT_EQ(info.getString('M4Di'), CString("1 of 2"));
+        EXPECT_EQ(info.getString('M4Yr'), CString("2019"));
+        EXPECT_EQ(info.getString('M4Ge'), CString("Jazz"));
+        CDictionaryX reference = info.getDictionary('MsCv');
+        EXPECT_EQ(reference.getUInt32(CString("imageType")), UInt32('JPEG'));
+        EXPECT_EQ(contentsOf(c.mName).substr(reference.getUInt64(CString("start")),
+                                             reference.getUInt32(CString("count"))),
+                  cover);
+
+        std::vector<float> theirs = audiotest::decodeWithFFmpeg(pathOf(c.mName));
+        ASSERT_GT(theirs.size(), 80000u);
+        UInt32 priming = 99;
+        EXPECT_LT(sDifference(ours, theirs, 2, priming), 1e-4f);
+        EXPECT_EQ(priming, (c.mCodecID == 'alac') ? 0u : 1024u);
+        // The decoder gives the last packet whole; the table may count only part of it.
+        SInt64 decodedFrames = SInt64(ours.size() / 2);
+        EXPECT_GE(decodedFrames, track.getDuration().getSampleCount());
+        EXPECT_LT(decodedFrames - track.getDuration().getSampleCount(), (c.mCodecID == 'alac') ? 1 : 1024);
+    }
+}
+
+TEST_F(MP4PeerFiles, TagsMutagenWrote)
+{
+    encode("alac", "tagged.m4a", false);
+    ASSERT_TRUE(runTool(shell(
+        "/usr/bin/python3 -c \"from mutagen.mp4 import MP4, MP4Cover; f = MP4('tagged.m4a'); f.delete();"
+        " f['trkn'] = [(300, 400)]; f['disk'] = [(2, 3)]; f['cpil'] = True; f['pgap'] = True;"
+        " f['\\xa9nam'] = ['Mutagen \\u00e9t\\u00e9']; f['aART'] = ['Band']; f['tvsh'] = ['Show'];"
+        " f['covr'] = [MP4Cover(open('cover.jpg','rb').read(), MP4Cover.FORMAT_JPEG),"
+        " MP4Cover(b'\\x89PNG....', MP4Cover.FORMAT_PNG)]; f['tmpo'] = [0]; f.save()\"")));
+    CFileMediaInfo info(nullptr);
+    CFileX file(CURLX(CString(pathOf("tagged.m4a")), false, 0));
+    ASSERT_TRUE(CMP4MediaFile::identify(&file, &info, nullptr));
+    EXPECT_EQ(info.getString('M4Tr'), CString("300 of 400"));
+    EXPECT_EQ(info.getString('M4Di'), CString("2 of 3"));
+    EXPECT_EQ(info.getString('M4Cp'), CString("Yes"));
+    EXPECT_EQ(info.getString('M4Ga'), CString("Yes"));
+    EXPECT_EQ(info.getString('M4Ti'), CString("Mutagen \xC3\xA9t\xC3\xA9"));
+    EXPECT_EQ(info.getString('M4AA'), CString("Band"));
+    EXPECT_EQ(info.getString('M4T5'), CString("Show"));
+    EXPECT_FALSE(info.hasValue('M4Ar'));
+    CDictionaryX reference = info.getDictionary('MsCv');
+    EXPECT_EQ(reference.getUInt32(CString("imageType")), UInt32('JPEG'));
+    EXPECT_EQ(contentsOf("tagged.m4a")
+                  .substr(reference.getUInt64(CString("start")), reference.getUInt32(CString("count"))),
+              contentsOf("cover.jpg"));
+    EXPECT_EQ(info.getAudioTrackMediaInfoAtIndex(0)->getDuration().getSampleCount(), 44100);
+}

@@ -1,0 +1,319 @@
+// The MPEG-4 reader over hand-made files: the packet table, durations, sample descriptions, the cookie,
+// the 'ilst' items, and files whose tables promise more than they hold.
+#include "media/mp4/CMP4MediaFile.h"
+
+#include "../../LogCapture.h"
+#include "../../TemporaryFolder.h"
+#include "MP4Fixtures.h"
+#include "framework/CDictionaryX.h"
+#include "media/MediaStartup.h"
+
+#include <gtest/gtest.h>
+
+using namespace mp4test;
+
+namespace {
+
+Bytes sALACAtom(UInt8 bits, UInt8 channels, UInt32 rate)
+{
+    Bytes config;
+    put32(config, 4096);
+    config.insert(config.end(), {0, bits, 40, 10, 14, channels});
+    put16(config, 255);
+    put32(config, 0);
+    put32(config, 0);
+    put32(config, rate);
+    return atom("alac", concat({fullBox(0, 0, {}), config}));
+}
+
+class MP4Reading : public CTestFolderFixture
+{
+protected:
+    void SetUp() override
+    {
+        CTestFolderFixture::SetUp();
+        startupMediaLayer();
+    }
+
+    // Identifies the bytes as a file; the info is kept for the reader.
+    bool identify(const Bytes& bytes)
+    {
+        makeFile("file.m4a", std::string(bytes.begin(), bytes.end()));
+        mFile = std::make_unique<CFileX>(CURLX(CString(pathOf("file.m4a")), false, 0));
+        mInfo = std::make_unique<CFileMediaInfo>(nullptr);
+        return CMP4MediaFile::identify(mFile.get(), mInfo.get(), nullptr);
+    }
+    // Identifies, then prepares a reader; the reader's packet table.
+    const TIArray<SAudioPacketLocationInfo>* prepare(const Bytes& bytes)
+    {
+        EXPECT_TRUE(identify(bytes));
+        mReader.reset(static_cast<CMP4MediaFile*>(CMP4MediaFile::createReader(mFile.get(), mInfo.get())));
+        EXPECT_EQ(mReader->prepareForRead(), kNoError);
+        return mReader->getPacketTable();
+    }
+    CAudioTrackMediaInfo& track(UInt32 index = 0) { return *mInfo->getAudioTrackMediaInfoAtIndex(index); }
+
+    std::unique_ptr<CFileX> mFile;
+    std::unique_ptr<CFileMediaInfo> mInfo;
+    std::unique_ptr<CMP4MediaFile> mReader;
+};
+
+} // namespace
+
+TEST_F(MP4Reading, PacketsFollowTheChunkRuns)
+{
+    SSoundFile file;
+    std::vector<UInt32> sizes;
+    for (UInt32 n = 0; n < 28; n++)
+        sizes.push_back(100 + n);
+    file.mStts = stts({{20, 1024}, {8, 1024}});
+    file.mStsc = stsc({{1, 10}, {3, 4}});
+    file.mStsz = stsz(0, sizes, 28);
+    file.mChunkOffsets = stco({1000, 5000, 9000, 13000});
+    const TIArray<SAudioPacketLocationInfo>* packets = prepare(file.build());
+    ASSERT_NE(packets, nullptr);
+    ASSERT_EQ(packets->getCount(), 28u);
+    const UInt32 chunkStarts[] = {0, 10, 20, 24, 28};
+    const UInt64 chunkOffsets[] = {1000, 5000, 9000, 13000};
+    for (UInt32 chunk = 0; chunk < 4; chunk++) {
+        UInt64 offset = chunkOffsets[chunk];
+        for (UInt32 n = chunkStarts[chunk]; n < chunkStarts[chunk + 1]; n++) {
+            SCOPED_TRACE(n);
+            EXPECT_EQ((*packets)[n].mByteOffset, offset);
+            EXPECT_EQ((*packets)[n].mBytesPerPacket, sizes[n]);
+            EXPECT_EQ((*packets)[n].mFramesPerPacket, 1024u);
+            offset += sizes[n];
+        }
+    }
+    // The 'co64' form, and a constant sample size.
+    file.mChunkOffsets = co64({0x100000000ull, 0x100001000ull, 0x100002000ull, 0x100003000ull});
+    file.mStsz = stsz(7, {}, 28);
+    packets = prepare(file.build());
+    ASSERT_EQ(packets->getCount(), 28u);
+    EXPECT_EQ((*packets)[1].mByteOffset, 0x100000007ull);
+    EXPECT_EQ((*packets)[27].mByteOffset, 0x100003000ull + 3 * 7);
+    EXPECT_EQ((*packets)[27].mBytesPerPacket, 7u);
+}
+
+TEST_F(MP4Reading, DurationsFromTheTablesOrTheHeaders)
+{
+    struct SCase
+    {
+        const char* mName;
+        Bytes mStts;
+        Bytes mMdhd;
+        UInt32 mTrackDuration;
+        UInt32 mMovieDuration;
+        Float32 mSeconds;
+    };
+    const SCase cases[] = {
+        {"time-to-sample total", stts({{43, 1024}, {1, 276}}), mdhd(44100, 44308), 88200, 88200,
+         44308.0f / 44100},
+        {"no samples: the track header", stts({}), mdhd(44100, 0), 88200, 132300, 2.0f},
+        {"no samples, no track time: the movie header", stts({}), mdhd(44100, 0), 0, 132300, 3.0f},
+        // HE-style: deltas in a media timescale twice the rate.
+        {"deltas in the media timescale", stts({{10, 2048}}), mdhd(88200, 20480), 0, 0, 10240.0f / 44100},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        SSoundFile file;
+        file.mStts = c.mStts;
+        file.mMdhd = c.mMdhd;
+        file.mTrackDuration = c.mTrackDuration;
+        file.mMovieDuration = c.mMovieDuration;
+        ASSERT_TRUE(identify(file.build()));
+        EXPECT_NEAR(track().getDuration().getSecondCount(), c.mSeconds, 1e-5);
+        EXPECT_EQ(track().getDuration().getSampleRate(), 44100.0f);
+    }
+    // The packets of the media-timescale case hold frames at the track's rate.
+    SSoundFile file;
+    file.mStts = stts({{4, 2048}});
+    file.mMdhd = mdhd(88200, 8192);
+    const TIArray<SAudioPacketLocationInfo>* packets = prepare(file.build());
+    ASSERT_EQ(packets->getCount(), 4u);
+    EXPECT_EQ((*packets)[3].mFramesPerPacket, 1024u);
+}
+
+TEST_F(MP4Reading, AACDescriptionsAndTheirChecks)
+{
+    struct SCase
+    {
+        const char* mName;
+        Bytes mDescriptor;
+        UInt16 mEntryChannels;
+        bool mReadable;
+        UInt32 mCodec;
+        Float32 mRate;
+        UInt16 mChannelMap;
+        UInt32 mBitRate;
+    };
+    const SCase cases[] = {
+        {"AAC LC stereo", esDescriptor(2, 4, 2, 160000, 128000), 2, true, 'mp4a', 44100, 0x0002, 128000},
+        {"extended lengths", esDescriptor(2, 3, 1, 96000, 64000, true), 1, true, 'mp4a', 48000, 0x0001,
+         64000},
+        {"AAC LD, no average rate", esDescriptor(23, 6, 2, 96000, 0), 2, true, 'aacl', 24000, 0x0002, 96000},
+        {"configuration 0: the entry's channels", esDescriptor(2, 4, 0, 1, 1), 3, true, 'mp4a', 44100, 3, 1},
+        {"5.1", esDescriptor(2, 3, 6, 1, 1), 6, true, 'mp4a', 48000, 0x0406, 1},
+        {"7.1", esDescriptor(2, 3, 7, 1, 1), 8, true, 'mp4a', 48000, 0x0208, 1},
+        {"7350 Hz", esDescriptor(2, 12, 1, 1, 1), 1, true, 'mp4a', 7350, 0x0001, 1},
+        {"object type 5 (SBR)", esDescriptor(5, 4, 2, 1, 1), 2, false, 0, 0, 0, 0},
+        {"object type 1 (Main)", esDescriptor(1, 4, 2, 1, 1), 2, false, 0, 0, 0, 0},
+        {"frequency index 13", esDescriptor(2, 13, 2, 1, 1), 2, false, 0, 0, 0, 0},
+        {"explicit frequency escape", esDescriptor(2, 15, 2, 1, 1), 2, false, 0, 0, 0, 0},
+        {"channel configuration 8", esDescriptor(2, 4, 8, 1, 1), 2, false, 0, 0, 0, 0},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        SSoundFile file;
+        file.mStsd = stsd(soundEntry("mp4a", c.mEntryChannels, 16, 44100, esds(c.mDescriptor)));
+        ASSERT_EQ(identify(file.build()), c.mReadable);
+        if (!c.mReadable)
+            continue;
+        ASSERT_EQ(mInfo->getNumAudioTrackMediaInfos(), 1u);
+        EXPECT_EQ(mInfo->getFileTypeID(), UInt32('MP4 '));
+        EXPECT_EQ(track().getCodecTypeID(), c.mCodec);
+        EXPECT_EQ(track().getSampleRate(), c.mRate);
+        EXPECT_EQ(track().getChannelMap(), c.mChannelMap);
+        EXPECT_EQ(track().getBits(), 16u);
+        EXPECT_EQ(track().getBitRate(), c.mBitRate);
+    }
+}
+
+TEST_F(MP4Reading, DamagedDescriptorsSkipTheTrack)
+{
+    Bytes good = esDescriptor(2, 4, 2, 1, 1);
+    Bytes wrongTag = good;
+    wrongTag[0] = 4;
+    Bytes notAudio = good;
+    notAudio[5 + 2] = 0x6B; // object type indication of MP3
+    Bytes longES = good;
+    longES[1] = 200;
+    Bytes noSL = good;
+    noSL[noSL.size() - 3] = 7;
+    Bytes cutShort(good.begin(), good.begin() + 20);
+    const Bytes descriptors[] = {wrongTag, notAudio, longES, noSL, cutShort};
+    for (const Bytes& descriptor : descriptors) {
+        SSoundFile file;
+        file.mStsd = stsd(soundEntry("mp4a", 2, 16, 44100, esds(descriptor)));
+        EXPECT_FALSE(identify(file.build()));
+    }
+    // An 'esds' whose size runs past the description.
+    SSoundFile file;
+    Bytes extension = esds(good);
+    extension[3] = 250;
+    file.mStsd = stsd(soundEntry("mp4a", 2, 16, 44100, extension));
+    EXPECT_FALSE(identify(file.build()));
+    // An 'esds' shorter than its header says so.
+    extension = esds(good);
+    extension[3] = 11;
+    file.mStsd = stsd(soundEntry("mp4a", 2, 16, 44100, extension));
+    CLogCapture log;
+    EXPECT_FALSE(identify(file.build()));
+    EXPECT_NE(log.take().find("MP4 Media File - esdsAtomHeader->mSize: 11, sizeof(SMP4esdsAtomHeader: 12"),
+              std::string::npos);
+}
+
+TEST_F(MP4Reading, TheCookieOfEachDescription)
+{
+    SSoundFile file;
+    Bytes descriptor = esDescriptor(2, 4, 2, 160000, 128000);
+    prepare(file.build());
+    const CData& aacCookie = mReader->getMagicCookie();
+    EXPECT_EQ(Bytes(static_cast<const UInt8*>(aacCookie.getBytePtr()),
+                    static_cast<const UInt8*>(aacCookie.getBytePtr()) + aacCookie.getLength()),
+              descriptor);
+
+    Bytes alac = sALACAtom(24, 2, 96000);
+    file.mStsd = stsd(soundEntry("alac", 2, 24, 44100, alac));
+    file.mMdhd = mdhd(96000, 4096);
+    prepare(file.build());
+    EXPECT_EQ(track().getCodecTypeID(), UInt32('alac'));
+    EXPECT_EQ(track().getBits(), 24u);
+    EXPECT_EQ(track().getSampleRate(), 96000.0f);
+    EXPECT_EQ(track().getChannelMap(), 2u);
+    EXPECT_GT(track().getBitRate(), 0u);
+    Bytes expected = concat(
+        {Bytes{0, 0, 0, 12, 'f', 'r', 'm', 'a', 'a', 'l', 'a', 'c'}, alac, Bytes{0, 0, 0, 8, 0, 0, 0, 0}});
+    const CData& cookie = mReader->getMagicCookie();
+    EXPECT_EQ(Bytes(static_cast<const UInt8*>(cookie.getBytePtr()),
+                    static_cast<const UInt8*>(cookie.getBytePtr()) + cookie.getLength()),
+              expected);
+
+    // An 'alac' atom that claims more than the description holds.
+    alac[3] = 200;
+    file.mStsd = stsd(soundEntry("alac", 2, 24, 44100, alac));
+    EXPECT_FALSE(identify(file.build()));
+}
+
+TEST_F(MP4Reading, TablesThatPromiseMoreThanTheyHold)
+{
+    auto inflate = [](Bytes table, UInt32 countOffset) {
+        // The count in the contents (after the 8-byte header) made far larger.
+        table[8 + countOffset] = 0x40;
+        return table;
+    };
+    auto truncate = [](Bytes table, UInt32 by) {
+        table.resize(table.size() - by);
+        table[3] = UInt8(table[3] - by);
+        return table;
+    };
+    // Tables the identification needs: the track is skipped, and with it the file.
+    {
+        SSoundFile file;
+        file.mStts = inflate(stts({{4, 1024}}), 4);
+        EXPECT_FALSE(identify(file.build()));
+        file.mStts = truncate(stts({{4, 1024}}), 4);
+        EXPECT_FALSE(identify(file.build()));
+        file = SSoundFile();
+        file.mStsd = inflate(file.mStsd, 8); // the first entry's size
+        EXPECT_FALSE(identify(file.build()));
+        file = SSoundFile();
+        file.mHandler = "vide";
+        EXPECT_FALSE(identify(file.build()));
+    }
+    // Tables only the packets need: the track is read, its packets are not.
+    struct SCase
+    {
+        const char* mName;
+        Bytes SSoundFile::*mTable;
+        Bytes mBytes;
+    };
+    SSoundFile plain;
+    const SCase cases[] = {
+        {"sizes inflated", &SSoundFile::mStsz, inflate(plain.mStsz, 8)},
+        {"sizes truncated", &SSoundFile::mStsz, truncate(plain.mStsz, 4)},
+        {"chunk runs inflated", &SSoundFile::mStsc, inflate(plain.mStsc, 4)},
+        {"no chunk runs", &SSoundFile::mStsc, stsc({})},
+        {"chunk offsets inflated", &SSoundFile::mChunkOffsets, inflate(stco({100}), 4)},
+        {"64-bit chunk offsets truncated", &SSoundFile::mChunkOffsets, truncate(co64({100}), 1)},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        SSoundFile file;
+        file.*c.mTable = c.mBytes;
+        const TIArray<SAudioPacketLocationInfo>* packets = prepare(file.build());
+        ASSERT_NE(packets, nullptr);
+        EXPECT_EQ(packets->getCount(), 0u);
+    }
+    // More samples than sizes or chunks: the packets stop where the tables do.
+    SSoundFile file;
+    file.mStts = stts({{0x7FFFFFFF, 1024}});
+    EXPECT_EQ(prepare(file.build())->getCount(), 4u);
+    file.mStsz = stsz(1, {}, 4);
+    file.mStsc = stsc({{1, 2}});
+    EXPECT_EQ(prepare(file.build())->getCount(), 2u);
+}
+
+TEST_F(MP4Reading, NotAnMPEG4File)
+{
+    SSoundFile file;
+    Bytes bytes = file.build();
+    Bytes noFtyp(bytes.begin() + ftyp().size(), bytes.end());
+    EXPECT_FALSE(identify(noFtyp));
+    EXPECT_FALSE(identify(concat({ftyp(), atom("mdat", Bytes(8, 0))})));
+    EXPECT_FALSE(identify(Bytes{0, 0, 0}));
+    // 'moov' after 'mdat' is read.
+    file.mMoovFirst = false;
+    EXPECT_EQ(prepare(file.build())->getCount(), 4u);
+    EXPECT_EQ((*mReader->getPacketTable())[0].mByteOffset, ftyp().size() + 8);
+}
