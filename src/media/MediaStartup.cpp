@@ -1,7 +1,10 @@
 #include "media/MediaStartup.h"
 
+#include "media/amr/CAMR_NBMediaFile.h"
+#include "media/au/CAUMediaFile.h"
 #include "media/codecs/CUncompressedAudioCodec.h"
 #include "media/files/CMediaFileRegistry.h"
+#include "media/sd2/CSD2MediaFile.h"
 #include "tags/bwf/BroadcastExtension.h"
 #include "tags/id3/CID3TagMetadataItems.h"
 #include "tags/itunes/ITunesMetadata.h"
@@ -53,13 +56,17 @@ void sRegisterFileTypes()
 {
     // 'AIFF' AIFF and AIFF-C
     // 'samr' AMR-NB
+    CMediaFileRegistry::registerFileType(kAMRNBFileType, CAMR_NBMediaFile::sStartupAMRNB, nullptr);
     // '.snd' AU
+    CMediaFileRegistry::registerFileType(kAUFileType, CAUMediaFile::sStartup, nullptr);
     // 'FLAC' FLAC
     // 'MP3 ' MP3
     // 'MP4 ' MPEG-4 audio
     // 'OGG ' Ogg
     // 'MooV' movie
+    CMediaFileRegistry::registerFileType(kMovieFileType, CAMR_NBMediaFile::sStartupMovie, nullptr);
     // 'Sd2f' Sound Designer II
+    CMediaFileRegistry::registerFileType(kSD2FileType, CSD2MediaFile::sStartup, nullptr);
     // 'WAVE' WAVE and Broadcast WAVE
 }
 
