@@ -821,6 +821,67 @@ def make_mp4():
         write("mp4", "ffmpeg-alac-atom-huge.bin", b"\1" + patch_count(alac, b"alac\0\0\0\0\0\0", -8, 0x7FFFFFF0))
         write("mp4", "ffmpeg-alac-chunks-far.bin", b"\1" + patch_count(alac, b"stco", 8, 0x7FFFFFF0))
         write("mp4", "ffmpeg-aac-moov-zero.bin", b"\1" + patch_count(aac, b"moov", -8, 0))
+def make_forks():
+    def fork(resources):
+        types = []
+        for r in resources:
+            if r[0] not in types:
+                types.append(r[0])
+        data, type_list, refs, names = b"", struct.pack(">h", len(types) - 1), b"", b""
+        for t in types:
+            mine = [r for r in resources if r[0] == t]
+            type_list += t + struct.pack(">HH", len(mine) - 1, 2 + 8 * len(types) + len(refs))
+            for _, rid, name, body in mine:
+                name_offset = 0xFFFF if name is None else len(names)
+                if name is not None:
+                    names += bytes([len(name)]) + name
+                refs += struct.pack(">hHII", rid, name_offset, len(data), 0)
+                data += struct.pack(">I", len(body)) + body
+        head = struct.pack(">IIII", 256, 256 + len(data), len(data), 28 + len(type_list) + len(refs) + len(names))
+        return (head + bytes(240) + data + head + bytes(6) + struct.pack(">HHH", 0, 28, 28 + len(type_list) + len(refs))
+                + type_list + refs + names)
+
+    def sidecar(fork_bytes, extra=b""):
+        entries = struct.pack(">III", 9, 50, 32) + struct.pack(">III", 2, 82 + len(extra), len(fork_bytes))
+        return struct.pack(">II", 0x00051607, 0x00020000) + bytes(16) + struct.pack(">H", 2) + entries + b"Sd2f" + bytes(28) + extra + fork_bytes
+
+    def s(text):
+        return bytes([len(text)]) + text
+
+    def region(n, start, end, user, orig, name):
+        return struct.pack(">IIIIII", n, start, end, 0, user, orig) + bytes([len(name)]) + name.ljust(31, b"\0")
+
+    sd2 = [(b"STR ", 1000, b"sample-size", s(b"2")), (b"STR ", 1001, b"sample-rate", s(b"48000.000000")),
+           (b"STR ", 1002, b"channels", s(b"2")), (b"umid", 1000, None, bytes(24)),
+           (b"ddRL", 1000, None, struct.pack(">HIIII", 1, 12, 56, 0, 3) + region(1, 100, 400, 7, 8, b"Verse")
+            + region(2, 0, 48000, 5, 6, b"Whole")),
+           (b"hYDs", 1000, b"", s(b"caf\x8e")), (b"omfi", 1000, None, b"omf")]
+    good = fork(sd2)
+    write("forks", "fork.bin", b"\x01" + good)
+    write("forks", "sidecar.bin", b"\x00" + sidecar(good))
+    write("forks", "sidecar-padded.bin", b"\x00" + sidecar(good, b"\x5a" * 40))
+    write("forks", "sidecar-entry-past-end.bin", b"\x00" + sidecar(good)[:-3])
+    write("forks", "fork-empty.bin", b"\x01" + fork([]))
+    m = 256 + struct.unpack(">I", good[8:12])[0]
+    damaged = bytearray(good)
+    damaged[m + 28:m + 30] = b"\xff\xff"
+    write("forks", "fork-no-types.bin", b"\x01" + bytes(damaged))
+    write("forks", "fork-truncated-refs.bin", b"\x01" + good[:m + 28 + 2 + 8 * 5 + 20])
+    damaged = bytearray(good)
+    damaged[256:260] = b"\xff\xff\xff\xf0"
+    write("forks", "fork-huge-length.bin", b"\x01" + bytes(damaged))
+    damaged = bytearray(good)
+    damaged[m + 26:m + 28] = b"\x7f\xff"
+    write("forks", "fork-names-past-end.bin", b"\x01" + bytes(damaged))
+    write("forks", "fork-40-bits.bin", b"\x01" + fork([(b"STR ", 1000, None, s(b"5"))] + sd2[1:3]))
+    write("forks", "fork-short-regions.bin", b"\x01" + fork(sd2[:3] + [(b"ddRL", 0, None, bytes(19))]))
+    write("forks", "au.bin", b"\x02" + struct.pack(">4sIIIII", b".snd", 28, 0xFFFFFFFF, 3, 44100, 2) + bytes(8))
+    write("forks", "au-float.bin", b"\x02" + struct.pack(">4sIIIII", b".snd", 24, 4, 6, 8000, 1))
+    write("forks", "au-short.bin", b"\x02.snd\0\0")
+    write("forks", "settings-v2.bin", b"\x03" + struct.pack("<BBi", 2, 1, 3) + b"snd")
+    write("forks", "settings-v2-overlong.bin", b"\x03" + struct.pack("<BBi", 2, 1, -1) + b"x")
+    write("forks", "settings-v1.bin", b"\x03" + struct.pack("<BBH", 1, 1, 0xFFFF) + bytes(510))
+    write("forks", "settings-movie-v2.bin", b"\x03" + struct.pack("<BBBH", 2, 1, 1, 0xFFFF) + bytes(510))
 
 
 make_pending()
@@ -842,3 +903,4 @@ make_image()
 make_audiocodec()
 make_mpegaudio()
 make_mp4()
+make_forks()

@@ -6,6 +6,7 @@
 #include "platform/FileDescriptors.h"
 #include "platform/FileIcons.h"
 #include "platform/FileManager.h"
+#include "platform/ResourceForkSidecar.h"
 #include "platform/Workspace.h"
 #include "toolbox/CLogFile.h"
 #include "toolbox/CUUID.h"
@@ -306,8 +307,16 @@ ResultCode CFileX::rename(const CString& newName)
         LogFileErrorCode(*this, result, CString("renaming file"));
         return result;
     }
+    // The resource fork goes with its file; a sidecar left behind would lend its resources to a new file
+    // of the old name.
+    int error = 0;
+    ResultCode result = kNoError;
+    if (!platform::moveResourceForkSidecar(sPOSIXPath(*this), newPath, error)) {
+        result = makePOSIXResultCode(error);
+        LogFileErrorCode(*this, result, CString("renaming resource fork of file"));
+    }
     mInternals->mURL = newURL;
-    return kNoError;
+    return result;
 }
 
 ResultCode CFileX::remove()
@@ -315,6 +324,12 @@ ResultCode CFileX::remove()
     if (::unlink(sPOSIXPath(*this).c_str()) != 0) {
         ResultCode result = makePOSIXResultCode(errno);
         LogFileErrorCode(*this, result, CString("removing file"));
+        return result;
+    }
+    int error = 0;
+    if (!platform::removeResourceForkSidecar(sPOSIXPath(*this), error)) {
+        ResultCode result = makePOSIXResultCode(error);
+        LogFileErrorCode(*this, result, CString("removing resource fork of file"));
         return result;
     }
     return kNoError;
@@ -333,6 +348,11 @@ ResultCode CFileX::copyFrom(const CFileX& source)
     if (!platform::copyFile(sPOSIXPath(source).c_str(), sPOSIXPath(*this).c_str(), error)) {
         ResultCode result = makePOSIXResultCode(error);
         LogFileErrorCode(*this, result, CString("copying file"));
+        return result;
+    }
+    if (!platform::copyResourceForkSidecar(sPOSIXPath(source), sPOSIXPath(*this), error)) {
+        ResultCode result = makePOSIXResultCode(error);
+        LogFileErrorCode(*this, result, CString("copying resource fork of file"));
         return result;
     }
     CString comment = source.getFinderComment();
@@ -386,8 +406,15 @@ ResultCode CFileX::moveFilesToTrash(const TPtrArray<CFileX*>& files, TPtrArray<C
     for (UInt32 i = 0; i < files.getCount(); i++) {
         CFileX* file = files[i];
         int error = 0;
-        if (platform::moveToTrash(sPOSIXPath(*file).c_str(), error))
-            continue;
+        if (platform::moveToTrash(sPOSIXPath(*file).c_str(), error)) {
+            // The resource fork follows its file into the trash.
+            std::string sidecar = platform::getResourceForkSidecarPath(sPOSIXPath(*file));
+            if (!platform::hasResourceForkSidecar(sPOSIXPath(*file)) ||
+                platform::moveToTrash(sidecar.c_str(), error))
+                continue;
+            if (error == 0)
+                error = EIO;
+        }
         result = (error != 0) ? makePOSIXResultCode(error) : kNoError;
         if (result != kNoError)
             LogFileErrorCode(*file, result, CString("moving file to trash"));

@@ -1,6 +1,7 @@
 #include "framework/CURLX.h"
 
 #include "platform/Bookmarks.h"
+#include "platform/ResourceForkSidecar.h"
 #include "toolbox/CFilesystemPath.h"
 #include "toolbox/CLogFile.h"
 
@@ -262,11 +263,12 @@ CURLX CURLX::getFilesystemURLForResourceFork() const
         return CURLX();
     }
 
-    CString path = getFilesystemPath(kPathStylePOSIX);
-    static const CString sResourceForkSuffix("/..namedfork/rsrc");
-    if (!path.hasSuffix(sResourceForkSuffix))
-        path += sResourceForkSuffix;
-    return CURLX(path, false, kPathStylePOSIX);
+    // Linux file systems have no named forks: the fork is kept in the AppleDouble sidecar "._<name>".
+    std::string sidecar =
+        platform::getResourceForkSidecarPath(getFilesystemPath(kPathStylePOSIX).getUTF8String());
+    if (sidecar.empty())
+        return *this;
+    return CURLX(CString(sidecar), false, kPathStylePOSIX);
 }
 
 CData CURLX::getFilesystemURLData() const

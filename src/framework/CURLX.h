@@ -74,7 +74,8 @@ public:
     // The folder URL of the POSIX path up to its last "/"; the root folder for an item below the root and
     // for a path without "/".
     CURLX getFilesystemURLByDeletingLastPathComponent() const;
-    // The POSIX path with "/..namedfork/rsrc" appended unless it ends with it already.
+    // The file's resource fork: its AppleDouble sidecar "._<name>" in the same folder. A URL that names a
+    // sidecar already (or no name) is answered as it is.
     CURLX getFilesystemURLForResourceFork() const;
 
     // The URL's text as UTF-8 bytes, and back. Bytes that make no URL give an empty URL.

@@ -1,12 +1,15 @@
 #include "media/MediaStartup.h"
 
+#include "media/amr/CAMR_NBMediaFile.h"
+#include "media/au/CAUMediaFile.h"
 #include "media/codecs/CCoreAudioAudioCodec.h"
 #include "media/codecs/CUncompressedAudioCodec.h"
 #include "media/files/CMediaFileRegistry.h"
 #include "media/flac/CFLACAudioCodec.h"
 #include "media/flac/CFLACMediaFile.h"
-#include "media/wave/WAVEMediaFileRegistration.h"
 #include "media/mp4/CMP4MediaFile.h"
+#include "media/sd2/CSD2MediaFile.h"
+#include "media/wave/WAVEMediaFileRegistration.h"
 #include "tags/bwf/BroadcastExtension.h"
 #include "tags/id3/CID3TagMetadataItems.h"
 #include "tags/itunes/ITunesMetadata.h"
@@ -65,7 +68,9 @@ void sRegisterFileTypes()
 {
     // 'AIFF' AIFF and AIFF-C
     // 'samr' AMR-NB
+    CMediaFileRegistry::registerFileType(kAMRNBFileType, CAMR_NBMediaFile::sStartupAMRNB, nullptr);
     // '.snd' AU
+    CMediaFileRegistry::registerFileType(kAUFileType, CAUMediaFile::sStartup, nullptr);
     // 'FLAC' FLAC
     CFLACMediaFile::registerFileType();
     // 'MP3 ' MP3
@@ -73,7 +78,9 @@ void sRegisterFileTypes()
     registerMP4FileType();
     // 'OGG ' Ogg
     // 'MooV' movie
+    CMediaFileRegistry::registerFileType(kMovieFileType, CAMR_NBMediaFile::sStartupMovie, nullptr);
     // 'Sd2f' Sound Designer II
+    CMediaFileRegistry::registerFileType(kSD2FileType, CSD2MediaFile::sStartup, nullptr);
     registerWAVEFileType(); // 'WAVE' WAVE and Broadcast WAVE
 }
 

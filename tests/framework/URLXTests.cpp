@@ -144,8 +144,8 @@ TEST(URLX, DerivedURLs)
     }
 
     CURLX fork = sFileURL("/a/b.aif").getFilesystemURLForResourceFork();
-    EXPECT_EQ(sText(fork.getFilesystemPath()), "/a/b.aif/..namedfork/rsrc");
-    EXPECT_EQ(sText(fork.getFilesystemURLForResourceFork().getFilesystemPath()), "/a/b.aif/..namedfork/rsrc");
+    EXPECT_EQ(sText(fork.getFilesystemPath()), "/a/._b.aif");
+    EXPECT_EQ(sText(fork.getFilesystemURLForResourceFork().getFilesystemPath()), "/a/._b.aif");
 }
 
 TEST(URLX, EqualityCopiesAndTheWebFlag)

@@ -1,0 +1,45 @@
+#include "platform/ResourceForkSidecar.h"
+
+#include "../TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+using ResourceForkSidecar = CTestFolderFixture;
+
+TEST(ResourceForkSidecarPath, IsTheDotUnderscoreNameBeside)
+{
+    struct SCase
+    {
+        const char* mPath;
+        const char* mSidecar;
+    };
+    for (const SCase& testCase :
+         {SCase{"/a/b.sd2", "/a/._b.sd2"}, SCase{"b.sd2", "._b.sd2"}, SCase{"/b", "/._b"}, SCase{"/a/", ""},
+          SCase{"", ""}, SCase{"/a/._b.sd2", ""}, SCase{"/a/..", ""}})
+        EXPECT_EQ(platform::getResourceForkSidecarPath(testCase.mPath), testCase.mSidecar) << testCase.mPath;
+}
+
+TEST_F(ResourceForkSidecar, WritesAndReadsTheFork)
+{
+    std::vector<std::uint8_t> fork{1, 2, 3, 4, 5};
+    int error = 0;
+    EXPECT_FALSE(platform::hasResourceForkSidecar(pathOf("x.sd2")));
+    ASSERT_TRUE(platform::writeResourceFork(pathOf("x.sd2"), fork, 'Sd2f', 0, error)) << error;
+    EXPECT_TRUE(platform::hasResourceForkSidecar(pathOf("x.sd2")));
+    std::string bytes = contentsOf("._x.sd2");
+    ASSERT_EQ(bytes.size(), 82u + 5u);
+    EXPECT_EQ(bytes.substr(0, 8), std::string("\x00\x05\x16\x07\x00\x02\x00\x00", 8));
+    EXPECT_EQ(bytes.substr(24, 2), std::string("\x00\x02", 2));
+    EXPECT_EQ(bytes.substr(26, 12), std::string("\0\0\0\x09\0\0\0\x32\0\0\0\x20", 12));
+    EXPECT_EQ(bytes.substr(38, 12), std::string("\0\0\0\x02\0\0\0\x52\0\0\0\x05", 12));
+    EXPECT_EQ(bytes.substr(50, 4), "Sd2f");
+    std::vector<std::uint8_t> read;
+    ASSERT_TRUE(platform::readResourceFork(pathOf("x.sd2"), read));
+    EXPECT_EQ(read, fork);
+
+    // Not an AppleDouble file, or nothing there: no fork.
+    makeFile("._y.sd2", "not an AppleDouble file at all");
+    EXPECT_FALSE(platform::readResourceFork(pathOf("y.sd2"), read));
+    EXPECT_TRUE(read.empty());
+    EXPECT_FALSE(platform::readResourceFork(pathOf("z.sd2"), read));
+}
