@@ -3,6 +3,8 @@
 #include "media/codecs/CCoreAudioAudioCodec.h"
 #include "media/codecs/CUncompressedAudioCodec.h"
 #include "media/files/CMediaFileRegistry.h"
+#include "media/lame/CLAMEAudioCodec.h"
+#include "media/mp3/CMP3MediaFile.h"
 #include "tags/bwf/BroadcastExtension.h"
 #include "tags/id3/CID3TagMetadataItems.h"
 #include "tags/itunes/ITunesMetadata.h"
@@ -34,6 +36,7 @@ void sRegisterCodecs()
     // 'NONE', 'fl32' and 'fPCM': uncompressed PCM
     CUncompressedAudioCodec::registerCodecs();
     // 'LAME' the MP3 encoder
+    CLAMEAudioCodec::registerCodec();
 }
 
 // Families whose items the readers store and the writers embed; the Broadcast WAVE and Pro Tools
@@ -60,6 +63,7 @@ void sRegisterFileTypes()
     // '.snd' AU
     // 'FLAC' FLAC
     // 'MP3 ' MP3
+    CMP3MediaFile::registerFileType();
     // 'MP4 ' MPEG-4 audio
     // 'OGG ' Ogg
     // 'MooV' movie
