@@ -884,6 +884,71 @@ def make_forks():
     write("forks", "settings-movie-v2.bin", b"\x03" + struct.pack("<BBBH", 2, 1, 1, 0xFFFF) + bytes(510))
 
 
+def make_mp3file():
+    """The MP3 file's outside data: LAME settings records of every version (whole, cut short, with huge bit
+    rates, with a rate for the correction), MP3 file settings records (versions 1 to 3, counts past the end),
+    and MP3 files: hand-made frames between an ID3v2 tag and an ID3v1 block, tags that overlap or claim more
+    than the file, a tag with no frames; with lame and sox also a short file lame made, tagged and cut."""
+    import shutil
+    import subprocess
+    import tempfile
+
+    def lame_record(rate, record):
+        return b"\0" + struct.pack("<f", rate) + record
+
+    v4 = bytes([4, 1, 0, 1, 0, 1, 2, 3, 5, 0, 0, 0]) + struct.pack(">III", 144, 144, 144)
+    write("mp3file", "lame-v4.bin", lame_record(44100, v4))
+    write("mp3file", "lame-v4-cut.bin", lame_record(22050, v4[:23]))
+    write("mp3file", "lame-v4-huge.bin", lame_record(96000, v4[:12] + b"\xff" * 12))
+    write("mp3file", "lame-v3.bin", lame_record(-3, bytes([3, 1, 1, 1, 1, 9, 9, 0]) + struct.pack(">III", 8, 0, 320)))
+    write("mp3file", "lame-v2.bin", lame_record(0, bytes([2, 1, 1, 1, 1, 0, 0, 0]) + struct.pack(">IIII", 320, 8, 16, 0)))
+    write("mp3file", "lame-v1-short.bin", lame_record(11025, bytes([1, 1, 0, 3, 0, 0, 0, 0x80, 9])))
+    write("mp3file", "lame-nan-rate.bin", b"\0\xff\xff\xff\x7f" + v4)
+
+    def utf16(text):
+        return text.encode("utf-16-le")
+
+    write("mp3file", "settings-v3.bin", b"\1" + bytes([3, 1, 0, 1, 0]) + struct.pack("<I", 3) + b"MP3")
+    write("mp3file", "settings-v3-count-past-end.bin", b"\1" + bytes([3, 1, 1, 1, 1]) + struct.pack("<I", 0xFFFFFFF0) + b"x")
+    write("mp3file", "settings-v3-bad-utf8.bin", b"\1" + bytes([3, 1, 1, 1, 1]) + struct.pack("<I", 4) + b"\xff\xfe\0a")
+    v2 = bytes([2, 1, 1, 1, 0]) + struct.pack("<H", 255) + utf16("m") * 255
+    write("mp3file", "settings-v2.bin", b"\1" + v2)
+    write("mp3file", "settings-v2-short.bin", b"\1" + v2[:-1])
+    write("mp3file", "settings-v1.bin", b"\1" + bytes([1, 1]) + struct.pack("<H", 300) + utf16("x") * 255)
+
+    def header(bitrate=9, rate=0):
+        return struct.pack(">I", 0xFFFB0000 | (bitrate << 12) | (rate << 10))
+
+    def id3(size, claimed=None):
+        claimed = size if claimed is None else claimed
+        sync = bytes([(claimed >> 21) & 0x7F, (claimed >> 14) & 0x7F, (claimed >> 7) & 0x7F, claimed & 0x7F])
+        body = b"TIT2" + struct.pack(">I", 4) + b"\0\0\0abc"
+        return b"ID3\x03\0\0" + sync + (body + b"\0" * size)[:size]
+
+    v1 = b"TAG" + b"Title".ljust(30, b"\0") + b"\0" * 95
+    frames = (header() + b"\x11" * 413) * 6
+    write("mp3file", "file-tags.bin", b"\2" + id3(200) + frames + v1)
+    write("mp3file", "file-tag-no-frames.bin", b"\2" + id3(500) + b"\0" * 300)
+    write("mp3file", "file-tags-overlap.bin", b"\2" + id3(60, 200) + v1[:100] + v1)
+    write("mp3file", "file-tag-claims-too-much.bin", b"\2" + id3(30, 1 << 27) + frames)
+    write("mp3file", "file-only-v1.bin", b"\2" + v1)
+    write("mp3file", "file-empty.bin", b"\2")
+
+    if not all(shutil.which(tool) for tool in ("lame", "sox")):
+        print("make-seeds.py: make_mp3file: lame or sox missing; peer-made MP3 seeds not written")
+        return
+    with tempfile.TemporaryDirectory() as folder:
+        def run(*args):
+            subprocess.run(args, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, cwd=folder)
+
+        run("sox", "-n", "-r", "22050", "-c", "1", "-b", "16", "m.wav", "synth", "0.2", "sine", "440")
+        run("lame", "--quiet", "-V", "8", "--add-id3v2", "--tt", "T", "--ta", "A", "m.wav", "t.mp3")
+        with open(os.path.join(folder, "t.mp3"), "rb") as f:
+            tagged = f.read()
+        write("mp3file", "lame-tagged.bin", b"\2" + tagged)
+        write("mp3file", "lame-tagged-cut.bin", b"\2" + tagged[:len(tagged) * 2 // 3])
+
+
 make_pending()
 make_shared_children()
 make_bplist()
@@ -904,3 +969,4 @@ make_audiocodec()
 make_mpegaudio()
 make_mp4()
 make_forks()
+make_mp3file()

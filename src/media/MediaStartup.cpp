@@ -7,6 +7,8 @@
 #include "media/files/CMediaFileRegistry.h"
 #include "media/flac/CFLACAudioCodec.h"
 #include "media/flac/CFLACMediaFile.h"
+#include "media/lame/CLAMEAudioCodec.h"
+#include "media/mp3/CMP3MediaFile.h"
 #include "media/mp4/CMP4MediaFile.h"
 #include "media/sd2/CSD2MediaFile.h"
 #include "media/wave/WAVEMediaFileRegistration.h"
@@ -45,6 +47,7 @@ void sRegisterCodecs()
     // 'NONE', 'fl32' and 'fPCM': uncompressed PCM
     CUncompressedAudioCodec::registerCodecs();
     // 'LAME' the MP3 encoder
+    CLAMEAudioCodec::registerCodec();
 }
 
 // Families whose items the readers store and the writers embed; the Broadcast WAVE and Pro Tools
@@ -74,6 +77,7 @@ void sRegisterFileTypes()
     // 'FLAC' FLAC
     CFLACMediaFile::registerFileType();
     // 'MP3 ' MP3
+    CMP3MediaFile::registerFileType();
     // 'MP4 ' MPEG-4 audio (reading; its writer and metadata family join here too)
     registerMP4FileType();
     // 'OGG ' Ogg
