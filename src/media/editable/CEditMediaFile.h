@@ -63,7 +63,11 @@ public:
     // buffer's whole frames to the scratch file and folds them into the overviews. A write error is
     // answered with nothing counted as written.
     [[nodiscard]] ResultCode writeAudioData(UInt32 track, CAudioData* data) override;
-    // From the read position within the read range, in the read channels; see the source.
+    // Track 0 only (else fatal; fall-back 'Core' 'Parm'). A seek goes to the time (at the file's rate)
+    // from the read range's start. Reads up to the buffer's frames from the read position, never past
+    // the range's end nor past the end of the segment holding the position (silence gives zeros), in the
+    // read channels; the buffer's time is the position. At or past the range's end: an empty buffer, the
+    // read position back at the range's start, and 'OSSt' -39.
     [[nodiscard]] ResultCode readAudioData(UInt32 track, CAudioData* data,
                                            const SAudioReadPosition& position) override;
 
@@ -131,9 +135,13 @@ public:
                                              Float32& maximum) const;
     // The frame nearest the position where the channel crosses zero (or comes within 0.01 of it), searched
     // in the directions asked; silence counts as a crossing, and of two equally near the later one wins.
+    // A search asked for at the document's edge stops there at once. A position past the end or a channel
+    // the document lacks answers the position.
     UInt64 findZeroCrossing(UInt64 position, UInt16 channel, bool searchBackwards, bool searchForwards);
 
-    // Inserts the segments at the position and adds their lengths to the duration; see the source.
+    // Inserts the new segments at the position (splitting the segment there; at the length they are
+    // appended), adds their lengths to the duration and normalises. 'OSSt' -39 past the end, with
+    // nothing changed; no new segments: fatal ('Core' 'nil!'), fall-back 'Core' 'Parm'.
     [[nodiscard]] static ResultCode sInsertSamples(TEditMediaFileSegments& segments,
                                                    const TEditMediaFileSegments& newSegments, UInt64 position,
                                                    CTimeInfo& duration);
