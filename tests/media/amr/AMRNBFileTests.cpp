@@ -45,7 +45,7 @@ TEST_F(AMRNBFile, WritesFramesAfterTheHeader)
 // No file is identified as AMR-NB, whatever its name; the other identifiers still get it.
 TEST_F(AMRNBFile, NamesNeverIdentifyAsAMR)
 {
-    ASSERT_TRUE(runTool("sox -n -r 8000 -c 1 -b 16 -t au '" + pathOf("sound.amr") + "' synth 0.1 sine 440"));
+    ASSERT_TRUE(runTool("sox -D -n -r 8000 -c 1 -b 16 -t au '" + pathOf("sound.amr") + "' synth 0.1 sine 440"));
     makeFile("text.amr", "#!AMR\nnot really");
     CFileMediaInfo info(nullptr);
     CMediaFileMetadata metadata;
