@@ -317,3 +317,51 @@ TEST_F(FileReaderCopies, FilesWithoutAReaderAreRefused)
     CFileX file = fileAt("plain.txt");
     EXPECT_EQ(split.setup(TPtrArray<CFileX*>{&file}), makeResultCode('MFil', 2));
 }
+
+TEST_F(FileReaderCopies, ReadingBeforeSetupIsAProgrammingErrorNamingTheOperation)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    CFileMediaInfo movie(nullptr);
+    movie.addAudioTrackMediaInfo();
+    movie.addVideoTrackMediaInfo();
+    CFileReaderInputUnit reader(&movie);
+    CAudioTrackMediaInfo audio(nullptr);
+    CVideoTrackMediaInfo video(nullptr);
+    CAudioDataArray buffers(1, 64);
+    STimeInfoAndCount amount;
+    SMPUVideoData frame;
+    EXPECT_DEATH(reader.getAudioTrackOutFormats(0), "nil!.*getAudioTrackOutFormats");
+    EXPECT_DEATH(reader.setAudioTrackOutFormat(0, audio), "nil!.*setAudioTrackOutFormat");
+    EXPECT_DEATH(reader.getVideoTrackOutFormats(0), "nil!.*getVideoTrackOutFormats");
+    EXPECT_DEATH(reader.setVideoTrackOutFormat(0, video), "nil!.*setVideoTrackOutFormat");
+    EXPECT_DEATH((void)reader.readAudioData(0, &buffers, &amount, kMPUContinueReadRequest),
+                 "nil!.*readAudioData");
+    EXPECT_DEATH((void)reader.readVideoData(0, &frame, &amount, kMPUContinueReadRequest),
+                 "nil!.*readVideoData");
+    EXPECT_DEATH(reader.logInstance('CAMI', 0, 2), "nil!.*logInstance");
+
+    CMultiFileMediaInfo asset;
+    CSplitFileReaderInputUnit split(&asset);
+    EXPECT_DEATH(split.getAudioTrackOutFormats(0), "nil!.*getAudioTrackOutFormats");
+    EXPECT_DEATH(split.getAudioTrackOutFormats(1), "getAudioTrackOutFormats");
+}
+
+TEST_F(FileReaderCopies, TheSplitReaderWantsOneBufferPerFile)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    run("sox -n -r 8000 -e signed -b 16 -c 1 " + quoted("m.L.au") + " synth 0.1 sine 440");
+    run("sox -n -r 8000 -e signed -b 16 -c 1 " + quoted("m.R.au") + " synth 0.1 sine 660");
+    CMultiFileMediaInfo asset;
+    for (const char* name : {"m.L.au", "m.R.au"}) {
+        auto* info = new CFileMediaInfo(&asset);
+        identify(name, info);
+        asset.addFileMediaInfo(info);
+    }
+    CFileX left = fileAt("m.L.au"), right = fileAt("m.R.au");
+    CSplitFileReaderInputUnit reader(&asset);
+    ASSERT_EQ(reader.setup(TPtrArray<CFileX*>{&left, &right}), 0);
+    CAudioDataArray oneBuffer(1, 1024);
+    STimeInfoAndCount amount;
+    EXPECT_DEATH((void)reader.readAudioData(0, &oneBuffer, &amount, kMPUContinueReadRequest),
+                 "readAudioData");
+}
