@@ -170,6 +170,38 @@ TEST_F(FileReaderCopies, AReaderToWriterGraphCopiesAStereoFile)
     EXPECT_EQ(probe("copy.au"), probe("source.au"));
 }
 
+TEST_F(FileReaderCopies, AWAVEFileReadIntoAFLACWriterDecodesToTheSameSamples)
+{
+    run("sox -n -r 44100 -e signed -b 16 -c 2 " + quoted("source.wav") + " synth 0.4 sine 500 pinknoise");
+    CFileMediaInfo sourceInfo(nullptr);
+    identify("source.wav", &sourceInfo);
+    CFileMediaInfo outputInfo(nullptr);
+    outputInfo.setFileTypeID('FLAC');
+    CAudioTrackMediaInfo* track = outputInfo.addAudioTrackMediaInfo();
+    track->setCodecTypeID('FLAC');
+    track->setBits(16);
+    track->setSampleRate(44100);
+    track->setChannelMap(2);
+
+    auto* reader = new CFileReaderInputUnit(&sourceInfo);
+    ASSERT_EQ(reader->setup(fileAt("source.wav")), 0);
+    CFileWriterFileInfo* set = mSets.addFileWriterFileInfo();
+    set->addFile(CString("copy.flac"));
+    CFileWriterOutputUnit writer(&outputInfo, set);
+    ASSERT_EQ(writer.setup(CString(), nullptr, nullptr, 0), 0);
+    connect(*reader, 0, writer);
+    EXPECT_EQ(drive(writer), kEndOfDataError);
+
+    run("ffmpeg -v error -y -i " + quoted("source.wav") + " -f s16le " + quoted("source.raw"));
+    run("ffmpeg -v error -y -i " + quoted("copy.flac") + " -f s16le " + quoted("copy.raw"));
+    EXPECT_EQ(contentsOf("copy.raw").size(), 17640u * 4);
+    EXPECT_TRUE(contentsOf("copy.raw") == contentsOf("source.raw"));
+    EXPECT_EQ(run("ffprobe -v error -show_entries stream=codec_name,sample_rate,channels,duration_ts -of "
+                  "compact=p=0 " +
+                  quoted("copy.flac")),
+              "codec_name=flac|sample_rate=44100|channels=2|duration_ts=17640\n");
+}
+
 TEST_F(FileReaderCopies, ASplitPairRoundTripsBitExactly)
 {
     run("sox -n -r 48000 -e signed -b 16 -c 1 " + quoted("a.L.au") + " synth 0.5 sine 440");
