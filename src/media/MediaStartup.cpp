@@ -1,5 +1,6 @@
 #include "media/MediaStartup.h"
 
+#include "media/CMP4MetadataItems.h"
 #include "media/amr/CAMR_NBMediaFile.h"
 #include "media/au/CAUMediaFile.h"
 #include "media/codecs/CCoreAudioAudioCodec.h"
@@ -52,14 +53,16 @@ void sRegisterCodecs()
     CLAMEAudioCodec::registerCodec();
 }
 
-// Families whose items the readers store and the writers embed; the Broadcast WAVE and Pro Tools
-// registrations also seed their per-process counters from the clock.
+// Families whose items the readers store and the writers embed (the MPEG-4 family among them, ahead of the
+// metadata set-up that links its items); the Broadcast WAVE and Pro Tools registrations also seed their
+// per-process counters from the clock.
 void sRegisterTagFamilies()
 {
     // The ID3 writer takes its frame list from the registry, and the metadata set-up's equivalences ask
     // for ID3 and iTunes items: both come before any tag is written and before that set-up.
     registerID3TagFamily();
     registerITunesFamily();
+    registerMP4MetadataFamily();
     registerBroadcastExtensionFamily();
     registerProToolsFamily();
     registerSoundminerFamily();
@@ -80,7 +83,7 @@ void sRegisterFileTypes()
     CFLACMediaFile::registerFileType();
     // 'MP3 ' MP3
     CMP3MediaFile::registerFileType();
-    // 'MP4 ' MPEG-4 audio (reading; its writer and metadata family join here too)
+    // 'MP4 ' MPEG-4 audio (its metadata family registered with the tag families)
     registerMP4FileType();
     // 'OGG ' Ogg
     // 'MooV' movie

@@ -1,10 +1,13 @@
 #include "media/CMP4MetadataItems.h"
 
+#include "framework/CImageX.h"
 #include "library/CMetadataValueStorage.h"
 
 #include "../tags/TagTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -172,4 +175,135 @@ TEST(MP4CoverArtItem, UnreadableReferencesKeepTheirTypeWithoutAnImage)
     fields = sFieldsOf(coverArt);
     EXPECT_EQ(fields.mImageType, 0u);
     EXPECT_TRUE(fields.mImage.empty());
+}
+
+TEST(MP4CoverArtItem, CopyingResolvesTheReferenceAndAlwaysSetsTheValue)
+{
+    CMP4CoverArtMetadataItem item;
+    EXPECT_EQ(item.getDataTypeID(), UInt32('MP4C'));
+    EXPECT_EQ(item.getFlags(), 10u);
+    EXPECT_EQ(item.getName(1), CString("Cover Art (MPEG 4)"));
+
+    // A reference becomes the item data of the image it points at; the source is read once.
+    CFileBackedMetadataMap source(CTagBytes() << "moov.." << kPNG << "tail");
+    source.setDictionary('MsCv', sCoverArtReference('PNG ', 0, 6, kPNG.getLength()));
+    EXPECT_TRUE(item.hasValue(source));
+    CMetadataMap target;
+    item.copyValue(source, target);
+    EXPECT_EQ(bytesOf(target.getData('M4Cv')), bytesOf(CTagBytes() << "image/png" << UInt8(0) << kPNG));
+    EXPECT_FALSE(target.hasValue('MsCv'));
+
+    // Without cover art the target still gets 'M4Cv': the empty record's single zero byte, which replaces
+    // whatever it held.
+    CMetadataMap nothing;
+    EXPECT_FALSE(item.hasValue(nothing));
+    item.copyValue(nothing, target);
+    EXPECT_EQ(bytesOf(target.getData('M4Cv')), std::vector<UInt8>{0});
+}
+
+TEST(MP4CoverArtItem, ValueTextNamesTheTypeWithoutReadingTheFile)
+{
+    CMP4CoverArtMetadataItem item;
+    struct SCase
+    {
+        const char* mName;
+        CData mValue;
+        CDictionaryX mReference;
+        const char* mExpected;
+    };
+    const SCase cases[] = {
+        {"PNG value", CTagBytes() << "image/png" << UInt8(0) << kPNG, CDictionaryX(),
+         "PNG: View/Edit by clicking icon"},
+        {"JPEG value in capitals", CTagBytes() << "IMAGE/JPEG" << UInt8(0) << "JFIF", CDictionaryX(),
+         "JPEG: View/Edit by clicking icon"},
+        {"older JPEG reference", CData(), sCoverArtReference(0, 13, 1000, 50),
+         "JPEG: View/Edit by clicking icon"},
+        {"PNG reference", CData(), sCoverArtReference('PNG ', 0, 1000, 50),
+         "PNG: View/Edit by clicking icon"},
+        {"value ending at its zero byte", CTagBytes() << "image/png" << UInt8(0), CDictionaryX(), ""},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        CFileBackedMetadataMap provider(CTagBytes() << "short");
+        if (c.mValue.getLength() != 0)
+            provider.setData('M4Cv', c.mValue);
+        else
+            provider.setDictionary('MsCv', c.mReference);
+        EXPECT_EQ(item.getValueAsString(provider, false), CString(c.mExpected));
+        EXPECT_EQ(provider.mReads, 0u);
+        SMetadataValueProviderInfo* record = item.newSortRecord(provider);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(static_cast<TMetadataValueProviderInfo<CString>*>(record)->mValue, CString(c.mExpected));
+        EXPECT_EQ(record->mProvider, &provider);
+        delete record;
+    }
+}
+
+TEST(MP4CoverArtItem, CommonCoverArtOfSeveralObjects)
+{
+    const CData jpeg = CTagBytes{0xFF, 0xD8, 0xFF, 0xE0, 'J', 'F'};
+    const CData otherJPEG = CTagBytes{0xFF, 0xD8, 0xFF, 0xE0, 'X', 'Y'};
+    const CImageX noValue(CTagBytes{0x89, 'P', 'N', 'G', 'n', 'o'}, 'PNG ');
+    const CImageX multiple(CTagBytes{0x89, 'P', 'N', 'G', 'm', 'u'}, 'PNG ');
+    auto withArt = [](const CData& image) {
+        auto* map = new CMetadataMap;
+        SMP4CoverArt coverArt{'JPEG', image};
+        map->setData('M4Cv', SMP4CoverArt::getItemData(coverArt));
+        return map;
+    };
+
+    struct SCase
+    {
+        const char* mName;
+        std::vector<const CData*> mImages; // null: an object without art
+        const CImageX* mExpected;          // null: the first object's art
+    };
+    const SCase cases[] = {
+        {"same art", {&jpeg, &jpeg}, nullptr},
+        {"different art", {&jpeg, &otherJPEG}, &multiple},
+        {"only the first has art", {&jpeg, nullptr}, &multiple},
+        {"none has art", {nullptr, nullptr}, &multiple},
+        {"one object without art", {nullptr}, &noValue},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        std::vector<std::unique_ptr<CMetadataMap>> maps;
+        TPtrArray<const CMetadataValueProvider*> providers;
+        for (const CData* image : c.mImages) {
+            maps.emplace_back((image != nullptr) ? withArt(*image) : new CMetadataMap);
+            providers.add(maps.back().get());
+        }
+        SMP4CoverArt* common = CMP4CoverArtMetadataItem::getCommonCoverArt(providers, noValue, multiple);
+        SCoverArtFields fields = sFieldsOf(common);
+        if (c.mExpected == nullptr) {
+            EXPECT_EQ(fields.mImageType, OSType('JPEG'));
+            EXPECT_EQ(fields.mImage, bytesOf(*c.mImages[0]));
+        } else {
+            EXPECT_EQ(fields.mImageType, c.mExpected->getImageType());
+            EXPECT_EQ(fields.mImage, bytesOf(c.mExpected->getData()));
+        }
+    }
+}
+
+TEST(MP4CoverArtItem, SettingAndRemovingActOnEveryStorage)
+{
+    CMetadataMap first, second;
+    for (CMetadataMap* map : {&first, &second})
+        map->setDictionary('MsCv', sCoverArtReference('PNG ', 0, 0, 4));
+    TPtrArray<CMetadataValueStorage*> storages;
+    storages.add(&first).add(&second);
+
+    SMP4CoverArt coverArt{'PNG ', kPNG};
+    CMP4CoverArtMetadataItem::setCoverArt(coverArt, storages);
+    for (CMetadataMap* map : {&first, &second}) {
+        EXPECT_EQ(bytesOf(map->getData('M4Cv')), bytesOf(SMP4CoverArt::getItemData(coverArt)));
+        // The value is read before the reference, which setting leaves alone.
+        EXPECT_TRUE(map->hasValue('MsCv'));
+    }
+
+    CMP4CoverArtMetadataItem::removeCoverArt(storages);
+    for (CMetadataMap* map : {&first, &second}) {
+        EXPECT_FALSE(map->hasValue('M4Cv'));
+        EXPECT_FALSE(map->hasValue('MsCv'));
+    }
 }

@@ -4,18 +4,12 @@
 #include "media/mp4/CAtom.h"
 #include "media/mp4/MP4AtomSwapping.h"
 #include "media/mp4/MP4ESDescriptor.h"
+#include "media/mp4/MP4MediaFileInternals.h"
 #include "media/mp4/MP4MetadataReading.h"
 #include "toolbox/Assertion.h"
 #include "toolbox/CLogFile.h"
 
 #include <cstring>
-
-struct CMP4MediaFile::SInternals
-{
-    CData mMagicCookie;
-    std::unique_ptr<TIArray<SAudioPacketLocationInfo>> mPacketTable;
-    CMP4MediaFile* mOwner = nullptr;
-};
 
 namespace {
 
@@ -481,19 +475,4 @@ bool CMP4MediaFile::identify(CFileX* file, CFileMediaInfo* info, CMediaFileMetad
 CMediaFile* CMP4MediaFile::createReader(CFileX* file, CFileMediaInfo* info)
 {
     return new CMP4MediaFile(*file, *info);
-}
-
-void registerMP4FileType()
-{
-    CMediaFileRegistry::registerFileType(
-        kMP4FileType,
-        [] {
-            static const CString kName("MPEG 4 Audio");
-            CMediaFileIDInfo* idInfo =
-                CMediaFileRegistry::registerIDMediaFile(kName, 2, CMP4MediaFile::identify);
-            CMediaFileRegistry::addIDExtension(idInfo, CString("m4a"));
-            CMediaFileRegistry::addIDExtension(idInfo, CString("mp4"));
-            CMediaFileRegistry::registerReadMediaFile(kMP4FileType, kName, CMP4MediaFile::createReader);
-        },
-        nullptr);
 }

@@ -1,4 +1,4 @@
-// The media file of MPEG-4 audio ('MP4 ', "MPEG 4 Audio", .m4a and .mp4): reading. Identification fills a
+// The media file of MPEG-4 audio ('MP4 ', "MPEG 4 Audio", .m4a and .mp4). Identification fills a
 // file media info with one audio track per sound track ('mp4a', 'aacl' or 'alac') and with the iTunes-style
 // 'ilst' metadata; prepareForRead builds the table of audio packets and the magic cookie that the
 // system-converter codec reads through the read callbacks.
@@ -6,6 +6,12 @@
 // Both run one walk over the file's atom tree; the tree lives only during the walk. Every table of the file
 // is outside data: counts and offsets are checked against their atoms, and a track whose tables don't hold
 // what they promise is skipped.
+//
+// Writing (one sound track: 'alac' or 'mp4a') collects the encoder's packets in a scratch file beside a
+// list of packet groups; completeWriting then lays the file out as 'ftyp', 'moov' (sample tables, and the
+// 'ilst' metadata when the options embed tags) and 'mdat', the audio copied once from the scratch file.
+// Offsets and durations are 32-bit: more than 4 GiB of audio or 2^32 frames is 'MFil' 3. A file that
+// fails to complete is removed, and so is the scratch file on every path.
 #pragma once
 
 #include "media/files/CMediaFile.h"
@@ -30,21 +36,43 @@ public:
     // cookies of their sample descriptions one after the other. None and empty before.
     const TIArray<SAudioPacketLocationInfo>* getPacketTable() const;
     const CData& getMagicCookie() const;
+    // The file the packets go to while writing; none before prepareForWrite and after completeWriting.
+    const CFileX* getScratchFile() const;
 
     // The identifier: true when the file is an MPEG-4 file with at least one readable sound track; the info
     // then holds the tracks, the file type and the metadata.
     static bool identify(CFileX* file, CFileMediaInfo* info, CMediaFileMetadata* metadata);
     static CMediaFile* createReader(CFileX* file, CFileMediaInfo* info);
+    static CMediaFile* createWriter(CFileX* destination, CFileMediaInfo* info);
+
+    using CMediaFile::completeWriting;
+    using CMediaFile::prepareForWrite;
+    using CMediaFile::writeAudioData;
+    // Logs what it creates, opens the file and the scratch file, then binds the encoder.
+    [[nodiscard]] ResultCode prepareForWrite() override;
+    // Finishes the encoder, lays the file out and closes it. A cookie that is missing or that doesn't hold
+    // the configuration the sample entry needs is 'Core' 'Parm'; every failure removes the file.
+    [[nodiscard]] ResultCode completeWriting(UInt32& fileIndex) override;
 
 protected:
     // Installs the read callbacks over this file.
     [[nodiscard]] ResultCode prepareForRead(UInt32 track, CAudioCodec* codec) override;
+    // Installs the write callback: the packets go to the scratch file.
+    [[nodiscard]] ResultCode prepareForWrite(UInt32 track, CAudioCodec* codec) override;
+    [[nodiscard]] ResultCode writeAudioData(UInt32 track, CAudioCodec* codec, CAudioData* data) override;
+    // Flushes the encoder and keeps its cookie.
+    [[nodiscard]] ResultCode completeWriting(UInt32 track, CAudioCodec* codec, UInt32& fileIndex) override;
 
 private:
     struct SInternals;
     std::unique_ptr<SInternals> mInternals;
+
+    [[nodiscard]] ResultCode layOut();
+    // Closes and removes the unfinished file.
+    void abandon();
 };
 
-// Registers the reading side of the file type (identifier, extensions, reader) with the media file
-// registry; called from the media layer's start-up list.
+// Registers the file type with the media file registry (identifier, extensions, reader, writer with its
+// codecs 'alac' and 'mp4a', the default); called from the media layer's start-up list. The metadata
+// family registers apart (registerMP4MetadataFamily), from the tag families' step of that list.
 void registerMP4FileType();

@@ -1,0 +1,29 @@
+// The record CMP4MediaFile keeps beside its base: what reading found (the cookie and the packet table) and
+// what writing collects until the file is laid out (the encoder's cookie, the scratch file the packets go
+// to and the list of packet groups). Shared by the reading and the writing halves of the class.
+#pragma once
+
+#include "media/mp4/CMP4MediaFile.h"
+#include "media/mp4/MP4SampleTables.h"
+
+#include <memory>
+#include <vector>
+
+struct CMP4MediaFile::SInternals
+{
+    CData mMagicCookie;
+    std::unique_ptr<TIArray<SAudioPacketLocationInfo>> mPacketTable;
+    CMP4MediaFile* mOwner = nullptr;
+
+    // Writing: the packets as they come, in a file of their own until the layout is known.
+    std::unique_ptr<CFileX> mScratchFile;
+    // Set only once this object created the scratch file: a name that someone else holds is never removed.
+    bool mScratchFileCreated = false;
+    std::vector<SAudioPacketsInfo> mWrittenPackets;
+    UInt64 mWrittenBytes = 0;
+    UInt64 mWrittenFrames = 0;
+
+    ~SInternals();
+    // Closes and removes the scratch file when this object made it; safe to call more than once.
+    void removeScratchFile();
+};
