@@ -1,4 +1,5 @@
-// Copying audio files through the registry's reader and writer, against sox copying the same file.
+// Copying audio files through the registry's reader and writer (WAVE, AIFF), against sox copying the same
+// file.
 
 #include <benchmark/benchmark.h>
 
@@ -123,5 +124,114 @@ void sWAVECopy(benchmark::State& state)
 } // namespace
 
 BENCHMARK(sWAVECopy)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// AIFF: copying five minutes of 24-bit 48 kHz stereo AIFF through the registry's AIFF reader and writer
+// (identification, the reader's PCM buffers handed straight to the writer), against `sox in.aif out.aif`
+// in the same run, both over files in the page cache. The counter vs_sox is our throughput over sox's (at
+// least 0.8 is the goal); sox_ms is the tool's time.
+
+#include "library/CMediaFileMetadata.h"
+#include "media/MediaStartup.h"
+#include "media/files/CMediaFileRegistry.h"
+
+namespace {
+
+struct SAIFFCopyInput
+{
+    std::string mFolder;
+    double mSoxSeconds = 0;
+    UInt64 mFrames = 0;
+};
+
+SAIFFCopyInput sMakeAIFFCopyInput()
+{
+    SAIFFCopyInput input;
+    char folder[] = "/tmp/brindlewood-aiff-bench-XXXXXX";
+    if (mkdtemp(folder) == nullptr)
+        return input;
+    input.mFolder = folder;
+    std::string source = input.mFolder + "/in.aif";
+    if (std::system(("sox -n -r 48000 -c 2 -b 24 '" + source +
+                     "' synth 300 sine 100-20000 pinknoise gain -6 >/dev/null 2>&1")
+                        .c_str()) != 0)
+        return input;
+    input.mFrames = UInt64(48000) * 300;
+    input.mSoxSeconds = sTimeCommand("sox '" + source + "' '" + input.mFolder + "/sox.aif'", 3);
+    return input;
+}
+
+// One copy: identify, read every buffer and write it. False when a step fails.
+bool sCopyAIFF(const std::string& from, const std::string& to)
+{
+    CFileX source(CURLX(CString(from), false, 0));
+    CFileMediaInfo info(nullptr);
+    CMediaFileMetadata metadata;
+    if (!CMediaFileRegistry::canIDFile(&source, &info, &metadata))
+        return false;
+    std::unique_ptr<CMediaFile> reader = CMediaFileRegistry::createReadMediaFile(&source, &info);
+    if (!reader || (reader->prepareForRead() != 0))
+        return false;
+    TPtrArray<CAudioTrackMediaInfo*> formats = reader->getDecodingAudioTrackMediaInfos(0);
+    if (formats.getCount() == 0)
+        return false;
+    CAudioTrackMediaInfo format(nullptr);
+    format = *formats[0];
+    reader->setDecodingAudioTrackMediaInfo(0, format);
+
+    CFileMediaInfo outInfo(nullptr);
+    outInfo.setFileTypeID('AIFF');
+    CAudioTrackMediaInfo* track = outInfo.addAudioTrackMediaInfo();
+    track->setCodecTypeID('NONE');
+    track->setBits(format.getBits());
+    track->setSampleRate(format.getSampleRate());
+    track->setChannelMap(format.getChannelMap());
+    CFileX destination(CURLX(CString(to), false, 0));
+    std::unique_ptr<CMediaFile> writer = CMediaFileRegistry::createWriteMediaFile(
+        CMediaFileRegistry::getWriteFileInfoForType('AIFF'), &destination, &outInfo);
+    if (!writer)
+        return false;
+    writer->setWriteInfo(nullptr, nullptr, 0);
+    if (writer->prepareForWrite() != 0)
+        return false;
+    writer->setEncodingAudioTrackMediaInfo(0, format);
+    CAudioData data(256 * 1024);
+    const SAudioReadPosition next{SAudioReadPosition::kModeContinue, CTimeInfo()};
+    ResultCode result;
+    while ((result = reader->readAudioData(0, &data, next)) == 0)
+        if (writer->writeAudioData(0, &data) != 0)
+            return false;
+    UInt32 fileIndex = 0;
+    return (result == kEndOfDataError) && (writer->completeWriting(fileIndex) == 0);
+}
+
+void sAIFFCopy(benchmark::State& state)
+{
+    static SAIFFCopyInput sCopyInput = sMakeAIFFCopyInput();
+    if (sCopyInput.mSoxSeconds == 0) {
+        state.SkipWithError("sox could not make or copy the AIFF input");
+        return;
+    }
+    startupMediaLayer();
+    std::chrono::steady_clock::duration ours{};
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        if (!sCopyAIFF(sCopyInput.mFolder + "/in.aif", sCopyInput.mFolder + "/ours.aif")) {
+            state.SkipWithError("the AIFF copy failed");
+            break;
+        }
+        ours += std::chrono::steady_clock::now() - start;
+    }
+    state.SetItemsProcessed(SInt64(state.iterations() * sCopyInput.mFrames));
+    if (state.iterations() > 0) {
+        double seconds = std::chrono::duration<double>(ours).count() / double(state.iterations());
+        state.counters["sox_ms"] = sCopyInput.mSoxSeconds * 1000;
+        state.counters["vs_sox"] = sCopyInput.mSoxSeconds / seconds;
+    }
+    std::filesystem::remove_all(sCopyInput.mFolder);
+}
+
+} // namespace
+
+BENCHMARK(sAIFFCopy)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -960,6 +960,59 @@ def make_imaadpcm():
     write("imaadpcm", "cut-last-block.bin", b"\0\3" + struct.pack("<H", 0) + block(1, 32767, 88, 0x77) + b"\1" * 100)
     write("imaadpcm", "shorter-than-a-block.bin", b"\5\0" + struct.pack("<H", 600) + b"\xff" * 300)
     write("imaadpcm", "empty.bin", b"")
+def make_aifffile():
+    def chunk(tag, body):
+        return tag + struct.pack(">I", len(body)) + body + (b"\0" if len(body) & 1 else b"")
+
+    def claiming(tag, size, body):
+        return tag + struct.pack(">I", size) + body
+
+    def form(chunks, kind=b"AIFF", size=None):
+        return b"FORM" + struct.pack(">I", len(chunks) + 4 if size is None else size) + kind + chunks
+
+    rate44100 = bytes.fromhex("400EAC44000000000000")
+
+    def comm(channels=2, bits=16, rate=rate44100, compression=b"", name=b"\x04None\0"):
+        body = struct.pack(">hIh", channels, 0, bits) + rate
+        return chunk(b"COMM", body + (compression + name if compression else b""))
+
+    audio = bytes(range(256)) * 2
+    ssnd = chunk(b"SSND", struct.pack(">II", 0, 0) + audio)
+
+    def marker(ident, position, name):
+        text = bytes([len(name)]) + name
+        return struct.pack(">hI", ident, position) + text + (b"\0" if len(text) & 1 else b"")
+
+    mark = chunk(b"MARK", struct.pack(">H", 2) + marker(1, 10, b"One") + marker(2, 90, b"Two\x8e"))
+    inst = chunk(b"INST", bytes(8) + struct.pack(">hhhhhh", 1, 1, 2, 2, 2, 1))
+    region = bytes(16) + struct.pack(">QQQQQ", 10, 30, 0, 0, 0) + bytes([1]) + b"R" + bytes(30)
+    regn = chunk(b"regn", struct.pack(">I", 1) + region)
+    chan = chunk(b"CHAN", struct.pack(">III", 0x650002, 0, 0) + bytes(20))
+    write("aifffile", "pcm.aif", form(comm() + ssnd))
+    write("aifffile", "everything.aifc", form(chunk(b"FVER", struct.pack(">I", 0xA2805140)) + comm(compression=b"sowt")
+                                             + chan + ssnd + mark + inst + regn + chunk(b"ANNO", b"note")
+                                             + chunk(b"bext", bytes(602)) + chunk(b"umid", bytes(24)), b"AIFC"))
+    write("aifffile", "form-size-huge.aif", form(comm() + ssnd, size=0xFFFFFFF0))
+    write("aifffile", "form-size-tiny.aif", form(comm() + ssnd, size=2))
+    write("aifffile", "ssnd-past-end.aif", form(comm() + claiming(b"SSND", 0xFFFFFFF0, struct.pack(">II", 0, 0) + audio[:101])))
+    write("aifffile", "ssnd-offset-past-size.aif", form(comm() + chunk(b"SSND", struct.pack(">II", 0xFFFFFF00, 0) + audio)))
+    write("aifffile", "ssnd-short.aif", form(comm() + chunk(b"SSND", b"\0\0\0")))
+    write("aifffile", "comm-past-end.aif", form(claiming(b"COMM", 0x7FFFFFFF, struct.pack(">hIh", 2, 0, 16))))
+    write("aifffile", "comm-12-bits.aif", form(comm(bits=12) + ssnd))
+    write("aifffile", "comm-no-channels.aif", form(comm(channels=0) + ssnd))
+    write("aifffile", "comm-negative-channels.aif", form(comm(channels=-3) + ssnd))
+    write("aifffile", "comm-rate-huge.aif", form(comm(rate=bytes.fromhex("7FFFFFFF000000000000")) + ssnd))
+    write("aifffile", "comm-rate-zero.aif", form(comm(rate=bytes(10)) + ssnd))
+    write("aifffile", "comm-name-past-end.aifc", form(comm(compression=b"twos", name=b"\xffab") + ssnd, b"AIFC"))
+    write("aifffile", "chan-count-huge.aif", form(comm() + chunk(b"CHAN", struct.pack(">III", 0, 0, 0xFFFFFFFF) + bytes(20)) + ssnd))
+    write("aifffile", "chan-odd-tag.aif", form(comm(channels=6) + chunk(b"CHAN", struct.pack(">III", 0xFFFF0000, 0, 0) + bytes(20)) + ssnd))
+    write("aifffile", "mark-count-huge.aif", form(comm() + ssnd + chunk(b"MARK", struct.pack(">H", 0xFFFF) + marker(1, 1, b"A"))))
+    write("aifffile", "mark-name-past-end.aif", form(comm() + ssnd + chunk(b"MARK", struct.pack(">HhI", 1, 1, 1) + b"\xff")))
+    write("aifffile", "mark-position-huge.aif", form(comm() + ssnd + chunk(b"MARK", struct.pack(">H", 1) + marker(1, 0xFFFFFFFF, b"A")) + inst))
+    write("aifffile", "inst-short.aif", form(comm() + ssnd + chunk(b"INST", bytes(19))))
+    write("aifffile", "regn-count-wrong.aif", form(comm() + ssnd + chunk(b"regn", struct.pack(">I", 9) + region)))
+    write("aifffile", "cut.aif", form(comm() + ssnd + mark)[:70])
+    write("aifffile", "settings-v3-length-huge.bin", bytes([3, 4, 1]) + struct.pack("<I", 0xFFFFFFFF) + b"ext")
 
 
 make_pending()
@@ -984,3 +1037,4 @@ make_mp4()
 make_forks()
 make_mp3file()
 make_imaadpcm()
+make_aifffile()

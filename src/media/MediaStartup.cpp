@@ -1,6 +1,7 @@
 #include "media/MediaStartup.h"
 
 #include "media/CMP4MetadataItems.h"
+#include "media/aiff/AIFFMediaFileRegistration.h"
 #include "media/amr/CAMR_NBMediaFile.h"
 #include "media/au/CAUMediaFile.h"
 #include "media/codecs/CCoreAudioAudioCodec.h"
@@ -74,7 +75,7 @@ void sRegisterTagFamilies()
 // and writers (the order among identifiers of equal priority). A format joins at its own place.
 void sRegisterFileTypes()
 {
-    // 'AIFF' AIFF and AIFF-C
+    registerAIFFFileType(); // 'AIFF' AIFF and AIFF-C
     // 'samr' AMR-NB
     CMediaFileRegistry::registerFileType(kAMRNBFileType, CAMR_NBMediaFile::sStartupAMRNB, nullptr);
     // '.snd' AU

@@ -144,10 +144,12 @@ bool sHasRegionAt(const CMediaFileMetadata& metadata, const CRegion& region)
     return false;
 }
 
+} // namespace
+
 // The Pro Tools region records. Files from big-endian writers hold the count and the records' numbers
 // big-endian; a count that fits neither order leaves the chunk unread.
-void sAddProToolsRegions(const CData& body, const CAudioTrackMediaInfo& track, CFileMediaInfo& info,
-                         CMediaFileMetadata& metadata)
+void addProToolsRegionChunk(const CData& body, const CAudioTrackMediaInfo& track, CFileMediaInfo& info,
+                            CMediaFileMetadata& metadata)
 {
     UInt32 size = body.getLength();
     if (size < 4)
@@ -187,8 +189,6 @@ void sAddProToolsRegions(const CData& body, const CAudioTrackMediaInfo& track, C
     }
 }
 
-} // namespace
-
 void addWAVEChunkWalkMetadata(const SWAVEChunkWalk& walk, const CAudioTrackMediaInfo& track,
                               CFileMediaInfo& info, CMediaFileMetadata& metadata)
 {
@@ -197,5 +197,5 @@ void addWAVEChunkWalkMetadata(const SWAVEChunkWalk& walk, const CAudioTrackMedia
         sAddWave64Markers(walk.mWave64Markers, track, metadata);
     else
         sAddCuePoints(walk, track, metadata);
-    sAddProToolsRegions(walk.mProToolsRegions, track, info, metadata);
+    addProToolsRegionChunk(walk.mProToolsRegions, track, info, metadata);
 }

@@ -72,3 +72,9 @@ bool identifyWAVEData(CDataSource& source, CFileMediaInfo& info, CMediaFileMetad
 // the cue points or the 'w64m' list, and the Pro Tools regions. The track has its duration.
 void addWAVEChunkWalkMetadata(const SWAVEChunkWalk& walk, const CAudioTrackMediaInfo& track,
                               CFileMediaInfo& info, CMediaFileMetadata& metadata);
+
+// The Pro Tools region records of a 'regn' body (WAVE and AIFF alike): a record spanning the whole track
+// gives the file's time stamps, every other one a region. Files from big-endian writers hold the count and
+// the records' numbers big-endian; a count that fits neither order leaves the chunk unread.
+void addProToolsRegionChunk(const CData& body, const CAudioTrackMediaInfo& track, CFileMediaInfo& info,
+                            CMediaFileMetadata& metadata);

@@ -1,0 +1,132 @@
+#include "media/aiff/AIFFChannelLayouts.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+struct SLayoutTag
+{
+    UInt16 mChannelMap;
+    UInt32 mTag;
+};
+
+// Both directions.
+constexpr SLayoutTag kLayoutTags[] = {
+    {0x001, 0x640001}, {0x002, 0x650002}, {0x102, 0x950002}, {0x103, 0x850003}, {0x104, 0x860004},
+    {0x105, 0x870005}, {0x106, 0x790006}, {0x107, 0x7D0007}, {0x108, 0x7E0008}, {0x203, 0x710003},
+    {0x204, 0x880004}, {0x205, 0x890005}, {0x206, 0x7A0006}, {0x207, 0x8E0007}, {0x208, 0x7F0008},
+    {0x302, 0x670002}, {0x303, 0x720003}, {0x304, 0x980004}, {0x305, 0x8A0005}, {0x306, 0x7B0006},
+    {0x308, 0x800008}, {0x403, 0x830003}, {0x404, 0x990004}, {0x405, 0x9A0005}, {0x406, 0x7C0006},
+    {0x407, 0x8C0007}, {0x408, 0x810008}, {0x503, 0x960003}, {0x504, 0x6C0004}, {0x505, 0x750005},
+    {0x506, 0x6E0006}, {0x507, 0x8F0007}, {0x508, 0x820008}, {0x604, 0x730004}, {0x605, 0x6D0005},
+    {0x606, 0x8D0006}, {0x607, 0x940007}, {0x704, 0x740004}, {0x705, 0x770005}, {0x708, 0x6F0008},
+    {0x804, 0x970004}, {0x805, 0x780005}, {0x808, 0x900008},
+};
+
+// Read only: other writers' tags for layouts the table names otherwise.
+constexpr SLayoutTag kReadOnlyLayoutTags[] = {
+    {0x002, 0x660002},
+    {0x504, 0x840004},
+    {0x506, 0x8B0006},
+    {0x605, 0x760005},
+};
+
+struct SLabelLayout
+{
+    UInt16 mChannelMap;
+    std::vector<UInt32> mLabels;
+};
+
+const std::vector<SLabelLayout>& sLabelLayouts()
+{
+    static const std::vector<SLabelLayout> sLayouts = {
+        {0x202, {5, 6}},
+        {0x307, {1, 3, 2, 5, 9, 6, 4}},
+        {0x608, {1, 7, 3, 8, 2, 5, 6, 4}},
+    };
+    return sLayouts;
+}
+
+constexpr UInt32 kLayoutTagUseDescriptions = 0;
+constexpr UInt32 kLayoutTagUseBitmap = 0x10000;
+constexpr UInt32 kLayoutTagDiscreteInOrder = 0x930000;
+constexpr UInt32 kLayoutTagUnknown = 0xFFFF0000;
+
+UInt32 sUInt32BE(const UInt8* bytes)
+{
+    return (UInt32(bytes[0]) << 24) | (UInt32(bytes[1]) << 16) | (UInt32(bytes[2]) << 8) | UInt32(bytes[3]);
+}
+
+void sPutUInt32BE(std::vector<UInt8>& bytes, UInt32 value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        bytes.push_back(UInt8(value >> shift));
+}
+
+// A count that is no channel map of its own (0, or more channels than a map holds) gives none.
+UInt16 sPlainCount(UInt32 count)
+{
+    return ((count == 0) || (count > 0xFF)) ? 0 : UInt16(count);
+}
+
+} // namespace
+
+UInt16 channelMapFromAIFFChannelLayout(const CData& body)
+{
+    UInt32 size = body.getLength();
+    if (size < kAIFFChannelLayoutMinimumSize)
+        return 0;
+    const UInt8* bytes = static_cast<const UInt8*>(body.getBytePtr());
+    UInt32 tag = sUInt32BE(bytes);
+
+    if (tag == kLayoutTagUseDescriptions) {
+        // Only the descriptions the body holds, whatever the count claims.
+        UInt32 count = std::min(sUInt32BE(bytes + 8),
+                                (size - kAIFFChannelLayoutHeaderSize) / kAIFFChannelDescriptionSize);
+        std::vector<UInt32> labels;
+        for (UInt32 index = 0; index < count; index++)
+            labels.push_back(
+                sUInt32BE(bytes + kAIFFChannelLayoutHeaderSize + index * kAIFFChannelDescriptionSize));
+        for (const SLabelLayout& layout : sLabelLayouts())
+            if (layout.mLabels == labels)
+                return layout.mChannelMap;
+        return 0;
+    }
+    if (tag == kLayoutTagUseBitmap)
+        return 0;
+    if (((tag & 0xFFFF0000) == kLayoutTagDiscreteInOrder) || ((tag & 0xFFFF0000) == kLayoutTagUnknown))
+        return sPlainCount(tag & 0xFFFF);
+    for (const SLayoutTag& entry : kLayoutTags)
+        if (entry.mTag == tag)
+            return entry.mChannelMap;
+    for (const SLayoutTag& entry : kReadOnlyLayoutTags)
+        if (entry.mTag == tag)
+            return entry.mChannelMap;
+    return sPlainCount(tag & 0xFFFF);
+}
+
+CData aiffChannelLayoutFromChannelMap(UInt16 channelMap)
+{
+    std::vector<UInt8> bytes;
+    for (const SLayoutTag& entry : kLayoutTags) {
+        if (entry.mChannelMap != channelMap)
+            continue;
+        sPutUInt32BE(bytes, entry.mTag);
+        bytes.resize(kAIFFChannelLayoutMinimumSize, 0);
+        return CData(bytes.data(), UInt32(bytes.size()));
+    }
+    for (const SLabelLayout& layout : sLabelLayouts()) {
+        if (layout.mChannelMap != channelMap)
+            continue;
+        sPutUInt32BE(bytes, kLayoutTagUseDescriptions);
+        sPutUInt32BE(bytes, 0);
+        sPutUInt32BE(bytes, UInt32(layout.mLabels.size()));
+        for (UInt32 label : layout.mLabels) {
+            sPutUInt32BE(bytes, label);
+            bytes.resize(bytes.size() + kAIFFChannelDescriptionSize - 4, 0);
+        }
+        return CData(bytes.data(), UInt32(bytes.size()));
+    }
+    return CData();
+}

@@ -1,0 +1,23 @@
+// The channel layouts of AIFF 'CHAN' chunks and the program's channel map codes. A 'CHAN' body is the
+// platform's channel layout record with every field big-endian: layout tag (UInt32), channel bitmap
+// (UInt32), description count (UInt32), then 20 bytes per description: channel label (UInt32), flags
+// (UInt32) and three Float32 coordinates.
+#pragma once
+
+#include "toolbox/CData.h"
+
+inline constexpr UInt32 kAIFFChannelLayoutHeaderSize = 12;
+inline constexpr UInt32 kAIFFChannelDescriptionSize = 20;
+// The smallest body read: the header and one description's worth of bytes, as the writer always gives.
+inline constexpr UInt32 kAIFFChannelLayoutMinimumSize = 32;
+
+// The channel map of a 'CHAN' body; 0 when the body is shorter than 32 bytes or its layout maps to none.
+// Tags of the table give their map (four tags of other writers are read as their equivalents); a layout
+// given by bitmap (tag 0x10000) or by descriptions that are none of the table's label lists gives 0; any
+// other tag gives its own channel count (its low 16 bits) as a plain count.
+UInt16 channelMapFromAIFFChannelLayout(const CData& body);
+
+// The 'CHAN' body for a channel map: a tag with bitmap 0, no descriptions and 20 zero bytes (32 bytes), or
+// for the three layouts without a tag, tag 0 and one description per channel holding its label. Empty for
+// a map without a layout (plain channel counts among them).
+CData aiffChannelLayoutFromChannelMap(UInt16 channelMap);
