@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 struct CAudioData::SRecord
 {
@@ -62,6 +63,12 @@ CAudioData& CAudioData::operator=(const CAudioData& other)
     mRecord->mPacketCount = other.mRecord->mPacketCount;
     mRecord->mFrameCount = other.mRecord->mFrameCount;
     return *this;
+}
+
+void CAudioData::swap(CAudioData& other)
+{
+    std::swap(mRecord, other.mRecord);
+    std::swap(static_cast<CTimeInfo&>(*this), static_cast<CTimeInfo&>(other));
 }
 
 void* CAudioData::getBytes() const

@@ -30,6 +30,9 @@ public:
     // grows to the other's capacity when smaller; a borrowed one is replaced by an owned block of exactly
     // that capacity.
     CAudioData& operator=(const CAudioData& other);
+    // Exchanges the blocks (owned or borrowed), counts and time stamps of the two buffers without copying
+    // samples: a unit can lend a caller's buffer to its source and take it back filled.
+    void swap(CAudioData& other);
 
     void* getBytes() const;
     UInt32 getCapacity() const;

@@ -330,3 +330,33 @@ TEST(AudioData, ABorrowedBlockOfTheRightSizeNeedsNoReplacing)
     EXPECT_EQ(borrowed.getCapacity(), 8u);
     EXPECT_DEATH(borrowed.setCapacity(4, true), "ASRT");
 }
+
+TEST(AudioData, SwapExchangesBlocksCountsAndTimesWithoutCopying)
+{
+    CAudioData owned(16);
+    owned.setUsedByteCount(8);
+    owned.setPacketCount(2);
+    owned.setFrameCount(2);
+    owned.setSampleRate(48000);
+    owned.setSampleCount(100);
+    void* ownedBytes = owned.getBytes();
+
+    UInt8 storage[32] = {};
+    {
+        CAudioData borrowed(storage, sizeof(storage), 4, 1, 1);
+        borrowed.swap(owned);
+
+        EXPECT_EQ(borrowed.getBytes(), ownedBytes);
+        EXPECT_EQ(borrowed.getCapacity(), 16u);
+        EXPECT_EQ(borrowed.getUsedByteCount(), 8u);
+        EXPECT_EQ(borrowed.getFrameCount(), 2u);
+        EXPECT_EQ(borrowed.getSampleCount(), 100);
+        EXPECT_EQ(owned.getBytes(), storage);
+        EXPECT_EQ(owned.getCapacity(), 32u);
+        EXPECT_EQ(owned.getPacketCount(), 1u);
+        EXPECT_EQ(owned.getSecondCount(), 0.0f);
+        // The owned block leaves with the buffer that now holds it (ASan reports a leak or a double free
+        // otherwise); the borrowed one is never freed.
+    }
+    EXPECT_EQ(owned.getBytes(), storage);
+}

@@ -1,0 +1,112 @@
+#include "processing/channels/CChannelRemapperAudioMPU.h"
+
+#include "processing/OfferedFormats.h"
+#include "processing/channels/SurroundChannelOrders.h"
+#include "toolbox/Assertion.h"
+#include "toolbox/CString.h"
+
+#include <algorithm>
+
+namespace {
+
+// Shared by every remapper; callers never free them.
+CAudioTrackMediaInfo* sIntegerOutFormat()
+{
+    static CAudioTrackMediaInfo format(nullptr);
+    static bool made =
+        (setOfferedFormat(format, CAudioTrackMediaInfo::kCodecTypeIntegerPCM, CAudioTrackMediaInfo::kBitsAny,
+                          CAudioTrackMediaInfo::kChannelMapAny, false),
+         true);
+    (void)made;
+    return &format;
+}
+
+CAudioTrackMediaInfo* sFloatOutFormat()
+{
+    static CAudioTrackMediaInfo format(nullptr);
+    static bool made = (setOfferedFormat(format, CAudioTrackMediaInfo::kCodecTypeFloatPCM, 32,
+                                         CAudioTrackMediaInfo::kChannelMapAny, false),
+                        true);
+    (void)made;
+    return &format;
+}
+
+} // namespace
+
+CChannelRemapperAudioMPU::CChannelRemapperAudioMPU() : CAudioMPU(1, 1) {}
+
+CChannelRemapperAudioMPU::~CChannelRemapperAudioMPU() = default;
+
+bool CChannelRemapperAudioMPU::sNeedsRemapping(UInt16 sourceChannelMap, UInt16 destinationChannelMap)
+{
+    return SurroundChannelOrders::needsRemapping(sourceChannelMap, destinationChannelMap);
+}
+
+void CChannelRemapperAudioMPU::setChannelLayouts(UInt16 sourceChannelMap, UInt16 destinationChannelMap)
+{
+    mLayoutsSet = true;
+    getAudioTrackInFormat(0)->setChannelMap(sourceChannelMap);
+    getAudioTrackOutFormat(0)->setChannelMap(destinationChannelMap);
+}
+
+TPtrArray<CAudioTrackMediaInfo*> CChannelRemapperAudioMPU::getAudioTrackInFormats(UInt32 track)
+{
+    return {getAudioTrackInFormat(track)};
+}
+
+TPtrArray<CAudioTrackMediaInfo*> CChannelRemapperAudioMPU::getAudioTrackOutFormats(UInt32 /*track*/)
+{
+    return {sIntegerOutFormat(), sFloatOutFormat()};
+}
+
+void CChannelRemapperAudioMPU::setAudioTrackOutFormat(UInt32 track, const CAudioTrackMediaInfo& format)
+{
+    CMPU::setAudioTrackOutFormat(track, format);
+    // Once the layouts are named, a format set later must not turn the in layout into the out layout:
+    // the unit would then pass every channel through in the wrong order.
+    UInt16 inChannelMap = getAudioTrackInFormat(track)->getChannelMap();
+    CMPU::setAudioTrackInFormat(track, format);
+    if (mLayoutsSet)
+        getAudioTrackInFormat(track)->setChannelMap(inChannelMap);
+}
+
+ResultCode CChannelRemapperAudioMPU::readAudioData(UInt32 /*track*/, CAudioDataArray* buffers,
+                                                   STimeInfoAndCount* amount,
+                                                   const SAudioReadPosition& request)
+{
+    if (AssertFailIfNil(buffers))
+        return kParamError;
+    const CAudioTrackMediaInfo& inFormat = *getAudioTrackInFormat(0);
+    if (!mBuffers)
+        mBuffers = newMPUAudioDataArray(getMPUAudioDataBufferCount(inFormat));
+
+    ResultCode result = readAudioDataFromSource(0, mBuffers.get(), amount, request);
+    if (result != kNoError)
+        return result;
+
+    // The slice keeps its position for the units after this one (the fades place their curves by it).
+    static_cast<CTimeInfo&>(*buffers) = static_cast<const CTimeInfo&>(*mBuffers);
+
+    constexpr UInt32 kSurround = SurroundChannelOrders::kChannelCount;
+    if ((inFormat.getChannels() == kSurround) && (mBuffers->getCount() == kSurround) &&
+        (buffers->getCount() == kSurround)) {
+        SurroundChannelOrders::SourceChannels sources = SurroundChannelOrders::getSourceChannels(
+            inFormat.getChannelMap(), getAudioTrackOutFormat(0)->getChannelMap());
+        for (UInt32 out = 0; out < kSurround; out++)
+            *buffers->getAudioData(out) = *mBuffers->getAudioData(sources[out]);
+        return kNoError;
+    }
+
+    // Nothing to reorder: every channel goes through in place.
+    UInt32 count = std::min(buffers->getCount(), mBuffers->getCount());
+    for (UInt32 channel = 0; channel < count; channel++)
+        *buffers->getAudioData(channel) = *mBuffers->getAudioData(channel);
+    return kNoError;
+}
+
+void CChannelRemapperAudioMPU::logInstance(UInt32 /*trackKind*/, UInt32 /*track*/, UInt32 indent)
+{
+    logIndentedLine(indent, CString("ChannelRemapper Audio MPU (") +
+                                getAudioTrackInFormat(0)->getChannelMapName() + CString(" to ") +
+                                getAudioTrackOutFormat(0)->getChannelMapName() + CString(")"));
+}

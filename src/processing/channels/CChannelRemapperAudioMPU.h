@@ -1,0 +1,45 @@
+// Reorders the six channels of a 5.1 track from the channel order of one layout to that of another (say
+// from "5.1 - L R C LFE Ls Rs" to "5.1 - L C R Ls Rs LFE"), so that every speaker keeps its signal when a
+// file is written in a layout other than its source's. Works on non-interleaved data: one buffer per
+// channel, moved whole.
+//
+// Until setChannelLayouts names the two layouts, the unit takes in what it gives out.
+#pragma once
+
+#include "processing/units/CMPU.h"
+
+#include <memory>
+
+class CChannelRemapperAudioMPU : public CAudioMPU
+{
+public:
+    CChannelRemapperAudioMPU();
+    ~CChannelRemapperAudioMPU() override;
+
+    // The maps differ and at least one of them is a 5.1 layout with an order of its own.
+    static bool sNeedsRemapping(UInt16 sourceChannelMap, UInt16 destinationChannelMap);
+
+    // The channel maps of the in and the out format.
+    void setChannelLayouts(UInt16 sourceChannelMap, UInt16 destinationChannelMap);
+
+    // The unit's own in format.
+    TPtrArray<CAudioTrackMediaInfo*> getAudioTrackInFormats(UInt32 track) override;
+    // Integer PCM of any depth or 32-bit float, any rate and channel count, non-interleaved.
+    TPtrArray<CAudioTrackMediaInfo*> getAudioTrackOutFormats(UInt32 track) override;
+    // Sets the out format and the in format alike; once setChannelLayouts has named the layouts, the in
+    // format keeps its layout.
+    void setAudioTrackOutFormat(UInt32 track, const CAudioTrackMediaInfo& format) override;
+
+    // Reads a slice into the unit's buffers and hands each to the caller's buffer of the same speaker,
+    // with the slice's time. A track without six channels passes through in order. Read results,
+    // end of data included, come back unchanged.
+    [[nodiscard]] ResultCode readAudioData(UInt32 track, CAudioDataArray* buffers, STimeInfoAndCount* amount,
+                                           const SAudioReadPosition& request) override;
+
+    // "ChannelRemapper Audio MPU (<in layout name> to <out layout name>)".
+    void logInstance(UInt32 trackKind, UInt32 track, UInt32 indent) override;
+
+private:
+    std::unique_ptr<CAudioDataArray> mBuffers;
+    bool mLayoutsSet = false;
+};

@@ -1,0 +1,179 @@
+#include "../../LogCapture.h"
+#include "../FloatSourceMPU.h"
+
+#include "processing/channels/CChannelRemapperAudioMPU.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+using floatsource::CFloatSourceMPU;
+
+namespace {
+
+// Channel c of the source holds 100·c, 100·c + 1, …, so every sample names its channel.
+std::vector<std::vector<Float32>> namedChannels(UInt32 channels, UInt32 frames)
+{
+    std::vector<std::vector<Float32>> data(channels);
+    for (UInt32 c = 0; c < channels; c++)
+        for (UInt32 i = 0; i < frames; i++)
+            data[c].push_back(Float32(100 * c + i));
+    return data;
+}
+
+std::unique_ptr<CAudioTrackMediaInfo> floatFormat(UInt16 channelMap)
+{
+    auto format = std::make_unique<CAudioTrackMediaInfo>(nullptr);
+    format->setCodecTypeID(CAudioTrackMediaInfo::kCodecTypeFloatPCM);
+    format->setBits(32);
+    format->setSampleRate(48000);
+    format->setChannelMap(channelMap);
+    format->setDataIsInterleaved(false);
+    return format;
+}
+
+struct SRemapper
+{
+    SRemapper(UInt32 channels, UInt32 frames = 8)
+    {
+        source = new CFloatSourceMPU(namedChannels(channels, frames), frames, false);
+        remapper->setAudioTrackInSource(0, source, 0);
+    }
+
+    // The input channel that reached each of the caller's buffers.
+    std::vector<int> read(UInt32 bufferCount)
+    {
+        CAudioDataArray buffers(bufferCount, kMPUAudioDataArrayByteCount);
+        STimeInfoAndCount amount;
+        EXPECT_EQ(remapper->readAudioData(0, &buffers, &amount, kMPUContinueReadRequest), kNoError);
+        std::vector<int> channels;
+        for (UInt32 k = 0; k < bufferCount; k++) {
+            const CAudioData& buffer = *buffers.getAudioData(k);
+            EXPECT_EQ(buffer.getFrameCount(), 8u);
+            channels.push_back(int(static_cast<const Float32*>(buffer.getBytes())[0]) / 100);
+        }
+        return channels;
+    }
+
+    std::unique_ptr<CChannelRemapperAudioMPU> remapper = std::make_unique<CChannelRemapperAudioMPU>();
+    CFloatSourceMPU* source;
+};
+
+} // namespace
+
+TEST(ChannelRemapper, EverySpeakerKeepsItsSignalBetweenLayouts)
+{
+    struct SCase
+    {
+        UInt16 mIn;
+        UInt16 mOut;
+        std::vector<int> mExpected;
+    };
+    const SCase cases[] = {
+        {0x0106, 0x0306, {0, 2, 1, 4, 5, 3}}, {0x0406, 0x0206, {1, 2, 3, 4, 0, 5}},
+        {0x0206, 0x0106, {0, 1, 4, 5, 2, 3}}, {0x0106, 0x0000, {0, 1, 2, 3, 4, 5}},
+        {0x0006, 0x0206, {0, 1, 2, 3, 4, 5}}, {0x0306, 0x0006, {0, 1, 2, 3, 4, 5}},
+        {0x0106, 0x0506, {0, 1, 2, 3, 4, 5}},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.mIn << " to " << c.mOut);
+        SRemapper unit(6);
+        unit.remapper->setAudioTrackOutFormat(0, *floatFormat(c.mOut));
+        unit.remapper->setChannelLayouts(c.mIn, c.mOut);
+        EXPECT_EQ(unit.read(6), c.mExpected);
+    }
+}
+
+TEST(ChannelRemapper, ATrackWithoutSixChannelsPassesThroughInOrder)
+{
+    for (UInt32 channels : {1u, 2u, 4u, 8u}) {
+        SCOPED_TRACE(channels);
+        SRemapper unit(channels);
+        unit.remapper->setAudioTrackOutFormat(0, *floatFormat(UInt16(channels)));
+        unit.remapper->setChannelLayouts(UInt16(channels), UInt16(0x0100 | channels));
+        std::vector<int> expected;
+        for (UInt32 c = 0; c < channels; c++)
+            expected.push_back(int(c));
+        EXPECT_EQ(unit.read(channels), expected);
+    }
+}
+
+TEST(ChannelRemapper, TakesInWhatItGivesOutUntilTheLayoutsAreNamed)
+{
+    SRemapper unit(6);
+    unit.remapper->setAudioTrackOutFormat(0, *floatFormat(0x0306));
+    EXPECT_EQ(unit.remapper->getAudioTrackInFormat(0)->getChannelMap(), 0x0306);
+    EXPECT_EQ(unit.remapper->getAudioTrackInFormats(0).getCount(), 1u);
+    EXPECT_EQ(unit.remapper->getAudioTrackInFormats(0).getAt(0), unit.remapper->getAudioTrackInFormat(0));
+
+    // A format set after the layouts were named keeps the in layout, else nothing would be reordered.
+    unit.remapper->setChannelLayouts(0x0106, 0x0306);
+    std::unique_ptr<CAudioTrackMediaInfo> format = floatFormat(0x0306);
+    format->setSampleRate(44100);
+    unit.remapper->setAudioTrackOutFormat(0, *format);
+    EXPECT_EQ(unit.remapper->getAudioTrackInFormat(0)->getChannelMap(), 0x0106);
+    EXPECT_EQ(unit.remapper->getAudioTrackInFormat(0)->getSampleRate(), 44100.0f);
+    EXPECT_EQ(unit.read(6), (std::vector<int>{0, 2, 1, 4, 5, 3}));
+}
+
+TEST(ChannelRemapper, OffersNonInterleavedIntegerAndFloatOfAnyShape)
+{
+    CChannelRemapperAudioMPU remapper;
+    TPtrArray<CAudioTrackMediaInfo*> formats = remapper.getAudioTrackOutFormats(0);
+    ASSERT_EQ(formats.getCount(), 2u);
+    EXPECT_EQ(formats.getAt(0)->getCodecTypeID(), UInt32(CAudioTrackMediaInfo::kCodecTypeIntegerPCM));
+    EXPECT_EQ(formats.getAt(0)->getBits(), CAudioTrackMediaInfo::kBitsAny);
+    EXPECT_EQ(formats.getAt(1)->getCodecTypeID(), UInt32(CAudioTrackMediaInfo::kCodecTypeFloatPCM));
+    EXPECT_EQ(formats.getAt(1)->getBits(), 32);
+    for (CAudioTrackMediaInfo* format : {formats.getAt(0), formats.getAt(1)}) {
+        EXPECT_EQ(format->getSampleRate(), CAudioTrackMediaInfo::kSampleRateAny);
+        EXPECT_EQ(format->getChannelMap(), CAudioTrackMediaInfo::kChannelMapAny);
+        EXPECT_FALSE(format->isDataInterleaved());
+    }
+    // Shared by every remapper.
+    EXPECT_EQ(CChannelRemapperAudioMPU().getAudioTrackOutFormats(0).getAt(1), formats.getAt(1));
+}
+
+TEST(ChannelRemapper, ForwardsTheSlicePositionAndTheEndOfData)
+{
+    SRemapper unit(6, 8);
+    unit.source->mStampsTime = true;
+    unit.remapper->setAudioTrackOutFormat(0, *floatFormat(0x0106));
+    unit.remapper->setChannelLayouts(0x0106, 0x0206);
+
+    CAudioDataArray buffers(6, kMPUAudioDataArrayByteCount);
+    STimeInfoAndCount amount;
+    ASSERT_EQ(unit.remapper->readAudioData(0, &buffers, &amount, kMPUContinueReadRequest), kNoError);
+    EXPECT_EQ(amount.mTimeInfo.getSampleCount(), 8);
+    EXPECT_EQ(buffers.getSampleRate(), 48000.0f);
+    EXPECT_EQ(buffers.getSampleCount(), 0);
+    EXPECT_EQ(unit.remapper->readAudioData(0, &buffers, &amount, kMPUContinueReadRequest), kEndOfDataError);
+
+    unit.source->mEndResult = makeResultCode('Test', 1);
+    EXPECT_EQ(unit.remapper->readAudioData(0, &buffers, &amount, kMPUContinueReadRequest),
+              makeResultCode('Test', 1));
+    EXPECT_EQ(unit.remapper->readVideoData(0, nullptr, &amount, kMPUContinueReadRequest),
+              kUnimplementedError);
+}
+
+TEST(ChannelRemapper, NeedsRemappingOnlyForADifferentOrderedLayout)
+{
+    EXPECT_FALSE(CChannelRemapperAudioMPU::sNeedsRemapping(0x0106, 0x0106));
+    EXPECT_TRUE(CChannelRemapperAudioMPU::sNeedsRemapping(0x0006, 0x0206));
+    EXPECT_FALSE(CChannelRemapperAudioMPU::sNeedsRemapping(0x0006, 2));
+}
+
+TEST(ChannelRemapper, LogsBothLayoutNames)
+{
+    CChannelRemapperAudioMPU remapper;
+    remapper.setChannelLayouts(0x0106, 0x0306);
+    CLogCapture capture;
+    remapper.logInstance('CAMI', 0, 2);
+    std::string logged = capture.take();
+    EXPECT_NE(
+        logged.find(": \t\tChannelRemapper Audio MPU (5.1 - L R C LFE Ls Rs to 5.1 - L C R Ls Rs LFE)\n"),
+        std::string::npos)
+        << logged;
+}
