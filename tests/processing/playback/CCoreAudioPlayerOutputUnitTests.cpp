@@ -3,10 +3,13 @@
 
 #include "../../LogCapture.h"
 #include "../../WaitUntil.h"
+#include "toolbox/ResultCodes.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 using namespace playertest;
@@ -250,6 +253,23 @@ TEST(CoreAudioPlayerOutputUnit, AFormatTheDeviceRefusesIsLoggedAndNothingStarts)
     EXPECT_NE(text.find("starting output unit"), std::string::npos) << text;
     EXPECT_NE(text.find("CCoreAudioPlayerOutputUnit.cpp"), std::string::npos) << text;
     EXPECT_NE(text.find("startPlaying"), std::string::npos) << text;
+}
+
+TEST(CoreAudioPlayerOutputUnit, NamesItsStartErrorAndItsReaderThread)
+{
+    std::unique_ptr<CCoreAudioPlayerOutputUnit> player = makePlayer(4800);
+    EXPECT_EQ(getErrorDescription(kAudioOutputCouldNotStartError).getUTF8String(),
+              "Core Audio Player Could Not Start");
+
+    // A thread name holds 15 bytes.
+    bool readerFound = false;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        readerFound = readerFound || name == "Core Audio Play";
+    }
+    EXPECT_TRUE(readerFound);
 }
 
 TEST(CoreAudioPlayerOutputUnit, DrivenByTheRenderCallbackNeverBySlices)
