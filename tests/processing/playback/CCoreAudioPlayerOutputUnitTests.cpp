@@ -261,15 +261,19 @@ TEST(CoreAudioPlayerOutputUnit, NamesItsStartErrorAndItsReaderThread)
     EXPECT_EQ(getErrorDescription(kAudioOutputCouldNotStartError).getUTF8String(),
               "Core Audio Player Could Not Start");
 
-    // A thread name holds 15 bytes.
-    bool readerFound = false;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-        std::ifstream comm(task.path() / "comm");
-        std::string name;
-        std::getline(comm, name);
-        readerFound = readerFound || name == "Core Audio Play";
-    }
-    EXPECT_TRUE(readerFound);
+    // A thread name holds 15 bytes. The reader names itself once it runs, which may be a moment after the
+    // player was made.
+    auto readerFound = [] {
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+            std::ifstream comm(task.path() / "comm");
+            std::string name;
+            std::getline(comm, name);
+            if (name == "Core Audio Play")
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(testwait::waitUntil(readerFound));
 }
 
 TEST(CoreAudioPlayerOutputUnit, DrivenByTheRenderCallbackNeverBySlices)

@@ -5,6 +5,7 @@
 #include "processing/plugins/CNotFoundAudioPlugin.h"
 
 #include "../../LogCapture.h"
+#include "../units/MPUTestSupport.h"
 #include "../../PreferencesTestSupport.h"
 #include "../../WaitUntil.h"
 
@@ -93,7 +94,11 @@ protected:
         CAudioPluginRegistry::registerAudioPluginFamily(kFamily, CString("Test Family"), nullptr, sDiscover);
         CLogCapture capture;
         CAudioPluginRegistry::discoverPlugins(nullptr);
-        return capture.take();
+        // The texts without their time stamps, one per line.
+        std::string texts;
+        for (const std::string& text : mputest::sMessageTexts(capture.take()))
+            texts += text + "\n";
+        return texts;
     }
 
     static CDictionaryX storedPlugin(const char* name)
@@ -207,7 +212,7 @@ TEST_F(AudioPluginRegistry, LaterStartsRestoreTheStoredStateInsteadOfValidating)
     EXPECT_EQ(CAudioPluginRegistry::getAudioPluginCount(kFamily), 1u);
     plugin.reset(CAudioPluginRegistry::createAudioPluginInstanceByID(kFamily, CString("Plug 9"), settings));
     EXPECT_EQ(dynamic_cast<CNotFoundAudioPlugin*>(plugin.get()), nullptr);
-    EXPECT_EQ(plugin->getSettings().getFloat32(CString("masterGain")), 0.5f);
+    EXPECT_EQ(plugin->retrieveSettings().getFloat32(CString("masterGain")), 0.5f);
 }
 
 TEST_F(AudioPluginRegistry, AnAbsentValidationKeyValidatesStoredPluginsAgain)

@@ -4,6 +4,7 @@
 #include "processing/plugins/CPluginAudioMPU.h"
 
 #include "../../LogCapture.h"
+#include "../units/MPUTestSupport.h"
 
 #include "framework/CArrayX.h"
 #include "framework/CNumber.h"
@@ -74,8 +75,9 @@ std::vector<std::vector<Float32>> sProcess(CHYGainAudioPlugin& plugin, std::vect
                                            ResultCode* result = nullptr)
 {
     UInt16 channels = UInt16(input.size());
-    CTestSource source(input);
-    SPullFixture fixture{&source};
+    // Units go by release, never from the stack.
+    auto* source = new CTestSource(input);
+    SPullFixture fixture{source};
     auto format = sPlanarFloat(channels);
     auto buffers = newMPUAudioDataArray(*format);
     STimeInfoAndCount amount;
@@ -88,7 +90,7 @@ std::vector<std::vector<Float32>> sProcess(CHYGainAudioPlugin& plugin, std::vect
         auto* samples = static_cast<Float32*>(buffers->getAudioData(channel)->getBytes());
         output.emplace_back(samples, samples + input[channel].size());
     }
-    source.release();
+    source->release();
     return output;
 }
 
@@ -145,8 +147,9 @@ TEST(GainPlugin, SettingsDictionaryForm)
     channels += CNumber(Float32(0.5f));
     channels += CNumber(Float32(2.0f));
     stored.setArray(CString("channelArray"), channels);
+    // The settings record is the plug-in's truth: its dictionary form is what the live instance answers.
     CHYGainAudioPlugin plugin(stored);
-    CDictionaryX back = plugin.getSettings();
+    CDictionaryX back = plugin.retrieveSettings();
     EXPECT_FALSE(back.getBool(CString("useMaster"), true));
     EXPECT_EQ(back.getFloat32(CString("masterGain")), 0.25f);
     CArrayX backChannels = back.getArray(CString("channelArray"));
@@ -155,7 +158,7 @@ TEST(GainPlugin, SettingsDictionaryForm)
 
     // A clone carries the record.
     std::unique_ptr<CPlugin> clone(plugin.clone());
-    EXPECT_EQ(clone->getSettings().getFloat32(CString("masterGain")), 0.25f);
+    EXPECT_EQ(clone->retrieveSettings().getFloat32(CString("masterGain")), 0.25f);
 }
 
 TEST(GainPlugin, AppliesMasterOrChannelGains)
@@ -195,8 +198,8 @@ TEST(GainPlugin, AppliesMasterOrChannelGains)
 TEST(GainPlugin, EndOfDataPassesOnUnchanged)
 {
     CHYGainAudioPlugin plugin{CDictionaryX()};
-    CTestSource source({{0.5f}});
-    SPullFixture fixture{&source};
+    auto* source = new CTestSource(std::vector<std::vector<Float32>>{{0.5f}});
+    SPullFixture fixture{source};
     auto format = sPlanarFloat(1);
     auto buffers = newMPUAudioDataArray(*format);
     STimeInfoAndCount amount;
@@ -206,7 +209,7 @@ TEST(GainPlugin, EndOfDataPassesOnUnchanged)
     EXPECT_EQ(plugin.readAndProcessAudioData(*format, *format, buffers.get(), SAudioReadPosition(), &amount,
                                              SPullFixture::sPull, &fixture),
               kEndOfDataError);
-    source.release();
+    source->release();
 }
 
 TEST(GainPluginDeathTest, MismatchedChannelCountsOrNoPullAreProgrammingErrors)
@@ -279,7 +282,7 @@ TEST(PluginAudioMPU, ResetReachesThePluginAndTheLogLineNamesIt)
 
         CLogCapture capture;
         unit.logInstance('CAMI', 0, 2);
-        EXPECT_EQ(capture.take(), "\t\tAudio Plugin: Gain\n");
+        EXPECT_EQ(mputest::sMessageTexts(capture.take()), std::vector<std::string>{"\t\tAudio Plugin: Gain"});
 
         // The unit offers what the plug-in offers.
         EXPECT_EQ(unit.getAudioTrackOutFormats(0).getCount(), 1u);
