@@ -1013,6 +1013,71 @@ def make_aifffile():
     write("aifffile", "regn-count-wrong.aif", form(comm() + ssnd + chunk(b"regn", struct.pack(">I", 9) + region)))
     write("aifffile", "cut.aif", form(comm() + ssnd + mark)[:70])
     write("aifffile", "settings-v3-length-huge.bin", bytes([3, 4, 1]) + struct.pack("<I", 0xFFFFFFFF) + b"ext")
+def make_vorbis():
+    """Ogg Vorbis streams for the Vorbis codec: settings records (versions 1 and 2, cut short), short streams
+    oggenc made (mono with comments, stereo, a chained pair) and damaged copies (cut in the headers and in the
+    audio, bytes flipped, a page left out, the comment count and a comment length made huge)."""
+    import shutil
+    import subprocess
+    import tempfile
+
+    def page_spans(data):
+        spans, at = [], 0
+        while at + 27 <= len(data) and data[at:at + 4] == b"OggS":
+            count = data[at + 26]
+            size = 27 + count + sum(data[at + 27:at + 27 + count])
+            spans.append((at, at + size))
+            at += size
+        return spans
+
+    v2 = bytes([2, 1, 1, 0]) + struct.pack(">IIIf", 96000, 32000, 192000, 0.5)
+    v1 = bytes([1, 0, 0, 0]) + struct.pack(">If", 96000, 0.25) + bytes(12)
+    write("vorbis", "settings-v2.bin", b"\x08" + v2 + bytes(4))
+    write("vorbis", "settings-v1.bin", b"\x08" + v1)
+    write("vorbis", "settings-v2-cut.bin", b"\x08" + v2[:19])
+    if not (shutil.which("oggenc") and shutil.which("sox")):
+        return
+    with tempfile.TemporaryDirectory() as folder:
+        def run(*args):
+            subprocess.run(args, cwd=folder, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+        def read(name):
+            with open(os.path.join(folder, name), "rb") as f:
+                return f.read()
+
+        run("sox", "-n", "-r", "8000", "-c", "1", "-b", "16", "m.wav", "synth", "0.3", "sine", "440")
+        run("sox", "-n", "-r", "11025", "-c", "2", "-b", "16", "s.wav", "synth", "0.3", "sine", "300", "sine", "500")
+        run("oggenc", "-Q", "-q", "0", "-s", "1", "-c", "TITLE=a=b", "-c", "MOOD=calm", "-o", "m.ogg", "m.wav")
+        run("oggenc", "-Q", "-q", "2", "-s", "2", "-o", "s.ogg", "s.wav")
+        mono, stereo = read("m.ogg"), read("s.ogg")
+        write("vorbis", "mono-comments.bin", b"\0" + mono)
+        write("vorbis", "stereo-integer-seek.bin", b"\x03" + struct.pack("<I", 1500) + stereo)
+        write("vorbis", "stereo-short-reads.bin", b"\x04" + stereo)
+        write("vorbis", "chained-other-channels.bin", b"\x01" + stereo + mono)
+        spans = page_spans(mono)
+        write("vorbis", "cut-in-headers.bin", b"\0" + mono[:spans[1][0] + 40])
+        write("vorbis", "cut-in-audio.bin", b"\x01" + mono[:len(mono) * 2 // 3])
+        stereo_spans = page_spans(stereo)
+        if len(stereo_spans) > 4:
+            holed = stereo[:stereo_spans[3][0]] + stereo[stereo_spans[4][0]:]
+            write("vorbis", "page-left-out.bin", b"\0" + holed)
+            write("vorbis", "page-left-out-integer.bin", b"\x01" + holed)
+        flipped = bytearray(stereo)
+        for i in range(spans[-1][0] // 2, len(flipped), 97):
+            flipped[i] ^= 0x5A
+        write("vorbis", "flipped-audio.bin", b"\0" + bytes(flipped))
+        # The comment header: packet type 3, "vorbis", vendor length and text, then the comment count.
+        comments = bytearray(mono)
+        at = comments.find(b"\x03vorbis")
+        if at > 0:
+            vendor = struct.unpack("<I", comments[at + 7:at + 11])[0]
+            count_at = at + 11 + vendor
+            huge_count = bytearray(comments)
+            huge_count[count_at:count_at + 4] = struct.pack("<I", 0x7FFFFFFF)
+            write("vorbis", "comment-count-huge.bin", b"\0" + bytes(huge_count))
+            huge_length = bytearray(comments)
+            huge_length[count_at + 4:count_at + 8] = struct.pack("<I", 0xFFFFFFF0)
+            write("vorbis", "comment-length-huge.bin", b"\0" + bytes(huge_length))
 
 
 make_pending()
@@ -1038,3 +1103,4 @@ make_forks()
 make_mp3file()
 make_imaadpcm()
 make_aifffile()
+make_vorbis()

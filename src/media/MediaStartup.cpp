@@ -13,7 +13,9 @@
 #include "media/lame/CLAMEAudioCodec.h"
 #include "media/mp3/CMP3MediaFile.h"
 #include "media/mp4/CMP4MediaFile.h"
+#include "media/ogg/COggMediaFile.h"
 #include "media/sd2/CSD2MediaFile.h"
+#include "media/vorbis/CVorbisAudioCodec.h"
 #include "media/wave/WAVEMediaFileRegistration.h"
 #include "tags/bwf/BroadcastExtension.h"
 #include "tags/id3/CID3TagMetadataItems.h"
@@ -39,7 +41,8 @@ void sRegisterCodecs()
 {
     // 0x6D730011 IMA ADPCM (WAVE format 0x0011)
     CDVIIntelIMAADPCMAudioCodec::registerCodec();
-    // 'Vorb' Vorbis
+    // 'Vorb' Vorbis, with the 'Vorb' comment family ("Vorbis Comment") its start-up registers
+    CVorbisAudioCodec::registerCodec();
     // The system converter: 'mp4a', 'aacl', 'alaw', 'ima4', 'alac', 0x6D730055, '.mp3', 'QDM2', 'Qclp',
     // 'ulaw'.
     CCoreAudioAudioCodec::registerCodecs();
@@ -86,7 +89,8 @@ void sRegisterFileTypes()
     CMP3MediaFile::registerFileType();
     // 'MP4 ' MPEG-4 audio (its metadata family registered with the tag families)
     registerMP4FileType();
-    // 'OGG ' Ogg
+    // 'OGG ' Ogg (Vorbis and FLAC in Ogg)
+    COggMediaFile::registerFileType();
     // 'MooV' movie
     CMediaFileRegistry::registerFileType(kMovieFileType, CAMR_NBMediaFile::sStartupMovie, nullptr);
     // 'Sd2f' Sound Designer II

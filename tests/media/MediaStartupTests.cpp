@@ -22,10 +22,11 @@ TEST(MediaStartup, RunsItsStepsOnceAndInOrder)
     EXPECT_EQ(steps,
               (std::vector<std::string>{"codecs", "tag families", "file types", "media file registry"}));
 
-    // The codec table is in the system's codec order: 'FLAC' before the uncompressed codecs.
+    // The codec table is in the system's codec order: 'Vorb' before the system converter's, 'FLAC' before
+    // the uncompressed codecs.
     std::vector<UInt32> codecIDs = CAudioCodecRegistry::getCodecIDs();
-    std::vector<UInt32> expected = {0x6D730011, 'mp4a', 'aacl', 'alaw', 'ima4', 'alac', 0x6D730055, '.mp3',
-                                    'QDM2',     'Qclp', 'ulaw', 'FLAC', 'NONE', 'fl32', 'fPCM'};
+    std::vector<UInt32> expected = {0x6D730011, 'Vorb', 'mp4a', 'aacl', 'alaw', 'ima4', 'alac', 0x6D730055,
+                                    '.mp3',     'QDM2', 'Qclp', 'ulaw', 'FLAC', 'NONE', 'fl32', 'fPCM'};
     std::vector<UInt32> known;
     for (UInt32 codecID : codecIDs) {
         if (std::find(expected.begin(), expected.end(), codecID) != expected.end())

@@ -1,0 +1,130 @@
+// Encoding Vorbis through the 'Vorb' codec, against oggenc on the same samples.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+// Vorbis: ten minutes of 16-bit 44.1 kHz stereo (a sweep under pink noise) encoded at the default
+// quality 0.5 from floats in memory into memory, against `oggenc -q5` encoding the WAVE file, timed as a
+// whole process over the file in the page cache. vs_oggenc is our throughput over the tool's (at least
+// 0.95 is the goal); oggenc_ms is the tool's time. Self-contained: it makes and times its own input.
+#include "media/vorbis/CVorbisAudioCodec.h"
+
+namespace vorbisbench {
+
+constexpr UInt32 kVorbisRate = 44100;
+constexpr UInt32 kVorbisChannels = 2;
+constexpr UInt32 kVorbisSeconds = 600;
+
+struct SVorbisInput
+{
+    bool mMade = false;
+    std::vector<Float32> mSamples;
+    double mOggencSeconds = 0;
+    size_t mOggencBytes = 0;
+};
+
+const SVorbisInput& sVorbisInput()
+{
+    static SVorbisInput sTheInput = [] {
+        SVorbisInput input;
+        char folder[] = "/tmp/brindlewood-vorbis-bench-XXXXXX";
+        if (mkdtemp(folder) == nullptr)
+            return input;
+        std::string wave = std::string(folder) + "/in.wav";
+        std::string ogg = std::string(folder) + "/in.ogg";
+        std::string make = "sox -n -r " + std::to_string(kVorbisRate) + " -c 2 -b 16 '" + wave + "' synth " +
+                           std::to_string(kVorbisSeconds) +
+                           " sine 100-20000 pinknoise gain -6 >/dev/null 2>&1";
+        std::string encode = "oggenc -Q -q5 -o '" + ogg + "' '" + wave + "'";
+        // The first run warms the page cache for the timed ones.
+        if ((std::system(make.c_str()) == 0) && (std::system((encode + " >/dev/null 2>&1").c_str()) == 0)) {
+            std::vector<UInt8> bytes = sReadFile(wave);
+            for (size_t at = 12; at + 8 <= bytes.size();) {
+                UInt32 size = sLittle32(bytes.data() + at + 4);
+                if (std::memcmp(bytes.data() + at, "data", 4) == 0) {
+                    size_t end = std::min(bytes.size(), at + 8 + size);
+                    for (size_t i = at + 8; i + 1 < end; i += 2)
+                        input.mSamples.push_back(Float32(SInt16(UInt16(bytes[i] | (bytes[i + 1] << 8)))) /
+                                                 32768.0f);
+                    break;
+                }
+                at += 8 + size + (size & 1);
+            }
+            input.mOggencSeconds = sTimeCommand(encode, 2);
+            input.mOggencBytes = sReadFile(ogg).size();
+            input.mMade = !input.mSamples.empty() && (input.mOggencSeconds > 0);
+        }
+        std::filesystem::remove_all(folder);
+        return input;
+    }();
+    return sTheInput;
+}
+
+void sVorbisEncode(benchmark::State& state)
+{
+    const SVorbisInput& input = sVorbisInput();
+    if (!input.mMade) {
+        state.SkipWithError("sox or oggenc could not make the input");
+        return;
+    }
+    std::chrono::steady_clock::duration encoding{};
+    SMemory memory;
+    memory.mBytes.resize(input.mOggencBytes * 2 + (1 << 20));
+    for (auto _ : state) {
+        memory.mSize = 0;
+        memory.mPosition = 0;
+        auto start = std::chrono::steady_clock::now();
+        CVorbisAudioCodec codec;
+        CAudioTrackMediaInfo format(nullptr);
+        format.setCodecTypeID(CAudioTrackMediaInfo::kCodecTypeFloatPCM);
+        format.setBits(32);
+        format.setChannelMap(kVorbisChannels);
+        format.setSampleRate(kVorbisRate);
+        codec.setEncodingAudioTrackMediaInfo(format);
+        codec.setWriteCallbacks(memory.writeCallbacks());
+        CTimeInfo duration;
+        constexpr UInt32 kBufferFrames = 4096;
+        CAudioData data(kBufferFrames * kVorbisChannels * 4);
+        for (size_t at = 0; at < input.mSamples.size(); at += kBufferFrames * kVorbisChannels) {
+            size_t count = std::min<size_t>(kBufferFrames * kVorbisChannels, input.mSamples.size() - at);
+            std::memcpy(data.getBytes(), input.mSamples.data() + at, count * 4);
+            data.setUsedByteCount(UInt32(count * 4));
+            data.setFrameCount(UInt32(count / kVorbisChannels));
+            if (codec.encode(&data, &duration) != kNoError) {
+                state.SkipWithError("encoding failed");
+                return;
+            }
+        }
+        if (codec.finish(&duration) != kNoError) {
+            state.SkipWithError("finishing failed");
+            return;
+        }
+        encoding += std::chrono::steady_clock::now() - start;
+        benchmark::DoNotOptimize(memory.mBytes.data());
+        state.SetLabel(std::to_string(memory.mSize / 1000) +
+                       " kB, oggenc: " + std::to_string(input.mOggencBytes / 1000) + " kB");
+    }
+    state.SetItemsProcessed(SInt64(state.iterations() * (input.mSamples.size() / kVorbisChannels)));
+    if (state.iterations() == 0)
+        return;
+    double seconds = std::chrono::duration<double>(encoding).count() / double(state.iterations());
+    state.counters["oggenc_ms"] = input.mOggencSeconds * 1000;
+    state.counters["vs_oggenc"] = input.mOggencSeconds / seconds;
+}
+
+} // namespace vorbisbench
+
+BENCHMARK(vorbisbench::sVorbisEncode)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+BENCHMARK_MAIN();

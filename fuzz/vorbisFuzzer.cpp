@@ -1,0 +1,124 @@
+// Ogg Vorbis streams from outside through the Vorbis codec: identification with the comments, then the
+// audio as a reader decodes it, with a seek when asked; and the encoder's settings records. Input: an
+// option byte (1 integer output, 2 seek to the sample in the next four bytes after the first block, 4
+// read with short reads, 8 a settings record in the next 24 bytes), then the stream. The seeds are short
+// streams made by oggenc (mono and stereo, with comments, a chained pair) and damaged copies of them (cut,
+// bytes flipped, pages left out, header sizes and comment counts broken).
+#include "FuzzSupport.h"
+
+#include "library/CMetadataValueStorage.h"
+#include "media/MediaStartup.h"
+#include "media/vorbis/CVorbisAudioCodec.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+struct SStream
+{
+    const uint8_t* mBytes;
+    size_t mSize;
+    size_t mPosition = 0;
+    bool mShortReads = false;
+
+    static SStream& self(void* context) { return *static_cast<SStream*>(context); }
+
+    SAudioCodecReadCallbacks callbacks()
+    {
+        SAudioCodecReadCallbacks callbacks;
+        callbacks.mGetDataLength = [](void* context) { return UInt64(self(context).mSize); };
+        callbacks.mSetPosition = [](void* context, SInt32 whence, SInt64 offset) -> ResultCode {
+            SStream& stream = self(context);
+            SInt64 base = (whence == 0) ? 0 : (whence == 1) ? SInt64(stream.mPosition) : SInt64(stream.mSize);
+            if ((offset < -base) || (base + offset > SInt64(stream.mSize)))
+                return kParamError;
+            stream.mPosition = size_t(base + offset);
+            return kNoError;
+        };
+        callbacks.mGetPosition = [](void* context) { return UInt64(self(context).mPosition); };
+        callbacks.mReadData = [](void* context, CAudioData* data) -> ResultCode {
+            SStream& stream = self(context);
+            size_t count = std::min<size_t>(stream.mSize - stream.mPosition, data->getCapacity());
+            if (stream.mShortReads)
+                count = std::min<size_t>(count, 7);
+            if (count == 0) {
+                data->setUsedByteCount(0);
+                return kEndOfDataError;
+            }
+            std::memcpy(data->getBytes(), stream.mBytes + stream.mPosition, count);
+            stream.mPosition += count;
+            data->setUsedByteCount(UInt32(count));
+            return kNoError;
+        };
+        callbacks.mContext = this;
+        return callbacks;
+    }
+};
+
+void sCheckSettings(const CData& record)
+{
+    SVorbisAudioCodecSettings settings(record);
+    fuzz::sCheck(SVorbisAudioCodecSettings(settings.getData()).getData() == settings.getData(), __FILE__,
+                 "a settings record does not read back as written");
+    SVorbisEncoderParameters parameters = getVorbisEncoderParameters(settings);
+    fuzz::sCheck(!parameters.mQualityMode || (parameters.mNominalBitRate == -1), __FILE__,
+                 "quality mode passes a bit rate");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    startupMediaLayer();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
+{
+    fuzz::CInput input(bytes, size);
+    UInt8 options = input.takeByte();
+    UInt32 seekTarget = ((options & 2) != 0) ? input.takeUInt32() : 0;
+    if ((options & 8) != 0)
+        sCheckSettings(input.takeData(24));
+    SStream stream{input.getRemainingBytes(), input.getRemainingSize()};
+    stream.mShortReads = (options & 4) != 0;
+
+    CVorbisAudioCodec codec;
+    codec.setReadCallbacks(stream.callbacks());
+    UInt32 codecID = codec.canDecode();
+    fuzz::sCheck((codecID == 0) || (codecID == 'Vorb'), __FILE__, "codec ID");
+
+    CAudioTrackMediaInfo track(nullptr);
+    CMetadataObject comments;
+    if (codec.updateTrackMediaInfo(&track, 63, &comments) != kNoError)
+        return 0;
+    fuzz::sUse(track.getBitRate());
+    TPtrArray<CAudioTrackMediaInfo*> formats = codec.getDecodingAudioTrackMediaInfos(track);
+    const CAudioTrackMediaInfo& format = *formats.getAt(((options & 1) != 0) ? 3 : 0);
+    codec.setDecodingAudioTrackMediaInfo(format);
+    UInt32 frameSize = UInt32(format.getBits() / 8) * track.getChannels();
+
+    CAudioData data(4000);
+    SAudioReadPosition position;
+    for (int blocks = 0; blocks < 200; blocks++) {
+        position.mMode = SAudioReadPosition::kModeContinue;
+        if (((options & 2) != 0) && (blocks == 1)) {
+            position.mMode = SAudioReadPosition::kModeSeek;
+            position.mTime = CTimeInfo(CTimeInfo::kFormatSamples, seekTarget, track.getSampleRate());
+        }
+        ResultCode result = codec.decode(&data, position);
+        if (result != kNoError) {
+            fuzz::sCheck(data.getUsedByteCount() == 0, __FILE__, "bytes delivered with a failure");
+            if (position.mMode == SAudioReadPosition::kModeContinue)
+                break;
+            continue;
+        }
+        fuzz::sCheck((frameSize != 0) && (data.getUsedByteCount() == data.getFrameCount() * frameSize),
+                     __FILE__, "block bytes are not whole frames of the track");
+        const UInt8* samples = static_cast<const UInt8*>(data.getBytes());
+        for (UInt32 i = 0; i < data.getUsedByteCount(); i += 61)
+            fuzz::sUse(samples[i]);
+    }
+    return 0;
+}

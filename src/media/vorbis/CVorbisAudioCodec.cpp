@@ -1,0 +1,637 @@
+#include "media/vorbis/CVorbisAudioCodec.h"
+
+#include "framework/CMacOSApplication.h"
+#include "media/codecs/CAudioCodecRegistry.h"
+#include "media/settings/SettingsWindowHooks.h"
+#include "media/vorbis/VorbisCommentFamily.h"
+#include "toolbox/CLogFile.h"
+
+#include <ogg/ogg.h>
+#include <vorbis/codec.h>
+#include <vorbis/vorbisenc.h>
+#include <vorbis/vorbisfile.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <limits>
+#include <random>
+
+namespace {
+
+ResultCode sVorbisError(long result)
+{
+    return makeResultCodeSigned(CVorbisAudioCodec::kErrorDomain, SInt32(result));
+}
+
+// The bit rates the encoder reaches at the rates of a band, per channel.
+struct SSampleRateBand
+{
+    Float32 mLow;
+    Float32 mHigh;
+    SInt32 mMinBitRatePerChannel;
+    SInt32 mMaxBitRatePerChannel;
+};
+
+constexpr SSampleRateBand kBands[] = {
+    {8000, 9000, 6000, 42000},    {9000, 15000, 8000, 50000},    {15000, 19000, 12000, 100000},
+    {19000, 26000, 15000, 90000}, {26000, 40000, 20000, 190000}, {40000, 50000, 22500, 250000},
+};
+
+// The first band holding the rate; none for rates outside them all (the encoder has no bit-rate tables
+// there and is used in quality mode).
+const SSampleRateBand* sFindBand(Float32 rate)
+{
+    for (const SSampleRateBand& band : kBands)
+        if ((band.mLow <= rate) && (rate <= band.mHigh))
+            return &band;
+    return nullptr;
+}
+
+// Made once, on the codec's first registration, and kept for the process.
+TPtrArray<CVorbisAudioCodecBitRangeMenuItem*>& sMenuItems()
+{
+    static TPtrArray<CVorbisAudioCodecBitRangeMenuItem*>* sItems = [] {
+        static const struct
+        {
+            UInt32 mBitRate;
+            const char* mName;
+        } kItems[] = {
+            {6000, "6 kbps"},     {8000, "8 kbps"},     {12000, "12 kbps"},   {15000, "15 kbps"},
+            {16000, "16 kbps"},   {20000, "20 kbps"},   {22500, "22.5 kbps"}, {24000, "24 kbps"},
+            {30000, "30 kbps"},   {32000, "32 kbps"},   {40000, "40 kbps"},   {42000, "42 kbps"},
+            {45000, "45 kbps"},   {48000, "48 kbps"},   {50000, "50 kbps"},   {56000, "56 kbps"},
+            {64000, "64 kbps"},   {80000, "80 kbps"},   {84000, "84 kbps"},   {90000, "90 kbps"},
+            {96000, "96 kbps"},   {100000, "100 kbps"}, {112000, "112 kbps"}, {128000, "128 kbps"},
+            {144000, "144 kbps"}, {160000, "160 kbps"}, {180000, "180 kbps"}, {190000, "190 kbps"},
+            {192000, "192 kbps"}, {200000, "200 kbps"}, {224000, "224 kbps"}, {250000, "250 kbps"},
+        };
+        auto* items = new TPtrArray<CVorbisAudioCodecBitRangeMenuItem*>;
+        for (const auto& item : kItems)
+            items->add(new CVorbisAudioCodecBitRangeMenuItem{item.mBitRate, CString(item.mName)});
+        return items;
+    }();
+    return *sItems;
+}
+
+void sSetFormat(CAudioTrackMediaInfo& entry, const CAudioTrackMediaInfo& fileTrack, UInt32 codecType,
+                UInt8 bits, bool bigEndian, bool offsetBinary)
+{
+    entry = CAudioTrackMediaInfo(nullptr);
+    entry.setCodecTypeID(codecType);
+    entry.setDataIsInterleaved(true);
+    entry.setBits(bits);
+    entry.setDataIsBigEndian(bigEndian);
+    entry.setDataIsOffsetBinary(offsetBinary);
+    entry.setSampleRate(fileTrack.getSampleRate());
+    entry.setChannelMap(fileTrack.getChannels());
+}
+
+} // namespace
+
+//----------------------------------------------------------------------------------------------------------------------
+// Record
+
+struct CVorbisAudioCodec::SRecord
+{
+    SRecord() = default;
+    SRecord(const SRecord&) = delete;
+    SRecord& operator=(const SRecord&) = delete;
+    ~SRecord()
+    {
+        if (mEncoderStarted) {
+            ogg_stream_clear(&mStream);
+            vorbis_block_clear(&mBlock);
+            vorbis_dsp_clear(&mDSP);
+            vorbis_comment_clear(&mComment);
+            vorbis_info_clear(&mInfo);
+        }
+        if (mFile)
+            ov_clear(mFile.get());
+    }
+
+    SVorbisAudioCodecSettings mSettings;
+
+    // Decoding: opened by the first decode.
+    std::unique_ptr<OggVorbis_File> mFile;
+    // Stream sample of the next decoded frame.
+    UInt64 mPosition = 0;
+    CAudioTrackMediaInfo mDecodingInfos[4] = {CAudioTrackMediaInfo(nullptr), CAudioTrackMediaInfo(nullptr),
+                                              CAudioTrackMediaInfo(nullptr), CAudioTrackMediaInfo(nullptr)};
+
+    // Encoding: set up by the first performEncode.
+    bool mEncoderStarted = false;
+    bool mEncoderFinished = false;
+    ogg_stream_state mStream{};
+    ogg_page mPage{};
+    ogg_packet mPacket{};
+    vorbis_info mInfo{};
+    vorbis_comment mComment{};
+    vorbis_dsp_state mDSP{};
+    vorbis_block mBlock{};
+    CAudioTrackMediaInfo mEncodingInfo{nullptr};
+};
+
+CVorbisAudioCodec::CVorbisAudioCodec() : mRecord(std::make_unique<SRecord>()) {}
+
+CVorbisAudioCodec::~CVorbisAudioCodec() = default;
+
+//----------------------------------------------------------------------------------------------------------------------
+// Stream callbacks
+
+size_t CVorbisAudioCodec::readFunc(void* buffer, size_t size, size_t count, void* dataSource)
+{
+    auto* codec = static_cast<CVorbisAudioCodec*>(dataSource);
+    // libvorbisfile tells an end of data from a failure by errno, which earlier calls may have left set.
+    errno = 0;
+    if ((size == 0) || (count == 0))
+        return 0;
+    size_t wanted = (count > std::numeric_limits<UInt32>::max() / size) ? std::numeric_limits<UInt32>::max()
+                                                                        : size * count;
+    CAudioData data(buffer, UInt32(wanted), 0, 0, 0);
+    ResultCode result = codec->readStreamData(&data);
+    UInt32 delivered = std::min<UInt32>(data.getUsedByteCount(), UInt32(wanted));
+    if ((result == kNoError) && (delivered > 0))
+        return delivered / size;
+    if ((result != kNoError) && (result != kEndOfDataError))
+        errno = EIO;
+    return 0;
+}
+
+int CVorbisAudioCodec::seekFunc(void* dataSource, SInt64 offset, int whence)
+{
+    auto* codec = static_cast<CVorbisAudioCodec*>(dataSource);
+    if ((whence != kAudioStreamFromStart) && (whence != kAudioStreamFromCurrent) &&
+        (whence != kAudioStreamFromEnd))
+        return -1;
+    // libvorbisfile takes -1, and only -1, as a failed seek.
+    return (codec->setStreamPosition(whence, offset) == kNoError) ? 0 : -1;
+}
+
+int CVorbisAudioCodec::closeFunc(void*)
+{
+    return 0;
+}
+
+long CVorbisAudioCodec::tellFunc(void* dataSource)
+{
+    UInt64 position = static_cast<CVorbisAudioCodec*>(dataSource)->getStreamPosition();
+    return long(std::min<UInt64>(position, std::numeric_limits<long>::max()));
+}
+
+static ov_callbacks sCallbacks(size_t (*read)(void*, size_t, size_t, void*), int (*seek)(void*, SInt64, int),
+                               int (*close)(void*), long (*tell)(void*))
+{
+    ov_callbacks callbacks;
+    callbacks.read_func = read;
+    callbacks.seek_func = seek;
+    callbacks.close_func = close;
+    callbacks.tell_func = tell;
+    return callbacks;
+}
+
+//----------------------------------------------------------------------------------------------------------------------
+// Decoding
+
+UInt32 CVorbisAudioCodec::canDecode()
+{
+    if (setStreamPosition(kAudioStreamFromStart, 0) != kNoError)
+        return 0;
+    OggVorbis_File file;
+    // A failed open releases what it made.
+    if (ov_open_callbacks(this, &file, nullptr, 0, sCallbacks(readFunc, seekFunc, closeFunc, tellFunc)) != 0)
+        return 0;
+    ov_clear(&file);
+    return kCodecID;
+}
+
+TPtrArray<CAudioTrackMediaInfo*>
+CVorbisAudioCodec::getDecodingAudioTrackMediaInfos(const CAudioTrackMediaInfo& fileTrack)
+{
+    // decode chooses its output by the codec type alone: the integer entries say they are integers.
+    CAudioTrackMediaInfo* infos = mRecord->mDecodingInfos;
+    sSetFormat(infos[0], fileTrack, CAudioTrackMediaInfo::kCodecTypeFloatPCM, 32, false, false);
+    sSetFormat(infos[1], fileTrack, CAudioTrackMediaInfo::kCodecTypeIntegerPCM, 8, true, true);
+    sSetFormat(infos[2], fileTrack, CAudioTrackMediaInfo::kCodecTypeIntegerPCM, 16, true, false);
+    sSetFormat(infos[3], fileTrack, CAudioTrackMediaInfo::kCodecTypeIntegerPCM, 16, false, false);
+    return TPtrArray<CAudioTrackMediaInfo*>{&infos[0], &infos[1], &infos[2], &infos[3]};
+}
+
+ResultCode CVorbisAudioCodec::updateTrackMediaInfo(CAudioTrackMediaInfo* info, UInt32 flags)
+{
+    return updateTrackMediaInfo(info, flags, nullptr);
+}
+
+ResultCode CVorbisAudioCodec::updateTrackMediaInfo(CAudioTrackMediaInfo* info, UInt32 flags,
+                                                   CMetadataValueStorage* metadataTarget)
+{
+    ResultCode result = setStreamPosition(kAudioStreamFromStart, 0);
+    if (result != kNoError)
+        return result;
+    OggVorbis_File file;
+    int opened =
+        ov_open_callbacks(this, &file, nullptr, 0, sCallbacks(readFunc, seekFunc, closeFunc, tellFunc));
+    if (opened != 0)
+        return sVorbisError(opened);
+
+    const vorbis_info* first = ov_info(&file, 0);
+    if (first == nullptr)
+        first = ov_info(&file, -1);
+    if (first == nullptr) {
+        ov_clear(&file);
+        return sVorbisError(OV_EBADLINK);
+    }
+    if ((flags & kUpdateBits) != 0)
+        info->setBits(32);
+    if ((flags & kUpdateSampleRate) != 0)
+        info->setSampleRate(Float32(first->rate));
+    if ((flags & kUpdateChannelMap) != 0)
+        info->setChannelMap(UInt16(first->channels));
+    if ((flags & kUpdateDuration) != 0) {
+        ogg_int64_t total = ov_pcm_total(&file, -1);
+        info->getDuration() =
+            CTimeInfo(CTimeInfo::kFormatSamples, std::max<ogg_int64_t>(total, 0), info->getSampleRate());
+    }
+    if ((flags & kUpdateBitRate) != 0) {
+        long bitRate = ov_bitrate(&file, -1);
+        if (bitRate > 0)
+            info->setBitRate(UInt32(std::min<long>(bitRate, std::numeric_limits<UInt32>::max())));
+    }
+    if (((flags & kUpdateMetadata) != 0) && (metadataTarget != nullptr)) {
+        const vorbis_comment* comments = ov_comment(&file, 0);
+        if (comments != nullptr)
+            for (int i = 0; i < comments->comments; i++)
+                if ((comments->user_comments[i] != nullptr) && (comments->comment_lengths[i] > 0))
+                    storeVorbisComment(comments->user_comments[i], UInt32(comments->comment_lengths[i]),
+                                       *metadataTarget);
+    }
+    ov_clear(&file);
+    return kNoError;
+}
+
+ResultCode CVorbisAudioCodec::decode(CAudioData* data, const SAudioReadPosition& position)
+{
+    data->clear();
+    SRecord& record = *mRecord;
+    if (!record.mFile) {
+        // The stream is the whole file, which identification may have left anywhere.
+        ResultCode result = setStreamPosition(kAudioStreamFromStart, 0);
+        if (result != kNoError)
+            return result;
+        auto file = std::make_unique<OggVorbis_File>();
+        int opened = ov_open_callbacks(this, file.get(), nullptr, 0,
+                                       sCallbacks(readFunc, seekFunc, closeFunc, tellFunc));
+        if (opened != 0)
+            return sVorbisError(opened);
+        record.mFile = std::move(file);
+        record.mPosition = 0;
+    }
+
+    Float32 sampleRate = mTrackInfo.getSampleRate();
+    if (position.mMode == SAudioReadPosition::kModeSeek) {
+        CTimeInfo time = position.mTime;
+        time.setSampleRate(sampleRate);
+        record.mPosition = UInt64(std::max<SInt64>(0, time.getSampleCount()));
+        int sought = ov_pcm_seek(record.mFile.get(), ogg_int64_t(record.mPosition));
+        if (sought != 0)
+            return sVorbisError(sought);
+    }
+    static_cast<CTimeInfo&>(*data) =
+        CTimeInfo(CTimeInfo::kFormatSamples, SInt64(record.mPosition), sampleRate);
+
+    UInt32 channels = mTrackInfo.getChannels();
+    if ((channels == 0) || (channels > 255)) {
+        const vorbis_info* info = ov_info(record.mFile.get(), -1);
+        channels = (info != nullptr) ? UInt32(info->channels) : 0;
+    }
+    if (channels == 0)
+        return kParamError;
+    ResultCode result = (mTrackInfo.getCodecTypeID() == CAudioTrackMediaInfo::kCodecTypeIntegerPCM)
+                            ? decodeInteger(data, channels)
+                            : decodeFloat(data, channels);
+    // A block is whole or nothing: the caller never sees samples beside a failure.
+    if ((result != kNoError) && (result != kEndOfDataError))
+        data->clear();
+    return result;
+}
+
+// A link of a chained stream whose channel count is not the track's would be read as other frames.
+static bool sLinkMatches(OggVorbis_File* file, int link, UInt32 channels)
+{
+    const vorbis_info* info = ov_info(file, link);
+    return (info != nullptr) && (UInt32(info->channels) == channels);
+}
+
+ResultCode CVorbisAudioCodec::decodeInteger(CAudioData* data, UInt32 channels)
+{
+    SRecord& record = *mRecord;
+    bool sixteen = (mTrackInfo.getBits() == 16);
+    int bigEndian = sixteen ? (mTrackInfo.isDataBigEndian() ? 1 : 0) : 1;
+    int wordSize = sixteen ? 2 : 1;
+    int isSigned = sixteen ? 1 : 0;
+    UInt32 frameSize = channels * UInt32(wordSize);
+    UInt8* bytes = static_cast<UInt8*>(data->getBytes());
+    UInt32 capacity = data->getCapacity();
+    if (capacity < frameSize)
+        return kParamError;
+    // libvorbisfile refuses a request smaller than one frame: the buffer ends at its last whole frame.
+    while (capacity - data->getUsedByteCount() >= frameSize) {
+        UInt32 room = capacity - data->getUsedByteCount();
+        room = std::min<UInt32>(room - room % frameSize, UInt32(INT_MAX) / frameSize * frameSize);
+        int link = 0;
+        long count = ov_read(record.mFile.get(), reinterpret_cast<char*>(bytes + data->getUsedByteCount()),
+                             int(room), bigEndian, wordSize, isSigned, &link);
+        if (count == 0)
+            return (data->getUsedByteCount() == 0) ? kEndOfDataError : kNoError;
+        if (count < 0)
+            return sVorbisError(count);
+        if (!sLinkMatches(record.mFile.get(), link, channels))
+            return sVorbisError(OV_EBADLINK);
+        UInt32 frames = UInt32(count) / frameSize;
+        data->setUsedByteCount(data->getUsedByteCount() + frames * frameSize);
+        data->setPacketCount(data->getPacketCount() + frames);
+        data->setFrameCount(data->getFrameCount() + frames);
+        record.mPosition += frames;
+    }
+    return kNoError;
+}
+
+ResultCode CVorbisAudioCodec::decodeFloat(CAudioData* data, UInt32 channels)
+{
+    SRecord& record = *mRecord;
+    UInt32 remaining = data->getCapacity() / 4 / channels;
+    if (remaining == 0)
+        return kParamError;
+    while (remaining > 0) {
+        float** pcm = nullptr;
+        int link = 0;
+        long count =
+            ov_read_float(record.mFile.get(), &pcm, int(std::min<UInt32>(remaining, INT_MAX)), &link);
+        if (count == 0)
+            return (data->getUsedByteCount() == 0) ? kEndOfDataError : kNoError;
+        if (count == OV_HOLE) {
+            // Lost or damaged pages: the audio after them still plays.
+            LogWarning(CString("Found a hole at sample ") + CString(record.mPosition), CString());
+            continue;
+        }
+        if (count < 0)
+            return sVorbisError(count);
+        if (!sLinkMatches(record.mFile.get(), link, channels))
+            return sVorbisError(OV_EBADLINK);
+        UInt32 frames = std::min<UInt32>(UInt32(count), remaining);
+        data->appendInterleavedFloat32(pcm, channels, frames);
+        record.mPosition += frames;
+        remaining -= frames;
+    }
+    return kNoError;
+}
+
+//----------------------------------------------------------------------------------------------------------------------
+// Encoding
+
+TPtrArray<CAudioTrackMediaInfo*>
+CVorbisAudioCodec::getEncodingAudioTrackMediaInfos(const CAudioTrackMediaInfo& fileTrack)
+{
+    sSetFormat(mRecord->mEncodingInfo, fileTrack, CAudioTrackMediaInfo::kCodecTypeFloatPCM, 32, false, false);
+    return TPtrArray<CAudioTrackMediaInfo*>{&mRecord->mEncodingInfo};
+}
+
+void CVorbisAudioCodec::setEncodingSettings(const CData& settings)
+{
+    mRecord->mSettings = SVorbisAudioCodecSettings(settings);
+}
+
+const SVorbisAudioCodecSettings& CVorbisAudioCodec::getEncodingSettings() const
+{
+    return mRecord->mSettings;
+}
+
+ResultCode CVorbisAudioCodec::writePage(const void* header, long headerLength, const void* body,
+                                        long bodyLength)
+{
+    CAudioData headerData(const_cast<void*>(header), UInt32(headerLength), UInt32(headerLength), 0, 0);
+    ResultCode result = writeStreamData(&headerData);
+    if (result != kNoError)
+        return result;
+    CAudioData bodyData(const_cast<void*>(body), UInt32(bodyLength), UInt32(bodyLength), 0, 0);
+    return writeStreamData(&bodyData);
+}
+
+ResultCode CVorbisAudioCodec::startEncoder()
+{
+    SRecord& record = *mRecord;
+    UInt32 channels = mTrackInfo.getChannels();
+    Float32 rate = mTrackInfo.getSampleRate();
+    if ((channels == 0) || (channels > 255) || !(rate >= 1) || (rate > Float32(INT_MAX))) {
+        LogError(CString("cannot encode Vorbis of ") + CString(channels) + CString(" channels at ") +
+                     CString(rate, 0, 0) + CString(" Hz"),
+                 CString());
+        return sVorbisError(OV_EINVAL);
+    }
+
+    vorbis_info_init(&record.mInfo);
+    SVorbisEncoderParameters parameters = getVorbisEncoderParameters(record.mSettings);
+    int result = parameters.mQualityMode
+                     ? vorbis_encode_init_vbr(&record.mInfo, long(channels), long(rate), parameters.mQuality)
+                     : vorbis_encode_init(&record.mInfo, long(channels), long(rate), parameters.mMaxBitRate,
+                                          parameters.mNominalBitRate, parameters.mMinBitRate);
+    if (result == 0) {
+        vorbis_comment_init(&record.mComment);
+        result = vorbis_analysis_init(&record.mDSP, &record.mInfo);
+        if (result != 0)
+            vorbis_comment_clear(&record.mComment);
+    }
+    if (result != 0) {
+        vorbis_info_clear(&record.mInfo);
+        LogError(CString("the Vorbis encoder refused its set-up: ") + CString(SInt64(result)), CString());
+        return sVorbisError(result);
+    }
+    vorbis_block_init(&record.mDSP, &record.mBlock);
+
+    // ENCODER first, then the write's comments; ENCODER is always the application.
+    vorbis_comment_add_tag(&record.mComment, "ENCODER",
+                           CMacOSApplication::getNameAndVersion().getUTF8String().c_str());
+    for (const SVorbisCommentField& field : getVorbisCommentFields()) {
+        if (field.mItemID == kVorbisCommentEncoderItemID)
+            continue;
+        CString value = getStreamMetadataText(field.mItemID);
+        if (!value.isEmpty())
+            vorbis_comment_add_tag(&record.mComment, field.mFieldName, value.getUTF8String().c_str());
+    }
+
+    // A generator of its own: seeding the process-wide one would reset every other user's sequence, and
+    // two files started in the same second would share a serial.
+    std::random_device device;
+    std::mt19937 generator(device());
+    ogg_stream_init(&record.mStream, int(generator()));
+    record.mEncoderStarted = true;
+
+    ogg_packet identification;
+    ogg_packet comments;
+    ogg_packet codebooks;
+    vorbis_analysis_headerout(&record.mDSP, &record.mComment, &identification, &comments, &codebooks);
+    ogg_stream_packetin(&record.mStream, &identification);
+    ogg_stream_packetin(&record.mStream, &comments);
+    ogg_stream_packetin(&record.mStream, &codebooks);
+    // The headers end their pages, so that the audio starts on a page of its own.
+    while (ogg_stream_flush(&record.mStream, &record.mPage) != 0) {
+        ResultCode written =
+            writePage(record.mPage.header, record.mPage.header_len, record.mPage.body, record.mPage.body_len);
+        if (written != kNoError)
+            return written;
+    }
+    return kNoError;
+}
+
+ResultCode CVorbisAudioCodec::drainEncoder()
+{
+    SRecord& record = *mRecord;
+    while (vorbis_analysis_blockout(&record.mDSP, &record.mBlock) == 1) {
+        vorbis_analysis(&record.mBlock, nullptr);
+        vorbis_bitrate_addblock(&record.mBlock);
+        while (vorbis_bitrate_flushpacket(&record.mDSP, &record.mPacket) == 1) {
+            ogg_stream_packetin(&record.mStream, &record.mPacket);
+            while (ogg_stream_pageout(&record.mStream, &record.mPage) != 0) {
+                ResultCode written = writePage(record.mPage.header, record.mPage.header_len,
+                                               record.mPage.body, record.mPage.body_len);
+                if (written != kNoError)
+                    return written;
+                if (ogg_page_eos(&record.mPage) != 0)
+                    break;
+            }
+        }
+    }
+    return kNoError;
+}
+
+ResultCode CVorbisAudioCodec::performEncode(CAudioData* data, CTimeInfo*, CTimeInfo* duration)
+{
+    SRecord& record = *mRecord;
+    if (record.mEncoderFinished)
+        return kNoError;
+    if (!record.mEncoderStarted) {
+        ResultCode result = startEncoder();
+        if (result != kNoError)
+            return result;
+    }
+    UInt32 channels = mTrackInfo.getChannels();
+    // Never more frames than the buffer holds whole.
+    UInt32 frames = std::min(data->getFrameCount(), data->getUsedByteCount() / 4 / channels);
+    if (frames == 0)
+        return kNoError;
+    float** buffer = vorbis_analysis_buffer(&record.mDSP, int(std::min<UInt32>(frames, INT_MAX)));
+    const Float32* samples = static_cast<const Float32*>(data->getBytes());
+    for (UInt32 channel = 0; channel < channels; channel++) {
+        float* destination = buffer[channel];
+        const Float32* source = samples + channel;
+        for (UInt32 frame = 0; frame < frames; frame++, source += channels)
+            destination[frame] = *source;
+    }
+    vorbis_analysis_wrote(&record.mDSP, int(frames));
+    if (duration != nullptr) {
+        // A duration without a rate yet counts at the track's, so that its samples have a time.
+        if (duration->getSampleRate() == 0)
+            duration->setSampleRate(mTrackInfo.getSampleRate());
+        duration->addSamples(frames);
+    }
+    return drainEncoder();
+}
+
+ResultCode CVorbisAudioCodec::finishEncode(CTimeInfo*, CTimeInfo*)
+{
+    SRecord& record = *mRecord;
+    if (!record.mEncoderStarted || record.mEncoderFinished)
+        return kNoError;
+    record.mEncoderFinished = true;
+    vorbis_analysis_wrote(&record.mDSP, 0);
+    return drainEncoder();
+}
+
+//----------------------------------------------------------------------------------------------------------------------
+// Menus and settings
+
+TPtrArray<CVorbisAudioCodecBitRangeMenuItem*>
+CVorbisAudioCodec::getBitRangeMenuItems(const CAudioTrackMediaInfo& track)
+{
+    const TPtrArray<CVorbisAudioCodecBitRangeMenuItem*>& items = sMenuItems();
+    TPtrArray<CVorbisAudioCodecBitRangeMenuItem*> chosen;
+    Float32 rate = track.getSampleRate();
+    if (rate == 0) {
+        for (UInt32 i = 0; i < items.getCount(); i++)
+            chosen.add(items.getAt(i));
+        return chosen;
+    }
+    const SSampleRateBand* band = sFindBand(rate);
+    if (band == nullptr)
+        return chosen;
+    UInt32 channels = track.getChannels();
+    UInt64 minimum = UInt64(band->mMinBitRatePerChannel) * ((channels != 0) ? channels : 1);
+    UInt64 maximum = UInt64(band->mMaxBitRatePerChannel) * ((channels != 0) ? channels : 1);
+    for (UInt32 i = 0; i < items.getCount(); i++) {
+        UInt64 bitRate = items.getAt(i)->mBitRate;
+        if ((minimum <= bitRate) && (bitRate <= maximum))
+            chosen.add(items.getAt(i));
+    }
+    return chosen;
+}
+
+void CVorbisAudioCodec::makeLegal(const CAudioCodecEncodingSettings&, CAudioTrackMediaInfo& track)
+{
+    SVorbisAudioCodecSettings settings(track.getCodecSettings());
+    Float32 rate = track.getSampleRate();
+    if (rate == 0)
+        return;
+    const SSampleRateBand* band = sFindBand(rate);
+    if (band == nullptr) {
+        settings.mUseQuality = 1;
+    } else {
+        UInt32 minimum = UInt32(band->mMinBitRatePerChannel);
+        UInt32 maximum = UInt32(band->mMaxBitRatePerChannel);
+        UInt32 channels = track.getChannels();
+        if (channels != 0) {
+            if (settings.mNominalBitRate / channels < minimum)
+                settings.mNominalBitRate = minimum * channels;
+            if (maximum < settings.mNominalBitRate / channels)
+                settings.mNominalBitRate = maximum * channels;
+        } else {
+            settings.mNominalBitRate = std::clamp(settings.mNominalBitRate, minimum, maximum);
+        }
+    }
+    track.setCodecSettings(settings.getData());
+}
+
+//----------------------------------------------------------------------------------------------------------------------
+// Registration
+
+static CAudioCodec* sCreateVorbisAudioCodec(UInt32)
+{
+    return new CVorbisAudioCodec;
+}
+
+static void sStartup()
+{
+    sMenuItems();
+    registerVorbisCommentFamily();
+}
+
+static void sSetUpEncodingSettings(CAudioCodecEncodingSettings& settings)
+{
+    settings.mShowSettingsProc = CSettingsWindowHooks::showVorbisSettings;
+    settings.mAllowUnchangedSampleRate = true;
+    settings.mAllowOtherSampleRate = false;
+    settings.mAllowPullUpPullDownSampleRates = false;
+    settings.mAllowHighSampleRates = true;
+    settings.mAllowUnchangedBits = false;
+    settings.mAllowUnchangedChannels = true;
+    settings.addStandardSampleRates(true);
+    settings.addBits(32, CString("n/a"));
+    settings.addChannelMap(CAudioTrackMediaInfo::kChannelMapMono);
+    settings.addChannelMap(CAudioTrackMediaInfo::kChannelMapStereo);
+    settings.mMakeLegalProc = CVorbisAudioCodec::makeLegal;
+}
+
+void CVorbisAudioCodec::registerCodec()
+{
+    CAudioCodecRegistry::registerCodec(kCodecID, CString("Vorbis"), sCreateVorbisAudioCodec, sStartup,
+                                       sSetUpEncodingSettings);
+}

@@ -1,0 +1,307 @@
+// Ogg files through the media file registry: Ogg Vorbis and Ogg FLAC identified, read and written as the
+// importer and the file units do it, checked against the reference tools.
+#include "media/ogg/COggMediaFile.h"
+
+#include "../../LogCapture.h"
+#include "../../TemporaryFolder.h"
+#include "../vorbis/VorbisTestSupport.h"
+#include "framework/CMacOSApplication.h"
+#include "library/CMediaFileMetadata.h"
+#include "library/CMetadataValueStorage.h"
+#include "media/MediaStartup.h"
+#include "media/files/CMediaFileRegistry.h"
+#include "media/vorbis/VorbisAudioCodecSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+using namespace vorbistest;
+
+namespace {
+
+class OggMediaFile : public CTestFolderFixture
+{
+protected:
+    // The registry holds the Ogg format alone (other tests of the program empty it).
+    void SetUp() override
+    {
+        CTestFolderFixture::SetUp();
+        startupMediaLayer();
+        CMediaFileRegistry::resetForTesting();
+        COggMediaFile::registerFileType();
+        CLogCapture log;
+        CMediaFileRegistry::startup();
+    }
+    void TearDown() override
+    {
+        CMediaFileRegistry::resetForTesting();
+        CTestFolderFixture::TearDown();
+    }
+
+    CFileX fileNamed(const std::string& name) const { return CFileX(CURLX(CString(pathOf(name)), false, 0)); }
+
+    // A 16-bit WAVE file of generated samples; its samples.
+    std::vector<UInt8> makeWave(const std::string& name, UInt32 channels, UInt32 frames)
+    {
+        std::vector<UInt8> data = sPack(sSignal(frames, channels, 16), 16, 16);
+        sWriteFile(pathOf(name), sMakeWave(data, 16, 16, channels, 44100));
+        return data;
+    }
+
+    // Writes the samples (16-bit, interleaved) as floats through the registry's Ogg writer with the codec.
+    std::unique_ptr<CMediaFile> write(const std::string& name, UInt32 codecID,
+                                      const std::vector<UInt8>& samples, UInt32 channels,
+                                      const CMetadataObject* tags, std::string& logged)
+    {
+        CMediaFileWriteInfo* writeInfo = CMediaFileRegistry::getWriteFileInfoForType('OGG ');
+        EXPECT_NE(writeInfo, nullptr);
+        if (writeInfo == nullptr)
+            return nullptr;
+        CFileMediaInfo info(nullptr);
+        info.setFileTypeID('OGG ');
+        CAudioTrackMediaInfo* track = info.addAudioTrackMediaInfo();
+        track->setCodecTypeID(codecID);
+        track->setBits((codecID == 'FLAC') ? 16 : 32);
+        track->setChannelMap(UInt16(channels));
+        track->setSampleRate(44100);
+        CFileX destination = fileNamed(name);
+        std::unique_ptr<CMediaFile> writer =
+            CMediaFileRegistry::createWriteMediaFile(writeInfo, &destination, &info);
+        EXPECT_NE(writer, nullptr);
+        if (!writer)
+            return nullptr;
+        writer->setWriteInfo(nullptr, tags, 3);
+        CLogCapture log;
+        EXPECT_EQ(writer->prepareForWrite(), kNoError);
+        logged = log.take();
+        TPtrArray<CAudioTrackMediaInfo*> formats = writer->getEncodingAudioTrackMediaInfos(0);
+        EXPECT_EQ(formats.getCount(), 1u);
+        writer->setEncodingAudioTrackMediaInfo(0, *formats.getAt(0));
+        bool floats = (formats.getAt(0)->getCodecTypeID() == CAudioTrackMediaInfo::kCodecTypeFloatPCM);
+        std::vector<SInt16> values = sSamples16(samples, false);
+        constexpr size_t kChunk = 3000;
+        for (size_t at = 0; at < values.size(); at += kChunk * channels) {
+            size_t count = std::min(kChunk * channels, values.size() - at);
+            CAudioData data(UInt32(count * 4));
+            if (floats) {
+                auto* out = static_cast<Float32*>(data.getBytes());
+                for (size_t i = 0; i < count; i++)
+                    out[i] = Float32(values[at + i]) / 32768.0f;
+                data.setUsedByteCount(UInt32(count * 4));
+            } else {
+                std::memcpy(data.getBytes(), samples.data() + at * 2, count * 2);
+                data.setUsedByteCount(UInt32(count * 2));
+            }
+            data.setFrameCount(UInt32(count / channels));
+            EXPECT_EQ(writer->writeAudioData(0, &data), kNoError);
+        }
+        UInt32 fileIndex = 0;
+        EXPECT_EQ(writer->completeWriting(fileIndex), kNoError);
+        return writer;
+    }
+};
+
+} // namespace
+
+TEST_F(OggMediaFile, IdentifiesOggVorbisWithItsFormatLengthAndComments)
+{
+    std::vector<UInt8> samples = makeWave("in.wav", 2, 33333);
+    ASSERT_TRUE(sRun("oggenc -Q -q 2 -c 'TITLE=Song' -c 'ENCODER=Tool' -c 'LOCATION=x=y' -o '" +
+                     pathOf("song.ogg") + "' '" + pathOf("in.wav") + "'"));
+    CFileX file = fileNamed("song.ogg");
+    CFileMediaInfo info(nullptr);
+    CMediaFileMetadata metadata;
+    ASSERT_TRUE(CMediaFileRegistry::canIDFile(&file, &info, &metadata));
+    EXPECT_EQ(info.getFileTypeID(), UInt32('OGG '));
+    ASSERT_EQ(info.getNumAudioTrackMediaInfos(), 1u);
+    CAudioTrackMediaInfo* track = info.getAudioTrackMediaInfoAtIndex(0);
+    EXPECT_EQ(track->getCodecTypeID(), UInt32('Vorb'));
+    EXPECT_EQ(track->getChannelMap(), 2);
+    EXPECT_EQ(track->getSampleRate(), 44100.0f);
+    EXPECT_EQ(track->getDuration().getSampleCount(), 33333);
+    EXPECT_GT(track->getBitRate(), 0u);
+    EXPECT_EQ(info.getString('VoTi'), CString("Song"));
+    EXPECT_EQ(info.getString('VoEn'), CString("Tool"));
+    EXPECT_EQ(info.getString('VoLo'), CString("x=y"));
+
+    // Read through the file as oggdec reads it.
+    ASSERT_TRUE(sRun("oggdec -Q -R -o '" + pathOf("ref.raw") + "' '" + pathOf("song.ogg") + "'"));
+    std::vector<UInt8> expected = sReadFile(pathOf("ref.raw"));
+    std::unique_ptr<CMediaFile> reader = CMediaFileRegistry::createReadMediaFile(&file, &info);
+    ASSERT_NE(reader, nullptr);
+    ASSERT_EQ(reader->prepareForRead(), kNoError);
+    TPtrArray<CAudioTrackMediaInfo*> formats = reader->getDecodingAudioTrackMediaInfos(0);
+    ASSERT_EQ(formats.getCount(), 4u);
+    reader->setDecodingAudioTrackMediaInfo(0, *formats.getAt(3));
+    std::vector<UInt8> decoded;
+    CAudioData data(6000);
+    SAudioReadPosition position;
+    ResultCode result = kNoError;
+    for (int blocks = 0; (blocks < 1000) && (result == kNoError); blocks++) {
+        result = reader->readAudioData(0, &data, position);
+        const UInt8* bytes = static_cast<const UInt8*>(data.getBytes());
+        decoded.insert(decoded.end(), bytes, bytes + data.getUsedByteCount());
+    }
+    EXPECT_EQ(result, kEndOfDataError);
+    EXPECT_TRUE(decoded == expected);
+}
+
+TEST_F(OggMediaFile, IdentifiesOggFLACWhenTheStreamIsNotVorbis)
+{
+    makeWave("in.wav", 1, 12345);
+    ASSERT_TRUE(
+        sRun("flac -s -f --ogg -T TITLE=Flac -o '" + pathOf("flac.ogg") + "' '" + pathOf("in.wav") + "'"));
+    CFileX file = fileNamed("flac.ogg");
+    CFileMediaInfo info(nullptr);
+    CMediaFileMetadata metadata;
+    ASSERT_TRUE(CMediaFileRegistry::canIDFile(&file, &info, &metadata));
+    EXPECT_EQ(info.getFileTypeID(), UInt32('OGG '));
+    ASSERT_EQ(info.getNumAudioTrackMediaInfos(), 1u);
+    const CAudioTrackMediaInfo* track = info.getAudioTrackMediaInfoAtIndex(0);
+    EXPECT_EQ(track->getCodecTypeID(), UInt32('FLAC'));
+    EXPECT_EQ(track->getBits(), 16);
+    EXPECT_EQ(track->getDuration().getSampleCount(), 12345);
+    EXPECT_EQ(info.getString('FLTi'), CString("Flac"));
+}
+
+TEST_F(OggMediaFile, OtherFilesAreNotIdentified)
+{
+    makeWave("in.wav", 1, 4000);
+    ASSERT_TRUE(sRun("ffmpeg -v error -y -i '" + pathOf("in.wav") + "' -c:a libopus -f ogg '" +
+                     pathOf("opus.ogg") + "'"));
+    ASSERT_TRUE(sRun("oggenc -Q -o '" + pathOf("song.ogg") + "' '" + pathOf("in.wav") + "'"));
+    std::vector<UInt8> vorbis = sReadFile(pathOf("song.ogg"));
+    sWriteFile(pathOf("short.ogg"), {'O', 'g', 'g'});
+    sWriteFile(pathOf("magic.ogg"), {'O', 'g', 'g', 'S'});
+    sWriteFile(pathOf("cut.ogg"), std::vector<UInt8>(vorbis.begin(), vorbis.begin() + 60));
+    for (const char* name : {"opus.ogg", "short.ogg", "magic.ogg", "cut.ogg", "in.wav"}) {
+        SCOPED_TRACE(name);
+        CFileX file = fileNamed(name);
+        CFileMediaInfo info(nullptr);
+        CMediaFileMetadata metadata;
+        CLogCapture log;
+        EXPECT_FALSE(CMediaFileRegistry::canIDFile(&file, &info, &metadata));
+        EXPECT_NE(info.getFileTypeID(), UInt32('OGG '));
+    }
+}
+
+TEST_F(OggMediaFile, WritesOggVorbisTheToolsAcceptWithItsLengthAndBitRate)
+{
+    CMediaFileWriteInfo* writeInfo = CMediaFileRegistry::getWriteFileInfoForType('OGG ');
+    ASSERT_NE(writeInfo, nullptr);
+    ASSERT_NE(writeInfo->getDefaultAudioCodecEncodingSettings(), nullptr);
+    EXPECT_EQ(writeInfo->getDefaultAudioCodecEncodingSettings()->mCodecID, UInt32('Vorb'));
+
+    std::vector<UInt8> samples = makeWave("in.wav", 2, 44100);
+    CMetadataObject tags;
+    tags.setString('VoTi', CString("Written"));
+    tags.setString('VoLi', CString("CC=BY"));
+    tags.setString('VoEn', CString("Not Us"));
+    // The stream serial must not come from, or disturb, the process-wide generator.
+    std::srand(1234);
+    int expectedRandom = std::rand();
+    std::srand(1234);
+    std::string logged;
+    std::unique_ptr<CMediaFile> writer = write("out.ogg", 'Vorb', samples, 2, &tags, logged);
+    ASSERT_NE(writer, nullptr);
+    EXPECT_EQ(std::rand(), expectedRandom);
+    EXPECT_NE(logged.find("Ogg Media File - Creating (Vorbis, 32 bits,      44100 Hz, 2 channels)"),
+              std::string::npos)
+        << logged;
+    const CAudioTrackMediaInfo* track = writer->getFileMediaInfo().getAudioTrackMediaInfoAtIndex(0);
+    EXPECT_EQ(track->getDuration().getSampleCount(), 44100);
+    UInt64 size = std::filesystem::file_size(pathOf("out.ogg"));
+    EXPECT_EQ(track->getBitRate(), 44100u * UInt32(size * 8 / 44100));
+    writer.reset();
+
+    std::string info = sOutputOf("ogginfo '" + pathOf("out.ogg") + "' 2>&1");
+    EXPECT_EQ(info.find("WARNING"), std::string::npos) << info;
+    EXPECT_EQ(info.find("ERROR"), std::string::npos) << info;
+    EXPECT_TRUE(sRun("ogginfo -q '" + pathOf("out.ogg") + "' >/dev/null"));
+    EXPECT_EQ(sOutputOf("vorbiscomment -l '" + pathOf("out.ogg") + "'"),
+              "ENCODER=" + CMacOSApplication::getNameAndVersion().getUTF8String() +
+                  "\nLICENSE=CC=BY\nTITLE=Written\n");
+    EXPECT_TRUE(sRun("oggdec -Q -R -o '" + pathOf("back.raw") + "' '" + pathOf("out.ogg") + "'"));
+    EXPECT_EQ(sReadFile(pathOf("back.raw")).size(), samples.size());
+
+    // Read back here: the length, and ENCODER in its item.
+    CFileX file = fileNamed("out.ogg");
+    CFileMediaInfo readInfo(nullptr);
+    CMediaFileMetadata metadata;
+    ASSERT_TRUE(CMediaFileRegistry::canIDFile(&file, &readInfo, &metadata));
+    EXPECT_EQ(readInfo.getAudioTrackMediaInfoAtIndex(0)->getDuration().getSampleCount(), 44100);
+    EXPECT_EQ(readInfo.getString('VoEn'), CMacOSApplication::getNameAndVersion());
+    EXPECT_EQ(readInfo.getString('VoLi'), CString("CC=BY"));
+
+    // Two files never share a serial number.
+    std::unique_ptr<CMediaFile> second = write("second.ogg", 'Vorb', samples, 2, nullptr, logged);
+    second.reset();
+    EXPECT_NE(sPageSerial(sSplitPages(sReadFile(pathOf("out.ogg")))[0]),
+              sPageSerial(sSplitPages(sReadFile(pathOf("second.ogg")))[0]));
+}
+
+TEST_F(OggMediaFile, WritesOggFLACWithItsFinalSampleCount)
+{
+    std::vector<UInt8> samples = makeWave("in.wav", 2, 30001);
+    CMetadataObject tags;
+    tags.setString('FLTi', CString("Flac Title"));
+    std::string logged;
+    std::unique_ptr<CMediaFile> writer = write("out.ogg", 'FLAC', samples, 2, &tags, logged);
+    ASSERT_NE(writer, nullptr);
+    EXPECT_NE(logged.find("Ogg Media File - Creating (FLAC, 16 bits,      44100 Hz, 2 channels)"),
+              std::string::npos)
+        << logged;
+    const CAudioTrackMediaInfo* track = writer->getFileMediaInfo().getAudioTrackMediaInfoAtIndex(0);
+    EXPECT_EQ(track->getDuration().getSampleCount(), 30001);
+    UInt64 size = std::filesystem::file_size(pathOf("out.ogg"));
+    EXPECT_EQ(track->getBitRate(), 44100u * UInt32(size * 8 / 30001));
+    writer.reset();
+
+    EXPECT_TRUE(sRun("flac -s -t '" + pathOf("out.ogg") + "'"));
+    EXPECT_TRUE(sRun("flac -s -f -d --ogg -o '" + pathOf("back.wav") + "' '" + pathOf("out.ogg") + "'"));
+    EXPECT_TRUE(sWaveData(sReadFile(pathOf("back.wav"))) == samples);
+
+    CFileX file = fileNamed("out.ogg");
+    CFileMediaInfo info(nullptr);
+    CMediaFileMetadata metadata;
+    ASSERT_TRUE(CMediaFileRegistry::canIDFile(&file, &info, &metadata));
+    EXPECT_EQ(info.getAudioTrackMediaInfoAtIndex(0)->getCodecTypeID(), UInt32('FLAC'));
+    EXPECT_EQ(info.getAudioTrackMediaInfoAtIndex(0)->getDuration().getSampleCount(), 30001);
+    EXPECT_EQ(info.getString('FLTi'), CString("Flac Title"));
+}
+
+TEST_F(OggMediaFile, TheSettingsChooseTheExtension)
+{
+    CMediaFileWriteInfo* writeInfo = CMediaFileRegistry::getWriteFileInfoForType('OGG ');
+    ASSERT_NE(writeInfo, nullptr);
+    SOggMediaFileSettings custom;
+    custom.mUseCustomExtension = true;
+    custom.mCustomExtension = CString("oga");
+    SOggMediaFileSettings unsafe = custom;
+    unsafe.mCustomExtension = CString("../x");
+    SOggMediaFileSettings unused = custom;
+    unused.mUseCustomExtension = false;
+    struct SCase
+    {
+        const char* mName;
+        CData mSettings;
+        const char* mExpected;
+    };
+    const SCase cases[] = {
+        {"custom", custom.getData(), "oga"},
+        {"empty", CData(), "ogg"},
+        {"custom but not chosen", unused.getData(), "ogg"},
+        {"a custom extension that would leave the folder", unsafe.getData(), "ogg"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        CFileMediaInfo info(nullptr);
+        info.setFileSettings(c.mSettings);
+        CLogCapture log;
+        TArray<CString> extensions = CMediaFileRegistry::getWriteExtensions(writeInfo, &info);
+        ASSERT_EQ(extensions.getCount(), 1u);
+        EXPECT_EQ(extensions.getAt(0), CString(c.mExpected));
+    }
+}

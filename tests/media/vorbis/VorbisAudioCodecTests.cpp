@@ -1,0 +1,404 @@
+// Decoding streams that oggenc made, compared with what oggdec makes of them, and encoding streams that
+// the reference tools accept.
+#include "media/vorbis/CVorbisAudioCodec.h"
+
+#include "../../LogCapture.h"
+#include "../../TemporaryFolder.h"
+#include "../codecs/MemoryStream.h"
+#include "VorbisTestSupport.h"
+#include "library/CMetadataValueStorage.h"
+#include "media/MediaStartup.h"
+#include "media/vorbis/VorbisCommentFamily.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace vorbistest;
+
+namespace {
+
+const SAudioReadPosition kContinue{SAudioReadPosition::kModeContinue, CTimeInfo()};
+
+constexpr UInt32 kRate = 44100;
+constexpr UInt32 kFrames = 60000;
+
+class VorbisCodec : public CTestFolderFixture
+{
+protected:
+    void SetUp() override
+    {
+        CTestFolderFixture::SetUp();
+        startupMediaLayer();
+    }
+
+    // A stream oggenc made of generated samples (name.ogg); empty with a test failure when the tool fails.
+    std::vector<UInt8> makeStream(const std::string& name, UInt32 channels, const std::string& options,
+                                  UInt32 frames = kFrames, UInt32 seed = 1)
+    {
+        std::vector<UInt8> data = sPack(sSignal(frames, channels, 16, seed), 16, 16);
+        sWriteFile(pathOf(name + ".wav"), sMakeWave(data, 16, 16, channels, kRate));
+        EXPECT_TRUE(sRun("oggenc -Q " + options + " -o '" + pathOf(name + ".ogg") + "' '" +
+                         pathOf(name + ".wav") + "'"));
+        return sReadFile(pathOf(name + ".ogg"));
+    }
+
+    // The raw samples oggdec makes of the file with the options.
+    std::vector<UInt8> reference(const std::string& name, const std::string& options)
+    {
+        EXPECT_TRUE(sRun("oggdec -Q -R " + options + " -o '" + pathOf("ref.raw") + "' '" +
+                         pathOf(name + ".ogg") + "'"));
+        return sReadFile(pathOf("ref.raw"));
+    }
+};
+
+// A codec reading the stream, set to deliver the format at the index of its decoding formats.
+struct SDecoder
+{
+    CMemoryStream mStream;
+    CVorbisAudioCodec mCodec;
+    CAudioTrackMediaInfo mTrack{nullptr};
+
+    SDecoder(std::vector<UInt8> bytes, UInt32 formatIndex) : mStream(std::move(bytes))
+    {
+        mCodec.setReadCallbacks(mStream.readCallbacks());
+        EXPECT_EQ(mCodec.updateTrackMediaInfo(&mTrack, 63), kNoError);
+        TPtrArray<CAudioTrackMediaInfo*> formats = mCodec.getDecodingAudioTrackMediaInfos(mTrack);
+        EXPECT_EQ(formats.getCount(), 4u);
+        mCodec.setDecodingAudioTrackMediaInfo(*formats.getAt(formatIndex));
+    }
+
+    // Every block to the end; the last result in result.
+    std::vector<UInt8> decodeAll(ResultCode& result, UInt32 capacity = 10000)
+    {
+        std::vector<UInt8> decoded;
+        CAudioData data(capacity);
+        SAudioReadPosition position = kContinue;
+        for (int blocks = 0; blocks < 100000; blocks++) {
+            result = mCodec.decode(&data, position);
+            const UInt8* bytes = static_cast<const UInt8*>(data.getBytes());
+            decoded.insert(decoded.end(), bytes, bytes + data.getUsedByteCount());
+            if (result != kNoError)
+                break;
+        }
+        return decoded;
+    }
+};
+
+std::vector<Float32> sFloats(const std::vector<UInt8>& bytes)
+{
+    std::vector<Float32> values(bytes.size() / 4);
+    std::memcpy(values.data(), bytes.data(), values.size() * 4);
+    return values;
+}
+
+} // namespace
+
+TEST_F(VorbisCodec, ReadsTheFormatLengthAndCommentsOfAStream)
+{
+    std::vector<UInt8> stream = makeStream("tagged", 2,
+                                           "-q 4 -c 'TITLE=E=mc2' -c 'artist=Someone' -c MOOD=calm "
+                                           "-c DATE= -c NOEQUALS");
+    std::vector<UInt8> samples = reference("tagged", "");
+    CMemoryStream memory(stream);
+    CVorbisAudioCodec codec;
+    codec.setReadCallbacks(memory.readCallbacks());
+    EXPECT_EQ(codec.canDecode(), UInt32('Vorb'));
+    CAudioTrackMediaInfo track(nullptr);
+    CMetadataObject comments;
+    CLogCapture log;
+    ASSERT_EQ(codec.updateTrackMediaInfo(&track, 63, &comments), kNoError);
+    std::string logged = log.take();
+    EXPECT_NE(logged.find("Vorbis Audio Codec - Unknown metadata: \"MOOD\": \"calm\""), std::string::npos);
+    EXPECT_EQ(logged.find("NOEQUALS"), std::string::npos);
+    EXPECT_EQ(track.getBits(), 32);
+    EXPECT_EQ(track.getSampleRate(), 44100.0f);
+    EXPECT_EQ(track.getChannelMap(), 2);
+    EXPECT_EQ(track.getDuration().getSampleCount(), SInt64(samples.size() / 4));
+    EXPECT_EQ(track.getDuration().getSampleCount(), SInt64(kFrames));
+    double seconds = double(kFrames) / kRate;
+    EXPECT_NEAR(double(track.getBitRate()), double(stream.size()) * 8 / seconds,
+                double(stream.size()) * 8 / seconds / 5);
+    // A value holding "=" is kept whole.
+    EXPECT_EQ(comments.getString('VoTi'), CString("E=mc2"));
+    EXPECT_EQ(comments.getString('VoAr'), CString("Someone"));
+    EXPECT_FALSE(comments.hasValue('VoDa'));
+}
+
+TEST_F(VorbisCodec, StoresCommentsByTheirFirstEquals)
+{
+    struct SCase
+    {
+        const char* mName;
+        std::string mComment;
+        UInt32 mItemID;
+        const char* mExpected;
+    };
+    const SCase cases[] = {
+        {"plain", "ALBUM=Songs", 'VoAl', "Songs"},
+        {"lower-case name", "tracknumber=7", 'VoTr', "7"},
+        {"equals in the value", "COMMENT=a=b=c", 'VoCo', "a=b=c"},
+        {"empty value", "GENRE=", 'VoGe', nullptr},
+        {"no equals", "GENRE", 'VoGe', nullptr},
+        {"not UTF-8", std::string("TITLE=\xC3\x28 bad", 13), 'VoTi', nullptr},
+        {"a FLAC-only field is unknown", "COMPOSER=Someone", 'VoCo', nullptr},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        CMetadataObject storage;
+        CLogCapture log;
+        storeVorbisComment(c.mComment.data(), UInt32(c.mComment.size()), storage);
+        log.take();
+        if (c.mExpected == nullptr)
+            EXPECT_FALSE(storage.hasValue(c.mItemID));
+        else
+            EXPECT_EQ(storage.getString(c.mItemID), CString(c.mExpected));
+    }
+}
+
+TEST_F(VorbisCodec, DecodesAsOggdecDoesInEveryFormat)
+{
+    std::vector<UInt8> stream = makeStream("song", 2, "-q 3");
+    struct SCase
+    {
+        const char* mName;
+        UInt32 mFormatIndex;
+        const char* mOggdecOptions;
+        UInt32 mBytesPerSample;
+    };
+    const SCase cases[] = {
+        {"8-bit offset binary", 1, "-b 8 -s 0", 1},
+        {"16-bit big-endian", 2, "-b 16 -e 1 -s 1", 2},
+        {"16-bit little-endian", 3, "-b 16 -e 0 -s 1", 2},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        std::vector<UInt8> expected = reference("song", c.mOggdecOptions);
+        SDecoder decoder(stream, c.mFormatIndex);
+        ResultCode result = kNoError;
+        // An odd capacity: blocks end at their last whole frame.
+        std::vector<UInt8> decoded = decoder.decodeAll(result, 4097);
+        EXPECT_EQ(result, kEndOfDataError);
+        EXPECT_EQ(decoded.size(), size_t(kFrames) * 2 * c.mBytesPerSample);
+        EXPECT_TRUE(decoded == expected);
+    }
+
+    // Floats: what oggdec rounds to 16 bits.
+    std::vector<SInt16> expected = sSamples16(reference("song", "-b 16 -e 0 -s 1"), false);
+    SDecoder decoder(stream, 0);
+    ResultCode result = kNoError;
+    std::vector<Float32> decoded = sFloats(decoder.decodeAll(result, 4096 * 8 + 4));
+    EXPECT_EQ(result, kEndOfDataError);
+    ASSERT_EQ(decoded.size(), expected.size());
+    size_t different = 0;
+    for (size_t i = 0; i < decoded.size(); i++)
+        if (std::fabs(std::clamp(decoded[i] * 32768.0f, -32768.0f, 32767.0f) - Float32(expected[i])) > 1.0f)
+            different++;
+    EXPECT_EQ(different, 0u);
+}
+
+TEST_F(VorbisCodec, ABlockAfterASeekStartsAtTheSampleAskedFor)
+{
+    std::vector<UInt8> stream = makeStream("song", 2, "-q 3");
+    std::vector<UInt8> expected = reference("song", "-b 16 -e 0 -s 1");
+    SDecoder decoder(stream, 3);
+    CAudioData data(4000);
+    ASSERT_EQ(decoder.mCodec.decode(&data, kContinue), kNoError);
+    for (SInt64 target : {SInt64(50001), SInt64(7), SInt64(0)}) {
+        SCOPED_TRACE(target);
+        SAudioReadPosition seek{SAudioReadPosition::kModeSeek,
+                                CTimeInfo(CTimeInfo::kFormatSamples, target, kRate)};
+        ASSERT_EQ(decoder.mCodec.decode(&data, seek), kNoError);
+        EXPECT_EQ(data.getSampleCount(), target);
+        ASSERT_EQ(data.getUsedByteCount(), 4000u);
+        EXPECT_TRUE(std::equal(static_cast<const UInt8*>(data.getBytes()),
+                               static_cast<const UInt8*>(data.getBytes()) + 4000,
+                               expected.begin() + target * 4));
+        // The next block follows on.
+        ASSERT_EQ(decoder.mCodec.decode(&data, kContinue), kNoError);
+        EXPECT_EQ(data.getSampleCount(), target + 1000);
+    }
+}
+
+TEST_F(VorbisCodec, AHoleIsWarnedAboutInFloatsAndFailsIntegers)
+{
+    std::vector<UInt8> stream = makeStream("song", 2, "-q 3");
+    std::vector<std::vector<UInt8>> pages = sSplitPages(stream);
+    // The headers take the first pages; one of the audio pages between others goes.
+    ASSERT_GT(pages.size(), 5u);
+    pages.erase(pages.begin() + 4);
+    std::vector<UInt8> holed = sJoinPages(pages);
+
+    {
+        SDecoder decoder(holed, 0);
+        ResultCode result = kNoError;
+        CLogCapture log;
+        std::vector<UInt8> decoded = decoder.decodeAll(result);
+        std::string logged = log.take();
+        EXPECT_EQ(result, kEndOfDataError);
+        EXPECT_GT(decoded.size(), 0u);
+        EXPECT_NE(logged.find("Found a hole at sample "), std::string::npos);
+        // The warning names this codec's own source, function and line.
+        EXPECT_NE(logged.find("CVorbisAudioCodec.cpp"), std::string::npos) << logged;
+        EXPECT_NE(logged.find("decodeFloat"), std::string::npos) << logged;
+    }
+    {
+        SDecoder decoder(holed, 3);
+        ResultCode result = kNoError;
+        std::vector<UInt8> decoded = decoder.decodeAll(result);
+        EXPECT_EQ(result, makeResultCodeSigned('Vorb', -3));
+    }
+}
+
+TEST_F(VorbisCodec, ALinkOfOtherChannelsIsAFailureNotOtherFrames)
+{
+    std::vector<UInt8> stereo = makeStream("stereo", 2, "-q 3 -s 11", 20000);
+    std::vector<UInt8> mono = makeStream("mono", 1, "-q 3 -s 12", 20000);
+    std::vector<UInt8> chained = stereo;
+    chained.insert(chained.end(), mono.begin(), mono.end());
+    for (UInt32 format : {0u, 3u}) {
+        SCOPED_TRACE(format);
+        SDecoder decoder(chained, format);
+        EXPECT_EQ(decoder.mTrack.getChannels(), 2);
+        ResultCode result = kNoError;
+        std::vector<UInt8> decoded = decoder.decodeAll(result);
+        EXPECT_EQ(result, makeResultCodeSigned('Vorb', -137));
+        EXPECT_LE(decoded.size(), size_t(20000) * 2 * 4);
+    }
+}
+
+TEST_F(VorbisCodec, RefusesWhatIsNotVorbis)
+{
+    std::vector<UInt8> vorbis = makeStream("song", 1, "-q 0", 5000);
+    ASSERT_TRUE(sRun("flac -s -f --ogg -o '" + pathOf("flac.ogg") + "' '" + pathOf("song.wav") + "'"));
+    struct SCase
+    {
+        const char* mName;
+        std::vector<UInt8> mBytes;
+    };
+    const SCase cases[] = {
+        {"empty", {}},
+        {"FLAC in Ogg", sReadFile(pathOf("flac.ogg"))},
+        {"cut in the headers", std::vector<UInt8>(vorbis.begin(), vorbis.begin() + 100)},
+        {"WAVE", sReadFile(pathOf("song.wav"))},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        CMemoryStream memory(c.mBytes);
+        CVorbisAudioCodec codec;
+        codec.setReadCallbacks(memory.readCallbacks());
+        EXPECT_EQ(codec.canDecode(), 0u);
+        CAudioTrackMediaInfo track(nullptr);
+        ResultCode result = codec.updateTrackMediaInfo(&track, 63);
+        EXPECT_EQ(result >> 32, UInt64('Vorb'));
+        CAudioData data(4096);
+        EXPECT_NE(codec.decode(&data, kContinue), kNoError);
+        EXPECT_EQ(data.getUsedByteCount(), 0u);
+    }
+}
+
+TEST_F(VorbisCodec, EncodesWhatTheToolsAcceptInBothModes)
+{
+    struct SCase
+    {
+        const char* mName;
+        SVorbisAudioCodecSettings mSettings;
+        const char* mExpectedInfo;
+    };
+    SVorbisAudioCodecSettings managed;
+    managed.mUseQuality = 0;
+    managed.mNominalBitRate = 96000;
+    managed.mUseMaxBitRate = false;
+    managed.mUseMinBitRate = false;
+    const SCase cases[] = {
+        {"managed, nominal only", managed, "Nominal bitrate: 96.000000 kb/s"},
+        {"quality", SVorbisAudioCodecSettings(), "Rate: 44100"},
+    };
+    std::vector<SInt32> signal = sSignal(30000, 2, 16);
+    std::vector<Float32> input(signal.size());
+    for (size_t i = 0; i < signal.size(); i++)
+        input[i] = Float32(signal[i]) / 32768.0f;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        CMemoryStream memory;
+        {
+            CVorbisAudioCodec codec;
+            CAudioTrackMediaInfo format(nullptr);
+            format.setCodecTypeID(CAudioTrackMediaInfo::kCodecTypeFloatPCM);
+            format.setBits(32);
+            format.setChannelMap(2);
+            format.setSampleRate(kRate);
+            codec.setEncodingAudioTrackMediaInfo(format);
+            codec.setEncodingSettings(c.mSettings.getData());
+            codec.setWriteCallbacks(memory.writeCallbacks());
+            CTimeInfo duration;
+            for (size_t at = 0; at < input.size(); at += 2 * 7000) {
+                UInt32 count = UInt32(std::min<size_t>(2 * 7000, input.size() - at));
+                CAudioData data(count * 4);
+                std::memcpy(data.getBytes(), input.data() + at, count * 4);
+                data.setUsedByteCount(count * 4);
+                data.setFrameCount(count / 2);
+                ASSERT_EQ(codec.encode(&data, &duration), kNoError);
+            }
+            ASSERT_EQ(codec.finish(&duration), kNoError);
+            EXPECT_EQ(duration.getSampleCount(), 30000);
+            // A second finish writes nothing more.
+            size_t size = memory.mBytes.size();
+            ASSERT_EQ(codec.finish(&duration), kNoError);
+            EXPECT_EQ(memory.mBytes.size(), size);
+        }
+        sWriteFile(pathOf("out.ogg"), memory.mBytes);
+        std::string info = sOutputOf("ogginfo '" + pathOf("out.ogg") + "' 2>&1");
+        EXPECT_NE(info.find(c.mExpectedInfo), std::string::npos) << info;
+        EXPECT_EQ(info.find("WARNING"), std::string::npos) << info;
+        EXPECT_EQ(info.find("ERROR"), std::string::npos) << info;
+        if (c.mSettings.mUseQuality == 0) {
+            EXPECT_NE(info.find("Upper bitrate not set"), std::string::npos) << info;
+            EXPECT_NE(info.find("Lower bitrate not set"), std::string::npos) << info;
+        }
+        EXPECT_TRUE(sRun("ogginfo -q '" + pathOf("out.ogg") + "' >/dev/null"));
+        EXPECT_TRUE(sRun("oggdec -Q -R -o '" + pathOf("back.raw") + "' '" + pathOf("out.ogg") + "'"));
+        EXPECT_EQ(sReadFile(pathOf("back.raw")).size(), size_t(30000) * 4);
+    }
+}
+
+TEST_F(VorbisCodec, AnEncoderThatCannotBeSetUpSaysSo)
+{
+    SVorbisAudioCodecSettings managed;
+    managed.mUseQuality = 0;
+    managed.mNominalBitRate = 2000000;
+    struct SCase
+    {
+        const char* mName;
+        UInt16 mChannels;
+        Float32 mRate;
+        CData mSettings;
+    };
+    const SCase cases[] = {
+        {"no channels", 0, 44100, CData()},
+        {"no rate", 2, 0, CData()},
+        {"a nominal rate the encoder has no table for", 2, 44100, managed.getData()},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        CMemoryStream memory;
+        CVorbisAudioCodec codec;
+        CAudioTrackMediaInfo format(nullptr);
+        format.setCodecTypeID(CAudioTrackMediaInfo::kCodecTypeFloatPCM);
+        format.setBits(32);
+        format.setChannelMap(c.mChannels);
+        format.setSampleRate(c.mRate);
+        codec.setEncodingAudioTrackMediaInfo(format);
+        codec.setEncodingSettings(c.mSettings);
+        codec.setWriteCallbacks(memory.writeCallbacks());
+        std::vector<Float32> silence(2000, 0.0f);
+        CAudioData data(silence.data(), 8000, 8000, 1000, 1000);
+        CTimeInfo duration;
+        CLogCapture log;
+        ResultCode result = codec.encode(&data, &duration);
+        log.take();
+        EXPECT_EQ(result >> 32, UInt64('Vorb'));
+        EXPECT_TRUE(memory.mBytes.empty());
+        EXPECT_EQ(codec.finish(&duration), kNoError);
+    }
+}
