@@ -1,5 +1,6 @@
 #include "media/MediaStartup.h"
 
+#include "library/ApplicationMetadataItems.h"
 #include "media/CMP4MetadataItems.h"
 #include "media/aiff/AIFFMediaFileRegistration.h"
 #include "media/amr/CAMR_NBMediaFile.h"
@@ -122,11 +123,10 @@ void startupMediaLayer()
     //    this layer (codec and file type names, picture conversion).
     sRunStep("media file registry", CMediaFileRegistry::startup);
 
-    // 5. The application's metadata set-up (library/ApplicationMetadataItems.h: sSetUpMetadata): the
-    //    media-info families and the equivalences between the tag families' items, which need the installed
-    //    table and every family it links. It joins here, as the step "metadata", with the last of the ID3,
-    //    FLAC, Vorbis, iTunes, MPEG-4 and INFO families: its equivalences to items no family registered yet
-    //    are fatal.
+    // 5. The application's metadata set-up: the media-info families and the equivalences between the tag
+    //    families' items, which need the installed table and every family it links (ID3, FLAC, Vorbis,
+    //    iTunes, MPEG-4, INFO), all registered by now.
+    sRunStep("metadata", sSetUpMetadata);
 }
 
 bool isMediaLayerStarted()

@@ -18,9 +18,9 @@ TEST(MediaStartup, RunsItsStepsOnceAndInOrder)
     std::vector<std::string> steps(getMediaStartupSteps().begin(), getMediaStartupSteps().end());
     // The codecs come first: the file types' registrations ask the codec registry for encoding settings.
     // The file types are registered before the media file registry starts them; its start-up installs the
-    // library's table, which the metadata set-up needs.
-    EXPECT_EQ(steps,
-              (std::vector<std::string>{"codecs", "tag families", "file types", "media file registry"}));
+    // library's table, which the metadata set-up needs, last.
+    EXPECT_EQ(steps, (std::vector<std::string>{"codecs", "tag families", "file types", "media file registry",
+                                               "metadata"}));
 
     // The codec table is in the system's codec order: 'Vorb' before the system converter's, 'FLAC' before
     // the uncompressed codecs.
@@ -35,7 +35,9 @@ TEST(MediaStartup, RunsItsStepsOnceAndInOrder)
     EXPECT_EQ(known, expected);
 
     // The tag families are in the shared metadata registry.
-    for (UInt32 itemID : {UInt32('BETS'), UInt32('PTUT'), UInt32('SMUI'), UInt32('TIT2'), UInt32('iTGA')})
+    // The media-info items of the metadata set-up are there too.
+    for (UInt32 itemID : {UInt32('BETS'), UInt32('PTUT'), UInt32('SMUI'), UInt32('TIT2'), UInt32('iTGA'),
+                          UInt32('Dura'), UInt32('BtRt')})
         EXPECT_NE(CHYMetadataRegistry::getSharedRegistry().getItem(itemID), nullptr) << itemID;
 
     // The media file registry started: the 'MFil' texts and the library's table, whose file type names
@@ -50,5 +52,5 @@ TEST(MediaStartup, RunsItsStepsOnceAndInOrder)
     std::vector<UInt32> before = CAudioCodecRegistry::getCodecIDs();
     startupMediaLayer();
     EXPECT_EQ(CAudioCodecRegistry::getCodecIDs(), before);
-    EXPECT_EQ(getMediaStartupSteps().size(), 4u);
+    EXPECT_EQ(getMediaStartupSteps().size(), 5u);
 }
