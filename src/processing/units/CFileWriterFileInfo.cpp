@@ -1,0 +1,401 @@
+#include "processing/units/CFileWriterFileInfo.h"
+
+#include "framework/CURLX.h"
+#include "library/CFileMediaInfo.h"
+#include "media/CAudioDataArray.h"
+#include "media/files/CMediaFile.h"
+#include "media/files/CMediaFileRegistry.h"
+#include "media/split/CSplitAudioFileExtensionSet.h"
+#include "toolbox/Assertion.h"
+#include "toolbox/CString.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+const char* const kFileWriterNoFileName = "could not create file";
+
+namespace {
+
+std::string sPOSIXPath(const CFileX& file)
+{
+    return file.getURL().getFilesystemPath().getUTF8String();
+}
+
+std::string sCanonicalPath(const std::string& path)
+{
+    char resolved[PATH_MAX];
+    return (::realpath(path.c_str(), resolved) != nullptr) ? std::string(resolved) : std::string();
+}
+
+// One file on disk: a symbolic link to the folder, a hard link or another spelling of the path all lead to
+// the same device and inode.
+bool sIsSameExistingFile(const CFileX& file1, const CFileX& file2)
+{
+    std::string path1 = sPOSIXPath(file1), path2 = sPOSIXPath(file2);
+    struct stat status1, status2;
+    if ((::stat(path1.c_str(), &status1) == 0) && (::stat(path2.c_str(), &status2) == 0))
+        return (status1.st_dev == status2.st_dev) && (status1.st_ino == status2.st_ino);
+    if (!file1.exists() || !file2.exists())
+        return false;
+    std::string canonical1 = sCanonicalPath(path1);
+    return !canonical1.empty() && (canonical1 == sCanonicalPath(path2));
+}
+
+CString sJoined(const CString& text, const CString& item)
+{
+    return text.isEmpty() ? item : text + CString(", ") + item;
+}
+
+} // namespace
+
+struct CFileWriterFileInfo::SInternals
+{
+    CFolderX mFolder;
+    std::unique_ptr<CMediaFile> mMediaFile;
+    std::vector<std::unique_ptr<CFileX>> mFiles;
+};
+
+CFileWriterFileInfo::CFileWriterFileInfo(const CFolderX& folder) : mInternals(std::make_unique<SInternals>())
+{
+    mInternals->mFolder = folder;
+}
+
+CFileWriterFileInfo::~CFileWriterFileInfo() = default;
+
+const CFolderX& CFileWriterFileInfo::getFolder() const
+{
+    return mInternals->mFolder;
+}
+
+void CFileWriterFileInfo::addFile(const CString& name)
+{
+    mInternals->mFiles.push_back(std::make_unique<CFileX>(mInternals->mFolder, name));
+}
+
+UInt32 CFileWriterFileInfo::getFileCount() const
+{
+    return UInt32(mInternals->mFiles.size());
+}
+
+const CFileX& CFileWriterFileInfo::getFileAtIndex(UInt32 index) const
+{
+    if (AssertFailIf(index >= mInternals->mFiles.size()))
+        return CFileX::getPlaceholderFile();
+    return *mInternals->mFiles[index];
+}
+
+void CFileWriterFileInfo::replaceFiles(const CString& base, const TArray<CString>& suffixes)
+{
+    mInternals->mFiles.clear();
+    for (UInt32 i = 0; i < suffixes.getCount(); i++)
+        addFile(base + suffixes[i]);
+}
+
+CString CFileWriterFileInfo::getFileName() const
+{
+    if (mInternals->mFiles.empty())
+        return CString(kFileWriterNoFileName);
+    return mInternals->mFiles[0]->getName();
+}
+
+CString CFileWriterFileInfo::getFilePath() const
+{
+    if (mInternals->mFiles.empty())
+        return CString();
+    return mInternals->mFiles[0]->getURL().getFilesystemPath();
+}
+
+bool CFileWriterFileInfo::anyFileExists() const
+{
+    for (const std::unique_ptr<CFileX>& file : mInternals->mFiles)
+        if (file->exists())
+            return true;
+    return false;
+}
+
+bool CFileWriterFileInfo::anyFileLocked() const
+{
+    for (const std::unique_ptr<CFileX>& file : mInternals->mFiles)
+        if (file->exists() && file->isLocked())
+            return true;
+    return false;
+}
+
+ResultCode CFileWriterFileInfo::deleteExistingFiles()
+{
+    ResultCode firstError = 0;
+    for (const std::unique_ptr<CFileX>& file : mInternals->mFiles) {
+        if (!file->exists())
+            continue;
+        // A locked file cannot be replaced; the user chose to replace it.
+        if (file->isLocked())
+            (void)file->setLocked(false);
+        ResultCode result = file->remove();
+        if ((result != 0) && (firstError == 0))
+            firstError = result;
+    }
+    return firstError;
+}
+
+bool CFileWriterFileInfo::containsFile(const CFileX& file) const
+{
+    for (const std::unique_ptr<CFileX>& own : mInternals->mFiles)
+        if (sIsSameExistingFile(*own, file))
+            return true;
+    return false;
+}
+
+ResultCode CFileWriterFileInfo::createMediaFile(CMediaFileWriteInfo* writeInfo,
+                                                CFileMediaInfo* outputFileMediaInfo,
+                                                CMultiFileMediaInfo* source,
+                                                const CMetadataValueProvider* metadata, UInt32 options)
+{
+    if (mInternals->mFiles.empty())
+        return kMediaFileCouldNotCreateError;
+    mInternals->mMediaFile =
+        CMediaFileRegistry::createWriteMediaFile(writeInfo, mInternals->mFiles[0].get(), outputFileMediaInfo);
+    if (!mInternals->mMediaFile)
+        return kMediaFileCouldNotCreateError;
+    mInternals->mMediaFile->setWriteInfo(source, metadata, options);
+    return mInternals->mMediaFile->prepareForWrite();
+}
+
+CMediaFile* CFileWriterFileInfo::getMediaFile() const
+{
+    return mInternals->mMediaFile.get();
+}
+
+TPtrArray<CAudioTrackMediaInfo*> CFileWriterFileInfo::getAudioTrackInFormats(UInt32 track) const
+{
+    if (!mInternals->mMediaFile)
+        return {};
+    return mInternals->mMediaFile->getEncodingAudioTrackMediaInfos(track);
+}
+
+TPtrArray<CVideoTrackMediaInfo*> CFileWriterFileInfo::getVideoTrackInFormats(UInt32 track) const
+{
+    if (!mInternals->mMediaFile)
+        return {};
+    return mInternals->mMediaFile->getEncodingVideoTrackMediaInfos(track);
+}
+
+void CFileWriterFileInfo::setAudioTrackInFormat(UInt32 track, const CAudioTrackMediaInfo& format)
+{
+    if (mInternals->mMediaFile)
+        mInternals->mMediaFile->setEncodingAudioTrackMediaInfo(track, format);
+}
+
+void CFileWriterFileInfo::setVideoTrackInFormat(UInt32 track, const CVideoTrackMediaInfo& format)
+{
+    if (mInternals->mMediaFile)
+        mInternals->mMediaFile->setEncodingVideoTrackMediaInfo(track, format);
+}
+
+ResultCode CFileWriterFileInfo::writeAudioData(UInt32 track, CAudioData* buffer)
+{
+    if (!mInternals->mMediaFile)
+        return kMediaFileCouldNotCreateError;
+    return mInternals->mMediaFile->writeAudioData(track, buffer);
+}
+
+ResultCode CFileWriterFileInfo::writeVideoData(UInt32 track, void* data)
+{
+    if (!mInternals->mMediaFile)
+        return kMediaFileCouldNotCreateError;
+    return mInternals->mMediaFile->writeVideoData(track, data);
+}
+
+ResultCode CFileWriterFileInfo::completeWriting()
+{
+    if (!mInternals->mMediaFile)
+        return kMediaFileCouldNotCreateError;
+    UInt32 fileIndex = 0;
+    if (ResultCode result = mInternals->mMediaFile->completeWriting(fileIndex); result != 0)
+        return result;
+    if ((fileIndex == 0) || (fileIndex >= mInternals->mFiles.size()))
+        return 0;
+    return mInternals->mMediaFile->rename(mInternals->mFiles[fileIndex]->getName());
+}
+
+ResultCode CFileWriterFileInfo::setFinderComment(const CString& comment)
+{
+    if (!mInternals->mMediaFile)
+        return 0;
+    return mInternals->mMediaFile->setFinderComment(comment);
+}
+
+struct CFileWriterFileInfos::SInternals
+{
+    CFolderX mFolder = CFolderX::getTemporaryFolder();
+    std::vector<std::unique_ptr<CFileWriterFileInfo>> mSets;
+};
+
+CFileWriterFileInfos::CFileWriterFileInfos() : mInternals(std::make_unique<SInternals>()) {}
+
+CFileWriterFileInfos::~CFileWriterFileInfos() = default;
+
+const CFolderX& CFileWriterFileInfos::getFolder() const
+{
+    return mInternals->mFolder;
+}
+
+void CFileWriterFileInfos::setFolder(const CFolderX& folder)
+{
+    mInternals->mFolder = folder;
+}
+
+CFileWriterFileInfo* CFileWriterFileInfos::addFileWriterFileInfo()
+{
+    mInternals->mSets.push_back(std::make_unique<CFileWriterFileInfo>(mInternals->mFolder));
+    return mInternals->mSets.back().get();
+}
+
+void CFileWriterFileInfos::addFileWriterFileInfosForSplitFiles(
+    const CSplitAudioFileExtensionSet& extensionSet, const CString& base, UInt32 mode,
+    const TArray<CString>& extensions)
+{
+    for (UInt32 channel = 0; channel < extensionSet.getChannelCount(); channel++) {
+        CFileWriterFileInfo* set = addFileWriterFileInfo();
+        CString suffix = extensionSet.getExtensionAtIndex(channel);
+        if (mode == 0) {
+            set->addFile(base + CString(".") + suffix);
+            continue;
+        }
+        CString separator((mode == 2) ? "_" : ".");
+        for (UInt32 i = 0; i < extensions.getCount(); i++)
+            set->addFile(base + separator + suffix + CString(".") + extensions[i]);
+    }
+}
+
+UInt32 CFileWriterFileInfos::getCount() const
+{
+    return UInt32(mInternals->mSets.size());
+}
+
+CFileWriterFileInfo* CFileWriterFileInfos::getFileWriterFileInfoAtIndex(UInt32 index) const
+{
+    if (AssertFailIf(index >= mInternals->mSets.size()))
+        return nullptr;
+    return mInternals->mSets[index].get();
+}
+
+CString CFileWriterFileInfos::getFileNamesText() const
+{
+    CString text;
+    for (size_t i = 0; i < mInternals->mSets.size(); i++) {
+        if (i > 0)
+            text += CString(", ");
+        text += mInternals->mSets[i]->getFileName();
+    }
+    return text;
+}
+
+TArray<CString> CFileWriterFileInfos::getFilePaths() const
+{
+    TArray<CString> paths;
+    for (const std::unique_ptr<CFileWriterFileInfo>& set : mInternals->mSets)
+        paths.add(set->getFilePath());
+    return paths;
+}
+
+TPtrArray<CMediaFile*> CFileWriterFileInfos::getMediaFiles() const
+{
+    TPtrArray<CMediaFile*> mediaFiles;
+    for (const std::unique_ptr<CFileWriterFileInfo>& set : mInternals->mSets)
+        if (CMediaFile* mediaFile = set->getMediaFile())
+            mediaFiles.add(mediaFile);
+    return mediaFiles;
+}
+
+UInt32 CFileWriterFileInfos::getExistingFilesText(CString* text, bool* locked) const
+{
+    *locked = false;
+    UInt32 count = 0;
+    for (const std::unique_ptr<CFileWriterFileInfo>& set : mInternals->mSets) {
+        if (!set->anyFileExists())
+            continue;
+        *text = sJoined(*text, set->getFileName());
+        if (set->anyFileLocked())
+            *locked = true;
+        count++;
+    }
+    return count;
+}
+
+UInt32 CFileWriterFileInfos::getFilesSameAsSourcesText(const TPtrArray<CFileX*>& sourceFiles,
+                                                       CString* text) const
+{
+    // An output may land on any source of the run, not only the one it is made from: every set against
+    // every source.
+    UInt32 matches = 0;
+    for (const std::unique_ptr<CFileWriterFileInfo>& set : mInternals->mSets)
+        for (UInt32 i = 0; i < sourceFiles.getCount(); i++)
+            if (set->containsFile(*sourceFiles[i])) {
+                *text = sJoined(*text, sourceFiles[i]->getName());
+                matches++;
+            }
+    return matches;
+}
+
+ResultCode CFileWriterFileInfos::deleteExistingFiles(CString* name)
+{
+    for (const std::unique_ptr<CFileWriterFileInfo>& set : mInternals->mSets)
+        if (ResultCode result = set->deleteExistingFiles(); result != 0) {
+            *name = set->getFileName();
+            return result;
+        }
+    return 0;
+}
+
+TPtrArray<CAudioTrackMediaInfo*> CFileWriterFileInfos::getAudioTrackInFormats(UInt32 track) const
+{
+    if (mInternals->mSets.empty())
+        return {};
+    return mInternals->mSets[0]->getAudioTrackInFormats(track);
+}
+
+void CFileWriterFileInfos::setAudioTrackInFormat(UInt32 track, const CAudioTrackMediaInfo& format)
+{
+    for (const std::unique_ptr<CFileWriterFileInfo>& set : mInternals->mSets)
+        set->setAudioTrackInFormat(track, format);
+}
+
+ResultCode CFileWriterFileInfos::createMediaFiles(CMediaFileWriteInfo* writeInfo,
+                                                  CFileMediaInfo* outputFileMediaInfo,
+                                                  CMultiFileMediaInfo* source,
+                                                  const CMetadataValueProvider* metadata, UInt32 options)
+{
+    ResultCode firstError = 0;
+    for (const std::unique_ptr<CFileWriterFileInfo>& set : mInternals->mSets) {
+        ResultCode result = set->createMediaFile(writeInfo, outputFileMediaInfo, source, metadata, options);
+        if ((result != 0) && (firstError == 0))
+            firstError = result;
+    }
+    return firstError;
+}
+
+ResultCode CFileWriterFileInfos::writeAudioData(UInt32 track, CAudioDataArray* buffers)
+{
+    UInt32 count = std::min(UInt32(mInternals->mSets.size()), buffers->getCount());
+    for (UInt32 i = 0; i < count; i++)
+        if (ResultCode result = mInternals->mSets[i]->writeAudioData(track, buffers->getAudioData(i));
+            result != 0)
+            return result;
+    return 0;
+}
+
+ResultCode CFileWriterFileInfos::completeWriting()
+{
+    ResultCode firstError = 0;
+    for (const std::unique_ptr<CFileWriterFileInfo>& set : mInternals->mSets) {
+        ResultCode result = set->completeWriting();
+        if ((result != 0) && (firstError == 0))
+            firstError = result;
+    }
+    return firstError;
+}

@@ -1,0 +1,148 @@
+// The files one output item will produce, decided before any writer exists: one set per written file
+// (one set for a plain output, one per channel for a split multichannel output). A set's first file is
+// the one that is written; further files are alternative names a format may ask the finished file to
+// take. The processor checks the sets for existing, locked and same-as-source files and deletes those
+// that are to be replaced; the writers create and write their media files through them.
+#pragma once
+
+#include "framework/CFileX.h"
+#include "framework/CFolderX.h"
+#include "library/CAudioTrackMediaInfo.h"
+#include "library/CVideoTrackMediaInfo.h"
+#include "toolbox/CArray.h"
+
+#include <memory>
+
+class CAudioData;
+class CAudioDataArray;
+class CFileMediaInfo;
+class CMediaFile;
+class CMediaFileWriteInfo;
+class CMetadataValueProvider;
+class CMultiFileMediaInfo;
+class CSplitAudioFileExtensionSet;
+
+// The file name of a set without files.
+extern const char* const kFileWriterNoFileName;
+
+class CFileWriterFileInfo
+{
+public:
+    explicit CFileWriterFileInfo(const CFolderX& folder);
+    CFileWriterFileInfo(const CFileWriterFileInfo&) = delete;
+    CFileWriterFileInfo& operator=(const CFileWriterFileInfo&) = delete;
+    ~CFileWriterFileInfo();
+
+    const CFolderX& getFolder() const;
+    // Appends a file of the name in the set's folder.
+    void addFile(const CString& name);
+    UInt32 getFileCount() const;
+    const CFileX& getFileAtIndex(UInt32 index) const;
+    // Replaces all files by base + suffix, one per suffix.
+    void replaceFiles(const CString& base, const TArray<CString>& suffixes);
+
+    // The first file's name, or "could not create file" without files.
+    CString getFileName() const;
+    // The first file's POSIX path, or empty.
+    CString getFilePath() const;
+
+    bool anyFileExists() const;
+    // A file exists and is locked (its owner may not write it).
+    bool anyFileLocked() const;
+    // Every existing file is unlocked and removed; the first failure is answered, the rest still tried.
+    [[nodiscard]] ResultCode deleteExistingFiles();
+    // Whether a file of the set is the given file: both exist and are one file on disk (same device and
+    // inode, whatever path, link or spelling leads to them; where that cannot be read, equal canonical
+    // paths).
+    bool containsFile(const CFileX& file) const;
+
+    // Creates the writer for the first file and prepares it: 'MFil' 2 without files or when the registry
+    // makes no writer; else the preparation's result. The source, metadata and options reach the writer's
+    // setWriteInfo.
+    [[nodiscard]] ResultCode createMediaFile(CMediaFileWriteInfo* writeInfo,
+                                             CFileMediaInfo* outputFileMediaInfo, CMultiFileMediaInfo* source,
+                                             const CMetadataValueProvider* metadata, UInt32 options);
+    // The writer; none until created.
+    CMediaFile* getMediaFile() const;
+
+    // What the writer's encoder accepts (empty without a writer), and the choice.
+    TPtrArray<CAudioTrackMediaInfo*> getAudioTrackInFormats(UInt32 track) const;
+    TPtrArray<CVideoTrackMediaInfo*> getVideoTrackInFormats(UInt32 track) const;
+    void setAudioTrackInFormat(UInt32 track, const CAudioTrackMediaInfo& format);
+    void setVideoTrackInFormat(UInt32 track, const CVideoTrackMediaInfo& format);
+
+    // 'MFil' 2 without a writer.
+    [[nodiscard]] ResultCode writeAudioData(UInt32 track, CAudioData* buffer);
+    [[nodiscard]] ResultCode writeVideoData(UInt32 track, void* data);
+    // Completes the writer; when it names another file of the set (an index other than 0), the written
+    // file takes that file's name in the same folder, and the rename's result is answered. 'MFil' 2
+    // without a writer.
+    [[nodiscard]] ResultCode completeWriting();
+    // The written file's comment; nothing without a writer.
+    [[nodiscard]] ResultCode setFinderComment(const CString& comment);
+
+private:
+    struct SInternals;
+    std::unique_ptr<SInternals> mInternals;
+};
+
+class CFileWriterFileInfos
+{
+public:
+    // The system's temporary folder, no sets.
+    CFileWriterFileInfos();
+    CFileWriterFileInfos(const CFileWriterFileInfos&) = delete;
+    CFileWriterFileInfos& operator=(const CFileWriterFileInfos&) = delete;
+    ~CFileWriterFileInfos();
+
+    const CFolderX& getFolder() const;
+    // The folder of the sets added from now on.
+    void setFolder(const CFolderX& folder);
+    // A new empty set in the list's folder, owned by the list.
+    CFileWriterFileInfo* addFileWriterFileInfo();
+    // One set per channel of the extension set, named from the base name by the mode: 0 base.suffix,
+    // 1 base.suffix.e and 2 base_suffix.e for every extension e.
+    void addFileWriterFileInfosForSplitFiles(const CSplitAudioFileExtensionSet& extensionSet,
+                                             const CString& base, UInt32 mode,
+                                             const TArray<CString>& extensions);
+
+    UInt32 getCount() const;
+    // An index at or past the count is a programming error.
+    CFileWriterFileInfo* getFileWriterFileInfoAtIndex(UInt32 index) const;
+
+    // Every set's file name, joined by ", ".
+    CString getFileNamesText() const;
+    // Every set's file path.
+    TArray<CString> getFilePaths() const;
+    // The sets' writers (not owned), skipping sets without one.
+    TPtrArray<CMediaFile*> getMediaFiles() const;
+
+    // The names of the sets that have an existing file, joined by ", "; locked is set when one of those
+    // sets has a locked file (and otherwise false). Answers the number of such sets.
+    UInt32 getExistingFilesText(CString* text, bool* locked) const;
+    // Every set against every source file: the name of each source a set would overwrite, joined by ", ".
+    // Answers the number of matches.
+    UInt32 getFilesSameAsSourcesText(const TPtrArray<CFileX*>& sourceFiles, CString* text) const;
+    // Deletes the existing files set by set; the first failure is answered with that set's file name in
+    // name, and no later set is touched.
+    [[nodiscard]] ResultCode deleteExistingFiles(CString* name);
+
+    // The first set's encoder formats, or none.
+    TPtrArray<CAudioTrackMediaInfo*> getAudioTrackInFormats(UInt32 track) const;
+    // To every set.
+    void setAudioTrackInFormat(UInt32 track, const CAudioTrackMediaInfo& format);
+
+    // Every set's writer; the first failure is answered.
+    [[nodiscard]] ResultCode createMediaFiles(CMediaFileWriteInfo* writeInfo,
+                                              CFileMediaInfo* outputFileMediaInfo,
+                                              CMultiFileMediaInfo* source,
+                                              const CMetadataValueProvider* metadata, UInt32 options);
+    // Buffer i of the array to set i; the first failure ends the slice and is answered.
+    [[nodiscard]] ResultCode writeAudioData(UInt32 track, CAudioDataArray* buffers);
+    // Every set; the first failure is answered.
+    [[nodiscard]] ResultCode completeWriting();
+
+private:
+    struct SInternals;
+    std::unique_ptr<SInternals> mInternals;
+};

@@ -1,0 +1,47 @@
+// Reads one multichannel track stored as a set of mono files (a split-file asset, one file per channel):
+// one reader per file, read in lockstep, buffer i of each slice from file i. Integer and float PCM slices
+// are cut to the shortest file's so the channels stay aligned; the first file that ends ends the read for
+// all channels.
+#pragma once
+
+#include "processing/units/CMPU.h"
+
+#include <memory>
+#include <vector>
+
+class CFileX;
+class CMediaFile;
+class CMultiFileMediaInfo;
+
+class CSplitFileReaderInputUnit : public CAudioMPU
+{
+public:
+    // One audio output. The asset (not owned) must outlive the unit.
+    explicit CSplitFileReaderInputUnit(CMultiFileMediaInfo* asset);
+    ~CSplitFileReaderInputUnit() override;
+
+    // For each file i (as many as the asset has), a reader made with the asset's file media info i, then
+    // prepared: 'MFil' 2 when none can be made, else the first failing preparation. Readers made before a
+    // failure stay and go with the unit.
+    [[nodiscard]] ResultCode setup(const TPtrArray<CFileX*>& files);
+
+    // Only track 0: the first format the first file's decoder offers, as many channels as files,
+    // not interleaved.
+    TPtrArray<CAudioTrackMediaInfo*> getAudioTrackOutFormats(UInt32 track) override;
+    // Every file's decoder gets a mono copy.
+    void setAudioTrackOutFormat(UInt32 track, const CAudioTrackMediaInfo& format) override;
+    // The array must hold one buffer per file.
+    [[nodiscard]] ResultCode readAudioData(UInt32 track, CAudioDataArray* buffers, STimeInfoAndCount* amount,
+                                           const SAudioReadPosition& request) override;
+
+    // "Split File Reader Input Unit (<n> files): "<names>", <duration> samples".
+    void logInstance(UInt32 trackKind, UInt32 track, UInt32 indent) override;
+    void resetSelf() override;
+
+    UInt32 getMediaFileCount() const { return UInt32(mMediaFiles.size()); }
+
+private:
+    CMultiFileMediaInfo* mAsset;
+    std::unique_ptr<CAudioTrackMediaInfo> mOutFormat;
+    std::vector<std::unique_ptr<CMediaFile>> mMediaFiles;
+};

@@ -1,0 +1,399 @@
+// Readers and writers together on files made by sox: a reader → writer graph copies the samples, the split
+// reader and writer carry a pair of mono files through bit for bit, and a shorter file of a split set cuts
+// the slice it ends in. The copies are checked with ffprobe and by comparing the data with the source's.
+#include "MPUTestSupport.h"
+
+#include "../../TemporaryFolder.h"
+
+#include "framework/CURLX.h"
+#include "library/CFileMediaInfo.h"
+#include "library/CMediaFileMetadata.h"
+#include "library/CMultiFileMediaInfo.h"
+#include "media/MediaStartup.h"
+#include "media/files/CMediaFile.h"
+#include "media/files/CMediaFileRegistry.h"
+#include "processing/units/CFileReaderInputUnit.h"
+#include "processing/units/CFileWriterFileInfo.h"
+#include "processing/units/CFileWriterOutputUnit.h"
+#include "processing/units/CSplitFileReaderInputUnit.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+using namespace mputest;
+
+namespace {
+
+class FileReaderCopies : public CTestFolderFixture
+{
+protected:
+    void SetUp() override
+    {
+        CTestFolderFixture::SetUp();
+        startupMediaLayer();
+        mSets.setFolder(CFolderX(CURLX(CString(mFolder), true, 0)));
+    }
+
+    std::string quoted(const std::string& name) const { return "'" + pathOf(name) + "'"; }
+
+    // The command's standard output; a command that fails (or is missing) fails the test.
+    static std::string run(const std::string& command)
+    {
+        std::string output;
+        FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+        if (pipe == nullptr) {
+            ADD_FAILURE() << "could not run " << command;
+            return output;
+        }
+        char buffer[4096];
+        size_t count;
+        while ((count = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+            output.append(buffer, count);
+        EXPECT_EQ(::pclose(pipe), 0) << command << "\n" << output;
+        return output;
+    }
+
+    CFileX fileAt(const std::string& name) const { return CFileX(CURLX(CString(pathOf(name)), false, 0)); }
+
+    // The registry's identification of the file into the info.
+    void identify(const std::string& name, CFileMediaInfo* info) const
+    {
+        CFileX file = fileAt(name);
+        CMediaFileMetadata metadata;
+        ASSERT_TRUE(CMediaFileRegistry::canIDFile(&file, info, &metadata)) << name;
+    }
+
+    // The sample bytes of an AU file: from its data offset, as long as its header says.
+    std::string auData(const std::string& name) const
+    {
+        std::string bytes = contentsOf(name);
+        if (bytes.size() < 24) {
+            ADD_FAILURE() << name << " has no AU header";
+            return {};
+        }
+        auto be32 = [&bytes](size_t at) {
+            return (UInt32(UInt8(bytes[at])) << 24) | (UInt32(UInt8(bytes[at + 1])) << 16) |
+                   (UInt32(UInt8(bytes[at + 2])) << 8) | UInt32(UInt8(bytes[at + 3]));
+        };
+        return bytes.substr(be32(4), be32(8));
+    }
+
+    std::string probe(const std::string& name) const
+    {
+        return run("ffprobe -v error -show_entries stream=codec_name,sample_rate,channels,duration_ts -of "
+                   "compact=p=0 " +
+                   quoted(name));
+    }
+
+    // Sets the reader's first offer on the reader and the writer (which must accept that very format).
+    static void connect(CMPU& reader, UInt32 readerTrack, CMPU& writer)
+    {
+        TPtrArray<CAudioTrackMediaInfo*> offered = reader.getAudioTrackOutFormats(readerTrack);
+        ASSERT_GT(offered.getCount(), 0u);
+        TPtrArray<CAudioTrackMediaInfo*> accepted = writer.getAudioTrackInFormats(0);
+        ASSERT_GT(accepted.getCount(), 0u);
+        ASSERT_TRUE(offered[0]->isSameDataFormat(*accepted[0]))
+            << offered[0]->getFormatDescription(true, true, true, true, true, false).getUTF8String() << " / "
+            << accepted[0]->getFormatDescription(true, true, true, true, true, false).getUTF8String();
+        CAudioTrackMediaInfo format(nullptr);
+        format = *offered[0];
+        reader.setAudioTrackOutFormat(readerTrack, format);
+        writer.setAudioTrackInFormat(0, format);
+        writer.setAudioTrackInSource(0, &reader, readerTrack);
+    }
+
+    static ResultCode drive(COutputUnitMPU& writer, SInt64* frames = nullptr)
+    {
+        STimeInfoAndCount audio, video;
+        for (;;) {
+            ResultCode result = writer.processSlice(&audio, &video);
+            if (result != 0)
+                return result;
+            if (frames != nullptr)
+                *frames += audio.mTimeInfo.getSampleCount();
+        }
+    }
+
+    CFileWriterFileInfos mSets;
+};
+
+// A reader whose end the test can see.
+class CWatchedReader : public CFileReaderInputUnit
+{
+public:
+    CWatchedReader(CFileMediaInfo* info, bool* gone) : CFileReaderInputUnit(info), mGone(gone) {}
+    ~CWatchedReader() override { *mGone = true; }
+
+private:
+    bool* mGone;
+};
+
+class CSinkOf : public COutputUnitMPU
+{
+public:
+    CSinkOf(UInt32 audio, UInt32 video) : COutputUnitMPU(audio, video) {}
+    ResultCode processSlice(STimeInfoAndCount*, STimeInfoAndCount*) override { return kEndOfDataError; }
+};
+
+} // namespace
+
+TEST_F(FileReaderCopies, AReaderToWriterGraphCopiesAStereoFile)
+{
+    run("sox -n -r 44100 -e signed -b 16 -c 2 " + quoted("source.au") + " synth 0.6 sine 300 whitenoise");
+    CFileMediaInfo sourceInfo(nullptr);
+    identify("source.au", &sourceInfo);
+    CFileMediaInfo outputInfo(nullptr);
+    outputInfo = sourceInfo;
+
+    auto* reader = new CFileReaderInputUnit(&sourceInfo);
+    ASSERT_EQ(reader->setup(fileAt("source.au")), 0);
+    CFileWriterFileInfo* set = mSets.addFileWriterFileInfo();
+    set->addFile(CString("copy.au"));
+    CFileWriterOutputUnit writer(&outputInfo, set);
+    ASSERT_EQ(writer.setup(CString(), nullptr, nullptr, 0), 0);
+    connect(*reader, 0, writer);
+
+    CLogCapture capture;
+    writer.logPipeline();
+    EXPECT_EQ(sMessageTexts(capture.take()),
+              (std::vector<std::string>{
+                  "\tAudio Pipeline 1:", "\t\tFile Reader Input Unit: source.au, 26460 samples",
+                  "\t\tFile Writer Output Unit: copy.au"}));
+
+    SInt64 frames = 0;
+    EXPECT_EQ(drive(writer, &frames), kEndOfDataError);
+    EXPECT_EQ(frames, 26460);
+    EXPECT_EQ(auData("copy.au"), auData("source.au"));
+    EXPECT_EQ(probe("copy.au"), probe("source.au"));
+}
+
+TEST_F(FileReaderCopies, AWAVEFileReadIntoAFLACWriterDecodesToTheSameSamples)
+{
+    run("sox -n -r 44100 -e signed -b 16 -c 2 " + quoted("source.wav") + " synth 0.4 sine 500 pinknoise");
+    CFileMediaInfo sourceInfo(nullptr);
+    identify("source.wav", &sourceInfo);
+    CFileMediaInfo outputInfo(nullptr);
+    outputInfo.setFileTypeID('FLAC');
+    CAudioTrackMediaInfo* track = outputInfo.addAudioTrackMediaInfo();
+    track->setCodecTypeID('FLAC');
+    track->setBits(16);
+    track->setSampleRate(44100);
+    track->setChannelMap(2);
+
+    auto* reader = new CFileReaderInputUnit(&sourceInfo);
+    ASSERT_EQ(reader->setup(fileAt("source.wav")), 0);
+    CFileWriterFileInfo* set = mSets.addFileWriterFileInfo();
+    set->addFile(CString("copy.flac"));
+    CFileWriterOutputUnit writer(&outputInfo, set);
+    ASSERT_EQ(writer.setup(CString(), nullptr, nullptr, 0), 0);
+    connect(*reader, 0, writer);
+    EXPECT_EQ(drive(writer), kEndOfDataError);
+
+    run("ffmpeg -v error -y -i " + quoted("source.wav") + " -f s16le " + quoted("source.raw"));
+    run("ffmpeg -v error -y -i " + quoted("copy.flac") + " -f s16le " + quoted("copy.raw"));
+    EXPECT_EQ(contentsOf("copy.raw").size(), 17640u * 4);
+    EXPECT_TRUE(contentsOf("copy.raw") == contentsOf("source.raw"));
+    EXPECT_EQ(run("ffprobe -v error -show_entries stream=codec_name,sample_rate,channels,duration_ts -of "
+                  "compact=p=0 " +
+                  quoted("copy.flac")),
+              "codec_name=flac|sample_rate=44100|channels=2|duration_ts=17640\n");
+}
+
+TEST_F(FileReaderCopies, ASplitPairRoundTripsBitExactly)
+{
+    run("sox -n -r 48000 -e signed -b 16 -c 1 " + quoted("a.L.au") + " synth 0.5 sine 440");
+    run("sox -n -r 48000 -e signed -b 16 -c 1 " + quoted("a.R.au") + " synth 0.5 whitenoise");
+    CMultiFileMediaInfo asset;
+    for (const char* name : {"a.L.au", "a.R.au"}) {
+        auto* info = new CFileMediaInfo(&asset);
+        identify(name, info);
+        asset.addFileMediaInfo(info);
+    }
+    CFileX left = fileAt("a.L.au"), right = fileAt("a.R.au");
+
+    auto* reader = new CSplitFileReaderInputUnit(&asset);
+    ASSERT_EQ(reader->setup(TPtrArray<CFileX*>{&left, &right}), 0);
+    TPtrArray<CAudioTrackMediaInfo*> offered = reader->getAudioTrackOutFormats(0);
+    ASSERT_EQ(offered.getCount(), 1u);
+    EXPECT_EQ(offered[0]->getChannels(), 2);
+    EXPECT_FALSE(offered[0]->isDataInterleaved());
+
+    CFileMediaInfo outputInfo(nullptr);
+    outputInfo = *asset.getFileMediaInfoAtIndex(0);
+    mSets.addFileWriterFileInfo()->addFile(CString("b.L.au"));
+    mSets.addFileWriterFileInfo()->addFile(CString("b.R.au"));
+    CSplitFileWriterOutputUnit writer(&outputInfo, &mSets);
+    ASSERT_EQ(writer.setup(CString("made by the test"), nullptr, nullptr, 0), 0);
+    connect(*reader, 0, writer);
+
+    CLogCapture capture;
+    writer.logPipeline();
+    EXPECT_EQ(sMessageTexts(capture.take()),
+              (std::vector<std::string>{
+                  "\tAudio Pipeline 1:",
+                  "\t\tSplit File Reader Input Unit (2 files): \"a.L.au, a.R.au\", 24000 samples",
+                  "\t\tSplit File Writer Output Unit (2 files): \"b.L.au, b.R.au\""}));
+
+    EXPECT_EQ(drive(writer), kEndOfDataError);
+    EXPECT_EQ(auData("b.L.au"), auData("a.L.au"));
+    EXPECT_EQ(auData("b.R.au"), auData("a.R.au"));
+    EXPECT_EQ(probe("b.R.au"), probe("a.R.au"));
+    EXPECT_EQ(fileAt("b.L.au").getFinderComment(), CString("made by the test"));
+}
+
+TEST_F(FileReaderCopies, AShorterLastFileCutsTheSliceItEndsIn)
+{
+    run("sox -n -r 8000 -e signed -b 16 -c 1 " + quoted("s.L.au") + " synth 1.25 sine 440");
+    run("sox -n -r 8000 -e signed -b 16 -c 1 " + quoted("s.R.au") + " synth 1.125 sine 660");
+    CMultiFileMediaInfo asset;
+    for (const char* name : {"s.L.au", "s.R.au"}) {
+        auto* info = new CFileMediaInfo(&asset);
+        identify(name, info);
+        asset.addFileMediaInfo(info);
+    }
+    CFileX left = fileAt("s.L.au"), right = fileAt("s.R.au");
+    auto* reader = new CSplitFileReaderInputUnit(&asset);
+    ASSERT_EQ(reader->setup(TPtrArray<CFileX*>{&left, &right}), 0);
+    CAudioTrackMediaInfo format(nullptr);
+    format = *reader->getAudioTrackOutFormats(0)[0];
+    reader->setAudioTrackOutFormat(0, format);
+
+    CPullingSinkMPU sink;
+    sink.setAudioTrackInFormat(0, format);
+    sink.setAudioTrackInSource(0, reader, 0);
+    CLogCapture capture;
+    std::vector<UInt32> sliceFrames;
+    STimeInfoAndCount audio, video;
+    ResultCode result;
+    while ((result = sink.processSlice(&audio, &video)) == 0) {
+        sliceFrames.push_back(UInt32(audio.mTimeInfo.getSampleCount()));
+        for (UInt32 i = 0; i < 2; i++) {
+            CAudioData* buffer = sink.mBuffers->getAudioData(i);
+            EXPECT_EQ(buffer->getFrameCount(), sliceFrames.back());
+            EXPECT_EQ(buffer->getUsedByteCount(), sliceFrames.back() * 2);
+            EXPECT_EQ(buffer->getPacketCount(), sliceFrames.back());
+        }
+    }
+    std::vector<std::string> log = sMessageTexts(capture.take());
+    EXPECT_EQ(result, kEndOfDataError);
+    // 8192 bytes per buffer: 4096 frames, then the shorter file's last 808.
+    EXPECT_EQ(sliceFrames, (std::vector<UInt32>{4096, 4096, 808}));
+    EXPECT_EQ(log, (std::vector<std::string>{
+                       "CSplitFileReaderInputUnit - Reading buffers that are not identical in size."}));
+}
+
+TEST_F(FileReaderCopies, ASeekRequestReachesTheMediaFile)
+{
+    run("sox -n -r 8000 -e signed -b 16 -c 1 " + quoted("ramp.au") + " synth 0.25 sine 100");
+    CFileMediaInfo info(nullptr);
+    identify("ramp.au", &info);
+    CFileReaderInputUnit reader(&info);
+    ASSERT_EQ(reader.setup(fileAt("ramp.au")), 0);
+    CAudioTrackMediaInfo format(nullptr);
+    format = *reader.getAudioTrackOutFormats(0)[0];
+    reader.setAudioTrackOutFormat(0, format);
+
+    auto buffers = newMPUAudioDataArray(format);
+    STimeInfoAndCount amount;
+    SAudioReadPosition request{SAudioReadPosition::kModeSeek,
+                               CTimeInfo(CTimeInfo::kFormatSamples, 1500, 8000)};
+    ASSERT_EQ(reader.readAudioData(0, buffers.get(), &amount, request), 0);
+    EXPECT_EQ(amount.mTimeInfo.getSampleCount(), 500);
+    EXPECT_EQ(amount.mTimeInfo.getSampleRate(), 8000.0f);
+    std::string data = auData("ramp.au");
+    EXPECT_EQ(std::string(static_cast<const char*>(buffers->getAudioData(0)->getBytes()), 1000),
+              data.substr(3000));
+    EXPECT_EQ(reader.readAudioData(0, buffers.get(), &amount, kMPUContinueReadRequest), kEndOfDataError);
+}
+
+TEST_F(FileReaderCopies, AReaderGoesOnlyWithItsLastConsumer)
+{
+    CFileMediaInfo movie(nullptr);
+    movie.addAudioTrackMediaInfo();
+    movie.addVideoTrackMediaInfo();
+    for (bool audioFirst : {true, false}) {
+        SCOPED_TRACE(audioFirst ? "audio consumer first" : "video consumer first");
+        bool gone = false;
+        auto* reader = new CWatchedReader(&movie, &gone);
+        auto audio = std::make_unique<CSinkOf>(1, 0);
+        auto video = std::make_unique<CSinkOf>(0, 1);
+        audio->setAudioTrackInSource(0, reader, 0);
+        video->setVideoTrackInSource(0, reader, 0);
+        reader->dispose();
+        EXPECT_FALSE(gone) << "a reader still in use ignores dispose";
+        (audioFirst ? audio : video).reset();
+        EXPECT_FALSE(gone);
+        audio.reset();
+        video.reset();
+        EXPECT_TRUE(gone);
+    }
+}
+
+TEST_F(FileReaderCopies, FilesWithoutAReaderAreRefused)
+{
+    makeFile("plain.txt", "no audio");
+    CFileMediaInfo unknown(nullptr);
+    unknown.setFileTypeID('Unkn');
+    unknown.addAudioTrackMediaInfo();
+    CFileReaderInputUnit reader(&unknown);
+    EXPECT_EQ(reader.setup(fileAt("plain.txt")), makeResultCode('MFil', 2));
+
+    CMultiFileMediaInfo asset;
+    auto* info = new CFileMediaInfo(&asset);
+    info->setFileTypeID('Unkn');
+    asset.addFileMediaInfo(info);
+    CSplitFileReaderInputUnit split(&asset);
+    CFileX file = fileAt("plain.txt");
+    EXPECT_EQ(split.setup(TPtrArray<CFileX*>{&file}), makeResultCode('MFil', 2));
+}
+
+TEST_F(FileReaderCopies, ReadingBeforeSetupIsAProgrammingErrorNamingTheOperation)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    CFileMediaInfo movie(nullptr);
+    movie.addAudioTrackMediaInfo();
+    movie.addVideoTrackMediaInfo();
+    CFileReaderInputUnit reader(&movie);
+    CAudioTrackMediaInfo audio(nullptr);
+    CVideoTrackMediaInfo video(nullptr);
+    CAudioDataArray buffers(1, 64);
+    STimeInfoAndCount amount;
+    SMPUVideoData frame;
+    EXPECT_DEATH(reader.getAudioTrackOutFormats(0), "nil!.*getAudioTrackOutFormats");
+    EXPECT_DEATH(reader.setAudioTrackOutFormat(0, audio), "nil!.*setAudioTrackOutFormat");
+    EXPECT_DEATH(reader.getVideoTrackOutFormats(0), "nil!.*getVideoTrackOutFormats");
+    EXPECT_DEATH(reader.setVideoTrackOutFormat(0, video), "nil!.*setVideoTrackOutFormat");
+    EXPECT_DEATH((void)reader.readAudioData(0, &buffers, &amount, kMPUContinueReadRequest),
+                 "nil!.*readAudioData");
+    EXPECT_DEATH((void)reader.readVideoData(0, &frame, &amount, kMPUContinueReadRequest),
+                 "nil!.*readVideoData");
+    EXPECT_DEATH(reader.logInstance('CAMI', 0, 2), "nil!.*logInstance");
+
+    CMultiFileMediaInfo asset;
+    CSplitFileReaderInputUnit split(&asset);
+    EXPECT_DEATH(split.getAudioTrackOutFormats(0), "nil!.*getAudioTrackOutFormats");
+    EXPECT_DEATH(split.getAudioTrackOutFormats(1), "getAudioTrackOutFormats");
+}
+
+TEST_F(FileReaderCopies, TheSplitReaderWantsOneBufferPerFile)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    run("sox -n -r 8000 -e signed -b 16 -c 1 " + quoted("m.L.au") + " synth 0.1 sine 440");
+    run("sox -n -r 8000 -e signed -b 16 -c 1 " + quoted("m.R.au") + " synth 0.1 sine 660");
+    CMultiFileMediaInfo asset;
+    for (const char* name : {"m.L.au", "m.R.au"}) {
+        auto* info = new CFileMediaInfo(&asset);
+        identify(name, info);
+        asset.addFileMediaInfo(info);
+    }
+    CFileX left = fileAt("m.L.au"), right = fileAt("m.R.au");
+    CSplitFileReaderInputUnit reader(&asset);
+    ASSERT_EQ(reader.setup(TPtrArray<CFileX*>{&left, &right}), 0);
+    CAudioDataArray oneBuffer(1, 1024);
+    STimeInfoAndCount amount;
+    EXPECT_DEATH((void)reader.readAudioData(0, &oneBuffer, &amount, kMPUContinueReadRequest),
+                 "readAudioData");
+}
