@@ -442,7 +442,8 @@ TEST(AudioConverterPCM, PullContractHoldsForEveryFill)
 }
 
 // 44.1 kHz to 48 kHz: the total length is the input's at the new rate, rounded to the nearest frame,
-// however the input and output are sliced; the output is aligned in time (a click comes out where it went in).
+// however the input and output are sliced; the output is aligned in time (a click comes out where it went
+// in).
 TEST(AudioConverterPCM, RateConversionKeepsLengthAndTime)
 {
     for (size_t frames : {size_t(1000), size_t(44100), size_t(44101), size_t(100000)}) {
