@@ -276,3 +276,113 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     return 0;
 }
+
+//----------------------------------------------------------------------------------------------------------------------
+// WAVE copy: ten minutes of 24-bit 96 kHz stereo WAVE (345.6 MB) read through the registry's reader and
+// written with the WAVE writer ('NONE', no metadata), against `sox in.wav out.wav` on the same file in the
+// same run. Both go through files in the page cache; sox is timed as a whole process. The counter vs_sox is
+// our throughput over sox's (at least 0.8 is the goal); sox_ms is sox's time.
+
+#include "library/CMediaFileMetadata.h"
+#include "media/MediaStartup.h"
+#include "media/files/CMediaFileRegistry.h"
+
+namespace {
+
+struct SWAVECopyInput
+{
+    std::string mFolder;
+    double mSoxSeconds = 0;
+};
+
+const SWAVECopyInput& sWAVECopyInput()
+{
+    static const SWAVECopyInput sTheInput = [] {
+        SWAVECopyInput input;
+        char folder[] = "/tmp/brindlewood-wave-bench-XXXXXX";
+        if (mkdtemp(folder) == nullptr)
+            return input;
+        std::string wave = std::string(folder) + "/in.wav";
+        if (std::system(("sox -n -r 96000 -c 2 -b 24 '" + wave +
+                         "' synth 600 sine 100-20000 pinknoise gain -6 >/dev/null 2>&1")
+                            .c_str()) != 0)
+            return input;
+        input.mFolder = folder;
+        // The first run warms the page cache.
+        input.mSoxSeconds = sTimeCommand("sox '" + wave + "' '" + input.mFolder + "/sox.wav'", 3);
+        std::filesystem::remove(input.mFolder + "/sox.wav");
+        return input;
+    }();
+    return sTheInput;
+}
+
+// One copy through the registry's reader and the WAVE writer; false when a step fails.
+bool sCopyWAVE(const std::string& from, const std::string& to)
+{
+    CFileX source(CURLX(CString(from), false, 0));
+    CFileMediaInfo info(nullptr);
+    CMediaFileMetadata metadata;
+    if (!CMediaFileRegistry::canIDFile(&source, &info, &metadata))
+        return false;
+    std::unique_ptr<CMediaFile> reader = CMediaFileRegistry::createReadMediaFile(&source, &info);
+    if (!reader || (reader->prepareForRead() != kNoError))
+        return false;
+    TPtrArray<CAudioTrackMediaInfo*> formats = reader->getDecodingAudioTrackMediaInfos(0);
+    if (formats.getCount() == 0)
+        return false;
+    CAudioTrackMediaInfo format(nullptr);
+    format = *formats[0];
+    reader->setDecodingAudioTrackMediaInfo(0, format);
+
+    CFileMediaInfo outInfo(nullptr);
+    outInfo.setFileTypeID('WAVE');
+    CAudioTrackMediaInfo* outTrack = outInfo.addAudioTrackMediaInfo();
+    outTrack->setCodecTypeID('NONE');
+    outTrack->setBits(format.getBits());
+    outTrack->setSampleRate(format.getSampleRate());
+    outTrack->setChannelMap(format.getChannelMap());
+    CFileX destination(CURLX(CString(to), false, 0));
+    std::unique_ptr<CMediaFile> writer = CMediaFileRegistry::createWriteMediaFile(
+        CMediaFileRegistry::getWriteFileInfoForType('WAVE'), &destination, &outInfo);
+    if (!writer)
+        return false;
+    writer->setWriteInfo(nullptr, nullptr, 0);
+    if (writer->prepareForWrite() != kNoError)
+        return false;
+    writer->setEncodingAudioTrackMediaInfo(0, *writer->getEncodingAudioTrackMediaInfos(0)[0]);
+    CAudioData data(1 << 20);
+    ResultCode result;
+    while ((result = reader->readAudioData(0, &data, SAudioReadPosition())) == kNoError)
+        if (writer->writeAudioData(0, &data) != kNoError)
+            return false;
+    UInt32 fileIndex = 0;
+    return (result == kEndOfDataError) && (writer->completeWriting(fileIndex) == kNoError);
+}
+
+void sWAVECopy(benchmark::State& state)
+{
+    startupMediaLayer();
+    const SWAVECopyInput& input = sWAVECopyInput();
+    if (input.mSoxSeconds == 0) {
+        state.SkipWithError("sox could not make or copy the input");
+        return;
+    }
+    std::chrono::steady_clock::duration copying{};
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        bool copied = sCopyWAVE(input.mFolder + "/in.wav", input.mFolder + "/ours.wav");
+        copying += std::chrono::steady_clock::now() - start;
+        if (!copied) {
+            state.SkipWithError("copying failed");
+            break;
+        }
+    }
+    double seconds = std::chrono::duration<double>(copying).count() / double(state.iterations());
+    state.counters["vs_sox"] = (seconds > 0) ? input.mSoxSeconds / seconds : 0;
+    state.counters["sox_ms"] = input.mSoxSeconds * 1000;
+    std::filesystem::remove_all(input.mFolder);
+}
+
+} // namespace
+
+BENCHMARK(sWAVECopy)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();

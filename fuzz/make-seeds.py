@@ -949,6 +949,19 @@ def make_mp3file():
         write("mp3file", "lame-tagged-cut.bin", b"\2" + tagged[:len(tagged) * 2 // 3])
 
 
+def make_imaadpcm():
+    # Channel selector, buffer selector, seek sample (UInt16 little-endian), then the blocks.
+    def block(channels, predictor=0, index=0, nibbles=0x00):
+        header = struct.pack("<hBB", predictor, index, 0) * channels
+        return header + bytes([nibbles]) * (252 * channels)
+    write("imaadpcm", "stereo-two-blocks.bin", b"\1\x10" + struct.pack("<H", 0) + block(2, 1000, 10, 0x37) * 2)
+    write("imaadpcm", "seek-into-block-1.bin", b"\1\x40" + struct.pack("<H", 1000) + block(2, -5, 40, 0x9c) * 3)
+    write("imaadpcm", "index-past-88.bin", b"\0\0" + struct.pack("<H", 0) + block(1, -32768, 200, 0xff))
+    write("imaadpcm", "cut-last-block.bin", b"\0\3" + struct.pack("<H", 0) + block(1, 32767, 88, 0x77) + b"\1" * 100)
+    write("imaadpcm", "shorter-than-a-block.bin", b"\5\0" + struct.pack("<H", 600) + b"\xff" * 300)
+    write("imaadpcm", "empty.bin", b"")
+
+
 make_pending()
 make_shared_children()
 make_bplist()
@@ -970,3 +983,4 @@ make_mpegaudio()
 make_mp4()
 make_forks()
 make_mp3file()
+make_imaadpcm()

@@ -3,6 +3,7 @@
 #include "media/amr/CAMR_NBMediaFile.h"
 #include "media/au/CAUMediaFile.h"
 #include "media/codecs/CCoreAudioAudioCodec.h"
+#include "media/codecs/CDVIIntelIMAADPCMAudioCodec.h"
 #include "media/codecs/CUncompressedAudioCodec.h"
 #include "media/files/CMediaFileRegistry.h"
 #include "media/flac/CFLACAudioCodec.h"
@@ -35,6 +36,7 @@ void sRunStep(const char* name, void (*step)())
 void sRegisterCodecs()
 {
     // 0x6D730011 IMA ADPCM (WAVE format 0x0011)
+    CDVIIntelIMAADPCMAudioCodec::registerCodec();
     // 'Vorb' Vorbis
     // The system converter: 'mp4a', 'aacl', 'alaw', 'ima4', 'alac', 0x6D730055, '.mp3', 'QDM2', 'Qclp',
     // 'ulaw'.

@@ -24,8 +24,8 @@ TEST(MediaStartup, RunsItsStepsOnceAndInOrder)
 
     // The codec table is in the system's codec order: 'FLAC' before the uncompressed codecs.
     std::vector<UInt32> codecIDs = CAudioCodecRegistry::getCodecIDs();
-    std::vector<UInt32> expected = {'mp4a', 'aacl', 'alaw', 'ima4', 'alac', 0x6D730055, '.mp3',
-                                    'QDM2', 'Qclp', 'ulaw', 'FLAC', 'NONE', 'fl32', 'fPCM'};
+    std::vector<UInt32> expected = {0x6D730011, 'mp4a', 'aacl', 'alaw', 'ima4', 'alac', 0x6D730055, '.mp3',
+                                    'QDM2',     'Qclp', 'ulaw', 'FLAC', 'NONE', 'fl32', 'fPCM'};
     std::vector<UInt32> known;
     for (UInt32 codecID : codecIDs) {
         if (std::find(expected.begin(), expected.end(), codecID) != expected.end())

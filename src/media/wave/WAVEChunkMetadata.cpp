@@ -133,6 +133,17 @@ void sAddWave64Markers(const CData& body, const CAudioTrackMediaInfo& track, CMe
     }
 }
 
+bool sHasRegionAt(const CMediaFileMetadata& metadata, const CRegion& region)
+{
+    for (UInt32 i = 0; i < metadata.mRegions.getCount(); i++) {
+        const CRegion& other = *metadata.mRegions[i];
+        if ((other.mStartTime.getSampleCount() == region.mStartTime.getSampleCount()) &&
+            (other.mDuration.getSampleCount() == region.mDuration.getSampleCount()))
+            return true;
+    }
+    return false;
+}
+
 // The Pro Tools region records. Files from big-endian writers hold the count and the records' numbers
 // big-endian; a count that fits neither order leaves the chunk unread.
 void sAddProToolsRegions(const CData& body, const CAudioTrackMediaInfo& track, CFileMediaInfo& info,
@@ -163,7 +174,10 @@ void sAddProToolsRegions(const CData& body, const CAudioTrackMediaInfo& track, C
         bool wholeFile = (region->mStartTime.getSampleCount() == 0) &&
                          (UInt64(std::max<SInt64>(region->mDuration.getSampleCount(), 0)) == trackSamples);
         if (!wholeFile) {
-            metadata.mRegions.add(region.release());
+            // Writers that keep a region list ('w64m') or region cue points beside these records repeat
+            // the regions there, with their full names: one region is read once.
+            if (!sHasRegionAt(metadata, *region))
+                metadata.mRegions.add(region.release());
             continue;
         }
         if (!info.hasValue('BETS'))

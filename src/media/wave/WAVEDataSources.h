@@ -54,6 +54,8 @@ struct SWAVEFileInfo
     // While writing: the body size of the 'fmt ' chunk written and the offset of the 'data' header.
     UInt32 mFormatSize = 0;
     UInt64 mDataHeaderOffset = 0;
+    // While writing: the file the audio goes to; not owned.
+    CFileX* mWriteFile = nullptr;
 };
 
 // Callbacks over the 'data' body, with the info as context: its length, positioning relative to its start

@@ -46,3 +46,13 @@ UInt16 getWAVEChannelMapFromChannelMask(UInt32 channelMask);
 // widths the tag doesn't allow. Integer PCM is delivered in its container width (a 20-bit sample in 3
 // bytes is read as 24 bits), so that frames are read whole.
 UInt32 readWAVEFormatChunk(const CData& body, CAudioTrackMediaInfo& track);
+
+// The speaker mask of a channel map (the inverse of the reading table), 0 for a map without one.
+UInt32 getWAVEChannelMaskForChannelMap(UInt16 channelMap);
+
+// The 'fmt ' body the writer gives a track of codec 'NONE', 'alaw', 'ulaw' or IMA ADPCM: 18 bytes (tag,
+// channels, rate, bytes per second, block align, bits, extra size 0), for IMA ADPCM 20 (4 bits, extra
+// size 2, 505 frames per block), and for 'NONE' with a channel mask the 40-byte WAVE_FORMAT_EXTENSIBLE
+// form (valid bits = bits, the mask, the PCM sub-format). The rate field is the rate rounded to the
+// nearest integer; the products use the rate truncated. Empty for any other codec.
+CData buildWAVEFormatChunk(const CAudioTrackMediaInfo& track, UInt32 channelMask);

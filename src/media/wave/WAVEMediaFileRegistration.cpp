@@ -51,10 +51,27 @@ CMediaFile* sCreateReader(CFileX* file, CFileMediaInfo* info)
     return new CWAVEMediaFile(*file, *info);
 }
 
-// The writer comes with the WAVE writing work; until then no WAVE file is written.
-CMediaFile* sCreateWriter(CFileX*, CFileMediaInfo*)
+// The track is marked the way the file holds it: 8-bit PCM offset binary (byte order meaningless, the flag
+// set), wider PCM signed little-endian.
+CMediaFile* sCreateWriter(CFileX* destination, CFileMediaInfo* info)
 {
-    return nullptr;
+    if (info->getNumAudioTrackMediaInfos() == 0)
+        return nullptr;
+    CAudioTrackMediaInfo* track = info->getAudioTrackMediaInfoAtIndex(0);
+    switch (track->getCodecTypeID()) {
+    case 'NONE':
+        track->setDataIsOffsetBinary(track->getBits() == 8);
+        track->setDataIsBigEndian(track->getBits() == 8);
+        break;
+    case 'alaw':
+    case 'ulaw':
+    case kWAVEIMAADPCMCodecID:
+        track->setDataIsBigEndian(true);
+        break;
+    default:
+        return nullptr;
+    }
+    return new CWAVEMediaFile(*destination, *info);
 }
 
 void sAddExtensions(CFileMediaInfo* info, TArray<CString>* extensions)

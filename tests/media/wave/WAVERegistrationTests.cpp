@@ -67,11 +67,28 @@ TEST_F(WAVERegistration, WritesWAVEAndBroadcastWAVEWithTheirCodecs)
         EXPECT_EQ(maps, (std::vector<UInt16>{1,     2,     0x102, 0x202, 3, 0x203, 0x403, 4,
                                              0x104, 0x204, 0x504, 0x604, 5, 0x105, 0x205, 0x505,
                                              6,     0x106, 7,     0x107, 8, 0x108, 9,     10}));
-        // No WAVE writer exists yet: the registry answers none, which the file writer reports.
-        CFileX destination = fileAt("out.wav");
-        CFileMediaInfo info(nullptr);
-        info.addAudioTrackMediaInfo()->setCodecTypeID('NONE');
-        EXPECT_FALSE(CMediaFileRegistry::createWriteMediaFile(writeInfo, &destination, &info));
+        // The writer is made for the codecs of the list and for no other; 8-bit PCM is marked offset
+        // binary, wider PCM signed little-endian.
+        for (UInt32 codec : {UInt32('NONE'), UInt32('alaw'), UInt32('ulaw'), UInt32(0x6D730011),
+                             UInt32('fl32'), UInt32('mp4a')}) {
+            for (UInt8 bits : {8, 16}) {
+                CFileX destination = fileAt("out.wav");
+                CFileMediaInfo info(nullptr);
+                CAudioTrackMediaInfo* track = info.addAudioTrackMediaInfo();
+                track->setCodecTypeID(codec);
+                track->setBits(bits);
+                track->setDataIsOffsetBinary(bits != 8);
+                std::unique_ptr<CMediaFile> writer =
+                    CMediaFileRegistry::createWriteMediaFile(writeInfo, &destination, &info);
+                EXPECT_EQ(bool(writer), (codec != 'fl32') && (codec != 'mp4a')) << codec;
+                if (writer && (codec == 'NONE')) {
+                    const CAudioTrackMediaInfo& written =
+                        *writer->getFileMediaInfo().getAudioTrackMediaInfoAtIndex(0);
+                    EXPECT_EQ(written.isDataOffsetBinary(), bits == 8);
+                    EXPECT_EQ(written.isDataBigEndian(), bits == 8);
+                }
+            }
+        }
     }
 }
 

@@ -81,6 +81,24 @@ protected:
         return bytes.substr(be32(4), be32(8));
     }
 
+    // The body of a WAVE file's 'data' chunk, found by walking its chunks.
+    std::string waveData(const std::string& name) const
+    {
+        std::string bytes = contentsOf(name);
+        auto le32 = [&bytes](size_t at) {
+            return UInt32(UInt8(bytes[at])) | (UInt32(UInt8(bytes[at + 1])) << 8) |
+                   (UInt32(UInt8(bytes[at + 2])) << 16) | (UInt32(UInt8(bytes[at + 3])) << 24);
+        };
+        for (size_t offset = 12; offset + 8 <= bytes.size();) {
+            UInt32 size = le32(offset + 4);
+            if (bytes.compare(offset, 4, "data") == 0)
+                return bytes.substr(offset + 8, size);
+            offset += 8 + size + (size & 1);
+        }
+        ADD_FAILURE() << "no data chunk in " << name;
+        return {};
+    }
+
     std::string probe(const std::string& name) const
     {
         return run("ffprobe -v error -show_entries stream=codec_name,sample_rate,channels,duration_ts -of "
@@ -242,6 +260,70 @@ TEST_F(FileReaderCopies, ASplitPairRoundTripsBitExactly)
     EXPECT_EQ(auData("b.R.au"), auData("a.R.au"));
     EXPECT_EQ(probe("b.R.au"), probe("a.R.au"));
     EXPECT_EQ(fileAt("b.L.au").getFinderComment(), CString("made by the test"));
+}
+
+TEST_F(FileReaderCopies, AReaderToWriterGraphCopiesAStereoWAVEFile)
+{
+    run("sox -n -r 44100 -e signed -b 16 -c 2 " + quoted("source.wav") + " synth 0.6 sine 300 whitenoise");
+    CFileMediaInfo sourceInfo(nullptr);
+    identify("source.wav", &sourceInfo);
+    CFileMediaInfo outputInfo(nullptr);
+    outputInfo = sourceInfo;
+    outputInfo.setFileTypeID('WAVE');
+
+    auto* reader = new CFileReaderInputUnit(&sourceInfo);
+    ASSERT_EQ(reader->setup(fileAt("source.wav")), 0);
+    CFileWriterFileInfo* set = mSets.addFileWriterFileInfo();
+    set->addFile(CString("copy.wav"));
+    CFileWriterOutputUnit writer(&outputInfo, set);
+    ASSERT_EQ(writer.setup(CString(), nullptr, nullptr, 0), 0);
+    connect(*reader, 0, writer);
+
+    SInt64 frames = 0;
+    EXPECT_EQ(drive(writer, &frames), kEndOfDataError);
+    EXPECT_EQ(frames, 26460);
+    makeFile("source.data", waveData("source.wav"));
+    makeFile("copy.data", waveData("copy.wav"));
+    EXPECT_EQ(waveData("source.wav").size(), 26460u * 4);
+    run("cmp " + quoted("source.data") + " " + quoted("copy.data"));
+    EXPECT_EQ(probe("copy.wav"), probe("source.wav"));
+}
+
+TEST_F(FileReaderCopies, ASplitWAVEPairRoundTripsBitExactly)
+{
+    run("sox -n -r 48000 -e signed -b 16 -c 1 " + quoted("a.L.wav") + " synth 0.5 sine 440");
+    run("sox -n -r 48000 -e signed -b 16 -c 1 " + quoted("a.R.wav") + " synth 0.5 whitenoise");
+    CMultiFileMediaInfo asset;
+    for (const char* name : {"a.L.wav", "a.R.wav"}) {
+        auto* info = new CFileMediaInfo(&asset);
+        identify(name, info);
+        asset.addFileMediaInfo(info);
+    }
+    CFileX left = fileAt("a.L.wav"), right = fileAt("a.R.wav");
+    auto* reader = new CSplitFileReaderInputUnit(&asset);
+    ASSERT_EQ(reader->setup(TPtrArray<CFileX*>{&left, &right}), 0);
+
+    CFileMediaInfo outputInfo(nullptr);
+    outputInfo = *asset.getFileMediaInfoAtIndex(0);
+    outputInfo.setFileTypeID('WAVE');
+    mSets.addFileWriterFileInfo()->addFile(CString("b.L.wav"));
+    mSets.addFileWriterFileInfo()->addFile(CString("b.R.wav"));
+    CSplitFileWriterOutputUnit writer(&outputInfo, &mSets);
+    ASSERT_EQ(writer.setup(CString(), nullptr, nullptr, 0), 0);
+    connect(*reader, 0, writer);
+
+    CLogCapture capture;
+    writer.logPipeline();
+    EXPECT_EQ(sMessageTexts(capture.take()),
+              (std::vector<std::string>{
+                  "\tAudio Pipeline 1:",
+                  "\t\tSplit File Reader Input Unit (2 files): \"a.L.wav, a.R.wav\", 24000 samples",
+                  "\t\tSplit File Writer Output Unit (2 files): \"b.L.wav, b.R.wav\""}));
+
+    EXPECT_EQ(drive(writer), kEndOfDataError);
+    EXPECT_TRUE(waveData("b.L.wav") == waveData("a.L.wav"));
+    EXPECT_TRUE(waveData("b.R.wav") == waveData("a.R.wav"));
+    EXPECT_EQ(probe("b.L.wav"), probe("a.L.wav"));
 }
 
 TEST_F(FileReaderCopies, AShorterLastFileCutsTheSliceItEndsIn)

@@ -24,6 +24,8 @@ using namespace mputest;
 namespace {
 
 constexpr UInt32 kRecordingFileType = 'TsRc';
+// A type whose writer can never be made.
+constexpr UInt32 kUnwritableFileType = 'TsNo';
 
 std::vector<std::string> gRecorded;
 UInt32 gCompletionIndex = 0;
@@ -67,6 +69,11 @@ public:
 CMediaFile* sCreateRecorder(CFileX* destination, CFileMediaInfo* info)
 {
     return new CRecordingMediaFile(*destination, *info);
+}
+
+CMediaFile* sCreateNothing(CFileX*, CFileMediaInfo*)
+{
+    return nullptr;
 }
 
 void sNoExtensions(CFileMediaInfo*, TArray<CString>*) {}
@@ -119,6 +126,9 @@ protected:
         if (CMediaFileRegistry::getWriteFileInfoForType(kRecordingFileType) == nullptr)
             CMediaFileRegistry::registerWriteMediaFile(kRecordingFileType, CString("Recorder"), sNoExtensions,
                                                        sCreateRecorder, nullptr);
+        if (CMediaFileRegistry::getWriteFileInfoForType(kUnwritableFileType) == nullptr)
+            CMediaFileRegistry::registerWriteMediaFile(kUnwritableFileType, CString("Unwritable"),
+                                                       sNoExtensions, sCreateNothing, nullptr);
         gRecorded.clear();
         gCompletionIndex = 0;
         gCompletionResult = 0;
@@ -233,13 +243,13 @@ TEST_F(FileWriterOutputUnits, SetupFailures)
     }
 
     // A type whose writer cannot be made, and a writer never set up: 'MFil' 2.
-    CFileMediaInfo wave(nullptr);
-    wave.setFileTypeID('WAVE');
-    wave.addAudioTrackMediaInfo();
-    CFileWriterOutputUnit waveWriter(&wave, set);
-    EXPECT_EQ(waveWriter.setup(CString(), nullptr, nullptr, 0), makeResultCode('MFil', 2));
+    CFileMediaInfo unwritable(nullptr);
+    unwritable.setFileTypeID(kUnwritableFileType);
+    unwritable.addAudioTrackMediaInfo();
+    CFileWriterOutputUnit unwritableWriter(&unwritable, set);
+    EXPECT_EQ(unwritableWriter.setup(CString(), nullptr, nullptr, 0), makeResultCode('MFil', 2));
     STimeInfoAndCount audio, video;
-    EXPECT_EQ(waveWriter.processSlice(&audio, &video), makeResultCode('MFil', 2));
+    EXPECT_EQ(unwritableWriter.processSlice(&audio, &video), makeResultCode('MFil', 2));
 }
 
 TEST_F(FileWriterOutputUnits, CompletionRenamesOnlyToAnotherFileOfTheSet)
