@@ -1,6 +1,6 @@
 // Case "converter": sixty seconds of 24-bit 96 kHz stereo converted into 16-bit 44.1 kHz at the highest
 // rate-conversion quality, file to file as the processor does it (WAVE reader → format converter unit →
-// Sun AU writer, built by the chain builder; our WAVE writer is not there yet), against
+// WAVE writer, built by the chain builder), against
 // `sox in.wav -b 16 out.wav rate -v 44100` on the same file in the same run (wall time, the best of
 // three). vs_sox is our time over sox's: below 1 is faster.
 #include "PeerProcess.h"
@@ -78,7 +78,7 @@ void sConvertFile(benchmark::State& state)
     media.addFileMediaInfo(info);
     CMediaAsset asset(media);
     CFileMediaInfo output(nullptr);
-    output.setFileTypeID('.snd');
+    output.setFileTypeID('WAVE');
     CAudioTrackMediaInfo* track = output.addAudioTrackMediaInfo();
     track->setCodecTypeID(CAudioTrackMediaInfo::kCodecTypeIntegerPCM);
     track->setBits(16);
@@ -89,11 +89,11 @@ void sConvertFile(benchmark::State& state)
     SInt64 frames = 0;
     std::chrono::steady_clock::duration converting{};
     for (auto _ : state) {
-        std::filesystem::remove(sPath("ours.au"));
+        std::filesystem::remove(sPath("ours.wav"));
         auto start = std::chrono::steady_clock::now();
         CFileWriterFileInfos sets;
         sets.setFolder(CFolderX(CURLX(CString(sFolder), true, 0)));
-        sets.addFileWriterFileInfo()->addFile(CString("ours.au"));
+        sets.addFileWriterFileInfo()->addFile(CString("ours.wav"));
         ResultCode error = kNoError;
         std::unique_ptr<COutputUnitMPU> writer(
             CProcessingServices::createOutputUnit(&output, &sets, CString(), &asset, nullptr, 0, &error));
@@ -123,10 +123,10 @@ void sConvertFile(benchmark::State& state)
             return;
         }
     }
-    // The written file holds the minute at 44.1 kHz (16-bit stereo after a header of at least 24 bytes).
+    // The written file holds the minute at 44.1 kHz (16-bit stereo after a header of at least 44 bytes).
     std::error_code sizeError;
-    UInt64 size = std::filesystem::file_size(sPath("ours.au"), sizeError);
-    if (sizeError || (size < 24 + UInt64(44100) * 60 * 4) || (size > 1024 + UInt64(44100) * 60 * 4)) {
+    UInt64 size = std::filesystem::file_size(sPath("ours.wav"), sizeError);
+    if (sizeError || (size < 44 + UInt64(44100) * 60 * 4) || (size > 1024 + UInt64(44100) * 60 * 4)) {
         state.SkipWithError("the written file does not hold a minute at 44.1 kHz");
         return;
     }
