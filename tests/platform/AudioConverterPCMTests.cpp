@@ -441,8 +441,9 @@ TEST(AudioConverterPCM, PullContractHoldsForEveryFill)
     EXPECT_EQ(converter->fill(&SPCMFeed::proc, &feed, packets, list, nullptr), kAudioConverterBadOutput);
 }
 
-// 44.1 kHz to 48 kHz: the total length is the input's at the new rate, however the input and output are
-// sliced; the output is aligned in time (a click comes out where it went in).
+// 44.1 kHz to 48 kHz: the total length is the input's at the new rate, rounded to the nearest frame,
+// however the input and output are sliced; the output is aligned in time (a click comes out where it went
+// in).
 TEST(AudioConverterPCM, RateConversionKeepsLengthAndTime)
 {
     for (size_t frames : {size_t(1000), size_t(44100), size_t(44101), size_t(100000)}) {
@@ -461,8 +462,9 @@ TEST(AudioConverterPCM, RateConversionKeepsLengthAndTime)
             feed.mSlice = slice;
             std::vector<float> out;
             ASSERT_EQ(convertToFloats(*converter, feed, out, UInt32(std::max<size_t>(slice, 7))), 0);
-            double expected = double(frames) * 48000 / 44100;
-            EXPECT_LE(std::fabs(double(out.size()) - expected), 1.0);
+            // libsoxr drained at the end gives the rounded length exactly: the units above rely on it
+            // when they cut what a resampler emits after the end to this count.
+            EXPECT_EQ(out.size(), size_t(double(frames) * 48000 / 44100 + 0.5));
             if (frames > 44100) {
                 size_t peak = size_t(std::max_element(out.begin(), out.end()) - out.begin());
                 EXPECT_NEAR(double(peak), 48000.0, 1.0);

@@ -1,0 +1,160 @@
+// Case "converter": sixty seconds of 24-bit 96 kHz stereo converted into 16-bit 44.1 kHz at the highest
+// rate-conversion quality, file to file as the processor does it (WAVE reader → format converter unit →
+// WAVE writer, built by the chain builder), against
+// `sox in.wav -b 16 out.wav rate -v 44100` on the same file in the same run (wall time, the best of
+// three). vs_sox is our time over sox's: below 1 is faster.
+#include "PeerProcess.h"
+
+#include "framework/CFileX.h"
+#include "framework/CFolderX.h"
+#include "framework/CURLX.h"
+#include "library/CFileMediaInfo.h"
+#include "library/CMediaAsset.h"
+#include "library/CMediaFileMetadata.h"
+#include "library/CMultiFileMediaInfo.h"
+#include "media/MediaStartup.h"
+#include "media/files/CMediaFileRegistry.h"
+#include "processing/chain/CProcessingServices.h"
+#include "processing/units/CFileWriterFileInfo.h"
+#include "processing/units/CMPU.h"
+#include "toolbox/CString.h"
+#include "toolbox/ResultCodes.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <unistd.h>
+
+namespace {
+
+std::string sFolder;
+double sSoxSeconds = 0;
+
+std::string sPath(const char* name)
+{
+    return sFolder + "/" + name;
+}
+
+bool sMakeInput()
+{
+    std::string make = "sox -n -r 96000 -e signed -b 24 -c 2 '" + sPath("in.wav") +
+                       "' synth 60 sine 200-20000 pinknoise gain -6 >/dev/null 2>&1";
+    if (std::system(make.c_str()) != 0)
+        return false;
+    for (int run = 0; run < 3; run++) {
+        std::string command =
+            "sox '" + sPath("in.wav") + "' -b 16 '" + sPath("sox.wav") + "' rate -v 44100 >/dev/null 2>&1";
+        auto start = std::chrono::steady_clock::now();
+        if (std::system(command.c_str()) != 0)
+            return false;
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if ((sSoxSeconds == 0) || (seconds < sSoxSeconds))
+            sSoxSeconds = seconds;
+    }
+    return true;
+}
+
+void sConvertFile(benchmark::State& state)
+{
+    if (sSoxSeconds == 0) {
+        state.SkipWithError("sox could not make or convert the input");
+        return;
+    }
+    CFileX input(CURLX(CString(sPath("in.wav")), false, 0));
+    auto* info = new CFileMediaInfo(nullptr);
+    CMediaFileMetadata metadata;
+    if (!CMediaFileRegistry::canIDFile(&input, info, &metadata)) {
+        delete info;
+        state.SkipWithError("the input was not identified");
+        return;
+    }
+    CMultiFileMediaInfo media;
+    media.addFileMediaInfo(info);
+    CMediaAsset asset(media);
+    CFileMediaInfo output(nullptr);
+    output.setFileTypeID('WAVE');
+    CAudioTrackMediaInfo* track = output.addAudioTrackMediaInfo();
+    track->setCodecTypeID(CAudioTrackMediaInfo::kCodecTypeIntegerPCM);
+    track->setBits(16);
+    track->setSampleRate(44100);
+    track->setChannelMap(2);
+    TPtrArray<CFileX*> files{&input};
+
+    SInt64 frames = 0;
+    std::chrono::steady_clock::duration converting{};
+    for (auto _ : state) {
+        std::filesystem::remove(sPath("ours.wav"));
+        auto start = std::chrono::steady_clock::now();
+        CFileWriterFileInfos sets;
+        sets.setFolder(CFolderX(CURLX(CString(sFolder), true, 0)));
+        sets.addFileWriterFileInfo()->addFile(CString("ours.wav"));
+        ResultCode error = kNoError;
+        std::unique_ptr<COutputUnitMPU> writer(
+            CProcessingServices::createOutputUnit(&output, &sets, CString(), &asset, nullptr, 0, &error));
+        if (writer)
+            error = CProcessingServices::createInputUnit(asset, 0, writer.get(), 0, 16, 2, 44100, 0, 0, 0,
+                                                         nullptr, 0, &files);
+        if (!writer || (error != kNoError)) {
+            state.SkipWithError(
+                ("the chain could not be built: " + std::string(getErrorDescription(error).getUTF8String()))
+                    .c_str());
+            return;
+        }
+        ResultCode result = kNoError;
+        frames = 0;
+        for (;;) {
+            // A fresh amount each slice, as the jobs read them.
+            STimeInfoAndCount audio, video;
+            result = writer->processSlice(&audio, &video);
+            if (result != kNoError)
+                break;
+            frames += audio.mTimeInfo.getSampleCount();
+        }
+        writer.reset();
+        converting += std::chrono::steady_clock::now() - start;
+        if (result != kEndOfDataError) {
+            state.SkipWithError("the conversion failed");
+            return;
+        }
+    }
+    // The written file holds the minute at 44.1 kHz (16-bit stereo after a header of at least 44 bytes).
+    std::error_code sizeError;
+    UInt64 size = std::filesystem::file_size(sPath("ours.wav"), sizeError);
+    if (sizeError || (size < 44 + UInt64(44100) * 60 * 4) || (size > 1024 + UInt64(44100) * 60 * 4)) {
+        state.SkipWithError("the written file does not hold a minute at 44.1 kHz");
+        return;
+    }
+    state.SetItemsProcessed(state.iterations() * frames);
+    if (state.iterations() > 0) {
+        double ours = std::chrono::duration<double>(converting).count() / double(state.iterations());
+        state.counters["sox_ms"] = sSoxSeconds * 1000;
+        state.counters["vs_sox"] = ours / sSoxSeconds;
+    }
+}
+
+} // namespace
+
+BENCHMARK(sConvertFile)->Name("converter")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+int main(int argc, char** argv)
+{
+    char folder[] = "/tmp/brindlewood-processing-bench-XXXXXX";
+    if (mkdtemp(folder) != nullptr) {
+        sFolder = folder;
+        if (!sMakeInput())
+            std::fprintf(stderr, "ProcessingBench.cpp: main: sox could not make or convert the input\n");
+    }
+    startupMediaLayer();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (!sFolder.empty())
+        std::filesystem::remove_all(sFolder);
+    return 0;
+}

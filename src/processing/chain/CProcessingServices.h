@@ -1,0 +1,72 @@
+// Builds graphs of processing units. Jobs build a chain from its sink backwards: they make the sink, then
+// each unit in front of it, connecting the new unit (as source) to the current head (as destination), and
+// finally the reader. Two units are connected by negotiating a common track format, or by putting a
+// format converter between them when they have none.
+//
+// Rate arguments: 0 leaves the rate open, so the default rate is taken where a format accepts any rate
+// (-10) and a unit's preferred rate (-11) is held to the default rate. Bits 255 and channel map 0xFFFF in
+// a format take the bits and channel-map arguments.
+#pragma once
+
+#include "toolbox/CArray.h"
+#include "toolbox/Types.h"
+
+class CFileMediaInfo;
+class CFileWriterFileInfos;
+class CFileX;
+class CMediaAsset;
+class CMetadataValueProvider;
+class CMPU;
+class CMultiFileMediaInfo;
+class COutputUnitMPU;
+class CString;
+
+class CProcessingServices
+{
+public:
+    // Makes the reader of the asset (one file: a file reader; more: a split-file reader), sets it up and
+    // connects its audio output for the track to the destination. Without a file list, the asset's files
+    // in its library's folder. With a video destination (single-file reader only), the reader's first video
+    // format for the video track at the file's frame rate is connected too. The destination owns the
+    // reader through release; a failing setup or connection deletes the reader and returns the error.
+    [[nodiscard]] static ResultCode createInputUnit(CMediaAsset& asset, UInt32 audioTrack, CMPU* destination,
+                                                    UInt32 destinationTrack, UInt8 bits, UInt16 channelMap,
+                                                    Float32 defaultRate, Float32 sourceRate,
+                                                    Float32 destinationRate, UInt32 videoTrack,
+                                                    CMPU* videoDestination, UInt32 videoDestinationTrack,
+                                                    const TPtrArray<CFileX*>* files);
+
+    // Connects the source's output track to the destination's input track. Every offered output format is
+    // tried against every accepted input format, in order; the first pair with the same sample layout and
+    // the same resolved rate and channel count is set on both sides. Without such a pair a
+    // CConverterAudioMPU goes between the first formats of each side; when none can be made for them the
+    // failure is logged with both formats and returned, and the caller deletes the unit it was connecting.
+    [[nodiscard]] static ResultCode connectAudioMPUs(CMPU* source, UInt32 sourceTrack, CMPU* destination,
+                                                     UInt32 destinationTrack, UInt8 bits, UInt16 channelMap,
+                                                     Float32 defaultRate, Float32 sourceRate,
+                                                     Float32 destinationRate);
+
+    // The writer of an output: a file writer for one set, a split-file writer for more, set up with the
+    // comment, source, metadata and flags. No sets: 'Core' 'Parm' and none; a failing setup deletes the
+    // writer and gives its error and none.
+    static COutputUnitMPU* createOutputUnit(CFileMediaInfo* outputFileMediaInfo,
+                                            CFileWriterFileInfos* fileSets, const CString& finderComment,
+                                            CMultiFileMediaInfo* source,
+                                            const CMetadataValueProvider* metadata, UInt32 flags,
+                                            ResultCode* error);
+
+    // The higher of the asset's bits and the output track's; the output's when the asset's are unknown.
+    static UInt8 calculateProcessingBits(const CMultiFileMediaInfo& asset, SInt32 assetTrack,
+                                         const CFileMediaInfo& output, UInt32 outputTrack);
+    // The preference "converterInternalProcessingSampleRate" when set (anything but -20.0); else with a
+    // forced rate other than 0 the higher of it and the asset's rate; else the higher of the asset's and
+    // the output track's rate.
+    static Float32 calculateProcessingSampleRate(const CMultiFileMediaInfo& asset, SInt32 assetTrack,
+                                                 const CFileMediaInfo& output, UInt32 outputTrack,
+                                                 Float32 forcedRate);
+    // The asset's channel count (a split-file set's number of files), unless it is unknown (0xFFFD) or the
+    // output track names a different count (not 0): then the output track's.
+    static UInt16 calculateProcessingChannels(const CMultiFileMediaInfo& asset, SInt32 assetTrack,
+                                              const CFileMediaInfo& output, UInt32 outputTrack);
+    // A missing output track is a programming error ('Core' 'nil!' naming the operation).
+};

@@ -1,0 +1,142 @@
+// Chains built by the chain builder from a real file: reader → converter → writer, the written file
+// checked with ffprobe and sox.
+#include "../units/MPUTestSupport.h"
+
+#include "../../TemporaryFolder.h"
+
+#include "framework/CFileX.h"
+#include "framework/CFolderX.h"
+#include "framework/CURLX.h"
+#include "library/CFileMediaInfo.h"
+#include "library/CMediaAsset.h"
+#include "library/CMediaFileMetadata.h"
+#include "library/CMultiFileMediaInfo.h"
+#include "media/MediaStartup.h"
+#include "media/files/CMediaFileRegistry.h"
+#include "processing/chain/CProcessingServices.h"
+#include "processing/units/CFileWriterFileInfo.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+using namespace mputest;
+
+namespace {
+
+class ChainFromFile : public CTestFolderFixture
+{
+protected:
+    void SetUp() override
+    {
+        CTestFolderFixture::SetUp();
+        startupMediaLayer();
+        mSets.setFolder(CFolderX(CURLX(CString(mFolder), true, 0)));
+    }
+
+    std::string quoted(const std::string& name) const { return "'" + pathOf(name) + "'"; }
+
+    // The command's output; a command that fails (or is missing) fails the test.
+    static std::string run(const std::string& command)
+    {
+        std::string output;
+        FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+        if (pipe == nullptr) {
+            ADD_FAILURE() << "could not run " << command;
+            return output;
+        }
+        char buffer[4096];
+        size_t count;
+        while ((count = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+            output.append(buffer, count);
+        EXPECT_EQ(::pclose(pipe), 0) << command << "\n" << output;
+        return output;
+    }
+
+    CFileX fileAt(const std::string& name) const { return CFileX(CURLX(CString(pathOf(name)), false, 0)); }
+
+    // An asset of the one file, identified by the registry.
+    std::unique_ptr<CMediaAsset> assetOf(const std::string& name) const
+    {
+        CFileX file = fileAt(name);
+        auto* info = new CFileMediaInfo(nullptr);
+        CMediaFileMetadata metadata;
+        EXPECT_TRUE(CMediaFileRegistry::canIDFile(&file, info, &metadata)) << name;
+        CMultiFileMediaInfo media;
+        media.addFileMediaInfo(info);
+        return std::make_unique<CMediaAsset>(media);
+    }
+
+    CFileWriterFileInfos mSets;
+};
+
+} // namespace
+
+// 16-bit stereo at 48 kHz into a 24-bit FLAC file at 44.1 kHz: the builder puts a converter between
+// reader and writer, and the file holds the source's length at the new rate.
+TEST_F(ChainFromFile, AReaderConverterWriterChainResamplesIntoTheOutput)
+{
+    run("sox -n -r 48000 -e signed -b 16 -c 2 " + quoted("source.wav") + " synth 0.5 sine 1000 gain -6");
+    std::unique_ptr<CMediaAsset> asset = assetOf("source.wav");
+    CFileMediaInfo output(nullptr);
+    output.setFileTypeID('FLAC');
+    CAudioTrackMediaInfo* track = output.addAudioTrackMediaInfo();
+    track->setCodecTypeID('FLAC');
+    track->setBits(24);
+    track->setSampleRate(44100);
+    track->setChannelMap(2);
+    mSets.addFileWriterFileInfo()->addFile(CString("out.flac"));
+
+    ResultCode error = kNoError;
+    std::unique_ptr<COutputUnitMPU> writer(
+        CProcessingServices::createOutputUnit(&output, &mSets, CString(), asset.get(), nullptr, 0, &error));
+    ASSERT_EQ(error, 0);
+    ASSERT_NE(writer, nullptr);
+    CFileX source = fileAt("source.wav");
+    TPtrArray<CFileX*> files{&source};
+    ASSERT_EQ(CProcessingServices::createInputUnit(*asset, 0, writer.get(), 0, 24, 2, 44100, 0, 0, 0, nullptr,
+                                                   0, &files),
+              0);
+
+    CLogCapture capture;
+    writer->logPipeline();
+    std::vector<std::string> lines = sMessageTexts(capture.take());
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[1], "\t\tFile Reader Input Unit: source.wav, 24000 samples");
+    EXPECT_EQ(lines[2], "\t\tAudio Converter:");
+    EXPECT_EQ(lines[5], "\t\tFile Writer Output Unit: out.flac");
+
+    STimeInfoAndCount audio, video;
+    ResultCode result = kNoError;
+    while ((result = writer->processSlice(&audio, &video)) == kNoError) {
+    }
+    EXPECT_EQ(result, kEndOfDataError);
+    writer.reset();
+    EXPECT_EQ(
+        run("ffprobe -v error -show_entries stream=sample_rate,channels,duration_ts,bits_per_raw_sample "
+            "-of compact=p=0 " +
+            quoted("out.flac")),
+        "sample_rate=44100|channels=2|duration_ts=22050|bits_per_raw_sample=24\n");
+    // A 1 kHz sine at -6 dB, resampled: its level is kept.
+    std::string stats = run("sox " + quoted("out.flac") + " -n trim 0.05 0.4 stat");
+    EXPECT_NE(stats.find("Maximum amplitude:     0.50"), std::string::npos) << stats;
+}
+
+// A file that is no media: the reader's error comes back and the destination stays unconnected.
+TEST_F(ChainFromFile, AnUnreadableFileLeavesTheDestinationUnconnected)
+{
+    run("sox -n -r 44100 -e signed -b 16 -c 1 " + quoted("source.wav") + " synth 0.1 sine 440");
+    std::unique_ptr<CMediaAsset> asset = assetOf("source.wav");
+    makeFile("plain.txt", "not audio at all");
+    CFileX plain = fileAt("plain.txt");
+    TPtrArray<CFileX*> files{&plain};
+    // The asset says WAVE; the file behind it is text.
+    asset->getFileMediaInfoAtIndex(0)->setFileTypeID('????');
+    CPullingSinkMPU sink;
+    EXPECT_EQ(
+        CProcessingServices::createInputUnit(*asset, 0, &sink, 0, 16, 1, 44100, 0, 0, 0, nullptr, 0, &files),
+        makeResultCode('MFil', 2));
+    EXPECT_EQ(sink.getAudioTrackInSource(0).mSourceUnit, nullptr);
+}
