@@ -11,6 +11,7 @@
 #include "toolbox/CArray.h"
 #include "toolbox/Types.h"
 
+class CAudioPlugin;
 class CFileMediaInfo;
 class CFileWriterFileInfos;
 class CFileX;
@@ -54,6 +55,17 @@ public:
                                             CMultiFileMediaInfo* source,
                                             const CMetadataValueProvider* metadata, UInt32 flags,
                                             ResultCode* error);
+
+    // Wraps each usable plug-in of the list in a CPluginAudioMPU in front of the destination, the last one
+    // first, so that audio passes them in the list's order; unusable ones (placeholders) are skipped. After
+    // the first unit the destination rate is the default rate. The head (and its input track) is the last
+    // unit put in, or the destination itself when no plug-in was usable; the caller connects the next unit
+    // upstream to it. A connection that fails deletes its unit and returns the error.
+    [[nodiscard]] static ResultCode insertAudioPluginMPUs(const TPtrArray<CAudioPlugin*>& plugins,
+                                                          CMPU* destination, UInt32 destinationTrack,
+                                                          UInt8 bits, Float32 defaultRate, Float32 sourceRate,
+                                                          Float32 destinationRate, UInt16 channelMap,
+                                                          CMPU** head, UInt32* headTrack = nullptr);
 
     // The higher of the asset's bits and the output track's; the output's when the asset's are unknown.
     static UInt8 calculateProcessingBits(const CMultiFileMediaInfo& asset, SInt32 assetTrack,
