@@ -135,6 +135,11 @@ protected:
     [[nodiscard]] virtual ResultCode writeAudioData(UInt32 track, CAudioCodec* codec, CAudioData* data);
     [[nodiscard]] virtual ResultCode completeWriting(UInt32 track, CAudioCodec* codec, UInt32& fileIndex);
 
+    // The write callbacks of a codec whose stream is the whole file (FLAC, Ogg): they read too (a codec may
+    // read back what it wrote), and answer the tag texts of the write's metadata only when the write asks
+    // for tags.
+    SAudioCodecWriteCallbacks getWholeFileWriteCallbacks();
+
     CFileMediaInfo mFileMediaInfo;
     // From prepareForWrite until a successful completeWriting.
     bool mWriting = false;

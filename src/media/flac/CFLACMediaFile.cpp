@@ -2,6 +2,7 @@
 
 #include "media/codecs/CAudioCodecRegistry.h"
 #include "media/files/CMediaFileRegistry.h"
+#include "media/files/FileCodecCallbacks.h"
 #include "media/flac/CFLACAudioCodec.h"
 #include "media/flac/FLACMediaFileSettings.h"
 #include "toolbox/CLogFile.h"
@@ -11,44 +12,6 @@
 namespace {
 
 constexpr UInt32 kFLACFileType = 'FLAC';
-
-// The callbacks over a file: the codec's stream is the whole file.
-UInt64 sGetDataLength(void* context)
-{
-    return static_cast<CFileX*>(context)->getSize();
-}
-
-ResultCode sSetPosition(void* context, SInt32 whence, SInt64 offset)
-{
-    return static_cast<CFileX*>(context)->setPos(UInt32(whence), offset);
-}
-
-UInt64 sGetPosition(void* context)
-{
-    return static_cast<CFileX*>(context)->getPos();
-}
-
-// The bytes there are, up to the buffer's capacity: a file whose size is no multiple of the codec's reads
-// ends with a short read.
-ResultCode sReadData(void* context, CAudioData* data)
-{
-    UInt64 bytesRead = 0;
-    ResultCode result =
-        static_cast<CFileX*>(context)->readAvailableData(data->getBytes(), data->getCapacity(), bytesRead);
-    data->setUsedByteCount((result == kNoError) ? UInt32(bytesRead) : 0);
-    return result;
-}
-
-SAudioCodecReadCallbacks sReadCallbacks(CFileX* file)
-{
-    SAudioCodecReadCallbacks callbacks;
-    callbacks.mGetDataLength = sGetDataLength;
-    callbacks.mSetPosition = sSetPosition;
-    callbacks.mGetPosition = sGetPosition;
-    callbacks.mReadData = sReadData;
-    callbacks.mContext = file;
-    return callbacks;
-}
 
 } // namespace
 
@@ -67,7 +30,7 @@ ResultCode CFLACMediaFile::prepareForRead()
 
 ResultCode CFLACMediaFile::prepareForRead(UInt32, CAudioCodec* codec)
 {
-    codec->setReadCallbacks(sReadCallbacks(this));
+    codec->setReadCallbacks(makeFileCodecReadCallbacks(this));
     return kNoError;
 }
 
@@ -92,23 +55,8 @@ ResultCode CFLACMediaFile::prepareForWrite()
 
 ResultCode CFLACMediaFile::prepareForWrite(UInt32 track, CAudioCodec* codec)
 {
-    SAudioCodecReadCallbacks reading = sReadCallbacks(this);
-    SAudioCodecWriteCallbacks callbacks;
-    callbacks.mSetPosition = reading.mSetPosition;
-    callbacks.mGetPosition = reading.mGetPosition;
-    callbacks.mReadData = reading.mReadData;
-    callbacks.mWriteData = [](void* context, CAudioData* data) {
-        return static_cast<CFLACMediaFile*>(context)->write(data->getBytes(), data->getUsedByteCount());
-    };
-    // The comments only when the write asks for tag blocks.
-    callbacks.mGetMetadataText = [](void* context, UInt32 itemID) {
-        const CFLACMediaFile& file = *static_cast<CFLACMediaFile*>(context);
-        if (((file.mWriteMetadataOptions & kMediaFileWriteTagMetadata) == 0) || !file.mWriteMetadata)
-            return CString();
-        return file.mWriteMetadata->getString(itemID);
-    };
-    callbacks.mContext = this;
-    codec->setWriteCallbacks(callbacks);
+    // The comments only when the write asks for tags.
+    codec->setWriteCallbacks(getWholeFileWriteCallbacks());
     return CMediaFile::prepareForWrite(track, codec);
 }
 
@@ -153,7 +101,7 @@ static bool sIdentify(CFileX* file, CFileMediaInfo* info, CMediaFileMetadata*)
     std::unique_ptr<CAudioCodec> codec = CAudioCodecRegistry::createDecoder(kFLACFileType);
     bool identified = false;
     if (codec) {
-        codec->setReadCallbacks(sReadCallbacks(file));
+        codec->setReadCallbacks(makeFileCodecReadCallbacks(file));
         UInt32 codecID = codec->canDecode();
         if (codecID != 0) {
             CAudioTrackMediaInfo* track = info->addAudioTrackMediaInfo();

@@ -2,6 +2,7 @@
 
 #include "media/codecs/CAudioCodecRegistry.h"
 #include "media/files/CMediaFileRegistry.h"
+#include "media/files/FileCodecCallbacks.h"
 #include "media/flac/CFLACAudioCodec.h"
 #include "media/vorbis/CVorbisAudioCodec.h"
 #include "toolbox/CLogFile.h"
@@ -10,43 +11,6 @@
 #include <limits>
 
 namespace {
-
-// The callbacks over a file: the codec's stream is the whole file.
-UInt64 sGetDataLength(void* context)
-{
-    return static_cast<CFileX*>(context)->getSize();
-}
-
-ResultCode sSetPosition(void* context, SInt32 whence, SInt64 offset)
-{
-    return static_cast<CFileX*>(context)->setPos(UInt32(whence), offset);
-}
-
-UInt64 sGetPosition(void* context)
-{
-    return static_cast<CFileX*>(context)->getPos();
-}
-
-// The bytes there are, up to the buffer's capacity; the end of data only when none are left.
-ResultCode sReadData(void* context, CAudioData* data)
-{
-    UInt64 bytesRead = 0;
-    ResultCode result =
-        static_cast<CFileX*>(context)->readAvailableData(data->getBytes(), data->getCapacity(), bytesRead);
-    data->setUsedByteCount((result == kNoError) ? UInt32(bytesRead) : 0);
-    return result;
-}
-
-SAudioCodecReadCallbacks sReadCallbacks(CFileX* file)
-{
-    SAudioCodecReadCallbacks callbacks;
-    callbacks.mGetDataLength = sGetDataLength;
-    callbacks.mSetPosition = sSetPosition;
-    callbacks.mGetPosition = sGetPosition;
-    callbacks.mReadData = sReadData;
-    callbacks.mContext = file;
-    return callbacks;
-}
 
 // Reads the stream's kind and format into a new track of the info (with the comments into the info).
 ResultCode sUpdateTrack(CAudioCodec& codec, CAudioTrackMediaInfo* track, CFileMediaInfo* info)
@@ -84,7 +48,7 @@ ResultCode COggMediaFile::prepareForRead()
 
 ResultCode COggMediaFile::prepareForRead(UInt32 track, CAudioCodec* codec)
 {
-    codec->setReadCallbacks(sReadCallbacks(this));
+    codec->setReadCallbacks(makeFileCodecReadCallbacks(this));
     if ((track < mFileMediaInfo.getNumAudioTrackMediaInfos()) &&
         (mFileMediaInfo.getAudioTrackMediaInfoAtIndex(track)->getCodecTypeID() == CFLACAudioCodec::kCodecID))
         sUseOggContainer(codec);
@@ -113,23 +77,8 @@ ResultCode COggMediaFile::prepareForWrite()
 
 ResultCode COggMediaFile::prepareForWrite(UInt32 track, CAudioCodec* codec)
 {
-    SAudioCodecReadCallbacks reading = sReadCallbacks(this);
-    SAudioCodecWriteCallbacks callbacks;
-    callbacks.mSetPosition = reading.mSetPosition;
-    callbacks.mGetPosition = reading.mGetPosition;
-    callbacks.mReadData = reading.mReadData;
-    callbacks.mWriteData = [](void* context, CAudioData* data) {
-        return static_cast<COggMediaFile*>(context)->write(data->getBytes(), data->getUsedByteCount());
-    };
     // The comments only when the write asks for tags.
-    callbacks.mGetMetadataText = [](void* context, UInt32 itemID) {
-        const COggMediaFile& file = *static_cast<COggMediaFile*>(context);
-        if (((file.mWriteMetadataOptions & kMediaFileWriteTagMetadata) == 0) || !file.mWriteMetadata)
-            return CString();
-        return file.mWriteMetadata->getString(itemID);
-    };
-    callbacks.mContext = this;
-    codec->setWriteCallbacks(callbacks);
+    codec->setWriteCallbacks(getWholeFileWriteCallbacks());
     if (mFileMediaInfo.getAudioTrackMediaInfoAtIndex(0)->getCodecTypeID() == CFLACAudioCodec::kCodecID)
         sUseOggContainer(codec);
     return CMediaFile::prepareForWrite(track, codec);
@@ -183,13 +132,13 @@ static bool sIdentify(CFileX* file, CFileMediaInfo* info, CMediaFileMetadata*)
         UInt32 codecID = 0;
         std::unique_ptr<CAudioCodec> codec = CAudioCodecRegistry::createDecoder(CVorbisAudioCodec::kCodecID);
         if (codec) {
-            codec->setReadCallbacks(sReadCallbacks(file));
+            codec->setReadCallbacks(makeFileCodecReadCallbacks(file));
             codecID = codec->canDecode();
         }
         if (codecID == 0) {
             codec = CAudioCodecRegistry::createDecoder(CFLACAudioCodec::kCodecID);
             if (codec) {
-                codec->setReadCallbacks(sReadCallbacks(file));
+                codec->setReadCallbacks(makeFileCodecReadCallbacks(file));
                 sUseOggContainer(codec.get());
                 codecID = codec->canDecode();
             }
