@@ -132,13 +132,31 @@ TEST_F(WAVEPeerFiles, IMAADPCMInBlocksOfAnotherSizeIsRefused)
         UInt16 mBlockAlign;
         bool mTaken;
     };
-    const SCase cases[] = {{1, 256, true}, {2, 512, true}, {1, 1024, false}, {2, 2048, false}, {2, 256, false}};
+    const SCase cases[] = {
+        {1, 256, true}, {2, 512, true}, {1, 1024, false}, {2, 2048, false}, {2, 256, false}};
     for (const SCase& c : cases) {
         // Tag, channels, rate, bytes per second, block align, bits 4, extra size 2, samples per block.
         UInt16 samplesPerBlock = UInt16((c.mBlockAlign / c.mChannels - 4) * 2 + 1);
-        const UInt8 body[] = {0x11, 0, UInt8(c.mChannels), 0, 0x44, 0xAC, 0, 0, 0, 0x40, 0, 0,
-                              UInt8(c.mBlockAlign), UInt8(c.mBlockAlign >> 8), 4, 0, 2, 0,
-                              UInt8(samplesPerBlock), UInt8(samplesPerBlock >> 8)};
+        const UInt8 body[] = {0x11,
+                              0,
+                              UInt8(c.mChannels),
+                              0,
+                              0x44,
+                              0xAC,
+                              0,
+                              0,
+                              0,
+                              0x40,
+                              0,
+                              0,
+                              UInt8(c.mBlockAlign),
+                              UInt8(c.mBlockAlign >> 8),
+                              4,
+                              0,
+                              2,
+                              0,
+                              UInt8(samplesPerBlock),
+                              UInt8(samplesPerBlock >> 8)};
         CAudioTrackMediaInfo track(nullptr);
         CLogCapture log;
         UInt32 bits = readWAVEFormatChunk(CData(body, sizeof(body)), track);
