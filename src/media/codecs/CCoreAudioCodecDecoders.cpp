@@ -91,7 +91,10 @@ UInt32 CCoreAudioCodecMPEGDecoder::canDecode()
 {
     if (mScanner->hasTableOfContents() && (mScanner->getVBRHeaderID() == 'Xing'))
         return CCoreAudioAudioCodec::kCodecIDMP3VBR;
-    if (mScanner->isHeaderValid())
+    // The scanner takes the first four bytes anywhere that look like a frame header, and any data of a
+    // few kilobytes has some: plain frames count as MPEG audio only when a second header follows the
+    // first frame where its length says.
+    if (mScanner->isHeaderValid() && (mScanner->getFrameCount() >= 2))
         return CCoreAudioAudioCodec::kCodecIDMP3CBR;
     return 0;
 }

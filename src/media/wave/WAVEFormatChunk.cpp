@@ -1,6 +1,7 @@
 #include "media/wave/WAVEFormatChunk.h"
 
 #include "library/CAudioTrackMediaInfo.h"
+#include "media/codecs/CDVIIntelIMAADPCMAudioCodec.h"
 #include "toolbox/CLogFile.h"
 
 #include <algorithm>
@@ -143,6 +144,14 @@ UInt32 readWAVEFormatChunk(const CData& body, CAudioTrackMediaInfo& track)
         track.setDataIsBigEndian(true);
         break;
     case kWAVEFormatIMAADPCM:
+        // Our IMA ADPCM codec decodes blocks of 256 bytes per channel (505 frames). Other programs write
+        // larger blocks (1024 or 2048 bytes are common); read as ours, their samples would come out as
+        // noise, so such a file is not taken.
+        if (blockAlign != CDVIIntelIMAADPCMAudioCodec::getBytesPerBlock(channels)) {
+            logMessage(CString("WAVE Media File - Unsupported IMA ADPCM block size: ") +
+                       CString(UInt32(blockAlign)));
+            return 0;
+        }
         track.setCodecTypeID(kWAVEIMAADPCMCodecID);
         track.setBits(16);
         break;

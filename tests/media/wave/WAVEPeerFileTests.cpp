@@ -122,6 +122,55 @@ TEST_F(WAVEPeerFiles, CompressedFormatsFromSoxTakeTheirCodecs)
     }
 }
 
+// IMA ADPCM is decoded in blocks of 256 bytes per channel; files of larger blocks (ffmpeg's default of
+// 1024 bytes per channel and more) would decode to noise, so their format chunk is refused.
+TEST_F(WAVEPeerFiles, IMAADPCMInBlocksOfAnotherSizeIsRefused)
+{
+    struct SCase
+    {
+        UInt16 mChannels;
+        UInt16 mBlockAlign;
+        bool mTaken;
+    };
+    const SCase cases[] = {
+        {1, 256, true}, {2, 512, true}, {1, 1024, false}, {2, 2048, false}, {2, 256, false}};
+    for (const SCase& c : cases) {
+        // Tag, channels, rate, bytes per second, block align, bits 4, extra size 2, samples per block.
+        UInt16 samplesPerBlock = UInt16((c.mBlockAlign / c.mChannels - 4) * 2 + 1);
+        const UInt8 body[] = {0x11,
+                              0,
+                              UInt8(c.mChannels),
+                              0,
+                              0x44,
+                              0xAC,
+                              0,
+                              0,
+                              0,
+                              0x40,
+                              0,
+                              0,
+                              UInt8(c.mBlockAlign),
+                              UInt8(c.mBlockAlign >> 8),
+                              4,
+                              0,
+                              2,
+                              0,
+                              UInt8(samplesPerBlock),
+                              UInt8(samplesPerBlock >> 8)};
+        CAudioTrackMediaInfo track(nullptr);
+        CLogCapture log;
+        UInt32 bits = readWAVEFormatChunk(CData(body, sizeof(body)), track);
+        std::string logged = log.take();
+        EXPECT_EQ(bits != 0, c.mTaken) << c.mChannels << " channels in blocks of " << c.mBlockAlign;
+        if (!c.mTaken) {
+            EXPECT_NE(logged.find("WAVE Media File - Unsupported IMA ADPCM block size: " +
+                                  std::to_string(c.mBlockAlign)),
+                      std::string::npos)
+                << logged;
+        }
+    }
+}
+
 TEST_F(WAVEPeerFiles, FFmpegsBroadcastExtensionAndInfoListAreRead)
 {
     run("ffmpeg -v error -f lavfi -i sine=f=440:d=0.5:r=48000 -c:a pcm_s24le -write_bext 1"

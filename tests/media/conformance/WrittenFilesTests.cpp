@@ -1,0 +1,344 @@
+// Files we write, for every write info and each of its codecs: a generated second of audio in mono and
+// stereo, at each bit depth the codec offers there and at a rate above 48 kHz where one is offered, is
+// identified again with the same type, codec, rate, channels and duration, decodes within the codec's
+// tolerance (exactly for the lossless ones), and is accepted by the peer tools that read the format.
+#include "ConformanceSupport.h"
+
+#include <set>
+
+using namespace conformance;
+
+namespace {
+
+enum EPeer : UInt32 {
+    kFFprobe = 32,
+    kSox = 1,
+    kFlacTest = 2,
+    kMp3val = 4,
+    kOgginfo = 8,
+    kSndfileInfo = 16,
+};
+
+enum EDecodeCheck {
+    // Every sample as written.
+    kExact,
+    // Within the signal to noise given, at the best delay up to the one allowed.
+    kNear,
+};
+
+// One codec of one write info, with the peers that read it.
+struct SCodecCase
+{
+    const char* mWriteInfo;
+    UInt32 mCodecID;
+    const char* mExtension;
+    // What identification answers: file type and codec (0: the codec written).
+    UInt32 mReadFileType;
+    UInt32 mReadCodecID;
+    EDecodeCheck mCheck;
+    // kNear: the least signal to noise in decibels, and the delay the format makes on purpose (encoder
+    // delay, priming) in frames.
+    double mMinSNR;
+    UInt32 mMaxDelay;
+    // Frames the identified and decoded lengths may differ from the written length by: what the format
+    // rounds to (IMA ADPCM packets, MPEG audio frames, AAC priming) on purpose.
+    UInt32 mLengthSlack;
+    UInt32 mPeers;
+    // The bits the track asks for when the codec offers none (lossy codecs).
+    UInt8 mDefaultBits;
+    // A width the codec offers that the platform's encoder refuses: writing must fail and leave no file.
+    UInt8 mRefusedBits = 0;
+};
+
+constexpr UInt32 kWAVEIMA = 0x6D730011;
+
+const SCodecCase kCases[] = {
+    {"AIFF", 'NONE', "aif", 'AIFF', 0, kExact, 0, 0, 0, kFFprobe | kSox | kSndfileInfo, 16},
+    // sox reads no AIFF-C A-law or µ-law ('alaw', 'ulaw'), nor its 8-bit 'raw ' (see checkPeers).
+    {"AIFF", 'alaw', "aif", 'AIFF', 0, kNear, 30, 0, 0, kFFprobe | kSndfileInfo, 16},
+    // 'ima4' packets hold 64 frames; the last is filled up.
+    {"AIFF", 'ima4', "aif", 'AIFF', 0, kNear, 18, 0, 63, kFFprobe | kSndfileInfo, 16},
+    {"AIFF", 'ulaw', "aif", 'AIFF', 0, kNear, 30, 0, 0, kFFprobe | kSndfileInfo, 16},
+    {"AU", 'NONE', "au", '.snd', 0, kExact, 0, 0, 0, kFFprobe | kSox | kSndfileInfo, 16},
+    {"AU", 'alaw', "au", '.snd', 0, kNear, 30, 0, 0, kFFprobe | kSox | kSndfileInfo, 16},
+    {"AU", 'ulaw', "au", '.snd', 0, kNear, 30, 0, 0, kFFprobe | kSox | kSndfileInfo, 16},
+    {"FLAC", 'FLAC', "flac", 'FLAC', 0, kExact, 0, 0, 0, kFFprobe | kFlacTest, 16},
+    // The encoder delay and the padding of the last MPEG audio frame.
+    {"MP3", 'LAME', "mp3", 'MP3 ', '.mp3', kNear, 10, 2400, 2400, kFFprobe | kMp3val, 16},
+    // The platform's Apple Lossless encoder codes 16 and 24 bits; 32-bit sources would lose their low byte.
+    {"MPEG 4 Audio", 'alac', "m4a", 'MP4 ', 0, kExact, 0, 0, 0, kFFprobe, 16, 32},
+    // AAC priming.
+    {"MPEG 4 Audio", 'mp4a', "m4a", 'MP4 ', 0, kNear, 10, 2112, 2112, kFFprobe, 16},
+    {"Ogg", 'Vorb', "ogg", 'OGG ', 0, kNear, 10, 0, 0, kFFprobe | kOgginfo, 32},
+    {"Ogg", 'FLAC', "ogg", 'OGG ', 0, kExact, 0, 0, 0, kFFprobe | kOgginfo | kFlacTest, 16},
+    // ffmpeg reads no Sound Designer II.
+    {"Sound Designer II", 'NONE', "sd2", 'Sd2f', 0, kExact, 0, 0, 0, kSndfileInfo, 16},
+    {"WAVE", 'NONE', "wav", 'WAVE', 0, kExact, 0, 0, 0, kFFprobe | kSox | kSndfileInfo, 16},
+    {"WAVE", 'alaw', "wav", 'WAVE', 0, kNear, 30, 0, 0, kFFprobe | kSox | kSndfileInfo, 16},
+    // Our reader counts whole 505-frame blocks, the last one filled up with silence (the 'fact' chunk
+    // is written, not read).
+    {"WAVE", kWAVEIMA, "wav", 'WAVE', 0, kNear, 18, 0, 504, kFFprobe | kSox | kSndfileInfo, 16},
+    {"WAVE", 'ulaw', "wav", 'WAVE', 0, kNear, 30, 0, 0, kFFprobe | kSox | kSndfileInfo, 16},
+    {"Broadcast WAVE", 'NONE', "wav", 'BWF ', 0, kExact, 0, 0, 0, kFFprobe | kSox | kSndfileInfo, 16},
+    {"Broadcast WAVE", 'alaw', "wav", 'BWF ', 0, kNear, 30, 0, 0, kFFprobe | kSox | kSndfileInfo, 16},
+    {"Broadcast WAVE", kWAVEIMA, "wav", 'BWF ', 0, kNear, 18, 0, 504, kFFprobe | kSox | kSndfileInfo, 16},
+    {"Broadcast WAVE", 'ulaw', "wav", 'BWF ', 0, kNear, 30, 0, 0, kFFprobe | kSox | kSndfileInfo, 16},
+};
+
+std::string codecText(UInt32 codecID)
+{
+    char text[5] = {char(codecID >> 24), char(codecID >> 16), char(codecID >> 8), char(codecID), 0};
+    for (char& c : text)
+        if ((c != 0) && ((c < 32) || (c > 126)))
+            c = '?';
+    std::ostringstream stream;
+    stream << "'" << text << "'";
+    if ((codecID >> 16) == 0x6D73)
+        stream << " (WAVE format 0x" << std::hex << (codecID & 0xFFFF) << ")";
+    return stream.str();
+}
+
+// One file of a case.
+struct SVariant
+{
+    UInt8 mBits;
+    Float32 mRate;
+    UInt16 mChannels;
+};
+
+// Mono and stereo at each offered width at 44.1 kHz, and stereo at the highest offered rate above 48 kHz
+// at the widest width.
+std::vector<SVariant> variantsOf(CAudioCodecEncodingSettings& settings, const SCodecCase& c)
+{
+    std::vector<UInt8> bits;
+    for (UInt32 i = 0; i < settings.getBitsCount(); i++)
+        if (settings.getBitsAtIndex(i) != 0)
+            bits.push_back(settings.getBitsAtIndex(i));
+    if (bits.empty())
+        bits.push_back(c.mDefaultBits);
+    std::set<UInt16> maps;
+    for (UInt32 i = 0; i < settings.getChannelMapCount(); i++)
+        maps.insert(settings.getChannelMapAtIndex(i));
+    std::vector<UInt16> channels;
+    for (UInt16 map : {UInt16(1), UInt16(2)})
+        if (maps.empty() || (maps.count(map) > 0))
+            channels.push_back(map);
+    std::vector<SVariant> variants;
+    for (UInt8 width : bits)
+        for (UInt16 count : channels)
+            variants.push_back({width, 44100, count});
+    Float32 high = 0;
+    for (UInt32 i = 0; i < settings.getSampleRateCount(); i++)
+        high = std::max(high, settings.getSampleRateAtIndex(i));
+    if (high > 48000)
+        variants.push_back({bits.back(), high, channels.back()});
+    return variants;
+}
+
+class WrittenFiles : public testing::TestWithParam<const char*>
+{
+protected:
+    void SetUp() override
+    {
+        mFolder = makeFolder();
+        ASSERT_FALSE(mFolder.empty());
+        ensureMediaLayer();
+    }
+    void TearDown() override { std::filesystem::remove_all(mFolder); }
+
+    static std::string makeFolder()
+    {
+        std::string pattern = std::filesystem::temp_directory_path().string() + "/conformance-XXXXXX";
+        return (::mkdtemp(pattern.data()) != nullptr) ? pattern : std::string();
+    }
+
+    void checkPeers(const SCodecCase& c, const SVariant& v, const std::string& path);
+    void checkOtherPeers(const SCodecCase& c, const SVariant& v, const std::string& path);
+    void checkVariant(const SCodecCase& c, const SVariant& v);
+
+    std::string mFolder;
+};
+
+void WrittenFiles::checkPeers(const SCodecCase& c, const SVariant& v, const std::string& path)
+{
+    double seconds = 1.0;
+    if ((c.mPeers & kFFprobe) == 0)
+        return checkOtherPeers(c, v, path);
+    std::map<std::string, std::string> facts = ffprobeFacts(path);
+    EXPECT_EQ(facts["status"], "0") << "peer ffprobe\n" << facts["output"];
+    EXPECT_EQ(facts["sample_rate"], std::to_string(UInt32(v.mRate))) << "peer ffprobe\n" << facts["output"];
+    EXPECT_EQ(facts["channels"], std::to_string(v.mChannels)) << "peer ffprobe\n" << facts["output"];
+    EXPECT_NEAR(std::atof(facts["duration"].c_str()), seconds, (c.mLengthSlack + 2) / v.mRate + 0.001)
+        << "peer ffprobe\n"
+        << facts["output"];
+    checkOtherPeers(c, v, path);
+}
+
+void WrittenFiles::checkOtherPeers(const SCodecCase& c, const SVariant& v, const std::string& path)
+{
+    // 8-bit AIFF is AIFF-C 'raw ', which sox does not read.
+    bool soxReads = !((c.mReadFileType == 'AIFF') && (v.mBits == 8));
+    if (((c.mPeers & kSox) != 0) && soxReads) {
+        SPeerRun run = runPeer({"sox", "--i", path});
+        EXPECT_EQ(run.mStatus, 0) << "peer sox --i\n" << run.mOutput;
+        EXPECT_NE(run.mOutput.find("Channels       : " + std::to_string(v.mChannels)), std::string::npos)
+            << "peer sox --i\n"
+            << run.mOutput;
+        EXPECT_NE(run.mOutput.find("Sample Rate    : " + std::to_string(UInt32(v.mRate))), std::string::npos)
+            << "peer sox --i\n"
+            << run.mOutput;
+    }
+    if ((c.mPeers & kFlacTest) != 0) {
+        std::vector<std::string> arguments = {"flac", "-t", "-s"};
+        if (c.mReadFileType == 'OGG ')
+            arguments.push_back("--ogg");
+        arguments.push_back(path);
+        SPeerRun run = runPeer(arguments);
+        EXPECT_EQ(run.mStatus, 0) << "peer flac -t\n" << run.mOutput;
+    }
+    if ((c.mPeers & kMp3val) != 0) {
+        SPeerRun run = runPeer({"mp3val", path});
+        EXPECT_EQ(run.mStatus, 0) << "peer mp3val\n" << run.mOutput;
+        std::istringstream lines(run.mOutput);
+        std::string line;
+        while (std::getline(lines, line))
+            if (((line.rfind("WARNING", 0) == 0) || (line.rfind("ERROR", 0) == 0)) &&
+                (line.find("No supported tags") == std::string::npos)) {
+                ADD_FAILURE() << "peer mp3val: " << line;
+            }
+    }
+    if ((c.mPeers & kOgginfo) != 0) {
+        SPeerRun run = runPeer({"ogginfo", path});
+        EXPECT_EQ(run.mStatus, 0) << "peer ogginfo\n" << run.mOutput;
+        EXPECT_EQ(run.mOutput.find("WARNING"), std::string::npos) << "peer ogginfo\n" << run.mOutput;
+        EXPECT_EQ(run.mOutput.find("ERROR"), std::string::npos) << "peer ogginfo\n" << run.mOutput;
+    }
+    if ((c.mPeers & kSndfileInfo) != 0) {
+        SPeerRun run = runPeer({"sndfile-info", path});
+        EXPECT_EQ(run.mStatus, 0) << "peer sndfile-info\n" << run.mOutput;
+        EXPECT_NE(run.mOutput.find("Channels    : " + std::to_string(v.mChannels)), std::string::npos)
+            << "peer sndfile-info\n"
+            << run.mOutput;
+        EXPECT_NE(run.mOutput.find("Sample Rate : " + std::to_string(UInt32(v.mRate))), std::string::npos)
+            << "peer sndfile-info\n"
+            << run.mOutput;
+        for (const char* complaint : {"Error", "error :", "Should be", "bad"})
+            EXPECT_EQ(run.mOutput.find(complaint), std::string::npos)
+                << "peer sndfile-info says \"" << complaint << "\"\n"
+                << run.mOutput;
+    }
+}
+
+void WrittenFiles::checkVariant(const SCodecCase& c, const SVariant& v)
+{
+    UInt32 frames = UInt32(v.mRate);
+    std::string path = mFolder + "/take." + c.mExtension;
+    std::filesystem::remove(path);
+    SWriteRequest request;
+    request.mWriteInfoName = c.mWriteInfo;
+    request.mCodecID = c.mCodecID;
+    request.mBits = v.mBits;
+    request.mRate = v.mRate;
+    request.mChannels = v.mChannels;
+    request.mFrames = frames;
+    std::vector<double> signal = makeSignal(frames, v.mChannels, v.mRate);
+    // The lossless codecs see samples their width holds; the others get 16-bit samples at most.
+    std::vector<double> fed = quantize(signal, (c.mCheck == kExact) ? v.mBits : 16);
+    std::string step;
+    ResultCode written;
+    {
+        CLogCapture log;
+        written = writeThroughRegistry(path, request, fed, step);
+    }
+    if (v.mBits == c.mRefusedBits) {
+        EXPECT_NE(written, kNoError) << "a width the encoder refuses was written";
+        EXPECT_FALSE(std::filesystem::exists(path)) << "a refused write left a file";
+        return;
+    }
+    ASSERT_EQ(written, kNoError) << "writing failed at " << step;
+
+    CFileMediaInfo info(nullptr);
+    ASSERT_TRUE(identify(path, info)) << "our identification refused our own file";
+    EXPECT_EQ(info.getFileTypeID(), c.mReadFileType) << codecText(info.getFileTypeID());
+    ASSERT_EQ(info.getNumAudioTrackMediaInfos(), 1u);
+    CAudioTrackMediaInfo* track = info.getAudioTrackMediaInfoAtIndex(0);
+    EXPECT_EQ(track->getCodecTypeID(), (c.mReadCodecID != 0) ? c.mReadCodecID : c.mCodecID)
+        << codecText(track->getCodecTypeID());
+    EXPECT_EQ(track->getSampleRate(), v.mRate);
+    EXPECT_EQ(track->getChannels(), v.mChannels);
+    if (c.mCheck == kExact) {
+        EXPECT_EQ(track->getBits(), v.mBits);
+    }
+    SInt64 identifiedFrames = track->getDuration().getSampleCount();
+    EXPECT_LE(std::abs(identifiedFrames - SInt64(frames)), SInt64(c.mLengthSlack))
+        << "identified " << identifiedFrames << " frames of " << frames;
+
+    std::vector<double> decoded = decodeThroughRegistry(path, info, step);
+    ASSERT_FALSE(decoded.empty()) << "decoding failed at " << step;
+    SInt64 decodedFrames = SInt64(decoded.size() / v.mChannels);
+    EXPECT_LE(std::abs(decodedFrames - SInt64(frames)), SInt64(c.mLengthSlack))
+        << "decoded " << decodedFrames << " frames of " << frames;
+    if (c.mCheck == kExact) {
+        ASSERT_EQ(decoded.size(), fed.size());
+        size_t differ = 0;
+        while ((differ < fed.size()) && (decoded[differ] == fed[differ]))
+            differ++;
+        EXPECT_EQ(differ, fed.size())
+            << "first differing sample " << differ << ": " << decoded[differ] << " for " << fed[differ];
+    } else {
+        auto [delay, snr] = bestAlignment(fed, decoded, v.mChannels, c.mMaxDelay);
+        EXPECT_GE(snr, c.mMinSNR) << "at a delay of " << delay << " frames";
+    }
+
+    checkPeers(c, v, path);
+}
+
+TEST_P(WrittenFiles, AreIdentifiedDecodedAndAcceptedByThePeers)
+{
+    std::string writeInfoName = GetParam();
+    CMediaFileWriteInfo* writeInfo = findWriteInfo(writeInfoName);
+    ASSERT_NE(writeInfo, nullptr) << writeInfoName;
+    for (const SCodecCase& c : kCases) {
+        if (writeInfoName != c.mWriteInfo)
+            continue;
+        CAudioCodecEncodingSettings* settings = writeInfo->getAudioCodecEncodingSettingsForID(c.mCodecID);
+        ASSERT_NE(settings, nullptr) << c.mWriteInfo << " offers no " << codecText(c.mCodecID);
+        for (const SVariant& v : variantsOf(*settings, c)) {
+            SCOPED_TRACE(std::string("format ") + c.mWriteInfo + ", codec " + codecText(c.mCodecID) + ", " +
+                         std::to_string(v.mBits) + " bits, " + std::to_string(UInt32(v.mRate)) + " Hz, " +
+                         std::to_string(v.mChannels) + " channel(s)");
+            checkVariant(c, v);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWriteInfo, WrittenFiles,
+                         testing::Values("AIFF", "AU", "Broadcast WAVE", "FLAC", "MP3", "MPEG 4 Audio", "Ogg",
+                                         "Sound Designer II", "WAVE"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             std::string name = info.param;
+                             name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
+                             return name;
+                         });
+
+// The table keeps up with the registry: every codec every write info offers has its case, and the
+// instantiation above names every write info.
+TEST(WrittenFilesTable, CoversEveryCodecOfEveryWriteInfo)
+{
+    ensureMediaLayer();
+    ASSERT_EQ(CMediaFileRegistry::getWriteFileInfoCount(), 9u);
+    for (UInt32 i = 0; i < CMediaFileRegistry::getWriteFileInfoCount(); i++) {
+        CMediaFileWriteInfo* writeInfo = CMediaFileRegistry::getWriteFileInfoAtIndex(i);
+        ASSERT_GT(writeInfo->getAudioCodecEncodingSettingsCount(), 0u) << writeInfo->mName.getUTF8String();
+        for (UInt32 j = 0; j < writeInfo->getAudioCodecEncodingSettingsCount(); j++) {
+            UInt32 codecID = writeInfo->getAudioCodecEncodingSettingsAtIndex(j)->mCodecID;
+            bool found = std::any_of(std::begin(kCases), std::end(kCases), [&](const SCodecCase& c) {
+                return (writeInfo->mName == CString(c.mWriteInfo)) && (c.mCodecID == codecID);
+            });
+            EXPECT_TRUE(found) << "no case for format " << writeInfo->mName.getUTF8String() << ", codec "
+                               << codecText(codecID);
+        }
+    }
+}
+
+} // namespace
