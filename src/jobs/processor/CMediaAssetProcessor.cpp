@@ -10,6 +10,7 @@
 #include "media/files/CMediaFileRegistry.h"
 #include "toolbox/Assertion.h"
 #include "toolbox/CPreferences.h"
+#include "toolbox/Date.h"
 
 #include <limits>
 
@@ -17,6 +18,15 @@ namespace {
 
 constexpr Float64 kParked = std::numeric_limits<Float64>::infinity();
 constexpr Float64 kProgressInterval = 0.1;
+// How long one tick may go on pulling slices of a chain: long enough that short slices do not leave the
+// job idling between ticks, short enough that the interface stays responsive.
+constexpr Float64 kSliceBudgetSeconds = 0.02;
+
+bool sIsSliceState(SInt32 state)
+{
+    return (state == CMediaAssetProcessor::kStateAnalyseSlice) ||
+           (state == CMediaAssetProcessor::kStateProcessSlice);
+}
 
 // Restores the program-wide alert mode when a step ends, however it ends.
 class CAlertModeScope
@@ -272,7 +282,11 @@ void CMediaAssetProcessor::doWork()
     // Read at every step: the user may turn silence on or off while a run goes on.
     mInternals->mSilent = CPreferences::getSInt32(kConverterSilentPref) == 1;
     CAlertModeScope alertMode(mInternals->mSilent);
-    mInternals->performStep();
+    // Every other state is one step per tick; a chain is pulled slice after slice until the budget is used.
+    Float64 deadline = getCurrentUniversalTime() + kSliceBudgetSeconds;
+    do
+        mInternals->performStep();
+    while (sIsSliceState(mInternals->mState) && (getCurrentUniversalTime() < deadline));
 }
 
 void CMediaAssetProcessor::pause()

@@ -58,6 +58,9 @@ public:
     void doDeleteExistingOutputs();
     void doCommitItems();
     void doNameCollisions();
+    // How many files of the item's outputs are a source of any accepted asset (same file on disk), their
+    // names appended to names. Checked before any output is deleted.
+    UInt32 countOutputsThatAreSources(const CMediaAssetProcessorItem& item, CString& names) const;
     // State 7: the items of the asset record into the current items.
     void createItems(CMediaAssetProcessorAsset& record);
     // States 13–16.

@@ -132,21 +132,29 @@ void CMediaAssetProcessorInternals::doCreateItems()
     mState = CMediaAssetProcessor::kStateOutputsAreSources;
 }
 
+UInt32 CMediaAssetProcessorInternals::countOutputsThatAreSources(const CMediaAssetProcessorItem& item,
+                                                                 CString& names) const
+{
+    // Against the sources of every accepted asset, not only the item's own: replacing an output that is
+    // another asset's source would destroy that source before it is read.
+    UInt32 count = 0;
+    for (const auto& record : mAssetRecords) {
+        CString text;
+        UInt32 matches = item.mFileSets.getFilesSameAsSourcesText(record->mSourceFiles, &text);
+        if (matches > 0) {
+            count += matches;
+            sAppendName(names, text);
+        }
+    }
+    return count;
+}
+
 void CMediaAssetProcessorInternals::doOutputsAreSources()
 {
-    // Every output against the sources of every accepted asset, not only its own: replacing an output
-    // that is another asset's source would destroy that source before it is read.
-    UInt32 count = 0;
     CString names;
+    UInt32 count = 0;
     for (const auto& item : mCurrentItems)
-        for (const auto& record : mAssetRecords) {
-            CString text;
-            UInt32 matches = item->mFileSets.getFilesSameAsSourcesText(record->mSourceFiles, &text);
-            if (matches > 0) {
-                count += matches;
-                sAppendName(names, text);
-            }
-        }
+        count += countOutputsThatAreSources(*item, names);
     if (count == 0) {
         mState = CMediaAssetProcessor::kStateOutputsExist;
         return;

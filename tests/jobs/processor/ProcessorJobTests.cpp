@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <map>
 
 using namespace processortest;
 
@@ -464,4 +465,110 @@ TEST_F(ProcessorJob, ACancelledFolderChoiceCountsTheAssetAsDone)
     EXPECT_FLOAT_EQ(processor().getInternals().mDone.getSecondCount(), 10.0f);
     EXPECT_FLOAT_EQ(processor().getInternals().mTotal.getSecondCount(), 10.0f);
     EXPECT_EQ(mListener.countOf(kProcessorFinishedEventKind), 1);
+}
+
+TEST_F(ProcessorJob, TheInterfaceRecordIsCopiedWithItsObjectsKeptUntilTheJobGoes)
+{
+    static std::map<void*, int> sHeld;
+    sHeld.clear();
+    SMediaAssetProcessorUIHooks hooks = CMediaAssetProcessorUI::getHooks();
+    hooks.mRetainObject = [](void* object) { sHeld[object]++; };
+    hooks.mReleaseObject = [](void* object) { sHeld[object]--; };
+    CMediaAssetProcessorUI::setHooks(hooks);
+
+    int controller = 0, window = 0;
+    mUIInfo.mController = &controller;
+    mUIInfo.mWindow = &window;
+    processor();
+    EXPECT_EQ(sHeld, (std::map<void*, int>{{&controller, 1}, {&window, 1}}))
+        << "no window controller to keep";
+    // The job asks with its own copy, which the interface may change (the sheet time).
+    addAsset({"a.wav"});
+    mSettings.mDestFolder = folderAt("gone");
+    SMediaAssetProcessorUIInfo* seen = nullptr;
+    static SMediaAssetProcessorUIInfo** sSeen = &seen;
+    hooks.mChooseFolder = [](SMediaAssetProcessorUIInfo* info, CMediaAssetProcessor*) { *sSeen = info; };
+    CMediaAssetProcessorUI::setHooks(hooks);
+    mProcessor.reset();
+    ASSERT_EQ(processor().start(), kNoError);
+    platform::runMainLoopUntil([&seen] { return seen != nullptr; }, 10.0);
+    ASSERT_NE(seen, nullptr);
+    EXPECT_NE(seen, &mUIInfo);
+    EXPECT_EQ(seen->mController, &controller);
+    mProcessor.reset();
+    EXPECT_EQ(sHeld, (std::map<void*, int>{{&controller, 0}, {&window, 0}}));
+}
+
+TEST_F(ProcessorJob, TheProgressEventCarriesTheLiveFieldsAndIsThrottled)
+{
+    addAsset({"a.wav"});
+    CMediaAssetProcessorInternals& internals = processor().getInternals();
+    std::vector<std::string> phases;
+    struct SProgressListener : CEventHandler
+    {
+        UInt64 handleEvent(const CEvent& event) override
+        {
+            if (event.getKind() == kProcessorProgressEventKind) {
+                mPhases.push_back(sUTF8(*static_cast<const CString*>(event.getObjectParameter('Pro7'))));
+                mDone.push_back(
+                    static_cast<const CTimeInfo*>(event.getObjectParameter('Pro4'))->getSecondCount());
+                mIndex.push_back(UInt32(event.getParameter('Pro2', kEventParameterTypeUInt32, 4)));
+            }
+            return 0;
+        }
+        std::vector<std::string> mPhases;
+        std::vector<Float32> mDone;
+        std::vector<UInt32> mIndex;
+    } listener;
+    internals.mListener = &listener;
+
+    internals.mPhaseText = CString("Analyzing...");
+    internals.mDone = CTimeInfo(1.0f);
+    internals.setProgressItem(mAssets[0], 3, 5);
+    internals.sendProgress(false);
+    // Changed afterwards, the fields are what the next delivery shows; a second send within 0.1 s is held
+    // back unless forced.
+    internals.mPhaseText = CString("Processing...");
+    internals.mDone = CTimeInfo(2.0f);
+    internals.sendProgress(false);
+    internals.sendProgress(true);
+    EXPECT_EQ(listener.mPhases, (std::vector<std::string>{"Analyzing...", "Processing..."}));
+    EXPECT_EQ(listener.mDone, (std::vector<Float32>{1.0f, 2.0f}));
+    EXPECT_EQ(listener.mIndex, (std::vector<UInt32>{3, 3}));
+}
+
+TEST_F(ProcessorJob, OutputRatesResolveAgainstTheSource)
+{
+    struct SCase
+    {
+        const char* mName;
+        Float32 mRateCode;
+        bool mForced;
+        SInt32 mForcedOption;
+        Float32 mExpectedTrackRate;
+        Float32 mExpectedProcessingRate;
+    } cases[] = {
+        {"0 is the source's rate", 0, false, 0, 44100, 44100},
+        {"a negative code pulls down", -2, false, 0, 44100 * 1000.0f / 1001.0f, 44100 * 1000.0f / 1001.0f},
+        {"a negative code pulls up", -4, false, 0, 44100 * 1001.0f / 1000.0f, 44100 * 1001.0f / 1000.0f},
+        {"a rate is a rate", 48000, false, 0, 48000, 48000},
+        // Stamped after conversion: the file says 96 kHz, the audio is converted to 48 kHz.
+        {"forced after conversion", 48000, true, 1, 96000, 48000},
+        // Read as if the source had the forced rate: the output keeps the rate asked for.
+        {"forced before conversion", 48000, true, 0, 48000, 48000},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        TearDown();
+        SetUp();
+        mSettings.mFileMediaInfo.getAudioTrackMediaInfoAtIndex(0)->setSampleRate(c.mRateCode);
+        mSettings.mForceSampleRateEnabled = c.mForced;
+        mSettings.mForceSampleRateOption = c.mForcedOption;
+        mSettings.mForceSampleRateSampleRate = 96000;
+        addAsset({"a.wav"});
+        ASSERT_TRUE(stepUntil(CMediaAssetProcessor::kStateBeginOutputSetup));
+        const CMediaAssetProcessorAsset& record = *processor().getInternals().mAssetRecords[0];
+        EXPECT_FLOAT_EQ(record.mOutputTrack->getSampleRate(), c.mExpectedTrackRate);
+        EXPECT_FLOAT_EQ(record.mProcessingRate, c.mExpectedProcessingRate);
+    }
 }
