@@ -187,3 +187,51 @@ TEST_F(ProcessorItems, ARegistryOptionBuildsTheName)
     EXPECT_EQ(itemNames(), "Rain_Take_0.L.wav|Rain_Take_1.R.wav");
     CNamingOptionsRegistry::unload();
 }
+
+TEST_F(ProcessorItems, TheFolderStructureIsKeptBelowTheDestination)
+{
+    struct SCase
+    {
+        const char* mName;
+        SInt32 mDestination;
+        bool mRetain;
+        std::string mExpectedFolder;
+    } cases[] = {
+        {"retained: one folder per library from the top", CMediaAssetProcessSettings::kDestinationFolder,
+         true, "out/lib/Takes"},
+        {"not retained", CMediaAssetProcessSettings::kDestinationFolder, false, "out"},
+        {"beside the sources", CMediaAssetProcessSettings::kDestinationSameAsSource, true, "lib/Takes"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        TearDown();
+        SetUp();
+        makeFolder("lib/Takes");
+        makeFile("lib/Takes/Rain.wav", "not audio");
+        CDictionaryX childDictionary;
+        childDictionary.setString(CString("name"), CString("Takes"));
+        childDictionary.setString(CString("folderName"), CString("Takes"));
+        CMediaAssetLibrary* child = mLibrary->newChildMediaAssetLibrary(childDictionary, 0);
+        ASSERT_NE(child, nullptr);
+        CMediaAsset* asset = new CMediaAsset(*child);
+        CFileMediaInfo* file = new CFileMediaInfo(nullptr);
+        file->setFilename(CString("Rain.wav"));
+        file->setFileTypeID('WAVE');
+        CAudioTrackMediaInfo* track = file->addAudioTrackMediaInfo();
+        track->setCodecTypeID('NONE');
+        track->setSampleRate(44100);
+        track->setChannelMap(2);
+        asset->addFileMediaInfo(file);
+        mAssets.add(asset);
+        mSettings.mDestFolderOption = c.mDestination;
+        mSettings.mRetainStructure = c.mRetain;
+        mSettings.mNamingOption = 2;
+
+        ASSERT_TRUE(stepUntil(CMediaAssetProcessor::kStateBeginItems))
+            << sUTF8(CString(processor().getState()));
+        const auto& items = processor().getInternals().mItems;
+        ASSERT_EQ(items.size(), 1u);
+        EXPECT_EQ(sUTF8(items[0]->mFileSets.getFileWriterFileInfoAtIndex(0)->getFilePath()),
+                  pathOf(c.mExpectedFolder + "/Rain.wav.wav"));
+    }
+}
