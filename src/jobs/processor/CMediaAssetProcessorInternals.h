@@ -1,0 +1,125 @@
+// The processor's state between steps, and the steps themselves. Each family of states lives in a file
+// of its own: preflight (states 0–2), output set-up (3–12), the items and their names (state 7),
+// normalisation analysis (13–16) and processing (17–19).
+#pragma once
+
+#include "framework/CEvent.h"
+#include "framework/CTimeInfo.h"
+#include "jobs/processor/CMediaAssetProcessorRecords.h"
+#include "toolbox/CString.h"
+
+#include <memory>
+#include <vector>
+
+class CMediaAsset;
+class CMediaAssetProcessSettings;
+class CMediaAssetProcessor;
+class CMediaFileWriteInfo;
+class CMetadataRegistry;
+struct SMediaAssetProcessorUIInfo;
+
+class CMediaAssetProcessorInternals
+{
+public:
+    explicit CMediaAssetProcessorInternals(CMediaAssetProcessor& owner);
+    CMediaAssetProcessorInternals(const CMediaAssetProcessorInternals&) = delete;
+    CMediaAssetProcessorInternals& operator=(const CMediaAssetProcessorInternals&) = delete;
+    ~CMediaAssetProcessorInternals();
+
+    // Ends the run: idle, parked, every record of the run gone; 'Pro5' when asked.
+    void finish(bool sendEndEvent);
+    // The waiting state, parked until a continue function answers. Set before the hook is called, so that
+    // a hook that answers at once wakes the job all the same.
+    void waitForAnswer();
+    // Sets the state and wakes the job at once.
+    void continueWithState(SInt32 state);
+    // The progress event with the current item's asset, index and count.
+    void sendProgress(bool force);
+    void setProgressItem(CMediaAsset* asset, UInt32 index, UInt32 count);
+
+    // The step of the current state.
+    void performStep();
+
+    // States 0–2.
+    void doPreflightAsset();
+    void doCarryVideo();
+    void doAcceptAsset();
+    // Whether the output format fits the asset and can be written; adapts the record's copy.
+    bool adaptOutputFormat(CMediaAssetProcessorAsset& record) const;
+    void refreshCodecSettings(CMediaAssetProcessorAsset& record) const;
+    // States 3–12.
+    void doBeginOutputSetup();
+    void doDestinationFolder();
+    void doFolderStructure();
+    void doExtensionSet();
+    void doCreateItems();
+    void doOutputsAreSources();
+    void doOutputsExist();
+    void doDeleteExistingOutputs();
+    void doCommitItems();
+    void doNameCollisions();
+    // How many files of the item's outputs are a source of any accepted asset (same file on disk), their
+    // names appended to names. Checked before any output is deleted.
+    UInt32 countOutputsThatAreSources(const CMediaAssetProcessorItem& item, CString& names) const;
+    // State 7: the items of the asset record into the current items.
+    void createItems(CMediaAssetProcessorAsset& record);
+    // States 13–16.
+    void doBeginItems();
+    void doSetUpAnalysis();
+    void doAnalyseSlice();
+    void doAnalysisDone();
+    // The analysis chain of the item into its analysis-chain field.
+    [[nodiscard]] ResultCode setUpAnalysisChain(CMediaAssetProcessorItem& item);
+    // Every item's gain from the normalise level and its measured level.
+    void computeItemGains();
+    // States 17–19.
+    void doSetUpProcessing();
+    void doProcessSlice();
+    void doProcessingDone();
+    // The processing chain of the item into its writer field.
+    [[nodiscard]] ResultCode setUpProcessingChain(CMediaAssetProcessorItem& item);
+
+    CMediaAssetProcessorAsset* getAssetRecordAtIndex() const;
+    // The duration of the record's asset, twice when it needs analysis (it is read twice).
+    CTimeInfo getWorkDuration(const CMediaAssetProcessorAsset& record) const;
+
+    CMediaAssetProcessor& mOwner;
+
+    bool mSilent = false;
+    bool mReplaceAll = false;
+    bool mReplaceAllLocked = false;
+    bool mSkipAll = false;
+    bool mSkipAllLocked = false;
+    // Whether the last file-exists question was about locked files.
+    bool mAskedAboutLocked = false;
+    const CMediaAssetProcessSettings* mSettings = nullptr;
+    SInt32 mState;
+    std::vector<CMediaAsset*> mAssets;
+    CMediaFileWriteInfo* mWriteInfo = nullptr;
+    CEvent mProgressEvent;
+    CEventHandler* mListener = nullptr;
+    // The record of the asset under preflight, owned until it is accepted or discarded.
+    std::unique_ptr<CMediaAssetProcessorAsset> mCurrentAsset;
+    CMetadataRegistry* mMetadataRegistry = nullptr;
+    CString mItemDescription;
+    CString mOutputNames;
+    CString mPhaseText;
+    CTimeInfo mPosition;
+    CTimeInfo mDone;
+    CTimeInfo mItemDuration;
+    CTimeInfo mTotal;
+    Float32 mNormalizeLevel = 0.0f;
+    Float32 mClipFreeLevel = 0.0f;
+    SMediaAssetProcessorUIInfo* mUIInfo = nullptr;
+    // File sets whose existing files state 10 deletes (not owned).
+    std::vector<CFileWriterFileInfo*> mDeleteList;
+    // The items of the asset under set-up (owned until committed or dropped).
+    std::vector<std::unique_ptr<CMediaAssetProcessorItem>> mCurrentItems;
+    std::vector<std::unique_ptr<CMediaAssetProcessorItem>> mItems;
+    std::vector<std::unique_ptr<CMediaAssetProcessorAsset>> mAssetRecords;
+    // The last step's result: an error drops the current asset's items in state 11.
+    ResultCode mResult = 0;
+    UInt32 mIndex = 0;
+    // The live values of the progress event's item parameters.
+    CMediaAsset* mProgressAsset = nullptr;
+};

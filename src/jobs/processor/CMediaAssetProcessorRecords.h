@@ -1,0 +1,83 @@
+// The processor's records of one run: one per accepted asset (what its outputs will be made from and
+// where they go) and one per output item (the time range it covers, its fades and the files it writes).
+#pragma once
+
+#include "framework/CFolderX.h"
+#include "framework/CTimeInfo.h"
+#include "library/CFileMediaInfo.h"
+#include "processing/units/CFileWriterFileInfo.h"
+#include "toolbox/CArray.h"
+#include "toolbox/CString.h"
+
+#include <memory>
+#include <vector>
+
+class CAudioTrackMediaInfo;
+class CFade;
+class CHYGainAudioPlugin;
+class CMPU;
+class CMediaAsset;
+class CSplitAudioFileExtensionSet;
+
+class CMediaAssetProcessorAsset
+{
+public:
+    explicit CMediaAssetProcessorAsset(CMediaAsset* asset);
+    CMediaAssetProcessorAsset(const CMediaAssetProcessorAsset&) = delete;
+    CMediaAssetProcessorAsset& operator=(const CMediaAssetProcessorAsset&) = delete;
+    ~CMediaAssetProcessorAsset();
+
+    // The output carries a video track format.
+    bool mHasVideo = false;
+    // Normalisation must measure this asset.
+    bool mNeedsAnalysis = false;
+    // The first audio track of the output format (owned by it); null until the format is adapted.
+    CAudioTrackMediaInfo* mOutputTrack = nullptr;
+    CMediaAsset* mAsset;
+    // The settings' output format adapted to this asset.
+    CFileMediaInfo mOutputFormat{nullptr};
+    CFolderX mDestination;
+    // The registry's extension set of a split output; null for an interleaved one.
+    CSplitAudioFileExtensionSet* mExtensionSet = nullptr;
+    // The first source file's name without extension and channel suffix.
+    CString mBaseName;
+    // The output rate before any forced rate stamped after conversion, in Hz.
+    Float32 mProcessingRate = 0.0f;
+    // The asset's files in its library's folder, owned.
+    TPtrArray<CFileX*> mSourceFiles;
+};
+
+class CMediaAssetProcessorItem
+{
+public:
+    // The file sets go to the asset record's destination.
+    explicit CMediaAssetProcessorItem(CMediaAssetProcessorAsset* assetRecord);
+    CMediaAssetProcessorItem(const CMediaAssetProcessorItem&) = delete;
+    CMediaAssetProcessorItem& operator=(const CMediaAssetProcessorItem&) = delete;
+    // Releases the chains first.
+    ~CMediaAssetProcessorItem();
+
+    // Deletes the analysis chain, the writer (and the units upstream of it) and the gain plug-in. The fades
+    // stay: they describe the range, and a chain works on copies of them.
+    void releaseChains();
+
+    bool mNeedsAnalysis = false;
+    bool mProcess = true;
+    // The analyser sink of the analysis chain, owned.
+    CMPU* mAnalysisChain = nullptr;
+    // One set per output channel file.
+    CFileWriterFileInfos mFileSets;
+    CMediaAssetProcessorAsset* mAssetRecord;
+    // The normalise gain of the processing chain, owned.
+    CHYGainAudioPlugin* mGainPlugin = nullptr;
+    // The sink of the processing chain, owned.
+    CMPU* mWriter = nullptr;
+    CString mDescription;
+    CString mOutputNames;
+    CTimeInfo mDuration;
+    CTimeInfo mStart;
+    Float32 mGain = 1.0f;
+    Float32 mPeak = -1.0f;
+    Float32 mRMS = -1.0f;
+    std::vector<std::unique_ptr<CFade>> mFades;
+};

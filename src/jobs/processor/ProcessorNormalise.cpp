@@ -1,0 +1,162 @@
+// States 13 to 16: with normalisation on, every item gets a peak and an RMS level (stored, or measured by
+// an analysis chain), the run one normalise level, and every item the gain that brings it there without
+// clipping. The analysis chain is built by its own step (setUpAnalysisChain); until it exists an item
+// that needs measuring fails here and is counted as done.
+#include "jobs/processor/CMediaAssetProcessor.h"
+#include "jobs/processor/CMediaAssetProcessorInternals.h"
+#include "jobs/processor/CMediaAssetProcessorUI.h"
+#include "jobs/settings/CMediaAssetProcessSettings.h"
+#include "library/CAudioTrackMediaInfo.h"
+#include "toolbox/CLogFile.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr SInt32 kPeakMethod = 1;
+
+CString sLevelText(Float32 level)
+{
+    return CAudioTrackMediaInfo::sGetDecibelString(level, 1.0f) + CString("/") +
+           CAudioTrackMediaInfo::sGetPercentString(level, 1.0f);
+}
+
+} // namespace
+
+void CMediaAssetProcessorInternals::doBeginItems()
+{
+    if (mItems.empty()) {
+        finish(true);
+        return;
+    }
+    mIndex = 0;
+    mState = mSettings->mNormalizeEnabled ? CMediaAssetProcessor::kStateSetUpAnalysis
+                                          : CMediaAssetProcessor::kStateSetUpProcessing;
+}
+
+void CMediaAssetProcessorInternals::doSetUpAnalysis()
+{
+    CMediaAssetProcessorItem& item = *mItems[mIndex];
+    if (!item.mNeedsAnalysis) {
+        mState = CMediaAssetProcessor::kStateAnalysisDone;
+        return;
+    }
+    ResultCode result = setUpAnalysisChain(item);
+    if (result != kNoError) {
+        item.releaseChains();
+        item.mProcess = false;
+        mDone += item.mDuration;
+        mDone += item.mDuration;
+        mState = CMediaAssetProcessor::kStateAnalysisDone;
+        return;
+    }
+    mPhaseText = CString("Analyzing...");
+    mItemDescription = item.mDescription;
+    mOutputNames = CString();
+    setProgressItem(item.mAssetRecord->mAsset, mIndex, UInt32(mItems.size()));
+    mPosition = gZeroTime;
+    mItemDuration = item.mDuration;
+    mState = CMediaAssetProcessor::kStateAnalyseSlice;
+}
+
+ResultCode CMediaAssetProcessorInternals::setUpAnalysisChain(CMediaAssetProcessorItem& item)
+{
+    (void)item;
+    LogErrorCode(kUnimplementedError, CString("setting up the analysis chain"));
+    return kUnimplementedError;
+}
+
+void CMediaAssetProcessorInternals::doAnalyseSlice()
+{
+    // No chain measures yet (see setUpAnalysisChain).
+    mState = CMediaAssetProcessor::kStateAnalysisDone;
+}
+
+void CMediaAssetProcessorInternals::doAnalysisDone()
+{
+    mIndex++;
+    if (mIndex < mItems.size()) {
+        mState = CMediaAssetProcessor::kStateSetUpAnalysis;
+        return;
+    }
+
+    const CNormalizeSettings& normalize = mSettings->mNormalizeSettings;
+    bool peakMethod = normalize.mMethod == kPeakMethod;
+    std::vector<Float32> levels;
+    for (const auto& item : mItems)
+        if (item->mProcess)
+            levels.push_back(peakMethod ? item->mPeak : item->mRMS);
+    Float32 level = normalize.mTargetLevel;
+    if (!levels.empty()) {
+        switch (normalize.mSource) {
+        case 1:
+            level = *std::min_element(levels.begin(), levels.end());
+            break;
+        case 2: {
+            Float32 sum = 0.0f;
+            for (Float32 value : levels)
+                sum += value;
+            level = sum / Float32(levels.size());
+            break;
+        }
+        case 3:
+            level = *std::max_element(levels.begin(), levels.end());
+            break;
+        default:
+            break;
+        }
+    }
+    mNormalizeLevel = level;
+
+    bool clipping = false;
+    if (peakMethod) {
+        clipping = level > 1.0f;
+        mClipFreeLevel = 1.0f;
+    } else {
+        const CMediaAssetProcessorItem* loudest = nullptr;
+        Float32 loudestPeak = 0.0f;
+        for (const auto& item : mItems) {
+            if (!item->mProcess || (item->mRMS <= 0.0f))
+                continue;
+            Float32 peak = item->mPeak * level / item->mRMS;
+            if ((loudest == nullptr) || (peak > loudestPeak)) {
+                loudest = item.get();
+                loudestPeak = peak;
+            }
+        }
+        clipping = (loudest != nullptr) && (loudestPeak > 1.0f);
+        mClipFreeLevel = clipping ? (loudest->mRMS / loudest->mPeak) : level;
+    }
+
+    if (!clipping) {
+        computeItemGains();
+        mIndex = 0;
+        mState = CMediaAssetProcessor::kStateSetUpProcessing;
+        return;
+    }
+    CString current = sLevelText(mNormalizeLevel);
+    CString proposed = sLevelText(mClipFreeLevel);
+    if (mSilent) {
+        LogWarning(CString("Normalizing will produce clipping, preventing clipping") +
+                       CString("          Current Setting: ") + current + CString("          New Setting: ") +
+                       proposed,
+                   CString());
+        mNormalizeLevel = mClipFreeLevel;
+        computeItemGains();
+        mIndex = 0;
+        mState = CMediaAssetProcessor::kStateSetUpProcessing;
+    } else {
+        waitForAnswer();
+        CMediaAssetProcessorUI::normalizeWillClip(mUIInfo, &mOwner, current, proposed);
+    }
+}
+
+void CMediaAssetProcessorInternals::computeItemGains()
+{
+    bool peakMethod = mSettings->mNormalizeSettings.mMethod == kPeakMethod;
+    for (const auto& item : mItems) {
+        Float32 measured = peakMethod ? item->mPeak : item->mRMS;
+        // Silence or an unknown level has no gain that reaches the level: the item keeps its own.
+        item->mGain = (measured > 0.0f) ? (mNormalizeLevel / measured) : 1.0f;
+    }
+}

@@ -1,0 +1,312 @@
+// States 3 to 12: the accepted assets, one by one, get their destination folder, folder structure,
+// split extension set and output items; then outputs that would overwrite a source, outputs that exist
+// and outputs to be replaced are dealt with before any file is touched. Last, a run in which two outputs
+// would get the same path is refused.
+#include "jobs/processor/CMediaAssetProcessor.h"
+#include "jobs/processor/CMediaAssetProcessorInternals.h"
+#include "jobs/processor/CMediaAssetProcessorUI.h"
+#include "jobs/settings/CMediaAssetProcessSettings.h"
+#include "library/CMediaAsset.h"
+#include "library/CMediaAssetLibrary.h"
+#include "media/files/CMediaFileRegistry.h"
+#include "media/split/CSplitAudioFileRegistry.h"
+#include "toolbox/CLogFile.h"
+#include "toolbox/ResultCodes.h"
+
+#include <algorithm>
+
+namespace {
+
+const CString sQuote("\"");
+const CString sListSeparator(", ");
+
+void sAppendName(CString& names, const CString& name)
+{
+    if (!names.isEmpty())
+        names += sListSeparator;
+    names += name;
+}
+
+} // namespace
+
+void CMediaAssetProcessorInternals::doBeginOutputSetup()
+{
+    if (mAssetRecords.empty()) {
+        finish(true);
+        return;
+    }
+    mIndex = 0;
+    mState = CMediaAssetProcessor::kStateDestinationFolder;
+}
+
+void CMediaAssetProcessorInternals::doDestinationFolder()
+{
+    CMediaAssetProcessorAsset& record = *getAssetRecordAtIndex();
+    mResult = kNoError;
+    if (mSettings->mDestFolderOption == CMediaAssetProcessSettings::kDestinationFolder) {
+        record.mDestination = mSettings->mDestFolder;
+        if (!record.mDestination.exists())
+            mResult = kConverterDestinationMissingError;
+    } else {
+        CMediaAssetLibrary* library = record.mAsset->getMediaAssetLibrary();
+        if (library != nullptr)
+            record.mDestination = library->getLocation();
+        else
+            mResult = kConverterDestinationMissingError;
+    }
+    if (mResult != kNoError) {
+        // Asked even in silent mode: there is nowhere to write without an answer.
+        waitForAnswer();
+        CMediaAssetProcessorUI::chooseFolder(mUIInfo, &mOwner);
+        return;
+    }
+    mState = CMediaAssetProcessor::kStateFolderStructure;
+}
+
+void CMediaAssetProcessorInternals::doFolderStructure()
+{
+    CMediaAssetProcessorAsset& record = *getAssetRecordAtIndex();
+    CMediaAssetLibrary* library = record.mAsset->getMediaAssetLibrary();
+    if ((mSettings->mDestFolderOption == CMediaAssetProcessSettings::kDestinationFolder) &&
+        mSettings->mRetainStructure && (library != nullptr)) {
+        std::vector<CMediaAssetLibrary*> chain;
+        for (CMediaAssetLibrary* level = library; level != nullptr; level = level->getParent())
+            chain.insert(chain.begin(), level);
+        for (CMediaAssetLibrary* level : chain) {
+            CFolderX folder(record.mDestination, level->getLocation().getName());
+            if (!folder.exists())
+                (void)folder.create(); // a failure is logged where it happens; the outputs stay above
+            if (folder.exists())
+                record.mDestination = folder;
+        }
+    }
+    mState = CMediaAssetProcessor::kStateExtensionSet;
+}
+
+void CMediaAssetProcessorInternals::doExtensionSet()
+{
+    CMediaAssetProcessorAsset& record = *getAssetRecordAtIndex();
+    CMediaAsset* asset = record.mAsset;
+    UInt32 fileCount = asset->getNumFileMediaInfos();
+    UInt16 assetChannels = asset->getAudioChannels(0);
+
+    CString base, extension, suffix;
+    bool wantSuffix =
+        (fileCount > 1) ||
+        ((mSettings->mSplitAudioFileOption == CMediaAssetProcessSettings::kSplitWhenSourceIsSplit) &&
+         (assetChannels == 1));
+    CString firstName = (record.mSourceFiles.getCount() > 0)
+                            ? record.mSourceFiles[0]->getName()
+                            : asset->getFileMediaInfoAtIndex(0)->getFilename();
+    CMediaFileRegistry::separateFilename(firstName, &base, &extension, wantSuffix ? &suffix : nullptr,
+                                         asset->getAudioChannelMap(0));
+    record.mBaseName = base;
+
+    bool split = (mSettings->mSplitAudioFileOption == CMediaAssetProcessSettings::kSplitAlways) ||
+                 ((mSettings->mSplitAudioFileOption == CMediaAssetProcessSettings::kSplitWhenSourceIsSplit) &&
+                  ((fileCount >= 2) || ((assetChannels == 1) && !suffix.isEmpty())));
+    record.mExtensionSet = nullptr;
+    if (split) {
+        UInt16 channels = (record.mOutputTrack != nullptr) ? record.mOutputTrack->getChannels() : 0;
+        record.mExtensionSet = CSplitAudioFileRegistry::getDefaultExtensionSet(channels);
+        if (record.mExtensionSet == nullptr) {
+            mResult = kConverterNoExtensionSetError;
+            if (mSilent) {
+                LogError(CString("No extension set defined for ") + CString(UInt32(channels)) +
+                             CString(" channels."),
+                         CString());
+                mState = CMediaAssetProcessor::kStateCommitItems;
+            } else {
+                waitForAnswer();
+                CMediaAssetProcessorUI::noExtensionSetDefined(mUIInfo, &mOwner, CString(UInt32(channels)));
+            }
+            return;
+        }
+    }
+    mState = CMediaAssetProcessor::kStateCreateItems;
+}
+
+void CMediaAssetProcessorInternals::doCreateItems()
+{
+    createItems(*getAssetRecordAtIndex());
+    mState = CMediaAssetProcessor::kStateOutputsAreSources;
+}
+
+UInt32 CMediaAssetProcessorInternals::countOutputsThatAreSources(const CMediaAssetProcessorItem& item,
+                                                                 CString& names) const
+{
+    // Against the sources of every accepted asset, not only the item's own: replacing an output that is
+    // another asset's source would destroy that source before it is read.
+    UInt32 count = 0;
+    for (const auto& record : mAssetRecords) {
+        CString text;
+        UInt32 matches = item.mFileSets.getFilesSameAsSourcesText(record->mSourceFiles, &text);
+        if (matches > 0) {
+            count += matches;
+            sAppendName(names, text);
+        }
+    }
+    return count;
+}
+
+void CMediaAssetProcessorInternals::doOutputsAreSources()
+{
+    CString names;
+    UInt32 count = 0;
+    for (const auto& item : mCurrentItems)
+        count += countOutputsThatAreSources(*item, names);
+    if (count == 0) {
+        mState = CMediaAssetProcessor::kStateOutputsExist;
+        return;
+    }
+
+    mResult = kConverterOutputIsSourceError;
+    if (mSilent) {
+        LogError(CString((count > 1) ? "Destination files same as source files: "
+                                     : "Destination file same as source file: ") +
+                     sQuote + names + sQuote + CString(", skipping"),
+                 CString());
+        mState = CMediaAssetProcessor::kStateCommitItems;
+    } else {
+        waitForAnswer();
+        if (count > 1)
+            CMediaAssetProcessorUI::overwritingSourceFiles(mUIInfo, &mOwner, names);
+        else
+            CMediaAssetProcessorUI::overwritingSourceFile(mUIInfo, &mOwner, names);
+    }
+}
+
+void CMediaAssetProcessorInternals::doOutputsExist()
+{
+    UInt32 count = 0;
+    CString names;
+    bool locked = false;
+    for (const auto& item : mCurrentItems) {
+        CString text;
+        bool itemLocked = false;
+        UInt32 existing = item->mFileSets.getExistingFilesText(&text, &itemLocked);
+        if (existing > 0) {
+            count += existing;
+            sAppendName(names, text);
+            locked = locked || itemLocked;
+        }
+    }
+    if (count == 0) {
+        mState = CMediaAssetProcessor::kStateCommitItems;
+        return;
+    }
+
+    bool plural = count != 1;
+    if (mSilent) {
+        const char* ending = plural ? (locked ? " exist and are locked, skipping" : " exist, skipping")
+                                    : (locked ? " exists and is locked, skipping" : " exists, skipping");
+        LogError(CString(plural ? "Destination files " : "Destination file ") + sQuote + names + sQuote +
+                     CString(ending),
+                 CString());
+        mResult = kConverterOutputsExistError;
+        mState = CMediaAssetProcessor::kStateCommitItems;
+        return;
+    }
+    // An answer for all existing files says nothing about locked ones, and the other way round.
+    if (locked ? mSkipAllLocked : mSkipAll) {
+        mResult = kConverterOutputsExistError;
+        mState = CMediaAssetProcessor::kStateCommitItems;
+        return;
+    }
+    if (locked ? mReplaceAllLocked : mReplaceAll) {
+        mState = CMediaAssetProcessor::kStateDeleteExistingOutputs;
+        return;
+    }
+    mAskedAboutLocked = locked;
+    waitForAnswer();
+    if (plural) {
+        if (locked)
+            CMediaAssetProcessorUI::filesAreLocked(mUIInfo, &mOwner, names);
+        else
+            CMediaAssetProcessorUI::filesAlreadyExist(mUIInfo, &mOwner, names);
+    } else {
+        if (locked)
+            CMediaAssetProcessorUI::fileIsLocked(mUIInfo, &mOwner, names);
+        else
+            CMediaAssetProcessorUI::fileAlreadyExists(mUIInfo, &mOwner, names);
+    }
+}
+
+void CMediaAssetProcessorInternals::doDeleteExistingOutputs()
+{
+    mDeleteList.clear();
+    for (const auto& item : mCurrentItems)
+        for (UInt32 i = 0; i < item->mFileSets.getCount(); i++)
+            mDeleteList.push_back(item->mFileSets.getFileWriterFileInfoAtIndex(i));
+
+    for (CFileWriterFileInfo* fileSet : mDeleteList) {
+        ResultCode result = fileSet->deleteExistingFiles();
+        if (result == kNoError)
+            continue;
+        mResult = result;
+        CString name = fileSet->getFileName();
+        if (mSilent) {
+            LogError(CString("Can't delete file ") + sQuote + name + sQuote + CString(" error ") +
+                         getErrorDescription(result) + CString(", skipping."),
+                     CString());
+            mState = CMediaAssetProcessor::kStateCommitItems;
+        } else {
+            waitForAnswer();
+            CMediaAssetProcessorUI::cantDeleteFile(mUIInfo, &mOwner, name);
+        }
+        return;
+    }
+    mState = CMediaAssetProcessor::kStateCommitItems;
+}
+
+void CMediaAssetProcessorInternals::doCommitItems()
+{
+    if (mResult != kNoError) {
+        for (const auto& item : mCurrentItems)
+            mTotal -= item->mDuration;
+    } else {
+        for (auto& item : mCurrentItems)
+            mItems.push_back(std::move(item));
+    }
+    mCurrentItems.clear();
+    mDeleteList.clear();
+    mResult = kNoError;
+    mIndex++;
+    mState = (mIndex < mAssetRecords.size()) ? CMediaAssetProcessor::kStateDestinationFolder
+                                             : CMediaAssetProcessor::kStateNameCollisions;
+}
+
+void CMediaAssetProcessorInternals::doNameCollisions()
+{
+    std::vector<CString> paths;
+    for (const auto& item : mItems) {
+        TArray<CString> itemPaths = item->mFileSets.getFilePaths();
+        for (UInt32 i = 0; i < itemPaths.getCount(); i++)
+            // A set without files has no path and is no collision; it fails when its writer is made.
+            if (!itemPaths[i].isEmpty())
+                paths.push_back(itemPaths[i]);
+    }
+    std::sort(paths.begin(), paths.end(), [](const CString& a, const CString& b) {
+        return a.compareTo(b, CString::kCompareFlagsNone) < 0;
+    });
+
+    bool collided = false;
+    for (size_t i = 1; i < paths.size(); i++) {
+        if (paths[i - 1] != paths[i])
+            continue;
+        collided = true;
+        if (mSilent) {
+            LogError(CString("Multiple destination files will have the same name: ") + paths[i] +
+                         CString(", stopping"),
+                     CString());
+        } else {
+            waitForAnswer();
+            CMediaAssetProcessorUI::filesAreIdentical(mUIInfo, &mOwner, paths[i]);
+            return;
+        }
+    }
+    if (collided)
+        finish(true);
+    else
+        mState = CMediaAssetProcessor::kStateBeginItems;
+}

@@ -1,0 +1,11 @@
+// The preferences the processor reads while it runs.
+#pragma once
+
+#include "toolbox/CPreferences.h"
+
+// 1: log and skip instead of asking (read at every step).
+constexpr SUInt32Pref kConverterSilentPref = {{"converterSilent"}, 0};
+// 1: an output format the codec cannot encode is bent into one it can; otherwise it is refused.
+constexpr SUInt32Pref kConverterAutoBoundOutputFormatPref = {{"converterAutoBoundOutputFormat"}, 1};
+// The split naming scheme (EProcessorSplitNamingScheme). The key's spelling is what users have stored.
+constexpr SUInt32Pref kConverterSplitNamingSchemePref = {{"converterMakeFIlenamesConformToProtools"}, 0};

@@ -1,0 +1,224 @@
+// States 0 to 2: every asset is checked once before any output is set up. It must have files, audio, no
+// copy protection and its files on disk, and the output format must be one that can be written for it.
+// A refused asset is logged (silent) or asked about, and goes no further.
+#include "jobs/processor/CMediaAssetProcessor.h"
+#include "jobs/processor/CMediaAssetProcessorInternals.h"
+#include "jobs/processor/CMediaAssetProcessorUI.h"
+#include "jobs/processor/ProcessorPreferences.h"
+#include "jobs/settings/CMediaAssetProcessSettings.h"
+#include "library/CMediaAsset.h"
+#include "library/CMediaAssetLibrary.h"
+#include "media/codecs/CAudioCodecEncodingSettings.h"
+#include "media/codecs/CAudioCodecRegistry.h"
+#include "media/files/CMediaFileRegistry.h"
+#include "toolbox/CLogFile.h"
+
+namespace {
+
+constexpr UInt32 kProtectedCodec = 'drms';
+
+const CString sQuote("\"");
+// Continues a silent line under its head.
+const CString sIndent = CString("\n") + CString("          ");
+
+// Where the asset's files are: in its library's folder, each of them present. Answers the name of the
+// file that is not there, or empty when all are.
+CString sLocateSourceFiles(CMediaAssetProcessorAsset& record)
+{
+    CMediaAsset* asset = record.mAsset;
+    if (asset->getNumFileMediaInfos() == 0)
+        return CString("<unknown>");
+    CString firstName = asset->getFileMediaInfoAtIndex(0)->getFilename();
+    CMediaAssetLibrary* library = asset->getMediaAssetLibrary();
+    if ((library == nullptr) || !library->getLocation().exists())
+        return firstName;
+    const CFolderX& folder = library->getLocation();
+    for (UInt32 i = 0; i < asset->getNumFileMediaInfos(); i++) {
+        if (asset->getAvailability() != CMediaAsset::kAvailabilityAvailable)
+            return firstName;
+        CString name = asset->getFileMediaInfoAtIndex(i)->getFilename();
+        CFileX* file = new CFileX(folder, name);
+        record.mSourceFiles.add(file);
+        if (!file->exists())
+            return name;
+    }
+    return CString();
+}
+
+// The five texts of a format joined by two blanks: file type, codec, rate, bits, channels.
+CString sFormatTexts(UInt32 fileType, const CString& codecName, const CAudioTrackMediaInfo* track)
+{
+    CString blanks("  ");
+    CString text = CMediaFileRegistry::getFileTypeNameForID(fileType) + blanks + codecName;
+    if (track != nullptr)
+        text += blanks + track->getSampleRateAsString(true) + blanks + track->getBitsAsString(true) + blanks +
+                track->getChannelsAsString(true);
+    return text;
+}
+
+} // namespace
+
+void CMediaAssetProcessorInternals::doPreflightAsset()
+{
+    CMediaAsset* asset = mAssets[mIndex];
+    mCurrentAsset = std::make_unique<CMediaAssetProcessorAsset>(asset);
+
+    if (asset->getNumFileMediaInfos() == 0) {
+        mCurrentAsset.reset();
+        mState = CMediaAssetProcessor::kStateAcceptAsset;
+        return;
+    }
+
+    CFileMediaInfo* firstFile = asset->getFileMediaInfoAtIndex(0);
+    CString names = asset->getFilenamesString();
+    if (firstFile->getNumAudioTrackMediaInfos() == 0) {
+        mCurrentAsset.reset();
+        if (mSilent) {
+            LogError(CString("Asset ") + sQuote + names + sQuote + CString(" has no audio, skipping"),
+                     CString());
+            mState = CMediaAssetProcessor::kStateAcceptAsset;
+        } else {
+            waitForAnswer();
+            CMediaAssetProcessorUI::fileHasNoAudio(mUIInfo, &mOwner, names);
+        }
+        return;
+    }
+
+    if (firstFile->getAudioTrackMediaInfoAtIndex(0)->getCodecTypeID() == kProtectedCodec) {
+        mCurrentAsset.reset();
+        if (mSilent) {
+            LogError(CString("Asset ") + sQuote + names + sQuote +
+                         CString(" is protected by Apple DRM, skipping"),
+                     CString());
+            mState = CMediaAssetProcessor::kStateAcceptAsset;
+        } else {
+            waitForAnswer();
+            CMediaAssetProcessorUI::assetIsProtected(mUIInfo, &mOwner, names);
+        }
+        return;
+    }
+
+    CString missing = sLocateSourceFiles(*mCurrentAsset);
+    if (!missing.isEmpty()) {
+        mCurrentAsset.reset();
+        if (mSilent) {
+            LogError(CString("Asset ") + sQuote + missing + sQuote + CString(" is missing or not online"),
+                     CString());
+            mState = CMediaAssetProcessor::kStateAcceptAsset;
+        } else {
+            waitForAnswer();
+            CMediaAssetProcessorUI::cantFindFile(mUIInfo, &mOwner, missing);
+        }
+        return;
+    }
+
+    if (!adaptOutputFormat(*mCurrentAsset)) {
+        if (mSilent) {
+            const CAudioTrackMediaInfo* sourceTrack = firstFile->getAudioTrackMediaInfoAtIndex(0);
+            const CAudioTrackMediaInfo* outputTrack = mCurrentAsset->mOutputTrack;
+            CString source = sFormatTexts(
+                firstFile->getFileTypeID(),
+                CAudioCodecRegistry::getDecoderNameForID(sourceTrack->getCodecTypeID()), sourceTrack);
+            CString destination =
+                sFormatTexts(mCurrentAsset->mOutputFormat.getFileTypeID(),
+                             (outputTrack != nullptr)
+                                 ? CAudioCodecRegistry::getEncoderNameForID(outputTrack->getCodecTypeID())
+                                 : CString(),
+                             outputTrack);
+            mCurrentAsset.reset();
+            LogError(CString("Output format not supported for ") + names + CString(", Skipping") + sIndent +
+                         CString("Source Format: ") + source + sIndent + CString("Dest Format: ") +
+                         destination,
+                     CString());
+            mState = CMediaAssetProcessor::kStateAcceptAsset;
+        } else {
+            // The record stays: the sheet edits its output format, and a retry goes on with it.
+            waitForAnswer();
+            CMediaAssetProcessorUI::formatNotSupported(mUIInfo, &mOwner, asset,
+                                                       &mCurrentAsset->mOutputFormat);
+        }
+        return;
+    }
+
+    refreshCodecSettings(*mCurrentAsset);
+    mState = CMediaAssetProcessor::kStateCarryVideo;
+}
+
+bool CMediaAssetProcessorInternals::adaptOutputFormat(CMediaAssetProcessorAsset& record) const
+{
+    CMediaAsset* asset = record.mAsset;
+    record.mOutputFormat = mSettings->mFileMediaInfo;
+    record.mOutputTrack = nullptr;
+    // An output without audio is refused when its chain is set up, not here.
+    if (record.mOutputFormat.getNumAudioTrackMediaInfos() == 0)
+        return true;
+    CAudioTrackMediaInfo* track = record.mOutputFormat.getAudioTrackMediaInfoAtIndex(0);
+    record.mOutputTrack = track;
+
+    if (track->getBits() == 0)
+        track->setBits(asset->getAudioBits(0));
+    // Rate 0 is the source's rate; negative codes pull it up or down.
+    Float32 rate =
+        CAudioTrackMediaInfo::sApplySampleRatePull(track->getSampleRate(), asset->getAudioSampleRate(0));
+    record.mProcessingRate = rate;
+    if (mSettings->mForceSampleRateEnabled &&
+        (mSettings->mForceSampleRateOption == CMediaAssetProcessSettings::kForceSampleRatePostSRC))
+        track->setSampleRate(
+            CAudioTrackMediaInfo::sApplySampleRatePull(mSettings->mForceSampleRateSampleRate, rate));
+    else
+        track->setSampleRate(rate);
+    if (track->getChannelMap() == 0)
+        track->setChannelMap(asset->getAudioChannelMap(0));
+
+    CAudioCodecEncodingSettings* encoding =
+        (mWriteInfo != nullptr) ? mWriteInfo->getAudioCodecEncodingSettingsForID(track->getCodecTypeID())
+                                : nullptr;
+    if (encoding == nullptr)
+        return false;
+    if (CPreferences::getSInt32(kConverterAutoBoundOutputFormatPref) == 1) {
+        encoding->makeLegal(*track);
+        return true;
+    }
+    return encoding->isLegal(*track);
+}
+
+void CMediaAssetProcessorInternals::refreshCodecSettings(CMediaAssetProcessorAsset& record) const
+{
+    // The unsupported-format sheet may have edited the format in place.
+    record.mOutputTrack = (record.mOutputFormat.getNumAudioTrackMediaInfos() > 0)
+                              ? record.mOutputFormat.getAudioTrackMediaInfoAtIndex(0)
+                              : nullptr;
+    if ((record.mOutputTrack != nullptr) && !mSettings->mForceSampleRateEnabled)
+        record.mProcessingRate = record.mOutputTrack->getSampleRate();
+    // The codecs keep no settings-update procedure: their stored settings need no adapting to the track.
+}
+
+void CMediaAssetProcessorInternals::doCarryVideo()
+{
+    CMediaAssetProcessorAsset* record = mCurrentAsset.get();
+    CMediaAsset* asset = (record != nullptr) ? record->mAsset : nullptr;
+    if ((asset != nullptr) && (asset->getNumFileMediaInfos() > 0) && mSettings->mRetainVideoTracks) {
+        CFileMediaInfo* firstFile = asset->getFileMediaInfoAtIndex(0);
+        if (firstFile->getNumVideoTrackMediaInfos() > 0) {
+            record->mHasVideo = true;
+            *record->mOutputFormat.addVideoTrackMediaInfo() = *firstFile->getVideoTrackMediaInfoAtIndex(0);
+        }
+    }
+    mState = CMediaAssetProcessor::kStateAcceptAsset;
+}
+
+void CMediaAssetProcessorInternals::doAcceptAsset()
+{
+    if (mCurrentAsset) {
+        CMediaAssetProcessorAsset& record = *mCurrentAsset;
+        CMediaAsset* asset = record.mAsset;
+        record.mNeedsAnalysis =
+            mSettings->mNormalizeEnabled &&
+            ((mSettings->mAudioPipeline.mArray.getCount() > 0) || (asset->getAudioPeakValue(0) == -1.0f));
+        mTotal += getWorkDuration(record);
+        mAssetRecords.push_back(std::move(mCurrentAsset));
+    }
+    mIndex++;
+    mState = (mIndex < mAssets.size()) ? CMediaAssetProcessor::kStatePreflightAsset
+                                       : CMediaAssetProcessor::kStateBeginOutputSetup;
+}
