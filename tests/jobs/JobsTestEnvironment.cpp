@@ -1,7 +1,7 @@
-// Every jobs test runs with an application object on the main thread, so that the co-operative jobs'
-// timers fire and posted events arrive, and with the user's data, settings and state folders in a scratch
-// folder of the run, so that no test touches the user's real library or settings. The folders are set
-// before anything asks for them (the well-known folders are found once per process).
+// Every jobs test runs with an application object on the main thread, so that the co-operative jobs' timers
+// fire and posted events reach their handlers, and with the user's data, settings and state folders in a
+// scratch folder of the run, so that no test ever touches the user's real library or settings. The folders
+// are set before anything asks for them (the well-known folders are found once per process).
 #include "platform/HeadlessApplication.h"
 
 #include <gtest/gtest.h>
@@ -63,8 +63,9 @@ public:
     void TearDown() override { delete sApplication; }
 
 private:
-    // Left to the process's end, still reachable: a death-test child that calls exit() runs no TearDown,
-    // and an application object destroyed from the exit handlers crashes in Qt.
+    // Not owned by a smart pointer, and not by the environment: a death-test child that calls exit() runs
+    // no TearDown, and an application object destroyed from the exit handlers crashes in Qt. It is left
+    // to the process's end, still reachable so that the leak checker does not report it.
     static inline platform::CHeadlessApplication* sApplication = nullptr;
 };
 
