@@ -1,6 +1,6 @@
-// Every jobs test runs with an application object on the main thread, so that co-operative jobs step from
-// their timers and queued answers arrive, and with the user's data, settings and state folders in a
-// scratch folder of the run, so that no test touches the user's real preferences or library. The folders
+// Every jobs test runs with an application object on the main thread, so that the co-operative jobs' timers
+// fire and posted events reach their handlers, and with the user's data, settings and state folders in a
+// scratch folder of the run, so that no test ever touches the user's real library or settings. The folders
 // are set before anything asks for them (the well-known folders are found once per process).
 #include "platform/HeadlessApplication.h"
 
