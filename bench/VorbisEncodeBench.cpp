@@ -131,6 +131,6 @@ void sVorbisEncode(benchmark::State& state)
 
 } // namespace vorbisbench
 
-BENCHMARK(vorbisbench::sVorbisEncode)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(vorbisbench::sVorbisEncode)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();
