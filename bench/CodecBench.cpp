@@ -1,11 +1,16 @@
-// The codecs' throughput against the peer tools on the same input in the same run, one thread each.
+// The codecs' throughput against the peer tools on the same input in the same run (a run of the tool after
+// each of ours), one thread each.
 //
 // FLAC: ten minutes of 24-bit 96 kHz stereo (a sweep under pink noise). Encoding takes the samples from
 // memory and writes the stream into memory through the write callbacks, at the default settings (level
 // 5), against `flac -5` encoding the WAVE file; decoding reads the stream the tool made from memory, frame
 // by frame as a reader does, against `flac -d` decoding it to a WAVE file. The peers are timed as whole
-// processes over files in the page cache. The counter vs_flac is our throughput over the tool's (at
-// least 0.95 is the goal); flac_ms is the tool's time.
+// processes over files in the page cache. The counter vs_flac is our throughput over the tool's, each
+// side's best run (at least 0.95 is the goal); cpu_vs_flac compares processor time; flac_ms is the tool's
+// time.
+
+#include "MemoryStream.h"
+#include "PeerTiming.h"
 
 #include "media/flac/CFLACAudioCodec.h"
 
@@ -37,40 +42,15 @@ struct SInput
     // The WAVE file's sample bytes, and the stream `flac -5` made of it.
     std::vector<UInt8> mSamples;
     std::vector<UInt8> mFLAC;
-    double mFlacEncodeSeconds = 0;
-    double mFlacDecodeSeconds = 0;
+    // The tool's commands, run after each of our runs.
+    std::string mFlacEncode;
+    std::string mFlacDecode;
 };
 
 SInput& sInput()
 {
     static SInput sTheInput;
     return sTheInput;
-}
-
-std::vector<UInt8> sReadFile(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::vector<UInt8>(std::istreambuf_iterator<char>(file), {});
-}
-
-UInt32 sLittle32(const UInt8* bytes)
-{
-    return UInt32(bytes[0]) | (UInt32(bytes[1]) << 8) | (UInt32(bytes[2]) << 16) | (UInt32(bytes[3]) << 24);
-}
-
-// The best wall-clock time of the command over the runs; 0 when it fails.
-double sTimeCommand(const std::string& command, int runs)
-{
-    double best = 0;
-    for (int run = 0; run < runs; run++) {
-        auto start = std::chrono::steady_clock::now();
-        if (std::system((command + " >/dev/null 2>&1").c_str()) != 0)
-            return 0;
-        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if ((best == 0) || (seconds < best))
-            best = seconds;
-    }
-    return best;
 }
 
 bool sMakeInput(const std::string& folder)
@@ -97,88 +77,17 @@ bool sMakeInput(const std::string& folder)
     if (input.mSamples.empty() ||
         (std::system(("flac -s -f -5 -o '" + flac + "' '" + wave + "'").c_str()) != 0))
         return false;
-    input.mFlacEncodeSeconds = sTimeCommand("flac -s -f -5 -o '" + flac + "' '" + wave + "'", 2);
-    input.mFlacDecodeSeconds = sTimeCommand("flac -s -f -d -o '" + folder + "/out.wav' '" + flac + "'", 2);
+    input.mFlacEncode = "flac -s -f -5 -o '" + folder + "/peer.flac' '" + wave + "'";
+    input.mFlacDecode = "flac -s -f -d -o '" + folder + "/out.wav' '" + flac + "'";
     input.mFLAC = sReadFile(flac);
-    return (input.mFlacEncodeSeconds > 0) && (input.mFlacDecodeSeconds > 0);
+    return sTimeCommand(input.mFlacDecode, 1).valid();
 }
 
-// A stream in memory behind the codec's callbacks. The bytes are kept between runs, their pages already
-// touched, so that a run measures the codec and not the first touch of fresh memory.
-struct SMemory
-{
-    std::vector<UInt8> mBytes;
-    // The stream's length; mBytes is only ever grown.
-    UInt64 mSize = 0;
-    UInt64 mPosition = 0;
-
-    static SMemory& self(void* context) { return *static_cast<SMemory*>(context); }
-
-    static ResultCode sSetPosition(void* context, SInt32 whence, SInt64 offset)
-    {
-        SMemory& memory = self(context);
-        SInt64 base = (whence == 0) ? 0 : (whence == 1) ? SInt64(memory.mPosition) : SInt64(memory.mSize);
-        memory.mPosition = UInt64(base + offset);
-        return kNoError;
-    }
-
-    static ResultCode sReadData(void* context, CAudioData* data)
-    {
-        SMemory& memory = self(context);
-        UInt64 left = (memory.mPosition < memory.mSize) ? memory.mSize - memory.mPosition : 0;
-        if (left == 0) {
-            data->setUsedByteCount(0);
-            return kEndOfDataError;
-        }
-        UInt32 count = UInt32(std::min<UInt64>(left, data->getCapacity()));
-        std::memcpy(data->getBytes(), memory.mBytes.data() + memory.mPosition, count);
-        memory.mPosition += count;
-        data->setUsedByteCount(count);
-        return kNoError;
-    }
-
-    SAudioCodecReadCallbacks readCallbacks()
-    {
-        SAudioCodecReadCallbacks callbacks;
-        callbacks.mGetDataLength = [](void* context) { return self(context).mSize; };
-        callbacks.mSetPosition = sSetPosition;
-        callbacks.mGetPosition = [](void* context) { return self(context).mPosition; };
-        callbacks.mReadData = sReadData;
-        callbacks.mContext = this;
-        return callbacks;
-    }
-
-    SAudioCodecWriteCallbacks writeCallbacks()
-    {
-        SAudioCodecWriteCallbacks callbacks;
-        callbacks.mSetPosition = sSetPosition;
-        callbacks.mGetPosition = [](void* context) { return self(context).mPosition; };
-        callbacks.mReadData = sReadData;
-        callbacks.mWriteData = [](void* context, CAudioData* data) -> ResultCode {
-            SMemory& memory = self(context);
-            UInt64 end = memory.mPosition + data->getUsedByteCount();
-            if (memory.mBytes.size() < end)
-                memory.mBytes.resize(end * 2);
-            std::memcpy(memory.mBytes.data() + memory.mPosition, data->getBytes(), data->getUsedByteCount());
-            memory.mPosition = end;
-            memory.mSize = std::max(memory.mSize, end);
-            return kNoError;
-        };
-        callbacks.mGetMetadataText = [](void*, UInt32) { return CString(); };
-        callbacks.mContext = this;
-        return callbacks;
-    }
-};
-
-void sReport(benchmark::State& state, std::chrono::steady_clock::duration ours, double flacSeconds)
+void sReport(benchmark::State& state, const STimes& ours, const STimes& flac)
 {
     UInt64 frames = sInput().mSamples.size() / kFrameSize;
     state.SetItemsProcessed(SInt64(state.iterations() * frames));
-    if (state.iterations() == 0)
-        return;
-    double seconds = std::chrono::duration<double>(ours).count() / double(state.iterations());
-    state.counters["flac_ms"] = flacSeconds * 1000;
-    state.counters["vs_flac"] = flacSeconds / seconds;
+    sReportAgainstPeer(state, "flac", ours, flac);
 }
 
 void sFLACEncode(benchmark::State& state)
@@ -188,13 +97,14 @@ void sFLACEncode(benchmark::State& state)
         state.SkipWithError("sox or flac could not make the input");
         return;
     }
-    std::chrono::steady_clock::duration encoding{};
+    STimes encoding;
+    STimes flac;
     SMemory memory;
     memory.mBytes.resize(input.mFLAC.size() + (1 << 20));
     for (auto _ : state) {
         memory.mSize = 0;
         memory.mPosition = 0;
-        auto start = std::chrono::steady_clock::now();
+        CRunTimer timer;
         CFLACAudioCodec codec;
         CAudioTrackMediaInfo format(nullptr);
         format.setCodecTypeID(CAudioTrackMediaInfo::kCodecTypeIntegerPCM);
@@ -220,12 +130,16 @@ void sFLACEncode(benchmark::State& state)
             state.SkipWithError("finishing failed");
             return;
         }
-        encoding += std::chrono::steady_clock::now() - start;
+        timer.stop(encoding);
+        if (!sTimePeerRun(state, input.mFlacEncode, flac)) {
+            state.SkipWithError("flac could not encode the input");
+            return;
+        }
         benchmark::DoNotOptimize(memory.mBytes.data());
-        state.SetLabel(std::to_string(memory.mBytes.size() / 1000) +
+        state.SetLabel(std::to_string(memory.mSize / 1000) +
                        " kB, flac: " + std::to_string(input.mFLAC.size() / 1000) + " kB");
     }
-    sReport(state, encoding, input.mFlacEncodeSeconds);
+    sReport(state, encoding, flac);
 }
 
 void sFLACDecode(benchmark::State& state)
@@ -235,13 +149,14 @@ void sFLACDecode(benchmark::State& state)
         state.SkipWithError("sox or flac could not make the input");
         return;
     }
-    std::chrono::steady_clock::duration decoding{};
+    STimes decoding;
+    STimes flac;
     SMemory memory;
     memory.mBytes = input.mFLAC;
     memory.mSize = input.mFLAC.size();
     for (auto _ : state) {
         memory.mPosition = 0;
-        auto start = std::chrono::steady_clock::now();
+        CRunTimer timer;
         CFLACAudioCodec codec;
         codec.setReadCallbacks(memory.readCallbacks());
         CAudioData data(4608 * kFrameSize);
@@ -250,13 +165,17 @@ void sFLACDecode(benchmark::State& state)
         ResultCode result;
         while ((result = codec.decode(&data, position)) == kNoError)
             frames += data.getFrameCount();
-        decoding += std::chrono::steady_clock::now() - start;
+        timer.stop(decoding);
         if ((result != kEndOfDataError) || (frames * kFrameSize != input.mSamples.size())) {
             state.SkipWithError("decoding failed");
             return;
         }
+        if (!sTimePeerRun(state, input.mFlacDecode, flac)) {
+            state.SkipWithError("flac could not decode the input");
+            return;
+        }
     }
-    sReport(state, decoding, input.mFlacDecodeSeconds);
+    sReport(state, decoding, flac);
 }
 
 } // namespace
@@ -269,10 +188,9 @@ int main(int argc, char** argv)
     char folder[] = "/tmp/brindlewood-codec-bench-XXXXXX";
     if ((mkdtemp(folder) == nullptr) || !sMakeInput(folder))
         std::fprintf(stderr, "CodecBench.cpp: main: sox or flac could not make the input\n");
-    // The input files are not needed once they are in memory and timed.
-    std::filesystem::remove_all(folder);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    std::filesystem::remove_all(folder);
     return 0;
 }

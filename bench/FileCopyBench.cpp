@@ -1,5 +1,6 @@
 // Copying audio files through the registry's reader and writer (WAVE, AIFF), against sox copying the same
-// file.
+// file. Both sides are compared by their best run (wall-clock and processor time, see PeerTiming.h).
+#include "PeerTiming.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,8 +19,9 @@
 
 // WAVE copy: ten minutes of 24-bit 96 kHz stereo WAVE (345.6 MB) read through the registry's reader and
 // written with the WAVE writer ('NONE', no metadata), against `sox in.wav out.wav` on the same file in the
-// same run. Both go through files in the page cache; sox is timed as a whole process. The counter vs_sox is
-// our throughput over sox's (at least 0.8 is the goal); sox_ms is sox's time.
+// same run, a sox run after each of ours. Both go through files in the page cache; sox is timed as a whole
+// process. The counter vs_sox is our throughput over sox's, each side's best run (at least 0.8 is the
+// goal); cpu_vs_sox compares processor time; sox_ms is sox's time.
 
 #include "library/CMediaFileMetadata.h"
 #include "media/MediaStartup.h"
@@ -30,7 +32,7 @@ namespace {
 struct SWAVECopyInput
 {
     std::string mFolder;
-    double mSoxSeconds = 0;
+    std::string mSoxCommand;
 };
 
 const SWAVECopyInput& sWAVECopyInput()
@@ -46,9 +48,10 @@ const SWAVECopyInput& sWAVECopyInput()
                             .c_str()) != 0)
             return input;
         input.mFolder = folder;
-        // The first run warms the page cache.
-        input.mSoxSeconds = sTimeCommand("sox '" + wave + "' '" + input.mFolder + "/sox.wav'", 3);
-        std::filesystem::remove(input.mFolder + "/sox.wav");
+        // This run warms the page cache for the timed ones.
+        std::string command = "sox '" + wave + "' '" + input.mFolder + "/sox.wav'";
+        if (sTimeCommand(command, 1).valid())
+            input.mSoxCommand = command;
         return input;
     }();
     return sTheInput;
@@ -101,23 +104,26 @@ void sWAVECopy(benchmark::State& state)
 {
     startupMediaLayer();
     const SWAVECopyInput& input = sWAVECopyInput();
-    if (input.mSoxSeconds == 0) {
+    if (input.mSoxCommand.empty()) {
         state.SkipWithError("sox could not make or copy the input");
         return;
     }
-    std::chrono::steady_clock::duration copying{};
+    STimes ours;
+    STimes sox;
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
+        CRunTimer timer;
         bool copied = sCopyWAVE(input.mFolder + "/in.wav", input.mFolder + "/ours.wav");
-        copying += std::chrono::steady_clock::now() - start;
+        timer.stop(ours);
         if (!copied) {
             state.SkipWithError("copying failed");
             break;
         }
+        if (!sTimePeerRun(state, input.mSoxCommand, sox)) {
+            state.SkipWithError("sox could not copy the input");
+            break;
+        }
     }
-    double seconds = std::chrono::duration<double>(copying).count() / double(state.iterations());
-    state.counters["vs_sox"] = (seconds > 0) ? input.mSoxSeconds / seconds : 0;
-    state.counters["sox_ms"] = input.mSoxSeconds * 1000;
+    sReportAgainstPeer(state, "sox", ours, sox);
     std::filesystem::remove_all(input.mFolder);
 }
 
@@ -127,8 +133,9 @@ BENCHMARK(sWAVECopy)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime(
 
 // AIFF: copying five minutes of 24-bit 48 kHz stereo AIFF through the registry's AIFF reader and writer
 // (identification, the reader's PCM buffers handed straight to the writer), against `sox in.aif out.aif`
-// in the same run, both over files in the page cache. The counter vs_sox is our throughput over sox's (at
-// least 0.8 is the goal); sox_ms is the tool's time.
+// in the same run (a sox run after each of ours), both over files in the page cache. The counter vs_sox is
+// our throughput over sox's, each side's best run (at least 0.8 is the goal); cpu_vs_sox compares processor
+// time; sox_ms is the tool's time.
 
 #include "library/CMediaFileMetadata.h"
 #include "media/MediaStartup.h"
@@ -139,7 +146,7 @@ namespace {
 struct SAIFFCopyInput
 {
     std::string mFolder;
-    double mSoxSeconds = 0;
+    std::string mSoxCommand;
     UInt64 mFrames = 0;
 };
 
@@ -156,7 +163,10 @@ SAIFFCopyInput sMakeAIFFCopyInput()
                         .c_str()) != 0)
         return input;
     input.mFrames = UInt64(48000) * 300;
-    input.mSoxSeconds = sTimeCommand("sox '" + source + "' '" + input.mFolder + "/sox.aif'", 3);
+    // This run warms the page cache for the timed ones.
+    std::string command = "sox '" + source + "' '" + input.mFolder + "/sox.aif'";
+    if (sTimeCommand(command, 1).valid())
+        input.mSoxCommand = command;
     return input;
 }
 
@@ -207,26 +217,27 @@ bool sCopyAIFF(const std::string& from, const std::string& to)
 void sAIFFCopy(benchmark::State& state)
 {
     static SAIFFCopyInput sCopyInput = sMakeAIFFCopyInput();
-    if (sCopyInput.mSoxSeconds == 0) {
+    if (sCopyInput.mSoxCommand.empty()) {
         state.SkipWithError("sox could not make or copy the AIFF input");
         return;
     }
     startupMediaLayer();
-    std::chrono::steady_clock::duration ours{};
+    STimes ours;
+    STimes sox;
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
+        CRunTimer timer;
         if (!sCopyAIFF(sCopyInput.mFolder + "/in.aif", sCopyInput.mFolder + "/ours.aif")) {
             state.SkipWithError("the AIFF copy failed");
             break;
         }
-        ours += std::chrono::steady_clock::now() - start;
+        timer.stop(ours);
+        if (!sTimePeerRun(state, sCopyInput.mSoxCommand, sox)) {
+            state.SkipWithError("sox could not copy the AIFF input");
+            break;
+        }
     }
     state.SetItemsProcessed(SInt64(state.iterations() * sCopyInput.mFrames));
-    if (state.iterations() > 0) {
-        double seconds = std::chrono::duration<double>(ours).count() / double(state.iterations());
-        state.counters["sox_ms"] = sCopyInput.mSoxSeconds * 1000;
-        state.counters["vs_sox"] = sCopyInput.mSoxSeconds / seconds;
-    }
+    sReportAgainstPeer(state, "sox", ours, sox);
     std::filesystem::remove_all(sCopyInput.mFolder);
 }
 

@@ -1,12 +1,14 @@
 // Encoding ten minutes of 44.1 kHz stereo 16-bit audio to MP3 through the 'LAME' codec, as an export
 // writes an MP3 file (4096-frame buffers, the frames going to memory), against the lame program encoding
-// the same WAVE file at the same settings in the same run: constant bit rate `lame -b 128 -q 5`, and
-// variable bit rate at quality 5 as `lame --vbr-old -V 5 -q 5` (the encoder's VBR method is
-// the library's older one, vbr_rh). The counter throughput_vs_lame is our throughput
-// over lame's (lame's time over ours, lame's start-up included), each side's best run, so that a burst of
-// load on a shared machine during one run weighs on neither side; at least 0.95 is the goal. The counter
-// cpu_vs_lame compares processor time instead (ours, against lame's user and system time), which load
-// on the machine barely moves.
+// the same WAVE file at the same settings in the same run, a lame run after each of ours: constant bit
+// rate `lame -b 128 -q 5`, and variable bit rate at quality 5 as `lame --vbr-old -V 5 -q 5` (the
+// encoder's VBR method is the library's older one, vbr_rh). The counter vs_lame is our throughput over
+// lame's (lame's time over ours, lame's start-up included), each side's best run, so that a burst of load
+// on a shared machine during one run weighs on neither side; at least 0.95 is the goal. The counter
+// cpu_vs_lame compares processor time instead (ours, against lame's user and system time), which load on
+// the machine barely moves.
+#include "PeerTiming.h"
+
 #include "media/lame/CLAMEAudioCodec.h"
 
 #include <benchmark/benchmark.h>
@@ -85,49 +87,10 @@ struct SSink
     }
 };
 
-struct STimes
-{
-    double mWall = 0;
-    double mCPU = 0;
-
-    void keepBest(double wall, double cpu)
-    {
-        if ((mWall == 0) || (wall < mWall))
-            mWall = wall;
-        if ((mCPU == 0) || (cpu < mCPU))
-            mCPU = cpu;
-    }
-};
-
-double sProcessSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
-
-double sChildrenSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
-}
-
-STimes sLameTimes(const std::string& options)
+std::string sLameCommand(const std::string& options)
 {
     std::string out = sInput().mWave + ".peer.mp3";
-    std::string command = "lame --quiet " + options + " '" + sInput().mWave + "' '" + out + "'";
-    STimes best;
-    for (int run = 0; run < 2; run++) {
-        double cpuStart = sChildrenSeconds();
-        auto start = std::chrono::steady_clock::now();
-        if (std::system(command.c_str()) != 0)
-            return STimes();
-        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        best.keepBest(seconds, sChildrenSeconds() - cpuStart);
-    }
-    return best;
+    return "lame --quiet " + options + " '" + sInput().mWave + "' '" + out + "'";
 }
 
 void sEncode(benchmark::State& state)
@@ -151,10 +114,11 @@ void sEncode(benchmark::State& state)
 
     UInt32 frames = UInt32(samples.size() / kChannels);
     UInt64 encoded = 0;
+    const std::string lameCommand = sLameCommand(variable ? "--vbr-old -V 5 -q 5" : "-b 128 -q 5");
     STimes ours;
+    STimes lame;
     for (auto _ : state) {
-        double cpuStart = sProcessSeconds();
-        auto start = std::chrono::steady_clock::now();
+        CRunTimer timer;
         SSink sink;
         CLAMEAudioCodec codec;
         codec.setWriteCallbacks(sink.callbacks());
@@ -175,18 +139,16 @@ void sEncode(benchmark::State& state)
             return;
         }
         encoded = sink.mBytes;
-        ours.keepBest(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
-                      sProcessSeconds() - cpuStart);
+        timer.stop(ours);
+        if (!sTimePeerRun(state, lameCommand, lame)) {
+            state.SkipWithError("lame could not encode the input");
+            return;
+        }
     }
     state.SetItemsProcessed(SInt64(state.iterations() * frames));
     state.SetLabel(std::string(variable ? "VBR quality 5" : "CBR 128 kbit/s") + ", " +
                    std::to_string(encoded) + " bytes");
-    STimes lame = sLameTimes(variable ? "--vbr-old -V 5 -q 5" : "-b 128 -q 5");
-    if ((lame.mWall > 0) && (ours.mWall > 0) && (ours.mCPU > 0)) {
-        state.counters["lame_ms"] = lame.mWall * 1000;
-        state.counters["throughput_vs_lame"] = lame.mWall / ours.mWall;
-        state.counters["cpu_vs_lame"] = lame.mCPU / ours.mCPU;
-    }
+    sReportAgainstPeer(state, "lame", ours, lame);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 // Writing Apple Lossless MPEG-4 files through the MPEG-4 writer, against ffmpeg on the same samples.
+#include "PeerTiming.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,7 +18,8 @@
 // MPEG-4 writing: ten minutes of 16-bit 44.1 kHz stereo (a sweep under noise, made in memory) written as an
 // Apple Lossless .m4a file through the MPEG-4 writer (encoder, scratch file, layout, the audio copied once),
 // against `ffmpeg -f s16le … -c:a alac out.m4a` on the same samples from a raw file in the page cache, in
-// the same run. The counter vs_ffmpeg is our throughput over ffmpeg's (at least 0.8 is the goal).
+// the same run, an ffmpeg run after each of ours. The counter vs_ffmpeg is our throughput over ffmpeg's,
+// each side's best run (at least 0.8 is the goal); cpu_vs_ffmpeg compares processor time.
 
 #include "media/MediaStartup.h"
 #include "media/files/CMediaFileRegistry.h"
@@ -55,8 +57,8 @@ void sMP4AppleLosslessWrite(benchmark::State& state)
     }
     const std::string ffmpeg = "ffmpeg -v error -y -f s16le -ar 44100 -ac 2 -i '" + folder +
                                "/in.raw' -c:a alac '" + folder + "/ffmpeg.m4a'";
-    double ffmpegSeconds = sTimeCommand(ffmpeg, 2);
-    if (ffmpegSeconds == 0) {
+    // This run warms the page cache for the timed ones, a run after each of ours.
+    if (!sTimeCommand(ffmpeg, 1).valid()) {
         std::filesystem::remove_all(folder);
         state.SkipWithError("ffmpeg could not encode the input");
         return;
@@ -64,10 +66,11 @@ void sMP4AppleLosslessWrite(benchmark::State& state)
 
     startupMediaLayer();
     CMediaFileWriteInfo* writeInfo = CMediaFileRegistry::getWriteFileInfoForType(kMP4FileType);
-    std::chrono::steady_clock::duration writing{};
+    STimes ours;
+    STimes ffmpegTimes;
     UInt64 written = 0;
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
+        CRunTimer timer;
         CFileMediaInfo info(nullptr);
         info.setFileTypeID(kMP4FileType);
         CAudioTrackMediaInfo* track = info.addAudioTrackMediaInfo();
@@ -106,18 +109,20 @@ void sMP4AppleLosslessWrite(benchmark::State& state)
         if (result == kNoError)
             result = writer->completeWriting(fileIndex);
         writer.reset();
-        writing += std::chrono::steady_clock::now() - start;
+        timer.stop(ours);
         if (result != kNoError) {
             state.SkipWithError("writing failed");
             break;
         }
         written = std::filesystem::file_size(folder + "/ours.m4a");
+        if (!sTimePeerRun(state, ffmpeg, ffmpegTimes)) {
+            state.SkipWithError("ffmpeg could not encode the input");
+            break;
+        }
     }
     if (state.iterations() > 0) {
-        double seconds = std::chrono::duration<double>(writing).count() / double(state.iterations());
         state.SetItemsProcessed(SInt64(state.iterations() * kMP4Frames));
-        state.counters["ffmpeg_ms"] = ffmpegSeconds * 1000;
-        state.counters["vs_ffmpeg"] = ffmpegSeconds / seconds;
+        sReportAgainstPeer(state, "ffmpeg", ours, ffmpegTimes);
         state.SetLabel(std::to_string(written / 1000) + " kB, ffmpeg: " +
                        std::to_string(std::filesystem::file_size(folder + "/ffmpeg.m4a") / 1000) + " kB");
     }
@@ -126,6 +131,6 @@ void sMP4AppleLosslessWrite(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(sMP4AppleLosslessWrite)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(sMP4AppleLosslessWrite)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

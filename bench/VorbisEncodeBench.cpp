@@ -1,4 +1,6 @@
 // Encoding Vorbis through the 'Vorb' codec, against oggenc on the same samples.
+#include "MemoryStream.h"
+#include "PeerTiming.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,9 +17,10 @@
 
 #include <unistd.h>
 // Vorbis: ten minutes of 16-bit 44.1 kHz stereo (a sweep under pink noise) encoded at the default
-// quality 0.5 from floats in memory into memory, against `oggenc -q5` encoding the WAVE file, timed as a
-// whole process over the file in the page cache. vs_oggenc is our throughput over the tool's (at least
-// 0.95 is the goal); oggenc_ms is the tool's time. Self-contained: it makes and times its own input.
+// quality 0.5 from floats in memory into memory, against `oggenc -q5` encoding the WAVE file after each
+// of our runs, timed as a whole process over the file in the page cache. vs_oggenc is our throughput over
+// the tool's, each side's best run (at least 0.95 is the goal); cpu_vs_oggenc compares processor time;
+// oggenc_ms is the tool's time. Self-contained: it makes and times its own input.
 #include "media/vorbis/CVorbisAudioCodec.h"
 
 namespace vorbisbench {
@@ -30,7 +33,8 @@ struct SVorbisInput
 {
     bool mMade = false;
     std::vector<Float32> mSamples;
-    double mOggencSeconds = 0;
+    std::string mFolder;
+    std::string mOggencCommand;
     size_t mOggencBytes = 0;
 };
 
@@ -61,11 +65,11 @@ const SVorbisInput& sVorbisInput()
                 }
                 at += 8 + size + (size & 1);
             }
-            input.mOggencSeconds = sTimeCommand(encode, 2);
             input.mOggencBytes = sReadFile(ogg).size();
-            input.mMade = !input.mSamples.empty() && (input.mOggencSeconds > 0);
+            input.mMade = !input.mSamples.empty();
         }
-        std::filesystem::remove_all(folder);
+        input.mFolder = folder;
+        input.mOggencCommand = encode;
         return input;
     }();
     return sTheInput;
@@ -78,13 +82,14 @@ void sVorbisEncode(benchmark::State& state)
         state.SkipWithError("sox or oggenc could not make the input");
         return;
     }
-    std::chrono::steady_clock::duration encoding{};
+    STimes ours;
+    STimes oggenc;
     SMemory memory;
     memory.mBytes.resize(input.mOggencBytes * 2 + (1 << 20));
     for (auto _ : state) {
         memory.mSize = 0;
         memory.mPosition = 0;
-        auto start = std::chrono::steady_clock::now();
+        CRunTimer timer;
         CVorbisAudioCodec codec;
         CAudioTrackMediaInfo format(nullptr);
         format.setCodecTypeID(CAudioTrackMediaInfo::kCodecTypeFloatPCM);
@@ -110,21 +115,22 @@ void sVorbisEncode(benchmark::State& state)
             state.SkipWithError("finishing failed");
             return;
         }
-        encoding += std::chrono::steady_clock::now() - start;
+        timer.stop(ours);
+        if (!sTimePeerRun(state, input.mOggencCommand, oggenc)) {
+            state.SkipWithError("oggenc could not encode the input");
+            return;
+        }
         benchmark::DoNotOptimize(memory.mBytes.data());
         state.SetLabel(std::to_string(memory.mSize / 1000) +
                        " kB, oggenc: " + std::to_string(input.mOggencBytes / 1000) + " kB");
     }
     state.SetItemsProcessed(SInt64(state.iterations() * (input.mSamples.size() / kVorbisChannels)));
-    if (state.iterations() == 0)
-        return;
-    double seconds = std::chrono::duration<double>(encoding).count() / double(state.iterations());
-    state.counters["oggenc_ms"] = input.mOggencSeconds * 1000;
-    state.counters["vs_oggenc"] = input.mOggencSeconds / seconds;
+    sReportAgainstPeer(state, "oggenc", ours, oggenc);
+    std::filesystem::remove_all(input.mFolder);
 }
 
 } // namespace vorbisbench
 
-BENCHMARK(vorbisbench::sVorbisEncode)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(vorbisbench::sVorbisEncode)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();
