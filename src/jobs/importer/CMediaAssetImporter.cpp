@@ -177,7 +177,7 @@ void CMediaAssetImporter::doWork()
     CHYApplication::setAlertMode(CPreferences::getSInt32(kImporterErrorReportingModePref));
 
     // Files for up to one time slice: one timer tick per file would leave most of each tick to the loop.
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kStepSeconds);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(mStepSeconds);
     mPaused = false;
     mInStep = true;
     do

@@ -64,6 +64,9 @@ public:
 
     // How long one doWork call goes on taking files.
     static constexpr double kStepSeconds = 0.010;
+    // The same for this importer: tests lengthen it so that how many files a tick takes does not depend on
+    // the machine's speed.
+    void setStepSeconds(double seconds) { mStepSeconds = seconds; }
 
     // The queue order of two folder paths: negative when the first goes before the second. A path that
     // begins with the other goes after it (no separator is looked for); otherwise the greater path, by
@@ -75,6 +78,7 @@ public:
     static bool isSkippedFolderPath(const CString& path);
 
 private:
+    double mStepSeconds = kStepSeconds;
     // One unit of work on the last record: the walk, the listing of names, or one file.
     void doOneStep();
     void walkFolder(ImportLibraryRecord& record);

@@ -426,6 +426,8 @@ TEST_F(MediaAssetImporter, ATimerTickTakesManyFilesAndPauseStopsBetweenFiles)
 
     CRecordingListener listener;
     CMediaAssetImporter importer;
+    // A budget no tick reaches on a loaded machine: the ticks end at the pause and at the end only.
+    importer.setStepSeconds(60.0);
     bool pauseAsked = false;
     listener.mOnEvent = [&](const SRecordedEvent& event) {
         if (!pauseAsked && (event.mKind == kImporterProgressEventKind) && (event.mAsset != nullptr)) {
