@@ -50,10 +50,12 @@ CMetadataResolver::SValueLocation CMetadataResolver::locateEquivalentValue(UInt3
     for (UInt32 i = 0; i < equivalents.getCount(); i++) {
         const SEquivalentMetadataItemInfo* equivalent = equivalents[i];
         UInt32 equivalentItemID = equivalent->mItem->getItemID();
-        if ((mInternals->mSettings != nullptr) && mInternals->mSettings->hasValue(equivalentItemID))
+        // The item decides whether a provider has its value: a picture read from a file is held as a
+        // reference under an ID of its own ('APIs', 'MsCv'), which the converter reads through the item.
+        if ((mInternals->mSettings != nullptr) && equivalent->mItem->hasValue(*mInternals->mSettings))
             return SValueLocation{mInternals->mSettings, equivalentItemID, equivalent};
         if ((mInternals->mFallbackProvider != nullptr) &&
-            mInternals->mFallbackProvider->hasValue(equivalentItemID))
+            equivalent->mItem->hasValue(*mInternals->mFallbackProvider))
             return SValueLocation{mInternals->mFallbackProvider, equivalentItemID, equivalent};
     }
     return SValueLocation{nullptr, 0, nullptr};

@@ -23,6 +23,18 @@ public:
     }
 };
 
+// A picture item whose value a file reader keeps as a reference under another ID ('APIs').
+class CTestPictureMetadataItem : public CTestTextDataMetadataItem
+{
+public:
+    using CTestTextDataMetadataItem::CTestTextDataMetadataItem;
+    CMetadataItem* clone() const override { return new CTestPictureMetadataItem(*this); }
+    bool hasValue(const CMetadataValueProvider& provider) const override
+    {
+        return provider.hasValue(getItemID()) || provider.hasValue('APIs');
+    }
+};
+
 // An asset stand-in whose file bytes tell the range that was asked for.
 class CTestAsset : public CMetadataObject
 {
@@ -89,7 +101,7 @@ protected:
         mRegistry.registerMetadataItem(
             'ID3 ', CTestTextDataMetadataItem('COMM', CString("Comment"), CString("Comment"), 4 | 8));
         mRegistry.registerMetadataItem(
-            'ID3 ', CTestTextDataMetadataItem('APIC', CString("Picture"), CString("Picture"), 8));
+            'ID3 ', CTestPictureMetadataItem('APIC', CString("Picture"), CString("Picture"), 8));
         mRegistry.registerMetadataItem(
             'MP4 ', CTestTextDataMetadataItem('M4Cv', CString("Cover"), CString("Cover"), 8));
         mRegistry.registerMetadataItem(
@@ -210,6 +222,19 @@ TEST_F(MetadataResolver, PictureThroughTheDataConverter)
     EXPECT_EQ(sText(resolver.getData('M4Cv')), "converted APIC frame");
     // The asset's own value is read as it is.
     EXPECT_EQ(sText(resolver.getData('APIC')), "frame");
+}
+
+// A picture read from a file is held as a reference: the equivalent is found through the item, and the
+// converter reads the reference (an MPEG-4 cover from an MP3's picture).
+TEST_F(MetadataResolver, PictureHeldAsAReferenceIsFoundThroughItsItem)
+{
+    CDictionaryX reference;
+    reference.setUInt64(CString("start"), 10);
+    mAsset.setDictionary('APIs', reference);
+    CMetadataResolver resolver = this->resolver();
+    EXPECT_TRUE(resolver.hasValue('M4Cv'));
+    EXPECT_EQ(sText(resolver.getData('M4Cv')), "converted APIC ");
+    EXPECT_FALSE(resolver.hasValue('M4Cm'));
 }
 
 TEST_F(MetadataResolver, DataFromAnotherItemChosenAsSource)
