@@ -4,6 +4,7 @@
 // read with short reads, 8 a settings record in the next 24 bytes), then the stream. The seeds are short
 // streams made by oggenc (mono and stereo, with comments, a chained pair) and damaged copies of them (cut,
 // bytes flipped, pages left out, header sizes and comment counts broken).
+#include "CodecStream.h"
 #include "FuzzSupport.h"
 
 #include "library/CMetadataValueStorage.h"
@@ -15,46 +16,7 @@
 
 namespace {
 
-struct SStream
-{
-    const uint8_t* mBytes;
-    size_t mSize;
-    size_t mPosition = 0;
-    bool mShortReads = false;
-
-    static SStream& self(void* context) { return *static_cast<SStream*>(context); }
-
-    SAudioCodecReadCallbacks callbacks()
-    {
-        SAudioCodecReadCallbacks callbacks;
-        callbacks.mGetDataLength = [](void* context) { return UInt64(self(context).mSize); };
-        callbacks.mSetPosition = [](void* context, SInt32 whence, SInt64 offset) -> ResultCode {
-            SStream& stream = self(context);
-            SInt64 base = (whence == 0) ? 0 : (whence == 1) ? SInt64(stream.mPosition) : SInt64(stream.mSize);
-            if ((offset < -base) || (base + offset > SInt64(stream.mSize)))
-                return kParamError;
-            stream.mPosition = size_t(base + offset);
-            return kNoError;
-        };
-        callbacks.mGetPosition = [](void* context) { return UInt64(self(context).mPosition); };
-        callbacks.mReadData = [](void* context, CAudioData* data) -> ResultCode {
-            SStream& stream = self(context);
-            size_t count = std::min<size_t>(stream.mSize - stream.mPosition, data->getCapacity());
-            if (stream.mShortReads)
-                count = std::min<size_t>(count, 7);
-            if (count == 0) {
-                data->setUsedByteCount(0);
-                return kEndOfDataError;
-            }
-            std::memcpy(data->getBytes(), stream.mBytes + stream.mPosition, count);
-            stream.mPosition += count;
-            data->setUsedByteCount(UInt32(count));
-            return kNoError;
-        };
-        callbacks.mContext = this;
-        return callbacks;
-    }
-};
+using SStream = fuzz::SCodecStream;
 
 void sCheckSettings(const CData& record)
 {

@@ -1,6 +1,7 @@
 // WAVE files as the identification reads them: the whole input is the file. A file it recognises must
 // describe a track the PCM decoder can read, with its loops, markers and regions at the track's rate, and
 // a reader over the same bytes must deliver the 'data' chunk without passing the end of the input.
+#include "ChunkedFileChecks.h"
 #include "FuzzSupport.h"
 
 #include "library/CFileMediaInfo.h"
@@ -14,12 +15,6 @@
 namespace {
 
 constexpr const char* kFile = "wavefileFuzzer.cpp";
-
-void sCheckTimes(const CTimeInfo& time, Float32 rate)
-{
-    fuzz::sCheck(time.getSampleRate() == rate, kFile, "a time is not at the track's rate");
-    fuzz::sCheck(time.getSampleCount() >= 0, kFile, "a time is negative");
-}
 
 } // namespace
 
@@ -56,16 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::sCheck((frames > 0) && (UInt64(frames) * (bits / 8) * track.getChannels() <= size), kFile,
                  "a duration beyond the file");
     Float32 rate = track.getSampleRate();
-    for (UInt32 i = 0; i < metadata.mLoops.getCount(); i++) {
-        sCheckTimes(metadata.mLoops[i]->mStartTime, rate);
-        sCheckTimes(metadata.mLoops[i]->mDuration, rate);
-    }
-    for (UInt32 i = 0; i < metadata.mMarkers.getCount(); i++)
-        sCheckTimes(metadata.mMarkers[i]->mTime, rate);
-    for (UInt32 i = 0; i < metadata.mRegions.getCount(); i++) {
-        sCheckTimes(metadata.mRegions[i]->mStartTime, rate);
-        sCheckTimes(metadata.mRegions[i]->mDuration, rate);
-    }
+    fuzz::sCheckMetadataTimes(metadata, rate, kFile);
 
     // Every byte from the file's first 'data' onward at most, through the callbacks a reader installs.
     std::unique_ptr<CAudioCodec> decoder = CAudioCodecRegistry::createDecoder(track.getCodecTypeID());
@@ -76,14 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fileInfo.mDataSize = size - 12;
     decoder->setReadCallbacks(makeWAVEReadCallbacks(fileInfo));
     decoder->setDecodingAudioTrackMediaInfo(track);
-    CAudioData buffer(4096);
-    UInt64 delivered = 0;
-    const SAudioReadPosition start{SAudioReadPosition::kModeSeek,
-                                   CTimeInfo(CTimeInfo::kFormatSamples, 0, rate)};
-    const SAudioReadPosition next{SAudioReadPosition::kModeContinue, CTimeInfo()};
-    for (ResultCode result = decoder->decode(&buffer, start); result == kNoError;
-         result = decoder->decode(&buffer, next))
-        delivered += buffer.getUsedByteCount();
+    UInt64 delivered = fuzz::sDecodeAll(*decoder, rate);
     fuzz::sCheck(delivered <= size - 12, kFile, "a reader delivered more than the file holds");
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "library/CFileMediaInfo.h"
 #include "library/CMediaFileMetadata.h"
 #include "media/aiff/AIFFChunkWalk.h"
+#include "media/files/ChunkBytes.h"
 #include "media/wave/WAVEChunkWalk.h"
 
 #include <algorithm>
@@ -14,15 +15,11 @@ constexpr UInt32 kMarkerHeaderSize = 6;
 constexpr UInt32 kInstrumentSize = 20;
 constexpr UInt32 kSustainLoopOffset = 8;
 constexpr UInt32 kReleaseLoopOffset = 14;
+constexpr EChunkByteOrder kOrder = EChunkByteOrder::kBigEndian;
 
 SInt16 sSInt16BE(const UInt8* bytes)
 {
-    return SInt16(UInt16((bytes[0] << 8) | bytes[1]));
-}
-
-UInt32 sUInt32BE(const UInt8* bytes)
-{
-    return (UInt32(bytes[0]) << 24) | (UInt32(bytes[1]) << 16) | (UInt32(bytes[2]) << 8) | UInt32(bytes[3]);
+    return SInt16(getChunkUInt16(bytes, kOrder));
 }
 
 CTimeInfo sSamples(UInt64 count, const CAudioTrackMediaInfo& track)
@@ -45,14 +42,14 @@ std::vector<SMarkerPosition> sAddMarkers(const CData& body, const CAudioTrackMed
     if (size < 2)
         return positions;
     const UInt8* bytes = static_cast<const UInt8*>(body.getBytePtr());
-    UInt32 count = UInt32(UInt16((bytes[0] << 8) | bytes[1]));
+    UInt32 count = getChunkUInt16(bytes, kOrder);
     UInt32 offset = 2;
     for (UInt32 index = 0; index < count; index++) {
         // The identifier, the position and the name's count byte must all be there.
         if (size - offset <= kMarkerHeaderSize)
             break;
         SInt16 markerID = sSInt16BE(bytes + offset);
-        UInt32 position = sUInt32BE(bytes + offset + 2);
+        UInt32 position = getChunkUInt32(bytes + offset + 2, kOrder);
         offset += kMarkerHeaderSize;
         UInt32 length = bytes[offset];
         if (length > size - offset - 1)

@@ -7,10 +7,10 @@
 #include "media/aiff/AIFFCommonChunk.h"
 #include "media/aiff/AIFFFileInfo.h"
 #include "media/codecs/CAudioCodecRegistry.h"
+#include "media/files/ChunkBytes.h"
+#include "media/files/ChunkSourceReading.h"
 #include "media/wave/WAVEDataSources.h"
 #include "tags/bwf/BroadcastExtension.h"
-#include "tags/id3/ID3TagReader.h"
-#include "tags/soundminer/SoundminerMetadata.h"
 #include "toolbox/CLogFile.h"
 
 #include <algorithm>
@@ -21,11 +21,7 @@ constexpr UInt32 kFileHeaderSize = 12;
 constexpr UInt32 kChunkHeaderSize = 8;
 constexpr UInt32 kSoundHeaderSize = 8;
 constexpr UInt32 kFormatVersionAIFC = 0xA2805140;
-
-UInt32 sUInt32BE(const UInt8* bytes)
-{
-    return (UInt32(bytes[0]) << 24) | (UInt32(bytes[1]) << 16) | (UInt32(bytes[2]) << 8) | UInt32(bytes[3]);
-}
+constexpr EChunkByteOrder kOrder = EChunkByteOrder::kBigEndian;
 
 class CChunkWalker
 {
@@ -56,13 +52,12 @@ private:
 
 bool CChunkWalker::readBody(UInt32 size, CData& body)
 {
-    body = CData(size);
-    return (size == 0) || (mSource.readData(body.getMutableBytePtr(), size) == kNoError);
+    return readChunkBody(mSource, size, body);
 }
 
 bool CChunkWalker::skip(UInt64 count)
 {
-    return (count == 0) || (mSource.setPos(1, SInt64(count)) == kNoError);
+    return skipChunkBody(mSource, count);
 }
 
 bool CChunkWalker::walk(UInt64 left)
@@ -71,11 +66,11 @@ bool CChunkWalker::walk(UInt64 left)
         UInt8 header[kChunkHeaderSize];
         if (mSource.readData(header, kChunkHeaderSize) != kNoError)
             return false;
-        UInt32 statedSize = sUInt32BE(header + 4);
+        UInt32 statedSize = getChunkUInt32(header + 4, kOrder);
         // A chunk that claims more than the FORM (or the file) holds is cut to it.
         UInt32 bodySize = UInt32(std::min<UInt64>(statedSize, left - kChunkHeaderSize));
         left -= bodySize + kChunkHeaderSize;
-        if (!handleChunk(sUInt32BE(header), bodySize, statedSize))
+        if (!handleChunk(getChunkFourCC(header), bodySize, statedSize))
             return false;
         if ((left != 0) && ((bodySize & 1) != 0)) {
             if (!skip(1))
@@ -99,7 +94,7 @@ bool CChunkWalker::handleChunk(UInt32 chunkID, UInt32 size, UInt32 statedSize)
         return readSoundChunk(size, statedSize);
     case 'FVER':
         return (size >= 4) && readBody(size, body) &&
-               (sUInt32BE(static_cast<const UInt8*>(body.getBytePtr())) == kFormatVersionAIFC);
+               (getChunkUInt32(static_cast<const UInt8*>(body.getBytePtr()), kOrder) == kFormatVersionAIFC);
     case 'CHAN':
         if (!readBody(size, body))
             return false;
@@ -114,26 +109,11 @@ bool CChunkWalker::handleChunk(UInt32 chunkID, UInt32 size, UInt32 statedSize)
     case 'wave':
         return readBody(size, mWalk.mDecompressionData);
     case 'ID3 ':
-    case 'id3 ': {
-        UInt64 offset = mSource.getPos();
-        if (!readBody(size, body))
-            return false;
-        // Pictures stay in the file: the tag gives their place relative to the file.
-        parseID3v2Tag(body, mInfo, offset);
-        return true;
-    }
+    case 'id3 ':
     case 'SNDM':
-        if (!readBody(size, body))
-            return false;
-        parseSoundminerData(body, mInfo);
-        return true;
     case 'ANNO':
     case 'anno':
-        if (!readBody(size, body))
-            return false;
-        if (CString text(body, CString::kEncodingUTF8); !text.isEmpty())
-            mInfo.setString('FlPT', text);
-        return true;
+        return readTagChunk(mSource, chunkID, size, mInfo);
     case 'bext':
         // Parsed after the walk, when the track's rate is known whatever the chunk order.
         return readBody(size, mBroadcastExtension);
@@ -164,7 +144,7 @@ bool CChunkWalker::readSoundChunk(UInt32 size, UInt32 statedSize)
     UInt8 header[kSoundHeaderSize];
     if (mSource.readData(header, kSoundHeaderSize) != kNoError)
         return false;
-    UInt32 offset = sUInt32BE(header);
+    UInt32 offset = getChunkUInt32(header, kOrder);
     UInt64 dataOffset = mSource.getPos() + offset;
     UInt64 dataSize =
         (UInt64(offset) + kSoundHeaderSize <= statedSize) ? statedSize - offset - kSoundHeaderSize : 0;
@@ -199,15 +179,15 @@ bool identifyAIFFData(CDataSource& source, CFileMediaInfo& info, CMediaFileMetad
     UInt8 header[kFileHeaderSize];
     UInt64 fileSize = source.getSize();
     if ((fileSize < kFileHeaderSize) || (source.setPos(0, 0) != kNoError) ||
-        (source.readData(header, sizeof header) != kNoError) || (sUInt32BE(header) != 'FORM'))
+        (source.readData(header, sizeof header) != kNoError) || (getChunkFourCC(header) != 'FORM'))
         return false;
-    UInt32 formType = sUInt32BE(header + 8);
+    UInt32 formType = getChunkFourCC(header + 8);
     if ((formType != 'AIFF') && (formType != 'AIFC'))
         return false;
 
     CAudioTrackMediaInfo* track = info.addAudioTrackMediaInfo();
     // A FORM size past the end of the file is cut to the file.
-    UInt32 formSize = sUInt32BE(header + 4);
+    UInt32 formSize = getChunkUInt32(header + 4, kOrder);
     UInt64 left = std::min<UInt64>((formSize > 4) ? formSize - 4 : 0, fileSize - kFileHeaderSize);
     if (left <= kChunkHeaderSize) {
         noAudio = true;

@@ -59,6 +59,26 @@ CData CChunkBytes::getData() const
     return CData(mBytes.data(), UInt32(mBytes.size()));
 }
 
+UInt16 getChunkUInt16(const UInt8* bytes, EChunkByteOrder order)
+{
+    if (order == EChunkByteOrder::kLittleEndian)
+        return UInt16(bytes[0] | (bytes[1] << 8));
+    return UInt16((bytes[0] << 8) | bytes[1]);
+}
+
+UInt32 getChunkUInt32(const UInt8* bytes, EChunkByteOrder order)
+{
+    if (order == EChunkByteOrder::kLittleEndian)
+        return UInt32(bytes[0]) | (UInt32(bytes[1]) << 8) | (UInt32(bytes[2]) << 16) |
+               (UInt32(bytes[3]) << 24);
+    return (UInt32(bytes[0]) << 24) | (UInt32(bytes[1]) << 16) | (UInt32(bytes[2]) << 8) | UInt32(bytes[3]);
+}
+
+UInt32 getChunkFourCC(const UInt8* bytes)
+{
+    return getChunkUInt32(bytes, EChunkByteOrder::kBigEndian);
+}
+
 CData getChunkTextUTF8(const CString& text)
 {
     return text.isEmpty() ? CData() : text.getData(CString::kEncodingUTF8);

@@ -1,6 +1,7 @@
 // Building the chunks of chunked audio files (RIFF and its relatives little-endian, IFF/AIFF big-endian):
 // bodies assembled from numbers of either byte order, four-character identifiers and text, and whole
-// chunks written as identifier, size, body and one zero pad byte after an odd body.
+// chunks written as identifier, size, body and one zero pad byte after an odd body; and the numbers and
+// identifiers read back from chunk bytes.
 #pragma once
 
 #include "framework/CFileX.h"
@@ -38,6 +39,12 @@ private:
     EChunkByteOrder mOrder;
     std::vector<UInt8> mBytes;
 };
+
+// The number at bytes in the order (the caller has checked that its bytes are there).
+UInt16 getChunkUInt16(const UInt8* bytes, EChunkByteOrder order);
+UInt32 getChunkUInt32(const UInt8* bytes, EChunkByteOrder order);
+// The four characters in reading order, whatever the byte order of the numbers.
+UInt32 getChunkFourCC(const UInt8* bytes);
 
 // The text's UTF-8 bytes (none for an empty text).
 CData getChunkTextUTF8(const CString& text);

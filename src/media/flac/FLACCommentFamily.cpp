@@ -1,9 +1,5 @@
 #include "media/flac/FLACCommentFamily.h"
 
-#include "library/CMetadataRegistry.h"
-#include "library/CMetadataValueStorage.h"
-#include "toolbox/CLogFile.h"
-
 namespace {
 
 constexpr SFLACCommentField kFields[] = {
@@ -29,14 +25,6 @@ constexpr SFLACCommentField kFields[] = {
     {'FLYe', "YEAR", "Year"},
 };
 
-const SFLACCommentField* sFindField(UInt32 itemID)
-{
-    for (const SFLACCommentField& field : kFields)
-        if (field.mItemID == itemID)
-            return &field;
-    return nullptr;
-}
-
 } // namespace
 
 std::span<const SFLACCommentField> getFLACCommentFields()
@@ -59,38 +47,16 @@ CString getFLACCommentMetadataFamilyName()
 
 CString getFLACCommentMetadataItemName(UInt32 itemID, bool qualified)
 {
-    const SFLACCommentField* field = sFindField(itemID);
-    if (field == nullptr)
-        return CString();
-    CString name(field->mShortName);
-    return qualified ? name + CString(" (") + getFLACCommentMetadataFamilyName() + CString(")") : name;
+    return getCommentFieldItemName(kFields, itemID, getFLACCommentMetadataFamilyName(), qualified);
 }
 
 void storeFLACComment(const char* entry, UInt32 length, CMetadataValueStorage& storage)
 {
-    // Text that is not UTF-8 becomes the converter's message, which holds no "=" and is skipped below.
-    CString text(entry, length, CString::kEncodingUTF8);
-    CString::Range equals = text.find(CString("="));
-    if (equals.mLength == 0)
-        return;
-    CString name = text.getSubString(0, equals.mStart).uppercased();
-    CString value = text.getSubString(equals.mStart + 1);
-    if (value.isEmpty())
-        return;
-
-    for (const SFLACCommentField& field : kFields)
-        if (name == CString(field.mFieldName)) {
-            storage.setString(field.mItemID, value);
-            return;
-        }
-    logMessage(CString("FLAC Audio Codec - Unknown metadata: \"") + name + CString("\": \"") + value +
-               CString("\""));
+    storeCommentField(kFields, entry, length, "FLAC Audio Codec", storage);
 }
 
 void registerFLACCommentFamily()
 {
-    CHYMetadataRegistry& registry = CHYMetadataRegistry::getSharedRegistry();
-    registry.registerMetadataFamily(kFLACCommentFamilyID, getFLACCommentMetadataFamilyName(), 1);
-    for (const SFLACCommentField& field : kFields)
-        registry.registerMetadataItem(kFLACCommentFamilyID, CFLACStringMetadataItem(field.mItemID));
+    registerCommentFieldFamily<CFLACStringMetadataItem>(kFLACCommentFamilyID,
+                                                        getFLACCommentMetadataFamilyName(), kFields);
 }

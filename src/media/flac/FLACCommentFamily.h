@@ -4,6 +4,7 @@
 #pragma once
 
 #include "library/CMetadataItem.h"
+#include "media/vorbis/CommentFieldFamily.h"
 
 #include <span>
 
@@ -14,13 +15,7 @@ inline constexpr UInt32 kFLACCommentFamilyID = 'FLAC';
 inline constexpr UInt32 kFLACCommentEncoderItemID = 'FLEn';
 
 // One field of the family, in registration order.
-struct SFLACCommentField
-{
-    UInt32 mItemID;
-    // Upper case, as written.
-    const char* mFieldName;
-    const char* mShortName;
-};
+using SFLACCommentField = SCommentField;
 
 // The 20 fields in registration order.
 std::span<const SFLACCommentField> getFLACCommentFields();

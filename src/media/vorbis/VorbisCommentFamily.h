@@ -5,6 +5,7 @@
 #pragma once
 
 #include "library/CMetadataItem.h"
+#include "media/vorbis/CommentFieldFamily.h"
 
 #include <span>
 
@@ -15,13 +16,7 @@ inline constexpr UInt32 kVorbisCommentFamilyID = 'Vorb';
 inline constexpr UInt32 kVorbisCommentEncoderItemID = 'VoEn';
 
 // One field of the family, in registration order.
-struct SVorbisCommentField
-{
-    UInt32 mItemID;
-    // Upper case, as written.
-    const char* mFieldName;
-    const char* mShortName;
-};
+using SVorbisCommentField = SCommentField;
 
 // The 17 fields in registration order.
 std::span<const SVorbisCommentField> getVorbisCommentFields();

@@ -2,6 +2,7 @@
 // duration are known.
 #include "library/CFileMediaInfo.h"
 #include "library/CMediaFileMetadata.h"
+#include "media/files/ChunkBytes.h"
 #include "media/wave/WAVEChunkWalk.h"
 #include "tags/bwf/BroadcastExtension.h"
 #include "tags/protools/ProToolsMetadata.h"
@@ -11,15 +12,11 @@
 namespace {
 
 constexpr UInt32 kWave64MarkerHeaderSize = 32;
-
-UInt32 sUInt32LE(const UInt8* bytes)
-{
-    return UInt32(bytes[0]) | (UInt32(bytes[1]) << 8) | (UInt32(bytes[2]) << 16) | (UInt32(bytes[3]) << 24);
-}
+constexpr EChunkByteOrder kOrder = EChunkByteOrder::kLittleEndian;
 
 UInt64 sUInt64LE(const UInt8* bytes)
 {
-    return UInt64(sUInt32LE(bytes)) | (UInt64(sUInt32LE(bytes + 4)) << 32);
+    return UInt64(getChunkUInt32(bytes, kOrder)) | (UInt64(getChunkUInt32(bytes + 4, kOrder)) << 32);
 }
 
 UInt32 sSwap32(UInt32 value)
@@ -118,7 +115,7 @@ void sAddWave64Markers(const CData& body, const CAudioTrackMediaInfo& track, CMe
         const UInt8* record = bytes + offset;
         UInt64 start = sUInt64LE(record + 8);
         UInt64 length = sUInt64LE(record + 16);
-        UInt32 nameLength = sUInt32LE(record + 24);
+        UInt32 nameLength = getChunkUInt32(record + 24, kOrder);
         offset += kWave64MarkerHeaderSize;
         if (nameLength > size - offset)
             break;
@@ -156,7 +153,7 @@ void addProToolsRegionChunk(const CData& body, const CAudioTrackMediaInfo& track
         return;
     const UInt8* bytes = static_cast<const UInt8*>(body.getBytePtr());
     UInt32 present = (size - 4) / kProToolsRegionRecordSize;
-    UInt32 count = sUInt32LE(bytes);
+    UInt32 count = getChunkUInt32(bytes, kOrder);
     bool swapped = false;
     if (count != present) {
         swapped = (sSwap32(count) == present);

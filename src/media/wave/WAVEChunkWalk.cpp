@@ -4,12 +4,12 @@
 #include "library/CFileMediaInfo.h"
 #include "library/CMediaFileMetadata.h"
 #include "media/codecs/CAudioCodecRegistry.h"
+#include "media/files/ChunkBytes.h"
+#include "media/files/ChunkSourceReading.h"
 #include "media/wave/WAVEDataSources.h"
 #include "media/wave/WAVEFormatChunk.h"
 #include "media/wave/WAVEInfoMetadata.h"
 #include "tags/bwf/BroadcastExtension.h"
-#include "tags/id3/ID3TagReader.h"
-#include "tags/soundminer/SoundminerMetadata.h"
 #include "toolbox/CLogFile.h"
 
 #include <algorithm>
@@ -24,16 +24,7 @@ constexpr UInt32 kSamplerHeaderSize = 36;
 constexpr UInt32 kSampleLoopCountOffset = 28;
 constexpr UInt32 kSampleLoopSize = 24;
 constexpr UInt32 kTextHeaderSize = 20;
-
-UInt32 sUInt32LE(const UInt8* bytes)
-{
-    return UInt32(bytes[0]) | (UInt32(bytes[1]) << 8) | (UInt32(bytes[2]) << 16) | (UInt32(bytes[3]) << 24);
-}
-
-UInt32 sUInt32BE(const UInt8* bytes)
-{
-    return (UInt32(bytes[0]) << 24) | (UInt32(bytes[1]) << 16) | (UInt32(bytes[2]) << 8) | UInt32(bytes[3]);
-}
+constexpr EChunkByteOrder kOrder = EChunkByteOrder::kLittleEndian;
 
 // Text that ends at its first zero byte or at the end of its bytes.
 CString sText(const UInt8* bytes, UInt32 count)
@@ -78,13 +69,12 @@ private:
 
 bool CChunkWalker::readBody(UInt32 size, CData& body)
 {
-    body = CData(size);
-    return (size == 0) || (mSource.readData(body.getMutableBytePtr(), size) == kNoError);
+    return readChunkBody(mSource, size, body);
 }
 
 bool CChunkWalker::skip(UInt64 count)
 {
-    return (count == 0) || (mSource.setPos(1, SInt64(count)) == kNoError);
+    return skipChunkBody(mSource, count);
 }
 
 bool CChunkWalker::walk()
@@ -99,9 +89,10 @@ bool CChunkWalker::walk()
         UInt8 header[kChunkHeaderSize];
         if (mSource.readData(header, kChunkHeaderSize) != kNoError)
             return false;
-        UInt32 chunkID = sUInt32BE(header);
+        UInt32 chunkID = getChunkFourCC(header);
         // A chunk that claims more than the file holds is cut to the end of the file.
-        UInt32 bodySize = UInt32(std::min<UInt64>(sUInt32LE(header + 4), left - kChunkHeaderSize));
+        UInt32 bodySize =
+            UInt32(std::min<UInt64>(getChunkUInt32(header + 4, kOrder), left - kChunkHeaderSize));
         if (!handleChunk(chunkID, bodySize))
             return false;
         left -= kChunkHeaderSize + bodySize;
@@ -153,26 +144,11 @@ bool CChunkWalker::handleChunk(UInt32 chunkID, UInt32 size)
         mWalk.mHasWave64Markers = true;
         return readBody(size, mWalk.mWave64Markers);
     case 'ID3 ':
-    case 'id3 ': {
-        UInt64 offset = mSource.getPos();
-        if (!readBody(size, body))
-            return false;
-        // Pictures are left in the file: the tag gives their place relative to the file.
-        parseID3v2Tag(body, mInfo, offset);
-        return true;
-    }
+    case 'id3 ':
     case 'SNDM':
-        if (!readBody(size, body))
-            return false;
-        parseSoundminerData(body, mInfo);
-        return true;
     case 'anno':
     case 'ANNO':
-        if (!readBody(size, body))
-            return false;
-        if (CString text(body, CString::kEncodingUTF8); !text.isEmpty())
-            mInfo.setString('FlPT', text);
-        return true;
+        return readTagChunk(mSource, chunkID, size, mInfo);
     case 'umid':
         if (size < 24)
             return skip(size);
@@ -220,14 +196,14 @@ void CChunkWalker::readList(const CData& body)
     if (size < 4)
         return;
     const UInt8* bytes = static_cast<const UInt8*>(body.getBytePtr());
-    UInt32 listType = sUInt32BE(bytes);
+    UInt32 listType = getChunkFourCC(bytes);
     if ((listType != 'INFO') && (listType != 'adtl'))
         return;
 
     UInt32 offset = 4;
     while (size - offset > kChunkHeaderSize) {
-        UInt32 itemID = sUInt32BE(bytes + offset);
-        UInt32 itemSize = sUInt32LE(bytes + offset + 4);
+        UInt32 itemID = getChunkFourCC(bytes + offset);
+        UInt32 itemSize = getChunkUInt32(bytes + offset + 4, kOrder);
         offset += kChunkHeaderSize;
         if (itemSize > size - offset)
             break;
@@ -254,9 +230,10 @@ void CChunkWalker::readInfoItem(UInt32 itemID, const UInt8* text, UInt32 size)
 void CChunkWalker::readAssociatedData(UInt32 itemID, const UInt8* body, UInt32 size)
 {
     if ((itemID == 'labl') && (size >= 4))
-        mWalk.mLabels.push_back({sUInt32LE(body), sText(body + 4, size - 4)});
+        mWalk.mLabels.push_back({getChunkUInt32(body, kOrder), sText(body + 4, size - 4)});
     else if ((itemID == 'ltxt') && (size >= kTextHeaderSize))
-        mWalk.mTexts.push_back({sUInt32LE(body), sUInt32LE(body + 4), sUInt32BE(body + 8),
+        mWalk.mTexts.push_back({getChunkUInt32(body, kOrder), getChunkUInt32(body + 4, kOrder),
+                                getChunkFourCC(body + 8),
                                 sText(body + kTextHeaderSize, size - kTextHeaderSize)});
 }
 
@@ -266,12 +243,12 @@ void CChunkWalker::readCuePoints(const CData& body)
     if (size < 4)
         return;
     const UInt8* bytes = static_cast<const UInt8*>(body.getBytePtr());
-    UInt32 count = std::min(sUInt32LE(bytes), (size - 4) / kCuePointSize);
+    UInt32 count = std::min(getChunkUInt32(bytes, kOrder), (size - 4) / kCuePointSize);
     // A later 'cue ' chunk replaces an earlier one.
     mWalk.mCuePoints.clear();
     for (UInt32 i = 0; i < count; i++) {
         const UInt8* record = bytes + 4 + i * kCuePointSize;
-        mWalk.mCuePoints.push_back({sUInt32LE(record), sUInt32LE(record + 20)});
+        mWalk.mCuePoints.push_back({getChunkUInt32(record, kOrder), getChunkUInt32(record + 20, kOrder)});
     }
 }
 
@@ -281,12 +258,13 @@ void CChunkWalker::readSampler(const CData& body)
     if (size < kSamplerHeaderSize)
         return;
     const UInt8* bytes = static_cast<const UInt8*>(body.getBytePtr());
-    UInt32 count =
-        std::min(sUInt32LE(bytes + kSampleLoopCountOffset), (size - kSamplerHeaderSize) / kSampleLoopSize);
+    UInt32 count = std::min(getChunkUInt32(bytes + kSampleLoopCountOffset, kOrder),
+                            (size - kSamplerHeaderSize) / kSampleLoopSize);
     for (UInt32 i = 0; i < count; i++) {
         const UInt8* record = bytes + kSamplerHeaderSize + i * kSampleLoopSize;
-        mWalk.mLoops.push_back({sUInt32LE(record), sUInt32LE(record + 4), sUInt32LE(record + 8),
-                                sUInt32LE(record + 12), sUInt32LE(record + 20)});
+        mWalk.mLoops.push_back({getChunkUInt32(record, kOrder), getChunkUInt32(record + 4, kOrder),
+                                getChunkUInt32(record + 8, kOrder), getChunkUInt32(record + 12, kOrder),
+                                getChunkUInt32(record + 20, kOrder)});
     }
 }
 
@@ -311,8 +289,8 @@ bool identifyWAVEData(CDataSource& source, CFileMediaInfo& info, CMediaFileMetad
 {
     UInt8 header[12];
     if ((source.getSize() < kFileHeaderSize) || (source.setPos(0, 0) != kNoError) ||
-        (source.readData(header, sizeof header) != kNoError) || (sUInt32BE(header) != 'RIFF') ||
-        (sUInt32BE(header + 8) != 'WAVE'))
+        (source.readData(header, sizeof header) != kNoError) || (getChunkFourCC(header) != 'RIFF') ||
+        (getChunkFourCC(header + 8) != 'WAVE'))
         return false;
 
     CAudioTrackMediaInfo* track = info.addAudioTrackMediaInfo();

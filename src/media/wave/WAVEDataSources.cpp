@@ -1,7 +1,7 @@
 #include "media/wave/WAVEDataSources.h"
 
 #include "framework/CFileX.h"
-#include "media/CAudioData.h"
+#include "media/files/ChunkDataCallbacks.h"
 
 #include <algorithm>
 #include <cstring>
@@ -62,60 +62,7 @@ ResultCode CWAVEMemoryDataSource::setPos(UInt32 mode, SInt64 offset)
     return result;
 }
 
-namespace {
-
-UInt64 sGetDataLength(void* context)
-{
-    return static_cast<SWAVEFileInfo*>(context)->mDataSize;
-}
-
-ResultCode sSetPosition(void* context, SInt32 whence, SInt64 offset)
-{
-    auto* info = static_cast<SWAVEFileInfo*>(context);
-    switch (whence) {
-    case kAudioStreamFromStart:
-        return info->mSource->setPos(0, SInt64(info->mDataOffset) + offset);
-    case kAudioStreamFromCurrent:
-        return info->mSource->setPos(1, offset);
-    case kAudioStreamFromEnd:
-        return info->mSource->setPos(0, SInt64(info->mDataOffset + info->mDataSize) - offset);
-    default:
-        return kNoError;
-    }
-}
-
-UInt64 sGetPosition(void* context)
-{
-    auto* info = static_cast<SWAVEFileInfo*>(context);
-    UInt64 position = info->mSource->getPos();
-    return (position > info->mDataOffset) ? position - info->mDataOffset : 0;
-}
-
-ResultCode sReadData(void* context, CAudioData* data)
-{
-    auto* info = static_cast<SWAVEFileInfo*>(context);
-    UInt64 position = info->mSource->getPos();
-    UInt64 end = info->mDataOffset + info->mDataSize;
-    UInt64 left = (position < end) ? end - position : 0;
-    UInt64 count = std::min(UInt64(data->getCapacity()), left);
-    if (count == 0)
-        return kEndOfDataError;
-    ResultCode result = info->mSource->readData(data->getBytes(), count);
-    if (result != kNoError)
-        return result;
-    data->setUsedByteCount(UInt32(count));
-    return kNoError;
-}
-
-} // namespace
-
 SAudioCodecReadCallbacks makeWAVEReadCallbacks(SWAVEFileInfo& info)
 {
-    SAudioCodecReadCallbacks callbacks;
-    callbacks.mGetDataLength = sGetDataLength;
-    callbacks.mSetPosition = sSetPosition;
-    callbacks.mGetPosition = sGetPosition;
-    callbacks.mReadData = sReadData;
-    callbacks.mContext = &info;
-    return callbacks;
+    return makeChunkDataReadCallbacks(info);
 }

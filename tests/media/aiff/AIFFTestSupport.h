@@ -2,8 +2,7 @@
 // reads files through the media file registry and writes them through its writer.
 #pragma once
 
-#include "../../LogCapture.h"
-#include "../../TemporaryFolder.h"
+#include "../files/RegisteredFileTestSupport.h"
 #include "library/CFileMediaInfo.h"
 #include "library/CMediaFileMetadata.h"
 #include "library/CMultiFileMediaInfo.h"
@@ -106,33 +105,11 @@ inline std::map<std::string, std::string> chunksOf(const std::string& file,
     return chunks;
 }
 
-// Runs the command with a shell; its standard output and error. A failing command fails the test.
-inline std::string run(const std::string& command)
-{
-    std::string output;
-    if (FILE* pipe = ::popen((command + " 2>&1").c_str(), "r")) {
-        char buffer[4096];
-        size_t count;
-        while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            output.append(buffer, count);
-        EXPECT_EQ(::pclose(pipe), 0) << command << "\n" << output;
-    } else
-        ADD_FAILURE() << "could not run " << command;
-    return output;
-}
+using mediatest::run;
 
 } // namespace aifftest
 
-// What identification gave for one file.
-struct SAIFFIdentified
-{
-    bool mRecognised = false;
-    std::unique_ptr<CFileMediaInfo> mInfo = std::make_unique<CFileMediaInfo>(nullptr);
-    CMediaFileMetadata mMetadata;
-    std::string mLog;
-
-    CAudioTrackMediaInfo& track() const { return *mInfo->getAudioTrackMediaInfoAtIndex(0); }
-};
+using SAIFFIdentified = SIdentifiedFile;
 
 // What one write is made of: the output track, the source asset (none when absent) and the metadata.
 struct SAIFFWrite
@@ -150,70 +127,15 @@ struct SAIFFWrite
     CData mFileSettings;
 };
 
-class CAIFFFileFixture : public CTestFolderFixture
+class CAIFFFileFixture : public TRegisteredFileFixture<registerAIFFFileType>
 {
 protected:
-    void SetUp() override
-    {
-        CTestFolderFixture::SetUp();
-        CLogCapture log;
-        startupMediaLayer();
-        CMediaFileRegistry::resetForTesting();
-        registerAIFFFileType();
-        CMediaFileRegistry::startup();
-        log.take();
-    }
-    void TearDown() override
-    {
-        CMediaFileRegistry::resetForTesting();
-        CTestFolderFixture::TearDown();
-    }
-
     std::string quoted(const std::string& name) const { return "'" + pathOf(name) + "'"; }
-
-    CFileX fileAt(const std::string& name) const { return CFileX(CURLX(CString(pathOf(name)), false, 0)); }
-
-    SAIFFIdentified identify(const std::string& name) const
-    {
-        SAIFFIdentified result;
-        CFileX file = fileAt(name);
-        CLogCapture log;
-        result.mRecognised = CMediaFileRegistry::canIDFile(&file, result.mInfo.get(), &result.mMetadata);
-        result.mLog = log.take();
-        return result;
-    }
 
     SAIFFIdentified identifyBytes(const std::string& bytes, const std::string& name = "made.aif") const
     {
         makeFile(name, bytes);
         return identify(name);
-    }
-
-    // Every byte the reader delivers in its first decoding format, read in buffers of the size given.
-    std::string readAll(const std::string& name, const SAIFFIdentified& identified,
-                        UInt32 capacity = 4000) const
-    {
-        CFileX file = fileAt(name);
-        CFileMediaInfo info(nullptr);
-        info = *identified.mInfo;
-        std::unique_ptr<CMediaFile> reader = CMediaFileRegistry::createReadMediaFile(&file, &info);
-        EXPECT_TRUE(reader);
-        if (!reader)
-            return std::string();
-        EXPECT_EQ(reader->prepareForRead(), kNoError);
-        TPtrArray<CAudioTrackMediaInfo*> formats = reader->getDecodingAudioTrackMediaInfos(0);
-        EXPECT_GE(formats.getCount(), 1u);
-        if (formats.getCount() == 0)
-            return std::string();
-        reader->setDecodingAudioTrackMediaInfo(0, *formats[0]);
-        std::string bytes;
-        CAudioData data(capacity);
-        ResultCode result;
-        const SAudioReadPosition next{SAudioReadPosition::kModeContinue, CTimeInfo()};
-        while ((result = reader->readAudioData(0, &data, next)) == kNoError)
-            bytes.append(static_cast<const char*>(data.getBytes()), data.getUsedByteCount());
-        EXPECT_EQ(result, kEndOfDataError);
-        return bytes;
     }
 
     // Writes the file through the registry's AIFF writer; the file's bytes, empty when a step failed.
