@@ -1,74 +1,11 @@
-// Every library test runs with an application object on the main thread, so that posted events reach
-// their handlers, and with the user's data, settings and state folders in a scratch folder of the run, so
-// that no test ever touches the user's real library or settings. The folders are set before anything
-// asks for them (the well-known folders are found once per process).
-#include "platform/HeadlessApplication.h"
-
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <string>
-
-#include <unistd.h>
+// Every library test runs with an application object and a scratch home folder.
+#include "../ScratchHomeEnvironment.h"
 
 namespace {
 
-class CScratchHome
-{
-public:
-    CScratchHome()
-    {
-        // Death-test children find the folder of their parent in the environment.
-        if (const char* inherited = std::getenv("BRINDLEWOOD_LIBRARY_TEST_HOME")) {
-            mPath = inherited;
-            return;
-        }
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern =
-            std::string((base != nullptr) && (*base != 0) ? base : "/tmp") + "/brindlewood-library-XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr)
-            std::abort();
-        mPath = pattern;
-        mOwned = true;
-        ::setenv("BRINDLEWOOD_LIBRARY_TEST_HOME", mPath.c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (mPath + "/data").c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (mPath + "/config").c_str(), 1);
-        ::setenv("XDG_STATE_HOME", (mPath + "/state").c_str(), 1);
-        std::filesystem::create_directories(mPath + "/data");
-    }
-    ~CScratchHome()
-    {
-        if (mOwned) {
-            std::error_code error;
-            std::filesystem::remove_all(mPath, error);
-        }
-    }
+const testenvironment::CScratchHome sScratchHome("BRINDLEWOOD_LIBRARY_TEST_HOME", "library");
 
-private:
-    std::string mPath;
-    bool mOwned = false;
-};
-
-const CScratchHome sScratchHome;
-
-class CMainLoopEnvironment : public testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        sApplication =
-            new platform::CHeadlessApplication("library_tests", platform::CHeadlessApplication::kKindCore);
-    }
-    void TearDown() override { delete sApplication; }
-
-private:
-    // Not owned by a smart pointer, and not by the environment: a death-test child that calls exit() runs
-    // no TearDown, and an application object destroyed from the exit handlers crashes in Qt. It is left
-    // to the process's end, still reachable so that the leak checker does not report it.
-    static inline platform::CHeadlessApplication* sApplication = nullptr;
-};
-
-testing::Environment* const sEnvironment = testing::AddGlobalTestEnvironment(new CMainLoopEnvironment);
+testing::Environment* const sEnvironment =
+    testing::AddGlobalTestEnvironment(new testenvironment::CMainLoopEnvironment("library_tests"));
 
 } // namespace
