@@ -52,8 +52,8 @@ protected:
             array.add(asset);
         mAnalyzer->addMediaAssets(array);
         mAnalyzer->wake();
-        ASSERT_TRUE(testwait::waitUntil(
-            [&] { return mListener.count(kMediaAssetAnalyzerDoneEventKind) > done; }));
+        ASSERT_TRUE(
+            testwait::waitUntil([&] { return mListener.count(kMediaAssetAnalyzerDoneEventKind) > done; }));
     }
 
     // Parks the timer: each doWork call is then one set-up or one slice.
@@ -168,7 +168,7 @@ TEST_F(MediaAssetAnalyzer, MeasuresEachTrackOfATwoTrackFile)
         if (statuses.empty() || (statuses.back() != event.mStatus))
             statuses.push_back(event.mStatus);
     EXPECT_EQ(statuses, (std::vector<std::string>{"Analyzing two.m4a, Audio Track 1",
-                                                   "Analyzing two.m4a, Audio Track 2"}));
+                                                  "Analyzing two.m4a, Audio Track 2"}));
     EXPECT_EQ(beginsFor(asset), 2U);
     for (UInt32 track = 0; track < 2; track++) {
         EXPECT_NEAR(trackOf(asset, 0, track)->getPeakValue(), 0.125, 1e-3) << track;
@@ -379,7 +379,8 @@ TEST_F(MediaAssetAnalyzer, MeasuresAssetsQueuedFromOtherThreads)
     // Whether or not the steps above emptied the queue, the job says so once more after the wake.
     size_t done = mListener.count(kMediaAssetAnalyzerDoneEventKind);
     mAnalyzer->wake();
-    ASSERT_TRUE(testwait::waitUntil([&] { return mListener.count(kMediaAssetAnalyzerDoneEventKind) > done; }));
+    ASSERT_TRUE(
+        testwait::waitUntil([&] { return mListener.count(kMediaAssetAnalyzerDoneEventKind) > done; }));
     EXPECT_EQ(mAnalyzer->getQueueCount(), 0U);
 
     for (auto& batch : batches)
