@@ -104,6 +104,7 @@ void sAnalyse(benchmark::State& state)
         state.SkipWithError("the input was not identified");
         return;
     }
+    info->setFilename(CString("take.wav"));
     asset->addFileMediaInfo(info);
     CAudioTrackMediaInfo* track = info->getAudioTrackMediaInfoAtIndex(0);
 

@@ -94,14 +94,18 @@ struct SLevelsCase
 
 TEST_F(MediaAssetAnalyzer, StoresLevelsThatAgreeWithSox)
 {
-    // Channels of different levels, integer widths from 8 to 24 bits, several containers, and a file long
-    // enough that a sum of squares kept in single precision would come out low.
+    // Channels of different levels, integer widths from 8 to 32 bits in both byte orders (read as they come
+    // or through a converter), several containers, lengths that leave a partial group of samples, and a
+    // file long enough that a sum of squares kept in single precision would come out low.
     const SLevelsCase cases[] = {
         {"stereo24.wav", "-r 48000 -b 24 -c 2", "1 sine 440 pinknoise gain -3"},
         {"long.wav", "-r 48000 -b 24 -c 2", "12 whitenoise sine 60 gain -1"},
         {"mono16.wav", "-r 44100 -b 16 -c 1", "0.7 pinknoise"},
         {"quad8.aiff", "-r 22050 -b 8 -c 4", "0.5 sine 100 square 300 noise sine 50 gain -6"},
         {"noise.flac", "-r 96000 -b 24 -c 2", "0.5 brownnoise sine 3000"},
+        {"int32.wav", "-r 8000 -e signed -b 32 -c 2", "0.3001 sine 200 whitenoise"},
+        {"big24.aiff", "-r 44100 -b 24 -c 2", "0.4 square 100 pinknoise gain -4"},
+        {"odd24.wav", "-r 44100 -b 24 -c 1", "0.10001 sine 1000"},
     };
     std::vector<CMediaAsset*> assets;
     for (const SLevelsCase& levelsCase : cases) {
