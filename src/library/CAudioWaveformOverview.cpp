@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <limits>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -115,6 +115,71 @@ static SInt8 sFloatSampleValue(Float32 sample)
     return SInt8(SInt32(value * 127.0));
 }
 
+#if defined(__x86_64__)
+namespace {
+
+// The smallest and largest samples of samples[0 … count), up to a multiple of the step, and whether a
+// NaN was among them; answers where it stopped. minps and maxps keep the running value when the sample is
+// NaN, as the scalar comparisons do. Two sets of extremes, so that no comparison waits for the one before.
+__attribute__((target("avx2"))) size_t sFloatExtremesAVX2(const Float32* samples, size_t count,
+                                                          Float32& lowest, Float32& highest, bool& hasNaN)
+{
+    __m256 low = _mm256_set1_ps(lowest), low2 = low;
+    __m256 high = _mm256_set1_ps(highest), high2 = high;
+    __m256 unordered = _mm256_setzero_ps();
+    size_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        __m256 value = _mm256_loadu_ps(samples + i);
+        __m256 value2 = _mm256_loadu_ps(samples + i + 8);
+        low = _mm256_min_ps(value, low);
+        high = _mm256_max_ps(value, high);
+        low2 = _mm256_min_ps(value2, low2);
+        high2 = _mm256_max_ps(value2, high2);
+        unordered = _mm256_or_ps(unordered, _mm256_cmp_ps(value, value2, _CMP_UNORD_Q));
+    }
+    alignas(32) Float32 lows[8];
+    alignas(32) Float32 highs[8];
+    _mm256_store_ps(lows, _mm256_min_ps(low2, low));
+    _mm256_store_ps(highs, _mm256_max_ps(high2, high));
+    for (int lane = 0; lane < 8; lane++) {
+        lowest = std::min(lowest, lows[lane]);
+        highest = std::max(highest, highs[lane]);
+    }
+    hasNaN = hasNaN || (_mm256_movemask_ps(unordered) != 0);
+    return i;
+}
+
+size_t sFloatExtremesSSE2(const Float32* samples, size_t count, Float32& lowest, Float32& highest,
+                          bool& hasNaN)
+{
+    __m128 low = _mm_set1_ps(lowest), low2 = low;
+    __m128 high = _mm_set1_ps(highest), high2 = high;
+    __m128 unordered = _mm_setzero_ps();
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        __m128 value = _mm_loadu_ps(samples + i);
+        __m128 value2 = _mm_loadu_ps(samples + i + 4);
+        low = _mm_min_ps(value, low);
+        high = _mm_max_ps(value, high);
+        low2 = _mm_min_ps(value2, low2);
+        high2 = _mm_max_ps(value2, high2);
+        unordered = _mm_or_ps(unordered, _mm_cmpunord_ps(value, value2));
+    }
+    alignas(16) Float32 lows[4];
+    alignas(16) Float32 highs[4];
+    _mm_store_ps(lows, _mm_min_ps(low2, low));
+    _mm_store_ps(highs, _mm_max_ps(high2, high));
+    for (int lane = 0; lane < 4; lane++) {
+        lowest = std::min(lowest, lows[lane]);
+        highest = std::max(highest, highs[lane]);
+    }
+    hasNaN = hasNaN || (_mm_movemask_ps(unordered) != 0);
+    return i;
+}
+
+} // namespace
+#endif
+
 void CAudioWaveformOverview::addFloatSamples(const void* bytes, UInt32 frameCount, UInt16 channels)
 {
     // The value of a sample never decreases as the sample grows, so a block's extremes are the values of
@@ -128,41 +193,11 @@ void CAudioWaveformOverview::addFloatSamples(const void* bytes, UInt32 frameCoun
         Float32 highest = -std::numeric_limits<Float32>::infinity();
         bool hasNaN = false;
         size_t i = 0;
-#if defined(__SSE2__)
-        // Four samples at a time: every sample of an analysed file passes here. minps and maxps keep the
-        // running value when the sample is NaN, as the comparisons below do.
-        if (count >= 4) {
-            __m128 low = _mm_set1_ps(lowest);
-            __m128 high = _mm_set1_ps(highest);
-            __m128 unordered = _mm_setzero_ps();
-            // Two sets of extremes, so that no comparison waits for the one before.
-            __m128 low2 = low;
-            __m128 high2 = high;
-            for (; i + 8 <= count; i += 8) {
-                __m128 value = _mm_loadu_ps(samples + i);
-                __m128 value2 = _mm_loadu_ps(samples + i + 4);
-                low = _mm_min_ps(value, low);
-                high = _mm_max_ps(value, high);
-                low2 = _mm_min_ps(value2, low2);
-                high2 = _mm_max_ps(value2, high2);
-                unordered = _mm_or_ps(unordered, _mm_cmpunord_ps(value, value2));
-            }
-            low = _mm_min_ps(low2, low);
-            high = _mm_max_ps(high2, high);
-            for (; i + 4 <= count; i += 4) {
-                __m128 value = _mm_loadu_ps(samples + i);
-                low = _mm_min_ps(value, low);
-                high = _mm_max_ps(value, high);
-                unordered = _mm_or_ps(unordered, _mm_cmpunord_ps(value, value));
-            }
-            alignas(16) Float32 lows[4];
-            alignas(16) Float32 highs[4];
-            _mm_store_ps(lows, low);
-            _mm_store_ps(highs, high);
-            lowest = std::min(std::min(lows[0], lows[1]), std::min(lows[2], lows[3]));
-            highest = std::max(std::max(highs[0], highs[1]), std::max(highs[2], highs[3]));
-            hasNaN = _mm_movemask_ps(unordered) != 0;
-        }
+#if defined(__x86_64__)
+        // A vector at a time: every sample of an analysed file passes here.
+        if (count >= 8)
+            i = __builtin_cpu_supports("avx2") ? sFloatExtremesAVX2(samples, count, lowest, highest, hasNaN)
+                                               : sFloatExtremesSSE2(samples, count, lowest, highest, hasNaN);
 #endif
         for (; i < count; i++) {
             Float32 sample = samples[i];

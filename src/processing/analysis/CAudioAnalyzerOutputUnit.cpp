@@ -50,6 +50,23 @@ CAudioTrackMediaInfo* sIntegerInFormat(UInt8 bits)
 constexpr Float32 kIntegerScale = 1.0f / 2147483648.0f;
 
 #if defined(__x86_64__)
+// The same eight at a time, two groups of 12 bytes in the two halves of a vector.
+__attribute__((target("avx2"))) size_t s24BitToFloatsAVX2(const UInt8* bytes, size_t count, Float32* floats)
+{
+    const __m256i order = _mm256_setr_epi8(-1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0, 1, 2,
+                                           -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11);
+    const __m256 scale = _mm256_set1_ps(kIntegerScale);
+    size_t i = 0;
+    for (; (i + 8) * 3 + 4 <= count * 3; i += 8) {
+        __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i * 3));
+        __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i * 3 + 12));
+        __m256i packed = _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+        __m256i tops = _mm256_shuffle_epi8(packed, order);
+        _mm256_storeu_ps(floats + i, _mm256_mul_ps(_mm256_cvtepi32_ps(tops), scale));
+    }
+    return i;
+}
+
 // Four 24-bit samples of 12 bytes at a time, each moved to the top of its 32-bit lane by one shuffle.
 // Reads 16 bytes at a time, so it stops while 4 bytes beyond the last group are still the buffer's.
 __attribute__((target("ssse3"))) size_t s24BitToFloatsSSSE3(const UInt8* bytes, size_t count, Float32* floats)
@@ -91,7 +108,9 @@ void sIntegersToFloats(const UInt8* bytes, UInt32 bytesPerSample, size_t count, 
         break;
     case 3:
 #if defined(__x86_64__)
-        if (__builtin_cpu_supports("ssse3"))
+        if (__builtin_cpu_supports("avx2"))
+            i = s24BitToFloatsAVX2(bytes, count, floats);
+        else if (__builtin_cpu_supports("ssse3"))
             i = s24BitToFloatsSSSE3(bytes, count, floats);
 #endif
         for (; i < count; i++) {
