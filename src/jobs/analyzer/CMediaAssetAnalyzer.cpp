@@ -139,6 +139,12 @@ CMediaAsset* CMediaAssetAnalyzer::getCurrentAsset() const
     return mCurrentAsset;
 }
 
+UInt32 CMediaAssetAnalyzer::getTrackIndex() const
+{
+    std::lock_guard<std::mutex> lock(mQueueMutex);
+    return mTrackIndex;
+}
+
 UInt32 CMediaAssetAnalyzer::getQueueCount() const
 {
     std::lock_guard<std::mutex> lock(mQueueMutex);
@@ -187,6 +193,11 @@ bool CMediaAssetAnalyzer::takeChainRemoval()
 void CMediaAssetAnalyzer::analyseSlice()
 {
     CMediaAsset* asset = getCurrentAsset();
+    // Removed by another thread since the step began: its chain goes before anything else reads it.
+    if (asset == nullptr) {
+        deleteChain();
+        return;
+    }
     STimeInfoAndCount amount;
     ResultCode result = mAnalyzer->processAudioSlice(&amount);
     if (result == kNoError) {
@@ -296,8 +307,15 @@ bool CMediaAssetAnalyzer::needsAnalysis(const CMediaAsset& asset, UInt32 trackIn
 
 void CMediaAssetAnalyzer::setUpTrack()
 {
-    CMediaAsset* asset = getCurrentAsset();
-    UInt32 trackIndex = mTrackIndex;
+    CMediaAsset* asset = nullptr;
+    UInt32 trackIndex = 0;
+    {
+        std::lock_guard<std::mutex> lock(mQueueMutex);
+        asset = mCurrentAsset;
+        trackIndex = mTrackIndex;
+    }
+    if (asset == nullptr)
+        return;
     SInt32 track = SInt32(trackIndex);
     CString names = asset->getFilenamesString();
     logMessage(CString("Media Asset Analyzer - Setting up Process Pipeline(s) for: ") + names);

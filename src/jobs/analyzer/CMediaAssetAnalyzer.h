@@ -63,7 +63,7 @@ public:
     // What the job is doing, for its owners and tests: the asset whose tracks are being gone through (none
     // when idle), the track, whether a chain runs, and how many assets wait.
     CMediaAsset* getCurrentAsset() const;
-    UInt32 getTrackIndex() const { return mTrackIndex; }
+    UInt32 getTrackIndex() const;
     bool isAnalyzing() const { return mAnalyzer != nullptr; }
     UInt32 getQueueCount() const;
 
