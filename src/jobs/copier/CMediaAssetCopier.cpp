@@ -58,8 +58,8 @@ void CMediaAssetCopierInternals::finish(bool sendEndEvent)
     if (sendEndEvent && (mListener != nullptr)) {
         CEvent finished(kCopierFinishedEventKind);
         if (mFailedFiles > 0)
-            finished.setParameter(kCopierFailedFilesParameter, kEventParameterTypeUInt32, sizeof(mFailedFiles),
-                                  &mFailedFiles);
+            finished.setParameter(kCopierFailedFilesParameter, kEventParameterTypeUInt32,
+                                  sizeof(mFailedFiles), &mFailedFiles);
         CEventHandler::sendEvent(finished, mListener, true);
     }
 }
@@ -186,7 +186,8 @@ void CMediaAssetCopierInternals::doBeginChecks()
 // The job
 
 CMediaAssetCopier::CMediaAssetCopier()
-    : CThreadX(CString("Media Asset Copier"), kFlagsCooperative), mInternals(new CMediaAssetCopierInternals(*this))
+    : CThreadX(CString("Media Asset Copier"), kFlagsCooperative),
+      mInternals(new CMediaAssetCopierInternals(*this))
 {
 }
 
@@ -327,7 +328,8 @@ void CMediaAssetCopier::continueAfterFileExists(UInt32 answer, bool applyToAll)
         return;
     switch (answer) {
     case kCopierAnswerReplace:
-        (internals.mAskedAboutLocked ? internals.mReplaceAllLocked : internals.mReplaceAllExisting) = applyToAll;
+        (internals.mAskedAboutLocked ? internals.mReplaceAllLocked : internals.mReplaceAllExisting) =
+            applyToAll;
         internals.continueWithState(kStateRemoveExisting);
         break;
     case kCopierAnswerSkip:

@@ -29,16 +29,16 @@ constexpr OSType kCopierFinishedEventKind = 'Cpy3'; // once per run: finished, s
                                                     // 'Cpy9' when some copies failed
 
 // Parameters.
-constexpr OSType kCopierStartTextParameter = 'InSt';        // "Copying 1 asset", "Copying 3 assets"
-constexpr OSType kCopierFilesDoneParameter = 'Cpy1';        // UInt32 ('magn'): copied or skipped so far
-constexpr OSType kCopierTotalFilesParameter = 'Cpy2';       // UInt32 ('magn')
-constexpr OSType kCopierFileBytesDoneParameter = 'Cpy3';    // UInt64 ('ucom'): always 0
-constexpr OSType kCopierFileSizeParameter = 'Cpy4';         // UInt64 ('ucom'): data + resource fork
-constexpr OSType kCopierBytesDoneParameter = 'Cpy5';        // UInt64 ('ucom'): before this file
-constexpr OSType kCopierTotalBytesParameter = 'Cpy6';       // UInt64 ('ucom')
-constexpr OSType kCopierSourceNameParameter = 'Cpy7';       // CString ('ObjP'), the copier's own text
-constexpr OSType kCopierDestinationNameParameter = 'Cpy8';  // CString ('ObjP'), the copier's own text
-constexpr OSType kCopierFailedFilesParameter = 'Cpy9';      // UInt32 ('magn'): files whose copy failed
+constexpr OSType kCopierStartTextParameter = 'InSt';       // "Copying 1 asset", "Copying 3 assets"
+constexpr OSType kCopierFilesDoneParameter = 'Cpy1';       // UInt32 ('magn'): copied or skipped so far
+constexpr OSType kCopierTotalFilesParameter = 'Cpy2';      // UInt32 ('magn')
+constexpr OSType kCopierFileBytesDoneParameter = 'Cpy3';   // UInt64 ('ucom'): always 0
+constexpr OSType kCopierFileSizeParameter = 'Cpy4';        // UInt64 ('ucom'): data + resource fork
+constexpr OSType kCopierBytesDoneParameter = 'Cpy5';       // UInt64 ('ucom'): before this file
+constexpr OSType kCopierTotalBytesParameter = 'Cpy6';      // UInt64 ('ucom')
+constexpr OSType kCopierSourceNameParameter = 'Cpy7';      // CString ('ObjP'), the copier's own text
+constexpr OSType kCopierDestinationNameParameter = 'Cpy8'; // CString ('ObjP'), the copier's own text
+constexpr OSType kCopierFailedFilesParameter = 'Cpy9';     // UInt32 ('magn'): files whose copy failed
 
 class CMediaAssetCopier : public CThreadX
 {

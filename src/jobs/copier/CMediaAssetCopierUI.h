@@ -70,13 +70,15 @@ public:
     static SMediaAssetCopierUIInfo* copyUIInfo(const SMediaAssetCopierUIInfo* info);
     static void deleteUIInfo(SMediaAssetCopierUIInfo* info);
 
-    static void cantFindFile(SMediaAssetCopierUIInfo* info, CMediaAssetCopier* copier, const CString& fileName);
+    static void cantFindFile(SMediaAssetCopierUIInfo* info, CMediaAssetCopier* copier,
+                             const CString& fileName);
     static void cantDeleteFile(SMediaAssetCopierUIInfo* info, CMediaAssetCopier* copier,
                                const CString& fileName);
     static void chooseFolder(SMediaAssetCopierUIInfo* info, CMediaAssetCopier* copier);
     static void fileAlreadyExists(SMediaAssetCopierUIInfo* info, CMediaAssetCopier* copier,
                                   const CString& fileName);
-    static void fileIsLocked(SMediaAssetCopierUIInfo* info, CMediaAssetCopier* copier, const CString& fileName);
+    static void fileIsLocked(SMediaAssetCopierUIInfo* info, CMediaAssetCopier* copier,
+                             const CString& fileName);
     static void filesAlreadyExist(SMediaAssetCopierUIInfo* info, CMediaAssetCopier* copier,
                                   const CString& fileNames);
     static void filesAreLocked(SMediaAssetCopierUIInfo* info, CMediaAssetCopier* copier,

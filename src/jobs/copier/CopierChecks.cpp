@@ -31,15 +31,15 @@ CString getCopierDestinationName(const CMediaAssetCopierSettings& settings, cons
         const CNamingOption* namingOption = CNamingOptionsRegistry::getNamingOptionAtIndex(
             option - CMediaAssetCopierSettings::kNamingFirstRegistryOption);
         CString base, extension, suffix;
-        CMediaFileRegistry::separateFilename(sourceName, &base, &extension, splitChannels ? &suffix : nullptr);
+        CMediaFileRegistry::separateFilename(sourceName, &base, &extension,
+                                             splitChannels ? &suffix : nullptr);
         // The channel suffix stays with the extension, so each file of a split asset keeps a name of its
         // own and no copy replaces another.
-        CString extensionPart = suffix.isEmpty()
-                                    ? CString(".") + extension
-                                    : CString(".") + suffix + CString(".") + extension;
-        return namingOption->buildName(base, extensionPart,
-                                       settings.mLimitFilenameLengthEnabled ? kShortNameLimit : kLongNameLimit,
-                                       asset, counter);
+        CString extensionPart =
+            suffix.isEmpty() ? CString(".") + extension : CString(".") + suffix + CString(".") + extension;
+        return namingOption->buildName(
+            base, extensionPart, settings.mLimitFilenameLengthEnabled ? kShortNameLimit : kLongNameLimit,
+            asset, counter);
     }
     if (option != CMediaAssetCopierSettings::kNamingSourceName) {
         // The copy still needs a name: after the report it keeps its source's.
@@ -90,10 +90,11 @@ void CMediaAssetCopierInternals::doNameFiles()
     for (const auto& file : item.mFiles) {
         bool invalid = false;
         // One error line per item is enough to tell the option is invalid.
-        CString name = reported ? CFilesystemPath::makeLegalName(
-                                      file->mSource.getName(), CNamingOptionsRegistry::getDisallowSpacesInFilenames())
-                                : getCopierDestinationName(*mSettings, file->mSource.getName(), *item.mAsset,
-                                                           split, mIndex + 1, &invalid);
+        CString name =
+            reported ? CFilesystemPath::makeLegalName(file->mSource.getName(),
+                                                      CNamingOptionsRegistry::getDisallowSpacesInFilenames())
+                     : getCopierDestinationName(*mSettings, file->mSource.getName(), *item.mAsset, split,
+                                                mIndex + 1, &invalid);
         reported = reported || invalid;
         item.mDestinations->addFileWriterFileInfo()->addFile(name);
     }

@@ -65,13 +65,14 @@ void CMediaAssetCopierInternals::doCopyFile()
     mFilesDone++;
     item.mCurrentFile++;
     mState = (item.mCurrentFile < item.getFileCount()) ? CMediaAssetCopier::kStatePrepareFile
-                                                        : CMediaAssetCopier::kStateNextCopyItem;
+                                                       : CMediaAssetCopier::kStateNextCopyItem;
 }
 
 void CMediaAssetCopierInternals::doNextCopyItem()
 {
     mIndex++;
-    mState = (mIndex < mItems.size()) ? CMediaAssetCopier::kStatePrepareFile : CMediaAssetCopier::kStateOpenWith;
+    mState =
+        (mIndex < mItems.size()) ? CMediaAssetCopier::kStatePrepareFile : CMediaAssetCopier::kStateOpenWith;
 }
 
 void CMediaAssetCopierInternals::doOpenWith()

@@ -92,7 +92,8 @@ TEST_F(CopierJob, ReportsProgressBeforeEachFileAndMakesWholeCopies)
         before += sSize(pathOf("lib/" + names[i]));
     }
     EXPECT_EQ(mListener.countOf(kCopierFinishedEventKind), 1);
-    EXPECT_EQ(mListener.eventsOf(kCopierFinishedEventKind)[0].mNumbers.count(kCopierFailedFilesParameter), 0u);
+    EXPECT_EQ(mListener.eventsOf(kCopierFinishedEventKind)[0].mNumbers.count(kCopierFailedFilesParameter),
+              0u);
     for (const std::string& name : names)
         EXPECT_TRUE(sameContents(pathOf("lib/" + name), pathOf("out/" + name))) << name;
     EXPECT_EQ(sFilesIn(pathOf("out")).size(), 4u);
@@ -143,7 +144,8 @@ TEST_F(CopierJob, TheUsersAnswersDecideWhatIsCopied)
          [this]() {
              addAsset({"A.wav"});
              mSettings.mDestination = folderAt("missing");
-             mUI.answer("chooseFolder", [](CMediaAssetCopier* c) { c->continueAfterChooseFolder(true, CFolderX()); });
+             mUI.answer("chooseFolder",
+                        [](CMediaAssetCopier* c) { c->continueAfterChooseFolder(true, CFolderX()); });
          },
          {"chooseFolder"},
          {}},
@@ -189,8 +191,9 @@ TEST_F(CopierJob, TheUsersAnswersDecideWhatIsCopied)
              addAsset({"A.wav"});
              makeFile("out/A.wav", "old");
              lock("out/A.wav");
-             mUI.answer("fileIsLocked",
-                          [](CMediaAssetCopier* c) { c->continueAfterFileExists(kCopierAnswerReplace, false); });
+             mUI.answer("fileIsLocked", [](CMediaAssetCopier* c) {
+                 c->continueAfterFileExists(kCopierAnswerReplace, false);
+             });
          },
          {"fileIsLocked"},
          {"A.wav"}},
@@ -200,7 +203,7 @@ TEST_F(CopierJob, TheUsersAnswersDecideWhatIsCopied)
              addAsset({"B.wav"});
              makeFile("out/B.wav", "old");
              mUI.answer("fileAlreadyExists",
-                          [](CMediaAssetCopier* c) { c->continueAfterFileExists(kCopierAnswerStop, false); });
+                        [](CMediaAssetCopier* c) { c->continueAfterFileExists(kCopierAnswerStop, false); });
          },
          {"fileAlreadyExists"},
          {}},
@@ -208,8 +211,9 @@ TEST_F(CopierJob, TheUsersAnswersDecideWhatIsCopied)
          [this]() {
              addAsset({"A.wav"});
              makeFolder("out/A.wav/inside");
-             mUI.answer("fileAlreadyExists",
-                          [](CMediaAssetCopier* c) { c->continueAfterFileExists(kCopierAnswerReplace, false); });
+             mUI.answer("fileAlreadyExists", [](CMediaAssetCopier* c) {
+                 c->continueAfterFileExists(kCopierAnswerReplace, false);
+             });
              mUI.answer("cantDeleteFile", [](CMediaAssetCopier* c) { c->continueAfterCantDeleteFile(); });
          },
          {"fileAlreadyExists", "cantDeleteFile"},
@@ -220,9 +224,9 @@ TEST_F(CopierJob, TheUsersAnswersDecideWhatIsCopied)
              addAsset({"C.wav"});
              mSettings.mDestination = folderAt("lib");
              mUI.answer("overwritingSourceFiles",
-                          [](CMediaAssetCopier* c) { c->continueAfterOverwriteSource(kCopierAnswerSkip); });
+                        [](CMediaAssetCopier* c) { c->continueAfterOverwriteSource(kCopierAnswerSkip); });
              mUI.answer("overwritingSourceFile",
-                          [](CMediaAssetCopier* c) { c->continueAfterOverwriteSource(kCopierAnswerStop); });
+                        [](CMediaAssetCopier* c) { c->continueAfterOverwriteSource(kCopierAnswerStop); });
          },
          {"overwritingSourceFiles", "overwritingSourceFile"},
          {}},
@@ -286,8 +290,9 @@ TEST_F(CopierJob, ACopyReachedThroughALinkToASourceIsNeverRemoved)
             std::filesystem::create_symlink(pathOf("lib/B.wav"), pathOf("out/A.wav"));
         else
             std::filesystem::create_hard_link(pathOf("lib/B.wav"), pathOf("out/A.wav"));
-        mUI.answer("overwritingSourceFile",
-                   [](CMediaAssetCopier* copier) { copier->continueAfterOverwriteSource(kCopierAnswerSkip); });
+        mUI.answer("overwritingSourceFile", [](CMediaAssetCopier* copier) {
+            copier->continueAfterOverwriteSource(kCopierAnswerSkip);
+        });
         mUI.answer("fileAlreadyExists", [](CMediaAssetCopier* copier) {
             copier->continueAfterFileExists(kCopierAnswerReplace, true);
         });
@@ -340,15 +345,14 @@ TEST_F(CopierNaming, TheCounterIsTheItemsPositionFromOne)
 {
     useOption({{CNamingOptionItem::kTypeText, "Take"}, {CNamingOptionItem::kTypeCounter, ""}});
     addAsset({"A.wav"});
-    addAsset({});          // no files: no item
+    addAsset({});                           // no files: no item
     addAsset({"Gone.wav"}, nullptr, false); // missing: no item
-    addAsset({"B.wav"});   // skipped by the user: keeps its position
+    addAsset({"B.wav"});                    // skipped by the user: keeps its position
     addAsset({"C.wav"});
     makeFile("out/Take_2.WAV", "old");
     mUI.answer("cantFindFile", [](CMediaAssetCopier* copier) { copier->skipAsset(); });
-    mUI.answer("fileAlreadyExists", [](CMediaAssetCopier* copier) {
-        copier->continueAfterFileExists(kCopierAnswerSkip, false);
-    });
+    mUI.answer("fileAlreadyExists",
+               [](CMediaAssetCopier* copier) { copier->continueAfterFileExists(kCopierAnswerSkip, false); });
 
     run();
 
@@ -425,8 +429,10 @@ TEST_F(CopierJob, AFailedCopyIsReportedCountedAndNotOpened)
     EXPECT_FALSE(std::filesystem::exists(pathOf("out/B.wav")));
     EXPECT_TRUE(sameContents(pathOf("lib/C.wav"), pathOf("out/C.wav")));
 
-    ASSERT_TRUE(testwait::waitUntil([&] { return contentsOf("opened.txt").size() > 0 &&
-                                                 contentsOf("opened.txt").find("C.wav") != std::string::npos; }));
+    ASSERT_TRUE(testwait::waitUntil([&] {
+        return contentsOf("opened.txt").size() > 0 &&
+               contentsOf("opened.txt").find("C.wav") != std::string::npos;
+    }));
     EXPECT_EQ(contentsOf("opened.txt"), pathOf("out/A.wav") + "\n" + pathOf("out/C.wav") + "\n");
 }
 
@@ -477,7 +483,8 @@ TEST_F(CopierJob, WithoutHooksEveryQuestionIsDeclined)
     addAsset({"B.wav"});
     makeFile("out/A.wav", "old");
     ASSERT_EQ(copier().start(), kNoError);
-    platform::runMainLoopUntil([this] { return mCopier->getState() == CMediaAssetCopier::kStateFinished; }, 10.0);
+    platform::runMainLoopUntil([this] { return mCopier->getState() == CMediaAssetCopier::kStateFinished; },
+                               10.0);
     EXPECT_EQ(copier().getState(), CMediaAssetCopier::kStateFinished);
     EXPECT_EQ(contentsOf("out/A.wav"), "old");
     EXPECT_TRUE(sameContents(pathOf("lib/B.wav"), pathOf("out/B.wav")));

@@ -145,7 +145,8 @@ public:
         if (event.hasParameter(kCopierStartTextParameter))
             record.mText =
                 sUTF8(*static_cast<const CString*>(event.getObjectParameter(kCopierStartTextParameter)));
-        for (OSType key : {kCopierFilesDoneParameter, kCopierTotalFilesParameter, kCopierFailedFilesParameter})
+        for (OSType key :
+             {kCopierFilesDoneParameter, kCopierTotalFilesParameter, kCopierFailedFilesParameter})
             if (event.hasParameter(key))
                 record.mNumbers[key] = event.getParameter(key, kEventParameterTypeUInt32, 4);
         for (OSType key : {kCopierFileBytesDoneParameter, kCopierFileSizeParameter, kCopierBytesDoneParameter,
@@ -155,8 +156,8 @@ public:
         if ((record.mKind == kCopierProgressEventKind) && event.hasParameter(kCopierSourceNameParameter)) {
             record.mSourceName =
                 sUTF8(*static_cast<const CString*>(event.getObjectParameter(kCopierSourceNameParameter)));
-            record.mDestinationName =
-                sUTF8(*static_cast<const CString*>(event.getObjectParameter(kCopierDestinationNameParameter)));
+            record.mDestinationName = sUTF8(
+                *static_cast<const CString*>(event.getObjectParameter(kCopierDestinationNameParameter)));
         }
         mEvents.push_back(record);
         return 0;
@@ -208,7 +209,10 @@ protected:
         CTestFolderFixture::TearDown();
     }
 
-    CFolderX folderAt(const std::string& name) const { return CFolderX(CURLX(CString(pathOf(name)), true, 0)); }
+    CFolderX folderAt(const std::string& name) const
+    {
+        return CFolderX(CURLX(CString(pathOf(name)), true, 0));
+    }
 
     // A top-level library over a folder of the test, or a child library over a subfolder of its parent's
     // folder (owned by the parent).
