@@ -377,6 +377,46 @@ TEST_F(CopierNaming, BuiltNamesKeepChannelSuffixesAndALoneDot)
     EXPECT_TRUE(sameContents(pathOf("lib/Noextension"), pathOf("out/Hit_2.")));
 }
 
+TEST_F(CopierNaming, NamesFollowTheSpaceAndLengthSettings)
+{
+    struct SCase
+    {
+        const char* mName;
+        bool mRegistryOption;
+        bool mDisallowSpaces;
+        bool mLimit;
+        const char* mSource;
+        const char* mCopy;
+    } cases[] = {
+        {"source name with spaces allowed", false, false, false, "Big Rain.wav", "Big Rain.wav"},
+        {"source name without spaces", false, true, false, "Big Rain.wav", "Big_Rain.wav"},
+        {"built name cut to 31", true, false, true, "AVeryLongSourceNameThatGoesOnAndOn.wav",
+         "AVeryLongSourceNameThatGoes.WAV"},
+        {"built name not cut", true, false, false, "AVeryLongSourceNameThatGoesOnAndOn.wav",
+         "AVeryLongSourceNameThatGoesOnAndOn.WAV"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        mCopier.reset();
+        mAssets = CMediaAssetArray();
+        removeTemporaryFolder(pathOf("out"));
+        makeFolder("out");
+        if (c.mRegistryOption)
+            useOption({{CNamingOptionItem::kTypeSourceFileName, ""}});
+        else
+            mSettings.mNamingOption = CMediaAssetCopierSettings::kNamingSourceName;
+        CNamingOptionsRegistry::setDisallowSpacesInFilenames(c.mDisallowSpaces);
+        mSettings.mLimitFilenameLengthEnabled = c.mLimit;
+        addAsset({c.mSource});
+
+        run();
+
+        EXPECT_EQ(sFilesIn(pathOf("out")), std::vector<std::string>({c.mCopy}));
+        EXPECT_TRUE(
+            sameContents(pathOf(std::string("lib/") + c.mSource), pathOf(std::string("out/") + c.mCopy)));
+    }
+}
+
 TEST_F(CopierNaming, AnInvalidOptionIsReportedAndTheSourceNamesAreKept)
 {
     useOption({{CNamingOptionItem::kTypeCounter, ""}});
