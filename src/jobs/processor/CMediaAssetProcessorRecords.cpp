@@ -1,6 +1,7 @@
 #include "jobs/processor/CMediaAssetProcessorRecords.h"
 
 #include "library/CMediaFileMetadata.h"
+#include "library/CMetadataValueStorage.h"
 #include "processing/plugins/CHYGainAudioPlugin.h"
 #include "processing/units/CMPU.h"
 
@@ -32,4 +33,27 @@ void CMediaAssetProcessorItem::releaseChains()
     mWriter = nullptr;
     delete mGainPlugin;
     mGainPlugin = nullptr;
+    mWriterMetadata.reset();
+    mWriterFormat.reset();
+}
+
+CString CMediaAssetProcessorItem::removeWrittenFiles()
+{
+    CString names;
+    for (UInt32 s = 0; s < mFileSets.getCount(); s++) {
+        CFileWriterFileInfo* fileSet = mFileSets.getFileWriterFileInfoAtIndex(s);
+        if (fileSet->getMediaFile() == nullptr)
+            continue;
+        for (UInt32 f = 0; f < fileSet->getFileCount(); f++) {
+            CFileX file = fileSet->getFileAtIndex(f);
+            if (!file.exists())
+                continue;
+            // A file that cannot go stays named in the error line all the same.
+            (void)file.remove();
+            if (!names.isEmpty())
+                names += CString(", ");
+            names += file.getURL().getFilesystemPath();
+        }
+    }
+    return names;
 }
