@@ -211,6 +211,7 @@ void sProcessorRun(benchmark::State& state, const char* sourceName, UInt32 fileT
         state.SkipWithError("the input was not identified");
         return;
     }
+    info->setFilename(CString(sourceName));
     auto* asset = new CMediaAsset(library);
     asset->addFileMediaInfo(info);
     CMediaAssetArray assets;

@@ -61,9 +61,9 @@ public:
     // Deletes the analysis chain, the writer (and the units upstream of it), the gain plug-in and what the
     // writer was given. The fades stay: they describe the range, and a chain works on copies of them.
     void releaseChains();
-    // Removes the files the item's writer created (call after releaseChains, so that none is open); their
-    // names, joined by ", ", are answered. Each set's files were deleted before its writer was made, so
-    // every file of a set with a writer is the writer's.
+    // Removes the files the item's writer created (after releaseChains): each set's media file goes, and
+    // any file of the set still there; the paths written, joined by ", ", are answered. Each set's files
+    // were deleted before its writer was made, so every file of a set with a writer is the writer's.
     CString removeWrittenFiles();
 
     bool mNeedsAnalysis = false;

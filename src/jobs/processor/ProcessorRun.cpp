@@ -71,9 +71,9 @@ void CMediaAssetProcessorInternals::doProcessSlice()
         return;
     }
     if (result != kNoError) {
-        CTimeInfo remaining = item.mDuration;
-        remaining -= mPosition;
-        dropFailedItem(item, result, remaining);
+        // In seconds: the item's duration and the position may count samples at different rates.
+        Float32 left = item.mDuration.getSecondCount() - mPosition.getSecondCount();
+        dropFailedItem(item, result, CTimeInfo((left > 0.0f) ? left : 0.0f));
         mState = CMediaAssetProcessor::kStateProcessingDone;
         return;
     }

@@ -167,12 +167,14 @@ protected:
     {
         CMediaAsset* asset = new CMediaAsset(*mLibrary);
         for (size_t i = 0; i < names.size(); i++) {
-            sRun("sox -n " + soxSpecs[i].substr(0, soxSpecs[i].find('|')) + " " + sQuoted(pathOf("lib/" + names[i])) +
+            // Without dither: silence stays silence, and levels are what the effects make them.
+            sRun("sox -D -n " + soxSpecs[i].substr(0, soxSpecs[i].find('|')) + " " + sQuoted(pathOf("lib/" + names[i])) +
                  " " + soxSpecs[i].substr(soxSpecs[i].find('|') + 1));
             CFileX file(CURLX(CString(pathOf("lib/" + names[i])), false, 0));
             auto* info = new CFileMediaInfo(nullptr);
             CMediaFileMetadata metadata;
             EXPECT_TRUE(CMediaFileRegistry::canIDFile(&file, info, &metadata)) << names[i];
+            info->setFilename(CString(names[i]));
             asset->addFileMediaInfo(info);
         }
         if (names.size() > 1)
@@ -245,8 +247,8 @@ TEST_F(ProcessorRun, ConversionsAreCheckedByPeers)
          [&] {
              sRun("flac -t -s " + sQuoted(out("Rain.flac")));
              EXPECT_EQ(probe("Rain.flac", "sample_rate,bits_per_raw_sample,channels,duration_ts"),
-                       "sample_rate=48000\nchannels=2\nbits_per_raw_sample=24\nduration_ts=" +
-                           std::to_string(SInt64(22050.0 * 48000 / 44100 + 0.5)) + "\n");
+                       "sample_rate=48000\nchannels=2\nduration_ts=" +
+                           std::to_string(SInt64(22050.0 * 48000 / 44100 + 0.5)) + "\nbits_per_raw_sample=24\n");
          }},
         {"WAVE to MP3",
          [&] {
@@ -267,6 +269,8 @@ TEST_F(ProcessorRun, ConversionsAreCheckedByPeers)
              addAudioAsset({"Rain.wav"}, {stereo});
              setOutput('WAVE', 'NONE', 16, 0, 0);
              mSettings.mSplitAudioFileOption = CMediaAssetProcessSettings::kSplitAlways;
+             // Names with the channel suffix before the extension.
+             setPreference(kConverterSplitNamingSchemePref, 1);
          },
          {"Rain.L.wav", "Rain.R.wav"}, "File Reader Input Unit",
          [&] {
@@ -485,7 +489,10 @@ TEST_F(ProcessorRun, NormalisingAPortionMeasuresOnlyThePortion)
     run();
     std::string log = capture.take();
     EXPECT_NE(log.find("Asset Analysis Chain:"), std::string::npos) << log;
-    EXPECT_NEAR(sMaximumAmplitude(pathOf("lib/ramp.wav")), 1.0f, 0.01f);
+    // The whole asset is louder than the portion, so measuring it would leave the portion below full scale.
+    std::string stretch = sRun("sox " + sQuoted(pathOf("lib/ramp.wav")) + " -n trim 1 3 stat");
+    Float32 stretchPeak = std::stof(stretch.substr(stretch.find("Maximum amplitude:") + 18));
+    EXPECT_LT(stretchPeak, sMaximumAmplitude(pathOf("lib/ramp.wav")) * 0.95f);
     EXPECT_NEAR(sMaximumAmplitude(out("ramp.wav")), 1.0f, 0.002f);
     EXPECT_EQ(sSamples(out("ramp.wav")).size(), 24000u);
 }
@@ -516,7 +523,7 @@ TEST_F(ProcessorRun, AnItemThatFailsMidwayLeavesNoPartlyWrittenFile)
     // The opener was never started: nothing succeeded.
     EXPECT_EQ(contentsOf("opened"), "");
     const CMediaAssetProcessorInternals& internals = mProcessor->getInternals();
-    EXPECT_FLOAT_EQ(internals.mDone.getSecondCount(), internals.mTotal.getSecondCount());
+    EXPECT_NEAR(internals.mDone.getSecondCount(), internals.mTotal.getSecondCount(), 0.001);
 }
 
 // An item whose old output cannot be deleted when its chain is set up is skipped and the next one is
