@@ -18,22 +18,22 @@
 #include "framework/CFileX.h"
 #include "framework/CFolderX.h"
 #include "framework/CURLX.h"
-#include "library/CFileMediaInfo.h"
-#include "library/CMediaAsset.h"
-#include "library/CMediaFileMetadata.h"
-#include "library/CMultiFileMediaInfo.h"
 #include "jobs/processor/CMediaAssetProcessor.h"
 #include "jobs/processor/CMediaAssetProcessorUI.h"
 #include "jobs/processor/ProcessorPreferences.h"
 #include "jobs/settings/CMediaAssetProcessSettings.h"
+#include "library/CFileMediaInfo.h"
+#include "library/CMediaAsset.h"
 #include "library/CMediaAssetLibrary.h"
-#include "platform/MainLoop.h"
-#include "toolbox/CPreferences.h"
+#include "library/CMediaFileMetadata.h"
+#include "library/CMultiFileMediaInfo.h"
 #include "media/MediaStartup.h"
 #include "media/files/CMediaFileRegistry.h"
+#include "platform/MainLoop.h"
 #include "processing/chain/CProcessingServices.h"
 #include "processing/units/CFileWriterFileInfo.h"
 #include "processing/units/CMPU.h"
+#include "toolbox/CPreferences.h"
 #include "toolbox/CString.h"
 #include "toolbox/ResultCodes.h"
 
@@ -185,8 +185,8 @@ bool sMakeCDInput()
 
 // One case: the source in the library folder converted by the processor into out/, the peer command
 // timed between our runs.
-void sProcessorRun(benchmark::State& state, const char* sourceName, UInt32 fileType, UInt32 codec,
-                   UInt8 bits, Float32 rate, const std::string& peer, const std::string& peerCommand)
+void sProcessorRun(benchmark::State& state, const char* sourceName, UInt32 fileType, UInt32 codec, UInt8 bits,
+                   Float32 rate, const std::string& peer, const std::string& peerCommand)
 {
     std::filesystem::create_directories(sPath("lib"));
     std::filesystem::create_directories(sPath("out"));
@@ -273,8 +273,16 @@ void sProcessorFLAC(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(sProcessorRate)->Name("processor_rate")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(sProcessorFLAC)->Name("processor_flac")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(sProcessorRate)
+    ->Name("processor_rate")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+BENCHMARK(sProcessorFLAC)
+    ->Name("processor_flac")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 BENCHMARK(sConvertFile)->Name("converter")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 int main(int argc, char** argv)

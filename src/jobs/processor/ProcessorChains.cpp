@@ -68,8 +68,8 @@ TPtrArray<CFade*> sChainFades(const CMediaAssetProcessorItem& item)
 // Connects a new unit above the head; a unit that does not connect is deleted.
 ResultCode sConnectAbove(CMPU* unit, CMPU*& head, const SChainFormat& format, Float32 destinationRate)
 {
-    ResultCode result = CProcessingServices::connectAudioMPUs(unit, 0, head, 0, format.mBits, format.mChannels,
-                                                              format.mRate, 0.0f, destinationRate);
+    ResultCode result = CProcessingServices::connectAudioMPUs(
+        unit, 0, head, 0, format.mBits, format.mChannels, format.mRate, 0.0f, destinationRate);
     if (result != kNoError) {
         delete unit;
         return result;
@@ -97,8 +97,8 @@ CString CMediaAssetProcessorInternals::getOutputComment(const CMediaAssetProcess
         return comment;
 
     const CString separator(", ");
-    CString info = formatDateTime(SGregorianDate(getCurrentUniversalTime()), kDateTimeStyleMedium,
-                                  kDateTimeStyleShort);
+    CString info =
+        formatDateTime(SGregorianDate(getCurrentUniversalTime()), kDateTimeStyleMedium, kDateTimeStyleShort);
     CMediaFileWriteInfo* writeInfo =
         CMediaFileRegistry::getWriteFileInfoForType(record.mOutputFormat.getFileTypeID());
     if (writeInfo != nullptr)
@@ -150,15 +150,16 @@ ResultCode CMediaAssetProcessorInternals::setUpAnalysisChain(CMediaAssetProcesso
 
     if (mSettings->mAudioPipeline.getCount() > 0) {
         if (ResultCode result = CProcessingServices::insertAudioPluginMPUs(
-                sPipelinePlugins(*mSettings), head, 0, format.mBits, format.mRate, 0.0f, 0.0f, format.mChannels,
-                &head);
+                sPipelinePlugins(*mSettings), head, 0, format.mBits, format.mRate, 0.0f, 0.0f,
+                format.mChannels, &head);
             result != kNoError)
             return result;
     }
 
     TPtrArray<CFade*> fades = sChainFades(item);
     if (fades.getCount() > 0)
-        if (ResultCode result = sConnectAbove(new CFadesAudioMPU(fades), head, format, 0.0f); result != kNoError)
+        if (ResultCode result = sConnectAbove(new CFadesAudioMPU(fades), head, format, 0.0f);
+            result != kNoError)
             return result;
 
     UInt16 readChannels = format.mChannels;
@@ -203,9 +204,9 @@ ResultCode CMediaAssetProcessorInternals::setUpProcessingChain(CMediaAssetProces
     item.mWriterMetadata =
         std::make_unique<CMetadataResolver>(&mSettings->mMetadataSource, mMetadataRegistry, &asset);
     ResultCode result = kNoError;
-    COutputUnitMPU* writer =
-        CProcessingServices::createOutputUnit(item.mWriterFormat.get(), &item.mFileSets, comment, &asset,
-                                              item.mWriterMetadata.get(), mSettings->mMetadataOptions, &result);
+    COutputUnitMPU* writer = CProcessingServices::createOutputUnit(
+        item.mWriterFormat.get(), &item.mFileSets, comment, &asset, item.mWriterMetadata.get(),
+        mSettings->mMetadataOptions, &result);
     if (writer == nullptr)
         return (result != kNoError) ? result : kParamError;
     item.mWriter = writer;
@@ -272,7 +273,8 @@ ResultCode CMediaAssetProcessorInternals::setUpProcessingChain(CMediaAssetProces
     if (CChannelRemapperAudioMPU::sNeedsRemapping(assetLayout, outputLayout)) {
         auto* remapper = new CChannelRemapperAudioMPU();
         remapper->setChannelLayouts(assetLayout, outputLayout);
-        if (ResultCode connected = sConnectAbove(remapper, head, format, destinationRate); connected != kNoError)
+        if (ResultCode connected = sConnectAbove(remapper, head, format, destinationRate);
+            connected != kNoError)
             return connected;
     }
     if (CMixerAudioMPU::sNeedsMixer(assetLayout, format.mChannels)) {

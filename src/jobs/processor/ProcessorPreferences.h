@@ -11,4 +11,5 @@ constexpr SUInt32Pref kConverterAutoBoundOutputFormatPref = {{"converterAutoBoun
 constexpr SUInt32Pref kConverterSplitNamingSchemePref = {{"converterMakeFIlenamesConformToProtools"}, 0};
 // 1: the processing information (date, format, codec, rate, bits, channels, plug-ins) is appended to
 // each output's comment. The key's spelling is what users have stored.
-constexpr SUInt32Pref kConverterProcessingInfoInFinderCommentPref = {{"converterProcessingInfoInFinderCommen"}, 0};
+constexpr SUInt32Pref kConverterProcessingInfoInFinderCommentPref = {
+    {"converterProcessingInfoInFinderCommen"}, 0};

@@ -73,7 +73,8 @@ ResultCode CFadesAudioMPU::readAudioData(UInt32 /*track*/, CAudioDataArray* buff
         CTimeInfo start = request.mTime;
         if (sampleRate > 0) {
             if ((start.getUnit() == CTimeInfo::kUnitSamples) && (start.getSampleRate() > 0))
-                mNextPosition = SInt64(Float64(start.getSampleCount()) * sampleRate / start.getSampleRate() + 0.5);
+                mNextPosition =
+                    SInt64(Float64(start.getSampleCount()) * sampleRate / start.getSampleRate() + 0.5);
             else
                 mNextPosition = SInt64(Float64(start.getSecondCount()) * sampleRate + 0.5);
         }

@@ -378,7 +378,8 @@ ResultCode COutputUnitMPU::readAudioSliceFromSource(UInt32 track, CAudioDataArra
     SAudioReadPosition request = kMPUContinueReadRequest;
     if (!state.mStarted) {
         state.mStarted = true;
-        state.mRemaining = sFramesAtRate(mReadRange->mDuration, getAudioTrackInFormat(track)->getSampleRate());
+        state.mRemaining =
+            sFramesAtRate(mReadRange->mDuration, getAudioTrackInFormat(track)->getSampleRate());
         request.mMode = SAudioReadPosition::kModeSeek;
         request.mTime = mReadRange->mStart;
     }
@@ -394,9 +395,8 @@ ResultCode COutputUnitMPU::readAudioSliceFromSource(UInt32 track, CAudioDataArra
         UInt32 kept = UInt32(state.mRemaining);
         for (UInt32 b = 0; b < buffers->getCount(); b++) {
             CAudioData* buffer = buffers->getAudioData(b);
-            UInt32 bytesPerFrame = (buffer->getFrameCount() > 0)
-                                       ? (buffer->getUsedByteCount() / buffer->getFrameCount())
-                                       : 0;
+            UInt32 bytesPerFrame =
+                (buffer->getFrameCount() > 0) ? (buffer->getUsedByteCount() / buffer->getFrameCount()) : 0;
             buffer->setFrameCount(kept);
             buffer->setPacketCount(kept);
             buffer->setUsedByteCount(kept * bytesPerFrame);

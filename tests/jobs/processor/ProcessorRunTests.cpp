@@ -101,11 +101,18 @@ public:
     [[nodiscard]] ResultCode openEditor(void*) override { return kUnimplementedError; }
     void closeEditor(void*) override {}
     Float32 getMaximumSampleRate() const override { return 192000.0f; }
-    void getAudioTrackInFormats(TPtrArray<CAudioTrackMediaInfo*>& formats) override { formats.add(mFormat.get()); }
-    void getAudioTrackOutFormats(TPtrArray<CAudioTrackMediaInfo*>& formats) override { formats.add(mFormat.get()); }
+    void getAudioTrackInFormats(TPtrArray<CAudioTrackMediaInfo*>& formats) override
+    {
+        formats.add(mFormat.get());
+    }
+    void getAudioTrackOutFormats(TPtrArray<CAudioTrackMediaInfo*>& formats) override
+    {
+        formats.add(mFormat.get());
+    }
     void setAudioTrackOutFormat(const CAudioTrackMediaInfo& format) override { *mFormat = format; }
     [[nodiscard]] ResultCode readAndProcessAudioData(const CAudioTrackMediaInfo&, const CAudioTrackMediaInfo&,
-                                                     CAudioDataArray* buffers, const SAudioReadPosition& request,
+                                                     CAudioDataArray* buffers,
+                                                     const SAudioReadPosition& request,
                                                      STimeInfoAndCount* result, PullProc pullProc,
                                                      void* pullArgument) override
     {
@@ -126,8 +133,8 @@ public:
     UInt64 handleEvent(const CEvent& event) override
     {
         if (event.getKind() == kProcessorItemWrittenEventKind) {
-            const auto* files =
-                static_cast<const TPtrArray<CMediaFile*>*>(event.getObjectParameter(kProcessorMediaFilesParameter));
+            const auto* files = static_cast<const TPtrArray<CMediaFile*>*>(
+                event.getObjectParameter(kProcessorMediaFilesParameter));
             std::vector<std::string> names;
             for (UInt32 i = 0; (files != nullptr) && (i < files->getCount()); i++)
                 names.push_back(sUTF8((*files)[i]->getName()));
@@ -163,13 +170,14 @@ protected:
 
     // Makes lib/<name> with sox (the arguments that follow the output name) and adds it as an asset of the
     // library, identified by the registry.
-    CMediaAsset* addAudioAsset(const std::vector<std::string>& names, const std::vector<std::string>& soxSpecs)
+    CMediaAsset* addAudioAsset(const std::vector<std::string>& names,
+                               const std::vector<std::string>& soxSpecs)
     {
         CMediaAsset* asset = new CMediaAsset(*mLibrary);
         for (size_t i = 0; i < names.size(); i++) {
             // Without dither: silence stays silence, and levels are what the effects make them.
-            sRun("sox -D -n " + soxSpecs[i].substr(0, soxSpecs[i].find('|')) + " " + sQuoted(pathOf("lib/" + names[i])) +
-                 " " + soxSpecs[i].substr(soxSpecs[i].find('|') + 1));
+            sRun("sox -D -n " + soxSpecs[i].substr(0, soxSpecs[i].find('|')) + " " +
+                 sQuoted(pathOf("lib/" + names[i])) + " " + soxSpecs[i].substr(soxSpecs[i].find('|') + 1));
             CFileX file(CURLX(CString(pathOf("lib/" + names[i])), false, 0));
             auto* info = new CFileMediaInfo(nullptr);
             CMediaFileMetadata metadata;
@@ -243,19 +251,22 @@ TEST_F(ProcessorRun, ConversionsAreCheckedByPeers)
              addAudioAsset({"Rain.wav"}, {stereo});
              setOutput('FLAC', 'FLAC', 24, 48000, 0);
          },
-         {"Rain.flac"}, "File Reader Input Unit",
+         {"Rain.flac"},
+         "File Reader Input Unit",
          [&] {
              sRun("flac -t -s " + sQuoted(out("Rain.flac")));
              EXPECT_EQ(probe("Rain.flac", "sample_rate,bits_per_raw_sample,channels,duration_ts"),
                        "sample_rate=48000\nchannels=2\nduration_ts=" +
-                           std::to_string(SInt64(22050.0 * 48000 / 44100 + 0.5)) + "\nbits_per_raw_sample=24\n");
+                           std::to_string(SInt64(22050.0 * 48000 / 44100 + 0.5)) +
+                           "\nbits_per_raw_sample=24\n");
          }},
         {"WAVE to MP3",
          [&] {
              addAudioAsset({"Rain.wav"}, {stereo});
              setOutput('MP3 ', 'LAME', 0, 0, 0);
          },
-         {"Rain.mp3"}, "File Reader Input Unit",
+         {"Rain.mp3"},
+         "File Reader Input Unit",
          [&] {
              std::string decoded = sRun("ffprobe -v error -count_frames -select_streams a:0 -show_entries "
                                         "stream=codec_name,channels,nb_read_frames -of default=nw=1 " +
@@ -272,7 +283,8 @@ TEST_F(ProcessorRun, ConversionsAreCheckedByPeers)
              // Names with the channel suffix before the extension.
              setPreference(kConverterSplitNamingSchemePref, 1);
          },
-         {"Rain.L.wav", "Rain.R.wav"}, "File Reader Input Unit",
+         {"Rain.L.wav", "Rain.R.wav"},
+         "File Reader Input Unit",
          [&] {
              for (const char* name : {"Rain.L.wav", "Rain.R.wav"})
                  EXPECT_EQ(probe(name, "channels,duration_ts"), "channels=1\nduration_ts=22050\n") << name;
@@ -282,10 +294,9 @@ TEST_F(ProcessorRun, ConversionsAreCheckedByPeers)
              addAudioAsset({"Rain.wav"}, {stereo});
              setOutput('WAVE', 'NONE', 16, 0, CAudioTrackMediaInfo::kChannelMapMono);
          },
-         {"Rain.wav"}, "Mixer Audio MPU (2 to 1 channels)",
-         [&] {
-             EXPECT_EQ(probe("Rain.wav", "channels,duration_ts"), "channels=1\nduration_ts=22050\n");
-         }},
+         {"Rain.wav"},
+         "Mixer Audio MPU (2 to 1 channels)",
+         [&] { EXPECT_EQ(probe("Rain.wav", "channels,duration_ts"), "channels=1\nduration_ts=22050\n"); }},
         {"5.1 in another channel order",
          [&] {
              CMediaAsset* asset =
@@ -293,7 +304,8 @@ TEST_F(ProcessorRun, ConversionsAreCheckedByPeers)
              UInt16 source = asset->getAudioChannelMap(0);
              setOutput('WAVE', 'NONE', 16, 0, (source == 0x0206) ? 0x0106 : 0x0206);
          },
-         {"Surround.wav"}, "ChannelRemapper Audio MPU",
+         {"Surround.wav"},
+         "ChannelRemapper Audio MPU",
          [&] {
              EXPECT_EQ(probe("Surround.wav", "channels,duration_ts"), "channels=6\nduration_ts=12000\n");
          }},
@@ -314,7 +326,8 @@ TEST_F(ProcessorRun, ConversionsAreCheckedByPeers)
         EXPECT_EQ(mWrittenListener.mWritten[0], c.mOutputs);
         for (const std::string& name : c.mOutputs)
             ASSERT_TRUE(std::filesystem::exists(out(name))) << name << "\n" << log;
-        EXPECT_NE(log.find("Media Asset Processor - Setting up Process Pipeline(s) for: "), std::string::npos);
+        EXPECT_NE(log.find("Media Asset Processor - Setting up Process Pipeline(s) for: "),
+                  std::string::npos);
         size_t pipeline = log.find("Media Asset Processor - Process Pipeline(s):");
         ASSERT_NE(pipeline, std::string::npos) << log;
         EXPECT_NE(log.find(c.mChainUnit, pipeline), std::string::npos) << log;
@@ -349,7 +362,8 @@ TEST_F(ProcessorRun, NormalisingPutsTheGainDirectlyAboveTheWriterAndMeasuresTheA
         SCOPED_TRACE(normalise ? "normalising" : "not normalising");
         TearDown();
         SetUp();
-        CMediaAsset* asset = addAudioAsset({"a.wav"}, {"-r 44100 -e signed -b 16 -c 2|synth 0.5 sine 441 vol 0.5"});
+        CMediaAsset* asset =
+            addAudioAsset({"a.wav"}, {"-r 44100 -e signed -b 16 -c 2|synth 0.5 sine 441 vol 0.5"});
         setOutput('WAVE', 'NONE', 16, 0, 0);
         mSettings.mNormalizeEnabled = normalise;
         CAssetUpdates updates;
@@ -393,9 +407,24 @@ TEST_F(ProcessorRun, NormaliseLevelsAndGains)
     };
     const std::vector<SCase> cases = {
         {"peak 1.0 from 0.5", 1, 0, 1.0f, {0.5f}, {-1.0f}, {1.0f}, true, nullptr},
-        {"the loudest keeps its level", 1, 3, 1.0f, {0.5f, 0.25f}, {-1.0f, -1.0f}, {0.5f, 0.5f}, true, nullptr},
+        {"the loudest keeps its level",
+         1,
+         3,
+         1.0f,
+         {0.5f, 0.25f},
+         {-1.0f, -1.0f},
+         {0.5f, 0.5f},
+         true,
+         nullptr},
         {"stored levels are used as they are", 1, 0, 1.0f, {0.25f}, {0.5f}, {0.5f}, false, nullptr},
-        {"RMS that would clip is held to full scale", 2, 0, 1.0f, {0.5f}, {-1.0f}, {1.0f}, true,
+        {"RMS that would clip is held to full scale",
+         2,
+         0,
+         1.0f,
+         {0.5f},
+         {-1.0f},
+         {1.0f},
+         true,
          "Normalizing will produce clipping, preventing clipping          Current Setting: 0.0dB/100.0%"
          "          New Setting: -3.0dB/70.7%"},
         {"silence keeps its level", 1, 0, 1.0f, {0.0f}, {-1.0f}, {0.0f}, true, "leaving its gain at 1.0"},
@@ -406,9 +435,11 @@ TEST_F(ProcessorRun, NormaliseLevelsAndGains)
         SetUp();
         for (size_t i = 0; i < c.mVolumes.size(); i++) {
             std::string name = std::string(1, char('a' + i)) + ".wav";
-            CMediaAsset* asset = addAudioAsset(
-                {name}, {"-r 44100 -e signed -b 16 -c 1|synth 0.5 sine 441 vol " + std::to_string(c.mVolumes[i])});
-            asset->getFileMediaInfoAtIndex(0)->getAudioTrackMediaInfoAtIndex(0)->setPeakValue(c.mStoredPeaks[i]);
+            CMediaAsset* asset =
+                addAudioAsset({name}, {"-r 44100 -e signed -b 16 -c 1|synth 0.5 sine 441 vol " +
+                                       std::to_string(c.mVolumes[i])});
+            asset->getFileMediaInfoAtIndex(0)->getAudioTrackMediaInfoAtIndex(0)->setPeakValue(
+                c.mStoredPeaks[i]);
         }
         setOutput('WAVE', 'NONE', 16, 0, 0);
         mSettings.mNormalizeEnabled = true;
@@ -424,7 +455,8 @@ TEST_F(ProcessorRun, NormaliseLevelsAndGains)
             EXPECT_NE(log.find(c.mLogged), std::string::npos) << log;
         }
         for (size_t i = 0; i < c.mExpectedPeaks.size(); i++)
-            EXPECT_NEAR(sMaximumAmplitude(out(std::string(1, char('a' + i)) + ".wav")), c.mExpectedPeaks[i], 0.002f)
+            EXPECT_NEAR(sMaximumAmplitude(out(std::string(1, char('a' + i)) + ".wav")), c.mExpectedPeaks[i],
+                        0.002f)
                 << i;
     }
 }
@@ -570,4 +602,35 @@ TEST_F(ProcessorRun, AnUndeletableOutputSkipsOnlyItsItem)
     EXPECT_NE(comment.find(", " + year + " "), std::string::npos) << comment;
     EXPECT_EQ(comment.find(" - "), std::string::npos) << comment;
     EXPECT_TRUE(std::isalpha(static_cast<unsigned char>(comment[0]))) << comment;
+}
+
+// A forced rate before conversion makes the reader take the source as having that rate (the samples are
+// then converted to the output's rate); after conversion it only stamps the output.
+TEST_F(ProcessorRun, AForcedRateIsReadOrStampedByItsOption)
+{
+    struct SCase
+    {
+        const char* mName;
+        SInt32 mOption;
+        const char* mExpected;
+    } cases[] = {
+        // 22050 frames read as 48 kHz last 0.459 s: 20258 frames at 44.1 kHz.
+        {"before conversion", CMediaAssetProcessSettings::kForceSampleRatePreSRC,
+         "sample_rate=44100\nduration_ts=20258\n"},
+        {"after conversion", CMediaAssetProcessSettings::kForceSampleRatePostSRC,
+         "sample_rate=48000\nduration_ts=22050\n"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        TearDown();
+        SetUp();
+        addAudioAsset({"a.wav"}, {"-r 44100 -e signed -b 16 -c 1|synth 0.5 sine 441 vol 0.5"});
+        setOutput('WAVE', 'NONE', 16, 0, 0);
+        mSettings.mForceSampleRateEnabled = true;
+        mSettings.mForceSampleRateOption = c.mOption;
+        mSettings.mForceSampleRateSampleRate = 48000.0f;
+        run();
+        ASSERT_TRUE(std::filesystem::exists(out("a.wav")));
+        EXPECT_EQ(probe("a.wav", "sample_rate,duration_ts"), c.mExpected);
+    }
 }
