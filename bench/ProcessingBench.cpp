@@ -37,6 +37,8 @@
 #include "toolbox/CString.h"
 #include "toolbox/ResultCodes.h"
 
+#include <QCoreApplication>
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -230,7 +232,6 @@ void sProcessorRun(benchmark::State& state, const char* sourceName, UInt32 fileT
     CEndListener listener;
     SMediaAssetProcessorUIInfo uiInfo;
     CMediaAssetProcessor processor;
-    processor.setup(&uiInfo, &listener, &settings, assets, nullptr);
 
     STimes ours, theirs;
     for (auto _ : state) {
@@ -239,6 +240,8 @@ void sProcessorRun(benchmark::State& state, const char* sourceName, UInt32 fileT
         std::filesystem::create_directories(sPath("out"));
         listener.mEnded = false;
         listener.mWritten = 0;
+        // The end of a run lets go of its assets: every run is set up anew, as a session does.
+        processor.setup(&uiInfo, &listener, &settings, assets, nullptr);
         state.ResumeTiming();
         CRunTimer timer;
         if (processor.start() != kNoError) {
@@ -248,7 +251,10 @@ void sProcessorRun(benchmark::State& state, const char* sourceName, UInt32 fileT
         platform::runMainLoopUntil([&] { return listener.mEnded; }, 600.0);
         timer.stop(ours);
         if (!listener.mEnded || (listener.mWritten != 1)) {
-            state.SkipWithError("the processor wrote no output");
+            state.SkipWithError((std::string("the processor wrote no output: ended ") +
+                                 (listener.mEnded ? "yes" : "no") + ", written " +
+                                 std::to_string(listener.mWritten))
+                                    .c_str());
             return;
         }
         if (!sTimePeerRun(state, peerCommand, theirs)) {
@@ -287,6 +293,8 @@ BENCHMARK(sConvertFile)->Name("converter")->Unit(benchmark::kMillisecond)->UseRe
 
 int main(int argc, char** argv)
 {
+    // The processor's timer runs on the application's loop.
+    QCoreApplication application(argc, argv);
     char folder[] = "/tmp/brindlewood-processing-bench-XXXXXX";
     if (mkdtemp(folder) != nullptr) {
         sFolder = folder;
