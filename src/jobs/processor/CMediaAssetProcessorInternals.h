@@ -1,6 +1,7 @@
 // The processor's state between steps, and the steps themselves. Each family of states lives in a file
 // of its own: preflight (states 0–2), output set-up (3–12), the items and their names (state 7),
-// normalisation analysis (13–16) and processing (17–19).
+// normalisation analysis (13–16) and processing (17–19), the chains that the last two build
+// in one of their own.
 #pragma once
 
 #include "framework/CEvent.h"

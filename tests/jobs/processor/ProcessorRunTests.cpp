@@ -634,3 +634,23 @@ TEST_F(ProcessorRun, AForcedRateIsReadOrStampedByItsOption)
         EXPECT_EQ(probe("a.wav", "sample_rate,duration_ts"), c.mExpected);
     }
 }
+
+// Not silent, normalising that would clip asks, with the two settings as texts; the answer to use the
+// new setting holds the loudest peak at full scale.
+TEST_F(ProcessorRun, ClippingIsAskedAboutWhenNotSilent)
+{
+    setPreference(kConverterSilentPref, 0);
+    addAudioAsset({"a.wav"}, {"-r 44100 -e signed -b 16 -c 1|synth 0.5 sine 441 vol 0.5"});
+    setOutput('WAVE', 'NONE', 16, 0, 0);
+    mSettings.mNormalizeEnabled = true;
+    mSettings.mNormalizeSettings.mMethod = CNormalizeSettings::kMethodRMS;
+    mUI.answer("normalizeWillClip", [](CMediaAssetProcessor* p) { p->continueAfterNormalizeWillClip(2); });
+    run();
+    EXPECT_EQ(hooksCalled(), std::vector<std::string>{"normalizeWillClip"});
+    ASSERT_FALSE(mUI.mCalls.empty());
+    for (const SHookCall& call : mUI.mCalls)
+        if (call.mHook == "normalizeWillClip")
+            EXPECT_EQ(call.mText, "0.0dB/100.0% -3.0dB/70.7%");
+    EXPECT_NEAR(sMaximumAmplitude(out("a.wav")), 1.0f, 0.002f);
+    EXPECT_EQ(mListener.countOf(kProcessorFinishedEventKind), 1);
+}
