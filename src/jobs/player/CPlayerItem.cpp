@@ -195,7 +195,9 @@ ResultCode CPlayerItem::setupForPlay(CString* outName, void** outMovie,
                 if (output.getNumAudioTrackMediaInfos() == 0)
                     output.addAudioTrackMediaInfo();
                 CAudioTrackMediaInfo* outputTrack = output.getAudioTrackMediaInfoAtIndex(0);
-                if (outputTrack->getCodecTypeID() == kCodecTypePlayback) {
+                // Heard as the device plays it: there is no file format to preview.
+                bool asPlayed = outputTrack->getCodecTypeID() == kCodecTypePlayback;
+                if (asPlayed) {
                     *outputTrack = device;
                 } else {
                     if (outputTrack->getBits() == 0)
@@ -212,7 +214,7 @@ ResultCode CPlayerItem::setupForPlay(CString* outName, void** outMovie,
 
                 CAudioTrackMediaInfo previewed(nullptr);
                 previewed = *outputTrack;
-                if ((outputTrack->getCodecTypeID() != kCodecTypePlayback) && (output.getFileTypeID() != 0)) {
+                if (!asPlayed && (output.getFileTypeID() != 0)) {
                     error = previewOutputFormat(output, previewed);
                     if (error != kNoError)
                         return error; // the item stays valid: the settings are at fault, not the asset
