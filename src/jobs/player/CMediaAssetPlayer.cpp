@@ -298,7 +298,8 @@ CMediaAssetPlayer::~CMediaAssetPlayer()
     mInternals.reset();
 }
 
-void CMediaAssetPlayer::setCallbacksAndListener(const SMediaAssetPlayerUIInfo* uiInfo, CEventHandler* listener)
+void CMediaAssetPlayer::setCallbacksAndListener(const SMediaAssetPlayerUIInfo* uiInfo,
+                                                CEventHandler* listener)
 {
     CMediaAssetPlayerUI::deleteUIInfo(mInternals->mUIInfo);
     mInternals->mUIInfo = CMediaAssetPlayerUI::copyUIInfo(uiInfo);

@@ -25,20 +25,20 @@ class CMediaAssetProcessSettings;
 struct SMediaAssetPlayerUIInfo;
 
 // Events sent to the listener (class 'Cust').
-constexpr OSType kPlayerProgressEventKind = 'Ply1';      // the progress parameters below
-constexpr OSType kPlayerFinishedEventKind = 'Ply2';      // none: the list is done or playback was cancelled
-constexpr OSType kPlayerAssetChangedEventKind = 'Ply5';  // 'Ply1': the asset now current (or none)
+constexpr OSType kPlayerProgressEventKind = 'Ply1';     // the progress parameters below
+constexpr OSType kPlayerFinishedEventKind = 'Ply2';     // none: the list is done or playback was cancelled
+constexpr OSType kPlayerAssetChangedEventKind = 'Ply5'; // 'Ply1': the asset now current (or none)
 
 // Parameters. The texts and times of the progress event are bound to the job's live fields.
-constexpr OSType kPlayerAssetParameter = 'Ply1';          // CMediaAsset ('ObjP'), while playing
-constexpr OSType kPlayerItemNumberParameter = 'Ply2';     // UInt32 ('magn'), 1-based
-constexpr OSType kPlayerNameParameter = 'Ply3';           // CString: the item analysed or played
-constexpr OSType kPlayerCurrentTimeParameter = 'Ply4';    // CTimeInfo: analysis position or playback head
-constexpr OSType kPlayerAnalysedTimeParameter = 'Ply5';   // CTimeInfo: analysis done over all items
-constexpr OSType kPlayerStatusParameter = 'Ply6';         // CString: "Analyzing..." or empty
-constexpr OSType kPlayerItemCountParameter = 'Ply7';      // UInt32 ('magn'): items, or items to analyse
-constexpr OSType kPlayerDurationParameter = 'Ply8';       // CTimeInfo: the current asset's duration
-constexpr OSType kPlayerAnalysisTotalParameter = 'Ply9';  // CTimeInfo: duration of all assets to analyse
+constexpr OSType kPlayerAssetParameter = 'Ply1';         // CMediaAsset ('ObjP'), while playing
+constexpr OSType kPlayerItemNumberParameter = 'Ply2';    // UInt32 ('magn'), 1-based
+constexpr OSType kPlayerNameParameter = 'Ply3';          // CString: the item analysed or played
+constexpr OSType kPlayerCurrentTimeParameter = 'Ply4';   // CTimeInfo: analysis position or playback head
+constexpr OSType kPlayerAnalysedTimeParameter = 'Ply5';  // CTimeInfo: analysis done over all items
+constexpr OSType kPlayerStatusParameter = 'Ply6';        // CString: "Analyzing..." or empty
+constexpr OSType kPlayerItemCountParameter = 'Ply7';     // UInt32 ('magn'): items, or items to analyse
+constexpr OSType kPlayerDurationParameter = 'Ply8';      // CTimeInfo: the current asset's duration
+constexpr OSType kPlayerAnalysisTotalParameter = 'Ply9'; // CTimeInfo: duration of all assets to analyse
 
 class CMediaAssetPlayer : public CThreadX
 {

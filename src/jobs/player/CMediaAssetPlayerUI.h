@@ -65,7 +65,8 @@ public:
     static void deleteUIInfo(SMediaAssetPlayerUIInfo* info);
 
     // Each hides the playback sheet first, then asks.
-    static void cantFindFile(SMediaAssetPlayerUIInfo* info, CMediaAssetPlayer* player, const CString& fileName);
+    static void cantFindFile(SMediaAssetPlayerUIInfo* info, CMediaAssetPlayer* player,
+                             const CString& fileName);
     static void cantPlayAsset(SMediaAssetPlayerUIInfo* info, CMediaAssetPlayer* player,
                               const CString& assetName);
     static void normalizeWillClip(SMediaAssetPlayerUIInfo* info, CMediaAssetPlayer* player,

@@ -119,7 +119,8 @@ ResultCode CPlayerItem::previewOutputFormat(const CFileMediaInfo& output, CAudio
     CFileX file(CFolderX::getTemporaryFolder(), CString("Player Preview ") + CUUID().getString());
     ResultCode result = kNoError;
     {
-        std::unique_ptr<CMediaFile> writer = CMediaFileRegistry::createWriteMediaFile(writeInfo, &file, &written);
+        std::unique_ptr<CMediaFile> writer =
+            CMediaFileRegistry::createWriteMediaFile(writeInfo, &file, &written);
         if (!writer) {
             LogErrorCode(kNilValueError, CString("creating the writer of the previewed output format"));
             result = kParamError;
@@ -156,9 +157,9 @@ ResultCode CPlayerItem::setupForPlay(CString* outName, void** outMovie,
                    mAsset->getFilenamesString());
         result = [&]() -> ResultCode {
             CFileMediaInfo* firstFile = mAsset->getFileMediaInfoAtIndex(0);
-            bool isProtected = (firstFile->getNumAudioTrackMediaInfos() > 0) &&
-                               (firstFile->getAudioTrackMediaInfoAtIndex(0)->getCodecTypeID() ==
-                                kCodecTypeProtected);
+            bool isProtected =
+                (firstFile->getNumAudioTrackMediaInfos() > 0) &&
+                (firstFile->getAudioTrackMediaInfoAtIndex(0)->getCodecTypeID() == kCodecTypeProtected);
             if (isProtected || (firstFile->getNumVideoTrackMediaInfos() > 0)) {
                 // Only a movie service could play it, and this system has none.
                 mValid = false;
@@ -237,9 +238,9 @@ ResultCode CPlayerItem::setupForPlay(CString* outName, void** outMovie,
 
                 if (settings->mAudioPipeline.getCount() > 0) {
                     CMPU* pluginHead = head;
-                    error = CProcessingServices::insertAudioPluginMPUs(sPluginsOf(*settings), head, 0, bits, rate,
-                                                                       0.0f, sPluginDestinationRate(*settings),
-                                                                       channels, &pluginHead);
+                    error = CProcessingServices::insertAudioPluginMPUs(
+                        sPluginsOf(*settings), head, 0, bits, rate, 0.0f, sPluginDestinationRate(*settings),
+                        channels, &pluginHead);
                     if (error != kNoError) {
                         mValid = false;
                         return error;
@@ -249,8 +250,8 @@ ResultCode CPlayerItem::setupForPlay(CString* outName, void** outMovie,
 
                 if (CMixerAudioMPU::sNeedsMixer(mAsset->getAudioChannelMap(0), channels)) {
                     auto* mixer = new CMixerAudioMPU();
-                    error = CProcessingServices::connectAudioMPUs(mixer, 0, head, 0, bits, channels, rate, 0.0f,
-                                                                  0.0f);
+                    error = CProcessingServices::connectAudioMPUs(mixer, 0, head, 0, bits, channels, rate,
+                                                                  0.0f, 0.0f);
                     if (error != kNoError) {
                         delete mixer;
                         mValid = false;

@@ -52,7 +52,8 @@ void CMediaAssetPlayerInternals::doAnalyseSlice()
     CPlayerItem* item = mAnalysisList[size_t(mCurrentIndex)];
     CAudioAnalyzerOutputUnit* analyser = item->getAnalyser();
     STimeInfoAndCount amount;
-    ResultCode result = (analyser != nullptr) ? analyser->processAudioSlice(&amount) : kPlayerItemNotValidError;
+    ResultCode result =
+        (analyser != nullptr) ? analyser->processAudioSlice(&amount) : kPlayerItemNotValidError;
     if (result == kNoError) {
         mCurrentTime += amount.mTimeInfo;
         mAnalysedTime += amount.mTimeInfo;
@@ -180,8 +181,8 @@ void CMediaAssetPlayerInternals::computeItemGains()
         // or undefined gain on the output: such an item plays as it is.
         if (!(measured > 0.0f) || !(mLevel > 0.0f) || !std::isfinite(gain)) {
             CString reason = !sIsMeasured(measured) ? CString("its level is unknown")
-                             : !(measured > 0.0f)    ? CString("it is silent")
-                                                     : CString("the normalise level is silence");
+                             : !(measured > 0.0f)   ? CString("it is silent")
+                                                    : CString("the normalise level is silence");
             LogWarning(CString("Cannot normalise \"") + item->getName() + CString("\": ") + reason +
                            CString(", playing it without gain"),
                        CString("computing the normalise gain"));

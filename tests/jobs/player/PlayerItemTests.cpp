@@ -63,7 +63,8 @@ protected:
         EXPECT_EQ(result, expected) << logged;
         std::vector<std::string> units;
         size_t start = logged.find("Process Pipeline(s):");
-        for (size_t line = logged.find('\n', start); (start != std::string::npos) && (line != std::string::npos);
+        for (size_t line = logged.find('\n', start);
+             (start != std::string::npos) && (line != std::string::npos);
              line = logged.find('\n', line + 1)) {
             std::string text = logged.substr(line + 1, logged.find('\n', line + 1) - line - 1);
             if (text.find("File Reader Input Unit") != std::string::npos)
@@ -90,8 +91,8 @@ protected:
     {
         std::set<std::string> names;
         std::error_code error;
-        for (const auto& entry : std::filesystem::directory_iterator(
-                 sUTF8(CFolderX::getTemporaryFolder().getPath()), error))
+        for (const auto& entry :
+             std::filesystem::directory_iterator(sUTF8(CFolderX::getTemporaryFolder().getPath()), error))
             names.insert(entry.path().filename().string());
         return names;
     }
@@ -147,7 +148,12 @@ TEST_F(PlayerItem, AnOutputTrackThatDiffersFromTheDeviceFormatInsertsAConverter)
         {"other codec", 'NONE', 32, 48000, 2, converted},
         {"other bits", 'NONE', 16, 48000, 2, converted},
         {"other rate", 'NONE', 16, 44100, 2, converted},
-        {"mono output", 'NONE', 16, 48000, 1, {"reader", "converter", "mixer", "converter", "converter", "output"}},
+        {"mono output",
+         'NONE',
+         16,
+         48000,
+         1,
+         {"reader", "converter", "mixer", "converter", "converter", "output"}},
         {"playback codec", 'AuPl', 0, 0, 0, {"reader", "output"}},
     };
     CMediaAsset* asset = addFloatAsset();
@@ -177,7 +183,8 @@ TEST_F(PlayerItem, PlugInsSitInFrontOfThePreviewConverter)
     mSettings.mAudioPipeline.add(new CHYGainAudioPlugin(CHYGainAudioPluginSettings()));
     std::unique_ptr<CPlayerItem> item = itemOf(asset);
     EXPECT_EQ(setUpAndListUnits(*item, &mSettings),
-              (std::vector<std::string>{"reader", "converter", "mixer", "plugin", "converter", "converter", "output"}));
+              (std::vector<std::string>{"reader", "converter", "mixer", "plugin", "converter", "converter",
+                                        "output"}));
     ASSERT_NE(sConverterInFrontOfTheOutput(*item), nullptr);
 }
 

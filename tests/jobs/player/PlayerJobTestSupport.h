@@ -126,7 +126,9 @@ public:
             sRecord("cantPlayAsset", p, t);
         };
         hooks.mNormalizeWillClip = [](SMediaAssetPlayerUIInfo*, CMediaAssetPlayer* p, const CString& a,
-                                      const CString& b) { sRecord("normalizeWillClip", p, a + CString(" ") + b); };
+                                      const CString& b) {
+            sRecord("normalizeWillClip", p, a + CString(" ") + b);
+        };
         hooks.mSetMovieUI = [](SMediaAssetPlayerUIInfo*, void* movie) {
             sRecord("setMovieUI", nullptr, CString(movie == nullptr ? "none" : "movie"));
         };
@@ -219,14 +221,20 @@ public:
             record.mAsset = event.getObjectParameter(kPlayerAssetParameter);
         }
         if (record.mKind == kPlayerProgressEventKind) {
-            record.mNumber = UInt32(event.getParameter(kPlayerItemNumberParameter, kEventParameterTypeUInt32, 4));
-            record.mCount = UInt32(event.getParameter(kPlayerItemCountParameter, kEventParameterTypeUInt32, 4));
-            record.mStatus = sUTF8(*static_cast<const CString*>(event.getObjectParameter(kPlayerStatusParameter)));
-            record.mName = sUTF8(*static_cast<const CString*>(event.getObjectParameter(kPlayerNameParameter)));
+            record.mNumber =
+                UInt32(event.getParameter(kPlayerItemNumberParameter, kEventParameterTypeUInt32, 4));
+            record.mCount =
+                UInt32(event.getParameter(kPlayerItemCountParameter, kEventParameterTypeUInt32, 4));
+            record.mStatus =
+                sUTF8(*static_cast<const CString*>(event.getObjectParameter(kPlayerStatusParameter)));
+            record.mName =
+                sUTF8(*static_cast<const CString*>(event.getObjectParameter(kPlayerNameParameter)));
             record.mAnalysed =
-                static_cast<const CTimeInfo*>(event.getObjectParameter(kPlayerAnalysedTimeParameter))->getSecondCount();
+                static_cast<const CTimeInfo*>(event.getObjectParameter(kPlayerAnalysedTimeParameter))
+                    ->getSecondCount();
             record.mTotal =
-                static_cast<const CTimeInfo*>(event.getObjectParameter(kPlayerAnalysisTotalParameter))->getSecondCount();
+                static_cast<const CTimeInfo*>(event.getObjectParameter(kPlayerAnalysisTotalParameter))
+                    ->getSecondCount();
         }
         mEvents.push_back(record);
         return 0;
@@ -273,7 +281,10 @@ protected:
         CTestFolderFixture::TearDown();
     }
 
-    CFolderX folderAt(const std::string& name) const { return CFolderX(CURLX(CString(pathOf(name)), true, 0)); }
+    CFolderX folderAt(const std::string& name) const
+    {
+        return CFolderX(CURLX(CString(pathOf(name)), true, 0));
+    }
 
     // The sample of frame n (from 0) of a pattern file: left = first + n, right = -(first + n), as 16-bit
     // integers, so every frame says where it came from and none is silence.
@@ -290,8 +301,8 @@ protected:
             raw.append(reinterpret_cast<const char*>(&right), 2);
         }
         makeFile("raw.s16", raw);
-        sRun("sox -t raw -r 48000 -e signed -b 16 -c 2 '" + pathOf("raw.s16") + "' '" + pathOf("lib/" + name) +
-             "'");
+        sRun("sox -t raw -r 48000 -e signed -b 16 -c 2 '" + pathOf("raw.s16") + "' '" +
+             pathOf("lib/" + name) + "'");
     }
 
     // An asset of the library for the files in its folder, identified by the media file registry.
@@ -362,7 +373,10 @@ protected:
         platform::runMainLoopUntil(condition, timeoutSeconds);
         ASSERT_TRUE(condition());
     }
-    void runUntilFinished() { runUntil([this] { return mListener.countOf(kPlayerFinishedEventKind) > 0; }); }
+    void runUntilFinished()
+    {
+        runUntil([this] { return mListener.countOf(kPlayerFinishedEventKind) > 0; });
+    }
     // Until the player waits for an answer nobody gives.
     void runUntilAsked(const std::string& hook)
     {

@@ -57,8 +57,9 @@ TEST_F(PlayerJob, APlainWaveAtTheDeviceRatePlaysSampleForSample)
     }
 
     // While playing the progress carries the asset and every value.
-    auto progress = std::find_if(mListener.mEvents.begin(), mListener.mEvents.end(),
-                                 [](const SPlayerEvent& event) { return event.mKind == kPlayerProgressEventKind; });
+    auto progress =
+        std::find_if(mListener.mEvents.begin(), mListener.mEvents.end(),
+                     [](const SPlayerEvent& event) { return event.mKind == kPlayerProgressEventKind; });
     ASSERT_NE(progress, mListener.mEvents.end());
     EXPECT_EQ(progress->mParameters, "123456789");
     EXPECT_EQ(progress->mAsset, asset);
@@ -260,4 +261,21 @@ TEST_F(PlayerJob, StopGoesBackToTheFirstAssetWhichStartsWithTheNextStart)
     EXPECT_EQ(mListener.changedAssets().back(), mA);
     ASSERT_EQ(player().start(), kNoError);
     runUntilPlaying(0);
+}
+
+// Moving the head while scrubbing plays a short stretch from the new position.
+TEST_F(PlayerJob, ScrubbingPlaysFromWhereTheHeadWasMoved)
+{
+    SCapture capture;
+    addPatternAsset("long.wav", 4 * kFrames, 1000);
+    player().startPlaybackHeadMove();
+    player().setPlaybackHead(CTimeInfo(0.2f), true);
+    runUntil([&] { return capture.getSoundFrameCount() > 0; });
+    player().finishPlaybackHeadMove();
+    EXPECT_EQ(player().getPlaybackHead().getSecondCount(), 0.2f);
+    std::vector<std::pair<float, float>> frames = capture.getSoundFrames();
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(frames[0].first, float(sPatternSample(1000, 2 * kFrames)) / 32768.0f);
+    // Scrubbing is no playback of the list.
+    EXPECT_EQ(mListener.countOf(kPlayerFinishedEventKind), 0);
 }

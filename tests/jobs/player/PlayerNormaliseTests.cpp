@@ -25,7 +25,8 @@ class CUpdateRecorder : public CEventHandler
 public:
     CUpdateRecorder()
     {
-        CEventRegistry::addHandler(makeEventClassAndKind(kEventClassCustom, kMediaAssetsUpdatedEventKind), this);
+        CEventRegistry::addHandler(makeEventClassAndKind(kEventClassCustom, kMediaAssetsUpdatedEventKind),
+                                   this);
     }
     ~CUpdateRecorder() override { CEventRegistry::removeHandlerFromAll(this); }
     UInt64 handleEvent(const CEvent& event) override
@@ -183,9 +184,8 @@ TEST_F(PlayerNormalise, AnRMSLevelThatPushesAPeakToOneAndAHalfOffersThatAssetsRM
     CMediaAsset* calm = addPatternAsset("calm.wav", kFrames, 6000);
     setStoredLevels(calm, 0.5f, 0.25f);
     normalise(CNormalizeSettings::kMethodRMS, CNormalizeSettings::kSourceTargetLevel, 0.5f);
-    mUI.answer("normalizeWillClip", [](CMediaAssetPlayer* player) {
-        CMediaAssetPlayerUI::answerNormalizeWillClip(player, 1000);
-    });
+    mUI.answer("normalizeWillClip",
+               [](CMediaAssetPlayer* player) { CMediaAssetPlayerUI::answerNormalizeWillClip(player, 1000); });
     ASSERT_EQ(settingsPlayer().start(), kNoError);
     runUntilFinished();
 

@@ -5,7 +5,6 @@
 
 #include "toolbox/Date.h"
 
-
 using namespace playerjobtest;
 
 TEST(PlayerUIHooks, ACopiedRecordRetainsItsObjectsUntilDeleted)
@@ -84,6 +83,6 @@ TEST(PlayerUIHooks, QuestionsHideTheSheetFirst)
     std::vector<std::string> hooks;
     for (const SHookCall& call : ui.mCalls)
         hooks.push_back(call.mHook + (call.mText.empty() ? "" : ":" + call.mText));
-    EXPECT_EQ(hooks, (std::vector<std::string>{"hideSheet", "cantFindFile:a.wav", "hideSheet", "cantPlayAsset:b.wav",
-                                               "hideSheet", "normalizeWillClip:x y"}));
+    EXPECT_EQ(hooks, (std::vector<std::string>{"hideSheet", "cantFindFile:a.wav", "hideSheet",
+                                               "cantPlayAsset:b.wav", "hideSheet", "normalizeWillClip:x y"}));
 }
