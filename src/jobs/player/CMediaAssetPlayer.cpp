@@ -413,8 +413,7 @@ void CMediaAssetPlayer::startPlaybackHeadMove()
     CMediaAssetPlayerInternals& internals = *mInternals;
     if (internals.mItems.empty())
         internals.buildItems();
-    if (AssertFailIf(internals.mItems.empty()))
-        return;
+    // A slider moved over an empty list, or while the list is between items, has nothing to scrub.
     CPlayerItem* item = internals.getCurrentItem();
     if (item == nullptr)
         return;
@@ -431,8 +430,6 @@ void CMediaAssetPlayer::startPlaybackHeadMove()
 void CMediaAssetPlayer::setPlaybackHead(const CTimeInfo& time, bool preRoll)
 {
     CMediaAssetPlayerInternals& internals = *mInternals;
-    if (AssertFailIf(internals.mItems.empty()))
-        return;
     if (CPlayerItem* item = internals.getCurrentItem())
         (void)item->setPlaybackHead(time, preRoll);
     internals.mCurrentTime = time;
@@ -440,10 +437,7 @@ void CMediaAssetPlayer::setPlaybackHead(const CTimeInfo& time, bool preRoll)
 
 void CMediaAssetPlayer::finishPlaybackHeadMove()
 {
-    CMediaAssetPlayerInternals& internals = *mInternals;
-    if (AssertFailIf(internals.mItems.empty()))
-        return;
-    if (CPlayerItem* item = internals.getCurrentItem())
+    if (CPlayerItem* item = mInternals->getCurrentItem())
         (void)item->endScrub();
 }
 

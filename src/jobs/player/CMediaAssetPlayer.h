@@ -92,7 +92,8 @@ public:
     void previousItem();
 
     // Scrubbing: the current item is set up, given the volume and put into scrub mode; seeks with
-    // pre-roll then play 0.1 s from the new position. Without items these are programming errors.
+    // pre-roll then play 0.1 s from the new position. Without a current item (an empty list, or a list
+    // replaced meanwhile) they only move the reported head.
     void startPlaybackHeadMove();
     void setPlaybackHead(const CTimeInfo& time, bool preRoll);
     void finishPlaybackHeadMove();

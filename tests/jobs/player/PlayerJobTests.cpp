@@ -279,3 +279,30 @@ TEST_F(PlayerJob, ScrubbingPlaysFromWhereTheHeadWasMoved)
     // Scrubbing is no playback of the list.
     EXPECT_EQ(mListener.countOf(kPlayerFinishedEventKind), 0);
 }
+
+// Every transport operation on an empty list, and the head operations on a list just replaced, leave the
+// player idle and alive.
+TEST_F(PlayerJob, TransportOperationsWithoutACurrentItemDoNothing)
+{
+    player().pause();
+    player().stop();
+    player().nextItem();
+    player().previousItem();
+    player().setLoopMode(CMediaAssetPlayer::kLoopAll);
+    player().startPlaybackHeadMove();
+    player().setPlaybackHead(CTimeInfo(0.05f), true);
+    player().finishPlaybackHeadMove();
+    EXPECT_EQ(player().getCurrentItemDuration().getSecondCount(), 0.0f);
+    EXPECT_EQ(player().getState(), CMediaAssetPlayer::kStateCheckFiles);
+    EXPECT_EQ(mListener.countOf(kPlayerFinishedEventKind), 0);
+
+    CMediaAssetArray one;
+    one.add(addPatternAsset("a.wav", kFrames, 1000));
+    player().setMediaAssets(one);
+    player().setLoopMode(CMediaAssetPlayer::kLoopNone);
+    player().setPlaybackHead(CTimeInfo(0.05f), true);
+    player().finishPlaybackHeadMove();
+    EXPECT_TRUE(player().getInternals().mItems.empty());
+    ASSERT_EQ(player().start(), kNoError);
+    runUntilFinished();
+}
