@@ -156,6 +156,11 @@ ResultCode CPlayerItem::setupForPlay(CString* outName, void** outMovie,
         logMessage(CString("Media Asset Player - Setting up Process Pipeline(s) for: ") +
                    mAsset->getFilenamesString());
         result = [&]() -> ResultCode {
+            if (mAsset->getNumFileMediaInfos() == 0) {
+                // An asset without files (never ripped from its CD) has nothing to play.
+                mValid = false;
+                return kPlayerItemNotValidError;
+            }
             CFileMediaInfo* firstFile = mAsset->getFileMediaInfoAtIndex(0);
             bool isProtected =
                 (firstFile->getNumAudioTrackMediaInfos() > 0) &&
@@ -291,8 +296,10 @@ ResultCode CPlayerItem::setupForAnalysis(const CMediaAssetProcessSettings* setti
     if (!mValid)
         return kPlayerItemNotValidError;
     reset();
-    if ((mAsset == nullptr) || (settings == nullptr))
+    if ((mAsset == nullptr) || (settings == nullptr) || (mAsset->getNumFileMediaInfos() == 0)) {
+        mValid = false;
         return kPlayerItemNotValidError;
+    }
 
     mAnalyser = std::make_unique<CAudioAnalyzerOutputUnit>();
     CFileMediaInfo output(nullptr);

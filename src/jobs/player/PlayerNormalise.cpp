@@ -85,6 +85,8 @@ void CMediaAssetPlayerInternals::doAnalyseSlice()
 
 void CMediaAssetPlayerInternals::doAnalysisDone()
 {
+    // The measuring chain is done with: a long list must not keep a reader open for every asset.
+    mAnalysisList[size_t(mCurrentIndex)]->reset();
     mCurrentIndex++;
     if (size_t(mCurrentIndex) >= mAnalysisList.size()) {
         mCurrentIndex = 0;

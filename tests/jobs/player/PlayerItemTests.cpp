@@ -237,6 +237,7 @@ TEST_F(PlayerItem, OtherSetUpFailuresMakeTheItemInvalid)
     CMediaAsset* protectedAsset = addDescribedAsset({"protected.m4p"});
     protectedAsset->getFileMediaInfoAtIndex(0)->getAudioTrackMediaInfoAtIndex(0)->setCodecTypeID('drms');
     CMediaAsset* unreadable = addDescribedAsset({"unreadable.wav"});
+    CMediaAsset* withoutFiles = addDescribedAsset({});
     struct SCase
     {
         const char* mName;
@@ -246,6 +247,7 @@ TEST_F(PlayerItem, OtherSetUpFailuresMakeTheItemInvalid)
         {"video track", video, kPlayerNeedsMovieError},
         {"protected track", protectedAsset, kPlayerNeedsMovieError},
         {"file that is no audio", unreadable, 0},
+        {"asset without files", withoutFiles, kPlayerItemNotValidError},
     };
     for (const SCase& test : cases) {
         SCOPED_TRACE(test.mName);

@@ -99,6 +99,10 @@ TEST_F(PlayerNormalise, AssetsWithUnknownLevelsAreMeasuredFirstAndTheLevelsKept)
     ASSERT_EQ(a->getAudioPeakValue(0), -1.0f);
     normalise(CNormalizeSettings::kMethodPeak, CNormalizeSettings::kSourceTargetLevel, 0.5f);
     ASSERT_EQ(settingsPlayer().start(), kNoError);
+    runUntil([this] { return mPlayer->getState() == CMediaAssetPlayer::kStatePlaying; });
+    // No measuring chain is kept once its asset is measured.
+    for (const auto& item : mPlayer->getInternals().mItems)
+        EXPECT_EQ(item->getAnalyser(), nullptr);
     runUntilFinished();
 
     // Only a and c were measured: the progress said so while it lasted.
