@@ -139,6 +139,129 @@ ResultCode CPlayerItem::previewOutputFormat(const CFileMediaInfo& output, CAudio
     return result;
 }
 
+ResultCode CPlayerItem::buildPlaybackChain(const CMediaAssetProcessSettings* settings)
+{
+    if (mAsset->getNumFileMediaInfos() == 0) {
+        // An asset without files (never ripped from its CD) has nothing to play.
+        mValid = false;
+        return kPlayerItemNotValidError;
+    }
+    CFileMediaInfo* firstFile = mAsset->getFileMediaInfoAtIndex(0);
+    bool isProtected = (firstFile->getNumAudioTrackMediaInfos() > 0) &&
+                       (firstFile->getAudioTrackMediaInfoAtIndex(0)->getCodecTypeID() == kCodecTypeProtected);
+    if (isProtected || (firstFile->getNumVideoTrackMediaInfos() > 0)) {
+        // Only a movie service could play it, and this system has none.
+        mValid = false;
+        return kPlayerNeedsMovieError;
+    }
+    if (firstFile->getNumAudioTrackMediaInfos() == 0)
+        return kNoError;
+
+    mAudioOutput = std::make_unique<CCoreAudioPlayerOutputUnit>();
+    ResultCode error = mAudioOutput->setup(mAsset->getDuration());
+    if (error != kNoError) {
+        mValid = false;
+        return error;
+    }
+    TPtrArray<CAudioTrackMediaInfo*> deviceFormats = mAudioOutput->getAudioTrackInFormats(0);
+    if (deviceFormats.getCount() == 0) {
+        mValid = false;
+        return kAudioOutputCouldNotStartError;
+    }
+    CAudioTrackMediaInfo device(nullptr);
+    device = *deviceFormats[0];
+    CMPU* head = mAudioOutput.get();
+
+    UInt8 bits = device.getBits();
+    Float32 rate = device.getSampleRate();
+    UInt16 channels = device.getChannelMap();
+    UInt16 readerChannels = channels;
+    if (settings == nullptr) {
+        if (channels == kChannelMapAny)
+            channels = readerChannels = mAsset->getAudioChannels(-1);
+    } else {
+        CFileMediaInfo output(nullptr);
+        output = settings->mFileMediaInfo;
+        if (output.getNumAudioTrackMediaInfos() == 0)
+            output.addAudioTrackMediaInfo();
+        CAudioTrackMediaInfo* outputTrack = output.getAudioTrackMediaInfoAtIndex(0);
+        // Heard as the device plays it: there is no file format to preview.
+        bool asPlayed = outputTrack->getCodecTypeID() == kCodecTypePlayback;
+        if (asPlayed) {
+            *outputTrack = device;
+        } else {
+            if (outputTrack->getBits() == 0)
+                outputTrack->setBits(mAsset->getAudioBits(0));
+            if (outputTrack->getSampleRate() == 0)
+                outputTrack->setSampleRate(mAsset->getAudioSampleRate(0));
+            if (outputTrack->getChannelMap() == 0)
+                outputTrack->setChannelMap(mAsset->getAudioChannelMap(0));
+        }
+        bits = CProcessingServices::calculateProcessingBits(*mAsset, 0, output, 0);
+        rate = CProcessingServices::calculateProcessingSampleRate(*mAsset, 0, output, 0, 0.0f);
+        channels = CProcessingServices::calculateProcessingChannels(*mAsset, 0, output, 0);
+        readerChannels = channels;
+
+        CAudioTrackMediaInfo previewed(nullptr);
+        previewed = *outputTrack;
+        if (!asPlayed && (output.getFileTypeID() != 0)) {
+            error = previewOutputFormat(output, previewed);
+            if (error != kNoError)
+                return error; // the item stays valid: the settings are at fault, not the asset
+        }
+
+        if (sDiffers(previewed, device)) {
+            auto* converter = new CConverterAudioMPU();
+            error = converter->setup(previewed, device);
+            if (error != kNoError) {
+                delete converter;
+                mValid = false;
+                return error;
+            }
+            converter->setAudioTrackOutFormat(0, device);
+            converter->setAudioTrackInFormat(0, previewed);
+            mAudioOutput->setAudioTrackInFormat(0, device);
+            mAudioOutput->setAudioTrackInSource(0, converter, 0);
+            head = converter;
+        }
+
+        if (settings->mAudioPipeline.getCount() > 0) {
+            CMPU* pluginHead = head;
+            error = CProcessingServices::insertAudioPluginMPUs(sPluginsOf(*settings), head, 0, bits, rate,
+                                                               0.0f, sPluginDestinationRate(*settings),
+                                                               channels, &pluginHead);
+            if (error != kNoError) {
+                mValid = false;
+                return error;
+            }
+            head = pluginHead;
+        }
+
+        if (CMixerAudioMPU::sNeedsMixer(mAsset->getAudioChannelMap(0), channels)) {
+            auto* mixer = new CMixerAudioMPU();
+            error =
+                CProcessingServices::connectAudioMPUs(mixer, 0, head, 0, bits, channels, rate, 0.0f, 0.0f);
+            if (error != kNoError) {
+                delete mixer;
+                mValid = false;
+                return error;
+            }
+            head = mixer;
+            readerChannels = mAsset->getAudioChannels(-1);
+        }
+    }
+
+    error = connectReader(head, bits, readerChannels, rate);
+    if (error != kNoError) {
+        mValid = false;
+        return error;
+    }
+    error = mAudioOutput->setPlayRange(mRangeStart, mRangeDuration, false);
+    if (error != kNoError)
+        mValid = false;
+    return error;
+}
+
 ResultCode CPlayerItem::setupForPlay(CString* outName, void** outMovie,
                                      const CMediaAssetProcessSettings* settings)
 {
@@ -155,125 +278,7 @@ ResultCode CPlayerItem::setupForPlay(CString* outName, void** outMovie,
     if (mAsset != nullptr) {
         logMessage(CString("Media Asset Player - Setting up Process Pipeline(s) for: ") +
                    mAsset->getFilenamesString());
-        result = [&]() -> ResultCode {
-            if (mAsset->getNumFileMediaInfos() == 0) {
-                // An asset without files (never ripped from its CD) has nothing to play.
-                mValid = false;
-                return kPlayerItemNotValidError;
-            }
-            CFileMediaInfo* firstFile = mAsset->getFileMediaInfoAtIndex(0);
-            bool isProtected =
-                (firstFile->getNumAudioTrackMediaInfos() > 0) &&
-                (firstFile->getAudioTrackMediaInfoAtIndex(0)->getCodecTypeID() == kCodecTypeProtected);
-            if (isProtected || (firstFile->getNumVideoTrackMediaInfos() > 0)) {
-                // Only a movie service could play it, and this system has none.
-                mValid = false;
-                return kPlayerNeedsMovieError;
-            }
-            if (firstFile->getNumAudioTrackMediaInfos() == 0)
-                return kNoError;
-
-            mAudioOutput = std::make_unique<CCoreAudioPlayerOutputUnit>();
-            ResultCode error = mAudioOutput->setup(mAsset->getDuration());
-            if (error != kNoError) {
-                mValid = false;
-                return error;
-            }
-            TPtrArray<CAudioTrackMediaInfo*> deviceFormats = mAudioOutput->getAudioTrackInFormats(0);
-            if (deviceFormats.getCount() == 0) {
-                mValid = false;
-                return kAudioOutputCouldNotStartError;
-            }
-            CAudioTrackMediaInfo device(nullptr);
-            device = *deviceFormats[0];
-            CMPU* head = mAudioOutput.get();
-
-            UInt8 bits = device.getBits();
-            Float32 rate = device.getSampleRate();
-            UInt16 channels = device.getChannelMap();
-            UInt16 readerChannels = channels;
-            if (settings == nullptr) {
-                if (channels == kChannelMapAny)
-                    channels = readerChannels = mAsset->getAudioChannels(-1);
-            } else {
-                CFileMediaInfo output(nullptr);
-                output = settings->mFileMediaInfo;
-                if (output.getNumAudioTrackMediaInfos() == 0)
-                    output.addAudioTrackMediaInfo();
-                CAudioTrackMediaInfo* outputTrack = output.getAudioTrackMediaInfoAtIndex(0);
-                // Heard as the device plays it: there is no file format to preview.
-                bool asPlayed = outputTrack->getCodecTypeID() == kCodecTypePlayback;
-                if (asPlayed) {
-                    *outputTrack = device;
-                } else {
-                    if (outputTrack->getBits() == 0)
-                        outputTrack->setBits(mAsset->getAudioBits(0));
-                    if (outputTrack->getSampleRate() == 0)
-                        outputTrack->setSampleRate(mAsset->getAudioSampleRate(0));
-                    if (outputTrack->getChannelMap() == 0)
-                        outputTrack->setChannelMap(mAsset->getAudioChannelMap(0));
-                }
-                bits = CProcessingServices::calculateProcessingBits(*mAsset, 0, output, 0);
-                rate = CProcessingServices::calculateProcessingSampleRate(*mAsset, 0, output, 0, 0.0f);
-                channels = CProcessingServices::calculateProcessingChannels(*mAsset, 0, output, 0);
-                readerChannels = channels;
-
-                CAudioTrackMediaInfo previewed(nullptr);
-                previewed = *outputTrack;
-                if (!asPlayed && (output.getFileTypeID() != 0)) {
-                    error = previewOutputFormat(output, previewed);
-                    if (error != kNoError)
-                        return error; // the item stays valid: the settings are at fault, not the asset
-                }
-
-                if (sDiffers(previewed, device)) {
-                    auto* converter = new CConverterAudioMPU();
-                    error = converter->setup(previewed, device);
-                    if (error != kNoError) {
-                        delete converter;
-                        mValid = false;
-                        return error;
-                    }
-                    converter->setAudioTrackOutFormat(0, device);
-                    converter->setAudioTrackInFormat(0, previewed);
-                    mAudioOutput->setAudioTrackInFormat(0, device);
-                    mAudioOutput->setAudioTrackInSource(0, converter, 0);
-                    head = converter;
-                }
-
-                if (settings->mAudioPipeline.getCount() > 0) {
-                    CMPU* pluginHead = head;
-                    error = CProcessingServices::insertAudioPluginMPUs(
-                        sPluginsOf(*settings), head, 0, bits, rate, 0.0f, sPluginDestinationRate(*settings),
-                        channels, &pluginHead);
-                    if (error != kNoError) {
-                        mValid = false;
-                        return error;
-                    }
-                    head = pluginHead;
-                }
-
-                if (CMixerAudioMPU::sNeedsMixer(mAsset->getAudioChannelMap(0), channels)) {
-                    auto* mixer = new CMixerAudioMPU();
-                    error = CProcessingServices::connectAudioMPUs(mixer, 0, head, 0, bits, channels, rate,
-                                                                  0.0f, 0.0f);
-                    if (error != kNoError) {
-                        delete mixer;
-                        mValid = false;
-                        return error;
-                    }
-                    head = mixer;
-                    readerChannels = mAsset->getAudioChannels(-1);
-                }
-            }
-
-            error = connectReader(head, bits, readerChannels, rate);
-            if (error != kNoError) {
-                mValid = false;
-                return error;
-            }
-            return mAudioOutput->setPlayRange(mRangeStart, mRangeDuration, false);
-        }();
+        result = buildPlaybackChain(settings);
         if (result != kNoError) {
             // Nothing half built is kept: a later set-up starts afresh.
             reset();

@@ -87,6 +87,9 @@ public:
     Float32 mRMS = -1.0f;
 
 private:
+    // The chain of setupForPlay from the output up to the reader. Only the preview's own failures leave
+    // the item valid.
+    [[nodiscard]] ResultCode buildPlaybackChain(const CMediaAssetProcessSettings* settings);
     // The reader of the asset's files, connected to the head at the processing format; on failure the
     // reader is gone and the error returned.
     [[nodiscard]] ResultCode connectReader(CMPU* head, UInt8 bits, UInt16 channels, Float32 rate);
