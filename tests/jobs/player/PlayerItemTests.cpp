@@ -272,3 +272,18 @@ TEST_F(PlayerItem, AnItemWithoutAnOutputCannotPlay)
     EXPECT_EQ(item->continuePlaying(time), kPlayerItemNotValidError);
     EXPECT_FALSE(item->isValid());
 }
+
+// Without settings every asset is converted to what the device takes.
+TEST_F(PlayerItem, MonoAndOtherRatesPlayWithoutSettings)
+{
+    const char* formats[] = {"-r 48000 -c 1", "-r 44100 -c 2", "-r 22050 -c 1"};
+    for (size_t i = 0; i < std::size(formats); i++) {
+        SCOPED_TRACE(formats[i]);
+        std::string name = "format" + std::to_string(i) + ".wav";
+        sRun(std::string("sox -n ") + formats[i] + " -e signed -b 16 '" + pathOf("lib/" + name) +
+             "' synth 0.1 sine 440 gain -6");
+        std::unique_ptr<CPlayerItem> item = itemOf(addIdentifiedAsset(name));
+        EXPECT_EQ(setUpAndListUnits(*item, nullptr),
+                  (std::vector<std::string>{"reader", "converter", "output"}));
+    }
+}
