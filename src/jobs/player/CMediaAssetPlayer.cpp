@@ -130,6 +130,13 @@ void CMediaAssetPlayerInternals::sendProgress(UInt32 number, UInt32 count, bool 
 
 void CMediaAssetPlayerInternals::performStep()
 {
+    if (mItems.empty()) {
+        // Woken without a list (an answer that came after the list was replaced): nothing to do until
+        // the next start, and a job left running would spin.
+        suspend();
+        mState = CMediaAssetPlayer::kStateCheckFiles;
+        return;
+    }
     switch (mState) {
     case CMediaAssetPlayer::kStateCheckFiles:
         doCheckFiles();

@@ -306,3 +306,18 @@ TEST_F(PlayerJob, TransportOperationsWithoutACurrentItemDoNothing)
     ASSERT_EQ(player().start(), kNoError);
     runUntilFinished();
 }
+
+// An answer that comes after the list was replaced finds nothing to continue: the job parks.
+TEST_F(PlayerJob, ALateAnswerAfterTheListWasReplacedParksTheJob)
+{
+    addDescribedAsset({"video.mov"})->getFileMediaInfoAtIndex(0)->addVideoTrackMediaInfo();
+    ASSERT_EQ(player().start(), kNoError);
+    runUntilAsked("cantPlayAsset");
+    player().setMediaAssets(CMediaAssetArray());
+    player().continueAfterCantPlay();
+    runUntil([this] { return player().getState() == CMediaAssetPlayer::kStateCheckFiles; });
+    player().doWork();
+    EXPECT_EQ(player().getState(), CMediaAssetPlayer::kStateCheckFiles);
+    EXPECT_EQ(player().getTickInterval(), 0.0);
+    EXPECT_TRUE(player().getInternals().mSuspended);
+}
