@@ -166,7 +166,8 @@ void CMediaAssetPlayerInternals::performStep()
         doNextItem();
         break;
     default:
-        // Waiting: an answer moves the job on.
+        // Waiting: only an answer moves the job on, so it sleeps until then (even when woken by start).
+        suspend();
         break;
     }
 }

@@ -307,12 +307,19 @@ TEST_F(PlayerJob, TransportOperationsWithoutACurrentItemDoNothing)
     runUntilFinished();
 }
 
-// An answer that comes after the list was replaced finds nothing to continue: the job parks.
-TEST_F(PlayerJob, ALateAnswerAfterTheListWasReplacedParksTheJob)
+// While a question is open the job sleeps, and an answer that comes after the list was replaced finds
+// nothing to continue: the job parks.
+TEST_F(PlayerJob, TheJobSleepsWhileAskingAndParksOnALateAnswer)
 {
     addDescribedAsset({"video.mov"})->getFileMediaInfoAtIndex(0)->addVideoTrackMediaInfo();
     ASSERT_EQ(player().start(), kNoError);
     runUntilAsked("cantPlayAsset");
+    // Play pressed while the question is open: the job goes on waiting, asleep.
+    ASSERT_EQ(player().start(), kNoError);
+    player().doWork();
+    EXPECT_EQ(player().getState(), CMediaAssetPlayer::kStateWaiting);
+    EXPECT_TRUE(player().getInternals().mSuspended);
+
     player().setMediaAssets(CMediaAssetArray());
     player().continueAfterCantPlay();
     runUntil([this] { return player().getState() == CMediaAssetPlayer::kStateCheckFiles; });
