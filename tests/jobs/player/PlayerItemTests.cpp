@@ -193,6 +193,7 @@ TEST_F(PlayerItem, PreviewsLeaveNothingInTheTemporaryFolder)
     CMediaAsset* asset = addFloatAsset();
     setOutput('NONE', 16, 22050, 2);
     std::set<std::string> before = sTemporaryFolderEntries();
+    bool placeholderBefore = CFileX::getPlaceholderFile().exists();
     std::unique_ptr<CPlayerItem> item = itemOf(asset);
     for (int preview = 0; preview < 20; preview++) {
         ASSERT_EQ(item->setupForPlay(nullptr, nullptr, &mSettings), kNoError);
@@ -205,7 +206,7 @@ TEST_F(PlayerItem, PreviewsLeaveNothingInTheTemporaryFolder)
     for (const std::string& name : added)
         EXPECT_EQ(name.find("Player Preview"), std::string::npos) << name;
     // Nor is the program-wide placeholder written.
-    EXPECT_FALSE(CFileX::getPlaceholderFile().exists());
+    EXPECT_EQ(CFileX::getPlaceholderFile().exists(), placeholderBefore);
 }
 
 TEST_F(PlayerItem, TheFailuresOfTheFormatPreviewLeaveTheItemValid)
