@@ -3,22 +3,41 @@
 // WAVE writer, built by the chain builder), against
 // `sox in.wav -b 16 out.wav rate -v 44100` on the same file in the same run (wall time, the best of
 // three). vs_sox is our time over sox's: below 1 is faster.
+//
+// Cases "processor_rate" and "processor_flac": whole runs of the processor job on its co-operative timer,
+// driven by the main run loop until the job says it has ended, as the application runs it. The first
+// converts the same minute of 24-bit 96 kHz stereo into 16-bit 44.1 kHz WAVE (the converter at its
+// highest quality) against `sox in.wav -b 16 out.wav rate -v 44100`; the second encodes a minute of
+// 16-bit 44.1 kHz stereo into FLAC at compression level 5 against `flac -5` of the same source. The peer
+// runs between our runs (PeerTiming.h); vs_<peer> is the peer's time over ours, so 1 or more means we are
+// at least as fast (the goals: 1.0 against sox, 0.9 against flac).
 #include "PeerProcess.h"
+#include "PeerTiming.h"
 
+#include "framework/CEvent.h"
 #include "framework/CFileX.h"
 #include "framework/CFolderX.h"
 #include "framework/CURLX.h"
+#include "jobs/processor/CMediaAssetProcessor.h"
+#include "jobs/processor/CMediaAssetProcessorUI.h"
+#include "jobs/processor/ProcessorPreferences.h"
+#include "jobs/settings/CMediaAssetProcessSettings.h"
 #include "library/CFileMediaInfo.h"
 #include "library/CMediaAsset.h"
+#include "library/CMediaAssetLibrary.h"
 #include "library/CMediaFileMetadata.h"
 #include "library/CMultiFileMediaInfo.h"
 #include "media/MediaStartup.h"
 #include "media/files/CMediaFileRegistry.h"
+#include "platform/MainLoop.h"
 #include "processing/chain/CProcessingServices.h"
 #include "processing/units/CFileWriterFileInfo.h"
 #include "processing/units/CMPU.h"
+#include "toolbox/CPreferences.h"
 #include "toolbox/CString.h"
 #include "toolbox/ResultCodes.h"
+
+#include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -138,15 +157,149 @@ void sConvertFile(benchmark::State& state)
     }
 }
 
+// Tells when the processor's run has ended.
+class CEndListener : public CEventHandler
+{
+public:
+    UInt64 handleEvent(const CEvent& event) override
+    {
+        if (event.getKind() == kProcessorFinishedEventKind)
+            mEnded = true;
+        if (event.getKind() == kProcessorItemWrittenEventKind)
+            mWritten++;
+        return 0;
+    }
+    bool mEnded = false;
+    int mWritten = 0;
+};
+
+// A minute of 16-bit 44.1 kHz stereo for the FLAC case, made once.
+bool sMakeCDInput()
+{
+    static int sMade = 0;
+    if (sMade == 0) {
+        std::string make = "sox -n -r 44100 -e signed -b 16 -c 2 '" + sPath("lib/cd.wav") +
+                           "' synth 60 sine 200-8000 pinknoise gain -6 >/dev/null 2>&1";
+        sMade = (std::system(make.c_str()) == 0) ? 1 : -1;
+    }
+    return sMade == 1;
+}
+
+// One case: the source in the library folder converted by the processor into out/, the peer command
+// timed between our runs.
+void sProcessorRun(benchmark::State& state, const char* sourceName, UInt32 fileType, UInt32 codec, UInt8 bits,
+                   Float32 rate, const std::string& peer, const std::string& peerCommand)
+{
+    std::filesystem::create_directories(sPath("lib"));
+    std::filesystem::create_directories(sPath("out"));
+    if ((std::string(sourceName) == "in.wav") && !std::filesystem::exists(sPath("lib/in.wav")))
+        std::filesystem::copy_file(sPath("in.wav"), sPath("lib/in.wav"));
+    if ((std::string(sourceName) == "cd.wav") && !sMakeCDInput()) {
+        state.SkipWithError("sox could not make the input");
+        return;
+    }
+    std::string source = std::string("lib/") + sourceName;
+
+    // Silent, so that no question waits for an answer.
+    CPreferences::set(kConverterSilentPref, 1);
+    CMediaAssetLibrary library(nullptr, CDictionaryX(), 0);
+    library.setName(CString("Bench"));
+    library.setLocation(CFolderX(CURLX(CString(sPath("lib")), true, 0)));
+    CFileX input(CURLX(CString(sPath(source.c_str())), false, 0));
+    auto* info = new CFileMediaInfo(nullptr);
+    CMediaFileMetadata metadata;
+    if (!CMediaFileRegistry::canIDFile(&input, info, &metadata)) {
+        delete info;
+        state.SkipWithError("the input was not identified");
+        return;
+    }
+    info->setFilename(CString(sourceName));
+    auto* asset = new CMediaAsset(library);
+    asset->addFileMediaInfo(info);
+    CMediaAssetArray assets;
+    assets.add(asset);
+
+    CMediaAssetProcessSettings settings;
+    settings.mFileMediaInfo.setFileTypeID(fileType);
+    CAudioTrackMediaInfo* track = settings.mFileMediaInfo.addAudioTrackMediaInfo();
+    track->setCodecTypeID(codec);
+    track->setBits(bits);
+    track->setSampleRate(rate);
+    track->setChannelMap(2);
+    settings.mDestFolderOption = CMediaAssetProcessSettings::kDestinationFolder;
+    settings.mDestFolder = CFolderX(CURLX(CString(sPath("out")), true, 0));
+
+    CEndListener listener;
+    SMediaAssetProcessorUIInfo uiInfo;
+    CMediaAssetProcessor processor;
+
+    STimes ours, theirs;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::remove_all(sPath("out"));
+        std::filesystem::create_directories(sPath("out"));
+        listener.mEnded = false;
+        listener.mWritten = 0;
+        // The end of a run lets go of its assets: every run is set up anew, as a session does.
+        processor.setup(&uiInfo, &listener, &settings, assets, nullptr);
+        state.ResumeTiming();
+        CRunTimer timer;
+        if (processor.start() != kNoError) {
+            state.SkipWithError("the processor did not start");
+            return;
+        }
+        platform::runMainLoopUntil([&] { return listener.mEnded; }, 600.0);
+        timer.stop(ours);
+        if (!listener.mEnded || (listener.mWritten != 1)) {
+            state.SkipWithError((std::string("the processor wrote no output: ended ") +
+                                 (listener.mEnded ? "yes" : "no") + ", written " +
+                                 std::to_string(listener.mWritten))
+                                    .c_str());
+            return;
+        }
+        if (!sTimePeerRun(state, peerCommand, theirs)) {
+            state.SkipWithError((peer + " could not convert the input").c_str());
+            return;
+        }
+    }
+    sReportAgainstPeer(state, peer, ours, theirs);
+}
+
+void sProcessorRate(benchmark::State& state)
+{
+    sProcessorRun(state, "in.wav", 'WAVE', CAudioTrackMediaInfo::kCodecTypeIntegerPCM, 16, 44100, "sox",
+                  "sox '" + sPath("lib/in.wav") + "' -b 16 '" + sPath("peer.wav") + "' rate -v 44100");
+}
+
+void sProcessorFLAC(benchmark::State& state)
+{
+    sProcessorRun(state, "cd.wav", 'FLAC', 'FLAC', 16, 0, "flac",
+                  "flac -5 -f -s -o '" + sPath("peer.flac") + "' '" + sPath("lib/cd.wav") + "'");
+}
+
 } // namespace
 
+BENCHMARK(sProcessorRate)
+    ->Name("processor_rate")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+BENCHMARK(sProcessorFLAC)
+    ->Name("processor_flac")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 BENCHMARK(sConvertFile)->Name("converter")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 int main(int argc, char** argv)
 {
+    // The processor's timer runs on the application's loop.
+    QCoreApplication application(argc, argv);
     char folder[] = "/tmp/brindlewood-processing-bench-XXXXXX";
     if (mkdtemp(folder) != nullptr) {
         sFolder = folder;
+        // The processor's preferences are the benchmark's own, never the user's.
+        ::setenv("XDG_CONFIG_HOME", (sFolder + "/config").c_str(), 1);
         if (!sMakeInput())
             std::fprintf(stderr, "ProcessingBench.cpp: main: sox could not make or convert the input\n");
     }

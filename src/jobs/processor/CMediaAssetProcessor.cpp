@@ -18,9 +18,6 @@ namespace {
 
 constexpr Float64 kParked = std::numeric_limits<Float64>::infinity();
 constexpr Float64 kProgressInterval = 0.1;
-// How long one tick may go on pulling slices of a chain: long enough that short slices do not leave the
-// job idling between ticks, short enough that the interface stays responsive.
-constexpr Float64 kSliceBudgetSeconds = 0.02;
 
 bool sIsSliceState(SInt32 state)
 {
@@ -122,6 +119,14 @@ CTimeInfo CMediaAssetProcessorInternals::getWorkDuration(const CMediaAssetProces
     CTimeInfo duration = record.mAsset->getDuration();
     if (record.mNeedsAnalysis)
         duration += record.mAsset->getDuration();
+    return duration;
+}
+
+CTimeInfo CMediaAssetProcessorInternals::getItemWorkDuration(const CMediaAssetProcessorItem& item)
+{
+    CTimeInfo duration = item.mDuration;
+    if (item.mNeedsAnalysis)
+        duration += item.mDuration;
     return duration;
 }
 
@@ -282,8 +287,10 @@ void CMediaAssetProcessor::doWork()
     // Read at every step: the user may turn silence on or off while a run goes on.
     mInternals->mSilent = CPreferences::getSInt32(kConverterSilentPref) == 1;
     CAlertModeScope alertMode(mInternals->mSilent);
-    // Every other state is one step per tick; a chain is pulled slice after slice until the budget is used.
-    Float64 deadline = getCurrentUniversalTime() + kSliceBudgetSeconds;
+    // Every other state is one step per tick; a chain is pulled slice after slice until the budget is used:
+    // one slice is a few milliseconds of audio, and a tick per slice would leave the job idling between
+    // ticks for most of its time, while a budget of about 10 ms keeps the interface responsive.
+    Float64 deadline = getCurrentUniversalTime() + CMediaAssetProcessorInternals::kSliceBudgetSeconds;
     do
         mInternals->performStep();
     while (sIsSliceState(mInternals->mState) && (getCurrentUniversalTime() < deadline));

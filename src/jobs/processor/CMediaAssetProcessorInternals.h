@@ -1,6 +1,7 @@
 // The processor's state between steps, and the steps themselves. Each family of states lives in a file
 // of its own: preflight (states 0–2), output set-up (3–12), the items and their names (state 7),
-// normalisation analysis (13–16) and processing (17–19).
+// normalisation analysis (13–16) and processing (17–19), the chains that the last two build
+// in one of their own.
 #pragma once
 
 #include "framework/CEvent.h"
@@ -78,10 +79,19 @@ public:
     void doProcessingDone();
     // The processing chain of the item into its writer field.
     [[nodiscard]] ResultCode setUpProcessingChain(CMediaAssetProcessorItem& item);
+    // The comment of the item's outputs, with the processing information when the preference asks.
+    CString getOutputComment(const CMediaAssetProcessorItem& item) const;
+    // An item that failed: its chains go, files its writer made are removed (one error line names them),
+    // it is no longer processed, and the rest of its work counts as done.
+    void dropFailedItem(CMediaAssetProcessorItem& item, ResultCode result, const CTimeInfo& remaining);
+    // States 15 and 18 pull slices until this much time of a tick has passed.
+    static constexpr Float64 kSliceBudgetSeconds = 0.01;
 
     CMediaAssetProcessorAsset* getAssetRecordAtIndex() const;
     // The duration of the record's asset, twice when it needs analysis (it is read twice).
     CTimeInfo getWorkDuration(const CMediaAssetProcessorAsset& record) const;
+    // The same for one item: its duration, twice when it is measured first.
+    static CTimeInfo getItemWorkDuration(const CMediaAssetProcessorItem& item);
 
     CMediaAssetProcessor& mOwner;
 

@@ -17,6 +17,7 @@ class CFade;
 class CHYGainAudioPlugin;
 class CMPU;
 class CMediaAsset;
+class CMetadataValueProvider;
 class CSplitAudioFileExtensionSet;
 
 class CMediaAssetProcessorAsset
@@ -57,9 +58,13 @@ public:
     // Releases the chains first.
     ~CMediaAssetProcessorItem();
 
-    // Deletes the analysis chain, the writer (and the units upstream of it) and the gain plug-in. The fades
-    // stay: they describe the range, and a chain works on copies of them.
+    // Deletes the analysis chain, the writer (and the units upstream of it), the gain plug-in and what the
+    // writer was given. The fades stay: they describe the range, and a chain works on copies of them.
     void releaseChains();
+    // Removes the files the item's writer created (after releaseChains): each set's media file goes, and
+    // any file of the set still there; the paths written, joined by ", ", are answered. Each set's files
+    // were deleted before its writer was made, so every file of a set with a writer is the writer's.
+    CString removeWrittenFiles();
 
     bool mNeedsAnalysis = false;
     bool mProcess = true;
@@ -72,6 +77,10 @@ public:
     CHYGainAudioPlugin* mGainPlugin = nullptr;
     // The sink of the processing chain, owned.
     CMPU* mWriter = nullptr;
+    // The writer's own copy of the output format (a split writer makes its track mono), and the metadata
+    // it writes; both live as long as the writer.
+    std::unique_ptr<CFileMediaInfo> mWriterFormat;
+    std::unique_ptr<CMetadataValueProvider> mWriterMetadata;
     CString mDescription;
     CString mOutputNames;
     CTimeInfo mDuration;

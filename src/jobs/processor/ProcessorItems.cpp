@@ -138,7 +138,8 @@ void CMediaAssetProcessorInternals::createItems(CMediaAssetProcessorAsset& recor
         break;
     }
     case CMediaAssetProcessSettings::kExportSpecifiedPortion: {
-        mTotal -= assetDuration;
+        // The asset was counted whole (twice when measured); its items count instead.
+        mTotal -= getWorkDuration(record);
         const CExportSpecifiedPortionSettings& portion = mSettings->mExportSpecifiedPortionSettings;
         SProcessorItemRange range =
             getSpecifiedPortionRange(portion.mOptions, portion.mStart, portion.mDuration, assetDuration);
@@ -160,13 +161,14 @@ void CMediaAssetProcessorInternals::createItems(CMediaAssetProcessorAsset& recor
         item->mDescription = fileNames + CString(", Start: ") + item->mStart.getString(timeFormat) +
                              CString(", Duration: ") + item->mDuration.getString(timeFormat);
         sAddItemFileSets(*item, mSettings->mNamingOption, record.mBaseName, true, naming);
-        mTotal += item->mDuration;
+        mTotal += getItemWorkDuration(*item);
         mCurrentItems.push_back(std::move(item));
         break;
     }
     case CMediaAssetProcessSettings::kExportRegions:
     case CMediaAssetProcessSettings::kExportLoops: {
-        mTotal -= assetDuration;
+        // The asset was counted whole (twice when measured); its items count instead.
+        mTotal -= getWorkDuration(record);
         bool regions = mSettings->mExportPortionOption == CMediaAssetProcessSettings::kExportRegions;
         const CMediaFileMetadata& metadata = asset->getMediaFileMetadata();
         bool includeOriginal = regions ? mSettings->mExportRegionsSettings.mIncludeOriginalFilename
@@ -197,7 +199,7 @@ void CMediaAssetProcessorInternals::createItems(CMediaAssetProcessorAsset& recor
             item->mDescription = fileNames + CString(regions ? ", Region: " : ", Loop: ") + label;
             CString baseName = (includeOriginal ? record.mBaseName + delimiter : CString()) + text + label;
             sAddItemFileSets(*item, kProcessorNamingChangeExtension, baseName, false, naming);
-            mTotal += item->mDuration;
+            mTotal += getItemWorkDuration(*item);
             mCurrentItems.push_back(std::move(item));
         }
         break;

@@ -1,15 +1,17 @@
 // States 13 to 16: with normalisation on, every item gets a peak and an RMS level (stored, or measured by
-// an analysis chain), the run one normalise level, and every item the gain that brings it there without
-// clipping. The analysis chain is built by its own step (setUpAnalysisChain); until it exists an item
-// that needs measuring fails here and is counted as done.
+// an analysis chain built in ProcessorChains), the run one normalise level, and every item the gain that
+// brings it there without clipping.
 #include "jobs/processor/CMediaAssetProcessor.h"
 #include "jobs/processor/CMediaAssetProcessorInternals.h"
 #include "jobs/processor/CMediaAssetProcessorUI.h"
 #include "jobs/settings/CMediaAssetProcessSettings.h"
 #include "library/CAudioTrackMediaInfo.h"
+#include "library/CMediaAsset.h"
+#include "processing/analysis/CAudioAnalyzerOutputUnit.h"
 #include "toolbox/CLogFile.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -59,17 +61,50 @@ void CMediaAssetProcessorInternals::doSetUpAnalysis()
     mState = CMediaAssetProcessor::kStateAnalyseSlice;
 }
 
-ResultCode CMediaAssetProcessorInternals::setUpAnalysisChain(CMediaAssetProcessorItem& item)
-{
-    (void)item;
-    LogErrorCode(kUnimplementedError, CString("setting up the analysis chain"));
-    return kUnimplementedError;
-}
-
 void CMediaAssetProcessorInternals::doAnalyseSlice()
 {
-    // No chain measures yet (see setUpAnalysisChain).
-    mState = CMediaAssetProcessor::kStateAnalysisDone;
+    CMediaAssetProcessorItem& item = *mItems[mIndex];
+    auto* analyser = static_cast<CAudioAnalyzerOutputUnit*>(item.mAnalysisChain);
+    STimeInfoAndCount amount;
+    ResultCode result = (analyser != nullptr) ? analyser->processAudioSlice(&amount) : kParamError;
+
+    if (result == kEndOfDataError) {
+        analyser->getPeakRMSValues(CAudioAnalyzerOutputUnit::kAllChannels, &item.mPeak, &item.mRMS);
+        sendProgress(true);
+        CMediaAssetProcessorAsset& record = *item.mAssetRecord;
+        CMediaAsset* asset = record.mAsset;
+        // Only the whole asset as it is measures what the asset's own levels mean.
+        if ((item.mStart.getSecondCount() <= 0.0f) && (item.mDuration == asset->getDuration()) &&
+            (mSettings->mAudioPipeline.getCount() == 0)) {
+            for (UInt32 f = 0; f < asset->getNumFileMediaInfos(); f++) {
+                CFileMediaInfo* file = asset->getFileMediaInfoAtIndex(f);
+                if (file->getNumAudioTrackMediaInfos() == 0)
+                    continue;
+                file->getAudioTrackMediaInfoAtIndex(0)->setPeakValue(item.mPeak);
+                file->getAudioTrackMediaInfoAtIndex(0)->setRMSValue(item.mRMS);
+            }
+            CMediaAssetArray::postMediaAssetUpdated(asset, &mOwner);
+        }
+        item.releaseChains();
+        mState = CMediaAssetProcessor::kStateAnalysisDone;
+        return;
+    }
+    if (result != kNoError) {
+        item.releaseChains();
+        item.mProcess = false;
+        mDone -= mPosition;
+        mDone += item.mDuration;
+        mDone += item.mDuration;
+        mState = CMediaAssetProcessor::kStateAnalysisDone;
+        return;
+    }
+
+    if (amount.mTimeInfo.getSecondCount() > 0) {
+        mPosition += amount.mTimeInfo;
+        mDone += amount.mTimeInfo;
+    }
+    CMediaAssetProcessorUI::showSheet(mUIInfo, &mOwner);
+    sendProgress(false);
 }
 
 void CMediaAssetProcessorInternals::doAnalysisDone()
@@ -82,10 +117,14 @@ void CMediaAssetProcessorInternals::doAnalysisDone()
 
     const CNormalizeSettings& normalize = mSettings->mNormalizeSettings;
     bool peakMethod = normalize.mMethod == kPeakMethod;
+    // A silent or unmeasured item has no level to take part: the lowest of a run with one silent item
+    // would otherwise be 0 and silence every output.
     std::vector<Float32> levels;
-    for (const auto& item : mItems)
-        if (item->mProcess)
-            levels.push_back(peakMethod ? item->mPeak : item->mRMS);
+    for (const auto& item : mItems) {
+        Float32 measured = peakMethod ? item->mPeak : item->mRMS;
+        if (item->mProcess && (measured > 0.0f))
+            levels.push_back(measured);
+    }
     Float32 level = normalize.mTargetLevel;
     if (!levels.empty()) {
         switch (normalize.mSource) {
@@ -116,7 +155,7 @@ void CMediaAssetProcessorInternals::doAnalysisDone()
         const CMediaAssetProcessorItem* loudest = nullptr;
         Float32 loudestPeak = 0.0f;
         for (const auto& item : mItems) {
-            if (!item->mProcess || (item->mRMS <= 0.0f))
+            if (!item->mProcess || !(item->mRMS > 0.0f) || !(item->mPeak > 0.0f))
                 continue;
             Float32 peak = item->mPeak * level / item->mRMS;
             if ((loudest == nullptr) || (peak > loudestPeak)) {
@@ -156,7 +195,16 @@ void CMediaAssetProcessorInternals::computeItemGains()
     bool peakMethod = mSettings->mNormalizeSettings.mMethod == kPeakMethod;
     for (const auto& item : mItems) {
         Float32 measured = peakMethod ? item->mPeak : item->mRMS;
-        // Silence or an unknown level has no gain that reaches the level: the item keeps its own.
-        item->mGain = (measured > 0.0f) ? (mNormalizeLevel / measured) : 1.0f;
+        Float32 gain = (measured > 0.0f) ? (mNormalizeLevel / measured) : 0.0f;
+        // Silence or an unknown level has no gain that reaches the level (it would be infinite, NaN or
+        // negative): the item keeps its own level.
+        if (!(gain > 0.0f) || !std::isfinite(gain)) {
+            if (item->mProcess)
+                LogWarning(CString("Normalizing: no level measured for ") + item->mDescription +
+                               CString(", leaving its gain at 1.0"),
+                           CString());
+            gain = 1.0f;
+        }
+        item->mGain = gain;
     }
 }

@@ -262,8 +262,14 @@ void CMediaAssetProcessorInternals::doDeleteExistingOutputs()
 void CMediaAssetProcessorInternals::doCommitItems()
 {
     if (mResult != kNoError) {
+        // All of an item's work leaves the total, its measuring included.
         for (const auto& item : mCurrentItems)
-            mTotal -= item->mDuration;
+            mTotal -= getItemWorkDuration(*item);
+        // An asset refused before it had items is still in the total: it counts as done (a cancelled
+        // folder choice has counted it already).
+        CMediaAssetProcessorAsset* record = getAssetRecordAtIndex();
+        if (mCurrentItems.empty() && (mResult != kConverterDestinationMissingError) && (record != nullptr))
+            mDone += getWorkDuration(*record);
     } else {
         for (auto& item : mCurrentItems)
             mItems.push_back(std::move(item));

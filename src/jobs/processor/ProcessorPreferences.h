@@ -9,3 +9,7 @@ constexpr SUInt32Pref kConverterSilentPref = {{"converterSilent"}, 0};
 constexpr SUInt32Pref kConverterAutoBoundOutputFormatPref = {{"converterAutoBoundOutputFormat"}, 1};
 // The split naming scheme (EProcessorSplitNamingScheme). The key's spelling is what users have stored.
 constexpr SUInt32Pref kConverterSplitNamingSchemePref = {{"converterMakeFIlenamesConformToProtools"}, 0};
+// 1: the processing information (date, format, codec, rate, bits, channels, plug-ins) is appended to
+// each output's comment. The key's spelling is what users have stored.
+constexpr SUInt32Pref kConverterProcessingInfoInFinderCommentPref = {
+    {"converterProcessingInfoInFinderCommen"}, 0};

@@ -1,9 +1,27 @@
-// States 17 to 19: every item that is still to be processed gets its processing chain, which is pulled
-// slice by slice until the end of its data; then the run ends. The chain is built by its own step
-// (setUpProcessingChain); until it exists every item fails there, is counted as done and gets no 'Pro4'.
+// States 17 to 19: every item that is still to be processed gets its processing chain (ProcessorChains),
+// which is pulled slice by slice until the end of its data; its written files are reported, and at the
+// end the outputs of the items that succeeded are optionally opened with the chosen application.
 #include "jobs/processor/CMediaAssetProcessor.h"
 #include "jobs/processor/CMediaAssetProcessorInternals.h"
+#include "jobs/processor/CMediaAssetProcessorUI.h"
+#include "jobs/settings/CMediaAssetProcessSettings.h"
+#include "media/files/CMediaFile.h"
 #include "toolbox/CLogFile.h"
+
+#include <memory>
+#include <vector>
+
+void CMediaAssetProcessorInternals::dropFailedItem(CMediaAssetProcessorItem& item, ResultCode result,
+                                                   const CTimeInfo& remaining)
+{
+    item.releaseChains();
+    // A file cut short looks finished under its output name: it must not stay.
+    CString removed = item.removeWrittenFiles();
+    if (!removed.isEmpty())
+        LogErrorCode(result, CString("processing, removed the partly written file(s) ") + removed);
+    item.mProcess = false;
+    mDone += remaining;
+}
 
 void CMediaAssetProcessorInternals::doSetUpProcessing()
 {
@@ -14,9 +32,7 @@ void CMediaAssetProcessorInternals::doSetUpProcessing()
     }
     ResultCode result = setUpProcessingChain(item);
     if (result != kNoError) {
-        item.releaseChains();
-        item.mProcess = false;
-        mDone += item.mDuration;
+        dropFailedItem(item, result, item.mDuration);
         mState = CMediaAssetProcessor::kStateProcessingDone;
         return;
     }
@@ -31,17 +47,43 @@ void CMediaAssetProcessorInternals::doSetUpProcessing()
     mState = CMediaAssetProcessor::kStateProcessSlice;
 }
 
-ResultCode CMediaAssetProcessorInternals::setUpProcessingChain(CMediaAssetProcessorItem& item)
-{
-    (void)item;
-    LogErrorCode(kUnimplementedError, CString("setting up the processing chain"));
-    return kUnimplementedError;
-}
-
 void CMediaAssetProcessorInternals::doProcessSlice()
 {
-    // No chain writes yet (see setUpProcessingChain).
-    mState = CMediaAssetProcessor::kStateProcessingDone;
+    CMediaAssetProcessorItem& item = *mItems[mIndex];
+    auto* writer = static_cast<COutputUnitMPU*>(item.mWriter);
+    STimeInfoAndCount audioAmount;
+    STimeInfoAndCount videoAmount;
+    ResultCode result = (writer != nullptr) ? writer->processSlice(&audioAmount, &videoAmount) : kParamError;
+
+    if (result == kEndOfDataError) {
+        sendProgress(true);
+        if (mListener != nullptr) {
+            TPtrArray<CMediaFile*> files = item.mFileSets.getMediaFiles();
+            CEvent written(kProcessorItemWrittenEventKind);
+            written.setObjectParameter(kProcessorAssetParameter, item.mAssetRecord->mAsset);
+            written.setObjectParameter(kProcessorMediaFilesParameter, &files);
+            CTimeInfo duration = item.mDuration;
+            written.setObjectParameter(kProcessorItemDurationParameter, &duration);
+            CEventHandler::sendEvent(written, mListener, true);
+        }
+        item.releaseChains();
+        mState = CMediaAssetProcessor::kStateProcessingDone;
+        return;
+    }
+    if (result != kNoError) {
+        // In seconds: the item's duration and the position may count samples at different rates.
+        Float32 left = item.mDuration.getSecondCount() - mPosition.getSecondCount();
+        dropFailedItem(item, result, CTimeInfo((left > 0.0f) ? left : 0.0f));
+        mState = CMediaAssetProcessor::kStateProcessingDone;
+        return;
+    }
+
+    if (audioAmount.mTimeInfo.getSecondCount() > 0) {
+        mPosition += audioAmount.mTimeInfo;
+        mDone += audioAmount.mTimeInfo;
+    }
+    CMediaAssetProcessorUI::showSheet(mUIInfo, &mOwner);
+    sendProgress(false);
 }
 
 void CMediaAssetProcessorInternals::doProcessingDone()
@@ -50,6 +92,30 @@ void CMediaAssetProcessorInternals::doProcessingDone()
     if (mIndex < mItems.size()) {
         mState = CMediaAssetProcessor::kStateSetUpProcessing;
         return;
+    }
+
+    if (mSettings->mOpenWithEnabled && (mSettings->mOpenWithApp != nullptr)) {
+        // The media files have gone with their writers; the file sets still name what was written.
+        std::vector<std::unique_ptr<CFileX>> written;
+        TPtrArray<CFileX*> files;
+        for (const auto& item : mItems) {
+            if (!item->mProcess)
+                continue;
+            for (UInt32 s = 0; s < item->mFileSets.getCount(); s++) {
+                CFileWriterFileInfo* fileSet = item->mFileSets.getFileWriterFileInfoAtIndex(s);
+                for (UInt32 f = 0; f < fileSet->getFileCount(); f++) {
+                    const CFileX& file = fileSet->getFileAtIndex(f);
+                    if (!file.exists())
+                        continue;
+                    written.push_back(std::make_unique<CFileX>(file));
+                    files.add(written.back().get());
+                    break;
+                }
+            }
+        }
+        if (files.getCount() > 0)
+            // A failure is logged where it happens; the run has ended all the same.
+            (void)CFileX::openFilesWithApp(files, *mSettings->mOpenWithApp);
     }
     finish(true);
 }

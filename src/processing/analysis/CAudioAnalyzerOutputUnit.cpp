@@ -165,7 +165,7 @@ ResultCode CAudioAnalyzerOutputUnit::processAudioSlice(STimeInfoAndCount* amount
     ResultCode result;
     {
         CSuppressedErrorAlerts suppressed;
-        result = readAudioDataFromSource(0, mBuffers.get(), amount, kMPUContinueReadRequest);
+        result = readAudioSliceFromSource(0, mBuffers.get(), amount);
     }
     if (result != kNoError)
         return result;

@@ -66,6 +66,19 @@ ResultCode CFadesAudioMPU::readAudioData(UInt32 /*track*/, CAudioDataArray* buff
 {
     if (AssertFailIfNil(buffers) || AssertFailIf(buffers->getCount() == 0))
         return kParamError;
+    // A read that starts elsewhere on the time line moves the own count there, for sources that stamp
+    // no position.
+    if (request.mMode == SAudioReadPosition::kModeSeek) {
+        Float32 sampleRate = getAudioTrackOutFormat(0)->getSampleRate();
+        CTimeInfo start = request.mTime;
+        if (sampleRate > 0) {
+            if ((start.getUnit() == CTimeInfo::kUnitSamples) && (start.getSampleRate() > 0))
+                mNextPosition =
+                    SInt64(Float64(start.getSampleCount()) * sampleRate / start.getSampleRate() + 0.5);
+            else
+                mNextPosition = SInt64(Float64(start.getSecondCount()) * sampleRate + 0.5);
+        }
+    }
     ResultCode result = readAudioDataFromSource(0, buffers, amount, request);
     if (result != kNoError)
         return result;

@@ -3,7 +3,7 @@
 //
 // A fade is placed by the slice's position: the time of the buffer array when the format converter has set
 // it, else the unit's own count of the frames it has passed (a float source needs no converter, and no
-// other unit stamps the slices).
+// other unit stamps the slices); a read in seek mode moves that count to the time asked for.
 #pragma once
 
 #include "library/CMediaFileMetadata.h"

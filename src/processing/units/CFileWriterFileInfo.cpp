@@ -170,6 +170,11 @@ CMediaFile* CFileWriterFileInfo::getMediaFile() const
     return mInternals->mMediaFile.get();
 }
 
+void CFileWriterFileInfo::deleteMediaFile()
+{
+    mInternals->mMediaFile.reset();
+}
+
 TPtrArray<CAudioTrackMediaInfo*> CFileWriterFileInfo::getAudioTrackInFormats(UInt32 track) const
 {
     if (!mInternals->mMediaFile)

@@ -64,6 +64,8 @@ public:
                                              const CMetadataValueProvider* metadata, UInt32 options);
     // The writer; none until created.
     CMediaFile* getMediaFile() const;
+    // Lets go of the writer at once: one that was not completed takes its unfinished file with it.
+    void deleteMediaFile();
 
     // What the writer's encoder accepts (empty without a writer), and the choice.
     TPtrArray<CAudioTrackMediaInfo*> getAudioTrackInFormats(UInt32 track) const;

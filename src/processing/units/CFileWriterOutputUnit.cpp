@@ -127,7 +127,7 @@ ResultCode CFileWriterOutputUnit::processSlice(STimeInfoAndCount* audioAmount, S
 
     if (audio != nullptr) {
         ResultCode result =
-            readAudioDataFromSource(audioTrack, audio->mBuffers.get(), audioAmount, kMPUContinueReadRequest);
+            readAudioSliceFromSource(audioTrack, audio->mBuffers.get(), audioAmount);
         if (result == kEndOfDataError)
             audio->mFinished = true;
         else if (result != 0)
@@ -236,7 +236,7 @@ ResultCode CSplitFileWriterOutputUnit::processAudioSlice(STimeInfoAndCount* amou
     if (!mBuffers)
         mBuffers = newMPUAudioDataArray(std::max<UInt32>(mFileSets->getCount(), 1));
 
-    ResultCode result = readAudioDataFromSource(0, mBuffers.get(), amount, kMPUContinueReadRequest);
+    ResultCode result = readAudioSliceFromSource(0, mBuffers.get(), amount);
     if (result == kEndOfDataError) {
         if (ResultCode completion = mFileSets->completeWriting(); completion != 0)
             return completion;

@@ -338,6 +338,90 @@ ResultCode CAudioMPU::readVideoData(UInt32 /*track*/, SMPUVideoData* /*data*/, S
     return kUnimplementedError;
 }
 
+// The stretch a sink reads, and how far each of its audio inputs has come.
+struct COutputUnitMPU::SReadRange
+{
+    CTimeInfo mStart;
+    CTimeInfo mDuration;
+    struct STrack
+    {
+        bool mStarted = false;
+        // Frames still to deliver, at the input's rate; known once the first read has been asked for.
+        UInt64 mRemaining = 0;
+    };
+    std::vector<STrack> mTracks;
+};
+
+namespace {
+
+// A time value as a frame count at the rate, exact for a sample count (a region hours into a file must
+// end on its frame).
+UInt64 sFramesAtRate(const CTimeInfo& time, Float64 rate)
+{
+    Float64 frames = 0;
+    if ((time.getUnit() == CTimeInfo::kUnitSamples) && (time.getSampleRate() > 0))
+        frames = Float64(time.getSampleCount()) * rate / time.getSampleRate();
+    else
+        frames = Float64(time.getSecondCount()) * rate;
+    return (frames > 0) ? UInt64(frames + 0.5) : 0;
+}
+
+} // namespace
+
+COutputUnitMPU::COutputUnitMPU(UInt32 audioIns, UInt32 videoIns) : CMPU(audioIns, 0, videoIns, 0) {}
+
+COutputUnitMPU::~COutputUnitMPU() = default;
+
+void COutputUnitMPU::setAudioReadRange(const CTimeInfo& start, const CTimeInfo& duration)
+{
+    mReadRange = std::make_unique<SReadRange>();
+    mReadRange->mStart = start;
+    mReadRange->mDuration = duration;
+    mReadRange->mTracks.resize(getAudioTrackInCount());
+}
+
+ResultCode COutputUnitMPU::readAudioSliceFromSource(UInt32 track, CAudioDataArray* buffers,
+                                                    STimeInfoAndCount* amount)
+{
+    if (!mReadRange || (track >= mReadRange->mTracks.size()))
+        return readAudioDataFromSource(track, buffers, amount, kMPUContinueReadRequest);
+
+    SReadRange::STrack& state = mReadRange->mTracks[track];
+    SAudioReadPosition request = kMPUContinueReadRequest;
+    if (!state.mStarted) {
+        state.mStarted = true;
+        state.mRemaining =
+            sFramesAtRate(mReadRange->mDuration, getAudioTrackInFormat(track)->getSampleRate());
+        request.mMode = SAudioReadPosition::kModeSeek;
+        request.mTime = mReadRange->mStart;
+    }
+    if (state.mRemaining == 0)
+        return kEndOfDataError;
+    ResultCode result = readAudioDataFromSource(track, buffers, amount, request);
+    if (result != kNoError)
+        return result;
+
+    UInt32 frames = buffers->getAudioData(0)->getFrameCount();
+    if (frames > state.mRemaining) {
+        // Every buffer holds the same frames; each keeps its own bytes per frame.
+        UInt32 kept = UInt32(state.mRemaining);
+        for (UInt32 b = 0; b < buffers->getCount(); b++) {
+            CAudioData* buffer = buffers->getAudioData(b);
+            UInt32 bytesPerFrame =
+                (buffer->getFrameCount() > 0) ? (buffer->getUsedByteCount() / buffer->getFrameCount()) : 0;
+            buffer->setFrameCount(kept);
+            buffer->setPacketCount(kept);
+            buffer->setUsedByteCount(kept * bytesPerFrame);
+        }
+        if (amount != nullptr)
+            amount->mTimeInfo =
+                CTimeInfo(CTimeInfo::kFormatSamples, kept, getAudioTrackInFormat(track)->getSampleRate());
+        frames = kept;
+    }
+    state.mRemaining -= frames;
+    return kNoError;
+}
+
 ResultCode COutputUnitMPU::readAudioData(UInt32 /*track*/, CAudioDataArray* /*buffers*/,
                                          STimeInfoAndCount* /*amount*/, const SAudioReadPosition& /*request*/)
 {

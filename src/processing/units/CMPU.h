@@ -177,7 +177,8 @@ public:
 class COutputUnitMPU : public CMPU
 {
 public:
-    COutputUnitMPU(UInt32 audioIns, UInt32 videoIns) : CMPU(audioIns, 0, videoIns, 0) {}
+    COutputUnitMPU(UInt32 audioIns, UInt32 videoIns);
+    ~COutputUnitMPU() override;
 
     [[nodiscard]] ResultCode readAudioData(UInt32 track, CAudioDataArray* buffers, STimeInfoAndCount* amount,
                                            const SAudioReadPosition& request) override;
@@ -191,6 +192,22 @@ public:
     // an error. The job reads the audio amount afterwards for its progress.
     [[nodiscard]] virtual ResultCode processSlice(STimeInfoAndCount* audioAmount,
                                                   STimeInfoAndCount* videoAmount) = 0;
+
+    // Limits what the sink reads on every audio input to a stretch of the source's time line: the first
+    // read asks for the start in seek mode, and the input ends after the duration (measured at the
+    // input's rate) although its source has more. Without a range an input reads its source to the end.
+    // Set before the first slice.
+    void setAudioReadRange(const CTimeInfo& start, const CTimeInfo& duration);
+
+protected:
+    // What a sink reads from an audio input: readAudioDataFromSource, held to the read range when one is
+    // set (a slice that crosses its end is cut short; after it, end of data without reading).
+    [[nodiscard]] ResultCode readAudioSliceFromSource(UInt32 track, CAudioDataArray* buffers,
+                                                      STimeInfoAndCount* amount);
+
+private:
+    struct SReadRange;
+    std::unique_ptr<SReadRange> mReadRange;
 };
 
 // Audio sinks: a slice is an audio slice.

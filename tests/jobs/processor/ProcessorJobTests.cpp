@@ -467,6 +467,41 @@ TEST_F(ProcessorJob, ACancelledFolderChoiceCountsTheAssetAsDone)
     EXPECT_EQ(mListener.countOf(kProcessorFinishedEventKind), 1);
 }
 
+TEST_F(ProcessorJob, EveryRefusedAssetEndsTheRunWithAllItsWorkDoneOrGone)
+{
+    // Refused before its items exist, with the normalising that would have read it twice; refused with
+    // its items (an output that exists), measured first as well.
+    struct SCase
+    {
+        const char* mName;
+        std::function<void()> mSetUp;
+    };
+    const std::vector<SCase> cases = {
+        {"no extension set",
+         [this] {
+             mSettings.mSplitAudioFileOption = CMediaAssetProcessSettings::kSplitAlways;
+             addAsset({"a.wav"}, 3);
+         }},
+        {"output exists",
+         [this] {
+             makeFile("out/a.wav", "old");
+             addAsset({"a.wav"});
+         }},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        TearDown();
+        SetUp();
+        setPreference(kConverterSilentPref, 1);
+        mSettings.mNormalizeEnabled = true;
+        c.mSetUp();
+        run();
+        const CMediaAssetProcessorInternals& internals = processor().getInternals();
+        EXPECT_FLOAT_EQ(internals.mDone.getSecondCount(), internals.mTotal.getSecondCount());
+        EXPECT_EQ(mListener.countOf(kProcessorFinishedEventKind), 1);
+    }
+}
+
 TEST_F(ProcessorJob, TheInterfaceRecordIsCopiedWithItsObjectsKeptUntilTheJobGoes)
 {
     static std::map<void*, int> sHeld;

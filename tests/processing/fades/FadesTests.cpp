@@ -116,6 +116,23 @@ TEST(Fades, AStampedPositionWinsOverTheUnitsOwnCount)
     EXPECT_EQ(fadeThroughUnit({fade}, source, 1)[0], fadeAtOnce(fade, ones, 500));
 }
 
+TEST(Fades, AReadThatSeeksMovesTheOwnCountToItsStart)
+{
+    // An item that starts at 0.5 s of an unstamped float source: the fade-in placed there on the
+    // source's time line begins with the first slice.
+    const std::vector<Float32> ones(1000, 1.0f);
+    CFade fade = makeFade(CFade::kTypeLinear, 0.5f, 0.2f, 0x1);
+    TPtrArray<CFade*> list{&fade};
+    CFadesAudioMPU unit(list);
+    unit.setAudioTrackInSource(0, new CFloatSourceMPU({ones}, 1000, false, kRate), 0);
+    unit.setAudioTrackOutFormat(0, *floatFormat(1, kRate));
+    CAudioDataArray buffers(1, kMPUAudioDataArrayByteCount);
+    STimeInfoAndCount amount;
+    SAudioReadPosition seek{SAudioReadPosition::kModeSeek, CTimeInfo(0.5f)};
+    ASSERT_EQ(unit.readAudioData(0, &buffers, &amount, seek), kNoError);
+    EXPECT_EQ(samplesOf(*buffers.getAudioData(0)), fadeAtOnce(fade, ones, 500));
+}
+
 TEST(Fades, TimesAreCountedAtTheOutRateAndTheGivenFadesStayAsTheyWere)
 {
     CFade fade = makeFade(CFade::kTypeLinear, 0, 0, 0x1);

@@ -117,7 +117,8 @@ private:
     SLifeSignal mLife;
 };
 
-// Pulls one slice per call into its own buffers; end of data from the source is its own end.
+// Pulls one slice per call into its own buffers (held to a read range when one is set); end of data
+// from the source is its own end.
 class CPullingSinkMPU : public CAudioOutputUnitMPU
 {
 public:
@@ -127,7 +128,7 @@ public:
     {
         if (!mBuffers)
             mBuffers = newMPUAudioDataArray(*getAudioTrackInFormat(0));
-        return readAudioDataFromSource(0, mBuffers.get(), amount, kMPUContinueReadRequest);
+        return readAudioSliceFromSource(0, mBuffers.get(), amount);
     }
     void logInstance(UInt32 /*trackKind*/, UInt32 /*track*/, UInt32 indent) override
     {

@@ -96,6 +96,36 @@ TEST(MPUReadProtocol, ASeekRequestReachesTheSourceAsItWasGiven)
     EXPECT_EQ(source->mRequests[0].mTime.getSecondCount(), 2.5f);
 }
 
+TEST(MPUReadProtocol, ASinkWithAReadRangeSeeksToItsStartAndEndsAfterItsDuration)
+{
+    // Slices of 100 frames at 1000 Hz; the range is 250 frames from frame 50.
+    auto* source = new CCountingSourceMPU({100, 100, 100, 100, 100});
+    CAudioTrackMediaInfo format(nullptr);
+    format.setChannelMap(1);
+    format.setSampleRate(1000);
+    source->setAudioTrackOutFormat(0, format);
+    CPullingSinkMPU sink;
+    sink.setAudioTrackInFormat(0, format);
+    sink.setAudioTrackInSource(0, source, 0);
+    sink.setAudioReadRange(CTimeInfo(CTimeInfo::kFormatSamples, 50, 1000), CTimeInfo(0.25f));
+
+    std::vector<UInt32> frames;
+    STimeInfoAndCount amount;
+    ResultCode result;
+    while ((result = sink.processAudioSlice(&amount)) == kNoError) {
+        frames.push_back(sink.mBuffers->getAudioData(0)->getFrameCount());
+        EXPECT_EQ(amount.mTimeInfo.getSampleCount(), SInt64(frames.back()));
+    }
+    EXPECT_EQ(result, kEndOfDataError);
+    EXPECT_EQ(frames, (std::vector<UInt32>{100, 100, 50}));
+    EXPECT_EQ(sink.mBuffers->getAudioData(0)->getUsedByteCount(), 50u * 4);
+    // Only the first read seeks; nothing is read past the range.
+    ASSERT_EQ(source->mRequests.size(), 3u);
+    EXPECT_EQ(source->mRequests[0].mMode, UInt32(SAudioReadPosition::kModeSeek));
+    EXPECT_EQ(source->mRequests[0].mTime.getSampleCount(), 50);
+    EXPECT_EQ(source->mRequests[1].mMode, UInt32(SAudioReadPosition::kModeContinue));
+}
+
 TEST(MPUFormats, DefaultsOfTheBase)
 {
     CPassThroughMPU unit;

@@ -1,0 +1,545 @@
+#include "jobs/player/CMediaAssetPlayer.h"
+
+#include "jobs/player/CMediaAssetPlayerInternals.h"
+#include "jobs/player/CMediaAssetPlayerUI.h"
+#include "jobs/settings/CMediaAssetProcessSettings.h"
+#include "processing/analysis/CAudioAnalyzerOutputUnit.h"
+#include "toolbox/Assertion.h"
+
+#include <limits>
+
+namespace {
+
+constexpr Float64 kParked = std::numeric_limits<Float64>::infinity();
+// How often a playing item is looked at: the head's position for the interface and the end of the item.
+constexpr Float64 kPlayingTickInterval = 0.1;
+constexpr Float64 kProgressInterval = 0.1;
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// The internals
+
+CMediaAssetPlayerInternals::CMediaAssetPlayerInternals(CMediaAssetPlayer& owner)
+    : mOwner(owner), mProgressEvent(kPlayerProgressEventKind)
+{
+    mProgressEvent.setMinimumInterval(kProgressInterval);
+    // Bound once: every delivery reads the fields as they are then.
+    mProgressEvent.setObjectParameter(kPlayerNameParameter, &mCurrentName);
+    mProgressEvent.setObjectParameter(kPlayerCurrentTimeParameter, &mCurrentTime);
+    mProgressEvent.setObjectParameter(kPlayerAnalysedTimeParameter, &mAnalysedTime);
+    mProgressEvent.setObjectParameter(kPlayerStatusParameter, &mStatusText);
+    mProgressEvent.setObjectParameter(kPlayerDurationParameter, &mCurrentDuration);
+    mProgressEvent.setObjectParameter(kPlayerAnalysisTotalParameter, &mAnalysisTotal);
+}
+
+CMediaAssetPlayerInternals::~CMediaAssetPlayerInternals()
+{
+    removeItems();
+    CMediaAssetPlayerUI::deleteUIInfo(mUIInfo);
+}
+
+void CMediaAssetPlayerInternals::suspend()
+{
+    mSuspended = true;
+    mOwner.sleepUntil(kParked);
+}
+
+void CMediaAssetPlayerInternals::wake()
+{
+    mSuspended = false;
+    mOwner.sleep(0.0);
+}
+
+void CMediaAssetPlayerInternals::buildItems()
+{
+    removeItems();
+    mAnalysisTotal = gZeroTime;
+    bool normalize = (mSettings != nullptr) && mSettings->mNormalizeEnabled;
+    for (CMediaAsset* asset : mAssets) {
+        auto item = std::make_unique<CPlayerItem>(asset, mRangeStart, mRangeDuration);
+        if (normalize) {
+            if ((mSettings->mAudioPipeline.getCount() > 0) || (asset->getAudioPeakValue(0) == -1.0f)) {
+                mAnalysisList.push_back(item.get());
+                mAnalysisTotal += asset->getDuration();
+            } else {
+                item->mPeak = asset->getAudioPeakValue(0);
+                item->mRMS = asset->getAudioRMSValue(0);
+            }
+        }
+        mItems.push_back(std::move(item));
+    }
+    mState = CMediaAssetPlayer::kStateCheckFiles;
+    mCurrentTime = gZeroTime;
+    mAnalysedTime = gZeroTime;
+    mCurrentIndex = 0;
+    mNextIndex = 1;
+    UInt32 count = UInt32(mItems.size());
+    mProgressEvent.setParameter(kPlayerItemCountParameter, kEventParameterTypeUInt32, sizeof(count), &count);
+}
+
+void CMediaAssetPlayerInternals::removeItems()
+{
+    mAnalysisList.clear();
+    mItems.clear();
+}
+
+CPlayerItem* CMediaAssetPlayerInternals::getCurrentItem() const
+{
+    if ((mCurrentIndex < 0) || (size_t(mCurrentIndex) >= mItems.size()))
+        return nullptr;
+    return mItems[size_t(mCurrentIndex)].get();
+}
+
+CMediaAsset* CMediaAssetPlayerInternals::getAssetAt(SInt32 index) const
+{
+    if ((index < 0) || (size_t(index) >= mAssets.size()))
+        return nullptr;
+    return mAssets[size_t(index)];
+}
+
+bool CMediaAssetPlayerInternals::shouldLoopItem() const
+{
+    return (mLoopMode == CMediaAssetPlayer::kLoopCurrent) ||
+           ((mLoopMode == CMediaAssetPlayer::kLoopAll) && (mItems.size() == 1));
+}
+
+void CMediaAssetPlayerInternals::sendAssetChanged(CMediaAsset* asset)
+{
+    if (mListener == nullptr)
+        return;
+    CEvent event(kPlayerAssetChangedEventKind);
+    event.setObjectParameter(kPlayerAssetParameter, asset);
+    CEventHandler::sendEvent(event, mListener, true);
+}
+
+void CMediaAssetPlayerInternals::sendFinished()
+{
+    if (mListener != nullptr)
+        CEventHandler::sendEvent(CEvent(kPlayerFinishedEventKind), mListener, true);
+}
+
+void CMediaAssetPlayerInternals::sendProgress(UInt32 number, UInt32 count, bool force)
+{
+    mProgressEvent.setParameter(kPlayerItemNumberParameter, kEventParameterTypeUInt32, sizeof(number),
+                                &number);
+    mProgressEvent.setParameter(kPlayerItemCountParameter, kEventParameterTypeUInt32, sizeof(count), &count);
+    if (mListener != nullptr)
+        CEventHandler::sendEvent(mProgressEvent, mListener, force);
+}
+
+void CMediaAssetPlayerInternals::performStep()
+{
+    if (mItems.empty()) {
+        // Woken without a list (an answer that came after the list was replaced): nothing to do until
+        // the next start, and a job left running would spin.
+        suspend();
+        mState = CMediaAssetPlayer::kStateCheckFiles;
+        return;
+    }
+    switch (mState) {
+    case CMediaAssetPlayer::kStateCheckFiles:
+        doCheckFiles();
+        break;
+    case CMediaAssetPlayer::kStateBeginItems:
+        doBeginItems();
+        break;
+    case CMediaAssetPlayer::kStateSetUpAnalysis:
+        doSetUpAnalysis();
+        break;
+    case CMediaAssetPlayer::kStateAnalyseSlice:
+        doAnalyseSlice();
+        break;
+    case CMediaAssetPlayer::kStateAnalysisDone:
+        doAnalysisDone();
+        break;
+    case CMediaAssetPlayer::kStateNormalise:
+        doNormalise();
+        break;
+    case CMediaAssetPlayer::kStateSetUpItem:
+        doSetUpItem();
+        break;
+    case CMediaAssetPlayer::kStatePlaying:
+        doPlaying();
+        break;
+    case CMediaAssetPlayer::kStateNextItem:
+        doNextItem();
+        break;
+    default:
+        // Waiting: only an answer moves the job on, so it sleeps until then (even when woken by start).
+        suspend();
+        break;
+    }
+}
+
+void CMediaAssetPlayerInternals::doCheckFiles()
+{
+    CPlayerItem* item = getCurrentItem();
+    if (item == nullptr) {
+        mState = CMediaAssetPlayer::kStateBeginItems;
+        return;
+    }
+    // The index moves on before the check: a hook that answers at once must find it moved.
+    mCurrentIndex++;
+    ResultCode result = item->checkFiles(mUIInfo, &mOwner, &mState);
+    if ((result == kNoError) && (size_t(mCurrentIndex) >= mItems.size()))
+        mState = CMediaAssetPlayer::kStateBeginItems;
+}
+
+void CMediaAssetPlayerInternals::doBeginItems()
+{
+    mCurrentIndex = 0;
+    mNextIndex = 1;
+    if (!mAnalysisList.empty())
+        mState = CMediaAssetPlayer::kStateSetUpAnalysis;
+    else if ((mSettings != nullptr) && mSettings->mNormalizeEnabled)
+        mState = CMediaAssetPlayer::kStateNormalise;
+    else
+        mState = CMediaAssetPlayer::kStateSetUpItem;
+}
+
+void CMediaAssetPlayerInternals::doSetUpItem()
+{
+    CMediaAssetPlayerUI::hideSheet(mUIInfo);
+    CPlayerItem* item = getCurrentItem();
+    if (item == nullptr) {
+        mState = CMediaAssetPlayer::kStateNextItem;
+        return;
+    }
+    void* movie = nullptr;
+    ResultCode result = item->setupForPlay(&mCurrentName, &movie, mSettings);
+    if (result == kPlayerItemNotValidError) {
+        mState = CMediaAssetPlayer::kStateNextItem;
+        return;
+    }
+    if (result != kNoError) {
+        suspend();
+        mState = CMediaAssetPlayer::kStateWaiting;
+        CMediaAssetPlayerUI::cantPlayAsset(mUIInfo, &mOwner, mCurrentName);
+        return;
+    }
+    CMediaAssetPlayerUI::setQuickTimeMovieUI(mUIInfo, movie);
+    item->setLooping(shouldLoopItem());
+    item->applyVolume(mVolume);
+    if (item->start() != kNoError) {
+        mState = CMediaAssetPlayer::kStateNextItem;
+        return;
+    }
+    mStatusText = CString();
+    CMediaAsset* asset = getAssetAt(mCurrentIndex);
+    if (asset != nullptr)
+        mProgressEvent.setObjectParameter(kPlayerAssetParameter, asset);
+    UInt32 number = UInt32(mCurrentIndex + 1);
+    UInt32 count = UInt32(mItems.size());
+    mProgressEvent.setParameter(kPlayerItemNumberParameter, kEventParameterTypeUInt32, sizeof(number),
+                                &number);
+    mProgressEvent.setParameter(kPlayerItemCountParameter, kEventParameterTypeUInt32, sizeof(count), &count);
+    mCurrentDuration = item->getAsset()->getDuration();
+    mCurrentTime = item->getRangeStart();
+    mState = CMediaAssetPlayer::kStatePlaying;
+}
+
+void CMediaAssetPlayerInternals::doPlaying()
+{
+    CPlayerItem* item = getCurrentItem();
+    if (item == nullptr) {
+        mState = CMediaAssetPlayer::kStateNextItem;
+        return;
+    }
+    item->applyVolume(mVolume);
+    ResultCode result = item->continuePlaying(mCurrentTime);
+    sendProgress(UInt32(mCurrentIndex + 1), UInt32(mItems.size()), false);
+    if (result != kNoError) {
+        if ((result == kEndOfDataError) && (mLoopMode == CMediaAssetPlayer::kLoopCurrent))
+            mNextIndex = mCurrentIndex;
+        mState = CMediaAssetPlayer::kStateNextItem;
+    }
+}
+
+void CMediaAssetPlayerInternals::doNextItem()
+{
+    if ((mState == CMediaAssetPlayer::kStateCheckFiles) || mItems.empty())
+        return;
+    CMediaAssetPlayerUI::setQuickTimeMovieUI(mUIInfo, nullptr);
+    if (CPlayerItem* item = getCurrentItem())
+        item->reset();
+
+    SInt32 count = SInt32(mItems.size());
+    if ((mNextIndex == count) && (mLoopMode == CMediaAssetPlayer::kLoopAll)) {
+        mCurrentIndex = 0;
+    } else {
+        mCurrentIndex = mNextIndex;
+        if ((mCurrentIndex == -1) && (mLoopMode == CMediaAssetPlayer::kLoopAll))
+            mCurrentIndex = count - 1;
+    }
+
+    if ((mCurrentIndex >= 0) && (mCurrentIndex < count)) {
+        mNextIndex = mCurrentIndex + 1;
+        mState = CMediaAssetPlayer::kStateSetUpItem;
+        mCurrentTime = mRangeStart;
+        sendAssetChanged(getAssetAt(mCurrentIndex));
+        return;
+    }
+    // The list is done.
+    suspend();
+    mCurrentIndex = 0;
+    mNextIndex = 1;
+    mState = CMediaAssetPlayer::kStateCheckFiles;
+    mCurrentTime = mRangeStart;
+    sendAssetChanged(getAssetAt(0));
+    sendFinished();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The job
+
+CMediaAssetPlayer::CMediaAssetPlayer()
+    : CThreadX(CString("Media Asset Player"), kFlagsCooperative),
+      mInternals(std::make_unique<CMediaAssetPlayerInternals>(*this))
+{
+}
+
+CMediaAssetPlayer::~CMediaAssetPlayer()
+{
+    // No step may run on internals that are gone.
+    CThreadX::stop();
+    mInternals.reset();
+}
+
+void CMediaAssetPlayer::setCallbacksAndListener(const SMediaAssetPlayerUIInfo* uiInfo,
+                                                CEventHandler* listener)
+{
+    CMediaAssetPlayerUI::deleteUIInfo(mInternals->mUIInfo);
+    mInternals->mUIInfo = CMediaAssetPlayerUI::copyUIInfo(uiInfo);
+    mInternals->mListener = listener;
+}
+
+void CMediaAssetPlayer::setMediaAssets(const CMediaAssetArray& assets)
+{
+    CMediaAssetPlayerInternals& internals = *mInternals;
+    internals.suspend();
+    CMediaAssetPlayerUI::setQuickTimeMovieUI(internals.mUIInfo, nullptr);
+    internals.mCurrentIndex = 0;
+    internals.mState = kStateCheckFiles;
+    internals.mAssets.clear();
+    for (UInt32 i = 0; i < assets.getCount(); i++)
+        internals.mAssets.push_back(assets[i]);
+    internals.removeItems();
+    internals.mRangeStart = gZeroTime;
+    internals.mRangeDuration = gZeroTime;
+    internals.sendAssetChanged(internals.getAssetAt(0));
+}
+
+void CMediaAssetPlayer::setProcessSettings(const CMediaAssetProcessSettings* settings)
+{
+    CMediaAssetPlayerInternals& internals = *mInternals;
+    if ((internals.mSettings == nullptr) && (settings == nullptr))
+        return;
+    internals.mSettings = settings;
+    internals.suspend();
+    internals.mCurrentIndex = 0;
+    internals.mState = kStateCheckFiles;
+    internals.removeItems();
+    internals.sendAssetChanged(internals.getAssetAt(0));
+}
+
+void CMediaAssetPlayer::setLoopMode(SInt32 mode)
+{
+    mInternals->mLoopMode = mode;
+    if (CPlayerItem* item = mInternals->getCurrentItem())
+        item->setLooping(mInternals->shouldLoopItem());
+}
+
+SInt32 CMediaAssetPlayer::getLoopMode() const
+{
+    return mInternals->mLoopMode;
+}
+
+ResultCode CMediaAssetPlayer::start()
+{
+    CMediaAssetPlayerInternals& internals = *mInternals;
+    if (AssertFailIfNil(internals.mListener))
+        return kParamError;
+    if (internals.mItems.empty())
+        internals.buildItems();
+    if (internals.mItems.empty()) {
+        internals.sendFinished();
+        return kNoError;
+    }
+    internals.wake();
+    if (!CThreadX::isRunning()) {
+        ResultCode result = CThreadX::start();
+        if (result != kNoError)
+            return result;
+    }
+    if (internals.mState == kStatePlaying)
+        if (CPlayerItem* item = internals.getCurrentItem())
+            item->resume();
+    return kNoError;
+}
+
+void CMediaAssetPlayer::pause()
+{
+    // Pressed before anything plays (no list yet, or between items) there is nothing to pause.
+    CPlayerItem* item = mInternals->getCurrentItem();
+    if (item == nullptr)
+        return;
+    mInternals->suspend();
+    item->pause();
+}
+
+void CMediaAssetPlayer::stop()
+{
+    CMediaAssetPlayerInternals& internals = *mInternals;
+    if (internals.mItems.empty())
+        internals.buildItems();
+    internals.suspend();
+    internals.mNextIndex = 0;
+    internals.doNextItem();
+}
+
+void CMediaAssetPlayer::nextItem()
+{
+    CMediaAssetPlayerInternals& internals = *mInternals;
+    if (internals.mItems.empty())
+        internals.buildItems();
+    internals.mNextIndex = internals.mCurrentIndex + ((internals.mLoopMode == kLoopCurrent) ? 0 : 1);
+    internals.doNextItem();
+}
+
+void CMediaAssetPlayer::previousItem()
+{
+    CMediaAssetPlayerInternals& internals = *mInternals;
+    if (internals.mItems.empty())
+        internals.buildItems();
+    internals.mNextIndex = internals.mCurrentIndex - ((internals.mLoopMode == kLoopCurrent) ? 0 : 1);
+    internals.doNextItem();
+}
+
+void CMediaAssetPlayer::startPlaybackHeadMove()
+{
+    CMediaAssetPlayerInternals& internals = *mInternals;
+    if (internals.mItems.empty())
+        internals.buildItems();
+    // A slider moved over an empty list, or while the list is between items, has nothing to scrub.
+    CPlayerItem* item = internals.getCurrentItem();
+    if (item == nullptr)
+        return;
+    if (item->checkFiles(internals.mUIInfo, this, &internals.mState) != kNoError)
+        return;
+    void* movie = nullptr;
+    if (item->setupForPlay(&internals.mCurrentName, &movie, internals.mSettings) != kNoError)
+        return;
+    item->applyVolume(internals.mVolume);
+    (void)item->startScrub();
+    CMediaAssetPlayerUI::setQuickTimeMovieUI(internals.mUIInfo, movie);
+}
+
+void CMediaAssetPlayer::setPlaybackHead(const CTimeInfo& time, bool preRoll)
+{
+    CMediaAssetPlayerInternals& internals = *mInternals;
+    if (CPlayerItem* item = internals.getCurrentItem())
+        (void)item->setPlaybackHead(time, preRoll);
+    internals.mCurrentTime = time;
+}
+
+void CMediaAssetPlayer::finishPlaybackHeadMove()
+{
+    if (CPlayerItem* item = mInternals->getCurrentItem())
+        (void)item->endScrub();
+}
+
+void CMediaAssetPlayer::setPlayRange(const CTimeInfo& start, const CTimeInfo& duration, bool preRoll)
+{
+    mInternals->mRangeStart = start;
+    mInternals->mRangeDuration = duration;
+    for (const std::unique_ptr<CPlayerItem>& item : mInternals->mItems)
+        (void)item->setPlayRange(start, duration, preRoll);
+}
+
+void CMediaAssetPlayer::setVolume(Float32 volume)
+{
+    mInternals->mVolume = volume;
+}
+
+CTimeInfo CMediaAssetPlayer::getPlaybackHead() const
+{
+    return mInternals->mCurrentTime;
+}
+
+CTimeInfo CMediaAssetPlayer::getCurrentItemDuration()
+{
+    if (mInternals->mItems.empty())
+        mInternals->buildItems();
+    CPlayerItem* item = mInternals->getCurrentItem();
+    return (item != nullptr) ? item->getAsset()->getDuration() : gZeroTime;
+}
+
+CMediaAssetArray CMediaAssetPlayer::getMediaAssets() const
+{
+    CMediaAssetArray assets;
+    for (CMediaAsset* asset : mInternals->mAssets)
+        assets.add(asset);
+    return assets;
+}
+
+void CMediaAssetPlayer::continueAfterMissingFile()
+{
+    CMediaAssetPlayerInternals& internals = *mInternals;
+    internals.mState =
+        (size_t(internals.mCurrentIndex) >= internals.mItems.size()) ? kStateBeginItems : kStateCheckFiles;
+    internals.wake();
+}
+
+void CMediaAssetPlayer::continueAfterCantPlay()
+{
+    mInternals->mState = kStateNextItem;
+    mInternals->wake();
+}
+
+void CMediaAssetPlayer::continueAfterNormalizeWillClip(UInt32 answer)
+{
+    CMediaAssetPlayerInternals& internals = *mInternals;
+    switch (answer) {
+    case kPlayerNormalizeUseClipFreeLevel:
+        internals.mLevel = internals.mClipFreeLevel;
+        [[fallthrough]];
+    case kPlayerNormalizeKeepLevel:
+        internals.computeItemGains();
+        internals.mState = kStateSetUpItem;
+        internals.wake();
+        break;
+    case kPlayerNormalizeStop:
+        // Back to the start of the list, so that playing again begins afresh rather than waiting on.
+        internals.mCurrentIndex = 0;
+        internals.mNextIndex = 1;
+        internals.mState = kStateCheckFiles;
+        internals.sendFinished();
+        break;
+    default:
+        break;
+    }
+}
+
+void CMediaAssetPlayer::waitForAnswer()
+{
+    mInternals->suspend();
+    mInternals->mState = kStateWaiting;
+}
+
+void CMediaAssetPlayer::doWork()
+{
+    mInternals->performStep();
+    if (!mInternals->mSuspended && (mInternals->mState == kStatePlaying))
+        sleep(kPlayingTickInterval);
+}
+
+SInt32 CMediaAssetPlayer::getState() const
+{
+    return mInternals->mState;
+}
+
+Float64 CMediaAssetPlayer::getTickInterval() const
+{
+    return (mInternals->mState == kStatePlaying) ? kPlayingTickInterval : 0.0;
+}

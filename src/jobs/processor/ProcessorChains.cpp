@@ -1,0 +1,304 @@
+// The two chains the processor builds for an item, each from its sink upwards: the analysis chain that
+// measures the item for normalisation (reader → converters → mixer → fades → plug-ins → analyser) and the
+// processing chain that writes it (reader → converters → remapper or mixer → fades → plug-ins → gain →
+// writer). Both sinks read only the item's stretch of the asset: a portion, region or loop starts with a
+// seek to its start and ends after its duration, and the fades sit on the asset's time line.
+#include "jobs/processor/CMediaAssetProcessor.h"
+#include "jobs/processor/CMediaAssetProcessorInternals.h"
+#include "jobs/processor/ProcessorPreferences.h"
+#include "jobs/settings/CMediaAssetProcessSettings.h"
+#include "library/CMediaAsset.h"
+#include "library/CMetadataResolver.h"
+#include "media/codecs/CAudioCodecRegistry.h"
+#include "media/files/CMediaFileRegistry.h"
+#include "processing/analysis/CAudioAnalyzerOutputUnit.h"
+#include "processing/chain/CProcessingServices.h"
+#include "processing/channels/CChannelRemapperAudioMPU.h"
+#include "processing/channels/CMixerAudioMPU.h"
+#include "processing/fades/CFadesAudioMPU.h"
+#include "processing/plugins/CHYGainAudioPlugin.h"
+#include "processing/plugins/CPluginAudioMPU.h"
+#include "toolbox/CLogFile.h"
+#include "toolbox/Date.h"
+#include "toolbox/ResultCodes.h"
+
+namespace {
+
+constexpr UInt32 kFinderCommentItemID = 'FlFC';
+
+// The format of a chain: what every connection is made at.
+struct SChainFormat
+{
+    UInt8 mBits = 0;
+    UInt16 mChannels = 0;
+    Float32 mRate = 0.0f;
+};
+
+// The plug-ins of the settings' pipeline, in order (the pipeline keeps them).
+TPtrArray<CAudioPlugin*> sPipelinePlugins(const CMediaAssetProcessSettings& settings)
+{
+    TPtrArray<CAudioPlugin*> plugins;
+    for (UInt32 i = 0; i < settings.mAudioPipeline.getCount(); i++)
+        plugins.add(&settings.mAudioPipeline.getAt(i));
+    return plugins;
+}
+
+bool sHasUsablePlugin(const CMediaAssetProcessSettings& settings)
+{
+    for (UInt32 i = 0; i < settings.mAudioPipeline.getCount(); i++)
+        if (settings.mAudioPipeline.getAt(i).isUsable())
+            return true;
+    return false;
+}
+
+// The item's own fades, else the asset's; none when neither has any.
+TPtrArray<CFade*> sChainFades(const CMediaAssetProcessorItem& item)
+{
+    TPtrArray<CFade*> fades;
+    for (const auto& fade : item.mFades)
+        fades.add(fade.get());
+    if (fades.getCount() == 0) {
+        const CMediaFileMetadata& metadata = item.mAssetRecord->mAsset->getMediaFileMetadata();
+        for (UInt32 i = 0; i < metadata.mFades.getCount(); i++)
+            fades.add(metadata.mFades[i]);
+    }
+    return fades;
+}
+
+// Connects a new unit above the head; a unit that does not connect is deleted.
+ResultCode sConnectAbove(CMPU* unit, CMPU*& head, const SChainFormat& format, Float32 destinationRate)
+{
+    ResultCode result = CProcessingServices::connectAudioMPUs(
+        unit, 0, head, 0, format.mBits, format.mChannels, format.mRate, 0.0f, destinationRate);
+    if (result != kNoError) {
+        delete unit;
+        return result;
+    }
+    head = unit;
+    return kNoError;
+}
+
+// Whether the item is the whole asset: such an item reads the asset to its end, as its own length says.
+bool sIsWholeAsset(const CMediaAssetProcessorItem& item)
+{
+    return (item.mStart.getSecondCount() <= 0.0f) &&
+           (item.mDuration == item.mAssetRecord->mAsset->getDuration());
+}
+
+} // namespace
+
+CString CMediaAssetProcessorInternals::getOutputComment(const CMediaAssetProcessorItem& item) const
+{
+    const CMediaAssetProcessorAsset& record = *item.mAssetRecord;
+    CString comment = mSettings->mMetadataSource.hasValue(kFinderCommentItemID)
+                          ? mSettings->mMetadataSource.getString(kFinderCommentItemID)
+                          : record.mAsset->getString(kFinderCommentItemID);
+    if (CPreferences::getSInt32(kConverterProcessingInfoInFinderCommentPref) != 1)
+        return comment;
+
+    const CString separator(", ");
+    CString info =
+        formatDateTime(SGregorianDate(getCurrentUniversalTime()), kDateTimeStyleMedium, kDateTimeStyleShort);
+    CMediaFileWriteInfo* writeInfo =
+        CMediaFileRegistry::getWriteFileInfoForType(record.mOutputFormat.getFileTypeID());
+    if (writeInfo != nullptr)
+        info += separator + writeInfo->mName;
+    if (record.mOutputFormat.getNumAudioTrackMediaInfos() > 0) {
+        const CAudioTrackMediaInfo& track = *record.mOutputFormat.getAudioTrackMediaInfoAtIndex(0);
+        info += separator + CAudioCodecRegistry::getEncoderNameForID(track.getCodecTypeID());
+        info += separator + track.getSampleRateAsString(true);
+        info += separator + track.getBitsAsString(true);
+        info += separator + track.getChannelsAsString(true);
+        if (sHasUsablePlugin(*mSettings)) {
+            CString names;
+            for (UInt32 i = 0; i < mSettings->mAudioPipeline.getCount(); i++) {
+                if (!names.isEmpty())
+                    names += separator;
+                names += mSettings->mAudioPipeline.getAt(i).getName();
+            }
+            info += CString(", Plugins: ") + names;
+        }
+    }
+    if (record.mOutputFormat.getNumVideoTrackMediaInfos() > 0) {
+        const CVideoTrackMediaInfo& video = *record.mOutputFormat.getVideoTrackMediaInfoAtIndex(0);
+        info += separator + CMediaFileRegistry::getVideoCodecNameForID(record.mOutputFormat.getFileTypeID(),
+                                                                       video.getCodecTypeID());
+    }
+    return comment.isEmpty() ? info : comment + CString(" - ") + info;
+}
+
+ResultCode CMediaAssetProcessorInternals::setUpAnalysisChain(CMediaAssetProcessorItem& item)
+{
+    CMediaAssetProcessorAsset& record = *item.mAssetRecord;
+    CMediaAsset& asset = *record.mAsset;
+    if (record.mOutputFormat.getNumAudioTrackMediaInfos() == 0) {
+        LogErrorCode(kParamError, CString("setting up the analysis chain of an output without audio"));
+        return kParamError;
+    }
+
+    SChainFormat format;
+    format.mBits = CProcessingServices::calculateProcessingBits(asset, 0, record.mOutputFormat, 0);
+    format.mRate = CProcessingServices::calculateProcessingSampleRate(asset, 0, record.mOutputFormat, 0,
+                                                                      record.mProcessingRate);
+    format.mChannels = CProcessingServices::calculateProcessingChannels(asset, 0, record.mOutputFormat, 0);
+
+    auto* analyser = new CAudioAnalyzerOutputUnit();
+    item.mAnalysisChain = analyser;
+    if (!sIsWholeAsset(item))
+        analyser->setAudioReadRange(item.mStart, item.mDuration);
+    CMPU* head = analyser;
+
+    if (mSettings->mAudioPipeline.getCount() > 0) {
+        if (ResultCode result = CProcessingServices::insertAudioPluginMPUs(
+                sPipelinePlugins(*mSettings), head, 0, format.mBits, format.mRate, 0.0f, 0.0f,
+                format.mChannels, &head);
+            result != kNoError)
+            return result;
+    }
+
+    TPtrArray<CFade*> fades = sChainFades(item);
+    if (fades.getCount() > 0)
+        if (ResultCode result = sConnectAbove(new CFadesAudioMPU(fades), head, format, 0.0f);
+            result != kNoError)
+            return result;
+
+    UInt16 readChannels = format.mChannels;
+    UInt16 assetChannels = asset.getAudioChannelMap(0);
+    if (CMixerAudioMPU::sNeedsMixer(assetChannels, format.mChannels)) {
+        if (ResultCode result = sConnectAbove(new CMixerAudioMPU(), head, format, 0.0f); result != kNoError)
+            return result;
+        readChannels = assetChannels;
+    }
+
+    if (ResultCode result =
+            CProcessingServices::createInputUnit(asset, 0, head, 0, format.mBits, readChannels, format.mRate,
+                                                 0.0f, 0.0f, 0, nullptr, 0, &record.mSourceFiles);
+        result != kNoError)
+        return result;
+
+    logMessage(CString("Asset Analysis Chain:"));
+    analyser->logPipeline();
+    return kNoError;
+}
+
+ResultCode CMediaAssetProcessorInternals::setUpProcessingChain(CMediaAssetProcessorItem& item)
+{
+    CMediaAssetProcessorAsset& record = *item.mAssetRecord;
+    CMediaAsset& asset = *record.mAsset;
+
+    CString comment = getOutputComment(item);
+
+    CString undeletable;
+    if (ResultCode result = item.mFileSets.deleteExistingFiles(&undeletable); result != kNoError) {
+        LogErrorCode(result, CString("deleting the existing output file ") + undeletable);
+        return result;
+    }
+
+    logMessage(CString("Media Asset Processor - Setting up Process Pipeline(s) for: ") +
+               asset.getFilenamesString());
+
+    // The writer gets a copy of the output format: a split writer bends its track to mono, and the other
+    // items of the asset still need the format as it is.
+    item.mWriterFormat = std::make_unique<CFileMediaInfo>(nullptr);
+    *item.mWriterFormat = record.mOutputFormat;
+    item.mWriterMetadata =
+        std::make_unique<CMetadataResolver>(&mSettings->mMetadataSource, mMetadataRegistry, &asset);
+    ResultCode result = kNoError;
+    COutputUnitMPU* writer = CProcessingServices::createOutputUnit(
+        item.mWriterFormat.get(), &item.mFileSets, comment, &asset, item.mWriterMetadata.get(),
+        mSettings->mMetadataOptions, &result);
+    if (writer == nullptr)
+        return (result != kNoError) ? result : kParamError;
+    item.mWriter = writer;
+
+    if (record.mOutputFormat.getNumAudioTrackMediaInfos() == 0) {
+        LogErrorCode(kParamError, CString("setting up the processing chain of an output without audio"));
+        return kParamError;
+    }
+
+    item.mOutputNames = item.mFileSets.getFileNamesText();
+    SChainFormat format;
+    format.mBits = CProcessingServices::calculateProcessingBits(asset, 0, record.mOutputFormat, 0);
+    format.mRate = CProcessingServices::calculateProcessingSampleRate(asset, 0, record.mOutputFormat, 0,
+                                                                      record.mProcessingRate);
+    format.mChannels =
+        CProcessingServices::calculateProcessingChannels(asset, 0, mSettings->mFileMediaInfo, 0);
+    if (format.mChannels == 0)
+        format.mChannels = record.mOutputTrack->getChannels();
+    if (!sIsWholeAsset(item))
+        writer->setAudioReadRange(item.mStart, item.mDuration);
+
+    // The output's rate holds up to the first unit that works on the samples; above it the chain runs at
+    // the processing rate, and a converter below that unit brings the result to the output's rate.
+    Float32 destinationRate = record.mProcessingRate;
+    CMPU* head = writer;
+
+    if (mSettings->mNormalizeEnabled) {
+        CHYGainAudioPluginSettings gain;
+        gain.mMasterGain = item.mGain;
+        item.mGainPlugin = new CHYGainAudioPlugin(gain);
+        if (ResultCode connected =
+                sConnectAbove(new CPluginAudioMPU(item.mGainPlugin), head, format, destinationRate);
+            connected != kNoError)
+            return connected;
+        destinationRate = 0.0f;
+    }
+
+    if (mSettings->mAudioPipeline.getCount() > 0) {
+        CMPU* before = head;
+        if (ResultCode inserted = CProcessingServices::insertAudioPluginMPUs(
+                sPipelinePlugins(*mSettings), head, 0, format.mBits, format.mRate, 0.0f, destinationRate,
+                format.mChannels, &head);
+            inserted != kNoError)
+            return inserted;
+        if (head != before)
+            destinationRate = 0.0f;
+    }
+
+    TPtrArray<CFade*> fades = sChainFades(item);
+    if (fades.getCount() > 0) {
+        if (ResultCode connected = sConnectAbove(new CFadesAudioMPU(fades), head, format, destinationRate);
+            connected != kNoError)
+            return connected;
+        destinationRate = 0.0f;
+    }
+
+    UInt16 readChannels = format.mChannels;
+    UInt16 assetLayout = asset.getAudioChannelMap(0);
+    UInt16 outputLayout = (mSettings->mFileMediaInfo.getNumAudioTrackMediaInfos() > 0)
+                              ? mSettings->mFileMediaInfo.getAudioTrackMediaInfoAtIndex(0)->getChannelMap()
+                              : 0;
+    if (outputLayout == 0)
+        outputLayout = record.mOutputTrack->getChannelMap();
+    if (CChannelRemapperAudioMPU::sNeedsRemapping(assetLayout, outputLayout)) {
+        auto* remapper = new CChannelRemapperAudioMPU();
+        remapper->setChannelLayouts(assetLayout, outputLayout);
+        if (ResultCode connected = sConnectAbove(remapper, head, format, destinationRate);
+            connected != kNoError)
+            return connected;
+    }
+    if (CMixerAudioMPU::sNeedsMixer(assetLayout, format.mChannels)) {
+        if (ResultCode connected = sConnectAbove(new CMixerAudioMPU(), head, format, destinationRate);
+            connected != kNoError)
+            return connected;
+        destinationRate = 0.0f;
+        readChannels = assetLayout;
+    }
+
+    Float32 sourceRate = 0.0f;
+    if (mSettings->mForceSampleRateEnabled &&
+        (mSettings->mForceSampleRateOption == CMediaAssetProcessSettings::kForceSampleRatePreSRC))
+        sourceRate = CAudioTrackMediaInfo::sApplySampleRatePull(mSettings->mForceSampleRateSampleRate,
+                                                                asset.getAudioSampleRate(0));
+
+    bool video = record.mOutputFormat.getNumVideoTrackMediaInfos() > 0;
+    if (ResultCode connected = CProcessingServices::createInputUnit(
+            asset, 0, head, 0, format.mBits, readChannels, format.mRate, sourceRate, destinationRate, 0,
+            video ? writer : nullptr, 0, &record.mSourceFiles);
+        connected != kNoError)
+        return connected;
+
+    logMessage(CString("Media Asset Processor - Process Pipeline(s):"));
+    writer->logPipeline();
+    return kNoError;
+}
