@@ -178,6 +178,13 @@ ResultCode CSession::writeSessionFile(const RootEntriesWriter& writeRootEntries,
         return result;
     }
 
+    // The new file takes the old one's place: the comment the user gave it goes along (the permissions
+    // are carried by the replacement itself).
+    if (file.exists()) {
+        CString comment = file.getFinderComment();
+        if (!comment.isEmpty())
+            (void)CFileX(CURLX(CString(temporaryPath), false, CURLX::kPathStylePOSIX)).setFinderComment(comment);
+    }
     if (!platform::replaceFileWithTemporaryFile(temporaryPath, targetPath, error)) {
         result = makePOSIXResultCode(error);
         logErrorCode(result, CString("replacing contents with temp file"), __FILE__, function, __LINE__);

@@ -214,6 +214,9 @@ TEST_F(SessionFileTest, SaveGoesThroughANewTemporaryFileAndFollowsNoPlantedName)
 
     CTestSession session(docFile("d.tsf"));
     ASSERT_EQ(session.readFromFile(), kNoError);
+    // What the user set on the file stays with it.
+    ASSERT_EQ(docFile("d.tsf").setFinderComment(CString("keep me")), kNoError);
+    ASSERT_EQ(::chmod(docPath("d.tsf").c_str(), 0640), 0);
     struct stat before;
     ASSERT_EQ(::stat(docPath("d.tsf").c_str(), &before), 0);
     session.mTitle = CString("v2");
@@ -226,6 +229,8 @@ TEST_F(SessionFileTest, SaveGoesThroughANewTemporaryFileAndFollowsNoPlantedName)
     ASSERT_EQ(::stat(docPath("d.tsf").c_str(), &after), 0);
     // A new file took the name: the old one, still mapped by the read archive, was not written into.
     EXPECT_NE(before.st_ino, after.st_ino);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    EXPECT_EQ(docFile("d.tsf").getFinderComment(), CString("keep me"));
     EXPECT_EQ(session.getName(), CString("d"));
     EXPECT_EQ(runPython("print(plistlib.load(open(sys.argv[1], 'rb'))['title'])\n", docPath("d.tsf")), "v2\n");
 }
