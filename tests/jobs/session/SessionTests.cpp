@@ -118,10 +118,17 @@ TEST_F(SessionFileTest, WrittenFileIsABinaryListWithThreeByteReferencesAndJoinsR
     session.getExtraSettings().setUInt32(CString("windowWidth"), 640);
     session.setModified(true);
 
-    ASSERT_EQ(session.writeToFile(), kNoError);
+    mode_t previousMask = ::umask(027);
+    ResultCode result = session.writeToFile();
+    ::umask(previousMask);
+    ASSERT_EQ(result, kNoError);
     EXPECT_FALSE(session.isModified());
     EXPECT_TRUE(isRecentDocument(docPath("a.tsf")));
     EXPECT_EQ(docNames(), std::vector<std::string>{"a.tsf"});
+    // A new file is made as readable as any file the program creates, not private as a temporary file.
+    struct stat status;
+    ASSERT_EQ(::stat(docPath("a.tsf").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
     EXPECT_EQ(session.getName(), CString("a"));
 
     std::string output = runPython("data = open(sys.argv[1], 'rb').read()\n"
