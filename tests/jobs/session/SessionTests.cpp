@@ -142,7 +142,8 @@ TEST_F(SessionFileTest, RootKeysItDoesNotOwnSurviveAReadAndAWriteWhateverTheirKi
 {
     writeWithPython("b.tsf", "{'title': 'T', 'items': ['x'], 'flag': True, 'count': 7, 'ratio': 0.25, "
                              "'blob': b'\\x00\\x01', 'names': ['p', 'q'], "
-                             "'view': {'split': 120, 'columns': [{'id': 'name', 'width': 3.5}]}}");
+                             "'view': {'split': 120, 'columns': [{'id': 'name', 'width': 3.5}]}, "
+                             "'mixed': [1, 'a', {'b': 2}, [True, 'x']], 'bools': [True, False]}");
     CTestSession session(docFile("b.tsf"));
     ASSERT_EQ(session.readFromFile(), kNoError);
     EXPECT_EQ(session.mTitle, CString("T"));
@@ -150,7 +151,7 @@ TEST_F(SessionFileTest, RootKeysItDoesNotOwnSurviveAReadAndAWriteWhateverTheirKi
     // The session's own keys stay out of the extra settings.
     EXPECT_FALSE(session.getExtraSettings().containsKey(kTitleKey));
     EXPECT_FALSE(session.getExtraSettings().containsKey(kItemsKey));
-    EXPECT_EQ(session.getExtraSettings().getCount(), 6u);
+    EXPECT_EQ(session.getExtraSettings().getCount(), 8u);
     EXPECT_TRUE(isRecentDocument(docPath("b.tsf")));
 
     session.mTitle = CString("T2");
@@ -158,13 +159,15 @@ TEST_F(SessionFileTest, RootKeysItDoesNotOwnSurviveAReadAndAWriteWhateverTheirKi
     std::string output = runPython(
         "root = plistlib.load(open(sys.argv[1], 'rb'))\n"
         "expected = {'flag': True, 'count': 7, 'ratio': 0.25, 'blob': b'\\x00\\x01', 'names': ['p', 'q'],\n"
-        "            'view': {'split': 120, 'columns': [{'id': 'name', 'width': 3.5}]}}\n"
+        "            'view': {'split': 120, 'columns': [{'id': 'name', 'width': 3.5}]},\n"
+        "            'mixed': [1, 'a', {'b': 2}, [True, 'x']], 'bools': [True, False]}\n"
         "for key, value in expected.items():\n"
         "    assert root[key] == value and type(root[key]) is type(value), (key, root[key])\n"
         "assert type(root['view']['columns'][0]['width']) is float\n"
         "print(root['title'], sorted(root))\n",
         docPath("b.tsf"));
-    EXPECT_EQ(output, "T2 ['blob', 'count', 'flag', 'items', 'names', 'ratio', 'title', 'view']\n");
+    EXPECT_EQ(output,
+              "T2 ['blob', 'bools', 'count', 'flag', 'items', 'mixed', 'names', 'ratio', 'title', 'view']\n");
 }
 
 TEST_F(SessionFileTest, MissingFileIsReportedAndNotRead)
