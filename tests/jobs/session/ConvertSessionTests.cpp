@@ -70,6 +70,27 @@ public:
     std::vector<const void*> mSenders;
 };
 
+// Receives the broadcasts of updated assets while it lives (after every session made before it), and
+// keeps their senders.
+class CUpdatedAssetsRecorder : public CEventHandler
+{
+public:
+    CUpdatedAssetsRecorder()
+    {
+        CEventRegistry::addHandler(makeEventClassAndKind(kEventClassCustom, kMediaAssetsUpdatedEventKind), this);
+    }
+    ~CUpdatedAssetsRecorder() override { CEventRegistry::removeHandlerFromAll(this); }
+    UInt64 handleEvent(const CEvent& event) override
+    {
+        mSenders.push_back(event.hasParameter(kEventRegistrySenderParameter)
+                               ? event.getObjectParameter(kEventRegistrySenderParameter)
+                               : nullptr);
+        return 0;
+    }
+
+    std::vector<const void*> mSenders;
+};
+
 class ConvertSessionTest : public CSessionTest
 {
 protected:
@@ -374,8 +395,16 @@ TEST_F(ConvertSessionTest, AnalysisWaitsForTheImportAndFollowsThePreference)
     CFolderX folder = sFolderAt(audioPath("A"));
     session.addFolders(TPtrArray<CFolderX*>{&folder});
     listener.mKinds.clear();
+    CUpdatedAssetsRecorder updates;
     runImport(session, listener);
+    session.setModified(false);
     ASSERT_TRUE(testwait::waitUntil([&] { return listener.count(kMediaAssetAnalyzerDoneEventKind) > 0; }));
+    // The analyzer's own announcement of what it measured reached the session, which ignored it.
+    const void* analyzer = &session.getAnalyzer();
+    ASSERT_TRUE(testwait::waitUntil([&] {
+        return std::find(updates.mSenders.begin(), updates.mSenders.end(), analyzer) != updates.mSenders.end();
+    }));
+    EXPECT_FALSE(session.isModified());
     size_t importEnd = firstIndexOf(listener, kImporterFinishedEventKind);
     EXPECT_LT(importEnd, firstIndexOf(listener, kMediaAssetAnalyzerBegunEventKind));
     EXPECT_EQ(firstIndexOf(listener, kMediaAssetAnalyzerBegunEventKind, 0),
