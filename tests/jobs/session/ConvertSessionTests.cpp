@@ -382,6 +382,23 @@ TEST_F(ConvertSessionTest, StoredOutputsThisBuildCannotWriteBecomeWAVEIntegerPCM
     EXPECT_TRUE(isReset(session));
 }
 
+TEST_F(ConvertSessionTest, SettingsSavedAsLastAreTheNextNewSessionsSettings)
+{
+    {
+        CAudioConvertSession session;
+        EXPECT_FALSE(session.getProcessSettings().mNormalizeEnabled);
+        session.getProcessSettings().mNormalizeEnabled = true;
+        session.saveProcessSettingsAsLast();
+    }
+    CAudioConvertSession session;
+    EXPECT_TRUE(session.getProcessSettings().mNormalizeEnabled);
+    // Stored at once, as a dictionary an independent reader finds.
+    EXPECT_EQ(runPython("prefs = plistlib.load(open(sys.argv[1], 'rb'))\n"
+                        "print(prefs['convertLastProcessSettings']['normalizeEnabled'])\n",
+                        domainPath()),
+              "True\n");
+}
+
 TEST_F(ConvertSessionTest, AnalysisWaitsForTheImportAndFollowsThePreference)
 {
     makeAudioFolder("A", {"one.wav"});
