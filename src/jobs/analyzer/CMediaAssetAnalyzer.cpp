@@ -45,7 +45,8 @@ UInt32 sAudioTrackCount(const CMediaAsset& asset)
 // The track's length in frames: a duration held in seconds is counted at the track's own rate.
 SInt64 sTrackFrameCount(const CMediaAsset& asset, UInt32 trackIndex)
 {
-    const CAudioTrackMediaInfo* track = asset.getFileMediaInfoAtIndex(0)->getAudioTrackMediaInfoAtIndex(trackIndex);
+    const CAudioTrackMediaInfo* track =
+        asset.getFileMediaInfoAtIndex(0)->getAudioTrackMediaInfoAtIndex(trackIndex);
     if (track == nullptr)
         return 0;
     CTimeInfo duration = track->getDuration();
@@ -88,10 +89,10 @@ UInt64 CMediaAssetAnalyzer::handleEvent(const CEvent& event)
 {
     if (event.getClassAndKind() != kAssetsRemovedEventCode)
         return kEventNotHandledResult;
-    const auto* removed = event.hasParameter(kMediaAssetArrayEventParameter)
-                              ? static_cast<const CMediaAssetArray*>(
-                                    event.getObjectParameter(kMediaAssetArrayEventParameter))
-                              : nullptr;
+    const auto* removed =
+        event.hasParameter(kMediaAssetArrayEventParameter)
+            ? static_cast<const CMediaAssetArray*>(event.getObjectParameter(kMediaAssetArrayEventParameter))
+            : nullptr;
     if ((removed == nullptr) || removed->isEmpty())
         return kNoError;
 
@@ -147,9 +148,9 @@ UInt32 CMediaAssetAnalyzer::getQueueCount() const
 void CMediaAssetAnalyzer::doWork()
 {
     CSuppressedErrorAlerts suppressed;
-    const SteadyTime deadline = std::chrono::steady_clock::now() +
-                                std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                    std::chrono::duration<double>(mStepSeconds));
+    const SteadyTime deadline =
+        std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                               std::chrono::duration<double>(mStepSeconds));
     mPaused = false;
     do {
         if (takeChainRemoval())
@@ -211,7 +212,8 @@ void CMediaAssetAnalyzer::finishTrack(CMediaAsset* asset)
     UInt32 fileCount = asset->getNumFileMediaInfos();
     const CAudioWaveformOverview& overview = mAnalyzer->getAudioWaveformOverview();
     if (fileCount == 1) {
-        CAudioTrackMediaInfo* track = asset->getFileMediaInfoAtIndex(0)->getAudioTrackMediaInfoAtIndex(mTrackIndex);
+        CAudioTrackMediaInfo* track =
+            asset->getFileMediaInfoAtIndex(0)->getAudioTrackMediaInfoAtIndex(mTrackIndex);
         if (track != nullptr) {
             Float32 peak = 0;
             Float32 rms = 0;
@@ -240,8 +242,8 @@ void CMediaAssetAnalyzer::finishTrack(CMediaAsset* asset)
     deleteChain();
 
     Float32 done = 1.0f;
-    mProgressEvent.setParameter(kMediaAssetAnalyzerProgressParameter, kEventParameterTypeFloat32, sizeof(done),
-                                &done);
+    mProgressEvent.setParameter(kMediaAssetAnalyzerProgressParameter, kEventParameterTypeFloat32,
+                                sizeof(done), &done);
     mProgressEvent.setObjectParameter(kMediaAssetAnalyzerAssetParameter, asset);
     sendToListener(mProgressEvent, true);
     // The listener may have removed the asset meanwhile: then there is nothing left to announce.
@@ -302,9 +304,9 @@ void CMediaAssetAnalyzer::setUpTrack()
 
     auto analyzer = std::make_unique<CAudioAnalyzerOutputUnit>();
     Float32 rate = asset->getAudioSampleRate(track);
-    ResultCode result = CProcessingServices::createInputUnit(*asset, trackIndex, analyzer.get(), 0,
-                                                             asset->getAudioBits(track), asset->getAudioChannels(track),
-                                                             rate, rate, rate, 0, nullptr, 0, nullptr);
+    ResultCode result = CProcessingServices::createInputUnit(
+        *asset, trackIndex, analyzer.get(), 0, asset->getAudioBits(track), asset->getAudioChannels(track),
+        rate, rate, rate, 0, nullptr, 0, nullptr);
     if (result != kNoError) {
         // Logged where it failed; the asset keeps its unknown levels.
         dropCurrentAsset(asset);

@@ -94,13 +94,14 @@ public:
         recorded.mKind = event.getKind();
         // A parameter the event lacks is reported when asked for: each is read only when there.
         if (event.hasParameter(kMediaAssetAnalyzerAssetParameter))
-            recorded.mAsset = static_cast<CMediaAsset*>(event.getObjectParameter(kMediaAssetAnalyzerAssetParameter));
+            recorded.mAsset =
+                static_cast<CMediaAsset*>(event.getObjectParameter(kMediaAssetAnalyzerAssetParameter));
         if (event.hasParameter(kMediaAssetAnalyzerProgressParameter))
             (void)event.getParameter(kMediaAssetAnalyzerProgressParameter, kEventParameterTypeFloat32,
                                      sizeof(recorded.mProgress), &recorded.mProgress);
         if (event.hasParameter(kThreadStatusParameter))
-            recorded.mStatus =
-                static_cast<const CString*>(event.getObjectParameter(kThreadStatusParameter))->getUTF8String();
+            recorded.mStatus = static_cast<const CString*>(event.getObjectParameter(kThreadStatusParameter))
+                                   ->getUTF8String();
         mEvents.push_back(recorded);
         if (mOnEvent)
             mOnEvent(recorded);
@@ -127,7 +128,8 @@ class CAssetsUpdatedRecorder : public CEventHandler
 public:
     CAssetsUpdatedRecorder()
     {
-        CEventRegistry::addHandler(makeEventClassAndKind(kEventClassCustom, kMediaAssetsUpdatedEventKind), this);
+        CEventRegistry::addHandler(makeEventClassAndKind(kEventClassCustom, kMediaAssetsUpdatedEventKind),
+                                   this);
     }
     ~CAssetsUpdatedRecorder() override { CEventRegistry::removeHandlerFromAll(this); }
 

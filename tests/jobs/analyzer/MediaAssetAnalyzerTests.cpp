@@ -52,8 +52,8 @@ protected:
             array.add(asset);
         mAnalyzer->addMediaAssets(array);
         mAnalyzer->wake();
-        ASSERT_TRUE(testwait::waitUntil(
-            [&] { return mListener.count(kMediaAssetAnalyzerDoneEventKind) > done; }));
+        ASSERT_TRUE(
+            testwait::waitUntil([&] { return mListener.count(kMediaAssetAnalyzerDoneEventKind) > done; }));
     }
 
     // Parks the timer: each doWork call is then one set-up or one slice.
@@ -94,14 +94,18 @@ struct SLevelsCase
 
 TEST_F(MediaAssetAnalyzer, StoresLevelsThatAgreeWithSox)
 {
-    // Channels of different levels, integer widths from 8 to 24 bits, several containers, and a file long
-    // enough that a sum of squares kept in single precision would come out low.
+    // Channels of different levels, integer widths from 8 to 32 bits in both byte orders (read as they come
+    // or through a converter), several containers, lengths that leave a partial group of samples, and a
+    // file long enough that a sum of squares kept in single precision would come out low.
     const SLevelsCase cases[] = {
         {"stereo24.wav", "-r 48000 -b 24 -c 2", "1 sine 440 pinknoise gain -3"},
         {"long.wav", "-r 48000 -b 24 -c 2", "12 whitenoise sine 60 gain -1"},
         {"mono16.wav", "-r 44100 -b 16 -c 1", "0.7 pinknoise"},
         {"quad8.aiff", "-r 22050 -b 8 -c 4", "0.5 sine 100 square 300 noise sine 50 gain -6"},
         {"noise.flac", "-r 96000 -b 24 -c 2", "0.5 brownnoise sine 3000"},
+        {"int32.wav", "-r 8000 -e signed -b 32 -c 2", "0.3001 sine 200 whitenoise"},
+        {"big24.aiff", "-r 44100 -b 24 -c 2", "0.4 square 100 pinknoise gain -4"},
+        {"odd24.wav", "-r 44100 -b 24 -c 1", "0.10001 sine 1000"},
     };
     std::vector<CMediaAsset*> assets;
     for (const SLevelsCase& levelsCase : cases) {
@@ -168,7 +172,7 @@ TEST_F(MediaAssetAnalyzer, MeasuresEachTrackOfATwoTrackFile)
         if (statuses.empty() || (statuses.back() != event.mStatus))
             statuses.push_back(event.mStatus);
     EXPECT_EQ(statuses, (std::vector<std::string>{"Analyzing two.m4a, Audio Track 1",
-                                                   "Analyzing two.m4a, Audio Track 2"}));
+                                                  "Analyzing two.m4a, Audio Track 2"}));
     EXPECT_EQ(beginsFor(asset), 2U);
     for (UInt32 track = 0; track < 2; track++) {
         EXPECT_NEAR(trackOf(asset, 0, track)->getPeakValue(), 0.125, 1e-3) << track;
@@ -379,7 +383,8 @@ TEST_F(MediaAssetAnalyzer, MeasuresAssetsQueuedFromOtherThreads)
     // Whether or not the steps above emptied the queue, the job says so once more after the wake.
     size_t done = mListener.count(kMediaAssetAnalyzerDoneEventKind);
     mAnalyzer->wake();
-    ASSERT_TRUE(testwait::waitUntil([&] { return mListener.count(kMediaAssetAnalyzerDoneEventKind) > done; }));
+    ASSERT_TRUE(
+        testwait::waitUntil([&] { return mListener.count(kMediaAssetAnalyzerDoneEventKind) > done; }));
     EXPECT_EQ(mAnalyzer->getQueueCount(), 0U);
 
     for (auto& batch : batches)
