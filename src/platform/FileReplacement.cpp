@@ -3,6 +3,7 @@
 #include "platform/RandomBytes.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -46,15 +47,9 @@ std::string sTemporaryNamePrefix(const std::string& name)
     return "." + sShortenedName(name, 255 - 2 - kRandomLength) + ".";
 }
 
-} // namespace
-
-bool makeTemporaryFileBeside(const std::string& targetPath, std::string& temporaryPath, int& error,
-                             int* lockDescriptor)
+// A new file named prefix + random characters, opened exclusively; see makeTemporaryFileBeside.
+bool sMakeTemporaryFile(const std::string& prefix, std::string& temporaryPath, int& error, int* lockDescriptor)
 {
-    std::string folder;
-    std::string name;
-    sSplitPath(targetPath, folder, name);
-    std::string prefix = folder + "/" + sTemporaryNamePrefix(name);
     for (int attempt = 0; attempt < 100; attempt++) {
         unsigned char random[kRandomLength];
         error = getRandomBytes(random, sizeof(random));
@@ -85,6 +80,51 @@ bool makeTemporaryFileBeside(const std::string& targetPath, std::string& tempora
     }
     error = EEXIST;
     return false;
+}
+
+} // namespace
+
+bool makeTemporaryFileBeside(const std::string& targetPath, std::string& temporaryPath, int& error,
+                             int* lockDescriptor)
+{
+    std::string folder;
+    std::string name;
+    sSplitPath(targetPath, folder, name);
+    return sMakeTemporaryFile(folder + "/" + sTemporaryNamePrefix(name), temporaryPath, error, lockDescriptor);
+}
+
+bool makeTemporaryFileWithPrefixBeside(const std::string& targetPath, const std::string& namePrefix,
+                                       std::string& temporaryPath, int& error)
+{
+    std::string folder;
+    std::string name;
+    sSplitPath(targetPath, folder, name);
+    return sMakeTemporaryFile(folder + "/" + sShortenedName(namePrefix, 255 - kRandomLength), temporaryPath,
+                              error, nullptr);
+}
+
+bool setCreatedFilePermissions(const std::string& path, int& error)
+{
+    // The mask is read where the kernel shows it: umask(2) could only read it by changing it, for every
+    // thread at once.
+    mode_t mask = 022;
+    if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        while (std::fgets(line, sizeof(line), status) != nullptr) {
+            unsigned int value = 0;
+            if (std::sscanf(line, "Umask: %o", &value) == 1) {
+                mask = mode_t(value);
+                break;
+            }
+        }
+        std::fclose(status);
+    }
+    if (::chmod(path.c_str(), 0644 & ~mask) != 0) {
+        error = errno;
+        return false;
+    }
+    error = 0;
+    return true;
 }
 
 bool replaceFileWithTemporaryFile(const std::string& temporaryPath, const std::string& targetPath, int& error)

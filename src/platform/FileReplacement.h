@@ -19,10 +19,20 @@ namespace platform {
 bool makeTemporaryFileBeside(const std::string& targetPath, std::string& temporaryPath, int& error,
                              int* lockDescriptor = nullptr);
 
+// The same with a name of our own choosing: namePrefix followed by twelve random letters and digits, in the
+// target's folder. For documents whose temporary files carry a fixed, recognisable stem.
+bool makeTemporaryFileWithPrefixBeside(const std::string& targetPath, const std::string& namePrefix,
+                                       std::string& temporaryPath, int& error);
+
 // Removes the temporary files of the target's name pattern that a process killed while writing left
 // behind: those that no live process holds locked. Only for targets whose writers all lock their
 // temporary files (see makeTemporaryFileBeside). Answers how many were removed.
 int removeStaleTemporaryFiles(const std::string& targetPath);
+
+// Gives a temporary file the access bits of a file the program creates (0644 less the process's
+// file-creation mask), for a target that does not exist yet: the temporary file itself was made private.
+// Answers false with the error number.
+bool setCreatedFilePermissions(const std::string& path, int& error);
 
 // Flushes the temporary file to the disk, gives it the target's permission bits when the target exists,
 // renames it over the target and flushes the folder. On failure answers false with the error number,
