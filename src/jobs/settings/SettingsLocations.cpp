@@ -1,6 +1,9 @@
 #include "jobs/settings/SettingsLocations.h"
 
+#include "library/CMediaAssetLibrary.h"
 #include "library/COpenWithApplicationsRegistry.h"
+
+#include <vector>
 
 CFolderX* settingslocations::firstOpenWithApplication()
 {
@@ -31,4 +34,20 @@ bool settingslocations::isUsableDestination(const CURLX& url)
     if (url.isEmpty() || (url.getFilesystemPath() == CString("/")))
         return false;
     return CFolderX(url).exists();
+}
+
+CFolderX settingslocations::libraryStructureFolder(const CFolderX& base, CMediaAssetLibrary* library)
+{
+    std::vector<CMediaAssetLibrary*> chain;
+    for (CMediaAssetLibrary* level = library; level != nullptr; level = level->getParent())
+        chain.insert(chain.begin(), level);
+    CFolderX result = base;
+    for (CMediaAssetLibrary* level : chain) {
+        CFolderX folder(result, level->getLocation().getName());
+        if (!folder.exists())
+            (void)folder.create();
+        if (folder.exists())
+            result = folder;
+    }
+    return result;
 }

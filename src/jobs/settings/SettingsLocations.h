@@ -1,10 +1,13 @@
-// What the process settings and the copier settings read alike: the folder their outputs go to and the
-// application of the open-with list that opens them afterwards.
+// What the process settings and the copier settings mean alike: the folder their outputs go to, the
+// folders below it that rebuild the library structure, and the application of the open-with list that
+// opens the outputs afterwards.
 #pragma once
 
 #include "framework/CDictionaryX.h"
 #include "framework/CFolderX.h"
 #include "framework/CURLX.h"
+
+class CMediaAssetLibrary;
 
 namespace settingslocations {
 
@@ -20,5 +23,11 @@ CFolderX* readOpenWithApplication(const CDictionaryX& dictionary, const CString&
 // what other systems answer for a location they could not resolve, and nobody picks the root of the disk
 // as an output folder, so it is refused too rather than written into.
 bool isUsableDestination(const CURLX& url);
+
+// The folder below base that rebuilds the library's place in the tree: one folder for each library from
+// the top-level one down to this one, named as the library's own folder, made where it is missing. A
+// folder that cannot be made is passed over (its failure is reported where it happens) and the outputs
+// stay in the one above.
+CFolderX libraryStructureFolder(const CFolderX& base, CMediaAssetLibrary* library);
 
 } // namespace settingslocations
