@@ -1,6 +1,7 @@
 #include "jobs/copier/CMediaAssetCopierSettings.h"
 
 #include "framework/SDictionaryStorage.h"
+#include "jobs/settings/SettingsLocations.h"
 #include "library/COpenWithApplicationsRegistry.h"
 
 namespace {
@@ -13,26 +14,12 @@ const CString sNamingOptionKey("namingOption");
 const CString sOpenWithEnabledKey("openWithEnabled");
 const CString sOpenWithApplicationKey("openWithApplication");
 
-CFolderX* sFirstOpenWithApplication()
-{
-    return (COpenWithApplicationsRegistry::getNumOpenWithApplications() > 0)
-               ? COpenWithApplicationsRegistry::getOpenWithApplicationAtIndex(0)
-               : nullptr;
-}
-
-// A resolved location that may take the copies. A location that could not be resolved is empty here; the
-// root folder is what other systems answer for one, and nobody copies into the root of the disk, so it is
-// refused too rather than accepted as the place the user chose.
-bool sIsUsableDestination(const CURLX& url)
-{
-    if (url.isEmpty() || (url.getFilesystemPath() == CString("/")))
-        return false;
-    return CFolderX(url).exists();
-}
-
 } // namespace
 
-CMediaAssetCopierSettings::CMediaAssetCopierSettings() : mOpenWithApplication(sFirstOpenWithApplication()) {}
+CMediaAssetCopierSettings::CMediaAssetCopierSettings()
+    : mOpenWithApplication(settingslocations::firstOpenWithApplication())
+{
+}
 
 CMediaAssetCopierSettings::CMediaAssetCopierSettings(const CDictionaryX& dictionary)
 {
@@ -44,7 +31,7 @@ CMediaAssetCopierSettings::CMediaAssetCopierSettings(const CDictionaryX& diction
     // Opening with an application needs one to open with.
     mOpenWithEnabled = dictionary.getBool(sOpenWithEnabledKey, false) &&
                        (COpenWithApplicationsRegistry::getNumOpenWithApplications() > 0);
-    readOpenWithApplication(dictionary);
+    mOpenWithApplication = settingslocations::readOpenWithApplication(dictionary, sOpenWithApplicationKey);
 }
 
 void CMediaAssetCopierSettings::readDestination(const CDictionaryX& dictionary)
@@ -55,39 +42,17 @@ void CMediaAssetCopierSettings::readDestination(const CDictionaryX& dictionary)
     CData bookmarkData = dictionary.getData(sDestinationBookmarkDataKey);
     if (!bookmarkData.isEmpty()) {
         CURLX url = CURLX::getFilesystemURLFromBookmarkData(bookmarkData, true);
-        if (sIsUsableDestination(url))
+        if (settingslocations::isUsableDestination(url))
             mDestination = CFolderX(url);
     }
     if (!mDestination.exists()) {
         CData aliasData = dictionary.getData(sLegacyDestinationKey);
         if (!aliasData.isEmpty()) {
             CURLX url = CURLX::getFilesystemURLFromAliasData(aliasData, true);
-            if (sIsUsableDestination(url))
+            if (settingslocations::isUsableDestination(url))
                 mDestination = CFolderX(url);
         }
     }
-}
-
-void CMediaAssetCopierSettings::readOpenWithApplication(const CDictionaryX& dictionary)
-{
-    mOpenWithApplication = nullptr;
-    UInt32 count = COpenWithApplicationsRegistry::getNumOpenWithApplications();
-    if (count == 0)
-        return;
-
-    CString name = dictionary.getString(sOpenWithApplicationKey);
-    if (!name.isEmpty())
-        // From the last entry to the first, the first found taken.
-        for (UInt32 i = count; i-- > 0;) {
-            CFolderX* application = COpenWithApplicationsRegistry::getOpenWithApplicationAtIndex(i);
-            if (application->getURL().getFilesystemLastPathComponent().equals(
-                    name, CString::kCompareFlagsDefault)) {
-                mOpenWithApplication = application;
-                return;
-            }
-        }
-    // A stored application that is no longer listed, or none stored: the list's first.
-    mOpenWithApplication = COpenWithApplicationsRegistry::getOpenWithApplicationAtIndex(0);
 }
 
 CDictionaryX CMediaAssetCopierSettings::writeToDictionary(const SDictionaryStorage& storage) const

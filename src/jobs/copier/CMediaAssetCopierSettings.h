@@ -50,5 +50,4 @@ public:
 
 private:
     void readDestination(const CDictionaryX& dictionary);
-    void readOpenWithApplication(const CDictionaryX& dictionary);
 };

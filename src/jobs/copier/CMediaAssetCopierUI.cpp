@@ -2,23 +2,16 @@
 
 #include "framework/CFolderX.h"
 #include "jobs/copier/CMediaAssetCopier.h"
-#include "toolbox/Date.h"
+#include "jobs/ui/JobUIHookTable.h"
 
 namespace {
 
-SMediaAssetCopierUIHooks sHooks;
+using Table = TJobUIHookTable<SMediaAssetCopierUIHooks>;
 
-void sRetain(void* object)
-{
-    if ((object != nullptr) && (sHooks.mRetainObject != nullptr))
-        sHooks.mRetainObject(object);
-}
-
-void sRelease(void* object)
-{
-    if ((object != nullptr) && (sHooks.mReleaseObject != nullptr))
-        sHooks.mReleaseObject(object);
-}
+// The interface objects of a record, retained in this order.
+constexpr void* SMediaAssetCopierUIInfo::*kRecordObjects[] = {&SMediaAssetCopierUIInfo::mController,
+                                                              &SMediaAssetCopierUIInfo::mWindow,
+                                                              &SMediaAssetCopierUIInfo::mWindowController};
 
 // Every file-exists question answers the same way without a hook: skip, for this item only.
 void sFileExists(void (*hook)(SMediaAssetCopierUIInfo*, CMediaAssetCopier*, const CString&),
@@ -43,40 +36,29 @@ void sOverwritingSource(void (*hook)(SMediaAssetCopierUIInfo*, CMediaAssetCopier
 
 void CMediaAssetCopierUI::setHooks(const SMediaAssetCopierUIHooks& hooks)
 {
-    sHooks = hooks;
+    Table::set(hooks);
 }
 
 const SMediaAssetCopierUIHooks& CMediaAssetCopierUI::getHooks()
 {
-    return sHooks;
+    return Table::get();
 }
 
 SMediaAssetCopierUIInfo* CMediaAssetCopierUI::copyUIInfo(const SMediaAssetCopierUIInfo* info)
 {
-    if (info == nullptr)
-        return nullptr;
-    SMediaAssetCopierUIInfo* copy = new SMediaAssetCopierUIInfo(*info);
-    sRetain(copy->mController);
-    sRetain(copy->mWindow);
-    sRetain(copy->mWindowController);
-    return copy;
+    return Table::copyInfo(info, kRecordObjects);
 }
 
 void CMediaAssetCopierUI::deleteUIInfo(SMediaAssetCopierUIInfo* info)
 {
-    if (info == nullptr)
-        return;
-    sRelease(info->mController);
-    sRelease(info->mWindow);
-    sRelease(info->mWindowController);
-    delete info;
+    Table::deleteInfo(info, kRecordObjects);
 }
 
 void CMediaAssetCopierUI::cantFindFile(SMediaAssetCopierUIInfo* info, CMediaAssetCopier* copier,
                                        const CString& fileName)
 {
-    if (sHooks.mCantFindFile != nullptr)
-        sHooks.mCantFindFile(info, copier, fileName);
+    if (Table::get().mCantFindFile != nullptr)
+        Table::get().mCantFindFile(info, copier, fileName);
     else
         copier->skipAsset();
 }
@@ -84,16 +66,16 @@ void CMediaAssetCopierUI::cantFindFile(SMediaAssetCopierUIInfo* info, CMediaAsse
 void CMediaAssetCopierUI::cantDeleteFile(SMediaAssetCopierUIInfo* info, CMediaAssetCopier* copier,
                                          const CString& fileName)
 {
-    if (sHooks.mCantDeleteFile != nullptr)
-        sHooks.mCantDeleteFile(info, copier, fileName);
+    if (Table::get().mCantDeleteFile != nullptr)
+        Table::get().mCantDeleteFile(info, copier, fileName);
     else
         copier->continueAfterCantDeleteFile();
 }
 
 void CMediaAssetCopierUI::chooseFolder(SMediaAssetCopierUIInfo* info, CMediaAssetCopier* copier)
 {
-    if (sHooks.mChooseFolder != nullptr)
-        sHooks.mChooseFolder(info, copier);
+    if (Table::get().mChooseFolder != nullptr)
+        Table::get().mChooseFolder(info, copier);
     else
         copier->continueAfterChooseFolder(true, CFolderX());
 }
@@ -101,47 +83,43 @@ void CMediaAssetCopierUI::chooseFolder(SMediaAssetCopierUIInfo* info, CMediaAsse
 void CMediaAssetCopierUI::fileAlreadyExists(SMediaAssetCopierUIInfo* info, CMediaAssetCopier* copier,
                                             const CString& fileName)
 {
-    sFileExists(sHooks.mFileAlreadyExists, info, copier, fileName);
+    sFileExists(Table::get().mFileAlreadyExists, info, copier, fileName);
 }
 
 void CMediaAssetCopierUI::fileIsLocked(SMediaAssetCopierUIInfo* info, CMediaAssetCopier* copier,
                                        const CString& fileName)
 {
-    sFileExists(sHooks.mFileIsLocked, info, copier, fileName);
+    sFileExists(Table::get().mFileIsLocked, info, copier, fileName);
 }
 
 void CMediaAssetCopierUI::filesAlreadyExist(SMediaAssetCopierUIInfo* info, CMediaAssetCopier* copier,
                                             const CString& fileNames)
 {
-    sFileExists(sHooks.mFilesAlreadyExist, info, copier, fileNames);
+    sFileExists(Table::get().mFilesAlreadyExist, info, copier, fileNames);
 }
 
 void CMediaAssetCopierUI::filesAreLocked(SMediaAssetCopierUIInfo* info, CMediaAssetCopier* copier,
                                          const CString& fileNames)
 {
-    sFileExists(sHooks.mFilesAreLocked, info, copier, fileNames);
+    sFileExists(Table::get().mFilesAreLocked, info, copier, fileNames);
 }
 
 void CMediaAssetCopierUI::overwritingSourceFile(SMediaAssetCopierUIInfo* info, CMediaAssetCopier* copier,
                                                 const CString& fileName)
 {
-    sOverwritingSource(sHooks.mOverwritingSourceFile, info, copier, fileName);
+    sOverwritingSource(Table::get().mOverwritingSourceFile, info, copier, fileName);
 }
 
 void CMediaAssetCopierUI::overwritingSourceFiles(SMediaAssetCopierUIInfo* info, CMediaAssetCopier* copier,
                                                  const CString& fileNames)
 {
-    sOverwritingSource(sHooks.mOverwritingSourceFiles, info, copier, fileNames);
+    sOverwritingSource(Table::get().mOverwritingSourceFiles, info, copier, fileNames);
 }
 
 void CMediaAssetCopierUI::showSheet(SMediaAssetCopierUIInfo* info, CMediaAssetCopier* copier)
 {
-    if (info == nullptr)
+    if ((info == nullptr) || !JobUI::takeSheetTurn(info->mLastSheetTime, kShowSheetInterval))
         return;
-    Float64 now = getCurrentUniversalTime();
-    if ((now - info->mLastSheetTime) <= kShowSheetInterval)
-        return;
-    info->mLastSheetTime = now;
-    if (sHooks.mShowSheet != nullptr)
-        sHooks.mShowSheet(info, copier);
+    if (Table::get().mShowSheet != nullptr)
+        Table::get().mShowSheet(info, copier);
 }

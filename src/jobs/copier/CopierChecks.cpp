@@ -7,6 +7,7 @@
 #include "jobs/copier/CMediaAssetCopierUI.h"
 #include "jobs/naming/CNamingOption.h"
 #include "jobs/naming/CNamingOptionsRegistry.h"
+#include "jobs/settings/SettingsLocations.h"
 #include "library/CMediaAssetLibrary.h"
 #include "media/files/CMediaFileRegistry.h"
 #include "toolbox/CFilesystemPath.h"
@@ -65,18 +66,8 @@ void CMediaAssetCopierInternals::doItemFolder()
     CMediaAssetCopierItem& item = *getCurrentItem();
     item.mFolder = mDestination;
     CMediaAssetLibrary* library = item.mAsset->getMediaAssetLibrary();
-    if (mSettings->mRetainStructureEnabled && (library != nullptr)) {
-        std::vector<CMediaAssetLibrary*> chain;
-        for (CMediaAssetLibrary* level = library; level != nullptr; level = level->getParent())
-            chain.insert(chain.begin(), level);
-        for (CMediaAssetLibrary* level : chain) {
-            CFolderX folder(item.mFolder, level->getLocation().getName());
-            if (!folder.exists())
-                (void)folder.create(); // a failure is reported where it happens; the copies stay above
-            if (folder.exists())
-                item.mFolder = folder;
-        }
-    }
+    if (mSettings->mRetainStructureEnabled && (library != nullptr))
+        item.mFolder = settingslocations::libraryStructureFolder(item.mFolder, library);
     mState = CMediaAssetCopier::kStateNameFiles;
 }
 

@@ -119,11 +119,16 @@ void CMediaAssetPlayerInternals::sendFinished()
         CEventHandler::sendEvent(CEvent(kPlayerFinishedEventKind), mListener, true);
 }
 
-void CMediaAssetPlayerInternals::sendProgress(UInt32 number, UInt32 count, bool force)
+void CMediaAssetPlayerInternals::setProgressItem(UInt32 number, UInt32 count)
 {
     mProgressEvent.setParameter(kPlayerItemNumberParameter, kEventParameterTypeUInt32, sizeof(number),
                                 &number);
     mProgressEvent.setParameter(kPlayerItemCountParameter, kEventParameterTypeUInt32, sizeof(count), &count);
+}
+
+void CMediaAssetPlayerInternals::sendProgress(UInt32 number, UInt32 count, bool force)
+{
+    setProgressItem(number, count);
     if (mListener != nullptr)
         CEventHandler::sendEvent(mProgressEvent, mListener, force);
 }
@@ -229,11 +234,7 @@ void CMediaAssetPlayerInternals::doSetUpItem()
     CMediaAsset* asset = getAssetAt(mCurrentIndex);
     if (asset != nullptr)
         mProgressEvent.setObjectParameter(kPlayerAssetParameter, asset);
-    UInt32 number = UInt32(mCurrentIndex + 1);
-    UInt32 count = UInt32(mItems.size());
-    mProgressEvent.setParameter(kPlayerItemNumberParameter, kEventParameterTypeUInt32, sizeof(number),
-                                &number);
-    mProgressEvent.setParameter(kPlayerItemCountParameter, kEventParameterTypeUInt32, sizeof(count), &count);
+    setProgressItem(UInt32(mCurrentIndex + 1), UInt32(mItems.size()));
     mCurrentDuration = item->getAsset()->getDuration();
     mCurrentTime = item->getRangeStart();
     mState = CMediaAssetPlayer::kStatePlaying;

@@ -41,6 +41,8 @@ public:
     // 'Ply5' with the asset (none allowed); 'Ply2'.
     void sendAssetChanged(CMediaAsset* asset);
     void sendFinished();
+    // Sets the item number and count the progress event carries.
+    void setProgressItem(UInt32 number, UInt32 count);
     // The progress event with the item number and count set.
     void sendProgress(UInt32 number, UInt32 count, bool force);
 

@@ -1,59 +1,41 @@
 #include "jobs/player/CMediaAssetPlayerUI.h"
 
 #include "jobs/player/CMediaAssetPlayer.h"
+#include "jobs/ui/JobUIHookTable.h"
 #include "toolbox/CLogFile.h"
-#include "toolbox/Date.h"
 
 namespace {
 
-SMediaAssetPlayerUIHooks sHooks;
+using Table = TJobUIHookTable<SMediaAssetPlayerUIHooks>;
+
+// The interface objects of a record, retained in this order.
+constexpr void* SMediaAssetPlayerUIInfo::*kRecordObjects[] = {&SMediaAssetPlayerUIInfo::mController,
+                                                              &SMediaAssetPlayerUIInfo::mWindow,
+                                                              &SMediaAssetPlayerUIInfo::mMovieImageView};
 
 // The first of the three buttons of a window-modal alert.
 constexpr SInt32 kFirstButtonResponse = 1000;
-
-void sRetain(void* object)
-{
-    if ((object != nullptr) && (sHooks.mRetainObject != nullptr))
-        sHooks.mRetainObject(object);
-}
-
-void sRelease(void* object)
-{
-    if ((object != nullptr) && (sHooks.mReleaseObject != nullptr))
-        sHooks.mReleaseObject(object);
-}
 
 } // namespace
 
 void CMediaAssetPlayerUI::setHooks(const SMediaAssetPlayerUIHooks& hooks)
 {
-    sHooks = hooks;
+    Table::set(hooks);
 }
 
 const SMediaAssetPlayerUIHooks& CMediaAssetPlayerUI::getHooks()
 {
-    return sHooks;
+    return Table::get();
 }
 
 SMediaAssetPlayerUIInfo* CMediaAssetPlayerUI::copyUIInfo(const SMediaAssetPlayerUIInfo* info)
 {
-    if (info == nullptr)
-        return nullptr;
-    SMediaAssetPlayerUIInfo* copy = new SMediaAssetPlayerUIInfo(*info);
-    sRetain(copy->mController);
-    sRetain(copy->mWindow);
-    sRetain(copy->mMovieImageView);
-    return copy;
+    return Table::copyInfo(info, kRecordObjects);
 }
 
 void CMediaAssetPlayerUI::deleteUIInfo(SMediaAssetPlayerUIInfo* info)
 {
-    if (info == nullptr)
-        return;
-    sRelease(info->mController);
-    sRelease(info->mWindow);
-    sRelease(info->mMovieImageView);
-    delete info;
+    Table::deleteInfo(info, kRecordObjects);
 }
 
 // Without a hook each question is answered at once as a user who declines would.
@@ -62,8 +44,8 @@ void CMediaAssetPlayerUI::cantFindFile(SMediaAssetPlayerUIInfo* info, CMediaAsse
                                        const CString& fileName)
 {
     hideSheet(info);
-    if (sHooks.mCantFindFile != nullptr)
-        sHooks.mCantFindFile(info, player, fileName);
+    if (Table::get().mCantFindFile != nullptr)
+        Table::get().mCantFindFile(info, player, fileName);
     else
         player->continueAfterMissingFile();
 }
@@ -72,8 +54,8 @@ void CMediaAssetPlayerUI::cantPlayAsset(SMediaAssetPlayerUIInfo* info, CMediaAss
                                         const CString& assetName)
 {
     hideSheet(info);
-    if (sHooks.mCantPlayAsset != nullptr)
-        sHooks.mCantPlayAsset(info, player, assetName);
+    if (Table::get().mCantPlayAsset != nullptr)
+        Table::get().mCantPlayAsset(info, player, assetName);
     else
         player->continueAfterCantPlay();
 }
@@ -82,8 +64,8 @@ void CMediaAssetPlayerUI::normalizeWillClip(SMediaAssetPlayerUIInfo* info, CMedi
                                             const CString& currentSetting, const CString& maximumSetting)
 {
     hideSheet(info);
-    if (sHooks.mNormalizeWillClip != nullptr)
-        sHooks.mNormalizeWillClip(info, player, currentSetting, maximumSetting);
+    if (Table::get().mNormalizeWillClip != nullptr)
+        Table::get().mNormalizeWillClip(info, player, currentSetting, maximumSetting);
     else
         player->continueAfterNormalizeWillClip(kPlayerNormalizeStop);
 }
@@ -108,24 +90,20 @@ void CMediaAssetPlayerUI::setQuickTimeMovieUI(SMediaAssetPlayerUIInfo* info, voi
     if (movie != nullptr)
         LogError(CString("Video playback unavailable in this version of the application."),
                  CString("creating QTMovie"));
-    if (sHooks.mSetMovieUI != nullptr)
-        sHooks.mSetMovieUI(info, movie);
+    if (Table::get().mSetMovieUI != nullptr)
+        Table::get().mSetMovieUI(info, movie);
 }
 
 void CMediaAssetPlayerUI::showSheet(SMediaAssetPlayerUIInfo* info)
 {
-    if (info == nullptr)
+    if ((info == nullptr) || !JobUI::takeSheetTurn(info->mLastSheetTime, kShowSheetInterval))
         return;
-    Float64 now = getCurrentUniversalTime();
-    if ((now - info->mLastSheetTime) <= kShowSheetInterval)
-        return;
-    info->mLastSheetTime = now;
-    if (sHooks.mShowSheet != nullptr)
-        sHooks.mShowSheet(info);
+    if (Table::get().mShowSheet != nullptr)
+        Table::get().mShowSheet(info);
 }
 
 void CMediaAssetPlayerUI::hideSheet(SMediaAssetPlayerUIInfo* info)
 {
-    if (sHooks.mHideSheet != nullptr)
-        sHooks.mHideSheet(info);
+    if (Table::get().mHideSheet != nullptr)
+        Table::get().mHideSheet(info);
 }

@@ -26,15 +26,6 @@ constexpr UInt32 kCodecTypePlayback = 'AuPl';
 constexpr UInt32 kCodecTypeProtected = 'drms';
 constexpr UInt16 kChannelMapAny = 0xFFFF;
 
-// The plug-ins of a pipeline, as the chain builder takes them (still owned by the pipeline).
-TPtrArray<CAudioPlugin*> sPluginsOf(const CMediaAssetProcessSettings& settings)
-{
-    TPtrArray<CAudioPlugin*> plugins;
-    for (UInt32 i = 0; i < settings.mAudioPipeline.getCount(); i++)
-        plugins.add(&settings.mAudioPipeline.getAt(i));
-    return plugins;
-}
-
 // The rate the plug-ins are given when the settings force one, else the chain's own choice.
 Float32 sPluginDestinationRate(const CMediaAssetProcessSettings& settings)
 {
@@ -227,9 +218,9 @@ ResultCode CPlayerItem::buildPlaybackChain(const CMediaAssetProcessSettings* set
 
         if (settings->mAudioPipeline.getCount() > 0) {
             CMPU* pluginHead = head;
-            error = CProcessingServices::insertAudioPluginMPUs(sPluginsOf(*settings), head, 0, bits, rate,
-                                                               0.0f, sPluginDestinationRate(*settings),
-                                                               channels, &pluginHead);
+            error = CProcessingServices::insertAudioPluginMPUs(
+                settings->mAudioPipeline.getPlugins(), head, 0, bits, rate, 0.0f,
+                sPluginDestinationRate(*settings), channels, &pluginHead);
             if (error != kNoError) {
                 mValid = false;
                 return error;
@@ -319,9 +310,9 @@ ResultCode CPlayerItem::setupForAnalysis(const CMediaAssetProcessSettings* setti
     ResultCode result = kNoError;
     if (settings->mAudioPipeline.getCount() > 0) {
         CMPU* pluginHead = head;
-        result = CProcessingServices::insertAudioPluginMPUs(sPluginsOf(*settings), head, 0, bits, rate, 0.0f,
-                                                            sPluginDestinationRate(*settings), channels,
-                                                            &pluginHead);
+        result = CProcessingServices::insertAudioPluginMPUs(
+            settings->mAudioPipeline.getPlugins(), head, 0, bits, rate, 0.0f,
+            sPluginDestinationRate(*settings), channels, &pluginHead);
         head = pluginHead;
     }
     if (result == kNoError)

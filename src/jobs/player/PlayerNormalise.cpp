@@ -37,11 +37,7 @@ void CMediaAssetPlayerInternals::doSetUpAnalysis()
     mStatusText = CString("Analyzing...");
     // No asset plays while the levels are measured.
     mProgressEvent.setObjectParameter(kPlayerAssetParameter, nullptr);
-    UInt32 number = UInt32(mCurrentIndex + 1);
-    UInt32 count = UInt32(mAnalysisList.size());
-    mProgressEvent.setParameter(kPlayerItemNumberParameter, kEventParameterTypeUInt32, sizeof(number),
-                                &number);
-    mProgressEvent.setParameter(kPlayerItemCountParameter, kEventParameterTypeUInt32, sizeof(count), &count);
+    setProgressItem(UInt32(mCurrentIndex + 1), UInt32(mAnalysisList.size()));
     mCurrentTime = gZeroTime;
     mCurrentDuration = item->getAsset()->getDuration();
     mState = CMediaAssetPlayer::kStateAnalyseSlice;

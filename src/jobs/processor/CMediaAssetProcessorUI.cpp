@@ -2,55 +2,37 @@
 
 #include "framework/CFolderX.h"
 #include "jobs/processor/CMediaAssetProcessor.h"
-#include "toolbox/Date.h"
+#include "jobs/ui/JobUIHookTable.h"
 
 namespace {
 
-SMediaAssetProcessorUIHooks sHooks;
+using Table = TJobUIHookTable<SMediaAssetProcessorUIHooks>;
 
-void sRetain(void* object)
-{
-    if ((object != nullptr) && (sHooks.mRetainObject != nullptr))
-        sHooks.mRetainObject(object);
-}
-
-void sRelease(void* object)
-{
-    if ((object != nullptr) && (sHooks.mReleaseObject != nullptr))
-        sHooks.mReleaseObject(object);
-}
+// The interface objects of a record, retained in this order.
+constexpr void* SMediaAssetProcessorUIInfo::*kRecordObjects[] = {
+    &SMediaAssetProcessorUIInfo::mController, &SMediaAssetProcessorUIInfo::mWindow,
+    &SMediaAssetProcessorUIInfo::mWindowController};
 
 } // namespace
 
 void CMediaAssetProcessorUI::setHooks(const SMediaAssetProcessorUIHooks& hooks)
 {
-    sHooks = hooks;
+    Table::set(hooks);
 }
 
 const SMediaAssetProcessorUIHooks& CMediaAssetProcessorUI::getHooks()
 {
-    return sHooks;
+    return Table::get();
 }
 
 SMediaAssetProcessorUIInfo* CMediaAssetProcessorUI::copyUIInfo(const SMediaAssetProcessorUIInfo* info)
 {
-    if (info == nullptr)
-        return nullptr;
-    SMediaAssetProcessorUIInfo* copy = new SMediaAssetProcessorUIInfo(*info);
-    sRetain(copy->mController);
-    sRetain(copy->mWindow);
-    sRetain(copy->mWindowController);
-    return copy;
+    return Table::copyInfo(info, kRecordObjects);
 }
 
 void CMediaAssetProcessorUI::deleteUIInfo(SMediaAssetProcessorUIInfo* info)
 {
-    if (info == nullptr)
-        return;
-    sRelease(info->mController);
-    sRelease(info->mWindow);
-    sRelease(info->mWindowController);
-    delete info;
+    Table::deleteInfo(info, kRecordObjects);
 }
 
 // Without a hook each question is answered at once as a user who declines would.
@@ -58,8 +40,8 @@ void CMediaAssetProcessorUI::deleteUIInfo(SMediaAssetProcessorUIInfo* info)
 void CMediaAssetProcessorUI::assetIsProtected(SMediaAssetProcessorUIInfo* info,
                                               CMediaAssetProcessor* processor, const CString& fileNames)
 {
-    if (sHooks.mAssetIsProtected != nullptr)
-        sHooks.mAssetIsProtected(info, processor, fileNames);
+    if (Table::get().mAssetIsProtected != nullptr)
+        Table::get().mAssetIsProtected(info, processor, fileNames);
     else
         processor->skipAsset();
 }
@@ -67,8 +49,8 @@ void CMediaAssetProcessorUI::assetIsProtected(SMediaAssetProcessorUIInfo* info,
 void CMediaAssetProcessorUI::cantDeleteFile(SMediaAssetProcessorUIInfo* info, CMediaAssetProcessor* processor,
                                             const CString& fileName)
 {
-    if (sHooks.mCantDeleteFile != nullptr)
-        sHooks.mCantDeleteFile(info, processor, fileName);
+    if (Table::get().mCantDeleteFile != nullptr)
+        Table::get().mCantDeleteFile(info, processor, fileName);
     else
         processor->continueAfterDeleteOrOverwriteAlert(kProcessorFileExistsSkip);
 }
@@ -76,16 +58,16 @@ void CMediaAssetProcessorUI::cantDeleteFile(SMediaAssetProcessorUIInfo* info, CM
 void CMediaAssetProcessorUI::cantFindFile(SMediaAssetProcessorUIInfo* info, CMediaAssetProcessor* processor,
                                           const CString& fileName)
 {
-    if (sHooks.mCantFindFile != nullptr)
-        sHooks.mCantFindFile(info, processor, fileName);
+    if (Table::get().mCantFindFile != nullptr)
+        Table::get().mCantFindFile(info, processor, fileName);
     else
         processor->skipAsset();
 }
 
 void CMediaAssetProcessorUI::chooseFolder(SMediaAssetProcessorUIInfo* info, CMediaAssetProcessor* processor)
 {
-    if (sHooks.mChooseFolder != nullptr)
-        sHooks.mChooseFolder(info, processor);
+    if (Table::get().mChooseFolder != nullptr)
+        Table::get().mChooseFolder(info, processor);
     else
         processor->continueAfterChooseFolder(true, CFolderX());
 }
@@ -93,8 +75,8 @@ void CMediaAssetProcessorUI::chooseFolder(SMediaAssetProcessorUIInfo* info, CMed
 void CMediaAssetProcessorUI::fileAlreadyExists(SMediaAssetProcessorUIInfo* info,
                                                CMediaAssetProcessor* processor, const CString& fileName)
 {
-    if (sHooks.mFileAlreadyExists != nullptr)
-        sHooks.mFileAlreadyExists(info, processor, fileName);
+    if (Table::get().mFileAlreadyExists != nullptr)
+        Table::get().mFileAlreadyExists(info, processor, fileName);
     else
         processor->continueAfterFileExists(kProcessorFileExistsSkip, false);
 }
@@ -102,8 +84,8 @@ void CMediaAssetProcessorUI::fileAlreadyExists(SMediaAssetProcessorUIInfo* info,
 void CMediaAssetProcessorUI::fileIsLocked(SMediaAssetProcessorUIInfo* info, CMediaAssetProcessor* processor,
                                           const CString& fileName)
 {
-    if (sHooks.mFileIsLocked != nullptr)
-        sHooks.mFileIsLocked(info, processor, fileName);
+    if (Table::get().mFileIsLocked != nullptr)
+        Table::get().mFileIsLocked(info, processor, fileName);
     else
         processor->continueAfterFileExists(kProcessorFileExistsSkip, false);
 }
@@ -111,8 +93,8 @@ void CMediaAssetProcessorUI::fileIsLocked(SMediaAssetProcessorUIInfo* info, CMed
 void CMediaAssetProcessorUI::filesAlreadyExist(SMediaAssetProcessorUIInfo* info,
                                                CMediaAssetProcessor* processor, const CString& fileNames)
 {
-    if (sHooks.mFilesAlreadyExist != nullptr)
-        sHooks.mFilesAlreadyExist(info, processor, fileNames);
+    if (Table::get().mFilesAlreadyExist != nullptr)
+        Table::get().mFilesAlreadyExist(info, processor, fileNames);
     else
         processor->continueAfterFileExists(kProcessorFileExistsSkip, false);
 }
@@ -120,8 +102,8 @@ void CMediaAssetProcessorUI::filesAlreadyExist(SMediaAssetProcessorUIInfo* info,
 void CMediaAssetProcessorUI::filesAreLocked(SMediaAssetProcessorUIInfo* info, CMediaAssetProcessor* processor,
                                             const CString& fileNames)
 {
-    if (sHooks.mFilesAreLocked != nullptr)
-        sHooks.mFilesAreLocked(info, processor, fileNames);
+    if (Table::get().mFilesAreLocked != nullptr)
+        Table::get().mFilesAreLocked(info, processor, fileNames);
     else
         processor->continueAfterFileExists(kProcessorFileExistsSkip, false);
 }
@@ -129,8 +111,8 @@ void CMediaAssetProcessorUI::filesAreLocked(SMediaAssetProcessorUIInfo* info, CM
 void CMediaAssetProcessorUI::fileHasNoAudio(SMediaAssetProcessorUIInfo* info, CMediaAssetProcessor* processor,
                                             const CString& fileNames)
 {
-    if (sHooks.mFileHasNoAudio != nullptr)
-        sHooks.mFileHasNoAudio(info, processor, fileNames);
+    if (Table::get().mFileHasNoAudio != nullptr)
+        Table::get().mFileHasNoAudio(info, processor, fileNames);
     else
         processor->skipAsset();
 }
@@ -138,8 +120,8 @@ void CMediaAssetProcessorUI::fileHasNoAudio(SMediaAssetProcessorUIInfo* info, CM
 void CMediaAssetProcessorUI::filesAreIdentical(SMediaAssetProcessorUIInfo* info,
                                                CMediaAssetProcessor* processor, const CString& path)
 {
-    if (sHooks.mFilesAreIdentical != nullptr)
-        sHooks.mFilesAreIdentical(info, processor, path);
+    if (Table::get().mFilesAreIdentical != nullptr)
+        Table::get().mFilesAreIdentical(info, processor, path);
     else
         processor->continueAfterNameCollision(kProcessorFileExistsStop);
 }
@@ -148,8 +130,8 @@ void CMediaAssetProcessorUI::formatNotSupported(SMediaAssetProcessorUIInfo* info
                                                 CMediaAssetProcessor* processor, CMediaAsset* asset,
                                                 CFileMediaInfo* outputFormat)
 {
-    if (sHooks.mFormatNotSupported != nullptr)
-        sHooks.mFormatNotSupported(info, processor, asset, outputFormat);
+    if (Table::get().mFormatNotSupported != nullptr)
+        Table::get().mFormatNotSupported(info, processor, asset, outputFormat);
     else
         processor->continueAfterUnsupportedFormat(kProcessorFileExistsSkip);
 }
@@ -157,8 +139,8 @@ void CMediaAssetProcessorUI::formatNotSupported(SMediaAssetProcessorUIInfo* info
 void CMediaAssetProcessorUI::noExtensionSetDefined(SMediaAssetProcessorUIInfo* info,
                                                    CMediaAssetProcessor* processor, const CString& channels)
 {
-    if (sHooks.mNoExtensionSetDefined != nullptr)
-        sHooks.mNoExtensionSetDefined(info, processor, channels);
+    if (Table::get().mNoExtensionSetDefined != nullptr)
+        Table::get().mNoExtensionSetDefined(info, processor, channels);
     else
         processor->skipItem();
 }
@@ -167,8 +149,8 @@ void CMediaAssetProcessorUI::normalizeWillClip(SMediaAssetProcessorUIInfo* info,
                                                CMediaAssetProcessor* processor, const CString& currentSetting,
                                                const CString& newSetting)
 {
-    if (sHooks.mNormalizeWillClip != nullptr)
-        sHooks.mNormalizeWillClip(info, processor, currentSetting, newSetting);
+    if (Table::get().mNormalizeWillClip != nullptr)
+        Table::get().mNormalizeWillClip(info, processor, currentSetting, newSetting);
     else
         processor->continueAfterNormalizeWillClip(0);
 }
@@ -176,8 +158,8 @@ void CMediaAssetProcessorUI::normalizeWillClip(SMediaAssetProcessorUIInfo* info,
 void CMediaAssetProcessorUI::overwritingSourceFile(SMediaAssetProcessorUIInfo* info,
                                                    CMediaAssetProcessor* processor, const CString& fileName)
 {
-    if (sHooks.mOverwritingSourceFile != nullptr)
-        sHooks.mOverwritingSourceFile(info, processor, fileName);
+    if (Table::get().mOverwritingSourceFile != nullptr)
+        Table::get().mOverwritingSourceFile(info, processor, fileName);
     else
         processor->continueAfterDeleteOrOverwriteAlert(kProcessorFileExistsSkip);
 }
@@ -185,20 +167,16 @@ void CMediaAssetProcessorUI::overwritingSourceFile(SMediaAssetProcessorUIInfo* i
 void CMediaAssetProcessorUI::overwritingSourceFiles(SMediaAssetProcessorUIInfo* info,
                                                     CMediaAssetProcessor* processor, const CString& fileNames)
 {
-    if (sHooks.mOverwritingSourceFiles != nullptr)
-        sHooks.mOverwritingSourceFiles(info, processor, fileNames);
+    if (Table::get().mOverwritingSourceFiles != nullptr)
+        Table::get().mOverwritingSourceFiles(info, processor, fileNames);
     else
         processor->continueAfterDeleteOrOverwriteAlert(kProcessorFileExistsSkip);
 }
 
 void CMediaAssetProcessorUI::showSheet(SMediaAssetProcessorUIInfo* info, CMediaAssetProcessor* processor)
 {
-    if (info == nullptr)
+    if ((info == nullptr) || !JobUI::takeSheetTurn(info->mLastSheetTime, kShowSheetInterval))
         return;
-    Float64 now = getCurrentUniversalTime();
-    if ((now - info->mLastSheetTime) <= kShowSheetInterval)
-        return;
-    info->mLastSheetTime = now;
-    if (sHooks.mShowSheet != nullptr)
-        sHooks.mShowSheet(info, processor);
+    if (Table::get().mShowSheet != nullptr)
+        Table::get().mShowSheet(info, processor);
 }

@@ -34,15 +34,6 @@ struct SChainFormat
     Float32 mRate = 0.0f;
 };
 
-// The plug-ins of the settings' pipeline, in order (the pipeline keeps them).
-TPtrArray<CAudioPlugin*> sPipelinePlugins(const CMediaAssetProcessSettings& settings)
-{
-    TPtrArray<CAudioPlugin*> plugins;
-    for (UInt32 i = 0; i < settings.mAudioPipeline.getCount(); i++)
-        plugins.add(&settings.mAudioPipeline.getAt(i));
-    return plugins;
-}
-
 bool sHasUsablePlugin(const CMediaAssetProcessSettings& settings)
 {
     for (UInt32 i = 0; i < settings.mAudioPipeline.getCount(); i++)
@@ -150,7 +141,7 @@ ResultCode CMediaAssetProcessorInternals::setUpAnalysisChain(CMediaAssetProcesso
 
     if (mSettings->mAudioPipeline.getCount() > 0) {
         if (ResultCode result = CProcessingServices::insertAudioPluginMPUs(
-                sPipelinePlugins(*mSettings), head, 0, format.mBits, format.mRate, 0.0f, 0.0f,
+                mSettings->mAudioPipeline.getPlugins(), head, 0, format.mBits, format.mRate, 0.0f, 0.0f,
                 format.mChannels, &head);
             result != kNoError)
             return result;
@@ -247,8 +238,8 @@ ResultCode CMediaAssetProcessorInternals::setUpProcessingChain(CMediaAssetProces
     if (mSettings->mAudioPipeline.getCount() > 0) {
         CMPU* before = head;
         if (ResultCode inserted = CProcessingServices::insertAudioPluginMPUs(
-                sPipelinePlugins(*mSettings), head, 0, format.mBits, format.mRate, 0.0f, destinationRate,
-                format.mChannels, &head);
+                mSettings->mAudioPipeline.getPlugins(), head, 0, format.mBits, format.mRate, 0.0f,
+                destinationRate, format.mChannels, &head);
             inserted != kNoError)
             return inserted;
         if (head != before)

@@ -6,6 +6,7 @@
 #include "jobs/processor/CMediaAssetProcessorInternals.h"
 #include "jobs/processor/CMediaAssetProcessorUI.h"
 #include "jobs/settings/CMediaAssetProcessSettings.h"
+#include "jobs/settings/SettingsLocations.h"
 #include "library/CMediaAsset.h"
 #include "library/CMediaAssetLibrary.h"
 #include "media/files/CMediaFileRegistry.h"
@@ -68,18 +69,8 @@ void CMediaAssetProcessorInternals::doFolderStructure()
     CMediaAssetProcessorAsset& record = *getAssetRecordAtIndex();
     CMediaAssetLibrary* library = record.mAsset->getMediaAssetLibrary();
     if ((mSettings->mDestFolderOption == CMediaAssetProcessSettings::kDestinationFolder) &&
-        mSettings->mRetainStructure && (library != nullptr)) {
-        std::vector<CMediaAssetLibrary*> chain;
-        for (CMediaAssetLibrary* level = library; level != nullptr; level = level->getParent())
-            chain.insert(chain.begin(), level);
-        for (CMediaAssetLibrary* level : chain) {
-            CFolderX folder(record.mDestination, level->getLocation().getName());
-            if (!folder.exists())
-                (void)folder.create(); // a failure is logged where it happens; the outputs stay above
-            if (folder.exists())
-                record.mDestination = folder;
-        }
-    }
+        mSettings->mRetainStructure && (library != nullptr))
+        record.mDestination = settingslocations::libraryStructureFolder(record.mDestination, library);
     mState = CMediaAssetProcessor::kStateExtensionSet;
 }
 

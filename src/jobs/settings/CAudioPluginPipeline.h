@@ -28,6 +28,14 @@ public:
 
     UInt32 getCount() const { return mArray.getCount(); }
     CAudioPlugin& getAt(UInt32 index) const { return mArray[index]; }
+    // The plug-ins in order, as the chain builder takes them; the pipeline still owns them.
+    TPtrArray<CAudioPlugin*> getPlugins() const
+    {
+        TPtrArray<CAudioPlugin*> plugins;
+        for (UInt32 i = 0; i < getCount(); i++)
+            plugins.add(&getAt(i));
+        return plugins;
+    }
     // Takes ownership.
     void add(CAudioPlugin* plugin) { mArray.add(plugin); }
     // Deletes them.

@@ -1,6 +1,7 @@
 #include "jobs/settings/CMediaAssetProcessSettings.h"
 
 #include "framework/SDictionaryStorage.h"
+#include "jobs/settings/SettingsLocations.h"
 #include "jobs/settings/SettingsValues.h"
 #include "library/COpenWithApplicationsRegistry.h"
 
@@ -36,23 +37,6 @@ const CString sExtendAudioForTailsKey("extendAudioForTails");
 const CString sExtendAudioForTailsSettingsKey("extendAudioForTailsSettings");
 const CString sAudioPipelineKey("audioPipeline");
 
-CFolderX* sFirstOpenWithApplication()
-{
-    return (COpenWithApplicationsRegistry::getNumOpenWithApplications() > 0)
-               ? COpenWithApplicationsRegistry::getOpenWithApplicationAtIndex(0)
-               : nullptr;
-}
-
-// A resolved location that may take the outputs. An unresolved one is empty here; the root folder is
-// what other systems answer for a location they could not resolve, and nobody picks the root of the disk
-// as an output folder, so it is refused too rather than written into.
-bool sIsUsableDestination(const CURLX& url)
-{
-    if (url.isEmpty() || (url.getFilesystemPath() == CString("/")))
-        return false;
-    return CFolderX(url).exists();
-}
-
 } // namespace
 
 bool CMediaAssetProcessSettings::sApplicationExists(const CFolderX* application)
@@ -64,7 +48,7 @@ bool CMediaAssetProcessSettings::sApplicationExists(const CFolderX* application)
 }
 
 CMediaAssetProcessSettings::CMediaAssetProcessSettings()
-    : mFileMediaInfo(nullptr), mOpenWithApp(sFirstOpenWithApplication())
+    : mFileMediaInfo(nullptr), mOpenWithApp(settingslocations::firstOpenWithApplication())
 {
 }
 
@@ -171,7 +155,7 @@ void CMediaAssetProcessSettings::readFromDictionary(const CDictionaryX& dictiona
 
     mOpenWithEnabled = dictionary.getBool(sOpenWithEnabledKey, false) &&
                        (COpenWithApplicationsRegistry::getNumOpenWithApplications() > 0);
-    readOpenWithApplication(dictionary);
+    mOpenWithApp = settingslocations::readOpenWithApplication(dictionary, sOpenWithApplicationKey);
 
     mExportPortionOption = dictionary.getUInt16(sExportPortionOptionKey, UInt16(mExportPortionOption));
     mNormalizeEnabled = dictionary.getBool(sNormalizeEnabledKey, mNormalizeEnabled);
@@ -203,29 +187,8 @@ void CMediaAssetProcessSettings::readDestinationFolder(const CDictionaryX& dicti
         if (!aliasData.isEmpty())
             url = CURLX::getFilesystemURLFromAliasData(aliasData, false);
     }
-    if (sIsUsableDestination(url))
+    if (settingslocations::isUsableDestination(url))
         mDestFolder = CFolderX(url);
-}
-
-void CMediaAssetProcessSettings::readOpenWithApplication(const CDictionaryX& dictionary)
-{
-    UInt32 count = COpenWithApplicationsRegistry::getNumOpenWithApplications();
-    mOpenWithApp = nullptr;
-    if (count == 0)
-        return;
-
-    CString name = dictionary.getString(sOpenWithApplicationKey);
-    if (!name.isEmpty())
-        for (UInt32 i = count; i-- > 1;) {
-            CFolderX* application = COpenWithApplicationsRegistry::getOpenWithApplicationAtIndex(i);
-            if (application->getURL().getFilesystemLastPathComponent().equals(
-                    name, CString::kCompareFlagsDefault)) {
-                mOpenWithApp = application;
-                return;
-            }
-        }
-    // The walk ends on the first application, which is taken whether or not its name matches.
-    mOpenWithApp = COpenWithApplicationsRegistry::getOpenWithApplicationAtIndex(0);
 }
 
 CDictionaryX CMediaAssetProcessSettings::writeToDictionary(const SDictionaryStorage& storage) const

@@ -110,5 +110,4 @@ public:
 private:
     void readFromDictionary(const CDictionaryX& dictionary);
     void readDestinationFolder(const CDictionaryX& dictionary);
-    void readOpenWithApplication(const CDictionaryX& dictionary);
 };

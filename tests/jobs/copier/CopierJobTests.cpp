@@ -506,11 +506,11 @@ TEST(CopierUI, TheRecordCopyKeepsItsObjectsUntilDeleted)
     SMediaAssetCopierUIInfo* copy = CMediaAssetCopierUI::copyUIInfo(&info);
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->mController, &controller);
-    EXPECT_EQ(ui.mRetained[&controller], 1);
-    EXPECT_EQ(ui.mRetained[&window], 1);
+    EXPECT_EQ(ui.mRetains[&controller], 1);
+    EXPECT_EQ(ui.mRetains[&window], 1);
     CMediaAssetCopierUI::deleteUIInfo(copy);
-    EXPECT_EQ(ui.mRetained[&controller], 0);
-    EXPECT_EQ(ui.mRetained[&window], 0);
+    EXPECT_EQ(ui.mRetains[&controller], 0);
+    EXPECT_EQ(ui.mRetains[&window], 0);
     EXPECT_EQ(CMediaAssetCopierUI::copyUIInfo(nullptr), nullptr);
 }
 

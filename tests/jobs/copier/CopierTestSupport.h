@@ -3,10 +3,8 @@
 // interface that records every hook call and answers later, from the run loop, as a window would.
 #pragma once
 
-#include "../../TemporaryFolder.h"
+#include "../JobTestSupport.h"
 
-#include "framework/CFolderX.h"
-#include "framework/CURLX.h"
 #include "jobs/copier/CMediaAssetCopier.h"
 #include "jobs/copier/CMediaAssetCopierSettings.h"
 #include "jobs/copier/CMediaAssetCopierUI.h"
@@ -16,13 +14,10 @@
 #include "library/COpenWithApplicationsRegistry.h"
 #include "media/MediaStartup.h"
 #include "media/split/CSplitAudioFileRegistry.h"
-#include "platform/MainLoop.h"
-#include "platform/PreferencesDomain.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -30,30 +25,18 @@
 
 namespace copiertest {
 
-inline std::string sUTF8(const CString& text)
-{
-    return text.getUTF8String();
-}
+using jobtest::SHookCall;
+using jobtest::sUTF8;
 
-struct SHookCall
-{
-    std::string mHook;
-    std::string mText;
-};
-
-// The interface double. An answer in the script is queued to the main loop when its hook is called, as a
-// window's answer would come; a hook without an answer leaves the job waiting.
-class CScriptedCopierUI
+// The interface double: every hook of the table is recorded under its name, and retains are counted.
+class CScriptedCopierUI : public jobtest::TScriptedJobUI<CMediaAssetCopier>
 {
 public:
-    using Answer = std::function<void(CMediaAssetCopier* copier)>;
-
     CScriptedCopierUI()
     {
-        sCurrent = this;
         SMediaAssetCopierUIHooks hooks;
-        hooks.mRetainObject = [](void* object) { sCurrent->mRetained[object]++; };
-        hooks.mReleaseObject = [](void* object) { sCurrent->mRetained[object]--; };
+        hooks.mRetainObject = sRetain;
+        hooks.mReleaseObject = sRelease;
         hooks.mCantFindFile = [](SMediaAssetCopierUIInfo*, CMediaAssetCopier* c, const CString& t) {
             sRecord("cantFindFile", c, t);
         };
@@ -86,43 +69,7 @@ public:
         };
         CMediaAssetCopierUI::setHooks(hooks);
     }
-    CScriptedCopierUI(const CScriptedCopierUI&) = delete;
-    CScriptedCopierUI& operator=(const CScriptedCopierUI&) = delete;
-    ~CScriptedCopierUI()
-    {
-        CMediaAssetCopierUI::setHooks(SMediaAssetCopierUIHooks());
-        sCurrent = nullptr;
-    }
-
-    // Each call of the hook is answered so (the latest answer given for it).
-    void answer(const std::string& hook, Answer answer) { mAnswers[hook] = std::move(answer); }
-
-    std::vector<SHookCall> mCalls;
-    std::map<std::string, Answer> mAnswers;
-    // Retains less releases, per object.
-    std::map<void*, int> mRetained;
-
-private:
-    static void sRecord(const char* hook, CMediaAssetCopier* copier, const CString& text)
-    {
-        CScriptedCopierUI* ui = sCurrent;
-        if (ui == nullptr)
-            return;
-        ui->mCalls.push_back({hook, sUTF8(text)});
-        auto found = ui->mAnswers.find(hook);
-        if (found == ui->mAnswers.end())
-            return;
-        auto* pending = new std::function<void()>([answer = found->second, copier] { answer(copier); });
-        platform::performOnMainLoop(
-            [](void* userData) {
-                auto* call = static_cast<std::function<void()>*>(userData);
-                (*call)();
-                delete call;
-            },
-            [](void* userData) { delete static_cast<std::function<void()>*>(userData); }, pending);
-    }
-
-    static inline CScriptedCopierUI* sCurrent = nullptr;
+    ~CScriptedCopierUI() { CMediaAssetCopierUI::setHooks(SMediaAssetCopierUIHooks()); }
 };
 
 struct SCopierEvent
@@ -135,10 +82,10 @@ struct SCopierEvent
     std::string mDestinationName;
 };
 
-class CRecordingListener : public CEventHandler
+class CRecordingListener : public jobtest::TEventRecorder<SCopierEvent>
 {
-public:
-    UInt64 handleEvent(const CEvent& event) override
+protected:
+    SCopierEvent recordOf(const CEvent& event) const override
     {
         SCopierEvent record;
         record.mKind = event.getKind();
@@ -159,36 +106,17 @@ public:
             record.mDestinationName = sUTF8(
                 *static_cast<const CString*>(event.getObjectParameter(kCopierDestinationNameParameter)));
         }
-        mEvents.push_back(record);
-        return 0;
+        return record;
     }
-    int countOf(OSType kind) const
-    {
-        int count = 0;
-        for (const SCopierEvent& event : mEvents)
-            count += (event.mKind == kind) ? 1 : 0;
-        return count;
-    }
-    std::vector<SCopierEvent> eventsOf(OSType kind) const
-    {
-        std::vector<SCopierEvent> events;
-        for (const SCopierEvent& event : mEvents)
-            if (event.mKind == kind)
-                events.push_back(event);
-        return events;
-    }
-    std::vector<SCopierEvent> mEvents;
 };
 
-class CopierFixture : public CTestFolderFixture
+class CopierFixture : public jobtest::TJobRunFixture<CMediaAssetCopier, CScriptedCopierUI>
 {
 protected:
     void SetUp() override
     {
-        CTestFolderFixture::SetUp();
-        // Preferences of this test only: naming options and open-with applications start empty.
-        ::setenv("XDG_CONFIG_HOME", pathOf("config").c_str(), 1);
-        platform::discardPreferencesDomains();
+        TJobRunFixture::SetUp();
+        // Naming options and open-with applications start empty.
         CNamingOptionsRegistry::unload();
         COpenWithApplicationsRegistry::unload();
         startupMediaLayer();
@@ -205,13 +133,7 @@ protected:
         mLibraries.clear();
         CNamingOptionsRegistry::unload();
         COpenWithApplicationsRegistry::unload();
-        platform::discardPreferencesDomains();
-        CTestFolderFixture::TearDown();
-    }
-
-    CFolderX folderAt(const std::string& name) const
-    {
-        return CFolderX(CURLX(CString(pathOf(name)), true, 0));
+        TJobRunFixture::TearDown();
     }
 
     // A top-level library over a folder of the test, or a child library over a subfolder of its parent's
@@ -268,51 +190,7 @@ protected:
         return *mCopier;
     }
 
-    // Starts a run and lets the main loop drive it until it has ended or waits for an answer nobody gives.
-    void run()
-    {
-        ASSERT_EQ(copier().start(), kNoError);
-        runOn();
-    }
-    void runOn()
-    {
-        platform::runMainLoopUntil([this] { return finishedOrStuck(); }, 10.0);
-        ASSERT_TRUE(finishedOrStuck());
-    }
-    bool finishedOrStuck()
-    {
-        return (mCopier->getState() == CMediaAssetCopier::kStateFinished) ||
-               ((mCopier->getState() == CMediaAssetCopier::kStateWaiting) && !mUI.mCalls.empty() &&
-                (mUI.mAnswers.count(mUI.mCalls.back().mHook) == 0));
-    }
-
-    // Starts a run and steps it by hand (its timer parked) until the state comes; answers whether it came.
-    bool stepUntil(UInt32 state)
-    {
-        if (copier().getState() == CMediaAssetCopier::kStateFinished) {
-            if (copier().start() != kNoError)
-                return false;
-            copier().pause();
-        }
-        for (int step = 0; step < 10000; step++) {
-            if (copier().getState() == state)
-                return true;
-            if ((copier().getState() == CMediaAssetCopier::kStateWaiting) ||
-                (copier().getState() == CMediaAssetCopier::kStateFinished))
-                return false;
-            copier().doWork();
-        }
-        return false;
-    }
-
-    std::vector<std::string> hooksCalled() const
-    {
-        std::vector<std::string> hooks;
-        for (const SHookCall& call : mUI.mCalls)
-            if (call.mHook != "showSheet")
-                hooks.push_back(call.mHook);
-        return hooks;
-    }
+    CMediaAssetCopier& job() override { return copier(); }
 
     // Whether the two files hold the same bytes, by cmp.
     bool sameContents(const std::string& path1, const std::string& path2) const
@@ -321,7 +199,6 @@ protected:
         return std::system(command.c_str()) == 0;
     }
 
-    CScriptedCopierUI mUI;
     CRecordingListener mListener;
     SMediaAssetCopierUIInfo mUIInfo;
     CMediaAssetCopierSettings mSettings;

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "../../LogCapture.h"
-#include "../../TemporaryFolder.h"
+#include "../JobTestSupport.h"
 
 #include "framework/CFileX.h"
 #include "framework/CFolderX.h"
@@ -29,37 +29,17 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace playerjobtest {
 
-inline std::string sUTF8(const CString& text)
-{
-    return text.getUTF8String();
-}
-
-// The command's output; a command that fails (or is missing) fails the test.
-inline std::string sRun(const std::string& command)
-{
-    std::string output;
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) {
-        ADD_FAILURE() << "could not run " << command;
-        return output;
-    }
-    char buffer[4096];
-    size_t count;
-    while ((count = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-        output.append(buffer, count);
-    EXPECT_EQ(::pclose(pipe), 0) << command << "\n" << output;
-    return output;
-}
+using jobtest::SHookCall;
+using jobtest::sRun;
+using jobtest::sUTF8;
 
 // What the null device rendered, in order (stereo float frames). Room is made before playing: the
 // capture never allocates on the device thread.
@@ -100,25 +80,16 @@ private:
     }
 };
 
-struct SHookCall
-{
-    std::string mHook;
-    std::string mText;
-};
-
-// The interface double. An answer in the script is queued to the main loop when its hook is called; a
-// hook without an answer leaves the player waiting.
-class CScriptedPlayerUI
+// The interface double: every hook of the table is recorded under its name, and retains are counted. The
+// sheet and movie calls carry no player and are never answered.
+class CScriptedPlayerUI : public jobtest::TScriptedJobUI<CMediaAssetPlayer>
 {
 public:
-    using Answer = std::function<void(CMediaAssetPlayer* player)>;
-
     CScriptedPlayerUI()
     {
-        sCurrent = this;
         SMediaAssetPlayerUIHooks hooks;
-        hooks.mRetainObject = [](void* object) { sCurrent->mRetains[object]++; };
-        hooks.mReleaseObject = [](void* object) { sCurrent->mRetains[object]--; };
+        hooks.mRetainObject = sRetain;
+        hooks.mReleaseObject = sRelease;
         hooks.mCantFindFile = [](SMediaAssetPlayerUIInfo*, CMediaAssetPlayer* p, const CString& t) {
             sRecord("cantFindFile", p, t);
         };
@@ -136,15 +107,7 @@ public:
         hooks.mHideSheet = [](SMediaAssetPlayerUIInfo*) { sRecord("hideSheet", nullptr, CString()); };
         CMediaAssetPlayerUI::setHooks(hooks);
     }
-    CScriptedPlayerUI(const CScriptedPlayerUI&) = delete;
-    CScriptedPlayerUI& operator=(const CScriptedPlayerUI&) = delete;
-    ~CScriptedPlayerUI()
-    {
-        CMediaAssetPlayerUI::setHooks(SMediaAssetPlayerUIHooks());
-        sCurrent = nullptr;
-    }
-
-    void answer(const std::string& hook, Answer answer) { mAnswers[hook] = std::move(answer); }
+    ~CScriptedPlayerUI() { CMediaAssetPlayerUI::setHooks(SMediaAssetPlayerUIHooks()); }
 
     // The questions asked (sheet and movie calls left out).
     std::vector<SHookCall> questions() const
@@ -155,39 +118,6 @@ public:
                 calls.push_back(call);
         return calls;
     }
-    int countOf(const std::string& hook) const
-    {
-        int count = 0;
-        for (const SHookCall& call : mCalls)
-            count += (call.mHook == hook) ? 1 : 0;
-        return count;
-    }
-
-    std::vector<SHookCall> mCalls;
-    std::map<std::string, Answer> mAnswers;
-    std::map<void*, int> mRetains;
-
-private:
-    static void sRecord(const char* hook, CMediaAssetPlayer* player, const CString& text)
-    {
-        CScriptedPlayerUI* ui = sCurrent;
-        if (ui == nullptr)
-            return;
-        ui->mCalls.push_back({hook, sUTF8(text)});
-        auto found = ui->mAnswers.find(hook);
-        if ((found == ui->mAnswers.end()) || (player == nullptr))
-            return;
-        auto* pending = new std::function<void()>([answer = found->second, player] { answer(player); });
-        platform::performOnMainLoop(
-            [](void* userData) {
-                auto* call = static_cast<std::function<void()>*>(userData);
-                (*call)();
-                delete call;
-            },
-            [](void* userData) { delete static_cast<std::function<void()>*>(userData); }, pending);
-    }
-
-    static inline CScriptedPlayerUI* sCurrent = nullptr;
 };
 
 struct SPlayerEvent
@@ -206,10 +136,21 @@ struct SPlayerEvent
     std::string mParameters;
 };
 
-class CRecordingListener : public CEventHandler
+class CRecordingListener : public jobtest::TEventRecorder<SPlayerEvent>
 {
 public:
-    UInt64 handleEvent(const CEvent& event) override
+    // The assets of the 'Ply5' events, in order.
+    std::vector<const void*> changedAssets() const
+    {
+        std::vector<const void*> assets;
+        for (const SPlayerEvent& event : mEvents)
+            if (event.mKind == kPlayerAssetChangedEventKind)
+                assets.push_back(event.mAsset);
+        return assets;
+    }
+
+protected:
+    SPlayerEvent recordOf(const CEvent& event) const override
     {
         SPlayerEvent record;
         record.mKind = event.getKind();
@@ -236,36 +177,18 @@ public:
                 static_cast<const CTimeInfo*>(event.getObjectParameter(kPlayerAnalysisTotalParameter))
                     ->getSecondCount();
         }
-        mEvents.push_back(record);
-        return 0;
+        return record;
     }
-    int countOf(OSType kind) const
-    {
-        int count = 0;
-        for (const SPlayerEvent& event : mEvents)
-            count += (event.mKind == kind) ? 1 : 0;
-        return count;
-    }
-    // The assets of the 'Ply5' events, in order.
-    std::vector<const void*> changedAssets() const
-    {
-        std::vector<const void*> assets;
-        for (const SPlayerEvent& event : mEvents)
-            if (event.mKind == kPlayerAssetChangedEventKind)
-                assets.push_back(event.mAsset);
-        return assets;
-    }
-    std::vector<SPlayerEvent> mEvents;
 };
 
-class PlayerFixture : public CTestFolderFixture
+class PlayerFixture : public jobtest::CJobFolderFixture
 {
 protected:
     static constexpr UInt32 kRate = 48000;
 
     void SetUp() override
     {
-        CTestFolderFixture::SetUp();
+        CJobFolderFixture::SetUp();
         // The machines the tests run on have no sound device.
         ::setenv("BRINDLEWOOD_AUDIO", "null", 1);
         startupMediaLayer();
@@ -278,12 +201,7 @@ protected:
     {
         mPlayer.reset();
         mLibrary.reset();
-        CTestFolderFixture::TearDown();
-    }
-
-    CFolderX folderAt(const std::string& name) const
-    {
-        return CFolderX(CURLX(CString(pathOf(name)), true, 0));
+        CJobFolderFixture::TearDown();
     }
 
     // The sample of frame n (from 0) of a pattern file: left = first + n, right = -(first + n), as 16-bit

@@ -22,23 +22,6 @@ using namespace processortest;
 
 namespace {
 
-// The command's output; a command that fails, or a tool that is missing, fails the test.
-std::string sRun(const std::string& command)
-{
-    std::string output;
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) {
-        ADD_FAILURE() << "could not run " << command;
-        return output;
-    }
-    char buffer[4096];
-    size_t count;
-    while ((count = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-        output.append(buffer, count);
-    EXPECT_EQ(::pclose(pipe), 0) << command << "\n" << output;
-    return output;
-}
-
 std::string sQuoted(const std::string& path)
 {
     return "'" + path + "'";
@@ -204,6 +187,22 @@ protected:
     }
 
     std::string out(const std::string& name) const { return pathOf("out/" + name); }
+
+    // Exports the stretch from 1 s for 3 s, with half-second linear fades at its ends or without fades.
+    void exportPortionFromOneForThreeSeconds(bool fades)
+    {
+        mSettings.mExportPortionOption = CMediaAssetProcessSettings::kExportSpecifiedPortion;
+        CExportSpecifiedPortionSettings& portion = mSettings.mExportSpecifiedPortionSettings;
+        portion.mOptions = CExportSpecifiedPortionSettings::kPortionFromStart;
+        portion.mStart = CTimeInfo(1.0f);
+        portion.mDuration = CTimeInfo(3.0f);
+        portion.mDoFadeIn = fades;
+        portion.mDoFadeOut = fades;
+        portion.mFadeInDur = CTimeInfo(0.5f);
+        portion.mFadeOutDur = CTimeInfo(0.5f);
+        portion.mFadeInType = CFade::kTypeLinear;
+        portion.mFadeOutType = CFade::kTypeOutLinear;
+    }
 
     std::string probe(const std::string& name, const std::string& entries) const
     {
@@ -472,17 +471,7 @@ TEST_F(ProcessorRun, APortionHoldsExactlyItsStretchOfTheSource)
         // 6 s at 8 kHz, exported from 1 s for 3 s.
         addAudioAsset({"long.wav"}, {"-r 8000 -e signed -b 16 -c 1|synth 6 whitenoise vol 0.5"});
         setOutput('WAVE', 'NONE', 16, 0, 0);
-        mSettings.mExportPortionOption = CMediaAssetProcessSettings::kExportSpecifiedPortion;
-        CExportSpecifiedPortionSettings& portion = mSettings.mExportSpecifiedPortionSettings;
-        portion.mOptions = CExportSpecifiedPortionSettings::kPortionFromStart;
-        portion.mStart = CTimeInfo(1.0f);
-        portion.mDuration = CTimeInfo(3.0f);
-        portion.mDoFadeIn = fades;
-        portion.mDoFadeOut = fades;
-        portion.mFadeInDur = CTimeInfo(0.5f);
-        portion.mFadeOutDur = CTimeInfo(0.5f);
-        portion.mFadeInType = CFade::kTypeLinear;
-        portion.mFadeOutType = CFade::kTypeOutLinear;
+        exportPortionFromOneForThreeSeconds(fades);
         run();
         ASSERT_EQ(mListener.countOf(kProcessorFinishedEventKind), 1);
         std::vector<int> source = sSamples(pathOf("lib/long.wav"));
@@ -509,13 +498,7 @@ TEST_F(ProcessorRun, NormalisingAPortionMeasuresOnlyThePortion)
 {
     addAudioAsset({"ramp.wav"}, {"-r 8000 -e signed -b 16 -c 1|synth 6 sine 100 fade t 0 6 6"});
     setOutput('WAVE', 'NONE', 16, 0, 0);
-    mSettings.mExportPortionOption = CMediaAssetProcessSettings::kExportSpecifiedPortion;
-    CExportSpecifiedPortionSettings& portion = mSettings.mExportSpecifiedPortionSettings;
-    portion.mOptions = CExportSpecifiedPortionSettings::kPortionFromStart;
-    portion.mStart = CTimeInfo(1.0f);
-    portion.mDuration = CTimeInfo(3.0f);
-    portion.mDoFadeIn = false;
-    portion.mDoFadeOut = false;
+    exportPortionFromOneForThreeSeconds(false);
     mSettings.mNormalizeEnabled = true;
     CLogCapture capture;
     run();

@@ -4,10 +4,8 @@
 // and answers later, from the run loop, through the continue function the script names.
 #pragma once
 
-#include "../../TemporaryFolder.h"
+#include "../JobTestSupport.h"
 
-#include "framework/CFolderX.h"
-#include "framework/CURLX.h"
 #include "jobs/processor/CMediaAssetProcessor.h"
 #include "jobs/processor/CMediaAssetProcessorInternals.h"
 #include "jobs/processor/CMediaAssetProcessorUI.h"
@@ -17,42 +15,26 @@
 #include "library/CMediaAssetLibrary.h"
 #include "media/MediaStartup.h"
 #include "media/split/CSplitAudioFileRegistry.h"
-#include "platform/MainLoop.h"
-#include "platform/PreferencesDomain.h"
 #include "toolbox/CPreferences.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace processortest {
 
-inline std::string sUTF8(const CString& text)
-{
-    return text.getUTF8String();
-}
+using jobtest::SHookCall;
+using jobtest::sRun;
+using jobtest::sUTF8;
 
-struct SHookCall
-{
-    std::string mHook;
-    std::string mText;
-};
-
-// The interface double. An answer in the script is queued to the main loop when its hook is called, as a
-// window's answer would come; a hook without an answer leaves the job waiting.
-class CScriptedProcessorUI
+// The interface double: every hook of the table is recorded under its name.
+class CScriptedProcessorUI : public jobtest::TScriptedJobUI<CMediaAssetProcessor>
 {
 public:
-    using Answer = std::function<void(CMediaAssetProcessor* processor)>;
-
     CScriptedProcessorUI()
     {
-        sCurrent = this;
         SMediaAssetProcessorUIHooks hooks;
         hooks.mAssetIsProtected = [](SMediaAssetProcessorUIInfo*, CMediaAssetProcessor* p, const CString& t) {
             sRecord("assetIsProtected", p, t);
@@ -100,41 +82,7 @@ public:
         };
         CMediaAssetProcessorUI::setHooks(hooks);
     }
-    CScriptedProcessorUI(const CScriptedProcessorUI&) = delete;
-    CScriptedProcessorUI& operator=(const CScriptedProcessorUI&) = delete;
-    ~CScriptedProcessorUI()
-    {
-        CMediaAssetProcessorUI::setHooks(SMediaAssetProcessorUIHooks());
-        sCurrent = nullptr;
-    }
-
-    // Each call of the hook is answered so (the latest answer given for it).
-    void answer(const std::string& hook, Answer answer) { mAnswers[hook] = std::move(answer); }
-
-    std::vector<SHookCall> mCalls;
-    std::map<std::string, Answer> mAnswers;
-
-private:
-    static void sRecord(const char* hook, CMediaAssetProcessor* processor, const CString& text)
-    {
-        CScriptedProcessorUI* ui = sCurrent;
-        if (ui == nullptr)
-            return;
-        ui->mCalls.push_back({hook, sUTF8(text)});
-        auto found = ui->mAnswers.find(hook);
-        if (found == ui->mAnswers.end())
-            return;
-        auto* pending = new std::function<void()>([answer = found->second, processor] { answer(processor); });
-        platform::performOnMainLoop(
-            [](void* userData) {
-                auto* call = static_cast<std::function<void()>*>(userData);
-                (*call)();
-                delete call;
-            },
-            [](void* userData) { delete static_cast<std::function<void()>*>(userData); }, pending);
-    }
-
-    static inline CScriptedProcessorUI* sCurrent = nullptr;
+    ~CScriptedProcessorUI() { CMediaAssetProcessorUI::setHooks(SMediaAssetProcessorUIHooks()); }
 };
 
 struct SEventRecord
@@ -144,37 +92,25 @@ struct SEventRecord
     Float32 mTotal = 0;
 };
 
-class CRecordingListener : public CEventHandler
+class CRecordingListener : public jobtest::TEventRecorder<SEventRecord>
 {
-public:
-    UInt64 handleEvent(const CEvent& event) override
+protected:
+    SEventRecord recordOf(const CEvent& event) const override
     {
         SEventRecord record{event.getKind(), std::string()};
         if (event.hasParameter(kProcessorStartTextParameter))
             record.mText =
                 sUTF8(*static_cast<const CString*>(event.getObjectParameter(kProcessorStartTextParameter)));
-        mEvents.push_back(record);
-        return 0;
+        return record;
     }
-    int countOf(OSType kind) const
-    {
-        int count = 0;
-        for (const SEventRecord& event : mEvents)
-            count += (event.mKind == kind) ? 1 : 0;
-        return count;
-    }
-    std::vector<SEventRecord> mEvents;
 };
 
-class ProcessorFixture : public CTestFolderFixture
+class ProcessorFixture : public jobtest::TJobRunFixture<CMediaAssetProcessor, CScriptedProcessorUI>
 {
 protected:
     void SetUp() override
     {
-        CTestFolderFixture::SetUp();
-        // Preferences of this test only.
-        ::setenv("XDG_CONFIG_HOME", pathOf("config").c_str(), 1);
-        platform::discardPreferencesDomains();
+        TJobRunFixture::SetUp();
         startupMediaLayer();
         CSplitAudioFileRegistry::loadExtensionSets(CArrayX());
 
@@ -202,13 +138,7 @@ protected:
     {
         mProcessor.reset();
         mLibrary.reset();
-        platform::discardPreferencesDomains();
-        CTestFolderFixture::TearDown();
-    }
-
-    CFolderX folderAt(const std::string& name) const
-    {
-        return CFolderX(CURLX(CString(pathOf(name)), true, 0));
+        TJobRunFixture::TearDown();
     }
 
     // An asset of the library, its files made in the library's folder unless told otherwise.
@@ -250,42 +180,7 @@ protected:
         return *mProcessor;
     }
 
-    // Starts a run and lets the main loop drive it until it has ended or waits for an answer nobody gives.
-    void run()
-    {
-        ASSERT_EQ(processor().start(), kNoError);
-        runOn();
-    }
-    void runOn()
-    {
-        platform::runMainLoopUntil([this] { return finishedOrStuck(); }, 10.0);
-        ASSERT_TRUE(finishedOrStuck());
-    }
-    bool finishedOrStuck()
-    {
-        return (mProcessor->getState() == CMediaAssetProcessor::kStateFinished) ||
-               ((mProcessor->getState() == CMediaAssetProcessor::kStateWaiting) && !mUI.mCalls.empty() &&
-                (mUI.mAnswers.count(mUI.mCalls.back().mHook) == 0));
-    }
-
-    // Starts a run and steps it by hand (its timer parked) until the state comes; answers whether it came.
-    bool stepUntil(SInt32 state)
-    {
-        if (processor().getState() == CMediaAssetProcessor::kStateFinished) {
-            if (processor().start() != kNoError)
-                return false;
-            processor().pause();
-        }
-        for (int step = 0; step < 10000; step++) {
-            if (processor().getState() == state)
-                return true;
-            if ((processor().getState() == CMediaAssetProcessor::kStateWaiting) ||
-                (processor().getState() == CMediaAssetProcessor::kStateFinished))
-                return false;
-            processor().doWork();
-        }
-        return false;
-    }
+    CMediaAssetProcessor& job() override { return processor(); }
 
     // The names of every file of every committed item, "|" between items' sets and "," between a set's
     // files.
@@ -303,16 +198,6 @@ protected:
         return names;
     }
 
-    std::vector<std::string> hooksCalled() const
-    {
-        std::vector<std::string> hooks;
-        for (const SHookCall& call : mUI.mCalls)
-            if (call.mHook != "showSheet")
-                hooks.push_back(call.mHook);
-        return hooks;
-    }
-
-    CScriptedProcessorUI mUI;
     CRecordingListener mListener;
     SMediaAssetProcessorUIInfo mUIInfo;
     CMediaAssetProcessSettings mSettings;
