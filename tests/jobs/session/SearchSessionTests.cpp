@@ -1,6 +1,7 @@
 // The search session: its bins and current bin, its recent searches, how it keeps them clean when assets
 // leave the database, its file (checked with an independent property-list reader and read back from
 // files made by one), and how it passes the processor's events on.
+#include "../../LogCapture.h"
 #include "SessionTestSupport.h"
 
 #include "framework/CArrayX.h"
@@ -255,10 +256,14 @@ TEST_F(SearchSession, BinsAreAddedAnnouncedMadeCurrentAndRemoved)
     // The last bin stays, and a bin of no session is neither made current nor deleted.
     CMediaAssetBin stranger(CString("Stranger"));
     window.mModified.clear();
+    CLogCapture capture;
     EXPECT_FALSE(session.removeMediaAssetBin(drums));
     EXPECT_FALSE(session.removeMediaAssetBin(&stranger));
     EXPECT_FALSE(session.setCurrentMediaAssetBin(&stranger));
     EXPECT_FALSE(session.setCurrentMediaAssetBin(nullptr));
+    std::string logged = capture.take();
+    EXPECT_NE(logged.find("the last bin is kept"), std::string::npos) << logged;
+    EXPECT_NE(logged.find("not one of its bins"), std::string::npos) << logged;
     EXPECT_EQ(session.getCurrentMediaAssetBin(), drums);
     EXPECT_EQ(session.getMediaAssetBinCount(), 1u);
     EXPECT_TRUE(window.mModified.empty());
@@ -455,6 +460,11 @@ TEST_F(SearchSession, ASavedSessionReadsBackWithItsAssets)
     EXPECT_FALSE(session.isModified());
     // The session's own keys are not kept as extra settings.
     EXPECT_EQ(session.getExtraSettings().getCount(), 0u);
+
+    // Reading again gives the file's content, not twice of it.
+    ASSERT_EQ(session.readFromFile(), kNoError);
+    EXPECT_EQ(binNamesOf(session), (std::vector<std::string>{"Default Bin", "Picks"}));
+    EXPECT_EQ(session.getRecentSearchCount(), 1u);
 }
 
 TEST_F(SearchSession, ReadingChoosesTheCurrentBinAndAlwaysLeavesOne)
@@ -584,6 +594,21 @@ TEST_F(SearchSession, ProcessSettingsComeFromTheLastStoredAndAreChecked)
         CSearchSession session;
         EXPECT_TRUE(session.getProcessSettings().mNormalizeEnabled);
         EXPECT_EQ(sUTF8(session.getProcessSettings().mDestFolder.getPath()), pathOf("out"));
+    }
+    // A destination that has gone, with an older stored destination that names no folder that can be
+    // found: the outputs never go to the root of the disk.
+    {
+        CMediaAssetProcessSettings stored;
+        stored.mDestFolder = folderAt("gone");
+        SDictionaryStorage* storage = SDictionaryStorage::create();
+        setAppDictionaryValue(kSearchLastProcessSettingsPref, stored.writeToDictionary(*storage));
+        storage->dispose();
+        CPreferences::setData(kSearchLastConvertDestinationPref, CData("alias", 5));
+
+        CSearchSession session;
+        std::string destination = sUTF8(session.getProcessSettings().mDestFolder.getPath());
+        EXPECT_NE(destination, "/");
+        EXPECT_NE(destination, pathOf("gone"));
     }
     // An output no writer of the program can write becomes integer PCM WAVE.
     {
