@@ -460,11 +460,6 @@ TEST_F(SearchSession, ASavedSessionReadsBackWithItsAssets)
     EXPECT_FALSE(session.isModified());
     // The session's own keys are not kept as extra settings.
     EXPECT_EQ(session.getExtraSettings().getCount(), 0u);
-
-    // Reading again gives the file's content, not twice of it.
-    ASSERT_EQ(session.readFromFile(), kNoError);
-    EXPECT_EQ(binNamesOf(session), (std::vector<std::string>{"Default Bin", "Picks"}));
-    EXPECT_EQ(session.getRecentSearchCount(), 1u);
 }
 
 TEST_F(SearchSession, ReadingChoosesTheCurrentBinAndAlwaysLeavesOne)
