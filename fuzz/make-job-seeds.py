@@ -90,3 +90,64 @@ write("itunes", "library-cut", b"\1" + xml[: len(xml) // 2])
 write("itunes", "library-wrong-kinds", b"\1" + plistlib.dumps(
     {"Tracks": ["array", "not dict"], "Playlists": {"a": 1}, "Music Folder": 5}))
 write("itunes", "library-array-root", b"\1" + plistlib.dumps([1, 2, 3]))
+
+
+# session: convert session files, binary property lists as the sessions write them ("libraries" of library
+# dictionaries and "DBMediaObjectConvertSettings"), with keys of other programs, and damaged copies.
+def session_trailer(data, **fields):
+    """The file with trailer fields replaced: offset_size, ref_size, count, top, table."""
+    offset_size, ref_size, count, top, table = struct.unpack(">6xBBQQQ", data[-32:])
+    values = dict(offset_size=offset_size, ref_size=ref_size, count=count, top=top, table=table)
+    values.update(fields)
+    return data[:-32] + struct.pack(">6xBBQQQ", values["offset_size"], values["ref_size"], values["count"],
+                                    values["top"], values["table"])
+
+
+def session_bplist(root):
+    return plistlib.dumps(root, fmt=plistlib.FMT_BINARY)
+
+
+SESSION_ASSET = {"ID": 1, "fileInfos": [{"filename": "a.wav", "fileTypeID": 0x57415645, "audioTracks": [
+    {"codecTypeID": 0x4E4F4E45, "sampleRate": 48000.0, "bitDepth": 24, "channels": 2, "peakValue": 0.5,
+     "RMSValue": 0.1}]}]}
+SESSION_SETTINGS = {"fileMediaInfo": {"fileTypeID": 0x41494646, "audioTracks": [
+                        {"codecTypeID": 0x4E4F4E45, "bitDepth": 16, "sampleRate": 44100.0, "channels": 2}]},
+                    "destinationOption": 0, "namingOption": 1, "normalizeEnabled": True,
+                    "normalizeSettings": {"level": -1.0}, "audioPipeline": [{"name": "missing"}]}
+SESSION_LIBRARY = {
+    "name": "Takes", "locationPath": "/nonexistent/brindlewood-fuzz/takes", "mediaAssets": [SESSION_ASSET],
+    "childLibraries": [{"name": "Sub", "folderName": "sub", "mediaAssets": [dict(SESSION_ASSET, ID=2)]},
+                       {"name": "Up", "folderName": ".."}]}
+SESSION = {"libraries": [SESSION_LIBRARY, dict(SESSION_LIBRARY, name="Same place")],
+           "DBMediaObjectConvertSettings": SESSION_SETTINGS, "windowFrame": {"x": 10, "y": [1.5, 2.5]},
+           "flag": True, "blob": b"\0\1",
+           "saved": __import__("datetime").datetime(2001, 1, 2, 3, 4, 5)}
+session = session_bplist(SESSION)
+write("convertsession", "session", session)
+write("convertsession", "empty-root", session_bplist({}))
+write("convertsession", "array-root", session_bplist([SESSION_LIBRARY]))
+write("convertsession", "wrong-kinds", session_bplist(
+    {"libraries": ["not a library", 5, {"name": 7, "locationPath": ["x"], "mediaAssets": "no",
+                                        "childLibraries": {"a": 1}}],
+     "DBMediaObjectConvertSettings": {"fileMediaInfo": "WAVE", "audioPipeline": 3, "normalizeSettings": []}}))
+write("convertsession", "libraries-not-array", session_bplist({"libraries": {"name": "x"},
+                                                        "DBMediaObjectConvertSettings": "none"}))
+write("convertsession", "unwritable-output", session_bplist(
+    {"libraries": [], "DBMediaObjectConvertSettings": {"fileMediaInfo": {"fileTypeID": 0x5A5A5A5A}}}))
+# One stored library named many times, and libraries nested deeper than any reader goes.
+shared = {"name": "Shared", "locationPath": "/nonexistent/brindlewood-fuzz/shared",
+          "mediaAssets": [SESSION_ASSET]}
+write("convertsession", "repeated-library", session_bplist({"libraries": [shared] * 50}))
+deep = {"name": "leaf", "folderName": "leaf"}
+for level in range(400):
+    deep = {"name": "n%d" % level, "folderName": "n%d" % level, "childLibraries": [deep]}
+write("convertsession", "deep-libraries", session_bplist({"libraries": [dict(deep, locationPath="/nonexistent")]}))
+write("convertsession", "text", b"not a session at all\n")
+write("convertsession", "empty", b"")
+write("convertsession", "cut-header", session[:6])
+write("convertsession", "cut-trailer", session[:-5])
+write("convertsession", "cut-middle", session[: len(session) // 2] + session[-32:])
+write("convertsession", "table-beyond-end", session_trailer(session, table=len(session) + 100))
+write("convertsession", "count-huge", session_trailer(session, count=1 << 62))
+write("convertsession", "top-beyond-count", session_trailer(session, top=1000))
+write("convertsession", "widths-zero", session_trailer(session, offset_size=0, ref_size=0))

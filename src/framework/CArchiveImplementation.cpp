@@ -1,5 +1,7 @@
 #include "framework/CArchiveImplementation.h"
 
+#include "framework/CDictionaryCFImplementation.h"
+#include "platform/PropertyList.h"
 #include "toolbox/Assertion.h"
 #include "toolbox/CLogFile.h"
 
@@ -110,6 +112,18 @@ void sNotImplemented(const char* function, UInt32 line)
 
 // Writing values
 
+bool getArrayBoolAtIndex(const CArrayImplementation& implementation, UInt32 index)
+{
+    if (implementation.getTypeTag() == kArrayArchiveImplementationTag)
+        return static_cast<const CArrayArchiveImplementation&>(implementation).getBoolAtIndex(index);
+    if (implementation.getTypeTag() == kArrayCFImplementationTag) {
+        const auto* value = static_cast<const platform::CPLValue*>(implementation.getItemAt(index));
+        return (value != nullptr) && (value->getType() == platform::EPLType::kBoolean) &&
+               static_cast<const platform::CPLBoolean*>(value)->getValue();
+    }
+    return false;
+}
+
 ResultCode writeArchiveNumber(CArchiveStream* stream, const CNumber& number, UInt64& objectNumber)
 {
     UInt8 byteSize = 0;
@@ -143,26 +157,31 @@ ResultCode writeArchiveArray(CArchiveStream* stream, const CArrayX& array, UInt6
             return stream->writeArray(own->getReferences(), objectNumber);
     }
 
-    // An untyped array has no items a file can hold: it is written empty.
+    // Each item is written by its own kind: an array read from a file may hold items of mixed kinds, or
+    // booleans, which the array's one item type (its first item's) does not describe, and reading them
+    // all as that type would write other values. Items of no kind a file can hold are left out.
     ArchiveReferences references;
     for (UInt32 i = 0; i < array.getCount(); i++) {
         UInt64 item = 0;
         ResultCode result = kNoError;
-        switch (array.getItemType()) {
-        case CArrayX::kItemTypeArray:
-            result = writeArchiveArray(stream, array.getArrayAtIndex(i), item);
+        switch (array.getValueTypeAtIndex(i)) {
+        case kDictionaryValueTypeArray:
+            result = writeArchiveArray(stream, implementation->getArrayAtIndex(i), item);
             break;
-        case CArrayX::kItemTypeData:
-            result = stream->writeData(array.getDataAtIndex(i), item);
+        case kDictionaryValueTypeBool:
+            result = stream->writeBool(getArrayBoolAtIndex(*implementation, i), item);
             break;
-        case CArrayX::kItemTypeDictionary:
-            result = writeArchiveDictionary(stream, array.getDictionaryAtIndex(i), item);
+        case kDictionaryValueTypeData:
+            result = stream->writeData(implementation->getDataAtIndex(i), item);
             break;
-        case CArrayX::kItemTypeNumber:
-            result = writeArchiveNumber(stream, array.getNumberAtIndex(i), item);
+        case kDictionaryValueTypeDictionary:
+            result = writeArchiveDictionary(stream, implementation->getDictionaryAtIndex(i), item);
             break;
-        case CArrayX::kItemTypeString:
-            result = stream->writeString(array.getStringAtIndex(i), item);
+        case kDictionaryValueTypeNumber:
+            result = writeArchiveNumber(stream, implementation->getNumberAtIndex(i), item);
+            break;
+        case kDictionaryValueTypeString:
+            result = stream->writeString(implementation->getStringAtIndex(i), item);
             break;
         default:
             continue;
@@ -673,6 +692,12 @@ SInt32 CArrayArchiveImplementation::getValueTypeAtIndex(UInt32 index) const
 {
     UInt64 object;
     return getItem(index, object) ? sValueType(sMarker(mStream, object)) : kDictionaryValueTypeAbsent;
+}
+
+bool CArrayArchiveImplementation::getBoolAtIndex(UInt32 index) const
+{
+    UInt64 object;
+    return getItem(index, object) && (sMarker(mStream, object) == kArchiveMarkerTrue);
 }
 
 UInt32 CArrayArchiveImplementation::getIndexOf(void*) const

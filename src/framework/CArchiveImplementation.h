@@ -151,6 +151,8 @@ public:
     CNumber getNumberAtIndex(UInt32 index) const override;
     CString getStringAtIndex(UInt32 index) const override;
     SInt32 getValueTypeAtIndex(UInt32 index) const override;
+    // A decoded boolean item; false for any other item.
+    bool getBoolAtIndex(UInt32 index) const;
     UInt32 getIndexOf(void* item) const override;
     void* getItemAt(UInt32 index) const override;
     UInt32 getCount() const override;
@@ -207,3 +209,8 @@ private:
                                                 UInt64& objectNumber);
 [[nodiscard]] ResultCode writeArchiveArray(CArchiveStream* stream, const CArrayX& array,
                                            UInt64& objectNumber);
+
+// The boolean item at the index of an array of either back end (archive or platform); false for any other
+// item. Arrays have no typed getter for booleans: those who copy an array item by item by each item's
+// kind read them here.
+bool getArrayBoolAtIndex(const CArrayImplementation& implementation, UInt32 index);

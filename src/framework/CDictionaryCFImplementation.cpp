@@ -1,5 +1,6 @@
 #include "framework/CDictionaryCFImplementation.h"
 
+#include "framework/CArchiveImplementation.h"
 #include "platform/PropertyListData.h"
 #include "toolbox/BinaryPropertyListValues.h"
 #include "toolbox/CLogFile.h"
@@ -98,28 +99,34 @@ static CPLArray* sCopyPlatformArray(const CArrayX& array)
         return platformArray;
     }
 
+    // Each item is copied by its own kind: an array read from a file may hold items of mixed kinds, or
+    // booleans, which the array's one item type (its first item's) does not describe.
     CArrayCFImplementation copy(array.getCount());
     for (UInt32 i = 0; i < array.getCount(); i++) {
-        switch (array.getItemType()) {
-        case CArrayX::kItemTypeArray: {
-            CArrayX item = array.getArrayAtIndex(i);
+        switch (array.getValueTypeAtIndex(i)) {
+        case kDictionaryValueTypeArray: {
+            CArrayX item = implementation->getArrayAtIndex(i);
             CPLArray* nested = sCopyPlatformArray(item);
             copy.switchToRetaining();
             copy.getPlatformArray()->append(nested);
             nested->release();
             break;
         }
-        case CArrayX::kItemTypeData:
-            copy.addData(array.getDataAtIndex(i));
+        case kDictionaryValueTypeBool:
+            copy.switchToRetaining();
+            copy.getPlatformArray()->append(CPLBoolean::get(getArrayBoolAtIndex(*implementation, i)));
             break;
-        case CArrayX::kItemTypeDictionary:
-            copy.addDictionary(array.getDictionaryAtIndex(i));
+        case kDictionaryValueTypeData:
+            copy.addData(implementation->getDataAtIndex(i));
             break;
-        case CArrayX::kItemTypeNumber:
-            copy.addNumber(array.getNumberAtIndex(i));
+        case kDictionaryValueTypeDictionary:
+            copy.addDictionary(implementation->getDictionaryAtIndex(i));
             break;
-        case CArrayX::kItemTypeString:
-            copy.addString(array.getStringAtIndex(i));
+        case kDictionaryValueTypeNumber:
+            copy.addNumber(implementation->getNumberAtIndex(i));
+            break;
+        case kDictionaryValueTypeString:
+            copy.addString(implementation->getStringAtIndex(i));
             break;
         default:
             break;

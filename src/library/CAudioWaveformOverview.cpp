@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 const CString sBitsPerBlockKey("bitsPerBlock");
@@ -123,7 +127,44 @@ void CAudioWaveformOverview::addFloatSamples(const void* bytes, UInt32 frameCoun
         Float32 lowest = std::numeric_limits<Float32>::infinity();
         Float32 highest = -std::numeric_limits<Float32>::infinity();
         bool hasNaN = false;
-        for (size_t i = 0; i < count; i++) {
+        size_t i = 0;
+#if defined(__SSE2__)
+        // Four samples at a time: every sample of an analysed file passes here. minps and maxps keep the
+        // running value when the sample is NaN, as the comparisons below do.
+        if (count >= 4) {
+            __m128 low = _mm_set1_ps(lowest);
+            __m128 high = _mm_set1_ps(highest);
+            __m128 unordered = _mm_setzero_ps();
+            // Two sets of extremes, so that no comparison waits for the one before.
+            __m128 low2 = low;
+            __m128 high2 = high;
+            for (; i + 8 <= count; i += 8) {
+                __m128 value = _mm_loadu_ps(samples + i);
+                __m128 value2 = _mm_loadu_ps(samples + i + 4);
+                low = _mm_min_ps(value, low);
+                high = _mm_max_ps(value, high);
+                low2 = _mm_min_ps(value2, low2);
+                high2 = _mm_max_ps(value2, high2);
+                unordered = _mm_or_ps(unordered, _mm_cmpunord_ps(value, value2));
+            }
+            low = _mm_min_ps(low2, low);
+            high = _mm_max_ps(high2, high);
+            for (; i + 4 <= count; i += 4) {
+                __m128 value = _mm_loadu_ps(samples + i);
+                low = _mm_min_ps(value, low);
+                high = _mm_max_ps(value, high);
+                unordered = _mm_or_ps(unordered, _mm_cmpunord_ps(value, value));
+            }
+            alignas(16) Float32 lows[4];
+            alignas(16) Float32 highs[4];
+            _mm_store_ps(lows, low);
+            _mm_store_ps(highs, high);
+            lowest = std::min(std::min(lows[0], lows[1]), std::min(lows[2], lows[3]));
+            highest = std::max(std::max(highs[0], highs[1]), std::max(highs[2], highs[3]));
+            hasNaN = _mm_movemask_ps(unordered) != 0;
+        }
+#endif
+        for (; i < count; i++) {
             Float32 sample = samples[i];
             lowest = (sample < lowest) ? sample : lowest;
             highest = (sample > highest) ? sample : highest;

@@ -3,6 +3,7 @@
 #include "platform/RandomBytes.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -100,6 +101,30 @@ bool makeTemporaryFileWithPrefixBeside(const std::string& targetPath, const std:
     sSplitPath(targetPath, folder, name);
     return sMakeTemporaryFile(folder + "/" + sShortenedName(namePrefix, 255 - kRandomLength), temporaryPath,
                               error, nullptr);
+}
+
+bool setCreatedFilePermissions(const std::string& path, int& error)
+{
+    // The mask is read where the kernel shows it: umask(2) could only read it by changing it, for every
+    // thread at once.
+    mode_t mask = 022;
+    if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        while (std::fgets(line, sizeof(line), status) != nullptr) {
+            unsigned int value = 0;
+            if (std::sscanf(line, "Umask: %o", &value) == 1) {
+                mask = mode_t(value);
+                break;
+            }
+        }
+        std::fclose(status);
+    }
+    if (::chmod(path.c_str(), 0644 & ~mask) != 0) {
+        error = errno;
+        return false;
+    }
+    error = 0;
+    return true;
 }
 
 bool replaceFileWithTemporaryFile(const std::string& temporaryPath, const std::string& targetPath, int& error)

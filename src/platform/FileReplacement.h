@@ -29,6 +29,11 @@ bool makeTemporaryFileWithPrefixBeside(const std::string& targetPath, const std:
 // temporary files (see makeTemporaryFileBeside). Answers how many were removed.
 int removeStaleTemporaryFiles(const std::string& targetPath);
 
+// Gives a temporary file the access bits of a file the program creates (0644 less the process's
+// file-creation mask), for a target that does not exist yet: the temporary file itself was made private.
+// Answers false with the error number.
+bool setCreatedFilePermissions(const std::string& path, int& error);
+
 // Flushes the temporary file to the disk, gives it the target's permission bits when the target exists,
 // renames it over the target and flushes the folder. On failure answers false with the error number,
 // removes the temporary file and leaves the target as it was.

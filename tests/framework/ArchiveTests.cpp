@@ -1,4 +1,5 @@
 #include "framework/CArchive.h"
+#include "framework/CArchiveImplementation.h"
 #include "framework/SDictionaryStorage.h"
 
 #include "../BinaryPropertyListBuilder.h"
@@ -619,6 +620,71 @@ TEST_F(Archive, ItemsAreToldApartByKindAndStoredDictionariesByIdentity)
         EXPECT_EQ(written.getRootDictionary().getStoredIdentity(), nullptr);
         EXPECT_EQ(written.newDictionary().getStoredIdentity(), nullptr);
     });
+}
+
+// Arrays of mixed kinds and of booleans, read from a file, keep every item when they are copied into a
+// platform-backed dictionary and when they are written into another archive, straight or through the copy.
+TEST_F(Archive, MixedArraysAreCopiedAndWrittenItemByItem)
+{
+    Builder builder;
+    UInt64 mixedKey = builder.addASCII("mixed"), boolsKey = builder.addASCII("bools");
+    UInt64 kKey = builder.addASCII("k"), text = builder.addASCII("text");
+    UInt64 named = builder.addDictionary({kKey}, {text});
+    UInt64 number = builder.add({0x10, 0x05});
+    UInt64 data = builder.add({0x41, 'x'});
+    UInt64 yes = builder.add({0x09}), no = builder.add({0x08});
+    UInt64 inner = builder.addArray({yes, text});
+    UInt64 mixed = builder.addArray({number, text, named, data, yes, inner});
+    UInt64 bools = builder.addArray({yes, no, yes});
+    Bytes bytes = builder.build(builder.addDictionary({mixedKey, boolsKey}, {mixed, bools}));
+    ResultCode result;
+    std::unique_ptr<CArchive> archive = read(bytes, result);
+    ASSERT_EQ(result, kNoError) << mLog;
+    const CDictionaryX& stored = archive->getRootDictionary();
+
+    auto check = [](const CDictionaryX& root) {
+        CArrayX items = root.getArray(CString("mixed"));
+        ASSERT_EQ(items.getCount(), 6u);
+        CArrayImplementation* implementation = items.getImplementation();
+        EXPECT_EQ(items.getValueTypeAtIndex(0), kDictionaryValueTypeNumber);
+        EXPECT_EQ(implementation->getNumberAtIndex(0).getSInt64(), 5);
+        EXPECT_EQ(implementation->getStringAtIndex(1).getUTF8String(), "text");
+        EXPECT_EQ(implementation->getDictionaryAtIndex(2).getString(CString("k")).getUTF8String(), "text");
+        EXPECT_EQ(implementation->getDataAtIndex(3), CData("x", 1));
+        EXPECT_EQ(items.getValueTypeAtIndex(4), kDictionaryValueTypeBool);
+        EXPECT_TRUE(getArrayBoolAtIndex(*implementation, 4));
+        CArrayX nested = implementation->getArrayAtIndex(5);
+        ASSERT_EQ(nested.getCount(), 2u);
+        EXPECT_TRUE(getArrayBoolAtIndex(*nested.getImplementation(), 0));
+        EXPECT_EQ(nested.getImplementation()->getStringAtIndex(1).getUTF8String(), "text");
+
+        CArrayX flags = root.getArray(CString("bools"));
+        ASSERT_EQ(flags.getCount(), 3u);
+        for (UInt32 i = 0; i < 3; i++) {
+            EXPECT_EQ(flags.getValueTypeAtIndex(i), kDictionaryValueTypeBool);
+            EXPECT_EQ(getArrayBoolAtIndex(*flags.getImplementation(), i), i != 1) << i;
+        }
+    };
+
+    CDictionaryX copy;
+    copy.copyValueFrom(CString("mixed"), stored);
+    copy.copyValueFrom(CString("bools"), stored);
+    {
+        SCOPED_TRACE("platform copy");
+        check(copy);
+    }
+    const CDictionaryX* sources[] = {&stored, &copy};
+    for (const CDictionaryX* source : sources) {
+        SCOPED_TRACE(source == &stored ? "written from the file" : "written from the copy");
+        Bytes written = sWrite(0, [&](CArchive& target) {
+            target.getRootDictionary().setArray(CString("mixed"), source->getArray(CString("mixed")));
+            target.getRootDictionary().setArray(CString("bools"), source->getArray(CString("bools")));
+        });
+        ResultCode writtenResult;
+        std::unique_ptr<CArchive> reread = read(written, writtenResult);
+        ASSERT_EQ(writtenResult, kNoError) << mLog;
+        check(reread->getRootDictionary());
+    }
 }
 
 // An object writes itself through a storage holder, the same code whether the holder owns a dictionary

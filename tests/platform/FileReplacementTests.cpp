@@ -78,6 +78,41 @@ TEST_F(FileReplacement, TemporaryFilesAreNewPrivateAndBesideTheTarget)
     EXPECT_EQ(status.st_size, 0);
 }
 
+TEST_F(FileReplacement, TemporaryFilesOfAGivenStemAreNewPrivateAndGetTheCreatedFileModeWhenAsked)
+{
+    std::string target = pathOf("Mix.brcf");
+    // A name someone planted in advance, even the bare stem as a link, is never used.
+    ASSERT_EQ(::symlink(pathOf("elsewhere").c_str(), pathOf(".tempSave").c_str()), 0);
+    std::string first;
+    std::string second;
+    int error = -1;
+    ASSERT_TRUE(platform::makeTemporaryFileWithPrefixBeside(target, ".tempSave", first, error));
+    ASSERT_TRUE(platform::makeTemporaryFileWithPrefixBeside(target, ".tempSave", second, error));
+    EXPECT_NE(first, second);
+    std::string name = std::filesystem::path(first).filename().string();
+    EXPECT_EQ(name.rfind(".tempSave", 0), 0u);
+    EXPECT_EQ(name.size(), std::string(".tempSave").size() + 12);
+    EXPECT_EQ(std::filesystem::path(first).parent_path(), std::filesystem::path(mFolder));
+    EXPECT_FALSE(std::filesystem::exists(pathOf("elsewhere")));
+    struct stat status;
+    ASSERT_EQ(::lstat(first.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISREG(status.st_mode));
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+
+    mode_t previousMask = ::umask(027);
+    bool changed = platform::setCreatedFilePermissions(first, error);
+    ::umask(previousMask);
+    ASSERT_TRUE(changed);
+    ASSERT_EQ(::stat(first.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0640u);
+    previousMask = ::umask(002);
+    changed = platform::setCreatedFilePermissions(first, error);
+    ::umask(previousMask);
+    ASSERT_TRUE(changed);
+    ASSERT_EQ(::stat(first.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0644u);
+}
+
 TEST_F(FileReplacement, LongNamesAreCutOnACharacterBoundary)
 {
     std::string name;

@@ -178,6 +178,18 @@ ResultCode CSession::writeSessionFile(const RootEntriesWriter& writeRootEntries,
         return result;
     }
 
+    // The new file takes the old one's place: the comment the user gave it goes along (the permissions
+    // are carried by the replacement itself). A new file gets the permissions of any file the program
+    // creates, not the private ones of a temporary file.
+    if (file.exists()) {
+        CString comment = file.getFinderComment();
+        if (!comment.isEmpty())
+            (void)CFileX(CURLX(CString(temporaryPath), false, CURLX::kPathStylePOSIX)).setFinderComment(comment);
+    } else if (!platform::setCreatedFilePermissions(temporaryPath, error)) {
+        // Not worth failing the save for: the file is only more private than it would be.
+        logErrorCode(makePOSIXResultCode(error), CString("setting permissions of temp file"), __FILE__, function,
+                     __LINE__);
+    }
     if (!platform::replaceFileWithTemporaryFile(temporaryPath, targetPath, error)) {
         result = makePOSIXResultCode(error);
         logErrorCode(result, CString("replacing contents with temp file"), __FILE__, function, __LINE__);

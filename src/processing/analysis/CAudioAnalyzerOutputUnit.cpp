@@ -9,6 +9,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 constexpr UInt32 kSamplesPerOverviewBlock = 256;
@@ -21,6 +25,90 @@ CAudioTrackMediaInfo* sInFormat()
                         true);
     (void)made;
     return &format;
+}
+
+// Little-endian interleaved integers of 16, 24 or 32 bits, as most files hold them, are also taken as
+// they come: a converter in front would cost several times what the file's reading does, and turning them
+// into floats here gives the very same values.
+CAudioTrackMediaInfo* sIntegerInFormat(UInt8 bits)
+{
+    static CAudioTrackMediaInfo formats[3] = {CAudioTrackMediaInfo(nullptr), CAudioTrackMediaInfo(nullptr),
+                                              CAudioTrackMediaInfo(nullptr)};
+    static bool made = [] {
+        const UInt8 widths[3] = {16, 24, 32};
+        for (int i = 0; i < 3; i++) {
+            setOfferedFormat(formats[i], CAudioTrackMediaInfo::kCodecTypeIntegerPCM, widths[i],
+                             CAudioTrackMediaInfo::kChannelMapAny, true);
+            formats[i].setDataIsBigEndian(false);
+        }
+        return true;
+    }();
+    (void)made;
+    return &formats[(bits == 16) ? 0 : ((bits == 24) ? 1 : 2)];
+}
+
+constexpr Float32 kIntegerScale = 1.0f / 2147483648.0f;
+
+#if defined(__x86_64__)
+// Four 24-bit samples of 12 bytes at a time, each moved to the top of its 32-bit lane by one shuffle.
+// Reads 16 bytes at a time, so it stops while 4 bytes beyond the last group are still the buffer's.
+__attribute__((target("ssse3"))) size_t s24BitToFloatsSSSE3(const UInt8* bytes, size_t count, Float32* floats)
+{
+    const __m128i order = _mm_setr_epi8(-1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11);
+    const __m128 scale = _mm_set1_ps(kIntegerScale);
+    size_t i = 0;
+    for (; (i + 4) * 3 + 4 <= count * 3; i += 4) {
+        __m128i packed = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i * 3));
+        __m128i tops = _mm_shuffle_epi8(packed, order);
+        _mm_storeu_ps(floats + i, _mm_mul_ps(_mm_cvtepi32_ps(tops), scale));
+    }
+    return i;
+}
+#endif
+
+// count samples of bytesPerSample little-endian bytes each into floats: the sample moved to the top of 32
+// bits, times 2^-31, exactly as the converter scales them (every integer of up to 24 bits is exact in a
+// float, and a 32-bit one is rounded once either way).
+void sIntegersToFloats(const UInt8* bytes, UInt32 bytesPerSample, size_t count, Float32* floats)
+{
+    size_t i = 0;
+    switch (bytesPerSample) {
+    case 2:
+#if defined(__SSE2__)
+        for (; i + 8 <= count; i += 8) {
+            __m128i packed = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i * 2));
+            __m128i low = _mm_unpacklo_epi16(_mm_setzero_si128(), packed);
+            __m128i high = _mm_unpackhi_epi16(_mm_setzero_si128(), packed);
+            const __m128 scale = _mm_set1_ps(kIntegerScale);
+            _mm_storeu_ps(floats + i, _mm_mul_ps(_mm_cvtepi32_ps(low), scale));
+            _mm_storeu_ps(floats + i + 4, _mm_mul_ps(_mm_cvtepi32_ps(high), scale));
+        }
+#endif
+        for (; i < count; i++) {
+            UInt32 top = (UInt32(bytes[i * 2]) << 16) | (UInt32(bytes[i * 2 + 1]) << 24);
+            floats[i] = Float32(SInt32(top)) * kIntegerScale;
+        }
+        break;
+    case 3:
+#if defined(__x86_64__)
+        if (__builtin_cpu_supports("ssse3"))
+            i = s24BitToFloatsSSSE3(bytes, count, floats);
+#endif
+        for (; i < count; i++) {
+            const UInt8* sample = bytes + i * 3;
+            UInt32 top = (UInt32(sample[0]) << 8) | (UInt32(sample[1]) << 16) | (UInt32(sample[2]) << 24);
+            floats[i] = Float32(SInt32(top)) * kIntegerScale;
+        }
+        break;
+    default:
+        for (; i < count; i++) {
+            const UInt8* sample = bytes + i * 4;
+            UInt32 top = UInt32(sample[0]) | (UInt32(sample[1]) << 8) | (UInt32(sample[2]) << 16) |
+                         (UInt32(sample[3]) << 24);
+            floats[i] = Float32(SInt32(top)) * kIntegerScale;
+        }
+        break;
+    }
 }
 
 // Holds error alerts back for as long as it lives and then puts the flag back as it was, whichever way
@@ -49,7 +137,8 @@ CAudioAnalyzerOutputUnit::~CAudioAnalyzerOutputUnit() = default;
 
 TPtrArray<CAudioTrackMediaInfo*> CAudioAnalyzerOutputUnit::getAudioTrackInFormats(UInt32 /*track*/)
 {
-    return {sInFormat()};
+    // Float first: a source that offers nothing here gets a converter to it.
+    return {sInFormat(), sIntegerInFormat(16), sIntegerInFormat(24), sIntegerInFormat(32)};
 }
 
 ResultCode CAudioAnalyzerOutputUnit::processAudioSlice(STimeInfoAndCount* amount)
@@ -69,15 +158,29 @@ ResultCode CAudioAnalyzerOutputUnit::processAudioSlice(STimeInfoAndCount* amount
         return kParamError;
     }
     const CAudioData& buffer = *mBuffers->getAudioData(0);
+    const CAudioTrackMediaInfo& format = *getAudioTrackInFormat(0);
+    const bool integers = format.getCodecTypeID() == CAudioTrackMediaInfo::kCodecTypeIntegerPCM;
+    const UInt32 bytesPerSample = integers ? UInt32(format.getBits()) / 8 : UInt32(sizeof(Float32));
+    if (integers && (((bytesPerSample < 2) || (bytesPerSample > 4)) || format.isDataBigEndian())) {
+        LogErrorCode(kParamError, CString("analysing samples of a layout the analyser does not take"));
+        return kParamError;
+    }
     UInt32 frames =
-        std::min(buffer.getFrameCount(), UInt32(buffer.getUsedByteCount() / (sizeof(Float32) * channels)));
+        std::min(buffer.getFrameCount(), UInt32(buffer.getUsedByteCount() / (bytesPerSample * channels)));
     if (mChannelInfos.size() < channels)
         mChannelInfos.resize(channels);
 
     const auto* samples = static_cast<const Float32*>(buffer.getBytes());
-    for (UInt16 channel = 0; channel < channels; channel++)
-        mChannelInfos[channel].addSamples(samples + channel, frames, channels);
-    mOverview.addFloatSamples(buffer.getBytes(), frames, channels);
+    if (integers) {
+        size_t count = size_t(frames) * channels;
+        if (mFloats.size() < count)
+            mFloats.resize(count);
+        sIntegersToFloats(static_cast<const UInt8*>(buffer.getBytes()), bytesPerSample, count,
+                          mFloats.data());
+        samples = mFloats.data();
+    }
+    addInterleavedSamples(mChannelInfos.data(), channels, samples, frames);
+    mOverview.addFloatSamples(samples, frames, channels);
     return kNoError;
 }
 

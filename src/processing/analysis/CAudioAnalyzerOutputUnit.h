@@ -1,7 +1,7 @@
 // The sink that measures a track instead of writing it: the peak and RMS level of every channel and a
 // waveform overview of the whole. The analyser job fills the database's level columns and overviews
 // from it, the processor measures an asset with it before normalising, the player what it plays.
-// Reads interleaved 32-bit float.
+// Reads interleaved 32-bit float, or little-endian interleaved integers of 16, 24 or 32 bits.
 #pragma once
 
 #include "library/CAudioWaveformOverview.h"
@@ -20,7 +20,8 @@ public:
     CAudioAnalyzerOutputUnit();
     ~CAudioAnalyzerOutputUnit() override;
 
-    // Float PCM, any rate and channel count, interleaved; shared by every analyser.
+    // Float PCM, any rate and channel count, interleaved; then little-endian interleaved integers of 16, 24
+    // and 32 bits, read as the floats a converter would make of them. Shared by every analyser.
     TPtrArray<CAudioTrackMediaInfo*> getAudioTrackInFormats(UInt32 track) override;
 
     // Reads one slice and folds it into the levels and the overview. Errors while analysing are only
@@ -45,4 +46,6 @@ private:
     std::unique_ptr<CAudioDataArray> mBuffers;
     CAudioWaveformOverview mOverview;
     std::vector<SChannelInfo> mChannelInfos;
+    // The slice's integer samples as floats.
+    std::vector<Float32> mFloats;
 };

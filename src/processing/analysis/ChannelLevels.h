@@ -20,3 +20,7 @@ struct SChannelInfo
     Float64 mSumOfSquares = 0;
     UInt64 mFrames = 0;
 };
+
+// Folds frameCount interleaved frames of `channels` channels into infos[0 … channels - 1], as addSamples
+// of each channel would.
+void addInterleavedSamples(SChannelInfo* infos, UInt32 channels, const Float32* samples, UInt32 frameCount);

@@ -45,6 +45,8 @@ struct CMPU::SInternals
     std::vector<std::unique_ptr<CVideoTrackMediaInfo>> mVideoOutFormats;
     std::vector<CMPUSource> mVideoSources;
     UInt32 mReleaseCount = 0;
+    // How many inputs of other units were connected to this unit's outputs.
+    UInt32 mConsumerCount = 0;
 };
 
 namespace {
@@ -91,6 +93,8 @@ void CMPU::setAudioTrackInSource(UInt32 track, CMPU* source, UInt32 sourceTrack)
     if (AssertFailIf(track >= mInternals->mAudioSources.size()))
         return;
     mInternals->mAudioSources[track] = CMPUSource{source, sourceTrack};
+    if (source != nullptr)
+        source->mInternals->mConsumerCount++;
 }
 
 TPtrArray<CAudioTrackMediaInfo*> CMPU::getAudioTrackInFormats(UInt32 /*track*/)
@@ -262,6 +266,8 @@ void CMPU::setVideoTrackInSource(UInt32 track, CMPU* source, UInt32 sourceTrack)
     if (AssertFailIf(track >= mInternals->mVideoSources.size()))
         return;
     mInternals->mVideoSources[track] = CMPUSource{source, sourceTrack};
+    if (source != nullptr)
+        source->mInternals->mConsumerCount++;
 }
 
 const CMPUSource& CMPU::getAudioTrackInSource(UInt32 track) const
@@ -309,7 +315,13 @@ void CMPU::release()
 
 bool CMPU::isReleasedByAllConsumers() const
 {
-    return mInternals->mReleaseCount == getAudioTrackOutCount() + getVideoTrackOutCount();
+    // A reader of a file with several tracks feeds only the tracks a job connects (the analyser one
+    // audio track at a time): waiting for a release of every output would keep it, and its open file,
+    // for ever. A unit nobody connected to counts one consumer per output.
+    UInt32 consumers = mInternals->mConsumerCount;
+    if (consumers == 0)
+        consumers = getAudioTrackOutCount() + getVideoTrackOutCount();
+    return mInternals->mReleaseCount == consumers;
 }
 
 void CMPU::logIndentedLine(UInt32 indent, const CString& text)

@@ -146,10 +146,11 @@ public:
                                                      STimeInfoAndCount* amount,
                                                      const SAudioReadPosition& request);
 
-    // One consumer lets go of the unit; when every output has been released the unit is disposed of (and
+    // One consumer lets go of the unit; when every consumer has released it the unit is disposed of (and
     // may be gone when this returns).
     void release();
-    // Whether as many consumers as the unit has outputs have released it.
+    // Whether every input connected to the unit has released it; a unit nobody connected to counts one
+    // consumer per output.
     bool isReleasedByAllConsumers() const;
 
 protected:

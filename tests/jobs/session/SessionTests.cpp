@@ -118,10 +118,17 @@ TEST_F(SessionFileTest, WrittenFileIsABinaryListWithThreeByteReferencesAndJoinsR
     session.getExtraSettings().setUInt32(CString("windowWidth"), 640);
     session.setModified(true);
 
-    ASSERT_EQ(session.writeToFile(), kNoError);
+    mode_t previousMask = ::umask(027);
+    ResultCode result = session.writeToFile();
+    ::umask(previousMask);
+    ASSERT_EQ(result, kNoError);
     EXPECT_FALSE(session.isModified());
     EXPECT_TRUE(isRecentDocument(docPath("a.tsf")));
     EXPECT_EQ(docNames(), std::vector<std::string>{"a.tsf"});
+    // A new file is made as readable as any file the program creates, not private as a temporary file.
+    struct stat status;
+    ASSERT_EQ(::stat(docPath("a.tsf").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
     EXPECT_EQ(session.getName(), CString("a"));
 
     std::string output = runPython("data = open(sys.argv[1], 'rb').read()\n"
@@ -135,7 +142,8 @@ TEST_F(SessionFileTest, RootKeysItDoesNotOwnSurviveAReadAndAWriteWhateverTheirKi
 {
     writeWithPython("b.tsf", "{'title': 'T', 'items': ['x'], 'flag': True, 'count': 7, 'ratio': 0.25, "
                              "'blob': b'\\x00\\x01', 'names': ['p', 'q'], "
-                             "'view': {'split': 120, 'columns': [{'id': 'name', 'width': 3.5}]}}");
+                             "'view': {'split': 120, 'columns': [{'id': 'name', 'width': 3.5}]}, "
+                             "'mixed': [1, 'a', {'b': 2}, [True, 'x']], 'bools': [True, False]}");
     CTestSession session(docFile("b.tsf"));
     ASSERT_EQ(session.readFromFile(), kNoError);
     EXPECT_EQ(session.mTitle, CString("T"));
@@ -143,7 +151,7 @@ TEST_F(SessionFileTest, RootKeysItDoesNotOwnSurviveAReadAndAWriteWhateverTheirKi
     // The session's own keys stay out of the extra settings.
     EXPECT_FALSE(session.getExtraSettings().containsKey(kTitleKey));
     EXPECT_FALSE(session.getExtraSettings().containsKey(kItemsKey));
-    EXPECT_EQ(session.getExtraSettings().getCount(), 6u);
+    EXPECT_EQ(session.getExtraSettings().getCount(), 8u);
     EXPECT_TRUE(isRecentDocument(docPath("b.tsf")));
 
     session.mTitle = CString("T2");
@@ -151,13 +159,15 @@ TEST_F(SessionFileTest, RootKeysItDoesNotOwnSurviveAReadAndAWriteWhateverTheirKi
     std::string output = runPython(
         "root = plistlib.load(open(sys.argv[1], 'rb'))\n"
         "expected = {'flag': True, 'count': 7, 'ratio': 0.25, 'blob': b'\\x00\\x01', 'names': ['p', 'q'],\n"
-        "            'view': {'split': 120, 'columns': [{'id': 'name', 'width': 3.5}]}}\n"
+        "            'view': {'split': 120, 'columns': [{'id': 'name', 'width': 3.5}]},\n"
+        "            'mixed': [1, 'a', {'b': 2}, [True, 'x']], 'bools': [True, False]}\n"
         "for key, value in expected.items():\n"
         "    assert root[key] == value and type(root[key]) is type(value), (key, root[key])\n"
         "assert type(root['view']['columns'][0]['width']) is float\n"
         "print(root['title'], sorted(root))\n",
         docPath("b.tsf"));
-    EXPECT_EQ(output, "T2 ['blob', 'count', 'flag', 'items', 'names', 'ratio', 'title', 'view']\n");
+    EXPECT_EQ(output,
+              "T2 ['blob', 'bools', 'count', 'flag', 'items', 'mixed', 'names', 'ratio', 'title', 'view']\n");
 }
 
 TEST_F(SessionFileTest, MissingFileIsReportedAndNotRead)
@@ -214,6 +224,9 @@ TEST_F(SessionFileTest, SaveGoesThroughANewTemporaryFileAndFollowsNoPlantedName)
 
     CTestSession session(docFile("d.tsf"));
     ASSERT_EQ(session.readFromFile(), kNoError);
+    // What the user set on the file stays with it.
+    ASSERT_EQ(docFile("d.tsf").setFinderComment(CString("keep me")), kNoError);
+    ASSERT_EQ(::chmod(docPath("d.tsf").c_str(), 0640), 0);
     struct stat before;
     ASSERT_EQ(::stat(docPath("d.tsf").c_str(), &before), 0);
     session.mTitle = CString("v2");
@@ -226,6 +239,8 @@ TEST_F(SessionFileTest, SaveGoesThroughANewTemporaryFileAndFollowsNoPlantedName)
     ASSERT_EQ(::stat(docPath("d.tsf").c_str(), &after), 0);
     // A new file took the name: the old one, still mapped by the read archive, was not written into.
     EXPECT_NE(before.st_ino, after.st_ino);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    EXPECT_EQ(docFile("d.tsf").getFinderComment(), CString("keep me"));
     EXPECT_EQ(session.getName(), CString("d"));
     EXPECT_EQ(runPython("print(plistlib.load(open(sys.argv[1], 'rb'))['title'])\n", docPath("d.tsf")), "v2\n");
 }

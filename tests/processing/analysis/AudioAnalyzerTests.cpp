@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -153,16 +155,26 @@ TEST(AudioAnalyzer, TheOverviewFoldsEverySlice)
     EXPECT_EQ(blocks, 6u);
 }
 
-TEST(AudioAnalyzer, IsASinkOfInterleavedFloatAndLogsItsLine)
+TEST(AudioAnalyzer, IsASinkOfInterleavedFloatOrIntegersAndLogsItsLine)
 {
     CAudioAnalyzerOutputUnit analyzer;
     TPtrArray<CAudioTrackMediaInfo*> formats = analyzer.getAudioTrackInFormats(0);
-    ASSERT_EQ(formats.getCount(), 1u);
-    EXPECT_EQ(formats.getAt(0)->getCodecTypeID(), UInt32(CAudioTrackMediaInfo::kCodecTypeFloatPCM));
-    EXPECT_EQ(formats.getAt(0)->getBits(), 32);
-    EXPECT_EQ(formats.getAt(0)->getSampleRate(), CAudioTrackMediaInfo::kSampleRateAny);
-    EXPECT_EQ(formats.getAt(0)->getChannelMap(), CAudioTrackMediaInfo::kChannelMapAny);
-    EXPECT_TRUE(formats.getAt(0)->isDataInterleaved());
+    // Float first (what a converter in front is made for), then the little-endian integers taken as they
+    // come.
+    const std::pair<UInt32, UInt8> offered[] = {{CAudioTrackMediaInfo::kCodecTypeFloatPCM, 32},
+                                                {CAudioTrackMediaInfo::kCodecTypeIntegerPCM, 16},
+                                                {CAudioTrackMediaInfo::kCodecTypeIntegerPCM, 24},
+                                                {CAudioTrackMediaInfo::kCodecTypeIntegerPCM, 32}};
+    ASSERT_EQ(formats.getCount(), 4u);
+    for (UInt32 i = 0; i < 4; i++) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(formats.getAt(i)->getCodecTypeID(), offered[i].first);
+        EXPECT_EQ(formats.getAt(i)->getBits(), offered[i].second);
+        EXPECT_EQ(formats.getAt(i)->getSampleRate(), CAudioTrackMediaInfo::kSampleRateAny);
+        EXPECT_EQ(formats.getAt(i)->getChannelMap(), CAudioTrackMediaInfo::kChannelMapAny);
+        EXPECT_TRUE(formats.getAt(i)->isDataInterleaved());
+        EXPECT_FALSE(formats.getAt(i)->isDataBigEndian());
+    }
     EXPECT_EQ(CAudioAnalyzerOutputUnit().getAudioTrackInFormats(0).getAt(0), formats.getAt(0));
 
     STimeInfoAndCount amount;

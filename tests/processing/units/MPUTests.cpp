@@ -202,6 +202,17 @@ TEST(MPULifecycle, AReaderWithTwoConsumersGoesOnlyWithTheSecond)
     }
 }
 
+TEST(MPULifecycle, AReaderGoesWithItsOnlyConsumerWhenItsOtherOutputWasNeverConnected)
+{
+    // One track of a two-track file analysed: the reader must not wait for a consumer that never comes.
+    bool sourceGone = false;
+    auto* source = new CTwoOutputSourceMPU(SLifeSignal{&sourceGone});
+    auto audio = std::make_unique<CAudioConsumerMPU>();
+    audio->setAudioTrackInSource(0, source, 0);
+    audio.reset();
+    EXPECT_TRUE(sourceGone);
+}
+
 TEST(MPULifecycle, DeletingTheSinkReleasesTheWholeChain)
 {
     bool sourceGone = false, middleGone = false;
