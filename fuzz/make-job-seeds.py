@@ -151,3 +151,38 @@ write("convertsession", "table-beyond-end", session_trailer(session, table=len(s
 write("convertsession", "count-huge", session_trailer(session, count=1 << 62))
 write("convertsession", "top-beyond-count", session_trailer(session, top=1000))
 write("convertsession", "widths-zero", session_trailer(session, offset_size=0, ref_size=0))
+
+
+# searchsession: search session files ("mediaAssetBins", "currentMediaAssetBinUniqueKey",
+# "mediaAssetRecentSearches", "DBMediaObjectCopySettings", "DBMediaObjectProcessSettings"), with keys of
+# other programs, and damaged copies. The asset references name libraries the database does not have.
+SEARCH_REFERENCE = {"libraryName": "Takes", "objectID": 1}
+SEARCH_BIN = {"uniqueID": "0f9a1c1e-0000-4000-8000-000000000001", "name": "Drums", "comment": "kit",
+              "mediaAssets": [SEARCH_REFERENCE, {"libraryName": "Takes\tSub", "objectID": 2}]}
+SEARCH = {"mediaAssetBins": [SEARCH_BIN, dict(SEARCH_BIN, uniqueID="b", name="Pads", mediaAssets=[])],
+          "currentMediaAssetBinUniqueKey": "b",
+          "mediaAssetRecentSearches": [{"uniqueID": "s", "searchString": "kick -snare", "comment": "",
+                                        "mediaAssets": [SEARCH_REFERENCE]}],
+          "DBMediaObjectCopySettings": {"retainStructureEnabled": True, "limitFilenameLengthEnabled": False,
+                                        "namingOption": 3, "openWithEnabled": True,
+                                        "openWithApplication": "Nothing.app", "destination": b"alias"},
+          "DBMediaObjectProcessSettings": SESSION_SETTINGS, "windowFrame": {"x": 10}, "blob": b"\0\1"}
+search = session_bplist(SEARCH)
+write("searchsession", "session", search)
+write("searchsession", "empty-root", session_bplist({}))
+write("searchsession", "no-bins", session_bplist({"currentMediaAssetBinUniqueKey": "b",
+                                                  "mediaAssetRecentSearches": SEARCH["mediaAssetRecentSearches"]}))
+write("searchsession", "unknown-current", session_bplist(dict(SEARCH, currentMediaAssetBinUniqueKey="zzz")))
+write("searchsession", "wrong-kinds", session_bplist(
+    {"mediaAssetBins": ["not a bin", 5, {"uniqueID": 7, "name": ["x"], "mediaAssets": "no"}],
+     "currentMediaAssetBinUniqueKey": 12, "mediaAssetRecentSearches": {"a": 1},
+     "DBMediaObjectCopySettings": [1], "DBMediaObjectProcessSettings": "none"}))
+write("searchsession", "only-wrong-bins", session_bplist({"mediaAssetBins": [1, "two", [3]]}))
+write("searchsession", "repeated-bin", session_bplist({"mediaAssetBins": [SEARCH_BIN] * 50,
+                                                       "currentMediaAssetBinUniqueKey": SEARCH_BIN["uniqueID"]}))
+write("searchsession", "array-root", session_bplist([SEARCH_BIN]))
+write("searchsession", "text", b"not a session at all\n")
+write("searchsession", "cut-trailer", search[:-5])
+write("searchsession", "cut-middle", search[: len(search) // 2] + search[-32:])
+write("searchsession", "table-beyond-end", session_trailer(search, table=len(search) + 100))
+write("searchsession", "top-beyond-count", session_trailer(search, top=1000))
