@@ -46,15 +46,9 @@ std::string sTemporaryNamePrefix(const std::string& name)
     return "." + sShortenedName(name, 255 - 2 - kRandomLength) + ".";
 }
 
-} // namespace
-
-bool makeTemporaryFileBeside(const std::string& targetPath, std::string& temporaryPath, int& error,
-                             int* lockDescriptor)
+// A new file named prefix + random characters, opened exclusively; see makeTemporaryFileBeside.
+bool sMakeTemporaryFile(const std::string& prefix, std::string& temporaryPath, int& error, int* lockDescriptor)
 {
-    std::string folder;
-    std::string name;
-    sSplitPath(targetPath, folder, name);
-    std::string prefix = folder + "/" + sTemporaryNamePrefix(name);
     for (int attempt = 0; attempt < 100; attempt++) {
         unsigned char random[kRandomLength];
         error = getRandomBytes(random, sizeof(random));
@@ -85,6 +79,27 @@ bool makeTemporaryFileBeside(const std::string& targetPath, std::string& tempora
     }
     error = EEXIST;
     return false;
+}
+
+} // namespace
+
+bool makeTemporaryFileBeside(const std::string& targetPath, std::string& temporaryPath, int& error,
+                             int* lockDescriptor)
+{
+    std::string folder;
+    std::string name;
+    sSplitPath(targetPath, folder, name);
+    return sMakeTemporaryFile(folder + "/" + sTemporaryNamePrefix(name), temporaryPath, error, lockDescriptor);
+}
+
+bool makeTemporaryFileWithPrefixBeside(const std::string& targetPath, const std::string& namePrefix,
+                                       std::string& temporaryPath, int& error)
+{
+    std::string folder;
+    std::string name;
+    sSplitPath(targetPath, folder, name);
+    return sMakeTemporaryFile(folder + "/" + sShortenedName(namePrefix, 255 - kRandomLength), temporaryPath,
+                              error, nullptr);
 }
 
 bool replaceFileWithTemporaryFile(const std::string& temporaryPath, const std::string& targetPath, int& error)

@@ -19,6 +19,11 @@ namespace platform {
 bool makeTemporaryFileBeside(const std::string& targetPath, std::string& temporaryPath, int& error,
                              int* lockDescriptor = nullptr);
 
+// The same with a name of our own choosing: namePrefix followed by twelve random letters and digits, in the
+// target's folder. For documents whose temporary files carry a fixed, recognisable stem.
+bool makeTemporaryFileWithPrefixBeside(const std::string& targetPath, const std::string& namePrefix,
+                                       std::string& temporaryPath, int& error);
+
 // Removes the temporary files of the target's name pattern that a process killed while writing left
 // behind: those that no live process holds locked. Only for targets whose writers all lock their
 // temporary files (see makeTemporaryFileBeside). Answers how many were removed.

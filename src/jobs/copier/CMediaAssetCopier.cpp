@@ -1,0 +1,358 @@
+#include "jobs/copier/CMediaAssetCopier.h"
+
+#include "jobs/copier/CMediaAssetCopierInternals.h"
+#include "jobs/copier/CMediaAssetCopierSettings.h"
+#include "jobs/copier/CMediaAssetCopierUI.h"
+#include "library/CMediaAssetLibrary.h"
+#include "toolbox/Assertion.h"
+
+#include <limits>
+
+namespace {
+
+constexpr Float64 kParked = std::numeric_limits<Float64>::infinity();
+constexpr Float64 kProgressInterval = 0.1;
+
+UInt64 sResourceForkSize(const CFileX& file)
+{
+    CURLX forkURL = file.getURL().getFilesystemURLForResourceFork();
+    // A sidecar stands for itself: it has no fork of its own.
+    if (forkURL.isEmpty() || (forkURL == file.getURL()))
+        return 0;
+    CFileX fork(forkURL);
+    return fork.exists() ? fork.getSize() : 0;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// Records
+
+CMediaAssetCopierItemFileInfo::CMediaAssetCopierItemFileInfo(const CFileX& source)
+    : mSource(source), mDataSize(source.getSize()), mResourceForkSize(sResourceForkSize(source))
+{
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The internals
+
+CMediaAssetCopierInternals::CMediaAssetCopierInternals(CMediaAssetCopier& owner)
+    : mOwner(owner), mState(CMediaAssetCopier::kStateFinished), mProgressEvent(kCopierProgressEventKind)
+{
+    mProgressEvent.setMinimumInterval(kProgressInterval);
+    // Bound once: every delivery reads the texts as they are then.
+    mProgressEvent.setObjectParameter(kCopierSourceNameParameter, &mSourceName);
+    mProgressEvent.setObjectParameter(kCopierDestinationNameParameter, &mDestinationName);
+}
+
+CMediaAssetCopierInternals::~CMediaAssetCopierInternals()
+{
+    CMediaAssetCopierUI::deleteUIInfo(mUIInfo);
+}
+
+void CMediaAssetCopierInternals::finish(bool sendEndEvent)
+{
+    mState = CMediaAssetCopier::kStateFinished;
+    mOwner.sleepUntil(kParked);
+    mItems.clear();
+    if (sendEndEvent && (mListener != nullptr)) {
+        CEvent finished(kCopierFinishedEventKind);
+        if (mFailedFiles > 0)
+            finished.setParameter(kCopierFailedFilesParameter, kEventParameterTypeUInt32, sizeof(mFailedFiles),
+                                  &mFailedFiles);
+        CEventHandler::sendEvent(finished, mListener, true);
+    }
+}
+
+void CMediaAssetCopierInternals::waitForAnswer()
+{
+    mState = CMediaAssetCopier::kStateWaiting;
+    mOwner.sleepUntil(kParked);
+}
+
+void CMediaAssetCopierInternals::continueWithState(UInt32 state)
+{
+    mState = state;
+    mOwner.sleep(0.0);
+}
+
+CMediaAssetCopierItem* CMediaAssetCopierInternals::getCurrentItem() const
+{
+    return (mIndex < mItems.size()) ? mItems[mIndex].get() : nullptr;
+}
+
+void CMediaAssetCopierInternals::performStep()
+{
+    switch (mState) {
+    case CMediaAssetCopier::kStateCollectAsset:
+        doCollectAsset();
+        break;
+    case CMediaAssetCopier::kStateNextAsset:
+        doNextAsset();
+        break;
+    case CMediaAssetCopier::kStateBeginChecks:
+        doBeginChecks();
+        break;
+    case CMediaAssetCopier::kStateDestinationFolder:
+        doDestinationFolder();
+        break;
+    case CMediaAssetCopier::kStateItemFolder:
+        doItemFolder();
+        break;
+    case CMediaAssetCopier::kStateNameFiles:
+        doNameFiles();
+        break;
+    case CMediaAssetCopier::kStateOverwritingSources:
+        doOverwritingSources();
+        break;
+    case CMediaAssetCopier::kStateExistingFiles:
+        doExistingFiles();
+        break;
+    case CMediaAssetCopier::kStateRemoveExisting:
+        doRemoveExisting();
+        break;
+    case CMediaAssetCopier::kStateNextItem:
+        doNextItem();
+        break;
+    case CMediaAssetCopier::kStateBeginCopying:
+        doBeginCopying();
+        break;
+    case CMediaAssetCopier::kStatePrepareFile:
+        doPrepareFile();
+        break;
+    case CMediaAssetCopier::kStateCopyFile:
+        doCopyFile();
+        break;
+    case CMediaAssetCopier::kStateNextCopyItem:
+        doNextCopyItem();
+        break;
+    case CMediaAssetCopier::kStateOpenWith:
+        doOpenWith();
+        break;
+    default:
+        // Waiting or finished: nothing to do until an answer or a start.
+        break;
+    }
+}
+
+void CMediaAssetCopierInternals::doCollectAsset()
+{
+    CMediaAsset* asset = mAssets[mIndex];
+    UInt32 fileCount = asset->getNumFileMediaInfos();
+    if (fileCount > 0) {
+        auto item = std::make_unique<CMediaAssetCopierItem>(asset);
+        CMediaAssetLibrary* library = asset->getMediaAssetLibrary();
+        for (UInt32 i = 0; i < fileCount; i++) {
+            CString name = asset->getFileMediaInfoAtIndex(i)->getFilename();
+            // An asset outside any library has no folder to find its files in: they are missing.
+            if ((library == nullptr) || !CFileX(library->getLocation(), name).exists()) {
+                waitForAnswer();
+                CMediaAssetCopierUI::cantFindFile(mUIInfo, &mOwner, name);
+                return;
+            }
+            item->mFiles.push_back(
+                std::make_unique<CMediaAssetCopierItemFileInfo>(CFileX(library->getLocation(), name)));
+            item->mTotalBytes += item->mFiles.back()->getSize();
+        }
+        mTotalBytes += item->mTotalBytes;
+        mTotalFiles += fileCount;
+        mItems.push_back(std::move(item));
+    }
+    mState = CMediaAssetCopier::kStateNextAsset;
+}
+
+void CMediaAssetCopierInternals::doNextAsset()
+{
+    mIndex++;
+    mState = (mIndex < mAssets.getCount()) ? CMediaAssetCopier::kStateCollectAsset
+                                           : CMediaAssetCopier::kStateBeginChecks;
+}
+
+void CMediaAssetCopierInternals::doBeginChecks()
+{
+    if (mItems.empty()) {
+        finish(true);
+        return;
+    }
+    mProgressEvent.setParameter(kCopierTotalFilesParameter, kEventParameterTypeUInt32, sizeof(mTotalFiles),
+                                &mTotalFiles);
+    mProgressEvent.setParameter(kCopierTotalBytesParameter, kEventParameterTypeUInt64, sizeof(mTotalBytes),
+                                &mTotalBytes);
+    mIndex = 0;
+    mState = CMediaAssetCopier::kStateDestinationFolder;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The job
+
+CMediaAssetCopier::CMediaAssetCopier()
+    : CThreadX(CString("Media Asset Copier"), kFlagsCooperative), mInternals(new CMediaAssetCopierInternals(*this))
+{
+}
+
+CMediaAssetCopier::~CMediaAssetCopier()
+{
+    // No step may run on internals that are gone.
+    stop();
+    delete mInternals;
+}
+
+void CMediaAssetCopier::setup(const SMediaAssetProcessorUIInfo* uiInfo, CEventHandler* listener,
+                              const CMediaAssetCopierSettings* settings, const CMediaAssetArray& assets)
+{
+    CMediaAssetCopierUI::deleteUIInfo(mInternals->mUIInfo);
+    mInternals->mUIInfo = CMediaAssetCopierUI::copyUIInfo(uiInfo);
+    mInternals->mListener = listener;
+    mInternals->mSettings = settings;
+    if (settings != nullptr)
+        mInternals->mDestination = settings->mDestination;
+    mInternals->mAssets = CMediaAssetArray(assets);
+}
+
+ResultCode CMediaAssetCopier::start()
+{
+    CMediaAssetCopierInternals& internals = *mInternals;
+    if (AssertFailIfNil(internals.mListener) || AssertFailIfNil(internals.mSettings))
+        return kNilValueError;
+
+    // Items of an earlier run go quietly: its end was already told, or it was stopped.
+    internals.mItems.clear();
+    if (internals.mAssets.getCount() == 0) {
+        internals.mState = kStateFinished;
+        CEventHandler::sendEvent(CEvent(kCopierFinishedEventKind), internals.mListener, true);
+        return kNoError;
+    }
+
+    internals.mState = kStateCollectAsset;
+    internals.mIndex = 0;
+    internals.mReplaceAllExisting = false;
+    internals.mReplaceAllLocked = false;
+    internals.mSkipAllExisting = false;
+    internals.mSkipAllLocked = false;
+    internals.mFilesDone = 0;
+    internals.mTotalFiles = 0;
+    internals.mCurrentFileBytesDone = 0;
+    internals.mBytesDone = 0;
+    internals.mCurrentFileSize = 0;
+    internals.mTotalBytes = 0;
+    internals.mFailedFiles = 0;
+
+    if (CThreadX::isRunning())
+        sleep(0.0);
+    else
+        (void)CThreadX::start(); // co-operative: refused only when already running, checked above
+
+    UInt32 count = internals.mAssets.getCount();
+    CEvent started(kCopierStartedEventKind);
+    started.setStringParameter(kCopierStartTextParameter,
+                               (count == 1) ? CString("Copying 1 asset")
+                                            : CString("Copying ") + CString(count) + CString(" assets"));
+    CEventHandler::sendEvent(started, internals.mListener, true);
+    return kNoError;
+}
+
+bool CMediaAssetCopier::isRunning() const
+{
+    return CThreadX::isRunning() && !mInternals->mItems.empty();
+}
+
+void CMediaAssetCopier::stop(const CCondition* condition)
+{
+    mInternals->finish(false);
+    CThreadX::stop(condition);
+}
+
+void CMediaAssetCopier::doWork()
+{
+    mInternals->performStep();
+}
+
+void CMediaAssetCopier::pause()
+{
+    sleepUntil(kParked);
+}
+
+void CMediaAssetCopier::resume()
+{
+    sleep(0.0);
+}
+
+UInt32 CMediaAssetCopier::getState() const
+{
+    return mInternals->mState;
+}
+
+const CFolderX& CMediaAssetCopier::getDestination() const
+{
+    return mInternals->mDestination;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Answers
+
+// An answer counts only while a question is open: one that comes after the run was stopped or restarted
+// would act on items it was not about.
+
+void CMediaAssetCopier::continueAfterCantDeleteFile()
+{
+    if (mInternals->mState != kStateWaiting)
+        return;
+    mInternals->finish(true);
+}
+
+void CMediaAssetCopier::skipAsset()
+{
+    if (mInternals->mState != kStateWaiting)
+        return;
+    // The asset's item was never added: it is left out, and the next asset is collected.
+    mInternals->continueWithState(kStateNextAsset);
+}
+
+void CMediaAssetCopier::continueAfterChooseFolder(bool cancelled, const CFolderX& folder)
+{
+    if (mInternals->mState != kStateWaiting)
+        return;
+    if (cancelled) {
+        mInternals->finish(true);
+        return;
+    }
+    mInternals->mDestination = folder;
+    mInternals->continueWithState(kStateItemFolder);
+}
+
+void CMediaAssetCopier::continueAfterFileExists(UInt32 answer, bool applyToAll)
+{
+    CMediaAssetCopierInternals& internals = *mInternals;
+    if (internals.mState != kStateWaiting)
+        return;
+    switch (answer) {
+    case kCopierAnswerReplace:
+        (internals.mAskedAboutLocked ? internals.mReplaceAllLocked : internals.mReplaceAllExisting) = applyToAll;
+        internals.continueWithState(kStateRemoveExisting);
+        break;
+    case kCopierAnswerSkip:
+        if (CMediaAssetCopierItem* item = internals.getCurrentItem())
+            item->mCopy = false;
+        (internals.mAskedAboutLocked ? internals.mSkipAllLocked : internals.mSkipAllExisting) = applyToAll;
+        internals.continueWithState(kStateNextItem);
+        break;
+    case kCopierAnswerStop:
+        internals.finish(true);
+        break;
+    default:
+        break;
+    }
+}
+
+void CMediaAssetCopier::continueAfterOverwriteSource(UInt32 answer)
+{
+    if (mInternals->mState != kStateWaiting)
+        return;
+    if (answer == kCopierAnswerSkip) {
+        if (CMediaAssetCopierItem* item = mInternals->getCurrentItem())
+            item->mCopy = false;
+        mInternals->continueWithState(kStateNextItem);
+    } else {
+        mInternals->finish(true);
+    }
+}

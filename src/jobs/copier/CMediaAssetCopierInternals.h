@@ -1,0 +1,133 @@
+// The copier's state between steps, and the steps themselves: collecting the assets' files (states 0–2)
+// lives with the job, checking each item's destinations (3–9) and copying (10–14) in files of their own.
+#pragma once
+
+#include "framework/CEvent.h"
+#include "framework/CFileX.h"
+#include "framework/CFolderX.h"
+#include "library/CMediaAsset.h"
+#include "processing/units/CFileWriterFileInfo.h"
+#include "toolbox/CString.h"
+
+#include <memory>
+#include <vector>
+
+class CMediaAssetCopier;
+class CMediaAssetCopierSettings;
+struct SMediaAssetProcessorUIInfo;
+
+// One file of a copy item.
+struct CMediaAssetCopierItemFileInfo
+{
+    explicit CMediaAssetCopierItemFileInfo(const CFileX& source);
+
+    // Data and resource fork together: what the copy moves.
+    UInt64 getSize() const { return mDataSize + mResourceForkSize; }
+
+    CFileX mSource;
+    UInt64 mDataSize = 0;
+    // The size of the file's "._<name>" sidecar, 0 when there is none.
+    UInt64 mResourceForkSize = 0;
+    // The copy was tried and failed: the file is counted as done but not opened afterwards.
+    bool mFailed = false;
+};
+
+// One asset that has files.
+struct CMediaAssetCopierItem
+{
+    explicit CMediaAssetCopierItem(CMediaAsset* asset) : mAsset(asset) {}
+
+    UInt32 getFileCount() const { return UInt32(mFiles.size()); }
+    // The file's copy; its name is set in state 5.
+    const CFileX& getDestinationAtIndex(UInt32 index) const
+    {
+        return mDestinations->getFileWriterFileInfoAtIndex(index)->getFileAtIndex(0);
+    }
+
+    // False once the user (or an answer for all) skipped the item.
+    bool mCopy = true;
+    // The Desktop until state 4 sets it.
+    CFolderX mFolder;
+    CMediaAsset* mAsset;
+    std::vector<std::unique_ptr<CMediaAssetCopierItemFileInfo>> mFiles;
+    // One set per file, in file order, holding that file's destination: the sets answer which copies
+    // exist, are locked or are a source of the run, and remove existing copies.
+    std::unique_ptr<CFileWriterFileInfos> mDestinations;
+    UInt32 mCurrentFile = 0;
+    UInt64 mTotalBytes = 0;
+};
+
+class CMediaAssetCopierInternals
+{
+public:
+    explicit CMediaAssetCopierInternals(CMediaAssetCopier& owner);
+    CMediaAssetCopierInternals(const CMediaAssetCopierInternals&) = delete;
+    CMediaAssetCopierInternals& operator=(const CMediaAssetCopierInternals&) = delete;
+    ~CMediaAssetCopierInternals();
+
+    // Ends the run: finished, parked, every item gone; 'Cpy3' when asked.
+    void finish(bool sendEndEvent);
+    // The waiting state, parked until an answer. Set before the hook is called, so that a hook that
+    // answers at once wakes the job all the same.
+    void waitForAnswer();
+    // Sets the state and wakes the job at once.
+    void continueWithState(UInt32 state);
+    CMediaAssetCopierItem* getCurrentItem() const;
+
+    // The step of the current state.
+    void performStep();
+
+    // States 0–2.
+    void doCollectAsset();
+    void doNextAsset();
+    void doBeginChecks();
+    // States 3–9.
+    void doDestinationFolder();
+    void doItemFolder();
+    void doNameFiles();
+    void doOverwritingSources();
+    void doExistingFiles();
+    void doRemoveExisting();
+    void doNextItem();
+    // States 10–14.
+    void doBeginCopying();
+    void doPrepareFile();
+    void doCopyFile();
+    void doNextCopyItem();
+    void doOpenWith();
+
+    CMediaAssetCopier& mOwner;
+
+    // The answers given for all: replace or skip, for existing and for locked copies apart.
+    bool mReplaceAllExisting = false;
+    bool mReplaceAllLocked = false;
+    bool mSkipAllExisting = false;
+    bool mSkipAllLocked = false;
+    // Whether the open file-exists question is of the locked kind.
+    bool mAskedAboutLocked = false;
+    const CMediaAssetCopierSettings* mSettings = nullptr;
+    UInt32 mState;
+    CMediaAssetArray mAssets;
+    CEvent mProgressEvent;
+    CEventHandler* mListener = nullptr;
+    CFolderX mDestination;
+    CString mSourceName;
+    CString mDestinationName;
+    SMediaAssetProcessorUIInfo* mUIInfo = nullptr;
+    std::vector<std::unique_ptr<CMediaAssetCopierItem>> mItems;
+    UInt32 mIndex = 0;
+    UInt32 mFilesDone = 0;
+    UInt32 mTotalFiles = 0;
+    UInt64 mCurrentFileBytesDone = 0;
+    UInt64 mBytesDone = 0;
+    UInt64 mCurrentFileSize = 0;
+    UInt64 mTotalBytes = 0;
+    UInt32 mFailedFiles = 0;
+};
+
+// The name of a copy of the source file by the settings: the source name made legal (option 1), or the
+// name the registry's naming option builds with the counter (options 2 and up); splitChannels keeps the
+// channel suffix of a file of a split asset in the built name. An invalid option is logged and the source
+// name used; invalid is then set.
+CString getCopierDestinationName(const CMediaAssetCopierSettings& settings, const CString& sourceName,
+                                 const CMediaAsset& asset, bool splitChannels, UInt32 counter, bool* invalid);

@@ -1,0 +1,179 @@
+// States 3 to 9: item by item, the destination folder is found, the copies are named, and copies that
+// would land on a source of the run, copies that exist and copies to be replaced are dealt with. Every
+// item is checked, and its existing copies removed, before the first file is copied.
+#include "jobs/copier/CMediaAssetCopier.h"
+#include "jobs/copier/CMediaAssetCopierInternals.h"
+#include "jobs/copier/CMediaAssetCopierSettings.h"
+#include "jobs/copier/CMediaAssetCopierUI.h"
+#include "jobs/naming/CNamingOption.h"
+#include "jobs/naming/CNamingOptionsRegistry.h"
+#include "library/CMediaAssetLibrary.h"
+#include "media/files/CMediaFileRegistry.h"
+#include "toolbox/CFilesystemPath.h"
+#include "toolbox/CLogFile.h"
+
+namespace {
+
+constexpr UInt32 kShortNameLimit = 31;
+constexpr UInt32 kLongNameLimit = 255;
+
+} // namespace
+
+CString getCopierDestinationName(const CMediaAssetCopierSettings& settings, const CString& sourceName,
+                                 const CMediaAsset& asset, bool splitChannels, UInt32 counter, bool* invalid)
+{
+    if (invalid != nullptr)
+        *invalid = false;
+    UInt16 option = settings.mNamingOption;
+    if ((option >= CMediaAssetCopierSettings::kNamingFirstRegistryOption) &&
+        (UInt32(option - CMediaAssetCopierSettings::kNamingFirstRegistryOption) <
+         CNamingOptionsRegistry::getNamingOptionCount())) {
+        const CNamingOption* namingOption = CNamingOptionsRegistry::getNamingOptionAtIndex(
+            option - CMediaAssetCopierSettings::kNamingFirstRegistryOption);
+        CString base, extension, suffix;
+        CMediaFileRegistry::separateFilename(sourceName, &base, &extension, splitChannels ? &suffix : nullptr);
+        // The channel suffix stays with the extension, so each file of a split asset keeps a name of its
+        // own and no copy replaces another.
+        CString extensionPart = suffix.isEmpty()
+                                    ? CString(".") + extension
+                                    : CString(".") + suffix + CString(".") + extension;
+        return namingOption->buildName(base, extensionPart,
+                                       settings.mLimitFilenameLengthEnabled ? kShortNameLimit : kLongNameLimit,
+                                       asset, counter);
+    }
+    if (option != CMediaAssetCopierSettings::kNamingSourceName) {
+        // The copy still needs a name: after the report it keeps its source's.
+        LogErrorCode(kParamError, CString("invalid naming option"));
+        if (invalid != nullptr)
+            *invalid = true;
+    }
+    return CFilesystemPath::makeLegalName(sourceName, CNamingOptionsRegistry::getDisallowSpacesInFilenames());
+}
+
+void CMediaAssetCopierInternals::doDestinationFolder()
+{
+    if (mDestination.exists()) {
+        mState = CMediaAssetCopier::kStateItemFolder;
+        return;
+    }
+    waitForAnswer();
+    CMediaAssetCopierUI::chooseFolder(mUIInfo, &mOwner);
+}
+
+void CMediaAssetCopierInternals::doItemFolder()
+{
+    CMediaAssetCopierItem& item = *getCurrentItem();
+    item.mFolder = mDestination;
+    CMediaAssetLibrary* library = item.mAsset->getMediaAssetLibrary();
+    if (mSettings->mRetainStructureEnabled && (library != nullptr)) {
+        std::vector<CMediaAssetLibrary*> chain;
+        for (CMediaAssetLibrary* level = library; level != nullptr; level = level->getParent())
+            chain.insert(chain.begin(), level);
+        for (CMediaAssetLibrary* level : chain) {
+            CFolderX folder(item.mFolder, level->getLocation().getName());
+            if (!folder.exists())
+                (void)folder.create(); // a failure is reported where it happens; the copies stay above
+            if (folder.exists())
+                item.mFolder = folder;
+        }
+    }
+    mState = CMediaAssetCopier::kStateNameFiles;
+}
+
+void CMediaAssetCopierInternals::doNameFiles()
+{
+    CMediaAssetCopierItem& item = *getCurrentItem();
+    item.mDestinations = std::make_unique<CFileWriterFileInfos>();
+    item.mDestinations->setFolder(item.mFolder);
+    bool split = item.getFileCount() > 1;
+    bool reported = false;
+    for (const auto& file : item.mFiles) {
+        bool invalid = false;
+        // One error line per item is enough to tell the option is invalid.
+        CString name = reported ? CFilesystemPath::makeLegalName(
+                                      file->mSource.getName(), CNamingOptionsRegistry::getDisallowSpacesInFilenames())
+                                : getCopierDestinationName(*mSettings, file->mSource.getName(), *item.mAsset,
+                                                           split, mIndex + 1, &invalid);
+        reported = reported || invalid;
+        item.mDestinations->addFileWriterFileInfo()->addFile(name);
+    }
+    mState = CMediaAssetCopier::kStateOverwritingSources;
+}
+
+void CMediaAssetCopierInternals::doOverwritingSources()
+{
+    // Every copy against every source of the run, as files on disk: a copy reached through a link, or one
+    // that is another item's source, would otherwise be removed in state 8 before it is read.
+    TPtrArray<CFileX*> sources;
+    for (const auto& item : mItems)
+        for (const auto& file : item->mFiles)
+            sources.add(&file->mSource);
+    CString names;
+    UInt32 count = getCurrentItem()->mDestinations->getFilesSameAsSourcesText(sources, &names);
+    if (count == 0) {
+        mState = CMediaAssetCopier::kStateExistingFiles;
+        return;
+    }
+    waitForAnswer();
+    if (count > 1)
+        CMediaAssetCopierUI::overwritingSourceFiles(mUIInfo, &mOwner, names);
+    else
+        CMediaAssetCopierUI::overwritingSourceFile(mUIInfo, &mOwner, names);
+}
+
+void CMediaAssetCopierInternals::doExistingFiles()
+{
+    CMediaAssetCopierItem& item = *getCurrentItem();
+    CString names;
+    bool locked = false;
+    UInt32 count = item.mDestinations->getExistingFilesText(&names, &locked);
+    if (count == 0) {
+        mState = CMediaAssetCopier::kStateNextItem;
+        return;
+    }
+    // An answer for all existing copies says nothing about locked ones, and the other way round; a skip
+    // for all wins over a replace for all.
+    if (locked ? mSkipAllLocked : mSkipAllExisting) {
+        item.mCopy = false;
+        mState = CMediaAssetCopier::kStateNextItem;
+        return;
+    }
+    if (locked ? mReplaceAllLocked : mReplaceAllExisting) {
+        mState = CMediaAssetCopier::kStateRemoveExisting;
+        return;
+    }
+    mAskedAboutLocked = locked;
+    waitForAnswer();
+    if (count > 1) {
+        if (locked)
+            CMediaAssetCopierUI::filesAreLocked(mUIInfo, &mOwner, names);
+        else
+            CMediaAssetCopierUI::filesAlreadyExist(mUIInfo, &mOwner, names);
+    } else {
+        if (locked)
+            CMediaAssetCopierUI::fileIsLocked(mUIInfo, &mOwner, names);
+        else
+            CMediaAssetCopierUI::fileAlreadyExists(mUIInfo, &mOwner, names);
+    }
+}
+
+void CMediaAssetCopierInternals::doRemoveExisting()
+{
+    CString name;
+    if (getCurrentItem()->mDestinations->deleteExistingFiles(&name) != kNoError) {
+        waitForAnswer();
+        CMediaAssetCopierUI::cantDeleteFile(mUIInfo, &mOwner, name);
+        return;
+    }
+    mState = CMediaAssetCopier::kStateNextItem;
+}
+
+void CMediaAssetCopierInternals::doNextItem()
+{
+    CMediaAssetCopierItem& item = *getCurrentItem();
+    if (!item.mCopy)
+        mBytesDone += item.mTotalBytes;
+    mIndex++;
+    mState = (mIndex < mItems.size()) ? CMediaAssetCopier::kStateDestinationFolder
+                                      : CMediaAssetCopier::kStateBeginCopying;
+}

@@ -1,0 +1,96 @@
+// States 10 to 14: the checked items' files are copied one by one with a progress event before each, and
+// the copies are opened with the chosen application at the end. A copy that fails is reported, counted in
+// the end event and never opened.
+#include "jobs/copier/CMediaAssetCopier.h"
+#include "jobs/copier/CMediaAssetCopierInternals.h"
+#include "jobs/copier/CMediaAssetCopierSettings.h"
+#include "jobs/copier/CMediaAssetCopierUI.h"
+#include "toolbox/CLogFile.h"
+
+void CMediaAssetCopierInternals::doBeginCopying()
+{
+    mIndex = 0;
+    mState = CMediaAssetCopier::kStatePrepareFile;
+}
+
+void CMediaAssetCopierInternals::doPrepareFile()
+{
+    CMediaAssetCopierItem& item = *getCurrentItem();
+    if (!item.mCopy) {
+        mFilesDone += item.getFileCount() - item.mCurrentFile;
+        item.mCurrentFile = item.getFileCount();
+        mState = CMediaAssetCopier::kStateNextCopyItem;
+        return;
+    }
+    const CMediaAssetCopierItemFileInfo& file = *item.mFiles[item.mCurrentFile];
+    mSourceName = file.mSource.getName();
+    mDestinationName = item.getDestinationAtIndex(item.mCurrentFile).getName();
+    mCurrentFileBytesDone = 0;
+    mCurrentFileSize = file.getSize();
+    mState = CMediaAssetCopier::kStateCopyFile;
+}
+
+void CMediaAssetCopierInternals::doCopyFile()
+{
+    CMediaAssetCopierUI::showSheet(mUIInfo, &mOwner);
+
+    // The values before this file: the listener hears which file is copied next and how far the run is.
+    mProgressEvent.setParameter(kCopierFilesDoneParameter, kEventParameterTypeUInt32, sizeof(mFilesDone),
+                                &mFilesDone);
+    mProgressEvent.setParameter(kCopierFileBytesDoneParameter, kEventParameterTypeUInt64,
+                                sizeof(mCurrentFileBytesDone), &mCurrentFileBytesDone);
+    mProgressEvent.setParameter(kCopierBytesDoneParameter, kEventParameterTypeUInt64, sizeof(mBytesDone),
+                                &mBytesDone);
+    mProgressEvent.setParameter(kCopierFileSizeParameter, kEventParameterTypeUInt64, sizeof(mCurrentFileSize),
+                                &mCurrentFileSize);
+    if (mListener != nullptr)
+        CEventHandler::sendEvent(mProgressEvent, mListener, true);
+    // The listener may have stopped the run, and the items with it.
+    if (mState != CMediaAssetCopier::kStateCopyFile)
+        return;
+
+    CMediaAssetCopierItem& item = *getCurrentItem();
+    CMediaAssetCopierItemFileInfo& file = *item.mFiles[item.mCurrentFile];
+    // The file layer carries the resource-fork sidecar along with the data.
+    CFileX destination(item.getDestinationAtIndex(item.mCurrentFile));
+    ResultCode result = destination.copyFrom(file.mSource);
+    if (result != kNoError) {
+        file.mFailed = true;
+        mFailedFiles++;
+        LogErrorCode(result, CString("copying \"") + file.mSource.getPathForDisplay() + CString("\" to \"") +
+                                 destination.getPathForDisplay() + CString("\""));
+    }
+
+    mBytesDone += file.getSize();
+    mFilesDone++;
+    item.mCurrentFile++;
+    mState = (item.mCurrentFile < item.getFileCount()) ? CMediaAssetCopier::kStatePrepareFile
+                                                        : CMediaAssetCopier::kStateNextCopyItem;
+}
+
+void CMediaAssetCopierInternals::doNextCopyItem()
+{
+    mIndex++;
+    mState = (mIndex < mItems.size()) ? CMediaAssetCopier::kStatePrepareFile : CMediaAssetCopier::kStateOpenWith;
+}
+
+void CMediaAssetCopierInternals::doOpenWith()
+{
+    if (mSettings->mOpenWithEnabled && (mSettings->mOpenWithApplication != nullptr)) {
+        // Only copies that were made: a skipped item's files are not ours, a failed copy is not there.
+        std::vector<std::unique_ptr<CFileX>> copies;
+        TPtrArray<CFileX*> files;
+        for (const auto& item : mItems) {
+            if (!item->mCopy)
+                continue;
+            for (UInt32 i = 0; i < item->getFileCount(); i++)
+                if (!item->mFiles[i]->mFailed) {
+                    copies.push_back(std::make_unique<CFileX>(item->getDestinationAtIndex(i)));
+                    files.add(copies.back().get());
+                }
+        }
+        if (files.getCount() > 0)
+            (void)CFileX::openFilesWithApp(files, *mSettings->mOpenWithApplication); // reported there
+    }
+    finish(true);
+}
