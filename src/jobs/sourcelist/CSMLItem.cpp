@@ -11,8 +11,9 @@ namespace {
 constexpr UInt32 kLibraryCommentItemID = 'LCom';
 constexpr UInt32 kSetCommentItemID = 'SCom';
 
-const CString sLibraryAvailableHint(" Click circle arrows to refresh the Library if files have been added in the "
-                                    "Finder");
+const CString
+    sLibraryAvailableHint(" Click circle arrows to refresh the Library if files have been added in the "
+                          "Finder");
 const CString sLibraryOfflineHint("   (offline)");
 const CString sBinChoiceHint(" Click \"-\" to clear this Bin.  Click \"X\" to remove this Bin.");
 const CString sBinHint(" Click \"-\" to clear this Bin.");
@@ -183,18 +184,18 @@ CSMLItemHeading::CSMLItemHeading(UInt32 type) : CSMLItem(nullptr, true, 0, true)
 CString CSMLItemHeading::getHeadingName(UInt32 type)
 {
     switch (type) {
-        case kSMLItemTypeLibrariesHeading:
-            return CString("Libraries");
-        case kSMLItemTypeSetsHeading:
-            return CString("Sets");
-        case kSMLItemTypeSmartSetsHeading:
-            return CString("Smart Sets");
-        case kSMLItemTypeBinsHeading:
-            return CString("Bins");
-        case kSMLItemTypeRecentSearchesHeading:
-            return CString("Recent Searches");
-        default:
-            return CString();
+    case kSMLItemTypeLibrariesHeading:
+        return CString("Libraries");
+    case kSMLItemTypeSetsHeading:
+        return CString("Sets");
+    case kSMLItemTypeSmartSetsHeading:
+        return CString("Smart Sets");
+    case kSMLItemTypeBinsHeading:
+        return CString("Bins");
+    case kSMLItemTypeRecentSearchesHeading:
+        return CString("Recent Searches");
+    default:
+        return CString();
     }
 }
 

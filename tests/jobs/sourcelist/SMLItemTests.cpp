@@ -43,7 +43,8 @@ protected:
         // An available library with 2 assets and a child with 3; an offline one without assets.
         mLibrary.reset(new CMediaAssetLibrary(nullptr, libraryDictionary("Drums", mFolder), 0));
         mOwnAssets = addAssets(mLibrary.get(), 2);
-        CMediaAssetLibrary* child = mLibrary->newChildMediaAssetLibrary(childLibraryDictionary("Kicks", "kicks"), 0);
+        CMediaAssetLibrary* child =
+            mLibrary->newChildMediaAssetLibrary(childLibraryDictionary("Kicks", "kicks"), 0);
         mChildAssets = addAssets(child, 3);
         mOffline.reset(new CMediaAssetLibrary(nullptr, libraryDictionary("Tape", mFolder + "/gone"), 0));
 
@@ -120,7 +121,8 @@ TEST_F(SMLItemTest, TextsPerModeWithCountsAndHints)
         {"only bin, tool tip", onlyBin, kSMLValueModeToolTip, "Spare (0) Click \"-\" to clear this Bin."},
         {"recent search, plain", search, 0, "snare (3)"},
         {"recent search, editing keeps the count", search, kSMLValueModeEditing, "snare (3)"},
-        {"recent search, tool tip", search, kSMLValueModeToolTip, "snare (3) Click \"X\" to remove this Search."},
+        {"recent search, tool tip", search, kSMLValueModeToolTip,
+         "snare (3) Click \"X\" to remove this Search."},
         {"heading, any mode", heading, kSMLValueModeToolTip | kSMLValueModeExpanded, "Smart Sets"},
     };
     for (const SRow& row : rows)
@@ -149,7 +151,8 @@ TEST_F(SMLItemTest, CheckStatesButtonsStylesAndToolTips)
 
     const SLook looks[] = {
         {"searched library", library, 1, 0, 1, 0, true, "Toggle including this Library in new searches."},
-        {"unsearched library", unsearched, 2, 0, 1, 0, true, "Toggle including this Library in new searches."},
+        {"unsearched library", unsearched, 2, 0, 1, 0, true,
+         "Toggle including this Library in new searches."},
         {"offline library: gray, no update", offline, 1, 0, 0, 2, true,
          "Toggle including this Library in new searches."},
         {"set", set, 1, 0, 0, 0, true, "Toggle including this Set in new searches."},

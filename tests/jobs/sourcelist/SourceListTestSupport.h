@@ -45,10 +45,12 @@ inline CMediaAssetArray addAssets(CMediaAssetLibrary* library, UInt32 count)
 }
 
 // A plain or smart set without parent, named, holding the assets.
-inline CMediaAssetSet* newSet(const char* name, bool smart, const CMediaAssetArray& assets = CMediaAssetArray(),
+inline CMediaAssetSet* newSet(const char* name, bool smart,
+                              const CMediaAssetArray& assets = CMediaAssetArray(),
                               CMediaAssetSet* parent = nullptr)
 {
-    auto* set = new CMediaAssetSet(parent, smart ? UInt32(CMediaAssetSet::kFlagNewSmartSet) : UInt32(0), CDictionaryX());
+    auto* set = new CMediaAssetSet(parent, smart ? UInt32(CMediaAssetSet::kFlagNewSmartSet) : UInt32(0),
+                                   CDictionaryX());
     set->setName(CString(name));
     set->addMediaAssets(assets);
     return set;
