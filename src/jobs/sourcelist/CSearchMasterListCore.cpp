@@ -43,10 +43,9 @@ void sAddDescendants(const CSMLItem* item, CSMLItemList& items)
 
 // CSearchMasterListCoreInternals: events and lookups
 
-CSearchMasterListCoreInternals::CSearchMasterListCoreInternals(CSearchMasterListCore& core,
-                                                               CEventHandler* listener,
+CSearchMasterListCoreInternals::CSearchMasterListCoreInternals(CEventHandler* listener,
                                                                CSearchSession* session)
-    : mCore(core), mListener(listener), mSession(session), mLibraries(kSMLItemTypeLibrariesHeading),
+    : mListener(listener), mSession(session), mLibraries(kSMLItemTypeLibrariesHeading),
       mSets(kSMLItemTypeSetsHeading), mSmartSets(kSMLItemTypeSmartSetsHeading),
       mBins(kSMLItemTypeBinsHeading), mRecentSearches(kSMLItemTypeRecentSearchesHeading)
 {
@@ -280,7 +279,7 @@ void CSearchMasterListCoreInternals::markModified()
 // CSearchMasterListCore
 
 CSearchMasterListCore::CSearchMasterListCore(CEventHandler* listener, CSearchSession* session)
-    : mInternals(new CSearchMasterListCoreInternals(*this, listener, session))
+    : mInternals(new CSearchMasterListCoreInternals(listener, session))
 {
     CSearchMasterListCoreInternals& in = *mInternals;
     in.mRoot.add(&in.mLibraries);

@@ -34,8 +34,7 @@ private:
 class CSearchMasterListCoreInternals
 {
 public:
-    CSearchMasterListCoreInternals(CSearchMasterListCore& core, CEventHandler* listener,
-                                   CSearchSession* session);
+    CSearchMasterListCoreInternals(CEventHandler* listener, CSearchSession* session);
 
     // Events to the view's bridge; nothing without one.
     void sendToListener(const CEvent& event) const;
@@ -78,7 +77,6 @@ public:
     void recomputeSelection();
     void markModified();
 
-    CSearchMasterListCore& mCore;
     CEventHandler* mListener;
     CSearchSession* mSession;
     CSMLItemHeading mLibraries;

@@ -4,7 +4,7 @@
 
 namespace {
 
-template <typename T, typename Item> TPtrArray<T*> sSelectedObjects(const CSMLItemList& selected, UInt32 type)
+template <typename T> TPtrArray<T*> sSelectedObjects(const CSMLItemList& selected, UInt32 type)
 {
     TPtrArray<T*> objects;
     for (UInt32 i = 0; i < selected.getCount(); i++)
@@ -117,28 +117,27 @@ const SSearchMasterListCounts& CSearchMasterListCore::getSelectionCounts() const
 
 TPtrArray<CMediaAssetLibrary*> CSearchMasterListCore::getSelectedLibraries() const
 {
-    return sSelectedObjects<CMediaAssetLibrary, CSMLItemLibrary>(mInternals->mSelected, kSMLItemTypeLibrary);
+    return sSelectedObjects<CMediaAssetLibrary>(mInternals->mSelected, kSMLItemTypeLibrary);
 }
 
 TPtrArray<CMediaAssetSet*> CSearchMasterListCore::getSelectedSets() const
 {
-    return sSelectedObjects<CMediaAssetSet, CSMLItemSet>(mInternals->mSelected, kSMLItemTypeSet);
+    return sSelectedObjects<CMediaAssetSet>(mInternals->mSelected, kSMLItemTypeSet);
 }
 
 TPtrArray<CMediaAssetSet*> CSearchMasterListCore::getSelectedSmartSets() const
 {
-    return sSelectedObjects<CMediaAssetSet, CSMLItemSmartSet>(mInternals->mSelected, kSMLItemTypeSmartSet);
+    return sSelectedObjects<CMediaAssetSet>(mInternals->mSelected, kSMLItemTypeSmartSet);
 }
 
 TPtrArray<CMediaAssetBin*> CSearchMasterListCore::getSelectedBins() const
 {
-    return sSelectedObjects<CMediaAssetBin, CSMLItemBin>(mInternals->mSelected, kSMLItemTypeBin);
+    return sSelectedObjects<CMediaAssetBin>(mInternals->mSelected, kSMLItemTypeBin);
 }
 
 TPtrArray<CMediaAssetRecentSearch*> CSearchMasterListCore::getSelectedRecentSearches() const
 {
-    return sSelectedObjects<CMediaAssetRecentSearch, CSMLItemRecentSearch>(mInternals->mSelected,
-                                                                           kSMLItemTypeRecentSearch);
+    return sSelectedObjects<CMediaAssetRecentSearch>(mInternals->mSelected, kSMLItemTypeRecentSearch);
 }
 
 CMediaAssetArray CSearchMasterListCore::getSearchedMediaAssets() const
