@@ -1,6 +1,8 @@
 #include "framework/CFolderX.h"
 
 #include "framework/CFileX.h"
+#include "framework/CImageX.h"
+#include "platform/FileIcons.h"
 #include "platform/FileManager.h"
 #include "platform/Workspace.h"
 #include "toolbox/CFolder.h"
@@ -120,6 +122,18 @@ bool CFolderX::exists() const
 bool CFolderX::isPackage() const
 {
     return false;
+}
+
+CImageX CFolderX::getIcon() const
+{
+    std::string iconPath = platform::findFileIconPath(sPOSIXPath(*this));
+    if (!iconPath.empty()) {
+        CImageX icon(CFileX(CURLX(CString(iconPath), false, CURLX::kPathStylePOSIX)), CImageX::kImageTypePNG);
+        // A theme's file that doesn't decode is as good as no theme.
+        if (icon.getCGImageRef() != nullptr)
+            return icon;
+    }
+    return CImageX(platform::createDefaultFileIcon());
 }
 
 ResultCode CFolderX::create()

@@ -12,6 +12,7 @@
 
 class CFileX;
 class CFolderInternalsX;
+class CImageX;
 
 class CFolderX
 {
@@ -42,6 +43,9 @@ public:
     bool exists() const;
     // No folder is shown as a single item on Linux: always false.
     bool isPackage() const;
+    // The icon theme's picture for the folder, else the plain default picture: never the empty image, so
+    // that a list row always has one (also without any installed theme).
+    CImageX getIcon() const;
 
     // Makes the folder with permissions 0777 less the process's file-creation mask.
     [[nodiscard]] ResultCode create();

@@ -2,6 +2,7 @@
 // ones (the data folders point at the test's folder only, which shows the system's MIME database), with
 // square PNGs whose sizes tell which file was picked.
 #include "framework/CFileX.h"
+#include "framework/CFolderX.h"
 #include "framework/CImageX.h"
 #include "platform/Images.h"
 
@@ -129,6 +130,20 @@ TEST_F(FileIcon, TheTypesOwnIconInItsLargestSizeElseTheGenericOne)
     makeIndex("home/.local/share/icons/hicolor");
     makePNG("home/.local/share/icons/hicolor/24x24/mimetypes/audio-x-wav.png", 24);
     EXPECT_EQ(iconSide(), 24);
+}
+
+// Library rows show their folder's icon: the theme's icon for folders, else (headless) the plain page.
+TEST_F(FileIcon, AFolderGetsTheThemesFolderIconElseThePlainPage)
+{
+    makeFolder("takes");
+    CFolderX folder(CURLX(CString(pathOf("takes")), true, CURLX::kPathStylePOSIX));
+    EXPECT_EQ(folder.getIcon().getSize().mWidth, kDefaultSide);
+
+    makeIndex("data/icons/hicolor");
+    makePNG("data/icons/hicolor/48x48/mimetypes/inode-directory.png", 48);
+    CImageX icon = folder.getIcon();
+    EXPECT_NE(icon.getCGImageRef(), nullptr);
+    EXPECT_EQ(icon.getSize().mWidth, 48);
 }
 
 } // namespace
