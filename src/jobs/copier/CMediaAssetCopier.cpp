@@ -55,6 +55,7 @@ void CMediaAssetCopierInternals::finish(bool sendEndEvent)
     mState = CMediaAssetCopier::kStateFinished;
     mOwner.sleepUntil(kParked);
     mItems.clear();
+    mPlannedCopies.clear();
     if (sendEndEvent && (mListener != nullptr)) {
         CEvent finished(kCopierFinishedEventKind);
         if (mFailedFiles > 0)
@@ -237,6 +238,7 @@ ResultCode CMediaAssetCopier::start()
     internals.mCurrentFileSize = 0;
     internals.mTotalBytes = 0;
     internals.mFailedFiles = 0;
+    internals.mPlannedCopies.clear();
 
     if (CThreadX::isRunning())
         sleep(0.0);

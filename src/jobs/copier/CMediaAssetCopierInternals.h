@@ -10,6 +10,8 @@
 #include "toolbox/CString.h"
 
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 class CMediaAssetCopier;
@@ -123,6 +125,9 @@ public:
     UInt64 mCurrentFileSize = 0;
     UInt64 mTotalBytes = 0;
     UInt32 mFailedFiles = 0;
+    // Where the items checked so far and kept will put their copies (see sGetCopyPlace): a later copy
+    // bound for one of these places would replace a copy of this run, so the user is asked first.
+    std::set<std::string> mPlannedCopies;
 };
 
 // The name of a copy of the source file by the settings: the source name made legal (option 1), or the
