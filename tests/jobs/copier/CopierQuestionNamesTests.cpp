@@ -19,7 +19,10 @@ TEST_F(CopierQuestionNames, EachQuestionNamesTheFilesItIsAbout)
         SHookCall mQuestion;
     };
     SCase cases[] = {
-        {"a missing source", [this] { addAsset({"Gone.wav", "Here.wav"}, nullptr, false); },
+        {"a missing source",
+         [this] {
+             addAsset({"Gone.wav", "Here.wav"}, nullptr, false);
+         },
          {"cantFindFile", "Gone.wav"}},
         {"one existing copy",
          [this] {

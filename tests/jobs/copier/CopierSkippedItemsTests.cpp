@@ -45,8 +45,9 @@ TEST_F(CopierSkippedItems, CountAsDoneInTheProgress)
             addAsset({"Old1.wav", "Old2.wav"});
         }
         makeFile("out/Old1.wav", "old");
-        mUI.answer("fileAlreadyExists",
-                   [](CMediaAssetCopier* copier) { copier->continueAfterFileExists(kCopierAnswerSkip, false); });
+        mUI.answer("fileAlreadyExists", [](CMediaAssetCopier* copier) {
+            copier->continueAfterFileExists(kCopierAnswerSkip, false);
+        });
         UInt64 skipped = sSize(pathOf("lib/Old1.wav")) + sSize(pathOf("lib/Old2.wav"));
 
         run();
@@ -82,6 +83,7 @@ TEST_F(CopierSkippedItems, AreNotOpenedWithTheApplication)
 
     run();
 
-    ASSERT_TRUE(testwait::waitUntil([&] { return contentsOf("opened.txt").find("D.wav") != std::string::npos; }));
+    ASSERT_TRUE(
+        testwait::waitUntil([&] { return contentsOf("opened.txt").find("D.wav") != std::string::npos; }));
     EXPECT_EQ(contentsOf("opened.txt"), pathOf("out/A.wav") + "\n" + pathOf("out/D.wav") + "\n");
 }
