@@ -67,12 +67,25 @@ public:
     CMediaAssetCopierInternals& operator=(const CMediaAssetCopierInternals&) = delete;
     ~CMediaAssetCopierInternals();
 
-    // Ends the run: finished, parked, every item gone; 'Cpy3' when asked.
+    // The questions, each with the answer function that belongs to it.
+    enum class EQuestion {
+        kNone,
+        kMissingSource,     // skipAsset
+        kChooseFolder,      // continueAfterChooseFolder
+        kOverwritingSource, // continueAfterOverwriteSource
+        kFileExists,        // continueAfterFileExists
+        kCantDelete,        // continueAfterCantDeleteFile
+    };
+
+    // Ends the run: finished, parked, every item gone, no question open; 'Cpy3' when asked.
     void finish(bool sendEndEvent);
-    // The waiting state, parked until an answer. Set before the hook is called, so that a hook that
-    // answers at once wakes the job all the same.
-    void waitForAnswer();
-    // Sets the state and wakes the job at once.
+    // The waiting state with the question open, parked until its answer. Set before the hook is called,
+    // so that a hook that answers at once wakes the job all the same.
+    void waitForAnswer(EQuestion question);
+    // Whether the job waits for the answer to this question: any other answer, or one that comes after
+    // the run was stopped or restarted, would act on items it was not about.
+    bool isAsked(EQuestion question) const;
+    // Closes the open question, sets the state and wakes the job at once.
     void continueWithState(UInt32 state);
     CMediaAssetCopierItem* getCurrentItem() const;
 
@@ -107,6 +120,7 @@ public:
     bool mSkipAllLocked = false;
     // Whether the open file-exists question is of the locked kind.
     bool mAskedAboutLocked = false;
+    EQuestion mOpenQuestion = EQuestion::kNone;
     const CMediaAssetCopierSettings* mSettings = nullptr;
     UInt32 mState;
     CMediaAssetArray mAssets;

@@ -70,7 +70,7 @@ void CMediaAssetCopierInternals::doDestinationFolder()
         mState = CMediaAssetCopier::kStateItemFolder;
         return;
     }
-    waitForAnswer();
+    waitForAnswer(EQuestion::kChooseFolder);
     CMediaAssetCopierUI::chooseFolder(mUIInfo, &mOwner);
 }
 
@@ -129,7 +129,7 @@ void CMediaAssetCopierInternals::doOverwritingSources()
         mState = CMediaAssetCopier::kStateExistingFiles;
         return;
     }
-    waitForAnswer();
+    waitForAnswer(EQuestion::kOverwritingSource);
     if (count > 1)
         CMediaAssetCopierUI::overwritingSourceFiles(mUIInfo, &mOwner, names);
     else
@@ -172,7 +172,7 @@ void CMediaAssetCopierInternals::doExistingFiles()
         return;
     }
     mAskedAboutLocked = locked;
-    waitForAnswer();
+    waitForAnswer(EQuestion::kFileExists);
     if (count > 1) {
         if (locked)
             CMediaAssetCopierUI::filesAreLocked(mUIInfo, &mOwner, names);
@@ -190,7 +190,7 @@ void CMediaAssetCopierInternals::doRemoveExisting()
 {
     CString name;
     if (getCurrentItem()->mDestinations->deleteExistingFiles(&name) != kNoError) {
-        waitForAnswer();
+        waitForAnswer(EQuestion::kCantDelete);
         CMediaAssetCopierUI::cantDeleteFile(mUIInfo, &mOwner, name);
         return;
     }
