@@ -2,10 +2,14 @@
 // without care the later copy would silently replace the earlier one.
 #include "CopierTestSupport.h"
 
+#include "../../WaitUntil.h"
+
 #include "jobs/naming/CNamingOption.h"
 
 #include <filesystem>
 #include <memory>
+
+#include <sys/stat.h>
 
 using namespace copiertest;
 
@@ -158,4 +162,29 @@ TEST_F(CopierCopiesMeeting, ACopyBoundForThePlaceOfAnEarlierCopyIsAskedAbout)
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(sFilesIn(pathOf("out")), expected);
     }
+}
+
+TEST_F(CopierCopiesMeeting, ACopyReplacedByALaterOneIsOpenedOnce)
+{
+    std::string record = pathOf("opened.txt");
+    std::string script = pathOf("Opener");
+    makeFile("Opener", "#!/bin/sh\nfor f in \"$@\"; do echo \"$f\" >> '" + record + "'; done\n");
+    ::chmod(script.c_str(), 0755);
+    COpenWithApplicationsRegistry::addOpenWithApplication(CFolderX(CURLX(CString(script), false, 0)));
+    mSettings.mOpenWithEnabled = true;
+    mSettings.mOpenWithApplication = COpenWithApplicationsRegistry::getOpenWithApplicationAtIndex(0);
+
+    addAsset({"Rain.wav"});
+    addAsset({"Rain.wav"}, makeLibrary("Other", "other", nullptr));
+    addAsset({"Wind.wav"});
+    mUI.answer("fileAlreadyExists", [](CMediaAssetCopier* copier) {
+        copier->continueAfterFileExists(kCopierAnswerReplace, false);
+    });
+
+    run();
+
+    EXPECT_TRUE(sameContents(pathOf("other/Rain.wav"), pathOf("out/Rain.wav")));
+    ASSERT_TRUE(
+        testwait::waitUntil([&] { return contentsOf("opened.txt").find("Wind.wav") != std::string::npos; }));
+    EXPECT_EQ(contentsOf("opened.txt"), pathOf("out/Rain.wav") + "\n" + pathOf("out/Wind.wav") + "\n");
 }
