@@ -53,8 +53,10 @@ CMediaAssetCopierInternals::~CMediaAssetCopierInternals()
 void CMediaAssetCopierInternals::finish(bool sendEndEvent)
 {
     mState = CMediaAssetCopier::kStateFinished;
+    mOpenQuestion = EQuestion::kNone;
     mOwner.sleepUntil(kParked);
     mItems.clear();
+    mPlannedCopies.clear();
     if (sendEndEvent && (mListener != nullptr)) {
         CEvent finished(kCopierFinishedEventKind);
         if (mFailedFiles > 0)
@@ -64,14 +66,21 @@ void CMediaAssetCopierInternals::finish(bool sendEndEvent)
     }
 }
 
-void CMediaAssetCopierInternals::waitForAnswer()
+void CMediaAssetCopierInternals::waitForAnswer(EQuestion question)
 {
     mState = CMediaAssetCopier::kStateWaiting;
+    mOpenQuestion = question;
     mOwner.sleepUntil(kParked);
+}
+
+bool CMediaAssetCopierInternals::isAsked(EQuestion question) const
+{
+    return (mState == CMediaAssetCopier::kStateWaiting) && (mOpenQuestion == question);
 }
 
 void CMediaAssetCopierInternals::continueWithState(UInt32 state)
 {
+    mOpenQuestion = EQuestion::kNone;
     mState = state;
     mOwner.sleep(0.0);
 }
@@ -146,7 +155,7 @@ void CMediaAssetCopierInternals::doCollectAsset()
             CString name = asset->getFileMediaInfoAtIndex(i)->getFilename();
             // An asset outside any library has no folder to find its files in: they are missing.
             if ((library == nullptr) || !CFileX(library->getLocation(), name).exists()) {
-                waitForAnswer();
+                waitForAnswer(EQuestion::kMissingSource);
                 CMediaAssetCopierUI::cantFindFile(mUIInfo, &mOwner, name);
                 return;
             }
@@ -237,6 +246,7 @@ ResultCode CMediaAssetCopier::start()
     internals.mCurrentFileSize = 0;
     internals.mTotalBytes = 0;
     internals.mFailedFiles = 0;
+    internals.mPlannedCopies.clear();
 
     if (CThreadX::isRunning())
         sleep(0.0);
@@ -291,19 +301,18 @@ const CFolderX& CMediaAssetCopier::getDestination() const
 // ---------------------------------------------------------------------------------------------------------
 // Answers
 
-// An answer counts only while a question is open: one that comes after the run was stopped or restarted
-// would act on items it was not about.
+// Each answer counts only while its own question is open (see isAsked).
 
 void CMediaAssetCopier::continueAfterCantDeleteFile()
 {
-    if (mInternals->mState != kStateWaiting)
+    if (!mInternals->isAsked(CMediaAssetCopierInternals::EQuestion::kCantDelete))
         return;
     mInternals->finish(true);
 }
 
 void CMediaAssetCopier::skipAsset()
 {
-    if (mInternals->mState != kStateWaiting)
+    if (!mInternals->isAsked(CMediaAssetCopierInternals::EQuestion::kMissingSource))
         return;
     // The asset's item was never added: it is left out, and the next asset is collected.
     mInternals->continueWithState(kStateNextAsset);
@@ -311,7 +320,7 @@ void CMediaAssetCopier::skipAsset()
 
 void CMediaAssetCopier::continueAfterChooseFolder(bool cancelled, const CFolderX& folder)
 {
-    if (mInternals->mState != kStateWaiting)
+    if (!mInternals->isAsked(CMediaAssetCopierInternals::EQuestion::kChooseFolder))
         return;
     if (cancelled) {
         mInternals->finish(true);
@@ -324,7 +333,7 @@ void CMediaAssetCopier::continueAfterChooseFolder(bool cancelled, const CFolderX
 void CMediaAssetCopier::continueAfterFileExists(UInt32 answer, bool applyToAll)
 {
     CMediaAssetCopierInternals& internals = *mInternals;
-    if (internals.mState != kStateWaiting)
+    if (!internals.isAsked(CMediaAssetCopierInternals::EQuestion::kFileExists))
         return;
     switch (answer) {
     case kCopierAnswerReplace:
@@ -348,7 +357,7 @@ void CMediaAssetCopier::continueAfterFileExists(UInt32 answer, bool applyToAll)
 
 void CMediaAssetCopier::continueAfterOverwriteSource(UInt32 answer)
 {
-    if (mInternals->mState != kStateWaiting)
+    if (!mInternals->isAsked(CMediaAssetCopierInternals::EQuestion::kOverwritingSource))
         return;
     if (answer == kCopierAnswerSkip) {
         if (CMediaAssetCopierItem* item = mInternals->getCurrentItem())

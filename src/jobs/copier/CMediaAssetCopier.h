@@ -91,7 +91,7 @@ public:
     void resume();
 
     // The answers, called by the hooks on the main thread once the user replied. Each sets the next state
-    // and wakes the job, or ends the run with 'Cpy3'.
+    // and wakes the job, or ends the run with 'Cpy3'; each is ignored unless its own question is open.
     // After "cannot delete": the run stops.
     void continueAfterCantDeleteFile();
     // After a missing source: the asset is left out.

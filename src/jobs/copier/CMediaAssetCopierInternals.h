@@ -10,6 +10,8 @@
 #include "toolbox/CString.h"
 
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 class CMediaAssetCopier;
@@ -65,12 +67,25 @@ public:
     CMediaAssetCopierInternals& operator=(const CMediaAssetCopierInternals&) = delete;
     ~CMediaAssetCopierInternals();
 
-    // Ends the run: finished, parked, every item gone; 'Cpy3' when asked.
+    // The questions, each with the answer function that belongs to it.
+    enum class EQuestion {
+        kNone,
+        kMissingSource,     // skipAsset
+        kChooseFolder,      // continueAfterChooseFolder
+        kOverwritingSource, // continueAfterOverwriteSource
+        kFileExists,        // continueAfterFileExists
+        kCantDelete,        // continueAfterCantDeleteFile
+    };
+
+    // Ends the run: finished, parked, every item gone, no question open; 'Cpy3' when asked.
     void finish(bool sendEndEvent);
-    // The waiting state, parked until an answer. Set before the hook is called, so that a hook that
-    // answers at once wakes the job all the same.
-    void waitForAnswer();
-    // Sets the state and wakes the job at once.
+    // The waiting state with the question open, parked until its answer. Set before the hook is called,
+    // so that a hook that answers at once wakes the job all the same.
+    void waitForAnswer(EQuestion question);
+    // Whether the job waits for the answer to this question: any other answer, or one that comes after
+    // the run was stopped or restarted, would act on items it was not about.
+    bool isAsked(EQuestion question) const;
+    // Closes the open question, sets the state and wakes the job at once.
     void continueWithState(UInt32 state);
     CMediaAssetCopierItem* getCurrentItem() const;
 
@@ -105,6 +120,7 @@ public:
     bool mSkipAllLocked = false;
     // Whether the open file-exists question is of the locked kind.
     bool mAskedAboutLocked = false;
+    EQuestion mOpenQuestion = EQuestion::kNone;
     const CMediaAssetCopierSettings* mSettings = nullptr;
     UInt32 mState;
     CMediaAssetArray mAssets;
@@ -123,6 +139,9 @@ public:
     UInt64 mCurrentFileSize = 0;
     UInt64 mTotalBytes = 0;
     UInt32 mFailedFiles = 0;
+    // Where the items checked so far and kept will put their copies (see sGetCopyPlace): a later copy
+    // bound for one of these places would replace a copy of this run, so the user is asked first.
+    std::set<std::string> mPlannedCopies;
 };
 
 // The name of a copy of the source file by the settings: the source name made legal (option 1), or the

@@ -13,10 +13,24 @@
 #include "toolbox/CFilesystemPath.h"
 #include "toolbox/CLogFile.h"
 
+#include <sys/stat.h>
+
 namespace {
 
 constexpr UInt32 kShortNameLimit = 31;
 constexpr UInt32 kLongNameLimit = 255;
+
+// The place a copy goes to: its folder as a file on disk (device and inode, so that two paths to one
+// folder meet) and its name. The folder exists by the time the copies are named.
+std::string sGetCopyPlace(const CFolderX& folder, const CString& name)
+{
+    std::string folderPath = folder.getPath().getUTF8String();
+    struct stat status;
+    std::string place = (::stat(folderPath.c_str(), &status) == 0)
+                            ? std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino)
+                            : folderPath;
+    return place + "/" + name.getUTF8String();
+}
 
 } // namespace
 
@@ -57,7 +71,7 @@ void CMediaAssetCopierInternals::doDestinationFolder()
         mState = CMediaAssetCopier::kStateItemFolder;
         return;
     }
-    waitForAnswer();
+    waitForAnswer(EQuestion::kChooseFolder);
     CMediaAssetCopierUI::chooseFolder(mUIInfo, &mOwner);
 }
 
@@ -106,7 +120,7 @@ void CMediaAssetCopierInternals::doOverwritingSources()
         mState = CMediaAssetCopier::kStateExistingFiles;
         return;
     }
-    waitForAnswer();
+    waitForAnswer(EQuestion::kOverwritingSource);
     if (count > 1)
         CMediaAssetCopierUI::overwritingSourceFiles(mUIInfo, &mOwner, names);
     else
@@ -119,6 +133,20 @@ void CMediaAssetCopierInternals::doExistingFiles()
     CString names;
     bool locked = false;
     UInt32 count = item.mDestinations->getExistingFilesText(&names, &locked);
+    // Nothing is copied before every item is checked, so a copy this run makes is not on disk yet; one
+    // that a kept earlier item (or an earlier file of this item) will make at the same place would be
+    // replaced without a word. It is asked about as an existing file: replacing lets the later copy win,
+    // skipping keeps the earlier one.
+    std::set<std::string> places;
+    for (UInt32 i = 0; i < item.getFileCount(); i++) {
+        const CFileX& destination = item.getDestinationAtIndex(i);
+        std::string place = sGetCopyPlace(item.mFolder, destination.getName());
+        bool planned = (mPlannedCopies.count(place) > 0) || !places.insert(place).second;
+        if (planned && !destination.exists()) {
+            names = names.isEmpty() ? destination.getName() : names + CString(", ") + destination.getName();
+            count++;
+        }
+    }
     if (count == 0) {
         mState = CMediaAssetCopier::kStateNextItem;
         return;
@@ -135,7 +163,7 @@ void CMediaAssetCopierInternals::doExistingFiles()
         return;
     }
     mAskedAboutLocked = locked;
-    waitForAnswer();
+    waitForAnswer(EQuestion::kFileExists);
     if (count > 1) {
         if (locked)
             CMediaAssetCopierUI::filesAreLocked(mUIInfo, &mOwner, names);
@@ -153,7 +181,7 @@ void CMediaAssetCopierInternals::doRemoveExisting()
 {
     CString name;
     if (getCurrentItem()->mDestinations->deleteExistingFiles(&name) != kNoError) {
-        waitForAnswer();
+        waitForAnswer(EQuestion::kCantDelete);
         CMediaAssetCopierUI::cantDeleteFile(mUIInfo, &mOwner, name);
         return;
     }
@@ -165,6 +193,9 @@ void CMediaAssetCopierInternals::doNextItem()
     CMediaAssetCopierItem& item = *getCurrentItem();
     if (!item.mCopy)
         mBytesDone += item.mTotalBytes;
+    else if (item.mDestinations)
+        for (UInt32 i = 0; i < item.getFileCount(); i++)
+            mPlannedCopies.insert(sGetCopyPlace(item.mFolder, item.getDestinationAtIndex(i).getName()));
     mIndex++;
     mState = (mIndex < mItems.size()) ? CMediaAssetCopier::kStateDestinationFolder
                                       : CMediaAssetCopier::kStateBeginCopying;

@@ -7,6 +7,9 @@
 #include "jobs/copier/CMediaAssetCopierUI.h"
 #include "toolbox/CLogFile.h"
 
+#include <set>
+#include <string>
+
 void CMediaAssetCopierInternals::doBeginCopying()
 {
     mIndex = 0;
@@ -78,14 +81,18 @@ void CMediaAssetCopierInternals::doNextCopyItem()
 void CMediaAssetCopierInternals::doOpenWith()
 {
     if (mSettings->mOpenWithEnabled && (mSettings->mOpenWithApplication != nullptr)) {
-        // Only copies that were made: a skipped item's files are not ours, a failed copy is not there.
+        // Only copies that were made: a skipped item's files are not ours, a failed copy is not there. A
+        // copy the user let a later one replace is the same file: it is opened once.
         std::vector<std::unique_ptr<CFileX>> copies;
         TPtrArray<CFileX*> files;
+        std::set<std::string> paths;
         for (const auto& item : mItems) {
             if (!item->mCopy)
                 continue;
             for (UInt32 i = 0; i < item->getFileCount(); i++)
-                if (!item->mFiles[i]->mFailed) {
+                if (!item->mFiles[i]->mFailed &&
+                    paths.insert(item->getDestinationAtIndex(i).getURL().getFilesystemPath().getUTF8String())
+                        .second) {
                     copies.push_back(std::make_unique<CFileX>(item->getDestinationAtIndex(i)));
                     files.add(copies.back().get());
                 }
