@@ -15,19 +15,19 @@ TEST_F(CopierInterfaceRecord, IsKeptUntilReplacedOrTheCopierGoes)
     info.mWindow = &window;
     auto copier = std::make_unique<CMediaAssetCopier>();
     copier->setup(&info, &mListener, &mSettings, mAssets);
-    EXPECT_EQ(mUI.mRetained[&controller], 1);
-    EXPECT_EQ(mUI.mRetained[&window], 1);
+    EXPECT_EQ(mUI.mRetains[&controller], 1);
+    EXPECT_EQ(mUI.mRetains[&window], 1);
 
     // The caller's record may go: the copier holds its own.
     SMediaAssetCopierUIInfo other;
     other.mController = &controller;
     other.mWindow = &otherWindow;
     copier->setup(&other, &mListener, &mSettings, mAssets);
-    EXPECT_EQ(mUI.mRetained[&controller], 1);
-    EXPECT_EQ(mUI.mRetained[&window], 0);
-    EXPECT_EQ(mUI.mRetained[&otherWindow], 1);
+    EXPECT_EQ(mUI.mRetains[&controller], 1);
+    EXPECT_EQ(mUI.mRetains[&window], 0);
+    EXPECT_EQ(mUI.mRetains[&otherWindow], 1);
 
     copier.reset();
-    EXPECT_EQ(mUI.mRetained[&controller], 0);
-    EXPECT_EQ(mUI.mRetained[&otherWindow], 0);
+    EXPECT_EQ(mUI.mRetains[&controller], 0);
+    EXPECT_EQ(mUI.mRetains[&otherWindow], 0);
 }
