@@ -8,7 +8,9 @@
 #include "library/CMediaFileMetadata.h"
 #include "media/files/CMediaFileRegistry.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 
@@ -150,8 +152,8 @@ TEST_F(ProcessorItemStretch, RegionsAndLoopsHoldExactlyTheirStretches)
 }
 
 // A portion of a 96 kHz source written at 44.1 kHz, normalised and faded: the output lasts exactly the
-// portion at the output's rate, and the only rate change is the converter between the gain and the writer
-// (the gain, the fades and the reader run at the source's rate).
+// portion at the output's rate, with its fades, and the only rate change is the converter between the
+// gain and the writer (the gain, the fades and the reader run at the source's rate).
 TEST_F(ProcessorItemStretch, ARateChangeSitsBelowTheFirstWorkingUnitAndKeepsThePortionsLength)
 {
     addSoxAsset("hi.wav", "-r 96000 -e signed -b 24 -c 2", "synth 2 sine 300 sine 500 vol 0.5");
@@ -176,6 +178,19 @@ TEST_F(ProcessorItemStretch, ARateChangeSitsBelowTheFirstWorkingUnitAndKeepsTheP
                    "-of default=nw=1 " +
                    sQuoted(out("hi.wav"))),
               "sample_rate=44100\nduration_ts=44100\n");
+    // The fades, kept from the measurement to the writing, at the portion's own ends: within their first
+    // and last tenth no sample comes near the full scale the gain brings the middle to.
+    std::vector<int> samples = sSamples(out("hi.wav"));
+    ASSERT_EQ(samples.size(), 88200u);
+    auto loudest = [&](size_t from, size_t to) {
+        int most = 0;
+        for (size_t i = from; i < to; i++)
+            most = std::max(most, std::abs(samples[i]));
+        return most;
+    };
+    EXPECT_LT(loudest(0, 882), 4000);
+    EXPECT_LT(loudest(samples.size() - 882, samples.size()), 4000);
+    EXPECT_GT(loudest(44100, 44100 + 882), 30000);
 
     // The processing chain, from the reader down: every line that names a unit, and the rates of each
     // converter.
