@@ -215,7 +215,7 @@ TEST_F(ProcessorItemStretch, ARateChangeSitsBelowTheFirstWorkingUnitAndKeepsTheP
         else if (line.find("Output Format:") != std::string::npos)
             chain.push_back(line.find("96.000 kHz") != std::string::npos ? "to 96" : "to 44.1");
     }
-    const std::vector<std::string> expected = {"reader", "from 96", "to 96",    "fades",   "gain",
-                                               "from 96", "to 44.1", "writer"};
+    const std::vector<std::string> expected = {"reader", "from 96", "to 96",   "fades",
+                                               "gain",   "from 96", "to 44.1", "writer"};
     EXPECT_EQ(chain, expected) << log;
 }

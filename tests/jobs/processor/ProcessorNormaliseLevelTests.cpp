@@ -186,13 +186,28 @@ TEST_F(ProcessorNormaliseLevel, TheLevelIsChosenFromTheItemsThatHaveOne)
          {1.0f},
          "Normalizing will produce clipping, preventing clipping          Current Setting: 3.5dB/150.0%"
          "          New Setting: 0.0dB/100.0%"},
-        {"silence takes no part in the lowest", 1, 1, 1.0f, {{0.5f}, {0.0f}}, {0.5f, 0.0f},
+        {"silence takes no part in the lowest",
+         1,
+         1,
+         1.0f,
+         {{0.5f}, {0.0f}},
+         {0.5f, 0.0f},
          "leaving its gain at 1.0"},
-        {"silence takes no part in the mean", 1, 2, 1.0f, {{0.0f}, {0.5f}, {0.25f}}, {0.0f, 0.375f, 0.375f},
+        {"silence takes no part in the mean",
+         1,
+         2,
+         1.0f,
+         {{0.0f}, {0.5f}, {0.25f}},
+         {0.0f, 0.375f, 0.375f},
          "leaving its gain at 1.0"},
         // Measured before, with its RMS unknown: it is not measured again, and RMS normalising has no
         // level of it to work from.
-        {"an unknown RMS keeps its level", 2, 0, 0.1f, {{0.25f, 0.25f, -1.0f}}, {0.25f},
+        {"an unknown RMS keeps its level",
+         2,
+         0,
+         0.1f,
+         {{0.25f, 0.25f, -1.0f}},
+         {0.25f},
          "leaving its gain at 1.0"},
     };
     for (const SCase& c : cases) {
@@ -285,4 +300,45 @@ TEST_F(ProcessorNormaliseLevel, AnAnalysisThatBreaksDownDropsOnlyItsItem)
     const CMediaAssetProcessorInternals& internals = processor().getInternals();
     EXPECT_NEAR(internals.mDone.getSecondCount(), internals.mTotal.getSecondCount(), 0.001);
     EXPECT_NEAR(internals.mTotal.getSecondCount(), 8.0, 0.001);
+}
+
+// Asked about clipping (not silent), each answer decides the run: the clip-free level holds the peak at
+// full scale (RMS 0.707), keeping the level drives the sine into clipping (a sine clipped at 1/√2 of its
+// peak has an RMS of about 0.83), and stopping writes nothing.
+TEST_F(ProcessorNormaliseLevel, TheAnswerToClippingDecidesTheLevel)
+{
+    struct SCase
+    {
+        UInt32 mAnswer;
+        bool mWritten;
+        Float32 mMinimumRMS;
+        Float32 mMaximumRMS;
+    } cases[] = {
+        {2, true, 0.69f, 0.72f},
+        {1, true, 0.8f, 0.85f},
+        {0, false, 0.0f, 0.0f},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mAnswer);
+        TearDown();
+        SetUp();
+        setPreference(kConverterSilentPref, 0);
+        addSine("a.wav", 0.5f);
+        mSettings.mNormalizeSettings.mMethod = CNormalizeSettings::kMethodRMS;
+        mSettings.mNormalizeSettings.mSource = 0;
+        mSettings.mNormalizeSettings.mTargetLevel = 1.0f;
+        UInt32 answer = c.mAnswer;
+        mUI.answer("normalizeWillClip",
+                   [answer](CMediaAssetProcessor* p) { p->continueAfterNormalizeWillClip(answer); });
+        run();
+        EXPECT_EQ(hooksCalled(), std::vector<std::string>{"normalizeWillClip"});
+        EXPECT_EQ(mListener.countOf(kProcessorFinishedEventKind), 1);
+        ASSERT_EQ(std::filesystem::exists(out("a.wav")), c.mWritten);
+        if (!c.mWritten)
+            continue;
+        std::string stat = sRun("sox '" + out("a.wav") + "' -n stat");
+        Float32 rms = std::stof(stat.substr(stat.find("RMS     amplitude:") + 18));
+        EXPECT_GE(rms, c.mMinimumRMS) << stat;
+        EXPECT_LE(rms, c.mMaximumRMS) << stat;
+    }
 }
