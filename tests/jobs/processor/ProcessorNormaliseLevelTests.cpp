@@ -237,6 +237,7 @@ TEST_F(ProcessorNormaliseLevel, TheLevelIsChosenFromTheItemsThatHaveOne)
 
 // A measurement becomes the asset's stored levels, announced once, only when the item is the whole asset
 // going through no plug-in; an asset measured before is measured again when plug-ins change its sound.
+// Every item's measuring and writing are counted in the progress's total and done.
 TEST_F(ProcessorNormaliseLevel, OnlyTheWholeAssetWithoutPlugInsStoresItsLevels)
 {
     struct SCase
@@ -275,6 +276,10 @@ TEST_F(ProcessorNormaliseLevel, OnlyTheWholeAssetWithoutPlugInsStoresItsLevels)
         EXPECT_NE(log.find("Asset Analysis Chain:"), std::string::npos) << log;
         EXPECT_NEAR(sMaximumAmplitude(out("a.wav")), 1.0f, 0.002f);
         EXPECT_EQ(updates.mCount, c.mStored ? 1 : 0);
+        // Measured and written: twice the item, a portion as much as the whole.
+        const CMediaAssetProcessorInternals& internals = processor().getInternals();
+        EXPECT_NEAR(internals.mTotal.getSecondCount(), c.mPortion ? 2.0 : 4.0, 0.001);
+        EXPECT_NEAR(internals.mDone.getSecondCount(), internals.mTotal.getSecondCount(), 0.001);
         if (c.mStored)
             EXPECT_NEAR(asset->getAudioPeakValue(0), 0.5f, 0.002f);
         else
