@@ -293,7 +293,11 @@ ResultCode CArchiveStream::loadBytes()
         mMap.reset();
         return kParamError;
     }
-    // The map keeps the file open; the reader handle itself is no longer needed.
+    // The reader's exclusive lock goes now, not with the map: an archive is read for as long as its session
+    // lives, and the same file opened again (another window, a second read) would otherwise wait on that
+    // lock for ever. Saves never write into a read file, they rename a new one over it, so the mapped bytes
+    // stay as they were.
+    reader.unlock();
     mBytes = mMap->getBytes();
     mLength = mMap->getLength();
     return kNoError;

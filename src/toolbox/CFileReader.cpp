@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -213,6 +214,12 @@ ResultCode CFileReader::close()
 {
     mInternals->close();
     return kNoError;
+}
+
+void CFileReader::unlock()
+{
+    if (mInternals->mDescriptor >= 0)
+        (void)::flock(mInternals->mDescriptor, LOCK_UN);
 }
 
 CData CFileReader::readFile(const CFile& file, ResultCode& result)

@@ -58,6 +58,10 @@ public:
 
     // Always succeeds.
     [[nodiscard]] ResultCode close();
+    // Gives up the exclusive lock of an unbuffered reader while it stays open. A memory map holds on to
+    // the open file, and with it the lock, after the reader is closed: a map meant to outlive the reader
+    // lets the lock go first.
+    void unlock();
 
     static CData readFile(const CFile& file, ResultCode& result);
 

@@ -14,6 +14,8 @@
 #include <string>
 
 #include <unistd.h>
+#include <fcntl.h>
+#include <sys/file.h>
 
 namespace {
 
@@ -414,6 +416,32 @@ TEST_F(Archive, ContainersKeepTheMappedFileAfterTheArchiveGoes)
         inner = archive.getRootDictionary().getDictionary(CString("inner"));
     }
     EXPECT_EQ(inner.getString(CString("title")).getUTF8String(), "kept");
+}
+
+// A session keeps its read archive open for as long as it lives; reading the same file again (another
+// window, or reading it anew) must not wait for that archive to go.
+TEST_F(Archive, AnOpenReadArchiveLeavesItsFileUnlocked)
+{
+    CFile target = file("open.hydb");
+    {
+        CArchive archive(target, 0, 3);
+        ASSERT_EQ(archive.openWriteArchive(), kNoError);
+        archive.getRootDictionary().setString(CString("title"), CString("open"));
+        ASSERT_EQ(archive.closeWriteArchive(), kNoError);
+    }
+
+    CArchive first(target);
+    ASSERT_EQ(first.openReadArchive(), kNoError);
+    int descriptor = ::open(path("open.hydb").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(descriptor, 0);
+    bool unlocked = ::flock(descriptor, LOCK_EX | LOCK_NB) == 0;
+    ::close(descriptor);
+    ASSERT_TRUE(unlocked) << "the read archive still holds the file's lock";
+
+    CArchive second(target);
+    ASSERT_EQ(second.openReadArchive(), kNoError);
+    EXPECT_EQ(first.getRootDictionary().getString(CString("title")).getUTF8String(), "open");
+    EXPECT_EQ(second.getRootDictionary().getString(CString("title")).getUTF8String(), "open");
 }
 
 TEST_F(Archive, ReadDictionariesTurnPlatformBackedWhenChanged)

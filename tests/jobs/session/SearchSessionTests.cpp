@@ -460,6 +460,14 @@ TEST_F(SearchSession, ASavedSessionReadsBackWithItsAssets)
     EXPECT_FALSE(session.isModified());
     // The session's own keys are not kept as extra settings.
     EXPECT_EQ(session.getExtraSettings().getCount(), 0u);
+
+    // The file stays readable while this session holds it: read anew, and opened by another window.
+    ASSERT_EQ(session.readFromFile(), kNoError);
+    EXPECT_EQ(binNamesOf(session), (std::vector<std::string>{"Default Bin", "Picks"}));
+    EXPECT_EQ(session.getRecentSearchCount(), 1u);
+    CSearchSession other(fileAt("round.brsf"));
+    ASSERT_EQ(other.readFromFile(), kNoError);
+    EXPECT_EQ(binNamesOf(other), (std::vector<std::string>{"Default Bin", "Picks"}));
 }
 
 TEST_F(SearchSession, ReadingChoosesTheCurrentBinAndAlwaysLeavesOne)
