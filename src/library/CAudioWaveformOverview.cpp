@@ -205,20 +205,32 @@ void CAudioWaveformOverview::addFloatSamples(const void* bytes, UInt32 frameCoun
             highest = (sample > highest) ? sample : highest;
             hasNaN |= (sample != sample);
         }
-        if (count > 0) {
-            if (lowest <= highest) {
-                record.update(sFloatSampleValue(lowest));
-                record.update(sFloatSampleValue(highest));
-            }
-            if (hasNaN)
-                record.update(sFloatSampleValue(std::numeric_limits<Float32>::quiet_NaN()));
-        }
+        addFloatExtremes(frames, lowest, highest, hasNaN);
         samples += count;
         frameCount -= frames;
-        record.mFramesInBlock += frames;
-        if (record.mFramesInBlock >= record.mSamplesPerBlock)
-            record.closeBlock();
     }
+}
+
+UInt32 CAudioWaveformOverview::getFramesLeftInBlock() const
+{
+    return mRecord->mSamplesPerBlock - mRecord->mFramesInBlock;
+}
+
+void CAudioWaveformOverview::addFloatExtremes(UInt32 frameCount, Float32 lowest, Float32 highest, bool hasNaN)
+{
+    SRecord& record = *mRecord;
+    if (frameCount == 0)
+        return;
+    if (lowest <= highest) {
+        record.update(sFloatSampleValue(lowest));
+        record.update(sFloatSampleValue(highest));
+    }
+    if (hasNaN)
+        record.update(sFloatSampleValue(std::numeric_limits<Float32>::quiet_NaN()));
+    // A run past the block's end is a caller's fault: its frames still close only this block.
+    record.mFramesInBlock = std::min(record.mSamplesPerBlock, record.mFramesInBlock + frameCount);
+    if (record.mFramesInBlock >= record.mSamplesPerBlock)
+        record.closeBlock();
 }
 
 void CAudioWaveformOverview::addIntegerSamples(const void* bytes, UInt32 frameCount, UInt8 bits,
