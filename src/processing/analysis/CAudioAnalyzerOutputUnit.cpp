@@ -148,7 +148,8 @@ private:
 } // namespace
 
 CAudioAnalyzerOutputUnit::CAudioAnalyzerOutputUnit(UInt32 sliceByteCount)
-    : CAudioOutputUnitMPU(1), mBuffers(std::make_unique<CAudioDataArray>(1, std::max<UInt32>(sliceByteCount, 1))),
+    : CAudioOutputUnitMPU(1),
+      mBuffers(std::make_unique<CAudioDataArray>(1, std::max<UInt32>(sliceByteCount, 1))),
       mOverview(CDictionaryX(), kSamplesPerOverviewBlock)
 {
 }

@@ -131,8 +131,8 @@ __attribute__((target("avx2,fma"))) void sFoldAVX2(SChannelInfo* infos, UInt32 c
             info.mPeak = std::max(info.mPeak, std::fabs(sample));
             info.mSumOfSquares += Float64(sample) * Float64(sample);
         }
-        overview.addFloatExtremes(runFrames, Float32(lowest) * kIntegerScale, Float32(highest) * kIntegerScale,
-                                  false);
+        overview.addFloatExtremes(runFrames, Float32(lowest) * kIntegerScale,
+                                  Float32(highest) * kIntegerScale, false);
         framesDone += runFrames;
     }
 
