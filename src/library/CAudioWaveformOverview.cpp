@@ -39,10 +39,27 @@ struct CAudioWaveformOverview::SRecord
             mBlockMin = value;
     }
 
+    // Closed blocks gather here before they join the data: appending two bytes at a time would grow the
+    // data's block once for every block of a whole file.
+    UInt8 mPending[512];
+    UInt32 mPendingBytes = 0;
+
+    // The data with every closed block; only then is it read or handed out.
+    CData& commit()
+    {
+        if (mPendingBytes != 0) {
+            mData.appendBytes(mPending, mPendingBytes);
+            mPendingBytes = 0;
+        }
+        return mData;
+    }
+
     void closeBlock()
     {
-        const UInt8 bytes[2] = {UInt8(mBlockMin), UInt8(mBlockMax)};
-        mData.appendBytes(bytes, 2);
+        if (mPendingBytes == sizeof(mPending))
+            commit();
+        mPending[mPendingBytes++] = UInt8(mBlockMin);
+        mPending[mPendingBytes++] = UInt8(mBlockMax);
         mNumBlocks++;
         mBlockMin = 127;
         mBlockMax = -127;
@@ -55,10 +72,11 @@ struct CAudioWaveformOverview::SRecord
             closeBlock();
     }
 
-    void flush()
+    CData& flush()
     {
         if (mFramesInBlock != 0)
             closeBlock();
+        return commit();
     }
 };
 
@@ -205,20 +223,32 @@ void CAudioWaveformOverview::addFloatSamples(const void* bytes, UInt32 frameCoun
             highest = (sample > highest) ? sample : highest;
             hasNaN |= (sample != sample);
         }
-        if (count > 0) {
-            if (lowest <= highest) {
-                record.update(sFloatSampleValue(lowest));
-                record.update(sFloatSampleValue(highest));
-            }
-            if (hasNaN)
-                record.update(sFloatSampleValue(std::numeric_limits<Float32>::quiet_NaN()));
-        }
+        addFloatExtremes(frames, lowest, highest, hasNaN);
         samples += count;
         frameCount -= frames;
-        record.mFramesInBlock += frames;
-        if (record.mFramesInBlock >= record.mSamplesPerBlock)
-            record.closeBlock();
     }
+}
+
+UInt32 CAudioWaveformOverview::getFramesLeftInBlock() const
+{
+    return mRecord->mSamplesPerBlock - mRecord->mFramesInBlock;
+}
+
+void CAudioWaveformOverview::addFloatExtremes(UInt32 frameCount, Float32 lowest, Float32 highest, bool hasNaN)
+{
+    SRecord& record = *mRecord;
+    if (frameCount == 0)
+        return;
+    if (lowest <= highest) {
+        record.update(sFloatSampleValue(lowest));
+        record.update(sFloatSampleValue(highest));
+    }
+    if (hasNaN)
+        record.update(sFloatSampleValue(std::numeric_limits<Float32>::quiet_NaN()));
+    // A run past the block's end is a caller's fault: its frames still close only this block.
+    record.mFramesInBlock = std::min(record.mSamplesPerBlock, record.mFramesInBlock + frameCount);
+    if (record.mFramesInBlock >= record.mSamplesPerBlock)
+        record.closeBlock();
 }
 
 void CAudioWaveformOverview::addIntegerSamples(const void* bytes, UInt32 frameCount, UInt8 bits,
@@ -242,8 +272,7 @@ void CAudioWaveformOverview::addIntegerSamples(const void* bytes, UInt32 frameCo
 
 CData& CAudioWaveformOverview::flush()
 {
-    mRecord->flush();
-    return mRecord->mData;
+    return mRecord->flush();
 }
 
 UInt32 CAudioWaveformOverview::getNumBlocks() const
@@ -265,6 +294,7 @@ void CAudioWaveformOverview::getMinMax(UInt32 startSample, UInt32 sampleCount, F
                                        Float32& max) const
 {
     const SRecord& record = *mRecord;
+    mRecord->commit();
     UInt32 first = startSample / record.mSamplesPerBlock;
     UInt32 last = (startSample + sampleCount) / record.mSamplesPerBlock;
     if (first >= record.mNumBlocks) {

@@ -43,6 +43,13 @@ public:
     void addFloatSamples(const void* bytes, UInt32 frameCount, UInt16 channels);
     void addIntegerSamples(const void* bytes, UInt32 frameCount, UInt8 bits, UInt16 channels, bool bigEndian);
 
+    // Frames the block in progress takes before it closes (never 0).
+    UInt32 getFramesLeftInBlock() const;
+    // Folds a run of float frames, at most getFramesLeftInBlock(), of which a caller that read them itself
+    // found the smallest and largest sample (lowest > highest when none is a number) and whether one was a
+    // NaN: the same as addFloatSamples of those frames. A run of 0 frames changes nothing.
+    void addFloatExtremes(UInt32 frameCount, Float32 lowest, Float32 highest, bool hasNaN);
+
     // Closes a partially filled block, then gives the blocks.
     CData& flush();
     // Finished blocks; a block in progress is not counted.

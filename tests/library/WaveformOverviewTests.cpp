@@ -299,3 +299,34 @@ TEST(WaveformOverview, FloatBlocksMatchSampleBySampleFolding)
     ASSERT_EQ(offset, 500u);
     EXPECT_EQ(sBlocks(overview), expected);
 }
+
+TEST(WaveformOverview, ManyBlocksAreAllKeptAndReadableBeforeTheFlush)
+{
+    // Blocks of one frame, so that a thousand close; each one's value tells which it is.
+    std::vector<Float32> samples(1000);
+    std::vector<std::pair<int, int>> expected;
+    for (size_t i = 0; i < samples.size(); i++) {
+        int value = int(i % 255) - 127;
+        samples[i] = Float32(value) / 128.0f;
+        // Scaled by 127 and truncated toward zero.
+        value = (value * 127) / 128;
+        expected.emplace_back(value, value);
+    }
+    CAudioWaveformOverview overview(CDictionaryX(), 1);
+    overview.addFloatSamples(samples.data(), 600, 1);
+
+    // Read and copied while blocks are still coming.
+    Float32 min = 0, max = 0;
+    overview.getMinMax(599, 0, min, max);
+    EXPECT_EQ(min, Float32(expected[599].first / 127.0));
+    EXPECT_EQ(max, Float32(expected[599].first / 127.0));
+    CAudioWaveformOverview copy(overview);
+    overview.addFloatSamples(samples.data() + 600, 400, 1);
+    copy.addFloatSamples(samples.data() + 600, 400, 1);
+    overview.getMinMax(999, 0, min, max);
+    EXPECT_EQ(min, Float32(expected[999].first / 127.0));
+
+    EXPECT_EQ(sBlocks(overview), expected);
+    EXPECT_EQ(sBlocks(copy), expected);
+    EXPECT_EQ(overview.getDictionary().getData(CString("data")).getLength(), 2000u);
+}

@@ -17,6 +17,10 @@ namespace {
 constexpr double kForever = std::numeric_limits<double>::infinity();
 constexpr OSType kProtectedCodecTypeID = 'drms';
 constexpr Float64 kProgressInterval = 0.1;
+// The job reads each file straight into the analyser: in slices of the size the other units use, reading
+// them and the work around each slice cost as much again as measuring them, while a slice of this size
+// (under a millisecond of work for a file held uncompressed) still leaves a step room for many.
+constexpr UInt32 kSliceByteCount = 131072;
 
 constexpr UInt64 kAssetsRemovedEventCode =
     makeEventClassAndKind(kEventClassCustom, kMediaAssetsRemovedEventKind);
@@ -320,7 +324,7 @@ void CMediaAssetAnalyzer::setUpTrack()
     CString names = asset->getFilenamesString();
     logMessage(CString("Media Asset Analyzer - Setting up Process Pipeline(s) for: ") + names);
 
-    auto analyzer = std::make_unique<CAudioAnalyzerOutputUnit>();
+    auto analyzer = std::make_unique<CAudioAnalyzerOutputUnit>(kSliceByteCount);
     Float32 rate = asset->getAudioSampleRate(track);
     ResultCode result = CProcessingServices::createInputUnit(
         *asset, trackIndex, analyzer.get(), 0, asset->getAudioBits(track), asset->getAudioChannels(track),

@@ -2,6 +2,7 @@
 
 #include "framework/CDictionaryX.h"
 #include "processing/OfferedFormats.h"
+#include "processing/analysis/IntegerSampleFold.h"
 #include "toolbox/Assertion.h"
 #include "toolbox/CLogFile.h"
 #include "toolbox/CString.h"
@@ -146,8 +147,9 @@ private:
 
 } // namespace
 
-CAudioAnalyzerOutputUnit::CAudioAnalyzerOutputUnit()
-    : CAudioOutputUnitMPU(1), mBuffers(newMPUAudioDataArray(1)),
+CAudioAnalyzerOutputUnit::CAudioAnalyzerOutputUnit(UInt32 sliceByteCount)
+    : CAudioOutputUnitMPU(1),
+      mBuffers(std::make_unique<CAudioDataArray>(1, std::max<UInt32>(sliceByteCount, 1))),
       mOverview(CDictionaryX(), kSamplesPerOverviewBlock)
 {
 }
@@ -189,6 +191,10 @@ ResultCode CAudioAnalyzerOutputUnit::processAudioSlice(STimeInfoAndCount* amount
     if (mChannelInfos.size() < channels)
         mChannelInfos.resize(channels);
 
+    // Integers are read once for the levels and the overview together where the machine allows.
+    if (integers && addInterleavedIntegerSamples(mChannelInfos.data(), channels, buffer.getBytes(),
+                                                 bytesPerSample, frames, mOverview))
+        return kNoError;
     const auto* samples = static_cast<const Float32*>(buffer.getBytes());
     if (integers) {
         size_t count = size_t(frames) * channels;

@@ -17,7 +17,9 @@ public:
     // All channels at once in getPeakRMSValues.
     static constexpr UInt16 kAllChannels = 0xFFFF;
 
-    CAudioAnalyzerOutputUnit();
+    // Reads slices of at most sliceByteCount bytes: those of other units by default, for a sink that sits
+    // after a chain of them; more where it reads a file alone and each slice's own cost counts.
+    explicit CAudioAnalyzerOutputUnit(UInt32 sliceByteCount = kMPUAudioDataArrayByteCount);
     ~CAudioAnalyzerOutputUnit() override;
 
     // Float PCM, any rate and channel count, interleaved; then little-endian interleaved integers of 16, 24
