@@ -55,8 +55,9 @@ class CAnnouncementLog : public CEventHandler
 public:
     CAnnouncementLog()
     {
-        for (OSType kind : {kSearchSessionBinAddedEventKind, kSearchSessionBinChangedEventKind,
-                            kSearchSessionRecentSearchAddedEventKind, kSearchSessionRecentSearchChangedEventKind})
+        for (OSType kind :
+             {kSearchSessionBinAddedEventKind, kSearchSessionBinChangedEventKind,
+              kSearchSessionRecentSearchAddedEventKind, kSearchSessionRecentSearchChangedEventKind})
             CEventRegistry::addHandler(makeEventClassAndKind(kEventClassCustom, kind), this);
     }
     ~CAnnouncementLog() override { CEventRegistry::removeHandlerFromAll(this); }
@@ -137,18 +138,21 @@ TEST_F(SearchSessionAnnouncement, EachChangeIsAnnouncedWithItsOwnParameterByTheS
         {"assets added to the current bin",
          [&](SSession& s, const CMediaAssetArray& assets) {
              s.mSession.addMediaAssetsToCurrentBin(assets);
-             return std::vector<SAnnouncement>{{kSearchSessionBinChangedEventKind, binKey, s.mFirst, &s.mSession}};
+             return std::vector<SAnnouncement>{
+                 {kSearchSessionBinChangedEventKind, binKey, s.mFirst, &s.mSession}};
          }},
         {"assets taken from the current bin",
          [&](SSession& s, const CMediaAssetArray& assets) {
              s.mSession.removeMediaAssetsFromCurrentBin(assets);
-             return std::vector<SAnnouncement>{{kSearchSessionBinChangedEventKind, binKey, s.mFirst, &s.mSession}};
+             return std::vector<SAnnouncement>{
+                 {kSearchSessionBinChangedEventKind, binKey, s.mFirst, &s.mSession}};
          }},
         {"assets taken from listed bins, in the list's order",
          [&](SSession& s, const CMediaAssetArray& assets) {
              s.mSession.removeMediaAssetsFromBins(assets, {s.mSecond, s.mFirst});
-             return std::vector<SAnnouncement>{{kSearchSessionBinChangedEventKind, binKey, s.mSecond, &s.mSession},
-                                               {kSearchSessionBinChangedEventKind, binKey, s.mFirst, &s.mSession}};
+             return std::vector<SAnnouncement>{
+                 {kSearchSessionBinChangedEventKind, binKey, s.mSecond, &s.mSession},
+                 {kSearchSessionBinChangedEventKind, binKey, s.mFirst, &s.mSession}};
          }},
         {"a new recent search",
          [&](SSession& s, const CMediaAssetArray& assets) {
