@@ -51,6 +51,23 @@ void CMediaAssetPlayerInternals::wake()
     mOwner.sleep(0.0);
 }
 
+void CMediaAssetPlayerInternals::waitFor(SInt32 question)
+{
+    suspend();
+    mState = CMediaAssetPlayer::kStateWaiting;
+    mQuestion = question;
+}
+
+bool CMediaAssetPlayerInternals::takeAnswer(SInt32 question)
+{
+    // Stopping, stepping or replacing the list moves the job out of the waiting state; by then the answer
+    // is about what no longer plays, and it must not start, end or move what plays now.
+    if ((mState != CMediaAssetPlayer::kStateWaiting) || (mQuestion != question))
+        return false;
+    mQuestion = CMediaAssetPlayer::kQuestionNone;
+    return true;
+}
+
 void CMediaAssetPlayerInternals::buildItems()
 {
     removeItems();
@@ -213,8 +230,7 @@ void CMediaAssetPlayerInternals::doSetUpItem()
         return;
     }
     if (result != kNoError) {
-        suspend();
-        mState = CMediaAssetPlayer::kStateWaiting;
+        waitFor(CMediaAssetPlayer::kQuestionCantPlay);
         CMediaAssetPlayerUI::cantPlayAsset(mUIInfo, &mOwner, mCurrentName);
         return;
     }
@@ -486,6 +502,8 @@ CMediaAssetArray CMediaAssetPlayer::getMediaAssets() const
 void CMediaAssetPlayer::continueAfterMissingFile()
 {
     CMediaAssetPlayerInternals& internals = *mInternals;
+    if (!internals.takeAnswer(kQuestionMissingFile))
+        return;
     internals.mState =
         (size_t(internals.mCurrentIndex) >= internals.mItems.size()) ? kStateBeginItems : kStateCheckFiles;
     internals.wake();
@@ -493,6 +511,8 @@ void CMediaAssetPlayer::continueAfterMissingFile()
 
 void CMediaAssetPlayer::continueAfterCantPlay()
 {
+    if (!mInternals->takeAnswer(kQuestionCantPlay))
+        return;
     mInternals->mState = kStateNextItem;
     mInternals->wake();
 }
@@ -500,6 +520,8 @@ void CMediaAssetPlayer::continueAfterCantPlay()
 void CMediaAssetPlayer::continueAfterNormalizeWillClip(UInt32 answer)
 {
     CMediaAssetPlayerInternals& internals = *mInternals;
+    if (!internals.takeAnswer(kQuestionNormalizeWillClip))
+        return;
     switch (answer) {
     case kPlayerNormalizeUseClipFreeLevel:
         internals.mLevel = internals.mClipFreeLevel;
@@ -521,10 +543,9 @@ void CMediaAssetPlayer::continueAfterNormalizeWillClip(UInt32 answer)
     }
 }
 
-void CMediaAssetPlayer::waitForAnswer()
+void CMediaAssetPlayer::waitForAnswer(SInt32 question)
 {
-    mInternals->suspend();
-    mInternals->mState = kStateWaiting;
+    mInternals->waitFor(question);
 }
 
 void CMediaAssetPlayer::doWork()
