@@ -1,8 +1,9 @@
 // Case "converter": sixty seconds of 24-bit 96 kHz stereo converted into 16-bit 44.1 kHz at the highest
 // rate-conversion quality, file to file as the processor does it (WAVE reader → format converter unit →
 // WAVE writer, built by the chain builder), against
-// `sox in.wav -b 16 out.wav rate -v 44100` on the same file in the same run (wall time, the best of
-// three). vs_sox is our time over sox's: below 1 is faster.
+// `sox in.wav -b 16 out.wav rate -v 44100` on the same file in the same run, sox running between our
+// runs (PeerTiming.h). vs_sox is sox's time over ours, as in the other cases: 1 or more means we are at
+// least as fast.
 //
 // Cases "processor_rate" and "processor_flac": whole runs of the processor job on its co-operative timer,
 // driven by the main run loop until the job says it has ended, as the application runs it. The first
@@ -53,36 +54,26 @@
 namespace {
 
 std::string sFolder;
-double sSoxSeconds = 0;
+bool sInputMade = false;
 
 std::string sPath(const char* name)
 {
     return sFolder + "/" + name;
 }
 
+// The minute of 24-bit 96 kHz stereo the rate-conversion cases read.
 bool sMakeInput()
 {
     std::string make = "sox -n -r 96000 -e signed -b 24 -c 2 '" + sPath("in.wav") +
                        "' synth 60 sine 200-20000 pinknoise gain -6 >/dev/null 2>&1";
-    if (std::system(make.c_str()) != 0)
-        return false;
-    for (int run = 0; run < 3; run++) {
-        std::string command =
-            "sox '" + sPath("in.wav") + "' -b 16 '" + sPath("sox.wav") + "' rate -v 44100 >/dev/null 2>&1";
-        auto start = std::chrono::steady_clock::now();
-        if (std::system(command.c_str()) != 0)
-            return false;
-        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if ((sSoxSeconds == 0) || (seconds < sSoxSeconds))
-            sSoxSeconds = seconds;
-    }
-    return true;
+    sInputMade = std::system(make.c_str()) == 0;
+    return sInputMade;
 }
 
 void sConvertFile(benchmark::State& state)
 {
-    if (sSoxSeconds == 0) {
-        state.SkipWithError("sox could not make or convert the input");
+    if (!sInputMade) {
+        state.SkipWithError("sox could not make the input");
         return;
     }
     CFileX input(CURLX(CString(sPath("in.wav")), false, 0));
@@ -105,11 +96,13 @@ void sConvertFile(benchmark::State& state)
     track->setChannelMap(2);
     TPtrArray<CFileX*> files{&input};
 
+    const std::string soxCommand =
+        "sox '" + sPath("in.wav") + "' -b 16 '" + sPath("sox.wav") + "' rate -v 44100";
     SInt64 frames = 0;
-    std::chrono::steady_clock::duration converting{};
+    STimes ours, theirs;
     for (auto _ : state) {
         std::filesystem::remove(sPath("ours.wav"));
-        auto start = std::chrono::steady_clock::now();
+        CRunTimer timer;
         CFileWriterFileInfos sets;
         sets.setFolder(CFolderX(CURLX(CString(sFolder), true, 0)));
         sets.addFileWriterFileInfo()->addFile(CString("ours.wav"));
@@ -136,9 +129,13 @@ void sConvertFile(benchmark::State& state)
             frames += audio.mTimeInfo.getSampleCount();
         }
         writer.reset();
-        converting += std::chrono::steady_clock::now() - start;
+        timer.stop(ours);
         if (result != kEndOfDataError) {
             state.SkipWithError("the conversion failed");
+            return;
+        }
+        if (!sTimePeerRun(state, soxCommand, theirs)) {
+            state.SkipWithError("sox could not convert the input");
             return;
         }
     }
@@ -150,11 +147,7 @@ void sConvertFile(benchmark::State& state)
         return;
     }
     state.SetItemsProcessed(state.iterations() * frames);
-    if (state.iterations() > 0) {
-        double ours = std::chrono::duration<double>(converting).count() / double(state.iterations());
-        state.counters["sox_ms"] = sSoxSeconds * 1000;
-        state.counters["vs_sox"] = ours / sSoxSeconds;
-    }
+    sReportAgainstPeer(state, "sox", ours, theirs);
 }
 
 // Tells when the processor's run has ended.
@@ -301,7 +294,7 @@ int main(int argc, char** argv)
         // The processor's preferences are the benchmark's own, never the user's.
         ::setenv("XDG_CONFIG_HOME", (sFolder + "/config").c_str(), 1);
         if (!sMakeInput())
-            std::fprintf(stderr, "ProcessingBench.cpp: main: sox could not make or convert the input\n");
+            std::fprintf(stderr, "ProcessingBench.cpp: main: sox could not make the input\n");
     }
     startupMediaLayer();
     benchmark::Initialize(&argc, argv);

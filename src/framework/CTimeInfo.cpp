@@ -268,39 +268,69 @@ void CTimeInfo::addFrames(SInt64 frameCount)
 //----------------------------------------------------------------------------------------------------------------------
 // Arithmetic
 
-CTimeInfo& CTimeInfo::operator+=(const CTimeInfo& other)
+// The other's time counted at this rate. Converted the way every conversion here is (in single precision,
+// truncated), so that a sum shows the same text as the count it stands for.
+static SInt64 sCountAtRate(const CTimeInfo& other, CTimeInfo::Unit unit, Float32 rate)
+{
+    if (other.getUnit() == unit) {
+        bool samples = unit == CTimeInfo::kUnitSamples;
+        SInt64 count = samples ? other.getSampleCount() : other.getFrameCount();
+        Float32 otherRate = samples ? other.getSampleRate() : other.getFrameRate();
+        if (count == 0)
+            return 0;
+        if (otherRate != 0)
+            return saturatingSInt64(Float32(count) * rate / otherRate);
+        // A count without a rate: getSecondCount reports the broken invariant and gives 0.
+    }
+    return saturatingSInt64(rate * other.getSecondCount());
+}
+
+void CTimeInfo::addTime(const CTimeInfo& other, bool subtract)
 {
     switch (mUnit) {
     case kUnitSamples:
-        mSampleCount = saturatingAdd(mSampleCount, other.getSampleCount());
+    case kUnitFrames: {
+        bool samples = mUnit == kUnitSamples;
+        Float32 rate = samples ? mSampleRate : mFrameRate;
+        SInt64& count = samples ? mSampleCount : mFrameCount;
+        // Counts of one unit at one rate add exactly, however large they are.
+        bool sameScale = (other.mUnit == mUnit) && ((samples ? other.mSampleRate : other.mFrameRate) == rate);
+        SInt64 amount = 0;
+        if (sameScale) {
+            amount = samples ? other.mSampleCount : other.mFrameCount;
+        } else if (rate == 0) {
+            // Nothing to count the other's time in: the result is a time in seconds.
+            Float32 otherSeconds = other.getSecondCount();
+            if (otherSeconds != 0)
+                setSecondCount(subtract ? (getSecondCount() - otherSeconds)
+                                        : (getSecondCount() + otherSeconds));
+            return;
+        } else {
+            amount = sCountAtRate(other, Unit(mUnit), rate);
+        }
+        count = subtract ? saturatingSubtract(count, amount) : saturatingAdd(count, amount);
         break;
-    case kUnitFrames:
-        mFrameCount = saturatingAdd(mFrameCount, other.getFrameCount());
-        break;
+    }
     case kUnitSeconds:
-        mSeconds += other.getSecondCount();
+        if (subtract)
+            mSeconds -= other.getSecondCount();
+        else
+            mSeconds += other.getSecondCount();
         break;
     default:
         break;
     }
+}
+
+CTimeInfo& CTimeInfo::operator+=(const CTimeInfo& other)
+{
+    addTime(other, false);
     return *this;
 }
 
 CTimeInfo& CTimeInfo::operator-=(const CTimeInfo& other)
 {
-    switch (mUnit) {
-    case kUnitSamples:
-        mSampleCount = saturatingSubtract(mSampleCount, other.getSampleCount());
-        break;
-    case kUnitFrames:
-        mFrameCount = saturatingSubtract(mFrameCount, other.getFrameCount());
-        break;
-    case kUnitSeconds:
-        mSeconds -= other.getSecondCount();
-        break;
-    default:
-        break;
-    }
+    addTime(other, true);
     return *this;
 }
 

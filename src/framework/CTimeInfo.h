@@ -93,7 +93,9 @@ public:
     void addSamples(SInt64 sampleCount);
     void addFrames(SInt64 frameCount);
 
-    // In this value's unit, converting the other with its own rates.
+    // Sums and differences of times, held in this value's unit at its rates: the other's time is counted
+    // at this value's rate (its count is taken as it is when it has the same unit and rate). A count
+    // without a rate cannot take another rate's time: such a result is held in seconds.
     CTimeInfo& operator+=(const CTimeInfo& other);
     CTimeInfo& operator-=(const CTimeInfo& other);
     CTimeInfo operator+(const CTimeInfo& other) const { return CTimeInfo(*this) += other; }
@@ -120,6 +122,8 @@ public:
     void setTimeFromString(const CString& text, UInt32 formatWord);
 
 private:
+    void addTime(const CTimeInfo& other, bool subtract);
+
     SInt64 mSampleCount = 0;
     SInt64 mFrameCount = 0;
     Float32 mSampleRate = 0;

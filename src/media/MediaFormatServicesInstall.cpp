@@ -29,8 +29,6 @@ CData convertID3PictureAndMP4CoverArt(UInt32 foundItemID, const CMetadataValuePr
 
 CString getMediaFileTypeNameOrUnknown(UInt32 fileTypeID)
 {
-    if (CMediaFileRegistry::getReadInfoForType(fileTypeID) == nullptr)
-        return CString("Unknown");
     return CMediaFileRegistry::getFileTypeNameForID(fileTypeID);
 }
 

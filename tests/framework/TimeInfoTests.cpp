@@ -75,18 +75,100 @@ TEST(TimeInfo, AddingConvertsToTheNamedUnit)
     EXPECT_EQ(time.getUnit(), CTimeInfo::kUnitSamples);
     EXPECT_EQ(time.getSampleCount(), 110250);
 
-    // The other value is converted with its own rates, into this value's unit.
+    // The other value's time is added in this value's unit and at this value's rate.
     CTimeInfo start(CTimeInfo::kFormatSamples, 44100, 44100);
     CTimeInfo half(0.5f);
     half.setSampleRate(48000);
     CTimeInfo sum = start + half;
     EXPECT_EQ(sum.getUnit(), CTimeInfo::kUnitSamples);
-    EXPECT_EQ(sum.getSampleCount(), 44100 + 24000);
+    EXPECT_EQ(sum.getSampleRate(), 44100.0f);
+    EXPECT_EQ(sum.getSampleCount(), 44100 + 22050);
     EXPECT_EQ((sum - half).getSampleCount(), 44100);
     EXPECT_EQ(start.getSampleCount(), 44100);
     CTimeInfo seconds(2.0f);
     seconds -= start;
     EXPECT_EQ(seconds.getSecondCount(), 1.0f);
+}
+
+CTimeInfo sSamples(SInt64 count, Float32 rate)
+{
+    return CTimeInfo(CTimeInfo::kFormatSamples, count, rate);
+}
+
+CTimeInfo sFrames(SInt64 count, Float32 rate)
+{
+    return CTimeInfo(CTimeInfo::kFormatFrames, count, rate);
+}
+
+// Sums and differences of values held in different units or at different rates are sums of their times:
+// a playback head in samples plus a slice in seconds, an output length at 48 kHz less a part read at
+// 44.1 kHz. Values of one unit at one rate add their counts exactly.
+TEST(TimeInfo, MixedSumsAndDifferencesAddTimes)
+{
+    struct SCase
+    {
+        const char* mName;
+        CTimeInfo mLeft;
+        CTimeInfo mRight;
+        bool mSubtract;
+        CTimeInfo::Unit mUnit;
+        SInt64 mCount; // of the unit, for samples and frames
+        Float32 mSeconds;
+    } cases[] = {
+        {"samples + seconds without rates", sSamples(44100, 44100), CTimeInfo(0.5f), false,
+         CTimeInfo::kUnitSamples, 66150, 1.5f},
+        {"samples - seconds without rates", sSamples(44100, 44100), CTimeInfo(0.25f), true,
+         CTimeInfo::kUnitSamples, 33075, 0.75f},
+        {"samples + samples at another rate", sSamples(48000, 48000), sSamples(22050, 44100), false,
+         CTimeInfo::kUnitSamples, 72000, 1.5f},
+        {"samples - samples at another rate", sSamples(96000, 48000), sSamples(44100, 44100), true,
+         CTimeInfo::kUnitSamples, 48000, 1.0f},
+        {"samples + frames without a sample rate", sSamples(48000, 48000), sFrames(25, 25), false,
+         CTimeInfo::kUnitSamples, 96000, 2.0f},
+        {"frames + frames at another rate", sFrames(50, 25), sFrames(15, 30), false, CTimeInfo::kUnitFrames,
+         62, 2.48f},
+        {"frames + samples without a frame rate", sFrames(50, 25), sSamples(24000, 48000), false,
+         CTimeInfo::kUnitFrames, 62, 2.48f},
+        {"seconds - samples", CTimeInfo(2.0f), sSamples(44100, 44100), true, CTimeInfo::kUnitSeconds, 0,
+         1.0f},
+        {"seconds + frames", CTimeInfo(1.0f), sFrames(25, 25), false, CTimeInfo::kUnitSeconds, 0, 2.0f},
+        // Beyond what a Float32 holds exactly: the same unit at the same rate never goes through seconds.
+        {"samples + samples at the same rate", sSamples(100000001, 48000), sSamples(3, 48000), false,
+         CTimeInfo::kUnitSamples, 100000004, 100000004.0f / 48000.0f},
+        {"frames - frames at the same rate", sFrames(100000001, 25), sFrames(3, 25), true,
+         CTimeInfo::kUnitFrames, 99999998, 99999998.0f / 25.0f},
+        {"counts without rates", sSamples(100, 0), sSamples(5, 0), false, CTimeInfo::kUnitSamples, 105, 0.0f},
+        // No rate to count the other's time in: the sum is held in seconds.
+        {"no samples without a rate + seconds", sSamples(0, 0), CTimeInfo(0.5f), false,
+         CTimeInfo::kUnitSeconds, 0, 0.5f},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        CLogCapture log;
+        CTimeInfo result = c.mSubtract ? (c.mLeft - c.mRight) : (c.mLeft + c.mRight);
+        CTimeInfo assigned = c.mLeft;
+        if (c.mSubtract)
+            assigned -= c.mRight;
+        else
+            assigned += c.mRight;
+        // Every value here is sound: nothing is reported.
+        EXPECT_EQ(log.take(), "");
+
+        EXPECT_EQ(result.getUnit(), c.mUnit);
+        if (c.mUnit == CTimeInfo::kUnitSamples) {
+            EXPECT_EQ(result.getSampleCount(), c.mCount);
+            EXPECT_EQ(result.getSampleRate(), c.mLeft.getSampleRate());
+        } else if (c.mUnit == CTimeInfo::kUnitFrames) {
+            EXPECT_EQ(result.getFrameCount(), c.mCount);
+            EXPECT_EQ(result.getFrameRate(), c.mLeft.getFrameRate());
+        }
+        EXPECT_EQ(assigned.getUnit(), result.getUnit());
+        // Counts without rates have no time in seconds.
+        if (c.mSeconds != 0.0f) {
+            EXPECT_FLOAT_EQ(result.getSecondCount(), c.mSeconds);
+            EXPECT_EQ(assigned.getSecondCount(), result.getSecondCount());
+        }
+    }
 }
 
 TEST(TimeInfo, ComparesAndOverlapsBySeconds)

@@ -363,3 +363,28 @@ TEST_F(Database, TheRegistryHoldsTheDatabaseFamily)
 }
 
 } // namespace
+
+namespace {
+
+// A renamed set, top-level or nested, is found, shown and saved under its new name only.
+TEST_F(Database, ARenamedSetKeepsOnlyItsNewName)
+{
+    CMediaAssetSet* top = newSet("Mix");
+    CMediaAssetSet* child = newSet("Stems", top);
+    ASSERT_TRUE(saveAndWait());
+    top->setName(CString("Master"));
+    child->setName(CString("Parts"));
+    EXPECT_TRUE(CDatabase::needsSaving());
+    EXPECT_EQ(sText(top->getDisplayName(false, true)), "Master");
+    EXPECT_EQ(CDatabase::findMediaAssetSetByPathKey(CString("Master\\Parts")), child);
+    EXPECT_EQ(CDatabase::findMediaAssetSetByPathKey(CString("Mix")), nullptr);
+    EXPECT_EQ(top->findChildSetByName(CString("Stems")), nullptr);
+    ASSERT_TRUE(saveAndWait());
+    ASSERT_TRUE(reloadAndWait());
+    EXPECT_EQ(sTopLevelSetNames(), (std::vector<std::string>{"Master"}));
+    CMediaAssetSet* reloaded = CDatabase::findMediaAssetSetByPathKey(CString("Master\\Parts"));
+    ASSERT_NE(reloaded, nullptr);
+    EXPECT_EQ(sText(reloaded->getName()), "Parts");
+}
+
+} // namespace

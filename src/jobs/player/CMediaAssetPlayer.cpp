@@ -51,6 +51,23 @@ void CMediaAssetPlayerInternals::wake()
     mOwner.sleep(0.0);
 }
 
+void CMediaAssetPlayerInternals::waitFor(SInt32 question)
+{
+    suspend();
+    mState = CMediaAssetPlayer::kStateWaiting;
+    mQuestion = question;
+}
+
+bool CMediaAssetPlayerInternals::takeAnswer(SInt32 question)
+{
+    // Stopping, stepping or replacing the list moves the job out of the waiting state; by then the answer
+    // is about what no longer plays, and it must not start, end or move what plays now.
+    if ((mState != CMediaAssetPlayer::kStateWaiting) || (mQuestion != question))
+        return false;
+    mQuestion = CMediaAssetPlayer::kQuestionNone;
+    return true;
+}
+
 void CMediaAssetPlayerInternals::buildItems()
 {
     removeItems();
@@ -218,8 +235,7 @@ void CMediaAssetPlayerInternals::doSetUpItem()
         return;
     }
     if (result != kNoError) {
-        suspend();
-        mState = CMediaAssetPlayer::kStateWaiting;
+        waitFor(CMediaAssetPlayer::kQuestionCantPlay);
         CMediaAssetPlayerUI::cantPlayAsset(mUIInfo, &mOwner, mCurrentName);
         return;
     }
@@ -487,6 +503,8 @@ CMediaAssetArray CMediaAssetPlayer::getMediaAssets() const
 void CMediaAssetPlayer::continueAfterMissingFile()
 {
     CMediaAssetPlayerInternals& internals = *mInternals;
+    if (!internals.takeAnswer(kQuestionMissingFile))
+        return;
     internals.mState =
         (size_t(internals.mCurrentIndex) >= internals.mItems.size()) ? kStateBeginItems : kStateCheckFiles;
     internals.wake();
@@ -494,6 +512,8 @@ void CMediaAssetPlayer::continueAfterMissingFile()
 
 void CMediaAssetPlayer::continueAfterCantPlay()
 {
+    if (!mInternals->takeAnswer(kQuestionCantPlay))
+        return;
     mInternals->mState = kStateNextItem;
     mInternals->wake();
 }
@@ -501,6 +521,8 @@ void CMediaAssetPlayer::continueAfterCantPlay()
 void CMediaAssetPlayer::continueAfterNormalizeWillClip(UInt32 answer)
 {
     CMediaAssetPlayerInternals& internals = *mInternals;
+    if (!internals.takeAnswer(kQuestionNormalizeWillClip))
+        return;
     switch (answer) {
     case kPlayerNormalizeUseClipFreeLevel:
         internals.mLevel = internals.mClipFreeLevel;
@@ -522,10 +544,9 @@ void CMediaAssetPlayer::continueAfterNormalizeWillClip(UInt32 answer)
     }
 }
 
-void CMediaAssetPlayer::waitForAnswer()
+void CMediaAssetPlayer::waitForAnswer(SInt32 question)
 {
-    mInternals->suspend();
-    mInternals->mState = kStateWaiting;
+    mInternals->waitFor(question);
 }
 
 void CMediaAssetPlayer::doWork()

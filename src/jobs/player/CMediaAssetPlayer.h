@@ -56,6 +56,13 @@ public:
         kStateNextItem = 8,
         kStateWaiting = 9,
     };
+    // The questions the job waits on; an answer counts only for the question that is open.
+    enum EQuestion : SInt32 {
+        kQuestionNone = 0,
+        kQuestionMissingFile = 1,
+        kQuestionCantPlay = 2,
+        kQuestionNormalizeWillClip = 3,
+    };
     // Loop modes.
     enum ELoopMode : SInt32 {
         kLoopNone = 0,
@@ -107,14 +114,15 @@ public:
     CTimeInfo getCurrentItemDuration();
     CMediaAssetArray getMediaAssets() const;
 
-    // The answers of the interface hooks.
+    // The answers of the interface hooks. An answer that comes when the job no longer waits on its question
+    // (the user stopped, stepped or replaced the list meanwhile) is ignored.
     void continueAfterMissingFile();
     void continueAfterCantPlay();
     // EPlayerNormalizeAnswer: 2 plays at the clip-free level, 1 at the level, 0 stops.
     void continueAfterNormalizeWillClip(UInt32 answer);
 
-    // Parks the job in the waiting state until a continue function wakes it; for the items' questions.
-    void waitForAnswer();
+    // Parks the job in the waiting state until the answer to this question (EQuestion) wakes it.
+    void waitForAnswer(SInt32 question);
 
     // One step of the state machine (see EState).
     void doWork() override;

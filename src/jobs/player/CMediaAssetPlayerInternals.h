@@ -26,6 +26,10 @@ public:
     // Parks the job until woken / wakes it at once.
     void suspend();
     void wake();
+    // Parks the job in the waiting state for the answer to this question (EQuestion), asked next.
+    void waitFor(SInt32 question);
+    // Whether the job waits on this question; if so it is closed, the answer being taken.
+    bool takeAnswer(SInt32 question);
 
     // One item per asset with the play range; with normalisation on, the items whose levels are unknown
     // (or that plug-ins change) are to be measured. State 0.
@@ -85,4 +89,6 @@ public:
     SMediaAssetPlayerUIInfo* mUIInfo = nullptr;
     // Parked until woken (a hook's answer, start).
     bool mSuspended = true;
+    // The question waited on (EQuestion); it only counts while the job is in the waiting state.
+    SInt32 mQuestion = 0;
 };

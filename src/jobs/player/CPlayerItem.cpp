@@ -70,7 +70,7 @@ ResultCode CPlayerItem::checkFiles(SMediaAssetPlayerUIInfo* uiInfo, CMediaAssetP
             // Looked for again when the list is rebuilt.
             mFiles.clear();
             mValid = false;
-            player->waitForAnswer();
+            player->waitForAnswer(CMediaAssetPlayer::kQuestionMissingFile);
             if (outState != nullptr)
                 *outState = CMediaAssetPlayer::kStateWaiting;
             CMediaAssetPlayerUI::cantFindFile(uiInfo, player, fileName);

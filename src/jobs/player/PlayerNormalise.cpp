@@ -164,8 +164,7 @@ void CMediaAssetPlayerInternals::doNormalise()
     CString maximum = sLevelText(mClipFreeLevel);
     if (!mAnalysisList.empty())
         sendProgress(UInt32(mAnalysisList.size()), UInt32(mAnalysisList.size()), true);
-    suspend();
-    mState = CMediaAssetPlayer::kStateWaiting;
+    waitFor(CMediaAssetPlayer::kQuestionNormalizeWillClip);
     CMediaAssetPlayerUI::normalizeWillClip(mUIInfo, &mOwner, current, maximum);
 }
 

@@ -363,8 +363,10 @@ CMediaFileReadInfo* CMediaFileRegistry::getReadInfoForType(UInt32 fileType)
 
 CString CMediaFileRegistry::getFileTypeNameForID(UInt32 fileType)
 {
+    // Types come from stored assets and settings, which may name a format this build does not read (a
+    // database or settings file from elsewhere): the name is only shown, so it says so rather than stops.
     CMediaFileReadInfo* readInfo = getReadInfoForType(fileType);
-    if (AssertFailIfNil(readInfo))
+    if (readInfo == nullptr)
         return CString("Unknown");
     return readInfo->mName;
 }

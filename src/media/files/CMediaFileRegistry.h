@@ -215,9 +215,7 @@ public:
     static CMediaFileWriteInfo* findWriteFileInfo(MediaFileNamePredicate predicate, void* userData);
 
     static CMediaFileReadInfo* getReadInfoForType(UInt32 fileType);
-    // The read info's name. A type without a read info is a fatal precondition (fall-back "Unknown"):
-    // callers that may meet types of other programs (a database from elsewhere) use the media format
-    // services' name, which answers "Unknown" for them.
+    // The read info's name; "Unknown" for a type without a read info.
     static CString getFileTypeNameForID(UInt32 fileType);
     // With kMediaFileAnyReadInfoSelector ('FAny') the first name of the codec among every read info's
     // names, in registration order; otherwise among the names of the file type's read info (a type without

@@ -245,3 +245,56 @@ TEST_F(PlayerNormalise, AnAssetWhoseMeasurementFailsPlaysWithoutGain)
     // The unknown level takes no part in the level: the other asset keeps its own.
     EXPECT_FLOAT_EQ(gainOf(1), 1.0f);
 }
+
+// The clipping question is still open when the user stops, steps or replaces what plays: the job moves
+// on, and the answer that arrives afterwards belongs to a question nobody is waiting for. Whatever it
+// says, it must neither start playback, nor end it, nor move the job.
+TEST_F(PlayerNormalise, AnAnswerToTheClippingQuestionAfterTheJobMovedOnIsIgnored)
+{
+    CMediaAsset* a = addPatternAsset("a.wav", kFrames, 1000);
+    setStoredLevels(a, 0.5f, 0.25f);
+    CMediaAsset* b = addPatternAsset("b.wav", kFrames, 6000);
+    setStoredLevels(b, 0.5f, 0.25f);
+    CMediaAssetProcessSettings other;
+    struct SAction
+    {
+        const char* mName;
+        std::function<void(CMediaAssetPlayer&)> mAction;
+    } actions[] = {
+        {"stop", [](CMediaAssetPlayer& p) { p.stop(); }},
+        {"next item", [](CMediaAssetPlayer& p) { p.nextItem(); }},
+        {"previous item", [](CMediaAssetPlayer& p) { p.previousItem(); }},
+        {"assets replaced", [this](CMediaAssetPlayer& p) { p.setMediaAssets(mAssets); }},
+        {"other settings", [&other](CMediaAssetPlayer& p) { p.setProcessSettings(&other); }},
+        {"no settings", [](CMediaAssetPlayer& p) { p.setProcessSettings(nullptr); }},
+    };
+    UInt32 answers[] = {kPlayerNormalizeUseClipFreeLevel, kPlayerNormalizeKeepLevel, kPlayerNormalizeStop};
+    normalise(CNormalizeSettings::kMethodPeak, CNormalizeSettings::kSourceTargetLevel, 2.0f);
+    for (const SAction& action : actions) {
+        for (UInt32 answer : answers) {
+            SCOPED_TRACE(std::string(action.mName) + ", answer " + std::to_string(answer));
+            mPlayer.reset();
+            mUI.mCalls.clear();
+            ASSERT_EQ(settingsPlayer().start(), kNoError);
+            runUntilAsked("normalizeWillClip");
+            action.mAction(player());
+
+            CMediaAssetPlayerInternals& internals = player().getInternals();
+            SInt32 state = player().getState();
+            SInt32 index = internals.mCurrentIndex;
+            bool suspended = internals.mSuspended;
+            size_t events = mListener.mEvents.size();
+            std::vector<Float32> gains;
+            for (const auto& item : internals.mItems)
+                gains.push_back(item->mGainFactor);
+
+            player().continueAfterNormalizeWillClip(answer);
+            EXPECT_EQ(player().getState(), state);
+            EXPECT_EQ(internals.mCurrentIndex, index);
+            EXPECT_EQ(internals.mSuspended, suspended);
+            EXPECT_EQ(mListener.mEvents.size(), events);
+            for (size_t i = 0; i < gains.size(); i++)
+                EXPECT_EQ(internals.mItems[i]->mGainFactor, gains[i]) << "item " << i;
+        }
+    }
+}

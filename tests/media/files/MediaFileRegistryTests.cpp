@@ -350,8 +350,14 @@ TEST_F(MediaFileRegistry, FileTypeNamesAnswerUnknownForTypesNoFormatRegistered)
     EXPECT_EQ(CMediaFormatServices::getVideoCodecNameForID('MooV', 'theo'), CString("Theora (movie)"));
     EXPECT_EQ(CMediaFormatServices::getVideoCodecNameForID('AIFF', 'theo'), CString("Unknown"));
 
-    // The registry's own lookup holds a type without read info for a programming error.
-    EXPECT_DEATH(CMediaFileRegistry::getFileTypeNameForID('RF64'), "nil!.*getFileTypeNameForID");
+    // The registry's own lookup, as the processor's and importer's messages ask it, answers the same
+    // for types no format registered, and reports nothing: such a type is no programming error.
+    CLogCapture log;
+    for (UInt32 type : {UInt32('RF64'), UInt32(0), UInt32(0xFFFFFFFF)}) {
+        SCOPED_TRACE(type);
+        EXPECT_EQ(CMediaFileRegistry::getFileTypeNameForID(type), CString("Unknown"));
+    }
+    EXPECT_EQ(log.take(), "");
 }
 
 TEST_F(MediaFileRegistry, CreationAndExtensionsGoThroughTheProcedures)

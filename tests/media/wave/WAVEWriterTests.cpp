@@ -265,8 +265,9 @@ TEST_F(WAVEWriter, WritesTheFormatChunkOfEachCodecAndChannelLayout)
             EXPECT_EQ(body.substr(24),
                       std::string(reinterpret_cast<const char*>(kWAVEPCMSubFormat.data()), 16));
         }
-        if (c.mTag == 0x11)
+        if (c.mTag == 0x11) {
             EXPECT_EQ(sLE16(body, 18), 505);
+        }
         EXPECT_EQ(chunks[1].mID, "data");
     }
 }
@@ -365,8 +366,9 @@ TEST_F(WAVEWriter, RefusesSizesThatDoNotFitTheirFields)
         ResultCode result = CWAVEMediaFile::sCheckRIFFSizes(c.mDataSize, c.mFileSize);
         std::string log = capture.take();
         EXPECT_EQ(result, c.mFits ? 0 : makeResultCode('MFil', 3)) << c.mFileSize;
-        if (!c.mFits)
+        if (!c.mFits) {
             EXPECT_NE(log.find("when writing audio data"), std::string::npos);
+        }
     }
 }
 
@@ -425,10 +427,12 @@ TEST_F(WAVEWriter, WithoutMetadataOptionsOnlyTheAudioAndTheFormatsOwnChunksFollo
         ASSERT_EQ(write("plain.wav", job), 0);
         std::vector<SChunk> chunks = sChunks(bytesOf("plain.wav"));
         EXPECT_EQ(sChunkIDs(chunks), c.mChunks);
-        if (const SChunk* fact = sFind(chunks, "fact"))
+        if (const SChunk* fact = sFind(chunks, "fact")) {
             EXPECT_EQ(sLE32(fact->mBody, 0), 1000u);
-        if (const SChunk* bext = sFind(chunks, "bext"))
+        }
+        if (const SChunk* bext = sFind(chunks, "bext")) {
             EXPECT_EQ(bext->mSize, 602u);
+        }
     }
 }
 

@@ -133,7 +133,7 @@ TEST_F(ChainFromFile, AnUnreadableFileLeavesTheDestinationUnconnected)
     CFileX plain = fileAt("plain.txt");
     TPtrArray<CFileX*> files{&plain};
     // The asset says WAVE; the file behind it is text.
-    asset->getFileMediaInfoAtIndex(0)->setFileTypeID('????');
+    asset->getFileMediaInfoAtIndex(0)->setFileTypeID('\?\?\?\?');
     CPullingSinkMPU sink;
     EXPECT_EQ(
         CProcessingServices::createInputUnit(*asset, 0, &sink, 0, 16, 1, 44100, 0, 0, 0, nullptr, 0, &files),

@@ -25,11 +25,19 @@ CData sPrefix(const CData& data, UInt32 length)
     return CData(data.getBytePtr(), length);
 }
 
+// An ID3v1 block with only a title, the other fields at their defaults.
+CData sTitledID3v1Block(const char* title)
+{
+    SID3v1Fields fields;
+    fields.mTitle = title;
+    return id3v1Block(fields);
+}
+
 } // namespace
 
 TEST(ID3TagLocators, TheID3v1BlockIsTheLast128BytesWhenTheyStartWithTAG)
 {
-    CData block = id3v1Block({"Title"});
+    CData block = sTitledID3v1Block("Title");
     struct SCase
     {
         const char* mName;
@@ -87,7 +95,7 @@ class ID3TagDataSourceRange : public CTestFolderFixture
 TEST_F(ID3TagDataSourceRange, AChunkBodyInAFileIsASourceOfItsOwn)
 {
     CData tag = id3v2Tag(3, id3v2Frame(3, "TIT2", textBody("In a chunk")));
-    CData block = id3v1Block({"Last"});
+    CData block = sTitledID3v1Block("Last");
     CData contents = CTagBytes() << "RIFF....WAVEid3 " << tag << "data" << block << "tail";
     makeFile("chunk.wav", std::string(static_cast<const char*>(contents.getBytePtr()), contents.getLength()));
     CFileDataSource file(CFile(CFilesystemPath(CString(pathOf("chunk.wav")))));
