@@ -356,6 +356,7 @@ TEST_F(SearchMasterListTest, CompareItemsAsTheViewSorts)
 {
     CMediaAssetLibrary* a2 = addLibrary("Take 2", 0);
     CMediaAssetLibrary* a10 = addLibrary("take 10", 0);
+    addLibrary("TAKE 2", 0);
     a2->setString('LCom', CString("beta"));
     a10->setString('LCom', CString("Alpha"));
     mSession->newMediaAssetBin(CString("Second"));
@@ -363,6 +364,7 @@ TEST_F(SearchMasterListTest, CompareItemsAsTheViewSorts)
     CSMLItem* libraries = heading(kSMLItemTypeLibrariesHeading);
     CSMLItem* take2 = child(libraries, 0);
     CSMLItem* take10 = child(libraries, 1);
+    CSMLItem* takeUpper = child(libraries, 2);
     model.setItemCheckState(take10, 0);
 
     struct SCase
@@ -380,6 +382,8 @@ TEST_F(SearchMasterListTest, CompareItemsAsTheViewSorts)
         {"names: numeric and case-insensitive", 0, take2, take10, true, -1},
         {"names, descending", 0, take2, take10, false, 1},
         {"the same name", 0, take2, take2, true, 0},
+        {"names differing only in case", 0, take2, takeUpper, true, 0},
+        {"names differing only in case, descending", 0, takeUpper, take2, false, 0},
         {"searched before not searched", 1, take2, take10, true, -1},
         {"searched before not searched, descending", 1, take2, take10, false, -1},
         {"not searched after searched", 1, take10, take2, true, 1},
