@@ -272,7 +272,7 @@ CString CSMLItemLibrary::getLocation() const
 
 UInt32 CSMLItemLibrary::getAttribute() const
 {
-    return isAvailable() ? 0 : kSMLItemAttributeGray;
+    return isAvailable() ? 0u : UInt32(kSMLItemAttributeGray);
 }
 
 CDictionaryX CSMLItemLibrary::getUISettings(const CSMLItemList& selectedItems) const

@@ -631,9 +631,11 @@ TEST_F(ProcessorRun, ClippingIsAskedAboutWhenNotSilent)
     run();
     EXPECT_EQ(hooksCalled(), std::vector<std::string>{"normalizeWillClip"});
     ASSERT_FALSE(mUI.mCalls.empty());
-    for (const SHookCall& call : mUI.mCalls)
-        if (call.mHook == "normalizeWillClip")
+    for (const SHookCall& call : mUI.mCalls) {
+        if (call.mHook == "normalizeWillClip") {
             EXPECT_EQ(call.mText, "0.0dB/100.0% -3.0dB/70.7%");
+        }
+    }
     EXPECT_NEAR(sMaximumAmplitude(out("a.wav")), 1.0f, 0.002f);
     EXPECT_EQ(mListener.countOf(kProcessorFinishedEventKind), 1);
 }

@@ -95,8 +95,9 @@ TEST(IntegerSampleFold, MatchesFoldingTheFloatsOfEachSample)
                         1e-6 * expected[channel].mSumOfSquares);
             EXPECT_EQ(infos[channel].mFrames, expected[channel].mFrames);
         }
-        if (count >= 3)
+        if (count >= 3) {
             EXPECT_EQ(std::max(infos[1 % channels].mPeak, infos[0].mPeak), 1.0f);
+        }
     }
 }
 
