@@ -129,7 +129,8 @@ bool getArrayBoolAtIndex(const CArrayImplementation& implementation, UInt32 inde
 bool getArrayDateAtIndex(const CArrayImplementation& implementation, UInt32 index, Float64& absoluteTime)
 {
     if (implementation.getTypeTag() == kArrayArchiveImplementationTag)
-        return static_cast<const CArrayArchiveImplementation&>(implementation).getDateAtIndex(index, absoluteTime);
+        return static_cast<const CArrayArchiveImplementation&>(implementation)
+            .getDateAtIndex(index, absoluteTime);
     if (implementation.getTypeTag() == kArrayCFImplementationTag) {
         const auto* value = static_cast<const platform::CPLValue*>(implementation.getItemAt(index));
         if ((value == nullptr) || (value->getType() != platform::EPLType::kDate))

@@ -48,7 +48,8 @@ protected:
     std::string runPython(const std::string& script, const std::string& argument) const
     {
         std::ofstream(path("script.py")) << "import datetime, plistlib, sys\n" << script;
-        FILE* pipe = ::popen(("/usr/bin/python3 '" + path("script.py") + "' '" + argument + "' 2>&1").c_str(), "r");
+        FILE* pipe =
+            ::popen(("/usr/bin/python3 '" + path("script.py") + "' '" + argument + "' 2>&1").c_str(), "r");
         if (pipe == nullptr) {
             ADD_FAILURE() << "could not start /usr/bin/python3";
             return std::string();
@@ -65,16 +66,18 @@ protected:
     // Checks with Python that the file holds the dictionary the Python side wrote, kinds included.
     void expectSameAsWritten(const std::string& name)
     {
-        std::string output = runPython(
-            std::string("expected = ") + kPythonDictionary + "\n"
-            "root = plistlib.load(open(sys.argv[1], 'rb'))\n"
-            "def same(a, b):\n"
-            "    if type(a) is not type(b): return False\n"
-            "    if isinstance(a, dict): return sorted(a) == sorted(b) and all(same(a[k], b[k]) for k in a)\n"
-            "    if isinstance(a, list): return len(a) == len(b) and all(same(x, y) for x, y in zip(a, b))\n"
-            "    return a == b\n"
-            "print(same(root, expected) or root)\n",
-            path(name));
+        std::string output = runPython(std::string("expected = ") + kPythonDictionary +
+                                           "\n"
+                                           "root = plistlib.load(open(sys.argv[1], 'rb'))\n"
+                                           "def same(a, b):\n"
+                                           "    if type(a) is not type(b): return False\n"
+                                           "    if isinstance(a, dict): return sorted(a) == sorted(b) and "
+                                           "all(same(a[k], b[k]) for k in a)\n"
+                                           "    if isinstance(a, list): return len(a) == len(b) and "
+                                           "all(same(x, y) for x, y in zip(a, b))\n"
+                                           "    return a == b\n"
+                                           "print(same(root, expected) or root)\n",
+                                       path(name));
         EXPECT_EQ(output, "True\n") << name;
     }
 
@@ -143,7 +146,8 @@ TEST_F(ArchiveDates, ReadDatesKeepTheirKindWhereverTheyAreCopiedAndWritten)
     }
 
     // Written again: from the platform copy, from the read archive itself, and as property-list bytes.
-    struct SSource {
+    struct SSource
+    {
         const char* name;
         const CDictionaryX* dictionary;
     } sources[] = {{"from-platform.plist", &byKey}, {"from-archive.plist", &root}};

@@ -60,7 +60,10 @@ public:
     {
         return mContents.getFloat32(key, value);
     }
-    Float64 getDate(const CString& key, Float64 value) const override { return mContents.getDate(key, value); }
+    Float64 getDate(const CString& key, Float64 value) const override
+    {
+        return mContents.getDate(key, value);
+    }
     Float64 getFloat64(const CString& key, Float64 value) const override
     {
         return mContents.getFloat64(key, value);

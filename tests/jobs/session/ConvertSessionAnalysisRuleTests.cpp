@@ -35,7 +35,8 @@ TEST_F(ConvertSessionAnalysisRuleTest, JobsStartingOrResumingParkItAndJobsPausin
     CMediaAssetArray none;
     CEvent importEnded(kImporterFinishedEventKind);
     importEnded.setObjectParameter(kImporterAssetsParameter, &none);
-    struct SCase {
+    struct SCase
+    {
         const char* what;
         std::function<void(CAudioConvertSession&)> action;
         bool wakes;
@@ -45,8 +46,8 @@ TEST_F(ConvertSessionAnalysisRuleTest, JobsStartingOrResumingParkItAndJobsPausin
         {"import ended", [&](CAudioConvertSession& s) { (void)s.handleEvent(importEnded); }, true},
         {"pause processing", [](CAudioConvertSession& s) { s.pauseProcessing(); }, true},
         {"stop processing", [](CAudioConvertSession& s) { s.stopProcessing(); }, true},
-        {"processing ended", [](CAudioConvertSession& s) { (void)s.handleEvent(CEvent(kProcessorFinishedEventKind)); },
-         true},
+        {"processing ended",
+         [](CAudioConvertSession& s) { (void)s.handleEvent(CEvent(kProcessorFinishedEventKind)); }, true},
         {"resume import", [](CAudioConvertSession& s) { s.resumeImport(); }, false},
         {"resume processing", [](CAudioConvertSession& s) { s.resumeProcessing(); }, false},
     };
@@ -63,7 +64,8 @@ TEST_F(ConvertSessionAnalysisRuleTest, JobsStartingOrResumingParkItAndJobsPausin
         if (test.wakes) {
             // Parked beforehand: only the action can wake it.
             test.action(session);
-            EXPECT_TRUE(testwait::waitUntil([&] { return listener.count(kMediaAssetAnalyzerDoneEventKind) > 0; }));
+            EXPECT_TRUE(
+                testwait::waitUntil([&] { return listener.count(kMediaAssetAnalyzerDoneEventKind) > 0; }));
         } else {
             // About to run: the action must park it before it does.
             session.resumeBackgroundAnalysis();
