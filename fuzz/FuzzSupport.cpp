@@ -1,5 +1,6 @@
 #include "FuzzSupport.h"
 
+#include "framework/CArchiveImplementation.h"
 #include "platform/PropertyListData.h"
 
 #include <algorithm>
@@ -197,7 +198,7 @@ bool sSameData(const CData& data1, const CData& data2)
             (std::memcmp(data1.getBytePtr(), data2.getBytePtr(), data1.getLength()) == 0));
 }
 
-// The count of keys whose values are of a kind documents hold (dates and the like read as absent).
+// The count of keys whose values are of a kind documents hold (others read as absent).
 UInt32 sCountOfKnownKinds(const CDictionaryX& dictionary)
 {
     TPtrArray<CString*> keys = dictionary.getKeys();
@@ -247,6 +248,9 @@ bool sSameContent(const CDictionaryX& dictionary1, const CDictionaryX& dictionar
         case kDictionaryValueTypeString:
             same = dictionary1.getString(key) == dictionary2.getString(key);
             break;
+        case kDictionaryValueTypeDate:
+            same = sSameNumber(CNumber(dictionary1.getDate(key)), CNumber(dictionary2.getDate(key)));
+            break;
         default:
             break;
         }
@@ -258,33 +262,53 @@ bool sSameContent(const CDictionaryX& dictionary1, const CDictionaryX& dictionar
 
 bool sSameContent(const CArrayX& array1, const CArrayX& array2, UInt32 depth)
 {
-    // An untyped array (booleans, or a first item of a kind documents don't hold) is written empty, by
-    // design: it has no items a document can hold.
-    UInt32 count = array1.getCount();
-    if (array1.getItemType() == CArrayX::kItemTypeRaw)
-        return array2.getItemType() == CArrayX::kItemTypeRaw;
-    if ((count != array2.getCount()) || ((count > 0) && (array1.getItemType() != array2.getItemType())))
+    // Items are compared by each one's own kind (an array read from a file may mix kinds), and only those
+    // of a kind documents hold: the others are not written.
+    auto known = [](const CArrayX& array) {
+        std::vector<UInt32> indexes;
+        for (UInt32 i = 0; i < array.getCount(); i++)
+            if (array.getValueTypeAtIndex(i) != kDictionaryValueTypeAbsent)
+                indexes.push_back(i);
+        return indexes;
+    };
+    std::vector<UInt32> indexes1 = known(array1), indexes2 = known(array2);
+    if (indexes1.size() != indexes2.size())
         return false;
-    for (UInt32 i = 0; i < count; i++) {
+    const CArrayImplementation& items1 = *array1.getImplementation();
+    const CArrayImplementation& items2 = *array2.getImplementation();
+    for (size_t n = 0; n < indexes1.size(); n++) {
+        UInt32 i1 = indexes1[n], i2 = indexes2[n];
+        SInt32 type = array1.getValueTypeAtIndex(i1);
+        if (array2.getValueTypeAtIndex(i2) != type)
+            return false;
         bool same = true;
-        switch (array1.getItemType()) {
-        case CArrayX::kItemTypeArray:
-            same =
-                (depth == 0) || sSameContent(array1.getArrayAtIndex(i), array2.getArrayAtIndex(i), depth - 1);
-            break;
-        case CArrayX::kItemTypeData:
-            same = sSameData(array1.getDataAtIndex(i), array2.getDataAtIndex(i));
-            break;
-        case CArrayX::kItemTypeDictionary:
+        switch (type) {
+        case kDictionaryValueTypeArray:
             same = (depth == 0) ||
-                   sSameContent(array1.getDictionaryAtIndex(i), array2.getDictionaryAtIndex(i), depth - 1);
+                   sSameContent(items1.getArrayAtIndex(i1), items2.getArrayAtIndex(i2), depth - 1);
             break;
-        case CArrayX::kItemTypeNumber:
-            same = sSameNumber(array1.getNumberAtIndex(i), array2.getNumberAtIndex(i));
+        case kDictionaryValueTypeBool:
+            same = getArrayBoolAtIndex(items1, i1) == getArrayBoolAtIndex(items2, i2);
             break;
-        case CArrayX::kItemTypeString:
-            same = array1.getStringAtIndex(i) == array2.getStringAtIndex(i);
+        case kDictionaryValueTypeData:
+            same = sSameData(items1.getDataAtIndex(i1), items2.getDataAtIndex(i2));
             break;
+        case kDictionaryValueTypeDictionary:
+            same = (depth == 0) ||
+                   sSameContent(items1.getDictionaryAtIndex(i1), items2.getDictionaryAtIndex(i2), depth - 1);
+            break;
+        case kDictionaryValueTypeNumber:
+            same = sSameNumber(items1.getNumberAtIndex(i1), items2.getNumberAtIndex(i2));
+            break;
+        case kDictionaryValueTypeString:
+            same = items1.getStringAtIndex(i1) == items2.getStringAtIndex(i2);
+            break;
+        case kDictionaryValueTypeDate: {
+            Float64 date1 = 0, date2 = 0;
+            same = getArrayDateAtIndex(items1, i1, date1) && getArrayDateAtIndex(items2, i2, date2) &&
+                   sSameNumber(CNumber(date1), CNumber(date2));
+            break;
+        }
         default:
             break;
         }

@@ -151,6 +151,13 @@ write("convertsession", "table-beyond-end", session_trailer(session, table=len(s
 write("convertsession", "count-huge", session_trailer(session, count=1 << 62))
 write("convertsession", "top-beyond-count", session_trailer(session, top=1000))
 write("convertsession", "widths-zero", session_trailer(session, offset_size=0, ref_size=0))
+# A root key another program stored as a date whose eight bytes run into the offset table.
+dated = session_bplist({"libraries": [], "saved": __import__("datetime").datetime(2001, 1, 2)})
+date_at = dated.index(b"\x33", 8)
+dated_cut = bytearray(dated[: date_at + 5] + dated[date_at + 9:])
+offset_size, ref_size, count, top, table = struct.unpack(">6xBBQQQ", bytes(dated_cut[-32:]))
+write("convertsession", "date-cut-short",
+      session_trailer(bytes(dated_cut), table=table - 4))
 
 
 # searchsession: search session files ("mediaAssetBins", "currentMediaAssetBinUniqueKey",

@@ -50,12 +50,13 @@ UInt64 sCountObjects(const CDictionaryX& dictionary)
 
 UInt64 sCountObjects(const CArrayX& array)
 {
+    CArrayImplementation* implementation = array.getImplementation();
     UInt64 count = array.getCount();
     for (UInt32 i = 0; i < array.getCount(); i++)
-        if (array.getItemType() == CArrayX::kItemTypeArray)
-            count += sCountObjects(array.getArrayAtIndex(i));
-        else if (array.getItemType() == CArrayX::kItemTypeDictionary)
-            count += sCountObjects(array.getDictionaryAtIndex(i));
+        if (array.getValueTypeAtIndex(i) == kDictionaryValueTypeArray)
+            count += sCountObjects(implementation->getArrayAtIndex(i));
+        else if (array.getValueTypeAtIndex(i) == kDictionaryValueTypeDictionary)
+            count += sCountObjects(implementation->getDictionaryAtIndex(i));
     return count;
 }
 
@@ -81,6 +82,8 @@ ResultCode sWriteValue(CArchiveStream* stream, const CDictionaryX& dictionary, c
     }
     case kDictionaryValueTypeNumber:
         return writeArchiveNumber(stream, dictionary.getNumber(key, CNumber::mZero), objectNumber);
+    case kDictionaryValueTypeDate:
+        return stream->writeDate(dictionary.getDate(key, 0), objectNumber);
     default:
         return stream->writeString(dictionary.getString(key, CString::mEmpty), objectNumber, false);
     }
@@ -114,33 +117,44 @@ ResultCode sWriteEntries(CArchiveStream* stream, const CDictionaryX& dictionary,
     return kNoError;
 }
 
-// Items in order, then the array. An untyped array has no items a file can hold: it is written empty.
+// Items in order, each by its own kind (an array read from a file may mix kinds, booleans and dates
+// among them), then the array. Items of no kind a file can hold are left out.
 ResultCode sWriteArray(CArchiveStream* stream, const CArrayX& array, UInt64& objectNumber)
 {
+    CArrayImplementation* implementation = array.getImplementation();
     ArchiveReferences references;
     for (UInt32 i = 0; i < array.getCount(); i++) {
         UInt64 item = 0;
         ResultCode result = kNoError;
-        switch (array.getItemType()) {
-        case CArrayX::kItemTypeArray:
-            result = sWriteArray(stream, array.getArrayAtIndex(i), item);
+        switch (array.getValueTypeAtIndex(i)) {
+        case kDictionaryValueTypeArray:
+            result = sWriteArray(stream, implementation->getArrayAtIndex(i), item);
             break;
-        case CArrayX::kItemTypeData:
-            result = stream->writeData(array.getDataAtIndex(i), item);
+        case kDictionaryValueTypeBool:
+            result = stream->writeBool(getArrayBoolAtIndex(*implementation, i), item);
             break;
-        case CArrayX::kItemTypeDictionary: {
+        case kDictionaryValueTypeData:
+            result = stream->writeData(implementation->getDataAtIndex(i), item);
+            break;
+        case kDictionaryValueTypeDictionary: {
             ArchiveReferences keys, values;
-            result = sWriteEntries(stream, array.getDictionaryAtIndex(i), keys, values);
+            result = sWriteEntries(stream, implementation->getDictionaryAtIndex(i), keys, values);
             if (result == kNoError)
                 result = stream->writeDictionary(keys, values, item);
             break;
         }
-        case CArrayX::kItemTypeNumber:
-            result = writeArchiveNumber(stream, array.getNumberAtIndex(i), item);
+        case kDictionaryValueTypeNumber:
+            result = writeArchiveNumber(stream, implementation->getNumberAtIndex(i), item);
             break;
-        case CArrayX::kItemTypeString:
-            result = stream->writeString(array.getStringAtIndex(i), item, false);
+        case kDictionaryValueTypeString:
+            result = stream->writeString(implementation->getStringAtIndex(i), item, false);
             break;
+        case kDictionaryValueTypeDate: {
+            Float64 absoluteTime = 0;
+            (void)getArrayDateAtIndex(*implementation, i, absoluteTime);
+            result = stream->writeDate(absoluteTime, item);
+            break;
+        }
         default:
             continue;
         }

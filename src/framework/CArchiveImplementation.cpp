@@ -36,6 +36,8 @@ SInt32 sValueType(UInt8 marker)
     case kArchiveMarkerFloat32:
     case kArchiveMarkerFloat64:
         return kDictionaryValueTypeNumber;
+    case kArchiveMarkerDate:
+        return kDictionaryValueTypeDate;
     default:
         break;
     }
@@ -124,6 +126,21 @@ bool getArrayBoolAtIndex(const CArrayImplementation& implementation, UInt32 inde
     return false;
 }
 
+bool getArrayDateAtIndex(const CArrayImplementation& implementation, UInt32 index, Float64& absoluteTime)
+{
+    if (implementation.getTypeTag() == kArrayArchiveImplementationTag)
+        return static_cast<const CArrayArchiveImplementation&>(implementation)
+            .getDateAtIndex(index, absoluteTime);
+    if (implementation.getTypeTag() == kArrayCFImplementationTag) {
+        const auto* value = static_cast<const platform::CPLValue*>(implementation.getItemAt(index));
+        if ((value == nullptr) || (value->getType() != platform::EPLType::kDate))
+            return false;
+        absoluteTime = static_cast<const platform::CPLDate*>(value)->getAbsoluteTime();
+        return true;
+    }
+    return false;
+}
+
 ResultCode writeArchiveNumber(CArchiveStream* stream, const CNumber& number, UInt64& objectNumber)
 {
     UInt8 byteSize = 0;
@@ -183,6 +200,12 @@ ResultCode writeArchiveArray(CArchiveStream* stream, const CArrayX& array, UInt6
         case kDictionaryValueTypeString:
             result = stream->writeString(implementation->getStringAtIndex(i), item);
             break;
+        case kDictionaryValueTypeDate: {
+            Float64 absoluteTime = 0;
+            (void)getArrayDateAtIndex(*implementation, i, absoluteTime);
+            result = stream->writeDate(absoluteTime, item);
+            break;
+        }
         default:
             continue;
         }
@@ -352,6 +375,13 @@ Float64 CDictionaryArchiveImplementation::getFloat64(const CString& key, Float64
     return mStream->readReal(entry->mValueObject, value) ? value : 0.0;
 }
 
+Float64 CDictionaryArchiveImplementation::getDate(const CString& key, Float64 defaultValue) const
+{
+    const SEntry* entry = find(key);
+    Float64 value;
+    return ((entry != nullptr) && mStream->readDate(entry->mValueObject, value)) ? value : defaultValue;
+}
+
 #define GET_INTEGER(Name, Type)                                                                              \
     Type CDictionaryArchiveImplementation::Name(const CString& key, Type defaultValue) const                 \
     {                                                                                                        \
@@ -466,6 +496,11 @@ void CDictionaryArchiveImplementation::setFloat32(const CString& key, Float32 va
 void CDictionaryArchiveImplementation::setFloat64(const CString& key, Float64 value)
 {
     set(key, [&](UInt64& object) { return mStream->writeFloat64(value, object); });
+}
+
+void CDictionaryArchiveImplementation::setDate(const CString& key, Float64 absoluteTime)
+{
+    set(key, [&](UInt64& object) { return mStream->writeDate(absoluteTime, object); });
 }
 
 // Signed values are sign-extended to 64 bits, unsigned ones zero-extended.
@@ -698,6 +733,12 @@ bool CArrayArchiveImplementation::getBoolAtIndex(UInt32 index) const
 {
     UInt64 object;
     return getItem(index, object) && (sMarker(mStream, object) == kArchiveMarkerTrue);
+}
+
+bool CArrayArchiveImplementation::getDateAtIndex(UInt32 index, Float64& absoluteTime) const
+{
+    UInt64 object;
+    return getItem(index, object) && mStream->readDate(object, absoluteTime);
 }
 
 UInt32 CArrayArchiveImplementation::getIndexOf(void*) const

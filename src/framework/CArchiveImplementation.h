@@ -59,6 +59,7 @@ public:
     UInt16 getUInt16(const CString& key, UInt16 defaultValue) const override;
     UInt32 getUInt32(const CString& key, UInt32 defaultValue) const override;
     UInt64 getUInt64(const CString& key, UInt64 defaultValue) const override;
+    Float64 getDate(const CString& key, Float64 defaultValue) const override;
     void* getRawValue(const CString& key) const override;
     void removeKey(const CString& key) override;
     void setBool(const CString& key, bool value) override;
@@ -77,6 +78,7 @@ public:
     void setUInt16(const CString& key, UInt16 value) override;
     void setUInt32(const CString& key, UInt32 value) override;
     void setUInt64(const CString& key, UInt64 value) override;
+    void setDate(const CString& key, Float64 absoluteTime) override;
     void setRawValue(const CString& key, void* value) override;
     void addEntries(CDictionaryImplementation* other) override;
     OSType getTypeTag() const override { return kDictionaryArchiveImplementationTag; }
@@ -153,6 +155,8 @@ public:
     SInt32 getValueTypeAtIndex(UInt32 index) const override;
     // A decoded boolean item; false for any other item.
     bool getBoolAtIndex(UInt32 index) const;
+    // A decoded date item's seconds since 1 January 2001 UTC; false for any other item.
+    bool getDateAtIndex(UInt32 index, Float64& absoluteTime) const;
     UInt32 getIndexOf(void* item) const override;
     void* getItemAt(UInt32 index) const override;
     UInt32 getCount() const override;
@@ -214,3 +218,5 @@ private:
 // item. Arrays have no typed getter for booleans: those who copy an array item by item by each item's
 // kind read them here.
 bool getArrayBoolAtIndex(const CArrayImplementation& implementation, UInt32 index);
+// The same for a date item (seconds since 1 January 2001 UTC); false for any other item.
+bool getArrayDateAtIndex(const CArrayImplementation& implementation, UInt32 index, Float64& absoluteTime);

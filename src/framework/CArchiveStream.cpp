@@ -194,6 +194,15 @@ ResultCode CArchiveStream::writeFloat64(Float64 value, UInt64& objectNumber)
                                                                                             : mFailure;
 }
 
+ResultCode CArchiveStream::writeDate(Float64 absoluteTime, UInt64& objectNumber)
+{
+    ResultCode result = recordObjectOffset(objectNumber);
+    if (result != kNoError)
+        return result;
+    return append([&](ArchiveReferences& buffer) { Writer::appendDate(buffer, absoluteTime); }) ? kNoError
+                                                                                                : mFailure;
+}
+
 ResultCode CArchiveStream::writeData(const CData& data, UInt64& objectNumber)
 {
     ResultCode result = recordObjectOffset(objectNumber);
@@ -365,6 +374,17 @@ bool CArchiveStream::readReal(UInt64 objectNumber, Float64& value) const
         return true;
     }
     return false;
+}
+
+bool CArchiveStream::readDate(UInt64 objectNumber, Float64& absoluteTime) const
+{
+    UInt8 marker;
+    UInt64 offset, bits;
+    if (!mReader.readMarker(objectNumber, marker, offset) || (marker != kArchiveMarkerDate) ||
+        !mReader.readUnsigned(offset + 1, 8, bits))
+        return false;
+    absoluteTime = std::bit_cast<Float64>(bits);
+    return true;
 }
 
 bool CArchiveStream::readData(UInt64 objectNumber, CData& data) const

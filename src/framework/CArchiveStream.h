@@ -36,6 +36,7 @@ enum EArchiveMarker : UInt8 {
     kArchiveMarkerInteger = kBinaryPropertyListMarkerInteger,
     kArchiveMarkerFloat32 = kBinaryPropertyListMarkerFloat32,
     kArchiveMarkerFloat64 = kBinaryPropertyListMarkerFloat64,
+    kArchiveMarkerDate = kBinaryPropertyListMarkerDate,
     kArchiveMarkerData = kBinaryPropertyListMarkerData,
     kArchiveMarkerASCIIString = kBinaryPropertyListMarkerASCIIString,
     kArchiveMarkerUTF16String = kBinaryPropertyListMarkerUTF16String,
@@ -75,6 +76,8 @@ public:
     [[nodiscard]] ResultCode writeInteger(UInt64 value, UInt64& objectNumber);
     [[nodiscard]] ResultCode writeFloat32(Float32 value, UInt64& objectNumber);
     [[nodiscard]] ResultCode writeFloat64(Float64 value, UInt64& objectNumber);
+    // A date: seconds since 1 January 2001 UTC.
+    [[nodiscard]] ResultCode writeDate(Float64 absoluteTime, UInt64& objectNumber);
     [[nodiscard]] ResultCode writeData(const CData& data, UInt64& objectNumber);
     [[nodiscard]] ResultCode writeArray(const ArchiveReferences& references, UInt64& objectNumber);
     [[nodiscard]] ResultCode writeDictionary(const ArchiveReferences& keyReferences,
@@ -108,6 +111,8 @@ public:
     bool readInteger(UInt64 objectNumber, UInt64& value) const;
     // A real of either size; false for any other object.
     bool readReal(UInt64 objectNumber, Float64& value) const;
+    // A date object's seconds since 1 January 2001 UTC; false for any other object.
+    bool readDate(UInt64 objectNumber, Float64& absoluteTime) const;
     bool readData(UInt64 objectNumber, CData& data) const;
 
 private:

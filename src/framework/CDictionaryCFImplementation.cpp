@@ -44,6 +44,8 @@ static SInt32 sValueTypeOf(const CPLValue* value)
         return kDictionaryValueTypeDictionary;
     case EPLType::kNumber:
         return kDictionaryValueTypeNumber;
+    case EPLType::kDate:
+        return kDictionaryValueTypeDate;
     default:
         return kDictionaryValueTypeString;
     }
@@ -128,6 +130,15 @@ static CPLArray* sCopyPlatformArray(const CArrayX& array)
         case kDictionaryValueTypeString:
             copy.addString(implementation->getStringAtIndex(i));
             break;
+        case kDictionaryValueTypeDate: {
+            Float64 absoluteTime = 0;
+            (void)getArrayDateAtIndex(*implementation, i, absoluteTime);
+            CPLDate* date = CPLDate::create(absoluteTime);
+            copy.switchToRetaining();
+            copy.getPlatformArray()->append(date);
+            date->release();
+            break;
+        }
         default:
             break;
         }
@@ -299,6 +310,14 @@ Float64 CDictionaryCFImplementation::getFloat64(const CString& key, Float64 defa
     return (number != nullptr) ? number->getFloat64() : defaultValue;
 }
 
+Float64 CDictionaryCFImplementation::getDate(const CString& key, Float64 defaultValue) const
+{
+    const CPLValue* value = getValueOf(key);
+    return ((value != nullptr) && (value->getType() == EPLType::kDate))
+               ? static_cast<const CPLDate*>(value)->getAbsoluteTime()
+               : defaultValue;
+}
+
 SInt8 CDictionaryCFImplementation::getSInt8(const CString& key, SInt8 defaultValue) const
 {
     const CPLNumber* number = getNumberOf(key);
@@ -396,6 +415,11 @@ void CDictionaryCFImplementation::setFloat32(const CString& key, Float32 value)
 void CDictionaryCFImplementation::setFloat64(const CString& key, Float64 value)
 {
     setAndRelease(key, CPLNumber::create(value));
+}
+
+void CDictionaryCFImplementation::setDate(const CString& key, Float64 absoluteTime)
+{
+    setAndRelease(key, CPLDate::create(absoluteTime));
 }
 
 void CDictionaryCFImplementation::setSInt8(const CString& key, SInt8 value)

@@ -35,6 +35,7 @@ public:
     CString getString(const CString& key, const CString& defaultValue) const override;
     Float32 getFloat32(const CString& key, Float32 defaultValue) const override;
     Float64 getFloat64(const CString& key, Float64 defaultValue) const override;
+    Float64 getDate(const CString& key, Float64 defaultValue) const override;
     SInt8 getSInt8(const CString& key, SInt8 defaultValue) const override;
     SInt16 getSInt16(const CString& key, SInt16 defaultValue) const override;
     SInt32 getSInt32(const CString& key, SInt32 defaultValue) const override;
@@ -53,6 +54,7 @@ public:
     void setString(const CString& key, const CString& value) override;
     void setFloat32(const CString& key, Float32 value) override;
     void setFloat64(const CString& key, Float64 value) override;
+    void setDate(const CString& key, Float64 absoluteTime) override;
     void setSInt8(const CString& key, SInt8 value) override;
     void setSInt16(const CString& key, SInt16 value) override;
     void setSInt32(const CString& key, SInt32 value) override;

@@ -52,6 +52,9 @@ void CDictionaryImplementation::copyValueByKind(const CString& key, const CDicti
     case kDictionaryValueTypeString:
         setString(key, other.getString(key, CString::mEmpty));
         break;
+    case kDictionaryValueTypeDate:
+        setDate(key, other.getDate(key, 0));
+        break;
     default:
         break;
     }
@@ -202,6 +205,11 @@ UInt32 CDictionaryX::getUInt32(const CString& key, UInt32 defaultValue) const
 UInt64 CDictionaryX::getUInt64(const CString& key, UInt64 defaultValue) const
 {
     return mImplementation->getUInt64(key, defaultValue);
+}
+
+Float64 CDictionaryX::getDate(const CString& key, Float64 defaultValue) const
+{
+    return mImplementation->getDate(key, defaultValue);
 }
 
 void CDictionaryX::getValue(const CString& key, Float32* value, Float32 defaultValue) const
@@ -365,6 +373,12 @@ void CDictionaryX::setUInt64(const CString& key, UInt64 value)
     mImplementation->setUInt64(key, value);
 }
 
+void CDictionaryX::setDate(const CString& key, Float64 absoluteTime)
+{
+    makeMutable();
+    mImplementation->setDate(key, absoluteTime);
+}
+
 void CDictionaryX::setRawValue(const CString& key, void* value)
 {
     makeMutable();
@@ -432,6 +446,9 @@ bool CDictionaryX::operator==(const CDictionaryX& other) const
             break;
         case kDictionaryValueTypeString:
             equal = getString(key, CString::mEmpty) == other.getString(key, CString::mEmpty);
+            break;
+        case kDictionaryValueTypeDate:
+            equal = getDate(key, 0) == other.getDate(key, 0);
             break;
         default:
             // Values of no listed kind (raw values) compare by identity.

@@ -20,6 +20,8 @@ enum EDictionaryValueType : SInt32 {
     kDictionaryValueTypeString = 5,
     // No value under the key, or one of a kind not listed here.
     kDictionaryValueTypeAbsent = 6,
+    // A point in time: seconds since 1 January 2001 UTC (Float64), as property lists store dates.
+    kDictionaryValueTypeDate = 7,
 };
 
 class CDictionaryImplementation
@@ -50,6 +52,8 @@ public:
     virtual UInt16 getUInt16(const CString& key, UInt16 defaultValue) const = 0;
     virtual UInt32 getUInt32(const CString& key, UInt32 defaultValue) const = 0;
     virtual UInt64 getUInt64(const CString& key, UInt64 defaultValue) const = 0;
+    // A date value's seconds since 1 January 2001 UTC; the default for any other value.
+    virtual Float64 getDate(const CString& key, Float64 defaultValue) const = 0;
     virtual void* getRawValue(const CString& key) const = 0;
     virtual void removeKey(const CString& key) = 0;
     virtual void setBool(const CString& key, bool value) = 0;
@@ -68,6 +72,7 @@ public:
     virtual void setUInt16(const CString& key, UInt16 value) = 0;
     virtual void setUInt32(const CString& key, UInt32 value) = 0;
     virtual void setUInt64(const CString& key, UInt64 value) = 0;
+    virtual void setDate(const CString& key, Float64 absoluteTime) = 0;
     virtual void setRawValue(const CString& key, void* value) = 0;
     // Merges another implementation of the same tag.
     virtual void addEntries(CDictionaryImplementation* other) = 0;
@@ -80,7 +85,7 @@ public:
     virtual const void* getStoredIdentity(const CString&) const { return nullptr; }
 
     // Copies the value under the key from another implementation by its kind (bool, array, data,
-    // dictionary, number, string); other kinds and absent keys copy nothing.
+    // dictionary, number, string, date); other kinds and absent keys copy nothing.
     void copyValueByKind(const CString& key, const CDictionaryImplementation& other);
     // copyValueByKind for every key of the other implementation, in its key order.
     void copyEntriesByKind(const CDictionaryImplementation& other);
@@ -136,6 +141,8 @@ public:
     UInt16 getUInt16(const CString& key, UInt16 defaultValue = 0) const;
     UInt32 getUInt32(const CString& key, UInt32 defaultValue = 0) const;
     UInt64 getUInt64(const CString& key, UInt64 defaultValue = 0) const;
+    // A date value (kDictionaryValueTypeDate) in seconds since 1 January 2001 UTC.
+    Float64 getDate(const CString& key, Float64 defaultValue = 0) const;
     void getValue(const CString& key, Float32* value, Float32 defaultValue) const;
     void getValue(const CString& key, Float64* value, Float64 defaultValue) const;
     void getValue(const CString& key, SInt8* value, SInt8 defaultValue) const;
@@ -165,6 +172,7 @@ public:
     void setUInt16(const CString& key, UInt16 value);
     void setUInt32(const CString& key, UInt32 value);
     void setUInt64(const CString& key, UInt64 value);
+    void setDate(const CString& key, Float64 absoluteTime);
     void setRawValue(const CString& key, void* value);
 
     // Copies one key's value from the other dictionary by its kind; an absent key copies nothing.

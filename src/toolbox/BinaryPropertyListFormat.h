@@ -19,6 +19,8 @@ enum EBinaryPropertyListMarker : UInt8 {
     kBinaryPropertyListMarkerInteger = 0x10,
     kBinaryPropertyListMarkerFloat32 = 0x22,
     kBinaryPropertyListMarkerFloat64 = 0x23,
+    // Seconds since 1 January 2001 UTC, a big-endian Float64.
+    kBinaryPropertyListMarkerDate = 0x33,
     kBinaryPropertyListMarkerData = 0x40,
     kBinaryPropertyListMarkerASCIIString = 0x50,
     kBinaryPropertyListMarkerUTF16String = 0x60,

@@ -114,7 +114,7 @@ private:
     CPLValue* decodeDate(UInt8 marker, UInt64 offset)
     {
         UInt64 bits;
-        if ((marker != 0x33) || !mReader.readUnsigned(offset + 1, 8, bits))
+        if ((marker != kBinaryPropertyListMarkerDate) || !mReader.readUnsigned(offset + 1, 8, bits))
             return nullptr;
         return CPLDate::create(std::bit_cast<Float64>(bits));
     }

@@ -44,6 +44,12 @@ void CBinaryPropertyListWriter::appendFloat64(Bytes& bytes, Float64 value)
     sAppendBigEndian(bytes, std::bit_cast<UInt64>(value), 8);
 }
 
+void CBinaryPropertyListWriter::appendDate(Bytes& bytes, Float64 absoluteTime)
+{
+    bytes.push_back(kBinaryPropertyListMarkerDate);
+    sAppendBigEndian(bytes, std::bit_cast<UInt64>(absoluteTime), 8);
+}
+
 void CBinaryPropertyListWriter::appendString(Bytes& bytes, const UniChar* units, UInt32 length)
 {
     bool ascii = true;

@@ -18,6 +18,8 @@ public:
     static void appendInteger(Bytes& bytes, UInt64 value);
     static void appendFloat32(Bytes& bytes, Float32 value);
     static void appendFloat64(Bytes& bytes, Float64 value);
+    // A date: seconds since 1 January 2001 UTC.
+    static void appendDate(Bytes& bytes, Float64 absoluteTime);
     // ASCII when every unit is from 1 to 0x7F, else UTF-16: read back, an ASCII string ends at its first
     // zero byte, so a string holding U+0000 goes as UTF-16.
     static void appendString(Bytes& bytes, const UniChar* units, UInt32 length);

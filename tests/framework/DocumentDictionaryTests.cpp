@@ -60,6 +60,10 @@ public:
     {
         return mContents.getFloat32(key, value);
     }
+    Float64 getDate(const CString& key, Float64 value) const override
+    {
+        return mContents.getDate(key, value);
+    }
     Float64 getFloat64(const CString& key, Float64 value) const override
     {
         return mContents.getFloat64(key, value);
@@ -100,6 +104,7 @@ public:
     void setString(const CString&, const CString&) override { ADD_FAILURE() << "setString"; }
     void setFloat32(const CString&, Float32) override { ADD_FAILURE() << "setFloat32"; }
     void setFloat64(const CString&, Float64) override { ADD_FAILURE() << "setFloat64"; }
+    void setDate(const CString&, Float64) override { ADD_FAILURE() << "setDate"; }
     void setSInt8(const CString&, SInt8) override { ADD_FAILURE() << "setSInt8"; }
     void setSInt16(const CString&, SInt16) override { ADD_FAILURE() << "setSInt16"; }
     void setSInt32(const CString&, SInt32) override { ADD_FAILURE() << "setSInt32"; }
@@ -380,8 +385,10 @@ TEST(DocumentDictionary, ReadsPropertyListData)
     EXPECT_EQ(dictionary.getFloat32("ratio"), 0.25f);
     EXPECT_TRUE(dictionary.getBool("flag"));
     EXPECT_EQ(dictionary.getData("bytes"), CData("\x00\x01", 2));
-    // Dates have no kind of their own: they read as their text.
-    EXPECT_EQ(dictionary.getValueType("when"), kDictionaryValueTypeString);
+    // A date is a kind of its own (so that it is written back as a date); asked for as text it reads as
+    // its ISO 8601 text.
+    EXPECT_EQ(dictionary.getValueType("when"), kDictionaryValueTypeDate);
+    EXPECT_EQ(dictionary.getDate("when", -1), 0.0);
     EXPECT_EQ(dictionary.getString("when"), CString("2001-01-01T00:00:00Z"));
     CArrayX list = dictionary.getArray("list");
     EXPECT_EQ(list.getItemType(), CArrayX::kItemTypeDictionary);
