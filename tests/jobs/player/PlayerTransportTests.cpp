@@ -1,0 +1,157 @@
+// The player's transport on the null audio device: which operations build the play list, a pause and a
+// resume lose and repeat nothing, a play range plays only its stretch, a loop mode changed while an asset
+// plays takes effect in its output, and missing files anywhere in the list are asked about once.
+#include "PlayerJobTestSupport.h"
+
+using namespace playerjobtest;
+
+namespace {
+
+constexpr SInt64 kFrames = 4800; // 0.1 s at 48 kHz
+
+class PlayerTransport : public PlayerFixture
+{
+protected:
+    // The rendered sound is exactly frames [from, from + count) of the pattern starting at first.
+    static void expectPattern(const std::vector<std::pair<float, float>>& frames, SInt32 first, SInt64 from,
+                              SInt64 count)
+    {
+        ASSERT_EQ(frames.size(), size_t(count));
+        for (SInt64 n = 0; n < count; n++) {
+            float expected = float(sPatternSample(first, from + n)) / 32768.0f;
+            ASSERT_EQ(frames[size_t(n)].first, expected) << "frame " << n;
+            ASSERT_EQ(frames[size_t(n)].second, -expected) << "frame " << n;
+        }
+    }
+};
+
+} // namespace
+
+// Each of these builds the items of a list that has none (a list just given, or just replaced).
+TEST_F(PlayerTransport, TheTransportOperationsBuildTheItemsOfAFreshList)
+{
+    struct SCase
+    {
+        const char* mName;
+        std::function<void(CMediaAssetPlayer&)> mOperation;
+    } cases[] = {
+        {"start", [](CMediaAssetPlayer& p) { ASSERT_EQ(p.start(), kNoError); }},
+        {"stop", [](CMediaAssetPlayer& p) { p.stop(); }},
+        {"nextItem", [](CMediaAssetPlayer& p) { p.nextItem(); }},
+        {"previousItem", [](CMediaAssetPlayer& p) { p.previousItem(); }},
+        {"startPlaybackHeadMove", [](CMediaAssetPlayer& p) { p.startPlaybackHeadMove(); }},
+        {"getCurrentItemDuration", [](CMediaAssetPlayer& p) { (void)p.getCurrentItemDuration(); }},
+    };
+    addPatternAsset("a.wav", kFrames, 1000);
+    addPatternAsset("b.wav", kFrames, 6000);
+    for (const SCase& test : cases) {
+        SCOPED_TRACE(test.mName);
+        mPlayer.reset();
+        ASSERT_TRUE(player().getInternals().mItems.empty());
+        test.mOperation(player());
+        EXPECT_EQ(player().getInternals().mItems.size(), 2u);
+
+        // Replaced by the same list, it is empty again until the next operation.
+        player().pause();
+        player().setMediaAssets(mAssets);
+        EXPECT_TRUE(player().getInternals().mItems.empty());
+        test.mOperation(player());
+        EXPECT_EQ(player().getInternals().mItems.size(), 2u);
+        player().pause();
+    }
+}
+
+TEST_F(PlayerTransport, PausingAndStartingAgainPlaysEverySampleOnce)
+{
+    SCapture capture;
+    addPatternAsset("long.wav", 5 * kFrames, 1000);
+    ASSERT_EQ(player().start(), kNoError);
+    runUntil([&] {
+        return (player().getState() == CMediaAssetPlayer::kStatePlaying) && (capture.getSoundFrameCount() > 0);
+    });
+    player().pause();
+    EXPECT_EQ(mListener.countOf(kPlayerFinishedEventKind), 0);
+    ASSERT_EQ(player().start(), kNoError);
+    runUntilFinished();
+    expectPattern(capture.getSoundFrames(), 1000, 0, 5 * kFrames);
+}
+
+TEST_F(PlayerTransport, APlayRangePlaysOnlyItsStretchOfEachAsset)
+{
+    SCapture capture;
+    addPatternAsset("a.wav", 4 * kFrames, 1000);
+    // From 0.1 s for 0.2 s.
+    player().setPlayRange(CTimeInfo(0.1f), CTimeInfo(0.2f), false);
+    ASSERT_EQ(player().start(), kNoError);
+    runUntilFinished();
+    expectPattern(capture.getSoundFrames(), 1000, kFrames, 2 * kFrames);
+}
+
+TEST_F(PlayerTransport, LoopingTheCurrentAssetWhileItPlaysKeepsItPlaying)
+{
+    SCapture capture;
+    addPatternAsset("a.wav", kFrames, 1000);
+    addPatternAsset("b.wav", kFrames, 6000);
+    ASSERT_EQ(player().start(), kNoError);
+    runUntil([this] {
+        return (mPlayer->getState() == CMediaAssetPlayer::kStatePlaying) &&
+               (mPlayer->getInternals().mCurrentIndex == 0);
+    });
+    player().setLoopMode(CMediaAssetPlayer::kLoopCurrent);
+    runUntil([&] { return capture.getSoundFrameCount() >= size_t(3 * kFrames); });
+    player().pause();
+
+    // The first asset went round and round; the second never came.
+    EXPECT_EQ(mListener.countOf(kPlayerAssetChangedEventKind), 0);
+    EXPECT_EQ(mListener.countOf(kPlayerFinishedEventKind), 0);
+    EXPECT_EQ(player().getInternals().mCurrentIndex, 0);
+    int starts = 0;
+    for (const auto& frame : capture.getSoundFrames()) {
+        ASSERT_LT(frame.first, float(6000) / 32768.0f);
+        starts += (frame.first == float(sPatternSample(1000, 0)) / 32768.0f) ? 1 : 0;
+    }
+    EXPECT_GE(starts, 3);
+}
+
+// Wherever the missing file is, it is asked about, the others play in order, and playing the list again
+// skips it without asking.
+TEST_F(PlayerTransport, AMissingFileAnywhereInTheListIsAskedAboutOnceAndSkipped)
+{
+    for (size_t missing = 0; missing < 3; missing++) {
+        SCOPED_TRACE("missing asset " + std::to_string(missing));
+        SCapture capture;
+        mPlayer.reset();
+        mAssets = CMediaAssetArray();
+        mUI.mCalls.clear();
+        mListener.mEvents.clear();
+        std::vector<SInt32> played;
+        for (size_t i = 0; i < 3; i++) {
+            std::string name = "f" + std::to_string(missing) + std::to_string(i) + ".wav";
+            if (i == missing) {
+                addDescribedAsset({name}, false);
+            } else {
+                addPatternAsset(name, kFrames, 1000 + SInt32(i) * 5000);
+                played.push_back(1000 + SInt32(i) * 5000);
+            }
+        }
+        mUI.answer("cantFindFile", [](CMediaAssetPlayer* player) { player->continueAfterMissingFile(); });
+        ASSERT_EQ(player().start(), kNoError);
+        runUntilFinished();
+
+        ASSERT_EQ(mUI.questions().size(), 1u);
+        EXPECT_EQ(mUI.questions()[0].mHook, "cantFindFile");
+        EXPECT_EQ(mUI.questions()[0].mText, "f" + std::to_string(missing) + std::to_string(missing) + ".wav");
+        std::vector<std::pair<float, float>> frames = capture.getSoundFrames();
+        ASSERT_EQ(frames.size(), size_t(2 * kFrames));
+        for (size_t part = 0; part < 2; part++) {
+            std::vector<std::pair<float, float>> stretch(frames.begin() + ptrdiff_t(part * kFrames),
+                                                         frames.begin() + ptrdiff_t((part + 1) * kFrames));
+            expectPattern(stretch, played[part], 0, kFrames);
+        }
+
+        ASSERT_EQ(player().start(), kNoError);
+        runUntil([this] { return mListener.countOf(kPlayerFinishedEventKind) == 2; });
+        EXPECT_EQ(mUI.questions().size(), 1u);
+        EXPECT_EQ(capture.getSoundFrameCount(), size_t(4 * kFrames));
+    }
+}
