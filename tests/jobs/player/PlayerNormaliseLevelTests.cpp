@@ -117,3 +117,28 @@ TEST_F(PlayerNormaliseLevel, TheClippingQuestionShowsBothLevelsInDecibelsAndPerc
         EXPECT_EQ(mUI.questions()[0].mText, test.mCurrent + " " + test.mMaximum);
     }
 }
+
+// Normalising by RMS, an asset whose RMS is silence or was never stored would get an infinite or negative
+// gain: it plays as it is, with a warning that names it, and the others are levelled as ever.
+TEST_F(PlayerNormaliseLevel, AnRMSLevelOfNothingOrUnknownPlaysAtUnityGainWithAWarning)
+{
+    struct SCase
+    {
+        const char* mName;
+        Float32 mRMS;
+        const char* mReason;
+    } cases[] = {{"silent", 0.0f, "it is silent"}, {"unknown", -1.0f, "its level is unknown"}};
+    for (const SCase& test : cases) {
+        SCOPED_TRACE(test.mName);
+        CLogCapture log;
+        startWithLevels({{0.5f, test.mRMS}, {0.5f, 0.25f}}, CNormalizeSettings::kMethodRMS,
+                        CNormalizeSettings::kSourceTargetLevel, 0.2f);
+        runUntil([this] { return mPlayer->getState() == CMediaAssetPlayer::kStatePlaying; });
+        player().pause();
+        std::string logged = log.take();
+        EXPECT_TRUE(mUI.questions().empty());
+        EXPECT_EQ(gains(), (std::vector<Float32>{1.0f, 0.2f / 0.25f}));
+        EXPECT_NE(logged.find(std::string("Cannot normalise \"level0.wav\": ") + test.mReason), std::string::npos)
+            << logged;
+    }
+}
