@@ -155,3 +155,47 @@ TEST_F(PlayerTransport, AMissingFileAnywhereInTheListIsAskedAboutOnceAndSkipped)
         EXPECT_EQ(capture.getSoundFrameCount(), size_t(4 * kFrames));
     }
 }
+
+// The library's folder is gone: the question names the file the asset was looked for by.
+TEST_F(PlayerTransport, AMissingLibraryFolderIsAskedAboutByTheFilesName)
+{
+    addDescribedAsset({"gone.wav"});
+    mLibrary->setLocation(folderAt("nowhere"));
+    mUI.answer("cantFindFile", [](CMediaAssetPlayer* player) { player->continueAfterMissingFile(); });
+    ASSERT_EQ(player().start(), kNoError);
+    runUntilFinished();
+    ASSERT_EQ(mUI.questions().size(), 1u);
+    EXPECT_EQ(mUI.questions()[0].mHook, "cantFindFile");
+    EXPECT_EQ(mUI.questions()[0].mText, "gone.wav");
+    EXPECT_FALSE(player().getInternals().mItems[0]->isValid());
+}
+
+// A volume set while an asset plays is heard from the next step on: every frame is the pattern at the old
+// volume or, from some frame onward, at the new one.
+TEST_F(PlayerTransport, AVolumeSetWhilePlayingChangesWhatIsHeardFromThenOn)
+{
+    SCapture capture;
+    addPatternAsset("long.wav", 5 * kFrames, 1000);
+    ASSERT_EQ(player().start(), kNoError);
+    runUntil([&] {
+        return (player().getState() == CMediaAssetPlayer::kStatePlaying) && (capture.getSoundFrameCount() > 0);
+    });
+    player().setVolume(0.5f);
+    runUntilFinished();
+
+    std::vector<std::pair<float, float>> frames = capture.getSoundFrames();
+    ASSERT_EQ(frames.size(), size_t(5 * kFrames));
+    // Each channel on its own: the two gains are set one after the other.
+    for (int channel = 0; channel < 2; channel++) {
+        SCOPED_TRACE(channel == 0 ? "left" : "right");
+        size_t halved = 0;
+        for (size_t n = 0; n < frames.size(); n++) {
+            float full = float(sPatternSample(1000, SInt64(n))) / 32768.0f * ((channel == 0) ? 1.0f : -1.0f);
+            float heard = (channel == 0) ? frames[n].first : frames[n].second;
+            if ((halved == 0) && (heard != full))
+                halved = n;
+            ASSERT_FLOAT_EQ(heard, (halved == 0) ? full : 0.5f * full) << "frame " << n;
+        }
+        EXPECT_GT(halved, 0u);
+    }
+}
