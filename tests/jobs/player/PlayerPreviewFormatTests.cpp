@@ -99,3 +99,33 @@ TEST_F(PlayerPreviewFormat, APreviewThatCannotBeMadeReturnsItsOwnErrorAndKeepsTh
         EXPECT_NE(item->getAudioOutput(), nullptr);
     }
 }
+
+// Compressed outputs are heard through what their encoder takes in.
+TEST_F(PlayerPreviewFormat, ACompressedOutputIsPreviewedThroughItsEncodersInput)
+{
+    struct SCase
+    {
+        const char* mName;
+        UInt32 mFileType;
+        UInt32 mCodec;
+        UInt32 mPreviewedCodec;
+        UInt8 mPreviewedBits;
+    } cases[] = {{"ALAC", 'MP4 ', 'alac', 'NONE', 16}, {"AAC", 'MP4 ', 'mp4a', 'fPCM', 32}};
+    sRun("sox -n -r 44100 -e signed -b 16 -c 2 '" + pathOf("lib/a.wav") + "' synth 0.1 sine 440 gain -6");
+    CMediaAsset* asset = addIdentifiedAsset("a.wav");
+    for (const SCase& test : cases) {
+        SCOPED_TRACE(test.mName);
+        setOutput(test.mFileType, test.mCodec, 0, 0, 0);
+        std::unique_ptr<CPlayerItem> item = itemOf(asset);
+        ASSERT_EQ(item->setupForPlay(nullptr, nullptr, &mSettings), kNoError);
+        auto* converter =
+            dynamic_cast<CConverterAudioMPU*>(item->getAudioOutput()->getAudioTrackInSource(0).mSourceUnit);
+        ASSERT_NE(converter, nullptr);
+        const CAudioTrackMediaInfo* in = converter->getAudioTrackInFormat(0);
+        EXPECT_EQ(in->getCodecTypeID(), test.mPreviewedCodec);
+        EXPECT_EQ(in->getBits(), test.mPreviewedBits);
+        EXPECT_EQ(in->getSampleRate(), 44100.0f);
+        EXPECT_EQ(in->getChannels(), 2);
+        EXPECT_TRUE(item->isValid());
+    }
+}
