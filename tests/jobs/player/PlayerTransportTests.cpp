@@ -64,7 +64,9 @@ TEST_F(PlayerTransport, TheTransportOperationsBuildTheItemsOfAFreshList)
 TEST_F(PlayerTransport, PausingAndStartingAgainPlaysEverySampleOnce)
 {
     SCapture capture;
-    addPatternAsset("long.wav", 5 * kFrames, 1000);
+    // Long enough to be paused part way however late the pause comes.
+    const SInt64 length = 20 * kFrames;
+    addPatternAsset("long.wav", length, 1000);
     ASSERT_EQ(player().start(), kNoError);
     runUntil([&] {
         return (player().getState() == CMediaAssetPlayer::kStatePlaying) && (capture.getSoundFrameCount() > 0);
@@ -73,7 +75,7 @@ TEST_F(PlayerTransport, PausingAndStartingAgainPlaysEverySampleOnce)
     EXPECT_EQ(mListener.countOf(kPlayerFinishedEventKind), 0);
     ASSERT_EQ(player().start(), kNoError);
     runUntilFinished();
-    expectPattern(capture.getSoundFrames(), 1000, 0, 5 * kFrames);
+    expectPattern(capture.getSoundFrames(), 1000, 0, length);
 }
 
 TEST_F(PlayerTransport, APlayRangePlaysOnlyItsStretchOfEachAsset)
@@ -90,27 +92,27 @@ TEST_F(PlayerTransport, APlayRangePlaysOnlyItsStretchOfEachAsset)
 TEST_F(PlayerTransport, LoopingTheCurrentAssetWhileItPlaysKeepsItPlaying)
 {
     SCapture capture;
-    addPatternAsset("a.wav", kFrames, 1000);
-    addPatternAsset("b.wav", kFrames, 6000);
+    // Long enough that its end is still unread when the mode changes.
+    const SInt64 frames = 10 * kFrames;
+    addPatternAsset("a.wav", frames, 1000);
+    // Its left samples are all below zero, the first asset's all above.
+    addPatternAsset("b.wav", kFrames, -30000);
     ASSERT_EQ(player().start(), kNoError);
     runUntil([this] {
         return (mPlayer->getState() == CMediaAssetPlayer::kStatePlaying) &&
                (mPlayer->getInternals().mCurrentIndex == 0);
     });
     player().setLoopMode(CMediaAssetPlayer::kLoopCurrent);
-    runUntil([&] { return capture.getSoundFrameCount() >= size_t(3 * kFrames); });
+    runUntil([&] { return capture.getSoundFrameCount() >= size_t(2 * frames + kFrames); });
     player().pause();
 
-    // The first asset went round and round; the second never came.
+    // The first asset went round inside its output: the job never moved to another asset, not even to
+    // the same one again, and the second asset was never heard.
     EXPECT_EQ(mListener.countOf(kPlayerAssetChangedEventKind), 0);
     EXPECT_EQ(mListener.countOf(kPlayerFinishedEventKind), 0);
     EXPECT_EQ(player().getInternals().mCurrentIndex, 0);
-    int starts = 0;
-    for (const auto& frame : capture.getSoundFrames()) {
-        ASSERT_LT(frame.first, float(6000) / 32768.0f);
-        starts += (frame.first == float(sPatternSample(1000, 0)) / 32768.0f) ? 1 : 0;
-    }
-    EXPECT_GE(starts, 3);
+    for (const auto& frame : capture.getSoundFrames())
+        ASSERT_GT(frame.first, 0.0f);
 }
 
 // Wherever the missing file is, it is asked about, the others play in order, and playing the list again
@@ -175,7 +177,9 @@ TEST_F(PlayerTransport, AMissingLibraryFolderIsAskedAboutByTheFilesName)
 TEST_F(PlayerTransport, AVolumeSetWhilePlayingChangesWhatIsHeardFromThenOn)
 {
     SCapture capture;
-    addPatternAsset("long.wav", 5 * kFrames, 1000);
+    // Long enough to be still playing however late the volume comes.
+    const SInt64 length = 20 * kFrames;
+    addPatternAsset("long.wav", length, 1000);
     ASSERT_EQ(player().start(), kNoError);
     runUntil([&] {
         return (player().getState() == CMediaAssetPlayer::kStatePlaying) && (capture.getSoundFrameCount() > 0);
@@ -184,7 +188,7 @@ TEST_F(PlayerTransport, AVolumeSetWhilePlayingChangesWhatIsHeardFromThenOn)
     runUntilFinished();
 
     std::vector<std::pair<float, float>> frames = capture.getSoundFrames();
-    ASSERT_EQ(frames.size(), size_t(5 * kFrames));
+    ASSERT_EQ(frames.size(), size_t(length));
     // Each channel on its own: the two gains are set one after the other.
     for (int channel = 0; channel < 2; channel++) {
         SCOPED_TRACE(channel == 0 ? "left" : "right");
