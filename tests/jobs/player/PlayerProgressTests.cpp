@@ -51,3 +51,39 @@ TEST_F(PlayerProgress, ANewListNamesItsFirstAssetOrNone)
     EXPECT_EQ(changes[0].mAsset, a);
     EXPECT_EQ(changes[1].mAsset, nullptr);
 }
+
+// Measuring levels shows the progress sheet; setting an asset up to play hides it again, and the
+// progress of the measuring counts the items to measure, not the list.
+TEST_F(PlayerProgress, MeasuringShowsTheSheetAndPlayingHidesIt)
+{
+    CMediaAsset* measured = addPatternAsset("measured.wav", kFrames, 1000);
+    CMediaAsset* known = addPatternAsset("known.wav", kFrames, 6000);
+    setStoredLevels(known, 0.5f, 0.25f);
+    CMediaAssetProcessSettings settings;
+    settings.mFileMediaInfo.setFileTypeID('WAVE');
+    settings.mFileMediaInfo.addAudioTrackMediaInfo()->setCodecTypeID('AuPl');
+    settings.mNormalizeEnabled = true;
+    player().setProcessSettings(&settings);
+    ASSERT_EQ(player().start(), kNoError);
+    runUntilFinished();
+
+    std::vector<std::string> sheet;
+    for (const SHookCall& call : mUI.mCalls)
+        if ((call.mHook == "showSheet") || (call.mHook == "hideSheet"))
+            sheet.push_back(call.mHook);
+    ASSERT_FALSE(sheet.empty());
+    EXPECT_EQ(sheet.front(), "showSheet");
+    EXPECT_EQ(sheet.back(), "hideSheet");
+
+    bool analysing = false;
+    for (const SPlayerEvent& event : mListener.eventsOf(kPlayerProgressEventKind)) {
+        if (event.mStatus != "Analyzing...")
+            continue;
+        analysing = true;
+        EXPECT_EQ(event.mNumber, 1u);
+        EXPECT_EQ(event.mCount, 1u);
+        EXPECT_EQ(event.mName, "measured.wav");
+        EXPECT_FLOAT_EQ(event.mTotal, measured->getDuration().getSecondCount());
+    }
+    EXPECT_TRUE(analysing);
+}
