@@ -68,12 +68,14 @@ TEST_F(PlayerNormaliseLevel, EachSourceOfEachMethodGivesEveryItemTheGainToTheCho
         {"peak, target", CNormalizeSettings::kMethodPeak, CNormalizeSettings::kSourceTargetLevel, 0.5f, 0.5f},
         {"peak, lowest", CNormalizeSettings::kMethodPeak, CNormalizeSettings::kSourceLowestLevel, 0.5f, 0.2f},
         {"peak, mean", CNormalizeSettings::kMethodPeak, CNormalizeSettings::kSourceAverageLevel, 0.5f, 0.4f},
-        {"peak, highest", CNormalizeSettings::kMethodPeak, CNormalizeSettings::kSourceHighestLevel, 0.5f, 0.6f},
+        {"peak, highest", CNormalizeSettings::kMethodPeak, CNormalizeSettings::kSourceHighestLevel, 0.5f,
+         0.6f},
         {"RMS, target", CNormalizeSettings::kMethodRMS, CNormalizeSettings::kSourceTargetLevel, 0.25f, 0.25f},
         {"RMS, lowest", CNormalizeSettings::kMethodRMS, CNormalizeSettings::kSourceLowestLevel, 0.25f, 0.1f},
         {"RMS, mean", CNormalizeSettings::kMethodRMS, CNormalizeSettings::kSourceAverageLevel, 0.25f,
          0.4f / 3.0f},
-        {"RMS, highest", CNormalizeSettings::kMethodRMS, CNormalizeSettings::kSourceHighestLevel, 0.25f, 0.2f},
+        {"RMS, highest", CNormalizeSettings::kMethodRMS, CNormalizeSettings::kSourceHighestLevel, 0.25f,
+         0.2f},
     };
     for (const SCase& test : cases) {
         SCOPED_TRACE(test.mName);
@@ -84,7 +86,8 @@ TEST_F(PlayerNormaliseLevel, EachSourceOfEachMethodGivesEveryItemTheGainToTheCho
         std::vector<Float32> actual = gains();
         ASSERT_EQ(actual.size(), levels.size());
         for (size_t i = 0; i < levels.size(); i++) {
-            Float32 own = (test.mMethod == CNormalizeSettings::kMethodPeak) ? levels[i].first : levels[i].second;
+            Float32 own =
+                (test.mMethod == CNormalizeSettings::kMethodPeak) ? levels[i].first : levels[i].second;
             EXPECT_FLOAT_EQ(actual[i], test.mLevel / own) << "item " << i;
         }
     }
@@ -103,11 +106,19 @@ TEST_F(PlayerNormaliseLevel, TheClippingQuestionShowsBothLevelsInDecibelsAndPerc
         std::string mCurrent;
         std::string mMaximum;
     } cases[] = {
-        {"peak target 2.0", CNormalizeSettings::kMethodPeak, 2.0f, {{0.5f, 0.25f}}, "6.0dB/200.0%",
+        {"peak target 2.0",
+         CNormalizeSettings::kMethodPeak,
+         2.0f,
+         {{0.5f, 0.25f}},
+         "6.0dB/200.0%",
          "0.0dB/100.0%"},
         // The first asset would peak at 0.6 × 0.5 ÷ 0.2 = 1.5: its RMS ÷ peak is the most that does not clip.
-        {"RMS pushing a peak to 1.5", CNormalizeSettings::kMethodRMS, 0.5f, {{0.6f, 0.2f}, {0.5f, 0.25f}},
-         "-6.0dB/50.0%", "-9.5dB/33.3%"},
+        {"RMS pushing a peak to 1.5",
+         CNormalizeSettings::kMethodRMS,
+         0.5f,
+         {{0.6f, 0.2f}, {0.5f, 0.25f}},
+         "-6.0dB/50.0%",
+         "-9.5dB/33.3%"},
     };
     for (const SCase& test : cases) {
         SCOPED_TRACE(test.mName);
@@ -138,7 +149,8 @@ TEST_F(PlayerNormaliseLevel, AnRMSLevelOfNothingOrUnknownPlaysAtUnityGainWithAWa
         std::string logged = log.take();
         EXPECT_TRUE(mUI.questions().empty());
         EXPECT_EQ(gains(), (std::vector<Float32>{1.0f, 0.2f / 0.25f}));
-        EXPECT_NE(logged.find(std::string("Cannot normalise \"level0.wav\": ") + test.mReason), std::string::npos)
+        EXPECT_NE(logged.find(std::string("Cannot normalise \"level0.wav\": ") + test.mReason),
+                  std::string::npos)
             << logged;
     }
 }

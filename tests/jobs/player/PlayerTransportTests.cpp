@@ -69,7 +69,8 @@ TEST_F(PlayerTransport, PausingAndStartingAgainPlaysEverySampleOnce)
     addPatternAsset("long.wav", length, 1000);
     ASSERT_EQ(player().start(), kNoError);
     runUntil([&] {
-        return (player().getState() == CMediaAssetPlayer::kStatePlaying) && (capture.getSoundFrameCount() > 0);
+        return (player().getState() == CMediaAssetPlayer::kStatePlaying) &&
+               (capture.getSoundFrameCount() > 0);
     });
     player().pause();
     EXPECT_EQ(mListener.countOf(kPlayerFinishedEventKind), 0);
@@ -182,7 +183,8 @@ TEST_F(PlayerTransport, AVolumeSetWhilePlayingChangesWhatIsHeardFromThenOn)
     addPatternAsset("long.wav", length, 1000);
     ASSERT_EQ(player().start(), kNoError);
     runUntil([&] {
-        return (player().getState() == CMediaAssetPlayer::kStatePlaying) && (capture.getSoundFrameCount() > 0);
+        return (player().getState() == CMediaAssetPlayer::kStatePlaying) &&
+               (capture.getSoundFrameCount() > 0);
     });
     player().setVolume(0.5f);
     runUntilFinished();
