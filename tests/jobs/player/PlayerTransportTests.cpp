@@ -205,3 +205,27 @@ TEST_F(PlayerTransport, AVolumeSetWhilePlayingChangesWhatIsHeardFromThenOn)
         EXPECT_GT(halved, 0u);
     }
 }
+
+// Looping a list in which no asset can play has nothing to go round: once every asset has been refused
+// the list ends, rather than stepping from one refused asset to the next for ever.
+TEST_F(PlayerTransport, LoopingAListOfOnlyUnplayableAssetsEnds)
+{
+    for (size_t count = 1; count <= 2; count++) {
+        SCOPED_TRACE(std::to_string(count) + " assets");
+        mPlayer.reset();
+        mAssets = CMediaAssetArray();
+        mUI.mCalls.clear();
+        mListener.mEvents.clear();
+        for (size_t i = 0; i < count; i++)
+            addDescribedAsset({"video" + std::to_string(count) + std::to_string(i) + ".mov"})
+                ->getFileMediaInfoAtIndex(0)
+                ->addVideoTrackMediaInfo();
+        mUI.answer("cantPlayAsset", [](CMediaAssetPlayer* player) { player->continueAfterCantPlay(); });
+        player().setLoopMode(CMediaAssetPlayer::kLoopAll);
+        ASSERT_EQ(player().start(), kNoError);
+        runUntilFinished();
+        EXPECT_EQ(mUI.questions().size(), count);
+        EXPECT_LE(mListener.countOf(kPlayerAssetChangedEventKind), int(count) + 1);
+        EXPECT_EQ(player().getState(), CMediaAssetPlayer::kStateCheckFiles);
+    }
+}
