@@ -6,6 +6,7 @@
 #include "processing/analysis/CAudioAnalyzerOutputUnit.h"
 #include "toolbox/Assertion.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -289,6 +290,10 @@ void CMediaAssetPlayerInternals::doNextItem()
         if ((mCurrentIndex == -1) && (mLoopMode == CMediaAssetPlayer::kLoopAll))
             mCurrentIndex = count - 1;
     }
+    // Once every asset has proved unplayable a looping list has nothing to go round: stepping on would
+    // pass from one refused asset to the next at every tick, for ever.
+    if (std::none_of(mItems.begin(), mItems.end(), [](const auto& item) { return item->isValid(); }))
+        mCurrentIndex = count;
 
     if ((mCurrentIndex >= 0) && (mCurrentIndex < count)) {
         mNextIndex = mCurrentIndex + 1;
