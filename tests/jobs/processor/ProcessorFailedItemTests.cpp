@@ -17,23 +17,6 @@ using namespace processortest;
 
 namespace {
 
-// The command's output; a command that fails, or a tool that is missing, fails the test.
-std::string sRun(const std::string& command)
-{
-    std::string output;
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) {
-        ADD_FAILURE() << "could not run " << command;
-        return output;
-    }
-    char buffer[4096];
-    size_t count;
-    while ((count = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-        output.append(buffer, count);
-    EXPECT_EQ(::pclose(pipe), 0) << command << "\n" << output;
-    return output;
-}
-
 size_t sCount(const std::string& text, const std::string& part)
 {
     size_t count = 0;
