@@ -294,9 +294,50 @@ void CSMLItemLibrary::setUISettings(const CDictionaryX& settings, CSMLItemList& 
     setCheckFlag(settings.containsKey(mSearchableKey) ? 1 : 0);
 }
 
+// CSMLItemSetBase
+
+void CSMLItemSetBase::setObjectValue(const CString& text)
+{
+    getSet()->setName(text);
+}
+
+UInt32 CSMLItemSetBase::getCheckState() const
+{
+    return (getCheckFlag() != 0) ? kSMLItemCheckStateSearched : kSMLItemCheckStateNotSearched;
+}
+
+CString CSMLItemSetBase::getComment() const
+{
+    return getSet()->getString(kSetCommentItemID);
+}
+
+void CSMLItemSetBase::setComment(const CString& comment)
+{
+    getSet()->setString(kSetCommentItemID, comment);
+}
+
+CDictionaryX CSMLItemSetBase::getUISettings(const CSMLItemList& selectedItems) const
+{
+    CDictionaryX settings = getBaseUISettings(selectedItems);
+    settings.setString(mUniqueIDKey, getSet()->getUniqueID());
+    addSearchable(settings);
+    return settings;
+}
+
+bool CSMLItemSetBase::matchesUISettings(const CDictionaryX& settings) const
+{
+    return sSetMatches(getSet(), settings);
+}
+
+void CSMLItemSetBase::setUISettings(const CDictionaryX& settings, CSMLItemList& selectedItems)
+{
+    CSMLItem::setUISettings(settings, selectedItems);
+    setCheckFlag(settings.containsKey(mSearchableKey) ? 1 : 0);
+}
+
 // CSMLItemSet
 
-CSMLItemSet::CSMLItemSet(CMediaAssetSet* set) : CSMLItem(set, false, 1, true)
+CSMLItemSet::CSMLItemSet(CMediaAssetSet* set) : CSMLItemSetBase(set, false, 1, true)
 {
     for (UInt32 i = 0; i < set->getNumChildren(); i++)
         getMutableChildren()->add(new CSMLItemSet(set->getChildAtIndex(i)));
@@ -316,53 +357,14 @@ CString CSMLItemSet::getObjectValue(UInt32 mode, const CImageX** icon, UInt32* f
     return getSet()->getDisplayName(true, (mode & kSMLValueModeExpanded) == 0);
 }
 
-void CSMLItemSet::setObjectValue(const CString& text)
-{
-    getSet()->setName(text);
-}
-
-UInt32 CSMLItemSet::getCheckState() const
-{
-    return (getCheckFlag() != 0) ? kSMLItemCheckStateSearched : kSMLItemCheckStateNotSearched;
-}
-
 CString CSMLItemSet::getCheckToolTip() const
 {
     return CString("Toggle including this Set in new searches.");
 }
 
-CString CSMLItemSet::getComment() const
-{
-    return getSet()->getString(kSetCommentItemID);
-}
-
-void CSMLItemSet::setComment(const CString& comment)
-{
-    getSet()->setString(kSetCommentItemID, comment);
-}
-
-CDictionaryX CSMLItemSet::getUISettings(const CSMLItemList& selectedItems) const
-{
-    CDictionaryX settings = getBaseUISettings(selectedItems);
-    settings.setString(mUniqueIDKey, getSet()->getUniqueID());
-    addSearchable(settings);
-    return settings;
-}
-
-bool CSMLItemSet::matchesUISettings(const CDictionaryX& settings) const
-{
-    return sSetMatches(getSet(), settings);
-}
-
-void CSMLItemSet::setUISettings(const CDictionaryX& settings, CSMLItemList& selectedItems)
-{
-    CSMLItem::setUISettings(settings, selectedItems);
-    setCheckFlag(settings.containsKey(mSearchableKey) ? 1 : 0);
-}
-
 // CSMLItemSmartSet
 
-CSMLItemSmartSet::CSMLItemSmartSet(CMediaAssetSet* set) : CSMLItem(set, false, 1, false) {}
+CSMLItemSmartSet::CSMLItemSmartSet(CMediaAssetSet* set) : CSMLItemSetBase(set, false, 1, false) {}
 
 void CSMLItemSmartSet::setImage(const CImageX& image)
 {
@@ -378,48 +380,9 @@ CString CSMLItemSmartSet::getObjectValue(UInt32 mode, const CImageX** icon, UInt
     return getSet()->getDisplayName(true, false);
 }
 
-void CSMLItemSmartSet::setObjectValue(const CString& text)
-{
-    getSet()->setName(text);
-}
-
-UInt32 CSMLItemSmartSet::getCheckState() const
-{
-    return (getCheckFlag() != 0) ? kSMLItemCheckStateSearched : kSMLItemCheckStateNotSearched;
-}
-
 CString CSMLItemSmartSet::getCheckToolTip() const
 {
     return CString("Toggle including this Smart Set in new searches.");
-}
-
-CString CSMLItemSmartSet::getComment() const
-{
-    return getSet()->getString(kSetCommentItemID);
-}
-
-void CSMLItemSmartSet::setComment(const CString& comment)
-{
-    getSet()->setString(kSetCommentItemID, comment);
-}
-
-CDictionaryX CSMLItemSmartSet::getUISettings(const CSMLItemList& selectedItems) const
-{
-    CDictionaryX settings = getBaseUISettings(selectedItems);
-    settings.setString(mUniqueIDKey, getSet()->getUniqueID());
-    addSearchable(settings);
-    return settings;
-}
-
-bool CSMLItemSmartSet::matchesUISettings(const CDictionaryX& settings) const
-{
-    return sSetMatches(getSet(), settings);
-}
-
-void CSMLItemSmartSet::setUISettings(const CDictionaryX& settings, CSMLItemList& selectedItems)
-{
-    CSMLItem::setUISettings(settings, selectedItems);
-    setCheckFlag(settings.containsKey(mSearchableKey) ? 1 : 0);
 }
 
 // CSMLItemBin
