@@ -30,7 +30,7 @@ inline std::string quoted(const std::string& path)
 inline void makeAudioFile(const std::string& path, int channels, double seconds = 0.01)
 {
     sRun("sox -n -r 8000 -b 16 -c " + std::to_string(channels) + " " + quoted(path) + " synth " +
-        std::to_string(seconds) + " sine 440");
+         std::to_string(seconds) + " sine 440");
 }
 
 struct SRecordedEvent

@@ -427,10 +427,10 @@ TEST_F(ITunesLibraryImporter, DamagedOrMissingArtworkGivesNoneAndExistingCoverAr
     // A file that carries its own front cover, made by ffmpeg from a sox file and a sox spectrogram.
     sRun("sox -n -r 44100 -c 2 '" + pathOf("covered.wav") + "' synth 0.2 sine 440");
     sRun("sox '" + pathOf("covered.wav") + "' -n spectrogram -r -x 100 -y 65 -o '" + pathOf("cover.png") +
-        "'");
+         "'");
     sRun("ffmpeg -loglevel error -y -i '" + pathOf("covered.wav") + "' -i '" + pathOf("cover.png") +
-        "' -map 0:a -map 1:v -c:a libmp3lame -c:v copy -id3v2_version 3 -disposition:v attached_pic '" +
-        pathOf("Music/covered.mp3") + "'");
+         "' -map 0:a -map 1:v -c:a libmp3lame -c:v copy -id3v2_version 3 -disposition:v attached_pic '" +
+         pathOf("Music/covered.mp3") + "'");
     writeArtwork("Cache", "0000000000000001", sArtworkFile(kPNG, 0));
     writeArtwork("Cache", "0000000000000002", sArtworkFile(kPNG, TOptional<UInt32>(), 0x7FFFFFF0));
     writeArtwork("Cache", "0000000000000003", sArtworkFile(kPNG, 0xFFFFFFF0));

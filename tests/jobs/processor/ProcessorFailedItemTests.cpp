@@ -27,7 +27,6 @@ protected:
              "' synth 2 sine 300 sine 500 vol 0.5");
         addIdentifiedAsset(name);
     }
-
 };
 
 // Records the names of the files each 'Pro4' carries.

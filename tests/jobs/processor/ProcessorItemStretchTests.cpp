@@ -42,7 +42,6 @@ protected:
         sRun("sox -D -n " + format + " " + sQuoted(pathOf("lib/" + name)) + " " + effects);
         return addIdentifiedAsset(name);
     }
-
 };
 
 } // namespace

@@ -58,7 +58,6 @@ protected:
         mAssets.add(asset);
         return asset;
     }
-
 };
 
 } // namespace

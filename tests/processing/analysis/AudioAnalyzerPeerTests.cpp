@@ -61,7 +61,7 @@ TEST_F(AudioAnalyzerPeer, PeakAndRMSAgreeWithSoxStat)
 {
     // Two tones at different levels, long enough to take many slices.
     sRun("sox -n -r 48000 -e floating-point -b 32 -c 2 " + quoted("tones.wav") +
-        " synth 4 sine 440 sine 1250 remix 1v0.5 2v0.8");
+         " synth 4 sine 440 sine 1250 remix 1v0.5 2v0.8");
     CFileX file(CURLX(CString(pathOf("tones.wav")), false, 0));
     CFileMediaInfo info(nullptr);
     CMediaFileMetadata metadata;

@@ -102,8 +102,8 @@ TEST_F(ChainFromFile, AReaderConverterWriterChainResamplesIntoTheOutput)
     writer.reset();
     EXPECT_EQ(
         sRun("ffprobe -v error -show_entries stream=sample_rate,channels,duration_ts,bits_per_raw_sample "
-            "-of compact=p=0 " +
-            quoted("out.flac")),
+             "-of compact=p=0 " +
+             quoted("out.flac")),
         "sample_rate=44100|channels=2|duration_ts=22050|bits_per_raw_sample=24\n");
     // A 1 kHz sine at -6 dB, resampled: its level is kept.
     std::string stats = sRun("sox " + quoted("out.flac") + " -n trim 0.05 0.4 stat");

@@ -88,8 +88,8 @@ protected:
     std::string probe(const std::string& name) const
     {
         return sRun("ffprobe -v error -show_entries stream=codec_name,sample_rate,channels,duration_ts -of "
-                   "compact=p=0 " +
-                   quoted(name));
+                    "compact=p=0 " +
+                    quoted(name));
     }
 
     // Sets the reader's first offer on the reader and the writer (which must accept that very format).
@@ -201,8 +201,8 @@ TEST_F(FileReaderCopies, AWAVEFileReadIntoAFLACWriterDecodesToTheSameSamples)
     EXPECT_EQ(contentsOf("copy.raw").size(), 17640u * 4);
     EXPECT_TRUE(contentsOf("copy.raw") == contentsOf("source.raw"));
     EXPECT_EQ(sRun("ffprobe -v error -show_entries stream=codec_name,sample_rate,channels,duration_ts -of "
-                  "compact=p=0 " +
-                  quoted("copy.flac")),
+                   "compact=p=0 " +
+                   quoted("copy.flac")),
               "codec_name=flac|sample_rate=44100|channels=2|duration_ts=17640\n");
 }
 
