@@ -406,24 +406,30 @@ void CSearchMasterListCore::setItemExpanded(CSMLItem* item, bool expanded)
     mInternals->markModified();
 }
 
+namespace {
+
+// Tells everyone that shows the library or set of the item (this list among them) that it changed.
+void sSendObjectUpdated(const CSMLItem* item, const void* sender)
+{
+    bool library = item->getType() == kSMLItemTypeLibrary;
+    CEvent event(kEventClassCustom,
+                 library ? kMediaAssetLibraryUpdatedEventKind : kMediaAssetSetUpdatedEventKind);
+    event.setObjectParameter(library ? kMediaAssetLibraryParameter : kMediaAssetSetParameter,
+                             item->getObject());
+    CEventRegistry::sendEvent(event, sender);
+}
+
+} // namespace
+
 void CSearchMasterListCore::renameItem(CSMLItem* item, const CString& text)
 {
     switch (item->getType()) {
-    case kSMLItemTypeLibrary: {
-        item->setObjectValue(text);
-        CEvent event(kEventClassCustom, kMediaAssetLibraryUpdatedEventKind);
-        event.setObjectParameter(kMediaAssetLibraryParameter, item->getObject());
-        CEventRegistry::sendEvent(event, this);
-        break;
-    }
+    case kSMLItemTypeLibrary:
     case kSMLItemTypeSet:
-    case kSMLItemTypeSmartSet: {
+    case kSMLItemTypeSmartSet:
         item->setObjectValue(text);
-        CEvent event(kEventClassCustom, kMediaAssetSetUpdatedEventKind);
-        event.setObjectParameter(kMediaAssetSetParameter, item->getObject());
-        CEventRegistry::sendEvent(event, this);
+        sSendObjectUpdated(item, this);
         break;
-    }
     case kSMLItemTypeBin:
         item->setObjectValue(text);
         mInternals->markModified();
@@ -437,21 +443,12 @@ void CSearchMasterListCore::renameItem(CSMLItem* item, const CString& text)
 void CSearchMasterListCore::setItemComment(CSMLItem* item, const CString& text)
 {
     switch (item->getType()) {
-    case kSMLItemTypeLibrary: {
-        item->setComment(text);
-        CEvent event(kEventClassCustom, kMediaAssetLibraryUpdatedEventKind);
-        event.setObjectParameter(kMediaAssetLibraryParameter, item->getObject());
-        CEventRegistry::sendEvent(event, this);
-        break;
-    }
+    case kSMLItemTypeLibrary:
     case kSMLItemTypeSet:
-    case kSMLItemTypeSmartSet: {
+    case kSMLItemTypeSmartSet:
         item->setComment(text);
-        CEvent event(kEventClassCustom, kMediaAssetSetUpdatedEventKind);
-        event.setObjectParameter(kMediaAssetSetParameter, item->getObject());
-        CEventRegistry::sendEvent(event, this);
+        sSendObjectUpdated(item, this);
         break;
-    }
     case kSMLItemTypeBin:
     case kSMLItemTypeRecentSearch:
         item->setComment(text);
