@@ -37,13 +37,6 @@ void sSetOutputs(const CImageX** icon, const CImageX* iconValue, UInt32* firstBu
 }
 
 // The class-wide icons live to the end of the process: rows may still be drawn while it ends.
-void sReplaceImage(CImageX*& slot, const CImageX& image)
-{
-    CImageX* old = slot;
-    slot = new CImageX(image);
-    delete old;
-}
-
 bool sNameMatches(const CString& a, const CString& b)
 {
     return a.equals(b, CString::kCompareFlagsDefault);
@@ -343,15 +336,10 @@ CSMLItemSet::CSMLItemSet(CMediaAssetSet* set) : CSMLItemSetBase(set, false, 1, t
         getMutableChildren()->add(new CSMLItemSet(set->getChildAtIndex(i)));
 }
 
-void CSMLItemSet::setImage(const CImageX& image)
-{
-    sReplaceImage(sSetImage, image);
-}
-
 CString CSMLItemSet::getObjectValue(UInt32 mode, const CImageX** icon, UInt32* firstButton,
                                     UInt32* secondButton) const
 {
-    sSetOutputs(icon, sSetImage, firstButton, kSMLItemButtonNone, secondButton, kSMLItemButtonNone);
+    sSetOutputs(icon, sImage, firstButton, kSMLItemButtonNone, secondButton, kSMLItemButtonNone);
     if ((mode & kSMLValueModeEditing) != 0)
         return getSet()->getName();
     return getSet()->getDisplayName(true, (mode & kSMLValueModeExpanded) == 0);
@@ -366,15 +354,10 @@ CString CSMLItemSet::getCheckToolTip() const
 
 CSMLItemSmartSet::CSMLItemSmartSet(CMediaAssetSet* set) : CSMLItemSetBase(set, false, 1, false) {}
 
-void CSMLItemSmartSet::setImage(const CImageX& image)
-{
-    sReplaceImage(sSetImage, image);
-}
-
 CString CSMLItemSmartSet::getObjectValue(UInt32 mode, const CImageX** icon, UInt32* firstButton,
                                          UInt32* secondButton) const
 {
-    sSetOutputs(icon, sSetImage, firstButton, kSMLItemButtonNone, secondButton, kSMLItemButtonNone);
+    sSetOutputs(icon, sImage, firstButton, kSMLItemButtonNone, secondButton, kSMLItemButtonNone);
     if ((mode & kSMLValueModeEditing) != 0)
         return getSet()->getName();
     return getSet()->getDisplayName(true, false);
@@ -389,11 +372,6 @@ CString CSMLItemSmartSet::getCheckToolTip() const
 
 CSMLItemBin::CSMLItemBin(CMediaAssetBin* bin) : CSMLItem(bin, false, 0, false) {}
 
-void CSMLItemBin::setImage(const CImageX& image)
-{
-    sReplaceImage(sSetImage, image);
-}
-
 CString CSMLItemBin::getObjectValue(UInt32 mode, const CImageX** icon, UInt32* firstButton,
                                     UInt32* secondButton) const
 {
@@ -401,9 +379,9 @@ CString CSMLItemBin::getObjectValue(UInt32 mode, const CImageX** icon, UInt32* f
     bool holdsAssets = bin->getNumMediaAssets() > 0;
     UInt32 clear = holdsAssets ? kSMLItemButtonClearBin : kSMLItemButtonNone;
     if (getChoiceFlag())
-        sSetOutputs(icon, sSetImage, firstButton, clear, secondButton, kSMLItemButtonRemoveBin);
+        sSetOutputs(icon, sImage, firstButton, clear, secondButton, kSMLItemButtonRemoveBin);
     else
-        sSetOutputs(icon, sSetImage, firstButton, kSMLItemButtonNone, secondButton, clear);
+        sSetOutputs(icon, sImage, firstButton, kSMLItemButtonNone, secondButton, clear);
     CString text = ((mode & kSMLValueModeEditing) != 0) ? bin->getName() : bin->getDisplayName(true);
     if ((mode & kSMLValueModeToolTip) != 0)
         text += getChoiceFlag() ? sBinChoiceHint : sBinHint;
@@ -451,15 +429,10 @@ CSMLItemRecentSearch::CSMLItemRecentSearch(CMediaAssetRecentSearch* recentSearch
 {
 }
 
-void CSMLItemRecentSearch::setImage(const CImageX& image)
-{
-    sReplaceImage(sSetImage, image);
-}
-
 CString CSMLItemRecentSearch::getObjectValue(UInt32 mode, const CImageX** icon, UInt32* firstButton,
                                              UInt32* secondButton) const
 {
-    sSetOutputs(icon, sSetImage, firstButton, kSMLItemButtonNone, secondButton,
+    sSetOutputs(icon, sImage, firstButton, kSMLItemButtonNone, secondButton,
                 kSMLItemButtonRemoveRecentSearch);
     CString text = getRecentSearch()->getDisplayName(true);
     if ((mode & kSMLValueModeToolTip) != 0)

@@ -186,6 +186,22 @@ private:
     CImageX mIcon;
 };
 
+// A class-wide icon: the shell sets it once at start-up, and each item class keeps its own copy.
+template <typename TItem> class TSMLItemClassImage
+{
+public:
+    static void setImage(const CImageX& image)
+    {
+        CImageX* old = sImage;
+        sImage = new CImageX(image);
+        delete old;
+    }
+    static const CImageX* getImage() { return sImage; }
+
+protected:
+    static inline CImageX* sImage = nullptr;
+};
+
 // What a set item and a smart set item do alike: both stand for a set, renamed in place, searched while
 // checked, and kept in the interface settings by the set's identifier and whether it is searched.
 class CSMLItemSetBase : public CSMLItem
@@ -205,7 +221,7 @@ protected:
     using CSMLItem::CSMLItem;
 };
 
-class CSMLItemSet : public CSMLItemSetBase
+class CSMLItemSet : public CSMLItemSetBase, public TSMLItemClassImage<CSMLItemSet>
 {
 public:
     // Collapsed and searchable, with a regular set item for every descendant set.
@@ -215,16 +231,9 @@ public:
     CString getObjectValue(UInt32 mode, const CImageX** icon = nullptr, UInt32* firstButton = nullptr,
                            UInt32* secondButton = nullptr) const override;
     CString getCheckToolTip() const override;
-
-    // The class-wide icon; the shell sets it once at start-up (each class keeps its own copy).
-    static void setImage(const CImageX& image);
-    static const CImageX* getImage() { return sSetImage; }
-
-private:
-    static inline CImageX* sSetImage = nullptr;
 };
 
-class CSMLItemSmartSet : public CSMLItemSetBase
+class CSMLItemSmartSet : public CSMLItemSetBase, public TSMLItemClassImage<CSMLItemSmartSet>
 {
 public:
     // Collapsed and searchable; no children.
@@ -234,15 +243,9 @@ public:
     CString getObjectValue(UInt32 mode, const CImageX** icon = nullptr, UInt32* firstButton = nullptr,
                            UInt32* secondButton = nullptr) const override;
     CString getCheckToolTip() const override;
-
-    static void setImage(const CImageX& image);
-    static const CImageX* getImage() { return sSetImage; }
-
-private:
-    static inline CImageX* sSetImage = nullptr;
 };
 
-class CSMLItemBin : public CSMLItem
+class CSMLItemBin : public CSMLItem, public TSMLItemClassImage<CSMLItemBin>
 {
 public:
     // Collapsed; the model sets the check and choice flags.
@@ -259,15 +262,9 @@ public:
     CString getComment() const override;
     void setComment(const CString& comment) override;
     CDictionaryX getUISettings(const CSMLItemList& selectedItems) const override;
-
-    static void setImage(const CImageX& image);
-    static const CImageX* getImage() { return sSetImage; }
-
-private:
-    static inline CImageX* sSetImage = nullptr;
 };
 
-class CSMLItemRecentSearch : public CSMLItem
+class CSMLItemRecentSearch : public CSMLItem, public TSMLItemClassImage<CSMLItemRecentSearch>
 {
 public:
     // Collapsed.
@@ -284,10 +281,4 @@ public:
     CString getComment() const override;
     void setComment(const CString& comment) override;
     CDictionaryX getUISettings(const CSMLItemList& selectedItems) const override;
-
-    static void setImage(const CImageX& image);
-    static const CImageX* getImage() { return sSetImage; }
-
-private:
-    static inline CImageX* sSetImage = nullptr;
 };
