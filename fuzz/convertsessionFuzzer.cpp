@@ -4,65 +4,26 @@
 // the session's keys; a file that does not read must leave the session without a file, so that its next
 // save can't overwrite it.
 #include "FuzzSupport.h"
+#include "SessionFuzzSupport.h"
 
 #include "framework/CArchive.h"
 #include "jobs/session/CAudioConvertSession.h"
 #include "library/CMediaAssetLibrary.h"
 
-#include <QCoreApplication>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
-
-#include <unistd.h>
-
-namespace {
-
-std::string& sScratch()
-{
-    static std::string sFolder;
-    return sFolder;
-}
-
-CFileX sSessionFile()
-{
-    return CFileX(CURLX(CString(sScratch() + "/docs/in.brcf"), false, CURLX::kPathStylePOSIX));
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    // Nothing here may reach the user's own data or settings: the session file, the preferences (the
-    // recent items and the last process settings) and the library folders all live in a scratch folder.
-    sScratch() = (std::filesystem::temp_directory_path() / "brindlewood-fuzz-XXXXXX").string();
-    if (::mkdtemp(sScratch().data()) == nullptr)
-        std::abort();
-    std::atexit([] {
-        std::error_code error;
-        std::filesystem::remove_all(sScratch(), error);
-    });
-    ::setenv("XDG_DATA_HOME", (sScratch() + "/data").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (sScratch() + "/config").c_str(), 1);
-    ::setenv("XDG_STATE_HOME", (sScratch() + "/state").c_str(), 1);
-    std::filesystem::create_directories(sScratch() + "/docs");
-    // The session's jobs are timers of the main run loop; the application lives as long as the process.
-    new QCoreApplication(*argc, *argv);
+    fuzz::sSetUpSessionScratch(argc, argv);
     CAudioConvertSession::setFileExtension(CString("brcf"));
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    std::string path = sScratch() + "/docs/in.brcf";
-    {
-        std::ofstream stream(path, std::ios::binary | std::ios::trunc);
-        stream.write(reinterpret_cast<const char*>(data), std::streamsize(size));
-    }
+    std::string path = fuzz::sWriteSessionFile(data, size, "brcf");
 
-    CAudioConvertSession session(sSessionFile());
+    CAudioConvertSession session(CFileX(CURLX(CString(path), false, CURLX::kPathStylePOSIX)));
     if (session.readFromFile() != kNoError) {
         fuzz::sCheck(!session.getFile().exists(), __FILE__, "a file that did not read is let go");
         return 0;

@@ -5,27 +5,15 @@
 // read again as an archive holding the session's keys; a file that does not read must leave the session
 // without a file, so that its next save can't overwrite it.
 #include "FuzzSupport.h"
+#include "SessionFuzzSupport.h"
 
 #include "framework/CArchive.h"
 #include "jobs/session/CSearchSession.h"
 #include "library/CMediaAssetSet.h"
 
-#include <QCoreApplication>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
-#include <unistd.h>
-
 namespace {
-
-std::string& sScratch()
-{
-    static std::string sFolder;
-    return sFolder;
-}
 
 void sCheckCurrentBin(const CSearchSession& session)
 {
@@ -38,32 +26,14 @@ void sCheckCurrentBin(const CSearchSession& session)
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    // Nothing here may reach the user's own data or settings: the session file, the preferences (the
-    // recent items and the last process settings) and the database all live in a scratch folder.
-    sScratch() = (std::filesystem::temp_directory_path() / "brindlewood-fuzz-XXXXXX").string();
-    if (::mkdtemp(sScratch().data()) == nullptr)
-        std::abort();
-    std::atexit([] {
-        std::error_code error;
-        std::filesystem::remove_all(sScratch(), error);
-    });
-    ::setenv("XDG_DATA_HOME", (sScratch() + "/data").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (sScratch() + "/config").c_str(), 1);
-    ::setenv("XDG_STATE_HOME", (sScratch() + "/state").c_str(), 1);
-    std::filesystem::create_directories(sScratch() + "/docs");
-    // The session's jobs are timers of the main run loop; the application lives as long as the process.
-    new QCoreApplication(*argc, *argv);
+    fuzz::sSetUpSessionScratch(argc, argv);
     CSearchSession::setFileExtension(CString("brsf"));
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    std::string path = sScratch() + "/docs/in.brsf";
-    {
-        std::ofstream stream(path, std::ios::binary | std::ios::trunc);
-        stream.write(reinterpret_cast<const char*>(data), std::streamsize(size));
-    }
+    std::string path = fuzz::sWriteSessionFile(data, size, "brsf");
 
     CSearchSession session(CFileX(CURLX(CString(path), false, CURLX::kPathStylePOSIX)));
     ResultCode result = session.readFromFile();

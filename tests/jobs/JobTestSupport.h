@@ -4,6 +4,7 @@
 // their end, preferences of the test only and ways to run or step the job.
 #pragma once
 
+#include "../CommandOutput.h"
 #include "../TemporaryFolder.h"
 
 #include "framework/CEvent.h"
@@ -25,26 +26,11 @@
 
 namespace jobtest {
 
+using testcommand::sRun;
+
 inline std::string sUTF8(const CString& text)
 {
     return text.getUTF8String();
-}
-
-// The command's output; a command that fails, or a tool that is missing, fails the test.
-inline std::string sRun(const std::string& command)
-{
-    std::string output;
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) {
-        ADD_FAILURE() << "could not run " << command;
-        return output;
-    }
-    char buffer[4096];
-    size_t count;
-    while ((count = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-        output.append(buffer, count);
-    EXPECT_EQ(::pclose(pipe), 0) << command << "\n" << output;
-    return output;
 }
 
 struct SHookCall

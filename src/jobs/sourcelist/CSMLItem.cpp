@@ -37,13 +37,6 @@ void sSetOutputs(const CImageX** icon, const CImageX* iconValue, UInt32* firstBu
 }
 
 // The class-wide icons live to the end of the process: rows may still be drawn while it ends.
-void sReplaceImage(CImageX*& slot, const CImageX& image)
-{
-    CImageX* old = slot;
-    slot = new CImageX(image);
-    delete old;
-}
-
 bool sNameMatches(const CString& a, const CString& b)
 {
     return a.equals(b, CString::kCompareFlagsDefault);
@@ -294,36 +287,62 @@ void CSMLItemLibrary::setUISettings(const CDictionaryX& settings, CSMLItemList& 
     setCheckFlag(settings.containsKey(mSearchableKey) ? 1 : 0);
 }
 
+// CSMLItemSetBase
+
+void CSMLItemSetBase::setObjectValue(const CString& text)
+{
+    getSet()->setName(text);
+}
+
+UInt32 CSMLItemSetBase::getCheckState() const
+{
+    return (getCheckFlag() != 0) ? kSMLItemCheckStateSearched : kSMLItemCheckStateNotSearched;
+}
+
+CString CSMLItemSetBase::getComment() const
+{
+    return getSet()->getString(kSetCommentItemID);
+}
+
+void CSMLItemSetBase::setComment(const CString& comment)
+{
+    getSet()->setString(kSetCommentItemID, comment);
+}
+
+CDictionaryX CSMLItemSetBase::getUISettings(const CSMLItemList& selectedItems) const
+{
+    CDictionaryX settings = getBaseUISettings(selectedItems);
+    settings.setString(mUniqueIDKey, getSet()->getUniqueID());
+    addSearchable(settings);
+    return settings;
+}
+
+bool CSMLItemSetBase::matchesUISettings(const CDictionaryX& settings) const
+{
+    return sSetMatches(getSet(), settings);
+}
+
+void CSMLItemSetBase::setUISettings(const CDictionaryX& settings, CSMLItemList& selectedItems)
+{
+    CSMLItem::setUISettings(settings, selectedItems);
+    setCheckFlag(settings.containsKey(mSearchableKey) ? 1 : 0);
+}
+
 // CSMLItemSet
 
-CSMLItemSet::CSMLItemSet(CMediaAssetSet* set) : CSMLItem(set, false, 1, true)
+CSMLItemSet::CSMLItemSet(CMediaAssetSet* set) : CSMLItemSetBase(set, false, 1, true)
 {
     for (UInt32 i = 0; i < set->getNumChildren(); i++)
         getMutableChildren()->add(new CSMLItemSet(set->getChildAtIndex(i)));
 }
 
-void CSMLItemSet::setImage(const CImageX& image)
-{
-    sReplaceImage(sSetImage, image);
-}
-
 CString CSMLItemSet::getObjectValue(UInt32 mode, const CImageX** icon, UInt32* firstButton,
                                     UInt32* secondButton) const
 {
-    sSetOutputs(icon, sSetImage, firstButton, kSMLItemButtonNone, secondButton, kSMLItemButtonNone);
+    sSetOutputs(icon, sImage, firstButton, kSMLItemButtonNone, secondButton, kSMLItemButtonNone);
     if ((mode & kSMLValueModeEditing) != 0)
         return getSet()->getName();
     return getSet()->getDisplayName(true, (mode & kSMLValueModeExpanded) == 0);
-}
-
-void CSMLItemSet::setObjectValue(const CString& text)
-{
-    getSet()->setName(text);
-}
-
-UInt32 CSMLItemSet::getCheckState() const
-{
-    return (getCheckFlag() != 0) ? kSMLItemCheckStateSearched : kSMLItemCheckStateNotSearched;
 }
 
 CString CSMLItemSet::getCheckToolTip() const
@@ -331,61 +350,17 @@ CString CSMLItemSet::getCheckToolTip() const
     return CString("Toggle including this Set in new searches.");
 }
 
-CString CSMLItemSet::getComment() const
-{
-    return getSet()->getString(kSetCommentItemID);
-}
-
-void CSMLItemSet::setComment(const CString& comment)
-{
-    getSet()->setString(kSetCommentItemID, comment);
-}
-
-CDictionaryX CSMLItemSet::getUISettings(const CSMLItemList& selectedItems) const
-{
-    CDictionaryX settings = getBaseUISettings(selectedItems);
-    settings.setString(mUniqueIDKey, getSet()->getUniqueID());
-    addSearchable(settings);
-    return settings;
-}
-
-bool CSMLItemSet::matchesUISettings(const CDictionaryX& settings) const
-{
-    return sSetMatches(getSet(), settings);
-}
-
-void CSMLItemSet::setUISettings(const CDictionaryX& settings, CSMLItemList& selectedItems)
-{
-    CSMLItem::setUISettings(settings, selectedItems);
-    setCheckFlag(settings.containsKey(mSearchableKey) ? 1 : 0);
-}
-
 // CSMLItemSmartSet
 
-CSMLItemSmartSet::CSMLItemSmartSet(CMediaAssetSet* set) : CSMLItem(set, false, 1, false) {}
-
-void CSMLItemSmartSet::setImage(const CImageX& image)
-{
-    sReplaceImage(sSetImage, image);
-}
+CSMLItemSmartSet::CSMLItemSmartSet(CMediaAssetSet* set) : CSMLItemSetBase(set, false, 1, false) {}
 
 CString CSMLItemSmartSet::getObjectValue(UInt32 mode, const CImageX** icon, UInt32* firstButton,
                                          UInt32* secondButton) const
 {
-    sSetOutputs(icon, sSetImage, firstButton, kSMLItemButtonNone, secondButton, kSMLItemButtonNone);
+    sSetOutputs(icon, sImage, firstButton, kSMLItemButtonNone, secondButton, kSMLItemButtonNone);
     if ((mode & kSMLValueModeEditing) != 0)
         return getSet()->getName();
     return getSet()->getDisplayName(true, false);
-}
-
-void CSMLItemSmartSet::setObjectValue(const CString& text)
-{
-    getSet()->setName(text);
-}
-
-UInt32 CSMLItemSmartSet::getCheckState() const
-{
-    return (getCheckFlag() != 0) ? kSMLItemCheckStateSearched : kSMLItemCheckStateNotSearched;
 }
 
 CString CSMLItemSmartSet::getCheckToolTip() const
@@ -393,43 +368,9 @@ CString CSMLItemSmartSet::getCheckToolTip() const
     return CString("Toggle including this Smart Set in new searches.");
 }
 
-CString CSMLItemSmartSet::getComment() const
-{
-    return getSet()->getString(kSetCommentItemID);
-}
-
-void CSMLItemSmartSet::setComment(const CString& comment)
-{
-    getSet()->setString(kSetCommentItemID, comment);
-}
-
-CDictionaryX CSMLItemSmartSet::getUISettings(const CSMLItemList& selectedItems) const
-{
-    CDictionaryX settings = getBaseUISettings(selectedItems);
-    settings.setString(mUniqueIDKey, getSet()->getUniqueID());
-    addSearchable(settings);
-    return settings;
-}
-
-bool CSMLItemSmartSet::matchesUISettings(const CDictionaryX& settings) const
-{
-    return sSetMatches(getSet(), settings);
-}
-
-void CSMLItemSmartSet::setUISettings(const CDictionaryX& settings, CSMLItemList& selectedItems)
-{
-    CSMLItem::setUISettings(settings, selectedItems);
-    setCheckFlag(settings.containsKey(mSearchableKey) ? 1 : 0);
-}
-
 // CSMLItemBin
 
 CSMLItemBin::CSMLItemBin(CMediaAssetBin* bin) : CSMLItem(bin, false, 0, false) {}
-
-void CSMLItemBin::setImage(const CImageX& image)
-{
-    sReplaceImage(sSetImage, image);
-}
 
 CString CSMLItemBin::getObjectValue(UInt32 mode, const CImageX** icon, UInt32* firstButton,
                                     UInt32* secondButton) const
@@ -438,9 +379,9 @@ CString CSMLItemBin::getObjectValue(UInt32 mode, const CImageX** icon, UInt32* f
     bool holdsAssets = bin->getNumMediaAssets() > 0;
     UInt32 clear = holdsAssets ? kSMLItemButtonClearBin : kSMLItemButtonNone;
     if (getChoiceFlag())
-        sSetOutputs(icon, sSetImage, firstButton, clear, secondButton, kSMLItemButtonRemoveBin);
+        sSetOutputs(icon, sImage, firstButton, clear, secondButton, kSMLItemButtonRemoveBin);
     else
-        sSetOutputs(icon, sSetImage, firstButton, kSMLItemButtonNone, secondButton, clear);
+        sSetOutputs(icon, sImage, firstButton, kSMLItemButtonNone, secondButton, clear);
     CString text = ((mode & kSMLValueModeEditing) != 0) ? bin->getName() : bin->getDisplayName(true);
     if ((mode & kSMLValueModeToolTip) != 0)
         text += getChoiceFlag() ? sBinChoiceHint : sBinHint;
@@ -488,15 +429,10 @@ CSMLItemRecentSearch::CSMLItemRecentSearch(CMediaAssetRecentSearch* recentSearch
 {
 }
 
-void CSMLItemRecentSearch::setImage(const CImageX& image)
-{
-    sReplaceImage(sSetImage, image);
-}
-
 CString CSMLItemRecentSearch::getObjectValue(UInt32 mode, const CImageX** icon, UInt32* firstButton,
                                              UInt32* secondButton) const
 {
-    sSetOutputs(icon, sSetImage, firstButton, kSMLItemButtonNone, secondButton,
+    sSetOutputs(icon, sImage, firstButton, kSMLItemButtonNone, secondButton,
                 kSMLItemButtonRemoveRecentSearch);
     CString text = getRecentSearch()->getDisplayName(true);
     if ((mode & kSMLValueModeToolTip) != 0)

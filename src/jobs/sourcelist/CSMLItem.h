@@ -186,62 +186,66 @@ private:
     CImageX mIcon;
 };
 
-class CSMLItemSet : public CSMLItem
+// A class-wide icon: the shell sets it once at start-up, and each item class keeps its own copy.
+template <typename TItem> class TSMLItemClassImage
+{
+public:
+    static void setImage(const CImageX& image)
+    {
+        CImageX* old = sImage;
+        sImage = new CImageX(image);
+        delete old;
+    }
+    static const CImageX* getImage() { return sImage; }
+
+protected:
+    static inline CImageX* sImage = nullptr;
+};
+
+// What a set item and a smart set item do alike: both stand for a set, renamed in place, searched while
+// checked, and kept in the interface settings by the set's identifier and whether it is searched.
+class CSMLItemSetBase : public CSMLItem
+{
+public:
+    CMediaAssetSet* getSet() const { return static_cast<CMediaAssetSet*>(getObject()); }
+    bool isEditable() const override { return true; }
+    void setObjectValue(const CString& text) override;
+    UInt32 getCheckState() const override;
+    CString getComment() const override;
+    void setComment(const CString& comment) override;
+    CDictionaryX getUISettings(const CSMLItemList& selectedItems) const override;
+    bool matchesUISettings(const CDictionaryX& settings) const override;
+    void setUISettings(const CDictionaryX& settings, CSMLItemList& selectedItems) override;
+
+protected:
+    using CSMLItem::CSMLItem;
+};
+
+class CSMLItemSet : public CSMLItemSetBase, public TSMLItemClassImage<CSMLItemSet>
 {
 public:
     // Collapsed and searchable, with a regular set item for every descendant set.
     explicit CSMLItemSet(CMediaAssetSet* set);
 
     UInt32 getType() const override { return kSMLItemTypeSet; }
-    CMediaAssetSet* getSet() const { return static_cast<CMediaAssetSet*>(getObject()); }
     CString getObjectValue(UInt32 mode, const CImageX** icon = nullptr, UInt32* firstButton = nullptr,
                            UInt32* secondButton = nullptr) const override;
-    bool isEditable() const override { return true; }
-    void setObjectValue(const CString& text) override;
-    UInt32 getCheckState() const override;
     CString getCheckToolTip() const override;
-    CString getComment() const override;
-    void setComment(const CString& comment) override;
-    CDictionaryX getUISettings(const CSMLItemList& selectedItems) const override;
-    bool matchesUISettings(const CDictionaryX& settings) const override;
-    void setUISettings(const CDictionaryX& settings, CSMLItemList& selectedItems) override;
-
-    // The class-wide icon; the shell sets it once at start-up (each class keeps its own copy).
-    static void setImage(const CImageX& image);
-    static const CImageX* getImage() { return sSetImage; }
-
-private:
-    static inline CImageX* sSetImage = nullptr;
 };
 
-class CSMLItemSmartSet : public CSMLItem
+class CSMLItemSmartSet : public CSMLItemSetBase, public TSMLItemClassImage<CSMLItemSmartSet>
 {
 public:
     // Collapsed and searchable; no children.
     explicit CSMLItemSmartSet(CMediaAssetSet* set);
 
     UInt32 getType() const override { return kSMLItemTypeSmartSet; }
-    CMediaAssetSet* getSet() const { return static_cast<CMediaAssetSet*>(getObject()); }
     CString getObjectValue(UInt32 mode, const CImageX** icon = nullptr, UInt32* firstButton = nullptr,
                            UInt32* secondButton = nullptr) const override;
-    bool isEditable() const override { return true; }
-    void setObjectValue(const CString& text) override;
-    UInt32 getCheckState() const override;
     CString getCheckToolTip() const override;
-    CString getComment() const override;
-    void setComment(const CString& comment) override;
-    CDictionaryX getUISettings(const CSMLItemList& selectedItems) const override;
-    bool matchesUISettings(const CDictionaryX& settings) const override;
-    void setUISettings(const CDictionaryX& settings, CSMLItemList& selectedItems) override;
-
-    static void setImage(const CImageX& image);
-    static const CImageX* getImage() { return sSetImage; }
-
-private:
-    static inline CImageX* sSetImage = nullptr;
 };
 
-class CSMLItemBin : public CSMLItem
+class CSMLItemBin : public CSMLItem, public TSMLItemClassImage<CSMLItemBin>
 {
 public:
     // Collapsed; the model sets the check and choice flags.
@@ -258,15 +262,9 @@ public:
     CString getComment() const override;
     void setComment(const CString& comment) override;
     CDictionaryX getUISettings(const CSMLItemList& selectedItems) const override;
-
-    static void setImage(const CImageX& image);
-    static const CImageX* getImage() { return sSetImage; }
-
-private:
-    static inline CImageX* sSetImage = nullptr;
 };
 
-class CSMLItemRecentSearch : public CSMLItem
+class CSMLItemRecentSearch : public CSMLItem, public TSMLItemClassImage<CSMLItemRecentSearch>
 {
 public:
     // Collapsed.
@@ -283,10 +281,4 @@ public:
     CString getComment() const override;
     void setComment(const CString& comment) override;
     CDictionaryX getUISettings(const CSMLItemList& selectedItems) const override;
-
-    static void setImage(const CImageX& image);
-    static const CImageX* getImage() { return sSetImage; }
-
-private:
-    static inline CImageX* sSetImage = nullptr;
 };

@@ -406,24 +406,30 @@ void CSearchMasterListCore::setItemExpanded(CSMLItem* item, bool expanded)
     mInternals->markModified();
 }
 
+namespace {
+
+// Tells everyone that shows the library or set of the item (this list among them) that it changed.
+void sSendObjectUpdated(const CSMLItem* item, const void* sender)
+{
+    bool library = item->getType() == kSMLItemTypeLibrary;
+    CEvent event(kEventClassCustom,
+                 library ? kMediaAssetLibraryUpdatedEventKind : kMediaAssetSetUpdatedEventKind);
+    event.setObjectParameter(library ? kMediaAssetLibraryParameter : kMediaAssetSetParameter,
+                             item->getObject());
+    CEventRegistry::sendEvent(event, sender);
+}
+
+} // namespace
+
 void CSearchMasterListCore::renameItem(CSMLItem* item, const CString& text)
 {
     switch (item->getType()) {
-    case kSMLItemTypeLibrary: {
-        item->setObjectValue(text);
-        CEvent event(kEventClassCustom, kMediaAssetLibraryUpdatedEventKind);
-        event.setObjectParameter(kMediaAssetLibraryParameter, item->getObject());
-        CEventRegistry::sendEvent(event, this);
-        break;
-    }
+    case kSMLItemTypeLibrary:
     case kSMLItemTypeSet:
-    case kSMLItemTypeSmartSet: {
+    case kSMLItemTypeSmartSet:
         item->setObjectValue(text);
-        CEvent event(kEventClassCustom, kMediaAssetSetUpdatedEventKind);
-        event.setObjectParameter(kMediaAssetSetParameter, item->getObject());
-        CEventRegistry::sendEvent(event, this);
+        sSendObjectUpdated(item, this);
         break;
-    }
     case kSMLItemTypeBin:
         item->setObjectValue(text);
         mInternals->markModified();
@@ -437,21 +443,12 @@ void CSearchMasterListCore::renameItem(CSMLItem* item, const CString& text)
 void CSearchMasterListCore::setItemComment(CSMLItem* item, const CString& text)
 {
     switch (item->getType()) {
-    case kSMLItemTypeLibrary: {
-        item->setComment(text);
-        CEvent event(kEventClassCustom, kMediaAssetLibraryUpdatedEventKind);
-        event.setObjectParameter(kMediaAssetLibraryParameter, item->getObject());
-        CEventRegistry::sendEvent(event, this);
-        break;
-    }
+    case kSMLItemTypeLibrary:
     case kSMLItemTypeSet:
-    case kSMLItemTypeSmartSet: {
+    case kSMLItemTypeSmartSet:
         item->setComment(text);
-        CEvent event(kEventClassCustom, kMediaAssetSetUpdatedEventKind);
-        event.setObjectParameter(kMediaAssetSetParameter, item->getObject());
-        CEventRegistry::sendEvent(event, this);
+        sSendObjectUpdated(item, this);
         break;
-    }
     case kSMLItemTypeBin:
     case kSMLItemTypeRecentSearch:
         item->setComment(text);
@@ -503,6 +500,27 @@ void CSearchMasterListCore::setHeadingUISettings(UInt32 headingType, const CDict
         heading->setUISettings(settings, mInternals->mSelected);
 }
 
+namespace {
+
+// The item of the library (or else the set) an event names, and the item that holds it; none where the event
+// names no such object or the list holds no item for it.
+CSMLItem* sLibraryOrSetItem(CSearchMasterListCoreInternals& in, const CEvent& event, bool library,
+                            CSMLItem*& parent)
+{
+    if (library) {
+        if (auto* named = sObjectParameter<CMediaAssetLibrary>(event, kMediaAssetLibraryParameter)) {
+            parent = in.findLibraryParentItem(named);
+            return in.findLibraryItem(named);
+        }
+    } else if (auto* set = sObjectParameter<CMediaAssetSet>(event, kMediaAssetSetParameter)) {
+        parent = in.findSetParentItem(set);
+        return in.findSetItem(set);
+    }
+    return nullptr;
+}
+
+} // namespace
+
 UInt64 CSearchMasterListCore::handleEvent(const CEvent& event)
 {
     if (event.getClass() != kEventClassCustom)
@@ -551,17 +569,8 @@ UInt64 CSearchMasterListCore::handleEvent(const CEvent& event)
     }
     case kMediaAssetLibraryUpdatedEventKind:
     case kMediaAssetSetUpdatedEventKind: {
-        CSMLItem* item = nullptr;
         CSMLItem* parent = nullptr;
-        if (kind == kMediaAssetLibraryUpdatedEventKind) {
-            if (auto* library = sObjectParameter<CMediaAssetLibrary>(event, kMediaAssetLibraryParameter)) {
-                parent = in.findLibraryParentItem(library);
-                item = in.findLibraryItem(library);
-            }
-        } else if (auto* set = sObjectParameter<CMediaAssetSet>(event, kMediaAssetSetParameter)) {
-            parent = in.findSetParentItem(set);
-            item = in.findSetItem(set);
-        }
+        CSMLItem* item = sLibraryOrSetItem(in, event, kind == kMediaAssetLibraryUpdatedEventKind, parent);
         if (item == nullptr)
             return 0;
         if (in.isVisible(item))
@@ -572,17 +581,8 @@ UInt64 CSearchMasterListCore::handleEvent(const CEvent& event)
     }
     case kMediaAssetLibraryRemovedEventKind:
     case kMediaAssetSetRemovedEventKind: {
-        CSMLItem* item = nullptr;
         CSMLItem* parent = nullptr;
-        if (kind == kMediaAssetLibraryRemovedEventKind) {
-            if (auto* library = sObjectParameter<CMediaAssetLibrary>(event, kMediaAssetLibraryParameter)) {
-                parent = in.findLibraryParentItem(library);
-                item = in.findLibraryItem(library);
-            }
-        } else if (auto* set = sObjectParameter<CMediaAssetSet>(event, kMediaAssetSetParameter)) {
-            parent = in.findSetParentItem(set);
-            item = in.findSetItem(set);
-        }
+        CSMLItem* item = sLibraryOrSetItem(in, event, kind == kMediaAssetLibraryRemovedEventKind, parent);
         if (item == nullptr)
             return 0;
         bool visible = in.isVisible(item);

@@ -4,6 +4,7 @@
 // read at delivery.
 #pragma once
 
+#include "../../CommandOutput.h"
 #include "../../TemporaryFolder.h"
 
 #include "framework/CEvent.h"
@@ -31,22 +32,7 @@
 
 namespace analyzertest {
 
-// The command's output (stderr included); a command that fails, or is missing, fails the test.
-inline std::string run(const std::string& command)
-{
-    std::string output;
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) {
-        ADD_FAILURE() << "could not run " << command;
-        return output;
-    }
-    char buffer[4096];
-    size_t count;
-    while ((count = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-        output.append(buffer, count);
-    EXPECT_EQ(::pclose(pipe), 0) << command << "\n" << output;
-    return output;
-}
+using testcommand::sRun;
 
 inline std::string quoted(const std::string& path)
 {
@@ -66,7 +52,7 @@ inline SSoxLevels soxLevels(const std::string& path, int channel = 0)
     std::string command = "sox " + quoted(path) + " -n ";
     if (channel > 0)
         command += "remix " + std::to_string(channel) + " ";
-    std::string output = run(command + "stat");
+    std::string output = sRun(command + "stat");
     auto valueOf = [&output](const std::string& label) {
         size_t at = output.find(label);
         EXPECT_NE(at, std::string::npos) << label << " missing in\n" << output;
@@ -173,7 +159,7 @@ protected:
     // Makes the file with sox: `sox -n <format> lib/<name> synth <synth>`.
     void makeSoxFile(const std::string& name, const std::string& format, const std::string& synth) const
     {
-        run("sox -n " + format + " " + quoted(libPath(name)) + " synth " + synth);
+        sRun("sox -n " + format + " " + quoted(libPath(name)) + " synth " + synth);
     }
 
     // An asset of the library over the files in its folder, identified by the registry (one file, or the

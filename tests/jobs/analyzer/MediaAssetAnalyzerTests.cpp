@@ -160,7 +160,7 @@ TEST_F(MediaAssetAnalyzer, GivesEachFileOfASplitSetItsChannelAndTheWholeOverview
 TEST_F(MediaAssetAnalyzer, MeasuresEachTrackOfATwoTrackFile)
 {
     // Two ALAC tracks of ffmpeg's sine source (amplitude 1/8).
-    run("ffmpeg -y -v error -f lavfi -i sine=frequency=440:duration=0.5:sample_rate=48000 -f lavfi -i "
+    sRun("ffmpeg -y -v error -f lavfi -i sine=frequency=440:duration=0.5:sample_rate=48000 -f lavfi -i "
         "sine=frequency=880:duration=0.5:sample_rate=48000 -map 0 -map 1 -c:a alac " +
         quoted(libPath("two.m4a")));
     CMediaAsset* asset = addAsset({"two.m4a"});

@@ -138,7 +138,7 @@ TEST_F(ImportFileIdentification, LogsTheFileAndWhatTheRegistryFound)
 TEST_F(ImportFileIdentification, LogsEveryTrackOfAFileOfSeveral)
 {
     // Two audio tracks in one MPEG-4 file.
-    run("ffmpeg -v error -f lavfi -i 'sine=frequency=440:duration=0.2' -f lavfi -i "
+    sRun("ffmpeg -v error -f lavfi -i 'sine=frequency=440:duration=0.2' -f lavfi -i "
         "'sine=frequency=660:duration=0.2' -map 0 -map 1 -c:a aac -b:a 64k " +
         quoted(pathOf("two.m4a")));
     CFileMediaInfo info(nullptr);

@@ -2,6 +2,7 @@
 // importer sends, with the parameters read at delivery (the objects they point to may be gone later).
 #pragma once
 
+#include "../../CommandOutput.h"
 #include "../../TemporaryFolder.h"
 
 #include "framework/CEvent.h"
@@ -18,22 +19,7 @@
 
 namespace importertest {
 
-// The command's output; a command that fails (or is missing) fails the test.
-inline std::string run(const std::string& command)
-{
-    std::string output;
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) {
-        ADD_FAILURE() << "could not run " << command;
-        return output;
-    }
-    char buffer[4096];
-    size_t count;
-    while ((count = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-        output.append(buffer, count);
-    EXPECT_EQ(::pclose(pipe), 0) << command << "\n" << output;
-    return output;
-}
+using testcommand::sRun;
 
 inline std::string quoted(const std::string& path)
 {
@@ -43,8 +29,8 @@ inline std::string quoted(const std::string& path)
 // A short 16-bit 8 kHz sine file of that many channels; the type follows the extension.
 inline void makeAudioFile(const std::string& path, int channels, double seconds = 0.01)
 {
-    run("sox -n -r 8000 -b 16 -c " + std::to_string(channels) + " " + quoted(path) + " synth " +
-        std::to_string(seconds) + " sine 440");
+    sRun("sox -n -r 8000 -b 16 -c " + std::to_string(channels) + " " + quoted(path) + " synth " +
+         std::to_string(seconds) + " sine 440");
 }
 
 struct SRecordedEvent

@@ -2,6 +2,7 @@
 // (and MPEG-4 files converted from them by ffmpeg) and album artwork cache files written here: the
 // libraries it builds, the fields and artwork its assets get, the sets of the playlists, the events of a
 // run and the ends of failed runs. Damaged artwork files give no artwork and the run still ends.
+#include "../../CommandOutput.h"
 #include "../../LogCapture.h"
 #include "../../TemporaryFolder.h"
 #include "../../WaitUntil.h"
@@ -26,6 +27,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+using testcommand::sRun;
 
 namespace {
 
@@ -135,33 +138,16 @@ protected:
         CTestFolderFixture::TearDown();
     }
 
-    // The command's output; a command that fails (or is missing) fails the test.
-    static std::string run(const std::string& command)
-    {
-        std::string output;
-        FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-        if (pipe == nullptr) {
-            ADD_FAILURE() << "could not run " << command;
-            return output;
-        }
-        char buffer[4096];
-        size_t count;
-        while ((count = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-            output.append(buffer, count);
-        EXPECT_EQ(::pclose(pipe), 0) << command << "\n" << output;
-        return output;
-    }
-
     // An audio file by sox; MPEG-4 by ffmpeg from a sox file.
     void makeAudio(const std::string& name)
     {
         std::filesystem::create_directories(std::filesystem::path(pathOf(name)).parent_path());
         if (name.ends_with(".m4a")) {
-            run("sox -n -r 44100 -c 2 '" + pathOf(name) + ".wav' synth 0.2 sine 440");
-            run("ffmpeg -loglevel error -y -i '" + pathOf(name) + ".wav' -c:a aac '" + pathOf(name) + "'");
+            sRun("sox -n -r 44100 -c 2 '" + pathOf(name) + ".wav' synth 0.2 sine 440");
+            sRun("ffmpeg -loglevel error -y -i '" + pathOf(name) + ".wav' -c:a aac '" + pathOf(name) + "'");
             std::filesystem::remove(pathOf(name) + ".wav");
         } else
-            run("sox -n -r 44100 -c 2 '" + pathOf(name) + "' synth 0.2 sine 440");
+            sRun("sox -n -r 44100 -c 2 '" + pathOf(name) + "' synth 0.2 sine 440");
     }
 
     // The library file by Python's plistlib; locations are file URLs of paths below the test's folder.
@@ -192,7 +178,7 @@ protected:
                   "'), 'Tracks': tracks, 'Playlists': playlists}\n"
                   "with open(base + '/Library.xml', 'wb') as f: plistlib.dump(library, f)\n";
         makeFile("make-library.py", script);
-        run("python3 '" + pathOf("make-library.py") + "' '" + mFolder + "'");
+        sRun("python3 '" + pathOf("make-library.py") + "' '" + mFolder + "'");
     }
 
     // An artwork cache file of the track under "Cache" or "Download" of the user's music folder.
@@ -439,12 +425,12 @@ TEST_F(ITunesLibraryImporter, DamagedOrMissingArtworkGivesNoneAndExistingCoverAr
     makeAudio("Music/past-end.mp3");
     makeAudio("Music/missing.mp3");
     // A file that carries its own front cover, made by ffmpeg from a sox file and a sox spectrogram.
-    run("sox -n -r 44100 -c 2 '" + pathOf("covered.wav") + "' synth 0.2 sine 440");
-    run("sox '" + pathOf("covered.wav") + "' -n spectrogram -r -x 100 -y 65 -o '" + pathOf("cover.png") +
-        "'");
-    run("ffmpeg -loglevel error -y -i '" + pathOf("covered.wav") + "' -i '" + pathOf("cover.png") +
-        "' -map 0:a -map 1:v -c:a libmp3lame -c:v copy -id3v2_version 3 -disposition:v attached_pic '" +
-        pathOf("Music/covered.mp3") + "'");
+    sRun("sox -n -r 44100 -c 2 '" + pathOf("covered.wav") + "' synth 0.2 sine 440");
+    sRun("sox '" + pathOf("covered.wav") + "' -n spectrogram -r -x 100 -y 65 -o '" + pathOf("cover.png") +
+         "'");
+    sRun("ffmpeg -loglevel error -y -i '" + pathOf("covered.wav") + "' -i '" + pathOf("cover.png") +
+         "' -map 0:a -map 1:v -c:a libmp3lame -c:v copy -id3v2_version 3 -disposition:v attached_pic '" +
+         pathOf("Music/covered.mp3") + "'");
     writeArtwork("Cache", "0000000000000001", sArtworkFile(kPNG, 0));
     writeArtwork("Cache", "0000000000000002", sArtworkFile(kPNG, TOptional<UInt32>(), 0x7FFFFFF0));
     writeArtwork("Cache", "0000000000000003", sArtworkFile(kPNG, 0xFFFFFFF0));

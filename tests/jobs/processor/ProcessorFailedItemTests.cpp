@@ -1,7 +1,7 @@
 // An item that fails while it is being written, or while its chain is being built, leaves none of its
 // files behind and is left out of 'Pro4', while the next item is written; the progress ends with
 // everything done.
-#include "ProcessorTestSupport.h"
+#include "ProcessorRunSupport.h"
 
 #include "../../LogCapture.h"
 
@@ -17,109 +17,16 @@ using namespace processortest;
 
 namespace {
 
-// The command's output; a command that fails, or a tool that is missing, fails the test.
-std::string sRun(const std::string& command)
-{
-    std::string output;
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) {
-        ADD_FAILURE() << "could not run " << command;
-        return output;
-    }
-    char buffer[4096];
-    size_t count;
-    while ((count = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-        output.append(buffer, count);
-    EXPECT_EQ(::pclose(pipe), 0) << command << "\n" << output;
-    return output;
-}
-
-size_t sCount(const std::string& text, const std::string& part)
-{
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        count++;
-    return count;
-}
-
-// A plug-in that passes its audio on and breaks down once, at the given slice it is pulled for (counted
-// over every chain it serves).
-class CBreakingPlugin : public CAudioPlugin
-{
-public:
-    explicit CBreakingPlugin(int failAtSlice)
-        : CAudioPlugin(CDictionaryX()), mFormat(std::make_unique<CAudioTrackMediaInfo>(nullptr)),
-          mFailAtSlice(failAtSlice)
-    {
-        mFormat->setCodecTypeID(CAudioTrackMediaInfo::kCodecTypeFloatPCM);
-        mFormat->setBits(32);
-        mFormat->setSampleRate(CAudioTrackMediaInfo::kSampleRateAny);
-        mFormat->setChannelMap(CAudioTrackMediaInfo::kChannelMapAny);
-        mFormat->setDataIsInterleaved(false);
-    }
-    OSType getFamilyType() const override { return 'Test'; }
-    CString getName() const override { return CString("Breaking"); }
-    const CImageX* getImage() const override { return nullptr; }
-    void reset() override {}
-    UInt32 getQuery2() const override { return 0; }
-    CPlugin* createNewInstance() const override { return new CBreakingPlugin(mFailAtSlice); }
-    [[nodiscard]] ResultCode open(void*) override { return kNoError; }
-    CDictionaryX retrieveSettings() override { return CDictionaryX(); }
-    [[nodiscard]] ResultCode installSettings(const CDictionaryX&) override { return kNoError; }
-    [[nodiscard]] ResultCode openEditor(void*) override { return kUnimplementedError; }
-    void closeEditor(void*) override {}
-    Float32 getMaximumSampleRate() const override { return 192000.0f; }
-    void getAudioTrackInFormats(TPtrArray<CAudioTrackMediaInfo*>& formats) override
-    {
-        formats.add(mFormat.get());
-    }
-    void getAudioTrackOutFormats(TPtrArray<CAudioTrackMediaInfo*>& formats) override
-    {
-        formats.add(mFormat.get());
-    }
-    void setAudioTrackOutFormat(const CAudioTrackMediaInfo& format) override { *mFormat = format; }
-    [[nodiscard]] ResultCode readAndProcessAudioData(const CAudioTrackMediaInfo&, const CAudioTrackMediaInfo&,
-                                                     CAudioDataArray* buffers,
-                                                     const SAudioReadPosition& request,
-                                                     STimeInfoAndCount* result, PullProc pullProc,
-                                                     void* pullArgument) override
-    {
-        if (++mSlices == mFailAtSlice)
-            return makeResultCode('Test', 1);
-        return pullProc(pullArgument, buffers, request, result);
-    }
-
-private:
-    std::unique_ptr<CAudioTrackMediaInfo> mFormat;
-    int mFailAtSlice;
-    int mSlices = 0;
-};
-
-class ProcessorFailedItem : public ProcessorFixture
+class ProcessorFailedItem : public ProcessorRunFixture
 {
 protected:
-    void SetUp() override
-    {
-        ProcessorFixture::SetUp();
-        setPreference(kConverterSilentPref, 1);
-    }
-
     // lib/<name>: two seconds of 16-bit 44.1 kHz stereo made by sox, added as an identified asset.
     void addStereo(const std::string& name)
     {
         sRun("sox -D -n -r 44100 -e signed -b 16 -c 2 '" + pathOf("lib/" + name) +
              "' synth 2 sine 300 sine 500 vol 0.5");
-        CMediaAsset* asset = new CMediaAsset(*mLibrary);
-        CFileX file(CURLX(CString(pathOf("lib/" + name)), false, 0));
-        auto* info = new CFileMediaInfo(nullptr);
-        CMediaFileMetadata metadata;
-        EXPECT_TRUE(CMediaFileRegistry::canIDFile(&file, info, &metadata)) << name;
-        info->setFilename(CString(name));
-        asset->addFileMediaInfo(info);
-        mAssets.add(asset);
+        addIdentifiedAsset(name);
     }
-
-    std::string out(const std::string& name) const { return pathOf("out/" + name); }
 };
 
 // Records the names of the files each 'Pro4' carries.
@@ -166,7 +73,7 @@ TEST_F(ProcessorFailedItem, NothingOfAFailedItemStaysAndTheNextIsWritten)
             setPreference(kConverterSplitNamingSchemePref, 1);
         }
         if (!c.mRemoveSource)
-            mSettings.mAudioPipeline.add(new CBreakingPlugin(4));
+            mSettings.mAudioPipeline.add(new CPassThroughPlugin(4));
         CWrittenNames listener;
         mProcessor = std::make_unique<CMediaAssetProcessor>();
         mProcessor->setup(&mUIInfo, &listener, &mSettings, mAssets, nullptr);

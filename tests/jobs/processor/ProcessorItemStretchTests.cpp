@@ -1,7 +1,7 @@
 // Regions, loops and portions read only their stretch of the asset, also when the output's rate differs
 // from the source's; the rate change then sits directly above the writer, below the first unit that works
 // on the samples. Sources are made by sox, outputs read back by Python's wave reader and ffprobe.
-#include "ProcessorTestSupport.h"
+#include "ProcessorRunSupport.h"
 
 #include "../../LogCapture.h"
 
@@ -18,11 +18,6 @@ using namespace processortest;
 
 namespace {
 
-std::string sQuoted(const std::string& path)
-{
-    return "'" + path + "'";
-}
-
 // The samples of a 16-bit WAVE file by Python's reader, interleaved.
 std::vector<int> sSamples(const std::string& path)
 {
@@ -38,31 +33,15 @@ std::vector<int> sSamples(const std::string& path)
     return samples;
 }
 
-class ProcessorItemStretch : public ProcessorFixture
+class ProcessorItemStretch : public ProcessorRunFixture
 {
 protected:
-    void SetUp() override
-    {
-        ProcessorFixture::SetUp();
-        setPreference(kConverterSilentPref, 1);
-    }
-
     // lib/<name> made by sox from the format and effect arguments, added as an identified asset.
     CMediaAsset* addSoxAsset(const std::string& name, const std::string& format, const std::string& effects)
     {
         sRun("sox -D -n " + format + " " + sQuoted(pathOf("lib/" + name)) + " " + effects);
-        CMediaAsset* asset = new CMediaAsset(*mLibrary);
-        CFileX file(CURLX(CString(pathOf("lib/" + name)), false, 0));
-        auto* info = new CFileMediaInfo(nullptr);
-        CMediaFileMetadata metadata;
-        EXPECT_TRUE(CMediaFileRegistry::canIDFile(&file, info, &metadata)) << name;
-        info->setFilename(CString(name));
-        asset->addFileMediaInfo(info);
-        mAssets.add(asset);
-        return asset;
+        return addIdentifiedAsset(name);
     }
-
-    std::string out(const std::string& name) const { return pathOf("out/" + name); }
 };
 
 } // namespace

@@ -1,7 +1,7 @@
 // Normalising whole runs on sox-made audio: how the run's level is chosen from the items, which items keep
 // their own level, when a measurement becomes the asset's stored levels, and what an analysis that breaks
 // down leaves behind. Levels of the outputs are read back by sox.
-#include "ProcessorTestSupport.h"
+#include "ProcessorRunSupport.h"
 
 #include "../../LogCapture.h"
 
@@ -16,75 +16,6 @@
 using namespace processortest;
 
 namespace {
-
-std::string sQuoted(const std::string& path)
-{
-    return "'" + path + "'";
-}
-
-// sox's "Maximum amplitude" of a file.
-Float32 sMaximumAmplitude(const std::string& path)
-{
-    std::string stat = sRun("sox " + sQuoted(path) + " -n stat");
-    size_t at = stat.find("Maximum amplitude:");
-    if (at == std::string::npos) {
-        ADD_FAILURE() << stat;
-        return -1.0f;
-    }
-    return std::stof(stat.substr(at + std::string("Maximum amplitude:").size()));
-}
-
-// A plug-in that passes its audio on; when told, it breaks down once, at the given slice it is pulled for.
-class CPassThroughPlugin : public CAudioPlugin
-{
-public:
-    explicit CPassThroughPlugin(int failAtSlice = 0)
-        : CAudioPlugin(CDictionaryX()), mFormat(std::make_unique<CAudioTrackMediaInfo>(nullptr)),
-          mFailAtSlice(failAtSlice)
-    {
-        mFormat->setCodecTypeID(CAudioTrackMediaInfo::kCodecTypeFloatPCM);
-        mFormat->setBits(32);
-        mFormat->setSampleRate(CAudioTrackMediaInfo::kSampleRateAny);
-        mFormat->setChannelMap(CAudioTrackMediaInfo::kChannelMapAny);
-        mFormat->setDataIsInterleaved(false);
-    }
-    OSType getFamilyType() const override { return 'Test'; }
-    CString getName() const override { return CString("Pass"); }
-    const CImageX* getImage() const override { return nullptr; }
-    void reset() override {}
-    UInt32 getQuery2() const override { return 0; }
-    CPlugin* createNewInstance() const override { return new CPassThroughPlugin(mFailAtSlice); }
-    [[nodiscard]] ResultCode open(void*) override { return kNoError; }
-    CDictionaryX retrieveSettings() override { return CDictionaryX(); }
-    [[nodiscard]] ResultCode installSettings(const CDictionaryX&) override { return kNoError; }
-    [[nodiscard]] ResultCode openEditor(void*) override { return kUnimplementedError; }
-    void closeEditor(void*) override {}
-    Float32 getMaximumSampleRate() const override { return 192000.0f; }
-    void getAudioTrackInFormats(TPtrArray<CAudioTrackMediaInfo*>& formats) override
-    {
-        formats.add(mFormat.get());
-    }
-    void getAudioTrackOutFormats(TPtrArray<CAudioTrackMediaInfo*>& formats) override
-    {
-        formats.add(mFormat.get());
-    }
-    void setAudioTrackOutFormat(const CAudioTrackMediaInfo& format) override { *mFormat = format; }
-    [[nodiscard]] ResultCode readAndProcessAudioData(const CAudioTrackMediaInfo&, const CAudioTrackMediaInfo&,
-                                                     CAudioDataArray* buffers,
-                                                     const SAudioReadPosition& request,
-                                                     STimeInfoAndCount* result, PullProc pullProc,
-                                                     void* pullArgument) override
-    {
-        if (++mSlices == mFailAtSlice)
-            return makeResultCode('Test', 1);
-        return pullProc(pullArgument, buffers, request, result);
-    }
-
-private:
-    std::unique_ptr<CAudioTrackMediaInfo> mFormat;
-    int mFailAtSlice;
-    int mSlices = 0;
-};
 
 // 'AsUp' broadcasts.
 class CAssetUpdateCounter : public CEventHandler
@@ -103,13 +34,12 @@ public:
     int mCount = 0;
 };
 
-class ProcessorNormaliseLevel : public ProcessorFixture
+class ProcessorNormaliseLevel : public ProcessorRunFixture
 {
 protected:
     void SetUp() override
     {
-        ProcessorFixture::SetUp();
-        setPreference(kConverterSilentPref, 1);
+        ProcessorRunFixture::SetUp();
         mSettings.mNormalizeEnabled = true;
     }
 
@@ -121,19 +51,13 @@ protected:
         sRun("sox -D -n -r 44100 -e signed -b 16 -c 1 " + sQuoted(pathOf("lib/" + name)) + " synth " +
              std::to_string(seconds) + " sine 441 vol " + std::to_string(volume));
         CMediaAsset* asset = new CMediaAsset(*mLibrary);
-        CFileX file(CURLX(CString(pathOf("lib/" + name)), false, 0));
-        auto* info = new CFileMediaInfo(nullptr);
-        CMediaFileMetadata metadata;
-        EXPECT_TRUE(CMediaFileRegistry::canIDFile(&file, info, &metadata)) << name;
-        info->setFilename(CString(name));
+        CFileMediaInfo* info = identifyLibraryFile(name);
         info->getAudioTrackMediaInfoAtIndex(0)->setPeakValue(storedPeak);
         info->getAudioTrackMediaInfoAtIndex(0)->setRMSValue(storedRMS);
         asset->addFileMediaInfo(info);
         mAssets.add(asset);
         return asset;
     }
-
-    std::string out(const std::string& name) const { return pathOf("out/" + name); }
 };
 
 } // namespace

@@ -1,6 +1,6 @@
 // Whole runs of the processor on real audio made by sox: the written files are checked with flac, ffprobe,
 // sox and Python's wave reader, the logged chains for the units the settings call for.
-#include "ProcessorTestSupport.h"
+#include "ProcessorRunSupport.h"
 
 #include "../../LogCapture.h"
 
@@ -21,19 +21,6 @@
 using namespace processortest;
 
 namespace {
-
-std::string sQuoted(const std::string& path)
-{
-    return "'" + path + "'";
-}
-
-size_t sCount(const std::string& text, const std::string& part)
-{
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        count++;
-    return count;
-}
 
 // The units of the logged processing chain, in order from the reader down (converters left out).
 std::vector<std::string> sChainUnits(const std::string& log, const std::string& heading)
@@ -142,15 +129,9 @@ public:
     std::vector<const void*> mSenders;
 };
 
-class ProcessorRun : public ProcessorFixture
+class ProcessorRun : public ProcessorRunFixture
 {
 protected:
-    void SetUp() override
-    {
-        ProcessorFixture::SetUp();
-        setPreference(kConverterSilentPref, 1);
-    }
-
     // Makes lib/<name> with sox (the arguments that follow the output name) and adds it as an asset of the
     // library, identified by the registry.
     CMediaAsset* addAudioAsset(const std::vector<std::string>& names,
@@ -161,12 +142,7 @@ protected:
             // Without dither: silence stays silence, and levels are what the effects make them.
             sRun("sox -D -n " + soxSpecs[i].substr(0, soxSpecs[i].find('|')) + " " +
                  sQuoted(pathOf("lib/" + names[i])) + " " + soxSpecs[i].substr(soxSpecs[i].find('|') + 1));
-            CFileX file(CURLX(CString(pathOf("lib/" + names[i])), false, 0));
-            auto* info = new CFileMediaInfo(nullptr);
-            CMediaFileMetadata metadata;
-            EXPECT_TRUE(CMediaFileRegistry::canIDFile(&file, info, &metadata)) << names[i];
-            info->setFilename(CString(names[i]));
-            asset->addFileMediaInfo(info);
+            asset->addFileMediaInfo(identifyLibraryFile(names[i]));
         }
         if (names.size() > 1)
             asset->setAudioChannelMap(0, UInt16(names.size()));
@@ -185,8 +161,6 @@ protected:
         track->setSampleRate(rate);
         track->setChannelMap(channelMap);
     }
-
-    std::string out(const std::string& name) const { return pathOf("out/" + name); }
 
     // Exports the stretch from 1 s for 3 s, with half-second linear fades at its ends or without fades.
     void exportPortionFromOneForThreeSeconds(bool fades)
@@ -336,22 +310,6 @@ TEST_F(ProcessorRun, ConversionsAreCheckedByPeers)
         mWrittenListener.mEvents.clear();
     }
 }
-
-namespace {
-
-// sox's "Maximum amplitude" of a written file.
-Float32 sMaximumAmplitude(const std::string& path)
-{
-    std::string stat = sRun("sox " + sQuoted(path) + " -n stat");
-    size_t at = stat.find("Maximum amplitude:");
-    if (at == std::string::npos) {
-        ADD_FAILURE() << stat;
-        return -1.0f;
-    }
-    return std::stof(stat.substr(at + std::string("Maximum amplitude:").size()));
-}
-
-} // namespace
 
 // The gain unit is there only when normalising, as the last unit above the writer; it brings a measured
 // peak of 0.5 to full scale, and measuring the whole asset stores its levels and tells so.

@@ -1,5 +1,6 @@
 // The analyser against sox: a stereo float WAVE made by sox, read through the file reader, measures the
 // peak and RMS levels that `sox … stat` reports, for each channel and for both together.
+#include "../../CommandOutput.h"
 #include "../../TemporaryFolder.h"
 
 #include "framework/CFileX.h"
@@ -18,6 +19,8 @@
 #include <cstdlib>
 #include <string>
 
+using testcommand::sRun;
+
 namespace {
 
 class AudioAnalyzerPeer : public CTestFolderFixture
@@ -30,23 +33,6 @@ protected:
     }
 
     std::string quoted(const std::string& name) const { return "'" + pathOf(name) + "'"; }
-
-    // Standard output and error of the command; a command that fails (or is missing) fails the test.
-    static std::string run(const std::string& command)
-    {
-        std::string output;
-        FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-        if (pipe == nullptr) {
-            ADD_FAILURE() << "could not run " << command;
-            return output;
-        }
-        char buffer[4096];
-        size_t count;
-        while ((count = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-            output.append(buffer, count);
-        EXPECT_EQ(::pclose(pipe), 0) << command << "\n" << output;
-        return output;
-    }
 
     // A value of sox's stat report, by its label.
     static double statValue(const std::string& report, const std::string& label)
@@ -62,7 +48,7 @@ protected:
     // sox's peak (the larger of the extremes) and RMS of the file, after the remix effect when given.
     std::pair<double, double> soxLevels(const std::string& name, const std::string& remix) const
     {
-        std::string report = run("sox " + quoted(name) + " -n " + remix + " stat");
+        std::string report = sRun("sox " + quoted(name) + " -n " + remix + " stat");
         double peak = std::max(statValue(report, "Maximum amplitude:"),
                                std::fabs(statValue(report, "Minimum amplitude:")));
         return {peak, statValue(report, "RMS     amplitude:")};
@@ -74,8 +60,8 @@ protected:
 TEST_F(AudioAnalyzerPeer, PeakAndRMSAgreeWithSoxStat)
 {
     // Two tones at different levels, long enough to take many slices.
-    run("sox -n -r 48000 -e floating-point -b 32 -c 2 " + quoted("tones.wav") +
-        " synth 4 sine 440 sine 1250 remix 1v0.5 2v0.8");
+    sRun("sox -n -r 48000 -e floating-point -b 32 -c 2 " + quoted("tones.wav") +
+         " synth 4 sine 440 sine 1250 remix 1v0.5 2v0.8");
     CFileX file(CURLX(CString(pathOf("tones.wav")), false, 0));
     CFileMediaInfo info(nullptr);
     CMediaFileMetadata metadata;

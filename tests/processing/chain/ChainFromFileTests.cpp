@@ -2,6 +2,7 @@
 // checked with ffprobe and sox.
 #include "../units/MPUTestSupport.h"
 
+#include "../../CommandOutput.h"
 #include "../../TemporaryFolder.h"
 
 #include "framework/CFileX.h"
@@ -22,6 +23,8 @@
 #include <memory>
 #include <string>
 
+using testcommand::sRun;
+
 using namespace mputest;
 
 namespace {
@@ -37,23 +40,6 @@ protected:
     }
 
     std::string quoted(const std::string& name) const { return "'" + pathOf(name) + "'"; }
-
-    // The command's output; a command that fails (or is missing) fails the test.
-    static std::string run(const std::string& command)
-    {
-        std::string output;
-        FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-        if (pipe == nullptr) {
-            ADD_FAILURE() << "could not run " << command;
-            return output;
-        }
-        char buffer[4096];
-        size_t count;
-        while ((count = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-            output.append(buffer, count);
-        EXPECT_EQ(::pclose(pipe), 0) << command << "\n" << output;
-        return output;
-    }
 
     CFileX fileAt(const std::string& name) const { return CFileX(CURLX(CString(pathOf(name)), false, 0)); }
 
@@ -78,7 +64,7 @@ protected:
 // reader and writer, and the file holds the source's length at the new rate.
 TEST_F(ChainFromFile, AReaderConverterWriterChainResamplesIntoTheOutput)
 {
-    run("sox -n -r 48000 -e signed -b 16 -c 2 " + quoted("source.wav") + " synth 0.5 sine 1000 gain -6");
+    sRun("sox -n -r 48000 -e signed -b 16 -c 2 " + quoted("source.wav") + " synth 0.5 sine 1000 gain -6");
     std::unique_ptr<CMediaAsset> asset = assetOf("source.wav");
     CFileMediaInfo output(nullptr);
     output.setFileTypeID('FLAC');
@@ -115,19 +101,19 @@ TEST_F(ChainFromFile, AReaderConverterWriterChainResamplesIntoTheOutput)
     EXPECT_EQ(result, kEndOfDataError);
     writer.reset();
     EXPECT_EQ(
-        run("ffprobe -v error -show_entries stream=sample_rate,channels,duration_ts,bits_per_raw_sample "
-            "-of compact=p=0 " +
-            quoted("out.flac")),
+        sRun("ffprobe -v error -show_entries stream=sample_rate,channels,duration_ts,bits_per_raw_sample "
+             "-of compact=p=0 " +
+             quoted("out.flac")),
         "sample_rate=44100|channels=2|duration_ts=22050|bits_per_raw_sample=24\n");
     // A 1 kHz sine at -6 dB, resampled: its level is kept.
-    std::string stats = run("sox " + quoted("out.flac") + " -n trim 0.05 0.4 stat");
+    std::string stats = sRun("sox " + quoted("out.flac") + " -n trim 0.05 0.4 stat");
     EXPECT_NE(stats.find("Maximum amplitude:     0.50"), std::string::npos) << stats;
 }
 
 // A file that is no media: the reader's error comes back and the destination stays unconnected.
 TEST_F(ChainFromFile, AnUnreadableFileLeavesTheDestinationUnconnected)
 {
-    run("sox -n -r 44100 -e signed -b 16 -c 1 " + quoted("source.wav") + " synth 0.1 sine 440");
+    sRun("sox -n -r 44100 -e signed -b 16 -c 1 " + quoted("source.wav") + " synth 0.1 sine 440");
     std::unique_ptr<CMediaAsset> asset = assetOf("source.wav");
     makeFile("plain.txt", "not audio at all");
     CFileX plain = fileAt("plain.txt");

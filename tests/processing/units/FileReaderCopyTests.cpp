@@ -3,6 +3,7 @@
 // the slice it ends in. The copies are checked with ffprobe and by comparing the data with the source's.
 #include "MPUTestSupport.h"
 
+#include "../../CommandOutput.h"
 #include "../../TemporaryFolder.h"
 
 #include "framework/CURLX.h"
@@ -23,6 +24,8 @@
 #include <string>
 #include <vector>
 
+using testcommand::sRun;
+
 using namespace mputest;
 
 namespace {
@@ -38,23 +41,6 @@ protected:
     }
 
     std::string quoted(const std::string& name) const { return "'" + pathOf(name) + "'"; }
-
-    // The command's standard output; a command that fails (or is missing) fails the test.
-    static std::string run(const std::string& command)
-    {
-        std::string output;
-        FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-        if (pipe == nullptr) {
-            ADD_FAILURE() << "could not run " << command;
-            return output;
-        }
-        char buffer[4096];
-        size_t count;
-        while ((count = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-            output.append(buffer, count);
-        EXPECT_EQ(::pclose(pipe), 0) << command << "\n" << output;
-        return output;
-    }
 
     CFileX fileAt(const std::string& name) const { return CFileX(CURLX(CString(pathOf(name)), false, 0)); }
 
@@ -101,9 +87,9 @@ protected:
 
     std::string probe(const std::string& name) const
     {
-        return run("ffprobe -v error -show_entries stream=codec_name,sample_rate,channels,duration_ts -of "
-                   "compact=p=0 " +
-                   quoted(name));
+        return sRun("ffprobe -v error -show_entries stream=codec_name,sample_rate,channels,duration_ts -of "
+                    "compact=p=0 " +
+                    quoted(name));
     }
 
     // Sets the reader's first offer on the reader and the writer (which must accept that very format).
@@ -160,7 +146,7 @@ public:
 
 TEST_F(FileReaderCopies, AReaderToWriterGraphCopiesAStereoFile)
 {
-    run("sox -n -r 44100 -e signed -b 16 -c 2 " + quoted("source.au") + " synth 0.6 sine 300 whitenoise");
+    sRun("sox -n -r 44100 -e signed -b 16 -c 2 " + quoted("source.au") + " synth 0.6 sine 300 whitenoise");
     CFileMediaInfo sourceInfo(nullptr);
     identify("source.au", &sourceInfo);
     CFileMediaInfo outputInfo(nullptr);
@@ -190,7 +176,7 @@ TEST_F(FileReaderCopies, AReaderToWriterGraphCopiesAStereoFile)
 
 TEST_F(FileReaderCopies, AWAVEFileReadIntoAFLACWriterDecodesToTheSameSamples)
 {
-    run("sox -n -r 44100 -e signed -b 16 -c 2 " + quoted("source.wav") + " synth 0.4 sine 500 pinknoise");
+    sRun("sox -n -r 44100 -e signed -b 16 -c 2 " + quoted("source.wav") + " synth 0.4 sine 500 pinknoise");
     CFileMediaInfo sourceInfo(nullptr);
     identify("source.wav", &sourceInfo);
     CFileMediaInfo outputInfo(nullptr);
@@ -210,20 +196,20 @@ TEST_F(FileReaderCopies, AWAVEFileReadIntoAFLACWriterDecodesToTheSameSamples)
     connect(*reader, 0, writer);
     EXPECT_EQ(drive(writer), kEndOfDataError);
 
-    run("ffmpeg -v error -y -i " + quoted("source.wav") + " -f s16le " + quoted("source.raw"));
-    run("ffmpeg -v error -y -i " + quoted("copy.flac") + " -f s16le " + quoted("copy.raw"));
+    sRun("ffmpeg -v error -y -i " + quoted("source.wav") + " -f s16le " + quoted("source.raw"));
+    sRun("ffmpeg -v error -y -i " + quoted("copy.flac") + " -f s16le " + quoted("copy.raw"));
     EXPECT_EQ(contentsOf("copy.raw").size(), 17640u * 4);
     EXPECT_TRUE(contentsOf("copy.raw") == contentsOf("source.raw"));
-    EXPECT_EQ(run("ffprobe -v error -show_entries stream=codec_name,sample_rate,channels,duration_ts -of "
-                  "compact=p=0 " +
-                  quoted("copy.flac")),
+    EXPECT_EQ(sRun("ffprobe -v error -show_entries stream=codec_name,sample_rate,channels,duration_ts -of "
+                   "compact=p=0 " +
+                   quoted("copy.flac")),
               "codec_name=flac|sample_rate=44100|channels=2|duration_ts=17640\n");
 }
 
 TEST_F(FileReaderCopies, ASplitPairRoundTripsBitExactly)
 {
-    run("sox -n -r 48000 -e signed -b 16 -c 1 " + quoted("a.L.au") + " synth 0.5 sine 440");
-    run("sox -n -r 48000 -e signed -b 16 -c 1 " + quoted("a.R.au") + " synth 0.5 whitenoise");
+    sRun("sox -n -r 48000 -e signed -b 16 -c 1 " + quoted("a.L.au") + " synth 0.5 sine 440");
+    sRun("sox -n -r 48000 -e signed -b 16 -c 1 " + quoted("a.R.au") + " synth 0.5 whitenoise");
     CMultiFileMediaInfo asset;
     for (const char* name : {"a.L.au", "a.R.au"}) {
         auto* info = new CFileMediaInfo(&asset);
@@ -264,7 +250,7 @@ TEST_F(FileReaderCopies, ASplitPairRoundTripsBitExactly)
 
 TEST_F(FileReaderCopies, AReaderToWriterGraphCopiesAStereoWAVEFile)
 {
-    run("sox -n -r 44100 -e signed -b 16 -c 2 " + quoted("source.wav") + " synth 0.6 sine 300 whitenoise");
+    sRun("sox -n -r 44100 -e signed -b 16 -c 2 " + quoted("source.wav") + " synth 0.6 sine 300 whitenoise");
     CFileMediaInfo sourceInfo(nullptr);
     identify("source.wav", &sourceInfo);
     CFileMediaInfo outputInfo(nullptr);
@@ -285,14 +271,14 @@ TEST_F(FileReaderCopies, AReaderToWriterGraphCopiesAStereoWAVEFile)
     makeFile("source.data", waveData("source.wav"));
     makeFile("copy.data", waveData("copy.wav"));
     EXPECT_EQ(waveData("source.wav").size(), 26460u * 4);
-    run("cmp " + quoted("source.data") + " " + quoted("copy.data"));
+    sRun("cmp " + quoted("source.data") + " " + quoted("copy.data"));
     EXPECT_EQ(probe("copy.wav"), probe("source.wav"));
 }
 
 TEST_F(FileReaderCopies, ASplitWAVEPairRoundTripsBitExactly)
 {
-    run("sox -n -r 48000 -e signed -b 16 -c 1 " + quoted("a.L.wav") + " synth 0.5 sine 440");
-    run("sox -n -r 48000 -e signed -b 16 -c 1 " + quoted("a.R.wav") + " synth 0.5 whitenoise");
+    sRun("sox -n -r 48000 -e signed -b 16 -c 1 " + quoted("a.L.wav") + " synth 0.5 sine 440");
+    sRun("sox -n -r 48000 -e signed -b 16 -c 1 " + quoted("a.R.wav") + " synth 0.5 whitenoise");
     CMultiFileMediaInfo asset;
     for (const char* name : {"a.L.wav", "a.R.wav"}) {
         auto* info = new CFileMediaInfo(&asset);
@@ -328,8 +314,8 @@ TEST_F(FileReaderCopies, ASplitWAVEPairRoundTripsBitExactly)
 
 TEST_F(FileReaderCopies, AShorterLastFileCutsTheSliceItEndsIn)
 {
-    run("sox -n -r 8000 -e signed -b 16 -c 1 " + quoted("s.L.au") + " synth 1.25 sine 440");
-    run("sox -n -r 8000 -e signed -b 16 -c 1 " + quoted("s.R.au") + " synth 1.125 sine 660");
+    sRun("sox -n -r 8000 -e signed -b 16 -c 1 " + quoted("s.L.au") + " synth 1.25 sine 440");
+    sRun("sox -n -r 8000 -e signed -b 16 -c 1 " + quoted("s.R.au") + " synth 1.125 sine 660");
     CMultiFileMediaInfo asset;
     for (const char* name : {"s.L.au", "s.R.au"}) {
         auto* info = new CFileMediaInfo(&asset);
@@ -369,7 +355,7 @@ TEST_F(FileReaderCopies, AShorterLastFileCutsTheSliceItEndsIn)
 
 TEST_F(FileReaderCopies, ASeekRequestReachesTheMediaFile)
 {
-    run("sox -n -r 8000 -e signed -b 16 -c 1 " + quoted("ramp.au") + " synth 0.25 sine 100");
+    sRun("sox -n -r 8000 -e signed -b 16 -c 1 " + quoted("ramp.au") + " synth 0.25 sine 100");
     CFileMediaInfo info(nullptr);
     identify("ramp.au", &info);
     CFileReaderInputUnit reader(&info);
@@ -463,8 +449,8 @@ TEST_F(FileReaderCopies, ReadingBeforeSetupIsAProgrammingErrorNamingTheOperation
 TEST_F(FileReaderCopies, TheSplitReaderWantsOneBufferPerFile)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    run("sox -n -r 8000 -e signed -b 16 -c 1 " + quoted("m.L.au") + " synth 0.1 sine 440");
-    run("sox -n -r 8000 -e signed -b 16 -c 1 " + quoted("m.R.au") + " synth 0.1 sine 660");
+    sRun("sox -n -r 8000 -e signed -b 16 -c 1 " + quoted("m.L.au") + " synth 0.1 sine 440");
+    sRun("sox -n -r 8000 -e signed -b 16 -c 1 " + quoted("m.R.au") + " synth 0.1 sine 660");
     CMultiFileMediaInfo asset;
     for (const char* name : {"m.L.au", "m.R.au"}) {
         auto* info = new CFileMediaInfo(&asset);

@@ -1,0 +1,131 @@
+// What the processor tests that write real audio share: assets of files made by sox and identified by the
+// registry, the output folder's paths, sox's reading of a written file's level and a pass-through plug-in
+// that can be told to break down.
+#pragma once
+
+#include "ProcessorTestSupport.h"
+
+#include "framework/CFileX.h"
+#include "framework/CURLX.h"
+#include "library/CMediaFileMetadata.h"
+#include "media/files/CMediaFileRegistry.h"
+#include "processing/plugins/CAudioPlugin.h"
+
+#include <memory>
+#include <string>
+
+namespace processortest {
+
+inline std::string sQuoted(const std::string& path)
+{
+    return "'" + path + "'";
+}
+
+// How often the part stands in the text (a log, say).
+inline size_t sCount(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        count++;
+    return count;
+}
+
+// sox's "Maximum amplitude" of a file.
+inline Float32 sMaximumAmplitude(const std::string& path)
+{
+    std::string stat = sRun("sox " + sQuoted(path) + " -n stat");
+    size_t at = stat.find("Maximum amplitude:");
+    if (at == std::string::npos) {
+        ADD_FAILURE() << stat;
+        return -1.0f;
+    }
+    return std::stof(stat.substr(at + std::string("Maximum amplitude:").size()));
+}
+
+// A plug-in that passes its audio on; when told, it breaks down once, at the given slice it is pulled for
+// (counted over every chain it serves).
+class CPassThroughPlugin : public CAudioPlugin
+{
+public:
+    explicit CPassThroughPlugin(int failAtSlice = 0)
+        : CAudioPlugin(CDictionaryX()), mFormat(std::make_unique<CAudioTrackMediaInfo>(nullptr)),
+          mFailAtSlice(failAtSlice)
+    {
+        mFormat->setCodecTypeID(CAudioTrackMediaInfo::kCodecTypeFloatPCM);
+        mFormat->setBits(32);
+        mFormat->setSampleRate(CAudioTrackMediaInfo::kSampleRateAny);
+        mFormat->setChannelMap(CAudioTrackMediaInfo::kChannelMapAny);
+        mFormat->setDataIsInterleaved(false);
+    }
+    OSType getFamilyType() const override { return 'Test'; }
+    CString getName() const override { return CString("Pass"); }
+    const CImageX* getImage() const override { return nullptr; }
+    void reset() override {}
+    UInt32 getQuery2() const override { return 0; }
+    CPlugin* createNewInstance() const override { return new CPassThroughPlugin(mFailAtSlice); }
+    [[nodiscard]] ResultCode open(void*) override { return kNoError; }
+    CDictionaryX retrieveSettings() override { return CDictionaryX(); }
+    [[nodiscard]] ResultCode installSettings(const CDictionaryX&) override { return kNoError; }
+    [[nodiscard]] ResultCode openEditor(void*) override { return kUnimplementedError; }
+    void closeEditor(void*) override {}
+    Float32 getMaximumSampleRate() const override { return 192000.0f; }
+    void getAudioTrackInFormats(TPtrArray<CAudioTrackMediaInfo*>& formats) override
+    {
+        formats.add(mFormat.get());
+    }
+    void getAudioTrackOutFormats(TPtrArray<CAudioTrackMediaInfo*>& formats) override
+    {
+        formats.add(mFormat.get());
+    }
+    void setAudioTrackOutFormat(const CAudioTrackMediaInfo& format) override { *mFormat = format; }
+    [[nodiscard]] ResultCode readAndProcessAudioData(const CAudioTrackMediaInfo&, const CAudioTrackMediaInfo&,
+                                                     CAudioDataArray* buffers,
+                                                     const SAudioReadPosition& request,
+                                                     STimeInfoAndCount* result, PullProc pullProc,
+                                                     void* pullArgument) override
+    {
+        if (++mSlices == mFailAtSlice)
+            return makeResultCode('Test', 1);
+        return pullProc(pullArgument, buffers, request, result);
+    }
+
+private:
+    std::unique_ptr<CAudioTrackMediaInfo> mFormat;
+    int mFailAtSlice;
+    int mSlices = 0;
+};
+
+// Runs that write real files, without the converter's questions.
+class ProcessorRunFixture : public ProcessorFixture
+{
+protected:
+    void SetUp() override
+    {
+        ProcessorFixture::SetUp();
+        setPreference(kConverterSilentPref, 1);
+    }
+
+    // The file lib/<name>, as the registry identifies it.
+    CFileMediaInfo* identifyLibraryFile(const std::string& name)
+    {
+        CFileX file(CURLX(CString(pathOf("lib/" + name)), false, 0));
+        auto* info = new CFileMediaInfo(nullptr);
+        CMediaFileMetadata metadata;
+        EXPECT_TRUE(CMediaFileRegistry::canIDFile(&file, info, &metadata)) << name;
+        info->setFilename(CString(name));
+        return info;
+    }
+
+    // An asset of the one file lib/<name>, identified by the registry.
+    CMediaAsset* addIdentifiedAsset(const std::string& name)
+    {
+        CMediaAsset* asset = new CMediaAsset(*mLibrary);
+        asset->addFileMediaInfo(identifyLibraryFile(name));
+        mAssets.add(asset);
+        return asset;
+    }
+
+    std::string out(const std::string& name) const { return pathOf("out/" + name); }
+};
+
+} // namespace processortest
