@@ -42,14 +42,14 @@ inline Float32 sMaximumAmplitude(const std::string& path)
     return std::stof(stat.substr(at + std::string("Maximum amplitude:").size()));
 }
 
-// A plug-in that passes its audio on; when told, it breaks down once, at the given slice it is pulled for
-// (counted over every chain it serves).
+// A plug-in that passes its audio on; when told, it breaks down at the given slice it is pulled for:
+// once, counted over every chain it serves, or, keeping on failing, at that slice of every chain and after.
 class CPassThroughPlugin : public CAudioPlugin
 {
 public:
-    explicit CPassThroughPlugin(int failAtSlice = 0)
+    explicit CPassThroughPlugin(int failAtSlice = 0, bool keepsFailing = false)
         : CAudioPlugin(CDictionaryX()), mFormat(std::make_unique<CAudioTrackMediaInfo>(nullptr)),
-          mFailAtSlice(failAtSlice)
+          mFailAtSlice(failAtSlice), mKeepsFailing(keepsFailing)
     {
         mFormat->setCodecTypeID(CAudioTrackMediaInfo::kCodecTypeFloatPCM);
         mFormat->setBits(32);
@@ -60,9 +60,13 @@ public:
     OSType getFamilyType() const override { return 'Test'; }
     CString getName() const override { return CString("Pass"); }
     const CImageX* getImage() const override { return nullptr; }
-    void reset() override {}
+    void reset() override
+    {
+        if (mKeepsFailing)
+            mSlices = 0;
+    }
     UInt32 getQuery2() const override { return 0; }
-    CPlugin* createNewInstance() const override { return new CPassThroughPlugin(mFailAtSlice); }
+    CPlugin* createNewInstance() const override { return new CPassThroughPlugin(mFailAtSlice, mKeepsFailing); }
     [[nodiscard]] ResultCode open(void*) override { return kNoError; }
     CDictionaryX retrieveSettings() override { return CDictionaryX(); }
     [[nodiscard]] ResultCode installSettings(const CDictionaryX&) override { return kNoError; }
@@ -84,7 +88,8 @@ public:
                                                      STimeInfoAndCount* result, PullProc pullProc,
                                                      void* pullArgument) override
     {
-        if (++mSlices == mFailAtSlice)
+        ++mSlices;
+        if ((mSlices == mFailAtSlice) || (mKeepsFailing && (mSlices >= mFailAtSlice)))
             return makeResultCode('Test', 1);
         return pullProc(pullArgument, buffers, request, result);
     }
@@ -92,6 +97,7 @@ public:
 private:
     std::unique_ptr<CAudioTrackMediaInfo> mFormat;
     int mFailAtSlice;
+    bool mKeepsFailing;
     int mSlices = 0;
 };
 

@@ -47,55 +47,6 @@ std::vector<std::string> sChainUnits(const std::string& log, const std::string& 
     return units;
 }
 
-// A plug-in that passes its audio on and fails at its fourth slice, as a plug-in that breaks down does.
-class CFailingPlugin : public CAudioPlugin
-{
-public:
-    CFailingPlugin() : CAudioPlugin(CDictionaryX()), mFormat(std::make_unique<CAudioTrackMediaInfo>(nullptr))
-    {
-        mFormat->setCodecTypeID(CAudioTrackMediaInfo::kCodecTypeFloatPCM);
-        mFormat->setBits(32);
-        mFormat->setSampleRate(CAudioTrackMediaInfo::kSampleRateAny);
-        mFormat->setChannelMap(CAudioTrackMediaInfo::kChannelMapAny);
-        mFormat->setDataIsInterleaved(false);
-    }
-    OSType getFamilyType() const override { return 'Test'; }
-    CString getName() const override { return CString("Failing"); }
-    const CImageX* getImage() const override { return nullptr; }
-    void reset() override { mSlices = 0; }
-    UInt32 getQuery2() const override { return 0; }
-    CPlugin* createNewInstance() const override { return new CFailingPlugin(); }
-    [[nodiscard]] ResultCode open(void*) override { return kNoError; }
-    CDictionaryX retrieveSettings() override { return CDictionaryX(); }
-    [[nodiscard]] ResultCode installSettings(const CDictionaryX&) override { return kNoError; }
-    [[nodiscard]] ResultCode openEditor(void*) override { return kUnimplementedError; }
-    void closeEditor(void*) override {}
-    Float32 getMaximumSampleRate() const override { return 192000.0f; }
-    void getAudioTrackInFormats(TPtrArray<CAudioTrackMediaInfo*>& formats) override
-    {
-        formats.add(mFormat.get());
-    }
-    void getAudioTrackOutFormats(TPtrArray<CAudioTrackMediaInfo*>& formats) override
-    {
-        formats.add(mFormat.get());
-    }
-    void setAudioTrackOutFormat(const CAudioTrackMediaInfo& format) override { *mFormat = format; }
-    [[nodiscard]] ResultCode readAndProcessAudioData(const CAudioTrackMediaInfo&, const CAudioTrackMediaInfo&,
-                                                     CAudioDataArray* buffers,
-                                                     const SAudioReadPosition& request,
-                                                     STimeInfoAndCount* result, PullProc pullProc,
-                                                     void* pullArgument) override
-    {
-        if (++mSlices >= 4)
-            return makeResultCode('Test', 1);
-        return pullProc(pullArgument, buffers, request, result);
-    }
-
-private:
-    std::unique_ptr<CAudioTrackMediaInfo> mFormat;
-    int mSlices = 0;
-};
-
 // Records the 'Pro4' events: the names of the media files each carries.
 class CWrittenFilesListener : public CRecordingListener
 {
@@ -476,7 +427,7 @@ TEST_F(ProcessorRun, AnItemThatFailsMidwayLeavesNoPartlyWrittenFile)
 {
     addAudioAsset({"a.wav"}, {"-r 44100 -e signed -b 16 -c 2|synth 2 sine 441"});
     setOutput('WAVE', 'NONE', 16, 0, 0);
-    mSettings.mAudioPipeline.add(new CFailingPlugin());
+    mSettings.mAudioPipeline.add(new CPassThroughPlugin(4, true));
     makeFile("opened", "");
     sRun("printf '#!/bin/sh\\necho \"$@\" >> \"%s\"\\n' " + sQuoted(pathOf("opened")) + " > " +
          sQuoted(pathOf("opener")) + " && chmod +x " + sQuoted(pathOf("opener")));
