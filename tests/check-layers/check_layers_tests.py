@@ -37,13 +37,18 @@ class CheckLayersTests(unittest.TestCase):
             # A library linked upward, on the second line of its command, and Qt linked below the interface.
             ("src/platform/CMakeLists.txt:3:", "links toolbox"),
             ("src/toolbox/CMakeLists.txt:2:", "links Qt6::Gui"),
+            # Windows below the interface: widget headers with and without their module's folder, and the
+            # widget module linked.
+            ("src/platform/Dialog.cpp:4:", "<QtWidgets/QDialog>"),
+            ("src/platform/Dialog.cpp:5:", "<QMessageBox>"),
+            ("src/platform/CMakeLists.txt:4:", "links Qt6::Widgets"),
         ]
         lines = result.stdout.splitlines()
         for place, fragment in expected:
             matching = [line for line in lines if line.startswith(place + " ") and fragment in line]
             self.assertEqual(len(matching), 1, f"{place} {fragment} in:\n{result.stdout}")
         self.assertEqual(len(lines), len(expected), result.stdout)
-        self.assertIn("7 layering fault(s)", result.stderr)
+        self.assertIn("10 layering fault(s)", result.stderr)
 
     def test_accepts_a_clean_tree(self):
         result = run("accepted")

@@ -1,0 +1,30 @@
+// Entry point of the interface's test executables: one QApplication on Qt's offscreen platform for the whole
+// run, so that real widgets are made, shown, driven and grabbed without a display; the main loop of the
+// platform layer runs on it. The resources come from the source tree. Death tests run in a freshly started
+// copy of the executable, as in TestMain.cpp.
+#include "platform/ApplicationBundle.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include <unistd.h>
+
+int main(int argc, char** argv)
+{
+    for (int i = 1; i < argc; i++)
+        if (std::strncmp(argv[i], "--gtest_internal_run_death_test", 31) == 0)
+            dup2(STDERR_FILENO, STDOUT_FILENO);
+
+    // Windows are never put on a screen, whatever display the run has.
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication application(argc, argv);
+    platform::setResourceFolderPath(BRINDLEWOOD_TEST_RESOURCE_FOLDER);
+
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

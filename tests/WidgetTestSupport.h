@@ -1,0 +1,128 @@
+// What the interface's tests share: a fixture that fails a test which looked up a text missing from its
+// strings table and closes the windows a test left open, the loop pumped until a condition holds or a
+// deadline passes, a picture of a widget saved per step into the build folder, and scripted answers to
+// the dialogs the presenter shows, which arrive later from the loop as a person's would.
+#pragma once
+
+#include "TemporaryFolder.h"
+#include "WaitUntil.h"
+#include "platform/ApplicationBundle.h"
+#include "views/CPresenter.h"
+#include "views/CStringsTable.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace uitest {
+
+// Pumps the main loop until isDone answers true or the deadline passes; answers the last isDone.
+inline bool pumpUntil(const std::function<bool()>& isDone,
+                      double timeoutSeconds = testwait::kDefaultTimeoutSeconds)
+{
+    return testwait::waitUntil(isDone, timeoutSeconds);
+}
+
+// Pumps the loop for a while, for what should not happen.
+inline void pumpFor(double seconds)
+{
+    testwait::waitUntil([] { return false; }, seconds);
+}
+
+// Saves the widget's picture as <build folder>/grabs/<suite>.<test>-<step>.png and answers its path.
+inline std::string saveGrab(QWidget* widget, const std::string& step)
+{
+    const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
+    QString folder(BRINDLEWOOD_UI_GRAB_FOLDER);
+    QDir().mkpath(folder);
+    std::string name = std::string(info->test_suite_name()) + "." + info->name() + "-" + step + ".png";
+    for (char& c : name)
+        if (c == '/')
+            c = '_';
+    QString path = folder + "/" + QString::fromStdString(name);
+    // Layouts and scroll bars settle through posted events: the picture shows the state they settle to.
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(widget->grab().save(path, "PNG")) << path.toStdString();
+    return path.toStdString();
+}
+
+// The button of a message box whose text is the title.
+inline QAbstractButton* findButton(QMessageBox* box, const QString& title)
+{
+    for (QAbstractButton* button : box->buttons())
+        if (button->text() == title)
+            return button;
+    return nullptr;
+}
+
+// A fixture for widget tests. Every text a test looked up must be in its table; windows left open are
+// closed and scripted answers dropped afterwards.
+class WidgetTest : public testing::Test
+{
+protected:
+    void SetUp() override { CStringsTable::takeMissingKeys(); }
+    void TearDown() override
+    {
+        CPresenter::setScriptedAnswerer(nullptr);
+        for (const CStringsTable::SMissingKey& missing : CStringsTable::takeMissingKeys())
+            ADD_FAILURE() << "the key \"" << missing.mKey.toStdString()
+                          << "\" is missing from the strings table \"" << missing.mTable.toStdString()
+                          << "\"";
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            widget->close();
+        QApplication::processEvents();
+    }
+};
+
+} // namespace uitest
+
+namespace uitest {
+
+// The application's resources with extra files of a test beside them, in a folder of the test's own, for
+// as long as the object lives; the tables are read anew on both sides.
+using ResourceFiles = std::vector<std::pair<std::string, std::string>>;
+
+class ExtraResources
+{
+public:
+    explicit ExtraResources(const ResourceFiles& files) : mFolder(makeTemporaryFolder())
+    {
+        for (const auto& entry : std::filesystem::directory_iterator(BRINDLEWOOD_TEST_RESOURCE_FOLDER))
+            std::filesystem::create_symlink(entry.path(), mFolder + "/" + entry.path().filename().string());
+        for (const auto& [name, contents] : files) {
+            std::ofstream file(mFolder + "/" + name, std::ios::binary);
+            file << contents;
+        }
+        platform::setResourceFolderPath(mFolder);
+        CStringsTable::forgetTables();
+    }
+    ~ExtraResources()
+    {
+        platform::setResourceFolderPath(BRINDLEWOOD_TEST_RESOURCE_FOLDER);
+        CStringsTable::forgetTables();
+        removeTemporaryFolder(mFolder);
+    }
+    ExtraResources(const ExtraResources&) = delete;
+    ExtraResources& operator=(const ExtraResources&) = delete;
+
+    const std::string& getFolder() const { return mFolder; }
+
+private:
+    std::string mFolder;
+};
+
+} // namespace uitest
