@@ -121,6 +121,18 @@ bool HYAlert::isSuppressionButtonOn(const QMessageBox& box)
     return (box.checkBox() != nullptr) && box.checkBox()->isChecked();
 }
 
+namespace {
+
+UInt32 sRunAppModal(QMessageBox& box, bool* outSuppressionButtonOn)
+{
+    CPresenter::runModal(&box);
+    if (outSuppressionButtonOn != nullptr)
+        *outSuppressionButtonOn = HYAlert::isSuppressionButtonOn(box);
+    return HYAlert::getClickedButtonIndex(box);
+}
+
+} // namespace
+
 UInt32 HYAlert::showAppModal(UInt32 style, const QString& messageText, const QString& informativeText,
                              const QStringList& buttonTitles,
                              const std::optional<QString>& suppressionButtonTitle,
@@ -128,10 +140,7 @@ UInt32 HYAlert::showAppModal(UInt32 style, const QString& messageText, const QSt
 {
     QMessageBox box;
     setup(box, style, messageText, informativeText, buttonTitles, suppressionButtonTitle, replacements);
-    CPresenter::runModal(&box);
-    if (outSuppressionButtonOn != nullptr)
-        *outSuppressionButtonOn = isSuppressionButtonOn(box);
-    return getClickedButtonIndex(box);
+    return sRunAppModal(box, outSuppressionButtonOn);
 }
 
 UInt32 HYAlert::showAppModal(UInt32 style, const SAlertKeys& keys, const AlertReplacements& replacements,
@@ -139,10 +148,7 @@ UInt32 HYAlert::showAppModal(UInt32 style, const SAlertKeys& keys, const AlertRe
 {
     QMessageBox box;
     setup(box, style, keys, replacements);
-    CPresenter::runModal(&box);
-    if (outSuppressionButtonOn != nullptr)
-        *outSuppressionButtonOn = isSuppressionButtonOn(box);
-    return getClickedButtonIndex(box);
+    return sRunAppModal(box, outSuppressionButtonOn);
 }
 
 namespace {
