@@ -297,6 +297,22 @@ TEST_F(AlertTests, AWindowBusyWithASheetStillAsks)
     delete sheet;
 }
 
+TEST_F(AlertTests, EscapeTakesNoAnswerWhenNoButtonCancels)
+{
+    bool stayedUp = false;
+    CPresenter::setScriptedAnswerer([&](QDialog* dialog) {
+        QMessageBox* box = qobject_cast<QMessageBox*>(dialog);
+        ASSERT_NE(box, nullptr);
+        QTest::keyClick(box, Qt::Key_Escape);
+        stayedUp = box->isVisible() && (box->clickedButton() == nullptr);
+        QTest::mouseClick(box->findChild<QPushButton*>("alertButton1"), Qt::LeftButton);
+    });
+    EXPECT_EQ(
+        HYAlert::showAppModal(HYAlert::kStyleWarning, "Replace?", "", {"Replace", "Keep"}, std::nullopt, {}),
+        1u);
+    EXPECT_TRUE(stayedUp);
+}
+
 TEST(AlertTitlesTests, TitlesAreSplitAtEveryCommaUntrimmed)
 {
     EXPECT_EQ(HYAlert::splitButtonTitles("a,b,c"), QStringList({"a", "b", "c"}));
