@@ -97,6 +97,16 @@ TEST_F(ControlsTest, WidgetsApplyTheRulesInTheirParent)
         EXPECT_EQ(tabs->geometry().top(), 800 - int(frameCase.mProposed.getMaxY()));
     }
 
+    // As the windows set it up: the frame it was built with is the smallest and the lowest.
+    tabs->setMaximumY(0);
+    tabs->setMinimumHeight(0);
+    tabs->setFrame({0, 120, 400, 350});
+    tabs->constrainToCurrentFrame();
+    EXPECT_EQ(tabs->maximumY(), 120);
+    EXPECT_EQ(tabs->minimumHeight(), 350);
+    tabs->setFrame({0, 20, 400, 500});
+    EXPECT_EQ(tabs->frame(), (SViewFrame{0, 120, 400, 400}));
+
     HYConstrainedView* view = new HYConstrainedView(&window);
     EXPECT_EQ(view->mininmumHeight(), -1.0);
     view->setFrame({0, 0, 50, 2});
