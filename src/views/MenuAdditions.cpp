@@ -285,6 +285,11 @@ HYPopUpButton::HYPopUpButton(QWidget* parent) : QPushButton(parent), mMenu(new Q
 {
     setMenu(mMenu);
     connect(mMenu, &QMenu::triggered, this, &HYPopUpButton::topLevelItemTriggered);
+    // The menu opens on the selected entry, so that the arrow keys start from it.
+    connect(mMenu, &QMenu::aboutToShow, this, [this] {
+        if (mSelectedItem != nullptr)
+            mMenu->setActiveAction(mSelectedItem);
+    });
 }
 
 QList<QAction*> HYPopUpButton::itemArray() const

@@ -265,7 +265,8 @@ TEST_F(MenuAdditionsTests, ItemsAreEnabledByTagAndThePopUpIsUsableByKeyboard)
     bool menuShown = false, submenuShown = false;
     QTimer::singleShot(0, [&] {
         menuShown = uitest::pumpUntil([&] { return menu->isVisible(); });
-        menu->setActiveAction(aiff);
+        // It opens on the selected entry, which holds the submenu.
+        EXPECT_EQ(menu->activeAction(), aiff);
         QTest::keyClick(menu, Qt::Key_Right);
         submenuShown = uitest::pumpUntil([&] { return aiff->menu()->isVisible(); });
         uitest::saveGrab(menu, "open-menu");

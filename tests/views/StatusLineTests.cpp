@@ -142,8 +142,10 @@ TEST_F(StatusLineTests, TheLinkIsCentredAtTheBottomAndOnlyAClickOnItOpensTheAddr
     EXPECT_NEAR(linkRect.center().x(), 100, 0.5);
     EXPECT_DOUBLE_EQ(linkRect.bottom(), 30);
     QPoint inside = linkRect.center().toPoint();
-    QPoint left(int(linkRect.left()) - 10, inside.y());
+    ASSERT_GT(linkRect.left(), 60); // a short text: 50 lies left of it
+    QPoint left(int(linkRect.left()) - 2, inside.y());
     QTest::mouseClick(link, Qt::LeftButton, {}, left);
+    QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(50, inside.y()));
     QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(inside.x(), 2)); // above the text
     EXPECT_TRUE(recorder.mOpened.isEmpty());
     QTest::mouseClick(link, Qt::LeftButton, {}, inside);

@@ -129,7 +129,7 @@ TEST_F(StringAdditionsTests, TimecodesFromSecondsRoundTheFramesAndCarryAFullSeco
         {90000, 25, "01:00:00:00"},                                 // the hours wrap after a day
         {0.99, 24, "00:00:01:00"},                                  // 23.76 frames round to a full second
         {59.99, 25, "00:01:00:00"},  {86399.99, 25, "00:00:00:00"}, // the carry wraps too
-        {0.95, 25, "00:00:00:24"}, // 23.75 frames   {1.5, 29.97, "00:00:01:15"},
+        {0.95, 25, "00:00:00:24"},                            // 23.75 frames   {1.5, 29.97, "00:00:01:15"},
         {0, 25, "00:00:00:00"},      {-3, 25, "00:00:00:00"}, // no negative timecodes
     };
     for (const auto& c : cases)
