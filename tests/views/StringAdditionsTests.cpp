@@ -125,12 +125,15 @@ TEST_F(StringAdditionsTests, TimecodesFromSecondsRoundTheFramesAndCarryAFullSeco
         double mFps;
         QString mText;
     } cases[] = {
-        {3725.5, 25, "01:02:05:13"},                                // 12.5 frames round up
-        {90000, 25, "01:00:00:00"},                                 // the hours wrap after a day
-        {0.99, 24, "00:00:01:00"},                                  // 23.76 frames round to a full second
-        {59.99, 25, "00:01:00:00"},  {86399.99, 25, "00:00:00:00"}, // the carry wraps too
-        {0.95, 25, "00:00:00:24"},                            // 23.75 frames   {1.5, 29.97, "00:00:01:15"},
-        {0, 25, "00:00:00:00"},      {-3, 25, "00:00:00:00"}, // no negative timecodes
+        {3725.5, 25, "01:02:05:13"},   // 12.5 frames round up
+        {90000, 25, "01:00:00:00"},    // the hours wrap after a day
+        {0.99, 24, "00:00:01:00"},     // 23.76 frames round to a full second
+        {59.99, 25, "00:01:00:00"},    // ...which carries into the minutes
+        {86399.99, 25, "00:00:00:00"}, // ...and the hours, which wrap
+        {0.95, 25, "00:00:00:24"},     // 23.75 frames
+        {1.5, 29.97, "00:00:01:15"},   // 14.985 frames
+        {0, 25, "00:00:00:00"},        // the start
+        {-3, 25, "00:00:00:00"},       // no negative timecodes
     };
     for (const auto& c : cases)
         EXPECT_EQ(timecodeStringForTimeInterval(c.mSeconds, c.mFps), c.mText)
@@ -146,8 +149,11 @@ TEST_F(StringAdditionsTests, TimecodesFromFrameCountsAndBack)
         double mFps;
         QString mText;
     } cases[] = {
-        {90000, 25, "01:00:00:00"}, {2250000, 25, "25:00:00:00"}, // these hours are not wrapped
-        {24, 25, "00:00:00:24"},    {93137, 25, "01:02:05:12"},   {0, 30, "00:00:00:00"},
+        {90000, 25, "01:00:00:00"},   // one hour
+        {2250000, 25, "25:00:00:00"}, // these hours are not wrapped
+        {24, 25, "00:00:00:24"},      // frames only
+        {93137, 25, "01:02:05:12"},   // every field
+        {0, 30, "00:00:00:00"},       // the start
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mText.toStdString());
