@@ -135,6 +135,8 @@ TEST_F(ProcessorPositionedRead, RegionsLoopsAndPortionsHoldTheWholeConversionsFr
             portion.mOptions = CExportSpecifiedPortionSettings::kPortionFromStart;
             portion.mStart = sFrames(SInt64(length * 9 / 10));
             portion.mDuration = sFrames(2500);
+            portion.mDoFadeIn = false;
+            portion.mDoFadeOut = false;
         });
         ASSERT_TRUE(std::filesystem::exists(out(stem + ".wav"))) << log;
         {
