@@ -71,6 +71,11 @@ void sScan(SStream& stream, UInt32 seekSample)
     for (UInt64 sample : {UInt64(0), UInt64(seekSample), scanner->getTotalSamples(), ~UInt64(0)}) {
         fuzz::sUse(scanner->seek(sample));
         fuzz::sUse(scanner->readFrame(&frame));
+        UInt64 first = 0;
+        if (scanner->seekToSample(sample, first) == kNoError) {
+            fuzz::sCheck(first <= sample, __FILE__, "a frame seek starts after the sample");
+            fuzz::sUse(scanner->readFrame(&frame));
+        }
     }
 }
 

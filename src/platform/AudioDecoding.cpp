@@ -275,6 +275,12 @@ SInt32 CDecoderSource::sendNextPacket()
     std::memset(mPacketBytes.data() + length, 0, AV_INPUT_BUFFER_PADDING_SIZE);
     mPacket->data = mPacketBytes.data();
     mPacket->size = int(length);
+    // IMA4 packets stand alone, as the format defines them. libavcodec carries each channel's predictor
+    // over from the packet before when the header rounds to it, so that a decode started at a packet (a
+    // positioned read) would differ from one that ran into it. Nothing waits in the decoder here: a
+    // packet is only sent once its output is taken.
+    if (mSource.mFormatID == kAudioFormatIMA4)
+        avcodec_flush_buffers(mContext);
     int result = avcodec_send_packet(mContext, mPacket);
     if (result == AVERROR(EAGAIN))
         return kAudioConverterNoError;

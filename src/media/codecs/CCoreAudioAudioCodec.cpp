@@ -4,7 +4,9 @@
 #include "media/codecs/CCoreAudioAudioCodecInternals.h"
 #include "toolbox/CLogFile.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 using namespace platform;
 
@@ -269,24 +271,50 @@ ResultCode CCoreAudioAudioCodec::decode(CAudioData* data, const SAudioReadPositi
     }
     if (position.mMode == SAudioReadPosition::kModeSeek) {
         in.mConverter->reset();
-        in.mSamplePosition = position.mTime.getSampleCount();
-        ResultCode result = in.mDecoder->seek(in.mSamplePosition);
+        SInt64 wanted = std::max<SInt64>(position.mTime.getSampleCount(), 0);
+        SInt64 first = wanted;
+        ResultCode result = in.mDecoder->seek(first);
+        if (result == kEndOfDataError) {
+            // Past the last packet: nothing is left to read.
+            in.mSamplePosition = wanted;
+            in.mFramesToDrop = 0;
+            data->clear();
+            return result;
+        }
         if (result != kNoError) {
             data->clear();
             return result;
         }
+        // Decoding starts at a packet's first frame, before the position: the frames up to it are decoded
+        // (the codec may need them) and dropped here, so that the read starts at the very frame asked for.
+        in.mFramesToDrop = UInt64(std::max<SInt64>(wanted - first, 0));
+        in.mSamplePosition = first + SInt64(in.mFramesToDrop);
     }
     static_cast<CTimeInfo&>(*data) =
         CTimeInfo(CTimeInfo::kFormatSamples, in.mSamplePosition, mTrackInfo.getSampleRate());
 
     UInt32 bytesPerPacket = in.mDestinationFormat.mBytesPerPacket;
-    SAudioBuffer buffer{in.mDestinationFormat.mChannelsPerFrame, data->getCapacity(), data->getBytes()};
-    SAudioBufferList list{1, &buffer};
-    UInt32 packets = (bytesPerPacket > 0) ? data->getCapacity() / bytesPerPacket : 0;
-    SInt32 status =
-        in.mConverter->fill(&CCoreAudioAudioCodecInternals::sDecodingInputProc, &in, packets, list, nullptr);
+    UInt32 capacityPackets = (bytesPerPacket > 0) ? data->getCapacity() / bytesPerPacket : 0;
+    UInt32 frames = 0;
+    SInt32 status = kAudioConverterNoError;
+    for (;;) {
+        SAudioBuffer buffer{in.mDestinationFormat.mChannelsPerFrame, data->getCapacity(), data->getBytes()};
+        SAudioBufferList list{1, &buffer};
+        UInt32 packets = capacityPackets;
+        status = in.mConverter->fill(&CCoreAudioAudioCodecInternals::sDecodingInputProc, &in, packets, list,
+                                     nullptr);
+        frames = packets * in.mDestinationFormat.mFramesPerPacket;
+        if ((in.mFramesToDrop == 0) || (frames == 0))
+            break;
+        UInt32 dropped = UInt32(std::min<UInt64>(in.mFramesToDrop, frames));
+        in.mFramesToDrop -= dropped;
+        frames -= dropped;
+        auto* bytes = static_cast<UInt8*>(data->getBytes());
+        std::memmove(bytes, bytes + size_t(dropped) * bytesPerPacket, size_t(frames) * bytesPerPacket);
+        if ((frames > 0) || (status != kAudioConverterNoError))
+            break;
+    }
 
-    UInt32 frames = packets * in.mDestinationFormat.mFramesPerPacket;
     data->setUsedByteCount(frames * bytesPerPacket);
     data->setFrameCount(frames);
     data->setPacketCount(frames);

@@ -51,6 +51,8 @@ struct CCoreAudioAudioCodecInternals
     std::unique_ptr<CCoreAudioCodecDecoder> mDecoder;
     // The sample frame of the next decoded frame.
     SInt64 mSamplePosition = 0;
+    // Decoded frames before the position a seek asked for, still to be dropped.
+    UInt64 mFramesToDrop = 0;
     // The entry handed out by getDecodingAudioTrackMediaInfos.
     CAudioTrackMediaInfo mDecodingInfo;
 

@@ -128,7 +128,10 @@ ResultCode CCoreAudioCodecMPEGDecoder::updateTrackMediaInfo(CAudioTrackMediaInfo
 
 ResultCode CCoreAudioCodecMPEGDecoder::seek(SInt64& samplePosition)
 {
-    return mScanner->seek(UInt64(std::max<SInt64>(samplePosition, 0)));
+    UInt64 first = 0;
+    ResultCode result = mScanner->seekToSample(UInt64(std::max<SInt64>(samplePosition, 0)), first);
+    samplePosition = SInt64(first);
+    return result;
 }
 
 ResultCode CCoreAudioCodecMPEGDecoder::readPacketData(CAudioData* buffer)
@@ -147,7 +150,7 @@ ResultCode CCoreAudioCodecCBRDecoder::seek(SInt64& samplePosition)
         LogErrorCode(kParamError, CString("seeking packets of no fixed size"));
         return kParamError;
     }
-    SInt64 packet = (std::max<SInt64>(samplePosition, 0) + framesPerPacket / 2) / framesPerPacket;
+    SInt64 packet = std::max<SInt64>(samplePosition, 0) / framesPerPacket;
     samplePosition = packet * framesPerPacket;
     SInt64 offset;
     if (__builtin_mul_overflow(packet, SInt64(bytesPerPacket), &offset))
@@ -192,15 +195,29 @@ CData CCoreAudioCodecVBRDecoder::getMagicCookie()
 
 ResultCode CCoreAudioCodecVBRDecoder::seek(SInt64& samplePosition)
 {
-    UInt32 framesPerPacket = mSourceFormat.mFramesPerPacket;
-    if (framesPerPacket == 0) {
-        mPacketIndex = 0;
-        samplePosition = 0;
+    SInt64 wanted = std::max<SInt64>(samplePosition, 0);
+    mPacketIndex = 0;
+    samplePosition = 0;
+    const TIArray<SAudioPacketLocationInfo>* packets = sGetPacketLocations(mCodec);
+    if (packets == nullptr)
         return kNoError;
+    // Packets may differ in frames (the last one mostly): their starts are counted.
+    UInt32 count = packets->getCount();
+    UInt32 index = 0;
+    SInt64 start = 0;
+    while ((index < count) && (start + SInt64((*packets)[index].mFramesPerPacket) <= wanted)) {
+        start += (*packets)[index].mFramesPerPacket;
+        index++;
     }
-    SInt64 index = (std::max<SInt64>(samplePosition, 0) + framesPerPacket / 2) / framesPerPacket;
-    mPacketIndex = UInt32(std::min<SInt64>(index, 0xFFFFFFFF));
-    samplePosition = SInt64(mPacketIndex) * framesPerPacket;
+    // An AAC packet's transform overlaps the packet before: that one is decoded first, and dropped.
+    bool overlaps = (mSourceFormat.mFormatID == platform::kAudioFormatAACLowComplexity) ||
+                    (mSourceFormat.mFormatID == platform::kAudioFormatAACLowDelay);
+    if (overlaps && (index > 0) && (index <= count)) {
+        index--;
+        start -= (*packets)[index].mFramesPerPacket;
+    }
+    mPacketIndex = index;
+    samplePosition = start;
     return kNoError;
 }
 

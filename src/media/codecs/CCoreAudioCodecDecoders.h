@@ -28,7 +28,9 @@ public:
     [[nodiscard]] virtual ResultCode updateTrackMediaInfo(CAudioTrackMediaInfo* info, UInt32 flags);
     // The converter's decompression cookie. Base: none.
     virtual CData getMagicCookie();
-    // Moves to the packet that holds the sample frame; the position may be rounded to the packet's first.
+    // Moves to the packet that decoding must start at for the sample frame to come out as it does in a
+    // decode from the start: the packet that holds it, or one before it that the codec needs decoded first.
+    // The position becomes that packet's first frame; the codec drops the frames up to the one asked for.
     [[nodiscard]] virtual ResultCode seek(SInt64& samplePosition) = 0;
     // Reads the next packets into the buffer and sets its used bytes and packet count. 'OSSt' -39 when none
     // is left.
@@ -60,7 +62,7 @@ public:
     // duration of the audio frames; 16: the bit rate (the average over the stream for a Xing stream, else
     // the first frame's). Always 0.
     [[nodiscard]] ResultCode updateTrackMediaInfo(CAudioTrackMediaInfo* info, UInt32 flags) override;
-    // Through the scanner: the position is not changed.
+    // Through the scanner, to the frames the bit reservoir and the filter bank need.
     [[nodiscard]] ResultCode seek(SInt64& samplePosition) override;
     // One frame.
     [[nodiscard]] ResultCode readPacketData(CAudioData* buffer) override;
@@ -74,7 +76,7 @@ class CCoreAudioCodecCBRDecoder : public CCoreAudioCodecDecoder
 public:
     using CCoreAudioCodecDecoder::CCoreAudioCodecDecoder;
 
-    // To the nearest packet start: the position becomes its first frame.
+    // To the packet that holds the frame: packets of a fixed size stand alone.
     [[nodiscard]] ResultCode seek(SInt64& samplePosition) override;
     // As many whole packets as the buffer holds.
     [[nodiscard]] ResultCode readPacketData(CAudioData* buffer) override;
@@ -97,7 +99,8 @@ public:
     using CCoreAudioCodecDecoder::CCoreAudioCodecDecoder;
 
     CData getMagicCookie() override;
-    // To the nearest packet start by the format's frames per packet; the stream is not moved.
+    // To the packet of the container's packet table that holds the frame, counting each packet's frames;
+    // for AAC the packet before it, whose transform overlaps it. The stream is not moved.
     [[nodiscard]] ResultCode seek(SInt64& samplePosition) override;
     // The next packet of the container's packet table; 'OSSt' -39 past its last.
     [[nodiscard]] ResultCode readPacketData(CAudioData* buffer) override;

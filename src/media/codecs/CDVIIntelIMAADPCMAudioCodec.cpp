@@ -118,6 +118,8 @@ struct CDVIIntelIMAADPCMAudioCodec::SRecord
     // Decoding: the block in the sample buffer, −1 for none, and the block the next read brings.
     SInt64 mBlockNumber = -1;
     SInt64 mNextBlockNumber = 0;
+    // Decoding: the frame of the next block that a seek into it asked for (0: its first).
+    UInt32 mFirstFrameOfNextBlock = 0;
     // Encoding: per channel, kept from block to block; made with the first block.
     std::vector<SIMAADPCMChannelState> mChannelStates;
     UInt32 mBlocksWritten = 0;
@@ -267,12 +269,13 @@ ResultCode CDVIIntelIMAADPCMAudioCodec::decode(CAudioData* data, const SAudioRea
             record.mBlockNumber = -1;
             record.mFramePosition = SRecord::kNoFrame;
             record.mNextBlockNumber = block;
+            record.mFirstFrameOfNextBlock = UInt32(sample % kFramesPerBlock);
         }
     }
 
     SInt64 firstSample = (record.mFramePosition != SRecord::kNoFrame)
                              ? record.mBlockNumber * kFramesPerBlock + record.mFramePosition
-                             : record.mNextBlockNumber * kFramesPerBlock;
+                             : record.mNextBlockNumber * kFramesPerBlock + record.mFirstFrameOfNextBlock;
     static_cast<CTimeInfo&>(*data) =
         CTimeInfo(CTimeInfo::kFormatSamples, firstSample, mTrackInfo.getSampleRate());
 
@@ -295,7 +298,9 @@ ResultCode CDVIIntelIMAADPCMAudioCodec::decode(CAudioData* data, const SAudioRea
             record.mBlockNumber = (record.mFramePosition == SRecord::kNoFrame) ? record.mNextBlockNumber
                                                                                : record.mBlockNumber + 1;
             record.mNextBlockNumber = record.mBlockNumber + 1;
-            record.mFramePosition = 0;
+            // The first block after a seek starts at the frame asked for.
+            record.mFramePosition = record.mFirstFrameOfNextBlock;
+            record.mFirstFrameOfNextBlock = 0;
         }
         UInt32 count = std::min(kFramesPerBlock - record.mFramePosition, wanted - delivered);
         std::memcpy(out + size_t(delivered) * channels,

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -114,6 +115,12 @@ struct CMPEGAudioFrameScanner::SInternals
 
     UInt32 mTableOfContentsCount = 0;
     std::unique_ptr<UInt64[]> mTableOfContents;
+
+    // Where the first audio frame starts (after the VBR header frame), and the frames found so far from
+    // there by seekToFrame; complete once the walk met the end.
+    UInt64 mFirstAudioFrame = 0;
+    std::vector<UInt64> mFrameStarts;
+    bool mFrameStartsComplete = false;
 
     UInt64 getLength() const { return mCallbacks.mGetLength(mCallbacks.mContext); }
     UInt64 getPosition() const { return mCallbacks.mGetPosition(mCallbacks.mContext); }
@@ -294,6 +301,54 @@ struct CMPEGAudioFrameScanner::SInternals
         }
     }
 
+    // From the current position, the next frame readFrame hands out: past the VBR header frame and past
+    // headers of another version, layer or rate. The source is left on it, its header taken.
+    ResultCode findNextAudioFrame()
+    {
+        for (;;) {
+            ResultCode result = synchronise(std::numeric_limits<UInt64>::max());
+            if (result != kNoError)
+                return result;
+            UInt64 position = getPosition();
+            if ((mVBRHeaderID != 0) && (position == mVBRHeaderPosition))
+                result = seekTo(position + mVBRHeaderLength);
+            else if (!matchesFirstFrame(mHeader))
+                result = seek(1, 1);
+            else
+                return kNoError;
+            if (result != kNoError)
+                return result;
+        }
+    }
+
+    // Walks the frames until `count` are known or the stream ends, from the first audio frame on as
+    // readFrame goes from the start; the source is left anywhere. Only failures of the source are failures.
+    ResultCode findFrameStarts(UInt64 count)
+    {
+        if (mFrameStartsComplete || (mFrameStarts.size() >= count))
+            return kNoError;
+        UInt32 header = mHeader;
+        ResultCode result = seekTo(mFrameStarts.empty() ? mFirstAudioFrame : mFrameStarts.back());
+        if (result == kNoError)
+            result = mFrameStarts.empty() ? findNextAudioFrame() : readHeader();
+        if ((result == kNoError) && mFrameStarts.empty())
+            mFrameStarts.push_back(getPosition());
+        while ((result == kNoError) && (mFrameStarts.size() < count)) {
+            // The header of the last frame found tells where the next one may start.
+            result = seekTo(mFrameStarts.back() + getFrameLength(mHeader));
+            if (result == kNoError)
+                result = findNextAudioFrame();
+            if (result == kNoError)
+                mFrameStarts.push_back(getPosition());
+        }
+        if (result == kEndOfDataError) {
+            mFrameStartsComplete = true;
+            result = kNoError;
+        }
+        takeHeader(header);
+        return result;
+    }
+
     void forgetStream()
     {
         clearHeader();
@@ -434,6 +489,7 @@ void CMPEGAudioFrameScanner::runOpening()
         in.forgetStream();
         return;
     }
+    in.mFirstAudioFrame = audio;
 
     if (in.mFrameCount == 0) {
         // Steps are bounded by what remains of the audio, and the walk stops where nothing does: a step of
@@ -466,29 +522,48 @@ void CMPEGAudioFrameScanner::runOpening()
 ResultCode CMPEGAudioFrameScanner::readFrame(CAudioData* buffer)
 {
     SInternals& in = *mInternals;
-    for (;;) {
-        ResultCode result = in.synchronise(std::numeric_limits<UInt64>::max());
-        if (result != kNoError)
-            return result;
-        UInt64 position = in.getPosition();
-        if ((in.mVBRHeaderID != 0) && (position == in.mVBRHeaderPosition)) {
-            result = in.seekTo(position + in.mVBRHeaderLength);
-        } else if (!in.matchesFirstFrame(in.mHeader)) {
-            result = in.seek(1, 1);
-        } else {
-            break;
-        }
-        if (result != kNoError)
-            return result;
-    }
+    ResultCode result = in.findNextAudioFrame();
+    if (result != kNoError)
+        return result;
     buffer->setCapacity(getFrameLength(in.mHeader), true);
     buffer->clear();
-    ResultCode result = in.read(buffer);
+    result = in.read(buffer);
     if (result != kNoError)
         return result;
     buffer->setPacketCount(1);
     buffer->setFrameCount(getSamplesPerFrame());
     return kNoError;
+}
+
+ResultCode CMPEGAudioFrameScanner::seekToSample(UInt64 sample, UInt64& firstSample)
+{
+    SInternals& in = *mInternals;
+    firstSample = 0;
+    // The current header is gone at the end of the stream: the frames are the first frame's kind.
+    bool layer3 = (in.mFirstLayerIndex == 1);
+    UInt32 samplesPerFrame = kSamplesPerFrame[sIsMPEG1(in.mFirstVersionIndex) ? 1 : 0][in.mFirstLayerIndex];
+    if (samplesPerFrame == 0)
+        return kEndOfDataError;
+    UInt64 frame = sample / samplesPerFrame;
+    ResultCode result = in.findFrameStarts(frame + 1);
+    if (result != kNoError)
+        return result;
+    if (frame >= in.mFrameStarts.size())
+        return kEndOfDataError;
+
+    // The synthesis filter bank of every layer carries the frame before into the frame. Each frame before
+    // that one holds its length less the header, a CRC and the side information as main data at most.
+    constexpr UInt64 kReservoirBytes = 511;
+    constexpr UInt64 kLargestFrameOverhead = 4 + 2 + 32;
+    UInt64 first = (frame > 0) ? frame - 1 : 0;
+    UInt64 bytes = 0;
+    while (layer3 && (first > 0) && (bytes < kReservoirBytes)) {
+        first--;
+        UInt64 length = in.mFrameStarts[first + 1] - in.mFrameStarts[first];
+        bytes += (length > kLargestFrameOverhead) ? length - kLargestFrameOverhead : 0;
+    }
+    firstSample = first * samplesPerFrame;
+    return in.seekTo(in.mFrameStarts[first]);
 }
 
 ResultCode CMPEGAudioFrameScanner::seek(UInt64 samplePosition)

@@ -52,6 +52,13 @@ public:
     // proportion to the data length); the next readFrame synchronises from there. A sample at or past the
     // total takes the table's last entry; with no total known the source goes to the audio start.
     [[nodiscard]] ResultCode seek(UInt64 samplePosition);
+    // Positions the source where decoding must start for the sample's frame (frames counted from the first
+    // audio frame, as readFrame hands them out from the start) to decode as it does in a read from the
+    // start: the synthesis filter bank carries the frame before into it, and a Layer III frame takes its main
+    // data from up to 511 bytes of the frames before that (the bit reservoir). firstSample becomes the first
+    // sample of the frame the source is on. The frames are found by walking their headers once, as readFrame
+    // would, and kept. 'OSSt' -39 when the stream has no such frame.
+    [[nodiscard]] ResultCode seekToSample(UInt64 sample, UInt64& firstSample);
 
     bool hasTableOfContents() const;
     // The VBR header's identifier, 'Xing' or 'Info', or 0 when the stream has none.

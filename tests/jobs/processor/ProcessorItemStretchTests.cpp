@@ -18,21 +18,6 @@ using namespace processortest;
 
 namespace {
 
-// The samples of a 16-bit WAVE file by Python's reader, interleaved.
-std::vector<int> sSamples(const std::string& path)
-{
-    std::string text = sRun("/usr/bin/python3 -c \"import wave,array,sys; w=wave.open(sys.argv[1]); "
-                            "a=array.array('h', w.readframes(w.getnframes())); "
-                            "print('\\n'.join(map(str,a)))\" " +
-                            sQuoted(path));
-    std::istringstream lines(text);
-    std::vector<int> samples;
-    int value;
-    while (lines >> value)
-        samples.push_back(value);
-    return samples;
-}
-
 class ProcessorItemStretch : public ProcessorRunFixture
 {
 protected:

@@ -12,7 +12,9 @@
 #include "processing/plugins/CAudioPlugin.h"
 
 #include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace processortest {
 
@@ -42,6 +44,21 @@ inline Float32 sMaximumAmplitude(const std::string& path)
     return std::stof(stat.substr(at + std::string("Maximum amplitude:").size()));
 }
 
+// The samples of a 16-bit WAVE file by Python's reader, interleaved.
+inline std::vector<int> sSamples(const std::string& path)
+{
+    std::string text = sRun("/usr/bin/python3 -c \"import wave,array,sys; w=wave.open(sys.argv[1]); "
+                            "a=array.array('h', w.readframes(w.getnframes())); "
+                            "print('\\n'.join(map(str,a)))\" " +
+                            sQuoted(path));
+    std::istringstream lines(text);
+    std::vector<int> samples;
+    int value;
+    while (lines >> value)
+        samples.push_back(value);
+    return samples;
+}
+
 // A plug-in that passes its audio on; when told, it breaks down at the given slice it is pulled for:
 // once, counted over every chain it serves, or, keeping on failing, at that slice of every chain and after.
 class CPassThroughPlugin : public CAudioPlugin
@@ -66,7 +83,10 @@ public:
             mSlices = 0;
     }
     UInt32 getQuery2() const override { return 0; }
-    CPlugin* createNewInstance() const override { return new CPassThroughPlugin(mFailAtSlice, mKeepsFailing); }
+    CPlugin* createNewInstance() const override
+    {
+        return new CPassThroughPlugin(mFailAtSlice, mKeepsFailing);
+    }
     [[nodiscard]] ResultCode open(void*) override { return kNoError; }
     CDictionaryX retrieveSettings() override { return CDictionaryX(); }
     [[nodiscard]] ResultCode installSettings(const CDictionaryX&) override { return kNoError; }

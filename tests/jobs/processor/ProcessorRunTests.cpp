@@ -135,22 +135,6 @@ protected:
                     " -of default=nw=1 " + sQuoted(out(name)));
     }
 
-    // The samples of a WAVE file (16-bit) by Python's reader, one number per line.
-    static std::vector<int> sSamples(const std::string& path)
-    {
-        std::string text = sRun("/usr/bin/python3 -c \"import wave,array,sys; w=wave.open(sys.argv[1]); "
-                                "a=array.array('h', w.readframes(w.getnframes())); print(w.getnchannels()); "
-                                "print('\\n'.join(map(str,a)))\" " +
-                                sQuoted(path));
-        std::istringstream lines(text);
-        std::vector<int> samples;
-        int value;
-        lines >> value; // the channel count
-        while (lines >> value)
-            samples.push_back(value);
-        return samples;
-    }
-
     CWrittenFilesListener mWrittenListener;
 };
 

@@ -97,7 +97,7 @@ TEST_F(AIFFPeerFiles, PCMFilesReadToTheSamplesFFmpegDecodes)
     }
 }
 
-TEST_F(AIFFPeerFiles, CompressedFilesFromFFmpegDecodeAsFFmpegDecodesThem)
+TEST_F(AIFFPeerFiles, CompressedFilesFromFFmpegDecodeAsPeersDecodeThem)
 {
     struct SCase
     {
@@ -122,7 +122,14 @@ TEST_F(AIFFPeerFiles, CompressedFilesFromFFmpegDecodeAsFFmpegDecodesThem)
         EXPECT_EQ(result.track().getSampleRate(), 16000.0f) << name;
         EXPECT_EQ(result.track().getDuration().getSampleCount(), c.mFrames) << name;
         std::vector<float> ours = ourFloats(name, result);
-        std::string raw = ffmpegSamples(name, "f32le");
+        // IMA4 packets stand alone; ffmpeg's decoder carries the predictor over from the packet before,
+        // libsndfile's does not.
+        std::string reference = name;
+        if (c.mCodecID == 'ima4') {
+            reference = name + ".sndfile.wav";
+            run("sndfile-convert -pcm16 " + quoted(name) + " " + quoted(reference));
+        }
+        std::string raw = ffmpegSamples(reference, "f32le");
         std::vector<float> theirs(raw.size() / 4);
         std::memcpy(theirs.data(), raw.data(), theirs.size() * 4);
         ASSERT_EQ(ours.size(), theirs.size()) << name;

@@ -335,17 +335,24 @@ TEST_F(CoreAudioAudioCodecEncoding, LawsAndIMA4AreFFmpegsBytesAndDecodeAlike)
             EXPECT_TRUE(ours.mCookie.isEmpty());
         }
 
-        // ffmpeg reads ours as we do, sample for sample.
+        // A peer reads ours as we do, sample for sample: ffmpeg, and for IMA4, whose packets stand alone
+        // (ffmpeg's decoder carries the predictor over from the packet before), libsndfile over the same
+        // bytes in ffmpeg's AIFF-C.
         SInput input = sInt16(mSamples, 2);
         SEncoded ours = sEncode(c.mCodecID, input, 4096);
         audiotest::writeFileBytes(pathOf(name + ".caf"), sCAF(c.mCodecID, 0, input, ours, c.mBytesPerPacket,
                                                               c.mFramesPerPacket, c.mBits));
-        std::vector<float> ffmpeg = audiotest::decodeWithFFmpeg(pathOf(name + ".caf"));
+        std::string peerFile = pathOf(name + ".caf");
+        if (c.mCodecID == 'ima4') {
+            peerFile = pathOf(name + ".sndfile.wav");
+            ASSERT_TRUE(runTool("sndfile-convert -pcm16 '" + pathOf(name + ".aif") + "' '" + peerFile + "'"));
+        }
+        std::vector<float> peer = audiotest::decodeWithFFmpeg(peerFile);
         std::vector<float> here = sDecodeHere(c.mCodecID, input, ours);
         ASSERT_EQ(here.size(), size_t(c.mClaimedFrames) * 2);
-        ASSERT_GE(ffmpeg.size(), size_t(kFrames) * 2);
-        ffmpeg.resize(here.size());
-        EXPECT_EQ(here, ffmpeg);
+        ASSERT_GE(peer.size(), size_t(kFrames) * 2);
+        peer.resize(here.size());
+        EXPECT_EQ(here, peer);
         // And near the source (the laws within their step at half scale; IMA4 once it has adapted).
         double worst = 0;
         for (size_t i = 512; i < size_t(kFrames) * 2; i++)

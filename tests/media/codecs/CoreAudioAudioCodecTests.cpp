@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 
 using audiotest::runTool;
@@ -136,7 +137,10 @@ protected:
     // An AAC stream of raw packets with its packet table and cookie, from ffmpeg's ADTS.
     void makeAAC(CCodecStream& stream)
     {
-        ASSERT_TRUE(runTool(shell("ffmpeg -v error -y -i sweep.wav -c:a aac -b:a 128k -f adts x.aac")));
+        // Without noise substitution: the noise a decoder makes for it runs on from packet to packet, and a
+        // decode started at a packet makes other noise.
+        ASSERT_TRUE(
+            runTool(shell("ffmpeg -v error -y -i sweep.wav -c:a aac -b:a 128k -aac_pns 0 -f adts x.aac")));
         std::vector<UInt8> adts = audiotest::readFileBytes(pathOf("x.aac"));
         std::vector<platform::SAudioPacketDescription> frames = audiotest::splitADTS(adts);
         ASSERT_GT(frames.size(), 10u);
@@ -217,8 +221,11 @@ TEST_F(CoreAudioAudioCodec, DecodesFilesAsFFmpegDoes)
         {"AAC", 'mp4a', "x.aac", 44100, 2, 1e-5, 3000},
         {"Apple Lossless", 'alac', "x.caf", 44100, 2, 0, 0},
         {"Apple Lossless, cookie as QuickTime stores it", 'alac', "x.caf", 44100, 2, 0, 0},
-        {"IMA4", 'ima4', "ima.caf", 44100, 2, 0, 0},
-        {"IMA4 mono 22.05 kHz", 'ima4', "ima22.caf", 22050, 1, 0, 0},
+        // IMA4 packets stand alone; ffmpeg's decoder carries the predictor over from the packet before
+        // when the header rounds to it, within the header's 7 dropped bits (libsndfile decodes as we do:
+        // AIFFPeerFiles).
+        {"IMA4", 'ima4', "ima.caf", 44100, 2, 128.0 / 32768, 0},
+        {"IMA4 mono 22.05 kHz", 'ima4', "ima22.caf", 22050, 1, 128.0 / 32768, 0},
         {"A-law", 'alaw', "alaw.wav", 44100, 2, 0, 0},
         {"mu-law, big-endian output", 'ulaw', "ulaw.wav", 44100, 2, 0, 0, true},
     };
@@ -354,10 +361,12 @@ TEST_F(CoreAudioAudioCodec, RecognisesAndMeasuresMPEGAudio)
     }
 }
 
-// Seeks round to packets: IMA4 (64 frames a packet, 68 bytes in stereo) moves the stream to the packet,
-// a packet table's index moves without it, MP3 goes through the scanner; what follows a seek is what a
-// decode from the start holds there.
-TEST_F(CoreAudioAudioCodec, SeeksToPackets)
+// A seek starts the decode at the very frame asked for: IMA4 (64 frames a packet, 68 bytes in stereo) moves
+// the stream to the packet that holds it, AAC's packet table to the packet before (its transform overlaps
+// the next), MP3 goes to the frames the bit reservoir needs; the frames before the position are dropped by
+// the codec, and what follows is what a decode from the start holds there (exactly for IMA4, whose packets
+// stand alone).
+TEST_F(CoreAudioAudioCodec, SeeksStartAtTheFrameAskedFor)
 {
     ASSERT_TRUE(runTool(shell("ffmpeg -v error -y -i sweep.wav -c:a adpcm_ima_qt ima.caf")));
     CCodecStream ima(cafData("ima.caf"));
@@ -370,25 +379,17 @@ TEST_F(CoreAudioAudioCodec, SeeksToPackets)
     {
         SInt64 mSample;
         SInt64 mPacket;
-    } imaCases[] = {{1000, 16}, {1055, 16}, {1056, 17}, {0, 0}, {31, 0}, {32, 1}};
+    } imaCases[] = {{1000, 15}, {1055, 16}, {1056, 16}, {0, 0}, {31, 0}, {64, 1}};
     for (const SCase& c : imaCases) {
         SCOPED_TRACE(c.mSample);
         SDecoder decoder('ima4', ima, 44100, 2);
-        CAudioData data(4096);
         ima.mSeeks.clear();
-        ASSERT_EQ(decoder.mCodec.decode(&data, sSeekTo(c.mSample, 44100)), kNoError);
-        EXPECT_EQ(data.getSampleCount(), c.mPacket * 64);
+        std::vector<float> tail;
+        ASSERT_EQ(decoder.decodeAll(tail, sSeekTo(c.mSample, 44100)), kEndOfDataError);
         ASSERT_FALSE(ima.mSeeks.empty());
         EXPECT_EQ(ima.mSeeks.front(), c.mPacket * 68);
-        const float* samples = static_cast<const float*>(data.getBytes());
-        double most = 0;
-        for (UInt32 i = 0; i < data.getFrameCount() * 2; i++) {
-            double difference = std::fabs(samples[i] - whole[size_t(c.mPacket) * 128 + i]);
-            most = std::max(most, difference);
-        }
-        // libavcodec carries the predictor over from the packet before when a packet's header rounds to
-        // it: a decode that starts at a packet differs from one that ran into it by that rounding.
-        EXPECT_LE(most, 0.005);
+        ASSERT_EQ(tail.size(), whole.size() - size_t(c.mSample) * 2);
+        EXPECT_TRUE(std::equal(tail.begin(), tail.end(), whole.begin() + c.mSample * 2));
     }
 
     // The packet table of AAC: 1024 frames a packet.
@@ -399,19 +400,25 @@ TEST_F(CoreAudioAudioCodec, SeeksToPackets)
         SDecoder decoder('mp4a', aac, 44100, 2);
         ASSERT_EQ(decoder.decodeAll(wholeAAC), kEndOfDataError);
     }
-    for (const SCase& c : {SCase{511, 0}, SCase{512, 1}, SCase{5000, 5}}) {
+    for (const SCase& c : {SCase{511, 0}, SCase{1024, 0}, SCase{5000, 3}}) {
         SCOPED_TRACE(c.mSample);
         SDecoder decoder('mp4a', aac, 44100, 2);
         CAudioData data(4096 * 8);
         aac.mSeeks.clear();
         ASSERT_EQ(decoder.mCodec.decode(&data, sSeekTo(c.mSample, 44100)), kNoError);
-        EXPECT_EQ(data.getSampleCount(), c.mPacket * 1024);
+        EXPECT_EQ(data.getSampleCount(), c.mSample);
         ASSERT_FALSE(aac.mSeeks.empty());
         EXPECT_EQ(UInt64(aac.mSeeks.front()), aac.mPackets[UInt32(c.mPacket)].mByteOffset);
+        const float* samples = static_cast<const float*>(data.getBytes());
+        double most = 0;
+        for (UInt32 i = 0; i < data.getFrameCount() * 2; i++)
+            most = std::max(most, double(std::fabs(samples[i] - wholeAAC[size_t(c.mSample) * 2 + i])));
+        EXPECT_LE(most, 3.2e-5);
     }
 
     // MP3: a seek back to the start after decoding to the end gives the same decode again (the converter
-    // is reset, the VBR header frame skipped again); a seek into the middle goes on to the end.
+    // is reset, the VBR header frame skipped again); a seek into the middle goes on to the end with the
+    // frames of the decode from the start.
     ASSERT_TRUE(runTool(shell("lame --quiet -V 4 sweep.wav vbr.mp3")));
     CCodecStream mp3(audiotest::readFileBytes(pathOf("vbr.mp3")));
     SDecoder decoder(CCoreAudioAudioCodec::kCodecIDMP3VBR, mp3, 44100, 2);
@@ -419,9 +426,13 @@ TEST_F(CoreAudioAudioCodec, SeeksToPackets)
     ASSERT_EQ(decoder.decodeAll(first), kEndOfDataError);
     ASSERT_EQ(decoder.decodeAll(again, sSeekTo(0, 44100)), kEndOfDataError);
     EXPECT_EQ(first, again);
-    ASSERT_EQ(decoder.decodeAll(tail, sSeekTo(SInt64(first.size() / 4), 44100)), kEndOfDataError);
-    EXPECT_GT(tail.size(), first.size() / 4);
-    EXPECT_LT(tail.size(), first.size() * 3 / 4);
+    SInt64 middle = SInt64(first.size() / 4) + 7;
+    ASSERT_EQ(decoder.decodeAll(tail, sSeekTo(middle, 44100)), kEndOfDataError);
+    ASSERT_EQ(tail.size(), first.size() - size_t(middle) * 2);
+    double most = 0;
+    for (size_t i = 0; i < tail.size(); i++)
+        most = std::max(most, double(std::fabs(tail[i] - first[size_t(middle) * 2 + i])));
+    EXPECT_LE(most, 3.2e-5);
 }
 
 // The ends of a stream: an exhausted packet table ends decoding though bytes follow; a converter that

@@ -226,7 +226,7 @@ TEST(IMAADPCMAudioCodec, FinishingWithNothingBufferedWritesNothing)
     EXPECT_EQ(exact.mDuration.getSampleCount(), SInt64(2 * kFrames));
 }
 
-TEST(IMAADPCMAudioCodec, SeeksWithinTheBufferedBlockOrToTheStartOfTheBlockThatHoldsTheSample)
+TEST(IMAADPCMAudioCodec, SeeksWithinTheBufferedBlockOrToTheBlockThatHoldsTheSampleStartAtTheSample)
 {
     SEncoded encoded;
     sEncode(encoded, sSignal(3 * kFrames, 2), 2, 3 * kFrames);
@@ -253,7 +253,8 @@ TEST(IMAADPCMAudioCodec, SeeksWithinTheBufferedBlockOrToTheStartOfTheBlockThatHo
         EXPECT_EQ(decoder.mStamp, 1004);
         EXPECT_EQ(samples, std::vector<SInt16>(all.begin() + 2008, all.begin() + 2048));
     }
-    // Nothing or another block buffered: the stream moves to byte 512 and block 1 comes from its start.
+    // Nothing or another block buffered: the stream moves to byte 512, and block 1 is decoded and delivered
+    // from the sample on, stamped 1000, and goes on into block 2.
     for (UInt32 before : {0u, 10u}) {
         SCOPED_TRACE(before);
         CMemoryStream stream(encoded.mStream.mBytes);
@@ -262,9 +263,12 @@ TEST(IMAADPCMAudioCodec, SeeksWithinTheBufferedBlockOrToTheStartOfTheBlockThatHo
             (void)decoder.read(before);
         std::vector<SInt16> samples = decoder.read(4, sSeek(1000));
         ASSERT_EQ(decoder.mResult, 0);
-        EXPECT_EQ(decoder.mStamp, 505);
+        EXPECT_EQ(decoder.mStamp, 1000);
         EXPECT_EQ(stream.mSeeks, std::vector<SInt64>{512});
-        EXPECT_EQ(samples, std::vector<SInt16>(all.begin() + 1010, all.begin() + 1018));
+        EXPECT_EQ(samples, std::vector<SInt16>(all.begin() + 2000, all.begin() + 2008));
+        samples = decoder.read(20);
+        EXPECT_EQ(decoder.mStamp, 1004);
+        EXPECT_EQ(samples, std::vector<SInt16>(all.begin() + 2008, all.begin() + 2048));
     }
     // A failing seek is answered.
     {

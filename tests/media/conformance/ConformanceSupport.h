@@ -381,24 +381,31 @@ inline bool identify(const std::string& path, CFileMediaInfo& info, CMediaFileMe
     return CMediaFileRegistry::canIDFile(&file, &info, (metadata != nullptr) ? metadata : &scratch);
 }
 
-// Decodes the first track through the registry's reader, in the decoder's integer form of the track's
-// width when it offers one (so that lossless codecs compare exactly), else its first form. Empty when the
-// reader cannot be made or a read fails (`step` says what).
-inline std::vector<double> decodeThroughRegistry(const std::string& path, CFileMediaInfo& info,
-                                                 std::string& step)
+// A reader of the file's first track, set to the decoder's integer form of the track's width when it
+// offers one (so that lossless codecs compare exactly), else its first form.
+struct SRegistryReader
 {
+    std::unique_ptr<CMediaFile> mReader;
+    CAudioTrackMediaInfo mOutput{nullptr};
+};
+
+// Null when the reader cannot be made or prepared (`step` says what).
+inline std::unique_ptr<SRegistryReader> openThroughRegistry(const std::string& path, CFileMediaInfo& info,
+                                                            std::string& step)
+{
+    auto opened = std::make_unique<SRegistryReader>();
     CFileX file = fileAt(path);
     step = "createReadMediaFile";
-    std::unique_ptr<CMediaFile> reader = CMediaFileRegistry::createReadMediaFile(&file, &info);
-    if (!reader)
-        return {};
+    opened->mReader = CMediaFileRegistry::createReadMediaFile(&file, &info);
+    if (!opened->mReader)
+        return nullptr;
     step = "prepareForRead";
-    if (reader->prepareForRead() != kNoError)
-        return {};
+    if (opened->mReader->prepareForRead() != kNoError)
+        return nullptr;
     step = "decoding formats";
-    TPtrArray<CAudioTrackMediaInfo*> formats = reader->getDecodingAudioTrackMediaInfos(0);
+    TPtrArray<CAudioTrackMediaInfo*> formats = opened->mReader->getDecodingAudioTrackMediaInfos(0);
     if (formats.getCount() == 0)
-        return {};
+        return nullptr;
     UInt8 bits = info.getAudioTrackMediaInfoAtIndex(0)->getBits();
     const CAudioTrackMediaInfo* chosen = formats[0];
     for (UInt32 i = 0; i < formats.getCount(); i++)
@@ -407,24 +414,43 @@ inline std::vector<double> decodeThroughRegistry(const std::string& path, CFileM
             chosen = formats[i];
             break;
         }
-    CAudioTrackMediaInfo output(nullptr);
-    output = *chosen;
-    reader->setDecodingAudioTrackMediaInfo(0, output);
+    opened->mOutput = *chosen;
+    opened->mReader->setDecodingAudioTrackMediaInfo(0, opened->mOutput);
+    return opened;
+}
+
+// Reads to the end of the stream, the first read at the position (continuing where the last read stopped
+// when none is given). Empty when a read fails (`step` says what).
+inline std::vector<double> readToEnd(SRegistryReader& reader, std::string& step,
+                                     SAudioReadPosition position = SAudioReadPosition())
+{
     step = "readAudioData";
     std::vector<double> samples;
     for (int reads = 0; reads < 100000; reads++) {
         CAudioData data(32768);
-        ResultCode result = reader->readAudioData(0, &data, SAudioReadPosition());
+        ResultCode result = reader.mReader->readAudioData(0, &data, position);
+        position = SAudioReadPosition();
         if (result == kEndOfDataError)
             return samples;
         if (result != kNoError)
             return {};
         std::vector<double> more =
-            unpack(static_cast<const UInt8*>(data.getBytes()), data.getUsedByteCount(), output);
+            unpack(static_cast<const UInt8*>(data.getBytes()), data.getUsedByteCount(), reader.mOutput);
         samples.insert(samples.end(), more.begin(), more.end());
     }
     step = "readAudioData never ended";
     return {};
+}
+
+// Decodes the first track through the registry's reader (see openThroughRegistry). Empty when the reader
+// cannot be made or a read fails (`step` says what).
+inline std::vector<double> decodeThroughRegistry(const std::string& path, CFileMediaInfo& info,
+                                                 std::string& step)
+{
+    std::unique_ptr<SRegistryReader> reader = openThroughRegistry(path, info, step);
+    if (!reader)
+        return {};
+    return readToEnd(*reader, step);
 }
 
 } // namespace conformance

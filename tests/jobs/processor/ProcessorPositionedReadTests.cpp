@@ -1,0 +1,147 @@
+// Regions, loops and portions of a file in every codec we read hold exactly the frames the whole file
+// converts to at their positions: the reader starts each of them at its very frame, also where the codec
+// must decode from a packet before it, and stops at the file's end with exactly the frames left.
+#include "ProcessorRunSupport.h"
+
+#include "../../CodecSourceFiles.h"
+#include "../../LogCapture.h"
+
+#include "library/CMediaFileMetadata.h"
+
+#include <filesystem>
+#include <functional>
+
+using namespace processortest;
+using namespace codecsources;
+
+namespace {
+
+constexpr UInt32 kSourceFrames = 88211;
+
+class ProcessorPositionedRead : public ProcessorRunFixture
+{
+protected:
+    // A run over lib/<name> with the export option and what the metadata gets; answers the log.
+    std::string runOver(const std::string& name, SInt32 exportOption,
+                        const std::function<void(CMediaAsset*)>& prepare = nullptr)
+    {
+        TearDown();
+        SetUp();
+        std::filesystem::copy_file(mScratch + "/" + name, pathOf("lib/" + name));
+        CMediaAsset* asset = addIdentifiedAsset(name);
+        if (prepare)
+            prepare(asset);
+        mSettings.mExportPortionOption = exportOption;
+        CLogCapture capture;
+        run();
+        return capture.take();
+    }
+
+    // The source and the files made of it, kept across the runs (each run has a library folder of its own).
+    struct SScratch
+    {
+        std::string mPath = makeTemporaryFolder();
+        ~SScratch() { removeTemporaryFolder(mPath); }
+    } mScratchFolder;
+    const std::string& mScratch = mScratchFolder.mPath;
+};
+
+CTimeInfo sFrames(SInt64 count)
+{
+    return CTimeInfo(CTimeInfo::kFormatSamples, count, 44100);
+}
+
+// The frames of the output from the reference's frame on; lossy codecs may round one step apart.
+void sExpectFramesAt(const std::vector<int>& output, const std::vector<int>& reference, size_t firstFrame,
+                     size_t frames, bool exact)
+{
+    ASSERT_EQ(output.size(), frames * 2);
+    ASSERT_LE((firstFrame + frames) * 2, reference.size());
+    size_t worst = 0;
+    int worstDifference = 0;
+    for (size_t i = 0; i < output.size(); i++) {
+        int difference = std::abs(output[i] - reference[firstFrame * 2 + i]);
+        if (difference > worstDifference) {
+            worstDifference = difference;
+            worst = i;
+        }
+    }
+    EXPECT_LE(worstDifference, exact ? 0 : 1) << "worst at frame " << worst / 2 << " of the output";
+}
+
+} // namespace
+
+TEST_F(ProcessorPositionedRead, RegionsLoopsAndPortionsHoldTheWholeConversionsFramesInEveryCodec)
+{
+    ASSERT_FALSE(mScratch.empty());
+    ASSERT_TRUE(writeWAVE(mScratch + "/source.wav", makeSweepWithNoise(kSourceFrames)));
+
+    for (const SCodecSource& source : codecSources()) {
+        SCOPED_TRACE(source.mName);
+        std::vector<std::string> command =
+            commandFor(source, mScratch + "/source.wav", mScratch + "/" + source.mFileName);
+        std::string line;
+        for (const std::string& argument : command)
+            line += sQuoted(argument) + " ";
+        sRun(line);
+        std::string name = source.mFileName;
+        std::string stem = name.substr(0, name.rfind('.'));
+
+        // The whole file, as the reference.
+        std::string log = runOver(name, CMediaAssetProcessSettings::kExportEntireContent);
+        ASSERT_TRUE(std::filesystem::exists(out(stem + ".wav"))) << log;
+        std::vector<int> whole = sSamples(out(stem + ".wav"));
+        size_t length = whole.size() / 2;
+        ASSERT_GT(length, size_t(kSourceFrames) * 9 / 10);
+
+        // Two regions: one inside, one of the last 5 frames.
+        log = runOver(name, CMediaAssetProcessSettings::kExportRegions, [&](CMediaAsset* asset) {
+            auto* inside = new CRegion();
+            inside->mName = CString("A");
+            inside->mStartTime = sFrames(SInt64(length / 3));
+            inside->mDuration = sFrames(4000);
+            asset->getMediaFileMetadata().mRegions.add(inside);
+            auto* end = new CRegion();
+            end->mName = CString("B");
+            end->mStartTime = sFrames(SInt64(length - 5));
+            end->mDuration = sFrames(5);
+            asset->getMediaFileMetadata().mRegions.add(end);
+        });
+        ASSERT_TRUE(std::filesystem::exists(out(stem + "_RegionA.wav"))) << log;
+        {
+            SCOPED_TRACE("region A");
+            sExpectFramesAt(sSamples(out(stem + "_RegionA.wav")), whole, length / 3, 4000, source.mExact);
+        }
+        {
+            SCOPED_TRACE("region B");
+            sExpectFramesAt(sSamples(out(stem + "_RegionB.wav")), whole, length - 5, 5, source.mExact);
+        }
+
+        log = runOver(name, CMediaAssetProcessSettings::kExportLoops, [&](CMediaAsset* asset) {
+            auto* loop = new CLoop();
+            loop->mName = CString("L");
+            loop->mStartTime = sFrames(SInt64(length / 2 + 1));
+            loop->mDuration = sFrames(3001);
+            asset->getMediaFileMetadata().mLoops.add(loop);
+        });
+        ASSERT_TRUE(std::filesystem::exists(out(stem + "_Loop1.wav"))) << log;
+        {
+            SCOPED_TRACE("loop");
+            sExpectFramesAt(sSamples(out(stem + "_Loop1.wav")), whole, length / 2 + 1, 3001, source.mExact);
+        }
+
+        CExportSpecifiedPortionSettings& portion = mSettings.mExportSpecifiedPortionSettings;
+        log = runOver(name, CMediaAssetProcessSettings::kExportSpecifiedPortion, [&](CMediaAsset*) {
+            portion.mOptions = CExportSpecifiedPortionSettings::kPortionFromStart;
+            portion.mStart = sFrames(SInt64(length * 9 / 10));
+            portion.mDuration = sFrames(2500);
+            portion.mDoFadeIn = false;
+            portion.mDoFadeOut = false;
+        });
+        ASSERT_TRUE(std::filesystem::exists(out(stem + ".wav"))) << log;
+        {
+            SCOPED_TRACE("portion");
+            sExpectFramesAt(sSamples(out(stem + ".wav")), whole, length * 9 / 10, 2500, source.mExact);
+        }
+    }
+}
