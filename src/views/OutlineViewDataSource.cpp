@@ -342,6 +342,12 @@ void OutlineViewDataSource::setOutlineViewDataSourceItem(const SOutlineViewDataS
     setOutlineViewDataSourceItem(parent, records.data(), int(records.size()));
 }
 
+void OutlineViewDataSource::setOutlineViewDataSourceItem(const SOutlineViewDataSourceItem* parent,
+                                                         const QSet<void*>& itemsSet)
+{
+    setOutlineViewDataSourceItem(parent, QList<void*>(itemsSet.begin(), itemsSet.end()));
+}
+
 bool OutlineViewDataSource::sortWithDescriptors(const OutlineViewSortDescriptors& oldDescriptors,
                                                 const OutlineViewSortDescriptors& newDescriptors,
                                                 OutlineViewItem* top)

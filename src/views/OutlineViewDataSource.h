@@ -11,6 +11,7 @@
 #include <QAbstractItemModel>
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -210,6 +211,8 @@ public:
     // The objects become the records' items, with no user data.
     void setOutlineViewDataSourceItem(const SOutlineViewDataSourceItem* parent,
                                       const QList<void*>& itemsArray);
+    // The same with a set's objects, in the set's order.
+    void setOutlineViewDataSourceItem(const SOutlineViewDataSourceItem* parent, const QSet<void*>& itemsSet);
 
     // The record shown at a model index (none for an invalid one).
     SOutlineViewDataSourceItem* outlineViewDataSourceItemAtIndex(const QModelIndex& index) const;

@@ -412,6 +412,12 @@ TEST_F(OutlineViewDataSourceTests, LookupByItemAndUserDataFindsTheFirstInPreOrde
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(found->mReserved, lonely.rootItem()->childItemAtIndex(1));
     EXPECT_EQ(lonely.outlineViewDataSourceItemForItem(&tag2, nullptr), nullptr);
+
+    // Filling from a set keeps the wrapper of the item that stays.
+    OutlineViewItem* first = lonely.rootItem()->childItemAtIndex(0);
+    lonely.setOutlineViewDataSourceItem(nullptr, QSet<void*>{&tag1});
+    ASSERT_EQ(lonely.rootItem()->loadedChildCount(), 1);
+    EXPECT_EQ(lonely.rootItem()->childItemAtIndex(0), first);
 }
 
 TEST_F(OutlineViewDataSourceTests, DroppedWrappersReleaseNoClientDataAndTheEndReleasesTheRest)
@@ -419,9 +425,14 @@ TEST_F(OutlineViewDataSourceTests, DroppedWrappersReleaseNoClientDataAndTheEndRe
     mClient.add(nullptr, "A");
     mClient.add(nullptr, "B");
     mClient.fillRoot(mDataSource);
+    QPersistentModelIndex b = mDataSource->index(1, 0);
+    mView->selectionModel()->select(b, QItemSelectionModel::Select | QItemSelectionModel::Rows);
     mClient.mTop.pop_back();
     mClient.fillRoot(mDataSource);
     EXPECT_EQ(mClient.mReleased, 0);
+    // Nothing the view holds names the dropped wrapper once it is freed.
+    EXPECT_FALSE(b.isValid());
+    EXPECT_FALSE(mView->selectionModel()->hasSelection());
     uitest::pumpFor(0.05);
     mView->setModel(nullptr);
     delete mDataSource;
