@@ -256,6 +256,8 @@ private:
     // The wrappers of the selected rows, and the selection made of exactly those of them still shown.
     std::vector<OutlineViewItem*> selectedOutlineViewItems() const;
     void selectOutlineViewItems(const std::vector<OutlineViewItem*>& items);
+    // A refill moves, adds and drops rows at once; one layout change costs the view one relayout, where a
+    // signal per inserted or removed run would cost one each.
     // Runs a change of the tree inside a layout change, carrying the view's persistent indexes (its
     // expansion, selection and current item) over to the wrappers' new places. Inside a count query the
     // views are not told: they are asking already.
