@@ -123,35 +123,32 @@ TEST(StringEncoding, UndecodableTextGivesTheMessage)
     EXPECT_EQ(utf8(CString(bad, 1, CString::kEncodingUTF32LE)), message);
 }
 
-TEST(StringEncoding, MacRomanRoundTripsAllBytes)
+TEST(StringEncoding, ByteEncodingsRoundTripAllBytes)
 {
     char bytes[256];
     for (int i = 0; i < 256; i++)
         bytes[i] = char(i == 0 ? 1 : i);
-    CString text(bytes, 256, CString::kEncodingMacRoman);
-    ASSERT_EQ(text.getLength(), 256u);
-    EXPECT_EQ(text.getCharacterAtIndex(0xDB), 0x20ACu); // the euro sign
-    EXPECT_EQ(text.getCharacterAtIndex(0xF0), 0xF8FFu);
-    CCharBuffer back = text.getCString(CString::kEncodingMacRoman);
-    ASSERT_EQ(back.getLength(), 256u);
-    EXPECT_EQ(std::memcmp(*back, bytes, 256), 0);
-}
-
-TEST(StringEncoding, WindowsLatin1RoundTripsAllBytes)
-{
-    char bytes[256];
-    for (int i = 0; i < 256; i++)
-        bytes[i] = char(i == 0 ? 1 : i);
-    CString text(bytes, 256, CString::kEncodingWindowsLatin1);
-    ASSERT_EQ(text.getLength(), 256u);
-    EXPECT_EQ(text.getCharacterAtIndex(0x80), 0x20ACu); // the euro sign
-    EXPECT_EQ(text.getCharacterAtIndex(0x96), 0x2013u); // the en dash
-    EXPECT_EQ(text.getCharacterAtIndex(0x81), 0x81u);   // undefined in the code page: the control character
-    EXPECT_EQ(text.getCharacterAtIndex(0xE9), 0xE9u);
-    CCharBuffer back = text.getCString(CString::kEncodingWindowsLatin1);
-    ASSERT_EQ(back.getLength(), 256u);
-    EXPECT_EQ(std::memcmp(*back, bytes, 256), 0);
-    // A character the code page lacks takes the loss byte.
+    struct SCase
+    {
+        CString::Encoding mEncoding;
+        std::vector<std::pair<UInt32, UInt32>> mCharacters; // byte, character
+    };
+    const SCase cases[] = {
+        {CString::kEncodingMacRoman, {{0xDB, 0x20AC}, {0xF0, 0xF8FF}}},
+        // Code page 1252; the bytes it leaves undefined stand for the control characters of their value.
+        {CString::kEncodingWindowsLatin1, {{0x80, 0x20AC}, {0x96, 0x2013}, {0x81, 0x81}, {0xE9, 0xE9}}},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mEncoding);
+        CString text(bytes, 256, c.mEncoding);
+        ASSERT_EQ(text.getLength(), 256u);
+        for (auto [byte, character] : c.mCharacters)
+            EXPECT_EQ(text.getCharacterAtIndex(byte), character) << byte;
+        CCharBuffer back = text.getCString(c.mEncoding);
+        ASSERT_EQ(back.getLength(), 256u);
+        EXPECT_EQ(std::memcmp(*back, bytes, 256), 0);
+    }
+    // A character code page 1252 lacks takes the loss byte.
     EXPECT_EQ(CString("\xE2\x98\x83").getData(CString::kEncodingWindowsLatin1, '?'), CData("?", 1));
 }
 

@@ -180,18 +180,24 @@ bool sIsTrimmed(char16_t unit)
     return (unit == u' ') || (unit == u'\t') || (unit == u'\n') || (unit == u'\r');
 }
 
+SText sTrimmed(const SText& text)
+{
+    size_t first = 0;
+    size_t last = text.size();
+    while ((first < last) && sIsTrimmed(text[first]))
+        first++;
+    while ((last > first) && sIsTrimmed(text[last - 1]))
+        last--;
+    return text.substr(first, last - first);
+}
+
 // The shown text of one stored genre value.
 SText sShownGenre(const SText& text)
 {
     // A number alone is a reference written without its parentheses, as ID3v2.4 writes them.
-    size_t digitsStart = 0;
-    size_t digitsEnd = text.size();
-    while ((digitsStart < digitsEnd) && sIsTrimmed(text[digitsStart]))
-        digitsStart++;
-    while ((digitsEnd > digitsStart) && sIsTrimmed(text[digitsEnd - 1]))
-        digitsEnd--;
-    if (const char* name = sReferenceName(text.substr(digitsStart, digitsEnd - digitsStart));
-        (name != nullptr) && (text[digitsStart] != u'R') && (text[digitsStart] != u'C'))
+    SText alone = sTrimmed(text);
+    if (const char* name = sReferenceName(alone);
+        (name != nullptr) && (alone[0] != u'R') && (alone[0] != u'C'))
         return SText(name, name + std::char_traits<char>::length(name));
 
     // "((" is an escaped parenthesis, and every reference is followed by a blank so that "(51)(39)" shows
@@ -233,13 +239,7 @@ SText sShownGenre(const SText& text)
         shown += spaced[index++];
     }
 
-    size_t first = 0;
-    size_t last = shown.size();
-    while ((first < last) && sIsTrimmed(shown[first]))
-        first++;
-    while ((last > first) && sIsTrimmed(shown[last - 1]))
-        last--;
-    return shown.substr(first, last - first);
+    return sTrimmed(shown);
 }
 
 } // namespace
