@@ -79,8 +79,8 @@ void sCheckWrittenTag(const CData& tag, UInt8 majorVersion)
                      "a written frame's size is not its body");
         const UInt8* body = header + headerLength;
         std::string identifier(reinterpret_cast<const char*>(header), (majorVersion == 2) ? 3 : 4);
-        for (const char* encoded :
-             {"COMM", "TXXX", "WXXX", "USLT", "SYLT", "USER", "COM", "TXX", "WXX", "ULT", "SLT"})
+        for (const char* encoded : {"COMM", "TXXX", "WXXX", "USLT", "SYLT", "USER", "GEOB", "COMR", "OWNE",
+                                    "COM", "TXX", "WXX", "ULT", "SLT", "GEO"})
             if (identifier == encoded)
                 fuzz::sCheck(body[0] <= 1, "id3Fuzzer.cpp",
                              "a written frame has a text encoding its version lacks");

@@ -313,8 +313,11 @@ UInt32 CImageX::getImageTypeFromData(const CData& data)
     UInt32 length = data.getLength();
     if ((length >= 4) && (bytes[0] == 0x89) && (bytes[1] == 0x50) && (bytes[2] == 0x4E) && (bytes[3] == 0x47))
         return kImageTypePNG;
-    // The identifier of a JFIF application segment that follows the start-of-image marker.
-    if ((length >= 10) && (std::memcmp(bytes + 6, "JFIF", 4) == 0))
+    // The identifier of the application segment that follows the start-of-image marker: JFIF, or Exif as
+    // cameras and many tagging programs write.
+    if ((length >= 10) &&
+        ((std::memcmp(bytes + 6, "JFIF", 4) == 0) ||
+         ((bytes[0] == 0xFF) && (bytes[1] == 0xD8) && (std::memcmp(bytes + 6, "Exif", 4) == 0))))
         return kImageTypeJPEG;
     return kImageTypeNone;
 }

@@ -70,7 +70,8 @@ public:
     // "image/" is put in front of a lower-cased text without it: "image/png" is PNG, "image/jpeg" and
     // "image/jpg" are JPEG, anything else 0.
     static UInt32 getImageTypeForMIMEType(const CString& mimeType);
-    // The PNG signature's first 4 bytes, else "JFIF" at bytes 6 to 9; else 0.
+    // The PNG signature's first 4 bytes, else "JFIF" at bytes 6 to 9, or "Exif" there after the JPEG
+    // start-of-image marker; else 0.
     static UInt32 getImageTypeFromData(const CData& data);
     // By the end of the lower-cased text (a name or an extension): "png"; "jpg", "jpeg", "jpe", "jif",
     // "jfif" or "jfi"; else 0.

@@ -95,6 +95,31 @@ static const SMacRomanTables& sMacRoman()
     return sTables;
 }
 
+// MARK: Windows Latin 1
+
+// The characters of bytes 0x80-0x9F in code page 1252; the five bytes the code page leaves undefined stand
+// for the control characters of the same value, as in ISO Latin 1, so every byte decodes and comes back.
+constexpr char16_t kWindowsLatin1High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+static char16_t sWindowsLatin1Character(unsigned char byte)
+{
+    return ((byte >= 0x80) && (byte < 0xA0)) ? kWindowsLatin1High[byte - 0x80] : char16_t(byte);
+}
+
+static int sWindowsLatin1Byte(char32_t character)
+{
+    if ((character < 0x80) || ((character >= 0xA0) && (character < 0x100)))
+        return int(character);
+    for (int i = 0; i < 32; i++)
+        if (kWindowsLatin1High[i] == character)
+            return 0x80 + i;
+    return -1;
+}
+
 // MARK: Decoding
 
 static bool sDecodeUTF8(const char* bytes, size_t count, TextUnits& out)
@@ -150,6 +175,12 @@ bool decodeText(const void* bytes, size_t count, TextEncoding encoding, bool hon
             out[i] = tables.mToUnicode[p[i]];
         return true;
     }
+
+    case TextEncoding::kWindowsLatin1:
+        out.resize(count);
+        for (size_t i = 0; i < count; i++)
+            out[i] = sWindowsLatin1Character(p[i]);
+        return true;
 
     case TextEncoding::kUTF8:
         return sDecodeUTF8(reinterpret_cast<const char*>(p), count, out);
@@ -239,6 +270,13 @@ size_t encodeCharacter(char32_t c, TextEncoding encoding, char* out)
         out[0] = char(byte);
         return 1;
     }
+    case TextEncoding::kWindowsLatin1: {
+        int byte = sWindowsLatin1Byte(c);
+        if (byte < 0)
+            return 0;
+        out[0] = char(byte);
+        return 1;
+    }
     case TextEncoding::kUTF8:
         if (isSurrogate || (c > 0x10FFFF))
             return 0;
@@ -307,7 +345,8 @@ bool encodeText(const char16_t* units, size_t count, TextEncoding encoding, uint
         out.append(buffer, encodeCharacter(0xFEFF, encoding, buffer));
 
     if (((encoding == TextEncoding::kUTF8) || (encoding == TextEncoding::kASCII) ||
-         (encoding == TextEncoding::kMacRoman) || (encoding == TextEncoding::kLatin1)) &&
+         (encoding == TextEncoding::kMacRoman) || (encoding == TextEncoding::kLatin1) ||
+         (encoding == TextEncoding::kWindowsLatin1)) &&
         isASCII(units, count)) {
         size_t start = out.size();
         out.resize(start + count);

@@ -14,6 +14,7 @@ using TextUnits = std::u16string;
 enum class TextEncoding {
     kASCII,
     kMacRoman,
+    kWindowsLatin1, // code page 1252: ISO Latin 1 with printable characters in 0x80-0x9F
     kUTF8,
     kLatin1,
     kUTF16Host,

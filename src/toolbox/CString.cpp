@@ -137,6 +137,8 @@ static platform::TextEncoding sTextEncoding(UInt32 encoding)
         return platform::TextEncoding::kMacRoman;
     case CString::kEncodingISOLatin:
         return platform::TextEncoding::kLatin1;
+    case CString::kEncodingWindowsLatin1:
+        return platform::TextEncoding::kWindowsLatin1;
     case CString::kEncodingUTF16:
     case CString::kEncodingUnicode:
         return platform::TextEncoding::kUTF16Host;
@@ -181,6 +183,7 @@ static CStringInternals* sDecodeOrMessage(const void* bytes, size_t count, UInt3
     platform::TextEncoding textEncoding = sTextEncoding(encoding);
     if ((textEncoding == platform::TextEncoding::kUTF8) || (textEncoding == platform::TextEncoding::kASCII) ||
         (textEncoding == platform::TextEncoding::kLatin1) ||
+        (textEncoding == platform::TextEncoding::kWindowsLatin1) ||
         (textEncoding == platform::TextEncoding::kMacRoman)) {
         if (platform::isASCII(static_cast<const char*>(bytes), count))
             return CStringInternals::createFromASCII(static_cast<const char*>(bytes), count);
@@ -215,6 +218,18 @@ CString::CString(const std::string& text, Encoding encoding) : mInternals(&sEmpt
 {
     // As with a counted C string, an embedded NUL ends the text.
     mInternals = sDecodeOrMessage(text.data(), strnlen(text.c_str(), text.size()), encoding, false);
+}
+
+CString CString::withUTF8OrFallback(const void* text, UInt32 byteCount, Encoding fallback)
+{
+    if (AssertFailIfNil(text))
+        return CString();
+    const char* bytes = static_cast<const char*>(text);
+    size_t count = strnlen(bytes, byteCount);
+    CStringInternals* internals = sDecodeOrMessage(bytes, count, kEncodingUTF8, false);
+    if (internals == &sUndecodableTextInternals)
+        internals = sDecodeOrMessage(bytes, count, fallback, false);
+    return CString(internals);
 }
 
 CString::CString(const UInt16* units, UInt32 count, Encoding encoding) : mInternals(&sEmptyInternals)
@@ -431,6 +446,7 @@ UInt32 CString::getByteCount(Encoding encoding, UInt8 lossByte, bool isExternalR
         ((textEncoding == platform::TextEncoding::kUTF8) ||
          (textEncoding == platform::TextEncoding::kASCII) ||
          (textEncoding == platform::TextEncoding::kLatin1) ||
+         (textEncoding == platform::TextEncoding::kWindowsLatin1) ||
          (textEncoding == platform::TextEncoding::kMacRoman)))
         return mInternals->mLength;
     std::string bytes;

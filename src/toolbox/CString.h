@@ -35,19 +35,22 @@ private:
 class CString : public CHashable
 {
 public:
-    // Encoding indexes; any index above 10 means UTF-8.
+    // Encoding indexes; any other index means UTF-8.
     enum Encoding : UInt32 {
         kEncodingASCII = 0,
         kEncodingMacRoman = 1,
         kEncodingUTF8 = 2,
         kEncodingISOLatin = 3,
-        kEncodingUTF16 = 4, // host byte order
+        kEncodingUTF16 = 4,   // host byte order
         kEncodingUnicode = 5, // host byte order
         kEncodingUTF16BE = 6,
         kEncodingUTF16LE = 7,
         kEncodingUTF32 = 8, // host byte order
         kEncodingUTF32BE = 9,
         kEncodingUTF32LE = 10,
+        // Code page 1252, in which most Windows programs wrote 8-bit text; numbered apart from the rest
+        // as the system's own encoding numbers do.
+        kEncodingWindowsLatin1 = 0x0500,
     };
 
     // Compare flags; bits above 16 are ignored.
@@ -55,12 +58,12 @@ public:
         kCompareFlagsNone = 0,
         kCompareFlagsCaseInsensitive = 1,
         kCompareFlagsBackwards = 2,
-        kCompareFlagsNonliteral = 4,  // canonically equivalent sequences compare equal
-        kCompareFlagsLocalized = 8,   // the collation of the current locale
+        kCompareFlagsNonliteral = 4,   // canonically equivalent sequences compare equal
+        kCompareFlagsLocalized = 8,    // the collation of the current locale
         kCompareFlagsNumerically = 16, // runs of digits compare by value
-        kCompareFlagsDefault = kCompareFlagsNonliteral | kCompareFlagsLocalized,                           // 12
-        kCompareFlagsSearch = kCompareFlagsDefault | kCompareFlagsCaseInsensitive,                         // 13
-        kCompareFlagsSortDefault = kCompareFlagsSearch | kCompareFlagsNumerically,                         // 29
+        kCompareFlagsDefault = kCompareFlagsNonliteral | kCompareFlagsLocalized,   // 12
+        kCompareFlagsSearch = kCompareFlagsDefault | kCompareFlagsCaseInsensitive, // 13
+        kCompareFlagsSortDefault = kCompareFlagsSearch | kCompareFlagsNumerically, // 29
     };
 
     // Character sets for isCharacterInSet.
@@ -99,7 +102,8 @@ public:
         kByteCountMoneyCents = 0x2000,
     };
 
-    struct Range {
+    struct Range
+    {
         UInt32 mStart;
         UInt32 mLength;
         bool operator==(const Range& other) const = default;
@@ -113,6 +117,10 @@ public:
     // the undecodable-text message.
     CString(const char* text, UInt32 byteCount = kUpToNUL, Encoding encoding = kEncodingUTF8);
     CString(const std::string& text, Encoding encoding = kEncodingUTF8);
+    // 8-bit text that ought to be UTF-8 but that other programs often wrote in a legacy code page: bytes
+    // that are valid UTF-8 are read as UTF-8, any others as the fallback encoding (which decodes every
+    // byte), so the text is never replaced by the undecodable-text message. Reads up to the first NUL.
+    static CString withUTF8OrFallback(const void* text, UInt32 byteCount, Encoding fallback);
     // UTF-16 code units; encoding 4-7.
     CString(const UInt16* units, UInt32 count, Encoding encoding = kEncodingUTF16);
     // UTF-32 units; encoding 9 or 10.
@@ -136,7 +144,10 @@ public:
     CString& operator+=(const CString& other);
     CString operator+(const CString& other) const;
 
-    bool operator==(const CEquatable& other) const override { return *this == static_cast<const CString&>(other); }
+    bool operator==(const CEquatable& other) const override
+    {
+        return *this == static_cast<const CString&>(other);
+    }
     // Non-literal, localized, case-sensitive.
     bool operator==(const CString& other) const;
     bool operator!=(const CString& other) const { return !(*this == other); }
@@ -149,7 +160,8 @@ public:
 
     CCharBuffer getCString(Encoding encoding = kEncodingUTF8) const;
     std::string getUTF8String() const;
-    UInt32 getByteCount(Encoding encoding = kEncodingUTF8, UInt8 lossByte = 0, bool isExternalRepresentation = false) const;
+    UInt32 getByteCount(Encoding encoding = kEncodingUTF8, UInt8 lossByte = 0,
+                        bool isExternalRepresentation = false) const;
     UInt32 get(char* buffer, UInt32 bufferSize, bool addNull = true, Encoding encoding = kEncodingUTF8) const;
     UInt32 get(UInt16* buffer, UInt32 count, Encoding encoding) const;
     UInt32 getCharacterAtIndex(UInt32 index) const;

@@ -97,7 +97,8 @@ TEST(StringEncoding, DecodesEveryEncoding)
         {"\xE9t\xE9", CString::kUpToNUL, CString::kEncodingISOLatin, "\xC3\xA9t\xC3\xA9"},
         {"\x8Et\x8E", CString::kUpToNUL, CString::kEncodingMacRoman, "\xC3\xA9t\xC3\xA9"},
         {"\xC3\xA9", CString::kUpToNUL, CString::kEncodingUTF8, "\xC3\xA9"},
-        {"\xC3\xA9", CString::kUpToNUL, CString::Encoding(11), "\xC3\xA9"}, // above 10 is UTF-8
+        {"\xC3\xA9", CString::kUpToNUL, CString::Encoding(11), "\xC3\xA9"}, // an unnumbered index is UTF-8
+        {"\x80\xE9", CString::kUpToNUL, CString::kEncodingWindowsLatin1, "\xE2\x82\xAC\xC3\xA9"},
         {"abcdef", 3, CString::kEncodingUTF8, "abc"},
         {"ab\0cd", 5, CString::kEncodingUTF8, "ab"}, // a counted text ends at an embedded NUL
         {"\x00"
@@ -122,18 +123,66 @@ TEST(StringEncoding, UndecodableTextGivesTheMessage)
     EXPECT_EQ(utf8(CString(bad, 1, CString::kEncodingUTF32LE)), message);
 }
 
-TEST(StringEncoding, MacRomanRoundTripsAllBytes)
+TEST(StringEncoding, ByteEncodingsRoundTripAllBytes)
 {
     char bytes[256];
     for (int i = 0; i < 256; i++)
         bytes[i] = char(i == 0 ? 1 : i);
-    CString text(bytes, 256, CString::kEncodingMacRoman);
-    ASSERT_EQ(text.getLength(), 256u);
-    EXPECT_EQ(text.getCharacterAtIndex(0xDB), 0x20ACu); // the euro sign
-    EXPECT_EQ(text.getCharacterAtIndex(0xF0), 0xF8FFu);
-    CCharBuffer back = text.getCString(CString::kEncodingMacRoman);
-    ASSERT_EQ(back.getLength(), 256u);
-    EXPECT_EQ(std::memcmp(*back, bytes, 256), 0);
+    struct SCase
+    {
+        CString::Encoding mEncoding;
+        std::vector<std::pair<UInt32, UInt32>> mCharacters; // byte, character
+    };
+    const SCase cases[] = {
+        {CString::kEncodingMacRoman, {{0xDB, 0x20AC}, {0xF0, 0xF8FF}}},
+        // Code page 1252; the bytes it leaves undefined stand for the control characters of their value.
+        {CString::kEncodingWindowsLatin1, {{0x80, 0x20AC}, {0x96, 0x2013}, {0x81, 0x81}, {0xE9, 0xE9}}},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mEncoding);
+        CString text(bytes, 256, c.mEncoding);
+        ASSERT_EQ(text.getLength(), 256u);
+        for (auto [byte, character] : c.mCharacters)
+            EXPECT_EQ(text.getCharacterAtIndex(byte), character) << byte;
+        CCharBuffer back = text.getCString(c.mEncoding);
+        ASSERT_EQ(back.getLength(), 256u);
+        EXPECT_EQ(std::memcmp(*back, bytes, 256), 0);
+    }
+    // A character code page 1252 lacks takes the loss byte.
+    EXPECT_EQ(CString("\xE2\x98\x83").getData(CString::kEncodingWindowsLatin1, '?'), CData("?", 1));
+}
+
+TEST(StringEncoding, UTF8OrAFallbackNeverGivesTheMessage)
+{
+    struct SCase
+    {
+        const char* mName;
+        std::string mBytes;
+        CString::Encoding mFallback;
+        const char* mUTF8;
+    };
+    const SCase cases[] = {
+        {"valid UTF-8 stays UTF-8", "\xC3\xA9t\xC3\xA9", CString::kEncodingWindowsLatin1,
+         "\xC3\xA9t\xC3\xA9"},
+        {"code page 1252",
+         "\x93"
+         "caf\xE9\x94",
+         CString::kEncodingWindowsLatin1,
+         "\xE2\x80\x9C"
+         "caf\xC3\xA9\xE2\x80\x9D"},
+        {"Mac Roman", "caf\x8E \xA5", CString::kEncodingMacRoman, "caf\xC3\xA9 \xE2\x80\xA2"},
+        {"ISO Latin 1", "caf\xE9", CString::kEncodingISOLatin, "caf\xC3\xA9"},
+        // One bad sequence is enough: the whole text is read in the fallback, never half and half.
+        {"UTF-8 with one stray byte", "\xC3\xA9 \xE9", CString::kEncodingWindowsLatin1,
+         "\xC3\x83\xC2\xA9 \xC3\xA9"},
+        {"ends at a NUL", std::string("ab\0\xFF", 4), CString::kEncodingWindowsLatin1, "ab"},
+        {"empty", "", CString::kEncodingMacRoman, ""},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        EXPECT_EQ(utf8(CString::withUTF8OrFallback(c.mBytes.data(), UInt32(c.mBytes.size()), c.mFallback)),
+                  c.mUTF8);
+    }
 }
 
 TEST(StringEncoding, WideUnitConstructorsTakeByteOrder)

@@ -113,7 +113,7 @@ bool CChunkWalker::handleChunk(UInt32 chunkID, UInt32 size, UInt32 statedSize)
     case 'SNDM':
     case 'ANNO':
     case 'anno':
-        return readTagChunk(mSource, chunkID, size, mInfo);
+        return readTagChunk(mSource, chunkID, size, mInfo, CString::kEncodingMacRoman);
     case 'bext':
         // Parsed after the walk, when the track's rate is known whatever the chunk order.
         return readBody(size, mBroadcastExtension);

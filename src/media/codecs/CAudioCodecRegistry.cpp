@@ -43,10 +43,11 @@ CString sQuotedCodecID(UInt32 codecID)
     return CString(text + "'", CString::kEncodingMacRoman);
 }
 
-CString sUnknownCodecName(UInt32 codecID, const char* function, UInt32 line)
+// A plain log line: a file whose codec this program lacks is no fault of the program, and the warning
+// channel may raise alerts.
+CString sUnknownCodecName(UInt32 codecID)
 {
-    logWarning(CString("CAudioCodecRegistry - Unknown codecID: ") + sQuotedCodecID(codecID), CString(),
-               __FILE__, function, line);
+    logMessage(CString("CAudioCodecRegistry - Unknown codecID: ") + sQuotedCodecID(codecID));
     return CString("Unknown Audio Codec");
 }
 
@@ -137,7 +138,7 @@ CString CAudioCodecRegistry::getDecoderNameForID(UInt32 codecID)
     for (const CAudioCodecInfo& info : sGetCodecInfos())
         if ((info.mCodecID == codecID) && (info.mCreateDecoderProc != nullptr))
             return info.mDecoderName;
-    return sUnknownCodecName(codecID, __func__, __LINE__);
+    return sUnknownCodecName(codecID);
 }
 
 CString CAudioCodecRegistry::getEncoderNameForID(UInt32 codecID)
@@ -145,7 +146,7 @@ CString CAudioCodecRegistry::getEncoderNameForID(UInt32 codecID)
     for (const CAudioCodecInfo& info : sGetCodecInfos())
         if ((info.mCodecID == codecID) && (info.mCreateEncoderProc != nullptr))
             return info.mEncoderName;
-    return sUnknownCodecName(codecID, __func__, __LINE__);
+    return sUnknownCodecName(codecID);
 }
 
 std::vector<UInt32> CAudioCodecRegistry::getCodecIDs()

@@ -58,8 +58,9 @@ public:
     // no set-up or no record has the ID.
     static std::unique_ptr<CAudioCodecEncodingSettings> createEncodingSettings(UInt32 codecID);
 
-    // The name of the first record of the ID with a decoder (an encoder). Without one, a warning line says
-    // "CAudioCodecRegistry - Unknown codecID: " and the quoted ID, and the answer is "Unknown Audio Codec".
+    // The name of the first record of the ID with a decoder (an encoder). Without one, a plain log line
+    // says "CAudioCodecRegistry - Unknown codecID: " and the quoted ID, and the answer is "Unknown Audio
+    // Codec".
     static CString getDecoderNameForID(UInt32 codecID);
     static CString getEncoderNameForID(UInt32 codecID);
 

@@ -16,7 +16,8 @@ bool skipChunkBody(CDataSource& source, UInt64 count)
     return (count == 0) || (source.setPos(1, SInt64(count)) == kNoError);
 }
 
-bool readTagChunk(CDataSource& source, UInt32 chunkID, UInt32 size, CFileMediaInfo& info)
+bool readTagChunk(CDataSource& source, UInt32 chunkID, UInt32 size, CFileMediaInfo& info,
+                  CString::Encoding textFallback)
 {
     UInt64 offset = source.getPos();
     CData body;
@@ -33,7 +34,8 @@ bool readTagChunk(CDataSource& source, UInt32 chunkID, UInt32 size, CFileMediaIn
         break;
     case 'ANNO':
     case 'anno':
-        if (CString text(body, CString::kEncodingUTF8); !text.isEmpty())
+        if (CString text = CString::withUTF8OrFallback(body.getBytePtr(), body.getLength(), textFallback);
+            !text.isEmpty())
             info.setString('FlPT', text);
         break;
     default:

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "toolbox/CData.h"
+#include "toolbox/CString.h"
 
 class CDataSource;
 class CFileMediaInfo;
@@ -14,5 +15,7 @@ class CFileMediaInfo;
 
 // The tag chunks: 'ID3 ' and 'id3 ' (an ID3v2 tag), 'SNDM' (Soundminer data) and 'ANNO' and 'anno' (an
 // annotation, the 'FlPT' text when not empty). Reads the chunk of that ID whose body of size bytes starts
-// at the source's position into the info; false for a read error. Only for those IDs.
-[[nodiscard]] bool readTagChunk(CDataSource& source, UInt32 chunkID, UInt32 size, CFileMediaInfo& info);
+// at the source's position into the info; false for a read error. Only for those IDs. An annotation that is
+// not UTF-8 is read in textFallback, the code page the format's own programs wrote.
+[[nodiscard]] bool readTagChunk(CDataSource& source, UInt32 chunkID, UInt32 size, CFileMediaInfo& info,
+                                CString::Encoding textFallback);

@@ -308,11 +308,12 @@ void CFLACAudioCodec::SDecoder::sDecoderMetadataFunc(const FLAC__StreamDecoder*,
     } else if ((metadata->type == FLAC__METADATA_TYPE_VORBIS_COMMENT) &&
                (decoder.mMetadataTarget != nullptr)) {
         const FLAC__StreamMetadata_VorbisComment& comments = metadata->data.vorbis_comment;
+        std::vector<UInt32> storedItems;
         for (FLAC__uint32 i = 0; i < comments.num_comments; i++) {
             const FLAC__StreamMetadata_VorbisComment_Entry& entry = comments.comments[i];
             if ((entry.entry != nullptr) && (entry.length > 0))
                 storeFLACComment(reinterpret_cast<const char*>(entry.entry), entry.length,
-                                 *decoder.mMetadataTarget);
+                                 *decoder.mMetadataTarget, storedItems);
         }
     }
 }
@@ -590,6 +591,9 @@ static void sAppendComment(FLAC__StreamMetadata* block, const char* name, const 
         std::free(entry.entry);
 }
 
+// Failure lines name the encode call, the one the codec's callers see fail (the encoder starts in it).
+static const CString kInPerformEncode(" in performEncode()");
+
 ResultCode CFLACAudioCodec::startEncoder()
 {
     UInt32 bits = mTrackInfo.getBits();
@@ -640,13 +644,14 @@ ResultCode CFLACAudioCodec::startEncoder()
             : FLAC__stream_encoder_init_stream(flac, SEncoder::sEncoderWriteFunc, SEncoder::sEncoderSeekFunc,
                                                SEncoder::sEncoderTellFunc, nullptr, encoder.get());
     if (status != FLAC__STREAM_ENCODER_INIT_STATUS_OK) {
-        CString text =
+        LogError(
             CString("FLAC__stream_encoder_init_ogg_stream()/FLAC__stream_encoder_init_stream() returned ") +
-            CString(UInt32(status));
+                CString(UInt32(status)) + kInPerformEncode,
+            CString());
         if (status == FLAC__STREAM_ENCODER_INIT_STATUS_ENCODER_ERROR)
-            text += CString(", FLAC__stream_encoder_get_state() returned ") +
-                    CString(UInt32(FLAC__stream_encoder_get_state(flac)));
-        LogError(text, CString());
+            LogError(CString("FLAC__stream_encoder_get_state() returned ") +
+                         CString(UInt32(FLAC__stream_encoder_get_state(flac))) + kInPerformEncode,
+                     CString());
         return makeResultCode(kFLACEncoderInitErrorDomain, UInt32(status));
     }
     mRecord->mEncoder = std::move(encoder);
@@ -674,7 +679,7 @@ ResultCode CFLACAudioCodec::performEncode(CAudioData* data, CTimeInfo*, CTimeInf
         return kNoError;
     if (!FLAC__stream_encoder_process_interleaved(encoder.mEncoder, encoder.mSamples.data(), frames)) {
         LogError(CString("FLAC__stream_encoder_process_interleaved() failed with ") +
-                     CString(UInt32(FLAC__stream_encoder_get_state(encoder.mEncoder))),
+                     CString(UInt32(FLAC__stream_encoder_get_state(encoder.mEncoder))) + kInPerformEncode,
                  CString());
         return kFLACEncoderWriteError;
     }
@@ -696,7 +701,8 @@ ResultCode CFLACAudioCodec::finishEncode(CTimeInfo*, CTimeInfo* duration)
     // The last frames and the STREAMINFO rewrite are written here: a stream that fails now is incomplete.
     if (!FLAC__stream_encoder_finish(encoder->mEncoder)) {
         LogError(CString("FLAC__stream_encoder_finish() failed with ") +
-                     CString(UInt32(FLAC__stream_encoder_get_state(encoder->mEncoder))),
+                     CString(UInt32(FLAC__stream_encoder_get_state(encoder->mEncoder))) +
+                     CString(" in finishEncode()"),
                  CString());
         return kFLACEncoderWriteError;
     }

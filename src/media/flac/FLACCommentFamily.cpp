@@ -50,9 +50,10 @@ CString getFLACCommentMetadataItemName(UInt32 itemID, bool qualified)
     return getCommentFieldItemName(kFields, itemID, getFLACCommentMetadataFamilyName(), qualified);
 }
 
-void storeFLACComment(const char* entry, UInt32 length, CMetadataValueStorage& storage)
+void storeFLACComment(const char* entry, UInt32 length, CMetadataValueStorage& storage,
+                      std::vector<UInt32>& storedItems)
 {
-    storeCommentField(kFields, entry, length, "FLAC Audio Codec", storage);
+    storeCommentField(kFields, entry, length, "FLAC Audio Codec", storage, storedItems);
 }
 
 void registerFLACCommentFamily()

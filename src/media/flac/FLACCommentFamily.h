@@ -36,8 +36,10 @@ CString getFLACCommentMetadataItemName(UInt32 itemID, bool qualified);
 // Stores one comment entry ("NAME=value", UTF-8, length bytes, ending early at a zero byte) in the
 // storage. The name is everything before the first "=" (values such as URLs hold more), compared without
 // regard to case. An entry without "=" or with an empty value is skipped silently; an unknown name is
-// logged with its value. A later entry of a field replaces an earlier one.
-void storeFLACComment(const char* entry, UInt32 length, CMetadataValueStorage& storage);
+// logged with its value. A field that comes again adds its value after "; " (storedItems, empty before
+// the block's first entry, lists the items stored so far).
+void storeFLACComment(const char* entry, UInt32 length, CMetadataValueStorage& storage,
+                      std::vector<UInt32>& storedItems);
 
 // Registers the family (category 1) and its items in the shared metadata registry.
 void registerFLACCommentFamily();

@@ -175,8 +175,12 @@ void CAppleResourceFork::setResource(OSType type, SInt16 id, const CString& name
 
 void CAppleResourceFork::setStringResource(OSType type, SInt16 id, const CString& name, const CString& text)
 {
-    CData data(UInt8(text.getLength()));
-    data.appendData(text.getData(CString::kEncodingMacRoman, '?'));
+    // The count byte holds at most 255: a longer text is cut there (every Mac Roman character is one byte,
+    // so the cut falls between characters) rather than letting the count wrap around.
+    CData bytes = text.getData(CString::kEncodingMacRoman, '?');
+    UInt32 count = std::min<UInt32>(bytes.getLength(), 255);
+    CData data{UInt8(count)};
+    data.appendBytes(bytes.getBytePtr(), count);
     setResource(type, id, name, data);
 }
 

@@ -109,7 +109,8 @@ CString readSD2Comment(const CData& data)
         return (length > 1)
                    ? CString(reinterpret_cast<const char*>(bytes + 1), length - 1, CString::kEncodingMacRoman)
                    : CString();
-    return CString(reinterpret_cast<const char*>(bytes), length, CString::kEncodingUTF8);
+    // Mac programs wrote the comment in Mac Roman; text that is not UTF-8 is read so.
+    return CString::withUTF8OrFallback(bytes, length, CString::kEncodingMacRoman);
 }
 
 void readSD2Metadata(const CAppleResourceFork& fork, CFileMediaInfo& info, CAudioTrackMediaInfo& track,

@@ -259,11 +259,12 @@ ResultCode CVorbisAudioCodec::updateTrackMediaInfo(CAudioTrackMediaInfo* info, U
     }
     if (((flags & kUpdateMetadata) != 0) && (metadataTarget != nullptr)) {
         const vorbis_comment* comments = ov_comment(&file, 0);
+        std::vector<UInt32> storedItems;
         if (comments != nullptr)
             for (int i = 0; i < comments->comments; i++)
                 if ((comments->user_comments[i] != nullptr) && (comments->comment_lengths[i] > 0))
                     storeVorbisComment(comments->user_comments[i], UInt32(comments->comment_lengths[i]),
-                                       *metadataTarget);
+                                       *metadataTarget, storedItems);
     }
     ov_clear(&file);
     return kNoError;

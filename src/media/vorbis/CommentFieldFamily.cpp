@@ -3,6 +3,8 @@
 #include "library/CMetadataValueStorage.h"
 #include "toolbox/CLogFile.h"
 
+#include <algorithm>
+
 CString getCommentFieldItemName(std::span<const SCommentField> fields, UInt32 itemID,
                                 const CString& familyName, bool qualified)
 {
@@ -15,7 +17,8 @@ CString getCommentFieldItemName(std::span<const SCommentField> fields, UInt32 it
 }
 
 void storeCommentField(std::span<const SCommentField> fields, const char* comment, UInt32 length,
-                       const char* logPrefix, CMetadataValueStorage& storage)
+                       const char* logPrefix, CMetadataValueStorage& storage,
+                       std::vector<UInt32>& storedItems)
 {
     // Text that is not UTF-8 becomes the converter's message, which holds no "=" and is skipped below.
     CString text(comment, length, CString::kEncodingUTF8);
@@ -29,6 +32,10 @@ void storeCommentField(std::span<const SCommentField> fields, const char* commen
 
     for (const SCommentField& field : fields)
         if (name == CString(field.mFieldName)) {
+            if (std::find(storedItems.begin(), storedItems.end(), field.mItemID) == storedItems.end())
+                storedItems.push_back(field.mItemID);
+            else if (CString earlier = storage.getString(field.mItemID); !earlier.isEmpty())
+                value = earlier + CString("; ") + value;
             storage.setString(field.mItemID, value);
             return;
         }

@@ -7,6 +7,7 @@
 #include "library/CMetadataRegistry.h"
 
 #include <span>
+#include <vector>
 
 class CMetadataValueStorage;
 
@@ -27,9 +28,11 @@ CString getCommentFieldItemName(std::span<const SCommentField> fields, UInt32 it
 // Stores one comment ("NAME=value", UTF-8, length bytes) under the field it names. The name is everything
 // before the first "=", compared without regard to case. A comment without "=", with an empty value or
 // that is not UTF-8 is skipped; an unknown name is logged with its value, the line starting with
-// logPrefix.
+// logPrefix. storedItems lists the items the stream's comments gave so far: a field that comes again adds
+// its value to the item's, after "; ", so that writing the tags again loses none of them.
 void storeCommentField(std::span<const SCommentField> fields, const char* comment, UInt32 length,
-                       const char* logPrefix, CMetadataValueStorage& storage);
+                       const char* logPrefix, CMetadataValueStorage& storage,
+                       std::vector<UInt32>& storedItems);
 
 // Registers the family (category 1) and one TItem(itemID) for each field in the shared metadata registry.
 template <class TItem>

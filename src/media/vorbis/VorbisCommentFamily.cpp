@@ -47,9 +47,10 @@ CString getVorbisCommentMetadataItemName(UInt32 itemID, bool qualified)
     return getCommentFieldItemName(kFields, itemID, getVorbisCommentMetadataFamilyName(), qualified);
 }
 
-void storeVorbisComment(const char* comment, UInt32 length, CMetadataValueStorage& storage)
+void storeVorbisComment(const char* comment, UInt32 length, CMetadataValueStorage& storage,
+                        std::vector<UInt32>& storedItems)
 {
-    storeCommentField(kFields, comment, length, "Vorbis Audio Codec", storage);
+    storeCommentField(kFields, comment, length, "Vorbis Audio Codec", storage, storedItems);
 }
 
 void registerVorbisCommentFamily()

@@ -37,8 +37,10 @@ CString getVorbisCommentMetadataItemName(UInt32 itemID, bool qualified);
 // Stores one comment ("NAME=value", UTF-8, length bytes) in the storage. The name is everything before the
 // first "=" (values such as URLs or equations hold more), compared without regard to case. A comment
 // without "=", with an empty value or that is not UTF-8 is skipped; an unknown name is logged with its
-// value. A later comment of a field replaces an earlier one.
-void storeVorbisComment(const char* comment, UInt32 length, CMetadataValueStorage& storage);
+// value. A field that comes again adds its value after "; " (storedItems, empty before a stream's first
+// comment, lists the items stored so far).
+void storeVorbisComment(const char* comment, UInt32 length, CMetadataValueStorage& storage,
+                        std::vector<UInt32>& storedItems);
 
 // Registers the family (category 1) and its items in the shared metadata registry.
 void registerVorbisCommentFamily();

@@ -77,32 +77,33 @@ void sAddRegion(CMediaFileMetadata& metadata, const CString& name, UInt64 start,
 
 // Each cue point becomes what its first text entry describes (a region for the purpose "rgn ", else a
 // marker), or without one a marker named by its label. A region that covers the whole file stands for
-// the file: it is passed over.
+// the file: it is passed over. Most programs write a region's name in the cue point's label and leave
+// the text entry's text empty, so an entry without text takes the label's.
 void sAddCuePoints(const SWAVEChunkWalk& walk, const CAudioTrackMediaInfo& track,
                    CMediaFileMetadata& metadata)
 {
     UInt64 trackSamples = UInt64(std::max<SInt64>(track.getDuration().getSampleCount(), 0));
     for (const SWAVEChunkWalk::SCuePoint& cue : walk.mCuePoints) {
+        auto label =
+            std::find_if(walk.mLabels.begin(), walk.mLabels.end(),
+                         [&](const SWAVEChunkWalk::SLabel& entry) { return entry.mCueID == cue.mID; });
+        CString labelText = (label != walk.mLabels.end()) ? label->mText : CString();
         bool matched = false;
         for (const SWAVEChunkWalk::SText& text : walk.mTexts) {
             if (text.mCueID != cue.mID)
                 continue;
+            const CString& name = text.mText.isEmpty() ? labelText : text.mText;
             if (text.mPurpose == 'rgn ') {
                 if ((cue.mSampleOffset == 0) && (text.mSampleLength >= trackSamples))
                     continue;
-                sAddRegion(metadata, text.mText, cue.mSampleOffset, text.mSampleLength, track);
+                sAddRegion(metadata, name, cue.mSampleOffset, text.mSampleLength, track);
             } else
-                sAddMarker(metadata, text.mText, cue.mSampleOffset, track);
+                sAddMarker(metadata, name, cue.mSampleOffset, track);
             matched = true;
             break;
         }
-        if (matched)
-            continue;
-        auto label =
-            std::find_if(walk.mLabels.begin(), walk.mLabels.end(),
-                         [&](const SWAVEChunkWalk::SLabel& entry) { return entry.mCueID == cue.mID; });
-        if (label != walk.mLabels.end())
-            sAddMarker(metadata, label->mText, cue.mSampleOffset, track);
+        if (!matched && (label != walk.mLabels.end()))
+            sAddMarker(metadata, labelText, cue.mSampleOffset, track);
     }
 }
 
@@ -120,8 +121,8 @@ void sAddWave64Markers(const CData& body, const CAudioTrackMediaInfo& track, CMe
         if (nameLength > size - offset)
             break;
         CString name = (nameLength == 0) ? CString()
-                                         : CString(reinterpret_cast<const char*>(bytes + offset), nameLength,
-                                                   CString::kEncodingUTF8);
+                                         : CString::withUTF8OrFallback(bytes + offset, nameLength,
+                                                                       CString::kEncodingWindowsLatin1);
         offset += nameLength;
         if (length == 0)
             sAddMarker(metadata, name, start, track);

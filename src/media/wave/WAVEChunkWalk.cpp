@@ -30,7 +30,7 @@ constexpr EChunkByteOrder kOrder = EChunkByteOrder::kLittleEndian;
 CString sText(const UInt8* bytes, UInt32 count)
 {
     return (count == 0) ? CString()
-                        : CString(reinterpret_cast<const char*>(bytes), count, CString::kEncodingUTF8);
+                        : CString::withUTF8OrFallback(bytes, count, CString::kEncodingWindowsLatin1);
 }
 
 // The bytes at offset reversed in place: the 64-bit numbers that the tag parsers take big-endian.
@@ -148,7 +148,7 @@ bool CChunkWalker::handleChunk(UInt32 chunkID, UInt32 size)
     case 'SNDM':
     case 'anno':
     case 'ANNO':
-        return readTagChunk(mSource, chunkID, size, mInfo);
+        return readTagChunk(mSource, chunkID, size, mInfo, CString::kEncodingWindowsLatin1);
     case 'umid':
         if (size < 24)
             return skip(size);

@@ -34,17 +34,10 @@ void sPutDigits(UInt8* bytes, UInt32 value)
 }
 
 // The field's bytes up to its first zero byte. Writers disagree about the encoding of these fields: this
-// program writes UTF-8, older tools ISO Latin 1, so bytes that aren't UTF-8 are read as ISO Latin 1.
+// program writes UTF-8, Windows tools their code page 1252, so bytes that aren't UTF-8 are read in it.
 CString sGetText(const UInt8* body, UInt32 offset, UInt32 size)
 {
-    const char* bytes = reinterpret_cast<const char*>(body + offset);
-    UInt32 length = UInt32(strnlen(bytes, size));
-    if (length == 0)
-        return CString();
-    CString text(bytes, length, CString::kEncodingUTF8);
-    if (text.sharesStorageWith(CString::mUndecodableText))
-        text = CString(bytes, length, CString::kEncodingISOLatin);
-    return text;
+    return CString::withUTF8OrFallback(body + offset, size, CString::kEncodingWindowsLatin1);
 }
 
 // A sample position from a real value: the nearest whole sample, held to the 64-bit range.

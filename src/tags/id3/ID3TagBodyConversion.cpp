@@ -93,6 +93,70 @@ CData sConvertedTermsOfUse(const CData& body)
     return frame.mConverted.appendData(sUTF16Terminated(frame.readText()));
 }
 
+// The bytes of an ISO Latin 1 field up to and with its terminator (all that is left when it has none).
+CData sISOLatinField(CID3TagFrameBodyReader& reader)
+{
+    CData field;
+    while (reader.getRemaining() > 0) {
+        UInt8 byte = reader.readByte();
+        field.appendBytes(&byte, 1);
+        if (byte == 0)
+            break;
+    }
+    return field;
+}
+
+CData sFixedField(CID3TagFrameBodyReader& reader, UInt32 count)
+{
+    CData field;
+    for (UInt32 index = 0; (index < count) && (reader.getRemaining() > 0); index++) {
+        UInt8 byte = reader.readByte();
+        field.appendBytes(&byte, 1);
+    }
+    return field;
+}
+
+// Encoding, MIME type, file name, description, the object.
+CData sConvertedEncapsulatedObject(const CData& body)
+{
+    CID3TagFrameBodyReader reader(body);
+    UInt8 encodingByte = reader.readByte();
+    CData converted{UInt8(kID3TagTextEncodingUTF16)};
+    converted.appendData(sISOLatinField(reader));
+    converted.appendData(sUTF16Terminated(reader.readText(encodingByte, false)));
+    converted.appendData(sUTF16Terminated(reader.readText(encodingByte, false)));
+    return converted.appendData(reader.readRest());
+}
+
+// Encoding, price, valid-until date (8 bytes), contact URL, received-as byte, seller, description, the
+// logo's MIME type and the logo.
+CData sConvertedCommercial(const CData& body)
+{
+    CID3TagFrameBodyReader reader(body);
+    UInt8 encodingByte = reader.readByte();
+    CData converted{UInt8(kID3TagTextEncodingUTF16)};
+    converted.appendData(sISOLatinField(reader));
+    converted.appendData(sFixedField(reader, 8));
+    converted.appendData(sISOLatinField(reader));
+    converted.appendData(sFixedField(reader, 1));
+    converted.appendData(sUTF16Terminated(reader.readText(encodingByte, false)));
+    converted.appendData(sUTF16Terminated(reader.readText(encodingByte, false)));
+    return converted.appendData(reader.readRest());
+}
+
+// Encoding, price paid, date of purchase (8 bytes), seller to the end of the body (no terminator).
+CData sConvertedOwnership(const CData& body)
+{
+    CID3TagFrameBodyReader reader(body);
+    UInt8 encodingByte = reader.readByte();
+    CData converted{UInt8(kID3TagTextEncodingUTF16)};
+    converted.appendData(sISOLatinField(reader));
+    converted.appendData(sFixedField(reader, 8));
+    CData seller = sUTF16Terminated(reader.readText(encodingByte, false));
+    converted.appendBytes(seller.getBytePtr(), seller.getLength() - 2);
+    return converted;
+}
+
 } // namespace
 
 CData getID3v23CompatibleFrameBody(UInt32 frameID, const CData& body)
@@ -115,6 +179,12 @@ CData getID3v23CompatibleFrameBody(UInt32 frameID, const CData& body)
         return sConvertedSynchronisedLyrics(body);
     case 'USER':
         return sConvertedTermsOfUse(body);
+    case 'GEOB':
+        return sConvertedEncapsulatedObject(body);
+    case 'COMR':
+        return sConvertedCommercial(body);
+    case 'OWNE':
+        return sConvertedOwnership(body);
     default:
         return body;
     }

@@ -7,6 +7,6 @@
 
 // The body as an ID3v2.2 or ID3v2.3 tag may hold it. Bodies whose encoding byte is 0 or 1, and frames
 // without texts in an encoding, come back unchanged. Comments, user-defined texts and URLs are rebuilt
-// from their records; the texts of unsynchronised and synchronised lyrics and of the terms of use become
-// UTF-16 with a byte-order mark, their other fields kept.
+// from their records; the texts of unsynchronised and synchronised lyrics, the terms of use, encapsulated
+// objects, commercial and ownership frames become UTF-16 with a byte-order mark, their other fields kept.
 CData getID3v23CompatibleFrameBody(UInt32 frameID, const CData& body);

@@ -3,6 +3,7 @@
 
 #include <iterator>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -179,11 +180,25 @@ bool sIsTrimmed(char16_t unit)
     return (unit == u' ') || (unit == u'\t') || (unit == u'\n') || (unit == u'\r');
 }
 
-} // namespace
-
-CString CID3TagContentTypeMetadataItem::getDisplayTextFromTagText(const CString& tagText)
+SText sTrimmed(const SText& text)
 {
-    SText text = sTextOf(tagText);
+    size_t first = 0;
+    size_t last = text.size();
+    while ((first < last) && sIsTrimmed(text[first]))
+        first++;
+    while ((last > first) && sIsTrimmed(text[last - 1]))
+        last--;
+    return text.substr(first, last - first);
+}
+
+// The shown text of one stored genre value.
+SText sShownGenre(const SText& text)
+{
+    // A number alone is a reference written without its parentheses, as ID3v2.4 writes them.
+    SText alone = sTrimmed(text);
+    if (const char* name = sReferenceName(alone);
+        (name != nullptr) && (alone[0] != u'R') && (alone[0] != u'C'))
+        return SText(name, name + std::char_traits<char>::length(name));
 
     // "((" is an escaped parenthesis, and every reference is followed by a blank so that "(51)(39)" shows
     // as two words.
@@ -210,9 +225,13 @@ CString CID3TagContentTypeMetadataItem::getDisplayTextFromTagText(const CString&
                 SText inner = spaced.substr(index + 1, close - index - 1);
                 if (inner.find(u'(') == SText::npos)
                     if (const char* name = sReferenceName(inner)) {
-                        for (const char* character = name; *character != 0; character++)
-                            shown += char16_t(*character);
-                        index = close + 1;
+                        // Writers follow a reference with its own name or a refinement of it ("(3)Dance");
+                        // the text after it then says it all, and the name put in would double it.
+                        SText nameText(name, name + std::char_traits<char>::length(name));
+                        bool named = spaced.compare(close + 2, nameText.size(), nameText) == 0;
+                        if (!named)
+                            shown += nameText;
+                        index = named ? close + 2 : close + 1;
                         continue;
                     }
             }
@@ -220,13 +239,27 @@ CString CID3TagContentTypeMetadataItem::getDisplayTextFromTagText(const CString&
         shown += spaced[index++];
     }
 
-    size_t first = 0;
-    size_t last = shown.size();
-    while ((first < last) && sIsTrimmed(shown[first]))
-        first++;
-    while ((last > first) && sIsTrimmed(shown[last - 1]))
-        last--;
-    return sStringOf(shown.substr(first, last - first));
+    return sTrimmed(shown);
+}
+
+} // namespace
+
+CString CID3TagContentTypeMetadataItem::getDisplayTextFromTagText(const CString& tagText)
+{
+    // Several genres (frames repeated, or the values of an ID3v2.4 frame) are read joined by "; "; each
+    // shows on its own.
+    static constexpr std::u16string_view kSeparator = u"; ";
+    SText text = sTextOf(tagText);
+    SText shown;
+    for (size_t start = 0;;) {
+        size_t end = text.find(kSeparator, start);
+        shown += sShownGenre(text.substr(start, (end == SText::npos) ? SText::npos : end - start));
+        if (end == SText::npos)
+            break;
+        shown += kSeparator;
+        start = end + kSeparator.size();
+    }
+    return sStringOf(shown);
 }
 
 CString CID3TagContentTypeMetadataItem::getTagTextFromDisplayText(const CString& displayText)

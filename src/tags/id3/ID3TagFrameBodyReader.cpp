@@ -49,8 +49,12 @@ CString CID3TagFrameBodyReader::read8BitText(CString::Encoding encoding)
     while ((end < mLength) && (mBytes[end] != 0))
         end++;
     UInt32 count = end - mPosition;
-    CString text =
-        (count > 0) ? CString(reinterpret_cast<const char*>(mBytes + mPosition), count, encoding) : CString();
+    // A text marked UTF-8 that is not (some writers mark Latin-1 bytes so) is read as ISO Latin 1, the
+    // tag's own 8-bit encoding, rather than replaced by the undecodable-text message.
+    CString text = (count == 0) ? CString()
+                   : (encoding == CString::kEncodingUTF8)
+                       ? CString::withUTF8OrFallback(mBytes + mPosition, count, CString::kEncodingISOLatin)
+                       : CString(reinterpret_cast<const char*>(mBytes + mPosition), count, encoding);
     // Past the terminator, counted in bytes.
     mPosition = (end < mLength) ? end + 1 : mLength;
     return text;

@@ -77,7 +77,10 @@ void parseID3v1Tag(const CData& block, CMetadataValueStorage& storage)
     if (year != 0)
         storage.setUInt32('TYER', year);
 
-    CString comment = sID3v1Text(bytes + 97, 29).removingLeadingAndTrailingWhitespace();
+    // ID3v1.1 gives the comment's last two bytes to a zero and the track number; an ID3v1.0 comment runs
+    // over all 30 bytes, so a byte 125 that is not zero is comment text, not a sign of a track number.
+    bool hasTrack = (bytes[125] == 0) && (bytes[126] != 0);
+    CString comment = sID3v1Text(bytes + 97, hasTrack ? 28 : 30).removingLeadingAndTrailingWhitespace();
     if (!comment.isEmpty()) {
         SID3TagComments* comments = nullptr;
         SID3TagComments::create(comments, CString("eng"), CString("v1.1Comment"), comment);
@@ -85,8 +88,7 @@ void parseID3v1Tag(const CData& block, CMetadataValueStorage& storage)
         SID3TagComments::destroy(comments);
     }
 
-    // Byte 125 is not looked at: a track number stands in byte 126 whatever it holds.
-    UInt8 track = bytes[126];
+    UInt8 track = hasTrack ? bytes[126] : 0;
     if ((track >= 1) && (track <= 99))
         storage.setString('TRCK', CString(UInt32(track)));
 

@@ -8,12 +8,17 @@
 #include "tags/id3/ID3TagFrameTable.h"
 #include "toolbox/CLogFile.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 namespace {
 
 constexpr UInt32 kHeaderLength = 10;
+
+// What stands between the values of a text frame that holds several, or is repeated, in the one value the
+// item keeps.
+const CString kRepeatedTextSeparator("; ");
 
 // Tag header flags.
 constexpr UInt8 kTagFlagUnsynchronised = 0x80;
@@ -63,6 +68,23 @@ CString sGetID3v2Text(const CData& body)
     CID3TagFrameBodyReader reader(body);
     UInt8 encodingByte = reader.readByte();
     return reader.readText(encodingByte, false);
+}
+
+// Every text of a text frame, joined with "; " as one value: ID3v2.4 puts several values in one frame,
+// each ended by a terminator. Empty texts (a last terminator) add nothing.
+CString sGetID3v2Texts(const CData& body, UInt32 versionIndex)
+{
+    if (versionIndex != kID3TagVersionIndexID3v24)
+        return sGetID3v2Text(body);
+    CID3TagFrameBodyReader reader(body);
+    UInt8 encodingByte = reader.readByte();
+    CString joined;
+    while (reader.getRemaining() > 0) {
+        CString text = reader.readText(encodingByte, false);
+        if (!text.isEmpty())
+            joined = joined.isEmpty() ? text : joined + kRepeatedTextSeparator + text;
+    }
+    return joined;
 }
 
 CString sGetID3v2URL(const CData& body)
@@ -122,9 +144,11 @@ void sStorePicture(const CData& body, UInt32 versionIndex, UInt64 bodyOffset, bo
 }
 
 // Stores one frame under its ID3v2.3 identifier. The body offset is the body's position in the file;
-// bodyIsInFile tells whether the file holds the body there as it is (not when unsynchronised).
+// bodyIsInFile tells whether the file holds the body there as it is (not when unsynchronised). textsRead
+// lists the text frames this tag gave already: a repeated one adds its text to the value, so that no
+// value is lost when the tags are written again.
 void sReadID3v2Tag(OSType frameID, UInt32 versionIndex, const CData& body, CMetadataValueStorage& storage,
-                   UInt64 bodyOffset, bool bodyIsInFile)
+                   UInt64 bodyOffset, bool bodyIsInFile, std::vector<OSType>& textsRead)
 {
     EID3TagFrameKind kind = getID3TagFrameKind(frameID);
     // ID3v2.4 keeps the year only in the recording time ("2019-03-04"): its leading digits are the year.
@@ -140,8 +164,17 @@ void sReadID3v2Tag(OSType frameID, UInt32 versionIndex, const CData& body, CMeta
 
     switch (kind) {
     case kID3TagFrameKindText:
-        if (body.getLength() >= 2)
-            storage.setString(frameID, sGetID3v2Text(body));
+        if (body.getLength() >= 2) {
+            CString text = sGetID3v2Texts(body, versionIndex);
+            bool repeated = std::find(textsRead.begin(), textsRead.end(), frameID) != textsRead.end();
+            if (!repeated)
+                textsRead.push_back(frameID);
+            else if (CString earlier = storage.getString(frameID); text.isEmpty())
+                text = earlier;
+            else if (!earlier.isEmpty())
+                text = earlier + kRepeatedTextSeparator + text;
+            storage.setString(frameID, text);
+        }
         break;
     case kID3TagFrameKindSignedNumber:
         if (body.getLength() >= 2)
@@ -197,14 +230,29 @@ bool sGetFrameBodyPrefix(UInt8 majorVersion, UInt8 formatFlags, bool tagUnsynchr
     return true;
 }
 
-// The length of the extended header at the start of the frame area, or false when it doesn't fit.
+// The length of the extended header at the start of the frame area, or false when the bytes there are no
+// extended header. Writers set the flag over a tag that has none, so the size and flag count are checked
+// against what an extended header holds before any bytes are skipped.
 bool sGetExtendedHeaderLength(UInt8 majorVersion, const UInt8* area, UInt32 areaLength, UInt32& length)
 {
-    if (areaLength < 4)
+    if (areaLength < 6)
         return false;
-    // ID3v2.3 counts the bytes after the size field; ID3v2.4 counts all, syncsafe.
-    UInt64 total = (majorVersion == 3) ? UInt64(sBigEndian32(area)) + 4 : UInt64(sSyncSafe32(area));
-    if ((total < 4) || (total > areaLength))
+    // ID3v2.3 counts the bytes after the size field (6, or 10 with a CRC); ID3v2.4 counts all, syncsafe,
+    // and gives its count of flag bytes, always 1, after the size.
+    UInt64 total;
+    if (majorVersion == 3) {
+        UInt32 size = sBigEndian32(area);
+        if ((size != 6) && (size != 10))
+            return false;
+        total = UInt64(size) + 4;
+    } else {
+        if ((area[0] | area[1] | area[2] | area[3]) & 0x80)
+            return false;
+        total = sSyncSafe32(area);
+        if ((total < 6) || (area[4] != 1))
+            return false;
+    }
+    if (total > areaLength)
         return false;
     length = UInt32(total);
     return true;
@@ -238,12 +286,14 @@ void parseID3v2Tag(const CData& tag, CMetadataValueStorage& storage, UInt64 tagO
     const UInt8* bytes = static_cast<const UInt8*>(area.getBytePtr());
     UInt32 length = area.getLength();
 
+    // Without a true extended header the frames start right after the tag header.
     UInt32 position = 0;
     if ((majorVersion >= 3) && (tagFlags & kTagFlagExtendedHeader) &&
         !sGetExtendedHeaderLength(majorVersion, bytes, length, position))
-        return;
+        position = 0;
 
     const UInt32 frameHeaderLength = (majorVersion == 2) ? 6 : 10;
+    std::vector<OSType> textsRead;
     while (length - position >= frameHeaderLength) {
         const UInt8* frameHeader = bytes + position;
         UInt32 bodyLength;
@@ -279,6 +329,6 @@ void parseID3v2Tag(const CData& tag, CMetadataValueStorage& storage, UInt64 tagO
         CData body = frameUnsynchronised ? sResynchronised(bytes + bodyPosition, bodyLength)
                                          : CData(bytes + bodyPosition, bodyLength);
         sReadID3v2Tag(frameID, versionIndex, body, storage, tagOffset + kHeaderLength + bodyPosition,
-                      areaIsInFile && !frameUnsynchronised);
+                      areaIsInFile && !frameUnsynchronised, textsRead);
     }
 }

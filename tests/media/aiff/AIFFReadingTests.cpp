@@ -217,6 +217,30 @@ TEST_F(AIFFReading, MarkersAndInstrumentLoops)
     EXPECT_EQ(result.mMetadata.mMarkers.getCount(), 1u);
 }
 
+TEST_F(AIFFReading, AnnotationsThatAreNotUTF8ReadAsMacRoman)
+{
+    // The same annotation as this program writes it and as Mac programs wrote it; valid UTF-8 is never taken
+    // for Mac Roman.
+    struct SCase
+    {
+        const char* mName;
+        std::string mBytes;
+        const char* mExpected;
+    };
+    const SCase cases[] = {
+        {"UTF-8", "Caf\xC3\xA9 \xE2\x80\x93 \xC3\x86r\xC3\xB8", "Café – Ærø"},
+        {"Mac Roman", "Caf\x8E \xD0 \xAEr\xBF", "Café – Ærø"},
+        {"Mac Roman ending at a zero byte", std::string("\xA5 note\0junk", 11), "• note"},
+    };
+    for (const char* id : {"ANNO", "anno"})
+        for (const SCase& c : cases) {
+            SCOPED_TRACE(std::string(id) + " " + c.mName);
+            SAIFFIdentified result = identifyBytes(pcmFile(10, chunk(id, c.mBytes)));
+            ASSERT_TRUE(result.mRecognised);
+            EXPECT_EQ(result.mInfo->getString('FlPT'), CString(c.mExpected));
+        }
+}
+
 TEST_F(AIFFReading, UnknownChunksAreLoggedAndSkipped)
 {
     SAIFFIdentified result = identifyBytes(pcmFile(10, chunk("ZZZZ", "abc") + chunk("APPL", "x")));

@@ -310,6 +310,19 @@ TEST_F(AIFFWriting, MetadataChunksFollowTheWriteOptions)
     EXPECT_EQ(result.mInfo->getString('TIT2'), CString("Storm"));
 }
 
+TEST_F(AIFFWriting, AMacRomanAnnotationIsWrittenBackInUTF8)
+{
+    // As a Mac program wrote it; read, then written again as this program writes annotations.
+    SAIFFIdentified read = identifyBytes(pcmFile(10, chunk("ANNO", "Caf\x8E \xD0 \xAEr\xBF")), "mac.aif");
+    ASSERT_TRUE(read.mRecognised);
+    SAIFFWrite how;
+    how.mSamples = sRamp(10, 2);
+    how.mMetadata = read.mInfo.get();
+    how.mOptions = kMediaFileWriteExtendedMetadata;
+    std::map<std::string, std::string> chunks = chunksOf(write("again.aif", how));
+    EXPECT_EQ(chunks["anno"], "Caf\xC3\xA9 \xE2\x80\x93 \xC3\x86r\xC3\xB8");
+}
+
 TEST_F(AIFFWriting, IMA4FrameCountHoldsTheBlocks)
 {
     SAIFFWrite how;

@@ -80,7 +80,7 @@ TEST_F(AudioCodecRegistry, NamesStandAsRegistered)
     }
 }
 
-TEST_F(AudioCodecRegistry, AnUnknownIDIsLoggedWhereItWasAskedFor)
+TEST_F(AudioCodecRegistry, AnUnknownIDIsAPlainLogLine)
 {
     struct SCase
     {
@@ -93,11 +93,11 @@ TEST_F(AudioCodecRegistry, AnUnknownIDIsLoggedWhereItWasAskedFor)
         CLogCapture log;
         EXPECT_EQ(CAudioCodecRegistry::getDecoderNameForID(c.mCodecID), CString("Unknown Audio Codec"));
         std::string text = log.take();
-        EXPECT_NE(text.find(std::string("CAudioCodecRegistry - Unknown codecID: ") + c.mQuoted + "\""),
+        EXPECT_NE(text.find(std::string("CAudioCodecRegistry - Unknown codecID: ") + c.mQuoted + "\n"),
                   std::string::npos)
             << text;
-        EXPECT_NE(text.find("CAudioCodecRegistry.cpp"), std::string::npos) << text;
-        EXPECT_NE(text.find("getDecoderNameForID()"), std::string::npos) << text;
+        // A file of a codec this program lacks is no fault: no warning, which may raise an alert.
+        EXPECT_EQ(text.find("WARNING"), std::string::npos) << text;
     }
 
     // A known name logs nothing.

@@ -246,8 +246,8 @@ TEST_F(FLACDecoding, ReadsTheVorbisCommentsIntoTheTarget)
     // Values keep every "=" after the first.
     EXPECT_EQ(target.getString('FLAr'), CString("a=b"));
     EXPECT_FALSE(target.hasValue('FLCo'));
-    // A later entry of a field replaces an earlier one.
-    EXPECT_EQ(target.getString('FLAl'), CString("Two"));
+    // A repeated field keeps every value, so that writing the tags again loses none.
+    EXPECT_EQ(target.getString('FLAl'), CString("One; Two"));
     EXPECT_NE(lines.find("FLAC Audio Codec - Unknown metadata: \"MOOD\": \"calm\""), std::string::npos)
         << lines;
     EXPECT_NE(lines.find("FLAC Audio Codec - Unknown metadata: \"URL\": \"http://x/?a=1\""),

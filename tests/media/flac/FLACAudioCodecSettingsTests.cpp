@@ -182,7 +182,8 @@ TEST(FLACCommentFamily, StoresKnownFieldsAndLogsTheOthers)
         SCOPED_TRACE(c.mEntry);
         CMetadataObject storage;
         CLogCapture log;
-        storeFLACComment(c.mEntry.data(), UInt32(c.mEntry.size()), storage);
+        std::vector<UInt32> storedItems;
+        storeFLACComment(c.mEntry.data(), UInt32(c.mEntry.size()), storage, storedItems);
         std::string lines = log.take();
         if (c.mExpectedValue != nullptr) {
             EXPECT_EQ(storage.getString(c.mItemID), CString(c.mExpectedValue));

@@ -198,6 +198,48 @@ TEST_F(FLACMediaFile, WritesAFileTheToolsAccept)
     }
 }
 
+TEST_F(FLACMediaFile, EveryValueOfARepeatedFieldSurvivesARewrite)
+{
+    // Two ARTIST comments, as taggers write several artists: read, the title edited, written again.
+    std::vector<UInt8> samples =
+        makeFile("two.flac", 16, 2, 44100, 4410, "-5 -T ARTIST=Ann -T TITLE=Old -T artist=Bob");
+    CFileX source = fileNamed("two.flac");
+    CFileMediaInfo read(nullptr);
+    CMediaFileMetadata metadata;
+    {
+        CLogCapture log;
+        ASSERT_TRUE(CMediaFileRegistry::canIDFile(&source, &read, &metadata));
+    }
+    EXPECT_EQ(read.getString('FLAr'), CString("Ann; Bob"));
+    read.setString('FLTi', CString("New"));
+
+    std::unique_ptr<CFileMediaInfo> info(sWriteInfo(16, 2, 44100));
+    CFileX destination = fileNamed("again.flac");
+    std::unique_ptr<CMediaFile> writer = CMediaFileRegistry::createWriteMediaFile(
+        CMediaFileRegistry::getWriteFileInfoForType('FLAC'), &destination, info.get());
+    ASSERT_NE(writer, nullptr);
+    writer->setWriteInfo(nullptr, &read, 3);
+    CLogCapture log;
+    ASSERT_EQ(writer->prepareForWrite(), kNoError);
+    TPtrArray<CAudioTrackMediaInfo*> formats = writer->getEncodingAudioTrackMediaInfos(0);
+    ASSERT_EQ(formats.getCount(), 1u);
+    writer->setEncodingAudioTrackMediaInfo(0, *formats.getAt(0));
+    CAudioData data(UInt32(samples.size()));
+    std::memcpy(data.getBytes(), samples.data(), samples.size());
+    data.setUsedByteCount(UInt32(samples.size()));
+    data.setFrameCount(UInt32(samples.size() / 4));
+    ASSERT_EQ(writer->writeAudioData(0, &data), kNoError);
+    UInt32 fileIndex = 0;
+    ASSERT_EQ(writer->completeWriting(fileIndex), kNoError);
+    writer.reset();
+
+    std::string peer =
+        sOutputOf("/usr/bin/python3 -c \"import sys, mutagen.flac; t = mutagen.flac.FLAC(sys.argv[1]); "
+                  "print('|'.join(t['artist']) + '/' + '|'.join(t['title']))\" '" +
+                  pathOf("again.flac") + "'");
+    EXPECT_EQ(peer, "Ann; Bob/New\n");
+}
+
 TEST_F(FLACMediaFile, AWriterNeverCompletedLeavesNoFile)
 {
     CMediaFileWriteInfo* writeInfo = CMediaFileRegistry::getWriteFileInfoForType('FLAC');

@@ -179,11 +179,13 @@ TEST_F(SD2File, ReadsMetadataResources)
     EXPECT_EQ(metadata.mRegions[1]->mDuration.getSampleCount(), 0);
 }
 
-TEST_F(SD2File, CommentsOfOtherProgramsReadAsUTF8)
+TEST_F(SD2File, CommentsOfOtherProgramsReadAsUTF8OrMacRoman)
 {
     for (auto [stored, expected] :
          {std::pair<std::string, std::string>{"plain UTF-8 caf\xC3\xA9", "plain UTF-8 caf\xC3\xA9"},
           {sStr("Mac \xA5"), "Mac \xE2\x80\xA2"},
+          // Without a count byte that fits, and not UTF-8: the whole data in Mac Roman.
+          {"Caf\x8E \xD0 \xAEr\xBF", "Café – Ærø"},
           {std::string(1, '\0'), ""}}) {
         CData data(stored.data(), UInt32(stored.size()));
         EXPECT_EQ(readSD2Comment(data).getUTF8String(), expected);
@@ -262,6 +264,30 @@ TEST_F(SD2File, WritesMetadataResourcesThatReadBack)
     EXPECT_EQ(readMetadata.mRegions[0]->mStartTime.getSampleCount(), 2 * 44100);
     EXPECT_EQ(readMetadata.mRegions[0]->mDuration.getSampleCount(), 44100);
     EXPECT_EQ(readMetadata.mRegions[0]->mName.getUTF8String(), "Chorus");
+}
+
+TEST_F(SD2File, ALongCommentIsCutToWhatItsCountByteHolds)
+{
+    // 300 characters, the last 100 of them outside ASCII: a count byte would wrap to 44.
+    std::string text = std::string(200, 'a');
+    for (int i = 0; i < 100; i++)
+        text += "\xC3\xA9";
+    CFileMediaInfo metadata(nullptr);
+    metadata.setString('FlPT', CString(text.c_str()));
+    writeSD2("long.sd2", 16, 44100, 1, patternBytes(4 * 100), kMediaFileWriteExtendedMetadata, &metadata);
+
+    CAppleResourceFork fork = forkOf("long.sd2");
+    const CData* comment = fork.getResource('hYDs', 1000);
+    ASSERT_NE(comment, nullptr);
+    ASSERT_EQ(comment->getLength(), 256u);
+    EXPECT_EQ(static_cast<const UInt8*>(comment->getBytePtr())[0], 255u);
+    CFileMediaInfo info(nullptr);
+    CMediaFileMetadata readMetadata;
+    ASSERT_TRUE(identify("long.sd2", info, readMetadata));
+    std::string expected = std::string(200, 'a');
+    for (int i = 0; i < 55; i++)
+        expected += "\xC3\xA9";
+    EXPECT_EQ(info.getString('FlPT').getUTF8String(), expected);
 }
 
 // Resources an earlier file of the path left are kept, unless that file is gone: then its sidecar lends

@@ -147,13 +147,26 @@ TEST_F(VorbisCodec, StoresCommentsByTheirFirstEquals)
         SCOPED_TRACE(c.mName);
         CMetadataObject storage;
         CLogCapture log;
-        storeVorbisComment(c.mComment.data(), UInt32(c.mComment.size()), storage);
+        std::vector<UInt32> storedItems;
+        storeVorbisComment(c.mComment.data(), UInt32(c.mComment.size()), storage, storedItems);
         log.take();
         if (c.mExpected == nullptr)
             EXPECT_FALSE(storage.hasValue(c.mItemID));
         else
             EXPECT_EQ(storage.getString(c.mItemID), CString(c.mExpected));
     }
+}
+
+TEST_F(VorbisCodec, KeepsEveryValueOfARepeatedField)
+{
+    // A value from before the stream (another tag) is replaced; the stream's own repeats are joined.
+    CMetadataObject storage;
+    storage.setString('VoAr', CString("From elsewhere"));
+    std::vector<UInt32> storedItems;
+    for (std::string comment : {"ARTIST=First", "TITLE=Song", "artist=Second", "ARTIST=", "ARTIST=Third"})
+        storeVorbisComment(comment.data(), UInt32(comment.size()), storage, storedItems);
+    EXPECT_EQ(storage.getString('VoAr'), CString("First; Second; Third"));
+    EXPECT_EQ(storage.getString('VoTi'), CString("Song"));
 }
 
 TEST_F(VorbisCodec, DecodesAsOggdecDoesInEveryFormat)

@@ -176,6 +176,66 @@ TEST_F(WAVEChunkWalk, InfoItemsAreKeptAndUnknownChunksLogged)
     EXPECT_EQ(result.mLog.find("JUNK"), std::string::npos) << result.mLog;
 }
 
+TEST_F(WAVEChunkWalk, TextsThatAreNotUTF8ReadAsWindowsLatin1)
+{
+    // The same title as this program writes it (UTF-8), as Windows programs write it (code page 1252) and as
+    // older tools write it (ISO Latin 1, which lacks the dash), in every text the WAVE family reads.
+    struct SCase
+    {
+        const char* mName;
+        std::string mBytes;
+        const char* mExpected;
+    };
+    const SCase cases[] = {
+        {"UTF-8", "Caf\xC3\xA9 \xE2\x80\x93 \xC3\x86r\xC3\xB8", "Café – Ærø"},
+        {"Windows-1252", "Caf\xE9 \x96 \xC6r\xF8", "Café – Ærø"},
+        {"ISO Latin 1", "Caf\xE9 - \xC6r\xF8", "Café - Ærø"},
+        {"code page 1252's own characters", "\x80 \x85 \x91quoted\x92 \x9F", "€ … ‘quoted’ Ÿ"},
+        // Valid UTF-8 is never taken for the code page, though the code page would read its bytes too.
+        {"UTF-8 that is also code page 1252", "\xC3\xA9t\xC3\xA9", "été"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        std::string nul(1, '\0');
+        std::string info = "INFO" + chunk("INAM", c.mBytes + nul);
+        std::string bext = c.mBytes + std::string(256 - c.mBytes.size(), '\0') + c.mBytes +
+                           std::string(602 - 256 - c.mBytes.size(), '\0');
+        std::string cues = le32(2) + sCuePoint(1, 10) + sCuePoint(2, 20);
+        std::string adtl = "adtl" + chunk("labl", le32(1) + c.mBytes + nul) + sText(2, 100, "rgn ", c.mBytes);
+        SWAVEIdentified result =
+            identifyBytes(pcmFile(1000, chunk("LIST", info) + chunk("bext", bext) + chunk("anno", c.mBytes) +
+                                            chunk("cue ", cues) + chunk("LIST", adtl)));
+        ASSERT_TRUE(result.mRecognised);
+        CString expected(c.mExpected);
+        EXPECT_EQ(result.mInfo->getString('INAM'), expected);
+        EXPECT_EQ(result.mInfo->getString('BEDe'), expected);
+        EXPECT_EQ(result.mInfo->getString('BEOr'), expected);
+        EXPECT_EQ(result.mInfo->getString('FlPT'), expected);
+        ASSERT_EQ(result.mMetadata.mMarkers.getCount(), 1u);
+        EXPECT_EQ(result.mMetadata.mMarkers[0]->mName, expected);
+        ASSERT_EQ(result.mMetadata.mRegions.getCount(), 1u);
+        EXPECT_EQ(result.mMetadata.mRegions[0]->mName, expected);
+    }
+}
+
+TEST_F(WAVEChunkWalk, ARegionWithoutTextIsNamedByItsLabel)
+{
+    // As most programs write regions: the name in the cue point's label, the region's text entry empty. A
+    // text entry that has a text keeps it.
+    std::string cues = le32(2) + sCuePoint(1, 10) + sCuePoint(2, 300);
+    std::string adtl = "adtl" + chunk("labl", le32(1) + "Intro" + std::string(1, '\0')) +
+                       chunk("labl", le32(2) + "Label of outro" + std::string(1, '\0')) +
+                       sText(1, 200, "rgn ", "") + sText(2, 100, "rgn ", "Outro");
+    SWAVEIdentified result = identifyBytes(pcmFile(1000, chunk("cue ", cues) + chunk("LIST", adtl)));
+    ASSERT_TRUE(result.mRecognised);
+    EXPECT_EQ(result.mMetadata.mMarkers.getCount(), 0u);
+    ASSERT_EQ(result.mMetadata.mRegions.getCount(), 2u);
+    EXPECT_EQ(result.mMetadata.mRegions[0]->mName, CString("Intro"));
+    EXPECT_EQ(result.mMetadata.mRegions[0]->mStartTime.getSampleCount(), 10);
+    EXPECT_EQ(result.mMetadata.mRegions[0]->mDuration.getSampleCount(), 200);
+    EXPECT_EQ(result.mMetadata.mRegions[1]->mName, CString("Outro"));
+}
+
 TEST_F(WAVEChunkWalk, TheBroadcastExtensionMakesABroadcastWAVEFromItsFullSize)
 {
     for (UInt32 size : {601u, 602u, 700u}) {

@@ -653,6 +653,41 @@ TEST_F(WAVEWriter, OtherToolsAcceptWhatItWritesWithItsTags)
     EXPECT_NE(id3.find("TIT2=Rain on tin"), std::string::npos) << id3;
 }
 
+TEST_F(WAVEWriter, TextsReadFromWindowsProgramsAreWrittenBackInUTF8)
+{
+    // A file as a Windows program writes it: the title, description and annotation in code page 1252.
+    const std::string title1252 = "Caf\xE9 \x96 \xC6r\xF8";
+    const std::string titleUTF8 = "Caf\xC3\xA9 \xE2\x80\x93 \xC3\x86r\xC3\xB8";
+    std::string bext = title1252 + std::string(602 - title1252.size(), '\0');
+    SWAVEIdentified read =
+        identifyBytes(riff(chunk("fmt ", formatBody(1, 2, 44100, 16)) + chunk("data", sPCM16(100, 2)) +
+                           chunk("LIST", "INFO" + chunk("INAM", title1252 + std::string(1, '\0'))) +
+                           chunk("bext", bext) + chunk("anno", title1252)),
+                      "windows.wav");
+    ASSERT_TRUE(read.mRecognised);
+
+    SWrite job;
+    job.mFileType = 'BWF ';
+    job.mOptions = 3;
+    job.mMetadata = read.mInfo.get();
+    job.mAudio = sPCM16(100, 2);
+    ASSERT_EQ(write("again.wav", job), 0);
+    std::vector<SChunk> chunks = sChunks(bytesOf("again.wav"));
+    const SChunk* info = sFind(chunks, "LIST", "INFO");
+    ASSERT_NE(info, nullptr);
+    EXPECT_NE(info->mBody.find("INAM" + le32(UInt32(titleUTF8.size() + 1)) + titleUTF8), std::string::npos);
+    const SChunk* written = sFind(chunks, "bext");
+    ASSERT_NE(written, nullptr);
+    EXPECT_EQ(written->mBody.substr(0, titleUTF8.size() + 1), titleUTF8 + std::string(1, '\0'));
+    const SChunk* annotation = sFind(chunks, "anno");
+    ASSERT_NE(annotation, nullptr);
+    EXPECT_EQ(annotation->mBody, titleUTF8);
+
+    std::string exif = run("exiftool -s -charset RIFF=UTF8 " + quoted(pathOf("again.wav")));
+    EXPECT_EQ(sTagValue(exif, "Title"), titleUTF8) << exif;
+    EXPECT_EQ(sTagValue(exif, "Description"), titleUTF8) << exif;
+}
+
 namespace {
 
 struct SComparison

@@ -263,14 +263,18 @@ protected:
     CAudioTrackMediaInfo* mTrack;
 };
 
-TEST_F(BroadcastExtensionParseTests, TextFieldsAreReadAsUTF8ElseAsISOLatin1)
+TEST_F(BroadcastExtensionParseTests, TextFieldsAreReadAsUTF8ElseAsWindowsLatin1)
 {
     mTrack->setSampleRate(48000);
-    CData body =
-        sBody({{0, "Caf\xC3\xA9 \xE2\x99\xAB"}, {256, "Caf\xE9"}, {320, "2024-03-05"}, {330, "14:07:09"}}, 0);
+    // The originator as Windows programs write it, in code page 1252 (0x96 is the en dash).
+    CData body = sBody({{0, "Caf\xC3\xA9 \xE2\x99\xAB"},
+                        {256, "Caf\xE9 \x96 \xC6r\xF8"},
+                        {320, "2024-03-05"},
+                        {330, "14:07:09"}},
+                       0);
     parseBroadcastExtensionChunk(mFile, *mTrack, body);
     EXPECT_EQ(mFile.getString('BEDe'), CString("Caf\xC3\xA9 \xE2\x99\xAB"));
-    EXPECT_EQ(mFile.getString('BEOr'), CString("Caf\xC3\xA9"));
+    EXPECT_EQ(mFile.getString('BEOr'), CString("Café – Ærø"));
     EXPECT_EQ(mFile.getString('BEOD'), CString("2024-03-05"));
     EXPECT_EQ(mFile.getString('BEOT'), CString("14:07:09"));
     // A time reference of 0 is no time reference.

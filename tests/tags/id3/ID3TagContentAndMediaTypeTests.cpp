@@ -34,6 +34,21 @@ TEST(ID3TagContentType, StoredReferencesShowAsGenreNames)
         {"(17)", "Rock"},
         {"(51)(39)", "Techno-Industrial Noise"},
         {"(4)Eurodisco", "Disco Eurodisco"},
+        // A reference followed by its own name, or a refinement starting with it, shows the name once.
+        {"(3)Dance", "Dance"},
+        {"(3)Dance Hall", "Dance Hall"},
+        {"(17)(3)Dance", "Rock Dance"},
+        {"(RX)Remix", "Remix"},
+        // A number alone is a reference without its parentheses (ID3v2.4).
+        {"13", "Pop"},
+        {" 3 ", "Dance"},
+        {"255", "Unknown"},
+        {"1984", "1984"},
+        {"013", "013"},
+        {"RX", "RX"},
+        // Several genres, as repeated frames and ID3v2.4 values are read, each shown on its own.
+        {"13; (17); Jazz", "Pop; Rock; Jazz"},
+        {"(3)Dance; 3", "Dance; Dance"},
         {"((Foo)", "(Foo)"},
         {"(RX)", "Remix"},
         {"(CR)", "Cover"},

@@ -3,9 +3,10 @@
 
 #include "framework/CMacOSApplication.h"
 #include "tags/id3/CID3TagMetadataItems.h"
+#include "tags/id3/ID3TagReader.h"
 
 #include "../../TemporaryFolder.h"
-#include "../TagTestSupport.h"
+#include "ID3TagBuilding.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,24 @@ for frame in tag.values():
         print('TCON\t%s' % '/'.join(frame.genres))
     else:
         print('%s\t%s' % (name, '/'.join(str(t) for t in frame.text)))
+)";
+
+// The frames with texts in an encoding of their own besides the first text, and the artists, as mutagen
+// reads them; a frame mutagen cannot decode makes the script fail.
+const char kMutagenObjectsScript[] = R"(import sys
+from mutagen.id3 import ID3
+tag = ID3(sys.argv[1])
+for frame in tag.values():
+    name = frame.FrameID
+    if name == 'GEOB':
+        print('GEOB\t%d|%s|%s|%s|%s' % (frame.encoding, frame.mime, frame.filename, frame.desc, frame.data.hex()))
+    elif name == 'COMR':
+        print('COMR\t%d|%s|%s|%s|%d|%s|%s|%s' % (frame.encoding, frame.price, frame.valid_until, frame.contact,
+                                               frame.format, frame.seller, frame.desc, frame.mime))
+    elif name == 'OWNE':
+        print('OWNE\t%d|%s|%s|%s' % (frame.encoding, frame.price, frame.date, frame.seller))
+    elif name in ('TPE1', 'TIT2'):
+        print('%s\t%s' % (name, '/'.join(frame.text)))
 )";
 
 const char kExiftoolScript[] = R"(import sys, json, base64
@@ -202,4 +221,46 @@ TEST_F(ID3TagWriterPeers, ExiftoolReadsOurTags)
         EXPECT_EQ(read["ID3v1:Track"], "3");
         EXPECT_EQ(read["ID3v1:Genre"], "Rock");
     }
+}
+
+TEST_F(ID3TagWriterPeers, FramesFromID3v24AreWrittenInEncodingsOlderTagsHave)
+{
+    // UTF-8 (0x03), which only ID3v2.4 has, in the encapsulated object, commercial and ownership frames.
+    const char* snowman = "\xE2\x98\x83";
+    CMetadataMap provider;
+    provider.setData('GEOB', CTagBytes{0x03} << "text/plain" << UInt8(0) << "f" << snowman << UInt8(0) << "d"
+                                             << snowman << UInt8(0) << "object");
+    provider.setData('COMR', CTagBytes{0x03} << "USD1.00" << UInt8(0) << "20301231"
+                                             << "http://shop.example/" << UInt8(0) << UInt8(2) << "Seller"
+                                             << snowman << UInt8(0) << "About" << snowman << UInt8(0)
+                                             << "image/png" << UInt8(0) << "logo");
+    provider.setData('OWNE', CTagBytes{0x03} << "USD2.00" << UInt8(0) << "20240101"
+                                             << "Owner" << snowman);
+    ASSERT_TRUE(makeTaggedMP3("objects.mp3", buildID3v23Tag(provider)));
+    makeFile("objects.py", kMutagenObjectsScript);
+    ASSERT_TRUE(run("/usr/bin/python3 objects.py objects.mp3 >objects.txt"));
+    std::map<std::string, std::string> read = lines("objects.txt");
+    // UTF-16 with a byte-order mark (encoding 1), the only Unicode encoding ID3v2.3 defines.
+    EXPECT_EQ(read["GEOB"],
+              std::string("1|text/plain|f") + snowman + "|d" + snowman + "|" + sHex(CData("object", 6)));
+    EXPECT_EQ(read["COMR"], std::string("1|USD1.00|20301231|http://shop.example/|2|Seller") + snowman +
+                                "|About" + snowman + "|image/png");
+    EXPECT_EQ(read["OWNE"], std::string("1|USD2.00|20240101|Owner") + snowman);
+}
+
+TEST_F(ID3TagWriterPeers, EveryArtistOfRepeatedFramesSurvivesARewrite)
+{
+    // Two TPE1 frames, as some taggers write several artists: read, another field edited, written again.
+    CData tag = id3v2Tag(3, CTagBytes() << id3v2Frame(3, "TPE1", textBody("Ann"))
+                                        << id3v2Frame(3, "TIT2", textBody("Old title"))
+                                        << id3v2Frame(3, "TPE1", textBody("Bob")));
+    CMetadataMap read;
+    parseID3v2Tag(tag, read, 0);
+    read.setString('TIT2', CString("New title"));
+    ASSERT_TRUE(makeTaggedMP3("artists.mp3", buildID3v23Tag(read)));
+    makeFile("objects.py", kMutagenObjectsScript);
+    ASSERT_TRUE(run("/usr/bin/python3 objects.py artists.mp3 >artists.txt"));
+    std::map<std::string, std::string> peer = lines("artists.txt");
+    EXPECT_EQ(peer["TPE1"], "Ann; Bob");
+    EXPECT_EQ(peer["TIT2"], "New title");
 }

@@ -73,8 +73,8 @@ TEST(ID3v1Tag, YearTrackAndGenreAreStoredOnlyWhenSet)
         {"nothing set", {"", "", "", "0000", "", 0, 0, 255}, std::nullopt, std::nullopt, std::nullopt},
         {"blank year", {"", "", "", "    ", "", 0, 100, 255}, std::nullopt, std::nullopt, std::nullopt},
         {"1999, track 5, genre 17", {"", "", "", "1999", "", 0, 5, 17}, 1999u, "5", "(17)"},
-        // Byte 125 is not looked at.
-        {"track with byte 125 set", {"", "", "", "", "", 'x', 5, 0}, std::nullopt, "5", "(0)"},
+        // ID3v1.0: byte 125 is comment text, and so is byte 126 after it.
+        {"track with byte 125 set", {"", "", "", "", "", 'x', 5, 0}, std::nullopt, std::nullopt, "(0)"},
         {"track 99", {"", "", "", "", "", 0, 99, 254}, std::nullopt, "99", "(254)"},
     };
     for (const SCase& c : cases) {
@@ -98,6 +98,40 @@ TEST(ID3v1Tag, ACommentBecomesACommentFrameBody)
     EXPECT_EQ(comments->getDescription(), CString("v1.1Comment"));
     EXPECT_EQ(comments->getText(), CString("Recorded live \xC3\xA0 Paris"));
     SID3TagComments::destroy(comments);
+}
+
+TEST(ID3v1Tag, AnID3v10CommentRunsOverTheTrackBytes)
+{
+    struct SCase
+    {
+        const char* mName;
+        SID3v1Fields mFields;
+        std::string mComment;
+        std::optional<std::string> mTrack;
+    };
+    const SCase cases[] = {
+        // ID3v1.0: 30 bytes of comment, the last two taken for no track number.
+        {"ID3v1.0 comment of 30 letters",
+         {"", "", "", "", std::string(28, 'c'), 'y', 'z', 255},
+         std::string(28, 'c') + "yz",
+         std::nullopt},
+        {"ID3v1.0 comment ending at byte 126",
+         {"", "", "", "", std::string(28, 'c'), '!', 0, 255},
+         std::string(28, 'c') + "!",
+         std::nullopt},
+        // ID3v1.1: byte 125 zero, byte 126 the track.
+        {"ID3v1.1", {"", "", "", "", "Note", 0, 7, 255}, "Note", "7"},
+        // Both zero: an ID3v1.0 comment that ends early, no track.
+        {"no track", {"", "", "", "", "Note", 0, 0, 255}, "Note", std::nullopt},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        CMetadataMap map = sParsed(c.mFields);
+        SID3TagComments* comments = CID3TagCommentsMetadataItem::getComments(map);
+        EXPECT_EQ(comments->getText().getUTF8String(), c.mComment);
+        SID3TagComments::destroy(comments);
+        EXPECT_EQ(sStoredString(map, 'TRCK').mString, c.mTrack);
+    }
 }
 
 TEST(ID3v1Tag, AShortBlockIsIgnored)

@@ -82,7 +82,11 @@ TEST(ID3v2Tag, TextFramesDecodeTheirEncodings)
         {"UTF-16BE", 4, kHiUTF16BE, "Hi"},
         {"UTF-8", 4, textBody("Caf\xC3\xA9", 3), "Caf\xC3\xA9"},
         {"an unknown encoding byte is ISO Latin 1", 3, textBody("Caf\xE9", 9), "Caf\xC3\xA9"},
-        {"only the first of several strings", 4, CTagBytes{0x00} << "One" << UInt8(0) << "Two", "One"},
+        {"ID3v2.3: only the first of several strings", 3, CTagBytes{0x00} << "One" << UInt8(0) << "Two",
+         "One"},
+        {"ID3v2.4: every value of several", 4, CTagBytes{0x00} << "One" << UInt8(0) << "Two", "One; Two"},
+        // Marked UTF-8 but ISO Latin 1 bytes: read as the tag's 8-bit encoding, never as an error text.
+        {"UTF-8 that is not", 4, textBody("Caf\xE9 \xC0", 3), "Caf\xC3\xA9 \xC3\x80"},
         {"an empty text", 3, CTagBytes{0x00, 0x00}, ""},
         {"a 1-byte body stores nothing", 3, CTagBytes{0x00}, std::nullopt},
         {"an empty body stores nothing", 3, CData(), std::nullopt},
@@ -385,9 +389,78 @@ TEST(ID3v2Tag, TheExtendedHeaderIsSkipped)
         EXPECT_EQ(parsed.mLog, "");
     }
 
-    // An extended header larger than the tag leaves nothing to read.
+    // Bytes that are no extended header are not skipped as one.
     EXPECT_EQ(sParse(id3v2Tag(3, CTagBytes{0, 0, 1, 0} << v23Frames, 0x40)).mMap.getCount(), 0u);
     EXPECT_EQ(sParse(id3v2Tag(4, CTagBytes{0, 0, 0x7F, 0x7F} << v24Frames, 0x40)).mMap.getCount(), 0u);
+}
+
+TEST(ID3v2Tag, AnExtendedHeaderFlagOverFramesLeavesTheFramesRead)
+{
+    // Writers set the flag over a tag whose frames start right after the header.
+    CData v23Frames = CTagBytes() << id3v2Frame(3, "TIT2", textBody("Title"))
+                                  << id3v2Frame(3, "TPE1", textBody("Ann")) << zeroBytes(30);
+    CData v24Frames = CTagBytes() << id3v2Frame(4, "TIT2", textBody("Title"))
+                                  << id3v2Frame(4, "TPE1", textBody("Ann")) << zeroBytes(30);
+    struct SCase
+    {
+        const char* mName;
+        CData mTag;
+    };
+    const SCase cases[] = {
+        {"ID3v2.4, frames first", id3v2Tag(4, v24Frames, 0x40)},
+        {"ID3v2.3, frames first", id3v2Tag(3, v23Frames, 0x40)},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        SParsed parsed = sParse(c.mTag);
+        EXPECT_EQ(sString(parsed.mMap, 'TIT2'), "Title");
+        EXPECT_EQ(sString(parsed.mMap, 'TPE1'), "Ann");
+    }
+}
+
+TEST(ID3v2Tag, RepeatedAndSeveralValuedTextFramesKeepEveryValue)
+{
+    struct SCase
+    {
+        const char* mName;
+        CData mTag;
+        const char* mArtist;
+    };
+    const SCase cases[] = {
+        {"two ID3v2.3 frames",
+         id3v2Tag(3, CTagBytes() << id3v2Frame(3, "TPE1", textBody("Ann"))
+                                 << id3v2Frame(3, "TIT2", textBody("T"))
+                                 << id3v2Frame(3, "TPE1", textBody("Bob"))),
+         "Ann; Bob"},
+        {"an empty repeat adds nothing",
+         id3v2Tag(3, CTagBytes() << id3v2Frame(3, "TPE1", textBody("Ann"))
+                                 << id3v2Frame(3, "TPE1", CTagBytes{0})),
+         "Ann"},
+        // ID3v2.4 puts several values in one frame, each ended by a terminator.
+        {"ID3v2.4 values in one frame",
+         id3v2Tag(
+             4, CTagBytes() << id3v2Frame(4, "TPE1", CTagBytes{3} << "Ann" << UInt8(0) << "Bob" << UInt8(0))),
+         "Ann; Bob"},
+        {"ID3v2.4 UTF-16 values",
+         id3v2Tag(4, CTagBytes() << id3v2Frame(
+                         4, "TPE1", CTagBytes{1, 0xFF, 0xFE, 'A', 0, 'n', 0, 0, 0, 0xFF, 0xFE, 'B', 0})),
+         "An; B"},
+        // ID3v2.3 texts end at their terminator; what follows is no value.
+        {"ID3v2.3 text after a terminator",
+         id3v2Tag(3, CTagBytes() << id3v2Frame(3, "TPE1", CTagBytes{0} << "Ann" << UInt8(0) << "junk")),
+         "Ann"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        SParsed parsed = sParse(c.mTag);
+        EXPECT_EQ(sString(parsed.mMap, 'TPE1'), c.mArtist);
+    }
+
+    // A value the ID3v1 block stored first is replaced, not joined.
+    CMetadataMap map;
+    map.setString('TPE1', CString("From ID3v1"));
+    parseID3v2Tag(id3v2Tag(3, CTagBytes() << id3v2Frame(3, "TPE1", textBody("Ann"))), map, 0);
+    EXPECT_EQ(map.getString('TPE1').getUTF8String(), "Ann");
 }
 
 TEST(ID3v2Tag, CompressedAndEncryptedFramesAreSkipped)
