@@ -2,6 +2,7 @@
 // the same input); each line they print is one measurement.
 #pragma once
 
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <sstream>
@@ -35,6 +36,8 @@ class CPeerConversation
 public:
     explicit CPeerConversation(const std::string& command)
     {
+        // A peer that has died must fail the question, not end the benchmark.
+        std::signal(SIGPIPE, SIG_IGN);
         int toPeer[2];
         int fromPeer[2];
         if (::pipe(toPeer) != 0)
