@@ -526,9 +526,11 @@ ResultCode CVorbisAudioCodec::performEncode(CAudioData* data, CTimeInfo*, CTimeI
     // offers them.
     bool integer = mTrackInfo.getCodecTypeID() == CAudioTrackMediaInfo::kCodecTypeIntegerPCM;
     UInt32 sampleBytes = integer ? mTrackInfo.getBits() / 8u : 4u;
-    if (integer && ((mTrackInfo.getBits() != 16) && (mTrackInfo.getBits() != 24))) {
+    if (integer &&
+        (((mTrackInfo.getBits() != 16) && (mTrackInfo.getBits() != 24)) || mTrackInfo.isDataBigEndian())) {
         LogErrorCode(kParamError, CString("encoding Vorbis from ") + CString(UInt32(mTrackInfo.getBits())) +
-                                      CString("-bit integers"));
+                                      CString(mTrackInfo.isDataBigEndian() ? "-bit big-endian integers"
+                                                                           : "-bit integers"));
         return kParamError;
     }
     // Never more frames than the buffer holds whole.

@@ -367,12 +367,14 @@ TEST_F(VorbisCodec, EncodesWhatTheToolsAcceptInBothModes)
 // codec does not offer is refused rather than read as another.
 TEST_F(VorbisCodec, IntegerSamplesEncodeAsTheirFloatFormDoes)
 {
-    auto encode = [](UInt32 codecType, UInt32 bits, const std::vector<UInt8>& bytes, ResultCode& result) {
+    auto encode = [](UInt32 codecType, UInt32 bits, const std::vector<UInt8>& bytes, ResultCode& result,
+                     bool bigEndian = false) {
         CMemoryStream memory;
         CVorbisAudioCodec codec;
         CAudioTrackMediaInfo format(nullptr);
         format.setCodecTypeID(codecType);
         format.setBits(UInt8(bits));
+        format.setDataIsBigEndian(bigEndian);
         format.setChannelMap(2);
         format.setSampleRate(kRate);
         codec.setEncodingAudioTrackMediaInfo(format);
@@ -435,6 +437,8 @@ TEST_F(VorbisCodec, IntegerSamplesEncodeAsTheirFloatFormDoes)
     ResultCode result;
     CLogCapture log;
     encode(CAudioTrackMediaInfo::kCodecTypeIntegerPCM, 8, std::vector<UInt8>(4000, 0x80), result);
+    EXPECT_EQ(result, kParamError);
+    encode(CAudioTrackMediaInfo::kCodecTypeIntegerPCM, 16, std::vector<UInt8>(4000, 0x01), result, true);
     EXPECT_EQ(result, kParamError);
 }
 
