@@ -1,9 +1,11 @@
 // Encoding ten minutes of 44.1 kHz stereo 16-bit audio to AAC at 256 kbit/s (constant bit rate) through the
 // system-converter codec, as the MPEG-4 writer drives it (buffers of 16384 frames, every packet written
 // through the write callbacks), against `ffmpeg -c:a aac -b:a 256k` encoding the same file in the same
-// run (one thread; its own measure of the run, rtime). The counter vs_ffmpeg is our time over ffmpeg's:
-// 1.11 or less is at least 0.9 times its throughput.
-#include "PeerProcess.h"
+// run, an ffmpeg run after each of ours (`ffmpeg -threads 1 -i in.wav -c:a aac -b:a 256k out.m4a`, timed
+// as a whole process over the file in the page cache, as the other peer benchmarks time theirs). The
+// counter ours/peer is our time over ffmpeg's, each side's best run (lower is better; at most 0.97 is the
+// goal); cpu_ours/peer compares processor time.
+#include "PeerTiming.h"
 
 #include "media/MediaStartup.h"
 #include "media/codecs/CAACAudioCodecEncodingSettings.h"
@@ -30,16 +32,14 @@ constexpr UInt32 kChannels = 2;
 constexpr UInt32 kBufferFrames = 16384;
 
 std::vector<UInt8> sSamples;
-double sFFmpegSeconds = 0;
+std::string sFFmpegCommand;
 
 // The 'data' chunk of the 16-bit WAVE file sox wrote.
 bool sReadWaveData(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    std::vector<UInt8> bytes((std::istreambuf_iterator<char>(file)), {});
+    std::vector<UInt8> bytes = sReadFile(path);
     for (size_t at = 12; at + 8 <= bytes.size();) {
-        UInt32 size = UInt32(bytes[at + 4]) | (UInt32(bytes[at + 5]) << 8) | (UInt32(bytes[at + 6]) << 16) |
-                      (UInt32(bytes[at + 7]) << 24);
+        UInt32 size = sLittle32(bytes.data() + at + 4);
         if (!std::memcmp(bytes.data() + at, "data", 4)) {
             size_t end = std::min(bytes.size(), at + 8 + size_t(size));
             sSamples.assign(bytes.begin() + SInt64(at + 8), bytes.begin() + SInt64(end));
@@ -56,18 +56,10 @@ bool sMakeInput(const std::string& folder)
     std::string make = "sox -n -r 44100 -c 2 -b 16 '" + wave + "' synth 600 sine 200-8000 pinknoise gain -6";
     if ((std::system((make + " >/dev/null 2>&1").c_str()) != 0) || !sReadWaveData(wave))
         return false;
-    // ffmpeg's own measure of its encode, the best of three.
-    for (int run = 0; run < 3; run++) {
-        std::string command = "ffmpeg -hide_banner -benchmark -threads 1 -i '" + wave +
-                              "' -c:a aac -b:a 256k -f null -y /dev/null 2>&1 | grep -o 'rtime=[0-9.]*' | "
-                              "cut -d= -f2";
-        runPeerProcess(command, [&](std::istringstream& fields) {
-            double seconds = 0;
-            if ((fields >> seconds) && (seconds > 0) && ((sFFmpegSeconds == 0) || (seconds < sFFmpegSeconds)))
-                sFFmpegSeconds = seconds;
-        });
-    }
-    return true;
+    sFFmpegCommand = "ffmpeg -nostdin -hide_banner -v error -threads 1 -i '" + wave +
+                     "' -c:a aac -b:a 256k -y '" + folder + "/peer.m4a'";
+    // The first run warms the page cache for the timed ones.
+    return sTimeCommand(sFFmpegCommand, 1).valid();
 }
 
 struct SSink
@@ -98,9 +90,10 @@ void sEncodeAAC(benchmark::State& state)
     UInt32 frameSize = 2 * kChannels;
     UInt32 frames = UInt32(sSamples.size() / frameSize);
     SSink sink;
-    std::chrono::steady_clock::duration encoding{};
+    STimes ours;
+    STimes ffmpeg;
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
+        CRunTimer timer;
         std::unique_ptr<CAudioCodec> codec = CAudioCodecRegistry::createEncoder('mp4a');
         SAudioCodecWriteCallbacks callbacks;
         callbacks.mWriteData = SSink::sWrite;
@@ -123,15 +116,15 @@ void sEncodeAAC(benchmark::State& state)
             state.SkipWithError("finishing failed");
             return;
         }
-        encoding += std::chrono::steady_clock::now() - start;
+        timer.stop(ours);
+        if (!sTimePeerRun(state, sFFmpegCommand, ffmpeg)) {
+            state.SkipWithError("ffmpeg could not encode the input");
+            return;
+        }
     }
     state.SetItemsProcessed(SInt64(state.iterations()) * frames);
     state.SetLabel("AAC 256 kbit/s, " + std::to_string(sink.mBytes * 8 / (frames / kRate)) + " bit/s out");
-    if ((sFFmpegSeconds > 0) && (state.iterations() > 0)) {
-        double ours = std::chrono::duration<double>(encoding).count() / double(state.iterations());
-        state.counters["ffmpeg_ms"] = sFFmpegSeconds * 1000;
-        state.counters["vs_ffmpeg"] = ours / sFFmpegSeconds;
-    }
+    sReportAgainstPeer(state, "ffmpeg", ours, ffmpeg);
 }
 
 } // namespace
@@ -141,9 +134,9 @@ BENCHMARK(sEncodeAAC)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(
 int main(int argc, char** argv)
 {
     startupMediaLayer();
-    char folder[] = "/tmp/brindlewood-codec-bench-XXXXXX";
+    char folder[] = "/tmp/brindlewood-aac-bench-XXXXXX";
     if ((mkdtemp(folder) == nullptr) || !sMakeInput(folder))
-        std::fprintf(stderr, "CodecBench.cpp: main: sox or ffmpeg could not make the input\n");
+        std::fprintf(stderr, "AACEncodeBench.cpp: main: sox or ffmpeg could not make the input\n");
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

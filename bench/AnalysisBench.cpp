@@ -1,7 +1,7 @@
 // Analysing ten minutes of 24-bit 48 kHz stereo WAVE (written by sox) through the analyser job, one doWork
 // call after another as its timer would make them, against decoding the same file alone: its reader unit
 // pulled to the end in the buffers the chains use, timed in the same run (each side's best of the runs).
-// The counter vs_decode is the job's time over the decode's (at most 1.5 is the goal); decode_ms and
+// The counter ours/peer is the job's time over the decode's (at most 1.5 is the goal); decode_ms and
 // ours_ms are the two times, and peak and rms what the job measured.
 #include "PeerTiming.h"
 
@@ -142,8 +142,8 @@ void sAnalyse(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kRuns * frames);
     state.counters["decode_ms"] = decoding.mWall * 1000;
     state.counters["ours_ms"] = analysing.mWall * 1000;
-    state.counters["vs_decode"] = (decoding.mWall > 0) ? analysing.mWall / decoding.mWall : 0;
-    state.counters["vs_decode_cpu"] = (decoding.mCPU > 0) ? analysing.mCPU / decoding.mCPU : 0;
+    state.counters["ours/peer"] = (decoding.mWall > 0) ? analysing.mWall / decoding.mWall : 0;
+    state.counters["cpu_ours/peer"] = (decoding.mCPU > 0) ? analysing.mCPU / decoding.mCPU : 0;
     state.counters["peak"] = track->getPeakValue();
     state.counters["rms"] = track->getRMSValue();
 }

@@ -1,7 +1,7 @@
 // Decoding two minutes of 44.1 kHz stereo AAC and MP3 into 16-bit PCM through the audio converter, as a
 // player or an export reads a compressed file, against ffmpeg decoding the same file to 16-bit PCM in
-// the same run (one thread; its own measure of the decode, without its start-up). The counter vs_ffmpeg
-// is our time over ffmpeg's.
+// the same run (one thread; its own measure of the decode, without its start-up). The counter ours/peer
+// is our time over ffmpeg's (lower is better).
 #include "PeerProcess.h"
 
 #include "platform/AudioConverter.h"
@@ -171,7 +171,7 @@ void sDecode(benchmark::State& state)
     if ((stream.mFFmpegSeconds > 0) && (state.iterations() > 0)) {
         double ours = std::chrono::duration<double>(decoding).count() / double(state.iterations());
         state.counters["ffmpeg_ms"] = stream.mFFmpegSeconds * 1000;
-        state.counters["vs_ffmpeg"] = ours / stream.mFFmpegSeconds;
+        state.counters["ours/peer"] = ours / stream.mFFmpegSeconds;
     }
 }
 

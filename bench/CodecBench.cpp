@@ -4,10 +4,11 @@
 // FLAC: ten minutes of 24-bit 96 kHz stereo (a sweep under pink noise). Encoding takes the samples from
 // memory and writes the stream into memory through the write callbacks, at the default settings (level
 // 5), against `flac -5` encoding the WAVE file; decoding reads the stream the tool made from memory, frame
-// by frame as a reader does, against `flac -d` decoding it to a WAVE file. The peers are timed as whole
-// processes over files in the page cache. The counter vs_flac is our throughput over the tool's, each
-// side's best run (at least 0.95 is the goal); cpu_vs_flac compares processor time; flac_ms is the tool's
-// time.
+// by frame as a reader does, and writes a WAVE file while it checks the samples against the stream's MD5
+// signature, against `flac -d` doing the same (it checks the signature by default). The peers are timed as
+// whole processes over files in the page cache. The counter ours/peer is our time over the tool's, each
+// side's best run (lower is better; at most 0.95 is the goal); cpu_ours/peer compares processor time;
+// flac_ms is the tool's time.
 
 #include "MemoryStream.h"
 #include "PeerTiming.h"
@@ -15,6 +16,8 @@
 #include "media/flac/CFLACAudioCodec.h"
 
 #include <benchmark/benchmark.h>
+
+#include <QCryptographicHash>
 
 #include <chrono>
 #include <cstdio>
@@ -45,6 +48,8 @@ struct SInput
     // The tool's commands, run after each of our runs.
     std::string mFlacEncode;
     std::string mFlacDecode;
+    // Where our decoding writes its WAVE file.
+    std::string mOurWave;
 };
 
 SInput& sInput()
@@ -79,8 +84,34 @@ bool sMakeInput(const std::string& folder)
         return false;
     input.mFlacEncode = "flac -s -f -5 -o '" + folder + "/peer.flac' '" + wave + "'";
     input.mFlacDecode = "flac -s -f -d -o '" + folder + "/out.wav' '" + flac + "'";
+    input.mOurWave = folder + "/ours.wav";
     input.mFLAC = sReadFile(flac);
     return sTimeCommand(input.mFlacDecode, 1).valid();
+}
+
+// A canonical 44-byte header of 24-bit stereo PCM holding the given number of sample bytes.
+std::vector<UInt8> sWaveHeader(UInt32 dataBytes)
+{
+    std::vector<UInt8> header;
+    auto text = [&](const char* four) { header.insert(header.end(), four, four + 4); };
+    auto little = [&](UInt32 value, int bytes) {
+        for (int i = 0; i < bytes; i++)
+            header.push_back(UInt8(value >> (8 * i)));
+    };
+    text("RIFF");
+    little(36 + dataBytes, 4);
+    text("WAVE");
+    text("fmt ");
+    little(16, 4);
+    little(1, 2);
+    little(kChannels, 2);
+    little(kRate, 4);
+    little(kRate * kFrameSize, 4);
+    little(kFrameSize, 2);
+    little(kBits, 2);
+    text("data");
+    little(dataBytes, 4);
+    return header;
 }
 
 void sReport(benchmark::State& state, const STimes& ours, const STimes& flac)
@@ -163,11 +194,31 @@ void sFLACDecode(benchmark::State& state)
         SAudioReadPosition position;
         UInt64 frames = 0;
         ResultCode result;
-        while ((result = codec.decode(&data, position)) == kNoError)
+        // The WAVE file as `flac -d` writes it: the 44-byte header, then the samples as decoded.
+        std::FILE* wave = std::fopen(input.mOurWave.c_str(), "wb");
+        if (wave == nullptr) {
+            state.SkipWithError("could not create the WAVE file");
+            return;
+        }
+        std::vector<UInt8> header = sWaveHeader(UInt32(input.mSamples.size()));
+        std::fwrite(header.data(), 1, header.size(), wave);
+        // The stream's signature is the MD5 of the samples, little-endian and packed, as WAVE holds them.
+        QCryptographicHash md5(QCryptographicHash::Md5);
+        while ((result = codec.decode(&data, position)) == kNoError) {
             frames += data.getFrameCount();
+            std::fwrite(data.getBytes(), 1, data.getUsedByteCount(), wave);
+            md5.addData(QByteArrayView(static_cast<const char*>(data.getBytes()),
+                                       qsizetype(data.getUsedByteCount())));
+        }
+        bool written = std::fclose(wave) == 0;
+        QByteArray signature = md5.result();
         timer.stop(decoding);
-        if ((result != kEndOfDataError) || (frames * kFrameSize != input.mSamples.size())) {
+        if ((result != kEndOfDataError) || (frames * kFrameSize != input.mSamples.size()) || !written) {
             state.SkipWithError("decoding failed");
+            return;
+        }
+        if ((input.mFLAC.size() < 42) || (std::memcmp(signature.data(), input.mFLAC.data() + 26, 16) != 0)) {
+            state.SkipWithError("the decoded samples do not match the stream's MD5 signature");
             return;
         }
         if (!sTimePeerRun(state, input.mFlacDecode, flac)) {

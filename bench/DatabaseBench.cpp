@@ -1,8 +1,10 @@
 // Saving and loading a media database of 100,000 assets through the database's own threads: 50 libraries
 // (ten of them subfolders of others) and 27 sets (plain, nested and smart) that refer to the assets.
-// Each is set against a peer in the same run, Python's plistlib on the same file: loading against
-// plistlib.load of the saved file, saving against plistlib.dumps of what that loaded. The counters
-// vs_plistlib are our time over plistlib's: at most 1 is the aim.
+// Each is set against a peer in the same run, Python's plistlib on the same file, run once between each two
+// of our runs so that both sides meet the same load on the machine: loading against plistlib.load of the
+// saved file, saving (the file written and closed) against plistlib.dump of what that loaded into a file.
+// The counter ours/peer is our time over plistlib's, each side's best run (lower is better; at most 0.3
+// is the aim for the load, 1 for the save).
 #include "library/CDatabase.h"
 #include "library/CMediaAssetLibrary.h"
 #include "library/CMediaAssetSet.h"
@@ -152,65 +154,84 @@ void sBuildDatabase()
     }
 }
 
-// plistlib's times in seconds, 0 when the peer did not run.
+// plistlib's best times in seconds over the runs so far, 0 when the peer did not run.
 struct SPeerTimes
 {
     double mLoad = 0;
-    double mDumps = 0;
+    double mDump = 0;
 };
 
-SPeerTimes& sPeerTimes()
+// One run of the peer, outside the benchmark's timing; false when it did not run.
+bool sRunPeer(benchmark::State& state, SPeerTimes& best)
 {
-    static SPeerTimes sTimes;
-    return sTimes;
-}
-
-void sRunPeer()
-{
-    std::string command =
-        "python3 '" PEER_DIRECTORY "/plistlib_database.py' '" + sFolder() + "/bench.hydb' 3";
-    bool ran = runPeerProcess(command, [](std::istringstream& fields) {
+    state.PauseTiming();
+    std::string command = "python3 '" PEER_DIRECTORY "/plistlib_database.py' '" + sFolder() +
+                          "/bench.hydb' '" + sFolder() + "/peer.plist'";
+    SPeerTimes run;
+    bool ran = runPeerProcess(command, [&](std::istringstream& fields) {
         std::string name;
         double seconds = 0;
         if (fields >> name >> seconds)
-            (name == "load" ? sPeerTimes().mLoad : sPeerTimes().mDumps) = seconds;
+            (name == "load" ? run.mLoad : run.mDump) = seconds;
     });
-    if (!ran || (sPeerTimes().mLoad <= 0) || (sPeerTimes().mDumps <= 0)) {
-        std::fprintf(stderr, "database_bench: the plistlib peer did not run; no vs_plistlib counters\n");
-        sPeerTimes() = SPeerTimes();
-    }
+    state.ResumeTiming();
+    if (!ran || (run.mLoad <= 0) || (run.mDump <= 0))
+        return false;
+    for (auto [kept, seconds] : {std::pair{&best.mLoad, run.mLoad}, std::pair{&best.mDump, run.mDump}})
+        if ((*kept == 0) || (seconds < *kept))
+            *kept = seconds;
+    return true;
 }
 
-void sSetPeerCounters(benchmark::State& state, std::chrono::steady_clock::duration ours, double peerSeconds)
+void sSetPeerCounters(benchmark::State& state, double ours, double peerSeconds)
 {
-    if ((peerSeconds <= 0) || (state.iterations() == 0))
+    if ((peerSeconds <= 0) || (ours <= 0))
         return;
-    double seconds = std::chrono::duration<double>(ours).count() / double(state.iterations());
     state.counters["plistlib_ms"] = peerSeconds * 1000;
-    state.counters["vs_plistlib"] = seconds / peerSeconds;
+    state.counters["ours_ms"] = ours * 1000;
+    state.counters["ours/peer"] = ours / peerSeconds;
+}
+
+double sSeconds(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void sKeepBest(double& best, double seconds)
+{
+    if ((best == 0) || (seconds < best))
+        best = seconds;
 }
 
 void BM_DatabaseSave(benchmark::State& state)
 {
     sBuildDatabase();
-    std::chrono::steady_clock::duration saving{};
+    double best = 0;
+    SPeerTimes peer;
+    bool peerRan = true;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
         CDatabase::exportDatabaseToFile(sFile());
         CDatabase::waitUntilIdle();
-        saving += std::chrono::steady_clock::now() - start;
+        sKeepBest(best, sSeconds(start));
+        peerRan = peerRan && sRunPeer(state, peer);
     }
     state.SetItemsProcessed(state.iterations() * sAssetCount());
-    sSetPeerCounters(state, saving, sPeerTimes().mDumps);
+    if (peerRan)
+        sSetPeerCounters(state, best, peer.mDump);
+    else
+        std::fprintf(stderr, "database_bench: the plistlib peer did not run; no ours/peer counter\n");
 }
-BENCHMARK(BM_DatabaseSave)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DatabaseSave)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 void BM_DatabaseLoad(benchmark::State& state)
 {
     sBuildDatabase();
     CDatabase::exportDatabaseToFile(sFile());
     CDatabase::waitUntilIdle();
-    std::chrono::steady_clock::duration loading{};
+    double best = 0;
+    SPeerTimes peer;
+    bool peerRan = true;
     for (auto _ : state) {
         state.PauseTiming();
         CDatabase::resetForTesting();
@@ -218,7 +239,8 @@ void BM_DatabaseLoad(benchmark::State& state)
         auto start = std::chrono::steady_clock::now();
         CDatabase::startRead(sFile(), false);
         CDatabase::waitUntilIdle();
-        loading += std::chrono::steady_clock::now() - start;
+        sKeepBest(best, sSeconds(start));
+        peerRan = peerRan && sRunPeer(state, peer);
     }
     if (CDatabase::getTotalNumMediaAssets() != UInt32(sAssetCount()))
         state.SkipWithError("the database did not load every asset");
@@ -227,9 +249,12 @@ void BM_DatabaseLoad(benchmark::State& state)
     else if (sLoadedReferenceCount() != sReferenceCount())
         state.SkipWithError("the sets did not get every asset back");
     state.SetItemsProcessed(state.iterations() * sAssetCount());
-    sSetPeerCounters(state, loading, sPeerTimes().mLoad);
+    if (peerRan)
+        sSetPeerCounters(state, best, peer.mLoad);
+    else
+        std::fprintf(stderr, "database_bench: the plistlib peer did not run; no ours/peer counter\n");
 }
-BENCHMARK(BM_DatabaseLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DatabaseLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 } // namespace
 
@@ -248,12 +273,6 @@ int main(int argc, char** argv)
     QCoreApplication application(argc, argv);
     // The database's progress lines go to a log of the run, not between the results.
     setLogFile(CLogFile(CFile(CFilesystemPath(CString(pattern + "/bench.log")))));
-
-    // The peer reads the file the database writes, once, before the timed runs.
-    sBuildDatabase();
-    CDatabase::exportDatabaseToFile(sFile());
-    CDatabase::waitUntilIdle();
-    sRunPeer();
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -20,8 +20,8 @@
 // WAVE copy: ten minutes of 24-bit 96 kHz stereo WAVE (345.6 MB) read through the registry's reader and
 // written with the WAVE writer ('NONE', no metadata), against `sox in.wav out.wav` on the same file in the
 // same run, a sox run after each of ours. Both go through files in the page cache; sox is timed as a whole
-// process. The counter vs_sox is our throughput over sox's, each side's best run (at least 0.8 is the
-// goal); cpu_vs_sox compares processor time; sox_ms is sox's time.
+// process. The counter ours/peer is our time over sox's, each side's best run (lower is better; at
+// most 1.25 is the goal); cpu_ours/peer compares processor time; sox_ms is sox's time.
 
 #include "library/CMediaFileMetadata.h"
 #include "media/MediaStartup.h"
@@ -133,8 +133,8 @@ BENCHMARK(sWAVECopy)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime(
 
 // AIFF: copying five minutes of 24-bit 48 kHz stereo AIFF through the registry's AIFF reader and writer
 // (identification, the reader's PCM buffers handed straight to the writer), against `sox in.aif out.aif`
-// in the same run (a sox run after each of ours), both over files in the page cache. The counter vs_sox is
-// our throughput over sox's, each side's best run (at least 0.8 is the goal); cpu_vs_sox compares processor
+// in the same run (a sox run after each of ours), both over files in the page cache. The counter ours/peer
+// is our time over sox's, each side's best run (at most 1.25 is the goal); cpu_ours/peer compares processor
 // time; sox_ms is the tool's time.
 
 #include "library/CMediaFileMetadata.h"

@@ -2,8 +2,8 @@
 // in its codecs, Broadcast WAVE, AIFF and AIFF-C, AU, FLAC native and in Ogg, Ogg Vorbis, MP3 CBR and VBR,
 // MPEG-4 AAC and ALAC, Sound Designer II) and files that are no audio (text, PNG, random bytes, each format's
 // header cut short), against ffprobe on a sample of 300 of the same files in the same run, one process per
-// file as a user's script would run it. The counter vs_ffprobe is our per-file rate over ffprobe's (at least
-// 10 is the goal); files_per_s and ffprobe_files_per_s are the rates, identified the files taken as audio.
+// file as a user's script would run it. The counter ours/peer is our per-file time over ffprobe's (at most
+// 0.1 is the goal); files_per_s and ffprobe_files_per_s are the rates, identified the files taken as audio.
 
 #include <benchmark/benchmark.h>
 
@@ -266,7 +266,7 @@ void sIdentifyFolder(benchmark::State& state)
     state.SetItemsProcessed(SInt64(state.iterations()) * kFileCount);
     state.counters["files_per_s"] = ours;
     state.counters["ffprobe_files_per_s"] = peer;
-    state.counters["vs_ffprobe"] = ours / peer;
+    state.counters["ours/peer"] = peer / ours;
     state.counters["identified"] = identified;
     state.counters["audio_files"] = folder.mAudioFiles;
     if (identified != folder.mAudioFiles)

@@ -3,8 +3,8 @@
 // the log going to a file as in the application. The peer is ffprobe run on the same files in the same
 // run: a process per file, as a script that catalogues a sound library would do it. ffprobe runs on every
 // fortieth file (250 processes: its per-file time is the same on all of them, and each run of it can take
-// a good part of a second on a loaded machine). The counter vs_ffprobe is our per-file rate over
-// ffprobe's (at least 10 is the goal); ffprobe_ms and ours_ms are the times per file.
+// a good part of a second on a loaded machine). The counter ours/peer is our per-file time over
+// ffprobe's (at most 0.1 is the goal); ffprobe_ms and ours_ms are the times per file.
 
 #include "framework/CURLX.h"
 #include "jobs/importer/CMediaAssetImporter.h"
@@ -156,7 +156,8 @@ void sImport(benchmark::State& state)
     }
     double perFile =
         std::chrono::duration<double>(importing).count() / double(state.iterations()) / kFileCount;
-    state.counters["vs_ffprobe"] = (perFile > 0) ? input.mFFprobeSecondsPerFile / perFile : 0;
+    state.counters["ours/peer"] =
+        (input.mFFprobeSecondsPerFile > 0) ? perFile / input.mFFprobeSecondsPerFile : 0;
     state.counters["ffprobe_ms"] = input.mFFprobeSecondsPerFile * 1000;
     state.counters["ours_ms"] = perFile * 1000;
     std::filesystem::remove_all(input.mFolder);

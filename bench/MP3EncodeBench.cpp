@@ -2,11 +2,12 @@
 // writes an MP3 file (4096-frame buffers, the frames going to memory), against the lame program encoding
 // the same WAVE file at the same settings in the same run, a lame run after each of ours: constant bit
 // rate `lame -b 128 -q 5`, and variable bit rate at quality 5 as `lame --vbr-old -V 5 -q 5` (the
-// encoder's VBR method is the library's older one, vbr_rh). The counter vs_lame is our throughput over
-// lame's (lame's time over ours, lame's start-up included), each side's best run, so that a burst of load
-// on a shared machine during one run weighs on neither side; at least 0.95 is the goal. The counter
-// cpu_vs_lame compares processor time instead (ours, against lame's user and system time), which load on
-// the machine barely moves.
+// encoder's VBR method is the library's older one, vbr_rh). lame runs with --noreplaygain: our codec
+// does not analyse the loudness as it encodes, and the tool by default does, which is work ours never
+// does. The counter ours/peer is our time over lame's (lame's start-up included), each side's best run,
+// so that a burst of load on a shared machine during one run weighs on neither side; at most 0.97 is the
+// goal. The counter cpu_ours/peer compares processor time instead (ours, against lame's user and system
+// time), which load on the machine barely moves.
 #include "PeerTiming.h"
 
 #include "media/lame/CLAMEAudioCodec.h"
@@ -90,7 +91,7 @@ struct SSink
 std::string sLameCommand(const std::string& options)
 {
     std::string out = sInput().mWave + ".peer.mp3";
-    return "lame --quiet " + options + " '" + sInput().mWave + "' '" + out + "'";
+    return "lame --quiet --noreplaygain " + options + " '" + sInput().mWave + "' '" + out + "'";
 }
 
 void sEncode(benchmark::State& state)

@@ -18,8 +18,8 @@
 // MPEG-4 writing: ten minutes of 16-bit 44.1 kHz stereo (a sweep under noise, made in memory) written as an
 // Apple Lossless .m4a file through the MPEG-4 writer (encoder, scratch file, layout, the audio copied once),
 // against `ffmpeg -f s16le … -c:a alac out.m4a` on the same samples from a raw file in the page cache, in
-// the same run, an ffmpeg run after each of ours. The counter vs_ffmpeg is our throughput over ffmpeg's,
-// each side's best run (at least 0.8 is the goal); cpu_vs_ffmpeg compares processor time.
+// the same run, an ffmpeg run after each of ours. The counter ours/peer is our time over ffmpeg's, each
+// side's best run (lower is better; at most 1.25 is the goal); cpu_ours/peer compares processor time.
 
 #include "media/MediaStartup.h"
 #include "media/files/CMediaFileRegistry.h"

@@ -98,8 +98,12 @@ inline bool sTimePeerRun(benchmark::State& state, const std::string& command, ST
     return run.valid();
 }
 
-// Sets the counters comparing the two sides: <peer>_ms, vs_<peer> (our throughput over the peer's, each
-// side's best run) and cpu_vs_<peer> (the same over processor time).
+// The one name every benchmark reports its ratio under: our time over the peer's, lower is better.
+inline constexpr const char* kOursOverPeer = "ours/peer";
+
+// Sets the counters comparing the two sides: ours/peer (our wall-clock time over the peer's, each side's
+// best run; lower is better), cpu_ours/peer (the same over processor time) and both sides' best times,
+// <peer>_ms and ours_ms.
 inline void sReportAgainstPeer(benchmark::State& state, const std::string& peer, const STimes& ours,
                                const STimes& theirs)
 {
@@ -107,8 +111,8 @@ inline void sReportAgainstPeer(benchmark::State& state, const std::string& peer,
         return;
     state.counters[peer + "_ms"] = theirs.mWall * 1000;
     state.counters["ours_ms"] = ours.mWall * 1000;
-    state.counters["vs_" + peer] = theirs.mWall / ours.mWall;
-    state.counters["cpu_vs_" + peer] = theirs.mCPU / ours.mCPU;
+    state.counters[kOursOverPeer] = ours.mWall / theirs.mWall;
+    state.counters[std::string("cpu_") + kOursOverPeer] = ours.mCPU / theirs.mCPU;
 }
 
 inline std::vector<std::uint8_t> sReadFile(const std::string& path)

@@ -2,16 +2,16 @@
 // rate-conversion quality, file to file as the processor does it (WAVE reader → format converter unit →
 // WAVE writer, built by the chain builder), against
 // `sox in.wav -b 16 out.wav rate -v 44100` on the same file in the same run, sox running between our
-// runs (PeerTiming.h). vs_sox is sox's time over ours, as in the other cases: 1 or more means we are at
-// least as fast.
+// runs (PeerTiming.h). ours/peer is our time over sox's, as in the other cases: 1 or less means we are
+// at least as fast.
 //
 // Cases "processor_rate" and "processor_flac": whole runs of the processor job on its co-operative timer,
 // driven by the main run loop until the job says it has ended, as the application runs it. The first
 // converts the same minute of 24-bit 96 kHz stereo into 16-bit 44.1 kHz WAVE (the converter at its
 // highest quality) against `sox in.wav -b 16 out.wav rate -v 44100`; the second encodes a minute of
 // 16-bit 44.1 kHz stereo into FLAC at compression level 5 against `flac -5` of the same source. The peer
-// runs between our runs (PeerTiming.h); vs_<peer> is the peer's time over ours, so 1 or more means we are
-// at least as fast (the goals: 1.0 against sox, 0.9 against flac).
+// runs between our runs (PeerTiming.h); ours/peer is our time over the peer's, so 1 or less means we
+// are at least as fast (the goals: at most 1.0 against sox, at most 1.11 against flac).
 #include "PeerProcess.h"
 #include "PeerTiming.h"
 

@@ -1,7 +1,9 @@
 // Searching a synthetic library of 100,000 assets over five searched text columns, as the search window
 // does on every change of the search text. Each search is set against a peer in the same run: SQLite
-// (Python's sqlite3, an in-memory table of the same texts) finding the same keys with LIKE '%key%' on
-// every column. The counter vs_sqlite is our time over SQLite's: at most 0.5 is the aim.
+// (Python's sqlite3, an in-memory table of the same texts, built once) finding the same keys with
+// LIKE '%key%' on every column, asked once between each two of our runs. The counter ours/peer is our
+// time over SQLite's, each side's best run (lower is better): at most 0.2 is the aim on all processors,
+// at most 0.5 with the whole benchmark held to one (`taskset -c 0`).
 #include "library/CMASESearchEngine.h"
 #include "library/CMetadataItem.h"
 #include "toolbox/CFile.h"
@@ -147,22 +149,15 @@ const char* const kSearchTexts[] = {
     "zzzz",                   // no match: every text of every asset is looked at
 };
 
-// SQLite's time for each search text, in seconds, and the rows it matched; empty when the peer could not
-// run.
-struct SPeerResult
+// The SQLite peer, its table built; null when it could not start.
+std::unique_ptr<CPeerConversation>& sPeer()
 {
-    double mSeconds;
-    size_t mMatched;
-};
-std::map<size_t, SPeerResult>& sPeerResults()
-{
-    static std::map<size_t, SPeerResult> sResults;
-    return sResults;
+    static std::unique_ptr<CPeerConversation> sConversation;
+    return sConversation;
 }
 
-// Runs the peer once for every search text, on the texts of the library, with the keys our search splits
-// the search text into.
-void sRunPeer(const std::string& folder)
+// Starts the peer on the texts of the library, with the keys our search splits each search text into.
+void sStartPeer(const std::string& folder)
 {
     const SLibrary& library = sLibrary();
     std::string rowsPath = folder + "/rows.tsv";
@@ -182,18 +177,8 @@ void sRunPeer(const std::string& folder)
             queries << "\n";
         }
     }
-    std::string command =
-        "python3 '" PEER_DIRECTORY "/sqlite_search.py' '" + rowsPath + "' '" + queriesPath + "' 7";
-    bool ran = runPeerProcess(command, [](std::istringstream& fields) {
-        size_t index = 0, matched = 0;
-        double seconds = 0;
-        if ((fields >> index >> seconds >> matched) && (seconds > 0))
-            sPeerResults()[index] = SPeerResult{seconds, matched};
-    });
-    if (!ran || (sPeerResults().size() != std::size(kSearchTexts))) {
-        std::fprintf(stderr, "search_bench: the SQLite peer did not run; no vs_sqlite counters\n");
-        sPeerResults().clear();
-    }
+    sPeer() = std::make_unique<CPeerConversation>("python3 '" PEER_DIRECTORY "/sqlite_search.py' '" +
+                                                  rowsPath + "' '" + queriesPath + "'");
 }
 
 void sSearch(benchmark::State& state)
@@ -202,30 +187,51 @@ void sSearch(benchmark::State& state)
     size_t index = size_t(state.range(0));
     CString text(kSearchTexts[index]);
     size_t matched = 0;
-    std::chrono::steady_clock::duration searching{};
+    double ours = 0;
+    double peer = 0;
+    size_t peerMatched = 0;
+    bool peerRan = sPeer() != nullptr;
     for (auto _ : state) {
         CMediaAssetArray results(kNumAssets);
         auto start = std::chrono::steady_clock::now();
         CMASESearchEngine().search(text, library.mAssetArray, library.mSearchedItems, results);
-        searching += std::chrono::steady_clock::now() - start;
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if ((ours == 0) || (seconds < ours))
+            ours = seconds;
         matched = results.getCount();
         benchmark::DoNotOptimize(matched);
+        if (!peerRan)
+            continue;
+        state.PauseTiming();
+        peerRan = sPeer()->ask(std::to_string(index), [&](std::istringstream& fields) {
+            size_t answered = 0;
+            double peerSeconds = 0;
+            if ((fields >> answered >> peerSeconds >> peerMatched) && (answered == index) &&
+                (peerSeconds > 0))
+                peer = ((peer == 0) || (peerSeconds < peer)) ? peerSeconds : peer;
+        });
+        state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kNumAssets);
     std::string label = std::string(kSearchTexts[index]) + ": " + std::to_string(matched) + " matched";
-    auto peer = sPeerResults().find(index);
-    if ((peer != sPeerResults().end()) && (state.iterations() > 0)) {
-        double ours = std::chrono::duration<double>(searching).count() / double(state.iterations());
-        state.counters["sqlite_ms"] = peer->second.mSeconds * 1000;
-        state.counters["vs_sqlite"] = ours / peer->second.mSeconds;
-        label += " (SQLite " + std::to_string(peer->second.mMatched) + ")";
+    if (peerRan && (peer > 0) && (ours > 0)) {
+        state.counters["sqlite_ms"] = peer * 1000;
+        state.counters["ours_ms"] = ours * 1000;
+        state.counters["ours/peer"] = ours / peer;
+        label += " (SQLite " + std::to_string(peerMatched) + ")";
+    } else {
+        std::fprintf(stderr, "search_bench: the SQLite peer did not answer; no ours/peer counter\n");
     }
     state.SetLabel(label);
 }
 
 } // namespace
 
-BENCHMARK(sSearch)->DenseRange(0, std::size(kSearchTexts) - 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(sSearch)
+    ->DenseRange(0, std::size(kSearchTexts) - 1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(7);
 
 int main(int argc, char** argv)
 {
@@ -236,11 +242,12 @@ int main(int argc, char** argv)
         setLogFile(CLogFile(CFile(CFilesystemPath(CString(std::string(folder) + "/search.log")))));
     sLibrary();
     if (haveFolder)
-        sRunPeer(folder);
+        sStartPeer(folder);
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    sPeer().reset();
     std::filesystem::remove_all(folder);
     return 0;
 }

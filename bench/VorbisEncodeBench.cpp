@@ -17,10 +17,10 @@
 
 #include <unistd.h>
 // Vorbis: ten minutes of 16-bit 44.1 kHz stereo (a sweep under pink noise) encoded at the default
-// quality 0.5 from floats in memory into memory, against `oggenc -q5` encoding the WAVE file after each
-// of our runs, timed as a whole process over the file in the page cache. vs_oggenc is our throughput over
-// the tool's, each side's best run (at least 0.95 is the goal); cpu_vs_oggenc compares processor time;
-// oggenc_ms is the tool's time. Self-contained: it makes and times its own input.
+// quality 0.5 from the 16-bit samples in memory into memory (as a 16-bit source reaches the codec), against `oggenc -q5` encoding the WAVE file after each
+// of our runs, timed as a whole process over the file in the page cache. ours/peer is our time over the
+// tool's, each side's best run (lower is better; at most 0.97 is the goal); cpu_ours/peer compares processor
+// time; oggenc_ms is the tool's time. Self-contained: it makes and times its own input.
 #include "media/vorbis/CVorbisAudioCodec.h"
 
 namespace vorbisbench {
@@ -32,7 +32,7 @@ constexpr UInt32 kVorbisSeconds = 600;
 struct SVorbisInput
 {
     bool mMade = false;
-    std::vector<Float32> mSamples;
+    std::vector<SInt16> mSamples;
     std::string mFolder;
     std::string mOggencCommand;
     size_t mOggencBytes = 0;
@@ -59,8 +59,7 @@ const SVorbisInput& sVorbisInput()
                 if (std::memcmp(bytes.data() + at, "data", 4) == 0) {
                     size_t end = std::min(bytes.size(), at + 8 + size);
                     for (size_t i = at + 8; i + 1 < end; i += 2)
-                        input.mSamples.push_back(Float32(SInt16(UInt16(bytes[i] | (bytes[i + 1] << 8)))) /
-                                                 32768.0f);
+                        input.mSamples.push_back(SInt16(UInt16(bytes[i] | (bytes[i + 1] << 8))));
                     break;
                 }
                 at += 8 + size + (size & 1);
@@ -92,19 +91,19 @@ void sVorbisEncode(benchmark::State& state)
         CRunTimer timer;
         CVorbisAudioCodec codec;
         CAudioTrackMediaInfo format(nullptr);
-        format.setCodecTypeID(CAudioTrackMediaInfo::kCodecTypeFloatPCM);
-        format.setBits(32);
+        format.setCodecTypeID(CAudioTrackMediaInfo::kCodecTypeIntegerPCM);
+        format.setBits(16);
         format.setChannelMap(kVorbisChannels);
         format.setSampleRate(kVorbisRate);
         codec.setEncodingAudioTrackMediaInfo(format);
         codec.setWriteCallbacks(memory.writeCallbacks());
         CTimeInfo duration;
         constexpr UInt32 kBufferFrames = 4096;
-        CAudioData data(kBufferFrames * kVorbisChannels * 4);
+        CAudioData data(kBufferFrames * kVorbisChannels * 2);
         for (size_t at = 0; at < input.mSamples.size(); at += kBufferFrames * kVorbisChannels) {
             size_t count = std::min<size_t>(kBufferFrames * kVorbisChannels, input.mSamples.size() - at);
-            std::memcpy(data.getBytes(), input.mSamples.data() + at, count * 4);
-            data.setUsedByteCount(UInt32(count * 4));
+            std::memcpy(data.getBytes(), input.mSamples.data() + at, count * 2);
+            data.setUsedByteCount(UInt32(count * 2));
             data.setFrameCount(UInt32(count / kVorbisChannels));
             if (codec.encode(&data, &duration) != kNoError) {
                 state.SkipWithError("encoding failed");

@@ -93,10 +93,13 @@ void CMASESearchCore::run()
             mKeys, mMetadataItems.data(), mItemIDs.data(), mKeepable.data(), UInt32(mMetadataItems.size()),
             mItemListNumber, *this));
 
-    // Asset j goes to worker j mod n; the workers read their share from the caller's list, which stays
-    // unchanged during the search, rather than each from a copy made here while they wait.
+    // Each worker takes one run of neighbouring assets, as even as the count allows; the workers read their
+    // share from the caller's list, which stays unchanged during the search, rather than each from a copy
+    // made here while they wait.
+    UInt32 numMediaAssets = mMediaAssets->getCount();
     for (UInt32 i = 0; i < numWorkers; i++)
-        workers[i]->setMediaAssets(*mMediaAssets, i, numWorkers);
+        workers[i]->setMediaAssets(*mMediaAssets, UInt32(UInt64(numMediaAssets) * i / numWorkers),
+                                   UInt32(UInt64(numMediaAssets) * (i + 1) / numWorkers));
 
     {
         std::lock_guard<std::mutex> lock(mWorkersMutex);
@@ -173,11 +176,11 @@ CMASESearchWorkerThread::~CMASESearchWorkerThread()
     stop();
 }
 
-void CMASESearchWorkerThread::setMediaAssets(const CMediaAssetArray& mediaAssets, UInt32 first, UInt32 step)
+void CMASESearchWorkerThread::setMediaAssets(const CMediaAssetArray& mediaAssets, UInt32 first, UInt32 end)
 {
     mMediaAssets = &mediaAssets;
     mFirst = first;
-    mStep = std::max<UInt32>(step, 1);
+    mEnd = end;
 }
 
 CMASESearchWorkerThread::EStatus CMASESearchWorkerThread::matchText(const CString& text, EStatus status)
@@ -304,31 +307,37 @@ CMASESearchWorkerThread::EStatus CMASESearchWorkerThread::matchAsset(CMediaAsset
 
 void CMASESearchWorkerThread::doWork()
 {
-    UInt32 numMediaAssets = (mMediaAssets != nullptr) ? mMediaAssets->getCount() : 0;
+    UInt32 end = (mMediaAssets != nullptr) ? std::min(mEnd, mMediaAssets->getCount()) : 0;
     if (!mIncludeKeys.empty() || !mExcludeKeys.empty()) {
         // Assets and their texts lie all over memory: they are asked for well before they are needed.
-        // The texts' lock is written, so its lines are fetched for writing.
-        UInt64 keptAhead = UInt64(16) * mStep;
-        UInt64 textsAhead = UInt64(8) * mStep;
-        for (UInt32 a = mFirst; a < numMediaAssets; a += mStep) {
-            if (a + keptAhead < numMediaAssets) {
-                const char* keptAddress = reinterpret_cast<const char*>(
-                    &mMediaAssets->getAt(UInt32(a + keptAhead))->getKeptSearchTexts());
-                __builtin_prefetch(keptAddress, 1);
-                __builtin_prefetch(keptAddress + 64, 1);
+        // Reading complete texts writes nothing, so their lines are fetched for reading.
+        constexpr UInt32 kKeptAhead = 16;
+        constexpr UInt32 kTextsAhead = 8;
+        for (UInt32 a = mFirst; a < end; a++) {
+            if (UInt64(a) + kKeptAhead < end) {
+                const char* keptAddress =
+                    reinterpret_cast<const char*>(&mMediaAssets->getAt(a + kKeptAhead)->getKeptSearchTexts());
+                __builtin_prefetch(keptAddress, 0);
+                __builtin_prefetch(keptAddress + 64, 0);
             }
-            if (a + textsAhead < numMediaAssets)
-                __builtin_prefetch(mMediaAssets->getAt(UInt32(a + textsAhead))
-                                       ->getKeptSearchTexts()
-                                       .getUTF8AddressForPrefetch());
+            if (UInt64(a) + kTextsAhead < end)
+                __builtin_prefetch(
+                    mMediaAssets->getAt(a + kTextsAhead)->getKeptSearchTexts().getUTF8AddressForPrefetch());
             CMediaAsset* asset = mMediaAssets->getAt(a);
-            // The same asset listed twice may be in another worker's hands right now: then its texts are
-            // folded here without keeping them.
             CMASEKeptTexts& kept = asset->getKeptSearchTexts();
-            bool locked = mKeysInUTF8 && kept.tryLock();
-            EStatus status = matchAsset(*asset, locked ? &kept : nullptr);
-            if (locked)
-                kept.unlock();
+            EStatus status;
+            if (mKeysInUTF8 && kept.isCompleteFor(mItemListNumber)) {
+                // Texts complete for these items no longer change during the search: read without the lock,
+                // which would write the asset's line on every search.
+                status = matchAsset(*asset, &kept);
+            } else {
+                // Folding, and only folding, takes the lock. The same asset listed twice may be in another
+                // worker's hands right now: then its texts are folded here without keeping them.
+                bool locked = mKeysInUTF8 && kept.tryLock();
+                status = matchAsset(*asset, locked ? &kept : nullptr);
+                if (locked)
+                    kept.unlock();
+            }
             if (status == kMatched)
                 mMatchedMediaAssets.add(asset);
         }

@@ -75,9 +75,10 @@ public:
     // Waits for the thread to end before the worker's own members go.
     ~CMASESearchWorkerThread() override;
 
-    // The worker's share of the assets: those at first, first + step, first + 2 × step … of the list,
-    // which must stay unchanged until the worker is done.
-    void setMediaAssets(const CMediaAssetArray& mediaAssets, UInt32 first, UInt32 step);
+    // The worker's share of the assets: those at first … end - 1 of the list, which must stay unchanged
+    // until the worker is done. One run of neighbours each, so that no two workers write the same cache
+    // lines and each walks its part of the list in order.
+    void setMediaAssets(const CMediaAssetArray& mediaAssets, UInt32 first, UInt32 end);
     // Tests each of its assets, then sends the result event to the core synchronously, even with nothing
     // to do.
     void doWork() override;
@@ -111,7 +112,7 @@ private:
     UInt32 mNumMetadataItems;
     const CMediaAssetArray* mMediaAssets = nullptr;
     UInt32 mFirst = 0;
-    UInt32 mStep = 1;
+    UInt32 mEnd = 0;
     CMediaAssetArray mMatchedMediaAssets;
     CMASESearchCore& mCore;
     // The folded form of the text being matched, reused from text to text.

@@ -76,6 +76,7 @@ bool CMASEKeptTexts::find(const CMetadataItem* item, UInt32 itemID, UInt32 index
 CMASEKeptTexts::SText CMASEKeptTexts::keep(const CMetadataItem* item, UInt32 itemID, const CString& text,
                                            std::u16string& scratch)
 {
+    mCompleteFor.store(0, std::memory_order_relaxed);
     CMASEFoldedText::fold(text, scratch);
     SEntry entry{item, itemID, UInt32(mUTF8.size()), 0, true};
     if (appendUTF8(scratch, mUTF8)) {
@@ -127,7 +128,7 @@ UInt32 CMASEKeptTexts::getItemListNumber(const CMetadataItem* const* items, cons
 
 void CMASEKeptTexts::forget()
 {
-    mCompleteFor = 0;
+    mCompleteFor.store(0, std::memory_order_relaxed);
     mUTF8Address.store(nullptr, std::memory_order_relaxed);
     std::vector<SEntry>().swap(mEntries);
     std::string().swap(mUTF8);

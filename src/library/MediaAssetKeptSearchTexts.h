@@ -12,9 +12,10 @@
 // surrogate has no UTF-8 form and is kept as units.
 //
 // Threads: a search deals each asset to one worker, but an asset listed twice can reach two workers at
-// once, so a worker takes the texts with tryLock and, when another holds them, folds on its own without
-// them. Forgetting happens on the main thread while no search runs (changing an asset during a search is
-// not allowed anyway).
+// once, so a worker that folds takes the texts with tryLock and, when another holds them, folds on its own
+// without them. Texts complete for the search's items (isCompleteFor, published last, with release) do not
+// change for the rest of the search and are read without the lock. Forgetting happens on the main thread
+// while no search runs (changing an asset during a search is not allowed anyway).
 #pragma once
 
 #include "toolbox/CString.h"
@@ -73,8 +74,16 @@ public:
                       UInt32 count) const;
     // A list of items, once keepsExactly has said yes for it, is remembered by its number (see
     // getItemListNumber), so that later searches check one number rather than every item.
-    bool isCompleteFor(UInt32 itemListNumber) const { return mCompleteFor == itemListNumber; }
-    void setCompleteFor(UInt32 itemListNumber) { mCompleteFor = itemListNumber; }
+    // Keeping another text makes the texts complete for no list until keepsExactly says so again: a
+    // search of other items must not find texts that were folded for them.
+    bool isCompleteFor(UInt32 itemListNumber) const
+    {
+        return mCompleteFor.load(std::memory_order_acquire) == itemListNumber;
+    }
+    void setCompleteFor(UInt32 itemListNumber)
+    {
+        mCompleteFor.store(itemListNumber, std::memory_order_release);
+    }
     // A number of the list of items (by address and item ID) and whether each is kept, the same for equal
     // lists and never 0. Main thread only.
     static UInt32 getItemListNumber(const CMetadataItem* const* items, const UInt32* itemIDs,
@@ -105,7 +114,7 @@ private:
 
     // What every search reads first, together.
     std::atomic<bool> mLocked{false};
-    UInt32 mCompleteFor = 0;
+    std::atomic<UInt32> mCompleteFor{0};
     std::atomic<const void*> mUTF8Address{nullptr};
     std::string mUTF8;
     std::u16string mUnits;

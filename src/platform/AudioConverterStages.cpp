@@ -41,11 +41,11 @@ SInt32 CPCMInputSource::pull(const SAudioInputSupplier& supplier, UInt32 wanted)
     return kAudioConverterNoError;
 }
 
-SInt32 CPCMInputSource::read(const SAudioInputSupplier& supplier, double* out, UInt32 maxFrames,
-                             UInt32& produced)
+template <typename Deliver>
+SInt32 CPCMInputSource::readFrames(const SAudioInputSupplier& supplier, UInt32 maxFrames, UInt32& produced,
+                                   Deliver deliver)
 {
     produced = 0;
-    UInt32 channels = getChannels();
     while (produced < maxFrames) {
         if (mAvailable == 0) {
             if (mEnded)
@@ -56,12 +56,29 @@ SInt32 CPCMInputSource::read(const SAudioInputSupplier& supplier, double* out, U
             continue;
         }
         size_t count = std::min<size_t>(mAvailable, maxFrames - produced);
-        mReader.read(mBases.data(), mPosition, count, out + size_t(produced) * channels, channels);
+        deliver(count);
         mPosition += count;
         mAvailable -= count;
         produced += UInt32(count);
     }
     return kAudioConverterNoError;
+}
+
+SInt32 CPCMInputSource::read(const SAudioInputSupplier& supplier, double* out, UInt32 maxFrames,
+                             UInt32& produced)
+{
+    UInt32 channels = getChannels();
+    return readFrames(supplier, maxFrames, produced, [&](size_t count) {
+        mReader.read(mBases.data(), mPosition, count, out + size_t(produced) * channels, channels);
+    });
+}
+
+SInt32 CPCMInputSource::readPlanarFloats(const SAudioInputSupplier& supplier, float* const* out,
+                                         size_t outFirst, UInt32 maxFrames, UInt32& produced)
+{
+    return readFrames(supplier, maxFrames, produced, [&](size_t count) {
+        mReader.readPlanarFloats(mBases.data(), mPosition, count, out, outFirst + produced);
+    });
 }
 
 void CPCMInputSource::reset()

@@ -38,6 +38,21 @@ public:
                                       UInt32& produced) = 0;
     // Forgets all input and output in flight, ready for input from a new place.
     virtual void reset() = 0;
+
+    // Whether readPlanarFloats works here: a stage that can hand its frames to an encoder's planar float
+    // frame directly, with no working doubles between. False by default; callers then use read.
+    virtual bool canReadPlanarFloats() const { return false; }
+    // As read, but into one float buffer per channel (getChannels() of them), from element outFirst on.
+    [[nodiscard]] virtual SInt32 readPlanarFloats(const SAudioInputSupplier& supplier, float* const* out,
+                                                  size_t outFirst, UInt32 maxFrames, UInt32& produced)
+    {
+        (void)supplier;
+        (void)out;
+        (void)outFirst;
+        (void)maxFrames;
+        produced = 0;
+        return kAudioConverterBadInput;
+    }
 };
 
 // Linear PCM straight from the input procedure (one packet is one frame).
@@ -51,9 +66,18 @@ public:
     SInt32 read(const SAudioInputSupplier& supplier, double* out, UInt32 maxFrames,
                 UInt32& produced) override;
     void reset() override;
+    // Integer samples of up to 24 bits.
+    bool canReadPlanarFloats() const override { return mReader.canReadPlanarFloats(); }
+    SInt32 readPlanarFloats(const SAudioInputSupplier& supplier, float* const* out, size_t outFirst,
+                            UInt32 maxFrames, UInt32& produced) override;
 
 private:
     SInt32 pull(const SAudioInputSupplier& supplier, UInt32 wanted);
+    // Pulls input as needed and hands each run of frames on hand to deliver(count), at mPosition, before
+    // it moves on.
+    template <typename Deliver>
+    SInt32 readFrames(const SAudioInputSupplier& supplier, UInt32 maxFrames, UInt32& produced,
+                      Deliver deliver);
 
     Float64 mSampleRate;
     CSampleReader mReader;

@@ -330,13 +330,22 @@ SInt32 CEncoderSink::takeInput(const SAudioInputSupplier& supplier, CAudioFrameS
         return kAudioConverterCodecFailed;
     UInt32 channels = source.getChannels();
     auto bases = reinterpret_cast<void* const*>(mFrame->extended_data);
+    // Samples the source can read straight into the frame's planar floats, channel for channel, skip the
+    // working doubles: one pass from the caller's buffer into the encoder's, the same floats either way.
+    bool direct = (mContext->sample_fmt == AV_SAMPLE_FMT_FLTP) && (map == nullptr) &&
+                  (channels == mDestination.mChannelsPerFrame) && source.canReadPlanarFloats();
     SInt32 status = kAudioConverterNoError;
     while (mFrameFill < mFrameSize) {
         UInt32 got = 0;
-        status = source.read(supplier, mBlock.data(),
-                             std::min(kAudioConverterBlockFrames, mFrameSize - mFrameFill), got);
+        if (direct)
+            status = source.readPlanarFloats(supplier, reinterpret_cast<float* const*>(bases), mFrameFill,
+                                             mFrameSize - mFrameFill, got);
+        else
+            status = source.read(supplier, mBlock.data(),
+                                 std::min(kAudioConverterBlockFrames, mFrameSize - mFrameFill), got);
         if (got > 0) {
-            mFrameWriter.write(mBlock.data(), channels, map, bases, mFrameFill, got);
+            if (!direct)
+                mFrameWriter.write(mBlock.data(), channels, map, bases, mFrameFill, got);
             mFrameFill += got;
             mInputFrames += got;
         }

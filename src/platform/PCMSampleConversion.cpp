@@ -35,14 +35,16 @@ template <unsigned Bytes, bool Big> inline void sStore(UInt8* bytes, UInt32 valu
 }
 
 // The sample is moved to the top of 32 bits (its sign bit at bit 31), so every width scales by 2^-31.
-template <unsigned Bytes, bool Big>
-void sReadInteger(const UInt8* source, size_t sourceStride, double* destination, size_t destinationStride,
+// Into floats only for samples of up to 24 bits, which a float holds exactly: the same value as through
+// a double.
+template <unsigned Bytes, bool Big, typename Out = double>
+void sReadInteger(const UInt8* source, size_t sourceStride, Out* destination, size_t destinationStride,
                   size_t count, UInt32 topMask, UInt32 flip, UInt32 lowPadding)
 {
     constexpr unsigned kShift = 32 - 8 * Bytes;
     for (size_t i = 0; i < count; i++) {
         UInt32 top = (sLoad<Bytes, Big>(source) << kShift) << lowPadding;
-        *destination = double(SInt32((top ^ flip) & topMask)) * (1.0 / 2147483648.0);
+        *destination = Out(double(SInt32((top ^ flip) & topMask)) * (1.0 / 2147483648.0));
         source += sourceStride;
         destination += destinationStride;
     }
@@ -121,6 +123,20 @@ template <bool Big> CSampleReader::ChannelFunction sIntegerReader(UInt32 bytes)
     }
 }
 
+template <bool Big> CSampleReader::FloatChannelFunction sIntegerFloatReader(UInt32 bytes)
+{
+    switch (bytes) {
+    case 1:
+        return &sReadInteger<1, Big, float>;
+    case 2:
+        return &sReadInteger<2, Big, float>;
+    case 3:
+        return &sReadInteger<3, Big, float>;
+    default:
+        return &sReadInteger<4, Big, float>;
+    }
+}
+
 template <bool Big> CSampleWriter::ChannelFunction sIntegerWriter(UInt32 bytes)
 {
     switch (bytes) {
@@ -196,9 +212,22 @@ CSampleReader::CSampleReader(const SSampleLayout& layout) : mLayout(layout)
     }
     mFunction = layout.mBigEndian ? sIntegerReader<true>(layout.mContainerBytes)
                                   : sIntegerReader<false>(layout.mContainerBytes);
+    if (layout.mValidBits <= 24)
+        mFloatFunction = layout.mBigEndian ? sIntegerFloatReader<true>(layout.mContainerBytes)
+                                           : sIntegerFloatReader<false>(layout.mContainerBytes);
     mTopMask = ~UInt32(0) << (32 - layout.mValidBits);
     mFlip = (layout.mKind == ESampleKind::kUnsignedInteger) ? 0x80000000u : 0;
     mLowPadding = layout.mAlignedHigh ? 0 : (layout.mContainerBytes * 8 - layout.mValidBits);
+}
+
+void CSampleReader::readPlanarFloats(const void* const* bases, size_t firstFrame, size_t frames,
+                                     float* const* out, size_t outFirst) const
+{
+    for (UInt32 c = 0; c < mLayout.mChannels; c++) {
+        const UInt8* start = sChannelStart(const_cast<void* const*>(bases), mLayout, c, firstFrame);
+        mFloatFunction(start, mLayout.getFrameStride(), out[c] + outFirst, 1, frames, mTopMask, mFlip,
+                       mLowPadding);
+    }
 }
 
 void CSampleReader::read(const void* const* bases, size_t firstFrame, size_t frames, double* out,

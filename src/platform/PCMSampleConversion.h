@@ -58,13 +58,26 @@ public:
     void read(const void* const* bases, size_t firstFrame, size_t frames, double* out,
               UInt32 outChannels) const;
 
+    // Whether readPlanarFloats takes this layout: integers of up to 24 bits, which 32-bit floats hold
+    // exactly, so that it gives the very floats that read followed by a float writer would.
+    bool canReadPlanarFloats() const { return mFloatFunction != nullptr; }
+    // Reads frames [firstFrame, firstFrame + frames) of every channel of the layout straight into one
+    // float buffer per channel, from element outFirst on: one pass, for an encoder that takes planar
+    // floats, with no interleaved doubles between.
+    void readPlanarFloats(const void* const* bases, size_t firstFrame, size_t frames, float* const* out,
+                          size_t outFirst) const;
+
     using ChannelFunction = void (*)(const UInt8* source, size_t sourceStride, double* destination,
                                      size_t destinationStride, size_t count, UInt32 topMask, UInt32 flip,
                                      UInt32 lowPadding);
+    using FloatChannelFunction = void (*)(const UInt8* source, size_t sourceStride, float* destination,
+                                          size_t destinationStride, size_t count, UInt32 topMask, UInt32 flip,
+                                          UInt32 lowPadding);
 
 private:
     SSampleLayout mLayout;
     ChannelFunction mFunction = nullptr;
+    FloatChannelFunction mFloatFunction = nullptr;
     UInt32 mTopMask = 0;
     UInt32 mFlip = 0;
     UInt32 mLowPadding = 0;

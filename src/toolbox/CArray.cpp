@@ -8,21 +8,35 @@
 #include <cstring>
 #include <vector>
 
+namespace {
+
+// The item store of every array that never held an item: most arrays of a loaded database stay empty, and
+// each would otherwise hold a block of its own. An array gets a store of its own on its first add; until
+// then its capacity is the one it will get. Never written: an empty array writes no item.
+CArray::ItemRef* sSharedEmptyStore()
+{
+    static CArray::ItemRef sStore[1] = {nullptr};
+    return sStore;
+}
+
+} // namespace
+
 class CArrayInternals : public TCopyOnWriteReferenceCountable<CArrayInternals>
 {
 public:
-    CArrayInternals(UInt32 capacity, CArray::CopyItemProc copyItemProc, CArray::DisposeItemProc disposeItemProc)
-        : mIsSorted(true), mCapacity(std::max<UInt32>(capacity, 10)), mCount(0),
-          mItems(static_cast<CArray::ItemRef*>(std::calloc(mCapacity, sizeof(CArray::ItemRef)))),
+    CArrayInternals(UInt32 capacity, CArray::CopyItemProc copyItemProc,
+                    CArray::DisposeItemProc disposeItemProc)
+        : mIsSorted(true), mCapacity(std::max<UInt32>(capacity, 10)), mCount(0), mItems(sSharedEmptyStore()),
           mCopyItemProc(copyItemProc), mDisposeItemProc(disposeItemProc), mChangeCount(0)
     {
     }
     // Preparing for write: the same procedures and flag, capacity equal to the count, copies of the items.
     CArrayInternals(const CArrayInternals& other)
-        : TCopyOnWriteReferenceCountable<CArrayInternals>(), mIsSorted(other.mIsSorted), mCapacity(other.mCount),
-          mCount(other.mCount),
-          mItems(static_cast<CArray::ItemRef*>(std::calloc(std::max<UInt32>(other.mCount, 1),
-                                                           sizeof(CArray::ItemRef)))),
+        : TCopyOnWriteReferenceCountable<CArrayInternals>(), mIsSorted(other.mIsSorted),
+          mCapacity(other.mCount), mCount(other.mCount),
+          mItems((other.mCount == 0)
+                     ? sSharedEmptyStore()
+                     : static_cast<CArray::ItemRef*>(std::calloc(other.mCount, sizeof(CArray::ItemRef)))),
           mCopyItemProc(other.mCopyItemProc), mDisposeItemProc(other.mDisposeItemProc), mChangeCount(0)
     {
         for (UInt32 i = 0; i < mCount; i++)
@@ -33,15 +47,24 @@ public:
         if (mDisposeItemProc != nullptr)
             for (UInt32 i = 0; i < mCount; i++)
                 mDisposeItemProc(mItems[i]);
-        std::free(mItems);
+        if (mItems != sSharedEmptyStore())
+            std::free(mItems);
     }
 
     void ensureCapacity(UInt32 needed)
     {
+        if (mItems == sSharedEmptyStore()) {
+            if (needed == 0)
+                return;
+            mCapacity = std::max(mCapacity, needed);
+            mItems = static_cast<CArray::ItemRef*>(std::calloc(mCapacity, sizeof(CArray::ItemRef)));
+            return;
+        }
         if (needed <= mCapacity)
             return;
         UInt32 capacity = std::max<UInt32>(2 * mCapacity, needed);
-        mItems = static_cast<CArray::ItemRef*>(std::realloc(mItems, size_t(capacity) * sizeof(CArray::ItemRef)));
+        mItems =
+            static_cast<CArray::ItemRef*>(std::realloc(mItems, size_t(capacity) * sizeof(CArray::ItemRef)));
         std::memset(mItems + mCapacity, 0, size_t(capacity - mCapacity) * sizeof(CArray::ItemRef));
         mCapacity = capacity;
     }
@@ -55,7 +78,8 @@ public:
     void removeAtIndex(UInt32 index, bool dispose)
     {
         CArray::ItemRef item = mItems[index];
-        std::memmove(mItems + index, mItems + index + 1, size_t(mCount - index - 1) * sizeof(CArray::ItemRef));
+        std::memmove(mItems + index, mItems + index + 1,
+                     size_t(mCount - index - 1) * sizeof(CArray::ItemRef));
         mCount--;
         mItems[mCount] = nullptr;
         mChangeCount++;
@@ -75,7 +99,10 @@ public:
 class CArrayIteratorInfo : public CIteratorInfo
 {
 public:
-    CArrayIteratorInfo(CArrayInternals* internals) : mInternals(internals), mChangeCount(internals->mChangeCount), mIndex(0) {}
+    CArrayIteratorInfo(CArrayInternals* internals)
+        : mInternals(internals), mChangeCount(internals->mChangeCount), mIndex(0)
+    {
+    }
 
     CIteratorInfo* clone() const override { return new CArrayIteratorInfo(*this); }
 
@@ -119,18 +146,24 @@ CArray& CArray::operator=(const CArray& other)
     return *this;
 }
 
-CArray::~CArray() { mInternals->removeReference(); }
+CArray::~CArray()
+{
+    mInternals->removeReference();
+}
 
 bool CArray::operator==(const CArray& other) const
 {
     if (mInternals == other.mInternals)
         return true;
     return (mInternals->mCount == other.mInternals->mCount) &&
-           (std::memcmp(mInternals->mItems, other.mInternals->mItems, size_t(mInternals->mCount) * sizeof(ItemRef)) ==
-            0);
+           (std::memcmp(mInternals->mItems, other.mInternals->mItems,
+                        size_t(mInternals->mCount) * sizeof(ItemRef)) == 0);
 }
 
-UInt32 CArray::getCount() const { return mInternals->mCount; }
+UInt32 CArray::getCount() const
+{
+    return mInternals->mCount;
+}
 
 CArray::ItemRef CArray::copyItem(ItemRef item) const
 {
@@ -289,19 +322,32 @@ void CArray::forEach(ForEachProc proc, void* userData) const
         proc(mInternals->mItems[i], userData);
 }
 
-bool CArray::isSorted() const { return mInternals->mIsSorted; }
+bool CArray::isSorted() const
+{
+    return mInternals->mIsSorted;
+}
 
 void CArray::sort(CompareProc compareProc, void* userData)
 {
     mInternals = mInternals->prepareForWrite();
     // A stable merge sort stays within the table even when a compare procedure is inconsistent.
-    std::stable_sort(mInternals->mItems, mInternals->mItems + mInternals->mCount,
-                     [compareProc, userData](ItemRef a, ItemRef b) { return compareProc(a, b, userData) < 0; });
+    std::stable_sort(
+        mInternals->mItems, mInternals->mItems + mInternals->mCount,
+        [compareProc, userData](ItemRef a, ItemRef b) { return compareProc(a, b, userData) < 0; });
     mInternals->mIsSorted = true;
 }
 
-UInt32 CArray::getCapacity() const { return mInternals->mCapacity; }
+UInt32 CArray::getCapacity() const
+{
+    return mInternals->mCapacity;
+}
 
-UInt32 CArray::getChangeCount() const { return mInternals->mChangeCount; }
+UInt32 CArray::getChangeCount() const
+{
+    return mInternals->mChangeCount;
+}
 
-UInt32 CArray::getReferenceCount() const { return mInternals->getReferenceCount(); }
+UInt32 CArray::getReferenceCount() const
+{
+    return mInternals->getReferenceCount();
+}

@@ -190,6 +190,21 @@ TEST_F(MediaAssetKeptSearchTexts, ADifferentListOfItemsIsSearchedByItsOwnTexts)
     EXPECT_EQ(count("drum", {&otherTitle}), 1u);
 }
 
+// Texts complete for one list of items stop being so when a search of other items folds more of them:
+// the first list's next search must not look through the texts kept for the other.
+TEST_F(MediaAssetKeptSearchTexts, TextsKeptForOtherItemsAreNotSearched)
+{
+    addAsset("Drum", "Loop");
+    addAsset("Loop", "Drum");
+    for (int round = 0; round < 2; round++) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(count("drum", {&mTitle}), 1u);
+        EXPECT_EQ(count("drum", {&mComment}), 1u);
+        EXPECT_EQ(count("drum", {&mTitle}), 1u);
+        EXPECT_EQ(count("loop -drum", {&mTitle}), 1u);
+    }
+}
+
 TEST_F(MediaAssetKeptSearchTexts, DerivedTextsAreNeverKept)
 {
     COutsideTextItem outside;

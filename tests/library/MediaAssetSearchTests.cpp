@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -198,7 +199,9 @@ TEST_F(MediaAssetSearch, WithoutAssetsOnlyTheTextAndTheExistingCountAreLogged)
 }
 
 // Asset j goes to worker j mod n, and each worker's matches arrive together in its own order.
-TEST_F(MediaAssetSearch, DealsTheAssetsInTurnToOneWorkerPerProcessor)
+// Each worker takes one run of neighbouring assets, the runs as even as the count allows, and reports
+// its matches in the order of the list.
+TEST_F(MediaAssetSearch, DealsOneRunOfNeighboursToEachWorkerPerProcessor)
 {
     UInt32 numWorkers = std::max<UInt32>(getProcessorCount(), 1);
     UInt32 numAssets = 3 * numWorkers + 2;
@@ -211,17 +214,22 @@ TEST_F(MediaAssetSearch, DealsTheAssetsInTurnToOneWorkerPerProcessor)
     std::vector<UInt32> indexes;
     for (UInt32 i = 0; i < results.getCount(); i++)
         indexes.push_back(*assets.getIndexOf(results[i]));
+    // Where each worker's run starts, and the run that starts there.
+    std::map<UInt32, UInt32> runEnds;
+    for (UInt32 w = 0; w < numWorkers; w++)
+        runEnds[UInt32(UInt64(numAssets) * w / numWorkers)] =
+            UInt32(UInt64(numAssets) * (w + 1) / numWorkers);
     std::set<UInt32> firstIndexes;
     for (size_t i = 0; i < indexes.size();) {
         UInt32 first = indexes[i];
-        ASSERT_LT(first, numWorkers);
+        ASSERT_TRUE(runEnds.count(first)) << first << " starts no worker's run";
         firstIndexes.insert(first);
-        for (UInt32 j = first; j < numAssets; j += numWorkers, i++) {
+        for (UInt32 j = first; j < runEnds[first]; j++, i++) {
             ASSERT_LT(i, indexes.size());
             EXPECT_EQ(indexes[i], j);
         }
     }
-    EXPECT_EQ(firstIndexes.size(), std::min(numWorkers, numAssets));
+    EXPECT_EQ(firstIndexes.size(), runEnds.size());
 
     // The texts were read on the workers' threads, never with the zero-for-missing flag.
     EXPECT_EQ(mTitle.mThreadNames, std::set<std::string>{"Media Asset Sea"});

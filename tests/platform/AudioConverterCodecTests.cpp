@@ -588,6 +588,50 @@ TEST_F(AudioConverterCodecs, EncodingInSlicesMatchesOnePass)
     EXPECT_EQ(sliced.mCookie, whole.mCookie);
 }
 
+// 16- and 24-bit integers go straight into the AAC encoder's planar float frames, skipping the working
+// doubles; the packets must be the very ones their float form makes through the doubles, and the ones the
+// same integers make when a channel map (even one that changes nothing) sends them the long way round.
+TEST_F(AudioConverterCodecs, IntegersFeedTheEncoderAsTheirFloatsDo)
+{
+    const SAudioStreamFormat aac{kRate, kAudioFormatAACLowComplexity, 0, 0, 0, 0, 2, 0, 0};
+    auto encode = [&](const SAudioStreamFormat& input, const std::vector<UInt8>& bytes, bool mapped) {
+        std::unique_ptr<CAudioConverter> converter;
+        SEncoded encoded;
+        EXPECT_EQ(CAudioConverter::create(input, aac, converter), 0);
+        if (!converter)
+            return encoded.mPackets;
+        if (mapped) {
+            const SInt32 map[] = {0, 1};
+            EXPECT_EQ(converter->setChannelMap(map, 2), 0);
+        }
+        SPCMFeed feed;
+        feed.mBytes = bytes;
+        feed.mBytesPerFrame = input.mBytesPerFrame;
+        // Slices that are no multiple of the encoder's 1024-frame frames.
+        feed.mSlice = 1500;
+        EXPECT_EQ(sEncodeAll(*converter, feed, encoded, 3), 0);
+        return encoded.mPackets;
+    };
+    for (UInt32 bits : {16u, 24u}) {
+        SCOPED_TRACE(bits);
+        std::vector<UInt8> integers;
+        std::vector<UInt8> floats;
+        for (size_t i = 0; i < mSource.size(); i++) {
+            // 24-bit samples get low bits of their own, so that every bit of the width is carried.
+            SInt32 sample = (bits == 16) ? SInt32(mSource[i]) : (SInt32(mSource[i]) * 256 + SInt32(i % 251));
+            for (UInt32 byte = 0; byte < bits / 8; byte++)
+                integers.push_back(UInt8(UInt32(sample) >> (8 * byte)));
+            float value = float(sample) / float(1u << (bits - 1));
+            const UInt8* valueBytes = reinterpret_cast<const UInt8*>(&value);
+            floats.insert(floats.end(), valueBytes, valueBytes + 4);
+        }
+        std::vector<std::vector<UInt8>> direct = encode(pcmFormat(kRate, 2, bits, false), integers, false);
+        ASSERT_GT(direct.size(), 10u);
+        EXPECT_TRUE(direct == encode(pcmFormat(kRate, 2, 32, true), floats, false));
+        EXPECT_TRUE(direct == encode(pcmFormat(kRate, 2, bits, false), integers, true));
+    }
+}
+
 // AAC's bit rate, mode and quality: what the encoder takes, what it refuses, and that they steer it.
 TEST_F(AudioConverterCodecs, AACSettingsSteerTheEncoder)
 {

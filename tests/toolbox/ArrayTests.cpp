@@ -18,7 +18,8 @@ std::string sJoin(const TArray<std::string>& array)
 
 TEST(Array, CapacityAndGrowth)
 {
-    struct SCase {
+    struct SCase
+    {
         UInt32 requested, capacity;
     } cases[] = {{0, 10}, {10, 10}, {25, 25}};
     for (const SCase& c : cases)
@@ -32,6 +33,41 @@ TEST(Array, CapacityAndGrowth)
     EXPECT_EQ(array.getCapacity(), 20u);
     EXPECT_EQ(array.getCount(), 11u);
     EXPECT_EQ(array[10], &sItems[10]);
+}
+
+// Arrays that never held an item share one empty store; each gets its own on its first add, with the
+// capacity it was made with, and whatever one does never shows in another.
+TEST(Array, EmptyArraysShareNothingThatChanges)
+{
+    TNArray<std::string> untouched;
+    TNArray<std::string> sized(25);
+    TNArray<std::string> first;
+    TNArray<std::string> copy(first);
+    TNArray<std::string> cleared{"x"};
+    cleared.removeAll();
+
+    first.add("a");
+    copy.add("b");
+    copy.add("c");
+    sized.add("d");
+    cleared.add("e");
+    EXPECT_EQ(sJoin(first), "a");
+    EXPECT_EQ(sJoin(copy), "bc");
+    EXPECT_EQ(sJoin(sized), "d");
+    EXPECT_EQ(sJoin(cleared), "e");
+    EXPECT_EQ(sized.getCapacity(), 25u);
+
+    EXPECT_EQ(untouched.getCount(), 0u);
+    EXPECT_EQ(untouched.getCapacity(), 10u);
+    TNArray<std::string> other;
+    EXPECT_TRUE(untouched == other);
+    untouched.sort([](const std::string& a, const std::string& b, void*) { return a.compare(b); });
+    untouched.removeAll();
+    EXPECT_EQ(untouched.getCount(), 0u);
+    for (int i = 0; i < 12; i++)
+        untouched.insertAtIndex(std::to_string(i % 10), 0);
+    EXPECT_EQ(sJoin(untouched), "109876543210");
+    EXPECT_EQ(other.getCount(), 0u);
 }
 
 TEST(Array, SortedFlagAndChangeCounter)
@@ -141,19 +177,22 @@ TEST(Array, IteratesFiltersAndForEach)
     EXPECT_EQ(seen, "514");
     EXPECT_FALSE(TNumericArray<UInt32>().getIterator().hasValue());
 
-    CArray odd(numbers, [](CArray::ItemRef item, void*) { return (*static_cast<UInt32*>(item) & 1) != 0; }, nullptr);
+    CArray odd(
+        numbers, [](CArray::ItemRef item, void*) { return (*static_cast<UInt32*>(item) & 1) != 0; }, nullptr);
     EXPECT_EQ(odd.getCount(), 2u);
     EXPECT_EQ(odd.getItemAt(1), numbers.getItemAt(1)); // the same pointers, not copies
 
     UInt32 sum = 0;
-    numbers.forEach([](CArray::ItemRef item, void* userData) { *static_cast<UInt32*>(userData) += *static_cast<UInt32*>(item); },
+    numbers.forEach([](CArray::ItemRef item,
+                       void* userData) { *static_cast<UInt32*>(userData) += *static_cast<UInt32*>(item); },
                     &sum);
     EXPECT_EQ(sum, 10u);
 }
 
 TEST(Array, OwningArraysDisposeOnce)
 {
-    struct SCounted {
+    struct SCounted
+    {
         int* deletions;
         ~SCounted() { (*deletions)++; }
     };

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <limits>
 #include <random>
 
@@ -129,7 +130,8 @@ struct CVorbisAudioCodec::SRecord
     vorbis_comment mComment{};
     vorbis_dsp_state mDSP{};
     vorbis_block mBlock{};
-    CAudioTrackMediaInfo mEncodingInfo{nullptr};
+    CAudioTrackMediaInfo mEncodingInfos[3] = {CAudioTrackMediaInfo(nullptr), CAudioTrackMediaInfo(nullptr),
+                                              CAudioTrackMediaInfo(nullptr)};
 };
 
 CVorbisAudioCodec::CVorbisAudioCodec() : mRecord(std::make_unique<SRecord>()) {}
@@ -393,8 +395,13 @@ ResultCode CVorbisAudioCodec::decodeFloat(CAudioData* data, UInt32 channels)
 TPtrArray<CAudioTrackMediaInfo*>
 CVorbisAudioCodec::getEncodingAudioTrackMediaInfos(const CAudioTrackMediaInfo& fileTrack)
 {
-    sSetFormat(mRecord->mEncodingInfo, fileTrack, CAudioTrackMediaInfo::kCodecTypeFloatPCM, 32, false, false);
-    return TPtrArray<CAudioTrackMediaInfo*>{&mRecord->mEncodingInfo};
+    // Float first, for sources of any other form; 16- and 24-bit sources connect as they are and go
+    // straight into the encoder's planar floats, with no converter pass before.
+    CAudioTrackMediaInfo* infos = mRecord->mEncodingInfos;
+    sSetFormat(infos[0], fileTrack, CAudioTrackMediaInfo::kCodecTypeFloatPCM, 32, false, false);
+    sSetFormat(infos[1], fileTrack, CAudioTrackMediaInfo::kCodecTypeIntegerPCM, 16, false, false);
+    sSetFormat(infos[2], fileTrack, CAudioTrackMediaInfo::kCodecTypeIntegerPCM, 24, false, false);
+    return TPtrArray<CAudioTrackMediaInfo*>{&infos[0], &infos[1], &infos[2]};
 }
 
 void CVorbisAudioCodec::setEncodingSettings(const CData& settings)
@@ -516,17 +523,44 @@ ResultCode CVorbisAudioCodec::performEncode(CAudioData* data, CTimeInfo*, CTimeI
             return result;
     }
     UInt32 channels = mTrackInfo.getChannels();
+    // 32-bit float, or little-endian 16- or 24-bit integers (packed), as getEncodingAudioTrackMediaInfos
+    // offers them.
+    bool integer = mTrackInfo.getCodecTypeID() == CAudioTrackMediaInfo::kCodecTypeIntegerPCM;
+    UInt32 sampleBytes = integer ? mTrackInfo.getBits() / 8u : 4u;
+    if (integer &&
+        (((mTrackInfo.getBits() != 16) && (mTrackInfo.getBits() != 24)) || mTrackInfo.isDataBigEndian())) {
+        LogErrorCode(kParamError, CString("encoding Vorbis from ") + CString(UInt32(mTrackInfo.getBits())) +
+                                      CString(mTrackInfo.isDataBigEndian() ? "-bit big-endian integers"
+                                                                           : "-bit integers"));
+        return kParamError;
+    }
     // Never more frames than the buffer holds whole.
-    UInt32 frames = std::min(data->getFrameCount(), data->getUsedByteCount() / 4 / channels);
+    UInt32 frames = std::min(data->getFrameCount(), data->getUsedByteCount() / sampleBytes / channels);
     if (frames == 0)
         return kNoError;
+    // Each sample goes once, straight from the caller's buffer into the encoder's planar floats: integers
+    // scaled as the format converter scales them (i / 2^(bits-1)), so that a 16- or 24-bit source encodes
+    // to the same stream as its float form.
     float** buffer = vorbis_analysis_buffer(&record.mDSP, int(std::min<UInt32>(frames, INT_MAX)));
-    const Float32* samples = static_cast<const Float32*>(data->getBytes());
+    const UInt8* bytes = static_cast<const UInt8*>(data->getBytes());
+    size_t frameBytes = size_t(sampleBytes) * channels;
     for (UInt32 channel = 0; channel < channels; channel++) {
         float* destination = buffer[channel];
-        const Float32* source = samples + channel;
-        for (UInt32 frame = 0; frame < frames; frame++, source += channels)
-            destination[frame] = *source;
+        const UInt8* source = bytes + size_t(channel) * sampleBytes;
+        if (!integer) {
+            for (UInt32 frame = 0; frame < frames; frame++, source += frameBytes)
+                std::memcpy(&destination[frame], source, 4);
+        } else if (sampleBytes == 2) {
+            for (UInt32 frame = 0; frame < frames; frame++, source += frameBytes)
+                destination[frame] = float(SInt16(UInt16(source[0] | (source[1] << 8)))) * (1.0f / 32768.0f);
+        } else {
+            for (UInt32 frame = 0; frame < frames; frame++, source += frameBytes) {
+                SInt32 value = SInt32((UInt32(source[0]) << 8) | (UInt32(source[1]) << 16) |
+                                      (UInt32(source[2]) << 24)) >>
+                               8;
+                destination[frame] = float(value) * (1.0f / 8388608.0f);
+            }
+        }
     }
     vorbis_analysis_wrote(&record.mDSP, int(frames));
     if (duration != nullptr) {

@@ -58,7 +58,9 @@ public:
     // A hole in the stream is warned about and skipped in float output and is a failure in integer output.
     [[nodiscard]] ResultCode decode(CAudioData* data, const SAudioReadPosition& position) override;
 
-    // One entry, kept by the codec: interleaved 32-bit float with the file track's rate and channel count.
+    // Three entries, kept by the codec, with the file track's rate and channel count: interleaved 32-bit
+    // float, then interleaved little-endian 16- and 24-bit integers, which performEncode converts into the
+    // encoder's planar floats as it copies them.
     TPtrArray<CAudioTrackMediaInfo*>
     getEncodingAudioTrackMediaInfos(const CAudioTrackMediaInfo& fileTrack) override;
     // The settings record (SVorbisAudioCodecSettings), used when the stream starts.

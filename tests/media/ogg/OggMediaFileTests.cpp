@@ -77,7 +77,8 @@ protected:
         EXPECT_EQ(writer->prepareForWrite(), kNoError);
         logged = log.take();
         TPtrArray<CAudioTrackMediaInfo*> formats = writer->getEncodingAudioTrackMediaInfos(0);
-        EXPECT_EQ(formats.getCount(), 1u);
+        // Vorbis takes floats first, then 16- and 24-bit integers as they are.
+        EXPECT_EQ(formats.getCount(), (codecID == 'Vorb') ? 3u : 1u);
         writer->setEncodingAudioTrackMediaInfo(0, *formats.getAt(0));
         bool floats = (formats.getAt(0)->getCodecTypeID() == CAudioTrackMediaInfo::kCodecTypeFloatPCM);
         std::vector<SInt16> values = sSamples16(samples, false);

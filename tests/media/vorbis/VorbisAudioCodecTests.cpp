@@ -375,6 +375,86 @@ TEST_F(VorbisCodec, EncodesWhatTheToolsAcceptInBothModes)
     }
 }
 
+// 16- and 24-bit sources connect as they are and are scaled into the encoder's floats as it copies them:
+// the stream must be the one their float form makes (the same samples back from oggdec), and a width the
+// codec does not offer is refused rather than read as another.
+TEST_F(VorbisCodec, IntegerSamplesEncodeAsTheirFloatFormDoes)
+{
+    auto encode = [](UInt32 codecType, UInt32 bits, const std::vector<UInt8>& bytes, ResultCode& result,
+                     bool bigEndian = false) {
+        CMemoryStream memory;
+        CVorbisAudioCodec codec;
+        CAudioTrackMediaInfo format(nullptr);
+        format.setCodecTypeID(codecType);
+        format.setBits(UInt8(bits));
+        format.setDataIsBigEndian(bigEndian);
+        format.setChannelMap(2);
+        format.setSampleRate(kRate);
+        codec.setEncodingAudioTrackMediaInfo(format);
+        codec.setWriteCallbacks(memory.writeCallbacks());
+        CTimeInfo duration;
+        size_t frameBytes = 2 * bits / 8;
+        // Buffers that end inside no frame, of a size that is no power of two.
+        size_t step = 3001 * frameBytes;
+        result = kNoError;
+        for (size_t at = 0; (at < bytes.size()) && (result == kNoError); at += step) {
+            size_t count = std::min(step, bytes.size() - at);
+            CAudioData data{UInt32(count)};
+            std::memcpy(data.getBytes(), bytes.data() + at, count);
+            data.setUsedByteCount(UInt32(count));
+            data.setFrameCount(UInt32(count / frameBytes));
+            result = codec.encode(&data, &duration);
+        }
+        if (result == kNoError)
+            result = codec.finish(&duration);
+        return memory.mBytes;
+    };
+
+    CVorbisAudioCodec offering;
+    CAudioTrackMediaInfo track(nullptr);
+    track.setSampleRate(kRate);
+    track.setChannelMap(2);
+    TPtrArray<CAudioTrackMediaInfo*> offered = offering.getEncodingAudioTrackMediaInfos(track);
+    ASSERT_EQ(offered.getCount(), 3u);
+    EXPECT_EQ(offered[0]->getCodecTypeID(), CAudioTrackMediaInfo::kCodecTypeFloatPCM);
+    EXPECT_EQ(offered[1]->getBits(), 16);
+    EXPECT_EQ(offered[2]->getBits(), 24);
+
+    for (UInt32 bits : {16u, 24u}) {
+        SCOPED_TRACE(bits);
+        std::vector<SInt32> signal = sSignal(40000, 2, bits, bits);
+        std::vector<UInt8> floats(signal.size() * 4);
+        for (size_t i = 0; i < signal.size(); i++) {
+            Float32 value = Float32(signal[i]) / Float32(1u << (bits - 1));
+            std::memcpy(&floats[i * 4], &value, 4);
+        }
+        ResultCode result;
+        std::vector<UInt8> fromIntegers =
+            encode(CAudioTrackMediaInfo::kCodecTypeIntegerPCM, bits, sPack(signal, bits, bits), result);
+        ASSERT_EQ(result, kNoError);
+        std::vector<UInt8> fromFloats = encode(CAudioTrackMediaInfo::kCodecTypeFloatPCM, 32, floats, result);
+        ASSERT_EQ(result, kNoError);
+        // Only the stream's random serial number (and so the pages' checksums) may differ.
+        EXPECT_EQ(fromIntegers.size(), fromFloats.size());
+        std::vector<UInt8> decoded[2];
+        for (int side = 0; side < 2; side++) {
+            sWriteFile(pathOf("side.ogg"), side == 0 ? fromIntegers : fromFloats);
+            EXPECT_TRUE(sRun("ogginfo -q '" + pathOf("side.ogg") + "' >/dev/null"));
+            EXPECT_TRUE(sRun("oggdec -Q -R -o '" + pathOf("side.raw") + "' '" + pathOf("side.ogg") + "'"));
+            decoded[side] = sReadFile(pathOf("side.raw"));
+        }
+        EXPECT_EQ(decoded[0].size(), size_t(40000) * 2 * 2);
+        EXPECT_TRUE(decoded[0] == decoded[1]);
+    }
+
+    ResultCode result;
+    CLogCapture log;
+    encode(CAudioTrackMediaInfo::kCodecTypeIntegerPCM, 8, std::vector<UInt8>(4000, 0x80), result);
+    EXPECT_EQ(result, kParamError);
+    encode(CAudioTrackMediaInfo::kCodecTypeIntegerPCM, 16, std::vector<UInt8>(4000, 0x01), result, true);
+    EXPECT_EQ(result, kParamError);
+}
+
 TEST_F(VorbisCodec, AnEncoderThatCannotBeSetUpSaysSo)
 {
     SVorbisAudioCodecSettings managed;
