@@ -2,6 +2,7 @@
 
 #include "platform/ApplicationBundle.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -59,6 +60,18 @@ void HYImageButton::paintEvent(QPaintEvent*)
         painter.setPen(QPen(palette().highlight().color(), 1));
         painter.drawRect(rect().adjusted(0, 0, -1, -1));
     }
+}
+
+void HYImageButton::mouseReleaseEvent(QMouseEvent* event)
+{
+    mLastClickModifiers = event->modifiers();
+    QAbstractButton::mouseReleaseEvent(event);
+}
+
+void HYImageButton::keyPressEvent(QKeyEvent* event)
+{
+    mLastClickModifiers = event->modifiers();
+    QAbstractButton::keyPressEvent(event);
 }
 
 void HYImageButton::changeEvent(QEvent* event)

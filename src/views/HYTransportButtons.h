@@ -31,6 +31,10 @@ public:
 
     QSize sizeHint() const override;
 
+    // The modifier keys held when the button was last clicked or pressed from the keyboard (Alt asks the
+    // play button to play through the settings).
+    Qt::KeyboardModifiers lastClickModifiers() const { return mLastClickModifiers; }
+
 protected:
     // Picks the images of the current enabled flag and state; buttons that show no enabled state leave
     // it empty.
@@ -38,8 +42,11 @@ protected:
 
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    Qt::KeyboardModifiers mLastClickModifiers;
     QString mImageName;
     QString mAlternateImageName;
     QImage mImage;
