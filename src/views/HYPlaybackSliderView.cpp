@@ -91,10 +91,8 @@ void HYPlaybackSliderView::mousePressEvent(QMouseEvent* event)
     mPressed = true;
     if (mListener != nullptr)
         mListener->playbackSliderViewPlayheadWillChange(this);
-    QRect tab = fromBottom(height(), tabX(), 0, mTabActiveImage.width(), mTabActiveImage.height());
     QPointF point = event->position();
-    if ((point.x() >= tab.left()) && (point.x() < tab.left() + tab.width()) && (point.y() >= tab.top()) &&
-        (point.y() < tab.top() + tab.height()))
+    if (hitsImage(height(), tabX(), mTabActiveImage, point))
         mIsDraggingKnob = true;
     else {
         mIsDraggingKnob = false;

@@ -110,10 +110,8 @@ void HYPlaybackVolumeView::mousePressEvent(QMouseEvent* event)
         mIsDraggingKnob = false;
         return;
     }
-    QRect knob = fromBottom(height(), knobX(), 0, mKnobImage.width(), mKnobImage.height());
     QPointF point = event->position();
-    if ((point.x() >= knob.left()) && (point.x() < knob.left() + knob.width()) && (point.y() >= knob.top()) &&
-        (point.y() < knob.top() + knob.height()))
+    if (hitsImage(height(), knobX(), mKnobImage, point))
         mIsDraggingKnob = true;
     else {
         mIsDraggingKnob = false;

@@ -1,22 +1,12 @@
 #include "views/HYTransportButtons.h"
 
-#include "platform/ApplicationBundle.h"
+#include "views/PlaybackControlDrawing.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
 #include <utility>
-
-namespace {
-
-QImage sLoadImage(const QString& name)
-{
-    std::string path = platform::findResource(name.toStdString() + ".png");
-    return path.empty() ? QImage() : QImage(QString::fromStdString(path));
-}
-
-} // namespace
 
 HYImageButton::HYImageButton(QWidget* parent) : QAbstractButton(parent)
 {
@@ -27,11 +17,11 @@ void HYImageButton::setImageNames(const QString& image, const QString& alternate
 {
     if (image != mImageName) {
         mImageName = image;
-        mImage = sLoadImage(image);
+        mImage = playbackcontrol::loadImage(image);
     }
     if (alternate != mAlternateImageName) {
         mAlternateImageName = alternate;
-        mAlternateImage = sLoadImage(alternate);
+        mAlternateImage = playbackcontrol::loadImage(alternate);
     }
     updateGeometry();
     update();

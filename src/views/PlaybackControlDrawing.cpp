@@ -9,10 +9,17 @@
 
 namespace playbackcontrol {
 
-QImage loadImage(const char* name)
+QImage loadImage(const QString& name)
 {
-    std::string path = platform::findResource(std::string(name) + ".png");
+    std::string path = platform::findResource(name.toStdString() + ".png");
     return path.empty() ? QImage() : QImage(QString::fromStdString(path));
+}
+
+bool hitsImage(int height, int x, const QImage& image, const QPointF& point)
+{
+    QRect area = fromBottom(height, x, 0, image.width(), image.height());
+    return (point.x() >= area.left()) && (point.x() < area.left() + area.width()) &&
+           (point.y() >= area.top()) && (point.y() < area.top() + area.height());
 }
 
 int imageXAtRatio(double ratio, int imageWidth)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPointF>
 #include <QRect>
 #include <QString>
 
@@ -12,7 +13,9 @@ class QWidget;
 namespace playbackcontrol {
 
 // The resource "<name>.png", or a null image.
-QImage loadImage(const char* name);
+QImage loadImage(const QString& name);
+// Whether the point (widget coordinates) lies on an image drawn at x, standing on the bottom edge.
+bool hitsImage(int height, int x, const QImage& image, const QPointF& point);
 // round(ratio × 126 + 83 − width ÷ 2), halves away from zero.
 int imageXAtRatio(double ratio, int imageWidth);
 // The height both controls take: their background's, at least the text's 13 pixels.
