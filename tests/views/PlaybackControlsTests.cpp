@@ -227,6 +227,38 @@ TEST_F(PlaybackControlsTest, SpaceAndThePlayButtonWalkThePlayStates)
     EXPECT_FALSE(w.key(Qt::Key_A));
 }
 
+TEST_F(PlaybackControlsTest, ChangedSettingsStopOnlyPlaybackThroughThem)
+{
+    addPatternAsset("a.wav", 48000 * 4, 1000);
+    STransportWindow& w = window();
+    const struct
+    {
+        Qt::KeyboardModifiers mModifiers;
+        bool mPauseFirst;
+        State mAfter;
+        bool mStillWinding;
+    } cases[] = {
+        {Qt::AltModifier, false, PlaybackControlsUIHelper::kStateStopped, false},
+        {Qt::AltModifier, true, PlaybackControlsUIHelper::kStateStopped, false},
+        {Qt::NoModifier, false, PlaybackControlsUIHelper::kStatePlaying, true},
+        {Qt::NoModifier, true, PlaybackControlsUIHelper::kStateStopped, true},
+    };
+    for (const auto& settingsCase : cases) {
+        SCOPED_TRACE(std::to_string(&settingsCase - cases));
+        w.key(Qt::Key_Escape);
+        w.key(Qt::Key_Space, settingsCase.mModifiers);
+        if (settingsCase.mPauseFirst)
+            w.key(Qt::Key_Space);
+        // A fast move running meanwhile ends with the stop.
+        w.key(Qt::Key_L);
+        w.mRecorder.take();
+        w.mHelper.informMediaAssetProcessSettingsChanged();
+        EXPECT_EQ(w.mHelper.state(), settingsCase.mAfter);
+        EXPECT_EQ(w.mHelper.isKeyboardFwdRewRunning(), settingsCase.mStillWinding);
+        EXPECT_EQ(w.mRecorder.take(), "") << "a stop for changed settings is no end of playback";
+    }
+}
+
 TEST_F(PlaybackControlsTest, PlayingRendersTheAssetAndTheEndStopsTheTransport)
 {
     SCapture capture;
