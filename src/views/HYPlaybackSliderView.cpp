@@ -1,0 +1,126 @@
+#include "views/HYPlaybackSliderView.h"
+
+#include "library/CAudioDisplaySettings.h"
+#include "views/PlaybackControlDrawing.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace playbackcontrol;
+
+HYPlaybackSliderView::HYPlaybackSliderView(QWidget* parent)
+    : QWidget(parent), mBGImage(loadImage("PlayControlBG")),
+      mTabActiveImage(loadImage("PlayControlTabActive")),
+      mTabInactiveImage(loadImage("PlayControlTabInactive"))
+{
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setFixedSize(sizeHint());
+}
+
+QSize HYPlaybackSliderView::sizeHint() const
+{
+    return QSize(std::max(kBackgroundX + mBGImage.width(), kTrackStart + kTrackLength + 8),
+                 controlHeight(mBGImage));
+}
+
+void HYPlaybackSliderView::setCurrentTime(const CTimeInfo& time)
+{
+    if (time.getSecondCount() == mCurrentTime.getSecondCount())
+        return;
+    mCurrentTime = time;
+    update();
+}
+
+void HYPlaybackSliderView::setTotalTime(const CTimeInfo& time)
+{
+    if (time.getSecondCount() == mTotalTime.getSecondCount())
+        return;
+    mTotalTime = time;
+    update();
+}
+
+void HYPlaybackSliderView::setTimeInfoFlags(UInt32 flags)
+{
+    mTimeInfoFlags = flags;
+    mTimeInfoFlagsSet = true;
+    update();
+}
+
+int HYPlaybackSliderView::tabX() const
+{
+    Float32 total = mTotalTime.getSecondCount();
+    // Nothing to place the tab against yet: it waits at the start of the track.
+    double ratio = (total > 0.0f) ? double(mCurrentTime.getSecondCount() / total) : 0.0;
+    return imageXAtRatio(ratio, mTabActiveImage.width());
+}
+
+QString HYPlaybackSliderView::timeText() const
+{
+    if (!isEnabled())
+        return QString();
+    UInt32 flags = mTimeInfoFlagsSet ? mTimeInfoFlags
+                                     : CAudioDisplaySettings::getTimeInfoFlagsForUnits(
+                                           CAudioDisplaySettings::getDefaultHUnits(), false);
+    return QString::fromStdString(mCurrentTime.getString(flags).getUTF8String());
+}
+
+void HYPlaybackSliderView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    int h = height();
+    fillPanel(painter, rect());
+    painter.drawImage(fromBottom(h, kBackgroundX, 0, mBGImage.width(), mBGImage.height()), mBGImage);
+    if (isEnabled()) {
+        painter.drawImage(fromBottom(h, tabX(), 0, mTabActiveImage.width(), mTabActiveImage.height()),
+                          mTabActiveImage);
+        drawText(painter, h, timeText());
+    } else {
+        int x = imageXAtRatio(0.0, mTabInactiveImage.width());
+        painter.drawImage(fromBottom(h, x, 0, mTabInactiveImage.width(), mTabInactiveImage.height()),
+                          mTabInactiveImage);
+    }
+}
+
+void HYPlaybackSliderView::mousePressEvent(QMouseEvent* event)
+{
+    if (!isEnabled() || (event->button() != Qt::LeftButton))
+        return;
+    mPressed = true;
+    if (mListener != nullptr)
+        mListener->playbackSliderViewPlayheadWillChange(this);
+    QPointF point = event->position();
+    if (hitsImage(height(), tabX(), mTabActiveImage, point))
+        mIsDraggingKnob = true;
+    else {
+        mIsDraggingKnob = false;
+        updateCurrentTimeFromMousePoint(point);
+    }
+}
+
+void HYPlaybackSliderView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (isEnabled() && mPressed && mIsDraggingKnob)
+        updateCurrentTimeFromMousePoint(event->position());
+}
+
+void HYPlaybackSliderView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!isEnabled() || !mPressed || (event->button() != Qt::LeftButton))
+        return;
+    mPressed = false;
+    if (mListener != nullptr)
+        mListener->playbackSliderViewPlayheadDidChange(this);
+}
+
+void HYPlaybackSliderView::updateCurrentTimeFromMousePoint(const QPointF& point)
+{
+    Float32 total = mTotalTime.getSecondCount();
+    Float32 seconds = Float32((point.x() - kTrackStart) * total / kTrackLength);
+    mCurrentTime = CTimeInfo(std::clamp(seconds, 0.0f, std::max(total, 0.0f)));
+    if (mListener != nullptr)
+        mListener->playbackSliderViewChangePlaybackTimeTo(this, mCurrentTime);
+    update();
+}
