@@ -432,7 +432,7 @@ TEST_F(FileWriterTest, PositionsAndOverwrites)
     for (bool buffered : {true, false}) {
         std::remove(pathOf("pos.bin").c_str());
         CFileWriter writer(fileOf("pos.bin"));
-        ASSERT_EQ(writer.open(false, buffered, false), kNoError);
+        ASSERT_EQ(buffered ? writer.open(false, true, false) : writer.open(true, false, false), kNoError);
         ASSERT_EQ(writer.write("0123456789", 10), kNoError);
         EXPECT_EQ(writer.getPos(), 10u);
         EXPECT_EQ(writer.setPos(kFilePositionModeFromEnd, -4), kNoError);
@@ -535,6 +535,25 @@ TEST_F(FullDiskWriterTest, TheBufferedBytesThatCannotBeWrittenFailTheCallThatWri
         std::string log = capture.take();
         expectFileReport(log, "CFileWriter.cpp", c.activity, c.function, pathOf("full"));
         EXPECT_NE(log.find(std::string("error \"") + c.text + "\""), std::string::npos) << log;
+        CLogCapture rest;
+        (void)writer.close();
+    }
+}
+
+TEST_F(FullDiskWriterTest, AWriteThatFailsNamesItsCause)
+{
+    // More than any stream buffer: the write itself reaches the disk, and fails there.
+    std::vector<char> bytes(1024 * 1024, 'x');
+    linkToFullDisk();
+    for (bool buffered : {true, false}) {
+        SCOPED_TRACE(buffered ? "buffered" : "unbuffered");
+        CFileWriter writer(fileOf("full"));
+        CLogCapture capture;
+        ASSERT_EQ(buffered ? writer.open(false, true, false) : writer.open(true, false, false), kNoError);
+        EXPECT_NE(writer.write(bytes.data(), bytes.size()), kNoError);
+        std::string log = capture.take();
+        expectFileReport(log, "CFileWriter.cpp", "writing", "write", pathOf("full"));
+        EXPECT_NE(log.find("No space left on device\""), std::string::npos) << log;
         CLogCapture rest;
         (void)writer.close();
     }
