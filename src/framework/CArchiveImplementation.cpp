@@ -380,8 +380,9 @@ CData CDictionaryArchiveImplementation::getData(const CString& key) const
 CDictionaryX CDictionaryArchiveImplementation::getDictionary(const CString& key) const
 {
     const SEntry* entry = find(key);
-    UInt64 objectNumber =
-        (entry != nullptr) ? sNestedObject(mStream, mAncestors, entry->mValueObject, "getDictionary") : kNoObject;
+    UInt64 objectNumber = (entry != nullptr)
+                              ? sNestedObject(mStream, mAncestors, entry->mValueObject, "getDictionary")
+                              : kNoObject;
     return CDictionaryX(new CDictionaryArchiveImplementation(mStream, objectNumber, mAncestors));
 }
 

@@ -220,7 +220,8 @@ private:
 
 // A container read from an archive: its stored identity, and the stream it was read from in source; null
 // for any other container. Writers remember what they wrote by it (CArchiveStream::findWrittenContainer).
-const void* getArchiveStoredIdentity(const CDictionaryImplementation& implementation, CArchiveStream*& source);
+const void* getArchiveStoredIdentity(const CDictionaryImplementation& implementation,
+                                     CArchiveStream*& source);
 const void* getArchiveStoredIdentity(const CArrayImplementation& implementation, CArchiveStream*& source);
 
 // The boolean item at the index of an array of either back end (archive or platform); false for any other

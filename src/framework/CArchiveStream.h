@@ -136,7 +136,7 @@ private:
     [[nodiscard]] ResultCode fail(ResultCode result);
     [[nodiscard]] ResultCode recordObjectOffset(UInt64& objectNumber);
     [[nodiscard]] ResultCode writeContainer(UInt8 marker, UInt64 count, const ArchiveReferences& references1,
-                              const ArchiveReferences* references2, UInt64& objectNumber);
+                                            const ArchiveReferences* references2, UInt64& objectNumber);
 
     bool mReading;
     UInt32 mReserved;

@@ -115,7 +115,8 @@ public:
         if (!mOuter)
             return;
         if (tStoredCopyRefused)
-            LogWarning(CString("Leaving out the containers the file names again"), CString("copying stored data"));
+            LogWarning(CString("Leaving out the containers the file names again"),
+                       CString("copying stored data"));
         tStoredCopyMet = nullptr;
     }
     CStoredCopyScope(const CStoredCopyScope&) = delete;

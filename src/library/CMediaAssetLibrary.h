@@ -138,9 +138,9 @@ private:
     void raiseNextAssetID(UInt32 assetID);
     // "mediaAssets", else (without dictionaries there) the older "objects"; within a read, a repeat when
     // the file named the array before.
-    static CStoredDictionaries
-    sGetMediaAssetDictionaries(const CDictionaryX& dictionary, CStoredTreeRead* read = nullptr,
-                               const SSourceSite& site = SSourceSite::current());
+    static CStoredDictionaries sGetMediaAssetDictionaries(const CDictionaryX& dictionary,
+                                                          CStoredTreeRead* read = nullptr,
+                                                          const SSourceSite& site = SSourceSite::current());
 
     struct SRecord;
     SRecord* mRecord;

@@ -24,8 +24,7 @@ public:
     // Within a read (when one is given): none, and a repeat, when the file named the array before in the
     // read, which is known before the array is decoded.
     CStoredDictionaries(CStoredTreeRead* read, const CDictionaryX& dictionary, const CString& key,
-                        bool logged = true,
-                        const SSourceSite& site = SSourceSite::current());
+                        bool logged = true, const SSourceSite& site = SSourceSite::current());
     CStoredDictionaries(const CArrayX& array, const CString& name, bool logged = true,
                         const SSourceSite& site = SSourceSite::current());
 
@@ -112,8 +111,7 @@ public:
     // Well-formed stored data left out (children below kMaxDepth levels), told in a warning line naming
     // the reading code ("Refusing " + what + " \"" + owner + "\", ..."). A read that refused anything did
     // not load the whole file.
-    void refuse(const char* what, const CString& owner,
-                const SSourceSite& site = SSourceSite::current());
+    void refuse(const char* what, const CString& owner, const SSourceSite& site = SSourceSite::current());
     // Entries passed over without a line of their own (their reader told them already): items of the wrong
     // kind, references that name nothing. They count as refused.
     void passOver(UInt32 count) { mRefusedCount += count; }

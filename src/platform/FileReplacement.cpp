@@ -48,7 +48,8 @@ std::string sTemporaryNamePrefix(const std::string& name)
 }
 
 // A new file named prefix + random characters, opened exclusively; see makeTemporaryFileBeside.
-bool sMakeTemporaryFile(const std::string& prefix, std::string& temporaryPath, int& error, int* lockDescriptor)
+bool sMakeTemporaryFile(const std::string& prefix, std::string& temporaryPath, int& error,
+                        int* lockDescriptor)
 {
     for (int attempt = 0; attempt < 100; attempt++) {
         unsigned char random[kRandomLength];
@@ -90,7 +91,8 @@ bool makeTemporaryFileBeside(const std::string& targetPath, std::string& tempora
     std::string folder;
     std::string name;
     sSplitPath(targetPath, folder, name);
-    return sMakeTemporaryFile(folder + "/" + sTemporaryNamePrefix(name), temporaryPath, error, lockDescriptor);
+    return sMakeTemporaryFile(folder + "/" + sTemporaryNamePrefix(name), temporaryPath, error,
+                              lockDescriptor);
 }
 
 bool makeTemporaryFileWithPrefixBeside(const std::string& targetPath, const std::string& namePrefix,

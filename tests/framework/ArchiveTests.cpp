@@ -13,9 +13,9 @@
 #include <memory>
 #include <string>
 
-#include <unistd.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -628,8 +628,8 @@ TEST_F(Archive, SharedContainersCostTheirSizeNotTheirPaths)
     EXPECT_NE(log.find("Leaving out the containers the file names again"), std::string::npos) << log;
     EXPECT_EQ(sFirstPathDepth(changed), 30u);
     EXPECT_EQ(changed.getDictionary(CString("a")).getDictionary(CString("b")).getCount(), 0u);
-    Bytes writtenChange =
-        sWrite(1, [&](CArchive& target) { target.getRootDictionary().setDictionary(CString("chain"), changed); });
+    Bytes writtenChange = sWrite(
+        1, [&](CArchive& target) { target.getRootDictionary().setDictionary(CString("chain"), changed); });
     EXPECT_LT(writtenChange.size(), 2 * input.size());
 }
 

@@ -80,9 +80,12 @@ protected:
     {
         CLogCapture capture;
         bool loaded = reloadAndWait();
-        std::string log = capture.take();
-        return loaded && !sContains(log, "could be read only in part") && !sContains(log, "could not be read");
+        mLastLoadLog = capture.take();
+        return loaded && !sContains(mLastLoadLog, "could be read only in part") &&
+               !sContains(mLastLoadLog, "could not be read");
     }
+    // What the last reloadWhole logged.
+    std::string mLastLoadLog;
 
     // A change and a save request the user declines: whether the file was left as it was, asked about.
     void expectKeptOnNextSave(const std::string& bytes)
@@ -131,8 +134,9 @@ TEST_F(DatabaseDamage, ALoadThatSkippedAnythingIsMarkedAndItsFileNeverSavedOver)
                  CArrayX assets = library.getArray(CString("mediaAssets"));
                  CArrayX damagedAssets = archive.newArray();
                  for (UInt32 i = 0; i < assets.getCount(); i++) {
+                     // Past the array's one item type, as another writer may write it.
                      if (i == 500)
-                         damagedAssets += CString("not an asset");
+                         damagedAssets.getImplementation()->addString(CString("not an asset"));
                      else
                          damagedAssets += assets.getDictionaryAtIndex(i);
                  }
@@ -251,7 +255,12 @@ TEST_F(DatabaseDamage, NoDamagedCopyLoadsWholeWithoutEverything)
 std::string sDatabaseOfSharedChains()
 {
     CBinaryPropertyListBuilder builder(2);
-    auto text = [&](const char* value) { return builder.addASCII(value); };
+    // ASCII strings of any length below 256: the count follows the marker as a one-byte integer.
+    auto text = [&](const std::string& value) {
+        Bytes object = {0x5F, 0x10, UInt8(value.size())};
+        object.insert(object.end(), value.begin(), value.end());
+        return builder.add(object);
+    };
     UInt64 a = text("a"), b = text("b");
     auto chain = [&] {
         UInt64 link = builder.addDictionary({text("leaf")}, {text("the end")});
@@ -261,16 +270,16 @@ std::string sDatabaseOfSharedChains()
     };
     UInt64 asset = builder.addDictionary({text("metadataMapInfo")},
                                          {builder.addDictionary({text("chained")}, {chain()})});
-    UInt64 library = builder.addDictionary({text("name"), text("locationPath"), text("mediaAssets")},
-                                           {text("Chains"), text("/nonexistent/Chains"),
-                                            builder.addArray({asset})});
+    UInt64 library =
+        builder.addDictionary({text("name"), text("locationPath"), text("mediaAssets")},
+                              {text("Chains"), text("/nonexistent/Chains"), builder.addArray({asset})});
     UInt64 rule = builder.addDictionary({text("chained")}, {chain()});
     UInt64 set = builder.addDictionary(
         {text("name"), text("uniqueID"), text("smartItemSet")},
         {text("Rules"), text("u-1"), builder.addDictionary({text("rules")}, {builder.addArray({rule})})});
-    UInt64 root = builder.addDictionary({text("machineID"), text("objectLibraries"), text("objectSets")},
-                                        {text("elsewhere"), builder.addArray({library}),
-                                         builder.addArray({set})});
+    UInt64 root =
+        builder.addDictionary({text("machineID"), text("objectLibraries"), text("objectSets")},
+                              {text("elsewhere"), builder.addArray({library}), builder.addArray({set})});
     Bytes bytes = builder.build(root);
     return std::string(bytes.begin(), bytes.end());
 }
@@ -281,7 +290,7 @@ TEST_F(DatabaseDamage, SharedContainersInValuesCostTheirSizeNotTheirPaths)
     ASSERT_LT(input.size(), 4096u);
     fs::create_directories(sDataHome() + "/Halcyra");
     sWriteBytes(localPath(), input);
-    ASSERT_TRUE(reloadWhole());
+    ASSERT_TRUE(reloadWhole()) << mLastLoadLog;
     ASSERT_EQ(CDatabase::getTotalNumMediaAssets(), 1u);
     ASSERT_EQ(CDatabase::getNumMediaAssetSets(), 1u);
 
@@ -290,7 +299,7 @@ TEST_F(DatabaseDamage, SharedContainersInValuesCostTheirSizeNotTheirPaths)
     ASSERT_TRUE(saveAndWait());
     std::string saved = contentsOf(localPath());
     EXPECT_LT(saved.size(), 2 * input.size() + 2048) << saved.size();
-    EXPECT_TRUE(reloadWhole());
+    EXPECT_TRUE(reloadWhole()) << mLastLoadLog;
     EXPECT_EQ(CDatabase::getTotalNumMediaAssets(), 2u);
 }
 
@@ -299,7 +308,8 @@ TEST_F(DatabaseDamage, EveryKeptAsideCopyGetsAFreeNameAndIsTold)
     saveLibraryOf(3);
     std::string bytes = contentsOf(localPath());
     std::string damaged = bytes;
-    damaged[damaged.size() - 32 + 7] = 1;
+    // References of no width: no reader takes the file.
+    damaged[damaged.size() - 32 + 7] = 0;
     mInterface.mReplaceUnreadable = true;
     std::vector<std::string> kept;
     for (int round = 0; round < 3; round++) {

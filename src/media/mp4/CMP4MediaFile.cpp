@@ -332,8 +332,8 @@ void sReadTrack(CAtom& trak, const SMovie& movie, const SWalkOutputs& outputs, U
         // converted out of range.
         Float64 seconds = duration.getSecondCount();
         if (seconds > 0)
-            track->setBitRate(
-                UInt32(std::min(Float64(fileSize) * 8.0 / seconds, Float64(std::numeric_limits<UInt32>::max()))));
+            track->setBitRate(UInt32(
+                std::min(Float64(fileSize) * 8.0 / seconds, Float64(std::numeric_limits<UInt32>::max()))));
     }
 }
 

@@ -9,7 +9,6 @@
 #include "media/wave/WAVEDataSources.h"
 #include "media/wave/WAVEFormatChunk.h"
 #include "media/wave/WAVEInfoMetadata.h"
-#include "toolbox/CLogFile.h"
 #include "tags/bwf/BroadcastExtension.h"
 #include "toolbox/CLogFile.h"
 

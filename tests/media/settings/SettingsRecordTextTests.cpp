@@ -41,7 +41,10 @@ struct SRecordKind
 
 template <typename Settings> SRecordKind sKind(const char* name, UInt8 version, UInt32 size, UInt32 offset)
 {
-    return {name, version, size, offset,
+    return {name,
+            version,
+            size,
+            offset,
             [](const CData& record) { return Settings(record).mCustomExtension.getUTF8String(); },
             [](const CData& record) {
                 return Settings(Settings(record).getData()).mCustomExtension.getUTF8String();
