@@ -143,22 +143,30 @@ bool getArrayDateAtIndex(const CArrayImplementation& implementation, UInt32 inde
     return false;
 }
 
-const void* getArchiveStoredIdentity(const CDictionaryImplementation& implementation, CArchiveStream*& source)
+namespace {
+
+template <typename Archived, typename Implementation>
+const void* sArchiveStoredIdentity(const Implementation& implementation, OSType tag, CArchiveStream*& source)
 {
-    if (implementation.getTypeTag() != kDictionaryArchiveImplementationTag)
+    if (implementation.getTypeTag() != tag)
         return nullptr;
-    const auto& archived = static_cast<const CDictionaryArchiveImplementation&>(implementation);
+    const auto& archived = static_cast<const Archived&>(implementation);
     source = archived.getStream();
     return archived.getStoredIdentity();
 }
 
+} // namespace
+
+const void* getArchiveStoredIdentity(const CDictionaryImplementation& implementation, CArchiveStream*& source)
+{
+    return sArchiveStoredIdentity<CDictionaryArchiveImplementation>(
+        implementation, kDictionaryArchiveImplementationTag, source);
+}
+
 const void* getArchiveStoredIdentity(const CArrayImplementation& implementation, CArchiveStream*& source)
 {
-    if (implementation.getTypeTag() != kArrayArchiveImplementationTag)
-        return nullptr;
-    const auto& archived = static_cast<const CArrayArchiveImplementation&>(implementation);
-    source = archived.getStream();
-    return archived.getStoredIdentity();
+    return sArchiveStoredIdentity<CArrayArchiveImplementation>(implementation, kArrayArchiveImplementationTag,
+                                                               source);
 }
 
 ResultCode writeArchiveNumber(CArchiveStream* stream, const CNumber& number, UInt64& objectNumber)

@@ -672,7 +672,7 @@ ResultCode CFileX::write(const void* data, UInt64 length)
                        CString("writing data for file \"") + getName() + CString("\""), __FILE__, __func__,
                        __LINE__);
             logMessage(CString("    File: ") + getPathForDisplay());
-            return kFileUnableToWriteError;
+            return (error != 0) ? makePOSIXResultCode(error) : kFileUnableToWriteError;
         }
     } else if (mInternals->mDescriptor >= 0) {
         // A short write (a full disk) goes on, so that its cause comes back as the failure.

@@ -105,9 +105,10 @@ ResultCode CFileWriter::write(const void* data, UInt64 length)
         errno = 0;
         if (std::fwrite(data, 1, length, mInternals->mStream) == length)
             return kNoError;
-        // The stream keeps the cause in errno: a full disk is told as one.
-        reportUnableToWrite(errno);
-        return kFileUnableToWriteError;
+        // The stream keeps the cause in errno: a full disk is told as one, and answered as one.
+        int error = errno;
+        reportUnableToWrite(error);
+        return (error != 0) ? makePOSIXResultCode(error) : kFileUnableToWriteError;
     }
 
     if (mInternals->mDescriptor >= 0) {

@@ -206,8 +206,14 @@ TEST_F(DatabaseDamage, StoredCountsMarkLoadsThatMadeLess)
     }
 }
 
-// Damaged copies of a saved database: no load that is whole lacks anything of the original.
-TEST_F(DatabaseDamage, NoDamagedCopyLoadsWholeWithoutEverything)
+// Damaged copies of a saved database (1,000 assets, two libraries, a set with a child), one to four random
+// bytes each: no load that is whole lacks anything of the original. 500 copies in ten parts of 50, each
+// with its own fixed seed, so that each part keeps within a test's time.
+class DatabaseDamagedCopies : public DatabaseDamage, public testing::WithParamInterface<int>
+{
+};
+
+TEST_P(DatabaseDamagedCopies, NoDamagedCopyLoadsWholeWithoutEverything)
 {
     CMediaAssetLibrary* first = newLibrary("Field Recordings");
     CMediaAssetLibrary* second = newLibrary("Interviews");
@@ -225,11 +231,11 @@ TEST_F(DatabaseDamage, NoDamagedCopyLoadsWholeWithoutEverything)
     const std::string saved = contentsOf(localPath());
     const UInt32 assets = 1000, libraries = 2, sets = 2;
 
-    std::mt19937 random(4711);
+    std::mt19937 random(UInt32(4711 + GetParam()));
     std::uniform_int_distribution<size_t> position(0, saved.size() - 1);
     std::uniform_int_distribution<int> changes(1, 4), byte(0, 255);
     int whole = 0;
-    for (int copy = 0; copy < 500; copy++) {
+    for (int copy = 0; copy < 50; copy++) {
         std::string damaged = saved;
         for (int change = changes(random); change > 0; change--)
             damaged[position(random)] = char(byte(random));
@@ -249,6 +255,8 @@ TEST_F(DatabaseDamage, NoDamagedCopyLoadsWholeWithoutEverything)
     // Most single bytes land in text and numbers: such loads are whole, and the test saw some.
     EXPECT_GT(whole, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(FiveHundredCopies, DatabaseDamagedCopies, testing::Range(0, 10));
 
 // A small database whose asset metadata map and smart-set rule each hold a chain of 30 containers that
 // name the next one twice (2^30 paths).

@@ -550,7 +550,7 @@ TEST_F(FullDiskWriterTest, AWriteThatFailsNamesItsCause)
         CFileWriter writer(fileOf("full"));
         CLogCapture capture;
         ASSERT_EQ(buffered ? writer.open(false, true, false) : writer.open(true, false, false), kNoError);
-        EXPECT_NE(writer.write(bytes.data(), bytes.size()), kNoError);
+        EXPECT_EQ(writer.write(bytes.data(), bytes.size()), makePOSIXResultCode(ENOSPC));
         std::string log = capture.take();
         expectFileReport(log, "CFileWriter.cpp", "writing", "write", pathOf("full"));
         EXPECT_NE(log.find("No space left on device\""), std::string::npos) << log;
