@@ -432,7 +432,7 @@ TEST_F(FileWriterTest, PositionsAndOverwrites)
     for (bool buffered : {true, false}) {
         std::remove(pathOf("pos.bin").c_str());
         CFileWriter writer(fileOf("pos.bin"));
-        ASSERT_EQ(buffered ? writer.open(false, true, false) : writer.open(true, false, false), kNoError);
+        ASSERT_EQ(writer.open(false, buffered, false), kNoError);
         ASSERT_EQ(writer.write("0123456789", 10), kNoError);
         EXPECT_EQ(writer.getPos(), 10u);
         EXPECT_EQ(writer.setPos(kFilePositionModeFromEnd, -4), kNoError);
