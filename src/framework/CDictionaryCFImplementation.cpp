@@ -95,8 +95,8 @@ static CData sDataOf(const CPLValue* value)
 // retaining), any other rebuilt from its typed items. The caller releases it.
 // One copy of a container read from a file into platform containers, with everything nested in it: the
 // stored containers it met. A file may name one container many times (a chain of n shared containers
-// stands for 2^n paths); the copy takes each once and leaves the later ones empty, so that it costs what
-// the file holds. Our own files never share containers.
+// stands for 2^n paths); the copy takes each once and leaves the later names of it out, so that it costs
+// what the file holds. Our own files never share containers.
 static thread_local std::unordered_set<const void*>* tStoredCopyMet = nullptr;
 static thread_local bool tStoredCopyRefused = false;
 
@@ -131,6 +131,14 @@ public:
         tStoredCopyRefused = true;
         return false;
     }
+    // Whether a copy is under way and met the container before; then it is left out.
+    static bool isRepeat(const void* identity)
+    {
+        if ((identity == nullptr) || (tStoredCopyMet == nullptr) || (tStoredCopyMet->count(identity) == 0))
+            return false;
+        tStoredCopyRefused = true;
+        return true;
+    }
 
 private:
     bool mOuter;
@@ -156,6 +164,8 @@ static CPLArray* sCopyPlatformArray(const CArrayX& array)
         switch (array.getValueTypeAtIndex(i)) {
         case kDictionaryValueTypeArray: {
             CArrayX item = implementation->getArrayAtIndex(i);
+            if (CStoredCopyScope::isRepeat(item.getImplementation()->getStoredIdentity()))
+                break;
             CPLArray* nested = sCopyPlatformArray(item);
             copy.switchToRetaining();
             copy.getPlatformArray()->append(nested);
@@ -169,9 +179,12 @@ static CPLArray* sCopyPlatformArray(const CArrayX& array)
         case kDictionaryValueTypeData:
             copy.addData(implementation->getDataAtIndex(i));
             break;
-        case kDictionaryValueTypeDictionary:
-            copy.addDictionary(implementation->getDictionaryAtIndex(i));
+        case kDictionaryValueTypeDictionary: {
+            CDictionaryX item = implementation->getDictionaryAtIndex(i);
+            if (!CStoredCopyScope::isRepeat(item.getStoredIdentity()))
+                copy.addDictionary(item);
             break;
+        }
         case kDictionaryValueTypeNumber:
             copy.addNumber(implementation->getNumberAtIndex(i));
             break;
@@ -232,6 +245,11 @@ CDictionaryCFImplementation::CDictionaryCFImplementation(const CData& data) : mD
 CDictionaryCFImplementation::~CDictionaryCFImplementation()
 {
     mDictionary->release();
+}
+
+bool CDictionaryCFImplementation::isRepeatInStoredCopy(const void* identity)
+{
+    return CStoredCopyScope::isRepeat(identity);
 }
 
 platform::CPLDictionary* CDictionaryCFImplementation::copyPlatformDictionary(const CDictionaryX& dictionary)
