@@ -2,8 +2,6 @@
 // the chunks that carry regions, markers, loops and tags.
 #include "WAVETestSupport.h"
 
-#include "../../LogCapture.h"
-
 #include "media/wave/WAVEFormatChunk.h"
 #include "tags/bwf/BroadcastExtension.h"
 
@@ -71,20 +69,17 @@ TEST_F(WAVEChunkWalk, AudioShorterThanOneFrameIsAFileOfNoFramesWithAWarning)
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.mName);
-        CLogCapture capture;
         SWAVEIdentified result =
             identifyBytes(riff(chunk("fmt ", c.mFormat) + chunk("data", std::string(c.mBytes, '\x11'))));
-        std::string log = capture.take();
         ASSERT_TRUE(result.mRecognised);
         EXPECT_EQ(result.track().getDuration().getSampleCount(), 0);
-        EXPECT_NE(log.find("less than one frame"), std::string::npos) << log;
+        EXPECT_NE(result.mLog.find("less than one frame"), std::string::npos) << result.mLog;
     }
     // A whole frame is audio, and told nothing.
-    CLogCapture capture;
     SWAVEIdentified whole =
         identifyBytes(riff(chunk("fmt ", formatBody(1, 2, 44100, 16)) + chunk("data", std::string(4, '\1'))));
     EXPECT_EQ(whole.track().getDuration().getSampleCount(), 1);
-    EXPECT_EQ(capture.take().find("less than one frame"), std::string::npos);
+    EXPECT_EQ(whole.mLog.find("less than one frame"), std::string::npos);
 }
 
 TEST_F(WAVEChunkWalk, AChunkPastTheEndIsCutToTheFileAndReadToItsEnd)
