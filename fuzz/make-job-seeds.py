@@ -142,6 +142,15 @@ deep = {"name": "leaf", "folderName": "leaf"}
 for level in range(400):
     deep = {"name": "n%d" % level, "folderName": "n%d" % level, "childLibraries": [deep]}
 write("convertsession", "deep-libraries", session_bplist({"libraries": [dict(deep, locationPath="/nonexistent")]}))
+# Shared containers inside values: a chain of 30 containers that each name the next twice (2^30 paths),
+# under an asset's metadata map and under a root key of another program, which the session keeps.
+chain, chain_list = {"leaf": "the end"}, ["the end"]
+for level in range(30):
+    chain, chain_list = {"a": chain, "b": chain}, [chain_list, chain_list]
+chained_asset = dict(SESSION_ASSET, metadataMapInfo={"chain": chain})
+write("convertsession", "shared-chains", session_bplist(
+    {"libraries": [dict(SESSION_LIBRARY, mediaAssets=[chained_asset], childLibraries=[])],
+     "DBMediaObjectConvertSettings": SESSION_SETTINGS, "otherProgram": {"chain": chain, "list": chain_list}}))
 write("convertsession", "text", b"not a session at all\n")
 write("convertsession", "empty", b"")
 write("convertsession", "cut-header", session[:6])
@@ -188,6 +197,12 @@ write("searchsession", "only-wrong-bins", session_bplist({"mediaAssetBins": [1, 
 write("searchsession", "repeated-bin", session_bplist({"mediaAssetBins": [SEARCH_BIN] * 50,
                                                        "currentMediaAssetBinUniqueKey": SEARCH_BIN["uniqueID"]}))
 write("searchsession", "array-root", session_bplist([SEARCH_BIN]))
+# Shared containers inside values: bins whose comment, copy settings and a kept root key of another
+# program hold the chain of 30 containers that each name the next twice.
+write("searchsession", "shared-chains", session_bplist(
+    dict(SEARCH, mediaAssetBins=[dict(SEARCH_BIN, comment=chain)] * 3,
+         DBMediaObjectCopySettings=dict(SEARCH["DBMediaObjectCopySettings"], destination=chain),
+         otherProgram={"chain": chain, "list": chain_list})))
 write("searchsession", "text", b"not a session at all\n")
 write("searchsession", "cut-trailer", search[:-5])
 write("searchsession", "cut-middle", search[: len(search) // 2] + search[-32:])

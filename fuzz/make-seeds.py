@@ -136,9 +136,28 @@ def make_libraryfile():
           b'<string>file:///%%%ZZ%E2%82%%FF%3b%40%</string></dict></dict></dict></plist>')
 
 
+def shared_chain(depth):
+    """A dictionary whose every level names the next one twice, and an array likewise: plistlib writes a
+    container it meets again as a reference to the first, so the file stays small."""
+    dictionary, array = {"leaf": "the end"}, ["the end"]
+    for _ in range(depth):
+        dictionary, array = {"a": dictionary, "b": dictionary}, [array, array]
+    return {"dictionary": dictionary, "array": array}
+
+
+def shared_child_sets(depth):
+    child = {"name": "Leaf", "mediaAssets": [{"libraryName": "lib", "objectID": 1}]}
+    for level in range(depth):
+        child = {"name": "Level %d" % level, "childSets": [child, child]}
+    return child
+
+
 def make_archive():
     data = bplist(DOCUMENT)
     write("archive", "document.bplist", data)
+    # Shared containers: every object is counted and written once, not once per path.
+    write("archive", "shared-chains.bplist", bplist({"chain": shared_chain(30)}))
+    write("archive", "shared-child-sets.bplist", bplist({"objectSets": [shared_child_sets(30)]}))
     write("archive", "wide-references.bplist", bplist({"array": list(range(260)), "dict": {"a": "b"}}))
     write("archive", "nested.bplist", bplist({"a": {"a": {"a": {"a": {"a": [{"a": [[["deep"]]]}]}}}}}))
     damaged_bplists("archive", data)
@@ -175,6 +194,32 @@ def make_database():
     wrong = {"objectLibraries": ["not a dictionary", 5, {"name": 7, "locationPath": ["x"], "mediaAssets": "no"}],
              "objectSets": [{"name": "S", "mediaAssets": [{"objectID": "one"}], "childSets": "none"}]}
     write("database", "wrong-kinds.bplist", bplist(wrong))
+    # Damage that once loaded as a whole database with entries missing: reference widths that read the
+    # file as another one, a library array that is no array, one asset of another kind.
+    data = bplist(root)
+    for width in (2, 3, 4):
+        write("database", "reference-width-%d.bin" % width, with_trailer(data, ref_size=width))
+    write("database", "libraries-string.bplist", bplist(dict(root, objectLibraries="Lib")))
+    write("database", "one-asset-wrong-kind.bplist", bplist(dict(root, objectLibraries=[
+        dict(library, mediaAssets=[assets[0], "not an asset", assets[1]])])))
+    write("database", "counts.bplist", bplist(dict(root, assetCount=5, libraryCount=3, setCount=2,
+                                                   setMembershipCount=2)))
+    write("database", "counts-wrong-kinds.bplist", bplist(dict(root, assetCount="5", libraryCount=-1,
+                                                               setCount=1.5, setMembershipCount=[1])))
+    # Shared containers inside values: a chain of 30 containers that each name the next twice stands for
+    # 2^30 paths, under an asset's metadata map, a smart-set rule, child sets and a key of another program.
+    chain = shared_chain(30)
+    shared_assets = [{"ID": 1, "fileInfos": [{"filename": "a.wav"}], "metadataMapInfo": {"DBdt": "1",
+                                                                                         "chain": chain}}]
+    shared_root = {"machineID": "fuzz", "objectLibraries": [dict(library, mediaAssets=shared_assets,
+                                                                 childLibraries=[])],
+                   "objectSets": [{"name": "Smart", "smartItemSet": {"metadataItemInclusionMethod": 1,
+                                                                     "metadataItemInfos": [
+                                                                         {"itemID": 0x466C4E6D, "operation": 0,
+                                                                          "value": chain}]}},
+                                  shared_child_sets(30)],
+                   "otherProgram": chain}
+    write("database", "shared-chains.bplist", bplist(shared_root))
 
 
 def make_tags():
@@ -749,6 +794,9 @@ def make_wavefile():
     write("wavefile", "extensible-odd-align.wav", riff(chunk(b"fmt ", extensible(3, 24, 20, 7, align=7)) + chunk(b"data", audio)))
     write("wavefile", "extensible-cut.wav", riff(chunk(b"fmt ", extensible(2, 16, 16, 3)[:39]) + chunk(b"data", audio)))
     write("wavefile", "data-empty.wav", riff(chunk(b"fmt ", fmt()) + chunk(b"data", b"")))
+    # Audio shorter than one frame: a file of 0 frames.
+    write("wavefile", "data-short-of-a-frame.wav", riff(chunk(b"fmt ", fmt()) + chunk(b"data", audio[:3])))
+    write("wavefile", "data-one-byte-24-bit.wav", riff(chunk(b"fmt ", fmt(channels=6, bits=24)) + chunk(b"data", audio[:1])))
     write("wavefile", "odd-no-pad.wav", riff(chunk(b"fmt ", fmt(channels=1, bits=8)) + chunk(b"data", audio[:101], pad=False)))
     write("wavefile", "cue-count-huge.wav", riff(pcm + chunk(b"cue ", struct.pack("<I", 0xFFFFFFFF) + cue(1, 5)) + adtl))
     write("wavefile", "smpl-count-huge.wav", riff(pcm + chunk(b"smpl", b"\0" * 28 + struct.pack("<II", 0xFFFFFFFF, 0))))
@@ -821,6 +869,11 @@ def make_mp4():
         write("mp4", "ffmpeg-alac-atom-huge.bin", b"\1" + patch_count(alac, b"alac\0\0\0\0\0\0", -8, 0x7FFFFFF0))
         write("mp4", "ffmpeg-alac-chunks-far.bin", b"\1" + patch_count(alac, b"stco", 8, 0x7FFFFFF0))
         write("mp4", "ffmpeg-aac-moov-zero.bin", b"\1" + patch_count(aac, b"moov", -8, 0))
+        # An ALAC track of a tiny duration: no sample table, and a media duration of 1 at the largest time
+        # scale. Its bit rate is clamped.
+        tiny = patch_count(alac, b"stts", 4, 0)
+        tiny = patch_count(patch_count(tiny, b"mdhd", 12, 0xFFFFFFFF), b"mdhd", 16, 1)
+        write("mp4", "ffmpeg-alac-tiny-duration.bin", b"\1" + tiny)
 def make_forks():
     def fork(resources):
         types = []
@@ -882,6 +935,14 @@ def make_forks():
     write("forks", "settings-v2-overlong.bin", b"\x03" + struct.pack("<BBi", 2, 1, -1) + b"x")
     write("forks", "settings-v1.bin", b"\x03" + struct.pack("<BBH", 1, 1, 0xFFFF) + bytes(510))
     write("forks", "settings-movie-v2.bin", b"\x03" + struct.pack("<BBBH", 2, 1, 1, 0xFFFF) + bytes(510))
+    # Older records of no UTF-16 units, and of units with surrogates that pair with nothing.
+    write("forks", "settings-v1-no-units.bin", b"\x03" + struct.pack("<BBH", 1, 1, 0) + bytes(510))
+    write("forks", "settings-movie-v2-no-units.bin", b"\x03" + struct.pack("<BBBH", 2, 1, 1, 0) + bytes(510))
+    lone = struct.pack("<5H", 0x61, 0xD800, 0x62, 0xDC00, 0xDBFF)
+    write("forks", "settings-v1-lone-surrogates.bin",
+          b"\x03" + struct.pack("<BBH", 1, 1, 5) + lone + bytes(500))
+    write("forks", "settings-movie-v2-lone-surrogates.bin",
+          b"\x03" + struct.pack("<BBBH", 2, 1, 1, 5) + lone + bytes(500))
 
 
 def make_mp3file():

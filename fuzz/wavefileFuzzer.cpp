@@ -48,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                  "a track without channels");
     fuzz::sCheck(track.getSampleRate() > 0, kFile, "a track without a rate");
     SInt64 frames = track.getDuration().getSampleCount();
-    fuzz::sCheck((frames > 0) && (UInt64(frames) * (bits / 8) * track.getChannels() <= size), kFile,
+    // A 'data' chunk shorter than one frame is a file of 0 frames.
+    fuzz::sCheck((frames >= 0) && (UInt64(frames) * (bits / 8) * track.getChannels() <= size), kFile,
                  "a duration beyond the file");
     Float32 rate = track.getSampleRate();
     fuzz::sCheckMetadataTimes(metadata, rate, kFile);

@@ -6,6 +6,7 @@
 #include "toolbox/ResultCodes.h"
 
 #include <mutex>
+#include <unordered_set>
 
 namespace {
 
@@ -23,11 +24,25 @@ void sRegisterErrorDescriptions()
 // The in-memory writer
 
 // An upper bound of the objects a dictionary or array writes: two per entry, one per item, through all
-// nested containers.
-UInt64 sCountObjects(const CArrayX& array);
+// nested containers, each container read from a file counted once however often it is named (as the
+// writer writes it once).
+using CountedContainers = std::unordered_set<const void*>;
 
-UInt64 sCountObjects(const CDictionaryX& dictionary)
+UInt64 sCountObjects(const CArrayX& array, CountedContainers& counted);
+
+// Whether the container is one read from a file and counted before.
+template <typename Implementation>
+bool sWasCounted(const Implementation& implementation, CountedContainers& counted)
 {
+    CArchiveStream* source = nullptr;
+    const void* identity = getArchiveStoredIdentity(implementation, source);
+    return (identity != nullptr) && !counted.insert(identity).second;
+}
+
+UInt64 sCountObjects(const CDictionaryX& dictionary, CountedContainers& counted)
+{
+    if (sWasCounted(*dictionary.getImplementation(), counted))
+        return 0;
     UInt64 count = 0;
     TPtrArray<CString*> keys = dictionary.getKeys();
     for (UInt32 i = 0; i < keys.getCount(); i++) {
@@ -35,10 +50,10 @@ UInt64 sCountObjects(const CDictionaryX& dictionary)
         count += 2;
         switch (dictionary.getValueType(key)) {
         case kDictionaryValueTypeArray:
-            count += sCountObjects(dictionary.getArray(key));
+            count += sCountObjects(dictionary.getArray(key), counted);
             break;
         case kDictionaryValueTypeDictionary:
-            count += sCountObjects(dictionary.getDictionary(key));
+            count += sCountObjects(dictionary.getDictionary(key), counted);
             break;
         default:
             break;
@@ -48,21 +63,40 @@ UInt64 sCountObjects(const CDictionaryX& dictionary)
     return count;
 }
 
-UInt64 sCountObjects(const CArrayX& array)
+UInt64 sCountObjects(const CArrayX& array, CountedContainers& counted)
 {
     CArrayImplementation* implementation = array.getImplementation();
+    if (sWasCounted(*implementation, counted))
+        return 0;
     UInt64 count = array.getCount();
     for (UInt32 i = 0; i < array.getCount(); i++)
         if (array.getValueTypeAtIndex(i) == kDictionaryValueTypeArray)
-            count += sCountObjects(implementation->getArrayAtIndex(i));
+            count += sCountObjects(implementation->getArrayAtIndex(i), counted);
         else if (array.getValueTypeAtIndex(i) == kDictionaryValueTypeDictionary)
-            count += sCountObjects(implementation->getDictionaryAtIndex(i));
+            count += sCountObjects(implementation->getDictionaryAtIndex(i), counted);
     return count;
 }
 
 ResultCode sWriteEntries(CArchiveStream* stream, const CDictionaryX& dictionary,
                          ArchiveReferences& keyReferences, ArchiveReferences& valueReferences);
 ResultCode sWriteArray(CArchiveStream* stream, const CArrayX& array, UInt64& objectNumber);
+
+// A nested dictionary: its entries, then its object; one read from a file and written before is named
+// again.
+ResultCode sWriteDictionary(CArchiveStream* stream, const CDictionaryX& dictionary, UInt64& objectNumber)
+{
+    CArchiveStream* source = nullptr;
+    const void* identity = getArchiveStoredIdentity(*dictionary.getImplementation(), source);
+    if (stream->findWrittenContainer(identity, objectNumber))
+        return kNoError;
+    ArchiveReferences keys, values;
+    ResultCode result = sWriteEntries(stream, dictionary, keys, values);
+    if (result == kNoError)
+        result = stream->writeDictionary(keys, values, objectNumber);
+    if (result == kNoError)
+        stream->rememberWrittenContainer(identity, source, objectNumber);
+    return result;
+}
 
 // Writes a value of the dictionary; string values are written every time.
 ResultCode sWriteValue(CArchiveStream* stream, const CDictionaryX& dictionary, const CString& key,
@@ -75,11 +109,8 @@ ResultCode sWriteValue(CArchiveStream* stream, const CDictionaryX& dictionary, c
         return sWriteArray(stream, dictionary.getArray(key), objectNumber);
     case kDictionaryValueTypeData:
         return stream->writeData(dictionary.getData(key), objectNumber);
-    case kDictionaryValueTypeDictionary: {
-        ArchiveReferences keys, values;
-        ResultCode result = sWriteEntries(stream, dictionary.getDictionary(key), keys, values);
-        return (result == kNoError) ? stream->writeDictionary(keys, values, objectNumber) : result;
-    }
+    case kDictionaryValueTypeDictionary:
+        return sWriteDictionary(stream, dictionary.getDictionary(key), objectNumber);
     case kDictionaryValueTypeNumber:
         return writeArchiveNumber(stream, dictionary.getNumber(key, CNumber::mZero), objectNumber);
     case kDictionaryValueTypeDate:
@@ -122,6 +153,10 @@ ResultCode sWriteEntries(CArchiveStream* stream, const CDictionaryX& dictionary,
 ResultCode sWriteArray(CArchiveStream* stream, const CArrayX& array, UInt64& objectNumber)
 {
     CArrayImplementation* implementation = array.getImplementation();
+    CArchiveStream* source = nullptr;
+    const void* identity = getArchiveStoredIdentity(*implementation, source);
+    if (stream->findWrittenContainer(identity, objectNumber))
+        return kNoError;
     ArchiveReferences references;
     for (UInt32 i = 0; i < array.getCount(); i++) {
         UInt64 item = 0;
@@ -136,13 +171,9 @@ ResultCode sWriteArray(CArchiveStream* stream, const CArrayX& array, UInt64& obj
         case kDictionaryValueTypeData:
             result = stream->writeData(implementation->getDataAtIndex(i), item);
             break;
-        case kDictionaryValueTypeDictionary: {
-            ArchiveReferences keys, values;
-            result = sWriteEntries(stream, implementation->getDictionaryAtIndex(i), keys, values);
-            if (result == kNoError)
-                result = stream->writeDictionary(keys, values, item);
+        case kDictionaryValueTypeDictionary:
+            result = sWriteDictionary(stream, implementation->getDictionaryAtIndex(i), item);
             break;
-        }
         case kDictionaryValueTypeNumber:
             result = writeArchiveNumber(stream, implementation->getNumberAtIndex(i), item);
             break;
@@ -162,7 +193,10 @@ ResultCode sWriteArray(CArchiveStream* stream, const CArrayX& array, UInt64& obj
             return result;
         stream->appendReference(references, item);
     }
-    return stream->writeArray(references, objectNumber);
+    ResultCode result = stream->writeArray(references, objectNumber);
+    if (result == kNoError)
+        stream->rememberWrittenContainer(identity, source, objectNumber);
+    return result;
 }
 
 } // namespace
@@ -237,6 +271,11 @@ ResultCode CArchive::openReadArchive()
     return kNoError;
 }
 
+UInt64 CArchive::getDamageCount() const
+{
+    return mStream->getDamageCount();
+}
+
 ResultCode CArchive::openWriteArchive()
 {
     if (AssertFailIf(mStream->isReading()))
@@ -279,7 +318,8 @@ CDictionaryX CArchive::newDictionary() const
 CData CArchive::getPropertyListData(const CDictionaryX& dictionary)
 {
     // References as wide as the upper bound of the objects (the root and its contents) needs.
-    UInt64 bound = 1 + sCountObjects(dictionary);
+    CountedContainers counted;
+    UInt64 bound = 1 + sCountObjects(dictionary, counted);
     UInt32 objectRefSize = 1;
     while ((objectRefSize < 8) && ((bound >> (8 * objectRefSize)) != 0))
         objectRefSize++;

@@ -47,6 +47,9 @@ public:
 
     // Read: the decoded root. Write: the dictionary whose entries make the root.
     CDictionaryX& getRootDictionary() { return *mRootDictionary; }
+    // Read: the damage met so far in the containers decoded from the file (see CArchiveStream); 0 for a
+    // whole file, however much of it was read.
+    UInt64 getDamageCount() const;
     // New empty containers bound to this write archive; attach them to a parent before closing.
     CArrayX newArray() const;
     CDictionaryX newDictionary() const;

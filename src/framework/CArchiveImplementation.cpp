@@ -77,13 +77,15 @@ SInt32 sItemType(UInt8 marker)
 }
 
 // A nested container must not be one of the containers it is decoded from.
-UInt64 sNestedObject(const ArchiveAncestors& ancestors, UInt64 objectNumber, const char* function)
+UInt64 sNestedObject(const CArchiveStream* stream, const ArchiveAncestors& ancestors, UInt64 objectNumber,
+                     const char* function)
 {
     const SArchiveAncestor* ancestor = ancestors.get();
     while ((ancestor != nullptr) && (ancestor->mObjectNumber != objectNumber))
         ancestor = ancestor->mParent.get();
     if (ancestor == nullptr)
         return objectNumber;
+    stream->noteDamage(1);
     logErrorCode(kArchiveUnknownFormatError, CString("decoding a container that contains itself"), __FILE__,
                  function, __LINE__);
     return kNoObject;
@@ -141,6 +143,32 @@ bool getArrayDateAtIndex(const CArrayImplementation& implementation, UInt32 inde
     return false;
 }
 
+namespace {
+
+template <typename Archived, typename Implementation>
+const void* sArchiveStoredIdentity(const Implementation& implementation, OSType tag, CArchiveStream*& source)
+{
+    if (implementation.getTypeTag() != tag)
+        return nullptr;
+    const auto& archived = static_cast<const Archived&>(implementation);
+    source = archived.getStream();
+    return archived.getStoredIdentity();
+}
+
+} // namespace
+
+const void* getArchiveStoredIdentity(const CDictionaryImplementation& implementation, CArchiveStream*& source)
+{
+    return sArchiveStoredIdentity<CDictionaryArchiveImplementation>(
+        implementation, kDictionaryArchiveImplementationTag, source);
+}
+
+const void* getArchiveStoredIdentity(const CArrayImplementation& implementation, CArchiveStream*& source)
+{
+    return sArchiveStoredIdentity<CArrayArchiveImplementation>(implementation, kArrayArchiveImplementationTag,
+                                                               source);
+}
+
 ResultCode writeArchiveNumber(CArchiveStream* stream, const CNumber& number, UInt64& objectNumber)
 {
     UInt8 byteSize = 0;
@@ -159,10 +187,18 @@ ResultCode writeArchiveDictionary(CArchiveStream* stream, const CDictionaryX& di
         if (own->isWritingTo(stream))
             return stream->writeDictionary(own->getKeyReferences(), own->getValueReferences(), objectNumber);
     }
+    CArchiveStream* source = nullptr;
+    const void* identity = getArchiveStoredIdentity(*implementation, source);
+    if (stream->findWrittenContainer(identity, objectNumber))
+        return kNoError;
 
     CDictionaryArchiveImplementation copy(stream);
     copy.copyEntriesByKind(*implementation);
-    return stream->writeDictionary(copy.getKeyReferences(), copy.getValueReferences(), objectNumber);
+    ResultCode result =
+        stream->writeDictionary(copy.getKeyReferences(), copy.getValueReferences(), objectNumber);
+    if (result == kNoError)
+        stream->rememberWrittenContainer(identity, source, objectNumber);
+    return result;
 }
 
 ResultCode writeArchiveArray(CArchiveStream* stream, const CArrayX& array, UInt64& objectNumber)
@@ -173,6 +209,10 @@ ResultCode writeArchiveArray(CArchiveStream* stream, const CArrayX& array, UInt6
         if (own->isWritingTo(stream))
             return stream->writeArray(own->getReferences(), objectNumber);
     }
+    CArchiveStream* source = nullptr;
+    const void* identity = getArchiveStoredIdentity(*implementation, source);
+    if (stream->findWrittenContainer(identity, objectNumber))
+        return kNoError;
 
     // Each item is written by its own kind: an array read from a file may hold items of mixed kinds, or
     // booleans, which the array's one item type (its first item's) does not describe, and reading them
@@ -213,7 +253,10 @@ ResultCode writeArchiveArray(CArchiveStream* stream, const CArrayX& array, UInt6
             return result;
         stream->appendReference(references, item);
     }
-    return stream->writeArray(references, objectNumber);
+    ResultCode result = stream->writeArray(references, objectNumber);
+    if (result == kNoError)
+        stream->rememberWrittenContainer(identity, source, objectNumber);
+    return result;
 }
 
 // CDictionaryArchiveImplementation
@@ -234,15 +277,21 @@ CDictionaryArchiveImplementation::CDictionaryArchiveImplementation(CArchiveStrea
     if (!stream->getContainer(objectNumber, kArchiveMarkerDictionary, count, references))
         return;
 
-    // Keys are strings; a pair whose key isn't one is left out.
+    // Keys are strings; a pair whose key isn't one is left out. Either, and a value that names no object,
+    // is damage the file's reader is told of.
     UInt32 width = stream->getObjectRefSize();
+    UInt64 objectCount = stream->getObjectCount();
+    UInt64 damaged = 0;
     mEntries.reserve(count);
     for (UInt32 i = 0; i < count; i++) {
         const CString* key = stream->getString(stream->readReference(references + size_t(i) * width));
+        UInt64 value = stream->readReference(references + (size_t(count) + i) * width);
         if (key != nullptr)
-            mEntries.push_back(
-                {key, key->getLength(), stream->readReference(references + (size_t(count) + i) * width)});
+            mEntries.push_back({key, key->getLength(), value});
+        damaged += ((key == nullptr) || (value >= objectCount)) ? 1 : 0;
     }
+    if (damaged > 0)
+        stream->noteDamage(damaged);
 }
 
 // A copy being written does not carry the references collected so far.
@@ -322,7 +371,7 @@ CArrayX CDictionaryArchiveImplementation::getArray(const CString& key) const
 {
     const SEntry* entry = find(key);
     UInt64 objectNumber =
-        (entry != nullptr) ? sNestedObject(mAncestors, entry->mValueObject, "getArray") : kNoObject;
+        (entry != nullptr) ? sNestedObject(mStream, mAncestors, entry->mValueObject, "getArray") : kNoObject;
     auto* array = new CArrayArchiveImplementation(mStream, objectNumber, mAncestors);
     return CArrayX(array, array->getItemType());
 }
@@ -339,8 +388,9 @@ CData CDictionaryArchiveImplementation::getData(const CString& key) const
 CDictionaryX CDictionaryArchiveImplementation::getDictionary(const CString& key) const
 {
     const SEntry* entry = find(key);
-    UInt64 objectNumber =
-        (entry != nullptr) ? sNestedObject(mAncestors, entry->mValueObject, "getDictionary") : kNoObject;
+    UInt64 objectNumber = (entry != nullptr)
+                              ? sNestedObject(mStream, mAncestors, entry->mValueObject, "getDictionary")
+                              : kNoObject;
     return CDictionaryX(new CDictionaryArchiveImplementation(mStream, objectNumber, mAncestors));
 }
 
@@ -563,6 +613,11 @@ const void* CDictionaryArchiveImplementation::getStoredIdentity(const CString& k
 
 // CArrayArchiveImplementation
 
+const void* CArrayArchiveImplementation::getStoredIdentity() const
+{
+    return (mStream->isReading() && mAncestors) ? mStream->getObject(mAncestors->mObjectNumber) : nullptr;
+}
+
 CArrayArchiveImplementation::CArrayArchiveImplementation(CArchiveStream* stream)
     : mStream(stream->addReference())
 {
@@ -579,9 +634,15 @@ CArrayArchiveImplementation::CArrayArchiveImplementation(CArchiveStream* stream,
         return;
 
     UInt32 width = stream->getObjectRefSize();
+    UInt64 objectCount = stream->getObjectCount();
+    UInt64 damaged = 0;
     mItems.resize(count);
-    for (UInt32 i = 0; i < count; i++)
+    for (UInt32 i = 0; i < count; i++) {
         mItems[i] = stream->readReference(references + size_t(i) * width);
+        damaged += (mItems[i] >= objectCount) ? 1 : 0;
+    }
+    if (damaged > 0)
+        stream->noteDamage(damaged);
     mCount = count;
 }
 
@@ -688,7 +749,7 @@ CArrayX CArrayArchiveImplementation::getArrayAtIndex(UInt32 index) const
 {
     CHECK_INDEX(index, "getArrayAtIndex", CArrayX(newArray(), CArrayX::kItemTypeRaw))
     auto* array = new CArrayArchiveImplementation(
-        mStream, sNestedObject(mAncestors, object, "getArrayAtIndex"), mAncestors);
+        mStream, sNestedObject(mStream, mAncestors, object, "getArrayAtIndex"), mAncestors);
     return CArrayX(array, array->getItemType());
 }
 
@@ -705,7 +766,7 @@ CDictionaryX CArrayArchiveImplementation::getDictionaryAtIndex(UInt32 index) con
     CHECK_INDEX(index, "getDictionaryAtIndex",
                 CDictionaryX(new CDictionaryArchiveImplementation(mStream, kNoObject, {})))
     return CDictionaryX(new CDictionaryArchiveImplementation(
-        mStream, sNestedObject(mAncestors, object, "getDictionaryAtIndex"), mAncestors));
+        mStream, sNestedObject(mStream, mAncestors, object, "getDictionaryAtIndex"), mAncestors));
 }
 
 CNumber CArrayArchiveImplementation::getNumberAtIndex(UInt32 index) const

@@ -87,6 +87,8 @@ public:
     // Reading: the objects in the mapped file.
     const void* getStoredIdentity() const override;
     const void* getStoredIdentity(const CString& key) const override;
+    // Reading: the stream whose bytes the stored identities point into.
+    CArchiveStream* getStream() const { return mStream; }
 
     // Writing: whether the implementation collects the references of this archive's objects.
     bool isWritingTo(const CArchiveStream* stream) const
@@ -177,12 +179,14 @@ public:
     void setArrayAtIndex(CArrayImplementation* other, UInt32 index) override;
     void appendAll(CArrayImplementation* other) override;
     CArrayImplementation* newArray() const override;
+    const void* getStoredIdentity() const override;
 
     bool isWritingTo(const CArchiveStream* stream) const
     {
         return !mStream->isReading() && (mStream == stream);
     }
     const ArchiveReferences& getReferences() const { return mReferences; }
+    CArchiveStream* getStream() const { return mStream; }
 
 private:
     // Reading: the item's object number, or false for an index beyond the count.
@@ -213,6 +217,12 @@ private:
                                                 UInt64& objectNumber);
 [[nodiscard]] ResultCode writeArchiveArray(CArchiveStream* stream, const CArrayX& array,
                                            UInt64& objectNumber);
+
+// A container read from an archive: its stored identity, and the stream it was read from in source; null
+// for any other container. Writers remember what they wrote by it (CArchiveStream::findWrittenContainer).
+const void* getArchiveStoredIdentity(const CDictionaryImplementation& implementation,
+                                     CArchiveStream*& source);
+const void* getArchiveStoredIdentity(const CArrayImplementation& implementation, CArchiveStream*& source);
 
 // The boolean item at the index of an array of either back end (archive or platform); false for any other
 // item. Arrays have no typed getter for booleans: those who copy an array item by item by each item's

@@ -6,6 +6,7 @@
 #include "toolbox/CFileWriter.h"
 #include "toolbox/CLogFile.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -41,6 +42,8 @@ CArchiveStream::CArchiveStream(const CFile& file)
 
 CArchiveStream::~CArchiveStream()
 {
+    for (CArchiveStream* source : mRememberedSources)
+        source->removeReference();
     // A write archive that was never closed leaves what was written so far.
     if (mWriter) {
         flush();
@@ -241,6 +244,25 @@ ResultCode CArchiveStream::writeDictionary(const ArchiveReferences& keyReference
         return kParamError;
     return writeContainer(kArchiveMarkerDictionary, keyReferences.size() / mObjectRefSize, keyReferences,
                           &valueReferences, objectNumber);
+}
+
+bool CArchiveStream::findWrittenContainer(const void* identity, UInt64& objectNumber) const
+{
+    auto found = (identity != nullptr) ? mWrittenContainers.find(identity) : mWrittenContainers.end();
+    if (found == mWrittenContainers.end())
+        return false;
+    objectNumber = found->second;
+    return true;
+}
+
+void CArchiveStream::rememberWrittenContainer(const void* identity, CArchiveStream* source,
+                                              UInt64 objectNumber)
+{
+    if ((identity == nullptr) || (source == this))
+        return;
+    if (std::find(mRememberedSources.begin(), mRememberedSources.end(), source) == mRememberedSources.end())
+        mRememberedSources.push_back(source->addReference());
+    mWrittenContainers.emplace(identity, objectNumber);
 }
 
 void CArchiveStream::appendReference(ArchiveReferences& references, UInt64 objectNumber) const

@@ -14,6 +14,7 @@
 #include "toolbox/CString.h"
 #include "toolbox/ReferenceCountable.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -86,6 +87,12 @@ public:
     [[nodiscard]] ResultCode closeWrite(const ArchiveReferences& rootKeyReferences,
                                         const ArchiveReferences& rootValueReferences);
     void appendReference(ArchiveReferences& references, UInt64 objectNumber) const;
+    // Containers read from a file and written here are remembered by their stored identity: one that a
+    // file names many times (a chain of n shared containers stands for 2^n paths) is written once and
+    // named again, so a write costs what was read, not its paths. The source stays alive (and its
+    // identities unique) while this stream remembers it.
+    bool findWrittenContainer(const void* identity, UInt64& objectNumber) const;
+    void rememberWrittenContainer(const void* identity, CArchiveStream* source, UInt64 objectNumber);
 
     // Reading. The bytes: those given, or the whole file mapped read-only (an open failure is returned
     // unchanged, a mapping failure is kParamError).
@@ -115,6 +122,12 @@ public:
     bool readDate(UInt64 objectNumber, Float64& absoluteTime) const;
     bool readData(UInt64 objectNumber, CData& data) const;
 
+    // Damage met while containers were decoded: keys that are no strings, references that name no
+    // object, containers that contain themselves. What was left out reads as defaults; whoever must know
+    // whether the file was read whole asks here once the read is done.
+    void noteDamage(UInt64 count) const { mDamageCount.fetch_add(count, std::memory_order_relaxed); }
+    UInt64 getDamageCount() const { return mDamageCount.load(std::memory_order_relaxed); }
+
 private:
     bool write(const void* bytes, UInt64 count);
     // Appends through the writer (append(mBuffer)) and counts the bytes it added.
@@ -123,7 +136,7 @@ private:
     [[nodiscard]] ResultCode fail(ResultCode result);
     [[nodiscard]] ResultCode recordObjectOffset(UInt64& objectNumber);
     [[nodiscard]] ResultCode writeContainer(UInt8 marker, UInt64 count, const ArchiveReferences& references1,
-                              const ArchiveReferences* references2, UInt64& objectNumber);
+                                            const ArchiveReferences* references2, UInt64& objectNumber);
 
     bool mReading;
     UInt32 mReserved;
@@ -148,10 +161,13 @@ private:
         size_t operator()(std::u16string_view text) const { return std::hash<std::u16string_view>()(text); }
     };
     std::unordered_map<std::u16string, UInt64, SStringHash, std::equal_to<>> mStringIndex;
+    std::unordered_map<const void*, UInt64> mWrittenContainers;
+    std::vector<CArchiveStream*> mRememberedSources;
 
     // Reading.
     std::unique_ptr<CFileMemoryMap> mMap;
     const UInt8* mBytes = nullptr;
     UInt64 mLength = 0;
     CBinaryPropertyListReader mReader;
+    mutable std::atomic<UInt64> mDamageCount{0};
 };

@@ -60,6 +60,8 @@ public:
     // A new empty array implementation of this back end (bound where this one is bound), owned by the
     // caller: arrays of another back end are rebuilt in it before they are nested here.
     virtual CArrayImplementation* newArray() const = 0;
+    // The array's object in the file it was read from, else null (see CDictionaryX::getStoredIdentity).
+    virtual const void* getStoredIdentity() const { return nullptr; }
 };
 
 class CArrayX

@@ -6,6 +6,7 @@
 #include "toolbox/CLogFile.h"
 
 #include <string_view>
+#include <unordered_set>
 
 using platform::CPLArray;
 using platform::CPLBoolean;
@@ -92,6 +93,58 @@ static CData sDataOf(const CPLValue* value)
 
 // A new platform array holding an array's items: a platform-backed array's own container (switched to
 // retaining), any other rebuilt from its typed items. The caller releases it.
+// One copy of a container read from a file into platform containers, with everything nested in it: the
+// stored containers it met. A file may name one container many times (a chain of n shared containers
+// stands for 2^n paths); the copy takes each once and leaves the later names of it out, so that it costs
+// what the file holds. Our own files never share containers.
+static thread_local std::unordered_set<const void*>* tStoredCopyMet = nullptr;
+static thread_local bool tStoredCopyRefused = false;
+
+class CStoredCopyScope
+{
+public:
+    CStoredCopyScope() : mOuter(tStoredCopyMet == nullptr)
+    {
+        if (mOuter) {
+            tStoredCopyMet = &mMet;
+            tStoredCopyRefused = false;
+        }
+    }
+    ~CStoredCopyScope()
+    {
+        if (!mOuter)
+            return;
+        if (tStoredCopyRefused)
+            LogWarning(CString("Leaving out the containers the file names again"),
+                       CString("copying stored data"));
+        tStoredCopyMet = nullptr;
+    }
+    CStoredCopyScope(const CStoredCopyScope&) = delete;
+    CStoredCopyScope& operator=(const CStoredCopyScope&) = delete;
+
+    // Whether the container (by its stored identity; null for one made in memory) is met for the first
+    // time in this copy.
+    static bool isFirst(const void* identity)
+    {
+        if ((identity == nullptr) || tStoredCopyMet->insert(identity).second)
+            return true;
+        tStoredCopyRefused = true;
+        return false;
+    }
+    // Whether a copy is under way and met the container before; then it is left out.
+    static bool isRepeat(const void* identity)
+    {
+        if ((identity == nullptr) || (tStoredCopyMet == nullptr) || (tStoredCopyMet->count(identity) == 0))
+            return false;
+        tStoredCopyRefused = true;
+        return true;
+    }
+
+private:
+    bool mOuter;
+    std::unordered_set<const void*> mMet;
+};
+
 static CPLArray* sCopyPlatformArray(const CArrayX& array)
 {
     CArrayImplementation* implementation = array.getImplementation();
@@ -100,6 +153,9 @@ static CPLArray* sCopyPlatformArray(const CArrayX& array)
         platformArray->retain();
         return platformArray;
     }
+    CStoredCopyScope scope;
+    if (!CStoredCopyScope::isFirst(implementation->getStoredIdentity()))
+        return CPLArray::create(true);
 
     // Each item is copied by its own kind: an array read from a file may hold items of mixed kinds, or
     // booleans, which the array's one item type (its first item's) does not describe.
@@ -108,6 +164,8 @@ static CPLArray* sCopyPlatformArray(const CArrayX& array)
         switch (array.getValueTypeAtIndex(i)) {
         case kDictionaryValueTypeArray: {
             CArrayX item = implementation->getArrayAtIndex(i);
+            if (CStoredCopyScope::isRepeat(item.getImplementation()->getStoredIdentity()))
+                break;
             CPLArray* nested = sCopyPlatformArray(item);
             copy.switchToRetaining();
             copy.getPlatformArray()->append(nested);
@@ -121,9 +179,12 @@ static CPLArray* sCopyPlatformArray(const CArrayX& array)
         case kDictionaryValueTypeData:
             copy.addData(implementation->getDataAtIndex(i));
             break;
-        case kDictionaryValueTypeDictionary:
-            copy.addDictionary(implementation->getDictionaryAtIndex(i));
+        case kDictionaryValueTypeDictionary: {
+            CDictionaryX item = implementation->getDictionaryAtIndex(i);
+            if (!CStoredCopyScope::isRepeat(item.getStoredIdentity()))
+                copy.addDictionary(item);
             break;
+        }
         case kDictionaryValueTypeNumber:
             copy.addNumber(implementation->getNumberAtIndex(i));
             break;
@@ -186,6 +247,11 @@ CDictionaryCFImplementation::~CDictionaryCFImplementation()
     mDictionary->release();
 }
 
+bool CDictionaryCFImplementation::isRepeatInStoredCopy(const void* identity)
+{
+    return CStoredCopyScope::isRepeat(identity);
+}
+
 platform::CPLDictionary* CDictionaryCFImplementation::copyPlatformDictionary(const CDictionaryX& dictionary)
 {
     CDictionaryImplementation* implementation = dictionary.getImplementation();
@@ -195,6 +261,9 @@ platform::CPLDictionary* CDictionaryCFImplementation::copyPlatformDictionary(con
         platformDictionary->retain();
         return platformDictionary;
     }
+    CStoredCopyScope scope;
+    if (!CStoredCopyScope::isFirst(implementation->getStoredIdentity()))
+        return CPLDictionary::create(true);
     CDictionaryCFImplementation copy(implementation->getCount());
     copy.copyEntriesByKind(*implementation);
     copy.mDictionary->retain();

@@ -75,6 +75,9 @@ public:
     // A new platform dictionary holding a dictionary's entries: a platform-backed dictionary's own
     // container (retained), any other converted by kind. The caller releases it.
     static platform::CPLDictionary* copyPlatformDictionary(const CDictionaryX& dictionary);
+    // Whether a copy of stored containers into platform ones is under way and met the stored container
+    // (by its stored identity) before: the copy takes each once and leaves the later names of it out.
+    static bool isRepeatInStoredCopy(const void* identity);
 
 private:
     const platform::CPLValue* getValueOf(const CString& key) const;

@@ -33,7 +33,12 @@ private:
 
 void CDictionaryImplementation::copyValueByKind(const CString& key, const CDictionaryImplementation& other)
 {
-    switch (other.getValueType(key)) {
+    SInt32 kind = other.getValueType(key);
+    // A container a copy into platform containers met before is left out (see copyPlatformDictionary).
+    if (((kind == kDictionaryValueTypeArray) || (kind == kDictionaryValueTypeDictionary)) &&
+        CDictionaryCFImplementation::isRepeatInStoredCopy(other.getStoredIdentity(key)))
+        return;
+    switch (kind) {
     case kDictionaryValueTypeBool:
         setBool(key, other.getBool(key, false));
         break;

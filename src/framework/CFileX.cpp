@@ -11,6 +11,7 @@
 #include "toolbox/CLogFile.h"
 #include "toolbox/CUUID.h"
 #include "toolbox/FilePosition.h"
+#include "toolbox/ResultCodes.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -663,8 +664,16 @@ ResultCode CFileX::write(const void* data, UInt64 length)
     ResultCode result = kNoError;
     if (mInternals->mStream != nullptr) {
         // Nothing to write may come without a buffer (an empty CData has none), which fwrite must not see.
-        if ((length > 0) && (std::fwrite(data, 1, size_t(length), mInternals->mStream) < length))
-            result = kFileUnableToWriteError;
+        errno = 0;
+        if ((length > 0) && (std::fwrite(data, 1, size_t(length), mInternals->mStream) < length)) {
+            // The stream keeps the cause in errno: the line names it ("No space left on device").
+            int error = errno;
+            ::logError(getUnableToWriteDescription(error),
+                       CString("writing data for file \"") + getName() + CString("\""), __FILE__, __func__,
+                       __LINE__);
+            logMessage(CString("    File: ") + getPathForDisplay());
+            return (error != 0) ? makePOSIXResultCode(error) : kFileUnableToWriteError;
+        }
     } else if (mInternals->mDescriptor >= 0) {
         // A short write (a full disk) goes on, so that its cause comes back as the failure.
         const UInt8* bytes = static_cast<const UInt8*>(data);

@@ -31,6 +31,10 @@ const CString sVersionKey("version");
 const CString sObjectLibrariesKey("objectLibraries");
 const CString sObjectSetsKey("objectSets");
 const CString sLegacyReferencesKey("objects2");
+const CString sAssetCountKey("assetCount");
+const CString sLibraryCountKey("libraryCount");
+const CString sSetCountKey("setCount");
+const CString sSetMembershipCountKey("setMembershipCount");
 namespace {
 const CString sSourceFilenameKey("filename");
 const CString sSourceVersionKey("version");

@@ -166,6 +166,7 @@ void CDatabaseStaticClass::finishRead(CDatabaseReadThread* thread)
     SDatabaseState& state = sState();
     SReadResult& result = thread->getResult();
     bool loaded = result.mLoaded;
+    UInt64 archiveDamage = 0;
     if (loaded) {
         for (CDatabaseSourceInfo* source : sItems(state.mSources))
             delete source;
@@ -188,8 +189,11 @@ void CDatabaseStaticClass::finishRead(CDatabaseReadThread* thread)
             result.mNewSets.add(new CMediaAssetSet(nullptr, 0, dictionary, reader, &result.mTreeRead));
         state.mSets.add(result.mNewSets);
         result.mNewSets.removeAll();
-        if (result.mArchive)
+        // References of the file that named nothing, met anywhere in the read (sets included).
+        if (result.mArchive) {
+            archiveDamage = result.mArchive->getDamageCount();
             state.mReadArchives.push_back(std::move(result.mArchive));
+        }
 
         logMessage(CString("Database loaded ") + CString(state.mLibraries.getCount()) +
                    CString(" libraries, ") + CString(state.mSets.getCount()) + CString(" sets, ") +
@@ -200,9 +204,29 @@ void CDatabaseStaticClass::finishRead(CDatabaseReadThread* thread)
             state.mSavedSetCount = state.mSets.getCount();
         }
     }
-    // Parts of the file refused (damaged or nested past reason) make the load a failed one too: what could be
-    // read is shown, but the file keeps what could not, so it is not replaced unasked.
+    // Parts of the file refused (damaged, of the wrong kind, nested past reason) or fewer objects made than
+    // the file says it holds make the load a failed one too: what could be read is shown, but the file
+    // keeps what could not, so it is not replaced unasked. Counted once here, at the end of the whole read.
     UInt32 refused = result.mTreeRead.getRefusedCount();
+    if (loaded && sReadFewerThanStored(result.mStoredCounts, result.mTreeRead.getCounts())) {
+        const CStoredTreeRead::SCounts& made = result.mTreeRead.getCounts();
+        const CStoredTreeRead::SCounts& stored = result.mStoredCounts.mCounts;
+        auto pair = [](UInt64 read, UInt64 held) {
+            return CString(read) + CString(" of ") +
+                   ((held == ~UInt64(0)) ? CString("an unknown number of") : CString(held));
+        };
+        LogWarning(CString("The file holds more than was read: ") + pair(made.mAssets, stored.mAssets) +
+                       CString(" assets, ") + pair(made.mLibraries, stored.mLibraries) +
+                       CString(" libraries, ") + pair(made.mSets, stored.mSets) + CString(" sets, ") +
+                       pair(made.mSetMemberships, stored.mSetMemberships) + CString(" set memberships"),
+                   CString(sPathOf(thread->getFile())));
+        refused++;
+    }
+    if (archiveDamage > 0) {
+        LogWarning(CString(archiveDamage) + CString(" references of the file name nothing it holds"),
+                   CString(sPathOf(thread->getFile())));
+        refused++;
+    }
     if (thread->isLocal()) {
         if (loaded && (refused == 0))
             state.mUnreadableLocalPath.clear();

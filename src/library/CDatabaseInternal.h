@@ -37,8 +37,15 @@ extern const CString sVersionKey;
 extern const CString sObjectLibrariesKey;
 extern const CString sObjectSetsKey;
 extern const CString sLegacyReferencesKey;
+// What a save wrote, for a later read to tell whether it made all of it; readers before these keys pass
+// them over.
+extern const CString sAssetCountKey;
+extern const CString sLibraryCountKey;
+extern const CString sSetCountKey;
+extern const CString sSetMembershipCountKey;
 
-// What the local file that could not be read is called once a save has replaced it.
+// What the local file that could not be read is called once a save has replaced it; a second one kept
+// aside gets "-2" after that, and so on.
 constexpr const char* kUnreadableFileSuffix = ".damaged";
 
 constexpr OSType kDatabaseReadThreadParameter = 'DBRT';
@@ -91,6 +98,16 @@ struct SExistingLibrary
     CFolderX mLocation;
 };
 
+// The counts a file says it holds (files of older versions say nothing).
+struct SStoredCounts
+{
+    bool mPresent = false;
+    CStoredTreeRead::SCounts mCounts;
+};
+
+// Whether a read made fewer objects of some kind than the file says it holds.
+bool sReadFewerThanStored(const SStoredCounts& stored, const CStoredTreeRead::SCounts& read);
+
 struct SReadResult
 {
     bool mLoaded = false;
@@ -105,8 +122,10 @@ struct SReadResult
     // The file's sets, when they have to be read after the merges, on the main thread.
     std::vector<CDictionaryX> mSetDictionaries;
     // The walk of the file's library and set trees, the sets read on the main thread included. Its
-    // refused count tells whether part of the file was left out (trees nested too deep).
+    // refused count tells whether part of the file was left out (entries of the wrong kind, references
+    // to nothing, trees nested too deep), its counts what it made.
     CStoredTreeRead mTreeRead;
+    SStoredCounts mStoredCounts;
 };
 
 class CDatabaseReadThread : public CThreadX
@@ -150,6 +169,7 @@ private:
     }
     void readFile();
     void discardResult();
+    void readStoredCounts(const CDictionaryX& root);
     void readSources(CDictionaryX& root);
     CMediaAssetLibrary* findMatchingLibrary(const CDictionaryX& dictionary, bool& isExisting) const;
 
@@ -184,6 +204,9 @@ public:
 
 private:
     bool write(const CFile& file);
+    // Keeps the unreadable target under the next free ".damaged" name, and tells where; false when it
+    // could not be kept (the save then stops).
+    bool keepUnreadableFileAside(const std::string& targetPath);
     void progress(const CString& status, Float32 fraction)
     {
         sPostProgress(kDatabaseWriteProgressEventKind, status, fraction);

@@ -48,6 +48,34 @@ struct SStartCall
 
 namespace database {
 
+bool sReadFewerThanStored(const SStoredCounts& stored, const CStoredTreeRead::SCounts& read)
+{
+    return stored.mPresent &&
+           ((read.mAssets < stored.mCounts.mAssets) || (read.mLibraries < stored.mCounts.mLibraries) ||
+            (read.mSets < stored.mCounts.mSets) || (read.mSetMemberships < stored.mCounts.mSetMemberships));
+}
+
+void CDatabaseReadThread::readStoredCounts(const CDictionaryX& root)
+{
+    SStoredCounts& counts = mResult.mStoredCounts;
+    counts.mPresent = false;
+    // Older files have none of the keys: only what was really skipped marks them.
+    for (const CString* key : {&sAssetCountKey, &sLibraryCountKey, &sSetCountKey, &sSetMembershipCountKey})
+        counts.mPresent = counts.mPresent || root.containsKey(*key);
+    if (!counts.mPresent)
+        return;
+    // A key of another kind, or missing beside the others, is damage too: it reads as more than any file
+    // holds, so the comparison fails.
+    auto read = [&root](const CString& key) {
+        return (root.getValueType(key) == kDictionaryValueTypeNumber) ? root.getUInt64(key, ~UInt64(0))
+                                                                      : ~UInt64(0);
+    };
+    counts.mCounts.mAssets = read(sAssetCountKey);
+    counts.mCounts.mLibraries = read(sLibraryCountKey);
+    counts.mCounts.mSets = read(sSetCountKey);
+    counts.mCounts.mSetMemberships = read(sSetMembershipCountKey);
+}
+
 void CDatabaseReadThread::readSources(CDictionaryX& root)
 {
     for (const CDictionaryX& dictionary : CStoredDictionaries(root, sSourcesKey)) {
@@ -189,7 +217,8 @@ void CDatabaseReadThread::readFile()
     progress(CString("Loading Libraries..."), 0.6f, true);
     CStoredTreeRead& treeRead = mResult.mTreeRead;
     CString filename = mFile.getName();
-    CStoredDictionaries libraries(root, sObjectLibrariesKey);
+    readStoredCounts(root);
+    CStoredDictionaries libraries(&treeRead, root, sObjectLibrariesKey);
     UInt32 libraryCount = libraries.getCount();
     UInt32 i = 0, repeats = 0;
     for (const CDictionaryX& dictionary : libraries) {
@@ -212,7 +241,7 @@ void CDatabaseReadThread::readFile()
         treeRead.skipRepeats(repeats, "libraries of", filename);
 
     progress(CString("Loading Sets..."), 0.8f, true);
-    CStoredDictionaries sets(root, sObjectSetsKey);
+    CStoredDictionaries sets(&treeRead, root, sObjectSetsKey);
     UInt32 setCount = sets.getCount();
     // References may name assets of libraries already in the database, which only the main thread may
     // touch: then the sets are read there, after the merges.

@@ -7,6 +7,7 @@
 #include "platform/FileReplacement.h"
 #include "toolbox/Assertion.h"
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace database;
@@ -31,6 +32,22 @@ bool sIsCompleteArchive(const CFile& file)
                     CBinaryPropertyListReader::isWhole(header, trailer, UInt64(size));
     ::close(descriptor);
     return complete;
+}
+
+void sCountLibrary(const CMediaAssetLibrary& library, CStoredTreeRead::SCounts& counts)
+{
+    counts.mLibraries++;
+    counts.mAssets += library.getNumMediaAssets();
+    for (UInt32 i = 0; i < library.getNumChildren(); i++)
+        sCountLibrary(*library.getChildAtIndex(i), counts);
+}
+
+void sCountSet(const CMediaAssetSet& set, CStoredTreeRead::SCounts& counts)
+{
+    counts.mSets++;
+    counts.mSetMemberships += set.getNumMediaAssets();
+    for (UInt32 i = 0; i < set.getNumChildren(); i++)
+        sCountSet(*set.getChildAtIndex(i), counts);
 }
 
 } // namespace
@@ -77,12 +94,42 @@ bool CDatabaseWriteThread::write(const CFile& file)
     sLogTimed(CString("Storing sets... "));
     storeArray(sObjectSetsKey, state.mSets, mSetCount, CString("Storing sets..."), 0.667f, 0.333f);
 
+    // What was stored, counted the way a read counts what it makes: a later read that made less knows it
+    // did not read the whole file.
+    CStoredTreeRead::SCounts counts;
+    for (UInt32 i = 0; i < mLibraryCount; i++)
+        sCountLibrary(*state.mLibraries[i], counts);
+    for (UInt32 i = 0; i < mSetCount; i++)
+        sCountSet(*state.mSets[i], counts);
+    root.setUInt64(sAssetCountKey, counts.mAssets);
+    root.setUInt64(sLibraryCountKey, counts.mLibraries);
+    root.setUInt64(sSetCountKey, counts.mSets);
+    root.setUInt64(sSetMembershipCountKey, counts.mSetMemberships);
+
     result = archive.closeWriteArchive();
     if (result != kNoError) {
         LogErrorCode(result, CString("closing archive"));
         return false;
     }
     sLogTimed(CString("Done "));
+    return true;
+}
+
+bool CDatabaseWriteThread::keepUnreadableFileAside(const std::string& targetPath)
+{
+    // A copy kept aside before is never replaced: this one takes the next free name.
+    std::string keptPath;
+    int error = 0;
+    if (!platform::keepFileAsideUnderFreeName(targetPath, targetPath + kUnreadableFileSuffix, keptPath,
+                                              error)) {
+        LogErrorCode(makePOSIXResultCode(error), CString("keeping the unreadable file"));
+        sFileOf(mFile).logPath(CString("    "));
+        return false;
+    }
+    if (!keptPath.empty())
+        LogWarning(CString("The database file that could not be read whole is kept as \"") +
+                       CString(keptPath) + CString("\"; a new file takes its place."),
+                   CString(targetPath));
     return true;
 }
 
@@ -104,6 +151,8 @@ void CDatabaseWriteThread::doWork()
         logMessage(CString("Database - Removed ") + CString(UInt32(removed)) +
                    CString(" temporary files left by an interrupted save."));
     int lock = -1;
+    struct stat status;
+    bool targetExisted = ::stat(targetPath.c_str(), &status) == 0;
     if (!platform::makeTemporaryFileBeside(targetPath, temporaryPath, error, &lock)) {
         LogErrorCode(makePOSIXResultCode(error), CString("creating temporary file"));
         sFileOf(mFile).logPath(CString("    "));
@@ -114,9 +163,11 @@ void CDatabaseWriteThread::doWork()
         else if (!sIsCompleteArchive(temporaryFile)) {
             LogErrorCode(kParamError, CString("checking archive"));
             platform::removeTemporaryFile(temporaryPath);
-        } else if (mKeepUnreadableFile &&
-                   !platform::keepFileAside(targetPath, targetPath + kUnreadableFileSuffix, error)) {
-            LogErrorCode(makePOSIXResultCode(error), CString("keeping the unreadable file"));
+        } else if (mKeepUnreadableFile && !keepUnreadableFileAside(targetPath)) {
+            platform::removeTemporaryFile(temporaryPath);
+        } else if (!targetExisted && !platform::setCreatedFilePermissions(temporaryPath, error)) {
+            // The new file would be private to the owner, unlike every other file the program makes.
+            LogErrorCode(makePOSIXResultCode(error), CString("setting permissions of new file"));
             sFileOf(mFile).logPath(CString("    "));
             platform::removeTemporaryFile(temporaryPath);
         } else if (!platform::replaceFileWithTemporaryFile(temporaryPath, targetPath, error)) {

@@ -2,6 +2,7 @@
 
 #include "framework/SDictionaryStorage.h"
 #include "library/StoredDictionaries.h"
+#include "toolbox/CLogFile.h"
 
 #include <unordered_set>
 
@@ -47,10 +48,26 @@ CMediaAssetCollection::CMediaAssetCollection(const CDictionaryX& dictionary, boo
         // Each asset once, found in a set of those taken rather than by a search of the list for every
         // reference.
         std::unordered_set<const CMediaAsset*> taken;
-        for (const CDictionaryX& reference : dictionaries)
-            if (CMediaAsset* asset = reader(reference))
-                if (taken.insert(asset).second)
-                    mRecord->mMediaAssets.add(asset);
+        UInt32 unresolved = 0;
+        for (const CDictionaryX& reference : dictionaries) {
+            CMediaAsset* asset = reader(reference);
+            if (asset == nullptr)
+                unresolved++;
+            else if (taken.insert(asset).second)
+                mRecord->mMediaAssets.add(asset);
+        }
+        if (read != nullptr) {
+            read->getCounts().mSetMemberships += mRecord->mMediaAssets.getCount();
+            // A reference to an asset the file does not hold is a member lost: the read is not whole.
+            if (unresolved > 0) {
+                read->passOver(unresolved);
+                LogWarning(CString("Skipping ") + CString(unresolved) + CString(" of the ") +
+                               CString(dictionaries.getCount()) + CString(" asset references of \"") +
+                               dictionary.getString(CString("name")) +
+                               CString("\", which name no asset that was read"),
+                           CString("reading stored data"));
+            }
+        }
     } catch (...) {
         // Out of memory. The reader's assets belong to others.
         delete mRecord;

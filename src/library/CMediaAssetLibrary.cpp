@@ -95,6 +95,7 @@ CMediaAssetLibrary::CMediaAssetLibrary(CMediaAssetLibrary* parent, const CDictio
 
         CStoredTreeRead ownRead;
         CStoredTreeRead& tree = (read != nullptr) ? *read : ownRead;
+        tree.getCounts().mLibraries++;
         readChildren(dictionary, flags, tree);
 
         // Assets. Stored IDs are looked at first, so that an asset stored without an ID gets one that no
@@ -106,7 +107,8 @@ CMediaAssetLibrary::CMediaAssetLibrary(CMediaAssetLibrary* parent, const CDictio
             for (const CDictionaryX& asset : assets)
                 raiseNextAssetID(CMediaAsset::getIDFromDictionary(asset));
             for (const CDictionaryX& asset : assets)
-                readMediaAsset(asset, flags);
+                if (readMediaAsset(asset, flags))
+                    tree.getCounts().mAssets++;
         }
 
         setModified(false);
@@ -418,7 +420,7 @@ CStoredDictionaries CMediaAssetLibrary::sGetMediaAssetDictionaries(const CDictio
     return assets;
 }
 
-void CMediaAssetLibrary::readMediaAsset(const CDictionaryX& dictionary, UInt32 flags)
+bool CMediaAssetLibrary::readMediaAsset(const CDictionaryX& dictionary, UInt32 flags)
 {
     // The files of an asset lie in the library's folder: a stored name that points elsewhere would make
     // rescans and the trash act on other files.
@@ -428,16 +430,19 @@ void CMediaAssetLibrary::readMediaAsset(const CDictionaryX& dictionary, UInt32 f
                        CString(" of library \"") + mRecord->mName + CString("\" with file name ") + unsafe +
                        CString(", which does not name a file in the library's folder"),
                    CString("reading library"));
-        return;
+        return false;
     }
     CMediaAsset* asset = new CMediaAsset(*this, dictionary, flags);
     raiseNextAssetID(asset->getID());
+    return true;
 }
 
 void CMediaAssetLibrary::mergeMediaAssetsFromDictionary(const CDictionaryX& dictionary, UInt32 flags,
                                                         CStoredTreeRead* read)
 {
     CStoredDictionaries archived = sGetMediaAssetDictionaries(dictionary, read);
+    if (read != nullptr)
+        read->getCounts().mLibraries++;
     if (archived.isRepeat()) {
         read->skipRepeats(CStoredTreeRead::kWholeArray, "assets of library", mRecord->mName);
         return;
@@ -490,13 +495,14 @@ void CMediaAssetLibrary::mergeMediaAssetsFromDictionary(const CDictionaryX& dict
             match = find(byCDTrackIndex, cdTrackIndex, false);
         if (match == nullptr) {
             UInt32 count = getNumMediaAssets();
-            readMediaAsset(assetDictionary, flags);
-            if (getNumMediaAssets() == count)
+            if (!readMediaAsset(assetDictionary, flags))
                 continue;
             match = getMediaAssetAtIndex(count);
             index(match);
         }
         raiseNextAssetID(match->getID());
+        if (read != nullptr)
+            read->getCounts().mAssets++;
     }
 }
 

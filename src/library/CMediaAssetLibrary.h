@@ -133,13 +133,14 @@ public:
 
 private:
     void readChildren(const CDictionaryX& dictionary, UInt32 flags, CStoredTreeRead& read);
-    void readMediaAsset(const CDictionaryX& dictionary, UInt32 flags);
+    // Whether the asset was made (one whose file names leave the library's folder is not).
+    bool readMediaAsset(const CDictionaryX& dictionary, UInt32 flags);
     void raiseNextAssetID(UInt32 assetID);
     // "mediaAssets", else (without dictionaries there) the older "objects"; within a read, a repeat when
     // the file named the array before.
-    static CStoredDictionaries
-    sGetMediaAssetDictionaries(const CDictionaryX& dictionary, CStoredTreeRead* read = nullptr,
-                               const SSourceSite& site = SSourceSite::current());
+    static CStoredDictionaries sGetMediaAssetDictionaries(const CDictionaryX& dictionary,
+                                                          CStoredTreeRead* read = nullptr,
+                                                          const SSourceSite& site = SSourceSite::current());
 
     struct SRecord;
     SRecord* mRecord;

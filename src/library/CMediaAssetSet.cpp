@@ -60,7 +60,9 @@ CMediaAssetSet::CMediaAssetSet(CMediaAssetSet* parent, UInt32 flags, const CDict
         mRecord->mName = dictionary.getString(mNameKey);
 
         CStoredTreeRead ownRead;
-        readChildren(dictionary, reader, (read != nullptr) ? *read : ownRead);
+        CStoredTreeRead& tree = (read != nullptr) ? *read : ownRead;
+        tree.getCounts().mSets++;
+        readChildren(dictionary, reader, tree);
 
         CDictionaryX rules = dictionary.getDictionary(mSmartItemSetKey);
         if (rules.getCount() > 0)

@@ -41,24 +41,31 @@ CStoredDictionaries::CStoredDictionaries(CStoredTreeRead* read, const CDictionar
     if (mRepeat)
         return;
     SInt32 kind = dictionary.getValueType(key);
-    // A value of another kind reads as an empty array.
-    if (logged && (kind != kDictionaryValueTypeArray) && (kind != kDictionaryValueTypeAbsent))
-        sLogWarning(CString("Skipping \"") + key + CString("\", which holds no array"), site);
-    count(key, logged, site);
+    // A value of another kind reads as an empty array; whatever it held is not read.
+    if ((kind != kDictionaryValueTypeArray) && (kind != kDictionaryValueTypeAbsent)) {
+        if (read != nullptr)
+            read->passOver(1);
+        if (logged)
+            sLogWarning(CString("Skipping \"") + key + CString("\", which holds no array"), site);
+    }
+    count(read, key, logged, site);
 }
 
 CStoredDictionaries::CStoredDictionaries(const CArrayX& array, const CString& name, bool logged,
                                          const SSourceSite& site)
     : mArray(array)
 {
-    count(name, logged, site);
+    count(nullptr, name, logged, site);
 }
 
-void CStoredDictionaries::count(const CString& name, bool logged, const SSourceSite& site)
+void CStoredDictionaries::count(CStoredTreeRead* read, const CString& name, bool logged,
+                                const SSourceSite& site)
 {
     UInt32 total = mArray.getCount();
     for (UInt32 i = sNextDictionary(mArray, 0); i < total; i = sNextDictionary(mArray, i + 1))
         mCount++;
+    if ((read != nullptr) && (mCount < total))
+        read->passOver(total - mCount);
     if (logged && (mCount < total))
         sLogWarning(CString("Skipping ") + CString(total - mCount) + CString(" of the ") + CString(total) +
                         CString(" items of \"") + name + CString("\", which are not dictionaries"),

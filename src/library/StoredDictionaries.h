@@ -24,8 +24,7 @@ public:
     // Within a read (when one is given): none, and a repeat, when the file named the array before in the
     // read, which is known before the array is decoded.
     CStoredDictionaries(CStoredTreeRead* read, const CDictionaryX& dictionary, const CString& key,
-                        bool logged = true,
-                        const SSourceSite& site = SSourceSite::current());
+                        bool logged = true, const SSourceSite& site = SSourceSite::current());
     CStoredDictionaries(const CArrayX& array, const CString& name, bool logged = true,
                         const SSourceSite& site = SSourceSite::current());
 
@@ -59,7 +58,9 @@ public:
 private:
     // The index of the first dictionary at or after the index, else the count.
     static UInt32 sNextDictionary(const CArrayX& array, UInt32 index);
-    void count(const CString& name, bool logged, const SSourceSite& site);
+    // Counts the dictionaries; the items of other kinds are told to the read (when there is one) as
+    // passed over.
+    void count(CStoredTreeRead* read, const CString& name, bool logged, const SSourceSite& site);
 
     bool mRepeat = false;
     CArrayX mArray;
@@ -110,9 +111,23 @@ public:
     // Well-formed stored data left out (children below kMaxDepth levels), told in a warning line naming
     // the reading code ("Refusing " + what + " \"" + owner + "\", ..."). A read that refused anything did
     // not load the whole file.
-    void refuse(const char* what, const CString& owner,
-                const SSourceSite& site = SSourceSite::current());
+    void refuse(const char* what, const CString& owner, const SSourceSite& site = SSourceSite::current());
+    // Entries passed over without a line of their own (their reader told them already): items of the wrong
+    // kind, references that name nothing. They count as refused.
+    void passOver(UInt32 count) { mRefusedCount += count; }
     UInt32 getRefusedCount() const { return mRefusedCount; }
+
+    // What the read made of the file, counted as it goes, for a comparison with what the file says it
+    // holds once the whole read has ended (one comparison, not one per object).
+    struct SCounts
+    {
+        UInt64 mAssets = 0;
+        UInt64 mLibraries = 0;
+        UInt64 mSets = 0;
+        UInt64 mSetMemberships = 0;
+    };
+    SCounts& getCounts() { return mCounts; }
+    const SCounts& getCounts() const { return mCounts; }
 
 private:
     bool isFirst(const void* identity) { return (identity == nullptr) || mRead.insert(identity).second; }
@@ -120,4 +135,5 @@ private:
     std::unordered_set<const void*> mRead;
     UInt32 mDepth = 0;
     UInt32 mRefusedCount = 0;
+    SCounts mCounts;
 };

@@ -48,7 +48,8 @@ std::string sTemporaryNamePrefix(const std::string& name)
 }
 
 // A new file named prefix + random characters, opened exclusively; see makeTemporaryFileBeside.
-bool sMakeTemporaryFile(const std::string& prefix, std::string& temporaryPath, int& error, int* lockDescriptor)
+bool sMakeTemporaryFile(const std::string& prefix, std::string& temporaryPath, int& error,
+                        int* lockDescriptor)
 {
     for (int attempt = 0; attempt < 100; attempt++) {
         unsigned char random[kRandomLength];
@@ -90,7 +91,8 @@ bool makeTemporaryFileBeside(const std::string& targetPath, std::string& tempora
     std::string folder;
     std::string name;
     sSplitPath(targetPath, folder, name);
-    return sMakeTemporaryFile(folder + "/" + sTemporaryNamePrefix(name), temporaryPath, error, lockDescriptor);
+    return sMakeTemporaryFile(folder + "/" + sTemporaryNamePrefix(name), temporaryPath, error,
+                              lockDescriptor);
 }
 
 bool makeTemporaryFileWithPrefixBeside(const std::string& targetPath, const std::string& namePrefix,
@@ -199,9 +201,11 @@ void releaseTemporaryFileLock(int lockDescriptor)
         ::close(lockDescriptor);
 }
 
-bool keepFileAside(const std::string& path, const std::string& copyPath, int& error)
+bool keepFileAsideUnderFreeName(const std::string& path, const std::string& copyPath, std::string& keptPath,
+                                int& error)
 {
     error = 0;
+    keptPath.clear();
     struct stat status;
     if (::lstat(path.c_str(), &status) != 0) {
         if (errno == ENOENT)
@@ -209,15 +213,20 @@ bool keepFileAside(const std::string& path, const std::string& copyPath, int& er
         error = errno;
         return false;
     }
-    if ((::unlink(copyPath.c_str()) != 0) && (errno != ENOENT)) {
-        error = errno;
-        return false;
+    // link(2) never replaces what is there, so a name taken in the meantime is simply passed over.
+    for (unsigned number = 1; number < 10000; number++) {
+        std::string candidate = (number == 1) ? copyPath : copyPath + "-" + std::to_string(number);
+        if (::link(path.c_str(), candidate.c_str()) == 0) {
+            keptPath = candidate;
+            return true;
+        }
+        if (errno != EEXIST) {
+            error = errno;
+            return false;
+        }
     }
-    if (::link(path.c_str(), copyPath.c_str()) != 0) {
-        error = errno;
-        return false;
-    }
-    return true;
+    error = EEXIST;
+    return false;
 }
 
 void removeTemporaryFile(const std::string& temporaryPath)

@@ -43,10 +43,12 @@ bool replaceFileWithTemporaryFile(const std::string& temporaryPath, const std::s
 // Closes the descriptor of a temporary file's lock (see makeTemporaryFileBeside); -1 is ignored.
 void releaseTemporaryFileLock(int lockDescriptor);
 
-// Gives the file at path a second name, copyPath (a hard link, so nothing is copied), replacing what was at
-// copyPath before. A missing file at path is kept as nothing, without error. Answers false with the error
-// number when the second name could not be made.
-bool keepFileAside(const std::string& path, const std::string& copyPath, int& error);
+// Gives the file at path a second name (a hard link, so nothing is copied), never replacing anything:
+// copyPath when that is free, else copyPath + "-2", "-3" and so on, the first free one. A missing file at
+// path is kept as nothing, without error. Answers that name in keptPath (empty
+// when there was no file at path), or false with the error number.
+bool keepFileAsideUnderFreeName(const std::string& path, const std::string& copyPath, std::string& keptPath,
+                                int& error);
 
 // Removes a temporary file that is not wanted after all; a missing file is no failure.
 void removeTemporaryFile(const std::string& temporaryPath);

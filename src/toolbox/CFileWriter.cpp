@@ -4,6 +4,7 @@
 #include "toolbox/FilePosition.h"
 #include "toolbox/PathReports.h"
 #include "toolbox/ReferenceCountable.h"
+#include "toolbox/ResultCodes.h"
 
 #include <cerrno>
 #include <climits>
@@ -92,13 +93,22 @@ UInt64 CFileWriter::getPos() const
     return position;
 }
 
+void CFileWriter::reportUnableToWrite(int error) const
+{
+    logError(getUnableToWriteDescription(error), CString("writing"), __FILE__, "write", __LINE__);
+    mInternals->mFile.logPath(CString::mSpaceX4);
+}
+
 ResultCode CFileWriter::write(const void* data, UInt64 length)
 {
     if (mInternals->mStream != nullptr) {
+        errno = 0;
         if (std::fwrite(data, 1, length, mInternals->mStream) == length)
             return kNoError;
-        ReportFailure(kFileUnableToWriteError, "writing");
-        return kFileUnableToWriteError;
+        // The stream keeps the cause in errno: a full disk is told as one, and answered as one.
+        int error = errno;
+        reportUnableToWrite(error);
+        return (error != 0) ? makePOSIXResultCode(error) : kFileUnableToWriteError;
     }
 
     if (mInternals->mDescriptor >= 0) {
@@ -118,7 +128,7 @@ ResultCode CFileWriter::write(const void* data, UInt64 length)
                 return result;
             }
             if (count == 0) {
-                ReportFailure(kFileUnableToWriteError, "writing");
+                reportUnableToWrite(0);
                 return kFileUnableToWriteError;
             }
             done += UInt64(count);

@@ -39,5 +39,9 @@ public:
     [[nodiscard]] ResultCode close();
 
 private:
+    // The error line of a write that failed, with the system's text of the cause (error 0: none known),
+    // and the path line.
+    void reportUnableToWrite(int error) const;
+
     CFileWriterInternals* mInternals;
 };

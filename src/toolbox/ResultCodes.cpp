@@ -120,3 +120,9 @@ void registerToolboxErrorDescriptions()
     for (const SErrorDescriptionText& entry : kToolboxErrorDescriptions)
         registerErrorDescription(makeResultCode(entry.mDomain, entry.mValue), CString(entry.mText));
 }
+
+CString getUnableToWriteDescription(int error)
+{
+    CString text = getErrorDescription(makeResultCode('FILE', 7));
+    return (error != 0) ? text + CString(": ") + getErrorDescription(makePOSIXResultCode(error)) : text;
+}

@@ -19,3 +19,7 @@ CString getErrorDescription(ResultCode code);
 // Part of the start-up list; the table also registers them itself before its first use, so that codes
 // reported before start-up have their texts too.
 void registerToolboxErrorDescriptions();
+
+// The text of a failed write: "Unable to write", and after a colon the system's text of the error number
+// that stopped it ("Unable to write: No space left on device"), when there is one.
+CString getUnableToWriteDescription(int error);

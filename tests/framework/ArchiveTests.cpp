@@ -13,9 +13,9 @@
 #include <memory>
 #include <string>
 
-#include <unistd.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -564,6 +564,94 @@ TEST_F(Archive, ContainersThatContainThemselvesAreRefused)
     EXPECT_EQ(copy.getDictionary(CString("other")).getDictionary(CString("self")).getCount(), 0u);
     std::string log = testing::internal::GetCapturedStdout();
     EXPECT_NE(log.find("when decoding a container that contains itself"), std::string::npos) << log;
+}
+
+// A file of a few kilobytes whose containers each name the next one twice, depth levels deep: 2^depth paths
+// to the leaf. Under the root's key "chain" a dictionary chain, under "list" an array chain.
+Bytes sSharedChains(UInt32 depth)
+{
+    Builder builder(2);
+    UInt64 a = builder.addASCII("a"), b = builder.addASCII("b"), leafKey = builder.addASCII("leaf");
+    UInt64 chain = builder.addDictionary({leafKey}, {builder.addASCII("the end")});
+    UInt64 list = builder.addArray({builder.addASCII("the end")});
+    for (UInt32 level = 0; level < depth; level++) {
+        chain = builder.addDictionary({a, b}, {chain, chain});
+        list = builder.addArray({list, list});
+    }
+    UInt64 chainKey = builder.addASCII("chain"), listKey = builder.addASCII("list");
+    return builder.build(builder.addDictionary({chainKey, listKey}, {chain, list}));
+}
+
+// The depth of the path that takes the first entry at every level.
+UInt32 sFirstPathDepth(CDictionaryX dictionary)
+{
+    UInt32 depth = 0;
+    while (dictionary.getValueType(CString("a")) == kDictionaryValueTypeDictionary) {
+        dictionary = dictionary.getDictionary(CString("a"));
+        depth++;
+    }
+    return (dictionary.getString(CString("leaf")) == CString("the end")) ? depth : 0;
+}
+
+TEST_F(Archive, SharedContainersCostTheirSizeNotTheirPaths)
+{
+    const Bytes input = sSharedChains(30);
+    ASSERT_LT(input.size(), 4096u);
+    ResultCode result;
+    std::unique_ptr<CArchive> archive = read(input, result);
+    ASSERT_EQ(result, kNoError);
+    const CDictionaryX& root = archive->getRootDictionary();
+
+    // Written into a document as it was read: each container once, named again where the file did.
+    Bytes written = sWrite(1, [&](CArchive& target) {
+        target.getRootDictionary().setDictionary(CString("chain"), root.getDictionary(CString("chain")));
+        target.getRootDictionary().setArray(CString("list"), root.getArray(CString("list")));
+    });
+    EXPECT_LT(written.size(), 2 * input.size());
+    ResultCode again;
+    std::unique_ptr<CArchive> reread = read(written, again);
+    ASSERT_EQ(again, kNoError);
+    EXPECT_EQ(sFirstPathDepth(reread->getRootDictionary().getDictionary(CString("chain"))), 30u);
+    EXPECT_EQ(reread->getDamageCount(), 0u);
+
+    // The in-memory writer counts and writes each object once.
+    CData data = CArchive::getPropertyListData(root);
+    EXPECT_GT(data.getLength(), 0u);
+    EXPECT_LT(data.getLength(), 2 * input.size());
+
+    // A change turns the dictionary platform-backed: the copy takes each stored container once and leaves
+    // the later names of it empty.
+    CDictionaryX changed = root.getDictionary(CString("chain"));
+    testing::internal::CaptureStdout();
+    changed.setString(CString("note"), CString("changed"));
+    std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("Leaving out the containers the file names again"), std::string::npos) << log;
+    EXPECT_EQ(sFirstPathDepth(changed), 30u);
+    EXPECT_EQ(changed.getDictionary(CString("a")).getDictionary(CString("b")).getCount(), 0u);
+    Bytes writtenChange = sWrite(
+        1, [&](CArchive& target) { target.getRootDictionary().setDictionary(CString("chain"), changed); });
+    EXPECT_LT(writtenChange.size(), 2 * input.size());
+}
+
+TEST_F(Archive, ReferencesToNothingAreCountedAsDamage)
+{
+    Builder builder;
+    UInt64 key = builder.addASCII("key"), list = builder.addASCII("list"), text = builder.addASCII("text");
+    UInt64 array = builder.addArray({text, 200});
+    UInt64 top = builder.addDictionary({key, list, 201, array}, {200, array, text, text});
+    ResultCode result;
+    std::unique_ptr<CArchive> archive = read(builder.build(top), result);
+    ASSERT_EQ(result, kNoError);
+    // The root: a value naming nothing, a key naming nothing, a key that is no string.
+    EXPECT_EQ(archive->getDamageCount(), 3u);
+    EXPECT_EQ(archive->getRootDictionary().getArray(CString("list")).getCount(), 2u);
+    EXPECT_EQ(archive->getDamageCount(), 4u);
+
+    ResultCode wholeResult;
+    std::unique_ptr<CArchive> whole = read(sSharedChains(3), wholeResult);
+    ASSERT_EQ(wholeResult, kNoError);
+    EXPECT_EQ(sFirstPathDepth(whole->getRootDictionary().getDictionary(CString("chain"))), 3u);
+    EXPECT_EQ(whole->getDamageCount(), 0u);
 }
 
 // Files made elsewhere may mix kinds in one array, whatever kind the first item gives the array, and may

@@ -348,9 +348,12 @@ TEST_F(FileXTest, WriteFailuresAreReported)
     CFileX file = fileOf("ro");
     ASSERT_EQ(file.open(CFileX::kOpenModeRead), kNoError);
     {
+        // The stream's cause is answered and told: the stream is not open for writing.
         CLogCapture capture;
-        EXPECT_EQ(file.write("x", 1), kFileUnableToWriteError);
-        expectFileReport(capture.take(), "writing data", "write", "ro", pathOf("ro"));
+        EXPECT_EQ(file.write("x", 1), makePOSIXResultCode(EBADF));
+        std::string log = capture.take();
+        expectFileReport(log, "writing data", "write", "ro", pathOf("ro"));
+        EXPECT_NE(log.find("\"Unable to write: Bad file descriptor\""), std::string::npos) << log;
     }
     ASSERT_EQ(file.open(CFileX::kOpenModeReadLocked), kNoError);
     CLogCapture capture;

@@ -2,6 +2,8 @@
 // saves killed at any moment leave the old or the new file whole, and what they leave behind is cleared.
 #include "DatabaseTestSupport.h"
 
+#include "../BinaryPropertyListBuilder.h"
+
 #include "platform/FileReplacement.h"
 
 #include <chrono>
@@ -12,6 +14,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,6 +37,31 @@ void sWriteBytes(const std::string& path, const std::string& bytes)
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
+bool sContains(const std::string& text, const char* part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+// The root of a saved database file, rewritten with one change: what fill does to the root (the saved
+// root's entries are all there first; a key set again replaces its value).
+void sRewriteRoot(const std::string& path, const std::function<void(CArchive&, const CDictionaryX&)>& fill)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    CData data(bytes.data(), UInt32(bytes.size()));
+    CArchive source(&data);
+    ASSERT_EQ(source.openReadArchive(), kNoError);
+    std::string rewritten = path + ".rewritten";
+    {
+        CArchive target(CFile(CFilesystemPath(CString(rewritten))), 0, 3);
+        ASSERT_EQ(target.openWriteArchive(), kNoError);
+        target.getRootDictionary().addEntriesFrom(source.getRootDictionary());
+        fill(target, source.getRootDictionary());
+        ASSERT_EQ(target.closeWriteArchive(), kNoError);
+    }
+    fs::rename(rewritten, path);
+}
+
 class DatabaseDamage : public Database
 {
 protected:
@@ -45,7 +73,295 @@ protected:
             newAsset(library, number);
         ASSERT_TRUE(saveAndWait());
     }
+
+    // Loads the local file; answers whether the load was whole: read, and neither refused in part nor
+    // marked as unreadable.
+    bool reloadWhole()
+    {
+        CLogCapture capture;
+        bool loaded = reloadAndWait();
+        mLastLoadLog = capture.take();
+        return loaded && !sContains(mLastLoadLog, "could be read only in part") &&
+               !sContains(mLastLoadLog, "could not be read");
+    }
+    // What the last reloadWhole logged.
+    std::string mLastLoadLog;
+
+    // A change and a save request the user declines: whether the file was left as it was, asked about.
+    void expectKeptOnNextSave(const std::string& bytes)
+    {
+        size_t questions = mInterface.mUnreadableFiles.size();
+        newAsset(newLibrary("After the damage"), 1);
+        CDatabase::save();
+        CDatabase::waitUntilIdle();
+        EXPECT_EQ(mInterface.mUnreadableFiles.size(), questions + 1);
+        EXPECT_TRUE(contentsOf(localPath()) == bytes);
+    }
 };
+
+TEST_F(DatabaseDamage, ALoadThatSkippedAnythingIsMarkedAndItsFileNeverSavedOver)
+{
+    saveLibraryOf(1000);
+    const std::string saved = contentsOf(localPath());
+    struct SCase
+    {
+        const char* mName;
+        std::function<void()> mDamage;
+    };
+    auto referenceWidth = [&](char width) {
+        return [&saved, width] {
+            std::string damaged = saved;
+            damaged[damaged.size() - 32 + 7] = width;
+            sWriteBytes(localPath(), damaged);
+        };
+    };
+    const SCase cases[] = {
+        {"object references of 3 bytes", referenceWidth(3)},
+        {"object references of 2 bytes", referenceWidth(2)},
+        {"object references of 1 byte", referenceWidth(1)},
+        {"the library array replaced by a string",
+         [&] {
+             sWriteBytes(localPath(), saved);
+             sRewriteRoot(localPath(), [](CArchive& archive, const CDictionaryX&) {
+                 archive.getRootDictionary().setString(CString("objectLibraries"), CString("Field"));
+             });
+         }},
+        {"one asset of a thousand of the wrong kind",
+         [&] {
+             sWriteBytes(localPath(), saved);
+             sRewriteRoot(localPath(), [](CArchive& archive, const CDictionaryX& root) {
+                 CDictionaryX library = root.getArray(CString("objectLibraries")).getDictionaryAtIndex(0);
+                 CArrayX assets = library.getArray(CString("mediaAssets"));
+                 CArrayX damagedAssets = archive.newArray();
+                 for (UInt32 i = 0; i < assets.getCount(); i++) {
+                     // Past the array's one item type, as another writer may write it.
+                     if (i == 500)
+                         damagedAssets.getImplementation()->addString(CString("not an asset"));
+                     else
+                         damagedAssets += assets.getDictionaryAtIndex(i);
+                 }
+                 CDictionaryX damagedLibrary = archive.newDictionary();
+                 damagedLibrary.addEntriesFrom(library);
+                 damagedLibrary.setArray(CString("mediaAssets"), damagedAssets);
+                 CArrayX libraries = archive.newArray();
+                 libraries += damagedLibrary;
+                 archive.getRootDictionary().setArray(CString("objectLibraries"), libraries);
+             });
+         }},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        c.mDamage();
+        const std::string damaged = contentsOf(localPath());
+        EXPECT_FALSE(reloadWhole());
+        expectKeptOnNextSave(damaged);
+    }
+}
+
+// Old files have no count keys: one written without them, whole, loads whole; the counts of one that
+// has them are checked.
+TEST_F(DatabaseDamage, StoredCountsMarkLoadsThatMadeLess)
+{
+    saveLibraryOf(10);
+    std::string bytes = contentsOf(localPath());
+    const char* keys[] = {"assetCount", "libraryCount", "setCount", "setMembershipCount"};
+    for (const char* key : keys)
+        EXPECT_TRUE(sContains(bytes, key)) << key;
+    EXPECT_TRUE(reloadWhole());
+
+    // A file of an older version, without the keys, and the same file claiming one asset more.
+    struct SCase
+    {
+        const char* mName;
+        std::function<void(CDictionaryX&)> mRoot;
+        bool mWhole;
+    };
+    const SCase cases[] = {
+        {"without counts", [](CDictionaryX&) {}, true},
+        {"an asset more", [](CDictionaryX& root) { root.setUInt64(CString("assetCount"), 11); }, false},
+        {"a set more", [](CDictionaryX& root) { root.setUInt64(CString("setCount"), 1); }, false},
+        {"a count of the wrong kind",
+         [](CDictionaryX& root) { root.setString(CString("libraryCount"), CString("1")); }, false},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        std::string path = localPath();
+        // Rebuilt without the count keys, then given what the case sets.
+        {
+            CData data(bytes.data(), UInt32(bytes.size()));
+            CArchive source(&data);
+            ASSERT_EQ(source.openReadArchive(), kNoError);
+            writeArchive(path + ".case", [&](CArchive& archive) {
+                CDictionaryX& target = archive.getRootDictionary();
+                CDictionaryX& root = source.getRootDictionary();
+                for (const char* key : {"machineID", "objectLibraries", "sources"})
+                    if (root.containsKey(CString(key)))
+                        target.copyValueFrom(CString(key), root);
+                c.mRoot(target);
+            });
+            fs::rename(path + ".case", path);
+        }
+        EXPECT_EQ(reloadWhole(), c.mWhole);
+        EXPECT_EQ(CDatabase::getTotalNumMediaAssets(), 10u);
+    }
+}
+
+// Damaged copies of a saved database (1,000 assets, two libraries, a set with a child), one to four random
+// bytes each: no load that is whole lacks anything of the original. 500 copies in ten parts of 50, each
+// with its own fixed seed, so that each part keeps within a test's time.
+class DatabaseDamagedCopies : public DatabaseDamage, public testing::WithParamInterface<int>
+{
+};
+
+TEST_P(DatabaseDamagedCopies, NoDamagedCopyLoadsWholeWithoutEverything)
+{
+    CMediaAssetLibrary* first = newLibrary("Field Recordings");
+    CMediaAssetLibrary* second = newLibrary("Interviews");
+    CMediaAssetArray members;
+    for (int number = 0; number < 1000; number++) {
+        CMediaAsset* asset = newAsset((number % 4 == 0) ? second : first, number);
+        if (number % 3 == 0)
+            members.add(asset);
+    }
+    CMediaAssetSet* parent = newSet("Selected");
+    parent->addMediaAssets(members);
+    newSet("Birds", parent)->addMediaAsset(members[0]);
+    newSet("Empty");
+    ASSERT_TRUE(saveAndWait());
+    const std::string saved = contentsOf(localPath());
+    const UInt32 assets = 1000, libraries = 2, sets = 2;
+
+    std::mt19937 random(UInt32(4711 + GetParam()));
+    std::uniform_int_distribution<size_t> position(0, saved.size() - 1);
+    std::uniform_int_distribution<int> changes(1, 4), byte(0, 255);
+    int whole = 0;
+    for (int copy = 0; copy < 50; copy++) {
+        std::string damaged = saved;
+        for (int change = changes(random); change > 0; change--)
+            damaged[position(random)] = char(byte(random));
+        sWriteBytes(localPath(), damaged);
+        if (!reloadWhole())
+            continue;
+        whole++;
+        SCOPED_TRACE("copy " + std::to_string(copy));
+        ASSERT_EQ(CDatabase::getTotalNumMediaAssets(), assets);
+        ASSERT_EQ(CDatabase::getNumMediaAssetLibraries(), libraries);
+        ASSERT_EQ(CDatabase::getNumMediaAssetSets(), sets);
+        CMediaAssetSet* loaded = CDatabase::getMediaAssetSetAtIndex(0);
+        ASSERT_EQ(loaded->getNumMediaAssets(), members.getCount());
+        ASSERT_EQ(loaded->getNumChildren(), 1u);
+        ASSERT_EQ(loaded->getChildAtIndex(0)->getNumMediaAssets(), 1u);
+    }
+    // Most single bytes land in text and numbers: such loads are whole, and the test saw some.
+    EXPECT_GT(whole, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(FiveHundredCopies, DatabaseDamagedCopies, testing::Range(0, 10));
+
+// A small database whose asset metadata map and smart-set rule each hold a chain of 30 containers that
+// name the next one twice (2^30 paths).
+std::string sDatabaseOfSharedChains()
+{
+    CBinaryPropertyListBuilder builder(2);
+    // ASCII strings of any length below 256: the count follows the marker as a one-byte integer.
+    auto text = [&](const std::string& value) {
+        Bytes object = {0x5F, 0x10, UInt8(value.size())};
+        object.insert(object.end(), value.begin(), value.end());
+        return builder.add(object);
+    };
+    UInt64 a = text("a"), b = text("b");
+    auto chain = [&] {
+        UInt64 link = builder.addDictionary({text("leaf")}, {text("the end")});
+        for (int level = 0; level < 30; level++)
+            link = builder.addDictionary({a, b}, {link, link});
+        return link;
+    };
+    UInt64 asset = builder.addDictionary({text("metadataMapInfo")},
+                                         {builder.addDictionary({text("chained")}, {chain()})});
+    UInt64 library =
+        builder.addDictionary({text("name"), text("locationPath"), text("mediaAssets")},
+                              {text("Chains"), text("/nonexistent/Chains"), builder.addArray({asset})});
+    UInt64 rule = builder.addDictionary({text("chained")}, {chain()});
+    UInt64 set = builder.addDictionary(
+        {text("name"), text("uniqueID"), text("smartItemSet")},
+        {text("Rules"), text("u-1"), builder.addDictionary({text("rules")}, {builder.addArray({rule})})});
+    UInt64 root =
+        builder.addDictionary({text("machineID"), text("objectLibraries"), text("objectSets")},
+                              {text("elsewhere"), builder.addArray({library}), builder.addArray({set})});
+    Bytes bytes = builder.build(root);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+TEST_F(DatabaseDamage, SharedContainersInValuesCostTheirSizeNotTheirPaths)
+{
+    const std::string input = sDatabaseOfSharedChains();
+    ASSERT_LT(input.size(), 4096u);
+    fs::create_directories(sDataHome() + "/Halcyra");
+    sWriteBytes(localPath(), input);
+    ASSERT_TRUE(reloadWhole()) << mLastLoadLog;
+    ASSERT_EQ(CDatabase::getTotalNumMediaAssets(), 1u);
+    ASSERT_EQ(CDatabase::getNumMediaAssetSets(), 1u);
+
+    // A change, and the save writes what was read once more at most, plus the change.
+    newAsset(CDatabase::getMediaAssetLibraryAtIndex(0), 7);
+    ASSERT_TRUE(saveAndWait());
+    std::string saved = contentsOf(localPath());
+    EXPECT_LT(saved.size(), 2 * input.size() + 2048) << saved.size();
+    EXPECT_TRUE(reloadWhole()) << mLastLoadLog;
+    EXPECT_EQ(CDatabase::getTotalNumMediaAssets(), 2u);
+}
+
+TEST_F(DatabaseDamage, EveryKeptAsideCopyGetsAFreeNameAndIsTold)
+{
+    saveLibraryOf(3);
+    std::string bytes = contentsOf(localPath());
+    std::string damaged = bytes;
+    // References of no width: no reader takes the file.
+    damaged[damaged.size() - 32 + 7] = 0;
+    mInterface.mReplaceUnreadable = true;
+    std::vector<std::string> kept;
+    for (int round = 0; round < 3; round++) {
+        SCOPED_TRACE(round);
+        std::string round_damaged = damaged + std::string(size_t(round), '\0');
+        sWriteBytes(localPath(), round_damaged);
+        EXPECT_FALSE(reloadAndWait());
+        newAsset(newLibrary("Round " + std::to_string(round)), round);
+        CLogCapture capture;
+        ASSERT_TRUE(saveAndWait());
+        std::string log = capture.take();
+        std::string name = localPath() + ".damaged" + ((round == 0) ? "" : "-" + std::to_string(round + 1));
+        EXPECT_TRUE(sContains(log, name.c_str())) << log;
+        EXPECT_TRUE(contentsOf(name) == round_damaged);
+        kept.push_back(name);
+    }
+    // Each copy is still as it was kept.
+    for (int round = 0; round < 3; round++)
+        EXPECT_EQ(contentsOf(kept[size_t(round)]).size(), damaged.size() + size_t(round));
+}
+
+TEST_F(DatabaseDamage, ANewDatabaseFileGetsTheCreatedFilePermissions)
+{
+    for (mode_t mask : {mode_t(022), mode_t(027), mode_t(077)}) {
+        SCOPED_TRACE(mask);
+        fs::remove(localPath());
+        mode_t before = ::umask(mask);
+        CDatabase::resetForTesting();
+        newAsset(newLibrary("Library"), 1);
+        bool saved = saveAndWait();
+        ::umask(before);
+        ASSERT_TRUE(saved);
+        struct stat status;
+        ASSERT_EQ(::stat(localPath().c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0777, 0644 & ~mask);
+    }
+    // An existing file keeps its own.
+    ASSERT_EQ(::chmod(localPath().c_str(), 0600), 0);
+    newAsset(CDatabase::getMediaAssetLibraryAtIndex(0), 2);
+    ASSERT_TRUE(saveAndWait());
+    struct stat status;
+    ASSERT_EQ(::stat(localPath().c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+}
 
 TEST_F(DatabaseDamage, AFileThatCantBeReadIsNeverReplacedUnasked)
 {

@@ -202,6 +202,35 @@ TEST_F(FileReplacement, NoTemporaryFileInAFolderThatIsMissing)
     EXPECT_EQ(error, ENOENT);
 }
 
+TEST_F(FileReplacement, FilesKeptAsideNeverReplaceOneKeptBefore)
+{
+    write(pathOf("db"), "first");
+    // Names taken already, one of them by something that is no copy at all.
+    write(pathOf("db.damaged"), "kept before");
+    write(pathOf("db.damaged-3"), "unrelated");
+    const char* expected[] = {"db.damaged-2", "db.damaged-4", "db.damaged-5"};
+    for (const char* name : expected) {
+        SCOPED_TRACE(name);
+        std::string kept;
+        int error = -1;
+        ASSERT_TRUE(platform::keepFileAsideUnderFreeName(pathOf("db"), pathOf("db.damaged"), kept, error));
+        EXPECT_EQ(error, 0);
+        EXPECT_EQ(kept, pathOf(name));
+        EXPECT_EQ(read(kept), "first");
+    }
+    EXPECT_EQ(read(pathOf("db.damaged")), "kept before");
+    EXPECT_EQ(read(pathOf("db.damaged-3")), "unrelated");
+
+    // Nothing to keep, and a folder that can't take the name.
+    std::string kept = "x";
+    int error = -1;
+    EXPECT_TRUE(platform::keepFileAsideUnderFreeName(pathOf("none"), pathOf("none.damaged"), kept, error));
+    EXPECT_TRUE(kept.empty());
+    EXPECT_FALSE(
+        platform::keepFileAsideUnderFreeName(pathOf("db"), pathOf("missing/db.damaged"), kept, error));
+    EXPECT_EQ(error, ENOENT);
+}
+
 using MountWatcher = FileReplacement;
 
 std::unique_ptr<QCoreApplication> sMakeApplication()

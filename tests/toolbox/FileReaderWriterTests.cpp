@@ -540,6 +540,25 @@ TEST_F(FullDiskWriterTest, TheBufferedBytesThatCannotBeWrittenFailTheCallThatWri
     }
 }
 
+TEST_F(FullDiskWriterTest, AWriteThatFailsNamesItsCause)
+{
+    // More than any stream buffer: the write itself reaches the disk, and fails there.
+    std::vector<char> bytes(1024 * 1024, 'x');
+    linkToFullDisk();
+    for (bool buffered : {true, false}) {
+        SCOPED_TRACE(buffered ? "buffered" : "unbuffered");
+        CFileWriter writer(fileOf("full"));
+        CLogCapture capture;
+        ASSERT_EQ(buffered ? writer.open(false, true, false) : writer.open(true, false, false), kNoError);
+        EXPECT_EQ(writer.write(bytes.data(), bytes.size()), makePOSIXResultCode(ENOSPC));
+        std::string log = capture.take();
+        expectFileReport(log, "CFileWriter.cpp", "writing", "write", pathOf("full"));
+        EXPECT_NE(log.find("No space left on device\""), std::string::npos) << log;
+        CLogCapture rest;
+        (void)writer.close();
+    }
+}
+
 TEST_F(FullDiskWriterTest, AWriterWhoseCloseFailedWasNotClosed)
 {
     // With remove-unless-closed, a file that lacks its end is removed, whether the close is asked for or

@@ -2,6 +2,7 @@
 
 #include "media/au/PCMCodecChoices.h"
 #include "media/files/CMediaFileRegistry.h"
+#include "media/settings/SettingsRecordText.h"
 #include "toolbox/Assertion.h"
 
 #include <algorithm>
@@ -25,10 +26,7 @@ SQuicktimeMediaFileSettings::SQuicktimeMediaFileSettings(const CData& data)
         mExtensionChoice = bytes[1];
         mInternetStreamingOption = bytes[2];
         UInt32 count = std::min<UInt32>(UInt32(bytes[3]) | (UInt32(bytes[4]) << 8), (size - 5) / 2);
-        std::vector<UInt16> units(count);
-        std::memcpy(units.data(), bytes + 5, count * 2);
-        if (count > 0)
-            mCustomExtension = CString(units.data(), count, CString::kEncodingUTF16);
+        mCustomExtension = readSettingsRecordUTF16(bytes + 5, count);
     } else if ((size >= 2) && (bytes[0] == 1))
         mExtensionChoice = bytes[1];
 }

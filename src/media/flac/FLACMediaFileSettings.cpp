@@ -1,4 +1,5 @@
 #include "media/flac/FLACMediaFileSettings.h"
+#include "media/settings/SettingsRecordText.h"
 
 #include <algorithm>
 #include <cstring>
@@ -28,11 +29,7 @@ SFLACMediaFileSettings::SFLACMediaFileSettings(const CData& record)
         UInt16 count;
         std::memcpy(&count, bytes + 2, sizeof(count));
         count = UInt16(std::min<UInt32>(count, (length - kVersion1HeaderSize) / 2));
-        if (count > 0) {
-            std::vector<UInt16> units(count);
-            std::memcpy(units.data(), bytes + kVersion1HeaderSize, size_t(count) * 2);
-            mCustomExtension = CString(units.data(), count, CString::kEncodingUTF16);
-        }
+        mCustomExtension = readSettingsRecordUTF16(bytes + kVersion1HeaderSize, count);
     }
 }
 

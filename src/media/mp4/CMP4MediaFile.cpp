@@ -9,7 +9,9 @@
 #include "toolbox/Assertion.h"
 #include "toolbox/CLogFile.h"
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -326,9 +328,12 @@ void sReadTrack(CAtom& trak, const SMovie& movie, const SWalkOutputs& outputs, U
     if (sampleRate != 0)
         duration.setSampleRate(Float32(sampleRate));
     if (track->getCodecTypeID() == 'alac') {
-        Float32 seconds = duration.getSecondCount();
+        // A tiny duration (a damaged or crafted table) gives a rate past any integer: it is clamped, never
+        // converted out of range.
+        Float64 seconds = duration.getSecondCount();
         if (seconds > 0)
-            track->setBitRate(UInt32(Float32(fileSize) * 8 / seconds));
+            track->setBitRate(UInt32(
+                std::min(Float64(fileSize) * 8.0 / seconds, Float64(std::numeric_limits<UInt32>::max()))));
     }
 }
 

@@ -1,10 +1,9 @@
 #include "media/sd2/ExtensionChoiceSettings.h"
 
 #include "media/files/CMediaFileRegistry.h"
+#include "media/settings/SettingsRecordText.h"
 
 #include <algorithm>
-#include <cstring>
-#include <vector>
 
 namespace {
 
@@ -30,10 +29,7 @@ SExtensionChoiceSettings::SExtensionChoiceSettings(const CData& data)
     } else if ((size >= kVersion1MinimumSize) && (bytes[0] == 1)) {
         mExtensionChoice = bytes[1];
         UInt32 count = std::min<UInt32>(UInt32(bytes[2]) | (UInt32(bytes[3]) << 8), (size - 4) / 2);
-        std::vector<UInt16> units(count);
-        std::memcpy(units.data(), bytes + 4, count * 2);
-        if (count > 0)
-            mCustomExtension = CString(units.data(), count, CString::kEncodingUTF16);
+        mCustomExtension = readSettingsRecordUTF16(bytes + 4, count);
     }
 }
 

@@ -299,6 +299,11 @@ bool identifyWAVEData(CDataSource& source, CFileMediaInfo& info, CMediaFileMetad
         return false;
     if ((walk.mFormatBits == 0) || (walk.mDataSize == 0) || !sCompleteTrack(source, walk, *track))
         return false;
+    // Audio of fewer bytes than one frame is no frame at all: the file is read as one of 0 frames.
+    if (track->getDuration().getSampleCount() <= 0)
+        LogWarning(CString("The 'data' chunk holds ") + CString(walk.mDataSize) +
+                       CString(" bytes, less than one frame: the file is read as holding no audio"),
+                   CString("reading WAVE data chunk"));
 
     UInt32 fileType = 'WAVE';
     if (walk.mBroadcastExtension.getLength() >= kBroadcastExtensionBodySize) {

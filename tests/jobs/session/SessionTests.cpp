@@ -2,9 +2,11 @@
 // through a small session of the tests' own that owns the root keys "title" and "items".
 #include "SessionTestSupport.h"
 
+#include "../../LogCapture.h"
 #include "framework/CArchive.h"
 #include "framework/CDictionaryX.h"
-#include "../../LogCapture.h"
+
+#include <filesystem>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -73,7 +75,8 @@ protected:
 TEST_F(SessionFileTest, NamesOfNewAndFileSessions)
 {
     writeFile(docPath("My Mix.tsf"), "x");
-    struct SCase {
+    struct SCase
+    {
         const char* fileName; // null: a new session
         const char* name;
         const char* saveName;
@@ -85,8 +88,9 @@ TEST_F(SessionFileTest, NamesOfNewAndFileSessions)
     };
     for (const SCase& test : cases) {
         SCOPED_TRACE(test.fileName ? test.fileName : "new");
-        std::unique_ptr<CTestSession> session =
-            test.fileName ? std::make_unique<CTestSession>(docFile(test.fileName)) : std::make_unique<CTestSession>();
+        std::unique_ptr<CTestSession> session = test.fileName
+                                                    ? std::make_unique<CTestSession>(docFile(test.fileName))
+                                                    : std::make_unique<CTestSession>();
         EXPECT_EQ(session->getName(), CString(test.name));
         EXPECT_EQ(session->getSaveName(), CString(test.saveName));
     }
@@ -170,6 +174,31 @@ TEST_F(SessionFileTest, RootKeysItDoesNotOwnSurviveAReadAndAWriteWhateverTheirKi
               "T2 ['blob', 'bools', 'count', 'flag', 'items', 'mixed', 'names', 'ratio', 'title', 'view']\n");
 }
 
+// A root key of another program holding a chain of 30 containers that each name the next twice (2^30
+// paths, a few hundred bytes): kept at the cost of what the file holds, not of its paths.
+TEST_F(SessionFileTest, KeptRootKeysWithSharedContainersCostTheirSize)
+{
+    writeWithPython("c.tsf", "(lambda: [(d := {'leaf': 'the end'}), (l := ['the end'])] and "
+                             "[[(d := {'a': d, 'b': d}), (l := [l, l])] for _ in range(30)] and "
+                             "{'title': 'T', 'items': [], 'chain': d, 'list': l})()");
+    const uintmax_t read = std::filesystem::file_size(docPath("c.tsf"));
+    ASSERT_LT(read, 4096u);
+    CTestSession session(docFile("c.tsf"));
+    CLogCapture capture;
+    ASSERT_EQ(session.readFromFile(), kNoError);
+    ASSERT_EQ(session.writeToFile(), kNoError);
+    (void)capture.take();
+    EXPECT_LT(std::filesystem::file_size(docPath("c.tsf")), 2 * read);
+    // The first path of the chain is whole, down to its leaf.
+    std::string output = runPython("root = plistlib.load(open(sys.argv[1], 'rb'))\n"
+                                   "d, depth = root['chain'], 0\n"
+                                   "while 'a' in d:\n"
+                                   "    d, depth = d['a'], depth + 1\n"
+                                   "print(depth, d['leaf'])\n",
+                                   docPath("c.tsf"));
+    EXPECT_EQ(output, "30 the end\n");
+}
+
 TEST_F(SessionFileTest, MissingFileIsReportedAndNotRead)
 {
     CTestSession session(docFile("gone.tsf"));
@@ -183,7 +212,8 @@ TEST_F(SessionFileTest, MissingFileIsReportedAndNotRead)
 
 TEST_F(SessionFileTest, UnreadableFileIsAnErrorAndTheSessionLetsGoOfIt)
 {
-    struct SCase {
+    struct SCase
+    {
         const char* what;
         std::string contents;
     } cases[] = {
@@ -242,7 +272,8 @@ TEST_F(SessionFileTest, SaveGoesThroughANewTemporaryFileAndFollowsNoPlantedName)
     EXPECT_EQ(after.st_mode & 07777, 0640u);
     EXPECT_EQ(docFile("d.tsf").getFinderComment(), CString("keep me"));
     EXPECT_EQ(session.getName(), CString("d"));
-    EXPECT_EQ(runPython("print(plistlib.load(open(sys.argv[1], 'rb'))['title'])\n", docPath("d.tsf")), "v2\n");
+    EXPECT_EQ(runPython("print(plistlib.load(open(sys.argv[1], 'rb'))['title'])\n", docPath("d.tsf")),
+              "v2\n");
 }
 
 TEST_F(SessionFileTest, ContainersReadBeforeASaveStayReadableAfterIt)
@@ -254,8 +285,10 @@ TEST_F(SessionFileTest, ContainersReadBeforeASaveStayReadableAfterIt)
     ASSERT_EQ(session.writeToFile(), kNoError);
     EXPECT_EQ(session.mItems.getCount(), 3u);
     EXPECT_EQ(session.mItems.getStringAtIndex(2), CString("c"));
-    EXPECT_EQ(session.getExtraSettings().getDictionary(CString("view")).getDictionary(CString("deep")).getString(
-                  CString("deeper")),
+    EXPECT_EQ(session.getExtraSettings()
+                  .getDictionary(CString("view"))
+                  .getDictionary(CString("deep"))
+                  .getString(CString("deeper")),
               CString("yes"));
 }
 

@@ -54,6 +54,34 @@ TEST_F(WAVEChunkWalk, TheRIFFSizeIsNeverConsulted)
     }
 }
 
+TEST_F(WAVEChunkWalk, AudioShorterThanOneFrameIsAFileOfNoFramesWithAWarning)
+{
+    struct SCase
+    {
+        const char* mName;
+        std::string mFormat;
+        size_t mBytes;
+    };
+    const SCase cases[] = {
+        {"3 bytes of 16-bit stereo", formatBody(1, 2, 44100, 16), 3},
+        {"1 byte of 16-bit mono", formatBody(1, 1, 44100, 16), 1},
+        {"17 bytes of 24-bit 6 channels", formatBody(1, 6, 48000, 24), 17},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        SWAVEIdentified result =
+            identifyBytes(riff(chunk("fmt ", c.mFormat) + chunk("data", std::string(c.mBytes, '\x11'))));
+        ASSERT_TRUE(result.mRecognised);
+        EXPECT_EQ(result.track().getDuration().getSampleCount(), 0);
+        EXPECT_NE(result.mLog.find("less than one frame"), std::string::npos) << result.mLog;
+    }
+    // A whole frame is audio, and told nothing.
+    SWAVEIdentified whole =
+        identifyBytes(riff(chunk("fmt ", formatBody(1, 2, 44100, 16)) + chunk("data", std::string(4, '\1'))));
+    EXPECT_EQ(whole.track().getDuration().getSampleCount(), 1);
+    EXPECT_EQ(whole.mLog.find("less than one frame"), std::string::npos);
+}
+
 TEST_F(WAVEChunkWalk, AChunkPastTheEndIsCutToTheFileAndReadToItsEnd)
 {
     std::string audio(402, '\0');
