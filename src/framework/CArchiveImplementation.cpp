@@ -600,9 +600,13 @@ CDictionaryImplementation* CDictionaryArchiveImplementation::clone() const
     return new CDictionaryArchiveImplementation(*this);
 }
 
+// An empty container has no identity: other programs' writers may store one empty container for every empty
+// value (a shared empty constant), and leaving a repeat of it out would drop values that cost nothing.
 const void* CDictionaryArchiveImplementation::getStoredIdentity() const
 {
-    return (mStream->isReading() && mAncestors) ? mStream->getObject(mAncestors->mObjectNumber) : nullptr;
+    return (mStream->isReading() && mAncestors && (getCount() > 0))
+               ? mStream->getObject(mAncestors->mObjectNumber)
+               : nullptr;
 }
 
 const void* CDictionaryArchiveImplementation::getStoredIdentity(const CString& key) const
@@ -613,9 +617,12 @@ const void* CDictionaryArchiveImplementation::getStoredIdentity(const CString& k
 
 // CArrayArchiveImplementation
 
+// See CDictionaryArchiveImplementation::getStoredIdentity: empty arrays have none.
 const void* CArrayArchiveImplementation::getStoredIdentity() const
 {
-    return (mStream->isReading() && mAncestors) ? mStream->getObject(mAncestors->mObjectNumber) : nullptr;
+    return (mStream->isReading() && mAncestors && (getCount() > 0))
+               ? mStream->getObject(mAncestors->mObjectNumber)
+               : nullptr;
 }
 
 CArrayArchiveImplementation::CArrayArchiveImplementation(CArchiveStream* stream)

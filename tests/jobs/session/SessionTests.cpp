@@ -199,6 +199,23 @@ TEST_F(SessionFileTest, KeptRootKeysWithSharedContainersCostTheirSize)
     EXPECT_EQ(output, "30 the end\n");
 }
 
+// Other programs' writers may store one empty container for every empty value; each value survives.
+TEST_F(SessionFileTest, KeptRootKeysSharingOneEmptyContainerKeepEveryValue)
+{
+    writeWithPython("c.tsf", "(lambda e, n: {'title': 'T', 'items': [], 'x': e, 'y': e, 'z': [e, e, e], "
+                             "'m': n, 'o': {'p': n, 'q': e}})([], {})");
+    CTestSession session(docFile("c.tsf"));
+    CLogCapture capture;
+    ASSERT_EQ(session.readFromFile(), kNoError);
+    ASSERT_EQ(session.writeToFile(), kNoError);
+    std::string log = capture.take();
+    EXPECT_EQ(log.find("Leaving out"), std::string::npos) << log;
+    std::string output = runPython("root = plistlib.load(open(sys.argv[1], 'rb'))\n"
+                                   "print(root['x'], root['y'], root['z'], root['m'], root['o'])\n",
+                                   docPath("c.tsf"));
+    EXPECT_EQ(output, "[] [] [[], [], []] {} {'p': {}, 'q': []}\n");
+}
+
 TEST_F(SessionFileTest, MissingFileIsReportedAndNotRead)
 {
     CTestSession session(docFile("gone.tsf"));
