@@ -176,7 +176,9 @@ bool MediaFileSettingsWindow::makeFirstResponder(QWidget* responder)
 bool MediaFileSettingsWindow::eventFilter(QObject* watched, QEvent* event)
 {
     // A click or tab into the custom field while the window is up is a choice of the custom row.
-    if (watched == mFileExtensionTextField && event->type() == QEvent::FocusIn && isVisible()) {
+    // (The press is watched as well: a window that is not the active one gets no focus events.)
+    const bool entering = event->type() == QEvent::FocusIn || event->type() == QEvent::MouseButtonPress;
+    if (watched == mFileExtensionTextField && entering && isVisible()) {
         const int custom = mFileExtensionMatrix->numberOfRows() - 1;
         if (mFileExtensionMatrix->selectedRow() != custom) {
             mFileExtensionMatrix->selectCellAtRow(custom);

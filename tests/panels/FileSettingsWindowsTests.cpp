@@ -316,16 +316,16 @@ TEST_F(FileSettingsWindowsTest, TheCustomFieldTakesTheFocusWithTheCustomRowAndSe
     mInfo->setFileSettings(CData());
     runModal(showAUMediaFileSettings, [&](MediaFileSettingsWindow* window) {
         EXPECT_EQ(window->mFileExtensionMatrix->selectedRow(), 0);
-        EXPECT_FALSE(window->mFileExtensionTextField->hasFocus());
+        EXPECT_NE(window->focusWidget(), window->mFileExtensionTextField);
         // Clicking into the field chooses the custom row.
         QTest::mouseClick(window->mFileExtensionTextField, Qt::LeftButton);
         EXPECT_TRUE(uitest::pumpUntil([&] { return window->mFileExtensionMatrix->selectedRow() == 1; }));
         QTest::keyClicks(window->mFileExtensionTextField, "snd");
         // And choosing the standard row, then the custom row by keyboard, puts the insertion point back.
         window->mFileExtensionMatrix->cellAtRow(0)->click();
-        EXPECT_FALSE(window->mFileExtensionTextField->hasFocus());
+        EXPECT_NE(window->focusWidget(), window->mFileExtensionTextField);
         window->mFileExtensionMatrix->cellAtRow(1)->click();
-        EXPECT_TRUE(window->mFileExtensionTextField->hasFocus());
+        EXPECT_EQ(window->focusWidget(), window->mFileExtensionTextField);
         QTest::keyClick(window, Qt::Key_Return);
     });
     SAUMediaFileSettings stored(mInfo->getFileSettings());
