@@ -9,6 +9,7 @@
 #include "media/ogg/COggMediaFile.h"
 #include "media/sd2/CSD2MediaFile.h"
 #include "media/wave/WAVEMediaFileSettings.h"
+#include "panels/PanelTexts.h"
 #include "toolbox/Assertion.h"
 #include "views/CStringsTable.h"
 #include "views/HYWindowController.h"
@@ -35,16 +36,6 @@ const QString kTable = QStringLiteral("MediaFileSettingsWindows");
 QString sText(const char* key)
 {
     return CStringsTable::getString(kTable, QString::fromLatin1(key));
-}
-
-QString sQString(const CString& text)
-{
-    return QString::fromStdString(text.getUTF8String());
-}
-
-CString sCString(const QString& text)
-{
-    return CString(text.toStdString());
 }
 
 } // namespace
@@ -311,11 +302,11 @@ void sShowExtensionOnly(const SFileSettingsWindowContext& context, UInt32 mode, 
         MediaFileSettingsWindow::SOptions options{QString::fromLatin1(nib), sRows({extension})};
         SWindowValues values;
         values.mRow = sRowOfChoice(SInt64(record.*choice), 2);
-        values.mCustomExtension = sQString(record.mCustomExtension);
+        values.mCustomExtension = toQString(record.mCustomExtension);
         if (sRunWindow(options, values)) {
             if (values.mRow >= 0 && values.mRow <= 1)
                 record.*choice = Choice(values.mRow);
-            record.mCustomExtension = sCString(values.mCustomExtension);
+            record.mCustomExtension = toCString(values.mCustomExtension);
         }
     }
     info->setFileSettings(record.getData());
@@ -342,7 +333,7 @@ void sShowWAVEFamily(const SFileSettingsWindowContext& context, UInt32 mode, boo
             values.mRow = sRowOfChoice(record.mFileExtensionChoice, 5);
         else
             values.mRow = record.mFileExtensionChoice == 1 ? 1 : record.mFileExtensionChoice == 4 ? 2 : 0;
-        values.mCustomExtension = sQString(record.mCustomExtension);
+        values.mCustomExtension = toQString(record.mCustomExtension);
         values.mID3v2Version = record.mID3v2TagsVersion;
         values.mLargeFileIndex = record.mLargeFileKind == 'RF64'   ? 0
                                  : record.mLargeFileKind == 'WV64' ? 1
@@ -353,7 +344,7 @@ void sShowWAVEFamily(const SFileSettingsWindowContext& context, UInt32 mode, boo
                 record.mFileExtensionChoice = values.mRow;
             else if (!broadcast && values.mRow >= 0 && values.mRow <= 2)
                 record.mFileExtensionChoice = kWAVEChoices[values.mRow];
-            record.mCustomExtension = sCString(values.mCustomExtension);
+            record.mCustomExtension = toCString(values.mCustomExtension);
             record.mID3v2TagsVersion = values.mID3v2Version;
             if (values.mLargeFileIndex == 0)
                 record.mLargeFileKind = 'RF64';
@@ -378,12 +369,12 @@ void showAIFFMediaFileSettings(const SFileSettingsWindowContext& context, UInt32
         options.mID3v2Version = true;
         SWindowValues values;
         values.mRow = sRowOfChoice(record.mFileExtensionChoice, 3);
-        values.mCustomExtension = sQString(record.mCustomExtension);
+        values.mCustomExtension = toQString(record.mCustomExtension);
         values.mID3v2Version = record.mID3v2TagsVersion;
         if (sRunWindow(options, values)) {
             if (values.mRow >= 0 && values.mRow <= 2)
                 record.mFileExtensionChoice = values.mRow;
-            record.mCustomExtension = sCString(values.mCustomExtension);
+            record.mCustomExtension = toCString(values.mCustomExtension);
             record.mID3v2TagsVersion = values.mID3v2Version;
         }
     }
@@ -402,14 +393,14 @@ void showMP3MediaFileSettings(const SFileSettingsWindowContext& context, UInt32 
         options.mID3Tags = true;
         SWindowValues values;
         values.mRow = sRowOfChoice(record.mExtensionChoice, 2);
-        values.mCustomExtension = sQString(record.mCustomExtension);
+        values.mCustomExtension = toQString(record.mCustomExtension);
         values.mID3v2Version = int(record.mID3v2Version);
         values.mWriteID3v1 = record.mWriteID3v1;
         values.mWriteID3v2 = record.mWriteID3v2;
         if (sRunWindow(options, values)) {
             if (values.mRow >= 0 && values.mRow <= 1)
                 record.mExtensionChoice = UInt32(values.mRow);
-            record.mCustomExtension = sCString(values.mCustomExtension);
+            record.mCustomExtension = toCString(values.mCustomExtension);
             record.mID3v2Version = UInt32(values.mID3v2Version);
             record.mWriteID3v1 = values.mWriteID3v1;
             record.mWriteID3v2 = values.mWriteID3v2;

@@ -3,6 +3,7 @@
 #include "library/CAudioTrackMediaInfo.h"
 #include "library/CFileMediaInfo.h"
 #include "media/files/CMediaFileRegistry.h"
+#include "panels/PanelTexts.h"
 #include "toolbox/Assertion.h"
 #include "views/CStringsTable.h"
 #include "views/MenuAdditions.h"
@@ -26,11 +27,6 @@ const QString kTable = QStringLiteral("MediaFileFormatUIHelper");
 QString sText(const char* key)
 {
     return CStringsTable::getString(kTable, QString::fromLatin1(key));
-}
-
-QString sQString(const CString& text)
-{
-    return QString::fromStdString(text.getUTF8String());
 }
 
 // The rates a pull-up or pull-down item gives for 44.1 and 48 kHz (the standard menu) and also for the
@@ -167,7 +163,7 @@ void MediaFileFormatUIHelper::setupFileTypePopUpButton()
     mFileTypePopUpButton->selectItem(nullptr);
     for (UInt32 i = 0; i < count; ++i) {
         CMediaFileWriteInfo* info = CMediaFileRegistry::getWriteFileInfoAtIndex(i);
-        QAction* item = mFileTypePopUpButton->popUpMenu()->addAction(sQString(info->mName));
+        QAction* item = mFileTypePopUpButton->popUpMenu()->addAction(toQString(info->mName));
         MenuAdditions::setTarget(item, this, "fileTypeChanged");
         const bool hasCodecs = info->getAudioCodecEncodingSettingsCount() > 0;
         item->setEnabled(hasCodecs);
@@ -210,7 +206,7 @@ void MediaFileFormatUIHelper::setupAudioCodecPopUpButton()
     CAudioCodecEncodingSettings* defaultSettings = mCurrentFileInfo->getDefaultAudioCodecEncodingSettings();
     for (UInt32 i = 0; i < count; ++i) {
         CAudioCodecEncodingSettings* settings = mCurrentFileInfo->getAudioCodecEncodingSettingsAtIndex(i);
-        QAction* item = mCodecPopUpButton->popUpMenu()->addAction(sQString(settings->mName));
+        QAction* item = mCodecPopUpButton->popUpMenu()->addAction(toQString(settings->mName));
         MenuAdditions::setTarget(item, this, "codecChanged");
         if (settings == defaultSettings && defaultItem == nullptr)
             defaultItem = item;
@@ -247,7 +243,7 @@ void MediaFileFormatUIHelper::setupAudioBitsPopUpButton()
     for (UInt32 i = 0; i < codec.getBitsCount(); ++i) {
         CString name;
         UInt8 bits = codec.getBitsAtIndex(i, &name);
-        mBitDepthPopUpButton->addEnabledItemWithTitle(sQString(name), this, "bitDepthChanged", QString());
+        mBitDepthPopUpButton->addEnabledItemWithTitle(toQString(name), this, "bitDepthChanged", QString());
         MenuAdditions::setTag(MenuAdditions::lastItem(mBitDepthPopUpButton->popUpMenu()), bits);
     }
     if (!mBitDepthPopUpButton->selectItemDeepWithTag(mAudioTrackMediaInfo->getBits())) {
@@ -271,7 +267,8 @@ void MediaFileFormatUIHelper::setupAudioSampleRatePopUpButton()
     for (UInt32 i = 0; i < codec.getSampleRateCount(); ++i) {
         CString name;
         Float32 rate = codec.getSampleRateAtIndex(i, &name);
-        mSampleRatePopUpButton->addEnabledItemWithTitle(sQString(name), this, "sampleRateChanged", QString());
+        mSampleRatePopUpButton->addEnabledItemWithTitle(toQString(name), this, "sampleRateChanged",
+                                                        QString());
         MenuAdditions::setTag(MenuAdditions::lastItem(mSampleRatePopUpButton->popUpMenu()), sRateTag(rate));
     }
     if (mAllowPullUpPullDownSampleRates && codec.mAllowPullUpPullDownSampleRates) {
@@ -313,7 +310,7 @@ void MediaFileFormatUIHelper::setupAudioChannelsPopUpButton()
     for (UInt32 i = 0; i < codec.getChannelMapCount(); ++i) {
         CString name;
         UInt16 map = codec.getChannelMapAtIndex(i, &name);
-        mChannelsPopUpButton->addEnabledItemWithTitle(sQString(name), this, "channelsChanged", QString());
+        mChannelsPopUpButton->addEnabledItemWithTitle(toQString(name), this, "channelsChanged", QString());
         MenuAdditions::setTag(MenuAdditions::lastItem(mChannelsPopUpButton->popUpMenu()), map);
     }
     if (!mChannelsPopUpButton->selectItemDeepWithTag(mAudioTrackMediaInfo->getChannelMap())) {
@@ -332,13 +329,13 @@ void MediaFileFormatUIHelper::updateSampleRateTextField()
     QAction* selected = mSampleRatePopUpButton != nullptr ? mSampleRatePopUpButton->selectedItem() : nullptr;
     QString text;
     if (selected != nullptr && MenuAdditions::tag(selected) == kOtherSampleRateTag) {
-        text = sQString(mAudioTrackMediaInfo->getSampleRateAsString(true));
+        text = toQString(mAudioTrackMediaInfo->getSampleRateAsString(true));
     } else if (r == 0) {
     } else if (r >= -4 && r <= -1) {
         loadResourcesIfNotLoaded();
         text = mAdjustSourceString;
     } else if (sIsPullRate(r)) {
-        text = sQString(mAudioTrackMediaInfo->getSampleRateAsString(true));
+        text = toQString(mAudioTrackMediaInfo->getSampleRateAsString(true));
     }
     mSampleRateTextField->setText(text);
 }

@@ -67,83 +67,43 @@ template <typename Record> CData sDefaults()
     return Record().getData();
 }
 
+// The record with "zz" typed and the custom choice (or the first row's) stored in the field.
+template <typename Record, auto Field, auto CustomChoice> CData sRecord(bool custom)
+{
+    Record record;
+    record.*Field = custom ? CustomChoice : decltype(CustomChoice)(0);
+    record.mCustomExtension = CString("zz");
+    return record.getData();
+}
+
+// OK stores the window's initial large-file item, RF64.
+CData sWAVERecord(bool custom)
+{
+    SWAVEMediaFileSettings record;
+    record.mFileExtensionChoice = custom ? kWAVEFileExtensionCustom : kWAVEFileExtensionWav;
+    record.mLargeFileKind = custom ? 'WAVE' : 'RF64';
+    record.mCustomExtension = CString("zz");
+    return record.getData();
+}
+
 const SMember kMembers[] = {
     {"AIFFMediaFileUI", showAIFFMediaFileSettings, sDefaults<SAIFFMediaFileSettings>,
-     [](bool custom) {
-         SAIFFMediaFileSettings r;
-         r.mFileExtensionChoice = custom ? 2 : 0;
-         r.mCustomExtension = CString("zz");
-         return r.getData();
-     },
-     3},
+     sRecord<SAIFFMediaFileSettings, &SAIFFMediaFileSettings::mFileExtensionChoice, SInt32(2)>, 3},
     {"AUMediaFileUI", showAUMediaFileSettings, sDefaults<SAUMediaFileSettings>,
-     [](bool custom) {
-         SAUMediaFileSettings r;
-         r.mExtensionChoice = custom ? 1 : 0;
-         r.mCustomExtension = CString("zz");
-         return r.getData();
-     },
-     2},
+     sRecord<SAUMediaFileSettings, &SAUMediaFileSettings::mExtensionChoice, UInt8(1)>, 2},
     {"BroadcastWAVEMediaFileUI", showBroadcastWAVEMediaFileSettings, sDefaults<SWAVEMediaFileSettings>,
-     [](bool custom) {
-         SWAVEMediaFileSettings r;
-         r.mFileExtensionChoice = custom ? 4 : 0;
-         // OK stores the window's initial large-file item.
-         r.mLargeFileKind = custom ? 'WAVE' : 'RF64';
-         r.mCustomExtension = CString("zz");
-         return r.getData();
-     },
-     5},
+     sWAVERecord, 5},
     {"FLACMediaFileUI", showFLACMediaFileSettings, sDefaults<SFLACMediaFileSettings>,
-     [](bool custom) {
-         SFLACMediaFileSettings r;
-         r.mUseCustomExtension = custom ? true : 0;
-         r.mCustomExtension = CString("zz");
-         return r.getData();
-     },
-     2},
+     sRecord<SFLACMediaFileSettings, &SFLACMediaFileSettings::mUseCustomExtension, true>, 2},
     {"MP3MediaFileUI", showMP3MediaFileSettings, sDefaults<SMP3MediaFileSettings>,
-     [](bool custom) {
-         SMP3MediaFileSettings r;
-         r.mExtensionChoice = custom ? 1 : 0;
-         r.mCustomExtension = CString("zz");
-         return r.getData();
-     },
-     2},
+     sRecord<SMP3MediaFileSettings, &SMP3MediaFileSettings::mExtensionChoice, UInt32(1)>, 2},
     {"MP4MediaFileUI", showMP4MediaFileSettings, sDefaults<SMP4MediaFileSettings>,
-     [](bool custom) {
-         SMP4MediaFileSettings r;
-         r.mExtensionChoice = custom ? 1 : 0;
-         r.mCustomExtension = CString("zz");
-         return r.getData();
-     },
-     2},
+     sRecord<SMP4MediaFileSettings, &SMP4MediaFileSettings::mExtensionChoice, UInt8(1)>, 2},
     {"OggMediaFileUI", showOggMediaFileSettings, sDefaults<SOggMediaFileSettings>,
-     [](bool custom) {
-         SOggMediaFileSettings r;
-         r.mUseCustomExtension = custom ? true : 0;
-         r.mCustomExtension = CString("zz");
-         return r.getData();
-     },
-     2},
+     sRecord<SOggMediaFileSettings, &SOggMediaFileSettings::mUseCustomExtension, true>, 2},
     {"SD2MediaFileUI", showSD2MediaFileSettings, sDefaults<SSD2MediaFileSettings>,
-     [](bool custom) {
-         SSD2MediaFileSettings r;
-         r.mExtensionChoice = custom ? 1 : 0;
-         r.mCustomExtension = CString("zz");
-         return r.getData();
-     },
-     2},
-    {"WAVEMediaFileUI", showWAVEMediaFileSettings, sDefaults<SWAVEMediaFileSettings>,
-     [](bool custom) {
-         SWAVEMediaFileSettings r;
-         r.mFileExtensionChoice = custom ? 4 : 0;
-         // OK stores the window's initial large-file item.
-         r.mLargeFileKind = custom ? 'WAVE' : 'RF64';
-         r.mCustomExtension = CString("zz");
-         return r.getData();
-     },
-     3},
+     sRecord<SSD2MediaFileSettings, &SSD2MediaFileSettings::mExtensionChoice, UInt8(1)>, 2},
+    {"WAVEMediaFileUI", showWAVEMediaFileSettings, sDefaults<SWAVEMediaFileSettings>, sWAVERecord, 3},
 };
 
 TEST_F(FileSettingsWindowsTest, EveryMemberStoresItsNewestRecordShowsItsWindowAndKeepsTheRecordOnCancel)

@@ -94,6 +94,11 @@ TEST_F(MediaFileFormatUIHelperTest, ListsFileTypesInRegistryOrderAndOffersOnlyTh
         SFormatWindow::choose(types, index);
         EXPECT_TRUE(mWindow.mHelper.mFileTypeSettingsButton->isEnabled()) << index;
         EXPECT_EQ(mInfo->getFileTypeID(), mWindow.mHelper.currentFileInfo()->mFileType);
+        CAudioCodecEncodingSettings* codec = mWindow.mHelper.currentAudioCodecEncodingSettings();
+        EXPECT_EQ(mWindow.mHelper.mCodecSettingsButton->isEnabled(), codec->mShowSettingsProc != nullptr);
+        // The encoders with windows (LAME, FLAC, Vorbis) register the engine's forwarders.
+        if (index == 3 || index == 4 || index == 6)
+            EXPECT_TRUE(mWindow.mHelper.mCodecSettingsButton->isEnabled()) << index;
     }
     uitest::saveGrab(&mWindow.mWindow, "types");
 }
@@ -314,7 +319,7 @@ TEST_F(MediaFileFormatUIHelperTest, ThePopUpsOpenWithSpaceAndMoveWithTheArrows)
         uitest::saveGrab(menu, "rate-menu");
         if (open.size() > 1)
             uitest::saveGrab(open.last(), "rate-submenu");
-        EXPECT_EQ(open.size(), 2) << "the fourth entry down holds the first pull submenu";
+        EXPECT_EQ(open.size(), 2) << "four down from 44.1 kHz is the pull-up 4% submenu";
         QTest::keyClick(open.last(), Qt::Key_Escape);
         QTest::keyClick(menu, Qt::Key_Escape);
     });
