@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <iterator>
 
 namespace {
@@ -234,23 +235,39 @@ void MediaFileFormatUIHelper::setupAudioBitsPopUpButton()
     if (mBitDepthPopUpButton == nullptr || AssertFailIfNil(mCurrentAudioCodecEncodingSettings))
         return;
     const CAudioCodecEncodingSettings& codec = *mCurrentAudioCodecEncodingSettings;
-    mBitDepthPopUpButton->popUpMenu()->clear();
-    mBitDepthPopUpButton->selectItem(nullptr);
-    if (mAllowUnchangedBits && codec.mAllowUnchangedBits) {
+    const qint64 chosen = setupValuePopUp(
+        mBitDepthPopUpButton, mAllowUnchangedBits && codec.mAllowUnchangedBits, &mBitsUnchangedMenu,
+        "bitDepthChanged", codec.getBitsCount(),
+        [&](UInt32 index, CString* name) { return qint64(codec.getBitsAtIndex(index, name)); },
+        mAudioTrackMediaInfo->getBits());
+    if (chosen >= 0)
+        mAudioTrackMediaInfo->setBits(UInt8(chosen));
+}
+
+qint64 MediaFileFormatUIHelper::setupValuePopUp(HYPopUpButton* popUp, bool offerUnchanged,
+                                                QMenu* const* unchangedMenu, const QByteArray& action,
+                                                UInt32 count,
+                                                const std::function<qint64(UInt32, CString*)>& valueAtIndex,
+                                                qint64 current)
+{
+    popUp->popUpMenu()->clear();
+    popUp->selectItem(nullptr);
+    if (offerUnchanged) {
         loadResourcesIfNotLoaded();
-        mBitDepthPopUpButton->addItemsFromMenu(mBitsUnchangedMenu, this, "bitDepthChanged");
+        popUp->addItemsFromMenu(*unchangedMenu, this, action);
     }
-    for (UInt32 i = 0; i < codec.getBitsCount(); ++i) {
+    for (UInt32 i = 0; i < count; ++i) {
         CString name;
-        UInt8 bits = codec.getBitsAtIndex(i, &name);
-        mBitDepthPopUpButton->addEnabledItemWithTitle(toQString(name), this, "bitDepthChanged", QString());
-        MenuAdditions::setTag(MenuAdditions::lastItem(mBitDepthPopUpButton->popUpMenu()), bits);
+        const qint64 value = valueAtIndex(i, &name);
+        popUp->addEnabledItemWithTitle(toQString(name), this, action, QString());
+        MenuAdditions::setTag(MenuAdditions::lastItem(popUp->popUpMenu()), value);
     }
-    if (!mBitDepthPopUpButton->selectItemDeepWithTag(mAudioTrackMediaInfo->getBits())) {
-        mBitDepthPopUpButton->selectItemAtIndex(0);
-        if (QAction* item = mBitDepthPopUpButton->selectedItem())
-            mAudioTrackMediaInfo->setBits(UInt8(MenuAdditions::tag(item)));
-    }
+    if (popUp->selectItemDeepWithTag(current))
+        return -1;
+    // A value the codec does not offer becomes the first item's.
+    popUp->selectItemAtIndex(0);
+    QAction* item = popUp->selectedItem();
+    return item != nullptr ? MenuAdditions::tag(item) : -1;
 }
 
 void MediaFileFormatUIHelper::setupAudioSampleRatePopUpButton()
@@ -301,23 +318,13 @@ void MediaFileFormatUIHelper::setupAudioChannelsPopUpButton()
     if (mChannelsPopUpButton == nullptr || AssertFailIfNil(mCurrentAudioCodecEncodingSettings))
         return;
     const CAudioCodecEncodingSettings& codec = *mCurrentAudioCodecEncodingSettings;
-    mChannelsPopUpButton->popUpMenu()->clear();
-    mChannelsPopUpButton->selectItem(nullptr);
-    if (mAllowUnchangedChannels && codec.mAllowUnchangedChannels) {
-        loadResourcesIfNotLoaded();
-        mChannelsPopUpButton->addItemsFromMenu(mChannelsUnchangedMenu, this, "channelsChanged");
-    }
-    for (UInt32 i = 0; i < codec.getChannelMapCount(); ++i) {
-        CString name;
-        UInt16 map = codec.getChannelMapAtIndex(i, &name);
-        mChannelsPopUpButton->addEnabledItemWithTitle(toQString(name), this, "channelsChanged", QString());
-        MenuAdditions::setTag(MenuAdditions::lastItem(mChannelsPopUpButton->popUpMenu()), map);
-    }
-    if (!mChannelsPopUpButton->selectItemDeepWithTag(mAudioTrackMediaInfo->getChannelMap())) {
-        mChannelsPopUpButton->selectItemAtIndex(0);
-        if (QAction* item = mChannelsPopUpButton->selectedItem())
-            mAudioTrackMediaInfo->setChannelMap(UInt16(MenuAdditions::tag(item)));
-    }
+    const qint64 chosen = setupValuePopUp(
+        mChannelsPopUpButton, mAllowUnchangedChannels && codec.mAllowUnchangedChannels,
+        &mChannelsUnchangedMenu, "channelsChanged", codec.getChannelMapCount(),
+        [&](UInt32 index, CString* name) { return qint64(codec.getChannelMapAtIndex(index, name)); },
+        mAudioTrackMediaInfo->getChannelMap());
+    if (chosen >= 0)
+        mAudioTrackMediaInfo->setChannelMap(UInt16(chosen));
 }
 
 void MediaFileFormatUIHelper::updateSampleRateTextField()

@@ -16,10 +16,12 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 class CAudioCodecEncodingSettings;
 class CAudioTrackMediaInfo;
+class CString;
 class CFileMediaInfo;
 class CMediaFileWriteInfo;
 class HYPopUpButton;
@@ -105,6 +107,12 @@ private:
     void setupAudioBitsPopUpButton();
     void setupAudioSampleRatePopUpButton();
     void setupAudioChannelsPopUpButton();
+    // The bits and channels pop-ups: the unchanged items when offered, then the codec's values; selects the
+    // current value. Answers the first item's tag when the current value was not offered (the caller
+    // stores it in the track), else -1.
+    qint64 setupValuePopUp(HYPopUpButton* popUp, bool offerUnchanged, QMenu* const* unchangedMenu,
+                           const QByteArray& action, UInt32 count,
+                           const std::function<qint64(UInt32, CString*)>& valueAtIndex, qint64 current);
     void updateSampleRateTextField();
     void loadResourcesIfNotLoaded();
     void getFileSettings(bool useCurrent, bool displayUI);
