@@ -193,6 +193,25 @@ static ov_callbacks sCallbacks(size_t (*read)(void*, size_t, size_t, void*), int
 //----------------------------------------------------------------------------------------------------------------------
 // Decoding
 
+UInt16 getVorbisChannelMap(UInt32 channels)
+{
+    // The orders Vorbis fixes for its surround counts: the centre between the fronts, the LFE last.
+    switch (channels) {
+    case 3:
+        return 0x0503; // "3 - L C R"
+    case 4:
+        return 0x0504; // "4 - L R Ls Rs (Quadraphonic)"
+    case 5:
+        return 0x0705; // "5 - L C R Ls Rs"
+    case 6:
+        return 0x0306; // "5.1 - L C R Ls Rs LFE"
+    case 8:
+        return 0x0B08; // "7.1 - L C R Rls Rrs Ls Rs LFE": the side pair before the rear pair
+    default:
+        return UInt16(std::min<UInt32>(channels, 0xFF));
+    }
+}
+
 UInt32 CVorbisAudioCodec::canDecode()
 {
     if (setStreamPosition(kAudioStreamFromStart, 0) != kNoError)
@@ -246,7 +265,7 @@ ResultCode CVorbisAudioCodec::updateTrackMediaInfo(CAudioTrackMediaInfo* info, U
     if ((flags & kUpdateSampleRate) != 0)
         info->setSampleRate(Float32(first->rate));
     if ((flags & kUpdateChannelMap) != 0)
-        info->setChannelMap(UInt16(first->channels));
+        info->setChannelMap(getVorbisChannelMap(UInt32(first->channels)));
     if ((flags & kUpdateDuration) != 0) {
         ogg_int64_t total = ov_pcm_total(&file, -1);
         info->getDuration() =
@@ -315,6 +334,30 @@ ResultCode CVorbisAudioCodec::decode(CAudioData* data, const SAudioReadPosition&
     return result;
 }
 
+// Lost or damaged pages (OV_HOLE) or packets the decoder refuses: the audio after them would play, but the
+// stream would no longer be the one that was written, so decoding stops with the error.
+static ResultCode sDecodingError(long error, UInt64 position)
+{
+    const char* text = (error == OV_HOLE)       ? "pages lost or damaged"
+                       : (error == OV_EBADLINK) ? "a damaged link"
+                       : (error == OV_EREAD)    ? "the file could not be read"
+                                                : "a damaged packet";
+    ResultCode result = sVorbisError(error);
+    LogErrorCode(result,
+                 CString("decoding Vorbis at sample ") + CString(position) + CString(": ") + CString(text));
+    return result;
+}
+
+// The end of the stream, unless pages with a later position follow: damage libvorbisfile could not get
+// past (a page it cannot find its way to) ends its reading early, with the rest of the audio after it.
+static ResultCode sEndOrDamage(OggVorbis_File* file, UInt64 position)
+{
+    ogg_int64_t total = ov_seekable(file) ? ov_pcm_total(file, -1) : OV_EINVAL;
+    if ((total > 0) && (UInt64(total) > position))
+        return sDecodingError(OV_HOLE, position);
+    return kEndOfDataError;
+}
+
 // A link of a chained stream whose channel count is not the track's would be read as other frames.
 static bool sLinkMatches(OggVorbis_File* file, int link, UInt32 channels)
 {
@@ -342,9 +385,10 @@ ResultCode CVorbisAudioCodec::decodeInteger(CAudioData* data, UInt32 channels)
         long count = ov_read(record.mFile.get(), reinterpret_cast<char*>(bytes + data->getUsedByteCount()),
                              int(room), bigEndian, wordSize, isSigned, &link);
         if (count == 0)
-            return (data->getUsedByteCount() == 0) ? kEndOfDataError : kNoError;
+            return (data->getUsedByteCount() == 0) ? sEndOrDamage(record.mFile.get(), record.mPosition)
+                                                   : kNoError;
         if (count < 0)
-            return sVorbisError(count);
+            return sDecodingError(count, record.mPosition);
         if (!sLinkMatches(record.mFile.get(), link, channels))
             return sVorbisError(OV_EBADLINK);
         UInt32 frames = UInt32(count) / frameSize;
@@ -368,14 +412,10 @@ ResultCode CVorbisAudioCodec::decodeFloat(CAudioData* data, UInt32 channels)
         long count =
             ov_read_float(record.mFile.get(), &pcm, int(std::min<UInt32>(remaining, INT_MAX)), &link);
         if (count == 0)
-            return (data->getUsedByteCount() == 0) ? kEndOfDataError : kNoError;
-        if (count == OV_HOLE) {
-            // Lost or damaged pages: the audio after them still plays.
-            LogWarning(CString("Found a hole at sample ") + CString(record.mPosition), CString());
-            continue;
-        }
+            return (data->getUsedByteCount() == 0) ? sEndOrDamage(record.mFile.get(), record.mPosition)
+                                                   : kNoError;
         if (count < 0)
-            return sVorbisError(count);
+            return sDecodingError(count, record.mPosition);
         if (!sLinkMatches(record.mFile.get(), link, channels))
             return sVorbisError(OV_EBADLINK);
         UInt32 frames = std::min<UInt32>(UInt32(count), remaining);

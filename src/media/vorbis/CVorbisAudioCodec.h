@@ -100,3 +100,7 @@ private:
     [[nodiscard]] ResultCode decodeInteger(CAudioData* data, UInt32 channels);
     [[nodiscard]] ResultCode decodeFloat(CAudioData* data, UInt32 channels);
 };
+
+// The layout of a Vorbis stream of that many channels, in the order Vorbis fixes for it; a plain count
+// where it fixes none.
+UInt16 getVorbisChannelMap(UInt32 channels);

@@ -87,12 +87,12 @@ ResultCode CChannelRemapperAudioMPU::readAudioData(UInt32 /*track*/, CAudioDataA
     // The slice keeps its position for the units after this one (the fades place their curves by it).
     static_cast<CTimeInfo&>(*buffers) = static_cast<const CTimeInfo&>(*mBuffers);
 
-    constexpr UInt32 kSurround = SurroundChannelOrders::kChannelCount;
-    if ((inFormat.getChannels() == kSurround) && (mBuffers->getCount() == kSurround) &&
-        (buffers->getCount() == kSurround)) {
+    UInt32 channels = inFormat.getChannels();
+    if ((channels <= SurroundChannelOrders::kMaxChannelCount) && (mBuffers->getCount() == channels) &&
+        (buffers->getCount() == channels)) {
         SurroundChannelOrders::SourceChannels sources = SurroundChannelOrders::getSourceChannels(
             inFormat.getChannelMap(), getAudioTrackOutFormat(0)->getChannelMap());
-        for (UInt32 out = 0; out < kSurround; out++)
+        for (UInt32 out = 0; out < channels; out++)
             *buffers->getAudioData(out) = *mBuffers->getAudioData(sources[out]);
         return kNoError;
     }
