@@ -14,8 +14,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <limits>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -348,13 +350,31 @@ static ResultCode sDecodingError(long error, UInt64 position)
     return result;
 }
 
-// The end of the stream, unless pages with a later position follow: damage libvorbisfile could not get
-// past (a page it cannot find its way to) ends its reading early, with the rest of the audio after it.
-static ResultCode sEndOrDamage(OggVorbis_File* file, UInt64 position)
+// The end of the stream, unless Ogg pages follow where libvorbisfile stopped: damage it could not get
+// past (pages it no longer finds its way through) ends its reading early, with audio after it.
+ResultCode CVorbisAudioCodec::endOrDamage()
 {
-    ogg_int64_t total = ov_seekable(file) ? ov_pcm_total(file, -1) : OV_EINVAL;
-    if ((total > 0) && (UInt64(total) > position))
-        return sDecodingError(OV_HOLE, position);
+    OggVorbis_File* file = mRecord->mFile.get();
+    UInt64 position = mRecord->mPosition;
+    ogg_int64_t stopped = ov_raw_tell(file);
+    UInt64 length = getStreamLength();
+    if ((stopped < 0) || (UInt64(stopped) >= length))
+        return kEndOfDataError;
+    std::vector<UInt8> rest(size_t(std::min<UInt64>(length - UInt64(stopped), 65536)));
+    CAudioData bytes(rest.data(), UInt32(rest.size()), 0, 0, 0);
+    if ((setStreamPosition(kAudioStreamFromStart, stopped) != kNoError) ||
+        (readStreamData(&bytes) != kNoError))
+        return kEndOfDataError;
+    UInt32 read = std::min<UInt32>(bytes.getUsedByteCount(), UInt32(rest.size()));
+    // Pages of another stream multiplexed beside this one may well go on after it.
+    UInt32 serial = UInt32(ov_serialnumber(file, -1));
+    for (UInt32 at = 0; at + 18 <= read; at++) {
+        const UInt8* page = rest.data() + at;
+        if ((std::memcmp(page, "OggS", 4) == 0) &&
+            ((UInt32(page[14]) | (UInt32(page[15]) << 8) | (UInt32(page[16]) << 16) |
+              (UInt32(page[17]) << 24)) == serial))
+            return sDecodingError(OV_HOLE, position);
+    }
     return kEndOfDataError;
 }
 
@@ -385,8 +405,7 @@ ResultCode CVorbisAudioCodec::decodeInteger(CAudioData* data, UInt32 channels)
         long count = ov_read(record.mFile.get(), reinterpret_cast<char*>(bytes + data->getUsedByteCount()),
                              int(room), bigEndian, wordSize, isSigned, &link);
         if (count == 0)
-            return (data->getUsedByteCount() == 0) ? sEndOrDamage(record.mFile.get(), record.mPosition)
-                                                   : kNoError;
+            return (data->getUsedByteCount() == 0) ? endOrDamage() : kNoError;
         if (count < 0)
             return sDecodingError(count, record.mPosition);
         if (!sLinkMatches(record.mFile.get(), link, channels))
@@ -412,8 +431,7 @@ ResultCode CVorbisAudioCodec::decodeFloat(CAudioData* data, UInt32 channels)
         long count =
             ov_read_float(record.mFile.get(), &pcm, int(std::min<UInt32>(remaining, INT_MAX)), &link);
         if (count == 0)
-            return (data->getUsedByteCount() == 0) ? sEndOrDamage(record.mFile.get(), record.mPosition)
-                                                   : kNoError;
+            return (data->getUsedByteCount() == 0) ? endOrDamage() : kNoError;
         if (count < 0)
             return sDecodingError(count, record.mPosition);
         if (!sLinkMatches(record.mFile.get(), link, channels))

@@ -75,8 +75,8 @@ TEST_F(ProcessorSourceFiles, ADamagedSourceFailsItsItemWithTheDecodersError)
         // What the decoder's error line holds.
         const char* mError;
     };
-    const std::string sweep =
-        "-n -r 44100 -c 2 -b 16 lib/sweep.wav synth 3 sine 100-8000 sine 200-5000 gain -3";
+    // Noise beside the sweep: compressed, the audio still takes many packets and pages after the damage.
+    const std::string sweep = "-n -r 44100 -c 2 -b 16 lib/sweep.wav synth 4 sine 100-8000 whitenoise gain -3";
     const SCase cases[] = {
         {"src.flac", "flac -s -f -o lib/src.flac lib/sweep.wav", "decoding FLAC at sample"},
         {"src.ogg", "oggenc -Q -o lib/src.ogg lib/sweep.wav", "decoding Vorbis at sample"},
@@ -221,7 +221,9 @@ TEST_F(ProcessorSourceFiles, SurroundChannelsKeepTheirSpeakersBetweenEveryPairOf
             std::memcpy(samples.data(), bytes.data(), samples.size() * 4);
             ASSERT_GT(samples.size(), 6u * 40000u);
             for (UInt32 speaker = 0; speaker < 6; speaker++)
-                EXPECT_EQ(sStrongestTone(samples, 6, speaker, 48000), int(speaker)) << "speaker " << speaker;
+                EXPECT_EQ(sStrongestTone(samples, 6, speaker, 48000), int(speaker))
+                    << "speaker " << speaker << "\n"
+                    << log.substr(std::min(log.size(), log.find("Process Pipeline(s):")));
 
             if (to.mFileType == 'WAVE') {
                 // WAVE_FORMAT_EXTENSIBLE with the mask of L R C LFE and the back pair.
