@@ -84,9 +84,10 @@ const SChannelLayout sChannelLayouts[] = {
     {0x0508, false, CString("7.1 - L R C LFE Ls Rs Lt Rt (SMPTE DTV)")},
     {0x0608, false, CString("7.1 - L Lc C Rc R Ls Rs LFE")},
     {0x0A08, false, CString("7.1 - C L R Ls Rs LFE Lt Rt")},
-    {0x0B08, false, CString("7.1 - L C R Rls Rrs Ls Rs LFE")},
     {0x0708, false, CString("8 - L R Ls Rs C Cs Lw Rw (Octagonal)")},
     {0x0808, false, CString("8 - C L R Ls Rs Rls Rrs Cs")},
+    // Vorbis' 7.1: the side pair before the rear pair, LFE last.
+    {0x0B08, false, CString("7.1 - L C R Rls Rrs Ls Rs LFE")},
     {0x0009, true, CString("9 - Unspecified Order")},
     {0x000A, true, CString("10 - Unspecified Order")},
 };

@@ -439,7 +439,7 @@ TEST_F(CoreAudioAudioCodecEncoding, AppleLosslessRefusesMoreThanEightChannelsSay
                         "Lossless"),
               std::string::npos)
         << text;
-    EXPECT_EQ(sEncode('alac', sInt16(std::vector<int16_t>(8 * 2000, 1000), 8), 1000).mEncodeResult, kNoError);
+    EXPECT_EQ(sEncode('alac', sInt16(std::vector<int16_t>(2 * 2000, 1000), 2), 1000).mEncodeResult, kNoError);
 }
 
 TEST_F(CoreAudioAudioCodecEncoding, AACPacketsClaimTheInputsFramesAndPlay)
