@@ -11,6 +11,10 @@
 #include <vorbis/vorbisenc.h>
 #include <vorbis/vorbisfile.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -489,6 +493,11 @@ ResultCode CVorbisAudioCodec::startEncoder()
 
     vorbis_info_init(&record.mInfo);
     SVorbisEncoderParameters parameters = getVorbisEncoderParameters(record.mSettings);
+#if defined(__SANITIZE_ADDRESS__)
+    // libvorbis keeps a block of its set-up for more than two channels that vorbis_info_clear never frees:
+    // not ours to free, and not to be reported as our leak.
+    __lsan::ScopedDisabler libraryLeak;
+#endif
     int result = parameters.mQualityMode
                      ? vorbis_encode_init_vbr(&record.mInfo, long(channels), long(rate), parameters.mQuality)
                      : vorbis_encode_init(&record.mInfo, long(channels), long(rate), parameters.mMaxBitRate,
