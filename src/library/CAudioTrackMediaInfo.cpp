@@ -86,6 +86,8 @@ const SChannelLayout sChannelLayouts[] = {
     {0x0A08, false, CString("7.1 - C L R Ls Rs LFE Lt Rt")},
     {0x0708, false, CString("8 - L R Ls Rs C Cs Lw Rw (Octagonal)")},
     {0x0808, false, CString("8 - C L R Ls Rs Rls Rrs Cs")},
+    // Vorbis' 7.1: the side pair before the rear pair, LFE last.
+    {0x0B08, false, CString("7.1 - L C R Rls Rrs Ls Rs LFE")},
     {0x0009, true, CString("9 - Unspecified Order")},
     {0x000A, true, CString("10 - Unspecified Order")},
 };
@@ -127,6 +129,7 @@ const char* sChannelText(UInt16 channelMap)
     case 0x08:
         return (count == 4) ? "4" : (count == 5) ? "5" : (count == 8) ? "8" : nullptr;
     case 0x0A:
+    case 0x0B:
         return (count == 8) ? "7.1" : nullptr;
     default:
         return nullptr;

@@ -5,6 +5,7 @@
 #include "platform/AudioConverterStages.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 struct AVCodecContext;
@@ -38,10 +39,14 @@ public:
     SInt32 read(const SAudioInputSupplier& supplier, double* out, UInt32 maxFrames,
                 UInt32& produced) override;
     void reset() override;
+    // What the decoder said of the last packet it refused; empty when none was.
+    const std::string& getErrorText() const { return mErrorText; }
 
 private:
     SInt32 open();
     SInt32 openContext();
+    // Keeps the decoder's words for the error and answers kAudioConverterDecoderError.
+    SInt32 decoderError(int error);
     SInt32 pullPackets(const SAudioInputSupplier& supplier, UInt32 wanted);
     SInt32 sendNextPacket();
     bool takeFrame();
@@ -75,6 +80,7 @@ private:
     bool mInputEnded = false;
     bool mFlushSent = false;
     bool mDrained = false;
+    std::string mErrorText;
 };
 
 // Bit-rate control modes: 0 constant, 1 long-term average, 2 variable constrained, 3 variable.

@@ -175,6 +175,11 @@ void CAudioConverter::reset()
         mEncoder->reset();
 }
 
+std::string CAudioConverter::getDecoderErrorText() const
+{
+    return (mDecoder != nullptr) ? mDecoder->getErrorText() : std::string();
+}
+
 SInt32 CAudioConverter::setDecompressionCookie(const void* cookie, UInt32 size)
 {
     if (mDecoder == nullptr)

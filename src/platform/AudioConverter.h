@@ -18,6 +18,7 @@
 #include "platform/AudioStreamFormat.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -79,6 +80,9 @@ public:
     // The descriptions as the converter works with them: completed, and brought up to date by a cookie.
     const SAudioStreamFormat& getInputFormat() const { return mSource; }
     const SAudioStreamFormat& getOutputFormat() const { return mDestination; }
+    // Decoding: after a fill answered kAudioConverterDecoderError, the decoder's words for what it refused
+    // (the codec's name first); empty otherwise.
+    std::string getDecoderErrorText() const;
 
     // Decoding: the configuration that comes with the packets (AudioCodecCookies.h lists the forms).
     // Before the first fill; kAudioConverterBadCookie when it can't be read.

@@ -284,9 +284,20 @@ SInt32 CDecoderSource::sendNextPacket()
     int result = avcodec_send_packet(mContext, mPacket);
     if (result == AVERROR(EAGAIN))
         return kAudioConverterNoError;
-    // A packet the decoder refuses is damaged: it is dropped, as a player drops it, and decoding goes on.
     mNextPacket += count;
+    // A packet the decoder refuses is damaged: going on would leave a hole in the audio that nobody is told
+    // of, so the conversion stops here.
+    if (result < 0)
+        return decoderError(result);
     return kAudioConverterNoError;
+}
+
+SInt32 CDecoderSource::decoderError(int error)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(error, text, sizeof(text));
+    mErrorText = std::string(mContext->codec->name) + ": " + text;
+    return kAudioConverterDecoderError;
 }
 
 bool CDecoderSource::takeFrame()
@@ -337,11 +348,13 @@ SInt32 CDecoderSource::read(const SAudioInputSupplier& supplier, double* out, UI
             takeFrame();
             continue;
         }
-        if ((result == AVERROR_EOF) || mFlushSent) {
+        if ((result == AVERROR_EOF) || (mFlushSent && (result == AVERROR(EAGAIN)))) {
             mDrained = true;
             break;
         }
-        // The decoder wants more input (or dropped a damaged frame).
+        if (result != AVERROR(EAGAIN))
+            return decoderError(result);
+        // The decoder wants more input.
         if (mNextPacket < mPacketCount) {
             SInt32 status = sendNextPacket();
             if (status != kAudioConverterNoError)
@@ -378,6 +391,7 @@ void CDecoderSource::reset()
     mInputEnded = false;
     mFlushSent = false;
     mDrained = false;
+    mErrorText.clear();
 }
 
 } // namespace platform

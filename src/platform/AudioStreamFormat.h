@@ -113,6 +113,9 @@ inline constexpr SInt32 kAudioConverterBadInput = SInt32('cvin');
 inline constexpr SInt32 kAudioConverterBadOutput = SInt32('cvou');
 // The codec library refused to start or to go on.
 inline constexpr SInt32 kAudioConverterCodecFailed = SInt32('cvcd');
+// The decoder found a packet it cannot decode (damaged data): the stream cannot go on as it was written.
+// getDecoderErrorText tells the decoder's own words.
+inline constexpr SInt32 kAudioConverterDecoderError = SInt32('cvdc');
 
 // The channel count and sample rate limits of every format the converter accepts.
 inline constexpr UInt32 kAudioConverterMaxChannels = 64;

@@ -256,11 +256,10 @@ ResultCode CMediaAssetProcessorInternals::setUpProcessingChain(CMediaAssetProces
 
     UInt16 readChannels = format.mChannels;
     UInt16 assetLayout = asset.getAudioChannelMap(0);
-    UInt16 outputLayout = (mSettings->mFileMediaInfo.getNumAudioTrackMediaInfos() > 0)
-                              ? mSettings->mFileMediaInfo.getAudioTrackMediaInfoAtIndex(0)->getChannelMap()
-                              : 0;
-    if (outputLayout == 0)
-        outputLayout = record.mOutputTrack->getChannelMap();
+    // The output track's layout: the settings' own, put in the order the output takes its channels.
+    UInt16 outputLayout = record.mOutputTrack->getChannelMap();
+    if ((outputLayout == 0) && (mSettings->mFileMediaInfo.getNumAudioTrackMediaInfos() > 0))
+        outputLayout = mSettings->mFileMediaInfo.getAudioTrackMediaInfoAtIndex(0)->getChannelMap();
     if (CChannelRemapperAudioMPU::sNeedsRemapping(assetLayout, outputLayout)) {
         auto* remapper = new CChannelRemapperAudioMPU();
         remapper->setChannelLayouts(assetLayout, outputLayout);

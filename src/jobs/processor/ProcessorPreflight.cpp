@@ -11,6 +11,8 @@
 #include "media/codecs/CAudioCodecEncodingSettings.h"
 #include "media/codecs/CAudioCodecRegistry.h"
 #include "media/files/CMediaFileRegistry.h"
+#include "media/vorbis/CVorbisAudioCodec.h"
+#include "processing/channels/SurroundChannelOrders.h"
 #include "toolbox/CLogFile.h"
 
 namespace {
@@ -167,8 +169,20 @@ bool CMediaAssetProcessorInternals::adaptOutputFormat(CMediaAssetProcessorAsset&
             CAudioTrackMediaInfo::sApplySampleRatePull(mSettings->mForceSampleRateSampleRate, rate));
     else
         track->setSampleRate(rate);
-    if (track->getChannelMap() == 0)
+    // Surround channels go in the order the output takes them: Vorbis has its own, every other encoder
+    // and WAVE take WAVE's. A layout the user chose for uncompressed audio is kept as chosen; the chain
+    // reorders the source's channels into the output's.
+    bool chosen = track->getChannelMap() != 0;
+    if (!chosen)
         track->setChannelMap(asset->getAudioChannelMap(0));
+    UInt32 codecID = track->getCodecTypeID();
+    bool uncompressed = (codecID == CAudioTrackMediaInfo::kCodecTypeIntegerPCM) ||
+                        (codecID == CAudioTrackMediaInfo::kCodecTypeFloatPCM);
+    if (!chosen || !uncompressed)
+        track->setChannelMap(SurroundChannelOrders::getLayoutInOrder(
+            track->getChannelMap(), (codecID == CVorbisAudioCodec::kCodecID)
+                                        ? SurroundChannelOrders::EOrder::kVorbis
+                                        : SurroundChannelOrders::EOrder::kWAVE));
 
     CAudioCodecEncodingSettings* encoding =
         (mWriteInfo != nullptr) ? mWriteInfo->getAudioCodecEncodingSettingsForID(track->getCodecTypeID())

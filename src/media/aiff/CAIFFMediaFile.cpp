@@ -188,8 +188,8 @@ ResultCode CAIFFMediaFile::prepareForWrite()
     if ((result = writeChunk('COMM', common)) != kNoError)
         return result;
 
-    if ((mWriteSource != nullptr) && (mWriteSource->getAudioChannels(0) == track.getChannels())) {
-        CData layout = aiffChannelLayoutFromChannelMap(mWriteSource->getAudioChannelMap(0));
+    if (UInt16 channelMap = getWrittenChannelMap(track); channelMap != 0) {
+        CData layout = aiffChannelLayoutFromChannelMap(channelMap);
         if (!layout.isEmpty() && ((result = writeChunk('CHAN', layout)) != kNoError))
             return result;
     }

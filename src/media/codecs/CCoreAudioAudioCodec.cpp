@@ -319,6 +319,13 @@ ResultCode CCoreAudioAudioCodec::decode(CAudioData* data, const SAudioReadPositi
     data->setFrameCount(frames);
     data->setPacketCount(frames);
     in.mSamplePosition += frames;
+    if (status == kAudioConverterDecoderError) {
+        ResultCode result = makeOSStatusResultCode(status);
+        LogErrorCode(result, CString("decoding ") + CString::forOSType(in.mCodecID, true) +
+                                 CString(" near sample ") + CString(in.mSamplePosition) + CString(", ") +
+                                 CString(in.mConverter->getDecoderErrorText().c_str()));
+        return result;
+    }
     if (status != kAudioConverterNoError)
         return makeOSStatusResultCode(status);
     return (frames == 0) ? kEndOfDataError : kNoError;

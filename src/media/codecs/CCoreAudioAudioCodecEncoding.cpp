@@ -78,6 +78,13 @@ ResultCode CCoreAudioAudioCodecInternals::setUpForEncoding(const CAudioTrackMedi
         return kParamError;
     }
 
+    if ((mCodecID == kAudioFormatAppleLossless) && (channels > kAppleLosslessMaxChannels)) {
+        LogErrorCode(kParamError, CString("Apple Lossless holds at most ") +
+                                      CString(UInt32(kAppleLosslessMaxChannels)) + CString(" channels: ") +
+                                      CString(channels) +
+                                      CString(" channels can't be written as Apple Lossless"));
+        return kParamError;
+    }
     SInt32 status = CAudioConverter::create(mSourceFormat, mDestinationFormat, mConverter);
     if (status != kAudioConverterNoError) {
         sLogDescription("Source ASBD:", mSourceFormat);

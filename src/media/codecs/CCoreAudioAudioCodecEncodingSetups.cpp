@@ -63,6 +63,15 @@ void setUpLawEncodingSettings(CAudioCodecEncodingSettings& settings)
     sAddOneToTenChannels(settings);
 }
 
+// Apple Lossless describes at most 8 channels: a track of more can't be written as it.
+static bool sAppleLosslessIsLegal(const CAudioCodecEncodingSettings& settings,
+                                  const CAudioTrackMediaInfo& track)
+{
+    if (track.getChannels() > kAppleLosslessMaxChannels)
+        return false;
+    return CAudioCodecEncodingSettings::sDefaultIsLegal(settings, track);
+}
+
 void setUpAppleLosslessEncodingSettings(CAudioCodecEncodingSettings& settings)
 {
     if (settings.mCodecID != 'alac')
@@ -72,7 +81,10 @@ void setUpAppleLosslessEncodingSettings(CAudioCodecEncodingSettings& settings)
     settings.addBits(16);
     settings.addBits(24);
     settings.addBits(32);
-    sAddOneToTenChannels(settings);
+    settings.addMonoStereoChannelMaps();
+    for (UInt16 channels = 3; channels <= kAppleLosslessMaxChannels; channels++)
+        settings.addChannelMap(channels);
+    settings.mIsLegalProc = sAppleLosslessIsLegal;
 }
 
 void setUpIMA4EncodingSettings(CAudioCodecEncodingSettings& settings)

@@ -1,10 +1,13 @@
 #include "media/files/CMediaFile.h"
 
 #include "library/CMetadataValueStorage.h"
+#include "library/CMultiFileMediaInfo.h"
 #include "media/codecs/CAudioCodecRegistry.h"
 #include "toolbox/Assertion.h"
 #include "toolbox/CLogFile.h"
 #include "toolbox/ResultCodes.h"
+
+#include <algorithm>
 
 void registerMediaFileErrorDescriptions()
 {
@@ -92,7 +95,50 @@ ResultCode CMediaFile::readAudioData(UInt32 track, CAudioData* data, const SAudi
     SAudioReadPosition codecPosition = position;
     if (position.mMode == SAudioReadPosition::kModeSeek)
         codecPosition.mTime.setSampleRate(codec->getTrackInfo().getSampleRate());
-    return readAudioData(track, codec, data, codecPosition);
+    ResultCode result = readAudioData(track, codec, data, codecPosition);
+
+    if (mReadProgress.size() < mAudioCodecs.size())
+        mReadProgress.resize(mAudioCodecs.size());
+    SReadProgress& progress = mReadProgress[track];
+    if (position.mMode == SAudioReadPosition::kModeSeek)
+        progress.mNextFrame = UInt64(std::max<SInt64>(codecPosition.mTime.getSampleCount(), 0));
+    if (result == kNoError)
+        progress.mNextFrame += data->getFrameCount();
+    else if (result == kEndOfDataError)
+        noteEndOfData(track, *codec);
+    return result;
+}
+
+void CMediaFile::noteEndOfData(UInt32 track, const CAudioCodec& codec)
+{
+    SReadProgress& progress = mReadProgress[track];
+    const CAudioTrackMediaInfo* info = (track < mFileMediaInfo.getNumAudioTrackMediaInfos())
+                                           ? mFileMediaInfo.getAudioTrackMediaInfoAtIndex(track)
+                                           : nullptr;
+    Float32 rate = codec.getTrackInfo().getSampleRate();
+    if (progress.mEndedShort || (info == nullptr) || !(rate > 0))
+        return;
+    CTimeInfo duration = info->getDuration();
+    duration.setSampleRate(rate);
+    SInt64 stated = duration.getSampleCount();
+    if ((stated <= 0) || (progress.mNextFrame >= UInt64(stated)))
+        return;
+    // A file cut short (a copy that stopped, a download that did not finish) still holds audio worth
+    // converting: what is there is delivered, and the loss is said.
+    progress.mEndedShort = true;
+    LogWarning(CString("The audio of ") + getName() + CString(" ends after ") + CString(progress.mNextFrame) +
+                   CString(" of its stated ") + CString(stated) + CString(" sample frames"),
+               CString());
+}
+
+UInt16 CMediaFile::getWrittenChannelMap(const CAudioTrackMediaInfo& track) const
+{
+    UInt16 own = track.getChannelMap();
+    if (((own >> 8) != 0) && (own < CAudioTrackMediaInfo::kChannelMapNoAudioTrack))
+        return own;
+    if ((mWriteSource != nullptr) && (mWriteSource->getAudioChannels(0) == track.getChannels()))
+        return mWriteSource->getAudioChannelMap(0);
+    return 0;
 }
 
 ResultCode CMediaFile::readVideoData(UInt32, void*, const SAudioReadPosition&)

@@ -135,6 +135,10 @@ protected:
     [[nodiscard]] virtual ResultCode writeAudioData(UInt32 track, CAudioCodec* codec, CAudioData* data);
     [[nodiscard]] virtual ResultCode completeWriting(UInt32 track, CAudioCodec* codec, UInt32& fileIndex);
 
+    // The layout a writer labels the track's channels with: the track's own when it names one (the chain
+    // put the channels in its order), else the source's when the source has the channels written, else 0.
+    UInt16 getWrittenChannelMap(const CAudioTrackMediaInfo& track) const;
+
     // The write callbacks of a codec whose stream is the whole file (FLAC, Ogg): they read too (a codec may
     // read back what it wrote), and answer the tag texts of the write's metadata only when the write asks
     // for tags.
@@ -153,6 +157,18 @@ protected:
     std::vector<std::unique_ptr<CAudioCodec>> mAudioCodecs;
 
 private:
+    // Per audio track while reading: the frame the next read delivers, and whether the track was found to
+    // end short of its stated duration (said once).
+    struct SReadProgress
+    {
+        UInt64 mNextFrame = 0;
+        bool mEndedShort = false;
+    };
+    std::vector<SReadProgress> mReadProgress;
+
+    // Warns once when the track's data ended at a frame before the duration its headers state.
+    void noteEndOfData(UInt32 track, const CAudioCodec& codec);
+
     // Logs 'MFil' 5 for a base operation no format provided, and answers it.
     [[nodiscard]] static ResultCode sIllegalAction(const char* activity, const char* function, UInt32 line);
 };

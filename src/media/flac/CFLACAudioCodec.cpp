@@ -73,6 +73,26 @@ TPtrArray<CAudioTrackMediaInfo*> sFormatList(CAudioTrackMediaInfo& entry,
     return TPtrArray<CAudioTrackMediaInfo*>{&entry};
 }
 
+// The layout FLAC fixes for a stream of that many channels (WAVE's order); a plain count where it fixes
+// none.
+UInt16 sChannelMap(UInt16 channels)
+{
+    switch (channels) {
+    case 3:
+        return 0x0203; // "3 - L R C"
+    case 4:
+        return 0x0504; // "4 - L R Ls Rs (Quadraphonic)"
+    case 5:
+        return 0x0505; // "5 - L R C Ls Rs"
+    case 6:
+        return 0x0106; // "5.1 - L R C LFE Ls Rs"
+    case 8:
+        return 0x0308; // "7.1 - L R C LFE Ls Rs Rls Rrs"
+    default:
+        return channels;
+    }
+}
+
 } // namespace
 
 //----------------------------------------------------------------------------------------------------------------------
@@ -98,6 +118,9 @@ struct CFLACAudioCodec::SDecoder
     bool mLogErrors;
     // The last error libFLAC or a read reported; 0 when none.
     ResultCode mLastError = kNoError;
+    // libFLAC's words for the last error its callback reported, and the byte offset it was found near.
+    CString mErrorText;
+    UInt64 mErrorOffset = 0;
     // Receives the next frame; none outside decode.
     CAudioData* mAudioData = nullptr;
     // Receives the Vorbis comments; none when they are not asked for.
@@ -323,14 +346,10 @@ void CFLACAudioCodec::SDecoder::sDecoderErrorFunc(const FLAC__StreamDecoder*,
 {
     SDecoder& decoder = *static_cast<SDecoder*>(clientData);
     decoder.mLastError = makeResultCode(kFLACDecoderErrorDomain, UInt32(status));
-    if (!decoder.mLogErrors)
-        return;
-    CString text = (UInt32(status) <= FLAC__STREAM_DECODER_ERROR_STATUS_BAD_METADATA)
-                       ? CString(FLAC__StreamDecoderErrorStatusString[status])
-                       : CString(UInt32(status));
-    LogWarning(CString("FLAC Audio Codec - Decoder encountered error ") + text + CString(" at byte offset ") +
-                   CString(decoder.mCodec->getStreamPosition()),
-               CString());
+    decoder.mErrorText = (UInt32(status) <= FLAC__STREAM_DECODER_ERROR_STATUS_BAD_METADATA)
+                             ? CString(FLAC__StreamDecoderErrorStatusString[status])
+                             : CString(UInt32(status));
+    decoder.mErrorOffset = decoder.mCodec->getStreamPosition();
 }
 
 //----------------------------------------------------------------------------------------------------------------------
@@ -368,6 +387,50 @@ ResultCode CFLACAudioCodec::openDecoder(SDecoder& decoder, bool readComments)
         return makeResultCode(kFLACDecoderErrorDomain, FLAC__STREAM_DECODER_ERROR_STATUS_UNPARSEABLE_STREAM);
     }
     return kNoError;
+}
+
+UInt64 CFLACAudioCodec::getLastOggGranulePosition()
+{
+    // The first page starts the stream: its serial number tells the stream's pages from another's.
+    UInt8 first[18] = {};
+    CAudioData head(first, sizeof(first), 0, 0, 0);
+    if ((setStreamPosition(kAudioStreamFromStart, 0) != kNoError) || (readStreamData(&head) != kNoError) ||
+        (head.getUsedByteCount() < sizeof(first)) || (std::memcmp(first, "OggS", 4) != 0))
+        return 0;
+    auto little = [](const UInt8* bytes, UInt32 count) {
+        UInt64 value = 0;
+        for (UInt32 i = count; i > 0; i--)
+            value = (value << 8) | bytes[i - 1];
+        return value;
+    };
+    UInt64 serial = little(first + 14, 4);
+
+    // Backwards from the end, a window at a time, each overlapping the next by a page header.
+    constexpr UInt32 kWindow = 65536;
+    constexpr UInt32 kHeader = 27;
+    UInt64 length = getStreamLength();
+    std::vector<UInt8> window(kWindow + kHeader);
+    UInt64 end = length;
+    while (end > 0) {
+        UInt64 start = (end > kWindow) ? end - kWindow : 0;
+        UInt32 size = UInt32(std::min<UInt64>(length - start, window.size()));
+        CAudioData bytes(window.data(), size, 0, 0, 0);
+        if ((setStreamPosition(kAudioStreamFromStart, SInt64(start)) != kNoError) ||
+            (readStreamData(&bytes) != kNoError))
+            return 0;
+        UInt32 read = std::min(bytes.getUsedByteCount(), size);
+        for (UInt32 at = (read >= kHeader) ? read - kHeader + 1 : 0; at-- > 0;) {
+            const UInt8* page = window.data() + at;
+            if ((std::memcmp(page, "OggS", 4) != 0) || (page[4] != 0) || (little(page + 14, 4) != serial))
+                continue;
+            UInt64 granule = little(page + 6, 8);
+            // A page on which no packet ends has no position (all bits set).
+            if (granule != std::numeric_limits<UInt64>::max())
+                return granule;
+        }
+        end = start;
+    }
+    return 0;
 }
 
 UInt32 CFLACAudioCodec::canDecode()
@@ -408,9 +471,14 @@ ResultCode CFLACAudioCodec::updateTrackMediaInfo(CAudioTrackMediaInfo* info, UIn
     if ((flags & kUpdateSampleRate) != 0)
         info->setSampleRate(decoder.mSampleRate);
     if ((flags & kUpdateChannelMap) != 0)
-        info->setChannelMap(decoder.mChannels);
+        info->setChannelMap(sChannelMap(decoder.mChannels));
     if ((flags & kUpdateDuration) != 0) {
-        SInt64 samples = SInt64(std::min<UInt64>(decoder.mTotalSamples, std::numeric_limits<SInt64>::max()));
+        UInt64 total = decoder.mTotalSamples;
+        // Ogg FLAC as some encoders write it leaves STREAMINFO's total at 0 ("unknown"): the last page of
+        // the stream tells the samples it ends at.
+        if ((total == 0) && mRecord->mOggContainer)
+            total = getLastOggGranulePosition();
+        SInt64 samples = SInt64(std::min<UInt64>(total, std::numeric_limits<SInt64>::max()));
         info->getDuration() = CTimeInfo(CTimeInfo::kFormatSamples, samples, decoder.mSampleRate);
     }
     if ((flags & kUpdateBitRate) != 0) {
@@ -422,6 +490,30 @@ ResultCode CFLACAudioCodec::updateTrackMediaInfo(CAudioTrackMediaInfo* info, UIn
         }
     }
     return kNoError;
+}
+
+ResultCode CFLACAudioCodec::damageResult(SDecoder& decoder)
+{
+    // Bytes after the last of the stated samples (a tag another program appended, say) are no audio:
+    // they end the stream.
+    if (!decoder.mFrameDelivered && (decoder.mTotalSamples > 0) &&
+        (decoder.mPosition >= decoder.mTotalSamples))
+        return kEndOfDataError;
+    // A stream cut inside its last frame: the data ends there, there is no more to go wrong. The reader
+    // tells a file shorter than it says.
+    if (!decoder.mFrameDelivered &&
+        (FLAC__stream_decoder_get_state(decoder.mDecoder) == FLAC__STREAM_DECODER_END_OF_STREAM))
+        return kEndOfDataError;
+    // Anything else is damage in the audio: going past it would leave out frames, or put a frame of
+    // silence in, and the stream would no longer be the one that was written.
+    if (decoder.mLogErrors)
+        LogErrorCode(decoder.mLastError,
+                     CString("decoding FLAC at sample ") + CString(decoder.mPosition) +
+                         (decoder.mErrorText.isEmpty()
+                              ? CString()
+                              : CString(": ") + decoder.mErrorText + CString(" near byte ") +
+                                    CString(decoder.mErrorOffset)));
+    return decoder.mLastError;
 }
 
 ResultCode CFLACAudioCodec::decode(CAudioData* data, const SAudioReadPosition& position)
@@ -448,6 +540,8 @@ ResultCode CFLACAudioCodec::decode(CAudioData* data, const SAudioReadPosition& p
     Float32 sampleRate = decoder.mSampleRate;
 
     ResultCode result = kNoError;
+    decoder.mLastError = kNoError;
+    decoder.mErrorText = CString();
     if (position.mMode == SAudioReadPosition::kModeSeek) {
         CTimeInfo time = position.mTime;
         time.setSampleRate(sampleRate);
@@ -471,6 +565,10 @@ ResultCode CFLACAudioCodec::decode(CAudioData* data, const SAudioReadPosition& p
     // is this block. Otherwise one frame, going past damage that yields none.
     while ((result == kNoError) && !decoder.mFrameDelivered) {
         bool processed = FLAC__stream_decoder_process_single(decoder.mDecoder);
+        if (decoder.mLastError != kNoError) {
+            result = damageResult(decoder);
+            break;
+        }
         if (decoder.mFrameDelivered)
             break;
         FLAC__StreamDecoderState state = FLAC__stream_decoder_get_state(decoder.mDecoder);

@@ -84,5 +84,11 @@ private:
     std::unique_ptr<SRecord> mRecord;
 
     [[nodiscard]] ResultCode openDecoder(SDecoder& decoder, bool readComments);
+    // What decode answers once libFLAC or a read reported an error: the end after the stated samples,
+    // else the error, logged.
+    [[nodiscard]] static ResultCode damageResult(SDecoder& decoder);
+    // Ogg FLAC: the granule position of the stream's last page that has one (the samples the stream ends
+    // at); 0 when none is found.
+    UInt64 getLastOggGranulePosition();
     [[nodiscard]] ResultCode startEncoder();
 };

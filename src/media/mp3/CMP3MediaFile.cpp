@@ -26,6 +26,27 @@ constexpr UInt32 kCodecIDMP3VBR = '.mp3';
 
 const CString kDefaultExtension("mp3");
 
+// True when the bytes at offset begin another container: Matroska or WebM (EBML), RIFF, IFF (AIFF),
+// FLAC, Ogg or MPEG-4 ('ftyp' after the size). Their audio may well hold MPEG frame headers, or bytes that
+// look like them, but the file is not an MPEG audio stream.
+bool sStartsAnotherContainer(CFileX& file, UInt64 offset)
+{
+    UInt8 bytes[8] = {};
+    UInt64 read = 0;
+    if ((file.setPos(0, SInt64(offset)) != kNoError) ||
+        (file.readAvailableData(bytes, sizeof(bytes), read) != kNoError) || (read < 4))
+        return false;
+    static const UInt8 kSignatures[][4] = {{0x1A, 0x45, 0xDF, 0xA3},
+                                           {'R', 'I', 'F', 'F'},
+                                           {'F', 'O', 'R', 'M'},
+                                           {'f', 'L', 'a', 'C'},
+                                           {'O', 'g', 'g', 'S'}};
+    for (const auto& signature : kSignatures)
+        if (std::equal(signature, signature + 4, bytes))
+            return true;
+    return (read == 8) && (bytes[4] == 'f') && (bytes[5] == 't') && (bytes[6] == 'y') && (bytes[7] == 'p');
+}
+
 } // namespace
 
 // The bytes the codec sees: positions are relative to start.
@@ -205,6 +226,11 @@ bool CMP3MediaFile::sIdentify(CFileX* file, CFileMediaInfo* info, CMediaFileMeta
     region.mLength = fileSize;
     CData v1 = region.readID3v1Tag();
     CData v2 = region.readID3v2Tag();
+    // At the file's start, or after an ID3v2 tag some programs put before any file.
+    if (sStartsAnotherContainer(*file, 0) || sStartsAnotherContainer(*file, v2.getLength())) {
+        (void)file->close();
+        return false;
+    }
 
     struct STrial
     {

@@ -4,6 +4,7 @@
 #include "media/mp4/CAtom.h"
 #include "media/mp4/MP4AtomSwapping.h"
 #include "media/mp4/MP4ESDescriptor.h"
+#include "media/mp4/MP4Fragments.h"
 #include "media/mp4/MP4MediaFileInternals.h"
 #include "media/mp4/MP4MetadataReading.h"
 #include "toolbox/Assertion.h"
@@ -85,11 +86,13 @@ const UInt8* sTable(CAtom* atom, AtomSwapProc swapProc, UInt32 entrySize, UInt32
     return bytes;
 }
 
+using STrack = SMP4ReadTrack;
+
 struct SWalkOutputs
 {
     CFileMediaInfo* mInfo = nullptr;
-    CData* mCookie = nullptr;
-    TIArray<SAudioPacketLocationInfo>* mPacketTable = nullptr;
+    // Reading: one entry per sound track the identification counts, in the same order.
+    std::vector<std::unique_ptr<STrack>>* mTracks = nullptr;
 };
 
 struct STrackTables
@@ -99,15 +102,6 @@ struct STrackTables
     // The media timescale of 'mdhd', 0 when unknown.
     UInt32 mMediaTimescale = 0;
 };
-
-// The frames of a 'stts' delta at the track's rate: the deltas count the media timescale, which files from
-// some tools (HE-AAC among them) set apart from the sample rate.
-UInt64 sFramesOfDelta(UInt64 delta, UInt32 timescale, UInt32 sampleRate)
-{
-    if ((timescale == 0) || (sampleRate == 0) || (timescale == sampleRate))
-        return delta;
-    return (delta * sampleRate + timescale / 2) / timescale;
-}
 
 // Appends one packet per sample of the track; false, with none appended, when a table is missing or
 // promises more than it holds. Where the chunks or sizes run out before the samples, the packets stop.
@@ -148,7 +142,7 @@ bool sAppendPackets(CAtom& stbl, const STrackTables& tables, UInt32 sampleRate, 
     for (UInt32 entry = 0; complete && (entry < tables.mSttsCount); entry++) {
         UInt32 count = sHost32(tables.mStts, 8 + 8 * entry);
         UInt64 frames =
-            sFramesOfDelta(sHost32(tables.mStts, 12 + 8 * entry), tables.mMediaTimescale, sampleRate);
+            getMP4FramesOfDelta(sHost32(tables.mStts, 12 + 8 * entry), tables.mMediaTimescale, sampleRate);
         for (UInt32 n = 0; n < count; n++, sample++) {
             // Chunks that ran out, or samples the size table doesn't have: the rest would be read from the
             // wrong place.
@@ -186,7 +180,7 @@ bool sAppendPackets(CAtom& stbl, const STrackTables& tables, UInt32 sampleRate, 
 // Fills the track info of a sound track's first sample entry and appends its cookie. False when the entry
 // isn't one the reader can describe.
 bool sReadSampleEntry(CAtom& stsdAtom, const UInt8* stsd, UInt32 length, const SWalkOutputs& outputs,
-                      UInt64 fileSize, CAudioTrackMediaInfo*& track, UInt32& sampleRate)
+                      CData* cookie, UInt64 fileSize, CAudioTrackMediaInfo*& track, UInt32& sampleRate)
 {
     UInt32 format = sHost32(stsd, 12);
     UInt16 entryChannels = sHost16(stsd, 32);
@@ -195,12 +189,12 @@ bool sReadSampleEntry(CAtom& stsdAtom, const UInt8* stsd, UInt32 length, const S
         // Header, version and flags, and the 24 bytes of the configuration; within the description.
         if ((alacSize < 36) || (alacSize > length - 44))
             return false;
-        if (outputs.mCookie != nullptr) {
+        if (cookie != nullptr) {
             static const UInt8 kFormat[12] = {0, 0, 0, 12, 'f', 'r', 'm', 'a', 'a', 'l', 'a', 'c'};
             static const UInt8 kTerminator[8] = {0, 0, 0, 8, 0, 0, 0, 0};
-            outputs.mCookie->appendBytes(kFormat, sizeof(kFormat));
-            outputs.mCookie->appendBytes(stsd + 44, alacSize);
-            outputs.mCookie->appendBytes(kTerminator, sizeof(kTerminator));
+            cookie->appendBytes(kFormat, sizeof(kFormat));
+            cookie->appendBytes(stsd + 44, alacSize);
+            cookie->appendBytes(kTerminator, sizeof(kTerminator));
         }
         sampleRate = sBE32(stsd, 76);
         if (outputs.mInfo != nullptr) {
@@ -224,8 +218,8 @@ bool sReadSampleEntry(CAtom& stsdAtom, const UInt8* stsd, UInt32 length, const S
             return false;
         const UInt8* descriptor = stsd + 56;
         UInt32 descriptorLength = esdsSize - 12;
-        if (outputs.mCookie != nullptr)
-            outputs.mCookie->appendBytes(descriptor, descriptorLength);
+        if (cookie != nullptr)
+            cookie->appendBytes(descriptor, descriptorLength);
         SMP4AudioDescription description;
         if (!parseMP4ESDescriptor(descriptor, descriptorLength, description))
             return false;
@@ -252,7 +246,17 @@ struct SMovie
     Float32 mSeconds = 0;
 };
 
-void sReadTrack(CAtom& trak, const SMovie& movie, const SWalkOutputs& outputs, UInt64 fileSize)
+// A sound track as the walk found it, for the fragments that may follow the movie.
+struct SFoundTrack
+{
+    SMP4FragmentTrack mFragments;
+    // The identification's track info; none when reading.
+    CAudioTrackMediaInfo* mTrack = nullptr;
+    UInt64 mTableFrames = 0;
+};
+
+void sReadTrack(CAtom& trak, const SMovie& movie, const SWalkOutputs& outputs, UInt64 fileSize,
+                std::vector<SFoundTrack>& found)
 {
     CAtom* tkhd = sChild(&trak, 'tkhd');
     CAtom* mdia = sChild(&trak, 'mdia');
@@ -270,6 +274,7 @@ void sReadTrack(CAtom& trak, const SMovie& movie, const SWalkOutputs& outputs, U
     if (header == nullptr)
         return;
     Float32 trackSeconds = 0;
+    UInt32 trackID = (version <= 1) ? sHost32(header, (version == 1) ? 20 : 12) : 0;
     if ((version <= 1) && (movie.mTimescale != 0)) {
         UInt64 duration = (version == 1) ? sHost64(header, 28) : sHost32(header, 20);
         trackSeconds = Float32(duration) / Float32(movie.mTimescale);
@@ -304,22 +309,32 @@ void sReadTrack(CAtom& trak, const SMovie& movie, const SWalkOutputs& outputs, U
 
     CAudioTrackMediaInfo* track = nullptr;
     UInt32 sampleRate = 0;
-    if (!sReadSampleEntry(*stsdAtom, stsd, entrySize + 8, outputs, fileSize, track, sampleRate))
+    auto reading = (outputs.mTracks != nullptr) ? std::make_unique<STrack>() : nullptr;
+    if (!sReadSampleEntry(*stsdAtom, stsd, entrySize + 8, outputs, reading ? &reading->mMagicCookie : nullptr,
+                          fileSize, track, sampleRate))
         return;
 
-    if (outputs.mPacketTable != nullptr) {
+    SFoundTrack& entry = found.emplace_back();
+    entry.mFragments.mTrackID = trackID;
+    entry.mFragments.mSampleRate = sampleRate;
+    entry.mFragments.mMediaTimescale = tables.mMediaTimescale;
+    entry.mTrack = track;
+    if (reading) {
         // Incomplete tables: no packets for this track (its decoder then ends at once).
-        (void)sAppendPackets(*stbl, tables, sampleRate, fileSize, *outputs.mPacketTable);
+        (void)sAppendPackets(*stbl, tables, sampleRate, fileSize, reading->mPacketTable);
+        entry.mFragments.mPackets = &reading->mPacketTable;
+        outputs.mTracks->push_back(std::move(reading));
     }
     if (track == nullptr)
         return;
 
     UInt64 totalSamples = 0;
-    for (UInt32 entry = 0; entry < tables.mSttsCount; entry++) {
+    for (UInt32 stts = 0; stts < tables.mSttsCount; stts++) {
         totalSamples +=
-            UInt64(sHost32(tables.mStts, 8 + 8 * entry)) *
-            sFramesOfDelta(sHost32(tables.mStts, 12 + 8 * entry), tables.mMediaTimescale, sampleRate);
+            UInt64(sHost32(tables.mStts, 8 + 8 * stts)) *
+            getMP4FramesOfDelta(sHost32(tables.mStts, 12 + 8 * stts), tables.mMediaTimescale, sampleRate);
     }
+    entry.mTableFrames = totalSamples;
     CTimeInfo& duration = track->getDuration();
     if ((totalSamples != 0) && (sampleRate != 0))
         duration = CTimeInfo(CTimeInfo::kFormatSamples, SInt64(totalSamples), Float32(sampleRate));
@@ -343,6 +358,7 @@ void sDeclareContainers(SAtomList& list, bool withMetadata)
         addContainerInfo(list, '****', type, 0);
     addContainerInfo(list, 'dinf', 'dref', 8);
     addContainerInfo(list, '****', 'stbl', 0);
+    declareMP4FragmentContainers(list);
     if (!withMetadata)
         return;
     addContainerInfo(list, '****', 'udta', 0);
@@ -367,6 +383,7 @@ ResultCode sWalk(CFileX& file, const SWalkOutputs& outputs)
 
     UInt64 fileSize = file.getSize();
     SMovie movie;
+    std::vector<SFoundTrack> found;
     auto& movieAtom = static_cast<CAtomContainer&>(*moov);
     for (UInt32 index = 0; index < movieAtom.getNumAtoms(); index++) {
         CAtom& child = *movieAtom.getAtomAtIndex(index);
@@ -383,7 +400,7 @@ ResultCode sWalk(CFileX& file, const SWalkOutputs& outputs)
             break;
         }
         case 'trak':
-            sReadTrack(child, movie, outputs, fileSize);
+            sReadTrack(child, movie, outputs, fileSize, found);
             break;
         case 'udta':
             if (outputs.mInfo != nullptr) {
@@ -394,6 +411,26 @@ ResultCode sWalk(CFileX& file, const SWalkOutputs& outputs)
             break;
         default:
             break;
+        }
+    }
+
+    // A fragmented file: the movie's tables hold few samples or none, the fragments after it the rest.
+    if (getAtomOfType(*list, 'moof') != nullptr) {
+        std::vector<SMP4FragmentTrack> tracks;
+        for (const SFoundTrack& entry : found)
+            tracks.push_back(entry.mFragments);
+        (void)readMP4Fragments(*list, movieAtom.getAtomOfType('mvex'), fileSize, tracks);
+        for (size_t index = 0; index < found.size(); index++) {
+            CAudioTrackMediaInfo* track = found[index].mTrack;
+            UInt32 sampleRate = tracks[index].mSampleRate;
+            if ((track == nullptr) || (tracks[index].mFrames == 0) || (sampleRate == 0))
+                continue;
+            track->getDuration() =
+                CTimeInfo(CTimeInfo::kFormatSamples,
+                          SInt64(found[index].mTableFrames + tracks[index].mFrames), Float32(sampleRate));
+            Float32 seconds = track->getDuration().getSecondCount();
+            if ((track->getCodecTypeID() == 'alac') && (seconds > 0))
+                track->setBitRate(UInt32(Float32(fileSize) * 8 / seconds));
         }
     }
 
@@ -418,49 +455,54 @@ CMP4MediaFile::CMP4MediaFile(const CFileX& file, const CFileMediaInfo& info)
 
 CMP4MediaFile::~CMP4MediaFile() = default;
 
-const TIArray<SAudioPacketLocationInfo>* CMP4MediaFile::getPacketTable() const
+const TIArray<SAudioPacketLocationInfo>* CMP4MediaFile::getPacketTable(UInt32 track) const
 {
-    return mInternals->mPacketTable.get();
+    return (track < mInternals->mTracks.size()) ? &mInternals->mTracks[track]->mPacketTable : nullptr;
 }
 
-const CData& CMP4MediaFile::getMagicCookie() const
+const CData& CMP4MediaFile::getMagicCookie(UInt32 track) const
 {
-    return mInternals->mMagicCookie;
+    static const CData kNone;
+    return (track < mInternals->mTracks.size()) ? mInternals->mTracks[track]->mMagicCookie : kNone;
 }
 
 ResultCode CMP4MediaFile::prepareForRead()
 {
     if (AssertFailIf(mWriting))
         return kParamError;
-    mInternals->mPacketTable = std::make_unique<TIArray<SAudioPacketLocationInfo>>();
+    mInternals->mTracks.clear();
     SWalkOutputs outputs;
-    outputs.mCookie = &mInternals->mMagicCookie;
-    outputs.mPacketTable = mInternals->mPacketTable.get();
+    outputs.mTracks = &mInternals->mTracks;
     ResultCode result = sWalk(*this, outputs);
     if (result != kNoError)
         return result;
+    for (const auto& track : mInternals->mTracks)
+        track->mOwner = this;
     return CMediaFile::prepareForRead();
 }
 
-ResultCode CMP4MediaFile::prepareForRead(UInt32, CAudioCodec* codec)
+ResultCode CMP4MediaFile::prepareForRead(UInt32 track, CAudioCodec* codec)
 {
+    // The file changed since it was identified: it no longer has the track.
+    if (track >= mInternals->mTracks.size())
+        return kMediaFileCouldNotReadAudioTrackError;
     SAudioCodecReadCallbacks callbacks;
-    callbacks.mGetMagicCookie = [](void* context) { return static_cast<SInternals*>(context)->mMagicCookie; };
+    callbacks.mGetMagicCookie = [](void* context) { return static_cast<STrack*>(context)->mMagicCookie; };
     callbacks.mGetPacketLocations = [](void* context) -> const TIArray<SAudioPacketLocationInfo>* {
-        return static_cast<SInternals*>(context)->mPacketTable.get();
+        return &static_cast<STrack*>(context)->mPacketTable;
     };
     callbacks.mSetPosition = [](void* context, SInt32 whence, SInt64 offset) {
-        return static_cast<SInternals*>(context)->mOwner->setPos(UInt32(whence), offset);
+        return static_cast<STrack*>(context)->mOwner->setPos(UInt32(whence), offset);
     };
     // Exactly the buffer's capacity: the codec sizes it to the packet it wants.
     callbacks.mReadData = [](void* context, CAudioData* data) {
         ResultCode result =
-            static_cast<SInternals*>(context)->mOwner->readData(data->getBytes(), data->getCapacity());
+            static_cast<STrack*>(context)->mOwner->readData(data->getBytes(), data->getCapacity());
         if (result == kNoError)
             data->setUsedByteCount(data->getCapacity());
         return result;
     };
-    callbacks.mContext = mInternals.get();
+    callbacks.mContext = mInternals->mTracks[track].get();
     codec->setReadCallbacks(callbacks);
     return kNoError;
 }

@@ -32,10 +32,10 @@ public:
     // 'Core' 'Parm'). 'MFil' 1 when the file is no longer an MPEG-4 file.
     [[nodiscard]] ResultCode prepareForRead() override;
 
-    // What prepareForRead found: every sound track's packets in decoding order (file offsets), and the
-    // cookies of their sample descriptions one after the other. None and empty before.
-    const TIArray<SAudioPacketLocationInfo>* getPacketTable() const;
-    const CData& getMagicCookie() const;
+    // What prepareForRead found for the audio track: its packets in decoding order (file offsets), and the
+    // cookie of its sample description. None and empty before, and for a track the file does not have.
+    const TIArray<SAudioPacketLocationInfo>* getPacketTable(UInt32 track = 0) const;
+    const CData& getMagicCookie(UInt32 track = 0) const;
     // The file the packets go to while writing; none before prepareForWrite and after completeWriting.
     const CFileX* getScratchFile() const;
 

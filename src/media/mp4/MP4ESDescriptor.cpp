@@ -69,21 +69,22 @@ bool parseMP4ESDescriptor(const UInt8* bytes, UInt32 length, SMP4AudioDescriptio
 
 UInt16 getMP4ChannelMapForConfiguration(UInt32 configuration)
 {
+    // The layouts the decoder delivers: it puts the channels of every configuration in WAVE's order.
     switch (configuration) {
     case 1:
         return 0x0001;
     case 2:
         return 0x0002;
     case 3:
-        return 0x0303;
+        return 0x0203; // "3 - L R C"
     case 4:
-        return 0x0704;
+        return 0x0604; // "4 - L R C Cs"
     case 5:
-        return 0x0805;
+        return 0x0505; // "5 - L R C Ls Rs"
     case 6:
-        return 0x0406;
+        return 0x0106; // "5.1 - L R C LFE Ls Rs"
     case 7:
-        return 0x0208;
+        return 0x0108; // "7.1 - L R C LFE Ls Rs Lc Rc"
     default:
         return 0;
     }

@@ -9,12 +9,22 @@
 #include <memory>
 #include <vector>
 
-struct CMP4MediaFile::SInternals
+// What one sound track's decoder reads: its own cookie and its own packets, never another track's.
+struct SMP4ReadTrack
 {
     CData mMagicCookie;
-    std::unique_ptr<TIArray<SAudioPacketLocationInfo>> mPacketTable;
+    TIArray<SAudioPacketLocationInfo> mPacketTable;
+    CMP4MediaFile* mOwner = nullptr;
+};
+
+struct CMP4MediaFile::SInternals
+{
+    // Reading: one per audio track of the file media info, in its order.
+    std::vector<std::unique_ptr<SMP4ReadTrack>> mTracks;
     CMP4MediaFile* mOwner = nullptr;
 
+    // Writing: the encoder's cookie, kept for the sample description.
+    CData mMagicCookie;
     // Writing: the packets as they come, in a file of their own until the layout is known.
     std::unique_ptr<CFileX> mScratchFile;
     // Set only once this object created the scratch file: a name that someone else holds is never removed.

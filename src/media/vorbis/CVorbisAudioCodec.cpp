@@ -11,12 +11,17 @@
 #include <vorbis/vorbisenc.h>
 #include <vorbis/vorbisfile.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <limits>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -195,6 +200,25 @@ static ov_callbacks sCallbacks(size_t (*read)(void*, size_t, size_t, void*), int
 //----------------------------------------------------------------------------------------------------------------------
 // Decoding
 
+UInt16 getVorbisChannelMap(UInt32 channels)
+{
+    // The orders Vorbis fixes for its surround counts: the centre between the fronts, the LFE last.
+    switch (channels) {
+    case 3:
+        return 0x0503; // "3 - L C R"
+    case 4:
+        return 0x0504; // "4 - L R Ls Rs (Quadraphonic)"
+    case 5:
+        return 0x0705; // "5 - L C R Ls Rs"
+    case 6:
+        return 0x0306; // "5.1 - L C R Ls Rs LFE"
+    case 8:
+        return 0x0B08; // "7.1 - L C R Rls Rrs Ls Rs LFE": the side pair before the rear pair
+    default:
+        return UInt16(std::min<UInt32>(channels, 0xFF));
+    }
+}
+
 UInt32 CVorbisAudioCodec::canDecode()
 {
     if (setStreamPosition(kAudioStreamFromStart, 0) != kNoError)
@@ -248,7 +272,7 @@ ResultCode CVorbisAudioCodec::updateTrackMediaInfo(CAudioTrackMediaInfo* info, U
     if ((flags & kUpdateSampleRate) != 0)
         info->setSampleRate(Float32(first->rate));
     if ((flags & kUpdateChannelMap) != 0)
-        info->setChannelMap(UInt16(first->channels));
+        info->setChannelMap(getVorbisChannelMap(UInt32(first->channels)));
     if ((flags & kUpdateDuration) != 0) {
         ogg_int64_t total = ov_pcm_total(&file, -1);
         info->getDuration() =
@@ -318,6 +342,48 @@ ResultCode CVorbisAudioCodec::decode(CAudioData* data, const SAudioReadPosition&
     return result;
 }
 
+// Lost or damaged pages (OV_HOLE) or packets the decoder refuses: the audio after them would play, but the
+// stream would no longer be the one that was written, so decoding stops with the error.
+static ResultCode sDecodingError(long error, UInt64 position)
+{
+    const char* text = (error == OV_HOLE)       ? "pages lost or damaged"
+                       : (error == OV_EBADLINK) ? "a damaged link"
+                       : (error == OV_EREAD)    ? "the file could not be read"
+                                                : "a damaged packet";
+    ResultCode result = sVorbisError(error);
+    LogErrorCode(result,
+                 CString("decoding Vorbis at sample ") + CString(position) + CString(": ") + CString(text));
+    return result;
+}
+
+// The end of the stream, unless Ogg pages follow where libvorbisfile stopped: damage it could not get
+// past (pages it no longer finds its way through) ends its reading early, with audio after it.
+ResultCode CVorbisAudioCodec::endOrDamage()
+{
+    OggVorbis_File* file = mRecord->mFile.get();
+    UInt64 position = mRecord->mPosition;
+    ogg_int64_t stopped = ov_raw_tell(file);
+    UInt64 length = getStreamLength();
+    if ((stopped < 0) || (UInt64(stopped) >= length))
+        return kEndOfDataError;
+    std::vector<UInt8> rest(size_t(std::min<UInt64>(length - UInt64(stopped), 65536)));
+    CAudioData bytes(rest.data(), UInt32(rest.size()), 0, 0, 0);
+    if ((setStreamPosition(kAudioStreamFromStart, stopped) != kNoError) ||
+        (readStreamData(&bytes) != kNoError))
+        return kEndOfDataError;
+    UInt32 read = std::min<UInt32>(bytes.getUsedByteCount(), UInt32(rest.size()));
+    // Pages of another stream multiplexed beside this one may well go on after it.
+    UInt32 serial = UInt32(ov_serialnumber(file, -1));
+    for (UInt32 at = 0; at + 18 <= read; at++) {
+        const UInt8* page = rest.data() + at;
+        if ((std::memcmp(page, "OggS", 4) == 0) &&
+            ((UInt32(page[14]) | (UInt32(page[15]) << 8) | (UInt32(page[16]) << 16) |
+              (UInt32(page[17]) << 24)) == serial))
+            return sDecodingError(OV_HOLE, position);
+    }
+    return kEndOfDataError;
+}
+
 // A link of a chained stream whose channel count is not the track's would be read as other frames.
 static bool sLinkMatches(OggVorbis_File* file, int link, UInt32 channels)
 {
@@ -345,9 +411,9 @@ ResultCode CVorbisAudioCodec::decodeInteger(CAudioData* data, UInt32 channels)
         long count = ov_read(record.mFile.get(), reinterpret_cast<char*>(bytes + data->getUsedByteCount()),
                              int(room), bigEndian, wordSize, isSigned, &link);
         if (count == 0)
-            return (data->getUsedByteCount() == 0) ? kEndOfDataError : kNoError;
+            return (data->getUsedByteCount() == 0) ? endOrDamage() : kNoError;
         if (count < 0)
-            return sVorbisError(count);
+            return sDecodingError(count, record.mPosition);
         if (!sLinkMatches(record.mFile.get(), link, channels))
             return sVorbisError(OV_EBADLINK);
         UInt32 frames = UInt32(count) / frameSize;
@@ -371,14 +437,9 @@ ResultCode CVorbisAudioCodec::decodeFloat(CAudioData* data, UInt32 channels)
         long count =
             ov_read_float(record.mFile.get(), &pcm, int(std::min<UInt32>(remaining, INT_MAX)), &link);
         if (count == 0)
-            return (data->getUsedByteCount() == 0) ? kEndOfDataError : kNoError;
-        if (count == OV_HOLE) {
-            // Lost or damaged pages: the audio after them still plays.
-            LogWarning(CString("Found a hole at sample ") + CString(record.mPosition), CString());
-            continue;
-        }
+            return (data->getUsedByteCount() == 0) ? endOrDamage() : kNoError;
         if (count < 0)
-            return sVorbisError(count);
+            return sDecodingError(count, record.mPosition);
         if (!sLinkMatches(record.mFile.get(), link, channels))
             return sVorbisError(OV_EBADLINK);
         UInt32 frames = std::min<UInt32>(UInt32(count), remaining);
@@ -439,6 +500,11 @@ ResultCode CVorbisAudioCodec::startEncoder()
 
     vorbis_info_init(&record.mInfo);
     SVorbisEncoderParameters parameters = getVorbisEncoderParameters(record.mSettings);
+#if defined(__SANITIZE_ADDRESS__)
+    // libvorbis keeps a block of its set-up for more than two channels that vorbis_info_clear never frees:
+    // not ours to free, and not to be reported as our leak.
+    __lsan::ScopedDisabler libraryLeak;
+#endif
     int result = parameters.mQualityMode
                      ? vorbis_encode_init_vbr(&record.mInfo, long(channels), long(rate), parameters.mQuality)
                      : vorbis_encode_init(&record.mInfo, long(channels), long(rate), parameters.mMaxBitRate,

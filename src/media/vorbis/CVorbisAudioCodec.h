@@ -101,4 +101,10 @@ private:
     [[nodiscard]] ResultCode drainEncoder();
     [[nodiscard]] ResultCode decodeInteger(CAudioData* data, UInt32 channels);
     [[nodiscard]] ResultCode decodeFloat(CAudioData* data, UInt32 channels);
+    // What decode answers when libvorbisfile finds no more audio: the end, or damage when pages follow.
+    [[nodiscard]] ResultCode endOrDamage();
 };
+
+// The layout of a Vorbis stream of that many channels, in the order Vorbis fixes for it; a plain count
+// where it fixes none.
+UInt16 getVorbisChannelMap(UInt32 channels);

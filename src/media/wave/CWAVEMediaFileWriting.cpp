@@ -91,12 +91,12 @@ ResultCode CWAVEMediaFile::prepareForWrite()
     if ((result = write(header.getBytes().data(), header.getSize())) != kNoError)
         return result;
 
-    // The source's layout names the speakers only when it has the channels written.
-    UInt32 channelMask = 0;
-    if ((mWriteSource != nullptr) && (mWriteSource->getAudioChannels(0) == track.getChannels()))
-        channelMask = getWAVEChannelMaskForChannelMap(mWriteSource->getAudioChannelMap(0));
+    UInt32 channelMask = getWAVEChannelMaskForChannelMap(getWrittenChannelMap(track));
     UInt32 codecID = track.getCodecTypeID();
-    if ((codecID != CAudioTrackMediaInfo::kCodecTypeIntegerPCM) || !settings.mIncludeChannelMask)
+    // More than two channels are only known by their mask: surround is written with it whatever the
+    // setting, which decides for mono and stereo.
+    if ((codecID != CAudioTrackMediaInfo::kCodecTypeIntegerPCM) ||
+        !(settings.mIncludeChannelMask || (track.getChannels() > 2)))
         channelMask = 0;
     CData format = buildWAVEFormatChunk(track, channelMask);
     if (format.getLength() == 0) {

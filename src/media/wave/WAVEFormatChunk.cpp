@@ -14,9 +14,23 @@ const WAVESubFormat kWAVEIEEEFloatSubFormat = {0x03, 0x00, 0x00, 0x00, 0x00, 0x0
 namespace {
 
 constexpr SWAVEChannelMaskMapping kChannelMaskMappings[] = {
-    {7, 0x203},   {11, 0x103},  {12, 0x102},  {15, 0x204},  {48, 0x202},
-    {51, 0x504},  {55, 0x505},  {59, 0x105},  {63, 0x106},  {255, 0x108},
-    {259, 0x403}, {263, 0x604}, {267, 0x104}, {271, 0x205}, {319, 0x107},
+    {7, 0x203},
+    {11, 0x103},
+    {12, 0x102},
+    {15, 0x204},
+    {48, 0x202},
+    {51, 0x504},
+    {55, 0x505},
+    {59, 0x105},
+    {63, 0x106},
+    {255, 0x108},
+    {259, 0x403},
+    {263, 0x604},
+    {267, 0x104},
+    {271, 0x205},
+    {319, 0x107},
+    // FL FR FC LFE BL BR SL SR: the 7.1 of FLAC, Vorbis and the MPEG-4 decoders.
+    {1599, 0x308},
 };
 
 // Offsets of the body's fields.

@@ -61,13 +61,16 @@ TPtrArray<CAudioTrackMediaInfo*> CChannelRemapperAudioMPU::getAudioTrackOutForma
 
 void CChannelRemapperAudioMPU::setAudioTrackOutFormat(UInt32 track, const CAudioTrackMediaInfo& format)
 {
-    CMPU::setAudioTrackOutFormat(track, format);
-    // Once the layouts are named, a format set later must not turn the in layout into the out layout:
-    // the unit would then pass every channel through in the wrong order.
+    // Once the layouts are named, a format set later must change neither of them: a plain channel count
+    // from the unit below, say, would have the unit pass every channel through in the wrong order.
     UInt16 inChannelMap = getAudioTrackInFormat(track)->getChannelMap();
+    UInt16 outChannelMap = getAudioTrackOutFormat(track)->getChannelMap();
+    CMPU::setAudioTrackOutFormat(track, format);
     CMPU::setAudioTrackInFormat(track, format);
-    if (mLayoutsSet)
+    if (mLayoutsSet) {
         getAudioTrackInFormat(track)->setChannelMap(inChannelMap);
+        getAudioTrackOutFormat(track)->setChannelMap(outChannelMap);
+    }
 }
 
 ResultCode CChannelRemapperAudioMPU::readAudioData(UInt32 /*track*/, CAudioDataArray* buffers,
@@ -87,12 +90,12 @@ ResultCode CChannelRemapperAudioMPU::readAudioData(UInt32 /*track*/, CAudioDataA
     // The slice keeps its position for the units after this one (the fades place their curves by it).
     static_cast<CTimeInfo&>(*buffers) = static_cast<const CTimeInfo&>(*mBuffers);
 
-    constexpr UInt32 kSurround = SurroundChannelOrders::kChannelCount;
-    if ((inFormat.getChannels() == kSurround) && (mBuffers->getCount() == kSurround) &&
-        (buffers->getCount() == kSurround)) {
+    UInt32 channels = inFormat.getChannels();
+    if ((channels <= SurroundChannelOrders::kMaxChannelCount) && (mBuffers->getCount() == channels) &&
+        (buffers->getCount() == channels)) {
         SurroundChannelOrders::SourceChannels sources = SurroundChannelOrders::getSourceChannels(
             inFormat.getChannelMap(), getAudioTrackOutFormat(0)->getChannelMap());
-        for (UInt32 out = 0; out < kSurround; out++)
+        for (UInt32 out = 0; out < channels; out++)
             *buffers->getAudioData(out) = *mBuffers->getAudioData(sources[out]);
         return kNoError;
     }

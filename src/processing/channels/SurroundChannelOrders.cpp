@@ -1,20 +1,42 @@
 #include "processing/channels/SurroundChannelOrders.h"
 
+#include <algorithm>
+
 namespace SurroundChannelOrders {
 namespace {
+
+// The speakers, as the layouts' names call them.
+enum ESpeaker : UInt8 { L, R, C, LFE, Ls, Rs, Rls, Rrs, kNone = 0xFF };
 
 struct SLayoutOrder
 {
     UInt16 mChannelMap;
-    // Positions of L, R, C, Ls, Rs and LFE in the layout.
-    std::array<UInt8, kChannelCount> mPositions;
+    // The speaker at each position of the layout.
+    std::array<UInt8, kMaxChannelCount> mSpeakers;
+    // The order an encoder of that order takes the speakers in.
+    EOrder mOrder;
+    bool mNatural;
 };
 
+constexpr UInt8 X = kNone;
+
 constexpr SLayoutOrder kLayoutOrders[] = {
-    {0x0106, {0, 1, 2, 4, 5, 3}}, // "5.1 - L R C LFE Ls Rs"
-    {0x0206, {0, 1, 4, 2, 3, 5}}, // "5.1 - L R Ls Rs C LFE"
-    {0x0306, {0, 2, 1, 3, 4, 5}}, // "5.1 - L C R Ls Rs LFE"
-    {0x0406, {1, 2, 0, 3, 4, 5}}, // "5.1 - C L R Ls Rs LFE"
+    {0x0203, {L, R, C, X, X, X, X, X}, EOrder::kWAVE, true},    // "3 - L R C"
+    {0x0303, {C, L, R, X, X, X, X, X}, EOrder::kVorbis, false}, // "3 - C L R"
+    {0x0503, {L, C, R, X, X, X, X, X}, EOrder::kVorbis, true},  // "3 - L C R"
+    // 4.0: WAVE and Vorbis agree.
+    {0x0504, {L, R, Ls, Rs, X, X, X, X}, EOrder::kWAVE, true},      // "4 - L R Ls Rs (Quadraphonic)"
+    {0x0505, {L, R, C, Ls, Rs, X, X, X}, EOrder::kWAVE, true},      // "5 - L R C Ls Rs"
+    {0x0605, {L, R, Ls, Rs, C, X, X, X}, EOrder::kWAVE, false},     // "5 - L R Ls Rs C (Pentagonal)"
+    {0x0705, {L, C, R, Ls, Rs, X, X, X}, EOrder::kVorbis, true},    // "5 - L C R Ls Rs"
+    {0x0805, {C, L, R, Ls, Rs, X, X, X}, EOrder::kVorbis, false},   // "5 - C L R Ls Rs"
+    {0x0106, {L, R, C, LFE, Ls, Rs, X, X}, EOrder::kWAVE, true},    // "5.1 - L R C LFE Ls Rs"
+    {0x0206, {L, R, Ls, Rs, C, LFE, X, X}, EOrder::kWAVE, false},   // "5.1 - L R Ls Rs C LFE"
+    {0x0306, {L, C, R, Ls, Rs, LFE, X, X}, EOrder::kVorbis, true},  // "5.1 - L C R Ls Rs LFE"
+    {0x0406, {C, L, R, Ls, Rs, LFE, X, X}, EOrder::kVorbis, false}, // "5.1 - C L R Ls Rs LFE"
+    // WAVE's 7.1 puts the rear pair before the side pair; Vorbis the side pair first.
+    {0x0308, {L, R, C, LFE, Ls, Rs, Rls, Rrs}, EOrder::kWAVE, true},   // "7.1 - L R C LFE Ls Rs Rls Rrs"
+    {0x0B08, {L, C, R, Rls, Rrs, Ls, Rs, LFE}, EOrder::kVorbis, true}, // "7.1 - L C R Rls Rrs Ls Rs LFE"
 };
 
 const SLayoutOrder* findLayoutOrder(UInt16 channelMap)
@@ -26,10 +48,21 @@ const SLayoutOrder* findLayoutOrder(UInt16 channelMap)
     return nullptr;
 }
 
+bool sSameSpeakers(const SLayoutOrder& a, const SLayoutOrder& b)
+{
+    if ((a.mChannelMap & 0xFF) != (b.mChannelMap & 0xFF))
+        return false;
+    auto first = a.mSpeakers;
+    auto second = b.mSpeakers;
+    std::sort(first.begin(), first.end());
+    std::sort(second.begin(), second.end());
+    return first == second;
+}
+
 SourceChannels identity()
 {
     SourceChannels channels{};
-    for (UInt32 k = 0; k < kChannelCount; k++)
+    for (UInt32 k = 0; k < kMaxChannelCount; k++)
         channels[k] = UInt8(k);
     return channels;
 }
@@ -51,13 +84,28 @@ SourceChannels getSourceChannels(UInt16 inChannelMap, UInt16 outChannelMap)
 {
     const SLayoutOrder* in = findLayoutOrder(inChannelMap);
     const SLayoutOrder* out = findLayoutOrder(outChannelMap);
-    if ((in == nullptr) || (out == nullptr))
+    if ((in == nullptr) || (out == nullptr) || !sSameSpeakers(*in, *out))
         return identity();
 
-    SourceChannels channels{};
-    for (UInt32 k = 0; k < kChannelCount; k++)
-        channels[out->mPositions[k]] = in->mPositions[k];
+    SourceChannels channels = identity();
+    UInt32 count = inChannelMap & 0xFF;
+    for (UInt32 o = 0; o < count; o++)
+        for (UInt32 i = 0; i < count; i++)
+            if (in->mSpeakers[i] == out->mSpeakers[o])
+                channels[o] = UInt8(i);
     return channels;
+}
+
+UInt16 getLayoutInOrder(UInt16 channelMap, EOrder order)
+{
+    const SLayoutOrder* layout = findLayoutOrder(channelMap);
+    if ((layout == nullptr) || (layout->mNatural && (layout->mOrder == order)))
+        return channelMap;
+    for (const SLayoutOrder& candidate : kLayoutOrders)
+        if (candidate.mNatural && (candidate.mOrder == order) && sSameSpeakers(*layout, candidate))
+            return candidate.mChannelMap;
+    // 4.0 is the same in both orders; a layout of speakers the order has no layout for stays.
+    return channelMap;
 }
 
 } // namespace SurroundChannelOrders

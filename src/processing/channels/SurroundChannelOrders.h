@@ -1,6 +1,7 @@
-// The channel orders of the 5.1 layouts that put the same six channels in different places. A 5.1 track
-// moving between two of them needs its buffers reordered, not converted: canonical channel k (L, R, C, Ls,
-// Rs, LFE in this order) sits at a position of each layout's own.
+// The channel orders of the surround layouts that put the same speakers in different places: 4.0, 5.0,
+// 5.1 and 7.1 as WAVE (and FLAC, and the decoders and encoders of MPEG-4 audio) order them, and as Vorbis
+// and older MPEG-4 descriptions do. A track moving between two of them needs its buffers reordered, not
+// converted: each speaker sits at a position of each layout's own.
 #pragma once
 
 #include "toolbox/Types.h"
@@ -9,22 +10,35 @@
 
 namespace SurroundChannelOrders {
 
-constexpr UInt32 kChannelCount = 6;
+// The most channels an ordered layout has.
+constexpr UInt32 kMaxChannelCount = 8;
 
-// For each output channel, the input channel that feeds it.
-using SourceChannels = std::array<UInt8, kChannelCount>;
+// For each output channel, the input channel that feeds it; entries past the layout's channels are their
+// own index.
+using SourceChannels = std::array<UInt8, kMaxChannelCount>;
 
-// Whether the map is one of the 5.1 layouts with a channel order of its own (0x0106, 0x0206, 0x0306,
-// 0x0406).
+// Whether the map is one of the layouts with a channel order of its own.
 bool isOrderedLayout(UInt16 channelMap);
 
-// The two maps differ and at least one of them is an ordered 5.1 layout.
+// The two maps differ and at least one of them is an ordered layout.
 bool needsRemapping(UInt16 sourceChannelMap, UInt16 destinationChannelMap);
 
 // Which input channel each output channel takes when a track moves from the in layout to the out layout.
-// An out map of 0 (unchanged), a plain six-channel map (0x0006) on either side, or any map that is not
-// an ordered 5.1 layout gives the identity: a layout whose order is unknown is not guessed at, and every
-// output channel still receives exactly one input channel.
+// An out map of 0 (unchanged), a plain map of a channel count on either side, two layouts of other
+// speakers, or any map that is not an ordered layout gives the identity: a layout whose order is unknown is
+// not guessed at, and every output channel still receives exactly one input channel.
 SourceChannels getSourceChannels(UInt16 inChannelMap, UInt16 outChannelMap);
+
+// The orders encoders take their channels in.
+enum class EOrder {
+    // L R C LFE, then the surrounds: WAVE, FLAC, MPEG-4 audio as its codecs take it, and AIFF.
+    kWAVE,
+    // L C R, then the surrounds, then LFE.
+    kVorbis,
+};
+
+// The layout of the same speakers as the map in that order; the map itself when it is no ordered layout
+// or already in that order.
+UInt16 getLayoutInOrder(UInt16 channelMap, EOrder order);
 
 } // namespace SurroundChannelOrders

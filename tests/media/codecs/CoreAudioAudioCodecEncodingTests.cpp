@@ -418,6 +418,37 @@ TEST_F(CoreAudioAudioCodecEncoding, AppleLosslessGivesBackTheSamples)
     }
 }
 
+// Apple Lossless describes at most 8 channels: the settings offer no more, a track of more is not legal,
+// and an encode of more fails saying why.
+TEST_F(CoreAudioAudioCodecEncoding, AppleLosslessRefusesMoreThanEightChannelsSayingWhy)
+{
+    auto settings = CAudioCodecRegistry::createEncodingSettings('alac');
+    ASSERT_NE(settings, nullptr);
+    UInt16 most = 0;
+    for (UInt32 i = 0; i < settings->getChannelMapCount(); i++)
+        most = std::max<UInt16>(most, settings->getChannelMapAtIndex(i) & 0xFF);
+    EXPECT_EQ(most, 8u);
+    CAudioTrackMediaInfo track(nullptr);
+    track.setCodecTypeID('alac');
+    track.setBits(16);
+    track.setSampleRate(44100);
+    track.setChannelMap(8);
+    EXPECT_TRUE(settings->isLegal(track));
+    track.setChannelMap(10);
+    EXPECT_FALSE(settings->isLegal(track));
+
+    std::vector<int16_t> samples(10 * 2000, 1000);
+    CLogCapture log;
+    SEncoded ten = sEncode('alac', sInt16(samples, 10), 1000);
+    std::string text = log.take();
+    EXPECT_EQ(ten.mEncodeResult, kParamError);
+    EXPECT_NE(text.find("Apple Lossless holds at most 8 channels: 10 channels can't be written as Apple "
+                        "Lossless"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(sEncode('alac', sInt16(std::vector<int16_t>(2 * 2000, 1000), 2), 1000).mEncodeResult, kNoError);
+}
+
 TEST_F(CoreAudioAudioCodecEncoding, AACPacketsClaimTheInputsFramesAndPlay)
 {
     // One second of 44100 frames, in buffers of 1000.

@@ -136,7 +136,8 @@ TEST_F(FLACDecoding, DeliversEveryStreamOfTheToolSampleExact)
         ASSERT_EQ(codec.updateTrackMediaInfo(&track, 1 | 2 | 4 | 8 | 16), kNoError);
         EXPECT_EQ(track.getBits(), stream.mContainerBits);
         EXPECT_EQ(track.getSampleRate(), Float32(stream.mRate));
-        EXPECT_EQ(track.getChannelMap(), stream.mChannels);
+        // Six channels are FLAC's 5.1, in WAVE's order.
+        EXPECT_EQ(track.getChannelMap(), (stream.mChannels == 6) ? 0x0106 : stream.mChannels);
         EXPECT_EQ(track.getDuration().getSampleCount(), SInt64(stream.mFrames));
         UInt32 expectedBitRate =
             UInt32(Float32(flac.size() * 8) / (Float32(stream.mFrames) / Float32(stream.mRate)));
@@ -259,7 +260,7 @@ TEST_F(FLACDecoding, ReadsTheVorbisCommentsIntoTheTarget)
     EXPECT_FALSE(untouched.hasValue('FLTi'));
 }
 
-TEST_F(FLACDecoding, GoesOnPastADamagedFrameAndSaysWhereInItsOwnSource)
+TEST_F(FLACDecoding, ADamagedFrameEndsDecodingWithTheDecodersErrorSaidInItsOwnSource)
 {
     std::vector<UInt8> flac, reference;
     if (!makeStream({16, 16, 2, 44100, 50000, "-5"}, flac, reference))
@@ -286,29 +287,25 @@ TEST_F(FLACDecoding, GoesOnPastADamagedFrameAndSaysWhereInItsOwnSource)
             blocks.push_back({UInt64(data.getSampleCount()), sUsedBytes(data)});
     }
     std::string lines = log.take();
-    EXPECT_EQ(end, kEndOfDataError);
-    EXPECT_NE(lines.find("FLAC Audio Codec - Decoder encountered error FLAC__STREAM_DECODER_ERROR_STATUS_"),
-              std::string::npos)
-        << lines;
+    // An error, never the end: going on would leave the damaged frames out, or put silence in.
+    EXPECT_EQ(getResultCodeDomain(end), kFLACDecoderErrorDomain) << lines;
+    EXPECT_EQ(data.getUsedByteCount(), 0u);
+    EXPECT_NE(lines.find("decoding FLAC at sample "), std::string::npos) << lines;
+    EXPECT_NE(lines.find("FLAC__STREAM_DECODER_ERROR_STATUS_"), std::string::npos) << lines;
     EXPECT_NE(lines.find("CFLACAudioCodec.cpp"), std::string::npos) << lines;
-    EXPECT_NE(lines.find("sDecoderErrorFunc"), std::string::npos) << lines;
 
-    // Each block is stamped with its own first sample, also after the frames the damage cost: apart from
-    // the damaged ones, every block is the reference at its stamp.
+    // What came before the damage is the reference, block by block.
     const UInt32 frameSize = 4;
     UInt64 next = 0;
-    size_t damaged = 0;
     for (const SBlock& block : blocks) {
-        EXPECT_GE(block.mStart, next);
+        EXPECT_EQ(block.mStart, next);
         ASSERT_LE(block.mStart * frameSize + block.mBytes.size(), reference.size());
-        if (!std::equal(block.mBytes.begin(), block.mBytes.end(),
-                        reference.begin() + SInt64(block.mStart * frameSize)))
-            damaged++;
+        EXPECT_TRUE(std::equal(block.mBytes.begin(), block.mBytes.end(),
+                               reference.begin() + SInt64(block.mStart * frameSize)));
         next = block.mStart + block.mBytes.size() / frameSize;
     }
-    EXPECT_LE(damaged, 2u);
-    EXPECT_GT(blocks.size(), 8u);
-    EXPECT_EQ(next * frameSize, reference.size());
+    EXPECT_GT(blocks.size(), 2u);
+    EXPECT_LT(next * frameSize, reference.size());
 }
 
 TEST_F(FLACDecoding, RefusesWhatIsNotAFLACStreamAndStopsAtACutOne)

@@ -296,6 +296,45 @@ TEST_F(MP3MediaFile, ReadsFilesOtherToolsMade)
     }
 }
 
+// MPEG frames inside another container, or a file that starts as another container, are not an MP3
+// file: its own reader takes it, or nobody does.
+TEST_F(MP3MediaFile, AFileThatStartsAsAnotherContainerIsNeverMP3)
+{
+    ASSERT_TRUE(runTool(shell("lame --quiet -b 128 sweep.wav plain.mp3")));
+    for (const char* made : {"mp3.mka", "mp3.wav", "mp3.mp4"})
+        ASSERT_TRUE(runTool(shell(std::string("ffmpeg -v error -y -i plain.mp3 -c:a copy ") + made)));
+    std::string frames = contentsOf("plain.mp3");
+    // The frames behind each signature, as a file cut out of another program's might start.
+    const std::pair<const char*, std::string> signatures[] = {
+        {"ebml.bin", std::string("\x1A\x45\xDF\xA3", 4)},
+        {"riff.bin", "RIFF"},
+        {"form.bin", "FORM"},
+        {"flac.bin", "fLaC"},
+        {"ogg.bin", "OggS"},
+        {"ftyp.bin", std::string("\0\0\0\x18"
+                                 "ftyp",
+                                 8)},
+        {"id3-flac.bin", std::string("ID3\x04\0\0\0\0\0\x0A", 10) + std::string(10, '\0') + "fLaC"},
+    };
+    std::vector<std::string> names = {"mp3.mka", "mp3.wav", "mp3.mp4"};
+    for (const auto& [name, signature] : signatures) {
+        makeFile(name, signature + frames);
+        names.push_back(name);
+    }
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        CFileX file = fileNamed(name);
+        CFileMediaInfo info(nullptr);
+        EXPECT_FALSE(CMP3MediaFile::sIdentify(&file, &info, nullptr));
+        CFileMediaInfo registered(nullptr);
+        if (identify(name, registered))
+            EXPECT_NE(registered.getFileTypeID(), CMP3MediaFile::kFileType);
+    }
+    CFileX plain = fileNamed("plain.mp3");
+    CFileMediaInfo info(nullptr);
+    EXPECT_TRUE(CMP3MediaFile::sIdentify(&plain, &info, nullptr));
+}
+
 // The decoder sees exactly the bytes between the tags.
 TEST_F(MP3MediaFile, GivesTheDecoderTheBytesBetweenTheTags)
 {

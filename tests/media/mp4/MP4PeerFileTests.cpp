@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 using audiotest::runTool;
 
@@ -47,7 +48,8 @@ protected:
     }
 
     // Identified through the registry; decoded to the end through the reader the registry makes.
-    bool readThroughRegistry(const std::string& name, CFileMediaInfo& info, std::vector<float>& samples)
+    bool readThroughRegistry(const std::string& name, CFileMediaInfo& info, std::vector<float>& samples,
+                             UInt32 track = 0)
     {
         CFileX file(CURLX(CString(pathOf(name)), false, 0));
         CMediaFileMetadata metadata;
@@ -58,14 +60,14 @@ protected:
         if (!reader)
             return false;
         EXPECT_EQ(reader->prepareForRead(), kNoError);
-        TPtrArray<CAudioTrackMediaInfo*> formats = reader->getDecodingAudioTrackMediaInfos(0);
+        TPtrArray<CAudioTrackMediaInfo*> formats = reader->getDecodingAudioTrackMediaInfos(track);
         EXPECT_EQ(formats.getCount(), 1u);
         if (formats.getCount() == 0)
             return false;
-        reader->setDecodingAudioTrackMediaInfo(0, *formats[0]);
+        reader->setDecodingAudioTrackMediaInfo(track, *formats[0]);
         CAudioData data(8192);
         for (int guard = 0; guard < 10000; guard++) {
-            ResultCode result = reader->readAudioData(0, &data, kContinue);
+            ResultCode result = reader->readAudioData(track, &data, kContinue);
             if (result != kNoError) {
                 EXPECT_EQ(result, kEndOfDataError);
                 return true;
@@ -189,4 +191,87 @@ TEST_F(MP4PeerFiles, TagsMutagenWrote)
                   .substr(reference.getUInt64(CString("start")), reference.getUInt32(CString("count"))),
               contentsOf("cover.jpg"));
     EXPECT_EQ(info.getAudioTrackMediaInfoAtIndex(0)->getDuration().getSampleCount(), 44100);
+}
+
+// ffmpeg's decode of one audio track of the file, as 32-bit float.
+static std::vector<float> sFFmpegTrack(const std::string& path, UInt32 track)
+{
+    std::string raw = path + "." + std::to_string(track) + ".f32";
+    if (!runTool("ffmpeg -v error -y -i '" + path + "' -map 0:a:" + std::to_string(track) +
+                 " -f f32le -c:a pcm_f32le '" + raw + "'"))
+        return {};
+    std::vector<UInt8> bytes = audiotest::readFileBytes(raw);
+    std::vector<float> samples(bytes.size() / 4);
+    std::memcpy(samples.data(), bytes.data(), samples.size() * 4);
+    return samples;
+}
+
+// Two sound tracks side by side, their chunks interleaved in one 'mdat': each track decodes its own
+// packets alone, exactly as the peer decodes that track.
+TEST_F(MP4PeerFiles, EachTrackOfAFileWithTwoReadsOnlyItsOwnPackets)
+{
+    ASSERT_TRUE(runTool(shell("sox -n -r 44100 -c 2 -b 16 noise.wav synth 1 pinknoise gain -6")));
+    for (const char* codec : {"aac -b:a 128k", "alac"}) {
+        SCOPED_TRACE(codec);
+        ASSERT_TRUE(
+            runTool(shell(std::string("ffmpeg -v error -y -i sweep.wav -i noise.wav -map 0 -map 1 -c:a ") +
+                          codec + " two.m4a")));
+        bool alac = std::string(codec) == "alac";
+        for (UInt32 track : {0u, 1u}) {
+            SCOPED_TRACE(track);
+            CFileMediaInfo info(nullptr);
+            std::vector<float> ours;
+            ASSERT_TRUE(readThroughRegistry("two.m4a", info, ours, track));
+            ASSERT_EQ(info.getNumAudioTrackMediaInfos(), 2u);
+            std::vector<float> theirs = sFFmpegTrack(pathOf("two.m4a"), track);
+            ASSERT_GT(theirs.size(), 80000u);
+            UInt32 priming = 99;
+            // The same decoder on the same packets: the same samples, bit for bit.
+            EXPECT_EQ(sDifference(ours, theirs, 2, priming), 0.0f);
+            EXPECT_EQ(priming, alac ? 0u : 1024u);
+            // None of the other track's packets: the track ends where its own do.
+            SInt64 stated = info.getAudioTrackMediaInfoAtIndex(track)->getDuration().getSampleCount();
+            EXPECT_GE(SInt64(ours.size() / 2), stated);
+            EXPECT_LT(SInt64(ours.size() / 2), stated + 1024);
+        }
+    }
+}
+
+// Fragmented files: the movie holds no samples, the fragments after it all of them.
+TEST_F(MP4PeerFiles, AFragmentedFileReadsItsFragmentsPackets)
+{
+    struct SCase
+    {
+        const char* mName;
+        const char* mOptions;
+    };
+    const SCase cases[] = {
+        {"fragments.m4a", "-c:a alac -movflags frag_keyframe+empty_moov -frag_duration 200000"},
+        {"fragments-moof-base.m4a",
+         "-c:a alac -movflags frag_keyframe+empty_moov+default_base_moof -frag_duration 200000"},
+        {"fragments-aac.m4a", "-c:a aac -b:a 128k -movflags frag_keyframe+empty_moov -frag_duration 300000"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        ASSERT_TRUE(
+            runTool(shell(std::string("ffmpeg -v error -y -i sweep.wav ") + c.mOptions + " " + c.mName)));
+        ASSERT_NE(contentsOf(c.mName).find("moof"), std::string::npos);
+        CFileMediaInfo info(nullptr);
+        std::vector<float> ours;
+        ASSERT_TRUE(readThroughRegistry(c.mName, info, ours));
+        bool alac = std::string(c.mOptions).find("alac") != std::string::npos;
+        SInt64 stated = info.getAudioTrackMediaInfoAtIndex(0)->getDuration().getSampleCount();
+        if (alac)
+            EXPECT_EQ(stated, 44100);
+        else
+            EXPECT_GE(stated, 44100);
+        std::vector<float> theirs = audiotest::decodeWithFFmpeg(pathOf(c.mName));
+        ASSERT_GT(theirs.size(), 80000u);
+        // Without an edit list in the movie, the peer leaves the encoder's priming in as well.
+        UInt32 priming = 99;
+        EXPECT_EQ(sDifference(ours, theirs, 2, priming), 0.0f);
+        EXPECT_EQ(priming, 0u);
+        EXPECT_GE(SInt64(ours.size() / 2), stated);
+        EXPECT_LT(SInt64(ours.size() / 2), stated + (alac ? 1 : 1024));
+    }
 }

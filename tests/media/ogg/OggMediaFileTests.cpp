@@ -167,6 +167,30 @@ TEST_F(OggMediaFile, IdentifiesOggFLACWhenTheStreamIsNotVorbis)
     EXPECT_EQ(info.getString('FLTi'), CString("Flac"));
 }
 
+// ffmpeg leaves STREAMINFO's total at 0 in Ogg FLAC: the length comes from the last page's granule
+// position, so that the file is not taken for one without audio.
+TEST_F(OggMediaFile, OggFLACWithoutATotalTakesItsLengthFromTheLastPage)
+{
+    makeWave("in.wav", 2, 54321);
+    ASSERT_TRUE(
+        sRun("ffmpeg -v error -y -i '" + pathOf("in.wav") + "' -c:a flac -f ogg '" + pathOf("ff.ogg") + "'"));
+    // The stream's own total is 0: the low 36 bits of STREAMINFO's bytes 10 to 17.
+    std::string bytes = contentsOf("ff.ogg");
+    size_t info = bytes.find("fLaC");
+    ASSERT_NE(info, std::string::npos);
+    ASSERT_EQ(bytes[info + 8 + 13] & 0x0F, 0);
+    ASSERT_EQ(bytes.substr(info + 8 + 14, 4), std::string(4, '\0')) << "ffmpeg wrote a total";
+    CFileX file = fileNamed("ff.ogg");
+    CFileMediaInfo fileInfo(nullptr);
+    CMediaFileMetadata metadata;
+    ASSERT_TRUE(CMediaFileRegistry::canIDFile(&file, &fileInfo, &metadata));
+    ASSERT_EQ(fileInfo.getNumAudioTrackMediaInfos(), 1u);
+    const CAudioTrackMediaInfo* track = fileInfo.getAudioTrackMediaInfoAtIndex(0);
+    EXPECT_EQ(track->getCodecTypeID(), UInt32('FLAC'));
+    EXPECT_EQ(track->getDuration().getSampleCount(), 54321);
+    EXPECT_GT(track->getBitRate(), 0u);
+}
+
 TEST_F(OggMediaFile, OtherFilesAreNotIdentified)
 {
     makeWave("in.wav", 1, 4000);

@@ -233,7 +233,7 @@ TEST_F(VorbisCodec, ABlockAfterASeekStartsAtTheSampleAskedFor)
     }
 }
 
-TEST_F(VorbisCodec, AHoleIsWarnedAboutInFloatsAndFailsIntegers)
+TEST_F(VorbisCodec, AHoleFailsDecodingInEveryFormatAndSaysWhere)
 {
     std::vector<UInt8> stream = makeStream("song", 2, "-q 3");
     std::vector<std::vector<UInt8>> pages = sSplitPages(stream);
@@ -242,24 +242,20 @@ TEST_F(VorbisCodec, AHoleIsWarnedAboutInFloatsAndFailsIntegers)
     pages.erase(pages.begin() + 4);
     std::vector<UInt8> holed = sJoinPages(pages);
 
-    {
-        SDecoder decoder(holed, 0);
+    // Floats and integers alike: the audio after a hole would play, but the file is no longer the one
+    // that was written, and nothing else would tell the user.
+    for (UInt32 format : {0u, 3u}) {
+        SCOPED_TRACE(format);
+        SDecoder decoder(holed, format);
         ResultCode result = kNoError;
         CLogCapture log;
         std::vector<UInt8> decoded = decoder.decodeAll(result);
         std::string logged = log.take();
-        EXPECT_EQ(result, kEndOfDataError);
-        EXPECT_GT(decoded.size(), 0u);
-        EXPECT_NE(logged.find("Found a hole at sample "), std::string::npos);
-        // The warning names this codec's own source, function and line.
-        EXPECT_NE(logged.find("CVorbisAudioCodec.cpp"), std::string::npos) << logged;
-        EXPECT_NE(logged.find("decodeFloat"), std::string::npos) << logged;
-    }
-    {
-        SDecoder decoder(holed, 3);
-        ResultCode result = kNoError;
-        std::vector<UInt8> decoded = decoder.decodeAll(result);
         EXPECT_EQ(result, makeResultCodeSigned('Vorb', -3));
+        EXPECT_NE(logged.find("decoding Vorbis at sample "), std::string::npos) << logged;
+        EXPECT_NE(logged.find("pages lost or damaged"), std::string::npos) << logged;
+        // The line names this codec's own source, function and line.
+        EXPECT_NE(logged.find("CVorbisAudioCodec.cpp"), std::string::npos) << logged;
     }
 }
 

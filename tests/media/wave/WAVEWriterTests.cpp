@@ -224,7 +224,9 @@ TEST_F(WAVEWriter, WritesTheFormatChunkOfEachCodecAndChannelLayout)
     const SCase cases[] = {
         {"stereo keeps the plain form", 'NONE', 16, 2, 2, true, 44100, 18, 1, 44100, 176400, 4, 16, 0},
         {"5.1 with the mask", 'NONE', 24, 6, 0x106, true, 48000, 40, 0xFFFE, 48000, 18 * 48000, 18, 24, 22},
-        {"5.1 without the setting", 'NONE', 24, 6, 0x106, false, 48000, 18, 1, 48000, 18 * 48000, 18, 24, 0},
+        // Surround is only known by its mask: the setting decides for mono and stereo alone.
+        {"5.1 without the setting", 'NONE', 24, 6, 0x106, false, 48000, 40, 0xFFFE, 48000, 18 * 48000, 18, 24,
+         22},
         {"5.1 without a source", 'NONE', 24, 6, 0, true, 48000, 18, 1, 48000, 18 * 48000, 18, 24, 0},
         {"source of other channels", 'NONE', 24, 6, 0x108, true, 48000, 18, 1, 48000, 18 * 48000, 18, 24, 0},
         {"rate rounded, products truncated", 'NONE', 16, 2, 2, false, 44099.6f, 18, 1, 44100, 44099 * 4, 4,

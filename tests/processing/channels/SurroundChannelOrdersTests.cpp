@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+using SurroundChannelOrders::EOrder;
 using SurroundChannelOrders::SourceChannels;
 
 TEST(SurroundChannelOrders, OutputChannelsTakeTheInputChannelOfTheSameSpeaker)
@@ -14,19 +15,26 @@ TEST(SurroundChannelOrders, OutputChannelsTakeTheInputChannelOfTheSameSpeaker)
     };
     const SCase cases[] = {
         // "5.1 - L R C LFE Ls Rs" → "5.1 - L C R Ls Rs LFE"
-        {0x0106, 0x0306, {0, 2, 1, 4, 5, 3}},
+        {0x0106, 0x0306, {0, 2, 1, 4, 5, 3, 6, 7}},
         // "5.1 - C L R Ls Rs LFE" → "5.1 - L R Ls Rs C LFE"
-        {0x0406, 0x0206, {1, 2, 3, 4, 0, 5}},
+        {0x0406, 0x0206, {1, 2, 3, 4, 0, 5, 6, 7}},
         // And back again.
-        {0x0306, 0x0106, {0, 2, 1, 5, 3, 4}},
-        {0x0206, 0x0406, {4, 0, 1, 2, 3, 5}},
-        {0x0106, 0x0106, {0, 1, 2, 3, 4, 5}},
-        // Unchanged, plain six-channel and unknown orders are never guessed at.
-        {0x0106, 0x0000, {0, 1, 2, 3, 4, 5}},
-        {0x0006, 0x0206, {0, 1, 2, 3, 4, 5}},
-        {0x0206, 0x0006, {0, 1, 2, 3, 4, 5}},
-        {0x0106, 0x0506, {0, 1, 2, 3, 4, 5}},
-        {0x0606, 0x0306, {0, 1, 2, 3, 4, 5}},
+        {0x0306, 0x0106, {0, 2, 1, 5, 3, 4, 6, 7}},
+        {0x0206, 0x0406, {4, 0, 1, 2, 3, 5, 6, 7}},
+        {0x0106, 0x0106, {0, 1, 2, 3, 4, 5, 6, 7}},
+        // Vorbis' 3.0 and 5.0 into WAVE's.
+        {0x0503, 0x0203, {0, 2, 1, 3, 4, 5, 6, 7}},
+        {0x0705, 0x0505, {0, 2, 1, 3, 4, 5, 6, 7}},
+        // Vorbis' 7.1 (side pair, then rear pair, LFE last) into WAVE's (rear pair, then side pair).
+        {0x0B08, 0x0308, {0, 2, 1, 7, 5, 6, 3, 4}},
+        {0x0308, 0x0B08, {0, 2, 1, 6, 7, 4, 5, 3}},
+        // Unchanged, plain counts, unknown orders and other speakers are never guessed at.
+        {0x0106, 0x0000, {0, 1, 2, 3, 4, 5, 6, 7}},
+        {0x0006, 0x0206, {0, 1, 2, 3, 4, 5, 6, 7}},
+        {0x0206, 0x0006, {0, 1, 2, 3, 4, 5, 6, 7}},
+        {0x0106, 0x0506, {0, 1, 2, 3, 4, 5, 6, 7}},
+        {0x0606, 0x0306, {0, 1, 2, 3, 4, 5, 6, 7}},
+        {0x0505, 0x0106, {0, 1, 2, 3, 4, 5, 6, 7}},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.mIn << " to " << c.mOut);
@@ -43,12 +51,43 @@ TEST(SurroundChannelOrders, RemappingIsNeededOnlyForADifferentOrderedLayout)
         bool mExpected;
     };
     const SCase cases[] = {
-        {0x0106, 0x0106, false}, {0x0006, 0x0206, true},  {0x0006, 0x0002, false},
-        {0x0306, 0x0406, true},  {0x0406, 0x0006, true},  {0x0006, 0x0006, false},
-        {0x0506, 0x0606, false}, {0x0108, 0x0308, false}, {0x0106, 0x0000, true},
+        {0x0106, 0x0106, false}, {0x0006, 0x0206, true},  {0x0006, 0x0002, false}, {0x0306, 0x0406, true},
+        {0x0406, 0x0006, true},  {0x0006, 0x0006, false}, {0x0506, 0x0606, false}, {0x0108, 0x0208, false},
+        {0x0106, 0x0000, true},  {0x0705, 0x0505, true},  {0x0B08, 0x0308, true},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.mSource << " to " << c.mDestination);
         EXPECT_EQ(SurroundChannelOrders::needsRemapping(c.mSource, c.mDestination), c.mExpected);
+    }
+}
+
+TEST(SurroundChannelOrders, EachOrderHasItsLayoutOfTheSameSpeakers)
+{
+    struct SCase
+    {
+        UInt16 mMap;
+        UInt16 mWAVE;
+        UInt16 mVorbis;
+    };
+    const SCase cases[] = {
+        {0x0106, 0x0106, 0x0306},
+        {0x0206, 0x0106, 0x0306},
+        {0x0306, 0x0106, 0x0306},
+        {0x0406, 0x0106, 0x0306},
+        {0x0705, 0x0505, 0x0705},
+        {0x0805, 0x0505, 0x0705},
+        {0x0503, 0x0203, 0x0503},
+        {0x0308, 0x0308, 0x0B08},
+        {0x0B08, 0x0308, 0x0B08},
+        // Quadraphonic is the same in both; stereo, plain counts and other layouts stay.
+        {0x0504, 0x0504, 0x0504},
+        {0x0002, 0x0002, 0x0002},
+        {0x0006, 0x0006, 0x0006},
+        {0x0108, 0x0108, 0x0108},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.mMap);
+        EXPECT_EQ(SurroundChannelOrders::getLayoutInOrder(c.mMap, EOrder::kWAVE), c.mWAVE);
+        EXPECT_EQ(SurroundChannelOrders::getLayoutInOrder(c.mMap, EOrder::kVorbis), c.mVorbis);
     }
 }

@@ -1,0 +1,243 @@
+// Sources as other programs wrote them, through the whole processor: a damaged file fails its item with the
+// decoder's error and leaves nothing behind, a file cut short converts what it holds and says so, and
+// surround channels land on their speakers between every pair of formats.
+#include "ProcessorRunSupport.h"
+
+#include "../../LogCapture.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+using namespace processortest;
+
+namespace {
+
+class ProcessorSourceFiles : public ProcessorRunFixture
+{
+protected:
+    void setOutput(UInt32 fileType, UInt32 codec, UInt8 bits)
+    {
+        mSettings.mFileMediaInfo = CFileMediaInfo(nullptr);
+        mSettings.mFileMediaInfo.setFileTypeID(fileType);
+        CAudioTrackMediaInfo* track = mSettings.mFileMediaInfo.addAudioTrackMediaInfo();
+        track->setCodecTypeID(codec);
+        track->setBits(bits);
+        track->setSampleRate(0);
+        track->setChannelMap(0);
+    }
+
+    // Runs the processor over the assets added; the log it wrote.
+    std::string runAll()
+    {
+        mProcessor = std::make_unique<CMediaAssetProcessor>();
+        mProcessor->setup(&mUIInfo, &mListener, &mSettings, mAssets, nullptr);
+        CLogCapture capture;
+        run();
+        return capture.take();
+    }
+
+    // Overwrites count bytes of the file at its given fraction with a pattern no codec takes for audio.
+    void damage(const std::string& path, double fraction, size_t count)
+    {
+        std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekg(0, std::ios::end);
+        std::streamoff size = file.tellg();
+        file.seekp(std::streamoff(double(size) * fraction));
+        for (size_t i = 0; i < count; i++)
+            file.put(char((i * 151 + 89) & 0xFF));
+    }
+
+    void cut(const std::string& path, double fraction)
+    {
+        std::filesystem::resize_file(path,
+                                     std::uintmax_t(double(std::filesystem::file_size(path)) * fraction));
+    }
+};
+
+// The frames of a file as ffprobe counts them by decoding it.
+SInt64 sDecodedFrames(const std::string& path)
+{
+    std::string text = sRun("ffmpeg -v error -i " + sQuoted(path) + " -map 0:a:0 -f s16le -ac 1 - | wc -c");
+    return std::stoll(text) / 2;
+}
+
+} // namespace
+
+TEST_F(ProcessorSourceFiles, ADamagedSourceFailsItsItemWithTheDecodersError)
+{
+    struct SCase
+    {
+        const char* mName;
+        std::string mMake;
+        // What the decoder's error line holds.
+        const char* mError;
+    };
+    // Noise beside the sweep: compressed, the audio still takes many packets and pages after the damage.
+    const std::string sweep = "-n -r 44100 -c 2 -b 16 lib/sweep.wav synth 4 sine 100-8000 whitenoise gain -3";
+    const SCase cases[] = {
+        {"src.flac", "flac -s -f -o lib/src.flac lib/sweep.wav", "decoding FLAC at sample"},
+        {"src.ogg", "oggenc -Q -o lib/src.ogg lib/sweep.wav", "decoding Vorbis at sample"},
+        {"src.m4a", "ffmpeg -v error -y -i lib/sweep.wav -c:a aac -b:a 128k lib/src.m4a", "decoding 'mp4a'"},
+        {"alac.m4a", "ffmpeg -v error -y -i lib/sweep.wav -c:a alac lib/alac.m4a", "decoding 'alac'"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        TearDown();
+        SetUp();
+        sRun("cd " + sQuoted(pathOf("")) + " && sox -D " + sweep + " && " + c.mMake);
+        addIdentifiedAsset(c.mName);
+        // After identification: the damage is met while the audio is read.
+        damage(pathOf(std::string("lib/") + c.mName), 0.5, 600);
+        setOutput('WAVE', 'NONE', 16);
+        std::string log = runAll();
+
+        std::string output = out(std::filesystem::path(c.mName).stem().string() + ".wav");
+        EXPECT_FALSE(std::filesystem::exists(output)) << log;
+        EXPECT_NE(log.find(c.mError), std::string::npos) << log;
+        EXPECT_NE(log.find("removed the partly written file(s) " + output), std::string::npos) << log;
+        EXPECT_EQ(mListener.countOf(kProcessorItemWrittenEventKind), 0) << log;
+    }
+}
+
+TEST_F(ProcessorSourceFiles, ASourceCutShortConvertsWhatItHoldsAndSaysSo)
+{
+    const char* names[] = {"src.wav", "src.flac", "src.m4a"};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        TearDown();
+        SetUp();
+        std::string path = pathOf(std::string("lib/") + name);
+        sRun("cd " + sQuoted(pathOf("lib")) +
+             " && sox -D -n -r 44100 -c 2 -b 16 sweep.wav synth 3 sine 100-8000 sine 200-5000 gain -3" +
+             " && ffmpeg -v error -y -i sweep.wav " +
+             (std::string(name) == "src.m4a" ? "-c:a alac -movflags +faststart " : "") + name);
+        CMediaAsset* asset = addIdentifiedAsset(name);
+        SInt64 stated = asset->getFileMediaInfoAtIndex(0)
+                            ->getAudioTrackMediaInfoAtIndex(0)
+                            ->getDuration()
+                            .getSampleCount();
+        ASSERT_EQ(stated, 3 * 44100);
+        cut(path, 0.6);
+        SInt64 held = sDecodedFrames(path);
+        ASSERT_GT(held, 44100);
+        ASSERT_LT(held, stated);
+        setOutput('WAVE', 'NONE', 16);
+        std::string log = runAll();
+
+        std::string output = out(std::filesystem::path(name).stem().string() + ".wav");
+        ASSERT_TRUE(std::filesystem::exists(output)) << log;
+        // What the peer decodes of the cut file, give or take the last packet it may decode in part.
+        SInt64 written = sDecodedFrames(output);
+        EXPECT_NEAR(double(written), double(held), 4096.0) << log;
+        EXPECT_NE(log.find("ends after " + std::to_string(written) + " of its stated " +
+                           std::to_string(stated) + " sample frames"),
+                  std::string::npos)
+            << log;
+    }
+}
+
+namespace {
+
+// The tone of each speaker of the 5.1 test file, in ffmpeg's order (L R C LFE Ls Rs).
+const double kSpeakerTones[6] = {300, 500, 700, 60, 1100, 1300};
+
+// The tone among kSpeakerTones strongest in the channel of the interleaved samples (Goertzel's power).
+int sStrongestTone(const std::vector<float>& samples, UInt32 channels, UInt32 channel, double rate)
+{
+    int best = -1;
+    double bestPower = 0;
+    size_t frames = samples.size() / channels;
+    for (int tone = 0; tone < 6; tone++) {
+        double coefficient = 2 * std::cos(2 * M_PI * kSpeakerTones[tone] / rate);
+        double s1 = 0, s2 = 0;
+        for (size_t frame = 0; frame < frames; frame++) {
+            double s0 = samples[frame * channels + channel] + coefficient * s1 - s2;
+            s2 = s1;
+            s1 = s0;
+        }
+        double power = s1 * s1 + s2 * s2 - coefficient * s1 * s2;
+        if (power > bestPower) {
+            bestPower = power;
+            best = tone;
+        }
+    }
+    return best;
+}
+
+} // namespace
+
+// A 5.1 file with a tone of its own on each speaker, converted from every format to every other: each
+// tone comes out on the speaker it went in on, as ffmpeg reads the output, and the layout says 5.1.
+TEST_F(ProcessorSourceFiles, SurroundChannelsKeepTheirSpeakersBetweenEveryPairOfFormats)
+{
+    struct SFormat
+    {
+        const char* mExtension;
+        const char* mEncode; // ffmpeg's options that make the source
+        UInt32 mFileType;
+        UInt32 mCodec;
+        UInt8 mBits;
+    };
+    const SFormat formats[] = {
+        {"wav", "-c:a pcm_s16le", 'WAVE', 'NONE', 16},
+        {"flac", "-c:a flac", 'FLAC', 'FLAC', 16},
+        {"m4a", "-c:a aac -b:a 384k", 'MP4 ', 'mp4a', 0},
+        {"ogg", "-c:a libvorbis -q:a 6", 'OGG ', 'Vorb', 0},
+    };
+    std::string tones;
+    for (int speaker = 0; speaker < 6; speaker++)
+        tones += " -f lavfi -i sine=frequency=" + std::to_string(int(kSpeakerTones[speaker])) +
+                 ":duration=1:sample_rate=48000";
+    for (const SFormat& from : formats) {
+        for (const SFormat& to : formats) {
+            std::string trace = std::string(from.mExtension) + " to " + to.mExtension;
+            SCOPED_TRACE(trace);
+            TearDown();
+            SetUp();
+            std::string source = std::string("tones.") + from.mExtension;
+            sRun("cd " + sQuoted(pathOf("lib")) + " && ffmpeg -v error -y" + tones +
+                 " -filter_complex '[0:a][1:a][2:a][3:a][4:a][5:a]join=inputs=6:channel_layout=5.1:"
+                 "map=0.0-FL|1.0-FR|2.0-FC|3.0-LFE|4.0-BL|5.0-BR' " +
+                 from.mEncode + " " + source);
+            addIdentifiedAsset(source);
+            setOutput(to.mFileType, to.mCodec, to.mBits);
+            std::string log = runAll();
+            std::string output = out(std::string("tones.") + to.mExtension);
+            ASSERT_TRUE(std::filesystem::exists(output)) << log;
+
+            std::string probed = sRun("ffprobe -v error -select_streams a:0 -show_entries "
+                                      "stream=channels,channel_layout -of default=nw=1 " +
+                                      sQuoted(output));
+            EXPECT_NE(probed.find("channels=6"), std::string::npos) << probed;
+            EXPECT_NE(probed.find("channel_layout=5.1"), std::string::npos) << probed;
+            sRun("ffmpeg -v error -y -i " + sQuoted(output) + " -f f32le -c:a pcm_f32le " +
+                 sQuoted(output + ".f32"));
+            std::ifstream raw(output + ".f32", std::ios::binary);
+            std::vector<char> bytes((std::istreambuf_iterator<char>(raw)), std::istreambuf_iterator<char>());
+            std::vector<float> samples(bytes.size() / 4);
+            std::memcpy(samples.data(), bytes.data(), samples.size() * 4);
+            ASSERT_GT(samples.size(), 6u * 40000u);
+            for (UInt32 speaker = 0; speaker < 6; speaker++)
+                EXPECT_EQ(sStrongestTone(samples, 6, speaker, 48000), int(speaker))
+                    << "speaker " << speaker << "\n"
+                    << log.substr(std::min(log.size(), log.find("Process Pipeline(s):")));
+
+            if (to.mFileType == 'WAVE') {
+                // WAVE_FORMAT_EXTENSIBLE with the mask of L R C LFE and the back pair.
+                std::ifstream wave(output, std::ios::binary);
+                std::string contents((std::istreambuf_iterator<char>(wave)),
+                                     std::istreambuf_iterator<char>());
+                size_t fmt = contents.find("fmt ");
+                ASSERT_NE(fmt, std::string::npos);
+                auto at16 = [&](size_t offset) {
+                    return UInt32(UInt8(contents[offset])) | (UInt32(UInt8(contents[offset + 1])) << 8);
+                };
+                EXPECT_EQ(at16(fmt + 8), 0xFFFEu);
+                EXPECT_EQ(at16(fmt + 8 + 20), 0x3Fu);
+            }
+        }
+    }
+}
