@@ -1,5 +1,9 @@
 #include "../WidgetTestSupport.h"
+#include "framework/CEvent.h"
+#include "framework/CEventRegistry.h"
+#include "library/CMediaAsset.h"
 #include "library/CMetadataRegistry.h"
+#include "library/CMultiFileMediaInfo.h"
 #include "tags/id3/CID3TagMetadataItems.h"
 #include "tags/id3/ID3TagFrameRecords.h"
 #include "views/ListCells.h"
@@ -280,6 +284,118 @@ TEST_F(MetadataUIHelperTests, AButtonOfAnItemWithoutASheetDoesNothing)
     uitest::pumpFor(0.1);
     EXPECT_TRUE(mListener.mCalls.empty());
     EXPECT_EQ(mHelper.currentMetadataItemID(), 0u);
+}
+
+// The three sheets of a description and one text, through their own records: set-up shows the common
+// value, confirming writes the typed fields and keeps a field left on the multiple-values text, removal
+// takes the value away.
+TEST(MetadataTwoFieldSheets, EditTheirOwnRecords)
+{
+    struct SCase
+    {
+        UInt32 mItemID;
+        std::function<MetadataTwoFieldSheet*()> mMake;
+        std::function<void(CMetadataValueStorage*, const char*, const char*)> mSet;
+        std::function<std::pair<std::string, std::string>(const CMetadataValueProvider&)> mGet;
+    } cases[] = {
+        {'COMM', [] { return new ID3CommentsWindow; },
+         [](CMetadataValueStorage* storage, const char* description, const char* text) {
+             sSetComment(storage, "eng", description, text);
+         },
+         [](const CMetadataValueProvider& provider) {
+             SComment comment = sComment(provider);
+             return std::make_pair(comment.mDescription, comment.mText);
+         }},
+        {'TXXX', [] { return new ID3UserDefinedTextWindow; },
+         [](CMetadataValueStorage* storage, const char* description, const char* text) {
+             SID3TagUserDefinedText* record = nullptr;
+             SID3TagUserDefinedText::create(record, CString(description), CString(text));
+             CID3TagUserDefinedTextMetadataItem::setText(*record,
+                                                         TPtrArray<CMetadataValueStorage*>(storage, false));
+             SID3TagUserDefinedText::destroy(record);
+         },
+         [](const CMetadataValueProvider& provider) {
+             SID3TagUserDefinedText* record =
+                 CID3TagUserDefinedTextMetadataItem::getUserDefinedText(provider);
+             auto result =
+                 std::make_pair(record->mDescription.getUTF8String(), record->mText.getUTF8String());
+             SID3TagUserDefinedText::destroy(record);
+             return result;
+         }},
+        {'WXXX', [] { return new ID3UserDefinedURLWindow; },
+         [](CMetadataValueStorage* storage, const char* description, const char* text) {
+             SID3TagUserDefinedURL* record = nullptr;
+             SID3TagUserDefinedURL::create(record, CString(description), CString(text));
+             CID3TagUserDefinedURLMetadataItem::setURL(*record,
+                                                       TPtrArray<CMetadataValueStorage*>(storage, false));
+             SID3TagUserDefinedURL::destroy(record);
+         },
+         [](const CMetadataValueProvider& provider) {
+             SID3TagUserDefinedURL* record = CID3TagUserDefinedURLMetadataItem::getUserDefinedURL(provider);
+             auto result = std::make_pair(record->mDescription.getUTF8String(), record->mURL.getUTF8String());
+             SID3TagUserDefinedURL::destroy(record);
+             return result;
+         }},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mItemID);
+        std::unique_ptr<MetadataTwoFieldSheet> sheet(c.mMake());
+        EXPECT_EQ(sheet->metadataItemID(), c.mItemID);
+        Storages storages;
+        c.mSet(storages.add(), "one", "http://a.example/");
+        c.mSet(storages.add(), "two", "http://a.example/");
+        sheet->setupUIWithMetadataValueProviders(storages.mArray);
+        EXPECT_EQ(sheet->descriptionTextField()->text(), MetadataEditSheet::multipleValuesText());
+        EXPECT_EQ(sheet->secondTextField()->text().toStdString(), "http://a.example/");
+        sheet->secondTextField()->setText("http://b.example/");
+        sheet->collectUIToMetadataValueStorages(storages.mArray);
+        EXPECT_EQ(c.mGet(*storages.mArray[0]),
+                  std::make_pair(std::string("one"), std::string("http://b.example/")));
+        EXPECT_EQ(c.mGet(*storages.mArray[1]),
+                  std::make_pair(std::string("two"), std::string("http://b.example/")));
+        sheet->removeForMetadataValueStorages(storages.mArray);
+        EXPECT_FALSE(storages.mArray[0]->hasValue(c.mItemID));
+        EXPECT_FALSE(storages.mArray[1]->hasValue(c.mItemID));
+    }
+}
+
+// Every 'AsUp' broadcast and its sender.
+class AssetUpdates : public CEventHandler
+{
+public:
+    AssetUpdates() { CEventRegistry::addHandler(makeEventClassAndKind(kEventClassCustom, 'AsUp'), this); }
+    ~AssetUpdates() override { CEventRegistry::removeHandlerFromAll(this); }
+    UInt64 handleEvent(const CEvent& event) override
+    {
+        mSenders.push_back(event.hasParameter('NCES') ? event.getObjectParameter('NCES') : nullptr);
+        return 0;
+    }
+    std::vector<const void*> mSenders;
+};
+
+// The database and the open windows learn of changed assets; storages that are not assets (settings
+// objects, track media infos) change without a broadcast.
+TEST(MetadataTwoFieldSheets, AnnounceOnlyWhenAssetsAreAmongTheStorages)
+{
+    ID3CommentsWindow sheet;
+    CMultiFileMediaInfo mediaInfo;
+    CMediaAsset asset(mediaInfo);
+    Storages maps;
+    maps.add();
+    {
+        AssetUpdates updates;
+        sheet.collectUIToMetadataValueStorages(maps.mArray);
+        sheet.removeForMetadataValueStorages(maps.mArray);
+        EXPECT_TRUE(updates.mSenders.empty());
+    }
+    TPtrArray<CMetadataValueStorage*> mixed;
+    mixed.add(maps.mArray[0]).add(&asset);
+    AssetUpdates updates;
+    sheet.commentTextField()->setText("c");
+    sheet.collectUIToMetadataValueStorages(mixed);
+    EXPECT_EQ(sComment(asset), (SComment{"eng", "", "c"}));
+    sheet.removeForMetadataValueStorages(mixed);
+    EXPECT_EQ(updates.mSenders, (std::vector<const void*>{&sheet, &sheet}));
 }
 
 } // namespace
