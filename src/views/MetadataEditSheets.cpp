@@ -13,30 +13,16 @@
 
 namespace {
 
-const QString kTable = QStringLiteral("MetadataUIHelper");
-
-QString sQ(const CString& text)
-{
-    return QString::fromStdString(text.getUTF8String());
-}
-
-CString sC(const QString& text)
-{
-    return CString(text.toUtf8().constData());
-}
-
-QString sString(const char* key)
-{
-    return CStringsTable::getString(kTable, QString::fromLatin1(key));
-}
-
 // A field showing the multiple-values text keeps the storage's own value; any other text replaces it.
 CString sFieldValue(const QString& shown, const CString& own)
 {
-    return (shown == MetadataEditSheet::multipleValuesText()) ? own : sC(shown);
+    return (shown == MetadataEditSheet::multipleValuesText()) ? own : CString(shown.toUtf8().constData());
 }
 
-TPtrArray<const CMetadataValueProvider*> sProviders(const TPtrArray<CMetadataValueStorage*>& storages)
+} // namespace
+
+TPtrArray<const CMetadataValueProvider*>
+MetadataEditSheet::providersOf(const TPtrArray<CMetadataValueStorage*>& storages)
 {
     TPtrArray<const CMetadataValueProvider*> providers;
     for (UInt32 i = 0; i < storages.getCount(); i++)
@@ -44,7 +30,20 @@ TPtrArray<const CMetadataValueProvider*> sProviders(const TPtrArray<CMetadataVal
     return providers;
 }
 
-} // namespace
+QString MetadataEditSheet::toQString(const CString& text)
+{
+    return QString::fromStdString(text.getUTF8String());
+}
+
+CString MetadataEditSheet::toCString(const QString& text)
+{
+    return CString(text.toUtf8().constData());
+}
+
+QString MetadataEditSheet::localizedString(const char* key)
+{
+    return CStringsTable::getString(QStringLiteral("MetadataUIHelper"), QString::fromLatin1(key));
+}
 
 MetadataEditSheet::MetadataEditSheet(UInt32 itemID, const QString& title, QWidget* parent)
     : HYWindow(parent), mMetadataItemID(itemID), mFormLayout(new QFormLayout)
@@ -53,9 +52,10 @@ MetadataEditSheet::MetadataEditSheet(UInt32 itemID, const QString& title, QWidge
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(mFormLayout);
     auto* buttons = new QDialogButtonBox(this);
-    mRemoveButton = buttons->addButton(sString("removeButtonTitle"), QDialogButtonBox::DestructiveRole);
-    mCancelButton = buttons->addButton(sString("cancelButtonTitle"), QDialogButtonBox::RejectRole);
-    mOKButton = buttons->addButton(sString("okButtonTitle"), QDialogButtonBox::AcceptRole);
+    mRemoveButton =
+        buttons->addButton(localizedString("removeButtonTitle"), QDialogButtonBox::DestructiveRole);
+    mCancelButton = buttons->addButton(localizedString("cancelButtonTitle"), QDialogButtonBox::RejectRole);
+    mOKButton = buttons->addButton(localizedString("okButtonTitle"), QDialogButtonBox::AcceptRole);
     mRemoveButton->setObjectName("removeButton");
     mCancelButton->setObjectName("cancelButton");
     mOKButton->setObjectName("okButton");
@@ -75,7 +75,7 @@ MetadataEditSheet::MetadataEditSheet(UInt32 itemID, const QString& title, QWidge
 
 QString MetadataEditSheet::multipleValuesText()
 {
-    return sString("multipleValues");
+    return localizedString("multipleValues");
 }
 
 void MetadataEditSheet::announceChanges(const TPtrArray<CMetadataValueStorage*>& storages)
@@ -101,7 +101,7 @@ MetadataTwoFieldSheet::MetadataTwoFieldSheet(UInt32 itemID, const QString& title
     mDescriptionTextField->setObjectName("mDescriptionTextField");
     mSecondTextField->setObjectName(secondFieldName);
     mDescriptionTextField->setMinimumWidth(320);
-    formLayout()->addRow(sString("descriptionLabel"), mDescriptionTextField);
+    formLayout()->addRow(localizedString("descriptionLabel"), mDescriptionTextField);
     formLayout()->addRow(secondFieldLabel, mSecondTextField);
     setTabOrder(mDescriptionTextField, mSecondTextField);
     setTabOrder(mSecondTextField, okButton());
@@ -110,9 +110,9 @@ MetadataTwoFieldSheet::MetadataTwoFieldSheet(UInt32 itemID, const QString& title
 void MetadataTwoFieldSheet::setupUIWithMetadataValueProviders(
     const TPtrArray<CMetadataValueStorage*>& storages)
 {
-    SFields fields = getCommonFields(sProviders(storages), sC(multipleValuesText()));
-    mDescriptionTextField->setText(sQ(fields.mDescription));
-    mSecondTextField->setText(sQ(fields.mText));
+    SFields fields = getCommonFields(providersOf(storages), toCString(multipleValuesText()));
+    mDescriptionTextField->setText(toQString(fields.mDescription));
+    mSecondTextField->setText(toQString(fields.mText));
     mDescriptionTextField->setFocus();
 }
 
@@ -137,8 +137,8 @@ void MetadataTwoFieldSheet::removeForMetadataValueStorages(const TPtrArray<CMeta
 }
 
 ID3CommentsWindow::ID3CommentsWindow(QWidget* parent)
-    : MetadataTwoFieldSheet('COMM', sString("commentsTitle"), "mCommentTextField", sString("commentLabel"),
-                            parent)
+    : MetadataTwoFieldSheet('COMM', localizedString("commentsTitle"), "mCommentTextField",
+                            localizedString("commentLabel"), parent)
 {
     setObjectName("ID3CommentsWindow");
 }
@@ -175,8 +175,8 @@ void ID3CommentsWindow::removeValues(const TPtrArray<CMetadataValueStorage*>& st
 }
 
 ID3UserDefinedTextWindow::ID3UserDefinedTextWindow(QWidget* parent)
-    : MetadataTwoFieldSheet('TXXX', sString("userDefinedTextTitle"), "mTextTextField", sString("textLabel"),
-                            parent)
+    : MetadataTwoFieldSheet('TXXX', localizedString("userDefinedTextTitle"), "mTextTextField",
+                            localizedString("textLabel"), parent)
 {
     setObjectName("ID3UserDefinedTextWindow");
 }
@@ -214,8 +214,8 @@ void ID3UserDefinedTextWindow::removeValues(const TPtrArray<CMetadataValueStorag
 }
 
 ID3UserDefinedURLWindow::ID3UserDefinedURLWindow(QWidget* parent)
-    : MetadataTwoFieldSheet('WXXX', sString("userDefinedURLTitle"), "mURLTextField", sString("urlLabel"),
-                            parent)
+    : MetadataTwoFieldSheet('WXXX', localizedString("userDefinedURLTitle"), "mURLTextField",
+                            localizedString("urlLabel"), parent)
 {
     setObjectName("ID3UserDefinedURLWindow");
 }

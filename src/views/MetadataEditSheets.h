@@ -42,6 +42,14 @@ public:
     static QString multipleValuesText();
 
 protected:
+    // The storages as the read side the common-value operations take.
+    static TPtrArray<const CMetadataValueProvider*>
+    providersOf(const TPtrArray<CMetadataValueStorage*>& storages);
+    static QString toQString(const CString& text);
+    static CString toCString(const QString& text);
+    // A text from the table "MetadataUIHelper".
+    static QString localizedString(const char* key);
+
     // The layout of the sheet's fields, above the buttons.
     QFormLayout* formLayout() const { return mFormLayout; }
     // Posts the asset-update event for the media assets among the storages, when there is one.

@@ -22,21 +22,6 @@
 
 namespace {
 
-QString sString(const char* key)
-{
-    return CStringsTable::getString(QStringLiteral("MetadataUIHelper"), QString::fromLatin1(key));
-}
-
-QString sQ(const CString& text)
-{
-    return QString::fromStdString(text.getUTF8String());
-}
-
-CString sC(const QString& text)
-{
-    return CString(text.toUtf8().constData());
-}
-
 CData sCData(const QByteArray& bytes)
 {
     return CData(bytes.constData(), UInt32(bytes.size()));
@@ -76,14 +61,6 @@ bool sIsSameData(const CData& one, const CData& other)
 {
     return (one.getLength() == other.getLength()) &&
            ((one.getLength() == 0) || (memcmp(one.getBytePtr(), other.getBytePtr(), one.getLength()) == 0));
-}
-
-TPtrArray<const CMetadataValueProvider*> sProviders(const TPtrArray<CMetadataValueStorage*>& storages)
-{
-    TPtrArray<const CMetadataValueProvider*> providers;
-    for (UInt32 i = 0; i < storages.getCount(); i++)
-        providers.add(storages[i]);
-    return providers;
 }
 
 } // namespace
@@ -180,9 +157,9 @@ MetadataPictureSheet::MetadataPictureSheet(UInt32 itemID, const QString& title, 
 {
     mImageStorageTypePopUpButton->setObjectName("mImageStorageTypePopUpButton");
     mImageStorageTypePopUpButton->addItems(
-        {sString("storageJPEG"), sString("storagePNG"), sString("storageNone")});
+        {localizedString("storageJPEG"), localizedString("storagePNG"), localizedString("storageNone")});
     formLayout()->addRow(mImageView);
-    formLayout()->addRow(sString("storageTypeLabel"), mImageStorageTypePopUpButton);
+    formLayout()->addRow(localizedString("storageTypeLabel"), mImageStorageTypePopUpButton);
 }
 
 const CImageX& MetadataPictureSheet::noImagePicture()
@@ -224,14 +201,14 @@ MetadataPictureSheet::EOutcome MetadataPictureSheet::encodedPicture(UInt32& imag
 }
 
 ID3AttachedPictureWindow::ID3AttachedPictureWindow(QWidget* parent)
-    : MetadataPictureSheet('APIC', sString("attachedPictureTitle"), parent),
+    : MetadataPictureSheet('APIC', localizedString("attachedPictureTitle"), parent),
       mPictureTypePopUpButton(new QComboBox(this)), mDescriptionTextField(new QLineEdit(this))
 {
     setObjectName("ID3AttachedPictureWindow");
     mPictureTypePopUpButton->setObjectName("mPictureTypePopUpButton");
     mDescriptionTextField->setObjectName("mDescriptionTextField");
-    formLayout()->insertRow(0, sString("pictureTypeLabel"), mPictureTypePopUpButton);
-    formLayout()->addRow(sString("descriptionLabel"), mDescriptionTextField);
+    formLayout()->insertRow(0, localizedString("pictureTypeLabel"), mPictureTypePopUpButton);
+    formLayout()->addRow(localizedString("descriptionLabel"), mDescriptionTextField);
     setTabOrder(mPictureTypePopUpButton, imageView());
     setTabOrder(imageView(), imageStorageTypePopUpButton());
     setTabOrder(imageStorageTypePopUpButton(), mDescriptionTextField);
@@ -242,14 +219,14 @@ void ID3AttachedPictureWindow::setupUIWithMetadataValueProviders(
     const TPtrArray<CMetadataValueStorage*>& storages)
 {
     SID3TagAttachedPicture* picture = CID3TagAttachedPictureMetadataItem::getCommonPicture(
-        sProviders(storages), noImagePicture(), multipleImagesPicture(), sC(multipleValuesText()));
+        providersOf(storages), noImagePicture(), multipleImagesPicture(), toCString(multipleValuesText()));
     mPictureTypePopUpButton->clear();
     const TPtrArray<CString*>& names = CID3TagAttachedPictureMetadataItem::getPictureTypeNames();
     for (UInt32 i = 0; i < names.getCount(); i++)
-        mPictureTypePopUpButton->addItem(sQ(*names[i]));
+        mPictureTypePopUpButton->addItem(toQString(*names[i]));
     mPictureTypePopUpButton->setCurrentIndex(int(picture->mPictureType));
     showPicture(picture->mImageType, picture->mImageData);
-    mDescriptionTextField->setText(sQ(picture->mDescription));
+    mDescriptionTextField->setText(toQString(picture->mDescription));
     SID3TagAttachedPicture::destroy(picture);
     mPictureTypePopUpButton->setFocus();
 }
@@ -269,7 +246,8 @@ void ID3AttachedPictureWindow::collectUIToMetadataValueStorages(
         SID3TagAttachedPicture* own = CID3TagAttachedPictureMetadataItem::getPicture(*storages[i]);
         const UInt32 type = (outcome == EOutcome::kWrite) ? imageType : own->mImageType;
         const CData bytes = (outcome == EOutcome::kWrite) ? data : own->mImageData;
-        const CString text = (description == multipleValuesText()) ? own->mDescription : sC(description);
+        const CString text =
+            (description == multipleValuesText()) ? own->mDescription : toCString(description);
         // A storage without a picture of its own gets none from a placeholder.
         if ((type != 0) && !bytes.isEmpty()) {
             SID3TagAttachedPicture* record = nullptr;
@@ -292,7 +270,7 @@ void ID3AttachedPictureWindow::removeForMetadataValueStorages(
 }
 
 MPEG4CovertArtWindow::MPEG4CovertArtWindow(QWidget* parent)
-    : MetadataPictureSheet('M4Cv', sString("coverArtTitle"), parent)
+    : MetadataPictureSheet('M4Cv', localizedString("coverArtTitle"), parent)
 {
     setObjectName("MPEG4CovertArtWindow");
     setTabOrder(imageView(), imageStorageTypePopUpButton());
@@ -302,7 +280,7 @@ MPEG4CovertArtWindow::MPEG4CovertArtWindow(QWidget* parent)
 void MPEG4CovertArtWindow::setupUIWithMetadataValueProviders(
     const TPtrArray<CMetadataValueStorage*>& storages)
 {
-    SMP4CoverArt* cover = CMP4CoverArtMetadataItem::getCommonCoverArt(sProviders(storages), noImagePicture(),
+    SMP4CoverArt* cover = CMP4CoverArtMetadataItem::getCommonCoverArt(providersOf(storages), noImagePicture(),
                                                                       multipleImagesPicture());
     showPicture(cover->mImageType, cover->mImage);
     SMP4CoverArt::destroy(cover);
