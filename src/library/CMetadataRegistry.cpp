@@ -5,7 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
-const CString CMetadataRegistry::mMultipleValuesPlaceholder("<MULTIPLE VALUES PLACEHOLDER>");
+CString CMetadataRegistry::mMultipleValuesPlaceholder("<MULTIPLE VALUES PLACEHOLDER>");
 
 namespace {
 

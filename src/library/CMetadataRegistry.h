@@ -112,7 +112,7 @@ public:
 
     // The item's value text over the providers: the text when all agree, the empty text without
     // providers; when they differ, the first provider's text if firstValueWhenDifferent is set, else the
-    // multiple-values placeholder.
+    // multiple-values text.
     static CString getCommonValueString(const CMetadataItem& item, const CArray& providers,
                                         bool firstValueWhenDifferent);
     // Rule objects from archived rule dictionaries; rules of unknown items and rules their item cannot
@@ -125,9 +125,15 @@ public:
     static TPtrArray<const CMetadataValueProvider*>
     filterProviders(const CArray& providers, UInt32 inclusionMethod, const CArray& compareInfos);
 
-    static const CString mMultipleValuesPlaceholder;
+    // The text that stands for differing values: "<MULTIPLE VALUES PLACEHOLDER>" until the program sets
+    // its localised text at launch, before any other thread reads values; afterwards it is read-only
+    // like the rest of the registry.
+    static const CString& getMultipleValuesPlaceholder() { return mMultipleValuesPlaceholder; }
+    static void setMultipleValuesPlaceholder(const CString& text) { mMultipleValuesPlaceholder = text; }
 
 private:
+    static CString mMultipleValuesPlaceholder;
+
     struct SInternals;
     SInternals* mInternals;
 };

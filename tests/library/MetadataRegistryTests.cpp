@@ -300,7 +300,21 @@ TEST(MetadataRegistry, CommonValueString)
     // Texts compare exactly: a difference in case is a different value.
     TitleObjects cased({"a", "A"});
     EXPECT_EQ(CMetadataRegistry::getCommonValueString(item, cased.providers(), false),
-              CMetadataRegistry::mMultipleValuesPlaceholder);
+              CMetadataRegistry::getMultipleValuesPlaceholder());
+}
+
+// The program sets its own text at launch; value texts over differing values use it from then on.
+TEST(MetadataRegistry, CommonValueStringUsesTheTextSetAtLaunch)
+{
+    CStringMetadataItem item = sTextItem('TIT2', "Title");
+    TitleObjects differing({"A", "B"});
+    const CString original = CMetadataRegistry::getMultipleValuesPlaceholder();
+    CMetadataRegistry::setMultipleValuesPlaceholder(CString("<multiple values>"));
+    CString shown = CMetadataRegistry::getCommonValueString(item, differing.providers(), false);
+    CMetadataRegistry::setMultipleValuesPlaceholder(original);
+    EXPECT_EQ(shown.getUTF8String(), "<multiple values>");
+    EXPECT_EQ(CMetadataRegistry::getCommonValueString(item, differing.providers(), false).getUTF8String(),
+              "<MULTIPLE VALUES PLACEHOLDER>");
 }
 
 TEST(MetadataRegistry, FilterProvidersByInclusionMethod)
