@@ -5,11 +5,14 @@
 #include "media/editable/CEditMediaFile.h"
 #include "toolbox/CColorRegistry.h"
 #include "toolbox/CNotificationCenter.h"
+#include "toolbox/T2DPath.h"
 #include "views/CAudioWaveformBitmap.h"
 
 #include <QFontMetricsF>
 #include <QImage>
+#include <QLinearGradient>
 #include <QPainter>
+#include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
@@ -454,6 +457,11 @@ CColorRegistry* CAudioWaveformChannelGUIElement::getColorRegistry()
     return sColorRegistry;
 }
 
+void CAudioWaveformChannelGUIElement::setColorRegistry(CColorRegistry* registry)
+{
+    sColorRegistry = registry;
+}
+
 CColor CAudioWaveformChannelGUIElement::getColor(UInt32 colorID)
 {
     if (sColorRegistry == nullptr)
@@ -500,4 +508,197 @@ void CAudioWaveformChannelGUIElement::addFactoryColorSets(CColorRegistry& regist
         for (const SColorEntry& entry : sColorTable)
             set.setColor(kColorGroupID, entry.mID, sets[0].getColor(kColorGroupID, entry.mID, sClearColor));
     }
+}
+
+namespace {
+
+QColor sQColor(const CColor& color)
+{
+    return QColor::fromRgbF(color.getRed(), color.getGreen(), color.getBlue(), color.getAlpha());
+}
+
+QColor sColorOf(UInt32 colorID)
+{
+    return sQColor(CAudioWaveformChannelGUIElement::getColor(colorID));
+}
+
+void sStrokeLine(QPainter& painter, UInt32 colorID, Float64 x0, Float64 y0, Float64 x1, Float64 y1,
+                 Float64 width = 1.0)
+{
+    painter.setPen(QPen(sColorOf(colorID), width));
+    painter.drawLine(QPointF(x0, y0), QPointF(x1, y1));
+}
+
+// The fade's unit-square curve walked into a painter path.
+QPainterPath sCurvePath(const CFade& fade)
+{
+    QPainterPath path;
+    T2DPath<float> curve = fade.getCurvePath();
+    T2DPath<float>::SCallbacks callbacks{};
+    callbacks.mMoveTo = [](void* context, const T2DPath<float>::Point& point) {
+        static_cast<QPainterPath*>(context)->moveTo(point.mX, point.mY);
+    };
+    callbacks.mLineTo = [](void* context, const T2DPath<float>::Point& point) {
+        static_cast<QPainterPath*>(context)->lineTo(point.mX, point.mY);
+    };
+    callbacks.mQuadCurveTo = [](void* context, const T2DPath<float>::Point& control,
+                                const T2DPath<float>::Point& end) {
+        static_cast<QPainterPath*>(context)->quadTo(control.mX, control.mY, end.mX, end.mY);
+    };
+    callbacks.mCurveTo = [](void* context, const T2DPath<float>::Point& control1,
+                            const T2DPath<float>::Point& control2, const T2DPath<float>::Point& end) {
+        static_cast<QPainterPath*>(context)->cubicTo(control1.mX, control1.mY, control2.mX, control2.mY,
+                                                     end.mX, end.mY);
+    };
+    curve.setCallbacks(callbacks, &path);
+    curve.iterate(0);
+    return path;
+}
+
+} // namespace
+
+void CAudioWaveformChannelGUIElement::draw(QPainter& painter, const T2DRect<Float64>& rect) const
+{
+    const Float64 x = rect.mOrigin.mX, y = rect.mOrigin.mY, w = rect.mSize.mWidth, h = rect.mSize.mHeight;
+    const QFont font = sLabelFont();
+    const Float64 fontSize = QFontMetricsF(font).height() * 0.75;
+    const bool showsTime = mDisplayedDuration.getSecondCount() > 0;
+    painter.save();
+    painter.setFont(font);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+
+    // Level ruler.
+    std::vector<SLevelLine> lines = getLevelLines(y, h - kTimeRulerHeight, mVerticalScale);
+    for (size_t i = 0; i < lines.size(); i++) {
+        const SLevelLine& line = lines[i];
+        Float64 boxTop = (i == 0) ? line.mY - (12 - fontSize) : line.mY - (10.5 - fontSize / 2);
+        painter.setPen(sColorOf('Lege'));
+        painter.drawText(
+            QRectF(x - 2, boxTop, 40, 18), Qt::AlignRight | Qt::AlignTop,
+            QString::fromStdString(getLevelLabel(mDisplaySettings.mVUnits, line.mValue).getUTF8String()));
+        sStrokeLine(painter, 'Lege', x + 41, line.mY, x + 44, line.mY);
+        if (showsTime)
+            sStrokeLine(painter, 'Grid', x + 44, line.mY, x + w, line.mY);
+    }
+    sStrokeLine(painter, 'Lege', x + 44, y + h - 9.5, x + w, y + h - 9.5);
+
+    // Time ruler.
+    if (showsTime) {
+        painter.save();
+        painter.setClipRect(QRectF(x + 44, y, w - 44, h));
+        UInt32 flags = CAudioDisplaySettings::getTimeInfoFlagsForUnits(mDisplaySettings.mHUnits, false);
+        QFontMetricsF metrics(font);
+        for (const STimeTick& tick : getTimeTicks(x, w)) {
+            if (tick.mLabelled) {
+                QString text = QString::fromStdString(
+                    CTimeInfo(Float32(tick.mSeconds)).getString(flags).getUTF8String());
+                QSizeF size = metrics.size(0, text);
+                if (tick.mX + 1 + size.width() >= 0) {
+                    painter.setPen(sColorOf('Lege'));
+                    painter.drawText(
+                        QRectF(tick.mX + 1, y + h + 1 - size.height(), size.width(), size.height()),
+                        Qt::AlignLeft | Qt::AlignTop, text);
+                    sStrokeLine(painter, 'Lege', tick.mX + 0.5, y + h - 9, tick.mX + 0.5, y + h - 6);
+                }
+            }
+            if (tick.mX + 0.5 >= 0)
+                sStrokeLine(painter, 'Grid', tick.mX + 0.5, y, tick.mX + 0.5, y + h - 10);
+        }
+        sStrokeLine(painter, 'Lege', x + 44.5, y, x + 44.5, y + h - 9);
+        painter.restore();
+    }
+
+    // The waveform: the bitmap's rows are already top first, as the painter's are.
+    const QRectF waveRect(x + 44, y, w - 44, h - 9);
+    S2DSizeSInt32 size = mBitmap->getSize();
+    QImage image(static_cast<const uchar*>(mBitmap->getPixels().getBytePtr()), size.mWidth, size.mHeight,
+                 mBitmap->getRowBytes(), QImage::Format_RGBA8888);
+    painter.drawImage(waveRect, image);
+
+    painter.save();
+    painter.setClipRect(waveRect);
+    const Float64 top = waveRect.top(), bottom = waveRect.bottom();
+    auto drawItem = [&](const CString& name, const CTimeInfo& start, const CTimeInfo& duration, UInt32 fill,
+                        UInt32 line, UInt32 nameColor) {
+        SItemSpan span = getItemSpan(start, duration, true);
+        Float64 nameWidth = getNameWidth(name);
+        if ((span.mX > waveRect.right()) ||
+            ((span.mX + span.mWidth < waveRect.left()) && (waveRect.left() > span.mX + nameWidth + 5)))
+            return;
+        QRectF tab(span.mX + 0.5, top + 0.5, std::max(span.mWidth - 1, nameWidth + 5), 13);
+        QLinearGradient gradient(tab.topLeft(), tab.bottomLeft());
+        gradient.setColorAt(0, sColorOf(line));
+        gradient.setColorAt(1, sColorOf(fill));
+        painter.fillRect(tab.adjusted(0.5, 0.5, -0.5, -0.5), gradient);
+        painter.setPen(QPen(sColorOf(line), 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(tab);
+        painter.setPen(sColorOf(nameColor));
+        painter.drawText(QRectF(span.mX + 2.5, top + fontSize + 1 - 12, nameWidth + 4, 12),
+                         Qt::AlignLeft | Qt::AlignBottom, QString::fromStdString(name.getUTF8String()));
+        QRectF body(span.mX + 0.5, top + 13.5, span.mWidth - 1, bottom - top - 14);
+        painter.fillRect(body.adjusted(0.5, 0.5, -0.5, -0.5), sColorOf(fill));
+        painter.setPen(QPen(sColorOf(line), 1));
+        if (body.width() <= 0)
+            painter.drawLine(body.topLeft(), body.bottomLeft());
+        else
+            painter.drawRect(body);
+    };
+    if (mDisplaySettings.mDisplayFades)
+        for (UInt32 i = 0; i < mMetadata.mFades.getCount(); i++) {
+            const CFade& fade = *mMetadata.mFades.getAt(i);
+            if (!showsFade(fade))
+                continue;
+            SItemSpan span = getItemSpan(fade.mStartTime, fade.mDuration, true);
+            if ((samplesOf(fade.mDuration) >= 2) && (span.mWidth > 2)) {
+                QTransform transform(span.mWidth - 2, 0, 0, waveRect.height() - 15, span.mX + 1, top + 14);
+                painter.setPen(QPen(sColorOf('FadL'), 1.5));
+                painter.setBrush(Qt::NoBrush);
+                painter.drawPath(transform.map(sCurvePath(fade)));
+            }
+            drawItem(CString(fade.isFadeIn() ? "Fade In" : "Fade Out"), fade.mStartTime, fade.mDuration,
+                     'Fade', 'FadL', 'FadN');
+        }
+    if (mDisplaySettings.mDisplayLoops)
+        for (UInt32 i = 0; i < mMetadata.mLoops.getCount(); i++) {
+            const CLoop& loop = *mMetadata.mLoops.getAt(i);
+            drawItem(loop.mName, loop.mStartTime, loop.mDuration, 'Loop', 'LooL', 'LooN');
+        }
+    if (mDisplaySettings.mDisplayMarkers)
+        for (UInt32 i = 0; i < mMetadata.mMarkers.getCount(); i++) {
+            const CMarker& marker = *mMetadata.mMarkers.getAt(i);
+            drawItem(marker.mName, marker.mTime, CTimeInfo(), 'Mark', 'Mark', 'MarN');
+        }
+    if (mDisplaySettings.mDisplayRegions)
+        for (UInt32 i = 0; i < mMetadata.mRegions.getCount(); i++) {
+            const CRegion& region = *mMetadata.mRegions.getAt(i);
+            drawItem(region.mName, region.mStartTime, region.mDuration, 'Regn', 'RegL', 'RegN');
+        }
+
+    // Selection, play head and the shading outside the view window.
+    const CAudioDisplaySettings& settings = mDisplaySettings;
+    if ((settings.mSelectionDuration.getSecondCount() > 0) &&
+        ((mChannel < 0) ||
+         ((mChannel < 64) && (((settings.mSelectionChannelBitmap >> mChannel) & 1) != 0)))) {
+        SItemSpan span = getItemSpan(settings.mSelectionStartTime, settings.mSelectionDuration, false);
+        painter.fillRect(QRectF(span.mX, top, span.mWidth, waveRect.height()), sColorOf('Sele'));
+    }
+    painter.fillRect(
+        QRectF(x + getXForSample(samplesOf(settings.mPlayHeadCurrentTime)), top, 1, waveRect.height()),
+        sColorOf('Play'));
+    if (((mFlags & kFlagShadeOutsideViewWindow) != 0) &&
+        (settings.mViewWindowDuration.getSecondCount() > 0)) {
+        UInt64 windowStart = samplesOf(settings.mViewWindowStartTime);
+        Float64 leftWidth = mBitmap->getPixelOfSample(windowStart, false);
+        if (leftWidth > 0)
+            painter.fillRect(QRectF(waveRect.left(), top, leftWidth, waveRect.height()), sColorOf('View'));
+        Float64 end =
+            x + 44 + mBitmap->getPixelOfSample(windowStart + samplesOf(settings.mViewWindowDuration), false);
+        if (end == waveRect.left() + leftWidth)
+            end += 1;
+        if (waveRect.right() - end > 0)
+            painter.fillRect(QRectF(end, top, waveRect.right() - end, waveRect.height()), sColorOf('View'));
+    }
+    painter.restore();
+    painter.restore();
 }

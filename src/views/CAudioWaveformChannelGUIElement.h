@@ -139,6 +139,8 @@ public:
     // too, so that choosing one keeps windows grey), and variant 1 in the application's set 'Pres'.
     static void addFactoryColorSets(CColorRegistry& registry, UInt32 sortValue);
     static CColorRegistry* getColorRegistry();
+    // The registry must outlive every element and paint that uses it; null forgets it (colours read clear).
+    static void setColorRegistry(CColorRegistry* registry);
     // The current colour of the group, clear when missing.
     static CColor getColor(UInt32 colorID);
     static constexpr UInt32 kFactoryColorSetIDs[3] = {'Pre1', 'Pre2', 'Pre3'};

@@ -11,6 +11,12 @@
 
 namespace {
 
+// The element keeps the registry class-wide: forget it before the test's registry goes.
+struct SForgetRegistry
+{
+    ~SForgetRegistry() { CAudioWaveformChannelGUIElement::setColorRegistry(nullptr); }
+};
+
 using Element = CAudioWaveformChannelGUIElement;
 
 constexpr Float32 kRate = 48000;
@@ -283,6 +289,7 @@ TEST(WaveformChannelElement, ZeroCrossingsAreSnappedToOnlyInEditFiles)
 TEST(WaveformChannelElement, ColoursRegisterInTableOrderAndFactorySetsKeepTheWindowBackground)
 {
     CColorRegistry registry;
+    SForgetRegistry forget;
     registry.addApplicationColors();
     Element::addFactoryColorSets(registry, 40);
 
@@ -338,6 +345,7 @@ TEST(WaveformChannelElement, ColoursRegisterInTableOrderAndFactorySetsKeepTheWin
 TEST(WaveformChannelElement, OnlyAChangeOfTheWaveformColourRebuildsTheBitmap)
 {
     CColorRegistry registry;
+    SForgetRegistry forget;
     registry.addApplicationColors();
     Element::addFactoryColorSets(registry, 40);
     TNArray<CColorSet> sets = registry.getColorSets(true);
