@@ -4,6 +4,7 @@
 #include "../media/editable/EditMediaFileTestSupport.h"
 #include "library/CMediaFileMetadata.h"
 #include "toolbox/CColorRegistry.h"
+#include "views/CAudioWaveformBitmap.h"
 #include "views/CAudioWaveformChannelGUIElement.h"
 
 #include <QImage>
@@ -116,17 +117,23 @@ TEST(WaveformChannelElementPaint, EveryVariantAndLevelUnitOverASoxFixture)
                 registry.setCurrentColorSet(sets.getAt(i));
         Element element(*file, settings, metadata, 0, 0, S2DSizeSInt32{604, 160}, 1.0);
         element.setDisplayRange(CTimeInfo(0x10, 0, 8000), CTimeInfo(0x10, 16000, 8000));
+        const CAudioWaveformBitmap* bitmap = &element.getBitmap();
+        const UInt64 first = bitmap->getFirstDisplaySample();
         for (UInt32 units : {0u, 1u, 2u}) {
             settings.mVUnits = units;
             QImage image = sPaint(element);
+            // A paint only copies the bitmap.
+            EXPECT_EQ(&element.getBitmap(), bitmap);
+            EXPECT_EQ(element.getBitmap().getFirstDisplaySample(), first);
             sSave(image, std::string(CString::forOSType(factoryID).getUTF8String()) + "-units" +
                              std::to_string(units));
-            // The waveform colour of the set reaches the picture through the bitmap.
+            // The waveform colour of the set reaches the picture: at half a second, between the marker and
+            // the loop, the chord crosses the centre row.
             CColor wave = Element::getColor('Wave');
-            QColor middle = image.pixelColor(44 + 300, 1 + 75);
-            EXPECT_TRUE(image.pixelColor(44 + 2, 1 + 40) != image.pixelColor(2, 1 + 40) ||
-                        wave.getAlpha() > 0);
-            (void)middle;
+            QColor centre = image.pixelColor(190, 1 + 75);
+            EXPECT_NEAR(centre.redF(), wave.getRed(), 0.02) << units;
+            EXPECT_NEAR(centre.greenF(), wave.getGreen(), 0.02) << units;
+            EXPECT_NEAR(centre.blueF(), wave.getBlue(), 0.02) << units;
         }
     }
 }
