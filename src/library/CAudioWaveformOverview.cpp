@@ -290,13 +290,15 @@ void CAudioWaveformOverview::getInfo(UInt32& samplesPerBlock, UInt32& bitsPerBlo
     numBlocks = mRecord->mNumBlocks;
 }
 
-void CAudioWaveformOverview::getMinMax(UInt32 startSample, UInt32 sampleCount, Float32& min,
+void CAudioWaveformOverview::getMinMax(UInt64 startSample, UInt64 sampleCount, Float32& min,
                                        Float32& max) const
 {
     const SRecord& record = *mRecord;
     mRecord->commit();
-    UInt32 first = startSample / record.mSamplesPerBlock;
-    UInt32 last = (startSample + sampleCount) / record.mSamplesPerBlock;
+    UInt64 first = startSample / record.mSamplesPerBlock;
+    // A count reaching past the 64-bit end stops at the last block anyway.
+    UInt64 end = (sampleCount > ~UInt64(0) - startSample) ? ~UInt64(0) : startSample + sampleCount;
+    UInt64 last = end / record.mSamplesPerBlock;
     if (first >= record.mNumBlocks) {
         min = 0;
         max = 0;
@@ -306,7 +308,7 @@ void CAudioWaveformOverview::getMinMax(UInt32 startSample, UInt32 sampleCount, F
     const SInt8* blocks = static_cast<const SInt8*>(record.mData.getBytePtr());
     SInt32 lowest = 127;
     SInt32 highest = -127;
-    for (UInt32 block = first; (block <= last) && (block < record.mNumBlocks); block++) {
+    for (UInt64 block = first; (block <= last) && (block < record.mNumBlocks); block++) {
         if (blocks[2 * block] < lowest)
             lowest = blocks[2 * block];
         if (blocks[2 * block + 1] > highest)

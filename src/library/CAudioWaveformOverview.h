@@ -58,8 +58,9 @@ public:
     // block count.
     void getInfo(UInt32& samplesPerBlock, UInt32& bitsPerBlock, UInt32& channelsPerBlock, UInt32& numBlocks);
     // The extremes, as fractions of full scale, of the blocks from the one holding the start frame through
-    // the one holding start + count (inclusive); 0 and 0 when the start lies beyond the last block.
-    void getMinMax(UInt32 startSample, UInt32 sampleCount, Float32& min, Float32& max) const;
+    // the one holding start + count (inclusive); 0 and 0 when the start lies beyond the last block. Positions
+    // are 64-bit: a long track at a large block size passes 2^32 samples well within 2^32 blocks.
+    void getMinMax(UInt64 startSample, UInt64 sampleCount, Float32& min, Float32& max) const;
     // Closes a partially filled block, then a new dictionary (bound to the storage's write archive when
     // there is one) with "bitsPerBlock", "channelsPerBlock", "data", "numBlocks" and "samplesPerBlock".
     CDictionaryX getDictionary(const SDictionaryStorage* storage = nullptr);

@@ -170,8 +170,8 @@ TEST(WaveformOverview, MinMaxReadsTheBlocksOfARangeInclusively)
         {768, 100000, Float32(-1.0 / 127.0), Float32(1.0 / 127.0)},
         {1024, 10, 0.0f, 0.0f},
         {5000, 0, 0.0f, 0.0f},
-        // A range whose end wraps around reads no block.
-        {256, 0xFFFFFFFF, 1.0f, -1.0f},
+        // Positions are 64-bit: the largest 32-bit count no longer wraps round, it reads to the last block.
+        {256, 0xFFFFFFFF, -1.0f, 1.0f},
     };
     for (const SCase& testCase : cases) {
         Float32 min = 99;
@@ -329,4 +329,28 @@ TEST(WaveformOverview, ManyBlocksAreAllKeptAndReadableBeforeTheFlush)
     EXPECT_EQ(sBlocks(overview), expected);
     EXPECT_EQ(sBlocks(copy), expected);
     EXPECT_EQ(overview.getDictionary().getData(CString("data")).getLength(), 2000u);
+}
+
+TEST(WaveformOverview, ExtremesAtPositionsBeyondThirtyTwoBits)
+{
+    // Blocks of 2^24 frames: block 300 starts past 2^32, where a 32-bit start would wrap round to block 44.
+    CAudioWaveformOverview overview(CDictionaryX(), 1u << 24);
+    for (UInt32 block = 0; block < 320; block++) {
+        Float32 level = (block == 300) ? 1.0f : 0.25f;
+        overview.addFloatExtremes(1u << 24, -level, level, false);
+    }
+    struct SCase
+    {
+        UInt64 mStart;
+        UInt64 mCount;
+        Float32 mMax;
+    };
+    for (SCase testCase :
+         {SCase{UInt64(300) << 24, 1, 1.0f}, SCase{UInt64(44) << 24, 1, Float32(31.0 / 127.0)},
+          SCase{(UInt64(299) << 24) + 5, UInt64(1) << 24, 1.0f},
+          SCase{UInt64(301) << 24, ~UInt64(0), Float32(31.0 / 127.0)}, SCase{UInt64(320) << 24, 10, 0.0f}}) {
+        Float32 min = 0, max = 0;
+        overview.getMinMax(testCase.mStart, testCase.mCount, min, max);
+        EXPECT_EQ(max, testCase.mMax) << testCase.mStart;
+    }
 }
