@@ -18,6 +18,8 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -517,16 +519,53 @@ QColor sQColor(const CColor& color)
     return QColor::fromRgbF(color.getRed(), color.getGreen(), color.getBlue(), color.getAlpha());
 }
 
-QColor sColorOf(UInt32 colorID)
+// The colours of one paint: the current set is taken once (the registry copies it under its lock) and each
+// colour converted once, however many lines use it. A later paint sees any change.
+class CPaintColors
 {
-    return sQColor(CAudioWaveformChannelGUIElement::getColor(colorID));
+public:
+    CPaintColors()
+    {
+        CColorRegistry* registry = CAudioWaveformChannelGUIElement::getColorRegistry();
+        if (registry != nullptr)
+            mSet = registry->getCurrentColorSet();
+    }
+    const QColor& operator()(UInt32 colorID)
+    {
+        for (const auto& [id, color] : mColors)
+            if (id == colorID)
+                return color;
+        mColors.emplace_back(colorID,
+                             sQColor(mSet ? mSet->getColor(CAudioWaveformChannelGUIElement::kColorGroupID,
+                                                           colorID, sClearColor)
+                                          : sClearColor));
+        return mColors.back().second;
+    }
+
+private:
+    std::optional<CColorSet> mSet;
+    std::vector<std::pair<UInt32, QColor>> mColors;
+};
+
+// Lines of one colour drawn in one call: the rulers and the grid are hundreds of short lines.
+void sStrokeLines(QPainter& painter, const QColor& color, const std::vector<QLineF>& lines)
+{
+    if (lines.empty())
+        return;
+    painter.setPen(QPen(color, 1.0));
+    painter.drawLines(lines.data(), int(lines.size()));
 }
 
-void sStrokeLine(QPainter& painter, UInt32 colorID, Float64 x0, Float64 y0, Float64 x1, Float64 y1,
-                 Float64 width = 1.0)
+// A time label's size, kept per text: the ruler shows the same few texts at every paint.
+QSizeF sLabelSize(const QFont& font, const QString& text)
 {
-    painter.setPen(QPen(sColorOf(colorID), width));
-    painter.drawLine(QPointF(x0, y0), QPointF(x1, y1));
+    static std::map<QString, QSizeF> sSizes;
+    auto found = sSizes.find(text);
+    if (found != sSizes.end())
+        return found->second;
+    QSizeF size = QFontMetricsF(font).size(0, text);
+    sSizes.emplace(text, size);
+    return size;
 }
 
 // The fade's unit-square curve walked into a painter path.
@@ -563,48 +602,55 @@ void CAudioWaveformChannelGUIElement::draw(QPainter& painter, const T2DRect<Floa
     const QFont font = sLabelFont();
     const Float64 fontSize = QFontMetricsF(font).height() * 0.75;
     const bool showsTime = mDisplayedDuration.getSecondCount() > 0;
+    CPaintColors sColorOf;
     painter.save();
     painter.setFont(font);
     painter.setRenderHint(QPainter::Antialiasing, true);
 
     // Level ruler.
     std::vector<SLevelLine> lines = getLevelLines(y, h - kTimeRulerHeight, mVerticalScale);
+    std::vector<QLineF> legendLines, gridLines;
+    painter.setPen(sColorOf('Lege'));
     for (size_t i = 0; i < lines.size(); i++) {
         const SLevelLine& line = lines[i];
         Float64 boxTop = (i == 0) ? line.mY - (12 - fontSize) : line.mY - (10.5 - fontSize / 2);
-        painter.setPen(sColorOf('Lege'));
         painter.drawText(
             QRectF(x - 2, boxTop, 40, 18), Qt::AlignRight | Qt::AlignTop,
             QString::fromStdString(getLevelLabel(mDisplaySettings.mVUnits, line.mValue).getUTF8String()));
-        sStrokeLine(painter, 'Lege', x + 41, line.mY, x + 44, line.mY);
+        legendLines.emplace_back(x + 41, line.mY, x + 44, line.mY);
         if (showsTime)
-            sStrokeLine(painter, 'Grid', x + 44, line.mY, x + w, line.mY);
+            gridLines.emplace_back(x + 44, line.mY, x + w, line.mY);
     }
-    sStrokeLine(painter, 'Lege', x + 44, y + h - 9.5, x + w, y + h - 9.5);
+    legendLines.emplace_back(x + 44, y + h - 9.5, x + w, y + h - 9.5);
+    sStrokeLines(painter, sColorOf('Grid'), gridLines);
+    sStrokeLines(painter, sColorOf('Lege'), legendLines);
 
     // Time ruler.
     if (showsTime) {
         painter.save();
         painter.setClipRect(QRectF(x + 44, y, w - 44, h));
         UInt32 flags = CAudioDisplaySettings::getTimeInfoFlagsForUnits(mDisplaySettings.mHUnits, false);
-        QFontMetricsF metrics(font);
+        legendLines.clear();
+        gridLines.clear();
+        painter.setPen(sColorOf('Lege'));
         for (const STimeTick& tick : getTimeTicks(x, w)) {
             if (tick.mLabelled) {
                 QString text = QString::fromStdString(
                     CTimeInfo(Float32(tick.mSeconds)).getString(flags).getUTF8String());
-                QSizeF size = metrics.size(0, text);
+                QSizeF size = sLabelSize(font, text);
                 if (tick.mX + 1 + size.width() >= 0) {
-                    painter.setPen(sColorOf('Lege'));
                     painter.drawText(
                         QRectF(tick.mX + 1, y + h + 1 - size.height(), size.width(), size.height()),
                         Qt::AlignLeft | Qt::AlignTop, text);
-                    sStrokeLine(painter, 'Lege', tick.mX + 0.5, y + h - 9, tick.mX + 0.5, y + h - 6);
+                    legendLines.emplace_back(tick.mX + 0.5, y + h - 9, tick.mX + 0.5, y + h - 6);
                 }
             }
             if (tick.mX + 0.5 >= 0)
-                sStrokeLine(painter, 'Grid', tick.mX + 0.5, y, tick.mX + 0.5, y + h - 10);
+                gridLines.emplace_back(tick.mX + 0.5, y, tick.mX + 0.5, y + h - 10);
         }
-        sStrokeLine(painter, 'Lege', x + 44.5, y, x + 44.5, y + h - 9);
+        legendLines.emplace_back(x + 44.5, y, x + 44.5, y + h - 9);
+        sStrokeLines(painter, sColorOf('Grid'), gridLines);
+        sStrokeLines(painter, sColorOf('Lege'), legendLines);
         painter.restore();
     }
 
