@@ -89,12 +89,15 @@ SmartSetSettingsWindow::SmartSetSettingsWindow(QWidget* parent) : HYWindow(paren
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(nameRow);
     layout->addLayout(methodRow);
-    layout->addWidget(mParameterViewListView, 1);
+    // The list is as high as its rows (and the plus band): it grows the window itself, row by row.
+    mParameterViewListView->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    layout->addWidget(mParameterViewListView);
+    layout->addStretch(1);
     layout->addLayout(buttonRow);
 
     // The rows place their value controls from x = 524 on: the window leaves them room.
     setMinimumWidth(780);
-    resize(780, 200);
+    resize(780, sizeHint().height());
 
     connect(mNameTextField, &QLineEdit::textChanged, this, [this] { controlTextDidChangeNotification(); });
     mParameterViewListView->installEventFilter(this);
@@ -109,6 +112,21 @@ bool SmartSetSettingsWindow::eventFilter(QObject* watched, QEvent* event)
         QMetaObject::invokeMethod(
             this, [this] { updateTabOrder(); }, Qt::QueuedConnection);
     return HYWindow::eventFilter(watched, event);
+}
+
+void SmartSetSettingsWindow::showEvent(QShowEvent* event)
+{
+    HYWindow::showEvent(event);
+    placeRows();
+}
+
+void SmartSetSettingsWindow::placeRows()
+{
+    int top = 0;
+    for (ParameterView* row : mParameterViewListView->parameterViewsArray()) {
+        row->setGeometry(0, top, mParameterViewListView->width(), ParameterView::kRowHeight);
+        top += ParameterView::kRowHeight;
+    }
 }
 
 void SmartSetSettingsWindow::updateTabOrder()
@@ -145,6 +163,8 @@ void SmartSetSettingsWindow::setupWithMediaAssetSet(CMediaAssetSet* set)
             compareInfos[i], mNumericOperationMenu, mTextOperationMenu, mBooleanOperationMenu));
     mParameterViewListView->setParameterViewsArray(rows);
     updateTabOrder();
+    layout()->invalidate();
+    resize(width(), sizeHint().height());
 
     controlTextDidChangeNotification();
 }

@@ -6,7 +6,6 @@
 #include "views/HYWindow.h"
 #include "views/ParameterViewListView.h"
 
-
 class CMediaAssetSet;
 class QComboBox;
 class QLineEdit;
@@ -39,11 +38,15 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     // Tab goes name, method, each row's controls and minus button, plus, Cancel, OK; rows join the list
     // after their controls were made, so the chain is laid again whenever the rows change.
     void updateTabOrder();
+    // The list places a row from its own height when the row joins, which a window not yet shown hasn't
+    // settled: the rows set up before the window shows are placed again, top down, once it has.
+    void placeRows();
 
     CMediaAssetSet* mMediaAssetSet = nullptr;
     QLineEdit* mNameTextField = nullptr;
