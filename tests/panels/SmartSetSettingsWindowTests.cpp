@@ -367,6 +367,13 @@ TEST_F(SmartSetEditor, OKWritesTheRowsInOrderAfterAMiddleRowWasRemoved)
         std::vector<SmartItemParameterView*> shown = rows(window);
         ASSERT_EQ(shown.size(), 7u);
         EXPECT_EQ(window->selectionMethodPopUpButton()->currentIndex(), 1);
+        // The stored rules stand top down in the list, above the plus button's band.
+        EXPECT_EQ(window->parameterViewListView()->height(), 8 * ParameterView::kRowHeight);
+        for (size_t i = 0; i < shown.size(); i++)
+            EXPECT_EQ(shown[i]->geometry(),
+                      QRect(0, int(i) * ParameterView::kRowHeight, window->parameterViewListView()->width(),
+                            ParameterView::kRowHeight))
+                << i;
         // The item the menu doesn't offer is not named, and keeps its rule.
         EXPECT_EQ(shown[6]->metadataTextField()->text(), QString());
         EXPECT_EQ(shown[6]->operationPopUpButton()->currentIndex(), 3);
