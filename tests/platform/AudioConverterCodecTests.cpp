@@ -168,7 +168,10 @@ TEST_F(AudioConverterCodecs, DecodesFilesAsFFmpegDoes)
         {"MP3 VBR MPEG-2 mono", "vbr.mp3", kAudioFormatMPEGLayer3, 1e-5, 3000, 0, 576},
         {"Apple Lossless 16-bit", "x.caf", kAudioFormatAppleLossless, 0, 0, 0, 4096},
         {"Apple Lossless 24-bit", "x24.caf", kAudioFormatAppleLossless, 0, 0, 0, 4096},
-        {"IMA4", "ima.caf", kAudioFormatIMA4, 0, 0, 68, 64},
+        // Each IMA4 packet decodes on its own from its header, as the format lays it out (and as libsndfile
+        // decodes it); ffmpeg carries a channel's predictor over from the previous packet, which moves
+        // samples by up to 128 steps.
+        {"IMA4", "ima.caf", kAudioFormatIMA4, 128.0 / 32768, 0, 68, 64},
         {"A-law", "alaw.wav", kAudioFormatALaw, 0, 0, 2, 1},
         {"mu-law", "ulaw.wav", kAudioFormatULaw, 0, 0, 2, 1},
     };
@@ -316,9 +319,9 @@ TEST_F(AudioConverterCodecs, CookiesAreCheckedAndComeFirst)
               kAudioConverterPropertyLocked);
 }
 
-// Damaged input: descriptions outside the buffer are refused; damaged packets are dropped and decoding
-// goes on to the end.
-TEST_F(AudioConverterCodecs, DamagedInputIsRefusedOrSkipped)
+// Damaged input: descriptions outside the buffer are refused; a packet the decoder refuses ends decoding
+// with the decoder's error (never a quiet end of data), after the audio decoded before it.
+TEST_F(AudioConverterCodecs, DamagedInputIsRefused)
 {
     ASSERT_TRUE(runTool("ffmpeg -v error -y -i '" + pathOf("in.wav") + "' -c:a aac -b:a 96k -f adts '" +
                         pathOf("x.aac") + "'"));
@@ -340,9 +343,12 @@ TEST_F(AudioConverterCodecs, DamagedInputIsRefusedOrSkipped)
         damaged.add(packet.data(), packet.size());
     }
     damaged.mPerCall = 3;
-    std::vector<float> out = decode(format, {}, damaged);
-    EXPECT_EQ(damaged.mNext, frames.size());
-    EXPECT_LE(out.size(), (frames.size() + 1) * 1024 * 2);
+    std::unique_ptr<CAudioConverter> decoder;
+    ASSERT_EQ(CAudioConverter::create(format, floatOutput(kRate, 2), decoder), 0);
+    std::vector<float> out;
+    EXPECT_EQ(convertToFloats(*decoder, damaged, out, 999), kAudioConverterDecoderError);
+    EXPECT_LT(damaged.mNext, frames.size());
+    EXPECT_LE(out.size(), damaged.mNext * 1024 * 2);
     for (float sample : out)
         ASSERT_TRUE(std::isfinite(sample));
 

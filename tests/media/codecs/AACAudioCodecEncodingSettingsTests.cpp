@@ -206,8 +206,9 @@ TEST(AACAudioCodecEncodingSettings, SetUpsOfferWhatEachEncoderTakes)
         // The encoder is fed 16 bits; the file holds 8.
         {'alaw', setUpLawEncodingSettings, false, "111101", "16:8", kOneToTen, kStandard},
         {'ulaw', setUpLawEncodingSettings, false, "111101", "16:8", kOneToTen, kStandard},
-        {'alac', setUpAppleLosslessEncodingSettings, false, "111111", "16:16,24:24,32:32", kOneToTen,
-         kStandard},
+        // Apple Lossless describes at most 8 channels.
+        {'alac', setUpAppleLosslessEncodingSettings, false, "111111", "16:16,24:24,32:32",
+         {1, 2, 3, 4, 5, 6, 7, 8}, kStandard},
         {'ima4', setUpIMA4EncodingSettings, false, "111101", "16:16", kOneToTen, kStandard},
     };
     for (const SCase& c : cases) {
@@ -237,7 +238,10 @@ TEST(AACAudioCodecEncodingSettings, SetUpsOfferWhatEachEncoderTakes)
         for (UInt32 i = 0; i < settings.getSampleRateCount(); i++)
             rates.push_back(settings.getSampleRateAtIndex(i));
         EXPECT_EQ(rates, c.mRates);
-        EXPECT_EQ(settings.mIsLegalProc, CAudioCodecEncodingSettings::sDefaultIsLegal);
+        // Apple Lossless checks its channel count first (its own test covers that), then as the others do.
+        if (c.mCodecID != 'alac') {
+            EXPECT_EQ(settings.mIsLegalProc, CAudioCodecEncodingSettings::sDefaultIsLegal);
+        }
         EXPECT_EQ(settings.mMakeLegalProc, CAudioCodecEncodingSettings::sDefaultMakeLegal);
 
         // Settings of another codec are left as they are.

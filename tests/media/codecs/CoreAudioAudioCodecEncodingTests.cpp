@@ -422,6 +422,7 @@ TEST_F(CoreAudioAudioCodecEncoding, AppleLosslessGivesBackTheSamples)
 // and an encode of more fails saying why.
 TEST_F(CoreAudioAudioCodecEncoding, AppleLosslessRefusesMoreThanEightChannelsSayingWhy)
 {
+    startupMediaLayer();
     auto settings = CAudioCodecRegistry::createEncodingSettings('alac');
     ASSERT_NE(settings, nullptr);
     UInt16 most = 0;
