@@ -124,6 +124,10 @@ private:
     SInt32 openContext();
     SInt32 takeInput(const SAudioInputSupplier& supplier, CAudioFrameSource& source, const SInt32* map);
     SInt32 sendFrame(bool last);
+    // The next packet of all channels into mPacket, and the end of input to every context.
+    int receivePacket();
+    void sendEnd();
+    void freeContexts();
 
     SAudioStreamFormat mSource;
     SAudioStreamFormat mDestination;
@@ -133,6 +137,11 @@ private:
     SInt32 mCheck = kAudioConverterNoError;
 
     AVCodecContext* mContext = nullptr;
+    // IMA4 of more than two channels, which libavcodec's encoder refuses: mContext codes channel 0 and
+    // these the others, each alone (an IMA4 packet belongs to one channel); a frame's packets are joined
+    // in channel order, as AIFF-C lays them out.
+    std::vector<AVCodecContext*> mChannelContexts;
+    AVPacket* mChannelPacket = nullptr;
     AVPacket* mPacket = nullptr;
     AVFrame* mFrame = nullptr;
     CSampleWriter mFrameWriter;
