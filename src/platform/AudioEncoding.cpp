@@ -227,6 +227,16 @@ SInt32 CEncoderSink::openContext()
         }
         break;
     case kAudioFormatAppleLossless:
+        // The encoder takes one layout per channel count, which isn't always libavcodec's default for it
+        // (8 channels: 7.1 wide, not 7.1); the channels are coded in their order either way.
+        for (const AVChannelLayout* offered = codec->ch_layouts;
+             (offered != nullptr) && (offered->nb_channels != 0); offered++)
+            if (UInt32(offered->nb_channels) == channels) {
+                av_channel_layout_uninit(&mContext->ch_layout);
+                if (av_channel_layout_copy(&mContext->ch_layout, offered) < 0)
+                    return kAudioConverterCodecFailed;
+                break;
+            }
         mContext->frame_size = int(mDestination.mFramesPerPacket);
         if (mDestination.mFormatFlags == kAppleLosslessFlag24BitSource) {
             mContext->sample_fmt = AV_SAMPLE_FMT_S32P;
@@ -264,7 +274,11 @@ SInt32 CEncoderSink::openContext()
     mFrame->format = mContext->sample_fmt;
     mFrame->nb_samples = int(mFrameSize);
     mFrame->sample_rate = mContext->sample_rate;
-    av_channel_layout_default(&mFrame->ch_layout, int(channels));
+    // The frame holds every channel; split channels are handed to their encoders one plane at a time.
+    if (split)
+        av_channel_layout_default(&mFrame->ch_layout, int(channels));
+    else if (av_channel_layout_copy(&mFrame->ch_layout, &mContext->ch_layout) < 0)
+        return kAudioConverterCodecFailed;
     if (av_frame_get_buffer(mFrame, 0) < 0)
         return kAudioConverterCodecFailed;
     SSampleLayout layout;

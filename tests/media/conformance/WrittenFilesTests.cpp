@@ -416,4 +416,44 @@ TEST(WrittenIMA4, MoreThanTwoChannelsDecodeAsEachChannelCodedAlone)
     std::filesystem::remove_all(folder);
 }
 
+// Apple Lossless of 8 channels, the most it describes: libavcodec's encoder takes 8 channels only as 7.1
+// wide, not as its default 7.1. The file must hold the exact samples, channel for channel, for ffmpeg
+// and for our own reader.
+TEST(WrittenAppleLossless, EightChannelsKeepEverySample)
+{
+    ensureMediaLayer();
+    std::string folder = std::filesystem::temp_directory_path().string() + "/alac8-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+    constexpr UInt32 kFrames = 10000;
+    std::string path = folder + "/eight.m4a";
+    SWriteRequest request;
+    request.mWriteInfoName = "MPEG 4 Audio";
+    request.mCodecID = 'alac';
+    request.mChannels = 8;
+    request.mFrames = kFrames;
+    std::vector<double> fed = quantize(makeSignal(kFrames, 8, 44100), 16);
+    std::string step;
+    ASSERT_EQ(writeThroughRegistry(path, request, fed, step), kNoError) << "writing failed at " << step;
+
+    std::map<std::string, std::string> facts = ffprobeFacts(path);
+    EXPECT_EQ(facts["codec_name"], "alac") << facts["output"];
+    EXPECT_EQ(facts["channels"], "8") << facts["output"];
+    std::vector<std::string> decode = {"ffmpeg", "-v", "error", "-y",         "-i",
+                                       path,     "-f", "s16le", path + ".raw"};
+    SPeerRun decoded = runPeer(decode);
+    ASSERT_EQ(decoded.mStatus, 0) << describe(decode) << "\n" << decoded.mOutput;
+    std::vector<UInt8> raw = readFileBytes(path + ".raw");
+    std::vector<double> theirs;
+    for (size_t at = 0; at + 1 < raw.size(); at += 2)
+        theirs.push_back(double(SInt16(UInt16(raw[at] | (raw[at + 1] << 8)))) / 32768.0);
+    EXPECT_TRUE(theirs == fed) << "ffmpeg decodes " << theirs.size() / 8 << " frames, not the ones written";
+
+    CFileMediaInfo info(nullptr);
+    ASSERT_TRUE(identify(path, info));
+    std::vector<double> ours = decodeThroughRegistry(path, info, step);
+    EXPECT_TRUE(ours == fed) << "our reader decodes " << ours.size() / 8 << " frames, not the ones written; "
+                             << step;
+    std::filesystem::remove_all(folder);
+}
+
 } // namespace
