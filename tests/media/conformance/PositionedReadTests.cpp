@@ -120,14 +120,8 @@ TEST_F(PositionedRead, IMAADPCMWAVEOfEveryBlockSizeReadsAsSoxDecodesItAtEveryPos
         ASSERT_GT(bytes.size(), 34u);
         ASSERT_EQ(UInt32(bytes[32] | (bytes[33] << 8)), c.mBytesPerChannel * c.mChannels);
 
-        std::vector<std::string> decode = {"sox",    path, "-t", "raw",        "-e",
-                                           "signed", "-b", "16", path + ".raw"};
-        SPeerRun decoded = runPeer(decode);
-        ASSERT_EQ(decoded.mStatus, 0) << describe(decode) << "\n" << decoded.mOutput;
-        std::vector<UInt8> raw = readFileBytes(path + ".raw");
-        std::vector<double> reference;
-        for (size_t at = 0; at + 1 < raw.size(); at += 2)
-            reference.push_back(double(SInt16(UInt16(raw[at] | (raw[at + 1] << 8)))) / 32768.0);
+        std::vector<double> reference = peerDecodeInt16(
+            {"sox", path, "-t", "raw", "-e", "signed", "-b", "16", path + ".raw"}, path + ".raw");
         SInt64 length = SInt64(reference.size() / c.mChannels);
         ASSERT_GT(length, SInt64(kSourceFrames));
 

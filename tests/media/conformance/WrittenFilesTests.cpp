@@ -438,14 +438,8 @@ TEST(WrittenAppleLossless, EightChannelsKeepEverySample)
     std::map<std::string, std::string> facts = ffprobeFacts(path);
     EXPECT_EQ(facts["codec_name"], "alac") << facts["output"];
     EXPECT_EQ(facts["channels"], "8") << facts["output"];
-    std::vector<std::string> decode = {"ffmpeg", "-v", "error", "-y",         "-i",
-                                       path,     "-f", "s16le", path + ".raw"};
-    SPeerRun decoded = runPeer(decode);
-    ASSERT_EQ(decoded.mStatus, 0) << describe(decode) << "\n" << decoded.mOutput;
-    std::vector<UInt8> raw = readFileBytes(path + ".raw");
-    std::vector<double> theirs;
-    for (size_t at = 0; at + 1 < raw.size(); at += 2)
-        theirs.push_back(double(SInt16(UInt16(raw[at] | (raw[at + 1] << 8)))) / 32768.0);
+    std::vector<double> theirs = peerDecodeInt16(
+        {"ffmpeg", "-v", "error", "-y", "-i", path, "-f", "s16le", path + ".raw"}, path + ".raw");
     EXPECT_TRUE(theirs == fed) << "ffmpeg decodes " << theirs.size() / 8 << " frames, not the ones written";
 
     CFileMediaInfo info(nullptr);
