@@ -50,6 +50,10 @@ private:
     SInt32 pullPackets(const SAudioInputSupplier& supplier, UInt32 wanted);
     SInt32 sendNextPacket();
     bool takeFrame();
+    // IMA4 of more than two channels, which libavcodec's decoder refuses: the context is mono and each
+    // channel's 34-byte packet of the next frame is decoded alone into mChannelSamples.
+    bool splitsChannels() const;
+    SInt32 decodeNextPacketByChannel();
 
     SAudioStreamFormat mSource;
     UInt32 mChannels;
@@ -76,6 +80,7 @@ private:
     UInt32 mNextPacket = 0;
     // A packet copied with the zeroed tail the decoders read ahead into.
     std::vector<UInt8> mPacketBytes;
+    std::vector<std::vector<SInt16>> mChannelSamples;
 
     bool mInputEnded = false;
     bool mFlushSent = false;

@@ -377,6 +377,16 @@ TEST(WrittenIMA4, MoreThanTwoChannelsDecodeAsEachChannelCodedAlone)
         // Whole packets of 64 frames, the last filled up.
         ASSERT_EQ(ours.size(), size_t((kFrames + 63) / 64 * 64) * channels * 2);
 
+        // Our reader reads what we wrote as the peer does.
+        CFileMediaInfo written(nullptr);
+        ASSERT_TRUE(identify(path, written));
+        std::vector<double> read = decodeThroughRegistry(path, written, step);
+        std::vector<double> peer;
+        for (size_t at = 0; at + 1 < ours.size(); at += 2)
+            peer.push_back(double(SInt16(UInt16(ours[at] | (ours[at + 1] << 8)))) / 32768.0);
+        EXPECT_TRUE(read == peer) << "our reader decodes " << read.size() / channels << " frames otherwise; "
+                                  << step;
+
         // The same samples as raw input for ffmpeg's own encoder.
         std::vector<UInt8> raw;
         for (double sample : fed) {
