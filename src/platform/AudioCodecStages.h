@@ -48,6 +48,8 @@ private:
     // Keeps the decoder's words for the error and answers kAudioConverterDecoderError.
     SInt32 decoderError(int error);
     SInt32 pullPackets(const SAudioInputSupplier& supplier, UInt32 wanted);
+    // Enough packets for that many frames, one at least.
+    SInt32 pullPacketsFor(const SAudioInputSupplier& supplier, UInt32 frames);
     SInt32 sendNextPacket();
     bool takeFrame();
     // IMA4 of more than two channels, which libavcodec's decoder refuses: the context is mono and each

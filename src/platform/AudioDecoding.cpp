@@ -251,6 +251,12 @@ SInt32 CDecoderSource::pullPackets(const SAudioInputSupplier& supplier, UInt32 w
     return kAudioConverterNoError;
 }
 
+SInt32 CDecoderSource::pullPacketsFor(const SAudioInputSupplier& supplier, UInt32 frames)
+{
+    UInt32 framesPerPacket = std::max<UInt32>(mSource.mFramesPerPacket, 1);
+    return pullPackets(supplier, std::max<UInt32>(1, (frames + framesPerPacket - 1) / framesPerPacket));
+}
+
 SInt32 CDecoderSource::sendNextPacket()
 {
     const UInt8* bytes = mInputData;
@@ -412,8 +418,7 @@ SInt32 CDecoderSource::read(const SAudioInputSupplier& supplier, double* out, UI
                 mDrained = true;
                 break;
             }
-            UInt32 wanted = std::max<UInt32>(1, (maxFrames - produced + 63) / 64);
-            SInt32 status = pullPackets(supplier, wanted);
+            SInt32 status = pullPacketsFor(supplier, maxFrames - produced);
             if (status != kAudioConverterNoError)
                 return status;
             continue;
@@ -446,9 +451,7 @@ SInt32 CDecoderSource::read(const SAudioInputSupplier& supplier, double* out, UI
             mFlushSent = true;
             continue;
         }
-        UInt32 framesPerPacket = std::max<UInt32>(mSource.mFramesPerPacket, 1);
-        UInt32 wanted = std::max<UInt32>(1, (maxFrames - produced + framesPerPacket - 1) / framesPerPacket);
-        SInt32 status = pullPackets(supplier, wanted);
+        SInt32 status = pullPacketsFor(supplier, maxFrames - produced);
         if (status != kAudioConverterNoError)
             return status;
     }
