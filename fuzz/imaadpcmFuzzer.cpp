@@ -71,6 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     };
     callbacks.mSetPosition = SStream::sSetPosition;
     callbacks.mReadData = SStream::sRead;
+    // No 'fmt ' body: the codec's own blocks of 256 bytes per channel.
+    callbacks.mGetMagicCookie = [](void*) { return CData(); };
     callbacks.mContext = &stream;
     CDVIIntelIMAADPCMAudioCodec decoder;
     decoder.setReadCallbacks(callbacks);

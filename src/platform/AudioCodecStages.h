@@ -48,8 +48,14 @@ private:
     // Keeps the decoder's words for the error and answers kAudioConverterDecoderError.
     SInt32 decoderError(int error);
     SInt32 pullPackets(const SAudioInputSupplier& supplier, UInt32 wanted);
+    // Enough packets for that many frames, one at least.
+    SInt32 pullPacketsFor(const SAudioInputSupplier& supplier, UInt32 frames);
     SInt32 sendNextPacket();
     bool takeFrame();
+    // IMA4 of more than two channels, which libavcodec's decoder refuses: the context is mono and each
+    // channel's 34-byte packet of the next frame is decoded alone into mChannelSamples.
+    bool splitsChannels() const;
+    SInt32 decodeNextPacketByChannel();
 
     SAudioStreamFormat mSource;
     UInt32 mChannels;
@@ -76,6 +82,7 @@ private:
     UInt32 mNextPacket = 0;
     // A packet copied with the zeroed tail the decoders read ahead into.
     std::vector<UInt8> mPacketBytes;
+    std::vector<std::vector<SInt16>> mChannelSamples;
 
     bool mInputEnded = false;
     bool mFlushSent = false;
@@ -124,6 +131,10 @@ private:
     SInt32 openContext();
     SInt32 takeInput(const SAudioInputSupplier& supplier, CAudioFrameSource& source, const SInt32* map);
     SInt32 sendFrame(bool last);
+    // The next packet of all channels into mPacket, and the end of input to every context.
+    int receivePacket();
+    void sendEnd();
+    void freeContexts();
 
     SAudioStreamFormat mSource;
     SAudioStreamFormat mDestination;
@@ -133,6 +144,11 @@ private:
     SInt32 mCheck = kAudioConverterNoError;
 
     AVCodecContext* mContext = nullptr;
+    // IMA4 of more than two channels, which libavcodec's encoder refuses: mContext codes channel 0 and
+    // these the others, each alone (an IMA4 packet belongs to one channel); a frame's packets are joined
+    // in channel order, as AIFF-C lays them out.
+    std::vector<AVCodecContext*> mChannelContexts;
+    AVPacket* mChannelPacket = nullptr;
     AVPacket* mPacket = nullptr;
     AVFrame* mFrame = nullptr;
     CSampleWriter mFrameWriter;

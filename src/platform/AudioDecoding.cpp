@@ -195,9 +195,10 @@ SInt32 CDecoderSource::openContext()
     if ((mContext == nullptr) || (mPacket == nullptr) || (mFrame == nullptr))
         return kAudioConverterCodecFailed;
     mContext->sample_rate = int(mSource.mSampleRate);
-    av_channel_layout_default(&mContext->ch_layout, int(mSource.mChannelsPerFrame));
+    bool split = splitsChannels();
+    av_channel_layout_default(&mContext->ch_layout, split ? 1 : int(mSource.mChannelsPerFrame));
     if (mSource.mFormatID == kAudioFormatIMA4)
-        mContext->block_align = int(mSource.mBytesPerPacket);
+        mContext->block_align = int(mSource.mBytesPerPacket / (split ? mSource.mChannelsPerFrame : 1));
     if (!mExtradata.empty()) {
         mContext->extradata =
             static_cast<uint8_t*>(av_mallocz(mExtradata.size() + AV_INPUT_BUFFER_PADDING_SIZE));
@@ -250,6 +251,12 @@ SInt32 CDecoderSource::pullPackets(const SAudioInputSupplier& supplier, UInt32 w
     return kAudioConverterNoError;
 }
 
+SInt32 CDecoderSource::pullPacketsFor(const SAudioInputSupplier& supplier, UInt32 frames)
+{
+    UInt32 framesPerPacket = std::max<UInt32>(mSource.mFramesPerPacket, 1);
+    return pullPackets(supplier, std::max<UInt32>(1, (frames + framesPerPacket - 1) / framesPerPacket));
+}
+
 SInt32 CDecoderSource::sendNextPacket()
 {
     const UInt8* bytes = mInputData;
@@ -289,6 +296,68 @@ SInt32 CDecoderSource::sendNextPacket()
     // of, so the conversion stops here.
     if (result < 0)
         return decoderError(result);
+    return kAudioConverterNoError;
+}
+
+bool CDecoderSource::splitsChannels() const
+{
+    return (mSource.mFormatID == kAudioFormatIMA4) && (mSource.mChannelsPerFrame > 2) &&
+           (mSource.mChannelsPerFrame <= kAudioConverterMaxChannels);
+}
+
+SInt32 CDecoderSource::decodeNextPacketByChannel()
+{
+    const UInt8* bytes = mInputData;
+    size_t length = mInputSize;
+    if (mDescriptions != nullptr) {
+        bytes = mInputData + mDescriptions[mNextPacket].mStartOffset;
+        length = mDescriptions[mNextPacket].mDataByteSize;
+    } else {
+        bytes = mInputData + size_t(mNextPacket) * mSource.mBytesPerPacket;
+        length = mSource.mBytesPerPacket;
+    }
+    mNextPacket++;
+    UInt32 channels = mSource.mChannelsPerFrame;
+    size_t share = mSource.mBytesPerPacket / channels;
+    if ((length != mSource.mBytesPerPacket) || (share == 0))
+        return decoderError(AVERROR_INVALIDDATA);
+    mChannelSamples.resize(channels);
+    size_t frames = 0;
+    if (mPacketBytes.size() < share + AV_INPUT_BUFFER_PADDING_SIZE)
+        mPacketBytes.resize(share + AV_INPUT_BUFFER_PADDING_SIZE);
+    for (UInt32 channel = 0; channel < channels; channel++) {
+        std::memcpy(mPacketBytes.data(), bytes + channel * share, share);
+        std::memset(mPacketBytes.data() + share, 0, AV_INPUT_BUFFER_PADDING_SIZE);
+        mPacket->data = mPacketBytes.data();
+        mPacket->size = int(share);
+        // Each packet stands alone (see sendNextPacket), and here the one before is another channel's.
+        avcodec_flush_buffers(mContext);
+        int result = avcodec_send_packet(mContext, mPacket);
+        if (result >= 0)
+            result = avcodec_receive_frame(mContext, mFrame);
+        if (result < 0)
+            return decoderError(result);
+        if ((mFrame->format != AV_SAMPLE_FMT_S16P) && (mFrame->format != AV_SAMPLE_FMT_S16))
+            return decoderError(AVERROR_BUG);
+        if ((channel > 0) && (size_t(mFrame->nb_samples) != frames))
+            return decoderError(AVERROR_INVALIDDATA);
+        frames = size_t(std::max(mFrame->nb_samples, 0));
+        const SInt16* samples = reinterpret_cast<const SInt16*>(mFrame->extended_data[0]);
+        mChannelSamples[channel].assign(samples, samples + frames);
+        if (!mRateKnown && (mFrame->sample_rate > 0)) {
+            mDecodedRate = mFrame->sample_rate;
+            mRateKnown = true;
+        }
+        av_frame_unref(mFrame);
+    }
+    SSampleLayout layout;
+    if (!getSampleLayoutForCodec(AV_SAMPLE_FMT_S16P, channels, layout))
+        return kAudioConverterCodecFailed;
+    mFrameReader = CSampleReader(layout);
+    for (UInt32 channel = 0; channel < channels; channel++)
+        mFrameBases[channel] = mChannelSamples[channel].data();
+    mFramePosition = 0;
+    mFrameLength = frames;
     return kAudioConverterNoError;
 }
 
@@ -338,6 +407,22 @@ SInt32 CDecoderSource::read(const SAudioInputSupplier& supplier, double* out, UI
         }
         if (mDrained)
             break;
+        if (splitsChannels()) {
+            if (mNextPacket < mPacketCount) {
+                SInt32 status = decodeNextPacketByChannel();
+                if (status != kAudioConverterNoError)
+                    return status;
+                continue;
+            }
+            if (mInputEnded) {
+                mDrained = true;
+                break;
+            }
+            SInt32 status = pullPacketsFor(supplier, maxFrames - produced);
+            if (status != kAudioConverterNoError)
+                return status;
+            continue;
+        }
         int result = avcodec_receive_frame(mContext, mFrame);
         if (result == 0) {
             // The rate of the first frame is the stream's: the resampler after this stage is made for it.
@@ -366,9 +451,7 @@ SInt32 CDecoderSource::read(const SAudioInputSupplier& supplier, double* out, UI
             mFlushSent = true;
             continue;
         }
-        UInt32 framesPerPacket = std::max<UInt32>(mSource.mFramesPerPacket, 1);
-        UInt32 wanted = std::max<UInt32>(1, (maxFrames - produced + framesPerPacket - 1) / framesPerPacket);
-        SInt32 status = pullPackets(supplier, wanted);
+        SInt32 status = pullPacketsFor(supplier, maxFrames - produced);
         if (status != kAudioConverterNoError)
             return status;
     }

@@ -99,7 +99,8 @@ CEncoderSink::CEncoderSink(const SAudioStreamFormat& source, SAudioStreamFormat&
         break;
     }
     case kAudioFormatIMA4:
-        if (channels > 2)
+        // More than two channels are coded one channel per encoder.
+        if (channels == 0)
             mCheck = kAudioConverterFormatNotSupported;
         break;
     case kAudioFormatALaw:
@@ -114,7 +115,16 @@ CEncoderSink::CEncoderSink(const SAudioStreamFormat& source, SAudioStreamFormat&
 
 CEncoderSink::~CEncoderSink()
 {
+    freeContexts();
+}
+
+void CEncoderSink::freeContexts()
+{
     avcodec_free_context(&mContext);
+    for (AVCodecContext*& context : mChannelContexts)
+        avcodec_free_context(&context);
+    mChannelContexts.clear();
+    av_packet_free(&mChannelPacket);
     av_packet_free(&mPacket);
     av_frame_free(&mFrame);
 }
@@ -183,11 +193,8 @@ SInt32 CEncoderSink::open()
 {
     // A context that failed to open is freed: the next call tries again, and fails the same way.
     SInt32 status = openContext();
-    if (status != kAudioConverterNoError) {
-        avcodec_free_context(&mContext);
-        av_packet_free(&mPacket);
-        av_frame_free(&mFrame);
-    }
+    if (status != kAudioConverterNoError)
+        freeContexts();
     return status;
 }
 
@@ -202,9 +209,10 @@ SInt32 CEncoderSink::openContext()
     if ((mContext == nullptr) || (mPacket == nullptr) || (mFrame == nullptr))
         return kAudioConverterCodecFailed;
     UInt32 channels = mDestination.mChannelsPerFrame;
+    bool split = (mDestination.mFormatID == kAudioFormatIMA4) && (channels > 2);
     mContext->sample_rate = int(mDestination.mSampleRate);
     mContext->time_base = AVRational{1, mContext->sample_rate};
-    av_channel_layout_default(&mContext->ch_layout, int(channels));
+    av_channel_layout_default(&mContext->ch_layout, split ? 1 : int(channels));
     mContext->sample_fmt = codec->sample_fmts[0];
     switch (mDestination.mFormatID) {
     case kAudioFormatAACLowComplexity:
@@ -219,6 +227,16 @@ SInt32 CEncoderSink::openContext()
         }
         break;
     case kAudioFormatAppleLossless:
+        // The encoder takes one layout per channel count, which isn't always libavcodec's default for it
+        // (8 channels: 7.1 wide, not 7.1); the channels are coded in their order either way.
+        for (const AVChannelLayout* offered = codec->ch_layouts;
+             (offered != nullptr) && (offered->nb_channels != 0); offered++)
+            if (UInt32(offered->nb_channels) == channels) {
+                av_channel_layout_uninit(&mContext->ch_layout);
+                if (av_channel_layout_copy(&mContext->ch_layout, offered) < 0)
+                    return kAudioConverterCodecFailed;
+                break;
+            }
         mContext->frame_size = int(mDestination.mFramesPerPacket);
         if (mDestination.mFormatFlags == kAppleLosslessFlag24BitSource) {
             mContext->sample_fmt = AV_SAMPLE_FMT_S32P;
@@ -232,6 +250,23 @@ SInt32 CEncoderSink::openContext()
     }
     if (avcodec_open2(mContext, codec, nullptr) < 0)
         return kAudioConverterCodecFailed;
+    if (split) {
+        mChannelPacket = av_packet_alloc();
+        if (mChannelPacket == nullptr)
+            return kAudioConverterCodecFailed;
+        for (UInt32 channel = 1; channel < channels; channel++) {
+            AVCodecContext* context = avcodec_alloc_context3(codec);
+            if (context == nullptr)
+                return kAudioConverterCodecFailed;
+            mChannelContexts.push_back(context);
+            context->sample_rate = mContext->sample_rate;
+            context->time_base = mContext->time_base;
+            av_channel_layout_default(&context->ch_layout, 1);
+            context->sample_fmt = mContext->sample_fmt;
+            if (avcodec_open2(context, codec, nullptr) < 0)
+                return kAudioConverterCodecFailed;
+        }
+    }
 
     mFrameSize = (mContext->frame_size > 0) ? UInt32(mContext->frame_size) : kAudioConverterBlockFrames;
     if (mDestination.mBytesPerPacket == 0)
@@ -239,8 +274,12 @@ SInt32 CEncoderSink::openContext()
     mFrame->format = mContext->sample_fmt;
     mFrame->nb_samples = int(mFrameSize);
     mFrame->sample_rate = mContext->sample_rate;
-    if ((av_channel_layout_copy(&mFrame->ch_layout, &mContext->ch_layout) < 0) ||
-        (av_frame_get_buffer(mFrame, 0) < 0))
+    // The frame holds every channel; split channels are handed to their encoders one plane at a time.
+    if (split)
+        av_channel_layout_default(&mFrame->ch_layout, int(channels));
+    else if (av_channel_layout_copy(&mFrame->ch_layout, &mContext->ch_layout) < 0)
+        return kAudioConverterCodecFailed;
+    if (av_frame_get_buffer(mFrame, 0) < 0)
         return kAudioConverterCodecFailed;
     SSampleLayout layout;
     if (!getSampleLayoutForCodec(mContext->sample_fmt, channels, layout))
@@ -316,10 +355,56 @@ SInt32 CEncoderSink::sendFrame(bool last)
     }
     mFrame->pts = mNextTime;
     mNextTime += mFrame->nb_samples;
-    int result = avcodec_send_frame(mContext, mFrame);
+    int result = 0;
+    if (mChannelContexts.empty())
+        result = avcodec_send_frame(mContext, mFrame);
+    else {
+        // Each channel's plane as a frame of its own; the encoders copy it, as it isn't reference counted.
+        AVFrame* plane = av_frame_alloc();
+        if (plane == nullptr)
+            return kAudioConverterCodecFailed;
+        plane->format = mFrame->format;
+        plane->nb_samples = mFrame->nb_samples;
+        plane->sample_rate = mFrame->sample_rate;
+        plane->pts = mFrame->pts;
+        av_channel_layout_default(&plane->ch_layout, 1);
+        for (size_t channel = 0; (result >= 0) && (channel <= mChannelContexts.size()); channel++) {
+            plane->data[0] = mFrame->extended_data[channel];
+            plane->extended_data = plane->data;
+            plane->linesize[0] = mFrame->linesize[0];
+            result = avcodec_send_frame((channel == 0) ? mContext : mChannelContexts[channel - 1], plane);
+        }
+        av_frame_free(&plane);
+    }
     mFrame->nb_samples = int(mFrameSize);
     mFrameFill = 0;
     return (result < 0) ? kAudioConverterCodecFailed : kAudioConverterNoError;
+}
+
+int CEncoderSink::receivePacket()
+{
+    int result = avcodec_receive_packet(mContext, mPacket);
+    // The channels' encoders take and give the same frames in step: each has its packet now.
+    for (size_t channel = 0; (result == 0) && (channel < mChannelContexts.size()); channel++) {
+        result = avcodec_receive_packet(mChannelContexts[channel], mChannelPacket);
+        if (result != 0) {
+            av_packet_unref(mPacket);
+            return AVERROR_BUG;
+        }
+        int size = mPacket->size;
+        result = av_grow_packet(mPacket, mChannelPacket->size);
+        if (result == 0)
+            std::memcpy(mPacket->data + size, mChannelPacket->data, size_t(mChannelPacket->size));
+        av_packet_unref(mChannelPacket);
+    }
+    return result;
+}
+
+void CEncoderSink::sendEnd()
+{
+    avcodec_send_frame(mContext, nullptr);
+    for (AVCodecContext* context : mChannelContexts)
+        avcodec_send_frame(context, nullptr);
 }
 
 SInt32 CEncoderSink::takeInput(const SAudioInputSupplier& supplier, CAudioFrameSource& source,
@@ -417,7 +502,7 @@ SInt32 CEncoderSink::fill(const SAudioInputSupplier& supplier, CAudioFrameSource
         }
         if (mFinished)
             break;
-        int result = avcodec_receive_packet(mContext, mPacket);
+        int result = receivePacket();
         if (result == 0) {
             mPacketPending = mPacket->size > 0;
             mPacketOffset = 0;
@@ -438,7 +523,7 @@ SInt32 CEncoderSink::fill(const SAudioInputSupplier& supplier, CAudioFrameSource
                 mFinished = true;
                 break;
             }
-            avcodec_send_frame(mContext, nullptr);
+            sendEnd();
             mFlushSent = true;
             continue;
         }
@@ -453,9 +538,7 @@ SInt32 CEncoderSink::fill(const SAudioInputSupplier& supplier, CAudioFrameSource
 
 void CEncoderSink::reset()
 {
-    avcodec_free_context(&mContext);
-    av_packet_free(&mPacket);
-    av_frame_free(&mFrame);
+    freeContexts();
     mFrameFill = 0;
     mNextTime = 0;
     mPacketPending = false;

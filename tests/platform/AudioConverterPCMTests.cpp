@@ -361,14 +361,6 @@ TEST(AudioConverterPCM, UnusableDescriptionsAreRefused)
              f.mBytesPerFrame = f.mBytesPerPacket = 8;
          }),
          with([](auto& f) { f.mFormatID = kAudioFormatAppleLossless; })},
-        {"IMA4 of 3 channels", with([](auto& f) {
-             f.mChannelsPerFrame = 3;
-             f.mBytesPerFrame = f.mBytesPerPacket = 6;
-         }),
-         with([](auto& f) {
-             f.mFormatID = kAudioFormatIMA4;
-             f.mChannelsPerFrame = 3;
-         })},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.mName);

@@ -13,7 +13,6 @@ namespace {
 constexpr UInt32 kBytesPerChannel = 256;
 constexpr UInt32 kFramesPerBlock = 505;
 constexpr UInt32 kHeaderBytesPerChannel = 4;
-constexpr UInt32 kGroupCount = 63;
 constexpr UInt32 kSamplesPerGroup = 8;
 constexpr UInt32 kBytesPerGroupChannel = 4;
 constexpr SInt16 kMaxStepIndex = 88;
@@ -68,7 +67,52 @@ TPtrArray<CAudioTrackMediaInfo*> sLinearFormat(CAudioTrackMediaInfo& entry,
     return TPtrArray<CAudioTrackMediaInfo*>{&entry};
 }
 
+// The frames a block of this many bytes per channel holds: one from the header, two per byte after it.
+UInt32 sFramesHeldPerBlock(UInt32 bytesPerChannel)
+{
+    return (bytesPerChannel - kHeaderBytesPerChannel) * 2 + 1;
+}
+
 } // namespace
+
+bool readIMAADPCMBlockLayout(const CData& formatBody, UInt16 channels, SIMAADPCMBlockLayout& layout,
+                             CString* reason)
+{
+    // Offsets in the 'fmt ' body: block align, bits per sample, extra size, samples per block.
+    constexpr UInt32 kBlockAlignOffset = 12;
+    constexpr UInt32 kBitsOffset = 14;
+    constexpr UInt32 kSamplesPerBlockOffset = 18;
+    auto fail = [reason](const CString& why) {
+        if (reason != nullptr)
+            *reason = why;
+        return false;
+    };
+    layout = SIMAADPCMBlockLayout();
+    if (formatBody.isEmpty())
+        return true;
+    if ((channels == 0) || (channels > 0xFF) || (formatBody.getLength() < kBitsOffset + 2))
+        return fail(CString("IMA ADPCM format of ") + CString(UInt32(channels)) + CString(" channels"));
+    const UInt8* bytes = static_cast<const UInt8*>(formatBody.getBytePtr());
+    UInt32 blockAlign = UInt32(bytes[kBlockAlignOffset] | (bytes[kBlockAlignOffset + 1] << 8));
+    UInt32 bits = UInt32(bytes[kBitsOffset] | (bytes[kBitsOffset + 1] << 8));
+    if (bits != 4)
+        return fail(CString("Unsupported IMA ADPCM bits per sample: ") + CString(bits));
+    // Each channel's share holds its 4-byte header and whole 4-byte groups.
+    UInt32 share = kHeaderBytesPerChannel * channels;
+    if ((blockAlign <= share) || (blockAlign % share != 0))
+        return fail(CString("Unsupported IMA ADPCM block size: ") + CString(blockAlign));
+    layout.mBytesPerChannel = blockAlign / channels;
+    UInt32 held = sFramesHeldPerBlock(layout.mBytesPerChannel);
+    layout.mFramesPerBlock = held;
+    if (formatBody.getLength() >= kSamplesPerBlockOffset + 2) {
+        UInt32 stated = UInt32(bytes[kSamplesPerBlockOffset] | (bytes[kSamplesPerBlockOffset + 1] << 8));
+        if ((stated == 0) || (stated > held))
+            return fail(CString("IMA ADPCM samples per block ") + CString(stated) +
+                        CString(" don't fit a block of ") + CString(blockAlign) + CString(" bytes"));
+        layout.mFramesPerBlock = stated;
+    }
+    return true;
+}
 
 SInt16 decodeIMAADPCMNibble(SIMAADPCMChannelState& state, UInt8 nibble)
 {
@@ -125,14 +169,22 @@ struct CDVIIntelIMAADPCMAudioCodec::SRecord
     UInt32 mBlocksWritten = 0;
     // One block of the stream's bytes.
     std::vector<UInt8> mBlockBytes;
+    // Decoding: the stream's blocks, read from its cookie once; encoding: always the default.
+    SIMAADPCMBlockLayout mLayout;
+    bool mLayoutKnown = false;
     // The entries handed out by the format lists, refilled on each call.
     CAudioTrackMediaInfo mDecodingInfo{nullptr};
     CAudioTrackMediaInfo mEncodingInfo{nullptr};
 
     void prepareBuffers(UInt32 channels)
     {
-        mSamples.resize(size_t(kFramesPerBlock) * channels);
-        mBlockBytes.resize(size_t(kBytesPerChannel) * channels);
+        mSamples.resize(size_t(sFramesHeldPerBlock(mLayout.mBytesPerChannel)) * channels);
+        mBlockBytes.resize(size_t(mLayout.mBytesPerChannel) * channels);
+    }
+
+    UInt32 getGroupCount() const
+    {
+        return (mLayout.mBytesPerChannel - kHeaderBytesPerChannel) / kBytesPerGroupChannel;
     }
 
     void decodeBlock(UInt32 channels)
@@ -147,7 +199,7 @@ struct CDVIIntelIMAADPCMAudioCodec::SRecord
             mSamples[channel] = SInt16(states[channel].mPredictor);
         }
         const UInt8* group = bytes + channels * kHeaderBytesPerChannel;
-        for (UInt32 g = 0; g < kGroupCount; g++) {
+        for (UInt32 g = 0, groups = getGroupCount(); g < groups; g++) {
             for (UInt32 channel = 0; channel < channels; channel++) {
                 SInt16* out = mSamples.data() + (1 + g * kSamplesPerGroup) * channels + channel;
                 for (UInt32 k = 0; k < kBytesPerGroupChannel; k++) {
@@ -175,7 +227,7 @@ struct CDVIIntelIMAADPCMAudioCodec::SRecord
             header[3] = 0;
         }
         UInt8* group = bytes + channels * kHeaderBytesPerChannel;
-        for (UInt32 g = 0; g < kGroupCount; g++) {
+        for (UInt32 g = 0, groups = getGroupCount(); g < groups; g++) {
             for (UInt32 channel = 0; channel < channels; channel++) {
                 const SInt16* in = mSamples.data() + (1 + g * kSamplesPerGroup) * channels + channel;
                 SIMAADPCMChannelState& state = mChannelStates[channel];
@@ -210,6 +262,25 @@ CDVIIntelIMAADPCMAudioCodec::getDecodingAudioTrackMediaInfos(const CAudioTrackMe
     return sLinearFormat(mRecord->mDecodingInfo, fileTrack);
 }
 
+namespace {
+
+// Reads the stream's block layout from its cookie the first time; false (logged) for one that can't be.
+bool sKnowLayout(SIMAADPCMBlockLayout& layout, bool& known, const CData& cookie, UInt16 channels)
+{
+    if (known)
+        return true;
+    CString reason;
+    if (!readIMAADPCMBlockLayout(cookie, channels, layout, &reason)) {
+        LogErrorCode(kParamError, reason);
+        layout = SIMAADPCMBlockLayout();
+        return false;
+    }
+    known = true;
+    return true;
+}
+
+} // namespace
+
 ResultCode CDVIIntelIMAADPCMAudioCodec::updateTrackMediaInfo(CAudioTrackMediaInfo* info, UInt32 flags)
 {
     UInt32 channels = sChannels(*info);
@@ -218,14 +289,18 @@ ResultCode CDVIIntelIMAADPCMAudioCodec::updateTrackMediaInfo(CAudioTrackMediaInf
                                       CString(UInt32(info->getChannels())) + CString(" channels"));
         return kParamError;
     }
+    SRecord& record = *mRecord;
+    if (!sKnowLayout(record.mLayout, record.mLayoutKnown, getStreamMagicCookie(), UInt16(channels)))
+        return kParamError;
+    UInt32 framesPerBlock = record.mLayout.mFramesPerBlock;
     UInt64 length = getStreamLength();
-    UInt64 blocks = length / getBytesPerBlock(UInt16(channels));
+    UInt64 blocks = length / (UInt64(record.mLayout.mBytesPerChannel) * channels);
     Float32 sampleRate = info->getSampleRate();
     if ((flags & kUpdateDuration) != 0)
         info->getDuration() =
-            CTimeInfo(CTimeInfo::kFormatSamples, SInt64(blocks * kFramesPerBlock), sampleRate);
+            CTimeInfo(CTimeInfo::kFormatSamples, SInt64(blocks * framesPerBlock), sampleRate);
     if (((flags & kUpdateBitRate) != 0) && (blocks != 0)) {
-        Float32 bitRate = sampleRate * Float32((length * 8) / (blocks * kFramesPerBlock));
+        Float32 bitRate = sampleRate * Float32((length * 8) / (blocks * framesPerBlock));
         // A reserved (negative) rate has no bit rate; one past the range is held at its top.
         if (!(bitRate > 0))
             bitRate = 0;
@@ -246,14 +321,19 @@ ResultCode CDVIIntelIMAADPCMAudioCodec::decode(CAudioData* data, const SAudioRea
         data->clear();
         return kParamError;
     }
-    UInt32 blockSize = getBytesPerBlock(UInt16(channels));
+    if (!sKnowLayout(record.mLayout, record.mLayoutKnown, getStreamMagicCookie(), UInt16(channels))) {
+        data->clear();
+        return kParamError;
+    }
+    UInt32 framesPerBlock = record.mLayout.mFramesPerBlock;
+    UInt32 blockSize = record.mLayout.mBytesPerChannel * channels;
     record.prepareBuffers(channels);
 
     if (position.mMode == SAudioReadPosition::kModeSeek) {
         SInt64 sample = std::max<SInt64>(position.mTime.getSampleCount(), 0);
-        SInt64 block = sample / kFramesPerBlock;
+        SInt64 block = sample / framesPerBlock;
         if ((block == record.mBlockNumber) && (record.mFramePosition != SRecord::kNoFrame))
-            record.mFramePosition = UInt32(sample % kFramesPerBlock);
+            record.mFramePosition = UInt32(sample % framesPerBlock);
         else {
             SInt64 offset;
             if (__builtin_mul_overflow(block, SInt64(blockSize), &offset)) {
@@ -269,13 +349,13 @@ ResultCode CDVIIntelIMAADPCMAudioCodec::decode(CAudioData* data, const SAudioRea
             record.mBlockNumber = -1;
             record.mFramePosition = SRecord::kNoFrame;
             record.mNextBlockNumber = block;
-            record.mFirstFrameOfNextBlock = UInt32(sample % kFramesPerBlock);
+            record.mFirstFrameOfNextBlock = UInt32(sample % framesPerBlock);
         }
     }
 
     SInt64 firstSample = (record.mFramePosition != SRecord::kNoFrame)
-                             ? record.mBlockNumber * kFramesPerBlock + record.mFramePosition
-                             : record.mNextBlockNumber * kFramesPerBlock + record.mFirstFrameOfNextBlock;
+                             ? record.mBlockNumber * framesPerBlock + record.mFramePosition
+                             : record.mNextBlockNumber * framesPerBlock + record.mFirstFrameOfNextBlock;
     static_cast<CTimeInfo&>(*data) =
         CTimeInfo(CTimeInfo::kFormatSamples, firstSample, mTrackInfo.getSampleRate());
 
@@ -284,7 +364,7 @@ ResultCode CDVIIntelIMAADPCMAudioCodec::decode(CAudioData* data, const SAudioRea
     UInt32 delivered = 0;
     SInt16* out = static_cast<SInt16*>(data->getBytes());
     while (delivered < wanted) {
-        if ((record.mFramePosition == SRecord::kNoFrame) || (record.mFramePosition >= kFramesPerBlock)) {
+        if ((record.mFramePosition == SRecord::kNoFrame) || (record.mFramePosition >= framesPerBlock)) {
             CAudioData block(record.mBlockBytes.data(), blockSize, 0, 0, 0);
             ResultCode result = readStreamData(&block);
             if (result != kNoError)
@@ -302,7 +382,7 @@ ResultCode CDVIIntelIMAADPCMAudioCodec::decode(CAudioData* data, const SAudioRea
             record.mFramePosition = record.mFirstFrameOfNextBlock;
             record.mFirstFrameOfNextBlock = 0;
         }
-        UInt32 count = std::min(kFramesPerBlock - record.mFramePosition, wanted - delivered);
+        UInt32 count = std::min(framesPerBlock - record.mFramePosition, wanted - delivered);
         std::memcpy(out + size_t(delivered) * channels,
                     record.mSamples.data() + size_t(record.mFramePosition) * channels,
                     size_t(count) * frameSize);

@@ -3,6 +3,7 @@
 #include "toolbox/Assertion.h"
 
 #include <algorithm>
+#include <vector>
 
 CWAVEMediaFile::CWAVEMediaFile(const CFileX& file, const CFileMediaInfo& info)
     : CMediaFile(file, info), mSource(*this)
@@ -41,6 +42,17 @@ ResultCode CWAVEMediaFile::prepareForRead()
             mWAVEFileInfo.mDataOffset = position;
             mWAVEFileInfo.mDataSize = std::min<UInt64>(size, (fileSize > position) ? fileSize - position : 0);
             break;
+        }
+        // The codec's cookie. Identification took no body longer than the largest extra size allows.
+        constexpr UInt32 kLongestFormatBody = 18 + 0xFFFF;
+        if ((chunkID == 'fmt ') && (size <= kLongestFormatBody)) {
+            std::vector<UInt8> body(size);
+            if ((size != 0) && ((result = readData(body.data(), size)) != kNoError))
+                return result;
+            mWAVEFileInfo.mFormatBody = CData(body.data(), size);
+            if ((result = setPos(1, SInt64(size & 1))) != kNoError)
+                return result;
+            continue;
         }
         if ((result = setPos(1, SInt64(size) + (size & 1))) != kNoError)
             return result;

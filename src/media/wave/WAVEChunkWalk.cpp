@@ -114,6 +114,7 @@ bool CChunkWalker::handleChunk(UInt32 chunkID, UInt32 size)
         if (!readBody(size, body))
             return false;
         mWalk.mFormatBits = readWAVEFormatChunk(body, mTrack);
+        mWalk.mFormatBody = body;
         return mWalk.mFormatBits != 0;
     case 'data':
         mWalk.mDataOffset = mSource.getPos();
@@ -278,6 +279,7 @@ bool sCompleteTrack(CDataSource& source, const SWAVEChunkWalk& walk, CAudioTrack
     fileInfo.mSource = &source;
     fileInfo.mDataOffset = walk.mDataOffset;
     fileInfo.mDataSize = walk.mDataSize;
+    fileInfo.mFormatBody = walk.mFormatBody;
     decoder->setReadCallbacks(makeWAVEReadCallbacks(fileInfo));
     return decoder->updateTrackMediaInfo(&track, CAudioCodec::kUpdateDuration |
                                                      CAudioCodec::kUpdateBitRate) == kNoError;

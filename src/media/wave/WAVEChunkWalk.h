@@ -48,6 +48,8 @@ struct SWAVEChunkWalk
 
     // The bits of the format seen, 0 before one was.
     UInt32 mFormatBits = 0;
+    // The body of the format seen: the codec reads its block layout there.
+    CData mFormatBody;
     UInt64 mDataOffset = 0;
     UInt64 mDataSize = 0;
     std::vector<SCuePoint> mCuePoints;

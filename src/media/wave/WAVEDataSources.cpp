@@ -64,5 +64,9 @@ ResultCode CWAVEMemoryDataSource::setPos(UInt32 mode, SInt64 offset)
 
 SAudioCodecReadCallbacks makeWAVEReadCallbacks(SWAVEFileInfo& info)
 {
-    return makeChunkDataReadCallbacks(info);
+    SAudioCodecReadCallbacks callbacks = makeChunkDataReadCallbacks(info);
+    callbacks.mGetMagicCookie = [](void* context) {
+        return static_cast<SWAVEFileInfo*>(context)->mFormatBody;
+    };
+    return callbacks;
 }

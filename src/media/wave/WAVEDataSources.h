@@ -56,8 +56,12 @@ struct SWAVEFileInfo
     UInt64 mDataHeaderOffset = 0;
     // While writing: the file the audio goes to; not owned.
     CFileX* mWriteFile = nullptr;
+    // The 'fmt ' body read, handed to the codec as the stream's cookie: a codec whose blocks vary from
+    // file to file (IMA ADPCM) reads their size there.
+    CData mFormatBody;
 };
 
 // Callbacks over the 'data' body, with the info as context: its length, positioning relative to its start
-// (whence 0), the current position (1) or its end (2), and reads that never pass its end.
+// (whence 0), the current position (1) or its end (2), and reads that never pass its end; the cookie is
+// the 'fmt ' body.
 SAudioCodecReadCallbacks makeWAVEReadCallbacks(SWAVEFileInfo& info);

@@ -157,18 +157,19 @@ UInt32 readWAVEFormatChunk(const CData& body, CAudioTrackMediaInfo& track)
         track.setBits(16);
         track.setDataIsBigEndian(true);
         break;
-    case kWAVEFormatIMAADPCM:
-        // Our IMA ADPCM codec decodes blocks of 256 bytes per channel (505 frames). Other programs write
-        // larger blocks (1024 or 2048 bytes are common); read as ours, their samples would come out as
-        // noise, so such a file is not taken.
-        if (blockAlign != CDVIIntelIMAADPCMAudioCodec::getBytesPerBlock(channels)) {
-            logMessage(CString("WAVE Media File - Unsupported IMA ADPCM block size: ") +
-                       CString(UInt32(blockAlign)));
+    case kWAVEFormatIMAADPCM: {
+        // The codec reads the block size from this body; one it can't cut blocks by is not taken, as its
+        // samples would come out as noise.
+        SIMAADPCMBlockLayout layout;
+        CString reason;
+        if (!readIMAADPCMBlockLayout(body, channels, layout, &reason)) {
+            logMessage(CString("WAVE Media File - ") + reason);
             return 0;
         }
         track.setCodecTypeID(kWAVEIMAADPCMCodecID);
         track.setBits(16);
         break;
+    }
     case kWAVEFormatGSM610:
         track.setCodecTypeID(kWAVEGSM610CodecID);
         track.setBits(16);

@@ -43,7 +43,7 @@ UInt16 getWAVEChannelMapFromChannelMask(UInt32 channelMask);
 // Sets the track's codec, bits, channel map, sample rate, data flags and bit rate from a 'fmt ' body and
 // answers the format's bits (non-zero), or 0 for a format the program can't read: an unknown tag (logged),
 // a body too short for its fields, no channels, more than 255 channels, a sample rate of 0, sample widths
-// the tag doesn't allow, or IMA ADPCM in blocks other than the codec's 256 bytes per channel. Integer PCM is
+// the tag doesn't allow, or IMA ADPCM in blocks its codec can't cut (readIMAADPCMBlockLayout). Integer PCM is
 // delivered in its container width (a 20-bit sample in 3 bytes is read as 24 bits), so that frames are read
 // whole.
 UInt32 readWAVEFormatChunk(const CData& body, CAudioTrackMediaInfo& track);

@@ -23,6 +23,8 @@ public:
     std::vector<UInt32> mReadSizes;
     // Answered by the next seek instead of moving.
     ResultCode mSeekFailure = kNoError;
+    // What the container would store with the stream.
+    CData mCookie;
 
     SAudioCodecReadCallbacks readCallbacks()
     {
@@ -31,6 +33,7 @@ public:
         callbacks.mSetPosition = sSetPosition;
         callbacks.mGetPosition = [](void* context) { return self(context).mPosition; };
         callbacks.mReadData = sReadData;
+        callbacks.mGetMagicCookie = [](void* context) { return self(context).mCookie; };
         callbacks.mContext = this;
         return callbacks;
     }

@@ -133,6 +133,19 @@ inline void writeFileBytes(const std::string& path, const std::vector<UInt8>& by
     stream.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
+// Runs a peer decoder that writes 16-bit little-endian samples to rawPath, expecting it to end well, and
+// answers them in [-1, 1).
+inline std::vector<double> peerDecodeInt16(const std::vector<std::string>& arguments,
+                                           const std::string& rawPath)
+{
+    (void)peerOutput(arguments);
+    std::vector<UInt8> raw = readFileBytes(rawPath);
+    std::vector<double> samples;
+    for (size_t at = 0; at + 1 < raw.size(); at += 2)
+        samples.push_back(double(SInt16(UInt16(raw[at] | (raw[at + 1] << 8)))) / 32768.0);
+    return samples;
+}
+
 inline CFileX fileAt(const std::string& path)
 {
     return CFileX(CURLX(CString(path), false, 0));

@@ -62,7 +62,7 @@ std::vector<SPeerCase> sFFmpegCases()
         {"ffmpeg", "float.wav", ffmpeg({"-c:a", "pcm_f32le"}), 'WAVE', 'fl32', 32, 0, 0, 0, {}},
         // 24 bits make ffmpeg write the extensible format chunk.
         {"ffmpeg", "extensible.wav", ffmpeg({"-c:a", "pcm_s24le"}), 'WAVE', 'NONE', 24, 0, 0, 0, {}},
-        // Our IMA ADPCM blocks are 256 bytes per channel, their last one filled up with silence.
+        // IMA ADPCM in blocks of 256 bytes per channel, the last one filled up with silence.
         {"ffmpeg",
          "ima.wav",
          ffmpeg({"-c:a", "adpcm_ima_wav", "-block_size", "512"}),
@@ -73,8 +73,9 @@ std::vector<SPeerCase> sFFmpegCases()
          0,
          504,
          {}},
-        // ffmpeg's own block size (1024 bytes per channel) is not ours.
-        {"ffmpeg", "ima1024.wav", ffmpeg({"-c:a", "adpcm_ima_wav"}), 0, 0, 0, 0, 0, 0, {}, true},
+        // ffmpeg's own block size (1024 bytes a block, 512 per channel of stereo: 1017 frames), read as
+        // the file states it.
+        {"ffmpeg", "ima1024.wav", ffmpeg({"-c:a", "adpcm_ima_wav"}), 'WAVE', kWAVEIMA, 0, 18, 0, 1016, {}},
         {"ffmpeg", "alaw.wav", ffmpeg({"-c:a", "pcm_alaw"}), 'WAVE', 'alaw', 0, 30, 0, 0, {}},
         {"ffmpeg", "ulaw.wav", ffmpeg({"-c:a", "pcm_mulaw"}), 'WAVE', 'ulaw', 0, 30, 0, 0, {}},
         {"ffmpeg", "plain.aif", ffmpeg({"-c:a", "pcm_s16be"}), 'AIFF', 'NONE', 16, 0, 0, 0, {}},

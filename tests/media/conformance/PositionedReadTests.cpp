@@ -83,4 +83,72 @@ TEST_F(PositionedRead, EveryCodecDeliversTheFramesOfTheWholeDecodeAtThePosition)
         check(source);
 }
 
+// IMA ADPCM WAVE comes in blocks of many sizes: sox writes 256 bytes per channel, ffmpeg 1024 bytes per
+// block by default and any size asked. Whatever the size, every read, from the start or from a position
+// (block edges included), holds the very samples sox decodes; sox decodes exactly as the format's
+// reference coder does (ffmpeg rounds its steps another way).
+TEST_F(PositionedRead, IMAADPCMWAVEOfEveryBlockSizeReadsAsSoxDecodesItAtEveryPosition)
+{
+    struct SCase
+    {
+        UInt32 mBytesPerChannel;
+        UInt16 mChannels;
+        bool mBySox;
+    };
+    const SCase cases[] = {{256, 1, true},   {256, 2, true},   {512, 1, false},  {512, 2, false},
+                           {1024, 1, false}, {1024, 2, false}, {2048, 1, false}, {2048, 2, false}};
+    for (const SCase& c : cases) {
+        std::string name = std::to_string(c.mBytesPerChannel) + "x" + std::to_string(c.mChannels);
+        SCOPED_TRACE(name + (c.mBySox ? " by sox" : " by ffmpeg"));
+        std::string path = mFolder + "/" + name + ".wav";
+        std::string channels = std::to_string(c.mChannels);
+        std::vector<std::string> make =
+            c.mBySox
+                ? std::vector<std::string>{"sox", mFolder + "/source.wav", "-c", channels, "-e", "ima-adpcm",
+                                           path}
+                : std::vector<std::string>{"ffmpeg",      "-v",
+                                           "error",       "-y",
+                                           "-i",          mFolder + "/source.wav",
+                                           "-ac",         channels,
+                                           "-c:a",        "adpcm_ima_wav",
+                                           "-block_size", std::to_string(c.mBytesPerChannel * c.mChannels),
+                                           path};
+        SPeerRun made = runPeer(make);
+        ASSERT_EQ(made.mStatus, 0) << describe(make) << "\n" << made.mOutput;
+        // The block size asked for is the one in the file (block align at byte 32 of a plain 'fmt ').
+        std::vector<UInt8> bytes = readFileBytes(path);
+        ASSERT_GT(bytes.size(), 34u);
+        ASSERT_EQ(UInt32(bytes[32] | (bytes[33] << 8)), c.mBytesPerChannel * c.mChannels);
+
+        std::vector<double> reference = peerDecodeInt16(
+            {"sox", path, "-t", "raw", "-e", "signed", "-b", "16", path + ".raw"}, path + ".raw");
+        SInt64 length = SInt64(reference.size() / c.mChannels);
+        ASSERT_GT(length, SInt64(kSourceFrames));
+
+        CFileMediaInfo info(nullptr);
+        ASSERT_TRUE(identify(path, info)) << "not identified";
+        EXPECT_EQ(info.getAudioTrackMediaInfoAtIndex(0)->getDuration().getSampleCount(), length);
+        std::string step;
+        std::unique_ptr<SRegistryReader> reader = openThroughRegistry(path, info, step);
+        ASSERT_NE(reader, nullptr) << step;
+        ASSERT_EQ(reader->mOutput.getChannels(), c.mChannels);
+        std::vector<double> whole = readToEnd(*reader, step);
+        ASSERT_EQ(whole.size(), reference.size()) << step;
+        EXPECT_TRUE(whole == reference) << "the whole decode differs";
+
+        SInt64 block = SInt64(c.mBytesPerChannel - 4) * 2 + 1;
+        for (SInt64 position : {SInt64(1), block - 1, block, 3 * block + 1, length / 3, length / 2 + 1,
+                                length * 9 / 10, length - 5, SInt64(0)}) {
+            SCOPED_TRACE("at frame " + std::to_string(position) + " of " + std::to_string(length));
+            SAudioReadPosition request;
+            request.mMode = SAudioReadPosition::kModeSeek;
+            request.mTime = CTimeInfo(CTimeInfo::kFormatSamples, position, reader->mOutput.getSampleRate());
+            std::vector<double> read = readToEnd(*reader, step, request);
+            ASSERT_EQ(SInt64(read.size() / c.mChannels), length - position) << step;
+            EXPECT_TRUE(std::equal(read.begin(), read.end(), reference.begin() + position * c.mChannels))
+                << "the frames read differ from sox's there";
+        }
+    }
+}
+
 } // namespace

@@ -341,4 +341,123 @@ TEST(WrittenFilesTable, CoversEveryCodecOfEveryWriteInfo)
     }
 }
 
+// libavcodec's IMA4 encoder takes one or two channels; more are coded one channel at a time. As each
+// channel's 34-byte packets stand alone, channel c of a peer's decode of the file we write must be, bit for
+// bit, its decode of ffmpeg's own mono IMA4 of that channel; the tones differ from channel to channel, so
+// packets in the wrong order cannot pass. The peer is libsndfile: ffmpeg's decoder takes no more than two
+// channels either.
+TEST(WrittenIMA4, MoreThanTwoChannelsDecodeAsEachChannelCodedAlone)
+{
+    ensureMediaLayer();
+    std::string folder = std::filesystem::temp_directory_path().string() + "/ima4-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+    constexpr UInt32 kFrames = 10000;
+    for (UInt16 channels : {UInt16(3), UInt16(4), UInt16(6)}) {
+        SCOPED_TRACE(std::to_string(channels) + " channels");
+        std::string path = folder + "/ima4-" + std::to_string(channels) + ".aif";
+        SWriteRequest request;
+        request.mWriteInfoName = "AIFF";
+        request.mCodecID = 'ima4';
+        request.mChannels = channels;
+        request.mFrames = kFrames;
+        std::vector<double> fed = quantize(makeSignal(kFrames, channels, 44100), 16);
+        std::string step;
+        ASSERT_EQ(writeThroughRegistry(path, request, fed, step), kNoError) << "writing failed at " << step;
+
+        // AIFF-C with IMA ADPCM (0x00020012) of that many channels.
+        SPeerRun info = runPeer({"sndfile-info", path});
+        EXPECT_EQ(info.mStatus, 0) << info.mOutput;
+        EXPECT_NE(info.mOutput.find("Channels    : " + std::to_string(channels)), std::string::npos)
+            << info.mOutput;
+        EXPECT_NE(info.mOutput.find("Format      : 0x00020012"), std::string::npos) << info.mOutput;
+        std::vector<std::string> decode = {"sndfile-convert", "-pcm16", path, path + ".raw"};
+        SPeerRun decoded = runPeer(decode);
+        ASSERT_EQ(decoded.mStatus, 0) << describe(decode) << "\n" << decoded.mOutput;
+        std::vector<UInt8> ours = readFileBytes(path + ".raw");
+        // Whole packets of 64 frames, the last filled up.
+        ASSERT_EQ(ours.size(), size_t((kFrames + 63) / 64 * 64) * channels * 2);
+
+        // Our reader reads what we wrote as the peer does.
+        CFileMediaInfo written(nullptr);
+        ASSERT_TRUE(identify(path, written));
+        std::vector<double> read = decodeThroughRegistry(path, written, step);
+        std::vector<double> peer;
+        for (size_t at = 0; at + 1 < ours.size(); at += 2)
+            peer.push_back(double(SInt16(UInt16(ours[at] | (ours[at + 1] << 8)))) / 32768.0);
+        EXPECT_TRUE(read == peer) << "our reader decodes " << read.size() / channels << " frames otherwise; "
+                                  << step;
+
+        // The same samples as raw input for ffmpeg's own encoder.
+        std::vector<UInt8> raw;
+        for (double sample : fed) {
+            SInt16 value = SInt16(std::lround(sample * 32768.0));
+            raw.push_back(UInt8(UInt16(value)));
+            raw.push_back(UInt8(UInt16(value) >> 8));
+        }
+        writeFileBytes(folder + "/source.raw", raw);
+        for (UInt16 channel = 0; channel < channels; channel++) {
+            SCOPED_TRACE("channel " + std::to_string(channel));
+            std::string mono = folder + "/mono.aif";
+            std::vector<std::string> encode = {"ffmpeg", "-v",
+                                               "error",  "-y",
+                                               "-f",     "s16le",
+                                               "-ar",    "44100",
+                                               "-ac",    std::to_string(channels),
+                                               "-i",     folder + "/source.raw",
+                                               "-af",    "pan=mono|c0=c" + std::to_string(channel),
+                                               "-c:a",   "adpcm_ima_qt",
+                                               mono};
+            SPeerRun encoded = runPeer(encode);
+            ASSERT_EQ(encoded.mStatus, 0) << describe(encode) << "\n" << encoded.mOutput;
+            std::vector<std::string> monoDecode = {"sndfile-convert", "-pcm16", mono, mono + ".raw"};
+            SPeerRun monoDecoded = runPeer(monoDecode);
+            ASSERT_EQ(monoDecoded.mStatus, 0) << describe(monoDecode) << "\n" << monoDecoded.mOutput;
+            std::vector<UInt8> alone = readFileBytes(mono + ".raw");
+            ASSERT_GE(alone.size(), size_t(kFrames) * 2);
+            size_t differing = 0;
+            for (size_t frame = 0; frame < kFrames; frame++) {
+                size_t at = (frame * channels + channel) * 2;
+                if ((ours[at] != alone[frame * 2]) || (ours[at + 1] != alone[frame * 2 + 1]))
+                    differing++;
+            }
+            EXPECT_EQ(differing, 0u) << "frames that differ from ffmpeg's mono coding of the channel";
+        }
+    }
+    std::filesystem::remove_all(folder);
+}
+
+// Apple Lossless of 8 channels, the most it describes: libavcodec's encoder takes 8 channels only as 7.1
+// wide, not as its default 7.1. The file must hold the exact samples, channel for channel, for ffmpeg
+// and for our own reader.
+TEST(WrittenAppleLossless, EightChannelsKeepEverySample)
+{
+    ensureMediaLayer();
+    std::string folder = std::filesystem::temp_directory_path().string() + "/alac8-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+    constexpr UInt32 kFrames = 10000;
+    std::string path = folder + "/eight.m4a";
+    SWriteRequest request;
+    request.mWriteInfoName = "MPEG 4 Audio";
+    request.mCodecID = 'alac';
+    request.mChannels = 8;
+    request.mFrames = kFrames;
+    std::vector<double> fed = quantize(makeSignal(kFrames, 8, 44100), 16);
+    std::string step;
+    ASSERT_EQ(writeThroughRegistry(path, request, fed, step), kNoError) << "writing failed at " << step;
+
+    std::map<std::string, std::string> facts = ffprobeFacts(path);
+    EXPECT_EQ(facts["codec_name"], "alac") << facts["output"];
+    EXPECT_EQ(facts["channels"], "8") << facts["output"];
+    std::vector<double> theirs = peerDecodeInt16(
+        {"ffmpeg", "-v", "error", "-y", "-i", path, "-f", "s16le", path + ".raw"}, path + ".raw");
+    EXPECT_TRUE(theirs == fed) << "ffmpeg decodes " << theirs.size() / 8 << " frames, not the ones written";
+
+    CFileMediaInfo info(nullptr);
+    ASSERT_TRUE(identify(path, info));
+    std::vector<double> ours = decodeThroughRegistry(path, info, step);
+    EXPECT_TRUE(ours == fed) << "our reader decodes " << ours.size() / 8 << " frames, not the ones written; "
+                             << step;
+    std::filesystem::remove_all(folder);
+}
+
 } // namespace

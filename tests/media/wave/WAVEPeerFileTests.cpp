@@ -122,21 +122,39 @@ TEST_F(WAVEPeerFiles, CompressedFormatsFromSoxTakeTheirCodecs)
     }
 }
 
-// IMA ADPCM is decoded in blocks of 256 bytes per channel; files of larger blocks (ffmpeg's default of
-// 1024 bytes per channel and more) would decode to noise, so their format chunk is refused.
-TEST_F(WAVEPeerFiles, IMAADPCMInBlocksOfAnotherSizeIsRefused)
+// IMA ADPCM comes in blocks of any size (ffmpeg writes 1024 bytes by default, sox 256 per channel); a
+// format chunk is refused only when its blocks can't be cut into channel headers and 4-byte groups, or
+// state more samples than a block holds, as such a file would decode to noise.
+TEST_F(WAVEPeerFiles, IMAADPCMBlocksOfAnySizeAreTakenUnlessTheyCantBeCut)
 {
     struct SCase
     {
         UInt16 mChannels;
         UInt16 mBlockAlign;
-        bool mTaken;
+        // 0: as many as the block holds.
+        UInt16 mSamplesPerBlock;
+        UInt8 mBits;
+        const char* mRefusal;
     };
     const SCase cases[] = {
-        {1, 256, true}, {2, 512, true}, {1, 1024, false}, {2, 2048, false}, {2, 256, false}};
+        {1, 256, 0, 4, nullptr},
+        {2, 512, 0, 4, nullptr},
+        {1, 1024, 0, 4, nullptr},
+        {2, 2048, 0, 4, nullptr},
+        {2, 256, 0, 4, nullptr},
+        {6, 6144, 0, 4, nullptr},
+        // Fewer samples than the block holds: the rest is padding.
+        {1, 512, 1000, 4, nullptr},
+        {2, 510, 0, 4, "Unsupported IMA ADPCM block size: 510"},
+        {2, 8, 0, 4, "Unsupported IMA ADPCM block size: 8"},
+        {1, 256, 506, 4, "IMA ADPCM samples per block 506 don't fit a block of 256 bytes"},
+        {1, 256, 0, 3, "Unsupported IMA ADPCM bits per sample: 3"},
+    };
     for (const SCase& c : cases) {
-        // Tag, channels, rate, bytes per second, block align, bits 4, extra size 2, samples per block.
-        UInt16 samplesPerBlock = UInt16((c.mBlockAlign / c.mChannels - 4) * 2 + 1);
+        // Tag, channels, rate, bytes per second, block align, bits, extra size 2, samples per block.
+        UInt16 samplesPerBlock = (c.mSamplesPerBlock != 0)
+                                     ? c.mSamplesPerBlock
+                                     : UInt16((c.mBlockAlign / c.mChannels - 4) * 2 + 1);
         const UInt8 body[] = {0x11,
                               0,
                               UInt8(c.mChannels),
@@ -151,23 +169,23 @@ TEST_F(WAVEPeerFiles, IMAADPCMInBlocksOfAnotherSizeIsRefused)
                               0,
                               UInt8(c.mBlockAlign),
                               UInt8(c.mBlockAlign >> 8),
-                              4,
+                              c.mBits,
                               0,
                               2,
                               0,
                               UInt8(samplesPerBlock),
                               UInt8(samplesPerBlock >> 8)};
+        SCOPED_TRACE(std::to_string(c.mChannels) + " channels in blocks of " + std::to_string(c.mBlockAlign));
         CAudioTrackMediaInfo track(nullptr);
         CLogCapture log;
         UInt32 bits = readWAVEFormatChunk(CData(body, sizeof(body)), track);
         std::string logged = log.take();
-        EXPECT_EQ(bits != 0, c.mTaken) << c.mChannels << " channels in blocks of " << c.mBlockAlign;
-        if (!c.mTaken) {
-            EXPECT_NE(logged.find("WAVE Media File - Unsupported IMA ADPCM block size: " +
-                                  std::to_string(c.mBlockAlign)),
-                      std::string::npos)
+        EXPECT_EQ(bits == 0, c.mRefusal != nullptr);
+        if (c.mRefusal != nullptr)
+            EXPECT_NE(logged.find(std::string("WAVE Media File - ") + c.mRefusal), std::string::npos)
                 << logged;
-        }
+        else
+            EXPECT_EQ(track.getCodecTypeID(), kWAVEIMAADPCMCodecID);
     }
 }
 
