@@ -75,7 +75,8 @@ TEST_F(ProcessorSourceFiles, ADamagedSourceFailsItsItemWithTheDecodersError)
         // What the decoder's error line holds.
         const char* mError;
     };
-    // Noise beside the sweep: compressed, the audio still takes many packets and pages after the damage.
+    // Noise beside the sweep: compressed, the audio still takes many packets and pages after the damage. The
+    // noise is the same in every run (-R), so the damage always meets the same packets.
     const std::string sweep = "-n -r 44100 -c 2 -b 16 lib/sweep.wav synth 4 sine 100-8000 whitenoise gain -3";
     const SCase cases[] = {
         {"src.flac", "flac -s -f -o lib/src.flac lib/sweep.wav", "decoding FLAC at sample"},
@@ -87,7 +88,7 @@ TEST_F(ProcessorSourceFiles, ADamagedSourceFailsItsItemWithTheDecodersError)
         SCOPED_TRACE(c.mName);
         TearDown();
         SetUp();
-        sRun("cd " + sQuoted(pathOf("")) + " && sox -D " + sweep + " && " + c.mMake);
+        sRun("cd " + sQuoted(pathOf("")) + " && sox -D -R " + sweep + " && " + c.mMake);
         addIdentifiedAsset(c.mName);
         // After identification: the damage is met while the audio is read.
         damage(pathOf(std::string("lib/") + c.mName), 0.5, 600);
