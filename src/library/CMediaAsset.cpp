@@ -11,6 +11,7 @@
 #include "library/StoredDictionaries.h"
 #include "toolbox/Assertion.h"
 #include "toolbox/Date.h"
+#include "toolbox/LiveObjects.h"
 
 const CString CMediaAsset::mIDKey("ID");
 
@@ -36,6 +37,7 @@ CMediaAsset::CMediaAsset(CMediaAssetLibrary& library)
     // Taken now rather than on the first getID, so that reading an asset never changes it.
     mRecord->mID = library.takeNextAssetID();
     setFloat64(kMediaAssetAddedDateItemID, getCurrentUniversalTime());
+    LiveObjects::add(LiveObjects::Kind::kMediaAsset, this);
 }
 
 CMediaAsset::CMediaAsset(CMediaAssetLibrary& library, const CDictionaryX& dictionary, UInt32 flags)
@@ -48,6 +50,7 @@ CMediaAsset::CMediaAsset(CMediaAssetLibrary& library, const CDictionaryX& dictio
         updateAvailability();
         // Last: out of memory before, the library never held the asset.
         static_cast<CMediaAssetCollection&>(library).addNewMediaAsset(this);
+        LiveObjects::add(LiveObjects::Kind::kMediaAsset, this);
     } catch (...) {
         delete mRecord;
         throw;
@@ -58,10 +61,12 @@ CMediaAsset::CMediaAsset(const CMultiFileMediaInfo& mediaInfo)
     : mRecord(new SRecord{nullptr, kAvailabilityNoFiles, 0})
 {
     CMultiFileMediaInfo::operator=(mediaInfo);
+    LiveObjects::add(LiveObjects::Kind::kMediaAsset, this);
 }
 
 CMediaAsset::~CMediaAsset()
 {
+    LiveObjects::remove(LiveObjects::Kind::kMediaAsset, this);
     delete mRecord;
 }
 

@@ -5,6 +5,7 @@
 #include "library/StoredDictionaries.h"
 #include "toolbox/Assertion.h"
 #include "toolbox/CUUID.h"
+#include "toolbox/LiveObjects.h"
 
 #include <memory>
 #include <unordered_set>
@@ -69,6 +70,7 @@ CMediaAssetSet::CMediaAssetSet(CMediaAssetSet* parent, UInt32 flags, const CDict
             mRecord->mSmartItemSet = std::make_unique<CSmartItemSet>(rules);
         else if (flags == kFlagNewSmartSet)
             mRecord->mSmartItemSet = std::make_unique<CSmartItemSet>(CSmartItemSet::getDefault());
+        LiveObjects::add(LiveObjects::Kind::kMediaAssetSet, this);
     } catch (...) {
         // Out of memory: the set leaves its parent and takes the children made so far along, as the
         // destructor would.
@@ -117,10 +119,12 @@ CMediaAssetSet::CMediaAssetSet(const CMediaAssetSet& source, const CString& name
         (new CMediaAssetSet(*child, child->mRecord->mName))->setParent(this);
     }
     assign(source);
+    LiveObjects::add(LiveObjects::Kind::kMediaAssetSet, this);
 }
 
 CMediaAssetSet::~CMediaAssetSet()
 {
+    LiveObjects::remove(LiveObjects::Kind::kMediaAssetSet, this);
     MediaAssetTree::destroyNode(this, [](CMediaAssetSet* node) -> SRecord& { return *node->mRecord; });
     delete mRecord;
 }
