@@ -85,7 +85,7 @@ CData sBytes(std::initializer_list<UInt8> bytes)
 
 UInt8 sVersion(const CData& record)
 {
-    return record.getSize() > 0 ? static_cast<const UInt8*>(record.getBytePtr())[0] : 0;
+    return record.getLength() > 0 ? static_cast<const UInt8*>(record.getBytePtr())[0] : 0;
 }
 
 //----------------------------------------------------------------------------------------------------------------------
@@ -321,7 +321,8 @@ TEST_F(CodecSettingsWindowsTest, FLACPresetSetsEveryParameterAndThePartitionOrde
             window->mLinearPredictionConstantOrderSlider->setFocus();
             QTest::keyClick(window->mLinearPredictionConstantOrderSlider, Qt::Key_Right);
             window->mDoExhaustiveModelSearchCheckBox->click();
-            window->mBlockSizePopUpButton->setCurrentIndex(window->mBlockSizePopUpButton->findData(1152));
+            window->mBlockSizePopUpButton->setCurrentIndex(
+                window->mBlockSizePopUpButton->findData(QVariant::fromValue(UInt32(1152))));
             QTest::keyClick(window, Qt::Key_Return);
         });
     SFLACAudioCodecSettings expected;
@@ -707,25 +708,7 @@ TEST_F(CodecSettingsWindowsTest, AACShowsAndStoresTheNearestListedRate)
 //----------------------------------------------------------------------------------------------------------------------
 // Keyboard
 
-// Every enabled control a person can act on, seen by walking the Tab chain round once from the first.
-QSet<QWidget*> sTabWalk(QWidget* window)
-{
-    QSet<QWidget*> reached;
-    QWidget* first = window->focusWidget();
-    if (first == nullptr) {
-        window->focusNextChild();
-        first = window->focusWidget();
-    }
-    for (int step = 0; step < 100 && first != nullptr; ++step) {
-        QWidget* focused = QApplication::focusWidget();
-        if (focused == nullptr || (step > 0 && focused == first))
-            break;
-        reached.insert(focused);
-        QTest::keyClick(focused, Qt::Key_Tab);
-    }
-    return reached;
-}
-
+// Every enabled and shown control a person can act on.
 QList<QWidget*> sControls(QWidget* window)
 {
     QList<QWidget*> controls;
@@ -735,6 +718,21 @@ QList<QWidget*> sControls(QWidget* window)
             child->isVisibleTo(window) && child->isEnabled())
             controls << child;
     return controls;
+}
+
+// The widgets the Tab key reaches, going round once from the first control.
+QSet<QWidget*> sTabWalk(QWidget* window, QWidget* first)
+{
+    QSet<QWidget*> reached;
+    first->setFocus(Qt::TabFocusReason);
+    for (int step = 0; step < 100; ++step) {
+        QWidget* focused = window->focusWidget();
+        if (focused == nullptr || (step > 0 && focused == first))
+            break;
+        reached.insert(focused);
+        QTest::keyClick(focused, Qt::Key_Tab);
+    }
+    return reached;
 }
 
 TEST_F(CodecSettingsWindowsTest, EveryWindowAndModeReachesEachControlByTabAndMovesSlidersByArrows)
@@ -776,8 +774,10 @@ TEST_F(CodecSettingsWindowsTest, EveryWindowAndModeReachesEachControlByTabAndMov
         track()->setCodecSettings(c.mStored);
         runModal<CodecSettingsWindow>(c.mProcedure, [&](CodecSettingsWindow* window) {
             uitest::saveGrab(window, c.mName);
-            const QSet<QWidget*> reached = sTabWalk(window);
-            for (QWidget* control : sControls(window))
+            const QList<QWidget*> controls = sControls(window);
+            ASSERT_FALSE(controls.isEmpty());
+            const QSet<QWidget*> reached = sTabWalk(window, controls.first());
+            for (QWidget* control : controls)
                 EXPECT_TRUE(reached.contains(control))
                     << control->objectName().toStdString() << " " << control->metaObject()->className();
             for (QSlider* slider : window->findChildren<QSlider*>()) {

@@ -1,0 +1,236 @@
+// From an encoder's settings window to a written file: what a person chooses is what the encoder makes,
+// read back with independent readers.
+#include "../CommandOutput.h"
+#include "PanelsTestSupport.h"
+#include "media/CAudioData.h"
+#include "media/files/CMediaFileRegistry.h"
+#include "panels/CodecSettingsWindows.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <random>
+
+using namespace panelstest;
+
+namespace {
+
+class CodecSettingsEncodeTest : public uitest::WidgetTest
+{
+protected:
+    void SetUp() override
+    {
+        uitest::WidgetTest::SetUp();
+        startMediaWithPanels();
+        installCodecSettingsWindowHooks();
+        mFolder = makeTemporaryFolder();
+    }
+    void TearDown() override
+    {
+        removeTemporaryFolder(mFolder);
+        uitest::WidgetTest::TearDown();
+    }
+
+    // A stereo 16-bit 44100 Hz output of the type and codec, its settings stored by the window as act
+    // leaves it (act presses OK).
+    template <typename Window>
+    void chooseSettings(UInt32 fileType, UInt32 codec,
+                        void (*procedure)(const SCodecSettingsWindowContext&, UInt32),
+                        const std::function<void(Window*)>& act)
+    {
+        mInfo = makeFileMediaInfo(fileType, codec, 16, 44100, 2);
+        SCodecSettingsWindowContext context{mInfo.get(), mInfo->getAudioTrackMediaInfoAtIndex(0)};
+        procedure(context, kShowSettingsWindowDefaults);
+        bool acted = false;
+        QTimer::singleShot(0, [&] {
+            ASSERT_TRUE(uitest::pumpUntil([] {
+                auto* window = dynamic_cast<Window*>(QApplication::activeModalWidget());
+                return window != nullptr && window->isVisible();
+            }));
+            acted = true;
+            act(dynamic_cast<Window*>(QApplication::activeModalWidget()));
+        });
+        procedure(context, kShowSettingsWindowModal);
+        ASSERT_TRUE(acted);
+    }
+
+    // Writes two seconds of a tone over quiet noise through the type's writer; answers the path.
+    std::string writeOutput(const std::string& name)
+    {
+        CMediaFileWriteInfo* writeInfo = CMediaFileRegistry::getWriteFileInfoForType(mInfo->getFileTypeID());
+        EXPECT_NE(writeInfo, nullptr);
+        if (writeInfo == nullptr)
+            return std::string();
+        const std::string path = mFolder + "/" + name;
+        CFileX destination(CURLX(CString(path), false, 0));
+        std::unique_ptr<CMediaFile> writer =
+            CMediaFileRegistry::createWriteMediaFile(writeInfo, &destination, mInfo.get());
+        EXPECT_TRUE(writer);
+        if (!writer)
+            return std::string();
+        CMetadataMap tags;
+        writer->setWriteInfo(nullptr, &tags, 0);
+        EXPECT_EQ(writer->prepareForWrite(), kNoError);
+        TPtrArray<CAudioTrackMediaInfo*> formats = writer->getEncodingAudioTrackMediaInfos(0);
+        EXPECT_GE(formats.getCount(), 1u);
+        if (formats.getCount() == 0)
+            return std::string();
+        // The samples are handed over as 16-bit integers, whatever the encoder prefers.
+        CAudioTrackMediaInfo pcm(nullptr);
+        pcm = *formats[0];
+        pcm.setCodecTypeID(CAudioTrackMediaInfo::kCodecTypeIntegerPCM);
+        pcm.setBits(16);
+        writer->setEncodingAudioTrackMediaInfo(0, pcm);
+        const UInt32 frames = 88200;
+        const UInt32 kSlice = 1000;
+        std::mt19937 noise(7);
+        std::uniform_int_distribution<int> hiss(-1500, 1500);
+        std::vector<SInt16> samples;
+        for (UInt32 frame = 0; frame < frames; ++frame)
+            for (int channel = 0; channel < 2; ++channel)
+                samples.push_back(SInt16(
+                    8000 * std::sin(2 * M_PI * (440.0 + 220 * channel) * frame / 44100.0) + hiss(noise)));
+        // In slices, as the converter hands them on.
+        for (UInt32 start = 0; start < frames; start += kSlice) {
+            const UInt32 count = std::min(kSlice, frames - start);
+            CAudioData data(samples.data() + start * 2, count * 4, count * 4, count, count);
+            EXPECT_EQ(writer->writeAudioData(0, &data), kNoError) << start;
+        }
+        UInt32 fileIndex = 0;
+        EXPECT_EQ(writer->completeWriting(fileIndex), kNoError);
+        return path;
+    }
+
+    static std::string run(const std::string& command) { return testcommand::sRun(command + " 2>&1"); }
+
+    std::string mFolder;
+    std::unique_ptr<CFileMediaInfo> mInfo;
+};
+
+void choose(QComboBox* popUp, int index)
+{
+    popUp->setCurrentIndex(index);
+    emit popUp->activated(index);
+}
+
+void chooseText(QComboBox* popUp, const QString& text)
+{
+    const int index = popUp->findText(text);
+    ASSERT_GE(index, 0) << text.toStdString();
+    choose(popUp, index);
+}
+
+TEST_F(CodecSettingsEncodeTest, FLACLevelDecidesTheBlockSize)
+{
+    struct SCase
+    {
+        int mLevel;
+        const char* mBlockSize;
+    };
+    const SCase cases[] = {{0, "minimum blocksize: 1152 samples"}, {8, "minimum blocksize: 4608 samples"}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mLevel);
+        chooseSettings<FLACAudioCodecSettingsWindow>('FLAC', 'FLAC', showFLACAudioCodecSettings,
+                                                     [&](FLACAudioCodecSettingsWindow* window) {
+                                                         window->mPresetSlider->setValue(c.mLevel);
+                                                         window->mOKButton->click();
+                                                     });
+        const std::string path = writeOutput("level" + std::to_string(c.mLevel) + ".flac");
+        const std::string info = run("metaflac --list --block-type=STREAMINFO '" + path + "'");
+        EXPECT_NE(info.find(c.mBlockSize), std::string::npos) << info;
+        const std::string test = run("flac -t '" + path + "'");
+        EXPECT_NE(test.find(": ok"), std::string::npos) << test;
+    }
+}
+
+TEST_F(CodecSettingsEncodeTest, MP3MethodAndRateReachTheEncoder)
+{
+    struct SCase
+    {
+        const char* mName;
+        int mMethod;
+        const char* mRate; // chosen in the bit-rate pop-up
+        const char* mMediaInfo;
+    };
+    const SCase cases[] = {
+        {"constant", 0, "192 kbps", "CBR|192000"},
+        {"average", 1, "128 kbps", "VBR|"},
+        {"variable", 2, nullptr, "VBR|"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        chooseSettings<LAMEAudioCodecSettingsWindow>('MP3 ', 'LAME', showLAMEAudioCodecSettings,
+                                                     [&](LAMEAudioCodecSettingsWindow* window) {
+                                                         choose(window->mMethodPopUpButton, c.mMethod);
+                                                         if (c.mRate != nullptr)
+                                                             chooseText(window->mBitratePopUpButton, c.mRate);
+                                                         window->mOKButton->click();
+                                                     });
+        const std::string path = writeOutput(std::string(c.mName) + ".mp3");
+        const std::string info = run("mediainfo --Inform='Audio;%BitRate_Mode%|%BitRate%' '" + path + "'");
+        EXPECT_EQ(info.rfind(c.mMediaInfo, 0), 0u) << info;
+        if (c.mMethod != 0) {
+            // The variable rates: what the encoder's own header says about its method.
+            const std::string settings =
+                run("mediainfo --Inform='Audio;%Encoded_Library_Settings%' '" + path + "'");
+            EXPECT_NE(settings.find(c.mMethod == 1 ? "--abr 128" : "-V 5"), std::string::npos) << settings;
+        }
+    }
+}
+
+TEST_F(CodecSettingsEncodeTest, VorbisQualityAndAverageRateReachTheEncoder)
+{
+    // By average rate: the nominal bit rate is the one chosen.
+    chooseSettings<VorbisAudioCodecSettingsWindow>(
+        'OGG ', 'Vorb', showVorbisAudioCodecSettings, [](VorbisAudioCodecSettingsWindow* window) {
+            window->mEncodeBasedOnMatrix->cellAtRow(0)->click();
+            chooseText(window->mAverageBitratePopUpButton, "96 kbps");
+            window->mOKButton->click();
+        });
+    std::string info = run("ogginfo '" + writeOutput("average.ogg") + "'");
+    EXPECT_NE(info.find("Nominal bitrate: 96.000000 kb/s"), std::string::npos) << info;
+
+    // By quality: a higher slider value gives a higher nominal rate, and neither is the managed one.
+    auto nominal = [&](int slider) {
+        chooseSettings<VorbisAudioCodecSettingsWindow>('OGG ', 'Vorb', showVorbisAudioCodecSettings,
+                                                       [&](VorbisAudioCodecSettingsWindow* window) {
+                                                           window->mQualitySlider->setValue(slider);
+                                                           window->mOKButton->click();
+                                                       });
+        const std::string text = run("ogginfo '" + writeOutput("q" + std::to_string(slider) + ".ogg") + "'");
+        const size_t at = text.find("Nominal bitrate: ");
+        EXPECT_NE(at, std::string::npos) << text;
+        return at == std::string::npos ? 0.0 : std::stod(text.substr(at + 17));
+    };
+    const double low = nominal(1);
+    const double high = nominal(9);
+    EXPECT_GT(low, 0.0);
+    EXPECT_GT(high, low * 2);
+}
+
+TEST_F(CodecSettingsEncodeTest, AACConstantRateReachesTheEncoder)
+{
+    chooseSettings<AACAudioCodecSettingsWindow>('MP4 ', 'mp4a', showAACAudioCodecSettings,
+                                                [](AACAudioCodecSettingsWindow* window) {
+                                                    choose(window->bitrateControlModePopUpButton, 0);
+                                                    chooseText(window->bitratePopUpButton, "96 kbps");
+                                                    window->mOKButton->click();
+                                                });
+    const std::string path = writeOutput("constant.m4a");
+    const std::string info =
+        run("ffprobe -v error -select_streams a:0 -show_entries stream=profile,bit_rate -of default=nw=1 '" +
+            path + "'");
+    EXPECT_NE(info.find("profile=LC"), std::string::npos) << info;
+    const size_t at = info.find("bit_rate=");
+    ASSERT_NE(at, std::string::npos) << info;
+    EXPECT_NEAR(std::stod(info.substr(at + 9)), 96000, 9600) << info;
+}
+
+} // namespace
