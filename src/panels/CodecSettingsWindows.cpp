@@ -58,6 +58,7 @@ QSlider* makeSlider(QWidget* parent, const char* objectName, int minimum, int ma
     slider->setTickPosition(QSlider::TicksBelow);
     slider->setTickInterval(1);
     slider->setFocusPolicy(Qt::StrongFocus);
+    slider->setMinimumWidth(160);
     return slider;
 }
 

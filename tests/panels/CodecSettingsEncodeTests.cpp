@@ -1,7 +1,7 @@
 // From an encoder's settings window to a written file: what a person chooses is what the encoder makes,
 // read back with independent readers.
 #include "../CommandOutput.h"
-#include "PanelsTestSupport.h"
+#include "CodecSettingsTestSupport.h"
 #include "media/CAudioData.h"
 #include "media/files/CMediaFileRegistry.h"
 #include "panels/CodecSettingsWindows.h"
@@ -48,17 +48,7 @@ protected:
         mInfo = makeFileMediaInfo(fileType, codec, 16, 44100, 2);
         SCodecSettingsWindowContext context{mInfo.get(), mInfo->getAudioTrackMediaInfoAtIndex(0)};
         procedure(context, kShowSettingsWindowDefaults);
-        bool acted = false;
-        QTimer::singleShot(0, [&] {
-            ASSERT_TRUE(uitest::pumpUntil([] {
-                auto* window = dynamic_cast<Window*>(QApplication::activeModalWidget());
-                return window != nullptr && window->isVisible();
-            }));
-            acted = true;
-            act(dynamic_cast<Window*>(QApplication::activeModalWidget()));
-        });
-        procedure(context, kShowSettingsWindowModal);
-        ASSERT_TRUE(acted);
+        codecsettingstest::runModal<Window>(procedure, context, act);
     }
 
     // Writes two seconds of a tone over quiet noise through the type's writer; answers the path.
@@ -114,11 +104,7 @@ protected:
     std::unique_ptr<CFileMediaInfo> mInfo;
 };
 
-void choose(QComboBox* popUp, int index)
-{
-    popUp->setCurrentIndex(index);
-    emit popUp->activated(index);
-}
+using codecsettingstest::choose;
 
 void chooseText(QComboBox* popUp, const QString& text)
 {

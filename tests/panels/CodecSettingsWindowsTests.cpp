@@ -1,4 +1,4 @@
-#include "PanelsTestSupport.h"
+#include "CodecSettingsTestSupport.h"
 #include "media/codecs/CAACAudioCodecEncodingSettings.h"
 #include "media/flac/FLACAudioCodecSettings.h"
 #include "media/lame/CLAMEAudioCodec.h"
@@ -23,7 +23,8 @@ using namespace panelstest;
 
 namespace {
 
-using Procedure = void (*)(const SCodecSettingsWindowContext&, UInt32);
+using codecsettingstest::choose;
+using codecsettingstest::Procedure;
 using Entry = ShowCodecSettingsWindowProc SSettingsWindowHooks::*;
 
 class CodecSettingsWindowsTest : public uitest::WidgetTest
@@ -43,31 +44,13 @@ protected:
     CAudioTrackMediaInfo* track() const { return mInfo->getAudioTrackMediaInfoAtIndex(0); }
     SCodecSettingsWindowContext context() const { return {mInfo.get(), track()}; }
 
-    // Runs the procedure with its window shown; act gets the window once it is up and ends it.
     template <typename Window> void runModal(Procedure procedure, const std::function<void(Window*)>& act)
     {
-        bool acted = false;
-        QTimer::singleShot(0, [&] {
-            ASSERT_TRUE(uitest::pumpUntil([] {
-                auto* window = dynamic_cast<Window*>(QApplication::activeModalWidget());
-                return window != nullptr && window->isVisible();
-            }));
-            acted = true;
-            act(dynamic_cast<Window*>(QApplication::activeModalWidget()));
-        });
-        procedure(context(), kShowSettingsWindowModal);
-        EXPECT_TRUE(acted);
+        codecsettingstest::runModal<Window>(procedure, context(), act);
     }
 
     std::unique_ptr<CFileMediaInfo> mInfo;
 };
-
-// A choice as a person makes it: the item, then the pop-up's action.
-void choose(QComboBox* popUp, int index)
-{
-    popUp->setCurrentIndex(index);
-    emit popUp->activated(index);
-}
 
 QStringList items(const QComboBox* popUp)
 {
@@ -398,7 +381,7 @@ TEST_F(CodecSettingsWindowsTest, MP3MethodEnablesTheControlsOfThatMethod)
     }
 }
 
-// The bit-rate, minimum and maximum pop-ups by index; at 44100 Hz the list is MPEG-1's, 32 to 320 kbit/s.
+// The three bit-rate pop-ups of the MP3 and Vorbis windows stay ordered by index, whichever a person moves.
 TEST_F(CodecSettingsWindowsTest, MP3AndVorbisKeepMinimumAtMostRateAtMostMaximumByIndex)
 {
     struct SCase
@@ -421,67 +404,91 @@ TEST_F(CodecSettingsWindowsTest, MP3AndVorbisKeepMinimumAtMostRateAtMostMaximumB
         {"maximum above moves nothing", 2, 12, {5, 3, 12}},
     };
 
-    // MP3: items 32, 40, 48, 56, 64, 80, 96, 112, 128, ... kbit/s.
-    useTrack('MP3 ', 'LAME', 44100);
-    for (const SCase& c : cases) {
-        SCOPED_TRACE(std::string("MP3: ") + c.mName);
-        SLAMEAudioCodecSettings stored;
-        stored.mMethod = 1;
-        stored.mBitRate = 80;
-        stored.mMinimumBitRate = 56;
-        stored.mMaximumBitRate = 128;
-        track()->setCodecSettings(stored.getData());
-        runModal<LAMEAudioCodecSettingsWindow>(
-            showLAMEAudioCodecSettings, [&](LAMEAudioCodecSettingsWindow* window) {
-                QComboBox* popUps[] = {window->mBitratePopUpButton, window->mBitrateMinimumPopUpButton,
-                                       window->mBitrateMaximumPopUpButton};
-                EXPECT_EQ(popUps[0]->currentIndex(), 5);
-                EXPECT_EQ(popUps[1]->currentIndex(), 3);
-                EXPECT_EQ(popUps[2]->currentIndex(), 8);
+    // Each window opens on a record whose three rates sit at the indexes 5, 3 and 8 of its list.
+    struct SWindow
+    {
+        const char* mName;
+        Procedure mProcedure;
+        UInt32 mFileType, mCodec;
+        CData mStored;
+        std::array<QComboBox*, 3> (*mPopUps)(QWidget* window);
+        // The stored rate, minimum and maximum, and the rates of the list's items, in bit/s.
+        std::array<UInt32, 3> (*mStoredRates)(const CData& record);
+        std::vector<UInt32> (*mListedRates)(const CAudioTrackMediaInfo& track);
+    };
+    // MP3 at 44100 Hz lists 32, 40, 48, 56, 64, 80, 96, 112, 128 … kbit/s.
+    SLAMEAudioCodecSettings lame;
+    lame.mMethod = 1;
+    lame.mBitRate = 80;
+    lame.mMinimumBitRate = 56;
+    lame.mMaximumBitRate = 128;
+    // Vorbis at 44100 Hz stereo lists 45, 48, 50, 56, 64, 80, 84, 90, 96, 100 … kbit/s.
+    SVorbisAudioCodecSettings vorbis;
+    vorbis.mUseQuality = 0;
+    vorbis.mUseMinBitRate = true;
+    vorbis.mUseMaxBitRate = true;
+    vorbis.mNominalBitRate = 80000;
+    vorbis.mMinBitRate = 56000;
+    vorbis.mMaxBitRate = 96000;
+    const SWindow windows[] = {
+        {"MP3", showLAMEAudioCodecSettings, 'MP3 ', 'LAME', lame.getData(),
+         [](QWidget* w) {
+             auto* window = static_cast<LAMEAudioCodecSettingsWindow*>(w);
+             return std::array<QComboBox*, 3>{window->mBitratePopUpButton, window->mBitrateMinimumPopUpButton,
+                                              window->mBitrateMaximumPopUpButton};
+         },
+         [](const CData& record) {
+             SLAMEAudioCodecSettings stored(record);
+             return std::array<UInt32, 3>{stored.mBitRate * 1000, stored.mMinimumBitRate * 1000,
+                                          stored.mMaximumBitRate * 1000};
+         },
+         [](const CAudioTrackMediaInfo& track) {
+             std::vector<UInt32> rates;
+             const TPtrArray<const CMediaInfoBitrateInfo*> list = CLAMEAudioCodec::getBitRateMenuItems(track);
+             for (UInt32 index = 0; index < list.getCount(); ++index)
+                 rates.push_back(list[index]->mBitsPerSecond);
+             return rates;
+         }},
+        {"Vorbis", showVorbisAudioCodecSettings, 'OGG ', 'Vorb', vorbis.getData(),
+         [](QWidget* w) {
+             auto* window = static_cast<VorbisAudioCodecSettingsWindow*>(w);
+             return std::array<QComboBox*, 3>{window->mAverageBitratePopUpButton,
+                                              window->mAverageBitrateMinimumPopUpButton,
+                                              window->mAverageBitrateMaximumPopUpButton};
+         },
+         [](const CData& record) {
+             SVorbisAudioCodecSettings stored(record);
+             return std::array<UInt32, 3>{stored.mNominalBitRate, stored.mMinBitRate, stored.mMaxBitRate};
+         },
+         [](const CAudioTrackMediaInfo& track) {
+             std::vector<UInt32> rates;
+             const auto list = CVorbisAudioCodec::getBitRangeMenuItems(track);
+             for (UInt32 index = 0; index < list.getCount(); ++index)
+                 rates.push_back(list[index]->mBitRate);
+             return rates;
+         }},
+    };
+    for (const SWindow& w : windows) {
+        useTrack(w.mFileType, w.mCodec, 44100);
+        const std::vector<UInt32> listed = w.mListedRates(*track());
+        for (const SCase& c : cases) {
+            SCOPED_TRACE(std::string(w.mName) + ": " + c.mName);
+            track()->setCodecSettings(w.mStored);
+            runModal<QWidget>(w.mProcedure, [&](QWidget* window) {
+                const std::array<QComboBox*, 3> popUps = w.mPopUps(window);
+                EXPECT_EQ((std::array<int, 3>{popUps[0]->currentIndex(), popUps[1]->currentIndex(),
+                                              popUps[2]->currentIndex()}),
+                          (std::array<int, 3>{5, 3, 8}));
                 choose(popUps[c.mChanged], c.mIndex);
                 EXPECT_EQ((std::array<int, 3>{popUps[0]->currentIndex(), popUps[1]->currentIndex(),
                                               popUps[2]->currentIndex()}),
                           c.mExpected);
-                window->mOKButton->click();
+                static_cast<CodecSettingsWindow*>(window)->mOKButton->click();
             });
-        SLAMEAudioCodecSettings after(track()->getCodecSettings());
-        const TPtrArray<const CMediaInfoBitrateInfo*> list = CLAMEAudioCodec::getBitRateMenuItems(*track());
-        EXPECT_EQ(after.mBitRate, list[UInt32(c.mExpected[0])]->mBitsPerSecond / 1000);
-        EXPECT_EQ(after.mMinimumBitRate, list[UInt32(c.mExpected[1])]->mBitsPerSecond / 1000);
-        EXPECT_EQ(after.mMaximumBitRate, list[UInt32(c.mExpected[2])]->mBitsPerSecond / 1000);
-    }
-
-    // Vorbis at 44100 Hz stereo: items 45, 48, 50, 56, 64, 80, 84, 90, 96, 100, 112, 128, 144 ... kbit/s.
-    useTrack('OGG ', 'Vorb', 44100);
-    for (const SCase& c : cases) {
-        SCOPED_TRACE(std::string("Vorbis: ") + c.mName);
-        SVorbisAudioCodecSettings stored;
-        stored.mUseQuality = 0;
-        stored.mUseMinBitRate = true;
-        stored.mUseMaxBitRate = true;
-        stored.mNominalBitRate = 80000;
-        stored.mMinBitRate = 56000;
-        stored.mMaxBitRate = 96000;
-        track()->setCodecSettings(stored.getData());
-        runModal<VorbisAudioCodecSettingsWindow>(
-            showVorbisAudioCodecSettings, [&](VorbisAudioCodecSettingsWindow* window) {
-                QComboBox* popUps[] = {window->mAverageBitratePopUpButton,
-                                       window->mAverageBitrateMinimumPopUpButton,
-                                       window->mAverageBitrateMaximumPopUpButton};
-                EXPECT_EQ(popUps[0]->currentIndex(), 5);
-                EXPECT_EQ(popUps[1]->currentIndex(), 3);
-                EXPECT_EQ(popUps[2]->currentIndex(), 8);
-                choose(popUps[c.mChanged], c.mIndex);
-                EXPECT_EQ((std::array<int, 3>{popUps[0]->currentIndex(), popUps[1]->currentIndex(),
-                                              popUps[2]->currentIndex()}),
-                          c.mExpected);
-                window->mOKButton->click();
-            });
-        SVorbisAudioCodecSettings after(track()->getCodecSettings());
-        const auto list = CVorbisAudioCodec::getBitRangeMenuItems(*track());
-        EXPECT_EQ(after.mNominalBitRate, list[UInt32(c.mExpected[0])]->mBitRate);
-        EXPECT_EQ(after.mMinBitRate, list[UInt32(c.mExpected[1])]->mBitRate);
-        EXPECT_EQ(after.mMaxBitRate, list[UInt32(c.mExpected[2])]->mBitRate);
+            EXPECT_EQ(w.mStoredRates(track()->getCodecSettings()),
+                      (std::array<UInt32, 3>{listed[c.mExpected[0]], listed[c.mExpected[1]],
+                                             listed[c.mExpected[2]]}));
+        }
     }
 }
 
