@@ -1,5 +1,6 @@
 #include "CodecSettingsTestSupport.h"
 #include "media/codecs/CAACAudioCodecEncodingSettings.h"
+#include "media/files/CMediaFileRegistry.h"
 #include "media/flac/FLACAudioCodecSettings.h"
 #include "media/lame/CLAMEAudioCodec.h"
 #include "media/lame/SLAMEAudioCodecSettings.h"
@@ -219,6 +220,21 @@ TEST_F(CodecSettingsWindowsTest, TheAACEntryLeavesOtherCodecsAloneInEveryMode)
             EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
         }
     }
+}
+
+// The Low Delay window exists for stored settings only: no writer encodes it, while MPEG-4 offers Low
+// Complexity.
+TEST_F(CodecSettingsWindowsTest, NoFileTypeOffersAACLowDelayForEncoding)
+{
+    ASSERT_GT(CMediaFileRegistry::getWriteFileInfoCount(), 0u);
+    for (UInt32 index = 0; index < CMediaFileRegistry::getWriteFileInfoCount(); ++index)
+        EXPECT_EQ(
+            CMediaFileRegistry::getWriteFileInfoAtIndex(index)->getAudioCodecEncodingSettingsForID('aacl'),
+            nullptr)
+            << index;
+    CMediaFileWriteInfo* mp4 = CMediaFileRegistry::getWriteFileInfoForType('MP4 ');
+    ASSERT_NE(mp4, nullptr);
+    EXPECT_NE(mp4->getAudioCodecEncodingSettingsForID('mp4a'), nullptr);
 }
 
 //----------------------------------------------------------------------------------------------------------------------
