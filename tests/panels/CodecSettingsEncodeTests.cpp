@@ -2,8 +2,7 @@
 // read back with independent readers.
 #include "../CommandOutput.h"
 #include "CodecSettingsTestSupport.h"
-#include "media/CAudioData.h"
-#include "media/files/CMediaFileRegistry.h"
+#include "WriteOutputSupport.h"
 #include "panels/CodecSettingsWindows.h"
 
 #include <QApplication>
@@ -13,7 +12,6 @@
 #include <QSlider>
 #include <QTimer>
 
-#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <random>
@@ -54,32 +52,7 @@ protected:
     // Writes two seconds of a tone over quiet noise through the type's writer; answers the path.
     std::string writeOutput(const std::string& name)
     {
-        CMediaFileWriteInfo* writeInfo = CMediaFileRegistry::getWriteFileInfoForType(mInfo->getFileTypeID());
-        EXPECT_NE(writeInfo, nullptr);
-        if (writeInfo == nullptr)
-            return std::string();
-        const std::string path = mFolder + "/" + name;
-        CFileX destination(CURLX(CString(path), false, 0));
-        std::unique_ptr<CMediaFile> writer =
-            CMediaFileRegistry::createWriteMediaFile(writeInfo, &destination, mInfo.get());
-        EXPECT_TRUE(writer);
-        if (!writer)
-            return std::string();
-        CMetadataMap tags;
-        writer->setWriteInfo(nullptr, &tags, 0);
-        EXPECT_EQ(writer->prepareForWrite(), kNoError);
-        TPtrArray<CAudioTrackMediaInfo*> formats = writer->getEncodingAudioTrackMediaInfos(0);
-        EXPECT_GE(formats.getCount(), 1u);
-        if (formats.getCount() == 0)
-            return std::string();
-        // The samples are handed over as 16-bit integers, whatever the encoder prefers.
-        CAudioTrackMediaInfo pcm(nullptr);
-        pcm = *formats[0];
-        pcm.setCodecTypeID(CAudioTrackMediaInfo::kCodecTypeIntegerPCM);
-        pcm.setBits(16);
-        writer->setEncodingAudioTrackMediaInfo(0, pcm);
         const UInt32 frames = 88200;
-        const UInt32 kSlice = 1000;
         std::mt19937 noise(7);
         std::uniform_int_distribution<int> hiss(-1500, 1500);
         std::vector<SInt16> samples;
@@ -87,14 +60,10 @@ protected:
             for (int channel = 0; channel < 2; ++channel)
                 samples.push_back(SInt16(
                     8000 * std::sin(2 * M_PI * (440.0 + 220 * channel) * frame / 44100.0) + hiss(noise)));
-        // In slices, as the converter hands them on.
-        for (UInt32 start = 0; start < frames; start += kSlice) {
-            const UInt32 count = std::min(kSlice, frames - start);
-            CAudioData data(samples.data() + start * 2, count * 4, count * 4, count, count);
-            EXPECT_EQ(writer->writeAudioData(0, &data), kNoError) << start;
-        }
-        UInt32 fileIndex = 0;
-        EXPECT_EQ(writer->completeWriting(fileIndex), kNoError);
+        const std::string path = mFolder + "/" + name;
+        CMetadataMap tags;
+        writeStereoSamples(CMediaFileRegistry::getWriteFileInfoForType(mInfo->getFileTypeID()), mInfo.get(),
+                           path, samples, tags, 0);
         return path;
     }
 
