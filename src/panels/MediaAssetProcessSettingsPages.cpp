@@ -172,7 +172,9 @@ QWidget* MediaAssetProcessSettingsViewController::buildAudioProPage()
     helper->mBitDepthPopUpButton = sNamed(new HYPopUpButton(page), "mAudioProBitDepthPopUpButton");
     helper->mSampleRatePopUpButton = sNamed(new HYPopUpButton(page), "mAudioProSampleRatePopUpButton");
     helper->mSampleRateTextField = sNamed(new QLineEdit(page), "mAudioProSampleRateTextField");
+    // Only a note beside the rate (the source's rate, adjusted): no field to type into.
     helper->mSampleRateTextField->setReadOnly(true);
+    helper->mSampleRateTextField->setFrame(false);
     helper->mSampleRateTextField->setFocusPolicy(Qt::NoFocus);
     helper->mChannelsPopUpButton = sNamed(new HYPopUpButton(page), "mAudioProChannelsPopUpButton");
     helper->mListener = this;

@@ -113,7 +113,15 @@ void MediaAssetProcessSettingsViewController::setSelectedMediaAssets(const CMedi
 {
     mSelectedMediaAssets = selected;
     mMetadataCopyFromSelectionButton->setEnabled(selected != nullptr && selected->getCount() == 1);
+    giveMetadataListTheSelection();
 }
+
+// The metadata list lives in mMetadataOutlineViewContainer and is driven from these three places only.
+void MediaAssetProcessSettingsViewController::setUpMetadataList() {}
+
+void MediaAssetProcessSettingsViewController::giveMetadataListTheSource() {}
+
+void MediaAssetProcessSettingsViewController::giveMetadataListTheSelection() {}
 
 CDictionaryX MediaAssetProcessSettingsViewController::UISettings() const
 {

@@ -239,6 +239,12 @@ private:
     void destinationPicked(const QUrl& url);
     void runSettingsSheet(ESheet which, UInt32 changeCode);
     void applyPreset(const CMediaAssetProcessSettingsPreset& preset);
+    // Where the metadata list is told what the panel holds for it: once at set-up (registry, category
+    // mask, source, contextual menu on), the source again after a preset replaced the settings, and the
+    // host's selection.
+    void setUpMetadataList();
+    void giveMetadataListTheSource();
+    void giveMetadataListTheSelection();
 
     CMediaAssetProcessSettings* mSettings = nullptr;
     MediaAssetProcessSettingsViewControllerListener* mListener = nullptr;

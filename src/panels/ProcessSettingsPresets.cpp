@@ -82,6 +82,7 @@ void MediaAssetProcessSettingsViewController::applyPreset(const CMediaAssetProce
     *mSettings = static_cast<const CMediaAssetProcessSettings&>(preset);
     updateUI();
     mActiveMediaFileFormatUIHelper->informFileMediaInfoChanged();
+    giveMetadataListTheSource();
     tellListener(kSettingsChanged);
     tellListener(kProcessingChanged);
 }

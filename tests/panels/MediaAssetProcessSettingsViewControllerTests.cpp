@@ -549,3 +549,93 @@ TEST_F(ProcessSettingsPanel, EveryShownControlIsReachedWithTabAndThePagesLookRig
             EXPECT_TRUE(reached.contains(widget)) << identifier << ": " << widget->objectName().toStdString();
     }
 }
+
+namespace {
+
+// A settings sheet that shows the fields it was given and writes a mark back.
+class SFakeSheet : public ProcessSettingsSheet
+{
+public:
+    explicit SFakeSheet(int* setups, int* collects) : mSetups(setups), mCollects(collects) {}
+    QDialog* window() override { return &mDialog; }
+    void setupUIWithSettings(const CMediaAssetProcessSettings*) override { ++*mSetups; }
+    void collectUIToSettings(CMediaAssetProcessSettings* settings) override
+    {
+        ++*mCollects;
+        settings->mExportPortionOption = CMediaAssetProcessSettings::kExportLoops;
+    }
+
+private:
+    QDialog mDialog;
+    int* mSetups;
+    int* mCollects;
+};
+
+} // namespace
+
+TEST_F(ProcessSettingsPanel, SettingsSheetsWriteOnlyAfterOKAndTellTheirCode)
+{
+    struct SCase
+    {
+        Panel::ESheet mSheet;
+        std::function<void(Panel&)> mOpen;
+        UInt32 mCode;
+    };
+    const std::vector<SCase> cases = {
+        {Panel::kNormalizeSheet, [](Panel& p) { p.mAudioProNormalizeSettingsButton->click(); }, 2},
+        {Panel::kForceSampleRateSheet, [](Panel& p) { p.mAudioProForceSampleRateSettingsButton->click(); },
+         2},
+        {Panel::kExtendAudioToKeepTailsSheet,
+         [](Panel& p) { p.pluginsExtendAudioToKeepTailsSettings(nullptr); }, 2},
+        {Panel::kExportSpecifiedPortionSheet,
+         [](Panel& p) { p.portionExportSpecifiedPortionSettings(nullptr); }, 1},
+        {Panel::kExportRegionsSheet, [](Panel& p) { p.portionExportRegionsSettings(nullptr); }, 1},
+        {Panel::kExportLoopsSheet, [](Panel& p) { p.portionExportLoopsSettings(nullptr); }, 1},
+    };
+    for (const SCase& c : cases) {
+        for (bool confirm : {false, true}) {
+            SCOPED_TRACE(std::to_string(c.mSheet) + (confirm ? " OK" : " Cancel"));
+            SHost host;
+            host.mSettings.mNormalizeEnabled = true;
+            host.mSettings.mForceSampleRateEnabled = true;
+            host.panel().updateUI();
+            int setups = 0;
+            int collects = 0;
+            host.panel().setSettingsSheet(c.mSheet, std::make_unique<SFakeSheet>(&setups, &collects));
+            CPresenter::setScriptedAnswerer(
+                [&](QDialog* dialog) { confirm ? dialog->accept() : dialog->reject(); });
+            c.mOpen(host.panel());
+            EXPECT_EQ(setups, 1);
+            EXPECT_EQ(collects, confirm ? 1 : 0);
+            EXPECT_EQ(host.mSettings.mExportPortionOption, confirm ? 3 : 0);
+            EXPECT_EQ(host.takeCodes(), confirm ? std::vector<UInt32>{c.mCode} : std::vector<UInt32>{});
+        }
+    }
+}
+
+TEST_F(ProcessSettingsPanel, TheRemovedPagesHandlersStillWriteTheirFields)
+{
+    SHost host;
+    Panel& panel = host.panel();
+    EXPECT_EQ(InterfaceAdditions::tabViewItemForIdentifier(panel.mMainTabView, "portion"), nullptr);
+
+    panel.mPortionExportSelectionRadioButtons[2]->click();
+    EXPECT_EQ(host.mSettings.mExportPortionOption, CMediaAssetProcessSettings::kExportRegions);
+    EXPECT_EQ(host.takeCodes(), std::vector<UInt32>{1});
+
+    panelstest::SFormatWindow::choose(panel.mAudioNormalizePopUpButton, 1);
+    EXPECT_EQ(host.mSettings.mNormalizeSettings.mMethod, 2);
+    EXPECT_EQ(host.takeCodes(), std::vector<UInt32>{1});
+
+    // The plug-in page's controls change the settings without telling the host.
+    const bool tails = host.mSettings.mExtendAudioForTails;
+    panel.mPluginsExtendAudioToKeepTailsCheckBox->setChecked(!tails);
+    panel.pluginsSettingChanged(panel.mPluginsExtendAudioToKeepTailsCheckBox);
+    EXPECT_EQ(host.mSettings.mExtendAudioForTails, !tails);
+    panel.mPluginsClearPipelineButton->click();
+    EXPECT_TRUE(host.takeCodes().empty());
+
+    panel.mGeneralProDestinationSameRadioButton->click();
+    EXPECT_EQ(host.mSettings.mDestFolderOption, 0);
+    EXPECT_EQ(host.takeCodes(), std::vector<UInt32>{1});
+}

@@ -53,6 +53,18 @@ inline void setOutputType(CMediaAssetProcessSettings& settings, UInt32 fileType)
     track->setChannelMap(2);
 }
 
+// The widgets Tab reaches from the widget on, in order, as many as asked for: the window's focus chain,
+// skipping what takes no focus by Tab or is hidden or disabled.
+inline QList<QWidget*> tabChain(QWidget* start, int count)
+{
+    QList<QWidget*> chain{start};
+    for (QWidget* next = start->nextInFocusChain(); next != start && chain.size() < count;
+         next = next->nextInFocusChain())
+        if ((next->focusPolicy() & Qt::TabFocus) != 0 && next->isVisible() && next->isEnabled())
+            chain << next;
+    return chain;
+}
+
 class ProcessSettingsPanelTest : public CProcessSettingsTest
 {
 protected:

@@ -156,6 +156,10 @@ TEST_F(ProcessSettingsPresetsPanel, ANewPresetNeedsANameTakesItsPlaceInTheNameOr
             QTest::keyClick(sheet->presetNameTextField(), Qt::Key_Backspace);
             EXPECT_FALSE(sheet->okButton()->isEnabled());
             QTest::keyClicks(sheet->presetNameTextField(), "Mike");
+            // Tab goes from the name to both buttons and back.
+            EXPECT_EQ(
+                tabChain(sheet->presetNameTextField(), 4),
+                (QList<QWidget*>{sheet->presetNameTextField(), sheet->cancelButton(), sheet->okButton()}));
             QTest::keyClick(sheet->presetNameTextField(), confirm ? Qt::Key_Return : Qt::Key_Escape);
         });
         panel.createPresetMenuItem->trigger();
@@ -222,6 +226,7 @@ TEST_F(ProcessSettingsPresetsPanel, TheManageSheetRenamesEvenToNothingAndRemoves
         PresetsTableView* table = sheet->tableView();
         ASSERT_EQ(table->model()->rowCount(), 3);
         uitest::saveGrab(sheet, "manage-sheet");
+        EXPECT_EQ(tabChain(table, 3), (QList<QWidget*>{table, sheet->closeButton()}));
 
         // Renaming the first row to nothing, by editing it as a person does.
         const QModelIndex first = table->model()->index(0, 0);
