@@ -4,8 +4,8 @@
 // records every change code together with the settings as they were when the code arrived.
 #pragma once
 
-#include "../jobs/settings/ProcessSettingsTestSupport.h"
-#include "PanelsTestSupport.h"
+#include "../../jobs/settings/ProcessSettingsTestSupport.h"
+#include "../PanelsTestSupport.h"
 #include "jobs/settings/CMediaAssetProcessSettings.h"
 #include "media/files/CMediaFileRegistry.h"
 #include "panels/MediaAssetProcessSettingsViewController.h"
