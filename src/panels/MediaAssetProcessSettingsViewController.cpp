@@ -45,6 +45,23 @@ QUrl sURLOfFolder(const CFolderX& folder)
     return path.isEmpty() ? QUrl() : QUrl::fromLocalFile(toQString(path));
 }
 
+// The path control's folder; an empty control has no folder to give, and the stored one stays.
+void sReadDestinationFolder(CMediaAssetProcessSettings& settings, const HYPathControl* control)
+{
+    const QUrl url = control->url();
+    if (url.isLocalFile() && !url.toLocalFile().isEmpty())
+        settings.mDestFolder = sFolderFromURL(url);
+}
+
+// The application at the pop-up's selection; the placeholder of an empty list writes nothing.
+void sReadOpenWithApplication(CMediaAssetProcessSettings& settings, const HYPopUpButton* popUp)
+{
+    const int application = popUp->indexOfSelectedItem();
+    if (application >= 0 && UInt32(application) < COpenWithApplicationsRegistry::getNumOpenWithApplications())
+        settings.mOpenWithApp =
+            COpenWithApplicationsRegistry::getOpenWithApplicationAtIndex(UInt32(application));
+}
+
 CMediaFileWriteInfo* sWriteInfoOf(const CMediaAssetProcessSettings& settings)
 {
     return CMediaFileRegistry::getWriteFileInfoForType(settings.mFileMediaInfo.getFileTypeID());
@@ -229,10 +246,7 @@ void MediaAssetProcessSettingsViewController::generalSettingChanged(QObject*)
         return;
     CMediaAssetProcessSettings& settings = *mSettings;
     settings.mDestFolderOption = mGeneralDestinationMatrix->indexOfSelectedButton();
-    // An empty control has no folder to give: the stored one stays.
-    const QUrl url = mGeneralDestinationPathControl->url();
-    if (url.isLocalFile() && !url.toLocalFile().isEmpty())
-        settings.mDestFolder = sFolderFromURL(url);
+    sReadDestinationFolder(settings, mGeneralDestinationPathControl);
     settings.mRetainStructure = mGeneralRetainOriginalFolderStructureCheckBox->isChecked();
     // A pop-up left without a selection (its option was removed) keeps the stored option rather than
     // storing one that does not exist.
@@ -241,10 +255,7 @@ void MediaAssetProcessSettingsViewController::generalSettingChanged(QObject*)
         settings.mNamingOption = naming + 1;
     settings.mLimitFilenameLength = mGeneralLimitFilenameLengthCheckBox->isChecked();
     settings.mOpenWithEnabled = mActiveOpenWithCheckBox->isChecked();
-    const int application = mActiveOpenWithApplicationPopUpButton->indexOfSelectedItem();
-    if (application >= 0 && UInt32(application) < COpenWithApplicationsRegistry::getNumOpenWithApplications())
-        settings.mOpenWithApp =
-            COpenWithApplicationsRegistry::getOpenWithApplicationAtIndex(UInt32(application));
+    sReadOpenWithApplication(settings, mActiveOpenWithApplicationPopUpButton);
     updateUI();
     tellListener(kSettingsChanged);
 }
@@ -407,15 +418,10 @@ void MediaAssetProcessSettingsViewController::generalProSettingChanged(QObject*)
         return;
     CMediaAssetProcessSettings& settings = *mSettings;
     settings.mDestFolderOption = mGeneralProDestinationMatrix->indexOfSelectedButton();
-    const QUrl url = mGeneralProDestinationPathControl->url();
-    if (url.isLocalFile() && !url.toLocalFile().isEmpty())
-        settings.mDestFolder = sFolderFromURL(url);
+    sReadDestinationFolder(settings, mGeneralProDestinationPathControl);
     settings.mRetainStructure = mGeneralProRetainOriginalFolderStructureCheckBox->isChecked();
     settings.mOpenWithEnabled = mGeneralProOpenWithCheckBox->isChecked();
-    const int application = mGeneralProOpenWithPopUpButton->indexOfSelectedItem();
-    if (application >= 0 && UInt32(application) < COpenWithApplicationsRegistry::getNumOpenWithApplications())
-        settings.mOpenWithApp =
-            COpenWithApplicationsRegistry::getOpenWithApplicationAtIndex(UInt32(application));
+    sReadOpenWithApplication(settings, mGeneralProOpenWithPopUpButton);
     updateUI();
     tellListener(kSettingsChanged);
 }

@@ -65,28 +65,33 @@ inline QList<QWidget*> tabChain(QWidget* start, int count)
     return chain;
 }
 
+// The widget tests' checks (every text in its table, windows closed, scripted answers dropped), used by a
+// fixture that derives from the preferences fixture.
+struct SWidgetTestChecks : uitest::WidgetTest
+{
+    void TestBody() override {}
+    using uitest::WidgetTest::SetUp;
+    using uitest::WidgetTest::TearDown;
+};
+
 class ProcessSettingsPanelTest : public CProcessSettingsTest
 {
 protected:
     void SetUp() override
     {
         CProcessSettingsTest::SetUp();
-        CStringsTable::takeMissingKeys();
+        mWidgetChecks.SetUp();
         panelstest::startMediaWithPanels();
         registerTestTypes();
     }
     void TearDown() override
     {
-        CPresenter::setScriptedAnswerer(nullptr);
-        for (const CStringsTable::SMissingKey& missing : CStringsTable::takeMissingKeys())
-            ADD_FAILURE() << "the key \"" << missing.mKey.toStdString()
-                          << "\" is missing from the strings table \"" << missing.mTable.toStdString()
-                          << "\"";
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            widget->close();
-        QApplication::processEvents();
+        mWidgetChecks.TearDown();
         CProcessSettingsTest::TearDown();
     }
+
+private:
+    SWidgetTestChecks mWidgetChecks;
 };
 
 // A host window with its own settings (AIFF by default) and the panel in it, listening.
