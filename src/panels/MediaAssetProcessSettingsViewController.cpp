@@ -180,15 +180,7 @@ void MediaAssetProcessSettingsViewController::updateUI()
     updateNamingOptionPopUpButton();
     mGeneralLimitFilenameLengthCheckBox->setChecked(settings.mLimitFilenameLength);
     mActiveOpenWithCheckBox->setChecked(settings.mOpenWithEnabled);
-    const UInt32 applicationCount = COpenWithApplicationsRegistry::getNumOpenWithApplications();
-    if (CMediaAssetProcessSettings::sApplicationExists(settings.mOpenWithApp) && applicationCount > 0) {
-        const CString name = settings.mOpenWithApp->getName();
-        for (UInt32 i = 0; i < applicationCount; i++)
-            if (COpenWithApplicationsRegistry::getOpenWithApplicationAtIndex(i)->getName() == name) {
-                mActiveOpenWithApplicationPopUpButton->selectItemAtIndex(int(i));
-                break;
-            }
-    }
+    selectStoredOpenWithApplication();
 
     if (settings.mRetainVideoTracks) {
         mAudioProFormatPopUpButton->selectItemAtIndex(0);
@@ -326,6 +318,20 @@ void MediaAssetProcessSettingsViewController::reloadOpenWithApplicationPopUpButt
                 QPixmap::fromImage(InterfaceAdditions::resizedImage(icon.toImage(), QSize(side, side))));
     }
     popUp->selectItemAtIndex(0);
+}
+
+void MediaAssetProcessSettingsViewController::selectStoredOpenWithApplication()
+{
+    const UInt32 count = COpenWithApplicationsRegistry::getNumOpenWithApplications();
+    if (mSettings == nullptr || !CMediaAssetProcessSettings::sApplicationExists(mSettings->mOpenWithApp) ||
+        count == 0)
+        return;
+    const CString name = mSettings->mOpenWithApp->getName();
+    for (UInt32 i = 0; i < count; i++)
+        if (COpenWithApplicationsRegistry::getOpenWithApplicationAtIndex(i)->getName() == name) {
+            mActiveOpenWithApplicationPopUpButton->selectItemAtIndex(int(i));
+            return;
+        }
 }
 
 void MediaAssetProcessSettingsViewController::updateNamingOptionPopUpButton()
@@ -506,6 +512,9 @@ UInt64 MediaAssetProcessSettingsViewController::handleEvent(const CEvent& event)
     }
     if (event.getClass() == kEventClassCustom && event.getKind() == kOpenWithApplicationAddedEventKind) {
         reloadOpenWithApplicationPopUpButton();
+        // The rebuilt pop-up would otherwise show the first application, and the next change of the page
+        // would store it in place of the one the settings hold.
+        selectStoredOpenWithApplication();
         mActiveOpenWithCheckBox->setEnabled(true);
         mActiveOpenWithApplicationPopUpButton->setEnabled(true);
         updatePresetPopUpButtonSelection();

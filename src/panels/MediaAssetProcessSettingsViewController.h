@@ -234,6 +234,8 @@ private:
     void connectControls();
 
     void tellListener(UInt32 changeCode);
+    // Selects the first application named as the stored one; leaves the selection when none is.
+    void selectStoredOpenWithApplication();
     // The shared folder chooser of both set-path buttons.
     void chooseDestinationFolder();
     void destinationPicked(const QUrl& url);

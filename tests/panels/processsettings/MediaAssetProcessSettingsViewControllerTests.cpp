@@ -439,6 +439,14 @@ TEST_F(ProcessSettingsPanel, OpenWithItemsAreTheApplicationsNamesWithIconsAtTheM
     }
     panelstest::SFormatWindow::choose(panel.mGeneralOpenWithPopUpButton, 3);
     EXPECT_EQ(host.mSettings.mOpenWithApp, COpenWithApplicationsRegistry::getOpenWithApplicationAtIndex(3));
+
+    // An application added elsewhere rebuilds the pop-up; the stored one stays chosen, and another change
+    // of the page keeps it.
+    CFolderX* stored = host.mSettings.mOpenWithApp;
+    addApplication("f/Latecomer");
+    EXPECT_EQ(sSelectedTitle(panel.mGeneralOpenWithPopUpButton), "my.apple");
+    panel.mGeneralLimitFilenameLengthCheckBox->click();
+    EXPECT_EQ(host.mSettings.mOpenWithApp->getPath(), stored->getPath());
 }
 
 TEST_F(ProcessSettingsPanel, NamingPopUpHasTheFixedItemsThenTheRegistrysAndFollowsItsChanges)
