@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -175,6 +176,9 @@ QWidget* MediaAssetProcessSettingsViewController::buildAudioProPage()
     // Only a note beside the rate (the source's rate, adjusted): no field to type into.
     helper->mSampleRateTextField->setReadOnly(true);
     helper->mSampleRateTextField->setFrame(false);
+    QPalette notePalette = helper->mSampleRateTextField->palette();
+    notePalette.setColor(QPalette::Base, Qt::transparent);
+    helper->mSampleRateTextField->setPalette(notePalette);
     helper->mSampleRateTextField->setFocusPolicy(Qt::NoFocus);
     helper->mChannelsPopUpButton = sNamed(new HYPopUpButton(page), "mAudioProChannelsPopUpButton");
     helper->mListener = this;
