@@ -21,6 +21,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+#include <algorithm>
 #include <unordered_set>
 
 namespace {
@@ -582,42 +583,42 @@ void HYMediaAssetsOutlineView::setObjectValue(OutlineViewDataSource*, const QVar
     });
 }
 
+void HYMediaAssetsOutlineView::askWhetherToChangeAll(size_t targetCount,
+                                                     const std::function<void(bool all)>& decided)
+{
+    if (targetCount < 2 || CPreferences::getSInt32(sAssetListChangeAllSheetPref) != 1) {
+        decided(true);
+        return;
+    }
+    QPointer<HYMediaAssetsOutlineView> self(this);
+    HYAlert::showWindowModal(
+        HYAlert::kStyleInformational,
+        SAlertKeys::fromStem(kStringsTable, QStringLiteral("changeAllMediaAssets"), true), {}, window(),
+        [self, decided](UInt32 response, bool suppressionButtonOn) {
+            if (self == nullptr)
+                return;
+            // Whatever the button, the box decides whether the question comes again.
+            CPreferences::set(sAssetListChangeAllSheetPref, suppressionButtonOn ? UInt32(0) : UInt32(1));
+            decided(response == HYAlert::kFirstButtonResponse);
+        });
+}
+
 void HYMediaAssetsOutlineView::applyEdit(const std::vector<CMediaInfo*>& targets, CMediaInfo* editedObject,
                                          const std::function<void(const std::vector<CMediaInfo*>&)>& apply)
 {
-    if (targets.size() > 1 && CPreferences::getSInt32(sAssetListChangeAllSheetPref) == 1) {
-        QPointer<HYMediaAssetsOutlineView> self(this);
-        HYAlert::showWindowModal(
-            HYAlert::kStyleInformational,
-            SAlertKeys::fromStem(kStringsTable, QStringLiteral("changeAllMediaAssets"), true), {}, window(),
-            [self, targets, editedObject, apply](UInt32 response, bool suppressionButtonOn) {
-                if (self == nullptr)
-                    return;
-                // The assets may have gone while the question was up: only those still alive are touched.
-                auto alive = [](CMediaInfo* object) {
-                    CMediaAsset* asset = mediaAssetOfMediaInfo(object);
-                    return asset != nullptr && LiveObjects::contains(LiveObjects::Kind::kMediaAsset, asset);
-                };
-                std::vector<CMediaInfo*> reached;
-                if (response == HYAlert::kFirstButtonResponse) {
-                    for (CMediaInfo* target : targets)
-                        if (alive(target))
-                            reached.push_back(target);
-                } else if (alive(editedObject)) {
-                    reached.push_back(editedObject);
-                }
-                apply(reached);
-                std::vector<CMediaInfo*> announced;
-                for (CMediaInfo* target : targets)
-                    if (alive(target))
-                        announced.push_back(target);
-                CPreferences::set(sAssetListChangeAllSheetPref, suppressionButtonOn ? UInt32(0) : UInt32(1));
-                self->finishEdit(announced);
-            });
-        return;
-    }
-    apply(targets);
-    finishEdit(targets);
+    askWhetherToChangeAll(targets.size(), [this, targets, editedObject, apply](bool all) {
+        // The assets may have gone while the question was up: only those still alive are touched.
+        std::vector<CMediaInfo*> alive;
+        for (CMediaInfo* target : targets) {
+            CMediaAsset* asset = mediaAssetOfMediaInfo(target);
+            if (asset != nullptr && LiveObjects::contains(LiveObjects::Kind::kMediaAsset, asset))
+                alive.push_back(target);
+        }
+        const bool editedAlive = std::find(alive.begin(), alive.end(), editedObject) != alive.end();
+        apply(all ? alive
+                  : (editedAlive ? std::vector<CMediaInfo*>{editedObject} : std::vector<CMediaInfo*>{}));
+        finishEdit(alive);
+    });
 }
 
 void HYMediaAssetsOutlineView::finishEdit(const std::vector<CMediaInfo*>& announced)
@@ -656,44 +657,23 @@ void HYMediaAssetsOutlineView::metadataUIHelperMetadataEditsPending(
     for (const QModelIndex& row : selectedRows())
         if (CMediaInfo* selected = mediaInfoAtIndex(row))
             targets.push_back(selected);
-    auto applyToStorages = [helper](const TPtrArray<CMetadataValueStorage*>& array) {
+    CMetadataValueStorage* clicked = storages.getCount() > 0 ? storages[0] : nullptr;
+    // The sheets announce the assets they changed themselves.
+    askWhetherToChangeAll(targets.size(), [this, helper, targets, clicked, storages](bool all) {
+        TPtrArray<CMetadataValueStorage*> array;
+        if (targets.empty()) {
+            array = storages;
+        } else if (all) {
+            for (CMediaInfo* target : targets)
+                array.add(target);
+        } else if (clicked != nullptr) {
+            array.add(clicked);
+        }
         helper->applyMetadataEditsToMetadataValueStorages(array);
-    };
-    auto done = [this] {
         viewport()->update();
         if (mListener != nullptr)
             mListener->hyMediaAssetsOutlineViewMetadataUpdated(this);
-    };
-    // The sheets announce the assets they changed themselves.
-    if (targets.size() > 1 && CPreferences::getSInt32(sAssetListChangeAllSheetPref) == 1) {
-        CMetadataValueStorage* clicked = storages.getCount() > 0 ? storages[0] : nullptr;
-        QPointer<HYMediaAssetsOutlineView> self(this);
-        HYAlert::showWindowModal(
-            HYAlert::kStyleInformational,
-            SAlertKeys::fromStem(kStringsTable, QStringLiteral("changeAllMediaAssets"), true), {}, window(),
-            [self, targets, clicked, applyToStorages, done](UInt32 response, bool suppressionButtonOn) {
-                if (self == nullptr)
-                    return;
-                TPtrArray<CMetadataValueStorage*> array;
-                if (response == HYAlert::kFirstButtonResponse) {
-                    for (CMediaInfo* target : targets)
-                        array.add(target);
-                } else if (clicked != nullptr) {
-                    array.add(clicked);
-                }
-                applyToStorages(array);
-                CPreferences::set(sAssetListChangeAllSheetPref, suppressionButtonOn ? UInt32(0) : UInt32(1));
-                done();
-            });
-        return;
-    }
-    TPtrArray<CMetadataValueStorage*> array;
-    for (CMediaInfo* target : targets)
-        array.add(target);
-    if (targets.empty())
-        array = storages;
-    applyToStorages(array);
-    done();
+    });
 }
 
 // Selection, keyboard and mouse.
@@ -765,8 +745,10 @@ QMenu* HYMediaAssetsOutlineView::menuForTableColumn(int, const QModelIndex& item
 {
     if (!item.isValid())
         return nullptr;
-    if (state() == EditingState)
-        setCurrentIndex(currentIndex());
+    // A menu over an open editor ends the editing without taking its text.
+    if (QWidget* editor = QApplication::focusWidget();
+        state() == EditingState && editor != nullptr && viewport()->isAncestorOf(editor))
+        closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
     const QModelIndex row = item.siblingAtColumn(0);
     if (!selectionModel()->isRowSelected(row.row(), row.parent())) {
         selectionModel()->select(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
@@ -785,8 +767,8 @@ void HYMediaAssetsOutlineView::doubleClick(const QModelIndex& index)
         }
         break;
     case 2:
-        if (index.isValid() && shouldEditTableColumn(index.column(), index, nullptr))
-            HYOutlineView::edit(index, AllEditTriggers, nullptr);
+        if (index.isValid())
+            edit(index, AllEditTriggers, nullptr);
         break;
     default:
         break;

@@ -271,6 +271,9 @@ private:
     std::vector<QModelIndex> selectedRows() const;
     // The rows as they are shown, top to bottom, children of open rows included.
     std::vector<QModelIndex> shownRows() const;
+    // Calls decided with whether an edit reaches every target or only the edited row: at once for one target
+    // or with the question suppressed, else once the change-all question is answered.
+    void askWhetherToChangeAll(size_t targetCount, const std::function<void(bool all)>& decided);
     // Applies an edited text to the targets, asking first when several rows would change.
     void applyEdit(const std::vector<CMediaInfo*>& targets, CMediaInfo* editedObject,
                    const std::function<void(const std::vector<CMediaInfo*>&)>& apply);
