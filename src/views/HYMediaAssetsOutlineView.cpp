@@ -746,7 +746,8 @@ QMenu* HYMediaAssetsOutlineView::menuForTableColumn(int, const QModelIndex& item
     if (!item.isValid())
         return nullptr;
     // A menu over an open editor ends the editing without taking its text.
-    if (QWidget* editor = QApplication::focusWidget();
+    // The editor holds the window's focus, also while the window is not the active one.
+    if (QWidget* editor = window()->focusWidget();
         state() == EditingState && editor != nullptr && viewport()->isAncestorOf(editor))
         closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
     const QModelIndex row = item.siblingAtColumn(0);

@@ -100,18 +100,23 @@ void HYMediaAssetsOutlineView::sortOutlineViewDataSourceItems(OutlineViewDataSou
     if (!viewInfo.hasValue())
         return;
     TPtrArray<CMetadataValueProvider*> providers{UInt32(count)};
-    std::unordered_map<const CMetadataValueProvider*, SOutlineViewDataSourceItem*> records;
+    // An asset given twice has two records: each sorted place takes the next record of its object.
+    std::unordered_map<const CMetadataValueProvider*, std::vector<SOutlineViewDataSourceItem*>> records;
     records.reserve(size_t(count));
-    for (int i = 0; i < count; ++i) {
+    for (int i = count - 1; i >= 0; --i) {
         CMetadataValueProvider* provider = rowObject(items[i]);
-        providers.add(provider);
-        records.emplace(provider, items[i]);
+        records[provider].push_back(items[i]);
     }
+    for (int i = 0; i < count; ++i)
+        providers.add(rowObject(items[i]));
     (*viewInfo)->getMetadataItem().sortByValue(providers, ascending);
     if (int(providers.getCount()) != count)
         return;
-    for (int i = 0; i < count; ++i)
-        items[i] = records[providers[UInt32(i)]];
+    for (int i = 0; i < count; ++i) {
+        std::vector<SOutlineViewDataSourceItem*>& left = records[providers[UInt32(i)]];
+        items[i] = left.back();
+        left.pop_back();
+    }
 }
 
 void HYMediaAssetsOutlineView::outlineViewDataSourceSortDescriptorsChanged(OutlineViewDataSource*)

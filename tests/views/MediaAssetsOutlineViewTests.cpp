@@ -296,6 +296,28 @@ TEST_F(MediaAssetsOutlineViewTests, ContainersAreOneFileAssetsOfSeveralTracksAud
     }
 }
 
+TEST_F(MediaAssetsOutlineViewTests, AddingAndRemovingKeepTheGivenOrderAndTheSelection)
+{
+    CMediaAsset* a = asset("Alpha", "x", {"a.wav"});
+    CMediaAsset* b = asset("Bravo", "x", {"b.wav"});
+    CMediaAsset* c = asset("Charlie", "x", {"c.wav"});
+    HYMediaAssetsOutlineView& list = makeList(15, kTitle, 2);
+    list.setMediaAssets(array({b, a}));
+    // Appending checks for no duplicates: an asset given twice has two rows, and both sort.
+    list.addMediaAssets(array({c, a}));
+    EXPECT_EQ(vectorOf(list.allMediaAssets()), (std::vector<CMediaAsset*>{b, a, c, a}));
+    EXPECT_EQ(columnTexts(kTitle), (std::vector<std::string>{"Charlie", "Bravo", "Alpha", "Alpha"}));
+    list.sortByColumn(kTitle, true);
+    EXPECT_EQ(columnTexts(kTitle), (std::vector<std::string>{"Alpha", "Alpha", "Bravo", "Charlie"}));
+
+    select({b});
+    list.removeMediaAssets(array({a, a}));
+    EXPECT_EQ(vectorOf(list.allMediaAssets()), (std::vector<CMediaAsset*>{b, c}));
+    EXPECT_EQ(columnTexts(kTitle), (std::vector<std::string>{"Bravo", "Charlie"}));
+    EXPECT_EQ(vectorOf(list.selectedMediaAssets()), std::vector<CMediaAsset*>{b});
+    EXPECT_FALSE(list.indexForMediaAsset(a).isValid());
+}
+
 TEST_F(MediaAssetsOutlineViewTests, RowsShowThePlayingMissingAndFilelessLooks)
 {
     CMediaAsset* present = asset("Present", "Ann", {"present.wav"});
@@ -563,6 +585,19 @@ TEST_F(MediaAssetsOutlineViewTests, ARightClickOnAnUnselectedRowSelectsItAlone)
     EXPECT_EQ(list.menuForTableColumn(2, list.indexForMediaAsset(c)), &menu);
     EXPECT_EQ(vectorOf(list.selectedMediaAssets()), std::vector<CMediaAsset*>{c});
     EXPECT_EQ(list.menuForTableColumn(2, QModelIndex()), nullptr);
+
+    // A menu over an open editor ends the editing and keeps the value.
+    const QModelIndex cell =
+        list.indexForMediaAsset(c).siblingAtColumn(list.tableColumnForMetadataItemID(kTitle));
+    ASSERT_TRUE(list.edit(cell, QAbstractItemView::AllEditTriggers, nullptr));
+    auto* editor = list.viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->setFocus();
+    editor->setText("typed");
+    EXPECT_EQ(list.menuForTableColumn(2, cell), &menu);
+    EXPECT_FALSE(list.isEditing());
+    uitest::pumpFor(0.05);
+    EXPECT_EQ(sUTF8(c->getString(kTitle)), "C");
 }
 
 TEST_F(MediaAssetsOutlineViewTests, TheDoubleClickPlaysOrEditsByTheSharedAction)
