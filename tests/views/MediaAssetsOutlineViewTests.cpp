@@ -15,6 +15,7 @@
 #include "views/HYAlert.h"
 #include "views/HYMediaAssetsOutlineView.h"
 #include "views/InProcessDragData.h"
+#include "views/ListCells.h"
 
 #include <QCheckBox>
 #include <QHeaderView>
@@ -568,6 +569,36 @@ TEST_F(MediaAssetsOutlineViewTests, WithTheQuestionSuppressedFiveRowsChangeAtOnc
         EXPECT_EQ(sUTF8(assets[size_t(i)]->getString(kArtist)), i < 5 ? "Ünïcode, new" : "old") << i;
     EXPECT_EQ(updates.mAssets.size(), 5u);
     EXPECT_EQ(mListener.mMetadataUpdates, 1);
+}
+
+TEST_F(MediaAssetsOutlineViewTests, APressOnAValuesEditButtonOpensItsSheetAndKeepsTheSelection)
+{
+    CStringMetadataItem comments('COMM', CString("Comments"), CString("Comments"),
+                                 CMetadataItem::kFlagDisplayable | CMetadataItem::kFlagCustomEditor);
+    mViewInfos->addMetadataItem(&comments, true, true, false, 160);
+    CMediaAsset* a = asset("A", "x", {"a.wav"});
+    CMediaAsset* b = asset("B", "x", {"b.wav"});
+    HYMediaAssetsOutlineView& list = makeList(15, kTitle, 1, "freshColumns");
+    list.setMediaAssets(array({a, b}));
+    select({a});
+    int sheets = 0;
+    CPresenter::setScriptedAnswerer([&](QDialog* dialog) {
+        sheets++;
+        dialog->reject();
+    });
+    const QModelIndex cell =
+        list.indexForMediaAsset(b).siblingAtColumn(list.tableColumnForMetadataItemID('COMM'));
+    auto* buttonCell = dynamic_cast<TextAndButtonCell*>(list.itemDelegateForColumn(cell.column()));
+    ASSERT_NE(buttonCell, nullptr);
+    const QRect bounds = list.visualRect(cell);
+    const QPoint button = buttonCell->imageRectForBounds(QRectF(bounds)).center().toPoint();
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, button);
+    ASSERT_TRUE(uitest::pumpUntil([&] { return sheets == 1; }));
+    EXPECT_EQ(vectorOf(list.selectedMediaAssets()), std::vector<CMediaAsset*>{a});
+    // The text of the same cell selects as any cell does.
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(bounds.left() + 4, bounds.center().y()));
+    EXPECT_EQ(vectorOf(list.selectedMediaAssets()), std::vector<CMediaAsset*>{b});
 }
 
 TEST_F(MediaAssetsOutlineViewTests, ARightClickOnAnUnselectedRowSelectsItAlone)
