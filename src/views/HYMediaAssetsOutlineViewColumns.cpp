@@ -176,11 +176,32 @@ void HYMediaAssetsOutlineView::columnsChanged(bool rebuilt)
         titles.append(mColumns[i]->title());
     }
 
+    // The model's reset forgets which rows were open and selected; the records outlive it and say again.
+    std::vector<OutlineViewItem*> expanded;
+    for (const QModelIndex& index : shownRows())
+        if (isExpanded(index))
+            expanded.push_back(mDataSource->outlineViewItemForOutlineViewDataSourceItem(
+                mDataSource->outlineViewDataSourceItemAtIndex(index)));
+    std::vector<OutlineViewItem*> selected;
+    for (const QModelIndex& index : selectedRows())
+        selected.push_back(mDataSource->outlineViewItemForOutlineViewDataSourceItem(
+            mDataSource->outlineViewDataSourceItemAtIndex(index)));
+
     mIgnoreColumnResizeNotifications = true;
     mIgnoreColumnMoves = true;
     for (int column = 0; column < header->count(); ++column)
         setItemDelegateForColumn(column, nullptr);
     mDataSource->setTableColumns(identifiers, titles);
+    for (OutlineViewItem* item : expanded)
+        expand(mDataSource->indexForOutlineViewItem(item, 0));
+    QItemSelection selection;
+    for (OutlineViewItem* item : selected) {
+        const QModelIndex index = mDataSource->indexForOutlineViewItem(item, 0);
+        if (index.isValid())
+            selection.select(index, index.siblingAtColumn(mDataSource->columnCount() - 1));
+    }
+    if (!selection.isEmpty())
+        selectionModel()->select(selection, QItemSelectionModel::Select | QItemSelectionModel::Rows);
     // The model was reset: the rows are handed over again and the sections start in logical order.
     mRowIndexValid = false;
     for (int visual = 0; visual < header->count(); ++visual)

@@ -891,8 +891,11 @@ TEST_F(MediaAssetsOutlineViewTests, MovesToOrFromTheFirstPlaceSnapBackAndResizes
 TEST_F(MediaAssetsOutlineViewTests, ThePreferencesNotificationRemovesAndAppendsInEveryOpenList)
 {
     CMediaAsset* song = asset("Song", "Ann", {"song.wav"});
-    HYMediaAssetsOutlineView& first = makeList(15);
-    first.setMediaAssets(array({song}));
+    CMediaAsset* movie = asset("Movie", "Bob", {"movie.mov"}, 1, 1);
+    HYMediaAssetsOutlineView& first = makeList(15, kTitle);
+    first.setMediaAssets(array({song, movie}));
+    first.expand(first.indexForMediaAsset(movie));
+    select({song});
     HYMediaAssetsOutlineView second(mWindow.get());
     second.setOptions(1);
     second.setup(mViewInfos.get(), nullptr, SPref{"otherDisplayedColumns"}, 0, 1);
@@ -907,7 +910,10 @@ TEST_F(MediaAssetsOutlineViewTests, ThePreferencesNotificationRemovesAndAppendsI
         secondCodes.push_back(column.metadataItemID());
     EXPECT_EQ(secondCodes, (std::vector<UInt32>{kTitle, kFilename, kComment}));
     EXPECT_EQ(storedCodes("otherDisplayedColumns"), secondCodes);
-    EXPECT_EQ(columnTexts(kTitle), std::vector<std::string>{"Song"});
+    // The rows stay as the user left them.
+    EXPECT_EQ(columnTexts(kTitle),
+              (std::vector<std::string>{"Movie", "Movie audio 0", "Movie video", "Song"}));
+    EXPECT_EQ(vectorOf(first.selectedMediaAssets()), std::vector<CMediaAsset*>{song});
 }
 
 TEST_F(MediaAssetsOutlineViewTests, ExportWritesTheGivenOrderAndPythonReadsItBack)
