@@ -23,6 +23,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -424,6 +426,15 @@ TEST_F(MediaAssetsOutlineViewTests, TheBinCheckBoxAddsAndRemovesAndSortsOutsideF
     ASSERT_TRUE(list.model()->setData(list.indexForMediaAsset(b).siblingAtColumn(bin), Qt::Unchecked,
                                       Qt::CheckStateRole));
     EXPECT_TRUE(mListener.mBin.empty());
+
+    // A click on the box itself.
+    QStyleOptionViewItem option;
+    option.initFrom(list.viewport());
+    option.rect = list.visualRect(list.indexForMediaAsset(c).siblingAtColumn(bin));
+    option.features = QStyleOptionViewItem::HasCheckIndicator;
+    const QRect box = list.style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, &list);
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, box.center());
+    EXPECT_EQ(mListener.mBin, std::set<CMediaAsset*>{c});
 }
 
 TEST_F(MediaAssetsOutlineViewTests, EditingRulesByColumnRowAndOption)
