@@ -1,0 +1,813 @@
+// The asset list's rows, cells, tool tips, editing, keyboard, contextual menu and double click.
+#include "views/HYMediaAssetsOutlineView.h"
+
+#include "views/HYMediaAssetsOutlineViewPrivate.h"
+
+#include "library/CAudioTrackMediaInfo.h"
+#include "library/CFileMediaInfo.h"
+#include "library/CMetadataItemViewInfos.h"
+#include "library/CMetadataRegistry.h"
+#include "library/CVideoTrackMediaInfo.h"
+#include "toolbox/LiveObjects.h"
+#include "views/CStringsTable.h"
+#include "views/HYAlert.h"
+#include "views/ListCells.h"
+#include "views/TableViewAdditions.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QFocusEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace {
+
+const SUInt32Pref sAssetListDoubleClickActionPref{{HYMediaAssetsOutlineView::kDoubleClickActionKey}, 1};
+const SUInt32Pref sAssetListChangeAllSheetPref{{HYMediaAssetsOutlineView::kDisplayChangeAllSheetKey}, 1};
+const SUInt32Pref sAssetListHelpPref{{HYMediaAssetsOutlineView::kDisplayHelpKey}, 1};
+
+constexpr UInt32 kFilenameItemID = 'FlNm';
+
+} // namespace
+
+// The data source answers the view's extra roles (looks, tool tips, the bin check box) from the list.
+MediaAssetsOutlineDataSource::MediaAssetsOutlineDataSource(HYMediaAssetsOutlineView* list)
+    : OutlineViewDataSource(list), mList(list)
+{
+}
+
+QVariant MediaAssetsOutlineDataSource::data(const QModelIndex& index, int role) const
+{
+    if (role == Qt::DisplayRole || role == Qt::EditRole) {
+        const HYMediaAssetsOutlineViewTableColumn* column = mList->tableColumnAt(index.column());
+        // The bin column shows its check box, not the number behind it.
+        if (column != nullptr && column->metadataItemViewInfo() == nullptr)
+            return {};
+        return OutlineViewDataSource::data(index, role);
+    }
+    return mList->cellData(index, role);
+}
+
+bool MediaAssetsOutlineDataSource::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role == Qt::CheckStateRole)
+        return mList->setCellCheckState(index, value);
+    return OutlineViewDataSource::setData(index, value, role);
+}
+
+Qt::ItemFlags MediaAssetsOutlineDataSource::flags(const QModelIndex& index) const
+{
+    return mList->cellFlags(index, OutlineViewDataSource::flags(index));
+}
+
+QString HYMediaAssetsOutlineViewTableColumn::identifierForBinColumn()
+{
+    return MediaAssetsOutlineView::codeText(kBinColumnID);
+}
+
+QString
+HYMediaAssetsOutlineViewTableColumn::identifierForMetadataItemViewInfo(const CMetadataItemViewInfo& viewInfo)
+{
+    return MediaAssetsOutlineView::codeText(viewInfo.getMetadataItem().getItemID());
+}
+
+UInt32 HYMediaAssetsOutlineViewTableColumn::metadataItemID() const
+{
+    return mMetadataItemViewInfo != nullptr ? mMetadataItemViewInfo->getMetadataItem().getItemID()
+                                            : kBinColumnID;
+}
+
+QString HYMediaAssetsOutlineViewTableColumn::identifier() const
+{
+    return MediaAssetsOutlineView::codeText(metadataItemID());
+}
+
+QString HYMediaAssetsOutlineViewTableColumn::title() const
+{
+    if (mMetadataItemViewInfo == nullptr)
+        return QStringLiteral("Bin");
+    return MediaAssetsOutlineView::qString(mMetadataItemViewInfo->getMetadataItem().getName(1));
+}
+
+namespace MediaAssetsOutlineView {
+
+QString qString(const CString& string)
+{
+    return QString::fromStdString(string.getUTF8String());
+}
+
+CString cString(const QString& string)
+{
+    return CString(string.toStdString());
+}
+
+QString codeText(UInt32 code)
+{
+    const char chars[4] = {char(code >> 24), char(code >> 16), char(code >> 8), char(code)};
+    return QString::fromLatin1(chars, 4);
+}
+
+UInt32 codeFromText(const QString& text)
+{
+    const QByteArray bytes = text.toLatin1();
+    if (bytes.size() != 4)
+        return 0;
+    return (UInt32(UInt8(bytes[0])) << 24) | (UInt32(UInt8(bytes[1])) << 16) |
+           (UInt32(UInt8(bytes[2])) << 8) | UInt32(UInt8(bytes[3]));
+}
+
+CMediaInfo* rowObject(const SOutlineViewDataSourceItem* item)
+{
+    return item != nullptr ? static_cast<CMediaInfo*>(item->mItem) : nullptr;
+}
+
+void* rowItem(CMediaInfo* mediaInfo)
+{
+    return static_cast<void*>(mediaInfo);
+}
+
+} // namespace MediaAssetsOutlineView
+
+using namespace MediaAssetsOutlineView;
+
+HYMediaAssetsOutlineView::HYMediaAssetsOutlineView(QWidget* parent)
+    : HYOutlineView(parent), mMetadataUIHelper(new MetadataUIHelper(this)),
+      mDataSource(new MediaAssetsOutlineDataSource(this))
+{
+    setAllowsOptionClickEdit(true);
+    setOutlineViewDelegate(this);
+    mMetadataUIHelper->setListener(this);
+    mDataSource->setDelegate(this);
+    mColumns.emplace_back(std::nullopt);
+    mDataSource->setTableColumns({QString()});
+    mDataSource->setOutlineView(this);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setUniformRowHeights(true);
+    setAllColumnsShowFocus(true);
+    setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+    setDragEnabled(true);
+    setDragDropMode(QAbstractItemView::DragOnly);
+    setDefaultDropAction(Qt::CopyAction);
+    setTabKeyNavigation(false);
+    setFocusPolicy(Qt::StrongFocus);
+    QHeaderView* header = this->header();
+    header->setSectionsMovable(true);
+    header->setFirstSectionMovable(false);
+    header->setStretchLastSection(false);
+    header->setMinimumSectionSize(24);
+    header->setMaximumSectionSize(2000);
+    connect(header, &QHeaderView::sectionMoved, this, [this](int logical, int oldVisual, int newVisual) {
+        columnMoved(logical, oldVisual, newVisual);
+    });
+    connect(header, &QHeaderView::sectionResized, this,
+            [this](int logical, int oldSize, int newSize) { columnResized(logical, oldSize, newSize); });
+    connect(header, &QHeaderView::sortIndicatorChanged, this, [this](int section, Qt::SortOrder) {
+        // The data source tells only of a sort by a column; a sort by none is the list's own news.
+        if (!mApplyingSortDescriptor && (section < 0 || section >= mDataSource->columnCount()))
+            outlineViewDataSourceSortDescriptorsChanged(mDataSource);
+    });
+    connect(this, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) { doubleClick(index); });
+    connect(this, &QTreeView::expanded, this, [this](const QModelIndex&) {
+        if (mListener != nullptr)
+            mListener->hyMediaAssetsOutlineViewContainerOpenedOrClosed(this);
+    });
+    connect(this, &QTreeView::collapsed, this, [this](const QModelIndex&) {
+        if (mListener != nullptr)
+            mListener->hyMediaAssetsOutlineViewContainerOpenedOrClosed(this);
+    });
+    registerNotificationObserver(CNotificationCenter::getStandard(),
+                                 CString(kPreferencesWereUpdatedNotification));
+}
+
+HYMediaAssetsOutlineView::~HYMediaAssetsOutlineView()
+{
+    // The records point at assets the list does not own; the view lets go of the model first.
+    mDataSource->setDelegate(nullptr);
+}
+
+OutlineViewDataSource* HYMediaAssetsOutlineView::dataSource() const
+{
+    return mDataSource;
+}
+
+UInt32 HYMediaAssetsOutlineView::doubleClickAction()
+{
+    return UInt32(CPreferences::getSInt32(sAssetListDoubleClickActionPref));
+}
+
+void HYMediaAssetsOutlineView::setDoubleClickAction(UInt64 action)
+{
+    CPreferences::set(sAssetListDoubleClickActionPref, UInt32(action));
+}
+
+void HYMediaAssetsOutlineView::setSortTypePref(const SUInt32Pref& pref)
+{
+    mSortTypePrefKey = QByteArray(pref.mKeyString != nullptr ? pref.mKeyString : "");
+    mSortTypePref = SUInt32Pref{{mSortTypePrefKey.constData()}, pref.mDefaultValue};
+}
+
+void HYMediaAssetsOutlineView::setSortOrderPref(const SUInt32Pref& pref)
+{
+    mSortOrderPrefKey = QByteArray(pref.mKeyString != nullptr ? pref.mKeyString : "");
+    mSortOrderPref = SUInt32Pref{{mSortOrderPrefKey.constData()}, pref.mDefaultValue};
+}
+
+// Rows.
+
+void HYMediaAssetsOutlineView::setMediaAssets(const CMediaAssetArray& mediaAssets)
+{
+    mMediaAssets = CMediaAssetArray(mediaAssets);
+    mediaAssetsChanged();
+}
+
+void HYMediaAssetsOutlineView::addMediaAssets(const CMediaAssetArray& mediaAssets)
+{
+    CMediaAssetArray assets(mMediaAssets.getCount() + mediaAssets.getCount());
+    for (UInt32 i = 0; i < mMediaAssets.getCount(); i++)
+        assets.add(mMediaAssets[i]);
+    for (UInt32 i = 0; i < mediaAssets.getCount(); i++)
+        assets.add(mediaAssets[i]);
+    mMediaAssets = assets;
+    mediaAssetsChanged();
+}
+
+void HYMediaAssetsOutlineView::removeMediaAssets(const CMediaAssetArray& mediaAssets)
+{
+    std::unordered_set<const CMediaAsset*> removed;
+    removed.reserve(mediaAssets.getCount());
+    for (UInt32 i = 0; i < mediaAssets.getCount(); i++)
+        removed.insert(mediaAssets[i]);
+    CMediaAssetArray kept(mMediaAssets.getCount());
+    for (UInt32 i = 0; i < mMediaAssets.getCount(); i++)
+        if (removed.count(mMediaAssets[i]) == 0)
+            kept.add(mMediaAssets[i]);
+    mMediaAssets = kept;
+    mediaAssetsChanged();
+}
+
+void HYMediaAssetsOutlineView::mediaAssetsChanged()
+{
+    QList<void*> items;
+    items.reserve(qsizetype(mMediaAssets.getCount()));
+    for (UInt32 i = 0; i < mMediaAssets.getCount(); i++)
+        items.append(rowItem(mMediaAssets[i]));
+    mRowIndexValid = false;
+    mDataSource->setOutlineViewDataSourceItem(nullptr, items);
+    mRowIndexValid = false;
+}
+
+void HYMediaAssetsOutlineView::currentMediaAssetsUpdated()
+{
+    viewport()->update();
+}
+
+void HYMediaAssetsOutlineView::setCurrentPlaybackMediaAsset(CMediaAsset* asset)
+{
+    mCurrentPlaybackMediaAsset = asset;
+    viewport()->update();
+}
+
+void HYMediaAssetsOutlineView::rebuildRowIndex() const
+{
+    mRowIndex.clear();
+    OutlineViewItem* root = mDataSource->rootItem();
+    if (root == nullptr) {
+        mRowIndexValid = true;
+        return;
+    }
+    mRowIndex.reserve(size_t(root->loadedChildCount()));
+    for (int i = 0; i < root->loadedChildCount(); ++i) {
+        OutlineViewItem* child = root->childItemAtIndex(i);
+        CMediaInfo* object = rowObject(child->outlineViewDataSourceItem());
+        if (object != nullptr && object->getTypeID() == 'MeAs')
+            mRowIndex.emplace(static_cast<CMediaAsset*>(object), child);
+    }
+    mRowIndexValid = true;
+}
+
+QModelIndex HYMediaAssetsOutlineView::indexForMediaAsset(const CMediaAsset* asset) const
+{
+    if (!mRowIndexValid)
+        rebuildRowIndex();
+    auto found = mRowIndex.find(asset);
+    if (found == mRowIndex.end())
+        return {};
+    return mDataSource->indexForOutlineViewItem(found->second, 0);
+}
+
+CMediaInfo* HYMediaAssetsOutlineView::mediaInfoAtIndex(const QModelIndex& index) const
+{
+    return rowObject(mDataSource->outlineViewDataSourceItemAtIndex(index));
+}
+
+CMediaAsset* HYMediaAssetsOutlineView::mediaAssetOfMediaInfo(const CMediaInfo* mediaInfo)
+{
+    if (mediaInfo == nullptr)
+        return nullptr;
+    const CMediaInfo* owner = nullptr;
+    switch (mediaInfo->getTypeID()) {
+    case 'MeAs':
+        return const_cast<CMediaAsset*>(static_cast<const CMediaAsset*>(mediaInfo));
+    case 'CAMI':
+        if (CFileMediaInfo* file = static_cast<const CAudioTrackMediaInfo*>(mediaInfo)->getOwner())
+            owner = file->getOwner();
+        break;
+    case 'CVMI':
+        if (CFileMediaInfo* file = static_cast<const CVideoTrackMediaInfo*>(mediaInfo)->getOwner())
+            owner = file->getOwner();
+        break;
+    default:
+        break;
+    }
+    if (owner != nullptr && owner->getTypeID() == 'MeAs')
+        return const_cast<CMediaAsset*>(static_cast<const CMediaAsset*>(owner));
+    return nullptr;
+}
+
+// The rows of the data source.
+
+bool HYMediaAssetsOutlineView::isOutlineViewDataSourceItemAContainer(OutlineViewDataSource*,
+                                                                     const SOutlineViewDataSourceItem* item)
+{
+    if ((mOptions & kOptionTracksAsChildRows) == 0)
+        return false;
+    CMediaInfo* object = rowObject(item);
+    if (object == nullptr || object->getTypeID() != 'MeAs')
+        return false;
+    const CMediaAsset* asset = static_cast<const CMediaAsset*>(object);
+    if (asset->getNumFileMediaInfos() != 1)
+        return false;
+    const CFileMediaInfo* file = asset->getFileMediaInfoAtIndex(0);
+    return file->getNumAudioTrackMediaInfos() + file->getNumVideoTrackMediaInfos() > 1;
+}
+
+bool HYMediaAssetsOutlineView::isOutlineViewDataSourceContainerItemExpanded(OutlineViewDataSource*,
+                                                                            const SOutlineViewDataSourceItem*)
+{
+    // Expansion comes back through the saved state instead.
+    return false;
+}
+
+void HYMediaAssetsOutlineView::reloadDataForOutlineViewDataSourceItem(OutlineViewDataSource* dataSource,
+                                                                      const SOutlineViewDataSourceItem* item)
+{
+    QList<void*> tracks;
+    if (isOutlineViewDataSourceItemAContainer(dataSource, item)) {
+        const CFileMediaInfo* file =
+            static_cast<const CMediaAsset*>(rowObject(item))->getFileMediaInfoAtIndex(0);
+        for (UInt32 i = 0; i < file->getNumAudioTrackMediaInfos(); i++)
+            tracks.append(rowItem(file->getAudioTrackMediaInfoAtIndex(i)));
+        for (UInt32 i = 0; i < file->getNumVideoTrackMediaInfos(); i++)
+            tracks.append(rowItem(file->getVideoTrackMediaInfoAtIndex(i)));
+    }
+    dataSource->setOutlineViewDataSourceItem(item, tracks);
+}
+
+bool HYMediaAssetsOutlineView::isMediaAssetInBin(CMediaAsset* asset) const
+{
+    return mListener != nullptr && asset != nullptr &&
+           mListener->hyMediaAssetsOutlineViewIsMediaAssetInBin(const_cast<HYMediaAssetsOutlineView*>(this),
+                                                                asset);
+}
+
+QVariant HYMediaAssetsOutlineView::objectValueForOutlineViewDataSourceItem(
+    OutlineViewDataSource*, const SOutlineViewDataSourceItem* item, const QString& tableColumn)
+{
+    if (tableColumn.isEmpty())
+        return {};
+    CMediaInfo* object = rowObject(item);
+    if (object == nullptr)
+        return {};
+    const UInt32 code = codeFromText(tableColumn);
+    if (code == HYMediaAssetsOutlineViewTableColumn::kBinColumnID) {
+        if (object->getTypeID() != 'MeAs')
+            return 0;
+        return isMediaAssetInBin(static_cast<CMediaAsset*>(object)) ? 1 : 0;
+    }
+    const int column = tableColumnForMetadataItemID(code);
+    const HYMediaAssetsOutlineViewTableColumn* description = tableColumnAt(column);
+    if (description == nullptr || description->metadataItemViewInfo() == nullptr)
+        return {};
+    return qString(description->metadataItemViewInfo()->getMetadataItem().getValueAsString(*object, false));
+}
+
+// Looks.
+
+UInt64 HYMediaAssetsOutlineView::styleForMediaInfo(const CMediaInfo* mediaInfo) const
+{
+    const CMediaAsset* asset = mediaAssetOfMediaInfo(mediaInfo);
+    // A row of neither kind counts as present.
+    if (asset == nullptr)
+        return kStylePresent;
+    switch (asset->getAvailability()) {
+    case CMediaAsset::kAvailabilityNoFiles:
+        return kStyleNoFiles;
+    case CMediaAsset::kAvailabilityMissing:
+        return kStyleMissing;
+    default:
+        return asset == mCurrentPlaybackMediaAsset ? kStylePlaying : kStylePresent;
+    }
+}
+
+QFont HYMediaAssetsOutlineView::fontForStyle(UInt64 style) const
+{
+    auto found = mStyleCache.find(style);
+    if (found != mStyleCache.end())
+        return found->second.first;
+    // The metadata cells decide the look; any plain item serves to ask them.
+    CStringMetadataItem item('    ', CString(), CString(), CMetadataItem::kFlagDisplayable);
+    QStyledItemDelegate* cell = mMetadataUIHelper->dataCellForMetadataItem(&item);
+    SMetadataCellSetup setup = mMetadataUIHelper->setupDataCell(
+        cell, item, mHYMetadataRegistry, TPtrArray<CMetadataValueStorage*>(), false, style);
+    // The cells make a font italic only together with bold; rows without files are gray italic without it.
+    if (style & MetadataUIHelper::kOptionItalic)
+        setup.mFont.setItalic(true);
+    mStyleCache[style] = {setup.mFont, setup.mTextColor};
+    return setup.mFont;
+}
+
+QColor HYMediaAssetsOutlineView::colorForStyle(UInt64 style) const
+{
+    fontForStyle(style);
+    return mStyleCache[style].second;
+}
+
+QVariant HYMediaAssetsOutlineView::cellData(const QModelIndex& index, int role) const
+{
+    const HYMediaAssetsOutlineViewTableColumn* column = tableColumnAt(index.column());
+    if (column == nullptr)
+        return {};
+    CMediaInfo* object = mediaInfoAtIndex(index);
+    if (object == nullptr)
+        return {};
+    const bool isBinColumn = column->metadataItemViewInfo() == nullptr;
+    switch (role) {
+    case Qt::CheckStateRole:
+        if (!isBinColumn || object->getTypeID() != 'MeAs')
+            return {};
+        return isMediaAssetInBin(static_cast<CMediaAsset*>(object)) ? Qt::Checked : Qt::Unchecked;
+    case Qt::FontRole:
+        return fontForStyle(styleForMediaInfo(object));
+    case Qt::ForegroundRole:
+        if (isBinColumn)
+            return {};
+        return colorForStyle(styleForMediaInfo(object));
+    case Qt::ToolTipRole: {
+        if (CPreferences::getSInt32(sAssetListHelpPref) != 1)
+            return {};
+        if (isBinColumn) {
+            if (object->getTypeID() != 'MeAs')
+                return {};
+            return CStringsTable::getString(kStringsTable,
+                                            isMediaAssetInBin(static_cast<CMediaAsset*>(object))
+                                                ? QStringLiteral("mediaAssetIsInTheBinToolTip")
+                                                : QStringLiteral("mediaAssetIsNotInTheBinToolTip"));
+        }
+        return qString(column->metadataItemViewInfo()->getMetadataItem().getValueAsString(*object, false));
+    }
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags HYMediaAssetsOutlineView::cellFlags(const QModelIndex& index, Qt::ItemFlags base) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags flags = base & ~(Qt::ItemIsEditable | Qt::ItemIsDropEnabled | Qt::ItemIsDragEnabled);
+    if (mOptions & kOptionDragOut)
+        flags |= Qt::ItemIsDragEnabled;
+    const HYMediaAssetsOutlineViewTableColumn* column = tableColumnAt(index.column());
+    CMediaInfo* object = mediaInfoAtIndex(index);
+    if (column == nullptr || object == nullptr || object->getTypeID() != 'MeAs')
+        return flags;
+    if (column->metadataItemViewInfo() == nullptr)
+        return flags | Qt::ItemIsUserCheckable;
+    const CMetadataItem& item = column->metadataItemViewInfo()->getMetadataItem();
+    if (item.isEditable() || (item.getItemID() == kFilenameItemID && (mOptions & kOptionEditFilename)))
+        flags |= Qt::ItemIsEditable;
+    return flags;
+}
+
+bool HYMediaAssetsOutlineView::setCellCheckState(const QModelIndex& index, const QVariant& value)
+{
+    const HYMediaAssetsOutlineViewTableColumn* column = tableColumnAt(index.column());
+    SOutlineViewDataSourceItem* record = mDataSource->outlineViewDataSourceItemAtIndex(index);
+    if (column == nullptr || column->metadataItemViewInfo() != nullptr || record == nullptr)
+        return false;
+    setObjectValue(mDataSource, value.toInt() == Qt::Checked ? 1 : 0, record, column->identifier());
+    emit mDataSource->dataChanged(index, index);
+    return true;
+}
+
+// Editing.
+
+bool HYMediaAssetsOutlineView::shouldEditTableColumn(int column, const QModelIndex& index,
+                                                     const QEvent* event)
+{
+    const HYMediaAssetsOutlineViewTableColumn* description = tableColumnAt(column);
+    CMediaInfo* object = mediaInfoAtIndex(index);
+    if (description == nullptr || object == nullptr || description->metadataItemViewInfo() == nullptr)
+        return false;
+    if (event != nullptr && event->type() == QEvent::KeyPress &&
+        static_cast<const QKeyEvent*>(event)->key() == Qt::Key_Backtab && mWasJustFocused)
+        return false;
+    mWasJustFocused = false;
+    const CMetadataItem& item = description->metadataItemViewInfo()->getMetadataItem();
+    const bool editable =
+        item.isEditable() || (item.getItemID() == kFilenameItemID && (mOptions & kOptionEditFilename));
+    return editable && object->getTypeID() == 'MeAs';
+}
+
+bool HYMediaAssetsOutlineView::outlineViewShouldEditTableColumn(HYOutlineView*, int tableColumn,
+                                                                const QModelIndex& item)
+{
+    return shouldEditTableColumn(tableColumn, item, nullptr);
+}
+
+bool HYMediaAssetsOutlineView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    // The toolkit also sends clicks on the check box through here: only the opening of an editor is ruled.
+    const bool opensEditor = (trigger == AllEditTriggers || (editTriggers() & trigger)) &&
+                             (mDataSource->flags(index) & Qt::ItemIsEditable) && state() != EditingState;
+    if (opensEditor) {
+        if (!shouldEditTableColumn(index.column(), index, event))
+            return false;
+        if (mListener != nullptr)
+            mListener->hyMediaAssetsOutlineViewWillBeginEditing(this);
+    }
+    return HYOutlineView::edit(index, trigger, event);
+}
+
+void HYMediaAssetsOutlineView::setObjectValue(OutlineViewDataSource*, const QVariant& value,
+                                              const SOutlineViewDataSourceItem* item,
+                                              const QString& tableColumn)
+{
+    CMediaInfo* object = rowObject(item);
+    if (object == nullptr)
+        return;
+    const UInt32 code = codeFromText(tableColumn);
+    if (code == HYMediaAssetsOutlineViewTableColumn::kBinColumnID) {
+        CMediaAsset* asset = object->getTypeID() == 'MeAs' ? static_cast<CMediaAsset*>(object) : nullptr;
+        if (asset == nullptr || mListener == nullptr)
+            return;
+        CMediaAssetArray assets;
+        assets.add(asset);
+        if (value.toInt() != 0 || value.toBool())
+            mListener->hyMediaAssetsOutlineViewMediaAssetsAddedToCurrentBin(this, assets);
+        else
+            mListener->hyMediaAssetsOutlineViewMediaAssetsRemovedFromCurrentBin(this, assets);
+        return;
+    }
+    const HYMediaAssetsOutlineViewTableColumn* column = tableColumnAt(tableColumnForMetadataItemID(code));
+    if (column == nullptr || column->metadataItemViewInfo() == nullptr)
+        return;
+    const CMetadataItem* metadataItem = &column->metadataItemViewInfo()->getMetadataItem();
+    const CString text = cString(value.toString());
+    std::vector<CMediaInfo*> targets;
+    for (const QModelIndex& row : selectedRows())
+        if (CMediaInfo* selected = mediaInfoAtIndex(row))
+            targets.push_back(selected);
+    if (targets.empty())
+        targets.push_back(object);
+    applyEdit(targets, object, [metadataItem, text](const std::vector<CMediaInfo*>& storages) {
+        TPtrArray<CMetadataValueStorage*> array;
+        for (CMediaInfo* storage : storages)
+            array.add(storage);
+        metadataItem->setValueFromString(text, array);
+    });
+}
+
+void HYMediaAssetsOutlineView::askWhetherToChangeAll(size_t targetCount,
+                                                     const std::function<void(bool all)>& decided)
+{
+    if (targetCount < 2 || CPreferences::getSInt32(sAssetListChangeAllSheetPref) != 1) {
+        decided(true);
+        return;
+    }
+    QPointer<HYMediaAssetsOutlineView> self(this);
+    HYAlert::showWindowModal(
+        HYAlert::kStyleInformational,
+        SAlertKeys::fromStem(kStringsTable, QStringLiteral("changeAllMediaAssets"), true), {}, window(),
+        [self, decided](UInt32 response, bool suppressionButtonOn) {
+            if (self == nullptr)
+                return;
+            // Whatever the button, the box decides whether the question comes again.
+            CPreferences::set(sAssetListChangeAllSheetPref, suppressionButtonOn ? UInt32(0) : UInt32(1));
+            decided(response == HYAlert::kFirstButtonResponse);
+        });
+}
+
+void HYMediaAssetsOutlineView::applyEdit(const std::vector<CMediaInfo*>& targets, CMediaInfo* editedObject,
+                                         const std::function<void(const std::vector<CMediaInfo*>&)>& apply)
+{
+    askWhetherToChangeAll(targets.size(), [this, targets, editedObject, apply](bool all) {
+        // The assets may have gone while the question was up: only those still alive are touched.
+        std::vector<CMediaInfo*> alive;
+        for (CMediaInfo* target : targets) {
+            CMediaAsset* asset = mediaAssetOfMediaInfo(target);
+            if (asset != nullptr && LiveObjects::contains(LiveObjects::Kind::kMediaAsset, asset))
+                alive.push_back(target);
+        }
+        const bool editedAlive = std::find(alive.begin(), alive.end(), editedObject) != alive.end();
+        apply(all ? alive
+                  : (editedAlive ? std::vector<CMediaInfo*>{editedObject} : std::vector<CMediaInfo*>{}));
+        finishEdit(alive);
+    });
+}
+
+void HYMediaAssetsOutlineView::finishEdit(const std::vector<CMediaInfo*>& announced)
+{
+    CMediaAssetArray assets;
+    for (CMediaInfo* object : announced)
+        if (object->getTypeID() == 'MeAs')
+            assets.add(static_cast<CMediaAsset*>(object));
+    assets.postMediaAssetsUpdated(this);
+    viewport()->update();
+    if (mListener != nullptr)
+        mListener->hyMediaAssetsOutlineViewMetadataUpdated(this);
+}
+
+// The edit sheets.
+
+QWidget* HYMediaAssetsOutlineView::metadataUIHelperParentWindow(MetadataUIHelper*)
+{
+    return window();
+}
+
+void HYMediaAssetsOutlineView::metadataUIHelperShowingSheet(MetadataUIHelper*)
+{
+    mMetadataUIHelperSheetVisible = true;
+}
+
+void HYMediaAssetsOutlineView::metadataUIHelperHidingSheet(MetadataUIHelper*)
+{
+    mMetadataUIHelperSheetVisible = false;
+}
+
+void HYMediaAssetsOutlineView::metadataUIHelperMetadataEditsPending(
+    MetadataUIHelper* helper, const TPtrArray<CMetadataValueStorage*>& storages)
+{
+    std::vector<CMediaInfo*> targets;
+    for (const QModelIndex& row : selectedRows())
+        if (CMediaInfo* selected = mediaInfoAtIndex(row))
+            targets.push_back(selected);
+    CMetadataValueStorage* clicked = storages.getCount() > 0 ? storages[0] : nullptr;
+    // The sheets announce the assets they changed themselves.
+    askWhetherToChangeAll(targets.size(), [this, helper, targets, clicked, storages](bool all) {
+        TPtrArray<CMetadataValueStorage*> array;
+        if (targets.empty()) {
+            array = storages;
+        } else if (all) {
+            for (CMediaInfo* target : targets)
+                array.add(target);
+        } else if (clicked != nullptr) {
+            array.add(clicked);
+        }
+        helper->applyMetadataEditsToMetadataValueStorages(array);
+        viewport()->update();
+        if (mListener != nullptr)
+            mListener->hyMediaAssetsOutlineViewMetadataUpdated(this);
+    });
+}
+
+// Selection, keyboard and mouse.
+
+std::vector<QModelIndex> HYMediaAssetsOutlineView::selectedRows() const
+{
+    std::vector<QModelIndex> rows;
+    for (const QModelIndex& index : TableViewAdditions::selectedItems(this))
+        rows.push_back(index);
+    return rows;
+}
+
+void HYMediaAssetsOutlineView::selectionChanged(const QItemSelection& selected,
+                                                const QItemSelection& deselected)
+{
+    HYOutlineView::selectionChanged(selected, deselected);
+    if (mListener != nullptr)
+        mListener->hyMediaAssetsOutlineViewSelectionChanged(this);
+}
+
+void HYMediaAssetsOutlineView::focusInEvent(QFocusEvent* event)
+{
+    if (event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason)
+        mWasJustFocused = true;
+    HYOutlineView::focusInEvent(event);
+}
+
+void HYMediaAssetsOutlineView::keyPressEvent(QKeyEvent* event)
+{
+    if (mMetadataUIHelperSheetVisible) {
+        event->ignore();
+        return;
+    }
+    if (event->key() == Qt::Key_Tab && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        QWidget::focusNextPrevChild(true);
+        return;
+    }
+    if (event->key() == Qt::Key_Backtab) {
+        QWidget::focusNextPrevChild(false);
+        return;
+    }
+    HYOutlineView::keyPressEvent(event);
+}
+
+void HYMediaAssetsOutlineView::mousePressEvent(QMouseEvent* event)
+{
+    if (mMetadataUIHelperSheetVisible) {
+        event->ignore();
+        return;
+    }
+    // A value edited in a sheet: its cell's button edits the row under the click, so the cell learns it
+    // before the click reaches the button.
+    const QModelIndex index = indexAt(event->position().toPoint());
+    const HYMediaAssetsOutlineViewTableColumn* column = tableColumnAt(index.column());
+    if (column != nullptr && column->metadataItemViewInfo() != nullptr) {
+        const CMetadataItem& item = column->metadataItemViewInfo()->getMetadataItem();
+        auto* cell = qobject_cast<QStyledItemDelegate*>(itemDelegateForColumn(index.column()));
+        if (CMediaInfo* object = mediaInfoAtIndex(index); cell != nullptr && object != nullptr) {
+            TPtrArray<CMetadataValueStorage*> storages;
+            storages.add(object);
+            mMetadataUIHelper->setupDataCell(cell, item, mHYMetadataRegistry, storages, false,
+                                             styleForMediaInfo(object));
+        }
+    }
+    HYOutlineView::mousePressEvent(event);
+}
+
+QMenu* HYMediaAssetsOutlineView::menuForTableColumn(int, const QModelIndex& item)
+{
+    if (!item.isValid())
+        return nullptr;
+    // A menu over an open editor ends the editing without taking its text.
+    // The editor holds the window's focus, also while the window is not the active one.
+    if (QWidget* editor = window()->focusWidget();
+        state() == EditingState && editor != nullptr && viewport()->isAncestorOf(editor))
+        closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+    const QModelIndex row = item.siblingAtColumn(0);
+    if (!selectionModel()->isRowSelected(row.row(), row.parent())) {
+        selectionModel()->select(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        selectionModel()->setCurrentIndex(row, QItemSelectionModel::NoUpdate);
+    }
+    return mContextualMenu;
+}
+
+void HYMediaAssetsOutlineView::doubleClick(const QModelIndex& index)
+{
+    switch (doubleClickAction()) {
+    case 1:
+        if (mListener != nullptr) {
+            mListener->hyMediaAssetsOutlineViewSelectionChanged(this);
+            mListener->hyMediaAssetsOutlineViewPlaySelectedMediaAssets(this);
+        }
+        break;
+    case 2:
+        if (index.isValid())
+            edit(index, AllEditTriggers, nullptr);
+        break;
+    default:
+        break;
+    }
+}
+
+void HYMediaAssetsOutlineView::keyboardSearch(const QString& search)
+{
+    // The outline column shows no text: the search looks at the first column that does, in displayed order.
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (now - mKeyboardSearchTime > QApplication::keyboardInputInterval())
+        mKeyboardSearchText.clear();
+    mKeyboardSearchTime = now;
+    mKeyboardSearchText += search;
+    int textColumn = -1;
+    for (int visual = 0; visual < header()->count() && textColumn < 0; ++visual) {
+        const int logical = header()->logicalIndex(visual);
+        const HYMediaAssetsOutlineViewTableColumn* column = tableColumnAt(logical);
+        if (column != nullptr && column->metadataItemViewInfo() != nullptr)
+            textColumn = logical;
+    }
+    if (textColumn < 0 || mKeyboardSearchText.isEmpty())
+        return;
+    const QModelIndex start = currentIndex().isValid() ? currentIndex().siblingAtColumn(0) : QModelIndex();
+    // A repeated single key moves on to the next match; a longer text may still match the current row.
+    QModelIndex index = start.isValid() ? (mKeyboardSearchText.size() == 1 ? indexBelow(start) : start)
+                                        : mDataSource->index(0, 0);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (; index.isValid(); index = indexBelow(index)) {
+            const QString text = index.siblingAtColumn(textColumn).data(Qt::DisplayRole).toString();
+            if (text.startsWith(mKeyboardSearchText, Qt::CaseInsensitive)) {
+                setCurrentIndex(index);
+                scrollTo(index);
+                return;
+            }
+            if (pass == 1 && index == start)
+                return;
+        }
+        index = mDataSource->index(0, 0);
+    }
+}
