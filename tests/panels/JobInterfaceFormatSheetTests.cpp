@@ -2,6 +2,7 @@
 // written, its pop-ups edit the processor's own output format, OK goes on with the format as it stands
 // (asked again while it still cannot be written) and Skip leaves the asset out whatever was edited.
 
+#include "../CommandOutput.h"
 #include "../jobs/processor/ProcessorTestSupport.h"
 #include "../panels/PanelsTestSupport.h"
 #include "JobInterfaceTestSupport.h"
@@ -9,6 +10,8 @@
 #include "panels/MediaFileFormatUIHelper.h"
 
 #include <QLabel>
+
+#include <filesystem>
 
 namespace {
 
@@ -28,7 +31,9 @@ protected:
         // 64-bit integer WAVE cannot be written, and is not bent to what can.
         setPreference(kConverterAutoBoundOutputFormatPref, 0);
         mSettings.mFileMediaInfo.getAudioTrackMediaInfoAtIndex(0)->setBits(64);
-        addAsset({"a.wav"});
+        // A real source, so that an asset let through is written.
+        addAsset({"a.wav"}, 2, 0.2f);
+        testcommand::sRun("sox -n -r 44100 -c 2 -b 16 '" + pathOf("lib/a.wav") + "' synth 0.2 sine 440");
     }
     void TearDown() override
     {
@@ -97,13 +102,18 @@ TEST_F(JobInterfaceFormatSheet, OKAsksAgainWhileTheFormatCannotBeWrittenAndSkipW
     struct SCase
     {
         const char* mName;
-        std::vector<std::string> mPresses; // "ok", "ok-24" (after choosing 24 bits), "skip-24"
+        // "ok" and "skip" press the button; "-24" chooses 24 bits in the pop-up first, "-64" leaves the
+        // format 64 bits deep behind the pop-ups' back (a format they cannot make writable).
+        std::vector<std::string> mPresses;
         int mSheets;
         bool mAccepted;
+        std::string mBits;
     } cases[] = {
-        {"OK unchanged asks again, then Skip", {"ok", "skip"}, 2, false},
-        {"edited to 24 bits, OK goes on", {"ok-24"}, 1, true},
-        {"edited to 24 bits, Skip still skips", {"skip-24"}, 1, false},
+        // 64 bits is not among the depths offered: the pop-up shows, and sets, the first (8).
+        {"OK with the format the pop-ups show goes on", {"ok"}, 1, true, "8"},
+        {"OK on a format still unwritable asks again, then Skip", {"ok-64", "skip"}, 2, false, ""},
+        {"edited to 24 bits, OK goes on", {"ok-24"}, 1, true, "24"},
+        {"edited to 24 bits, Skip still skips", {"skip-24"}, 1, false, ""},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.mName);
@@ -113,9 +123,14 @@ TEST_F(JobInterfaceFormatSheet, OKAsksAgainWhileTheFormatCannotBeWrittenAndSkipW
         int sheets = 0;
         for (const std::string& press : c.mPresses) {
             MediaAssetProcessorFormatNotSupportedWindow* window = waitForSheet();
-            ASSERT_NE(window, nullptr) << press;
+            ASSERT_NE(window, nullptr) << press << ", state " << processor().getState();
             sheets++;
-            if (press.size() > 3) {
+            if (press.size() > 3 && press.substr(press.size() - 2) == "64")
+                processor()
+                    .getInternals()
+                    .mCurrentAsset->mOutputFormat.getAudioTrackMediaInfoAtIndex(0)
+                    ->setBits(64);
+            if (press.size() > 3 && press.substr(press.size() - 2) == "24") {
                 auto* bits = window->findChild<HYPopUpButton*>("mBitDepthPopUpButton");
                 ASSERT_NE(bits, nullptr);
                 int index = -1;
@@ -143,8 +158,11 @@ TEST_F(JobInterfaceFormatSheet, OKAsksAgainWhileTheFormatCannotBeWrittenAndSkipW
         });
         EXPECT_EQ(sheet(), nullptr) << "no further question";
         EXPECT_EQ(sheets, c.mSheets);
-        // An accepted asset's item is begun; a skipped asset leaves nothing to process.
-        EXPECT_EQ(mListener.countOf(kProcessorItemBegunEventKind) > 0, c.mAccepted);
+        // An asset let through is written, in the format the sheet left.
+        std::string output = pathOf("out/a.wav");
+        ASSERT_EQ(std::filesystem::exists(output), c.mAccepted);
+        if (c.mAccepted)
+            EXPECT_EQ(testcommand::sRun("soxi -b '" + output + "'"), c.mBits + "\n");
     }
 }
 

@@ -339,8 +339,8 @@ TEST_F(JobSheets, ARecordsWindowOutlivesItsCloseUntilTheJobLetsItGo)
     settle();
     ASSERT_FALSE(window.isNull());
     CMediaAssetCopierUI::deleteUIInfo(copierCopy);
-    EXPECT_TRUE(uitest::pumpUntil([&] { return window.isNull(); }))
-        << "closed and let go: deleted as its close asked";
+    settle();
+    EXPECT_TRUE(window.isNull()) << "closed and let go: deleted as its close asked";
 }
 
 TEST_F(JobSheets, TheMovieHookShowsTheViewAndTheSheetHooksReachThePlayersHandler)
