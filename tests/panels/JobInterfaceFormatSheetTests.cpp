@@ -166,4 +166,39 @@ TEST_F(JobInterfaceFormatSheet, OKAsksAgainWhileTheFormatCannotBeWrittenAndSkipW
     }
 }
 
+// Silent processing asks nothing: the questions go to the log with their default answers, and only the
+// progress sheet shows.
+class JobInterfaceSilentRun : public JobInterfaceFormatSheet
+{
+protected:
+    void SetUp() override
+    {
+        JobInterfaceFormatSheet::SetUp();
+        mSettings.mFileMediaInfo.getAudioTrackMediaInfoAtIndex(0)->setBits(16);
+        setPreference(kConverterSilentPref, 1);
+    }
+};
+
+TEST_F(JobInterfaceSilentRun, ShowsOnlyTheProgressSheet)
+{
+    // a.wav's output exists; b.wav is written.
+    makeFile("out/a.wav", "old");
+    addAsset({"b.wav"}, 2, 0.2f);
+    testcommand::sRun("sox -n -r 44100 -c 2 -b 16 '" + pathOf("lib/b.wav") + "' synth 0.2 sine 440");
+    int dialogs = 0;
+    CPresenter::setScriptedAnswerer([&](QDialog* dialog) {
+        if (dialog != mSession->mSheet)
+            dialogs++;
+    });
+    ASSERT_EQ(processor().start(), kNoError);
+    ASSERT_TRUE(
+        uitest::pumpUntil([this] { return processor().getState() == CMediaAssetProcessor::kStateFinished; }));
+    uitest::pumpFor(0.05);
+    EXPECT_EQ(dialogs, 0);
+    EXPECT_TRUE(std::filesystem::exists(pathOf("out/b.wav")));
+    ASSERT_FALSE(mSession->mCalls.empty());
+    for (const std::string& call : mSession->mCalls)
+        EXPECT_EQ(call, "show");
+}
+
 } // namespace

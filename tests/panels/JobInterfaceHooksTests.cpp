@@ -21,6 +21,7 @@
 #include "platform/PreferencesDomain.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -293,6 +294,13 @@ TEST_F(JobInterfaceHooks, EachButtonAnswersWhatItsTitleSays)
          },
          "odd.xyz", false, 0, false,
          [](JobInterfaceHooks& t) { EXPECT_EQ(t.mPlayer->getState(), PL::kStateNextItem); }},
+        {"player asset is protected: a notice only",
+         [](JobInterfaceHooks& t) {
+             PL& p = t.player(PL::kQuestionCantPlay);
+             CMediaAssetPlayerUI::assetIsProtected(p.getInternals().mUIInfo, &p, CString("p.m4p"));
+         },
+         "p.m4p", false, 0, false,
+         [](JobInterfaceHooks& t) { EXPECT_EQ(t.mPlayer->getState(), PL::kStateWaiting); }},
         {"player clipping: clip-free level", askPlayerClip, "+6.0 dB/200%", false, 0, false,
          playerNormalize(PL::kStateSetUpItem, true)},
         {"player clipping: keep", askPlayerClip, "+6.0 dB/200%", false, 1, false,
@@ -320,6 +328,11 @@ TEST_F(JobInterfaceHooks, EachButtonAnswersWhatItsTitleSays)
             *mSession, c.mButton, c.mTick, seen,
             [&] {
                 c.mCheck(*this);
+                // Parked again: the jobs never got as far as the steps the answers go on to.
+                if (mProcessor)
+                    mProcessor->pause();
+                if (mCopier)
+                    mCopier->pause();
                 checked = true;
             },
             grab);
@@ -340,6 +353,52 @@ TEST_F(JobInterfaceHooks, EachButtonAnswersWhatItsTitleSays)
         mProcessor.reset();
         mCopier.reset();
         mPlayer.reset();
+    }
+}
+
+TEST_F(JobInterfaceHooks, TheFolderPanelAnswersWithTheFolderOrDropsTheAssetsOutputs)
+{
+    struct SCase
+    {
+        const char* mName;
+        bool mChoose;
+        SInt32 mState;
+    } cases[] = {
+        {"a folder chosen", true, P::kStateFolderStructure},
+        {"cancelled", false, P::kStateCommitItems},
+    };
+    std::string chosen = mFolder + "/chosen";
+    std::filesystem::create_directory(chosen);
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        mSession->show();
+        mSession->mCalls.clear();
+        SInt32 answered = -1;
+        CPresenter::setScriptedAnswerer([&](QDialog* dialog) {
+            auto* panel = qobject_cast<QFileDialog*>(dialog);
+            if (panel == nullptr)
+                return;
+            EXPECT_FALSE(mSession->mSheet->isVisible());
+            EXPECT_EQ(panel->fileMode(), QFileDialog::Directory);
+            EXPECT_EQ(panel->labelText(QFileDialog::Accept), "Choose");
+            uitest::saveGrab(panel, c.mName);
+            if (c.mChoose) {
+                panel->setDirectory(QString::fromStdString(chosen));
+                panel->selectFile(QString::fromStdString(chosen));
+                static_cast<QDialog*>(panel)->accept();
+            } else
+                panel->reject();
+            answered = mProcessor->getState();
+            // Parked again: this processor never got as far as the asked step would go on from.
+            mProcessor->pause();
+        });
+        CMediaAssetProcessor& p = processor();
+        CMediaAssetProcessorUI::chooseFolder(p.getInternals().mUIInfo, &p);
+        ASSERT_TRUE(uitest::pumpUntil([&] { return answered != -1; }));
+        CPresenter::setScriptedAnswerer(nullptr);
+        EXPECT_EQ(answered, c.mState);
+        EXPECT_EQ(mSession->mCalls, std::vector<std::string>{"hide"});
+        mProcessor.reset();
     }
 }
 
