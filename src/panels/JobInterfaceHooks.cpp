@@ -125,6 +125,23 @@ void sAnswer(const HookReturned& returned, std::function<void()> fn)
         QTimer::singleShot(0, qApp, std::move(fn));
 }
 
+// Shows the panel or sheet on the window, or application-modally when the window has a sheet already (or
+// there is none), and notes that the hook has returned.
+void sPresent(QWidget* window, QDialog* dialog, const CPresenter::Completion& completion,
+              const HookReturned& returned)
+{
+    if ((window == nullptr) || !CPresenter::showSheet(window, dialog, completion))
+        completion(CPresenter::runModal(dialog));
+    *returned = true;
+}
+
+// The handler of a record, when it is alive and answers the job's handler interface.
+template <typename Handler, typename Info> Handler* sHandler(Info* info)
+{
+    return (info != nullptr) ? dynamic_cast<Handler*>(JobInterface::getLiveObject(info->mController))
+                             : nullptr;
+}
+
 QWidget* sWindowOf(void* recordObject)
 {
     QWidget* widget = qobject_cast<QWidget*>(JobInterface::getLiveObject(recordObject));
@@ -152,10 +169,14 @@ AlertReplacements sReplace(const QString& placeholder, const CString& text)
     return {SAlertReplacement{placeholder, sText(text)}};
 }
 
-// The folder panel: one folder, folders may be made. chosen gets the folder, or nothing when cancelled.
-void sChooseFolder(QWidget* window, const QString& table, std::function<void()> stopJob,
-                   std::function<void(const CFolderX* folder)> chosen)
+// The folder panel: one folder, folders may be made. The job goes on with the folder chosen; cancelled, it
+// is told so with the default folder (the Desktop), which it ignores.
+template <typename Job>
+void sChooseFolder(QWidget* window, const QString& table, Job* job, std::function<void()> stopJob)
 {
+    auto chosen = [job](const CFolderX* folder) {
+        job->continueAfterChooseFolder(folder == nullptr, (folder != nullptr) ? *folder : CFolderX());
+    };
     QFileDialog* panel = CPresenter::makeFileDialog(
         window, CStringsTable::getString(table, QStringLiteral("chooseFolderTitle")), QFileDialog::Directory,
         QFileDialog::AcceptOpen);
@@ -167,7 +188,7 @@ void sChooseFolder(QWidget* window, const QString& table, std::function<void()> 
                         CStringsTable::getString(table, QStringLiteral("chooseFolderPrompt")));
     QuestionGuard guard(window, std::move(stopJob));
     auto returned = std::make_shared<bool>(false);
-    auto completion = [panel, guard, returned, chosen = std::move(chosen)](int result) {
+    auto completion = [panel, guard, returned, chosen](int result) {
         bool abandoned = guard.end();
         QStringList files = panel->selectedFiles();
         panel->deleteLater();
@@ -179,9 +200,7 @@ void sChooseFolder(QWidget* window, const QString& table, std::function<void()> 
         } else
             sAnswer(returned, [chosen] { chosen(nullptr); });
     };
-    if ((window == nullptr) || !CPresenter::showSheet(window, panel, completion))
-        completion(CPresenter::runModal(panel));
-    *returned = true;
+    sPresent(window, panel, completion, returned);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -189,9 +208,7 @@ void sChooseFolder(QWidget* window, const QString& table, std::function<void()> 
 
 MediaAssetProcessorUIHandler* sProcessorHandler(SMediaAssetProcessorUIInfo* info)
 {
-    return (info != nullptr)
-               ? dynamic_cast<MediaAssetProcessorUIHandler*>(JobInterface::getLiveObject(info->mController))
-               : nullptr;
+    return sHandler<MediaAssetProcessorUIHandler>(info);
 }
 
 // Takes the progress sheet down and asks on the record's parent window.
@@ -293,9 +310,7 @@ void sProcessorFormatNotSupported(SMediaAssetProcessorUIInfo* info, CMediaAssetP
                             : kProcessorFileExistsSkip;
         sAnswer(returned, [processor, answer] { processor->continueAfterUnsupportedFormat(answer); });
     };
-    if ((window == nullptr) || !CPresenter::showSheet(window, sheet, completion))
-        completion(CPresenter::runModal(sheet));
-    *returned = true;
+    sPresent(window, sheet, completion, returned);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -303,9 +318,7 @@ void sProcessorFormatNotSupported(SMediaAssetProcessorUIInfo* info, CMediaAssetP
 
 MediaAssetCopierUIHandler* sCopierHandler(SMediaAssetCopierUIInfo* info)
 {
-    return (info != nullptr)
-               ? dynamic_cast<MediaAssetCopierUIHandler*>(JobInterface::getLiveObject(info->mController))
-               : nullptr;
+    return sHandler<MediaAssetCopierUIHandler>(info);
 }
 
 void sAskCopier(SMediaAssetCopierUIInfo* info, CMediaAssetCopier* copier, const char* stem, bool withCheckBox,
@@ -340,9 +353,7 @@ void sAskPlayer(SMediaAssetPlayerUIInfo* info, CMediaAssetPlayer* player, const 
 
 MediaAssetPlayerUIHandler* sPlayerHandler(SMediaAssetPlayerUIInfo* info)
 {
-    return (info != nullptr)
-               ? dynamic_cast<MediaAssetPlayerUIHandler*>(JobInterface::getLiveObject(info->mController))
-               : nullptr;
+    return sHandler<MediaAssetPlayerUIHandler>(info);
 }
 
 } // namespace
@@ -497,12 +508,9 @@ SMediaAssetProcessorUIHooks getProcessorHooks()
     hooks.mChooseFolder = [](SMediaAssetProcessorUIInfo* info, CMediaAssetProcessor* p) {
         if (MediaAssetProcessorUIHandler* handler = sProcessorHandler(info))
             handler->mediaAssetProcessorHideSheet(p);
-        sChooseFolder(
-            (info != nullptr) ? sWindowOf(info->mWindow) : nullptr, kProcessorTable, [p] { p->cancel(); },
-            [p](const CFolderX* folder) {
-                // Cancelled: the processor drops this asset's outputs and ignores the folder.
-                p->continueAfterChooseFolder(folder == nullptr, (folder != nullptr) ? *folder : CFolderX());
-            });
+        // Cancelled, the processor drops this asset's outputs.
+        sChooseFolder((info != nullptr) ? sWindowOf(info->mWindow) : nullptr, kProcessorTable, p,
+                      [p] { p->cancel(); });
     };
     hooks.mFormatNotSupported = sProcessorFormatNotSupported;
     hooks.mShowSheet = [](SMediaAssetProcessorUIInfo* info, CMediaAssetProcessor* p) {
@@ -547,12 +555,9 @@ SMediaAssetCopierUIHooks getCopierHooks()
     hooks.mChooseFolder = [](SMediaAssetCopierUIInfo* info, CMediaAssetCopier* c) {
         if (MediaAssetCopierUIHandler* handler = sCopierHandler(info))
             handler->mediaAssetCopierHideSheet(c);
-        sChooseFolder(
-            (info != nullptr) ? sWindowOf(info->mWindow) : nullptr, kCopierTable, [c] { c->stop(); },
-            [c](const CFolderX* folder) {
-                // Cancelled: the copy run stops.
-                c->continueAfterChooseFolder(folder == nullptr, (folder != nullptr) ? *folder : CFolderX());
-            });
+        // Cancelled, the copy run stops.
+        sChooseFolder((info != nullptr) ? sWindowOf(info->mWindow) : nullptr, kCopierTable, c,
+                      [c] { c->stop(); });
     };
     hooks.mShowSheet = [](SMediaAssetCopierUIInfo* info, CMediaAssetCopier* c) {
         if (MediaAssetCopierUIHandler* handler = sCopierHandler(info))

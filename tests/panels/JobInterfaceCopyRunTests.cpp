@@ -21,9 +21,7 @@ protected:
         CStringsTable::takeMissingKeys();
         JobInterface::installHooks();
         mSession = std::make_unique<jobuitest::CSessionWindow>();
-        mUIInfo = JobInterface::getDefaultCopierUIInfo();
-        mUIInfo.mController = JobInterface::toRecordObject(mSession.get());
-        mUIInfo.mWindow = JobInterface::toRecordObject(mSession->mWindow);
+        mUIInfo = jobuitest::recordFor(*mSession, JobInterface::getDefaultCopierUIInfo());
     }
     void TearDown() override
     {

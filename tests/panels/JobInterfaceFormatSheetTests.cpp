@@ -25,9 +25,7 @@ protected:
         installFileSettingsWindowHooks();
         JobInterface::installHooks();
         mSession = std::make_unique<jobuitest::CSessionWindow>();
-        mUIInfo = JobInterface::getDefaultProcessorUIInfo();
-        mUIInfo.mController = JobInterface::toRecordObject(mSession.get());
-        mUIInfo.mWindow = JobInterface::toRecordObject(mSession->mWindow);
+        mUIInfo = jobuitest::recordFor(*mSession, JobInterface::getDefaultProcessorUIInfo());
         // 64-bit integer WAVE cannot be written, and is not bent to what can.
         setPreference(kConverterAutoBoundOutputFormatPref, 0);
         mSettings.mFileMediaInfo.getAudioTrackMediaInfoAtIndex(0)->setBits(64);

@@ -81,9 +81,8 @@ public:
 
     SMediaAssetProcessorUIInfo record()
     {
-        SMediaAssetProcessorUIInfo info = JobInterface::getDefaultProcessorUIInfo();
-        info.mController = JobInterface::toRecordObject(mSession.get());
-        info.mWindow = JobInterface::toRecordObject(mSession->mWindow);
+        SMediaAssetProcessorUIInfo info =
+            jobuitest::recordFor(*mSession, JobInterface::getDefaultProcessorUIInfo());
         return info;
     }
 
@@ -109,9 +108,8 @@ public:
     CMediaAssetPlayer& player(SInt32 question)
     {
         mPlayer = std::make_unique<CMediaAssetPlayer>();
-        SMediaAssetPlayerUIInfo info = JobInterface::getDefaultPlayerUIInfo();
-        info.mController = JobInterface::toRecordObject(mSession.get());
-        info.mWindow = JobInterface::toRecordObject(mSession->mWindow);
+        SMediaAssetPlayerUIInfo info =
+            jobuitest::recordFor(*mSession, JobInterface::getDefaultPlayerUIInfo());
         mPlayer->setCallbacksAndListener(&info, &mListener);
         mPlayer->setProcessSettings(&mProcessSettings);
         mPlayer->getInternals().waitFor(question);

@@ -59,6 +59,14 @@ public:
     std::vector<std::string> mCalls;
 };
 
+// A new record that names the session window's controller and window.
+template <typename Info> Info recordFor(CSessionWindow& session, Info info)
+{
+    info.mController = JobInterface::toRecordObject(&session);
+    info.mWindow = JobInterface::toRecordObject(session.mWindow);
+    return info;
+}
+
 // What the scripted person saw of an alert.
 struct SSeenAlert
 {

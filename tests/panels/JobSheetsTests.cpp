@@ -349,9 +349,7 @@ TEST_F(JobSheets, TheMovieHookShowsTheViewAndTheSheetHooksReachThePlayersHandler
     jobuitest::CSessionWindow session;
     auto* view = new QWidget(session.mWindow);
     view->hide();
-    SMediaAssetPlayerUIInfo info = JobInterface::getDefaultPlayerUIInfo();
-    info.mController = JobInterface::toRecordObject(&session);
-    info.mWindow = JobInterface::toRecordObject(session.mWindow);
+    SMediaAssetPlayerUIInfo info = jobuitest::recordFor(session, JobInterface::getDefaultPlayerUIInfo());
     info.mMovieImageView = JobInterface::toRecordObject(view);
     CMediaAssetPlayerUI::setQuickTimeMovieUI(&info, nullptr);
     EXPECT_FALSE(view->isHidden());
@@ -365,9 +363,8 @@ TEST_F(JobSheets, TheShowRequestNeverStacksTheSheetOverAQuestion)
 {
     JobInterface::installHooks();
     jobuitest::CSessionWindow session;
-    SMediaAssetProcessorUIInfo info = JobInterface::getDefaultProcessorUIInfo();
-    info.mController = JobInterface::toRecordObject(&session);
-    info.mWindow = JobInterface::toRecordObject(session.mWindow);
+    SMediaAssetProcessorUIInfo info =
+        jobuitest::recordFor(session, JobInterface::getDefaultProcessorUIInfo());
     CMediaAssetProcessor processor;
     // An alert on the window (the job stays parked: nobody answers).
     CMediaAssetProcessorUI::fileAlreadyExists(&info, &processor, CString("o.wav"));
@@ -406,9 +403,7 @@ TEST_F(JobSheets, ClosingTheWindowOfAnOpenQuestionStopsTheJobFirst)
 {
     JobInterface::installHooks();
     jobuitest::CSessionWindow session;
-    SMediaAssetPlayerUIInfo info = JobInterface::getDefaultPlayerUIInfo();
-    info.mController = JobInterface::toRecordObject(&session);
-    info.mWindow = JobInterface::toRecordObject(session.mWindow);
+    SMediaAssetPlayerUIInfo info = jobuitest::recordFor(session, JobInterface::getDefaultPlayerUIInfo());
     CMediaAssetPlayer player;
     player.getInternals().waitFor(CMediaAssetPlayer::kQuestionCantPlay);
     CMediaAssetPlayerUI::cantPlayAsset(&info, &player, CString("odd.xyz"));
