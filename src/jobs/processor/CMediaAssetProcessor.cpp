@@ -253,6 +253,7 @@ ResultCode CMediaAssetProcessor::start()
     internals.mReplaceAllLocked = false;
     internals.mSkipAll = false;
     internals.mSkipAllLocked = false;
+    internals.mRecheckOutputFormat = false;
     internals.mWriteInfo =
         CMediaFileRegistry::getWriteFileInfoForType(internals.mSettings->mFileMediaInfo.getFileTypeID());
     internals.mPosition = gZeroTime;
