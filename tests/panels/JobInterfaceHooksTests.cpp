@@ -354,6 +354,71 @@ TEST_F(JobInterfaceHooks, EachButtonAnswersWhatItsTitleSays)
     }
 }
 
+TEST_F(JobInterfaceHooks, ClosingTheWindowOfAnOpenQuestionStopsTheJobFirst)
+{
+    // The state an answer would have led to is never reached: the job is stopped, not answered.
+    struct SCase
+    {
+        const char* mName;
+        std::function<void(JobInterfaceHooks&)> mAsk;
+        std::function<SInt64(JobInterfaceHooks&)> mState;
+        SInt64 mStopped;
+        SInt64 mAnswered;
+    } cases[] = {
+        {"processor",
+         [](JobInterfaceHooks& t) {
+             P& p = t.processor();
+             CMediaAssetProcessorUI::cantFindFile(p.getInternals().mUIInfo, &p, CString("gone.wav"));
+         },
+         [](JobInterfaceHooks& t) { return SInt64(t.mProcessor->getState()); }, P::kStateFinished,
+         P::kStateAcceptAsset},
+        {"copier",
+         [](JobInterfaceHooks& t) {
+             C& c = t.copier(Q::kMissingSource);
+             CMediaAssetCopierUI::cantFindFile(c.getInternals().mUIInfo, &c, CString("gone.wav"));
+         },
+         [](JobInterfaceHooks& t) { return SInt64(t.mCopier->getState()); }, C::kStateFinished,
+         C::kStateNextAsset},
+        {"player",
+         [](JobInterfaceHooks& t) {
+             PL& p = t.player(PL::kQuestionCantPlay);
+             CMediaAssetPlayerUI::cantPlayAsset(p.getInternals().mUIInfo, &p, CString("odd.xyz"));
+         },
+         [](JobInterfaceHooks& t) { return SInt64(t.mPlayer->getState()); }, PL::kStateCheckFiles,
+         PL::kStateNextItem},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        mSession = std::make_unique<CSessionWindow>();
+        c.mAsk(*this);
+        ASSERT_TRUE(uitest::pumpUntil([&] { return CPresenter::hasSheet(mSession->mWindow); }));
+        mSession->mWindow->close();
+        EXPECT_EQ(c.mState(*this), c.mStopped);
+        uitest::pumpFor(0.05);
+        EXPECT_NE(c.mState(*this), c.mAnswered) << "no answer was taken for the person";
+        mProcessor.reset();
+        mCopier.reset();
+        mPlayer.reset();
+    }
+}
+
+TEST_F(JobInterfaceHooks, AQuestionAskedOverAnotherSheetIsAnsweredOnlyAfterTheHookReturned)
+{
+    // The window shows a sheet already: the alert runs application-modally inside the hook.
+    QDialog other(mSession->mWindow);
+    ASSERT_TRUE(CPresenter::showSheet(mSession->mWindow, &other, nullptr));
+    CPresenter::setScriptedAnswerer([](QDialog* dialog) {
+        if (auto* box = qobject_cast<QMessageBox*>(dialog))
+            QTest::mouseClick(box->findChild<QPushButton*>("alertButton0"), Qt::LeftButton);
+    });
+    P& p = processor();
+    // Its first button stops the run: an end the job stays in.
+    CMediaAssetProcessorUI::filesAreIdentical(p.getInternals().mUIInfo, &p, CString("same.wav"));
+    EXPECT_EQ(p.getState(), P::kStateWaiting) << "answered inside the hook";
+    EXPECT_TRUE(uitest::pumpUntil([&] { return p.getState() == P::kStateFinished; }));
+    other.done(0);
+}
+
 TEST_F(JobInterfaceHooks, TheFolderPanelAnswersWithTheFolderOrDropsTheAssetsOutputs)
 {
     struct SCase

@@ -399,19 +399,4 @@ TEST_F(JobSheets, WithoutAHandlerTheQuestionStillComesOnTheParentWindow)
     uitest::pumpFor(0.05);
 }
 
-TEST_F(JobSheets, ClosingTheWindowOfAnOpenQuestionStopsTheJobFirst)
-{
-    JobInterface::installHooks();
-    jobuitest::CSessionWindow session;
-    SMediaAssetPlayerUIInfo info = jobuitest::recordFor(session, JobInterface::getDefaultPlayerUIInfo());
-    CMediaAssetPlayer player;
-    player.getInternals().waitFor(CMediaAssetPlayer::kQuestionCantPlay);
-    CMediaAssetPlayerUI::cantPlayAsset(&info, &player, CString("odd.xyz"));
-    ASSERT_TRUE(uitest::pumpUntil([&] { return CPresenter::hasSheet(session.mWindow); }));
-    session.mWindow->close();
-    uitest::pumpFor(0.05);
-    EXPECT_NE(player.getState(), CMediaAssetPlayer::kStateWaiting) << "stopped, not waiting for an answer";
-    EXPECT_NE(player.getState(), CMediaAssetPlayer::kStateNextItem) << "no answer was taken for the person";
-}
-
 } // namespace
