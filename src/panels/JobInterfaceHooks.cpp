@@ -425,6 +425,17 @@ void adoptObject(QObject* object)
     sHeldObjects()[object].mObject = object;
 }
 
+bool showProgressSheet(QWidget* window, QDialog* sheet)
+{
+    return (window != nullptr) && (sheet != nullptr) && CPresenter::showSheet(window, sheet, nullptr);
+}
+
+void hideProgressSheet(QWidget* window, QDialog* sheet)
+{
+    if ((window != nullptr) && (sheet != nullptr) && (CPresenter::getSheet(window) == sheet))
+        sheet->done(QDialog::Rejected);
+}
+
 int getRetainCount(const void* object)
 {
     auto found = sHeldObjects().find(object);

@@ -14,6 +14,7 @@
 #include "jobs/player/CMediaAssetPlayerUI.h"
 #include "jobs/processor/CMediaAssetProcessorUI.h"
 
+class QDialog;
 class QObject;
 class QWidget;
 class CMediaAssetCopier;
@@ -73,6 +74,12 @@ void retainObject(void* object);
 void releaseObject(void* object);
 // Makes the object's retain count its owner: its last release deletes it (later, from the loop).
 void adoptObject(QObject* object);
+// What a handler's show and hide do with its progress sheet: it goes up only on a window that shows no
+// sheet (never over a question), and comes down only when it is the sheet that is up. Show answers whether
+// the sheet went up.
+bool showProgressSheet(QWidget* window, QDialog* sheet);
+void hideProgressSheet(QWidget* window, QDialog* sheet);
+
 // How often the object is retained (0 when not, or when it was destroyed).
 int getRetainCount(const void* object);
 // The record object as a live QObject: null when empty or when the object was destroyed.

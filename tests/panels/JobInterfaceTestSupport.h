@@ -17,8 +17,8 @@
 
 namespace jobuitest {
 
-// A session window's controller: it owns the window and the progress sheet, and shows the sheet only
-// when the window has none, as the session windows do.
+// A session window's controller: it owns the window and the progress sheet, which it shows and hides as
+// the session windows do.
 class CSessionWindow : public QObject,
                        public MediaAssetProcessorUIHandler,
                        public MediaAssetCopierUIHandler,
@@ -45,13 +45,12 @@ public:
     void show()
     {
         mCalls.push_back("show");
-        CPresenter::showSheet(mWindow, mSheet, nullptr);
+        JobInterface::showProgressSheet(mWindow, mSheet);
     }
     void hide()
     {
         mCalls.push_back("hide");
-        if (CPresenter::getSheet(mWindow) == mSheet)
-            mSheet->done(0);
+        JobInterface::hideProgressSheet(mWindow, mSheet);
     }
 
     QWidget* mWindow = nullptr;
