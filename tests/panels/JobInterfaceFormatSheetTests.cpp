@@ -11,6 +11,8 @@
 
 #include <QLabel>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 namespace {
@@ -164,25 +166,51 @@ TEST_F(JobInterfaceFormatSheet, OKAsksAgainWhileTheFormatCannotBeWrittenAndSkipW
     }
 }
 
-// Silent processing asks nothing: the questions go to the log with their default answers, and only the
-// progress sheet shows.
-class JobInterfaceSilentRun : public JobInterfaceFormatSheet
+// Processing runs with a writable format, two real sources a.wav and b.wav.
+class JobInterfaceProcessRun : public JobInterfaceFormatSheet
 {
 protected:
     void SetUp() override
     {
         JobInterfaceFormatSheet::SetUp();
         mSettings.mFileMediaInfo.getAudioTrackMediaInfoAtIndex(0)->setBits(16);
-        setPreference(kConverterSilentPref, 1);
+        addAsset({"b.wav"}, 2, 0.2f);
+        testcommand::sRun("sox -n -r 44100 -c 2 -b 16 '" + pathOf("lib/b.wav") + "' synth 0.2 sine 440");
     }
 };
 
-TEST_F(JobInterfaceSilentRun, ShowsOnlyTheProgressSheet)
+TEST_F(JobInterfaceProcessRun, LockedOutputsAreReplacedForAllAfterOneQuestion)
 {
-    // a.wav's output exists; b.wav is written.
+    for (const char* name : {"out/a.wav", "out/b.wav"}) {
+        makeFile(name, "old");
+        // Locked: the owner may not write it. The bit decides, whoever runs the test.
+        ::chmod(pathOf(name).c_str(), 0444);
+    }
+    std::vector<QString> messages;
+    CPresenter::setScriptedAnswerer([&](QDialog* dialog) {
+        auto* box = qobject_cast<QMessageBox*>(dialog);
+        if (box == nullptr)
+            return;
+        messages.push_back(box->text());
+        ASSERT_NE(box->checkBox(), nullptr);
+        box->checkBox()->setChecked(true);
+        QTest::mouseClick(box->findChild<QPushButton*>("alertButton1"), Qt::LeftButton);
+    });
+    ASSERT_EQ(processor().start(), kNoError);
+    ASSERT_TRUE(
+        uitest::pumpUntil([this] { return processor().getState() == CMediaAssetProcessor::kStateFinished; }));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "The file \"a.wav\" already exists and is locked.");
+    for (const char* name : {"out/a.wav", "out/b.wav"})
+        EXPECT_EQ(testcommand::sRun(std::string("soxi -b '") + pathOf(name) + "'"), "16\n") << name;
+}
+
+TEST_F(JobInterfaceProcessRun, SilentProcessingShowsOnlyTheProgressSheet)
+{
+    // Asked nothing: the questions go to the log with their default answers. a.wav's output exists and is
+    // left; b.wav is written.
+    setPreference(kConverterSilentPref, 1);
     makeFile("out/a.wav", "old");
-    addAsset({"b.wav"}, 2, 0.2f);
-    testcommand::sRun("sox -n -r 44100 -c 2 -b 16 '" + pathOf("lib/b.wav") + "' synth 0.2 sine 440");
     int dialogs = 0;
     CPresenter::setScriptedAnswerer([&](QDialog* dialog) {
         if (dialog != mSession->mSheet)
@@ -194,6 +222,7 @@ TEST_F(JobInterfaceSilentRun, ShowsOnlyTheProgressSheet)
     uitest::pumpFor(0.05);
     EXPECT_EQ(dialogs, 0);
     EXPECT_TRUE(std::filesystem::exists(pathOf("out/b.wav")));
+    EXPECT_EQ(std::filesystem::file_size(pathOf("out/a.wav")), 3u) << "skipped, as the log says";
     ASSERT_FALSE(mSession->mCalls.empty());
     for (const std::string& call : mSession->mCalls)
         EXPECT_EQ(call, "show");
