@@ -179,25 +179,13 @@ private:
     // The font and colour of the cell; the helper's cell when the value is drawn by it, else null.
     QStyledItemDelegate* setUp(QStyleOptionViewItem& option, const QModelIndex& index) const
     {
+        option.font = mOutlineView->fontForIndex(index);
+        sSetTextColor(option, mOutlineView->textColorForIndex(index));
         const CMetadataItem* item = mOutlineView->metadataItemAtIndex(index);
         CMetadataSource* source = mOutlineView->mMetadataSource;
-        const UInt32 sourceItemID =
-            (item != nullptr && source != nullptr) ? source->getSourceMetadataItemID(item->getItemID()) : 0;
-        sSetTextColor(option, Qt::black);
-        if (index.column() != mOutlineView->valueColumn()) {
-            const bool bold = item != nullptr && source != nullptr &&
-                              (sourceItemID != 0 || source->hasValue(item->getItemID()));
-            option.font = sSmallFont(bold);
+        if (index.column() != mOutlineView->valueColumn() || item == nullptr || source == nullptr ||
+            source->getSourceMetadataItemID(item->getItemID()) != 0)
             return nullptr;
-        }
-        option.font = sSmallFont(false);
-        if (item == nullptr || source == nullptr)
-            return nullptr;
-        if (sourceItemID != 0) {
-            if (sourceItemID == CMetadataSource::kExcludedSourceMetadataItemID)
-                sSetTextColor(option, Qt::gray);
-            return nullptr;
-        }
         return mOutlineView->mMetadataUIHelper.dataCellForMetadataItem(item);
     }
 
@@ -236,6 +224,8 @@ HYMetadataOutlineView::HYMetadataOutlineView(QWidget* parent)
     setExpandsOnDoubleClick(false);
     setUniformRowHeights(true);
     header()->setStretchLastSection(true);
+    // Room for a family name and an item name below it; the values take the rest.
+    header()->resizeSection(0, 170);
     header()->setSortIndicator(0, Qt::AscendingOrder);
 }
 
@@ -379,6 +369,25 @@ QModelIndex HYMetadataOutlineView::indexOfMetadataItem(UInt32 itemID) const
         }
     }
     return {};
+}
+
+QFont HYMetadataOutlineView::fontForIndex(const QModelIndex& index) const
+{
+    const CMetadataItem* item = metadataItemAtIndex(index);
+    if (index.column() == valueColumn() || item == nullptr || mMetadataSource == nullptr)
+        return sSmallFont(false);
+    const UInt32 itemID = item->getItemID();
+    return sSmallFont(mMetadataSource->getSourceMetadataItemID(itemID) != 0 ||
+                      mMetadataSource->hasValue(itemID));
+}
+
+QColor HYMetadataOutlineView::textColorForIndex(const QModelIndex& index) const
+{
+    const CMetadataItem* item = metadataItemAtIndex(index);
+    const bool excluded = index.column() == valueColumn() && item != nullptr && mMetadataSource != nullptr &&
+                          mMetadataSource->getSourceMetadataItemID(item->getItemID()) ==
+                              CMetadataSource::kExcludedSourceMetadataItemID;
+    return excluded ? QColor(Qt::gray) : QColor(Qt::black);
 }
 
 QString HYMetadataOutlineView::titleStringForItem(int rowKind, const void* itemUserData) const
@@ -586,6 +595,8 @@ QMenu* HYMetadataOutlineView::menuForTableColumn(int tableColumn, const QModelIn
 
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    // A contextual menu is no part of the main menu: its items send their actions once registered.
+    NSMenuAdditionsSetup::shared()->registerSubmenu(menu);
     MenuAdditions::addEnabledItemWithTitle(menu, sText(QStringLiteral("useAssetValue")), this,
                                            "cmMenuUseAssetValue", QString());
     MenuAdditions::addEnabledItemWithTitle(menu, sText(QStringLiteral("useSpecifiedValue")), this,
@@ -612,8 +623,10 @@ QMenu* HYMetadataOutlineView::menuForTableColumn(int tableColumn, const QModelIn
                               mMetadataRegistry->isEquivalent(*clicked, *candidate);
             if (!keep)
                 continue;
-            if (submenu == nullptr)
+            if (submenu == nullptr) {
                 submenu = new QMenu(menu);
+                NSMenuAdditionsSetup::shared()->registerSubmenu(submenu);
+            }
             MenuAdditions::addEnabledItemWithTitle(submenu, sQString(candidate->getName(0)), this,
                                                    "cmMenuUseSource", QString(),
                                                    QVariant(uint(candidate->getItemID())));

@@ -106,6 +106,13 @@ public:
     // Whether the value cell of the row may be edited in place: an item row whose item has no source and
     // is editable.
     bool canEditValueOfRow(const QModelIndex& index) const;
+    // Whether a value is being typed.
+    bool isEditingValue() const { return state() == EditingState; }
+
+    // The look of a cell as the list draws it: the small font, bold for the name of an item that has a
+    // source or a value, gray for the value of an item left out of the output.
+    QFont fontForIndex(const QModelIndex& index) const;
+    QColor textColorForIndex(const QModelIndex& index) const;
 
     MetadataUIHelper* metadataUIHelper() { return &mMetadataUIHelper; }
     OutlineViewDataSource* dataSource() { return mDataSource; }
