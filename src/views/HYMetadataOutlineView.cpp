@@ -590,7 +590,6 @@ QMenu* HYMetadataOutlineView::menuForTableColumn(int tableColumn, const QModelIn
         mMetadataSource == nullptr || mMetadataRegistry == nullptr)
         return nullptr;
     abortEditing();
-    mSelectedMetadataItem = clicked;
     mSelectedMetadataItemID = clicked->getItemID();
 
     auto* menu = new QMenu(this);

@@ -184,8 +184,7 @@ private:
     // Owned; its rows are never selectable and only editable values are editable.
     OutlineViewDataSource* mDataSource = nullptr;
     HYMetadataOutlineViewCell* mCell = nullptr;
-    // The row the contextual menu was opened on, and its item.
-    const CMetadataItem* mSelectedMetadataItem = nullptr;
+    // The item of the row the contextual menu was opened on.
     UInt32 mSelectedMetadataItemID = 0;
     std::vector<std::unique_ptr<SFamilyRecord>> mFamilies;
 };

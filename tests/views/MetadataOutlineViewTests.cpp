@@ -3,12 +3,19 @@
 #include "library/CMetadataRegistry.h"
 #include "library/CMetadataSource.h"
 #include "library/CMultiFileMediaInfo.h"
+#include "media/MediaStartup.h"
+#include "tags/id3/CID3TagMetadataItems.h"
+#include "tags/id3/ID3TagFrameRecords.h"
 #include "views/HYMetadataOutlineView.h"
+#include "views/ListCells.h"
+#include "views/MetadataEditSheets.h"
 
 #include <QAction>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 #include <memory>
 #include <string>
@@ -458,6 +465,63 @@ TEST_F(MetadataOutlineView, ViewStateRestoresOrderAndOpenGroups)
     };
     EXPECT_EQ(shape(restored), shape(*mView));
     EXPECT_EQ(sText(restored.model()->index(0, 0, restored.indexOfFamily('TagA'))), "Title");
+}
+
+// The program's own tag families in a window: an excluded and a redirected item as a person sees them,
+// and the comment sheet opened from its value's button writes into the settings object.
+TEST_F(MetadataOutlineView, ProgramFamiliesWithExcludedAndRedirectedItemsAndTheCommentSheet)
+{
+    startupMediaLayer();
+    const CMetadataRegistry& registry = CHYMetadataRegistry::getSharedRegistry();
+    CMetadataSource source;
+    source.setString('TALB', CString("Harbour Lights"));
+    source.setSourceMetadataItemID('TPE1', CMetadataSource::kExcludedSourceMetadataItemID);
+    source.setSourceMetadataItemID('TIT2', 'TALB');
+
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* view = new HYMetadataOutlineView(&window);
+    layout->addWidget(view);
+    window.resize(560, 360);
+    view->setMetadataRegistry(&registry);
+    view->setListener(&mListener);
+    view->setMetadataSource(&source);
+    window.show();
+    ASSERT_TRUE(uitest::pumpUntil([&] { return view->isVisible(); }));
+    // By value, descending: the three items with a value or a source come first.
+    view->header()->setSortIndicator(view->valueColumn(), Qt::DescendingOrder);
+    view->expand(view->indexOfFamily(kID3TagFamilyID));
+    const QModelIndex excluded = view->indexOfMetadataItem('TPE1');
+    const QModelIndex redirected = view->indexOfMetadataItem('TIT2');
+    const std::string family = registry.getFamilyOfItem('TALB')->mName.getUTF8String();
+    const std::string album = registry.getItem('TALB')->getName(1).getUTF8String();
+    EXPECT_EQ(sText(excluded.siblingAtColumn(1)), "<excluded during export>");
+    EXPECT_EQ(sText(redirected.siblingAtColumn(1)), "<" + family + ": " + album + ">");
+    EXPECT_EQ(view->textColorForIndex(excluded.siblingAtColumn(1)), QColor(Qt::gray));
+    EXPECT_TRUE(view->fontForIndex(redirected).bold());
+    uitest::saveGrab(&window, "excluded-and-redirected");
+
+    // The comment's button opens its sheet over the window; OK stores the comment in the settings.
+    QModelIndex comment = view->indexOfMetadataItem('COMM').siblingAtColumn(1);
+    view->scrollTo(comment);
+    auto* cell = dynamic_cast<TextAndButtonCell*>(
+        view->metadataUIHelper()->dataCellForMetadataItem(registry.getItem('COMM')));
+    ASSERT_NE(cell, nullptr);
+    QPoint button = cell->imageRectForBounds(QRectF(view->visualRect(comment))).center().toPoint();
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, button);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, button);
+    auto* sheet =
+        static_cast<MetadataTwoFieldSheet*>(view->metadataUIHelper()->sheetForMetadataItemID('COMM'));
+    ASSERT_TRUE(uitest::pumpUntil([sheet] { return sheet->isVisible(); }));
+    sheet->secondTextField()->setText("Liner notes");
+    sheet->okButton()->click();
+    ASSERT_TRUE(uitest::pumpUntil([sheet] { return !sheet->isVisible(); }));
+    SID3TagComments* stored = CID3TagCommentsMetadataItem::getComments(source);
+    EXPECT_EQ(stored->mText.getUTF8String(), "Liner notes");
+    EXPECT_EQ(stored->mLanguage.getUTF8String(), "eng");
+    SID3TagComments::destroy(stored);
+    EXPECT_EQ(mListener.mMetadataUpdates, 1);
+    EXPECT_EQ(sText(comment), "Liner notes");
 }
 
 } // namespace
