@@ -221,7 +221,6 @@ HYMetadataOutlineView::HYMetadataOutlineView(QWidget* parent)
     setSelectionBehavior(SelectItems);
     // Editing starts from Return, the double-click setting, an Alt-click or the contextual menu.
     setEditTriggers(NoEditTriggers);
-    setExpandsOnDoubleClick(false);
     setUniformRowHeights(true);
     header()->setStretchLastSection(true);
     // Room for a family name and an item name below it; the values take the rest.

@@ -253,6 +253,46 @@ TEST_F(MetadataOutlineView, ReturnEditsTheFocusedValueAndEscapeCancels)
     EXPECT_EQ(sText(value('TITL')), "Ballad");
 }
 
+// A double click edits a value only with the double-click setting 1; an Alt-click edits whatever the
+// setting; neither reaches a value with a source or a name.
+TEST_F(MetadataOutlineView, PointerEditingFollowsTheDoubleClickSettingAndTheSource)
+{
+    mSource.setString('TITL', CString("Song"));
+    mSource.setSourceMetadataItemID('ARTS', CMetadataSource::kExcludedSourceMetadataItemID);
+    mView->expand(mView->indexOfFamily('TagA'));
+    showFocused();
+    struct SCase
+    {
+        UInt32 mDoubleClickAction;
+        bool mAlt;
+        UInt32 mItemID;
+        int mColumn;
+        bool mEdits;
+    };
+    const SCase cases[] = {
+        {1, false, 'TITL', 1, true},  {0, false, 'TITL', 1, false}, {1, false, 'ARTS', 1, false},
+        {1, false, 'TITL', 0, false}, {0, true, 'TITL', 1, true},   {0, true, 'ARTS', 1, false},
+    };
+    for (const SCase& test : cases) {
+        SCOPED_TRACE(std::string(getMetadataItemKey(test.mItemID).getUTF8String()) + " column " +
+                     std::to_string(test.mColumn) + " action " + std::to_string(test.mDoubleClickAction) +
+                     (test.mAlt ? " alt" : ""));
+        HYOutlineView::setDoubleClickAction(test.mDoubleClickAction);
+        QPoint point = mView->visualRect(row(test.mItemID, test.mColumn)).center();
+        if (test.mAlt)
+            QTest::mouseClick(mView->viewport(), Qt::LeftButton, Qt::AltModifier, point);
+        else
+            QTest::mouseDClick(mView->viewport(), Qt::LeftButton, {}, point);
+        EXPECT_EQ(mView->isEditingValue(), test.mEdits);
+        if (QLineEdit* open = editor())
+            QTest::keyClick(open, Qt::Key_Escape);
+        EXPECT_FALSE(mView->isEditingValue());
+        EXPECT_TRUE(mView->selectionModel()->selectedIndexes().isEmpty());
+    }
+    CPreferences::removeValue(SPref{kDataBrowserDoubleClickActionKey});
+    EXPECT_EQ(mSource.getString('TITL').getUTF8String(), "Song");
+}
+
 struct SMenuEntry
 {
     std::string mTitle;
