@@ -130,6 +130,15 @@ protected:
         ASSERT_TRUE(uitest::pumpUntil([&] { return mView->isVisible() && mView->hasFocus(); }));
     }
 
+    // "Song" typed for the title, the artist left out; the group open, the list shown and focused.
+    void showTitleTypedAndArtistExcluded()
+    {
+        mSource.setString('TITL', CString("Song"));
+        mSource.setSourceMetadataItemID('ARTS', CMetadataSource::kExcludedSourceMetadataItemID);
+        mView->expand(mView->indexOfFamily('TagA'));
+        showFocused();
+    }
+
     QLineEdit* editor() const { return qobject_cast<QLineEdit*>(QApplication::focusWidget()); }
 
     TestRegistry mRegistry;
@@ -212,10 +221,7 @@ TEST_F(MetadataOutlineView, ValueTextAndLookFollowTheSource)
 // Return on a focused value cell edits it when it may be typed into; Return commits, Escape cancels.
 TEST_F(MetadataOutlineView, ReturnEditsTheFocusedValueAndEscapeCancels)
 {
-    mSource.setString('TITL', CString("Song"));
-    mSource.setSourceMetadataItemID('ARTS', CMetadataSource::kExcludedSourceMetadataItemID);
-    mView->expand(mView->indexOfFamily('TagA'));
-    showFocused();
+    showTitleTypedAndArtistExcluded();
 
     struct SCase
     {
@@ -257,10 +263,7 @@ TEST_F(MetadataOutlineView, ReturnEditsTheFocusedValueAndEscapeCancels)
 // setting; neither reaches a value with a source or a name.
 TEST_F(MetadataOutlineView, PointerEditingFollowsTheDoubleClickSettingAndTheSource)
 {
-    mSource.setString('TITL', CString("Song"));
-    mSource.setSourceMetadataItemID('ARTS', CMetadataSource::kExcludedSourceMetadataItemID);
-    mView->expand(mView->indexOfFamily('TagA'));
-    showFocused();
+    showTitleTypedAndArtistExcluded();
     struct SCase
     {
         UInt32 mDoubleClickAction;

@@ -77,6 +77,16 @@ protected:
         return addIdentifiedAsset(name);
     }
 
+    // An image of one colour saved in the test's folder, in the format; answers its path.
+    std::string saveImage(const std::string& name, const QColor& color, const char* format) const
+    {
+        QImage image(40, 30, QImage::Format_RGB32);
+        image.fill(color);
+        const std::string path = pathOf(name);
+        EXPECT_TRUE(image.save(QString::fromStdString(path), format)) << path;
+        return path;
+    }
+
     TPtrArray<CMetadataValueStorage*> assetStorages() const
     {
         TPtrArray<CMetadataValueStorage*> storages;
@@ -204,10 +214,7 @@ TEST_F(MetadataSheetsThroughFiles, CommentsReachEveryMP3InEnglish)
 TEST_F(MetadataSheetsThroughFiles, ACoverFromTheSheetIsTheM4ACover)
 {
     addToneAsset("cover.wav");
-    QImage image(40, 30, QImage::Format_RGB32);
-    image.fill(QColor(200, 40, 40));
-    const std::string jpeg = pathOf("cover.jpg");
-    ASSERT_TRUE(image.save(QString::fromStdString(jpeg), "JPEG"));
+    const std::string jpeg = saveImage("cover.jpg", QColor(200, 40, 40), "JPEG");
     CMP4CoverArtMetadataItem item;
     editInSheet(
         item,
@@ -231,10 +238,7 @@ TEST_F(MetadataSheetsThroughFiles, ACoverFromTheSheetIsTheM4ACover)
 TEST_F(MetadataSheetsThroughFiles, ARemovedPictureLeavesNoPictureFrame)
 {
     CMediaAsset* asset = addToneAsset("picture.wav");
-    QImage image(24, 16, QImage::Format_RGB32);
-    image.fill(Qt::blue);
-    const std::string png = pathOf("picture.png");
-    ASSERT_TRUE(image.save(QString::fromStdString(png), "PNG"));
+    const std::string png = saveImage("picture.png", Qt::blue, "PNG");
     CID3TagAttachedPictureMetadataItem item;
     editInSheet(
         item,
