@@ -12,9 +12,11 @@
 
 #include <QAction>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -210,6 +212,15 @@ TEST_F(MetadataOutlineView, ValueTextAndLookFollowTheSource)
                   test.mValue);
         EXPECT_EQ(mView->fontForIndex(row(test.mItemID)).bold(), test.mBoldName);
         EXPECT_EQ(mView->textColorForIndex(value(test.mItemID)), test.mValueColor);
+    }
+    // Tool tips: the title over a name, the shown value over a value.
+    mView->show();
+    ASSERT_TRUE(uitest::pumpUntil([&] { return mView->isVisible(); }));
+    for (const QModelIndex& index : {row('TITL'), value('FlFC'), value('ARTS')}) {
+        QPoint point = mView->visualRect(index).center();
+        QHelpEvent help(QEvent::ToolTip, point, mView->viewport()->mapToGlobal(point));
+        QApplication::sendEvent(mView->viewport(), &help);
+        EXPECT_EQ(QToolTip::text().toStdString(), sText(index));
     }
     // An item with a source is not typed into.
     EXPECT_FALSE(mView->canEditValueOfRow(row('ARTS')));
