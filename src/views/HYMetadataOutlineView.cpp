@@ -240,6 +240,10 @@ void HYMetadataOutlineView::setMetadataRegistry(const CMetadataRegistry* registr
 {
     if (registry == mMetadataRegistry)
         return;
+    // The rows point at the old registry's items and family records of its families: none may stay.
+    abortEditing();
+    mDataSource->setOutlineViewDataSourceItem(nullptr, nullptr, 0);
+    mFamilies.clear();
     mMetadataRegistry = registry;
     if (mMetadataSource != nullptr)
         rebuildRows();

@@ -166,6 +166,24 @@ TEST_F(MetadataOutlineView, GroupsOfTagFamiliesWithItemsLoadedWhenOpened)
     uitest::saveGrab(mView.get(), "expanded");
 }
 
+// Another registry replaces every row, also the items of an open group: none of the old registry's items
+// stays behind once it is gone.
+TEST_F(MetadataOutlineView, AnotherRegistryReplacesTheRowsOfOpenGroups)
+{
+    auto first = std::make_unique<TestRegistry>();
+    mView->setMetadataRegistry(first.get());
+    mView->expand(mView->indexOfFamily('TagA'));
+    ASSERT_EQ(mView->metadataItemAtIndex(row('TITL')), first->getItem('TITL'));
+    TestRegistry second;
+    mView->setMetadataRegistry(&second);
+    first.reset();
+    mView->expand(mView->indexOfFamily('TagA'));
+    EXPECT_EQ(mView->metadataItemAtIndex(row('TITL')), second.getItem('TITL'));
+    EXPECT_EQ(titles(mView->indexOfFamily('TagA')),
+              (std::vector<std::string>{"Artist", "Cover", "Length", "Title"}));
+    mView->setMetadataRegistry(&mRegistry);
+}
+
 // Clicking any cell never selects its row, and only values typed by the user are editable.
 TEST_F(MetadataOutlineView, RowsAreNeverSelected)
 {
