@@ -285,6 +285,11 @@ void HYMetadataOutlineView::rebuildRows()
                                const_cast<CMetadataItem*>(comment), nullptr});
     }
     mDataSource->setOutlineViewDataSourceItem(nullptr, records.data(), int(records.size()));
+    if (!records.empty() && !mPendingExpandedFamilyIDs.empty()) {
+        std::vector<UInt32> familyIDs;
+        familyIDs.swap(mPendingExpandedFamilyIDs);
+        expandFamilies(familyIDs);
+    }
     viewport()->update();
 }
 
@@ -506,7 +511,13 @@ int HYMetadataOutlineView::compareOutlineViewDataSourceItem(OutlineViewDataSourc
     const SOutlineViewSortDescriptor& first = newDescriptors.first();
     QString text1 = sortTextOfRecord(item1, first.mKey);
     QString text2 = sortTextOfRecord(item2, first.mKey);
-    return first.mAscending ? sCompareTexts(text1, text2) : sCompareTexts(text2, text1);
+    int result = first.mAscending ? sCompareTexts(text1, text2) : sCompareTexts(text2, text1);
+    // Equal values (the many empty ones) stand by name, so that a restored view state shows the order the
+    // user left, whatever order the rows had before.
+    if (result == 0 && first.mKey == kValueColumn)
+        result =
+            sCompareTexts(sortTextOfRecord(item1, kMetadataColumn), sortTextOfRecord(item2, kMetadataColumn));
+    return result;
 }
 
 // --- Editing ---
@@ -746,6 +757,14 @@ void HYMetadataOutlineView::setUISettings(const CDictionaryX* settings)
     std::vector<UInt32> familyIDs;
     for (UInt32 i = 0; i < expanded.getCount(); ++i)
         familyIDs.push_back(expanded.getNumberAtIndex(i).getUInt32());
+    if (mDataSource->rowCount() == 0)
+        mPendingExpandedFamilyIDs = familyIDs;
+    else
+        expandFamilies(familyIDs);
+}
+
+void HYMetadataOutlineView::expandFamilies(const std::vector<UInt32>& familyIDs)
+{
     for (int row = 0; row < mDataSource->rowCount(); ++row) {
         QModelIndex index = mDataSource->index(row, 0);
         const SFamilyRecord* family = familyOfRecord(mDataSource->outlineViewDataSourceItemAtIndex(index));

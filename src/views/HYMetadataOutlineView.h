@@ -56,7 +56,7 @@ public:
     explicit HYMetadataOutlineView(QWidget* parent = nullptr);
     ~HYMetadataOutlineView() override;
 
-    // Set up by the owner, in this order; each new settings object rebuilds the rows.
+    // Set up by the owner; a new settings object or registry rebuilds the rows.
     void setMetadataRegistry(const CMetadataRegistry* registry);
     const CMetadataRegistry* metadataRegistry() const { return mMetadataRegistry; }
     // The family categories whose items the source submenus offer.
@@ -78,7 +78,8 @@ public:
     Q_INVOKABLE void setMetadataItemsFromMediaAsset(QObject* sender = nullptr);
     Q_INVOKABLE void resetAllMetadataItems(QObject* sender = nullptr);
 
-    // The view state: "sortKey", "sortOrder" and "expandedCategoryIDs".
+    // The view state: "sortKey", "sortOrder" and "expandedCategoryIDs". Groups listed before there are
+    // rows open once the rows are built.
     CDictionaryX UISettings() const;
     void setUISettings(const CDictionaryX* settings);
 
@@ -161,6 +162,7 @@ private:
     struct SFamilyRecord;
 
     void rebuildRows();
+    void expandFamilies(const std::vector<UInt32>& familyIDs);
     void abortEditing();
     // Redraws the values and tells the listener the settings changed.
     void metadataChanged();
@@ -184,6 +186,8 @@ private:
     // Owned; its rows are never selectable and only editable values are editable.
     OutlineViewDataSource* mDataSource = nullptr;
     HYMetadataOutlineViewCell* mCell = nullptr;
+    // Groups of restored view state still to open, when it came before the rows.
+    std::vector<UInt32> mPendingExpandedFamilyIDs;
     // The item of the row the contextual menu was opened on.
     UInt32 mSelectedMetadataItemID = 0;
     std::vector<std::unique_ptr<SFamilyRecord>> mFamilies;

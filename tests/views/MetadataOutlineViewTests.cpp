@@ -463,8 +463,8 @@ TEST_F(MetadataOutlineView, CopyFromTheFirstAssetAndResetAll)
     EXPECT_EQ(mListener.mMetadataUpdates, 2);
 }
 
-// Sorting compares as a reader does: case, accents and width make no difference (equal texts keep their
-// order both ways) and digit runs compare by value.
+// Sorting compares as a reader does: case, accents and width make no difference (equal values stand by
+// name, whichever the direction) and digit runs compare by value.
 TEST_F(MetadataOutlineView, ValueSortIgnoresCaseAccentsAndWidthAndReadsNumbers)
 {
     mSource.setString('TITL', CString("track 10"));
@@ -473,11 +473,8 @@ TEST_F(MetadataOutlineView, ValueSortIgnoresCaseAccentsAndWidthAndReadsNumbers)
     mView->expand(tagA);
     const int valueColumn = mView->valueColumn();
     mView->header()->setSortIndicator(valueColumn, Qt::AscendingOrder);
-    // Empty values first, then the digit runs by value.
-    std::vector<std::string> sorted = titles(tagA);
-    ASSERT_EQ(sorted.size(), 4U);
-    EXPECT_EQ(std::vector<std::string>(sorted.begin() + 2, sorted.end()),
-              (std::vector<std::string>{"Artist", "Title"}));
+    // Empty values first (by name), then the digit runs by value.
+    EXPECT_EQ(titles(tagA), (std::vector<std::string>{"Cover", "Length", "Artist", "Title"}));
     EXPECT_EQ(mListener.mUIUpdates, 1);
 
     struct SCase
@@ -485,7 +482,7 @@ TEST_F(MetadataOutlineView, ValueSortIgnoresCaseAccentsAndWidthAndReadsNumbers)
         const char* mTitle;
         const char* mArtist;
     };
-    // Title sorts before Artist by name; equal values keep that order in both directions.
+    // Values equal but for case, accents or width: Artist before Title in both directions.
     for (const SCase& test :
          {SCase{"ÉLAN", "elan"}, SCase{"\xEF\xBC\xA1\xEF\xBC\xA2", "ab"}, SCase{"Ab", "aB"}}) {
         SCOPED_TRACE(test.mTitle);
@@ -536,6 +533,12 @@ TEST_F(MetadataOutlineView, ViewStateRestoresOrderAndOpenGroups)
         return rows;
     };
     EXPECT_EQ(shape(restored), shape(*mView));
+    // The same when the state comes before the settings object and its rows.
+    HYMetadataOutlineView early;
+    early.setMetadataRegistry(&mRegistry);
+    early.setUISettings(&settings);
+    early.setMetadataSource(&mSource);
+    EXPECT_EQ(shape(early), shape(*mView));
     EXPECT_EQ(sText(restored.model()->index(0, 0, restored.indexOfFamily('TagA'))), "Title");
 }
 
