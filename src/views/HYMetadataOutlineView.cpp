@@ -540,21 +540,42 @@ bool HYMetadataOutlineView::edit(const QModelIndex& index, EditTrigger trigger, 
 
 void HYMetadataOutlineView::keyPressEvent(QKeyEvent* event)
 {
+    // Return types into a value, or opens the sheet of a value that is not typed; Space opens the sheet
+    // of any value that has one, as its button does; Return on a group opens or closes it.
     const bool isReturn = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (isReturn && state() != EditingState && event->modifiers() == Qt::NoModifier) {
-        QModelIndex current = currentIndex();
-        if (current.isValid() && canEditValueOfRow(current)) {
+    const bool isSpace = event->key() == Qt::Key_Space;
+    const QModelIndex current = currentIndex();
+    if ((isReturn || isSpace) && current.isValid() && state() != EditingState &&
+        event->modifiers() == Qt::NoModifier) {
+        bool handled = isReturn && canEditValueOfRow(current);
+        if (handled)
             editColumn(valueColumn(), current.siblingAtColumn(0), event);
-            event->accept();
-            return;
-        }
-        if (current.isValid() && familyOfRecord(mDataSource->outlineViewDataSourceItemAtIndex(current))) {
+        else
+            handled = openSheetOfRow(current);
+        if (!handled && isReturn && familyOfRecord(mDataSource->outlineViewDataSourceItemAtIndex(current))) {
             setExpanded(current.siblingAtColumn(0), !isExpanded(current.siblingAtColumn(0)));
+            handled = true;
+        }
+        if (handled) {
             event->accept();
             return;
         }
     }
     HYOutlineView::keyPressEvent(event);
+}
+
+bool HYMetadataOutlineView::openSheetOfRow(const QModelIndex& index)
+{
+    const CMetadataItem* item = metadataItemAtIndex(index);
+    if (item == nullptr || mMetadataSource == nullptr || !item->hasCustomEditor() ||
+        mMetadataSource->getSourceMetadataItemID(item->getItemID()) != 0 ||
+        mMetadataUIHelper.sheetForMetadataItemID(item->getItemID()) == nullptr)
+        return false;
+    QStyledItemDelegate* cell = mMetadataUIHelper.dataCellForMetadataItem(item);
+    mMetadataUIHelper.setupDataCell(cell, *item, mMetadataRegistry, storages(), false,
+                                    MetadataUIHelper::kOptionSmallFont);
+    mMetadataUIHelper.buttonClicked(cell);
+    return true;
 }
 
 void HYMetadataOutlineView::mouseDoubleClickEvent(QMouseEvent* event)

@@ -163,6 +163,8 @@ private:
 
     void rebuildRows();
     void expandFamilies(const std::vector<UInt32>& familyIDs);
+    // Opens the sheet of the row's value as its button does; false when the value has none.
+    bool openSheetOfRow(const QModelIndex& index);
     void abortEditing();
     // Redraws the values and tells the listener the settings changed.
     void metadataChanged();

@@ -597,6 +597,29 @@ TEST_F(MetadataOutlineView, ProgramFamiliesWithExcludedAndRedirectedItemsAndTheC
     SID3TagComments::destroy(stored);
     EXPECT_EQ(mListener.mMetadataUpdates, 1);
     EXPECT_EQ(sText(comment), "Liner notes");
+
+    // From the keyboard: Space opens the comment's sheet, Return the picture's (a picture is not typed);
+    // Escape leaves both unchanged.
+    view->setFocus();
+    struct SCase
+    {
+        UInt32 mItemID;
+        Qt::Key mKey;
+    };
+    for (const SCase& test : {SCase{'COMM', Qt::Key_Space}, SCase{'APIC', Qt::Key_Return}}) {
+        SCOPED_TRACE(getMetadataItemKey(test.mItemID).getUTF8String());
+        QModelIndex index = view->indexOfMetadataItem(test.mItemID).siblingAtColumn(1);
+        view->scrollTo(index);
+        view->setCurrentIndex(index);
+        QTest::keyClick(view, test.mKey);
+        MetadataEditSheet* shown = view->metadataUIHelper()->sheetForMetadataItemID(test.mItemID);
+        ASSERT_TRUE(uitest::pumpUntil([shown] { return shown->isVisible(); }));
+        QTest::keyClick(shown, Qt::Key_Escape);
+        ASSERT_TRUE(uitest::pumpUntil([shown] { return !shown->isVisible(); }));
+        EXPECT_FALSE(view->isEditingValue());
+    }
+    EXPECT_EQ(mListener.mMetadataUpdates, 1);
+    EXPECT_FALSE(source.hasValue('APIC'));
 }
 
 } // namespace
