@@ -180,11 +180,12 @@ TEST_F(MetadataSheetsThroughFiles, CommentsReachEveryMP3InEnglish)
             item,
             [&](MetadataEditSheet* sheet) {
                 auto* comments = static_cast<ID3CommentsWindow*>(sheet);
-                if (test.mText == nullptr)
-                    ASSERT_EQ(comments->commentTextField()->text(), MetadataEditSheet::multipleValuesText());
                 comments->descriptionTextField()->setText(test.mDescription);
-                if (test.mText != nullptr)
+                if (test.mText != nullptr) {
                     comments->commentTextField()->setText(test.mText);
+                } else {
+                    ASSERT_EQ(comments->commentTextField()->text(), MetadataEditSheet::multipleValuesText());
+                }
             },
             &MetadataEditSheet::okButton);
         std::vector<std::string> outputs = convert('MP3 ', 'LAME', ".mp3");
