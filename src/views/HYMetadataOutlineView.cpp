@@ -4,6 +4,7 @@
 #include "library/CMetadataSource.h"
 #include "platform/TextServices.h"
 #include "views/CStringsTable.h"
+#include "views/HYMetadataOutlineViewCell.h"
 #include "views/InterfaceAdditions.h"
 #include "views/MenuAdditions.h"
 
@@ -14,8 +15,6 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPainter>
-#include <QStyledItemDelegate>
 #include <QToolTip>
 
 #include <algorithm>
@@ -48,12 +47,6 @@ QFont sSmallFont(bool bold)
     return bold ? InterfaceAdditions::boldFont(font) : font;
 }
 
-void sSetTextColor(QStyleOptionViewItem& option, const QColor& color)
-{
-    option.palette.setColor(QPalette::Text, color);
-    option.palette.setColor(QPalette::WindowText, color);
-}
-
 // Case, accents, width and digit runs as a reader compares names: "Track 9" before "track 10", "Ａ" as
 // "a", "é" as "e".
 int sCompareTexts(const QString& text1, const QString& text2)
@@ -73,134 +66,6 @@ struct HYMetadataOutlineView::SFamilyRecord
 {
     UInt32 mFamilyID;
     QString mName;
-};
-
-// The rows are a form: none is ever selected, and only a value the list lets the user type is editable.
-class HYMetadataOutlineViewDataSource : public OutlineViewDataSource
-{
-public:
-    HYMetadataOutlineViewDataSource(HYMetadataOutlineView* outlineView)
-        : OutlineViewDataSource(nullptr), mOutlineView(outlineView)
-    {
-    }
-
-    Qt::ItemFlags flags(const QModelIndex& index) const override
-    {
-        if (!index.isValid())
-            return Qt::NoItemFlags;
-        Qt::ItemFlags flags = Qt::ItemIsEnabled;
-        if (index.column() == mOutlineView->valueColumn() && mOutlineView->canEditValueOfRow(index))
-            flags |= Qt::ItemIsEditable;
-        return flags;
-    }
-
-private:
-    HYMetadataOutlineView* mOutlineView;
-};
-
-// Draws and edits every cell of the list. A value without a source is drawn and edited by the metadata
-// helper's cell for its item (plain text, or text with the button of a sheet); everything else by the
-// toolkit, in the small font, with the look the row's source gives it.
-class HYMetadataOutlineViewCell : public QStyledItemDelegate
-{
-public:
-    explicit HYMetadataOutlineViewCell(HYMetadataOutlineView* outlineView)
-        : QStyledItemDelegate(outlineView), mOutlineView(outlineView)
-    {
-    }
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        QStyleOptionViewItem cellOption = option;
-        QStyledItemDelegate* cell = setUp(cellOption, index);
-        if (cell == nullptr) {
-            QStyledItemDelegate::paint(painter, cellOption, index);
-            return;
-        }
-        // The helper's button cell remembers the row it was last set up for, which is the row its button
-        // acts on: drawing another row must not move it away from a row whose button is held down.
-        const MetadataUIHelperCellInfo* before = mOutlineView->mMetadataUIHelper.representedObject(cell);
-        const UInt32 beforeItemID = before != nullptr ? before->metadataItemID() : 0;
-        const CMetadataItem* item = mOutlineView->metadataItemAtIndex(index);
-        setUpHelperCell(cell, cellOption, *item);
-        cell->paint(painter, cellOption, index);
-        const CMetadataItem* beforeItem =
-            beforeItemID != 0 ? mOutlineView->mMetadataRegistry->getItem(beforeItemID) : nullptr;
-        if (beforeItem != nullptr && beforeItemID != item->getItemID())
-            mOutlineView->mMetadataUIHelper.setupDataCell(cell, *beforeItem, mOutlineView->mMetadataRegistry,
-                                                          mOutlineView->storages(), false,
-                                                          MetadataUIHelper::kOptionSmallFont);
-    }
-
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        QStyleOptionViewItem cellOption = option;
-        QStyledItemDelegate* cell = setUp(cellOption, index);
-        return cell != nullptr ? cell->sizeHint(cellOption, index)
-                               : QStyledItemDelegate::sizeHint(cellOption, index);
-    }
-
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
-                          const QModelIndex& index) const override
-    {
-        QStyleOptionViewItem cellOption = option;
-        setUp(cellOption, index);
-        QWidget* editor = QStyledItemDelegate::createEditor(parent, cellOption, index);
-        if (editor != nullptr)
-            editor->setFont(cellOption.font);
-        return editor;
-    }
-
-    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
-                              const QModelIndex& index) const override
-    {
-        QStyleOptionViewItem cellOption = option;
-        QStyledItemDelegate* cell = setUp(cellOption, index);
-        if (cell != nullptr)
-            cell->updateEditorGeometry(editor, cellOption, index);
-        else
-            QStyledItemDelegate::updateEditorGeometry(editor, cellOption, index);
-    }
-
-protected:
-    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                     const QModelIndex& index) override
-    {
-        QStyleOptionViewItem cellOption = option;
-        QStyledItemDelegate* cell = setUp(cellOption, index);
-        if (cell == nullptr)
-            return QStyledItemDelegate::editorEvent(event, model, cellOption, index);
-        // The button acts on the row it was pressed in.
-        setUpHelperCell(cell, cellOption, *mOutlineView->metadataItemAtIndex(index));
-        return static_cast<QAbstractItemDelegate*>(cell)->editorEvent(event, model, cellOption, index);
-    }
-
-private:
-    // The font and colour of the cell; the helper's cell when the value is drawn by it, else null.
-    QStyledItemDelegate* setUp(QStyleOptionViewItem& option, const QModelIndex& index) const
-    {
-        option.font = mOutlineView->fontForIndex(index);
-        sSetTextColor(option, mOutlineView->textColorForIndex(index));
-        const CMetadataItem* item = mOutlineView->metadataItemAtIndex(index);
-        CMetadataSource* source = mOutlineView->mMetadataSource;
-        if (index.column() != mOutlineView->valueColumn() || item == nullptr || source == nullptr ||
-            source->getSourceMetadataItemID(item->getItemID()) != 0)
-            return nullptr;
-        return mOutlineView->mMetadataUIHelper.dataCellForMetadataItem(item);
-    }
-
-    void setUpHelperCell(QStyledItemDelegate* cell, QStyleOptionViewItem& option,
-                         const CMetadataItem& item) const
-    {
-        SMetadataCellSetup setup = mOutlineView->mMetadataUIHelper.setupDataCell(
-            cell, item, mOutlineView->mMetadataRegistry, mOutlineView->storages(), mOutlineView->mIsEditing,
-            MetadataUIHelper::kOptionSmallFont);
-        option.font = setup.mFont;
-        sSetTextColor(option, setup.mTextColor);
-        option.textElideMode = setup.mElideMode;
-    }
-
-    HYMetadataOutlineView* mOutlineView;
 };
 
 HYMetadataOutlineView::HYMetadataOutlineView(QWidget* parent)
