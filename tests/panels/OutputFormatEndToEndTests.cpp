@@ -2,9 +2,7 @@
 // produce, checked with independent readers.
 #include "../CommandOutput.h"
 #include "PanelsTestSupport.h"
-#include "library/CMetadataValueStorage.h"
-#include "media/CAudioData.h"
-#include "media/files/CMediaFileRegistry.h"
+#include "WriteOutputSupport.h"
 #include "media/wave/WAVEMediaFileSettings.h"
 
 #include <QApplication>
@@ -74,31 +72,15 @@ protected:
         if (extensions.getCount() == 0)
             return std::string();
         const std::string path = mFolder + "/out." + extensions[0].getUTF8String();
-        CFileX destination(CURLX(CString(path), false, 0));
-        std::unique_ptr<CMediaFile> writer =
-            CMediaFileRegistry::createWriteMediaFile(writeInfo, &destination, mInfo.get());
-        EXPECT_TRUE(writer);
-        if (!writer)
-            return std::string();
         CMetadataMap tags;
         tags.setString('TIT2', CString("Night Train"));
-        // Metadata on.
-        writer->setWriteInfo(nullptr, &tags, 3);
-        EXPECT_EQ(writer->prepareForWrite(), kNoError);
-        TPtrArray<CAudioTrackMediaInfo*> formats = writer->getEncodingAudioTrackMediaInfos(0);
-        EXPECT_GE(formats.getCount(), 1u);
-        if (formats.getCount() == 0)
-            return std::string();
-        writer->setEncodingAudioTrackMediaInfo(0, *formats[0]);
         const UInt32 frames = 22050;
         std::vector<SInt16> samples;
         for (UInt32 frame = 0; frame < frames; ++frame)
             for (int channel = 0; channel < 2; ++channel)
                 samples.push_back(SInt16(8000 * std::sin(2 * M_PI * 440.0 * frame / 44100.0)));
-        CAudioData data(samples.data(), frames * 4, frames * 4, frames, frames);
-        EXPECT_EQ(writer->writeAudioData(0, &data), kNoError);
-        UInt32 fileIndex = 0;
-        EXPECT_EQ(writer->completeWriting(fileIndex), kNoError);
+        // Metadata on.
+        writeStereoSamples(writeInfo, mInfo.get(), path, samples, tags, 3);
         return path;
     }
 
