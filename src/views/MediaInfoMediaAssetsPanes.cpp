@@ -1,0 +1,266 @@
+#include "views/MediaInfoMediaAssetsPanes.h"
+
+#include "library/CMediaAssetLibrary.h"
+#include "library/CMetadataRegistry.h"
+#include "views/HYPathControl.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+QString sQString(const CString& text)
+{
+    return QString::fromStdString(text.getUTF8String());
+}
+
+} // namespace
+
+// --- MediaInfoMediaAssetsViewMediaAssetInfo ---
+
+MediaInfoMediaAssetsViewMediaAssetInfo::MediaInfoMediaAssetsViewMediaAssetInfo(CMediaAsset* mediaAsset)
+    : mMediaAsset(mediaAsset)
+{
+    reset();
+}
+
+void MediaInfoMediaAssetsViewMediaAssetInfo::reset()
+{
+    mRepresentativeFileMediaInfo = nullptr;
+    mAudioTrackCount = 0;
+    mVideoTrackCount = 0;
+    if (mMediaAsset == nullptr || mMediaAsset->getNumFileMediaInfos() == 0)
+        return;
+    mRepresentativeFileMediaInfo = mMediaAsset->getFileMediaInfoAtIndex(0);
+    mAudioTrackCount = mRepresentativeFileMediaInfo->getNumAudioTrackMediaInfos();
+    mVideoTrackCount = mRepresentativeFileMediaInfo->getNumVideoTrackMediaInfos();
+}
+
+CMediaAssetArray mediaAssetsOfMediaAssetInfos(const MediaInfoMediaAssetInfos& infos)
+{
+    CMediaAssetArray assets(UInt32(infos.size()));
+    for (const MediaInfoMediaAssetsViewMediaAssetInfo& info : infos)
+        assets.add(info.mediaAsset());
+    return assets;
+}
+
+// --- MediaInfoMediaAssetsGeneralPaneView ---
+
+MediaInfoMediaAssetsGeneralPaneView::MediaInfoMediaAssetsGeneralPaneView(QWidget* parent)
+    : MediaInfoMediaAssetsPaneView(parent), mLibraryTitleTextField(new QLabel(this)),
+      mLibraryTextField(newMediaInfoValueField("libraryTextField", this)),
+      mLibraryPathTitleTextField(new QLabel(this)), mLibraryPathControl(new HYPathControl(this)),
+      mLibraryPathTextField(newMediaInfoValueField("libraryPathTextField", this)),
+      mFilenamesTextField(newMediaInfoValueField("filenamesTextField", this)),
+      mFileTypeTextField(newMediaInfoValueField("fileTypeTextField", this)),
+      mDurationTextField(newMediaInfoValueField("durationTextField", this)),
+      mBitrateTextField(newMediaInfoValueField("bitrateTextField", this)),
+      mDataForkSizeTextField(newMediaInfoValueField("dataForkSizeTextField", this)),
+      mResourceForkSizeTextField(newMediaInfoValueField("resourceForkSizeTextField", this)),
+      mCreationDateTextField(newMediaInfoValueField("creationDateTextField", this)),
+      mModificationDateTextField(newMediaInfoValueField("modificationDateTextField", this)),
+      mSpotlightCommentsTextField(new QLineEdit(this)),
+      mRevealInFinderButton(new QPushButton(mediaInfoViewText("revealInFinderButtonTitle"), this))
+{
+    setObjectName("mediaInfoMediaAssetsGeneralPaneView");
+    mLibraryTitleTextField->setObjectName("libraryTitleTextField");
+    mLibraryPathTitleTextField->setObjectName("libraryPathTitleTextField");
+    mLibraryPathControl->setObjectName("libraryPathControl");
+    mSpotlightCommentsTextField->setObjectName("spotlightCommentsTextField");
+    mRevealInFinderButton->setObjectName("revealInFinderButton");
+
+    QVBoxLayout* layout = new QVBoxLayout(this);
+    QFormLayout* form = new QFormLayout;
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    form->setLabelAlignment(Qt::AlignRight);
+    form->addRow(mLibraryTitleTextField, mLibraryTextField);
+    // The path control and the text that stands in for it share one row: one of them is shown.
+    QHBoxLayout* pathRow = new QHBoxLayout;
+    pathRow->setContentsMargins(0, 0, 0, 0);
+    pathRow->addWidget(mLibraryPathControl, 1);
+    pathRow->addWidget(mLibraryPathTextField, 1);
+    form->addRow(mLibraryPathTitleTextField, pathRow);
+    addMediaInfoFieldRow(form, "filenamesLabel", mFilenamesTextField);
+    addMediaInfoFieldRow(form, "fileTypeLabel", mFileTypeTextField);
+    addMediaInfoFieldRow(form, "durationLabel", mDurationTextField);
+    addMediaInfoFieldRow(form, "bitrateLabel", mBitrateTextField);
+    addMediaInfoFieldRow(form, "dataForkSizeLabel", mDataForkSizeTextField);
+    addMediaInfoFieldRow(form, "resourceForkSizeLabel", mResourceForkSizeTextField);
+    addMediaInfoFieldRow(form, "creationDateLabel", mCreationDateTextField);
+    addMediaInfoFieldRow(form, "modificationDateLabel", mModificationDateTextField);
+    addMediaInfoFieldRow(form, "spotlightCommentsLabel", mSpotlightCommentsTextField);
+    layout->addLayout(form);
+    QHBoxLayout* buttonRow = new QHBoxLayout;
+    buttonRow->addStretch(1);
+    buttonRow->addWidget(mRevealInFinderButton);
+    layout->addLayout(buttonRow);
+    layout->addStretch(1);
+    mLibraryPathTextField->hide();
+    setDisplayOptions(0);
+}
+
+void MediaInfoMediaAssetsGeneralPaneView::setDisplayOptions(UInt32 options)
+{
+    mShowMediaAssetLibrary = !(options & kDisplayOptionFolderMode);
+    mLibraryTitleTextField->setText(mediaInfoViewText(
+        mShowMediaAssetLibrary ? "showMediaAssetLibraryLibraryTitle" : "showMediaAssetFolderLibraryTitle"));
+    mLibraryPathTitleTextField->setText(mediaInfoViewText(mShowMediaAssetLibrary
+                                                              ? "showMediaAssetLibraryLibraryPathTitle"
+                                                              : "showMediaAssetFolderLibraryPathTitle"));
+}
+
+void MediaInfoMediaAssetsGeneralPaneView::updateWithMediaAssetInfosArray(
+    const MediaInfoMediaAssetInfos& infos, const CHYMetadataRegistry* registry, bool enableRevealInFinder)
+{
+    CMediaAssetLibrary* library = nullptr;
+    for (size_t i = 0; i < infos.size(); i++) {
+        CMediaAssetLibrary* assetLibrary = infos[i].mediaAsset()->getMediaAssetLibrary();
+        if (i == 0) {
+            library = assetLibrary;
+        } else if (assetLibrary != library) {
+            library = nullptr;
+            break;
+        }
+    }
+
+    if (library != nullptr) {
+        const CFolderX& folder = library->getLocation();
+        mLibraryTextField->setText(mShowMediaAssetLibrary
+                                       ? sQString(library->getPathString(nullptr, true, CString("/")))
+                                       : sQString(folder.getName()));
+        mLibraryPathControl->setURL(QUrl::fromLocalFile(sQString(folder.getPath())));
+        mLibraryPathControl->show();
+        mLibraryPathTextField->hide();
+    } else {
+        mLibraryTextField->setText(mMultipleValuesText);
+        mLibraryPathControl->hide();
+        mLibraryPathTextField->setText(mMultipleValuesText);
+        mLibraryPathTextField->show();
+    }
+
+    CMediaAssetArray assets = mediaAssetsOfMediaAssetInfos(infos);
+    TPtrArray<const CMetadataValueProvider*> providers(UInt32(infos.size()));
+    for (UInt32 i = 0; i < assets.getCount(); i++)
+        providers.add(static_cast<const CMetadataValueProvider*>(assets[i]));
+    const std::pair<QLineEdit*, UInt32> fields[] = {
+        {mFilenamesTextField, 'FlNm'},         {mFileTypeTextField, 'FlTy'},
+        {mDurationTextField, 'Dura'},          {mBitrateTextField, 'BtRt'},
+        {mDataForkSizeTextField, 'FIda'},      {mResourceForkSizeTextField, 'FIrs'},
+        {mCreationDateTextField, 'FlCD'},      {mModificationDateTextField, 'FlMD'},
+        {mSpotlightCommentsTextField, 'FlFC'},
+    };
+    for (const auto& [field, itemID] : fields)
+        field->setText(mediaInfoCommonValueText(registry, itemID, providers));
+    mRevealInFinderButton->setEnabled(enableRevealInFinder);
+}
+
+// --- Track panes ---
+
+MediaInfoMediaAssetsTrackPaneView::MediaInfoMediaAssetsTrackPaneView(QWidget* parent)
+    : MediaInfoMediaAssetsPaneView(parent),
+      mCodecTypeTextField(newMediaInfoValueField("codecTypeTextField", this)),
+      mBitrateTextField(newMediaInfoValueField("bitrateTextField", this)),
+      mDurationTextField(newMediaInfoValueField("durationTextField", this)),
+      mMessageTextField(new QLabel(this)), mForm(new QFormLayout)
+{
+    mMessageTextField->setObjectName("messageTextField");
+    mMessageTextField->setWordWrap(true);
+    QPalette palette = mMessageTextField->palette();
+    palette.setColor(QPalette::WindowText, Qt::darkGray);
+    mMessageTextField->setPalette(palette);
+    mMessageTextField->hide();
+    mForm->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    mForm->setLabelAlignment(Qt::AlignRight);
+    QVBoxLayout* layout = new QVBoxLayout(this);
+    layout->addLayout(mForm);
+    layout->addWidget(mMessageTextField);
+    layout->addStretch(1);
+}
+
+void MediaInfoMediaAssetsTrackPaneView::update(const std::vector<std::pair<QLineEdit*, UInt32>>& fields,
+                                               const CHYMetadataRegistry* registry, const CArray& providers,
+                                               bool someAssetLacksTrack, const char* messageFormatKey,
+                                               UInt32 index)
+{
+    mMessageTextField->setText(mediaInfoViewText(messageFormatKey).arg(index + 1));
+    mMessageTextField->setVisible(someAssetLacksTrack);
+    for (const auto& [field, itemID] : fields)
+        field->setText(mediaInfoCommonValueText(registry, itemID, providers));
+}
+
+MediaInfoMediaAssetsAudioTrackPaneView::MediaInfoMediaAssetsAudioTrackPaneView(QWidget* parent)
+    : MediaInfoMediaAssetsTrackPaneView(parent),
+      mBitDepthTextField(newMediaInfoValueField("bitDepthTextField", this)),
+      mSampleRateTextField(newMediaInfoValueField("sampleRateTextField", this)),
+      mChannelsTextField(newMediaInfoValueField("channelsTextField", this)),
+      mPeakValueTextField(newMediaInfoValueField("peakValueTextField", this)),
+      mRMSValueTextField(newMediaInfoValueField("rmsValueTextField", this))
+{
+    setObjectName("mediaInfoMediaAssetsAudioTrackPaneView");
+    addMediaInfoFieldRow(form(), "codecTypeLabel", mCodecTypeTextField);
+    addMediaInfoFieldRow(form(), "bitDepthLabel", mBitDepthTextField);
+    addMediaInfoFieldRow(form(), "sampleRateLabel", mSampleRateTextField);
+    addMediaInfoFieldRow(form(), "channelsLabel", mChannelsTextField);
+    addMediaInfoFieldRow(form(), "bitrateLabel", mBitrateTextField);
+    addMediaInfoFieldRow(form(), "durationLabel", mDurationTextField);
+    addMediaInfoFieldRow(form(), "peakValueLabel", mPeakValueTextField);
+    addMediaInfoFieldRow(form(), "rmsValueLabel", mRMSValueTextField);
+}
+
+void MediaInfoMediaAssetsAudioTrackPaneView::updateWithMediaAssetInfosArray(
+    const MediaInfoMediaAssetInfos& infos, const CHYMetadataRegistry* registry, UInt32 audioTrackIndex)
+{
+    TPtrArray<const CMetadataValueProvider*> providers;
+    bool someAssetLacksTrack = false;
+    for (const MediaInfoMediaAssetsViewMediaAssetInfo& info : infos) {
+        if (info.audioTrackCount() > audioTrackIndex)
+            providers.add(static_cast<const CMetadataValueProvider*>(
+                info.representativeFileMediaInfo()->getAudioTrackMediaInfoAtIndex(audioTrackIndex)));
+        else
+            someAssetLacksTrack = true;
+    }
+    update({{mCodecTypeTextField, 'ACdc'},
+            {mBitDepthTextField, 'ABts'},
+            {mSampleRateTextField, 'ARte'},
+            {mChannelsTextField, 'AChn'},
+            {mBitrateTextField, 'BtRt'},
+            {mDurationTextField, 'Dura'},
+            {mPeakValueTextField, 'APek'},
+            {mRMSValueTextField, 'ARMS'}},
+           registry, providers, someAssetLacksTrack, "audioTracksMessageFormat", audioTrackIndex);
+}
+
+MediaInfoMediaAssetsVideoTrackPaneView::MediaInfoMediaAssetsVideoTrackPaneView(QWidget* parent)
+    : MediaInfoMediaAssetsTrackPaneView(parent),
+      mFramerateTextField(newMediaInfoValueField("framerateTextField", this)),
+      mSizeTextField(newMediaInfoValueField("sizeTextField", this))
+{
+    setObjectName("mediaInfoMediaAssetsVideoTrackPaneView");
+    addMediaInfoFieldRow(form(), "codecTypeLabel", mCodecTypeTextField);
+    addMediaInfoFieldRow(form(), "framerateLabel", mFramerateTextField);
+    addMediaInfoFieldRow(form(), "sizeLabel", mSizeTextField);
+    addMediaInfoFieldRow(form(), "bitrateLabel", mBitrateTextField);
+    addMediaInfoFieldRow(form(), "durationLabel", mDurationTextField);
+}
+
+void MediaInfoMediaAssetsVideoTrackPaneView::updateWithMediaAssetInfosArray(
+    const MediaInfoMediaAssetInfos& infos, const CHYMetadataRegistry* registry, UInt32 videoTrackIndex)
+{
+    TPtrArray<const CMetadataValueProvider*> providers;
+    bool someAssetLacksTrack = false;
+    for (const MediaInfoMediaAssetsViewMediaAssetInfo& info : infos) {
+        if (info.videoTrackCount() > videoTrackIndex)
+            providers.add(static_cast<const CMetadataValueProvider*>(
+                info.representativeFileMediaInfo()->getVideoTrackMediaInfoAtIndex(videoTrackIndex)));
+        else
+            someAssetLacksTrack = true;
+    }
+    update({{mCodecTypeTextField, 'VCdc'},
+            {mFramerateTextField, 'VRte'},
+            {mSizeTextField, 'VSze'},
+            {mBitrateTextField, 'BtRt'},
+            {mDurationTextField, 'Dura'}},
+           registry, providers, someAssetLacksTrack, "videoTracksMessageFormat", videoTrackIndex);
+}
