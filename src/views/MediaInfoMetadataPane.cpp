@@ -208,6 +208,9 @@ MediaInfoMediaAssetsMetadataPaneView::MediaInfoMediaAssetsMetadataPaneView(QWidg
     mTableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     mTableView->setAllowsOptionClickEdit(true);
     mTableView->verticalHeader()->hide();
+    // Compact rows, as an inspector shows many items in little room.
+    mTableView->verticalHeader()->setMinimumSectionSize(1);
+    mTableView->verticalHeader()->setDefaultSectionSize(mTableView->fontMetrics().height() + 6);
     mTableView->horizontalHeader()->setStretchLastSection(true);
     mTableView->horizontalHeader()->resizeSection(kMetadataColumn, 140);
     mTableView->setWordWrap(false);

@@ -1,6 +1,7 @@
 #include "MediaInfoTestSupport.h"
 
 #include "library/CMediaInfo.h"
+#include "tags/id3/CID3TagMetadataItems.h"
 #include "views/MenuAdditions.h"
 
 #include <QRegularExpression>
@@ -145,4 +146,46 @@ TEST_F(MediaInfoFieldValueTests, GeneralPaneSizesAndDatesAgreeWithStat)
     EXPECT_EQ(pane->durationTextField()->text().toStdString(), "<multiple values>");
     EXPECT_EQ(pane->filenamesTextField()->text().toStdString(), "<multiple values>");
     uitest::saveGrab(inspector.view(), "two");
+}
+
+TEST_F(MediaInfoFieldValueTests, EachPaneOfATwoAssetSelection)
+{
+    CMediaAssetLibrary* library = makeLibrary("Takes");
+    CMediaAsset* wave =
+        identifiedAsset(library, "take 1.wav", "sox -n -r 44100 -c 2 -b 16 {} synth 2.2 sine 440");
+    CMediaAsset* flac =
+        identifiedAsset(library, "take 2.flac", "sox -n -r 44100 -c 2 -b 24 {} synth 3.4 pinknoise");
+    wave->setString('TIT2', CString("First take"));
+    flac->setString('TIT2', CString("Second take"));
+    for (CMediaAsset* asset : {wave, flac}) {
+        asset->setString('TPE1', CString("The Quartet"));
+        asset->setString('FlFC', CString("keep"));
+    }
+    MediaInfosViewController& inspector = controller({kID3TagFamilyID});
+    inspector.setMediaInfos(infos({wave, flac}));
+    MediaInfoMediaAssetsView* view = inspector.mediaInfoMediaAssetsView();
+    inspector.view()->show();
+    for (const std::string& pane : popUpTitles(view)) {
+        SCOPED_TRACE(pane);
+        choosePane(view, pane);
+        uitest::pumpFor(0.05);
+        uitest::saveGrab(inspector.view(), pane);
+    }
+    // Sorted by value, the items with values come first.
+    view->mediaInfoMediaAssetsMetadataPaneView()->tableView()->sortByColumn(1, Qt::AscendingOrder);
+    QAbstractItemModel* rows = view->mediaInfoMediaAssetsMetadataPaneView()->tableView()->model();
+    EXPECT_EQ(rows->data(rows->index(0, 1)).toString().toStdString(), "<multiple values>");
+    EXPECT_EQ(rows->data(rows->index(1, 1)).toString().toStdString(), "The Quartet");
+    uitest::saveGrab(inspector.view(), "metadata-sorted-by-value");
+
+    // The shown values: agreed texts as they are, differing ones as the multiple-values text.
+    choosePane(view, "Audio Track 1");
+    MediaInfoMediaAssetsAudioTrackPaneView* audio = view->mediaInfoMediaAssetsAudioTrackPaneView();
+    EXPECT_EQ(audio->sampleRateTextField()->text().toStdString(), "44.100 kHz");
+    EXPECT_EQ(audio->channelsTextField()->text().toStdString(), "Stereo");
+    EXPECT_EQ(audio->bitDepthTextField()->text().toStdString(), "<multiple values>");
+    choosePane(view, "General");
+    EXPECT_EQ(view->mediaInfoMediaAssetsGeneralPaneView()->spotlightCommentsTextField()->text().toStdString(),
+              "keep");
+    EXPECT_EQ(view->mediaInfoMediaAssetsGeneralPaneView()->libraryTextField()->text().toStdString(), "Takes");
 }

@@ -167,7 +167,9 @@ TEST_F(MediaInfoMetadataPaneTests, EditingDifferingValuesStartsFromTheFirstAndWr
         mAssets[1]->setString('TIT2', CString("Beta"));
         mAssets[2]->setString('TIT2', CString("Gamma"));
         MediaInfoMediaAssetsMetadataPaneView* pane = showPane();
+        // The window refreshes the inspector on each assets-updated event, inside the commit.
         CAssetsUpdatedListener updates;
+        updates.mOnEvent = [&] { controller().currentMediaInfosUpdated(); };
         int row = rowOf(pane, 'TIT2');
         way.mOpen(pane, row);
         QLineEdit* editor = openEditor(pane);
