@@ -145,14 +145,21 @@ void MediaInfoMediaAssetsGeneralPaneView::updateWithMediaAssetInfosArray(
     for (UInt32 i = 0; i < assets.getCount(); i++)
         providers.add(static_cast<const CMetadataValueProvider*>(assets[i]));
     const std::pair<QLineEdit*, UInt32> fields[] = {
-        {mFilenamesTextField, 'FlNm'},         {mFileTypeTextField, 'FlTy'},
-        {mDurationTextField, 'Dura'},          {mBitrateTextField, 'BtRt'},
-        {mDataForkSizeTextField, 'FIda'},      {mResourceForkSizeTextField, 'FIrs'},
-        {mCreationDateTextField, 'FlCD'},      {mModificationDateTextField, 'FlMD'},
-        {mSpotlightCommentsTextField, 'FlFC'},
+        {mFilenamesTextField, 'FlNm'},    {mFileTypeTextField, 'FlTy'},
+        {mDurationTextField, 'Dura'},     {mBitrateTextField, 'BtRt'},
+        {mDataForkSizeTextField, 'FIda'}, {mResourceForkSizeTextField, 'FIrs'},
+        {mCreationDateTextField, 'FlCD'}, {mModificationDateTextField, 'FlMD'},
     };
     for (const auto& [field, itemID] : fields)
         field->setText(mediaInfoCommonValueText(registry, itemID, providers));
+    // Differing comments show the multiple-values text as a placeholder, not as text: typed into, the
+    // field would otherwise give every asset that text with the typing added.
+    QString comments = mediaInfoCommonValueText(registry, 'FlFC', providers);
+    bool differ = (providers.getCount() > 1) &&
+                  (comments ==
+                   QString::fromStdString(CMetadataRegistry::getMultipleValuesPlaceholder().getUTF8String()));
+    mSpotlightCommentsTextField->setPlaceholderText(differ ? comments : QString());
+    mSpotlightCommentsTextField->setText(differ ? QString() : comments);
     mRevealInFinderButton->setEnabled(enableRevealInFinder);
 }
 

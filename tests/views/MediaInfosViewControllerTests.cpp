@@ -267,7 +267,9 @@ TEST_F(MediaInfosViewControllerTests, TypingACommentWritesEveryKeystrokeToAllAss
     inspector.setMediaInfos(infos({a, b}));
     MediaInfoMediaAssetsView* view = inspector.mediaInfoMediaAssetsView();
     QLineEdit* comments = view->mediaInfoMediaAssetsGeneralPaneView()->spotlightCommentsTextField();
-    EXPECT_EQ(comments->text().toStdString(), "<multiple values>");
+    // Differing comments: the multiple-values text is no text to type into.
+    EXPECT_EQ(comments->text().toStdString(), "");
+    EXPECT_EQ(comments->placeholderText().toStdString(), "<multiple values>");
     QList<QAction*> items = view->popUpButton()->itemArray();
 
     // The window refreshes the inspector on every assets-updated event; the snapshot shows what each
@@ -279,7 +281,6 @@ TEST_F(MediaInfosViewControllerTests, TypingACommentWritesEveryKeystrokeToAllAss
         inspector.currentMediaInfosUpdated();
     };
     inspector.view()->show();
-    comments->selectAll();
     QTest::keyClicks(comments, "Hi!");
 
     EXPECT_EQ(seen, (std::vector<std::string>{"H", "Hi", "Hi!"}));
