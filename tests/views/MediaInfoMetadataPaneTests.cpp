@@ -192,17 +192,25 @@ TEST_F(MediaInfoMetadataPaneTests, EditingDifferingValuesStartsFromTheFirstAndWr
     }
 }
 
-TEST_F(MediaInfoMetadataPaneTests, DoubleClickEditsOnlyWithTheEditAction)
+TEST_F(MediaInfoMetadataPaneTests, DoubleClickEditsOnlyTheValueColumnWithTheEditAction)
 {
-    HYTableView::setDoubleClickAction(0);
-    MediaInfoMediaAssetsMetadataPaneView* pane = showPane();
-    QTest::mouseDClick(pane->tableView()->viewport(), Qt::LeftButton, {},
-                       centreOf(pane, rowOf(pane, 'TIT2'), 1));
-    EXPECT_EQ(openEditor(pane), nullptr);
-    HYTableView::setDoubleClickAction(1);
-    QTest::mouseDClick(pane->tableView()->viewport(), Qt::LeftButton, {},
-                       centreOf(pane, rowOf(pane, 'TIT2'), 0));
-    EXPECT_EQ(openEditor(pane), nullptr);
+    const struct
+    {
+        UInt32 mAction;
+        int mColumn;
+        bool mEdits;
+    } cases[] = {{0, 1, false}, {1, 0, false}, {2, 1, false}, {1, 1, true}};
+    for (const auto& each : cases) {
+        SCOPED_TRACE(testing::Message() << "action " << each.mAction << " column " << each.mColumn);
+        HYTableView::setDoubleClickAction(each.mAction);
+        MediaInfoMediaAssetsMetadataPaneView* pane = showPane();
+        QPoint point = centreOf(pane, rowOf(pane, 'TIT2'), each.mColumn);
+        QTest::mouseClick(pane->tableView()->viewport(), Qt::LeftButton, {}, point);
+        QTest::mouseDClick(pane->tableView()->viewport(), Qt::LeftButton, {}, point);
+        EXPECT_EQ(openEditor(pane) != nullptr, each.mEdits);
+        mController.reset();
+        mWindow.reset();
+    }
 }
 
 TEST_F(MediaInfoMetadataPaneTests, ChangingTheFamilyEndsTheEditFirst)
