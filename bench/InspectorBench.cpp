@@ -1,11 +1,13 @@
 // The media-info inspector over a large selection: a repaint of the General pane and of a metadata pane
 // with 10,000 assets selected, against the same repaint with one asset. The value texts are computed when
 // the selection changes, so a repaint must not grow with the selection. Target: at most 2 times the
-// one-asset repaint. The counters report both times and the ratio; nothing here fails on timing.
+// one-asset repaint. Each time is the best of 30 repaints; the counters report both times and the ratio;
+// nothing here fails on timing.
 #include "library/CMediaAsset.h"
 #include "library/CMediaAssetLibrary.h"
 #include "library/CMetadataRegistry.h"
 #include "media/MediaStartup.h"
+#include "platform/ApplicationBundle.h"
 #include "tags/id3/CID3TagMetadataItems.h"
 #include "views/MediaInfosViewController.h"
 #include "views/MenuAdditions.h"
@@ -81,7 +83,7 @@ struct SInspector
 double sBestRepaintSeconds(SInspector& inspector)
 {
     double best = 0;
-    for (int run = 0; run < 5; run++) {
+    for (int run = 0; run < 30; run++) {
         auto start = std::chrono::steady_clock::now();
         inspector.repaint();
         double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -130,6 +132,8 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
+    // The inspector's texts from the source tree's strings tables.
+    platform::setResourceFolderPath(BRINDLEWOOD_RESOURCE_FOLDER);
     startupMediaLayer();
     CMetadataRegistry::setMultipleValuesPlaceholder(CString("<multiple values>"));
     benchmark::Initialize(&argc, argv);
