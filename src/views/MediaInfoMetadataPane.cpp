@@ -320,9 +320,10 @@ void MediaInfoMediaAssetsMetadataPaneView::setValueFromText(int row, const QStri
 void MediaInfoMediaAssetsMetadataPaneView::metadataUIHelperMetadataEditsPending(
     MetadataUIHelper* helper, const TPtrArray<CMetadataValueStorage*>& valueStorages)
 {
+    // The sheets announce the assets they changed themselves: a second event would refresh every
+    // window twice.
     helper->applyMetadataEditsToMetadataValueStorages(valueStorages);
     reloadData();
-    mMediaAssets.postMediaAssetsUpdated(this);
 }
 
 void MediaInfoMediaAssetsMetadataPaneView::endEditing()

@@ -1,6 +1,7 @@
 #include "MediaInfoTestSupport.h"
 
 #include "tags/id3/CID3TagMetadataItems.h"
+#include "tags/id3/ID3TagFrameRecords.h"
 #include "views/HYTableView.h"
 #include "views/ListCells.h"
 #include "views/MenuAdditions.h"
@@ -267,7 +268,7 @@ TEST_F(MediaInfoMetadataPaneTests, SortingByValuePutsEmptyValuesLastBothWays)
                   0);
 }
 
-TEST_F(MediaInfoMetadataPaneTests, ButtonCellsTrackOnlyOnTheButton)
+TEST_F(MediaInfoMetadataPaneTests, ButtonCellsTrackOnlyOnTheButtonWhoseSheetEditsEveryAsset)
 {
     MediaInfoMediaAssetsMetadataPaneView* pane = showPane();
     int row = rowOf(pane, 'COMM');
@@ -295,5 +296,38 @@ TEST_F(MediaInfoMetadataPaneTests, ButtonCellsTrackOnlyOnTheButton)
     EXPECT_NE(pane->metadataUIHelper()->representedObject(cell), nullptr);
     EXPECT_TRUE(uitest::pumpUntil([&] { return sheet->isVisible(); }));
     uitest::saveGrab(sheet, "comments-sheet");
-    sheet->done(MetadataUIHelper::kReturnCodeCancel);
+
+    // Confirmed, the sheet's comment reaches every selected asset and the row shows it.
+    CAssetsUpdatedListener updates;
+    auto* comments = static_cast<MetadataTwoFieldSheet*>(sheet);
+    comments->descriptionTextField()->setText("note");
+    comments->secondTextField()->setText("for all three");
+    comments->okButton()->click();
+    EXPECT_TRUE(uitest::pumpUntil([&] { return !sheet->isVisible(); }));
+    for (CMediaAsset* asset : mAssets) {
+        SID3TagComments* stored = CID3TagCommentsMetadataItem::getComments(*asset);
+        ASSERT_NE(stored, nullptr);
+        EXPECT_EQ(sUTF8(stored->mText), "for all three");
+        SID3TagComments::destroy(stored);
+    }
+    EXPECT_EQ(updates.mCount, 1);
+    EXPECT_EQ(updates.mLastAssetCount, 3u);
+    EXPECT_NE(valueAt(pane, rowOf(pane, 'COMM')).find("for all three"), std::string::npos)
+        << valueAt(pane, rowOf(pane, 'COMM'));
+}
+
+TEST_F(MediaInfoMetadataPaneTests, EscapeCancelsAnEdit)
+{
+    MediaInfoMediaAssetsMetadataPaneView* pane = showPane();
+    CAssetsUpdatedListener updates;
+    pane->tableView()->setFocus();
+    pane->tableView()->setCurrentIndex(pane->tableView()->model()->index(rowOf(pane, 'TIT2'), 1));
+    QTest::keyClick(pane->tableView(), Qt::Key_Return);
+    QLineEdit* editor = openEditor(pane);
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, "never");
+    QTest::keyClick(editor, Qt::Key_Escape);
+    EXPECT_TRUE(uitest::pumpUntil([&] { return openEditor(pane) == nullptr; }));
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Alpha", "Beta", "Gamma"}));
+    EXPECT_EQ(updates.mCount, 0);
 }
