@@ -122,6 +122,20 @@ TEST_F(MediaInfosViewControllerTests, TrackSummariesShowTitlesAndCommonValues)
         infos({file->getAudioTrackMediaInfoAtIndex(0), file->getAudioTrackMediaInfoAtIndex(1)}));
     EXPECT_EQ(view->sampleRateTextField()->text().toStdString(), "<multiple values>");
     EXPECT_EQ(view->bitDepthTextField()->text().toStdString(), "16");
+
+    CMediaAsset* movie = handMadeAsset(library, "m.mov", {}, 2);
+    CFileMediaInfo* movieFile = movie->getFileMediaInfoAtIndex(0);
+    movieFile->getVideoTrackMediaInfoAtIndex(0)->setBitRate(1000000);
+    movieFile->getVideoTrackMediaInfoAtIndex(1)->setBitRate(2000000);
+    MediaInfoVideoTracksView* videoView = inspector.mediaInfoVideoTracksView();
+    inspector.setMediaInfos(infos({movieFile->getVideoTrackMediaInfoAtIndex(0)}));
+    EXPECT_EQ(videoView->titleTextField()->text().toStdString(), "Video Track");
+    EXPECT_EQ(videoView->bitrateTextField()->text().toStdString(),
+              sUTF8(CMediaInfo::sBitRateToString(1000000, true)));
+    inspector.setMediaInfos(
+        infos({movieFile->getVideoTrackMediaInfoAtIndex(0), movieFile->getVideoTrackMediaInfoAtIndex(1)}));
+    EXPECT_EQ(videoView->titleTextField()->text().toStdString(), "Video Tracks");
+    EXPECT_EQ(videoView->bitrateTextField()->text().toStdString(), "<multiple values>");
 }
 
 TEST_F(MediaInfosViewControllerTests, PanesFollowTheTracksAndFamiliesAndTheChoiceSurvivesUpdates)
@@ -322,6 +336,9 @@ TEST_F(MediaInfosViewControllerTests, TabMovesFromThePopUpIntoTheFields)
         QWidget* focus = QApplication::focusWidget();
         ASSERT_NE(focus, nullptr);
         EXPECT_TRUE(view->paneParentView()->isAncestorOf(focus)) << focus->objectName().toStdString();
+        // Out of a metadata pane's pop-up, Tab reaches its table.
+        if (title == popUpTitles(view).back())
+            EXPECT_EQ(focus, view->mediaInfoMediaAssetsMetadataPaneView()->tableView());
         uitest::saveGrab(&window, "tab-" + title);
     }
     inspector.view()->setParent(nullptr);
