@@ -35,7 +35,7 @@ struct SSelection
             file->setFilename(CString("take ") + CString(i) + CString(".wav"));
             file->setFileTypeID('WAVE');
             CAudioTrackMediaInfo* track = file->addAudioTrackMediaInfo();
-            track->setCodecTypeID('lpcm');
+            track->setCodecTypeID(CAudioTrackMediaInfo::kCodecTypeIntegerPCM);
             track->setBits(16);
             track->setSampleRate(48000);
             track->setChannelMap(3);

@@ -98,7 +98,8 @@ MediaInfoView::MediaInfoView(const QString& text, QWidget* parent) : QWidget(par
     palette.setColor(QPalette::WindowText, Qt::gray);
     label->setPalette(palette);
     QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() * 1.3);
+    if (font.pointSizeF() > 0)
+        font.setPointSizeF(font.pointSizeF() * 1.3);
     label->setFont(font);
     layout->addWidget(label, 1);
 }

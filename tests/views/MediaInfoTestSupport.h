@@ -120,7 +120,7 @@ protected:
         fileInfo->setFileTypeID('WAVE');
         for (Float32 rate : sampleRates) {
             CAudioTrackMediaInfo* track = fileInfo->addAudioTrackMediaInfo();
-            track->setCodecTypeID('lpcm');
+            track->setCodecTypeID(CAudioTrackMediaInfo::kCodecTypeIntegerPCM);
             track->setBits(16);
             track->setSampleRate(rate);
             track->setChannelMap(1);
