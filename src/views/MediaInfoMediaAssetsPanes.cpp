@@ -166,11 +166,7 @@ void MediaInfoMediaAssetsGeneralPaneView::updateWithMediaAssetInfosArray(
 // --- Track panes ---
 
 MediaInfoMediaAssetsTrackPaneView::MediaInfoMediaAssetsTrackPaneView(QWidget* parent)
-    : MediaInfoMediaAssetsPaneView(parent),
-      mCodecTypeTextField(newMediaInfoValueField("codecTypeTextField", this)),
-      mBitrateTextField(newMediaInfoValueField("bitrateTextField", this)),
-      mDurationTextField(newMediaInfoValueField("durationTextField", this)),
-      mMessageTextField(new QLabel(this)), mForm(new QFormLayout)
+    : MediaInfoMediaAssetsPaneView(parent), mMessageTextField(new QLabel(this)), mForm(new QFormLayout)
 {
     mMessageTextField->setObjectName("messageTextField");
     mMessageTextField->setWordWrap(true);
@@ -186,34 +182,18 @@ MediaInfoMediaAssetsTrackPaneView::MediaInfoMediaAssetsTrackPaneView(QWidget* pa
     layout->addStretch(1);
 }
 
-void MediaInfoMediaAssetsTrackPaneView::update(const std::vector<std::pair<QLineEdit*, UInt32>>& fields,
-                                               const CHYMetadataRegistry* registry, const CArray& providers,
-                                               bool someAssetLacksTrack, const char* messageFormatKey,
-                                               UInt32 index)
+void MediaInfoMediaAssetsTrackPaneView::updateMessage(bool someAssetLacksTrack, const char* messageFormatKey,
+                                                      UInt32 index)
 {
     mMessageTextField->setText(mediaInfoViewText(messageFormatKey).arg(index + 1));
     mMessageTextField->setVisible(someAssetLacksTrack);
-    for (const auto& [field, itemID] : fields)
-        field->setText(mediaInfoCommonValueText(registry, itemID, providers));
 }
 
 MediaInfoMediaAssetsAudioTrackPaneView::MediaInfoMediaAssetsAudioTrackPaneView(QWidget* parent)
-    : MediaInfoMediaAssetsTrackPaneView(parent),
-      mBitDepthTextField(newMediaInfoValueField("bitDepthTextField", this)),
-      mSampleRateTextField(newMediaInfoValueField("sampleRateTextField", this)),
-      mChannelsTextField(newMediaInfoValueField("channelsTextField", this)),
-      mPeakValueTextField(newMediaInfoValueField("peakValueTextField", this)),
-      mRMSValueTextField(newMediaInfoValueField("rmsValueTextField", this))
+    : MediaInfoMediaAssetsTrackPaneView(parent)
 {
     setObjectName("mediaInfoMediaAssetsAudioTrackPaneView");
-    addMediaInfoFieldRow(form(), "codecTypeLabel", mCodecTypeTextField);
-    addMediaInfoFieldRow(form(), "bitDepthLabel", mBitDepthTextField);
-    addMediaInfoFieldRow(form(), "sampleRateLabel", mSampleRateTextField);
-    addMediaInfoFieldRow(form(), "channelsLabel", mChannelsTextField);
-    addMediaInfoFieldRow(form(), "bitrateLabel", mBitrateTextField);
-    addMediaInfoFieldRow(form(), "durationLabel", mDurationTextField);
-    addMediaInfoFieldRow(form(), "peakValueLabel", mPeakValueTextField);
-    addMediaInfoFieldRow(form(), "rmsValueLabel", mRMSValueTextField);
+    mFields.setUp(this, form());
 }
 
 void MediaInfoMediaAssetsAudioTrackPaneView::updateWithMediaAssetInfosArray(
@@ -228,28 +208,15 @@ void MediaInfoMediaAssetsAudioTrackPaneView::updateWithMediaAssetInfosArray(
         else
             someAssetLacksTrack = true;
     }
-    update({{mCodecTypeTextField, 'ACdc'},
-            {mBitDepthTextField, 'ABts'},
-            {mSampleRateTextField, 'ARte'},
-            {mChannelsTextField, 'AChn'},
-            {mBitrateTextField, 'BtRt'},
-            {mDurationTextField, 'Dura'},
-            {mPeakValueTextField, 'APek'},
-            {mRMSValueTextField, 'ARMS'}},
-           registry, providers, someAssetLacksTrack, "audioTracksMessageFormat", audioTrackIndex);
+    updateMessage(someAssetLacksTrack, "audioTracksMessageFormat", audioTrackIndex);
+    mFields.update(registry, providers);
 }
 
 MediaInfoMediaAssetsVideoTrackPaneView::MediaInfoMediaAssetsVideoTrackPaneView(QWidget* parent)
-    : MediaInfoMediaAssetsTrackPaneView(parent),
-      mFramerateTextField(newMediaInfoValueField("framerateTextField", this)),
-      mSizeTextField(newMediaInfoValueField("sizeTextField", this))
+    : MediaInfoMediaAssetsTrackPaneView(parent)
 {
     setObjectName("mediaInfoMediaAssetsVideoTrackPaneView");
-    addMediaInfoFieldRow(form(), "codecTypeLabel", mCodecTypeTextField);
-    addMediaInfoFieldRow(form(), "framerateLabel", mFramerateTextField);
-    addMediaInfoFieldRow(form(), "sizeLabel", mSizeTextField);
-    addMediaInfoFieldRow(form(), "bitrateLabel", mBitrateTextField);
-    addMediaInfoFieldRow(form(), "durationLabel", mDurationTextField);
+    mFields.setUp(this, form());
 }
 
 void MediaInfoMediaAssetsVideoTrackPaneView::updateWithMediaAssetInfosArray(
@@ -264,10 +231,6 @@ void MediaInfoMediaAssetsVideoTrackPaneView::updateWithMediaAssetInfosArray(
         else
             someAssetLacksTrack = true;
     }
-    update({{mCodecTypeTextField, 'VCdc'},
-            {mFramerateTextField, 'VRte'},
-            {mSizeTextField, 'VSze'},
-            {mBitrateTextField, 'BtRt'},
-            {mDurationTextField, 'Dura'}},
-           registry, providers, someAssetLacksTrack, "videoTracksMessageFormat", videoTrackIndex);
+    updateMessage(someAssetLacksTrack, "videoTracksMessageFormat", videoTrackIndex);
+    mFields.update(registry, providers);
 }

@@ -102,26 +102,16 @@ private:
 class MediaInfoMediaAssetsTrackPaneView : public MediaInfoMediaAssetsPaneView
 {
 public:
-    QLineEdit* codecTypeTextField() const { return mCodecTypeTextField; }
-    QLineEdit* bitrateTextField() const { return mBitrateTextField; }
-    QLineEdit* durationTextField() const { return mDurationTextField; }
     QLabel* messageTextField() const { return mMessageTextField; }
 
 protected:
     explicit MediaInfoMediaAssetsTrackPaneView(QWidget* parent);
     QFormLayout* form() const { return mForm; }
-    // Fills the fields from the providers, the message from the format and shows it when some asset
-    // lacks the track.
-    void update(const std::vector<std::pair<QLineEdit*, UInt32>>& fields, const CHYMetadataRegistry* registry,
-                const CArray& providers, bool someAssetLacksTrack, const char* messageFormatKey,
-                UInt32 index);
-
-    QLineEdit* mCodecTypeTextField;
-    QLineEdit* mBitrateTextField;
-    QLineEdit* mDurationTextField;
-    QLabel* mMessageTextField;
+    // The message from the format, shown when some asset lacks the track.
+    void updateMessage(bool someAssetLacksTrack, const char* messageFormatKey, UInt32 index);
 
 private:
+    QLabel* mMessageTextField;
     QFormLayout* mForm;
 };
 
@@ -133,18 +123,17 @@ public:
     void updateWithMediaAssetInfosArray(const MediaInfoMediaAssetInfos& infos,
                                         const CHYMetadataRegistry* registry, UInt32 audioTrackIndex);
 
-    QLineEdit* bitDepthTextField() const { return mBitDepthTextField; }
-    QLineEdit* sampleRateTextField() const { return mSampleRateTextField; }
-    QLineEdit* channelsTextField() const { return mChannelsTextField; }
-    QLineEdit* peakValueTextField() const { return mPeakValueTextField; }
-    QLineEdit* rmsValueTextField() const { return mRMSValueTextField; }
+    QLineEdit* codecTypeTextField() const { return mFields.mCodecType; }
+    QLineEdit* bitDepthTextField() const { return mFields.mBitDepth; }
+    QLineEdit* sampleRateTextField() const { return mFields.mSampleRate; }
+    QLineEdit* channelsTextField() const { return mFields.mChannels; }
+    QLineEdit* bitrateTextField() const { return mFields.mBitrate; }
+    QLineEdit* durationTextField() const { return mFields.mDuration; }
+    QLineEdit* peakValueTextField() const { return mFields.mPeakValue; }
+    QLineEdit* rmsValueTextField() const { return mFields.mRMSValue; }
 
 private:
-    QLineEdit* mBitDepthTextField;
-    QLineEdit* mSampleRateTextField;
-    QLineEdit* mChannelsTextField;
-    QLineEdit* mPeakValueTextField;
-    QLineEdit* mRMSValueTextField;
+    MediaInfoAudioTrackFields mFields;
 };
 
 class MediaInfoMediaAssetsVideoTrackPaneView : public MediaInfoMediaAssetsTrackPaneView
@@ -155,10 +144,12 @@ public:
     void updateWithMediaAssetInfosArray(const MediaInfoMediaAssetInfos& infos,
                                         const CHYMetadataRegistry* registry, UInt32 videoTrackIndex);
 
-    QLineEdit* framerateTextField() const { return mFramerateTextField; }
-    QLineEdit* sizeTextField() const { return mSizeTextField; }
+    QLineEdit* codecTypeTextField() const { return mFields.mCodecType; }
+    QLineEdit* framerateTextField() const { return mFields.mFramerate; }
+    QLineEdit* sizeTextField() const { return mFields.mSize; }
+    QLineEdit* bitrateTextField() const { return mFields.mBitrate; }
+    QLineEdit* durationTextField() const { return mFields.mDuration; }
 
 private:
-    QLineEdit* mFramerateTextField;
-    QLineEdit* mSizeTextField;
+    MediaInfoVideoTrackFields mFields;
 };

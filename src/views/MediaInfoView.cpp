@@ -6,6 +6,8 @@
 #include <QFormLayout>
 #include <QVBoxLayout>
 
+#include <string>
+
 namespace {
 
 QLabel* sNewTitle(QWidget* parent)
@@ -108,29 +110,59 @@ void MediaInfoView::setMediaInfos(const TPtrArray<CMediaInfo*>&) {}
 
 void MediaInfoView::currentMediaInfosUpdated() {}
 
+// --- Track fields ---
+
+void MediaInfoAudioTrackFields::setUp(QWidget* owner, QFormLayout* form)
+{
+    const std::pair<QLineEdit**, const char*> fields[] = {
+        {&mCodecType, "codecType"}, {&mBitDepth, "bitDepth"}, {&mSampleRate, "sampleRate"},
+        {&mChannels, "channels"},   {&mBitrate, "bitrate"},   {&mDuration, "duration"},
+        {&mPeakValue, "peakValue"}, {&mRMSValue, "rmsValue"},
+    };
+    for (const auto& [field, name] : fields) {
+        *field = newMediaInfoValueField((std::string(name) + "TextField").c_str(), owner);
+        addMediaInfoFieldRow(form, (std::string(name) + "Label").c_str(), *field);
+    }
+}
+
+void MediaInfoAudioTrackFields::update(const CMetadataRegistry* registry, const CArray& providers) const
+{
+    const std::pair<QLineEdit*, UInt32> fields[] = {
+        {mCodecType, 'ACdc'}, {mBitDepth, 'ABts'}, {mSampleRate, 'ARte'}, {mChannels, 'AChn'},
+        {mBitrate, 'BtRt'},   {mDuration, 'Dura'}, {mPeakValue, 'APek'},  {mRMSValue, 'ARMS'},
+    };
+    for (const auto& [field, itemID] : fields)
+        field->setText(mediaInfoCommonValueText(registry, itemID, providers));
+}
+
+void MediaInfoVideoTrackFields::setUp(QWidget* owner, QFormLayout* form)
+{
+    const std::pair<QLineEdit**, const char*> fields[] = {
+        {&mCodecType, "codecType"}, {&mFramerate, "framerate"}, {&mSize, "size"},
+        {&mBitrate, "bitrate"},     {&mDuration, "duration"},
+    };
+    for (const auto& [field, name] : fields) {
+        *field = newMediaInfoValueField((std::string(name) + "TextField").c_str(), owner);
+        addMediaInfoFieldRow(form, (std::string(name) + "Label").c_str(), *field);
+    }
+}
+
+void MediaInfoVideoTrackFields::update(const CMetadataRegistry* registry, const CArray& providers) const
+{
+    const std::pair<QLineEdit*, UInt32> fields[] = {
+        {mCodecType, 'VCdc'}, {mFramerate, 'VRte'}, {mSize, 'VSze'}, {mBitrate, 'BtRt'}, {mDuration, 'Dura'},
+    };
+    for (const auto& [field, itemID] : fields)
+        field->setText(mediaInfoCommonValueText(registry, itemID, providers));
+}
+
 // --- MediaInfoAudioTracksView ---
 
 MediaInfoAudioTracksView::MediaInfoAudioTracksView(QWidget* parent)
-    : MediaInfoView(parent), mTitleTextField(sNewTitle(this)),
-      mCodecTypeTextField(newMediaInfoValueField("codecTypeTextField", this)),
-      mBitDepthTextField(newMediaInfoValueField("bitDepthTextField", this)),
-      mSampleRateTextField(newMediaInfoValueField("sampleRateTextField", this)),
-      mChannelsTextField(newMediaInfoValueField("channelsTextField", this)),
-      mBitrateTextField(newMediaInfoValueField("bitrateTextField", this)),
-      mDurationTextField(newMediaInfoValueField("durationTextField", this)),
-      mPeakValueTextField(newMediaInfoValueField("peakValueTextField", this)),
-      mRMSValueTextField(newMediaInfoValueField("rmsValueTextField", this))
+    : MediaInfoView(parent), mTitleTextField(sNewTitle(this))
 {
     setObjectName("mediaInfoAudioTracksView");
-    QFormLayout* form = sNewForm(this, mTitleTextField);
-    addMediaInfoFieldRow(form, "codecTypeLabel", mCodecTypeTextField);
-    addMediaInfoFieldRow(form, "bitDepthLabel", mBitDepthTextField);
-    addMediaInfoFieldRow(form, "sampleRateLabel", mSampleRateTextField);
-    addMediaInfoFieldRow(form, "channelsLabel", mChannelsTextField);
-    addMediaInfoFieldRow(form, "bitrateLabel", mBitrateTextField);
-    addMediaInfoFieldRow(form, "durationLabel", mDurationTextField);
-    addMediaInfoFieldRow(form, "peakValueLabel", mPeakValueTextField);
-    addMediaInfoFieldRow(form, "rmsValueLabel", mRMSValueTextField);
+    mFields.setUp(this, sNewForm(this, mTitleTextField));
 }
 
 void MediaInfoAudioTracksView::setMediaInfos(const TPtrArray<CMediaInfo*>& mediaInfos)
@@ -142,33 +174,16 @@ void MediaInfoAudioTracksView::currentMediaInfosUpdated()
 {
     mTitleTextField->setText(
         mediaInfoViewText((mAudioTrackMediaInfos.getCount() == 1) ? "audioTrackTitle" : "audioTracksTitle"));
-    TPtrArray<const CMetadataValueProvider*> providers = sProviders(mAudioTrackMediaInfos);
-    const std::pair<QLineEdit*, UInt32> fields[] = {
-        {mCodecTypeTextField, 'ACdc'}, {mBitDepthTextField, 'ABts'}, {mSampleRateTextField, 'ARte'},
-        {mChannelsTextField, 'AChn'},  {mBitrateTextField, 'BtRt'},  {mDurationTextField, 'Dura'},
-        {mPeakValueTextField, 'APek'}, {mRMSValueTextField, 'ARMS'},
-    };
-    for (const auto& [field, itemID] : fields)
-        field->setText(mediaInfoCommonValueText(mHYMetadataRegistry, itemID, providers));
+    mFields.update(mHYMetadataRegistry, sProviders(mAudioTrackMediaInfos));
 }
 
 // --- MediaInfoVideoTracksView ---
 
 MediaInfoVideoTracksView::MediaInfoVideoTracksView(QWidget* parent)
-    : MediaInfoView(parent), mTitleTextField(sNewTitle(this)),
-      mCodecTypeTextField(newMediaInfoValueField("codecTypeTextField", this)),
-      mFramerateTextField(newMediaInfoValueField("framerateTextField", this)),
-      mSizeTextField(newMediaInfoValueField("sizeTextField", this)),
-      mBitrateTextField(newMediaInfoValueField("bitrateTextField", this)),
-      mDurationTextField(newMediaInfoValueField("durationTextField", this))
+    : MediaInfoView(parent), mTitleTextField(sNewTitle(this))
 {
     setObjectName("mediaInfoVideoTracksView");
-    QFormLayout* form = sNewForm(this, mTitleTextField);
-    addMediaInfoFieldRow(form, "codecTypeLabel", mCodecTypeTextField);
-    addMediaInfoFieldRow(form, "framerateLabel", mFramerateTextField);
-    addMediaInfoFieldRow(form, "sizeLabel", mSizeTextField);
-    addMediaInfoFieldRow(form, "bitrateLabel", mBitrateTextField);
-    addMediaInfoFieldRow(form, "durationLabel", mDurationTextField);
+    mFields.setUp(this, sNewForm(this, mTitleTextField));
 }
 
 void MediaInfoVideoTracksView::setMediaInfos(const TPtrArray<CMediaInfo*>& mediaInfos)
@@ -180,11 +195,5 @@ void MediaInfoVideoTracksView::currentMediaInfosUpdated()
 {
     mTitleTextField->setText(
         mediaInfoViewText((mVideoTrackMediaInfos.getCount() == 1) ? "videoTrackTitle" : "videoTracksTitle"));
-    TPtrArray<const CMetadataValueProvider*> providers = sProviders(mVideoTrackMediaInfos);
-    const std::pair<QLineEdit*, UInt32> fields[] = {
-        {mCodecTypeTextField, 'VCdc'}, {mFramerateTextField, 'VRte'}, {mSizeTextField, 'VSze'},
-        {mBitrateTextField, 'BtRt'},   {mDurationTextField, 'Dura'},
-    };
-    for (const auto& [field, itemID] : fields)
-        field->setText(mediaInfoCommonValueText(mHYMetadataRegistry, itemID, providers));
+    mFields.update(mHYMetadataRegistry, sProviders(mVideoTrackMediaInfos));
 }

@@ -29,6 +29,38 @@ QLineEdit* newMediaInfoValueField(const char* objectName, QWidget* parent);
 // Adds "label: field" as a row of the form, the label from the strings table.
 void addMediaInfoFieldRow(QFormLayout* form, const char* labelKey, QLineEdit* field);
 
+// The value fields of an audio track, in their form rows with their items: the same in the audio-track
+// summary and in the media-assets view's audio-track pane.
+struct MediaInfoAudioTrackFields
+{
+    // Makes the fields in the owner and adds their rows to the form.
+    void setUp(QWidget* owner, QFormLayout* form);
+    // Each field = its item's common value text over the providers.
+    void update(const CMetadataRegistry* registry, const CArray& providers) const;
+
+    QLineEdit* mCodecType = nullptr;
+    QLineEdit* mBitDepth = nullptr;
+    QLineEdit* mSampleRate = nullptr;
+    QLineEdit* mChannels = nullptr;
+    QLineEdit* mBitrate = nullptr;
+    QLineEdit* mDuration = nullptr;
+    QLineEdit* mPeakValue = nullptr;
+    QLineEdit* mRMSValue = nullptr;
+};
+
+// The same for a video track.
+struct MediaInfoVideoTrackFields
+{
+    void setUp(QWidget* owner, QFormLayout* form);
+    void update(const CMetadataRegistry* registry, const CArray& providers) const;
+
+    QLineEdit* mCodecType = nullptr;
+    QLineEdit* mFramerate = nullptr;
+    QLineEdit* mSize = nullptr;
+    QLineEdit* mBitrate = nullptr;
+    QLineEdit* mDuration = nullptr;
+};
+
 class MediaInfoView : public QWidget
 {
 public:
@@ -53,27 +85,20 @@ public:
     void currentMediaInfosUpdated() override;
 
     QLabel* titleTextField() const { return mTitleTextField; }
-    QLineEdit* codecTypeTextField() const { return mCodecTypeTextField; }
-    QLineEdit* bitDepthTextField() const { return mBitDepthTextField; }
-    QLineEdit* sampleRateTextField() const { return mSampleRateTextField; }
-    QLineEdit* channelsTextField() const { return mChannelsTextField; }
-    QLineEdit* bitrateTextField() const { return mBitrateTextField; }
-    QLineEdit* durationTextField() const { return mDurationTextField; }
-    QLineEdit* peakValueTextField() const { return mPeakValueTextField; }
-    QLineEdit* rmsValueTextField() const { return mRMSValueTextField; }
+    QLineEdit* codecTypeTextField() const { return mFields.mCodecType; }
+    QLineEdit* bitDepthTextField() const { return mFields.mBitDepth; }
+    QLineEdit* sampleRateTextField() const { return mFields.mSampleRate; }
+    QLineEdit* channelsTextField() const { return mFields.mChannels; }
+    QLineEdit* bitrateTextField() const { return mFields.mBitrate; }
+    QLineEdit* durationTextField() const { return mFields.mDuration; }
+    QLineEdit* peakValueTextField() const { return mFields.mPeakValue; }
+    QLineEdit* rmsValueTextField() const { return mFields.mRMSValue; }
 
 private:
     CHYMetadataRegistry* mHYMetadataRegistry = nullptr;
     TPtrArray<CAudioTrackMediaInfo*> mAudioTrackMediaInfos;
     QLabel* mTitleTextField;
-    QLineEdit* mCodecTypeTextField;
-    QLineEdit* mBitDepthTextField;
-    QLineEdit* mSampleRateTextField;
-    QLineEdit* mChannelsTextField;
-    QLineEdit* mBitrateTextField;
-    QLineEdit* mDurationTextField;
-    QLineEdit* mPeakValueTextField;
-    QLineEdit* mRMSValueTextField;
+    MediaInfoAudioTrackFields mFields;
 };
 
 // The summary of one or more video tracks.
@@ -87,19 +112,15 @@ public:
     void currentMediaInfosUpdated() override;
 
     QLabel* titleTextField() const { return mTitleTextField; }
-    QLineEdit* codecTypeTextField() const { return mCodecTypeTextField; }
-    QLineEdit* framerateTextField() const { return mFramerateTextField; }
-    QLineEdit* sizeTextField() const { return mSizeTextField; }
-    QLineEdit* bitrateTextField() const { return mBitrateTextField; }
-    QLineEdit* durationTextField() const { return mDurationTextField; }
+    QLineEdit* codecTypeTextField() const { return mFields.mCodecType; }
+    QLineEdit* framerateTextField() const { return mFields.mFramerate; }
+    QLineEdit* sizeTextField() const { return mFields.mSize; }
+    QLineEdit* bitrateTextField() const { return mFields.mBitrate; }
+    QLineEdit* durationTextField() const { return mFields.mDuration; }
 
 private:
     CHYMetadataRegistry* mHYMetadataRegistry = nullptr;
     TPtrArray<CVideoTrackMediaInfo*> mVideoTrackMediaInfos;
     QLabel* mTitleTextField;
-    QLineEdit* mCodecTypeTextField;
-    QLineEdit* mFramerateTextField;
-    QLineEdit* mSizeTextField;
-    QLineEdit* mBitrateTextField;
-    QLineEdit* mDurationTextField;
+    MediaInfoVideoTrackFields mFields;
 };

@@ -101,9 +101,10 @@ TEST_F(MediaInfoFieldValueTests, TrackPaneValuesAgreeWithFFprobe)
         // Rounded to whole seconds, as the duration column shows them.
         EXPECT_EQ(sSeconds(pane->durationTextField()->text()), std::round(std::stod(probe["duration"])))
             << pane->durationTextField()->text().toStdString() << " / " << probe["duration"];
-        if (file.mConstantBitRate)
+        if (file.mConstantBitRate) {
             EXPECT_EQ(pane->bitrateTextField()->text().toStdString(),
                       sUTF8(CMediaInfo::sBitRateToString(UInt32(std::stoul(probe["bit_rate"])), true)));
+        }
         view->show();
         uitest::saveGrab(view, file.mName);
     }

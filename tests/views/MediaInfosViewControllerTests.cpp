@@ -337,8 +337,9 @@ TEST_F(MediaInfosViewControllerTests, TabMovesFromThePopUpIntoTheFields)
         ASSERT_NE(focus, nullptr);
         EXPECT_TRUE(view->paneParentView()->isAncestorOf(focus)) << focus->objectName().toStdString();
         // Out of a metadata pane's pop-up, Tab reaches its table.
-        if (title == popUpTitles(view).back())
+        if (title == popUpTitles(view).back()) {
             EXPECT_EQ(focus, view->mediaInfoMediaAssetsMetadataPaneView()->tableView());
+        }
         uitest::saveGrab(&window, "tab-" + title);
     }
     inspector.view()->setParent(nullptr);
