@@ -97,7 +97,8 @@ ChooseITunesDatabaseWindow::ChooseITunesDatabaseWindow(ITunesLibraryImporterUI* 
     connect(mUseFoundButton, &QPushButton::clicked, this, [this] { mOwner->chooseDatabaseUseFound(); });
     connect(mSelectOtherButton, &QPushButton::clicked, this, [this] { mOwner->chooseDatabaseSelectOther(); });
     connect(mCancelButton, &QPushButton::clicked, this, [this] { mOwner->chooseDatabaseCancel(); });
-    resize(520, sizeHint().height());
+    // The presenter sizes the window to its content when it shows it: the message wraps at this width.
+    setMinimumWidth(520);
 }
 
 void ChooseITunesDatabaseWindow::setProposedFile(const CFileX& file)
