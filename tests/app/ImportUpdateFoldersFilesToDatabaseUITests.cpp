@@ -274,6 +274,38 @@ TEST_F(ImportFoldersFilesUI, AssetsWhoseFilesWentAreOfferedForRemoval)
     }
 }
 
+TEST_F(ImportFoldersFilesUI, AChildLibraryTheRescanRemovesIsAnnouncedBeforeItGoes)
+{
+    // A library of the database whose folder now holds nothing the importer takes: the rescan deletes it,
+    // and whoever shows it must hear so before.
+    makeAudioFiles("Top", {"a.wav"});
+    std::filesystem::create_directories(pathOf("Top/Emptied"));
+    CMediaAssetLibrary* top = CDatabase::newMediaAssetLibrary(CDictionaryX(), 2);
+    top->setName(CString("Top"));
+    top->setLocation(folderAt("Top"));
+    CDictionaryX dictionary;
+    dictionary.setString(CMediaAssetLibrary::mNameKey, CString("Emptied"));
+    dictionary.setString(CMediaAssetLibrary::mFolderNameKey, CString("Emptied"));
+    CMediaAssetLibrary* emptied = top->newChildMediaAssetLibrary(dictionary, 2);
+    ASSERT_NE(emptied, nullptr);
+    emptied->setLocation(folderAt("Top/Emptied"));
+    ASSERT_EQ(top->getNumChildren(), 1u);
+
+    CLibraryEventLog events;
+    bool stillThere = false;
+    events.mOnEvent = [&](const SLibraryEvent& event) {
+        if (event.mKind == kMediaAssetLibraryRemovedEventKind)
+            stillThere = (top->getNumChildren() == 1);
+    };
+    UI::addMediaAssetLibrary(top, kFoldersFilesImportModeFolder, TIArray<CFileX>());
+    UI::start();
+    waitForTheEnd();
+    EXPECT_EQ(events.countOf(kMediaAssetLibraryRemovedEventKind, "Emptied"), 1);
+    EXPECT_TRUE(stillThere);
+    EXPECT_EQ(top->getNumChildren(), 0u);
+    EXPECT_EQ(top->getNumMediaAssets(), 1u);
+}
+
 TEST_F(ImportFoldersFilesUI, EscapeStopsKeepsWhatWasImportedAndAsksNothing)
 {
     makeAudioFiles("Many", numberedNames(40));
