@@ -1,7 +1,7 @@
 #include "app/ITunesLibraryImporterUI.h"
 
 #include "app/ITunesLibraryImporterWindows.h"
-#include "framework/CEventRegistry.h"
+#include "app/ImportedAssetFields.h"
 #include "framework/CFileX.h"
 #include "framework/CFolderX.h"
 #include "framework/CURLX.h"
@@ -241,17 +241,9 @@ UInt64 ITunesLibraryImporterUI::handleEvent(const CEvent& event)
         return 0;
     case kImporterLibraryFinishedEventKind:
     case kImporterLibraryUpdatedEventKind:
-    case kImporterLibraryRemovedEventKind: {
-        OSType kind =
-            (event.getKind() == kImporterLibraryFinishedEventKind)  ? kMediaAssetLibraryAddedEventKind
-            : (event.getKind() == kImporterLibraryUpdatedEventKind) ? kMediaAssetLibraryUpdatedEventKind
-                                                                    : kMediaAssetLibraryRemovedEventKind;
-        CEvent broadcast(kEventClassCustom, kind);
-        broadcast.setObjectParameter(kMediaAssetLibraryParameter,
-                                     event.getObjectParameter(kImporterLibraryParameter));
-        CEventRegistry::sendEvent(broadcast, this);
+    case kImporterLibraryRemovedEventKind:
+        broadcastImporterLibraryEvent(event, this);
         return 0;
-    }
     case kImporterProgressEventKind:
         mImportingAssetsIntoDatabaseWindow->updateUIFromEvent(event);
         showStatusWindow(mImportingAssetsIntoDatabaseWindow.get());

@@ -32,22 +32,6 @@ QPushButton* sButton(QWidget* window, const char* titleKey, const char* name)
     return button;
 }
 
-QLabel* sAddNameRow(QGridLayout* grid, QWidget* window, const char* titleKey, const char* name)
-{
-    int row = grid->rowCount();
-    QLabel* title = new QLabel(CStringsTable::getString(kTable, titleKey), window);
-    title->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    QLabel* value = new QLabel(window);
-    value->setObjectName(name);
-    value->setTextFormat(Qt::PlainText);
-    value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    value->setMinimumWidth(320);
-    grid->addWidget(title, row, 0);
-    grid->addWidget(value, row, 1);
-    grid->setColumnStretch(1, 1);
-    return value;
-}
-
 QString sTextParameter(const CEvent& event, OSType key)
 {
     if (!event.hasParameter(key))
@@ -135,19 +119,12 @@ ITunesLibraryImporterStatusWindow::ITunesLibraryImporterStatusWindow(ITunesLibra
     mProgressIndicator->setTextVisible(false);
     mProgressIndicator->setMinimumWidth(420);
     layout->addWidget(mProgressIndicator);
-    QHBoxLayout* buttons = new QHBoxLayout();
-    buttons->addStretch(1);
-    mPauseButton = sButton(this, "pauseButtonTitle", "mPauseButton");
-    mResumeButton = sButton(this, "resumeButtonTitle", "mResumeButton");
-    mStopButton = sButton(this, "stopButtonTitle", "mStopButton");
-    mResumeButton->hide();
-    buttons->addWidget(mPauseButton);
-    buttons->addWidget(mResumeButton);
-    buttons->addWidget(mStopButton);
-    layout->addLayout(buttons);
-    connect(mPauseButton, &QPushButton::clicked, this, [this] { mOwner->importerPause(); });
-    connect(mResumeButton, &QPushButton::clicked, this, [this] { mOwner->importerResume(); });
-    connect(mStopButton, &QPushButton::clicked, this, [this] { mOwner->importerStop(); });
+    SImportButtons buttons = addImportButtons(
+        this, layout, kTable, [this] { mOwner->importerPause(); }, [this] { mOwner->importerResume(); },
+        [this] { mOwner->importerStop(); });
+    mPauseButton = buttons.mPause;
+    mResumeButton = buttons.mResume;
+    mStopButton = buttons.mStop;
 }
 
 ITunesLibraryImporterStatusWindow::~ITunesLibraryImporterStatusWindow() = default;
@@ -167,7 +144,8 @@ ReadingITunesLibraryTracksWindow::ReadingITunesLibraryTracksWindow(ITunesLibrary
     : ITunesLibraryImporterStatusWindow(owner, "ReadingITunesLibraryTracksWindow", "readingTracksTitle",
                                         "readingTracksMessage")
 {
-    mTrackNameTextField = sAddNameRow(contentGrid(), this, "trackNameTitle", "mTrackNameTextField");
+    mTrackNameTextField =
+        addImportFieldRow(this, contentGrid(), kTable, "trackNameTitle", "mTrackNameTextField");
 }
 
 void ReadingITunesLibraryTracksWindow::updateUIFromEvent(const CEvent& event)
@@ -181,7 +159,8 @@ ReadingITunesLibraryPlaylistsWindow::ReadingITunesLibraryPlaylistsWindow(ITunesL
     : ITunesLibraryImporterStatusWindow(owner, "ReadingITunesLibraryPlaylistsWindow", "readingPlaylistsTitle",
                                         "readingPlaylistsMessage")
 {
-    mPlaylistNameTextField = sAddNameRow(contentGrid(), this, "playlistNameTitle", "mPlaylistNameTextField");
+    mPlaylistNameTextField =
+        addImportFieldRow(this, contentGrid(), kTable, "playlistNameTitle", "mPlaylistNameTextField");
 }
 
 void ReadingITunesLibraryPlaylistsWindow::updateUIFromEvent(const CEvent& event)

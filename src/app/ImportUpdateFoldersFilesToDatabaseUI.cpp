@@ -1,7 +1,6 @@
 #include "app/ImportUpdateFoldersFilesToDatabaseUI.h"
 
 #include "app/ImportedAssetFields.h"
-#include "framework/CEventRegistry.h"
 #include "jobs/importer/CMediaAssetImporter.h"
 #include "library/CDatabase.h"
 #include "library/CMediaAssetLibrary.h"
@@ -31,15 +30,6 @@ ImportUpdateFoldersFilesToDatabaseUI*& sRunningInstance()
     return sRunning;
 }
 
-QPushButton* sButton(QWidget* window, const char* titleKey, const char* name)
-{
-    QPushButton* button = new QPushButton(CStringsTable::getString(kTable, titleKey), window);
-    button->setObjectName(name);
-    // Return must not stop or pause an import by chance: no button is the default.
-    button->setAutoDefault(false);
-    return button;
-}
-
 } // namespace
 
 // MARK: Queue item
@@ -63,19 +53,12 @@ ImportUpdateFoldersFilesStatusWindow::ImportUpdateFoldersFilesStatusWindow(
     QGridLayout* grid = new QGridLayout();
     layout->addLayout(grid);
     mFields = std::make_unique<ImportedAssetFields>(this, grid, SImportedAssetFieldTitles{kTable, true});
-    QHBoxLayout* buttons = new QHBoxLayout();
-    buttons->addStretch(1);
-    mPauseButton = sButton(this, "pauseButtonTitle", "mPauseButton");
-    mResumeButton = sButton(this, "resumeButtonTitle", "mResumeButton");
-    mStopButton = sButton(this, "stopButtonTitle", "mStopButton");
-    mResumeButton->hide();
-    buttons->addWidget(mPauseButton);
-    buttons->addWidget(mResumeButton);
-    buttons->addWidget(mStopButton);
-    layout->addLayout(buttons);
-    connect(mPauseButton, &QPushButton::clicked, this, [this] { mOwner->importerPause(); });
-    connect(mResumeButton, &QPushButton::clicked, this, [this] { mOwner->importerResume(); });
-    connect(mStopButton, &QPushButton::clicked, this, [this] { mOwner->importerStop(); });
+    SImportButtons buttons = addImportButtons(
+        this, layout, kTable, [this] { mOwner->importerPause(); }, [this] { mOwner->importerResume(); },
+        [this] { mOwner->importerStop(); });
+    mPauseButton = buttons.mPause;
+    mResumeButton = buttons.mResume;
+    mStopButton = buttons.mStop;
 
     mFields->setDiscTrackIndexHidden(CPreferences::getSInt32(kImporterDecodeFilenameFlagPref) == 0);
     mFields->setSpotlightCommentsHidden(CPreferences::getSInt32(kImporterImportFinderCommentFlagPref) == 0);
@@ -184,10 +167,10 @@ UInt64 ImportUpdateFoldersFilesToDatabaseUI::handleEvent(const CEvent& event)
 
     switch (event.getKind()) {
     case kImporterLibraryFinishedEventKind:
-        broadcastLibraryEvent(kMediaAssetLibraryAddedEventKind, event);
+        broadcastImporterLibraryEvent(event, this);
         return 0;
     case kImporterLibraryUpdatedEventKind: {
-        broadcastLibraryEvent(kMediaAssetLibraryUpdatedEventKind, event);
+        broadcastImporterLibraryEvent(event, this);
         auto* library = static_cast<CMediaAssetLibrary*>(event.getObjectParameter(kImporterLibraryParameter));
         for (UInt32 i = 0; (library != nullptr) && (i < library->getNumMediaAssets()); i++) {
             CMediaAsset* asset = library->getMediaAssetAtIndex(i);
@@ -198,7 +181,7 @@ UInt64 ImportUpdateFoldersFilesToDatabaseUI::handleEvent(const CEvent& event)
     }
     case kImporterLibraryRemovedEventKind:
         // The library is about to be deleted: whoever shows it must let it go now.
-        broadcastLibraryEvent(kMediaAssetLibraryRemovedEventKind, event);
+        broadcastImporterLibraryEvent(event, this);
         return 0;
     case kImporterProgressEventKind:
         mStatusWindow->updateUIFromEvent(event);
@@ -261,14 +244,12 @@ void ImportUpdateFoldersFilesToDatabaseUI::importerStop()
 {
     if (mRelease.isReleased())
         return;
-    mMediaAssetImporter->stop();
-    mEnded = true;
-    endModalSession();
+    // Releasing a running import stops its importer, ends the session and saves the database: no question
+    // about missing assets is asked.
     if (sRunningInstance() == this)
         cancelAndReset();
     else
         release();
-    saveDatabase();
 }
 
 void ImportUpdateFoldersFilesToDatabaseUI::release()
@@ -300,12 +281,4 @@ void ImportUpdateFoldersFilesToDatabaseUI::saveDatabase()
 {
     CDatabase::save();
     CDatabase::startBackgroundAnalysis();
-}
-
-void ImportUpdateFoldersFilesToDatabaseUI::broadcastLibraryEvent(OSType kind, const CEvent& event)
-{
-    CEvent broadcast(kEventClassCustom, kind);
-    broadcast.setObjectParameter(kMediaAssetLibraryParameter,
-                                 event.getObjectParameter(kImporterLibraryParameter));
-    CEventRegistry::sendEvent(broadcast, this);
 }

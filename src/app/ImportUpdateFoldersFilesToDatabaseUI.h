@@ -105,7 +105,6 @@ private:
     void endModalSession();
     void saveDatabase();
     void finish(const CEvent& event);
-    void broadcastLibraryEvent(OSType kind, const CEvent& event);
 
     std::unique_ptr<CEventHandlerBridge> mEventHandlerBridge;
     std::unique_ptr<CMediaAssetImporter> mMediaAssetImporter;

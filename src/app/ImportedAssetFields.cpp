@@ -1,10 +1,12 @@
 #include "app/ImportedAssetFields.h"
 
 #include "framework/CEvent.h"
+#include "framework/CEventRegistry.h"
 #include "framework/CTimeInfo.h"
 #include "jobs/importer/ImportRecords.h"
 #include "library/CAudioDisplaySettings.h"
 #include "library/CAudioTrackMediaInfo.h"
+#include "library/CDatabase.h"
 #include "library/CFileMediaInfo.h"
 #include "library/CMediaAsset.h"
 #include "library/CMediaAssetLibrary.h"
@@ -13,31 +15,24 @@
 #include "panels/PanelTexts.h"
 #include "views/CStringsTable.h"
 
+#include <QBoxLayout>
 #include <QGridLayout>
 #include <QLabel>
+#include <QPushButton>
 
 namespace {
 
 // The file comment, as the importer stores it.
 constexpr UInt32 kFileCommentItemID = 'FlFC';
 
-QLabel* sAddRow(QWidget* window, QGridLayout* grid, const SImportedAssetFieldTitles& titles,
-                const char* titleKey, const char* name, QLabel** titleOut = nullptr)
+QPushButton* sButton(QWidget* window, const QString& table, const char* titleKey, const char* name,
+                     std::function<void()> action)
 {
-    int row = grid->rowCount();
-    QLabel* title = new QLabel(CStringsTable::getString(titles.mTable, titleKey), window);
-    title->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    QLabel* value = new QLabel(window);
-    value->setObjectName(name);
-    value->setTextFormat(Qt::PlainText);
-    // A long name is cut at the window's edge: the window never grows with the files it shows.
-    value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    value->setMinimumWidth(320);
-    grid->addWidget(title, row, 0);
-    grid->addWidget(value, row, 1);
-    if (titleOut != nullptr)
-        *titleOut = title;
-    return value;
+    QPushButton* button = new QPushButton(CStringsTable::getString(table, titleKey), window);
+    button->setObjectName(name);
+    button->setAutoDefault(false);
+    QObject::connect(button, &QPushButton::clicked, window, std::move(action));
+    return button;
 }
 
 const CFileMediaInfo* sFirstFile(const CMediaAsset& asset)
@@ -47,39 +42,110 @@ const CFileMediaInfo* sFirstFile(const CMediaAsset& asset)
 
 } // namespace
 
+QLabel* addImportFieldRow(QWidget* window, QGridLayout* grid, const QString& table, const char* titleKey,
+                          const char* name, QLabel** titleOut)
+{
+    int row = grid->rowCount();
+    QLabel* title = new QLabel(CStringsTable::getString(table, titleKey), window);
+    title->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QLabel* value = new QLabel(window);
+    value->setObjectName(name);
+    value->setTextFormat(Qt::PlainText);
+    value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    value->setMinimumWidth(320);
+    grid->addWidget(title, row, 0);
+    grid->addWidget(value, row, 1);
+    grid->setColumnStretch(1, 1);
+    if (titleOut != nullptr)
+        *titleOut = title;
+    return value;
+}
+
+SImportButtons addImportButtons(QWidget* window, QBoxLayout* layout, const QString& table,
+                                std::function<void()> pause, std::function<void()> resume,
+                                std::function<void()> stop)
+{
+    SImportButtons buttons;
+    buttons.mPause = sButton(window, table, "pauseButtonTitle", "mPauseButton", std::move(pause));
+    buttons.mResume = sButton(window, table, "resumeButtonTitle", "mResumeButton", std::move(resume));
+    buttons.mStop = sButton(window, table, "stopButtonTitle", "mStopButton", std::move(stop));
+    buttons.mResume->hide();
+    QHBoxLayout* row = new QHBoxLayout();
+    row->addStretch(1);
+    row->addWidget(buttons.mPause);
+    row->addWidget(buttons.mResume);
+    row->addWidget(buttons.mStop);
+    layout->addLayout(row);
+    return buttons;
+}
+
+void broadcastImporterLibraryEvent(const CEvent& event, const void* sender)
+{
+    OSType kind = kMediaAssetLibraryRemovedEventKind;
+    if (event.getKind() == kImporterLibraryFinishedEventKind)
+        kind = kMediaAssetLibraryAddedEventKind;
+    else if (event.getKind() == kImporterLibraryUpdatedEventKind)
+        kind = kMediaAssetLibraryUpdatedEventKind;
+    CEvent broadcast(kEventClassCustom, kind);
+    broadcast.setObjectParameter(kMediaAssetLibraryParameter,
+                                 event.getObjectParameter(kImporterLibraryParameter));
+    CEventRegistry::sendEvent(broadcast, sender);
+}
+
 ImportedAssetFields::ImportedAssetFields(QWidget* window, QGridLayout* grid,
                                          const SImportedAssetFieldTitles& titles)
 {
-    mFileFilenameTextField = sAddRow(window, grid, titles, "fileFilenameTitle", "mFileFilenameTextField");
-    mFileFileTypeTextField = sAddRow(window, grid, titles, "fileFileTypeTitle", "mFileFileTypeTextField");
-    mFileDurationTextField = sAddRow(window, grid, titles, "fileDurationTitle", "mFileDurationTextField");
-    mAudioCodecTypeTextField =
-        sAddRow(window, grid, titles, "audioCodecTypeTitle", "mAudioCodecTypeTextField");
-    mAudioBitDepthTextField = sAddRow(window, grid, titles, "audioBitDepthTitle", "mAudioBitDepthTextField");
-    mAudioSampleRateTextField =
-        sAddRow(window, grid, titles, "audioSampleRateTitle", "mAudioSampleRateTextField");
-    mAudioChannelsTextField = sAddRow(window, grid, titles, "audioChannelsTitle", "mAudioChannelsTextField");
-    mVideoCodecTypeTextField =
-        sAddRow(window, grid, titles, "videoCodecTypeTitle", "mVideoCodecTypeTextField");
-    mVideoFrameSizeTextField =
-        sAddRow(window, grid, titles, "videoFrameSizeTitle", "mVideoFrameSizeTextField");
-    mVideoFramerateTextField =
-        sAddRow(window, grid, titles, "videoFramerateTitle", "mVideoFramerateTextField");
-    mDatabaseLibraryTextField =
-        sAddRow(window, grid, titles, "databaseLibraryTitle", "mDatabaseLibraryTextField");
-    if (titles.mWithDiscTrackIndex) {
-        mDatabaseDiscTrackIndexTextField =
-            sAddRow(window, grid, titles, "databaseDiscTrackIndexTitle", "mDatabaseDiscTrackIndexTextField",
-                    &mDatabaseDiscTrackIndexTitleTextField);
-        mDatabaseDiscTrackIndexTitleTextField->setObjectName("mDatabaseDiscTrackIndexTitleTextField");
+    struct SRow
+    {
+        const char* mTitleKey;
+        const char* mName;
+        QLabel* ImportedAssetFields::*mField;
+        QLabel* ImportedAssetFields::*mTitle;
+    };
+    const SRow rows[] = {
+        {"fileFilenameTitle", "mFileFilenameTextField", &ImportedAssetFields::mFileFilenameTextField,
+         nullptr},
+        {"fileFileTypeTitle", "mFileFileTypeTextField", &ImportedAssetFields::mFileFileTypeTextField,
+         nullptr},
+        {"fileDurationTitle", "mFileDurationTextField", &ImportedAssetFields::mFileDurationTextField,
+         nullptr},
+        {"audioCodecTypeTitle", "mAudioCodecTypeTextField", &ImportedAssetFields::mAudioCodecTypeTextField,
+         nullptr},
+        {"audioBitDepthTitle", "mAudioBitDepthTextField", &ImportedAssetFields::mAudioBitDepthTextField,
+         nullptr},
+        {"audioSampleRateTitle", "mAudioSampleRateTextField", &ImportedAssetFields::mAudioSampleRateTextField,
+         nullptr},
+        {"audioChannelsTitle", "mAudioChannelsTextField", &ImportedAssetFields::mAudioChannelsTextField,
+         nullptr},
+        {"videoCodecTypeTitle", "mVideoCodecTypeTextField", &ImportedAssetFields::mVideoCodecTypeTextField,
+         nullptr},
+        {"videoFrameSizeTitle", "mVideoFrameSizeTextField", &ImportedAssetFields::mVideoFrameSizeTextField,
+         nullptr},
+        {"videoFramerateTitle", "mVideoFramerateTextField", &ImportedAssetFields::mVideoFramerateTextField,
+         nullptr},
+        {"databaseLibraryTitle", "mDatabaseLibraryTextField", &ImportedAssetFields::mDatabaseLibraryTextField,
+         nullptr},
+        {"databaseDiscTrackIndexTitle", "mDatabaseDiscTrackIndexTextField",
+         &ImportedAssetFields::mDatabaseDiscTrackIndexTextField,
+         &ImportedAssetFields::mDatabaseDiscTrackIndexTitleTextField},
+        {"databaseSpotlightCommentsTitle", "mDatabaseSpotlightCommentsTextField",
+         &ImportedAssetFields::mDatabaseSpotlightCommentsTextField,
+         &ImportedAssetFields::mDatabaseSpotlightCommentsTitleTextField},
+        {"totalAssetsProcessedTitle", "mTotalAssetsProcessedTextField",
+         &ImportedAssetFields::mTotalAssetsProcessedTextField, nullptr},
+    };
+    for (const SRow& row : rows) {
+        if (!titles.mWithDiscTrackIndex &&
+            (row.mField == &ImportedAssetFields::mDatabaseDiscTrackIndexTextField))
+            continue;
+        QLabel* title = nullptr;
+        this->*row.mField = addImportFieldRow(window, grid, titles.mTable, row.mTitleKey, row.mName, &title);
+        if (row.mTitle != nullptr) {
+            // The title is hidden with its value, so it is an outlet too.
+            this->*row.mTitle = title;
+            title->setObjectName(QString(row.mName).replace("TextField", "TitleTextField"));
+        }
     }
-    mDatabaseSpotlightCommentsTextField =
-        sAddRow(window, grid, titles, "databaseSpotlightCommentsTitle", "mDatabaseSpotlightCommentsTextField",
-                &mDatabaseSpotlightCommentsTitleTextField);
-    mDatabaseSpotlightCommentsTitleTextField->setObjectName("mDatabaseSpotlightCommentsTitleTextField");
-    mTotalAssetsProcessedTextField =
-        sAddRow(window, grid, titles, "totalAssetsProcessedTitle", "mTotalAssetsProcessedTextField");
-    grid->setColumnStretch(1, 1);
 }
 
 void ImportedAssetFields::updateFromEvent(const CEvent& event)

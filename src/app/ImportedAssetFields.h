@@ -5,13 +5,41 @@
 // tens of thousands of files stays bound by the importer and not by its window.
 #pragma once
 
+#include "toolbox/Types.h"
+
 #include <QString>
+
+#include <functional>
 
 class CEvent;
 class CMediaAsset;
+class QBoxLayout;
 class QGridLayout;
 class QLabel;
+class QPushButton;
 class QWidget;
+
+// A row of the grid: the title from the table's key, right-aligned, and the value field of that name. A
+// long value is cut at the window's edge: the window never grows with the files it shows.
+QLabel* addImportFieldRow(QWidget* window, QGridLayout* grid, const QString& table, const char* titleKey,
+                          const char* name, QLabel** titleOut = nullptr);
+
+// The Pause, Resume (hidden) and Stop buttons at the end of the layout, titled from the table's keys
+// "pauseButtonTitle", "resumeButtonTitle" and "stopButtonTitle"; none is the default, so that Return never
+// pauses or stops an import by chance.
+struct SImportButtons
+{
+    QPushButton* mPause;
+    QPushButton* mResume;
+    QPushButton* mStop;
+};
+SImportButtons addImportButtons(QWidget* window, QBoxLayout* layout, const QString& table,
+                                std::function<void()> pause, std::function<void()> resume,
+                                std::function<void()> stop);
+
+// The importer's library event ('Imp2' added, 'Imp3' updated, 'Imp4' about to be removed) broadcast as the
+// database's ('LiAD', 'LiUp', 'LiRm') with the library as 'MALi', from the sender.
+void broadcastImporterLibraryEvent(const CEvent& event, const void* sender);
 
 struct SImportedAssetFieldTitles
 {

@@ -407,8 +407,9 @@ TEST_F(ImportFoldersFilesUI, ANewRequestReleasesTheRunningImportStoppedHiddenAnd
         // What the first import made was saved, with the second's when there was one.
         std::string saved = savedLibraries();
         EXPECT_NE(saved.find("First " + std::to_string(kept) + "\n"), std::string::npos) << saved;
-        if (c.mStartAnother)
+        if (c.mStartAnother) {
             EXPECT_NE(saved.find("Second 4\n"), std::string::npos) << saved;
+        }
         EXPECT_TRUE(mAlerts.empty());
     }
 }
