@@ -74,6 +74,14 @@ protected:
         // The released instance goes on a later turn of the loop.
         uitest::pumpFor(0.05);
     }
+    // A top-level library of the database at the folder of that name.
+    CMediaAssetLibrary* newLibraryAt(const std::string& name) const
+    {
+        CMediaAssetLibrary* made = CDatabase::newMediaAssetLibrary(CDictionaryX(), 2);
+        made->setName(CString(name));
+        made->setLocation(folderAt(name));
+        return made;
+    }
     static CMediaAssetLibrary* library(const char* name)
     {
         return CDatabase::findMediaAssetLibraryByName(CString(name));
@@ -280,9 +288,7 @@ TEST_F(ImportFoldersFilesUI, AChildLibraryTheRescanRemovesIsAnnouncedBeforeItGoe
     // and whoever shows it must hear so before.
     makeAudioFiles("Top", {"a.wav"});
     std::filesystem::create_directories(pathOf("Top/Emptied"));
-    CMediaAssetLibrary* top = CDatabase::newMediaAssetLibrary(CDictionaryX(), 2);
-    top->setName(CString("Top"));
-    top->setLocation(folderAt("Top"));
+    CMediaAssetLibrary* top = newLibraryAt("Top");
     CDictionaryX dictionary;
     dictionary.setString(CMediaAssetLibrary::mNameKey, CString("Emptied"));
     dictionary.setString(CMediaAssetLibrary::mFolderNameKey, CString("Emptied"));
@@ -339,9 +345,7 @@ TEST_F(ImportFoldersFilesUI, EscapeStopsKeepsWhatWasImportedAndAsksNothing)
 TEST_F(ImportFoldersFilesUI, PauseHoldsTheImportAndResumeGoesOn)
 {
     makeAudioFiles("Paused", numberedNames(12));
-    CMediaAssetLibrary* paused = CDatabase::newMediaAssetLibrary(CDictionaryX(), 2);
-    paused->setName(CString("Paused"));
-    paused->setLocation(folderAt("Paused"));
+    CMediaAssetLibrary* paused = newLibraryAt("Paused");
     UI* running = startSlowImport(paused, kFoldersFilesImportModeFolder);
     ASSERT_TRUE(uitest::pumpUntil([&] { return processedCount(running) >= 2; }));
     ImportUpdateFoldersFilesStatusWindow* window = running->importUpdateFoldersFilesStatusWindow();
@@ -376,17 +380,13 @@ TEST_F(ImportFoldersFilesUI, ANewRequestReleasesTheRunningImportStoppedHiddenAnd
         std::filesystem::remove_all(pathOf("Second"), error);
         makeAudioFiles("First", numberedNames(30));
         makeAudioFiles("Second", numberedNames(4));
-        CMediaAssetLibrary* first = CDatabase::newMediaAssetLibrary(CDictionaryX(), 2);
-        first->setName(CString("First"));
-        first->setLocation(folderAt("First"));
+        CMediaAssetLibrary* first = newLibraryAt("First");
         UI* running = startSlowImport(first, kFoldersFilesImportModeFolder);
         ASSERT_TRUE(uitest::pumpUntil([&] { return processedCount(running) >= 3; }));
         QPointer<QDialog> firstWindow = running->importUpdateFoldersFilesStatusWindow();
 
         if (c.mStartAnother) {
-            CMediaAssetLibrary* second = CDatabase::newMediaAssetLibrary(CDictionaryX(), 2);
-            second->setName(CString("Second"));
-            second->setLocation(folderAt("Second"));
+            CMediaAssetLibrary* second = newLibraryAt("Second");
             UI::addMediaAssetLibrary(second, kFoldersFilesImportModeFolder, TIArray<CFileX>());
             UI::start();
             EXPECT_NE(UI::getRunningInstance(), running);
@@ -417,9 +417,7 @@ TEST_F(ImportFoldersFilesUI, ANewRequestReleasesTheRunningImportStoppedHiddenAnd
 TEST_F(ImportFoldersFilesUI, FilesAreQueuedAsCopiesAndAnEmptyStartStillSaves)
 {
     makeAudioFiles("Chosen", {"a.wav", "b.wav", "c.wav"});
-    CMediaAssetLibrary* chosen = CDatabase::newMediaAssetLibrary(CDictionaryX(), 2);
-    chosen->setName(CString("Chosen"));
-    chosen->setLocation(folderAt("Chosen"));
+    CMediaAssetLibrary* chosen = newLibraryAt("Chosen");
     {
         TIArray<CFileX> files;
         files.add(new CFileX(CURLX(CString(pathOf("Chosen/b.wav")), false, 0)));
