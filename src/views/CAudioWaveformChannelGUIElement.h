@@ -13,6 +13,7 @@
 
 #include "library/CAudioDisplaySettings.h"
 #include "toolbox/CColor.h"
+#include "toolbox/CString.h"
 #include "toolbox/Geometry.h"
 
 #include <memory>
@@ -121,6 +122,17 @@ public:
     std::vector<STimeTick> getTimeTicks(Float64 x, Float64 w) const;
     // Seconds per 7 points of the waveform width.
     Float64 getSecondsPerSevenPoints() const;
+
+    // A ruler label as a paint draws it: its text, the start of its baseline and the rectangle its letters
+    // cover. Every label lies whole inside the element's rectangle, and no two time labels read alike.
+    struct SRulerLabel
+    {
+        CString mText;
+        T2DPoint<Float64> mBaseline;
+        T2DRect<Float64> mInk;
+    };
+    std::vector<SRulerLabel> getLevelRulerLabels(const T2DRect<Float64>& rect) const;
+    std::vector<SRulerLabel> getTimeRulerLabels(const T2DRect<Float64>& rect) const;
 
     struct SItemSpan
     {
