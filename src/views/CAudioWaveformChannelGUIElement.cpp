@@ -193,6 +193,7 @@ void CAudioWaveformChannelGUIElement::rebuildBitmap()
                                                                         : UInt16(mChannel & 0xFFFF));
     mBitmap->setVerticalScale(mVerticalScale);
     mBitmap->setDisplaySamples(first, count);
+    mImage = QImage();
 }
 
 Float32 CAudioWaveformChannelGUIElement::getSampleRate() const
@@ -211,6 +212,7 @@ UInt64 CAudioWaveformChannelGUIElement::samplesOf(const CTimeInfo& time) const
 void CAudioWaveformChannelGUIElement::setDisplayRange(const CTimeInfo& start, const CTimeInfo& duration)
 {
     mBitmap->setDisplaySamples(samplesOf(start), samplesOf(duration));
+    mImage = QImage();
     mDisplayedDuration = duration;
 }
 
@@ -220,6 +222,7 @@ void CAudioWaveformChannelGUIElement::samplesAdded(const CTimeInfo& addedStart,
 {
     mBitmap->samplesAdded(samplesOf(addedStart), samplesOf(addedDuration), samplesOf(start),
                           samplesOf(duration));
+    mImage = QImage();
     mDisplayedDuration = duration;
 }
 
@@ -229,18 +232,21 @@ void CAudioWaveformChannelGUIElement::samplesRemoved(const CTimeInfo& removedSta
 {
     mBitmap->samplesRemoved(samplesOf(removedStart), samplesOf(removedDuration), samplesOf(start),
                             samplesOf(duration));
+    mImage = QImage();
     mDisplayedDuration = duration;
 }
 
 void CAudioWaveformChannelGUIElement::samplesChanged(const CTimeInfo& start, const CTimeInfo& duration)
 {
     mBitmap->samplesChanged(samplesOf(start), samplesOf(duration));
+    mImage = QImage();
 }
 
 void CAudioWaveformChannelGUIElement::setVerticalScale(Float32 scale)
 {
     mVerticalScale = scale;
     mBitmap->setVerticalScale(scale);
+    mImage = QImage();
 }
 
 void CAudioWaveformChannelGUIElement::colorChanged(UInt32 groupID, UInt32 colorID)
@@ -743,10 +749,15 @@ void CAudioWaveformChannelGUIElement::draw(QPainter& painter, const T2DRect<Floa
 
     // The waveform: the bitmap's rows are already top first, as the painter's are.
     const QRectF waveRect(x + 44, y, w - 44, h - 9);
-    S2DSizeSInt32 size = mBitmap->getSize();
-    QImage image(static_cast<const uchar*>(mBitmap->getPixels().getBytePtr()), size.mWidth, size.mHeight,
-                 mBitmap->getRowBytes(), QImage::Format_RGBA8888);
-    painter.drawImage(waveRect, image);
+    // Converted to the painter's own premultiplied format once per rendering of the bitmap: converting its
+    // plain RGBA at every paint cost more than all the rulers and overlays together.
+    if (mImage.isNull()) {
+        S2DSizeSInt32 size = mBitmap->getSize();
+        mImage = QImage(static_cast<const uchar*>(mBitmap->getPixels().getBytePtr()), size.mWidth,
+                        size.mHeight, mBitmap->getRowBytes(), QImage::Format_RGBA8888)
+                     .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    }
+    painter.drawImage(waveRect, mImage);
 
     painter.save();
     painter.setClipRect(waveRect);

@@ -16,6 +16,8 @@
 #include "toolbox/CString.h"
 #include "toolbox/Geometry.h"
 
+#include <QImage>
+
 #include <memory>
 #include <vector>
 
@@ -163,6 +165,8 @@ private:
     bool showsFade(const CFade& fade) const;
 
     std::unique_ptr<CAudioWaveformBitmap> mBitmap;
+    // The bitmap in the painter's format, made at the first paint after each rendering of the bitmap.
+    mutable QImage mImage;
     Float64 mBackingScale;
     CAudioDisplaySettings& mDisplaySettings;
     CAudioTrackMediaInfo* mTrack = nullptr;
