@@ -11,14 +11,14 @@
 #include "views/HYAudioWaveformOverviewView.h"
 #include "views/HYViewController.h"
 
+#include <QLabel>
 #include <QPointer>
+#include <QProgressBar>
 
 #include <memory>
 
 class CMediaAssetAnalyzer;
 class MediaAssetAudioWaveformViewController;
-class QLabel;
-class QProgressBar;
 
 // The window controller's side.
 class MediaAssetAudioWaveformViewControllerListener
