@@ -160,7 +160,9 @@ TEST_F(WaveformViewController, AnAssetWithoutAnOverviewIsAnalysedUntilTheWindowR
     mController->setMediaAssets(CMediaAssetArray(unmeasured.get(), false));
     CMediaAssetAnalyzer* analyzer = mController->mediaAssetAnalyzer();
     ASSERT_NE(analyzer, nullptr);
-    EXPECT_EQ(analyzer->getListener() != nullptr, true);
+    EXPECT_NE(analyzer->getListener(), nullptr);
+    // Queued and woken: the asset waits or is being gone through.
+    EXPECT_TRUE((analyzer->getQueueCount() == 1) || (analyzer->getCurrentAsset() == unmeasured.get()));
     // The analyser's events are the window's business.
     CEvent event('MAA2', 'MAA2');
     EXPECT_EQ(analyzer->getListener()->handleEvent(event), UInt64(kEventNotHandledResult));
