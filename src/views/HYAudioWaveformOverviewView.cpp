@@ -166,6 +166,18 @@ void HYAudioWaveformOverviewView::updateMediaFileMetadataChanged(const CTimeInfo
     update(QRectF(left, 0, right - left, height()).toAlignedRect());
 }
 
+void HYAudioWaveformOverviewView::updateTimeStrip(const CTimeInfo& from, const CTimeInfo& to)
+{
+    if (!mAudioWaveformChannelGUIElement) {
+        update();
+        return;
+    }
+    Float64 a = xOfSample(samplesOf(from)), b = xOfSample(samplesOf(to));
+    // A range of no length is still drawn one point wide: the margins take that point in.
+    Float64 left = std::floor(std::min(a, b)) - 2, right = std::ceil(std::max(a, b)) + 3;
+    update(QRectF(left, 0, right - left, height()).toAlignedRect());
+}
+
 void HYAudioWaveformOverviewView::handleNotification(const CString&, const void*, void* info)
 {
     const CDictionary* dictionary = static_cast<const CDictionary*>(info);

@@ -106,6 +106,8 @@ public:
     // Redraws the strip of the time range (a line at the time without a duration): what a selection, an
     // item or the play head covered before or covers now.
     void updateMediaFileMetadataChanged(const CTimeInfo& start, const std::optional<CTimeInfo>& duration);
+    // Redraws the strip between two times: where an edge of a range moved from and to.
+    void updateTimeStrip(const CTimeInfo& from, const CTimeInfo& to);
 
     Float32 sampleRate() const;
     CTimeInfo duration() const;

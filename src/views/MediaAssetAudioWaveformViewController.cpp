@@ -181,15 +181,16 @@ void MediaAssetAudioWaveformViewController::audioWaveformOverviewViewSelectionCh
 {
     CAudioDisplaySettings& settings = mAudioDisplaySettings;
     bool playPreview = start.getSecondCount() != settings.mSelectionStartTime.getSecondCount();
-    // What changes on screen: the old and the new selection and play head.
-    view->updateMediaFileMetadataChanged(settings.mSelectionStartTime, settings.mSelectionDuration);
-    view->updateMediaFileMetadataChanged(settings.mPlayHeadCurrentTime, std::nullopt);
+    // What changes on screen while a selection is dragged: the strips its start and its end moved
+    // across, and the play head's old and new place (which is the start).
+    view->updateTimeStrip(settings.mSelectionStartTime, start);
+    view->updateTimeStrip(settings.mSelectionStartTime + settings.mSelectionDuration, start + duration);
+    view->updateTimeStrip(settings.mPlayHeadCurrentTime, settings.mPlayHeadCurrentTime);
     settings.mSelectionStartTime = start;
     settings.mSelectionDuration = duration;
     settings.mPlayHeadCurrentTime = start;
     if (mListener != nullptr)
         mListener->mediaAssetAudioWaveformViewControllerSelectionChanged(this, start, duration, playPreview);
-    view->updateMediaFileMetadataChanged(start, duration);
 }
 
 void MediaAssetAudioWaveformViewController::audioWaveformOverviewViewMediaFileMetadataChanged(

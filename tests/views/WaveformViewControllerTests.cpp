@@ -8,6 +8,7 @@
 #include "views/MediaAssetAudioWaveformViewController.h"
 
 #include <QLabel>
+#include <QPaintEvent>
 #include <QProgressBar>
 #include <QTest>
 
@@ -210,6 +211,25 @@ TEST_F(WaveformViewController, SelectionAndPlayHeadStartAtZeroAndPreviewPlaysOnl
     auto at = [&](Float64 seconds) { return QPoint(left + int(seconds * width / 10), 60); };
     QTest::mousePress(view, Qt::LeftButton, {}, at(4));
     QTest::mouseMove(view, at(6));
+    uitest::pumpFor(0.05);
+    // A step repaints only where the selection's end moved, not the selection's middle nor its start.
+    struct SPaintRegions : QObject
+    {
+        QRegion mRegion;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                mRegion += static_cast<QPaintEvent*>(event)->region();
+            return false;
+        }
+    } painted;
+    view->installEventFilter(&painted);
+    QTest::mouseMove(view, at(7));
+    ASSERT_TRUE(uitest::pumpUntil([&] { return !painted.mRegion.isEmpty(); }));
+    view->removeEventFilter(&painted);
+    EXPECT_TRUE(painted.mRegion.contains(at(6.5)));
+    EXPECT_FALSE(painted.mRegion.contains(at(5)));
+    EXPECT_FALSE(painted.mRegion.contains(at(8)));
     QTest::mouseMove(view, at(2));
     QTest::mouseRelease(view, Qt::LeftButton, {}, at(2));
     std::vector<std::string> names;
@@ -219,9 +239,9 @@ TEST_F(WaveformViewController, SelectionAndPlayHeadStartAtZeroAndPreviewPlaysOnl
         if (call.mName == "selection")
             previews.push_back(call.mPlayPreview);
     }
-    EXPECT_EQ(names,
-              (std::vector<std::string>{"willChange", "selection", "selection", "selection", "didFinish"}));
-    EXPECT_EQ(previews, (std::vector<bool>{true, false, true}));
+    EXPECT_EQ(names, (std::vector<std::string>{"willChange", "selection", "selection", "selection",
+                                               "selection", "didFinish"}));
+    EXPECT_EQ(previews, (std::vector<bool>{true, false, false, true}));
     EXPECT_NEAR(settings.mSelectionStartTime.getSecondCount(), 2.0, 0.05);
     EXPECT_NEAR(settings.mPlayHeadCurrentTime.getSecondCount(), 2.0, 0.05);
     uitest::pumpFor(0.02);
