@@ -186,12 +186,12 @@ void HYAudioWaveformOverviewView::handleNotification(const CString&, const void*
         update();
 }
 
-void HYAudioWaveformOverviewView::paintEvent(QPaintEvent* event)
+void HYAudioWaveformOverviewView::paintEvent(QPaintEvent*)
 {
     if (!mAudioWaveformChannelGUIElement)
         return;
+    // The painter is clipped to the event's region already.
     QPainter painter(this);
-    painter.setClipRegion(event->region());
     const Float64 w = width(), h = height();
     painter.setPen(QPen(sDarkFrameColor, 1));
     painter.drawLine(QLineF(0.5, h + 0.5, 0.5, 0.5));

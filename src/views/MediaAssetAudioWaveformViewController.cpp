@@ -11,6 +11,8 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const QString kTable = QStringLiteral("MediaAssetAudioWaveformView");
@@ -181,11 +183,24 @@ void MediaAssetAudioWaveformViewController::audioWaveformOverviewViewSelectionCh
 {
     CAudioDisplaySettings& settings = mAudioDisplaySettings;
     bool playPreview = start.getSecondCount() != settings.mSelectionStartTime.getSecondCount();
-    // What changes on screen while a selection is dragged: the strips its start and its end moved
-    // across, and the play head's old and new place (which is the start).
-    view->updateTimeStrip(settings.mSelectionStartTime, start);
-    view->updateTimeStrip(settings.mSelectionStartTime + settings.mSelectionDuration, start + duration);
-    view->updateTimeStrip(settings.mPlayHeadCurrentTime, settings.mPlayHeadCurrentTime);
+    // What changes on screen while a selection is dragged: where its start and its end moved, and the
+    // play head's old and new place. One rectangle over all of them: a region of several would make every
+    // drawing operation of the paint clip against each.
+    Float32 first = 0, last = 0;
+    bool moved = false;
+    auto note = [&](const CTimeInfo& from, const CTimeInfo& to) {
+        Float32 a = from.getSecondCount(), b = to.getSecondCount();
+        if (a == b)
+            return;
+        first = moved ? std::min({first, a, b}) : std::min(a, b);
+        last = moved ? std::max({last, a, b}) : std::max(a, b);
+        moved = true;
+    };
+    note(settings.mSelectionStartTime, start);
+    note(settings.mSelectionStartTime + settings.mSelectionDuration, start + duration);
+    note(settings.mPlayHeadCurrentTime, start);
+    if (moved)
+        view->updateTimeStrip(CTimeInfo(first), CTimeInfo(last));
     settings.mSelectionStartTime = start;
     settings.mSelectionDuration = duration;
     settings.mPlayHeadCurrentTime = start;
