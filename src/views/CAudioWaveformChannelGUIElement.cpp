@@ -85,6 +85,10 @@ const SLaidOutText& sLaidOut(const QString& text)
     auto found = sTexts.find(text);
     if (found != sTexts.end())
         return found->second;
+    // Time labels differ with every range and unit shown: start afresh rather than grow without end.
+    // (Callers use an entry before asking for the next.)
+    if (sTexts.size() >= 4096)
+        sTexts.clear();
     QFontMetricsF metrics(sLabelFont());
     SLaidOutText laidOut{QStaticText(text), metrics.tightBoundingRect(text), metrics.horizontalAdvance(text)};
     laidOut.mStatic.setTextFormat(Qt::PlainText);
