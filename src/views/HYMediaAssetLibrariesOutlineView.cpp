@@ -5,6 +5,8 @@
 #include "views/ListCells.h"
 #include "views/TableViewAdditions.h"
 
+#include "framework/CFolderX.h"
+#include "framework/CImageX.h"
 #include "library/CDatabase.h"
 #include "library/CMediaAssetLibrary.h"
 
@@ -41,7 +43,8 @@ protected:
         ImageAndTextCell::initStyleOption(option, index);
         option->font = SearchMasterCells::smallSystemFont();
         option->fontMetrics = QFontMetrics(option->font);
-        option->palette.setColor(QPalette::Text, mView->isRowGray(index) ? QColor(Qt::gray) : QColor(Qt::black));
+        option->palette.setColor(QPalette::Text,
+                                 mView->isRowGray(index) ? QColor(Qt::gray) : QColor(Qt::black));
     }
 
 private:
@@ -59,7 +62,8 @@ private:
 } // namespace
 
 HYMediaAssetLibrariesOutlineView::HYMediaAssetLibrariesOutlineView(QWidget* parent)
-    : QTreeView(parent), mDataSource(new OutlineViewDataSource(this)), mImageAndTextCell(new LibraryCell(this))
+    : QTreeView(parent), mDataSource(new OutlineViewDataSource(this)),
+      mImageAndTextCell(new LibraryCell(this))
 {
     mDataSource->setDelegate(this);
     mDataSource->setTableColumns({"name"});
@@ -118,21 +122,21 @@ void HYMediaAssetLibrariesOutlineView::setSelectedMediaAssetLibrary(CMediaAssetL
     selectionModel()->setCurrentIndex(row, QItemSelectionModel::NoUpdate);
 }
 
-bool HYMediaAssetLibrariesOutlineView::isOutlineViewDataSourceItemAContainer(OutlineViewDataSource*,
-                                                                             const SOutlineViewDataSourceItem* item)
+bool HYMediaAssetLibrariesOutlineView::isOutlineViewDataSourceItemAContainer(
+    OutlineViewDataSource*, const SOutlineViewDataSourceItem* item)
 {
     CMediaAssetLibrary* library = sLibrary(item);
     return mDisplayChildMediaAssetLibraries && library != nullptr && library->getNumChildren() > 0;
 }
 
-bool HYMediaAssetLibrariesOutlineView::isOutlineViewDataSourceContainerItemExpanded(OutlineViewDataSource*,
-                                                                                    const SOutlineViewDataSourceItem*)
+bool HYMediaAssetLibrariesOutlineView::isOutlineViewDataSourceContainerItemExpanded(
+    OutlineViewDataSource*, const SOutlineViewDataSourceItem*)
 {
     return false;
 }
 
-void HYMediaAssetLibrariesOutlineView::reloadDataForOutlineViewDataSourceItem(OutlineViewDataSource* dataSource,
-                                                                              const SOutlineViewDataSourceItem* item)
+void HYMediaAssetLibrariesOutlineView::reloadDataForOutlineViewDataSourceItem(
+    OutlineViewDataSource* dataSource, const SOutlineViewDataSourceItem* item)
 {
     QList<void*> children;
     if (CMediaAssetLibrary* library = sLibrary(item); library != nullptr && mDisplayChildMediaAssetLibraries)
@@ -163,9 +167,12 @@ void HYMediaAssetLibrariesOutlineView::selectionChanged(const QItemSelection& se
 
 void HYMediaAssetLibrariesOutlineView::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    // The first click of the two has selected the row.
+    // The first click of the two selects the row; a double-click delivered alone does the same.
+    QModelIndex clicked = indexAt(event->position().toPoint());
+    if (clicked.isValid() && !selectionModel()->isRowSelected(clicked.row(), clicked.parent()))
+        selectionModel()->select(clicked, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     event->accept();
-    doubleClick(indexAt(event->position().toPoint()));
+    doubleClick(clicked);
 }
 
 void HYMediaAssetLibrariesOutlineView::doubleClick(const QModelIndex& clicked)
@@ -174,5 +181,6 @@ void HYMediaAssetLibrariesOutlineView::doubleClick(const QModelIndex& clicked)
         return;
     QModelIndexList rows = TableViewAdditions::selectedItems(this);
     if (!rows.isEmpty())
-        mListener->hyMediaAssetLibrariesOutlineViewMediaAssetLibraryDoubleClicked(this, libraryAtIndex(rows.first()));
+        mListener->hyMediaAssetLibrariesOutlineViewMediaAssetLibraryDoubleClicked(
+            this, libraryAtIndex(rows.first()));
 }

@@ -17,10 +17,12 @@ class HYMediaAssetLibrariesOutlineViewListener
 public:
     virtual ~HYMediaAssetLibrariesOutlineViewListener() = default;
     // None when no row is selected.
-    virtual void hyMediaAssetLibrariesOutlineViewMediaAssetLibrarySelected(HYMediaAssetLibrariesOutlineView* view,
-                                                                           CMediaAssetLibrary* library) = 0;
-    virtual void hyMediaAssetLibrariesOutlineViewMediaAssetLibraryDoubleClicked(
-        HYMediaAssetLibrariesOutlineView* view, CMediaAssetLibrary* library) = 0;
+    virtual void
+    hyMediaAssetLibrariesOutlineViewMediaAssetLibrarySelected(HYMediaAssetLibrariesOutlineView* view,
+                                                              CMediaAssetLibrary* library) = 0;
+    virtual void
+    hyMediaAssetLibrariesOutlineViewMediaAssetLibraryDoubleClicked(HYMediaAssetLibrariesOutlineView* view,
+                                                                   CMediaAssetLibrary* library) = 0;
 };
 
 class HYMediaAssetLibrariesOutlineView : public QTreeView, public OutlineViewDataSourceDelegate
@@ -45,11 +47,14 @@ public:
     // Whether the row's text is drawn gray (its library is not available).
     bool isRowGray(const QModelIndex& index) const;
 
-    bool isOutlineViewDataSourceItemAContainer(OutlineViewDataSource*, const SOutlineViewDataSourceItem* item) override;
+    bool isOutlineViewDataSourceItemAContainer(OutlineViewDataSource*,
+                                               const SOutlineViewDataSourceItem* item) override;
     bool isOutlineViewDataSourceContainerItemExpanded(OutlineViewDataSource*,
                                                       const SOutlineViewDataSourceItem* item) override;
-    void reloadDataForOutlineViewDataSourceItem(OutlineViewDataSource*, const SOutlineViewDataSourceItem* item) override;
-    QVariant objectValueForOutlineViewDataSourceItem(OutlineViewDataSource*, const SOutlineViewDataSourceItem* item,
+    void reloadDataForOutlineViewDataSourceItem(OutlineViewDataSource*,
+                                                const SOutlineViewDataSourceItem* item) override;
+    QVariant objectValueForOutlineViewDataSourceItem(OutlineViewDataSource*,
+                                                     const SOutlineViewDataSourceItem* item,
                                                      const QString& tableColumn) override;
 
     // The view's double action.

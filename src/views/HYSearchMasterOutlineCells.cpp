@@ -111,7 +111,8 @@ void SearchMasterNameCell::initStyleOption(QStyleOptionViewItem* option, const Q
     option->palette.setColor(QPalette::Text, look.mGray ? QColor(Qt::gray) : QColor(Qt::black));
 }
 
-unsigned SearchMasterNameCell::hitTest(const QPointF& point, const QRectF& bounds, const QModelIndex& index) const
+unsigned SearchMasterNameCell::hitTest(const QPointF& point, const QRectF& bounds,
+                                       const QModelIndex& index) const
 {
     prepare(index);
     return ImageAndTextAndButtonAndButtonCell::hitTest(point, bounds, index);
@@ -130,8 +131,8 @@ QSize SearchMasterNameCell::sizeHint(const QStyleOptionViewItem& option, const Q
     return ImageAndTextAndButtonAndButtonCell::sizeHint(option, index);
 }
 
-bool SearchMasterNameCell::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                                       const QModelIndex& index)
+bool SearchMasterNameCell::editorEvent(QEvent* event, QAbstractItemModel* model,
+                                       const QStyleOptionViewItem& option, const QModelIndex& index)
 {
     prepare(index);
     if (event->type() == QEvent::MouseButtonPress)
@@ -162,7 +163,8 @@ QRect SearchMasterSpecialCell::indicatorRect(const QStyleOptionViewItem& option,
     return rect;
 }
 
-unsigned SearchMasterSpecialCell::hitTest(const QPointF& point, const QRectF& bounds, const QModelIndex& index) const
+unsigned SearchMasterSpecialCell::hitTest(const QPointF& point, const QRectF& bounds,
+                                          const QModelIndex& index) const
 {
     UInt32 state = mView->rowLook(index).mCheckState;
     if (state == kSMLItemCheckStateNone)
@@ -194,8 +196,8 @@ void SearchMasterSpecialCell::paint(QPainter* painter, const QStyleOptionViewIte
         box.state |= QStyle::State_Sunken;
     box.palette = option.palette;
     bool radio = state >= kSMLItemCheckStateCurrentBin;
-    sStyle(option)->drawPrimitive(radio ? QStyle::PE_IndicatorRadioButton : QStyle::PE_IndicatorCheckBox, &box,
-                                  painter, option.widget);
+    sStyle(option)->drawPrimitive(radio ? QStyle::PE_IndicatorRadioButton : QStyle::PE_IndicatorCheckBox,
+                                  &box, painter, option.widget);
 }
 
 bool SearchMasterSpecialCell::editorEvent(QEvent* event, QAbstractItemModel* model,
@@ -225,7 +227,8 @@ bool SearchMasterSpecialCell::editorEvent(QEvent* event, QAbstractItemModel* mod
 
 // --- comment and location ---
 
-SearchMasterTextCell::SearchMasterTextCell(HYSearchMasterOutlineView* view) : QStyledItemDelegate(view), mView(view)
+SearchMasterTextCell::SearchMasterTextCell(HYSearchMasterOutlineView* view)
+    : QStyledItemDelegate(view), mView(view)
 {
 }
 

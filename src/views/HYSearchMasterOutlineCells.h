@@ -2,6 +2,7 @@
 // look (icon, row buttons, check box, font, gray) before it draws, measures or hit-tests that row.
 #pragma once
 
+#include "platform/Types.h"
 #include "views/ListCells.h"
 
 #include <QPersistentModelIndex>
@@ -26,7 +27,8 @@ public:
     explicit SearchMasterNameCell(HYSearchMasterOutlineView* view);
 
     unsigned hitTest(const QPointF& point, const QRectF& bounds, const QModelIndex& index) const override;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 protected:
@@ -52,7 +54,8 @@ public:
 
     QRect indicatorRect(const QStyleOptionViewItem& option, UInt32 checkState) const;
     unsigned hitTest(const QPointF& point, const QRectF& bounds, const QModelIndex& index) const;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
     QWidget* createEditor(QWidget*, const QStyleOptionViewItem&, const QModelIndex&) const override
     {
         return nullptr;

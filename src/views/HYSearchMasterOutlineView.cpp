@@ -123,7 +123,8 @@ HYSearchMasterOutlineView::HYSearchMasterOutlineView(QWidget* parent)
     setDragDropMode(DragDrop);
     setDefaultDropAction(Qt::CopyAction);
 
-    header()->setStretchLastSection(true);
+    // The widths are the user's, kept as they were set.
+    header()->setStretchLastSection(false);
     connect(header(), &QHeaderView::sectionResized, this, [this] { columnResized(); });
     connect(this, &QTreeView::expanded, this, [this](const QModelIndex& index) {
         if (CSMLItem* item = itemAtIndex(index); item != nullptr && mSearchMasterListCore)
@@ -147,7 +148,8 @@ HYSearchMasterOutlineView::~HYSearchMasterOutlineView()
 
 // --- Set-up and visual state ---
 
-void HYSearchMasterOutlineView::setupWithSearchSession(CSearchSession* session, const CDictionaryX& uiSettings)
+void HYSearchMasterOutlineView::setupWithSearchSession(CSearchSession* session,
+                                                       const CDictionaryX& uiSettings)
 {
     mSearchSession = session;
     mSearchMasterListCore = std::make_unique<CSearchMasterListCore>(mEventHandlerBridge.get(), session);
@@ -156,7 +158,8 @@ void HYSearchMasterOutlineView::setupWithSearchSession(CSearchSession* session, 
     CDictionaryX state = uiSettings.getDictionary(CString(kVisualStateKey));
     header()->resizeSection(kNameColumn, int(sStateValue(state, preference, kNameColumnWidthKey, 103)));
     header()->resizeSection(kCommentColumn, int(sStateValue(state, preference, kCommentColumnWidthKey, 100)));
-    header()->resizeSection(kLocationColumn, int(sStateValue(state, preference, kLocationColumnWidthKey, 100)));
+    header()->resizeSection(kLocationColumn,
+                            int(sStateValue(state, preference, kLocationColumnWidthKey, 100)));
     OSType sortType = sStateValue(state, preference, kSortTypeKey, 'NAME');
     bool ascending = sStateValue(state, preference, kSortOrderKey, 1) == 1;
     int sortColumn = kNameColumn;
@@ -204,7 +207,8 @@ void HYSearchMasterOutlineView::saveVisualStateToPreferences()
 {
     CDictionaryX state = UISettings().getDictionary(CString(kVisualStateKey));
     CDictionary preference;
-    for (const char* key : {kNameColumnWidthKey, kCommentColumnWidthKey, kLocationColumnWidthKey, kSortOrderKey})
+    for (const char* key :
+         {kNameColumnWidthKey, kCommentColumnWidthKey, kLocationColumnWidthKey, kSortOrderKey})
         preference.set(CString(key), state.getUInt16(CString(key)));
     preference.set(CString(kSortTypeKey), state.getUInt32(CString(kSortTypeKey)));
     CPreferences::setDictionary(kVisualStatePref, preference);
@@ -252,7 +256,8 @@ HYSearchMasterOutlineView::SRowLook HYSearchMasterOutlineView::rowLook(const QMo
         return look;
     const CImageX* icon = nullptr;
     UInt32 mode = isExpanded(index.siblingAtColumn(0)) ? kSMLValueModeExpanded : 0;
-    (void)mSearchMasterListCore->getItemObjectValue(item, mode, &icon, &look.mButtonKinds[0], &look.mButtonKinds[1]);
+    (void)mSearchMasterListCore->getItemObjectValue(item, mode, &icon, &look.mButtonKinds[0],
+                                                    &look.mButtonKinds[1]);
     if (icon != nullptr)
         look.mIcon = InterfaceAdditions::nsImageFromCImageX(*icon);
     look.mCheckState = mSearchMasterListCore->getItemCheckState(item);
@@ -284,13 +289,15 @@ void HYSearchMasterOutlineView::rowButtonClicked(const QModelIndex& index, int s
 bool HYSearchMasterOutlineView::isOutlineViewDataSourceItemAContainer(OutlineViewDataSource*,
                                                                       const SOutlineViewDataSourceItem* item)
 {
-    return mSearchMasterListCore && sItem(item) != nullptr && mSearchMasterListCore->isItemExpandable(sItem(item));
+    return mSearchMasterListCore && sItem(item) != nullptr &&
+           mSearchMasterListCore->isItemExpandable(sItem(item));
 }
 
 bool HYSearchMasterOutlineView::isOutlineViewDataSourceContainerItemExpanded(
     OutlineViewDataSource*, const SOutlineViewDataSourceItem* item)
 {
-    return mSearchMasterListCore && sItem(item) != nullptr && mSearchMasterListCore->isItemExpanded(sItem(item));
+    return mSearchMasterListCore && sItem(item) != nullptr &&
+           mSearchMasterListCore->isItemExpanded(sItem(item));
 }
 
 void HYSearchMasterOutlineView::reloadDataForOutlineViewDataSourceItem(OutlineViewDataSource*,
@@ -300,9 +307,8 @@ void HYSearchMasterOutlineView::reloadDataForOutlineViewDataSourceItem(OutlineVi
         mSearchMasterListCore->postItemsChanged(sItem(item));
 }
 
-QVariant HYSearchMasterOutlineView::objectValueForOutlineViewDataSourceItem(OutlineViewDataSource*,
-                                                                           const SOutlineViewDataSourceItem* record,
-                                                                           const QString& tableColumn)
+QVariant HYSearchMasterOutlineView::objectValueForOutlineViewDataSourceItem(
+    OutlineViewDataSource*, const SOutlineViewDataSourceItem* record, const QString& tableColumn)
 {
     CSMLItem* item = sItem(record);
     if (item == nullptr || !mSearchMasterListCore)
@@ -327,7 +333,8 @@ QVariant HYSearchMasterOutlineView::objectValueForOutlineViewDataSourceItem(Outl
 }
 
 void HYSearchMasterOutlineView::setObjectValue(OutlineViewDataSource*, const QVariant& value,
-                                               const SOutlineViewDataSourceItem* record, const QString& tableColumn)
+                                               const SOutlineViewDataSourceItem* record,
+                                               const QString& tableColumn)
 {
     CSMLItem* item = sItem(record);
     if (item == nullptr || !mSearchMasterListCore)
@@ -349,13 +356,16 @@ void HYSearchMasterOutlineView::outlineViewDataSourceSortDescriptorsChanged(Outl
         mListener->hySearchMasterOutlineViewUIChanged(this);
 }
 
-int HYSearchMasterOutlineView::compareOutlineViewDataSourceItem(OutlineViewDataSource*,
-                                                                const SOutlineViewDataSourceItem* item1,
-                                                                const SOutlineViewDataSourceItem* item2,
-                                                                const OutlineViewSortDescriptors&,
-                                                                const OutlineViewSortDescriptors& newDescriptors)
+int HYSearchMasterOutlineView::compareOutlineViewDataSourceItem(
+    OutlineViewDataSource*, const SOutlineViewDataSourceItem* item1, const SOutlineViewDataSourceItem* item2,
+    const OutlineViewSortDescriptors&, const OutlineViewSortDescriptors& newDescriptors)
 {
     if (newDescriptors.isEmpty() || !mSearchMasterListCore)
+        return 0;
+    // The headings keep the model's order whatever the sort: the model ranks a heading before anything,
+    // itself included, which a sort cannot use both ways round.
+    if (mSearchMasterListCore->isHeadingItem(sItem(item1)) ||
+        mSearchMasterListCore->isHeadingItem(sItem(item2)))
         return 0;
     const SOutlineViewSortDescriptor& first = newDescriptors.first();
     UInt32 column = 3;
@@ -421,7 +431,8 @@ UInt64 HYSearchMasterOutlineView::handleEvent(const CEvent& event)
     case kSearchMasterListShowAssetsEventKind:
         if (mListener != nullptr && event.hasParameter(kMediaAssetArrayEventParameter))
             mListener->hySearchMasterOutlineViewShowMediaAssets(
-                this, *static_cast<const CMediaAssetArray*>(event.getObjectParameter(kMediaAssetArrayEventParameter)));
+                this, *static_cast<const CMediaAssetArray*>(
+                          event.getObjectParameter(kMediaAssetArrayEventParameter)));
         break;
     case kSearchMasterListBinsChangedEventKind:
         if (mListener != nullptr)
@@ -464,7 +475,8 @@ QItemSelectionModel::SelectionFlags HYSearchMasterOutlineView::selectionCommand(
     return HYOutlineView::selectionCommand(index, event);
 }
 
-void HYSearchMasterOutlineView::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
+void HYSearchMasterOutlineView::selectionChanged(const QItemSelection& selected,
+                                                 const QItemSelection& deselected)
 {
     HYOutlineView::selectionChanged(selected, deselected);
     if (mSelectingFromModel || !mSearchMasterListCore)
@@ -492,7 +504,8 @@ bool HYSearchMasterOutlineView::pressHitsButton(const QPoint& point) const
         return false;
     QRectF bounds(visualRect(index));
     if (index.column() == kNameColumn)
-        return (mImageAndTextAndButtonAndButtonCell->hitTest(QPointF(point), bounds, index) & kCellHitTrackableArea) != 0;
+        return (mImageAndTextAndButtonAndButtonCell->hitTest(QPointF(point), bounds, index) &
+                kCellHitTrackableArea) != 0;
     if (index.column() == kSpecialColumn)
         return (mSpecialCell->hitTest(QPointF(point), bounds, index) & kCellHitTrackableArea) != 0;
     return false;
@@ -621,8 +634,9 @@ QString HYSearchMasterOutlineView::toolTipForCell(int column, const QModelIndex&
         return sQString(mSearchMasterListCore->getItemObjectValue(smlItem, mode));
     }
     case kSpecialColumn: {
-        static const char* const kKeys[] = {nullptr, "specialIsSearchedToolTip", "specialCanBeSearchedToolTip",
-                                            "specialIsCurrentToolTip", "specialCanBeCurrentToolTip"};
+        static const char* const kKeys[] = {nullptr, "specialIsSearchedToolTip",
+                                            "specialCanBeSearchedToolTip", "specialIsCurrentToolTip",
+                                            "specialCanBeCurrentToolTip"};
         UInt32 state = mSearchMasterListCore->getItemCheckState(smlItem);
         if (state < 1 || state > 4)
             return {};

@@ -38,13 +38,16 @@ public:
     virtual void hySearchMasterOutlineViewShowMediaAssets(HYSearchMasterOutlineView* view,
                                                           const CMediaAssetArray& assets) = 0;
     virtual void hySearchMasterOutlineViewUpdateShownMediaAssets(HYSearchMasterOutlineView* view) = 0;
-    virtual CMediaAssetArray hySearchMasterOutlineViewGetSelectedMediaAssets(HYSearchMasterOutlineView* view) = 0;
-    virtual void hySearchMasterOutlineViewUpdateMediaAssetLibraries(
-        HYSearchMasterOutlineView* view, const TPtrArray<CMediaAssetLibrary*>& libraries) = 0;
+    virtual CMediaAssetArray
+    hySearchMasterOutlineViewGetSelectedMediaAssets(HYSearchMasterOutlineView* view) = 0;
+    virtual void
+    hySearchMasterOutlineViewUpdateMediaAssetLibraries(HYSearchMasterOutlineView* view,
+                                                       const TPtrArray<CMediaAssetLibrary*>& libraries) = 0;
     virtual void hySearchMasterOutlineViewReconnectMediaAssetLibrary(HYSearchMasterOutlineView* view,
                                                                      CMediaAssetLibrary* library) = 0;
-    virtual void hySearchMasterOutlineViewRemoveMediaAssetLibraries(
-        HYSearchMasterOutlineView* view, const TPtrArray<CMediaAssetLibrary*>& libraries) = 0;
+    virtual void
+    hySearchMasterOutlineViewRemoveMediaAssetLibraries(HYSearchMasterOutlineView* view,
+                                                       const TPtrArray<CMediaAssetLibrary*>& libraries) = 0;
     virtual void hySearchMasterOutlineViewNewMediaAssetSet(HYSearchMasterOutlineView* view) = 0;
     virtual void hySearchMasterOutlineViewNewMediaAssetSmartSet(HYSearchMasterOutlineView* view) = 0;
     virtual void hySearchMasterOutlineViewEditMediaAssetSmartSet(HYSearchMasterOutlineView* view,
@@ -142,11 +145,14 @@ public:
     void rowButtonClicked(const QModelIndex& index, int slot);
 
     // Outline data source.
-    bool isOutlineViewDataSourceItemAContainer(OutlineViewDataSource*, const SOutlineViewDataSourceItem* item) override;
+    bool isOutlineViewDataSourceItemAContainer(OutlineViewDataSource*,
+                                               const SOutlineViewDataSourceItem* item) override;
     bool isOutlineViewDataSourceContainerItemExpanded(OutlineViewDataSource*,
                                                       const SOutlineViewDataSourceItem* item) override;
-    void reloadDataForOutlineViewDataSourceItem(OutlineViewDataSource*, const SOutlineViewDataSourceItem* item) override;
-    QVariant objectValueForOutlineViewDataSourceItem(OutlineViewDataSource*, const SOutlineViewDataSourceItem* item,
+    void reloadDataForOutlineViewDataSourceItem(OutlineViewDataSource*,
+                                                const SOutlineViewDataSourceItem* item) override;
+    QVariant objectValueForOutlineViewDataSourceItem(OutlineViewDataSource*,
+                                                     const SOutlineViewDataSourceItem* item,
                                                      const QString& tableColumn) override;
     void setObjectValue(OutlineViewDataSource*, const QVariant& value, const SOutlineViewDataSourceItem* item,
                         const QString& tableColumn) override;
@@ -155,8 +161,9 @@ public:
     Qt::DropAction validateDrop(OutlineViewDataSource*, const QMimeData* info,
                                 const SOutlineViewDataSourceItem* container, int childIndex,
                                 const SOutlineViewDataSourceItem* child) override;
-    bool acceptDrop(OutlineViewDataSource*, const QMimeData* info, const SOutlineViewDataSourceItem* container,
-                    int childIndex, const SOutlineViewDataSourceItem* child) override;
+    bool acceptDrop(OutlineViewDataSource*, const QMimeData* info,
+                    const SOutlineViewDataSourceItem* container, int childIndex,
+                    const SOutlineViewDataSourceItem* child) override;
     void outlineViewDataSourceSortDescriptorsChanged(OutlineViewDataSource*) override;
     ESortHook sortHook() const override { return ESortHook::kCompare; }
     int compareOutlineViewDataSourceItem(OutlineViewDataSource*, const SOutlineViewDataSourceItem* item1,
@@ -164,6 +171,7 @@ public:
                                          const OutlineViewSortDescriptors& oldDescriptors,
                                          const OutlineViewSortDescriptors& newDescriptors) override;
 
+    bool isEditing() const { return state() == EditingState; }
     // The flags of one edit or focus change, for the tests.
     bool acceptsNameChange() const { return mAcceptNameChange; }
     bool wasJustFocused() const { return mWasJustFocused; }

@@ -48,7 +48,8 @@ void sUpdateLibraries(HYSearchMasterOutlineView& view, CSearchMasterListCore& mo
 void sReconnectLibrary(HYSearchMasterOutlineView& view, CSearchMasterListCore& model,
                        HYSearchMasterOutlineViewListener* listener)
 {
-    if (CMediaAssetLibrary* library = sFirst(model.getSelectedLibraries()); library != nullptr && listener != nullptr)
+    if (CMediaAssetLibrary* library = sFirst(model.getSelectedLibraries());
+        library != nullptr && listener != nullptr)
         listener->hySearchMasterOutlineViewReconnectMediaAssetLibrary(&view, library);
 }
 
@@ -60,7 +61,8 @@ void sRemoveLibraries(HYSearchMasterOutlineView& view, CSearchMasterListCore& mo
 }
 
 // The menu bar's rename: the selected row.
-void sRenameSelectedRow(HYSearchMasterOutlineView& view, CSearchMasterListCore&, HYSearchMasterOutlineViewListener*)
+void sRenameSelectedRow(HYSearchMasterOutlineView& view, CSearchMasterListCore&,
+                        HYSearchMasterOutlineViewListener*)
 {
     QModelIndexList rows = TableViewAdditions::selectedItems(&view);
     if (!rows.isEmpty())
@@ -85,7 +87,8 @@ void sNewSetFromListener(HYSearchMasterOutlineView& view, CSearchMasterListCore&
         listener->hySearchMasterOutlineViewNewMediaAssetSet(&view);
 }
 
-void sNewSmartSet(HYSearchMasterOutlineView& view, CSearchMasterListCore&, HYSearchMasterOutlineViewListener* listener)
+void sNewSmartSet(HYSearchMasterOutlineView& view, CSearchMasterListCore&,
+                  HYSearchMasterOutlineViewListener* listener)
 {
     if (listener != nullptr)
         listener->hySearchMasterOutlineViewNewMediaAssetSmartSet(&view);
@@ -98,7 +101,8 @@ void sEditSmartSet(HYSearchMasterOutlineView& view, CSearchMasterListCore& model
         listener->hySearchMasterOutlineViewEditMediaAssetSmartSet(&view, set);
 }
 
-void sDuplicateSets(HYSearchMasterOutlineView&, CSearchMasterListCore& model, HYSearchMasterOutlineViewListener*)
+void sDuplicateSets(HYSearchMasterOutlineView&, CSearchMasterListCore& model,
+                    HYSearchMasterOutlineViewListener*)
 {
     model.duplicateSets(model.getSelectedItems());
 }
@@ -128,12 +132,14 @@ void sRemoveSmartSets(HYSearchMasterOutlineView& view, CSearchMasterListCore& mo
         listener->hySearchMasterOutlineViewRemoveMediaAssetSets(&view, model.getSelectedSmartSets());
 }
 
-void sNewRegularSet(HYSearchMasterOutlineView&, CSearchMasterListCore& model, HYSearchMasterOutlineViewListener*)
+void sNewRegularSet(HYSearchMasterOutlineView&, CSearchMasterListCore& model,
+                    HYSearchMasterOutlineViewListener*)
 {
     model.newRegularSet(nullptr);
 }
 
-void sNewChildRegularSet(HYSearchMasterOutlineView&, CSearchMasterListCore& model, HYSearchMasterOutlineViewListener*)
+void sNewChildRegularSet(HYSearchMasterOutlineView&, CSearchMasterListCore& model,
+                         HYSearchMasterOutlineViewListener*)
 {
     const CSMLItemList& selected = model.getSelectedItems();
     model.newRegularSet(selected.getCount() > 0 ? selected[0] : nullptr);
@@ -144,7 +150,8 @@ void sNewBin(HYSearchMasterOutlineView&, CSearchMasterListCore& model, HYSearchM
     model.newBin();
 }
 
-void sSelectCurrentBin(HYSearchMasterOutlineView&, CSearchMasterListCore& model, HYSearchMasterOutlineViewListener*)
+void sSelectCurrentBin(HYSearchMasterOutlineView&, CSearchMasterListCore& model,
+                       HYSearchMasterOutlineViewListener*)
 {
     model.selectCurrentBin();
 }
@@ -170,7 +177,8 @@ void sShowBin(HYSearchMasterOutlineView& view, CSearchMasterListCore& model,
         listener->hySearchMasterOutlineViewShowMediaAssets(&view, bin->getMediaAssets());
 }
 
-void sEmptyCurrentBin(HYSearchMasterOutlineView& view, CSearchMasterListCore& model, HYSearchMasterOutlineViewListener*)
+void sEmptyCurrentBin(HYSearchMasterOutlineView& view, CSearchMasterListCore& model,
+                      HYSearchMasterOutlineViewListener*)
 {
     CSearchSession* session = sSession(view);
     if (CMediaAssetBin* bin = session != nullptr ? session->getCurrentMediaAssetBin() : nullptr)
@@ -183,7 +191,8 @@ void sEmptyBin(HYSearchMasterOutlineView&, CSearchMasterListCore& model, HYSearc
         model.emptyBin(bin);
 }
 
-void sEmptyAllBins(HYSearchMasterOutlineView&, CSearchMasterListCore& model, HYSearchMasterOutlineViewListener*)
+void sEmptyAllBins(HYSearchMasterOutlineView&, CSearchMasterListCore& model,
+                   HYSearchMasterOutlineViewListener*)
 {
     model.emptyAllBins();
 }
@@ -209,7 +218,8 @@ void sRemoveAssets(HYSearchMasterOutlineView& view, CSearchMasterListCore& model
                    HYSearchMasterOutlineViewListener* listener)
 {
     if (listener != nullptr)
-        model.removeMediaAssetsFromSelection(listener->hySearchMasterOutlineViewGetSelectedMediaAssets(&view));
+        model.removeMediaAssetsFromSelection(
+            listener->hySearchMasterOutlineViewGetSelectedMediaAssets(&view));
 }
 
 constexpr EMenu kMB = EMenu::kMenuBar;
@@ -247,7 +257,8 @@ const SCommand kCommands[] = {
     {"cmNewSmartSet", kCM, 9, nullptr, nullptr, sNewSmartSet},
     {"cmEditSmartSet", kCM, 10, nullptr, nullptr, sEditSmartSet},
     {"cmRenameSmartSet", kCM, 11, nullptr, nullptr, sRenameFirstSelectedItem},
-    {"cmDuplicateSmartSet", kCM, 12, "duplicateMediaAssetSmartSet", "duplicateMediaAssetSmartSets", sDuplicateSets},
+    {"cmDuplicateSmartSet", kCM, 12, "duplicateMediaAssetSmartSet", "duplicateMediaAssetSmartSets",
+     sDuplicateSets},
     {"cmRemoveSmartSet", kCM, 13, "removeMediaAssetSmartSet", "removeMediaAssetSmartSets", sRemoveSmartSets},
     {"cmNewBin", kCM, 14, nullptr, nullptr, sNewBin},
     {"cmShowCurrentBin", kCM, 15, nullptr, nullptr, sShowCurrentBin},
@@ -286,7 +297,8 @@ const SCommand* sCommand(const QString& action)
 
 // The objects of a drag made in this run, of the kind; none when foreign, damaged or empty.
 template <typename T>
-std::optional<std::vector<T*>> sDraggedObjects(const QMimeData* info, const QString& type, LiveObjects::Kind kind)
+std::optional<std::vector<T*>> sDraggedObjects(const QMimeData* info, const QString& type,
+                                               LiveObjects::Kind kind)
 {
     std::optional<std::vector<T*>> objects = InProcessDragData::resolve<T>(info->data(type), kind);
     if (!objects || objects->empty())
@@ -356,7 +368,8 @@ bool HYSearchMasterOutlineView::isActionEnabled(const QString& action, QAction* 
         UInt32 kind = 0;
         bool enabled = mSearchMasterListCore->getRemoveMediaAssetsAction(assets.getCount(), &kind);
         if (kind < std::size(kRemoveAssetTitles))
-            setMenuItemTitleWithResourceKey(menuItem, kRemoveAssetTitles[kind][assets.getCount() < 2 ? 0 : 1]);
+            setMenuItemTitleWithResourceKey(menuItem,
+                                            kRemoveAssetTitles[kind][assets.getCount() < 2 ? 0 : 1]);
         return enabled;
     }
     bool plural = false;
@@ -406,21 +419,23 @@ void HYSearchMasterOutlineView::installStandardContextualMenus(QWidget* parent)
                 menu->addSeparator();
                 continue;
             }
-            QAction* action = menu->addAction(CStringsTable::getString(kStringsTable, QString::fromLatin1(name)));
+            QAction* action =
+                menu->addAction(CStringsTable::getString(kStringsTable, QString::fromLatin1(name)));
             action->setObjectName(QString::fromLatin1(name));
         }
         return menu;
     };
-    setMasterContextualMenu(make({"cmNewRegularSet", "cmNewSmartSet", "cmNewBin", nullptr, "cmShowCurrentBin",
-                                  "cmEmptyCurrentBin", "cmEmptyAllBins", nullptr, "cmRemoveAllRecentSearches"}));
-    setLibraryContextualMenu(
-        make({"cmUpdateLibrary", "cmReconnectLibrary", nullptr, "cmRenameLibrary", nullptr, "cmRemoveLibrary"}));
+    setMasterContextualMenu(
+        make({"cmNewRegularSet", "cmNewSmartSet", "cmNewBin", nullptr, "cmShowCurrentBin",
+              "cmEmptyCurrentBin", "cmEmptyAllBins", nullptr, "cmRemoveAllRecentSearches"}));
+    setLibraryContextualMenu(make(
+        {"cmUpdateLibrary", "cmReconnectLibrary", nullptr, "cmRenameLibrary", nullptr, "cmRemoveLibrary"}));
     setSetContextualMenu(make({"cmNewRegularSet", "cmNewChildRegularSet", nullptr, "cmRenameRegularSet",
                                "cmDuplicateRegularSet", nullptr, "cmRemoveRegularSet"}));
     setSmartSetContextualMenu(make({"cmNewSmartSet", "cmEditSmartSet", nullptr, "cmRenameSmartSet",
                                     "cmDuplicateSmartSet", nullptr, "cmRemoveSmartSet"}));
-    setBinContextualMenu(make({"cmNewBin", "cmShowBin", "cmShowCurrentBin", nullptr, "cmRenameBin", "cmEmptyBin",
-                               "cmEmptyAllBins", nullptr, "cmRemoveBin"}));
+    setBinContextualMenu(make({"cmNewBin", "cmShowBin", "cmShowCurrentBin", nullptr, "cmRenameBin",
+                               "cmEmptyBin", "cmEmptyAllBins", nullptr, "cmRemoveBin"}));
     setRecentSearchContextualMenu(make({"cmRemoveRecentSearch", "cmRemoveAllRecentSearches"}));
 }
 
@@ -481,8 +496,9 @@ void HYSearchMasterOutlineView::doubleClick(const QModelIndex& clicked, int colu
 
 // --- Drag and drop ---
 
-bool HYSearchMasterOutlineView::writeItems(OutlineViewDataSource*, const SOutlineViewDataSourceItem* const* items,
-                                           int count, QMimeData* pasteboard)
+bool HYSearchMasterOutlineView::writeItems(OutlineViewDataSource*,
+                                           const SOutlineViewDataSourceItem* const* items, int count,
+                                           QMimeData* pasteboard)
 {
     if (!mSearchMasterListCore)
         return false;
@@ -500,8 +516,8 @@ bool HYSearchMasterOutlineView::writeItems(OutlineViewDataSource*, const SOutlin
     return true;
 }
 
-bool HYSearchMasterOutlineView::isDropTargetAllowed(const SOutlineViewDataSourceItem* container, int childIndex,
-                                                    CMediaAssetSet** targetSet) const
+bool HYSearchMasterOutlineView::isDropTargetAllowed(const SOutlineViewDataSourceItem* container,
+                                                    int childIndex, CMediaAssetSet** targetSet) const
 {
     *targetSet = nullptr;
     // Drops land on an item, never between rows.
@@ -517,14 +533,15 @@ bool HYSearchMasterOutlineView::isDropTargetAllowed(const SOutlineViewDataSource
 }
 
 Qt::DropAction HYSearchMasterOutlineView::validateDrop(OutlineViewDataSource*, const QMimeData* info,
-                                                       const SOutlineViewDataSourceItem* container, int childIndex,
-                                                       const SOutlineViewDataSourceItem*)
+                                                       const SOutlineViewDataSourceItem* container,
+                                                       int childIndex, const SOutlineViewDataSourceItem*)
 {
     if (!mSearchMasterListCore || info == nullptr)
         return Qt::IgnoreAction;
     CMediaAssetSet* target = nullptr;
     if (info->hasFormat(kMediaAssetSetDragType)) {
-        auto sets = sDraggedObjects<CMediaAssetSet>(info, kMediaAssetSetDragType, LiveObjects::Kind::kMediaAssetSet);
+        auto sets =
+            sDraggedObjects<CMediaAssetSet>(info, kMediaAssetSetDragType, LiveObjects::Kind::kMediaAssetSet);
         if (!sets || !isDropTargetAllowed(container, childIndex, &target))
             return Qt::IgnoreAction;
         // A set under itself or its own descendant would make a cycle no tree walk gets out of.
@@ -552,7 +569,8 @@ bool HYSearchMasterOutlineView::acceptDrop(OutlineViewDataSource* dataSource, co
     CMediaAssetSet* target = nullptr;
     (void)isDropTargetAllowed(container, childIndex, &target);
     if (info->hasFormat(kMediaAssetSetDragType)) {
-        auto sets = sDraggedObjects<CMediaAssetSet>(info, kMediaAssetSetDragType, LiveObjects::Kind::kMediaAssetSet);
+        auto sets =
+            sDraggedObjects<CMediaAssetSet>(info, kMediaAssetSetDragType, LiveObjects::Kind::kMediaAssetSet);
         for (CMediaAssetSet* set : *sets)
             (void)CDatabase::moveMediaAssetSet(set, target);
         return true;

@@ -42,7 +42,8 @@ const SActionCase kActions[] = {
     {"mbEmptyAllBins", EMenu::kMenuBar, 13, nullptr, nullptr},
     {"mbRenameBin", EMenu::kMenuBar, 14, nullptr, nullptr},
     {"mbRemoveBin", EMenu::kMenuBar, 15, "removeMediaAssetBin", "removeMediaAssetBins"},
-    {"mbRemoveRecentSearch", EMenu::kMenuBar, 16, "removeMediaAssetRecentSearch", "removeMediaAssetRecentSearches"},
+    {"mbRemoveRecentSearch", EMenu::kMenuBar, 16, "removeMediaAssetRecentSearch",
+     "removeMediaAssetRecentSearches"},
     {"mbRemoveAllRecentSearches", EMenu::kMenuBar, 17, nullptr, nullptr},
     {"cmUpdateLibrary", EMenu::kContextual, 0, "updateMediaAssetLibrary", "updateMediaAssetLibraries"},
     {"cmReconnectLibrary", EMenu::kContextual, 1, nullptr, nullptr},
@@ -56,7 +57,8 @@ const SActionCase kActions[] = {
     {"cmNewSmartSet", EMenu::kContextual, 9, nullptr, nullptr},
     {"cmEditSmartSet", EMenu::kContextual, 10, nullptr, nullptr},
     {"cmRenameSmartSet", EMenu::kContextual, 11, nullptr, nullptr},
-    {"cmDuplicateSmartSet", EMenu::kContextual, 12, "duplicateMediaAssetSmartSet", "duplicateMediaAssetSmartSets"},
+    {"cmDuplicateSmartSet", EMenu::kContextual, 12, "duplicateMediaAssetSmartSet",
+     "duplicateMediaAssetSmartSets"},
     {"cmRemoveSmartSet", EMenu::kContextual, 13, "removeMediaAssetSmartSet", "removeMediaAssetSmartSets"},
     {"cmNewBin", EMenu::kContextual, 14, nullptr, nullptr},
     {"cmShowCurrentBin", EMenu::kContextual, 15, nullptr, nullptr},
@@ -66,7 +68,8 @@ const SActionCase kActions[] = {
     {"cmEmptyAllBins", EMenu::kContextual, 19, nullptr, nullptr},
     {"cmRenameBin", EMenu::kContextual, 20, nullptr, nullptr},
     {"cmRemoveBin", EMenu::kContextual, 21, "removeMediaAssetBin", "removeMediaAssetBins"},
-    {"cmRemoveRecentSearch", EMenu::kContextual, 22, "removeMediaAssetRecentSearch", "removeMediaAssetRecentSearches"},
+    {"cmRemoveRecentSearch", EMenu::kContextual, 22, "removeMediaAssetRecentSearch",
+     "removeMediaAssetRecentSearches"},
     {"cmRemoveAllRecentSearches", EMenu::kContextual, 23, nullptr, nullptr},
 };
 
@@ -91,20 +94,31 @@ TEST_F(SearchMasterOutlineViewTest, EveryCommandIsEnabledAndTitledByTheModelForI
     CSMLItem* bin3 = itemOf(kSMLItemTypeBinsHeading, 2);
     CSMLItem* search1 = itemOf(kSMLItemTypeRecentSearchesHeading, 0);
     CSMLItem* search2 = itemOf(kSMLItemTypeRecentSearchesHeading, 1);
-    const std::vector<std::vector<CSMLItem*>> selections = {
-        {}, {drums}, {drums, keys}, {loops}, {loops, beats}, {longSet}, {longSet, shortSet}, {bin2},
-        {bin2, bin3}, {search1}, {search1, search2}, {keys, loops, bin2}};
+    const std::vector<std::vector<CSMLItem*>> selections = {{},
+                                                            {drums},
+                                                            {drums, keys},
+                                                            {loops},
+                                                            {loops, beats},
+                                                            {longSet},
+                                                            {longSet, shortSet},
+                                                            {bin2},
+                                                            {bin2, bin3},
+                                                            {search1},
+                                                            {search1, search2},
+                                                            {keys, loops, bin2}};
     QAction item("x");
     int pluralTitles = 0;
     for (const std::vector<CSMLItem*>& selection : selections) {
         mList->clearSelection();
         for (CSMLItem* selected : selection)
-            list.selectionModel()->select(rowOf(selected), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            list.selectionModel()->select(rowOf(selected),
+                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
         for (const SActionCase& c : kActions) {
             SCOPED_TRACE(std::string(c.mAction) + " over " + std::to_string(selection.size()) + " items");
             bool plural = false;
-            bool expected = c.mMenu == EMenu::kMenuBar ? model().isMenuBarActionEnabled(c.mNumber, &plural)
-                                                       : model().isContextualMenuActionEnabled(c.mNumber, &plural);
+            bool expected = c.mMenu == EMenu::kMenuBar
+                                ? model().isMenuBarActionEnabled(c.mNumber, &plural)
+                                : model().isContextualMenuActionEnabled(c.mNumber, &plural);
             item.setText("nib title");
             EXPECT_EQ(list.isActionEnabled(c.mAction, &item), expected);
             if (c.mOne == nullptr) {
@@ -157,24 +171,40 @@ TEST_F(SearchMasterOutlineViewTest, CommandsActOnExactlyTheRowsMeant)
     const UInt32 setCount = CDatabase::getNumMediaAssetSets();
 
     const SCommandCase cases[] = {
-        {"update two libraries", "mbUpdateLibrary", [&] { return std::vector{library(), keys()}; },
+        {"update two libraries", "mbUpdateLibrary",
+         [&] {
+             return std::vector{library(), keys()};
+         },
          [&] { EXPECT_EQ(last(), "update Drums Keys"); }},
-        {"reconnect the first library", "cmReconnectLibrary", [&] { return std::vector{keys(), library()}; },
-         [&] { EXPECT_EQ(last(), "reconnect Keys"); }},
+        // "First" is first in the rows' order, which the list sorts by name.
+        {"reconnect the first library", "cmReconnectLibrary",
+         [&] {
+             return std::vector{keys(), library()};
+         },
+         [&] { EXPECT_EQ(last(), "reconnect Drums"); }},
         {"remove libraries", "cmRemoveLibrary", [&] { return std::vector{library()}; },
          [&] { EXPECT_EQ(last(), "removeLibraries Drums"); }},
         {"new set asks the window", "mbNewSet", [&] { return std::vector<CSMLItem*>{}; },
          [&] { EXPECT_EQ(last(), "newSet"); }},
         {"new smart set asks the window", "cmNewSmartSet", [&] { return std::vector<CSMLItem*>{}; },
          [&] { EXPECT_EQ(last(), "newSmartSet"); }},
-        {"edit the first smart set", "mbEditSmartSet", [&] { return std::vector{shortSet(), longSet()}; },
-         [&] { EXPECT_EQ(last(), "editSmartSet Short"); }},
+        {"edit the first smart set", "mbEditSmartSet",
+         [&] {
+             return std::vector{shortSet(), longSet()};
+         },
+         [&] { EXPECT_EQ(last(), "editSmartSet Long"); }},
         {"remove a lone smart set from the menu bar", "mbRemoveSet", [&] { return std::vector{shortSet()}; },
          [&] { EXPECT_EQ(last(), "removeSets Short"); }},
         {"the menu bar removes only the regular set of a mix", "mbRemoveSet",
-         [&] { return std::vector{beats(), shortSet()}; }, [&] { EXPECT_EQ(last(), "removeSets Beats"); }},
-        {"remove regular sets", "cmRemoveRegularSet", [&] { return std::vector{loops(), beats()}; },
-         [&] { EXPECT_EQ(last(), "removeSets Loops Beats"); }},
+         [&] {
+             return std::vector{beats(), shortSet()};
+         },
+         [&] { EXPECT_EQ(last(), "removeSets Beats"); }},
+        {"remove regular sets", "cmRemoveRegularSet",
+         [&] {
+             return std::vector{loops(), beats()};
+         },
+         [&] { EXPECT_EQ(last(), "removeSets Beats Loops"); }},
         {"remove smart sets", "cmRemoveSmartSet", [&] { return std::vector{longSet()}; },
          [&] { EXPECT_EQ(last(), "removeSets Long"); }},
         {"show a bin's assets", "cmShowBin", [&] { return std::vector{bin1()}; },
@@ -189,7 +219,10 @@ TEST_F(SearchMasterOutlineViewTest, CommandsActOnExactlyTheRowsMeant)
          [&] { EXPECT_EQ(mSession->getCurrentMediaAssetBin()->getNumMediaAssets(), 0u); }},
         {"new bin", "cmNewBin", [&] { return std::vector<CSMLItem*>{}; },
          [&] { EXPECT_EQ(mSession->getMediaAssetBinCount(), 4u); }},
-        {"remove the selected bins", "mbRemoveBin", [&] { return std::vector{bin2(), bin3()}; },
+        {"remove the selected bins", "mbRemoveBin",
+         [&] {
+             return std::vector{bin2(), bin3()};
+         },
          [&] { EXPECT_EQ(mSession->getMediaAssetBinCount(), 2u); }},
         {"remove a recent search", "cmRemoveRecentSearch", [&] { return std::vector{search1()}; },
          [&] {
@@ -198,11 +231,12 @@ TEST_F(SearchMasterOutlineViewTest, CommandsActOnExactlyTheRowsMeant)
          }},
         {"remove all recent searches", "mbRemoveAllRecentSearches", [&] { return std::vector<CSMLItem*>{}; },
          [&] { EXPECT_EQ(mSession->getRecentSearchCount(), 0u); }},
-        {"new child set under the first selected set", "cmNewChildRegularSet", [&] { return std::vector{beats()}; },
+        {"new child set under the first selected set", "cmNewChildRegularSet",
+         [&] { return std::vector{beats()}; },
          [&] {
              EXPECT_EQ(mBeats->getNumChildren(), 1u);
              // Its name is edited at once.
-             EXPECT_EQ(list.state(), QAbstractItemView::EditingState);
+             EXPECT_TRUE(list.isEditing());
          }},
     };
     for (const SCommandCase& c : cases) {
@@ -210,11 +244,11 @@ TEST_F(SearchMasterOutlineViewTest, CommandsActOnExactlyTheRowsMeant)
         std::vector<CSMLItem*> selection = c.mSelection();
         list.clearSelection();
         for (CSMLItem* selected : selection)
-            list.selectionModel()->select(rowOf(selected), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            list.selectionModel()->select(rowOf(selected),
+                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
         list.performAction(c.mAction);
         c.mCheck();
-        if (list.state() == QAbstractItemView::EditingState)
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        cancelEdit();
     }
 }
 
@@ -232,7 +266,8 @@ TEST_F(SearchMasterOutlineViewTest, RemoveAssetIsTitledByTheModelsKindAndTheAsse
     };
     const SCase cases[] = {
         {"one asset, a library", itemOf(kSMLItemTypeLibrariesHeading, 0), 1, "removeMediaAssetFromDatabase"},
-        {"two assets, a library", itemOf(kSMLItemTypeLibrariesHeading, 0), 2, "removeMediaAssetsFromDatabase"},
+        {"two assets, a library", itemOf(kSMLItemTypeLibrariesHeading, 0), 2,
+         "removeMediaAssetsFromDatabase"},
         {"one asset, a set", itemOf(kSMLItemTypeSetsHeading, 0), 1, "removeMediaAssetFromSet"},
         {"two assets, a bin", itemOf(kSMLItemTypeBinsHeading, 0), 2, "removeMediaAssetsFromBin"},
         {"one asset, a recent search", itemOf(kSMLItemTypeRecentSearchesHeading, 0), 1,
@@ -285,7 +320,8 @@ TEST_F(SearchMasterOutlineViewTest, TheContextualMenuFollowsTheClickedRowsKind)
     EXPECT_EQ(list.menuForTableColumn(0, rowOf(loops)), list.setContextualMenu());
 
     // A heading and the space below the rows: the master menu, nothing selected.
-    EXPECT_EQ(list.menuForTableColumn(0, rowOf(listHeading(kSMLItemTypeSetsHeading))), list.masterContextualMenu());
+    EXPECT_EQ(list.menuForTableColumn(0, rowOf(listHeading(kSMLItemTypeSetsHeading))),
+              list.masterContextualMenu());
     EXPECT_TRUE(selectedModelItems().empty());
     selectItems({loops});
     EXPECT_EQ(list.menuForTableColumn(-1, QModelIndex()), list.masterContextualMenu());
@@ -309,16 +345,16 @@ TEST_F(SearchMasterOutlineViewTest, DoubleClickEditsASmartSetsRulesAndRenamesOth
     CSMLItem* longSet = itemOf(kSMLItemTypeSmartSetsHeading, 0);
     QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, list.visualRect(rowOf(longSet)).center());
     EXPECT_EQ(mListener.mCalls.back(), "editSmartSet Long");
-    EXPECT_EQ(list.state(), QAbstractItemView::NoState);
+    EXPECT_FALSE(list.isEditing());
 
     CSMLItem* beats = itemOf(kSMLItemTypeSetsHeading, 1);
     list.doubleClick(rowOf(beats), 0);
-    EXPECT_EQ(list.state(), QAbstractItemView::EditingState);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(list.isEditing());
+    cancelEdit();
 
     // No row clicked: nothing.
     list.doubleClick(QModelIndex(), 0);
-    EXPECT_EQ(list.state(), QAbstractItemView::NoState);
+    EXPECT_FALSE(list.isEditing());
 }
 
 // --- Drag and drop ---
@@ -339,7 +375,8 @@ TEST_F(SearchMasterOutlineViewTest, OnlyRegularSetsDrag)
     std::unique_ptr<QMimeData> data(list.dataSource()->mimeData({rowOf(loops), rowOf(beats)}));
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(data->formats(), QStringList{"'MASe'"});
-    auto sets = InProcessDragData::resolve<CMediaAssetSet>(data->data("'MASe'"), LiveObjects::Kind::kMediaAssetSet);
+    auto sets =
+        InProcessDragData::resolve<CMediaAssetSet>(data->data("'MASe'"), LiveObjects::Kind::kMediaAssetSet);
     ASSERT_TRUE(sets.has_value());
     EXPECT_EQ(*sets, (std::vector<CMediaAssetSet*>{mLoops, mBeats}));
 
@@ -363,7 +400,7 @@ TEST_F(SearchMasterOutlineViewTest, DropsAreCheckedForTheirTargetTheirOriginAndC
     const QByteArray assetsPayload = InProcessDragData::encode({mKeysAssets[0]});
     auto* gone = new CMediaAsset(*mKeys);
     const QByteArray gonePayload = InProcessDragData::encode({gone});
-    delete gone;
+    mKeys->removeMediaAsset(gone); // the library owns and deletes it
 
     struct SCase
     {
@@ -427,7 +464,7 @@ TEST_F(SearchMasterOutlineViewTest, AcceptedDropsMoveSetsAndAddAssets)
     };
 
     // Beats into Loops, then Fills out to the top level.
-    EXPECT_TRUE(drop("'MASe'", InProcessDragData::encode({mBeats}), itemOf(kSMLItemTypeSetsHeading, 1)));
+    EXPECT_FALSE(drop("'MASe'", InProcessDragData::encode({mBeats}), itemOf(kSMLItemTypeSetsHeading, 1)));
     EXPECT_EQ(mBeats->getParent(), nullptr) << "a set dropped onto itself stays";
     EXPECT_TRUE(drop("'MASe'", InProcessDragData::encode({mBeats}), itemOf(kSMLItemTypeSetsHeading, 0)));
     EXPECT_EQ(mBeats->getParent(), mLoops);

@@ -19,7 +19,8 @@ namespace sourcelisttest {
 class CListenerLog : public HYSearchMasterOutlineViewListener
 {
 public:
-    void hySearchMasterOutlineViewShowMediaAssets(HYSearchMasterOutlineView*, const CMediaAssetArray& assets) override
+    void hySearchMasterOutlineViewShowMediaAssets(HYSearchMasterOutlineView*,
+                                                  const CMediaAssetArray& assets) override
     {
         mCalls.push_back("show " + std::to_string(assets.getCount()));
     }
@@ -31,8 +32,8 @@ public:
     {
         return mSelectedAssets;
     }
-    void hySearchMasterOutlineViewUpdateMediaAssetLibraries(HYSearchMasterOutlineView*,
-                                                            const TPtrArray<CMediaAssetLibrary*>& libraries) override
+    void hySearchMasterOutlineViewUpdateMediaAssetLibraries(
+        HYSearchMasterOutlineView*, const TPtrArray<CMediaAssetLibrary*>& libraries) override
     {
         mCalls.push_back("update" + names(libraries));
     }
@@ -41,17 +42,21 @@ public:
     {
         mCalls.push_back("reconnect " + sUTF8(library->getName()));
     }
-    void hySearchMasterOutlineViewRemoveMediaAssetLibraries(HYSearchMasterOutlineView*,
-                                                            const TPtrArray<CMediaAssetLibrary*>& libraries) override
+    void hySearchMasterOutlineViewRemoveMediaAssetLibraries(
+        HYSearchMasterOutlineView*, const TPtrArray<CMediaAssetLibrary*>& libraries) override
     {
         mCalls.push_back("removeLibraries" + names(libraries));
     }
-    void hySearchMasterOutlineViewNewMediaAssetSet(HYSearchMasterOutlineView*) override { mCalls.push_back("newSet"); }
+    void hySearchMasterOutlineViewNewMediaAssetSet(HYSearchMasterOutlineView*) override
+    {
+        mCalls.push_back("newSet");
+    }
     void hySearchMasterOutlineViewNewMediaAssetSmartSet(HYSearchMasterOutlineView*) override
     {
         mCalls.push_back("newSmartSet");
     }
-    void hySearchMasterOutlineViewEditMediaAssetSmartSet(HYSearchMasterOutlineView*, CMediaAssetSet* set) override
+    void hySearchMasterOutlineViewEditMediaAssetSmartSet(HYSearchMasterOutlineView*,
+                                                         CMediaAssetSet* set) override
     {
         mCalls.push_back("editSmartSet " + sUTF8(set->getName()));
     }
@@ -60,7 +65,10 @@ public:
     {
         mCalls.push_back("removeSets" + names(sets));
     }
-    void hySearchMasterOutlineViewUIChanged(HYSearchMasterOutlineView*) override { mCalls.push_back("uiChanged"); }
+    void hySearchMasterOutlineViewUIChanged(HYSearchMasterOutlineView*) override
+    {
+        mCalls.push_back("uiChanged");
+    }
 
     template <typename T> static std::string names(const TPtrArray<T*>& objects)
     {
@@ -101,8 +109,9 @@ protected:
     {
         delete mWindow;
         for (const CStringsTable::SMissingKey& missing : CStringsTable::takeMissingKeys())
-            ADD_FAILURE() << "the key \"" << missing.mKey.toStdString() << "\" is missing from the strings table \""
-                          << missing.mTable.toStdString() << "\"";
+            ADD_FAILURE() << "the key \"" << missing.mKey.toStdString()
+                          << "\" is missing from the strings table \"" << missing.mTable.toStdString()
+                          << "\"";
         QApplication::processEvents();
         SearchMasterListTest::TearDown();
     }
@@ -139,6 +148,13 @@ protected:
             ASSERT_TRUE(row.isValid());
             mList->selectionModel()->select(row, QItemSelectionModel::Select | QItemSelectionModel::Rows);
         }
+    }
+    // Ends an open edit without storing it.
+    void cancelEdit()
+    {
+        for (QWidget* editor : mList->viewport()->findChildren<QWidget*>())
+            if (editor->isVisible() && editor->inherits("QLineEdit"))
+                QTest::keyClick(editor, Qt::Key_Escape);
     }
     std::vector<CSMLItem*> selectedModelItems()
     {

@@ -36,14 +36,32 @@ TEST_F(SearchMasterOutlineViewTest, SetupTakesEachValueFromTheSessionElseThePref
         {"nothing saved", {}, {}, 103, 100, 100, "name", true},
         {"preference only",
          {},
-         {{"nameColumnWidth", 140}, {"commentColumnWidth", 90}, {"locationColumnWidth", 160}, {"sortType", 'COMM'},
+         {{"nameColumnWidth", 140},
+          {"commentColumnWidth", 90},
+          {"locationColumnWidth", 160},
+          {"sortType", 'COMM'},
           {"sortOrder", 1}},
-         140, 90, 160, "comment", true},
+         140,
+         90,
+         160,
+         "comment",
+         true},
         {"session wins key by key",
          {{"nameColumnWidth", 150}, {"sortOrder", 0}},
          {{"nameColumnWidth", 140}, {"commentColumnWidth", 120}, {"sortType", 'PATH'}},
-         150, 120, 100, "location", false},
-        {"sort order 0 is descending", {{"sortOrder", 0}, {"sortType", 'SPCL'}}, {}, 103, 100, 100, "special", false},
+         150,
+         120,
+         100,
+         "location",
+         false},
+        {"sort order 0 is descending",
+         {{"sortOrder", 0}, {"sortType", 'SPCL'}},
+         {},
+         103,
+         100,
+         100,
+         "special",
+         false},
         {"an unknown sort type sorts by name", {{"sortType", 'XXXX'}}, {}, 103, 100, 100, "name", true},
     };
     for (const SSetupCase& c : cases) {
@@ -71,7 +89,6 @@ TEST_F(SearchMasterOutlineViewTest, SetupTakesEachValueFromTheSessionElseThePref
         EXPECT_EQ(descriptors.first().mKey.toStdString(), c.mSortKey);
         EXPECT_EQ(descriptors.first().mAscending, c.mAscending);
     }
-    mWindow = nullptr;
 }
 
 TEST_F(SearchMasterOutlineViewTest, UISettingsRoundTripThroughANewList)
@@ -102,7 +119,9 @@ TEST_F(SearchMasterOutlineViewTest, UISettingsRoundTripThroughANewList)
     // The headings' states came back: Drums open, the bins closed.
     EXPECT_TRUE(second.isExpanded(rowOf(itemOf(kSMLItemTypeLibrariesHeading, 0))));
     QModelIndex bins = second.dataSource()->indexForOutlineViewItem(
-        second.dataSource()->outlineViewDataSourceItemForItem(listHeading(kSMLItemTypeBinsHeading), nullptr)->mReserved);
+        second.dataSource()
+            ->outlineViewDataSourceItemForItem(listHeading(kSMLItemTypeBinsHeading), nullptr)
+            ->mReserved);
     EXPECT_FALSE(second.isExpanded(bins));
 }
 
@@ -162,7 +181,11 @@ TEST_F(SearchMasterOutlineViewTest, ColumnsShowWhatEachKindOfRowHas)
         EXPECT_FALSE(list.rowLook(index).mGray);
     }
     // The location of a library is its folder.
-    EXPECT_EQ(rowOf(itemOf(kSMLItemTypeLibrariesHeading, 0)).siblingAtColumn(kLocation).data().toString().toStdString(),
+    EXPECT_EQ(rowOf(itemOf(kSMLItemTypeLibrariesHeading, 0))
+                  .siblingAtColumn(kLocation)
+                  .data()
+                  .toString()
+                  .toStdString(),
               mFolder + "/Drums");
 }
 
@@ -179,7 +202,8 @@ TEST_F(SearchMasterOutlineViewTest, AnUnavailableLibraryIsGray)
 TEST_F(SearchMasterOutlineViewTest, ToolTipsComeFromTheStringsTable)
 {
     HYSearchMasterOutlineView& list = makeList();
-    model().setItemCheckState(itemOf(kSMLItemTypeSetsHeading, 1), kSMLItemCheckStateSearched);
+    // Sets start searched; Loops is turned off.
+    model().setItemCheckState(itemOf(kSMLItemTypeSetsHeading, 0), 0);
     struct SCase
     {
         CSMLItem* mItem;
@@ -226,10 +250,18 @@ TEST_F(SearchMasterOutlineViewTest, ARowButtonNeitherSelectsItsRowNorEditsIt)
     ASSERT_EQ(list.rowLook(secondRow).mButtonKinds[1], UInt32(kSMLItemButtonRemoveBin));
     uitest::saveGrab(mWindow, "before");
 
+    // The button is drawn although bins have no icon.
+    QImage picture = list.viewport()->grab().toImage();
+    QPoint centre = sButtonCentre(list, secondRow, 2) * picture.devicePixelRatio();
+    int inked = 0;
+    for (int dx = -4; dx <= 4; dx++)
+        inked += qGray(picture.pixel(centre + QPoint(dx, 0))) < 200 ? 1 : 0;
+    EXPECT_GT(inked, 0);
+
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, sButtonCentre(list, secondRow, 2));
     EXPECT_EQ(mSession->getMediaAssetBinCount(), 2u);
     EXPECT_EQ(selectedModelItems(), std::vector<CSMLItem*>{loops});
-    EXPECT_EQ(list.state(), QAbstractItemView::NoState);
+    EXPECT_FALSE(list.isEditing());
     EXPECT_FALSE(list.acceptsNameChange());
 
     // The current bin's clear button empties it and leaves the selection too.
@@ -252,8 +284,10 @@ TEST_F(SearchMasterOutlineViewTest, HeadingsCannotBeSelected)
     // A sweep over rows leaves the heading out.
     CSMLItem* keys = itemOf(kSMLItemTypeLibrariesHeading, 1);
     CSMLItem* loops = itemOf(kSMLItemTypeSetsHeading, 0);
-    list.selectionModel()->select(QItemSelection(rowOf(keys), rowOf(loops)),
-                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QItemSelection sweep;
+    for (CSMLItem* item : {keys, sets, loops})
+        sweep.select(rowOf(item), rowOf(item));
+    list.selectionModel()->select(sweep, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     EXPECT_EQ(selectedModelItems(), (std::vector<CSMLItem*>{keys, loops}));
     EXPECT_FALSE(list.selectionModel()->isRowSelected(rowOf(sets).row(), rowOf(sets).parent()));
 }
@@ -267,11 +301,12 @@ TEST_F(SearchMasterOutlineViewTest, FocusingTheListByBackTabEditsNothing)
     CSMLItem* loops = itemOf(kSMLItemTypeSetsHeading, 0);
     selectItems({loops});
     mWindow->activateWindow();
+    ASSERT_TRUE(uitest::pumpUntil([&] { return mWindow->isActiveWindow(); }));
     before->setFocus(Qt::OtherFocusReason);
     ASSERT_TRUE(uitest::pumpUntil([&] { return before->hasFocus(); }));
     QTest::keyClick(before, Qt::Key_Backtab, Qt::ShiftModifier);
     ASSERT_TRUE(uitest::pumpUntil([&] { return list.hasFocus(); }));
-    EXPECT_EQ(list.state(), QAbstractItemView::NoState);
+    EXPECT_FALSE(list.isEditing());
     // The first question after arriving by back-tab is answered no; the flag lasts for that one question.
     EXPECT_FALSE(list.outlineViewShouldEditTableColumn(&list, kName, rowOf(loops)));
     EXPECT_FALSE(list.wasJustFocused());
@@ -296,7 +331,9 @@ TEST_F(SearchMasterOutlineViewTest, RenamingShowsThePlainNameAndStoresTheEdit)
     uitest::saveGrab(mWindow, "editing");
     editor->setText("Grooves");
     QTest::keyClick(editor, Qt::Key_Return);
-    EXPECT_EQ(sUTF8(mLoops->getName()), "Grooves");
+    // The editor hands its text over from the loop.
+    EXPECT_TRUE(uitest::pumpUntil([&] { return sUTF8(mLoops->getName()) == "Grooves"; }));
+    EXPECT_FALSE(list.isEditing());
 }
 
 TEST_F(SearchMasterOutlineViewTest, ClickingACheckBoxSearchesTheItemWithoutSelectingIt)
@@ -310,8 +347,8 @@ TEST_F(SearchMasterOutlineViewTest, ClickingACheckBoxSearchesTheItemWithoutSelec
         UInt32 mBefore;
         UInt32 mAfter;
     };
-    for (const SCase& c : {SCase{beats, kSMLItemCheckStateNotSearched, kSMLItemCheckStateSearched},
-                           SCase{beats, kSMLItemCheckStateSearched, kSMLItemCheckStateNotSearched},
+    for (const SCase& c : {SCase{beats, kSMLItemCheckStateSearched, kSMLItemCheckStateNotSearched},
+                           SCase{beats, kSMLItemCheckStateNotSearched, kSMLItemCheckStateSearched},
                            SCase{third, kSMLItemCheckStateOtherBin, kSMLItemCheckStateCurrentBin}}) {
         ASSERT_EQ(model().getItemCheckState(c.mItem), c.mBefore);
         QTest::mouseClick(list.viewport(), Qt::LeftButton, {},
@@ -345,32 +382,68 @@ TEST_F(SearchMasterOutlineViewTest, ModelEventsReachTheViewAndItemsNotShownAreSk
         std::function<void()> mCheck;
     };
     const SCase cases[] = {
-        {"SMC1 refills an item's children", kSearchMasterListChildrenChangedEventKind, loops, {}, false,
+        {"SMC1 refills an item's children",
+         kSearchMasterListChildrenChangedEventKind,
+         loops,
+         {},
+         false,
          [&] { EXPECT_EQ(list.model()->rowCount(rowOf(loops)), 0); }},
-        {"SMC1 for an item not loaded", kSearchMasterListChildrenChangedEventKind, kicks, {drums}, false,
+        {"SMC1 for an item not loaded",
+         kSearchMasterListChildrenChangedEventKind,
+         kicks,
+         {drums},
+         false,
          [&] { EXPECT_EQ(list.model()->rowCount(rowOf(listHeading(kSMLItemTypeLibrariesHeading))), 2); }},
-        {"SMC2 redraws rows", kSearchMasterListRowsChangedEventKind, nullptr, {keys, kicks}, false,
+        {"SMC2 redraws rows",
+         kSearchMasterListRowsChangedEventKind,
+         nullptr,
+         {keys, kicks},
+         false,
          [&] { EXPECT_TRUE(rowOf(keys).isValid()); }},
-        {"SMC3 edits a shown item", kSearchMasterListEditItemEventKind, keys, {}, false,
+        {"SMC3 edits a shown item",
+         kSearchMasterListEditItemEventKind,
+         keys,
+         {},
+         false,
          [&] {
-             EXPECT_EQ(list.state(), QAbstractItemView::EditingState);
+             EXPECT_TRUE(list.isEditing());
              QWidget* editor = list.indexWidget(rowOf(keys));
              ASSERT_NE(editor, nullptr);
              QTest::keyClick(editor, Qt::Key_Escape);
-             EXPECT_EQ(list.state(), QAbstractItemView::NoState);
+             EXPECT_FALSE(list.isEditing());
          }},
-        {"SMC3 skips an item not shown", kSearchMasterListEditItemEventKind, kicks, {}, false,
-         [&] { EXPECT_EQ(list.state(), QAbstractItemView::NoState); }},
-        {"SMC4 expands", kSearchMasterListExpandItemsEventKind, nullptr, {drums, kicks}, false,
+        {"SMC3 skips an item not shown",
+         kSearchMasterListEditItemEventKind,
+         kicks,
+         {},
+         false,
+         [&] { EXPECT_FALSE(list.isEditing()); }},
+        {"SMC4 expands",
+         kSearchMasterListExpandItemsEventKind,
+         nullptr,
+         {drums, kicks},
+         false,
          [&] { EXPECT_TRUE(list.isExpanded(rowOf(drums))); }},
-        {"SMC5 selects the model's selection", kSearchMasterListSelectionChangedEventKind, nullptr, {}, false,
+        {"SMC5 selects the model's selection",
+         kSearchMasterListSelectionChangedEventKind,
+         nullptr,
+         {},
+         false,
          [&] {
              EXPECT_TRUE(list.selectionModel()->isRowSelected(rowOf(keys).row(), rowOf(keys).parent()));
              EXPECT_EQ(list.selectionModel()->selectedRows().size(), 1);
          }},
-        {"SMC6 shows assets", kSearchMasterListShowAssetsEventKind, nullptr, {}, true,
+        {"SMC6 shows assets",
+         kSearchMasterListShowAssetsEventKind,
+         nullptr,
+         {},
+         true,
          [&] { EXPECT_EQ(mListener.mCalls.back(), "show 2"); }},
-        {"SMC7 refreshes what is shown", kSearchMasterListBinsChangedEventKind, nullptr, {}, false,
+        {"SMC7 refreshes what is shown",
+         kSearchMasterListBinsChangedEventKind,
+         nullptr,
+         {},
+         false,
          [&] { EXPECT_EQ(mListener.mCalls.back(), "updateShown"); }},
     };
     for (const SCase& c : cases) {
@@ -378,11 +451,11 @@ TEST_F(SearchMasterOutlineViewTest, ModelEventsReachTheViewAndItemsNotShownAreSk
         if (c.mKind == kSearchMasterListSelectionChangedEventKind) {
             // The model's own selection (Keys, and Fills under a closed Loops), which the view only shows.
             list.collapse(rowOf(loops));
+            list.clearSelection();
             CSMLItemList selected;
             selected.add(keys);
             selected.add(listChild(loops, 0));
             model().setSelectedItems(selected);
-            list.clearSelection();
         }
         CSMLItemList items;
         for (CSMLItem* item : c.mItems)
@@ -390,10 +463,9 @@ TEST_F(SearchMasterOutlineViewTest, ModelEventsReachTheViewAndItemsNotShownAreSk
         CEvent event(kEventClassCustom, c.mKind);
         if (c.mItem != nullptr || c.mKind == kSearchMasterListChildrenChangedEventKind)
             event.setObjectParameter(kSearchMasterListItemParameter, c.mItem);
-        event.setObjectParameter(kSearchMasterListItemsParameter, c.mKind == kSearchMasterListChildrenChangedEventKind &&
-                                                                          c.mItems.empty()
-                                                                      ? &none
-                                                                      : &items);
+        event.setObjectParameter(
+            kSearchMasterListItemsParameter,
+            c.mKind == kSearchMasterListChildrenChangedEventKind && c.mItems.empty() ? &none : &items);
         if (c.mWithAssets)
             event.setObjectParameter(kMediaAssetArrayEventParameter, &assets);
         EXPECT_EQ(list.handleEvent(event), 0u);
@@ -431,11 +503,29 @@ TEST_F(SearchMasterOutlineViewTest, PictureOfEveryKindOfRow)
 {
     HYSearchMasterOutlineView& list = makeList();
     mWindow->resize(620, 460);
+    list.header()->resizeSection(kName, 190);
     model().setItemCheckState(itemOf(kSMLItemTypeLibrariesHeading, 0), kSMLItemCheckStateSearched);
     model().setItemCheckState(itemOf(kSMLItemTypeSmartSetsHeading, 0), kSMLItemCheckStateSearched);
     list.expandAll();
     selectItems({itemOf(kSMLItemTypeSetsHeading, 1)});
     uitest::saveGrab(mWindow, "all-kinds");
+}
+
+TEST_F(SearchMasterOutlineViewTest, HeadingsKeepTheirOrderInEitherSortDirection)
+{
+    HYSearchMasterOutlineView& list = makeList();
+    for (Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder, Qt::AscendingOrder}) {
+        list.header()->setSortIndicator(kName, order);
+        ASSERT_EQ(list.model()->rowCount(), 5);
+        for (int row = 0; row < 5; row++)
+            EXPECT_EQ(list.itemAtIndex(list.model()->index(row, 0)), model().getRootItems()[UInt32(row)])
+                << "row " << row << " order " << order;
+    }
+    // Below the headings the sort holds: Beats before Loops ascending, after it descending.
+    QModelIndex sets = list.model()->index(1, 0);
+    EXPECT_EQ(list.itemAtIndex(list.model()->index(0, 0, sets)), itemOf(kSMLItemTypeSetsHeading, 1));
+    list.header()->setSortIndicator(kName, Qt::DescendingOrder);
+    EXPECT_EQ(list.itemAtIndex(list.model()->index(0, 0, sets)), itemOf(kSMLItemTypeSetsHeading, 0));
 }
 
 } // namespace
