@@ -138,11 +138,13 @@ HYSearchMasterOutlineView::HYSearchMasterOutlineView(QWidget* parent)
 
 HYSearchMasterOutlineView::~HYSearchMasterOutlineView()
 {
-    // The records name model items: they go before the model does.
+    // The model may still report while it goes; nothing of the view answers any more.
+    mTearingDown = true;
+    mSearchMasterListCore.reset();
+    // The records named the model's items: nobody may ask about them now.
     mDataSource->setDelegate(nullptr);
     setModel(nullptr);
     delete mDataSource;
-    mSearchMasterListCore.reset();
     mEventHandlerBridge.reset();
 }
 
@@ -382,6 +384,8 @@ int HYSearchMasterOutlineView::compareOutlineViewDataSourceItem(
 
 UInt64 HYSearchMasterOutlineView::handleEvent(const CEvent& event)
 {
+    if (mTearingDown)
+        return 0;
     CSMLItem* item = nullptr;
     if (event.hasParameter(kSearchMasterListItemParameter))
         item = static_cast<CSMLItem*>(event.getObjectParameter(kSearchMasterListItemParameter));

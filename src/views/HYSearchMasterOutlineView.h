@@ -203,6 +203,7 @@ private:
     bool mWasJustFocused = false;
     bool mFocusReasonWasBacktab = false;
     bool mSelectingFromModel = false;
+    bool mTearingDown = false;
     std::unique_ptr<CEventHandlerBridge> mEventHandlerBridge;
     std::unique_ptr<CSearchMasterListCore> mSearchMasterListCore;
     CSearchSession* mSearchSession = nullptr;
