@@ -41,10 +41,8 @@ protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
     {
         ImageAndTextCell::initStyleOption(option, index);
-        option->font = SearchMasterCells::smallSystemFont();
-        option->fontMetrics = QFontMetrics(option->font);
-        option->palette.setColor(QPalette::Text,
-                                 mView->isRowGray(index) ? QColor(Qt::gray) : QColor(Qt::black));
+        SearchMasterCells::setTextStyle(option, SearchMasterCells::smallSystemFont(),
+                                        mView->isRowGray(index));
     }
 
 private:

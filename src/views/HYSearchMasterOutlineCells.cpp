@@ -57,6 +57,13 @@ QFont SearchMasterCells::smallSystemFont()
     return font;
 }
 
+void SearchMasterCells::setTextStyle(QStyleOptionViewItem* option, const QFont& font, bool gray)
+{
+    option->font = font;
+    option->fontMetrics = QFontMetrics(font);
+    option->palette.setColor(QPalette::Text, gray ? QColor(Qt::gray) : QColor(Qt::black));
+}
+
 void SearchMasterCells::loadButtonImages(UInt32 kind, SListCellButton& button)
 {
     static const char* const kStems[] = {nullptr, "UpdateLibrary", "ClearBin", "RemoveBin", "RemoveSearch"};
@@ -106,9 +113,7 @@ void SearchMasterNameCell::initStyleOption(QStyleOptionViewItem* option, const Q
 {
     ImageAndTextAndButtonAndButtonCell::initStyleOption(option, index);
     HYSearchMasterOutlineView::SRowLook look = mView->rowLook(index);
-    option->font = look.mFont;
-    option->fontMetrics = QFontMetrics(look.mFont);
-    option->palette.setColor(QPalette::Text, look.mGray ? QColor(Qt::gray) : QColor(Qt::black));
+    SearchMasterCells::setTextStyle(option, look.mFont, look.mGray);
 }
 
 unsigned SearchMasterNameCell::hitTest(const QPointF& point, const QRectF& bounds,
@@ -236,7 +241,5 @@ void SearchMasterTextCell::initStyleOption(QStyleOptionViewItem* option, const Q
 {
     QStyledItemDelegate::initStyleOption(option, index);
     HYSearchMasterOutlineView::SRowLook look = mView->rowLook(index);
-    option->font = look.mFont;
-    option->fontMetrics = QFontMetrics(look.mFont);
-    option->palette.setColor(QPalette::Text, look.mGray ? QColor(Qt::gray) : QColor(Qt::black));
+    SearchMasterCells::setTextStyle(option, look.mFont, look.mGray);
 }

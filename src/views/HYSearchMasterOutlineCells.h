@@ -14,6 +14,8 @@ namespace SearchMasterCells {
 
 // The font of the list's rows: the system font at the small size.
 QFont smallSystemFont();
+// The row's text in the font, gray for what is not available, else black.
+void setTextStyle(QStyleOptionViewItem* option, const QFont& font, bool gray);
 // The three images of a row button kind (1 update library, 2 clear bin, 3 remove bin, 4 remove recent
 // search); none for any other kind.
 void loadButtonImages(UInt32 kind, SListCellButton& button);
