@@ -412,8 +412,9 @@ QMenu* HYSearchMasterOutlineView::wireMenu(QMenu* menu)
 
 void HYSearchMasterOutlineView::installStandardContextualMenus(QWidget* parent)
 {
-    auto make = [&](std::initializer_list<const char*> actions) {
+    auto make = [&](const char* outlet, std::initializer_list<const char*> actions) {
         auto* menu = new QMenu(parent);
+        menu->setObjectName(QString::fromLatin1(outlet));
         for (const char* name : actions) {
             if (name == nullptr) {
                 menu->addSeparator();
@@ -426,17 +427,22 @@ void HYSearchMasterOutlineView::installStandardContextualMenus(QWidget* parent)
         return menu;
     };
     setMasterContextualMenu(
-        make({"cmNewRegularSet", "cmNewSmartSet", "cmNewBin", nullptr, "cmShowCurrentBin",
+        make("masterContextualMenu",
+             {"cmNewRegularSet", "cmNewSmartSet", "cmNewBin", nullptr, "cmShowCurrentBin",
               "cmEmptyCurrentBin", "cmEmptyAllBins", nullptr, "cmRemoveAllRecentSearches"}));
-    setLibraryContextualMenu(make(
-        {"cmUpdateLibrary", "cmReconnectLibrary", nullptr, "cmRenameLibrary", nullptr, "cmRemoveLibrary"}));
-    setSetContextualMenu(make({"cmNewRegularSet", "cmNewChildRegularSet", nullptr, "cmRenameRegularSet",
-                               "cmDuplicateRegularSet", nullptr, "cmRemoveRegularSet"}));
-    setSmartSetContextualMenu(make({"cmNewSmartSet", "cmEditSmartSet", nullptr, "cmRenameSmartSet",
-                                    "cmDuplicateSmartSet", nullptr, "cmRemoveSmartSet"}));
-    setBinContextualMenu(make({"cmNewBin", "cmShowBin", "cmShowCurrentBin", nullptr, "cmRenameBin",
-                               "cmEmptyBin", "cmEmptyAllBins", nullptr, "cmRemoveBin"}));
-    setRecentSearchContextualMenu(make({"cmRemoveRecentSearch", "cmRemoveAllRecentSearches"}));
+    setLibraryContextualMenu(make("libraryContextualMenu", {"cmUpdateLibrary", "cmReconnectLibrary", nullptr,
+                                                            "cmRenameLibrary", nullptr, "cmRemoveLibrary"}));
+    setSetContextualMenu(
+        make("setContextualMenu", {"cmNewRegularSet", "cmNewChildRegularSet", nullptr, "cmRenameRegularSet",
+                                   "cmDuplicateRegularSet", nullptr, "cmRemoveRegularSet"}));
+    setSmartSetContextualMenu(
+        make("smartSetContextualMenu", {"cmNewSmartSet", "cmEditSmartSet", nullptr, "cmRenameSmartSet",
+                                        "cmDuplicateSmartSet", nullptr, "cmRemoveSmartSet"}));
+    setBinContextualMenu(
+        make("binContextualMenu", {"cmNewBin", "cmShowBin", "cmShowCurrentBin", nullptr, "cmRenameBin",
+                                   "cmEmptyBin", "cmEmptyAllBins", nullptr, "cmRemoveBin"}));
+    setRecentSearchContextualMenu(
+        make("recentSearchContextualMenu", {"cmRemoveRecentSearch", "cmRemoveAllRecentSearches"}));
 }
 
 QMenu* HYSearchMasterOutlineView::menuForTableColumn(int, const QModelIndex& item)
@@ -495,6 +501,12 @@ void HYSearchMasterOutlineView::doubleClick(const QModelIndex& clicked, int colu
 }
 
 // --- Drag and drop ---
+
+void HYSearchMasterOutlineView::startDrag(Qt::DropActions)
+{
+    // A set moves through the database, never by the toolkit taking its row away after the drop.
+    HYOutlineView::startDrag(Qt::CopyAction);
+}
 
 bool HYSearchMasterOutlineView::writeItems(OutlineViewDataSource*,
                                            const SOutlineViewDataSourceItem* const* items, int count,
