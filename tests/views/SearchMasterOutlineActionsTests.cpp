@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMimeData>
 
+#include <algorithm>
 #include <functional>
 
 using namespace sourcelisttest;
@@ -355,6 +356,14 @@ TEST_F(SearchMasterOutlineViewTest, DoubleClickEditsASmartSetsRulesAndRenamesOth
     // No row clicked: nothing.
     list.doubleClick(QModelIndex(), 0);
     EXPECT_FALSE(list.isEditing());
+
+    // The lists' double-click setting other than 1 edits nothing; a smart set is still edited.
+    HYSearchMasterOutlineView::setDoubleClickAction(0);
+    list.doubleClick(rowOf(beats), 0);
+    EXPECT_FALSE(list.isEditing());
+    list.doubleClick(rowOf(longSet), 0);
+    EXPECT_EQ(std::count(mListener.mCalls.begin(), mListener.mCalls.end(), "editSmartSet Long"), 2);
+    HYSearchMasterOutlineView::setDoubleClickAction(1);
 }
 
 // --- Drag and drop ---
