@@ -473,6 +473,22 @@ TEST_F(SearchMasterOutlineViewTest, ModelEventsReachTheViewAndItemsNotShownAreSk
     }
 }
 
+TEST_F(SearchMasterOutlineViewTest, ModelEventsComeThroughTheBridgeNotTheRegistry)
+{
+    CBroadcastLog registry({kSearchMasterListChildrenChangedEventKind, kSearchMasterListRowsChangedEventKind,
+                            kSearchMasterListEditItemEventKind, kSearchMasterListExpandItemsEventKind,
+                            kSearchMasterListSelectionChangedEventKind, kSearchMasterListShowAssetsEventKind,
+                            kSearchMasterListBinsChangedEventKind});
+    HYSearchMasterOutlineView& list = makeList();
+    selectItems({itemOf(kSMLItemTypeBinsHeading, 0)});
+    list.performAction("mbNewBin");
+    list.performAction("mbShowCurrentBin");
+    // The new bin's row is there, and the window was shown the current bin's assets.
+    EXPECT_EQ(list.model()->rowCount(rowOf(listHeading(kSMLItemTypeBinsHeading))), 4);
+    EXPECT_EQ(mListener.mCalls.back(), "show 2");
+    EXPECT_TRUE(registry.mKinds.empty());
+}
+
 // --- Keyboard ---
 
 TEST_F(SearchMasterOutlineViewTest, ArrowsMoveThroughTheTreeAndTheMenuKeyOpensTheRowsMenu)
