@@ -479,6 +479,17 @@ QItemSelectionModel::SelectionFlags HYSearchMasterOutlineView::selectionCommand(
     return HYOutlineView::selectionCommand(index, event);
 }
 
+QModelIndex HYSearchMasterOutlineView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+{
+    QModelIndex index = HYOutlineView::moveCursor(cursorAction, modifiers);
+    if (cursorAction != MoveUp && cursorAction != MoveDown)
+        return index;
+    // The arrows step over the headings, which cannot be selected; with nothing beyond, the row stays.
+    while (index.isValid() && !shouldSelectItem(index))
+        index = cursorAction == MoveDown ? indexBelow(index) : indexAbove(index);
+    return index.isValid() ? index : currentIndex();
+}
+
 void HYSearchMasterOutlineView::selectionChanged(const QItemSelection& selected,
                                                  const QItemSelection& deselected)
 {

@@ -501,7 +501,16 @@ TEST_F(SearchMasterOutlineViewTest, ArrowsMoveThroughTheTreeAndTheMenuKeyOpensTh
     QTest::keyClick(&list, Qt::Key_Down);
     EXPECT_EQ(list.itemAtIndex(list.currentIndex()), keys);
     EXPECT_EQ(selectedModelItems(), std::vector<CSMLItem*>{keys});
+    // Past the last library the Sets heading is stepped over, and back again.
+    QTest::keyClick(&list, Qt::Key_Down);
+    EXPECT_EQ(list.itemAtIndex(list.currentIndex()), itemOf(kSMLItemTypeSetsHeading, 1));
+    EXPECT_EQ(selectedModelItems(), std::vector<CSMLItem*>{itemOf(kSMLItemTypeSetsHeading, 1)});
     QTest::keyClick(&list, Qt::Key_Up);
+    EXPECT_EQ(list.itemAtIndex(list.currentIndex()), keys);
+    QTest::keyClick(&list, Qt::Key_Up);
+    // Above the first library there is only its heading: the row stays.
+    QTest::keyClick(&list, Qt::Key_Up);
+    EXPECT_EQ(list.itemAtIndex(list.currentIndex()), drums);
     QTest::keyClick(&list, Qt::Key_Right);
     EXPECT_TRUE(list.isExpanded(rowOf(drums)));
     QTest::keyClick(&list, Qt::Key_Down);
