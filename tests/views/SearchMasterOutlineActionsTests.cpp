@@ -5,6 +5,7 @@
 #include "views/InProcessDragData.h"
 
 #include <QAction>
+#include <QDropEvent>
 #include <QMenu>
 #include <QMimeData>
 
@@ -492,6 +493,58 @@ TEST_F(SearchMasterOutlineViewTest, AcceptedDropsMoveSetsAndAddAssets)
     const UInt32 setCount = CDatabase::getNumMediaAssetSets();
     EXPECT_TRUE(drop("'MeAs'", InProcessDragData::encode({mKeysAssets[0]}), nullptr));
     EXPECT_EQ(sUTF8(sAskedName), "Dropped");
+    EXPECT_EQ(CDatabase::getNumMediaAssetSets(), setCount + 1);
+}
+
+} // namespace
+
+namespace {
+
+// A drag entering the list at a point of its viewport and dropped there, as the toolkit delivers them;
+// answers whether the list took the drop.
+bool sDragAndDropAt(HYSearchMasterOutlineView& list, const QPoint& point, const QMimeData& data)
+{
+    QDragEnterEvent enter(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    enter.ignore();
+    QApplication::sendEvent(list.viewport(), &enter);
+    QDragMoveEvent move(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    move.ignore();
+    QApplication::sendEvent(list.viewport(), &move);
+    QDropEvent drop(QPointF(point), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    drop.setDropAction(Qt::CopyAction);
+    drop.ignore();
+    QApplication::sendEvent(list.viewport(), &drop);
+    return drop.isAccepted();
+}
+
+TEST_F(SearchMasterOutlineViewTest, DroppedAssetsLandOnTheRowUnderThePointerOrStartANewSet)
+{
+    static int sAsked = 0;
+    SDatabaseInterfaceHooks hooks;
+    hooks.mGetNewMediaAssetSetName = [](CString& name, CMediaAssetSet*& parent) {
+        sAsked++;
+        name = CString("From the drop");
+        parent = nullptr;
+        return true;
+    };
+    CDatabaseUI::setInterfaceHooks(hooks);
+    HYSearchMasterOutlineView& list = makeList();
+    QMimeData data;
+    data.setData("'MeAs'", InProcessDragData::encode({mKeysAssets[0]}));
+
+    // The middle of the Beats row: onto Beats.
+    QRect beats = list.visualRect(rowOf(itemOf(kSMLItemTypeSetsHeading, 1)));
+    EXPECT_TRUE(sDragAndDropAt(list, beats.center(), data));
+    EXPECT_EQ(mBeats->getNumMediaAssets(), 1u);
+    // The top edge of a row is between rows, and the Sets heading takes nothing.
+    EXPECT_FALSE(sDragAndDropAt(list, QPoint(beats.center().x(), beats.top()), data));
+    EXPECT_FALSE(
+        sDragAndDropAt(list, list.visualRect(rowOf(listHeading(kSMLItemTypeSetsHeading))).center(), data));
+    EXPECT_EQ(sAsked, 0);
+    // Below the rows: the list as a whole, a new set named by the user.
+    const UInt32 setCount = CDatabase::getNumMediaAssetSets();
+    EXPECT_TRUE(sDragAndDropAt(list, QPoint(20, list.viewport()->height() - 5), data));
+    EXPECT_EQ(sAsked, 1);
     EXPECT_EQ(CDatabase::getNumMediaAssetSets(), setCount + 1);
 }
 
