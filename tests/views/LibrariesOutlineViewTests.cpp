@@ -116,6 +116,10 @@ TEST_F(LibrariesOutlineViewTest, SelectingALibraryShowsItOrClearsTheSelection)
     HYMediaAssetLibrariesOutlineView& list = makeList();
     list.setSelectedMediaAssetLibrary(mKeys);
     EXPECT_EQ(mLog.mSelected.back(), mKeys);
+    // No row selected: none is reported.
+    list.clearSelection();
+    EXPECT_EQ(mLog.mSelected.back(), nullptr);
+    list.setSelectedMediaAssetLibrary(mKeys);
     // Kicks lies under the closed Drums: not shown, so nothing is selected.
     list.setSelectedMediaAssetLibrary(mKicks);
     EXPECT_TRUE(list.selectionModel()->selectedRows().isEmpty());
@@ -134,9 +138,8 @@ TEST_F(LibrariesOutlineViewTest, AnEmptyDatabaseGivesAnEmptyListThatReportsNone)
     EXPECT_EQ(list.model()->rowCount(), 0);
     list.setSelectedMediaAssetLibrary(nullptr);
     list.selectAll();
-    list.clearSelection();
-    for (CMediaAssetLibrary* selected : mLog.mSelected)
-        EXPECT_EQ(selected, nullptr);
+    EXPECT_TRUE(list.selectionModel()->selectedRows().isEmpty());
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, QPoint(20, 20));
     list.doubleClick(QModelIndex());
     EXPECT_TRUE(mLog.mDoubleClicked.empty());
 }
