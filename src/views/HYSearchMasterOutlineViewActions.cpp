@@ -306,15 +306,6 @@ std::optional<std::vector<T*>> sDraggedObjects(const QMimeData* info, const QStr
     return objects;
 }
 
-// Whether the set is the other one or lies below it.
-bool sIsSelfOrDescendant(const CMediaAssetSet* set, const CMediaAssetSet* ancestor)
-{
-    for (const CMediaAssetSet* walk = set; walk != nullptr; walk = walk->getParent())
-        if (walk == ancestor)
-            return true;
-    return false;
-}
-
 } // namespace
 
 void HYSearchMasterOutlineView::performAction(const QString& action, CSMLItem* item)
@@ -558,7 +549,7 @@ Qt::DropAction HYSearchMasterOutlineView::validateDrop(OutlineViewDataSource*, c
             return Qt::IgnoreAction;
         // A set under itself or its own descendant would make a cycle no tree walk gets out of.
         for (CMediaAssetSet* set : *sets)
-            if (target != nullptr && sIsSelfOrDescendant(target, set))
+            if (target != nullptr && target->isSetOrDescendantOf(set))
                 return Qt::IgnoreAction;
         return Qt::CopyAction;
     }
