@@ -1,5 +1,7 @@
 #include "panels/MediaAssetProcessSettingsViewController.h"
 
+#include "panels/ProcessSettingsSheetSupport.h"
+
 #include "framework/CEventRegistry.h"
 #include "framework/CImageX.h"
 #include "jobs/naming/CNamingOptionsRegistry.h"
@@ -9,6 +11,7 @@
 #include "media/files/CMediaFileRegistry.h"
 #include "panels/PanelTexts.h"
 #include "panels/PresetSheets.h"
+#include "panels/ProcessSettingsSheetSupport.h"
 #include "views/CPresenter.h"
 #include "views/CStringsTable.h"
 #include "views/HYConstrainedViews.h"
@@ -99,6 +102,7 @@ MediaAssetProcessSettingsViewController::MediaAssetProcessSettingsViewController
     const UInt64 codes[] = {makeEventClassAndKind(kEventClassCustom, kOpenWithApplicationAddedEventKind),
                             makeEventClassAndKind(kEventClassCustom, kNamingOptionsUpdatedEventKind)};
     CEventRegistry::addHandler(codes, 2, mEventHandlerBridge.get());
+    installProcessSettingsSheets(this);
     mInitialised = true;
 }
 
