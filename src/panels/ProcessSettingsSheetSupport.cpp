@@ -9,10 +9,10 @@
 #include "views/MenuAdditions.h"
 
 #include <QAction>
-#include <QMenu>
 #include <QBoxLayout>
 #include <QButtonGroup>
 #include <QDialogButtonBox>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -26,6 +26,8 @@ namespace {
 // Steps of a real slider: one ten-thousandth of its range.
 constexpr int kSliderSteps = 10000;
 constexpr char kMaximumProperty[] = "realMaximum";
+constexpr char kExactValueProperty[] = "realExactValue";
+constexpr char kExactStepProperty[] = "realExactStep";
 constexpr Float32 kDefaultSampleRate = 44100.0f;
 
 } // namespace
@@ -99,6 +101,11 @@ double realSliderMaximum(const QSlider* slider)
 
 double realSliderValue(const QSlider* slider)
 {
+    // A value set here reads back exactly until the slider moves: a sheet opened and confirmed leaves
+    // every value it did not change as it was.
+    const QVariant step = slider->property(kExactStepProperty);
+    if (step.isValid() && step.toInt() == slider->value())
+        return slider->property(kExactValueProperty).toDouble();
     return double(slider->value()) * realSliderMaximum(slider) / kSliderSteps;
 }
 
@@ -111,7 +118,10 @@ void setRealSliderValue(QSlider* slider, double value)
         fraction = 0;
     if (fraction > 1)
         fraction = 1;
-    slider->setValue(int(std::lround(fraction * kSliderSteps)));
+    const int step = int(std::lround(fraction * kSliderSteps));
+    slider->setProperty(kExactValueProperty, fraction * maximum);
+    slider->setProperty(kExactStepProperty, step);
+    slider->setValue(step);
 }
 
 QString decibelText(double level)

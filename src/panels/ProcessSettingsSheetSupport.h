@@ -48,7 +48,8 @@ private:
 };
 
 // A horizontal slider over 0 … maximum in steps of one ten-thousandth of the range, so that level and time
-// texts read back from it unchanged.
+// texts read back from it unchanged. A value set through setRealSliderValue reads back exactly until the
+// slider is moved.
 QSlider* makeRealSlider(QWidget* parent, const char* objectName, double maximum);
 void setRealSliderMaximum(QSlider* slider, double maximum);
 double realSliderMaximum(const QSlider* slider);
