@@ -149,17 +149,22 @@ QWidget* AutoRegionSettingsUIHelper::makeView(QWidget* parent)
 
     // Naming.
     auto* namingBox = new QGroupBox(sText("namingTitle"), mView);
-    auto* naming = new QGridLayout(namingBox);
+    auto* naming = new QVBoxLayout(namingBox);
     mRegionNamingMatrix = new RadioMatrix(namingBox, "mRegionNamingMatrix",
                                           {sText("namingImported"), sText("namingAutomatic")});
     mRegionNamingImportChooseFileButton =
         sNamed(new QPushButton(sText("chooseFileButton"), namingBox), "mRegionNamingImportChooseFileButton");
     mRegionNamingImportTextField = sField(namingBox, "mRegionNamingImportTextField", 160);
     mRegionNamingImportTextField->setReadOnly(true);
-    naming->addWidget(mRegionNamingMatrix->button(0), 0, 0);
-    naming->addWidget(mRegionNamingImportChooseFileButton, 0, 1);
-    naming->addWidget(mRegionNamingImportTextField, 0, 2);
-    naming->addWidget(mRegionNamingMatrix->button(1), 1, 0);
+    auto* importRow = new QHBoxLayout();
+    importRow->addWidget(mRegionNamingMatrix->button(0));
+    importRow->addWidget(mRegionNamingImportChooseFileButton);
+    importRow->addWidget(mRegionNamingImportTextField);
+    importRow->addStretch(1);
+    naming->addLayout(importRow);
+    naming->addWidget(mRegionNamingMatrix->button(1));
+    // Its rows sit among the naming controls; the matrix keeps only their choice.
+    mRegionNamingMatrix->hide();
     auto* parts = new QGridLayout();
     parts->setContentsMargins(20, 0, 0, 0);
     mRegionNamingAutoNamePrefixTitleTextField =
@@ -183,8 +188,8 @@ QWidget* AutoRegionSettingsUIHelper::makeView(QWidget* parent)
     mRegionNamingAutoNameSuffixTextField = sField(namingBox, "mRegionNamingAutoNameSuffixTextField", 120);
     sAddNamePart(parts, 2, mRegionNamingAutoNameSuffixTitleTextField, mRegionNamingAutoNameSuffixMatrix,
                  mRegionNamingAutoNameSuffixTextField);
-    naming->addLayout(parts, 2, 0, 1, 3);
-    naming->setColumnStretch(2, 1);
+    parts->setColumnStretch(3, 1);
+    naming->addLayout(parts);
     layout->addWidget(namingBox);
 
     // Every slider, check box, matrix and pop-up refreshes the block.

@@ -177,6 +177,8 @@ ForceSampleRateSettingsWindow::ForceSampleRateSettingsWindow()
     auto* grid = new QFormLayout();
     grid->addRow(mMatrix->button(0), mPreSRCSampleRatePopUpButton);
     grid->addRow(mMatrix->button(1), mPostSRCSampleRatePopUpButton);
+    // Its rows sit beside their pop-ups; the matrix keeps only their choice.
+    mMatrix->hide();
     layout->addLayout(grid);
     layout->addStretch(1);
     addButtons(layout);
@@ -311,15 +313,15 @@ void ExtendAudioToKeepTailsSettingsWindow::setupUIWithSettings(const CMediaAsset
 void ExtendAudioToKeepTailsSettingsWindow::updateUI()
 {
     const bool detect = mModeMatrix->selectedRow() == 1;
-    enableAll(
-        {mDetectSilenceSilenceThresholdTitleTextField, mDetectSilenceSilenceThresholdSlider,
-         mDetectSilenceSilenceThresholdSliderMinTextField, mDetectSilenceSilenceThresholdSliderMaxTextField,
-         mDetectSilenceSilenceThresholdDBTextField, mDetectSilenceSilenceThresholdPercentTextField,
-         mDetectSilenceMinimumSilenceDurationTitleTextField, mDetectSilenceMinimumSilenceDurationSlider,
-         mDetectSilenceMinimumSilenceDurationSliderMinTextField,
-         mDetectSilenceMinimumSilenceDurationSliderMaxTextField,
-         mDetectSilenceMinimumSilenceDurationTextField},
-        detect);
+    enableAll({mDetectSilenceSilenceThresholdTitleTextField, mDetectSilenceSilenceThresholdSlider,
+               mDetectSilenceSilenceThresholdSliderMinTextField,
+               mDetectSilenceSilenceThresholdSliderMaxTextField, mDetectSilenceSilenceThresholdDBTextField,
+               mDetectSilenceSilenceThresholdPercentTextField,
+               mDetectSilenceMinimumSilenceDurationTitleTextField, mDetectSilenceMinimumSilenceDurationSlider,
+               mDetectSilenceMinimumSilenceDurationSliderMinTextField,
+               mDetectSilenceMinimumSilenceDurationSliderMaxTextField,
+               mDetectSilenceMinimumSilenceDurationTextField},
+              detect);
     const double threshold = realSliderValue(mDetectSilenceSilenceThresholdSlider);
     mDetectSilenceSilenceThresholdDBTextField->setText(decibelText(threshold));
     mDetectSilenceSilenceThresholdPercentTextField->setText(percentText(threshold));
