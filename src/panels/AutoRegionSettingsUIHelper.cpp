@@ -35,24 +35,6 @@ QString sText(const char* key)
     return text(kTable, key);
 }
 
-template <typename T> T* sNamed(T* widget, const char* objectName)
-{
-    widget->setObjectName(objectName);
-    return widget;
-}
-
-QLineEdit* sField(QWidget* parent, const char* objectName, int width = 80)
-{
-    auto* field = sNamed(new QLineEdit(parent), objectName);
-    field->setFixedWidth(width);
-    return field;
-}
-
-QLabel* sLabel(QWidget* parent, const char* objectName, const QString& title = QString())
-{
-    return sNamed(new QLabel(title, parent), objectName);
-}
-
 // A part of an automatic name: its matrix (row 1 uses the field) with the field beside it.
 void sAddNamePart(QGridLayout* grid, int row, QLabel* title, RadioMatrix* matrix, QLineEdit* field)
 {
@@ -77,9 +59,9 @@ QWidget* AutoRegionSettingsUIHelper::makeView(QWidget* parent)
     auto* layout = new QVBoxLayout(mView);
     layout->setContentsMargins(0, 0, 0, 0);
 
-    mCreateRegionsCheckBox = sNamed(new QCheckBox(sText("createRegions"), mView), "mCreateRegionsCheckBox");
+    mCreateRegionsCheckBox = named(new QCheckBox(sText("createRegions"), mView), "mCreateRegionsCheckBox");
     mReplaceCurrentRegionsCheckBox =
-        sNamed(new QCheckBox(sText("replaceRegions"), mView), "mReplaceCurrentRegionsCheckBox");
+        named(new QCheckBox(sText("replaceRegions"), mView), "mReplaceCurrentRegionsCheckBox");
     layout->addWidget(mCreateRegionsCheckBox);
     layout->addWidget(mReplaceCurrentRegionsCheckBox);
 
@@ -97,51 +79,51 @@ QWidget* AutoRegionSettingsUIHelper::makeView(QWidget* parent)
             grid->addWidget(second, row, 5);
         ++row;
     };
-    mThresholdTitleTextField = sLabel(mView, "mThresholdTitleTextField", sText("thresholdTitle"));
+    mThresholdTitleTextField = makeLabel(mView, "mThresholdTitleTextField", sText("thresholdTitle"));
     mThresholdSlider = makeRealSlider(mView, "mThresholdSlider", 1.0);
-    mThresholdSliderMinTextField = sLabel(mView, "mThresholdSliderMinTextField");
-    mThresholdSliderMaxTextField = sLabel(mView, "mThresholdSliderMaxTextField");
-    mThresholdDBTextField = sField(mView, "mThresholdDBTextField");
-    mThresholdPercentTextField = sField(mView, "mThresholdPercentTextField");
+    mThresholdSliderMinTextField = makeLabel(mView, "mThresholdSliderMinTextField");
+    mThresholdSliderMaxTextField = makeLabel(mView, "mThresholdSliderMaxTextField");
+    mThresholdDBTextField = makeField(mView, "mThresholdDBTextField", 80);
+    mThresholdPercentTextField = makeField(mView, "mThresholdPercentTextField", 80);
     addSliderRow(mThresholdTitleTextField, mThresholdSlider, mThresholdSliderMinTextField,
                  mThresholdSliderMaxTextField, mThresholdDBTextField, mThresholdPercentTextField);
     mMinimumSilenceDurationTitleTextField =
-        sLabel(mView, "mMinimumSilenceDurationTitleTextField", sText("minimumSilenceTitle"));
+        makeLabel(mView, "mMinimumSilenceDurationTitleTextField", sText("minimumSilenceTitle"));
     mMinimumSilenceDurationSlider = makeRealSlider(mView, "mMinimumSilenceDurationSlider", kMaximumSilence);
-    mMinimumSilenceDurationSliderMinTextField = sLabel(mView, "mMinimumSilenceDurationSliderMinTextField");
-    mMinimumSilenceDurationSliderMaxTextField = sLabel(mView, "mMinimumSilenceDurationSliderMaxTextField");
-    mMinimumSilenceDurationTextField = sField(mView, "mMinimumSilenceDurationTextField");
+    mMinimumSilenceDurationSliderMinTextField = makeLabel(mView, "mMinimumSilenceDurationSliderMinTextField");
+    mMinimumSilenceDurationSliderMaxTextField = makeLabel(mView, "mMinimumSilenceDurationSliderMaxTextField");
+    mMinimumSilenceDurationTextField = makeField(mView, "mMinimumSilenceDurationTextField", 80);
     addSliderRow(mMinimumSilenceDurationTitleTextField, mMinimumSilenceDurationSlider,
                  mMinimumSilenceDurationSliderMinTextField, mMinimumSilenceDurationSliderMaxTextField,
                  mMinimumSilenceDurationTextField);
-    mPreRollTitleTextField = sLabel(mView, "mPreRollTitleTextField", sText("preRollTitle"));
+    mPreRollTitleTextField = makeLabel(mView, "mPreRollTitleTextField", sText("preRollTitle"));
     mPreRollSlider = makeRealSlider(mView, "mPreRollSlider", kMaximumPreRoll);
-    mPreRollSliderMinTextField = sLabel(mView, "mPreRollSliderMinTextField");
-    mPreRollSliderMaxTextField = sLabel(mView, "mPreRollSliderMaxTextField");
-    mPreRollTextField = sField(mView, "mPreRollTextField");
+    mPreRollSliderMinTextField = makeLabel(mView, "mPreRollSliderMinTextField");
+    mPreRollSliderMaxTextField = makeLabel(mView, "mPreRollSliderMaxTextField");
+    mPreRollTextField = makeField(mView, "mPreRollTextField", 80);
     addSliderRow(mPreRollTitleTextField, mPreRollSlider, mPreRollSliderMinTextField,
                  mPreRollSliderMaxTextField, mPreRollTextField);
-    mPostRollTitleTextField = sLabel(mView, "mPostRollTitleTextField", sText("postRollTitle"));
+    mPostRollTitleTextField = makeLabel(mView, "mPostRollTitleTextField", sText("postRollTitle"));
     mPostRollSlider = makeRealSlider(mView, "mPostRollSlider", kMaximumPostRoll);
-    mPostRollSliderMinTextField = sLabel(mView, "mPostRollSliderMinTextField");
-    mPostRollSliderMaxTextField = sLabel(mView, "mPostRollSliderMaxTextField");
-    mPostRollTextField = sField(mView, "mPostRollTextField");
+    mPostRollSliderMinTextField = makeLabel(mView, "mPostRollSliderMinTextField");
+    mPostRollSliderMaxTextField = makeLabel(mView, "mPostRollSliderMaxTextField");
+    mPostRollTextField = makeField(mView, "mPostRollTextField", 80);
     addSliderRow(mPostRollTitleTextField, mPostRollSlider, mPostRollSliderMinTextField,
                  mPostRollSliderMaxTextField, mPostRollTextField);
-    mFadeInCheckBox = sNamed(new QCheckBox(sText("fadeInTitle"), mView), "mFadeInCheckBox");
+    mFadeInCheckBox = named(new QCheckBox(sText("fadeInTitle"), mView), "mFadeInCheckBox");
     mFadeInSlider = makeRealSlider(mView, "mFadeInSlider", kMaximumFade);
-    mFadeInSliderMinTextField = sLabel(mView, "mFadeInSliderMinTextField");
-    mFadeInSliderMaxTextField = sLabel(mView, "mFadeInSliderMaxTextField");
-    mFadeInTextField = sField(mView, "mFadeInTextField");
-    mFadeInPopUpButton = sNamed(new HYPopUpButton(mView), "mFadeInPopUpButton");
+    mFadeInSliderMinTextField = makeLabel(mView, "mFadeInSliderMinTextField");
+    mFadeInSliderMaxTextField = makeLabel(mView, "mFadeInSliderMaxTextField");
+    mFadeInTextField = makeField(mView, "mFadeInTextField", 80);
+    mFadeInPopUpButton = named(new HYPopUpButton(mView), "mFadeInPopUpButton");
     addSliderRow(mFadeInCheckBox, mFadeInSlider, mFadeInSliderMinTextField, mFadeInSliderMaxTextField,
                  mFadeInTextField, mFadeInPopUpButton);
-    mFadeOutCheckBox = sNamed(new QCheckBox(sText("fadeOutTitle"), mView), "mFadeOutCheckBox");
+    mFadeOutCheckBox = named(new QCheckBox(sText("fadeOutTitle"), mView), "mFadeOutCheckBox");
     mFadeOutSlider = makeRealSlider(mView, "mFadeOutSlider", kMaximumFade);
-    mFadeOutSliderMinTextField = sLabel(mView, "mFadeOutSliderMinTextField");
-    mFadeOutSliderMaxTextField = sLabel(mView, "mFadeOutSliderMaxTextField");
-    mFadeOutTextField = sField(mView, "mFadeOutTextField");
-    mFadeOutPopUpButton = sNamed(new HYPopUpButton(mView), "mFadeOutPopUpButton");
+    mFadeOutSliderMinTextField = makeLabel(mView, "mFadeOutSliderMinTextField");
+    mFadeOutSliderMaxTextField = makeLabel(mView, "mFadeOutSliderMaxTextField");
+    mFadeOutTextField = makeField(mView, "mFadeOutTextField", 80);
+    mFadeOutPopUpButton = named(new HYPopUpButton(mView), "mFadeOutPopUpButton");
     addSliderRow(mFadeOutCheckBox, mFadeOutSlider, mFadeOutSliderMinTextField, mFadeOutSliderMaxTextField,
                  mFadeOutTextField, mFadeOutPopUpButton);
     grid->setColumnStretch(2, 1);
@@ -153,8 +135,8 @@ QWidget* AutoRegionSettingsUIHelper::makeView(QWidget* parent)
     mRegionNamingMatrix = new RadioMatrix(namingBox, "mRegionNamingMatrix",
                                           {sText("namingImported"), sText("namingAutomatic")});
     mRegionNamingImportChooseFileButton =
-        sNamed(new QPushButton(sText("chooseFileButton"), namingBox), "mRegionNamingImportChooseFileButton");
-    mRegionNamingImportTextField = sField(namingBox, "mRegionNamingImportTextField", 160);
+        named(new QPushButton(sText("chooseFileButton"), namingBox), "mRegionNamingImportChooseFileButton");
+    mRegionNamingImportTextField = makeField(namingBox, "mRegionNamingImportTextField", 160);
     mRegionNamingImportTextField->setReadOnly(true);
     auto* importRow = new QHBoxLayout();
     importRow->addWidget(mRegionNamingMatrix->button(0));
@@ -168,24 +150,25 @@ QWidget* AutoRegionSettingsUIHelper::makeView(QWidget* parent)
     auto* parts = new QGridLayout();
     parts->setContentsMargins(20, 0, 0, 0);
     mRegionNamingAutoNamePrefixTitleTextField =
-        sLabel(namingBox, "mRegionNamingAutoNamePrefixTitleTextField", sText("prefixTitle"));
+        makeLabel(namingBox, "mRegionNamingAutoNamePrefixTitleTextField", sText("prefixTitle"));
     mRegionNamingAutoNamePrefixMatrix = new RadioMatrix(namingBox, "mRegionNamingAutoNamePrefixMatrix",
                                                         {sText("prefixNone"), sText("partText")});
-    mRegionNamingAutoNamePrefixTextField = sField(namingBox, "mRegionNamingAutoNamePrefixTextField", 120);
+    mRegionNamingAutoNamePrefixTextField = makeField(namingBox, "mRegionNamingAutoNamePrefixTextField", 120);
     sAddNamePart(parts, 0, mRegionNamingAutoNamePrefixTitleTextField, mRegionNamingAutoNamePrefixMatrix,
                  mRegionNamingAutoNamePrefixTextField);
     mRegionNamingAutoNameContentTitleTextField =
-        sLabel(namingBox, "mRegionNamingAutoNameContentTitleTextField", sText("contentTitle"));
+        makeLabel(namingBox, "mRegionNamingAutoNameContentTitleTextField", sText("contentTitle"));
     mRegionNamingAutoNameContentMatrix = new RadioMatrix(namingBox, "mRegionNamingAutoNameContentMatrix",
                                                          {sText("contentNumber"), sText("partText")});
-    mRegionNamingAutoNameContentTextField = sField(namingBox, "mRegionNamingAutoNameContentTextField", 120);
+    mRegionNamingAutoNameContentTextField =
+        makeField(namingBox, "mRegionNamingAutoNameContentTextField", 120);
     sAddNamePart(parts, 1, mRegionNamingAutoNameContentTitleTextField, mRegionNamingAutoNameContentMatrix,
                  mRegionNamingAutoNameContentTextField);
     mRegionNamingAutoNameSuffixTitleTextField =
-        sLabel(namingBox, "mRegionNamingAutoNameSuffixTitleTextField", sText("suffixTitle"));
+        makeLabel(namingBox, "mRegionNamingAutoNameSuffixTitleTextField", sText("suffixTitle"));
     mRegionNamingAutoNameSuffixMatrix = new RadioMatrix(namingBox, "mRegionNamingAutoNameSuffixMatrix",
                                                         {sText("suffixNone"), sText("partText")});
-    mRegionNamingAutoNameSuffixTextField = sField(namingBox, "mRegionNamingAutoNameSuffixTextField", 120);
+    mRegionNamingAutoNameSuffixTextField = makeField(namingBox, "mRegionNamingAutoNameSuffixTextField", 120);
     sAddNamePart(parts, 2, mRegionNamingAutoNameSuffixTitleTextField, mRegionNamingAutoNameSuffixMatrix,
                  mRegionNamingAutoNameSuffixTextField);
     parts->setColumnStretch(3, 1);
@@ -569,7 +552,7 @@ ARSUIHRegionNamingImportQueryWindow::ARSUIHRegionNamingImportQueryWindow()
     for (int position = 0; position < kShownRowCount; ++position)
         positions << sText("importQueryFieldFormat").arg(position + 1);
     mMatrix = new RadioMatrix(this, "mMatrix", positions);
-    mTableView = sNamed(new QTableWidget(kShownRowCount, 0, this), "mTableView");
+    mTableView = named(new QTableWidget(kShownRowCount, 0, this), "mTableView");
     mTableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     mTableView->setSelectionMode(QAbstractItemView::NoSelection);
     mTableView->horizontalHeader()->hide();

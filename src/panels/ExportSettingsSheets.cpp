@@ -28,19 +28,6 @@ QString sText(const char* key)
     return text(kTable, key);
 }
 
-template <typename T> T* sNamed(T* widget, const char* objectName)
-{
-    widget->setObjectName(objectName);
-    return widget;
-}
-
-QLineEdit* sField(QWidget* parent, const char* objectName, int width = 100)
-{
-    auto* field = sNamed(new QLineEdit(parent), objectName);
-    field->setFixedWidth(width);
-    return field;
-}
-
 // The naming controls both output-naming sheets share: the original name and its delimiter, the text.
 struct SNamingControls
 {
@@ -52,16 +39,16 @@ struct SNamingControls
 SNamingControls sAddNamingControls(QWidget* parent, QFormLayout* form)
 {
     SNamingControls controls;
-    controls.mInclude = sNamed(new QCheckBox(sText("exportIncludeOriginalFilename"), parent),
-                               "mIncludeOriginalFilenameCheckBox");
-    controls.mDelimiter = sField(parent, "mIncludeOriginalFilenameDelimiterTextField", 60);
+    controls.mInclude = named(new QCheckBox(sText("exportIncludeOriginalFilename"), parent),
+                              "mIncludeOriginalFilenameCheckBox");
+    controls.mDelimiter = makeField(parent, "mIncludeOriginalFilenameDelimiterTextField", 60);
     auto* includeRow = new QHBoxLayout();
     includeRow->addWidget(controls.mInclude);
     includeRow->addWidget(new QLabel(sText("exportDelimiterTitle"), parent));
     includeRow->addWidget(controls.mDelimiter);
     includeRow->addStretch(1);
     form->addRow(includeRow);
-    controls.mText = sField(parent, "mTextTextField", 160);
+    controls.mText = makeField(parent, "mTextTextField", 160);
     form->addRow(sText("exportTextTitle"), controls.mText);
     return controls;
 }
@@ -90,7 +77,7 @@ ExportSpecifiedPortionSettingsWindow::ExportSpecifiedPortionSettingsWindow()
 {
     auto* layout = new QVBoxLayout(this);
     auto* durationRow = new QFormLayout();
-    mDurationTextField = sField(this, "mDurationTextField");
+    mDurationTextField = makeField(this, "mDurationTextField", 100);
     durationRow->addRow(sText("portionDurationTitle"), mDurationTextField);
     layout->addLayout(durationRow);
     mPortionMatrix =
@@ -100,8 +87,8 @@ ExportSpecifiedPortionSettingsWindow::ExportSpecifiedPortionSettingsWindow()
     auto* startRow = new QHBoxLayout();
     startRow->setContentsMargins(20, 0, 0, 0);
     mPortionMiddleStartTitleTextField =
-        sNamed(new QLabel(sText("portionStartTitle"), this), "mPortionMiddleStartTitleTextField");
-    mPortionMiddleStartTextField = sField(this, "mPortionMiddleStartTextField");
+        named(new QLabel(sText("portionStartTitle"), this), "mPortionMiddleStartTitleTextField");
+    mPortionMiddleStartTextField = makeField(this, "mPortionMiddleStartTextField", 100);
     startRow->addWidget(mPortionMiddleStartTitleTextField);
     startRow->addWidget(mPortionMiddleStartTextField);
     startRow->addStretch(1);
@@ -113,12 +100,12 @@ ExportSpecifiedPortionSettingsWindow::ExportSpecifiedPortionSettingsWindow()
                           const char* sliderName, QSlider*& slider, const char* minName, QLabel*& minimum,
                           const char* maxName, QLabel*& maximum, const char* fieldName, QLineEdit*& field,
                           const char* popUpName, HYPopUpButton*& popUp) {
-        box = sNamed(new QCheckBox(sText(titleKey), fades), boxName);
+        box = named(new QCheckBox(sText(titleKey), fades), boxName);
         slider = makeRealSlider(fades, sliderName, kMaximumFadeSeconds);
-        minimum = sNamed(new QLabel(fades), minName);
-        maximum = sNamed(new QLabel(fades), maxName);
-        field = sField(fades, fieldName, 80);
-        popUp = sNamed(new HYPopUpButton(fades), popUpName);
+        minimum = named(new QLabel(fades), minName);
+        maximum = named(new QLabel(fades), maxName);
+        field = makeField(fades, fieldName, 80);
+        popUp = named(new HYPopUpButton(fades), popUpName);
         grid->addWidget(box, row, 0);
         grid->addWidget(minimum, row, 1);
         grid->addWidget(slider, row, 2);
@@ -253,7 +240,7 @@ ExportRegionsSettingsWindow::ExportRegionsSettingsWindow()
                                            {sText("regionsExportExisting"), sText("regionsExportAutomatic")});
     layout->addWidget(mExportOptionsMatrix);
     mAutoRegionSettingsTitleTextField =
-        sNamed(new QLabel(sText("regionsAutoRegionTitle"), this), "mAutoRegionSettingsTitleTextField");
+        named(new QLabel(sText("regionsAutoRegionTitle"), this), "mAutoRegionSettingsTitleTextField");
     layout->addWidget(mAutoRegionSettingsTitleTextField);
     mAutoRegionSettingsUIHelper = new AutoRegionSettingsUIHelper(this);
     QWidget* block = mAutoRegionSettingsUIHelper->makeView(this);

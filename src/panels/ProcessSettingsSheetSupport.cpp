@@ -12,6 +12,8 @@
 #include <QBoxLayout>
 #include <QButtonGroup>
 #include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -35,6 +37,18 @@ constexpr Float32 kDefaultSampleRate = 44100.0f;
 QString text(const char* table, const char* key)
 {
     return CStringsTable::getString(QString::fromLatin1(table), QString::fromLatin1(key));
+}
+
+QLineEdit* makeField(QWidget* parent, const char* objectName, int width)
+{
+    auto* field = named(new QLineEdit(parent), objectName);
+    field->setFixedWidth(width);
+    return field;
+}
+
+QLabel* makeLabel(QWidget* parent, const char* objectName, const QString& title)
+{
+    return named(new QLabel(title, parent), objectName);
 }
 
 RadioMatrix::RadioMatrix(QWidget* parent, const char* objectName, const QStringList& titles) : QWidget(parent)

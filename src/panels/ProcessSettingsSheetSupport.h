@@ -18,6 +18,7 @@ class CMediaAssetProcessSettings;
 class HYPopUpButton;
 class QAbstractButton;
 class QBoxLayout;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -27,6 +28,16 @@ namespace processsheets {
 
 // A text of the strings table.
 QString text(const char* table, const char* key);
+
+// The widget with its outlet name.
+template <typename T> T* named(T* widget, const char* objectName)
+{
+    widget->setObjectName(objectName);
+    return widget;
+}
+// A text field of a fixed width and a label, named.
+QLineEdit* makeField(QWidget* parent, const char* objectName, int width = 80);
+QLabel* makeLabel(QWidget* parent, const char* objectName, const QString& title = QString());
 
 // Rows of radio buttons, one chosen (or none before the first choice); the change procedure runs after a
 // person chose a row.

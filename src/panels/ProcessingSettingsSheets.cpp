@@ -28,21 +28,6 @@ QString sText(const char* key)
     return text(kTable, key);
 }
 
-QLineEdit* sField(QWidget* parent, const char* objectName, int width = 80)
-{
-    auto* field = new QLineEdit(parent);
-    field->setObjectName(objectName);
-    field->setFixedWidth(width);
-    return field;
-}
-
-QLabel* sLabel(QWidget* parent, const char* objectName, const QString& title = QString())
-{
-    auto* label = new QLabel(title, parent);
-    label->setObjectName(objectName);
-    return label;
-}
-
 // The slider between its end labels.
 QHBoxLayout* sSliderRow(QLabel* minimum, QSlider* slider, QLabel* maximum)
 {
@@ -81,8 +66,9 @@ NormalizeSettingsWindow::NormalizeSettingsWindow()
         if (index == 0) {
             // The specific level's controls sit under its button.
             mLevelSpecificValueSlider = makeRealSlider(levelBox, "mLevelSpecificValueSlider", kFullScale);
-            mLevelSpecificValueDBTextField = sField(levelBox, "mLevelSpecificValueDBTextField");
-            mLevelSpecificValuePercentTextField = sField(levelBox, "mLevelSpecificValuePercentTextField");
+            mLevelSpecificValueDBTextField = makeField(levelBox, "mLevelSpecificValueDBTextField", 80);
+            mLevelSpecificValuePercentTextField =
+                makeField(levelBox, "mLevelSpecificValuePercentTextField", 80);
             // The fields show the level; it is set with the slider.
             mLevelSpecificValueDBTextField->setReadOnly(true);
             mLevelSpecificValuePercentTextField->setReadOnly(true);
@@ -238,16 +224,17 @@ ExtendAudioToKeepTailsSettingsWindow::ExtendAudioToKeepTailsSettingsWindow()
     auto* form = new QFormLayout();
     form->setContentsMargins(20, 0, 0, 0);
     mDetectSilenceSilenceThresholdTitleTextField =
-        sLabel(this, "mDetectSilenceSilenceThresholdTitleTextField", sText("tailsThresholdTitle"));
+        makeLabel(this, "mDetectSilenceSilenceThresholdTitleTextField", sText("tailsThresholdTitle"));
     mDetectSilenceSilenceThresholdSlider =
         makeRealSlider(this, "mDetectSilenceSilenceThresholdSlider", kFullScale);
     mDetectSilenceSilenceThresholdSliderMinTextField =
-        sLabel(this, "mDetectSilenceSilenceThresholdSliderMinTextField");
+        makeLabel(this, "mDetectSilenceSilenceThresholdSliderMinTextField");
     mDetectSilenceSilenceThresholdSliderMaxTextField =
-        sLabel(this, "mDetectSilenceSilenceThresholdSliderMaxTextField");
-    mDetectSilenceSilenceThresholdDBTextField = sField(this, "mDetectSilenceSilenceThresholdDBTextField");
+        makeLabel(this, "mDetectSilenceSilenceThresholdSliderMaxTextField");
+    mDetectSilenceSilenceThresholdDBTextField =
+        makeField(this, "mDetectSilenceSilenceThresholdDBTextField", 80);
     mDetectSilenceSilenceThresholdPercentTextField =
-        sField(this, "mDetectSilenceSilenceThresholdPercentTextField");
+        makeField(this, "mDetectSilenceSilenceThresholdPercentTextField", 80);
     auto* thresholdRow =
         sSliderRow(mDetectSilenceSilenceThresholdSliderMinTextField, mDetectSilenceSilenceThresholdSlider,
                    mDetectSilenceSilenceThresholdSliderMaxTextField);
@@ -256,15 +243,15 @@ ExtendAudioToKeepTailsSettingsWindow::ExtendAudioToKeepTailsSettingsWindow()
     form->addRow(mDetectSilenceSilenceThresholdTitleTextField, thresholdRow);
 
     mDetectSilenceMinimumSilenceDurationTitleTextField =
-        sLabel(this, "mDetectSilenceMinimumSilenceDurationTitleTextField", sText("tailsDurationTitle"));
+        makeLabel(this, "mDetectSilenceMinimumSilenceDurationTitleTextField", sText("tailsDurationTitle"));
     mDetectSilenceMinimumSilenceDurationSlider =
         makeRealSlider(this, "mDetectSilenceMinimumSilenceDurationSlider", kMaximumSilenceSeconds);
     mDetectSilenceMinimumSilenceDurationSliderMinTextField =
-        sLabel(this, "mDetectSilenceMinimumSilenceDurationSliderMinTextField");
+        makeLabel(this, "mDetectSilenceMinimumSilenceDurationSliderMinTextField");
     mDetectSilenceMinimumSilenceDurationSliderMaxTextField =
-        sLabel(this, "mDetectSilenceMinimumSilenceDurationSliderMaxTextField");
+        makeLabel(this, "mDetectSilenceMinimumSilenceDurationSliderMaxTextField");
     mDetectSilenceMinimumSilenceDurationTextField =
-        sField(this, "mDetectSilenceMinimumSilenceDurationTextField");
+        makeField(this, "mDetectSilenceMinimumSilenceDurationTextField", 80);
     auto* durationRow = sSliderRow(mDetectSilenceMinimumSilenceDurationSliderMinTextField,
                                    mDetectSilenceMinimumSilenceDurationSlider,
                                    mDetectSilenceMinimumSilenceDurationSliderMaxTextField);
