@@ -67,66 +67,48 @@ QWidget* AutoRegionSettingsUIHelper::makeView(QWidget* parent)
 
     // Detection and the region ends: title, minimum label, slider, maximum label, text field(s).
     auto* grid = new QGridLayout();
-    int row = 0;
-    auto addSliderRow = [&](QWidget* title, QSlider* slider, QLabel* minimum, QLabel* maximum, QWidget* field,
-                            QWidget* second = nullptr) {
-        grid->addWidget(title, row, 0);
-        grid->addWidget(minimum, row, 1);
-        grid->addWidget(slider, row, 2);
-        grid->addWidget(maximum, row, 3);
-        grid->addWidget(field, row, 4);
-        if (second != nullptr)
-            grid->addWidget(second, row, 5);
-        ++row;
+    // Each row's four controls into the outlets.
+    auto row = [this](const char* prefix, double maximum, const char* fieldName, QSlider*& slider,
+                      QLabel*& minimum, QLabel*& maximumLabel, QLineEdit*& field) {
+        SliderRow controls = makeSliderRow(mView, prefix, maximum, fieldName);
+        slider = controls.mSlider;
+        minimum = controls.mMinimum;
+        maximumLabel = controls.mMaximum;
+        field = controls.mField;
+        return controls;
     };
     mThresholdTitleTextField = makeLabel(mView, "mThresholdTitleTextField", sText("thresholdTitle"));
-    mThresholdSlider = makeRealSlider(mView, "mThresholdSlider", 1.0);
-    mThresholdSliderMinTextField = makeLabel(mView, "mThresholdSliderMinTextField");
-    mThresholdSliderMaxTextField = makeLabel(mView, "mThresholdSliderMaxTextField");
-    mThresholdDBTextField = makeField(mView, "mThresholdDBTextField", 80);
-    mThresholdPercentTextField = makeField(mView, "mThresholdPercentTextField", 80);
-    addSliderRow(mThresholdTitleTextField, mThresholdSlider, mThresholdSliderMinTextField,
-                 mThresholdSliderMaxTextField, mThresholdDBTextField, mThresholdPercentTextField);
+    mThresholdPercentTextField = makeField(mView, "mThresholdPercentTextField");
+    addSliderRow(grid, 0, mThresholdTitleTextField,
+                 row("mThreshold", 1.0, "mThresholdDBTextField", mThresholdSlider,
+                     mThresholdSliderMinTextField, mThresholdSliderMaxTextField, mThresholdDBTextField),
+                 {mThresholdPercentTextField});
     mMinimumSilenceDurationTitleTextField =
         makeLabel(mView, "mMinimumSilenceDurationTitleTextField", sText("minimumSilenceTitle"));
-    mMinimumSilenceDurationSlider = makeRealSlider(mView, "mMinimumSilenceDurationSlider", kMaximumSilence);
-    mMinimumSilenceDurationSliderMinTextField = makeLabel(mView, "mMinimumSilenceDurationSliderMinTextField");
-    mMinimumSilenceDurationSliderMaxTextField = makeLabel(mView, "mMinimumSilenceDurationSliderMaxTextField");
-    mMinimumSilenceDurationTextField = makeField(mView, "mMinimumSilenceDurationTextField", 80);
-    addSliderRow(mMinimumSilenceDurationTitleTextField, mMinimumSilenceDurationSlider,
-                 mMinimumSilenceDurationSliderMinTextField, mMinimumSilenceDurationSliderMaxTextField,
-                 mMinimumSilenceDurationTextField);
+    addSliderRow(grid, 1, mMinimumSilenceDurationTitleTextField,
+                 row("mMinimumSilenceDuration", kMaximumSilence, "mMinimumSilenceDurationTextField",
+                     mMinimumSilenceDurationSlider, mMinimumSilenceDurationSliderMinTextField,
+                     mMinimumSilenceDurationSliderMaxTextField, mMinimumSilenceDurationTextField));
     mPreRollTitleTextField = makeLabel(mView, "mPreRollTitleTextField", sText("preRollTitle"));
-    mPreRollSlider = makeRealSlider(mView, "mPreRollSlider", kMaximumPreRoll);
-    mPreRollSliderMinTextField = makeLabel(mView, "mPreRollSliderMinTextField");
-    mPreRollSliderMaxTextField = makeLabel(mView, "mPreRollSliderMaxTextField");
-    mPreRollTextField = makeField(mView, "mPreRollTextField", 80);
-    addSliderRow(mPreRollTitleTextField, mPreRollSlider, mPreRollSliderMinTextField,
-                 mPreRollSliderMaxTextField, mPreRollTextField);
+    addSliderRow(grid, 2, mPreRollTitleTextField,
+                 row("mPreRoll", kMaximumPreRoll, "mPreRollTextField", mPreRollSlider,
+                     mPreRollSliderMinTextField, mPreRollSliderMaxTextField, mPreRollTextField));
     mPostRollTitleTextField = makeLabel(mView, "mPostRollTitleTextField", sText("postRollTitle"));
-    mPostRollSlider = makeRealSlider(mView, "mPostRollSlider", kMaximumPostRoll);
-    mPostRollSliderMinTextField = makeLabel(mView, "mPostRollSliderMinTextField");
-    mPostRollSliderMaxTextField = makeLabel(mView, "mPostRollSliderMaxTextField");
-    mPostRollTextField = makeField(mView, "mPostRollTextField", 80);
-    addSliderRow(mPostRollTitleTextField, mPostRollSlider, mPostRollSliderMinTextField,
-                 mPostRollSliderMaxTextField, mPostRollTextField);
+    addSliderRow(grid, 3, mPostRollTitleTextField,
+                 row("mPostRoll", kMaximumPostRoll, "mPostRollTextField", mPostRollSlider,
+                     mPostRollSliderMinTextField, mPostRollSliderMaxTextField, mPostRollTextField));
     mFadeInCheckBox = named(new QCheckBox(sText("fadeInTitle"), mView), "mFadeInCheckBox");
-    mFadeInSlider = makeRealSlider(mView, "mFadeInSlider", kMaximumFade);
-    mFadeInSliderMinTextField = makeLabel(mView, "mFadeInSliderMinTextField");
-    mFadeInSliderMaxTextField = makeLabel(mView, "mFadeInSliderMaxTextField");
-    mFadeInTextField = makeField(mView, "mFadeInTextField", 80);
     mFadeInPopUpButton = named(new HYPopUpButton(mView), "mFadeInPopUpButton");
-    addSliderRow(mFadeInCheckBox, mFadeInSlider, mFadeInSliderMinTextField, mFadeInSliderMaxTextField,
-                 mFadeInTextField, mFadeInPopUpButton);
+    addSliderRow(grid, 4, mFadeInCheckBox,
+                 row("mFadeIn", kMaximumFade, "mFadeInTextField", mFadeInSlider, mFadeInSliderMinTextField,
+                     mFadeInSliderMaxTextField, mFadeInTextField),
+                 {mFadeInPopUpButton});
     mFadeOutCheckBox = named(new QCheckBox(sText("fadeOutTitle"), mView), "mFadeOutCheckBox");
-    mFadeOutSlider = makeRealSlider(mView, "mFadeOutSlider", kMaximumFade);
-    mFadeOutSliderMinTextField = makeLabel(mView, "mFadeOutSliderMinTextField");
-    mFadeOutSliderMaxTextField = makeLabel(mView, "mFadeOutSliderMaxTextField");
-    mFadeOutTextField = makeField(mView, "mFadeOutTextField", 80);
     mFadeOutPopUpButton = named(new HYPopUpButton(mView), "mFadeOutPopUpButton");
-    addSliderRow(mFadeOutCheckBox, mFadeOutSlider, mFadeOutSliderMinTextField, mFadeOutSliderMaxTextField,
-                 mFadeOutTextField, mFadeOutPopUpButton);
-    grid->setColumnStretch(2, 1);
+    addSliderRow(grid, 5, mFadeOutCheckBox,
+                 row("mFadeOut", kMaximumFade, "mFadeOutTextField", mFadeOutSlider,
+                     mFadeOutSliderMinTextField, mFadeOutSliderMaxTextField, mFadeOutTextField),
+                 {mFadeOutPopUpButton});
     layout->addLayout(grid);
 
     // Naming.

@@ -96,32 +96,24 @@ ExportSpecifiedPortionSettingsWindow::ExportSpecifiedPortionSettingsWindow()
 
     auto* fades = new QGroupBox(sText("portionFadesTitle"), this);
     auto* grid = new QGridLayout(fades);
-    auto addFadeRow = [&](int row, const char* titleKey, const char* boxName, QCheckBox*& box,
-                          const char* sliderName, QSlider*& slider, const char* minName, QLabel*& minimum,
-                          const char* maxName, QLabel*& maximum, const char* fieldName, QLineEdit*& field,
-                          const char* popUpName, HYPopUpButton*& popUp) {
-        box = named(new QCheckBox(sText(titleKey), fades), boxName);
-        slider = makeRealSlider(fades, sliderName, kMaximumFadeSeconds);
-        minimum = named(new QLabel(fades), minName);
-        maximum = named(new QLabel(fades), maxName);
-        field = makeField(fades, fieldName, 80);
-        popUp = named(new HYPopUpButton(fades), popUpName);
-        grid->addWidget(box, row, 0);
-        grid->addWidget(minimum, row, 1);
-        grid->addWidget(slider, row, 2);
-        grid->addWidget(maximum, row, 3);
-        grid->addWidget(field, row, 4);
-        grid->addWidget(popUp, row, 5);
+    auto addFadeRow = [&](int row, const char* titleKey, const char* prefix, QCheckBox*& box,
+                          QSlider*& slider, QLabel*& minimum, QLabel*& maximum, QLineEdit*& field,
+                          HYPopUpButton*& popUp) {
+        const QByteArray name(prefix);
+        box = named(new QCheckBox(sText(titleKey), fades), (name + "CheckBox").constData());
+        popUp = named(new HYPopUpButton(fades), (name + "PopUpButton").constData());
+        SliderRow controls =
+            makeSliderRow(fades, prefix, kMaximumFadeSeconds, (name + "TextField").constData());
+        slider = controls.mSlider;
+        minimum = controls.mMinimum;
+        maximum = controls.mMaximum;
+        field = controls.mField;
+        addSliderRow(grid, row, box, controls, {popUp});
     };
-    addFadeRow(0, "portionFadeIn", "mFadeInCheckBox", mFadeInCheckBox, "mFadeInSlider", mFadeInSlider,
-               "mFadeInSliderMinTextField", mFadeInSliderMinTextField, "mFadeInSliderMaxTextField",
-               mFadeInSliderMaxTextField, "mFadeInTextField", mFadeInTextField, "mFadeInPopUpButton",
-               mFadeInPopUpButton);
-    addFadeRow(1, "portionFadeOut", "mFadeOutCheckBox", mFadeOutCheckBox, "mFadeOutSlider", mFadeOutSlider,
-               "mFadeOutSliderMinTextField", mFadeOutSliderMinTextField, "mFadeOutSliderMaxTextField",
-               mFadeOutSliderMaxTextField, "mFadeOutTextField", mFadeOutTextField, "mFadeOutPopUpButton",
-               mFadeOutPopUpButton);
-    grid->setColumnStretch(2, 1);
+    addFadeRow(0, "portionFadeIn", "mFadeIn", mFadeInCheckBox, mFadeInSlider, mFadeInSliderMinTextField,
+               mFadeInSliderMaxTextField, mFadeInTextField, mFadeInPopUpButton);
+    addFadeRow(1, "portionFadeOut", "mFadeOut", mFadeOutCheckBox, mFadeOutSlider, mFadeOutSliderMinTextField,
+               mFadeOutSliderMaxTextField, mFadeOutTextField, mFadeOutPopUpButton);
     layout->addWidget(fades);
     layout->addStretch(1);
     addButtons(layout);

@@ -12,6 +12,7 @@
 #include <QBoxLayout>
 #include <QButtonGroup>
 #include <QDialogButtonBox>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -136,6 +137,27 @@ void setRealSliderValue(QSlider* slider, double value)
     slider->setProperty(kExactValueProperty, fraction * maximum);
     slider->setProperty(kExactStepProperty, step);
     slider->setValue(step);
+}
+
+SliderRow makeSliderRow(QWidget* parent, const char* prefix, double maximum, const char* fieldName)
+{
+    const QByteArray name(prefix);
+    return {makeRealSlider(parent, (name + "Slider").constData(), maximum),
+            makeLabel(parent, (name + "SliderMinTextField").constData()),
+            makeLabel(parent, (name + "SliderMaxTextField").constData()), makeField(parent, fieldName)};
+}
+
+void addSliderRow(QGridLayout* grid, int row, QWidget* title, const SliderRow& controls,
+                  std::initializer_list<QWidget*> extras)
+{
+    int column = 0;
+    for (QWidget* widget :
+         {title, static_cast<QWidget*>(controls.mMinimum), static_cast<QWidget*>(controls.mSlider),
+          static_cast<QWidget*>(controls.mMaximum), static_cast<QWidget*>(controls.mField)})
+        grid->addWidget(widget, row, column++);
+    for (QWidget* widget : extras)
+        grid->addWidget(widget, row, column++);
+    grid->setColumnStretch(2, 1);
 }
 
 QString decibelText(double level)

@@ -18,6 +18,7 @@ class CMediaAssetProcessSettings;
 class HYPopUpButton;
 class QAbstractButton;
 class QBoxLayout;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -67,6 +68,20 @@ double realSliderMaximum(const QSlider* slider);
 double realSliderValue(const QSlider* slider);
 // Clamped to the range; the nearest step.
 void setRealSliderValue(QSlider* slider, double value);
+
+// A slider between its end labels with the text field that shows its value, named after the outlets:
+// the prefix "mPreRoll" names mPreRollSlider, mPreRollSliderMinTextField and mPreRollSliderMaxTextField.
+struct SliderRow
+{
+    QSlider* mSlider;
+    QLabel* mMinimum;
+    QLabel* mMaximum;
+    QLineEdit* mField;
+};
+SliderRow makeSliderRow(QWidget* parent, const char* prefix, double maximum, const char* fieldName);
+// A grid row: the title, the minimum label, the slider, the maximum label, the field, then the extras.
+void addSliderRow(QGridLayout* grid, int row, QWidget* title, const SliderRow& controls,
+                  std::initializer_list<QWidget*> extras = {});
 
 // Level texts against full scale: "-6.0dB", "50.1%", and the value of a typed text (a percentage when it
 // holds "%", decibels otherwise).

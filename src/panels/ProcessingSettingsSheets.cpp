@@ -8,6 +8,7 @@
 #include "views/RadioButtonGroup.h"
 
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,16 +27,6 @@ constexpr double kMaximumSilenceSeconds = 5.0;
 QString sText(const char* key)
 {
     return text(kTable, key);
-}
-
-// The slider between its end labels.
-QHBoxLayout* sSliderRow(QLabel* minimum, QSlider* slider, QLabel* maximum)
-{
-    auto* row = new QHBoxLayout();
-    row->addWidget(minimum);
-    row->addWidget(slider, 1);
-    row->addWidget(maximum);
-    return row;
 }
 
 } // namespace
@@ -221,43 +212,30 @@ ExtendAudioToKeepTailsSettingsWindow::ExtendAudioToKeepTailsSettingsWindow()
         new RadioMatrix(this, "mModeMatrix", {sText("tailsModeReported"), sText("tailsModeDetectSilence")});
     layout->addWidget(mModeMatrix);
 
-    auto* form = new QFormLayout();
-    form->setContentsMargins(20, 0, 0, 0);
+    auto* grid = new QGridLayout();
+    grid->setContentsMargins(20, 0, 0, 0);
     mDetectSilenceSilenceThresholdTitleTextField =
         makeLabel(this, "mDetectSilenceSilenceThresholdTitleTextField", sText("tailsThresholdTitle"));
-    mDetectSilenceSilenceThresholdSlider =
-        makeRealSlider(this, "mDetectSilenceSilenceThresholdSlider", kFullScale);
-    mDetectSilenceSilenceThresholdSliderMinTextField =
-        makeLabel(this, "mDetectSilenceSilenceThresholdSliderMinTextField");
-    mDetectSilenceSilenceThresholdSliderMaxTextField =
-        makeLabel(this, "mDetectSilenceSilenceThresholdSliderMaxTextField");
-    mDetectSilenceSilenceThresholdDBTextField =
-        makeField(this, "mDetectSilenceSilenceThresholdDBTextField", 80);
+    SliderRow threshold = makeSliderRow(this, "mDetectSilenceSilenceThreshold", kFullScale,
+                                        "mDetectSilenceSilenceThresholdDBTextField");
+    mDetectSilenceSilenceThresholdSlider = threshold.mSlider;
+    mDetectSilenceSilenceThresholdSliderMinTextField = threshold.mMinimum;
+    mDetectSilenceSilenceThresholdSliderMaxTextField = threshold.mMaximum;
+    mDetectSilenceSilenceThresholdDBTextField = threshold.mField;
     mDetectSilenceSilenceThresholdPercentTextField =
-        makeField(this, "mDetectSilenceSilenceThresholdPercentTextField", 80);
-    auto* thresholdRow =
-        sSliderRow(mDetectSilenceSilenceThresholdSliderMinTextField, mDetectSilenceSilenceThresholdSlider,
-                   mDetectSilenceSilenceThresholdSliderMaxTextField);
-    thresholdRow->addWidget(mDetectSilenceSilenceThresholdDBTextField);
-    thresholdRow->addWidget(mDetectSilenceSilenceThresholdPercentTextField);
-    form->addRow(mDetectSilenceSilenceThresholdTitleTextField, thresholdRow);
-
+        makeField(this, "mDetectSilenceSilenceThresholdPercentTextField");
+    addSliderRow(grid, 0, mDetectSilenceSilenceThresholdTitleTextField, threshold,
+                 {mDetectSilenceSilenceThresholdPercentTextField});
     mDetectSilenceMinimumSilenceDurationTitleTextField =
         makeLabel(this, "mDetectSilenceMinimumSilenceDurationTitleTextField", sText("tailsDurationTitle"));
-    mDetectSilenceMinimumSilenceDurationSlider =
-        makeRealSlider(this, "mDetectSilenceMinimumSilenceDurationSlider", kMaximumSilenceSeconds);
-    mDetectSilenceMinimumSilenceDurationSliderMinTextField =
-        makeLabel(this, "mDetectSilenceMinimumSilenceDurationSliderMinTextField");
-    mDetectSilenceMinimumSilenceDurationSliderMaxTextField =
-        makeLabel(this, "mDetectSilenceMinimumSilenceDurationSliderMaxTextField");
-    mDetectSilenceMinimumSilenceDurationTextField =
-        makeField(this, "mDetectSilenceMinimumSilenceDurationTextField", 80);
-    auto* durationRow = sSliderRow(mDetectSilenceMinimumSilenceDurationSliderMinTextField,
-                                   mDetectSilenceMinimumSilenceDurationSlider,
-                                   mDetectSilenceMinimumSilenceDurationSliderMaxTextField);
-    durationRow->addWidget(mDetectSilenceMinimumSilenceDurationTextField);
-    form->addRow(mDetectSilenceMinimumSilenceDurationTitleTextField, durationRow);
-    layout->addLayout(form);
+    SliderRow duration = makeSliderRow(this, "mDetectSilenceMinimumSilenceDuration", kMaximumSilenceSeconds,
+                                       "mDetectSilenceMinimumSilenceDurationTextField");
+    mDetectSilenceMinimumSilenceDurationSlider = duration.mSlider;
+    mDetectSilenceMinimumSilenceDurationSliderMinTextField = duration.mMinimum;
+    mDetectSilenceMinimumSilenceDurationSliderMaxTextField = duration.mMaximum;
+    mDetectSilenceMinimumSilenceDurationTextField = duration.mField;
+    addSliderRow(grid, 1, mDetectSilenceMinimumSilenceDurationTitleTextField, duration);
+    layout->addLayout(grid);
     layout->addStretch(1);
     addButtons(layout);
 

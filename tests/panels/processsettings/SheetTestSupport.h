@@ -46,12 +46,14 @@ inline QString timeTextOf(double seconds, Float32 sampleRate = 44100.0f)
 inline void expectTabReachesEveryControl(QWidget* window, QWidget* first)
 {
     const QList<QWidget*> chain = tabChain(first, 1000);
-    for (QWidget* widget : window->findChildren<QWidget*>())
+    for (QWidget* widget : window->findChildren<QWidget*>()) {
         if ((widget->focusPolicy() & Qt::TabFocus) != 0 && widget->isVisible() && widget->isEnabled() &&
-            widget->window() == window)
+            widget->window() == window) {
             EXPECT_TRUE(chain.contains(widget))
                 << window->objectName().toStdString() << ": " << widget->objectName().toStdString() << " "
                 << widget->metaObject()->className();
+        }
+    }
 }
 
 } // namespace processsettingstest
