@@ -39,6 +39,8 @@ AudioRapidConvertWindowController::~AudioRapidConvertWindowController()
     // The importer's queue and the processor's assets name this run's libraries: both let go first.
     mMediaAssetImporter.stop();
     mMediaAssetProcessor.cancel();
+    // The sheet goes with the progress window below; its closing is no stop of a run any more.
+    mImportSheetUp = false;
     if (mActiveImportProgressSheet != nullptr)
         mActiveImportProgressSheet->hide();
     while (mLibraryArray.getCount() > 0) {
