@@ -397,3 +397,42 @@ TEST_F(AudioRapidConvertRun, PauseAndResumeTheImportAndTheProcessing)
 }
 
 } // namespace
+
+namespace {
+
+// The application may let a run go at any moment (quitting, say): importing or processing, the jobs stop
+// and the libraries go without anything used after it.
+TEST_F(AudioRapidConvertRun, ARunReleasedWhileItWorksLeavesNothingBehind)
+{
+    std::string in = makeWaves("in", numbered(6));
+    struct SCase
+    {
+        const char* mName;
+        bool mWhileProcessing;
+    } cases[] = {{"importing", false}, {"processing", true}};
+    int run = 0;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        std::string out = mFolder + "/out" + std::to_string(run++);
+        AudioRapidConvertWindowController* controller = newController();
+        CMediaAssetProcessSettings settings = settingsFor('WAVE', 'NONE', out);
+        controller->setMediaAssetProcessSettings(&settings);
+        CFolderX folder = folderOf(in);
+        TPtrArray<CFolderX*> folders;
+        folders.add(&folder);
+        controller->addFolders(folders);
+        controller->start();
+        if (c.mWhileProcessing)
+            ASSERT_TRUE(uitest::pumpUntil([&] { return controller->processor().isRunning(); }));
+        else
+            ASSERT_TRUE(controller->importProgressSheet()->isVisible());
+        mControllers.clear();
+        uitest::pumpFor(0.3);
+        EXPECT_EQ(finishedCount(controller), 0);
+        size_t written = namesIn(out).size();
+        uitest::pumpFor(0.3);
+        EXPECT_EQ(namesIn(out).size(), written);
+    }
+}
+
+} // namespace
