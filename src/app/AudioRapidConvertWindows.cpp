@@ -26,17 +26,6 @@ QString sQ(const CString* text)
     return (text != nullptr) ? QString::fromStdString(text->getUTF8String()) : QString();
 }
 
-UInt32 sUInt32(const CEvent& event, OSType key)
-{
-    return static_cast<UInt32>(event.getParameter(key, kEventParameterTypeUInt32, sizeof(UInt32)));
-}
-
-double sSeconds(const CEvent& event, OSType key)
-{
-    auto* time = static_cast<const CTimeInfo*>(event.getObjectParameter(key));
-    return (time != nullptr) ? time->getSecondCount() : 0.0;
-}
-
 QLabel* sField(QWidget* parent, const QString& name)
 {
     auto* field = new QLabel(parent);
@@ -236,22 +225,9 @@ void AudioRapidConvertProcessProgressWindow::updateProcessingMessage(const CStri
 
 void AudioRapidConvertProcessProgressWindow::updateUIFromEvent(const CEvent& event)
 {
-    UInt32 index = sUInt32(event, kProcessorItemIndexParameter);
-    UInt32 count = sUInt32(event, kProcessorItemCountParameter);
-    auto* name = static_cast<const CString*>(event.getObjectParameter(kProcessorPhaseTextParameter));
-    mProcessingMessageTextField->setText(
-        sString("processProgressMessageFormat").arg(index + 1).arg(count).arg(sQ(name)));
-    mSourceFilesTextField->setText(
-        sQ(static_cast<const CString*>(event.getObjectParameter(kProcessorItemDescriptionParameter))));
-    mDestinationFilesTextField->setText(
-        sQ(static_cast<const CString*>(event.getObjectParameter(kProcessorOutputNamesParameter))));
-    mAssetProgressIndicator->setMaxValue(sSeconds(event, kProcessorItemDurationParameter));
-    mAssetProgressIndicator->setDoubleValue(sSeconds(event, kProcessorPositionParameter));
-    if (count != 0) {
-        mOverallProgressIndicator->setIndeterminate(false);
-        mOverallProgressIndicator->setMaxValue(sSeconds(event, kProcessorTotalParameter));
-        mOverallProgressIndicator->setDoubleValue(sSeconds(event, kProcessorDoneParameter));
-    }
+    showProcessorProgress(event, sString("processProgressMessageFormat"), mProcessingMessageTextField,
+                          mSourceFilesTextField, mDestinationFilesTextField, mAssetProgressIndicator,
+                          mOverallProgressIndicator);
 }
 
 void AudioRapidConvertProcessProgressWindow::processorDidPause()

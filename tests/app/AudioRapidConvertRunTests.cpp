@@ -180,10 +180,7 @@ TEST_F(AudioRapidConvertRun, NothingStoredWritesBigEndianAIFFOfTheSourcesFormat)
     settings.mDestFolder = folderOf(out);
     settings.mDestFolderOption = CMediaAssetProcessSettings::kDestinationFolder;
     controller->setMediaAssetProcessSettings(&settings);
-    CFolderX folder = folderOf(in);
-    TPtrArray<CFolderX*> folders;
-    folders.add(&folder);
-    controller->addFolders(folders);
+    addFolder(controller, in);
     controller->start();
     ASSERT_TRUE(waitForEnd(controller));
     ASSERT_EQ(namesIn(out), std::vector<std::string>{"mono.aif"});
@@ -201,10 +198,7 @@ TEST_F(AudioRapidConvertRun, TenFilesWithStoredFLACSettingsPassTheFLACTest)
     AudioRapidConvertWindowController::setMediaAssetProcessSettingsToPreferences(&flac);
 
     AudioRapidConvertWindowController* controller = newController();
-    CFolderX folder = folderOf(in);
-    TPtrArray<CFolderX*> folders;
-    folders.add(&folder);
-    controller->addFolders(folders);
+    addFolder(controller, in);
     CMediaAssetProcessSettings stored;
     AudioRapidConvertWindowController::getMediaAssetProcessSettingsFromPreferences(&stored);
     controller->setMediaAssetProcessSettings(&stored);
@@ -232,10 +226,7 @@ TEST_F(AudioRapidConvertRun, TwoRunsSideBySideEachFinishTheirOwnFiles)
         runs[i] = newController();
         CMediaAssetProcessSettings settings = settingsFor('FLAC', 'FLAC', outs[i]);
         runs[i]->setMediaAssetProcessSettings(&settings);
-        CFolderX folder = folderOf(in);
-        TPtrArray<CFolderX*> folders;
-        folders.add(&folder);
-        runs[i]->addFolders(folders);
+        addFolder(runs[i], in);
     }
     runs[0]->start();
     runs[1]->start();
@@ -257,10 +248,7 @@ TEST_F(AudioRapidConvertRun, AnEmptyImportEndsAtOnceAndReleasesCleanly)
     mReleaseAtEnd = true;
     std::filesystem::create_directories(mFolder + "/empty");
     AudioRapidConvertWindowController* controller = newController();
-    CFolderX folder = folderOf(mFolder + "/empty");
-    TPtrArray<CFolderX*> folders;
-    folders.add(&folder);
-    controller->addFolders(folders);
+    addFolder(controller, mFolder + "/empty");
     CMediaAssetProcessSettings settings = settingsFor('WAVE', 'NONE', mFolder + "/out");
     controller->setMediaAssetProcessSettings(&settings);
     QPointer<QWidget> progress = controller->progressWindow();
@@ -288,13 +276,8 @@ TEST_F(AudioRapidConvertRun, EveryWayOutHidesTheWindowAndTellsTheDelegateOnce)
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.mName);
         std::string out = mFolder + "/out" + std::to_string(run++);
-        AudioRapidConvertWindowController* controller = newController();
         CMediaAssetProcessSettings settings = settingsFor('WAVE', 'NONE', out);
-        controller->setMediaAssetProcessSettings(&settings);
-        CFolderX folder = folderOf(in);
-        TPtrArray<CFolderX*> folders;
-        folders.add(&folder);
-        controller->addFolders(folders);
+        AudioRapidConvertWindowController* controller = newRun(in, settings);
         bool settingsFirst = (c.mStage == kSettingsCancelled) || (c.mStage == kSettingsEscaped);
         controller->setPresentSettingsToUser(settingsFirst);
         controller->start();
@@ -338,13 +321,8 @@ TEST_F(AudioRapidConvertRun, ReturnInTheSettingsWindowProcessesWithTheEditedSett
 {
     std::string in = makeWaves("in", {"a.wav", "b.wav"});
     std::string out = mFolder + "/out";
-    AudioRapidConvertWindowController* controller = newController();
     CMediaAssetProcessSettings settings = settingsFor('FLAC', 'FLAC', out);
-    controller->setMediaAssetProcessSettings(&settings);
-    CFolderX folder = folderOf(in);
-    TPtrArray<CFolderX*> folders;
-    folders.add(&folder);
-    controller->addFolders(folders);
+    AudioRapidConvertWindowController* controller = newRun(in, settings);
     controller->setPresentSettingsToUser(true);
     controller->start();
     AudioRapidConvertSettingsWindow* window = controller->settingsWindow();
@@ -363,13 +341,8 @@ TEST_F(AudioRapidConvertRun, PauseAndResumeTheImportAndTheProcessing)
 {
     std::string in = makeWaves("in", numbered(4));
     std::string out = mFolder + "/out";
-    AudioRapidConvertWindowController* controller = newController();
     CMediaAssetProcessSettings settings = settingsFor('WAVE', 'NONE', out);
-    controller->setMediaAssetProcessSettings(&settings);
-    CFolderX folder = folderOf(in);
-    TPtrArray<CFolderX*> folders;
-    folders.add(&folder);
-    controller->addFolders(folders);
+    AudioRapidConvertWindowController* controller = newRun(in, settings);
     controller->start();
     ImportProgressSheet* sheet = controller->importProgressSheet();
     QTest::mouseClick(sheet->pauseButton(), Qt::LeftButton);
@@ -414,13 +387,8 @@ TEST_F(AudioRapidConvertRun, ARunReleasedWhileItWorksLeavesNothingBehind)
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.mName);
         std::string out = mFolder + "/out" + std::to_string(run++);
-        AudioRapidConvertWindowController* controller = newController();
         CMediaAssetProcessSettings settings = settingsFor('WAVE', 'NONE', out);
-        controller->setMediaAssetProcessSettings(&settings);
-        CFolderX folder = folderOf(in);
-        TPtrArray<CFolderX*> folders;
-        folders.add(&folder);
-        controller->addFolders(folders);
+        AudioRapidConvertWindowController* controller = newRun(in, settings);
         controller->start();
         if (c.mWhileProcessing)
             ASSERT_TRUE(uitest::pumpUntil([&] { return controller->processor().isRunning(); }));

@@ -71,6 +71,25 @@ protected:
         return mControllers.back().get();
     }
 
+    // The folder queued on the run.
+    static void addFolder(AudioRapidConvertWindowController* controller, const std::string& path)
+    {
+        CFolderX folder = folderOf(path);
+        TPtrArray<CFolderX*> folders;
+        folders.add(&folder);
+        controller->addFolders(folders);
+    }
+
+    // A new run of the folder with the settings.
+    AudioRapidConvertWindowController* newRun(const std::string& in,
+                                              const CMediaAssetProcessSettings& settings)
+    {
+        AudioRapidConvertWindowController* controller = newController();
+        controller->setMediaAssetProcessSettings(&settings);
+        addFolder(controller, in);
+        return controller;
+    }
+
     int finishedCount(AudioRapidConvertWindowController* controller) const
     {
         auto found = mFinished.find(controller);

@@ -108,13 +108,8 @@ TEST_F(AudioRapidConvertWindows, TheDetailsListTheSettingsAndStartClosed)
 TEST_F(AudioRapidConvertWindows, SpaceOnTheTriangleOpensAndClosesTheDetailsWithTheTopEdgeInPlace)
 {
     std::string in = makeWaves("in", {"a.wav"});
-    AudioRapidConvertWindowController* controller = newController();
     CMediaAssetProcessSettings settings = settingsFor('FLAC', 'FLAC', mFolder + "/out");
-    controller->setMediaAssetProcessSettings(&settings);
-    CFolderX folder = folderOf(in);
-    TPtrArray<CFolderX*> folders;
-    folders.add(&folder);
-    controller->addFolders(folders);
+    AudioRapidConvertWindowController* controller = newRun(in, settings);
     controller->start();
     // Paused on the import sheet, so the window stays for the pictures.
     QTest::mouseClick(controller->importProgressSheet()->pauseButton(), Qt::LeftButton);
