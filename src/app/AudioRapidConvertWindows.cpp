@@ -92,8 +92,14 @@ void AudioRapidConvertSettingsWindow::setupWithMediaAssetProcessSettings(CMediaA
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(view);
         view->resize(mSettingsParentView->size());
-        // Tab goes through the panel's controls, then Cancel and Process.
-        setTabOrder(view, mCancelButton);
+        // Tab goes through the panel's controls, then Cancel and Process: the panel came in after the
+        // buttons, so its controls are moved in front of them.
+        QWidget* lastInPanel = nullptr;
+        for (QWidget* w = mCancelButton->nextInFocusChain(); w != mCancelButton; w = w->nextInFocusChain())
+            if (view->isAncestorOf(w) && ((w->focusPolicy() & Qt::TabFocus) != 0))
+                lastInPanel = w;
+        if (lastInPanel != nullptr)
+            setTabOrder(lastInPanel, mCancelButton);
         setTabOrder(mCancelButton, mProcessButton);
     }
     mMediaAssetProcessSettingsViewController->setup(settings, &CHYMetadataRegistry::getSharedRegistry(), 0);

@@ -7,6 +7,8 @@
 #include "jobs/processor/CMediaAssetProcessor.h"
 #include "views/CStringsTable.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QTest>
 
 using namespace rapidtest;
@@ -187,12 +189,34 @@ TEST_F(AudioRapidConvertWindows, TheSettingsWindowEditsTheRunsSettingsInThePanel
     AudioRapidConvertSettingsWindow window;
     window.setupWithMediaAssetProcessSettings(&settings);
     window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     MediaAssetProcessSettingsViewController* panel = window.mediaAssetProcessSettingsViewController();
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->settings(), &settings);
     EXPECT_EQ(panel->view()->parentWidget(), window.settingsParentView());
     EXPECT_TRUE(window.processButton()->isDefault());
     uitest::saveGrab(&window, "settings");
+
+    // A person's edit lands in the run's own record.
+    QList<QCheckBox*> normalize = window.findChildren<QCheckBox*>("mAudioNormalizeCheckBox");
+    ASSERT_EQ(normalize.size(), 1);
+    EXPECT_FALSE(settings.mNormalizeEnabled);
+    normalize[0]->click();
+    EXPECT_TRUE(settings.mNormalizeEnabled);
+
+    // Tab leaves the panel for Cancel, then Process.
+    QWidget* last = window.cancelButton()->previousInFocusChain();
+    while (last != nullptr &&
+           ((last->focusPolicy() & Qt::TabFocus) == 0 || !last->isVisible() || !last->isEnabled()))
+        last = last->previousInFocusChain();
+    ASSERT_NE(last, nullptr);
+    last->setFocus();
+    QTest::keyClick(last, Qt::Key_Tab);
+    EXPECT_EQ(window.focusWidget(), window.cancelButton()) << last->objectName().toStdString();
+    QTest::keyClick(window.cancelButton(), Qt::Key_Tab);
+    EXPECT_EQ(window.focusWidget(), window.processButton());
+    EXPECT_TRUE(window.settingsParentView()->isAncestorOf(last));
 }
 
 } // namespace
