@@ -349,6 +349,7 @@ TEST_F(AudioRapidConvertRun, PauseAndResumeTheImportAndTheProcessing)
     EXPECT_TRUE(sheet->resumeButton()->isVisible());
     EXPECT_FALSE(sheet->pauseButton()->isVisible());
     uitest::pumpFor(0.3);
+    uitest::saveGrab(sheet, "import-paused");
     // Paused: nothing imported yet.
     EXPECT_EQ(controller->libraries()[0]->getAllMediaAssets().getCount(), 0u);
     QTest::mouseClick(sheet->resumeButton(), Qt::LeftButton);
