@@ -1,6 +1,7 @@
 // The shell's tests keep the user's data, settings and music folder in a scratch folder of the run: the
 // import windows save the database and look for an iTunes library in the music folder.
 #include "../ScratchHomeEnvironment.h"
+#include "framework/CFolderX.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +21,9 @@ struct SMusicFolder
         std::filesystem::create_directories(config);
         std::string home = std::getenv("BRINDLEWOOD_APP_TEST_HOME");
         std::ofstream(config + "/user-dirs.dirs") << "XDG_MUSIC_DIR=\"" << home << "/music\"\n";
+        // Asked now, while the configuration folder is this one: fixtures that keep preferences in
+        // folders of their own move XDG_CONFIG_HOME, and the answer is kept for the process.
+        CFolderX::getUserMusicFolder();
     }
 } const sMusicFolder;
 
