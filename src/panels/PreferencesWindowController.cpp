@@ -6,10 +6,13 @@
 #include "jobs/session/CSearchSession.h"
 #include "jobs/settings/CMediaAssetProcessSettings.h"
 #include "library/CAudioDisplaySettings.h"
+#include "library/CAudioTrackMediaInfo.h"
 #include "library/CDatabase.h"
 #include "library/CDatabaseMetadataItems.h"
+#include "library/CFileMediaInfo.h"
 #include "library/CMetadataItemViewInfos.h"
 #include "library/CMetadataRegistry.h"
+#include "media/aiff/AIFFMediaFileSettings.h"
 #include "panels/MediaAssetProcessSettingsViewController.h"
 #include "panels/NamingOptionsViewController.h"
 #include "panels/PanelTexts.h"
@@ -74,13 +77,35 @@ PreferencesWindowController::SUpdateNotices& updateNotices()
     return notices;
 }
 
+void giveDefaultOutput(CMediaAssetProcessSettings& settings);
+
 // The stored rapid-convert settings: the stored record when it names an output type, else the plain
 // default output of an AIFF file that keeps the source's format.
 void readRapidConvertSettings(CMediaAssetProcessSettings& settings)
 {
     CDictionaryX stored = getAppDictionaryValue(kPrefRapidConvertProcessSettings);
-    if (stored.getCount() > 0)
+    if (stored.getCount() > 0) {
         settings = CMediaAssetProcessSettings(stored);
+        if (settings.mFileMediaInfo.getFileTypeID() != 0)
+            return;
+    }
+    giveDefaultOutput(settings);
+}
+
+void giveDefaultOutput(CMediaAssetProcessSettings& settings)
+{
+    CFileMediaInfo& info = settings.mFileMediaInfo;
+    info.setFileTypeID('AIFF');
+    info.setFileSettings(SAIFFMediaFileSettings().getData());
+    CAudioTrackMediaInfo* track = info.getNumAudioTrackMediaInfos() > 0
+                                      ? info.getAudioTrackMediaInfoAtIndex(0)
+                                      : info.addAudioTrackMediaInfo();
+    // Integer samples; 0 keeps the source's bit depth, rate and channels.
+    track->setCodecTypeID('NONE');
+    track->setBits(0);
+    track->setSampleRate(0);
+    track->setChannelMap(0);
+    track->setDataIsBigEndian(true);
 }
 
 void writeRapidConvertSettings(const CMediaAssetProcessSettings& settings)
@@ -541,8 +566,10 @@ void PreferencesWindowController::releaseRapidConvertSettings()
 {
     // The panel stays alive with the window and follows notices ('NORU') while hidden: it is pointed at
     // a record of the window's own before the working copy goes.
-    if (!mIdleSettings)
+    if (!mIdleSettings) {
         mIdleSettings = std::make_unique<CMediaAssetProcessSettings>();
+        giveDefaultOutput(*mIdleSettings);
+    }
     mRapidConvertMediaAssetProcessSettingsViewController->setup(mIdleSettings.get(),
                                                                 &CDatabase::getMetadataRegistry(), 0);
     mRapidConvertSettings.reset();

@@ -1,0 +1,502 @@
+// The preferences window on real widgets over a preferences folder of the test's own: every control shows
+// and stores its preference, OK writes them all and Cancel writes nothing and puts the editors back.
+#include "../processsettings/ProcessSettingsPanelTestSupport.h"
+#include "jobs/naming/CNamingOptionsRegistry.h"
+#include "library/ApplicationMetadataItems.h"
+#include "library/CDatabase.h"
+#include "library/CDatabaseMetadataItems.h"
+#include "library/CMetadataItemViewInfos.h"
+#include "library/CMetadataRegistry.h"
+#include "media/split/CSplitAudioFileRegistry.h"
+#include "panels/NamingOptionsViewController.h"
+#include "panels/PreferencesWindowController.h"
+#include "panels/SplitAudioFileExtensionSetsViewController.h"
+#include "views/HYMediaAssetsOutlineView.h"
+#include "views/HYOutlineView.h"
+#include "views/HYTableView.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+class PreferencesWindowTest : public processsettingstest::ProcessSettingsPanelTest
+{
+protected:
+    void SetUp() override
+    {
+        processsettingstest::ProcessSettingsPanelTest::SetUp();
+        sSetUpMetadata();
+        CNamingOptionsRegistry::unload();
+        CSplitAudioFileRegistry::createDefaultExtensionSets();
+    }
+    void TearDown() override
+    {
+        mWindow.reset();
+        CNamingOptionsRegistry::unload();
+        CSplitAudioFileRegistry::createDefaultExtensionSets();
+        processsettingstest::ProcessSettingsPanelTest::TearDown();
+    }
+
+    PreferencesWindowController& window()
+    {
+        if (!mWindow)
+            mWindow = std::make_unique<PreferencesWindowController>();
+        return *mWindow;
+    }
+    void show()
+    {
+        window().showWindow();
+        ASSERT_TRUE(uitest::pumpUntil([&] { return window().isVisible(); }));
+    }
+    static std::vector<QString> extensionSetDescriptions()
+    {
+        std::vector<QString> descriptions;
+        for (UInt32 index = 0; index < CSplitAudioFileRegistry::getExtensionSetCount(0); ++index)
+            descriptions.push_back(QString::fromStdString(
+                CSplitAudioFileRegistry::getExtensionSetAtIndex(index)->getDescription().getUTF8String()));
+        return descriptions;
+    }
+
+    std::unique_ptr<PreferencesWindowController> mWindow;
+};
+
+// Stored value → shown control → stored again after an untouched OK, for the check boxes and pop-ups,
+// under their stored keys (misspelled ones included).
+TEST_F(PreferencesWindowTest, ControlsShowAndStoreTheirPreferencesUnderTheirKeys)
+{
+    struct SCase
+    {
+        const char* mKey;
+        SInt32 mStored;
+        const char* mControl;
+        int mShown; // check box: 1 on, 0 off; pop-up: index
+    };
+    const SCase cases[] = {
+        {"importerImportFinderCommentFlag", 0, "mGeneralImportSpotlightCommentsCheckBox", 0},
+        {"importerErrorReportingMode", 1, "mGeneralImportErrorReportingPopUpButton", 1},
+        {"mediaFileBrowserDisplayHelp", 0, "mGeneralDisplayHelpInAssetListCheckBox", 0},
+        {"converterSilent", 1, "mGeneralProcessingLogErrorsAndContinueProcessingCheckBox", 1},
+        {"converterProcessingInfoInFinderCommen", 1,
+         "mGeneralProcessingPutProcessingInfoInSpotlightCommentsCheckBox", 1},
+        {"converterAutoBoundOutputFormat", 0, "mGeneralProcessingAutomaticallyMakeOutputFormatValidCheckBox",
+         0},
+        {"converterMakeFIlenamesConformToProtools", 1, "mGeneralProcessingSplitFilesNamingPopUpButton", 1},
+        {"databaseAnalyzeAssetsInBackground", 0, "mDatabaseAnalyzeAssetsCheckBox", 0},
+        {"convertAnalyzeImportedAssetsInBackground", 0, "mConvertAnalyzeImportedAssetsCheckBox", 0},
+        {"convertDisplaySaveAlert", 0, "mConvertDisplayAlertForUnsavedChangesCheckBox", 0},
+        // A check box is on only for exactly 1.
+        {"converterSilent", 2, "mGeneralProcessingLogErrorsAndContinueProcessingCheckBox", 0},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mKey);
+        mWindow.reset();
+        const SUInt32Pref pref{{c.mKey}, 0};
+        CPreferences::set(pref, c.mStored);
+        show();
+        QWidget* control = window().findChild<QWidget*>(QString::fromUtf8(c.mControl));
+        ASSERT_NE(control, nullptr);
+        if (auto* box = qobject_cast<QCheckBox*>(control))
+            EXPECT_EQ(box->isChecked() ? 1 : 0, c.mShown);
+        else
+            EXPECT_EQ(static_cast<QComboBox*>(control)->currentIndex(), c.mShown);
+        window().closeWindowAndSaveChanges();
+        EXPECT_EQ(CPreferences::getSInt32(pref), c.mStored == 2 ? 0 : c.mStored);
+    }
+}
+
+TEST_F(PreferencesWindowTest, ReadAheadAndInternalRateShowAndStoreAsStored)
+{
+    // Defaults: 0.25 s shows as 250 ms and "0.25s".
+    show();
+    EXPECT_EQ(window().mGeneralPlaybackReadAheadBufferSizeSlider->value(), 250);
+    EXPECT_EQ(window().mGeneralPlaybackReadAheadBufferSizeTextField->text(), QStringLiteral("0.25s"));
+    uitest::saveGrab(&window(), "general");
+    window().mGeneralPlaybackReadAheadBufferSizeSlider->setValue(1500);
+    EXPECT_EQ(window().mGeneralPlaybackReadAheadBufferSizeTextField->text(), QStringLiteral("1.50s"));
+    window().closeWindowAndSaveChanges();
+    EXPECT_DOUBLE_EQ(CPreferences::getDouble(kPrefReadAheadBufferTime), 1.5);
+
+    struct SCase
+    {
+        Float32 mStored;
+        int mShown;
+        int mChosen; // -1: untouched
+        Float32 mSaved;
+    };
+    const SCase cases[] = {
+        {22050, 6, -1, -20}, {48000, 1, -1, 48000}, {192000, 5, -1, 192000},
+        {-20, 6, 3, 96000},  {44100, 0, -1, 44100},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mStored);
+        CPreferences::set(kPrefInternalSampleRate, c.mStored);
+        show();
+        EXPECT_EQ(window().mGeneralProcessingSampleRatePopUpButton->currentIndex(), c.mShown);
+        if (c.mChosen >= 0)
+            window().mGeneralProcessingSampleRatePopUpButton->setCurrentIndex(c.mChosen);
+        window().closeWindowAndSaveChanges();
+        EXPECT_EQ(CPreferences::getFloat(kPrefInternalSampleRate), c.mSaved);
+    }
+}
+
+TEST_F(PreferencesWindowTest, OtherListsDoubleClickGoesToBothListBases)
+{
+    HYOutlineView::setDoubleClickAction(1);
+    show();
+    EXPECT_EQ(window().mGeneralEditingDoubleClickInOtherListsPopUpButton->currentIndex(), 1);
+    window().mGeneralEditingDoubleClickInOtherListsPopUpButton->setCurrentIndex(0);
+    window().mGeneralEditingDoubleClickInAssetListPopUpButton->setCurrentIndex(2);
+    window().closeWindowAndSaveChanges();
+    EXPECT_EQ(HYOutlineView::doubleClickAction(), 0u);
+    EXPECT_EQ(HYTableView::doubleClickAction(), 0u);
+    EXPECT_EQ(HYMediaAssetsOutlineView::doubleClickAction(), 2u);
+}
+
+// OK writes everything once the batch closes: the domain file holds every value afterwards, read by an
+// independent reader; Cancel writes nothing at all.
+TEST_F(PreferencesWindowTest, OkWritesTheFileAndCancelWritesNothing)
+{
+    show();
+    window().mGeneralProcessingLogErrorsAndContinueProcessingCheckBox->setChecked(true);
+    window().mDatabaseMetadataColumnTitleTextFields[3]->setText(QStringLiteral("Mood"));
+    window().closeWindow();
+    EXPECT_FALSE(exists(domainPath()));
+    EXPECT_EQ(window().rapidConvertSettings(), nullptr);
+
+    show();
+    EXPECT_NE(window().rapidConvertSettings(), nullptr);
+    EXPECT_FALSE(window().mGeneralProcessingLogErrorsAndContinueProcessingCheckBox->isChecked());
+    window().mGeneralProcessingLogErrorsAndContinueProcessingCheckBox->setChecked(true);
+    window().mDatabaseMetadataColumnTitleTextFields[3]->setText(QStringLiteral("Mood"));
+    window().closeWindowAndSaveChanges();
+    EXPECT_EQ(window().rapidConvertSettings(), nullptr);
+    std::string output = runPython(
+        "import plistlib,sys\n"
+        "d=plistlib.load(open(sys.argv[1],'rb'))\n"
+        "print(d.get('converterSilent'), d.get('databaseUser4Title'), 'rapidConvertProcessSettings' in d,"
+        " 'searchColumnSettings' in d, d.get('converterInternalProcessingSampleRate'))\n",
+        domainPath());
+    EXPECT_EQ(output, "1 Mood True True -20.0\n");
+    EXPECT_EQ(CDatabase::getMetadataRegistry().getItem(getDatabaseUserItemID(4))->getName(0),
+              CString("Mood"));
+    EXPECT_EQ(CDatabase::getMetadataRegistry().getItem(getDatabaseUserItemID(4))->getName(1),
+              CString("Mood"));
+}
+
+TEST_F(PreferencesWindowTest, ColumnTreesShowTriStatesAndKeepOneSearchedItem)
+{
+    show();
+    window().mTabView->setCurrentIndex(4);
+    CMetadataItemViewInfoConfigurators& tree = *window().searchConfigurators();
+    ASSERT_GT(tree.getCount(), 0u);
+    // A group whose leaves offer the search choice.
+    CMetadataItemViewInfoConfigurator* group = nullptr;
+    for (UInt32 index = 0; index < tree.getCount() && !group; ++index)
+        if (tree[index]->getChildren().getCount() > 1 && tree[index]->hasSearchableItem())
+            group = tree[index];
+    ASSERT_NE(group, nullptr);
+    CMetadataItemViewInfoConfigurator* leaf = group->getChildren()[0];
+
+    window().setColumnChoice(true, group, PreferencesWindowController::kDisplayedColumn, false);
+    EXPECT_EQ(PreferencesWindowController::displayedState(*group), 0);
+    window().setColumnChoice(true, leaf, PreferencesWindowController::kDisplayedColumn, true);
+    EXPECT_EQ(PreferencesWindowController::displayedState(*leaf), 1);
+    EXPECT_EQ(PreferencesWindowController::displayedState(*group), -1);
+    window().setColumnChoice(true, group, PreferencesWindowController::kDisplayedColumn, true);
+    EXPECT_EQ(PreferencesWindowController::displayedState(*group), 1);
+    uitest::saveGrab(&window(), "search-columns");
+
+    // Unchecking the last searched item: the alert, and OK off; checking one: OK on.
+    for (UInt32 index = 0; index < tree.getCount(); ++index)
+        tree[index]->setSearched(false);
+    CMetadataItemViewInfoConfigurator* last = nullptr;
+    for (UInt32 index = 0; index < group->getChildren().getCount() && !last; ++index)
+        if (group->getChildren()[index]->hasSearchableItem())
+            last = group->getChildren()[index];
+    ASSERT_NE(last, nullptr);
+    window().setColumnChoice(true, last, PreferencesWindowController::kSearchedColumn, true);
+    EXPECT_EQ(PreferencesWindowController::searchedState(*group),
+              group->getChildren().getCount() > 1 ? -1 : 1);
+    EXPECT_TRUE(window().mOKButton->isEnabled());
+    QString alertText;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box) {
+            alertText = box->text();
+            box->buttons().first()->click();
+        }
+    });
+    window().setColumnChoice(true, last, PreferencesWindowController::kSearchedColumn, false);
+    EXPECT_EQ(alertText, QStringLiteral("No column is searched."));
+    EXPECT_FALSE(window().mOKButton->isEnabled());
+    window().setColumnChoice(true, last, PreferencesWindowController::kSearchedColumn, true);
+    EXPECT_TRUE(window().mOKButton->isEnabled());
+
+    // Cancel takes every pending choice back.
+    window().setColumnChoice(true, group, PreferencesWindowController::kDisplayedColumn, false);
+    bool wasShown = leaf->getViewInfo()->isDisplayed();
+    window().closeWindow();
+    EXPECT_EQ(PreferencesWindowController::displayedState(*leaf), wasShown ? 1 : 0);
+    EXPECT_EQ(leaf->getViewInfo()->isDisplayed(), wasShown);
+}
+
+TEST_F(PreferencesWindowTest, UserTitleRetitlesTheSearchColumnAfterOk)
+{
+    show();
+    window().mDatabaseMetadataColumnTitleTextFields[0]->setText(QStringLiteral("Genre Notes"));
+    uitest::saveGrab(&window(), "database");
+    // Not before OK.
+    EXPECT_NE(CDatabase::getMetadataRegistry().getItem(getDatabaseUserItemID(1))->getName(0),
+              CString("Genre Notes"));
+    window().closeWindowAndSaveChanges();
+    auto info =
+        CMetadataItemViewInfos::getSearchColumnSettings().getMetadataItemViewInfo(getDatabaseUserItemID(1));
+    ASSERT_TRUE(info.hasValue());
+    EXPECT_EQ((*info)->getMetadataItem().getName(0), CString("Genre Notes"));
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Naming options.
+
+TEST_F(PreferencesWindowTest, NamingOptionsEditCopiesUntilOk)
+{
+    show();
+    window().mTabView->setCurrentIndex(1);
+    NamingOptionsViewController& naming = *window().mGeneralNamingOptionsViewController;
+    size_t before = naming.editNamingOptions().size();
+    UInt32 registryBefore = CNamingOptionsRegistry::getNamingOptionCount();
+
+    // A new option cancelled is not added.
+    naming.newNamingOption();
+    NamingOptionSettingsWindow& sheet = *naming.namingOptionSettingsWindow();
+    EXPECT_EQ(sheet.nameTextField()->text(), QStringLiteral("New Naming Option"));
+    EXPECT_EQ(sheet.separatorTextField()->text(), QStringLiteral("_"));
+    ASSERT_EQ(sheet.parameterViewListView()->parameterViewsArray().size(), 1u);
+    auto* row =
+        static_cast<NamingOptionItemParameterView*>(sheet.parameterViewListView()->parameterViewsArray()[0]);
+    EXPECT_EQ(row->popUpButton()->selectedItem()->text(), QStringLiteral("Filename"));
+    EXPECT_TRUE(row->minusButton() == nullptr || !row->minusButton()->isEnabled());
+    sheet.cancel();
+    EXPECT_EQ(naming.editNamingOptions().size(), before);
+
+    // A new option confirmed, with a text row and a metadata row.
+    naming.newNamingOption();
+    sheet.nameTextField()->setText(QStringLiteral("Take"));
+    sheet.parameterViewListView()->addParameter();
+    ASSERT_EQ(sheet.parameterViewListView()->parameterViewsArray().size(), 2u);
+    auto* textRow =
+        static_cast<NamingOptionItemParameterView*>(sheet.parameterViewListView()->parameterViewsArray()[1]);
+    EXPECT_EQ(textRow->namingOptionItem().getTypeID(), CNamingOptionItem::kTypeSourceFileName);
+    QAction* textItem = textRow->popUpButton()->itemArray()[1];
+    textRow->popUpButtonItemChanged(textItem);
+    EXPECT_FALSE(textRow->editTextField()->isHidden());
+    EXPECT_TRUE(textRow->displayTextField()->isHidden());
+    textRow->editTextField()->setText(QStringLiteral("mix"));
+    sheet.parameterViewListView()->addParameter();
+    auto* metadataRow =
+        static_cast<NamingOptionItemParameterView*>(sheet.parameterViewListView()->parameterViewsArray()[2]);
+    QAction* family = nullptr;
+    for (QAction* entry : metadataRow->popUpButton()->itemArray())
+        if (entry->menu() && !entry->menu()->actions().isEmpty())
+            family = entry;
+    ASSERT_NE(family, nullptr);
+    QAction* metadataItem = family->menu()->actions().first();
+    metadataRow->popUpButtonItemChanged(metadataItem);
+    EXPECT_EQ(metadataRow->popUpButton()->selectedItem(), family);
+    EXPECT_EQ(metadataRow->displayTextField()->text(), metadataItem->text());
+    EXPECT_TRUE(metadataRow->editTextField()->isHidden());
+    uitest::saveGrab(&sheet, "naming-sheet");
+    sheet.ok();
+    ASSERT_EQ(naming.editNamingOptions().size(), before + 1);
+    const CNamingOption& added = *naming.editNamingOptions().back();
+    EXPECT_EQ(added.getName(), CString("Take"));
+    ASSERT_EQ(added.getNamingOptionItemCount(), 3u);
+    EXPECT_EQ(added.getNamingOptionItemAtIndex(1).getText(), CString("mix"));
+    EXPECT_EQ(added.getNamingOptionItemAtIndex(2).getTypeID(), metadataItem->data().toUInt());
+    // Not yet in the registry.
+    EXPECT_EQ(CNamingOptionsRegistry::getNamingOptionCount(), registryBefore);
+
+    // Editing a copy, typing, then cancelling the sheet leaves it.
+    naming.tableView()->selectRow(int(before));
+    EXPECT_TRUE(naming.editButton()->isEnabled());
+    naming.editNamingOption();
+    auto* editRow =
+        static_cast<NamingOptionItemParameterView*>(sheet.parameterViewListView()->parameterViewsArray()[1]);
+    editRow->editTextField()->setText(QStringLiteral("typed"));
+    sheet.cancel();
+    EXPECT_EQ(naming.editNamingOptions().back()->getNamingOptionItemAtIndex(1).getText(), CString("mix"));
+    uitest::saveGrab(&window(), "naming");
+
+    // Cancelling the window: the copies come back from the registry.
+    naming.disallowSpacesCheckBox()->setChecked(true);
+    window().closeWindow();
+    EXPECT_EQ(naming.editNamingOptions().size(), before);
+    EXPECT_FALSE(naming.disallowSpacesCheckBox()->isChecked());
+
+    // OK hands the copies to the registry and stores the check box.
+    show();
+    naming.newNamingOption();
+    naming.namingOptionSettingsWindow()->ok();
+    naming.disallowSpacesCheckBox()->setChecked(true);
+    window().closeWindowAndSaveChanges();
+    EXPECT_EQ(CNamingOptionsRegistry::getNamingOptionCount(), registryBefore + 1);
+    EXPECT_TRUE(CNamingOptionsRegistry::getDisallowSpacesInFilenames());
+    EXPECT_EQ(CPreferences::getSInt32(SUInt32Pref{{"disallowSpacesInFilenames"}, 0}), 1);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Split-file extension sets.
+
+TEST_F(PreferencesWindowTest, ExtensionSetsEditInPlaceAndCancelRestoresTheSavedSets)
+{
+    show();
+    window().mTabView->setCurrentIndex(2);
+    SplitAudioFileExtensionSetsViewController& sets =
+        *window().mGeneralSplitAudioFileExtensionSetsViewController;
+    std::vector<QString> saved = extensionSetDescriptions();
+    UInt32 count = CSplitAudioFileRegistry::getExtensionSetCount(0);
+
+    // New then Cancel removes it; New then OK keeps it, not default.
+    sets.newExtensionSet();
+    EXPECT_EQ(CSplitAudioFileRegistry::getExtensionSetCount(0), count + 1);
+    sets.extensionListWindow()->cancel();
+    EXPECT_EQ(CSplitAudioFileRegistry::getExtensionSetCount(0), count);
+    sets.newExtensionSet();
+    uitest::saveGrab(sets.extensionListWindow(), "extension-sheet");
+    sets.extensionListWindow()->ok();
+    ASSERT_EQ(CSplitAudioFileRegistry::getExtensionSetCount(0), count + 1);
+    CSplitAudioFileExtensionSet* added = CSplitAudioFileRegistry::getExtensionSetAtIndex(1, nullptr, 2);
+    ASSERT_NE(added, nullptr);
+    CSplitAudioFileExtensionSet* first = CSplitAudioFileRegistry::getExtensionSetAtIndex(0, nullptr, 2);
+    EXPECT_FALSE(CSplitAudioFileRegistry::isDefaultExtensionSet(added));
+
+    // Channel count changes in the sheet.
+    struct SCase
+    {
+        int mChannels;
+        const char* mDescription;
+        bool mLayouts;
+    };
+    const SCase cases[] = {{4, "1,2,3,4", true},
+                           {1, "1", true},
+                           {9, "1,2,3,4,5,6,7,8,9", false},
+                           {10, "1,2,3,4,5,6,7,8,9,10", false}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mChannels);
+        sets.beginEditsForSplitAudioFileExtensionSet(first == added ? first : added);
+        ExtensionListWindow& sheet = *sets.extensionListWindow();
+        sheet.setupWithSplitAudioFileExtensionSet(added);
+        added->setChannelCount(2);
+        sheet.setupWithSplitAudioFileExtensionSet(added);
+        sheet.channelsStepper()->setValue(c.mChannels);
+        EXPECT_EQ(QString::fromStdString(added->getDescription().getUTF8String()),
+                  QString::fromUtf8(c.mDescription));
+        EXPECT_EQ(sheet.channelsTextField()->text(), QString::number(c.mChannels));
+        EXPECT_EQ(sheet.channelMapPopUpButton()->count() > 0, c.mLayouts);
+        sheet.ok();
+        EXPECT_EQ(added->getChannelCount(), c.mChannels);
+        if (!c.mLayouts)
+            EXPECT_EQ(added->getChannelMap(), UInt16(c.mChannels));
+    }
+
+    // Editing then Cancel restores count, layout and extensions.
+    added->setChannelCount(2);
+    UInt16 mapBefore = added->getChannelMap();
+    sets.beginEditsForSplitAudioFileExtensionSet(added);
+    ExtensionListWindow& sheet = *sets.extensionListWindow();
+    auto* model = sheet.tableView()->model();
+    model->setData(model->index(0, 0), QStringLiteral("Lt"));
+    EXPECT_EQ(added->getExtensionAtIndex(0), CString("Lt"));
+    sheet.channelsStepper()->setValue(6);
+    sheet.cancel();
+    EXPECT_EQ(added->getChannelMap(), mapBefore);
+    EXPECT_EQ(added->getDescription(), CString("1,2"));
+
+    // Checking "default" on the second stereo set moves the mark, and the tool tips follow.
+    sets.reloadTable();
+    int addedRow = -1;
+    for (UInt32 row = 0; row < CSplitAudioFileRegistry::getExtensionSetCount(0); ++row)
+        if (CSplitAudioFileRegistry::getExtensionSetAtIndex(row) == added)
+            addedRow = int(row);
+    ASSERT_GE(addedRow, 0);
+    QAbstractItemModel* table = sets.tableView()->model();
+    EXPECT_EQ(table->data(table->index(addedRow, 1), Qt::ToolTipRole).toString(),
+              QStringLiteral("Click to use this extension set when exporting 2 channels"));
+    table->setData(table->index(addedRow, 1), Qt::Checked, Qt::CheckStateRole);
+    uitest::pumpFor(0.05);
+    EXPECT_TRUE(CSplitAudioFileRegistry::isDefaultExtensionSet(added));
+    EXPECT_FALSE(CSplitAudioFileRegistry::isDefaultExtensionSet(first));
+    EXPECT_EQ(table->data(table->index(addedRow, 1), Qt::ToolTipRole).toString(),
+              QStringLiteral("This extension set will be used when exporting 2 channels"));
+    EXPECT_EQ(SplitAudioFileExtensionSetsViewController::defaultToolTip(
+                  CSplitAudioFileRegistry::getExtensionSetAtIndex(0, nullptr, 1)),
+              QStringLiteral("This extension set will be used when exporting 1 channel"));
+    uitest::saveGrab(&window(), "split-files");
+
+    // Cancelling the window restores the saved sets.
+    window().closeWindow();
+    EXPECT_EQ(extensionSetDescriptions(), saved);
+    EXPECT_FALSE(exists(domainPath()));
+}
+
+TEST_F(PreferencesWindowTest, ExtensionSetsSurviveOkInOneBatch)
+{
+    show();
+    SplitAudioFileExtensionSetsViewController& sets =
+        *window().mGeneralSplitAudioFileExtensionSetsViewController;
+    sets.newExtensionSet();
+    sets.extensionListWindow()->ok();
+    std::vector<QString> edited = extensionSetDescriptions();
+    window().closeWindowAndSaveChanges();
+    CSplitAudioFileRegistry::createDefaultExtensionSets();
+    EXPECT_EQ(extensionSetDescriptions(), edited);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Keyboard and menu.
+
+TEST_F(PreferencesWindowTest, KeyboardAndCloseItem)
+{
+    show();
+    QAction close(QStringLiteral("Close"));
+    window().validateMenuItem(&close, true);
+    EXPECT_EQ(close.text(), QStringLiteral("Close Preferences"));
+    EXPECT_TRUE(close.isEnabled());
+    QAction other(QStringLiteral("Other"));
+    window().validateMenuItem(&other, false);
+    EXPECT_FALSE(other.isEnabled());
+
+    EXPECT_TRUE(window().mOKButton->isDefault());
+    // Every pane is reachable from the tab bar by keyboard.
+    for (int pane = 0; pane < window().mTabView->count(); ++pane) {
+        window().mTabView->setCurrentIndex(pane);
+        uitest::saveGrab(&window(), "pane-" + std::to_string(pane));
+    }
+    EXPECT_NE(window().mTabView->tabBar()->focusPolicy() & Qt::TabFocus, 0);
+
+    // Escape cancels: nothing is written.
+    window().mGeneralProcessingLogErrorsAndContinueProcessingCheckBox->setChecked(true);
+    QTest::keyClick(&window(), Qt::Key_Escape);
+    EXPECT_FALSE(window().isVisible());
+    EXPECT_FALSE(exists(domainPath()));
+    // Return confirms.
+    show();
+    window().mGeneralProcessingLogErrorsAndContinueProcessingCheckBox->setChecked(true);
+    window().mOKButton->setFocus();
+    QTest::keyClick(window().mOKButton, Qt::Key_Return);
+    EXPECT_FALSE(window().isVisible());
+    EXPECT_EQ(CPreferences::getSInt32(kPrefLogErrorsAndContinue), 1);
+}
+
+} // namespace
