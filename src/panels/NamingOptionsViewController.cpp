@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QStandardItemModel>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -170,17 +171,72 @@ NamingOptionSettingsWindow::NamingOptionSettingsWindow(QWidget* parent) : HYWind
     mParameterViewListView = new ParameterViewListView(this);
     mParameterViewListView->setObjectName(QStringLiteral("mParameterViewListView"));
     mParameterViewListView->setDelegate(this);
-    layout->addWidget(mParameterViewListView, 1);
+    // The list sets its own height, a row at a time; the window follows it.
+    mParameterViewListView->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    layout->addWidget(mParameterViewListView);
+    layout->addStretch(1);
     auto* buttons = new QDialogButtonBox(this);
-    QPushButton* okButton = buttons->addButton(text("okButtonTitle"), QDialogButtonBox::AcceptRole);
-    okButton->setObjectName(QStringLiteral("okButton"));
-    okButton->setDefault(true);
-    QPushButton* cancelButton = buttons->addButton(text("cancelButtonTitle"), QDialogButtonBox::RejectRole);
-    cancelButton->setObjectName(QStringLiteral("cancelButton"));
+    mOKButton = buttons->addButton(text("okButtonTitle"), QDialogButtonBox::AcceptRole);
+    mOKButton->setObjectName(QStringLiteral("okButton"));
+    mOKButton->setDefault(true);
+    mCancelButton = buttons->addButton(text("cancelButtonTitle"), QDialogButtonBox::RejectRole);
+    mCancelButton->setObjectName(QStringLiteral("cancelButton"));
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, [this] { ok(); });
     connect(buttons, &QDialogButtonBox::rejected, this, [this] { cancel(); });
-    resize(520, 200);
+    setMinimumWidth(520);
+    resize(560, sizeHint().height());
+    mParameterViewListView->installEventFilter(this);
+    updateTabOrder();
+}
+
+bool NamingOptionSettingsWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == mParameterViewListView &&
+        (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildRemoved))
+        // The list adds the row to its array after taking it as a child.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                updateTabOrder();
+                placeRows();
+            },
+            Qt::QueuedConnection);
+    return HYWindow::eventFilter(watched, event);
+}
+
+void NamingOptionSettingsWindow::showEvent(QShowEvent* event)
+{
+    HYWindow::showEvent(event);
+    placeRows();
+}
+
+void NamingOptionSettingsWindow::placeRows()
+{
+    int top = 0;
+    for (ParameterView* row : mParameterViewListView->parameterViewsArray()) {
+        row->setGeometry(0, top, mParameterViewListView->width(), ParameterView::kRowHeight);
+        top += ParameterView::kRowHeight;
+    }
+}
+
+void NamingOptionSettingsWindow::updateTabOrder()
+{
+    QWidget* previous = mNameTextField;
+    auto chain = [&previous](QWidget* next) {
+        QWidget::setTabOrder(previous, next);
+        previous = next;
+    };
+    chain(mSeparatorTextField);
+    for (ParameterView* row : mParameterViewListView->parameterViewsArray()) {
+        for (QWidget* child : row->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (child != row->minusButton() && !child->isWindow() && (child->focusPolicy() & Qt::TabFocus))
+                chain(child);
+        chain(row->minusButton());
+    }
+    chain(mParameterViewListView->plusButton());
+    chain(mOKButton);
+    chain(mCancelButton);
 }
 
 void NamingOptionSettingsWindow::setupWithNamingOption(CNamingOption* option)
@@ -192,6 +248,10 @@ void NamingOptionSettingsWindow::setupWithNamingOption(CNamingOption* option)
     for (UInt32 index = 0; index < option->getNamingOptionItemCount(); ++index)
         rows.push_back(new NamingOptionItemParameterView(&option->getNamingOptionItemAtIndex(index)));
     mParameterViewListView->setParameterViewsArray(rows);
+    updateTabOrder();
+    layout()->invalidate();
+    resize(width(), sizeHint().height());
+    placeRows();
 }
 
 ParameterView* NamingOptionSettingsWindow::parameterViewForNewRow(ParameterViewListView*)

@@ -76,12 +76,22 @@ public:
     QLineEdit* separatorTextField() const { return mSeparatorTextField; }
     ParameterViewListView* parameterViewListView() const { return mParameterViewListView; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
 private:
+    void placeRows();
+    // Name, separator, each row's controls then its minus button, the plus button, OK, Cancel.
+    void updateTabOrder();
+
     // Not owned.
     CNamingOption* mNamingOption = nullptr;
     QLineEdit* mNameTextField;
     QLineEdit* mSeparatorTextField;
     ParameterViewListView* mParameterViewListView;
+    QPushButton* mOKButton;
+    QPushButton* mCancelButton;
 };
 
 class NamingOptionsViewController : public HYViewController

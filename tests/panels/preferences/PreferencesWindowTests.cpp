@@ -316,6 +316,7 @@ TEST_F(PreferencesWindowTest, NamingOptionsEditCopiesUntilOk)
     EXPECT_EQ(metadataRow->popUpButton()->selectedItem(), family);
     EXPECT_EQ(metadataRow->displayTextField()->text(), metadataItem->text());
     EXPECT_TRUE(metadataRow->editTextField()->isHidden());
+    uitest::pumpFor(0.1);
     uitest::saveGrab(&sheet, "naming-sheet");
     sheet.ok();
     ASSERT_EQ(naming.editNamingOptions().size(), before + 1);
