@@ -266,6 +266,45 @@ TEST_F(PreferencesWindowTest, UserTitleRetitlesTheSearchColumnAfterOk)
     EXPECT_EQ((*info)->getMetadataItem().getName(0), CString("Genre Notes"));
 }
 
+// A search list open behind the window: the renamed user column shows its new title once OK told it.
+TEST_F(PreferencesWindowTest, SearchListColumnShowsTheNewUserTitleAfterOk)
+{
+    const UInt32 itemID = getDatabaseUserItemID(7);
+    show();
+    // The user item's leaf, shown.
+    CMetadataItemViewInfoConfigurator* leaf = nullptr;
+    std::function<void(const CMetadataItemViewInfoConfigurators&)> find =
+        [&](const CMetadataItemViewInfoConfigurators& nodes) {
+            for (UInt32 index = 0; index < nodes.getCount(); ++index) {
+                if (nodes[index]->getViewInfo() &&
+                    nodes[index]->getViewInfo()->getMetadataItem().getItemID() == itemID)
+                    leaf = nodes[index];
+                find(nodes[index]->getChildren());
+            }
+        };
+    find(*window().searchConfigurators());
+    ASSERT_NE(leaf, nullptr);
+    window().setColumnChoice(true, leaf, PreferencesWindowController::kDisplayedColumn, true);
+    window().closeWindowAndSaveChanges();
+
+    HYMediaAssetsOutlineView list;
+    list.setup(&CMetadataItemViewInfos::getSearchColumnSettings(), &CDatabase::getMetadataRegistry(),
+               SPref{"searchWindowDisplayedColumns"}, 0, 1);
+    list.resize(600, 200);
+    list.show();
+    int column = list.tableColumnForMetadataItemID(itemID);
+    ASSERT_GE(column, 0);
+
+    show();
+    window().mDatabaseMetadataColumnTitleTextFields[6]->setText(QStringLiteral("Take Notes"));
+    window().closeWindowAndSaveChanges();
+    EXPECT_TRUE(uitest::pumpUntil([&] {
+        int now = list.tableColumnForMetadataItemID(itemID);
+        return now >= 0 &&
+               list.model()->headerData(now, Qt::Horizontal).toString() == QStringLiteral("Take Notes");
+    }));
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Naming options.
 
