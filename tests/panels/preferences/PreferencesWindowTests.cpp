@@ -1,7 +1,10 @@
 // The preferences window on real widgets over a preferences folder of the test's own: every control shows
 // and stores its preference, OK writes them all and Cancel writes nothing and puts the editors back.
 #include "../processsettings/ProcessSettingsPanelTestSupport.h"
+#include "framework/CEventRegistry.h"
 #include "jobs/naming/CNamingOptionsRegistry.h"
+#include "jobs/session/CAudioConvertSession.h"
+#include "jobs/session/CSearchSession.h"
 #include "library/ApplicationMetadataItems.h"
 #include "library/CDatabase.h"
 #include "library/CDatabaseMetadataItems.h"
@@ -14,6 +17,7 @@
 #include "views/HYMediaAssetsOutlineView.h"
 #include "views/HYOutlineView.h"
 #include "views/HYTableView.h"
+#include "views/HYViewController.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -303,6 +307,55 @@ TEST_F(PreferencesWindowTest, SearchListColumnShowsTheNewUserTitleAfterOk)
         return now >= 0 &&
                list.model()->headerData(now, Qt::Horizontal).toString() == QStringLiteral("Take Notes");
     }));
+}
+
+// Everything OK tells the program, in order, with the preferences already in the file when the first
+// notice arrives: the naming options' own broadcast inside the batch, then convert settings, search
+// settings, the waveform and media-info views, and the asset lists.
+class CNoticeLog : public CEventHandler
+{
+public:
+    CNoticeLog(std::function<bool()> fileWritten) : mFileWritten(std::move(fileWritten))
+    {
+        for (OSType kind : {OSType('NORU'), OSType('ACSa'), OSType('SeSa')})
+            CEventRegistry::addHandler(makeEventClassAndKind(kEventClassCustom, kind), this);
+    }
+    ~CNoticeLog() override { CEventRegistry::removeHandlerFromAll(this); }
+    UInt64 handleEvent(const CEvent& event) override
+    {
+        OSType kind = event.getKind();
+        mSeen.push_back(std::string{char(kind >> 24), char(kind >> 16), char(kind >> 8), char(kind)} +
+                        (mFileWritten() ? "+" : "-"));
+        return 0;
+    }
+    std::function<bool()> mFileWritten;
+    std::vector<std::string> mSeen;
+};
+
+TEST_F(PreferencesWindowTest, OkAnnouncesInOrderAfterOneBatch)
+{
+    show();
+    window().mGeneralProcessingLogErrorsAndContinueProcessingCheckBox->setChecked(true);
+    CNoticeLog log([this] {
+        return exists(domainPath()) && contentsOf(domainPath()).find("converterSilent") != std::string::npos;
+    });
+    PreferencesWindowController::setUpdateNotices(
+        {[&] { log.mSeen.push_back("waveform"); }, [&] { log.mSeen.push_back("mediaInfos"); }});
+    HYViewController observer;
+    observer.addNotificationObserverForName(
+        CString(HYMediaAssetsOutlineView::kPreferencesWereUpdatedNotification), nullptr,
+        [&](const CString&, const void*, void*) { log.mSeen.push_back("assetLists"); });
+    window().closeWindowAndSaveChanges();
+    PreferencesWindowController::setUpdateNotices({});
+    // 'NORU' comes from within the batch: nothing is in the file yet.
+    EXPECT_EQ(log.mSeen,
+              (std::vector<std::string>{"NORU-", "ACSa+", "SeSa+", "waveform", "mediaInfos", "assetLists"}));
+
+    // Cancel tells nobody.
+    log.mSeen.clear();
+    show();
+    window().closeWindow();
+    EXPECT_TRUE(log.mSeen.empty());
 }
 
 // ---------------------------------------------------------------------------------------------------------
