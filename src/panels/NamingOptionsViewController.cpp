@@ -4,6 +4,7 @@
 #include "library/CDatabase.h"
 #include "library/CMetadataRegistry.h"
 #include "panels/PanelTexts.h"
+#include "panels/PreferencesPaneSupport.h"
 #include "views/CStringsTable.h"
 #include "views/HYTableView.h"
 #include "views/MenuAdditions.h"
@@ -25,10 +26,7 @@
 
 namespace {
 
-QString text(const char* key)
-{
-    return CStringsTable::getString(QStringLiteral("PreferencesWindow"), QString::fromUtf8(key));
-}
+using preferencespane::text;
 
 // The menu item, at any depth, whose represented object is the type.
 QAction* menuItemWithType(const QMenu* menu, UInt32 typeID)
@@ -284,34 +282,16 @@ void NamingOptionSettingsWindow::cancel()
 
 NamingOptionsViewController::NamingOptionsViewController(QObject* parent) : HYViewController(parent)
 {
-    auto* view = new QWidget;
-    view->setObjectName(QStringLiteral("NamingOptionsView"));
-    auto* layout = new QVBoxLayout(view);
-    layout->setContentsMargins(0, 0, 0, 0);
-    mTableView = new HYTableView(view);
-    mTableView->setObjectName(QStringLiteral("mTableView"));
     mModel = new QStandardItemModel(0, 1, this);
     mModel->setHorizontalHeaderLabels({text("namingOptionsColumnTitle")});
-    mTableView->setModel(mModel);
-    mTableView->setSelectionBehavior(QAbstractItemView::SelectRows);
-    mTableView->setSelectionMode(QAbstractItemView::SingleSelection);
-    mTableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    mTableView->verticalHeader()->setVisible(false);
-    mTableView->horizontalHeader()->setStretchLastSection(true);
-    layout->addWidget(mTableView);
-    auto* buttons = new QHBoxLayout;
-    mNewButton = new QPushButton(text("newButtonTitle"), view);
-    mNewButton->setObjectName(QStringLiteral("mNewButton"));
-    mEditButton = new QPushButton(text("editButtonTitle"), view);
-    mEditButton->setObjectName(QStringLiteral("mEditButton"));
-    mRemoveButton = new QPushButton(text("removeButtonTitle"), view);
-    mRemoveButton->setObjectName(QStringLiteral("mRemoveButton"));
-    for (QPushButton* button : {mNewButton, mEditButton, mRemoveButton}) {
-        button->setAutoDefault(false);
-        buttons->addWidget(button);
-    }
-    buttons->addStretch();
-    layout->addLayout(buttons);
+    preferencespane::SListPane pane =
+        preferencespane::makeListPane(QStringLiteral("NamingOptionsView"), mModel);
+    QWidget* view = pane.mView;
+    QVBoxLayout* layout = pane.mLayout;
+    mTableView = pane.mTableView;
+    mNewButton = pane.mNewButton;
+    mEditButton = pane.mEditButton;
+    mRemoveButton = pane.mRemoveButton;
     mDisallowSpacesCheckBox = new QCheckBox(text("disallowSpacesCheckBoxTitle"), view);
     mDisallowSpacesCheckBox->setObjectName(QStringLiteral("mDisallowSpacesCheckBox"));
     layout->addWidget(mDisallowSpacesCheckBox);
@@ -406,17 +386,11 @@ void NamingOptionsViewController::removeNamingOption()
 
 void NamingOptionsViewController::beginEditsForNamingOption(CNamingOption* option)
 {
-    NamingOptionSettingsWindow* sheet = mNamingOptionSettingsWindow;
-    sheet->setupWithNamingOption(option);
-    sheet->setWindowModality(Qt::WindowModal);
-    QObject::disconnect(sheet, &QDialog::finished, this, nullptr);
-    connect(sheet, &QDialog::finished, this, [this, sheet](int code) {
-        QObject::disconnect(sheet, &QDialog::finished, this, nullptr);
-        sheet->hide();
+    mNamingOptionSettingsWindow->setupWithNamingOption(option);
+    preferencespane::runSheet(mNamingOptionSettingsWindow, this, [this](int code) {
         if (code == 1 && mEditNamingOptionToAddOnOK)
             mEditNamingOptions.push_back(std::move(mEditNamingOptionToAddOnOK));
         mEditNamingOptionToAddOnOK.reset();
         reloadTable();
     });
-    sheet->open();
 }

@@ -16,6 +16,7 @@
 #include "panels/MediaAssetProcessSettingsViewController.h"
 #include "panels/NamingOptionsViewController.h"
 #include "panels/PanelTexts.h"
+#include "panels/PreferencesPaneSupport.h"
 #include "panels/SplitAudioFileExtensionSetsViewController.h"
 #include "views/CStringsTable.h"
 #include "views/HYAlert.h"
@@ -47,10 +48,7 @@ namespace {
 
 const QString kTable = QStringLiteral("PreferencesWindow");
 
-QString text(const char* key)
-{
-    return CStringsTable::getString(kTable, QString::fromUtf8(key));
-}
+using preferencespane::text;
 
 // A pop-up whose items are the comma-separated titles of the key, item index = stored value.
 QComboBox* popUp(QWidget* parent, const char* name, const char* itemsKey)

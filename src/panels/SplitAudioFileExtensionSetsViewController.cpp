@@ -3,6 +3,7 @@
 #include "library/CAudioTrackMediaInfo.h"
 #include "media/split/CSplitAudioFileRegistry.h"
 #include "panels/PanelTexts.h"
+#include "panels/PreferencesPaneSupport.h"
 #include "views/CStringsTable.h"
 #include "views/HYTableView.h"
 
@@ -20,10 +21,7 @@
 
 namespace {
 
-QString text(const char* key)
-{
-    return CStringsTable::getString(QStringLiteral("PreferencesWindow"), QString::fromUtf8(key));
-}
+using preferencespane::text;
 
 } // namespace
 
@@ -176,36 +174,17 @@ void ExtensionListWindow::cancel()
 SplitAudioFileExtensionSetsViewController::SplitAudioFileExtensionSetsViewController(QObject* parent)
     : HYViewController(parent)
 {
-    auto* view = new QWidget;
-    view->setObjectName(QStringLiteral("SplitAudioFileExtensionSetsView"));
-    auto* layout = new QVBoxLayout(view);
-    layout->setContentsMargins(0, 0, 0, 0);
-    mTableView = new HYTableView(view);
-    mTableView->setObjectName(QStringLiteral("mTableView"));
     mModel = new QStandardItemModel(0, 3, this);
     mModel->setHorizontalHeaderLabels({text("extensionSetsChannelsColumnTitle"),
                                        text("extensionSetsDefaultColumnTitle"),
                                        text("extensionSetsExtensionsColumnTitle")});
-    mTableView->setModel(mModel);
-    mTableView->setSelectionBehavior(QAbstractItemView::SelectRows);
-    mTableView->setSelectionMode(QAbstractItemView::SingleSelection);
-    mTableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    mTableView->verticalHeader()->setVisible(false);
-    mTableView->horizontalHeader()->setStretchLastSection(true);
-    layout->addWidget(mTableView);
-    auto* buttons = new QHBoxLayout;
-    mNewButton = new QPushButton(text("newButtonTitle"), view);
-    mNewButton->setObjectName(QStringLiteral("mNewButton"));
-    mEditButton = new QPushButton(text("editButtonTitle"), view);
-    mEditButton->setObjectName(QStringLiteral("mEditButton"));
-    mRemoveButton = new QPushButton(text("removeButtonTitle"), view);
-    mRemoveButton->setObjectName(QStringLiteral("mRemoveButton"));
-    for (QPushButton* button : {mNewButton, mEditButton, mRemoveButton}) {
-        button->setAutoDefault(false);
-        buttons->addWidget(button);
-    }
-    buttons->addStretch();
-    layout->addLayout(buttons);
+    preferencespane::SListPane pane =
+        preferencespane::makeListPane(QStringLiteral("SplitAudioFileExtensionSetsView"), mModel);
+    QWidget* view = pane.mView;
+    mTableView = pane.mTableView;
+    mNewButton = pane.mNewButton;
+    mEditButton = pane.mEditButton;
+    mRemoveButton = pane.mRemoveButton;
     setView(view);
 
     mExtensionListWindow = new ExtensionListWindow(view);
@@ -337,17 +316,11 @@ void SplitAudioFileExtensionSetsViewController::removeExtensionSet()
 void SplitAudioFileExtensionSetsViewController::beginEditsForSplitAudioFileExtensionSet(
     CSplitAudioFileExtensionSet* set)
 {
-    ExtensionListWindow* sheet = mExtensionListWindow;
-    sheet->setupWithSplitAudioFileExtensionSet(set);
-    sheet->setWindowModality(Qt::WindowModal);
-    QObject::disconnect(sheet, &QDialog::finished, this, nullptr);
-    connect(sheet, &QDialog::finished, this, [this, sheet](int code) {
-        QObject::disconnect(sheet, &QDialog::finished, this, nullptr);
-        sheet->hide();
+    mExtensionListWindow->setupWithSplitAudioFileExtensionSet(set);
+    preferencespane::runSheet(mExtensionListWindow, this, [this](int code) {
         if (code == 0 && mSplitAudioFileExtensionSetToRemoveOnCancel != nullptr)
             CSplitAudioFileRegistry::removeExtensionSet(mSplitAudioFileExtensionSetToRemoveOnCancel);
         mSplitAudioFileExtensionSetToRemoveOnCancel = nullptr;
         reloadTable();
     });
-    sheet->open();
 }
