@@ -12,6 +12,7 @@
 #include "library/CMetadataRegistry.h"
 #include "media/split/CSplitAudioFileRegistry.h"
 #include "panels/NamingOptionsViewController.h"
+#include "panels/PanelTexts.h"
 #include "panels/PreferencesWindowController.h"
 #include "panels/SplitAudioFileExtensionSetsViewController.h"
 #include "views/HYMediaAssetsOutlineView.h"
@@ -41,12 +42,18 @@ protected:
     {
         processsettingstest::ProcessSettingsPanelTest::SetUp();
         sSetUpMetadata();
+        originalUserTitles();
         CNamingOptionsRegistry::unload();
         CSplitAudioFileRegistry::createDefaultExtensionSets();
     }
     void TearDown() override
     {
         mWindow.reset();
+        // The user items are the program's own: the next test sees the titles the process started with.
+        for (UInt32 number = 1; number <= 30; ++number)
+            const_cast<CMetadataItem*>(
+                CDatabase::getMetadataRegistry().getItem(getDatabaseUserItemID(number)))
+                ->setName(originalUserTitles()[number - 1]);
         CNamingOptionsRegistry::unload();
         CSplitAudioFileRegistry::createDefaultExtensionSets();
         processsettingstest::ProcessSettingsPanelTest::TearDown();
@@ -70,6 +77,18 @@ protected:
             descriptions.push_back(QString::fromStdString(
                 CSplitAudioFileRegistry::getExtensionSetAtIndex(index)->getDescription().getUTF8String()));
         return descriptions;
+    }
+
+    static const std::vector<CString>& originalUserTitles()
+    {
+        static const std::vector<CString> titles = [] {
+            std::vector<CString> names;
+            for (UInt32 number = 1; number <= 30; ++number)
+                names.push_back(
+                    CDatabase::getMetadataRegistry().getItem(getDatabaseUserItemID(number))->getName(0));
+            return names;
+        }();
+        return titles;
     }
 
     std::unique_ptr<PreferencesWindowController> mWindow;
@@ -253,6 +272,79 @@ TEST_F(PreferencesWindowTest, ColumnTreesShowTriStatesAndKeepOneSearchedItem)
     window().closeWindow();
     EXPECT_EQ(PreferencesWindowController::displayedState(*leaf), wasShown ? 1 : 0);
     EXPECT_EQ(leaf->getViewInfo()->isDisplayed(), wasShown);
+}
+
+// The list's own check boxes: a group's "displayed" box sets its leaves, the cells show the tri-states,
+// and "searched" has a box only where an item can be searched.
+TEST_F(PreferencesWindowTest, ColumnListCheckBoxesEditThePendingChoices)
+{
+    show();
+    window().mTabView->setCurrentIndex(5);
+    QAbstractItemModel* model = window().mConvertOutlineView->model();
+    ASSERT_NE(model, nullptr);
+    int groupRow = -1;
+    int plainRow = -1;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        QModelIndex index = model->index(row, 0);
+        if (groupRow < 0 && model->rowCount(index) > 1 &&
+            (model->flags(index.siblingAtColumn(2)) & Qt::ItemIsUserCheckable))
+            groupRow = row;
+        if (plainRow < 0 && !(model->flags(index.siblingAtColumn(2)) & Qt::ItemIsUserCheckable))
+            plainRow = row;
+    }
+    ASSERT_GE(groupRow, 0);
+    ASSERT_GE(plainRow, 0);
+    EXPECT_FALSE(model->data(model->index(plainRow, 2), Qt::CheckStateRole).isValid());
+
+    QModelIndex group = model->index(groupRow, 0);
+    model->setData(group.siblingAtColumn(1), Qt::Unchecked, Qt::CheckStateRole);
+    uitest::pumpFor(0.05);
+    for (int child = 0; child < model->rowCount(group); ++child)
+        EXPECT_EQ(model->data(model->index(child, 1, group), Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    model->setData(model->index(0, 1, group), Qt::Checked, Qt::CheckStateRole);
+    uitest::pumpFor(0.05);
+    EXPECT_EQ(model->data(group.siblingAtColumn(1), Qt::CheckStateRole).toInt(), Qt::PartiallyChecked);
+    window().mConvertOutlineView->expand(group);
+    uitest::saveGrab(&window(), "convert-columns");
+
+    // OK applies the choices to the convert window's column set.
+    const CMetadataItemViewInfoConfigurator* firstLeaf = nullptr;
+    for (UInt32 index = 0; index < window().convertConfigurators()->getCount(); ++index)
+        if (toQString((*window().convertConfigurators())[index]->getName()) == model->data(group).toString())
+            firstLeaf = (*window().convertConfigurators())[index]->getChildren()[0];
+    ASSERT_NE(firstLeaf, nullptr);
+    const CMetadataItemViewInfoConfigurator* secondLeaf = nullptr;
+    for (UInt32 index = 0; index < window().convertConfigurators()->getCount(); ++index)
+        if (toQString((*window().convertConfigurators())[index]->getName()) == model->data(group).toString())
+            secondLeaf = (*window().convertConfigurators())[index]->getChildren()[1];
+    window().closeWindowAndSaveChanges();
+    EXPECT_TRUE(firstLeaf->getViewInfo()->isDisplayed());
+    EXPECT_FALSE(secondLeaf->getViewInfo()->isDisplayed());
+}
+
+// Tab walks every control of the general pane, in reading order.
+TEST_F(PreferencesWindowTest, TabReachesEveryGeneralControl)
+{
+    show();
+    window().mTabView->setCurrentIndex(0);
+    QList<QWidget*> chain =
+        processsettingstest::tabChain(window().mGeneralImportSpotlightCommentsCheckBox, 40);
+    QList<QWidget*> expected = {window().mGeneralImportSpotlightCommentsCheckBox,
+                                window().mGeneralImportErrorReportingPopUpButton,
+                                window().mGeneralDisplayTimeReferencePopUpButton,
+                                window().mGeneralDisplayHelpInAssetListCheckBox,
+                                window().mGeneralEditingDoubleClickInAssetListPopUpButton,
+                                window().mGeneralEditingDoubleClickInOtherListsPopUpButton,
+                                window().mGeneralPlaybackReadAheadBufferSizeSlider,
+                                window().mGeneralProcessingLogErrorsAndContinueProcessingCheckBox,
+                                window().mGeneralProcessingPutProcessingInfoInSpotlightCommentsCheckBox,
+                                window().mGeneralProcessingAutomaticallyMakeOutputFormatValidCheckBox,
+                                window().mGeneralProcessingSplitFilesNamingPopUpButton,
+                                window().mGeneralProcessingSampleRatePopUpButton};
+    ASSERT_GE(chain.size(), expected.size());
+    EXPECT_EQ(chain.mid(0, expected.size()), expected);
+    EXPECT_TRUE(chain.contains(window().mOKButton));
+    EXPECT_TRUE(chain.contains(window().mCancelButton));
 }
 
 TEST_F(PreferencesWindowTest, UserTitleRetitlesTheSearchColumnAfterOk)
