@@ -684,4 +684,35 @@ TEST_F(PreferencesWindowTest, KeyboardAndCloseItem)
     EXPECT_EQ(CPreferences::getSInt32(kPrefLogErrorsAndContinue), 1);
 }
 
+// The sheets: Escape cancels (a new option is not added, a new set goes again), Return confirms.
+TEST_F(PreferencesWindowTest, SheetsAnswerEscapeAndReturn)
+{
+    show();
+    NamingOptionsViewController& naming = *window().mGeneralNamingOptionsViewController;
+    size_t options = naming.editNamingOptions().size();
+    naming.newNamingOption();
+    ASSERT_TRUE(uitest::pumpUntil([&] { return naming.namingOptionSettingsWindow()->isVisible(); }));
+    QTest::keyClick(naming.namingOptionSettingsWindow()->nameTextField(), Qt::Key_Escape);
+    EXPECT_FALSE(naming.namingOptionSettingsWindow()->isVisible());
+    EXPECT_EQ(naming.editNamingOptions().size(), options);
+    naming.newNamingOption();
+    ASSERT_TRUE(uitest::pumpUntil([&] { return naming.namingOptionSettingsWindow()->isVisible(); }));
+    QTest::keyClick(naming.namingOptionSettingsWindow()->nameTextField(), Qt::Key_Return);
+    EXPECT_EQ(naming.editNamingOptions().size(), options + 1);
+
+    SplitAudioFileExtensionSetsViewController& sets =
+        *window().mGeneralSplitAudioFileExtensionSetsViewController;
+    UInt32 count = CSplitAudioFileRegistry::getExtensionSetCount(0);
+    sets.newExtensionSet();
+    ASSERT_TRUE(uitest::pumpUntil([&] { return sets.extensionListWindow()->isVisible(); }));
+    QTest::keyClick(sets.extensionListWindow()->channelsStepper(), Qt::Key_Escape);
+    EXPECT_EQ(CSplitAudioFileRegistry::getExtensionSetCount(0), count);
+    sets.newExtensionSet();
+    ASSERT_TRUE(uitest::pumpUntil([&] { return sets.extensionListWindow()->isVisible(); }));
+    QTest::keyClick(sets.extensionListWindow()->channelsStepper(), Qt::Key_Return);
+    EXPECT_EQ(CSplitAudioFileRegistry::getExtensionSetCount(0), count + 1);
+    // The preferences window is still open behind its sheets.
+    EXPECT_TRUE(window().isVisible());
+}
+
 } // namespace
