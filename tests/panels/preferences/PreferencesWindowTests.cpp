@@ -409,7 +409,7 @@ class CNoticeLog : public CEventHandler
 public:
     CNoticeLog(std::function<bool()> fileWritten) : mFileWritten(std::move(fileWritten))
     {
-        for (OSType kind : {OSType('NORU'), OSType('ACSa'), OSType('SeSa')})
+        for (OSType kind : {OSType('NORU'), OSType('ACSa'), OSType('DBA2'), OSType('SeSa')})
             CEventRegistry::addHandler(makeEventClassAndKind(kEventClassCustom, kind), this);
     }
     ~CNoticeLog() override { CEventRegistry::removeHandlerFromAll(this); }
@@ -428,6 +428,8 @@ TEST_F(PreferencesWindowTest, OkAnnouncesInOrderAfterOneBatch)
 {
     show();
     window().mGeneralProcessingLogErrorsAndContinueProcessingCheckBox->setChecked(true);
+    // Background analysis turned off: the database stops it ('DBA2') as soon as the batch is written.
+    window().mDatabaseAnalyzeAssetsCheckBox->setChecked(false);
     CNoticeLog log([this] {
         return exists(domainPath()) && contentsOf(domainPath()).find("converterSilent") != std::string::npos;
     });
@@ -440,8 +442,8 @@ TEST_F(PreferencesWindowTest, OkAnnouncesInOrderAfterOneBatch)
     window().closeWindowAndSaveChanges();
     PreferencesWindowController::setUpdateNotices({});
     // 'NORU' comes from within the batch: nothing is in the file yet.
-    EXPECT_EQ(log.mSeen,
-              (std::vector<std::string>{"NORU-", "ACSa+", "SeSa+", "waveform", "mediaInfos", "assetLists"}));
+    EXPECT_EQ(log.mSeen, (std::vector<std::string>{"NORU-", "ACSa+", "DBA2+", "SeSa+", "waveform",
+                                                   "mediaInfos", "assetLists"}));
 
     // Cancel tells nobody.
     log.mSeen.clear();
