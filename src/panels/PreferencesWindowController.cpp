@@ -615,9 +615,7 @@ void PreferencesWindowController::closeWindowAndSaveChanges()
     }
     setPrefValueFromCheckBox(kPrefDatabaseAnalyzeAssets, mDatabaseAnalyzeAssetsCheckBox);
 
-    for (HYOutlineView* outline : {mSearchOutlineView, mConvertOutlineView})
-        if (QWidget* editor = outline->focusWidget(); editor && editor != outline)
-            outline->clearFocus();
+    // The column lists' cells are check boxes that change the pending choices at once: no edit is open.
     if (mSearchMetadataItemViewInfoConfigurators) {
         mSearchMetadataItemViewInfoConfigurators->apply();
         CMetadataItemViewInfos::getSearchColumnSettings().saveToPreferences();

@@ -196,8 +196,8 @@ SplitAudioFileExtensionSetsViewController::SplitAudioFileExtensionSetsViewContro
     connect(mTableView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { tableViewSelectionDidChange(); });
     connect(mModel, &QStandardItemModel::itemChanged, this, [this](QStandardItem* item) {
-        if (!mReloading && item->column() == kDefaultColumn && item->checkState() == Qt::Checked)
-            defaultChecked(item->row());
+        if (!mReloading && item->column() == kDefaultColumn)
+            defaultChecked(item->row(), item->checkState() == Qt::Checked);
     });
     reloadTable();
     tableViewSelectionDidChange();
@@ -265,11 +265,13 @@ void SplitAudioFileExtensionSetsViewController::tableViewSelectionDidChange()
     mRemoveButton->setEnabled(selected);
 }
 
-void SplitAudioFileExtensionSetsViewController::defaultChecked(int row)
+void SplitAudioFileExtensionSetsViewController::defaultChecked(int row, bool checked)
 {
-    // Unchecking does nothing: a count keeps its default until another set takes it.
-    CSplitAudioFileRegistry::setDefaultExtensionSet(
-        CSplitAudioFileRegistry::getExtensionSetAtIndex(UInt32(row)));
+    // Unchecking changes nothing (a count keeps its default until another set takes it): the reload
+    // shows the box checked again.
+    if (checked)
+        CSplitAudioFileRegistry::setDefaultExtensionSet(
+            CSplitAudioFileRegistry::getExtensionSetAtIndex(UInt32(row)));
     // Not from within the model's own signal: the reload replaces the item that sent it.
     QMetaObject::invokeMethod(
         this, [this] { reloadTable(); }, Qt::QueuedConnection);

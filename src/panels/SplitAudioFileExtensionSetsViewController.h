@@ -83,7 +83,7 @@ public:
 
 private:
     CSplitAudioFileExtensionSet* selectedSet() const;
-    void defaultChecked(int row);
+    void defaultChecked(int row, bool checked);
 
     // Owned by the registry: the set New added, removed again when its sheet is cancelled.
     CSplitAudioFileExtensionSet* mSplitAudioFileExtensionSetToRemoveOnCancel = nullptr;

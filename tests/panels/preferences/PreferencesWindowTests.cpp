@@ -626,6 +626,11 @@ TEST_F(PreferencesWindowTest, ExtensionSetsEditInPlaceAndCancelRestoresTheSavedS
     EXPECT_FALSE(CSplitAudioFileRegistry::isDefaultExtensionSet(first));
     EXPECT_EQ(table->data(table->index(addedRow, 1), Qt::ToolTipRole).toString(),
               QStringLiteral("This extension set will be used when exporting 2 channels"));
+    // Unchecking the default changes nothing, and the box shows it.
+    table->setData(table->index(addedRow, 1), Qt::Unchecked, Qt::CheckStateRole);
+    uitest::pumpFor(0.05);
+    EXPECT_TRUE(CSplitAudioFileRegistry::isDefaultExtensionSet(added));
+    EXPECT_EQ(table->data(table->index(addedRow, 1), Qt::CheckStateRole).toInt(), Qt::Checked);
     EXPECT_EQ(SplitAudioFileExtensionSetsViewController::defaultToolTip(
                   CSplitAudioFileRegistry::getExtensionSetAtIndex(0, nullptr, 1)),
               QStringLiteral("This extension set will be used when exporting 1 channel"));
