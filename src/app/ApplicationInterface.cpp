@@ -2,6 +2,7 @@
 
 #include "app/LogWindowController.h"
 #include "framework/CMacOSApplication.h"
+#include "panels/JobInterfaceHooks.h"
 #include "views/CPresenter.h"
 #include "views/CStringsTable.h"
 #include "views/HYAlert.h"
@@ -77,6 +78,7 @@ SApplicationInterfaceHooks getHooks()
 void installHooks()
 {
     CMacOSApplication::setInterfaceHooks(getHooks());
+    JobInterface::installHooks();
 }
 
 } // namespace ApplicationInterface

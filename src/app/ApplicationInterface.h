@@ -9,7 +9,8 @@ namespace ApplicationInterface {
 
 // The hooks of this interface.
 SApplicationInterfaceHooks getHooks();
-// Installs them in the application object (CMacOSApplication::setInterfaceHooks).
+// Installs them in the application object (CMacOSApplication::setInterfaceHooks), and the jobs' question
+// tables (JobInterface::installHooks).
 void installHooks();
 
 } // namespace ApplicationInterface

@@ -1,14 +1,18 @@
 #include "panels/MediaAssetProcessSettingsViewController.h"
 
+#include "panels/ProcessSettingsSheetSupport.h"
+
 #include "framework/CEventRegistry.h"
 #include "framework/CImageX.h"
 #include "jobs/naming/CNamingOptionsRegistry.h"
 #include "jobs/settings/CMediaAssetProcessSettings.h"
 #include "library/CMediaAsset.h"
+#include "library/CMetadataRegistry.h"
 #include "library/COpenWithApplicationsRegistry.h"
 #include "media/files/CMediaFileRegistry.h"
 #include "panels/PanelTexts.h"
 #include "panels/PresetSheets.h"
+#include "panels/ProcessSettingsSheetSupport.h"
 #include "views/CPresenter.h"
 #include "views/CStringsTable.h"
 #include "views/HYConstrainedViews.h"
@@ -21,6 +25,7 @@
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QPushButton>
 #include <QSlider>
@@ -99,6 +104,7 @@ MediaAssetProcessSettingsViewController::MediaAssetProcessSettingsViewController
     const UInt64 codes[] = {makeEventClassAndKind(kEventClassCustom, kOpenWithApplicationAddedEventKind),
                             makeEventClassAndKind(kEventClassCustom, kNamingOptionsUpdatedEventKind)};
     CEventRegistry::addHandler(codes, 2, mEventHandlerBridge.get());
+    installProcessSettingsSheets(this);
     mInitialised = true;
 }
 
@@ -122,6 +128,7 @@ void MediaAssetProcessSettingsViewController::setup(CMediaAssetProcessSettings* 
     mMetadataCopyFromSelectionButton->setVisible((options & kOptionShowCopyFromSelection) != 0);
     mMetadataCategoryMask = (options & kOptionFullMetadataCategories) != 0 ? kFullMetadataCategoryMask
                                                                            : kBasicMetadataCategoryMask;
+    setUpMetadataList();
     updateUI();
 }
 
@@ -134,11 +141,35 @@ void MediaAssetProcessSettingsViewController::setSelectedMediaAssets(const CMedi
 }
 
 // The metadata list lives in mMetadataOutlineViewContainer and is driven from these three places only.
-void MediaAssetProcessSettingsViewController::setUpMetadataList() {}
+void MediaAssetProcessSettingsViewController::setUpMetadataList()
+{
+    if (mMetadataOutlineView == nullptr) {
+        mMetadataOutlineView = new HYMetadataOutlineView(mMetadataOutlineViewContainer);
+        mMetadataOutlineViewContainer->layout()->addWidget(mMetadataOutlineView);
+        mMetadataOutlineView->setListener(this);
+        connect(mMetadataCopyFromSelectionButton, &QPushButton::clicked, mMetadataOutlineView, [this] {
+            mMetadataOutlineView->setMetadataItemsFromMediaAsset(mMetadataCopyFromSelectionButton);
+        });
+    }
+    mMetadataOutlineView->setMetadataRegistry(mMetadataRegistry);
+    mMetadataOutlineView->setMetadataItemsCategories(mMetadataCategoryMask);
+    mMetadataOutlineView->setShowContextualMenu(true);
+    giveMetadataListTheSource();
+    giveMetadataListTheSelection();
+    mMetadataOutlineView->setUISettings(&mMetadataOutlineViewSettings);
+}
 
-void MediaAssetProcessSettingsViewController::giveMetadataListTheSource() {}
+void MediaAssetProcessSettingsViewController::giveMetadataListTheSource()
+{
+    if (mMetadataOutlineView != nullptr)
+        mMetadataOutlineView->setMetadataSource(mSettings != nullptr ? &mSettings->mMetadataSource : nullptr);
+}
 
-void MediaAssetProcessSettingsViewController::giveMetadataListTheSelection() {}
+void MediaAssetProcessSettingsViewController::giveMetadataListTheSelection()
+{
+    if (mMetadataOutlineView != nullptr)
+        mMetadataOutlineView->setMediaAssets(mSelectedMediaAssets);
+}
 
 CDictionaryX MediaAssetProcessSettingsViewController::UISettings() const
 {
@@ -147,7 +178,15 @@ CDictionaryX MediaAssetProcessSettingsViewController::UISettings() const
     settings.setDictionary(CString("fileFormatUIHelper"), mActiveMediaFileFormatUIHelper != nullptr
                                                               ? mActiveMediaFileFormatUIHelper->UISettings()
                                                               : CDictionaryX());
-    settings.setDictionary(CString("metadataOutlineView"), mMetadataOutlineViewSettings);
+    // The list's own keys over what was given: keys of other versions pass through.
+    CDictionaryX list = mMetadataOutlineViewSettings;
+    if (mMetadataOutlineView != nullptr) {
+        CDictionaryX current = mMetadataOutlineView->UISettings();
+        for (const char* key : {"sortKey", "sortOrder", "expandedCategoryIDs"})
+            if (current.containsKey(CString(key)))
+                list.getImplementation()->copyValueByKind(CString(key), *current.getImplementation());
+    }
+    settings.setDictionary(CString("metadataOutlineView"), list);
     return settings;
 }
 
@@ -162,6 +201,8 @@ void MediaAssetProcessSettingsViewController::setUISettings(const CDictionaryX& 
     if (mActiveMediaFileFormatUIHelper != nullptr)
         mActiveMediaFileFormatUIHelper->setUISettings(settings.getDictionary(CString("fileFormatUIHelper")));
     mMetadataOutlineViewSettings = settings.getDictionary(CString("metadataOutlineView"));
+    if (mMetadataOutlineView != nullptr)
+        mMetadataOutlineView->setUISettings(&mMetadataOutlineViewSettings);
 }
 
 void MediaAssetProcessSettingsViewController::updateUI()

@@ -17,6 +17,7 @@
 #include "framework/CEventHandlerBridge.h"
 #include "panels/MediaFileFormatUIHelper.h"
 #include "panels/PresetSheets.h"
+#include "views/HYMetadataOutlineView.h"
 #include "views/HYViewController.h"
 
 #include <QPointer>
@@ -65,7 +66,8 @@ public:
 
 class MediaAssetProcessSettingsViewController : public HYViewController,
                                                 public MediaFileFormatUIHelperListener,
-                                                public CEventHandlerBridgeTarget
+                                                public CEventHandlerBridgeTarget,
+                                                public HYMetadataOutlineViewListener
 {
     Q_OBJECT
 public:
@@ -116,6 +118,12 @@ public:
     QWidget* metadataOutlineViewContainer() const { return mMetadataOutlineViewContainer; }
     void metadataOutlineViewUIUpdated();
     void metadataOutlineViewMetadataUpdated();
+    HYMetadataOutlineView* metadataOutlineView() const { return mMetadataOutlineView; }
+    void HYMetadataOutlineViewMetadataUpdated(HYMetadataOutlineView*) override
+    {
+        metadataOutlineViewMetadataUpdated();
+    }
+    void HYMetadataOutlineViewUIUpdated(HYMetadataOutlineView*) override { metadataOutlineViewUIUpdated(); }
     // What the panel hands the list: its registry, the record's metadata source, the category mask (by
     // the set-up's options) and the host's selection.
     CHYMetadataRegistry* metadataRegistry() const { return mMetadataRegistry; }
@@ -126,7 +134,8 @@ public:
     void reloadPresetPopUpButton();
     void updatePresetPopUpButtonSelection();
     void menuNeedsUpdate(QMenu* menu);
-    // The presets the pop-up lists (those whose output type is written with a codec), in list order.
+    // The presets the pop-up lists (those whose output type is written with a codec, with one audio track),
+    // in list order.
     static std::vector<CMediaAssetProcessSettingsPreset*> listedPresets();
 
     void reloadOpenWithApplicationPopUpButton();
@@ -262,6 +271,8 @@ private:
     std::array<std::unique_ptr<ProcessSettingsSheet>, kSheetCount> mSheets;
 
     QWidget* mMetadataOutlineViewContainer = nullptr;
+    // In the container, made at set-up.
+    HYMetadataOutlineView* mMetadataOutlineView = nullptr;
     CDictionaryX mMetadataOutlineViewSettings;
     CHYMetadataRegistry* mMetadataRegistry = nullptr;
     UInt32 mMetadataCategoryMask = kBasicMetadataCategoryMask;

@@ -523,7 +523,10 @@ static UCollator* sOpenCollator(const std::string& locale, const SCollationOptio
         if (U_FAILURE(error))
             return nullptr;
     }
-    ucol_setAttribute(collator, UCOL_STRENGTH, options.mCaseInsensitive ? UCOL_SECONDARY : UCOL_TERTIARY,
+    ucol_setAttribute(collator, UCOL_STRENGTH,
+                      options.mDiacriticInsensitive ? UCOL_PRIMARY
+                      : options.mCaseInsensitive    ? UCOL_SECONDARY
+                                                    : UCOL_TERTIARY,
                       &error);
     ucol_setAttribute(collator, UCOL_NUMERIC_COLLATION, options.mNumeric ? UCOL_ON : UCOL_OFF, &error);
     ucol_setAttribute(collator, UCOL_NORMALIZATION_MODE, options.mNormalize ? UCOL_ON : UCOL_OFF, &error);
@@ -695,7 +698,7 @@ struct SCollatorSlot
 
 struct SThreadCollators
 {
-    SCollatorSlot mSlots[8];
+    SCollatorSlot mSlots[16];
     ~SThreadCollators()
     {
         for (SCollatorSlot& slot : mSlots)
@@ -707,8 +710,8 @@ static thread_local SThreadCollators tCollators;
 
 static SCollatorSlot& sGetSlot(const SCollationOptions& options)
 {
-    int index =
-        (options.mCaseInsensitive ? 1 : 0) | (options.mNumeric ? 2 : 0) | (options.mNormalize ? 4 : 0);
+    int index = (options.mCaseInsensitive ? 1 : 0) | (options.mNumeric ? 2 : 0) |
+                (options.mNormalize ? 4 : 0) | (options.mDiacriticInsensitive ? 8 : 0);
     SCollatorSlot& slot = tCollators.mSlots[index];
     uint32_t generation = sLocaleGeneration.load(std::memory_order_acquire);
     if ((slot.mCollator == nullptr) || (slot.mGeneration != generation)) {
@@ -717,7 +720,9 @@ static SCollatorSlot& sGetSlot(const SCollationOptions& options)
         slot.mCollator = sOpenCollator(locale, options);
         slot.mTables = sGetASCIITables(generation, locale, options.mCaseInsensitive);
         const SASCIITables* tables = slot.mTables.get();
-        if ((slot.mCollator != nullptr) && tables->mValid && (!options.mNumeric || tables->mNumericValid))
+        // The tables rank the secondary and tertiary levels, which the primary strength ignores.
+        if ((slot.mCollator != nullptr) && tables->mValid && (!options.mNumeric || tables->mNumericValid) &&
+            !options.mDiacriticInsensitive)
             slot.mASCIITables = tables;
         slot.mGeneration = generation;
     }

@@ -66,6 +66,8 @@ struct SCollationOptions
     bool mCaseInsensitive = false; // strength secondary instead of tertiary
     bool mNumeric = false;         // runs of digits collate by value
     bool mNormalize = false;       // canonically equivalent texts collate equal whatever their spelling
+    // Strength primary: accents, case and width (full-width forms) make no difference either.
+    bool mDiacriticInsensitive = false;
 };
 // Returns -1, 0 or 1. bothASCII tells that the caller knows both texts to be pure ASCII.
 int compareCollated(const char16_t* units1, size_t count1, const char16_t* units2, size_t count2,

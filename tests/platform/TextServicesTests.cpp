@@ -174,6 +174,39 @@ TEST(TextCollationTables, CoverTheCommonLocalesOnly)
     EXPECT_EQ(platform::getCollationLocale(), "");
 }
 
+// Comparing as a reader does: with accents ignored, case, accents and full-width forms make no difference,
+// and digit runs still compare by value; without it the same pairs differ.
+TEST(TextCollation, AccentInsensitiveComparisonIgnoresCaseAccentsAndWidth)
+{
+    platform::setCollationLocale("root");
+    struct SCase
+    {
+        std::u16string mA, mB;
+        int mExpected;
+        bool mDiffersOtherwise;
+    };
+    const SCase cases[] = {
+        {u"\u00C9cole", u"ecole", 0, true},   {u"R\u00E9sum\u00E9", u"resume", 0, true},
+        {u"\uFF21\uFF22C", u"abc", 0, false}, {u"ABC", u"abc", 0, false},
+        {u"track 9", u"Track 10", -1, false}, {u"b", u"\u00E1", 1, false},
+    };
+    SCollationOptions ignoring{true, true, false, true};
+    SCollationOptions caseOnly{true, true, false};
+    for (const SCase& test : cases) {
+        EXPECT_EQ(platform::compareCollated(test.mA.data(), test.mA.size(), test.mB.data(), test.mB.size(),
+                                            ignoring),
+                  test.mExpected);
+        EXPECT_EQ(platform::compareCollated(test.mB.data(), test.mB.size(), test.mA.data(), test.mA.size(),
+                                            ignoring),
+                  -test.mExpected);
+        if (test.mDiffersOtherwise)
+            EXPECT_NE(platform::compareCollated(test.mA.data(), test.mA.size(), test.mB.data(),
+                                                test.mB.size(), caseOnly),
+                      0);
+    }
+    platform::setCollationLocale("");
+}
+
 TEST(TextCollation, LongNumbersAreLeftToTheCollator)
 {
     // The collator cuts runs of more than 254 digits into pieces; such texts take its own path.

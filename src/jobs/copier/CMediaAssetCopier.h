@@ -105,6 +105,7 @@ public:
     void continueAfterOverwriteSource(UInt32 answer);
 
     // The current state (EState), for the interface and tests.
+    CMediaAssetCopierInternals& getInternals() const { return *mInternals; }
     UInt32 getState() const;
     // The destination folder of the run: the settings' one, or the folder the user chose.
     const CFolderX& getDestination() const;

@@ -70,6 +70,14 @@ void CMediaAssetPlayerUI::normalizeWillClip(SMediaAssetPlayerUIInfo* info, CMedi
         player->continueAfterNormalizeWillClip(kPlayerNormalizeStop);
 }
 
+void CMediaAssetPlayerUI::assetIsProtected(SMediaAssetPlayerUIInfo* info, CMediaAssetPlayer* player,
+                                           const CString& fileNames)
+{
+    hideSheet(info);
+    if (Table::get().mAssetIsProtected != nullptr)
+        Table::get().mAssetIsProtected(info, player, fileNames);
+}
+
 void CMediaAssetPlayerUI::answerNormalizeWillClip(CMediaAssetPlayer* player, SInt32 responseCode)
 {
     switch (responseCode - kFirstButtonResponse) {

@@ -43,6 +43,9 @@ struct SMediaAssetPlayerUIHooks
     // Any answer → continueAfterCantPlay.
     void (*mCantPlayAsset)(SMediaAssetPlayerUIInfo* info, CMediaAssetPlayer* player,
                            const CString& assetName) = nullptr;
+    // Tells that the asset is protected; no answer (no step of the player asks it yet).
+    void (*mAssetIsProtected)(SMediaAssetPlayerUIInfo* info, CMediaAssetPlayer* player,
+                              const CString& fileNames) = nullptr;
     // Three buttons; answerNormalizeWillClip maps the pressed one to the player's answer.
     void (*mNormalizeWillClip)(SMediaAssetPlayerUIInfo* info, CMediaAssetPlayer* player,
                                const CString& currentSetting, const CString& maximumSetting) = nullptr;
@@ -71,6 +74,8 @@ public:
                               const CString& assetName);
     static void normalizeWillClip(SMediaAssetPlayerUIInfo* info, CMediaAssetPlayer* player,
                                   const CString& currentSetting, const CString& maximumSetting);
+    static void assetIsProtected(SMediaAssetPlayerUIInfo* info, CMediaAssetPlayer* player,
+                                 const CString& fileNames);
     // The answer of the normalise question from the alert's response code: the first button (1000) uses
     // the clip-free level (2), the second keeps the level (1), the third stops (0); any other code stops.
     static void answerNormalizeWillClip(CMediaAssetPlayer* player, SInt32 responseCode);

@@ -253,6 +253,7 @@ ResultCode CMediaAssetProcessor::start()
     internals.mReplaceAllLocked = false;
     internals.mSkipAll = false;
     internals.mSkipAllLocked = false;
+    internals.mRecheckOutputFormat = false;
     internals.mWriteInfo =
         CMediaFileRegistry::getWriteFileInfoForType(internals.mSettings->mFileMediaInfo.getFileTypeID());
     internals.mPosition = gZeroTime;
@@ -393,8 +394,13 @@ void CMediaAssetProcessor::continueAfterUnsupportedFormat(UInt32 answer)
 {
     CMediaAssetProcessorInternals& internals = *mInternals;
     if (answer == 0) {
-        if (internals.mCurrentAsset)
-            internals.refreshCodecSettings(*internals.mCurrentAsset);
+        // Going on with a format known to be unwritable only fails later in the writer: the edited
+        // format is checked again, from the loop, and asked about again while it still cannot be written.
+        if (internals.mCurrentAsset) {
+            internals.mRecheckOutputFormat = true;
+            internals.continueWithState(kStatePreflightAsset);
+            return;
+        }
         internals.continueWithState(kStateCarryVideo);
     } else if (answer == kProcessorFileExistsSkip) {
         internals.mCurrentAsset.reset();

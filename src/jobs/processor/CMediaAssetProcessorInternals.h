@@ -48,6 +48,9 @@ public:
     // Whether the output format fits the asset and can be written; adapts the record's copy.
     bool adaptOutputFormat(CMediaAssetProcessorAsset& record) const;
     void refreshCodecSettings(CMediaAssetProcessorAsset& record) const;
+    // Whether the record's output format, as it now stands (the unsupported-format sheet edits it in
+    // place), can be written: its type has an encoder for the track's codec that takes the track.
+    static bool isOutputFormatWritable(const CMediaAssetProcessorAsset& record);
     // States 3–12.
     void doBeginOutputSetup();
     void doDestinationFolder();
@@ -102,6 +105,9 @@ public:
     bool mSkipAllLocked = false;
     // Whether the last file-exists question was about locked files.
     bool mAskedAboutLocked = false;
+    // The current asset's output format was edited after the unsupported-format question: state 0 checks
+    // it again before going on with it.
+    bool mRecheckOutputFormat = false;
     const CMediaAssetProcessSettings* mSettings = nullptr;
     SInt32 mState;
     std::vector<CMediaAsset*> mAssets;

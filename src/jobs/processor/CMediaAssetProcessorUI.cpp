@@ -64,6 +64,15 @@ void CMediaAssetProcessorUI::cantFindFile(SMediaAssetProcessorUIInfo* info, CMed
         processor->skipAsset();
 }
 
+void CMediaAssetProcessorUI::cantCreateSplitFiles(SMediaAssetProcessorUIInfo* info,
+                                                  CMediaAssetProcessor* processor, const CString& channels)
+{
+    if (Table::get().mCantCreateSplitFiles != nullptr)
+        Table::get().mCantCreateSplitFiles(info, processor, channels);
+    else
+        processor->skipItem();
+}
+
 void CMediaAssetProcessorUI::chooseFolder(SMediaAssetProcessorUIInfo* info, CMediaAssetProcessor* processor)
 {
     if (Table::get().mChooseFolder != nullptr)

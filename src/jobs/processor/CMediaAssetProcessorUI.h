@@ -72,6 +72,9 @@ struct SMediaAssetProcessorUIHooks
     void (*mFormatNotSupported)(SMediaAssetProcessorUIInfo* info, CMediaAssetProcessor* processor,
                                 CMediaAsset* asset, CFileMediaInfo* outputFormat) = nullptr;
     // Any answer → skipItem.
+    void (*mCantCreateSplitFiles)(SMediaAssetProcessorUIInfo* info, CMediaAssetProcessor* processor,
+                                  const CString& channels) = nullptr;
+    // Any answer → skipItem.
     void (*mNoExtensionSetDefined)(SMediaAssetProcessorUIInfo* info, CMediaAssetProcessor* processor,
                                    const CString& channels) = nullptr;
     // 1000 → continueAfterNormalizeWillClip(2 use the new setting), 1001 → (1 keep), 1002 → (0 stop).
@@ -103,6 +106,9 @@ public:
                                const CString& fileName);
     static void cantFindFile(SMediaAssetProcessorUIInfo* info, CMediaAssetProcessor* processor,
                              const CString& fileName);
+    // Split files cannot be made for the channels; no step asks it yet.
+    static void cantCreateSplitFiles(SMediaAssetProcessorUIInfo* info, CMediaAssetProcessor* processor,
+                                     const CString& channels);
     static void chooseFolder(SMediaAssetProcessorUIInfo* info, CMediaAssetProcessor* processor);
     static void fileAlreadyExists(SMediaAssetProcessorUIInfo* info, CMediaAssetProcessor* processor,
                                   const CString& fileName);

@@ -62,6 +62,20 @@ CString sFormatTexts(UInt32 fileType, const CString& codecName, const CAudioTrac
 
 void CMediaAssetProcessorInternals::doPreflightAsset()
 {
+    if (mRecheckOutputFormat) {
+        mRecheckOutputFormat = false;
+        if (mCurrentAsset && !isOutputFormatWritable(*mCurrentAsset)) {
+            waitForAnswer();
+            CMediaAssetProcessorUI::formatNotSupported(mUIInfo, &mOwner, mCurrentAsset->mAsset,
+                                                       &mCurrentAsset->mOutputFormat);
+            return;
+        }
+        if (mCurrentAsset)
+            refreshCodecSettings(*mCurrentAsset);
+        mState = CMediaAssetProcessor::kStateCarryVideo;
+        return;
+    }
+
     CMediaAsset* asset = mAssets[mIndex];
     mCurrentAsset = std::make_unique<CMediaAssetProcessorAsset>(asset);
 
@@ -194,6 +208,19 @@ bool CMediaAssetProcessorInternals::adaptOutputFormat(CMediaAssetProcessorAsset&
         return true;
     }
     return encoding->isLegal(*track);
+}
+
+bool CMediaAssetProcessorInternals::isOutputFormatWritable(const CMediaAssetProcessorAsset& record)
+{
+    const CFileMediaInfo& format = record.mOutputFormat;
+    if (format.getNumAudioTrackMediaInfos() == 0)
+        return true;
+    CMediaFileWriteInfo* writeInfo = CMediaFileRegistry::getWriteFileInfoForType(format.getFileTypeID());
+    const CAudioTrackMediaInfo* track = format.getAudioTrackMediaInfoAtIndex(0);
+    CAudioCodecEncodingSettings* encoding =
+        (writeInfo != nullptr) ? writeInfo->getAudioCodecEncodingSettingsForID(track->getCodecTypeID())
+                               : nullptr;
+    return (encoding != nullptr) && encoding->isLegal(*track);
 }
 
 void CMediaAssetProcessorInternals::refreshCodecSettings(CMediaAssetProcessorAsset& record) const

@@ -368,6 +368,31 @@ TEST_F(ProcessorJob, AFormatTheCodecCannotEncodeIsBentOrRefusedByPreference)
     }
 }
 
+TEST_F(ProcessorJob, GoingOnAfterTheFormatQuestionAsksAgainWhileTheFormatStaysUnwritable)
+{
+    // 64-bit integer WAVE cannot be written; the answer "go on" is tried with the format as the sheet
+    // left it. Unedited it is asked about again; edited to 24 bits the asset is taken.
+    setPreference(kConverterAutoBoundOutputFormatPref, 0);
+    mSettings.mFileMediaInfo.getAudioTrackMediaInfoAtIndex(0)->setBits(64);
+    addAsset({"a.wav"});
+    ASSERT_FALSE(stepUntil(CMediaAssetProcessor::kStateBeginOutputSetup));
+    ASSERT_EQ(hooksCalled(), std::vector<std::string>{"formatNotSupported"});
+
+    processor().continueAfterUnsupportedFormat(0);
+    processor().pause();
+    ASSERT_FALSE(stepUntil(CMediaAssetProcessor::kStateBeginOutputSetup));
+    EXPECT_EQ(processor().getState(), CMediaAssetProcessor::kStateWaiting);
+    ASSERT_EQ(hooksCalled(), (std::vector<std::string>{"formatNotSupported", "formatNotSupported"}));
+
+    processor().getInternals().mCurrentAsset->mOutputFormat.getAudioTrackMediaInfoAtIndex(0)->setBits(24);
+    processor().continueAfterUnsupportedFormat(0);
+    processor().pause();
+    ASSERT_TRUE(stepUntil(CMediaAssetProcessor::kStateBeginOutputSetup));
+    EXPECT_EQ(hooksCalled().size(), 2u);
+    ASSERT_EQ(processor().getInternals().mAssetRecords.size(), 1u);
+    EXPECT_EQ(processor().getInternals().mAssetRecords[0]->mOutputTrack->getBits(), 24);
+}
+
 TEST_F(ProcessorJob, TheTotalCountsAnAssetTwiceWhenItNeedsAnalysis)
 {
     struct SCase

@@ -108,14 +108,14 @@ struct SHost : MediaAssetProcessSettingsViewControllerListener
     std::unique_ptr<MediaAssetProcessSettingsViewController> mPanel;
     std::vector<SNotice> mNotices;
 
-    explicit SHost(UInt32 options = 1, UInt32 fileType = 'AIFF')
+    explicit SHost(UInt32 options = 1, UInt32 fileType = 'AIFF', CHYMetadataRegistry* registry = nullptr)
     {
         setOutputType(mSettings, fileType);
         mPanel = std::make_unique<MediaAssetProcessSettingsViewController>();
         auto* layout = new QVBoxLayout(&mWindow);
         layout->addWidget(mPanel->view());
         mPanel->setListener(this);
-        mPanel->setup(&mSettings, nullptr, options);
+        mPanel->setup(&mSettings, registry, options);
         mWindow.resize(560, 520);
         mWindow.show();
     }
