@@ -47,7 +47,6 @@ inline constexpr SUInt32Pref kPrefDatabaseAnalyzeAssets = {{"databaseAnalyzeAsse
 inline constexpr SUInt32Pref kPrefConvertAnalyzeImportedAssets = {
     {"convertAnalyzeImportedAssetsInBackground"}, 1};
 inline constexpr SUInt32Pref kPrefConvertDisplaySaveAlert = {{"convertDisplaySaveAlert"}, 1};
-inline constexpr SPref kPrefRapidConvertProcessSettings = {"rapidConvertProcessSettings"};
 
 class PreferencesWindowController : public HYWindow
 {

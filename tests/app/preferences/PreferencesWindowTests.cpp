@@ -1,6 +1,7 @@
 // The preferences window on real widgets over a preferences folder of the test's own: every control shows
 // and stores its preference, OK writes them all and Cancel writes nothing and puts the editors back.
-#include "../processsettings/ProcessSettingsPanelTestSupport.h"
+#include "../../panels/processsettings/ProcessSettingsPanelTestSupport.h"
+#include "app/PreferencesWindowController.h"
 #include "framework/CEventRegistry.h"
 #include "jobs/naming/CNamingOptionsRegistry.h"
 #include "jobs/session/CAudioConvertSession.h"
@@ -13,7 +14,6 @@
 #include "media/split/CSplitAudioFileRegistry.h"
 #include "panels/NamingOptionsViewController.h"
 #include "panels/PanelTexts.h"
-#include "panels/PreferencesWindowController.h"
 #include "panels/SplitAudioFileExtensionSetsViewController.h"
 #include "views/HYMediaAssetsOutlineView.h"
 #include "views/HYOutlineView.h"

@@ -1,18 +1,15 @@
-#include "panels/PreferencesWindowController.h"
+#include "app/PreferencesWindowController.h"
 
-#include "framework/AppPreferences.h"
-#include "framework/SDictionaryStorage.h"
+#include "app/AudioRapidConvertWindowController.h"
+
 #include "jobs/session/CAudioConvertSession.h"
 #include "jobs/session/CSearchSession.h"
 #include "jobs/settings/CMediaAssetProcessSettings.h"
 #include "library/CAudioDisplaySettings.h"
-#include "library/CAudioTrackMediaInfo.h"
 #include "library/CDatabase.h"
 #include "library/CDatabaseMetadataItems.h"
-#include "library/CFileMediaInfo.h"
 #include "library/CMetadataItemViewInfos.h"
 #include "library/CMetadataRegistry.h"
-#include "media/aiff/AIFFMediaFileSettings.h"
 #include "panels/MediaAssetProcessSettingsViewController.h"
 #include "panels/NamingOptionsViewController.h"
 #include "panels/PanelTexts.h"
@@ -73,44 +70,6 @@ PreferencesWindowController::SUpdateNotices& updateNotices()
 {
     static PreferencesWindowController::SUpdateNotices notices;
     return notices;
-}
-
-void giveDefaultOutput(CMediaAssetProcessSettings& settings);
-
-// The stored rapid-convert settings: the stored record when it names an output type, else the plain
-// default output of an AIFF file that keeps the source's format.
-void readRapidConvertSettings(CMediaAssetProcessSettings& settings)
-{
-    CDictionaryX stored = getAppDictionaryValue(kPrefRapidConvertProcessSettings);
-    if (stored.getCount() > 0) {
-        settings = CMediaAssetProcessSettings(stored);
-        if (settings.mFileMediaInfo.getFileTypeID() != 0)
-            return;
-    }
-    giveDefaultOutput(settings);
-}
-
-void giveDefaultOutput(CMediaAssetProcessSettings& settings)
-{
-    CFileMediaInfo& info = settings.mFileMediaInfo;
-    info.setFileTypeID('AIFF');
-    info.setFileSettings(SAIFFMediaFileSettings().getData());
-    CAudioTrackMediaInfo* track = info.getNumAudioTrackMediaInfos() > 0
-                                      ? info.getAudioTrackMediaInfoAtIndex(0)
-                                      : info.addAudioTrackMediaInfo();
-    // Integer samples; 0 keeps the source's bit depth, rate and channels.
-    track->setCodecTypeID('NONE');
-    track->setBits(0);
-    track->setSampleRate(0);
-    track->setChannelMap(0);
-    track->setDataIsBigEndian(true);
-}
-
-void writeRapidConvertSettings(const CMediaAssetProcessSettings& settings)
-{
-    SDictionaryStorage* storage = SDictionaryStorage::create();
-    setAppDictionaryValue(kPrefRapidConvertProcessSettings, settings.writeToDictionary(*storage));
-    storage->dispose();
 }
 
 const CMetadataItemViewInfoConfigurator* nodeOf(const QStandardItem* item)
@@ -426,7 +385,8 @@ void PreferencesWindowController::showWindow()
     setCheckBoxValueFromPref(mConvertDisplayAlertForUnsavedChangesCheckBox, kPrefConvertDisplaySaveAlert);
 
     mRapidConvertSettings = std::make_unique<CMediaAssetProcessSettings>();
-    readRapidConvertSettings(*mRapidConvertSettings);
+    AudioRapidConvertWindowController::getMediaAssetProcessSettingsFromPreferences(
+        mRapidConvertSettings.get());
     mRapidConvertMediaAssetProcessSettingsViewController->setup(mRapidConvertSettings.get(), &registry, 0);
     QWidget* panel = mRapidConvertMediaAssetProcessSettingsViewController->view();
     if (panel->parentWidget() != mRapidConvertParentView)
@@ -566,7 +526,7 @@ void PreferencesWindowController::releaseRapidConvertSettings()
     // a record of the window's own before the working copy goes.
     if (!mIdleSettings) {
         mIdleSettings = std::make_unique<CMediaAssetProcessSettings>();
-        giveDefaultOutput(*mIdleSettings);
+        AudioRapidConvertWindowController::getMediaAssetProcessSettingsFromPreferences(mIdleSettings.get());
     }
     mRapidConvertMediaAssetProcessSettingsViewController->setup(mIdleSettings.get(),
                                                                 &CDatabase::getMetadataRegistry(), 0);
@@ -629,7 +589,8 @@ void PreferencesWindowController::closeWindowAndSaveChanges()
     setPrefValueFromCheckBox(kPrefConvertDisplaySaveAlert, mConvertDisplayAlertForUnsavedChangesCheckBox);
 
     if (mRapidConvertSettings)
-        writeRapidConvertSettings(*mRapidConvertSettings);
+        AudioRapidConvertWindowController::setMediaAssetProcessSettingsToPreferences(
+            mRapidConvertSettings.get());
     releaseRapidConvertSettings();
 
     CPreferences::endChanges();
