@@ -3,6 +3,7 @@
 #include "framework/CDictionaryCFImplementation.h"
 #include "platform/PreferencesDomain.h"
 #include "toolbox/CLogFile.h"
+#include "toolbox/CPreferences.h"
 
 #include <sys/stat.h>
 
@@ -49,7 +50,10 @@ static void sStoreValue(const SPref& pref, CPLValue* value)
         LogError(CString("Could not store the value of ") + CString(pref.mKeyString), "setting preference");
         return;
     }
-    sSynchronize(std::string());
+    // Made durable as CPreferences' own writes are: at once, or at the end of the open batch, so that a
+    // batch of settings (the preferences window's OK) writes its file once.
+    CPreferences::beginChanges();
+    CPreferences::endChanges();
 }
 
 CArrayX getAppArrayValue(const SPref& pref, const CString& applicationID)

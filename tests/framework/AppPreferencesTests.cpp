@@ -3,6 +3,9 @@
 #include "framework/AppPreferences.h"
 #include "framework/CArchive.h"
 #include "framework/CDictionaryCFImplementation.h"
+#include "toolbox/CPreferences.h"
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +27,39 @@ CDictionaryX sPreset(const char* name, SInt32 rate)
 }
 
 using AppPreferences = CPreferencesTest;
+
+ino_t sFileIdentity()
+{
+    struct stat status;
+    return (::stat(platform::getPreferencesFilePath("").c_str(), &status) == 0) ? status.st_ino : 0;
+}
+
+// Arrays and dictionaries join an open batch of CPreferences: the file is written once, at its end.
+TEST_F(AppPreferences, WritesInsideABatchWaitForItsEnd)
+{
+    setAppDictionaryValue(kSettingsPref, sPreset("first", 1));
+    ino_t before = sFileIdentity();
+    ASSERT_NE(before, 0u);
+
+    CPreferences::beginChanges();
+    CArrayX presets;
+    presets += sPreset("a", 44100);
+    setAppArrayValue(kPresetsPref, presets);
+    setAppDictionaryValue(kSettingsPref, sPreset("second", 2));
+    EXPECT_EQ(sFileIdentity(), before);
+    EXPECT_EQ(getAppArrayValue(kPresetsPref).getCount(), 1u);
+    CPreferences::endChanges();
+
+    EXPECT_NE(sFileIdentity(), before);
+    platform::discardPreferencesDomains();
+    EXPECT_EQ(getAppArrayValue(kPresetsPref).getCount(), 1u);
+    EXPECT_EQ(getAppDictionaryValue(kSettingsPref).getString("name"), CString("second"));
+
+    // Outside a batch a write is durable at once.
+    setAppDictionaryValue(kSettingsPref, sPreset("third", 3));
+    platform::discardPreferencesDomains();
+    EXPECT_EQ(getAppDictionaryValue(kSettingsPref).getString("name"), CString("third"));
+}
 
 TEST_F(AppPreferences, KeysNeverWrittenReadAsEmptyValues)
 {

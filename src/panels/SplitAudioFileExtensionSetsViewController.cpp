@@ -1,0 +1,328 @@
+#include "panels/SplitAudioFileExtensionSetsViewController.h"
+
+#include "library/CAudioTrackMediaInfo.h"
+#include "media/split/CSplitAudioFileRegistry.h"
+#include "panels/PanelTexts.h"
+#include "panels/PreferencesPaneSupport.h"
+#include "views/CStringsTable.h"
+#include "views/HYTableView.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStandardItemModel>
+#include <QVBoxLayout>
+
+namespace {
+
+using preferencespane::text;
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// The edit sheet.
+
+ExtensionListWindow::ExtensionListWindow(QWidget* parent) : HYWindow(parent)
+{
+    setObjectName(QStringLiteral("ExtensionListWindow"));
+    setWindowTitle(text("extensionListWindowTitle"));
+    auto* layout = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    auto* countRow = new QHBoxLayout;
+    mChannelsTextField = new QLineEdit(this);
+    mChannelsTextField->setObjectName(QStringLiteral("mChannelsTextField"));
+    mChannelsTextField->setReadOnly(true);
+    mChannelsTextField->setFocusPolicy(Qt::NoFocus);
+    mChannelsTextField->setMaximumWidth(60);
+    mChannelsStepper = new QSpinBox(this);
+    mChannelsStepper->setObjectName(QStringLiteral("mChannelsStepper"));
+    // A set names the files of one recording split to mono: from one channel to the widest layouts.
+    mChannelsStepper->setRange(1, 24);
+    countRow->addWidget(mChannelsTextField);
+    countRow->addWidget(mChannelsStepper);
+    countRow->addStretch();
+    form->addRow(text("extensionListChannelsTitle"), countRow);
+    mChannelMapPopUpButton = new QComboBox(this);
+    mChannelMapPopUpButton->setObjectName(QStringLiteral("mChannelMapPopUpButton"));
+    form->addRow(text("extensionListLayoutTitle"), mChannelMapPopUpButton);
+    layout->addLayout(form);
+
+    mTableView = new HYTableView(this);
+    mTableView->setObjectName(QStringLiteral("mTableView"));
+    mModel = new QStandardItemModel(0, 1, this);
+    mModel->setHorizontalHeaderLabels({text("extensionListExtensionColumnTitle")});
+    mTableView->setModel(mModel);
+    mTableView->horizontalHeader()->setStretchLastSection(true);
+    mTableView->verticalHeader()->setVisible(true);
+    mTableView->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    layout->addWidget(mTableView);
+
+    auto* buttons = new QDialogButtonBox(this);
+    QPushButton* okButton = buttons->addButton(text("okButtonTitle"), QDialogButtonBox::AcceptRole);
+    okButton->setObjectName(QStringLiteral("okButton"));
+    okButton->setDefault(true);
+    QPushButton* cancelButton = buttons->addButton(text("cancelButtonTitle"), QDialogButtonBox::RejectRole);
+    cancelButton->setObjectName(QStringLiteral("cancelButton"));
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] { ok(); });
+    connect(buttons, &QDialogButtonBox::rejected, this, [this] { cancel(); });
+
+    connect(mChannelsStepper, &QSpinBox::valueChanged, this, [this] {
+        if (!mReloading)
+            channelsChanged();
+    });
+    connect(mModel, &QStandardItemModel::itemChanged, this, [this](QStandardItem* item) {
+        if (!mReloading)
+            extensionEdited(item->row(), item->text());
+    });
+    setTabOrder(mChannelsStepper, mChannelMapPopUpButton);
+    setTabOrder(mChannelMapPopUpButton, mTableView);
+    setTabOrder(mTableView, okButton);
+    setTabOrder(okButton, cancelButton);
+    resize(340, 360);
+}
+
+void ExtensionListWindow::setupWithSplitAudioFileExtensionSet(CSplitAudioFileExtensionSet* set)
+{
+    mOriginalInfo = set ? set->getDictionary() : CDictionaryX();
+    mSplitAudioFileExtensionSet = set;
+    mReloading = true;
+    mChannelsStepper->setValue(set ? set->getChannelCount() : 1);
+    mReloading = false;
+    reloadTable();
+    updateUI();
+}
+
+void ExtensionListWindow::reloadTable()
+{
+    mReloading = true;
+    UInt32 count = mSplitAudioFileExtensionSet ? mSplitAudioFileExtensionSet->getChannelCount() : 0;
+    mModel->setRowCount(int(count));
+    for (UInt32 row = 0; row < count; ++row)
+        mModel->setItem(int(row), 0,
+                        new QStandardItem(toQString(mSplitAudioFileExtensionSet->getExtensionAtIndex(row))));
+    mReloading = false;
+}
+
+void ExtensionListWindow::extensionEdited(int row, const QString& extension)
+{
+    if (mSplitAudioFileExtensionSet == nullptr || row < 0 ||
+        UInt32(row) >= mSplitAudioFileExtensionSet->getChannelCount())
+        return;
+    mSplitAudioFileExtensionSet->setExtensionAtIndex(UInt32(row), toCString(extension));
+}
+
+void ExtensionListWindow::channelsChanged()
+{
+    if (mSplitAudioFileExtensionSet == nullptr)
+        return;
+    mSplitAudioFileExtensionSet->setChannelCount(UInt16(mChannelsStepper->value() & 0xFF));
+    reloadTable();
+    updateUI();
+}
+
+void ExtensionListWindow::updateUI()
+{
+    UInt16 map = mSplitAudioFileExtensionSet ? mSplitAudioFileExtensionSet->getChannelMap() : 0;
+    UInt16 count = CAudioTrackMediaInfo::sGetChannelsFromChannelMap(map);
+    mChannelsTextField->setText(QString::number(count));
+    mChannelMapPopUpButton->clear();
+    if (mSplitAudioFileExtensionSet == nullptr)
+        return;
+    TPtrArray<const CString*> names = CAudioTrackMediaInfo::sGetChannelMapNames(count, false);
+    for (UInt32 index = 0; index < names.getCount(); ++index)
+        mChannelMapPopUpButton->addItem(toQString(*names[index]));
+    int selected = mChannelMapPopUpButton->findText(toQString(CAudioTrackMediaInfo::sGetChannelMapName(map)));
+    if (mChannelMapPopUpButton->count() > 0)
+        mChannelMapPopUpButton->setCurrentIndex(selected >= 0 ? selected : 0);
+}
+
+void ExtensionListWindow::ok()
+{
+    if (mSplitAudioFileExtensionSet != nullptr && mChannelMapPopUpButton->count() > 0) {
+        UInt16 map =
+            CAudioTrackMediaInfo::sGetChannelMapForName(toCString(mChannelMapPopUpButton->currentText()));
+        if (map != 0)
+            mSplitAudioFileExtensionSet->setChannelCount(map);
+    }
+    mSplitAudioFileExtensionSet = nullptr;
+    done(1);
+}
+
+void ExtensionListWindow::cancel()
+{
+    if (mSplitAudioFileExtensionSet != nullptr) {
+        std::unique_ptr<CSplitAudioFileExtensionSet> original =
+            CSplitAudioFileExtensionSet::createFromDictionary(mOriginalInfo,
+                                                              mSplitAudioFileExtensionSet->getChannelMap());
+        if (original)
+            mSplitAudioFileExtensionSet->copy(*original);
+    }
+    mSplitAudioFileExtensionSet = nullptr;
+    done(0);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The list of sets.
+
+SplitAudioFileExtensionSetsViewController::SplitAudioFileExtensionSetsViewController(QObject* parent)
+    : HYViewController(parent)
+{
+    mModel = new QStandardItemModel(0, 3, this);
+    mModel->setHorizontalHeaderLabels({text("extensionSetsChannelsColumnTitle"),
+                                       text("extensionSetsDefaultColumnTitle"),
+                                       text("extensionSetsExtensionsColumnTitle")});
+    preferencespane::SListPane pane =
+        preferencespane::makeListPane(QStringLiteral("SplitAudioFileExtensionSetsView"), mModel);
+    QWidget* view = pane.mView;
+    mTableView = pane.mTableView;
+    mNewButton = pane.mNewButton;
+    mEditButton = pane.mEditButton;
+    mRemoveButton = pane.mRemoveButton;
+    setView(view);
+
+    mExtensionListWindow = new ExtensionListWindow(view);
+
+    connect(mNewButton, &QPushButton::clicked, this, [this] { newExtensionSet(); });
+    connect(mEditButton, &QPushButton::clicked, this, [this] { editExtensionSet(); });
+    connect(mRemoveButton, &QPushButton::clicked, this, [this] { removeExtensionSet(); });
+    connect(mTableView, &QAbstractItemView::doubleClicked, this, [this] { editExtensionSet(); });
+    connect(mTableView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { tableViewSelectionDidChange(); });
+    connect(mModel, &QStandardItemModel::itemChanged, this, [this](QStandardItem* item) {
+        if (!mReloading && item->column() == kDefaultColumn)
+            defaultChecked(item->row(), item->checkState() == Qt::Checked);
+    });
+    reloadTable();
+    tableViewSelectionDidChange();
+}
+
+SplitAudioFileExtensionSetsViewController::~SplitAudioFileExtensionSetsViewController()
+{
+    delete view();
+}
+
+QString SplitAudioFileExtensionSetsViewController::defaultToolTip(const CSplitAudioFileExtensionSet* set)
+{
+    QString tip = CSplitAudioFileRegistry::isDefaultExtensionSet(set)
+                      ? QStringLiteral("This extension set will be used when exporting ")
+                      : QStringLiteral("Click to use this extension set when exporting ");
+    UInt32 channels = set->getChannelCount();
+    return tip + (channels == 1 ? QStringLiteral("1 channel")
+                                : QString::number(channels) + QStringLiteral(" channels"));
+}
+
+void SplitAudioFileExtensionSetsViewController::reloadTable()
+{
+    int selectedRow = mTableView->selectionModel()->hasSelection()
+                          ? mTableView->selectionModel()->selectedRows().value(0).row()
+                          : -1;
+    mReloading = true;
+    UInt32 count = CSplitAudioFileRegistry::getExtensionSetCount(0);
+    mModel->setRowCount(int(count));
+    for (UInt32 row = 0; row < count; ++row) {
+        CSplitAudioFileExtensionSet* set = CSplitAudioFileRegistry::getExtensionSetAtIndex(row);
+        auto* channels = new QStandardItem(
+            toQString(CAudioTrackMediaInfo::sChannelMapToString(set->getChannelMap(), true)));
+        channels->setToolTip(channels->text());
+        channels->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        auto* isDefault = new QStandardItem;
+        isDefault->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        isDefault->setCheckState(CSplitAudioFileRegistry::isDefaultExtensionSet(set) ? Qt::Checked
+                                                                                     : Qt::Unchecked);
+        isDefault->setToolTip(defaultToolTip(set));
+        auto* extensions = new QStandardItem(toQString(set->getDescription()));
+        extensions->setToolTip(extensions->text());
+        extensions->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        mModel->setItem(int(row), kChannelsColumn, channels);
+        mModel->setItem(int(row), kDefaultColumn, isDefault);
+        mModel->setItem(int(row), kExtensionsColumn, extensions);
+    }
+    mReloading = false;
+    if (selectedRow >= 0 && selectedRow < int(count))
+        mTableView->selectRow(selectedRow);
+    tableViewSelectionDidChange();
+}
+
+CSplitAudioFileExtensionSet* SplitAudioFileExtensionSetsViewController::selectedSet() const
+{
+    QModelIndexList rows = mTableView->selectionModel()->selectedRows();
+    if (rows.isEmpty())
+        return nullptr;
+    return CSplitAudioFileRegistry::getExtensionSetAtIndex(UInt32(rows.first().row()));
+}
+
+void SplitAudioFileExtensionSetsViewController::tableViewSelectionDidChange()
+{
+    bool selected = mTableView->selectionModel()->hasSelection();
+    mEditButton->setEnabled(selected);
+    mRemoveButton->setEnabled(selected);
+}
+
+void SplitAudioFileExtensionSetsViewController::defaultChecked(int row, bool checked)
+{
+    // Unchecking changes nothing (a count keeps its default until another set takes it): the reload
+    // shows the box checked again.
+    if (checked)
+        CSplitAudioFileRegistry::setDefaultExtensionSet(
+            CSplitAudioFileRegistry::getExtensionSetAtIndex(UInt32(row)));
+    // Not from within the model's own signal: the reload replaces the item that sent it.
+    QMetaObject::invokeMethod(
+        this, [this] { reloadTable(); }, Qt::QueuedConnection);
+}
+
+void SplitAudioFileExtensionSetsViewController::commitChanges()
+{
+    CSplitAudioFileRegistry::savePreferences();
+}
+
+void SplitAudioFileExtensionSetsViewController::cancelChanges()
+{
+    mSplitAudioFileExtensionSetToRemoveOnCancel = nullptr;
+    CSplitAudioFileRegistry::createDefaultExtensionSets();
+    reloadTable();
+}
+
+void SplitAudioFileExtensionSetsViewController::newExtensionSet()
+{
+    mSplitAudioFileExtensionSetToRemoveOnCancel = CSplitAudioFileRegistry::addExtensionSet(2);
+    reloadTable();
+    beginEditsForSplitAudioFileExtensionSet(mSplitAudioFileExtensionSetToRemoveOnCancel);
+}
+
+void SplitAudioFileExtensionSetsViewController::editExtensionSet()
+{
+    CSplitAudioFileExtensionSet* set = selectedSet();
+    if (set == nullptr)
+        return;
+    mSplitAudioFileExtensionSetToRemoveOnCancel = nullptr;
+    beginEditsForSplitAudioFileExtensionSet(set);
+}
+
+void SplitAudioFileExtensionSetsViewController::removeExtensionSet()
+{
+    CSplitAudioFileExtensionSet* set = selectedSet();
+    if (set == nullptr)
+        return;
+    CSplitAudioFileRegistry::removeExtensionSet(set);
+    mTableView->clearSelection();
+    reloadTable();
+}
+
+void SplitAudioFileExtensionSetsViewController::beginEditsForSplitAudioFileExtensionSet(
+    CSplitAudioFileExtensionSet* set)
+{
+    mExtensionListWindow->setupWithSplitAudioFileExtensionSet(set);
+    preferencespane::runSheet(mExtensionListWindow, this, [this](int code) {
+        if (code == 0 && mSplitAudioFileExtensionSetToRemoveOnCancel != nullptr)
+            CSplitAudioFileRegistry::removeExtensionSet(mSplitAudioFileExtensionSetToRemoveOnCancel);
+        mSplitAudioFileExtensionSetToRemoveOnCancel = nullptr;
+        reloadTable();
+    });
+}

@@ -1,0 +1,725 @@
+// The preferences window on real widgets over a preferences folder of the test's own: every control shows
+// and stores its preference, OK writes them all and Cancel writes nothing and puts the editors back.
+#include "../../panels/processsettings/ProcessSettingsPanelTestSupport.h"
+#include "app/PreferencesWindowController.h"
+#include "framework/CEventRegistry.h"
+#include "jobs/naming/CNamingOptionsRegistry.h"
+#include "jobs/session/CAudioConvertSession.h"
+#include "jobs/session/CSearchSession.h"
+#include "library/ApplicationMetadataItems.h"
+#include "library/CDatabase.h"
+#include "library/CDatabaseMetadataItems.h"
+#include "library/CMetadataItemViewInfos.h"
+#include "library/CMetadataRegistry.h"
+#include "media/split/CSplitAudioFileRegistry.h"
+#include "panels/NamingOptionsViewController.h"
+#include "panels/PanelTexts.h"
+#include "panels/SplitAudioFileExtensionSetsViewController.h"
+#include "views/HYMediaAssetsOutlineView.h"
+#include "views/HYOutlineView.h"
+#include "views/HYTableView.h"
+#include "views/HYViewController.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+class PreferencesWindowTest : public processsettingstest::ProcessSettingsPanelTest
+{
+protected:
+    void SetUp() override
+    {
+        processsettingstest::ProcessSettingsPanelTest::SetUp();
+        sSetUpMetadata();
+        originalUserTitles();
+        CNamingOptionsRegistry::unload();
+        CSplitAudioFileRegistry::createDefaultExtensionSets();
+    }
+    void TearDown() override
+    {
+        mWindow.reset();
+        // The user items are the program's own: the next test sees the titles the process started with.
+        for (UInt32 number = 1; number <= 30; ++number)
+            const_cast<CMetadataItem*>(
+                CDatabase::getMetadataRegistry().getItem(getDatabaseUserItemID(number)))
+                ->setName(originalUserTitles()[number - 1]);
+        CNamingOptionsRegistry::unload();
+        CSplitAudioFileRegistry::createDefaultExtensionSets();
+        processsettingstest::ProcessSettingsPanelTest::TearDown();
+    }
+
+    PreferencesWindowController& window()
+    {
+        if (!mWindow)
+            mWindow = std::make_unique<PreferencesWindowController>();
+        return *mWindow;
+    }
+    void show()
+    {
+        window().showWindow();
+        ASSERT_TRUE(uitest::pumpUntil([&] { return window().isVisible(); }));
+    }
+    static std::vector<QString> extensionSetDescriptions()
+    {
+        std::vector<QString> descriptions;
+        for (UInt32 index = 0; index < CSplitAudioFileRegistry::getExtensionSetCount(0); ++index)
+            descriptions.push_back(QString::fromStdString(
+                CSplitAudioFileRegistry::getExtensionSetAtIndex(index)->getDescription().getUTF8String()));
+        return descriptions;
+    }
+
+    static const std::vector<CString>& originalUserTitles()
+    {
+        static const std::vector<CString> titles = [] {
+            std::vector<CString> names;
+            for (UInt32 number = 1; number <= 30; ++number)
+                names.push_back(
+                    CDatabase::getMetadataRegistry().getItem(getDatabaseUserItemID(number))->getName(0));
+            return names;
+        }();
+        return titles;
+    }
+
+    std::unique_ptr<PreferencesWindowController> mWindow;
+};
+
+// Stored value → shown control → stored again after an untouched OK, for the check boxes and pop-ups,
+// under their stored keys (misspelled ones included).
+TEST_F(PreferencesWindowTest, ControlsShowAndStoreTheirPreferencesUnderTheirKeys)
+{
+    struct SCase
+    {
+        const char* mKey;
+        SInt32 mStored;
+        const char* mControl;
+        int mShown; // check box: 1 on, 0 off; pop-up: index
+    };
+    const SCase cases[] = {
+        {"importerImportFinderCommentFlag", 0, "mGeneralImportSpotlightCommentsCheckBox", 0},
+        {"importerErrorReportingMode", 1, "mGeneralImportErrorReportingPopUpButton", 1},
+        {"mediaFileBrowserDisplayHelp", 0, "mGeneralDisplayHelpInAssetListCheckBox", 0},
+        {"converterSilent", 1, "mGeneralProcessingLogErrorsAndContinueProcessingCheckBox", 1},
+        {"converterProcessingInfoInFinderCommen", 1,
+         "mGeneralProcessingPutProcessingInfoInSpotlightCommentsCheckBox", 1},
+        {"converterAutoBoundOutputFormat", 0, "mGeneralProcessingAutomaticallyMakeOutputFormatValidCheckBox",
+         0},
+        {"converterMakeFIlenamesConformToProtools", 1, "mGeneralProcessingSplitFilesNamingPopUpButton", 1},
+        {"databaseAnalyzeAssetsInBackground", 0, "mDatabaseAnalyzeAssetsCheckBox", 0},
+        {"convertAnalyzeImportedAssetsInBackground", 0, "mConvertAnalyzeImportedAssetsCheckBox", 0},
+        {"convertDisplaySaveAlert", 0, "mConvertDisplayAlertForUnsavedChangesCheckBox", 0},
+        // A check box is on only for exactly 1.
+        {"converterSilent", 2, "mGeneralProcessingLogErrorsAndContinueProcessingCheckBox", 0},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mKey);
+        mWindow.reset();
+        const SUInt32Pref pref{{c.mKey}, 0};
+        CPreferences::set(pref, c.mStored);
+        show();
+        QWidget* control = window().findChild<QWidget*>(QString::fromUtf8(c.mControl));
+        ASSERT_NE(control, nullptr);
+        if (auto* box = qobject_cast<QCheckBox*>(control))
+            EXPECT_EQ(box->isChecked() ? 1 : 0, c.mShown);
+        else
+            EXPECT_EQ(static_cast<QComboBox*>(control)->currentIndex(), c.mShown);
+        window().closeWindowAndSaveChanges();
+        EXPECT_EQ(CPreferences::getSInt32(pref), c.mStored == 2 ? 0 : c.mStored);
+    }
+}
+
+TEST_F(PreferencesWindowTest, ReadAheadAndInternalRateShowAndStoreAsStored)
+{
+    // Defaults: 0.25 s shows as 250 ms and "0.25s".
+    show();
+    EXPECT_EQ(window().mGeneralPlaybackReadAheadBufferSizeSlider->value(), 250);
+    EXPECT_EQ(window().mGeneralPlaybackReadAheadBufferSizeTextField->text(), QStringLiteral("0.25s"));
+    uitest::saveGrab(&window(), "general");
+    window().mGeneralPlaybackReadAheadBufferSizeSlider->setValue(1500);
+    EXPECT_EQ(window().mGeneralPlaybackReadAheadBufferSizeTextField->text(), QStringLiteral("1.50s"));
+    window().closeWindowAndSaveChanges();
+    EXPECT_DOUBLE_EQ(CPreferences::getDouble(kPrefReadAheadBufferTime), 1.5);
+
+    struct SCase
+    {
+        Float32 mStored;
+        int mShown;
+        int mChosen; // -1: untouched
+        Float32 mSaved;
+    };
+    const SCase cases[] = {
+        {22050, 6, -1, -20}, {48000, 1, -1, 48000}, {192000, 5, -1, 192000},
+        {-20, 6, 3, 96000},  {44100, 0, -1, 44100},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mStored);
+        CPreferences::set(kPrefInternalSampleRate, c.mStored);
+        show();
+        EXPECT_EQ(window().mGeneralProcessingSampleRatePopUpButton->currentIndex(), c.mShown);
+        if (c.mChosen >= 0)
+            window().mGeneralProcessingSampleRatePopUpButton->setCurrentIndex(c.mChosen);
+        window().closeWindowAndSaveChanges();
+        EXPECT_EQ(CPreferences::getFloat(kPrefInternalSampleRate), c.mSaved);
+    }
+}
+
+TEST_F(PreferencesWindowTest, OtherListsDoubleClickGoesToBothListBases)
+{
+    HYOutlineView::setDoubleClickAction(1);
+    show();
+    EXPECT_EQ(window().mGeneralEditingDoubleClickInOtherListsPopUpButton->currentIndex(), 1);
+    window().mGeneralEditingDoubleClickInOtherListsPopUpButton->setCurrentIndex(0);
+    window().mGeneralEditingDoubleClickInAssetListPopUpButton->setCurrentIndex(2);
+    window().closeWindowAndSaveChanges();
+    EXPECT_EQ(HYOutlineView::doubleClickAction(), 0u);
+    EXPECT_EQ(HYTableView::doubleClickAction(), 0u);
+    EXPECT_EQ(HYMediaAssetsOutlineView::doubleClickAction(), 2u);
+}
+
+// OK writes everything once the batch closes: the domain file holds every value afterwards, read by an
+// independent reader; Cancel writes nothing at all.
+TEST_F(PreferencesWindowTest, OkWritesTheFileAndCancelWritesNothing)
+{
+    show();
+    window().mGeneralProcessingLogErrorsAndContinueProcessingCheckBox->setChecked(true);
+    window().mDatabaseMetadataColumnTitleTextFields[3]->setText(QStringLiteral("Mood"));
+    window().closeWindow();
+    EXPECT_FALSE(exists(domainPath()));
+    EXPECT_EQ(window().rapidConvertSettings(), nullptr);
+
+    show();
+    EXPECT_NE(window().rapidConvertSettings(), nullptr);
+    EXPECT_FALSE(window().mGeneralProcessingLogErrorsAndContinueProcessingCheckBox->isChecked());
+    window().mGeneralProcessingLogErrorsAndContinueProcessingCheckBox->setChecked(true);
+    window().mDatabaseMetadataColumnTitleTextFields[3]->setText(QStringLiteral("Mood"));
+    window().closeWindowAndSaveChanges();
+    EXPECT_EQ(window().rapidConvertSettings(), nullptr);
+    std::string output = runPython(
+        "import plistlib,sys\n"
+        "d=plistlib.load(open(sys.argv[1],'rb'))\n"
+        "print(d.get('converterSilent'), d.get('databaseUser4Title'), 'rapidConvertProcessSettings' in d,"
+        " 'searchColumnSettings' in d, d.get('converterInternalProcessingSampleRate'))\n",
+        domainPath());
+    EXPECT_EQ(output, "1 Mood True True -20.0\n");
+    EXPECT_EQ(CDatabase::getMetadataRegistry().getItem(getDatabaseUserItemID(4))->getName(0),
+              CString("Mood"));
+    EXPECT_EQ(CDatabase::getMetadataRegistry().getItem(getDatabaseUserItemID(4))->getName(1),
+              CString("Mood"));
+}
+
+TEST_F(PreferencesWindowTest, ColumnTreesShowTriStatesAndKeepOneSearchedItem)
+{
+    show();
+    window().mTabView->setCurrentIndex(4);
+    CMetadataItemViewInfoConfigurators& tree = *window().searchConfigurators();
+    ASSERT_GT(tree.getCount(), 0u);
+    // A group whose leaves offer the search choice.
+    CMetadataItemViewInfoConfigurator* group = nullptr;
+    for (UInt32 index = 0; index < tree.getCount() && !group; ++index)
+        if (tree[index]->getChildren().getCount() > 1 && tree[index]->hasSearchableItem())
+            group = tree[index];
+    ASSERT_NE(group, nullptr);
+    CMetadataItemViewInfoConfigurator* leaf = group->getChildren()[0];
+
+    window().setColumnChoice(true, group, PreferencesWindowController::kDisplayedColumn, false);
+    EXPECT_EQ(PreferencesWindowController::displayedState(*group), 0);
+    window().setColumnChoice(true, leaf, PreferencesWindowController::kDisplayedColumn, true);
+    EXPECT_EQ(PreferencesWindowController::displayedState(*leaf), 1);
+    EXPECT_EQ(PreferencesWindowController::displayedState(*group), -1);
+    window().setColumnChoice(true, group, PreferencesWindowController::kDisplayedColumn, true);
+    EXPECT_EQ(PreferencesWindowController::displayedState(*group), 1);
+    uitest::saveGrab(&window(), "search-columns");
+
+    // Unchecking the last searched item: the alert, and OK off; checking one: OK on.
+    for (UInt32 index = 0; index < tree.getCount(); ++index)
+        tree[index]->setSearched(false);
+    CMetadataItemViewInfoConfigurator* last = nullptr;
+    for (UInt32 index = 0; index < group->getChildren().getCount() && !last; ++index)
+        if (group->getChildren()[index]->hasSearchableItem())
+            last = group->getChildren()[index];
+    ASSERT_NE(last, nullptr);
+    window().setColumnChoice(true, last, PreferencesWindowController::kSearchedColumn, true);
+    EXPECT_EQ(PreferencesWindowController::searchedState(*group),
+              group->getChildren().getCount() > 1 ? -1 : 1);
+    EXPECT_TRUE(window().mOKButton->isEnabled());
+    QString alertText;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box) {
+            alertText = box->text();
+            box->buttons().first()->click();
+        }
+    });
+    window().setColumnChoice(true, last, PreferencesWindowController::kSearchedColumn, false);
+    EXPECT_EQ(alertText, QStringLiteral("No column is searched."));
+    EXPECT_FALSE(window().mOKButton->isEnabled());
+    window().setColumnChoice(true, last, PreferencesWindowController::kSearchedColumn, true);
+    EXPECT_TRUE(window().mOKButton->isEnabled());
+
+    // Cancel takes every pending choice back.
+    window().setColumnChoice(true, group, PreferencesWindowController::kDisplayedColumn, false);
+    bool wasShown = leaf->getViewInfo()->isDisplayed();
+    window().closeWindow();
+    EXPECT_EQ(PreferencesWindowController::displayedState(*leaf), wasShown ? 1 : 0);
+    EXPECT_EQ(leaf->getViewInfo()->isDisplayed(), wasShown);
+}
+
+// The list's own check boxes: a group's "displayed" box sets its leaves, the cells show the tri-states,
+// and "searched" has a box only where an item can be searched.
+TEST_F(PreferencesWindowTest, ColumnListCheckBoxesEditThePendingChoices)
+{
+    show();
+    window().mTabView->setCurrentIndex(5);
+    QAbstractItemModel* model = window().mConvertOutlineView->model();
+    ASSERT_NE(model, nullptr);
+    int groupRow = -1;
+    int plainRow = -1;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        QModelIndex index = model->index(row, 0);
+        if (groupRow < 0 && model->rowCount(index) > 1 &&
+            (model->flags(index.siblingAtColumn(2)) & Qt::ItemIsUserCheckable))
+            groupRow = row;
+        if (plainRow < 0 && !(model->flags(index.siblingAtColumn(2)) & Qt::ItemIsUserCheckable))
+            plainRow = row;
+    }
+    ASSERT_GE(groupRow, 0);
+    ASSERT_GE(plainRow, 0);
+    EXPECT_FALSE(model->data(model->index(plainRow, 2), Qt::CheckStateRole).isValid());
+
+    QModelIndex group = model->index(groupRow, 0);
+    model->setData(group.siblingAtColumn(1), Qt::Unchecked, Qt::CheckStateRole);
+    uitest::pumpFor(0.05);
+    for (int child = 0; child < model->rowCount(group); ++child)
+        EXPECT_EQ(model->data(model->index(child, 1, group), Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    model->setData(model->index(0, 1, group), Qt::Checked, Qt::CheckStateRole);
+    uitest::pumpFor(0.05);
+    EXPECT_EQ(model->data(group.siblingAtColumn(1), Qt::CheckStateRole).toInt(), Qt::PartiallyChecked);
+    window().mConvertOutlineView->expand(group);
+    uitest::saveGrab(&window(), "convert-columns");
+
+    // OK applies the choices to the convert window's column set.
+    const CMetadataItemViewInfoConfigurator* firstLeaf = nullptr;
+    for (UInt32 index = 0; index < window().convertConfigurators()->getCount(); ++index)
+        if (toQString((*window().convertConfigurators())[index]->getName()) == model->data(group).toString())
+            firstLeaf = (*window().convertConfigurators())[index]->getChildren()[0];
+    ASSERT_NE(firstLeaf, nullptr);
+    const CMetadataItemViewInfoConfigurator* secondLeaf = nullptr;
+    for (UInt32 index = 0; index < window().convertConfigurators()->getCount(); ++index)
+        if (toQString((*window().convertConfigurators())[index]->getName()) == model->data(group).toString())
+            secondLeaf = (*window().convertConfigurators())[index]->getChildren()[1];
+    window().closeWindowAndSaveChanges();
+    EXPECT_TRUE(firstLeaf->getViewInfo()->isDisplayed());
+    EXPECT_FALSE(secondLeaf->getViewInfo()->isDisplayed());
+}
+
+// Tab walks every control of the general pane, in reading order.
+TEST_F(PreferencesWindowTest, TabReachesEveryGeneralControl)
+{
+    show();
+    window().mTabView->setCurrentIndex(0);
+    QList<QWidget*> chain =
+        processsettingstest::tabChain(window().mGeneralImportSpotlightCommentsCheckBox, 40);
+    QList<QWidget*> expected = {window().mGeneralImportSpotlightCommentsCheckBox,
+                                window().mGeneralImportErrorReportingPopUpButton,
+                                window().mGeneralDisplayTimeReferencePopUpButton,
+                                window().mGeneralDisplayHelpInAssetListCheckBox,
+                                window().mGeneralEditingDoubleClickInAssetListPopUpButton,
+                                window().mGeneralEditingDoubleClickInOtherListsPopUpButton,
+                                window().mGeneralPlaybackReadAheadBufferSizeSlider,
+                                window().mGeneralProcessingLogErrorsAndContinueProcessingCheckBox,
+                                window().mGeneralProcessingPutProcessingInfoInSpotlightCommentsCheckBox,
+                                window().mGeneralProcessingAutomaticallyMakeOutputFormatValidCheckBox,
+                                window().mGeneralProcessingSplitFilesNamingPopUpButton,
+                                window().mGeneralProcessingSampleRatePopUpButton};
+    ASSERT_GE(chain.size(), expected.size());
+    EXPECT_EQ(chain.mid(0, expected.size()), expected);
+    EXPECT_TRUE(chain.contains(window().mOKButton));
+    EXPECT_TRUE(chain.contains(window().mCancelButton));
+}
+
+TEST_F(PreferencesWindowTest, UserTitleRetitlesTheSearchColumnAfterOk)
+{
+    show();
+    window().mDatabaseMetadataColumnTitleTextFields[0]->setText(QStringLiteral("Genre Notes"));
+    uitest::saveGrab(&window(), "database");
+    // Not before OK.
+    EXPECT_NE(CDatabase::getMetadataRegistry().getItem(getDatabaseUserItemID(1))->getName(0),
+              CString("Genre Notes"));
+    window().closeWindowAndSaveChanges();
+    auto info =
+        CMetadataItemViewInfos::getSearchColumnSettings().getMetadataItemViewInfo(getDatabaseUserItemID(1));
+    ASSERT_TRUE(info.hasValue());
+    EXPECT_EQ((*info)->getMetadataItem().getName(0), CString("Genre Notes"));
+}
+
+// A search list open behind the window: the renamed user column shows its new title once OK told it.
+TEST_F(PreferencesWindowTest, SearchListColumnShowsTheNewUserTitleAfterOk)
+{
+    const UInt32 itemID = getDatabaseUserItemID(7);
+    show();
+    // The user item's leaf, shown.
+    CMetadataItemViewInfoConfigurator* leaf = nullptr;
+    std::function<void(const CMetadataItemViewInfoConfigurators&)> find =
+        [&](const CMetadataItemViewInfoConfigurators& nodes) {
+            for (UInt32 index = 0; index < nodes.getCount(); ++index) {
+                if (nodes[index]->getViewInfo() &&
+                    nodes[index]->getViewInfo()->getMetadataItem().getItemID() == itemID)
+                    leaf = nodes[index];
+                find(nodes[index]->getChildren());
+            }
+        };
+    find(*window().searchConfigurators());
+    ASSERT_NE(leaf, nullptr);
+    window().setColumnChoice(true, leaf, PreferencesWindowController::kDisplayedColumn, true);
+    window().closeWindowAndSaveChanges();
+
+    HYMediaAssetsOutlineView list;
+    list.setup(&CMetadataItemViewInfos::getSearchColumnSettings(), &CDatabase::getMetadataRegistry(),
+               SPref{"searchWindowDisplayedColumns"}, 0, 1);
+    list.resize(600, 200);
+    list.show();
+    int column = list.tableColumnForMetadataItemID(itemID);
+    ASSERT_GE(column, 0);
+
+    show();
+    window().mDatabaseMetadataColumnTitleTextFields[6]->setText(QStringLiteral("Take Notes"));
+    window().closeWindowAndSaveChanges();
+    EXPECT_TRUE(uitest::pumpUntil([&] {
+        int now = list.tableColumnForMetadataItemID(itemID);
+        return now >= 0 &&
+               list.model()->headerData(now, Qt::Horizontal).toString() == QStringLiteral("Take Notes");
+    }));
+}
+
+// Everything OK tells the program, in order, with the preferences already in the file when the first
+// notice arrives: the naming options' own broadcast inside the batch, then convert settings, search
+// settings, the waveform and media-info views, and the asset lists.
+class CNoticeLog : public CEventHandler
+{
+public:
+    CNoticeLog(std::function<bool()> fileWritten) : mFileWritten(std::move(fileWritten))
+    {
+        for (OSType kind : {OSType('NORU'), OSType('ACSa'), OSType('DBA2'), OSType('SeSa')})
+            CEventRegistry::addHandler(makeEventClassAndKind(kEventClassCustom, kind), this);
+    }
+    ~CNoticeLog() override { CEventRegistry::removeHandlerFromAll(this); }
+    UInt64 handleEvent(const CEvent& event) override
+    {
+        OSType kind = event.getKind();
+        mSeen.push_back(std::string{char(kind >> 24), char(kind >> 16), char(kind >> 8), char(kind)} +
+                        (mFileWritten() ? "+" : "-"));
+        return 0;
+    }
+    std::function<bool()> mFileWritten;
+    std::vector<std::string> mSeen;
+};
+
+TEST_F(PreferencesWindowTest, OkAnnouncesInOrderAfterOneBatch)
+{
+    show();
+    window().mGeneralProcessingLogErrorsAndContinueProcessingCheckBox->setChecked(true);
+    // Background analysis turned off: the database stops it ('DBA2') as soon as the batch is written.
+    window().mDatabaseAnalyzeAssetsCheckBox->setChecked(false);
+    CNoticeLog log([this] {
+        return exists(domainPath()) && contentsOf(domainPath()).find("converterSilent") != std::string::npos;
+    });
+    PreferencesWindowController::setUpdateNotices(
+        {[&] { log.mSeen.push_back("waveform"); }, [&] { log.mSeen.push_back("mediaInfos"); }});
+    HYViewController observer;
+    observer.addNotificationObserverForName(
+        CString(HYMediaAssetsOutlineView::kPreferencesWereUpdatedNotification), nullptr,
+        [&](const CString&, const void*, void*) { log.mSeen.push_back("assetLists"); });
+    window().closeWindowAndSaveChanges();
+    PreferencesWindowController::setUpdateNotices({});
+    // 'NORU' comes from within the batch: nothing is in the file yet.
+    EXPECT_EQ(log.mSeen, (std::vector<std::string>{"NORU-", "ACSa+", "DBA2+", "SeSa+", "waveform",
+                                                   "mediaInfos", "assetLists"}));
+
+    // Cancel tells nobody.
+    log.mSeen.clear();
+    show();
+    window().closeWindow();
+    EXPECT_TRUE(log.mSeen.empty());
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Naming options.
+
+TEST_F(PreferencesWindowTest, NamingOptionsEditCopiesUntilOk)
+{
+    show();
+    window().mTabView->setCurrentIndex(1);
+    NamingOptionsViewController& naming = *window().mGeneralNamingOptionsViewController;
+    size_t before = naming.editNamingOptions().size();
+    UInt32 registryBefore = CNamingOptionsRegistry::getNamingOptionCount();
+
+    // A new option cancelled is not added.
+    naming.newNamingOption();
+    NamingOptionSettingsWindow& sheet = *naming.namingOptionSettingsWindow();
+    EXPECT_EQ(sheet.nameTextField()->text(), QStringLiteral("New Naming Option"));
+    EXPECT_EQ(sheet.separatorTextField()->text(), QStringLiteral("_"));
+    ASSERT_EQ(sheet.parameterViewListView()->parameterViewsArray().size(), 1u);
+    auto* row =
+        static_cast<NamingOptionItemParameterView*>(sheet.parameterViewListView()->parameterViewsArray()[0]);
+    EXPECT_EQ(row->popUpButton()->selectedItem()->text(), QStringLiteral("Filename"));
+    EXPECT_TRUE(row->minusButton() == nullptr || !row->minusButton()->isEnabled());
+    sheet.cancel();
+    EXPECT_EQ(naming.editNamingOptions().size(), before);
+
+    // A new option confirmed, with a text row and a metadata row.
+    naming.newNamingOption();
+    sheet.nameTextField()->setText(QStringLiteral("Take"));
+    sheet.parameterViewListView()->addParameter();
+    ASSERT_EQ(sheet.parameterViewListView()->parameterViewsArray().size(), 2u);
+    auto* textRow =
+        static_cast<NamingOptionItemParameterView*>(sheet.parameterViewListView()->parameterViewsArray()[1]);
+    EXPECT_EQ(textRow->namingOptionItem().getTypeID(), CNamingOptionItem::kTypeSourceFileName);
+    QAction* textItem = textRow->popUpButton()->itemArray()[1];
+    textRow->popUpButtonItemChanged(textItem);
+    EXPECT_FALSE(textRow->editTextField()->isHidden());
+    EXPECT_TRUE(textRow->displayTextField()->isHidden());
+    textRow->editTextField()->setText(QStringLiteral("mix"));
+    sheet.parameterViewListView()->addParameter();
+    auto* metadataRow =
+        static_cast<NamingOptionItemParameterView*>(sheet.parameterViewListView()->parameterViewsArray()[2]);
+    QAction* family = nullptr;
+    for (QAction* entry : metadataRow->popUpButton()->itemArray())
+        if (entry->menu() && !entry->menu()->actions().isEmpty())
+            family = entry;
+    ASSERT_NE(family, nullptr);
+    QAction* metadataItem = family->menu()->actions().first();
+    metadataRow->popUpButtonItemChanged(metadataItem);
+    EXPECT_EQ(metadataRow->popUpButton()->selectedItem(), family);
+    EXPECT_EQ(metadataRow->displayTextField()->text(), metadataItem->text());
+    EXPECT_TRUE(metadataRow->editTextField()->isHidden());
+    uitest::pumpFor(0.1);
+    uitest::saveGrab(&sheet, "naming-sheet");
+    sheet.ok();
+    ASSERT_EQ(naming.editNamingOptions().size(), before + 1);
+    const CNamingOption& added = *naming.editNamingOptions().back();
+    EXPECT_EQ(added.getName(), CString("Take"));
+    ASSERT_EQ(added.getNamingOptionItemCount(), 3u);
+    EXPECT_EQ(added.getNamingOptionItemAtIndex(1).getText(), CString("mix"));
+    EXPECT_EQ(added.getNamingOptionItemAtIndex(2).getTypeID(), metadataItem->data().toUInt());
+    // Not yet in the registry.
+    EXPECT_EQ(CNamingOptionsRegistry::getNamingOptionCount(), registryBefore);
+
+    // Editing a copy, typing, then cancelling the sheet leaves it.
+    naming.tableView()->selectRow(int(before));
+    EXPECT_TRUE(naming.editButton()->isEnabled());
+    naming.editNamingOption();
+    auto* editRow =
+        static_cast<NamingOptionItemParameterView*>(sheet.parameterViewListView()->parameterViewsArray()[1]);
+    editRow->editTextField()->setText(QStringLiteral("typed"));
+    sheet.cancel();
+    EXPECT_EQ(naming.editNamingOptions().back()->getNamingOptionItemAtIndex(1).getText(), CString("mix"));
+    uitest::saveGrab(&window(), "naming");
+
+    // Cancelling the window: the copies come back from the registry.
+    naming.disallowSpacesCheckBox()->setChecked(true);
+    window().closeWindow();
+    EXPECT_EQ(naming.editNamingOptions().size(), before);
+    EXPECT_FALSE(naming.disallowSpacesCheckBox()->isChecked());
+
+    // OK hands the copies to the registry and stores the check box.
+    show();
+    naming.newNamingOption();
+    naming.namingOptionSettingsWindow()->ok();
+    naming.disallowSpacesCheckBox()->setChecked(true);
+    window().closeWindowAndSaveChanges();
+    EXPECT_EQ(CNamingOptionsRegistry::getNamingOptionCount(), registryBefore + 1);
+    EXPECT_TRUE(CNamingOptionsRegistry::getDisallowSpacesInFilenames());
+    EXPECT_EQ(CPreferences::getSInt32(SUInt32Pref{{"disallowSpacesInFilenames"}, 0}), 1);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Split-file extension sets.
+
+TEST_F(PreferencesWindowTest, ExtensionSetsEditInPlaceAndCancelRestoresTheSavedSets)
+{
+    show();
+    window().mTabView->setCurrentIndex(2);
+    SplitAudioFileExtensionSetsViewController& sets =
+        *window().mGeneralSplitAudioFileExtensionSetsViewController;
+    std::vector<QString> saved = extensionSetDescriptions();
+    UInt32 count = CSplitAudioFileRegistry::getExtensionSetCount(0);
+
+    // New then Cancel removes it; New then OK keeps it, not default.
+    sets.newExtensionSet();
+    EXPECT_EQ(CSplitAudioFileRegistry::getExtensionSetCount(0), count + 1);
+    sets.extensionListWindow()->cancel();
+    EXPECT_EQ(CSplitAudioFileRegistry::getExtensionSetCount(0), count);
+    sets.newExtensionSet();
+    uitest::saveGrab(sets.extensionListWindow(), "extension-sheet");
+    sets.extensionListWindow()->ok();
+    ASSERT_EQ(CSplitAudioFileRegistry::getExtensionSetCount(0), count + 1);
+    CSplitAudioFileExtensionSet* added = CSplitAudioFileRegistry::getExtensionSetAtIndex(1, nullptr, 2);
+    ASSERT_NE(added, nullptr);
+    CSplitAudioFileExtensionSet* first = CSplitAudioFileRegistry::getExtensionSetAtIndex(0, nullptr, 2);
+    EXPECT_FALSE(CSplitAudioFileRegistry::isDefaultExtensionSet(added));
+
+    // Channel count changes in the sheet.
+    struct SCase
+    {
+        int mChannels;
+        const char* mDescription;
+        bool mLayouts;
+    };
+    const SCase cases[] = {{4, "1,2,3,4", true},
+                           {1, "1", true},
+                           {9, "1,2,3,4,5,6,7,8,9", false},
+                           {10, "1,2,3,4,5,6,7,8,9,10", false}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mChannels);
+        sets.beginEditsForSplitAudioFileExtensionSet(first == added ? first : added);
+        ExtensionListWindow& sheet = *sets.extensionListWindow();
+        sheet.setupWithSplitAudioFileExtensionSet(added);
+        added->setChannelCount(2);
+        sheet.setupWithSplitAudioFileExtensionSet(added);
+        sheet.channelsStepper()->setValue(c.mChannels);
+        EXPECT_EQ(QString::fromStdString(added->getDescription().getUTF8String()),
+                  QString::fromUtf8(c.mDescription));
+        EXPECT_EQ(sheet.channelsTextField()->text(), QString::number(c.mChannels));
+        EXPECT_EQ(sheet.channelMapPopUpButton()->count() > 0, c.mLayouts);
+        sheet.ok();
+        EXPECT_EQ(added->getChannelCount(), c.mChannels);
+        if (!c.mLayouts)
+            EXPECT_EQ(added->getChannelMap(), UInt16(c.mChannels));
+    }
+
+    // Editing then Cancel restores count, layout and extensions.
+    added->setChannelCount(2);
+    UInt16 mapBefore = added->getChannelMap();
+    sets.beginEditsForSplitAudioFileExtensionSet(added);
+    ExtensionListWindow& sheet = *sets.extensionListWindow();
+    auto* model = sheet.tableView()->model();
+    model->setData(model->index(0, 0), QStringLiteral("Lt"));
+    EXPECT_EQ(added->getExtensionAtIndex(0), CString("Lt"));
+    sheet.channelsStepper()->setValue(6);
+    sheet.cancel();
+    EXPECT_EQ(added->getChannelMap(), mapBefore);
+    EXPECT_EQ(added->getDescription(), CString("1,2"));
+
+    // Checking "default" on the second stereo set moves the mark, and the tool tips follow.
+    sets.reloadTable();
+    int addedRow = -1;
+    for (UInt32 row = 0; row < CSplitAudioFileRegistry::getExtensionSetCount(0); ++row)
+        if (CSplitAudioFileRegistry::getExtensionSetAtIndex(row) == added)
+            addedRow = int(row);
+    ASSERT_GE(addedRow, 0);
+    QAbstractItemModel* table = sets.tableView()->model();
+    EXPECT_EQ(table->data(table->index(addedRow, 1), Qt::ToolTipRole).toString(),
+              QStringLiteral("Click to use this extension set when exporting 2 channels"));
+    table->setData(table->index(addedRow, 1), Qt::Checked, Qt::CheckStateRole);
+    uitest::pumpFor(0.05);
+    EXPECT_TRUE(CSplitAudioFileRegistry::isDefaultExtensionSet(added));
+    EXPECT_FALSE(CSplitAudioFileRegistry::isDefaultExtensionSet(first));
+    EXPECT_EQ(table->data(table->index(addedRow, 1), Qt::ToolTipRole).toString(),
+              QStringLiteral("This extension set will be used when exporting 2 channels"));
+    // Unchecking the default changes nothing, and the box shows it.
+    table->setData(table->index(addedRow, 1), Qt::Unchecked, Qt::CheckStateRole);
+    uitest::pumpFor(0.05);
+    EXPECT_TRUE(CSplitAudioFileRegistry::isDefaultExtensionSet(added));
+    EXPECT_EQ(table->data(table->index(addedRow, 1), Qt::CheckStateRole).toInt(), Qt::Checked);
+    EXPECT_EQ(SplitAudioFileExtensionSetsViewController::defaultToolTip(
+                  CSplitAudioFileRegistry::getExtensionSetAtIndex(0, nullptr, 1)),
+              QStringLiteral("This extension set will be used when exporting 1 channel"));
+    uitest::saveGrab(&window(), "split-files");
+
+    // Cancelling the window restores the saved sets.
+    window().closeWindow();
+    EXPECT_EQ(extensionSetDescriptions(), saved);
+    EXPECT_FALSE(exists(domainPath()));
+}
+
+TEST_F(PreferencesWindowTest, ExtensionSetsSurviveOkInOneBatch)
+{
+    show();
+    SplitAudioFileExtensionSetsViewController& sets =
+        *window().mGeneralSplitAudioFileExtensionSetsViewController;
+    sets.newExtensionSet();
+    sets.extensionListWindow()->ok();
+    std::vector<QString> edited = extensionSetDescriptions();
+    window().closeWindowAndSaveChanges();
+    CSplitAudioFileRegistry::createDefaultExtensionSets();
+    EXPECT_EQ(extensionSetDescriptions(), edited);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Keyboard and menu.
+
+TEST_F(PreferencesWindowTest, KeyboardAndCloseItem)
+{
+    show();
+    QAction close(QStringLiteral("Close"));
+    window().validateMenuItem(&close, true);
+    EXPECT_EQ(close.text(), QStringLiteral("Close Preferences"));
+    EXPECT_TRUE(close.isEnabled());
+    QAction other(QStringLiteral("Other"));
+    window().validateMenuItem(&other, false);
+    EXPECT_FALSE(other.isEnabled());
+
+    EXPECT_TRUE(window().mOKButton->isDefault());
+    // Every pane is reachable from the tab bar by keyboard.
+    for (int pane = 0; pane < window().mTabView->count(); ++pane) {
+        window().mTabView->setCurrentIndex(pane);
+        uitest::saveGrab(&window(), "pane-" + std::to_string(pane));
+    }
+    EXPECT_NE(window().mTabView->tabBar()->focusPolicy() & Qt::TabFocus, 0);
+
+    // Escape cancels: nothing is written.
+    window().mGeneralProcessingLogErrorsAndContinueProcessingCheckBox->setChecked(true);
+    QTest::keyClick(&window(), Qt::Key_Escape);
+    EXPECT_FALSE(window().isVisible());
+    EXPECT_FALSE(exists(domainPath()));
+    // Return confirms.
+    show();
+    window().mGeneralProcessingLogErrorsAndContinueProcessingCheckBox->setChecked(true);
+    window().mOKButton->setFocus();
+    QTest::keyClick(window().mOKButton, Qt::Key_Return);
+    EXPECT_FALSE(window().isVisible());
+    EXPECT_EQ(CPreferences::getSInt32(kPrefLogErrorsAndContinue), 1);
+}
+
+// The sheets: Escape cancels (a new option is not added, a new set goes again), Return confirms.
+TEST_F(PreferencesWindowTest, SheetsAnswerEscapeAndReturn)
+{
+    show();
+    NamingOptionsViewController& naming = *window().mGeneralNamingOptionsViewController;
+    size_t options = naming.editNamingOptions().size();
+    naming.newNamingOption();
+    ASSERT_TRUE(uitest::pumpUntil([&] { return naming.namingOptionSettingsWindow()->isVisible(); }));
+    QTest::keyClick(naming.namingOptionSettingsWindow()->nameTextField(), Qt::Key_Escape);
+    EXPECT_FALSE(naming.namingOptionSettingsWindow()->isVisible());
+    EXPECT_EQ(naming.editNamingOptions().size(), options);
+    naming.newNamingOption();
+    ASSERT_TRUE(uitest::pumpUntil([&] { return naming.namingOptionSettingsWindow()->isVisible(); }));
+    QTest::keyClick(naming.namingOptionSettingsWindow()->nameTextField(), Qt::Key_Return);
+    EXPECT_EQ(naming.editNamingOptions().size(), options + 1);
+
+    SplitAudioFileExtensionSetsViewController& sets =
+        *window().mGeneralSplitAudioFileExtensionSetsViewController;
+    UInt32 count = CSplitAudioFileRegistry::getExtensionSetCount(0);
+    sets.newExtensionSet();
+    ASSERT_TRUE(uitest::pumpUntil([&] { return sets.extensionListWindow()->isVisible(); }));
+    QTest::keyClick(sets.extensionListWindow()->channelsStepper(), Qt::Key_Escape);
+    EXPECT_EQ(CSplitAudioFileRegistry::getExtensionSetCount(0), count);
+    sets.newExtensionSet();
+    ASSERT_TRUE(uitest::pumpUntil([&] { return sets.extensionListWindow()->isVisible(); }));
+    QTest::keyClick(sets.extensionListWindow()->channelsStepper(), Qt::Key_Return);
+    EXPECT_EQ(CSplitAudioFileRegistry::getExtensionSetCount(0), count + 1);
+    // The preferences window is still open behind its sheets.
+    EXPECT_TRUE(window().isVisible());
+}
+
+} // namespace
