@@ -52,8 +52,16 @@ void SessionWindow::closeEvent(QCloseEvent* event)
         return;
     }
     event->ignore();
+    // From the loop, not from inside this event: the close may end in the window's deletion.
     if (mController != nullptr)
-        mController->closeWindow();
+        QMetaObject::invokeMethod(
+            mController, [controller = mController] { controller->closeWindow(); }, Qt::QueuedConnection);
+}
+
+bool SessionWindow::validateOwnMenuItem(QAction*)
+{
+    // The controller alone decides.
+    return false;
 }
 
 void SessionWindow::moveEvent(QMoveEvent* event)
