@@ -26,6 +26,7 @@
 #include <QMenu>
 #include <QPalette>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -56,14 +57,20 @@ int sTabIndex(QTabWidget* tabs, const QString& identifier)
     return -1;
 }
 
-// A page of the lower pane, named by its tab's identifier.
-QWidget* sTabPage(const char* identifier)
+// A page of the lower pane, named by its tab's identifier: it scrolls, so that the pane can be made
+// smaller than its contents. Answers the view the contents go into.
+QWidget* sAddTabPage(QTabWidget* tabs, const char* identifier, const QString& title)
 {
-    auto* page = new QWidget;
+    auto* page = new QScrollArea;
     page->setObjectName(identifier);
-    auto* layout = new QVBoxLayout(page);
+    page->setWidgetResizable(true);
+    page->setFrameShape(QFrame::NoFrame);
+    auto* contents = new QWidget;
+    auto* layout = new QVBoxLayout(contents);
     layout->setContentsMargins(0, 0, 0, 0);
-    return page;
+    page->setWidget(contents);
+    tabs->addTab(page, title);
+    return contents;
 }
 
 } // namespace
@@ -163,11 +170,11 @@ void AudioConvertWindowController::buildWindow()
     mWaveformView->resize(760, 80);
     mInfoProcessingTabView = new HYTabView;
     mInfoProcessingTabView->setObjectName("mInfoProcessingTabView");
-    mMediaInfosParentView = sTabPage(State::kAssetInfoTab);
-    mMediaAssetProcessSettingsParentView = sTabPage(State::kProcessTab);
-    mInfoProcessingTabView->addTab(mMediaInfosParentView, sText("assetInfoTabTitle"));
-    mInfoProcessingTabView->addTab(sTabPage(State::kVideoPreviewTab), sText("videoPreviewTabTitle"));
-    mInfoProcessingTabView->addTab(mMediaAssetProcessSettingsParentView, sText("processTabTitle"));
+    mMediaInfosParentView =
+        sAddTabPage(mInfoProcessingTabView, State::kAssetInfoTab, sText("assetInfoTabTitle"));
+    sAddTabPage(mInfoProcessingTabView, State::kVideoPreviewTab, sText("videoPreviewTabTitle"));
+    mMediaAssetProcessSettingsParentView =
+        sAddTabPage(mInfoProcessingTabView, State::kProcessTab, sText("processTabTitle"));
     mInfoProcessingTabView->resize(760, 220);
 
     mTopSplitSubview = mSplitView->addSubview(mMediaAssetsOutlineView);
@@ -184,6 +191,7 @@ void AudioConvertWindowController::buildWindow()
     // The window shows the list and the tabs only.
     mMiddleSplitSubview->hide();
     mMiddleSplitSubview->setParent(nullptr);
+    // The lower pane keeps its height when the window is resized: the list takes the whole change.
     mSplitView->setStretchFactor(0, 1);
     mSplitView->setStretchFactor(1, 0);
     layout->addWidget(mSplitView, 1);
@@ -387,12 +395,6 @@ void AudioConvertWindowController::dividerDoubleClicked(int dividerIndex, bool a
 
 bool AudioConvertWindowController::eventFilter(QObject* watched, QEvent* event)
 {
-    if ((watched == sessionWindow()) && (event->type() == QEvent::Resize) && (mSplitView != nullptr)) {
-        // The lower pane keeps its height: the list takes the whole change.
-        int bottom = mSplitView->sizes().value(1);
-        QMetaObject::invokeMethod(
-            this, [this, bottom] { setBottomPaneHeight(bottom); }, Qt::QueuedConnection);
-    }
     if ((watched == sessionWindow()) && (event->type() == QEvent::KeyPress))
         return keyDown(static_cast<QKeyEvent*>(event));
     return SessionWindowController::eventFilter(watched, event);

@@ -153,14 +153,15 @@ TEST_F(AudioConvertWindowTests, AnOlderFileOpensTranslatedAndIsSavedWithTheNewer
     EXPECT_FALSE(controller->session()->isModified());
 
     controller->saveSession();
-    std::string output = runPython("root = plistlib.load(open(sys.argv[1], 'rb'))\n"
-                                   "for key in sorted(root):\n"
-                                   "    value = root[key]\n"
-                                   "    if isinstance(value, int) and value > 0xFFFF: value = value.to_bytes(4, 'big').decode()\n"
-                                   "    if isinstance(value, dict): value = 'dict'\n"
-                                   "    if isinstance(value, list): value = 'list'\n"
-                                   "    print(key, '=', value)\n",
-                                   docPath("older.brcf"));
+    std::string output = runPython(
+        "root = plistlib.load(open(sys.argv[1], 'rb'))\n"
+        "for key in sorted(root):\n"
+        "    value = root[key]\n"
+        "    if isinstance(value, int) and value > 0xFFFF: value = value.to_bytes(4, 'big').decode()\n"
+        "    if isinstance(value, dict): value = 'dict'\n"
+        "    if isinstance(value, list): value = 'list'\n"
+        "    print(key, '=', value)\n",
+        docPath("older.brcf"));
     // No selection and no opened containers: those keys are not written.
     EXPECT_EQ(output, "DBMediaObjectConvertSettings = dict\n"
                       "infoProcessingTabSelected = process\n"
@@ -178,9 +179,9 @@ TEST_F(AudioConvertWindowTests, TheStoredStateChoosesTheSortAndTheTab)
     {
         UInt32 mStored;
         const char* mItem;
-    } sortCases[] = {{'   0', "ARte"}, {'   1', "AChn"}, {'   2', "ABts"}, {'   3', "Dura"}, {'   4', "BtRt"},
-                     {'   5', "FlTy"}, {'   6', "ACdc"}, {'   B', "FlNm"}, {'   V', "APek"}, {'   W', "ARMS"},
-                     {'   7', "   7"}, {'Titl', "Titl"}};
+    } sortCases[] = {{'   0', "ARte"}, {'   1', "AChn"}, {'   2', "ABts"}, {'   3', "Dura"},
+                     {'   4', "BtRt"}, {'   5', "FlTy"}, {'   6', "ACdc"}, {'   B', "FlNm"},
+                     {'   V', "APek"}, {'   W', "ARMS"}, {'   7', "   7"}, {'Titl', "Titl"}};
     for (const SSortCase& test : sortCases)
         EXPECT_EQ(sFourCC(State::translatedSortType(test.mStored)), test.mItem);
 
@@ -375,7 +376,8 @@ TEST_F(AudioConvertWindowTests, TabReachesEveryPartAndKeysReachTheControllerFirs
 
     // Tab walks from the list through the tabs and the panel to the transport.
     std::vector<QWidget*> reached;
-    for (int step = 0; step < 200 && (reached.empty() || QApplication::focusWidget() != reached.front()); step++) {
+    for (int step = 0; step < 200 && (reached.empty() || QApplication::focusWidget() != reached.front());
+         step++) {
         reached.push_back(QApplication::focusWidget());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
@@ -387,12 +389,16 @@ TEST_F(AudioConvertWindowTests, TabReachesEveryPartAndKeysReachTheControllerFirs
     };
     EXPECT_TRUE(reachedInside(controller.mediaAssetsOutlineView()));
     EXPECT_TRUE(reachedInside(controller.infoProcessingTabView()->tabBar()));
-    EXPECT_TRUE(reachedInside(window->findChild<QWidget*>("mPlayPauseButton")));
+    EXPECT_TRUE(reachedInside(controller.infoProcessingTabView()->widget(0)));
+    // The transport's enabled controls (playing waits for a selection the player has been given).
+    EXPECT_TRUE(reachedInside(window->findChild<QWidget*>("mLoopButton")));
+    EXPECT_TRUE(reachedInside(window->findChild<QWidget*>("mPlaybackVolumeView")));
     EXPECT_TRUE(reachedInside(controller.processButton()));
     controller.infoProcessingTabView()->setCurrentIndex(1);
     controller.processSettingsViewController()->view()->setFocus();
-    EXPECT_TRUE(controller.processSettingsViewController()->view()->isAncestorOf(QApplication::focusWidget()) ||
-                controller.processSettingsViewController()->view() == QApplication::focusWidget());
+    EXPECT_TRUE(
+        controller.processSettingsViewController()->view()->isAncestorOf(QApplication::focusWidget()) ||
+        controller.processSettingsViewController()->view() == QApplication::focusWidget());
 
     // The controller is asked before anything else in the window.
     CRecordingKeyHandler next;
