@@ -57,6 +57,12 @@ int sTabIndex(QTabWidget* tabs, const QString& identifier)
     return -1;
 }
 
+template <class TWidget> TWidget* sNamed(TWidget* widget, const char* name)
+{
+    widget->setObjectName(name);
+    return widget;
+}
+
 // A page of the lower pane, named by its tab's identifier: it scrolls, so that the pane can be made
 // smaller than its contents. Answers the view the contents go into.
 QWidget* sAddTabPage(QTabWidget* tabs, const char* identifier, const QString& title)
@@ -221,18 +227,12 @@ void AudioConvertWindowController::buildWindow()
     auto* barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(8, 4, 8, 4);
     mPlaybackControlsUIHelper = new PlaybackControlsUIHelper(this);
-    auto* rew = new HYRewButton;
-    rew->setObjectName("mRewButton");
-    auto* playPause = new HYPlayPauseButton;
-    playPause->setObjectName("mPlayPauseButton");
-    auto* fwd = new HYFwdButton;
-    fwd->setObjectName("mFwdButton");
-    auto* loop = new HYLoopButton;
-    loop->setObjectName("mLoopButton");
-    auto* slider = new HYPlaybackSliderView;
-    slider->setObjectName("mPlaybackSliderView");
-    auto* volume = new HYPlaybackVolumeView;
-    volume->setObjectName("mPlaybackVolumeView");
+    auto* rew = sNamed(new HYRewButton, "mRewButton");
+    auto* playPause = sNamed(new HYPlayPauseButton, "mPlayPauseButton");
+    auto* fwd = sNamed(new HYFwdButton, "mFwdButton");
+    auto* loop = sNamed(new HYLoopButton, "mLoopButton");
+    auto* slider = sNamed(new HYPlaybackSliderView, "mPlaybackSliderView");
+    auto* volume = sNamed(new HYPlaybackVolumeView, "mPlaybackVolumeView");
     for (QWidget* control : std::initializer_list<QWidget*>{rew, playPause, fwd, loop, slider, volume}) {
         control->setFocusPolicy(Qt::StrongFocus);
         barLayout->addWidget(control);

@@ -50,14 +50,7 @@ protected:
     }
     void TearDown() override
     {
-        CPresenter::setScriptedAnswerer(nullptr);
-        for (const CStringsTable::SMissingKey& missing : CStringsTable::takeMissingKeys())
-            ADD_FAILURE() << "the key \"" << missing.mKey.toStdString()
-                          << "\" is missing from the strings table \"" << missing.mTable.toStdString()
-                          << "\"";
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            widget->hide();
-        QApplication::processEvents();
+        uitest::finishWidgetTest();
         sessiontest::CSessionTest::TearDown();
     }
 
