@@ -454,8 +454,3 @@ bool AudioConvertWindowController::validateMenuItem(QAction* item)
     }
     return SessionWindowController::validateMenuItem(item);
 }
-
-UInt64 AudioConvertWindowController::handleEvent(const CEvent& event)
-{
-    return SessionWindowController::handleEvent(event);
-}

@@ -103,8 +103,6 @@ public:
     // Keys reach the controller before the transport; nothing is taken here yet.
     virtual bool keyDown(QKeyEvent* event);
 
-    UInt64 handleEvent(const CEvent& event) override;
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -223,6 +223,19 @@ TEST_F(AudioConvertWindowTests, TheStoredStateChoosesTheSortAndTheTab)
     }
 }
 
+TEST_F(AudioConvertWindowTests, AFileThatCannotBeReadStillBuildsTheWindowAndReportsTheFailure)
+{
+    writeFile(docPath("broken.brcf"), "bplist00 but no more");
+    ResultCode readError = 0;
+    AudioConvertWindowController controller(std::make_unique<CAudioConvertSession>(docFile("broken.brcf")),
+                                            &readError);
+    EXPECT_NE(readError, 0u);
+    EXPECT_EQ(controller.mediaAssetsOutlineView()->allMediaAssets().getCount(), 0u);
+    EXPECT_EQ(controller.selectedTabIdentifier(), State::kAssetInfoTab);
+    // No longer bound to the file it could not read: a save asks for a name.
+    EXPECT_FALSE(controller.session()->getFile().exists());
+}
+
 TEST_F(AudioConvertWindowTests, TheDividerCollapsesAndRestoresTheLowerPane)
 {
     auto controller = makeWindow(sessionWithAssets(3));
