@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -42,6 +43,11 @@ class SessionWindowTest : public sessiontest::CSessionTest
 protected:
     void SetUp() override
     {
+        // The session fixture points the configuration folder at its own; the shell's other tests read
+        // the run's folder (the music folder is found there), so it comes back afterwards.
+        const char* configuration = std::getenv("XDG_CONFIG_HOME");
+        mConfigurationFolder =
+            (configuration != nullptr) ? std::optional<std::string>(configuration) : std::nullopt;
         sessiontest::CSessionTest::SetUp();
         CStringsTable::takeMissingKeys();
         startupMediaLayer();
@@ -52,6 +58,11 @@ protected:
     {
         uitest::finishWidgetTest();
         sessiontest::CSessionTest::TearDown();
+        if (mConfigurationFolder.has_value())
+            ::setenv("XDG_CONFIG_HOME", mConfigurationFolder->c_str(), 1);
+        else
+            ::unsetenv("XDG_CONFIG_HOME");
+        platform::discardPreferencesDomains();
     }
 
     // The answers to the next dialogs: the closing question's button (0 save, 1 cancel, 2 do not save)
@@ -85,6 +96,7 @@ protected:
         });
     }
 
+    std::optional<std::string> mConfigurationFolder;
     std::string mQuestion;
     std::string mPanelProposedName;
 };
