@@ -69,23 +69,26 @@ inline QAbstractButton* findButton(QMessageBox* box, const QString& title)
     return nullptr;
 }
 
+// The end of every widget test: scripted answers dropped, a failure for each text looked up and missing
+// from its table, the windows left open closed.
+inline void finishWidgetTest()
+{
+    CPresenter::setScriptedAnswerer(nullptr);
+    for (const CStringsTable::SMissingKey& missing : CStringsTable::takeMissingKeys())
+        ADD_FAILURE() << "the key \"" << missing.mKey.toStdString()
+                      << "\" is missing from the strings table \"" << missing.mTable.toStdString() << "\"";
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        widget->close();
+    QApplication::processEvents();
+}
+
 // A fixture for widget tests. Every text a test looked up must be in its table; windows left open are
 // closed and scripted answers dropped afterwards.
 class WidgetTest : public testing::Test
 {
 protected:
     void SetUp() override { CStringsTable::takeMissingKeys(); }
-    void TearDown() override
-    {
-        CPresenter::setScriptedAnswerer(nullptr);
-        for (const CStringsTable::SMissingKey& missing : CStringsTable::takeMissingKeys())
-            ADD_FAILURE() << "the key \"" << missing.mKey.toStdString()
-                          << "\" is missing from the strings table \"" << missing.mTable.toStdString()
-                          << "\"";
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            widget->close();
-        QApplication::processEvents();
-    }
+    void TearDown() override { finishWidgetTest(); }
 };
 
 } // namespace uitest

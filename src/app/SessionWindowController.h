@@ -1,0 +1,147 @@
+// The common base of the document windows (convert and search): it owns the session, receives its events
+// through a bridge, restores and records the window's frame in four preferences the subclass names, keeps
+// the title and the edited mark current, saves (Save, Save As) and asks about unsaved changes on close.
+//
+// The window never closes by itself: a click on its close button, Escape or QWidget::close() from outside
+// only start closeWindow, and the window goes away in doClose alone. The delegate (the application) hears
+// of every close and of every close that was abandoned, which is how quitting walks the modified sessions.
+//
+// The window's frame is stored as its left edge, its distance from the top of its screen, its width and
+// its height. A stored X or Y of NaN keeps the built position; a stored width or height is used only when
+// it is at least the built one, so the built size is also the smallest one restored.
+#pragma once
+
+#include "framework/CEventHandlerBridge.h"
+#include "jobs/session/CSession.h"
+#include "toolbox/CPreferences.h"
+#include "views/HYWindow.h"
+#include "views/HYWindowController.h"
+
+#include <QString>
+
+#include <memory>
+
+class QFileDialog;
+class SessionWindowController;
+
+class SessionWindowControllerDelegate
+{
+public:
+    virtual ~SessionWindowControllerDelegate() = default;
+    // The frame was restored and the window is about to appear; the delegate may move it.
+    virtual void
+    sessionWindowControllerAdjustWindowOriginIfNecessary(SessionWindowController* controller) = 0;
+    // The window has closed for good.
+    virtual void sessionWindowControllerClose(SessionWindowController* controller) = 0;
+    // A close was started and abandoned (cancelled by the user, or the save failed).
+    virtual void sessionWindowControllerCancelledClose(SessionWindowController* controller) = 0;
+};
+
+// The window of a session: it hands its close requests, moves and resizes to its controller.
+class SessionWindow : public HYWindow
+{
+public:
+    explicit SessionWindow(SessionWindowController* controller, QWidget* parent = nullptr);
+
+    // Let the next close request through (doClose only).
+    void allowClose() { mCloseAllowed = true; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool validateOwnMenuItem(QAction* item) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    // A document window is not a dialog: Escape does not dismiss it.
+    void reject() override {}
+
+private:
+    SessionWindowController* mController;
+    bool mCloseAllowed = false;
+};
+
+class SessionWindowController : public HYWindowController, public CEventHandlerBridgeTarget
+{
+public:
+    static constexpr const char* kStringsTable = "SessionWindow";
+    // The object names of the menu items the base validates and runs.
+    static constexpr const char* kCloseWindowAction = "closeWindow";
+    static constexpr const char* kSaveSessionAction = "saveSession";
+    static constexpr const char* kSaveSessionAsAction = "saveSessionAs";
+
+    // Takes the session over and listens to it. When the session's file exists it is read, and the result
+    // goes to outReadSessionFromFileError (0 otherwise); a failure does not stop construction, the creator
+    // presents it and drops the controller. The preference keys must outlive the controller.
+    SessionWindowController(std::unique_ptr<CSession> session, ResultCode* outReadSessionFromFileError,
+                            const SFloat32Pref& windowXPref, const SFloat32Pref& windowYPref,
+                            const SFloat32Pref& windowWidthPref, const SFloat32Pref& windowHeightPref);
+    // Deletes the bridge's target side first (no more events), then the session, then the window.
+    ~SessionWindowController() override;
+
+    SessionWindow* sessionWindow() const { return mWindow; }
+    CSession* session() const { return mSession.get(); }
+    CEventHandlerBridge* eventHandlerBridge() const { return mEventHandlerBridge.get(); }
+    SessionWindowControllerDelegate* delegate() const { return mDelegate; }
+    void setDelegate(SessionWindowControllerDelegate* delegate) { mDelegate = delegate; }
+
+    // Restores the frame, lets the delegate adjust it, finishes the views and shows the window.
+    void showWindow();
+
+    // Hooks.
+    virtual bool needToSaveSession();
+    // Writes the session to its current file; true on success. The base cannot save.
+    virtual bool saveAndReturnSuccess();
+    // Called every time the window is shown, before it appears.
+    virtual void finalizeSubviewSetup() {}
+    // Stop and restart what runs in the window while a close is being decided.
+    virtual void pauseActivity() {}
+    virtual void resumeActivity() {}
+    // Whether the action (the item's object name) is enabled; it may retitle the item.
+    virtual bool isActionEnabled(const QString& action, QAction* item);
+    // Enables or disables the item as isActionEnabled says; false for an item without an action.
+    bool validateMenuItem(QAction* item) override;
+
+    // Actions.
+    void closeWindow();
+    void saveSession();
+    void saveSessionAs();
+    // Runs the action an item names; false when it is none of this controller's.
+    virtual bool performAction(const QString& action);
+
+    // Closes without asking and tells the delegate.
+    virtual void doClose();
+    // A new save panel, its name field preset to the session's save name; the caller deletes it.
+    QFileDialog* savePanel();
+    void updateWindowTitle();
+
+    // Only 'Cust' 'Ses1' is handled here (the edited mark); the rest answers kEventNotHandledResult.
+    UInt64 handleEvent(const CEvent& event) override;
+
+    // Recorded by the window.
+    void windowDidMove();
+    void windowDidResize();
+
+    // Save As's naming rule: a path without extension gets "." and the extension; any other is kept.
+    static QString pathWithSessionExtension(const QString& path, const QString& extension);
+
+protected:
+    // The bridge used to register for broadcast events; subclasses unregister it before they go.
+    CEventHandlerBridge* bridge() const { return mEventHandlerBridge.get(); }
+
+private:
+    // Asks the session's file name through the save panel; chosen gets the path, or nothing on Cancel.
+    void runSavePanel(const std::function<void(const QString* path)>& chosen);
+    // The session takes the file, is saved, and the close ends or is reported cancelled.
+    void saveToFileAndClose(const QString& path);
+    void cancelledClose();
+
+    SessionWindow* mWindow;
+    std::unique_ptr<CEventHandlerBridge> mEventHandlerBridge;
+    std::unique_ptr<CSession> mSession;
+    SessionWindowControllerDelegate* mDelegate = nullptr;
+    SFloat32Pref mWindowXPref{{nullptr}, 0};
+    SFloat32Pref mWindowYPref{{nullptr}, 0};
+    SFloat32Pref mWindowWidthPref{{nullptr}, 0};
+    SFloat32Pref mWindowHeightPref{{nullptr}, 0};
+    // Moves and resizes made while the frame is being restored are not recorded.
+    bool mRestoringFrame = false;
+};
