@@ -66,6 +66,7 @@ public:
     void setTreePathSeparator(const CString& separator);
     void setLibraryMatchMethod(UInt32 method) { mLibraryMatchMethod = method; }
     UInt32 getLibraryMatchMethod() const { return mLibraryMatchMethod; }
+    const CString& getTreePathSeparator() const { return mTreePathSeparator; }
     void setAssetMatchMethod(UInt32 method) { mAssetMatchMethod = method; }
     UInt32 getAssetMatchMethod() const { return mAssetMatchMethod; }
     const CMetadataRegistry* getMetadataRegistry() const { return mRegistry; }
