@@ -243,6 +243,8 @@ MetadataImporterIdentifyFieldsWindow::MetadataImporterIdentifyFieldsWindow(QWidg
         previous = popUp;
     }
     grid->setColumnStretch(3 + kLineCount - 1, 1);
+    // Extra height goes below the rows, which keep together under their titles.
+    grid->setRowStretch(kFieldCount + 1, 1);
     layout->addWidget(table, 1);
 
     auto* cancelButton = new QPushButton(sText("cancelButtonTitle"), this);

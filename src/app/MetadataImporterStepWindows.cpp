@@ -370,6 +370,7 @@ MetadataImporterProgressWindow::MetadataImporterProgressWindow(QWidget* parent)
     }
     grid->setColumnStretch(1, 1);
     auto* totalTitle = new QLabel(sText("totalAssetsUpdatedTitle"), this);
+    totalTitle->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     mTotalAssetsProcessedTextField = new QLabel(this);
     mTotalAssetsProcessedTextField->setObjectName("mTotalAssetsProcessedTextField");
     grid->addWidget(totalTitle, kProgressLabelCount, 0);
