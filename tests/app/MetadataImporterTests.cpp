@@ -490,12 +490,23 @@ TEST_F(MetadataImport, ConvertSessionNeedsALibraryColumn)
     parent.resize(600, 400);
     parent.show();
     CAudioConvertSession session;
+    std::filesystem::create_directories(pathOf("Other"));
+    CFileX first(CURLX(CString(pathOf("Sounds/a.wav")), false, CURLX::kPathStylePOSIX));
+    CFileX second(CURLX(CString(pathOf("Other/b.wav")), false, CURLX::kPathStylePOSIX));
+    TPtrArray<CFileX*> files;
+    files.add(&first);
+    files.add(&second);
+    session.addFiles(files);
+    ASSERT_EQ(session.getLibraries().getCount(), 2u);
     mController->beginForAudioConvertSession(&session, &parent);
     QDialog* window = mController->metadataImporterSetupForAudioConvertSessionWindow();
     EXPECT_EQ(CPresenter::getSheet(&parent), window);
     CMetadataImporter* importer = mController->metadataImporter();
     EXPECT_EQ(importer->getLibraryMatchMethod(), 3u);
     EXPECT_EQ(importer->getTreePathSeparator().getUTF8String(), "/");
+    ASSERT_EQ(importer->getLibraries().getCount(), 2u);
+    EXPECT_EQ(importer->getLibraries()[0], session.getLibraries()[0]);
+    EXPECT_EQ(importer->getLibraries()[1], session.getLibraries()[1]);
     uitest::saveGrab(window, "setup");
 
     // A cancelled template panel brings the set-up sheet back.
