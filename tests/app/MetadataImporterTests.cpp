@@ -623,6 +623,24 @@ TEST_F(MetadataImport, AnImportThatMatchesNothingSaysSo)
     EXPECT_EQ(mDelegate.mModifiedCount, 0u);
 }
 
+// The job's end arrives from inside its own step: the controller answers it at once and leaves the
+// progress window and the delegate, which deletes the controller and the job, to the next turn of the loop.
+TEST_F(MetadataImport, TheEndOfTheJobReachesTheDelegateFromTheLoop)
+{
+    mController->beginForDatabaseWithHYMetadataRegistry(&CDatabase::getMetadataRegistry());
+    CEvent progress(kMetadataImporterProgressEventKind);
+    UInt32 matched = 2;
+    progress.setParameter(kMetadataImporterMatchedCountParameter, kEventParameterTypeUInt32, 4, &matched);
+    EXPECT_EQ(mController->handleEvent(progress), kNoError);
+    EXPECT_EQ(mController->totalAssetsUpdated(), 2u);
+    EXPECT_EQ(mController->handleEvent(CEvent(kMetadataImporterFinishedEventKind)), kNoError);
+    EXPECT_EQ(mDelegate.mCalls, 0);
+    EXPECT_NE(mController, nullptr);
+    EXPECT_EQ(mController->handleEvent(CEvent('Othr')), UInt64(kEventNotHandledResult));
+    ASSERT_TRUE(uitest::pumpUntil([this] { return mDelegate.mCalls == 1; }));
+    EXPECT_EQ(mController, nullptr);
+}
+
 TEST_F(MetadataImport, ProgressShowsTheReportAndStopEnds)
 {
     std::string text = "Lib\tFile\tTitle\n";
