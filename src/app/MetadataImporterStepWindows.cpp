@@ -4,7 +4,6 @@
 #include "framework/CArrayX.h"
 #include "framework/CEvent.h"
 #include "jobs/metadataimport/CMetadataImporter.h"
-#include "library/CDatabase.h"
 #include "library/CMediaAssetLibrary.h"
 #include "views/CStringsTable.h"
 
@@ -17,7 +16,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -56,42 +54,6 @@ QWidget* sMakeMatrix(QWidget* parent, const QString& name, const std::vector<con
 int sSelectedRow(const QButtonGroup* group)
 {
     return std::max(group->checkedId(), 0);
-}
-
-// Stands in for the libraries list of the database until the shared list takes its place: every library
-// of the database, children under their parents; choosing one tells the window.
-constexpr int kLibraryRole = Qt::UserRole + 1;
-
-void sAddLibraryItems(QTreeWidgetItem* parent, QTreeWidget* list, CMediaAssetLibrary* library)
-{
-    auto* item = (parent != nullptr) ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(list);
-    item->setText(0, sQString(library->getName()));
-    item->setData(0, kLibraryRole, QVariant::fromValue(static_cast<void*>(library)));
-    for (UInt32 i = 0; i < library->getNumChildren(); i++)
-        sAddLibraryItems(item, list, library->getChildAtIndex(i));
-}
-
-CMediaAssetLibrary* sLibraryOfItem(const QTreeWidgetItem* item)
-{
-    return (item != nullptr) ? static_cast<CMediaAssetLibrary*>(item->data(0, kLibraryRole).value<void*>())
-                             : nullptr;
-}
-
-QWidget* sMakeLibrariesList(MetadataImporterSetupForDatabaseWindow* window)
-{
-    auto* list = new QTreeWidget(window);
-    list->setHeaderHidden(true);
-    const TPtrArray<CMediaAssetLibrary*>& libraries = CDatabase::getMediaAssetLibraries();
-    for (UInt32 i = 0; i < libraries.getCount(); i++)
-        sAddLibraryItems(nullptr, list, libraries[i]);
-    list->expandAll();
-    QObject::connect(list, &QTreeWidget::currentItemChanged, window, [window, list](QTreeWidgetItem* item) {
-        window->hyMediaAssetLibrariesOutlineViewMediaAssetLibrarySelected(list, sLibraryOfItem(item));
-    });
-    QObject::connect(list, &QTreeWidget::itemDoubleClicked, window, [window, list](QTreeWidgetItem* item) {
-        window->hyMediaAssetLibrariesOutlineViewMediaAssetLibraryDoubleClicked(list, sLibraryOfItem(item));
-    });
-    return list;
 }
 
 // The button row of a step window, right-aligned, the default button last.
@@ -146,7 +108,8 @@ MetadataImporterSetupForDatabaseWindow::MetadataImporterSetupForDatabaseWindow(Q
     setWindowTitle(sText("setupWindowTitle"));
 
     auto* libraryBox = new QGroupBox(sText("selectLibraryBoxTitle"), this);
-    mSelectLibraryOutlineView = sMakeLibrariesList(this);
+    mSelectLibraryOutlineView = new HYMediaAssetLibrariesOutlineView(this);
+    mSelectLibraryOutlineView->setListener(this);
     mSelectLibraryOutlineView->setObjectName("mSelectLibraryOutlineView");
     mSelectLibraryIncludeChildLibrariesTitleTextField = new QLabel(sText("includeChildLibrariesTitle"), this);
     mSelectLibraryIncludeChildLibrariesTitleTextField->setObjectName(
@@ -218,6 +181,11 @@ MetadataImporterSetupForDatabaseWindow::MetadataImporterSetupForDatabaseWindow(Q
     updateUI();
 }
 
+MetadataImporterSetupForDatabaseWindow::~MetadataImporterSetupForDatabaseWindow()
+{
+    mSelectLibraryOutlineView->setListener(nullptr);
+}
+
 void MetadataImporterSetupForDatabaseWindow::setMetadataImporter(CMetadataImporter* importer)
 {
     MetadataImporterStepWindow::setMetadataImporter(importer);
@@ -228,14 +196,14 @@ void MetadataImporterSetupForDatabaseWindow::setMetadataImporter(CMetadataImport
 }
 
 void MetadataImporterSetupForDatabaseWindow::hyMediaAssetLibrariesOutlineViewMediaAssetLibrarySelected(
-    QWidget*, CMediaAssetLibrary* library)
+    HYMediaAssetLibrariesOutlineView*, CMediaAssetLibrary* library)
 {
     mSelectedMediaAssetLibrary = library;
     updateUI();
 }
 
 void MetadataImporterSetupForDatabaseWindow::hyMediaAssetLibrariesOutlineViewMediaAssetLibraryDoubleClicked(
-    QWidget*, CMediaAssetLibrary*)
+    HYMediaAssetLibrariesOutlineView*, CMediaAssetLibrary*)
 {
 }
 

@@ -3,6 +3,7 @@
 // its controller and keeps a pointer to the importer it configures, neither owned.
 #pragma once
 
+#include "views/HYMediaAssetLibrariesOutlineView.h"
 #include "views/HYWindow.h"
 
 #include "toolbox/Types.h"
@@ -16,7 +17,6 @@ class QButtonGroup;
 class QLabel;
 class QPushButton;
 class QRadioButton;
-class QTreeWidget;
 
 // The label of a field or a view found by its "tag" property among the window's descendants, or null.
 QWidget* metadataImporterViewWithTag(const QWidget* window, int tag);
@@ -42,18 +42,22 @@ protected:
     CMetadataImporter* mMetadataImporter = nullptr;
 };
 
-class MetadataImporterSetupForDatabaseWindow : public MetadataImporterStepWindow
+class MetadataImporterSetupForDatabaseWindow : public MetadataImporterStepWindow,
+                                               public HYMediaAssetLibrariesOutlineViewListener
 {
 public:
     explicit MetadataImporterSetupForDatabaseWindow(QWidget* parent = nullptr);
+    // The list outlives this part of the window while its base goes: it must not report to it then.
+    ~MetadataImporterSetupForDatabaseWindow() override;
 
     void setMetadataImporter(CMetadataImporter* importer) override;
 
     // The listener calls of the libraries list.
-    void hyMediaAssetLibrariesOutlineViewMediaAssetLibrarySelected(QWidget* outlineView,
-                                                                   CMediaAssetLibrary* library);
-    void hyMediaAssetLibrariesOutlineViewMediaAssetLibraryDoubleClicked(QWidget* outlineView,
-                                                                        CMediaAssetLibrary* library);
+    void hyMediaAssetLibrariesOutlineViewMediaAssetLibrarySelected(HYMediaAssetLibrariesOutlineView* view,
+                                                                   CMediaAssetLibrary* library) override;
+    void
+    hyMediaAssetLibrariesOutlineViewMediaAssetLibraryDoubleClicked(HYMediaAssetLibrariesOutlineView* view,
+                                                                   CMediaAssetLibrary* library) override;
 
     void libraryIdentificationMethodChanged();
     void assetIdentificationMethodChanged(QAbstractButton* sender);
@@ -65,7 +69,7 @@ public:
     CMediaAssetLibrary* selectedMediaAssetLibrary() const { return mSelectedMediaAssetLibrary; }
 
 private:
-    QWidget* mSelectLibraryOutlineView;
+    HYMediaAssetLibrariesOutlineView* mSelectLibraryOutlineView;
     QLabel* mSelectLibraryIncludeChildLibrariesTitleTextField;
     QWidget* mSelectLibraryIncludeChildLibrariesMatrix;
     QButtonGroup* mIncludeChildLibrariesGroup;

@@ -26,14 +26,6 @@ void sRefillSmartSet(CMediaAssetSet* set)
                                          CDatabase::getMetadataRegistry()));
 }
 
-bool sIsSetOrDescendant(const CMediaAssetSet* candidate, const CMediaAssetSet* set)
-{
-    for (const CMediaAssetSet* node = candidate; node != nullptr; node = node->getParent())
-        if (node == set)
-            return true;
-    return false;
-}
-
 } // namespace
 
 void CDatabase::removeAllMediaAssetSets()
@@ -147,7 +139,7 @@ bool CDatabase::moveMediaAssetSet(CMediaAssetSet* set, CMediaAssetSet* newParent
     bool isTopLevel = state.mSets.contains(set);
     // A top-level set hands its children to the top level first, so only the set itself is out of
     // bounds then; otherwise its whole subtree is.
-    if (isTopLevel ? (newParent == set) : sIsSetOrDescendant(newParent, set)) {
+    if (isTopLevel ? (newParent == set) : (newParent != nullptr && newParent->isSetOrDescendantOf(set))) {
         logWarning(CString("A set cannot be moved into itself or one of its own sets: ") + set->getName(),
                    CString("moving a set"), __FILE__, __func__, __LINE__);
         return false;

@@ -173,6 +173,14 @@ CMediaAssetSet* CMediaAssetSet::getParent() const
     return mRecord->mParent;
 }
 
+bool CMediaAssetSet::isSetOrDescendantOf(const CMediaAssetSet* set) const
+{
+    for (const CMediaAssetSet* node = this; node != nullptr; node = node->getParent())
+        if (node == set)
+            return true;
+    return false;
+}
+
 void CMediaAssetSet::setParent(CMediaAssetSet* parent)
 {
     if (CMediaAssetSet* oldParent = mRecord->mParent) {

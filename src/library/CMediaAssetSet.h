@@ -44,6 +44,8 @@ public:
     void setName(const CString& name);
 
     CMediaAssetSet* getParent() const;
+    // Whether this set is the other one or lies somewhere below it.
+    bool isSetOrDescendantOf(const CMediaAssetSet* set) const;
     // Leaves the old parent's children (without being deleted) and joins the new parent's, which is
     // marked modified.
     void setParent(CMediaAssetSet* parent);

@@ -174,21 +174,29 @@ MediaAssetProcessorProgressWindow::MediaAssetProcessorProgressWindow(QWidget* pa
 
 void MediaAssetProcessorProgressWindow::updateUIFromEvent(const CEvent& event)
 {
+    showProcessorProgress(event, getString("statusMessageTextFormat"), mProcessingMessageTextField,
+                          mSourceFilesTextField, mDestinationFilesTextField, mAssetProgressIndicator,
+                          mOverallProgressIndicator);
+}
+
+void showProcessorProgress(const CEvent& event, const QString& messageFormat, QLabel* message, QLabel* source,
+                           QLabel* destination, HYProgressIndicator* item, HYProgressIndicator* overall)
+{
     UInt32 index = sUInt32(event, kProcessorItemIndexParameter);
     UInt32 count = sUInt32(event, kProcessorItemCountParameter);
     auto* phase = static_cast<const CString*>(event.getObjectParameter(kProcessorPhaseTextParameter));
-    mProcessingMessageTextField->setText(
-        getString("statusMessageTextFormat").arg(index + 1).arg(count).arg(sQ(phase)));
-    mSourceFilesTextField->setText(
+    message->setText(messageFormat.arg(index + 1).arg(count).arg(sQ(phase)));
+    source->setText(
         sQ(static_cast<const CString*>(event.getObjectParameter(kProcessorItemDescriptionParameter))));
-    mDestinationFilesTextField->setText(
+    destination->setText(
         sQ(static_cast<const CString*>(event.getObjectParameter(kProcessorOutputNamesParameter))));
-    mAssetProgressIndicator->setMaxValue(sSeconds(event, kProcessorItemDurationParameter));
-    mAssetProgressIndicator->setDoubleValue(sSeconds(event, kProcessorPositionParameter));
+    item->setMaxValue(sSeconds(event, kProcessorItemDurationParameter));
+    item->setDoubleValue(sSeconds(event, kProcessorPositionParameter));
+    // Until the processor has counted its assets the run's bar keeps showing activity.
     if (count != 0) {
-        mOverallProgressIndicator->setIndeterminate(false);
-        mOverallProgressIndicator->setMaxValue(sSeconds(event, kProcessorTotalParameter));
-        mOverallProgressIndicator->setDoubleValue(sSeconds(event, kProcessorDoneParameter));
+        overall->setIndeterminate(false);
+        overall->setMaxValue(sSeconds(event, kProcessorTotalParameter));
+        overall->setDoubleValue(sSeconds(event, kProcessorDoneParameter));
     }
 }
 

@@ -87,6 +87,11 @@ public:
     void processorDidResume() { showPaused(false); }
 };
 
+// The processor's progress event ('Pro3') shown in a window's fields: the message formatted with the item's
+// number, the count and the phase, the names, the item's bar and, once the count is known, the run's bar.
+void showProcessorProgress(const CEvent& event, const QString& messageFormat, QLabel* message, QLabel* source,
+                           QLabel* destination, HYProgressIndicator* item, HYProgressIndicator* overall);
+
 class MediaAssetCopierProgressWindow : public JobProgressWindow
 {
 public:

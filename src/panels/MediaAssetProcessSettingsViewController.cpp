@@ -1,5 +1,7 @@
 #include "panels/MediaAssetProcessSettingsViewController.h"
 
+#include "panels/ProcessSettingsSheetSupport.h"
+
 #include "framework/CEventRegistry.h"
 #include "framework/CImageX.h"
 #include "jobs/naming/CNamingOptionsRegistry.h"
@@ -10,6 +12,7 @@
 #include "media/files/CMediaFileRegistry.h"
 #include "panels/PanelTexts.h"
 #include "panels/PresetSheets.h"
+#include "panels/ProcessSettingsSheetSupport.h"
 #include "views/CPresenter.h"
 #include "views/CStringsTable.h"
 #include "views/HYConstrainedViews.h"
@@ -101,6 +104,7 @@ MediaAssetProcessSettingsViewController::MediaAssetProcessSettingsViewController
     const UInt64 codes[] = {makeEventClassAndKind(kEventClassCustom, kOpenWithApplicationAddedEventKind),
                             makeEventClassAndKind(kEventClassCustom, kNamingOptionsUpdatedEventKind)};
     CEventRegistry::addHandler(codes, 2, mEventHandlerBridge.get());
+    installProcessSettingsSheets(this);
     mInitialised = true;
 }
 

@@ -134,7 +134,8 @@ public:
     void reloadPresetPopUpButton();
     void updatePresetPopUpButtonSelection();
     void menuNeedsUpdate(QMenu* menu);
-    // The presets the pop-up lists (those whose output type is written with a codec), in list order.
+    // The presets the pop-up lists (those whose output type is written with a codec, with one audio track),
+    // in list order.
     static std::vector<CMediaAssetProcessSettingsPreset*> listedPresets();
 
     void reloadOpenWithApplicationPopUpButton();

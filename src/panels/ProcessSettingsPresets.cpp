@@ -33,10 +33,12 @@ std::vector<CMediaAssetProcessSettingsPreset*> MediaAssetProcessSettingsViewCont
     const UInt32 count = CMediaAssetProcessSettingsPreset::getPresetCount();
     for (UInt32 i = 0; i < count; i++) {
         CMediaAssetProcessSettingsPreset* preset = CMediaAssetProcessSettingsPreset::getPresetAtIndex(i);
-        // A preset whose output type can no longer be written stays in the list but is not offered.
+        // A preset whose output type can no longer be written stays in the list but is not offered; nor is
+        // one whose stored output has not exactly one audio track, which the output-format pop-ups edit.
         CMediaFileWriteInfo* writeInfo =
             CMediaFileRegistry::getWriteFileInfoForType(preset->mFileMediaInfo.getFileTypeID());
-        if (writeInfo != nullptr && writeInfo->getAudioCodecEncodingSettingsCount() > 0)
+        if (writeInfo != nullptr && writeInfo->getAudioCodecEncodingSettingsCount() > 0 &&
+            preset->mFileMediaInfo.getNumAudioTrackMediaInfos() == 1)
             listed.push_back(preset);
     }
     return listed;

@@ -13,12 +13,14 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStaticText>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -55,11 +57,61 @@ const SColorEntry sColorTable[] = {
     {'Wave', {{{0, 0, .52f, 1}, {.698f, .698f, .698f, 1}, {.193f, .366f, .529f, 1}}}},
 };
 
-QFont sLabelFont()
+// The rulers' small text, sized in pixels: the level labels must fit the 40 points left of the waveform and
+// the time labels the 9 points under it, whatever the screen's resolution says about points.
+const QFont& sLabelFont()
 {
-    QFont font;
-    font.setPointSizeF(9.0);
-    return font;
+    static const QFont sFont = [] {
+        QFont font;
+        font.setPixelSize(10);
+        return font;
+    }();
+    return sFont;
+}
+
+// A text laid out once for the label font: the rulers and overlays show the same few texts at every paint,
+// and measuring or shaping them each time costs more than the rest of the paint.
+struct SLaidOutText
+{
+    QStaticText mStatic;
+    // The letters' rectangle relative to the start of the baseline.
+    QRectF mInk;
+    Float64 mAdvance;
+};
+
+const SLaidOutText& sLaidOut(const QString& text)
+{
+    static std::unordered_map<QString, SLaidOutText> sTexts;
+    auto found = sTexts.find(text);
+    if (found != sTexts.end())
+        return found->second;
+    // Time labels differ with every range and unit shown: start afresh rather than grow without end.
+    // (Callers use an entry before asking for the next.)
+    if (sTexts.size() >= 4096)
+        sTexts.clear();
+    QFontMetricsF metrics(sLabelFont());
+    SLaidOutText laidOut{QStaticText(text), metrics.tightBoundingRect(text), metrics.horizontalAdvance(text)};
+    laidOut.mStatic.setTextFormat(Qt::PlainText);
+    laidOut.mStatic.prepare(QTransform(), sLabelFont());
+    return sTexts.emplace(text, std::move(laidOut)).first->second;
+}
+
+Float64 sLabelAscent()
+{
+    static const Float64 sAscent = QFontMetricsF(sLabelFont()).ascent();
+    return sAscent;
+}
+
+Float64 sLabelCapHeight()
+{
+    static const Float64 sCapHeight = QFontMetricsF(sLabelFont()).capHeight();
+    return sCapHeight;
+}
+
+// QStaticText is placed by the top of its line, the labels by their baseline.
+void sDrawLaidOut(QPainter& painter, const SLaidOutText& text, Float64 baselineX, Float64 baselineY)
+{
+    painter.drawStaticText(QPointF(baselineX, baselineY - sLabelAscent()), text.mStatic);
 }
 
 void sColorChangedProc(const CString&, const void*, void* info, void* userData)
@@ -145,6 +197,7 @@ void CAudioWaveformChannelGUIElement::rebuildBitmap()
                                                                         : UInt16(mChannel & 0xFFFF));
     mBitmap->setVerticalScale(mVerticalScale);
     mBitmap->setDisplaySamples(first, count);
+    mImage = QImage();
 }
 
 Float32 CAudioWaveformChannelGUIElement::getSampleRate() const
@@ -163,6 +216,7 @@ UInt64 CAudioWaveformChannelGUIElement::samplesOf(const CTimeInfo& time) const
 void CAudioWaveformChannelGUIElement::setDisplayRange(const CTimeInfo& start, const CTimeInfo& duration)
 {
     mBitmap->setDisplaySamples(samplesOf(start), samplesOf(duration));
+    mImage = QImage();
     mDisplayedDuration = duration;
 }
 
@@ -172,6 +226,7 @@ void CAudioWaveformChannelGUIElement::samplesAdded(const CTimeInfo& addedStart,
 {
     mBitmap->samplesAdded(samplesOf(addedStart), samplesOf(addedDuration), samplesOf(start),
                           samplesOf(duration));
+    mImage = QImage();
     mDisplayedDuration = duration;
 }
 
@@ -181,18 +236,21 @@ void CAudioWaveformChannelGUIElement::samplesRemoved(const CTimeInfo& removedSta
 {
     mBitmap->samplesRemoved(samplesOf(removedStart), samplesOf(removedDuration), samplesOf(start),
                             samplesOf(duration));
+    mImage = QImage();
     mDisplayedDuration = duration;
 }
 
 void CAudioWaveformChannelGUIElement::samplesChanged(const CTimeInfo& start, const CTimeInfo& duration)
 {
     mBitmap->samplesChanged(samplesOf(start), samplesOf(duration));
+    mImage = QImage();
 }
 
 void CAudioWaveformChannelGUIElement::setVerticalScale(Float32 scale)
 {
     mVerticalScale = scale;
     mBitmap->setVerticalScale(scale);
+    mImage = QImage();
 }
 
 void CAudioWaveformChannelGUIElement::colorChanged(UInt32 groupID, UInt32 colorID)
@@ -282,15 +340,7 @@ CAudioWaveformChannelGUIElement::getItemSpan(const CTimeInfo& start, const CTime
 
 Float64 CAudioWaveformChannelGUIElement::getNameWidth(const CString& name)
 {
-    // Names are measured at every paint and hit test: keep the width per text (the font is fixed).
-    static std::map<std::string, Float64> sWidths;
-    std::string text = name.getUTF8String();
-    auto found = sWidths.find(text);
-    if (found != sWidths.end())
-        return found->second;
-    Float64 width = QFontMetricsF(sLabelFont()).horizontalAdvance(QString::fromStdString(text));
-    sWidths.emplace(text, width);
-    return width;
+    return sLaidOut(QString::fromStdString(name.getUTF8String())).mAdvance;
 }
 
 namespace {
@@ -454,6 +504,75 @@ CAudioWaveformChannelGUIElement::getTimeTicks(Float64 x, Float64 w) const
     return ticks;
 }
 
+namespace {
+
+CAudioWaveformChannelGUIElement::SRulerLabel sPlaceLabel(const CString& text, const QRectF& ink,
+                                                         Float64 baselineX, Float64 baselineY)
+{
+    return {text,
+            {baselineX, baselineY},
+            {{baselineX + ink.left(), baselineY + ink.top()}, {ink.width(), ink.height()}}};
+}
+
+} // namespace
+
+std::vector<CAudioWaveformChannelGUIElement::SRulerLabel>
+CAudioWaveformChannelGUIElement::getLevelRulerLabels(const T2DRect<Float64>& rect) const
+{
+    const Float64 x = rect.mOrigin.mX, y = rect.mOrigin.mY, h = rect.mSize.mHeight;
+    std::vector<SRulerLabel> labels;
+    for (const SLevelLine& line : getLevelLines(y, h - kTimeRulerHeight, mVerticalScale)) {
+        CString text = getLevelLabel(mDisplaySettings.mVUnits, line.mValue);
+        const QRectF& ink = sLaidOut(QString::fromStdString(text.getUTF8String())).mInk;
+        // Right-aligned one point before the ruler's tick and centred on the line; the outermost labels
+        // are pushed inside the element rather than cut at its edges.
+        Float64 baselineX = x + 40 - ink.right();
+        Float64 baselineY = std::round(line.mY + sLabelCapHeight() / 2);
+        baselineX = std::max(baselineX, x - ink.left());
+        baselineY = std::max(baselineY, std::ceil(y - ink.top()));
+        baselineY = std::min(baselineY, std::floor(y + h - ink.bottom()));
+        labels.push_back(sPlaceLabel(text, ink, baselineX, baselineY));
+    }
+    return labels;
+}
+
+std::vector<CAudioWaveformChannelGUIElement::SRulerLabel>
+CAudioWaveformChannelGUIElement::getTimeRulerLabels(const T2DRect<Float64>& rect) const
+{
+    const Float64 x = rect.mOrigin.mX, y = rect.mOrigin.mY, w = rect.mSize.mWidth, h = rect.mSize.mHeight;
+    std::vector<SRulerLabel> labels;
+    if (mDisplayedDuration.getSecondCount() <= 0)
+        return labels;
+    // Labels stand ten ticks apart: below a second apart the rounded clock formats would print the same
+    // second several times, so they keep their hundredths; a format coarser still (timecode frames) labels
+    // only the ticks whose text differs from the previous label's.
+    UInt32 flags = CAudioDisplaySettings::getTimeInfoFlagsForUnits(mDisplaySettings.mHUnits, false);
+    if (10 * getTimeStep(getSecondsPerSevenPoints()) < 1)
+        flags &= ~UInt32(CTimeInfo::kFormatRound);
+    const Float64 rate = getSampleRate();
+    std::string previous;
+    for (const STimeTick& tick : getTimeTicks(x, w)) {
+        if (!tick.mLabelled)
+            continue;
+        // A time in samples at the source's rate, so that the sample and frame formats have a count to
+        // show.
+        CString text =
+            CTimeInfo(0x10, SInt64(std::llround(tick.mSeconds * rate)), Float32(rate)).getString(flags);
+        std::string utf8 = text.getUTF8String();
+        if (utf8 == previous)
+            continue;
+        previous = utf8;
+        const QRectF& ink = sLaidOut(QString::fromStdString(utf8)).mInk;
+        // Right of the tick, the letters' foot one point above the element's bottom edge; a label that
+        // would not fit whole beside the level ruler or before the right edge is left out.
+        Float64 baselineX = tick.mX + 1, baselineY = std::floor(y + h - 1 - ink.bottom());
+        if ((baselineX + ink.left() < x + kLevelRulerWidth) || (baselineX + ink.right() > x + w))
+            continue;
+        labels.push_back(sPlaceLabel(text, ink, baselineX, baselineY));
+    }
+    return labels;
+}
+
 CColorRegistry* CAudioWaveformChannelGUIElement::getColorRegistry()
 {
     return sColorRegistry;
@@ -556,18 +675,6 @@ void sStrokeLines(QPainter& painter, const QColor& color, const std::vector<QLin
     painter.drawLines(lines.data(), int(lines.size()));
 }
 
-// A time label's size, kept per text: the ruler shows the same few texts at every paint.
-QSizeF sLabelSize(const QFont& font, const QString& text)
-{
-    static std::map<QString, QSizeF> sSizes;
-    auto found = sSizes.find(text);
-    if (found != sSizes.end())
-        return found->second;
-    QSizeF size = QFontMetricsF(font).size(0, text);
-    sSizes.emplace(text, size);
-    return size;
-}
-
 // The fade's unit-square curve walked into a painter path.
 QPainterPath sCurvePath(const CFade& fade)
 {
@@ -599,8 +706,7 @@ QPainterPath sCurvePath(const CFade& fade)
 void CAudioWaveformChannelGUIElement::draw(QPainter& painter, const T2DRect<Float64>& rect) const
 {
     const Float64 x = rect.mOrigin.mX, y = rect.mOrigin.mY, w = rect.mSize.mWidth, h = rect.mSize.mHeight;
-    const QFont font = sLabelFont();
-    const Float64 fontSize = QFontMetricsF(font).height() * 0.75;
+    const QFont& font = sLabelFont();
     const bool showsTime = mDisplayedDuration.getSecondCount() > 0;
     CPaintColors sColorOf;
     painter.save();
@@ -611,12 +717,10 @@ void CAudioWaveformChannelGUIElement::draw(QPainter& painter, const T2DRect<Floa
     std::vector<SLevelLine> lines = getLevelLines(y, h - kTimeRulerHeight, mVerticalScale);
     std::vector<QLineF> legendLines, gridLines;
     painter.setPen(sColorOf('Lege'));
-    for (size_t i = 0; i < lines.size(); i++) {
-        const SLevelLine& line = lines[i];
-        Float64 boxTop = (i == 0) ? line.mY - (12 - fontSize) : line.mY - (10.5 - fontSize / 2);
-        painter.drawText(
-            QRectF(x - 2, boxTop, 40, 18), Qt::AlignRight | Qt::AlignTop,
-            QString::fromStdString(getLevelLabel(mDisplaySettings.mVUnits, line.mValue).getUTF8String()));
+    for (const SRulerLabel& label : getLevelRulerLabels(rect))
+        sDrawLaidOut(painter, sLaidOut(QString::fromStdString(label.mText.getUTF8String())),
+                     label.mBaseline.mX, label.mBaseline.mY);
+    for (const SLevelLine& line : lines) {
         legendLines.emplace_back(x + 41, line.mY, x + 44, line.mY);
         if (showsTime)
             gridLines.emplace_back(x + 44, line.mY, x + w, line.mY);
@@ -629,22 +733,15 @@ void CAudioWaveformChannelGUIElement::draw(QPainter& painter, const T2DRect<Floa
     if (showsTime) {
         painter.save();
         painter.setClipRect(QRectF(x + 44, y, w - 44, h));
-        UInt32 flags = CAudioDisplaySettings::getTimeInfoFlagsForUnits(mDisplaySettings.mHUnits, false);
         legendLines.clear();
         gridLines.clear();
         painter.setPen(sColorOf('Lege'));
+        for (const SRulerLabel& label : getTimeRulerLabels(rect))
+            sDrawLaidOut(painter, sLaidOut(QString::fromStdString(label.mText.getUTF8String())),
+                         label.mBaseline.mX, label.mBaseline.mY);
         for (const STimeTick& tick : getTimeTicks(x, w)) {
-            if (tick.mLabelled) {
-                QString text = QString::fromStdString(
-                    CTimeInfo(Float32(tick.mSeconds)).getString(flags).getUTF8String());
-                QSizeF size = sLabelSize(font, text);
-                if (tick.mX + 1 + size.width() >= 0) {
-                    painter.drawText(
-                        QRectF(tick.mX + 1, y + h + 1 - size.height(), size.width(), size.height()),
-                        Qt::AlignLeft | Qt::AlignTop, text);
-                    legendLines.emplace_back(tick.mX + 0.5, y + h - 9, tick.mX + 0.5, y + h - 6);
-                }
-            }
+            if (tick.mLabelled && (tick.mX + 1 >= x + kLevelRulerWidth))
+                legendLines.emplace_back(tick.mX + 0.5, y + h - 9, tick.mX + 0.5, y + h - 6);
             if (tick.mX + 0.5 >= 0)
                 gridLines.emplace_back(tick.mX + 0.5, y, tick.mX + 0.5, y + h - 10);
         }
@@ -656,10 +753,15 @@ void CAudioWaveformChannelGUIElement::draw(QPainter& painter, const T2DRect<Floa
 
     // The waveform: the bitmap's rows are already top first, as the painter's are.
     const QRectF waveRect(x + 44, y, w - 44, h - 9);
-    S2DSizeSInt32 size = mBitmap->getSize();
-    QImage image(static_cast<const uchar*>(mBitmap->getPixels().getBytePtr()), size.mWidth, size.mHeight,
-                 mBitmap->getRowBytes(), QImage::Format_RGBA8888);
-    painter.drawImage(waveRect, image);
+    // Converted to the painter's own premultiplied format once per rendering of the bitmap: converting its
+    // plain RGBA at every paint cost more than all the rulers and overlays together.
+    if (mImage.isNull()) {
+        S2DSizeSInt32 size = mBitmap->getSize();
+        mImage = QImage(static_cast<const uchar*>(mBitmap->getPixels().getBytePtr()), size.mWidth,
+                        size.mHeight, mBitmap->getRowBytes(), QImage::Format_RGBA8888)
+                     .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    }
+    painter.drawImage(waveRect, mImage);
 
     painter.save();
     painter.setClipRect(waveRect);
@@ -667,7 +769,8 @@ void CAudioWaveformChannelGUIElement::draw(QPainter& painter, const T2DRect<Floa
     auto drawItem = [&](const CString& name, const CTimeInfo& start, const CTimeInfo& duration, UInt32 fill,
                         UInt32 line, UInt32 nameColor) {
         SItemSpan span = getItemSpan(start, duration, true);
-        Float64 nameWidth = getNameWidth(name);
+        const SLaidOutText& laidOutName = sLaidOut(QString::fromStdString(name.getUTF8String()));
+        Float64 nameWidth = laidOutName.mAdvance;
         if ((span.mX > waveRect.right()) ||
             ((span.mX + span.mWidth < waveRect.left()) && (waveRect.left() > span.mX + nameWidth + 5)))
             return;
@@ -680,8 +783,8 @@ void CAudioWaveformChannelGUIElement::draw(QPainter& painter, const T2DRect<Floa
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(tab);
         painter.setPen(sColorOf(nameColor));
-        painter.drawText(QRectF(span.mX + 2.5, top + fontSize + 1 - 12, nameWidth + 4, 12),
-                         Qt::AlignLeft | Qt::AlignBottom, QString::fromStdString(name.getUTF8String()));
+        // The name's capitals centred in the 13-point tab.
+        sDrawLaidOut(painter, laidOutName, span.mX + 2.5, std::round(top + 7 + sLabelCapHeight() / 2));
         QRectF body(span.mX + 0.5, top + 13.5, span.mWidth - 1, bottom - top - 14);
         painter.fillRect(body.adjusted(0.5, 0.5, -0.5, -0.5), sColorOf(fill));
         painter.setPen(QPen(sColorOf(line), 1));

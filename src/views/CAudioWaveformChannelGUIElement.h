@@ -13,7 +13,10 @@
 
 #include "library/CAudioDisplaySettings.h"
 #include "toolbox/CColor.h"
+#include "toolbox/CString.h"
 #include "toolbox/Geometry.h"
+
+#include <QImage>
 
 #include <memory>
 #include <vector>
@@ -122,6 +125,17 @@ public:
     // Seconds per 7 points of the waveform width.
     Float64 getSecondsPerSevenPoints() const;
 
+    // A ruler label as a paint draws it: its text, the start of its baseline and the rectangle its letters
+    // cover. Every label lies whole inside the element's rectangle, and no two time labels read alike.
+    struct SRulerLabel
+    {
+        CString mText;
+        T2DPoint<Float64> mBaseline;
+        T2DRect<Float64> mInk;
+    };
+    std::vector<SRulerLabel> getLevelRulerLabels(const T2DRect<Float64>& rect) const;
+    std::vector<SRulerLabel> getTimeRulerLabels(const T2DRect<Float64>& rect) const;
+
     struct SItemSpan
     {
         Float64 mX;
@@ -151,6 +165,8 @@ private:
     bool showsFade(const CFade& fade) const;
 
     std::unique_ptr<CAudioWaveformBitmap> mBitmap;
+    // The bitmap in the painter's format, made at the first paint after each rendering of the bitmap.
+    mutable QImage mImage;
     Float64 mBackingScale;
     CAudioDisplaySettings& mDisplaySettings;
     CAudioTrackMediaInfo* mTrack = nullptr;

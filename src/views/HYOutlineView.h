@@ -33,7 +33,7 @@ public:
     // The per-cell menu hook: subclasses answer the menu for the kind of item or column; none here.
     virtual QMenu* menuForTableColumn(int tableColumn, const QModelIndex& item);
 
-    void editColumn(int column, const QModelIndex& item, QEvent* event);
+    virtual void editColumn(int column, const QModelIndex& item, QEvent* event);
 
 protected:
     void optionClick(QMouseEvent* event, int column) override;

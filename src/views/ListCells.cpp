@@ -400,6 +400,11 @@ void ImageAndTextAndButtonAndButtonCell::paint(QPainter* painter, const QStyleOp
         QRectF slot(x, title.y(), button->normalWidth(), title.height());
         const QPixmap& buttonImage = sButtonImage(mTracker, *button, option, slot);
         QRectF target(slot.x(), icon.y(), icon.width(), icon.height());
+        // A row without an icon still shows its buttons, at their own size, centred in the row.
+        if (target.isEmpty()) {
+            QSizeF size = button->mNormalImage.deviceIndependentSize();
+            target = QRectF(slot.x(), slot.center().y() - size.height() / 2, size.width(), size.height());
+        }
         if (!target.isEmpty())
             painter->drawPixmap(target, buttonImage, QRectF(buttonImage.rect()));
         x += slot.width();

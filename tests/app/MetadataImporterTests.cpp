@@ -230,6 +230,9 @@ TEST_F(MetadataImport, SetupControlsFollowTheChosenLibrary)
     QWidget* window = setup();
     ASSERT_TRUE(window->isVisible());
     EXPECT_TRUE(window->isModal());
+    // The database's libraries list reports its choices to the window.
+    EXPECT_EQ(child<HYMediaAssetLibrariesOutlineView>(window, "mSelectLibraryOutlineView")->listener(),
+              setup());
     struct SCase
     {
         const char* mName;

@@ -11,6 +11,7 @@
 #include <QPainter>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 namespace {
@@ -135,5 +136,57 @@ TEST(WaveformChannelElementPaint, EveryVariantAndLevelUnitOverASoxFixture)
             EXPECT_NEAR(centre.greenF(), wave.getGreen(), 0.02) << units;
             EXPECT_NEAR(centre.blueF(), wave.getBlue(), 0.02) << units;
         }
+    }
+}
+
+TEST(WaveformChannelElementPaint, APaintAfterTheBitmapChangesShowsTheNewPicture)
+{
+    // The element keeps the bitmap converted for painting: every change of the picture must reach the
+    // next paint, exactly as a new element showing the same would draw it.
+    std::vector<Float32> samples = sSoxFixture();
+    std::unique_ptr<CEditMediaFile> file = makeEditFile(1, 8000);
+    recordAt(*file, 0, samples);
+    CColorRegistry registry;
+    SForgetRegistry forget;
+    registry.addApplicationColors();
+    Element::addFactoryColorSets(registry, 40);
+    CMediaFileMetadata metadata;
+    CAudioDisplaySettings settings;
+
+    struct SCase
+    {
+        const char* mName;
+        std::function<void(Element&)> mChange;
+    };
+    const SCase cases[] = {
+        {"range",
+         [](Element& element) {
+             element.setDisplayRange(CTimeInfo(0x10, 4000, 8000), CTimeInfo(0x10, 800, 8000));
+         }},
+        {"scale", [](Element& element) { element.setVerticalScale(3.0f); }},
+        {"samples",
+         [&](Element& element) {
+             recordAt(*file, 0, std::vector<Float32>(16000, 0.0f));
+             element.samplesChanged(CTimeInfo(0x10, 0, 8000), CTimeInfo(0x10, 16000, 8000));
+         }},
+    };
+    for (const SCase& testCase : cases) {
+        SCOPED_TRACE(testCase.mName);
+        recordAt(*file, 0, samples);
+        Element element(*file, settings, metadata, 0, 0, S2DSizeSInt32{404, 120}, 1.0);
+        element.setDisplayRange(CTimeInfo(0x10, 0, 8000), CTimeInfo(0x10, 16000, 8000));
+        QImage before = sPaint(element);
+        testCase.mChange(element);
+        QImage after = sPaint(element);
+
+        Element fresh(*file, settings, metadata, 0, 0, S2DSizeSInt32{404, 120}, 1.0);
+        fresh.setDisplayRange(CTimeInfo(0x10, SInt64(element.getBitmap().getFirstDisplaySample()), 8000),
+                              CTimeInfo(0x10, SInt64(element.getBitmap().getDisplaySampleCount()), 8000));
+        fresh.setVerticalScale(element.getBitmap().getVerticalScale());
+        QImage expected = sPaint(fresh);
+        // The waveform area only: the rulers may read differently for a range given another way.
+        QRect waveform(45, 15, 358, 95);
+        EXPECT_EQ(after.copy(waveform), expected.copy(waveform));
+        EXPECT_NE(after.copy(waveform), before.copy(waveform));
     }
 }

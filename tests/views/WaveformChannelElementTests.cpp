@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 
 namespace {
 
@@ -156,6 +157,97 @@ TEST(WaveformChannelElement, TimeRulerStepsAndLabels)
     // Nothing shown: no ticks (and no grid).
     wide.mElement->setDisplayRange(sSamples(0), sSamples(0));
     EXPECT_TRUE(wide.mElement->getTimeTicks(0, 7044).empty());
+}
+
+TEST(WaveformChannelElement, RulerLabelsReadTheirOwnTimeAndLieWholeInsideTheElement)
+{
+    // Labels stand ten ticks apart; where that is less than a second (or less than a frame) a format of
+    // whole seconds (frames) would print one text under several ticks.
+    struct SCase
+    {
+        Float64 mSeconds;
+        SInt32 mWidth;
+        SInt32 mHeight;
+        UInt32 mHUnits;
+        UInt32 mVUnits;
+        std::vector<std::string> mFirstLabels;
+    };
+    const SCase cases[] = {
+        {2,
+         560,
+         160,
+         CAudioDisplaySettings::kTimeUnitsClock,
+         0,
+         {"0:00:00.00", "0:00:00.50", "0:00:01.00", "0:00:01.50"}},
+        {2, 560, 89, CAudioDisplaySettings::kTimeUnitsCompact, 1, {"0h00m00.00s", "0h00m00.50s"}},
+        {0.05, 600, 49, CAudioDisplaySettings::kTimeUnitsClock, 2, {"0:00:00.00", "0:00:00.01"}},
+        // Labels 0.02 s apart, frames 0.042 s long: each frame's text once.
+        {0.1, 600, 209, CAudioDisplaySettings::kTimeUnitsTimecode24, 0, {"00:00:00:00", "00:00:00:01"}},
+        {600, 7000, 89, CAudioDisplaySettings::kTimeUnitsClock, 0, {"0:00:00", "0:00:10", "0:00:20"}},
+        {600, 7000, 89, CAudioDisplaySettings::kTimeUnitsSamples, 1, {"0", "480000"}},
+    };
+    for (const SCase& testCase : cases) {
+        SCOPED_TRACE(testing::Message() << testCase.mSeconds << " s across " << testCase.mWidth << ", units "
+                                        << testCase.mHUnits << "/" << testCase.mVUnits);
+        CFileMediaInfo info(nullptr);
+        CAudioTrackMediaInfo* track = info.addAudioTrackMediaInfo();
+        track->setChannelMap(1);
+        track->setSampleRate(kRate);
+        const SInt64 samples = SInt64(testCase.mSeconds * kRate);
+        CAudioWaveformOverview overview(CDictionaryX(), 256);
+        for (SInt64 block = 0; block < samples / 256 + 1; block++)
+            overview.addFloatExtremes(256, -0.5f, 0.5f, false);
+        track->setAudioWaveformOverview(overview);
+        static_cast<CMediaInfo*>(track)->getDuration() = sSamples(samples);
+        CAudioDisplaySettings settings;
+        settings.mHUnits = testCase.mHUnits;
+        settings.mVUnits = testCase.mVUnits;
+        CMediaFileMetadata metadata;
+        Element element(*track, settings, metadata, 0, S2DSizeSInt32{testCase.mWidth + 44, testCase.mHeight},
+                        1.0);
+        element.setDisplayRange(sSamples(0), sSamples(samples));
+        // Drawn one point down, as the overview view draws it.
+        const T2DRect<Float64> bounds{{0, 1}, element.getSize()};
+        auto inside = [&](const Element::SRulerLabel& label) {
+            const T2DRect<Float64>& ink = label.mInk;
+            return (ink.mSize.mWidth > 0) && (ink.mOrigin.mX >= bounds.mOrigin.mX) &&
+                   (ink.mOrigin.mY >= bounds.mOrigin.mY) &&
+                   (ink.mOrigin.mX + ink.mSize.mWidth <= bounds.mOrigin.mX + bounds.mSize.mWidth) &&
+                   (ink.mOrigin.mY + ink.mSize.mHeight <= bounds.mOrigin.mY + bounds.mSize.mHeight);
+        };
+
+        std::vector<Element::SRulerLabel> timeLabels = element.getTimeRulerLabels(bounds);
+        std::string all;
+        for (const Element::SRulerLabel& label : timeLabels)
+            all += label.mText.getUTF8String() + " ";
+        ASSERT_GE(timeLabels.size(), testCase.mFirstLabels.size()) << all;
+        for (size_t i = 0; i < testCase.mFirstLabels.size(); i++)
+            EXPECT_EQ(timeLabels[i].mText.getUTF8String(), testCase.mFirstLabels[i]) << i;
+        std::set<std::string> texts;
+        for (const Element::SRulerLabel& label : timeLabels) {
+            EXPECT_TRUE(texts.insert(label.mText.getUTF8String()).second) << label.mText.getUTF8String();
+            EXPECT_TRUE(inside(label)) << label.mText.getUTF8String();
+            // Under the waveform, clear of the level ruler, and each right of the one before.
+            EXPECT_GE(label.mInk.mOrigin.mY, bounds.mOrigin.mY + bounds.mSize.mHeight - 9);
+            EXPECT_GE(label.mInk.mOrigin.mX, bounds.mOrigin.mX + 44);
+        }
+        for (size_t i = 1; i < timeLabels.size(); i++)
+            EXPECT_GT(timeLabels[i].mInk.mOrigin.mX,
+                      timeLabels[i - 1].mInk.mOrigin.mX + timeLabels[i - 1].mInk.mSize.mWidth);
+
+        std::vector<Element::SRulerLabel> levelLabels = element.getLevelRulerLabels(bounds);
+        ASSERT_EQ(levelLabels.size(), Element::getLevelLineCount(testCase.mHeight - 9));
+        for (const Element::SRulerLabel& label : levelLabels) {
+            EXPECT_TRUE(inside(label)) << label.mText.getUTF8String();
+            // Left of the ruler's ticks.
+            EXPECT_LE(label.mInk.mOrigin.mX + label.mInk.mSize.mWidth, bounds.mOrigin.mX + 41)
+                << label.mText.getUTF8String();
+        }
+        for (size_t i = 1; i < levelLabels.size(); i++)
+            EXPECT_GE(levelLabels[i].mInk.mOrigin.mY,
+                      levelLabels[i - 1].mInk.mOrigin.mY + levelLabels[i - 1].mInk.mSize.mHeight)
+                << levelLabels[i].mText.getUTF8String();
+    }
 }
 
 TEST(WaveformChannelElement, HitTestsFindEdgesTabsAndTheLaterItem)

@@ -91,6 +91,17 @@ TEST_F(ProcessorItems, OutputNames)
              sAddRegion(asset, "Storm", 2, 5);
          },
          "Rain_RegionIntro.wav|Rain_RegionStorm.wav"},
+        {"regions by number, whatever they are called",
+         [this] {
+             mSettings.mExportPortionOption = CMediaAssetProcessSettings::kExportRegions;
+             // As the regions sheet stores it: export choice 1, naming row 1.
+             mSettings.mExportRegionsSettings.mOptions = 0x11;
+             CMediaAsset* asset = addAsset({"Rain.aif"});
+             sAddRegion(asset, "Storm", 0, 2);
+             sAddRegion(asset, "Storm", 2, 3);
+             sAddRegion(asset, "Intro", 5, 1);
+         },
+         "Rain_Region1.wav|Rain_Region2.wav|Rain_Region3.wav"},
         {"loops by number",
          [this] {
              mSettings.mExportPortionOption = CMediaAssetProcessSettings::kExportLoops;

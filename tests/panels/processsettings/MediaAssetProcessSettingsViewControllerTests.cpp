@@ -284,7 +284,10 @@ TEST_F(ProcessSettingsPanel, EachChangeTellsTheHostItsCode)
          },
          {1}},
         {"a settings button without its sheet",
-         [](Panel& p) { p.mAudioProNormalizeSettingsButton->click(); },
+         [](Panel& p) {
+             p.setSettingsSheet(Panel::kNormalizeSheet, nullptr);
+             p.mAudioProNormalizeSettingsButton->click();
+         },
          {}},
         {"the droplet item", [](Panel& p) { p.createDropletMenuItem->trigger(); }, {}},
     };

@@ -1,0 +1,72 @@
+// A plain list of the database's libraries, for windows where the user picks one (the library of a folder
+// import, the library step of the metadata importer): the top-level libraries and, unless turned off, their
+// child libraries as a tree, each with the icon of its folder; the selected and the double-clicked library
+// are reported to the listener.
+#pragma once
+
+#include "views/OutlineViewDataSource.h"
+
+#include <QTreeView>
+
+class CMediaAssetLibrary;
+class HYMediaAssetLibrariesOutlineView;
+class ImageAndTextCell;
+
+class HYMediaAssetLibrariesOutlineViewListener
+{
+public:
+    virtual ~HYMediaAssetLibrariesOutlineViewListener() = default;
+    // None when no row is selected.
+    virtual void
+    hyMediaAssetLibrariesOutlineViewMediaAssetLibrarySelected(HYMediaAssetLibrariesOutlineView* view,
+                                                              CMediaAssetLibrary* library) = 0;
+    virtual void
+    hyMediaAssetLibrariesOutlineViewMediaAssetLibraryDoubleClicked(HYMediaAssetLibrariesOutlineView* view,
+                                                                   CMediaAssetLibrary* library) = 0;
+};
+
+class HYMediaAssetLibrariesOutlineView : public QTreeView, public OutlineViewDataSourceDelegate
+{
+public:
+    // The rows are filled at once from the database.
+    explicit HYMediaAssetLibrariesOutlineView(QWidget* parent = nullptr);
+    ~HYMediaAssetLibrariesOutlineView() override;
+
+    // Selects the library's row alone; clears the selection when the library is not shown.
+    void setSelectedMediaAssetLibrary(CMediaAssetLibrary* library);
+    // Read when rows are next asked for: it does not reload by itself.
+    bool displayChildMediaAssetLibraries() const { return mDisplayChildMediaAssetLibraries; }
+    void setDisplayChildMediaAssetLibraries(bool display) { mDisplayChildMediaAssetLibraries = display; }
+
+    // Not owned.
+    HYMediaAssetLibrariesOutlineViewListener* listener() const { return mListener; }
+    void setListener(HYMediaAssetLibrariesOutlineViewListener* listener) { mListener = listener; }
+
+    OutlineViewDataSource* dataSource() const { return mDataSource; }
+    CMediaAssetLibrary* libraryAtIndex(const QModelIndex& index) const;
+    // Whether the row's text is drawn gray (its library is not available).
+    bool isRowGray(const QModelIndex& index) const;
+
+    bool isOutlineViewDataSourceItemAContainer(OutlineViewDataSource*,
+                                               const SOutlineViewDataSourceItem* item) override;
+    bool isOutlineViewDataSourceContainerItemExpanded(OutlineViewDataSource*,
+                                                      const SOutlineViewDataSourceItem* item) override;
+    void reloadDataForOutlineViewDataSourceItem(OutlineViewDataSource*,
+                                                const SOutlineViewDataSourceItem* item) override;
+    QVariant objectValueForOutlineViewDataSourceItem(OutlineViewDataSource*,
+                                                     const SOutlineViewDataSourceItem* item,
+                                                     const QString& tableColumn) override;
+
+    // The view's double action.
+    void doubleClick(const QModelIndex& clicked);
+
+protected:
+    void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    bool mDisplayChildMediaAssetLibraries = true;
+    HYMediaAssetLibrariesOutlineViewListener* mListener = nullptr;
+    OutlineViewDataSource* mDataSource;
+    ImageAndTextCell* mImageAndTextCell;
+};

@@ -1,0 +1,333 @@
+#include "MediaInfoTestSupport.h"
+
+#include "tags/id3/CID3TagMetadataItems.h"
+#include "tags/id3/ID3TagFrameRecords.h"
+#include "views/HYTableView.h"
+#include "views/ListCells.h"
+#include "views/MenuAdditions.h"
+
+#include <QHeaderView>
+
+using namespace mediainfotest;
+
+namespace {
+
+class MediaInfoMetadataPaneTests : public InspectorTest
+{
+protected:
+    void SetUp() override
+    {
+        InspectorTest::SetUp();
+        mDoubleClickAction = HYTableView::doubleClickAction();
+        CMediaAssetLibrary* library = makeLibrary("Lib");
+        for (const char* title : {"Alpha", "Beta", "Gamma"}) {
+            CMediaAsset* asset = handMadeAsset(library, std::string(title) + ".wav", {44100});
+            asset->setString('TIT2', CString(title));
+            mAssets.push_back(asset);
+        }
+    }
+    void TearDown() override
+    {
+        HYTableView::setDoubleClickAction(mDoubleClickAction);
+        mWindow.reset();
+        InspectorTest::TearDown();
+    }
+
+    // The inspector in a shown window, on the ID3 pane (after the second family when asked).
+    MediaInfoMediaAssetsMetadataPaneView* showPane(UInt32 familyID = kID3TagFamilyID)
+    {
+        MediaInfosViewController& inspector = controller({'INFO', kID3TagFamilyID});
+        TPtrArray<CMediaInfo*> selection;
+        for (CMediaAsset* asset : mAssets)
+            selection.add(asset);
+        inspector.setMediaInfos(selection);
+        mWindow = std::make_unique<QWidget>();
+        auto* layout = new QVBoxLayout(mWindow.get());
+        layout->addWidget(inspector.view());
+        mWindow->resize(460, 520);
+        mWindow->show();
+        mWindow->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(mWindow.get()));
+        choosePane(assetsView(), familyName(familyID));
+        // The layout settles (the scroll bar takes its room) before anything is clicked.
+        uitest::pumpFor(0.1);
+        return assetsView()->mediaInfoMediaAssetsMetadataPaneView();
+    }
+
+    static std::string familyName(UInt32 familyID)
+    {
+        TPtrArray<const SMetadataFamily*> all =
+            CHYMetadataRegistry::getSharedRegistry().getFamilies(0xFFFFFFFF, 0);
+        for (UInt32 i = 0; i < all.getCount(); i++)
+            if (all[i]->mFamilyID == familyID)
+                return sUTF8(all[i]->mName);
+        return {};
+    }
+
+    static int rowOf(MediaInfoMediaAssetsMetadataPaneView* pane, UInt32 itemID)
+    {
+        const TPtrArray<const CMetadataItem*>& items = pane->metadataItems();
+        for (UInt32 i = 0; i < items.getCount(); i++)
+            if (items[i]->getItemID() == itemID)
+                return int(i);
+        ADD_FAILURE() << "no row for " << sUTF8(CString::forOSType(itemID));
+        return -1;
+    }
+
+    static std::string valueAt(MediaInfoMediaAssetsMetadataPaneView* pane, int row)
+    {
+        QAbstractItemModel* model = pane->tableView()->model();
+        return model->data(model->index(row, 1)).toString().toStdString();
+    }
+
+    static QPoint centreOf(MediaInfoMediaAssetsMetadataPaneView* pane, int row, int column)
+    {
+        HYTableView* table = pane->tableView();
+        // The columns settle once the scroll bar has taken its room.
+        QCoreApplication::sendPostedEvents();
+        table->scrollTo(table->model()->index(row, column));
+        return table->visualRect(table->model()->index(row, column)).center();
+    }
+
+    // The editor shown in the table; a closed one is hidden until it is deleted.
+    static QLineEdit* openEditor(MediaInfoMediaAssetsMetadataPaneView* pane)
+    {
+        for (QLineEdit* editor : pane->tableView()->viewport()->findChildren<QLineEdit*>())
+            if (editor->isVisible())
+                return editor;
+        return nullptr;
+    }
+
+    std::vector<std::string> titles() const
+    {
+        std::vector<std::string> result;
+        for (CMediaAsset* asset : mAssets)
+            result.push_back(sUTF8(asset->getString('TIT2')));
+        return result;
+    }
+
+    std::vector<CMediaAsset*> mAssets;
+    std::unique_ptr<QWidget> mWindow;
+    UInt32 mDoubleClickAction = 1;
+};
+
+} // namespace
+
+TEST_F(MediaInfoMetadataPaneTests, RowsAreTheFamilysShownItemsWithCommonValuesAndAreNeverSelected)
+{
+    MediaInfoMediaAssetsMetadataPaneView* pane = showPane();
+    TPtrArray<const CMetadataItem*> expected = CHYMetadataRegistry::getSharedRegistry().getItemsOfFamily(
+        kID3TagFamilyID, CMetadataRegistry::kListFlagDisplayableOrCustomEditor, 0);
+    EXPECT_EQ(pane->metadataItems().getCount(), expected.getCount());
+    EXPECT_EQ(pane->tableView()->model()->headerData(0, Qt::Horizontal).toString().toStdString(),
+              familyName(kID3TagFamilyID));
+    EXPECT_EQ(valueAt(pane, rowOf(pane, 'TIT2')), "<multiple values>");
+    EXPECT_EQ(pane->tableView()
+                  ->model()
+                  ->data(pane->tableView()->model()->index(rowOf(pane, 'TIT2'), 1), Qt::ToolTipRole)
+                  .toString()
+                  .toStdString(),
+              "<multiple values>");
+
+    QTest::mouseClick(pane->tableView()->viewport(), Qt::LeftButton, {},
+                      centreOf(pane, rowOf(pane, 'TIT2'), 0));
+    EXPECT_FALSE(pane->tableView()->selectionModel()->hasSelection());
+    EXPECT_EQ(openEditor(pane), nullptr);
+    uitest::saveGrab(mWindow.get(), "id3-pane");
+}
+
+TEST_F(MediaInfoMetadataPaneTests, EditingDifferingValuesStartsFromTheFirstAndWritesAll)
+{
+    const struct
+    {
+        const char* mName;
+        std::function<void(MediaInfoMediaAssetsMetadataPaneView*, int row)> mOpen;
+    } ways[] = {
+        {"double-click",
+         [](MediaInfoMediaAssetsMetadataPaneView* pane, int row) {
+             HYTableView::setDoubleClickAction(1);
+             // A person's double click: a click, then the second press that the platform reports as one.
+             QTest::mouseClick(pane->tableView()->viewport(), Qt::LeftButton, {}, centreOf(pane, row, 1));
+             QTest::mouseDClick(pane->tableView()->viewport(), Qt::LeftButton, {}, centreOf(pane, row, 1));
+         }},
+        {"alt-click",
+         [](MediaInfoMediaAssetsMetadataPaneView* pane, int row) {
+             QTest::mouseClick(pane->tableView()->viewport(), Qt::LeftButton, Qt::AltModifier,
+                               centreOf(pane, row, 1));
+         }},
+        {"return",
+         [](MediaInfoMediaAssetsMetadataPaneView* pane, int row) {
+             pane->tableView()->setFocus();
+             pane->tableView()->setCurrentIndex(pane->tableView()->model()->index(row, 1));
+             QTest::keyClick(pane->tableView(), Qt::Key_Return);
+         }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.mName);
+        mAssets[0]->setString('TIT2', CString("Alpha"));
+        mAssets[1]->setString('TIT2', CString("Beta"));
+        mAssets[2]->setString('TIT2', CString("Gamma"));
+        MediaInfoMediaAssetsMetadataPaneView* pane = showPane();
+        // The window refreshes the inspector on each assets-updated event, inside the commit.
+        CAssetsUpdatedListener updates;
+        updates.mOnEvent = [&] { controller().currentMediaInfosUpdated(); };
+        int row = rowOf(pane, 'TIT2');
+        way.mOpen(pane, row);
+        QLineEdit* editor = openEditor(pane);
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->text().toStdString(), "Alpha");
+        EXPECT_FALSE(pane->isEditing());
+        uitest::saveGrab(mWindow.get(), way.mName);
+
+        editor->selectAll();
+        QTest::keyClicks(editor, "Same");
+        QTest::keyClick(editor, Qt::Key_Return);
+        // The editor commits from the loop, as after a person's Return.
+        uitest::pumpUntil([&] { return openEditor(pane) == nullptr; });
+        EXPECT_EQ(titles(), (std::vector<std::string>{"Same", "Same", "Same"}));
+        EXPECT_EQ(valueAt(pane, rowOf(pane, 'TIT2')), "Same");
+        EXPECT_EQ(updates.mCount, 1);
+        EXPECT_EQ(updates.mLastAssetCount, 3u);
+        mController.reset();
+        mWindow.reset();
+    }
+}
+
+TEST_F(MediaInfoMetadataPaneTests, DoubleClickEditsOnlyTheValueColumnWithTheEditAction)
+{
+    const struct
+    {
+        UInt32 mAction;
+        int mColumn;
+        bool mEdits;
+    } cases[] = {{0, 1, false}, {1, 0, false}, {2, 1, false}, {1, 1, true}};
+    for (const auto& each : cases) {
+        SCOPED_TRACE(testing::Message() << "action " << each.mAction << " column " << each.mColumn);
+        HYTableView::setDoubleClickAction(each.mAction);
+        MediaInfoMediaAssetsMetadataPaneView* pane = showPane();
+        QPoint point = centreOf(pane, rowOf(pane, 'TIT2'), each.mColumn);
+        QTest::mouseClick(pane->tableView()->viewport(), Qt::LeftButton, {}, point);
+        QTest::mouseDClick(pane->tableView()->viewport(), Qt::LeftButton, {}, point);
+        EXPECT_EQ(openEditor(pane) != nullptr, each.mEdits);
+        mController.reset();
+        mWindow.reset();
+    }
+}
+
+TEST_F(MediaInfoMetadataPaneTests, ChangingTheFamilyEndsTheEditFirst)
+{
+    MediaInfoMediaAssetsMetadataPaneView* pane = showPane();
+    QTest::mouseClick(pane->tableView()->viewport(), Qt::LeftButton, Qt::AltModifier,
+                      centreOf(pane, rowOf(pane, 'TIT2'), 1));
+    QLineEdit* editor = openEditor(pane);
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, "Typed");
+
+    choosePane(assetsView(), familyName('INFO'));
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Typed", "Typed", "Typed"}));
+    uitest::pumpUntil([&] { return openEditor(pane) == nullptr; });
+    EXPECT_EQ(openEditor(pane), nullptr);
+    EXPECT_EQ(pane->tableView()->model()->headerData(0, Qt::Horizontal).toString().toStdString(),
+              familyName('INFO'));
+}
+
+TEST_F(MediaInfoMetadataPaneTests, SortingByValuePutsEmptyValuesLastBothWays)
+{
+    for (CMediaAsset* asset : mAssets) {
+        asset->setString('TIT2', CString("b title"));
+        asset->setString('TALB', CString("a album"));
+        asset->setString('TPE1', CString("c artist"));
+    }
+    MediaInfoMediaAssetsMetadataPaneView* pane = showPane();
+    const struct
+    {
+        Qt::SortOrder mOrder;
+        std::vector<std::string> mFirst;
+    } orders[] = {
+        {Qt::AscendingOrder, {"a album", "b title", "c artist"}},
+        {Qt::DescendingOrder, {"c artist", "b title", "a album"}},
+    };
+    for (const auto& order : orders) {
+        pane->tableView()->sortByColumn(1, order.mOrder);
+        int rows = pane->tableView()->model()->rowCount();
+        ASSERT_GT(rows, 4);
+        std::vector<std::string> first;
+        for (int row = 0; row < 3; row++)
+            first.push_back(valueAt(pane, row));
+        EXPECT_EQ(first, order.mFirst);
+        for (int row = 3; row < rows; row++)
+            EXPECT_EQ(valueAt(pane, row), "") << row;
+    }
+    pane->tableView()->sortByColumn(0, Qt::AscendingOrder);
+    QAbstractItemModel* model = pane->tableView()->model();
+    for (int row = 1; row < model->rowCount(); row++)
+        EXPECT_LE(model->data(model->index(row - 1, 0))
+                      .toString()
+                      .compare(model->data(model->index(row, 0)).toString(), Qt::CaseInsensitive),
+                  0);
+}
+
+TEST_F(MediaInfoMetadataPaneTests, ButtonCellsTrackOnlyOnTheButtonWhoseSheetEditsEveryAsset)
+{
+    MediaInfoMediaAssetsMetadataPaneView* pane = showPane();
+    int row = rowOf(pane, 'COMM');
+    HYTableView* table = pane->tableView();
+    QCoreApplication::sendPostedEvents();
+    QRect cellRect = table->visualRect(table->model()->index(row, 1));
+    auto* cell = dynamic_cast<TextAndButtonCell*>(
+        pane->metadataUIHelper()->dataCellForMetadataItem(pane->metadataItems()[UInt32(row)]));
+    ASSERT_NE(cell, nullptr);
+    QPoint button = cell->imageRectForBounds(QRectF(cellRect)).center().toPoint();
+    MetadataEditSheet* sheet = pane->metadataUIHelper()->sheetForMetadataItemID('COMM');
+    ASSERT_NE(sheet, nullptr);
+
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                      QPoint(cellRect.left() + 4, cellRect.center().y()));
+    uitest::pumpFor(0.1);
+    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_FALSE(table->selectionModel()->hasSelection());
+
+    // Later than a double click would be.
+    QTest::mousePress(table->viewport(), Qt::LeftButton, {}, button,
+                      QApplication::doubleClickInterval() + 100);
+    EXPECT_TRUE(cell->buttonIsPressed());
+    QTest::mouseRelease(table->viewport(), Qt::LeftButton, {}, button);
+    EXPECT_NE(pane->metadataUIHelper()->representedObject(cell), nullptr);
+    EXPECT_TRUE(uitest::pumpUntil([&] { return sheet->isVisible(); }));
+    uitest::saveGrab(sheet, "comments-sheet");
+
+    // Confirmed, the sheet's comment reaches every selected asset and the row shows it.
+    CAssetsUpdatedListener updates;
+    auto* comments = static_cast<MetadataTwoFieldSheet*>(sheet);
+    comments->descriptionTextField()->setText("note");
+    comments->secondTextField()->setText("for all three");
+    comments->okButton()->click();
+    EXPECT_TRUE(uitest::pumpUntil([&] { return !sheet->isVisible(); }));
+    for (CMediaAsset* asset : mAssets) {
+        SID3TagComments* stored = CID3TagCommentsMetadataItem::getComments(*asset);
+        ASSERT_NE(stored, nullptr);
+        EXPECT_EQ(sUTF8(stored->mText), "for all three");
+        SID3TagComments::destroy(stored);
+    }
+    EXPECT_EQ(updates.mCount, 1);
+    EXPECT_EQ(updates.mLastAssetCount, 3u);
+    EXPECT_NE(valueAt(pane, rowOf(pane, 'COMM')).find("for all three"), std::string::npos)
+        << valueAt(pane, rowOf(pane, 'COMM'));
+}
+
+TEST_F(MediaInfoMetadataPaneTests, EscapeCancelsAnEdit)
+{
+    MediaInfoMediaAssetsMetadataPaneView* pane = showPane();
+    CAssetsUpdatedListener updates;
+    pane->tableView()->setFocus();
+    pane->tableView()->setCurrentIndex(pane->tableView()->model()->index(rowOf(pane, 'TIT2'), 1));
+    QTest::keyClick(pane->tableView(), Qt::Key_Return);
+    QLineEdit* editor = openEditor(pane);
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, "never");
+    QTest::keyClick(editor, Qt::Key_Escape);
+    EXPECT_TRUE(uitest::pumpUntil([&] { return openEditor(pane) == nullptr; }));
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Alpha", "Beta", "Gamma"}));
+    EXPECT_EQ(updates.mCount, 0);
+}
