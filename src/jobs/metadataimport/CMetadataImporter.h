@@ -62,10 +62,12 @@ public:
     void setInputFile(const CFileX& file, UInt32 delimiterKind);
     // A copy of the list; the first library is the default one. The libraries are not owned.
     void setLibraries(const TPtrArray<CMediaAssetLibrary*>& libraries);
+    const TPtrArray<CMediaAssetLibrary*>& getLibraries() const { return mLibraries; }
     // "/" unless set.
     void setTreePathSeparator(const CString& separator);
     void setLibraryMatchMethod(UInt32 method) { mLibraryMatchMethod = method; }
     UInt32 getLibraryMatchMethod() const { return mLibraryMatchMethod; }
+    const CString& getTreePathSeparator() const { return mTreePathSeparator; }
     void setAssetMatchMethod(UInt32 method) { mAssetMatchMethod = method; }
     UInt32 getAssetMatchMethod() const { return mAssetMatchMethod; }
     const CMetadataRegistry* getMetadataRegistry() const { return mRegistry; }
