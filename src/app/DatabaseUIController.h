@@ -43,6 +43,8 @@ class DatabaseNewMediaAssetSetWindow : public HYWindow, public HYMediaAssetSetsO
 {
 public:
     explicit DatabaseNewMediaAssetSetWindow(QWidget* parent = nullptr);
+    // The list outlives this part of the window: it must not report to it any more.
+    ~DatabaseNewMediaAssetSetWindow() override { mMediaAssetSetsOutlineView->setListener(nullptr); }
 
     // No parent, an empty name, Create disabled.
     void reset();

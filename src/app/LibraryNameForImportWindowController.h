@@ -19,6 +19,11 @@ public:
     static UInt32 runModalAndReturnUserChoiceWithLibraryName(CString& name, bool allowMerge);
 
     LibraryNameForImportWindowController();
+    // The list outlives this part of the window: it must not report to it any more.
+    ~LibraryNameForImportWindowController() override
+    {
+        mHYMediaAssetLibrariesOutlineView->setListener(nullptr);
+    }
     UInt32 runModalAndReturnUserChoiceWithLibraryNameOnce(CString& name, bool allowMerge);
 
     HYMediaAssetLibrariesOutlineView* hyMediaAssetLibrariesOutlineView() const
