@@ -78,7 +78,7 @@ protected:
                 shown.mButtons.push_back(button->text().toStdString());
             mAlerts.push_back(shown);
             if (mPictured.insert(box->text().toStdString()).second)
-                uitest::saveGrab(box, "alert" + std::to_string(mAlerts.size()));
+                uitest::saveGrab(box, "alert" + std::to_string(mPictured.size()));
             if (mTickSuppressionBox && box->checkBox() != nullptr)
                 box->checkBox()->setChecked(true);
             // The answers are given as titles of the table, so that a test reads as a person clicks.
