@@ -3,7 +3,7 @@
 #include "views/HYSearchMasterOutlineCells.h"
 #include "views/InterfaceAdditions.h"
 #include "views/ListCells.h"
-#include "views/TableViewAdditions.h"
+#include "views/PickerOutlineViews.h"
 
 #include "framework/CEventRegistry.h"
 #include "framework/CImageX.h"
@@ -116,20 +116,7 @@ CMediaAssetSet* HYMediaAssetSetsOutlineView::setAtIndex(const QModelIndex& index
 
 void HYMediaAssetSetsOutlineView::setSelectedMediaAssetSet(CMediaAssetSet* set)
 {
-    QModelIndex row;
-    if (SOutlineViewDataSourceItem* record = mDataSource->outlineViewDataSourceItemForItem(set, nullptr))
-        row = mDataSource->indexForOutlineViewItem(
-            mDataSource->outlineViewItemForOutlineViewDataSourceItem(record));
-    // A row inside a closed parent is not shown, and what is not shown is not selected.
-    for (QModelIndex parent = row.parent(); row.isValid() && parent.isValid(); parent = parent.parent())
-        if (!isExpanded(parent))
-            row = QModelIndex();
-    if (!row.isValid()) {
-        clearSelection();
-        return;
-    }
-    selectionModel()->select(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    selectionModel()->setCurrentIndex(row, QItemSelectionModel::NoUpdate);
+    PickerOutlineViews::selectItemRowAlone(this, mDataSource, set);
 }
 
 UInt64 HYMediaAssetSetsOutlineView::handleEvent(const CEvent& event)
@@ -192,28 +179,19 @@ void HYMediaAssetSetsOutlineView::selectionChanged(const QItemSelection& selecte
                                                    const QItemSelection& deselected)
 {
     QTreeView::selectionChanged(selected, deselected);
-    if (mListener == nullptr)
-        return;
-    QModelIndexList rows = TableViewAdditions::selectedItems(this);
-    mListener->hyMediaAssetSetsOutlineViewMediaAssetSetSelected(
-        this, rows.isEmpty() ? nullptr : setAtIndex(rows.first()));
+    if (mListener != nullptr)
+        mListener->hyMediaAssetSetsOutlineViewMediaAssetSetSelected(
+            this, setAtIndex(PickerOutlineViews::firstSelectedRow(this)));
 }
 
 void HYMediaAssetSetsOutlineView::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    // The first click of the two selects the row; a double click delivered alone does the same.
-    QModelIndex clicked = indexAt(event->position().toPoint());
-    if (clicked.isValid() && !selectionModel()->isRowSelected(clicked.row(), clicked.parent()))
-        selectionModel()->select(clicked, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    event->accept();
-    doubleClick(clicked);
+    doubleClick(PickerOutlineViews::selectDoubleClickedRow(this, event));
 }
 
 void HYMediaAssetSetsOutlineView::doubleClick(const QModelIndex& clicked)
 {
-    if (!clicked.isValid() || mListener == nullptr)
-        return;
-    QModelIndexList rows = TableViewAdditions::selectedItems(this);
-    if (!rows.isEmpty())
-        mListener->hyMediaAssetSetsOutlineViewMediaAssetSetDoubleClicked(this, setAtIndex(rows.first()));
+    QModelIndex selected = PickerOutlineViews::firstSelectedRow(this);
+    if (clicked.isValid() && selected.isValid() && mListener != nullptr)
+        mListener->hyMediaAssetSetsOutlineViewMediaAssetSetDoubleClicked(this, setAtIndex(selected));
 }
