@@ -3,7 +3,7 @@
 #include "views/HYSearchMasterOutlineCells.h"
 #include "views/InterfaceAdditions.h"
 #include "views/ListCells.h"
-#include "views/TableViewAdditions.h"
+#include "views/PickerOutlineViews.h"
 
 #include "framework/CFolderX.h"
 #include "framework/CImageX.h"
@@ -105,19 +105,7 @@ bool HYMediaAssetLibrariesOutlineView::isRowGray(const QModelIndex& index) const
 
 void HYMediaAssetLibrariesOutlineView::setSelectedMediaAssetLibrary(CMediaAssetLibrary* library)
 {
-    QModelIndex row;
-    if (SOutlineViewDataSourceItem* record = mDataSource->outlineViewDataSourceItemForItem(library, nullptr))
-        row = mDataSource->indexForOutlineViewItem(record->mReserved);
-    // A row inside a collapsed parent is not shown, and what is not shown is not selected.
-    for (QModelIndex parent = row.parent(); row.isValid() && parent.isValid(); parent = parent.parent())
-        if (!isExpanded(parent))
-            row = QModelIndex();
-    if (!row.isValid()) {
-        clearSelection();
-        return;
-    }
-    selectionModel()->select(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    selectionModel()->setCurrentIndex(row, QItemSelectionModel::NoUpdate);
+    PickerOutlineViews::selectItemRowAlone(this, mDataSource, library);
 }
 
 bool HYMediaAssetLibrariesOutlineView::isOutlineViewDataSourceItemAContainer(
@@ -156,29 +144,20 @@ void HYMediaAssetLibrariesOutlineView::selectionChanged(const QItemSelection& se
                                                         const QItemSelection& deselected)
 {
     QTreeView::selectionChanged(selected, deselected);
-    if (mListener == nullptr)
-        return;
-    QModelIndexList rows = TableViewAdditions::selectedItems(this);
-    mListener->hyMediaAssetLibrariesOutlineViewMediaAssetLibrarySelected(
-        this, rows.isEmpty() ? nullptr : libraryAtIndex(rows.first()));
+    if (mListener != nullptr)
+        mListener->hyMediaAssetLibrariesOutlineViewMediaAssetLibrarySelected(
+            this, libraryAtIndex(PickerOutlineViews::firstSelectedRow(this)));
 }
 
 void HYMediaAssetLibrariesOutlineView::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    // The first click of the two selects the row; a double-click delivered alone does the same.
-    QModelIndex clicked = indexAt(event->position().toPoint());
-    if (clicked.isValid() && !selectionModel()->isRowSelected(clicked.row(), clicked.parent()))
-        selectionModel()->select(clicked, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    event->accept();
-    doubleClick(clicked);
+    doubleClick(PickerOutlineViews::selectDoubleClickedRow(this, event));
 }
 
 void HYMediaAssetLibrariesOutlineView::doubleClick(const QModelIndex& clicked)
 {
-    if (!clicked.isValid() || mListener == nullptr)
-        return;
-    QModelIndexList rows = TableViewAdditions::selectedItems(this);
-    if (!rows.isEmpty())
-        mListener->hyMediaAssetLibrariesOutlineViewMediaAssetLibraryDoubleClicked(
-            this, libraryAtIndex(rows.first()));
+    QModelIndex selected = PickerOutlineViews::firstSelectedRow(this);
+    if (clicked.isValid() && selected.isValid() && mListener != nullptr)
+        mListener->hyMediaAssetLibrariesOutlineViewMediaAssetLibraryDoubleClicked(this,
+                                                                                  libraryAtIndex(selected));
 }
