@@ -1,0 +1,59 @@
+#include "app/FirstWindowStandIn.h"
+
+#include "framework/CFileX.h"
+#include "framework/CURLX.h"
+#include "framework/CMacOSApplication.h"
+#include "library/CDatabase.h"
+#include "library/CMediaAssetLibrary.h"
+#include "views/CStringsTable.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kTable("FirstWindowStandIn");
+
+QString sQString(const CString& text)
+{
+    std::string utf8 = text.getUTF8String();
+    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+}
+
+} // namespace
+
+QWidget* FirstWindowStandIn::make(const QString& sessionPath)
+{
+    QMainWindow* window = new QMainWindow();
+    window->setObjectName("SearchWindow");
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    CFileX databaseFile = CDatabase::findLocalDatabaseFile(false);
+    QString title = sessionPath.isEmpty() ? sQString(CMacOSApplication::getDisplayName()) : sessionPath;
+    window->setWindowTitle(title);
+
+    QWidget* content = new QWidget(window);
+    QLabel* databaseLabel =
+        new QLabel(CStringsTable::getString(kTable, "databaseFormat")
+                       .arg(sQString(databaseFile.getURL().getFilesystemPath())),
+                   content);
+    databaseLabel->setObjectName("databaseTextField");
+    databaseLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QListWidget* libraries = new QListWidget(content);
+    libraries->setObjectName("librariesList");
+    for (UInt32 index = 0; index < CDatabase::getNumMediaAssetLibraries(); ++index)
+        libraries->addItem(sQString(CDatabase::getMediaAssetLibraryAtIndex(index)->getName()));
+    QLabel* countLabel = new QLabel(
+        CStringsTable::getString(kTable, "libraryCountFormat").arg(CDatabase::getNumMediaAssetLibraries()),
+        content);
+    countLabel->setObjectName("libraryCountTextField");
+
+    QVBoxLayout* layout = new QVBoxLayout(content);
+    layout->addWidget(databaseLabel);
+    layout->addWidget(libraries, 1);
+    layout->addWidget(countLabel);
+    window->setCentralWidget(content);
+    window->resize(720, 460);
+    return window;
+}
