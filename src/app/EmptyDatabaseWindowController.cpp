@@ -1,5 +1,6 @@
 #include "app/EmptyDatabaseWindowController.h"
 
+#include "views/CPresenter.h"
 #include "views/CStringsTable.h"
 #include "views/HYWindow.h"
 
@@ -116,7 +117,7 @@ UInt64 EmptyDatabaseWindowController::runModal()
 {
     mAnswered = false;
     window()->adjustSize();
-    window()->exec();
+    CPresenter::runModal(window());
     return mSelection;
 }
 

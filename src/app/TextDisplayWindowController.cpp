@@ -2,6 +2,7 @@
 
 #include "framework/CFileX.h"
 #include "framework/CURLX.h"
+#include "views/CPresenter.h"
 #include "views/CStringsTable.h"
 #include "views/HYWindow.h"
 
@@ -76,7 +77,7 @@ void TextDisplayWindowController::click(UInt64 type)
 
 UInt64 TextDisplayWindowController::runModal()
 {
-    window()->exec();
+    CPresenter::runModal(window());
     // Closed by the window's own control or Escape: counted as OK.
     if (mClickedButtonType == kClickedNone)
         mClickedButtonType = kClickedOK;
