@@ -89,6 +89,11 @@ BRAppDelegate::~BRAppDelegate()
         CEventRegistry::removeHandlerFromAll(mEventHandlerBridge.get());
     for (const QPointer<QWidget>& window : mSessionWindows)
         delete window.data();
+    // The registry goes with the delegate: nothing may draw with it afterwards.
+    if (HYWindow::getColorRegistry() == mColorRegistry.get())
+        HYWindow::setColorRegistry(nullptr);
+    if (CAudioWaveformChannelGUIElement::getColorRegistry() == mColorRegistry.get())
+        CAudioWaveformChannelGUIElement::setColorRegistry(nullptr);
 }
 
 QMenu* BRAppDelegate::applicationMenu() const

@@ -93,7 +93,7 @@ EmptyDatabaseWindowController::EmptyDatabaseWindowController()
             mAnswered = true;
         }
     };
-    question->resize(420, 0);
+    question->setMinimumWidth(420);
 }
 
 EmptyDatabaseWindowController::~EmptyDatabaseWindowController()

@@ -1,8 +1,8 @@
 #include "app/FirstWindowStandIn.h"
 
 #include "framework/CFileX.h"
-#include "framework/CURLX.h"
 #include "framework/CMacOSApplication.h"
+#include "framework/CURLX.h"
 #include "library/CDatabase.h"
 #include "library/CMediaAssetLibrary.h"
 #include "views/CStringsTable.h"
@@ -29,15 +29,14 @@ QWidget* FirstWindowStandIn::make(const QString& sessionPath)
     QMainWindow* window = new QMainWindow();
     window->setObjectName("SearchWindow");
     window->setAttribute(Qt::WA_DeleteOnClose);
-    CFileX databaseFile = CDatabase::findLocalDatabaseFile(false);
+    CFileX databaseFile = CDatabase::findLocalDatabaseFile(true);
     QString title = sessionPath.isEmpty() ? sQString(CMacOSApplication::getDisplayName()) : sessionPath;
     window->setWindowTitle(title);
 
     QWidget* content = new QWidget(window);
-    QLabel* databaseLabel =
-        new QLabel(CStringsTable::getString(kTable, "databaseFormat")
-                       .arg(sQString(databaseFile.getURL().getFilesystemPath())),
-                   content);
+    QLabel* databaseLabel = new QLabel(CStringsTable::getString(kTable, "databaseFormat")
+                                           .arg(sQString(databaseFile.getURL().getFilesystemPath())),
+                                       content);
     databaseLabel->setObjectName("databaseTextField");
     databaseLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     QListWidget* libraries = new QListWidget(content);

@@ -63,7 +63,7 @@ SplashScreenWindowController::SplashScreenWindowController()
     layout->addWidget(mProgressIndicator);
     layout->addWidget(mProgressTextField);
     layout->addWidget(mCopyrightTextField);
-    splash->resize(460, 260);
+    splash->setMinimumSize(460, 260);
 }
 
 SplashScreenWindowController::~SplashScreenWindowController()

@@ -24,10 +24,10 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
-#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -71,7 +71,8 @@ std::vector<std::string> sCollectedLines()
 class CTestAction : public CThreadX
 {
 public:
-    explicit CTestAction(Float64 runSeconds, std::atomic<int>* finishedOrder = nullptr, int* myOrder = nullptr)
+    explicit CTestAction(Float64 runSeconds, std::atomic<int>* finishedOrder = nullptr,
+                         int* myOrder = nullptr)
         : CThreadX(CString("Test Splash Action"), kFlagsPostEvents), mRunSeconds(runSeconds),
           mFinishedOrder(finishedOrder), mMyOrder(myOrder)
     {
@@ -238,8 +239,9 @@ TEST_F(LaunchWindowsTests, EmptyDatabaseQuestionAnswersItsButtons)
     for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
         EmptyDatabaseWindowController controller;
         CPresenter::setScriptedAnswerer([&](QDialog* dialog) { QTest::keyClick(dialog, key); });
-        EXPECT_EQ(controller.runModal(), key == Qt::Key_Escape ? EmptyDatabaseWindowController::kSkipImport
-                                                                : EmptyDatabaseWindowController::kImportFolders);
+        EXPECT_EQ(controller.runModal(), key == Qt::Key_Escape
+                                             ? EmptyDatabaseWindowController::kSkipImport
+                                             : EmptyDatabaseWindowController::kImportFolders);
     }
 }
 
@@ -268,12 +270,14 @@ TEST_F(LaunchWindowsTests, EmptyDatabaseAnswerStartsItsImportWithItsLogLine)
         started.clear();
         sStartCollectingLines();
         CPresenter::setScriptedAnswerer([&](QDialog* dialog) {
-            dialog->findChild<QPushButton*>(EmptyDatabaseWindowController().button(c.mSelection)->objectName())
+            dialog
+                ->findChild<QPushButton*>(EmptyDatabaseWindowController().button(c.mSelection)->objectName())
                 ->click();
         });
         BRAppDelegate::askWhatToImport();
         EXPECT_EQ(started, c.mImport);
-        EXPECT_EQ(sCollectedLines(), (std::vector<std::string>{"Displaying what to do dialog...", c.mLogLine}));
+        EXPECT_EQ(sCollectedLines(),
+                  (std::vector<std::string>{"Displaying what to do dialog...", c.mLogLine}));
     }
     getLaunchSeams() = saved;
 }
@@ -332,10 +336,11 @@ TEST_F(LaunchWindowsTests, TextDisplayAnswersItsButtonsAndClosingCountsAsOK)
         const char* mButton; // null: closed by Escape
         UInt64 mAnswer;
     };
-    for (SCase c : {SCase{"LicenseAgreementWindow", "acceptButton", TextDisplayWindowController::kClickedAccept},
-                    SCase{"LicenseAgreementWindow", "declineButton", TextDisplayWindowController::kClickedDecline},
-                    SCase{"ReadmeWindow", "okButton", TextDisplayWindowController::kClickedOK},
-                    SCase{"ReadmeWindow", nullptr, TextDisplayWindowController::kClickedOK}}) {
+    for (SCase c :
+         {SCase{"LicenseAgreementWindow", "acceptButton", TextDisplayWindowController::kClickedAccept},
+          SCase{"LicenseAgreementWindow", "declineButton", TextDisplayWindowController::kClickedDecline},
+          SCase{"ReadmeWindow", "okButton", TextDisplayWindowController::kClickedOK},
+          SCase{"ReadmeWindow", nullptr, TextDisplayWindowController::kClickedOK}}) {
         SCOPED_TRACE(testing::Message() << c.mWindow << " " << (c.mButton ? c.mButton : "Escape"));
         CPresenter::setScriptedAnswerer([&](QDialog* dialog) {
             if (c.mButton != nullptr) {
@@ -372,9 +377,12 @@ TEST_F(LaunchWindowsTests, AboutWindowShowsTheVersionsAndOnlyClosing)
     AboutWindowController about;
     about.showAboutWindow();
     EXPECT_EQ(about.appVersionTextField()->text(),
-              "Version " + QString::fromStdString(CMacOSApplication::getShortVersion().mText.getUTF8String()));
-    EXPECT_TRUE(about.flacVersionTextField()->text().contains(QRegularExpression("FLAC library \\d+\\.\\d+")));
-    EXPECT_TRUE(about.lameVersionTextField()->text().contains(QRegularExpression("LAME MP3 encoder \\d+\\.\\d+")));
+              "Version " +
+                  QString::fromStdString(CMacOSApplication::getShortVersion().mText.getUTF8String()));
+    EXPECT_TRUE(
+        about.flacVersionTextField()->text().contains(QRegularExpression("FLAC library \\d+\\.\\d+")));
+    EXPECT_TRUE(
+        about.lameVersionTextField()->text().contains(QRegularExpression("LAME MP3 encoder \\d+\\.\\d+")));
     EXPECT_FALSE(about.emailLinkText()->isVisible());
     EXPECT_FALSE(about.webLinkText()->isVisible());
     uitest::saveGrab(about.window(), "about");
