@@ -1,5 +1,7 @@
 #include "app/AboutWindowController.h"
 
+#include "app/AppText.h"
+
 #include "framework/CMacOSApplication.h"
 #include "views/CStringsTable.h"
 #include "views/HYWindow.h"
@@ -21,12 +23,6 @@ QString sText(const char* key)
     return CStringsTable::getString(kTable, QString(key));
 }
 
-QString sQString(const CString& text)
-{
-    std::string utf8 = text.getUTF8String();
-    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
-}
-
 QLabel* sLabel(const char* name, const QString& text, QWidget* parent)
 {
     QLabel* label = new QLabel(text, parent);
@@ -45,14 +41,14 @@ AboutWindowController::AboutWindowController() : HYWindowController(new HYWindow
     about->setWindowTitle(sText("windowTitle"));
     about->setModal(false);
 
-    QLabel* name = sLabel("appNameTextField", sQString(CMacOSApplication::getDisplayName()), about);
+    QLabel* name = sLabel("appNameTextField", appQString(CMacOSApplication::getDisplayName()), about);
     QFont bold = name->font();
     bold.setBold(true);
     bold.setPointSizeF(bold.pointSizeF() * 1.5);
     name->setFont(bold);
     mAppVersionTextField = sLabel(
         "mAppVersionTextField",
-        sText("appVersionStringFormat").arg(sQString(CMacOSApplication::getShortVersion().mText)), about);
+        sText("appVersionStringFormat").arg(appQString(CMacOSApplication::getShortVersion().mText)), about);
     mEmailLinkText = new LinkText(about);
     mEmailLinkText->setObjectName("mEmailLinkText");
     mEmailLinkText->hide();

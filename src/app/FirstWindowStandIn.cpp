@@ -1,5 +1,7 @@
 #include "app/FirstWindowStandIn.h"
 
+#include "app/AppText.h"
+
 #include "framework/CFileX.h"
 #include "framework/CMacOSApplication.h"
 #include "framework/CURLX.h"
@@ -16,12 +18,6 @@ namespace {
 
 const QString kTable("FirstWindowStandIn");
 
-QString sQString(const CString& text)
-{
-    std::string utf8 = text.getUTF8String();
-    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
-}
-
 } // namespace
 
 QWidget* FirstWindowStandIn::make(const QString& sessionPath)
@@ -30,19 +26,19 @@ QWidget* FirstWindowStandIn::make(const QString& sessionPath)
     window->setObjectName("SearchWindow");
     window->setAttribute(Qt::WA_DeleteOnClose);
     CFileX databaseFile = CDatabase::findLocalDatabaseFile(true);
-    QString title = sessionPath.isEmpty() ? sQString(CMacOSApplication::getDisplayName()) : sessionPath;
+    QString title = sessionPath.isEmpty() ? appQString(CMacOSApplication::getDisplayName()) : sessionPath;
     window->setWindowTitle(title);
 
     QWidget* content = new QWidget(window);
     QLabel* databaseLabel = new QLabel(CStringsTable::getString(kTable, "databaseFormat")
-                                           .arg(sQString(databaseFile.getURL().getFilesystemPath())),
+                                           .arg(appQString(databaseFile.getURL().getFilesystemPath())),
                                        content);
     databaseLabel->setObjectName("databaseTextField");
     databaseLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     QListWidget* libraries = new QListWidget(content);
     libraries->setObjectName("librariesList");
     for (UInt32 index = 0; index < CDatabase::getNumMediaAssetLibraries(); ++index)
-        libraries->addItem(sQString(CDatabase::getMediaAssetLibraryAtIndex(index)->getName()));
+        libraries->addItem(appQString(CDatabase::getMediaAssetLibraryAtIndex(index)->getName()));
     QLabel* countLabel = new QLabel(
         CStringsTable::getString(kTable, "libraryCountFormat").arg(CDatabase::getNumMediaAssetLibraries()),
         content);

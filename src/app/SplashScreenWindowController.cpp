@@ -1,5 +1,7 @@
 #include "app/SplashScreenWindowController.h"
 
+#include "app/AppText.h"
+
 #include "framework/CEventLoopTimer.h"
 #include "framework/CNetworkThreads.h"
 #include "framework/CThreadX.h"
@@ -17,12 +19,6 @@ const QString kTable("SplashScreenWindow");
 
 // The bar counts in thousandths of an action: a QProgressBar holds integers.
 constexpr int kStepsPerAction = 1000;
-
-QString sQString(const CString& text)
-{
-    std::string utf8 = text.getUTF8String();
-    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
-}
 
 } // namespace
 
@@ -81,12 +77,12 @@ Float64 SplashScreenWindowController::now() const
 
 void SplashScreenWindowController::setCopyrightText(const CString& text)
 {
-    mCopyrightTextField->setText(sQString(text));
+    mCopyrightTextField->setText(appQString(text));
 }
 
 void SplashScreenWindowController::setVersionText(const CString& text)
 {
-    mVersionTextField->setText(sQString(text));
+    mVersionTextField->setText(appQString(text));
 }
 
 void SplashScreenWindowController::addAction(CThreadX* action)
@@ -186,7 +182,7 @@ UInt64 SplashScreenWindowController::handleEvent(const CEvent& event)
             mProgressIndicator->setValue(int(done * kStepsPerAction + 0.5));
             const CString* status =
                 static_cast<const CString*>(event.getObjectParameter(kThreadStatusParameter));
-            mProgressTextField->setText(status != nullptr ? sQString(*status) : QString());
+            mProgressTextField->setText(status != nullptr ? appQString(*status) : QString());
         } else {
             startNextSplashAction();
             if (mAllDone && mElapsed)
