@@ -3,6 +3,7 @@
 #include "app/AboutWindowController.h"
 #include "app/AppDelegate.h"
 #include "app/LogWindowController.h"
+#include "framework/CDictionaryX.h"
 #include "framework/CFileX.h"
 #include "framework/CURLX.h"
 #include "library/CDatabase.h"
@@ -14,6 +15,7 @@
 #include "../WidgetTestSupport.h"
 
 #include <QLabel>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
 
@@ -89,6 +91,34 @@ TEST_F(LaunchTests, LaunchOverAnEmptyHomeAsksWhatToImportAndOpensOneWindow)
     // After launch an untitled window is a new search window.
     EXPECT_TRUE(delegate.applicationOpenUntitledFile());
     EXPECT_EQ(delegate.sessionWindows().size(), 2u);
+}
+
+TEST_F(LaunchTests, LaunchLoadsTheLocalDatabaseBehindTheSplashAndAsksNothing)
+{
+    CDatabase::resetForTesting();
+    CDatabase::newMediaAssetLibrary(CDictionaryX(), 2);
+    ASSERT_EQ(CDatabase::getNumMediaAssetLibraries(), 1u);
+    CDatabase::exportDatabaseToFile(CDatabase::findLocalDatabaseFile(true));
+    CDatabase::waitUntilIdle();
+    CDatabase::resetForTesting();
+    ASSERT_EQ(CDatabase::getNumMediaAssetLibraries(), 0u);
+    CPreferences::set(SUInt32Pref{{"licenseAgreementVersion5.6.1Viewed"}, 0}, UInt32(1));
+
+    QMenuBar menuBar;
+    BRAppDelegate delegate(&menuBar);
+    delegate.setMinimizeSplashScreenDelay(true);
+    std::vector<QString> dialogs;
+    CPresenter::setScriptedAnswerer([&](QDialog* dialog) {
+        dialogs.push_back(dialog->objectName());
+        dialog->reject();
+    });
+    ASSERT_TRUE(delegate.applicationDidFinishLaunching());
+
+    EXPECT_TRUE(dialogs.empty());
+    EXPECT_EQ(CDatabase::getNumMediaAssetLibraries(), 1u);
+    ASSERT_EQ(delegate.sessionWindows().size(), 1u);
+    EXPECT_EQ(delegate.sessionWindows()[0]->findChild<QListWidget*>("librariesList")->count(), 1);
+    CDatabase::resetForTesting();
 }
 
 } // namespace
