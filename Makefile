@@ -34,11 +34,7 @@ build-test: deps
 	@cmake --build build/test -j $(JOBS)
 
 run: build-release
-	@if [ -x build/release/src/app/brindlewood ]; then \
-		exec build/release/src/app/brindlewood; \
-	else \
-		echo "The engine libraries are built; the application window is not built yet."; \
-	fi
+	@exec build/release/src/app/brindlewood
 
 test: build-test
 	@cd build/test && ctest --output-on-failure -j $(JOBS)

@@ -5,6 +5,10 @@
 // saved file, saving (the file written and closed) against plistlib.dump of what that loaded into a file.
 // The counter ours/peer is our time over plistlib's, each side's best run (lower is better; at most 0.3
 // is the aim for the load, 1 for the save).
+// The launch's load of the same file as the local database behind the splash window (no minimum time) is
+// set against the headless load of it, alternating in the same run: the counter splash/headless is at
+// most 1.25, the progress shown costs the reader nothing.
+#include "app/SplashScreenWindowController.h"
 #include "library/CDatabase.h"
 #include "library/CMediaAssetLibrary.h"
 #include "library/CMediaAssetSet.h"
@@ -17,7 +21,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
+#include <QApplication>
 
 #include <chrono>
 #include <cstdio>
@@ -256,6 +260,47 @@ void BM_DatabaseLoad(benchmark::State& state)
 }
 BENCHMARK(BM_DatabaseLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
+void BM_DatabaseLoadBehindSplash(benchmark::State& state)
+{
+    sBuildDatabase();
+    CFileX local = CDatabase::findLocalDatabaseFile(true);
+    CDatabase::exportDatabaseToFile(local);
+    CDatabase::waitUntilIdle();
+    double bestSplash = 0;
+    double bestHeadless = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        CDatabase::resetForTesting();
+        state.ResumeTiming();
+        auto start = std::chrono::steady_clock::now();
+        {
+            SplashScreenWindowController splash;
+            splash.addAction(new CDatabaseStartLoadingLocalDatabaseThread());
+            splash.show();
+            splash.runModal();
+        }
+        sKeepBest(bestSplash, sSeconds(start));
+        if (CDatabase::getTotalNumMediaAssets() != UInt32(sAssetCount())) {
+            state.SkipWithError("the splash's load did not load every asset");
+            return;
+        }
+
+        state.PauseTiming();
+        CDatabase::resetForTesting();
+        auto headlessStart = std::chrono::steady_clock::now();
+        CDatabase::startRead(local, true);
+        CDatabase::waitUntilIdle();
+        sKeepBest(bestHeadless, sSeconds(headlessStart));
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * sAssetCount());
+    state.counters["splash_ms"] = bestSplash * 1000;
+    state.counters["headless_ms"] = bestHeadless * 1000;
+    if (bestHeadless > 0)
+        state.counters["splash/headless"] = bestSplash / bestHeadless;
+}
+BENCHMARK(BM_DatabaseLoadBehindSplash)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -270,7 +315,9 @@ int main(int argc, char** argv)
     ::setenv("XDG_DATA_HOME", (pattern + "/data").c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (pattern + "/config").c_str(), 1);
     ::setenv("XDG_STATE_HOME", (pattern + "/state").c_str(), 1);
-    QCoreApplication application(argc, argv);
+    // The splash is a real window, put on no screen.
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication application(argc, argv);
     // The database's progress lines go to a log of the run, not between the results.
     setLogFile(CLogFile(CFile(CFilesystemPath(CString(pattern + "/bench.log")))));
 

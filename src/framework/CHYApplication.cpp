@@ -134,7 +134,11 @@ void CHYApplication::startLog()
     const CString& nameAndVersion = getNameAndVersion();
     const CFolder& logsFolder = CFolder::getUserLogsFolder();
     sMakeFolders(logsFolder.getPath().getString().getUTF8String());
-    setLogFile(CLogFile(
-        CFile(logsFolder.getPath().appendingComponent(nameAndVersion).appendingExtension(CString("txt")))));
+    CLogFile logFile(
+        CFile(logsFolder.getPath().appendingComponent(nameAndVersion).appendingExtension(CString("txt"))));
+    // A log that could not be created has said so on standard error; the lines then go to standard
+    // output rather than nowhere.
+    if (logFile.isOpen())
+        setLogFile(logFile);
     logProductAndSystemInfo(nameAndVersion);
 }

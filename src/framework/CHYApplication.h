@@ -41,7 +41,9 @@ public:
 
     // Opens this run's log in the user's Logs folder (made when missing), named by the name-and-version
     // text with the extension "txt" so that it replaces the log an earlier run of the same version left,
-    // makes it the current log and writes the product and system lines. The shell calls it first thing
+    // makes it the current log and writes the product and system lines. When the file can't be created
+    // ("Unable to open log file at ..." on standard error) there is no current log: lines go to standard
+    // output. The shell calls it first thing
     // in main.
     static void startLog();
 };

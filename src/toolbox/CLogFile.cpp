@@ -223,6 +223,11 @@ CLogFile::CLogFile(const CFile& file) : mInternals(new CLogFileInternals(file))
     mInternals->open();
 }
 
+bool CLogFile::isOpen() const
+{
+    return mInternals->mOpenResult == kNoError;
+}
+
 CLogFile::CLogFile(const CLogFile& other) : mInternals(other.mInternals->addReference()) {}
 
 CLogFile& CLogFile::operator=(const CLogFile& other)

@@ -27,6 +27,8 @@ public:
     ~CLogFile();
 
     const CFile& getFile() const;
+    // Whether the file could be created; a log that could not drops every line.
+    bool isOpen() const;
 
     // The warning or error block, written to this log only.
     void logWarning(const CString& text, const CString& what, const char* sourceFile, const char* function,

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -217,6 +219,28 @@ TEST(ApplicationDeathTest, StartLogOpensANewLogInTheLogsFolderAndWritesTheSystem
     EXPECT_NE(lines[2].find(" \tSystem Version: "), std::string::npos) << lines[2];
     EXPECT_EQ(std::filesystem::status(logsFolder).permissions() & std::filesystem::perms::all,
               std::filesystem::perms::owner_all);
+}
+
+TEST(ApplicationDeathTest, StartLogThatCannotCreateItsFileLogsToStandardOutput)
+{
+    // The state folder lies under a plain file: neither the folder nor the log can be made.
+    const std::string& home = logtest::scratchFolder();
+    std::string blocker = home + "/not-a-folder";
+    std::ofstream(blocker) << "x";
+    EXPECT_EXIT(
+        {
+            setenv("XDG_STATE_HOME", (blocker + "/state").c_str(), 1);
+            platform::setMainBundleInfo({"Test App", "", "2.0", "", ""});
+            CHYApplication::startLog();
+            logMessage(CString("after the failure"));
+            std::fflush(stdout);
+            std::fflush(stderr);
+            _exit(getLogFile() == nullptr ? 0 : 1);
+        },
+        testing::ExitedWithCode(0),
+        "Unable to open log file at .*/not-a-folder/state/Halcyra/Test App 2\\.0\\.txt.*Product: Test App "
+        "2\\.0.*"
+        "after the failure");
 }
 
 TEST_F(Application, RoutesWarningsAndErrorsByTheAlertMode)
