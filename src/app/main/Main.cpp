@@ -1,5 +1,6 @@
 // The process entry: the log first, then the interface's loop, on which the delegate runs the launch.
 #include "app/AppDelegate.h"
+#include "app/LaunchWiring.h"
 #include "framework/CHYApplication.h"
 #include "views/CStringsTable.h"
 
@@ -41,6 +42,7 @@ int main(int argc, char** argv)
     CHYApplication::startLog();
     QApplication application(argc, argv);
 
+    installLaunchWiring();
     QMenuBar* mainMenu = sMakeMainMenu();
     BRAppDelegate delegate(mainMenu);
     // The licence, splash and question windows close during launch, before the first window is open:
