@@ -5,6 +5,10 @@
 // saved file, saving (the file written and closed) against plistlib.dump of what that loaded into a file.
 // The counter ours/peer is our time over plistlib's, each side's best run (lower is better; at most 0.3
 // is the aim for the load, 1 for the save).
+// The load's memory is set against plistlib's too: a child process of ours that only loads the file, and
+// python3 running plistlib.load on it, each one's maximum resident set size read as it ends; ours/peer is
+// ours over plistlib's (at most 1 is the aim). Memory does not change with the machine's load, so this one
+// run is enough.
 #include "library/CDatabase.h"
 #include "library/CMediaAssetLibrary.h"
 #include "library/CMediaAssetSet.h"
@@ -27,7 +31,15 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
+
+// The argument that makes this program the child whose memory is measured: it loads the file after it,
+// and ends.
+constexpr const char* kLoadOnlyArgument = "--load-only";
 
 constexpr int kTopLevelLibraryCount = 40;
 // Each a subfolder of one of the first top-level libraries, so that references name a path of two folders.
@@ -256,10 +268,75 @@ void BM_DatabaseLoad(benchmark::State& state)
 }
 BENCHMARK(BM_DatabaseLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
+// Runs the program with its arguments and answers its maximum resident set size in kilobytes, 0 when it
+// could not run or did not end well.
+long sMaximumResidentKilobytes(const std::vector<std::string>& arguments)
+{
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    pid_t child = ::fork();
+    if (child < 0)
+        return 0;
+    if (child == 0) {
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    struct rusage usage = {};
+    if ((::wait4(child, &status, 0, &usage) != child) || !WIFEXITED(status) || (WEXITSTATUS(status) != 0))
+        return 0;
+    return usage.ru_maxrss;
+}
+
+void BM_DatabaseLoadMemory(benchmark::State& state)
+{
+    sBuildDatabase();
+    CDatabase::exportDatabaseToFile(sFile());
+    CDatabase::waitUntilIdle();
+    CDatabase::resetForTesting();
+    std::string path = sFolder() + "/bench.hydb";
+    long ours = 0;
+    long peer = 0;
+    for (auto _ : state) {
+        ours = sMaximumResidentKilobytes({"/proc/self/exe", kLoadOnlyArgument, path});
+        peer = sMaximumResidentKilobytes(
+            {"python3", "-c", "import plistlib, sys; plistlib.load(open(sys.argv[1], 'rb'))", path});
+    }
+    if (ours == 0) {
+        state.SkipWithError("our loading process failed");
+        return;
+    }
+    state.counters["ours_MB"] = double(ours) / 1024;
+    if (peer == 0) {
+        std::fprintf(stderr, "database_bench: the plistlib peer did not run; no ours/peer counter\n");
+        return;
+    }
+    state.counters["plistlib_MB"] = double(peer) / 1024;
+    state.counters["ours/peer"] = double(ours) / double(peer);
+}
+BENCHMARK(BM_DatabaseLoadMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// The child of BM_DatabaseLoadMemory: loads the file and ends, failing when not every asset came back.
+int sLoadOnly(int argc, char** argv, const std::string& path)
+{
+    QCoreApplication application(argc, argv);
+    setLogFile(CLogFile(CFile(CFilesystemPath(CString(path + ".load.log")))));
+    CDatabase::startRead(CFileX(CURLX(CString(path), false, CURLX::kPathStylePOSIX)), false);
+    CDatabase::waitUntilIdle();
+    bool loaded = CDatabase::getTotalNumMediaAssets() == UInt32(sAssetCount());
+    // What the load left is what is measured: the teardown adds nothing to it.
+    std::fflush(nullptr);
+    ::_exit(loaded ? 0 : 1);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if ((argc == 3) && (std::string(argv[1]) == kLoadOnlyArgument))
+        return sLoadOnly(argc, argv, argv[2]);
     // The user's own settings and library stay untouched: everything goes to a folder of this run.
     const char* base = std::getenv("TMPDIR");
     std::string pattern =
