@@ -336,7 +336,8 @@ CPLDictionary::CPLDictionary(bool retaining, UInt32 capacity)
     : CPLValue(EPLType::kDictionary), mRetaining(retaining)
 {
     mEntries.reserve(capacity);
-    mIndex.reserve(capacity);
+    if (capacity > kLinearSearchCount)
+        mIndex.reserve(capacity);
 }
 
 CPLDictionary::~CPLDictionary()
@@ -372,6 +373,12 @@ void CPLDictionary::drop(void* value) const
 
 UInt32 CPLDictionary::find(std::u16string_view key) const
 {
+    if (mEntries.size() <= kLinearSearchCount) {
+        for (size_t i = 0; i < mEntries.size(); i++)
+            if (mEntries[i].mKey->getText() == key)
+                return UInt32(i);
+        return kAbsent;
+    }
     auto found = mIndex.find(key);
     return (found != mIndex.end()) ? found->second : kAbsent;
 }
@@ -407,7 +414,16 @@ void CPLDictionary::setValue(CPLString* key, void* value)
     }
     key->retain();
     mEntries.push_back(SEntry{key, take(value)});
-    mIndex.emplace(std::u16string_view(key->getText()), UInt32(mEntries.size() - 1));
+    if (mEntries.size() == kLinearSearchCount + 1)
+        reindexFrom(0);
+    else if (mEntries.size() > kLinearSearchCount)
+        mIndex.emplace(std::u16string_view(key->getText()), UInt32(mEntries.size() - 1));
+}
+
+void CPLDictionary::reindexFrom(size_t first)
+{
+    for (size_t i = first; i < mEntries.size(); i++)
+        mIndex[std::u16string_view(mEntries[i].mKey->getText())] = UInt32(i);
 }
 
 void CPLDictionary::removeValue(std::u16string_view key)
@@ -416,10 +432,13 @@ void CPLDictionary::removeValue(std::u16string_view key)
     if (index == kAbsent)
         return;
     SEntry entry = mEntries[index];
-    mIndex.erase(std::u16string_view(entry.mKey->getText()));
     mEntries.erase(mEntries.begin() + index);
-    for (size_t i = index; i < mEntries.size(); i++)
-        mIndex[std::u16string_view(mEntries[i].mKey->getText())] = UInt32(i);
+    if (mEntries.size() <= kLinearSearchCount) {
+        mIndex.clear();
+    } else {
+        mIndex.erase(std::u16string_view(entry.mKey->getText()));
+        reindexFrom(index);
+    }
     drop(entry.mValue);
     entry.mKey->release();
 }
