@@ -97,6 +97,52 @@ TEST(PropertyListStore, DictionaryKeepsInsertionOrderAcrossChanges)
     EXPECT_FALSE(dictionary->containsKey(u"Alpha")); // keys compare exactly
 }
 
+// Small dictionaries are searched in order and larger ones through an index: growing past the border and
+// shrinking back under it by removals, every key must still find its own value and removed keys none.
+TEST(PropertyListStore, DictionaryFindsEveryKeyAcrossItsSizes)
+{
+    struct SCase
+    {
+        SInt32 mAdded;
+        SInt32 mRemoved; // the first ones added, removed in order
+    };
+    const SCase cases[] = {{3, 1}, {8, 0}, {9, 1}, {9, 0}, {10, 3}, {40, 35}, {40, 0}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.mAdded << " added, " << c.mRemoved << " removed");
+        TPLRef<CPLDictionary> dictionary = sAdopt(CPLDictionary::create(true));
+        auto key = [](SInt32 i) {
+            std::string text = "key " + std::to_string(i);
+            return std::u16string(text.begin(), text.end());
+        };
+        for (SInt32 i = 0; i < c.mAdded; i++) {
+            TPLRef<CPLNumber> number = sAdopt(CPLNumber::create(i));
+            dictionary->setValue(key(i), number.get());
+        }
+        for (SInt32 i = 0; i < c.mRemoved; i++)
+            dictionary->removeValue(key(i));
+        // A replaced value keeps its one entry.
+        TPLRef<CPLNumber> replacement = sAdopt(CPLNumber::create(SInt32(1000)));
+        dictionary->setValue(key(c.mAdded - 1), replacement.get());
+        TPLRef<CPLNumber> added = sAdopt(CPLNumber::create(SInt32(2000)));
+        dictionary->setValue(u"last", added.get());
+
+        ASSERT_EQ(dictionary->getCount(), UInt32(c.mAdded - c.mRemoved + 1));
+        for (SInt32 i = 0; i < c.mAdded; i++) {
+            const auto* number = static_cast<const CPLNumber*>(dictionary->getValue(key(i)));
+            if (i < c.mRemoved) {
+                EXPECT_EQ(number, nullptr) << "removed key " << i;
+                continue;
+            }
+            ASSERT_NE(number, nullptr) << "key " << i;
+            EXPECT_EQ(number->getSInt32(), (i == c.mAdded - 1) ? 1000 : i);
+        }
+        const auto* last = static_cast<const CPLNumber*>(dictionary->getValue(u"last"));
+        ASSERT_NE(last, nullptr);
+        EXPECT_EQ(last->getSInt32(), 2000);
+        EXPECT_EQ(dictionary->getEntries().back().mKey->getText(), u"last");
+    }
+}
+
 TEST(PropertyListStore, NumbersKeepTheirKindAndConvert)
 {
     struct SCase
