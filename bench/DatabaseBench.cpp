@@ -31,8 +31,6 @@
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -269,25 +267,24 @@ void BM_DatabaseLoad(benchmark::State& state)
 BENCHMARK(BM_DatabaseLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 // Runs the program with its arguments and answers its maximum resident set size in kilobytes, 0 when it
-// could not run or did not end well.
+// could not run or did not end well. A small Python process starts it and reads the size: a process forked
+// from this one would begin its count at this one's size (the count survives exec), and this one holds a
+// whole database.
 long sMaximumResidentKilobytes(const std::vector<std::string>& arguments)
 {
-    std::vector<char*> argv;
+    std::string command = "python3 -c 'import resource, subprocess, sys; subprocess.run(sys.argv[1:], "
+                          "check=True, stdout=subprocess.DEVNULL); "
+                          "print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)'";
     for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    pid_t child = ::fork();
-    if (child < 0)
-        return 0;
-    if (child == 0) {
-        ::execvp(argv[0], argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    struct rusage usage = {};
-    if ((::wait4(child, &status, 0, &usage) != child) || !WIFEXITED(status) || (WEXITSTATUS(status) != 0))
-        return 0;
-    return usage.ru_maxrss;
+        command += " '" + argument + "'";
+    long kilobytes = 0;
+    bool ran = runPeerProcess(command, [&](std::istringstream& fields) { fields >> kilobytes; });
+    return ran ? kilobytes : 0;
+}
+
+std::string sProgramPath()
+{
+    return std::filesystem::read_symlink("/proc/self/exe").string();
 }
 
 void BM_DatabaseLoadMemory(benchmark::State& state)
@@ -300,9 +297,9 @@ void BM_DatabaseLoadMemory(benchmark::State& state)
     long ours = 0;
     long peer = 0;
     for (auto _ : state) {
-        ours = sMaximumResidentKilobytes({"/proc/self/exe", kLoadOnlyArgument, path});
+        ours = sMaximumResidentKilobytes({sProgramPath(), kLoadOnlyArgument, path});
         peer = sMaximumResidentKilobytes(
-            {"python3", "-c", "import plistlib, sys; plistlib.load(open(sys.argv[1], 'rb'))", path});
+            {"python3", "-c", "import plistlib, sys; plistlib.load(open(sys.argv[1], \"rb\"))", path});
     }
     if (ours == 0) {
         state.SkipWithError("our loading process failed");
