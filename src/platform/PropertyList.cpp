@@ -1,5 +1,7 @@
 #include "platform/PropertyList.h"
 
+#include <array>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -332,6 +334,26 @@ void CPLArray::sort(CompareProc proc, void* context)
                      [proc, context](void* item1, void* item2) { return proc(item1, item2, context) < 0; });
 }
 
+namespace {
+
+// A new reference to a key string of that text. Short keys recur in every dictionary of a kind (the
+// database's thousands of per-asset dictionaries share a handful of keys), so each thread keeps the last
+// ones it made, by a hash of the text, and hands the same immutable string out again.
+CPLString* sSharedKey(std::u16string_view key)
+{
+    constexpr size_t kLongestSharedKey = 16;
+    if (key.size() > kLongestSharedKey)
+        return CPLString::create(key);
+    thread_local std::array<TPLRef<CPLString>, 256> sKeys;
+    TPLRef<CPLString>& slot = sKeys[std::hash<std::u16string_view>()(key) % sKeys.size()];
+    if (!slot || (slot->getText() != key))
+        slot = TPLRef<CPLString>::adopt(CPLString::create(key));
+    slot->retain();
+    return slot.get();
+}
+
+} // namespace
+
 CPLDictionary::CPLDictionary(bool retaining, UInt32 capacity)
     : CPLValue(EPLType::kDictionary), mRetaining(retaining)
 {
@@ -398,7 +420,7 @@ void CPLDictionary::setValue(std::u16string_view key, void* value)
         drop(old);
         return;
     }
-    CPLString* keyString = CPLString::create(key);
+    CPLString* keyString = sSharedKey(key);
     setValue(keyString, value);
     keyString->release();
 }
