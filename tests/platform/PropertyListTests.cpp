@@ -9,7 +9,9 @@
 #include <limits>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace platform;
 
@@ -140,6 +142,37 @@ TEST(PropertyListStore, DictionaryFindsEveryKeyAcrossItsSizes)
         ASSERT_NE(last, nullptr);
         EXPECT_EQ(last->getSInt32(), 2000);
         EXPECT_EQ(dictionary->getEntries().back().mKey->getText(), u"last");
+    }
+}
+
+// Short keys are shared between the dictionaries one thread makes: dictionaries made on threads that have
+// ended keep their keys, and a key text that lands on a slot of another keeps its own text.
+TEST(PropertyListStore, DictionaryKeysOutliveTheThreadsThatMadeThem)
+{
+    std::vector<TPLRef<CPLDictionary>> made(4);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < made.size(); t++)
+        threads.emplace_back([&made, t] {
+            TPLRef<CPLDictionary> dictionary = sAdopt(CPLDictionary::create(true));
+            for (SInt32 i = 0; i < 600; i++) {
+                std::string text = "k" + std::to_string(i);
+                TPLRef<CPLNumber> number = sAdopt(CPLNumber::create(i));
+                dictionary->setValue(std::u16string(text.begin(), text.end()), number.get());
+            }
+            made[t] = dictionary;
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const TPLRef<CPLDictionary>& dictionary : made) {
+        ASSERT_EQ(dictionary->getCount(), 600u);
+        for (SInt32 i = 0; i < 600; i++) {
+            std::string text = "k" + std::to_string(i);
+            std::u16string key(text.begin(), text.end());
+            EXPECT_EQ(dictionary->getEntries()[size_t(i)].mKey->getText(), key);
+            const auto* number = static_cast<const CPLNumber*>(dictionary->getValue(key));
+            ASSERT_NE(number, nullptr) << text;
+            EXPECT_EQ(number->getSInt32(), i);
+        }
     }
 }
 
