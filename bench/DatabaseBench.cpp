@@ -8,6 +8,10 @@
 // The launch's load of the same file as the local database behind the splash window (no minimum time) is
 // set against the headless load of it, alternating in the same run: the counter splash/headless is at
 // most 1.25, the progress shown costs the reader nothing.
+// The load's memory is set against plistlib's too: a child process of ours that only loads the file, and
+// python3 running plistlib.load on it, each one's maximum resident set size read as it ends; ours/peer is
+// ours over plistlib's (at most 1 is the aim). Memory does not change with the machine's load, so this one
+// run is enough.
 #include "app/SplashScreenWindowController.h"
 #include "library/CDatabase.h"
 #include "library/CMediaAssetLibrary.h"
@@ -31,7 +35,13 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
+
+// The argument that makes this program the child whose memory is measured: it loads the file after it,
+// and ends.
+constexpr const char* kLoadOnlyArgument = "--load-only";
 
 constexpr int kTopLevelLibraryCount = 40;
 // Each a subfolder of one of the first top-level libraries, so that references name a path of two folders.
@@ -300,11 +310,74 @@ void BM_DatabaseLoadBehindSplash(benchmark::State& state)
         state.counters["splash/headless"] = bestSplash / bestHeadless;
 }
 BENCHMARK(BM_DatabaseLoadBehindSplash)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+// Runs the program with its arguments and answers its maximum resident set size in kilobytes, 0 when it
+// could not run or did not end well. A small Python process starts it and reads the size: a process forked
+// from this one would begin its count at this one's size (the count survives exec), and this one holds a
+// whole database.
+long sMaximumResidentKilobytes(const std::vector<std::string>& arguments)
+{
+    std::string command = "python3 -c 'import resource, subprocess, sys; subprocess.run(sys.argv[1:], "
+                          "check=True, stdout=subprocess.DEVNULL); "
+                          "print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)'";
+    for (const std::string& argument : arguments)
+        command += " '" + argument + "'";
+    long kilobytes = 0;
+    bool ran = runPeerProcess(command, [&](std::istringstream& fields) { fields >> kilobytes; });
+    return ran ? kilobytes : 0;
+}
+
+std::string sProgramPath()
+{
+    return std::filesystem::read_symlink("/proc/self/exe").string();
+}
+
+void BM_DatabaseLoadMemory(benchmark::State& state)
+{
+    sBuildDatabase();
+    CDatabase::exportDatabaseToFile(sFile());
+    CDatabase::waitUntilIdle();
+    CDatabase::resetForTesting();
+    std::string path = sFolder() + "/bench.hydb";
+    long ours = 0;
+    long peer = 0;
+    for (auto _ : state) {
+        ours = sMaximumResidentKilobytes({sProgramPath(), kLoadOnlyArgument, path});
+        peer = sMaximumResidentKilobytes(
+            {"python3", "-c", "import plistlib, sys; plistlib.load(open(sys.argv[1], \"rb\"))", path});
+    }
+    if (ours == 0) {
+        state.SkipWithError("our loading process failed");
+        return;
+    }
+    state.counters["ours_MB"] = double(ours) / 1024;
+    if (peer == 0) {
+        std::fprintf(stderr, "database_bench: the plistlib peer did not run; no ours/peer counter\n");
+        return;
+    }
+    state.counters["plistlib_MB"] = double(peer) / 1024;
+    state.counters["ours/peer"] = double(ours) / double(peer);
+}
+BENCHMARK(BM_DatabaseLoadMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// The child of BM_DatabaseLoadMemory: loads the file and ends, failing when not every asset came back.
+int sLoadOnly(int argc, char** argv, const std::string& path)
+{
+    QCoreApplication application(argc, argv);
+    setLogFile(CLogFile(CFile(CFilesystemPath(CString(path + ".load.log")))));
+    CDatabase::startRead(CFileX(CURLX(CString(path), false, CURLX::kPathStylePOSIX)), false);
+    CDatabase::waitUntilIdle();
+    bool loaded = CDatabase::getTotalNumMediaAssets() == UInt32(sAssetCount());
+    // What the load left is what is measured: the teardown adds nothing to it.
+    std::fflush(nullptr);
+    ::_exit(loaded ? 0 : 1);
+}
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if ((argc == 3) && (std::string(argv[1]) == kLoadOnlyArgument))
+        return sLoadOnly(argc, argv, argv[2]);
     // The user's own settings and library stay untouched: everything goes to a folder of this run.
     const char* base = std::getenv("TMPDIR");
     std::string pattern =

@@ -1,5 +1,7 @@
 #include "platform/PropertyList.h"
 
+#include <array>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -332,11 +334,32 @@ void CPLArray::sort(CompareProc proc, void* context)
                      [proc, context](void* item1, void* item2) { return proc(item1, item2, context) < 0; });
 }
 
+namespace {
+
+// A new reference to a key string of that text. Short keys recur in every dictionary of a kind (the
+// database's thousands of per-asset dictionaries share a handful of keys), so each thread keeps the last
+// ones it made, by a hash of the text, and hands the same immutable string out again.
+CPLString* sSharedKey(std::u16string_view key)
+{
+    constexpr size_t kLongestSharedKey = 16;
+    if (key.size() > kLongestSharedKey)
+        return CPLString::create(key);
+    thread_local std::array<TPLRef<CPLString>, 256> sKeys;
+    TPLRef<CPLString>& slot = sKeys[std::hash<std::u16string_view>()(key) % sKeys.size()];
+    if (!slot || (slot->getText() != key))
+        slot = TPLRef<CPLString>::adopt(CPLString::create(key));
+    slot->retain();
+    return slot.get();
+}
+
+} // namespace
+
 CPLDictionary::CPLDictionary(bool retaining, UInt32 capacity)
     : CPLValue(EPLType::kDictionary), mRetaining(retaining)
 {
     mEntries.reserve(capacity);
-    mIndex.reserve(capacity);
+    if (capacity > kLinearSearchCount)
+        mIndex.reserve(capacity);
 }
 
 CPLDictionary::~CPLDictionary()
@@ -372,6 +395,12 @@ void CPLDictionary::drop(void* value) const
 
 UInt32 CPLDictionary::find(std::u16string_view key) const
 {
+    if (mEntries.size() <= kLinearSearchCount) {
+        for (size_t i = 0; i < mEntries.size(); i++)
+            if (mEntries[i].mKey->getText() == key)
+                return UInt32(i);
+        return kAbsent;
+    }
     auto found = mIndex.find(key);
     return (found != mIndex.end()) ? found->second : kAbsent;
 }
@@ -391,7 +420,7 @@ void CPLDictionary::setValue(std::u16string_view key, void* value)
         drop(old);
         return;
     }
-    CPLString* keyString = CPLString::create(key);
+    CPLString* keyString = sSharedKey(key);
     setValue(keyString, value);
     keyString->release();
 }
@@ -407,7 +436,16 @@ void CPLDictionary::setValue(CPLString* key, void* value)
     }
     key->retain();
     mEntries.push_back(SEntry{key, take(value)});
-    mIndex.emplace(std::u16string_view(key->getText()), UInt32(mEntries.size() - 1));
+    if (mEntries.size() == kLinearSearchCount + 1)
+        reindexFrom(0);
+    else if (mEntries.size() > kLinearSearchCount)
+        mIndex.emplace(std::u16string_view(key->getText()), UInt32(mEntries.size() - 1));
+}
+
+void CPLDictionary::reindexFrom(size_t first)
+{
+    for (size_t i = first; i < mEntries.size(); i++)
+        mIndex[std::u16string_view(mEntries[i].mKey->getText())] = UInt32(i);
 }
 
 void CPLDictionary::removeValue(std::u16string_view key)
@@ -416,10 +454,13 @@ void CPLDictionary::removeValue(std::u16string_view key)
     if (index == kAbsent)
         return;
     SEntry entry = mEntries[index];
-    mIndex.erase(std::u16string_view(entry.mKey->getText()));
     mEntries.erase(mEntries.begin() + index);
-    for (size_t i = index; i < mEntries.size(); i++)
-        mIndex[std::u16string_view(mEntries[i].mKey->getText())] = UInt32(i);
+    if (mEntries.size() <= kLinearSearchCount) {
+        mIndex.clear();
+    } else {
+        mIndex.erase(std::u16string_view(entry.mKey->getText()));
+        reindexFrom(index);
+    }
     drop(entry.mValue);
     entry.mKey->release();
 }

@@ -279,6 +279,9 @@ public:
 
 private:
     static constexpr UInt32 kAbsent = 0xFFFFFFFF;
+    // Dictionaries of up to this many entries (most of a loaded database's) are searched in order: an
+    // index would cost several blocks for each entry.
+    static constexpr size_t kLinearSearchCount = 8;
 
     struct SHash
     {
@@ -290,12 +293,15 @@ private:
     ~CPLDictionary() override;
 
     UInt32 find(std::u16string_view key) const;
+    // Indexes the entries from the one at first on.
+    void reindexFrom(size_t first);
     void* take(void* value) const;
     void drop(void* value) const;
 
     const bool mRetaining;
     std::vector<SEntry> mEntries;
-    // Views into the keys' own texts, which live as long as their entries.
+    // Views into the keys' own texts, which live as long as their entries; only past
+    // kLinearSearchCount entries.
     std::unordered_map<std::u16string_view, UInt32, SHash, std::equal_to<>> mIndex;
 };
 

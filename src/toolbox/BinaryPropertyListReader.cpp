@@ -156,11 +156,16 @@ bool CBinaryPropertyListReader::isString(UInt64 objectNumber, UInt64& offset) co
 void CBinaryPropertyListReader::decodeStrings(const CString& undecodableText)
 {
     mStringSlots.assign(mTrailer.mObjectCount, 0);
-    // Room for every object up front (the trailer check bounds their count by the offset table's size):
-    // growing would copy every string decoded so far.
-    mStrings.clear();
-    mStrings.reserve(std::min<UInt64>(mTrailer.mObjectCount, UINT32_MAX - 1));
+    // Room for every string object up front, counted by their markers first: growing would copy every
+    // string decoded so far, and room for every object would hold most of a database's size again for
+    // its numbers, dictionaries and arrays.
     UInt64 offset;
+    UInt64 stringObjectCount = 0;
+    for (UInt64 i = 0; i < mTrailer.mObjectCount; i++)
+        if (isString(i, offset))
+            stringObjectCount++;
+    mStrings.clear();
+    mStrings.reserve(std::min<UInt64>(stringObjectCount, UINT32_MAX - 1));
 
     // Writers place objects in the order of their numbers, so an offset above every one before is new.
     // Only an offset at or below one seen before can repeat one; those are looked up in a map of the

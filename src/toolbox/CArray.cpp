@@ -4,6 +4,8 @@
 #include "toolbox/ReferenceCountable.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -33,7 +35,7 @@ public:
     // Preparing for write: the same procedures and flag, capacity equal to the count, copies of the items.
     CArrayInternals(const CArrayInternals& other)
         : TCopyOnWriteReferenceCountable<CArrayInternals>(), mIsSorted(other.mIsSorted),
-          mCapacity(other.mCount), mCount(other.mCount),
+          mCapacity((other.mCount == 0) ? other.mCapacity : other.mCount), mCount(other.mCount),
           mItems((other.mCount == 0)
                      ? sSharedEmptyStore()
                      : static_cast<CArray::ItemRef*>(std::calloc(other.mCount, sizeof(CArray::ItemRef)))),
@@ -118,8 +120,47 @@ public:
     UInt32 mIndex;
 };
 
+namespace {
+
+// The capacity a new array gets when it asks for no more.
+constexpr UInt32 kDefaultCapacity = 10;
+
+// Empty internals shared by the new arrays of each pair of item procedures (one for each kind of array),
+// held here for ever so that they are never written: an array's first change takes a copy of its own.
+// Most arrays of a loaded database stay empty, and each would otherwise hold a block. Null when the table
+// is full, and the array then gets internals of its own.
+CArrayInternals* sSharedEmptyInternals(CArray::CopyItemProc copyItemProc,
+                                       CArray::DisposeItemProc disposeItemProc)
+{
+    static std::array<std::atomic<CArrayInternals*>, 64> sTable{};
+    for (std::atomic<CArrayInternals*>& slot : sTable) {
+        CArrayInternals* internals = slot.load(std::memory_order_acquire);
+        if (internals == nullptr) {
+            auto* made = new CArrayInternals(kDefaultCapacity, copyItemProc, disposeItemProc);
+            if (slot.compare_exchange_strong(internals, made, std::memory_order_acq_rel))
+                return made->addReference();
+            // Another thread filled the slot first: it may hold this pair.
+            made->removeReference();
+        }
+        if ((internals->mCopyItemProc == copyItemProc) && (internals->mDisposeItemProc == disposeItemProc))
+            return internals->addReference();
+    }
+    return nullptr;
+}
+
+CArrayInternals* sNewInternals(UInt32 initialCapacity, CArray::CopyItemProc copyItemProc,
+                               CArray::DisposeItemProc disposeItemProc)
+{
+    if (initialCapacity <= kDefaultCapacity)
+        if (CArrayInternals* shared = sSharedEmptyInternals(copyItemProc, disposeItemProc))
+            return shared;
+    return new CArrayInternals(initialCapacity, copyItemProc, disposeItemProc);
+}
+
+} // namespace
+
 CArray::CArray(UInt32 initialCapacity, CopyItemProc copyItemProc, DisposeItemProc disposeItemProc)
-    : mInternals(new CArrayInternals(initialCapacity, copyItemProc, disposeItemProc))
+    : mInternals(sNewInternals(initialCapacity, copyItemProc, disposeItemProc))
 {
 }
 

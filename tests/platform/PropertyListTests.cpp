@@ -9,7 +9,9 @@
 #include <limits>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace platform;
 
@@ -95,6 +97,83 @@ TEST(PropertyListStore, DictionaryKeepsInsertionOrderAcrossChanges)
     EXPECT_EQ(static_cast<const CPLNumber*>(sValue(*dictionary, u"alpha"))->getSInt32(), 99);
     EXPECT_FALSE(dictionary->containsKey(u"mid"));
     EXPECT_FALSE(dictionary->containsKey(u"Alpha")); // keys compare exactly
+}
+
+// Small dictionaries are searched in order and larger ones through an index: growing past the border and
+// shrinking back under it by removals, every key must still find its own value and removed keys none.
+TEST(PropertyListStore, DictionaryFindsEveryKeyAcrossItsSizes)
+{
+    struct SCase
+    {
+        SInt32 mAdded;
+        SInt32 mRemoved; // the first ones added, removed in order
+    };
+    const SCase cases[] = {{3, 1}, {8, 0}, {9, 1}, {9, 0}, {10, 3}, {40, 35}, {40, 0}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.mAdded << " added, " << c.mRemoved << " removed");
+        TPLRef<CPLDictionary> dictionary = sAdopt(CPLDictionary::create(true));
+        auto key = [](SInt32 i) {
+            std::string text = "key " + std::to_string(i);
+            return std::u16string(text.begin(), text.end());
+        };
+        for (SInt32 i = 0; i < c.mAdded; i++) {
+            TPLRef<CPLNumber> number = sAdopt(CPLNumber::create(i));
+            dictionary->setValue(key(i), number.get());
+        }
+        for (SInt32 i = 0; i < c.mRemoved; i++)
+            dictionary->removeValue(key(i));
+        // A replaced value keeps its one entry.
+        TPLRef<CPLNumber> replacement = sAdopt(CPLNumber::create(SInt32(1000)));
+        dictionary->setValue(key(c.mAdded - 1), replacement.get());
+        TPLRef<CPLNumber> added = sAdopt(CPLNumber::create(SInt32(2000)));
+        dictionary->setValue(u"last", added.get());
+
+        ASSERT_EQ(dictionary->getCount(), UInt32(c.mAdded - c.mRemoved + 1));
+        for (SInt32 i = 0; i < c.mAdded; i++) {
+            const auto* number = static_cast<const CPLNumber*>(dictionary->getValue(key(i)));
+            if (i < c.mRemoved) {
+                EXPECT_EQ(number, nullptr) << "removed key " << i;
+                continue;
+            }
+            ASSERT_NE(number, nullptr) << "key " << i;
+            EXPECT_EQ(number->getSInt32(), (i == c.mAdded - 1) ? 1000 : i);
+        }
+        const auto* last = static_cast<const CPLNumber*>(dictionary->getValue(u"last"));
+        ASSERT_NE(last, nullptr);
+        EXPECT_EQ(last->getSInt32(), 2000);
+        EXPECT_EQ(dictionary->getEntries().back().mKey->getText(), u"last");
+    }
+}
+
+// Short keys are shared between the dictionaries one thread makes: dictionaries made on threads that have
+// ended keep their keys, and a key text that lands on a slot of another keeps its own text.
+TEST(PropertyListStore, DictionaryKeysOutliveTheThreadsThatMadeThem)
+{
+    std::vector<TPLRef<CPLDictionary>> made(4);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < made.size(); t++)
+        threads.emplace_back([&made, t] {
+            TPLRef<CPLDictionary> dictionary = sAdopt(CPLDictionary::create(true));
+            for (SInt32 i = 0; i < 600; i++) {
+                std::string text = "k" + std::to_string(i);
+                TPLRef<CPLNumber> number = sAdopt(CPLNumber::create(i));
+                dictionary->setValue(std::u16string(text.begin(), text.end()), number.get());
+            }
+            made[t] = dictionary;
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const TPLRef<CPLDictionary>& dictionary : made) {
+        ASSERT_EQ(dictionary->getCount(), 600u);
+        for (SInt32 i = 0; i < 600; i++) {
+            std::string text = "k" + std::to_string(i);
+            std::u16string key(text.begin(), text.end());
+            EXPECT_EQ(dictionary->getEntries()[size_t(i)].mKey->getText(), key);
+            const auto* number = static_cast<const CPLNumber*>(dictionary->getValue(key));
+            ASSERT_NE(number, nullptr) << text;
+            EXPECT_EQ(number->getSInt32(), i);
+        }
+    }
 }
 
 TEST(PropertyListStore, NumbersKeepTheirKindAndConvert)

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -112,6 +114,37 @@ TEST(Array, CopyOnWriteKeepsOtherHoldersIntact)
     fourth.removeAtIndex(1);
     EXPECT_EQ(sJoin(fourth), "ac");
     EXPECT_EQ(sJoin(first), "abc");
+}
+
+// New empty arrays of one kind share their internals until their first change; each kind keeps its own
+// item procedures, so the items an array owns are disposed of by its own kind, on any thread.
+TEST(Array, NewEmptyArraysShareInternalsOfTheirOwnKind)
+{
+    TNArray<std::string> strings;
+    TNArray<std::string> moreStrings;
+    TPtrArray<int*> pointers;
+    EXPECT_TRUE(strings.sharesInternalsWith(moreStrings));
+    strings.add("owned");
+    EXPECT_FALSE(strings.sharesInternalsWith(moreStrings));
+    EXPECT_EQ(moreStrings.getCount(), 0u);
+    EXPECT_EQ(moreStrings.getCapacity(), 10u);
+    pointers.add(&sItems[3]);
+    EXPECT_EQ(pointers[0], &sItems[3]);
+    EXPECT_EQ(sJoin(strings), "owned");
+
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; t++)
+        threads.emplace_back([t] {
+            for (int i = 0; i < 2000; i++) {
+                TNArray<std::string> array;
+                TNArray<std::string> copy(array);
+                if ((i % 3) == 0)
+                    array.add(std::to_string(t * i));
+                EXPECT_EQ(copy.getCount(), 0u);
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
 }
 
 TEST(Array, RemoveAllOnEmptyMakesNoCopy)
