@@ -161,11 +161,12 @@ TEST_F(LaunchWindowsTests, SplashMinimumCountsFromWhenItWasShown)
     splash.setMinimumDisplayTime(2.3);
     splash.show();
     offset = 2.0;
-    Float64 start = getCurrentUniversalTime();
     splash.runModal();
-    Float64 waited = getCurrentUniversalTime() - start;
-    EXPECT_GE(waited, 0.28);
-    EXPECT_LT(waited, 2.0);
+    // Measured from when it was shown (the clock read no offset then): showing a window may itself take
+    // a good part of the 0.3 s under the sanitizers.
+    Float64 shownFor = getCurrentUniversalTime() - splash.shownAtTime();
+    EXPECT_GE(shownFor, 0.28);
+    EXPECT_LT(shownFor, 2.0);
 }
 
 TEST_F(LaunchWindowsTests, SplashBarCountsFinishedActionsAndTheCurrentOnesProgress)
