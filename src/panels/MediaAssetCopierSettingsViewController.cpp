@@ -6,6 +6,7 @@
 #include "framework/CURLX.h"
 #include "jobs/copier/CMediaAssetCopierSettings.h"
 #include "jobs/naming/CNamingOptionsRegistry.h"
+#include "jobs/settings/CMediaAssetProcessSettings.h"
 #include "library/COpenWithApplicationsRegistry.h"
 #include "panels/PanelTexts.h"
 #include "views/CPresenter.h"
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QToolButton>
 
 #include <optional>
 
@@ -89,6 +91,8 @@ void MediaAssetCopierSettingsViewController::buildView()
     setView(view);
     auto* form = new QGridLayout(view);
     mDestinationPathControl = sNamed(new HYPathControl(view), "mDestinationPathControl");
+    // The panel's own button chooses the folder: one chooser, not two side by side.
+    mDestinationPathControl->chooseButton()->hide();
     mSetDestinationButton =
         sNamed(new QPushButton(sText("setPathButtonTitle"), view), "mSetDestinationButton");
     mRetainOriginalFolderStructureCheckBox =
@@ -170,7 +174,7 @@ void MediaAssetCopierSettingsViewController::selectStoredOpenWithApplication()
 {
     const UInt32 count = COpenWithApplicationsRegistry::getNumOpenWithApplications();
     const CFolderX* stored = mSettings->mOpenWithApplication;
-    if ((stored == nullptr) || !stored->exists() || (count == 0))
+    if (!CMediaAssetProcessSettings::sApplicationExists(stored) || (count == 0))
         return;
     const QString name = toQString(stored->getName());
     for (UInt32 index = 0; index < count; index++)
