@@ -30,6 +30,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 
@@ -413,12 +414,31 @@ TEST_F(SearchWindowTests, EventsRefreshTheListsAndDriveTheCopySheet)
     EXPECT_FALSE(list->indexForMediaAsset(mSnare).isValid());
 
     // Updated, renamed assets show their new names; the settings notice only redraws.
+    TPtrArray<CMediaInfo*> shown;
+    shown.add(mKick);
+    controller.mediaInfosViewController()->setMediaInfos(shown);
+    QWidget* panes = controller.mediaInfosViewController()->view();
+    auto panesShow = [panes](const QString& text) {
+        for (QLabel* label : panes->findChildren<QLabel*>())
+            if (label->text().contains(text))
+                return true;
+        for (QLineEdit* field : panes->findChildren<QLineEdit*>())
+            if (field->text().contains(text))
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(panesShow("Kick.wav"));
     mKick->getFileMediaInfoAtIndex(0)->setFilename(CString("Big Kick.wav"));
     CMediaAssetArray updated;
     updated.add(mKick);
     CEvent update(kEventClassCustom, kMediaAssetsUpdatedEventKind);
     update.setObjectParameter(kMediaAssetArrayEventParameter, &updated);
     CEventRegistry::sendEvent(update);
+    const int filenameColumn = list->tableColumnForMetadataItemID('FlNm');
+    ASSERT_GE(filenameColumn, 0);
+    EXPECT_EQ(list->model()->data(list->indexForMediaAsset(mKick).siblingAtColumn(filenameColumn)).toString(),
+              "Big Kick.wav");
+    EXPECT_TRUE(panesShow("Big Kick.wav"));
     CEventRegistry::sendEvent(CEvent(kEventClassCustom, kSearchSessionSettingsChangedEventKind));
     EXPECT_EQ(list->allMediaAssets().getCount(), 2u);
 
