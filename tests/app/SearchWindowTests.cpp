@@ -12,6 +12,7 @@
 #include "framework/CFolderX.h"
 #include "jobs/copier/CMediaAssetCopier.h"
 #include "jobs/copier/CMediaAssetCopierSettings.h"
+#include "jobs/processor/CMediaAssetProcessor.h"
 #include "jobs/processor/CMediaAssetProcessorUI.h"
 #include "jobs/session/CSearchSession.h"
 #include "library/CDatabase.h"
@@ -442,23 +443,46 @@ TEST_F(SearchWindowTests, EventsRefreshTheListsAndDriveTheCopySheet)
     CEventRegistry::sendEvent(CEvent(kEventClassCustom, kSearchSessionSettingsChangedEventKind));
     EXPECT_EQ(list->allMediaAssets().getCount(), 2u);
 
-    // The copier's start resets its sheet and shows the start text; its progress fills the sheet.
-    MediaAssetCopierProgressWindow* sheet = controller.mediaAssetCopierProgressWindow();
-    ASSERT_NE(sheet, nullptr);
-    sheet->updateUIProgressMessage("left over");
-    CString startText("Copying 2 assets");
-    CEvent started(kEventClassCustom, kCopierStartedEventKind);
-    started.setObjectParameter('InSt', &startText);
-    EXPECT_EQ(controller.eventHandlerBridge()->handleEvent(started), 0u);
-    EXPECT_EQ(sheet->processingMessageTextField()->text(), "Copying 2 assets");
+    // Each job's start resets its own sheet and shows the start text; its end takes that sheet down.
+    struct SJobCase
+    {
+        const char* mName;
+        JobProgressWindow* mSheet;
+        OSType mStarted;
+        OSType mFinished;
+    } jobs[] = {
+        {"copier", controller.mediaAssetCopierProgressWindow(), kCopierStartedEventKind,
+         kCopierFinishedEventKind},
+        {"processor", controller.mediaAssetProcessorProgressWindow(), kProcessorStartedEventKind,
+         kProcessorFinishedEventKind},
+    };
+    for (const SJobCase& job : jobs) {
+        SCOPED_TRACE(job.mName);
+        ASSERT_NE(job.mSheet, nullptr);
+        job.mSheet->sourceFilesTextField()->setText("left over");
+        CString startText(std::string("Starting the ") + job.mName);
+        CEvent started(kEventClassCustom, job.mStarted);
+        started.setObjectParameter('InSt', &startText);
+        EXPECT_EQ(controller.eventHandlerBridge()->handleEvent(started), 0u);
+        EXPECT_EQ(job.mSheet->processingMessageTextField()->text().toStdString(), startText.getUTF8String());
+        EXPECT_TRUE(job.mSheet->sourceFilesTextField()->text().isEmpty());
 
-    // The end takes the sheet down.
-    ASSERT_TRUE(JobInterface::showProgressSheet(controller.sessionWindow(), sheet));
-    ASSERT_TRUE(uitest::pumpUntil([&] { return sheet->isVisible(); }));
-    EXPECT_EQ(
-        controller.eventHandlerBridge()->handleEvent(CEvent(kEventClassCustom, kCopierFinishedEventKind)),
-        0u);
-    EXPECT_TRUE(uitest::pumpUntil([&] { return !sheet->isVisible(); }));
+        ASSERT_TRUE(JobInterface::showProgressSheet(controller.sessionWindow(), job.mSheet));
+        ASSERT_TRUE(uitest::pumpUntil([&] { return job.mSheet->isVisible(); }));
+        EXPECT_EQ(controller.eventHandlerBridge()->handleEvent(CEvent(kEventClassCustom, job.mFinished)), 0u);
+        EXPECT_TRUE(uitest::pumpUntil([&] { return !job.mSheet->isVisible(); }));
+    }
+
+    // The copier's progress fills its sheet.
+    CString source("Kick.wav");
+    CString destination("Kick copy.wav");
+    CEvent progress(kEventClassCustom, kCopierProgressEventKind);
+    progress.setObjectParameter(kCopierSourceNameParameter, &source);
+    progress.setObjectParameter(kCopierDestinationNameParameter, &destination);
+    EXPECT_EQ(controller.eventHandlerBridge()->handleEvent(progress), 0u);
+    EXPECT_EQ(controller.mediaAssetCopierProgressWindow()->sourceFilesTextField()->text(), "Kick.wav");
+    EXPECT_EQ(controller.mediaAssetCopierProgressWindow()->destinationFilesTextField()->text(),
+              "Kick copy.wav");
 
     // What the window does not follow goes to the base.
     EXPECT_EQ(controller.eventHandlerBridge()->handleEvent(CEvent(kEventClassCustom, 'Zzzz')),
