@@ -1,6 +1,6 @@
 // The copy settings panel over a record of the test's own: where the destination comes from at set-up,
 // how a chosen or picked folder is remembered and reported, and what the switches and pop-ups write.
-#include "processsettings/ProcessSettingsPanelTestSupport.h"
+#include "ProcessSettingsPanelTestSupport.h"
 
 #include "framework/CURLX.h"
 #include "jobs/copier/CMediaAssetCopierSettings.h"
