@@ -137,11 +137,12 @@ SearchWindowController::SearchWindowController(std::unique_ptr<CSearchSession> s
     auto* searchMenu = new QMenu;
     searchMenu->setObjectName("searchFieldMenuTemplate");
     QAction* clear = searchMenu->addAction(sText("searchFieldClearText"));
-    MenuAdditions::setTag(clear, kSearchFieldClearTag);
-    MenuAdditions::setTag(searchMenu->addSeparator(), kSearchFieldRecentsTitleTag);
+    MenuAdditions::setTag(clear, HYSearchField::kClearRecentsMenuItemTag);
+    MenuAdditions::setTag(searchMenu->addSeparator(), HYSearchField::kRecentsTitleMenuItemTag);
     MenuAdditions::setTag(searchMenu->addAction(sText("searchFieldRecentSearchesText")),
-                          kSearchFieldRecentsTitleTag);
-    MenuAdditions::setTag(searchMenu->addAction(sText("recentsMenuItemTitle")), kSearchFieldRecentsTag);
+                          HYSearchField::kRecentsTitleMenuItemTag);
+    MenuAdditions::setTag(searchMenu->addAction(sText("recentsMenuItemTitle")),
+                          HYSearchField::kRecentsMenuItemTag);
     mSearchField->setSearchMenuTemplate(searchMenu);
     mSearchField->setText(
         QString::fromStdString(state.getString(sKey(State::kSearchTextKey), CString()).getUTF8String()));

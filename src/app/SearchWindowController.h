@@ -70,12 +70,6 @@ public:
     static constexpr UInt32 kMediaInfoCategoryMask = 129;
     // The process settings panel: the copy-from-selection button and the full metadata categories.
     static constexpr UInt32 kProcessSettingsOptions = 3;
-    // The tags of the search field's menu: its recent texts, their title and the item that clears them.
-    enum : int {
-        kSearchFieldRecentsTitleTag = 1000,
-        kSearchFieldRecentsTag = 1001,
-        kSearchFieldClearTag = 1002
-    };
 
     // The session is taken over; see SessionWindowController for the read result.
     SearchWindowController(std::unique_ptr<CSearchSession> session, ResultCode* outReadSessionFromFileError);
