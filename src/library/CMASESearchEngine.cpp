@@ -166,7 +166,8 @@ CMASESearchWorkerThread::CMASESearchWorkerThread(const CMASESearchKeys& keys,
         mExcludeKeys.push_back(key);
         mExcludeKeysUTF8.push_back(utf8(key));
     }
-    mFoundFlags.resize(mIncludeKeys.size());
+    mFoundFlagsBlock.resize(kFlagsPadding + mIncludeKeys.size() + kFlagsPadding);
+    mFoundFlags = mFoundFlagsBlock.data() + kFlagsPadding;
     for (UInt32 i = 0; i < numMetadataItems; i++)
         mHasUnkeptItems = mHasUnkeptItems || (keepable[i] == 0);
 }
@@ -250,24 +251,30 @@ CMASESearchWorkerThread::EStatus CMASESearchWorkerThread::matchAllKept(const CMA
         return CMASEFoldedText::containsUTF8(utf8, keyUTF8) ||
                (!units.empty() && CMASEFoldedText::contains(units, false, key));
     };
+    // The include keys first: when these are all the texts searched, the first key missing from them all
+    // decides, and most assets miss a key of a search of several words long before its last.
+    if (status != kMatched) {
+        for (size_t i = 0; i < mIncludeKeys.size(); i++) {
+            if (mFoundFlags[i] != 0)
+                continue;
+            if (contains(mIncludeKeysUTF8[i], mIncludeKeys[i])) {
+                mFoundFlags[i] = 1;
+                mNumFound++;
+            } else if (!mHasUnkeptItems) {
+                return kRejected;
+            }
+        }
+    }
     for (size_t i = 0; i < mExcludeKeys.size(); i++) {
         if (contains(mExcludeKeysUTF8[i], mExcludeKeys[i]))
             return kRejected;
-    }
-    if (status == kMatched)
-        return status;
-    for (size_t i = 0; i < mIncludeKeys.size(); i++) {
-        if ((mFoundFlags[i] == 0) && contains(mIncludeKeysUTF8[i], mIncludeKeys[i])) {
-            mFoundFlags[i] = 1;
-            mNumFound++;
-        }
     }
     return (mNumFound == mIncludeKeys.size()) ? kMatched : status;
 }
 
 CMASESearchWorkerThread::EStatus CMASESearchWorkerThread::matchAsset(CMediaAsset& asset, CMASEKeptTexts* kept)
 {
-    std::fill(mFoundFlags.begin(), mFoundFlags.end(), 0);
+    std::fill(mFoundFlags, mFoundFlags + mIncludeKeys.size(), 0);
     mNumFound = 0;
     EStatus status = mIncludeKeys.empty() ? kMatched : kUndecided;
     // The answer is the same whatever the order the texts are looked at in: every include key in some

@@ -116,6 +116,12 @@ TEST_F(MediaAssetKeptSearchTexts, KeptTextsMatchAsFreshOnes)
         {"Na\xC3\xAFve", "Take", "na\xC3\xAFve -take", false},
         {"Na\xC3\xAFve", "Take", "\"e t\"", false},
         {"", "", "-anything", true},
+        // Whatever the order of the keys: the first missing, or the last, or an exclude key after them.
+        {"Big Drum", "Loop", "snare drum loop", false},
+        {"Big Drum", "Loop", "drum loop snare", false},
+        {"Big Drum", "Loop", "loop big drum", true},
+        {"Big Drum", "Loop", "loop drum -big", false},
+        {"Big Drum", "Loop", "snare -loop", false},
     };
     for (const SCase& testCase : cases) {
         SCOPED_TRACE(std::string(testCase.mSearch) + " in " + testCase.mTitle + " / " + testCase.mComment);
@@ -215,6 +221,9 @@ TEST_F(MediaAssetKeptSearchTexts, DerivedTextsAreNeverKept)
     outside.mText = "Library Two";
     EXPECT_EQ(count("one", {&mTitle, &outside}), 0u);
     EXPECT_EQ(count("drum two", {&mTitle, &outside}), 1u);
+    // A key missing from the kept texts may still be in the derived one.
+    EXPECT_EQ(count("two drum", {&mTitle, &outside}), 1u);
+    EXPECT_EQ(count("two snare", {&mTitle, &outside}), 0u);
     EXPECT_EQ(mAssets[0]->getKeptSearchTexts().getNumKept(), 1u);
 }
 
