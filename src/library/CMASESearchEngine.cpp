@@ -286,12 +286,16 @@ CMASESearchWorkerThread::EStatus CMASESearchWorkerThread::matchAsset(CMediaAsset
             return status;
     }
     for (UInt32 i = 0; (i < mNumMetadataItems) && (status != kRejected); i++) {
-        // Once matched, only an exclude key can change the answer.
-        if ((status == kMatched) && mExcludeKeys.empty())
+        // Once matched, only an exclude key can change the answer. Texts still to be kept are folded all
+        // the same: an asset left with part of its texts would go on taking the lock on every search that
+        // matches it early, the same search again above all.
+        bool decided = (status == kMatched) && mExcludeKeys.empty();
+        if (decided && ((kept == nullptr) || allKept))
             break;
         const CMetadataItem* item = mMetadataItems[i];
         if (mKeepable[i] == 0) {
-            status = matchText(item->getValueAsString(asset, false), status);
+            if (!decided)
+                status = matchText(item->getValueAsString(asset, false), status);
             continue;
         }
         if (allKept)
@@ -300,7 +304,7 @@ CMASESearchWorkerThread::EStatus CMASESearchWorkerThread::matchAsset(CMediaAsset
             status = matchText(item->getValueAsString(asset, false), status);
             continue;
         }
-        // A text is read and folded only when a search first needs it, as without keeping.
+        // A text is read and folded once, by the first search that comes to it.
         CMASEKeptTexts::SText text;
         if (!kept->find(item, mItemIDs[i], i, text))
             text = kept->keep(item, mItemIDs[i], item->getValueAsString(asset, false), mScratch);

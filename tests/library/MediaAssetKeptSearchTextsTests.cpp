@@ -181,6 +181,29 @@ TEST_F(MediaAssetKeptSearchTexts, AnAssetChangedThroughItsOwnSettersIsSearchedBy
     EXPECT_EQ(count("\"3 takes\"", {&takes}), 1u);
 }
 
+// An asset matched by its first text still keeps the others, so that the next search, the same one too,
+// reads them all at once without the lock; an asset rejected by a text stops there.
+TEST_F(MediaAssetKeptSearchTexts, AnAssetMatchedEarlyKeepsAllItsTextsARejectedOneStops)
+{
+    CMediaAsset* matched = addAsset("Drum", "Loop");
+    CMediaAsset* rejected = addAsset("Snare", "Roll");
+    const CMetadataItem* items[] = {&mTitle, &mComment};
+    const UInt32 itemIDs[] = {kTitleID, kCommentID};
+    const UInt8 keepable[] = {1, 1};
+    UInt32 listNumber = CMASEKeptTexts::getItemListNumber(items, itemIDs, keepable, 2);
+
+    EXPECT_EQ(count("drum"), 1u);
+    EXPECT_EQ(matched->getKeptSearchTexts().getNumKept(), 2u);
+    EXPECT_TRUE(matched->getKeptSearchTexts().isCompleteFor(listNumber));
+    EXPECT_EQ(count("drum"), 1u);
+    EXPECT_EQ(count("loop"), 1u);
+
+    rejected->getKeptSearchTexts().forget();
+    EXPECT_EQ(count("-snare"), 1u);
+    EXPECT_EQ(rejected->getKeptSearchTexts().getNumKept(), 1u);
+    EXPECT_FALSE(rejected->getKeptSearchTexts().isCompleteFor(listNumber));
+}
+
 TEST_F(MediaAssetKeptSearchTexts, ADifferentListOfItemsIsSearchedByItsOwnTexts)
 {
     addAsset("Drum", "Loop");
