@@ -32,7 +32,7 @@ public:
                                                           const CMediaAssetArray& assets) = 0;
 };
 
-namespace SearchWindowCommands {
+namespace SearchWindowCommandRules {
 
 constexpr const char* kStringsTable = "SearchWindow";
 
@@ -139,4 +139,4 @@ QString csvExportPath(const QString& chosenPath);
 // of each in order; without file names, none.
 QList<QUrl> droppedURLs(const QMimeData* data);
 
-} // namespace SearchWindowCommands
+} // namespace SearchWindowCommandRules

@@ -1,4 +1,4 @@
-#include "app/SearchWindowCommands.h"
+#include "app/SearchWindowCommandRules.h"
 
 #include "app/SessionWindowController.h"
 #include "framework/CFolderX.h"
@@ -19,7 +19,7 @@
 #include <QMenu>
 #include <QMimeData>
 
-namespace SearchWindowCommands {
+namespace SearchWindowCommandRules {
 
 namespace {
 
@@ -249,4 +249,4 @@ QList<QUrl> droppedURLs(const QMimeData* data)
     return urls;
 }
 
-} // namespace SearchWindowCommands
+} // namespace SearchWindowCommandRules

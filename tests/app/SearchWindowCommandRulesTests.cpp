@@ -4,7 +4,7 @@
 #include "../toolbox/FileTestSupport.h"
 #include "SessionWindowTestSupport.h"
 
-#include "app/SearchWindowCommands.h"
+#include "app/SearchWindowCommandRules.h"
 #include "framework/CFolderX.h"
 #include "jobs/settings/CMediaAssetProcessSettings.h"
 #include "library/CAudioTrackMediaInfo.h"
@@ -22,11 +22,11 @@
 
 #include <sys/stat.h>
 
-using namespace SearchWindowCommands;
+using namespace SearchWindowCommandRules;
 
 namespace {
 
-class SearchWindowCommandsTest : public sessionwindowtest::SessionWindowTest
+class SearchWindowCommandRulesTest : public sessionwindowtest::SessionWindowTest
 {
 protected:
     void SetUp() override
@@ -95,7 +95,7 @@ protected:
     std::unique_ptr<CMediaAssetLibrary> mLibrary;
 };
 
-TEST_F(SearchWindowCommandsTest, ButtonStates)
+TEST_F(SearchWindowCommandRulesTest, ButtonStates)
 {
     using I = SButtonInputs;
     using S = SButtonStates;
@@ -207,7 +207,7 @@ TEST_F(SearchWindowCommandsTest, ButtonStates)
     EXPECT_TRUE(processDestinationUsable(settings));
 }
 
-TEST_F(SearchWindowCommandsTest, UsableEditableAndInBin)
+TEST_F(SearchWindowCommandRulesTest, UsableEditableAndInBin)
 {
     CMediaAsset* present = asset({"a.wav"}, {"a.wav"});
     CMediaAsset* secondPresent = asset({"b.wav"}, {"b.wav"});
@@ -247,7 +247,7 @@ TEST_F(SearchWindowCommandsTest, UsableEditableAndInBin)
     EXPECT_FALSE(allInBin(array({present}), nullptr));
 }
 
-TEST_F(SearchWindowCommandsTest, StatusTextsAndRevealTitle)
+TEST_F(SearchWindowCommandRulesTest, StatusTextsAndRevealTitle)
 {
     const struct
     {
@@ -266,7 +266,7 @@ TEST_F(SearchWindowCommandsTest, StatusTextsAndRevealTitle)
     EXPECT_EQ(revealItemTitle(2).toStdString(), "Show All in File Manager");
 }
 
-TEST_F(SearchWindowCommandsTest, RevealTakesTheFirstFileOfUsableAssetsOpenWithEveryFile)
+TEST_F(SearchWindowCommandRulesTest, RevealTakesTheFirstFileOfUsableAssetsOpenWithEveryFile)
 {
     CMediaAsset* split = asset({"s.L.wav", "s.R.wav"}, {"s.L.wav", "s.R.wav"});
     CMediaAsset* missing = asset({"gone.wav"}, {});
@@ -295,7 +295,7 @@ TEST_F(SearchWindowCommandsTest, RevealTakesTheFirstFileOfUsableAssetsOpenWithEv
     EXPECT_EQ(waitForLines(mFolder + "/revealed", 1), std::vector<std::string>{"file://" + mFolder + "/lib"});
 }
 
-TEST_F(SearchWindowCommandsTest, OpenWithHandsEveryNameOverAsItStands)
+TEST_F(SearchWindowCommandRulesTest, OpenWithHandsEveryNameOverAsItStands)
 {
     // Names a shell would take apart or run.
     const std::vector<std::string> names = {"two words.wav", "it's \"quoted\".wav", "$(touch pwned).wav",
@@ -318,7 +318,7 @@ TEST_F(SearchWindowCommandsTest, OpenWithHandsEveryNameOverAsItStands)
     EXPECT_EQ(openWithApplication(array({first}), 2), kNoError);
 }
 
-TEST_F(SearchWindowCommandsTest, OpenWithSubmenus)
+TEST_F(SearchWindowCommandRulesTest, OpenWithSubmenus)
 {
     const struct
     {
@@ -358,7 +358,7 @@ TEST_F(SearchWindowCommandsTest, OpenWithSubmenus)
     }
 }
 
-TEST_F(SearchWindowCommandsTest, ExportFileNames)
+TEST_F(SearchWindowCommandRulesTest, ExportFileNames)
 {
     EXPECT_EQ(proposedCSVFileName().toStdString(), "Untitled.csv");
     const struct
@@ -376,7 +376,7 @@ TEST_F(SearchWindowCommandsTest, ExportFileNames)
             << each.mChosen;
 }
 
-TEST_F(SearchWindowCommandsTest, DroppedURLs)
+TEST_F(SearchWindowCommandRulesTest, DroppedURLs)
 {
     auto texts = [](const QList<QUrl>& urls) {
         std::vector<std::string> result;
