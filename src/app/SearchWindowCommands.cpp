@@ -97,6 +97,11 @@ private:
 
 void SearchWindowController::connectCommands()
 {
+    // Return belongs to the search field: no button of the window presses with it.
+    for (QPushButton* button : {mSearchInDisplayedAssetsButton, mTheCopyButton, mProcessButton}) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
     connect(mSearchField, &QLineEdit::returnPressed, this, [this] { newSearch(); });
     connect(mSearchField, &HYSearchField::recentSearchChosen, this, [this] { newSearch(); });
     connect(mSearchInDisplayedAssetsButton, &QPushButton::clicked, this,
