@@ -21,6 +21,9 @@ public:
     }
     void add(const CMediaAssetArray& assets)
     {
+        // Room for them all at once: growing the set step by step rehashes it over and over, which is
+        // most of a search's collecting over a large database.
+        mSeen.reserve(mSeen.size() + assets.getCount());
         for (UInt32 i = 0; i < assets.getCount(); i++)
             add(assets[i]);
     }
