@@ -7,6 +7,7 @@
 
 #include "jobs/copier/CMediaAssetCopierSettings.h"
 #include "jobs/settings/CMediaAssetProcessSettings.h"
+#include "library/CDatabaseUI.h"
 #include "library/CMediaAssetSet.h"
 #include "views/HYTransportButtons.h"
 #include "views/Status.h"
@@ -319,6 +320,82 @@ TEST_F(SearchWindowCommandsTest, DropsReachTheApplicationButOwnRowsAreRefused)
     EXPECT_FALSE(controller.acceptsDrag(controller.mediaAssetsOutlineView()->viewport(), &data));
     EXPECT_TRUE(controller.acceptsDrag(controller.searchMasterOutlineView()->viewport(), &data));
     EXPECT_TRUE(controller.acceptsDrag(nullptr, &data));
+}
+
+} // namespace
+
+namespace {
+
+// The database's questions, answered from a table: what each confirmation answers, and what was asked.
+struct SScriptedDatabaseAnswers
+{
+    bool mConfirm = false;
+    std::vector<std::string> mAsked;
+    CString mNewSetName = CString("Picked");
+};
+
+SScriptedDatabaseAnswers& sAnswers()
+{
+    static SScriptedDatabaseAnswers sScript;
+    return sScript;
+}
+
+SDatabaseInterfaceHooks sScriptedHooks()
+{
+    SDatabaseInterfaceHooks hooks;
+    hooks.mConfirmRemoveMediaAssetLibraries = [](const TPtrArray<CMediaAssetLibrary*>& libraries) {
+        sAnswers().mAsked.push_back("libraries " + std::to_string(libraries.getCount()));
+        return sAnswers().mConfirm;
+    };
+    hooks.mConfirmRemoveMediaAssetSets = [](const TPtrArray<CMediaAssetSet*>& sets) {
+        sAnswers().mAsked.push_back("sets " + std::to_string(sets.getCount()));
+        return sAnswers().mConfirm;
+    };
+    hooks.mGetNewMediaAssetSetName = [](CString& name, CMediaAssetSet*& parent) {
+        sAnswers().mAsked.push_back("new set");
+        name = sAnswers().mNewSetName;
+        parent = nullptr;
+        return sAnswers().mConfirm;
+    };
+    return hooks;
+}
+
+TEST_F(SearchWindowCommandsTest, RemovalsAndNewSetsAskTheDatabaseInterfaceFirst)
+{
+    makeAssets();
+    const SDatabaseInterfaceHooks saved = CDatabaseUI::getInterfaceHooks();
+    CDatabaseUI::setInterfaceHooks(sScriptedHooks());
+    SearchWindowController& controller = makeWindow();
+    search(controller, QStringLiteral("rain"));
+    select(controller, {mRain, mRainLight});
+    TPtrArray<CMediaAssetLibrary*> libraries;
+    libraries.add(library());
+
+    for (bool confirm : {false, true}) {
+        sAnswers() = SScriptedDatabaseAnswers();
+        sAnswers().mConfirm = confirm;
+        const UInt32 setsBefore = CDatabase::getNumMediaAssetSets();
+        controller.addMediaAssetsToNewSet();
+        ASSERT_EQ(CDatabase::getNumMediaAssetSets(), setsBefore + (confirm ? 1 : 0)) << confirm;
+        if (confirm) {
+            CMediaAssetSet* made = CDatabase::getMediaAssetSetAtIndex(setsBefore);
+            EXPECT_EQ(made->getName().getUTF8String(), "Picked");
+            EXPECT_EQ(names(made->getMediaAssets()),
+                      (std::set<std::string>{"Rain on roof.wav", "Light rain.wav"}));
+            TPtrArray<CMediaAssetSet*> sets;
+            sets.add(made);
+            controller.hySearchMasterOutlineViewRemoveMediaAssetSets(controller.searchMasterOutlineView(),
+                                                                     sets);
+            EXPECT_EQ(CDatabase::getNumMediaAssetSets(), setsBefore);
+        }
+        controller.hySearchMasterOutlineViewRemoveMediaAssetLibraries(controller.searchMasterOutlineView(),
+                                                                      libraries);
+        EXPECT_EQ(CDatabase::getNumMediaAssetLibraries(), confirm ? 0u : 1u) << confirm;
+        EXPECT_EQ(sAnswers().mAsked, confirm ? (std::vector<std::string>{"new set", "sets 1", "libraries 1"})
+                                             : (std::vector<std::string>{"new set", "libraries 1"}))
+            << confirm;
+    }
+    CDatabaseUI::setInterfaceHooks(saved);
 }
 
 } // namespace
