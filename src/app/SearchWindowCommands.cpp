@@ -5,6 +5,7 @@
 
 #include "app/SearchWindowCommandRules.h"
 #include "app/SoftwareUpdate.h"
+#include "framework/CEventRegistry.h"
 #include "jobs/copier/CMediaAssetCopierSettings.h"
 #include "jobs/session/CSearchSession.h"
 #include "jobs/settings/CMediaAssetProcessSettings.h"
@@ -116,6 +117,16 @@ void SearchWindowController::connectCommands()
     connectRelays();
     sessionWindow()->setAcceptDrops(true);
     sessionWindow()->installEventFilter(new SearchWindowDropFilter(this));
+    // A window deleted before its controller (the application deletes its windows as it ends) takes the
+    // menus and lists the broadcasts and the session's events would update: the controller stops
+    // listening then.
+    connect(sessionWindow(), &QObject::destroyed, this, [this] {
+        // Gone already when the controller itself is being deleted.
+        if (CEventHandlerBridge* events = bridge()) {
+            CEventRegistry::removeHandlerFromAll(events);
+            session()->setListener(nullptr);
+        }
+    });
 }
 
 // Searching.

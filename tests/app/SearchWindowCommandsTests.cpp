@@ -399,3 +399,16 @@ TEST_F(SearchWindowCommandsTest, RemovalsAndNewSetsAskTheDatabaseInterfaceFirst)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SearchWindowCommandsTest, AWindowJustOpenedHasNothingToSave)
+{
+    makeAssets();
+    SearchWindowController& controller = makeWindow();
+    uitest::pumpFor(0.1);
+    EXPECT_FALSE(controller.session()->isModified());
+    EXPECT_FALSE(controller.needToSaveSession());
+}
+
+} // namespace
