@@ -19,6 +19,7 @@
 #include "views/HYSearchField.h"
 #include "views/HYTransportButtons.h"
 #include "views/MediaAssetAudioWaveformViewController.h"
+#include "views/OutlineViewDataSource.h"
 #include "views/PlaybackControlsUIHelper.h"
 #include "views/Status.h"
 
@@ -27,7 +28,6 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
-#include <QHeaderView>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
@@ -185,10 +185,8 @@ void SearchWindowController::hySearchMasterOutlineViewShowMediaAssets(HYSearchMa
 void SearchWindowController::hySearchMasterOutlineViewUpdateShownMediaAssets(HYSearchMasterOutlineView*)
 {
     mMediaAssetsOutlineView->currentMediaAssetsUpdated();
-    // The same sort again: the updated values may belong elsewhere now.
-    QHeaderView* header = mMediaAssetsOutlineView->header();
-    static_cast<QTreeView*>(mMediaAssetsOutlineView)
-        ->sortByColumn(header->sortIndicatorSection(), header->sortIndicatorOrder());
+    // From no sort back to the current one, which sorts again: the updated values may belong elsewhere now.
+    mMediaAssetsOutlineView->dataSource()->outlineViewSortDescriptorsDidChange(OutlineViewSortDescriptors());
     updateUI();
 }
 

@@ -412,3 +412,30 @@ TEST_F(SearchWindowCommandsTest, AWindowJustOpenedHasNothingToSave)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SearchWindowCommandsTest, UpdatedAssetsAreSortedAgain)
+{
+    makeAssets();
+    SearchWindowController& controller = makeWindow();
+    HYMediaAssetsOutlineView* list = controller.mediaAssetsOutlineView();
+    list->sortByColumn('FlNm', true);
+    search(controller, QStringLiteral("wav"));
+    auto order = [&] {
+        std::vector<std::string> shown;
+        const CMediaAssetArray displayed = list->displayedMediaAssets();
+        for (UInt32 i = 0; i < displayed.getCount(); i++)
+            shown.push_back(displayed[i]->getFileMediaInfoAtIndex(0)->getFilename().getUTF8String());
+        return shown;
+    };
+    ASSERT_EQ(order(), (std::vector<std::string>{"Door slam.wav", "Light rain.wav", "Rain on roof.wav",
+                                                 "Thunder.wav"}));
+
+    mDoor->getFileMediaInfoAtIndex(0)->setFilename(CString("Zipper.wav"));
+    controller.hySearchMasterOutlineViewUpdateShownMediaAssets(controller.searchMasterOutlineView());
+    EXPECT_EQ(order(),
+              (std::vector<std::string>{"Light rain.wav", "Rain on roof.wav", "Thunder.wav", "Zipper.wav"}));
+}
+
+} // namespace
