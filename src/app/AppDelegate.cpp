@@ -88,7 +88,7 @@ BRAppDelegate::~BRAppDelegate()
     if (mEventHandlerBridge != nullptr)
         CEventRegistry::removeHandlerFromAll(mEventHandlerBridge.get());
     for (const QPointer<QWidget>& window : mSessionWindows)
-        delete window.data();
+        SearchWindowLaunch::discardWindow(window.data());
     // The registry goes with the delegate: nothing may draw with it afterwards.
     if (HYWindow::getColorRegistry() == mColorRegistry.get())
         HYWindow::setColorRegistry(nullptr);

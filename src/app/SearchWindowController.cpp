@@ -450,11 +450,14 @@ bool SearchWindowController::saveAndReturnSuccess()
 
 void SearchWindowController::finalizeSubviewSetup()
 {
+    // The restored frame reaches the split views first, so that the widths and heights below are taken
+    // out of the sizes the window will show.
+    if (QLayout* layout = sessionWindow()->layout())
+        layout->activate();
     const Float32 width = CPreferences::getFloat(kHBarPosPref);
     if (!std::isnan(width)) {
-        QList<int> sizes = mVerticalSplitView->sizes();
-        if (sizes.size() == 2) {
-            const int total = sizes[0] + sizes[1];
+        if (mVerticalSplitView->count() == 2) {
+            const int total = mVerticalSplitView->availableSize();
             const int left = std::clamp(int(std::lround(width)), mVerticalLeftSubview->minimumWidth(),
                                         std::max(mVerticalLeftSubview->minimumWidth(),
                                                  total - mVerticalRightSubview->minimumWidth()));
@@ -472,10 +475,10 @@ void SearchWindowController::finalizeSubviewSetup()
 
 void SearchWindowController::setTabPaneHeight(int height)
 {
-    QList<int> sizes = mHorizontalSplitView->sizes();
-    if (sizes.size() < 2)
+    if (mHorizontalSplitView->count() < 2)
         return;
-    const int total = sizes[0] + sizes[1];
+    // The split view's own size: its panes have none yet while the window is being restored.
+    const int total = mHorizontalSplitView->availableSize();
     height = std::clamp(height, 0, std::max(0, total - mHorizontalTopSplitSubview->minimumHeight()));
     mHorizontalSplitView->setSizes({total - height, height});
     mHorizontalSplitView->layOutPanes(true);

@@ -7,6 +7,8 @@
 #include "panels/PanelTexts.h"
 #include "toolbox/CLogFile.h"
 
+#include <QApplication>
+
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -33,16 +35,33 @@ public:
         return nullptr;
     }
 
+    // Answers whether the window was one of the controllers', which is then gone with it.
+    bool discard(const QWidget* window)
+    {
+        auto found = std::find_if(mControllers.begin(), mControllers.end(), [window](const auto& controller) {
+            return controller->sessionWindow() == window;
+        });
+        if (found == mControllers.end())
+            return false;
+        mControllers.erase(found);
+        return true;
+    }
+
     void sessionWindowControllerAdjustWindowOriginIfNecessary(SessionWindowController*) override {}
     void sessionWindowControllerCancelledClose(SessionWindowController*) override {}
     void sessionWindowControllerClose(SessionWindowController* closed) override
     {
-        auto found = std::find_if(mControllers.begin(), mControllers.end(),
-                                  [closed](const auto& controller) { return controller.get() == closed; });
-        if (found == mControllers.end())
-            return;
-        found->release()->deleteLater();
-        mControllers.erase(found);
+        // Kept until then, so that a discard meanwhile still finds it.
+        QMetaObject::invokeMethod(
+            qApp,
+            [this, closed] {
+                auto found =
+                    std::find_if(mControllers.begin(), mControllers.end(),
+                                 [closed](const auto& controller) { return controller.get() == closed; });
+                if (found != mControllers.end())
+                    mControllers.erase(found);
+            },
+            Qt::QueuedConnection);
     }
 
 private:
@@ -73,6 +92,12 @@ QWidget* SearchWindowLaunch::makeSearchWindow(const QString& sessionPath)
     SearchWindowController* kept = sOwner().adopt(std::move(controller));
     kept->showWindow();
     return kept->sessionWindow();
+}
+
+void SearchWindowLaunch::discardWindow(QWidget* window)
+{
+    if ((window != nullptr) && !sOwner().discard(window))
+        delete window;
 }
 
 SearchWindowController* SearchWindowLaunch::controllerOfWindow(const QWidget* window)
