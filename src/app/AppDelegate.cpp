@@ -30,6 +30,7 @@
 #include "views/CAudioWaveformChannelGUIElement.h"
 #include "views/CStringsTable.h"
 #include "views/HYAlert.h"
+#include "views/HYMediaAssetSetsOutlineView.h"
 #include "views/HYWindow.h"
 
 #include <QAction>
@@ -170,6 +171,8 @@ void BRAppDelegate::finishLaunchingWithColorRegistry(CColorRegistry* registry)
         CSMLItemBin::setImage(*image);
     if (std::optional<CImageX> image = sResourceImage("RecentSearch.png"))
         CSMLItemRecentSearch::setImage(*image);
+    if (std::optional<CImageX> image = sResourceImage("NormalSet.png"))
+        HYMediaAssetSetsOutlineView::setMediaAssetSetImage(*image);
 
     CEventRegistry::addHandler(makeEventClassAndKind(kEventClassCustom, kRecentItemsChangedEventKind),
                                mEventHandlerBridge.get());

@@ -206,7 +206,7 @@ SearchWindowController::SearchWindowController(std::unique_ptr<CSearchSession> s
     for (OSType kind : {kMediaAssetsUpdatedEventKind, kMediaAssetsRemovedEventKind,
                         kOpenWithApplicationAddedEventKind, kSearchSessionSettingsChangedEventKind})
         CEventRegistry::addHandler(CEvent(kEventClassCustom, kind).getClassAndKind(), bridge());
-    sessionWindow()->setAcceptDrops(true);
+    connectCommands();
 }
 
 SearchWindowController::~SearchWindowController()
@@ -599,16 +599,4 @@ UInt64 SearchWindowController::handleEvent(const CEvent& event)
     default:
         return SessionWindowController::handleEvent(event);
     }
-}
-
-void SearchWindowController::mediaAssetCopierSettingsViewController(MediaAssetCopierSettingsViewController*)
-{
-    session()->setModified(true);
-}
-
-void SearchWindowController::mediaAssetProcessSettingsViewControllerItemChanged(
-    MediaAssetProcessSettingsViewController*, UInt32 changeCode)
-{
-    if (changeCode != MediaAssetProcessSettingsViewController::kDisplayChanged)
-        session()->setModified(true);
 }

@@ -12,14 +12,19 @@
 // built with.
 #pragma once
 
+#include "app/SearchWindowCommandRules.h"
 #include "app/SessionWindowController.h"
+#include "panels/JobInterfaceHooks.h"
 #include "panels/JobProgressWindows.h"
 #include "panels/MediaAssetCopierSettingsViewController.h"
 #include "panels/MediaAssetProcessSettingsViewController.h"
 #include "views/HYMediaAssetsOutlineView.h"
 #include "views/HYSearchMasterOutlineView.h"
+#include "views/HYTransportButtons.h"
 #include "views/HYWindow.h"
+#include "views/MediaAssetAudioWaveformViewController.h"
 #include "views/MediaInfosViewController.h"
+#include "views/PlaybackControlsUIHelper.h"
 
 #include <QPointer>
 
@@ -46,7 +51,11 @@ class SearchWindowController : public SessionWindowController,
                                public MediaInfosViewControllerListener,
                                public MediaAssetCopierSettingsViewControllerListener,
                                public MediaAssetProcessSettingsViewControllerListener,
-                               public HYKeyboardInputHandler
+                               public HYKeyboardInputHandler,
+                               public PlaybackControlsUIHelperListener,
+                               public MediaAssetAudioWaveformViewControllerListener,
+                               public MediaAssetCopierUIHandler,
+                               public MediaAssetProcessorUIHandler
 {
 public:
     static constexpr const char* kStringsTable = "SearchWindow";
@@ -201,7 +210,98 @@ public:
     mediaAssetProcessSettingsViewControllerItemChanged(MediaAssetProcessSettingsViewController* controller,
                                                        UInt32 changeCode) override;
 
+    // Searching, the lists' requests, the commands, the menus and drops (SearchWindowCommands.cpp).
+    void newSearch();
+    void searchInDisplayedAssets();
+    // The matches of the text among the assets, over the search window's searched columns; the main
+    // thread waits for the engine's workers.
+    static CMediaAssetArray performSearchWithSearchString(const CString& searchString,
+                                                          const CMediaAssetArray& assets);
+    void mediaAssetsOutlineViewDidUpdate();
+    void setStatusToText(const QString& text);
+    void setStatusToText(const QString& text, float progress);
+    void renameAsset();
+    void addMediaAssetsToCurrentBin();
+    void removeMediaAssetsFromCurrentBin();
+    void addMediaAssetsToNewSet();
+    void revealInFinder();
+    void openSelectedMediaAssetsWithApplication(UInt32 applicationIndex);
+    void exportAssetListAsCSV();
+    bool isActionEnabled(const QString& action, QAction* item) override;
+    bool validateMenuItem(QAction* item) override;
+    bool performAction(const QString& action) override;
+    // Drops: from anywhere but the window's own asset list; the addresses go to the delegate.
+    bool acceptsDrag(const QObject* source, const QMimeData* data) const;
+    void performDrop(const QMimeData* data);
+
+    // HYMediaAssetsOutlineViewListener.
+    void hyMediaAssetsOutlineViewSelectionChanged(HYMediaAssetsOutlineView* view) override;
+    void hyMediaAssetsOutlineViewContainerOpenedOrClosed(HYMediaAssetsOutlineView* view) override;
+    void hyMediaAssetsOutlineViewWillBeginEditing(HYMediaAssetsOutlineView* view) override;
+    void hyMediaAssetsOutlineViewMetadataUpdated(HYMediaAssetsOutlineView* view) override;
+    void hyMediaAssetsOutlineViewSortingChanged(HYMediaAssetsOutlineView* view) override;
+    void hyMediaAssetsOutlineViewPlaySelectedMediaAssets(HYMediaAssetsOutlineView* view) override;
+    bool hyMediaAssetsOutlineViewIsMediaAssetInBin(HYMediaAssetsOutlineView* view,
+                                                   CMediaAsset* asset) override;
+    void hyMediaAssetsOutlineViewMediaAssetsAddedToCurrentBin(HYMediaAssetsOutlineView* view,
+                                                              const CMediaAssetArray& assets) override;
+    void hyMediaAssetsOutlineViewMediaAssetsRemovedFromCurrentBin(HYMediaAssetsOutlineView* view,
+                                                                  const CMediaAssetArray& assets) override;
+
+    // Playback, copying and processing (SearchWindowRelays.cpp).
+    void playbackControlsUIHelperWillStart(PlaybackControlsUIHelper* helper) override;
+    void playbackControlsUIHelperDidStartOrResume(PlaybackControlsUIHelper* helper) override;
+    void playbackControlsUIHelperPaused(PlaybackControlsUIHelper* helper) override;
+    void playbackControlsUIHelperFinished(PlaybackControlsUIHelper* helper) override;
+    void playbackControlsUIHelperContinuing(PlaybackControlsUIHelper* helper, const QString& phase,
+                                            UInt32 assetIndex, UInt32 assetCount, const QString& assetName,
+                                            const CTimeInfo& assetTime, const CTimeInfo& assetDuration,
+                                            const CTimeInfo& overallTime,
+                                            const CTimeInfo& overallTotal) override;
+    void playbackControlsUIHelperPlayheadChanged(PlaybackControlsUIHelper* helper,
+                                                 const CTimeInfo& time) override;
+    void playbackControlsUIHelperShowSheet(PlaybackControlsUIHelper* helper) override;
+    void playbackControlsUIHelperHideSheet(PlaybackControlsUIHelper* helper) override;
+    void playbackControlsUIHelperMediaAssetChanged(PlaybackControlsUIHelper* helper,
+                                                   CMediaAsset* asset) override;
+    void
+    mediaAssetAudioWaveformViewControllerSelectionChanged(MediaAssetAudioWaveformViewController* controller,
+                                                          const CTimeInfo& start, const CTimeInfo& duration,
+                                                          bool playPreview) override;
+    void mediaAssetAudioWaveformViewControllerSelectionWillChange(
+        MediaAssetAudioWaveformViewController* controller) override;
+    void mediaAssetAudioWaveformViewControllerSelectionDidFinishChanging(
+        MediaAssetAudioWaveformViewController* controller) override;
+    void mediaAssetCopierShowSheet(CMediaAssetCopier* copier) override;
+    void mediaAssetCopierHideSheet(CMediaAssetCopier* copier) override;
+    void mediaAssetProcessorShowSheet(CMediaAssetProcessor* processor) override;
+    void mediaAssetProcessorHideSheet(CMediaAssetProcessor* processor) override;
+    void copy();
+    void process();
+    void openMediaAssetsInWaveformEditor();
+    void playbackAnalysisPause();
+    void playbackAnalysisResume();
+    void playbackAnalysisStop();
+    void copyPause();
+    void copyResume();
+    void copyStop();
+    void processPause();
+    void processResume();
+    void processStop();
+    void spotRegionPause();
+    void spotRegionResume();
+    void spotRegionStop();
+
 private:
+    // Wires the field, the buttons, the relays and the drops; once, at set-up.
+    void connectCommands();
+    void connectRelays();
+    void searchAndRecord(const CMediaAssetArray& assets);
+    // A job's interface record: this controller and its window.
+    SMediaAssetProcessorUIInfo jobUIInfo();
+    // The selection as the process settings panel holds it (by address).
+    CMediaAssetArray mPanelSelectedMediaAssets;
+    CMediaAssetArray mPanelActionMediaAssets;
     void buildWindow();
     void buildBottomBar(QWidget* window);
     void restoreLists(const CDictionaryX& state);

@@ -288,7 +288,8 @@ void MediaAssetCopierSettingsViewController::updateNamingOptionPopUpButton()
 
 UInt64 MediaAssetCopierSettingsViewController::handleEvent(const CEvent& event)
 {
-    if (event.getClass() != kEventClassCustom)
+    // The view goes with its host's window, which may be deleted before the panel: nothing to update then.
+    if ((event.getClass() != kEventClassCustom) || (view() == nullptr))
         return kEventNotHandledResult;
     switch (event.getKind()) {
     case kNamingOptionsUpdatedEventKind:

@@ -91,6 +91,11 @@ TEST_F(LaunchTests, LaunchOverAnEmptyHomeAsksWhatToImportAndOpensOneWindow)
     EXPECT_NE(delegate.logWindowController()->menuItem()->text(), "<LOGWINDOW>");
     EXPECT_EQ(CMetadataRegistry::getMultipleValuesPlaceholder(), CString("<multiple values>"));
     EXPECT_FALSE(CPreferences::getData(SPref{"locationURLBookmarkData"}).isEmpty());
+    // Every kind of source-list item has its image from the resources.
+    EXPECT_NE(CSMLItemSet::getImage(), nullptr);
+    EXPECT_NE(CSMLItemSmartSet::getImage(), nullptr);
+    EXPECT_NE(CSMLItemBin::getImage(), nullptr);
+    EXPECT_NE(CSMLItemRecentSearch::getImage(), nullptr);
 
     // After launch an untitled window is a new search window.
     EXPECT_TRUE(delegate.applicationOpenUntitledFile());

@@ -534,6 +534,12 @@ TEST_F(SearchWindowTests, TabWalksFromTheSourceListThroughTheSearchFieldToTheAss
 {
     makeLibraries();
     SearchWindowController& controller = makeWindow(std::make_unique<CSearchSession>());
+    // Copy takes the focus only while it can copy: assets listed and a destination that exists.
+    controller.searchSession()->getCopySettings().mDestination = CFolderX(CURLX(CString(mFolder), true, 0));
+    CMediaAssetArray listed;
+    listed.add(mKick);
+    controller.hySearchMasterOutlineViewShowMediaAssets(controller.searchMasterOutlineView(), listed);
+    controller.searchMasterOutlineView()->setFocus();
     controller.sessionWindow()->activateWindow();
     ASSERT_EQ(QApplication::focusWidget(), controller.searchMasterOutlineView());
 
