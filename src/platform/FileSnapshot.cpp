@@ -172,7 +172,15 @@ bool CFileSnapshot::open(const std::string& path, int& error)
 
     // The lease first: the size read after it holds for as long as the lease does.
     int slot = sInstallHandler() ? sClaimSlot() : -1;
+    // The break is told to the process, any of its threads: taking the lease names the thread that took
+    // it, and a break after that thread ended (a reading thread ends long before the file is written)
+    // would be told to no one.
+    struct f_owner_ex owner = {F_OWNER_PID, ::getpid()};
     if ((slot >= 0) && (::fcntl(descriptor, F_SETLEASE, F_RDLCK) != 0)) {
+        sSlots[slot].mState.store(kSlotFree, std::memory_order_release);
+        slot = -1;
+    } else if ((slot >= 0) && (::fcntl(descriptor, F_SETOWN_EX, &owner) != 0)) {
+        (void)::fcntl(descriptor, F_SETLEASE, F_UNLCK);
         sSlots[slot].mState.store(kSlotFree, std::memory_order_release);
         slot = -1;
     }

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -71,7 +72,7 @@ TEST_F(FileSnapshot, KeepsItsBytesWhateverAnotherProgramDoesToTheFile)
         {"emptied", "truncate -s 0 {}"},
         {"cut inside the first page", "truncate -s 100 {}"},
         {"written over in place", "dd if=/dev/zero of={} bs=4096 count=2 conv=notrunc status=none"},
-        {"copied over (emptied, then written)", "printf 'another file' > {}.other && cp {}.other {}"},
+        {"copied over (emptied, then written)", "echo another file > {}.other && cp {}.other {}"},
         {"grown", "head -c 9000 /dev/zero >> {}"},
     };
     for (const auto& testCase : cases) {
@@ -100,6 +101,24 @@ TEST_F(FileSnapshot, AFileRenamedOverItStaysMapped)
     EXPECT_TRUE(snapshot.isMapped());
     EXPECT_EQ(sBytesOf(snapshot), sPattern());
     EXPECT_EQ(contentsOf("file"), "the next save");
+}
+
+// The snapshot is taken on a thread that ends long before the file is written (as the database's reading
+// thread does): the break is still heard.
+TEST_F(FileSnapshot, ATakerThreadThatEndedStillHearsTheBreak)
+{
+    makeFile("file", sPattern());
+    platform::CFileSnapshot snapshot;
+    bool opened = false;
+    std::thread([&] {
+        int error = 0;
+        opened = snapshot.open(pathOf("file"), error);
+    }).join();
+    ASSERT_TRUE(opened);
+    EXPECT_TRUE(snapshot.isMapped());
+    runOther("truncate -s 0 {}");
+    EXPECT_FALSE(snapshot.isMapped());
+    EXPECT_EQ(sBytesOf(snapshot), sPattern());
 }
 
 // A file someone has open for writing can't be leased: it is read into memory at once, and a write after
