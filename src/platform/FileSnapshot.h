@@ -7,8 +7,11 @@
 // empties it first) would make the next read of a page past the new end stop the whole process (SIGBUS).
 // So the mapping is held under a read lease: anyone who opens the file for writing or truncates it waits
 // until the lease is given up, and before it is, the mapped bytes are copied into memory of our own in
-// place (same addresses), so readers see the bytes unchanged. Replacing the file by renaming another one
-// over it (as our saves do) needs no copy: the mapped file lives on, unnamed, for as long as it is mapped.
+// place (same addresses), so readers see the bytes unchanged. A program that opens the file without
+// waiting (O_NONBLOCK, as truncate does) is told to try again, and a moment later can. Replacing the file
+// by renaming another one over it (as our saves do) needs no copy: the mapped file lives on, unnamed, for
+// as long as it is mapped. The system tells of a lease being broken by SIGIO, whose handler this class
+// installs for the process (a handler there was before still gets the signals that are not ours).
 //
 // Where no lease can be had (the file is open for writing already, a file system without leases, a file
 // of another user, too many snapshots at once), the file is read into memory of our own at once instead.
