@@ -1,10 +1,11 @@
 #include "framework/CArchiveStream.h"
 
+#include "platform/FileSnapshot.h"
 #include "toolbox/Assertion.h"
 #include "toolbox/BinaryPropertyListWriter.h"
-#include "toolbox/CFileReader.h"
 #include "toolbox/CFileWriter.h"
 #include "toolbox/CLogFile.h"
+#include "toolbox/PathReports.h"
 
 #include <algorithm>
 #include <bit>
@@ -312,25 +313,20 @@ ResultCode CArchiveStream::loadBytes()
         return kNoError;
     }
 
-    CFileReader reader(*mFile);
-    ResultCode result = reader.open(false);
-    if (result != kNoError)
+    // No lock on the file: an archive is read for as long as its session or its database lives, and the
+    // same file opened again (another window, a second read, an import of it) must not wait for that.
+    // Saves never write into a read file, they rename a new one over it; the snapshot keeps its bytes
+    // against any other writer.
+    mSnapshot = std::make_unique<platform::CFileSnapshot>();
+    int error = 0;
+    if (!mSnapshot->open(mFile->getPath().getString(CFilesystemPath::kStylePOSIX).getUTF8String(), error)) {
+        mSnapshot.reset();
+        ResultCode result = makePOSIXResultCode(error);
+        ReportPathError(*mFile, result, "reading archive file");
         return result;
-    UInt64 size = mFile->getSize();
-    if (size == 0)
-        return kNoError;
-    mMap = std::make_unique<CFileMemoryMap>(reader.getFileMemoryMap(0, size, result));
-    if (result != kNoError) {
-        mMap.reset();
-        return kParamError;
     }
-    // The reader's exclusive lock goes now, not with the map: an archive is read for as long as its session
-    // lives, and the same file opened again (another window, a second read) would otherwise wait on that
-    // lock for ever. Saves never write into a read file, they rename a new one over it, so the mapped bytes
-    // stay as they were.
-    reader.unlock();
-    mBytes = mMap->getBytes();
-    mLength = mMap->getLength();
+    mBytes = mSnapshot->getBytes();
+    mLength = mSnapshot->getLength();
     return kNoError;
 }
 

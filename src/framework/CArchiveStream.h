@@ -22,8 +22,11 @@
 #include <unordered_map>
 #include <vector>
 
-class CFileMemoryMap;
 class CFileWriter;
+
+namespace platform {
+class CFileSnapshot;
+}
 
 constexpr OSType kArchiveErrorDomain = 'CArc';
 constexpr ResultCode kArchiveNotBigEnoughError = makeResultCode(kArchiveErrorDomain, 1);
@@ -94,8 +97,9 @@ public:
     bool findWrittenContainer(const void* identity, UInt64& objectNumber) const;
     void rememberWrittenContainer(const void* identity, CArchiveStream* source, UInt64 objectNumber);
 
-    // Reading. The bytes: those given, or the whole file mapped read-only (an open failure is returned
-    // unchanged, a mapping failure is kParamError).
+    // Reading. The bytes: those given, or a snapshot of the whole file (platform/FileSnapshot.h: mapped,
+    // and kept as it was whatever another program later writes into the file); a failure to open or read
+    // the file is reported and returned.
     [[nodiscard]] ResultCode loadBytes();
     const UInt8* getBytes() const { return mBytes; }
     UInt64 getLength() const { return mLength; }
@@ -165,7 +169,7 @@ private:
     std::vector<CArchiveStream*> mRememberedSources;
 
     // Reading.
-    std::unique_ptr<CFileMemoryMap> mMap;
+    std::unique_ptr<platform::CFileSnapshot> mSnapshot;
     const UInt8* mBytes = nullptr;
     UInt64 mLength = 0;
     CBinaryPropertyListReader mReader;

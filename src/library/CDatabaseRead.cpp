@@ -22,21 +22,6 @@ bool sHasDatabaseContent(const CDictionaryX& root)
     return false;
 }
 
-// The whole file in memory; the file layer reports its own failures.
-ResultCode sReadWholeFile(const CFileX& source, CData& bytes)
-{
-    CFileX file(source);
-    ResultCode result = file.open(CFileX::kOpenModeRead);
-    if (result != kNoError)
-        return result;
-    UInt64 size = file.getSize();
-    if (size > UInt64(UINT32_MAX))
-        return kParamError;
-    bytes = file.readData(size, result);
-    (void)file.close();
-    return result;
-}
-
 struct SStartCall
 {
     const CFileX* mFile;
@@ -173,14 +158,11 @@ void CDatabaseReadThread::readFile()
     progress(CString("Reading data from file..."), 0.0f, true);
 
     progress(CString("Opening file and unpacking data..."), 0.2f, true);
-    // The archive reads the file's bytes from memory: an archive over the file itself would hold the file
-    // open and locked for as long as anything loaded from it lives, and a second read of the same file
-    // (an import of it, a reload) would then wait for that lock for ever.
-    CData bytes;
-    ResultCode result = sReadWholeFile(mFile, bytes);
-    mResult.mArchive = std::make_unique<CArchive>(&bytes);
-    if (result == kNoError)
-        result = mResult.mArchive->openReadArchive();
+    // The archive reads a snapshot of the file (mapped, without a lock on it): what is loaded reads its
+    // values from those bytes for as long as it lives, through saves that rename a new file over this one
+    // and through any other program's write into it.
+    mResult.mArchive = std::make_unique<CArchive>(sFileOf(mFile));
+    ResultCode result = mResult.mArchive->openReadArchive();
     if (result != kNoError) {
         // Nothing is loaded; the end is still announced, so that whoever waits for it goes on.
         LogErrorCode(result, CString("opening archive"));

@@ -4,6 +4,7 @@
 #include "DatabaseTestSupport.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <thread>
 
 namespace {
@@ -116,6 +117,79 @@ TEST_F(Database, TenThousandAssetsSurviveASaveAndALoad)
     EXPECT_EQ(CDatabase::findMediaAssetSetByPathKey(CString("Drums\\Kicks")),
               loadedDrums->getChildAtIndex(0));
     EXPECT_EQ(sText(CDatabase::getMediaAssetSetAtIndex(1)->getName()), "Empty");
+}
+
+// What is loaded reads its values from the file's bytes for as long as it lives. Those bytes stay as they
+// were: through our own save renaming a new file over the one loaded, and through another program
+// writing into it, emptying it or cutting it short after the load (which, were the file only mapped,
+// would stop the process at the next read of a page past the new end). The next save then writes what
+// was loaded, not what the other program left.
+TEST_F(Database, LoadedValuesOutliveTheFileBeingReplacedOrWrittenOver)
+{
+    constexpr int kAssetsPerLibrary = 300;
+    const struct
+    {
+        const char* mName;
+        // A shell command on the file ({} is its path); none for our own save.
+        const char* mCommand;
+    } cases[] = {
+        {"replaced by our save", nullptr},
+        {"emptied", "truncate -s 0 {}"},
+        {"cut short", "truncate -s 5000 {}"},
+        {"written over in place", "dd if=/dev/zero of={} bs=4096 count=4 conv=notrunc status=none"},
+        {"another file copied over it", "echo not a database > {}.other && cp {}.other {}"},
+    };
+    auto expectAllValues = [&](const char* when) {
+        SCOPED_TRACE(when);
+        ASSERT_EQ(CDatabase::getNumMediaAssetLibraries(), 2u);
+        for (UInt32 l = 0; l < 2; l++) {
+            CMediaAssetLibrary* library = CDatabase::getMediaAssetLibraryAtIndex(l);
+            EXPECT_EQ(sText(library->getName()), "Library " + std::to_string(l));
+            ASSERT_EQ(library->getNumMediaAssets(), UInt32(kAssetsPerLibrary));
+            for (int a = 0; a < kAssetsPerLibrary; a++) {
+                int number = int(l) * kAssetsPerLibrary + a;
+                CMediaAsset* asset = library->getMediaAssetAtIndex(UInt32(a));
+                ASSERT_EQ(sText(asset->getString('DBdt')),
+                          sText(CString::withFormat("Disc %d/%d/1", number / 100, number % 100)));
+                ASSERT_EQ(sText(asset->getString('DBu2')), "Beschreibung \xC3\xA4\xC3\xB6\xC3\xBC");
+                ASSERT_EQ(asset->getUInt16('DBtr'), UInt16(number % 100));
+                ASSERT_EQ(asset->getFloat64('MAAd'), 700000000.0 + number);
+            }
+        }
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mName);
+        CDatabase::resetForTesting();
+        for (int l = 0; l < 2; l++) {
+            CMediaAssetLibrary* library = newLibrary("Library " + std::to_string(l));
+            for (int a = 0; a < kAssetsPerLibrary; a++)
+                newAsset(library, l * kAssetsPerLibrary + a);
+        }
+        ASSERT_TRUE(saveAndWait());
+        ASSERT_TRUE(reloadAndWait());
+        std::string loaded = contentsOf(localPath());
+
+        if (c.mCommand == nullptr) {
+            newSet("Made after the load");
+            ASSERT_TRUE(saveAndWait());
+        } else {
+            std::string command = c.mCommand;
+            std::string quoted = "\"" + localPath() + "\"";
+            for (size_t at = command.find("{}"); at != std::string::npos; at = command.find("{}"))
+                command.replace(at, 2, quoted);
+            // A program that opens the file without waiting (truncate) is told to try again while the
+            // loaded bytes are set aside.
+            command = "timeout 20 sh -c 'until " + command + "; do sleep 0.05; done'";
+            ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        }
+        ASSERT_NE(contentsOf(localPath()), loaded);
+        expectAllValues("after the file changed");
+
+        newSet("Saved again");
+        ASSERT_TRUE(saveAndWait());
+        ASSERT_TRUE(reloadAndWait());
+        expectAllValues("saved and loaded again");
+    }
 }
 
 TEST_F(Database, ReadingReportsItsStagesAndCounts)
