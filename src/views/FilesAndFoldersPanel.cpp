@@ -18,13 +18,23 @@ FilesAndFoldersPanel::FilesAndFoldersPanel(QWidget* parent, const QString& title
     for (QAbstractItemView* view : findChildren<QAbstractItemView*>())
         view->setSelectionMode(QAbstractItemView::ExtendedSelection);
     // The dialog's own accept opens a selected folder instead of choosing it: the button chooses here.
-    if (auto* buttons = findChild<QDialogButtonBox*>("buttonBox")) {
-        if (QPushButton* accept = buttons->button(QDialogButtonBox::Open)) {
-            disconnect(buttons, &QDialogButtonBox::accepted, nullptr, nullptr);
-            connect(buttons, &QDialogButtonBox::accepted, this, [this] { choose(); });
-            Q_UNUSED(accept);
-        }
-    }
+    auto* buttons = findChild<QDialogButtonBox*>("buttonBox");
+    if (buttons == nullptr)
+        return;
+    disconnect(buttons, &QDialogButtonBox::accepted, nullptr, nullptr);
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] { choose(); });
+    // The dialog disables its button for a selection that mixes folders and files; any selection can be
+    // chosen here. Queued, so that this comes after the dialog's own update.
+    auto enable = [this, buttons] {
+        if (QPushButton* accept = buttons->button(QDialogButtonBox::Open))
+            if (!selectedPaths().isEmpty())
+                accept->setEnabled(true);
+    };
+    if (auto* view = findChild<QAbstractItemView*>("listView"); (view != nullptr) && view->selectionModel())
+        connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this, enable,
+                Qt::QueuedConnection);
+    if (auto* name = findChild<QLineEdit*>("fileNameEdit"))
+        connect(name, &QLineEdit::textChanged, this, enable, Qt::QueuedConnection);
 }
 
 QStringList FilesAndFoldersPanel::selectedPaths() const

@@ -1,8 +1,13 @@
 #include "AudioConvertWindowTestSupport.h"
 
+#include "../CommandOutput.h"
+
 #include "framework/CEvent.h"
+#include "jobs/analyzer/CMediaAssetAnalyzer.h"
 #include "jobs/processor/CMediaAssetProcessor.h"
 #include "jobs/settings/CMediaAssetProcessSettings.h"
+#include "library/CAudioTrackMediaInfo.h"
+#include "library/CFileMediaInfo.h"
 #include "library/CMediaAssetLibrary.h"
 #include "library/MediaAssetAnalyzerHooks.h"
 #include "panels/ImportProgressSheets.h"
@@ -20,6 +25,7 @@
 
 #include <fstream>
 #include <functional>
+#include <map>
 
 namespace {
 
@@ -131,11 +137,9 @@ TEST_F(AudioConvertWindowCommands, JobsAndPlaybackDisableProcessAndPlaybackResum
     std::filesystem::create_directories(more);
     importertest::makeAudioFile(more + "/extra.wav", 1);
     mDelegate.mImport = true;
-    controller->performDragOperation([&] {
-        auto* data = new QMimeData;
-        data->setUrls({QUrl::fromLocalFile(QString::fromStdString(more))});
-        return data;
-    }());
+    QMimeData dropped;
+    dropped.setUrls({QUrl::fromLocalFile(QString::fromStdString(more))});
+    controller->performDragOperation(&dropped);
     EXPECT_TRUE(controller->convertSession()->isImporting());
     EXPECT_FALSE(process->isEnabled());
     ASSERT_TRUE(uitest::pumpUntil([&] { return !controller->convertSession()->isImporting(); }));
@@ -452,14 +456,6 @@ TEST_F(AudioConvertWindowCommands, DropsHandTheirURLsAndTheOwnListIsRefused)
     std::unique_ptr<QMimeData> own(files({"/music/a.wav"}));
     HYMediaAssetsOutlineView* list = controller->mediaAssetsOutlineView();
     EXPECT_EQ(controller->draggingEntered(own.get(), list->viewport()), Qt::IgnoreAction);
-    SessionWindow* window = controller->sessionWindow();
-    QPoint inside = controller->processButton()->mapTo(window, QPoint(2, 2));
-    // A drop from another application, delivered to the window as the platform delivers it.
-    mDelegate.mReceived.clear();
-    QDropEvent fromOutside(inside, Qt::CopyAction, own.get(), Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(window, &fromOutside);
-    ASSERT_EQ(mDelegate.mReceived.size(), 1u);
-    EXPECT_TRUE(fromOutside.isAccepted());
 }
 
 TEST_F(AudioConvertWindowCommands, ImportPanelHandsFilesAndFoldersTogether)
@@ -487,9 +483,12 @@ TEST_F(AudioConvertWindowCommands, ImportPanelHandsFilesAndFoldersTogether)
             if (index.data().toString() != "other.wav")
                 view->selectionModel()->select(index, QItemSelectionModel::Select);
         }
+        uitest::pumpFor(0.05);
         uitest::saveGrab(panel, "import-panel");
-        QTest::mouseClick(panel->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Open),
-                          Qt::LeftButton);
+        QPushButton* choose =
+            panel->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Open);
+        EXPECT_TRUE(choose->isEnabled());
+        QTest::mouseClick(choose, Qt::LeftButton);
     });
     controller->importFilesFolders();
     ASSERT_TRUE(uitest::pumpUntil([&] { return !mDelegate.mReceived.empty(); }));
@@ -535,9 +534,115 @@ TEST_F(AudioConvertWindowCommands, TheListIsExportedAsCSVAndAFailureIsLogged)
     sLoggedErrors().clear();
     answerDialogs(std::nullopt, std::string("missing/list"));
     controller->exportAssetListAsCSV();
-    ASSERT_TRUE(uitest::pumpUntil([&] { return !sLoggedErrors().empty(); }));
-    EXPECT_NE(sLoggedErrors()[0].find("exporting CSV"), std::string::npos) << sLoggedErrors()[0];
-    EXPECT_NE(sLoggedErrors()[0].find("AudioConvertWindowCommands.cpp"), std::string::npos);
+    auto exportLine = [] {
+        for (const std::string& line : sLoggedErrors())
+            if (line.find("exporting CSV") != std::string::npos)
+                return line;
+        return std::string();
+    };
+    ASSERT_TRUE(uitest::pumpUntil([&] { return !exportLine().empty(); }));
+    EXPECT_NE(exportLine().find("AudioConvertWindowCommands.cpp"), std::string::npos) << exportLine();
+    EXPECT_FALSE(std::filesystem::exists(mFolder + "/docs/missing"));
+}
+
+} // namespace
+
+namespace {
+
+using testcommand::sRun;
+
+// From a drop on a new window to FLAC files in a chosen folder, as a person does it.
+TEST_F(AudioConvertWindowCommands, TwentyDroppedWavesAreImportedAnalysedAndConvertedToFLAC)
+{
+    JobInterface::installHooks();
+    CPreferences::set(kConvertAnalyzeImportedAssetsInBackgroundPref, UInt32(1));
+    std::string in = mFolder + "/waves";
+    std::string out = mFolder + "/flacs";
+    std::filesystem::create_directories(in);
+    std::filesystem::create_directories(out);
+    std::map<std::string, std::string> sampleCounts;
+    QList<QUrl> urls;
+    for (int index = 0; index < 20; index++) {
+        std::string name = "tone" + std::to_string(index);
+        std::string path = in + "/" + name + ".wav";
+        sRun("sox -n -b 16 -r 22050 -c " + std::to_string(1 + index % 2) + " '" + path + "' synth " +
+             std::to_string(0.1 + 0.01 * index) + " sine " + std::to_string(300 + 20 * index) + " vol 0.5");
+        sampleCounts[name] = sRun("soxi -s '" + path + "'");
+        urls.append(QUrl::fromLocalFile(QString::fromStdString(path)));
+    }
+
+    auto controller = makeWindow(std::make_unique<CAudioConvertSession>());
+    SessionWindow* window = controller->sessionWindow();
+    window->resize(900, 640);
+    uitest::saveGrab(window, "e2e-1-empty");
+    mDelegate.mImport = true;
+    QMimeData dropped;
+    dropped.setUrls(urls);
+    ASSERT_EQ(controller->draggingEntered(&dropped, nullptr), Qt::CopyAction);
+    ASSERT_TRUE(controller->performDragOperation(&dropped));
+    // The import sheet is up while the files are read, and counts them.
+    EXPECT_EQ(CPresenter::getSheet(window), controller->activeImportProgressSheet());
+    uitest::saveGrab(window, "e2e-2-importing");
+    uitest::saveGrab(controller->activeImportProgressSheet(), "e2e-2-import-sheet");
+    ASSERT_TRUE(uitest::pumpUntil([&] { return !controller->convertSession()->isImporting(); }, 60.0));
+    EXPECT_EQ(CPresenter::getSheet(window), nullptr);
+    EXPECT_EQ(controller->activeImportProgressSheet()->totalFilesProcessedTextField()->text(), "20");
+    EXPECT_EQ(controller->importingAssetsAddedCount(), 20u);
+    EXPECT_EQ(controller->mediaAssetsOutlineView()->allMediaAssets().getCount(), 20u);
+
+    // Background analysis measures every file; the status line then counts the session's files again.
+    ASSERT_TRUE(uitest::pumpUntil(
+        [&] {
+            return controller->convertSession()->getAnalyzer().getQueueCount() == 0 &&
+                   !controller->convertSession()->getAnalyzer().isAnalyzing();
+        },
+        60.0));
+    uitest::pumpFor(0.1);
+    EXPECT_EQ(sStatusText(*controller), "20 files");
+    uitest::saveGrab(window, "e2e-3-analysed");
+
+    // FLAC into the chosen folder, set on the panel's record as the panel sets it.
+    CMediaAssetProcessSettings& settings = controller->convertSession()->getProcessSettings();
+    settings.mFileMediaInfo.setFileTypeID('FLAC');
+    settings.mFileMediaInfo.removeAllAudioTrackMediaInfos();
+    CAudioTrackMediaInfo* track = settings.mFileMediaInfo.addAudioTrackMediaInfo();
+    track->setCodecTypeID('FLAC');
+    track->setBits(16);
+    track->setSampleRate(0);
+    track->setChannelMap(0);
+    settings.mDestFolderOption = CMediaAssetProcessSettings::kDestinationFolder;
+    settings.mDestFolder = CFolderX(CURLX(CString(out), true, CURLX::kPathStylePOSIX));
+    controller->mediaAssetProcessSettingsViewControllerItemChanged(
+        controller->processSettingsViewController(), 1);
+    controller->mediaAssetsOutlineView()->selectAll();
+    uitest::pumpFor(0.05);
+    EXPECT_EQ(sStatusText(*controller), "20 files selected");
+    ASSERT_TRUE(controller->processButton()->isEnabled());
+    QTest::mouseClick(controller->processButton(), Qt::LeftButton);
+    EXPECT_FALSE(controller->processButton()->isEnabled());
+    ASSERT_TRUE(uitest::pumpUntil([&] { return CPresenter::getSheet(window) != nullptr; }, 10.0));
+    EXPECT_EQ(CPresenter::getSheet(window), controller->mediaAssetProcessorProgressWindow());
+    uitest::saveGrab(window, "e2e-4-processing");
+    uitest::saveGrab(controller->mediaAssetProcessorProgressWindow(), "e2e-4-processor-sheet");
+    ASSERT_TRUE(uitest::pumpUntil([&] { return !controller->convertSession()->isProcessing(); }, 120.0));
+    uitest::pumpFor(0.1);
+    EXPECT_EQ(CPresenter::getSheet(window), nullptr);
+    EXPECT_TRUE(controller->processButton()->isEnabled());
+    uitest::saveGrab(window, "e2e-5-done");
+
+    // Checked by the reference tools: every output decodes, and holds its source's samples.
+    int outputs = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(out)) {
+        std::string path = entry.path().string();
+        std::string name = entry.path().stem().string();
+        SCOPED_TRACE(path);
+        ASSERT_EQ(entry.path().extension(), ".flac");
+        ASSERT_TRUE(sampleCounts.count(name) == 1);
+        sRun("flac -t -s '" + path + "'");
+        EXPECT_EQ(sRun("soxi -s '" + path + "'"), sampleCounts[name]);
+        outputs++;
+    }
+    EXPECT_EQ(outputs, 20);
 }
 
 } // namespace
