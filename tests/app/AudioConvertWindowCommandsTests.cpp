@@ -456,6 +456,27 @@ TEST_F(AudioConvertWindowCommands, DropsHandTheirURLsAndTheOwnListIsRefused)
     std::unique_ptr<QMimeData> own(files({"/music/a.wav"}));
     HYMediaAssetsOutlineView* list = controller->mediaAssetsOutlineView();
     EXPECT_EQ(controller->draggingEntered(own.get(), list->viewport()), Qt::IgnoreAction);
+
+    // A drag from another application, delivered to the window as the toolkit delivers it.
+    mDelegate.mReceived.clear();
+    SessionWindow* window = controller->sessionWindow();
+    QPoint point = controller->processButton()->mapTo(window, QPoint(2, 2));
+    QDragEnterEvent enter(point, Qt::CopyAction | Qt::MoveAction, own.get(), Qt::LeftButton, Qt::NoModifier);
+    enter.ignore();
+    QApplication::sendEvent(window, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
+    QDragMoveEvent move(point, Qt::CopyAction | Qt::MoveAction, own.get(), Qt::LeftButton, Qt::NoModifier);
+    move.ignore();
+    QApplication::sendEvent(window, &move);
+    EXPECT_TRUE(move.isAccepted());
+    QDropEvent drop(QPointF(point), Qt::CopyAction | Qt::MoveAction, own.get(), Qt::LeftButton,
+                    Qt::NoModifier);
+    drop.ignore();
+    QApplication::sendEvent(window, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    ASSERT_EQ(mDelegate.mReceived.size(), 1u);
+    EXPECT_EQ(mDelegate.mReceived[0], QList<QUrl>{QUrl::fromLocalFile("/music/a.wav")});
 }
 
 TEST_F(AudioConvertWindowCommands, ImportPanelHandsFilesAndFoldersTogether)
