@@ -497,13 +497,8 @@ UInt64 AudioConvertWindowController::handleEvent(const CEvent& event)
         return 0;
     }
     case kImporterProgressEventKind:
-        if (mActiveImportProgressSheet != nullptr) {
-            auto* asset = static_cast<CMediaAsset*>(event.getObjectParameter(kImporterAssetParameter));
-            if (asset != nullptr)
-                mActiveImportProgressSheet->updateUIFromMediaAsset(asset, event);
-            else
-                mActiveImportProgressSheet->updateUIFromEvent(event);
-        }
+        if (mActiveImportProgressSheet != nullptr)
+            mActiveImportProgressSheet->updateUIFromImporterProgress(event);
         return 0;
     case kImporterFinishedEventKind:
         endSheet(mActiveImportProgressSheet);
