@@ -250,6 +250,8 @@ void AudioConvertWindowController::buildWindow()
     mPlaybackControlsUIHelper->setPlaybackVolumeView(volume);
     mStatusView = new StatusView;
     mStatusView->setObjectName("mStatusView");
+    // Room for a readable text beside the bar while a job reports its progress.
+    mStatusView->setMinimumWidth(300);
     mStatusView->setStatus(mStatus);
     barLayout->addWidget(mStatusView, 1);
     mOpenInWaveformEditorButton = new QPushButton;

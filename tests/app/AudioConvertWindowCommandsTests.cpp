@@ -55,6 +55,13 @@ CEvent sEvent(OSType kind)
 class AudioConvertWindowCommands : public AudioConvertWindowTest
 {
 protected:
+    void SetUp() override
+    {
+        AudioConvertWindowTest::SetUp();
+        // The analyser's progress would take the status line at any moment: the tests that want it turn it
+        // on.
+        CPreferences::set(kConvertAnalyzeImportedAssetsInBackgroundPref, UInt32(0));
+    }
     void selectFirst(AudioConvertWindowController& controller, int count)
     {
         HYMediaAssetsOutlineView* list = controller.mediaAssetsOutlineView();
@@ -165,7 +172,6 @@ TEST_F(AudioConvertWindowCommands, JobsAndPlaybackDisableProcessAndPlaybackResum
 
 TEST_F(AudioConvertWindowCommands, EventsOfTheJobsReachTheListTheStatusAndTheSheets)
 {
-    CPreferences::set(kConvertAnalyzeImportedAssetsInBackgroundPref, UInt32(0));
     auto other = sessionWithAssets(1, "other");
     auto controller = makeWindow(sessionWithAssets(3));
     AudioConvertWindowController& window = *controller;
@@ -215,6 +221,10 @@ TEST_F(AudioConvertWindowCommands, EventsOfTheJobsReachTheListTheStatusAndTheShe
              EXPECT_EQ(sStatusText(window), "Analyzing take 02.wav");
              EXPECT_FLOAT_EQ(window.status()->progress(), 0.25f);
              EXPECT_TRUE(window.statusView()->progressIndicator()->isVisible());
+             // The text beside the bar can be read.
+             QLabel* text = window.statusView()->progressTextTextField();
+             EXPECT_EQ(text->text(), "Analyzing take 02.wav");
+             EXPECT_GE(text->width(), text->fontMetrics().horizontalAdvance(text->text()));
          }},
         {"analysis done", [&] { return sEvent(kMediaAssetAnalyzerDoneEventKind); },
          [&] {
