@@ -677,3 +677,86 @@ TEST_F(AudioConvertWindowCommands, TwentyDroppedWavesAreImportedAnalysedAndConve
 }
 
 } // namespace
+
+namespace {
+
+using testcommand::sRun;
+
+TEST_F(AudioConvertWindowCommands, ImportAndProcessingArePausedResumedAndStoppedFromTheirSheets)
+{
+    JobInterface::installHooks();
+    std::string in = mFolder + "/many";
+    std::string out = mFolder + "/out";
+    std::filesystem::create_directories(out);
+    std::filesystem::create_directories(in);
+    for (int index = 0; index < 30; index++)
+        importertest::makeAudioFile(in + "/take" + std::to_string(index) + ".wav", 1);
+    auto controller = makeWindow(std::make_unique<CAudioConvertSession>());
+    SessionWindow* window = controller->sessionWindow();
+    CAudioConvertSession* session = controller->convertSession();
+    AudioConvertAudioVideoImportProgressSheet* sheet = controller->activeImportProgressSheet();
+    mDelegate.mImport = true;
+    QMimeData dropped;
+    dropped.setUrls({QUrl::fromLocalFile(QString::fromStdString(in))});
+
+    // Paused from the sheet: nothing more is read until Resume.
+    controller->performDragOperation(&dropped);
+    ASSERT_EQ(CPresenter::getSheet(window), sheet);
+    QTest::mouseClick(sheet->pauseButton(), Qt::LeftButton);
+    EXPECT_FALSE(sheet->pauseButton()->isVisible());
+    EXPECT_TRUE(sheet->resumeButton()->isVisible());
+    QString counted = sheet->totalFilesProcessedTextField()->text();
+    uitest::pumpFor(0.3);
+    EXPECT_TRUE(session->isImporting());
+    EXPECT_EQ(sheet->totalFilesProcessedTextField()->text(), counted);
+    uitest::saveGrab(sheet, "import-paused");
+    QTest::mouseClick(sheet->resumeButton(), Qt::LeftButton);
+    EXPECT_TRUE(sheet->pauseButton()->isVisible());
+    ASSERT_TRUE(uitest::pumpUntil([&] { return !session->isImporting(); }, 60.0));
+    EXPECT_EQ(CPresenter::getSheet(window), nullptr);
+    EXPECT_EQ(sStatusText(*controller), "30 files");
+
+    // Escape on the sheet stops the import, as its menu command does.
+    std::string again = mFolder + "/again";
+    std::filesystem::create_directories(again);
+    for (int index = 0; index < 30; index++)
+        importertest::makeAudioFile(again + "/take" + std::to_string(index) + ".wav", 1);
+    dropped.setUrls({QUrl::fromLocalFile(QString::fromStdString(again))});
+    controller->performDragOperation(&dropped);
+    ASSERT_EQ(CPresenter::getSheet(window), sheet);
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    EXPECT_FALSE(session->isImporting());
+    EXPECT_EQ(CPresenter::getSheet(window), nullptr);
+
+    // Processing: paused, resumed, then stopped from its sheet.
+    CMediaAssetProcessSettings& settings = session->getProcessSettings();
+    settings.mDestFolderOption = CMediaAssetProcessSettings::kDestinationFolder;
+    settings.mDestFolder = CFolderX(CURLX(CString(out), true, CURLX::kPathStylePOSIX));
+    controller->mediaAssetProcessSettingsViewControllerItemChanged(
+        controller->processSettingsViewController(), 1);
+    ASSERT_TRUE(controller->processButton()->isEnabled());
+    MediaAssetProcessorProgressWindow* progress = controller->mediaAssetProcessorProgressWindow();
+    controller->process();
+    ASSERT_TRUE(uitest::pumpUntil([&] { return CPresenter::getSheet(window) != nullptr; }, 10.0));
+    ASSERT_EQ(CPresenter::getSheet(window), progress);
+    QTest::mouseClick(progress->pauseButton(), Qt::LeftButton);
+    EXPECT_TRUE(progress->resumeButton()->isVisible());
+    auto written = [&] {
+        int count = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(out))
+            count++;
+        return count;
+    };
+    int before = written();
+    uitest::pumpFor(0.3);
+    EXPECT_TRUE(session->isProcessing());
+    EXPECT_EQ(written(), before);
+    QTest::mouseClick(progress->resumeButton(), Qt::LeftButton);
+    EXPECT_TRUE(progress->pauseButton()->isVisible());
+    QTest::mouseClick(progress->stopButton(), Qt::LeftButton);
+    ASSERT_TRUE(uitest::pumpUntil([&] { return !session->isProcessing(); }, 10.0));
+    EXPECT_EQ(CPresenter::getSheet(window), nullptr);
+    EXPECT_TRUE(controller->processButton()->isEnabled());
+}
+
+} // namespace
