@@ -152,21 +152,19 @@ TEST_F(AudioConvertWindowCommands, JobsAndPlaybackDisableProcessAndPlaybackResum
     ASSERT_TRUE(uitest::pumpUntil([&] { return !controller->convertSession()->isImporting(); }));
     EXPECT_TRUE(process->isEnabled());
 
-    // Playing: the helper tells the window it starts, then that it paused.
+    // Playing disables Process; pausing and playing to the end each give it back.
     PlaybackControlsUIHelper* playback = controller->playbackControlsUIHelper();
     selectFirst(*controller, 1);
     ASSERT_TRUE(playback->isEnabled());
     playback->play();
-    if (playback->isActive()) {
-        EXPECT_FALSE(process->isEnabled());
-        playback->pause();
-    }
+    ASSERT_TRUE(playback->isActive());
+    EXPECT_FALSE(process->isEnabled());
+    playback->pause();
     EXPECT_FALSE(playback->isActive());
     EXPECT_TRUE(process->isEnabled());
-    // Analysis was parked while playing and woken after: the assets still queued get measured.
-    controller->playbackControlsUIHelperWillStart(playback);
-    EXPECT_FALSE(process->isEnabled() && playback->isActive());
-    controller->playbackControlsUIHelperFinished(playback);
+    playback->play();
+    EXPECT_FALSE(process->isEnabled());
+    ASSERT_TRUE(uitest::pumpUntil([&] { return !playback->isActive(); }, 10.0));
     EXPECT_TRUE(process->isEnabled());
 }
 
@@ -614,6 +612,9 @@ TEST_F(AudioConvertWindowCommands, TwentyDroppedWavesAreImportedAnalysedAndConve
     // The import sheet is up while the files are read, and counts them.
     EXPECT_EQ(CPresenter::getSheet(window), controller->activeImportProgressSheet());
     uitest::saveGrab(window, "e2e-2-importing");
+    QLabel* counted = controller->activeImportProgressSheet()->totalFilesProcessedTextField();
+    uitest::pumpUntil(
+        [&] { return (counted->text() != "0") || !controller->convertSession()->isImporting(); });
     uitest::saveGrab(controller->activeImportProgressSheet(), "e2e-2-import-sheet");
     ASSERT_TRUE(uitest::pumpUntil([&] { return !controller->convertSession()->isImporting(); }, 60.0));
     EXPECT_EQ(CPresenter::getSheet(window), nullptr);
