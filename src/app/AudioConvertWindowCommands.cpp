@@ -649,11 +649,10 @@ void AudioConvertWindowController::playbackControlsUIHelperPaused(PlaybackContro
     updateStatus();
 }
 
-void AudioConvertWindowController::playbackControlsUIHelperFinished(PlaybackControlsUIHelper*)
+void AudioConvertWindowController::playbackControlsUIHelperFinished(PlaybackControlsUIHelper* helper)
 {
-    convertSession()->resumeBackgroundAnalysis();
-    updateUI();
-    updateStatus();
+    // The same as a pause for the window: analysis goes on and Process follows its other conditions.
+    playbackControlsUIHelperPaused(helper);
 }
 
 void AudioConvertWindowController::playbackControlsUIHelperContinuing(
