@@ -224,11 +224,10 @@ void AudioConvertWindowController::remove(const CMediaAssetArray& assets)
 {
     // A copy: the session's removal deletes the assets the list's selection points to.
     CMediaAssetArray removed = assets;
-    // The list lets the rows go before the session deletes their assets.
+    // The list, the panes, the panel and the transport let the assets go before the session deletes them.
     mMediaAssetsOutlineView->removeMediaAssets(removed);
-    mPlaybackControlsUIHelper->setMediaAssets(CMediaAssetArray());
-    convertSession()->removeMediaAssets(removed);
     mediaAssetsOutlineViewDidUpdate();
+    convertSession()->removeMediaAssets(removed);
     updateUI();
     updateStatus();
 }
@@ -430,10 +429,11 @@ void AudioConvertWindowController::updateStatus()
 void AudioConvertWindowController::mediaAssetsOutlineViewDidUpdate()
 {
     mMediaInfosViewController->setMediaInfos(mMediaAssetsOutlineView->selectedMediaInfos());
-    CMediaAssetArray selected = mMediaAssetsOutlineView->selectedMediaAssets();
-    CMediaAssetArray action = mMediaAssetsOutlineView->actionMediaAssets();
-    mMediaAssetProcessSettingsViewController->setSelectedMediaAssets(&selected, &action);
-    mPlaybackControlsUIHelper->setMediaAssets(action);
+    mPanelSelectedMediaAssets = mMediaAssetsOutlineView->selectedMediaAssets();
+    mPanelActionMediaAssets = mMediaAssetsOutlineView->actionMediaAssets();
+    mMediaAssetProcessSettingsViewController->setSelectedMediaAssets(&mPanelSelectedMediaAssets,
+                                                                     &mPanelActionMediaAssets);
+    mPlaybackControlsUIHelper->setMediaAssets(mPanelActionMediaAssets);
 }
 
 void AudioConvertWindowController::setStatusToText(const QString& text)

@@ -249,6 +249,9 @@ private:
     QPointer<AudioConvertAudioVideoImportProgressSheet> mAudioConvertAudioVideoImportProgressSheet;
     QPointer<MediaAssetProcessorProgressWindow> mMediaAssetProcessorProgressWindow;
     QPointer<MediaAssetPlayerAnalysisProgressWindow> mMediaAssetPlayerAnalysisProgressWindow;
+    // The panel keeps pointers to the selection it was given: the window holds the arrays.
+    CMediaAssetArray mPanelSelectedMediaAssets;
+    CMediaAssetArray mPanelActionMediaAssets;
     // The sheet that the window itself put up and is about to take down: its closing is no stop.
     QDialog* mSheetBeingEnded = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "../CommandOutput.h"
 
+#include "framework/AppPreferences.h"
 #include "framework/CEvent.h"
 #include "jobs/analyzer/CMediaAssetAnalyzer.h"
 #include "jobs/processor/CMediaAssetProcessor.h"
@@ -14,6 +15,7 @@
 #include "panels/JobProgressWindows.h"
 #include "toolbox/CLogFile.h"
 #include "views/FilesAndFoldersPanel.h"
+#include "views/HYConstrainedViews.h"
 #include "views/PlaybackControlsUIHelper.h"
 #include "views/Status.h"
 
@@ -22,6 +24,7 @@
 #include <QFileSystemModel>
 #include <QMimeData>
 #include <QPushButton>
+#include <QRadioButton>
 
 #include <fstream>
 #include <functional>
@@ -758,6 +761,47 @@ TEST_F(AudioConvertWindowCommands, ImportAndProcessingArePausedResumedAndStopped
     ASSERT_TRUE(uitest::pumpUntil([&] { return !session->isProcessing(); }, 10.0));
     EXPECT_EQ(CPresenter::getSheet(window), nullptr);
     EXPECT_TRUE(controller->processButton()->isEnabled());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AudioConvertWindowCommands, TheSelectionReachesThePanesAndThePanelsChangesAreKept)
+{
+    auto session = sessionWithAssets(3);
+    session->getProcessSettings().mDestFolderOption = CMediaAssetProcessSettings::kDestinationFolder;
+    session->getProcessSettings().mDestFolder =
+        CFolderX(CURLX(CString(mFolder + "/nowhere"), true, CURLX::kPathStylePOSIX));
+    auto controller = makeWindow(std::move(session));
+    SessionWindow* window = controller->sessionWindow();
+    EXPECT_FALSE(controller->processButton()->isEnabled());
+
+    // Selecting in the list: the information pane, the panel and the transport follow; the selection is kept
+    // with the session.
+    selectFirst(*controller, 2);
+    uitest::pumpFor(0.02);
+    EXPECT_TRUE(controller->session()->isModified());
+    ASSERT_NE(controller->processSettingsViewController()->selectedMediaAssets(), nullptr);
+    EXPECT_EQ(controller->processSettingsViewController()->selectedMediaAssets()->getCount(), 2u);
+    EXPECT_FALSE(controller->mediaInfosViewController()->mediaInfoNoSelectionView()->isVisibleTo(window));
+    EXPECT_EQ(controller->playbackControlsUIHelper()->state(), PlaybackControlsUIHelper::kStateStopped);
+    uitest::saveGrab(window, "two-selected");
+
+    // The destination chosen on the panel, as a person clicks it: stored as the last settings, and Process
+    // can start.
+    controller->session()->setModified(false);
+    controller->infoProcessingTabView()->setCurrentIndex(1);
+    auto* same = window->findChild<QRadioButton*>("mGeneralDestinationSameRadioButton");
+    ASSERT_NE(same, nullptr);
+    QTest::mouseClick(same, Qt::LeftButton, Qt::NoModifier, QPoint(6, same->height() / 2));
+    EXPECT_EQ(controller->convertSession()->getProcessSettings().mDestFolderOption,
+              CMediaAssetProcessSettings::kDestinationSameAsSource);
+    EXPECT_TRUE(controller->session()->isModified());
+    EXPECT_TRUE(controller->processButton()->isEnabled());
+    CMediaAssetProcessSettings stored(getAppDictionaryValue(kConvertLastProcessSettingsPref));
+    EXPECT_EQ(stored.mDestFolderOption, CMediaAssetProcessSettings::kDestinationSameAsSource);
+    uitest::saveGrab(window, "destination-chosen");
 }
 
 } // namespace
