@@ -805,3 +805,25 @@ TEST_F(AudioConvertWindowCommands, TheSelectionReachesThePanesAndThePanelsChange
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(AudioConvertWindowCommands, AnEditorThatOpensTheSelectionStopsPlayback)
+{
+    auto controller = makeWindow(sessionWithAssets(3));
+    PlaybackControlsUIHelper* playback = controller->playbackControlsUIHelper();
+    for (bool opens : {false, true}) {
+        SCOPED_TRACE(opens ? "the editor opens them" : "no editor");
+        selectFirst(*controller, 2);
+        playback->play();
+        ASSERT_TRUE(playback->isActive());
+        mDelegate.mEditorOpens = opens;
+        mDelegate.mOpenedInEditor.clear();
+        EXPECT_TRUE(controller->performAction("openInWaveformEditor"));
+        EXPECT_EQ(mDelegate.mOpenedInEditor, std::vector<UInt32>{2});
+        EXPECT_EQ(playback->isActive(), !opens);
+        playback->stop();
+    }
+}
+
+} // namespace

@@ -51,12 +51,15 @@ public:
         session->startImport();
     }
     bool audioConvertWindowControllerOpenMediaAssetsInWaveformEditor(AudioConvertWindowController*,
-                                                                     const CMediaAssetArray&) override
+                                                                     const CMediaAssetArray& assets) override
     {
-        return false;
+        mOpenedInEditor.push_back(assets.getCount());
+        return mEditorOpens;
     }
 
     std::vector<QList<QUrl>> mReceived;
+    std::vector<UInt32> mOpenedInEditor;
+    bool mEditorOpens = false;
     bool mImport = false;
 };
 
