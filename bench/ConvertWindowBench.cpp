@@ -2,9 +2,10 @@
 // benchmark) into a convert session whose window listens, shown on the offscreen platform with its import
 // sheet up, against the same import into a session that no window listens to, in the same run. The
 // session's importer runs on the main loop as in the application; background analysis is off on both sides,
-// so that only the import and what the window does with its events are timed. The counter ours/peer is the
-// window's import time over the windowless one (at most 1.1 is the goal); window_ms and bare_ms are the
-// times of one import.
+// so that only the import and what the window does with its events are timed. The imports run in pairs, one
+// of each, each side first in turn; the counter ours/peer is the median over the pairs of the window's import
+// time over the windowless one (at most 1.1 is the goal); window_ms and bare_ms are the mean times of one
+// import.
 
 #include "app/AudioConvertWindowController.h"
 #include "framework/CFolderX.h"
@@ -25,6 +26,7 @@
 
 #include <QApplication>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -98,26 +100,37 @@ void sConvertWindowImport(benchmark::State& state)
 {
     double withWindow = 0;
     double bare = 0;
+    // Each pair's own ratio: the machine's load changes between pairs more than within one.
+    std::vector<double> ratios;
+    bool windowFirst = false;
     for (auto _ : state) {
-        // Alternated, so that both see the same cache and the same load of the machine.
+        // Alternated, and each side first in turn, so that both see the same cache and the same load of the
+        // machine.
         UInt32 windowAssets = 0;
         UInt32 bareAssets = 0;
-        bare += sImportOnce(false, &bareAssets);
-        withWindow += sImportOnce(true, &windowAssets);
+        double windowSeconds = windowFirst ? sImportOnce(true, &windowAssets) : 0;
+        double bareSeconds = sImportOnce(false, &bareAssets);
+        if (!windowFirst)
+            windowSeconds = sImportOnce(true, &windowAssets);
+        windowFirst = !windowFirst;
+        withWindow += windowSeconds;
+        bare += bareSeconds;
+        ratios.push_back(windowSeconds / bareSeconds);
         if ((windowAssets != UInt32(kFileCount)) || (bareAssets != UInt32(kFileCount))) {
             state.SkipWithError("the import did not make an asset of every file");
             return;
         }
     }
     double iterations = double(state.iterations());
-    state.counters["ours/peer"] = (bare > 0) ? withWindow / bare : 0;
+    std::sort(ratios.begin(), ratios.end());
+    state.counters["ours/peer"] = ratios.empty() ? 0 : ratios[ratios.size() / 2];
     state.counters["window_ms"] = withWindow / iterations * 1000;
     state.counters["bare_ms"] = bare / iterations * 1000;
 }
 
 } // namespace
 
-BENCHMARK(sConvertWindowImport)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(sConvertWindowImport)->Iterations(7)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {

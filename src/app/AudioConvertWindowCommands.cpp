@@ -288,6 +288,7 @@ void AudioConvertWindowController::importResume()
 
 void AudioConvertWindowController::importStop()
 {
+    mImportProgressHeldBack = false;
     convertSession()->stopImport();
     endSheet(mActiveImportProgressSheet);
     updateUI();
@@ -477,6 +478,8 @@ UInt64 AudioConvertWindowController::handleEvent(const CEvent& event)
         if (mActiveImportProgressSheet != nullptr)
             mActiveImportProgressSheet->resetUI();
         mImportingAssetsAddedCount = 0;
+        mImportSheetRefreshTimer.invalidate();
+        mImportProgressHeldBack = false;
         beginSheet(mActiveImportProgressSheet, &AudioConvertWindowController::importStop);
         // An import under way: neither playing nor processing can start.
         updateUI();
@@ -497,10 +500,14 @@ UInt64 AudioConvertWindowController::handleEvent(const CEvent& event)
         return 0;
     }
     case kImporterProgressEventKind:
-        if (mActiveImportProgressSheet != nullptr)
-            mActiveImportProgressSheet->updateUIFromImporterProgress(event);
+        showImportProgress(event);
         return 0;
+    case kImporterLibraryRemovedEventKind:
+        // Its assets go with it: a file held back for the sheet may be one of them.
+        mImportProgressHeldBack = false;
+        break;
     case kImporterFinishedEventKind:
+        showHeldBackImportProgress();
         endSheet(mActiveImportProgressSheet);
         mediaAssetsOutlineViewDidUpdate();
         updateUI();
@@ -541,6 +548,45 @@ UInt64 AudioConvertWindowController::handleEvent(const CEvent& event)
         break;
     }
     return SessionWindowController::handleEvent(event);
+}
+
+void AudioConvertWindowController::showImportProgress(const CEvent& event)
+{
+    if (mActiveImportProgressSheet == nullptr)
+        return;
+    if (!mImportSheetRefreshTimer.isValid() ||
+        (mImportSheetRefreshTimer.elapsed() >= qint64(kImportSheetRefreshSeconds * 1000))) {
+        mActiveImportProgressSheet->updateUIFromImporterProgress(event);
+        mImportSheetRefreshTimer.start();
+        mImportProgressHeldBack = false;
+        return;
+    }
+    // Held back: what is needed to show it later, without copying the event.
+    mImportProgressHeldBack = true;
+    mHeldBackImportAsset = static_cast<CMediaAsset*>(event.getObjectParameter(kImporterAssetParameter));
+    mHeldBackFilesProcessed =
+        event.hasParameter(kImporterFilesProcessedParameter)
+            ? UInt32(event.getParameter(kImporterFilesProcessedParameter, kEventParameterTypeUInt32, 4))
+            : 0;
+    const auto* text = static_cast<const CString*>(event.getObjectParameter(kImporterTextParameter));
+    if ((mHeldBackImportAsset == nullptr) && (text != nullptr))
+        mHeldBackImportText = *text;
+    else if (mHeldBackImportAsset == nullptr)
+        mHeldBackImportText = CString();
+}
+
+void AudioConvertWindowController::showHeldBackImportProgress()
+{
+    if (!mImportProgressHeldBack || (mActiveImportProgressSheet == nullptr))
+        return;
+    mImportProgressHeldBack = false;
+    CEvent event(kEventClassCustom, kImporterProgressEventKind);
+    event.setObjectParameter(kImporterAssetParameter, mHeldBackImportAsset);
+    event.setParameter(kImporterFilesProcessedParameter, kEventParameterTypeUInt32, 4,
+                       &mHeldBackFilesProcessed);
+    if (mHeldBackImportAsset == nullptr)
+        event.setStringParameter(kImporterTextParameter, mHeldBackImportText);
+    mActiveImportProgressSheet->updateUIFromImporterProgress(event);
 }
 
 // Drops.

@@ -15,6 +15,7 @@
 #include "views/MediaInfosViewController.h"
 #include "views/PlaybackControlsUIHelper.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QUrl>
 
@@ -252,6 +253,16 @@ private:
     // The panel keeps pointers to the selection it was given: the window holds the arrays.
     CMediaAssetArray mPanelSelectedMediaAssets;
     CMediaAssetArray mPanelActionMediaAssets;
+    // The importer reports every file; the sheet shows at most kImportSheetRefreshSeconds' worth of them, and
+    // the last one held back is shown when the import ends.
+    static constexpr double kImportSheetRefreshSeconds = 0.04;
+    void showImportProgress(const CEvent& event);
+    void showHeldBackImportProgress();
+    QElapsedTimer mImportSheetRefreshTimer;
+    bool mImportProgressHeldBack = false;
+    CMediaAsset* mHeldBackImportAsset = nullptr;
+    UInt32 mHeldBackFilesProcessed = 0;
+    CString mHeldBackImportText;
     // The sheet that the window itself put up and is about to take down: its closing is no stop.
     QDialog* mSheetBeingEnded = nullptr;
 };

@@ -827,3 +827,34 @@ TEST_F(AudioConvertWindowCommands, AnEditorThatOpensTheSelectionStopsPlayback)
 }
 
 } // namespace
+
+namespace {
+
+// The sheet shows a file at most every few hundredths of a second; the last one held back shows at the end,
+// unless its library went away in between.
+TEST_F(AudioConvertWindowCommands, ABurstOfImportProgressShowsTheLastFileWhenTheImportEnds)
+{
+    auto controller = makeWindow(sessionWithAssets(2));
+    CMediaAssetArray assets = controller->convertSession()->getMediaAssets();
+    AudioConvertAudioVideoImportProgressSheet* sheet = controller->activeImportProgressSheet();
+    auto progress = [&](UInt32 processed, CMediaAsset* asset) {
+        CEvent event = sEvent(kImporterProgressEventKind);
+        event.setObjectParameter(kImporterAssetParameter, asset);
+        event.setParameter(kImporterFilesProcessedParameter, kEventParameterTypeUInt32, 4, &processed);
+        EXPECT_EQ(controller->handleEvent(event), 0u);
+    };
+    for (bool libraryRemoved : {false, true}) {
+        SCOPED_TRACE(libraryRemoved ? "library removed" : "import ended");
+        controller->handleEvent(sEvent(kImporterStartedEventKind));
+        progress(1, assets[0]);
+        progress(2, assets[1]);
+        EXPECT_EQ(sheet->totalFilesProcessedTextField()->text(), "1");
+        if (libraryRemoved)
+            controller->handleEvent(sEvent(kImporterLibraryRemovedEventKind));
+        controller->handleEvent(sEvent(kImporterFinishedEventKind));
+        EXPECT_EQ(sheet->totalFilesProcessedTextField()->text(), libraryRemoved ? "1" : "2");
+        EXPECT_EQ(CPresenter::getSheet(controller->sessionWindow()), nullptr);
+    }
+}
+
+} // namespace
