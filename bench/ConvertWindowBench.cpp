@@ -20,6 +20,7 @@
 #include "toolbox/CLogFile.h"
 #include "toolbox/CPreferences.h"
 
+#include "BenchSandbox.h"
 #include "BenchWave.h"
 
 #include <benchmark/benchmark.h>
@@ -135,15 +136,10 @@ BENCHMARK(sConvertWindowImport)->Iterations(7)->Unit(benchmark::kMillisecond)->U
 int main(int argc, char** argv)
 {
     // The user's own settings stay untouched: everything goes to a folder of this run.
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string((base != nullptr) && (*base != 0) ? base : "/tmp") + "/convert-window-bench-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr)
+    std::string pattern = benchsandbox::makeSandbox("convert-window-bench");
+    if (pattern.empty())
         return 1;
     sFolder() = pattern;
-    ::setenv("XDG_DATA_HOME", (pattern + "/data").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (pattern + "/config").c_str(), 1);
-    ::setenv("XDG_STATE_HOME", (pattern + "/state").c_str(), 1);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication application(argc, argv);
     platform::setResourceFolderPath(BRINDLEWOOD_RESOURCE_FOLDER);
