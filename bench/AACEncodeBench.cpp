@@ -5,6 +5,7 @@
 // as a whole process over the file in the page cache, as the other peer benchmarks time theirs). The
 // counter ours/peer is our time over ffmpeg's, each side's best run (lower is better; at most 0.97 is the
 // goal); cpu_ours/peer compares processor time.
+#include "PeerProcess.h"
 #include "PeerTiming.h"
 
 #include "media/MediaStartup.h"
@@ -33,6 +34,7 @@ constexpr UInt32 kBufferFrames = 16384;
 
 std::vector<UInt8> sSamples;
 std::string sFFmpegCommand;
+std::string sFFmpegOutput;
 
 // The 'data' chunk of the 16-bit WAVE file sox wrote.
 bool sReadWaveData(const std::string& path)
@@ -56,8 +58,9 @@ bool sMakeInput(const std::string& folder)
     std::string make = "sox -n -r 44100 -c 2 -b 16 '" + wave + "' synth 600 sine 200-8000 pinknoise gain -6";
     if ((std::system((make + " >/dev/null 2>&1").c_str()) != 0) || !sReadWaveData(wave))
         return false;
+    sFFmpegOutput = folder + "/peer.m4a";
     sFFmpegCommand = "ffmpeg -nostdin -hide_banner -v error -threads 1 -i '" + wave +
-                     "' -c:a aac -b:a 256k -y '" + folder + "/peer.m4a'";
+                     "' -c:a aac -b:a 256k -y '" + sFFmpegOutput + "'";
     // The first run warms the page cache for the timed ones.
     return sTimeCommand(sFFmpegCommand, 1).valid();
 }
@@ -123,7 +126,20 @@ void sEncodeAAC(benchmark::State& state)
         }
     }
     state.SetItemsProcessed(SInt64(state.iterations()) * frames);
-    state.SetLabel("AAC 256 kbit/s, " + std::to_string(sink.mBytes * 8 / (frames / kRate)) + " bit/s out");
+    // The sizes side by side, the tool's as the sum of its file's packets (its container aside): a faster
+    // encoder that writes less may be doing less.
+    UInt64 peerBytes = 0;
+    (void)runPeerProcess("ffprobe -v error -select_streams a:0 -show_entries packet=size -of csv=p=0 '" +
+                             sFFmpegOutput + "'",
+                         [&](std::istringstream& fields) {
+                             UInt64 size = 0;
+                             if (fields >> size)
+                                 peerBytes += size;
+                         });
+    if (peerBytes > 0)
+        state.counters["size_ours/peer"] = double(sink.mBytes) / double(peerBytes);
+    state.SetLabel("AAC 256 kbit/s, " + std::to_string(sink.mBytes) +
+                   " bytes, ffmpeg: " + std::to_string(peerBytes) + " bytes");
     sReportAgainstPeer(state, "ffmpeg", ours, ffmpeg);
 }
 

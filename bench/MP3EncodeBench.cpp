@@ -88,10 +88,14 @@ struct SSink
     }
 };
 
+std::string sLameOutput()
+{
+    return sInput().mWave + ".peer.mp3";
+}
+
 std::string sLameCommand(const std::string& options)
 {
-    std::string out = sInput().mWave + ".peer.mp3";
-    return "lame --quiet --noreplaygain " + options + " '" + sInput().mWave + "' '" + out + "'";
+    return "lame --quiet --noreplaygain " + options + " '" + sInput().mWave + "' '" + sLameOutput() + "'";
 }
 
 void sEncode(benchmark::State& state)
@@ -147,8 +151,12 @@ void sEncode(benchmark::State& state)
         }
     }
     state.SetItemsProcessed(SInt64(state.iterations() * frames));
+    // The sizes side by side: a faster encoder that writes a smaller file may be doing less.
+    std::error_code sizeError;
+    UInt64 lameBytes = std::filesystem::file_size(sLameOutput(), sizeError);
+    state.counters["size_ours/peer"] = double(encoded) / double(std::max<UInt64>(lameBytes, 1));
     state.SetLabel(std::string(variable ? "VBR quality 5" : "CBR 128 kbit/s") + ", " +
-                   std::to_string(encoded) + " bytes");
+                   std::to_string(encoded) + " bytes, lame: " + std::to_string(lameBytes) + " bytes");
     sReportAgainstPeer(state, "lame", ours, lame);
 }
 

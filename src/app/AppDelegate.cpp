@@ -3,8 +3,8 @@
 #include "app/AboutWindowController.h"
 #include "app/ApplicationInterface.h"
 #include "app/EmptyDatabaseWindowController.h"
-#include "app/FirstWindowStandIn.h"
 #include "app/LogWindowController.h"
+#include "app/SearchWindowLaunch.h"
 #include "app/SoftwareUpdate.h"
 #include "app/SplashScreenWindowController.h"
 #include "app/TextDisplayWindowController.h"
@@ -30,6 +30,7 @@
 #include "views/CAudioWaveformChannelGUIElement.h"
 #include "views/CStringsTable.h"
 #include "views/HYAlert.h"
+#include "views/HYMediaAssetSetsOutlineView.h"
 #include "views/HYWindow.h"
 
 #include <QAction>
@@ -88,7 +89,7 @@ BRAppDelegate::~BRAppDelegate()
     if (mEventHandlerBridge != nullptr)
         CEventRegistry::removeHandlerFromAll(mEventHandlerBridge.get());
     for (const QPointer<QWidget>& window : mSessionWindows)
-        delete window.data();
+        SearchWindowLaunch::discardWindow(window.data());
     // The registry goes with the delegate: nothing may draw with it afterwards.
     if (HYWindow::getColorRegistry() == mColorRegistry.get())
         HYWindow::setColorRegistry(nullptr);
@@ -170,6 +171,8 @@ void BRAppDelegate::finishLaunchingWithColorRegistry(CColorRegistry* registry)
         CSMLItemBin::setImage(*image);
     if (std::optional<CImageX> image = sResourceImage("RecentSearch.png"))
         CSMLItemRecentSearch::setImage(*image);
+    if (std::optional<CImageX> image = sResourceImage("NormalSet.png"))
+        HYMediaAssetSetsOutlineView::setMediaAssetSetImage(*image);
 
     CEventRegistry::addHandler(makeEventClassAndKind(kEventClassCustom, kRecentItemsChangedEventKind),
                                mEventHandlerBridge.get());
@@ -239,7 +242,7 @@ bool BRAppDelegate::applicationOpenUntitledFile()
 void BRAppDelegate::createSearchWindow(const QString& sessionPath)
 {
     QWidget* window = getLaunchSeams().mMakeSearchWindow ? getLaunchSeams().mMakeSearchWindow(sessionPath)
-                                                         : FirstWindowStandIn::make(sessionPath);
+                                                         : SearchWindowLaunch::makeSearchWindow(sessionPath);
     if (window == nullptr)
         return;
     mExitUponCompletionOfRapidConvert = false;

@@ -37,8 +37,8 @@ struct SLaunchSeams
     // and the placeholder item is hidden.
     std::function<void(CColorRegistry& registry, QMenuBar* menuBar, const QString& menuTitle)>
         mMakeColorWindow;
-    // A new search window over the database (a session file's, when given a path). Default: a plain
-    // stand-in window that lists the database's libraries.
+    // A new search window over the database (a session file's, when given a path), shown. Default: the
+    // search window.
     std::function<QWidget*(const QString& sessionPath)> mMakeSearchWindow;
     // Runs the file actions that arrived during launch; answers whether it ran any. Default: none ran.
     std::function<bool()> mHandlePendingActions;

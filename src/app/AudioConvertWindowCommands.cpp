@@ -459,8 +459,7 @@ UInt64 AudioConvertWindowController::handleEvent(const CEvent& event)
     switch (event.getKind()) {
     case kConvertSessionSettingsChangedEventKind:
         mMediaAssetsOutlineView->viewport()->update();
-        // The transport shows its state again through the window's own enabling.
-        updateUI();
+        mPlaybackControlsUIHelper->updateUI();
         return 0;
     case kMediaAssetsUpdatedEventKind: {
         const auto* assets = static_cast<const CMediaAssetArray*>(

@@ -5,6 +5,7 @@
 #include "app/DatabaseUIController.h"
 #include "app/MetadataImporterController.h"
 #include "app/PreferencesWindowController.h"
+#include "app/SearchWindowLaunch.h"
 #include "library/CDatabase.h"
 #include "library/CMetadataRegistry.h"
 #include "panels/ColorWindowController.h"
@@ -37,7 +38,8 @@ public:
         DatabaseMetadataImportDelegate* delegate = mDelegate;
         // Told once: the delegate may release this run.
         mDelegate = nullptr;
-        delegate->metadataImporterControllerFinished(this, (modified != nullptr) ? *modified : CMediaAssetArray());
+        delegate->metadataImporterControllerFinished(this,
+                                                     (modified != nullptr) ? *modified : CMediaAssetArray());
     }
 
 private:
@@ -73,6 +75,7 @@ void installLaunchWiring()
         DatabaseInterface::installHooks();
         DatabaseUIController::setMetadataImportFactory(&sMakeDatabaseMetadataImport);
     };
+    seams.mMakeSearchWindow = &SearchWindowLaunch::makeSearchWindow;
     seams.mMakeDatabaseUIController = []() { DatabaseUIController::sharedDatabaseUIController(); };
     seams.mMakeColorWindow = [](CColorRegistry& registry, QMenuBar* menuBar, const QString&) {
         // Lives as long as the application.

@@ -166,7 +166,8 @@ CMASESearchWorkerThread::CMASESearchWorkerThread(const CMASESearchKeys& keys,
         mExcludeKeys.push_back(key);
         mExcludeKeysUTF8.push_back(utf8(key));
     }
-    mFoundFlags.resize(mIncludeKeys.size());
+    mFoundFlagsBlock.resize(kFlagsPadding + mIncludeKeys.size() + kFlagsPadding);
+    mFoundFlags = mFoundFlagsBlock.data() + kFlagsPadding;
     for (UInt32 i = 0; i < numMetadataItems; i++)
         mHasUnkeptItems = mHasUnkeptItems || (keepable[i] == 0);
 }
@@ -250,24 +251,30 @@ CMASESearchWorkerThread::EStatus CMASESearchWorkerThread::matchAllKept(const CMA
         return CMASEFoldedText::containsUTF8(utf8, keyUTF8) ||
                (!units.empty() && CMASEFoldedText::contains(units, false, key));
     };
+    // The include keys first: when these are all the texts searched, the first key missing from them all
+    // decides, and most assets miss a key of a search of several words long before its last.
+    if (status != kMatched) {
+        for (size_t i = 0; i < mIncludeKeys.size(); i++) {
+            if (mFoundFlags[i] != 0)
+                continue;
+            if (contains(mIncludeKeysUTF8[i], mIncludeKeys[i])) {
+                mFoundFlags[i] = 1;
+                mNumFound++;
+            } else if (!mHasUnkeptItems) {
+                return kRejected;
+            }
+        }
+    }
     for (size_t i = 0; i < mExcludeKeys.size(); i++) {
         if (contains(mExcludeKeysUTF8[i], mExcludeKeys[i]))
             return kRejected;
-    }
-    if (status == kMatched)
-        return status;
-    for (size_t i = 0; i < mIncludeKeys.size(); i++) {
-        if ((mFoundFlags[i] == 0) && contains(mIncludeKeysUTF8[i], mIncludeKeys[i])) {
-            mFoundFlags[i] = 1;
-            mNumFound++;
-        }
     }
     return (mNumFound == mIncludeKeys.size()) ? kMatched : status;
 }
 
 CMASESearchWorkerThread::EStatus CMASESearchWorkerThread::matchAsset(CMediaAsset& asset, CMASEKeptTexts* kept)
 {
-    std::fill(mFoundFlags.begin(), mFoundFlags.end(), 0);
+    std::fill(mFoundFlags, mFoundFlags + mIncludeKeys.size(), 0);
     mNumFound = 0;
     EStatus status = mIncludeKeys.empty() ? kMatched : kUndecided;
     // The answer is the same whatever the order the texts are looked at in: every include key in some
@@ -279,12 +286,16 @@ CMASESearchWorkerThread::EStatus CMASESearchWorkerThread::matchAsset(CMediaAsset
             return status;
     }
     for (UInt32 i = 0; (i < mNumMetadataItems) && (status != kRejected); i++) {
-        // Once matched, only an exclude key can change the answer.
-        if ((status == kMatched) && mExcludeKeys.empty())
+        // Once matched, only an exclude key can change the answer. Texts still to be kept are folded all
+        // the same: an asset left with part of its texts would go on taking the lock on every search that
+        // matches it early, the same search again above all.
+        bool decided = (status == kMatched) && mExcludeKeys.empty();
+        if (decided && ((kept == nullptr) || allKept))
             break;
         const CMetadataItem* item = mMetadataItems[i];
         if (mKeepable[i] == 0) {
-            status = matchText(item->getValueAsString(asset, false), status);
+            if (!decided)
+                status = matchText(item->getValueAsString(asset, false), status);
             continue;
         }
         if (allKept)
@@ -293,7 +304,7 @@ CMASESearchWorkerThread::EStatus CMASESearchWorkerThread::matchAsset(CMediaAsset
             status = matchText(item->getValueAsString(asset, false), status);
             continue;
         }
-        // A text is read and folded only when a search first needs it, as without keeping.
+        // A text is read and folded once, by the first search that comes to it.
         CMASEKeptTexts::SText text;
         if (!kept->find(item, mItemIDs[i], i, text))
             text = kept->keep(item, mItemIDs[i], item->getValueAsString(asset, false), mScratch);

@@ -64,7 +64,8 @@ private:
     CMediaAssetArray* mResults;
 };
 
-class CMASESearchWorkerThread : public CThreadX
+// Each worker on cache lines of its own: the workers run side by side and write their state for every asset.
+class alignas(64) CMASESearchWorkerThread : public CThreadX
 {
 public:
     // The keys and items (with their IDs and whether their texts are kept) stay the caller's and must
@@ -96,7 +97,11 @@ private:
     EStatus matchAsset(CMediaAsset& asset, CMASEKeptTexts* kept);
 
     std::vector<std::u16string_view> mIncludeKeys;
-    std::vector<UInt8> mFoundFlags;
+    // The flags, written for every asset, lie a cache line inside their block at either end, so that no
+    // other allocation (another worker's) shares their lines.
+    static constexpr size_t kFlagsPadding = 64;
+    std::vector<UInt8> mFoundFlagsBlock;
+    UInt8* mFoundFlags = nullptr;
     UInt32 mNumFound = 0;
     std::vector<std::u16string_view> mExcludeKeys;
     // The keys in UTF-8, for the kept texts; without a UTF-8 form for every key (a lone surrogate) the

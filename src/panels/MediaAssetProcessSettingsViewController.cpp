@@ -547,6 +547,9 @@ void MediaAssetProcessSettingsViewController::pluginsExtendAudioToKeepTailsSetti
 
 UInt64 MediaAssetProcessSettingsViewController::handleEvent(const CEvent& event)
 {
+    // The view goes with its host's window, which may be deleted before the panel: nothing to update then.
+    if (view() == nullptr)
+        return kEventNotHandledResult;
     if (event.getClass() == kEventClassCustom && event.getKind() == kNamingOptionsUpdatedEventKind) {
         updateNamingOptionPopUpButton();
         return 0;

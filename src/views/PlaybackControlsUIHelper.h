@@ -129,6 +129,8 @@ public:
     void play();
     void pause();
     void stop();
+    // The buttons and the slider from the play state (the search settings changed, say).
+    void updateUI();
 
     bool isEnabled() const { return mIsEnabled && (mState != kStateNoAssets); }
     void setEnabled(bool enabled);
@@ -173,7 +175,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void updateUI();
     void performPlayAndUseSettings(bool useSettings);
     void performPause();
     void playOrPause(bool withSettings);

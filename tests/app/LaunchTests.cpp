@@ -1,11 +1,15 @@
 // The whole launch over a fresh home: no database file yet, the licence already accepted. Launch asks what
-// to import, opens exactly one window over the local database and only then accepts untitled windows.
+// to import, opens exactly one search window over the local database and only then accepts untitled
+// windows.
 #include "app/AboutWindowController.h"
 #include "app/AppDelegate.h"
 #include "app/LogWindowController.h"
+#include "app/SearchWindowController.h"
+#include "app/SearchWindowLaunch.h"
 #include "framework/CDictionaryX.h"
 #include "framework/CFileX.h"
 #include "framework/CURLX.h"
+#include "jobs/sourcelist/CSMLItem.h"
 #include "library/CDatabase.h"
 #include "library/CMetadataRegistry.h"
 #include "toolbox/CPreferences.h"
@@ -14,8 +18,6 @@
 
 #include "../WidgetTestSupport.h"
 
-#include <QLabel>
-#include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
 
@@ -74,9 +76,11 @@ TEST_F(LaunchTests, LaunchOverAnEmptyHomeAsksWhatToImportAndOpensOneWindow)
     QWidget* first = delegate.sessionWindows()[0];
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(first->isVisible());
-    QLabel* database = first->findChild<QLabel*>("databaseTextField");
-    ASSERT_NE(database, nullptr);
-    EXPECT_TRUE(database->text().endsWith("/Halcyra/Asset Database.hydb"));
+    // The search window over the database, with nothing to save yet.
+    EXPECT_EQ(first->objectName(), "SearchWindow");
+    SearchWindowController* controller = SearchWindowLaunch::controllerOfWindow(first);
+    ASSERT_NE(controller, nullptr);
+    EXPECT_FALSE(controller->session()->isModified());
     uitest::saveGrab(first, "first-window");
 
     EXPECT_NE(delegate.aboutWindowController(), nullptr);
@@ -87,6 +91,11 @@ TEST_F(LaunchTests, LaunchOverAnEmptyHomeAsksWhatToImportAndOpensOneWindow)
     EXPECT_NE(delegate.logWindowController()->menuItem()->text(), "<LOGWINDOW>");
     EXPECT_EQ(CMetadataRegistry::getMultipleValuesPlaceholder(), CString("<multiple values>"));
     EXPECT_FALSE(CPreferences::getData(SPref{"locationURLBookmarkData"}).isEmpty());
+    // Every kind of source-list item has its image from the resources.
+    EXPECT_NE(CSMLItemSet::getImage(), nullptr);
+    EXPECT_NE(CSMLItemSmartSet::getImage(), nullptr);
+    EXPECT_NE(CSMLItemBin::getImage(), nullptr);
+    EXPECT_NE(CSMLItemRecentSearch::getImage(), nullptr);
 
     // After launch an untitled window is a new search window.
     EXPECT_TRUE(delegate.applicationOpenUntitledFile());
@@ -117,7 +126,19 @@ TEST_F(LaunchTests, LaunchLoadsTheLocalDatabaseBehindTheSplashAndAsksNothing)
     EXPECT_TRUE(dialogs.empty());
     EXPECT_EQ(CDatabase::getNumMediaAssetLibraries(), 1u);
     ASSERT_EQ(delegate.sessionWindows().size(), 1u);
-    EXPECT_EQ(delegate.sessionWindows()[0]->findChild<QListWidget*>("librariesList")->count(), 1);
+    // The source list shows the library read behind the splash.
+    SearchWindowController* controller = SearchWindowLaunch::controllerOfWindow(delegate.sessionWindows()[0]);
+    ASSERT_NE(controller, nullptr);
+    HYSearchMasterOutlineView* sources = controller->searchMasterOutlineView();
+    int libraryRows = 0;
+    for (int row = 0; row < sources->model()->rowCount(); row++) {
+        QModelIndex heading = sources->model()->index(row, 0);
+        for (int child = 0; child < sources->model()->rowCount(heading); child++)
+            if (sources->itemAtIndex(sources->model()->index(child, 0, heading))->getType() ==
+                kSMLItemTypeLibrary)
+                libraryRows++;
+    }
+    EXPECT_EQ(libraryRows, 1);
     CDatabase::resetForTesting();
 }
 

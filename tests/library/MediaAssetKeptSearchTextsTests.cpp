@@ -116,6 +116,12 @@ TEST_F(MediaAssetKeptSearchTexts, KeptTextsMatchAsFreshOnes)
         {"Na\xC3\xAFve", "Take", "na\xC3\xAFve -take", false},
         {"Na\xC3\xAFve", "Take", "\"e t\"", false},
         {"", "", "-anything", true},
+        // Whatever the order of the keys: the first missing, or the last, or an exclude key after them.
+        {"Big Drum", "Loop", "snare drum loop", false},
+        {"Big Drum", "Loop", "drum loop snare", false},
+        {"Big Drum", "Loop", "loop big drum", true},
+        {"Big Drum", "Loop", "loop drum -big", false},
+        {"Big Drum", "Loop", "snare -loop", false},
     };
     for (const SCase& testCase : cases) {
         SCOPED_TRACE(std::string(testCase.mSearch) + " in " + testCase.mTitle + " / " + testCase.mComment);
@@ -175,6 +181,29 @@ TEST_F(MediaAssetKeptSearchTexts, AnAssetChangedThroughItsOwnSettersIsSearchedBy
     EXPECT_EQ(count("\"3 takes\"", {&takes}), 1u);
 }
 
+// An asset matched by its first text still keeps the others, so that the next search, the same one too,
+// reads them all at once without the lock; an asset rejected by a text stops there.
+TEST_F(MediaAssetKeptSearchTexts, AnAssetMatchedEarlyKeepsAllItsTextsARejectedOneStops)
+{
+    CMediaAsset* matched = addAsset("Drum", "Loop");
+    CMediaAsset* rejected = addAsset("Snare", "Roll");
+    const CMetadataItem* items[] = {&mTitle, &mComment};
+    const UInt32 itemIDs[] = {kTitleID, kCommentID};
+    const UInt8 keepable[] = {1, 1};
+    UInt32 listNumber = CMASEKeptTexts::getItemListNumber(items, itemIDs, keepable, 2);
+
+    EXPECT_EQ(count("drum"), 1u);
+    EXPECT_EQ(matched->getKeptSearchTexts().getNumKept(), 2u);
+    EXPECT_TRUE(matched->getKeptSearchTexts().isCompleteFor(listNumber));
+    EXPECT_EQ(count("drum"), 1u);
+    EXPECT_EQ(count("loop"), 1u);
+
+    rejected->getKeptSearchTexts().forget();
+    EXPECT_EQ(count("-snare"), 1u);
+    EXPECT_EQ(rejected->getKeptSearchTexts().getNumKept(), 1u);
+    EXPECT_FALSE(rejected->getKeptSearchTexts().isCompleteFor(listNumber));
+}
+
 TEST_F(MediaAssetKeptSearchTexts, ADifferentListOfItemsIsSearchedByItsOwnTexts)
 {
     addAsset("Drum", "Loop");
@@ -215,6 +244,9 @@ TEST_F(MediaAssetKeptSearchTexts, DerivedTextsAreNeverKept)
     outside.mText = "Library Two";
     EXPECT_EQ(count("one", {&mTitle, &outside}), 0u);
     EXPECT_EQ(count("drum two", {&mTitle, &outside}), 1u);
+    // A key missing from the kept texts may still be in the derived one.
+    EXPECT_EQ(count("two drum", {&mTitle, &outside}), 1u);
+    EXPECT_EQ(count("two snare", {&mTitle, &outside}), 0u);
     EXPECT_EQ(mAssets[0]->getKeptSearchTexts().getNumKept(), 1u);
 }
 

@@ -264,7 +264,9 @@ ResultCode CMediaAssetCopier::start()
 
 bool CMediaAssetCopier::isRunning() const
 {
-    return CThreadX::isRunning() && !mInternals->mItems.empty();
+    // From the start on, not only once the first asset's files were collected: a window asks right after
+    // starting whether its Copy button may be pressed again.
+    return CThreadX::isRunning() && (mInternals->mState != kStateFinished);
 }
 
 void CMediaAssetCopier::stop(const CCondition* condition)

@@ -7,28 +7,68 @@
 #include "library/CMediaAssetLibrary.h"
 #include "library/CMediaAssetSet.h"
 
-#include <unordered_set>
+#include <cstdint>
+#include <vector>
 
-// An asset list being collected, each asset once: a set of the assets taken beside the list, so that
-// skipping the ones already there costs the same for 100,000 assets as for ten.
+// An asset list being collected, each asset once: a table of the assets taken beside the list, so that
+// skipping the ones already there costs the same for 100,000 assets as for ten. The table is open
+// addressing over the pointers themselves, which a search collects over the whole database every time.
 class CMediaAssetCollector
 {
 public:
     void add(CMediaAsset* asset)
     {
-        if (mSeen.insert(asset).second)
+        if (insert(asset))
             mAssets.add(asset);
     }
     void add(const CMediaAssetArray& assets)
     {
+        // Room for them all at once: growing step by step would place every pointer again and again.
+        reserve(mCount + assets.getCount());
         for (UInt32 i = 0; i < assets.getCount(); i++)
             add(assets[i]);
     }
     const CMediaAssetArray& getAssets() const { return mAssets; }
 
 private:
+    // The table stays at most half full.
+    void reserve(size_t count)
+    {
+        size_t size = 16;
+        while (size < 2 * count)
+            size *= 2;
+        if (size <= mTable.size())
+            return;
+        std::vector<const CMediaAsset*> old(size, nullptr);
+        old.swap(mTable);
+        for (const CMediaAsset* asset : old)
+            if (asset != nullptr)
+                mTable[slot(asset)] = asset;
+    }
+    // The slot of the asset, or the free slot where it would go.
+    size_t slot(const CMediaAsset* asset) const
+    {
+        const size_t mask = mTable.size() - 1;
+        size_t index = size_t((reinterpret_cast<uintptr_t>(asset) >> 4) * 0x9E3779B97F4A7C15ull) & mask;
+        while ((mTable[index] != nullptr) && (mTable[index] != asset))
+            index = (index + 1) & mask;
+        return index;
+    }
+    bool insert(const CMediaAsset* asset)
+    {
+        if (2 * (mCount + 1) > mTable.size())
+            reserve(mCount + 1);
+        size_t index = slot(asset);
+        if (mTable[index] != nullptr)
+            return false;
+        mTable[index] = asset;
+        mCount++;
+        return true;
+    }
+
     CMediaAssetArray mAssets;
-    std::unordered_set<const CMediaAsset*> mSeen;
+    std::vector<const CMediaAsset*> mTable;
+    size_t mCount = 0;
 };
 
 class CSearchMasterListCoreInternals

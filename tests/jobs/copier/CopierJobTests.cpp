@@ -64,6 +64,24 @@ TEST_F(CopierJob, StartsWithTheAssetCountAndEndsOnce)
     EXPECT_EQ(mListener.mEvents[0].mKind, kCopierFinishedEventKind);
 }
 
+TEST_F(CopierJob, RunsFromItsStartUntilItsEnd)
+{
+    addAsset({"Rain.wav"});
+    EXPECT_FALSE(copier().isRunning());
+    ASSERT_EQ(copier().start(), kNoError);
+    // Before the first step has collected any file: a window asks this right after starting.
+    EXPECT_TRUE(copier().isRunning());
+    runOn();
+    EXPECT_FALSE(copier().isRunning());
+    EXPECT_TRUE(std::filesystem::exists(pathOf("out/Rain.wav")));
+
+    // Stopped at once, it is over at once.
+    ASSERT_EQ(copier().start(), kNoError);
+    EXPECT_TRUE(copier().isRunning());
+    copier().stop(nullptr);
+    EXPECT_FALSE(copier().isRunning());
+}
+
 TEST_F(CopierJob, ReportsProgressBeforeEachFileAndMakesWholeCopies)
 {
     addAsset({"Rain.wav", "Wind.wav"});

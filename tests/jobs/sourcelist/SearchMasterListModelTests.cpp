@@ -3,6 +3,10 @@
 // saved state of the headings.
 #include "SearchMasterListTestSupport.h"
 
+#include "jobs/sourcelist/CSearchMasterListCoreInternals.h"
+
+#include <memory>
+
 using namespace sourcelisttest;
 
 namespace {
@@ -490,3 +494,39 @@ TEST_F(SearchMasterListTest, LargeSelectionsAndSearchesCollectEachAssetOnce)
 }
 
 } // namespace
+
+// Collecting keeps each asset once and in the order first met, also past the table's growth.
+TEST(MediaAssetCollector, KeepsEachAssetOnceInTheOrderFirstMet)
+{
+    CMultiFileMediaInfo info;
+    std::vector<std::unique_ptr<CMediaAsset>> owned;
+    CMediaAssetArray all;
+    for (int i = 0; i < 3000; i++) {
+        owned.push_back(std::make_unique<CMediaAsset>(info));
+        all.add(owned.back().get());
+    }
+    CMediaAssetArray firstHalf, evens;
+    for (UInt32 i = 0; i < 3000; i++) {
+        if (i < 1500)
+            firstHalf.add(all[i]);
+        if (i % 2 == 0)
+            evens.add(all[i]);
+    }
+    CMediaAssetCollector collector;
+    collector.add(evens);
+    collector.add(firstHalf);
+    collector.add(all[2999]);
+    collector.add(all);
+    const CMediaAssetArray& collected = collector.getAssets();
+    ASSERT_EQ(collected.getCount(), 3000u);
+    std::vector<CMediaAsset*> expected;
+    for (UInt32 i = 0; i < evens.getCount(); i++)
+        expected.push_back(evens[i]);
+    for (UInt32 i = 1; i < 1500; i += 2)
+        expected.push_back(all[i]);
+    expected.push_back(all[2999]);
+    for (UInt32 i = 1501; i < 2999; i += 2)
+        expected.push_back(all[i]);
+    for (UInt32 i = 0; i < 3000; i++)
+        EXPECT_EQ(collected[i], expected[i]) << i;
+}
