@@ -5,6 +5,7 @@
 // only on a window that shows no sheet, and each is taken down only when it is the one that is up.
 #include "app/AudioConvertWindowController.h"
 
+#include "app/SessionWindowPlayback.h"
 #include "framework/CEvent.h"
 #include "framework/CFileX.h"
 #include "framework/CFolderX.h"
@@ -12,7 +13,6 @@
 #include "jobs/processor/CMediaAssetProcessor.h"
 #include "jobs/session/CAudioConvertSession.h"
 #include "jobs/settings/CMediaAssetProcessSettings.h"
-#include "library/CAudioDisplaySettings.h"
 #include "library/CAudioTrackMediaInfo.h"
 #include "library/CMediaAssetLibrary.h"
 #include "library/CMetadataRegistry.h"
@@ -58,13 +58,6 @@ bool sIsDeleteKey(const QKeyEvent* event)
 {
     int key = event->key();
     return (key == Qt::Key_Backspace) || (key == Qt::Key_Delete) || (key == kForwardDeleteCharacter);
-}
-
-QString sTimeText(const CTimeInfo& time)
-{
-    UInt32 format =
-        CAudioDisplaySettings::getTimeInfoFlagsForUnits(CAudioDisplaySettings::getDefaultHUnits(), false);
-    return sQ(time.getString(format));
 }
 
 // The single URL of the desktop's URL type: the first line of its text, UTF-16 as browsers write it, or
@@ -705,17 +698,11 @@ void AudioConvertWindowController::playbackControlsUIHelperContinuing(
     const QString& assetName, const CTimeInfo& assetTime, const CTimeInfo& assetDuration,
     const CTimeInfo& overallTime, const CTimeInfo& overallTotal)
 {
-    if (!phase.isEmpty()) {
-        // Analysing before playing through the settings: the analysis sheet shows it.
-        if (mMediaAssetPlayerAnalysisProgressWindow != nullptr)
-            mMediaAssetPlayerAnalysisProgressWindow->updateUIWithCurrentAssetIndex(
-                assetIndex, assetCount, assetName, assetTime, assetDuration, overallTime, overallTotal);
-        return;
-    }
-    setStatusToText(sText("playbackControlsUIHelperStatusFormat")
-                        .arg(assetIndex)
-                        .arg(assetCount)
-                        .arg(assetName, sTimeText(assetTime), sTimeText(assetDuration)));
+    // Analysing before playing through the settings: the analysis sheet shows it, the status line stays.
+    if (std::optional<QString> text = SessionWindowPlayback::showProgress(
+            mMediaAssetPlayerAnalysisProgressWindow, sText("playbackControlsUIHelperStatusFormat"), phase,
+            assetIndex, assetCount, assetName, assetTime, assetDuration, overallTime, overallTotal))
+        setStatusToText(*text);
 }
 
 void AudioConvertWindowController::playbackControlsUIHelperShowSheet(PlaybackControlsUIHelper*)
