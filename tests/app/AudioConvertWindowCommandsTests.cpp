@@ -134,7 +134,7 @@ TEST_F(AudioConvertWindowCommands, TheProcessButtonIsEnabledExactlyWhenARunCanSt
     }
 }
 
-TEST_F(AudioConvertWindowCommands, JobsAndPlaybackDisableProcessAndPlaybackResumesAnalysis)
+TEST_F(AudioConvertWindowCommands, AnImportOrPlaybackDisablesProcessUntilItEnds)
 {
     auto session = sessionWithAssets(2);
     session->getProcessSettings().mDestFolderOption = CMediaAssetProcessSettings::kDestinationSameAsSource;
