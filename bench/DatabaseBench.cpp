@@ -21,6 +21,7 @@
 #include "toolbox/CFile.h"
 #include "toolbox/CLogFile.h"
 
+#include "BenchSandbox.h"
 #include "PeerProcess.h"
 
 #include <benchmark/benchmark.h>
@@ -379,15 +380,10 @@ int main(int argc, char** argv)
     if ((argc == 3) && (std::string(argv[1]) == kLoadOnlyArgument))
         return sLoadOnly(argc, argv, argv[2]);
     // The user's own settings and library stay untouched: everything goes to a folder of this run.
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string((base != nullptr) && (*base != 0) ? base : "/tmp") + "/database-bench-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr)
+    std::string pattern = benchsandbox::makeSandbox("database-bench");
+    if (pattern.empty())
         return 1;
     sFolder() = pattern;
-    ::setenv("XDG_DATA_HOME", (pattern + "/data").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (pattern + "/config").c_str(), 1);
-    ::setenv("XDG_STATE_HOME", (pattern + "/state").c_str(), 1);
     // The splash is a real window, put on no screen.
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication application(argc, argv);

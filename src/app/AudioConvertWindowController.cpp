@@ -21,6 +21,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDropEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenu>
@@ -117,6 +118,8 @@ AudioConvertWindowController::AudioConvertWindowController(std::unique_ptr<CAudi
     mPlaybackControlsUIHelper->awakeFromNib();
     mPlaybackControlsUIHelper->attachToWindow(sessionWindow());
 
+    loadJobSheets();
+
     mSplitView->layOutPanes(false);
     mBottomSplitSubviewInitialDimension = mBottomSplitSubview->height();
 
@@ -124,6 +127,8 @@ AudioConvertWindowController::AudioConvertWindowController(std::unique_ptr<CAudi
     sessionWindow()->installEventFilter(this);
 
     this->session()->setModified(false);
+    updateUI();
+    updateStatus();
 
     for (OSType kind : {kMediaAssetsUpdatedEventKind, kConvertSessionSettingsChangedEventKind}) {
         UInt64 code = CEvent(kEventClassCustom, kind).getClassAndKind();
@@ -245,6 +250,8 @@ void AudioConvertWindowController::buildWindow()
     mPlaybackControlsUIHelper->setPlaybackVolumeView(volume);
     mStatusView = new StatusView;
     mStatusView->setObjectName("mStatusView");
+    // Room for a readable text beside the bar while a job reports its progress.
+    mStatusView->setMinimumWidth(300);
     mStatusView->setStatus(mStatus);
     barLayout->addWidget(mStatusView, 1);
     mOpenInWaveformEditorButton = new QPushButton;
@@ -395,14 +402,38 @@ void AudioConvertWindowController::dividerDoubleClicked(int dividerIndex, bool a
 
 bool AudioConvertWindowController::eventFilter(QObject* watched, QEvent* event)
 {
-    if ((watched == sessionWindow()) && (event->type() == QEvent::KeyPress))
-        return keyDown(static_cast<QKeyEvent*>(event));
+    if (watched == sessionWindow()) {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            return keyDown(static_cast<QKeyEvent*>(event));
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* drag = static_cast<QDragMoveEvent*>(event);
+            Qt::DropAction action = draggingEntered(drag->mimeData(), drag->source());
+            if (action == Qt::IgnoreAction)
+                drag->ignore();
+            else {
+                drag->setDropAction(action);
+                drag->accept();
+            }
+            return true;
+        }
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(event);
+            if (draggingEntered(drop->mimeData(), drop->source()) == Qt::IgnoreAction) {
+                drop->ignore();
+                return true;
+            }
+            drop->setDropAction(Qt::CopyAction);
+            drop->accept();
+            performDragOperation(drop->mimeData());
+            return true;
+        }
+        default:
+            break;
+        }
+    }
     return SessionWindowController::eventFilter(watched, event);
-}
-
-bool AudioConvertWindowController::keyDown(QKeyEvent*)
-{
-    return false;
 }
 
 void AudioConvertWindowController::pauseActivity()

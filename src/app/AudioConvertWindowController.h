@@ -8,25 +8,37 @@
 #pragma once
 
 #include "app/SessionWindowController.h"
+#include "panels/JobInterfaceHooks.h"
+#include "panels/MediaAssetProcessSettingsViewController.h"
 #include "views/HYMediaAssetsOutlineView.h"
+#include "views/HYTransportButtons.h"
+#include "views/MediaInfosViewController.h"
+#include "views/PlaybackControlsUIHelper.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
+#include <QUrl>
 
+class AudioConvertAudioVideoImportProgressSheet;
 class CAudioConvertSession;
 class HYSplitSubview;
 class HYSplitView;
 class HYTabView;
-class MediaAssetProcessSettingsViewController;
-class MediaInfosViewController;
-class PlaybackControlsUIHelper;
+class MediaAssetPlayerAnalysisProgressWindow;
+class MediaAssetProcessorProgressWindow;
+class QDialog;
 class QMenu;
+class QMimeData;
 class QPushButton;
 class Status;
 class StatusView;
 
+// What the application does for the window. The application's delegate implements it beside the session
+// window delegate; the window finds it by asking its delegate for it.
 class AudioConvertWindowControllerDelegate
 {
 public:
+    // Files and folders chosen or dropped: the application imports them into this window's session.
     virtual ~AudioConvertWindowControllerDelegate() = default;
     virtual void audioConvertWindowControllerReceivedURLs(class AudioConvertWindowController* controller,
                                                           const QList<QUrl>& urls) = 0;
@@ -34,7 +46,12 @@ public:
         class AudioConvertWindowController* controller, const CMediaAssetArray& assets) = 0;
 };
 
-class AudioConvertWindowController : public SessionWindowController, public HYMediaAssetsOutlineViewListener
+class AudioConvertWindowController : public SessionWindowController,
+                                     public HYMediaAssetsOutlineViewListener,
+                                     public MediaInfosViewControllerListener,
+                                     public MediaAssetProcessSettingsViewControllerListener,
+                                     public PlaybackControlsUIHelperListener,
+                                     public MediaAssetProcessorUIHandler
 {
 public:
     static constexpr const char* kStringsTable = "AudioConvertWindow";
@@ -100,14 +117,101 @@ public:
     // The divider's double click (Alt held: back to the built height).
     void dividerDoubleClicked(int dividerIndex, bool alternate);
 
-    // Keys reach the controller before the transport; nothing is taken here yet.
+    // Keys reach the controller before the transport: Backspace and Delete remove the selection (asking
+    // first unless Ctrl is held); the rest goes on to the transport.
     virtual bool keyDown(QKeyEvent* event);
+
+    // The application's side of the window: the delegate when it also answers the window's requests.
+    AudioConvertWindowControllerDelegate* convertDelegate() const;
+
+    // Actions.
+    void importFilesFolders();
+    void openInWaveformEditor();
+    void process();
+    void removeAssetsFromSession();
+    void remove(const CMediaAssetArray& assets);
+    void revealInFinder();
+    void exportAssetListAsCSV();
+    void importPause();
+    void importResume();
+    void importStop();
+    void processPause();
+    void processResume();
+    void processStop();
+    void playbackAnalysisPause();
+    void playbackAnalysisResume();
+    void playbackAnalysisStop();
+    bool performAction(const QString& action) override;
+
+    // The file the CSV export writes for the path chosen in its panel: "csv" added to a name without
+    // extension.
+    static QString csvExportPath(const QString& chosenPath);
+
+    // Status and refreshing.
+    void updateUI();
+    void updateStatus();
+    void mediaAssetsOutlineViewDidUpdate();
+    void setStatusToText(const QString& text);
+    void setStatusToText(const QString& text, float progress);
+
+    UInt64 handleEvent(const CEvent& event) override;
+
+    // Drops on the window: the drag's operation (copy, or none for rows of this window's own list), and
+    // the drop, which hands the URLs it carries to the delegate.
+    Qt::DropAction draggingEntered(const QMimeData* data, const QObject* source) const;
+    bool performDragOperation(const QMimeData* data);
+    // The pasteboard type of a single URL beside the file list (the desktop's "URL" type).
+    static constexpr const char* kURLPasteboardType = "text/x-moz-url";
+
+    // The job sheets.
+    AudioConvertAudioVideoImportProgressSheet* activeImportProgressSheet() const;
+    MediaAssetProcessorProgressWindow* mediaAssetProcessorProgressWindow() const;
+    MediaAssetPlayerAnalysisProgressWindow* mediaAssetPlayerAnalysisProgressWindow() const;
+    QPushButton* openInWaveformEditorButton() const { return mOpenInWaveformEditorButton; }
+    UInt32 importingAssetsAddedCount() const { return mImportingAssetsAddedCount; }
+
+    // HYMediaAssetsOutlineViewListener.
+    void hyMediaAssetsOutlineViewSelectionChanged(HYMediaAssetsOutlineView*) override;
+    void hyMediaAssetsOutlineViewContainerOpenedOrClosed(HYMediaAssetsOutlineView*) override;
+    void hyMediaAssetsOutlineViewWillBeginEditing(HYMediaAssetsOutlineView*) override;
+    void hyMediaAssetsOutlineViewMetadataUpdated(HYMediaAssetsOutlineView*) override;
+    void hyMediaAssetsOutlineViewSortingChanged(HYMediaAssetsOutlineView*) override;
+    void hyMediaAssetsOutlineViewPlaySelectedMediaAssets(HYMediaAssetsOutlineView*) override;
+    // MediaInfosViewControllerListener.
+    bool mediaInfosViewControllerValidateRevealInFinder(MediaInfosViewController*) override;
+    void mediaInfosViewControllerRevealInFinder(MediaInfosViewController*) override;
+    // MediaAssetProcessSettingsViewControllerListener.
+    void mediaAssetProcessSettingsViewControllerItemChanged(MediaAssetProcessSettingsViewController*,
+                                                            UInt32 changeCode) override;
+    // PlaybackControlsUIHelperListener.
+    void playbackControlsUIHelperWillStart(PlaybackControlsUIHelper*) override;
+    void playbackControlsUIHelperDidStartOrResume(PlaybackControlsUIHelper*) override {}
+    void playbackControlsUIHelperPaused(PlaybackControlsUIHelper*) override;
+    void playbackControlsUIHelperFinished(PlaybackControlsUIHelper*) override;
+    void playbackControlsUIHelperContinuing(PlaybackControlsUIHelper*, const QString& phase,
+                                            UInt32 assetIndex, UInt32 assetCount, const QString& assetName,
+                                            const CTimeInfo& assetTime, const CTimeInfo& assetDuration,
+                                            const CTimeInfo& overallTime,
+                                            const CTimeInfo& overallTotal) override;
+    void playbackControlsUIHelperPlayheadChanged(PlaybackControlsUIHelper*, const CTimeInfo&) override {}
+    void playbackControlsUIHelperShowSheet(PlaybackControlsUIHelper*) override;
+    void playbackControlsUIHelperHideSheet(PlaybackControlsUIHelper*) override;
+    void playbackControlsUIHelperMediaAssetChanged(PlaybackControlsUIHelper*, CMediaAsset* asset) override;
+    // MediaAssetProcessorUIHandler.
+    void mediaAssetProcessorShowSheet(CMediaAssetProcessor*) override;
+    void mediaAssetProcessorHideSheet(CMediaAssetProcessor*) override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildWindow();
+    // The three job sheets and their buttons; the listeners of the panes and the transport.
+    void loadJobSheets();
+    // Puts the sheet up unless the window shows one; a person closing it (Escape) runs stop.
+    bool beginSheet(QDialog* sheet, void (AudioConvertWindowController::*stop)());
+    void endSheet(QDialog* sheet);
+    void markModified();
     // The waveform overview's place in the window.
     QWidget* makeWaveformView();
     void restoreState(const CDictionaryX& state);
@@ -140,4 +244,25 @@ private:
     QPushButton* mProcessButton = nullptr;
     StatusView* mStatusView = nullptr;
     std::vector<UInt64> mRegisteredEventCodes;
+    QPointer<AudioConvertAudioVideoImportProgressSheet> mActiveImportProgressSheet;
+    // Held beside the sheet above, never shown.
+    QPointer<AudioConvertAudioVideoImportProgressSheet> mAudioConvertAudioImportProgressSheet;
+    QPointer<AudioConvertAudioVideoImportProgressSheet> mAudioConvertAudioVideoImportProgressSheet;
+    QPointer<MediaAssetProcessorProgressWindow> mMediaAssetProcessorProgressWindow;
+    QPointer<MediaAssetPlayerAnalysisProgressWindow> mMediaAssetPlayerAnalysisProgressWindow;
+    // The panel keeps pointers to the selection it was given: the window holds the arrays.
+    CMediaAssetArray mPanelSelectedMediaAssets;
+    CMediaAssetArray mPanelActionMediaAssets;
+    // The importer reports every file; the sheet shows at most kImportSheetRefreshSeconds' worth of them, and
+    // the last one held back is shown when the import ends.
+    static constexpr double kImportSheetRefreshSeconds = 0.04;
+    void showImportProgress(const CEvent& event);
+    void showHeldBackImportProgress();
+    QElapsedTimer mImportSheetRefreshTimer;
+    bool mImportProgressHeldBack = false;
+    CMediaAsset* mHeldBackImportAsset = nullptr;
+    UInt32 mHeldBackFilesProcessed = 0;
+    CString mHeldBackImportText;
+    // The sheet that the window itself put up and is about to take down: its closing is no stop.
+    QDialog* mSheetBeingEnded = nullptr;
 };

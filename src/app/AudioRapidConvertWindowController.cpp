@@ -297,16 +297,10 @@ UInt64 AudioRapidConvertWindowController::handleEvent(const CEvent& event)
         return kEventNotHandledResult;
     AudioRapidConvertProcessProgressWindow* progress = mAudioRapidConvertProcessProgressWindow.get();
     switch (event.getKind()) {
-    case kImporterProgressEventKind: {
-        if (mActiveImportProgressSheet == nullptr)
-            return 0;
-        auto* asset = static_cast<CMediaAsset*>(event.getObjectParameter(kImporterAssetParameter));
-        if (asset != nullptr)
-            mActiveImportProgressSheet->updateUIFromMediaAsset(asset, event);
-        else
-            mActiveImportProgressSheet->updateUIFromEvent(event);
+    case kImporterProgressEventKind:
+        if (mActiveImportProgressSheet != nullptr)
+            mActiveImportProgressSheet->updateUIFromImporterProgress(event);
         return 0;
-    }
     case kImporterFinishedEventKind: {
         endImportSheet();
         CMediaAssetArray assets;

@@ -4,9 +4,9 @@
 #include "app/SearchWindowController.h"
 
 #include "app/SearchWindowCommandRules.h"
+#include "app/SessionWindowPlayback.h"
 #include "framework/CTimeInfo.h"
 #include "jobs/session/CSearchSession.h"
-#include "library/CAudioDisplaySettings.h"
 #include "library/CDatabase.h"
 #include "library/CMetadataRegistry.h"
 #include "panels/JobInterfaceHooks.h"
@@ -25,13 +25,6 @@ namespace {
 QString sText(const char* key)
 {
     return CStringsTable::getString(QString::fromLatin1(Rules::kStringsTable), QString::fromLatin1(key));
-}
-
-QString sTime(const CTimeInfo& time)
-{
-    const UInt32 format =
-        CAudioDisplaySettings::getTimeInfoFlagsForUnits(CAudioDisplaySettings::getDefaultHUnits(), false);
-    return QString::fromStdString(time.getString(format).getUTF8String());
 }
 
 } // namespace
@@ -86,16 +79,10 @@ void SearchWindowController::playbackControlsUIHelperContinuing(
     const CTimeInfo& overallTime, const CTimeInfo& overallTotal)
 {
     // A phase is the analysis before playing: its sheet shows the progress, the status line stays.
-    if (!phase.isEmpty()) {
-        if (mMediaAssetPlayerAnalysisProgressWindow != nullptr)
-            mMediaAssetPlayerAnalysisProgressWindow->updateUIWithCurrentAssetIndex(
-                assetIndex, assetCount, assetName, assetTime, assetDuration, overallTime, overallTotal);
-        return;
-    }
-    setStatusToText(sText("playbackControlsUIHelperStatusFormat")
-                        .arg(assetIndex)
-                        .arg(assetCount)
-                        .arg(assetName, sTime(assetTime), sTime(assetDuration)));
+    if (std::optional<QString> text = SessionWindowPlayback::showProgress(
+            mMediaAssetPlayerAnalysisProgressWindow, sText("playbackControlsUIHelperStatusFormat"), phase,
+            assetIndex, assetCount, assetName, assetTime, assetDuration, overallTime, overallTotal))
+        setStatusToText(*text);
 }
 
 void SearchWindowController::playbackControlsUIHelperPlayheadChanged(PlaybackControlsUIHelper*,

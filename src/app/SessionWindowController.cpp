@@ -342,6 +342,8 @@ UInt64 SessionWindowController::handleEvent(const CEvent& event)
     if (event.getParameter(kSessionModifiedParameter, kEventParameterTypeUInt32, sizeof(modified),
                            &modified) != 0)
         modified = 0;
-    mWindow->setWindowModified(modified == 1);
+    // The session reports every change (an import, thousands a second): only a new state touches the window.
+    if (mWindow->isWindowModified() != (modified == 1))
+        mWindow->setWindowModified(modified == 1);
     return 0;
 }

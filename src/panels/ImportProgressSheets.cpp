@@ -115,6 +115,14 @@ void ImportProgressSheet::updateUIFromMediaAsset(CMediaAsset* asset, const CEven
     setCount(event);
 }
 
+void ImportProgressSheet::updateUIFromImporterProgress(const CEvent& event)
+{
+    if (auto* asset = static_cast<CMediaAsset*>(event.getObjectParameter(kImporterAssetParameter)))
+        updateUIFromMediaAsset(asset, event);
+    else
+        updateUIFromEvent(event);
+}
+
 void ImportProgressSheet::updateUIFromEvent(const CEvent& event)
 {
     auto* text = static_cast<const CString*>(event.getObjectParameter(kImporterTextParameter));

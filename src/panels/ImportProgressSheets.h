@@ -20,6 +20,8 @@ public:
     void updateUIFromMediaAsset(CMediaAsset* asset, const CEvent& event);
     // The importer's text alone (reading a folder): the other fields but the count are emptied.
     void updateUIFromEvent(const CEvent& event);
+    // The importer's progress event ('Imp5'): the asset it carries, or its text alone.
+    void updateUIFromImporterProgress(const CEvent& event);
     void importerDidPause();
     void importerDidResume();
 

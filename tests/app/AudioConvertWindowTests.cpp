@@ -1,11 +1,10 @@
-#include "SessionWindowTestSupport.h"
-
-#include "../jobs/importer/ImporterTestSupport.h"
+#include "AudioConvertWindowTestSupport.h"
 
 #include "app/AudioConvertWindowController.h"
 #include "app/AudioConvertWindowState.h"
 #include "framework/CFolderX.h"
 #include "jobs/importer/ImportRecords.h"
+#include "jobs/settings/CMediaAssetProcessSettings.h"
 #include "library/CMediaAssetLibrary.h"
 #include "panels/MediaAssetProcessSettingsViewController.h"
 #include "views/HYConstrainedViews.h"
@@ -34,47 +33,9 @@ std::string sFourCC(UInt32 code)
     return text;
 }
 
-class AudioConvertWindowTests : public SessionWindowTest
+class AudioConvertWindowTests : public convertwindowtest::AudioConvertWindowTest
 {
 protected:
-    // A new session holding the files imported from a folder of count short sounds.
-    std::unique_ptr<CAudioConvertSession> sessionWithAssets(int count)
-    {
-        auto session = std::make_unique<CAudioConvertSession>();
-        if (count == 0)
-            return session;
-        std::string folderPath = mFolder + "/audio";
-        std::filesystem::create_directories(folderPath);
-        for (int index = 1; index <= count; index++) {
-            char name[32];
-            std::snprintf(name, sizeof(name), "take %02d.wav", index);
-            importertest::makeAudioFile(folderPath + "/" + name, 1 + (index % 2));
-        }
-        sessiontest::CRecordingListener listener;
-        session->setListener(&listener);
-        CFolderX folder(CURLX(CString(folderPath), true, CURLX::kPathStylePOSIX));
-        TPtrArray<CFolderX*> folders;
-        folders.add(&folder);
-        session->addFolders(folders);
-        session->startImport();
-        EXPECT_TRUE(uitest::pumpUntil([&] { return listener.count(kImporterFinishedEventKind) > 0; }));
-        session->setListener(nullptr);
-        EXPECT_EQ(session->getMediaAssets().getCount(), UInt32(count));
-        return session;
-    }
-    std::unique_ptr<AudioConvertWindowController> makeWindow(std::unique_ptr<CAudioConvertSession> session,
-                                                             bool show = true)
-    {
-        ResultCode readError = 0;
-        auto controller = std::make_unique<AudioConvertWindowController>(std::move(session), &readError);
-        EXPECT_EQ(readError, 0u);
-        controller->setDelegate(&mDelegate);
-        if (show) {
-            controller->showWindow();
-            uitest::pumpFor(0.05);
-        }
-        return controller;
-    }
     // A session file as Python writes it: no libraries, default settings and the root entries given as a
     // Python dictionary's items.
     void writeSessionFileWith(const std::string& name, const std::string& entries)
@@ -87,8 +48,6 @@ protected:
     {
         return controller.splitView()->sizes().value(1);
     }
-
-    CRecordingDelegate mDelegate;
 };
 
 TEST_F(AudioConvertWindowTests, ANewSessionIsBuiltAsTheWindowShowsIt)
@@ -295,7 +254,7 @@ TEST_F(AudioConvertWindowTests, ClosingAModifiedSessionAsksOnlyWhenThePreference
     for (const SCase& test : cases) {
         SCOPED_TRACE(test.mName);
         CPreferences::set(kConvertDisplaySaveAlertPref, test.mDisplaySaveAlert);
-        mDelegate = CRecordingDelegate();
+        mDelegate = convertwindowtest::CConvertDelegate();
         auto controller = makeWindow(std::make_unique<CAudioConvertSession>());
         controller->session()->setModified(test.mModified);
         answerDialogs(2, std::nullopt);
@@ -327,6 +286,8 @@ TEST_F(AudioConvertWindowTests, MenuItemsFollowTheListAndTheSheet)
     EXPECT_FALSE(empty->validateMenuItem(metadataItem.get()));
     EXPECT_TRUE(controller->validateMenuItem(csvItem.get()));
     EXPECT_TRUE(controller->validateMenuItem(metadataItem.get()));
+    // The background analysis of the imported files marks the session modified as it stores its results.
+    controller->session()->setModified(false);
     EXPECT_FALSE(controller->validateMenuItem(saveItem.get()));
 
     // Nothing selected.
@@ -381,7 +342,10 @@ public:
 
 TEST_F(AudioConvertWindowTests, TabReachesEveryPartAndKeysReachTheControllerFirst)
 {
-    CKeyRecordingController controller(sessionWithAssets(1), nullptr);
+    // Into the sources' folders: Process can start, so Tab reaches it.
+    auto session = sessionWithAssets(1);
+    session->getProcessSettings().mDestFolderOption = CMediaAssetProcessSettings::kDestinationSameAsSource;
+    CKeyRecordingController controller(std::move(session), nullptr);
     controller.showWindow();
     uitest::pumpFor(0.05);
     SessionWindow* window = controller.sessionWindow();
