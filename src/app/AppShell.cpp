@@ -9,6 +9,7 @@
 #include "app/Termination.h"
 #include "framework/CRecentItemsRegistry.h"
 #include "jobs/session/CSession.h"
+#include "toolbox/CLogFile.h"
 #include "views/CPresenter.h"
 
 #include <QAction>
@@ -174,6 +175,8 @@ void AppShell::setInstanceServer(std::unique_ptr<platform::InstanceServer> serve
 
 bool AppShell::handlePendingActionsAtLaunch()
 {
+    // From here on, files and requests run as they arrive.
+    logMessage(CString("Launch complete."));
     if (!mFileActions->handleAllPendingActions())
         return false;
     // Batches whose files were all missing leave nothing open: the process would run without a window.

@@ -166,11 +166,12 @@ TEST_F(ApplicationProcessTests, FileArgumentsAreImportedAndTheSessionsEndQuitsCl
 
 TEST_F(ApplicationProcessTests, ASecondLaunchHandsItsFilesToTheFirstAndEnds)
 {
+    // Launched with nothing to do: it opens its window and stays. (Files that arrive while it launches
+    // would be its only work, and it would end with them.)
     QProcess* first = start({});
-    ASSERT_TRUE(waitForFile("runtime/Halcyra/Brindlewood.socket"));
-    std::string firstLog;
-    ASSERT_TRUE(waitForLog("Writing out app location as "));
-    firstLog = log();
+    ASSERT_TRUE(waitForLog("Launch complete."));
+    ASSERT_TRUE(std::filesystem::exists(pathOf("runtime/Halcyra/Brindlewood.socket")));
+    std::string firstLog = log();
 
     QProcess* second = start({"--action=4", "b.wav"});
     EXPECT_EQ(waitForExit(second, 60), 0) << second->readAllStandardError().toStdString();
@@ -179,7 +180,7 @@ TEST_F(ApplicationProcessTests, ASecondLaunchHandsItsFilesToTheFirstAndEnds)
     EXPECT_EQ(log().compare(0, firstLog.size(), firstLog), 0);
     EXPECT_NE(log().find("HYAppDelegate - performAction: Rapid Convert use stored settings"),
               std::string::npos);
-    EXPECT_EQ(first->state(), QProcess::Running);
+    EXPECT_FALSE(first->waitForFinished(500));
 
     // A command with a parameter, as a droplet sends it.
     QProcess* third = start({"--command=Rapid Convert Use Preset", "--parameter=No Such Preset", "a.wav"});
@@ -187,6 +188,11 @@ TEST_F(ApplicationProcessTests, ASecondLaunchHandsItsFilesToTheFirstAndEnds)
     expectConverted("a");
     EXPECT_NE(log().find("Finder CM Event"), std::string::npos);
     EXPECT_NE(log().find("HYAppDelegate - performAction: Rapid Convert use preset"), std::string::npos);
+
+    // A launch without files only brings the running one forward.
+    QProcess* plain = start({});
+    EXPECT_EQ(waitForExit(plain, 60), 0);
+    EXPECT_FALSE(first->waitForFinished(500));
 
     ::kill(pid_t(first->processId()), SIGTERM);
     EXPECT_EQ(waitForExit(first), 0) << log();
