@@ -384,13 +384,19 @@ bool AppMenus::performMenuItem(QAction* item)
     return false;
 }
 
-void AppMenus::openSession()
+void AppMenus::chooseFilesAndPerformAction(UInt64 mode, const QString& stem, UInt64 action)
 {
-    QFileDialog* panel = makeOpenPanel(nullptr, kShowFoldersAndSessionFiles, "openSession");
+    QFileDialog* panel = makeOpenPanel(nullptr, mode, stem);
     panel->setFileMode(QFileDialog::ExistingFiles);
     QStringList chosen = sRunOpenPanel(panel);
     if (!chosen.isEmpty() && mCommands.mPerformAction)
-        mCommands.mPerformAction(kFilesActionNone, sURLsOf(chosen));
+        mCommands.mPerformAction(action, sURLsOf(chosen));
+}
+
+void AppMenus::openSession()
+{
+    // Session files open; anything else chosen is left alone.
+    chooseFilesAndPerformAction(kShowFoldersAndSessionFiles, "openSession", kFilesActionNone);
 }
 
 void AppMenus::clearOpenRecentSessions()
@@ -422,11 +428,7 @@ void AppMenus::addOpenWithApplication()
 
 void AppMenus::databaseImportFoldersFiles()
 {
-    QFileDialog* panel = makeOpenPanel(nullptr, kShowAllFiles, "databaseImportFilesFolders");
-    panel->setFileMode(QFileDialog::ExistingFiles);
-    QStringList chosen = sRunOpenPanel(panel);
-    if (!chosen.isEmpty() && mCommands.mPerformAction)
-        mCommands.mPerformAction(kFilesActionImportToDatabase, sURLsOf(chosen));
+    chooseFilesAndPerformAction(kShowAllFiles, "databaseImportFilesFolders", kFilesActionImportToDatabase);
 }
 
 void AppMenus::databaseImportDatabase()

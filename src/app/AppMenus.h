@@ -89,6 +89,8 @@ public:
     bool performMenuItem(QAction* item);
 
 private:
+    // An open panel of the mode for several entries; what is chosen goes to the file action.
+    void chooseFilesAndPerformAction(UInt64 mode, const QString& stem, UInt64 action);
     QMenu* addMenu(QMenuBar* bar, const QString& titleKey);
     QAction* addItem(QMenu* menu, const char* action, const QString& titleKey, const QKeySequence& shortcut,
                      qint64 tag = 0);

@@ -304,6 +304,28 @@ TEST_F(MenusTests, TheOpenWithListTakesTheChosenProgram)
     EXPECT_EQ(COpenWithApplicationsRegistry::getNumOpenWithApplications(), before + 1);
 }
 
+TEST_F(MenusTests, TheDatabaseImportPanelTakesFoldersAsWellAsFiles)
+{
+    makeFolder("music");
+    makeFile("music/a.wav", "x");
+    makeFile("b.wav", "x");
+    // A folder chosen and confirmed is taken, not opened; so are files.
+    for (const std::vector<std::string>& chosen :
+         {std::vector<std::string>{"music"}, std::vector<std::string>{"b.wav"}}) {
+        CPresenter::setScriptedAnswerer([&](QDialog* dialog) {
+            auto* panel = qobject_cast<QFileDialog*>(dialog);
+            ASSERT_NE(panel, nullptr);
+            panel->setDirectory(QString::fromStdString(mFolder));
+            panel->selectFile(QString::fromStdString(pathOf(chosen.front())));
+            uitest::saveGrab(panel, "import-panel");
+            static_cast<QDialog*>(panel)->accept();
+        });
+        mMenus->databaseImportFoldersFiles();
+    }
+    EXPECT_EQ(mImports, (std::vector<std::vector<std::string>>{{"folder " + pathOf("music")},
+                                                               {"file " + pathOf("b.wav")}}));
+}
+
 TEST_F(MenusTests, FeedbackOnlyLogsItsLine)
 {
     CLogCapture log;
