@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QLayout>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSortFilterProxyModel>
@@ -257,11 +258,17 @@ QMenuBar* AppMenus::makeMenuBar(QWidget* window)
 
 void AppMenus::installMenuBar(SessionWindowController* controller)
 {
-    QWidget* window = controller->sessionWindow();
+    installMenuBar(controller->sessionWindow());
+}
+
+void AppMenus::installMenuBar(QWidget* window)
+{
     if (window->findChild<QMenuBar*>("sessionWindowMenuBar", Qt::FindDirectChildrenOnly) != nullptr)
         return;
     QMenuBar* bar = makeMenuBar(window);
-    if (window->layout() != nullptr)
+    if (auto* mainWindow = qobject_cast<QMainWindow*>(window))
+        mainWindow->setMenuBar(bar);
+    else if (window->layout() != nullptr)
         window->layout()->setMenuBar(bar);
 }
 

@@ -96,6 +96,7 @@ SessionWindows::SListeners AppShell::sessionWindowListeners(const std::unique_pt
     listeners.mWindowAdded = [&menus](SessionWindowController* controller) {
         menus->installMenuBar(controller);
     };
+    listeners.mPlainWindowAdded = [&menus](QWidget* window) { menus->installMenuBar(window); };
     listeners.mWindowClosed = [&termination](SessionWindowController*) {
         termination->sessionWindowControllerClosed();
     };

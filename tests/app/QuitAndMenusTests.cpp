@@ -326,6 +326,18 @@ TEST_F(MenusTests, TheDatabaseImportPanelTakesFoldersAsWellAsFiles)
                                                                {"file " + pathOf("b.wav")}}));
 }
 
+TEST_F(MenusTests, TheWindowStandingInForTheSearchWindowHasTheMenusToo)
+{
+    QWidget* window = mWindows->createSearchWindowControllerWithFileOrNil(QString());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(mWindows->plainWindows().size(), 1u);
+    EXPECT_NE(sMenu(window, "fileMenuTitle"), nullptr);
+    EXPECT_NE(sItem(window, "openSession"), nullptr);
+    // It is no session window: the session's commands stay off.
+    AppMenus::menuNeedsUpdate(sMenu(window, "fileMenuTitle"), nullptr);
+    EXPECT_FALSE(sItem(window, "saveSession")->isEnabled());
+}
+
 TEST_F(MenusTests, FeedbackOnlyLogsItsLine)
 {
     CLogCapture log;
