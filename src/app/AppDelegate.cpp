@@ -241,6 +241,10 @@ bool BRAppDelegate::applicationOpenUntitledFile()
 
 void BRAppDelegate::createSearchWindow(const QString& sessionPath)
 {
+    if (getLaunchSeams().mOpenSearchWindow) {
+        getLaunchSeams().mOpenSearchWindow(sessionPath);
+        return;
+    }
     QWidget* window = getLaunchSeams().mMakeSearchWindow ? getLaunchSeams().mMakeSearchWindow(sessionPath)
                                                          : SearchWindowLaunch::makeSearchWindow(sessionPath);
     if (window == nullptr)

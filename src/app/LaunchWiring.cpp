@@ -78,8 +78,12 @@ void installLaunchWiring()
     seams.mMakeSearchWindow = &SearchWindowLaunch::makeSearchWindow;
     seams.mMakeDatabaseUIController = []() { DatabaseUIController::sharedDatabaseUIController(); };
     seams.mMakeColorWindow = [](CColorRegistry& registry, QMenuBar* menuBar, const QString&) {
-        // Lives as long as the application.
-        new ColorWindowController(registry, sMenuItemTitled(menuBar, "<COLORWINDOW>"), qApp);
+        // Lives as long as the application's loop: gone before the application object, whose destruction
+        // its windows would otherwise meet half done.
+        auto* controller =
+            new ColorWindowController(registry, sMenuItemTitled(menuBar, "<COLORWINDOW>"), qApp);
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, controller,
+                         [controller]() { delete controller; });
     };
     PreferencesWindowController::setUpdateNotices(
         {&MediaAssetAudioWaveformViewController::preferencesWereUpdated,
