@@ -53,11 +53,6 @@ constexpr Float64 kSplashMinimumDisplayTime = 3.0;
 // The event the recent-items list sends when it changed.
 constexpr OSType kRecentItemsChangedEventKind = 'RIGU';
 
-CString sCString(const QString& text)
-{
-    return CString(text.toUtf8().toStdString());
-}
-
 // An item image among the resources; none when the resource is missing.
 std::optional<CImageX> sResourceImage(const char* name)
 {

@@ -35,6 +35,19 @@ public:
         return nullptr;
     }
 
+    SearchWindowController* release(const QWidget* window)
+    {
+        auto found = std::find_if(mControllers.begin(), mControllers.end(), [window](const auto& controller) {
+            return controller->sessionWindow() == window;
+        });
+        if (found == mControllers.end())
+            return nullptr;
+        SearchWindowController* released = found->release();
+        mControllers.erase(found);
+        released->setDelegate(nullptr);
+        return released;
+    }
+
     // Answers whether the window was one of the controllers', which is then gone with it.
     bool discard(const QWidget* window)
     {
@@ -103,4 +116,9 @@ void SearchWindowLaunch::discardWindow(QWidget* window)
 SearchWindowController* SearchWindowLaunch::controllerOfWindow(const QWidget* window)
 {
     return sOwner().controllerOfWindow(window);
+}
+
+SearchWindowController* SearchWindowLaunch::releaseController(const QWidget* window)
+{
+    return sOwner().release(window);
 }

@@ -17,5 +17,8 @@ QWidget* makeSearchWindow(const QString& sessionPath);
 void discardWindow(QWidget* window);
 // The controller of a window made here; null for any other widget.
 SearchWindowController* controllerOfWindow(const QWidget* window);
+// Hands the controller of a window made here to the caller, who then owns it (and becomes its delegate);
+// null for any other widget.
+SearchWindowController* releaseController(const QWidget* window);
 
 } // namespace SearchWindowLaunch

@@ -1,7 +1,8 @@
 #include "app/SessionWindows.h"
 
 #include "app/AppDelegate.h"
-#include "app/FirstWindowStandIn.h"
+#include "app/SearchWindowController.h"
+#include "app/SearchWindowLaunch.h"
 #include "framework/CFileX.h"
 #include "framework/CURLX.h"
 #include "jobs/session/CAudioConvertSession.h"
@@ -72,10 +73,16 @@ QWidget* SessionWindows::createSearchWindowControllerWithFileOrNil(const QString
 {
     const SLaunchSeams& seams = getLaunchSeams();
     QWidget* window = seams.mMakeSearchWindow ? seams.mMakeSearchWindow(sessionPath)
-                                              : FirstWindowStandIn::make(sessionPath);
+                                              : SearchWindowLaunch::makeSearchWindow(sessionPath);
     mExitUponCompletionOfRapidConvert = false;
     if (window == nullptr)
         return nullptr;
+    // A window the launch made is listed here from now on: this list owns its controller and is told of
+    // its close, so that it goes once, with the other session windows.
+    if (SearchWindowController* released = SearchWindowLaunch::releaseController(window)) {
+        addSessionWindowController(released);
+        return window;
+    }
     if (SessionWindowController* controller = controllerOfWindow(window)) {
         addSessionWindowController(controller);
         return window;
@@ -232,6 +239,18 @@ void SessionWindows::searchWindowControllerReceivedURLs(const QList<QUrl>& urls)
 {
     if (mListeners.mReceivedURLs)
         mListeners.mReceivedURLs(1, urls, nullptr);
+}
+
+void SessionWindows::searchWindowControllerReceivedURLs(SearchWindowController*, const QList<QUrl>& urls)
+{
+    searchWindowControllerReceivedURLs(urls);
+}
+
+// No waveform editor is installed on this system: the assets stay with the window.
+bool SessionWindows::searchWindowControllerOpenMediaAssetsInWaveformEditor(SearchWindowController*,
+                                                                           const CMediaAssetArray&)
+{
+    return false;
 }
 
 AudioRapidConvertWindowController* SessionWindows::newAudioRapidConvertWindowController()

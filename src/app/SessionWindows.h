@@ -9,6 +9,7 @@
 
 #include "app/AudioConvertWindowController.h"
 #include "app/AudioRapidConvertWindowController.h"
+#include "app/SearchWindowCommandRules.h"
 #include "app/SessionWindowController.h"
 
 #include <QObject>
@@ -22,6 +23,7 @@ class CFileX;
 class SessionWindows : public QObject,
                        public SessionWindowControllerDelegate,
                        public AudioConvertWindowControllerDelegate,
+                       public SearchWindowControllerDelegate,
                        public AudioRapidConvertWindowControllerDelegate
 {
 public:
@@ -55,7 +57,7 @@ public:
     void addSessionWindowController(SessionWindowController* controller);
 
     // Open windows in the order they were opened; session controllers and plain windows (a window without a
-    // session controller, such as the stand-in first window) apart.
+    // session controller) apart.
     const std::vector<SessionWindowController*>& sessionWindowControllers() const { return mControllers; }
     const std::vector<QPointer<QWidget>>& plainWindows() const { return mPlainWindows; }
     bool haveASearchWindowController() const;
@@ -90,6 +92,10 @@ public:
                                                                      const CMediaAssetArray& assets) override;
     // A search window's drop: imported into the database.
     void searchWindowControllerReceivedURLs(const QList<QUrl>& urls);
+    // SearchWindowControllerDelegate.
+    void searchWindowControllerReceivedURLs(SearchWindowController* controller, const QList<QUrl>& urls) override;
+    bool searchWindowControllerOpenMediaAssetsInWaveformEditor(SearchWindowController* controller,
+                                                               const CMediaAssetArray& assets) override;
     // AudioRapidConvertWindowControllerDelegate.
     void audioRapidConvertWindowControllerFinished(AudioRapidConvertWindowController* controller) override;
 
