@@ -1,0 +1,116 @@
+// The droplet's program: it is copied into every droplet bundle as Contents/MacOS/Droplet and started,
+// by the launcher beside the bundle, with the files and folders dropped on it. It hands them to the
+// application, together with the process settings the droplet carries (Contents/Resources/data.plist),
+// as a rapid convert with given settings, starting the application when none runs. It has no window of
+// its own: what goes wrong is said on standard error and, where there is a display, in an alert.
+#include "framework/CDictionaryX.h"
+#include "platform/ApplicationBundle.h"
+#include "platform/SingleInstance.h"
+#include "views/CStringsTable.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+// The command of a rapid convert with the settings given as parameter data.
+const char* const kRapidConvertWithSettingsCommand = "Rapid Convert Use Settings";
+const char* const kApplicationProgram = "brindlewood";
+
+QString sText(const char* key)
+{
+    return CStringsTable::getString("DropletAppDelegate", QString::fromLatin1(key));
+}
+
+// Says what went wrong: on standard error always, in an alert when there is a display to show one on.
+int sReport(int argc, char** argv, const QString& message, int status)
+{
+    std::fprintf(stderr, "Droplet: %s\n", message.toLocal8Bit().constData());
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (((x11 != nullptr) && (*x11 != 0)) || ((wayland != nullptr) && (*wayland != 0))) {
+        QApplication application(argc, argv);
+        QMessageBox::warning(nullptr, QString(), message);
+    }
+    return status;
+}
+
+// The application's program: the first executable of that name in the search path.
+std::string sApplicationPath()
+{
+    const char* path = std::getenv("PATH");
+    std::string folders = (path != nullptr) ? path : "/usr/local/bin:/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= folders.size()) {
+        size_t end = folders.find(':', start);
+        if (end == std::string::npos)
+            end = folders.size();
+        std::string folder = folders.substr(start, end - start);
+        if (!folder.empty()) {
+            std::string candidate = folder + "/" + kApplicationProgram;
+            if (::access(candidate.c_str(), X_OK) == 0)
+                return candidate;
+        }
+        start = end + 1;
+    }
+    return std::string();
+}
+
+std::string sWorkingFolder()
+{
+    std::vector<char> buffer(4096);
+    while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+        if (errno != ERANGE)
+            return std::string();
+        buffer.resize(buffer.size() * 2);
+    }
+    return buffer.data();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The bundle's own resources: its texts and the settings it carries.
+    std::string executableFolder = platform::getExecutableFolderPath();
+    std::string resources = executableFolder + "/../Resources";
+    platform::setResourceFolderPath(resources);
+
+    platform::SInstanceRequest request;
+    request.mKind = platform::EInstanceRequestKind::kCommand;
+    request.mCommand = kRapidConvertWithSettingsCommand;
+    std::string workingFolder = sWorkingFolder();
+    for (int i = 1; i < argc; i++)
+        request.mURLs.push_back(platform::fileURLTextForArgument(argv[i], workingFolder));
+    if (request.mURLs.empty())
+        return sReport(argc, argv, sText("noFilesMessage"), 0);
+
+    std::string dataPath = resources + "/data.plist";
+    std::ifstream stream(dataPath, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+    CDictionaryX data(CData(bytes.data(), UInt32(bytes.size())));
+    if (data.getValueType(CString("settings")) != kDictionaryValueTypeDictionary)
+        return sReport(argc, argv, sText("noSettingsMessage").arg(QString::fromStdString(dataPath)), 1);
+    CData settings = data.getDictionary(CString("settings")).getPropertyListData(0);
+    request.mParameterData =
+        std::string(static_cast<const char*>(settings.getBytePtr()), size_t(settings.getLength()));
+
+    std::string application = sApplicationPath();
+    if (application.empty())
+        return sReport(argc, argv, sText("applicationNotStartedMessage").arg(kApplicationProgram), 1);
+    std::string error;
+    if (!platform::handOverOrStartInstance(request, application, &error))
+        return sReport(argc, argv, sText("applicationNotReachedMessage").arg(QString::fromStdString(error)),
+                       1);
+    return 0;
+}
