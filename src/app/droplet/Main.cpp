@@ -105,10 +105,18 @@ int main(int argc, char** argv)
     request.mParameterData =
         std::string(static_cast<const char*>(settings.getBytePtr()), size_t(settings.getLength()));
 
+    // A running application takes the files as they are; only starting one needs its program.
     std::string application = sApplicationPath();
-    if (application.empty())
-        return sReport(argc, argv, sText("applicationNotStartedMessage").arg(kApplicationProgram), 1);
     std::string error;
+    if (application.empty()) {
+        platform::EHandOverResult handedOver = platform::handOverToRunningInstance(request, &error);
+        if (handedOver == platform::EHandOverResult::kHandedOver)
+            return 0;
+        QString reason = (handedOver == platform::EHandOverResult::kFailed)
+                             ? sText("applicationNotReachedMessage").arg(QString::fromStdString(error))
+                             : sText("applicationNotStartedMessage").arg(kApplicationProgram);
+        return sReport(argc, argv, reason, 1);
+    }
     if (!platform::handOverOrStartInstance(request, application, &error))
         return sReport(argc, argv, sText("applicationNotReachedMessage").arg(QString::fromStdString(error)),
                        1);
