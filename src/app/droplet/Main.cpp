@@ -5,6 +5,7 @@
 // its own: what goes wrong is said on standard error and, where there is a display, in an alert.
 #include "framework/CDictionaryX.h"
 #include "platform/ApplicationBundle.h"
+#include "platform/RunningPrograms.h"
 #include "platform/SingleInstance.h"
 #include "views/CStringsTable.h"
 
@@ -43,27 +44,6 @@ int sReport(int argc, char** argv, const QString& message, int status)
         QMessageBox::warning(nullptr, QString(), message);
     }
     return status;
-}
-
-// The application's program: the first executable of that name in the search path.
-std::string sApplicationPath()
-{
-    const char* path = std::getenv("PATH");
-    std::string folders = (path != nullptr) ? path : "/usr/local/bin:/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= folders.size()) {
-        size_t end = folders.find(':', start);
-        if (end == std::string::npos)
-            end = folders.size();
-        std::string folder = folders.substr(start, end - start);
-        if (!folder.empty()) {
-            std::string candidate = folder + "/" + kApplicationProgram;
-            if (::access(candidate.c_str(), X_OK) == 0)
-                return candidate;
-        }
-        start = end + 1;
-    }
-    return std::string();
 }
 
 std::string sWorkingFolder()
@@ -106,7 +86,7 @@ int main(int argc, char** argv)
         std::string(static_cast<const char*>(settings.getBytePtr()), size_t(settings.getLength()));
 
     // A running application takes the files as they are; only starting one needs its program.
-    std::string application = sApplicationPath();
+    std::string application = platform::findProgram(kApplicationProgram);
     std::string error;
     if (application.empty()) {
         platform::EHandOverResult handedOver = platform::handOverToRunningInstance(request, &error);
