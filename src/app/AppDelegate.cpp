@@ -238,6 +238,10 @@ bool BRAppDelegate::applicationOpenUntitledFile()
 
 void BRAppDelegate::createSearchWindow(const QString& sessionPath)
 {
+    if (getLaunchSeams().mOpenSearchWindow) {
+        getLaunchSeams().mOpenSearchWindow(sessionPath);
+        return;
+    }
     QWidget* window = getLaunchSeams().mMakeSearchWindow ? getLaunchSeams().mMakeSearchWindow(sessionPath)
                                                          : FirstWindowStandIn::make(sessionPath);
     if (window == nullptr)

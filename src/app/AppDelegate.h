@@ -40,6 +40,9 @@ struct SLaunchSeams
     // A new search window over the database (a session file's, when given a path). Default: a plain
     // stand-in window that lists the database's libraries.
     std::function<QWidget*(const QString& sessionPath)> mMakeSearchWindow;
+    // Opens a search window through the application's list of session windows (a session file's, when
+    // given a path). Default: the delegate opens mMakeSearchWindow's window itself.
+    std::function<void(const QString& sessionPath)> mOpenSearchWindow;
     // Runs the file actions that arrived during launch; answers whether it ran any. Default: none ran.
     std::function<bool()> mHandlePendingActions;
     // The shared database interface controller, made once the database has been read. Default: none.

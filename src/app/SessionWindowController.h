@@ -22,6 +22,7 @@
 #include <memory>
 
 class QFileDialog;
+class QMenu;
 class SessionWindowController;
 
 class SessionWindowControllerDelegate
@@ -99,6 +100,8 @@ public:
     virtual bool isActionEnabled(const QString& action, QAction* item);
     // Enables or disables the item as isActionEnabled says; false for an item without an action.
     bool validateMenuItem(QAction* item) override;
+    // Fills a menu of the application's that is the window's own (emptied before; its item has the tag).
+    virtual void updateMenu(QMenu* menu, qint64 superMenuItemTag) { (void)menu, (void)superMenuItemTag; }
 
     // Actions.
     void closeWindow();

@@ -1,7 +1,11 @@
 // The process entry: the log first, then the interface's loop, on which the delegate runs the launch.
 #include "app/AppDelegate.h"
+#include "app/AppShell.h"
+#include "app/FileActions.h"
 #include "app/LaunchWiring.h"
 #include "framework/CHYApplication.h"
+#include "platform/SingleInstance.h"
+#include "toolbox/CLogFile.h"
 #include "views/CStringsTable.h"
 
 #include <QAction>
@@ -9,6 +13,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
+
+#include <cstdio>
+#include <filesystem>
 
 namespace {
 
@@ -28,35 +35,95 @@ QMenuBar* sMakeMainMenu()
     applicationMenu->addSeparator();
     QAction* quit = applicationMenu->addAction(CStringsTable::getString(table, "quitMenuItemTitle"));
     quit->setShortcut(QKeySequence::Quit);
-    QObject::connect(quit, &QAction::triggered, qApp, &QApplication::closeAllWindows);
+    // The application's quit walk takes it over.
+    quit->setObjectName("quit");
     QMenu* windowMenu = menuBar->addMenu(CStringsTable::getString(table, "windowMenuTitle"));
     windowMenu->addAction("<COLORWINDOW>");
     windowMenu->addAction("<LOGWINDOW>");
     return menuBar;
 }
 
+// The modifier flags of opened files from the keys held now: Alt stands for the option key and Ctrl for
+// the command key. Only X11 tells; elsewhere none are seen.
+uint64_t sModifierFlags()
+{
+    Qt::KeyboardModifiers modifiers = QGuiApplication::queryKeyboardModifiers();
+    uint64_t flags = 0;
+    if (modifiers & Qt::AltModifier)
+        flags |= platform::kOptionKeyModifierFlag;
+    if (modifiers & Qt::ControlModifier)
+        flags |= platform::kCommandKeyModifierFlag;
+    return flags;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    CHYApplication::startLog();
     QApplication application(argc, argv);
+
+    // What this launch was asked to do; Qt has taken its own options from the arguments.
+    QStringList qtArguments = QApplication::arguments();
+    std::vector<std::string> arguments;
+    for (qsizetype index = 1; index < qtArguments.size(); index++)
+        arguments.push_back(qtArguments[index].toStdString());
+    std::error_code error;
+    platform::SCommandLineResult commandLine = platform::parseInstanceCommandLine(
+        arguments, std::filesystem::current_path(error).string(), sModifierFlags());
+    if (!commandLine.mRequest) {
+        std::fprintf(stderr, "brindlewood: %s\n", commandLine.mError.c_str());
+        return 2;
+    }
+
+    // A running instance takes the batch, and this launch ends before it touches the log or the database.
+    std::unique_ptr<platform::InstanceServer> server;
+    std::string serverError;
+    AppShell* shell = nullptr;
+    {
+        platform::InstanceLock lock;
+        std::string handOverError;
+        switch (platform::handOverToRunningInstance(*commandLine.mRequest, &handOverError)) {
+        case platform::EHandOverResult::kHandedOver:
+            return 0;
+        case platform::EHandOverResult::kFailed:
+            std::fprintf(stderr, "brindlewood: %s\n", handOverError.c_str());
+            return 1;
+        case platform::EHandOverResult::kNoInstance:
+            break;
+        }
+        server = platform::InstanceServer::listen(
+            [&shell](const platform::SInstanceRequest& request) {
+                if (shell != nullptr)
+                    shell->fileActions().requestArrived(request);
+            },
+            [](const std::string& reason) {
+                LogWarning(CString("Refused a request from another launch: ") + CString(reason),
+                           CString("receiving a request"));
+            },
+            &serverError);
+    }
+
+    CHYApplication::startLog();
+    if (server == nullptr)
+        LogWarning(CString("Every launch runs on its own: ") + CString(serverError),
+                   CString("listening for later launches"));
 
     installLaunchWiring();
     QMenuBar* mainMenu = sMakeMainMenu();
     BRAppDelegate delegate(mainMenu);
-    // The licence, splash and question windows close during launch, before the first window is open:
-    // their closing must not end the program.
-    application.setQuitOnLastWindowClosed(false);
+    AppShell appShell(&delegate, mainMenu);
+    shell = &appShell;
+    appShell.install();
+    appShell.setInstanceServer(std::move(server));
+    // Launch holds it until it is complete.
+    appShell.fileActions().requestArrived(*commandLine.mRequest);
     QTimer::singleShot(0, &delegate, [&]() {
-        if (!delegate.applicationDidFinishLaunching()) {
+        if (!delegate.applicationDidFinishLaunching())
             // Declined licence: the program ends with status 0 before any window opens.
             application.exit(0);
-            return;
-        }
-        application.setQuitOnLastWindowClosed(true);
     });
     int result = application.exec();
+    shell = nullptr;
     delete mainMenu;
     return result;
 }

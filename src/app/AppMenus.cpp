@@ -1,0 +1,455 @@
+#include "app/AppMenus.h"
+
+#include "app/AudioConvertWindowController.h"
+#include "app/FileActions.h"
+#include "app/SessionWindows.h"
+#include "framework/CFolderX.h"
+#include "framework/CRecentItemsRegistry.h"
+#include "framework/CURLX.h"
+#include "jobs/session/CAudioConvertSession.h"
+#include "jobs/session/CSearchSession.h"
+#include "jobs/session/CSession.h"
+#include "library/CDatabase.h"
+#include "library/COpenWithApplicationsRegistry.h"
+#include "toolbox/CLogFile.h"
+#include "views/CPresenter.h"
+#include "views/CStringsTable.h"
+#include "views/MenuAdditions.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSortFilterProxyModel>
+
+namespace {
+
+// The action names of the items.
+constexpr const char* kOpenRecentMenu = "openRecentSessionsMenu";
+constexpr const char* kOpenRecentItem = "openRecentSession";
+constexpr const char* kClearOpenRecent = "clearOpenRecentSessions";
+constexpr const char* kDatabaseImportMetadata = "databaseImportMetadata";
+constexpr const char* kDatabaseExportDatabase = "databaseExportDatabase";
+// A window item standing for the main menu's item of the same position (the log and colour windows).
+constexpr const char* kMainMenuWindowItem = "mainMenuWindowItem";
+constexpr const char* kMainMenuItemIndex = "mainMenuItemIndex";
+
+CString sCString(const QString& text)
+{
+    return CString(text.toUtf8().toStdString());
+}
+
+QString sQString(const CString& text)
+{
+    return QString::fromStdString(text.getUTF8String());
+}
+
+// Hides what the open panel's mode does not offer. Folders always show, so that the user can go into them.
+class COpenPanelFilter : public QSortFilterProxyModel
+{
+public:
+    COpenPanelFilter(UInt64 mode, QObject* parent) : QSortFilterProxyModel(parent), mMode(mode) {}
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex& parent) const override
+    {
+        auto* model = qobject_cast<QFileSystemModel*>(sourceModel());
+        if (model == nullptr)
+            return true;
+        return AppMenus::shouldEnableURL(mMode, model->filePath(model->index(row, 0, parent)));
+    }
+
+private:
+    UInt64 mMode;
+};
+
+// Qt's open dialog takes either files or folders; the database import takes both: a folder chosen and
+// confirmed is taken as it is instead of being opened.
+class CFilesAndFoldersPanel : public QFileDialog
+{
+public:
+    using QFileDialog::QFileDialog;
+
+    void accept() override
+    {
+        QStringList chosen = selectedFiles();
+        bool allExist = !chosen.isEmpty();
+        for (const QString& path : chosen)
+            allExist = allExist && QFileInfo::exists(path);
+        // A single folder that is the one shown is opened further, as usual.
+        if (allExist && !((chosen.size() == 1) &&
+                          (QFileInfo(chosen.first()).absoluteFilePath() == directory().absolutePath()))) {
+            QDialog::accept();
+            return;
+        }
+        QFileDialog::accept();
+    }
+};
+
+std::vector<CURLX> sURLsOf(const QStringList& paths)
+{
+    std::vector<CURLX> urls;
+    for (const QString& path : paths)
+        urls.emplace_back(sCString(path), QFileInfo(path).isDir(), CURLX::kPathStylePOSIX);
+    return urls;
+}
+
+QStringList sRunOpenPanel(QFileDialog* panel)
+{
+    QStringList chosen;
+    if (CPresenter::runModal(panel) == QDialog::Accepted)
+        chosen = panel->selectedFiles();
+    delete panel;
+    return chosen;
+}
+
+} // namespace
+
+AppMenus::AppMenus(SessionWindows& windows, SCommands commands, QObject* parent)
+    : QObject(parent), mWindows(windows), mCommands(std::move(commands))
+{
+}
+
+bool AppMenus::shouldEnableURL(UInt64 mode, const QString& path)
+{
+    QFileInfo info(path);
+    if ((mode == kShowAllFiles) || info.isDir())
+        return true;
+    if (mode == kShowFoldersAndSessionFiles) {
+        CString extension = sCString(info.suffix());
+        return CSearchSession::isSessionFileExtension(extension) ||
+               CAudioConvertSession::isSessionFileExtension(extension);
+    }
+    // On Linux an application is an executable file.
+    return info.isFile() && info.isExecutable();
+}
+
+QFileDialog* AppMenus::makeOpenPanel(QWidget* parent, UInt64 mode, const QString& stem)
+{
+    QFileDialog* panel =
+        (mode == kShowAllFiles) ? new CFilesAndFoldersPanel(parent) : new QFileDialog(parent);
+    panel->setOption(QFileDialog::DontUseNativeDialog, true);
+    panel->setAcceptMode(QFileDialog::AcceptOpen);
+    panel->setObjectName(stem + "Panel");
+    panel->setWindowTitle(CStringsTable::getString(kDelegateStringsTable, stem + "Title"));
+    panel->setLabelText(QFileDialog::Accept,
+                        CStringsTable::getString(kDelegateStringsTable, stem + "Prompt"));
+    panel->setProxyModel(new COpenPanelFilter(mode, panel));
+    return panel;
+}
+
+QMenu* AppMenus::addMenu(QMenuBar* bar, const QString& titleKey)
+{
+    QMenu* menu = bar->addMenu(CStringsTable::getString(kStringsTable, titleKey));
+    menu->setObjectName(titleKey);
+    connect(menu, &QMenu::aboutToShow, this,
+            [this, menu]() { menuNeedsUpdate(menu, activeControllerFor(menu)); });
+    // Closed, the items take their shortcuts again: each is checked when it fires.
+    connect(menu, &QMenu::aboutToHide, menu, [menu]() {
+        for (QAction* item : menu->actions())
+            if (!item->shortcut().isEmpty())
+                item->setEnabled(true);
+    });
+    return menu;
+}
+
+QAction* AppMenus::addItem(QMenu* menu, const char* action, const QString& titleKey,
+                           const QKeySequence& shortcut, qint64 tag)
+{
+    QAction* item = menu->addAction(CStringsTable::getString(kStringsTable, titleKey));
+    item->setObjectName(action);
+    item->setShortcut(shortcut);
+    MenuAdditions::setTag(item, tag);
+    connect(item, &QAction::triggered, this, [this, item]() { performMenuItem(item); });
+    return item;
+}
+
+QMenuBar* AppMenus::makeMenuBar(QWidget* window)
+{
+    auto* bar = new QMenuBar(window);
+    bar->setObjectName("sessionWindowMenuBar");
+
+    QMenu* application = addMenu(bar, "applicationMenuTitle");
+    addItem(application, "showAboutWindow", "aboutMenuItemTitle", QKeySequence());
+    addItem(application, "showPreferencesWindow", "preferencesMenuItemTitle", QKeySequence::Preferences);
+    QAction* install = addItem(application, "installFinderContextualMenuPlugin",
+                               "installFinderContextualMenuPluginMenuItemTitle", QKeySequence());
+    // Hidden as launch hides the main menu's: nothing is installed on this system.
+    install->setVisible(false);
+    application->addSeparator();
+    addItem(application, "quit", "quitMenuItemTitle", QKeySequence::Quit);
+
+    QMenu* file = addMenu(bar, "fileMenuTitle");
+    addItem(file, "createNewSearchSession", "newSearchSessionMenuItemTitle", QKeySequence::New);
+    addItem(file, "createNewAudioConvertSession", "newConvertSessionMenuItemTitle",
+            QKeySequence("Ctrl+Shift+N"));
+    addItem(file, "openSession", "openSessionMenuItemTitle", QKeySequence::Open);
+    QMenu* recent = file->addMenu(CStringsTable::getString(kStringsTable, "openRecentMenuTitle"));
+    recent->setObjectName(kOpenRecentMenu);
+    connect(recent, &QMenu::aboutToShow, this, [this, recent]() { updateOpenRecentSessionsMenu(recent); });
+    updateOpenRecentSessionsMenu(recent);
+    file->addSeparator();
+    addItem(file, SessionWindowController::kCloseWindowAction, "closeMenuItemTitle", QKeySequence::Close,
+            kSessionWindowTag);
+    addItem(file, SessionWindowController::kSaveSessionAction, "saveMenuItemTitle", QKeySequence::Save,
+            kSessionWindowTag);
+    addItem(file, SessionWindowController::kSaveSessionAsAction, "saveAsMenuItemTitle", QKeySequence::SaveAs,
+            kSessionWindowTag);
+    file->addSeparator();
+    addItem(file, "addOpenWithApplication", "addOpenWithApplicationMenuItemTitle", QKeySequence());
+
+    QMenu* session = addMenu(bar, "sessionMenuTitle");
+    addItem(session, AudioConvertWindowController::kImportFilesFoldersAction,
+            "importFilesFoldersMenuItemTitle", QKeySequence("Ctrl+I"), kSessionWindowTag);
+    addItem(session, AudioConvertWindowController::kImportMetadataAction, "importMetadataMenuItemTitle",
+            QKeySequence(), kSessionWindowTag);
+    addItem(session, AudioConvertWindowController::kRemoveAssetsFromSessionAction,
+            "removeAssetsFromSessionMenuItemTitle", QKeySequence(), kSessionWindowTag);
+    addItem(session, AudioConvertWindowController::kRevealInFinderAction, "revealInFinderMenuItemTitle",
+            QKeySequence("Ctrl+R"), kSessionWindowTag);
+    addItem(session, AudioConvertWindowController::kExportAssetListAsCSVAction,
+            "exportAssetListAsCSVMenuItemTitle", QKeySequence(), kSessionWindowTag);
+
+    QMenu* database = addMenu(bar, "databaseMenuTitle");
+    addItem(database, "databaseImportFoldersFiles", "databaseImportFoldersFilesMenuItemTitle",
+            QKeySequence("Ctrl+Shift+I"));
+    addItem(database, "databaseImportDatabase", "databaseImportDatabaseMenuItemTitle", QKeySequence());
+    addItem(database, kDatabaseImportMetadata, "databaseImportMetadataMenuItemTitle", QKeySequence());
+    addItem(database, "databaseImportITunesLibrary", "databaseImportITunesLibraryMenuItemTitle",
+            QKeySequence());
+    database->addSeparator();
+    addItem(database, kDatabaseExportDatabase, "databaseExportDatabaseMenuItemTitle", QKeySequence());
+
+    QMenu* windowMenu = addMenu(bar, "windowMenuTitle");
+    // The log and colour windows' items, standing for the main menu's, which their controllers keep.
+    if (!mCommands.mMainMenu.isNull())
+        for (QAction* mainMenuAction : mCommands.mMainMenu->actions())
+            if ((mainMenuAction->menu() != nullptr) &&
+                (mainMenuAction->menu() != mCommands.mMainMenu->actions().first()->menu())) {
+                const QList<QAction*> items = mainMenuAction->menu()->actions();
+                for (qsizetype index = 0; index < items.size(); index++) {
+                    QAction* item = windowMenu->addAction(items[index]->text());
+                    item->setObjectName(kMainMenuWindowItem);
+                    item->setProperty(kMainMenuItemIndex, QVariant::fromValue(qint64(index)));
+                    item->setVisible(items[index]->isVisible());
+                    QPointer<QAction> source = items[index];
+                    connect(item, &QAction::triggered, this, [source]() {
+                        if (!source.isNull())
+                            source->trigger();
+                    });
+                }
+                break;
+            }
+
+    QMenu* help = addMenu(bar, "helpMenuTitle");
+    // No pages of the maker exist to open: the page commands are hidden.
+    for (auto [action, key] : {std::pair{"goToHelpCenter", "helpCenterMenuItemTitle"},
+                               std::pair{"goToHalcyraOnline", "halcyraOnlineMenuItemTitle"},
+                               std::pair{"viewUsersGuide", "usersGuideMenuItemTitle"},
+                               std::pair{"viewWhatsNew", "whatsNewMenuItemTitle"}})
+        addItem(help, action, key, QKeySequence())->setVisible(false);
+    addItem(help, "sendFeedbackToHalcyra", "sendFeedbackMenuItemTitle", QKeySequence());
+    return bar;
+}
+
+void AppMenus::installMenuBar(SessionWindowController* controller)
+{
+    QWidget* window = controller->sessionWindow();
+    if (window->findChild<QMenuBar*>("sessionWindowMenuBar", Qt::FindDirectChildrenOnly) != nullptr)
+        return;
+    QMenuBar* bar = makeMenuBar(window);
+    if (window->layout() != nullptr)
+        window->layout()->setMenuBar(bar);
+}
+
+SessionWindowController* AppMenus::activeControllerFor(QMenu* menu) const
+{
+    // A window's own menu bar answers to that window, which is the one in front while it is used.
+    QMenu* top = MenuAdditions::topmostMenu(menu);
+    for (QObject* object : top->menuAction()->associatedObjects())
+        if (auto* bar = qobject_cast<QMenuBar*>(object))
+            if (SessionWindowController* controller = SessionWindows::controllerOfWindow(bar->window()))
+                return controller;
+    return mWindows.activeSessionWindowController();
+}
+
+bool AppMenus::validateMenuItem(QAction* item)
+{
+    const QString action = item->objectName();
+    if (action == kClearOpenRecent)
+        return CRecentItemsRegistry::getItemCount(kSessionRecentItemsCategory) > 0;
+    if ((action == kDatabaseImportMetadata) || (action == kDatabaseExportDatabase))
+        return CDatabase::getNumMediaAssetLibraries() > 0;
+    return true;
+}
+
+void AppMenus::menuNeedsUpdate(QMenu* menu, SessionWindowController* active)
+{
+    QAction* superItem = MenuAdditions::superMenuItem(menu);
+    if ((superItem != nullptr) && (MenuAdditions::tag(superItem) != 0)) {
+        menu->clear();
+        if (active != nullptr)
+            active->updateMenu(menu, MenuAdditions::tag(superItem));
+        return;
+    }
+    for (QAction* item : menu->actions()) {
+        if (item->isSeparator() || (item->menu() != nullptr))
+            continue;
+        if (MenuAdditions::tag(item) != 0) {
+            if (active != nullptr)
+                active->validateMenuItem(item);
+            else
+                item->setEnabled(false);
+            continue;
+        }
+        if (item->objectName() == kMainMenuWindowItem)
+            continue;
+        item->setEnabled(validateMenuItem(item));
+    }
+}
+
+void AppMenus::updateOpenRecentSessionsMenu(QMenu* menu)
+{
+    menu->clear();
+    // The count drops the files that are gone first.
+    UInt32 count = CRecentItemsRegistry::getItemCount(kSessionRecentItemsCategory);
+    for (UInt32 index = 0; index < count; index++) {
+        CFileX file = CRecentItemsRegistry::getItemFile(kSessionRecentItemsCategory, index);
+        QString path = sQString(file.getURL().getFilesystemPath(CURLX::kPathStylePOSIX));
+        QAction* item =
+            menu->addAction(sQString(CRecentItemsRegistry::getItemName(kSessionRecentItemsCategory, index)));
+        item->setObjectName(kOpenRecentItem);
+        item->setData(path);
+        item->setToolTip(path);
+        connect(item, &QAction::triggered, this, [this, path]() {
+            if (mCommands.mPerformAction)
+                mCommands.mPerformAction(kFilesActionNone, sURLsOf({path}));
+        });
+    }
+    if (count > 0)
+        menu->addSeparator();
+    QAction* clear = addItem(menu, kClearOpenRecent, "clearOpenRecentMenuItemTitle", QKeySequence());
+    clear->setEnabled(count > 0);
+}
+
+bool AppMenus::performMenuItem(QAction* item)
+{
+    QMenu* menu = MenuAdditions::menuOfItem(item);
+    SessionWindowController* active =
+        (menu != nullptr) ? activeControllerFor(menu) : mWindows.activeSessionWindowController();
+    // A shortcut fires without its menu opening: the item is checked now.
+    bool enabled;
+    if (MenuAdditions::tag(item) != 0)
+        enabled = (active != nullptr) && active->validateMenuItem(item);
+    else
+        enabled = validateMenuItem(item);
+    if (!enabled)
+        return false;
+
+    const QString action = item->objectName();
+    if (MenuAdditions::tag(item) != 0)
+        return active->performAction(action);
+    auto run = [](const std::function<void()>& command) {
+        if (command)
+            command();
+        return true;
+    };
+    if (action == "quit")
+        return run(mCommands.mQuit);
+    if (action == "showAboutWindow")
+        return run(mCommands.mShowAboutWindow);
+    if (action == "showPreferencesWindow")
+        return run(mCommands.mShowPreferencesWindow);
+    if (action == "installFinderContextualMenuPlugin")
+        return run(mCommands.mInstallFinderContextualMenuPlugin);
+    const std::pair<const char*, std::function<void()>> commands[] = {
+        {"openSession", [this]() { openSession(); }},
+        {kClearOpenRecent, [this]() { clearOpenRecentSessions(); }},
+        {"createNewSearchSession", [this]() { createNewSearchSession(); }},
+        {"createNewAudioConvertSession", [this]() { createNewAudioConvertSession(); }},
+        {"addOpenWithApplication", [this]() { addOpenWithApplication(); }},
+        {"databaseImportFoldersFiles", [this]() { databaseImportFoldersFiles(); }},
+        {"databaseImportDatabase", &databaseImportDatabase},
+        {kDatabaseImportMetadata, &databaseImportMetadata},
+        {"databaseImportITunesLibrary", &databaseImportITunesLibrary},
+        {kDatabaseExportDatabase, &databaseExportDatabase},
+        {"sendFeedbackToHalcyra", &sendFeedbackToHalcyra},
+    };
+    for (const auto& [name, command] : commands)
+        if (action == name)
+            return run(command);
+    return false;
+}
+
+void AppMenus::openSession()
+{
+    QFileDialog* panel = makeOpenPanel(nullptr, kShowFoldersAndSessionFiles, "openSession");
+    panel->setFileMode(QFileDialog::ExistingFiles);
+    QStringList chosen = sRunOpenPanel(panel);
+    if (!chosen.isEmpty() && mCommands.mPerformAction)
+        mCommands.mPerformAction(kFilesActionNone, sURLsOf(chosen));
+}
+
+void AppMenus::clearOpenRecentSessions()
+{
+    CRecentItemsRegistry::clearCategory(kSessionRecentItemsCategory);
+}
+
+void AppMenus::createNewSearchSession()
+{
+    mWindows.createSearchWindowControllerWithFileOrNil(QString());
+}
+
+void AppMenus::createNewAudioConvertSession()
+{
+    if (AudioConvertWindowController* controller =
+            mWindows.createAudioConvertWindowControllerWithFileOrNil(QString()))
+        controller->performAction(AudioConvertWindowController::kImportFilesFoldersAction);
+}
+
+void AppMenus::addOpenWithApplication()
+{
+    QFileDialog* panel = makeOpenPanel(nullptr, kShowFoldersAndApplications, "addOpenWithApplication");
+    panel->setFileMode(QFileDialog::ExistingFile);
+    QStringList chosen = sRunOpenPanel(panel);
+    if (!chosen.isEmpty())
+        COpenWithApplicationsRegistry::addOpenWithApplication(
+            CFolderX(CURLX(sCString(chosen.first()), false, CURLX::kPathStylePOSIX)));
+}
+
+void AppMenus::databaseImportFoldersFiles()
+{
+    QFileDialog* panel = makeOpenPanel(nullptr, kShowAllFiles, "databaseImportFilesFolders");
+    panel->setFileMode(QFileDialog::ExistingFiles);
+    QStringList chosen = sRunOpenPanel(panel);
+    if (!chosen.isEmpty() && mCommands.mPerformAction)
+        mCommands.mPerformAction(kFilesActionImportToDatabase, sURLsOf(chosen));
+}
+
+void AppMenus::databaseImportDatabase()
+{
+    CDatabase::importDatabase();
+}
+
+void AppMenus::databaseImportMetadata()
+{
+    CDatabase::startMetadataImporter();
+}
+
+void AppMenus::databaseImportITunesLibrary()
+{
+    CDatabase::startITunesLibraryImport();
+}
+
+void AppMenus::databaseExportDatabase()
+{
+    CDatabase::exportDatabase();
+}
+
+void AppMenus::sendFeedbackToHalcyra()
+{
+    logMessage(CString("Unable to send feedback to Halcyra..."));
+}

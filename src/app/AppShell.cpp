@@ -1,0 +1,163 @@
+#include "app/AppShell.h"
+
+#include "app/AboutWindowController.h"
+#include "app/AppDelegate.h"
+#include "app/AppMenus.h"
+#include "app/FileActions.h"
+#include "app/PreferencesWindowController.h"
+#include "app/SessionWindows.h"
+#include "app/Termination.h"
+#include "framework/CRecentItemsRegistry.h"
+#include "jobs/session/CSession.h"
+#include "views/CPresenter.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSessionManager>
+
+namespace {
+
+std::vector<CURLX> sURLsOf(const QList<QUrl>& urls)
+{
+    std::vector<CURLX> converted;
+    for (const QUrl& url : urls)
+        converted.push_back(url.isLocalFile() ? CURLX(CString(url.toLocalFile().toUtf8().toStdString()),
+                                                      false, CURLX::kPathStylePOSIX)
+                                              : CURLX());
+    return converted;
+}
+
+} // namespace
+
+AppShell::AppShell(BRAppDelegate* delegate, QMenuBar* mainMenu)
+    : mDelegate(delegate), mMainMenu(mainMenu), mSessionWindows(std::make_unique<SessionWindows>())
+{
+    FileActions::SHooks fileHooks;
+    fileHooks.mStartupIsComplete = [this]() {
+        return !mDelegate.isNull() && mDelegate->applicationStartupIsComplete();
+    };
+    fileHooks.mMinimizeSplashScreenDelay = [this]() {
+        if (!mDelegate.isNull())
+            mDelegate->setMinimizeSplashScreenDelay(true);
+    };
+    mFileActions = std::make_unique<FileActions>(*mSessionWindows, std::move(fileHooks));
+    mTermination = std::make_unique<Termination>(*mSessionWindows, Termination::SHooks());
+
+    AppMenus::SCommands commands;
+    commands.mQuit = [this]() { mTermination->applicationShouldTerminate(); };
+    commands.mShowAboutWindow = [this]() {
+        if (!mDelegate.isNull() && (mDelegate->aboutWindowController() != nullptr))
+            mDelegate->aboutWindowController()->showAboutWindow();
+    };
+    commands.mShowPreferencesWindow = [this]() { showPreferencesWindow(); };
+    commands.mInstallFinderContextualMenuPlugin = [this]() {
+        if (!mDelegate.isNull())
+            mDelegate->installFinderContextualMenuPlugin();
+    };
+    commands.mPerformAction = [this](UInt64 action, const std::vector<CURLX>& urls) {
+        mFileActions->performAction(action, urls, std::nullopt, std::nullopt, nullptr);
+    };
+    commands.mMainMenu = mainMenu;
+    mMenus = std::make_unique<AppMenus>(*mSessionWindows, std::move(commands));
+
+    SessionWindows::SListeners listeners;
+    listeners.mWindowAdded = [this](SessionWindowController* controller) {
+        mMenus->installMenuBar(controller);
+    };
+    listeners.mWindowClosed = [this](SessionWindowController*) {
+        mTermination->sessionWindowControllerClosed();
+    };
+    listeners.mWindowCancelledClose = [this](SessionWindowController*) {
+        mTermination->sessionWindowControllerCancelledClose();
+    };
+    listeners.mReceivedURLs = [this](UInt64 action, const QList<QUrl>& urls,
+                                     AudioConvertWindowController* window) {
+        mFileActions->performAction(action, sURLsOf(urls), std::nullopt, std::nullopt, window);
+    };
+    listeners.mLastRapidConvertFinished = [this]() {
+        // A process started only to rapid-convert ends with its last conversion.
+        if (mSessionWindows->exitUponCompletionOfRapidConvert())
+            mTermination->applicationShouldTerminate();
+        else
+            quitWhenNothingIsOpen();
+    };
+    mSessionWindows->setListeners(std::move(listeners));
+}
+
+AppShell::~AppShell()
+{
+    SLaunchSeams& seams = getLaunchSeams();
+    seams.mOpenSearchWindow = nullptr;
+    seams.mHandlePendingActions = nullptr;
+    // No request may arrive for objects that are going.
+    mInstanceServer.reset();
+    mPreferencesWindowController.reset();
+    mMenus.reset();
+    mTermination.reset();
+    mFileActions.reset();
+    mSessionWindows.reset();
+}
+
+void AppShell::install()
+{
+    SLaunchSeams& seams = getLaunchSeams();
+    seams.mOpenSearchWindow = [this](const QString& sessionPath) {
+        mSessionWindows->createSearchWindowControllerWithFileOrNil(sessionPath);
+    };
+    seams.mHandlePendingActions = [this]() { return handlePendingActionsAtLaunch(); };
+
+    // Sessions are listed in their own category of recent items, which must exist for them to be kept.
+    CRecentItemsRegistry::addCategory(kSessionRecentItemsCategory, CString("Sessions"));
+
+    if (!mMainMenu.isNull())
+        for (QAction* menuAction : mMainMenu->actions())
+            if (menuAction->menu() != nullptr)
+                for (QAction* item : menuAction->menu()->actions())
+                    if (item->objectName() == "quit")
+                        connect(item, &QAction::triggered, this,
+                                [this]() { mTermination->applicationShouldTerminate(); });
+
+    // Qt would end the loop itself when the last window closes: the quit walk decides instead.
+    QApplication::setQuitOnLastWindowClosed(false);
+    connect(qApp, &QGuiApplication::lastWindowClosed, this, [this]() { quitWhenNothingIsOpen(); });
+    connect(qApp, &QGuiApplication::commitDataRequest, this,
+            [this](QSessionManager&) { mTermination->applicationShouldTerminate(); });
+}
+
+void AppShell::setInstanceServer(std::unique_ptr<platform::InstanceServer> server)
+{
+    mInstanceServer = std::move(server);
+}
+
+bool AppShell::handlePendingActionsAtLaunch()
+{
+    if (!mFileActions->handleAllPendingActions())
+        return false;
+    // Batches whose files were all missing leave nothing open: the process would run without a window.
+    return !mSessionWindows->sessionWindowControllers().empty() || !mSessionWindows->plainWindows().empty() ||
+           !mSessionWindows->rapidConvertWindowControllers().empty();
+}
+
+void AppShell::quitWhenNothingIsOpen()
+{
+    if (mDelegate.isNull() || !mDelegate->applicationStartupIsComplete() ||
+        mTermination->applicationShouldTerminateInProgress() ||
+        !mSessionWindows->rapidConvertWindowControllers().empty())
+        return;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->isVisible() && widget->isWindow() && (qobject_cast<QMenu*>(widget) == nullptr))
+            return;
+    mTermination->applicationShouldTerminate();
+}
+
+void AppShell::showPreferencesWindow()
+{
+    if (mPreferencesWindowController == nullptr)
+        mPreferencesWindowController = std::make_unique<PreferencesWindowController>();
+    CPresenter::centre(mPreferencesWindowController.get());
+    mPreferencesWindowController->showWindow();
+    CPresenter::runModal(mPreferencesWindowController.get());
+    mPreferencesWindowController->close();
+}
