@@ -75,8 +75,10 @@ void installLaunchWiring()
     };
     seams.mMakeDatabaseUIController = []() { DatabaseUIController::sharedDatabaseUIController(); };
     seams.mMakeColorWindow = [](CColorRegistry& registry, QMenuBar* menuBar, const QString&) {
-        // Lives as long as the application.
-        new ColorWindowController(registry, sMenuItemTitled(menuBar, "<COLORWINDOW>"), qApp);
+        // Lives as long as the loop. A window must go before the application object: one left to the
+        // application's own destruction crashes when its dialogs hide themselves.
+        auto* controller = new ColorWindowController(registry, sMenuItemTitled(menuBar, "<COLORWINDOW>"));
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, controller, &QObject::deleteLater);
     };
     PreferencesWindowController::setUpdateNotices(
         {&MediaAssetAudioWaveformViewController::preferencesWereUpdated,
