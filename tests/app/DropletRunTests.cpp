@@ -6,6 +6,7 @@
 #include "../WidgetTestSupport.h"
 #include "framework/CDictionaryX.h"
 #include "jobs/settings/CMediaAssetProcessSettings.h"
+#include "library/CAudioTrackMediaInfo.h"
 #include "media/files/CMediaFileRegistry.h"
 #include "panels/Droplet.h"
 #include "platform/ApplicationBundle.h"
@@ -161,4 +162,44 @@ TEST_F(DropletRun, WithoutFilesOrWithoutItsSettingsNothingIsHandedOver)
     }
     uitest::pumpFor(0.3);
     EXPECT_TRUE(requests.empty());
+}
+
+TEST_F(DropletRun, ADropletWithFLACSettingsConvertsTwoWaveFilesStartingTheApplicationWhenNoneRuns)
+{
+    // FLAC at 16 bits, keeping each source's rate and channels.
+    CMediaAssetProcessSettings flac;
+    flac.mFileMediaInfo.setFileTypeID('FLAC');
+    CAudioTrackMediaInfo* track = flac.mFileMediaInfo.addAudioTrackMediaInfo();
+    track->setCodecTypeID('FLAC');
+    track->setBits(16);
+    track->setSampleRate(0);
+    track->setChannelMap(0);
+    flac.mDestFolderOption = CMediaAssetProcessSettings::kDestinationFolder;
+    flac.mDestFolder = CFolderX(CURLX(CString(mFolder + "/converted"), true, CURLX::kPathStylePOSIX));
+    ASSERT_EQ(Droplet::writeBundle(CFolderX(CURLX(CString(mFolder + "/out"), true, CURLX::kPathStylePOSIX)),
+                                   CString("To FLAC.app"), flac),
+              kNoError);
+
+    fs::create_directories(mFolder + "/in");
+    const std::vector<std::string> sources{mFolder + "/in/first.wav", mFolder + "/in/second take.wav"};
+    testcommand::sRun("sox -n -r 44100 -c 2 -b 16 '" + sources[0] + "' synth 0.5 sine 440");
+    testcommand::sRun("sox -n -r 48000 -c 1 -b 24 '" + sources[1] + "' synth 0.7 sine 660");
+
+    std::string command = "xvfb-run -a -s '-screen 0 1280x1024x24' python3 '" +
+                          std::string(BRINDLEWOOD_ACCEPTANCE_FOLDER) + "/droplet_session.py' '" + program() +
+                          "' '" + BRINDLEWOOD_APPLICATION_FOLDER + "' '" + mFolder + "/user' '" +
+                          BRINDLEWOOD_UI_GRAB_FOLDER + "'";
+    for (const std::string& source : sources)
+        command += " '" + source + "'";
+    testcommand::sRun(command);
+
+    const std::string outputs[] = {mFolder + "/converted/first.flac",
+                                   mFolder + "/converted/second take.flac"};
+    for (size_t i = 0; i < 2; i++) {
+        SCOPED_TRACE(outputs[i]);
+        ASSERT_TRUE(fs::exists(outputs[i]));
+        testcommand::sRun("flac -t -s '" + outputs[i] + "'");
+        EXPECT_EQ(testcommand::sRun("soxi -s '" + outputs[i] + "'"),
+                  testcommand::sRun("soxi -s '" + sources[i] + "'"));
+    }
 }
