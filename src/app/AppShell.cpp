@@ -16,8 +16,22 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSessionManager>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
+
+// SIGTERM's handler may only write to a pipe; the loop reads it and quits as the Quit command does.
+int sTerminationSignalPipe[2] = {-1, -1};
+
+void sTerminationSignalHandler(int)
+{
+    char byte = 1;
+    (void)!::write(sTerminationSignalPipe[1], &byte, 1);
+}
 
 std::vector<CURLX> sURLsOf(const QList<QUrl>& urls)
 {
@@ -92,6 +106,9 @@ AppShell::~AppShell()
     seams.mOpenSearchWindow = nullptr;
     seams.mHandlePendingActions = nullptr;
     // No request may arrive for objects that are going.
+    if (mTerminationSignalNotifier != nullptr)
+        ::signal(SIGTERM, SIG_DFL);
+    mTerminationSignalNotifier.reset();
     mInstanceServer.reset();
     mPreferencesWindowController.reset();
     mMenus.reset();
@@ -124,6 +141,22 @@ void AppShell::install()
     connect(qApp, &QGuiApplication::lastWindowClosed, this, [this]() { quitWhenNothingIsOpen(); });
     connect(qApp, &QGuiApplication::commitDataRequest, this,
             [this](QSessionManager&) { mTermination->applicationShouldTerminate(); });
+    if ((sTerminationSignalPipe[0] < 0) && (::pipe2(sTerminationSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0))
+        return;
+    mTerminationSignalNotifier =
+        std::make_unique<QSocketNotifier>(sTerminationSignalPipe[0], QSocketNotifier::Read);
+    connect(mTerminationSignalNotifier.get(), &QSocketNotifier::activated, this, [this]() {
+        char bytes[16];
+        while (::read(sTerminationSignalPipe[0], bytes, sizeof(bytes)) > 0) {
+        }
+        // Asked again while a quit runs, it asks nothing more.
+        mTermination->applicationShouldTerminate();
+    });
+    struct sigaction action = {};
+    action.sa_handler = &sTerminationSignalHandler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
 }
 
 void AppShell::setInstanceServer(std::unique_ptr<platform::InstanceServer> server)

@@ -27,7 +27,8 @@ public:
     ~AppShell() override;
 
     // The launch seams (first window, pending actions), the main menu's Quit, and the quit requests of
-    // the last window closing and of the desktop session ending.
+    // the last window closing and of the desktop session ending (its save request, or SIGTERM, which is
+    // how most sessions end their programs here).
     void install();
     // Listens for later launches (when possible); requests arriving go to the file actions.
     void setInstanceServer(std::unique_ptr<platform::InstanceServer> server);
@@ -54,4 +55,5 @@ private:
     std::unique_ptr<AppMenus> mMenus;
     std::unique_ptr<PreferencesWindowController> mPreferencesWindowController;
     std::unique_ptr<platform::InstanceServer> mInstanceServer;
+    std::unique_ptr<class QSocketNotifier> mTerminationSignalNotifier;
 };

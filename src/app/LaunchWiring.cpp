@@ -37,7 +37,8 @@ public:
         DatabaseMetadataImportDelegate* delegate = mDelegate;
         // Told once: the delegate may release this run.
         mDelegate = nullptr;
-        delegate->metadataImporterControllerFinished(this, (modified != nullptr) ? *modified : CMediaAssetArray());
+        delegate->metadataImporterControllerFinished(this,
+                                                     (modified != nullptr) ? *modified : CMediaAssetArray());
     }
 
 private:
@@ -75,10 +76,12 @@ void installLaunchWiring()
     };
     seams.mMakeDatabaseUIController = []() { DatabaseUIController::sharedDatabaseUIController(); };
     seams.mMakeColorWindow = [](CColorRegistry& registry, QMenuBar* menuBar, const QString&) {
-        // Lives as long as the loop. A window must go before the application object: one left to the
-        // application's own destruction crashes when its dialogs hide themselves.
-        auto* controller = new ColorWindowController(registry, sMenuItemTitled(menuBar, "<COLORWINDOW>"));
-        QObject::connect(qApp, &QCoreApplication::aboutToQuit, controller, &QObject::deleteLater);
+        // Lives as long as the application's loop: gone before the application object, whose destruction
+        // its windows would otherwise meet half done.
+        auto* controller =
+            new ColorWindowController(registry, sMenuItemTitled(menuBar, "<COLORWINDOW>"), qApp);
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, controller,
+                         [controller]() { delete controller; });
     };
     PreferencesWindowController::setUpdateNotices(
         {&MediaAssetAudioWaveformViewController::preferencesWereUpdated,

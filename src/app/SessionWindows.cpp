@@ -62,9 +62,10 @@ SessionWindows::~SessionWindows()
 void SessionWindows::presentReadError(ResultCode error)
 {
     QString description = QString::fromStdString(getErrorDescription(error).getUTF8String());
-    HYAlert::showAppModal(HYAlert::kStyleCritical, description, QString(),
-                          HYAlert::splitButtonTitles(CStringsTable::getString(kTable, "presentErrorButtonTitles")),
-                          std::nullopt, {});
+    HYAlert::showAppModal(
+        HYAlert::kStyleCritical, description, QString(),
+        HYAlert::splitButtonTitles(CStringsTable::getString(kTable, "presentErrorButtonTitles")),
+        std::nullopt, {});
 }
 
 QWidget* SessionWindows::createSearchWindowControllerWithFileOrNil(const QString& sessionPath)
@@ -172,19 +173,18 @@ SessionWindowController* SessionWindows::activeSessionWindowController() const
 
 void SessionWindows::sessionWindowControllerAdjustWindowOriginIfNecessary(SessionWindowController* controller)
 {
+    // Origins are the frames' top-left corners (pos), which a window not yet shown has as well.
     QWidget* window = controller->sessionWindow();
-    QPoint origin = window->geometry().topLeft();
+    QPoint origin = window->pos();
     // Each move may land on another window: look again from the first, until no other window shares the
     // origin or the screen's edge leaves the window where it was.
     for (bool moved = true; moved;) {
         moved = false;
         for (SessionWindowController* other : mControllers) {
-            if ((other == controller) || (other->sessionWindow()->geometry().topLeft() != origin))
+            if ((other == controller) || (other->sessionWindow()->pos() != origin))
                 continue;
-            QRect frame = window->geometry();
-            frame.moveTopLeft(sCascadedOrigin(window, other->sessionWindow()->geometry().topLeft()));
-            window->setGeometry(frame);
-            QPoint now = window->geometry().topLeft();
+            window->move(sCascadedOrigin(window, other->sessionWindow()->pos()));
+            QPoint now = window->pos();
             if (now != origin) {
                 origin = now;
                 moved = true;
