@@ -187,8 +187,8 @@ TEST_F(DropletRun, ADropletWithFLACSettingsConvertsTwoWaveFilesStartingTheApplic
 
     std::string command = "xvfb-run -a -s '-screen 0 1280x1024x24' python3 '" +
                           std::string(BRINDLEWOOD_ACCEPTANCE_FOLDER) + "/droplet_session.py' '" + program() +
-                          "' '" + BRINDLEWOOD_APPLICATION_FOLDER + "' '" + mFolder + "/user' '" +
-                          BRINDLEWOOD_UI_GRAB_FOLDER + "'";
+                          "' '" + fs::path(BRINDLEWOOD_EXECUTABLE).parent_path().string() + "' '" + mFolder +
+                          "/user' '" + BRINDLEWOOD_UI_GRAB_FOLDER + "'";
     for (const std::string& source : sources)
         command += " '" + source + "'";
     testcommand::sRun(command);
