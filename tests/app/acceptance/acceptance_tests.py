@@ -97,7 +97,7 @@ class KeyboardRun(unittest.TestCase):
 
         # The database is written once the import is done: every file is in it.
         xsession.wait_for(lambda: self.assets_in_database() == FILE_COUNT, 300,
-                          'the import of %d files into the saved database' % FILE_COUNT)
+                          'the import of %d files into the saved database' % FILE_COUNT, self.app)
         s.screenshot('imported')
 
         # ---- Search and process: the search window's steps go here once it is built ----

@@ -107,10 +107,14 @@ class Screen:
             raise SessionError('could not type %r' % text)
 
 
-def wait_for(condition, deadline, what):
+def wait_for(condition, deadline, what, process=None):
+    """Waits until the condition holds; fails at the deadline, or at once when the process given ended."""
     end = time.monotonic() + deadline
     while time.monotonic() < end:
         if condition():
             return
+        if process is not None and process.poll() is not None:
+            raise SessionError('the application ended (status %s) while waiting for %s'
+                               % (process.returncode, what))
         time.sleep(0.25)
     raise SessionError('%s did not happen within %.0f s' % (what, deadline))
