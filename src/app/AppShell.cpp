@@ -76,20 +76,7 @@ AppShell::AppShell(BRAppDelegate* delegate, QMenuBar* mainMenu)
     commands.mMainMenu = mainMenu;
     mMenus = std::make_unique<AppMenus>(*mSessionWindows, std::move(commands));
 
-    SessionWindows::SListeners listeners;
-    listeners.mWindowAdded = [this](SessionWindowController* controller) {
-        mMenus->installMenuBar(controller);
-    };
-    listeners.mWindowClosed = [this](SessionWindowController*) {
-        mTermination->sessionWindowControllerClosed();
-    };
-    listeners.mWindowCancelledClose = [this](SessionWindowController*) {
-        mTermination->sessionWindowControllerCancelledClose();
-    };
-    listeners.mReceivedURLs = [this](UInt64 action, const QList<QUrl>& urls,
-                                     AudioConvertWindowController* window) {
-        mFileActions->performAction(action, sURLsOf(urls), std::nullopt, std::nullopt, window);
-    };
+    SessionWindows::SListeners listeners = sessionWindowListeners(mMenus, mTermination, mFileActions);
     listeners.mLastRapidConvertFinished = [this]() {
         // A process started only to rapid-convert ends with its last conversion.
         if (mSessionWindows->exitUponCompletionOfRapidConvert())
@@ -98,6 +85,27 @@ AppShell::AppShell(BRAppDelegate* delegate, QMenuBar* mainMenu)
             quitWhenNothingIsOpen();
     };
     mSessionWindows->setListeners(std::move(listeners));
+}
+
+SessionWindows::SListeners AppShell::sessionWindowListeners(const std::unique_ptr<AppMenus>& menus,
+                                                            const std::unique_ptr<Termination>& termination,
+                                                            const std::unique_ptr<FileActions>& fileActions)
+{
+    SessionWindows::SListeners listeners;
+    listeners.mWindowAdded = [&menus](SessionWindowController* controller) {
+        menus->installMenuBar(controller);
+    };
+    listeners.mWindowClosed = [&termination](SessionWindowController*) {
+        termination->sessionWindowControllerClosed();
+    };
+    listeners.mWindowCancelledClose = [&termination](SessionWindowController*) {
+        termination->sessionWindowControllerCancelledClose();
+    };
+    listeners.mReceivedURLs = [&fileActions](UInt64 action, const QList<QUrl>& urls,
+                                             AudioConvertWindowController* window) {
+        fileActions->performAction(action, sURLsOf(urls), std::nullopt, std::nullopt, window);
+    };
+    return listeners;
 }
 
 AppShell::~AppShell()

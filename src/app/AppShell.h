@@ -4,6 +4,7 @@
 // itself.
 #pragma once
 
+#include "app/SessionWindows.h"
 #include "platform/SingleInstance.h"
 
 #include <QObject>
@@ -16,7 +17,6 @@ class BRAppDelegate;
 class FileActions;
 class PreferencesWindowController;
 class QMenuBar;
-class SessionWindows;
 class Termination;
 
 class AppShell : public QObject
@@ -37,6 +37,12 @@ public:
     FileActions& fileActions() const { return *mFileActions; }
     Termination& termination() const { return *mTermination; }
     AppMenus& menus() const { return *mMenus; }
+
+    // The session windows' reports routed to the menus (a new window's menu bar), quitting (closes and
+    // cancelled closes) and the file actions (drops); the objects are the caller's and may be replaced.
+    static SessionWindows::SListeners sessionWindowListeners(const std::unique_ptr<AppMenus>& menus,
+                                                             const std::unique_ptr<Termination>& termination,
+                                                             const std::unique_ptr<FileActions>& fileActions);
 
     // Made on first use; runs modally.
     void showPreferencesWindow();

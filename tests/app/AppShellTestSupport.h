@@ -8,6 +8,7 @@
 #include "../LogCapture.h"
 
 #include "app/AppMenus.h"
+#include "app/AppShell.h"
 #include "app/FileActions.h"
 #include "app/SessionWindows.h"
 #include "app/Termination.h"
@@ -55,16 +56,8 @@ protected:
         };
         mMenus = std::make_unique<AppMenus>(*mWindows, commands);
 
-        SessionWindows::SListeners listeners;
-        listeners.mWindowAdded = [this](SessionWindowController* controller) {
-            mMenus->installMenuBar(controller);
-        };
-        listeners.mWindowClosed = [this](SessionWindowController*) {
-            mTermination->sessionWindowControllerClosed();
-        };
-        listeners.mWindowCancelledClose = [this](SessionWindowController*) {
-            mTermination->sessionWindowControllerCancelledClose();
-        };
+        SessionWindows::SListeners listeners =
+            AppShell::sessionWindowListeners(mMenus, mTermination, mFileActions);
         mWindows->setListeners(listeners);
     }
 

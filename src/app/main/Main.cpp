@@ -123,6 +123,11 @@ int main(int argc, char** argv)
             application.exit(0);
     });
     int result = application.exec();
+    // Calls still queued for the loop run now, while the application is whole: the application's
+    // destructor would discard them with Qt's event lock held, and a discarded release of a window
+    // deletes widgets, which take that lock again.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     shell = nullptr;
     delete mainMenu;
     return result;
