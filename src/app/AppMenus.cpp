@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QLayout>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSortFilterProxyModel>
@@ -257,11 +258,17 @@ QMenuBar* AppMenus::makeMenuBar(QWidget* window)
 
 void AppMenus::installMenuBar(SessionWindowController* controller)
 {
-    QWidget* window = controller->sessionWindow();
+    installMenuBar(controller->sessionWindow());
+}
+
+void AppMenus::installMenuBar(QWidget* window)
+{
     if (window->findChild<QMenuBar*>("sessionWindowMenuBar", Qt::FindDirectChildrenOnly) != nullptr)
         return;
     QMenuBar* bar = makeMenuBar(window);
-    if (window->layout() != nullptr)
+    if (auto* mainWindow = qobject_cast<QMainWindow*>(window))
+        mainWindow->setMenuBar(bar);
+    else if (window->layout() != nullptr)
         window->layout()->setMenuBar(bar);
 }
 
@@ -384,13 +391,19 @@ bool AppMenus::performMenuItem(QAction* item)
     return false;
 }
 
-void AppMenus::openSession()
+void AppMenus::chooseFilesAndPerformAction(UInt64 mode, const QString& stem, UInt64 action)
 {
-    QFileDialog* panel = makeOpenPanel(nullptr, kShowFoldersAndSessionFiles, "openSession");
+    QFileDialog* panel = makeOpenPanel(nullptr, mode, stem);
     panel->setFileMode(QFileDialog::ExistingFiles);
     QStringList chosen = sRunOpenPanel(panel);
     if (!chosen.isEmpty() && mCommands.mPerformAction)
-        mCommands.mPerformAction(kFilesActionNone, sURLsOf(chosen));
+        mCommands.mPerformAction(action, sURLsOf(chosen));
+}
+
+void AppMenus::openSession()
+{
+    // Session files open; anything else chosen is left alone.
+    chooseFilesAndPerformAction(kShowFoldersAndSessionFiles, "openSession", kFilesActionNone);
 }
 
 void AppMenus::clearOpenRecentSessions()
@@ -422,11 +435,7 @@ void AppMenus::addOpenWithApplication()
 
 void AppMenus::databaseImportFoldersFiles()
 {
-    QFileDialog* panel = makeOpenPanel(nullptr, kShowAllFiles, "databaseImportFilesFolders");
-    panel->setFileMode(QFileDialog::ExistingFiles);
-    QStringList chosen = sRunOpenPanel(panel);
-    if (!chosen.isEmpty() && mCommands.mPerformAction)
-        mCommands.mPerformAction(kFilesActionImportToDatabase, sURLsOf(chosen));
+    chooseFilesAndPerformAction(kShowAllFiles, "databaseImportFilesFolders", kFilesActionImportToDatabase);
 }
 
 void AppMenus::databaseImportDatabase()

@@ -57,8 +57,9 @@ public:
 
     // A new menu bar with the whole set, for the window.
     QMenuBar* makeMenuBar(QWidget* window);
-    // Puts a set into the session window's menu bar.
+    // Puts a set into the session window's menu bar; also into a window that stands in for one.
     void installMenuBar(SessionWindowController* controller);
+    void installMenuBar(QWidget* window);
 
     // Whether the item is enabled by its action, without a session window's say (tag 0 items).
     static bool validateMenuItem(QAction* item);
@@ -89,6 +90,8 @@ public:
     bool performMenuItem(QAction* item);
 
 private:
+    // An open panel of the mode for several entries; what is chosen goes to the file action.
+    void chooseFilesAndPerformAction(UInt64 mode, const QString& stem, UInt64 action);
     QMenu* addMenu(QMenuBar* bar, const QString& titleKey);
     QAction* addItem(QMenu* menu, const char* action, const QString& titleKey, const QKeySequence& shortcut,
                      qint64 tag = 0);

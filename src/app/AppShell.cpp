@@ -9,6 +9,7 @@
 #include "app/Termination.h"
 #include "framework/CRecentItemsRegistry.h"
 #include "jobs/session/CSession.h"
+#include "toolbox/CLogFile.h"
 #include "views/CPresenter.h"
 
 #include <QAction>
@@ -95,6 +96,7 @@ SessionWindows::SListeners AppShell::sessionWindowListeners(const std::unique_pt
     listeners.mWindowAdded = [&menus](SessionWindowController* controller) {
         menus->installMenuBar(controller);
     };
+    listeners.mPlainWindowAdded = [&menus](QWidget* window) { menus->installMenuBar(window); };
     listeners.mWindowClosed = [&termination](SessionWindowController*) {
         termination->sessionWindowControllerClosed();
     };
@@ -174,6 +176,8 @@ void AppShell::setInstanceServer(std::unique_ptr<platform::InstanceServer> serve
 
 bool AppShell::handlePendingActionsAtLaunch()
 {
+    // From here on, files and requests run as they arrive.
+    logMessage(CString("Launch complete."));
     if (!mFileActions->handleAllPendingActions())
         return false;
     // Batches whose files were all missing leave nothing open: the process would run without a window.

@@ -82,6 +82,8 @@ QWidget* SessionWindows::createSearchWindowControllerWithFileOrNil(const QString
     }
     mPlainWindows.emplace_back(window);
     window->setAttribute(Qt::WA_DeleteOnClose);
+    if (mListeners.mPlainWindowAdded)
+        mListeners.mPlainWindowAdded(window);
     window->show();
     window->raise();
     window->activateWindow();

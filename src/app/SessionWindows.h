@@ -28,8 +28,9 @@ public:
     // What the list tells the rest of the shell.
     struct SListeners
     {
-        // A session window was listed (its menus are set up here).
+        // A session window was listed (its menus are set up here), or a plain window.
         std::function<void(SessionWindowController*)> mWindowAdded;
+        std::function<void(QWidget*)> mPlainWindowAdded;
         // A listed window has closed for good, or abandoned a close.
         std::function<void(SessionWindowController*)> mWindowClosed;
         std::function<void(SessionWindowController*)> mWindowCancelledClose;

@@ -250,6 +250,8 @@ struct InstanceServer::SInternals
     ino_t mInode = 0;
     RequestHandler mOnRequest;
     RefusalHandler mOnRefusal;
+    // The handlers' calls on later turns go with it.
+    QObject mContext;
     std::unique_ptr<QSocketNotifier> mNotifier;
     std::map<int, std::unique_ptr<SInstanceConnection>> mConnections;
     // Finished connections whose notifier may still be the one calling: deleted at the next connection or
@@ -338,8 +340,10 @@ void InstanceServer::SInternals::read(int descriptor)
             return;
         }
         finish(descriptor, kTaken);
+        // On a later turn, outside the notifier's signal: the handler may run a loop of its own (a
+        // window's), during which this notifier could not fire again.
         if (mOnRequest)
-            mOnRequest(*request);
+            QTimer::singleShot(0, &mContext, [this, taken = *request]() { mOnRequest(taken); });
         return;
     }
 }

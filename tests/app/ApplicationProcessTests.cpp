@@ -6,9 +6,15 @@
 #include "../TemporaryFolder.h"
 #include "../library/MediaAssetTestSupport.h"
 
+#include "framework/CDictionaryX.h"
 #include "framework/CFileX.h"
+#include "framework/CFolderX.h"
 #include "framework/CURLX.h"
+#include "framework/SDictionaryStorage.h"
+#include "jobs/settings/CMediaAssetProcessSettings.h"
+#include "library/CAudioTrackMediaInfo.h"
 #include "library/CDatabase.h"
+#include "platform/SingleInstance.h"
 
 #include <gtest/gtest.h>
 
@@ -166,11 +172,12 @@ TEST_F(ApplicationProcessTests, FileArgumentsAreImportedAndTheSessionsEndQuitsCl
 
 TEST_F(ApplicationProcessTests, ASecondLaunchHandsItsFilesToTheFirstAndEnds)
 {
+    // Launched with nothing to do: it opens its window and stays. (Files that arrive while it launches
+    // would be its only work, and it would end with them.)
     QProcess* first = start({});
-    ASSERT_TRUE(waitForFile("runtime/Halcyra/Brindlewood.socket"));
-    std::string firstLog;
-    ASSERT_TRUE(waitForLog("Writing out app location as "));
-    firstLog = log();
+    ASSERT_TRUE(waitForLog("Launch complete."));
+    ASSERT_TRUE(std::filesystem::exists(pathOf("runtime/Halcyra/Brindlewood.socket")));
+    std::string firstLog = log();
 
     QProcess* second = start({"--action=4", "b.wav"});
     EXPECT_EQ(waitForExit(second, 60), 0) << second->readAllStandardError().toStdString();
@@ -179,7 +186,7 @@ TEST_F(ApplicationProcessTests, ASecondLaunchHandsItsFilesToTheFirstAndEnds)
     EXPECT_EQ(log().compare(0, firstLog.size(), firstLog), 0);
     EXPECT_NE(log().find("HYAppDelegate - performAction: Rapid Convert use stored settings"),
               std::string::npos);
-    EXPECT_EQ(first->state(), QProcess::Running);
+    EXPECT_FALSE(first->waitForFinished(500));
 
     // A command with a parameter, as a droplet sends it.
     QProcess* third = start({"--command=Rapid Convert Use Preset", "--parameter=No Such Preset", "a.wav"});
@@ -188,9 +195,69 @@ TEST_F(ApplicationProcessTests, ASecondLaunchHandsItsFilesToTheFirstAndEnds)
     EXPECT_NE(log().find("Finder CM Event"), std::string::npos);
     EXPECT_NE(log().find("HYAppDelegate - performAction: Rapid Convert use preset"), std::string::npos);
 
+    // A launch without files only brings the running one forward.
+    QProcess* plain = start({});
+    EXPECT_EQ(waitForExit(plain, 60), 0);
+    EXPECT_FALSE(first->waitForFinished(500));
+
     ::kill(pid_t(first->processId()), SIGTERM);
     EXPECT_EQ(waitForExit(first), 0) << log();
     EXPECT_FALSE(std::filesystem::exists(pathOf("runtime/Halcyra/Brindlewood.socket")));
+}
+
+// What a droplet does: no instance runs, so one is started with the request, its settings through the
+// standard input.
+TEST_F(ApplicationProcessTests, ARequestWithSettingsStartsTheApplicationWhenNoneRuns)
+{
+    CMediaAssetProcessSettings settings;
+    settings.mFileMediaInfo.setFileTypeID('FLAC');
+    CAudioTrackMediaInfo* track = settings.mFileMediaInfo.addAudioTrackMediaInfo();
+    track->setCodecTypeID('FLAC');
+    track->setBits(16);
+    makeFolder("out");
+    settings.mDestFolderOption = CMediaAssetProcessSettings::kDestinationFolder;
+    settings.mDestFolder = CFolderX(CURLX(CString(pathOf("out")), true, CURLX::kPathStylePOSIX));
+    SDictionaryStorage* storage = SDictionaryStorage::create();
+    CData data = settings.writeToDictionary(*storage).getPropertyListData(0);
+    storage->dispose();
+
+    platform::SInstanceRequest request;
+    request.mKind = platform::EInstanceRequestKind::kCommand;
+    request.mCommand = "Rapid Convert Use Settings";
+    request.mParameterData = std::string(static_cast<const char*>(data.getBytePtr()), data.getLength());
+    request.mURLs = {platform::fileURLTextForArgument(pathOf("music/a.wav"), "/")};
+
+    // The started application takes this process's environment.
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+    for (auto [name, folder] : {std::pair{"XDG_CONFIG_HOME", "config"}, std::pair{"XDG_DATA_HOME", "data"},
+                                std::pair{"XDG_STATE_HOME", "state"}, std::pair{"XDG_CACHE_HOME", "cache"},
+                                std::pair{"XDG_RUNTIME_DIR", "runtime"}, std::pair{"HOME", "home"}}) {
+        const char* value = std::getenv(name);
+        saved.emplace_back(name, value != nullptr ? std::optional<std::string>(value) : std::nullopt);
+        ::setenv(name, pathOf(folder).c_str(), 1);
+    }
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    std::string asanOptions = std::getenv("ASAN_OPTIONS") != nullptr ? std::getenv("ASAN_OPTIONS") : "";
+    ::setenv("ASAN_OPTIONS", (asanOptions + ":detect_leaks=0").c_str(), 1);
+    std::string error;
+    bool handed = platform::handOverOrStartInstance(request, BRINDLEWOOD_EXECUTABLE, &error);
+    ::setenv("ASAN_OPTIONS", asanOptions.c_str(), 1);
+    for (const auto& [name, value] : saved)
+        if (value)
+            ::setenv(name.c_str(), value->c_str(), 1);
+        else
+            ::unsetenv(name.c_str());
+    ASSERT_TRUE(handed) << error;
+
+    ASSERT_TRUE(waitForFile("out/a.flac")) << log();
+    // The process started only for this ends with it, taking its socket along.
+    ASSERT_TRUE(waitForLog("HYAppDelegate - performAction: Rapid Convert use given settings")) << log();
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (std::filesystem::exists(pathOf("runtime/Halcyra/Brindlewood.socket")) &&
+           (std::chrono::steady_clock::now() < deadline))
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(std::filesystem::exists(pathOf("runtime/Halcyra/Brindlewood.socket")));
+    testcommand::sRun("flac -t -s '" + pathOf("out/a.flac") + "'");
 }
 
 TEST_F(ApplicationProcessTests, AWrongCommandLineEndsAtOnceWithItsReason)

@@ -304,6 +304,40 @@ TEST_F(MenusTests, TheOpenWithListTakesTheChosenProgram)
     EXPECT_EQ(COpenWithApplicationsRegistry::getNumOpenWithApplications(), before + 1);
 }
 
+TEST_F(MenusTests, TheDatabaseImportPanelTakesFoldersAsWellAsFiles)
+{
+    makeFolder("music");
+    makeFile("music/a.wav", "x");
+    makeFile("b.wav", "x");
+    // A folder chosen and confirmed is taken, not opened; so are files.
+    for (const std::vector<std::string>& chosen :
+         {std::vector<std::string>{"music"}, std::vector<std::string>{"b.wav"}}) {
+        CPresenter::setScriptedAnswerer([&](QDialog* dialog) {
+            auto* panel = qobject_cast<QFileDialog*>(dialog);
+            ASSERT_NE(panel, nullptr);
+            panel->setDirectory(QString::fromStdString(mFolder));
+            panel->selectFile(QString::fromStdString(pathOf(chosen.front())));
+            uitest::saveGrab(panel, "import-panel");
+            static_cast<QDialog*>(panel)->accept();
+        });
+        mMenus->databaseImportFoldersFiles();
+    }
+    EXPECT_EQ(mImports, (std::vector<std::vector<std::string>>{{"folder " + pathOf("music")},
+                                                               {"file " + pathOf("b.wav")}}));
+}
+
+TEST_F(MenusTests, TheWindowStandingInForTheSearchWindowHasTheMenusToo)
+{
+    QWidget* window = mWindows->createSearchWindowControllerWithFileOrNil(QString());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(mWindows->plainWindows().size(), 1u);
+    EXPECT_NE(sMenu(window, "fileMenuTitle"), nullptr);
+    EXPECT_NE(sItem(window, "openSession"), nullptr);
+    // It is no session window: the session's commands stay off.
+    AppMenus::menuNeedsUpdate(sMenu(window, "fileMenuTitle"), nullptr);
+    EXPECT_FALSE(sItem(window, "saveSession")->isEnabled());
+}
+
 TEST_F(MenusTests, FeedbackOnlyLogsItsLine)
 {
     CLogCapture log;

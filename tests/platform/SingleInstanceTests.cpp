@@ -337,6 +337,8 @@ TEST_F(SingleInstanceSocket, TheRunningInstanceTakesWhatALaterLaunchHandsOver)
     EXPECT_EQ(status.st_mode & 0777, 0600u);
 
     EXPECT_EQ(handOver(request), EHandOverResult::kHandedOver);
+    // Handed to the handler on a later turn.
+    ASSERT_TRUE(testwait::waitUntil([&]() { return !mTaken.empty(); }));
     ASSERT_EQ(mTaken.size(), 1u);
     EXPECT_EQ(mTaken.front(), request);
 
