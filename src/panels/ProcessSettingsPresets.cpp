@@ -2,6 +2,7 @@
 // equal, and the action menu that creates, updates and manages presets.
 #include "jobs/settings/CMediaAssetProcessSettingsPreset.h"
 #include "media/files/CMediaFileRegistry.h"
+#include "panels/Droplet.h"
 #include "panels/MediaAssetProcessSettingsViewController.h"
 #include "panels/PanelTexts.h"
 #include "panels/PresetSheets.h"
@@ -161,5 +162,6 @@ void MediaAssetProcessSettingsViewController::mainManagePresets(QObject*)
 
 void MediaAssetProcessSettingsViewController::mainCreateDroplet(QObject*)
 {
-    // The droplet maker is not part of this program yet: the item is offered and does nothing.
+    if (mSettings != nullptr)
+        Droplet::makeDropletWithSettings(mSettings, view()->window());
 }

@@ -289,7 +289,13 @@ TEST_F(ProcessSettingsPanel, EachChangeTellsTheHostItsCode)
              p.mAudioProNormalizeSettingsButton->click();
          },
          {}},
-        {"the droplet item", [](Panel& p) { p.createDropletMenuItem->trigger(); }, {}},
+        {"the droplet item, its dialog cancelled",
+         [](Panel& p) {
+             CPresenter::setScriptedAnswerer([](QDialog* dialog) { dialog->reject(); });
+             p.createDropletMenuItem->trigger();
+             CPresenter::setScriptedAnswerer(nullptr);
+         },
+         {}},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.mName);
