@@ -326,16 +326,17 @@ TEST_F(MenusTests, TheDatabaseImportPanelTakesFoldersAsWellAsFiles)
                                                                {"file " + pathOf("b.wav")}}));
 }
 
-TEST_F(MenusTests, TheWindowStandingInForTheSearchWindowHasTheMenusToo)
+TEST_F(MenusTests, ASearchWindowIsListedAsASessionWindowWithTheMenus)
 {
     QWidget* window = mWindows->createSearchWindowControllerWithFileOrNil(QString());
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(mWindows->plainWindows().size(), 1u);
+    // The list owns its controller, as it owns the convert windows'.
+    ASSERT_EQ(mWindows->sessionWindowControllers().size(), 1u);
+    EXPECT_TRUE(mWindows->plainWindows().empty());
+    EXPECT_EQ(mWindows->sessionWindowControllers()[0]->sessionWindow(), window);
     EXPECT_NE(sMenu(window, "fileMenuTitle"), nullptr);
     EXPECT_NE(sItem(window, "openSession"), nullptr);
-    // It is no session window: the session's commands stay off.
-    AppMenus::menuNeedsUpdate(sMenu(window, "fileMenuTitle"), nullptr);
-    EXPECT_FALSE(sItem(window, "saveSession")->isEnabled());
+    EXPECT_TRUE(mWindows->haveASearchWindowController());
 }
 
 TEST_F(MenusTests, FeedbackOnlyLogsItsLine)
