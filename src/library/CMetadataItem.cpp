@@ -1,5 +1,11 @@
 #include "library/CMetadataItem.h"
 
+#include "platform/TextServices.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 // CMetadataItemValueCompareInfo
@@ -143,37 +149,122 @@ void CMetadataItem::setValueFromString(const CString& text, const CArray& storag
         setValueFromString(text, *static_cast<CMetadataValueStorage*>(storages.getItemAt(i)));
 }
 
-void CMetadataItem::sortByValue(CArray& providers, bool ascending) const
+namespace {
+
+SInt32 sCompareTextRecords(const SMetadataValueProviderInfo* info1, const SMetadataValueProviderInfo* info2,
+                           const bool* ascending)
+{
+    SInt32 result = static_cast<const TMetadataValueProviderInfo<CString>*>(info1)->mValue.compareTo(
+        static_cast<const TMetadataValueProviderInfo<CString>*>(info2)->mValue,
+        CString::kCompareFlagsDefault);
+    return *ascending ? result : -result;
+}
+
+// Appends the text's key for sorting by the comparison of sCompareTextRecords: where two texts' keys differ,
+// comparing them bytewise (a key before its extensions) gives the comparison's order; where they are equal,
+// the comparison decides. False, appending nothing, when the text has no such key.
+bool sAppendSortKey(const CString& text, std::string& key)
+{
+    // The collator orders texts it finds different by itself alone, and its first level decides most pairs
+    // of names and titles.
+    platform::SCollationOptions options;
+    options.mNormalize = true;
+    return platform::appendASCIIPrimaryCollationKey(text.getUnicodeChars(), text.getLength(), options, key);
+}
+
+// Thousands of texts sorted by the locale's collation spend their time in comparing: each text's key is
+// made once, and the keys, laid side by side, decide most pairs with their first eight bytes at hand. Pairs
+// the keys leave open go to the comparison itself, so that the order is its order to the last row.
+void sSortTextRecords(std::vector<UInt32>& order, const std::vector<SMetadataValueProviderInfo*>& records,
+                      bool ascending)
+{
+    struct SKeyedRecord
+    {
+        UInt64 mPrefix;
+        UInt32 mOffset;
+        UInt32 mLength; // kNoKey: the text has no key
+        UInt32 mIndex;
+    };
+    constexpr UInt32 kNoKey = UINT32_MAX;
+    std::string keys;
+    std::vector<SKeyedRecord> keyed(records.size());
+    for (size_t i = 0; i < records.size(); i++) {
+        const CString& text = static_cast<const TMetadataValueProviderInfo<CString>*>(records[i])->mValue;
+        SKeyedRecord& record = keyed[i];
+        record.mIndex = UInt32(i);
+        record.mOffset = UInt32(keys.size());
+        record.mPrefix = 0;
+        if (!sAppendSortKey(text, keys)) {
+            record.mLength = kNoKey;
+            continue;
+        }
+        record.mLength = UInt32(keys.size()) - record.mOffset;
+        // Big-endian, so that the numbers order as the bytes do; keys hold no zero byte, so a shorter key
+        // padded with zeros still sorts before its extensions.
+        for (UInt32 b = 0; b < 8; b++)
+            record.mPrefix =
+                (record.mPrefix << 8) | ((b < record.mLength) ? UInt8(keys[size_t(record.mOffset + b)]) : 0);
+    }
+    auto compare = [&keys, &records, &ascending](const SKeyedRecord& a, const SKeyedRecord& b) {
+        if ((a.mLength != kNoKey) && (b.mLength != kNoKey)) {
+            if (a.mPrefix != b.mPrefix)
+                return ascending ? (a.mPrefix < b.mPrefix) : (b.mPrefix < a.mPrefix);
+            if ((a.mLength > 8) || (b.mLength > 8)) {
+                const std::string_view all(keys);
+                int result = all.substr(a.mOffset, a.mLength).compare(all.substr(b.mOffset, b.mLength));
+                if (result != 0)
+                    return ascending ? (result < 0) : (result > 0);
+            }
+        }
+        return sCompareTextRecords(records[a.mIndex], records[b.mIndex], &ascending) < 0;
+    };
+    // Stable, as the arrays sort: what the comparison finds equal keeps its order.
+    std::stable_sort(keyed.begin(), keyed.end(), compare);
+    for (size_t i = 0; i < keyed.size(); i++)
+        order[i] = keyed[i].mIndex;
+}
+
+} // namespace
+
+std::vector<UInt32> CMetadataItem::getSortedOrder(const CArray& providers, bool ascending) const
 {
     MetadataSortCompareProc compareProc = getSortCompareProc();
     if (compareProc == nullptr)
-        return;
+        return {};
 
     std::vector<SMetadataValueProviderInfo*> records;
     records.reserve(providers.getCount());
     for (UInt32 i = 0; i < providers.getCount(); i++)
         records.push_back(newSortRecord(*static_cast<const CMetadataValueProvider*>(providers.getItemAt(i))));
 
-    struct SSortContext
-    {
-        MetadataSortCompareProc mCompareProc;
-        bool mAscending;
-    } context{compareProc, ascending};
-    TPtrArray<SMetadataValueProviderInfo*> sorted;
-    for (SMetadataValueProviderInfo* record : records)
-        sorted.add(record);
-    sorted.sort(
-        [](SMetadataValueProviderInfo* info1, SMetadataValueProviderInfo* info2, void* userData) -> int {
-            SSortContext* sortContext = static_cast<SSortContext*>(userData);
-            return sortContext->mCompareProc(info1, info2, &sortContext->mAscending);
-        },
-        &context);
-
-    providers.removeAll();
-    for (UInt32 i = 0; i < sorted.getCount(); i++)
-        providers.add(const_cast<CMetadataValueProvider*>(sorted[i]->mProvider));
+    std::vector<UInt32> order(records.size());
+    if (compareProc == sCompareTextRecords) {
+        sSortTextRecords(order, records, ascending);
+    } else {
+        for (size_t i = 0; i < order.size(); i++)
+            order[i] = UInt32(i);
+        // Stable, as the arrays sort: what the procedure finds equal keeps its order.
+        std::stable_sort(order.begin(), order.end(), [&records, compareProc, &ascending](UInt32 a, UInt32 b) {
+            return compareProc(records[a], records[b], &ascending) < 0;
+        });
+    }
     for (SMetadataValueProviderInfo* record : records)
         delete record;
+    return order;
+}
+
+void CMetadataItem::sortByValue(CArray& providers, bool ascending) const
+{
+    const std::vector<UInt32> order = getSortedOrder(providers, ascending);
+    if (order.empty())
+        return;
+    std::vector<void*> sorted;
+    sorted.reserve(order.size());
+    for (UInt32 index : order)
+        sorted.push_back(providers.getItemAt(index));
+    providers.removeAll();
+    for (void* provider : sorted)
+        providers.add(provider);
 }
 
 void CMetadataItem::setName(const CString& name)
@@ -312,12 +403,7 @@ SMetadataValueProviderInfo* CStringMetadataItem::newSortRecord(const CMetadataVa
 
 MetadataSortCompareProc CStringMetadataItem::getSortCompareProc() const
 {
-    return [](const SMetadataValueProviderInfo* info1, const SMetadataValueProviderInfo* info2,
-              const bool* ascending) -> SInt32 {
-        SInt32 result = static_cast<const TMetadataValueProviderInfo<CString>*>(info1)->mValue.compareTo(
-            static_cast<const TMetadataValueProviderInfo<CString>*>(info2)->mValue, CString::kCompareFlagsDefault);
-        return *ascending ? result : -result;
-    };
+    return sCompareTextRecords;
 }
 
 // CDataMetadataItem

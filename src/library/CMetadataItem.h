@@ -7,6 +7,8 @@
 
 #include "library/CMetadataValueStorage.h"
 
+#include <vector>
+
 class CMetadataItem;
 
 // One provider with the value it is sorted by.
@@ -116,6 +118,9 @@ public:
     void setValueFromString(const CString& text, const CArray& storages) const;
     // Reorders the providers by the item's value; items that do not sort leave the array as it is.
     void sortByValue(CArray& providers, bool ascending) const;
+    // The same order as indexes into the providers: the index of the first provider in sorted order, then
+    // the next; empty when the item does not sort.
+    std::vector<UInt32> getSortedOrder(const CArray& providers, bool ascending) const;
 
     virtual UInt32 getDataTypeID() const = 0;
     // Sets both names.

@@ -245,6 +245,9 @@ CString CMultiFileMediaInfo::getFilenamesString() const
 {
     if (mRecord->mFileInfos.empty())
         return sNeedsRippingText;
+    // Most assets are one file: its name as it is, without building a new text (a sort reads them all).
+    if (mRecord->mFileInfos.size() == 1)
+        return mRecord->mFileInfos.front()->getFilename();
     CString text;
     for (const std::unique_ptr<CFileMediaInfo>& fileMediaInfo : mRecord->mFileInfos) {
         if (!text.isEmpty())

@@ -876,6 +876,21 @@ bool hasASCIICollationTables(const SCollationOptions& options)
     return sGetSlot(options).mASCIITables != nullptr;
 }
 
+bool appendASCIIPrimaryCollationKey(const char16_t* units, size_t count, const SCollationOptions& options,
+                                    std::string& key)
+{
+    if (options.mNumeric || !isASCII(units, count))
+        return false;
+    const SASCIITables* tables = sGetSlot(options).mASCIITables;
+    if (tables == nullptr)
+        return false;
+    // The first level of sCompareASCII without numbers: the primaries of the characters that count.
+    for (size_t i = 0; i < count; i++)
+        if (uint8_t weight = tables->mPrimary[units[i]]; weight != 0)
+            key.push_back(char(weight));
+    return true;
+}
+
 bool findCollated(const char16_t* text, size_t textCount, const char16_t* pattern, size_t patternCount,
                   const SCollationOptions& options)
 {

@@ -79,6 +79,12 @@ bool findCollated(const char16_t* text, size_t textCount, const char16_t* patter
 
 // Whether pure-ASCII texts take the table-driven path with these options under the current locale.
 bool hasASCIICollationTables(const SCollationOptions& options);
+// Appends the primary collation weight of each character that is not ignorable, one byte (never 0) each,
+// for a pure-ASCII text under options without numeric collation whose texts take the table-driven path;
+// false, appending nothing, for any other text or options. Where two such keys differ, comparing them
+// bytewise (a key before its extensions) gives compareCollated's answer; equal keys decide nothing.
+bool appendASCIIPrimaryCollationKey(const char16_t* units, size_t count, const SCollationOptions& options,
+                                    std::string& key);
 
 // The collation locale: by default the process's ICU locale (the POSIX locale collates as the root
 // locale). A name sets it for every thread; an empty name returns to the default.

@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <vector>
 
 using namespace MediaAssetsOutlineView;
 
@@ -100,23 +101,15 @@ void HYMediaAssetsOutlineView::sortOutlineViewDataSourceItems(OutlineViewDataSou
     if (!viewInfo.hasValue())
         return;
     TPtrArray<CMetadataValueProvider*> providers{UInt32(count)};
-    // An asset given twice has two records: each sorted place takes the next record of its object.
-    std::unordered_map<const CMetadataValueProvider*, std::vector<SOutlineViewDataSourceItem*>> records;
-    records.reserve(size_t(count));
-    for (int i = count - 1; i >= 0; --i) {
-        CMetadataValueProvider* provider = rowObject(items[i]);
-        records[provider].push_back(items[i]);
-    }
     for (int i = 0; i < count; ++i)
         providers.add(rowObject(items[i]));
-    (*viewInfo)->getMetadataItem().sortByValue(providers, ascending);
-    if (int(providers.getCount()) != count)
+    // An asset given twice has two records; the sort is stable, so they keep their order.
+    const std::vector<UInt32> order = (*viewInfo)->getMetadataItem().getSortedOrder(providers, ascending);
+    if (int(order.size()) != count)
         return;
-    for (int i = 0; i < count; ++i) {
-        std::vector<SOutlineViewDataSourceItem*>& left = records[providers[UInt32(i)]];
-        items[i] = left.back();
-        left.pop_back();
-    }
+    const std::vector<SOutlineViewDataSourceItem*> unsorted(items, items + count);
+    for (int i = 0; i < count; ++i)
+        items[i] = unsorted[order[size_t(i)]];
 }
 
 void HYMediaAssetsOutlineView::outlineViewDataSourceSortDescriptorsChanged(OutlineViewDataSource*)

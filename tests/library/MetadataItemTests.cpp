@@ -2,9 +2,13 @@
 
 #include "LibraryTestSupport.h"
 
+#include "platform/TextServices.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -33,8 +37,9 @@ protected:
     {
         std::vector<std::string> result;
         for (UInt32 i = 0; i < array.getCount(); i++)
-            result.push_back(
-                static_cast<const CMetadataValueProvider*>(array.getItemAt(i))->getString('TIT2').getUTF8String());
+            result.push_back(static_cast<const CMetadataValueProvider*>(array.getItemAt(i))
+                                 ->getString('TIT2')
+                                 .getUTF8String());
         return result;
     }
 
@@ -117,10 +122,14 @@ TEST_F(TextProviders, TextRulesByOperation)
         const char* mValue;
         std::vector<std::string> mPassed;
     } cases[] = {
-        {0, "abc", {"ABC", "Abc"}},          {1, "abc", {"xabcx", "abd"}},
-        {2, "ABC", {"ABC", "xabcx", "Abc"}}, {3, "ABC", {"abd"}},
-        {4, "ab", {"abd"}},                  {5, "ab", {"ABC", "xabcx", "Abc"}},
-        {6, "bc", {"Abc"}},                  {7, "bc", {"ABC", "xabcx", "abd"}},
+        {0, "abc", {"ABC", "Abc"}},
+        {1, "abc", {"xabcx", "abd"}},
+        {2, "ABC", {"ABC", "xabcx", "Abc"}},
+        {3, "ABC", {"abd"}},
+        {4, "ab", {"abd"}},
+        {5, "ab", {"ABC", "xabcx", "Abc"}},
+        {6, "bc", {"Abc"}},
+        {7, "bc", {"ABC", "xabcx", "abd"}},
         {8, "abc", {}},
     };
     for (const SCase& testCase : cases) {
@@ -128,7 +137,8 @@ TEST_F(TextProviders, TextRulesByOperation)
             mItem.newValueCompareInfo(mItem.newRuleFromString(testCase.mOperation, CString(testCase.mValue)));
         EXPECT_EQ(info.getValueKind(), 3u);
         EXPECT_EQ(info.getOperation(), testCase.mOperation);
-        EXPECT_EQ(texts(mItem.filter(providers(), info)), testCase.mPassed) << "operation " << testCase.mOperation;
+        EXPECT_EQ(texts(mItem.filter(providers(), info)), testCase.mPassed)
+            << "operation " << testCase.mOperation;
     }
 }
 
@@ -165,3 +175,141 @@ TEST_F(TextProviders, SortsByTextInBothDirections)
     mItem.sortByValue(array, false);
     EXPECT_EQ(texts(array), (std::vector<std::string>{"c", "b", "a"}));
 }
+
+namespace {
+
+// Names that sort apart only at some level of the collation, or not at all: case, accents composed and
+// decomposed, ignorable control characters, punctuation and spaces, digits, long names alike in their
+// first bytes, the empty name, contractions of some locales, texts beyond ASCII, and the same name twice.
+const char* const kTrickyNames[] = {
+    "",
+    "a",
+    "A",
+    "\xC3\xA1",
+    "a\xCC\x81",
+    "ab",
+    "aB",
+    "Ab",
+    "a b",
+    "a-b",
+    "a_b",
+    "a.b",
+    "a\x01"
+    "b",
+    "\x01",
+    "-",
+    "b",
+    "B",
+    "\xC3\xA4",
+    "\xC3\xA6",
+    "aa",
+    "\xC3\xA5",
+    "z",
+    "Z",
+    "ch",
+    "cz",
+    "h",
+    "2",
+    "10",
+    "02",
+    "a2",
+    "a10",
+    "a02",
+    "file 1.wav",
+    "file 01.wav",
+    "File 1.wav",
+    "ambient drone wind 10.wav",
+    "ambient drone wind 1.wav",
+    "ambient drone wind 1.WAV",
+    "ambient drone wind  1.wav",
+    "ambient drone winD 1.wav",
+    "Ambient drone wind 1.wav",
+    "ambient\x01"
+    "drone",
+    "ambientdrone",
+    "ambient drone wind 1.wav",
+    "\xC3\x84rger",
+    "\xC3\xBC"
+    "ber",
+    "Zebra",
+    "\xE6\x97\xA5\xE6\x9C\xAC",
+    "\tTab",
+    "rain",
+    "Rain",
+    "rain ",
+    " rain",
+    "b",
+    "",
+};
+
+// Many short names over a small alphabet, so that most pairs share their beginnings.
+std::vector<std::string> sGeneratedNames(size_t count)
+{
+    const std::vector<std::string> pieces = {"a", "A", "b", "B", "c",    "C",        "h",         "0",  "1",
+                                             " ", "-", ".", "_", "\x01", "\xC3\xA9", "e\xCC\x81", "aa", "ch"};
+    std::mt19937 random(20261213);
+    std::uniform_int_distribution<size_t> piece(0, pieces.size() - 1);
+    std::uniform_int_distribution<int> length(0, 14);
+    std::vector<std::string> names;
+    for (size_t i = 0; i < count; i++) {
+        std::string name;
+        for (int n = length(random); n > 0; n--)
+            name += pieces[piece(random)];
+        names.push_back(name);
+    }
+    return names;
+}
+
+class TextSortOrder : public TextProviders, public ::testing::WithParamInterface<const char*>
+{
+protected:
+    void SetUp() override { platform::setCollationLocale(GetParam()); }
+    void TearDown() override { platform::setCollationLocale(""); }
+};
+
+// The order of the providers as a stable sort by the texts' own comparison gives it, pair by pair.
+std::vector<const void*> sOrderByComparison(const CArray& providers, bool ascending)
+{
+    std::vector<const void*> order;
+    for (UInt32 i = 0; i < providers.getCount(); i++)
+        order.push_back(providers.getItemAt(i));
+    std::stable_sort(order.begin(), order.end(), [ascending](const void* a, const void* b) {
+        SInt32 result = static_cast<const CMetadataValueProvider*>(a)->getString('TIT2').compareTo(
+            static_cast<const CMetadataValueProvider*>(b)->getString('TIT2'), CString::kCompareFlagsDefault);
+        return (ascending ? result : -result) < 0;
+    });
+    return order;
+}
+
+} // namespace
+
+// Sorting by a text item gives exactly the order of its comparison, rows it finds equal kept in their
+// order, in locales whose collation the shortcut serves and in those it leaves to the collator.
+TEST_P(TextSortOrder, SortsAsTheTextComparisonDoes)
+{
+    std::vector<std::string> names(std::begin(kTrickyNames), std::end(kTrickyNames));
+    const std::vector<std::string> generated = sGeneratedNames(1500);
+    names.insert(names.end(), generated.begin(), generated.end());
+    std::vector<const char*> texts;
+    for (const std::string& name : names)
+        texts.push_back(name.c_str());
+    setTexts(texts);
+    for (bool ascending : {true, false}) {
+        SCOPED_TRACE(ascending ? "ascending" : "descending");
+        TPtrArray<const CMetadataValueProvider*> array = providers();
+        const std::vector<const void*> expected = sOrderByComparison(array, ascending);
+        const std::vector<UInt32> order = mItem.getSortedOrder(array, ascending);
+        ASSERT_EQ(order.size(), expected.size());
+        mItem.sortByValue(array, ascending);
+        ASSERT_EQ(array.getCount(), expected.size());
+        for (size_t i = 0; i < expected.size(); i++) {
+            const std::string text =
+                static_cast<const CMetadataValueProvider*>(expected[i])->getString('TIT2').getUTF8String();
+            ASSERT_EQ(array.getItemAt(UInt32(i)), expected[i]) << "place " << i << " \"" << text << "\"";
+            ASSERT_EQ(mObjects[order[i]].get(), expected[i]) << "place " << i << " \"" << text << "\"";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, TextSortOrder,
+                         ::testing::Values("", "en_US", "de", "sv", "da", "cs", "fr_CA", "en_US_POSIX"));

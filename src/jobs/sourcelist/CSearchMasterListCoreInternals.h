@@ -18,19 +18,43 @@ class CMediaAssetCollector
 public:
     void add(CMediaAsset* asset)
     {
+        takeWhole();
         if (insert(asset))
             mAssets.add(asset);
     }
     void add(const CMediaAssetArray& assets)
     {
+        takeWhole();
         // Room for them all at once: growing step by step would place every pointer again and again.
         reserve(mCount + assets.getCount());
         for (UInt32 i = 0; i < assets.getCount(); i++)
             add(assets[i]);
     }
+    // The assets of one collection, which holds each asset once: taken first, they are the list as they
+    // stand, and the table is made only when more come (a search of one library takes just its list).
+    void addCollection(const CMediaAssetArray& assets)
+    {
+        if ((mAssets.getCount() == 0) && !mWhole) {
+            mAssets = assets;
+            mWhole = assets.getCount() > 0;
+            return;
+        }
+        add(assets);
+    }
     const CMediaAssetArray& getAssets() const { return mAssets; }
 
 private:
+    // The list taken whole goes into the table before anything else is added.
+    void takeWhole()
+    {
+        if (!mWhole)
+            return;
+        mWhole = false;
+        reserve(mAssets.getCount());
+        for (UInt32 i = 0; i < mAssets.getCount(); i++)
+            (void)insert(mAssets[i]);
+    }
+
     // The table stays at most half full.
     void reserve(size_t count)
     {
@@ -69,6 +93,8 @@ private:
     CMediaAssetArray mAssets;
     std::vector<const CMediaAsset*> mTable;
     size_t mCount = 0;
+    // mAssets is one collection's list, not yet in the table.
+    bool mWhole = false;
 };
 
 class CSearchMasterListCoreInternals

@@ -26,7 +26,7 @@ void sCollectSearchable(const CSMLItemList& items, CMediaAssetCollector& collect
 {
     for (UInt32 i = 0; i < items.getCount(); i++) {
         if (items[i]->getCheckFlag() != 0)
-            collector.add(sCollection(items[i])->getMediaAssets());
+            collector.addCollection(sCollection(items[i])->getMediaAssets());
         sCollectSearchable(items[i]->getChildren(), collector);
     }
 }
@@ -34,7 +34,7 @@ void sCollectSearchable(const CSMLItemList& items, CMediaAssetCollector& collect
 // The set's own assets and those of every descendant set, as its collapsed row counts them.
 void sCollectSetTree(const CMediaAssetSet* set, CMediaAssetCollector& collector)
 {
-    collector.add(set->getMediaAssets());
+    collector.addCollection(set->getMediaAssets());
     for (UInt32 i = 0; i < set->getNumChildren(); i++)
         sCollectSetTree(set->getChildAtIndex(i), collector);
 }
@@ -66,22 +66,23 @@ void CSearchMasterListCoreInternals::recomputeSelection()
             mCounts.mSets++;
             CMediaAssetSet* set = static_cast<CSMLItemSet*>(item)->getSet();
             if (item->isExpanded())
-                collector.add(set->getMediaAssets());
+                collector.addCollection(set->getMediaAssets());
             else
                 sCollectSetTree(set, collector);
             break;
         }
         case kSMLItemTypeSmartSet:
             mCounts.mSmartSets++;
-            collector.add(static_cast<CSMLItemSmartSet*>(item)->getSet()->getMediaAssets());
+            collector.addCollection(static_cast<CSMLItemSmartSet*>(item)->getSet()->getMediaAssets());
             break;
         case kSMLItemTypeBin:
             mCounts.mBins++;
-            collector.add(static_cast<CSMLItemBin*>(item)->getBin()->getMediaAssets());
+            collector.addCollection(static_cast<CSMLItemBin*>(item)->getBin()->getMediaAssets());
             break;
         case kSMLItemTypeRecentSearch:
             mCounts.mRecentSearches++;
-            collector.add(static_cast<CSMLItemRecentSearch*>(item)->getRecentSearch()->getMediaAssets());
+            collector.addCollection(
+                static_cast<CSMLItemRecentSearch*>(item)->getRecentSearch()->getMediaAssets());
             break;
         default:
             // Headings count nowhere.

@@ -512,13 +512,6 @@ TEST(MediaAssetCollector, KeepsEachAssetOnceInTheOrderFirstMet)
         if (i % 2 == 0)
             evens.add(all[i]);
     }
-    CMediaAssetCollector collector;
-    collector.add(evens);
-    collector.add(firstHalf);
-    collector.add(all[2999]);
-    collector.add(all);
-    const CMediaAssetArray& collected = collector.getAssets();
-    ASSERT_EQ(collected.getCount(), 3000u);
     std::vector<CMediaAsset*> expected;
     for (UInt32 i = 0; i < evens.getCount(); i++)
         expected.push_back(evens[i]);
@@ -527,6 +520,34 @@ TEST(MediaAssetCollector, KeepsEachAssetOnceInTheOrderFirstMet)
     expected.push_back(all[2999]);
     for (UInt32 i = 1501; i < 2999; i += 2)
         expected.push_back(all[i]);
-    for (UInt32 i = 0; i < 3000; i++)
-        EXPECT_EQ(collected[i], expected[i]) << i;
+    // Lists of collections are taken whole while they are the only ones; what comes after them still
+    // skips what they hold, whichever way it comes.
+    for (bool collections : {false, true}) {
+        SCOPED_TRACE(collections ? "as collections" : "as lists");
+        CMediaAssetCollector collector;
+        auto addList = [&collector, collections](const CMediaAssetArray& assets) {
+            if (collections)
+                collector.addCollection(assets);
+            else
+                collector.add(assets);
+        };
+        addList(CMediaAssetArray());
+        addList(evens);
+        addList(firstHalf);
+        collector.add(all[2999]);
+        addList(all);
+        const CMediaAssetArray& collected = collector.getAssets();
+        ASSERT_EQ(collected.getCount(), 3000u);
+        for (UInt32 i = 0; i < 3000; i++)
+            EXPECT_EQ(collected[i], expected[i]) << i;
+    }
+    // One collection alone is its list as it stands; a single asset after it is not taken twice.
+    CMediaAssetCollector alone;
+    alone.addCollection(evens);
+    EXPECT_EQ(alone.getAssets().getCount(), evens.getCount());
+    alone.add(evens[7]);
+    alone.add(all[1]);
+    ASSERT_EQ(alone.getAssets().getCount(), evens.getCount() + 1);
+    EXPECT_EQ(alone.getAssets()[evens.getCount()], all[1]);
+    EXPECT_EQ(evens.getCount(), 1500u); // the collection's own list is left as it was
 }
