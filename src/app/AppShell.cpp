@@ -178,7 +178,10 @@ bool AppShell::handlePendingActionsAtLaunch()
 {
     // From here on, files and requests run as they arrive.
     logMessage(CString("Launch complete."));
-    if (!mFileActions->handleAllPendingActions())
+    mRunningLaunchActions = true;
+    bool ranAny = mFileActions->handleAllPendingActions();
+    mRunningLaunchActions = false;
+    if (!ranAny)
         return false;
     // Batches whose files were all missing leave nothing open: the process would run without a window.
     return !mSessionWindows->sessionWindowControllers().empty() || !mSessionWindows->plainWindows().empty() ||
@@ -187,8 +190,10 @@ bool AppShell::handlePendingActionsAtLaunch()
 
 void AppShell::quitWhenNothingIsOpen()
 {
-    if (mDelegate.isNull() || !mDelegate->applicationStartupIsComplete() ||
-        mTermination->applicationShouldTerminateInProgress() ||
+    // The windows of launch and of a file action (its questions) close before the windows they lead to
+    // open: quitting then would drop the import the user just confirmed.
+    if (mDelegate.isNull() || !mDelegate->applicationStartupIsComplete() || mRunningLaunchActions ||
+        mFileActions->isPerformingAction() || mTermination->applicationShouldTerminateInProgress() ||
         !mSessionWindows->rapidConvertWindowControllers().empty())
         return;
     for (QWidget* widget : QApplication::topLevelWidgets())

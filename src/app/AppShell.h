@@ -62,4 +62,6 @@ private:
     std::unique_ptr<PreferencesWindowController> mPreferencesWindowController;
     std::unique_ptr<platform::InstanceServer> mInstanceServer;
     std::unique_ptr<class QSocketNotifier> mTerminationSignalNotifier;
+    // Launch marks itself complete before its pending actions run, and opens its first window after them.
+    bool mRunningLaunchActions = false;
 };

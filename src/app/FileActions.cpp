@@ -271,6 +271,12 @@ void FileActions::performAction(UInt64 action, const std::vector<CURLX>& urls,
         return;
     }
     logMessage(CString(kActionLines[action]));
+    mActionsRunning++;
+    struct SRunning
+    {
+        int& mCount;
+        ~SRunning() { mCount--; }
+    } running{mActionsRunning};
 
     TArray<CFolderX> folders;
     TArray<CFileX> files;

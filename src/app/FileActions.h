@@ -87,6 +87,9 @@ public:
     void performAction(UInt64 action, const std::vector<CURLX>& urls,
                        const std::optional<CString>& parameterString,
                        const std::optional<CData>& parameterData, AudioConvertWindowController* controller);
+    // Whether an action is running: its questions (the library's name, settings) are windows of their
+    // own, and the last of them closing is no sign that the user is done with the application.
+    bool isPerformingAction() const { return mActionsRunning > 0; }
 
 private:
     void arrived(bool minimizesSplash);
@@ -101,4 +104,6 @@ private:
     UInt64 mInitiateProcessingFilesAction = 0;
     std::optional<CString> mInitiateProcessingParameterString;
     std::optional<CData> mInitiateProcessingParameterData;
+    // Actions can nest: a question's event loop may take the next request in.
+    int mActionsRunning = 0;
 };

@@ -10,6 +10,7 @@
 #include "library/CAudioTrackMediaInfo.h"
 #include "platform/InstanceRequest.h"
 
+#include <QDialog>
 #include <QMessageBox>
 
 #include <filesystem>
@@ -120,6 +121,37 @@ TEST_F(FileActionsTests, ImportToTheDatabaseTakesFoldersAndFilesThatExistInOrder
     ASSERT_EQ(mImports.size(), 1u);
     EXPECT_EQ(mImports[0],
               (std::vector<std::string>{"folder " + mFolder + "/music", "file " + mFolder + "/a.wav"}));
+}
+
+TEST_F(FileActionsTests, AnActionRunsOnWhileItsQuestionCloses)
+{
+    // An import asks for the library's name in a window of its own; at launch no other window is open yet,
+    // so its closing is the last window closing, and quitting asks the file actions whether one runs. It
+    // must not take that for the user being done, nor keep the program alive once the action returned.
+    makeFile("a.wav", "x");
+    FileActions* actions = nullptr;
+    std::vector<bool> runningAsTheQuestionCloses;
+    FileActions::SHooks hooks;
+    hooks.mStartupIsComplete = [] { return true; };
+    hooks.mImportToDatabase = [&](const TArray<CFolderX>&, const TArray<CFileX>&) {
+        QDialog question;
+        question.show();
+        QApplication::processEvents();
+        question.close();
+        QApplication::processEvents();
+        runningAsTheQuestionCloses.push_back(actions->isPerformingAction());
+    };
+    FileActions importing(*mWindows, hooks);
+    actions = &importing;
+    EXPECT_FALSE(importing.isPerformingAction());
+    importing.performAction(kFilesActionImportToDatabase, {urlOf(mFolder + "/a.wav")}, std::nullopt,
+                            std::nullopt, nullptr);
+    EXPECT_EQ(runningAsTheQuestionCloses, std::vector<bool>{true});
+    EXPECT_FALSE(importing.isPerformingAction());
+    // An action that finds nothing to do is over as well.
+    importing.performAction(kFilesActionImportToDatabase, {urlOf(mFolder + "/missing.wav")}, std::nullopt,
+                            std::nullopt, nullptr);
+    EXPECT_FALSE(importing.isPerformingAction());
 }
 
 TEST_F(FileActionsTests, SessionFilesOpenTheirWindowOnceAndAnUnreadableOneShowsItsError)

@@ -2,8 +2,9 @@
 """One keyboard-only run of the whole application in a virtual X server, from a folder of audio files to
 checked FLAC files: started with a folder of 30 WAVE files as its argument, the licence is accepted, the
 empty-database question skipped and the library's name confirmed; once the import is done (the database
-file, read with Python's plistlib, holds the 30 files) the program is quit and the database still holds
-them. The search and processing steps are marked where they go.
+file, read with Python's plistlib, holds the 30 files) a word is searched for, its matches (half the files)
+selected and converted to FLAC into a folder of their own; every output passes `flac -t` with its source's
+sample count, no file that does not match is converted, and after quitting the database still holds all 30.
 
 Run as: xvfb-run -a acceptance_tests.py APPLICATION SHOTS_FOLDER
 """
@@ -13,6 +14,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -70,7 +72,7 @@ class KeyboardRun(unittest.TestCase):
     def database(self):
         return os.path.join(self.env['XDG_DATA_HOME'], 'Halcyra', 'Asset Database.hydb')
 
-    def test_a_folder_of_wave_files_is_imported_and_kept_in_the_database(self):
+    def test_a_folder_is_imported_and_the_files_a_search_finds_are_converted_to_flac(self):
         sources = make_sources(os.path.join(self.folder, 'Sources'))
         self.log = open(os.path.join(self.folder, 'application.log'), 'w')
         self.app = subprocess.Popen([APPLICATION, os.path.dirname(sources[0])], env=self.env, stdout=self.log,
@@ -100,21 +102,75 @@ class KeyboardRun(unittest.TestCase):
                           'the import of %d files into the saved database' % FILE_COUNT, self.app)
         s.screenshot('imported')
 
-        # ---- Search and process: the search window's steps go here once it is built ----
-        # 1. In the search window: type SEARCH_WORD in the search field, Return.
-        # 2. Select its matches (ctrl+a in the asset list).
-        # 3. Process tab: choose FLAC in the output-format pop-up by keyboard.
-        # 4. Process; wait for the progress sheet to go.
-        # 5. Every output passes `flac -t`, and its sample count equals its source's (`soxi -s`).
-        # ---------------------------------------------------------------------------------
+        # The search window: the source list has the focus, the search field is next.
+        main = s.find('Untitled', 60, self.app)
+        s.keys(main, 'Tab')
+        s.type(main, SEARCH_WORD)
+        s.keys(main, 'Return')
+        time.sleep(2)
+        s.screenshot('found')
+        # Past the search-in-listed button to the asset list: select every match.
+        s.keys(main, 'Tab', 'Tab', 'ctrl+a')
+        s.screenshot('selected')
+        # The tab bar, then from the asset information past copying to the conversion settings.
+        s.keys(main, 'Tab', 'Right', 'Right')
+        s.screenshot('process-tab')
+        # Their first page is the audio format's; the keyboard reaches its file type pop-up after the
+        # bottom bar's controls (Copy and Convert are off: nowhere to write yet).
+        s.keys(main, *(['Tab'] * 13))
+        # The menu opens on WAVE; FLAC is five entries above it.
+        s.keys(main, 'space', 'Up', 'Up', 'Up', 'Up', 'Up', 'Return')
+        s.screenshot('flac-chosen')
+        # Back to the pages' tab bar, to the general page, then to its Set Folder button.
+        s.keys(main, 'shift+Tab', 'Left', 'Tab', 'Tab', 'Tab', 'space')
+        chooser = s.find('Choose the Destination Folder', 60, self.app)
+        s.screenshot('destination-dialog')
+        destination = os.path.join(self.folder, 'Converted')
+        os.makedirs(destination)
+        s.type(chooser, destination)
+        s.keys(chooser, 'Return')
+        s.gone('Choose the Destination Folder', 30)
+        s.screenshot('destination-set')
+        # From Set Folder back past the radio buttons, the tab bar and the presets' controls: Convert.
+        s.keys(main, *(['shift+Tab'] * 6), 'space')
+        expected = sorted(os.path.splitext(os.path.basename(path))[0] + '.flac' for path in sources
+                          if SEARCH_WORD in os.path.basename(path))
+        self.assertEqual(len(expected), FILE_COUNT // 2)
+        xsession.wait_for(lambda: self.converted(destination, expected), 300,
+                          'the conversion of the %d matches to FLAC' % len(expected), self.app)
+        s.screenshot('converted')
+        self.assertEqual(sorted(os.listdir(destination)), expected)
+        for name in expected:
+            source = os.path.join(os.path.dirname(sources[0]), os.path.splitext(name)[0] + '.wav')
+            output = os.path.join(destination, name)
+            self.assertEqual(self.samples(output), self.samples(source), name)
 
-        # Quit from the first window's menus (the search window carries them).
-        main = s.find('Brindlewood', 30, self.app)
+        # Quit from the search window's menus; its unsaved session is not kept. The question is a sheet
+        # that takes the keyboard as it opens: Don't Save is two buttons on from Save.
         s.keys(main, 'ctrl+q')
+        time.sleep(1.5)
+        s.screenshot('save-question')
+        s.keys(None, 'Tab', 'Tab', 'space')
         xsession.wait_for(lambda: self.app.poll() is not None, 120, 'quitting')
         s.screenshot('quit')
         self.assertEqual(self.app.returncode, 0)
         self.assertEqual(self.assets_in_database(), FILE_COUNT)
+
+    @staticmethod
+    def converted(folder, names):
+        """Whether every output is there and whole (flac's own test passes)."""
+        for name in names:
+            path = os.path.join(folder, name)
+            if not os.path.exists(path):
+                return False
+            if subprocess.run(['flac', '-t', '-s', path], capture_output=True, timeout=60).returncode != 0:
+                return False
+        return True
+
+    @staticmethod
+    def samples(path):
+        result = subprocess.run(['soxi', '-s', path], capture_output=True, text=True, timeout=60, check=True)
+        return int(result.stdout.strip())
 
     def assets_in_database(self):
         """The number of assets in the database file, read with plistlib; None while there is none."""

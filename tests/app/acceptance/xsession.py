@@ -49,6 +49,10 @@ class Screen:
         self.prefix = prefix
         self.step = 0
         os.makedirs(shots_folder, exist_ok=True)
+        # A shot left by an earlier run would be taken for this run's.
+        for name in os.listdir(shots_folder):
+            if name.startswith(prefix + '-') and name.endswith('.png'):
+                os.remove(os.path.join(shots_folder, name))
         if not os.environ.get('DISPLAY'):
             raise SessionError('no display: run under xvfb-run -a')
 
@@ -92,8 +96,10 @@ class Screen:
         time.sleep(0.3)
 
     def keys(self, window, *keys):
-        """Focuses the window and presses the keys in turn."""
-        self.focus(window)
+        """Focuses the window and presses the keys in turn; with no window, they go where the keyboard
+        focus is (a sheet without a title of its own takes it when it opens)."""
+        if window is not None:
+            self.focus(window)
         for key in keys:
             code, _ = xdotool('key', '--clearmodifiers', '--delay', '80', key)
             if code != 0:
