@@ -10,6 +10,7 @@
 #include "panels/MediaAssetProcessSettingsViewController.h"
 #include "views/CPresenter.h"
 #include "views/CStringsTable.h"
+#include "views/FocusChainOrder.h"
 #include "views/HYConstrainedViews.h"
 #include "views/HYPlaybackSliderView.h"
 #include "views/HYPlaybackVolumeView.h"
@@ -72,6 +73,8 @@ QWidget* sAddTabPage(QTabWidget* tabs, const char* identifier, const QString& ti
     page->setObjectName(identifier);
     page->setWidgetResizable(true);
     page->setFrameShape(QFrame::NoFrame);
+    // Not a stop of its own for Tab: it shows no focus, and it scrolls the focused control into view.
+    page->setFocusPolicy(Qt::NoFocus);
     auto* contents = new QWidget;
     auto* layout = new QVBoxLayout(contents);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -119,6 +122,12 @@ AudioConvertWindowController::AudioConvertWindowController(std::unique_ptr<CAudi
     mPlaybackControlsUIHelper->attachToWindow(sessionWindow());
 
     loadJobSheets();
+
+    // Tab order: the list, the tabs and the page they show, the transport, Convert. The panel makes
+    // controls after the window is built (the metadata list at set-up, path components when the folder
+    // changes): the keeper holds them in their place.
+    new FocusChainOrder(sessionWindow(),
+                        {mMediaAssetsOutlineView, mMiddleSplitSubview, mInfoProcessingTabView, mBottomBar});
 
     mSplitView->layOutPanes(false);
     mBottomSplitSubviewInitialDimension = mBottomSplitSubview->height();
@@ -267,15 +276,8 @@ void AudioConvertWindowController::buildWindow()
     mMediaAssetsOutlineViewProContextualMenu = new QMenu(window);
     mMediaAssetsOutlineViewProContextualMenu->setObjectName("mMediaAssetsOutlineViewProContextualMenu");
 
-    // Tab order: the list, the tabs and what they show, the transport, Process.
-    QWidget::setTabOrder(mMediaAssetsOutlineView, mInfoProcessingTabView);
-    QWidget::setTabOrder(mInfoProcessingTabView, rew);
-    QWidget::setTabOrder(rew, playPause);
-    QWidget::setTabOrder(playPause, fwd);
-    QWidget::setTabOrder(fwd, loop);
-    QWidget::setTabOrder(loop, slider);
-    QWidget::setTabOrder(slider, volume);
-    QWidget::setTabOrder(volume, mProcessButton);
+    FocusChain::chain({rew, playPause, fwd, loop, slider, volume, mProcessButton});
+    mBottomBar = bar;
 
     SSplitViewDelegate delegate;
     delegate.mPaneFrameChanged = [this](HYSplitView*, HYSplitSubview*, const QRect&, const QRect&) {

@@ -243,6 +243,8 @@ private:
     PlaybackControlsUIHelper* mPlaybackControlsUIHelper = nullptr;
     QPushButton* mProcessButton = nullptr;
     StatusView* mStatusView = nullptr;
+    // The transport, the status line and Convert.
+    QWidget* mBottomBar = nullptr;
     std::vector<UInt64> mRegisteredEventCodes;
     QPointer<AudioConvertAudioVideoImportProgressSheet> mActiveImportProgressSheet;
     // Held beside the sheet above, never shown.

@@ -14,6 +14,7 @@
 #include "panels/JobProgressWindows.h"
 #include "panels/PanelTexts.h"
 #include "views/CStringsTable.h"
+#include "views/FocusChainOrder.h"
 #include "views/HYConstrainedViews.h"
 #include "views/HYPlaybackSliderView.h"
 #include "views/HYPlaybackVolumeView.h"
@@ -74,6 +75,8 @@ QWidget* sAddTabPage(QTabWidget* tabs, const char* identifier, const QString& ti
     page->setObjectName(identifier);
     page->setWidgetResizable(true);
     page->setFrameShape(QFrame::NoFrame);
+    // Not a stop of its own for Tab: it shows no focus, and it scrolls the focused control into view.
+    page->setFocusPolicy(Qt::NoFocus);
     auto* contents = new QWidget;
     contents->setObjectName(QString(identifier) + "ParentView");
     auto* layout = new QVBoxLayout(contents);
@@ -197,6 +200,12 @@ SearchWindowController::SearchWindowController(std::unique_ptr<CSearchSession> s
     mHorizontalBottomSplitSubviewInitialDimension =
         (mHorizontalBottomSplitSubview != nullptr) ? mHorizontalBottomSplitSubview->height() : 0;
 
+    // Keyboard order, top to bottom and left to right: the search bar, the source list, the asset list,
+    // the tabs and the page they show, then the bottom bar. The pages are filled above and their views make
+    // controls later on (path components, the metadata list): the keeper holds them in their place.
+    new FocusChainOrder(sessionWindow(),
+                        {mSearchField, mSearchInDisplayedAssetsButton, mSearchMasterOutlineView,
+                         mMediaAssetsOutlineView, mHorizontalMiddleSplitSubview, mTabView, mStatusBGView});
     mSearchMasterOutlineView->setFocus();
     sessionWindow()->addKeyboardInputHandler(this);
     this->session()->setModified(false);
@@ -319,13 +328,6 @@ void SearchWindowController::buildWindow()
     mMediaAssetProcessorProgressWindow = new MediaAssetProcessorProgressWindow(window);
     mMediaAssetPlayerAnalysisProgressWindow = new MediaAssetPlayerAnalysisProgressWindow(window);
 
-    // Keyboard order: the source list, the search field, the asset list, the tabs and what they show,
-    // then the bottom bar from left to right.
-    QWidget::setTabOrder(mSearchMasterOutlineView, mSearchField);
-    QWidget::setTabOrder(mSearchField, mSearchInDisplayedAssetsButton);
-    QWidget::setTabOrder(mSearchInDisplayedAssetsButton, mMediaAssetsOutlineView);
-    QWidget::setTabOrder(mMediaAssetsOutlineView, mTabView);
-
     SSplitViewDelegate horizontal;
     horizontal.mPaneFrameChanged = [this](HYSplitView*, HYSplitSubview*, const QRect&, const QRect&) {
         horizontalPanesLaidOut();
@@ -390,13 +392,9 @@ void SearchWindowController::buildBottomBar(QWidget* window)
     mPlaybackControlsUIHelper->setPlaybackSliderView(slider);
     mPlaybackControlsUIHelper->setPlaybackVolumeView(volume);
 
-    QWidget* previous = mTabView;
-    for (QWidget* control : controls) {
-        QWidget::setTabOrder(previous, control);
-        previous = control;
-    }
-    QWidget::setTabOrder(previous, mTheCopyButton);
-    QWidget::setTabOrder(mTheCopyButton, mProcessButton);
+    QList<QWidget*> barOrder(controls);
+    barOrder << mTheCopyButton << mProcessButton;
+    FocusChain::chain(barOrder);
 }
 
 void SearchWindowController::restoreLists(const CDictionaryX& state)

@@ -2,6 +2,7 @@
 
 #include "views/CPresenter.h"
 #include "views/CStringsTable.h"
+#include "views/FocusChainOrder.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -132,8 +133,9 @@ void HYPathControl::rebuildComponents()
         mComponentButtons.append(button);
         mComponentURLs.append(QUrl::fromLocalFile(componentPath));
     }
-    if (!mComponentButtons.isEmpty())
-        setTabOrder(mComponentButtons.last(), mChooseButton);
+    // New buttons join the end of the window's keyboard order: they go back before the choose button.
+    FocusChain::insertBefore(mChooseButton,
+                             QList<QWidget*>(mComponentButtons.begin(), mComponentButtons.end()));
 }
 
 void HYPathControl::runChooser()

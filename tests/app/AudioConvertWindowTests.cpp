@@ -349,7 +349,12 @@ TEST_F(AudioConvertWindowTests, TabReachesEveryPartAndKeysReachTheControllerFirs
     controller.showWindow();
     uitest::pumpFor(0.05);
     SessionWindow* window = controller.sessionWindow();
+    // The asset information page shows controls once an asset is selected.
+    HYMediaAssetsOutlineView* list = controller.mediaAssetsOutlineView();
+    list->setCurrentIndex(list->indexForMediaAsset(list->displayedMediaAssets()[0]));
+    uitest::pumpFor(0.05);
     window->activateWindow();
+    list->setFocus();
 
     // Tab walks from the list through the tabs and the panel to the transport.
     std::vector<QWidget*> reached;

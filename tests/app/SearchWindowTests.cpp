@@ -530,7 +530,7 @@ TEST_F(SearchWindowTests, AChosenCopyDestinationIsTheSessionsChangeAndTheNextWin
     EXPECT_EQ(std::system(("cmp -s '" + mFolder + "/Sounds/Drums/Kick.wav' '" + copied + "'").c_str()), 0);
 }
 
-TEST_F(SearchWindowTests, TabWalksFromTheSourceListThroughTheSearchFieldToTheAssetListAndTheTabs)
+TEST_F(SearchWindowTests, TabWalksFromTheSearchFieldThroughTheSourceListToTheAssetListAndTheTabs)
 {
     makeLibraries();
     SearchWindowController& controller = makeWindow(std::make_unique<CSearchSession>());
@@ -539,9 +539,9 @@ TEST_F(SearchWindowTests, TabWalksFromTheSourceListThroughTheSearchFieldToTheAss
     CMediaAssetArray listed;
     listed.add(mKick);
     controller.hySearchMasterOutlineViewShowMediaAssets(controller.searchMasterOutlineView(), listed);
-    controller.searchMasterOutlineView()->setFocus();
     controller.sessionWindow()->activateWindow();
-    ASSERT_EQ(QApplication::focusWidget(), controller.searchMasterOutlineView());
+    controller.searchField()->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), controller.searchField());
 
     std::vector<QWidget*> reached;
     for (int step = 0; step < 200 && (reached.empty() || QApplication::focusWidget() != reached.front());
@@ -555,18 +555,18 @@ TEST_F(SearchWindowTests, TabWalksFromTheSourceListThroughTheSearchFieldToTheAss
                 return int(index);
         return -1;
     };
-    const int sources = firstReach(controller.searchMasterOutlineView());
     const int field = firstReach(controller.searchField());
+    const int sources = firstReach(controller.searchMasterOutlineView());
     const int list = firstReach(controller.mediaAssetsOutlineView());
     const int tabs = firstReach(controller.tabView());
     const int copy = firstReach(controller.theCopyButton());
-    EXPECT_EQ(sources, 0);
-    EXPECT_GT(field, sources);
-    EXPECT_GT(list, field);
+    EXPECT_EQ(field, 0);
+    EXPECT_GT(sources, field);
+    EXPECT_GT(list, sources);
     EXPECT_GT(tabs, list);
     EXPECT_GT(copy, tabs);
-    // And round again to the source list.
-    EXPECT_EQ(QApplication::focusWidget(), controller.searchMasterOutlineView());
+    // And round again to the search field.
+    EXPECT_EQ(QApplication::focusWidget(), controller.searchField());
 }
 
 // The window passes every key on: a handler added before it gets them.
