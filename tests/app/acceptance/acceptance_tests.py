@@ -9,6 +9,7 @@ sample count, no file that does not match is converted, and after quitting the d
 Run as: xvfb-run -a acceptance_tests.py APPLICATION SHOTS_FOLDER
 """
 import os
+import pathlib
 import plistlib
 import shutil
 import subprocess
@@ -102,27 +103,33 @@ class KeyboardRun(unittest.TestCase):
                           'the import of %d files into the saved database' % FILE_COUNT, self.app)
         s.screenshot('imported')
 
-        # The search window: the source list has the focus, the search field is next.
+        # The search window: the source list has the focus; the search field above comes just before it
+        # (the search-in-listed button beside the field is off while nothing is listed).
         main = s.find('Untitled', 60, self.app)
-        s.keys(main, 'Tab')
+        s.keys(main, 'shift+Tab')
         s.type(main, SEARCH_WORD)
         s.keys(main, 'Return')
         time.sleep(2)
         s.screenshot('found')
-        # Past the search-in-listed button to the asset list: select every match.
-        s.keys(main, 'Tab', 'Tab', 'ctrl+a')
+        # Past the search-in-listed button and the source list to the asset list: select every match.
+        s.keys(main, 'Tab', 'Tab', 'Tab', 'ctrl+a')
         s.screenshot('selected')
         # The tab bar, then from the asset information past copying to the conversion settings.
         s.keys(main, 'Tab', 'Right', 'Right')
         s.screenshot('process-tab')
-        # Their first page is the audio format's; the keyboard reaches its file type pop-up after the
-        # bottom bar's controls (Copy and Convert are off: nowhere to write yet).
-        s.keys(main, *(['Tab'] * 13))
+        # Their first page is the audio format's: past the preset pop-up, the preset actions and the
+        # pages' tab bar the keyboard reaches its file type pop-up.
+        s.keys(main, *(['Tab'] * 4))
         # The menu opens on WAVE; FLAC is five entries above it.
         s.keys(main, 'space', 'Up', 'Up', 'Up', 'Up', 'Up', 'Return')
         s.screenshot('flac-chosen')
-        # Back to the pages' tab bar, to the general page, then to its Set Folder button.
-        s.keys(main, 'shift+Tab', 'Left', 'Tab', 'Tab', 'Tab', 'space')
+        # Back to the pages' tab bar, to the general page, then past its two radio buttons, the path of
+        # the folder it offers (the Desktop in the home folder, one button for each folder of it) and the
+        # path's Choose button to its Set Folder button.
+        offered = pathlib.PurePath(self.env['HOME'], 'Desktop')
+        s.keys(main, 'shift+Tab', 'Left', *(['Tab'] * (2 + len(offered.parts) + 2)))
+        s.screenshot('set-folder-focused')
+        s.keys(main, 'space')
         chooser = s.find('Choose the Destination Folder', 60, self.app)
         s.screenshot('destination-dialog')
         destination = os.path.join(self.folder, 'Converted')
@@ -131,8 +138,12 @@ class KeyboardRun(unittest.TestCase):
         s.keys(chooser, 'Return')
         s.gone('Choose the Destination Folder', 30)
         s.screenshot('destination-set')
-        # From Set Folder back past the radio buttons, the tab bar and the presets' controls: Convert.
-        s.keys(main, *(['shift+Tab'] * 6), 'space')
+        # From Set Folder on past the page's last three controls (folder structure, names, name length),
+        # the transport's six and the two set buttons of the bottom bar (Copy is off: nowhere to copy
+        # to): Convert.
+        s.keys(main, *(['Tab'] * 12))
+        s.screenshot('convert-focused')
+        s.keys(main, 'space')
         expected = sorted(os.path.splitext(os.path.basename(path))[0] + '.flac' for path in sources
                           if SEARCH_WORD in os.path.basename(path))
         self.assertEqual(len(expected), FILE_COUNT // 2)
