@@ -20,6 +20,7 @@
 #include <QRadioButton>
 
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -122,6 +123,15 @@ void sExpectWalks(QWidget* start, const Names& expected, const std::string& step
     uitest::saveGrab(start->window(), step);
 }
 
+// A change made to the process panel, the page of the panel then shown and the controls Tab reaches on it.
+struct SPanelChange
+{
+    const char* mName;
+    std::function<void()> mChange;
+    const char* mPanelPage;
+    Names mPage;
+};
+
 class SearchWindowKeyboardOrderTests : public searchwindowtest::SearchWindowTest
 {
 protected:
@@ -191,14 +201,7 @@ TEST_F(SearchWindowKeyboardOrderTests, TheProcessPagesKeepTheirPlaceWhenThePanel
     Panel* panel = controller.mediaAssetProcessSettingsViewController();
     sShowWindowPage(controller.tabView(), "process");
 
-    struct SChangeCase
-    {
-        const char* mName;
-        std::function<void()> mChange;
-        const char* mPanelPage;
-        Names mPage;
-    };
-    const SChangeCase changes[] = {
+    const SPanelChange changes[] = {
         {"destination", [&] { sChooseDestination(panel, mFolder + "/converted"); }, "general", kGeneralPage},
         // The path's components are made again, one more of them.
         {"deeper-destination", [&] { sChooseDestination(panel, mFolder + "/converted/deeper"); }, "general",
@@ -216,7 +219,7 @@ TEST_F(SearchWindowKeyboardOrderTests, TheProcessPagesKeepTheirPlaceWhenThePanel
          },
          "audioPro", kWaveAudioPage},
     };
-    for (const SChangeCase& change : changes) {
+    for (const SPanelChange& change : changes) {
         change.mChange();
         sShowPanelPage(panel, change.mPanelPage);
         sExpectWalks(controller.searchField(), sJoined({kTop, kPanelTop, change.mPage, kBottom}),
@@ -242,21 +245,14 @@ TEST_F(ConvertWindowKeyboardOrderTests, TabGoesFromTheListThroughTheShownPageToC
     const Names top{"mMediaAssetsOutlineView", "qt_tabwidget_tabbar"};
     const Names bottom = sJoined({kTransport, {"mProcessButton"}});
 
-    struct SCase
-    {
-        const char* mName;
-        std::function<void()> mChange;
-        const char* mPanelPage;
-        Names mPage;
-    };
-    const SCase cases[] = {
+    const SPanelChange cases[] = {
         {"built", [] {}, "audioPro", kWaveAudioPage},
         // The metadata list is made when the panel is set up, after the window is built.
         {"metadata", [] {}, "metadata", kMetadataPage},
         {"destination", [&] { sChooseDestination(panel, mFolder + "/converted"); }, "general", kGeneralPage},
         {"flac", [&] { sChooseFileType(panel, "FLAC"); }, "audioPro", kFlacAudioPage},
     };
-    for (const SCase& test : cases) {
+    for (const SPanelChange& test : cases) {
         test.mChange();
         sShowPanelPage(panel, test.mPanelPage);
         sExpectWalks(list, sJoined({top, kPanelTop, test.mPage, bottom}), test.mName);

@@ -139,8 +139,8 @@ class KeyboardRun(unittest.TestCase):
         s.gone('Choose the Destination Folder', 30)
         s.screenshot('destination-set')
         # From Set Folder on past the page's last three controls (folder structure, names, name length),
-        # the transport's six and the two set buttons of the bottom bar (Copy is off: nowhere to copy
-        # to): Convert.
+        # the transport's six and the bottom bar's add-to-bin and new-set buttons (Copy is off: nowhere to
+        # copy to): Convert.
         s.keys(main, *(['Tab'] * 12))
         s.screenshot('convert-focused')
         s.keys(main, 'space')
