@@ -8,6 +8,7 @@
 
 #include "framework/CThreadX.h"
 #include "library/CMediaAsset.h"
+#include "library/MediaAssetCopiedSearchTexts.h"
 #include "library/MediaAssetSearchKeys.h"
 #include "toolbox/CLock.h"
 
@@ -80,6 +81,11 @@ public:
     // until the worker is done. One run of neighbours each, so that no two workers write the same cache
     // lines and each walks its part of the list in order.
     void setMediaAssets(const CMediaAssetArray& mediaAssets, UInt32 first, UInt32 end);
+    // The texts an earlier search copied for the same run, if any (see MediaAssetCopiedSearchTexts.h): the
+    // worker reads its assets' texts there. Without them it copies its own while it searches.
+    void setCopiedTexts(std::unique_ptr<CMASECopiedTexts> copied);
+    // After doWork: the run's copied texts, for the next search; null when they are of no further use.
+    std::unique_ptr<CMASECopiedTexts> takeCopiedTexts() { return std::move(mCopied); }
     // Tests each of its assets, then sends the result event to the core synchronously, even with nothing
     // to do.
     void doWork() override;
@@ -91,10 +97,19 @@ private:
     EStatus matchText(const CString& text, EStatus status);
     EStatus matchFolded(std::u16string_view units, bool isASCII, EStatus status);
     EStatus matchKept(const CMASEKeptTexts::SText& text, EStatus status);
-    // Matches all of an asset's kept texts at once.
-    EStatus matchAllKept(const CMASEKeptTexts& kept, EStatus status);
+    // Matches all of an asset's kept texts at once: those in UTF-8, then those kept as units.
+    EStatus matchAllKept(std::string_view utf8, std::u16string_view units, EStatus status);
+    // Matches the texts of the items that are never kept.
+    EStatus matchUnkept(CMediaAsset& asset, EStatus status);
     // Tests one asset over every item, with its kept texts when it holds them.
     EStatus matchAsset(CMediaAsset& asset, CMASEKeptTexts* kept);
+    // Tests one asset over every item from all its kept texts, copied.
+    EStatus matchCopied(CMediaAsset& asset, std::string_view texts);
+    // Tests one asset through its own kept texts, keeping what is missing; then adds the asset to the
+    // copy being made, if any.
+    EStatus searchAsset(CMediaAsset& asset, CMASECopiedTexts* copy);
+    // Clears the found flags; the status an asset starts from.
+    EStatus startAsset();
 
     std::vector<std::u16string_view> mIncludeKeys;
     // The flags, written for every asset, lie a cache line inside their block at either end, so that no
@@ -119,6 +134,7 @@ private:
     UInt32 mFirst = 0;
     UInt32 mEnd = 0;
     CMediaAssetArray mMatchedMediaAssets;
+    std::unique_ptr<CMASECopiedTexts> mCopied;
     CMASESearchCore& mCore;
     // The folded form of the text being matched, reused from text to text.
     CMASEFoldedText mFoldedText;
