@@ -2,11 +2,15 @@
 
 #include "framework/CEventRegistry.h"
 #include "library/CMetadataItem.h"
+#include "library/MediaAssetSearchThreads.h"
 #include "toolbox/CLogFile.h"
 #include "toolbox/SystemInfo.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
+
+#include <sched.h>
 
 namespace {
 
@@ -193,7 +197,21 @@ CMASESearchWorkerThread::CMASESearchWorkerThread(const CMASESearchKeys& keys,
 
 CMASESearchWorkerThread::~CMASESearchWorkerThread()
 {
+    // The thread's last use of the worker is to say it is done; it has reported long before.
+    while (mStarted && !mFinished.load(std::memory_order_acquire))
+        sched_yield();
     stop();
+}
+
+ResultCode CMASESearchWorkerThread::start()
+{
+    mStarted = MASESearchThreads::run(
+        [](void* worker) {
+            static_cast<CMASESearchWorkerThread*>(worker)->doWork();
+            static_cast<CMASESearchWorkerThread*>(worker)->mFinished.store(true, std::memory_order_release);
+        },
+        this);
+    return mStarted ? kNoError : makePOSIXResultCode(EAGAIN);
 }
 
 void CMASESearchWorkerThread::setMediaAssets(const CMediaAssetArray& mediaAssets, UInt32 first, UInt32 end)

@@ -12,6 +12,7 @@
 #include "library/MediaAssetSearchKeys.h"
 #include "toolbox/CLock.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <string_view>
@@ -74,8 +75,12 @@ public:
     CMASESearchWorkerThread(const CMASESearchKeys& keys, const CMetadataItem* const* metadataItems,
                             const UInt32* itemIDs, const UInt8* keepable, UInt32 numMetadataItems,
                             UInt32 itemListNumber, CMASESearchCore& core);
-    // Waits for the thread to end before the worker's own members go.
+    // Waits for doWork to return before the worker's own members go.
     ~CMASESearchWorkerThread() override;
+
+    // Has doWork called on one of the threads kept for searches (see MediaAssetSearchThreads.h) rather
+    // than on a thread made for this worker alone; an error when no thread could be had.
+    ResultCode start() override;
 
     // The worker's share of the assets: those at first … end - 1 of the list, which must stay unchanged
     // until the worker is done. One run of neighbours each, so that no two workers write the same cache
@@ -135,6 +140,9 @@ private:
     UInt32 mEnd = 0;
     CMediaAssetArray mMatchedMediaAssets;
     std::unique_ptr<CMASECopiedTexts> mCopied;
+    // Whether doWork was handed to a thread, and whether that thread is done with the worker.
+    bool mStarted = false;
+    std::atomic<bool> mFinished{false};
     CMASESearchCore& mCore;
     // The folded form of the text being matched, reused from text to text.
     CMASEFoldedText mFoldedText;
