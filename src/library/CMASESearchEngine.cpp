@@ -206,11 +206,7 @@ CMASESearchWorkerThread::~CMASESearchWorkerThread()
 ResultCode CMASESearchWorkerThread::start()
 {
     mStarted = MASESearchThreads::run(
-        [](void* worker) {
-            static_cast<CMASESearchWorkerThread*>(worker)->doWork();
-            static_cast<CMASESearchWorkerThread*>(worker)->mFinished.store(true, std::memory_order_release);
-        },
-        this);
+        [](void* worker) { static_cast<CMASESearchWorkerThread*>(worker)->doWork(); }, this, mFinished);
     return mStarted ? kNoError : makePOSIXResultCode(EAGAIN);
 }
 

@@ -17,6 +17,7 @@ struct SThread
     std::condition_variable mCondition;
     void (*mProcedure)(void*) = nullptr;
     void* mUserData = nullptr;
+    std::atomic<bool>* mDone = nullptr;
     // Taken by a caller until the procedure has returned; under the set's lock.
     bool mBusy = false;
     std::unique_ptr<CThread> mThread;
@@ -41,25 +42,32 @@ void sThreadProc(CThread*, void* userData)
     for (;;) {
         void (*procedure)(void*) = nullptr;
         void* procedureData = nullptr;
+        std::atomic<bool>* done = nullptr;
         {
             std::unique_lock<std::mutex> lock(thread->mMutex);
             thread->mCondition.wait(lock, [thread] { return thread->mProcedure != nullptr; });
             procedure = thread->mProcedure;
             procedureData = thread->mUserData;
+            done = thread->mDone;
         }
         procedure(procedureData);
         {
             std::lock_guard<std::mutex> lock(thread->mMutex);
             thread->mProcedure = nullptr;
         }
-        std::lock_guard<std::mutex> lock(sThreads().mMutex);
-        thread->mBusy = false;
+        {
+            std::lock_guard<std::mutex> lock(sThreads().mMutex);
+            thread->mBusy = false;
+        }
+        // Free before the caller hears it is done: a search right after this one finds the thread
+        // waiting rather than making another.
+        done->store(true, std::memory_order_release);
     }
 }
 
 } // namespace
 
-bool MASESearchThreads::run(void (*procedure)(void* userData), void* userData)
+bool MASESearchThreads::run(void (*procedure)(void* userData), void* userData, std::atomic<bool>& done)
 {
     SThreads& threads = sThreads();
     SThread* thread = nullptr;
@@ -76,6 +84,7 @@ bool MASESearchThreads::run(void (*procedure)(void* userData), void* userData)
             // Handed its work before it runs: it finds the procedure at once.
             made->mProcedure = procedure;
             made->mUserData = userData;
+            made->mDone = &done;
             made->mBusy = true;
             made->mThread = std::make_unique<CThread>(sThreadProc, made.get(),
                                                       CString("Media Asset Search Engine Worker"));
@@ -90,6 +99,7 @@ bool MASESearchThreads::run(void (*procedure)(void* userData), void* userData)
         std::lock_guard<std::mutex> lock(thread->mMutex);
         thread->mProcedure = procedure;
         thread->mUserData = userData;
+        thread->mDone = &done;
     }
     thread->mCondition.notify_one();
     return true;

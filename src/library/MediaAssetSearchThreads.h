@@ -6,11 +6,14 @@
 // is half done. So each thread, once made, stays and waits for its next worker.
 #pragma once
 
+#include <atomic>
+
 namespace MASESearchThreads {
 
 // Calls the procedure on a waiting thread, making another when every one is busy, and returns at once.
-// False when no thread could be made (the failure is logged); the procedure is then not called.
-// The procedure must not wait for the caller's thread.
-bool run(void (*procedure)(void* userData), void* userData);
+// Once the procedure has returned and the thread waits again, sets done (with release): the last use of
+// anything of the caller's, which may go then. False when no thread could be made (the failure is
+// logged); the procedure is then not called. The procedure must not wait for the caller's thread.
+bool run(void (*procedure)(void* userData), void* userData, std::atomic<bool>& done);
 
 } // namespace MASESearchThreads
