@@ -408,7 +408,29 @@ void CMASESearchWorkerThread::doWork()
         // texts have been completed since, is searched through its own texts, and the copy is not kept:
         // the next search copies the run again.
         bool keepCopy = true;
-        for (UInt32 a = mFirst; a < end; a++) {
+        UInt32 a = mFirst;
+        if (!mHasUnkeptItems && !mIncludeKeys.empty() && mCopied->holdsTheTextsOfEach(*mMediaAssets)) {
+            // Every text searched is copied: an asset without the first include key is rejected, so that key
+            // is looked for through the whole run at once, and only the assets it is found in are looked at.
+            mPositions.clear();
+            CMASEFoldedText::findAllUTF8(mCopied->getAllTexts(), mIncludeKeysUTF8[0], mPositions);
+            // With that key alone, each asset it is found in is a match.
+            bool foundMatches = (mIncludeKeys.size() == 1) && mExcludeKeys.empty();
+            UInt32 candidate = mFirst;
+            bool looked = false;
+            for (UInt32 position : mPositions) {
+                UInt32 index = mCopied->getIndexAt(position, candidate);
+                if (looked && (index == candidate))
+                    continue;
+                candidate = index;
+                looked = true;
+                CMediaAsset* asset = mMediaAssets->getAt(candidate);
+                if (foundMatches || (matchCopied(*asset, mCopied->getTexts(candidate)) == kMatched))
+                    mMatchedMediaAssets.add(asset);
+            }
+            a = end;
+        }
+        for (; a < end; a++) {
             CMediaAsset* asset = mMediaAssets->getAt(a);
             std::string_view texts;
             CMASECopiedTexts::EFound found = mCopied->find(a, asset, texts);

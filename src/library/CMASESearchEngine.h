@@ -140,6 +140,8 @@ private:
     UInt32 mEnd = 0;
     CMediaAssetArray mMatchedMediaAssets;
     std::unique_ptr<CMASECopiedTexts> mCopied;
+    // Where the first include key is found in the copied texts, reused from search to search.
+    std::vector<UInt32> mPositions;
     // Whether doWork was handed to a thread, and whether that thread is done with the worker.
     bool mStarted = false;
     std::atomic<bool> mFinished{false};

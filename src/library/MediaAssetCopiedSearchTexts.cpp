@@ -1,5 +1,7 @@
 #include "library/MediaAssetCopiedSearchTexts.h"
 
+#include "library/CMediaAsset.h"
+
 #include <mutex>
 
 CMASECopiedTexts::CMASECopiedTexts(UInt32 first, UInt32 end) : mFirst(first), mEnd(end)
@@ -16,6 +18,18 @@ void CMASECopiedTexts::add(const CMediaAsset* asset, std::string_view texts)
 void CMASECopiedTexts::addWithoutTexts(const CMediaAsset* asset)
 {
     mAssets.push_back({asset, 0, kNoTexts});
+}
+
+bool CMASECopiedTexts::holdsTheTextsOfEach(const CMediaAssetArray& assets) const
+{
+    if (!isFull() || (assets.getCount() < mEnd))
+        return false;
+    for (UInt32 a = mFirst; a < mEnd; a++) {
+        const SAsset& entry = mAssets[a - mFirst];
+        if ((entry.mAsset != assets.getAt(a)) || (entry.mLength == kNoTexts))
+            return false;
+    }
+    return true;
 }
 
 namespace {

@@ -21,6 +21,7 @@
 #include <vector>
 
 class CMediaAsset;
+class CMediaAssetArray;
 
 class CMASECopiedTexts
 {
@@ -53,6 +54,24 @@ public:
     }
     // Whether every asset of the run was added.
     bool isFull() const { return mAssets.size() == size_t(mEnd - mFirst); }
+    // Whether, for the whole run, the assets are the ones at their places of the list, each with texts.
+    bool holdsTheTextsOfEach(const CMediaAssetArray& assets) const;
+    // All the texts, asset after asset.
+    std::string_view getAllTexts() const { return mTexts; }
+    // The place in the list of the asset whose texts hold the offset into all the texts, looked for from
+    // the given place on (which must not lie beyond it); the run must hold texts for each asset.
+    UInt32 getIndexAt(UInt32 offset, UInt32 fromIndex) const
+    {
+        while (mAssets[fromIndex - mFirst].mStart + mAssets[fromIndex - mFirst].mLength <= offset)
+            fromIndex++;
+        return fromIndex;
+    }
+    // The texts of the asset at the place, which the run holds.
+    std::string_view getTexts(UInt32 index) const
+    {
+        const SAsset& entry = mAssets[index - mFirst];
+        return std::string_view(mTexts.data() + entry.mStart, entry.mLength);
+    }
 
 private:
     static constexpr UInt32 kNoTexts = 0xFFFFFFFF;
