@@ -1,9 +1,11 @@
 // The asset search: among a list of assets, those whose searched metadata texts contain every include key
-// of the search text and no exclude key (see MediaAssetSearchKeys.h). The assets are dealt out in turn to
-// one worker thread per processor; the caller blocks until every worker has reported, so a worker must
-// never call onto the main thread or raise an alert. Workers only read the assets, the items and the keys,
-// which are left unchanged for the whole search; what they write is each asset's kept search texts (see
-// MediaAssetKeptSearchTexts.h), so that the next search need not fold the same texts again.
+// of the search text and no exclude key (see MediaAssetSearchKeys.h). Each of one worker per processor
+// takes a run of neighbouring assets, on a thread kept for searches (see MediaAssetSearchThreads.h); the
+// caller blocks until every worker has reported, so a worker must never call onto the main thread or
+// raise an alert. Workers only read the assets, the items and the keys, which are left unchanged for the
+// whole search; what they write is each asset's kept search texts (see MediaAssetKeptSearchTexts.h), so
+// that the next search need not fold the same texts again, and a copy of their run's texts for the next
+// search to read in one stream (see MediaAssetCopiedSearchTexts.h).
 #pragma once
 
 #include "framework/CThreadX.h"
@@ -43,8 +45,9 @@ public:
                     const TPtrArray<const CMetadataItem*>& metadataItems, CMediaAssetArray& results);
     ~CMASESearchCore() override;
 
-    // Creates one worker per processor, deals the assets to them in turn (asset j to worker j mod n),
-    // starts them, waits until all have reported and deletes them.
+    // Creates one worker per processor, gives each a run of neighbouring assets and the texts copied for
+    // that run by the last search, if they still hold, starts them, waits until all have reported, sets
+    // their copies aside for the next search and deletes them.
     void run();
     // Kind 1: appends the worker's matches to the results and counts the worker as done. Any other event
     // is not handled.
