@@ -327,10 +327,15 @@ CMASESearchWorkerThread::EStatus CMASESearchWorkerThread::matchUnkept(CMediaAsse
     return status;
 }
 
-CMASESearchWorkerThread::EStatus CMASESearchWorkerThread::matchCopied(CMediaAsset& asset,
-                                                                      std::string_view texts)
+CMASESearchWorkerThread::EStatus
+CMASESearchWorkerThread::matchCopied(CMediaAsset& asset, std::string_view texts, bool firstKeyFound)
 {
-    EStatus status = matchAllKept(texts, std::u16string_view(), startAsset());
+    EStatus status = startAsset();
+    if (firstKeyFound) {
+        mFoundFlags[0] = 1;
+        mNumFound = 1;
+    }
+    status = matchAllKept(texts, std::u16string_view(), status);
     return mHasUnkeptItems ? matchUnkept(asset, status) : status;
 }
 
@@ -425,7 +430,7 @@ void CMASESearchWorkerThread::doWork()
                 candidate = index;
                 looked = true;
                 CMediaAsset* asset = mMediaAssets->getAt(candidate);
-                if (foundMatches || (matchCopied(*asset, mCopied->getTexts(candidate)) == kMatched))
+                if (foundMatches || (matchCopied(*asset, mCopied->getTexts(candidate), true) == kMatched))
                     mMatchedMediaAssets.add(asset);
             }
             a = end;

@@ -111,8 +111,9 @@ private:
     EStatus matchUnkept(CMediaAsset& asset, EStatus status);
     // Tests one asset over every item, with its kept texts when it holds them.
     EStatus matchAsset(CMediaAsset& asset, CMASEKeptTexts* kept);
-    // Tests one asset over every item from all its kept texts, copied.
-    EStatus matchCopied(CMediaAsset& asset, std::string_view texts);
+    // Tests one asset over every item from all its kept texts, copied; the first include key may be known
+    // to be in them.
+    EStatus matchCopied(CMediaAsset& asset, std::string_view texts, bool firstKeyFound = false);
     // Tests one asset through its own kept texts, keeping what is missing; then adds the asset to the
     // copy being made, if any.
     EStatus searchAsset(CMediaAsset& asset, CMASECopiedTexts* copy);
