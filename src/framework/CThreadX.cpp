@@ -71,6 +71,28 @@ static void sSleepThread(Float64 seconds)
     }
 }
 
+// Waits until the thread record reads as wanted. The other side is a few instructions from getting there
+// nearly always (the starter storing the thread it just made, a finishing thread clearing it), so the
+// processor is first handed over, which lets that side run even on the same processor; only then does
+// the wait sleep, for ever longer, up to the given step. A thread that starts or ends costs a search of a
+// few milliseconds a whole sleep otherwise, on each of its workers.
+template <typename Wanted, typename EachRound>
+static void sWaitForThread(const std::atomic<pthread_t>& thread, Wanted wanted, useconds_t longestSleep,
+                           EachRound eachRound)
+{
+    constexpr int kYields = 64;
+    useconds_t sleep = 10;
+    for (int round = 0; !wanted(thread.load()); round++) {
+        eachRound();
+        if (round < kYields) {
+            sched_yield();
+        } else {
+            usleep(sleep);
+            sleep = std::min(sleep * 2, longestSleep);
+        }
+    }
+}
+
 static void sPostFinishedEvent(CThreadX* job)
 {
     CEvent event(kThreadFinishedEventKind);
@@ -86,8 +108,8 @@ static void* sThreadBody(void* argument)
 {
     CThreadInternalsX* internals = static_cast<CThreadInternalsX*>(argument);
     // The starter stores the thread once it has set it up.
-    while (internals->mThread.load() == 0)
-        usleep(100);
+    sWaitForThread(
+        internals->mThread, [](pthread_t thread) { return thread != 0; }, 100, [] {});
     CThread::setCurrentThreadName(internals->mName);
 
     CThreadX* job = internals->mOwner;
@@ -207,11 +229,12 @@ void CThreadX::stop(const CCondition* condition)
         return;
     mInternals->mLock.lock();
     mInternals->mStopRequested = true;
-    while (mInternals->mThread.load() != 0) {
-        if (condition != nullptr)
-            condition->signal();
-        usleep(1000);
-    }
+    sWaitForThread(
+        mInternals->mThread, [](pthread_t thread) { return thread == 0; }, 1000,
+        [condition] {
+            if (condition != nullptr)
+                condition->signal();
+        });
     mInternals->mLock.unlock();
 }
 

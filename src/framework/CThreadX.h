@@ -47,7 +47,8 @@ public:
     virtual bool isRunning() const;
     // Co-operative: removes the timer, also from within doWork; the job can be started again. Thread mode:
     // asks the thread to stop and waits until it has ended, signalling the condition (when one is given)
-    // every millisecond meanwhile, so that a worker waiting on it wakes up. Call it from the main thread.
+    // at least every millisecond meanwhile, so that a worker waiting on it wakes up. Call it from the main
+    // thread.
     virtual void stop(const CCondition* condition = nullptr);
     virtual void doWork() = 0;
 

@@ -2,11 +2,15 @@
 
 #include "framework/CEventRegistry.h"
 #include "library/CMetadataItem.h"
+#include "library/MediaAssetSearchThreads.h"
 #include "toolbox/CLogFile.h"
 #include "toolbox/SystemInfo.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
+
+#include <sched.h>
 
 namespace {
 
@@ -101,6 +105,18 @@ void CMASESearchCore::run()
         workers[i]->setMediaAssets(*mMediaAssets, UInt32(UInt64(numMediaAssets) * i / numWorkers),
                                    UInt32(UInt64(numMediaAssets) * (i + 1) / numWorkers));
 
+    // The texts the last search copied, for each worker whose run is the same as then.
+    UInt64 generation = CMASEKeptTexts::getGeneration();
+    MASECopiedTexts::Runs copied = MASECopiedTexts::take(mItemListNumber, generation);
+    for (auto& run : copied) {
+        for (UInt32 i = 0; (run != nullptr) && (i < numWorkers); i++) {
+            if ((UInt32(UInt64(numMediaAssets) * i / numWorkers) == run->getFirst()) &&
+                (UInt32(UInt64(numMediaAssets) * (i + 1) / numWorkers) == run->getEnd()))
+                workers[i]->setCopiedTexts(std::move(run));
+        }
+    }
+    copied.clear();
+
     {
         std::lock_guard<std::mutex> lock(mWorkersMutex);
         mPendingWorkers = numWorkers;
@@ -118,6 +134,13 @@ void CMASESearchCore::run()
         std::unique_lock<std::mutex> lock(mWorkersMutex);
         mWorkersCondition.wait(lock, [this] { return mPendingWorkers == 0; });
     }
+    for (auto& worker : workers) {
+        if (std::unique_ptr<CMASECopiedTexts> run = worker->takeCopiedTexts())
+            copied.push_back(std::move(run));
+    }
+    // Nothing may change an asset during a search; should something have all the same, no copy is trusted.
+    if (CMASEKeptTexts::getGeneration() == generation)
+        MASECopiedTexts::setAside(mItemListNumber, generation, std::move(copied));
     workers.clear();
 }
 
@@ -174,7 +197,17 @@ CMASESearchWorkerThread::CMASESearchWorkerThread(const CMASESearchKeys& keys,
 
 CMASESearchWorkerThread::~CMASESearchWorkerThread()
 {
+    // The thread's last use of the worker is to say it is done; it has reported long before.
+    while (mStarted && !mFinished.load(std::memory_order_acquire))
+        sched_yield();
     stop();
+}
+
+ResultCode CMASESearchWorkerThread::start()
+{
+    mStarted = MASESearchThreads::run(
+        [](void* worker) { static_cast<CMASESearchWorkerThread*>(worker)->doWork(); }, this, mFinished);
+    return mStarted ? kNoError : makePOSIXResultCode(EAGAIN);
 }
 
 void CMASESearchWorkerThread::setMediaAssets(const CMediaAssetArray& mediaAssets, UInt32 first, UInt32 end)
@@ -242,11 +275,14 @@ CMASESearchWorkerThread::EStatus CMASESearchWorkerThread::matchKept(const CMASEK
     return status;
 }
 
-CMASESearchWorkerThread::EStatus CMASESearchWorkerThread::matchAllKept(const CMASEKeptTexts& kept,
-                                                                       EStatus status)
+void CMASESearchWorkerThread::setCopiedTexts(std::unique_ptr<CMASECopiedTexts> copied)
 {
-    std::string_view utf8 = kept.getAllUTF8();
-    std::u16string_view units = kept.getAllUnits();
+    mCopied = std::move(copied);
+}
+
+CMASESearchWorkerThread::EStatus
+CMASESearchWorkerThread::matchAllKept(std::string_view utf8, std::u16string_view units, EStatus status)
+{
     auto contains = [utf8, units](const std::string& keyUTF8, std::u16string_view key) {
         return CMASEFoldedText::containsUTF8(utf8, keyUTF8) ||
                (!units.empty() && CMASEFoldedText::contains(units, false, key));
@@ -272,25 +308,52 @@ CMASESearchWorkerThread::EStatus CMASESearchWorkerThread::matchAllKept(const CMA
     return (mNumFound == mIncludeKeys.size()) ? kMatched : status;
 }
 
-CMASESearchWorkerThread::EStatus CMASESearchWorkerThread::matchAsset(CMediaAsset& asset, CMASEKeptTexts* kept)
+CMASESearchWorkerThread::EStatus CMASESearchWorkerThread::startAsset()
 {
     std::fill(mFoundFlags, mFoundFlags + mIncludeKeys.size(), 0);
     mNumFound = 0;
-    EStatus status = mIncludeKeys.empty() ? kMatched : kUndecided;
+    return mIncludeKeys.empty() ? kMatched : kUndecided;
+}
+
+CMASESearchWorkerThread::EStatus CMASESearchWorkerThread::matchUnkept(CMediaAsset& asset, EStatus status)
+{
+    for (UInt32 i = 0; (i < mNumMetadataItems) && (status != kRejected); i++) {
+        // Once matched, only an exclude key can change the answer.
+        if ((status == kMatched) && mExcludeKeys.empty())
+            break;
+        if (mKeepable[i] == 0)
+            status = matchText(mMetadataItems[i]->getValueAsString(asset, false), status);
+    }
+    return status;
+}
+
+CMASESearchWorkerThread::EStatus
+CMASESearchWorkerThread::matchCopied(CMediaAsset& asset, std::string_view texts, bool firstKeyFound)
+{
+    EStatus status = startAsset();
+    if (firstKeyFound) {
+        mFoundFlags[0] = 1;
+        mNumFound = 1;
+    }
+    status = matchAllKept(texts, std::u16string_view(), status);
+    return mHasUnkeptItems ? matchUnkept(asset, status) : status;
+}
+
+CMASESearchWorkerThread::EStatus CMASESearchWorkerThread::matchAsset(CMediaAsset& asset, CMASEKeptTexts* kept)
+{
+    EStatus status = startAsset();
     // The answer is the same whatever the order the texts are looked at in: every include key in some
     // text, no exclude key in any. Once every keepable text is kept, they are looked through at once.
-    bool allKept = (kept != nullptr) && kept->isCompleteFor(mItemListNumber);
-    if (allKept) {
-        status = matchAllKept(*kept, status);
-        if (!mHasUnkeptItems)
-            return status;
+    if ((kept != nullptr) && kept->isCompleteFor(mItemListNumber)) {
+        status = matchAllKept(kept->getAllUTF8(), kept->getAllUnits(), status);
+        return mHasUnkeptItems ? matchUnkept(asset, status) : status;
     }
     for (UInt32 i = 0; (i < mNumMetadataItems) && (status != kRejected); i++) {
         // Once matched, only an exclude key can change the answer. Texts still to be kept are folded all
         // the same: an asset left with part of its texts would go on taking the lock on every search that
         // matches it early, the same search again above all.
         bool decided = (status == kMatched) && mExcludeKeys.empty();
-        if (decided && ((kept == nullptr) || allKept))
+        if (decided && (kept == nullptr))
             break;
         const CMetadataItem* item = mMetadataItems[i];
         if (mKeepable[i] == 0) {
@@ -298,8 +361,6 @@ CMASESearchWorkerThread::EStatus CMASESearchWorkerThread::matchAsset(CMediaAsset
                 status = matchText(item->getValueAsString(asset, false), status);
             continue;
         }
-        if (allKept)
-            continue;
         if (kept == nullptr) {
             status = matchText(item->getValueAsString(asset, false), status);
             continue;
@@ -310,16 +371,90 @@ CMASESearchWorkerThread::EStatus CMASESearchWorkerThread::matchAsset(CMediaAsset
             text = kept->keep(item, mItemIDs[i], item->getValueAsString(asset, false), mScratch);
         status = matchKept(text, status);
     }
-    if ((kept != nullptr) && !allKept &&
-        kept->keepsExactly(mMetadataItems, mItemIDs, mKeepable, mNumMetadataItems))
+    if ((kept != nullptr) && kept->keepsExactly(mMetadataItems, mItemIDs, mKeepable, mNumMetadataItems))
         kept->setCompleteFor(mItemListNumber);
+    return status;
+}
+
+CMASESearchWorkerThread::EStatus CMASESearchWorkerThread::searchAsset(CMediaAsset& asset,
+                                                                      CMASECopiedTexts* copy)
+{
+    CMASEKeptTexts& kept = asset.getKeptSearchTexts();
+    EStatus status;
+    if (mKeysInUTF8 && kept.isCompleteFor(mItemListNumber)) {
+        // Texts complete for these items no longer change during the search: read without the lock, which
+        // would write the asset's line on every search.
+        status = matchAsset(asset, &kept);
+    } else {
+        // Folding, and only folding, takes the lock. The same asset listed twice may be in another worker's
+        // hands right now: then its texts are folded here without keeping them.
+        bool locked = mKeysInUTF8 && kept.tryLock();
+        status = matchAsset(asset, locked ? &kept : nullptr);
+        if (locked)
+            kept.unlock();
+    }
+    if (copy != nullptr) {
+        // Complete texts stay as they are for the rest of the search, whoever completed them.
+        if (kept.isCompleteFor(mItemListNumber) && kept.getAllUnits().empty())
+            copy->add(&asset, kept.getAllUTF8());
+        else
+            copy->addWithoutTexts(&asset);
+    }
     return status;
 }
 
 void CMASESearchWorkerThread::doWork()
 {
     UInt32 end = (mMediaAssets != nullptr) ? std::min(mEnd, mMediaAssets->getCount()) : 0;
-    if (!mIncludeKeys.empty() || !mExcludeKeys.empty()) {
+    // Copied texts are in UTF-8: keys without a UTF-8 form leave them alone, for later searches.
+    if ((!mIncludeKeys.empty() || !mExcludeKeys.empty()) && mKeysInUTF8 && (mCopied != nullptr) &&
+        (mCopied->getFirst() == mFirst) && (mCopied->getEnd() == end) && mCopied->isFull()) {
+        // One stream of texts, read in order. An asset that is not the one copied at its place, or whose
+        // texts have been completed since, is searched through its own texts, and the copy is not kept:
+        // the next search copies the run again.
+        bool keepCopy = true;
+        UInt32 a = mFirst;
+        if (!mHasUnkeptItems && !mIncludeKeys.empty() && mCopied->holdsTheTextsOfEach(*mMediaAssets)) {
+            // Every text searched is copied: an asset without the first include key is rejected, so that key
+            // is looked for through the whole run at once, and only the assets it is found in are looked at.
+            mPositions.clear();
+            CMASEFoldedText::findAllUTF8(mCopied->getAllTexts(), mIncludeKeysUTF8[0], mPositions);
+            // With that key alone, each asset it is found in is a match.
+            bool foundMatches = (mIncludeKeys.size() == 1) && mExcludeKeys.empty();
+            UInt32 candidate = mFirst;
+            bool looked = false;
+            for (UInt32 position : mPositions) {
+                UInt32 index = mCopied->getIndexAt(position, candidate);
+                if (looked && (index == candidate))
+                    continue;
+                candidate = index;
+                looked = true;
+                CMediaAsset* asset = mMediaAssets->getAt(candidate);
+                if (foundMatches || (matchCopied(*asset, mCopied->getTexts(candidate), true) == kMatched))
+                    mMatchedMediaAssets.add(asset);
+            }
+            a = end;
+        }
+        for (; a < end; a++) {
+            CMediaAsset* asset = mMediaAssets->getAt(a);
+            std::string_view texts;
+            CMASECopiedTexts::EFound found = mCopied->find(a, asset, texts);
+            EStatus status;
+            if (found == CMASECopiedTexts::EFound::kTexts) {
+                status = matchCopied(*asset, texts);
+            } else {
+                status = searchAsset(*asset, nullptr);
+                keepCopy = keepCopy && (found == CMASECopiedTexts::EFound::kNoTexts) &&
+                           !asset->getKeptSearchTexts().isCompleteFor(mItemListNumber);
+            }
+            if (status == kMatched)
+                mMatchedMediaAssets.add(asset);
+        }
+        if (!keepCopy)
+            mCopied.reset();
+    } else if (!mIncludeKeys.empty() || !mExcludeKeys.empty()) {
+        if (mKeysInUTF8)
+            mCopied = std::make_unique<CMASECopiedTexts>(mFirst, end);
         // Assets and their texts lie all over memory: they are asked for well before they are needed.
         // Reading complete texts writes nothing, so their lines are fetched for reading.
         constexpr UInt32 kKeptAhead = 16;
@@ -335,21 +470,7 @@ void CMASESearchWorkerThread::doWork()
                 __builtin_prefetch(
                     mMediaAssets->getAt(a + kTextsAhead)->getKeptSearchTexts().getUTF8AddressForPrefetch());
             CMediaAsset* asset = mMediaAssets->getAt(a);
-            CMASEKeptTexts& kept = asset->getKeptSearchTexts();
-            EStatus status;
-            if (mKeysInUTF8 && kept.isCompleteFor(mItemListNumber)) {
-                // Texts complete for these items no longer change during the search: read without the lock,
-                // which would write the asset's line on every search.
-                status = matchAsset(*asset, &kept);
-            } else {
-                // Folding, and only folding, takes the lock. The same asset listed twice may be in another
-                // worker's hands right now: then its texts are folded here without keeping them.
-                bool locked = mKeysInUTF8 && kept.tryLock();
-                status = matchAsset(*asset, locked ? &kept : nullptr);
-                if (locked)
-                    kept.unlock();
-            }
-            if (status == kMatched)
+            if (searchAsset(*asset, mCopied.get()) == kMatched)
                 mMatchedMediaAssets.add(asset);
         }
     }

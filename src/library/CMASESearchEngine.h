@@ -1,16 +1,20 @@
 // The asset search: among a list of assets, those whose searched metadata texts contain every include key
-// of the search text and no exclude key (see MediaAssetSearchKeys.h). The assets are dealt out in turn to
-// one worker thread per processor; the caller blocks until every worker has reported, so a worker must
-// never call onto the main thread or raise an alert. Workers only read the assets, the items and the keys,
-// which are left unchanged for the whole search; what they write is each asset's kept search texts (see
-// MediaAssetKeptSearchTexts.h), so that the next search need not fold the same texts again.
+// of the search text and no exclude key (see MediaAssetSearchKeys.h). Each of one worker per processor
+// takes a run of neighbouring assets, on a thread kept for searches (see MediaAssetSearchThreads.h); the
+// caller blocks until every worker has reported, so a worker must never call onto the main thread or
+// raise an alert. Workers only read the assets, the items and the keys, which are left unchanged for the
+// whole search; what they write is each asset's kept search texts (see MediaAssetKeptSearchTexts.h), so
+// that the next search need not fold the same texts again, and a copy of their run's texts for the next
+// search to read in one stream (see MediaAssetCopiedSearchTexts.h).
 #pragma once
 
 #include "framework/CThreadX.h"
 #include "library/CMediaAsset.h"
+#include "library/MediaAssetCopiedSearchTexts.h"
 #include "library/MediaAssetSearchKeys.h"
 #include "toolbox/CLock.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <string_view>
@@ -41,8 +45,9 @@ public:
                     const TPtrArray<const CMetadataItem*>& metadataItems, CMediaAssetArray& results);
     ~CMASESearchCore() override;
 
-    // Creates one worker per processor, deals the assets to them in turn (asset j to worker j mod n),
-    // starts them, waits until all have reported and deletes them.
+    // Creates one worker per processor, gives each a run of neighbouring assets and the texts copied for
+    // that run by the last search, if they still hold, starts them, waits until all have reported, sets
+    // their copies aside for the next search and deletes them.
     void run();
     // Kind 1: appends the worker's matches to the results and counts the worker as done. Any other event
     // is not handled.
@@ -73,13 +78,22 @@ public:
     CMASESearchWorkerThread(const CMASESearchKeys& keys, const CMetadataItem* const* metadataItems,
                             const UInt32* itemIDs, const UInt8* keepable, UInt32 numMetadataItems,
                             UInt32 itemListNumber, CMASESearchCore& core);
-    // Waits for the thread to end before the worker's own members go.
+    // Waits for doWork to return before the worker's own members go.
     ~CMASESearchWorkerThread() override;
+
+    // Has doWork called on one of the threads kept for searches (see MediaAssetSearchThreads.h) rather
+    // than on a thread made for this worker alone; an error when no thread could be had.
+    ResultCode start() override;
 
     // The worker's share of the assets: those at first … end - 1 of the list, which must stay unchanged
     // until the worker is done. One run of neighbours each, so that no two workers write the same cache
     // lines and each walks its part of the list in order.
     void setMediaAssets(const CMediaAssetArray& mediaAssets, UInt32 first, UInt32 end);
+    // The texts an earlier search copied for the same run, if any (see MediaAssetCopiedSearchTexts.h): the
+    // worker reads its assets' texts there. Without them it copies its own while it searches.
+    void setCopiedTexts(std::unique_ptr<CMASECopiedTexts> copied);
+    // After doWork: the run's copied texts, for the next search; null when they are of no further use.
+    std::unique_ptr<CMASECopiedTexts> takeCopiedTexts() { return std::move(mCopied); }
     // Tests each of its assets, then sends the result event to the core synchronously, even with nothing
     // to do.
     void doWork() override;
@@ -91,10 +105,20 @@ private:
     EStatus matchText(const CString& text, EStatus status);
     EStatus matchFolded(std::u16string_view units, bool isASCII, EStatus status);
     EStatus matchKept(const CMASEKeptTexts::SText& text, EStatus status);
-    // Matches all of an asset's kept texts at once.
-    EStatus matchAllKept(const CMASEKeptTexts& kept, EStatus status);
+    // Matches all of an asset's kept texts at once: those in UTF-8, then those kept as units.
+    EStatus matchAllKept(std::string_view utf8, std::u16string_view units, EStatus status);
+    // Matches the texts of the items that are never kept.
+    EStatus matchUnkept(CMediaAsset& asset, EStatus status);
     // Tests one asset over every item, with its kept texts when it holds them.
     EStatus matchAsset(CMediaAsset& asset, CMASEKeptTexts* kept);
+    // Tests one asset over every item from all its kept texts, copied; the first include key may be known
+    // to be in them.
+    EStatus matchCopied(CMediaAsset& asset, std::string_view texts, bool firstKeyFound = false);
+    // Tests one asset through its own kept texts, keeping what is missing; then adds the asset to the
+    // copy being made, if any.
+    EStatus searchAsset(CMediaAsset& asset, CMASECopiedTexts* copy);
+    // Clears the found flags; the status an asset starts from.
+    EStatus startAsset();
 
     std::vector<std::u16string_view> mIncludeKeys;
     // The flags, written for every asset, lie a cache line inside their block at either end, so that no
@@ -119,6 +143,12 @@ private:
     UInt32 mFirst = 0;
     UInt32 mEnd = 0;
     CMediaAssetArray mMatchedMediaAssets;
+    std::unique_ptr<CMASECopiedTexts> mCopied;
+    // Where the first include key is found in the copied texts, reused from search to search.
+    std::vector<UInt32> mPositions;
+    // Whether doWork was handed to a thread, and whether that thread is done with the worker.
+    bool mStarted = false;
+    std::atomic<bool> mFinished{false};
     CMASESearchCore& mCore;
     // The folded form of the text being matched, reused from text to text.
     CMASEFoldedText mFoldedText;

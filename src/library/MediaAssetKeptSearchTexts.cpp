@@ -128,6 +128,7 @@ UInt32 CMASEKeptTexts::getItemListNumber(const CMetadataItem* const* items, cons
 
 void CMASEKeptTexts::forget()
 {
+    sGeneration.fetch_add(1, std::memory_order_relaxed);
     mCompleteFor.store(0, std::memory_order_relaxed);
     mUTF8Address.store(nullptr, std::memory_order_relaxed);
     std::vector<SEntry>().swap(mEntries);

@@ -46,6 +46,8 @@ public:
     static constexpr char kSeparator = '"';
 
     CMASEKeptTexts() = default;
+    // The texts go with their asset: copies of them must not be taken for another asset made at its place.
+    ~CMASEKeptTexts() { sGeneration.fetch_add(1, std::memory_order_relaxed); }
     CMASEKeptTexts(const CMASEKeptTexts&) = delete;
     CMASEKeptTexts& operator=(const CMASEKeptTexts&) = delete;
 
@@ -97,6 +99,9 @@ public:
     const void* getUTF8AddressForPrefetch() const { return mUTF8Address.load(std::memory_order_relaxed); }
     // Drops every kept text, and the memory they took.
     void forget();
+    // A number that moves on whenever any asset forgets its texts or goes: texts copied from kept ones at
+    // one generation are still right while it lasts.
+    static UInt64 getGeneration() { return sGeneration.load(std::memory_order_relaxed); }
 
     UInt32 getNumKept() const { return UInt32(mEntries.size()); }
 
@@ -111,6 +116,8 @@ private:
     };
 
     SText getText(const SEntry& entry) const;
+
+    static inline std::atomic<UInt64> sGeneration{1};
 
     // What every search reads first, together.
     std::atomic<bool> mLocked{false};

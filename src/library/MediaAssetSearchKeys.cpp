@@ -194,21 +194,41 @@ bool CMASEFoldedText::contains(std::u16string_view text, bool isASCII, std::u16s
     });
 }
 
+namespace {
+
+// Whether a match of the key in UTF-8 at the position ends on a whole character, as in contains.
+bool sEndsOnACharacterUTF8(std::string_view text, size_t position, size_t keyLength)
+{
+    size_t end = position + keyLength;
+    if ((end == text.size()) || (UInt8(text[end]) < 0x80))
+        return true;
+    // The character that follows the match, as in contains.
+    UInt8 lead = UInt8(text[end]);
+    size_t length = (lead >= 0xF0) ? 4 : (lead >= 0xE0) ? 3 : 2;
+    if (end + length > text.size())
+        return true;
+    char32_t next = lead & ((length == 2) ? 0x1F : (length == 3) ? 0x0F : 0x07);
+    for (size_t i = 1; i < length; i++)
+        next = (next << 6) | (UInt8(text[end + i]) & 0x3F);
+    return platform::getCombiningClass(next) == 0;
+}
+
+} // namespace
+
 bool CMASEFoldedText::containsUTF8(std::string_view text, std::string_view foldedKey)
 {
-    return sFind(text.data(), text.size(), foldedKey.data(), foldedKey.size(), [&](size_t position) {
-        size_t end = position + foldedKey.size();
-        if ((end == text.size()) || (UInt8(text[end]) < 0x80))
-            return true;
-        // The character that follows the match, as in contains.
-        UInt8 lead = UInt8(text[end]);
-        size_t length = (lead >= 0xF0) ? 4 : (lead >= 0xE0) ? 3 : 2;
-        if (end + length > text.size())
-            return true;
-        char32_t next = lead & ((length == 2) ? 0x1F : (length == 3) ? 0x0F : 0x07);
-        for (size_t i = 1; i < length; i++)
-            next = (next << 6) | (UInt8(text[end + i]) & 0x3F);
-        return platform::getCombiningClass(next) == 0;
+    return sFind(text.data(), text.size(), foldedKey.data(), foldedKey.size(),
+                 [&](size_t position) { return sEndsOnACharacterUTF8(text, position, foldedKey.size()); });
+}
+
+void CMASEFoldedText::findAllUTF8(std::string_view text, std::string_view foldedKey,
+                                  std::vector<UInt32>& positions)
+{
+    // Every match is refused, so that the search goes on to the end; those that count are noted.
+    sFind(text.data(), text.size(), foldedKey.data(), foldedKey.size(), [&](size_t position) {
+        if (sEndsOnACharacterUTF8(text, position, foldedKey.size()))
+            positions.push_back(UInt32(position));
+        return false;
     });
 }
 

@@ -66,6 +66,9 @@ public:
     static bool contains(std::u16string_view units, bool isASCII, std::u16string_view foldedKey);
     // contains for a folded text and key both in UTF-8.
     static bool containsUTF8(std::string_view text, std::string_view foldedKey);
+    // Appends where containsUTF8 finds the key in the text, every place in order.
+    static void findAllUTF8(std::string_view text, std::string_view foldedKey,
+                            std::vector<UInt32>& positions);
 
 private:
     std::u16string mUnits;

@@ -12,9 +12,12 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
@@ -35,6 +38,7 @@ public:
         std::lock_guard<std::mutex> lock(mLock);
         mThreadNames.insert(name);
         mThreads.insert(pthread_self());
+        mThreadIDs.insert(pid_t(syscall(SYS_gettid)));
         mZeroForMissing = mZeroForMissing || zeroForMissing;
         mCalls++;
         return CStringMetadataItem::getValueAsString(provider, zeroForMissing);
@@ -43,6 +47,8 @@ public:
     mutable std::mutex mLock;
     mutable std::set<std::string> mThreadNames;
     mutable std::set<pthread_t> mThreads;
+    // The system's numbers of the threads, never those of an earlier thread that ended meanwhile.
+    mutable std::set<pid_t> mThreadIDs;
     mutable bool mZeroForMissing = false;
     mutable UInt32 mCalls = 0;
 };
@@ -236,6 +242,57 @@ TEST_F(MediaAssetSearch, DealsOneRunOfNeighboursToEachWorkerPerProcessor)
     EXPECT_FALSE(mTitle.mThreads.count(pthread_self()));
     EXPECT_LE(mTitle.mThreads.size(), numWorkers);
     EXPECT_FALSE(mTitle.mZeroForMissing);
+}
+
+// Making a thread for each worker of each search costs more than a short search's work: the threads stay.
+// A derived item's text is read by every search, on whichever thread runs the worker.
+TEST_F(MediaAssetSearch, WorkersRunOnThreadsKeptFromSearchToSearch)
+{
+    UInt32 numWorkers = std::max<UInt32>(getProcessorCount(), 1);
+    for (UInt32 j = 0; j < 4 * numWorkers; j++)
+        addAsset("Take", "", "hidden");
+    CRecordingItem hidden{kHiddenID, CString("Hidden"), CString("Hidden"), CMetadataItem::kFlagDerived};
+    CMediaAssetArray assets = allAssets();
+    for (int round = 0; round < 5; round++) {
+        CMediaAssetArray results;
+        CLogCapture capture;
+        CMASESearchEngine().search(CString("hidden"), assets, {&hidden}, results);
+        capture.take();
+        EXPECT_EQ(results.getCount(), assets.getCount()) << "round " << round;
+    }
+    EXPECT_EQ(hidden.mCalls, 5 * assets.getCount());
+    EXPECT_LE(hidden.mThreadIDs.size(), numWorkers);
+    EXPECT_FALSE(hidden.mThreadIDs.count(pid_t(syscall(SYS_gettid))));
+    EXPECT_EQ(hidden.mThreadNames, std::set<std::string>{"Media Asset Sea"});
+}
+
+// Searches started on two threads at once each get workers of their own and their own answers.
+TEST_F(MediaAssetSearch, SearchesAtTheSameTimeEachGetTheirOwnWorkers)
+{
+    UInt32 numWorkers = std::max<UInt32>(getProcessorCount(), 1);
+    for (UInt32 j = 0; j < 3 * numWorkers; j++)
+        addAsset((j % 2 == 0) ? "Drum" : "Loop", "", "hidden");
+    CRecordingItem hidden{kHiddenID, CString("Hidden"), CString("Hidden"), CMetadataItem::kFlagDerived};
+    CMediaAssetArray assets = allAssets();
+    std::vector<UInt32> counts[2];
+    {
+        CLogCapture capture;
+        auto searches = [&](const char* text, std::vector<UInt32>& found) {
+            for (int round = 0; round < 20; round++) {
+                CMediaAssetArray results;
+                CMASESearchEngine().search(CString(text), assets, {&mTitle, &hidden}, results);
+                found.push_back(results.getCount());
+            }
+        };
+        std::thread drums(searches, "drum hidden", std::ref(counts[0]));
+        std::thread all(searches, "hidden", std::ref(counts[1]));
+        drums.join();
+        all.join();
+        capture.take();
+    }
+    EXPECT_EQ(counts[0], std::vector<UInt32>(20, (assets.getCount() + 1) / 2));
+    EXPECT_EQ(counts[1], std::vector<UInt32>(20, assets.getCount()));
+    EXPECT_LE(hidden.mThreadIDs.size(), 2 * numWorkers);
 }
 
 TEST_F(MediaAssetSearch, StopsLookingAtAnAssetOnceItsAnswerIsKnown)
