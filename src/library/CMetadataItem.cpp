@@ -1,5 +1,7 @@
 #include "library/CMetadataItem.h"
 
+#include "library/CMediaAsset.h"
+#include "platform/MainLoop.h"
 #include "platform/TextServices.h"
 
 #include <algorithm>
@@ -175,8 +177,12 @@ bool sAppendSortKey(const CString& text, std::string& key)
 // Thousands of texts sorted by the locale's collation spend their time in comparing: each text's key is
 // made once, and the keys, laid side by side, decide most pairs with their first eight bytes at hand. Pairs
 // the keys leave open go to the comparison itself, so that the order is its order to the last row.
-void sSortTextRecords(std::vector<UInt32>& order, const std::vector<SMetadataValueProviderInfo*>& records,
-                      bool ascending)
+//
+// Reaching each text (for a file name: asset, files, file, name) costs more than the rest of the sort, so
+// assets keep their keys from sort to sort (see SMediaAssetKeptSortKey); a text is then read only when the
+// keys leave a pair open.
+void sSortTexts(std::vector<UInt32>& order, const CMetadataItem& item, const CArray& providers,
+                bool ascending)
 {
     struct SKeyedRecord
     {
@@ -186,15 +192,50 @@ void sSortTextRecords(std::vector<UInt32>& order, const std::vector<SMetadataVal
         UInt32 mIndex;
     };
     constexpr UInt32 kNoKey = UINT32_MAX;
+    const size_t count = providers.getCount();
+    // A record holds the text; made when the text is first needed.
+    std::vector<SMetadataValueProviderInfo*> records(count, nullptr);
+    auto recordAt = [&records, &item, &providers](size_t index) {
+        if (records[index] == nullptr)
+            records[index] = item.newSortRecord(
+                *static_cast<const CMetadataValueProvider*>(providers.getItemAt(UInt32(index))));
+        return records[index];
+    };
+    auto textAt = [&recordAt](size_t index) -> const CString& {
+        return static_cast<const TMetadataValueProviderInfo<CString>*>(recordAt(index))->mValue;
+    };
+
+    const bool keep = item.isSortKeyKeepable() && platform::isMainThread();
+    const UInt32 generation = platform::getCollationLocaleGeneration();
+    const UInt32 itemID = item.getItemID();
     std::string keys;
-    std::vector<SKeyedRecord> keyed(records.size());
-    for (size_t i = 0; i < records.size(); i++) {
-        const CString& text = static_cast<const TMetadataValueProviderInfo<CString>*>(records[i])->mValue;
+    std::vector<SKeyedRecord> keyed(count);
+    for (size_t i = 0; i < count; i++) {
         SKeyedRecord& record = keyed[i];
         record.mIndex = UInt32(i);
         record.mOffset = UInt32(keys.size());
         record.mPrefix = 0;
-        if (!sAppendSortKey(text, keys)) {
+        SMediaAssetKeptSortKey* kept = nullptr;
+        if (keep) {
+            auto* provider = static_cast<CMetadataValueProvider*>(providers.getItemAt(UInt32(i)));
+            if (provider->getTypeID() == 'MeAs')
+                kept = &static_cast<CMediaAsset*>(provider)->getKeptSortKey();
+        }
+        bool hasKey;
+        if ((kept != nullptr) && kept->isFor(&item, itemID, generation)) {
+            hasKey = kept->mHasKey;
+            keys += kept->mKey;
+        } else {
+            hasKey = sAppendSortKey(textAt(i), keys);
+            if (kept != nullptr) {
+                kept->mItem = &item;
+                kept->mItemID = itemID;
+                kept->mCollationGeneration = generation;
+                kept->mHasKey = hasKey;
+                kept->mKey.assign(keys, record.mOffset, std::string::npos);
+            }
+        }
+        if (!hasKey) {
             record.mLength = kNoKey;
             continue;
         }
@@ -205,7 +246,7 @@ void sSortTextRecords(std::vector<UInt32>& order, const std::vector<SMetadataVal
             record.mPrefix =
                 (record.mPrefix << 8) | ((b < record.mLength) ? UInt8(keys[size_t(record.mOffset + b)]) : 0);
     }
-    auto compare = [&keys, &records, &ascending](const SKeyedRecord& a, const SKeyedRecord& b) {
+    auto compare = [&keys, &textAt, &ascending](const SKeyedRecord& a, const SKeyedRecord& b) {
         if ((a.mLength != kNoKey) && (b.mLength != kNoKey)) {
             if (a.mPrefix != b.mPrefix)
                 return ascending ? (a.mPrefix < b.mPrefix) : (b.mPrefix < a.mPrefix);
@@ -216,12 +257,15 @@ void sSortTextRecords(std::vector<UInt32>& order, const std::vector<SMetadataVal
                     return ascending ? (result < 0) : (result > 0);
             }
         }
-        return sCompareTextRecords(records[a.mIndex], records[b.mIndex], &ascending) < 0;
+        SInt32 result = textAt(a.mIndex).compareTo(textAt(b.mIndex), CString::kCompareFlagsDefault);
+        return (ascending ? result : -result) < 0;
     };
     // Stable, as the arrays sort: what the comparison finds equal keeps its order.
     std::stable_sort(keyed.begin(), keyed.end(), compare);
     for (size_t i = 0; i < keyed.size(); i++)
         order[i] = keyed[i].mIndex;
+    for (SMetadataValueProviderInfo* record : records)
+        delete record;
 }
 
 } // namespace
@@ -232,22 +276,21 @@ std::vector<UInt32> CMetadataItem::getSortedOrder(const CArray& providers, bool 
     if (compareProc == nullptr)
         return {};
 
+    std::vector<UInt32> order(providers.getCount());
+    if (compareProc == sCompareTextRecords) {
+        sSortTexts(order, *this, providers, ascending);
+        return order;
+    }
     std::vector<SMetadataValueProviderInfo*> records;
     records.reserve(providers.getCount());
     for (UInt32 i = 0; i < providers.getCount(); i++)
         records.push_back(newSortRecord(*static_cast<const CMetadataValueProvider*>(providers.getItemAt(i))));
-
-    std::vector<UInt32> order(records.size());
-    if (compareProc == sCompareTextRecords) {
-        sSortTextRecords(order, records, ascending);
-    } else {
-        for (size_t i = 0; i < order.size(); i++)
-            order[i] = UInt32(i);
-        // Stable, as the arrays sort: what the procedure finds equal keeps its order.
-        std::stable_sort(order.begin(), order.end(), [&records, compareProc, &ascending](UInt32 a, UInt32 b) {
-            return compareProc(records[a], records[b], &ascending) < 0;
-        });
-    }
+    for (size_t i = 0; i < order.size(); i++)
+        order[i] = UInt32(i);
+    // Stable, as the arrays sort: what the procedure finds equal keeps its order.
+    std::stable_sort(order.begin(), order.end(), [&records, compareProc, &ascending](UInt32 a, UInt32 b) {
+        return compareProc(records[a], records[b], &ascending) < 0;
+    });
     for (SMetadataValueProviderInfo* record : records)
         delete record;
     return order;

@@ -339,11 +339,7 @@ bool HYMediaAssetsOutlineView::isOutlineViewDataSourceItemAContainer(OutlineView
     CMediaInfo* object = rowObject(item);
     if (object == nullptr || object->getTypeID() != 'MeAs')
         return false;
-    const CMediaAsset* asset = static_cast<const CMediaAsset*>(object);
-    if (asset->getNumFileMediaInfos() != 1)
-        return false;
-    const CFileMediaInfo* file = asset->getFileMediaInfoAtIndex(0);
-    return file->getNumAudioTrackMediaInfos() + file->getNumVideoTrackMediaInfos() > 1;
+    return static_cast<const CMediaAsset*>(object)->getSingleFileTrackCount() > 1;
 }
 
 bool HYMediaAssetsOutlineView::isOutlineViewDataSourceContainerItemExpanded(OutlineViewDataSource*,
