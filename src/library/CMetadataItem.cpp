@@ -209,6 +209,8 @@ void sSortTexts(std::vector<UInt32>& order, const CMetadataItem& item, const CAr
     const UInt32 generation = platform::getCollationLocaleGeneration();
     const UInt32 itemID = item.getItemID();
     std::string keys;
+    // Room for names of usual length: the keys are not moved while they are laid down.
+    keys.reserve(count * 32);
     std::vector<SKeyedRecord> keyed(count);
     for (size_t i = 0; i < count; i++) {
         SKeyedRecord& record = keyed[i];

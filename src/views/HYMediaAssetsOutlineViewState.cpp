@@ -184,10 +184,12 @@ CMediaAssetArray HYMediaAssetsOutlineView::selectedMediaAssets() const
 
 CMediaAssetArray HYMediaAssetsOutlineView::displayedMediaAssets() const
 {
+    // Straight from the rows' wrappers: a model index per row costs more than the row itself.
     CMediaAssetArray assets;
     const int count = mDataSource->rowCount();
-    for (int row = 0; row < count; ++row)
-        if (CMediaInfo* object = mediaInfoAtIndex(mDataSource->index(row, 0));
+    OutlineViewItem* root = mDataSource->rootItem();
+    for (int row = 0; (root != nullptr) && (row < count); ++row)
+        if (CMediaInfo* object = rowObject(root->childItemAtIndex(row)->outlineViewDataSourceItem());
             object != nullptr && object->getTypeID() == 'MeAs')
             assets.add(static_cast<CMediaAsset*>(object));
     return assets;
