@@ -23,6 +23,9 @@ struct SMediaAssetKeptSortKey
     UInt32 mCollationGeneration = 0;
     // False when the text has no such key (the sort compares the texts themselves).
     bool mHasKey = false;
+    // The key's first sixteen bytes as two numbers, which decide most pairs without reading the key.
+    UInt64 mPrefix = 0;
+    UInt64 mPrefix2 = 0;
     std::string mKey;
 
     bool isFor(const CMetadataItem* item, UInt32 itemID, UInt32 collationGeneration) const
@@ -34,6 +37,8 @@ struct SMediaAssetKeptSortKey
     {
         mItem = nullptr;
         mHasKey = false;
-        std::string().swap(mKey);
+        mPrefix = 0;
+        mPrefix2 = 0;
+        mKey.clear();
     }
 };
