@@ -171,6 +171,8 @@ public:
     CFileMediaInfoFilenameMetadataItem();
     CMetadataItem* clone() const override;
     CString getValueAsString(const CMetadataValueProvider& provider, bool zeroForMissing) const override;
+    // Made of the files' names only, which an asset is told of.
+    bool isSortKeyKeepable() const override { return true; }
 };
 
 // 'FlNX': the file name without its extension ("Take 1" for Take 1.wav); an asset's names each without
@@ -181,6 +183,8 @@ public:
     CFileMediaInfoFilenameNoExtensionMetadataItem();
     CMetadataItem* clone() const override;
     CString getValueAsString(const CMetadataValueProvider& provider, bool zeroForMissing) const override;
+    // Made of the files' names only, which an asset is told of.
+    bool isSortKeyKeepable() const override { return true; }
 
     // The name less its last "." and what follows; a name without one, or whose only "." starts it
     // (".hidden"), stays whole.

@@ -1,6 +1,7 @@
 #include "library/CFileMediaInfo.h"
 
 #include "framework/SDictionaryStorage.h"
+#include "library/CMultiFileMediaInfo.h"
 #include "library/StoredDictionaries.h"
 #include "toolbox/Assertion.h"
 
@@ -184,6 +185,13 @@ CString CFileMediaInfo::getFilename() const
 void CFileMediaInfo::setFilename(const CString& filename)
 {
     mRecord->mFilename = filename;
+    tellOwnerFilesChanged();
+}
+
+void CFileMediaInfo::tellOwnerFilesChanged() const
+{
+    if (CMultiFileMediaInfo* owner = getOwner())
+        owner->filesChanged();
 }
 
 UInt32 CFileMediaInfo::getFileTypeID() const
@@ -213,6 +221,7 @@ CAudioTrackMediaInfo* CFileMediaInfo::addAudioTrackMediaInfo()
     // Made now rather than on first use: search workers read the overviews of the files of assets, and a
     // track read from a document has one from the start too.
     track->getAudioWaveformOverview();
+    tellOwnerFilesChanged();
     return track;
 }
 
@@ -231,6 +240,7 @@ CAudioTrackMediaInfo* CFileMediaInfo::getAudioTrackMediaInfoAtIndex(UInt32 index
 CVideoTrackMediaInfo* CFileMediaInfo::addVideoTrackMediaInfo()
 {
     mRecord->mVideoTracks.push_back(std::make_unique<CVideoTrackMediaInfo>(this));
+    tellOwnerFilesChanged();
     return mRecord->mVideoTracks.back().get();
 }
 
@@ -250,12 +260,14 @@ void CFileMediaInfo::removeAllAudioTrackMediaInfos()
 {
     mRecord->mDurationBase = getDuration();
     mRecord->mAudioTracks.clear();
+    tellOwnerFilesChanged();
 }
 
 void CFileMediaInfo::removeAllVideoTrackMediaInfos()
 {
     mRecord->mDurationBase = getDuration();
     mRecord->mVideoTracks.clear();
+    tellOwnerFilesChanged();
 }
 
 void CFileMediaInfo::removeAllTrackMediaInfos()

@@ -73,6 +73,9 @@ public:
     void removeAllTrackMediaInfos();
 
 private:
+    // CMultiFileMediaInfo::filesChanged of the owner, if any.
+    void tellOwnerFilesChanged() const;
+
     struct SRecord;
     std::unique_ptr<SRecord> mRecord;
 };

@@ -101,6 +101,7 @@ void CMediaAsset::markLibraryModified()
 void CMediaAsset::valuesChanged()
 {
     mKeptSearchTexts.forget();
+    mKeptSortKey.forget();
     markLibraryModified();
 }
 
@@ -108,6 +109,7 @@ void CMediaAsset::setArray(UInt32 itemID, const CArrayX& value)
 {
     CMultiFileMediaInfo::setArray(itemID, value);
     mKeptSearchTexts.forget();
+    mKeptSortKey.forget();
 }
 
 void CMediaAsset::setData(UInt32 itemID, const CData& value)
@@ -212,6 +214,24 @@ void CMediaAsset::addFileMediaInfo(CFileMediaInfo* fileMediaInfo)
     CMultiFileMediaInfo::addFileMediaInfo(fileMediaInfo);
     updateAvailability();
     valuesChanged();
+}
+
+void CMediaAsset::filesChanged()
+{
+    mKeptSortKey.forget();
+    mSingleFileTrackCount = -1;
+}
+
+UInt32 CMediaAsset::getSingleFileTrackCount() const
+{
+    if (mSingleFileTrackCount < 0) {
+        const CFileMediaInfo* file = (getNumFileMediaInfos() == 1) ? getFileMediaInfoAtIndex(0) : nullptr;
+        mSingleFileTrackCount =
+            (file != nullptr)
+                ? SInt32(file->getNumAudioTrackMediaInfos() + file->getNumVideoTrackMediaInfos())
+                : 0;
+    }
+    return UInt32(mSingleFileTrackCount);
 }
 
 UInt32 CMediaAsset::getID() const
@@ -426,6 +446,9 @@ void CMediaAssetArray::postMediaAssetsUpdated(const void* sender) const
 {
     if (isEmpty())
         return;
+    for (UInt32 i = 0; i < getCount(); i++)
+        if (CMediaAsset* asset = getAt(i))
+            asset->getKeptSortKey().forget();
     CEvent event(kEventClassCustom, kMediaAssetsUpdatedEventKind);
     event.setObjectParameter(kMediaAssetArrayEventParameter, this);
     CEventRegistry::sendEvent(event, sender);

@@ -11,6 +11,7 @@
 #include "framework/CFileX.h"
 #include "library/CMultiFileMediaInfo.h"
 #include "library/MediaAssetKeptSearchTexts.h"
+#include "library/MediaAssetKeptSortKey.h"
 #include "toolbox/CArray.h"
 
 class CMediaAsset;
@@ -59,7 +60,7 @@ public:
     CData getFileData(UInt64 offset, UInt32 length) const override;
 
     // The setters and removals mark the owning library modified (setArray does not) and forget the kept
-    // search texts (setArray too).
+    // search texts and sort key (setArray too).
     void setArray(UInt32 itemID, const CArrayX& value) override;
     void setData(UInt32 itemID, const CData& value) override;
     void setDictionary(UInt32 itemID, const CDictionaryX& value) override;
@@ -81,6 +82,11 @@ public:
     CDictionaryX writeToDictionary(const SDictionaryStorage& storage) const override;
     // Takes the file info over, then recomputes the availability and marks the library modified.
     void addFileMediaInfo(CFileMediaInfo* fileMediaInfo) override;
+    // Forgets the kept sort key and track count.
+    void filesChanged() override;
+    // The number of tracks (audio and video) of the asset's file when it has exactly one, else 0. Lists
+    // ask it of every row at every layout: it is kept until the files change. Main thread only.
+    UInt32 getSingleFileTrackCount() const;
 
     // Never changes the asset, so that search workers may read it at once: an asset of a library gets its
     // ID when it is made. 0 for a free-standing asset.
@@ -92,6 +98,8 @@ public:
 
     // The folded texts searches keep for this asset; see CMASEKeptTexts.
     CMASEKeptTexts& getKeptSearchTexts() { return mKeptSearchTexts; }
+    // The key sorts keep for this asset; see SMediaAssetKeptSortKey.
+    SMediaAssetKeptSortKey& getKeptSortKey() { return mKeptSortKey; }
 
     // Copies the availability and the whole media info; the ID and the library stay this asset's own.
     CMediaAsset& assign(const CMediaAsset& other);
@@ -130,6 +138,9 @@ private:
     // In the asset itself rather than its record: a search reaches it for every asset, one memory load
     // fewer each time.
     CMASEKeptTexts mKeptSearchTexts;
+    // −1: not known.
+    mutable SInt32 mSingleFileTrackCount = -1;
+    SMediaAssetKeptSortKey mKeptSortKey;
 };
 
 // Assets by reference: the array never owns them, except the one-asset array made owning.
@@ -163,6 +174,7 @@ public:
     CMediaAsset* getFirstMatching(Predicate predicate, void* userData) const;
 
     // Broadcasts 'AsUp' with this array as 'MeAA' and the sender as 'NCES'; an empty array sends nothing.
+    // The assets forget their kept sort keys first, so that every listener that sorts sees the change.
     void postMediaAssetsUpdated(const void* sender) const;
     static void postMediaAssetUpdated(CMediaAsset* asset, const void* sender);
 

@@ -4,7 +4,10 @@
 #include "library/StoredDictionaries.h"
 #include "toolbox/CLogFile.h"
 
+#include <algorithm>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 const CString CMediaAssetCollection::mMediaAssetsKey("mediaAssets");
 const CString CMediaAssetCollection::mLegacyMediaAssetsKey("objects2");
@@ -161,13 +164,26 @@ void CMediaAssetCollection::addMediaAsset(CMediaAsset* asset)
 
 void CMediaAssetCollection::addMediaAssets(const CMediaAssetArray& assets)
 {
-    // One pass with a set of what is held, not a search of the list for every asset.
+    // What is held and what comes, each sorted by address, tell the assets held already and those given
+    // twice without a search of the list for every asset, and without a table node for each (a search
+    // adds its thousands of results at every search).
     CMediaAssetArray& own = mRecord->mMediaAssets;
-    std::unordered_set<const CMediaAsset*> held;
+    std::vector<const CMediaAsset*> held(own.getCount());
     for (UInt32 i = 0; i < own.getCount(); i++)
-        held.insert(own[i]);
+        held[i] = own[i];
+    std::sort(held.begin(), held.end());
+    // By address, then by place: of equal ones the first given comes first.
+    std::vector<std::pair<const CMediaAsset*, UInt32>> given(assets.getCount());
     for (UInt32 i = 0; i < assets.getCount(); i++)
-        if (held.insert(assets[i]).second)
+        given[i] = {assets[i], i};
+    std::sort(given.begin(), given.end());
+    std::vector<bool> adds(given.size(), false);
+    for (size_t i = 0; i < given.size(); i++)
+        if (((i == 0) || (given[i].first != given[i - 1].first)) &&
+            !std::binary_search(held.begin(), held.end(), given[i].first))
+            adds[given[i].second] = true;
+    for (UInt32 i = 0; i < assets.getCount(); i++)
+        if (adds[i])
             own.add(assets[i]);
     setModified(true);
 }

@@ -1,11 +1,14 @@
 #include "library/CMetadataItem.h"
 
+#include "library/CMediaAsset.h"
+#include "platform/MainLoop.h"
 #include "platform/TextServices.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // CMetadataItemValueCompareInfo
@@ -172,56 +175,119 @@ bool sAppendSortKey(const CString& text, std::string& key)
     return platform::appendASCIIPrimaryCollationKey(text.getUnicodeChars(), text.getLength(), options, key);
 }
 
+// Eight bytes of a key from the offset, big-endian, so that the numbers order as the keys do; keys hold no
+// zero byte, so a shorter key padded with zeros still sorts before its extensions.
+UInt64 sKeyPrefix(std::string_view key, size_t offset = 0)
+{
+    UInt64 prefix = 0;
+    for (size_t b = offset; b < offset + 8; b++)
+        prefix = (prefix << 8) | ((b < key.size()) ? UInt8(key[b]) : 0);
+    return prefix;
+}
+
 // Thousands of texts sorted by the locale's collation spend their time in comparing: each text's key is
 // made once, and the keys, laid side by side, decide most pairs with their first eight bytes at hand. Pairs
 // the keys leave open go to the comparison itself, so that the order is its order to the last row.
-void sSortTextRecords(std::vector<UInt32>& order, const std::vector<SMetadataValueProviderInfo*>& records,
-                      bool ascending)
+//
+// Reaching each text (for a file name: asset, files, file, name) costs more than the rest of the sort, so
+// assets keep their keys from sort to sort (see SMediaAssetKeptSortKey); a text is then read only when the
+// keys leave a pair open.
+void sSortTexts(std::vector<UInt32>& order, const CMetadataItem& item, const CArray& providers,
+                bool ascending)
 {
+    // The first sixteen bytes of the keys as two numbers: names often share their first word or two.
     struct SKeyedRecord
     {
         UInt64 mPrefix;
-        UInt32 mOffset;
+        UInt64 mPrefix2;
+        const char* mKey;
         UInt32 mLength; // kNoKey: the text has no key
         UInt32 mIndex;
     };
     constexpr UInt32 kNoKey = UINT32_MAX;
+    const size_t count = providers.getCount();
+    // A record holds the text; made when the text is first needed.
+    std::vector<SMetadataValueProviderInfo*> records(count, nullptr);
+    auto recordAt = [&records, &item, &providers](size_t index) {
+        if (records[index] == nullptr)
+            records[index] = item.newSortRecord(
+                *static_cast<const CMetadataValueProvider*>(providers.getItemAt(UInt32(index))));
+        return records[index];
+    };
+    auto textAt = [&recordAt](size_t index) -> const CString& {
+        return static_cast<const TMetadataValueProviderInfo<CString>*>(recordAt(index))->mValue;
+    };
+
+    const bool keep = item.isSortKeyKeepable() && platform::isMainThread();
+    const UInt32 generation = platform::getCollationLocaleGeneration();
+    const UInt32 itemID = item.getItemID();
+    // The keys of the rows that keep none, side by side; each row's place in them until all are laid down.
     std::string keys;
-    std::vector<SKeyedRecord> keyed(records.size());
-    for (size_t i = 0; i < records.size(); i++) {
-        const CString& text = static_cast<const TMetadataValueProviderInfo<CString>*>(records[i])->mValue;
+    std::vector<std::pair<size_t, size_t>> keysLaidDown;
+    std::vector<SKeyedRecord> keyed(count);
+    for (size_t i = 0; i < count; i++) {
         SKeyedRecord& record = keyed[i];
         record.mIndex = UInt32(i);
-        record.mOffset = UInt32(keys.size());
+        record.mKey = nullptr;
+        record.mLength = kNoKey;
         record.mPrefix = 0;
-        if (!sAppendSortKey(text, keys)) {
-            record.mLength = kNoKey;
+        record.mPrefix2 = 0;
+        SMediaAssetKeptSortKey* kept = nullptr;
+        if (keep) {
+            auto* provider = static_cast<CMetadataValueProvider*>(providers.getItemAt(UInt32(i)));
+            if (provider->getTypeID() == 'MeAs')
+                kept = &static_cast<CMediaAsset*>(provider)->getKeptSortKey();
+        }
+        if (kept != nullptr) {
+            // An asset keeps the key and its prefix; the sort reads its bytes only past the prefix.
+            if (!kept->isFor(&item, itemID, generation)) {
+                kept->forget();
+                kept->mHasKey = sAppendSortKey(textAt(i), kept->mKey);
+                kept->mPrefix = kept->mHasKey ? sKeyPrefix(kept->mKey) : 0;
+                kept->mPrefix2 = kept->mHasKey ? sKeyPrefix(kept->mKey, 8) : 0;
+                kept->mItem = &item;
+                kept->mItemID = itemID;
+                kept->mCollationGeneration = generation;
+            }
+            if (kept->mHasKey) {
+                record.mKey = kept->mKey.data();
+                record.mLength = UInt32(kept->mKey.size());
+                record.mPrefix = kept->mPrefix;
+                record.mPrefix2 = kept->mPrefix2;
+            }
             continue;
         }
-        record.mLength = UInt32(keys.size()) - record.mOffset;
-        // Big-endian, so that the numbers order as the bytes do; keys hold no zero byte, so a shorter key
-        // padded with zeros still sorts before its extensions.
-        for (UInt32 b = 0; b < 8; b++)
-            record.mPrefix =
-                (record.mPrefix << 8) | ((b < record.mLength) ? UInt8(keys[size_t(record.mOffset + b)]) : 0);
+        const size_t offset = keys.size();
+        if (sAppendSortKey(textAt(i), keys)) {
+            record.mLength = UInt32(keys.size() - offset);
+            record.mPrefix = sKeyPrefix(std::string_view(keys).substr(offset));
+            record.mPrefix2 = sKeyPrefix(std::string_view(keys).substr(offset), 8);
+            keysLaidDown.emplace_back(i, offset);
+        }
     }
-    auto compare = [&keys, &records, &ascending](const SKeyedRecord& a, const SKeyedRecord& b) {
+    for (const auto& [index, offset] : keysLaidDown)
+        keyed[index].mKey = keys.data() + offset;
+    auto compare = [&textAt, &ascending](const SKeyedRecord& a, const SKeyedRecord& b) {
         if ((a.mLength != kNoKey) && (b.mLength != kNoKey)) {
             if (a.mPrefix != b.mPrefix)
                 return ascending ? (a.mPrefix < b.mPrefix) : (b.mPrefix < a.mPrefix);
-            if ((a.mLength > 8) || (b.mLength > 8)) {
-                const std::string_view all(keys);
-                int result = all.substr(a.mOffset, a.mLength).compare(all.substr(b.mOffset, b.mLength));
+            if (a.mPrefix2 != b.mPrefix2)
+                return ascending ? (a.mPrefix2 < b.mPrefix2) : (b.mPrefix2 < a.mPrefix2);
+            if ((a.mLength > 16) || (b.mLength > 16)) {
+                int result = std::string_view(a.mKey, a.mLength).compare(std::string_view(b.mKey, b.mLength));
                 if (result != 0)
                     return ascending ? (result < 0) : (result > 0);
             }
         }
-        return sCompareTextRecords(records[a.mIndex], records[b.mIndex], &ascending) < 0;
+        SInt32 result = textAt(a.mIndex).compareTo(textAt(b.mIndex), CString::kCompareFlagsDefault);
+        return (ascending ? result : -result) < 0;
     };
     // Stable, as the arrays sort: what the comparison finds equal keeps its order.
     std::stable_sort(keyed.begin(), keyed.end(), compare);
     for (size_t i = 0; i < keyed.size(); i++)
         order[i] = keyed[i].mIndex;
+    for (SMetadataValueProviderInfo* record : records)
+        delete record;
 }
 
 } // namespace
@@ -232,22 +298,21 @@ std::vector<UInt32> CMetadataItem::getSortedOrder(const CArray& providers, bool 
     if (compareProc == nullptr)
         return {};
 
+    std::vector<UInt32> order(providers.getCount());
+    if (compareProc == sCompareTextRecords) {
+        sSortTexts(order, *this, providers, ascending);
+        return order;
+    }
     std::vector<SMetadataValueProviderInfo*> records;
     records.reserve(providers.getCount());
     for (UInt32 i = 0; i < providers.getCount(); i++)
         records.push_back(newSortRecord(*static_cast<const CMetadataValueProvider*>(providers.getItemAt(i))));
-
-    std::vector<UInt32> order(records.size());
-    if (compareProc == sCompareTextRecords) {
-        sSortTextRecords(order, records, ascending);
-    } else {
-        for (size_t i = 0; i < order.size(); i++)
-            order[i] = UInt32(i);
-        // Stable, as the arrays sort: what the procedure finds equal keeps its order.
-        std::stable_sort(order.begin(), order.end(), [&records, compareProc, &ascending](UInt32 a, UInt32 b) {
-            return compareProc(records[a], records[b], &ascending) < 0;
-        });
-    }
+    for (size_t i = 0; i < order.size(); i++)
+        order[i] = UInt32(i);
+    // Stable, as the arrays sort: what the procedure finds equal keeps its order.
+    std::stable_sort(order.begin(), order.end(), [&records, compareProc, &ascending](UInt32 a, UInt32 b) {
+        return compareProc(records[a], records[b], &ascending) < 0;
+    });
     for (SMetadataValueProviderInfo* record : records)
         delete record;
     return order;

@@ -140,6 +140,9 @@ public:
     // The providers that pass the rule, in the order of the input.
     virtual TPtrArray<const CMetadataValueProvider*> filter(const CArray& providers,
                                                             const CMetadataItemValueCompareInfo& compareInfo) const;
+    // Whether assets may keep the item's sort key (see SMediaAssetKeptSortKey): its text changes only with
+    // the asset told. Derived items change without it in general.
+    virtual bool isSortKeyKeepable() const { return !isDerived(); }
     // A new record owned by the caller, or null when the item does not sort.
     virtual SMetadataValueProviderInfo* newSortRecord(const CMetadataValueProvider& provider) const;
     virtual MetadataSortCompareProc getSortCompareProc() const;

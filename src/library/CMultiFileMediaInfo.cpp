@@ -124,6 +124,7 @@ CMultiFileMediaInfo& CMultiFileMediaInfo::operator=(const CMultiFileMediaInfo& o
         *fileMediaInfo = *otherFile;
         mRecord->mFileInfos.emplace_back(fileMediaInfo);
     }
+    filesChanged();
     mRecord->mMediaFileMetadata = other.mRecord->mMediaFileMetadata;
     CMediaInfo::operator=(other);
     return *this;
@@ -222,6 +223,7 @@ void CMultiFileMediaInfo::addFileMediaInfo(CFileMediaInfo* fileMediaInfo)
         return;
     fileMediaInfo->setOwner(this);
     mRecord->mFileInfos.emplace_back(fileMediaInfo);
+    filesChanged();
 }
 
 UInt32 CMultiFileMediaInfo::getNumFileMediaInfos() const
@@ -239,6 +241,7 @@ CFileMediaInfo* CMultiFileMediaInfo::getFileMediaInfoAtIndex(UInt32 index) const
 void CMultiFileMediaInfo::removeAllFileMediaInfos()
 {
     mRecord->mFileInfos.clear();
+    filesChanged();
 }
 
 CString CMultiFileMediaInfo::getFilenamesString() const

@@ -64,6 +64,9 @@ public:
 
     // Takes the file info over and makes itself its owner.
     virtual void addFileMediaInfo(CFileMediaInfo* fileMediaInfo);
+    // Told when its files are added, removed or replaced, and by a file info of its own when the file is
+    // renamed or gains or loses tracks: media infos that keep what they read from their files forget it.
+    virtual void filesChanged() {}
     UInt32 getNumFileMediaInfos() const;
     // The index must be below the count.
     CFileMediaInfo* getFileMediaInfoAtIndex(UInt32 index) const;

@@ -495,6 +495,11 @@ std::string getCollationLocale()
     return sResolveLocale();
 }
 
+uint32_t getCollationLocaleGeneration()
+{
+    return sLocaleGeneration.load(std::memory_order_acquire);
+}
+
 // MARK: ASCII collation tables
 
 // What a collator does with every ASCII character, read from the collator itself: the rank of the

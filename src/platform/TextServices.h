@@ -90,6 +90,9 @@ bool appendASCIIPrimaryCollationKey(const char16_t* units, size_t count, const S
 // locale). A name sets it for every thread; an empty name returns to the default.
 void setCollationLocale(const char* localeName);
 std::string getCollationLocale();
+// A number that changes whenever the collation locale is set: what was made under one number (collation
+// keys) holds as long as it stays the same.
+uint32_t getCollationLocaleGeneration();
 
 // Character classes.
 enum class CharacterClass {

@@ -336,14 +336,19 @@ bool HYMediaAssetsOutlineView::isOutlineViewDataSourceItemAContainer(OutlineView
 {
     if ((mOptions & kOptionTracksAsChildRows) == 0)
         return false;
+    const CMediaAsset* asset = rowAsset(item);
+    return (asset != nullptr) && (asset->getSingleFileTrackCount() > 1);
+}
+
+CMediaAsset* HYMediaAssetsOutlineView::rowAsset(const SOutlineViewDataSourceItem* item) const
+{
     CMediaInfo* object = rowObject(item);
-    if (object == nullptr || object->getTypeID() != 'MeAs')
-        return false;
-    const CMediaAsset* asset = static_cast<const CMediaAsset*>(object);
-    if (asset->getNumFileMediaInfos() != 1)
-        return false;
-    const CFileMediaInfo* file = asset->getFileMediaInfoAtIndex(0);
-    return file->getNumAudioTrackMediaInfos() + file->getNumVideoTrackMediaInfos() > 1;
+    if (object == nullptr)
+        return nullptr;
+    if ((item->mReserved != nullptr) && (item->mReserved->parentItem() != nullptr) &&
+        (item->mReserved->parentItem() == mDataSource->rootItem()))
+        return static_cast<CMediaAsset*>(object);
+    return (object->getTypeID() == 'MeAs') ? static_cast<CMediaAsset*>(object) : nullptr;
 }
 
 bool HYMediaAssetsOutlineView::isOutlineViewDataSourceContainerItemExpanded(OutlineViewDataSource*,
@@ -483,8 +488,7 @@ Qt::ItemFlags HYMediaAssetsOutlineView::cellFlags(const QModelIndex& index, Qt::
     if (mOptions & kOptionDragOut)
         flags |= Qt::ItemIsDragEnabled;
     const HYMediaAssetsOutlineViewTableColumn* column = tableColumnAt(index.column());
-    CMediaInfo* object = mediaInfoAtIndex(index);
-    if (column == nullptr || object == nullptr || object->getTypeID() != 'MeAs')
+    if (column == nullptr || rowAsset(mDataSource->outlineViewDataSourceItemAtIndex(index)) == nullptr)
         return flags;
     if (column->metadataItemViewInfo() == nullptr)
         return flags | Qt::ItemIsUserCheckable;

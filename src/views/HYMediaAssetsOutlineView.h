@@ -197,6 +197,9 @@ public:
     QModelIndex indexForMediaAsset(const CMediaAsset* asset) const;
     // The row object of an index: an asset or a track.
     CMediaInfo* mediaInfoAtIndex(const QModelIndex& index) const;
+    // The asset a row shows; none for a track row. The top rows are the list's assets, known by their
+    // place without asking the object what it is: a layout asks it of every row.
+    CMediaAsset* rowAsset(const SOutlineViewDataSourceItem* item) const;
     // The asset a row object stands for: itself, or a track's owner.
     static CMediaAsset* mediaAssetOfMediaInfo(const CMediaInfo* mediaInfo);
     // The cell option bits of a row object's cells.

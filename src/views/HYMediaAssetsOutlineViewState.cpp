@@ -184,11 +184,13 @@ CMediaAssetArray HYMediaAssetsOutlineView::selectedMediaAssets() const
 
 CMediaAssetArray HYMediaAssetsOutlineView::displayedMediaAssets() const
 {
-    CMediaAssetArray assets;
+    // Straight from the rows' wrappers: a model index per row costs more than the row itself. The top rows
+    // are the list's assets (tracks are only ever rows below them), so no row is asked what it is.
     const int count = mDataSource->rowCount();
-    for (int row = 0; row < count; ++row)
-        if (CMediaInfo* object = mediaInfoAtIndex(mDataSource->index(row, 0));
-            object != nullptr && object->getTypeID() == 'MeAs')
+    CMediaAssetArray assets(UInt32(std::max(count, 0)));
+    OutlineViewItem* root = mDataSource->rootItem();
+    for (int row = 0; (root != nullptr) && (row < count); ++row)
+        if (CMediaInfo* object = rowObject(root->childItemAtIndex(row)->outlineViewDataSourceItem()))
             assets.add(static_cast<CMediaAsset*>(object));
     return assets;
 }

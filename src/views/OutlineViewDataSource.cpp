@@ -163,17 +163,22 @@ void OutlineViewItem::sortChildren(const SOutlineViewSortInfo* sortInfo)
                                                  records.data(), int(records.size()),
                                                  sortInfo->mNewSortDescriptors);
         // Each record leads back to its wrapper; a record the delegate made up has none and is ignored.
+        // The children are numbered by their places, so those seen are marked by place.
         std::vector<OutlineViewItem*> sorted;
         sorted.reserve(records.size());
-        std::unordered_set<OutlineViewItem*> seen;
-        for (SOutlineViewDataSourceItem* record : records)
-            if (record != nullptr && record->mReserved != nullptr && record->mReserved->mParent == this &&
-                seen.insert(record->mReserved).second)
-                sorted.push_back(record->mReserved);
+        std::vector<bool> seen(mChildItemsArray.size(), false);
+        for (SOutlineViewDataSourceItem* record : records) {
+            OutlineViewItem* child = (record != nullptr) ? record->mReserved : nullptr;
+            if (child == nullptr || child->mParent != this || size_t(child->mRow) >= seen.size() ||
+                mChildItemsArray[size_t(child->mRow)] != child || seen[size_t(child->mRow)])
+                continue;
+            seen[size_t(child->mRow)] = true;
+            sorted.push_back(child);
+        }
         // A delegate that lost records keeps them at the end rather than losing the wrappers.
-        for (OutlineViewItem* child : mChildItemsArray)
-            if (seen.find(child) == seen.end())
-                sorted.push_back(child);
+        for (size_t i = 0; i < mChildItemsArray.size(); ++i)
+            if (!seen[i])
+                sorted.push_back(mChildItemsArray[i]);
         mChildItemsArray.swap(sorted);
         break;
     }

@@ -1,4 +1,5 @@
 #include "library/CFileMediaInfo.h"
+#include "library/CMultiFileMediaInfo.h"
 
 #include "LibraryTestSupport.h"
 #include "framework/SDictionaryStorage.h"
@@ -20,7 +21,12 @@ CTimeInfo sFrames(SInt64 count, Float32 rate = 30)
     return CTimeInfo(CTimeInfo::kFormatFrames, count, rate);
 }
 
-CMultiFileMediaInfo* const kOwner = reinterpret_cast<CMultiFileMediaInfo*>(0x1000);
+// An owner that does not hold the file infos told to belong to it; they tell it of their changes.
+CMultiFileMediaInfo* sOwner()
+{
+    static CMultiFileMediaInfo sMedia;
+    return &sMedia;
+}
 
 // "Take 1.mov" with a stereo 48 kHz audio track of 10 s and a 640 × 480 video track of 12 s.
 void sFillMovie(CFileMediaInfo& fileMediaInfo)
@@ -167,8 +173,8 @@ TEST(FileMediaInfo, ArchiveRoundTripKeepsNameTypeSettingsAndTracks)
     // The computed duration is not archived.
     EXPECT_EQ(CTimeInfo(dictionary.getDictionary(CString("duration"))), gZeroTime);
 
-    CFileMediaInfo read(kOwner, dictionary, 0);
-    EXPECT_EQ(read.getOwner(), kOwner);
+    CFileMediaInfo read(sOwner(), dictionary, 0);
+    EXPECT_EQ(read.getOwner(), sOwner());
     EXPECT_EQ(read.getFileTypeID(), UInt32('MooV'));
     EXPECT_EQ(read.getFileSettings(), CData("\x07\x08", 2));
     EXPECT_EQ(read.getUInt64('FIda'), 123456u);
@@ -205,7 +211,7 @@ TEST(FileMediaInfo, WritesOnlyWhatItHolds)
 
 TEST(FileMediaInfo, CopiesOwnTheirTracks)
 {
-    CFileMediaInfo original(kOwner);
+    CFileMediaInfo original(sOwner());
     sFillMovie(original);
     original.getDuration();
 
@@ -235,7 +241,7 @@ TEST(FileMediaInfo, CopiesOwnTheirTracks)
 
 TEST(FileMediaInfo, EqualityComparesNamesCaseSensitivelyButNotTheirNormalForm)
 {
-    CFileMediaInfo first(kOwner);
+    CFileMediaInfo first(sOwner());
     CFileMediaInfo second(nullptr);
     first.setFilename(CString("Caf\xC3\xA9.wav"));   // composed é
     second.setFilename(CString("Cafe\xCC\x81.wav")); // e and a combining acute accent

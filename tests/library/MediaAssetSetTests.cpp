@@ -274,6 +274,37 @@ TEST_F(MediaAssetSet, BinsAndRecentSearchesKeepReferencesWithTheirTexts)
     EXPECT_EQ(mLibrary->getNumMediaAssets(), 4u);
 }
 
+// Adding a list keeps what is held, then appends each asset not held yet at its first place in the list.
+TEST_F(MediaAssetSet, AddingAListAppendsEachAssetNotHeldOnceInItsOrder)
+{
+    struct SCase
+    {
+        const char* mName;
+        std::vector<UInt32> mHeld;
+        std::vector<UInt32> mAdded;
+        std::vector<UInt32> mIDs;
+    } cases[] = {
+        {"into an empty bin", {}, {2, 0, 3, 1}, {3, 1, 4, 2}},
+        {"given twice", {}, {2, 0, 2, 1, 0, 2}, {3, 1, 2}},
+        {"some held", {3, 1}, {0, 1, 2, 3}, {4, 2, 1, 3}},
+        {"all held", {1, 0}, {0, 1, 1}, {2, 1}},
+        {"nothing", {2}, {}, {3}},
+    };
+    for (const SCase& test : cases) {
+        SCOPED_TRACE(test.mName);
+        CMediaAssetBin bin(CString("b"));
+        for (UInt32 index : test.mHeld)
+            bin.addMediaAsset(asset(index));
+        CMediaAssetArray added;
+        for (UInt32 index : test.mAdded)
+            added.add(asset(index));
+        bin.setModified(false);
+        bin.addMediaAssets(added);
+        EXPECT_EQ(idsOf(bin.getMediaAssets()), test.mIDs);
+        EXPECT_TRUE(bin.isModified());
+    }
+}
+
 TEST_F(MediaAssetSet, CollectionsMarkChangesOfTheirValuesAndAssets)
 {
     CMediaAssetBin bin(CString("b"));

@@ -2,6 +2,7 @@
 
 #include "LibraryTestSupport.h"
 
+#include "library/CMediaAsset.h"
 #include "platform/TextServices.h"
 
 #include <gtest/gtest.h>
@@ -308,6 +309,34 @@ TEST_P(TextSortOrder, SortsAsTheTextComparisonDoes)
             ASSERT_EQ(array.getItemAt(UInt32(i)), expected[i]) << "place " << i << " \"" << text << "\"";
             ASSERT_EQ(mObjects[order[i]].get(), expected[i]) << "place " << i << " \"" << text << "\"";
         }
+    }
+}
+
+// Assets keep their keys from sort to sort: the first sort makes them, the next ones use them, and each
+// gives the order of the comparison.
+TEST_P(TextSortOrder, SortsAssetsByTheirKeptKeysAsTheTextComparisonDoes)
+{
+    std::vector<std::string> names(std::begin(kTrickyNames), std::end(kTrickyNames));
+    const std::vector<std::string> generated = sGeneratedNames(1500);
+    names.insert(names.end(), generated.begin(), generated.end());
+    std::vector<std::unique_ptr<CMediaAsset>> assets;
+    TPtrArray<const CMetadataValueProvider*> array;
+    for (const std::string& name : names) {
+        assets.push_back(std::make_unique<CMediaAsset>(CMultiFileMediaInfo()));
+        assets.back()->setString('TIT2', CString(name));
+        array.add(assets.back().get());
+    }
+    for (const char* pass : {"keys made", "keys kept", "kept, other direction", "kept, first direction"}) {
+        SCOPED_TRACE(pass);
+        const bool ascending = (std::string(pass) != "kept, other direction");
+        const std::vector<const void*> expected = sOrderByComparison(array, ascending);
+        const std::vector<UInt32> order = mItem.getSortedOrder(array, ascending);
+        ASSERT_EQ(order.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); i++)
+            ASSERT_EQ(array.getItemAt(order[i]), expected[i])
+                << "place " << i << " \""
+                << static_cast<const CMetadataValueProvider*>(expected[i])->getString('TIT2').getUTF8String()
+                << "\"";
     }
 }
 

@@ -697,6 +697,33 @@ TEST_F(MediaAssetsOutlineViewTests, SortingByValueWithTracksUnderTheirAssetAndTh
     EXPECT_EQ(order, 1u);
 }
 
+// A row whose text was edited in the list, or whose asset was changed elsewhere, takes its new place at
+// the next sort or refill: nothing an earlier sort kept holds it at the old one.
+TEST_F(MediaAssetsOutlineViewTests, AChangedRowSortsToItsNewPlaceAtTheNextSortOrRefill)
+{
+    CMediaAsset* a = asset("Alpha", "x", {"a.wav"});
+    CMediaAsset* b = asset("Bravo", "x", {"b.wav"});
+    CMediaAsset* c = asset("Charlie", "x", {"c.wav"});
+    HYMediaAssetsOutlineView& list = makeList(15, kTitle, 1);
+    list.setMediaAssets(array({c, a, b}));
+    EXPECT_EQ(columnTexts(kTitle), (std::vector<std::string>{"Alpha", "Bravo", "Charlie"}));
+
+    select({a});
+    const QModelIndex cell =
+        list.indexForMediaAsset(a).siblingAtColumn(list.tableColumnForMetadataItemID(kTitle));
+    ASSERT_TRUE(list.model()->setData(cell, "Zulu", Qt::EditRole));
+    ASSERT_TRUE(uitest::pumpUntil([&] { return mListener.mMetadataUpdates > 0; }));
+    list.setMediaAssets(array({c, a, b}));
+    EXPECT_EQ(columnTexts(kTitle), (std::vector<std::string>{"Bravo", "Charlie", "Zulu"}));
+
+    list.sortByColumn(kFilename, true);
+    EXPECT_EQ(columnTexts(kFilename), (std::vector<std::string>{"a.wav", "b.wav", "c.wav"}));
+    b->setString(kFilename, CString("0.wav"));
+    list.sortByColumn(kFilename, false);
+    list.sortByColumn(kFilename, true);
+    EXPECT_EQ(columnTexts(kFilename), (std::vector<std::string>{"0.wav", "a.wav", "c.wav"}));
+}
+
 TEST_F(MediaAssetsOutlineViewTests, WhatTheUserMeansAndRenaming)
 {
     CMediaAsset* movie = asset("Movie", "x", {"movie.mov"}, 1, 1);

@@ -196,6 +196,26 @@ protected:
         return result;
     }
 
+    // A data source of the client's own serves the view, filled with the client's top nodes.
+    OutlineViewDataSource* serveClient(TreeClient& client)
+    {
+        auto* dataSource = new OutlineViewDataSource(mView.get());
+        dataSource->setDelegate(&client);
+        dataSource->setTableColumns({"name", "rank"});
+        dataSource->setOutlineView(mView.get());
+        mDataSource = dataSource;
+        client.fillRoot(dataSource);
+        return dataSource;
+    }
+    // The view lets it go before its client does.
+    void dropServedClient(OutlineViewDataSource* dataSource)
+    {
+        mView->setModel(nullptr);
+        dataSource->setOutlineView(nullptr);
+        delete dataSource;
+        mDataSource = nullptr;
+    }
+
     TreeClient mClient;
     std::unique_ptr<QTreeView> mView;
     OutlineViewDataSource* mDataSource = nullptr;
@@ -329,12 +349,7 @@ TEST_F(OutlineViewDataSourceTests, EachSortHookSortsTheLoadedSubtreeAndKeepsTheS
         client.add(group, "G1", 1);
         client.add(nullptr, "A", 1);
         SNode* c = client.add(nullptr, "C", 3);
-        auto* dataSource = new OutlineViewDataSource(mView.get());
-        dataSource->setDelegate(&client);
-        dataSource->setTableColumns({"name", "rank"});
-        dataSource->setOutlineView(mView.get());
-        mDataSource = dataSource;
-        client.fillRoot(dataSource);
+        OutlineViewDataSource* dataSource = serveClient(client);
         mView->selectionModel()->select(indexOf(c), QItemSelectionModel::Select | QItemSelectionModel::Rows);
 
         // The user clicks the rank column's header.
@@ -356,11 +371,51 @@ TEST_F(OutlineViewDataSourceTests, EachSortHookSortsTheLoadedSubtreeAndKeepsTheS
         EXPECT_EQ(names().last(), "A");
         if (hook == Hook::kCompare)
             uitest::saveGrab(mView.get(), "sorted");
-        mView->setModel(nullptr);
-        dataSource->setOutlineView(nullptr);
-        delete dataSource;
+        dropServedClient(dataSource);
     }
-    mDataSource = nullptr;
+}
+
+// A client whose sort loses, repeats, makes up or borrows records still leaves every row once: the rows it
+// gave, in its order, then those it lost, in their order before.
+TEST_F(OutlineViewDataSourceTests, ASortThatLosesRepeatsOrMakesUpRecordsKeepsEveryRowOnce)
+{
+    class CarelessClient : public TreeClient
+    {
+    public:
+        void sortOutlineViewDataSourceItems(OutlineViewDataSource*, const SOutlineViewDataSourceItem*,
+                                            SOutlineViewDataSourceItem** items, int count,
+                                            const OutlineViewSortDescriptors&) override
+        {
+            if (count != 5)
+                return;
+            // Of G D C B A: A twice, a record of its own, none, and G's child G1 in G's place; C last.
+            const std::vector<SOutlineViewDataSourceItem*> given(items, items + count);
+            items[0] = given[4];
+            items[1] = &mMadeUp;
+            items[2] = given[4];
+            items[3] = nullptr;
+            items[4] = given[2];
+            if (mBorrowed != nullptr)
+                items[3] = mBorrowed;
+        }
+        SOutlineViewDataSourceItem mMadeUp;
+        SOutlineViewDataSourceItem* mBorrowed = nullptr;
+    };
+    CarelessClient client;
+    client.mHook = OutlineViewDataSourceDelegate::ESortHook::kSortItems;
+    SNode* group = client.add(nullptr, "G", 0, true, true);
+    SNode* child = client.add(group, "G1", 1);
+    for (const char* name : {"D", "C", "B", "A"})
+        client.add(nullptr, name);
+    OutlineViewDataSource* dataSource = serveClient(client);
+    mDataSource->rowCount(indexOf(group));
+    client.mBorrowed = mDataSource->outlineViewDataSourceItemForItem(child, nullptr);
+    ASSERT_NE(client.mBorrowed, nullptr);
+
+    mView->header()->setSortIndicator(1, Qt::AscendingOrder);
+    EXPECT_EQ(names(), QStringList({"A", "C", "G", "D", "B"}));
+    EXPECT_EQ(names(indexOf(group)), QStringList({"G1"}));
+    dropServedClient(dataSource);
 }
 
 TEST_F(OutlineViewDataSourceTests, DropsPassTheContainerTheIndexUnchangedAndTheChild)

@@ -74,18 +74,22 @@ void CMediaAssetPlayerInternals::buildItems()
     removeItems();
     mAnalysisTotal = gZeroTime;
     bool normalize = (mSettings != nullptr) && mSettings->mNormalizeEnabled;
-    for (CMediaAsset* asset : mAssets) {
-        auto item = std::make_unique<CPlayerItem>(asset, mRangeStart, mRangeDuration);
-        if (normalize) {
+    // A list of thousands is built whenever a window shows the first asset's duration: without
+    // normalisation each item is made when first used, from the play range as it is then, which is the
+    // range it would have been given by now.
+    mItems.resize(mAssets.size());
+    if (normalize) {
+        for (size_t i = 0; i < mAssets.size(); i++) {
+            CMediaAsset* asset = mAssets[i];
+            CPlayerItem* item = getItemAt(i);
             if ((mSettings->mAudioPipeline.getCount() > 0) || (asset->getAudioPeakValue(0) == -1.0f)) {
-                mAnalysisList.push_back(item.get());
+                mAnalysisList.push_back(item);
                 mAnalysisTotal += asset->getDuration();
             } else {
                 item->mPeak = asset->getAudioPeakValue(0);
                 item->mRMS = asset->getAudioRMSValue(0);
             }
         }
-        mItems.push_back(std::move(item));
     }
     mState = CMediaAssetPlayer::kStateCheckFiles;
     mCurrentTime = gZeroTime;
@@ -102,11 +106,27 @@ void CMediaAssetPlayerInternals::removeItems()
     mItems.clear();
 }
 
-CPlayerItem* CMediaAssetPlayerInternals::getCurrentItem() const
+CPlayerItem* CMediaAssetPlayerInternals::getItemAt(size_t index)
 {
-    if ((mCurrentIndex < 0) || (size_t(mCurrentIndex) >= mItems.size()))
+    if (index >= mItems.size())
         return nullptr;
-    return mItems[size_t(mCurrentIndex)].get();
+    std::unique_ptr<CPlayerItem>& item = mItems[index];
+    if (!item)
+        item = std::make_unique<CPlayerItem>(mAssets[index], mRangeStart, mRangeDuration);
+    return item.get();
+}
+
+void CMediaAssetPlayerInternals::makeAllItems()
+{
+    for (size_t i = 0; i < mItems.size(); i++)
+        (void)getItemAt(i);
+}
+
+CPlayerItem* CMediaAssetPlayerInternals::getCurrentItem()
+{
+    if (mCurrentIndex < 0)
+        return nullptr;
+    return getItemAt(size_t(mCurrentIndex));
 }
 
 CMediaAsset* CMediaAssetPlayerInternals::getAssetAt(SInt32 index) const
@@ -211,6 +231,8 @@ void CMediaAssetPlayerInternals::doCheckFiles()
 
 void CMediaAssetPlayerInternals::doBeginItems()
 {
+    // Every item has been checked by now; normalising goes through them all.
+    makeAllItems();
     mCurrentIndex = 0;
     mNextIndex = 1;
     if (!mAnalysisList.empty())
@@ -292,7 +314,7 @@ void CMediaAssetPlayerInternals::doNextItem()
     }
     // Once every asset has proved unplayable a looping list has nothing to go round: stepping on would
     // pass from one refused asset to the next at every tick, for ever.
-    if (std::none_of(mItems.begin(), mItems.end(), [](const auto& item) { return item->isValid(); }))
+    if (std::none_of(mItems.begin(), mItems.end(), [](const auto& item) { return !item || item->isValid(); }))
         mCurrentIndex = count;
 
     if ((mCurrentIndex >= 0) && (mCurrentIndex < count)) {
@@ -475,8 +497,10 @@ void CMediaAssetPlayer::setPlayRange(const CTimeInfo& start, const CTimeInfo& du
 {
     mInternals->mRangeStart = start;
     mInternals->mRangeDuration = duration;
+    // Items not made yet take the range when they are made.
     for (const std::unique_ptr<CPlayerItem>& item : mInternals->mItems)
-        (void)item->setPlayRange(start, duration, preRoll);
+        if (item)
+            (void)item->setPlayRange(start, duration, preRoll);
 }
 
 void CMediaAssetPlayer::setVolume(Float32 volume)
@@ -491,10 +515,14 @@ CTimeInfo CMediaAssetPlayer::getPlaybackHead() const
 
 CTimeInfo CMediaAssetPlayer::getCurrentItemDuration()
 {
-    if (mInternals->mItems.empty())
-        mInternals->buildItems();
-    CPlayerItem* item = mInternals->getCurrentItem();
-    return (item != nullptr) ? item->getAsset()->getDuration() : gZeroTime;
+    CMediaAssetPlayerInternals& internals = *mInternals;
+    if (internals.mItems.empty())
+        internals.buildItems();
+    // The asset is enough: the item need not be made for it.
+    SInt32 index = internals.mCurrentIndex;
+    if ((index < 0) || (size_t(index) >= internals.mItems.size()))
+        return gZeroTime;
+    return internals.getAssetAt(index)->getDuration();
 }
 
 CMediaAssetArray CMediaAssetPlayer::getMediaAssets() const

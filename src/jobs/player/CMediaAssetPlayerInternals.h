@@ -31,13 +31,17 @@ public:
     // Whether the job waits on this question; if so it is closed, the answer being taken.
     bool takeAnswer(SInt32 question);
 
-    // One item per asset with the play range; with normalisation on, the items whose levels are unknown
-    // (or that plug-ins change) are to be measured. State 0.
+    // One place per asset for its item with the play range, each item made when first asked for (all at
+    // once with normalisation on, where the items whose levels are unknown, or that plug-ins change, are
+    // to be measured). State 0.
     void buildItems();
     // Deletes the items (their chains stop) and empties the analysis list.
     void removeItems();
+    // The item at the index, made now if it was not yet; none past the end (or before the list is built).
+    CPlayerItem* getItemAt(size_t index);
+    void makeAllItems();
     // The item at the current index, or none (before the list is built, or past its end).
-    CPlayerItem* getCurrentItem() const;
+    CPlayerItem* getCurrentItem();
     CMediaAsset* getAssetAt(SInt32 index) const;
 
     // Whether the current item should loop inside its output.
@@ -81,6 +85,7 @@ public:
     Float32 mVolume = 1.0f;
     Float32 mLevel = 0.0f;
     Float32 mClipFreeLevel = 0.0f;
+    // One per asset once the list is built; an item not used yet is still none.
     std::vector<std::unique_ptr<CPlayerItem>> mItems;
     // Items whose levels are measured before playing (not owned).
     std::vector<CPlayerItem*> mAnalysisList;

@@ -61,6 +61,54 @@ TEST_F(PlayerTransport, TheTransportOperationsBuildTheItemsOfAFreshList)
     }
 }
 
+// What a transport display does with a list just given: it asks for the current asset's duration and the
+// head before anything plays. Asking sends nothing, shows the new list's first asset and puts the head of
+// the list played before back to the start; a play range given afterwards still applies to every asset,
+// and the list then plays from its first asset, telling each change of asset once.
+TEST_F(PlayerTransport, AskingAboutAListJustGivenChangesNothingOfHowItPlays)
+{
+    SCapture capture;
+    CMediaAsset* first = addPatternAsset("first.wav", 20 * kFrames, 1000);
+    ASSERT_EQ(player().start(), kNoError);
+    runUntil([this] { return player().getPlaybackHead().getSecondCount() > 0.0f; });
+    player().pause();
+
+    CMediaAsset* second = addPatternAsset("second.wav", 4 * kFrames, -30000);
+    CMediaAssetArray replaced;
+    replaced.add(second);
+    replaced.add(first);
+    player().setMediaAssets(replaced);
+    mListener.mEvents.clear();
+    capture.mFrames.store(0);
+
+    for (int time = 0; time < 2; time++) {
+        EXPECT_EQ(player().getCurrentItemDuration().getSecondCount(), second->getDuration().getSecondCount());
+        EXPECT_EQ(player().getPlaybackHead().getSecondCount(), 0.0f);
+    }
+    EXPECT_EQ(player().getState(), CMediaAssetPlayer::kStateCheckFiles);
+    EXPECT_EQ(player().getInternals().mCurrentIndex, 0);
+    EXPECT_TRUE(mListener.mEvents.empty());
+
+    // From 0.1 s for 0.2 s.
+    player().setPlayRange(CTimeInfo(0.1f), CTimeInfo(0.2f), false);
+    ASSERT_EQ(player().start(), kNoError);
+    runUntil([this] {
+        return (player().getState() == CMediaAssetPlayer::kStatePlaying) &&
+               (player().getInternals().mCurrentIndex == 1);
+    });
+    EXPECT_EQ(player().getCurrentItemDuration().getSecondCount(), first->getDuration().getSecondCount());
+    runUntilFinished();
+
+    std::vector<std::pair<float, float>> frames = capture.getSoundFrames();
+    ASSERT_EQ(frames.size(), size_t(4 * kFrames));
+    expectPattern({frames.begin(), frames.begin() + 2 * kFrames}, -30000, kFrames, 2 * kFrames);
+    expectPattern({frames.begin() + 2 * kFrames, frames.end()}, 1000, kFrames, 2 * kFrames);
+    EXPECT_EQ(mListener.changedAssets(), (std::vector<const void*>{first, second}));
+    EXPECT_EQ(mListener.countOf(kPlayerFinishedEventKind), 1);
+    EXPECT_EQ(player().getCurrentItemDuration().getSecondCount(), second->getDuration().getSecondCount());
+    EXPECT_EQ(player().getPlaybackHead().getSecondCount(), 0.1f);
+}
+
 TEST_F(PlayerTransport, PausingAndStartingAgainPlaysEverySampleOnce)
 {
     SCapture capture;
