@@ -225,11 +225,19 @@ TEST_F(AudioConvertWindowTests, TheDividerCollapsesAndRestoresTheLowerPane)
     EXPECT_EQ(pref(AudioConvertWindowController::kHSeparatorPosPref), Float32(built));
     EXPECT_EQ(pref(AudioConvertWindowController::kHSeparatorOpenedPosPref), Float32(built));
 
-    // A taller window gives the list the difference.
+    // A taller window gives the list what the split view grows by: the lower pane keeps its height. (The
+    // split view's growth, not the window's, is the measure: the bars around it may still settle by a few
+    // pixels on a loaded machine.)
     int list = controller->splitView()->sizes()[0];
+    int split = controller->splitView()->height();
     controller->sessionWindow()->resize(controller->sessionWindow()->width(),
                                         controller->sessionWindow()->height() + 120);
-    ASSERT_TRUE(uitest::pumpUntil([&] { return controller->splitView()->sizes()[0] == list + 120; }));
+    bool grown = uitest::pumpUntil([&] {
+        int grownBy = controller->splitView()->height() - split;
+        return (grownBy >= 120) && (controller->splitView()->sizes()[0] == list + grownBy);
+    });
+    ASSERT_TRUE(grown) << "list " << list << " -> " << controller->splitView()->sizes()[0] << ", split view "
+                       << split << " -> " << controller->splitView()->height();
     EXPECT_EQ(bottomHeight(*controller), built);
 
     // The next window opens as this one was left: collapsed.
