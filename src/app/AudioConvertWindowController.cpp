@@ -16,6 +16,7 @@
 #include "views/HYPlaybackVolumeView.h"
 #include "views/HYSplitView.h"
 #include "views/HYTransportButtons.h"
+#include "views/InterfaceAdditions.h"
 #include "views/MediaInfosViewController.h"
 #include "views/PlaybackControlsUIHelper.h"
 #include "views/Status.h"
@@ -28,7 +29,6 @@
 #include <QMenu>
 #include <QPalette>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -63,24 +63,6 @@ template <class TWidget> TWidget* sNamed(TWidget* widget, const char* name)
 {
     widget->setObjectName(name);
     return widget;
-}
-
-// A page of the lower pane, named by its tab's identifier: it scrolls, so that the pane can be made
-// smaller than its contents. Answers the view the contents go into.
-QWidget* sAddTabPage(QTabWidget* tabs, const char* identifier, const QString& title)
-{
-    auto* page = new QScrollArea;
-    page->setObjectName(identifier);
-    page->setWidgetResizable(true);
-    page->setFrameShape(QFrame::NoFrame);
-    // Not a stop of its own for Tab: it shows no focus, and it scrolls the focused control into view.
-    page->setFocusPolicy(Qt::NoFocus);
-    auto* contents = new QWidget;
-    auto* layout = new QVBoxLayout(contents);
-    layout->setContentsMargins(0, 0, 0, 0);
-    page->setWidget(contents);
-    tabs->addTab(page, title);
-    return contents;
 }
 
 } // namespace
@@ -190,11 +172,12 @@ void AudioConvertWindowController::buildWindow()
     mWaveformView->resize(760, 80);
     mInfoProcessingTabView = new HYTabView;
     mInfoProcessingTabView->setObjectName("mInfoProcessingTabView");
-    mMediaInfosParentView =
-        sAddTabPage(mInfoProcessingTabView, State::kAssetInfoTab, sText("assetInfoTabTitle"));
-    sAddTabPage(mInfoProcessingTabView, State::kVideoPreviewTab, sText("videoPreviewTabTitle"));
-    mMediaAssetProcessSettingsParentView =
-        sAddTabPage(mInfoProcessingTabView, State::kProcessTab, sText("processTabTitle"));
+    mMediaInfosParentView = InterfaceAdditions::addScrollingTabPage(
+        mInfoProcessingTabView, State::kAssetInfoTab, sText("assetInfoTabTitle"));
+    InterfaceAdditions::addScrollingTabPage(mInfoProcessingTabView, State::kVideoPreviewTab,
+                                            sText("videoPreviewTabTitle"));
+    mMediaAssetProcessSettingsParentView = InterfaceAdditions::addScrollingTabPage(
+        mInfoProcessingTabView, State::kProcessTab, sText("processTabTitle"));
     mInfoProcessingTabView->resize(760, 220);
 
     mTopSplitSubview = mSplitView->addSubview(mMediaAssetsOutlineView);

@@ -21,6 +21,7 @@
 #include "views/HYSearchField.h"
 #include "views/HYSplitView.h"
 #include "views/HYTransportButtons.h"
+#include "views/InterfaceAdditions.h"
 #include "views/MediaAssetAudioWaveformViewController.h"
 #include "views/MenuAdditions.h"
 #include "views/PlaybackControlsUIHelper.h"
@@ -31,7 +32,6 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -65,25 +65,6 @@ int sTabIndex(QTabWidget* tabs, const QString& identifier)
         if (tabs->widget(index)->objectName() == identifier)
             return index;
     return -1;
-}
-
-// A page of the tab pane, named by its tab's identifier: it scrolls, so that the pane can be made smaller
-// than its contents. Answers the view the contents go into.
-QWidget* sAddTabPage(QTabWidget* tabs, const char* identifier, const QString& title)
-{
-    auto* page = new QScrollArea;
-    page->setObjectName(identifier);
-    page->setWidgetResizable(true);
-    page->setFrameShape(QFrame::NoFrame);
-    // Not a stop of its own for Tab: it shows no focus, and it scrolls the focused control into view.
-    page->setFocusPolicy(Qt::NoFocus);
-    auto* contents = new QWidget;
-    contents->setObjectName(QString(identifier) + "ParentView");
-    auto* layout = new QVBoxLayout(contents);
-    layout->setContentsMargins(0, 0, 0, 0);
-    page->setWidget(contents);
-    tabs->addTab(page, title);
-    return contents;
 }
 
 // A view controller's view placed to fill its parent.
@@ -279,11 +260,13 @@ void SearchWindowController::buildWindow()
     mMediaAssetAudioWaveformParentView = sNamed(new QWidget, "mediaAssetAudioWaveformParentView");
     mMediaAssetAudioWaveformParentView->resize(740, 80);
     mTabView = sNamed(new HYTabView, "tabView");
-    mMediaInfosParentView = sAddTabPage(mTabView, State::kAssetInfoTab, sText("assetInfoTabTitle"));
-    sAddTabPage(mTabView, State::kVideoPreviewTab, sText("videoPreviewTabTitle"));
-    mMediaAssetCopierSettingsParentView = sAddTabPage(mTabView, State::kCopyTab, sText("copyTabTitle"));
+    mMediaInfosParentView =
+        InterfaceAdditions::addScrollingTabPage(mTabView, State::kAssetInfoTab, sText("assetInfoTabTitle"));
+    InterfaceAdditions::addScrollingTabPage(mTabView, State::kVideoPreviewTab, sText("videoPreviewTabTitle"));
+    mMediaAssetCopierSettingsParentView =
+        InterfaceAdditions::addScrollingTabPage(mTabView, State::kCopyTab, sText("copyTabTitle"));
     mMediaAssetProcessSettingsParentView =
-        sAddTabPage(mTabView, State::kProcessTab, sText("processTabTitle"));
+        InterfaceAdditions::addScrollingTabPage(mTabView, State::kProcessTab, sText("processTabTitle"));
     mTabView->resize(740, 240);
     mHorizontalTopSplitSubview =
         sNamed(mHorizontalSplitView->addSubview(mMediaAssetsOutlineView), "mHorizontalTopSplitSubview");

@@ -8,7 +8,9 @@
 #include <QLayout>
 #include <QPainter>
 #include <QPropertyAnimation>
+#include <QScrollArea>
 #include <QTabWidget>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <cmath>
@@ -136,6 +138,23 @@ QPixmap nsImageFromCImageX(const CImageX& image)
     QPixmap pixmap = QPixmap::fromImage(picture->mPixels);
     pixmap.setDevicePixelRatio(1.0);
     return pixmap;
+}
+
+QWidget* addScrollingTabPage(QTabWidget* tabs, const char* identifier, const QString& title)
+{
+    auto* page = new QScrollArea;
+    page->setObjectName(identifier);
+    page->setWidgetResizable(true);
+    page->setFrameShape(QFrame::NoFrame);
+    // Not a stop of its own for Tab: it shows no focus, and it scrolls the focused control into view.
+    page->setFocusPolicy(Qt::NoFocus);
+    auto* contents = new QWidget;
+    contents->setObjectName(QString(identifier) + "ParentView");
+    auto* layout = new QVBoxLayout(contents);
+    layout->setContentsMargins(0, 0, 0, 0);
+    page->setWidget(contents);
+    tabs->addTab(page, title);
+    return contents;
 }
 
 } // namespace InterfaceAdditions

@@ -28,6 +28,9 @@ int indexOfSelectedTab(const QTabWidget* tabs);
 QWidget* tabViewItemForIdentifier(const QTabWidget* tabs, const QString& identifier);
 // Removes the page with the identifier when there is one.
 void removeTabViewItemWithIdentifier(QTabWidget* tabs, const QString& identifier);
+// Adds a page named by its identifier that scrolls, so that the pane can be made smaller than its contents.
+// Answers the view the contents go into (named identifier + "ParentView", with a vertical layout).
+QWidget* addScrollingTabPage(QTabWidget* tabs, const char* identifier, const QString& title);
 
 QFont boldFont(const QFont& font);
 // The font itself when it is italic already; else its italic form, which the font system slants when the
