@@ -105,6 +105,17 @@ SearchWindowController& sWindow()
     return *controller;
 }
 
+// Until the window has nothing left to do: a list's delayed layout runs from a timer and posts its scroll
+// bars' update, which only the next pass delivers. Untimed, what one emptying left undone would be paid by
+// the next timed search; timed, the search is done when the window is.
+void sSettle()
+{
+    for (int pass = 0; pass < 4; pass++) {
+        QCoreApplication::sendPostedEvents();
+        QApplication::processEvents();
+    }
+}
+
 double sSince(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -131,8 +142,9 @@ void BM_SearchAndShow(benchmark::State& state)
         controller.searchField()->setText(QString::fromUtf8(text));
         auto start = std::chrono::steady_clock::now();
         controller.newSearch();
-        // What the window posted for itself lands before the person sees the list.
-        QCoreApplication::sendPostedEvents();
+        // What the window posted for itself (the list's layout, its scroll bar, the paint) lands before the
+        // person sees the list.
+        sSettle();
         sKeepBest(window, sSince(start));
         shown = controller.mediaAssetsOutlineView()->allMediaAssets().getCount();
 
@@ -145,7 +157,7 @@ void BM_SearchAndShow(benchmark::State& state)
         // The list goes back to empty so that each run refills it from nothing.
         controller.hySearchMasterOutlineViewShowMediaAssets(controller.searchMasterOutlineView(),
                                                             CMediaAssetArray());
-        QApplication::processEvents();
+        sSettle();
         state.ResumeTiming();
     }
     state.counters["window_ms"] = window * 1000;

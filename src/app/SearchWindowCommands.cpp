@@ -180,6 +180,8 @@ void SearchWindowController::hySearchMasterOutlineViewShowMediaAssets(HYSearchMa
     mediaAssetsOutlineViewDidUpdate();
     updateUI();
     updateStatus();
+    // Its scroll bar appears or goes in the window's next paint rather than in a second one.
+    mMediaAssetsOutlineView->layOutRowsNow();
 }
 
 void SearchWindowController::hySearchMasterOutlineViewUpdateShownMediaAssets(HYSearchMasterOutlineView*)

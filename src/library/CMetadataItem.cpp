@@ -267,23 +267,30 @@ void sSortTexts(std::vector<UInt32>& order, const CMetadataItem& item, const CAr
     }
     for (const auto& [index, offset] : keysLaidDown)
         keyed[index].mKey = keys.data() + offset;
-    auto compare = [&textAt, &ascending](const SKeyedRecord& a, const SKeyedRecord& b) {
+    // The comparison's order, three-way: negative when a sorts first.
+    auto compare = [&textAt](const SKeyedRecord& a, const SKeyedRecord& b) -> int {
         if ((a.mLength != kNoKey) && (b.mLength != kNoKey)) {
             if (a.mPrefix != b.mPrefix)
-                return ascending ? (a.mPrefix < b.mPrefix) : (b.mPrefix < a.mPrefix);
+                return (a.mPrefix < b.mPrefix) ? -1 : 1;
             if (a.mPrefix2 != b.mPrefix2)
-                return ascending ? (a.mPrefix2 < b.mPrefix2) : (b.mPrefix2 < a.mPrefix2);
+                return (a.mPrefix2 < b.mPrefix2) ? -1 : 1;
             if ((a.mLength > 16) || (b.mLength > 16)) {
                 int result = std::string_view(a.mKey, a.mLength).compare(std::string_view(b.mKey, b.mLength));
                 if (result != 0)
-                    return ascending ? (result < 0) : (result > 0);
+                    return result;
             }
         }
-        SInt32 result = textAt(a.mIndex).compareTo(textAt(b.mIndex), CString::kCompareFlagsDefault);
-        return (ascending ? result : -result) < 0;
+        return textAt(a.mIndex).compareTo(textAt(b.mIndex), CString::kCompareFlagsDefault);
     };
-    // Stable, as the arrays sort: what the comparison finds equal keeps its order.
-    std::stable_sort(keyed.begin(), keyed.end(), compare);
+    // Stable, as the arrays sort: what the comparison finds equal keeps its order. The records' places
+    // decide those pairs, which makes the order total: an in-place sort then gives the stable order.
+    auto sorts = [&compare, ascending](const SKeyedRecord& a, const SKeyedRecord& b) {
+        const int result = compare(a, b);
+        if (result != 0)
+            return ascending ? (result < 0) : (result > 0);
+        return a.mIndex < b.mIndex;
+    };
+    std::sort(keyed.begin(), keyed.end(), sorts);
     for (size_t i = 0; i < keyed.size(); i++)
         order[i] = keyed[i].mIndex;
     for (SMetadataValueProviderInfo* record : records)

@@ -11,6 +11,7 @@
 #include "toolbox/LiveObjects.h"
 #include "views/CStringsTable.h"
 #include "views/HYAlert.h"
+#include "views/KeptHeightHeaderView.h"
 #include "views/ListCells.h"
 #include "views/TableViewAdditions.h"
 
@@ -142,8 +143,15 @@ HYMediaAssetsOutlineView::HYMediaAssetsOutlineView(QWidget* parent)
     setOutlineViewDelegate(this);
     mMetadataUIHelper->setListener(this);
     mDataSource->setDelegate(this);
+    // Thousands of rows, asked about on every layout; whether one is a container changes with the asset's
+    // files, which the list learns of through a refill or currentMediaAssetsUpdated().
+    mDataSource->setKeepsContainerAnswers(true);
     mColumns.emplace_back(std::nullopt);
     mDataSource->setTableColumns({QString()});
+    // As the tree view's own header is made.
+    auto* keptHeightHeader = new KeptHeightHeaderView(Qt::Horizontal, this);
+    keptHeightHeader->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    setHeader(keptHeightHeader);
     mDataSource->setOutlineView(this);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -219,6 +227,13 @@ void HYMediaAssetsOutlineView::setSortOrderPref(const SUInt32Pref& pref)
 
 // Rows.
 
+void HYMediaAssetsOutlineView::setOptions(UInt64 options)
+{
+    mOptions = options;
+    // Whether a row has child rows depends on them.
+    mDataSource->forgetContainerAnswers();
+}
+
 void HYMediaAssetsOutlineView::setMediaAssets(const CMediaAssetArray& mediaAssets)
 {
     mMediaAssets = CMediaAssetArray(mediaAssets);
@@ -263,6 +278,7 @@ void HYMediaAssetsOutlineView::mediaAssetsChanged()
 
 void HYMediaAssetsOutlineView::currentMediaAssetsUpdated()
 {
+    mDataSource->forgetContainerAnswers();
     viewport()->update();
 }
 

@@ -137,14 +137,19 @@ public:
     void setMediaAssets(const CMediaAssetArray& mediaAssets);
     void addMediaAssets(const CMediaAssetArray& mediaAssets);
     void removeMediaAssets(const CMediaAssetArray& mediaAssets);
+    // The shown assets changed: their rows are drawn anew, and whether a row opens is asked again.
     void currentMediaAssetsUpdated();
+    // Lays the rows out now rather than when the list is next painted: what the layout changes of the
+    // list's own frame (a scroll bar appearing or going) is then settled before that paint, not after it
+    // with a second one.
+    void layOutRowsNow() { executeDelayedItemsLayout(); }
     void setCurrentPlaybackMediaAsset(CMediaAsset* asset);
     CMediaAsset* currentPlaybackMediaAsset() const { return mCurrentPlaybackMediaAsset; }
 
     HYMediaAssetsOutlineViewListener* listener() const { return mListener; }
     void setListener(HYMediaAssetsOutlineViewListener* listener) { mListener = listener; }
     UInt64 options() const { return mOptions; }
-    void setOptions(UInt64 options) { mOptions = options; }
+    void setOptions(UInt64 options);
     QMenu* contextualMenu() const { return mContextualMenu; }
     void setContextualMenu(QMenu* menu) { mContextualMenu = menu; }
     MetadataUIHelper* metadataUIHelper() const { return mMetadataUIHelper; }

@@ -61,8 +61,16 @@ bool OutlineViewItem::isExpandable()
 {
     if (mDataSource == nullptr || mDataSource->delegate() == nullptr)
         return false;
-    return mDataSource->delegate()->isOutlineViewDataSourceItemAContainer(mDataSource,
-                                                                          &mOutlineViewDataSourceItem);
+    if (!mDataSource->keepsContainerAnswers())
+        return mDataSource->delegate()->isOutlineViewDataSourceItemAContainer(mDataSource,
+                                                                              &mOutlineViewDataSourceItem);
+    const std::uint32_t generation = mDataSource->containerAnswersGeneration();
+    if (mExpandableGeneration != generation) {
+        mExpandable = mDataSource->delegate()->isOutlineViewDataSourceItemAContainer(
+            mDataSource, &mOutlineViewDataSourceItem);
+        mExpandableGeneration = generation;
+    }
+    return mExpandable;
 }
 
 std::vector<OutlineViewItem*> OutlineViewItem::setChildItems(const SOutlineViewDataSourceItem* items,
@@ -315,6 +323,11 @@ void OutlineViewDataSource::setOutlineViewDataSourceItem(const SOutlineViewDataS
         dropLater(std::move(dropped));
         OutlineViewSortDescriptors descriptors = sortDescriptors();
         sortWithDescriptors({}, descriptors, target);
+        // Kept answers are best asked now: the view asks every row at its next layout, and the client's
+        // items are at hand right after the sort read them.
+        if (mKeepsContainerAnswers)
+            for (OutlineViewItem* child : target->mChildItemsArray)
+                child->isExpandable();
     };
 
     if (rootIsNew) {
@@ -378,10 +391,27 @@ void OutlineViewDataSource::outlineViewSortDescriptorsDidChange(
     mDelegate->outlineViewDataSourceSortDescriptorsChanged(this);
 }
 
+void OutlineViewDataSource::setKeepsContainerAnswers(bool keeps)
+{
+    mKeepsContainerAnswers = keeps;
+    forgetContainerAnswers();
+}
+
+void OutlineViewDataSource::forgetContainerAnswers()
+{
+    // 0 stands for no answer in the wrappers.
+    if (++mContainerAnswersGeneration == 0)
+        mContainerAnswersGeneration = 1;
+}
+
 template <typename Change> void OutlineViewDataSource::changeLayout(Change&& change, bool tellViews)
 {
+    // A change of the tree is where the client's items may have changed what they hold.
+    forgetContainerAnswers();
+    // Only rows move, come and go here: the columns change through a reset. Said so, the header keeps its
+    // sections as they are instead of rebuilding them around row 0.
     if (tellViews)
-        emit layoutAboutToBeChanged();
+        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
     std::vector<std::pair<OutlineViewItem*, int>> places;
     places.reserve(size_t(before.size()));
@@ -394,7 +424,7 @@ template <typename Change> void OutlineViewDataSource::changeLayout(Change&& cha
         after.append(indexForOutlineViewItem(item, column));
     changePersistentIndexList(before, after);
     if (tellViews)
-        emit layoutChanged();
+        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 void OutlineViewDataSource::dropLater(std::vector<OutlineViewItem*>&& dropped)

@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <cstdint>
 #include <vector>
 
 class OutlineViewDataSource;
@@ -152,6 +153,7 @@ public:
     void setDataSource(OutlineViewDataSource* dataSource);
 
     SOutlineViewDataSourceItem* outlineViewDataSourceItem() { return &mOutlineViewDataSourceItem; }
+    // The delegate's answer whether the record is a container (kept while the data source keeps them).
     bool isExpandable();
     bool needsDataReload() const { return mNeedsDataReload; }
 
@@ -180,6 +182,10 @@ private:
     void renumberChildren();
 
     bool mNeedsDataReload = true;
+    // The delegate's last answer to isExpandable() and the data source's answer generation it was given
+    // in; none yet while 0.
+    bool mExpandable = false;
+    std::uint32_t mExpandableGeneration = 0;
     OutlineViewDataSource* mDataSource;
     std::vector<OutlineViewItem*> mChildItemsArray;
     SOutlineViewDataSourceItem mOutlineViewDataSourceItem;
@@ -194,7 +200,11 @@ public:
     ~OutlineViewDataSource() override;
 
     // Not owned.
-    void setDelegate(OutlineViewDataSourceDelegate* delegate) { mDelegate = delegate; }
+    void setDelegate(OutlineViewDataSourceDelegate* delegate)
+    {
+        mDelegate = delegate;
+        forgetContainerAnswers();
+    }
     OutlineViewDataSourceDelegate* delegate() const { return mDelegate; }
 
     // The columns, by identifier (what the delegate is handed) and title.
@@ -225,6 +235,15 @@ public:
     // The index of a wrapper in the tree (invalid for the root or a dropped one).
     QModelIndex indexForOutlineViewItem(OutlineViewItem* item, int column = 0) const;
     OutlineViewItem* rootItem() const { return mRootItem; }
+
+    // The view asks every row whether it is a container on every layout. A client with long lists may have
+    // the wrappers keep the delegate's answers: they are asked again after each change of the tree's
+    // layout, and after forgetContainerAnswers(), which such a client calls whenever its answers may have
+    // changed otherwise. Off by default: the delegate is asked each time.
+    void setKeepsContainerAnswers(bool keeps);
+    bool keepsContainerAnswers() const { return mKeepsContainerAnswers; }
+    void forgetContainerAnswers();
+    std::uint32_t containerAnswersGeneration() const { return mContainerAnswersGeneration; }
 
     // Opens below a wrapper every container the delegate reports as expanded, recursively.
     void expandChildItemsOfOutlineViewItem(OutlineViewItem* item);
@@ -271,6 +290,8 @@ private:
                     const SOutlineViewDataSourceItem*& child) const;
 
     bool mInReload = false;
+    bool mKeepsContainerAnswers = false;
+    std::uint32_t mContainerAnswersGeneration = 1;
     OutlineViewDataSourceDelegate* mDelegate = nullptr;
     QPointer<QTreeView> mOutlineView;
     OutlineViewItem* mRootItem = nullptr;

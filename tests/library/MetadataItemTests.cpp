@@ -288,15 +288,23 @@ std::vector<const void*> sOrderByComparison(const CArray& providers, bool ascend
 // order, in locales whose collation the shortcut serves and in those it leaves to the collator.
 TEST_P(TextSortOrder, SortsAsTheTextComparisonDoes)
 {
-    std::vector<std::string> names(std::begin(kTrickyNames), std::end(kTrickyNames));
+    std::vector<std::string> tricky(std::begin(kTrickyNames), std::end(kTrickyNames));
     const std::vector<std::string> generated = sGeneratedNames(1500);
-    names.insert(names.end(), generated.begin(), generated.end());
-    std::vector<const char*> texts;
-    for (const std::string& name : names)
-        texts.push_back(name.c_str());
-    setTexts(texts);
+    tricky.insert(tricky.end(), generated.begin(), generated.end());
+    // Plain letters, digits and marks only: where the locale's collation allows, every name then has a key
+    // and the keys alone order them, many sharing their first bytes.
+    std::vector<std::string> plain;
+    for (const std::string& name : generated)
+        if (std::all_of(name.begin(), name.end(), [](char c) { return (c >= 0x20) && (c < 0x7F); }))
+            plain.push_back(name);
+    ASSERT_GT(plain.size(), 300u);
+    for (const auto& [set, names] : {std::pair{"tricky", tricky}, std::pair{"plain", plain}})
     for (bool ascending : {true, false}) {
-        SCOPED_TRACE(ascending ? "ascending" : "descending");
+        SCOPED_TRACE(std::string(set) + (ascending ? ", ascending" : ", descending"));
+        std::vector<const char*> texts;
+        for (const std::string& name : names)
+            texts.push_back(name.c_str());
+        setTexts(texts);
         TPtrArray<const CMetadataValueProvider*> array = providers();
         const std::vector<const void*> expected = sOrderByComparison(array, ascending);
         const std::vector<UInt32> order = mItem.getSortedOrder(array, ascending);

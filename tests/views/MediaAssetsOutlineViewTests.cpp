@@ -299,6 +299,37 @@ TEST_F(MediaAssetsOutlineViewTests, ContainersAreOneFileAssetsOfSeveralTracksAud
     }
 }
 
+// The list keeps whether a row opens from one layout to the next; a file that gains a track, or the option
+// that shows tracks, must still show at the next refill.
+TEST_F(MediaAssetsOutlineViewTests, ARowOpensOnceItsFileHasTracksToShowOrTheOptionShowsThem)
+{
+    CMediaAsset* clip = asset("Clip", "A", {"clip.wav"}, 1, 0);
+    CMediaAsset* other = asset("Other", "B", {"other.wav"}, 1, 0);
+    HYMediaAssetsOutlineView& list = makeList(15);
+    list.setMediaAssets(array({clip, other}));
+    list.layOutRowsNow();
+    EXPECT_FALSE(list.model()->hasChildren(list.indexForMediaAsset(clip)));
+
+    clip->getFileMediaInfoAtIndex(0)->addAudioTrackMediaInfo()->setString(kTitle, CString("Clip audio 1"));
+    list.setMediaAssets(array({clip, other}));
+    list.layOutRowsNow();
+    QModelIndex row = list.indexForMediaAsset(clip);
+    ASSERT_TRUE(list.model()->hasChildren(row));
+    list.expand(row);
+    EXPECT_TRUE(list.isExpanded(row));
+    EXPECT_EQ(list.model()->rowCount(row), 2);
+
+    HYMediaAssetsOutlineView& plain = makeList(14);
+    plain.setMediaAssets(array({clip, other}));
+    plain.layOutRowsNow();
+    EXPECT_FALSE(plain.model()->hasChildren(plain.indexForMediaAsset(clip)));
+    plain.setOptions(15);
+    row = plain.indexForMediaAsset(clip);
+    EXPECT_TRUE(plain.model()->hasChildren(row));
+    plain.expand(row);
+    EXPECT_EQ(plain.model()->rowCount(row), 2);
+}
+
 TEST_F(MediaAssetsOutlineViewTests, AddingAndRemovingKeepTheGivenOrderAndTheSelection)
 {
     CMediaAsset* a = asset("Alpha", "x", {"a.wav"});
