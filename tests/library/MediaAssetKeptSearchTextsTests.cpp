@@ -1,6 +1,7 @@
 // The folded texts a search keeps for each asset: later searches give the answers a search without them
 // gives, and an asset that changed is searched by its new texts.
 #include "../LogCapture.h"
+#include "MediaAssetTestSupport.h"
 
 #include "library/CMASESearchEngine.h"
 #include "library/CMetadataItem.h"
@@ -62,13 +63,7 @@ protected:
         asset->addFileMediaInfo(file);
         return asset;
     }
-    CMediaAssetArray allAssets() const
-    {
-        CMediaAssetArray assets;
-        for (const auto& asset : mAssets)
-            assets.add(asset.get());
-        return assets;
-    }
+    CMediaAssetArray allAssets() const { return assettest::assetArrayOf(mAssets); }
     size_t count(const char* text, const TPtrArray<const CMetadataItem*>& items)
     {
         CMediaAssetArray results;

@@ -1,5 +1,7 @@
 // The sort keys assets keep from sort to sort: after any change of a listed asset a sort puts it where a
 // sort by the texts themselves puts it, and the track count lists ask of every row follows the files.
+#include "MediaAssetTestSupport.h"
+
 #include "library/ApplicationMetadataItems.h"
 #include "library/CMediaAsset.h"
 #include "library/CMetadataItem.h"
@@ -39,13 +41,7 @@ protected:
         file->addAudioTrackMediaInfo();
         return file;
     }
-    CMediaAssetArray assets() const
-    {
-        CMediaAssetArray array;
-        for (const auto& asset : mAssets)
-            array.add(asset.get());
-        return array;
-    }
+    CMediaAssetArray assets() const { return assettest::assetArrayOf(mAssets); }
     // The item's texts in the order its sort gives.
     static std::vector<std::string> sortedTexts(const CMetadataItem& item, const CMediaAssetArray& array)
     {

@@ -1,4 +1,5 @@
 #include "../LogCapture.h"
+#include "MediaAssetTestSupport.h"
 
 #include "library/CMASESearchEngine.h"
 #include "library/CMetadataItem.h"
@@ -70,13 +71,7 @@ protected:
             asset->setString(kHiddenID, CString(hidden));
         return asset;
     }
-    CMediaAssetArray allAssets() const
-    {
-        CMediaAssetArray assets;
-        for (const auto& asset : mAssets)
-            assets.add(asset.get());
-        return assets;
-    }
+    CMediaAssetArray allAssets() const { return assettest::assetArrayOf(mAssets); }
     TPtrArray<const CMetadataItem*> searchedItems() const { return {&mTitle, &mComment}; }
 
     CMediaAssetArray search(const char* text, const CMediaAssetArray& assets)

@@ -5,6 +5,7 @@
 #include "../framework/FileXTestSupport.h"
 
 #include "framework/SDictionaryStorage.h"
+#include "library/CMediaAsset.h"
 #include "library/CMediaAssetLibrary.h"
 
 #include <initializer_list>
@@ -89,6 +90,15 @@ inline std::vector<UInt32> idsOf(const CMediaAssetArray& assets)
     for (UInt32 i = 0; i < assets.getCount(); i++)
         ids.push_back(assets[i]->getID());
     return ids;
+}
+
+// The assets a test owns, in their order, as the array the library's calls take.
+inline CMediaAssetArray assetArrayOf(const std::vector<std::unique_ptr<CMediaAsset>>& assets)
+{
+    CMediaAssetArray array;
+    for (const auto& asset : assets)
+        array.add(asset.get());
+    return array;
 }
 
 } // namespace assettest
