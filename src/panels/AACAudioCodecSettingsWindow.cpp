@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <initializer_list>
 #include <memory>
 
 using codecsettings::text;
@@ -26,30 +27,53 @@ AACAudioCodecSettingsWindow::AACAudioCodecSettingsWindow(const QString& nibName,
     // In the converter's order of its bit-rate control modes.
     bitrateControlModePopUpButton->addItems({text("aacModeConstant"), text("aacModeLongTermAverage"),
                                              text("aacModeVariableConstrained"), text("aacModeVariable")});
-    grid->addWidget(new QLabel(text("aacModeLabel"), this), 0, 0, Qt::AlignRight);
+    auto* modeLabel = new QLabel(text("aacModeLabel"), this);
+    modeLabel->setBuddy(bitrateControlModePopUpButton);
+    grid->addWidget(modeLabel, 0, 0, Qt::AlignRight);
     grid->addWidget(bitrateControlModePopUpButton, 0, 1, 1, 3);
+
+    averageBitRateNoteTextField = new QLabel(text("aacAverageBitRateNote"), this);
+    averageBitRateNoteTextField->setObjectName("averageBitRateNoteTextField");
+    averageBitRateNoteTextField->setWordWrap(true);
+    // The window keeps one size in every mode: the note's room stays while it is hidden. A window's
+    // smallest size knows nothing of wrapped lines, so the note asks for the height it needs at its
+    // narrowest.
+    QSizePolicy notePolicy = averageBitRateNoteTextField->sizePolicy();
+    notePolicy.setRetainSizeWhenHidden(true);
+    averageBitRateNoteTextField->setSizePolicy(notePolicy);
+    const int noteWidth = averageBitRateNoteTextField->fontMetrics().averageCharWidth() * 40;
+    averageBitRateNoteTextField->setMinimumWidth(noteWidth);
+    averageBitRateNoteTextField->setMinimumHeight(averageBitRateNoteTextField->heightForWidth(noteWidth));
+    grid->addWidget(averageBitRateNoteTextField, 1, 1, 1, 3);
 
     bitrateTitleTextField = new QLabel(this);
     bitrateTitleTextField->setObjectName("bitrateTitleTextField");
     bitratePopUpButton = new QComboBox(this);
     bitratePopUpButton->setObjectName("bitratePopUpButton");
     bitrateTitleTextField->setBuddy(bitratePopUpButton);
-    grid->addWidget(bitrateTitleTextField, 1, 0, Qt::AlignRight);
-    grid->addWidget(bitratePopUpButton, 1, 1, 1, 3);
+    grid->addWidget(bitrateTitleTextField, 2, 0, Qt::AlignRight);
+    grid->addWidget(bitratePopUpButton, 2, 1, 1, 3);
 
     qualitySlider = codecsettings::makeSlider(this, "qualitySlider", 0, 127);
     qualitySlider->setTickInterval(32);
     qualitySlider->setPageStep(16);
-    grid->addWidget(new QLabel(text("aacQualityLabel"), this), 2, 0, Qt::AlignRight);
-    grid->addWidget(new QLabel(text("aacQualityLowest"), this), 2, 1);
-    grid->addWidget(qualitySlider, 2, 2);
-    grid->addWidget(new QLabel(text("aacQualityHighest"), this), 2, 3);
+    auto* qualityLabel = new QLabel(text("aacQualityLabel"), this);
+    qualityLabel->setBuddy(qualitySlider);
+    qualitySliderLowestTextField = new QLabel(text("aacQualityLowest"), this);
+    qualitySliderLowestTextField->setObjectName("qualitySliderLowestTextField");
+    qualitySliderHighestTextField = new QLabel(text("aacQualityHighest"), this);
+    qualitySliderHighestTextField->setObjectName("qualitySliderHighestTextField");
+    grid->addWidget(qualityLabel, 3, 0, Qt::AlignRight);
+    grid->addWidget(qualitySliderLowestTextField, 3, 1);
+    grid->addWidget(qualitySlider, 3, 2);
+    grid->addWidget(qualitySliderHighestTextField, 3, 3);
     grid->setColumnStretch(2, 1);
 
     layout->addStretch(1);
     addButtons(layout);
     connect(bitrateControlModePopUpButton, &QComboBox::activated, this,
             [this] { bitrateControlModeChanged(); });
+    connect(bitratePopUpButton, &QComboBox::activated, this, [this] { bitrateChanged(); });
 }
 
 void AACAudioCodecSettingsWindow::setup(CAACAudioCodecEncodingSettings* settings,
@@ -81,6 +105,22 @@ void AACAudioCodecSettingsWindow::updateUI()
     // The record keeps its rate until OK, so switching modes finds it again wherever it is listed; where it
     // isn't, the nearest listed rate stands in for it.
     bitratePopUpButton->setCurrentIndex(nearestBitRateIndex(rates, mSettings->mBitRate));
+    averageBitRateNoteTextField->setVisible(mode == CAACAudioCodecEncodingSettings::kModeConstant ||
+                                            mode == CAACAudioCodecEncodingSettings::kModeLongTermAverage);
+    updateQualityEnabled();
+}
+
+void AACAudioCodecSettingsWindow::updateQualityEnabled()
+{
+    const int mode = bitrateControlModePopUpButton->currentIndex();
+    const int index = bitratePopUpButton->currentIndex();
+    const SInt32 rate = index >= 0 && UInt32(index) < mItems.getCount()
+                            ? SInt32(mItems[UInt32(index)]->mBitsPerSecond)
+                            : CAACAudioCodecEncodingSettings::kBitRateRecommended;
+    const bool enabled = mode >= 0 && CAACAudioCodecEncodingSettings::sEncodesAtQuality(mode, rate);
+    for (QWidget* control : std::initializer_list<QWidget*>{qualitySlider, qualitySliderLowestTextField,
+                                                            qualitySliderHighestTextField})
+        control->setEnabled(enabled);
 }
 
 void AACAudioCodecSettingsWindow::retrieveSettingsFromUI()
@@ -99,6 +139,12 @@ void AACAudioCodecSettingsWindow::retrieveSettingsFromUI()
 void AACAudioCodecSettingsWindow::bitrateControlModeChanged()
 {
     updateUI();
+}
+
+void AACAudioCodecSettingsWindow::bitrateChanged()
+{
+    // In the constrained mode the recommended rate hands the encoder over to the quality.
+    updateQualityEnabled();
 }
 
 AACLCAudioCodecSettingsWindow::AACLCAudioCodecSettingsWindow()

@@ -17,6 +17,7 @@
 #include "toolbox/CArray.h"
 #include "views/HYWindow.h"
 
+#include <utility>
 #include <vector>
 
 class FileExtensionMatrix;
@@ -69,10 +70,20 @@ public:
     void presetChanged();
     void minimumResidualPartitionOrderChanged();
     void maximumResidualPartitionOrderChanged();
+    void midSideChanged();
+
+    // The order an order slider stands for: the value set up from the record while nobody moved the
+    // slider (a stored order above the slider's range shows at its top and is kept), else the slider's.
+    UInt32 orderOfSlider(const QSlider* slider) const;
 
 private:
+    // Marks the slider's order as the slider's own value from now on.
+    void sliderMoved(QSlider* slider);
+
     // While the controls are set from a record the actions keep still.
     bool mSettingUp = false;
+    // The orders set up from the record, per order slider, until a person or a rule moves the slider.
+    std::vector<std::pair<const QSlider*, UInt32>> mSetUpOrders;
 };
 
 class LAMEAudioCodecSettingsWindow : public CodecSettingsWindow
@@ -149,16 +160,22 @@ public:
                                                                     UInt32 bitRateControlMode);
 
     QComboBox* bitrateControlModePopUpButton = nullptr;
+    // Shown in the constant and average modes: the encoder keeps to the bit rate on average in both.
+    QLabel* averageBitRateNoteTextField = nullptr;
     QLabel* bitrateTitleTextField = nullptr;
     QComboBox* bitratePopUpButton = nullptr;
     QSlider* qualitySlider = nullptr;
+    QLabel* qualitySliderLowestTextField = nullptr;
+    QLabel* qualitySliderHighestTextField = nullptr;
 
     // Neither is owned; both outlive the window.
     void setup(CAACAudioCodecEncodingSettings* settings, const CAudioTrackMediaInfo* audioTrackMediaInfo);
-    // The title and the list for the chosen mode, with the record's rate (or the nearest) selected.
+    // The title and the list for the chosen mode, with the record's rate (or the nearest) selected; the
+    // quality enabled where the encoder works to it.
     void updateUI();
     void retrieveSettingsFromUI();
     void bitrateControlModeChanged();
+    void bitrateChanged();
 
     const TPtrArray<const CMediaInfoBitrateInfo*>& bitRateItems() const { return mItems; }
 
@@ -169,6 +186,9 @@ protected:
     const CAudioTrackMediaInfo* mAudioTrackMediaInfo = nullptr;
 
 private:
+    // The quality slider and its labels are enabled only where the encoder reads the quality.
+    void updateQualityEnabled();
+
     BitRateList mList;
     TPtrArray<const CMediaInfoBitrateInfo*> mItems;
 };

@@ -78,10 +78,14 @@ FLACAudioCodecSettingsWindow::FLACAudioCodecSettingsWindow() : CodecSettingsWind
     addButtons(layout);
 
     connect(mPresetSlider, &QSlider::valueChanged, this, [this] { presetChanged(); });
+    for (QSlider* slider : {mLinearPredictionConstantOrderSlider, mMinimumResidualPartionOrderSlider,
+                            mMaximumResidualPartionOrderSlider})
+        connect(slider, &QSlider::valueChanged, this, [this, slider] { sliderMoved(slider); });
     connect(mMinimumResidualPartionOrderSlider, &QSlider::valueChanged, this,
             [this] { minimumResidualPartitionOrderChanged(); });
     connect(mMaximumResidualPartionOrderSlider, &QSlider::valueChanged, this,
             [this] { maximumResidualPartitionOrderChanged(); });
+    connect(mDoMidSideCheckBox, &QCheckBox::toggled, this, [this] { midSideChanged(); });
 }
 
 void FLACAudioCodecSettingsWindow::setupUIWithSettings(const SFLACAudioCodecSettings& settings)
@@ -89,15 +93,49 @@ void FLACAudioCodecSettingsWindow::setupUIWithSettings(const SFLACAudioCodecSett
     // The record's values as they stand, even partition orders out of order: the ordering rules are for
     // what a person does.
     mSettingUp = true;
-    mLinearPredictionConstantOrderSlider->setValue(int(settings.mMaxLPCOrder));
     mBlockSizePopUpButton->setCurrentIndex(
         mBlockSizePopUpButton->findData(QVariant::fromValue(settings.mBlockSize)));
     mDoAdaptiveMidSideCheckBox->setChecked(settings.mLooseMidSideStereo);
     mDoExhaustiveModelSearchCheckBox->setChecked(settings.mExhaustiveModelSearch);
     mDoMidSideCheckBox->setChecked(settings.mMidSideStereo);
-    mMinimumResidualPartionOrderSlider->setValue(int(settings.mMinResidualPartitionOrder));
-    mMaximumResidualPartionOrderSlider->setValue(int(settings.mMaxResidualPartitionOrder));
+    // An order above a slider's range (the encoder takes more than the streamable subset, which the
+    // sliders keep to) shows with the slider at its top and its own number beside it.
+    mSetUpOrders.clear();
+    const std::pair<QSlider*, UInt32> orders[] = {
+        {mLinearPredictionConstantOrderSlider, settings.mMaxLPCOrder},
+        {mMinimumResidualPartionOrderSlider, settings.mMinResidualPartitionOrder},
+        {mMaximumResidualPartionOrderSlider, settings.mMaxResidualPartitionOrder},
+    };
+    for (const auto& [slider, order] : orders) {
+        slider->setValue(int(std::min<UInt32>(order, UInt32(slider->maximum()))));
+        if (auto* value = findChild<QLabel*>(slider->objectName() + "Value"))
+            value->setText(QString::number(order));
+        mSetUpOrders.emplace_back(slider, order);
+    }
     mSettingUp = false;
+    midSideChanged();
+}
+
+UInt32 FLACAudioCodecSettingsWindow::orderOfSlider(const QSlider* slider) const
+{
+    for (const auto& [setUpSlider, order] : mSetUpOrders)
+        if (setUpSlider == slider)
+            return order;
+    return UInt32(slider->value());
+}
+
+void FLACAudioCodecSettingsWindow::sliderMoved(QSlider* slider)
+{
+    if (mSettingUp)
+        return;
+    std::erase_if(mSetUpOrders, [slider](const auto& entry) { return entry.first == slider; });
+}
+
+void FLACAudioCodecSettingsWindow::midSideChanged()
+{
+    // libFLAC switches adaptively only between the mid-side and the left-right forms: without mid-side
+    // stereo the adaptive choice does nothing.
+    mDoAdaptiveMidSideCheckBox->setEnabled(mDoMidSideCheckBox->isChecked());
 }
 
 void FLACAudioCodecSettingsWindow::setPresetLevel(UInt32 level)
@@ -148,15 +186,17 @@ void showFLACAudioCodecSettings(const SCodecSettingsWindowContext& context, UInt
         window.setupUIWithSettings(settings);
         if (codecsettings::runModal(&window)) {
             settings.mCompressionLevel = UInt32(window.mPresetSlider->value());
-            settings.mMaxLPCOrder = UInt32(window.mLinearPredictionConstantOrderSlider->value());
+            settings.mMaxLPCOrder = window.orderOfSlider(window.mLinearPredictionConstantOrderSlider);
             // A stored size no item carries stays as it was.
             if (window.mBlockSizePopUpButton->currentIndex() >= 0)
                 settings.mBlockSize = window.mBlockSizePopUpButton->currentData().toUInt();
             settings.mLooseMidSideStereo = window.mDoAdaptiveMidSideCheckBox->isChecked();
             settings.mExhaustiveModelSearch = window.mDoExhaustiveModelSearchCheckBox->isChecked();
             settings.mMidSideStereo = window.mDoMidSideCheckBox->isChecked();
-            settings.mMinResidualPartitionOrder = UInt32(window.mMinimumResidualPartionOrderSlider->value());
-            settings.mMaxResidualPartitionOrder = UInt32(window.mMaximumResidualPartionOrderSlider->value());
+            settings.mMinResidualPartitionOrder =
+                window.orderOfSlider(window.mMinimumResidualPartionOrderSlider);
+            settings.mMaxResidualPartitionOrder =
+                window.orderOfSlider(window.mMaximumResidualPartionOrderSlider);
         }
     }
     track->setCodecSettings(settings.getData());

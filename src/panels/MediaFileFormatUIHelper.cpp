@@ -86,6 +86,19 @@ qint64 sRateTag(Float32 rate)
     return qint64(std::trunc(rate));
 }
 
+// The highest source rate the codec writes as it is, found by making a very high rate legal; 0 when the
+// codec keeps that too.
+Float32 sHighestKeptRate(const CAudioCodecEncodingSettings& codec, const CAudioTrackMediaInfo& track)
+{
+    constexpr Float32 kVeryHighRate = 768000;
+    CAudioTrackMediaInfo probe(nullptr);
+    probe = track;
+    probe.setSampleRate(kVeryHighRate);
+    codec.makeLegal(probe);
+    const Float32 kept = probe.getSampleRate();
+    return (kept > 0 && kept < kVeryHighRate) ? kept : 0;
+}
+
 } // namespace
 
 MediaFileFormatUIHelper::MediaFileFormatUIHelper(QObject* parent) : QObject(parent) {}
@@ -280,6 +293,14 @@ void MediaFileFormatUIHelper::setupAudioSampleRatePopUpButton()
     if (mAllowUnchangedSampleRate && codec.mAllowUnchangedSampleRate) {
         loadResourcesIfNotLoaded();
         mSampleRatePopUpButton->addItemsFromMenu(mSampleRateUnchangedMenu, this, "sampleRateChanged");
+        // A codec that lowers the rates it can't carry says how far on the item that keeps the source's
+        // rate, so that a 96 kHz source going out at 48 kHz is no surprise.
+        if (const Float32 highest = sHighestKeptRate(codec, *mAudioTrackMediaInfo); highest > 0)
+            for (QAction* item : mSampleRatePopUpButton->itemArray())
+                if (item->menu() == nullptr && !item->isSeparator() && MenuAdditions::tag(item) == 0)
+                    item->setText(
+                        sText("unchangedAtMostItemTitle")
+                            .arg(toQString(CAudioTrackMediaInfo::sSampleRateToString(true, highest))));
     }
     for (UInt32 i = 0; i < codec.getSampleRateCount(); ++i) {
         CString name;
@@ -325,6 +346,13 @@ void MediaFileFormatUIHelper::setupAudioChannelsPopUpButton()
         mAudioTrackMediaInfo->getChannelMap());
     if (chosen >= 0)
         mAudioTrackMediaInfo->setChannelMap(UInt16(chosen));
+}
+
+void MediaFileFormatUIHelper::releaseImposedBits(const CAudioCodecEncodingSettings* previous)
+{
+    // Otherwise a 24-bit source going to FLAC after a look at AAC would be written with AAC's 16 bits.
+    if (previous != nullptr && !previous->mAllowUnchangedBits && mAllowUnchangedBits)
+        mAudioTrackMediaInfo->setBits(0);
 }
 
 void MediaFileFormatUIHelper::updateSampleRateTextField()
@@ -468,6 +496,7 @@ void MediaFileFormatUIHelper::fileTypeChanged(QObject*)
                                     : nullptr;
     if (AssertFailIfNil(info) || info == mCurrentFileInfo)
         return;
+    const CAudioCodecEncodingSettings* previous = mCurrentAudioCodecEncodingSettings;
     mCurrentFileInfo = info;
     mFileMediaInfo->setFileTypeID(info->mFileType);
     getFileSettings(false, false);
@@ -475,6 +504,7 @@ void MediaFileFormatUIHelper::fileTypeChanged(QObject*)
     if (mFileTypeSettingsButton != nullptr)
         mFileTypeSettingsButton->setEnabled(info->mShowSettingsProc != nullptr);
     setupAudioCodecPopUpButton();
+    releaseImposedBits(previous);
     setupAudioBitsPopUpButton();
     setupAudioSampleRatePopUpButton();
     setupAudioChannelsPopUpButton();
@@ -496,11 +526,13 @@ void MediaFileFormatUIHelper::codecChanged(QObject*)
             : nullptr;
     if (AssertFailIfNil(settings) || settings == mCurrentAudioCodecEncodingSettings)
         return;
+    const CAudioCodecEncodingSettings* previous = mCurrentAudioCodecEncodingSettings;
     mCurrentAudioCodecEncodingSettings = settings;
     mAudioTrackMediaInfo->setCodecTypeID(settings->mCodecID);
     getAudioCodecSettings(false, false);
     if (mCodecSettingsButton != nullptr)
         mCodecSettingsButton->setEnabled(settings->mShowSettingsProc != nullptr);
+    releaseImposedBits(previous);
     setupAudioBitsPopUpButton();
     setupAudioSampleRatePopUpButton();
     setupAudioChannelsPopUpButton();

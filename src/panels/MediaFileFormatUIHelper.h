@@ -113,6 +113,9 @@ private:
     qint64 setupValuePopUp(HYPopUpButton* popUp, bool offerUnchanged, QMenu* const* unchangedMenu,
                            const QByteArray& action, UInt32 count,
                            const std::function<qint64(UInt32, CString*)>& valueAtIndex, qint64 current);
+    // A bit depth the previous codec imposed (it offered no unchanged item, only its one nominal depth)
+    // was never chosen: after a change of codec it is unchanged again wherever the owner offers that.
+    void releaseImposedBits(const CAudioCodecEncodingSettings* previous);
     void updateSampleRateTextField();
     void loadResourcesIfNotLoaded();
     void getFileSettings(bool useCurrent, bool displayUI);

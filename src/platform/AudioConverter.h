@@ -52,6 +52,15 @@ inline constexpr UInt32 kAudioBitRateModeVariable = 3;
 // The bit rate that asks for the encoder's recommended one.
 inline constexpr UInt32 kAudioBitRateRecommended = 0xFFFFFFFF;
 
+// Whether the AAC encoder works to the quality rather than to the bit rate: in variable mode, and in
+// variable constrained mode without a bit rate. libavcodec's AAC encoder has no constant mode of its own:
+// constant and long-term average both make a stream that keeps to the bit rate on average.
+inline constexpr bool aacEncodesAtQuality(UInt32 mode, UInt32 bitRate)
+{
+    return (mode == kAudioBitRateModeVariable) ||
+           ((mode == kAudioBitRateModeVariableConstrained) && (bitRate == kAudioBitRateRecommended));
+}
+
 class CAudioConverter
 {
 public:

@@ -1,12 +1,14 @@
 // Encoding inside the audio converter: frames from the chain through a libavcodec encoder, packets out.
 //
-// AAC bit-rate control: modes 0 (constant) and 1 (long-term average) encode at the bit rate set, and so
-// does mode 2 (variable constrained) when a bit rate is set; mode 3 (variable), and mode 2 without a bit
-// rate, encode at a quality instead: 'quality' 0 to 127 becomes libavcodec's AAC quality scale 0.1 to 2.0
+// AAC bit-rate control (aacEncodesAtQuality): modes 0 (constant) and 1 (long-term average) encode at the
+// bit rate set, both keeping to it on average since the encoder has no constant mode, and so does mode 2
+// (variable constrained) when a bit rate is set; mode 3 (variable), and mode 2 without a bit rate, encode
+// at a quality instead: 'quality' 0 to 127 becomes libavcodec's AAC quality scale 0.1 to 2.0
 // (0.1 + 1.9 × quality / 127). The recommended bit rate is 64 kbit/s per channel, less at low sample
 // rates where a frame can't hold that much.
 #include "platform/AudioCodecCookies.h"
 #include "platform/AudioCodecStages.h"
+#include "platform/AudioConverter.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -217,7 +219,7 @@ SInt32 CEncoderSink::openContext()
     switch (mDestination.mFormatID) {
     case kAudioFormatAACLowComplexity:
         mContext->profile = FF_PROFILE_AAC_LOW;
-        if ((mMode <= 1) || ((mMode == 2) && (mBitRate != kRecommendedBitRate))) {
+        if (!aacEncodesAtQuality(mMode, mBitRate)) {
             mContext->bit_rate = (mBitRate != kRecommendedBitRate)
                                      ? mBitRate
                                      : sAACRecommendedBitRate(mDestination.mSampleRate, channels);

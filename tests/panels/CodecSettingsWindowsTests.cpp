@@ -334,6 +334,90 @@ TEST_F(CodecSettingsWindowsTest, FLACPresetSetsEveryParameterAndThePartitionOrde
     EXPECT_EQ(SFLACAudioCodecSettings(track()->getCodecSettings()), expected);
 }
 
+// Before, OK stored the sliders' tops (12 and 8) for orders above their ranges that nobody had touched.
+TEST_F(CodecSettingsWindowsTest, FLACKeepsStoredOrdersAboveTheSlidersUntilTheyAreMoved)
+{
+    struct SCase
+    {
+        const char* mName;
+        std::function<void(FLACAudioCodecSettingsWindow*)> mAct;
+        UInt32 mLPC, mMinPartition, mMaxPartition;
+    };
+    const SCase cases[] = {
+        {"untouched", [](FLACAudioCodecSettingsWindow*) {}, 20, 10, 12},
+        {"LPC moved",
+         [](FLACAudioCodecSettingsWindow* window) {
+             window->mLinearPredictionConstantOrderSlider->setFocus();
+             QTest::keyClick(window->mLinearPredictionConstantOrderSlider, Qt::Key_Left);
+         },
+         11, 10, 12},
+        {"maximum lowered, dragging the minimum",
+         [](FLACAudioCodecSettingsWindow* window) {
+             window->mMaximumResidualPartionOrderSlider->setValue(5);
+         },
+         20, 5, 5},
+        {"minimum moved alone",
+         [](FLACAudioCodecSettingsWindow* window) {
+             window->mMinimumResidualPartionOrderSlider->setValue(2);
+         },
+         20, 2, 12},
+        {"a preset", [](FLACAudioCodecSettingsWindow* window) { window->mPresetSlider->setValue(8); }, 12, 0,
+         6},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        useTrack('FLAC', 'FLAC', 44100);
+        SFLACAudioCodecSettings stored;
+        stored.mMaxLPCOrder = 20;
+        stored.mMinResidualPartitionOrder = 10;
+        stored.mMaxResidualPartitionOrder = 12;
+        track()->setCodecSettings(stored.getData());
+        runModal<FLACAudioCodecSettingsWindow>(
+            showFLACAudioCodecSettings, [&](FLACAudioCodecSettingsWindow* window) {
+                // The sliders stand at their tops; the numbers beside them are the stored orders.
+                EXPECT_EQ(window->mLinearPredictionConstantOrderSlider->value(), 12);
+                EXPECT_EQ(window->findChild<QLabel*>("mLinearPredictionConstantOrderSliderValue")->text(),
+                          "20");
+                EXPECT_EQ(window->findChild<QLabel*>("mMaximumResidualPartionOrderSliderValue")->text(),
+                          "12");
+                if (std::string(c.mName) == "untouched") {
+                    uitest::saveGrab(window, "orders-beyond-the-sliders");
+                    const QSize first = window->size();
+                    window->resize(window->minimumSizeHint());
+                    uitest::saveGrab(window, "orders-beyond-the-sliders-small");
+                    window->resize(first);
+                }
+                c.mAct(window);
+                window->mOKButton->click();
+            });
+        const SFLACAudioCodecSettings after(track()->getCodecSettings());
+        EXPECT_EQ(after.mMaxLPCOrder, c.mLPC);
+        EXPECT_EQ(after.mMinResidualPartitionOrder, c.mMinPartition);
+        EXPECT_EQ(after.mMaxResidualPartitionOrder, c.mMaxPartition);
+    }
+}
+
+// Adaptive switching is between the mid-side and left-right forms: it does nothing without mid-side.
+TEST_F(CodecSettingsWindowsTest, FLACAdaptiveMidSideIsOfferedOnlyWithMidSide)
+{
+    useTrack('FLAC', 'FLAC', 44100);
+    runModal<FLACAudioCodecSettingsWindow>(showFLACAudioCodecSettings,
+                                           [](FLACAudioCodecSettingsWindow* window) {
+                                               EXPECT_TRUE(window->mDoMidSideCheckBox->isChecked());
+                                               EXPECT_TRUE(window->mDoAdaptiveMidSideCheckBox->isEnabled());
+                                               window->mDoMidSideCheckBox->click();
+                                               EXPECT_FALSE(window->mDoAdaptiveMidSideCheckBox->isEnabled());
+                                               // Level 1's preset asks for adaptive switching without
+                                               // mid-side: shown, but not offered.
+                                               window->mPresetSlider->setValue(1);
+                                               EXPECT_TRUE(window->mDoAdaptiveMidSideCheckBox->isChecked());
+                                               EXPECT_FALSE(window->mDoAdaptiveMidSideCheckBox->isEnabled());
+                                               window->mPresetSlider->setValue(2);
+                                               EXPECT_TRUE(window->mDoAdaptiveMidSideCheckBox->isEnabled());
+                                               window->mCancelButton->click();
+                                           });
+}
+
 //----------------------------------------------------------------------------------------------------------------------
 // MP3
 
@@ -689,6 +773,56 @@ TEST_F(CodecSettingsWindowsTest, AACModesRetitleAndRelistTheBitRatesAndFindTheSt
     EXPECT_EQ(after.mBitRateControlMode, 3);
     EXPECT_EQ(after.mBitRate, -1);
     EXPECT_EQ(after.mQuality, 90u);
+}
+
+// Before, the quality slider stayed enabled in the modes that encode to the bit rate, and nothing said
+// that the constant mode makes an average-rate stream.
+TEST_F(CodecSettingsWindowsTest, AACQualityIsEnabledOnlyWhereTheEncoderWorksToIt)
+{
+    struct SCase
+    {
+        int mMode;
+        const char* mRate; // chosen in the bit-rate pop-up; null: the mode's first item
+        bool mQuality;
+        bool mNote;
+    };
+    const SCase cases[] = {
+        {0, "128 kbps", false, true},    {0, "Recommended", false, true},
+        {1, "96 kbps", false, true},     {2, "128 kbps - 145 kbps", false, false},
+        {2, "Recommended", true, false}, {3, nullptr, true, false},
+    };
+    useTrack('MP4 ', 'mp4a', 44100);
+    runModal<AACAudioCodecSettingsWindow>(
+        showAACAudioCodecSettings, [&](AACAudioCodecSettingsWindow* window) {
+            // Opens in the variable mode of the defaults.
+            EXPECT_TRUE(window->qualitySlider->isEnabled());
+            EXPECT_TRUE(window->averageBitRateNoteTextField->isHidden());
+            for (const SCase& c : cases) {
+                SCOPED_TRACE(std::to_string(c.mMode) + " " + (c.mRate != nullptr ? c.mRate : ""));
+                choose(window->bitrateControlModePopUpButton, c.mMode);
+                if (c.mRate != nullptr) {
+                    const int index = window->bitratePopUpButton->findText(c.mRate);
+                    ASSERT_GE(index, 0);
+                    choose(window->bitratePopUpButton, index);
+                }
+                for (QWidget* control : std::initializer_list<QWidget*>{
+                         window->qualitySlider, window->qualitySliderLowestTextField,
+                         window->qualitySliderHighestTextField})
+                    EXPECT_EQ(control->isEnabled(), c.mQuality) << control->objectName().toStdString();
+                EXPECT_EQ(window->averageBitRateNoteTextField->isVisible(), c.mNote);
+            }
+            choose(window->bitrateControlModePopUpButton, 0);
+            // The note is read whole, at the window's first size and at its smallest.
+            QLabel* note = window->averageBitRateNoteTextField;
+            uitest::saveGrab(window, "constant-note");
+            EXPECT_GE(note->height(), note->heightForWidth(note->width()));
+            window->resize(window->minimumSizeHint());
+            uitest::saveGrab(window, "constant-note-small");
+            EXPECT_GE(note->height(), note->heightForWidth(note->width()));
+            choose(window->bitrateControlModePopUpButton, 3);
+            uitest::saveGrab(window, "variable-small");
+            window->mOKButton->click();
+        });
 }
 
 // Before this, a rate no item carried got no item, and OK read the item at -1.

@@ -128,6 +128,51 @@ TEST_F(MediaFileFormatUIHelperTest, ChoosingTheCurrentTypeTellsNobodyAndANewType
                                                                : qint64(mTrack->getSampleRate()));
 }
 
+// Before, a depth a lossy codec imposed stayed once a lossless type was chosen (AAC's nominal 16 bits
+// made FLAC cut 24-bit sources to 16), and "Unchanged" hid that AAC and MP3 write at most 48 kHz.
+TEST_F(MediaFileFormatUIHelperTest, ChangingTypesKeepsUnchangedBitsAndNamesTheHighestRateKept)
+{
+    struct SCase
+    {
+        const char* mName;
+        UInt8 mBits; // chosen before the types
+        std::vector<QString> mTypes;
+        UInt8 mBitsAfter;
+        const char* mRateTitle;
+    };
+    const SCase cases[] = {
+        {"AAC, then FLAC", 0, {"MPEG 4 Audio", "FLAC"}, 0, "Unchanged"},
+        {"MP3, then WAVE", 0, {"MP3", "WAVE"}, 0, "Unchanged"},
+        {"Vorbis, then AIFF", 0, {"Ogg", "AIFF"}, 0, "Unchanged"},
+        {"a chosen depth gives way to a lossy type's", 24, {"FLAC", "MPEG 4 Audio", "AIFF"}, 0, "Unchanged"},
+        {"a chosen depth stays without a lossy type", 24, {"FLAC", "AIFF"}, 24, "Unchanged"},
+        {"AAC", 0, {"MPEG 4 Audio"}, 16, "Unchanged, at most 48.000 kHz"},
+        {"MP3", 0, {"FLAC", "MP3"}, 32, "Unchanged, at most 48.000 kHz"},
+        {"Vorbis keeps high rates", 0, {"Ogg"}, 32, "Unchanged"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        mInfo = makeFileMediaInfo('WAVE', kPCM, c.mBits, 0, 0);
+        mTrack = mInfo->getAudioTrackMediaInfoAtIndex(0);
+        mWindow.mHelper.setupWithFileMediaInfo(mInfo.get(), true, true, true, true);
+        for (const QString& type : c.mTypes) {
+            const int index = titles(mWindow.mHelper.mFileTypePopUpButton).indexOf(type);
+            ASSERT_GE(index, 0) << type.toStdString();
+            SFormatWindow::choose(mWindow.mHelper.mFileTypePopUpButton, index);
+        }
+        EXPECT_EQ(mTrack->getBits(), c.mBitsAfter);
+        EXPECT_EQ(MenuAdditions::tag(mWindow.mHelper.mBitDepthPopUpButton->selectedItem()), c.mBitsAfter);
+        EXPECT_EQ(mTrack->getSampleRate(), 0.0f);
+        EXPECT_EQ(rates()->selectedItem()->text().toStdString(), c.mRateTitle);
+        if (c.mTypes.back() == "MPEG 4 Audio") {
+            mWindow.mWindow.show();
+            uitest::saveGrab(&mWindow.mWindow, "aac");
+            mWindow.mWindow.resize(mWindow.mWindow.minimumSizeHint());
+            uitest::saveGrab(&mWindow.mWindow, "aac-small");
+        }
+    }
+}
+
 TEST_F(MediaFileFormatUIHelperTest, ATypeNothingWritesShowsAndStoresTheFirstType)
 {
     mInfo = makeFileMediaInfo('????', kPCM, 16, 44100, 2);

@@ -12,8 +12,12 @@
 #include <QRadioButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <regex>
+#include <set>
+#include <sstream>
 
 using namespace panelstest;
 
@@ -121,30 +125,156 @@ TEST_F(OutputFormatEndToEndTest, ACustomExtensionNamesTheOutput)
               std::string::npos);
 }
 
+// The ID3 groups exiftool finds the title in: "ID3v1", "ID3v2_2", "ID3v2_3".
+std::set<std::string> sTitleTagGroups(const std::string& path)
+{
+    std::istringstream lines(testcommand::sRun("exiftool -G1 -a -s -Title '" + path + "'"));
+    const std::regex title("^\\[(ID3[^\\]]*)\\]\\s+Title\\s+: Night Train");
+    std::set<std::string> groups;
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch match;
+        if (std::regex_search(line, match, title))
+            groups.insert(match[1]);
+    }
+    return groups;
+}
+
+// The version and title of the ID3v2 tag in a WAVE or AIFF file's chunk, as mutagen reads them:
+// "(2, 3, 0) Night Train".
+std::string sChunkTag(const std::string& path)
+{
+    std::string tag =
+        testcommand::sRun("/usr/bin/python3 -c \"import mutagen,sys; t=mutagen.File(sys.argv[1]).tags; "
+                          "print(t.version, t['TIT2'].text[0])\" '" +
+                          path + "'");
+    tag.erase(std::remove(tag.begin(), tag.end(), '\n'), tag.end());
+    return tag;
+}
+
+std::string sMediaInfo(const std::string& path, const char* inform)
+{
+    std::string info =
+        testcommand::sRun("mediainfo --Inform='Audio;" + std::string(inform) + "' '" + path + "'");
+    info.erase(std::remove(info.begin(), info.end(), '\n'), info.end());
+    return info;
+}
+
+// What mediainfo names the format of a WAVE_FORMAT_EXTENSIBLE PCM stream, and of a plain one.
+const char* const kExtensiblePCM = "00000001-0000-0010-8000-00AA00389B71";
+const char* const kPlainPCM = "1";
+
+TEST_F(OutputFormatEndToEndTest, WAVEChannelMaskExtensionAndTagVersionReachTheFile)
+{
+    struct SCase
+    {
+        const char* mName;
+        QString mType;
+        UInt16 mChannelMap;
+        std::function<void(MediaFileSettingsWindow*)> mAct;
+        const char* mExtension;
+        const char* mFormat; // mediainfo's codec ID
+        const char* mLayout; // mediainfo's channel layout
+        const char* mTag;
+    };
+    const SCase cases[] = {
+        {"the rear pair with its mask", "WAVE", 0x202,
+         [](MediaFileSettingsWindow* window) { window->mIncludeChannelMaskCheckBox->click(); }, ".wav",
+         kExtensiblePCM, "Lb Rb", "(2, 3, 0) Night Train"},
+        {"the rear pair without a mask", "WAVE", 0x202,
+         [](MediaFileSettingsWindow* window) { window->mFileExtensionMatrix->cellAtRow(1)->click(); },
+         ".wave", kPlainPCM, "", "(2, 3, 0) Night Train"},
+        // Plain stereo has no mask to write; the older tag version.
+        {"plain stereo", "WAVE", 0x002,
+         [](MediaFileSettingsWindow* window) {
+             window->mIncludeChannelMaskCheckBox->click();
+             window->mID3v2TagsVersionPopUpButton->setCurrentIndex(0);
+         },
+         ".wav", kPlainPCM, "", "(2, 2, 0) Night Train"},
+        {"Broadcast WAVE, centre and low frequencies", "Broadcast WAVE", 0x102,
+         [](MediaFileSettingsWindow* window) {
+             window->mIncludeChannelMaskCheckBox->click();
+             window->mFileExtensionMatrix->cellAtRow(2)->click();
+         },
+         ".bwf", kExtensiblePCM, "C LFE", "(2, 3, 0) Night Train"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        chooseType(c.mType);
+        mInfo->setFileSettings(CData());
+        mInfo->getAudioTrackMediaInfoAtIndex(0)->setChannelMap(c.mChannelMap);
+        editFileSettings([&](MediaFileSettingsWindow* window) {
+            c.mAct(window);
+            window->mOKButton->click();
+        });
+        const std::string path = writeOutput();
+        EXPECT_EQ(std::filesystem::path(path).extension(), c.mExtension);
+        EXPECT_EQ(sMediaInfo(path, "%CodecID%"), c.mFormat);
+        EXPECT_EQ(sMediaInfo(path, "%ChannelLayout%"), c.mLayout);
+        EXPECT_EQ(sChunkTag(path), c.mTag);
+        std::filesystem::remove(path);
+    }
+}
+
+TEST_F(OutputFormatEndToEndTest, AIFFExtensionAndTagVersionReachTheFile)
+{
+    struct SCase
+    {
+        int mRow;
+        int mVersion;
+        const char* mExtension;
+        const char* mTag;
+    };
+    const SCase cases[] = {{0, 0, ".aif", "(2, 2, 0) Night Train"}, {1, 1, ".aiff", "(2, 3, 0) Night Train"}};
+    chooseType("AIFF");
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mRow);
+        editFileSettings([&](MediaFileSettingsWindow* window) {
+            window->mFileExtensionMatrix->cellAtRow(c.mRow)->click();
+            window->mID3v2TagsVersionPopUpButton->setCurrentIndex(c.mVersion);
+            window->mOKButton->click();
+        });
+        const std::string path = writeOutput();
+        EXPECT_EQ(std::filesystem::path(path).extension(), c.mExtension);
+        EXPECT_EQ(sChunkTag(path), c.mTag);
+        std::filesystem::remove(path);
+    }
+}
+
 TEST_F(OutputFormatEndToEndTest, MP3TagBoxesAndVersionDecideTheID3Tags)
 {
+    struct SCase
+    {
+        const char* mName;
+        bool mVersion1, mVersion2;
+        int mVersion2Index;
+        std::set<std::string> mGroups;
+    };
+    const SCase cases[] = {
+        {"both, version 2.3", true, true, 1, {"ID3v1", "ID3v2_3"}},
+        {"both, version 2.2", true, true, 0, {"ID3v1", "ID3v2_2"}},
+        {"version 2 alone", false, true, 1, {"ID3v2_3"}},
+        {"version 1 alone", true, false, 1, {"ID3v1"}},
+        {"none", false, false, 1, {}},
+    };
     chooseType("MP3");
-    editFileSettings([](MediaFileSettingsWindow* window) {
-        window->mID3v2TagsVersionPopUpButton->setCurrentIndex(0);
-        window->mOKButton->click();
-    });
-    std::string path = writeOutput();
-    const std::string version = testcommand::sRun(
-        "/usr/bin/python3 -c \"import mutagen.id3,sys; print(mutagen.id3.ID3(sys.argv[1]).version)\" '" +
-        path + "'");
-    EXPECT_NE(version.find("(2, 2, 0)"), std::string::npos) << version;
-    EXPECT_NE(testcommand::sRun("mutagen-inspect '" + path + "'").find("Night Train"), std::string::npos);
-
-    editFileSettings([](MediaFileSettingsWindow* window) {
-        window->mExportID3TagsV11CheckBox->click();
-        window->mExportID3TagsV2CheckBox->click();
-        window->mOKButton->click();
-    });
-    std::filesystem::remove(path);
-    path = writeOutput();
-    const std::string inspected = testcommand::sRun("mutagen-inspect '" + path + "'");
-    EXPECT_EQ(inspected.find("Night Train"), std::string::npos) << inspected;
-    EXPECT_EQ(inspected.find("ID3"), std::string::npos) << inspected;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        editFileSettings([&](MediaFileSettingsWindow* window) {
+            window->mExportID3TagsV11CheckBox->setChecked(c.mVersion1);
+            window->mExportID3TagsV2CheckBox->setChecked(c.mVersion2);
+            // The version pop-up is offered only with the version 2 box on.
+            EXPECT_EQ(window->mID3v2TagsVersionPopUpButton->isEnabled(), c.mVersion2);
+            window->mID3v2TagsVersionPopUpButton->setCurrentIndex(c.mVersion2Index);
+            window->mOKButton->click();
+        });
+        const std::string path = writeOutput();
+        EXPECT_EQ(sTitleTagGroups(path), c.mGroups);
+        if (c.mGroups.empty()) {
+            EXPECT_EQ(testcommand::sRun("mutagen-inspect '" + path + "'").find("Night Train"),
+                      std::string::npos);
+        }
+        std::filesystem::remove(path);
+    }
 }
 
 } // namespace

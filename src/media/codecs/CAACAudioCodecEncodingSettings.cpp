@@ -1,5 +1,7 @@
 #include "media/codecs/CAACAudioCodecEncodingSettings.h"
 
+#include "platform/AudioConverter.h"
+
 #include <vector>
 
 namespace {
@@ -94,6 +96,12 @@ CData CAACAudioCodecEncodingSettings::getData() const
     sWriteBE32(bytes + 8, UInt32(mBitRate));
     sWriteBE32(bytes + 12, mQuality);
     return CData(bytes, kRecordSize);
+}
+
+bool CAACAudioCodecEncodingSettings::sEncodesAtQuality(SInt32 bitRateControlMode, SInt32 bitRate)
+{
+    // The record's values pass to the converter unchanged, so its rule is the encoder's.
+    return platform::aacEncodesAtQuality(UInt32(bitRateControlMode), UInt32(bitRate));
 }
 
 TPtrArray<const CMediaInfoBitrateInfo*>

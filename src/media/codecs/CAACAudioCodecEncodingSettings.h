@@ -38,6 +38,11 @@ public:
     // Version 2, 16 bytes.
     CData getData() const;
 
+    // Whether the encoder works to the quality for this mode and bit rate (variable mode, and variable
+    // constrained at the recommended rate) rather than to the bit rate. Constant and long-term average
+    // both give a stream that keeps to the bit rate on average: the encoder has no constant mode.
+    static bool sEncodesAtQuality(SInt32 bitRateControlMode, SInt32 bitRate);
+
     SInt32 mBitRateControlMode = kModeVariable;
     SInt32 mBitRate = kBitRateRecommended;
     UInt32 mQuality = 127;

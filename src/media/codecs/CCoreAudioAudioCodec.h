@@ -17,7 +17,7 @@
 // float input into what the encoder takes. AAC is steered by its settings record
 // (CAACAudioCodecEncodingSettings.h), whose values pass unchanged to the converter: modes 0 (constant)
 // and 1 (long-term average) encode at the record's bit rate ("Recommended": 64 kbit/s a channel, less
-// where the rate can't carry it); mode 3 (variable) at the record's quality, 0 to 127 on the encoder's
+// where the rate can't carry it), both keeping to it on average, as the encoder has no constant mode; mode 3 (variable) at the record's quality, 0 to 127 on the encoder's
 // scale 0.1 to 2.0; mode 2 (variable constrained) at the bit rate when one is chosen (its menu offers
 // ranges by their lower bound) and at the quality when it is "Recommended". The AAC priming frames
 // (1024) are not signalled to the file: players play them. AAC Low Delay ('aacl') is read, never written.

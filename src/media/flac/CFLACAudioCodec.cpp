@@ -692,6 +692,16 @@ static void sAppendComment(FLAC__StreamMetadata* block, const char* name, const 
 // Failure lines name the encode call, the one the codec's callers see fail (the encoder starts in it).
 static const CString kInPerformEncode(" in performEncode()");
 
+// Whether the record's block size and orders are ones a streamable-subset encoder takes at the rate.
+static bool sStaysInStreamableSubset(const SFLACAudioCodecSettings& settings, Float32 sampleRate)
+{
+    const UInt32 rate = (sampleRate > 0) ? UInt32(sampleRate) : 0;
+    return FLAC__format_blocksize_is_subset(settings.mBlockSize, rate) &&
+           (settings.mMaxResidualPartitionOrder <= FLAC__SUBSET_MAX_RICE_PARTITION_ORDER) &&
+           ((rate > 48000) || ((settings.mBlockSize <= FLAC__SUBSET_MAX_BLOCK_SIZE_48000HZ) &&
+                               (settings.mMaxLPCOrder <= FLAC__SUBSET_MAX_LPC_ORDER_48000HZ)));
+}
+
 ResultCode CFLACAudioCodec::startEncoder()
 {
     UInt32 bits = mTrackInfo.getBits();
@@ -709,6 +719,12 @@ ResultCode CFLACAudioCodec::startEncoder()
     const SFLACAudioCodecSettings& settings = mRecord->mSettings;
     Float32 sampleRate = mTrackInfo.getSampleRate();
     FLAC__stream_encoder_set_verify(flac, false);
+    // The level first: it brings what the record has no field for (apodization, coefficient precision
+    // search, Rice parameter search); the record's fields then replace what they name.
+    FLAC__stream_encoder_set_compression_level(flac, settings.mCompressionLevel);
+    // Orders and block sizes kept from a record beyond what the streamable subset allows at this rate
+    // (the settings window never makes them) are encoded as they are, outside the subset.
+    FLAC__stream_encoder_set_streamable_subset(flac, sStaysInStreamableSubset(settings, sampleRate));
     FLAC__stream_encoder_set_do_mid_side_stereo(flac, settings.mMidSideStereo);
     FLAC__stream_encoder_set_loose_mid_side_stereo(flac, settings.mLooseMidSideStereo);
     FLAC__stream_encoder_set_channels(flac, mTrackInfo.getChannels());

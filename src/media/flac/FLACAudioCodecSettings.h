@@ -4,7 +4,7 @@
 //    1  1  loose mid-side stereo (1 = on)
 //    2  1  exhaustive model search (1 = on)
 //    3  1  mid-side stereo (1 = on)
-//    4  1  compression level the settings window last applied
+//    4  1  compression level, given to the encoder before the fields
 //    5  3  zero
 //    8  4  block size in samples
 //   12  4  maximum LPC order
@@ -23,7 +23,8 @@ struct SFLACAudioCodecSettings
     bool mLooseMidSideStereo = false;
     bool mExhaustiveModelSearch = false;
     bool mMidSideStereo = true;
-    // Only remembered for the settings window: the encoder is given the fields, never the level.
+    // The encoder is given the level first, then the fields below, which replace what the level set:
+    // the level adds only what no field names (apodization, coefficient precision and Rice searches).
     UInt32 mCompressionLevel = 5;
     UInt32 mBlockSize = 4608;
     UInt32 mMaxLPCOrder = 8;

@@ -180,16 +180,20 @@ ResultCode CLAMEAudioCodec::setUpLibrary()
         if ((lib.mSetVBR(handle, average ? vbr_abr : vbr_rh) != 0) ||
             (lib.mSetVBRQuality(handle, int(settings.mQuality)) != 0))
             return kLAMECantStartError;
-        if (average && (lib.mSetVBRMeanBitRate(handle, int(settings.mBitRate)) != 0))
-            return kLAMECantStartError;
-        if ((settings.mMinimumBitRate != 0) &&
-            (lib.mSetVBRMinBitRate(handle, int(settings.mMinimumBitRate)) != 0))
-            return kLAMECantStartError;
-        if (settings.mMinimumStrictlyEnforced && (lib.mSetVBRHardMin(handle, 1) != 0))
-            return kLAMECantStartError;
-        if ((settings.mMaximumBitRate != 0) &&
-            (lib.mSetVBRMaxBitRate(handle, int(settings.mMaximumBitRate)) != 0))
-            return kLAMECantStartError;
+        // The minimum and maximum belong to the average method, the only one whose settings window offers
+        // them: kept in the record while the variable method is chosen, they are not applied to it.
+        if (average) {
+            if (lib.mSetVBRMeanBitRate(handle, int(settings.mBitRate)) != 0)
+                return kLAMECantStartError;
+            if ((settings.mMinimumBitRate != 0) &&
+                (lib.mSetVBRMinBitRate(handle, int(settings.mMinimumBitRate)) != 0))
+                return kLAMECantStartError;
+            if (settings.mMinimumStrictlyEnforced && (lib.mSetVBRHardMin(handle, 1) != 0))
+                return kLAMECantStartError;
+            if ((settings.mMaximumBitRate != 0) &&
+                (lib.mSetVBRMaxBitRate(handle, int(settings.mMaximumBitRate)) != 0))
+                return kLAMECantStartError;
+        }
     }
 
     // A rate the library can't write makes lame_init_params fail, which says so.

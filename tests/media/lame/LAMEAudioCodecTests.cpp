@@ -376,6 +376,12 @@ TEST(LAMEAudioCodec, SetsTheLibraryUpAsTheSettingsSay)
     SLAMEAudioCodecSettings vbr5;
     vbr5.mMethod = 5;
     vbr5.mStereoMode = 1;
+    // A minimum and maximum left from the average method, which the window shows disabled.
+    SLAMEAudioCodecSettings vbrWithLimits;
+    vbrWithLimits.mMethod = 2;
+    vbrWithLimits.mMinimumBitRate = 256;
+    vbrWithLimits.mMaximumBitRate = 320;
+    vbrWithLimits.mMinimumStrictlyEnforced = true;
     SCase cases[] = {
         {"constant bit rate, joint stereo",
          cbr,
@@ -412,6 +418,12 @@ TEST(LAMEAudioCodec, SetsTheLibraryUpAsTheSettingsSay)
          vbr5,
          1,
          {"init", "in_samplerate(44100)", "num_channels(1)", "quality(5)", "mode(3)", "errorf(0)",
+          "debugf(0)", "msgf(0)", "brate(128)", "copyright(0)", "original(0)", "strict_ISO(0)", "VBR(2)",
+          "VBR_q(5)", "init_params", "nogap_total(10)", "nogap_currentindex(5)", "print_config"}},
+        {"variable bit rate leaves the average's minimum and maximum out",
+         vbrWithLimits,
+         2,
+         {"init", "in_samplerate(44100)", "num_channels(2)", "quality(5)", "mode(4)", "errorf(0)",
           "debugf(0)", "msgf(0)", "brate(128)", "copyright(0)", "original(0)", "strict_ISO(0)", "VBR(2)",
           "VBR_q(5)", "init_params", "nogap_total(10)", "nogap_currentindex(5)", "print_config"}},
     };

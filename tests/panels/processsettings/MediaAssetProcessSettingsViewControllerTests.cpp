@@ -656,3 +656,36 @@ TEST_F(ProcessSettingsPanel, TheRemovedPagesHandlersStillWriteTheirFields)
     EXPECT_EQ(host.mSettings.mDestFolderOption, 0);
     EXPECT_EQ(host.takeCodes(), std::vector<UInt32>{1});
 }
+
+// The audio page as a person sees it once AAC is chosen for sources of any depth and rate: the depth AAC
+// can't keep shows its nominal value, the rate the highest one AAC keeps; going on to FLAC, both are
+// unchanged again.
+TEST_F(ProcessSettingsPanel, TheAudioPageShowsWhatEachTypeKeepsOfTheSource)
+{
+    SHost host(1, 'WAVE');
+    Panel& panel = host.panel();
+    CAudioTrackMediaInfo* track = host.mSettings.mFileMediaInfo.getAudioTrackMediaInfoAtIndex(0);
+    track->setBits(0);
+    track->setSampleRate(0);
+    MediaFileFormatUIHelper* helper = panel.mAudioProMediaFileFormatUIHelper;
+    helper->informFileMediaInfoChanged();
+    panel.mMainTabView->setCurrentWidget(
+        InterfaceAdditions::tabViewItemForIdentifier(panel.mMainTabView, "audioPro"));
+
+    sChooseFileType(panel, sTypeName('MP4 '));
+    EXPECT_EQ(sSelectedTitle(helper->mBitDepthPopUpButton), "n/a");
+    EXPECT_EQ(sSelectedTitle(helper->mSampleRatePopUpButton), "Unchanged, at most 48.000 kHz");
+    QApplication::processEvents();
+    uitest::saveGrab(&host.mWindow, "aac");
+    const QSize first = host.mWindow.size();
+    host.mWindow.resize(host.mWindow.minimumSizeHint());
+    QApplication::processEvents();
+    uitest::saveGrab(&host.mWindow, "aac-small");
+    host.mWindow.resize(first);
+
+    sChooseFileType(panel, sTypeName('FLAC'));
+    EXPECT_EQ(sSelectedTitle(helper->mBitDepthPopUpButton), "Unchanged");
+    EXPECT_EQ(sSelectedTitle(helper->mSampleRatePopUpButton), "Unchanged");
+    EXPECT_EQ(track->getBits(), 0);
+    EXPECT_EQ(track->getSampleRate(), 0.0f);
+}
