@@ -365,6 +365,8 @@ TEST_F(CodecSettingsEncodeTest, EveryMP3ChoiceReachesTheStream)
              chooseText(window->mBitrateMaximumPopUpButton, "160 kbps");
          },
          packetsWithin(313, 523)},
+        // LAME's average method holds its minimum on silence with the box off too; the box's flag reaching
+        // the library is seen in LAMEAudioCodec.SetsTheLibraryUpAsTheSettingsSay.
         {"strictly enforced minimum",
          [=](auto* window) {
              method(window, 1, "128 kbps");
