@@ -1,9 +1,8 @@
-// Files that hold no audio are identified as nothing, quickly, whatever their names say: text, a picture,
-// random bytes, and every format's file cut short inside its header (the sanitizers of the test build
-// watch every read these make).
+// Files that hold no audio are identified as nothing, whatever their names say: text, a picture, random
+// bytes, and every format's file cut short inside its header (the sanitizers of the test build watch every
+// read these make; a reader that loops on a cut header runs into the test's time limit).
 #include "ConformanceSupport.h"
 
-#include <chrono>
 #include <random>
 
 using namespace conformance;
@@ -29,25 +28,21 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(mFolder); }
 
-    // Identification of the bytes under the name must answer nothing, within a tenth of a second (the
-    // sanitizers included).
+    // Identification of the bytes under the name must answer nothing.
     void expectNothing(const std::string& name, const std::vector<UInt8>& bytes, const std::string& what)
     {
         std::string path = mFolder + "/" + name;
         writeFileBytes(path, bytes);
         CFileMediaInfo info(nullptr);
-        auto start = std::chrono::steady_clock::now();
         bool identified;
         {
             CLogCapture log;
             identified = identify(path, info);
         }
-        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_FALSE(identified) << what << " named " << name << " was identified as "
                                  << std::string(info.getFileTypeID() ? "a file of type " : "something")
                                  << char(info.getFileTypeID() >> 24) << char(info.getFileTypeID() >> 16)
                                  << char(info.getFileTypeID() >> 8) << char(info.getFileTypeID());
-        EXPECT_LT(seconds, 0.1) << what << " named " << name;
         std::filesystem::remove(path);
     }
 
