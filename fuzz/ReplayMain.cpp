@@ -1,18 +1,18 @@
-// Runs a fuzz target's entry point once on every file of the folders (and files) it is given, in name
-// order, the way libFuzzer runs a single input: `make test` replays each target's corpus with it, so the
-// seeds and the inputs of every fault mended since keep passing under the sanitizers without clang.
+// Runs the entry point of the fuzz target named by its first argument once on every file of the folders (and
+// files) it is given after it, in name order, the way libFuzzer runs a single input: `make test` replays
+// each target's corpus with it, so the seeds and the inputs of every fault mended since keep passing under
+// the sanitizers without clang.
+#include "ReplayTargets.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
-// Targets that need a set-up of the process define it; libFuzzer calls it the same way.
-extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
 
 namespace {
 
@@ -43,15 +43,26 @@ bool sCollect(const std::filesystem::path& path, std::vector<std::filesystem::pa
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s FOLDER_OR_FILE...\n", argv[0]);
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s TARGET FOLDER_OR_FILE...\n", argv[0]);
         return 2;
     }
-    if (LLVMFuzzerInitialize != nullptr)
-        LLVMFuzzerInitialize(&argc, &argv);
+    const ReplayTarget* target = std::find_if(kReplayTargets, kReplayTargets + kReplayTargetCount,
+                                              [&](const ReplayTarget& t) { return std::strcmp(t.name, argv[1]) == 0; });
+    if (target == kReplayTargets + kReplayTargetCount) {
+        std::fprintf(stderr, "ReplayMain.cpp: main: line %d: no fuzz target %s\n", __LINE__, argv[1]);
+        return 2;
+    }
+    // Targets that need a set-up of the process define it; libFuzzer calls it the same way. The target sees
+    // the program and the arguments after its name.
+    argv[1] = argv[0];
+    int targetArgc = argc - 1;
+    char** targetArgv = argv + 1;
+    if (target->initialize != nullptr)
+        target->initialize(&targetArgc, &targetArgv);
 
     std::vector<std::filesystem::path> files;
-    for (int i = 1; i < argc; i++)
+    for (int i = 2; i < argc; i++)
         if (!sCollect(argv[i], files))
             return 1;
     std::sort(files.begin(), files.end());
@@ -66,7 +77,7 @@ int main(int argc, char** argv)
                                    std::istreambuf_iterator<char>());
         std::fprintf(stderr, "replaying %s (%zu bytes)\n", file.c_str(), bytes.size());
         // The vector's allocation is the input's exact size, so a read past its end is caught.
-        LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
+        target->testOneInput(bytes.data(), bytes.size());
     }
     std::printf("replayed %zu inputs\n", files.size());
     return 0;
