@@ -4,6 +4,8 @@ JOBS ?= $(shell nproc)
 LAUNCHER := $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache,)
 # Paths under the project are hashed relative to it, so clones and work trees share one compiler cache.
 export CCACHE_BASEDIR ?= $(CURDIR)
+# Debug information names the build folder; without this every work tree's build would hash differently.
+export CCACHE_NOHASHDIR ?= 1
 # The compiler cache takes files built with precompiled headers (CMakeLists.txt) only with these.
 export CCACHE_SLOPPINESS ?= pch_defines,time_macros,include_file_mtime,include_file_ctime
 
