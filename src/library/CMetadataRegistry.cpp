@@ -255,6 +255,16 @@ void CMetadataRegistry::registerEquivalentItems(UInt32 itemID, UInt32 otherItemI
 }
 
 void CMetadataRegistry::registerOneWayEquivalentItem(UInt32 itemID, UInt32 servedItemID,
+                                                     MetadataDataConverterProc converterProc)
+{
+    const CMetadataItem* item = mInternals->getRegisteredItem(itemID);
+    if ((item == nullptr) || (mInternals->getRegisteredItem(servedItemID) == nullptr))
+        return;
+    mInternals->addEquivalent(servedItemID,
+                              SEquivalentMetadataItemInfo{item, converterProc, nullptr, nullptr});
+}
+
+void CMetadataRegistry::registerOneWayEquivalentItem(UInt32 itemID, UInt32 servedItemID,
                                                      MetadataUInt32ConverterProc converterProc)
 {
     const CMetadataItem* item = mInternals->getRegisteredItem(itemID);
