@@ -359,6 +359,11 @@ def make_id3():
     write("id3", "v1-only.mp3", audio + v1(comment=b"   ", year=b"    ", track=0, genre=255))
     write("id3", "v1-127-bytes.mp3", v1()[:127])
     write("id3", "v1-bad-utf8-year.mp3", v1(year=b"\xff19"))
+    # The block's comment after a tag whose only comment is iTunes' machine data, or is cut inside its
+    # language field.
+    write("id3", "itunes-comment-then-v1.mp3",
+          tag(3, frame(3, b"COMM", b"\x00engiTunNORM\x00 0000021A")) + audio + v1(comment=b"Kept"))
+    write("id3", "comment-cut-then-v1.mp3", tag(3, frame(3, b"COMM", b"\x01en")) + audio + v1())
 
 
 def make_url():
@@ -1050,6 +1055,9 @@ def make_aifffile():
     regn = chunk(b"regn", struct.pack(">I", 1) + region)
     chan = chunk(b"CHAN", struct.pack(">III", 0x650002, 0, 0) + bytes(20))
     write("aifffile", "pcm.aif", form(comm() + ssnd))
+    # Two ID3 chunks: the first is read, the second (cut inside its frame here) passed over.
+    id3 = b"ID3\x03\0\0\0\0\0\x0fTIT2\0\0\0\x05\0\0\0Once"
+    write("aifffile", "id3-twice.aif", form(comm() + ssnd + chunk(b"ID3 ", id3) + chunk(b"ID3 ", id3[:20])))
     write("aifffile", "everything.aifc", form(chunk(b"FVER", struct.pack(">I", 0xA2805140)) + comm(compression=b"sowt")
                                              + chan + ssnd + mark + inst + regn + chunk(b"ANNO", b"note")
                                              + chunk(b"bext", bytes(602)) + chunk(b"umid", bytes(24)), b"AIFC"))

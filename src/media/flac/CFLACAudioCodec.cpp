@@ -125,6 +125,8 @@ struct CFLACAudioCodec::SDecoder
     CAudioData* mAudioData = nullptr;
     // Receives the Vorbis comments; none when they are not asked for.
     CMetadataValueStorage* mMetadataTarget = nullptr;
+    // A stream holding two comment blocks is read by its first, as other programs read it.
+    bool mCommentsRead = false;
 
     // From STREAMINFO.
     bool mHasStreamInfo = false;
@@ -329,7 +331,8 @@ void CFLACAudioCodec::SDecoder::sDecoderMetadataFunc(const FLAC__StreamDecoder*,
         decoder.mChannels = UInt16(info.channels);
         decoder.mTotalSamples = info.total_samples;
     } else if ((metadata->type == FLAC__METADATA_TYPE_VORBIS_COMMENT) &&
-               (decoder.mMetadataTarget != nullptr)) {
+               (decoder.mMetadataTarget != nullptr) && !decoder.mCommentsRead) {
+        decoder.mCommentsRead = true;
         const FLAC__StreamMetadata_VorbisComment& comments = metadata->data.vorbis_comment;
         std::vector<UInt32> storedItems;
         for (FLAC__uint32 i = 0; i < comments.num_comments; i++) {

@@ -65,6 +65,9 @@ private:
     CFileMediaInfo& mInfo;
     CAudioTrackMediaInfo& mTrack;
     SWAVEChunkWalk& mWalk;
+    STagChunksRead mTagsRead;
+    // A file holding two INFO lists is read by its first, as one holding two ID3 tags is.
+    bool mInfoListRead = false;
 };
 
 bool CChunkWalker::readBody(UInt32 size, CData& body)
@@ -149,7 +152,7 @@ bool CChunkWalker::handleChunk(UInt32 chunkID, UInt32 size)
     case 'SNDM':
     case 'anno':
     case 'ANNO':
-        return readTagChunk(mSource, chunkID, size, mInfo, CString::kEncodingWindowsLatin1);
+        return readTagChunk(mSource, chunkID, size, mInfo, CString::kEncodingWindowsLatin1, mTagsRead);
     case 'umid':
         if (size < 24)
             return skip(size);
@@ -200,6 +203,11 @@ void CChunkWalker::readList(const CData& body)
     UInt32 listType = getChunkFourCC(bytes);
     if ((listType != 'INFO') && (listType != 'adtl'))
         return;
+    if (listType == 'INFO') {
+        if (mInfoListRead)
+            return;
+        mInfoListRead = true;
+    }
 
     UInt32 offset = 4;
     while (size - offset > kChunkHeaderSize) {
