@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -135,6 +136,8 @@ struct CFLACAudioCodec::SDecoder
     UInt16 mChannels = 0;
     // 0 when the encoder did not know it.
     UInt64 mTotalSamples = 0;
+    // In Ogg, where the total is 0: the samples the last page ends at, found at the first seek.
+    std::optional<UInt64> mOggEnd;
 
     // Stream sample of the next block.
     UInt64 mPosition = 0;
@@ -549,8 +552,23 @@ ResultCode CFLACAudioCodec::decode(CAudioData* data, const SAudioReadPosition& p
         CTimeInfo time = position.mTime;
         time.setSampleRate(sampleRate);
         UInt64 target = UInt64(std::max<SInt64>(0, time.getSampleCount()));
-        if ((decoder.mTotalSamples > 0) && (target >= decoder.mTotalSamples)) {
-            decoder.mPosition = decoder.mTotalSamples;
+        bool endKnown = (decoder.mTotalSamples > 0);
+        UInt64 end = decoder.mTotalSamples;
+        if (!endKnown && mRecord->mOggContainer) {
+            // Ogg FLAC that leaves its total at 0 ends where its last page says, at 0 when no page holds
+            // audio; libFLAC refuses a seek past that end, and any seek where there is no audio.
+            if (!decoder.mOggEnd) {
+                UInt64 at = getStreamPosition();
+                decoder.mOggEnd = getLastOggGranulePosition();
+                result = setStreamPosition(kAudioStreamFromStart, SInt64(at));
+            }
+            endKnown = true;
+            end = *decoder.mOggEnd;
+        }
+        if (result != kNoError)
+            decoder.mPosition = target;
+        else if (endKnown && (target >= end)) {
+            decoder.mPosition = end;
             result = kEndOfDataError;
         } else {
             decoder.mLastError = kNoError;
