@@ -23,6 +23,6 @@ struct STagChunksRead
 // annotation, the 'FlPT' text when not empty). Reads the chunk of that ID whose body of size bytes starts
 // at the source's position into the info; false for a read error. Only for those IDs. An annotation that is
 // not UTF-8 is read in textFallback, the code page the format's own programs wrote. A file holding two
-// ID3 tags is read by its first, as other programs read it: a later one is passed over.
+// ID3 tags is read by its first, as mutagen reads it: a later one is passed over.
 [[nodiscard]] bool readTagChunk(CDataSource& source, UInt32 chunkID, UInt32 size, CFileMediaInfo& info,
                                 CString::Encoding textFallback, STagChunksRead& read);

@@ -126,7 +126,7 @@ struct CFLACAudioCodec::SDecoder
     CAudioData* mAudioData = nullptr;
     // Receives the Vorbis comments; none when they are not asked for.
     CMetadataValueStorage* mMetadataTarget = nullptr;
-    // A stream holding two comment blocks is read by its first, as other programs read it.
+    // A stream holding two comment blocks is read by its first, as mutagen reads it.
     bool mCommentsRead = false;
 
     // From STREAMINFO.

@@ -1,7 +1,7 @@
 // Files that hold the same tag twice (two ID3 chunks in an AIFF or WAVE file, two INFO lists, two FLAC
-// comment blocks): the first is the file's tag, as mutagen reads it (and TagLib, which warns of the
-// duplicate), and the second is passed over whole. No tool in Debian reads the first of two INFO lists:
-// exiftool, ffprobe and mediainfo take or join in the second, so that case has no peer.
+// comment blocks): the first is the file's tag, as mutagen reads it, and the second is passed over whole.
+// No tool in Debian reads the first of two INFO lists (exiftool, ffprobe and mediainfo take or join in the
+// second), so that case has no peer.
 #include "ConformanceSupport.h"
 
 using namespace conformance;
