@@ -6,25 +6,11 @@
 #include "library/CMetadataResolver.h"
 #include "library/MediaFormatServices.h"
 #include "media/MediaStartup.h"
-#include "tags/id3/ID3TagFrameRecords.h"
 
 #include "../LogCapture.h"
 #include "../tags/TagTestSupport.h"
 
 #include <gtest/gtest.h>
-
-namespace {
-
-CData sCommentBody(const char* language, const char* description, const char* text)
-{
-    SID3TagComments* comments = nullptr;
-    SID3TagComments::create(comments, CString(language), CString(description), CString(text));
-    CData body = SID3TagComments::getFrameData(*comments);
-    SID3TagComments::destroy(comments);
-    return body;
-}
-
-} // namespace
 
 TEST(CommentConversion, ATextBecomesAnEnglishCommentWithoutDescription)
 {
@@ -32,7 +18,7 @@ TEST(CommentConversion, ATextBecomesAnEnglishCommentWithoutDescription)
     for (const char* text : {"Take 3, the keeper", "\xE6\x9D\xB1\xE4\xBA\xAC at night"}) {
         CMetadataMap values;
         values.setString('FLCo', CString(text));
-        EXPECT_EQ(bytesOf(convertTextToID3Comment('FLCo', values)), bytesOf(sCommentBody("eng", "", text)));
+        EXPECT_EQ(bytesOf(convertTextToID3Comment('FLCo', values)), bytesOf(id3CommentBody("eng", "", text)));
     }
     // No text, no comment: a frame of nothing would replace the one another program keeps.
     CMetadataMap empty;
@@ -50,10 +36,10 @@ TEST(CommentConversion, ACommentGivesItsTextAndITunesDataGivesNone)
         const char* mText;
     };
     const SCase cases[] = {
-        {"plain", sCommentBody("eng", "", "Room tone"), "Room tone"},
-        {"described, in French", sCommentBody("fra", "Note", "\xC3\xA0 revoir"), "\xC3\xA0 revoir"},
-        {"iTunes volumes", sCommentBody("eng", "iTunNORM", " 00000A2C 00000B29"), ""},
-        {"iTunes gapless offsets", sCommentBody("eng", "iTunSMPB", " 00000000 00000210"), ""},
+        {"plain", id3CommentBody("eng", "", "Room tone"), "Room tone"},
+        {"described, in French", id3CommentBody("fra", "Note", "\xC3\xA0 revoir"), "\xC3\xA0 revoir"},
+        {"iTunes volumes", id3CommentBody("eng", "iTunNORM", " 00000A2C 00000B29"), ""},
+        {"iTunes gapless offsets", id3CommentBody("eng", "iTunSMPB", " 00000000 00000210"), ""},
         // A body cut inside its language holds no text.
         {"cut", CTagBytes{0x01, 'e', 'n'}, ""},
         {"none", CData(), ""},
@@ -78,7 +64,7 @@ TEST(CommentConversion, TheRegistryTakesACommentAcrossFamilies)
     const CMetadataRegistry& registry = CHYMetadataRegistry::getSharedRegistry();
 
     CMetadataMap mp3;
-    mp3.setData('COMM', sCommentBody("eng", "", "From the MP3"));
+    mp3.setData('COMM', id3CommentBody("eng", "", "From the MP3"));
     CMetadataResolver fromMP3(nullptr, &registry, &mp3);
     for (UInt32 itemID : {'FLCo', 'VoCo', 'M4Co', 'ICMT'})
         EXPECT_EQ(fromMP3.getString(itemID).getUTF8String(), "From the MP3")
@@ -88,7 +74,7 @@ TEST(CommentConversion, TheRegistryTakesACommentAcrossFamilies)
         CMetadataMap other;
         other.setString(itemID, CString("To the MP3"));
         EXPECT_EQ(bytesOf(CMetadataResolver(nullptr, &registry, &other).getData('COMM')),
-                  bytesOf(sCommentBody("eng", "", "To the MP3")))
+                  bytesOf(id3CommentBody("eng", "", "To the MP3")))
             << CString::forOSType(itemID, false).getUTF8String();
     }
 }
