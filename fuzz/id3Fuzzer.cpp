@@ -128,8 +128,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     CInputFileMetadataMap mp3(file);
     CID3TagMemorySource source(file);
-    parseID3v1Tag(readID3v1TagData(source), mp3);
     parseID3v2Tag(readID3v2TagData(source), mp3, 0);
+    parseID3v1Tag(readID3v1TagData(source), mp3);
     sCheckValues(mp3, file.getLength());
     sCheckWriting(mp3);
 

@@ -359,6 +359,11 @@ def make_id3():
     write("id3", "v1-only.mp3", audio + v1(comment=b"   ", year=b"    ", track=0, genre=255))
     write("id3", "v1-127-bytes.mp3", v1()[:127])
     write("id3", "v1-bad-utf8-year.mp3", v1(year=b"\xff19"))
+    # The block's comment after a tag whose only comment is iTunes' machine data, or is cut inside its
+    # language field.
+    write("id3", "itunes-comment-then-v1.mp3",
+          tag(3, frame(3, b"COMM", b"\x00engiTunNORM\x00 0000021A")) + audio + v1(comment=b"Kept"))
+    write("id3", "comment-cut-then-v1.mp3", tag(3, frame(3, b"COMM", b"\x01en")) + audio + v1())
 
 
 def make_url():
@@ -805,6 +810,20 @@ def make_wavefile():
     write("wavefile", "id3-damaged.wav", riff(pcm + chunk(b"id3 ", b"ID3\x04\0\0\x7f\x7f\x7f\x7fTIT2")))
     write("wavefile", "header-only.wav", riff(b"")[:12] + b"\0" * 28)
     write("wavefile", "rf64.wav", b"RF64" + riff(pcm)[4:])
+    # A tag held twice: the first is read, the second (damaged here) passed over.
+    id3 = b"ID3\x03\0\0\0\0\0\x0fTIT2\0\0\0\x05\0\0\0Once"
+    write("wavefile", "id3-twice.wav", riff(pcm + chunk(b"id3 ", id3) + chunk(b"ID3 ", id3[:14] + b"\x7f\xff")))
+    write("wavefile", "info-twice.wav", riff(pcm + info + chunk(b"LIST", b"INFO" + claiming(b"INAM", 0xFFFF, b"x"))))
+    # IMA ADPCM blocks of 256 bytes (505 frames) with 'fact' counts inside, at and past their end, cut short,
+    # and a second chunk.
+    ima = chunk(b"fmt ", struct.pack("<HHIIHHHH", 0x11, 1, 44100, 22311, 256, 4, 2, 505))
+    blocks = chunk(b"data", bytes(512))
+    for name, facts in (("ima-fact-inside", chunk(b"fact", struct.pack("<I", 1000))),
+                        ("ima-fact-past-end", chunk(b"fact", struct.pack("<I", 0xFFFFFFFF))),
+                        ("ima-fact-short", chunk(b"fact", b"\x10")),
+                        ("ima-fact-twice", chunk(b"fact", struct.pack("<I", 600)) + chunk(b"fact", struct.pack("<I", 2)))):
+        write("wavefile", name + ".wav", riff(ima + facts + blocks))
+    write("wavefile", "pcm-fact-zero.wav", riff(chunk(b"fact", struct.pack("<I", 0)) + pcm))
 
 
 def make_mp4():
@@ -1050,6 +1069,9 @@ def make_aifffile():
     regn = chunk(b"regn", struct.pack(">I", 1) + region)
     chan = chunk(b"CHAN", struct.pack(">III", 0x650002, 0, 0) + bytes(20))
     write("aifffile", "pcm.aif", form(comm() + ssnd))
+    # Two ID3 chunks: the first is read, the second (cut inside its frame here) passed over.
+    id3 = b"ID3\x03\0\0\0\0\0\x0fTIT2\0\0\0\x05\0\0\0Once"
+    write("aifffile", "id3-twice.aif", form(comm() + ssnd + chunk(b"ID3 ", id3) + chunk(b"ID3 ", id3[:20])))
     write("aifffile", "everything.aifc", form(chunk(b"FVER", struct.pack(">I", 0xA2805140)) + comm(compression=b"sowt")
                                              + chan + ssnd + mark + inst + regn + chunk(b"ANNO", b"note")
                                              + chunk(b"bext", bytes(602)) + chunk(b"umid", bytes(24)), b"AIFC"))

@@ -1,12 +1,14 @@
 // WAVE files as the identification reads them: the whole input is the file. A file it recognises must
-// describe a track the PCM decoder can read, with its loops, markers and regions at the track's rate, and
-// a reader over the same bytes must deliver the 'data' chunk without passing the end of the input.
+// describe a track the PCM or IMA ADPCM decoder can read, with its loops, markers and regions at the
+// track's rate, and a reader over the same bytes must deliver the 'data' chunk without passing the end of
+// the input (IMA ADPCM: four bytes of samples from each byte, at most).
 #include "ChunkedFileChecks.h"
 #include "FuzzSupport.h"
 
 #include "library/CFileMediaInfo.h"
 #include "library/CMediaFileMetadata.h"
 #include "media/codecs/CAudioCodecRegistry.h"
+#include "media/codecs/CDVIIntelIMAADPCMAudioCodec.h"
 #include "media/codecs/CUncompressedAudioCodec.h"
 #include "media/wave/WAVEChunkWalk.h"
 #include "media/wave/WAVEDataSources.h"
@@ -23,6 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static bool sRegistered = false;
     if (!sRegistered) {
         CUncompressedAudioCodec::registerCodecs();
+        CDVIIntelIMAADPCMAudioCodec::registerCodec();
         sRegistered = true;
     }
 
@@ -48,9 +51,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                  "a track without channels");
     fuzz::sCheck(track.getSampleRate() > 0, kFile, "a track without a rate");
     SInt64 frames = track.getDuration().getSampleCount();
-    // A 'data' chunk shorter than one frame is a file of 0 frames.
-    fuzz::sCheck((frames >= 0) && (UInt64(frames) * (bits / 8) * track.getChannels() <= size), kFile,
-                 "a duration beyond the file");
+    // A 'data' chunk shorter than one frame is a file of 0 frames. IMA ADPCM holds two samples in a byte.
+    bool ima = (track.getCodecTypeID() == kDVIIntelIMAADPCMCodecID);
+    UInt64 samplesPerByte = ima ? 2 : 1;
+    fuzz::sCheck((frames >= 0) &&
+                     (UInt64(frames) * (ima ? 1 : bits / 8) * track.getChannels() <= size * samplesPerByte),
+                 kFile, "a duration beyond the file");
     Float32 rate = track.getSampleRate();
     fuzz::sCheckMetadataTimes(metadata, rate, kFile);
 
@@ -64,6 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     decoder->setReadCallbacks(makeWAVEReadCallbacks(fileInfo));
     decoder->setDecodingAudioTrackMediaInfo(track);
     UInt64 delivered = fuzz::sDecodeAll(*decoder, rate);
-    fuzz::sCheck(delivered <= size - 12, kFile, "a reader delivered more than the file holds");
+    fuzz::sCheck(delivered <= (size - 12) * (ima ? 4 : 1), kFile,
+                 "a reader delivered more than the file holds");
     return 0;
 }

@@ -717,6 +717,16 @@ UInt32 sConvertTextToNumber(UInt32 foundItemID, const CMetadataValueProvider& pr
     return MetadataNumbers::parse<UInt32>(provider.getString(foundItemID));
 }
 
+CData sConvertTextToComment(UInt32 foundItemID, const CMetadataValueProvider& provider)
+{
+    return CMediaFormatServices::convertTextToComment(foundItemID, provider);
+}
+
+CString sConvertCommentToText(UInt32 foundItemID, const CMetadataValueProvider& provider)
+{
+    return CMediaFormatServices::convertCommentToText(foundItemID, provider);
+}
+
 //----------------------------------------------------------------------------------------------------------------------
 // Registration
 
@@ -732,6 +742,10 @@ enum EEquivalence {
     kNumberToText,
     // One-way: the first item's text serves the second as a number.
     kTextToNumber,
+    // One-way: the first item's text serves the second, an ID3 comment, as a comment record.
+    kTextToComment,
+    // One-way: the first item's comment record serves the second as its text.
+    kCommentToText,
 };
 
 struct SEquivalenceRow
@@ -835,6 +849,15 @@ constexpr SEquivalenceRow kEquivalences[] = {
     {'SMPr', 'IPRD', kTwoWay},       {'SMTT', 'INAM', kTwoWay},
 };
 
+// After the table's own pairs: the ID3 comment holds a record where the other families hold a text, so each
+// direction converts. The table pairs those families' comment items with one another but none with the ID3
+// one, and without these a comment was lost between an MP3 and any other format.
+constexpr SEquivalenceRow kCommentEquivalences[] = {
+    {'FLCo', 'COMM', kTextToComment}, {'COMM', 'FLCo', kCommentToText}, {'M4Co', 'COMM', kTextToComment},
+    {'COMM', 'M4Co', kCommentToText}, {'VoCo', 'COMM', kTextToComment}, {'COMM', 'VoCo', kCommentToText},
+    {'ICMT', 'COMM', kTextToComment}, {'COMM', 'ICMT', kCommentToText},
+};
+
 void sRegisterItem(CMetadataRegistry& registry, UInt32 familyID, const CMetadataItem& item)
 {
     registry.registerMetadataItem(familyID, item);
@@ -854,30 +877,45 @@ CUniversalTimeMetadataItem sFileDateItem(UInt32 itemID)
                                       kFileDateStyle, kFileTimeStyle);
 }
 
+void sRegisterEquivalence(CMetadataRegistry& registry, const SEquivalenceRow& row)
+{
+    switch (row.mKind) {
+    case kTwoWay:
+        registry.registerEquivalentItems(row.mItemID, row.mOtherItemID);
+        break;
+    case kTwoWayPicture:
+        registry.registerEquivalentItems(row.mItemID, row.mOtherItemID, sConvertPicture);
+        break;
+    case kTwoWayWhenRegistered:
+        // A file format registers the other item only where it is present.
+        if (registry.getItem(row.mOtherItemID) != nullptr)
+            registry.registerEquivalentItems(row.mItemID, row.mOtherItemID);
+        break;
+    case kNumberToText:
+        registry.registerOneWayEquivalentItem(row.mItemID, row.mOtherItemID,
+                                              MetadataStringConverterProc(sConvertNumberToText));
+        break;
+    case kTextToNumber:
+        registry.registerOneWayEquivalentItem(row.mItemID, row.mOtherItemID,
+                                              MetadataUInt32ConverterProc(sConvertTextToNumber));
+        break;
+    case kTextToComment:
+        registry.registerOneWayEquivalentItem(row.mItemID, row.mOtherItemID,
+                                              MetadataDataConverterProc(sConvertTextToComment));
+        break;
+    case kCommentToText:
+        registry.registerOneWayEquivalentItem(row.mItemID, row.mOtherItemID,
+                                              MetadataStringConverterProc(sConvertCommentToText));
+        break;
+    }
+}
+
 void sRegisterEquivalences(CMetadataRegistry& registry)
 {
     for (const SEquivalenceRow& row : kEquivalences)
-        switch (row.mKind) {
-        case kTwoWay:
-            registry.registerEquivalentItems(row.mItemID, row.mOtherItemID);
-            break;
-        case kTwoWayPicture:
-            registry.registerEquivalentItems(row.mItemID, row.mOtherItemID, sConvertPicture);
-            break;
-        case kTwoWayWhenRegistered:
-            // A file format registers the other item only where it is present.
-            if (registry.getItem(row.mOtherItemID) != nullptr)
-                registry.registerEquivalentItems(row.mItemID, row.mOtherItemID);
-            break;
-        case kNumberToText:
-            registry.registerOneWayEquivalentItem(row.mItemID, row.mOtherItemID,
-                                                  MetadataStringConverterProc(sConvertNumberToText));
-            break;
-        case kTextToNumber:
-            registry.registerOneWayEquivalentItem(row.mItemID, row.mOtherItemID,
-                                                  MetadataUInt32ConverterProc(sConvertTextToNumber));
-            break;
-        }
+        sRegisterEquivalence(registry, row);
+    for (const SEquivalenceRow& row : kCommentEquivalences)
+        sRegisterEquivalence(registry, row);
 }
 
 } // namespace

@@ -245,6 +245,11 @@ CData sConvertPicture(UInt32 foundItemID, const CMetadataValueProvider& provider
 CString sConvertNumberToText(UInt32 foundItemID, const CMetadataValueProvider& provider);
 // The provider's text at the found item read as a decimal number (0 without leading digits).
 UInt32 sConvertTextToNumber(UInt32 foundItemID, const CMetadataValueProvider& provider);
+// The comment converters turn a comment text (FLAC and Vorbis comments, MP4, RIFF INFO) into an ID3
+// comment ('COMM', in English without description) and an ID3 comment into its text, through the media
+// format services.
+CData sConvertTextToComment(UInt32 foundItemID, const CMetadataValueProvider& provider);
+CString sConvertCommentToText(UInt32 foundItemID, const CMetadataValueProvider& provider);
 
 // Registers the media-info families and items and then the equivalences between the tag families' items
 // in the shared registry. The tag families' items must be registered already; 'BETS'–'SSDO' is declared

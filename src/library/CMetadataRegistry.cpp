@@ -117,6 +117,14 @@ struct CMetadataRegistry::SInternals
             return;
         itemInfo->mEquivalents.add(new SEquivalentMetadataItemInfo(equivalent));
     }
+    // Adds the item to the served item's list with the converters the entry holds. Both items must be
+    // registered.
+    void addOneWayEquivalent(UInt32 itemID, UInt32 servedItemID, SEquivalentMetadataItemInfo converters)
+    {
+        converters.mItem = getRegisteredItem(itemID);
+        if ((converters.mItem != nullptr) && (getRegisteredItem(servedItemID) != nullptr))
+            addEquivalent(servedItemID, converters);
+    }
     // The registered copy of the item; the item must be registered.
     const CMetadataItem* getRegisteredItem(UInt32 itemID) const
     {
@@ -255,23 +263,24 @@ void CMetadataRegistry::registerEquivalentItems(UInt32 itemID, UInt32 otherItemI
 }
 
 void CMetadataRegistry::registerOneWayEquivalentItem(UInt32 itemID, UInt32 servedItemID,
+                                                     MetadataDataConverterProc converterProc)
+{
+    mInternals->addOneWayEquivalent(itemID, servedItemID,
+                                    SEquivalentMetadataItemInfo{nullptr, converterProc, nullptr, nullptr});
+}
+
+void CMetadataRegistry::registerOneWayEquivalentItem(UInt32 itemID, UInt32 servedItemID,
                                                      MetadataUInt32ConverterProc converterProc)
 {
-    const CMetadataItem* item = mInternals->getRegisteredItem(itemID);
-    if ((item == nullptr) || (mInternals->getRegisteredItem(servedItemID) == nullptr))
-        return;
-    mInternals->addEquivalent(servedItemID,
-                              SEquivalentMetadataItemInfo{item, nullptr, converterProc, nullptr});
+    mInternals->addOneWayEquivalent(itemID, servedItemID,
+                                    SEquivalentMetadataItemInfo{nullptr, nullptr, converterProc, nullptr});
 }
 
 void CMetadataRegistry::registerOneWayEquivalentItem(UInt32 itemID, UInt32 servedItemID,
                                                      MetadataStringConverterProc converterProc)
 {
-    const CMetadataItem* item = mInternals->getRegisteredItem(itemID);
-    if ((item == nullptr) || (mInternals->getRegisteredItem(servedItemID) == nullptr))
-        return;
-    mInternals->addEquivalent(servedItemID,
-                              SEquivalentMetadataItemInfo{item, nullptr, nullptr, converterProc});
+    mInternals->addOneWayEquivalent(itemID, servedItemID,
+                                    SEquivalentMetadataItemInfo{nullptr, nullptr, nullptr, converterProc});
 }
 
 CString CMetadataRegistry::getCommonValueString(const CMetadataItem& item, const CArray& providers,

@@ -106,6 +106,8 @@ public:
                                  MetadataDataConverterProc dataConverterProc = nullptr);
     // One-way: only the second item's equivalents receive the first item, with the converter.
     void registerOneWayEquivalentItem(UInt32 itemID, UInt32 servedItemID,
+                                      MetadataDataConverterProc converterProc);
+    void registerOneWayEquivalentItem(UInt32 itemID, UInt32 servedItemID,
                                       MetadataUInt32ConverterProc converterProc);
     void registerOneWayEquivalentItem(UInt32 itemID, UInt32 servedItemID,
                                       MetadataStringConverterProc converterProc);

@@ -51,6 +51,20 @@ CData CMediaFormatServices::convertPicture(UInt32 foundItemID, const CMetadataVa
     return CData();
 }
 
+CData CMediaFormatServices::convertTextToComment(UInt32 foundItemID, const CMetadataValueProvider& provider)
+{
+    if (sServices.mConvertTextToComment != nullptr)
+        return sServices.mConvertTextToComment(foundItemID, provider);
+    return CData();
+}
+
+CString CMediaFormatServices::convertCommentToText(UInt32 foundItemID, const CMetadataValueProvider& provider)
+{
+    if (sServices.mConvertCommentToText != nullptr)
+        return sServices.mConvertCommentToText(foundItemID, provider);
+    return CString();
+}
+
 void CMediaFormatServices::resetForTesting()
 {
     sServices = SMediaFormatServices();

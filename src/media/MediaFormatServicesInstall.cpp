@@ -27,6 +27,28 @@ CData convertID3PictureAndMP4CoverArt(UInt32 foundItemID, const CMetadataValuePr
     return frameData;
 }
 
+CData convertTextToID3Comment(UInt32 foundItemID, const CMetadataValueProvider& provider)
+{
+    CString text = provider.getString(foundItemID);
+    if (text.isEmpty())
+        return CData();
+    SID3TagComments* comments = nullptr;
+    SID3TagComments::create(comments, CString("eng"), CString(), text);
+    CData body = SID3TagComments::getFrameData(*comments);
+    SID3TagComments::destroy(comments);
+    return body;
+}
+
+CString convertID3CommentToText(UInt32 foundItemID, const CMetadataValueProvider& provider)
+{
+    static const CString sITunesPrefix("iTun");
+    SID3TagComments* comments = nullptr;
+    SID3TagComments::createFromFrameData(comments, provider.getData(foundItemID));
+    CString text = comments->mDescription.hasPrefix(sITunesPrefix) ? CString() : comments->mText;
+    SID3TagComments::destroy(comments);
+    return text;
+}
+
 CString getMediaFileTypeNameOrUnknown(UInt32 fileTypeID)
 {
     return CMediaFileRegistry::getFileTypeNameForID(fileTypeID);
@@ -47,5 +69,7 @@ void installMediaFormatServices()
     services.mGetFileTypeNameForID = getMediaFileTypeNameOrUnknown;
     services.mGetVideoCodecNameForID = getMediaFileVideoCodecNameOrUnknown;
     services.mConvertPicture = convertID3PictureAndMP4CoverArt;
+    services.mConvertTextToComment = convertTextToID3Comment;
+    services.mConvertCommentToText = convertID3CommentToText;
     CMediaFormatServices::setServices(services);
 }

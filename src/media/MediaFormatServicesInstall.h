@@ -10,10 +10,17 @@
 // body of the provider's cover art as a front cover (picture type 3) without description.
 CData convertID3PictureAndMP4CoverArt(UInt32 foundItemID, const CMetadataValueProvider& provider);
 
+// The converters between an ID3 comment and the comment texts of the other families. A text becomes the
+// 'COMM' body {"eng", no description, text} (empty data for an empty text). A 'COMM' body gives its text;
+// a comment whose description starts with "iTun" holds iTunes' machine data (volume, gapless offsets)
+// and gives the empty text.
+CData convertTextToID3Comment(UInt32 foundItemID, const CMetadataValueProvider& provider);
+CString convertID3CommentToText(UInt32 foundItemID, const CMetadataValueProvider& provider);
+
 // Installs the media layer's table: the codec registry's decoder names, the media file registry's file
-// type and video codec names and the picture converter. A file type no format registered (one named by a
-// database from elsewhere) and a video codec of such a type are "Unknown": the table never reaches the
-// registry's fatal check for a type without a read info.
+// type and video codec names, the picture converter and the comment converters. A file type no format
+// registered (one named by a database from elsewhere) and a video codec of such a type are "Unknown": the
+// table never reaches the registry's fatal check for a type without a read info.
 void installMediaFormatServices();
 
 // The entries of the table for the media file registry's names.

@@ -40,15 +40,15 @@ std::string sID(UInt32 itemID)
 // Stand-ins for the tag families, which the tag formats register in the product before the set-up runs.
 
 constexpr UInt32 kStandInTagItemIDs[] = {
-    'APIC', 'BEDe', 'BETS', 'FLAl', 'FLAr', 'FLCN', 'FLCO', 'FLCn', 'FLCo', 'FLCp', 'FLDa', 'FLDe', 'FLEn',
-    'FLGe', 'FLIS', 'FLLi', 'FLLo', 'FLOr', 'FLPe', 'FLTi', 'FLTr', 'FLVe', 'FLYe', 'IART', 'ICMT', 'ICOP',
-    'ICRD', 'IGNR', 'IKEY', 'INAM', 'IPRD', 'ISFT', 'M4AA', 'M4Al', 'M4Ar', 'M4Ca', 'M4Co', 'M4Cs', 'M4Cv',
-    'M4Cy', 'M4De', 'M4En', 'M4Ga', 'M4Ge', 'M4Ky', 'M4T5', 'M4Ti', 'M4Tr', 'M4Wr', 'M4Yr', 'SMAl', 'SMAu',
-    'SMBP', 'SMCa', 'SMCo', 'SMDe', 'SMGe', 'SMIn', 'SMKe', 'SMPr', 'SMPu', 'SMSo', 'SMTT', 'TALB', 'TBPM',
-    'TCOM', 'TCON', 'TCOP', 'TENC', 'TEXT', 'TIT1', 'TIT2', 'TIT3', 'TOAL', 'TOWN', 'TPE1', 'TPE3', 'TPUB',
-    'TRCK', 'TSRC', 'TSSE', 'TYER', 'VoAl', 'VoAr', 'VoCn', 'VoCo', 'VoCp', 'VoDa', 'VoDe', 'VoEn', 'VoGe',
-    'VoIS', 'VoLi', 'VoLo', 'VoOr', 'VoPe', 'VoTi', 'VoTr', 'VoVe', 'iTAA', 'iTAl', 'iTAr', 'iTBP', 'iTCo',
-    'iTCp', 'iTDA', 'iTGA', 'iTGe', 'iTNa', 'iTSh', 'iTYr', 'FlPT',
+    'APIC', 'BEDe', 'BETS', 'COMM', 'FLAl', 'FLAr', 'FLCN', 'FLCO', 'FLCn', 'FLCo', 'FLCp', 'FLDa', 'FLDe',
+    'FLEn', 'FLGe', 'FLIS', 'FLLi', 'FLLo', 'FLOr', 'FLPe', 'FLTi', 'FLTr', 'FLVe', 'FLYe', 'IART', 'ICMT',
+    'ICOP', 'ICRD', 'IGNR', 'IKEY', 'INAM', 'IPRD', 'ISFT', 'M4AA', 'M4Al', 'M4Ar', 'M4Ca', 'M4Co', 'M4Cs',
+    'M4Cv', 'M4Cy', 'M4De', 'M4En', 'M4Ga', 'M4Ge', 'M4Ky', 'M4T5', 'M4Ti', 'M4Tr', 'M4Wr', 'M4Yr', 'SMAl',
+    'SMAu', 'SMBP', 'SMCa', 'SMCo', 'SMDe', 'SMGe', 'SMIn', 'SMKe', 'SMPr', 'SMPu', 'SMSo', 'SMTT', 'TALB',
+    'TBPM', 'TCOM', 'TCON', 'TCOP', 'TENC', 'TEXT', 'TIT1', 'TIT2', 'TIT3', 'TOAL', 'TOWN', 'TPE1', 'TPE3',
+    'TPUB', 'TRCK', 'TSRC', 'TSSE', 'TYER', 'VoAl', 'VoAr', 'VoCn', 'VoCo', 'VoCp', 'VoDa', 'VoDe', 'VoEn',
+    'VoGe', 'VoIS', 'VoLi', 'VoLo', 'VoOr', 'VoPe', 'VoTi', 'VoTr', 'VoVe', 'iTAA', 'iTAl', 'iTAr', 'iTBP',
+    'iTCo', 'iTCp', 'iTDA', 'iTGA', 'iTGe', 'iTNa', 'iTSh', 'iTYr', 'FlPT',
 };
 
 UInt32 sStandInFamilyOf(UInt32 itemID)
@@ -85,7 +85,7 @@ void sRegisterStandInTagFamilies(CMetadataRegistry& registry, bool withSSDO)
     constexpr UInt32 kFlags = CMetadataItem::kFlagDisplayable | CMetadataItem::kFlagEditable;
     auto registerItem = [&registry](UInt32 itemID) {
         CString name = CString::forOSType(itemID, false);
-        if ((itemID == 'APIC') || (itemID == 'M4Cv'))
+        if ((itemID == 'APIC') || (itemID == 'M4Cv') || (itemID == 'COMM'))
             registry.registerMetadataItem(sStandInFamilyOf(itemID),
                                           CTestDataMetadataItem(itemID, name, name, kFlags));
         else if (itemID == 'TYER')
@@ -128,6 +128,13 @@ SMediaFormatServices sServicesDouble()
     };
     services.mConvertPicture = [](UInt32 foundItemID, const CMetadataValueProvider& provider) {
         return sDataOf("converted " + sID(foundItemID) + ": " + sTextOf(provider.getData(foundItemID)));
+    };
+    services.mConvertTextToComment = [](UInt32 foundItemID, const CMetadataValueProvider& provider) {
+        return sDataOf("record of " + sID(foundItemID) + ": " + sUTF8(provider.getString(foundItemID)));
+    };
+    services.mConvertCommentToText = [](UInt32 foundItemID, const CMetadataValueProvider& provider) {
+        return CString(
+            ("text of " + sID(foundItemID) + ": " + sTextOf(provider.getData(foundItemID))).c_str());
     };
     return services;
 }
@@ -335,12 +342,12 @@ TEST_F(ApplicationMetadataRegistration, TimeReferenceMatchesTheOptionalItemOnlyW
                   withSSDO ? std::vector<std::string>{"SSDO"} : std::vector<std::string>{});
 
         // Every pair of the table: 172 plain and the picture pair both ways, the year's three pairs of
-        // one-way entries, and the optional pair both ways.
+        // one-way entries, the four comment pairs of one-way entries, and the optional pair both ways.
         UInt32 entries = 0;
         TPtrArray<const CMetadataItem*> items = registry.getItems(0xFFFFFFFF, 0, 0);
         for (UInt32 i = 0; i < items.getCount(); i++)
             entries += registry.getEquivalents(items[i]->getItemID()).getCount();
-        EXPECT_EQ(entries, 2 * 173 + 6 + (withSSDO ? 2 : 0));
+        EXPECT_EQ(entries, 2 * 173 + 6 + 8 + (withSSDO ? 2 : 0));
     }
 }
 
@@ -385,6 +392,37 @@ TEST_F(ApplicationMetadataConverters, YearsBetweenNumbersAndTexts)
     }
     EXPECT_EQ(sUTF8(sConvertNumberToText('TYER', values)), "1999");
     EXPECT_EQ(sUTF8(sConvertNumberToText('TRCK', values)), "0");
+}
+
+// The ID3 comment is a record, the other families' comments are texts: each direction converts, and the
+// ID3 comment comes after every comment the table pairs with the item already.
+TEST_F(ApplicationMetadataConverters, CommentsGoThroughTheMediaLayerBothWays)
+{
+    EXPECT_EQ(sEquivalentIDs(mRegistry.getEquivalents('COMM')),
+              (std::vector<std::string>{"FLCo", "M4Co", "VoCo", "ICMT"}));
+    EXPECT_EQ(sEquivalentIDs(mRegistry.getEquivalents('FLCo')),
+              (std::vector<std::string>{"M4Co", "VoCo", "ICMT", "iTCo", "SMIn", "COMM"}));
+
+    CMetadataMap comment;
+    comment.setData('COMM', sDataOf("id3 body"));
+    CMetadataResolver fromComment(nullptr, &mRegistry, &comment);
+    for (UInt32 textItemID : {'FLCo', 'M4Co', 'VoCo', 'ICMT'})
+        EXPECT_EQ(sUTF8(fromComment.getString(textItemID)), "text of COMM: id3 body") << sID(textItemID);
+
+    for (UInt32 textItemID : {'FLCo', 'M4Co', 'VoCo', 'ICMT'}) {
+        CMetadataMap text;
+        text.setString(textItemID, CString("Recorded at dawn"));
+        EXPECT_EQ(sTextOf(CMetadataResolver(nullptr, &mRegistry, &text).getData('COMM')),
+                  "record of " + sID(textItemID) + ": Recorded at dawn");
+    }
+
+    // A comment the output's own family holds wins over the converted one.
+    comment.setString('VoCo', CString("Vorbis own"));
+    EXPECT_EQ(sUTF8(CMetadataResolver(nullptr, &mRegistry, &comment).getString('FLCo')), "Vorbis own");
+
+    CMediaFormatServices::resetForTesting();
+    EXPECT_TRUE(sConvertTextToComment('FLCo', comment).isEmpty());
+    EXPECT_TRUE(sConvertCommentToText('COMM', comment).isEmpty());
 }
 
 TEST_F(ApplicationMetadataConverters, PicturesGoThroughTheMediaLayerBothWays)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "library/CMetadataValueStorage.h"
+#include "tags/id3/ID3TagFrameRecords.h"
 #include "toolbox/CData.h"
 
 #include <cstring>
@@ -39,6 +40,16 @@ public:
 private:
     std::vector<UInt8> mBytes;
 };
+
+// The 'COMM' frame body of a comment record.
+inline CData id3CommentBody(const char* language, const char* description, const char* text)
+{
+    SID3TagComments* comments = nullptr;
+    SID3TagComments::create(comments, CString(language), CString(description), CString(text));
+    CData body = SID3TagComments::getFrameData(*comments);
+    SID3TagComments::destroy(comments);
+    return body;
+}
 
 inline std::vector<UInt8> bytesOf(const CData& data)
 {

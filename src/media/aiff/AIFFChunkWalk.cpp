@@ -48,6 +48,7 @@ private:
     CAudioTrackMediaInfo& mTrack;
     SAIFFChunkWalk& mWalk;
     CData mBroadcastExtension;
+    STagChunksRead mTagsRead;
 };
 
 bool CChunkWalker::readBody(UInt32 size, CData& body)
@@ -113,7 +114,7 @@ bool CChunkWalker::handleChunk(UInt32 chunkID, UInt32 size, UInt32 statedSize)
     case 'SNDM':
     case 'ANNO':
     case 'anno':
-        return readTagChunk(mSource, chunkID, size, mInfo, CString::kEncodingMacRoman);
+        return readTagChunk(mSource, chunkID, size, mInfo, CString::kEncodingMacRoman, mTagsRead);
     case 'bext':
         // Parsed after the walk, when the track's rate is known whatever the chunk order.
         return readBody(size, mBroadcastExtension);

@@ -102,33 +102,49 @@ ResultCode CMediaFile::readAudioData(UInt32 track, CAudioData* data, const SAudi
     SReadProgress& progress = mReadProgress[track];
     if (position.mMode == SAudioReadPosition::kModeSeek)
         progress.mNextFrame = UInt64(std::max<SInt64>(codecPosition.mTime.getSampleCount(), 0));
-    if (result == kNoError)
+    if (result == kNoError) {
         progress.mNextFrame += data->getFrameCount();
-    else if (result == kEndOfDataError)
-        noteEndOfData(track, *codec);
+        progress.mDeliveredFrames += data->getFrameCount();
+    } else if (result == kEndOfDataError)
+        result = noteEndOfData(track, *codec);
     return result;
 }
 
-void CMediaFile::noteEndOfData(UInt32 track, const CAudioCodec& codec)
+ResultCode CMediaFile::noteEndOfData(UInt32 track, const CAudioCodec& codec)
 {
     SReadProgress& progress = mReadProgress[track];
     const CAudioTrackMediaInfo* info = (track < mFileMediaInfo.getNumAudioTrackMediaInfos())
                                            ? mFileMediaInfo.getAudioTrackMediaInfoAtIndex(track)
                                            : nullptr;
     Float32 rate = codec.getTrackInfo().getSampleRate();
-    if (progress.mEndedShort || (info == nullptr) || !(rate > 0))
-        return;
+    if ((info == nullptr) || !(rate > 0))
+        return kEndOfDataError;
     CTimeInfo duration = info->getDuration();
     duration.setSampleRate(rate);
     SInt64 stated = duration.getSampleCount();
     if ((stated <= 0) || (progress.mNextFrame >= UInt64(stated)))
-        return;
+        return kEndOfDataError;
+    if (progress.mDeliveredFrames == 0) {
+        // Not one frame of the stated audio is there (a file cut after its headers, say): a file of no
+        // audio made from it would pass for a conversion.
+        LogErrorCode(kMediaFileCouldNotReadAudioTrackError,
+                     CString("The audio of ") + getName() +
+                         ((progress.mNextFrame == 0)
+                              ? CString(" holds none of its stated ") + CString(stated)
+                              : CString(" ends before sample frame ") + CString(progress.mNextFrame) +
+                                    CString(" of its stated ") + CString(stated)) +
+                         CString(" sample frames"));
+        return kMediaFileCouldNotReadAudioTrackError;
+    }
+    if (progress.mEndedShort)
+        return kEndOfDataError;
     // A file cut short (a copy that stopped, a download that did not finish) still holds audio worth
     // converting: what is there is delivered, and the loss is said.
     progress.mEndedShort = true;
     LogWarning(CString("The audio of ") + getName() + CString(" ends after ") + CString(progress.mNextFrame) +
                    CString(" of its stated ") + CString(stated) + CString(" sample frames"),
                CString());
+    return kEndOfDataError;
 }
 
 UInt16 CMediaFile::getWrittenChannelMap(const CAudioTrackMediaInfo& track) const

@@ -85,7 +85,9 @@ public:
     // Otherwise the first failure of a track's preparation, or 0.
     [[nodiscard]] virtual ResultCode prepareForRead();
     // Reads through the track's decoder. In seek mode the time reaches the decoder at the decoder's sample
-    // rate, so that a sample count means samples of the delivered format. 'OSSt' -39 at the end.
+    // rate, so that a sample count means samples of the delivered format. 'OSSt' -39 at the end. A track
+    // that ends before its stated duration delivers what it holds, with a warning; one that ends before
+    // delivering any frame of the audio it states is 'MFil' 4, logged: there is nothing to convert.
     [[nodiscard]] virtual ResultCode readAudioData(UInt32 track, CAudioData* data,
                                                    const SAudioReadPosition& position);
     // No format reads video: an illegal action.
@@ -157,17 +159,19 @@ protected:
     std::vector<std::unique_ptr<CAudioCodec>> mAudioCodecs;
 
 private:
-    // Per audio track while reading: the frame the next read delivers, and whether the track was found to
-    // end short of its stated duration (said once).
+    // Per audio track while reading: the frame the next read delivers, the frames delivered so far, and
+    // whether the track was found to end short of its stated duration (said once).
     struct SReadProgress
     {
         UInt64 mNextFrame = 0;
+        UInt64 mDeliveredFrames = 0;
         bool mEndedShort = false;
     };
     std::vector<SReadProgress> mReadProgress;
 
-    // Warns once when the track's data ended at a frame before the duration its headers state.
-    void noteEndOfData(UInt32 track, const CAudioCodec& codec);
+    // The answer to the end of the track's data: the end, with a warning said once when it came at a frame
+    // before the duration its headers state; 'MFil' 4 when not one frame of that audio was delivered.
+    [[nodiscard]] ResultCode noteEndOfData(UInt32 track, const CAudioCodec& codec);
 
     // Logs 'MFil' 5 for a base operation no format provided, and answers it.
     [[nodiscard]] static ResultCode sIllegalAction(const char* activity, const char* function, UInt32 line);

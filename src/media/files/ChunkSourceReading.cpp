@@ -17,8 +17,11 @@ bool skipChunkBody(CDataSource& source, UInt64 count)
 }
 
 bool readTagChunk(CDataSource& source, UInt32 chunkID, UInt32 size, CFileMediaInfo& info,
-                  CString::Encoding textFallback)
+                  CString::Encoding textFallback, STagChunksRead& read)
 {
+    bool id3Tag = (chunkID == 'ID3 ') || (chunkID == 'id3 ');
+    if (id3Tag && read.mID3Tag)
+        return skipChunkBody(source, size);
     UInt64 offset = source.getPos();
     CData body;
     if (!readChunkBody(source, size, body))
@@ -28,6 +31,7 @@ bool readTagChunk(CDataSource& source, UInt32 chunkID, UInt32 size, CFileMediaIn
     case 'id3 ':
         // Pictures stay in the file: the tag gives their place relative to the file.
         parseID3v2Tag(body, info, offset);
+        read.mID3Tag = true;
         break;
     case 'SNDM':
         parseSoundminerData(body, info);

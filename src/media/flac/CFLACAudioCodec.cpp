@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -125,6 +126,8 @@ struct CFLACAudioCodec::SDecoder
     CAudioData* mAudioData = nullptr;
     // Receives the Vorbis comments; none when they are not asked for.
     CMetadataValueStorage* mMetadataTarget = nullptr;
+    // A stream holding two comment blocks is read by its first, as mutagen reads it.
+    bool mCommentsRead = false;
 
     // From STREAMINFO.
     bool mHasStreamInfo = false;
@@ -133,6 +136,8 @@ struct CFLACAudioCodec::SDecoder
     UInt16 mChannels = 0;
     // 0 when the encoder did not know it.
     UInt64 mTotalSamples = 0;
+    // In Ogg, where the total is 0: the samples the last page ends at, found at the first seek.
+    std::optional<UInt64> mOggEnd;
 
     // Stream sample of the next block.
     UInt64 mPosition = 0;
@@ -329,7 +334,8 @@ void CFLACAudioCodec::SDecoder::sDecoderMetadataFunc(const FLAC__StreamDecoder*,
         decoder.mChannels = UInt16(info.channels);
         decoder.mTotalSamples = info.total_samples;
     } else if ((metadata->type == FLAC__METADATA_TYPE_VORBIS_COMMENT) &&
-               (decoder.mMetadataTarget != nullptr)) {
+               (decoder.mMetadataTarget != nullptr) && !decoder.mCommentsRead) {
+        decoder.mCommentsRead = true;
         const FLAC__StreamMetadata_VorbisComment& comments = metadata->data.vorbis_comment;
         std::vector<UInt32> storedItems;
         for (FLAC__uint32 i = 0; i < comments.num_comments; i++) {
@@ -546,8 +552,23 @@ ResultCode CFLACAudioCodec::decode(CAudioData* data, const SAudioReadPosition& p
         CTimeInfo time = position.mTime;
         time.setSampleRate(sampleRate);
         UInt64 target = UInt64(std::max<SInt64>(0, time.getSampleCount()));
-        if ((decoder.mTotalSamples > 0) && (target >= decoder.mTotalSamples)) {
-            decoder.mPosition = decoder.mTotalSamples;
+        bool endKnown = (decoder.mTotalSamples > 0);
+        UInt64 end = decoder.mTotalSamples;
+        if (!endKnown && mRecord->mOggContainer) {
+            // Ogg FLAC that leaves its total at 0 ends where its last page says, at 0 when no page holds
+            // audio; libFLAC refuses a seek past that end, and any seek where there is no audio.
+            if (!decoder.mOggEnd) {
+                UInt64 at = getStreamPosition();
+                decoder.mOggEnd = getLastOggGranulePosition();
+                result = setStreamPosition(kAudioStreamFromStart, SInt64(at));
+            }
+            endKnown = true;
+            end = *decoder.mOggEnd;
+        }
+        if (result != kNoError)
+            decoder.mPosition = target;
+        else if (endKnown && (target >= end)) {
+            decoder.mPosition = end;
             result = kEndOfDataError;
         } else {
             decoder.mLastError = kNoError;

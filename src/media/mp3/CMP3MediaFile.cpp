@@ -258,10 +258,11 @@ bool CMP3MediaFile::sIdentify(CFileX* file, CFileMediaInfo* info, CMediaFileMeta
     }
 
     if (identified) {
-        if (v1.getLength() != 0)
-            parseID3v1Tag(v1, *info);
+        // The ID3v2 tag first: the ID3v1 block only fills in what it left out.
         if (v2.getLength() != 0)
             parseID3v2Tag(v2, *info, 0);
+        if (v1.getLength() != 0)
+            parseID3v1Tag(v1, *info);
         info->setFileTypeID(kFileType);
     }
     (void)file->close();

@@ -2,6 +2,7 @@
 
 #include "framework/CMacOSApplication.h"
 #include "media/codecs/CAudioCodecRegistry.h"
+#include "media/ogg/OggVorbisPageView.h"
 #include "media/settings/SettingsWindowHooks.h"
 #include "media/vorbis/VorbisCommentFamily.h"
 #include "toolbox/CLogFile.h"
@@ -122,6 +123,14 @@ struct CVorbisAudioCodec::SRecord
     std::unique_ptr<OggVorbis_File> mFile;
     // Stream sample of the next decoded frame.
     UInt64 mPosition = 0;
+    // Set by a seek to the end or past it, which libvorbisfile refuses: reads find the end until the
+    // next seek.
+    bool mPastEnd = false;
+    // Decoding reads the file's Vorbis pages alone when pages of other streams lie among them.
+    COggVorbisPageView mPageView;
+    bool mPageViewBuilt = false;
+    bool mReadThroughPageView = false;
+    UInt64 mPageViewPosition = 0;
     CAudioTrackMediaInfo mDecodingInfos[4] = {CAudioTrackMediaInfo(nullptr), CAudioTrackMediaInfo(nullptr),
                                               CAudioTrackMediaInfo(nullptr), CAudioTrackMediaInfo(nullptr)};
 
@@ -155,9 +164,8 @@ size_t CVorbisAudioCodec::readFunc(void* buffer, size_t size, size_t count, void
         return 0;
     size_t wanted = (count > std::numeric_limits<UInt32>::max() / size) ? std::numeric_limits<UInt32>::max()
                                                                         : size * count;
-    CAudioData data(buffer, UInt32(wanted), 0, 0, 0);
-    ResultCode result = codec->readStreamData(&data);
-    UInt32 delivered = std::min<UInt32>(data.getUsedByteCount(), UInt32(wanted));
+    UInt32 delivered = 0;
+    ResultCode result = codec->readVorbisStream(static_cast<UInt8*>(buffer), UInt32(wanted), delivered);
     if ((result == kNoError) && (delivered > 0))
         return delivered / size;
     if ((result != kNoError) && (result != kEndOfDataError))
@@ -172,7 +180,7 @@ int CVorbisAudioCodec::seekFunc(void* dataSource, SInt64 offset, int whence)
         (whence != kAudioStreamFromEnd))
         return -1;
     // libvorbisfile takes -1, and only -1, as a failed seek.
-    return (codec->setStreamPosition(whence, offset) == kNoError) ? 0 : -1;
+    return (codec->setVorbisStreamPosition(whence, offset) == kNoError) ? 0 : -1;
 }
 
 int CVorbisAudioCodec::closeFunc(void*)
@@ -182,8 +190,61 @@ int CVorbisAudioCodec::closeFunc(void*)
 
 long CVorbisAudioCodec::tellFunc(void* dataSource)
 {
-    UInt64 position = static_cast<CVorbisAudioCodec*>(dataSource)->getStreamPosition();
+    UInt64 position = static_cast<CVorbisAudioCodec*>(dataSource)->getVorbisStreamPosition();
     return long(std::min<UInt64>(position, std::numeric_limits<long>::max()));
+}
+
+UInt64 CVorbisAudioCodec::getVorbisStreamLength() const
+{
+    return mRecord->mReadThroughPageView ? mRecord->mPageView.getLength() : getStreamLength();
+}
+
+UInt64 CVorbisAudioCodec::getVorbisStreamPosition() const
+{
+    return mRecord->mReadThroughPageView ? mRecord->mPageViewPosition : getStreamPosition();
+}
+
+ResultCode CVorbisAudioCodec::setVorbisStreamPosition(SInt32 whence, SInt64 offset)
+{
+    SRecord& record = *mRecord;
+    if (!record.mReadThroughPageView)
+        return setStreamPosition(whence, offset);
+    SInt64 base = (whence == kAudioStreamFromStart)     ? 0
+                  : (whence == kAudioStreamFromCurrent) ? SInt64(record.mPageViewPosition)
+                                                        : SInt64(record.mPageView.getLength());
+    if ((offset < -base) || (offset > std::numeric_limits<SInt64>::max() - base))
+        return kParamError;
+    record.mPageViewPosition = UInt64(base + offset);
+    return kNoError;
+}
+
+ResultCode CVorbisAudioCodec::readVorbisStream(UInt8* bytes, UInt32 wanted, UInt32& delivered)
+{
+    SRecord& record = *mRecord;
+    delivered = 0;
+    if (!record.mReadThroughPageView) {
+        CAudioData data(bytes, wanted, 0, 0, 0);
+        ResultCode result = readStreamData(&data);
+        delivered = std::min(data.getUsedByteCount(), wanted);
+        return result;
+    }
+    UInt64 fileOffset = 0;
+    UInt64 count = 0;
+    while ((delivered < wanted) && record.mPageView.locate(record.mPageViewPosition, fileOffset, count)) {
+        UInt32 piece = UInt32(std::min<UInt64>(count, wanted - delivered));
+        CAudioData data(bytes + delivered, piece, 0, 0, 0);
+        ResultCode result = setStreamPosition(kAudioStreamFromStart, SInt64(fileOffset));
+        if (result == kNoError)
+            result = readStreamData(&data);
+        UInt32 read = std::min(data.getUsedByteCount(), piece);
+        delivered += read;
+        record.mPageViewPosition += read;
+        if ((result != kNoError) && (result != kEndOfDataError))
+            return result;
+        if (read < piece)
+            break;
+    }
+    return (delivered > 0) ? kNoError : kEndOfDataError;
 }
 
 static ov_callbacks sCallbacks(size_t (*read)(void*, size_t, size_t, void*), int (*seek)(void*, SInt64, int),
@@ -221,7 +282,7 @@ UInt16 getVorbisChannelMap(UInt32 channels)
 
 UInt32 CVorbisAudioCodec::canDecode()
 {
-    if (setStreamPosition(kAudioStreamFromStart, 0) != kNoError)
+    if (setVorbisStreamPosition(kAudioStreamFromStart, 0) != kNoError)
         return 0;
     OggVorbis_File file;
     // A failed open releases what it made.
@@ -251,7 +312,7 @@ ResultCode CVorbisAudioCodec::updateTrackMediaInfo(CAudioTrackMediaInfo* info, U
 ResultCode CVorbisAudioCodec::updateTrackMediaInfo(CAudioTrackMediaInfo* info, UInt32 flags,
                                                    CMetadataValueStorage* metadataTarget)
 {
-    ResultCode result = setStreamPosition(kAudioStreamFromStart, 0);
+    ResultCode result = setVorbisStreamPosition(kAudioStreamFromStart, 0);
     if (result != kNoError)
         return result;
     OggVorbis_File file;
@@ -296,35 +357,66 @@ ResultCode CVorbisAudioCodec::updateTrackMediaInfo(CAudioTrackMediaInfo* info, U
     return kNoError;
 }
 
+ResultCode CVorbisAudioCodec::openDecoder()
+{
+    SRecord& record = *mRecord;
+    if (!record.mPageViewBuilt) {
+        record.mPageView.build(getStreamLength(), [this](UInt64 offset, UInt8* bytes, UInt32 count) {
+            CAudioData data(bytes, count, 0, 0, 0);
+            return (setStreamPosition(kAudioStreamFromStart, SInt64(offset)) == kNoError) &&
+                   (readStreamData(&data) == kNoError) && (data.getUsedByteCount() == count);
+        });
+        record.mPageViewBuilt = true;
+        record.mReadThroughPageView = record.mPageView.isActive();
+    }
+    // The stream is the whole file, which identification may have left anywhere.
+    ResultCode result = setVorbisStreamPosition(kAudioStreamFromStart, 0);
+    if (result != kNoError)
+        return result;
+    auto file = std::make_unique<OggVorbis_File>();
+    int opened =
+        ov_open_callbacks(this, file.get(), nullptr, 0, sCallbacks(readFunc, seekFunc, closeFunc, tellFunc));
+    if (opened != 0)
+        return sVorbisError(opened);
+    record.mFile = std::move(file);
+    record.mPosition = 0;
+    record.mPastEnd = false;
+    return kNoError;
+}
+
+ResultCode CVorbisAudioCodec::seekDecoder(UInt64 frame)
+{
+    SRecord& record = *mRecord;
+    record.mPosition = frame;
+    ogg_int64_t total = ov_pcm_total(record.mFile.get(), -1);
+    record.mPastEnd = (total >= 0) && (frame >= UInt64(total));
+    if (record.mPastEnd)
+        return kEndOfDataError;
+    int sought = ov_pcm_seek(record.mFile.get(), ogg_int64_t(frame));
+    return (sought == 0) ? kNoError : sVorbisError(sought);
+}
+
 ResultCode CVorbisAudioCodec::decode(CAudioData* data, const SAudioReadPosition& position)
 {
     data->clear();
     SRecord& record = *mRecord;
     if (!record.mFile) {
-        // The stream is the whole file, which identification may have left anywhere.
-        ResultCode result = setStreamPosition(kAudioStreamFromStart, 0);
+        ResultCode result = openDecoder();
         if (result != kNoError)
             return result;
-        auto file = std::make_unique<OggVorbis_File>();
-        int opened = ov_open_callbacks(this, file.get(), nullptr, 0,
-                                       sCallbacks(readFunc, seekFunc, closeFunc, tellFunc));
-        if (opened != 0)
-            return sVorbisError(opened);
-        record.mFile = std::move(file);
-        record.mPosition = 0;
     }
 
     Float32 sampleRate = mTrackInfo.getSampleRate();
+    ResultCode sought = record.mPastEnd ? kEndOfDataError : kNoError;
     if (position.mMode == SAudioReadPosition::kModeSeek) {
         CTimeInfo time = position.mTime;
         time.setSampleRate(sampleRate);
-        record.mPosition = UInt64(std::max<SInt64>(0, time.getSampleCount()));
-        int sought = ov_pcm_seek(record.mFile.get(), ogg_int64_t(record.mPosition));
-        if (sought != 0)
-            return sVorbisError(sought);
+        sought = seekDecoder(UInt64(std::max<SInt64>(0, time.getSampleCount())));
     }
     static_cast<CTimeInfo&>(*data) =
         CTimeInfo(CTimeInfo::kFormatSamples, SInt64(record.mPosition), sampleRate);
+    if (sought != kNoError)
+        return sought;
 
     UInt32 channels = mTrackInfo.getChannels();
     if ((channels == 0) || (channels > 255)) {
@@ -363,15 +455,14 @@ ResultCode CVorbisAudioCodec::endOrDamage()
     OggVorbis_File* file = mRecord->mFile.get();
     UInt64 position = mRecord->mPosition;
     ogg_int64_t stopped = ov_raw_tell(file);
-    UInt64 length = getStreamLength();
+    UInt64 length = getVorbisStreamLength();
     if ((stopped < 0) || (UInt64(stopped) >= length))
         return kEndOfDataError;
     std::vector<UInt8> rest(size_t(std::min<UInt64>(length - UInt64(stopped), 65536)));
-    CAudioData bytes(rest.data(), UInt32(rest.size()), 0, 0, 0);
-    if ((setStreamPosition(kAudioStreamFromStart, stopped) != kNoError) ||
-        (readStreamData(&bytes) != kNoError))
+    UInt32 read = 0;
+    if ((setVorbisStreamPosition(kAudioStreamFromStart, stopped) != kNoError) ||
+        (readVorbisStream(rest.data(), UInt32(rest.size()), read) != kNoError))
         return kEndOfDataError;
-    UInt32 read = std::min<UInt32>(bytes.getUsedByteCount(), UInt32(rest.size()));
     // Pages of another stream multiplexed beside this one may well go on after it.
     UInt32 serial = UInt32(ov_serialnumber(file, -1));
     for (UInt32 at = 0; at + 18 <= read; at++) {

@@ -56,6 +56,7 @@ public:
                                                   CMetadataValueStorage* metadataTarget);
     // Fills the buffer with whole frames; 'OSSt' -39 when the stream ends before the call delivered any.
     // A hole in the stream is warned about and skipped in float output and is a failure in integer output.
+    // A seek to the end of the stream or past it is the end of the stream.
     [[nodiscard]] ResultCode decode(CAudioData* data, const SAudioReadPosition& position) override;
 
     // Three entries, kept by the codec, with the file track's rate and channel count: interleaved 32-bit
@@ -94,11 +95,23 @@ private:
     static int seekFunc(void* dataSource, SInt64 offset, int whence);
     static int closeFunc(void* dataSource);
     static long tellFunc(void* dataSource);
+    // The stream libvorbisfile reads: the file's Vorbis pages alone while decoding a file where pages of
+    // other streams lie among them (COggVorbisPageView), else the stream as it is.
+    UInt64 getVorbisStreamLength() const;
+    UInt64 getVorbisStreamPosition() const;
+    [[nodiscard]] ResultCode setVorbisStreamPosition(SInt32 whence, SInt64 offset);
+    // Up to wanted bytes at the position, which moves past them; 'OSSt' -39 when none is left.
+    [[nodiscard]] ResultCode readVorbisStream(UInt8* bytes, UInt32 wanted, UInt32& delivered);
 
     [[nodiscard]] ResultCode startEncoder();
     [[nodiscard]] ResultCode writePage(const void* header, long headerLength, const void* body,
                                        long bodyLength);
     [[nodiscard]] ResultCode drainEncoder();
+    // Opens libvorbisfile over the stream from its start, through the page view where it leaves other
+    // streams' pages out; the position is the first frame.
+    [[nodiscard]] ResultCode openDecoder();
+    // Moves to the stream frame; one at or past the end of the stream is its end.
+    [[nodiscard]] ResultCode seekDecoder(UInt64 frame);
     [[nodiscard]] ResultCode decodeInteger(CAudioData* data, UInt32 channels);
     [[nodiscard]] ResultCode decodeFloat(CAudioData* data, UInt32 channels);
     // What decode answers when libvorbisfile finds no more audio: the end, or damage when pages follow.

@@ -1,5 +1,6 @@
 #include "media/wave/CWAVEMediaFile.h"
 
+#include "media/codecs/CDVIIntelIMAADPCMAudioCodec.h"
 #include "toolbox/Assertion.h"
 
 #include <algorithm>
@@ -60,8 +61,35 @@ ResultCode CWAVEMediaFile::prepareForRead()
     return CMediaFile::prepareForRead();
 }
 
-ResultCode CWAVEMediaFile::prepareForRead(UInt32, CAudioCodec* codec)
+ResultCode CWAVEMediaFile::prepareForRead(UInt32 track, CAudioCodec* codec)
 {
     codec->setReadCallbacks(makeWAVEReadCallbacks(mWAVEFileInfo));
+    // Identification took the track's length from the 'fact' chunk where it ends the last block early.
+    const CAudioTrackMediaInfo* info = mFileMediaInfo.getAudioTrackMediaInfoAtIndex(track);
+    if ((info != nullptr) && (info->getCodecTypeID() == kDVIIntelIMAADPCMCodecID))
+        mFrameLimit = UInt64(std::max<SInt64>(info->getDuration().getSampleCount(), 0));
+    return kNoError;
+}
+
+ResultCode CWAVEMediaFile::readAudioData(UInt32 track, CAudioCodec* codec, CAudioData* data,
+                                         const SAudioReadPosition& position)
+{
+    ResultCode result = CMediaFile::readAudioData(track, codec, data, position);
+    if ((result != kNoError) || (mFrameLimit == std::numeric_limits<UInt64>::max()))
+        return result;
+    // The decoder stamps each buffer with the frame it starts at.
+    UInt64 start = UInt64(std::max<SInt64>(data->getSampleCount(), 0));
+    if (start >= mFrameLimit) {
+        data->clear();
+        return kEndOfDataError;
+    }
+    UInt32 frames = data->getFrameCount();
+    if ((frames > 0) && (start + frames > mFrameLimit)) {
+        UInt32 frameSize = data->getUsedByteCount() / frames;
+        UInt32 kept = UInt32(mFrameLimit - start);
+        data->setFrameCount(kept);
+        data->setPacketCount(kept);
+        data->setUsedByteCount(kept * frameSize);
+    }
     return kNoError;
 }

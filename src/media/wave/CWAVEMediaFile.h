@@ -14,6 +14,8 @@
 #include "media/files/CMediaFile.h"
 #include "media/wave/WAVEDataSources.h"
 
+#include <limits>
+
 class CWAVEMediaFile : public CMediaFile
 {
 public:
@@ -23,6 +25,7 @@ public:
     using CMediaFile::completeWriting;
     using CMediaFile::prepareForRead;
     using CMediaFile::prepareForWrite;
+    using CMediaFile::readAudioData;
     using CMediaFile::writeAudioData;
     // Opens the file, finds the 'data' chunk (a chunk cut short by the end of the file is read up to the
     // end) and binds the decoders. 'Core' 'Parm' while writing (a programming error) or for a file type
@@ -48,6 +51,10 @@ public:
 protected:
     // Installs the read callbacks over the 'data' chunk.
     [[nodiscard]] ResultCode prepareForRead(UInt32 track, CAudioCodec* codec) override;
+    // The codec's decode, ending IMA ADPCM at the track's length: the padding of its last block is no
+    // audio.
+    [[nodiscard]] ResultCode readAudioData(UInt32 track, CAudioCodec* codec, CAudioData* data,
+                                           const SAudioReadPosition& position) override;
     // Installs the write callback, then hands the encoder its settings.
     [[nodiscard]] ResultCode prepareForWrite(UInt32 track, CAudioCodec* codec) override;
     // Encodes the buffer; with metadata option 2 folds it into the track's waveform overview (8-bit
@@ -64,4 +71,6 @@ private:
 
     CWAVEFileDataSource mSource;
     SWAVEFileInfo mWAVEFileInfo;
+    // While reading IMA ADPCM: the frames of the track; no limit otherwise.
+    UInt64 mFrameLimit = std::numeric_limits<UInt64>::max();
 };

@@ -4,6 +4,7 @@
 #include "library/CFileMediaInfo.h"
 #include "library/CMediaFileMetadata.h"
 #include "media/codecs/CAudioCodecRegistry.h"
+#include "media/codecs/CDVIIntelIMAADPCMAudioCodec.h"
 #include "media/files/ChunkBytes.h"
 #include "media/files/ChunkSourceReading.h"
 #include "media/wave/WAVEDataSources.h"
@@ -65,6 +66,9 @@ private:
     CFileMediaInfo& mInfo;
     CAudioTrackMediaInfo& mTrack;
     SWAVEChunkWalk& mWalk;
+    STagChunksRead mTagsRead;
+    // A file holding two INFO lists is read by its first, as one holding two ID3 tags is.
+    bool mInfoListRead = false;
 };
 
 bool CChunkWalker::readBody(UInt32 size, CData& body)
@@ -149,7 +153,7 @@ bool CChunkWalker::handleChunk(UInt32 chunkID, UInt32 size)
     case 'SNDM':
     case 'anno':
     case 'ANNO':
-        return readTagChunk(mSource, chunkID, size, mInfo, CString::kEncodingWindowsLatin1);
+        return readTagChunk(mSource, chunkID, size, mInfo, CString::kEncodingWindowsLatin1, mTagsRead);
     case 'umid':
         if (size < 24)
             return skip(size);
@@ -175,6 +179,13 @@ bool CChunkWalker::handleChunk(UInt32 chunkID, UInt32 size)
     case 'r64m':
         return readBody(size, body);
     case 'fact':
+        if ((size < 4) || mWalk.mHasFact)
+            return skip(size);
+        if (!readBody(size, body))
+            return false;
+        mWalk.mHasFact = true;
+        mWalk.mFactFrames = getChunkUInt32(static_cast<const UInt8*>(body.getBytePtr()), kOrder);
+        return true;
     case 'filr':
     case 'elmo':
     case 'elm1':
@@ -200,6 +211,11 @@ void CChunkWalker::readList(const CData& body)
     UInt32 listType = getChunkFourCC(bytes);
     if ((listType != 'INFO') && (listType != 'adtl'))
         return;
+    if (listType == 'INFO') {
+        if (mInfoListRead)
+            return;
+        mInfoListRead = true;
+    }
 
     UInt32 offset = 4;
     while (size - offset > kChunkHeaderSize) {
@@ -285,6 +301,23 @@ bool sCompleteTrack(CDataSource& source, const SWAVEChunkWalk& walk, CAudioTrack
                                                      CAudioCodec::kUpdateBitRate) == kNoError;
 }
 
+// IMA ADPCM blocks are whole, the last one padded after the audio: the 'fact' chunk counts the frames
+// that are audio. A count the blocks don't end with (more than they hold, or short of the last block) is
+// no count of these blocks, and the blocks' own length stands.
+void sTakeFactFrames(const SWAVEChunkWalk& walk, CAudioTrackMediaInfo& track)
+{
+    if (!walk.mHasFact || (walk.mFactFrames == 0) || (track.getCodecTypeID() != kDVIIntelIMAADPCMCodecID))
+        return;
+    SIMAADPCMBlockLayout layout;
+    if (!readIMAADPCMBlockLayout(walk.mFormatBody, track.getChannels(), layout))
+        return;
+    SInt64 blockFrames = track.getDuration().getSampleCount();
+    SInt64 factFrames = walk.mFactFrames;
+    if ((factFrames > blockFrames) || (factFrames + SInt64(layout.mFramesPerBlock) <= blockFrames))
+        return;
+    track.getDuration() = CTimeInfo(CTimeInfo::kFormatSamples, factFrames, track.getSampleRate());
+}
+
 } // namespace
 
 bool identifyWAVEData(CDataSource& source, CFileMediaInfo& info, CMediaFileMetadata& metadata)
@@ -301,6 +334,7 @@ bool identifyWAVEData(CDataSource& source, CFileMediaInfo& info, CMediaFileMetad
         return false;
     if ((walk.mFormatBits == 0) || (walk.mDataSize == 0) || !sCompleteTrack(source, walk, *track))
         return false;
+    sTakeFactFrames(walk, *track);
     // Audio of fewer bytes than one frame is no frame at all: the file is read as one of 0 frames.
     if (track->getDuration().getSampleCount() <= 0)
         LogWarning(CString("The 'data' chunk holds ") + CString(walk.mDataSize) +

@@ -52,6 +52,9 @@ struct SWAVEChunkWalk
     CData mFormatBody;
     UInt64 mDataOffset = 0;
     UInt64 mDataSize = 0;
+    // The sample frames the first 'fact' chunk counts, when there was one.
+    bool mHasFact = false;
+    UInt32 mFactFrames = 0;
     std::vector<SCuePoint> mCuePoints;
     std::vector<SLabel> mLabels;
     std::vector<SText> mTexts;

@@ -18,6 +18,19 @@ CString sID3v1Text(const UInt8* bytes, UInt32 width)
     return CString(reinterpret_cast<const char*>(bytes), width, CString::kEncodingISOLatin);
 }
 
+// The block's comment goes where the tag left none, or only one of iTunes' machine comments, which give
+// way to any other comment.
+bool sID3v1CommentFits(const CMetadataValueStorage& storage)
+{
+    if (!storage.hasValue('COMM'))
+        return true;
+    SID3TagComments* stored = nullptr;
+    SID3TagComments::createFromFrameData(stored, storage.getData('COMM'));
+    bool machineData = stored->mDescription.hasPrefix(CString("iTun"));
+    SID3TagComments::destroy(stored);
+    return machineData;
+}
+
 } // namespace
 
 CData readID3v1TagData(ID3TagSourceGetSizeProc getSize, ID3TagSourceSeekProc seek, ID3TagSourceReadProc read,
@@ -67,32 +80,38 @@ void parseID3v1Tag(const CData& block, CMetadataValueStorage& storage)
     if (block.getLength() < kID3v1BlockLength)
         return;
     const UInt8* bytes = static_cast<const UInt8*>(block.getBytePtr());
+    // The block only fills in what the ID3v2 tag, parsed before it, left out.
+    auto fill = [&storage](UInt32 itemID, const CString& text) {
+        if (!storage.hasValue(itemID))
+            storage.setString(itemID, text);
+    };
 
     // Empty texts are stored too; blanks are kept.
-    storage.setString('TIT2', sID3v1Text(bytes + 3, 30));
-    storage.setString('TPE1', sID3v1Text(bytes + 33, 30));
-    storage.setString('TALB', sID3v1Text(bytes + 63, 30));
+    fill('TIT2', sID3v1Text(bytes + 3, 30));
+    fill('TPE1', sID3v1Text(bytes + 33, 30));
+    fill('TALB', sID3v1Text(bytes + 63, 30));
 
     UInt32 year = CString(reinterpret_cast<const char*>(bytes + 93), 4, CString::kEncodingUTF8).getUInt32();
-    if (year != 0)
+    if ((year != 0) && !storage.hasValue('TYER'))
         storage.setUInt32('TYER', year);
 
     // ID3v1.1 gives the comment's last two bytes to a zero and the track number; an ID3v1.0 comment runs
     // over all 30 bytes, so a byte 125 that is not zero is comment text, not a sign of a track number.
     bool hasTrack = (bytes[125] == 0) && (bytes[126] != 0);
     CString comment = sID3v1Text(bytes + 97, hasTrack ? 28 : 30).removingLeadingAndTrailingWhitespace();
-    if (!comment.isEmpty()) {
+    if (!comment.isEmpty() && sID3v1CommentFits(storage)) {
+        // The block's comment has no description: it reads, and travels to other formats, as its text.
         SID3TagComments* comments = nullptr;
-        SID3TagComments::create(comments, CString("eng"), CString("v1.1Comment"), comment);
+        SID3TagComments::create(comments, CString("eng"), CString(), comment);
         storage.setData('COMM', SID3TagComments::getFrameData(*comments));
         SID3TagComments::destroy(comments);
     }
 
     UInt8 track = hasTrack ? bytes[126] : 0;
     if ((track >= 1) && (track <= 99))
-        storage.setString('TRCK', CString(UInt32(track)));
+        fill('TRCK', CString(UInt32(track)));
 
     UInt8 genre = bytes[127];
     if (genre != 255)
-        storage.setString('TCON', CString("(") + CString(UInt32(genre)) + CString(")"));
+        fill('TCON', CString("(") + CString(UInt32(genre)) + CString(")"));
 }

@@ -8,8 +8,8 @@
 // Nothing here reports an error: a tag that can't be found comes back as empty data, and what can't be
 // parsed is skipped. A frame of an identifier the reader doesn't know is logged, once per frame.
 //
-// A caller that has both tags of one file parses the ID3v1 block first and the ID3v2 tag second into the
-// same storage: an ID3v2 comment then replaces the ID3v1 one, and ID3v2 values the ID3v1 values.
+// A caller that has both tags of one file parses the ID3v2 tag first and the ID3v1 block second into the
+// same storage: the block only fills in what the tag left out, so ID3v2 values win over the block's.
 #pragma once
 
 #include "tags/id3/ID3TagByteSources.h"
@@ -33,8 +33,9 @@ template <typename TSource> CData readID3v2TagData(TSource& source)
     return readID3v2TagData(TSource::sGetSize, TSource::sSeek, TSource::sRead, &source);
 }
 
-// Stores the block's title, artist, album, year, comment, track and genre. A block shorter than 128
-// bytes is ignored.
+// Stores the block's title, artist, album, year, comment, track and genre where the storage holds none
+// yet (the comment also over an iTunes machine comment, "iTun…"). The comment becomes {"eng", no
+// description, text}. A block shorter than 128 bytes is ignored.
 void parseID3v1Tag(const CData& block, CMetadataValueStorage& storage);
 
 // Stores the tag's frames. The tag offset is the position in the file of the tag's first header byte (0

@@ -93,9 +93,9 @@ CString sGetID3v2URL(const CData& body)
     return CID3TagFrameBodyReader(body).readText(kID3TagTextEncodingISOLatin, false);
 }
 
-// The first ordinary comment of a tag wins; a comment taken from the ID3v1 block gives way to the first
-// ID3v2 one, and comments whose descriptions begin with "iTun" give way to the first other comment and
-// never replace one.
+// The first ordinary comment of a tag wins; comments whose descriptions begin with "iTun" give way to the
+// first other comment and never replace one, and so does a comment described "v1.1Comment", the copy of
+// an ID3v1 comment that earlier versions wrote into the tags of their MP3 files.
 void sStoreComment(const CData& body, CMetadataValueStorage& storage)
 {
     if (!storage.hasValue('COMM')) {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 using namespace processortest;
 
@@ -138,6 +139,46 @@ TEST_F(ProcessorSourceFiles, ASourceCutShortConvertsWhatItHoldsAndSaysSo)
                   std::string::npos)
             << log;
     }
+}
+
+// A file cut right after its headers still states its length, but holds no frame of it: converting it would
+// make a file of no audio and call it done. The item fails with the reader's error and leaves nothing.
+TEST_F(ProcessorSourceFiles, ASourceHoldingNoneOfItsAudioFailsItsItem)
+{
+    std::string path = pathOf("lib/src.flac");
+    sRun(
+        "cd " + sQuoted(pathOf("lib")) +
+        " && sox -D -n -r 44100 -c 2 -b 16 sweep.wav synth 3 sine 100-8000 gain -3 && flac -s -f -o src.flac "
+        "sweep.wav");
+    // The metadata blocks end where the block with the last-block flag ends.
+    std::string bytes;
+    {
+        std::ifstream file(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+    ASSERT_EQ(bytes.substr(0, 4), "fLaC");
+    size_t end = 4;
+    for (bool last = false; !last && (end + 4 <= bytes.size());) {
+        last = (UInt8(bytes[end]) & 0x80) != 0;
+        end += 4 + ((size_t(UInt8(bytes[end + 1])) << 16) | (size_t(UInt8(bytes[end + 2])) << 8) |
+                    size_t(UInt8(bytes[end + 3])));
+    }
+    ASSERT_LT(end, bytes.size());
+    std::filesystem::resize_file(path, end);
+    CMediaAsset* asset = addIdentifiedAsset("src.flac");
+    ASSERT_EQ(
+        asset->getFileMediaInfoAtIndex(0)->getAudioTrackMediaInfoAtIndex(0)->getDuration().getSampleCount(),
+        3 * 44100);
+    setOutput('WAVE', 'NONE', 16);
+    std::string log = runAll();
+
+    std::string output = out("src.wav");
+    EXPECT_FALSE(std::filesystem::exists(output)) << log;
+    EXPECT_NE(log.find("The audio of src.flac holds none of its stated 132300 sample frames"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Media File Could Not Read Audio Track Error"), std::string::npos) << log;
+    EXPECT_EQ(mListener.countOf(kProcessorItemWrittenEventKind), 0) << log;
 }
 
 namespace {

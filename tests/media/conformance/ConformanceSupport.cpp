@@ -1,5 +1,7 @@
 #include "ConformanceSupport.h"
 
+#include "library/MediaFormatServices.h"
+#include "media/MediaFormatServicesInstall.h"
 #include "media/aiff/AIFFMediaFileRegistration.h"
 #include "media/amr/CAMR_NBMediaFile.h"
 #include "media/au/CAUMediaFile.h"
@@ -15,6 +17,10 @@ namespace conformance {
 void ensureMediaLayer()
 {
     startupMediaLayer();
+    // Another test of this program may have taken the media layer's table down (the picture and comment
+    // converters the tag tests write through).
+    if (!CMediaFormatServices::isInstalled())
+        installMediaFormatServices();
     if (CMediaFileRegistry::getWriteFileInfoCount() == 9)
         return;
     // The registry was emptied by another test of this program: the file types again, in the start-up's

@@ -86,7 +86,9 @@ TEST_F(PositionedRead, EveryCodecDeliversTheFramesOfTheWholeDecodeAtThePosition)
 // IMA ADPCM WAVE comes in blocks of many sizes: sox writes 256 bytes per channel, ffmpeg 1024 bytes per
 // block by default and any size asked. Whatever the size, every read, from the start or from a position
 // (block edges included), holds the very samples sox decodes; sox decodes exactly as the format's
-// reference coder does (ffmpeg rounds its steps another way).
+// reference coder does (ffmpeg rounds its steps another way). The audio ends where the 'fact' chunk says:
+// sox counts the source's frames there, before the padding of its last block; ffmpeg counts every frame
+// of its blocks.
 TEST_F(PositionedRead, IMAADPCMWAVEOfEveryBlockSizeReadsAsSoxDecodesItAtEveryPosition)
 {
     struct SCase
@@ -124,6 +126,10 @@ TEST_F(PositionedRead, IMAADPCMWAVEOfEveryBlockSizeReadsAsSoxDecodesItAtEveryPos
             {"sox", path, "-t", "raw", "-e", "signed", "-b", "16", path + ".raw"}, path + ".raw");
         SInt64 length = SInt64(reference.size() / c.mChannels);
         ASSERT_GT(length, SInt64(kSourceFrames));
+        if (c.mBySox) {
+            length = kSourceFrames;
+            reference.resize(size_t(length) * c.mChannels);
+        }
 
         CFileMediaInfo info(nullptr);
         ASSERT_TRUE(identify(path, info)) << "not identified";

@@ -191,6 +191,104 @@ TEST_F(OggMediaFile, OggFLACWithoutATotalTakesItsLengthFromTheLastPage)
     EXPECT_GT(track->getBitRate(), 0u);
 }
 
+namespace {
+
+// A reader of the file as the file units make one, delivering 16-bit little-endian samples.
+std::unique_ptr<CMediaFile> sOpenReader(CFileX& file, CFileMediaInfo& info)
+{
+    std::unique_ptr<CMediaFile> reader = CMediaFileRegistry::createReadMediaFile(&file, &info);
+    if (!reader || (reader->prepareForRead() != kNoError))
+        return nullptr;
+    TPtrArray<CAudioTrackMediaInfo*> formats = reader->getDecodingAudioTrackMediaInfos(0);
+    reader->setDecodingAudioTrackMediaInfo(0, *formats.getAt(formats.getCount() - 1));
+    return reader;
+}
+
+// Every byte from the position (a seek) to the end; the code the reading ended with.
+std::vector<UInt8> sReadFrom(CMediaFile& reader, SInt64 position, ResultCode& ended)
+{
+    std::vector<UInt8> bytes;
+    SAudioReadPosition request{SAudioReadPosition::kModeSeek,
+                               CTimeInfo(CTimeInfo::kFormatSamples, position, 44100)};
+    CAudioData data(6000);
+    for (int blocks = 0; blocks < 10000; blocks++) {
+        ended = reader.readAudioData(0, &data, request);
+        if (ended != kNoError)
+            break;
+        const UInt8* read = static_cast<const UInt8*>(data.getBytes());
+        bytes.insert(bytes.end(), read, read + data.getUsedByteCount());
+        request = SAudioReadPosition();
+    }
+    return bytes;
+}
+
+} // namespace
+
+// Vorbis beside Theora video in one Ogg stream, as ffmpeg muxes them. libvorbisfile can't seek in such a
+// stream when its audio takes one page (the video of under a second here), and no seek can go past the
+// end: every position gives the whole decode's frames from there, and the end is the end.
+TEST_F(OggMediaFile, VorbisBesideTheoraAnswersEverySeekWithFramesOrTheEnd)
+{
+    for (const char* seconds : {"0.75", "3"}) {
+        SCOPED_TRACE(std::string(seconds) + " s");
+        ASSERT_TRUE(sRun(std::string("ffmpeg -v error -y -f lavfi -i testsrc=size=64x48:rate=10:duration=") +
+                         seconds + " -f lavfi -i sine=frequency=440:sample_rate=44100:duration=" + seconds +
+                         " -c:v libtheora -c:a libvorbis -ac 2 -f ogg '" + pathOf("av.ogv") + "'"));
+        CFileX file = fileNamed("av.ogv");
+        CFileMediaInfo info(nullptr);
+        CMediaFileMetadata metadata;
+        ASSERT_TRUE(CMediaFileRegistry::canIDFile(&file, &info, &metadata));
+        ASSERT_EQ(info.getAudioTrackMediaInfoAtIndex(0)->getCodecTypeID(), UInt32('Vorb'));
+        SInt64 length = info.getAudioTrackMediaInfoAtIndex(0)->getDuration().getSampleCount();
+        EXPECT_EQ(length, SInt64(std::stod(seconds) * 44100));
+
+        std::unique_ptr<CMediaFile> reader = sOpenReader(file, info);
+        ASSERT_NE(reader, nullptr);
+        ResultCode ended = kNoError;
+        std::vector<UInt8> whole = sReadFrom(*reader, 0, ended);
+        EXPECT_EQ(ended, kEndOfDataError);
+        ASSERT_EQ(SInt64(whole.size()), length * 4);
+        for (SInt64 position : {length / 3, SInt64(1), length - 5, length / 2 + 1, length * 9 / 10}) {
+            SCOPED_TRACE(position);
+            std::vector<UInt8> read = sReadFrom(*reader, position, ended);
+            EXPECT_EQ(ended, kEndOfDataError);
+            EXPECT_TRUE(read == std::vector<UInt8>(whole.begin() + position * 4, whole.end()));
+        }
+        for (SInt64 position : {length, length + 1000}) {
+            SCOPED_TRACE(position);
+            EXPECT_TRUE(sReadFrom(*reader, position, ended).empty());
+            EXPECT_EQ(ended, kEndOfDataError);
+        }
+    }
+}
+
+// FLAC in Ogg whose pages hold only its headers, STREAMINFO's total left at 0 (ffmpeg's form of an empty
+// recording): a file of no audio, which every read and seek ends at once.
+TEST_F(OggMediaFile, OggFLACWithoutAudioPagesEndsAtEverySeek)
+{
+    ASSERT_TRUE(sRun("sox -n -r 44100 -c 2 -b 16 '" + pathOf("empty.wav") +
+                     "' trim 0 0 && ffmpeg -v error -y "
+                     "-i '" +
+                     pathOf("empty.wav") + "' -c:a flac -f ogg '" + pathOf("empty.oga") + "'"));
+    CFileX file = fileNamed("empty.oga");
+    CFileMediaInfo info(nullptr);
+    CMediaFileMetadata metadata;
+    ASSERT_TRUE(CMediaFileRegistry::canIDFile(&file, &info, &metadata));
+    ASSERT_EQ(info.getAudioTrackMediaInfoAtIndex(0)->getCodecTypeID(), UInt32('FLAC'));
+    EXPECT_EQ(info.getAudioTrackMediaInfoAtIndex(0)->getDuration().getSampleCount(), 0);
+
+    std::unique_ptr<CMediaFile> reader = sOpenReader(file, info);
+    ASSERT_NE(reader, nullptr);
+    CAudioData data(6000);
+    EXPECT_EQ(reader->readAudioData(0, &data, SAudioReadPosition()), kEndOfDataError);
+    for (SInt64 position : {0, 1, 44100}) {
+        SCOPED_TRACE(position);
+        ResultCode ended = kNoError;
+        EXPECT_TRUE(sReadFrom(*reader, position, ended).empty());
+        EXPECT_EQ(ended, kEndOfDataError);
+    }
+}
+
 TEST_F(OggMediaFile, OtherFilesAreNotIdentified)
 {
     makeWave("in.wav", 1, 4000);

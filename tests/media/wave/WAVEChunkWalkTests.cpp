@@ -176,6 +176,41 @@ TEST_F(WAVEChunkWalk, FormatsWithoutADecoderOrTagAreRefused)
         EXPECT_FALSE(identifyBytes(cases[i]).mRecognised) << i;
 }
 
+// Two mono IMA ADPCM blocks of 256 bytes hold 1,010 frames; a 'fact' count inside the last block says
+// where the audio ends. A count the blocks can't end with is no count of them, and a second chunk is
+// passed over.
+TEST_F(WAVEChunkWalk, IMAADPCMTakesItsLengthFromAFactCountInsideTheLastBlock)
+{
+    struct SCase
+    {
+        const char* mName;
+        std::string mFacts;
+        SInt64 mFrames;
+    };
+    const SCase cases[] = {
+        {"none", "", 1010},
+        {"inside the last block", chunk("fact", le32(1000)), 1000},
+        {"the first frame of the last block", chunk("fact", le32(506)), 506},
+        {"every frame", chunk("fact", le32(1010)), 1010},
+        {"short of the last block", chunk("fact", le32(505)), 1010},
+        {"more than the blocks hold", chunk("fact", le32(1011)), 1010},
+        {"0", chunk("fact", le32(0)), 1010},
+        {"cut short", chunk("fact", le16(1000)), 1010},
+        {"a second one", chunk("fact", le32(1000)) + chunk("fact", le32(800)), 1000},
+    };
+    // Tag, 1 channel, 44100 Hz, bytes per second, block align 256, 4 bits, extra size 2, 505 per block.
+    std::string format =
+        le16(0x11) + le16(1) + le32(44100) + le32(22311) + le16(256) + le16(4) + le16(2) + le16(505);
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        SWAVEIdentified result =
+            identifyBytes(riff(chunk("fmt ", format) + c.mFacts + chunk("data", std::string(512, '\0'))));
+        ASSERT_TRUE(result.mRecognised) << result.mLog;
+        EXPECT_EQ(result.track().getDuration().getSampleCount(), c.mFrames);
+        EXPECT_EQ(readAll("made.wav", result).size(), size_t(c.mFrames) * 2);
+    }
+}
+
 TEST_F(WAVEChunkWalk, OddChunksEndTheWalkCleanlyWithOrWithoutTheirPadByte)
 {
     std::string head = chunk("fmt ", formatBody(1, 1, 8000, 8)) + chunk("data", std::string(101, '\x80'));

@@ -230,3 +230,69 @@ TEST_F(WAVEPeerFiles, AnID3ChunkFromMutagenIsRead)
     EXPECT_EQ(result.mInfo->getString('TPE1'), CString("Foley crew"));
     EXPECT_EQ(result.track().getDuration().getSampleCount(), 4410);
 }
+
+// sox fills the last IMA ADPCM block with padding and counts the source's frames in the 'fact' chunk: the
+// file holds that many, as ffprobe lists it, and reads end there, from the start or from a position.
+// ffmpeg counts its padding as audio in the chunk: its files keep every frame of their blocks.
+TEST_F(WAVEPeerFiles, IMAADPCMEndsWhereTheFactChunkSays)
+{
+    struct SCase
+    {
+        const char* mName;
+        const char* mMake;
+        UInt32 mChannels;
+        SInt64 mFrames;
+    };
+    const SCase cases[] = {
+        {"sox mono", "sox {src} -e ima-adpcm {out}", 1, 44100},
+        {"sox stereo", "sox {src} -c 2 -e ima-adpcm {out}", 2, 44100},
+        // 22 blocks of 2,041 frames.
+        {"ffmpeg", "ffmpeg -v error -y -i {src} -c:a adpcm_ima_wav {out}", 1, 44902},
+    };
+    run("sox -n -r 44100 -b 16 -c 1 " + quoted("source.wav") + " synth 1 sine 440 gain -3");
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        std::string make = c.mMake;
+        make.replace(make.find("{src}"), 5, quoted("source.wav"));
+        make.replace(make.find("{out}"), 5, quoted("ima.wav"));
+        run(make);
+        std::string listed =
+            run("ffprobe -v error -show_entries stream=duration_ts -of csv=p=0 " + quoted("ima.wav"));
+        EXPECT_EQ(std::stoll(listed), c.mFrames);
+
+        SWAVEIdentified result = identify("ima.wav");
+        ASSERT_TRUE(result.mRecognised);
+        EXPECT_EQ(result.track().getDuration().getSampleCount(), c.mFrames);
+        run("sox " + quoted("ima.wav") + " -t raw -e signed -b 16 " + quoted("ima.raw"));
+        std::string theirs = contentsOf("ima.raw");
+        size_t frameSize = 2 * c.mChannels;
+        ASSERT_GE(theirs.size(), size_t(c.mFrames) * frameSize);
+        std::string ours = readAll("ima.wav", result, 3000);
+        EXPECT_EQ(ours.size(), size_t(c.mFrames) * frameSize);
+        EXPECT_TRUE(ours == theirs.substr(0, size_t(c.mFrames) * frameSize));
+
+        // From a position: the frames to the end and no more; at the end, nothing.
+        CFileX file = fileAt("ima.wav");
+        CFileMediaInfo info(nullptr);
+        info = *result.mInfo;
+        std::unique_ptr<CMediaFile> reader = CMediaFileRegistry::createReadMediaFile(&file, &info);
+        ASSERT_TRUE(reader);
+        ASSERT_EQ(reader->prepareForRead(), kNoError);
+        reader->setDecodingAudioTrackMediaInfo(0, *reader->getDecodingAudioTrackMediaInfos(0)[0]);
+        for (SInt64 position : {c.mFrames - 5, c.mFrames}) {
+            SAudioReadPosition seek{SAudioReadPosition::kModeSeek,
+                                    CTimeInfo(CTimeInfo::kFormatSamples, position, 44100)};
+            CAudioData data(4000);
+            ResultCode read = reader->readAudioData(0, &data, seek);
+            if (position == c.mFrames) {
+                EXPECT_EQ(read, kEndOfDataError);
+                continue;
+            }
+            ASSERT_EQ(read, kNoError);
+            EXPECT_EQ(data.getFrameCount(), 5u);
+            EXPECT_EQ(std::string(static_cast<const char*>(data.getBytes()), data.getUsedByteCount()),
+                      theirs.substr(size_t(position) * frameSize, 5 * frameSize));
+            EXPECT_EQ(reader->readAudioData(0, &data, SAudioReadPosition()), kEndOfDataError);
+        }
+    }
+}

@@ -734,8 +734,10 @@ TEST_F(WAVEWriter, IMAADPCMFilesAgreeWithFFmpegBothWays)
     SWAVEIdentified ours = identify("ours.wav");
     ASSERT_TRUE(ours.mRecognised);
     EXPECT_EQ(ours.track().getCodecTypeID(), kDVIIntelIMAADPCMCodecID);
+    // The 'fact' chunk keeps the length: the padding of the last block is no audio.
+    EXPECT_EQ(ours.track().getDuration().getSampleCount(), 3000);
     std::string decodedHere = readAll("ours.wav", ours);
-    EXPECT_EQ(decodedHere.size(), 6 * 505 * 4u);
+    EXPECT_EQ(decodedHere.size(), 3000 * 4u);
     run("ffmpeg -v error -y -i " + quoted(pathOf("ours.wav")) + " -f s16le " + quoted(pathOf("ours.raw")));
     std::string decodedThere = bytesOf("ours.raw");
     ASSERT_GE(decodedThere.size(), 3000u * 4);

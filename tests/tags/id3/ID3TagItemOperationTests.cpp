@@ -30,15 +30,6 @@ CMetadataMap sMapWith(UInt32 itemID, const CData& body)
     return map;
 }
 
-CData sCommentBody(const char* language, const char* description, const char* text)
-{
-    SID3TagComments* comments = nullptr;
-    SID3TagComments::create(comments, CString(language), CString(description), CString(text));
-    CData body = SID3TagComments::getFrameData(*comments);
-    SID3TagComments::destroy(comments);
-    return body;
-}
-
 CData sUserDefinedTextBody(const char* description, const char* text)
 {
     SID3TagUserDefinedText* record = nullptr;
@@ -106,19 +97,19 @@ TEST(ID3TagItemOperations, CommonCommentsKeepWhatAllProvidersAgreeOn)
         {"no providers", {}, {"eng", "", ""}},
         {"a provider without a comment", {CMetadataMap()}, {"eng", "", ""}},
         {"one provider",
-         {sMapWith('COMM', sCommentBody("fra", "Notes", "Bonjour"))},
+         {sMapWith('COMM', id3CommentBody("fra", "Notes", "Bonjour"))},
          {"fra", "Notes", "Bonjour"}},
         {"equal texts, different descriptions",
-         {sMapWith('COMM', sCommentBody("fra", "One", "Same")),
-          sMapWith('COMM', sCommentBody("deu", "Two", "Same"))},
+         {sMapWith('COMM', id3CommentBody("fra", "One", "Same")),
+          sMapWith('COMM', id3CommentBody("deu", "Two", "Same"))},
          {"fra", placeholder, "Same"}},
         {"a field that differed stays the placeholder",
-         {sMapWith('COMM', sCommentBody("eng", "One", "A")),
-          sMapWith('COMM', sCommentBody("eng", "Two", "A")),
-          sMapWith('COMM', sCommentBody("eng", "One", "A"))},
+         {sMapWith('COMM', id3CommentBody("eng", "One", "A")),
+          sMapWith('COMM', id3CommentBody("eng", "Two", "A")),
+          sMapWith('COMM', id3CommentBody("eng", "One", "A"))},
          {"eng", placeholder, "A"}},
         {"a provider without a comment differs from one with",
-         {sMapWith('COMM', sCommentBody("eng", "", "A")), CMetadataMap()},
+         {sMapWith('COMM', id3CommentBody("eng", "", "A")), CMetadataMap()},
          {"eng", "", placeholder}},
     };
     for (const SCase& c : cases) {

@@ -74,8 +74,8 @@ protected:
         CFileDataSource source(CFile(CFilesystemPath(CString(pathOf(name)))));
         CID3TagDataSourceRange file(source);
         CLogCapture capture;
-        parseID3v1Tag(readID3v1TagData(file), map);
         parseID3v2Tag(readID3v2TagData(file), map, 0);
+        parseID3v1Tag(readID3v1TagData(file), map);
         log = capture.take();
     }
 
@@ -164,7 +164,7 @@ TEST_F(ID3TagPeerFixtures, EyeD3ID3v1BlockInISOLatin1)
     EXPECT_EQ(map.getUInt32('TYER'), 1999u);
     EXPECT_EQ(sString(map, 'TRCK'), "7");
     EXPECT_EQ(sString(map, 'TCON'), "(17)");
-    sExpectComment(map, "v1.1Comment", "Une note \xC3\xA0 lire");
+    sExpectComment(map, "", "Une note \xC3\xA0 lire");
     EXPECT_EQ(log, "");
 }
 

@@ -95,7 +95,10 @@ TEST(ID3v1Tag, ACommentBecomesACommentFrameBody)
     CMetadataMap map = sParsed({"", "", "", "", "  Recorded live \xE0 Paris  "});
     SID3TagComments* comments = CID3TagCommentsMetadataItem::getComments(map);
     EXPECT_EQ(comments->getLanguage(), CString("eng"));
-    EXPECT_EQ(comments->getDescription(), CString("v1.1Comment"));
+    // No description: the comment shows, and travels to other formats, as its text alone.
+    EXPECT_TRUE(comments->getDescription().isEmpty());
+    EXPECT_EQ(CID3TagCommentsMetadataItem::getCommentsAsString(*comments, false),
+              CString("Recorded live \xC3\xA0 Paris"));
     EXPECT_EQ(comments->getText(), CString("Recorded live \xC3\xA0 Paris"));
     SID3TagComments::destroy(comments);
 }

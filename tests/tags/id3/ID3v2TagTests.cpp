@@ -223,50 +223,67 @@ TEST(ID3v2Tag, AFrameRunningPastTheEndEndsTheWalk)
 
 // MARK: Comments
 
+// As an MP3 file's reader does it: the ID3v2 tag, then the ID3v1 block (empty: none) for what it left out.
 TEST(ID3v2Tag, TheFirstOrdinaryCommentWins)
 {
-    CData id3v1Comment = sCommentBody("v1.1Comment", "From ID3v1");
     struct SCase
     {
         const char* mName;
         std::vector<CData> mComments;
+        const char* mID3v1Comment;
         std::string mExpected;
     };
     const SCase cases[] = {
-        {"ID3v1 gives way", {id3v1Comment, sCommentBody("", "Ordinary")}, "Ordinary"},
-        {"iTunes never replaces", {id3v1Comment, sCommentBody("iTunNORM", "Volumes")}, "From ID3v1"},
-        {"iTunes gives way", {sCommentBody("iTunSMPB", "Gapless"), sCommentBody("", "Ordinary")}, "Ordinary"},
-        {"iTunes first, nothing before", {sCommentBody("iTunSMPB", "Gapless")}, "Gapless"},
-        {"the first ordinary stays", {sCommentBody("", "First"), sCommentBody("Other", "Second")}, "First"},
-        {"ID3v1 then two", {id3v1Comment, sCommentBody("", "First"), sCommentBody("", "Second")}, "First"},
+        {"the ID3v1 block gives way", {sCommentBody("", "Ordinary")}, "From ID3v1", "Ordinary"},
+        {"iTunes gives way to the ID3v1 block",
+         {sCommentBody("iTunNORM", "Volumes")},
+         "From ID3v1",
+         "From ID3v1"},
+        {"iTunes gives way",
+         {sCommentBody("iTunSMPB", "Gapless"), sCommentBody("", "Ordinary")},
+         "",
+         "Ordinary"},
+        {"iTunes first, nothing else", {sCommentBody("iTunSMPB", "Gapless")}, "", "Gapless"},
+        {"the first ordinary stays",
+         {sCommentBody("", "First"), sCommentBody("Other", "Second")},
+         "",
+         "First"},
+        {"two and the ID3v1 block",
+         {sCommentBody("", "First"), sCommentBody("", "Second")},
+         "From ID3v1",
+         "First"},
+        // The copy of an ID3v1 comment that earlier versions wrote into their tags.
+        {"an earlier copy gives way",
+         {sCommentBody("v1.1Comment", "Copied"), sCommentBody("", "Ordinary")},
+         "",
+         "Ordinary"},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.mName);
         CMetadataMap map;
-        size_t first = 0;
-        // A comment with the ID3v1 description stands for the ID3v1 block parsed before the tag.
-        if (c.mComments[0] == id3v1Comment) {
-            map.setData('COMM', id3v1Comment);
-            first = 1;
-        }
         CTagBytes frames;
-        for (size_t index = first; index < c.mComments.size(); index++)
-            frames << id3v2Frame(3, "COMM", c.mComments[index]);
+        for (const CData& comment : c.mComments)
+            frames << id3v2Frame(3, "COMM", comment);
         parseID3v2Tag(id3v2Tag(3, frames), map, 0);
+        if (*c.mID3v1Comment != 0)
+            parseID3v1Tag(id3v1Block({"", "", "", "", c.mID3v1Comment}), map);
         EXPECT_EQ(sCommentText(map), c.mExpected);
     }
 }
 
-TEST(ID3v2Tag, ID3v2ValuesFollowTheID3v1Block)
+TEST(ID3v2Tag, TheID3v1BlockFillsInWhatTheTagLeftOut)
 {
     CMetadataMap map;
-    parseID3v1Tag(id3v1Block({"Old title", "Old artist", "", "1999", "Old comment", 0, 3, 17}), map);
     parseID3v2Tag(id3v2Tag(3, CTagBytes() << id3v2Frame(3, "TIT2", textBody("New title"))
+                                          << id3v2Frame(3, "TYER", textBody("2020"))
                                           << id3v2Frame(3, "COMM", sCommentBody("", "New comment"))),
                   map, 0);
+    parseID3v1Tag(id3v1Block({"Old title", "Old artist", "", "1999", "Old comment", 0, 3, 17}), map);
     EXPECT_EQ(sString(map, 'TIT2'), "New title");
     EXPECT_EQ(sString(map, 'TPE1'), "Old artist");
-    EXPECT_EQ(map.getUInt32('TYER'), 1999u);
+    EXPECT_EQ(map.getUInt32('TYER'), 2020u);
+    EXPECT_EQ(sString(map, 'TRCK'), "3");
+    EXPECT_EQ(sString(map, 'TCON'), "(17)");
     EXPECT_EQ(sCommentText(map), "New comment");
 }
 
