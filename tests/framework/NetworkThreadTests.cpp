@@ -293,9 +293,11 @@ TEST_F(HTTPRequestThread, StopsPromptlyWhenTheJobIsStopped)
                            &recorder);
     ASSERT_TRUE(runUntil([&] { return !recorder.progress().empty(); }));
 
+    // The trickle would take most of a day to finish: a stop that waited for the transfer would miss this
+    // bound by hours, and a busy machine can't stretch a prompt one to it.
     auto start = std::chrono::steady_clock::now();
     job.stop();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 20s);
     EXPECT_FALSE(job.isRunning());
     frameworktest::runFor(0.2);
     // A stopped job ends quietly.
