@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -38,13 +40,18 @@ public:
                                      std::filesystem::perm_options::add);
     }
 
+    // The system's text of why a file can't be made there ("Permission denied").
+    const std::string& getRefusal() const { return mRefusal; }
+
 private:
-    bool canWrite() const
+    bool canWrite()
     {
         std::string probe = mPath + "/.probe";
         int descriptor = ::open(probe.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0600);
-        if (descriptor < 0)
+        if (descriptor < 0) {
+            mRefusal = std::strerror(errno);
             return false;
+        }
         ::close(descriptor);
         ::unlink(probe.c_str());
         return true;
@@ -63,5 +70,6 @@ private:
     }
 
     std::string mPath;
+    std::string mRefusal;
     bool mImmutable = false;
 };

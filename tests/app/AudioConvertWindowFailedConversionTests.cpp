@@ -32,9 +32,9 @@ protected:
     };
 
     // Every alert shown from now on is recorded, grabbed and answered with Continue.
-    void answerAlertsWithContinue(QWidget* sessionWindow)
+    void answerAlertsWithContinue(QWidget* sessionWindow, const std::string& grabName)
     {
-        CPresenter::setScriptedAnswerer([this, sessionWindow](QDialog* dialog) {
+        CPresenter::setScriptedAnswerer([this, sessionWindow, grabName](QDialog* dialog) {
             auto* box = qobject_cast<QMessageBox*>(dialog);
             if (box == nullptr)
                 return;
@@ -44,7 +44,7 @@ protected:
                 alert.mButtons.append(b->text());
             alert.mOnSessionWindow =
                 (box->parentWidget() != nullptr) && (box->parentWidget()->window() == sessionWindow);
-            uitest::saveGrab(box, "failed-conversion-" + std::to_string(mAlerts.size() + 1));
+            uitest::saveGrab(box, grabName + "-" + std::to_string(mAlerts.size() + 1));
             mAlerts.push_back(alert);
             QTest::mouseClick(box->findChild<QPushButton*>("alertButton0"), Qt::LeftButton);
         });
@@ -63,12 +63,11 @@ TEST_F(AudioConvertWindowFailedConversion, TheWindowSaysWhichFileFailedAndWhyUnl
         EFault mFault;
         bool mLogErrorsAndContinue;
         int mAlerts;
-        const char* mReason; // a part of the informative text
         std::vector<std::string> mWritten;
     } cases[] = {
-        {"an unwritable destination folder", kUnwritableDestination, false, 2, "not permitted", {}},
-        {"a source that can't be decoded", kUndecodableSource, false, 1, "", {"take 02.wav"}},
-        {"errors logged and processing goes on", kUndecodableSource, true, 0, "", {"take 02.wav"}},
+        {"an unwritable destination folder", kUnwritableDestination, false, 2, {}},
+        {"a source that can't be decoded", kUndecodableSource, false, 1, {"take 02.wav"}},
+        {"errors logged and processing goes on", kUndecodableSource, true, 0, {"take 02.wav"}},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.mName);
@@ -85,15 +84,19 @@ TEST_F(AudioConvertWindowFailedConversion, TheWindowSaysWhichFileFailedAndWhyUnl
             broken << std::string(4096, 'x');
         }
         std::unique_ptr<CUnwritableFolder> unwritable;
-        if (c.mFault == kUnwritableDestination)
+        // The reason in words: the system's own for the folder; for the source, any but a bare code.
+        QString reason = QStringLiteral("The reason: ");
+        if (c.mFault == kUnwritableDestination) {
             unwritable = std::make_unique<CUnwritableFolder>(out);
+            reason += QString::fromStdString(unwritable->getRefusal());
+        }
 
         CMediaAssetProcessSettings& settings = session->getProcessSettings();
         settings.mDestFolderOption = CMediaAssetProcessSettings::kDestinationFolder;
         settings.mDestFolder = CFolderX(CURLX(CString(out), true, CURLX::kPathStylePOSIX));
         controller->mediaAssetProcessSettingsViewControllerItemChanged(
             controller->processSettingsViewController(), 1);
-        answerAlertsWithContinue(window);
+        answerAlertsWithContinue(window, "alert-" + std::to_string(&c - cases));
         ASSERT_TRUE(controller->processButton()->isEnabled());
         QTest::mouseClick(controller->processButton(), Qt::LeftButton);
         ASSERT_TRUE(uitest::pumpUntil([&] { return !session->isProcessing(); }, 60.0));
@@ -107,7 +110,8 @@ TEST_F(AudioConvertWindowFailedConversion, TheWindowSaysWhichFileFailedAndWhyUnl
             EXPECT_TRUE(alert.mOnSessionWindow);
             EXPECT_TRUE(alert.mMessage.contains(QString("take 0%1.wav").arg(i + 1)))
                 << alert.mMessage.toStdString();
-            EXPECT_TRUE(alert.mInformative.contains(c.mReason)) << alert.mInformative.toStdString();
+            EXPECT_TRUE(alert.mInformative.contains(reason)) << alert.mInformative.toStdString();
+            EXPECT_FALSE(alert.mInformative.contains("Domain:")) << alert.mInformative.toStdString();
             EXPECT_FALSE(alert.mMessage.contains('<') || alert.mInformative.contains('<'));
             EXPECT_EQ(alert.mButtons, (QStringList{"Continue", "Stop"}));
         }
@@ -118,7 +122,7 @@ TEST_F(AudioConvertWindowFailedConversion, TheWindowSaysWhichFileFailedAndWhyUnl
             bool written = std::find(c.mWritten.begin(), c.mWritten.end(), name) != c.mWritten.end();
             EXPECT_EQ(std::filesystem::exists(out + "/" + name), written) << name;
         }
-        uitest::saveGrab(window, "failed-conversion-done-" + std::to_string(&c - cases));
+        uitest::saveGrab(window, "done-" + std::to_string(&c - cases));
     }
 }
 

@@ -151,8 +151,11 @@ TEST_F(ProcessorFailedItem, AFailedConversionIsToldUnlessTheRunIsSilent)
         if (c.mFault == kUndecodableSource)
             makeFile("lib/a.wav", std::string(4096, 'x'));
         std::unique_ptr<CUnwritableFolder> unwritable;
-        if (c.mFault == kUnwritableDestination)
+        std::string refusal;
+        if (c.mFault == kUnwritableDestination) {
             unwritable = std::make_unique<CUnwritableFolder>(pathOf("out"));
+            refusal = unwritable->getRefusal();
+        }
         CLogCapture capture;
         run();
         std::string log = capture.take();
@@ -167,7 +170,9 @@ TEST_F(ProcessorFailedItem, AFailedConversionIsToldUnlessTheRunIsSilent)
             std::string what = call.mText.substr(0, call.mText.find(" | "));
             std::string reason = call.mText.substr(call.mText.find(" | ") + 3);
             told.push_back(what);
-            // The reason in words, not a bare code.
+            // The reason in words: the system's own for the folder, and for the source not a bare code.
+            if (c.mFault == kUnwritableDestination)
+                EXPECT_EQ(reason, refusal);
             EXPECT_EQ(reason.find("Domain:"), std::string::npos) << reason;
             EXPECT_FALSE(reason.empty());
         }
