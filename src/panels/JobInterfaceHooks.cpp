@@ -507,6 +507,17 @@ SMediaAssetProcessorUIHooks getProcessorHooks()
                 p->continueAfterNameCollision(0);
         });
     };
+    hooks.mConversionFailed = [](SMediaAssetProcessorUIInfo* info, CMediaAssetProcessor* p,
+                                 const CString& description, const CString& reason) {
+        AlertReplacements replacements = {{QStringLiteral("<FILENAME>"), sText(description)},
+                                          {QStringLiteral("<ERROR>"), sText(reason)}};
+        sAskProcessor(info, p, "conversionFailed", false, replacements, [p](int index, bool) {
+            if (index == 0)
+                p->continueAfterConversionFailed(0);
+            else if (index == 1)
+                p->continueAfterConversionFailed(kProcessorFileExistsStop);
+        });
+    };
     hooks.mNormalizeWillClip = [](SMediaAssetProcessorUIInfo* info, CMediaAssetProcessor* p,
                                   const CString& current, const CString& maximum) {
         AlertReplacements replacements = {{QStringLiteral("<CURRENTSETTING>"), sText(current)},

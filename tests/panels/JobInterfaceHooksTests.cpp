@@ -200,6 +200,12 @@ TEST_F(JobInterfaceHooks, EachButtonAnswersWhatItsTitleSays)
         CMediaAssetProcessorUI::normalizeWillClip(p.getInternals().mUIInfo, &p, CString("+6.0 dB/200%"),
                                                   CString("-6.0 dB/50%"));
     };
+    auto askFailed = [](JobInterfaceHooks& t) {
+        P& p = t.processor();
+        p.getInternals().mStateAfterFailure = P::kStateProcessingDone;
+        CMediaAssetProcessorUI::conversionFailed(p.getInternals().mUIInfo, &p, CString("bad.wav"),
+                                                 CString("Permission denied"));
+    };
     auto askPlayerClip = [](JobInterfaceHooks& t) {
         PL& p = t.player(PL::kQuestionNormalizeWillClip);
         p.getInternals().mLevel = 2.0f;
@@ -252,6 +258,10 @@ TEST_F(JobInterfaceHooks, EachButtonAnswersWhatItsTitleSays)
          normalize(P::kStateSetUpProcessing, false)},
         {"processor clipping: stop", askClip, "+6.0 dB/200%", false, 2, false,
          normalize(P::kStateFinished, false)},
+        {"processor conversion failed: continue", askFailed, "bad.wav", false, 0, false,
+         procState(P::kStateProcessingDone)},
+        {"processor conversion failed: stop", askFailed, "Permission denied", false, 1, false,
+         procState(P::kStateFinished)},
         // The copier.
         {"copier cannot find a file",
          askCopier(CMediaAssetCopierUI::cantFindFile, Q::kMissingSource, "gone.wav"), "gone.wav", false, 0,

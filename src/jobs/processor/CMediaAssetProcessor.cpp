@@ -427,3 +427,11 @@ void CMediaAssetProcessor::continueAfterNormalizeWillClip(UInt32 answer)
         break;
     }
 }
+
+void CMediaAssetProcessor::continueAfterConversionFailed(UInt32 answer)
+{
+    if (answer == 0)
+        mInternals->continueWithState(mInternals->mStateAfterFailure);
+    else if (answer == kProcessorFileExistsStop)
+        mInternals->finish(true);
+}

@@ -50,7 +50,10 @@ public:
     void refreshCodecSettings(CMediaAssetProcessorAsset& record) const;
     // Whether the record's output format, as it now stands (the unsupported-format sheet edits it in
     // place), can be written: its type has an encoder for the track's codec that takes the track.
-    static bool isOutputFormatWritable(const CMediaAssetProcessorAsset& record);
+    bool isOutputFormatWritable(const CMediaAssetProcessorAsset& record) const;
+    // Whether the encoder of the output track's codec takes the track as each output file will hold it
+    // (mono for split outputs): an encoder offers nothing for a channel count it can't code.
+    bool encoderTakesTrack(const CMediaAssetProcessorAsset& record) const;
     // States 3–12.
     void doBeginOutputSetup();
     void doDestinationFolder();
@@ -85,8 +88,10 @@ public:
     // The comment of the item's outputs, with the processing information when the preference asks.
     CString getOutputComment(const CMediaAssetProcessorItem& item) const;
     // An item that failed: its chains go, files its writer made are removed (one error line names them),
-    // it is no longer processed, and the rest of its work counts as done.
-    void dropFailedItem(CMediaAssetProcessorItem& item, ResultCode result, const CTimeInfo& remaining);
+    // it is no longer processed, and the rest of its work counts as done. Then the run goes on with the
+    // state given, silently or once the user has been told why the item failed.
+    void dropFailedItem(CMediaAssetProcessorItem& item, ResultCode result, const CTimeInfo& remaining,
+                        SInt32 nextState);
     // States 15 and 18 pull slices until this much time of a tick has passed.
     static constexpr Float64 kSliceBudgetSeconds = 0.01;
 
@@ -133,6 +138,8 @@ public:
     std::vector<std::unique_ptr<CMediaAssetProcessorItem>> mCurrentItems;
     std::vector<std::unique_ptr<CMediaAssetProcessorItem>> mItems;
     std::vector<std::unique_ptr<CMediaAssetProcessorAsset>> mAssetRecords;
+    // Where the run goes on after the user was told of a failed item.
+    SInt32 mStateAfterFailure = 0;
     // The last step's result: an error drops the current asset's items in state 11.
     ResultCode mResult = 0;
     UInt32 mIndex = 0;

@@ -81,6 +81,16 @@ void CMediaAssetProcessorUI::chooseFolder(SMediaAssetProcessorUIInfo* info, CMed
         processor->continueAfterChooseFolder(true, CFolderX());
 }
 
+void CMediaAssetProcessorUI::conversionFailed(SMediaAssetProcessorUIInfo* info,
+                                              CMediaAssetProcessor* processor, const CString& description,
+                                              const CString& reason)
+{
+    if (Table::get().mConversionFailed != nullptr)
+        Table::get().mConversionFailed(info, processor, description, reason);
+    else
+        processor->continueAfterConversionFailed(0);
+}
+
 void CMediaAssetProcessorUI::fileAlreadyExists(SMediaAssetProcessorUIInfo* info,
                                                CMediaAssetProcessor* processor, const CString& fileName)
 {

@@ -27,7 +27,8 @@ struct SMediaAssetProcessorUIInfo
     void* mWindowController = nullptr;
 };
 
-// Answers of the file-exists questions (CMediaAssetProcessor::continueAfterFileExists).
+// Answers of the file-exists questions (CMediaAssetProcessor::continueAfterFileExists); stop also ends
+// the run after a failed conversion (CMediaAssetProcessor::continueAfterConversionFailed).
 enum EProcessorFileExistsAnswer : UInt32 {
     kProcessorFileExistsReplace = 1,
     kProcessorFileExistsSkip = 2,
@@ -49,6 +50,11 @@ struct SMediaAssetProcessorUIHooks
     // Any answer → skipAsset.
     void (*mCantFindFile)(SMediaAssetProcessorUIInfo* info, CMediaAssetProcessor* processor,
                           const CString& fileName) = nullptr;
+    // An output could not be made (its file can't be written, its source can't be read or decoded): the
+    // output's description (its source's names) and the reason. The item's files are gone already.
+    // 1000 → continueAfterConversionFailed(0 continue), 1001 → (3 stop).
+    void (*mConversionFailed)(SMediaAssetProcessorUIInfo* info, CMediaAssetProcessor* processor,
+                              const CString& description, const CString& reason) = nullptr;
     // Chosen → continueAfterChooseFolder(false, folder); cancelled → (true, the Desktop).
     void (*mChooseFolder)(SMediaAssetProcessorUIInfo* info, CMediaAssetProcessor* processor) = nullptr;
     // With a suppression box: 1000 → continueAfterFileExists(2 skip, box), 1001 → (1 replace, box),
@@ -110,6 +116,8 @@ public:
     static void cantCreateSplitFiles(SMediaAssetProcessorUIInfo* info, CMediaAssetProcessor* processor,
                                      const CString& channels);
     static void chooseFolder(SMediaAssetProcessorUIInfo* info, CMediaAssetProcessor* processor);
+    static void conversionFailed(SMediaAssetProcessorUIInfo* info, CMediaAssetProcessor* processor,
+                                 const CString& description, const CString& reason);
     static void fileAlreadyExists(SMediaAssetProcessorUIInfo* info, CMediaAssetProcessor* processor,
                                   const CString& fileName);
     static void fileIsLocked(SMediaAssetProcessorUIInfo* info, CMediaAssetProcessor* processor,

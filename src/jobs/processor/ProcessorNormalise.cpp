@@ -45,11 +45,8 @@ void CMediaAssetProcessorInternals::doSetUpAnalysis()
     }
     ResultCode result = setUpAnalysisChain(item);
     if (result != kNoError) {
-        item.releaseChains();
-        item.mProcess = false;
-        mDone += item.mDuration;
-        mDone += item.mDuration;
-        mState = CMediaAssetProcessor::kStateAnalysisDone;
+        // Neither its analysis nor its processing will be done.
+        dropFailedItem(item, result, getItemWorkDuration(item), CMediaAssetProcessor::kStateAnalysisDone);
         return;
     }
     mPhaseText = CString("Analyzing...");
@@ -90,12 +87,8 @@ void CMediaAssetProcessorInternals::doAnalyseSlice()
         return;
     }
     if (result != kNoError) {
-        item.releaseChains();
-        item.mProcess = false;
         mDone -= mPosition;
-        mDone += item.mDuration;
-        mDone += item.mDuration;
-        mState = CMediaAssetProcessor::kStateAnalysisDone;
+        dropFailedItem(item, result, getItemWorkDuration(item), CMediaAssetProcessor::kStateAnalysisDone);
         return;
     }
 

@@ -8,6 +8,7 @@
 #include "jobs/settings/CMediaAssetProcessSettings.h"
 #include "library/CMediaAsset.h"
 #include "library/CMediaAssetLibrary.h"
+#include "media/codecs/CAudioCodec.h"
 #include "media/codecs/CAudioCodecEncodingSettings.h"
 #include "media/codecs/CAudioCodecRegistry.h"
 #include "media/files/CMediaFileRegistry.h"
@@ -203,14 +204,15 @@ bool CMediaAssetProcessorInternals::adaptOutputFormat(CMediaAssetProcessorAsset&
                                 : nullptr;
     if (encoding == nullptr)
         return false;
-    if (CPreferences::getSInt32(kConverterAutoBoundOutputFormatPref) == 1) {
+    if (CPreferences::getSInt32(kConverterAutoBoundOutputFormatPref) == 1)
         encoding->makeLegal(*track);
-        return true;
-    }
-    return encoding->isLegal(*track);
+    else if (!encoding->isLegal(*track))
+        return false;
+    // Bending keeps the channels: a count the encoder can't code is refused here, before any file is made.
+    return encoderTakesTrack(record);
 }
 
-bool CMediaAssetProcessorInternals::isOutputFormatWritable(const CMediaAssetProcessorAsset& record)
+bool CMediaAssetProcessorInternals::isOutputFormatWritable(const CMediaAssetProcessorAsset& record) const
 {
     const CFileMediaInfo& format = record.mOutputFormat;
     if (format.getNumAudioTrackMediaInfos() == 0)
@@ -220,7 +222,26 @@ bool CMediaAssetProcessorInternals::isOutputFormatWritable(const CMediaAssetProc
     CAudioCodecEncodingSettings* encoding =
         (writeInfo != nullptr) ? writeInfo->getAudioCodecEncodingSettingsForID(track->getCodecTypeID())
                                : nullptr;
-    return (encoding != nullptr) && encoding->isLegal(*track);
+    return (encoding != nullptr) && encoding->isLegal(*track) && encoderTakesTrack(record);
+}
+
+bool CMediaAssetProcessorInternals::encoderTakesTrack(const CMediaAssetProcessorAsset& record) const
+{
+    const CAudioTrackMediaInfo& track = *record.mOutputFormat.getAudioTrackMediaInfoAtIndex(0);
+    std::unique_ptr<CAudioCodec> encoder = CAudioCodecRegistry::createEncoder(track.getCodecTypeID());
+    if (!encoder)
+        return false;
+    // Split outputs are one mono file per channel. Whether a source of one file is split shows only once
+    // its name is read (state 6), but such a source is mono, and so is its output.
+    bool split = (mSettings->mSplitAudioFileOption == CMediaAssetProcessSettings::kSplitAlways) ||
+                 ((mSettings->mSplitAudioFileOption == CMediaAssetProcessSettings::kSplitWhenSourceIsSplit) &&
+                  (record.mAsset->getNumFileMediaInfos() >= 2));
+    if (!split)
+        return encoder->getEncodingAudioTrackMediaInfos(track).getCount() > 0;
+    CAudioTrackMediaInfo mono(nullptr);
+    mono = track;
+    mono.setChannelMap(CAudioTrackMediaInfo::kChannelMapMono);
+    return encoder->getEncodingAudioTrackMediaInfos(mono).getCount() > 0;
 }
 
 void CMediaAssetProcessorInternals::refreshCodecSettings(CMediaAssetProcessorAsset& record) const

@@ -7,12 +7,13 @@
 #include "jobs/settings/CMediaAssetProcessSettings.h"
 #include "media/files/CMediaFile.h"
 #include "toolbox/CLogFile.h"
+#include "toolbox/ResultCodes.h"
 
 #include <memory>
 #include <vector>
 
 void CMediaAssetProcessorInternals::dropFailedItem(CMediaAssetProcessorItem& item, ResultCode result,
-                                                   const CTimeInfo& remaining)
+                                                   const CTimeInfo& remaining, SInt32 nextState)
 {
     item.releaseChains();
     // A file cut short looks finished under its output name: it must not stay.
@@ -21,6 +22,16 @@ void CMediaAssetProcessorInternals::dropFailedItem(CMediaAssetProcessorItem& ite
         LogErrorCode(result, CString("processing, removed the partly written file(s) ") + removed);
     item.mProcess = false;
     mDone += remaining;
+    // A silent run has logged the reason where it arose; otherwise the user learns of it in the window,
+    // not only in the log, before the run goes on.
+    if (mSilent) {
+        mState = nextState;
+        return;
+    }
+    mStateAfterFailure = nextState;
+    waitForAnswer();
+    CMediaAssetProcessorUI::conversionFailed(mUIInfo, &mOwner, item.mDescription,
+                                             getErrorDescription(result));
 }
 
 void CMediaAssetProcessorInternals::doSetUpProcessing()
@@ -32,8 +43,7 @@ void CMediaAssetProcessorInternals::doSetUpProcessing()
     }
     ResultCode result = setUpProcessingChain(item);
     if (result != kNoError) {
-        dropFailedItem(item, result, item.mDuration);
-        mState = CMediaAssetProcessor::kStateProcessingDone;
+        dropFailedItem(item, result, item.mDuration, CMediaAssetProcessor::kStateProcessingDone);
         return;
     }
     mPhaseText = CString("Processing...");
@@ -73,8 +83,8 @@ void CMediaAssetProcessorInternals::doProcessSlice()
     if (result != kNoError) {
         // In seconds: the item's duration and the position may count samples at different rates.
         Float32 left = item.mDuration.getSecondCount() - mPosition.getSecondCount();
-        dropFailedItem(item, result, CTimeInfo((left > 0.0f) ? left : 0.0f));
-        mState = CMediaAssetProcessor::kStateProcessingDone;
+        dropFailedItem(item, result, CTimeInfo((left > 0.0f) ? left : 0.0f),
+                       CMediaAssetProcessor::kStateProcessingDone);
         return;
     }
 

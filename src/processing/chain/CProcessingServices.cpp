@@ -5,6 +5,7 @@
 #include "library/CFileMediaInfo.h"
 #include "library/CMediaAsset.h"
 #include "library/CMediaAssetLibrary.h"
+#include "media/files/CMediaFile.h"
 #include "processing/converter/CConverterAudioMPU.h"
 #include "processing/units/CFileReaderInputUnit.h"
 #include "processing/units/CFileWriterFileInfo.h"
@@ -54,8 +55,17 @@ ResultCode CProcessingServices::connectAudioMPUs(CMPU* source, UInt32 sourceTrac
         return kNilValueError;
     TPtrArray<CAudioTrackMediaInfo*> offered = source->getAudioTrackOutFormats(sourceTrack);
     TPtrArray<CAudioTrackMediaInfo*> accepted = destination->getAudioTrackInFormats(destinationTrack);
-    if (AssertFailIf((offered.getCount() == 0) || (accepted.getCount() == 0)))
+    // A side with nothing to offer is not a fault of the program: a writer's encoder offers nothing for
+    // a track it can't code (a channel count, say). The connection fails as one no converter can make.
+    if ((offered.getCount() == 0) || (accepted.getCount() == 0)) {
+        LogErrorCode(kParamError, CString("connecting Audio MPUs"));
+        logMessage(CString("\tDon't know how to connect: "));
+        logMessage(CString("\t") +
+                   ((offered.getCount() > 0) ? sDescription(*offered[0]) : CString("no format offered")));
+        logMessage(CString("\t") +
+                   ((accepted.getCount() > 0) ? sDescription(*accepted[0]) : CString("no format accepted")));
         return kParamError;
+    }
 
     for (UInt32 o = 0; o < offered.getCount(); o++) {
         const CAudioTrackMediaInfo& out = *offered[o];
@@ -175,6 +185,9 @@ ResultCode CProcessingServices::createInputUnit(CMediaAsset& asset, UInt32 audio
         reader = splitReader;
         result = splitReader->setup(*files);
     }
+    // A file that ends before its audio was found is one that can't be read, not one that has ended.
+    if (result == kEndOfDataError)
+        result = kMediaFileCouldNotReadAudioTrackError;
     if (result == kNoError)
         result = connectAudioMPUs(reader, audioTrack, destination, destinationTrack, bits, channelMap,
                                   defaultRate, sourceRate, destinationRate);

@@ -29,7 +29,8 @@ public:
     // connects its audio output for the track to the destination. Without a file list, the asset's files
     // in its library's folder. With a video destination (single-file reader only), the reader's first video
     // format for the video track at the file's frame rate is connected too. The destination owns the
-    // reader through release; a failing setup or connection deletes the reader and returns the error.
+    // reader through release; a failing setup or connection deletes the reader and returns the error (a
+    // setup that met the end of the file gives kMediaFileCouldNotReadAudioTrackError).
     [[nodiscard]] static ResultCode createInputUnit(CMediaAsset& asset, UInt32 audioTrack, CMPU* destination,
                                                     UInt32 destinationTrack, UInt8 bits, UInt16 channelMap,
                                                     Float32 defaultRate, Float32 sourceRate,
@@ -42,6 +43,7 @@ public:
     // the same resolved rate and channel count is set on both sides. Without such a pair a
     // CConverterAudioMPU goes between the first formats of each side; when none can be made for them the
     // failure is logged with both formats and returned, and the caller deletes the unit it was connecting.
+    // A side that offers no format at all fails the same way ('Core' 'Parm').
     [[nodiscard]] static ResultCode connectAudioMPUs(CMPU* source, UInt32 sourceTrack, CMPU* destination,
                                                      UInt32 destinationTrack, UInt8 bits, UInt16 channelMap,
                                                      Float32 defaultRate, Float32 sourceRate,

@@ -4,12 +4,14 @@
 #include "ProcessorRunSupport.h"
 
 #include "../../LogCapture.h"
+#include "../../UnwritableFolder.h"
 
 #include "library/CMediaFileMetadata.h"
 #include "media/files/CMediaFile.h"
 #include "media/files/CMediaFileRegistry.h"
 #include "processing/plugins/CAudioPlugin.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -102,5 +104,83 @@ TEST_F(ProcessorFailedItem, NothingOfAFailedItemStaysAndTheNextIsWritten)
         const CMediaAssetProcessorInternals& internals = mProcessor->getInternals();
         EXPECT_NEAR(internals.mDone.getSecondCount(), internals.mTotal.getSecondCount(), 0.001);
         EXPECT_NEAR(internals.mTotal.getSecondCount(), 4.0, 0.001);
+    }
+}
+
+// A conversion that fails is told to the user through the processor's hook, with the item and the reason,
+// unless the run is silent; the answer goes on with the next item or stops the run. Nothing of a failed
+// item stays.
+TEST_F(ProcessorFailedItem, AFailedConversionIsToldUnlessTheRunIsSilent)
+{
+    enum EFault { kUnwritableDestination, kUndecodableSource };
+    struct SCase
+    {
+        const char* mName;
+        EFault mFault;
+        bool mSilent;
+        bool mNormalise; // the fault then shows in the analysis
+        UInt32 mAnswer;  // to the hook: 0 go on, 3 stop
+        std::vector<std::string> mTold;
+        std::vector<std::string> mWritten;
+    } cases[] = {
+        {"an unwritable destination, going on",
+         kUnwritableDestination,
+         false,
+         false,
+         0,
+         {"a.wav", "b.wav"},
+         {}},
+        {"an unwritable destination, stopping", kUnwritableDestination, false, false, 3, {"a.wav"}, {}},
+        {"an undecodable source", kUndecodableSource, false, false, 0, {"a.wav"}, {"b.wav"}},
+        {"an undecodable source measured first", kUndecodableSource, false, true, 0, {"a.wav"}, {"b.wav"}},
+        {"an undecodable source, stopping", kUndecodableSource, false, false, 3, {"a.wav"}, {}},
+        {"an undecodable source in a silent run", kUndecodableSource, true, false, 0, {}, {"b.wav"}},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        TearDown();
+        SetUp();
+        setPreference(kConverterSilentPref, c.mSilent ? 1 : 0);
+        mUI.answer("conversionFailed", [answer = c.mAnswer](CMediaAssetProcessor* p) {
+            p->continueAfterConversionFailed(answer);
+        });
+        addStereo("a.wav");
+        addStereo("b.wav");
+        mSettings.mNormalizeEnabled = c.mNormalise;
+        // Known to the library as the WAVE it was; its bytes are no audio file any more.
+        if (c.mFault == kUndecodableSource)
+            makeFile("lib/a.wav", std::string(4096, 'x'));
+        std::unique_ptr<CUnwritableFolder> unwritable;
+        std::string refusal;
+        if (c.mFault == kUnwritableDestination) {
+            unwritable = std::make_unique<CUnwritableFolder>(pathOf("out"));
+            refusal = unwritable->getRefusal();
+        }
+        CLogCapture capture;
+        run();
+        std::string log = capture.take();
+        unwritable.reset();
+
+        EXPECT_EQ(processor().getState(), CMediaAssetProcessor::kStateFinished) << log;
+        EXPECT_EQ(mListener.countOf(kProcessorFinishedEventKind), 1);
+        std::vector<std::string> told;
+        for (const SHookCall& call : mUI.mCalls) {
+            if (call.mHook != "conversionFailed")
+                continue;
+            std::string what = call.mText.substr(0, call.mText.find(" | "));
+            std::string reason = call.mText.substr(call.mText.find(" | ") + 3);
+            told.push_back(what);
+            // The reason in words: the system's own for the folder, and for the source not a bare code.
+            if (c.mFault == kUnwritableDestination)
+                EXPECT_EQ(reason, refusal);
+            EXPECT_EQ(reason.find("Domain:"), std::string::npos) << reason;
+            EXPECT_FALSE(reason.empty());
+        }
+        EXPECT_EQ(told, c.mTold) << log;
+        for (const std::string& name : {"a.wav", "b.wav"}) {
+            bool written = std::find(c.mWritten.begin(), c.mWritten.end(), name) != c.mWritten.end();
+            EXPECT_EQ(std::filesystem::exists(out(name)), written) << name << "\n" << log;
+        }
+        EXPECT_FALSE(std::filesystem::exists(out("a.wav")));
     }
 }

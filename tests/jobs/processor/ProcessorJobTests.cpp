@@ -102,7 +102,8 @@ TEST_F(ProcessorJob, ASecondStartCleansUpSilently)
         kinds.push_back(event.mKind);
     EXPECT_EQ(kinds, (std::vector<OSType>{kProcessorStartedEventKind, kProcessorStartedEventKind,
                                           kProcessorFinishedEventKind}));
-    EXPECT_EQ(hooksCalled(), std::vector<std::string>{"chooseFolder"});
+    // The second run converts the asset, whose file is no audio.
+    EXPECT_EQ(hooksCalled(), (std::vector<std::string>{"chooseFolder", "conversionFailed"}));
 }
 
 TEST_F(ProcessorJob, AnAnswerWhileNotWaitingStillSetsTheStateAndWakesTheJob)
@@ -332,7 +333,12 @@ TEST_F(ProcessorJob, AnswersForAllExistingFilesDoNotAnswerLockedOnesAndTheOtherW
         std::vector<std::string> expected =
             c.mFirstLocked ? std::vector<std::string>{"fileIsLocked", "fileAlreadyExists"}
                            : std::vector<std::string>{"fileAlreadyExists", "fileIsLocked"};
-        EXPECT_EQ(hooksCalled(), expected);
+        // The questions about existing files (the replaced assets' files, no audio, fail to convert).
+        std::vector<std::string> asked;
+        for (const std::string& hook : hooksCalled())
+            if (hook != "conversionFailed")
+                asked.push_back(hook);
+        EXPECT_EQ(asked, expected);
         // Replaced outputs are deleted before anything is written; skipped ones stay.
         for (const std::string& name : kinds)
             EXPECT_EQ(std::filesystem::exists(pathOf("out/" + name + ".wav")),

@@ -1,7 +1,7 @@
 // What the processor tests share: a folder with a library of assets whose files exist (their audio is never
-// read before the chains are built, so any bytes will do), settings that write WAVE into a folder of the
-// test, a listener that records the job's events, and a scripted interface that records every hook call
-// and answers later, from the run loop, through the continue function the script names.
+// read before the chains are built, so any bytes will do; building them fails), settings that write WAVE into
+// a folder of the test, a listener that records the job's events, and a scripted interface that records every
+// hook call and answers later, from the run loop, through the continue function the script names.
 #pragma once
 
 #include "../JobTestSupport.h"
@@ -47,6 +47,10 @@ public:
         };
         hooks.mChooseFolder = [](SMediaAssetProcessorUIInfo*, CMediaAssetProcessor* p) {
             sRecord("chooseFolder", p, CString());
+        };
+        hooks.mConversionFailed = [](SMediaAssetProcessorUIInfo*, CMediaAssetProcessor* p,
+                                     const CString& what, const CString& reason) {
+            sRecord("conversionFailed", p, what + CString(" | ") + reason);
         };
         hooks.mFileAlreadyExists = [](SMediaAssetProcessorUIInfo*, CMediaAssetProcessor* p,
                                       const CString& t) { sRecord("fileAlreadyExists", p, t); };
@@ -118,6 +122,9 @@ protected:
         mSettings = CMediaAssetProcessSettings();
         mUI.mCalls.clear();
         mUI.mAnswers.clear();
+        // The assets' files are no audio: a run that gets as far as converting them is told each failure,
+        // and goes on as after Continue.
+        mUI.answer("conversionFailed", [](CMediaAssetProcessor* p) { p->continueAfterConversionFailed(0); });
         mListener.mEvents.clear();
         makeFolder("lib");
         makeFolder("out");

@@ -13,6 +13,7 @@
 #include "library/CMediaFileMetadata.h"
 #include "library/CMultiFileMediaInfo.h"
 #include "media/MediaStartup.h"
+#include "media/files/CMediaFile.h"
 #include "media/files/CMediaFileRegistry.h"
 #include "processing/chain/CProcessingServices.h"
 #include "processing/units/CFileWriterFileInfo.h"
@@ -110,19 +111,32 @@ TEST_F(ChainFromFile, AReaderConverterWriterChainResamplesIntoTheOutput)
     EXPECT_NE(stats.find("Maximum amplitude:     0.50"), std::string::npos) << stats;
 }
 
-// A file that is no media: the reader's error comes back and the destination stays unconnected.
+// A file that is no media: the reader's error comes back and the destination stays unconnected. A file
+// that ends before its reader found audio can't be read; it has not ended.
 TEST_F(ChainFromFile, AnUnreadableFileLeavesTheDestinationUnconnected)
 {
-    sRun("sox -n -r 44100 -e signed -b 16 -c 1 " + quoted("source.wav") + " synth 0.1 sine 440");
-    std::unique_ptr<CMediaAsset> asset = assetOf("source.wav");
-    makeFile("plain.txt", "not audio at all");
-    CFileX plain = fileAt("plain.txt");
-    TPtrArray<CFileX*> files{&plain};
-    // The asset says WAVE; the file behind it is text.
-    asset->getFileMediaInfoAtIndex(0)->setFileTypeID('\?\?\?\?');
-    CPullingSinkMPU sink;
-    EXPECT_EQ(
-        CProcessingServices::createInputUnit(*asset, 0, &sink, 0, 16, 1, 44100, 0, 0, 0, nullptr, 0, &files),
-        makeResultCode('MFil', 2));
-    EXPECT_EQ(sink.getAudioTrackInSource(0).mSourceUnit, nullptr);
+    struct SCase
+    {
+        const char* mName;
+        UInt32 mFileType;
+        ResultCode mResult;
+    } cases[] = {
+        {"a type no reader knows", '\?\?\?\?', makeResultCode('MFil', 2)},
+        {"a WAVE whose bytes are text", 'WAVE', kMediaFileCouldNotReadAudioTrackError},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        sRun("sox -n -r 44100 -e signed -b 16 -c 1 " + quoted("source.wav") + " synth 0.1 sine 440");
+        std::unique_ptr<CMediaAsset> asset = assetOf("source.wav");
+        makeFile("plain.txt", "not audio at all");
+        CFileX plain = fileAt("plain.txt");
+        TPtrArray<CFileX*> files{&plain};
+        // The asset says what it says; the file behind it is text.
+        asset->getFileMediaInfoAtIndex(0)->setFileTypeID(c.mFileType);
+        CPullingSinkMPU sink;
+        EXPECT_EQ(CProcessingServices::createInputUnit(*asset, 0, &sink, 0, 16, 1, 44100, 0, 0, 0, nullptr, 0,
+                                                       &files),
+                  c.mResult);
+        EXPECT_EQ(sink.getAudioTrackInSource(0).mSourceUnit, nullptr);
+    }
 }

@@ -280,6 +280,36 @@ TEST(ProcessingServices, AFailedConnectionLogsBothFormats)
     delete source;
 }
 
+// A side that offers no format (a writer whose encoder can't code the track) fails the connection as one
+// no converter can make, naming what is missing, and connects nothing.
+TEST(ProcessingServices, ASideWithoutFormatsFailsTheConnection)
+{
+    struct SCase
+    {
+        const char* mName;
+        std::vector<SFormat> mOffered;
+        std::vector<SFormat> mAccepted;
+        const char* mMissing;
+    } cases[] = {
+        {"a destination that accepts nothing", {{kInteger, 16, 44100, 6}}, {}, "\tno format accepted"},
+        {"a source that offers nothing", {}, {{kInteger, 16, 44100, 2}}, "\tno format offered"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        auto source = std::make_unique<CFormatsMPU>(c.mOffered, std::vector<SFormat>{}, kAnyRate);
+        CFormatsMPU destination({}, c.mAccepted, kAnyRate);
+        CLogCapture capture;
+        ResultCode result =
+            CProcessingServices::connectAudioMPUs(source.get(), 0, &destination, 0, 24, 6, 44100, 0, 0);
+        std::vector<std::string> lines = sMessageTexts(capture.take());
+        EXPECT_EQ(result, kParamError);
+        EXPECT_EQ(destination.getAudioTrackInSource(0).mSourceUnit, nullptr);
+        ASSERT_GE(lines.size(), 3u);
+        EXPECT_EQ(lines[lines.size() - 3], "\tDon't know how to connect: ");
+        EXPECT_TRUE((lines[lines.size() - 2] == c.mMissing) || (lines[lines.size() - 1] == c.mMissing));
+    }
+}
+
 namespace {
 
 // An asset of one file (or a split set of files) with one audio track, and an output file with one.

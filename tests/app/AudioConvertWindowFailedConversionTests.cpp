@@ -1,0 +1,129 @@
+// A conversion that fails in a convert window: with "Log errors and continue processing" off the window
+// says which file could not be converted and why, on the session window, and Continue goes on with the
+// others; with it on the run goes on without asking. Nothing of a failed file is left.
+#include "AudioConvertWindowTestSupport.h"
+
+#include "../UnwritableFolder.h"
+
+#include "jobs/processor/ProcessorPreferences.h"
+#include "jobs/settings/CMediaAssetProcessSettings.h"
+#include "panels/JobInterfaceHooks.h"
+#include "views/CPresenter.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+using namespace convertwindowtest;
+
+class AudioConvertWindowFailedConversion : public AudioConvertWindowTest
+{
+protected:
+    struct SAlert
+    {
+        QString mMessage;
+        QString mInformative;
+        QStringList mButtons;
+        bool mOnSessionWindow = false;
+    };
+
+    // Every alert shown from now on is recorded, grabbed and answered with Continue.
+    void answerAlertsWithContinue(QWidget* sessionWindow, const std::string& grabName)
+    {
+        CPresenter::setScriptedAnswerer([this, sessionWindow, grabName](QDialog* dialog) {
+            auto* box = qobject_cast<QMessageBox*>(dialog);
+            if (box == nullptr)
+                return;
+            SAlert alert{box->text(), box->informativeText(), {}, false};
+            for (int i = 0; QPushButton* b = box->findChild<QPushButton*>(QString("alertButton%1").arg(i));
+                 i++)
+                alert.mButtons.append(b->text());
+            alert.mOnSessionWindow =
+                (box->parentWidget() != nullptr) && (box->parentWidget()->window() == sessionWindow);
+            uitest::saveGrab(box, grabName + "-" + std::to_string(mAlerts.size() + 1));
+            mAlerts.push_back(alert);
+            QTest::mouseClick(box->findChild<QPushButton*>("alertButton0"), Qt::LeftButton);
+        });
+    }
+
+    std::vector<SAlert> mAlerts;
+};
+
+TEST_F(AudioConvertWindowFailedConversion, TheWindowSaysWhichFileFailedAndWhyUnlessErrorsAreOnlyLogged)
+{
+    JobInterface::installHooks();
+    enum EFault { kUnwritableDestination, kUndecodableSource };
+    struct SCase
+    {
+        const char* mName;
+        EFault mFault;
+        bool mLogErrorsAndContinue;
+        int mAlerts;
+        std::vector<std::string> mWritten;
+    } cases[] = {
+        {"an unwritable destination folder", kUnwritableDestination, false, 2, {}},
+        {"a source that can't be decoded", kUndecodableSource, false, 1, {"take 02.wav"}},
+        {"errors logged and processing goes on", kUndecodableSource, true, 0, {"take 02.wav"}},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        mAlerts.clear();
+        std::string out = mFolder + "/out-" + std::to_string(&c - cases);
+        std::filesystem::create_directories(out);
+        CPreferences::set(kConverterSilentPref, UInt32(c.mLogErrorsAndContinue ? 1 : 0));
+        auto controller = makeWindow(sessionWithAssets(2, "audio-" + std::to_string(&c - cases)));
+        SessionWindow* window = controller->sessionWindow();
+        CAudioConvertSession* session = controller->convertSession();
+        if (c.mFault == kUndecodableSource) {
+            std::ofstream broken(mFolder + "/audio-" + std::to_string(&c - cases) + "/take 01.wav",
+                                 std::ios::binary | std::ios::trunc);
+            broken << std::string(4096, 'x');
+        }
+        std::unique_ptr<CUnwritableFolder> unwritable;
+        // The reason in words: the system's own for the folder; for the source, any but a bare code.
+        QString reason = QStringLiteral("The reason: ");
+        if (c.mFault == kUnwritableDestination) {
+            unwritable = std::make_unique<CUnwritableFolder>(out);
+            reason += QString::fromStdString(unwritable->getRefusal());
+        }
+
+        CMediaAssetProcessSettings& settings = session->getProcessSettings();
+        settings.mDestFolderOption = CMediaAssetProcessSettings::kDestinationFolder;
+        settings.mDestFolder = CFolderX(CURLX(CString(out), true, CURLX::kPathStylePOSIX));
+        controller->mediaAssetProcessSettingsViewControllerItemChanged(
+            controller->processSettingsViewController(), 1);
+        answerAlertsWithContinue(window, "alert-" + std::to_string(&c - cases));
+        ASSERT_TRUE(controller->processButton()->isEnabled());
+        QTest::mouseClick(controller->processButton(), Qt::LeftButton);
+        ASSERT_TRUE(uitest::pumpUntil([&] { return !session->isProcessing(); }, 60.0));
+        uitest::pumpFor(0.05);
+        CPresenter::setScriptedAnswerer(nullptr);
+        unwritable.reset();
+
+        ASSERT_EQ(int(mAlerts.size()), c.mAlerts);
+        for (size_t i = 0; i < mAlerts.size(); i++) {
+            const SAlert& alert = mAlerts[i];
+            EXPECT_TRUE(alert.mOnSessionWindow);
+            EXPECT_TRUE(alert.mMessage.contains(QString("take 0%1.wav").arg(i + 1)))
+                << alert.mMessage.toStdString();
+            EXPECT_TRUE(alert.mInformative.contains(reason)) << alert.mInformative.toStdString();
+            EXPECT_FALSE(alert.mInformative.contains("Domain:")) << alert.mInformative.toStdString();
+            EXPECT_FALSE(alert.mMessage.contains('<') || alert.mInformative.contains('<'));
+            EXPECT_EQ(alert.mButtons, (QStringList{"Continue", "Stop"}));
+        }
+        // The window is back as before the run.
+        EXPECT_EQ(CPresenter::getSheet(window), nullptr);
+        EXPECT_TRUE(controller->processButton()->isEnabled());
+        for (const std::string& name : {"take 01.wav", "take 02.wav"}) {
+            bool written = std::find(c.mWritten.begin(), c.mWritten.end(), name) != c.mWritten.end();
+            EXPECT_EQ(std::filesystem::exists(out + "/" + name), written) << name;
+        }
+        uitest::saveGrab(window, "done-" + std::to_string(&c - cases));
+    }
+}
+
+} // namespace
