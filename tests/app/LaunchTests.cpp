@@ -10,10 +10,17 @@
 #include "framework/CFileX.h"
 #include "framework/CURLX.h"
 #include "jobs/sourcelist/CSMLItem.h"
+#include "library/CAudioTrackMediaInfo.h"
 #include "library/CDatabase.h"
+#include "library/CFileMediaInfo.h"
 #include "library/CMetadataRegistry.h"
+#include "library/CMultiFileMediaInfo.h"
+#include "toolbox/CColorRegistry.h"
 #include "toolbox/CPreferences.h"
+#include "views/CAudioWaveformChannelGUIElement.h"
 #include "views/CPresenter.h"
+#include "views/HYAudioWaveformOverviewView.h"
+#include "views/MediaAssetAudioWaveformViewController.h"
 #include "views/HYWindow.h"
 
 #include "../WidgetTestSupport.h"
@@ -139,6 +146,64 @@ TEST_F(LaunchTests, LaunchLoadsTheLocalDatabaseBehindTheSplashAndAsksNothing)
                 libraryRows++;
     }
     EXPECT_EQ(libraryRows, 1);
+    CDatabase::resetForTesting();
+}
+
+// The waveform overview of the first window draws in the colours of the registry launch built: its
+// rulers stand on the overview's background colour.
+TEST_F(LaunchTests, TheFirstWindowsWaveformOverviewDrawsInTheRegistrysColours)
+{
+    CDatabase::resetForTesting();
+    CDatabase::newMediaAssetLibrary(CDictionaryX(), 2);
+    CDatabase::exportDatabaseToFile(CDatabase::findLocalDatabaseFile(true));
+    CDatabase::waitUntilIdle();
+    CDatabase::resetForTesting();
+    CPreferences::set(SUInt32Pref{{"licenseAgreementVersion5.6.1Viewed"}, 0}, UInt32(1));
+    QMenuBar menuBar;
+    BRAppDelegate delegate(&menuBar);
+    delegate.setMinimizeSplashScreenDelay(true);
+    ASSERT_TRUE(delegate.applicationDidFinishLaunching());
+    ASSERT_EQ(delegate.sessionWindows().size(), 1u);
+    SearchWindowController* controller = SearchWindowLaunch::controllerOfWindow(delegate.sessionWindows()[0]);
+    ASSERT_NE(controller, nullptr);
+
+    // An asset of one track of 10 s with its overview, shown as the window shows a selected asset.
+    constexpr Float32 kRate = 4800;
+    CMultiFileMediaInfo owner;
+    CMediaAsset asset(owner);
+    auto* file = new CFileMediaInfo(nullptr);
+    file->setFilename(CString("take.wav"));
+    file->setFileTypeID('WAVE');
+    CAudioTrackMediaInfo* track = file->addAudioTrackMediaInfo();
+    track->setChannelMap(1);
+    track->setSampleRate(kRate);
+    static_cast<CMediaInfo*>(track)->getDuration() = CTimeInfo(0x10, SInt64(10 * kRate), kRate);
+    CAudioWaveformOverview overview(CDictionaryX(), 256);
+    for (int block = 0; block < 10 * int(kRate) / 256; block++)
+        overview.addFloatExtremes(256, -0.5f, 0.5f, false);
+    track->setAudioWaveformOverview(overview);
+    asset.addFileMediaInfo(file);
+    MediaAssetAudioWaveformViewController* waveform = controller->mediaAssetAudioWaveformViewController();
+    waveform->setMediaAssets(CMediaAssetArray(&asset, false));
+    HYAudioWaveformOverviewView* view = waveform->audioWaveformOverviewView();
+    view->resize(480, 120);
+    const QImage image = view->grab().toImage();
+    uitest::saveGrab(view, "overview");
+
+    CColorRegistry* registry = HYWindow::getColorRegistry();
+    ASSERT_NE(registry, nullptr);
+    const CColor back = registry->getCurrentColorSet().getColor(
+        CAudioWaveformChannelGUIElement::kColorGroupID, 'Back', CColor(CColor::kModelRGB, 0.0f, 0.0f, 0.0f, 0.0f));
+    ASSERT_EQ(back.getAlpha(), 1.0f);
+    // Inside the frame, left of the level ruler's labels.
+    const QColor shown = image.pixelColor(3, 4);
+    const QColor expected = QColor::fromRgbF(back.getRed(), back.getGreen(), back.getBlue());
+    EXPECT_NEAR(shown.red(), expected.red(), 1);
+    EXPECT_NEAR(shown.green(), expected.green(), 1);
+    EXPECT_NEAR(shown.blue(), expected.blue(), 1);
+    EXPECT_EQ(shown.alpha(), 255);
+
+    waveform->setMediaAssets(CMediaAssetArray());
     CDatabase::resetForTesting();
 }
 
