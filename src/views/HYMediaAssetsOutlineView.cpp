@@ -445,9 +445,6 @@ QFont HYMediaAssetsOutlineView::fontForStyle(UInt64 style) const
     QStyledItemDelegate* cell = mMetadataUIHelper->dataCellForMetadataItem(&item);
     SMetadataCellSetup setup = mMetadataUIHelper->setupDataCell(
         cell, item, mHYMetadataRegistry, TPtrArray<CMetadataValueStorage*>(), false, style);
-    // The cells make a font italic only together with bold; rows without files are gray italic without it.
-    if (style & MetadataUIHelper::kOptionItalic)
-        setup.mFont.setItalic(true);
     mStyleCache[style] = {setup.mFont, setup.mTextColor};
     return setup.mFont;
 }
