@@ -12,6 +12,7 @@
 #include "library/CMediaAssetLibrary.h"
 #include "library/MediaAssetAnalyzerHooks.h"
 #include "panels/ImportProgressSheets.h"
+#include "panels/JobInterfaceHooks.h"
 #include "panels/JobProgressWindows.h"
 #include "toolbox/CLogFile.h"
 #include "views/FilesAndFoldersPanel.h"
@@ -417,6 +418,41 @@ TEST_F(AudioConvertWindowCommands, PlaybackProgressGoesToTheStatusLineOrTheAnaly
     uitest::saveGrab(controller->sessionWindow(), "analysis-sheet");
     controller->playbackControlsUIHelperHideSheet(playback);
     EXPECT_EQ(CPresenter::getSheet(controller->sessionWindow()), nullptr);
+}
+
+// Playing through the process settings with normalising on analyses first, and the window shows the
+// analysis sheet meanwhile.
+TEST_F(AudioConvertWindowCommands, PreviewingThroughTheSettingsShowsTheAnalysisSheet)
+{
+    JobInterface::installHooks();
+    auto session = sessionWithAssets(1);
+    session->getProcessSettings().mNormalizeEnabled = true;
+    auto controller = makeWindow(std::move(session));
+    selectFirst(*controller, 1);
+    PlaybackControlsUIHelper* playback = controller->playbackControlsUIHelper();
+    MediaAssetPlayerAnalysisProgressWindow* sheet = controller->mediaAssetPlayerAnalysisProgressWindow();
+    // The sheet may come and go between two looks: every showing counts.
+    struct SShowings : QObject
+    {
+        int mCount = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Show)
+                mCount++;
+            return false;
+        }
+    } showings;
+    sheet->installEventFilter(&showings);
+
+    QTest::mouseClick(playback->playPauseButton(), Qt::LeftButton, Qt::AltModifier);
+    EXPECT_TRUE(playback->isActive());
+    ASSERT_TRUE(uitest::pumpUntil([&] { return showings.mCount > 0; }));
+    uitest::saveGrab(controller->sessionWindow(), "preview-analysis");
+    ASSERT_TRUE(uitest::pumpUntil(
+        [&] { return playback->state() == PlaybackControlsUIHelper::kStateSettingsPlaying; }, 10.0));
+    EXPECT_FALSE(CPresenter::hasSheet(controller->sessionWindow()));
+    playback->stop();
+    sheet->removeEventFilter(&showings);
 }
 
 TEST_F(AudioConvertWindowCommands, DropsHandTheirURLsAndTheOwnListIsRefused)
