@@ -586,13 +586,7 @@ void HYMediaAssetsOutlineView::setObjectValue(OutlineViewDataSource*, const QVar
         return;
     const CMetadataItem* metadataItem = &column->metadataItemViewInfo()->getMetadataItem();
     const CString text = cString(value.toString());
-    std::vector<CMediaInfo*> targets;
-    for (const QModelIndex& row : selectedRows())
-        if (CMediaInfo* selected = mediaInfoAtIndex(row))
-            targets.push_back(selected);
-    if (targets.empty())
-        targets.push_back(object);
-    applyEdit(targets, object, [metadataItem, text](const std::vector<CMediaInfo*>& storages) {
+    applyEdit(editTargets(object), object, [metadataItem, text](const std::vector<CMediaInfo*>& storages) {
         TPtrArray<CMetadataValueStorage*> array;
         for (CMediaInfo* storage : storages)
             array.add(storage);
@@ -670,11 +664,10 @@ void HYMediaAssetsOutlineView::metadataUIHelperHidingSheet(MetadataUIHelper*)
 void HYMediaAssetsOutlineView::metadataUIHelperMetadataEditsPending(
     MetadataUIHelper* helper, const TPtrArray<CMetadataValueStorage*>& storages)
 {
-    std::vector<CMediaInfo*> targets;
-    for (const QModelIndex& row : selectedRows())
-        if (CMediaInfo* selected = mediaInfoAtIndex(row))
-            targets.push_back(selected);
-    CMetadataValueStorage* clicked = storages.getCount() > 0 ? storages[0] : nullptr;
+    // The cell's storage is the row object the list gave it.
+    CMediaInfo* clicked = storages.getCount() > 0 ? static_cast<CMediaInfo*>(storages[0]) : nullptr;
+    const std::vector<CMediaInfo*> targets =
+        (clicked != nullptr) ? editTargets(clicked) : std::vector<CMediaInfo*>();
     // The sheets announce the assets they changed themselves.
     askWhetherToChangeAll(targets.size(), [this, helper, targets, clicked, storages](bool all) {
         TPtrArray<CMetadataValueStorage*> array;
@@ -683,7 +676,7 @@ void HYMediaAssetsOutlineView::metadataUIHelperMetadataEditsPending(
         } else if (all) {
             for (CMediaInfo* target : targets)
                 array.add(target);
-        } else if (clicked != nullptr) {
+        } else {
             array.add(clicked);
         }
         helper->applyMetadataEditsToMetadataValueStorages(array);
@@ -701,6 +694,17 @@ std::vector<QModelIndex> HYMediaAssetsOutlineView::selectedRows() const
     for (const QModelIndex& index : TableViewAdditions::selectedItems(this))
         rows.push_back(index);
     return rows;
+}
+
+std::vector<CMediaInfo*> HYMediaAssetsOutlineView::editTargets(CMediaInfo* editedObject) const
+{
+    std::vector<CMediaInfo*> targets;
+    for (const QModelIndex& row : selectedRows())
+        if (CMediaInfo* selected = mediaInfoAtIndex(row))
+            targets.push_back(selected);
+    if (std::find(targets.begin(), targets.end(), editedObject) == targets.end())
+        return {editedObject};
+    return targets;
 }
 
 void HYMediaAssetsOutlineView::selectionChanged(const QItemSelection& selected,

@@ -11,11 +11,14 @@
 #include "library/CMetadataItemViewInfos.h"
 #include "library/CVideoTrackMediaInfo.h"
 #include "platform/PreferencesDomain.h"
+#include "tags/id3/CID3TagMetadataItems.h"
+#include "tags/id3/ID3TagFrameRecords.h"
 #include "views/CommaSeparatedText.h"
 #include "views/HYAlert.h"
 #include "views/HYMediaAssetsOutlineView.h"
 #include "views/InProcessDragData.h"
 #include "views/ListCells.h"
+#include "views/MetadataEditSheets.h"
 
 #include <QCheckBox>
 #include <QHeaderView>
@@ -23,6 +26,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTest>
@@ -641,6 +645,67 @@ TEST_F(MediaAssetsOutlineViewTests, APressOnAValuesEditButtonOpensItsSheetAndKee
     QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier,
                       QPoint(bounds.left() + 4, bounds.center().y()));
     EXPECT_EQ(vectorOf(list.selectedMediaAssets()), std::vector<CMediaAsset*>{b});
+}
+
+// A value's edit button edits its own row: the selected rows when the row is one of them, else that row
+// alone, whatever is selected.
+TEST_F(MediaAssetsOutlineViewTests, AnEditButtonEditsItsRowOrTheSelectionItBelongsTo)
+{
+    CPreferences::set(SUInt32Pref{{HYMediaAssetsOutlineView::kDisplayChangeAllSheetKey}, 1}, SInt32(0));
+    CID3TagCommentsMetadataItem comments;
+    mViewInfos->addMetadataItem(&comments, true, true, false, 160);
+    auto commentOf = [](CMediaAsset* asset) {
+        SID3TagComments* stored = CID3TagCommentsMetadataItem::getComments(*asset);
+        std::string text = sUTF8(stored->mText);
+        SID3TagComments::destroy(stored);
+        return text;
+    };
+    const struct
+    {
+        const char* mName;
+        std::vector<int> mSelected;
+        int mClicked;
+        std::vector<std::string> mComments;
+    } cases[] = {
+        {"a row outside the selection", {0}, 1, {"a", "typed", "c"}},
+        {"a row of the selection", {0, 1}, 1, {"typed", "typed", "c"}},
+        {"a row outside a selection of two", {0, 1}, 2, {"a", "b", "typed"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mName);
+        std::vector<CMediaAsset*> assets;
+        for (const char* name : {"a", "b", "c"}) {
+            assets.push_back(asset(name, "x", {(std::string(name) + ".wav").c_str()}));
+            comments.setValueFromString(CString(name), *assets.back());
+        }
+        HYMediaAssetsOutlineView& list = makeList(15, kTitle, 1, "freshColumns");
+        list.setMediaAssets(array({assets[0], assets[1], assets[2]}));
+        mList->selectionModel()->clearSelection();
+        for (int index : c.mSelected)
+            mList->selectionModel()->select(mList->indexForMediaAsset(assets[size_t(index)]),
+                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        CPresenter::setScriptedAnswerer([&](QDialog* dialog) {
+            auto* sheet = qobject_cast<ID3CommentsWindow*>(dialog);
+            ASSERT_NE(sheet, nullptr);
+            // The sheet shows the clicked row's comment.
+            EXPECT_EQ(sheet->commentTextField()->text().toStdString(), commentOf(assets[size_t(c.mClicked)]));
+            sheet->commentTextField()->setText("typed");
+            sheet->okButton()->click();
+        });
+        const QModelIndex cell = list.indexForMediaAsset(assets[size_t(c.mClicked)])
+                                     .siblingAtColumn(list.tableColumnForMetadataItemID('COMM'));
+        auto* buttonCell = dynamic_cast<TextAndButtonCell*>(list.itemDelegateForColumn(cell.column()));
+        ASSERT_NE(buttonCell, nullptr);
+        mListener.mMetadataUpdates = 0;
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier,
+                          buttonCell->imageRectForBounds(QRectF(list.visualRect(cell))).center().toPoint());
+        ASSERT_TRUE(uitest::pumpUntil([&] { return mListener.mMetadataUpdates == 1; }));
+        EXPECT_EQ(
+            (std::vector<std::string>{commentOf(assets[0]), commentOf(assets[1]), commentOf(assets[2])}),
+            c.mComments);
+        CPresenter::setScriptedAnswerer(nullptr);
+        mList.reset();
+    }
 }
 
 TEST_F(MediaAssetsOutlineViewTests, ARightClickOnAnUnselectedRowSelectsItAlone)
