@@ -586,10 +586,18 @@ void HYMediaAssetsOutlineView::setObjectValue(OutlineViewDataSource*, const QVar
         return;
     const CMetadataItem* metadataItem = &column->metadataItemViewInfo()->getMetadataItem();
     const CString text = cString(value.toString());
-    applyEdit(editTargets(object), object, [metadataItem, text](const std::vector<CMediaInfo*>& storages) {
+    // The cell's editor starts from the text the cell shows. Confirmed unchanged, it leaves its own row as
+    // it is (a comment shown with its description is not typed back as one text, no empty value is added);
+    // the other selected rows still take the text once the user agreed.
+    const bool unchanged = (text == metadataItem->getValueAsString(*object, false));
+    const std::vector<CMediaInfo*> targets = editTargets(object);
+    if (unchanged && (targets.size() == 1))
+        return;
+    applyEdit(targets, object, [metadataItem, text, object, unchanged](const std::vector<CMediaInfo*>& storages) {
         TPtrArray<CMetadataValueStorage*> array;
         for (CMediaInfo* storage : storages)
-            array.add(storage);
+            if (!unchanged || (storage != object))
+                array.add(storage);
         metadataItem->setValueFromString(text, array);
     });
 }

@@ -102,6 +102,16 @@ SMetadataCellSetup MetadataUIHelper::setupDataCell(QStyledItemDelegate* cell, co
     return setup;
 }
 
+bool MetadataUIHelper::setValueFromEditedText(const CMetadataItem& item, const CString& text,
+                                              const CString& editorText,
+                                              const TPtrArray<CMetadataValueStorage*>& storages)
+{
+    if (text == editorText)
+        return false;
+    item.setValueFromString(text, storages);
+    return true;
+}
+
 const MetadataUIHelperCellInfo* MetadataUIHelper::representedObject(const QStyledItemDelegate* cell) const
 {
     return ((cell == mTextAndButtonCell) && mHasTextAndButtonCellInfo) ? &mTextAndButtonCellInfo : nullptr;

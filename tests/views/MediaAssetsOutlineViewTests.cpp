@@ -240,12 +240,20 @@ protected:
         mList->model()->rowCount(parent);
         return mList->model()->index(row, column, parent);
     }
+    // The editor shown in the list; a closed one is hidden until it is deleted.
+    QLineEdit* openEditor() const
+    {
+        for (QLineEdit* editor : mList->viewport()->findChildren<QLineEdit*>())
+            if (editor->isVisible())
+                return editor;
+        return nullptr;
+    }
     // Types a new text into the cell's editor and commits it.
     void editCell(const QModelIndex& index, const QString& text)
     {
         mList->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
         ASSERT_TRUE(mList->edit(index, QAbstractItemView::AllEditTriggers, nullptr));
-        auto* editor = mList->viewport()->findChild<QLineEdit*>();
+        QLineEdit* editor = openEditor();
         ASSERT_NE(editor, nullptr);
         editor->setText(text);
         QTest::keyClick(editor, Qt::Key_Return);
@@ -706,6 +714,40 @@ TEST_F(MediaAssetsOutlineViewTests, AnEditButtonEditsItsRowOrTheSelectionItBelon
         CPresenter::setScriptedAnswerer(nullptr);
         mList.reset();
     }
+}
+
+// A comment cell's editor starts from the text the cell shows ("Note: hello" for a described comment):
+// confirmed unchanged it writes nothing, neither into a described comment nor as an empty comment.
+TEST_F(MediaAssetsOutlineViewTests, ACommentsEditorConfirmedUnchangedWritesNothing)
+{
+    CID3TagCommentsMetadataItem comments;
+    mViewInfos->addMetadataItem(&comments, true, true, false, 160);
+    CMediaAsset* described = asset("Described", "x", {"d.wav"});
+    SID3TagComments* record = nullptr;
+    SID3TagComments::create(record, CString("deu"), CString("Note"), CString("hello"));
+    CID3TagCommentsMetadataItem::setComments(*record, TPtrArray<CMetadataValueStorage*>(described, false));
+    SID3TagComments::destroy(record);
+    const CData body = described->getData('COMM');
+    CMediaAsset* bare = asset("Bare", "x", {"b.wav"});
+    HYMediaAssetsOutlineView& list = makeList(15, kTitle, 1, "freshColumns");
+    list.setMediaAssets(array({described, bare}));
+    UpdatesRecorder updates;
+    for (CMediaAsset* each : {described, bare}) {
+        select({each});
+        const QModelIndex cell =
+            list.indexForMediaAsset(each).siblingAtColumn(list.tableColumnForMetadataItemID('COMM'));
+        editCell(cell, cell.data(Qt::EditRole).toString());
+    }
+    EXPECT_EQ(list.indexForMediaAsset(described)
+                  .siblingAtColumn(list.tableColumnForMetadataItemID('COMM'))
+                  .data(Qt::EditRole)
+                  .toString()
+                  .toStdString(),
+              "Note: hello");
+    EXPECT_TRUE(described->getData('COMM') == body);
+    EXPECT_FALSE(bare->hasValue('COMM'));
+    EXPECT_TRUE(updates.mAssets.empty());
+    EXPECT_EQ(mListener.mMetadataUpdates, 0);
 }
 
 TEST_F(MediaAssetsOutlineViewTests, ARightClickOnAnUnselectedRowSelectsItAlone)
