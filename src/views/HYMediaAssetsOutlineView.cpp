@@ -31,6 +31,24 @@ const SUInt32Pref sAssetListDoubleClickActionPref{{HYMediaAssetsOutlineView::kDo
 const SUInt32Pref sAssetListChangeAllSheetPref{{HYMediaAssetsOutlineView::kDisplayChangeAllSheetKey}, 1};
 const SUInt32Pref sAssetListHelpPref{{HYMediaAssetsOutlineView::kDisplayHelpKey}, 1};
 
+// The playback controls' keys: Space plays or pauses (with Alt through the settings), J, K and L wind back,
+// play or pause and wind on, Ctrl+L loops. Ctrl+Space stays the list's own (it toggles the current row).
+bool sIsTransportKey(const QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers modifiers =
+        event->modifiers() & ~(Qt::ShiftModifier | Qt::AltModifier | Qt::KeypadModifier);
+    switch (event->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_J:
+    case Qt::Key_K:
+        return modifiers == Qt::NoModifier;
+    case Qt::Key_L:
+        return (modifiers == Qt::NoModifier) || (modifiers == Qt::ControlModifier);
+    default:
+        return false;
+    }
+}
+
 constexpr UInt32 kFilenameItemID = 'FlNm';
 
 } // namespace
@@ -742,6 +760,12 @@ void HYMediaAssetsOutlineView::keyPressEvent(QKeyEvent* event)
     }
     if (event->key() == Qt::Key_Backtab) {
         QWidget::focusNextPrevChild(false);
+        return;
+    }
+    // The transport's keys go on to the window's playback controls, which are not in the list's way; any
+    // other letter still selects by typing.
+    if (sIsTransportKey(event)) {
+        event->ignore();
         return;
     }
     HYOutlineView::keyPressEvent(event);

@@ -17,6 +17,7 @@
 #include "toolbox/CLogFile.h"
 #include "views/FilesAndFoldersPanel.h"
 #include "views/HYConstrainedViews.h"
+#include "views/HYTransportButtons.h"
 #include "views/PlaybackControlsUIHelper.h"
 #include "views/Status.h"
 
@@ -418,6 +419,43 @@ TEST_F(AudioConvertWindowCommands, PlaybackProgressGoesToTheStatusLineOrTheAnaly
     uitest::saveGrab(controller->sessionWindow(), "analysis-sheet");
     controller->playbackControlsUIHelperHideSheet(playback);
     EXPECT_EQ(CPresenter::getSheet(controller->sessionWindow()), nullptr);
+}
+
+// With the asset list focused, the transport's keys reach the playback controls, and the other letters
+// still select by typing.
+TEST_F(AudioConvertWindowCommands, TheTransportsKeysWorkWhileTheAssetListHasTheFocus)
+{
+    auto controller = makeWindow(sessionWithAssets(2));
+    HYMediaAssetsOutlineView* list = controller->mediaAssetsOutlineView();
+    PlaybackControlsUIHelper* playback = controller->playbackControlsUIHelper();
+    CMediaAssetArray shown = list->displayedMediaAssets();
+    list->setCurrentIndex(list->indexForMediaAsset(shown[0]));
+    controller->sessionWindow()->activateWindow();
+    list->setFocus();
+    ASSERT_TRUE(uitest::pumpUntil([&] { return list->hasFocus(); }));
+    ASSERT_TRUE(playback->isEnabled());
+    auto selected = [&] { return list->selectedMediaAssets(); };
+
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_EQ(playback->state(), PlaybackControlsUIHelper::kStatePlaying);
+    QTest::keyClick(list, Qt::Key_K);
+    EXPECT_EQ(playback->state(), PlaybackControlsUIHelper::kStateStopped);
+    QTest::keyClick(list, Qt::Key_L);
+    EXPECT_TRUE(playback->isKeyboardFwdRewRunning());
+    EXPECT_TRUE(playback->isDoingFwd());
+    QTest::keyClick(list, Qt::Key_J);
+    EXPECT_FALSE(playback->isKeyboardFwdRewRunning());
+    QTest::keyClick(list, Qt::Key_L, Qt::ControlModifier);
+    EXPECT_EQ(playback->loopButton()->loopState(), HYLoopButton::kLoopStateAll);
+    // None of them moved the list.
+    EXPECT_EQ(selected().getCount(), 1u);
+    EXPECT_EQ(selected()[0], shown[0]);
+
+    // A letter of a name still selects the next row it begins.
+    QTest::keyClick(list, Qt::Key_T);
+    ASSERT_EQ(selected().getCount(), 1u);
+    EXPECT_EQ(selected()[0], shown[1]);
+    EXPECT_EQ(playback->state(), PlaybackControlsUIHelper::kStateStopped);
 }
 
 // Playing through the process settings with normalising on analyses first, and the window shows the
