@@ -181,6 +181,9 @@ HYMediaAssetsOutlineView::HYMediaAssetsOutlineView(QWidget* parent)
     setDefaultDropAction(Qt::CopyAction);
     setTabKeyNavigation(false);
     setFocusPolicy(Qt::StrongFocus);
+    // A double click does what the shared action says and nothing more: rows open and close by their
+    // disclosure triangles and the arrow keys.
+    setExpandsOnDoubleClick(false);
     QHeaderView* header = this->header();
     header->setSectionsMovable(true);
     header->setFirstSectionMovable(false);
@@ -821,8 +824,13 @@ void HYMediaAssetsOutlineView::doubleClick(const QModelIndex& index)
         }
         break;
     case 2:
-        if (index.isValid())
+        if (index.isValid()) {
+            // The double click's first click on a selected row has started the toolkit's delayed edit,
+            // which holds off any other edit until it fires: a double-click request to the toolkit ends
+            // it (and opens nothing, double clicks being no edit trigger of this list).
+            QTreeView::edit(index, DoubleClicked, nullptr);
             edit(index, AllEditTriggers, nullptr);
+        }
         break;
     default:
         break;

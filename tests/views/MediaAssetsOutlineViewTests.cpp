@@ -750,6 +750,34 @@ TEST_F(MediaAssetsOutlineViewTests, ACommentsEditorConfirmedUnchangedWritesNothi
     EXPECT_EQ(mListener.mMetadataUpdates, 0);
 }
 
+// A double click does what the shared action says; a row with tracks stays open or closed as it was.
+TEST_F(MediaAssetsOutlineViewTests, ADoubleClickOnARowWithTracksNeitherOpensNorClosesIt)
+{
+    CMediaAsset* clip = asset("Clip", "A", {"two.wav"}, 2, 0);
+    HYMediaAssetsOutlineView& list = makeList(15, kTitle);
+    list.setMediaAssets(array({clip}));
+    const QModelIndex row = list.indexForMediaAsset(clip);
+    ASSERT_TRUE(list.model()->hasChildren(row));
+    for (UInt32 action : {1u, 2u, 3u})
+        for (bool open : {false, true}) {
+            SCOPED_TRACE(std::to_string(action) + (open ? " open" : " closed"));
+            HYMediaAssetsOutlineView::setDoubleClickAction(action);
+            list.setExpanded(row, open);
+            mListener.mPlays = 0;
+            const QPoint point =
+                list.visualRect(row.siblingAtColumn(list.tableColumnForMetadataItemID(kArtist))).center();
+            // A person's double click: a click, then the second press that the platform reports as one.
+            QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, point);
+            QTest::mouseDClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, point);
+            EXPECT_EQ(list.isExpanded(row), open);
+            EXPECT_EQ(mListener.mPlays, action == 1 ? 1 : 0);
+            EXPECT_EQ(list.isEditing(), action == 2);
+            if (QLineEdit* editor = openEditor())
+                QTest::keyClick(editor, Qt::Key_Escape);
+            ASSERT_TRUE(uitest::pumpUntil([&] { return !list.isEditing(); }));
+        }
+}
+
 TEST_F(MediaAssetsOutlineViewTests, ARightClickOnAnUnselectedRowSelectsItAlone)
 {
     CMediaAsset* a = asset("A", "x", {"a.wav"});
