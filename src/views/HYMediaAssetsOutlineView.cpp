@@ -614,13 +614,14 @@ void HYMediaAssetsOutlineView::setObjectValue(OutlineViewDataSource*, const QVar
     const std::vector<CMediaInfo*> targets = editTargets(object);
     if (unchanged && (targets.size() == 1))
         return;
-    applyEdit(targets, object, [metadataItem, text, object, unchanged](const std::vector<CMediaInfo*>& storages) {
-        TPtrArray<CMetadataValueStorage*> array;
-        for (CMediaInfo* storage : storages)
-            if (!unchanged || (storage != object))
-                array.add(storage);
-        metadataItem->setValueFromString(text, array);
-    });
+    applyEdit(targets, object,
+              [metadataItem, text, object, unchanged](const std::vector<CMediaInfo*>& storages) {
+                  TPtrArray<CMetadataValueStorage*> array;
+                  for (CMediaInfo* storage : storages)
+                      if (!unchanged || (storage != object))
+                          array.add(storage);
+                  metadataItem->setValueFromString(text, array);
+              });
 }
 
 void HYMediaAssetsOutlineView::askWhetherToChangeAll(size_t targetCount,

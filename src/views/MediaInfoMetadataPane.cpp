@@ -314,9 +314,9 @@ void MediaInfoMediaAssetsMetadataPaneView::setValueFromText(int row, const QStri
         return;
     // The editor was filled with the text for typing.
     const TPtrArray<CMetadataValueStorage*> valueStorages = storages();
-    if (!MetadataUIHelper::setValueFromEditedText(*item, CString(text.toStdString()),
-                                                  CMetadataRegistry::getCommonValueString(*item, valueStorages, true),
-                                                  valueStorages))
+    if (!MetadataUIHelper::setValueFromEditedText(
+            *item, CString(text.toStdString()),
+            CMetadataRegistry::getCommonValueString(*item, valueStorages, true), valueStorages))
         return;
     reloadData();
     mMediaAssets.postMediaAssetsUpdated(this);

@@ -20,8 +20,8 @@
 #include "views/CAudioWaveformChannelGUIElement.h"
 #include "views/CPresenter.h"
 #include "views/HYAudioWaveformOverviewView.h"
-#include "views/MediaAssetAudioWaveformViewController.h"
 #include "views/HYWindow.h"
+#include "views/MediaAssetAudioWaveformViewController.h"
 
 #include "../WidgetTestSupport.h"
 
@@ -192,8 +192,9 @@ TEST_F(LaunchTests, TheFirstWindowsWaveformOverviewDrawsInTheRegistrysColours)
 
     CColorRegistry* registry = HYWindow::getColorRegistry();
     ASSERT_NE(registry, nullptr);
-    const CColor back = registry->getCurrentColorSet().getColor(
-        CAudioWaveformChannelGUIElement::kColorGroupID, 'Back', CColor(CColor::kModelRGB, 0.0f, 0.0f, 0.0f, 0.0f));
+    const CColor back =
+        registry->getCurrentColorSet().getColor(CAudioWaveformChannelGUIElement::kColorGroupID, 'Back',
+                                                CColor(CColor::kModelRGB, 0.0f, 0.0f, 0.0f, 0.0f));
     ASSERT_EQ(back.getAlpha(), 1.0f);
     // Inside the frame, left of the level ruler's labels.
     const QColor shown = image.pixelColor(3, 4);

@@ -177,7 +177,7 @@ TEST_F(MetadataUIHelperTests, OptionBitsChooseFontAndColour)
     } cases[] = {
         {0, false, false, false, false}, {6, true, true, false, false},
         {9, false, false, true, true},   {2, true, false, false, false},
-        {4, false, true, false, false}, {1 | 2 | 8 | 64, true, false, true, true},
+        {4, false, true, false, false},  {1 | 2 | 8 | 64, true, false, true, true},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.mOptions);
