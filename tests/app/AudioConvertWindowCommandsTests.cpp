@@ -485,7 +485,7 @@ TEST_F(AudioConvertWindowCommands, PreviewingThroughTheSettingsShowsTheAnalysisS
     QTest::mouseClick(playback->playPauseButton(), Qt::LeftButton, Qt::AltModifier);
     EXPECT_TRUE(playback->isActive());
     ASSERT_TRUE(uitest::pumpUntil([&] { return showings.mCount > 0; }));
-    uitest::saveGrab(controller->sessionWindow(), "preview-analysis");
+    uitest::saveGrab(sheet, "preview-analysis");
     ASSERT_TRUE(uitest::pumpUntil(
         [&] { return playback->state() == PlaybackControlsUIHelper::kStateSettingsPlaying; }, 10.0));
     EXPECT_FALSE(CPresenter::hasSheet(controller->sessionWindow()));

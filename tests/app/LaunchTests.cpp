@@ -10,11 +10,8 @@
 #include "framework/CFileX.h"
 #include "framework/CURLX.h"
 #include "jobs/sourcelist/CSMLItem.h"
-#include "library/CAudioTrackMediaInfo.h"
 #include "library/CDatabase.h"
-#include "library/CFileMediaInfo.h"
 #include "library/CMetadataRegistry.h"
-#include "library/CMultiFileMediaInfo.h"
 #include "toolbox/CColorRegistry.h"
 #include "toolbox/CPreferences.h"
 #include "views/CAudioWaveformChannelGUIElement.h"
@@ -23,6 +20,7 @@
 #include "views/HYWindow.h"
 #include "views/MediaAssetAudioWaveformViewController.h"
 
+#include "../OneTrackTake.h"
 #include "../WidgetTestSupport.h"
 
 #include <QMenuBar>
@@ -168,23 +166,9 @@ TEST_F(LaunchTests, TheFirstWindowsWaveformOverviewDrawsInTheRegistrysColours)
     ASSERT_NE(controller, nullptr);
 
     // An asset of one track of 10 s with its overview, shown as the window shows a selected asset.
-    constexpr Float32 kRate = 4800;
-    CMultiFileMediaInfo owner;
-    CMediaAsset asset(owner);
-    auto* file = new CFileMediaInfo(nullptr);
-    file->setFilename(CString("take.wav"));
-    file->setFileTypeID('WAVE');
-    CAudioTrackMediaInfo* track = file->addAudioTrackMediaInfo();
-    track->setChannelMap(1);
-    track->setSampleRate(kRate);
-    static_cast<CMediaInfo*>(track)->getDuration() = CTimeInfo(0x10, SInt64(10 * kRate), kRate);
-    CAudioWaveformOverview overview(CDictionaryX(), 256);
-    for (int block = 0; block < 10 * int(kRate) / 256; block++)
-        overview.addFloatExtremes(256, -0.5f, 0.5f, false);
-    track->setAudioWaveformOverview(overview);
-    asset.addFileMediaInfo(file);
+    std::unique_ptr<CMediaAsset> asset = testtake::oneTrackTake(true, true);
     MediaAssetAudioWaveformViewController* waveform = controller->mediaAssetAudioWaveformViewController();
-    waveform->setMediaAssets(CMediaAssetArray(&asset, false));
+    waveform->setMediaAssets(CMediaAssetArray(asset.get(), false));
     HYAudioWaveformOverviewView* view = waveform->audioWaveformOverviewView();
     view->resize(480, 120);
     const QImage image = view->grab().toImage();
