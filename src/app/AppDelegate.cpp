@@ -30,6 +30,7 @@
 #include "views/CAudioWaveformChannelGUIElement.h"
 #include "views/CStringsTable.h"
 #include "views/HYAlert.h"
+#include "views/HYAudioWaveformOverviewView.h"
 #include "views/HYMediaAssetSetsOutlineView.h"
 #include "views/HYWindow.h"
 
@@ -90,6 +91,8 @@ BRAppDelegate::~BRAppDelegate()
         HYWindow::setColorRegistry(nullptr);
     if (CAudioWaveformChannelGUIElement::getColorRegistry() == mColorRegistry.get())
         CAudioWaveformChannelGUIElement::setColorRegistry(nullptr);
+    if (HYAudioWaveformOverviewView::getColorRegistry() == mColorRegistry.get())
+        HYAudioWaveformOverviewView::setColorRegistry(nullptr);
 }
 
 QMenu* BRAppDelegate::applicationMenu() const
@@ -140,6 +143,7 @@ void BRAppDelegate::finishLaunchingWithColorRegistry(CColorRegistry* registry)
     CMetadataRegistry::setMultipleValuesPlaceholder(CString("<multiple values>"));
 
     HYWindow::setColorRegistry(registry);
+    HYAudioWaveformOverviewView::setColorRegistry(registry);
     CAudioWaveformChannelGUIElement::addFactoryColorSets(*registry, 1);
 
     if (getLaunchSeams().mMakeColorWindow)

@@ -13,6 +13,7 @@
 #include "jobs/copier/CMediaAssetCopierUI.h"
 #include "jobs/player/CMediaAssetPlayerUI.h"
 #include "jobs/processor/CMediaAssetProcessorUI.h"
+#include "views/MediaAssetPlayerUIHandler.h"
 
 class QDialog;
 class QObject;
@@ -37,15 +38,6 @@ public:
     virtual ~MediaAssetCopierUIHandler() = default;
     virtual void mediaAssetCopierShowSheet(CMediaAssetCopier* copier) = 0;
     virtual void mediaAssetCopierHideSheet(CMediaAssetCopier* copier) = 0;
-};
-
-// The playback controls' helper, which passes the analysis sheet's showing on to its window.
-class MediaAssetPlayerUIHandler
-{
-public:
-    virtual ~MediaAssetPlayerUIHandler() = default;
-    virtual void mediaAssetPlayerShowSheet() = 0;
-    virtual void mediaAssetPlayerHideSheet() = 0;
 };
 
 namespace JobInterface {

@@ -51,6 +51,11 @@ void HYAudioWaveformOverviewView::setColorRegistry(CColorRegistry* registry)
     sColorRegistry = registry;
 }
 
+CColorRegistry* HYAudioWaveformOverviewView::getColorRegistry()
+{
+    return sColorRegistry;
+}
+
 void HYAudioWaveformOverviewView::setupWithAudioDisplaySettings(CAudioDisplaySettings* settings,
                                                                 CMediaFileMetadata* metadata,
                                                                 Float64 extraSpacingLeft)

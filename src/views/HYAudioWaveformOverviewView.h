@@ -88,6 +88,7 @@ public:
 
     // Kept for every view; given once at launch.
     static void setColorRegistry(CColorRegistry* registry);
+    static CColorRegistry* getColorRegistry();
 
     // Before the first source. The element is inset by the extra spacing plus the 1-point frame.
     void setupWithAudioDisplaySettings(CAudioDisplaySettings* settings, CMediaFileMetadata* metadata,

@@ -31,6 +31,24 @@ const SUInt32Pref sAssetListDoubleClickActionPref{{HYMediaAssetsOutlineView::kDo
 const SUInt32Pref sAssetListChangeAllSheetPref{{HYMediaAssetsOutlineView::kDisplayChangeAllSheetKey}, 1};
 const SUInt32Pref sAssetListHelpPref{{HYMediaAssetsOutlineView::kDisplayHelpKey}, 1};
 
+// The playback controls' keys: Space plays or pauses (with Alt through the settings), J, K and L wind back,
+// play or pause and wind on, Ctrl+L loops. Ctrl+Space stays the list's own (it toggles the current row).
+bool sIsTransportKey(const QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers modifiers =
+        event->modifiers() & ~(Qt::ShiftModifier | Qt::AltModifier | Qt::KeypadModifier);
+    switch (event->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_J:
+    case Qt::Key_K:
+        return modifiers == Qt::NoModifier;
+    case Qt::Key_L:
+        return (modifiers == Qt::NoModifier) || (modifiers == Qt::ControlModifier);
+    default:
+        return false;
+    }
+}
+
 constexpr UInt32 kFilenameItemID = 'FlNm';
 
 } // namespace
@@ -163,6 +181,9 @@ HYMediaAssetsOutlineView::HYMediaAssetsOutlineView(QWidget* parent)
     setDefaultDropAction(Qt::CopyAction);
     setTabKeyNavigation(false);
     setFocusPolicy(Qt::StrongFocus);
+    // A double click does what the shared action says and nothing more: rows open and close by their
+    // disclosure triangles and the arrow keys.
+    setExpandsOnDoubleClick(false);
     QHeaderView* header = this->header();
     header->setSectionsMovable(true);
     header->setFirstSectionMovable(false);
@@ -445,9 +466,6 @@ QFont HYMediaAssetsOutlineView::fontForStyle(UInt64 style) const
     QStyledItemDelegate* cell = mMetadataUIHelper->dataCellForMetadataItem(&item);
     SMetadataCellSetup setup = mMetadataUIHelper->setupDataCell(
         cell, item, mHYMetadataRegistry, TPtrArray<CMetadataValueStorage*>(), false, style);
-    // The cells make a font italic only together with bold; rows without files are gray italic without it.
-    if (style & MetadataUIHelper::kOptionItalic)
-        setup.mFont.setItalic(true);
     mStyleCache[style] = {setup.mFont, setup.mTextColor};
     return setup.mFont;
 }
@@ -589,18 +607,21 @@ void HYMediaAssetsOutlineView::setObjectValue(OutlineViewDataSource*, const QVar
         return;
     const CMetadataItem* metadataItem = &column->metadataItemViewInfo()->getMetadataItem();
     const CString text = cString(value.toString());
-    std::vector<CMediaInfo*> targets;
-    for (const QModelIndex& row : selectedRows())
-        if (CMediaInfo* selected = mediaInfoAtIndex(row))
-            targets.push_back(selected);
-    if (targets.empty())
-        targets.push_back(object);
-    applyEdit(targets, object, [metadataItem, text](const std::vector<CMediaInfo*>& storages) {
-        TPtrArray<CMetadataValueStorage*> array;
-        for (CMediaInfo* storage : storages)
-            array.add(storage);
-        metadataItem->setValueFromString(text, array);
-    });
+    // The cell's editor starts from the text the cell shows. Confirmed unchanged, it leaves its own row as
+    // it is (a comment shown with its description is not typed back as one text, no empty value is added);
+    // the other selected rows still take the text once the user agreed.
+    const bool unchanged = (text == metadataItem->getValueAsString(*object, false));
+    const std::vector<CMediaInfo*> targets = editTargets(object);
+    if (unchanged && (targets.size() == 1))
+        return;
+    applyEdit(targets, object,
+              [metadataItem, text, object, unchanged](const std::vector<CMediaInfo*>& storages) {
+                  TPtrArray<CMetadataValueStorage*> array;
+                  for (CMediaInfo* storage : storages)
+                      if (!unchanged || (storage != object))
+                          array.add(storage);
+                  metadataItem->setValueFromString(text, array);
+              });
 }
 
 void HYMediaAssetsOutlineView::askWhetherToChangeAll(size_t targetCount,
@@ -673,11 +694,10 @@ void HYMediaAssetsOutlineView::metadataUIHelperHidingSheet(MetadataUIHelper*)
 void HYMediaAssetsOutlineView::metadataUIHelperMetadataEditsPending(
     MetadataUIHelper* helper, const TPtrArray<CMetadataValueStorage*>& storages)
 {
-    std::vector<CMediaInfo*> targets;
-    for (const QModelIndex& row : selectedRows())
-        if (CMediaInfo* selected = mediaInfoAtIndex(row))
-            targets.push_back(selected);
-    CMetadataValueStorage* clicked = storages.getCount() > 0 ? storages[0] : nullptr;
+    // The cell's storage is the row object the list gave it.
+    CMediaInfo* clicked = storages.getCount() > 0 ? static_cast<CMediaInfo*>(storages[0]) : nullptr;
+    const std::vector<CMediaInfo*> targets =
+        (clicked != nullptr) ? editTargets(clicked) : std::vector<CMediaInfo*>();
     // The sheets announce the assets they changed themselves.
     askWhetherToChangeAll(targets.size(), [this, helper, targets, clicked, storages](bool all) {
         TPtrArray<CMetadataValueStorage*> array;
@@ -686,7 +706,7 @@ void HYMediaAssetsOutlineView::metadataUIHelperMetadataEditsPending(
         } else if (all) {
             for (CMediaInfo* target : targets)
                 array.add(target);
-        } else if (clicked != nullptr) {
+        } else {
             array.add(clicked);
         }
         helper->applyMetadataEditsToMetadataValueStorages(array);
@@ -704,6 +724,17 @@ std::vector<QModelIndex> HYMediaAssetsOutlineView::selectedRows() const
     for (const QModelIndex& index : TableViewAdditions::selectedItems(this))
         rows.push_back(index);
     return rows;
+}
+
+std::vector<CMediaInfo*> HYMediaAssetsOutlineView::editTargets(CMediaInfo* editedObject) const
+{
+    std::vector<CMediaInfo*> targets;
+    for (const QModelIndex& row : selectedRows())
+        if (CMediaInfo* selected = mediaInfoAtIndex(row))
+            targets.push_back(selected);
+    if (std::find(targets.begin(), targets.end(), editedObject) == targets.end())
+        return {editedObject};
+    return targets;
 }
 
 void HYMediaAssetsOutlineView::selectionChanged(const QItemSelection& selected,
@@ -733,6 +764,12 @@ void HYMediaAssetsOutlineView::keyPressEvent(QKeyEvent* event)
     }
     if (event->key() == Qt::Key_Backtab) {
         QWidget::focusNextPrevChild(false);
+        return;
+    }
+    // The transport's keys go on to the window's playback controls, which are not in the list's way; any
+    // other letter still selects by typing.
+    if (sIsTransportKey(event)) {
+        event->ignore();
         return;
     }
     HYOutlineView::keyPressEvent(event);
@@ -788,8 +825,13 @@ void HYMediaAssetsOutlineView::doubleClick(const QModelIndex& index)
         }
         break;
     case 2:
-        if (index.isValid())
+        if (index.isValid()) {
+            // The double click's first click on a selected row has started the toolkit's delayed edit,
+            // which holds off any other edit until it fires: a double-click request to the toolkit ends
+            // it (and opens nothing, double clicks being no edit trigger of this list).
+            QTreeView::edit(index, DoubleClicked, nullptr);
             edit(index, AllEditTriggers, nullptr);
+        }
         break;
     default:
         break;

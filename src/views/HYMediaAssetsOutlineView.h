@@ -277,6 +277,9 @@ private:
     // The asset list changed: the data source gets it whole, in order.
     void mediaAssetsChanged();
     std::vector<QModelIndex> selectedRows() const;
+    // What an edit of the row's value reaches: the selected rows when the row is one of them, else the row
+    // alone (an edit button reached on a row outside the selection edits that row).
+    std::vector<CMediaInfo*> editTargets(CMediaInfo* editedObject) const;
     // The rows as they are shown, top to bottom, children of open rows included.
     std::vector<QModelIndex> shownRows() const;
     // Calls decided with whether an edit reaches every target or only the edited row: at once for one target

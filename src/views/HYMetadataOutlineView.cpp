@@ -346,8 +346,17 @@ void HYMetadataOutlineView::setObjectValue(OutlineViewDataSource*, const QVarian
     const CMetadataItem* metadataItem = itemOfRecord(item);
     if (tableColumn != kValueColumn || metadataItem == nullptr || mMetadataSource == nullptr)
         return;
-    // Typing a value also makes it the item's source.
-    metadataItem->setValueFromString(CString(value.toString().toStdString()), storages());
+    // Typing a value also makes it the item's source. A typed value's editor starts from the text for
+    // typing, and confirming that unchanged changes nothing.
+    const CString text(value.toString().toStdString());
+    if (mMetadataSource->getSourceMetadataItemID(metadataItem->getItemID()) == 0) {
+        if (!MetadataUIHelper::setValueFromEditedText(
+                *metadataItem, text, CMetadataRegistry::getCommonValueString(*metadataItem, storages(), true),
+                storages()))
+            return;
+    } else {
+        metadataItem->setValueFromString(text, storages());
+    }
     metadataChanged();
 }
 

@@ -312,7 +312,12 @@ void MediaInfoMediaAssetsMetadataPaneView::setValueFromText(int row, const QStri
     const CMetadataItem* item = mRows[size_t(row)].mItem;
     if (!item->isEditable())
         return;
-    item->setValueFromString(CString(text.toStdString()), storages());
+    // The editor was filled with the text for typing.
+    const TPtrArray<CMetadataValueStorage*> valueStorages = storages();
+    if (!MetadataUIHelper::setValueFromEditedText(
+            *item, CString(text.toStdString()),
+            CMetadataRegistry::getCommonValueString(*item, valueStorages, true), valueStorages))
+        return;
     reloadData();
     mMediaAssets.postMediaAssetsUpdated(this);
 }

@@ -120,14 +120,21 @@ void MetadataTwoFieldSheet::collectUIToMetadataValueStorages(
     const TPtrArray<CMetadataValueStorage*>& storages)
 {
     // Each storage gets its own record: a field the user left on the multiple-values text must not
-    // overwrite the differing values it stands for.
+    // overwrite the differing values it stands for. A storage whose fields stay as they are is not
+    // written at all: a sheet confirmed untouched neither rewrites a record (its language, its encoding)
+    // nor adds an empty one where there was none.
+    TPtrArray<CMetadataValueStorage*> changed;
     for (UInt32 i = 0; i < storages.getCount(); i++) {
         SFields own = getFields(*storages[i]);
         SFields fields{sFieldValue(mDescriptionTextField->text(), own.mDescription),
                        sFieldValue(mSecondTextField->text(), own.mText)};
+        if ((fields.mDescription == own.mDescription) && (fields.mText == own.mText))
+            continue;
         setFields(fields, storages[i]);
+        changed.add(storages[i]);
     }
-    announceChanges(storages);
+    if (changed.getCount() > 0)
+        announceChanges(changed);
 }
 
 void MetadataTwoFieldSheet::removeForMetadataValueStorages(const TPtrArray<CMetadataValueStorage*>& storages)

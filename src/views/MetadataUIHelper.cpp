@@ -92,15 +92,24 @@ SMetadataCellSetup MetadataUIHelper::setupDataCell(QStyledItemDelegate* cell, co
     const qreal regular = font.pointSizeF() > 0 ? font.pointSizeF() : 13;
     // The small size is the toolkit's regular size less two points, as small controls use.
     font.setPointSizeF((options & kOptionSmallFont) ? std::max<qreal>(regular - 2, 6) : regular);
-    if (options & kOptionBold) {
+    if (options & kOptionBold)
         font = InterfaceAdditions::boldFont(font);
-        if (options & kOptionItalic)
-            font = InterfaceAdditions::italicFont(font);
-    }
+    if (options & kOptionItalic)
+        font = InterfaceAdditions::italicFont(font);
     setup.mFont = font;
     setup.mTextColor = (options & kOptionGray) ? QColor(Qt::gray) : QColor(Qt::black);
     setup.mEditable = item.isEditable();
     return setup;
+}
+
+bool MetadataUIHelper::setValueFromEditedText(const CMetadataItem& item, const CString& text,
+                                              const CString& editorText,
+                                              const TPtrArray<CMetadataValueStorage*>& storages)
+{
+    if (text == editorText)
+        return false;
+    item.setValueFromString(text, storages);
+    return true;
 }
 
 const MetadataUIHelperCellInfo* MetadataUIHelper::representedObject(const QStyledItemDelegate* cell) const

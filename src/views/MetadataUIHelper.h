@@ -114,6 +114,14 @@ public:
     // filled from.
     void applyMetadataEditsToMetadataValueStorages(const TPtrArray<CMetadataValueStorage*>& storages);
 
+    // What a list does with the text confirmed in a value's editor, which was filled with editorText: an
+    // editor confirmed unchanged writes nothing (no placeholder such as "<DESCRIPTION>: <TEXT>" becomes a
+    // value, no empty value is added where there was none, and the first of differing values is not
+    // spread over the others); any other text is set in every storage. Answers whether it was set.
+    static bool setValueFromEditedText(const CMetadataItem& item, const CString& text,
+                                       const CString& editorText,
+                                       const TPtrArray<CMetadataValueStorage*>& storages);
+
     // The sheet of the item ID ('APIC', 'COMM', 'TXXX', 'WXXX', 'M4Cv'), made on first use; null for
     // other IDs.
     MetadataEditSheet* sheetForMetadataItemID(UInt32 itemID);

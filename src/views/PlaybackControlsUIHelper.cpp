@@ -45,11 +45,6 @@ UInt32 sNumber(const CEvent& event, OSType key)
     return event.hasParameter(key) ? UInt32(event.getParameter(key, kEventParameterTypeUInt32, 4)) : 0;
 }
 
-PlaybackControlsUIHelper* sHelperOf(SMediaAssetPlayerUIInfo* info)
-{
-    return (info == nullptr) ? nullptr : static_cast<PlaybackControlsUIHelper*>(info->mController);
-}
-
 } // namespace
 
 PlaybackControlsUIHelper::PlaybackControlsUIHelper(QObject* parent)
@@ -77,7 +72,8 @@ void PlaybackControlsUIHelper::awakeFromNib()
 {
     mMediaAssetPlayer = std::make_unique<CMediaAssetPlayer>();
     SMediaAssetPlayerUIInfo info;
-    info.mController = this;
+    // The record's objects are QObjects: the job hooks find the handler behind this one.
+    info.mController = static_cast<QObject*>(this);
     QWidget* outlets[] = {
         mFwdButton,          mLoopButton, mPlayPauseButton, mPlaybackSliderView,
         mPlaybackVolumeView, mRewButton,  mMovieView,       mMovieSelectMovieAssetImageView};
@@ -255,18 +251,6 @@ void PlaybackControlsUIHelper::mediaAssetPlayerHideSheet()
 {
     if (mListener != nullptr)
         mListener->playbackControlsUIHelperHideSheet(this);
-}
-
-void PlaybackControlsUIHelper::installSheetHooks(SMediaAssetPlayerUIHooks& hooks)
-{
-    hooks.mShowSheet = [](SMediaAssetPlayerUIInfo* info) {
-        if (PlaybackControlsUIHelper* helper = sHelperOf(info))
-            helper->mediaAssetPlayerShowSheet();
-    };
-    hooks.mHideSheet = [](SMediaAssetPlayerUIInfo* info) {
-        if (PlaybackControlsUIHelper* helper = sHelperOf(info))
-            helper->mediaAssetPlayerHideSheet();
-    };
 }
 
 void PlaybackControlsUIHelper::performPlayAndUseSettings(bool useSettings)

@@ -16,6 +16,7 @@
 #include "framework/CTimeInfo.h"
 #include "views/HYPlaybackSliderView.h"
 #include "views/HYPlaybackVolumeView.h"
+#include "views/MediaAssetPlayerUIHandler.h"
 
 #include <QObject>
 #include <QPointer>
@@ -36,7 +37,6 @@ class PlaybackControlsUIHelper;
 class QKeyEvent;
 class QTimer;
 class QWidget;
-struct SMediaAssetPlayerUIHooks;
 
 // The event every controller broadcasts before it plays (class 'Cust', sender 'NCES').
 constexpr OSType kPlaybackControlsWillPlayEventKind = 'PCHS';
@@ -67,7 +67,8 @@ public:
 class PlaybackControlsUIHelper : public QObject,
                                  public CEventHandlerBridgeTarget,
                                  public HYPlaybackSliderViewListener,
-                                 public HYPlaybackVolumeViewListener
+                                 public HYPlaybackVolumeViewListener,
+                                 public MediaAssetPlayerUIHandler
 {
     Q_OBJECT
 public:
@@ -155,10 +156,9 @@ public:
     void playbackSliderViewPlayheadDidChange(HYPlaybackSliderView* view) override;
     void playbackVolumeViewGainChangedTo(HYPlaybackVolumeView* view, Float32 gain) override;
 
-    // The player's sheet hooks land here (installSheetHooks puts them into a hook table).
-    void mediaAssetPlayerShowSheet();
-    void mediaAssetPlayerHideSheet();
-    static void installSheetHooks(SMediaAssetPlayerUIHooks& hooks);
+    // The player's sheet hooks land here: the helper is the handler its player's record names.
+    void mediaAssetPlayerShowSheet() override;
+    void mediaAssetPlayerHideSheet() override;
 
     // The responder calls: true when the key was used, false when it goes on to the next responder.
     bool keyDown(QKeyEvent* event);

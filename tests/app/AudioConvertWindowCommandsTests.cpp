@@ -12,10 +12,12 @@
 #include "library/CMediaAssetLibrary.h"
 #include "library/MediaAssetAnalyzerHooks.h"
 #include "panels/ImportProgressSheets.h"
+#include "panels/JobInterfaceHooks.h"
 #include "panels/JobProgressWindows.h"
 #include "toolbox/CLogFile.h"
 #include "views/FilesAndFoldersPanel.h"
 #include "views/HYConstrainedViews.h"
+#include "views/HYTransportButtons.h"
 #include "views/PlaybackControlsUIHelper.h"
 #include "views/Status.h"
 
@@ -417,6 +419,78 @@ TEST_F(AudioConvertWindowCommands, PlaybackProgressGoesToTheStatusLineOrTheAnaly
     uitest::saveGrab(controller->sessionWindow(), "analysis-sheet");
     controller->playbackControlsUIHelperHideSheet(playback);
     EXPECT_EQ(CPresenter::getSheet(controller->sessionWindow()), nullptr);
+}
+
+// With the asset list focused, the transport's keys reach the playback controls, and the other letters
+// still select by typing.
+TEST_F(AudioConvertWindowCommands, TheTransportsKeysWorkWhileTheAssetListHasTheFocus)
+{
+    auto controller = makeWindow(sessionWithAssets(2));
+    HYMediaAssetsOutlineView* list = controller->mediaAssetsOutlineView();
+    PlaybackControlsUIHelper* playback = controller->playbackControlsUIHelper();
+    CMediaAssetArray shown = list->displayedMediaAssets();
+    list->setCurrentIndex(list->indexForMediaAsset(shown[0]));
+    controller->sessionWindow()->activateWindow();
+    list->setFocus();
+    ASSERT_TRUE(uitest::pumpUntil([&] { return list->hasFocus(); }));
+    ASSERT_TRUE(playback->isEnabled());
+    auto selected = [&] { return list->selectedMediaAssets(); };
+
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_EQ(playback->state(), PlaybackControlsUIHelper::kStatePlaying);
+    QTest::keyClick(list, Qt::Key_K);
+    EXPECT_EQ(playback->state(), PlaybackControlsUIHelper::kStateStopped);
+    QTest::keyClick(list, Qt::Key_L);
+    EXPECT_TRUE(playback->isKeyboardFwdRewRunning());
+    EXPECT_TRUE(playback->isDoingFwd());
+    QTest::keyClick(list, Qt::Key_J);
+    EXPECT_FALSE(playback->isKeyboardFwdRewRunning());
+    QTest::keyClick(list, Qt::Key_L, Qt::ControlModifier);
+    EXPECT_EQ(playback->loopButton()->loopState(), HYLoopButton::kLoopStateAll);
+    // None of them moved the list.
+    EXPECT_EQ(selected().getCount(), 1u);
+    EXPECT_EQ(selected()[0], shown[0]);
+
+    // A letter of a name still selects the next row it begins.
+    QTest::keyClick(list, Qt::Key_T);
+    ASSERT_EQ(selected().getCount(), 1u);
+    EXPECT_EQ(selected()[0], shown[1]);
+    EXPECT_EQ(playback->state(), PlaybackControlsUIHelper::kStateStopped);
+}
+
+// Playing through the process settings with normalising on analyses first, and the window shows the
+// analysis sheet meanwhile.
+TEST_F(AudioConvertWindowCommands, PreviewingThroughTheSettingsShowsTheAnalysisSheet)
+{
+    JobInterface::installHooks();
+    auto session = sessionWithAssets(1);
+    session->getProcessSettings().mNormalizeEnabled = true;
+    auto controller = makeWindow(std::move(session));
+    selectFirst(*controller, 1);
+    PlaybackControlsUIHelper* playback = controller->playbackControlsUIHelper();
+    MediaAssetPlayerAnalysisProgressWindow* sheet = controller->mediaAssetPlayerAnalysisProgressWindow();
+    // The sheet may come and go between two looks: every showing counts.
+    struct SShowings : QObject
+    {
+        int mCount = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Show)
+                mCount++;
+            return false;
+        }
+    } showings;
+    sheet->installEventFilter(&showings);
+
+    QTest::mouseClick(playback->playPauseButton(), Qt::LeftButton, Qt::AltModifier);
+    EXPECT_TRUE(playback->isActive());
+    ASSERT_TRUE(uitest::pumpUntil([&] { return showings.mCount > 0; }));
+    uitest::saveGrab(sheet, "preview-analysis");
+    ASSERT_TRUE(uitest::pumpUntil(
+        [&] { return playback->state() == PlaybackControlsUIHelper::kStateSettingsPlaying; }, 10.0));
+    EXPECT_FALSE(CPresenter::hasSheet(controller->sessionWindow()));
+    playback->stop();
+    sheet->removeEventFilter(&showings);
 }
 
 TEST_F(AudioConvertWindowCommands, DropsHandTheirURLsAndTheOwnListIsRefused)

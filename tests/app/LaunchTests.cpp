@@ -12,10 +12,15 @@
 #include "jobs/sourcelist/CSMLItem.h"
 #include "library/CDatabase.h"
 #include "library/CMetadataRegistry.h"
+#include "toolbox/CColorRegistry.h"
 #include "toolbox/CPreferences.h"
+#include "views/CAudioWaveformChannelGUIElement.h"
 #include "views/CPresenter.h"
+#include "views/HYAudioWaveformOverviewView.h"
 #include "views/HYWindow.h"
+#include "views/MediaAssetAudioWaveformViewController.h"
 
+#include "../OneTrackTake.h"
 #include "../WidgetTestSupport.h"
 
 #include <QMenuBar>
@@ -139,6 +144,51 @@ TEST_F(LaunchTests, LaunchLoadsTheLocalDatabaseBehindTheSplashAndAsksNothing)
                 libraryRows++;
     }
     EXPECT_EQ(libraryRows, 1);
+    CDatabase::resetForTesting();
+}
+
+// The waveform overview of the first window draws in the colours of the registry launch built: its
+// rulers stand on the overview's background colour.
+TEST_F(LaunchTests, TheFirstWindowsWaveformOverviewDrawsInTheRegistrysColours)
+{
+    CDatabase::resetForTesting();
+    CDatabase::newMediaAssetLibrary(CDictionaryX(), 2);
+    CDatabase::exportDatabaseToFile(CDatabase::findLocalDatabaseFile(true));
+    CDatabase::waitUntilIdle();
+    CDatabase::resetForTesting();
+    CPreferences::set(SUInt32Pref{{"licenseAgreementVersion5.6.1Viewed"}, 0}, UInt32(1));
+    QMenuBar menuBar;
+    BRAppDelegate delegate(&menuBar);
+    delegate.setMinimizeSplashScreenDelay(true);
+    ASSERT_TRUE(delegate.applicationDidFinishLaunching());
+    ASSERT_EQ(delegate.sessionWindows().size(), 1u);
+    SearchWindowController* controller = SearchWindowLaunch::controllerOfWindow(delegate.sessionWindows()[0]);
+    ASSERT_NE(controller, nullptr);
+
+    // An asset of one track of 10 s with its overview, shown as the window shows a selected asset.
+    std::unique_ptr<CMediaAsset> asset = testtake::oneTrackTake(true, true);
+    MediaAssetAudioWaveformViewController* waveform = controller->mediaAssetAudioWaveformViewController();
+    waveform->setMediaAssets(CMediaAssetArray(asset.get(), false));
+    HYAudioWaveformOverviewView* view = waveform->audioWaveformOverviewView();
+    view->resize(480, 120);
+    const QImage image = view->grab().toImage();
+    uitest::saveGrab(view, "overview");
+
+    CColorRegistry* registry = HYWindow::getColorRegistry();
+    ASSERT_NE(registry, nullptr);
+    const CColor back =
+        registry->getCurrentColorSet().getColor(CAudioWaveformChannelGUIElement::kColorGroupID, 'Back',
+                                                CColor(CColor::kModelRGB, 0.0f, 0.0f, 0.0f, 0.0f));
+    ASSERT_EQ(back.getAlpha(), 1.0f);
+    // Inside the frame, left of the level ruler's labels.
+    const QColor shown = image.pixelColor(3, 4);
+    const QColor expected = QColor::fromRgbF(back.getRed(), back.getGreen(), back.getBlue());
+    EXPECT_NEAR(shown.red(), expected.red(), 1);
+    EXPECT_NEAR(shown.green(), expected.green(), 1);
+    EXPECT_NEAR(shown.blue(), expected.blue(), 1);
+    EXPECT_EQ(shown.alpha(), 255);
+
+    waveform->setMediaAssets(CMediaAssetArray());
     CDatabase::resetForTesting();
 }
 

@@ -11,11 +11,14 @@
 #include "library/CMetadataItemViewInfos.h"
 #include "library/CVideoTrackMediaInfo.h"
 #include "platform/PreferencesDomain.h"
+#include "tags/id3/CID3TagMetadataItems.h"
+#include "tags/id3/ID3TagFrameRecords.h"
 #include "views/CommaSeparatedText.h"
 #include "views/HYAlert.h"
 #include "views/HYMediaAssetsOutlineView.h"
 #include "views/InProcessDragData.h"
 #include "views/ListCells.h"
+#include "views/MetadataEditSheets.h"
 
 #include <QCheckBox>
 #include <QHeaderView>
@@ -23,6 +26,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTest>
@@ -236,12 +240,20 @@ protected:
         mList->model()->rowCount(parent);
         return mList->model()->index(row, column, parent);
     }
+    // The editor shown in the list; a closed one is hidden until it is deleted.
+    QLineEdit* openEditor() const
+    {
+        for (QLineEdit* editor : mList->viewport()->findChildren<QLineEdit*>())
+            if (editor->isVisible())
+                return editor;
+        return nullptr;
+    }
     // Types a new text into the cell's editor and commits it.
     void editCell(const QModelIndex& index, const QString& text)
     {
         mList->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
         ASSERT_TRUE(mList->edit(index, QAbstractItemView::AllEditTriggers, nullptr));
-        auto* editor = mList->viewport()->findChild<QLineEdit*>();
+        QLineEdit* editor = openEditor();
         ASSERT_NE(editor, nullptr);
         editor->setText(text);
         QTest::keyClick(editor, Qt::Key_Return);
@@ -641,6 +653,129 @@ TEST_F(MediaAssetsOutlineViewTests, APressOnAValuesEditButtonOpensItsSheetAndKee
     QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier,
                       QPoint(bounds.left() + 4, bounds.center().y()));
     EXPECT_EQ(vectorOf(list.selectedMediaAssets()), std::vector<CMediaAsset*>{b});
+}
+
+// A value's edit button edits its own row: the selected rows when the row is one of them, else that row
+// alone, whatever is selected.
+TEST_F(MediaAssetsOutlineViewTests, AnEditButtonEditsItsRowOrTheSelectionItBelongsTo)
+{
+    CPreferences::set(SUInt32Pref{{HYMediaAssetsOutlineView::kDisplayChangeAllSheetKey}, 1}, SInt32(0));
+    CID3TagCommentsMetadataItem comments;
+    mViewInfos->addMetadataItem(&comments, true, true, false, 160);
+    auto commentOf = [](CMediaAsset* asset) {
+        SID3TagComments* stored = CID3TagCommentsMetadataItem::getComments(*asset);
+        std::string text = sUTF8(stored->mText);
+        SID3TagComments::destroy(stored);
+        return text;
+    };
+    const struct
+    {
+        const char* mName;
+        std::vector<int> mSelected;
+        int mClicked;
+        std::vector<std::string> mComments;
+    } cases[] = {
+        {"a row outside the selection", {0}, 1, {"a", "typed", "c"}},
+        {"a row of the selection", {0, 1}, 1, {"typed", "typed", "c"}},
+        {"a row outside a selection of two", {0, 1}, 2, {"a", "b", "typed"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mName);
+        std::vector<CMediaAsset*> assets;
+        for (const char* name : {"a", "b", "c"}) {
+            assets.push_back(asset(name, "x", {(std::string(name) + ".wav").c_str()}));
+            comments.setValueFromString(CString(name), *assets.back());
+        }
+        HYMediaAssetsOutlineView& list = makeList(15, kTitle, 1, "freshColumns");
+        list.setMediaAssets(array({assets[0], assets[1], assets[2]}));
+        mList->selectionModel()->clearSelection();
+        for (int index : c.mSelected)
+            mList->selectionModel()->select(mList->indexForMediaAsset(assets[size_t(index)]),
+                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        CPresenter::setScriptedAnswerer([&](QDialog* dialog) {
+            auto* sheet = qobject_cast<ID3CommentsWindow*>(dialog);
+            ASSERT_NE(sheet, nullptr);
+            // The sheet shows the clicked row's comment.
+            EXPECT_EQ(sheet->commentTextField()->text().toStdString(), commentOf(assets[size_t(c.mClicked)]));
+            sheet->commentTextField()->setText("typed");
+            sheet->okButton()->click();
+        });
+        const QModelIndex cell = list.indexForMediaAsset(assets[size_t(c.mClicked)])
+                                     .siblingAtColumn(list.tableColumnForMetadataItemID('COMM'));
+        auto* buttonCell = dynamic_cast<TextAndButtonCell*>(list.itemDelegateForColumn(cell.column()));
+        ASSERT_NE(buttonCell, nullptr);
+        mListener.mMetadataUpdates = 0;
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier,
+                          buttonCell->imageRectForBounds(QRectF(list.visualRect(cell))).center().toPoint());
+        ASSERT_TRUE(uitest::pumpUntil([&] { return mListener.mMetadataUpdates == 1; }));
+        EXPECT_EQ(
+            (std::vector<std::string>{commentOf(assets[0]), commentOf(assets[1]), commentOf(assets[2])}),
+            c.mComments);
+        CPresenter::setScriptedAnswerer(nullptr);
+        mList.reset();
+    }
+}
+
+// A comment cell's editor starts from the text the cell shows ("Note: hello" for a described comment):
+// confirmed unchanged it writes nothing, neither into a described comment nor as an empty comment.
+TEST_F(MediaAssetsOutlineViewTests, ACommentsEditorConfirmedUnchangedWritesNothing)
+{
+    CID3TagCommentsMetadataItem comments;
+    mViewInfos->addMetadataItem(&comments, true, true, false, 160);
+    CMediaAsset* described = asset("Described", "x", {"d.wav"});
+    SID3TagComments* record = nullptr;
+    SID3TagComments::create(record, CString("deu"), CString("Note"), CString("hello"));
+    CID3TagCommentsMetadataItem::setComments(*record, TPtrArray<CMetadataValueStorage*>(described, false));
+    SID3TagComments::destroy(record);
+    const CData body = described->getData('COMM');
+    CMediaAsset* bare = asset("Bare", "x", {"b.wav"});
+    HYMediaAssetsOutlineView& list = makeList(15, kTitle, 1, "freshColumns");
+    list.setMediaAssets(array({described, bare}));
+    UpdatesRecorder updates;
+    for (CMediaAsset* each : {described, bare}) {
+        select({each});
+        const QModelIndex cell =
+            list.indexForMediaAsset(each).siblingAtColumn(list.tableColumnForMetadataItemID('COMM'));
+        editCell(cell, cell.data(Qt::EditRole).toString());
+    }
+    EXPECT_EQ(list.indexForMediaAsset(described)
+                  .siblingAtColumn(list.tableColumnForMetadataItemID('COMM'))
+                  .data(Qt::EditRole)
+                  .toString()
+                  .toStdString(),
+              "Note: hello");
+    EXPECT_TRUE(described->getData('COMM') == body);
+    EXPECT_FALSE(bare->hasValue('COMM'));
+    EXPECT_TRUE(updates.mAssets.empty());
+    EXPECT_EQ(mListener.mMetadataUpdates, 0);
+}
+
+// A double click does what the shared action says; a row with tracks stays open or closed as it was.
+TEST_F(MediaAssetsOutlineViewTests, ADoubleClickOnARowWithTracksNeitherOpensNorClosesIt)
+{
+    CMediaAsset* clip = asset("Clip", "A", {"two.wav"}, 2, 0);
+    HYMediaAssetsOutlineView& list = makeList(15, kTitle);
+    list.setMediaAssets(array({clip}));
+    const QModelIndex row = list.indexForMediaAsset(clip);
+    ASSERT_TRUE(list.model()->hasChildren(row));
+    for (UInt32 action : {1u, 2u, 3u})
+        for (bool open : {false, true}) {
+            SCOPED_TRACE(std::to_string(action) + (open ? " open" : " closed"));
+            HYMediaAssetsOutlineView::setDoubleClickAction(action);
+            list.setExpanded(row, open);
+            mListener.mPlays = 0;
+            const QPoint point =
+                list.visualRect(row.siblingAtColumn(list.tableColumnForMetadataItemID(kArtist))).center();
+            // A person's double click: a click, then the second press that the platform reports as one.
+            QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, point);
+            QTest::mouseDClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, point);
+            EXPECT_EQ(list.isExpanded(row), open);
+            EXPECT_EQ(mListener.mPlays, action == 1 ? 1 : 0);
+            EXPECT_EQ(list.isEditing(), action == 2);
+            if (QLineEdit* editor = openEditor())
+                QTest::keyClick(editor, Qt::Key_Escape);
+            ASSERT_TRUE(uitest::pumpUntil([&] { return !list.isEditing(); }));
+        }
 }
 
 TEST_F(MediaAssetsOutlineViewTests, ARightClickOnAnUnselectedRowSelectsItAlone)

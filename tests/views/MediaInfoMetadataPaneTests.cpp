@@ -331,3 +331,48 @@ TEST_F(MediaInfoMetadataPaneTests, EscapeCancelsAnEdit)
     EXPECT_EQ(titles(), (std::vector<std::string>{"Alpha", "Beta", "Gamma"}));
     EXPECT_EQ(updates.mCount, 0);
 }
+
+// The comment's editor is filled with the text for typing, whose placeholders stand for an empty
+// description or text. Confirmed as it opened, it changes no asset: the first asset's comment keeps its
+// body and the others get no empty comment. Typed over, the placeholder is not part of the comment.
+TEST_F(MediaInfoMetadataPaneTests, TheCommentsEditorConfirmedAsItOpenedWritesNothing)
+{
+    SID3TagComments* comments = nullptr;
+    SID3TagComments::create(comments, CString("deu"), CString(), CString("hello"));
+    CID3TagCommentsMetadataItem::setComments(*comments, TPtrArray<CMetadataValueStorage*>(mAssets[0], false));
+    SID3TagComments::destroy(comments);
+    const CData body = mAssets[0]->getData('COMM');
+    MediaInfoMediaAssetsMetadataPaneView* pane = showPane();
+    CAssetsUpdatedListener updates;
+    auto openCommentsEditor = [&] {
+        pane->tableView()->setFocus();
+        pane->tableView()->setCurrentIndex(pane->tableView()->model()->index(rowOf(pane, 'COMM'), 1));
+        QTest::keyClick(pane->tableView(), Qt::Key_Return);
+        return openEditor(pane);
+    };
+
+    QLineEdit* editor = openCommentsEditor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text().toStdString(), "<DESCRIPTION>: hello");
+    uitest::saveGrab(mWindow.get(), "comment-editor");
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_TRUE(uitest::pumpUntil([&] { return openEditor(pane) == nullptr; }));
+    EXPECT_TRUE(mAssets[0]->getData('COMM') == body);
+    EXPECT_FALSE(mAssets[1]->hasValue('COMM'));
+    EXPECT_FALSE(mAssets[2]->hasValue('COMM'));
+    EXPECT_EQ(updates.mCount, 0);
+
+    editor = openCommentsEditor();
+    ASSERT_NE(editor, nullptr);
+    editor->end(false);
+    QTest::keyClicks(editor, " again");
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_TRUE(uitest::pumpUntil([&] { return openEditor(pane) == nullptr; }));
+    for (CMediaAsset* asset : mAssets) {
+        SID3TagComments* stored = CID3TagCommentsMetadataItem::getComments(*asset);
+        EXPECT_EQ(sUTF8(stored->mDescription), "");
+        EXPECT_EQ(sUTF8(stored->mText), "hello again");
+        SID3TagComments::destroy(stored);
+    }
+    EXPECT_EQ(updates.mCount, 1);
+}

@@ -622,4 +622,71 @@ TEST_F(MetadataOutlineView, ProgramFamiliesWithExcludedAndRedirectedItemsAndTheC
     EXPECT_FALSE(source.hasValue('APIC'));
 }
 
+// A typed value's editor starts from the text for typing, with placeholders for an empty comment
+// description or text. Confirmed as it opened, it writes nothing: a comment keeps its body (language
+// and all), settings without one get no empty comment. Typed over, the placeholder is no part of it.
+TEST_F(MetadataOutlineView, AValuesEditorConfirmedAsItOpenedWritesNothing)
+{
+    startupMediaLayer();
+    const CMetadataRegistry& registry = CHYMetadataRegistry::getSharedRegistry();
+    const struct
+    {
+        const char* mText;
+        const char* mEditorText;
+        const char* mTyped;
+        const char* mStored;
+    } cases[] = {
+        {"hello", "<DESCRIPTION>: hello", "<DESCRIPTION>: hello again", "hello again"},
+        {nullptr, "<DESCRIPTION>: <TEXT>", "notes", "notes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mEditorText);
+        CMetadataSource source;
+        if (c.mText != nullptr) {
+            SID3TagComments* comments = nullptr;
+            SID3TagComments::create(comments, CString("deu"), CString(), CString(c.mText));
+            CID3TagCommentsMetadataItem::setComments(*comments,
+                                                     TPtrArray<CMetadataValueStorage*>(&source, false));
+            SID3TagComments::destroy(comments);
+        }
+        const CData body = source.getData('COMM');
+        HYMetadataOutlineView view;
+        view.resize(560, 360);
+        view.setMetadataRegistry(&registry);
+        view.setListener(&mListener);
+        view.setMetadataSource(&source);
+        view.expand(view.indexOfFamily(kID3TagFamilyID));
+        view.show();
+        view.setFocus();
+        ASSERT_TRUE(uitest::pumpUntil([&] { return view.hasFocus(); }));
+        const QModelIndex comment = view.indexOfMetadataItem('COMM').siblingAtColumn(view.valueColumn());
+        auto openEditor = [&] {
+            view.scrollTo(comment);
+            view.setCurrentIndex(comment);
+            QTest::keyClick(&view, Qt::Key_Return);
+            return editor();
+        };
+        mListener.mMetadataUpdates = 0;
+
+        ASSERT_NE(openEditor(), nullptr);
+        EXPECT_EQ(editor()->text().toStdString(), c.mEditorText);
+        QTest::keyClick(editor(), Qt::Key_Return);
+        ASSERT_TRUE(uitest::pumpUntil([&] { return !view.isEditingValue(); }));
+        EXPECT_TRUE(source.getData('COMM') == body);
+        EXPECT_EQ(source.hasValue('COMM'), c.mText != nullptr);
+        EXPECT_EQ(mListener.mMetadataUpdates, 0);
+
+        ASSERT_NE(openEditor(), nullptr);
+        editor()->selectAll();
+        QTest::keyClicks(editor(), c.mTyped);
+        QTest::keyClick(editor(), Qt::Key_Return);
+        ASSERT_TRUE(uitest::pumpUntil([&] { return !view.isEditingValue(); }));
+        SID3TagComments* stored = CID3TagCommentsMetadataItem::getComments(source);
+        EXPECT_EQ(stored->mDescription.getUTF8String(), "");
+        EXPECT_EQ(stored->mText.getUTF8String(), c.mStored);
+        SID3TagComments::destroy(stored);
+        EXPECT_EQ(mListener.mMetadataUpdates, 1);
+    }
+}
+
 } // namespace

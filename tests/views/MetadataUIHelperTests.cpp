@@ -177,7 +177,7 @@ TEST_F(MetadataUIHelperTests, OptionBitsChooseFontAndColour)
     } cases[] = {
         {0, false, false, false, false}, {6, true, true, false, false},
         {9, false, false, true, true},   {2, true, false, false, false},
-        {4, false, false, false, false}, {1 | 2 | 8 | 64, true, false, true, true},
+        {4, false, true, false, false},  {1 | 2 | 8 | 64, true, false, true, true},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.mOptions);
@@ -396,6 +396,43 @@ TEST(MetadataTwoFieldSheets, AnnounceOnlyWhenAssetsAreAmongTheStorages)
     EXPECT_EQ(sComment(asset), (SComment{"eng", "", "c"}));
     sheet.removeForMetadataValueStorages(mixed);
     EXPECT_EQ(updates.mSenders, (std::vector<const void*>{&sheet, &sheet}));
+}
+
+// A comment without a description opens with an empty description field, and confirming the sheet as it
+// opened writes nothing: the comment keeps its body (language and all), an asset without one gets no empty
+// comment, and no asset is announced.
+TEST_F(MetadataUIHelperTests, ASheetConfirmedUntouchedWritesNothing)
+{
+    CMultiFileMediaInfo mediaInfo;
+    CMediaAsset commented(mediaInfo), uncommented(mediaInfo);
+    sSetComment(&commented, "deu", "", "kept");
+    const CData body = commented.getData('COMM');
+    const struct
+    {
+        const char* mName;
+        std::vector<CMediaAsset*> mAssets;
+        const char* mDescription;
+        const char* mText;
+    } cases[] = {
+        {"a comment", {&commented}, "", "kept"},
+        {"none", {&uncommented}, "", ""},
+        {"both", {&commented, &uncommented}, "", "<multiple values>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mName);
+        TPtrArray<CMetadataValueStorage*> storages;
+        for (CMediaAsset* asset : c.mAssets)
+            storages.add(asset);
+        MetadataTwoFieldSheet* sheet = openCommentSheet(storages);
+        EXPECT_EQ(sheet->descriptionTextField()->text().toStdString(), c.mDescription);
+        EXPECT_EQ(sheet->secondTextField()->text().toStdString(), c.mText);
+        AssetUpdates updates;
+        endSheet(sheet, sheet->okButton());
+        EXPECT_EQ(mHelper.currentReturnCode(), 1);
+        EXPECT_TRUE(commented.getData('COMM') == body);
+        EXPECT_FALSE(uncommented.hasValue('COMM'));
+        EXPECT_TRUE(updates.mSenders.empty());
+    }
 }
 
 } // namespace

@@ -572,15 +572,10 @@ TEST_F(PlaybackControlsTest, ThePlayersEventsSetStatesAndReachTheListener)
         w.mRecorder.take();
     }
 
-    // The sheet hooks reach the listener of the controller the record names.
-    SMediaAssetPlayerUIHooks hooks;
-    PlaybackControlsUIHelper::installSheetHooks(hooks);
-    CMediaAssetPlayerUI::setHooks(hooks);
-    SMediaAssetPlayerUIInfo info;
-    info.mController = &helper;
-    info.mLastSheetTime = -HUGE_VAL;
-    CMediaAssetPlayerUI::showSheet(&info);
-    CMediaAssetPlayerUI::hideSheet(&info);
+    // The player's sheet hooks call the helper as the handler its record names; it tells its listener.
+    MediaAssetPlayerUIHandler& handler = helper;
+    handler.mediaAssetPlayerShowSheet();
+    handler.mediaAssetPlayerHideSheet();
     EXPECT_EQ(w.mRecorder.take(), "showSheet,hideSheet");
 }
 

@@ -1,3 +1,4 @@
+#include "../OneTrackTake.h"
 #include "../WidgetTestSupport.h"
 #include "jobs/analyzer/CMediaAssetAnalyzer.h"
 #include "library/CAudioTrackMediaInfo.h"
@@ -19,31 +20,10 @@ namespace {
 
 using Controller = MediaAssetAudioWaveformViewController;
 
-constexpr Float32 kRate = 4800;
+constexpr Float32 kRate = testtake::kSampleRate;
 
 // A free-standing asset of one file with one track of 10 s, with an overview or without one; or no file.
-std::unique_ptr<CMediaAsset> sAsset(bool withFile, bool withOverview)
-{
-    CMultiFileMediaInfo empty;
-    auto asset = std::make_unique<CMediaAsset>(empty);
-    if (!withFile)
-        return asset;
-    CFileMediaInfo* file = new CFileMediaInfo(nullptr);
-    file->setFilename(CString("take.wav"));
-    file->setFileTypeID('WAVE');
-    CAudioTrackMediaInfo* track = file->addAudioTrackMediaInfo();
-    track->setChannelMap(1);
-    track->setSampleRate(kRate);
-    static_cast<CMediaInfo*>(track)->getDuration() = CTimeInfo(0x10, SInt64(10 * kRate), kRate);
-    if (withOverview) {
-        CAudioWaveformOverview overview(CDictionaryX(), 256);
-        for (int block = 0; block < 10 * int(kRate) / 256; block++)
-            overview.addFloatExtremes(256, -0.5f, 0.5f, false);
-        track->setAudioWaveformOverview(overview);
-    }
-    asset->addFileMediaInfo(file);
-    return asset;
-}
+using testtake::oneTrackTake;
 
 struct SListenerCall
 {
@@ -115,8 +95,8 @@ protected:
 
 TEST_F(WaveformViewController, ShowsExactlyTheElementsOfEachState)
 {
-    std::unique_ptr<CMediaAsset> waveform = sAsset(true, true), other = sAsset(true, true),
-                                 noFiles = sAsset(false, false), unmeasured = sAsset(true, false);
+    std::unique_ptr<CMediaAsset> waveform = oneTrackTake(true, true), other = oneTrackTake(true, true),
+                                 noFiles = oneTrackTake(false, false), unmeasured = oneTrackTake(true, false);
     // Loaded: nothing selected, snapping off.
     EXPECT_EQ(shown(), (std::vector<bool>{true, false, false, false, false}));
     EXPECT_FALSE(mController->audioDisplaySettings().mSnapToGrid);
@@ -157,7 +137,7 @@ TEST_F(WaveformViewController, ShowsExactlyTheElementsOfEachState)
 
 TEST_F(WaveformViewController, AnAssetWithoutAnOverviewIsAnalysedUntilTheWindowReportsIt)
 {
-    std::unique_ptr<CMediaAsset> unmeasured = sAsset(true, false), other = sAsset(true, true);
+    std::unique_ptr<CMediaAsset> unmeasured = oneTrackTake(true, false), other = oneTrackTake(true, true);
     mController->setMediaAssets(CMediaAssetArray(unmeasured.get(), false));
     CMediaAssetAnalyzer* analyzer = mController->mediaAssetAnalyzer();
     ASSERT_NE(analyzer, nullptr);
@@ -185,7 +165,7 @@ TEST_F(WaveformViewController, AnAssetWithoutAnOverviewIsAnalysedUntilTheWindowR
     EXPECT_NE(mController->audioWaveformOverviewView()->element(), nullptr);
 
     // A new selection while preparing deletes that analyser at once.
-    std::unique_ptr<CMediaAsset> second = sAsset(true, false);
+    std::unique_ptr<CMediaAsset> second = oneTrackTake(true, false);
     mController->setMediaAssets(CMediaAssetArray(second.get(), false));
     ASSERT_NE(mController->mediaAssetAnalyzer(), nullptr);
     mController->setMediaAssets(CMediaAssetArray(other.get(), false));
@@ -195,7 +175,7 @@ TEST_F(WaveformViewController, AnAssetWithoutAnOverviewIsAnalysedUntilTheWindowR
 
 TEST_F(WaveformViewController, SelectionAndPlayHeadStartAtZeroAndPreviewPlaysOnlyWhenTheStartMoves)
 {
-    std::unique_ptr<CMediaAsset> asset = sAsset(true, true);
+    std::unique_ptr<CMediaAsset> asset = oneTrackTake(true, true);
     mController->setMediaAssets(CMediaAssetArray(asset.get(), false));
     CAudioDisplaySettings& settings = mController->audioDisplaySettings();
     EXPECT_EQ(settings.mSelectionStartTime.getSecondCount(), 0.0f);

@@ -108,7 +108,8 @@ public:
 // the placeholder (it stays so unless a later value equals the placeholder). The comment's language is
 // never compared and stays the first provider's. No providers give the empty record.
 
-// 'COMM': shown and typed as its text; a typed text becomes {"eng", empty description, text}.
+// 'COMM': shown and typed as its text; a typed text becomes {"eng", empty description, text}, without the
+// editor's placeholders.
 class CID3TagCommentsMetadataItem : public CDataMetadataItem
 {
 public:
@@ -124,6 +125,9 @@ public:
     // "<description>: <text>", without the description's part when it is empty; for editing, the
     // placeholders "<DESCRIPTION>: " and "<TEXT>" stand for what is empty. The language is not shown.
     static CString getCommentsAsString(const SID3TagComments& comments, bool forEditing);
+    // The comment's text from what was typed into an editor filled with the text for editing: the
+    // placeholders the editor showed for an empty description or text are not part of it.
+    static CString getTextFromEditedString(const CString& edited);
 
     // The parsed 'COMM' value, or the empty record {"eng", empty, empty}.
     static SID3TagComments* getComments(const CMetadataValueProvider& provider);

@@ -9,20 +9,31 @@ const CString& sCopyrightPrefix()
     return sPrefix;
 }
 
+// What an editor shows for an empty description or text.
+const CString& sDescriptionPlaceholder()
+{
+    static const CString sPlaceholder("<DESCRIPTION>: ");
+    return sPlaceholder;
+}
+
+const CString& sTextPlaceholder()
+{
+    static const CString sPlaceholder("<TEXT>");
+    return sPlaceholder;
+}
+
 // "<description>: <text>"; for an editor, placeholders stand for the empty parts.
 CString sDescribedText(const CString& description, const CString& text, bool forEditing)
 {
-    static const CString sDescriptionPlaceholder("<DESCRIPTION>: ");
-    static const CString sTextPlaceholder("<TEXT>");
     CString result;
     if (!description.isEmpty())
         result = description + CString(": ");
     else if (forEditing)
-        result = sDescriptionPlaceholder;
+        result = sDescriptionPlaceholder();
     if (!text.isEmpty())
         result += text;
     else if (forEditing)
-        result += sTextPlaceholder;
+        result += sTextPlaceholder();
     return result;
 }
 
@@ -47,6 +58,13 @@ CString CID3TagAttachedPictureMetadataItem::getPictureAsString(const SID3TagAtta
 CString CID3TagCommentsMetadataItem::getCommentsAsString(const SID3TagComments& comments, bool forEditing)
 {
     return sDescribedText(comments.mDescription, comments.mText, forEditing);
+}
+
+CString CID3TagCommentsMetadataItem::getTextFromEditedString(const CString& edited)
+{
+    const CString& description = sDescriptionPlaceholder();
+    CString text = edited.hasPrefix(description) ? edited.getSubString(description.getLength()) : edited;
+    return (text == sTextPlaceholder()) ? CString() : text;
 }
 
 CString CID3TagUserDefinedTextMetadataItem::getTextAsString(const SID3TagUserDefinedText& text,

@@ -251,7 +251,7 @@ void CID3TagCommentsMetadataItem::setValueFromString(const CString& text,
                                                      CMetadataValueStorage& storage) const
 {
     SID3TagComments* comments = nullptr;
-    SID3TagComments::create(comments, CString("eng"), CString(), text);
+    SID3TagComments::create(comments, CString("eng"), CString(), getTextFromEditedString(text));
     setComments(*comments, sOneStorage(storage));
     SID3TagComments::destroy(comments);
 }

@@ -9,6 +9,7 @@
 #include "library/ApplicationMetadataItems.h"
 #include "library/CDatabase.h"
 #include "library/CDatabaseMetadataItems.h"
+#include "library/CMediaAssetLibrary.h"
 #include "library/CMetadataItemViewInfos.h"
 #include "library/CMetadataRegistry.h"
 #include "media/split/CSplitAudioFileRegistry.h"
@@ -184,6 +185,58 @@ TEST_F(PreferencesWindowTest, OtherListsDoubleClickGoesToBothListBases)
     EXPECT_EQ(HYOutlineView::doubleClickAction(), 0u);
     EXPECT_EQ(HYTableView::doubleClickAction(), 0u);
     EXPECT_EQ(HYMediaAssetsOutlineView::doubleClickAction(), 2u);
+}
+
+// Each choice of the asset list's double-click pop-up is what a double click on a row then does: the row
+// plays, its cell is edited, or nothing happens.
+TEST_F(PreferencesWindowTest, TheAssetListsDoubleClickChoicesAreWhatTheListDoes)
+{
+    struct SListener : HYMediaAssetsOutlineViewListener
+    {
+        int mPlays = 0;
+        void hyMediaAssetsOutlineViewPlaySelectedMediaAssets(HYMediaAssetsOutlineView*) override { mPlays++; }
+    } listener;
+    CStringMetadataItem title('TIT2', CString("Title"), CString("Title"),
+                              CMetadataItem::kFlagDisplayable | CMetadataItem::kFlagEditable);
+    CMetadataItemViewInfos columns(CString("doubleClickTestColumns"));
+    columns.addMetadataItem(&title, true, true, false, 200);
+    CMediaAssetLibrary library(nullptr, CDictionaryX(), 0);
+    auto* song = new CMediaAsset(library);
+    song->setString('TIT2', CString("Song"));
+    QWidget listWindow;
+    listWindow.resize(400, 200);
+    HYMediaAssetsOutlineView list(&listWindow);
+    list.resize(400, 200);
+    list.setListener(&listener);
+    list.setSortTypePref(SUInt32Pref{{"doubleClickTestSortType"}, 0});
+    list.setSortOrderPref(SUInt32Pref{{"doubleClickTestSortOrder"}, 1});
+    list.setup(&columns, nullptr, SPref{"doubleClickTestDisplayedColumns"}, 'TIT2', 1);
+    list.setMediaAssets(CMediaAssetArray(song, false));
+    listWindow.show();
+    const QModelIndex cell =
+        list.indexForMediaAsset(song).siblingAtColumn(list.tableColumnForMetadataItemID('TIT2'));
+    const QPoint point = list.visualRect(cell).center();
+
+    for (const char* choice : {"Does nothing", "Plays the sound", "Edits the value"}) {
+        SCOPED_TRACE(choice);
+        mWindow.reset();
+        show();
+        QComboBox* popUp = window().mGeneralEditingDoubleClickInAssetListPopUpButton;
+        const int index = popUp->findText(QString::fromUtf8(choice));
+        ASSERT_GE(index, 0);
+        popUp->setCurrentIndex(index);
+        window().closeWindowAndSaveChanges();
+        listener.mPlays = 0;
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, point);
+        QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, point);
+        EXPECT_EQ(listener.mPlays, std::string(choice) == "Plays the sound" ? 1 : 0);
+        EXPECT_EQ(list.isEditing(), std::string(choice) == "Edits the value");
+        for (QLineEdit* editor : list.viewport()->findChildren<QLineEdit*>())
+            if (editor->isVisible())
+                QTest::keyClick(editor, Qt::Key_Escape);
+        ASSERT_TRUE(uitest::pumpUntil([&] { return !list.isEditing(); }));
+    }
+    list.setMediaAssets(CMediaAssetArray());
 }
 
 // OK writes everything once the batch closes: the domain file holds every value afterwards, read by an

@@ -152,6 +152,26 @@ TEST_F(ID3TagItems, TypedCommentIsEnglishWithoutDescription)
     EXPECT_EQ(item->getValueAsString(map, false), CString("hello"));
     EXPECT_EQ(item->getValueAsString(map, true), CString("<DESCRIPTION>: hello"));
 
+    // An editor is filled with placeholders for the empty parts; they never become the comment's text.
+    const struct
+    {
+        const char* mTyped;
+        const char* mText;
+    } typed[] = {
+        {"<DESCRIPTION>: hello, world", "hello, world"},
+        {"<DESCRIPTION>: <TEXT>", ""},
+        {"<TEXT>", ""},
+        {"<DESCRIPTION>:no blank", "<DESCRIPTION>:no blank"},
+        {"a <DESCRIPTION>: b <TEXT>", "a <DESCRIPTION>: b <TEXT>"},
+    };
+    for (const auto& each : typed) {
+        SCOPED_TRACE(each.mTyped);
+        item->setValueFromString(CString(each.mTyped), map);
+        EXPECT_EQ(bytesOf(map.getData('COMM')),
+                  bytesOf(CTagBytes{0} << "eng" << UInt8(0) << each.mText << UInt8(0)));
+    }
+    item->setValueFromString(CString("hello"), map);
+
     // Copying a comment copies its body as it is.
     CMetadataMap copy;
     item->copyValue(map, copy);
