@@ -73,8 +73,21 @@ struct SFileHandles
         return (mDescriptor >= 0) ? 0 : error;
     }
 
+    // A failure of the stream's writes that was reported (its error number), else 0. The bytes the stream
+    // still holds then fail its close for the same cause: that is answered as the close's failure, and is
+    // not reported a second time.
+    int takeReportedFailure(int closeError, bool& reported)
+    {
+        reported = (closeError != 0) && (mReportedWriteError != 0);
+        if (reported)
+            closeError = mReportedWriteError;
+        mReportedWriteError = 0;
+        return closeError;
+    }
+
     std::FILE* mStream = nullptr;
     int mDescriptor = -1;
+    int mReportedWriteError = 0;
 };
 
 inline int sFileWhence(UInt32 mode)
