@@ -37,20 +37,15 @@ public:
     int mDescriptor = -1;
     void* mMapAddress = nullptr;
     UInt64 mMapLength = 0;
-    // A failure of the stream's writes that was reported (its error number), else 0: the close it then
-    // fails for the same cause answers it without telling it again.
+    // A failure of the stream's writes that was reported: its close answers it without telling it again
+    // (see sTakeReportedWriteFailure).
     int mReportedWriteError = 0;
 
     // Closes the stream (if any); answers the error number of its close, reported is whether that
     // failure was reported before.
     int closeStream(bool& reported)
     {
-        int error = sFileCloseStream(mStream);
-        reported = (error != 0) && (mReportedWriteError != 0);
-        if (reported)
-            error = mReportedWriteError;
-        mReportedWriteError = 0;
-        return error;
+        return sTakeReportedWriteFailure(sFileCloseStream(mStream), mReportedWriteError, reported);
     }
 };
 
