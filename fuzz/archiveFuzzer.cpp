@@ -21,6 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                  "the property-list data of a read archive can't be read");
     fuzz::sCheck(fuzz::sSameContent(root, again.getRootDictionary()), "archiveFuzzer.cpp",
                  "the property-list data of a read archive reads as another document");
+    // A file with objects nothing names is taken for a damaged one when it is loaded.
+    fuzz::sUse(archive.countUnreachedObjects());
+    fuzz::sCheck(again.countUnreachedObjects() == 0, "archiveFuzzer.cpp",
+                 "the property-list data of a read archive holds objects that nothing names");
 
     CDictionaryX changed(root);
     changed.setString(CString("added"), CString("value"));

@@ -18,6 +18,9 @@ struct SJPEG
     std::vector<unsigned char> pixels;
     bool jfif = true; // else an Exif segment comes first
     bool progressive = false;
+    // Arithmetic coding, else Huffman tables made for the picture when optimised, else the standard ones.
+    bool arithmetic = false;
+    bool optimised = false;
 };
 
 inline std::vector<unsigned char> encodeJPEG(const SJPEG& image)
@@ -41,6 +44,8 @@ inline std::vector<unsigned char> encodeJPEG(const SJPEG& image)
     info.write_JFIF_header = image.jfif;
     if (image.progressive)
         jpeg_simple_progression(&info);
+    info.arith_code = image.arithmetic ? TRUE : FALSE;
+    info.optimize_coding = image.optimised ? TRUE : FALSE;
     jpeg_start_compress(&info, TRUE);
     if (!image.jfif) {
         static const char sExif[] = "Exif\0\0MM\0*\0\0\0\x08\0\0";

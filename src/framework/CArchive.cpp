@@ -276,6 +276,11 @@ UInt64 CArchive::getDamageCount() const
     return mStream->getDamageCount();
 }
 
+UInt64 CArchive::countUnreachedObjects() const
+{
+    return mStream->isReading() ? mStream->countUnreachedObjects() : 0;
+}
+
 ResultCode CArchive::openWriteArchive()
 {
     if (AssertFailIf(mStream->isReading()))

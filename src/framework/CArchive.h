@@ -50,6 +50,9 @@ public:
     // Read: the damage met so far in the containers decoded from the file (see CArchiveStream); 0 for a
     // whole file, however much of it was read.
     UInt64 getDamageCount() const;
+    // Read: the objects of the file that no chain of references from the root reaches, which every
+    // archive we write names; 0 for a whole file. Walks the file's containers once.
+    UInt64 countUnreachedObjects() const;
     // New empty containers bound to this write archive; attach them to a parent before closing.
     CArrayX newArray() const;
     CDictionaryX newDictionary() const;

@@ -65,6 +65,9 @@ bool CArchiveStream::flush()
 {
     if (mBuffer.empty())
         return true;
+    // A failed archive writes nothing more: its file is given up, and the cause was told once.
+    if (mFailure != kNoError)
+        return false;
 
     if (mTargetData != nullptr) {
         if (UInt64(mTargetData->getLength()) + mBuffer.size() > UInt64(UINT32_MAX)) {

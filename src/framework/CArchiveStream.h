@@ -126,6 +126,9 @@ public:
     bool readDate(UInt64 objectNumber, Float64& absoluteTime) const;
     bool readData(UInt64 objectNumber, CData& data) const;
 
+    // The objects of the file that no chain of references from the root reaches (see
+    // CBinaryPropertyListReader::countUnreachedObjects).
+    UInt64 countUnreachedObjects() const { return mReader.countUnreachedObjects(); }
     // Damage met while containers were decoded: keys that are no strings, references that name no
     // object, containers that contain themselves. What was left out reads as defaults; whoever must know
     // whether the file was read whole asks here once the read is done.

@@ -37,6 +37,16 @@ public:
     int mDescriptor = -1;
     void* mMapAddress = nullptr;
     UInt64 mMapLength = 0;
+    // A failure of the stream's writes that was reported: its close answers it without telling it again
+    // (see sTakeReportedWriteFailure).
+    int mReportedWriteError = 0;
+
+    // Closes the stream (if any); answers the error number of its close, reported is whether that
+    // failure was reported before.
+    int closeStream(bool& reported)
+    {
+        return sTakeReportedWriteFailure(sFileCloseStream(mStream), mReportedWriteError, reported);
+    }
 };
 
 namespace {
@@ -443,10 +453,12 @@ ResultCode CFileX::open(UInt32 mode)
     } else {
         if (mInternals->mStream != nullptr) {
             // The stream writes out what it still buffers: what was written may not all be in the file.
-            int error = sFileCloseStream(mInternals->mStream);
+            bool reported = false;
+            int error = mInternals->closeStream(reported);
             if ((error != 0) && wrote) {
                 ResultCode result = makePOSIXResultCode(error);
-                LogFileErrorCode(*this, result, CString("closing"));
+                if (!reported)
+                    LogFileErrorCode(*this, result, CString("closing"));
                 return result;
             }
         }
@@ -478,7 +490,8 @@ ResultCode CFileX::open(UInt32 mode)
 
 ResultCode CFileX::close()
 {
-    int error = sFileCloseStream(mInternals->mStream);
+    bool reported = false;
+    int error = mInternals->closeStream(reported);
     if (mInternals->mMapAddress != nullptr) {
         ::munmap(mInternals->mMapAddress, size_t(mInternals->mMapLength));
         mInternals->mMapAddress = nullptr;
@@ -494,7 +507,8 @@ ResultCode CFileX::close()
         return kNoError;
 
     ResultCode result = makePOSIXResultCode(error);
-    LogFileErrorCode(*this, result, CString("closing"));
+    if (!reported)
+        LogFileErrorCode(*this, result, CString("closing"));
     // A temporary file is removed unless it is closed whole.
     if (sOpenMode(mInternals->mOpenMode).mIsTemporary)
         (void)remove();
@@ -540,8 +554,10 @@ ResultCode CFileX::setSize(UInt64 size)
     ResultCode result = kNoError;
     if (mInternals->mStream != nullptr) {
         // Buffered bytes are written out first, so that they can't grow the file again afterwards.
-        if ((std::fflush(mInternals->mStream) != 0) ||
-            (::ftruncate(::fileno(mInternals->mStream), off_t(size)) != 0))
+        if (std::fflush(mInternals->mStream) != 0) {
+            mInternals->mReportedWriteError = errno;
+            result = makePOSIXResultCode(errno);
+        } else if (::ftruncate(::fileno(mInternals->mStream), off_t(size)) != 0)
             result = makePOSIXResultCode(errno);
     } else if (mInternals->mDescriptor >= 0) {
         if (::ftruncate(mInternals->mDescriptor, off_t(size)) != 0)
@@ -672,6 +688,7 @@ ResultCode CFileX::write(const void* data, UInt64 length)
                        CString("writing data for file \"") + getName() + CString("\""), __FILE__, __func__,
                        __LINE__);
             logMessage(CString("    File: ") + getPathForDisplay());
+            mInternals->mReportedWriteError = (error != 0) ? error : EIO;
             return (error != 0) ? makePOSIXResultCode(error) : kFileUnableToWriteError;
         }
     } else if (mInternals->mDescriptor >= 0) {

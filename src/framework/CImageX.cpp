@@ -2,7 +2,6 @@
 
 #include "framework/CFileX.h"
 #include "framework/CURLX.h"
-#include "platform/BitmapContext.h"
 #include "toolbox/Assertion.h"
 #include "toolbox/CImage.h"
 #include "toolbox/CLogFile.h"
@@ -249,46 +248,13 @@ void CImageX::trimTransparentBorders(SInt32& left, SInt32& top, SInt32& width, S
     if ((imageWidth == 0) || (imageHeight == 0))
         return;
 
-    // The picture drawn into zero-filled premultiplied RGBA pixels; a pixel is transparent when all its
-    // bytes are 0.
-    size_t rowBytes = size_t(imageWidth) * 4;
-    std::vector<UInt32> pixels(size_t(imageWidth) * size_t(imageHeight), 0);
-    {
-        platform::CBitmapContext context(pixels.data(), imageWidth, imageHeight, rowBytes,
-                                         platform::CBitmapContext::kLayoutRGBAPremultiplied);
-        context.drawImage(*image, 0.0, 0.0, double(imageWidth), double(imageHeight));
+    // Read from the decoded pixels themselves: a picture costs one pass over what was decoded, and its
+    // visible part is the only copy made.
+    if (!platform::findVisibleRect(*image, left, top, width, height)) {
+        left = imageWidth;
+        top = imageHeight;
     }
-    auto rowIsTransparent = [&](SInt32 row, SInt32 fromColumn, SInt32 toColumn) {
-        for (SInt32 column = fromColumn; column < toColumn; column++)
-            if (pixels[size_t(row) * size_t(imageWidth) + size_t(column)] != 0)
-                return false;
-        return true;
-    };
-    auto columnIsTransparent = [&](SInt32 column, SInt32 fromRow, SInt32 toRow) {
-        for (SInt32 row = fromRow; row < toRow; row++)
-            if (pixels[size_t(row) * size_t(imageWidth) + size_t(column)] != 0)
-                return false;
-        return true;
-    };
-
-    top = 0;
-    while ((top < imageHeight) && rowIsTransparent(top, 0, imageWidth))
-        top++;
-    height = imageHeight - top;
-    if (top < imageHeight)
-        while ((height > 1) && rowIsTransparent(top + height - 1, 0, imageWidth))
-            height--;
-
-    left = 0;
-    while ((left < imageWidth) && columnIsTransparent(left, top, top + height))
-        left++;
-    width = imageWidth - left;
-    while ((width > 1) && columnIsTransparent(left + width - 1, top, top + height))
-        width--;
-
-    platform::ImageRef drawn =
-        platform::createImageFromPixels(pixels.data(), imageWidth, imageHeight, rowBytes);
-    mInternals->mRecord->mImage = platform::createImageInRect(drawn, left, top, width, height);
+    mInternals->mRecord->mImage = platform::createImageInRect(image, left, top, width, height);
 }
 
 // Image types

@@ -222,6 +222,20 @@ void CDatabaseStaticClass::finishRead(CDatabaseReadThread* thread)
                    CString(sPathOf(thread->getFile())));
         refused++;
     }
+    // A small file read with a damaged trailer can pass for a smaller whole one (an empty database of an
+    // older version, say): what it holds beyond that is named by nothing read, and its root lacks what
+    // every database file has.
+    if (loaded && (result.mUnreachedObjects > 0)) {
+        LogWarning(CString(result.mUnreachedObjects) +
+                       CString(" objects of the file are named by nothing read from it"),
+                   CString(sPathOf(thread->getFile())));
+        refused++;
+    }
+    if (loaded && !result.mNamesMachine) {
+        LogWarning(CString("The file names no machine, as every database file does"),
+                   CString(sPathOf(thread->getFile())));
+        refused++;
+    }
     if (archiveDamage > 0) {
         LogWarning(CString(archiveDamage) + CString(" references of the file name nothing it holds"),
                    CString(sPathOf(thread->getFile())));

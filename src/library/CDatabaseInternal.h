@@ -126,6 +126,11 @@ struct SReadResult
     // to nothing, trees nested too deep), its counts what it made.
     CStoredTreeRead mTreeRead;
     SStoredCounts mStoredCounts;
+    // Objects of the file that nothing in it names: every file a save writes names each of its objects, so
+    // these are a sign that the file is read with a damaged trailer, as some smaller file.
+    UInt64 mUnreachedObjects = 0;
+    // Whether the root names its machine, as every database file does from its first version on.
+    bool mNamesMachine = false;
 };
 
 class CDatabaseReadThread : public CThreadX

@@ -185,6 +185,8 @@ void CDatabaseReadThread::readFile()
                    kDatabaseReadThreadParameter, mSerial);
         return;
     }
+    mResult.mUnreachedObjects = mResult.mArchive->countUnreachedObjects();
+    mResult.mNamesMachine = root.getValueType(sMachineIDKey) == kDictionaryValueTypeString;
     readSources(root);
 
     CString fileMachineID = root.getString(sMachineIDKey, CString());

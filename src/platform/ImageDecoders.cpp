@@ -20,6 +20,7 @@ struct SJPEGError
 {
     jpeg_error_mgr mManager;
     std::jmp_buf mJump;
+    void (*mStandardEmitMessage)(j_common_ptr, int);
 };
 
 // A source that hands over all the bytes on the first request. There is nothing more to give: a later
@@ -38,6 +39,16 @@ static void sJPEGErrorExit(j_common_ptr info)
 {
     (*info->err->output_message)(info);
     std::longjmp(reinterpret_cast<SJPEGError*>(info->err)->mJump, 1);
+}
+
+// The library's own warning that a scan's data ended before its blocks did: the rest of the picture would
+// be made from nothing, at the cost of its declared size. It ends the decode as an error does.
+static void sJPEGEmitMessage(j_common_ptr info, int level)
+{
+    if ((level < 0) && (info->err->msg_code == JWRN_HIT_MARKER))
+        sJPEGErrorExit(info);
+    SJPEGError* error = reinterpret_cast<SJPEGError*>(info->err);
+    (*error->mStandardEmitMessage)(info, level);
 }
 
 static void sJPEGInitSource(j_decompress_ptr) {}
@@ -72,6 +83,33 @@ static bool sIsDecodableSize(unsigned long long width, unsigned long long height
     return width * height <= kMaxDecodedPixelCount;
 }
 
+// A header can claim any size in a few bytes; the pixels have to come from the data. Each 8 × 8 block of a
+// full-resolution component costs a Huffman-coded picture at least a bit (the first scan of a component
+// codes every block's DC value), so no whole one holds more than 512 pixels a byte. Arithmetic coding has
+// no such floor (a solid grey picture takes about 130,000 pixels a byte); beyond 16,384 a byte, 64 times
+// the Huffman floor, such a picture is refused as well, so that what a picture costs follows its bytes.
+constexpr unsigned long long kMaxJPEGPixelsPerHuffmanByte = 512;
+constexpr unsigned long long kMaxJPEGPixelsPerArithmeticByte = 16384;
+// Deflate makes at most 1,032 bytes of one: a PNG's pixels can't outgrow its data by more.
+constexpr unsigned long long kMaxDeflateExpansion = 1032;
+
+static bool sDataCanHoldJPEG(const jpeg_decompress_struct& info, size_t length)
+{
+    unsigned long long pixels = (unsigned long long)(info.image_width) * info.image_height;
+    unsigned long long perByte =
+        info.arith_code ? kMaxJPEGPixelsPerArithmeticByte : kMaxJPEGPixelsPerHuffmanByte;
+    return pixels / perByte <= length;
+}
+
+static bool sDataCanHoldPNG(png_uint_32 width, png_uint_32 height, unsigned channels, int bitDepth,
+                            size_t length)
+{
+    // At most 2^31 × 2^31 × 4 × 16 bits: no overflow.
+    unsigned long long pixelBytes =
+        ((unsigned long long)(width) * height * channels * unsigned(bitDepth) + 7) / 8;
+    return pixelBytes / kMaxDeflateExpansion <= length;
+}
+
 // CMYK rows to RGB, or to RGB and an opaque alpha with 4 bytes per pixel. Adobe's encoders store the inks
 // inverted (255 is no ink).
 static void sConvertCMYKRow(const JSAMPLE* cmyk, unsigned char* rgb, unsigned width, unsigned bytesPerPixel,
@@ -101,6 +139,8 @@ bool decodeJPEG(const void* bytes, size_t length, CDecodedImageStorage& storage)
 
     info.err = jpeg_std_error(&error.mManager);
     error.mManager.error_exit = sJPEGErrorExit;
+    error.mStandardEmitMessage = error.mManager.emit_message;
+    error.mManager.emit_message = sJPEGEmitMessage;
     if (setjmp(error.mJump) != 0) {
         jpeg_destroy_decompress(&info);
         std::free(cmykRow);
@@ -120,7 +160,7 @@ bool decodeJPEG(const void* bytes, size_t length, CDecodedImageStorage& storage)
     jpeg_read_header(&info, TRUE);
     // Before jpeg_start_decompress, which allocates for the claimed size: a progressive image's coefficients
     // for the whole image at once.
-    if (!sIsDecodableSize(info.image_width, info.image_height)) {
+    if (!sIsDecodableSize(info.image_width, info.image_height) || !sDataCanHoldJPEG(info, length)) {
         jpeg_destroy_decompress(&info);
         return false;
     }
@@ -208,6 +248,8 @@ bool decodePNG(const void* bytes, size_t length, CDecodedImageStorage& storage)
     // Nothing is allocated for the pixels before this point.
     if (!sIsDecodableSize(width, height))
         png_error(png, "Image too large");
+    if (!sDataCanHoldPNG(width, height, png_get_channels(png, info), bitDepth, length))
+        png_error(png, "Image larger than its data can hold");
 
     // RGB stays three bytes a pixel unless the storage wants four; everything else becomes RGBA.
     bool rgb = (colorType == PNG_COLOR_TYPE_RGB);

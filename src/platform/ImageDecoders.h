@@ -8,7 +8,10 @@
 //
 // An image's header is a few bytes that can claim any size, and the libraries allocate for the claimed
 // size before they read the pixels: images above kMaxDecodedPixelCount pixels are refused before anything
-// is allocated for them.
+// is allocated for them, and so are those that claim more pixels than their bytes could code (a Huffman-
+// coded JPEG at most 512 pixels a byte, an arithmetic-coded one 16,384, a PNG 1,032 bytes of pixels a
+// byte). A JPEG whose scan data ends before its blocks do is refused when the library tells so, rather
+// than decoded on from nothing: what a picture costs follows its bytes.
 #pragma once
 
 #include <cstddef>

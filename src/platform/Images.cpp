@@ -4,6 +4,7 @@
 #include "platform/ImageEncoders.h"
 #include "platform/ImageInternals.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -93,9 +94,56 @@ ImageRef createImageInRect(const ImageRef& image, int x, int y, int width, int h
     auto part = std::make_shared<SImage>();
     part->mHasAlpha = image->mHasAlpha;
     QRect rect = QRect(x, y, width, height).intersected(image->mPixels.rect());
-    if (!rect.isEmpty())
+    if (rect == image->mPixels.rect())
+        part->mPixels = image->mPixels;
+    else if (!rect.isEmpty())
         part->mPixels = image->mPixels.copy(rect);
     return part;
+}
+
+bool findVisibleRect(const SImage& image, int& x, int& y, int& width, int& height)
+{
+    x = y = width = height = 0;
+    if (image.mPixels.isNull())
+        return false;
+    // Without alpha every pixel is opaque: nothing to read, nothing to convert.
+    if (!image.mPixels.hasAlphaChannel()) {
+        width = image.mPixels.width();
+        height = image.mPixels.height();
+        return true;
+    }
+    // Premultiplied, a wholly transparent pixel is four zero bytes.
+    QImage converted;
+    const QImage* pixels = &image.mPixels;
+    if (pixels->format() != QImage::Format_RGBA8888_Premultiplied) {
+        converted = pixels->convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+        pixels = &converted;
+    }
+    int imageWidth = pixels->width(), imageHeight = pixels->height();
+    int top = -1, bottom = -1, left = imageWidth, right = -1;
+    for (int row = 0; row < imageHeight; row++) {
+        const quint32* line = reinterpret_cast<const quint32*>(pixels->constScanLine(row));
+        int first = 0;
+        while ((first < imageWidth) && (line[first] == 0))
+            first++;
+        if (first == imageWidth)
+            continue;
+        int last = imageWidth - 1;
+        while (line[last] == 0)
+            last--;
+        if (top < 0)
+            top = row;
+        bottom = row;
+        left = std::min(left, first);
+        right = std::max(right, last);
+    }
+    if (top < 0)
+        return false;
+    x = left;
+    y = top;
+    width = right - left + 1;
+    height = bottom - top + 1;
+    return true;
 }
 
 int getImageWidth(const SImage& image)

@@ -22,8 +22,14 @@ ImageRef createImageFromEncodedData(const void* bytes, size_t length, EImageEnco
 // A copy of premultiplied red, green, blue, alpha pixels. Null for no pixels or a size below 1.
 ImageRef createImageFromPixels(const void* pixels, int width, int height, size_t rowBytes);
 // The part of the image inside the rectangle (in pixels, rows from the top), cut to the image. A
-// rectangle that lies wholly outside, or is empty, gives an image of 0 × 0 pixels that draws nothing.
+// rectangle that lies wholly outside, or is empty, gives an image of 0 × 0 pixels that draws nothing; one
+// that holds the whole image shares its pixels.
 ImageRef createImageInRect(const ImageRef& image, int x, int y, int width, int height);
+
+// The smallest rectangle (rows from the top) holding every pixel of the image that is not wholly
+// transparent; false, with an empty rectangle at 0, 0, when there is none. Reads the pixels as they are,
+// without drawing them anywhere.
+bool findVisibleRect(const SImage& image, int& x, int& y, int& width, int& height);
 
 int getImageWidth(const SImage& image);
 int getImageHeight(const SImage& image);

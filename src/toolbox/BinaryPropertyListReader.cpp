@@ -144,6 +144,43 @@ bool CBinaryPropertyListReader::decodeString(UInt64 objectNumber, const CString&
     return false;
 }
 
+UInt64 CBinaryPropertyListReader::countUnreachedObjects() const
+{
+    // Sets are no kind our readers take, but their items are named like an array's.
+    constexpr UInt8 kSetKind = 0xC0;
+    UInt64 objectCount = mTrailer.mObjectCount;
+    if (objectCount == 0)
+        return 0;
+    std::vector<bool> reached(objectCount, false);
+    std::vector<UInt64> pending{mTrailer.mTopObject};
+    reached[mTrailer.mTopObject] = true;
+    UInt64 reachedCount = 1;
+    while (!pending.empty()) {
+        UInt64 objectNumber = pending.back();
+        pending.pop_back();
+        UInt8 marker;
+        UInt64 offset, count, references;
+        if (!readMarker(objectNumber, marker, offset))
+            continue;
+        UInt8 kind = marker & kBinaryPropertyListKindMask;
+        if ((kind != kBinaryPropertyListMarkerArray) && (kind != kBinaryPropertyListMarkerDictionary) &&
+            (kind != kSetKind))
+            continue;
+        if (!readContainer(objectNumber, kind, count, references))
+            continue;
+        UInt64 referenceCount = (kind == kBinaryPropertyListMarkerDictionary) ? 2 * count : count;
+        for (UInt64 i = 0; i < referenceCount; i++) {
+            UInt64 named = readReference(references, i);
+            if ((named < objectCount) && !reached[named]) {
+                reached[named] = true;
+                reachedCount++;
+                pending.push_back(named);
+            }
+        }
+    }
+    return objectCount - reachedCount;
+}
+
 bool CBinaryPropertyListReader::isString(UInt64 objectNumber, UInt64& offset) const
 {
     offset = getObjectOffset(objectNumber);

@@ -90,6 +90,12 @@ public:
         return ((offset <= mObjectsEnd) && (length <= mObjectsEnd - offset)) ? mBytes + offset : nullptr;
     }
 
+    // The objects that no chain of references from the top object reaches (arrays, sets and dictionaries
+    // name others), each container walked once. A writer names every object it writes: objects nobody
+    // names are those of a list read with the wrong reference width, offsets or top object, which may
+    // otherwise pass for a smaller, whole list.
+    UInt64 countUnreachedObjects() const;
+
     // Decodes every string object, each distinct offset once: objects that share an offset share one
     // string. An ASCII string ends at its first zero byte; an empty one is the empty string; one with a
     // byte of 0x80 or more before its end is undecodableText (each reader above keeps its own wording).

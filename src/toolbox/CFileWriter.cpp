@@ -20,9 +20,10 @@ public:
     ~CFileWriterInternals() override
     {
         bool wasOpen = isOpen();
-        int error = close();
+        bool reported = false;
+        int error = takeReportedFailure(close(), reported);
         // Nobody is left to answer to: the log is told that the file lacks what was last written.
-        if (error != 0)
+        if ((error != 0) && !reported)
             ReportPathError(mFile, makePOSIXResultCode(error), "closing");
         if (mRemoveUnlessClosed && wasOpen)
             (void)mFile.remove();
@@ -58,10 +59,15 @@ ResultCode CFileWriter::open(bool append, bool buffered, bool removeUnlessClosed
 
     int closeError = 0;
     bool isOpen = mInternals->keepOnly(buffered, closeError);
+    bool reported = false;
+    // Opening unbuffered closed the stream, if there was one.
+    if (!buffered)
+        closeError = mInternals->takeReportedFailure(closeError, reported);
     if (closeError != 0) {
         // What was written the other way may not all be in the file.
         ResultCode result = makePOSIXResultCode(closeError);
-        ReportFailure(result, "closing");
+        if (!reported)
+            ReportFailure(result, "closing");
         return result;
     }
     if (isOpen)
@@ -108,6 +114,7 @@ ResultCode CFileWriter::write(const void* data, UInt64 length)
         // The stream keeps the cause in errno: a full disk is told as one, and answered as one.
         int error = errno;
         reportUnableToWrite(error);
+        mInternals->mReportedWriteError = (error != 0) ? error : EIO;
         return (error != 0) ? makePOSIXResultCode(error) : kFileUnableToWriteError;
     }
 
@@ -147,9 +154,10 @@ ResultCode CFileWriter::setSize(UInt64 size)
         // Bytes still in the stream's buffer would otherwise be written after the truncation, past the new
         // end or over the extension.
         if (std::fflush(mInternals->mStream) != 0) {
-            ResultCode result = makePOSIXResultCode(errno);
-            ReportFailure(result, "setting size");
-            return result;
+            int error = errno;
+            ReportFailure(makePOSIXResultCode(error), "setting size");
+            mInternals->mReportedWriteError = error;
+            return makePOSIXResultCode(error);
         }
         descriptor = ::fileno(mInternals->mStream);
     }
@@ -179,19 +187,23 @@ ResultCode CFileWriter::flush()
     }
 
     if (status != 0) {
-        ResultCode result = makePOSIXResultCode(errno);
-        ReportFailure(result, "flushing");
-        return result;
+        int error = errno;
+        ReportFailure(makePOSIXResultCode(error), "flushing");
+        if (mInternals->mStream != nullptr)
+            mInternals->mReportedWriteError = error;
+        return makePOSIXResultCode(error);
     }
     return kNoError;
 }
 
 ResultCode CFileWriter::close()
 {
-    int error = mInternals->close();
+    bool reported = false;
+    int error = mInternals->takeReportedFailure(mInternals->close(), reported);
     if (error != 0) {
         ResultCode result = makePOSIXResultCode(error);
-        ReportFailure(result, "closing");
+        if (!reported)
+            ReportFailure(result, "closing");
         // The file lacks its end: it was never closed whole.
         if (mInternals->mRemoveUnlessClosed)
             (void)mInternals->mFile.remove();

@@ -31,6 +31,18 @@ inline int sFileCloseStream(std::FILE*& stream)
 }
 
 // A buffered stream or an unbuffered descriptor; at most one of them is open.
+// A failure of a stream's writes that was reported (its error number, else 0) is taken, and cleared, by
+// the stream's close: the bytes the stream still holds fail the close for the same cause, which is answered
+// as the close's failure (reported is then true) and is not reported a second time.
+inline int sTakeReportedWriteFailure(int closeError, int& reportedWriteError, bool& reported)
+{
+    reported = (closeError != 0) && (reportedWriteError != 0);
+    if (reported)
+        closeError = reportedWriteError;
+    reportedWriteError = 0;
+    return closeError;
+}
+
 struct SFileHandles
 {
     bool isOpen() const { return (mStream != nullptr) || (mDescriptor >= 0); }
@@ -73,8 +85,15 @@ struct SFileHandles
         return (mDescriptor >= 0) ? 0 : error;
     }
 
+    int takeReportedFailure(int closeError, bool& reported)
+    {
+        return sTakeReportedWriteFailure(closeError, mReportedWriteError, reported);
+    }
+
     std::FILE* mStream = nullptr;
     int mDescriptor = -1;
+    // See sTakeReportedWriteFailure.
+    int mReportedWriteError = 0;
 };
 
 inline int sFileWhence(UInt32 mode)

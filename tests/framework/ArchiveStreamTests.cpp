@@ -1,9 +1,17 @@
 #include "framework/CArchiveStream.h"
 
+#include "../LogCapture.h"
+#include "../TemporaryFolder.h"
+#include "framework/CArchive.h"
+#include "toolbox/ResultCodes.h"
+
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -123,6 +131,36 @@ TEST(ArchiveStream, RefusesMoreObjectsThanReferencesCanNumber)
     // The failure sticks: closing reports it instead of writing a file whose references wrapped.
     EXPECT_EQ(stream->closeWrite({}, {}), kArchiveNotBigEnoughError);
     stream->removeReference();
+}
+
+// An archive written to a full disk (reached through a link, as /dev/full takes no byte) fails with the
+// cause, which is told once: nothing more is written after the failure, and neither closing nor destroying
+// the archive tells it again.
+class ArchiveStreamOnAFullDisk : public CTestFolderFixture
+{
+};
+
+TEST_F(ArchiveStreamOnAFullDisk, FailsWithTheCauseToldOnce)
+{
+    if (::access("/dev/full", W_OK) != 0)
+        GTEST_SKIP() << "/dev/full is not writable here";
+    std::filesystem::create_symlink("/dev/full", pathOf("full"));
+    CLogCapture capture;
+    {
+        CArchive archive(CFile(CFilesystemPath(CString(pathOf("full")))), 0, 3);
+        ASSERT_EQ(archive.openWriteArchive(), kNoError);
+        // More than the archive's buffer of 64 KiB, in distinct strings: the writes reach the disk.
+        CArrayX names = archive.newArray();
+        for (UInt32 i = 0; i < 20000; i++)
+            names += CString::withFormat("Field recording %u", unsigned(i));
+        archive.getRootDictionary().setArray(CString("names"), names);
+        EXPECT_EQ(archive.closeWriteArchive(), makePOSIXResultCode(ENOSPC));
+    }
+    std::string log = capture.take();
+    EXPECT_NE(log.find("No space left on device"), std::string::npos) << log;
+    EXPECT_EQ(log.find("No space left on device"), log.rfind("No space left on device")) << log;
+    EXPECT_EQ(log.find("Input/output error"), std::string::npos) << log;
+    EXPECT_TRUE(std::filesystem::exists("/dev/full"));
 }
 
 } // namespace

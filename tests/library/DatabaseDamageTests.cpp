@@ -9,6 +9,7 @@
 #include <chrono>
 #include <csignal>
 #include <random>
+#include <set>
 #include <thread>
 
 #include <fcntl.h>
@@ -257,6 +258,65 @@ TEST_P(DatabaseDamagedCopies, NoDamagedCopyLoadsWholeWithoutEverything)
 }
 
 INSTANTIATE_TEST_SUITE_P(FiveHundredCopies, DatabaseDamagedCopies, testing::Range(0, 10));
+
+// Every byte of a saved database's trailer set to 1 to 8, and with its lowest or its highest bit flipped:
+// each copy loads whole or is marked, and a marked one is not saved over unasked. Databases of a few
+// assets (a user's first imports: so few objects that references of any width name them all) and of a
+// thousand; each is built and saved once.
+class DatabaseTrailerDamage : public DatabaseDamage, public testing::WithParamInterface<int>
+{
+};
+
+TEST_P(DatabaseTrailerDamage, EachDamagedTrailerLoadsWholeOrIsMarked)
+{
+    const UInt32 assets = UInt32(GetParam());
+    CMediaAssetLibrary* library = newLibrary("Field Recordings");
+    CMediaAssetArray members;
+    for (UInt32 number = 0; number < assets; number++) {
+        CMediaAsset* asset = newAsset(library, int(number));
+        if (number % 2 == 0)
+            members.add(asset);
+    }
+    newSet("Selected")->addMediaAssets(members);
+    ASSERT_TRUE(saveAndWait());
+    const std::string saved = contentsOf(localPath());
+    const size_t trailer = saved.size() - 32;
+
+    int whole = 0, marked = 0;
+    for (size_t index = 0; index < 32; index++) {
+        UInt8 original = UInt8(saved[trailer + index]);
+        std::vector<UInt8> values = {1, 2, 3, 4, 5, 6, 7, 8, UInt8(original ^ 0x01), UInt8(original ^ 0x80)};
+        for (UInt8 value : values) {
+            if (value == original)
+                continue;
+            SCOPED_TRACE("trailer byte " + std::to_string(index) + " = " + std::to_string(value));
+            std::string damaged = saved;
+            damaged[trailer + index] = char(value);
+            sWriteBytes(localPath(), damaged);
+            if (!reloadWhole()) {
+                marked++;
+                expectKeptOnNextSave(damaged);
+                continue;
+            }
+            whole++;
+            ASSERT_EQ(CDatabase::getNumMediaAssetLibraries(), 1u);
+            CMediaAssetLibrary* loaded = CDatabase::getMediaAssetLibraryAtIndex(0);
+            ASSERT_EQ(loaded->getNumMediaAssets(), assets);
+            ASSERT_EQ(CDatabase::getNumMediaAssetSets(), 1u);
+            ASSERT_EQ(CDatabase::getMediaAssetSetAtIndex(0)->getNumMediaAssets(), members.getCount());
+            std::set<std::string> dates;
+            for (UInt32 i = 0; i < assets; i++)
+                dates.insert(sText(loaded->getMediaAssetAtIndex(i)->getString('DBdt')));
+            EXPECT_EQ(dates.size(), size_t(assets));
+            EXPECT_EQ(dates.count("Disc 0/0/1"), 1u);
+        }
+    }
+    // The six reserved bytes are read by nobody; the rest of the trailer places everything.
+    EXPECT_GT(whole, 0);
+    EXPECT_GT(marked, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(AssetCounts, DatabaseTrailerDamage, testing::Values(1, 2, 3, 5, 10, 1000));
 
 // A small database whose asset metadata map and smart-set rule each hold a chain of 30 containers that
 // name the next one twice (2^30 paths).

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -540,22 +541,43 @@ TEST_F(FullDiskWriterTest, TheBufferedBytesThatCannotBeWrittenFailTheCallThatWri
     }
 }
 
-TEST_F(FullDiskWriterTest, AWriteThatFailsNamesItsCause)
+// The cause is told once: the close that follows fails for it again (the stream still holds bytes it could
+// not write out), answers it, and tells nothing more, whether it is asked for, comes with reopening or with
+// the last handle.
+TEST_F(FullDiskWriterTest, AWriteThatFailsNamesItsCauseOnce)
 {
     // More than any stream buffer: the write itself reaches the disk, and fails there.
     std::vector<char> bytes(1024 * 1024, 'x');
     linkToFullDisk();
-    for (bool buffered : {true, false}) {
-        SCOPED_TRACE(buffered ? "buffered" : "unbuffered");
-        CFileWriter writer(fileOf("full"));
+    struct SCase
+    {
+        const char* mName;
+        bool mBuffered;
+        std::function<ResultCode(CFileWriter&)> mFinish;
+        ResultCode mResult;
+    } cases[] = {
+        {"buffered, closed", true, [](CFileWriter& w) { return w.close(); }, makePOSIXResultCode(ENOSPC)},
+        {"buffered, reopened unbuffered", true, [](CFileWriter& w) { return w.open(true, false, false); },
+         makePOSIXResultCode(ENOSPC)},
+        {"buffered, with the last handle", true, [](CFileWriter&) { return kNoError; }, kNoError},
+        {"unbuffered, closed", false, [](CFileWriter& w) { return w.close(); }, kNoError},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mName);
         CLogCapture capture;
-        ASSERT_EQ(buffered ? writer.open(false, true, false) : writer.open(true, false, false), kNoError);
-        EXPECT_EQ(writer.write(bytes.data(), bytes.size()), makePOSIXResultCode(ENOSPC));
+        {
+            CFileWriter writer(fileOf("full"));
+            ASSERT_EQ(c.mBuffered ? writer.open(false, true, false) : writer.open(true, false, false),
+                      kNoError);
+            EXPECT_EQ(writer.write(bytes.data(), bytes.size()), makePOSIXResultCode(ENOSPC));
+            EXPECT_EQ(c.mFinish(writer), c.mResult);
+        }
         std::string log = capture.take();
         expectFileReport(log, "CFileWriter.cpp", "writing", "write", pathOf("full"));
         EXPECT_NE(log.find("No space left on device\""), std::string::npos) << log;
-        CLogCapture rest;
-        (void)writer.close();
+        EXPECT_EQ(log.find("closing"), std::string::npos) << log;
+        EXPECT_EQ(log.find("Input/output error"), std::string::npos) << log;
+        EXPECT_EQ(log.find("No space left on device"), log.rfind("No space left on device")) << log;
     }
 }
 

@@ -1,6 +1,5 @@
 #include "media/mp3/SMP3MediaFileSettings.h"
-
-#include <vector>
+#include "media/settings/SettingsRecordText.h"
 
 namespace {
 
@@ -19,15 +18,13 @@ UInt32 sReadLE32(const UInt8* bytes)
     return UInt32(bytes[0]) | (UInt32(bytes[1]) << 8) | (UInt32(bytes[2]) << 16) | (UInt32(bytes[3]) << 24);
 }
 
-// Code units in host (little-endian) order, count of them from start when they are all there.
+// Code units in host (little-endian) order, count of them from start when they are all there; a lone
+// surrogate reads as U+FFFD, which the UTF-8 the record is written back in can hold.
 CString sUTF16Text(const UInt8* bytes, UInt32 length, UInt32 start, UInt32 count)
 {
     if (UInt64(start) + UInt64(count) * 2 > length)
         return CString();
-    std::vector<UInt16> units(count);
-    for (UInt32 index = 0; index < count; index++)
-        units[index] = sReadLE16(bytes + start + index * 2);
-    return CString(units.data(), count, CString::kEncodingUTF16LE);
+    return readSettingsRecordUTF16(bytes + start, count);
 }
 
 } // namespace

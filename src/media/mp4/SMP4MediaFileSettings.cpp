@@ -2,6 +2,7 @@
 
 #include "library/CFileMediaInfo.h"
 #include "media/files/CMediaFileRegistry.h"
+#include "media/settings/SettingsRecordText.h"
 
 #include <algorithm>
 #include <vector>
@@ -37,11 +38,7 @@ SMP4MediaFileSettings::SMP4MediaFileSettings(const CData& data)
     } else if ((bytes[0] == 1) && (length >= kVersion1MinimumLength)) {
         mExtensionChoice = bytes[1];
         UInt32 count = std::min<UInt32>(sUInt16LE(bytes + 2), (length - 4) / 2);
-        std::vector<UInt16> units(count);
-        for (UInt32 index = 0; index < count; index++)
-            units[index] = sUInt16LE(bytes + 4 + 2 * index);
-        if (count > 0)
-            mCustomExtension = CString(units.data(), count, CString::kEncodingUTF16);
+        mCustomExtension = readSettingsRecordUTF16(bytes + 4, count);
     }
 }
 

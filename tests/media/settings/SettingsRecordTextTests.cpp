@@ -2,6 +2,8 @@
 // was read must survive the round trip, and a record of no units must copy nothing.
 #include "media/amr/CAMR_NBMediaFile.h"
 #include "media/flac/FLACMediaFileSettings.h"
+#include "media/mp3/SMP3MediaFileSettings.h"
+#include "media/mp4/SMP4MediaFileSettings.h"
 #include "media/sd2/ExtensionChoiceSettings.h"
 
 #include <gtest/gtest.h>
@@ -57,6 +59,9 @@ TEST(SettingsRecordText, UTF16ExtensionsSurviveTheRoundTrip)
         sKind<SExtensionChoiceSettings>("extension choice", 1, 514, 2),
         sKind<SQuicktimeMediaFileSettings>("movie", 2, 515, 3),
         sKind<SFLACMediaFileSettings>("FLAC", 1, 514, 2),
+        sKind<SMP4MediaFileSettings>("MPEG-4", 1, 514, 2),
+        sKind<SMP3MediaFileSettings>("MP3", 2, 517, 5),
+        sKind<SMP3MediaFileSettings>("MP3 of the first version", 1, 514, 2),
     };
     struct SCase
     {
