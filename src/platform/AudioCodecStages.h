@@ -41,6 +41,9 @@ public:
     void reset() override;
     // What the decoder said of the last packet it refused; empty when none was.
     const std::string& getErrorText() const { return mErrorText; }
+    // Opens the decoder and answers the channels it delivers, as getDecodedChannelLayout
+    // (AudioFormatInfo.h) tells them.
+    [[nodiscard]] SInt32 describeChannels(UInt32& channels, UInt32& channelMask);
 
 private:
     SInt32 open();
