@@ -46,6 +46,7 @@ public:
     [[nodiscard]] SInt32 describeChannels(UInt32& channels, UInt32& channelMask);
 
 private:
+    // Opens the decoder the first time; the failure of that again after it failed.
     SInt32 open();
     SInt32 openContext();
     // Keeps the decoder's words for the error and answers kAudioConverterDecoderError.

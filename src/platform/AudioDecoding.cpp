@@ -175,8 +175,12 @@ SInt32 CDecoderSource::setCookie(const UInt8* cookie, size_t size, SAudioStreamF
 
 SInt32 CDecoderSource::open()
 {
+    if (mContext != nullptr)
+        return kAudioConverterNoError;
     // A context that failed to open must not be used (flushing one crashes): it is freed, and every
     // later read answers the failure.
+    if (mOpenFailed)
+        return kAudioConverterCodecFailed;
     SInt32 status = openContext();
     if (status != kAudioConverterNoError) {
         avcodec_free_context(&mContext);
@@ -217,13 +221,9 @@ SInt32 CDecoderSource::describeChannels(UInt32& channels, UInt32& channelMask)
 {
     channels = 0;
     channelMask = 0;
-    if (mContext == nullptr) {
-        if (mOpenFailed)
-            return kAudioConverterCodecFailed;
-        SInt32 status = open();
-        if (status != kAudioConverterNoError)
-            return status;
-    }
+    SInt32 status = open();
+    if (status != kAudioConverterNoError)
+        return status;
     // The decoders read the channels from the configuration when they open (AAC's program configuration
     // element too), and put them in the order of their speakers' bits.
     const AVChannelLayout& layout = mContext->ch_layout;
@@ -437,13 +437,9 @@ SInt32 CDecoderSource::read(const SAudioInputSupplier& supplier, double* out, UI
                             UInt32& produced)
 {
     produced = 0;
-    if (mContext == nullptr) {
-        if (mOpenFailed)
-            return kAudioConverterCodecFailed;
-        SInt32 status = open();
-        if (status != kAudioConverterNoError)
-            return status;
-    }
+    SInt32 opened = open();
+    if (opened != kAudioConverterNoError)
+        return opened;
     while (produced < maxFrames) {
         if (mFramePosition < mFrameLength) {
             size_t count = std::min<size_t>(mFrameLength - mFramePosition, maxFrames - produced);

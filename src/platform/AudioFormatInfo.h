@@ -36,8 +36,8 @@ bool canEncodeAudioFormat(OSType formatID);
 // order are the order of the decoded channels; mask 0 when the decoder names no speakers.
 // kAudioConverterBadCookie when the decoder can't read the cookie, kAudioConverterFormatNotSupported for
 // a format without a cookie (A-law, µ-law, IMA4, MP3).
-[[nodiscard]] SInt32 getDecodedChannelLayout(OSType formatID, const void* cookie, UInt32 size, UInt32& channels,
-                                             UInt32& channelMask);
+[[nodiscard]] SInt32 getDecodedChannelLayout(OSType formatID, const void* cookie, UInt32 size,
+                                             UInt32& channels, UInt32& channelMask);
 
 // The bit rates (bits per second, rising) an encoder of the format takes at the rate and channel count;
 // empty for formats whose bit rate follows from the sample format (A-law, µ-law, IMA4, Apple Lossless).

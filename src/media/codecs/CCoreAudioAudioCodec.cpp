@@ -5,8 +5,8 @@
 #include "toolbox/CLogFile.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 using namespace platform;

@@ -70,7 +70,7 @@ public:
     UInt32 getEncodedPacketCount() override;
     // The cookie the file stores with AAC or Apple Lossless packets: there only after finishEncode.
     CData getMagicCookie() override;
-    // AAC's priming frames, once the first buffer set the encoder up; 0 for the other formats.
+    // AAC's priming frames, once the encoder made its first packet; 0 for the other formats.
     UInt32 getPrimingFrameCount() override;
     // The first call sets up the converter and the encoder; each call hands its input to the converter
     // once and writes every packet made of it. A property the converter refuses is logged and encoding

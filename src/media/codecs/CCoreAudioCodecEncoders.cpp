@@ -68,8 +68,8 @@ ResultCode CCoreAudioCodecVBREncoder::writePackets(CCoreAudioAudioCodec& codec,
     // The priming is no part of the track.
     UInt64 audioBefore = std::max<UInt64>(mFramesWritten, mPrimingFrames);
     UInt64 audioAfter = std::max<UInt64>(mFramesWritten + frames, mPrimingFrames);
-    ResultCode result =
-        write(codec, data.mBuffers[0], packetCount, UInt32(frames), UInt32(audioAfter - audioBefore), duration);
+    ResultCode result = write(codec, data.mBuffers[0], packetCount, UInt32(frames),
+                              UInt32(audioAfter - audioBefore), duration);
     if (result == kNoError)
         mFramesWritten += frames;
     return result;

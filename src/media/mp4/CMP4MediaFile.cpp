@@ -247,9 +247,10 @@ bool sReadSampleEntry(CAtom& stsdAtom, const UInt8* stsd, UInt32 length, const S
             track->setCodecTypeID(description.mCodecID);
             track->setBits(stsd[34]);
             track->setSampleRate(Float32(sampleRate));
-            UInt16 map = sDecodedChannelMap((description.mCodecID == 'aacl') ? platform::kAudioFormatAACLowDelay
-                                                                             : platform::kAudioFormatAACLowComplexity,
-                                            descriptor, descriptorLength);
+            UInt16 map =
+                sDecodedChannelMap((description.mCodecID == 'aacl') ? platform::kAudioFormatAACLowDelay
+                                                                    : platform::kAudioFormatAACLowComplexity,
+                                   descriptor, descriptorLength);
             if (map == 0)
                 map = getMP4ChannelMapForConfiguration(description.mChannelConfiguration);
             track->setChannelMap((map != 0) ? map : entryChannels);

@@ -146,6 +146,22 @@ inline std::vector<double> peerDecodeInt16(const std::vector<std::string>& argum
     return samples;
 }
 
+// ffmpeg's decode of the file's first audio stream as 32-bit float, at the stream's own rate and channels.
+inline std::vector<double> peerDecodeFloat(const std::string& path)
+{
+    std::string raw = path + ".f32";
+    (void)peerOutput({"ffmpeg", "-v", "error", "-y", "-i", path, "-map", "0:a:0", "-f", "f32le", "-c:a",
+                      "pcm_f32le", raw});
+    std::vector<UInt8> bytes = readFileBytes(raw);
+    std::vector<double> samples(bytes.size() / 4);
+    for (size_t i = 0; i < samples.size(); i++) {
+        Float32 value;
+        std::memcpy(&value, bytes.data() + 4 * i, 4);
+        samples[i] = value;
+    }
+    return samples;
+}
+
 inline CFileX fileAt(const std::string& path)
 {
     return CFileX(CURLX(CString(path), false, 0));
@@ -154,6 +170,23 @@ inline CFileX fileAt(const std::string& path)
 // The media layer started as the application starts it. Other tests of this program empty the media file
 // registry; then the file types come back in the start-up's order.
 void ensureMediaLayer();
+
+// A test with a folder of its own under the temporary folder for the files it makes (removed after it),
+// the media layer started.
+class CConformanceFolderTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string pattern = std::filesystem::temp_directory_path().string() + "/conformance-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        mFolder = pattern;
+        ensureMediaLayer();
+    }
+    void TearDown() override { std::filesystem::remove_all(mFolder); }
+
+    std::string mFolder;
+};
 
 //----------------------------------------------------------------------------------------------------------------------
 // Signals

@@ -10,34 +10,7 @@ using namespace codecsources;
 
 namespace {
 
-class DecodedChannelLayout : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        std::string pattern = std::filesystem::temp_directory_path().string() + "/layouts-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        mFolder = pattern;
-        ensureMediaLayer();
-    }
-    void TearDown() override { std::filesystem::remove_all(mFolder); }
-
-    std::string mFolder;
-};
-
-std::vector<double> sFFmpegDecode(const std::string& path)
-{
-    std::string raw = path + ".f32";
-    (void)peerOutput({"ffmpeg", "-v", "error", "-y", "-i", path, "-f", "f32le", "-c:a", "pcm_f32le", raw});
-    std::vector<UInt8> bytes = readFileBytes(raw);
-    std::vector<double> samples(bytes.size() / 4);
-    for (size_t i = 0; i < samples.size(); i++) {
-        Float32 value;
-        std::memcpy(&value, bytes.data() + 4 * i, 4);
-        samples[i] = value;
-    }
-    return samples;
-}
+using DecodedChannelLayout = CConformanceFolderTest;
 
 } // namespace
 
@@ -55,14 +28,15 @@ TEST_F(DecodedChannelLayout, EveryChannelIsIdentifiedLabelledAndDecoded)
         bool mLossless;
     };
     const SCase cases[] = {
-        {"quad AAC (a program configuration element)", "pan=quad|FL=c0|FR=c1|BL=c2|BR=c3", "aac", 0x0504, "quad",
-         false},
+        {"quad AAC (a program configuration element)", "pan=quad|FL=c0|FR=c1|BL=c2|BR=c3", "aac", 0x0504,
+         "quad", false},
         {"5.1 AAC", "pan=5.1|c0=c0|c1=c1|c2=c2|c3=c3|c4=c4|c5=c5", "aac", 0x0106, "5.1", false},
         {"7.1 AAC", "channelmap=channel_layout=7.1", "aac", 0x0308, "7.1", false},
         {"5.1 Apple Lossless", "pan=5.1|c0=c0|c1=c1|c2=c2|c3=c3|c4=c4|c5=c5", "alac", 0x0106, "5.1", true},
     };
     std::string source = mFolder + "/eight.wav";
-    std::vector<std::string> tones = {"sox", "-n", "-r", "44100", "-c", "8", "-b", "16", source, "synth", "1"};
+    std::vector<std::string> tones = {"sox", "-n", "-r",   "44100", "-c", "8",
+                                      "-b",  "16", source, "synth", "1"};
     for (int tone = 0; tone < 8; tone++) {
         tones.push_back("sine");
         tones.push_back(std::to_string(300 + 150 * tone));
@@ -75,17 +49,17 @@ TEST_F(DecodedChannelLayout, EveryChannelIsIdentifiedLabelledAndDecoded)
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.mName);
         std::string path = mFolder + "/" + std::string(c.mCodec) + std::to_string(c.mChannelMap) + ".m4a";
-        std::vector<std::string> command = {"ffmpeg", "-v",     "error", "-y", "-i",
-                                            source,   "-af",    c.mFilter,     "-c:a",
-                                            c.mCodec, path};
+        std::vector<std::string> command = {"ffmpeg", "-v",      "error", "-y",     "-i", source,
+                                            "-af",    c.mFilter, "-c:a",  c.mCodec, path};
         SPeerRun run = runPeer(command);
         ASSERT_EQ(run.mStatus, 0) << describe(command) << "\n" << run.mOutput;
         UInt16 channels = c.mChannelMap & 0xFF;
-        SPeerRun probed = runPeer({"ffprobe", "-v", "error", "-show_entries", "stream=channels,channel_layout",
-                                   "-of", "default=nw=1", path});
+        SPeerRun probed = runPeer({"ffprobe", "-v", "error", "-show_entries",
+                                   "stream=channels,channel_layout", "-of", "default=nw=1", path});
         EXPECT_NE(probed.mOutput.find("channels=" + std::to_string(channels)), std::string::npos)
             << probed.mOutput;
-        EXPECT_NE(probed.mOutput.find(std::string("channel_layout=") + c.mLayoutName + "\n"), std::string::npos)
+        EXPECT_NE(probed.mOutput.find(std::string("channel_layout=") + c.mLayoutName + "\n"),
+                  std::string::npos)
             << probed.mOutput;
 
         CFileMediaInfo info(nullptr);
@@ -101,7 +75,7 @@ TEST_F(DecodedChannelLayout, EveryChannelIsIdentifiedLabelledAndDecoded)
         ASSERT_EQ(reader->mOutput.getChannels(), channels);
         std::vector<double> ours = readToEnd(*reader, step);
         ASSERT_FALSE(ours.empty()) << step;
-        std::vector<double> theirs = sFFmpegDecode(path);
+        std::vector<double> theirs = peerDecodeFloat(path);
         // ffmpeg leaves the AAC padding after the audio in.
         ASSERT_LE(ours.size(), theirs.size());
         ASSERT_GE(ours.size(), size_t(44100) * channels);

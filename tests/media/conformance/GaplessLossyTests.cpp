@@ -17,22 +17,6 @@ namespace {
 // Neither a whole number of MPEG audio frames, AAC packets nor milliseconds.
 constexpr UInt32 kSourceFrames = 132301;
 
-// ffmpeg's decode of the file's first audio stream as 32-bit float, at the file's own rate.
-std::vector<double> sFFmpegDecode(const std::string& path)
-{
-    std::string raw = path + ".f32";
-    (void)peerOutput({"ffmpeg", "-v", "error", "-y", "-i", path, "-map", "0:a:0", "-f", "f32le", "-c:a",
-                      "pcm_f32le", raw});
-    std::vector<UInt8> bytes = readFileBytes(raw);
-    std::vector<double> samples(bytes.size() / 4);
-    for (size_t i = 0; i < samples.size(); i++) {
-        Float32 value;
-        std::memcpy(&value, bytes.data() + 4 * i, 4);
-        samples[i] = value;
-    }
-    return samples;
-}
-
 // What our writers are fed: a slow sweep of one tone a channel, below the bands where our AAC encoder codes
 // noise-like content as noise substitution, whose noise a decode started at a packet makes anew (the
 // peers' AAC files are made without it). It never repeats, so that audio read from the wrong place can't
@@ -45,7 +29,8 @@ std::vector<int16_t> sToneSweep(UInt32 frames)
         for (UInt32 channel = 0; channel < 2; channel++) {
             double frequency = (100.0 + 50.0 * channel) * std::pow(16.0, double(frame) / frames);
             phase[channel] += 2 * M_PI * frequency / 44100.0;
-            samples[size_t(frame) * 2 + channel] = int16_t(std::lround(0.45 * std::sin(phase[channel]) * 32767));
+            samples[size_t(frame) * 2 + channel] =
+                int16_t(std::lround(0.45 * std::sin(phase[channel]) * 32767));
         }
     return samples;
 }
@@ -120,8 +105,8 @@ bool sAddITunSMPB(const std::string& path, UInt32 priming, UInt32 padding, UInt6
 
     size_t at = 0, moov = std::string::npos;
     while (at + 8 <= bytes.size()) {
-        UInt32 size = (UInt32(bytes[at]) << 24) | (UInt32(bytes[at + 1]) << 16) | (UInt32(bytes[at + 2]) << 8) |
-                      bytes[at + 3];
+        UInt32 size = (UInt32(bytes[at]) << 24) | (UInt32(bytes[at + 1]) << 16) |
+                      (UInt32(bytes[at + 2]) << 8) | bytes[at + 3];
         if (size < 8)
             return false;
         if (std::memcmp(bytes.data() + at + 4, "moov", 4) == 0)
@@ -138,21 +123,16 @@ bool sAddITunSMPB(const std::string& path, UInt32 priming, UInt32 padding, UInt6
     return true;
 }
 
-class GaplessLossy : public testing::Test
+class GaplessLossy : public CConformanceFolderTest
 {
 protected:
     void SetUp() override
     {
-        std::string pattern = std::filesystem::temp_directory_path().string() + "/gapless-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        mFolder = pattern;
-        ensureMediaLayer();
+        CConformanceFolderTest::SetUp();
         ASSERT_TRUE(writeWAVE(mFolder + "/source.wav", makeSweepWithNoise(kSourceFrames)));
         mCleanSource = sToneSweep(kSourceFrames);
     }
-    void TearDown() override { std::filesystem::remove_all(mFolder); }
 
-    std::string mFolder;
     // What our writers are fed (sToneSweep).
     std::vector<int16_t> mCleanSource;
 };
@@ -221,8 +201,8 @@ std::function<bool(const std::string&, const std::string&)> sOurs(const char* wr
 
 TEST_F(GaplessLossy, DecodesHoldTheEncodedFramesWholeAndFromEveryPosition)
 {
-    std::vector<std::string> aac = {"ffmpeg", "-v", "error", "-y", "-i", "{in}", "-c:a", "aac", "-b:a", "128k",
-                                    "-aac_pns", "0"};
+    std::vector<std::string> aac = {"ffmpeg", "-v",  "error", "-y",   "-i",       "{in}",
+                                    "-c:a",   "aac", "-b:a",  "128k", "-aac_pns", "0"};
     auto withAAC = [&](std::vector<std::string> more) {
         std::vector<std::string> arguments = aac;
         arguments.insert(arguments.end(), more.begin(), more.end());
@@ -230,23 +210,24 @@ TEST_F(GaplessLossy, DecodesHoldTheEncodedFramesWholeAndFromEveryPosition)
         return arguments;
     };
     const SCase cases[] = {
-        {"lame, constant bit rate", "cbr.mp3", sPeer({"lame", "--quiet", "-b", "128", "{in}", "{out}"}), true, true,
-         true, 1152},
-        {"lame, variable bit rate", "vbr.mp3", sPeer({"lame", "--quiet", "-V", "4", "{in}", "{out}"}), true, true,
-         true, 1152},
+        {"lame, constant bit rate", "cbr.mp3", sPeer({"lame", "--quiet", "-b", "128", "{in}", "{out}"}), true,
+         true, true, 1152},
+        {"lame, variable bit rate", "vbr.mp3", sPeer({"lame", "--quiet", "-V", "4", "{in}", "{out}"}), true,
+         true, true, 1152},
         {"lame, MPEG-2 mono at 22050 Hz", "m2.mp3",
-         sPeer({"lame", "--quiet", "-m", "m", "--resample", "22.05", "-V", "6", "{in}", "{out}"}), false, true,
-         true, 576},
+         sPeer({"lame", "--quiet", "-m", "m", "--resample", "22.05", "-V", "6", "{in}", "{out}"}), false,
+         true, true, 576},
         // ffprobe estimates the length of a stream without a header from its bit rate.
         {"lame without its header: nothing to trim", "bare.mp3",
          sPeer({"lame", "--quiet", "-t", "-b", "128", "{in}", "{out}"}), false, true, true, 1152},
         {"ffmpeg's MP3", "ffmpeg.mp3",
-         sPeer({"ffmpeg", "-v", "error", "-y", "-i", "{in}", "-c:a", "libmp3lame", "-q:a", "4", "{out}"}), true,
-         true, true, 1152},
+         sPeer({"ffmpeg", "-v", "error", "-y", "-i", "{in}", "-c:a", "libmp3lame", "-q:a", "4", "{out}"}),
+         true, true, true, 1152},
         // ffmpeg's movie timescale is the millisecond: its edit ends within one of the tables' end.
         {"ffmpeg's AAC with an edit list", "edit.m4a", sPeer(withAAC({})), true, false, true, 45},
         {"ffmpeg's AAC at 22050 Hz in a movie and a fragment, no edit list", "fragment.3g2",
-         sPeer(withAAC({"-ar", "22050", "-movflags", "frag_keyframe", "-frag_duration", "2000000", "-f", "3g2"})),
+         sPeer(withAAC(
+             {"-ar", "22050", "-movflags", "frag_keyframe", "-frag_duration", "2000000", "-f", "3g2"})),
          false, true, false, 0},
         // ffmpeg takes the priming of the item (as its start time), not the frame count.
         {"AAC with an iTunSMPB item", "itunes.m4a",
@@ -277,7 +258,7 @@ TEST_F(GaplessLossy, DecodesHoldTheEncodedFramesWholeAndFromEveryPosition)
         ASSERT_FALSE(whole.empty()) << step;
         SInt64 length = SInt64(whole.size() / channels);
 
-        std::vector<double> theirs = sFFmpegDecode(path);
+        std::vector<double> theirs = peerDecodeFloat(path);
         SInt64 theirLength = SInt64(theirs.size() / channels);
         if (c.mSourceLength) {
             EXPECT_EQ(length, SInt64(kSourceFrames));
@@ -312,8 +293,9 @@ TEST_F(GaplessLossy, DecodesHoldTheEncodedFramesWholeAndFromEveryPosition)
             ASSERT_EQ(SInt64(read.size() / channels), length - position) << step;
             const double* expected = whole.data() + size_t(position) * channels;
             if (c.mNoiseSubstitution) {
-                EXPECT_GE(signalToNoise(std::vector<double>(expected, expected + read.size()), read, channels, 0),
-                          60.0);
+                EXPECT_GE(
+                    signalToNoise(std::vector<double>(expected, expected + read.size()), read, channels, 0),
+                    60.0);
             } else {
                 EXPECT_LE(sWorstDifference(read.data(), expected, read.size(), worst), kLossyTolerance)
                     << "worst at frame " << worst / channels << " after the position";

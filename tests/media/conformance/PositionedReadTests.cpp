@@ -12,22 +12,16 @@ namespace {
 
 constexpr UInt32 kSourceFrames = 132301;
 
-class PositionedRead : public testing::Test
+class PositionedRead : public CConformanceFolderTest
 {
 protected:
     void SetUp() override
     {
-        std::string pattern = std::filesystem::temp_directory_path().string() + "/positioned-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        mFolder = pattern;
-        ensureMediaLayer();
+        CConformanceFolderTest::SetUp();
         ASSERT_TRUE(writeWAVE(mFolder + "/source.wav", makeSweepWithNoise(kSourceFrames)));
     }
-    void TearDown() override { std::filesystem::remove_all(mFolder); }
 
     void check(const SCodecSource& source);
-
-    std::string mFolder;
 };
 
 void PositionedRead::check(const SCodecSource& source)
