@@ -488,6 +488,37 @@ inline std::vector<double> readToEnd(SRegistryReader& reader, std::string& step,
     return {};
 }
 
+// Reads from the frame to the end of the stream: a seek there, then reads on.
+inline std::vector<double> readToEndFrom(SRegistryReader& reader, SInt64 frame, std::string& step)
+{
+    SAudioReadPosition request;
+    request.mMode = SAudioReadPosition::kModeSeek;
+    request.mTime = CTimeInfo(CTimeInfo::kFormatSamples, frame, reader.mOutput.getSampleRate());
+    return readToEnd(reader, step, request);
+}
+
+// Where a stream of the length is read from to check positioned reads: inside packets and blocks of every
+// size as a rule (a third, nine tenths, one past the middle), and 5 frames before the end.
+inline std::vector<SInt64> positionsToReadFrom(SInt64 length)
+{
+    return {length / 3, length * 9 / 10, length / 2 + 1, length - 5};
+}
+
+// The largest difference between two runs of samples, and the sample where it first falls.
+inline double worstDifference(const double* a, const double* b, size_t count, size_t& worst)
+{
+    double worstDifference = 0;
+    worst = 0;
+    for (size_t i = 0; i < count; i++) {
+        double difference = std::abs(a[i] - b[i]);
+        if (difference > worstDifference) {
+            worstDifference = difference;
+            worst = i;
+        }
+    }
+    return worstDifference;
+}
+
 // Decodes the first track through the registry's reader (see openThroughRegistry). Empty when the reader
 // cannot be made or a read fails (`step` says what).
 inline std::vector<double> decodeThroughRegistry(const std::string& path, CFileMediaInfo& info,

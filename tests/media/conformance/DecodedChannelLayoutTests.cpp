@@ -79,9 +79,9 @@ TEST_F(DecodedChannelLayout, EveryChannelIsIdentifiedLabelledAndDecoded)
         // ffmpeg leaves the AAC padding after the audio in.
         ASSERT_LE(ours.size(), theirs.size());
         ASSERT_GE(ours.size(), size_t(44100) * channels);
-        double worst = 0;
-        for (size_t i = 0; i < ours.size(); i++)
-            worst = std::max(worst, std::abs(ours[i] - theirs[i]));
-        EXPECT_LE(worst, c.mLossless ? 0.0 : kLossyTolerance);
+        size_t worst = 0;
+        EXPECT_LE(worstDifference(ours.data(), theirs.data(), ours.size(), worst),
+                  c.mLossless ? 0.0 : kLossyTolerance)
+            << "worst at frame " << worst / channels;
     }
 }

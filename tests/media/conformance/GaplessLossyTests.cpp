@@ -53,20 +53,6 @@ SInt64 sFFprobeLength(const std::string& path)
     return SInt64(std::llround((values["duration"] - values["start_time"]) * values["sample_rate"]));
 }
 
-double sWorstDifference(const double* a, const double* b, size_t count, size_t& worst)
-{
-    double worstDifference = 0;
-    worst = 0;
-    for (size_t i = 0; i < count; i++) {
-        double difference = std::abs(a[i] - b[i]);
-        if (difference > worstDifference) {
-            worstDifference = difference;
-            worst = i;
-        }
-    }
-    return worstDifference;
-}
-
 // Appends an 'iTunSMPB' item, as iTunes writes it, in a 'udta' of its own at the end of the 'moov' atom,
 // which must be the file's last (as ffmpeg lays files out without faststart): no chunk offset moves.
 bool sAddITunSMPB(const std::string& path, UInt32 priming, UInt32 padding, UInt64 frames)
@@ -270,7 +256,7 @@ TEST_F(GaplessLossy, DecodesHoldTheEncodedFramesWholeAndFromEveryPosition)
         }
         ASSERT_LE(length, theirLength);
         size_t worst = 0;
-        EXPECT_LE(sWorstDifference(whole.data(), theirs.data(), whole.size(), worst), kLossyTolerance)
+        EXPECT_LE(worstDifference(whole.data(), theirs.data(), whole.size(), worst), kLossyTolerance)
             << "worst at frame " << worst / channels;
 
         SInt64 listed = info.getAudioTrackMediaInfoAtIndex(0)->getDuration().getSampleCount();
@@ -284,12 +270,9 @@ TEST_F(GaplessLossy, DecodesHoldTheEncodedFramesWholeAndFromEveryPosition)
             EXPECT_LE(std::abs(sFFprobeLength(path) - listed), c.mFFprobeSlack);
         }
 
-        for (SInt64 position : {length / 3, length * 9 / 10, length / 2 + 1, length - 5}) {
+        for (SInt64 position : positionsToReadFrom(length)) {
             SCOPED_TRACE("at frame " + std::to_string(position) + " of " + std::to_string(length));
-            SAudioReadPosition request;
-            request.mMode = SAudioReadPosition::kModeSeek;
-            request.mTime = CTimeInfo(CTimeInfo::kFormatSamples, position, reader->mOutput.getSampleRate());
-            std::vector<double> read = readToEnd(*reader, step, request);
+            std::vector<double> read = readToEndFrom(*reader, position, step);
             ASSERT_EQ(SInt64(read.size() / channels), length - position) << step;
             const double* expected = whole.data() + size_t(position) * channels;
             if (c.mNoiseSubstitution) {
@@ -297,7 +280,7 @@ TEST_F(GaplessLossy, DecodesHoldTheEncodedFramesWholeAndFromEveryPosition)
                     signalToNoise(std::vector<double>(expected, expected + read.size()), read, channels, 0),
                     60.0);
             } else {
-                EXPECT_LE(sWorstDifference(read.data(), expected, read.size(), worst), kLossyTolerance)
+                EXPECT_LE(worstDifference(read.data(), expected, read.size(), worst), kLossyTolerance)
                     << "worst at frame " << worst / channels << " after the position";
             }
         }
