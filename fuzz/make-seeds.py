@@ -667,7 +667,7 @@ def make_mpegaudio():
     def frame(length=417, marker=b"\x11", **fields):
         return header(**fields) + marker * (length - 4)
 
-    def xing(ident, flags, frames, count, table):
+    def xing(ident, flags, frames, count, table, lame=None, length=417):
         body = ident + struct.pack(">I", flags)
         if flags & 1:
             body += struct.pack(">I", frames)
@@ -675,9 +675,17 @@ def make_mpegaudio():
             body += struct.pack(">I", count)
         if flags & 4:
             body += table
-        out = bytearray(frame(marker=b"\0"))
+        if flags & 8:
+            body += struct.pack(">I", 50)
+        if lame is not None:
+            # The LAME header: version, revision, lowpass, peak, two gains, flags, bit rate, then the encoder
+            # delay and padding, 12 bits each.
+            delay, padding = lame
+            body += b"LAME3.100" + bytes(12) + bytes([delay >> 4, ((delay & 15) << 4) | (padding >> 8),
+                                                      padding & 0xFF]) + bytes(12)
+        out = bytearray(frame(length=length, marker=b"\0"))
         out[36:36 + len(body)] = body
-        return bytes(out)
+        return bytes(out[:length])
 
     def id3(size, claimed=None):
         claimed = size if claimed is None else claimed
@@ -706,6 +714,14 @@ def make_mpegaudio():
           fuzz_input(5, 300, frame(length=72, version=0, bitrate=1, rate=2) * 12))
     write("mpegaudio", "hand-cut-last-frame.bin", fuzz_input(3, 2000, plain[:-200]))
     write("mpegaudio", "hand-empty.bin", fuzz_input(1, 0, b""))
+    # LAME headers: the delays of a short stream, delays and padding beyond the stream's frames, and a header
+    # that runs past its frame's end (not read).
+    write("mpegaudio", "hand-lame-delays.bin",
+          fuzz_input(3, 3000, xing(b"Info", 15, 8, 9 * 417, table, (576, 1000)) + plain))
+    write("mpegaudio", "hand-lame-delays-past-stream.bin",
+          fuzz_input(3, 1, xing(b"Xing", 15, 2, 9 * 417, table, (4095, 4095)) + plain))
+    write("mpegaudio", "hand-lame-past-frame.bin",
+          fuzz_input(3, 500, xing(b"Xing", 15, 8, 9 * 417, table, (576, 200), length=160) + plain))
 
     if not all(shutil.which(tool) for tool in ("lame", "sox")):
         print("make-seeds.py: make_mpegaudio: lame or sox missing; peer-made MPEG audio seeds not written")
@@ -893,6 +909,55 @@ def make_mp4():
         tiny = patch_count(alac, b"stts", 4, 0)
         tiny = patch_count(patch_count(tiny, b"mdhd", 12, 0xFFFFFFFF), b"mdhd", 16, 1)
         write("mp4", "ffmpeg-alac-tiny-duration.bin", b"\1" + tiny)
+
+        # Edit lists that skip more than the track holds, promise more entries than they have, last no time
+        # at all, or start before the media.
+        write("mp4", "ffmpeg-aac-elst-media-time-huge.bin", b"\1" + patch_count(aac, b"elst", 12, 0x7FFFFFF0))
+        write("mp4", "ffmpeg-aac-elst-count-huge.bin", b"\1" + patch_count(aac, b"elst", 4, 0x7FFFFFFF))
+        write("mp4", "ffmpeg-aac-elst-duration-zero.bin", b"\1" + patch_count(aac, b"elst", 8, 0))
+        write("mp4", "ffmpeg-aac-elst-media-time-negative.bin", b"\1" + patch_count(aac, b"elst", 12, 0xFFFFFFF0))
+        # The 'iTunSMPB' item of iTunes, after a movie without an edit list: whole, with a priming past the
+        # track, and with words that aren't numbers.
+        run("ffmpeg", "-v", "error", "-y", "-i", "s.wav", "-c:a", "aac", "-b:a", "32k", "-use_editlist", "0",
+            "noedit.m4a")
+        noedit = read("noedit.m4a")
+
+        def with_itunsmpb(data, text):
+            item = box(b"----", box(b"mean", b"\0" * 4 + b"com.apple.iTunes") + box(b"name", b"\0" * 4 + b"iTunSMPB")
+                       + box(b"data", full(0, 1, 0) + text))
+            udta = box(b"udta", box(b"meta", full(0, 0) + box(b"hdlr", bytes(8) + b"mdirappl" + bytes(9))
+                                    + box(b"ilst", item)))
+            moov = data.find(b"moov") - 4
+            size = struct.unpack(">I", data[moov:moov + 4])[0]
+            if moov < 0 or moov + size != len(data):
+                return data
+            return data[:moov] + struct.pack(">I", size + len(udta)) + data[moov + 4:] + udta
+
+        write("mp4", "ffmpeg-aac-itunsmpb.bin",
+              b"\1" + with_itunsmpb(noedit, b" 00000000 00000400 000001D4 0000000000000899 00000000"))
+        write("mp4", "ffmpeg-aac-itunsmpb-priming-huge.bin",
+              b"\1" + with_itunsmpb(noedit, b" 00000000 FFFFFFFF 00000000 FFFFFFFFFFFFFFFF"))
+        write("mp4", "ffmpeg-aac-itunsmpb-not-numbers.bin",
+              b"\1" + with_itunsmpb(noedit, b" 00000000 0000040G 1 "))
+        # Channels only the decoder names: quad AAC (a program configuration element), whole and with the
+        # element claiming channels it hasn't; Apple Lossless 5.1.
+        run("sox", "-n", "-r", "22050", "-c", "4", "-b", "16", "q.wav", "synth", "0.1", "sine", "300", "sine",
+            "500", "sine", "700", "sine", "900")
+        run("ffmpeg", "-v", "error", "-y", "-i", "q.wav", "-af", "pan=quad|FL=c0|FR=c1|BL=c2|BR=c3", "-c:a",
+            "aac", "-b:a", "64k", "quad.m4a")
+        run("ffmpeg", "-v", "error", "-y", "-i", "q.wav", "-af", "pan=5.1|c0=c0|c1=c1|c2=c2|c3=c3|c4=c0|c5=c1",
+            "-c:a", "alac", "alac51.m4a")
+        quad = read("quad.m4a")
+        write("mp4", "ffmpeg-aac-quad.bin", b"\1" + quad)
+        pce = bytearray(quad)
+        at = quad.find(b"esds")
+        if at > 0:
+            # The byte after the two of the configuration's header: the element's counts of front channels.
+            config = quad.find(b"\x05", at + 30)
+            if config > 0:
+                pce[config + 5] = 0xFF
+        write("mp4", "ffmpeg-aac-quad-pce-damaged.bin", b"\1" + bytes(pce))
+        write("mp4", "ffmpeg-alac-51.bin", b"\1" + read("alac51.m4a"))
 def make_forks():
     def fork(resources):
         types = []

@@ -41,8 +41,12 @@ public:
     void reset() override;
     // What the decoder said of the last packet it refused; empty when none was.
     const std::string& getErrorText() const { return mErrorText; }
+    // Opens the decoder and answers the channels it delivers, as getDecodedChannelLayout
+    // (AudioFormatInfo.h) tells them.
+    [[nodiscard]] SInt32 describeChannels(UInt32& channels, UInt32& channelMask);
 
 private:
+    // Opens the decoder the first time; the failure of that again after it failed.
     SInt32 open();
     SInt32 openContext();
     // Keeps the decoder's words for the error and answers kAudioConverterDecoderError.

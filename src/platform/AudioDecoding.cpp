@@ -1,6 +1,7 @@
 // Decoding inside the audio converter: packets from the input procedure through a libavcodec decoder.
 #include "platform/AudioCodecCookies.h"
 #include "platform/AudioCodecStages.h"
+#include "platform/AudioFormatInfo.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -174,8 +175,12 @@ SInt32 CDecoderSource::setCookie(const UInt8* cookie, size_t size, SAudioStreamF
 
 SInt32 CDecoderSource::open()
 {
+    if (mContext != nullptr)
+        return kAudioConverterNoError;
     // A context that failed to open must not be used (flushing one crashes): it is freed, and every
     // later read answers the failure.
+    if (mOpenFailed)
+        return kAudioConverterCodecFailed;
     SInt32 status = openContext();
     if (status != kAudioConverterNoError) {
         avcodec_free_context(&mContext);
@@ -210,6 +215,49 @@ SInt32 CDecoderSource::openContext()
     if (avcodec_open2(mContext, codec, nullptr) < 0)
         return kAudioConverterCodecFailed;
     return kAudioConverterNoError;
+}
+
+SInt32 CDecoderSource::describeChannels(UInt32& channels, UInt32& channelMask)
+{
+    channels = 0;
+    channelMask = 0;
+    SInt32 status = open();
+    if (status != kAudioConverterNoError)
+        return status;
+    // The decoders read the channels from the configuration when they open (AAC's program configuration
+    // element too), and put them in the order of their speakers' bits.
+    const AVChannelLayout& layout = mContext->ch_layout;
+    if ((layout.nb_channels <= 0) || (UInt32(layout.nb_channels) > kAudioConverterMaxChannels))
+        return kAudioConverterBadCookie;
+    channels = UInt32(layout.nb_channels);
+    if ((layout.order == AV_CHANNEL_ORDER_NATIVE) && (layout.u.mask <= 0xFFFFFFFF))
+        channelMask = UInt32(layout.u.mask);
+    return kAudioConverterNoError;
+}
+
+SInt32 getDecodedChannelLayout(OSType formatID, const void* cookie, UInt32 size, UInt32& channels,
+                               UInt32& channelMask)
+{
+    channels = 0;
+    channelMask = 0;
+    if ((formatID != kAudioFormatAACLowComplexity) && (formatID != kAudioFormatAACLowDelay) &&
+        (formatID != kAudioFormatAppleLossless))
+        return kAudioConverterFormatNotSupported;
+    if ((cookie == nullptr) || (size == 0))
+        return kAudioConverterBadCookie;
+    // Any rate and count: the cookie says what the stream has.
+    SAudioStreamFormat format;
+    format.mFormatID = formatID;
+    format.mSampleRate = 44100;
+    format.mChannelsPerFrame = 2;
+    SInt32 status = completeAudioStreamFormat(format);
+    if (status != kAudioConverterNoError)
+        return status;
+    CDecoderSource decoder(format);
+    status = decoder.setCookie(static_cast<const UInt8*>(cookie), size, format);
+    if (status != kAudioConverterNoError)
+        return status;
+    return decoder.describeChannels(channels, channelMask);
 }
 
 SInt32 CDecoderSource::pullPackets(const SAudioInputSupplier& supplier, UInt32 wanted)
@@ -389,13 +437,9 @@ SInt32 CDecoderSource::read(const SAudioInputSupplier& supplier, double* out, UI
                             UInt32& produced)
 {
     produced = 0;
-    if (mContext == nullptr) {
-        if (mOpenFailed)
-            return kAudioConverterCodecFailed;
-        SInt32 status = open();
-        if (status != kAudioConverterNoError)
-            return status;
-    }
+    SInt32 opened = open();
+    if (opened != kAudioConverterNoError)
+        return opened;
     while (produced < maxFrames) {
         if (mFramePosition < mFrameLength) {
             size_t count = std::min<size_t>(mFrameLength - mFramePosition, maxFrames - produced);

@@ -30,6 +30,15 @@ bool canEncodeAudioFormat(OSType formatID);
 // packed frame size when it has none. kAudioConverterFormatNotSupported for other format IDs.
 [[nodiscard]] SInt32 completeAudioStreamFormat(SAudioStreamFormat& format);
 
+// The channels the decoder of a format delivers for a stream of that cookie (AudioCodecCookies.h lists its
+// forms), as the decoder reads the cookie: AAC's channel configuration or program configuration element,
+// Apple Lossless's channel count. The count, and the speakers as a WAVE channel mask whose bits in rising
+// order are the order of the decoded channels; mask 0 when the decoder names no speakers.
+// kAudioConverterBadCookie when the decoder can't read the cookie, kAudioConverterFormatNotSupported for
+// a format without a cookie (A-law, µ-law, IMA4, MP3).
+[[nodiscard]] SInt32 getDecodedChannelLayout(OSType formatID, const void* cookie, UInt32 size,
+                                             UInt32& channels, UInt32& channelMask);
+
 // The bit rates (bits per second, rising) an encoder of the format takes at the rate and channel count;
 // empty for formats whose bit rate follows from the sample format (A-law, µ-law, IMA4, Apple Lossless).
 // kAudioConverterFormatNotSupported for a format without an encoder.

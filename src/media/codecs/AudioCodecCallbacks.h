@@ -5,6 +5,7 @@
 #pragma once
 
 #include "media/AudioPacketInfo.h"
+#include "media/AudioStreamTrim.h"
 #include "toolbox/CArray.h"
 #include "toolbox/CData.h"
 #include "toolbox/CString.h"
@@ -28,6 +29,9 @@ struct SAudioCodecReadCallbacks
     CData (*mGetMagicCookie)(void* context) = nullptr;
     // Every packet's place, size and frames, for containers with variable packets; kept by the format.
     const TIArray<SAudioPacketLocationInfo>* (*mGetPacketLocations)(void* context) = nullptr;
+    // The stretch of the decoded stream that is audio, for containers that record the encoder's priming
+    // and padding; none when the container doesn't (the stream itself may say, as MP3's LAME header does).
+    SAudioStreamTrim (*mGetTrim)(void* context) = nullptr;
     ResultCode (*mSetPosition)(void* context, SInt32 whence, SInt64 offset) = nullptr;
     UInt64 (*mGetPosition)(void* context) = nullptr;
     // Reads up to the buffer's capacity at the current position and sets its used byte count; 'OSSt' -39

@@ -58,6 +58,11 @@ CData CAudioCodec::getMagicCookie()
     return CData();
 }
 
+UInt32 CAudioCodec::getPrimingFrameCount()
+{
+    return 0;
+}
+
 ResultCode CAudioCodec::performEncode(CAudioData*, CTimeInfo*, CTimeInfo*)
 {
     return kUnimplementedError;
@@ -132,6 +137,14 @@ const TIArray<SAudioPacketLocationInfo>* CAudioCodec::getStreamPacketLocations()
         return nullptr;
     }
     return callbacks->mGetPacketLocations(callbacks->mContext);
+}
+
+SAudioStreamTrim CAudioCodec::getStreamTrim() const
+{
+    const auto& callbacks = mRecord->mReadCallbacks;
+    if (!callbacks || (callbacks->mGetTrim == nullptr))
+        return SAudioStreamTrim();
+    return callbacks->mGetTrim(callbacks->mContext);
 }
 
 ResultCode CAudioCodec::setStreamPosition(SInt32 whence, SInt64 offset) const

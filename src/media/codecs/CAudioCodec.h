@@ -52,6 +52,9 @@ public:
     virtual UInt32 getEncodedPacketCount();
     // Configuration the container stores with the encoded stream. Base: empty.
     virtual CData getMagicCookie();
+    // Frames of priming the encoder put before the first input frame, which the container records so that
+    // readers drop them (the stream's frames less these and the padding are the input's). Base: 0.
+    virtual UInt32 getPrimingFrameCount();
     // Encodes the buffer and writes it through the write callbacks, adding the frames encoded to duration
     // (the output track's, owned by its file media info). The position already counts this buffer. Base:
     // 'Core' '!imp', for codecs that only decode.
@@ -79,6 +82,8 @@ protected:
     UInt64 getStreamLength() const;
     CData getStreamMagicCookie() const;
     const TIArray<SAudioPacketLocationInfo>* getStreamPacketLocations() const;
+    // The container's trim; an optional entry: without it the whole stream is audio, and nothing is logged.
+    SAudioStreamTrim getStreamTrim() const;
     [[nodiscard]] ResultCode setStreamPosition(SInt32 whence, SInt64 offset) const;
     UInt64 getStreamPosition() const;
     [[nodiscard]] ResultCode readStreamData(CAudioData* data) const;

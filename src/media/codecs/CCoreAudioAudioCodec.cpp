@@ -5,6 +5,7 @@
 #include "toolbox/CLogFile.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -141,6 +142,10 @@ ResultCode CCoreAudioAudioCodecInternals::setUpForDecoding(const CAudioTrackMedi
     }
     // From here on the packet sizes are the converter's: completed from the format and the cookie.
     mSourceFormat = mConverter->getInputFormat();
+    // A decode from the start drops the frames before the audio.
+    mTrim = mDecoder->getTrim();
+    mFramesToDrop = mTrim.mLeadingFrames;
+    mSamplePosition = 0;
     return kNoError;
 }
 
@@ -272,10 +277,16 @@ ResultCode CCoreAudioAudioCodec::decode(CAudioData* data, const SAudioReadPositi
     if (position.mMode == SAudioReadPosition::kModeSeek) {
         in.mConverter->reset();
         SInt64 wanted = std::max<SInt64>(position.mTime.getSampleCount(), 0);
-        SInt64 first = wanted;
-        ResultCode result = in.mDecoder->seek(first);
+        // The decoder counts the frames before the audio too.
+        SInt64 lead = SInt64(std::min<UInt64>(in.mTrim.mLeadingFrames, UInt64(INT64_MAX / 2)));
+        SInt64 decoded = (wanted > INT64_MAX - lead) ? INT64_MAX : wanted + lead;
+        SInt64 first = decoded;
+        ResultCode result = ((in.mTrim.mFrameCount != SAudioStreamTrim::kToTheEnd) &&
+                             (UInt64(wanted) >= in.mTrim.mFrameCount))
+                                ? kEndOfDataError
+                                : in.mDecoder->seek(first);
         if (result == kEndOfDataError) {
-            // Past the last packet: nothing is left to read.
+            // Past the last packet, or past the audio: nothing is left to read.
             in.mSamplePosition = wanted;
             in.mFramesToDrop = 0;
             data->clear();
@@ -287,8 +298,8 @@ ResultCode CCoreAudioAudioCodec::decode(CAudioData* data, const SAudioReadPositi
         }
         // Decoding starts at a packet's first frame, before the position: the frames up to it are decoded
         // (the codec may need them) and dropped here, so that the read starts at the very frame asked for.
-        in.mFramesToDrop = UInt64(std::max<SInt64>(wanted - first, 0));
-        in.mSamplePosition = first + SInt64(in.mFramesToDrop);
+        in.mFramesToDrop = UInt64(std::max<SInt64>(decoded - first, 0));
+        in.mSamplePosition = wanted;
     }
     static_cast<CTimeInfo&>(*data) =
         CTimeInfo(CTimeInfo::kFormatSamples, in.mSamplePosition, mTrackInfo.getSampleRate());
@@ -315,6 +326,16 @@ ResultCode CCoreAudioAudioCodec::decode(CAudioData* data, const SAudioReadPositi
             break;
     }
 
+    // The padding after the audio is decoded like the audio, and left out here.
+    if (in.mTrim.mFrameCount != SAudioStreamTrim::kToTheEnd) {
+        UInt64 left = (UInt64(in.mSamplePosition) < in.mTrim.mFrameCount)
+                          ? in.mTrim.mFrameCount - UInt64(in.mSamplePosition)
+                          : 0;
+        if (frames > left) {
+            frames = UInt32(left);
+            status = kAudioConverterNoError;
+        }
+    }
     data->setUsedByteCount(frames * bytesPerPacket);
     data->setFrameCount(frames);
     data->setPacketCount(frames);

@@ -9,8 +9,10 @@
 // the file gives, or MPEG frames found by the frame scanner. Decoded audio is interleaved float, in host
 // byte order or big-endian as the chosen track format says.
 //
-// Decoding starts where the stream starts: the priming frames an encoder put before the audio stay in the
-// output (the containers that know their count trim them).
+// Decoding delivers the audio, not the stream: where the container (an MPEG-4 edit list or 'iTunSMPB'
+// item, through the read callbacks' trim) or the stream (an MP3 LAME header) says how many frames of
+// priming and padding the encoder added, they are dropped, and positions count from the first frame of
+// audio. Without such a word the whole stream is delivered.
 //
 // Encoding: AAC Low Complexity ('mp4a'), Apple Lossless, IMA4, A-law and µ-law. The converter cuts the PCM
 // into the encoder's frames (1024, 4096, 64 or 1 sample frames), padding the last, and turns integer or
@@ -20,7 +22,8 @@
 // where the rate can't carry it), both keeping to it on average, as the encoder has no constant mode; mode 3 (variable) at the record's quality, 0 to 127 on the encoder's
 // scale 0.1 to 2.0; mode 2 (variable constrained) at the bit rate when one is chosen (its menu offers
 // ranges by their lower bound) and at the quality when it is "Recommended". The AAC priming frames
-// (1024) are not signalled to the file: players play them. AAC Low Delay ('aacl') is read, never written.
+// (1024) are not claimed by the track's duration: the codec tells the file their count
+// (getPrimingFrameCount), which records it for readers. AAC Low Delay ('aacl') is read, never written.
 #pragma once
 
 #include "media/codecs/CAudioCodec.h"
@@ -67,6 +70,8 @@ public:
     UInt32 getEncodedPacketCount() override;
     // The cookie the file stores with AAC or Apple Lossless packets: there only after finishEncode.
     CData getMagicCookie() override;
+    // AAC's priming frames, once the encoder made its first packet; 0 for the other formats.
+    UInt32 getPrimingFrameCount() override;
     // The first call sets up the converter and the encoder; each call hands its input to the converter
     // once and writes every packet made of it. A property the converter refuses is logged and encoding
     // goes on.

@@ -166,6 +166,14 @@ ResultCode CCoreAudioAudioCodecInternals::drainEncoder(UInt32 bufferSize, UInt32
             return makeOSStatusResultCode(status);
         if (packets == 0)
             return kNoError;
+        if (!mPrimingKnown) {
+            // The encoder is open now that it made packets, its priming fixed: the file records it.
+            SAudioPrimeInfo prime;
+            if (mConverter->getPrimeInfo(prime) == kAudioConverterNoError)
+                mPrimingFrames = prime.mLeadingFrames;
+            mPrimingKnown = true;
+            mEncoder->setPrimingFrames(mPrimingFrames);
+        }
         ResultCode result = mEncoder->writePackets(mOwner, mDestinationFormat, list, packets,
                                                    mOutputDescriptions.data(), position, duration);
         if (result != kNoError)
@@ -198,6 +206,11 @@ void CCoreAudioAudioCodec::setEncodingSettings(const CData& settings)
 UInt32 CCoreAudioAudioCodec::getEncodedPacketCount()
 {
     return mInternals->mEncoder ? mInternals->mEncoder->getPacketCount() : 0;
+}
+
+UInt32 CCoreAudioAudioCodec::getPrimingFrameCount()
+{
+    return mInternals->mPrimingFrames;
 }
 
 CData CCoreAudioAudioCodec::getMagicCookie()

@@ -49,10 +49,13 @@ struct CCoreAudioAudioCodecInternals
     bool mDescribesPackets = false;
     std::vector<platform::SAudioPacketDescription> mPacketDescriptions;
     std::unique_ptr<CCoreAudioCodecDecoder> mDecoder;
-    // The sample frame of the next decoded frame.
+    // The sample frame of the next decoded frame, counted from the first frame of audio (after the trim's
+    // leading frames).
     SInt64 mSamplePosition = 0;
-    // Decoded frames before the position a seek asked for, still to be dropped.
+    // Decoded frames before the position a seek asked for (or before the audio), still to be dropped.
     UInt64 mFramesToDrop = 0;
+    // Where the audio lies in the decoded frames: taken from the decoder at set-up.
+    SAudioStreamTrim mTrim;
     // The entry handed out by getDecodingAudioTrackMediaInfos.
     CAudioTrackMediaInfo mDecodingInfo;
 
@@ -60,6 +63,9 @@ struct CCoreAudioAudioCodecInternals
     bool mMoreInputFollows = false;
     CData mEncodingSettings;
     std::unique_ptr<CCoreAudioCodecEncoder> mEncoder;
+    // The encoder's priming frames before the first input frame (AAC's), known once it made a packet.
+    UInt32 mPrimingFrames = 0;
+    bool mPrimingKnown = false;
     // The failure of the first set-up, answered again by later calls.
     ResultCode mEncodingSetUpResult = kNoError;
     CAudioTrackMediaInfo mEncodingInfo{nullptr};

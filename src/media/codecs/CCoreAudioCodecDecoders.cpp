@@ -30,6 +30,16 @@ CData CCoreAudioCodecDecoder::getMagicCookie()
     return CData();
 }
 
+SAudioStreamTrim CCoreAudioCodecDecoder::getTrim()
+{
+    return sGetTrim(mCodec);
+}
+
+SAudioStreamTrim CCoreAudioCodecDecoder::sGetTrim(CCoreAudioAudioCodec& codec)
+{
+    return codec.getStreamTrim();
+}
+
 UInt64 CCoreAudioCodecDecoder::sGetDataLength(CCoreAudioAudioCodec& codec)
 {
     return codec.getStreamLength();
@@ -109,8 +119,12 @@ ResultCode CCoreAudioCodecMPEGDecoder::updateTrackMediaInfo(CAudioTrackMediaInfo
         info->setChannelMap(
             (mScanner->getChannelMode() == CMPEGAudioFrameScanner::kChannelModeSingleChannel) ? 1 : 2);
     UInt64 samples = mScanner->getTotalSamples();
-    if ((flags & CAudioCodec::kUpdateDuration) != 0)
-        info->getDuration() = CTimeInfo(CTimeInfo::kFormatSamples, SInt64(samples), info->getSampleRate());
+    if ((flags & CAudioCodec::kUpdateDuration) != 0) {
+        SAudioStreamTrim trim = mScanner->getTrim();
+        UInt64 audio = (samples > trim.mLeadingFrames) ? samples - trim.mLeadingFrames : 0;
+        audio = std::min(audio, trim.mFrameCount);
+        info->getDuration() = CTimeInfo(CTimeInfo::kFormatSamples, SInt64(audio), info->getSampleRate());
+    }
     if ((flags & CAudioCodec::kUpdateBitRate) != 0) {
         // A variable bit rate stream's first frame says little about the rest: its average is the bytes
         // of its audio over their duration.
@@ -124,6 +138,11 @@ ResultCode CCoreAudioCodecMPEGDecoder::updateTrackMediaInfo(CAudioTrackMediaInfo
         info->setBitRate(bitRate);
     }
     return kNoError;
+}
+
+SAudioStreamTrim CCoreAudioCodecMPEGDecoder::getTrim()
+{
+    return mScanner->getTrim();
 }
 
 ResultCode CCoreAudioCodecMPEGDecoder::seek(SInt64& samplePosition)

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "library/CAudioTrackMediaInfo.h"
+#include "media/AudioStreamTrim.h"
 #include "media/CAudioData.h"
 #include "platform/AudioStreamFormat.h"
 
@@ -28,6 +29,8 @@ public:
     [[nodiscard]] virtual ResultCode updateTrackMediaInfo(CAudioTrackMediaInfo* info, UInt32 flags);
     // The converter's decompression cookie. Base: none.
     virtual CData getMagicCookie();
+    // Where the audio lies in the decoded frames. Base: what the container says.
+    virtual SAudioStreamTrim getTrim();
     // Moves to the packet that decoding must start at for the sample frame to come out as it does in a
     // decode from the start: the packet that holds it, or one before it that the codec needs decoded first.
     // The position becomes that packet's first frame; the codec drops the frames up to the one asked for.
@@ -41,6 +44,7 @@ protected:
     static UInt64 sGetDataLength(CCoreAudioAudioCodec& codec);
     static CData sGetMagicCookie(CCoreAudioAudioCodec& codec);
     static const TIArray<SAudioPacketLocationInfo>* sGetPacketLocations(CCoreAudioAudioCodec& codec);
+    static SAudioStreamTrim sGetTrim(CCoreAudioAudioCodec& codec);
     [[nodiscard]] static ResultCode sSetPosition(CCoreAudioAudioCodec& codec, SInt32 whence, SInt64 offset);
     static UInt64 sGetPosition(CCoreAudioAudioCodec& codec);
     [[nodiscard]] static ResultCode sReadData(CCoreAudioAudioCodec& codec, CAudioData* data);
@@ -59,9 +63,11 @@ public:
     // '.mp3' with a Xing table of contents, 0x6D730055 with a valid first frame, else 0.
     UInt32 canDecode() override;
     // Flags 1: 16 bits; 2: the scanner's rate; 4: mono for a single-channel stream, else stereo; 8: the
-    // duration of the audio frames; 16: the bit rate (the average over the stream for a Xing stream, else
-    // the first frame's). Always 0.
+    // duration of the audio frames, less the encoder's delay and padding the LAME header states; 16: the
+    // bit rate (the average over the stream for a Xing stream, else the first frame's). Always 0.
     [[nodiscard]] ResultCode updateTrackMediaInfo(CAudioTrackMediaInfo* info, UInt32 flags) override;
+    // The LAME header's, which the stream carries whatever its container.
+    SAudioStreamTrim getTrim() override;
     // Through the scanner, to the frames the bit reservoir and the filter bank need.
     [[nodiscard]] ResultCode seek(SInt64& samplePosition) override;
     // One frame.

@@ -14,7 +14,8 @@ using namespace platform;
 CCoreAudioCodecEncoder::~CCoreAudioCodecEncoder() = default;
 
 ResultCode CCoreAudioCodecEncoder::write(CCoreAudioAudioCodec& codec, const SAudioBuffer& buffer,
-                                         UInt32 packetCount, UInt32 frames, CTimeInfo* duration)
+                                         UInt32 packetCount, UInt32 frames, UInt32 durationFrames,
+                                         CTimeInfo* duration)
 {
     CAudioData data(buffer.mData, buffer.mDataByteSize, buffer.mDataByteSize, packetCount, frames);
     ResultCode result = codec.writeStreamData(&data);
@@ -24,7 +25,7 @@ ResultCode CCoreAudioCodecEncoder::write(CCoreAudioAudioCodec& codec, const SAud
         // A duration without a rate yet counts at the input's, which is the encoded stream's.
         if (duration->getSampleRate() == 0)
             duration->setSampleRate(codec.getTrackInfo().getSampleRate());
-        duration->addSamples(frames);
+        duration->addSamples(durationFrames);
     }
     mPacketCount += packetCount;
     return kNoError;
@@ -39,7 +40,8 @@ ResultCode CCoreAudioCodecCBREncoder::writePackets(CCoreAudioAudioCodec& codec,
                                                    const SAudioPacketDescription*, const CTimeInfo*,
                                                    CTimeInfo* duration)
 {
-    return write(codec, data.mBuffers[0], packetCount, packetCount * destination.mFramesPerPacket, duration);
+    UInt32 frames = packetCount * destination.mFramesPerPacket;
+    return write(codec, data.mBuffers[0], packetCount, frames, frames, duration);
 }
 
 ResultCode CCoreAudioCodecCBREncoder::finishEncode(CAudioConverter&)
@@ -56,14 +58,18 @@ ResultCode CCoreAudioCodecVBREncoder::writePackets(CCoreAudioAudioCodec& codec,
                                                    const SAudioPacketDescription*, const CTimeInfo* position,
                                                    CTimeInfo* duration)
 {
-    // The encoder's priming and padding make more frames than went in: the stream claims no more than
-    // the input's, so the packets that cover its end carry the rest.
+    // The encoder's priming and padding make more frames than went in: the stream claims the priming and
+    // the input's frames, no more, so the packets that cover its end carry the rest.
     UInt64 frames = UInt64(packetCount) * destination.mFramesPerPacket;
     SInt64 input = (position != nullptr) ? position->getSampleCount() : SInt64(mFramesWritten + frames);
-    UInt64 limit = (input > 0) ? UInt64(input) : 0;
+    UInt64 limit = ((input > 0) ? UInt64(input) : 0) + mPrimingFrames;
     if (mFramesWritten + frames > limit)
         frames = (limit > mFramesWritten) ? limit - mFramesWritten : 0;
-    ResultCode result = write(codec, data.mBuffers[0], packetCount, UInt32(frames), duration);
+    // The priming is no part of the track.
+    UInt64 audioBefore = std::max<UInt64>(mFramesWritten, mPrimingFrames);
+    UInt64 audioAfter = std::max<UInt64>(mFramesWritten + frames, mPrimingFrames);
+    ResultCode result = write(codec, data.mBuffers[0], packetCount, UInt32(frames),
+                              UInt32(audioAfter - audioBefore), duration);
     if (result == kNoError)
         mFramesWritten += frames;
     return result;

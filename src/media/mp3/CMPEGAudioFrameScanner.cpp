@@ -34,8 +34,16 @@ constexpr UInt32 kSlotSizes[4] = {0, 1, 1, 4};
 // [MPEG-1][single channel]
 constexpr UInt32 kSideInformationSizes[2][2] = {{17, 9}, {32, 17}};
 
-constexpr UInt32 kVBRHeaderReadSize = 120;
+// The VBR header's fields and the LAME header after them, at most.
+constexpr UInt32 kVBRHeaderReadSize = 8 + 4 + 4 + 100 + 4 + 36;
 constexpr UInt32 kTableOfContentsCount = 100;
+// The LAME header after the VBR header's fields: a 9-byte encoder version, then at offset 21 the encoder
+// delay and padding, 12 bits each.
+constexpr UInt32 kLAMEHeaderDelaysOffset = 21;
+constexpr UInt32 kLAMEHeaderDelaysEnd = kLAMEHeaderDelaysOffset + 3;
+// The frames by which an MPEG audio decoder's output lags its input (the synthesis filter bank's delay):
+// decoders that trim by the LAME header drop them with the encoder's delay.
+constexpr UInt32 kDecoderDelay = 528 + 1;
 constexpr UInt32 kSearchBlockSize = 4096;
 
 struct SHeaderFields
@@ -115,6 +123,12 @@ struct CMPEGAudioFrameScanner::SInternals
 
     UInt32 mTableOfContentsCount = 0;
     std::unique_ptr<UInt64[]> mTableOfContents;
+
+    // The LAME header's encoder delay and padding, and whether the VBR header gave the frame count.
+    bool mHasEncoderDelays = false;
+    UInt32 mEncoderDelay = 0;
+    UInt32 mEncoderPadding = 0;
+    bool mFrameCountFromHeader = false;
 
     // Where the first audio frame starts (after the VBR header frame), and the frames found so far from
     // there by seekToFrame; complete once the walk met the end.
@@ -287,6 +301,7 @@ struct CMPEGAudioFrameScanner::SInternals
         mVBRHeaderLength = getFrameLength(mHeader);
         if ((flags & 1) != 0) {
             mFrameCount = sReadBE32(bytes + at);
+            mFrameCountFromHeader = (mFrameCount != 0);
             at += 4;
         }
         if ((flags & 2) != 0) {
@@ -299,6 +314,24 @@ struct CMPEGAudioFrameScanner::SInternals
                 mTableOfContents[i] = UInt64(bytes[at + i]) * mDataLength / 256;
             mTableOfContentsCount = kTableOfContentsCount;
         }
+        readLAMEHeader(bytes, size, needed + (((flags & 8) != 0) ? 4 : 0), offset);
+    }
+
+    // The LAME header at `at` of the VBR header's bytes, when its encoder is one that writes the delays
+    // there and it lies within the VBR header frame (whose length after `frameOffset` bounds it).
+    void readLAMEHeader(const UInt8* bytes, UInt32 size, UInt32 at, UInt32 frameOffset)
+    {
+        UInt64 end = UInt64(frameOffset) + at + kLAMEHeaderDelaysEnd;
+        if ((UInt64(at) + kLAMEHeaderDelaysEnd > size) || (end > mVBRHeaderLength))
+            return;
+        const UInt8* header = bytes + at;
+        if ((std::memcmp(header, "LAME", 4) != 0) && (std::memcmp(header, "Lavf", 4) != 0) &&
+            (std::memcmp(header, "Lavc", 4) != 0))
+            return;
+        const UInt8* delays = header + kLAMEHeaderDelaysOffset;
+        mEncoderDelay = (UInt32(delays[0]) << 4) | (delays[1] >> 4);
+        mEncoderPadding = (UInt32(delays[1] & 0x0F) << 8) | delays[2];
+        mHasEncoderDelays = true;
     }
 
     // From the current position, the next frame readFrame hands out: past the VBR header frame and past
@@ -352,6 +385,8 @@ struct CMPEGAudioFrameScanner::SInternals
     void forgetStream()
     {
         clearHeader();
+        mHasEncoderDelays = false;
+        mFrameCountFromHeader = false;
         mFrameCount = 0;
         mTotalSamples = 0;
         mVBRHeaderID = 0;
@@ -643,4 +678,28 @@ UInt64 CMPEGAudioFrameScanner::getAudioStart() const
 UInt64 CMPEGAudioFrameScanner::getDataLength() const
 {
     return mInternals->mDataLength;
+}
+
+bool CMPEGAudioFrameScanner::getEncoderDelayAndPadding(UInt32& delay, UInt32& padding) const
+{
+    delay = mInternals->mEncoderDelay;
+    padding = mInternals->mEncoderPadding;
+    return mInternals->mHasEncoderDelays;
+}
+
+SAudioStreamTrim CMPEGAudioFrameScanner::getTrim() const
+{
+    const SInternals& in = *mInternals;
+    SAudioStreamTrim trim;
+    if (!in.mHasEncoderDelays)
+        return trim;
+    trim.mLeadingFrames = UInt64(in.mEncoderDelay) + kDecoderDelay;
+    // The padding ends the audio only where the header counts the frames: a count the walk made may have
+    // met damage or a cut, and the padding then lies in frames that aren't there.
+    if (in.mFrameCountFromHeader) {
+        UInt64 total = in.mTotalSamples;
+        UInt64 end = std::min(total, total + kDecoderDelay - std::min<UInt64>(in.mEncoderPadding, total));
+        trim.mFrameCount = (end > trim.mLeadingFrames) ? end - trim.mLeadingFrames : 0;
+    }
+    return trim;
 }

@@ -8,9 +8,11 @@
 // headers within 64 KiB after an ID3v2 tag) has no frames, and isHeaderValid answers false.
 //
 // A VBR header frame ("Xing", or "Info" as LAME writes it into constant-bit-rate files) carries no audio:
-// it is left out of the frame count and never handed out by readFrame.
+// it is left out of the frame count and never handed out by readFrame. The LAME header that encoders
+// append to it says how many frames of the decoded stream are the encoder's delay and padding (getTrim).
 #pragma once
 
+#include "media/AudioStreamTrim.h"
 #include "platform/Types.h"
 
 #include <memory>
@@ -77,6 +79,13 @@ public:
     UInt64 getAudioStart() const;
     // Bytes of audio after the audio start (the VBR header's byte count when it gives one).
     UInt64 getDataLength() const;
+    // Where the audio lies in the decoded frames, as the LAME header of the VBR header frame says (written
+    // by LAME and by FFmpeg's MP3 writers, "LAME", "Lavf" or "Lavc"): the encoder's delay plus the
+    // decoder's (529 frames) lead, and with the VBR header's frame count the padding ends the audio that
+    // much before the decoded end, the decoder's delay later. Nothing is trimmed without such a header.
+    SAudioStreamTrim getTrim() const;
+    // The LAME header's encoder delay and padding in frames; false when the stream has no LAME header.
+    bool getEncoderDelayAndPadding(UInt32& delay, UInt32& padding) const;
 
     // The frame length in bytes of a header word; 0 when the word is no valid header.
     static UInt32 getFrameLength(UInt32 header);

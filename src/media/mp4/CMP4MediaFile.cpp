@@ -5,8 +5,11 @@
 #include "media/mp4/MP4AtomSwapping.h"
 #include "media/mp4/MP4ESDescriptor.h"
 #include "media/mp4/MP4Fragments.h"
+#include "media/mp4/MP4GaplessInfo.h"
 #include "media/mp4/MP4MediaFileInternals.h"
 #include "media/mp4/MP4MetadataReading.h"
+#include "media/wave/WAVEFormatChunk.h"
+#include "platform/AudioFormatInfo.h"
 #include "toolbox/Assertion.h"
 #include "toolbox/CLogFile.h"
 
@@ -87,6 +90,20 @@ const UInt8* sTable(CAtom* atom, AtomSwapProc swapProc, UInt32 entrySize, UInt32
 }
 
 using STrack = SMP4ReadTrack;
+
+// The channels the decoder delivers for the configuration, labelled by their speakers where the decoder
+// names a layout of ours; 0 when it can't read the configuration. The configuration may hold more than its
+// sample entry says (FFmpeg writes 2 there whatever the count), or name channels of no standard
+// configuration (an AAC program configuration element, as for 4.0).
+UInt16 sDecodedChannelMap(OSType formatID, const UInt8* cookie, UInt32 size)
+{
+    UInt32 channels = 0, mask = 0;
+    if ((platform::getDecodedChannelLayout(formatID, cookie, size, channels, mask) != 0) || (channels == 0) ||
+        (channels > 0xFF))
+        return 0;
+    UInt16 map = getWAVEChannelMapFromChannelMask(mask);
+    return (CAudioTrackMediaInfo::sGetChannelsFromChannelMap(map) == channels) ? map : UInt16(channels);
+}
 
 struct SWalkOutputs
 {
@@ -202,7 +219,8 @@ bool sReadSampleEntry(CAtom& stsdAtom, const UInt8* stsd, UInt32 length, const S
             track->setCodecTypeID('alac');
             track->setBits(stsd[61]);
             track->setSampleRate(Float32(sampleRate));
-            track->setChannelMap(entryChannels);
+            UInt16 map = sDecodedChannelMap(platform::kAudioFormatAppleLossless, stsd + 44, alacSize);
+            track->setChannelMap((map != 0) ? map : entryChannels);
         }
         (void)fileSize;
         return true;
@@ -229,7 +247,12 @@ bool sReadSampleEntry(CAtom& stsdAtom, const UInt8* stsd, UInt32 length, const S
             track->setCodecTypeID(description.mCodecID);
             track->setBits(stsd[34]);
             track->setSampleRate(Float32(sampleRate));
-            UInt16 map = getMP4ChannelMapForConfiguration(description.mChannelConfiguration);
+            UInt16 map =
+                sDecodedChannelMap((description.mCodecID == 'aacl') ? platform::kAudioFormatAACLowDelay
+                                                                    : platform::kAudioFormatAACLowComplexity,
+                                   descriptor, descriptorLength);
+            if (map == 0)
+                map = getMP4ChannelMapForConfiguration(description.mChannelConfiguration);
             track->setChannelMap((map != 0) ? map : entryChannels);
             track->setBitRate((description.mAverageBitRate != 0) ? description.mAverageBitRate
                                                                  : description.mMaxBitRate);
@@ -246,13 +269,18 @@ struct SMovie
     Float32 mSeconds = 0;
 };
 
-// A sound track as the walk found it, for the fragments that may follow the movie.
+// A sound track as the walk found it, for the fragments that may follow the movie and the priming and
+// padding the file states.
 struct SFoundTrack
 {
     SMP4FragmentTrack mFragments;
     // The identification's track info; none when reading.
     CAudioTrackMediaInfo* mTrack = nullptr;
+    // The reader's track; none when identifying.
+    STrack* mReading = nullptr;
+    UInt32 mCodecID = 0;
     UInt64 mTableFrames = 0;
+    std::optional<SMP4Edit> mEdit;
 };
 
 void sReadTrack(CAtom& trak, const SMovie& movie, const SWalkOutputs& outputs, UInt64 fileSize,
@@ -319,14 +347,15 @@ void sReadTrack(CAtom& trak, const SMovie& movie, const SWalkOutputs& outputs, U
     entry.mFragments.mSampleRate = sampleRate;
     entry.mFragments.mMediaTimescale = tables.mMediaTimescale;
     entry.mTrack = track;
+    entry.mCodecID = sHost32(stsd, 12);
+    entry.mEdit = readMP4Edit(sChild(&trak, 'edts'));
     if (reading) {
         // Incomplete tables: no packets for this track (its decoder then ends at once).
         (void)sAppendPackets(*stbl, tables, sampleRate, fileSize, reading->mPacketTable);
         entry.mFragments.mPackets = &reading->mPacketTable;
+        entry.mReading = reading.get();
         outputs.mTracks->push_back(std::move(reading));
     }
-    if (track == nullptr)
-        return;
 
     UInt64 totalSamples = 0;
     for (UInt32 stts = 0; stts < tables.mSttsCount; stts++) {
@@ -335,6 +364,8 @@ void sReadTrack(CAtom& trak, const SMovie& movie, const SWalkOutputs& outputs, U
             getMP4FramesOfDelta(sHost32(tables.mStts, 12 + 8 * stts), tables.mMediaTimescale, sampleRate);
     }
     entry.mTableFrames = totalSamples;
+    if (track == nullptr)
+        return;
     CTimeInfo& duration = track->getDuration();
     if ((totalSamples != 0) && (sampleRate != 0))
         duration = CTimeInfo(CTimeInfo::kFormatSamples, SInt64(totalSamples), Float32(sampleRate));
@@ -358,14 +389,45 @@ void sDeclareContainers(SAtomList& list, bool withMetadata)
         addContainerInfo(list, '****', type, 0);
     addContainerInfo(list, 'dinf', 'dref', 8);
     addContainerInfo(list, '****', 'stbl', 0);
+    addContainerInfo(list, 'trak', 'edts', 0);
     declareMP4FragmentContainers(list);
-    if (!withMetadata)
-        return;
+    // Reading too: the 'iTunSMPB' item ('----') says where the audio lies.
     addContainerInfo(list, '****', 'udta', 0);
     addContainerInfo(list, '****', 'meta', 4);
     addContainerInfo(list, '****', 'ilst', 0);
+    if (!withMetadata) {
+        addContainerInfo(list, 'ilst', '----', 0);
+        return;
+    }
     for (UInt32 index = 0; index < kMP4MetadataItemAtomTypeCount; index++)
         addContainerInfo(list, 'ilst', kMP4MetadataItemAtomTypes[index], 0);
+}
+
+// Each sound track's frames, fragments included, less what its edit list or the file's 'iTunSMPB' item
+// says is priming and padding: the decoder's trim, and the track's duration.
+void sApplyTrims(std::vector<SFoundTrack>& found, const std::vector<UInt64>& fragmentFrames,
+                 const std::optional<SAudioStreamTrim>& iTunSMPB, UInt32 movieTimescale, UInt64 fileSize)
+{
+    for (size_t index = 0; index < found.size(); index++) {
+        SFoundTrack& entry = found[index];
+        UInt32 sampleRate = entry.mFragments.mSampleRate;
+        UInt64 decoded = entry.mTableFrames + fragmentFrames[index];
+        // The item is iTunes' word on its AAC: other codecs have no priming.
+        bool aac = (entry.mCodecID == 'mp4a');
+        SAudioStreamTrim trim = getMP4Trim(entry.mEdit, aac ? iTunSMPB : std::nullopt, decoded, sampleRate,
+                                           entry.mFragments.mMediaTimescale, movieTimescale);
+        if (entry.mReading != nullptr)
+            entry.mReading->mTrim = trim;
+        CAudioTrackMediaInfo* track = entry.mTrack;
+        if ((track == nullptr) || (sampleRate == 0) || ((decoded == entry.mTableFrames) && !trim.trims()))
+            continue;
+        track->getDuration() = CTimeInfo(CTimeInfo::kFormatSamples,
+                                         SInt64(getMP4TrimmedFrames(trim, decoded)), Float32(sampleRate));
+        Float32 seconds = track->getDuration().getSecondCount();
+        if ((track->getCodecTypeID() == 'alac') && (seconds > 0))
+            track->setBitRate(UInt32(std::min(Float64(fileSize) * 8.0 / Float64(seconds),
+                                              Float64(std::numeric_limits<UInt32>::max()))));
+    }
 }
 
 ResultCode sWalk(CFileX& file, const SWalkOutputs& outputs)
@@ -384,6 +446,7 @@ ResultCode sWalk(CFileX& file, const SWalkOutputs& outputs)
     UInt64 fileSize = file.getSize();
     SMovie movie;
     std::vector<SFoundTrack> found;
+    std::optional<SAudioStreamTrim> iTunSMPB;
     auto& movieAtom = static_cast<CAtomContainer&>(*moov);
     for (UInt32 index = 0; index < movieAtom.getNumAtoms(); index++) {
         CAtom& child = *movieAtom.getAtomAtIndex(index);
@@ -402,37 +465,32 @@ ResultCode sWalk(CFileX& file, const SWalkOutputs& outputs)
         case 'trak':
             sReadTrack(child, movie, outputs, fileSize, found);
             break;
-        case 'udta':
-            if (outputs.mInfo != nullptr) {
-                CAtom* ilst = sChild(sChild(&child, 'meta'), 'ilst');
-                if ((ilst != nullptr) && ilst->isContainer())
-                    readMP4Metadata(static_cast<CAtomContainer&>(*ilst), *outputs.mInfo);
-            }
+        case 'udta': {
+            CAtom* ilst = sChild(sChild(&child, 'meta'), 'ilst');
+            if ((ilst == nullptr) || !ilst->isContainer())
+                break;
+            if (outputs.mInfo != nullptr)
+                readMP4Metadata(static_cast<CAtomContainer&>(*ilst), *outputs.mInfo);
+            if (!iTunSMPB)
+                iTunSMPB = readMP4ITunSMPB(static_cast<CAtomContainer*>(ilst));
             break;
+        }
         default:
             break;
         }
     }
 
     // A fragmented file: the movie's tables hold few samples or none, the fragments after it the rest.
+    std::vector<UInt64> fragmentFrames(found.size(), 0);
     if (getAtomOfType(*list, 'moof') != nullptr) {
         std::vector<SMP4FragmentTrack> tracks;
         for (const SFoundTrack& entry : found)
             tracks.push_back(entry.mFragments);
         (void)readMP4Fragments(*list, movieAtom.getAtomOfType('mvex'), fileSize, tracks);
-        for (size_t index = 0; index < found.size(); index++) {
-            CAudioTrackMediaInfo* track = found[index].mTrack;
-            UInt32 sampleRate = tracks[index].mSampleRate;
-            if ((track == nullptr) || (tracks[index].mFrames == 0) || (sampleRate == 0))
-                continue;
-            track->getDuration() =
-                CTimeInfo(CTimeInfo::kFormatSamples,
-                          SInt64(found[index].mTableFrames + tracks[index].mFrames), Float32(sampleRate));
-            Float32 seconds = track->getDuration().getSecondCount();
-            if ((track->getCodecTypeID() == 'alac') && (seconds > 0))
-                track->setBitRate(UInt32(Float32(fileSize) * 8 / seconds));
-        }
+        for (size_t index = 0; index < found.size(); index++)
+            fragmentFrames[index] = tracks[index].mFrames;
     }
+    sApplyTrims(found, fragmentFrames, iTunSMPB, movie.mTimescale, fileSize);
 
     if (outputs.mInfo == nullptr) {
         result = kNoError;
@@ -491,6 +549,7 @@ ResultCode CMP4MediaFile::prepareForRead(UInt32 track, CAudioCodec* codec)
     callbacks.mGetPacketLocations = [](void* context) -> const TIArray<SAudioPacketLocationInfo>* {
         return &static_cast<STrack*>(context)->mPacketTable;
     };
+    callbacks.mGetTrim = [](void* context) { return static_cast<STrack*>(context)->mTrim; };
     callbacks.mSetPosition = [](void* context, SInt32 whence, SInt64 offset) {
         return static_cast<STrack*>(context)->mOwner->setPos(UInt32(whence), offset);
     };

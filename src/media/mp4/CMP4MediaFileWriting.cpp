@@ -17,6 +17,7 @@
 #include "toolbox/CUUID.h"
 #include "toolbox/Date.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -131,6 +132,7 @@ ResultCode CMP4MediaFile::prepareForWrite()
     mInternals->mWrittenPackets.clear();
     mInternals->mWrittenBytes = 0;
     mInternals->mWrittenFrames = 0;
+    mInternals->mPrimingFrames = 0;
     return CMediaFile::prepareForWrite();
 }
 
@@ -176,8 +178,10 @@ ResultCode CMP4MediaFile::writeAudioData(UInt32, CAudioCodec* codec, CAudioData*
 ResultCode CMP4MediaFile::completeWriting(UInt32 track, CAudioCodec* codec, UInt32&)
 {
     ResultCode result = codec->finish(&mFileMediaInfo.getAudioTrackMediaInfoAtIndex(track)->getDuration());
-    if (result == kNoError)
+    if (result == kNoError) {
         mInternals->mMagicCookie = codec->getMagicCookie();
+        mInternals->mPrimingFrames = codec->getPrimingFrameCount();
+    }
     return result;
 }
 
@@ -208,8 +212,12 @@ ResultCode CMP4MediaFile::layOut()
     const CAudioTrackMediaInfo& track = *mFileMediaInfo.getAudioTrackMediaInfoAtIndex(0);
     Float32 rateValue = track.getSampleRate();
     UInt32 rate = ((rateValue > 0) && (rateValue < 4.0e9f)) ? UInt32(rateValue) : 0;
-    // What the sample tables hold: the headers' durations say the same.
-    UInt32 duration = UInt32(internals.mWrittenFrames);
+    // What the sample tables hold: the media's duration. The movie and the track last as long as the audio:
+    // the encoder's priming before it is skipped by the edit list, which players and decoders read to
+    // drop it (the padding after the audio is left out of the tables already).
+    UInt32 mediaDuration = UInt32(internals.mWrittenFrames);
+    UInt32 priming = UInt32(std::min<UInt64>(internals.mPrimingFrames, internals.mWrittenFrames));
+    UInt32 duration = mediaDuration - priming;
     UInt32 now = UInt32(UInt64(getCurrentUniversalTime() + kSecondsFrom1904To2001));
 
     CBigEndianBytes entry;
@@ -230,7 +238,7 @@ ResultCode CMP4MediaFile::layOut()
     tkhd.fullBox(7).u32(now).u32(now).u32(1).zeros(4).u32(duration).zeros(8).u16(0).u16(0).u16(0x0100);
     tkhd.zeros(2).matrix().u32(0).u32(0);
     // Language "und", undetermined.
-    mdhd.fullBox(0).u32(now).u32(now).u32(rate).u32(duration).u16(0x55C4).u16(0);
+    mdhd.fullBox(0).u32(now).u32(now).u32(rate).u32(mediaDuration).u16(0x55C4).u16(0);
     hdlr.fullBox(0).u32(0).u32('soun').zeros(12).zeros(2);
     smhd.fullBox(0).u16(0).u16(0);
     url.fullBox(1);
@@ -246,7 +254,14 @@ ResultCode CMP4MediaFile::layOut()
     CAtomContainer* dinf = tree.container('dinf', {tree.container('dref', {tree.atom('url ', url)}, &dref)});
     CAtomContainer* minf = tree.container('minf', {tree.atom('smhd', smhd), dinf, stbl});
     CAtomContainer* mdia = tree.container('mdia', {tree.atom('mdhd', mdhd), tree.atom('hdlr', hdlr), minf});
-    CAtomContainer* trak = tree.container('trak', {tree.atom('tkhd', tkhd), mdia});
+    CAtomContainer* trak = tree.container('trak', {tree.atom('tkhd', tkhd)});
+    if (priming != 0) {
+        // One edit: the audio, from the first frame after the priming, at normal rate.
+        CBigEndianBytes elst;
+        elst.fullBox(0).u32(1).u32(duration).u32(priming).u32(0x00010000);
+        trak->addAtom(tree.container('edts', {tree.atom('elst', elst)}));
+    }
+    trak->addAtom(mdia);
     CAtomContainer* moov = tree.container('moov', {tree.atom('mvhd', mvhd), trak});
     if ((mWriteMetadataOptions & kMediaFileWriteTagMetadata) != 0) {
         auto ilst = std::make_unique<CMetadataAtomContainer>();

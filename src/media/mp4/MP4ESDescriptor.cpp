@@ -84,7 +84,8 @@ UInt16 getMP4ChannelMapForConfiguration(UInt32 configuration)
     case 6:
         return 0x0106; // "5.1 - L R C LFE Ls Rs"
     case 7:
-        return 0x0108; // "7.1 - L R C LFE Ls Rs Lc Rc"
+        // The decoder's 7.1 (as FFmpeg's decoder and ffprobe call it): the side pair after the rear pair.
+        return 0x0308; // "7.1 - L R C LFE Ls Rs Rls Rrs"
     default:
         return 0;
     }

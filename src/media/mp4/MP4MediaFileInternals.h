@@ -14,6 +14,8 @@ struct SMP4ReadTrack
 {
     CData mMagicCookie;
     TIArray<SAudioPacketLocationInfo> mPacketTable;
+    // Where the audio lies among the decoded frames (the edit list's or the 'iTunSMPB' item's word).
+    SAudioStreamTrim mTrim;
     CMP4MediaFile* mOwner = nullptr;
 };
 
@@ -31,7 +33,10 @@ struct CMP4MediaFile::SInternals
     bool mScratchFileCreated = false;
     std::vector<SAudioPacketsInfo> mWrittenPackets;
     UInt64 mWrittenBytes = 0;
+    // The frames the packets decode to, the encoder's priming among them.
     UInt64 mWrittenFrames = 0;
+    // Writing: the encoder's priming frames, which the edit list skips.
+    UInt32 mPrimingFrames = 0;
 
     ~SInternals();
     // Closes and removes the scratch file when this object made it; safe to call more than once.

@@ -1,6 +1,7 @@
 // Sources as other programs wrote them, through the whole processor: a damaged file fails its item with the
 // decoder's error and leaves nothing behind, a file cut short converts what it holds and says so, and
-// surround channels land on their speakers between every pair of formats.
+// surround channels land on their speakers between every pair of formats and from the layouts only the
+// decoder names.
 #include "ProcessorRunSupport.h"
 
 #include "../../LogCapture.h"
@@ -209,6 +210,31 @@ int sStrongestTone(const std::vector<float>& samples, UInt32 channels, UInt32 ch
     return best;
 }
 
+// ffmpeg's decode of the file, interleaved 32-bit float.
+std::vector<float> sFFmpegFloats(const std::string& path)
+{
+    sRun("ffmpeg -v error -y -i " + sQuoted(path) + " -f f32le -c:a pcm_f32le " + sQuoted(path + ".f32"));
+    std::ifstream raw(path + ".f32", std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(raw)), std::istreambuf_iterator<char>());
+    std::vector<float> samples(bytes.size() / 4);
+    std::memcpy(samples.data(), bytes.data(), samples.size() * 4);
+    return samples;
+}
+
+// The format tag of a WAVE file's 'fmt ' chunk and the channel mask of its extensible form.
+std::pair<UInt32, UInt32> sWAVEFormatTagAndMask(const std::string& path)
+{
+    std::ifstream wave(path, std::ios::binary);
+    std::string contents((std::istreambuf_iterator<char>(wave)), std::istreambuf_iterator<char>());
+    size_t fmt = contents.find("fmt ");
+    if ((fmt == std::string::npos) || (fmt + 8 + 24 > contents.size()))
+        return {0, 0};
+    auto at16 = [&](size_t offset) {
+        return UInt32(UInt8(contents[offset])) | (UInt32(UInt8(contents[offset + 1])) << 8);
+    };
+    return {at16(fmt + 8), at16(fmt + 8 + 20)};
+}
+
 } // namespace
 
 // A 5.1 file with a tone of its own on each speaker, converted from every format to every other: each
@@ -255,12 +281,7 @@ TEST_F(ProcessorSourceFiles, SurroundChannelsKeepTheirSpeakersBetweenEveryPairOf
                                       sQuoted(output));
             EXPECT_NE(probed.find("channels=6"), std::string::npos) << probed;
             EXPECT_NE(probed.find("channel_layout=5.1"), std::string::npos) << probed;
-            sRun("ffmpeg -v error -y -i " + sQuoted(output) + " -f f32le -c:a pcm_f32le " +
-                 sQuoted(output + ".f32"));
-            std::ifstream raw(output + ".f32", std::ios::binary);
-            std::vector<char> bytes((std::istreambuf_iterator<char>(raw)), std::istreambuf_iterator<char>());
-            std::vector<float> samples(bytes.size() / 4);
-            std::memcpy(samples.data(), bytes.data(), samples.size() * 4);
+            std::vector<float> samples = sFFmpegFloats(output);
             ASSERT_GT(samples.size(), 6u * 40000u);
             for (UInt32 speaker = 0; speaker < 6; speaker++)
                 EXPECT_EQ(sStrongestTone(samples, 6, speaker, 48000), int(speaker))
@@ -269,17 +290,69 @@ TEST_F(ProcessorSourceFiles, SurroundChannelsKeepTheirSpeakersBetweenEveryPairOf
 
             if (to.mFileType == 'WAVE') {
                 // WAVE_FORMAT_EXTENSIBLE with the mask of L R C LFE and the back pair.
-                std::ifstream wave(output, std::ios::binary);
-                std::string contents((std::istreambuf_iterator<char>(wave)),
-                                     std::istreambuf_iterator<char>());
-                size_t fmt = contents.find("fmt ");
-                ASSERT_NE(fmt, std::string::npos);
-                auto at16 = [&](size_t offset) {
-                    return UInt32(UInt8(contents[offset])) | (UInt32(UInt8(contents[offset + 1])) << 8);
-                };
-                EXPECT_EQ(at16(fmt + 8), 0xFFFEu);
-                EXPECT_EQ(at16(fmt + 8 + 20), 0x3Fu);
+                EXPECT_EQ(sWAVEFormatTagAndMask(output), std::make_pair(0xFFFEu, 0x3Fu));
             }
         }
+    }
+}
+
+// Layouts that only the decoder names: quad AAC, whose channels a program configuration element gives (the
+// sample entry says 2), and Apple Lossless 5.1, whose configuration gives only the count. Converted to
+// WAVE, every tone keeps its speaker and the file says which speakers they are.
+TEST_F(ProcessorSourceFiles, LayoutsTheDecoderNamesReachTheWAVEFile)
+{
+    struct SCase
+    {
+        const char* mName;
+        // The speakers of kSpeakerTones the file has, in its order, and ffmpeg's join map of them.
+        std::vector<int> mSpeakers;
+        const char* mLayout;
+        const char* mJoinMap;
+        const char* mEncode;
+        UInt32 mChannelMask;
+    };
+    const SCase cases[] = {
+        {"quad.m4a", {0, 1, 4, 5}, "quad", "0.0-FL|1.0-FR|2.0-BL|3.0-BR", "-c:a aac -b:a 256k", 0x33},
+        {"alac51.m4a",
+         {0, 1, 2, 3, 4, 5},
+         "5.1",
+         "0.0-FL|1.0-FR|2.0-FC|3.0-LFE|4.0-BL|5.0-BR",
+         "-c:a alac",
+         0x3F},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        TearDown();
+        SetUp();
+        std::string inputs, pads;
+        for (size_t index = 0; index < c.mSpeakers.size(); index++) {
+            inputs +=
+                " -f lavfi -i sine=frequency=" + std::to_string(int(kSpeakerTones[c.mSpeakers[index]])) +
+                ":duration=1:sample_rate=48000";
+            pads += "[" + std::to_string(index) + ":a]";
+        }
+        sRun("cd " + sQuoted(pathOf("lib")) + " && ffmpeg -v error -y" + inputs + " -filter_complex '" +
+             pads + "join=inputs=" + std::to_string(c.mSpeakers.size()) + ":channel_layout=" + c.mLayout +
+             ":map=" + c.mJoinMap + "' " + c.mEncode + " " + c.mName);
+        addIdentifiedAsset(c.mName);
+        setOutput('WAVE', 'NONE', 16);
+        std::string log = runAll();
+        std::string output = out(std::filesystem::path(c.mName).stem().string() + ".wav");
+        ASSERT_TRUE(std::filesystem::exists(output)) << log;
+
+        UInt32 channels = UInt32(c.mSpeakers.size());
+        std::string probed = sRun("ffprobe -v error -select_streams a:0 -show_entries "
+                                  "stream=channels,channel_layout -of default=nw=1 " +
+                                  sQuoted(output));
+        EXPECT_NE(probed.find("channels=" + std::to_string(channels)), std::string::npos) << probed;
+        EXPECT_NE(probed.find(std::string("channel_layout=") + c.mLayout + "\n"), std::string::npos)
+            << probed;
+        std::vector<float> samples = sFFmpegFloats(output);
+        ASSERT_GT(samples.size(), channels * 40000u);
+        for (UInt32 channel = 0; channel < channels; channel++)
+            EXPECT_EQ(sStrongestTone(samples, channels, channel, 48000), c.mSpeakers[channel])
+                << "channel " << channel;
+
+        EXPECT_EQ(sWAVEFormatTagAndMask(output), std::make_pair(0xFFFEu, c.mChannelMask));
     }
 }

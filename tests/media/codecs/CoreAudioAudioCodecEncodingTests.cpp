@@ -33,6 +33,7 @@ struct SEncoded
     std::vector<UInt32> mFrames;
     CData mCookieBeforeFinish;
     CData mCookie;
+    UInt32 mPrimingFrames = 0;
     UInt32 mPacketCount = 0;
     SInt64 mDuration = 0;
     ResultCode mEncodeResult = kNoError;
@@ -112,6 +113,7 @@ SEncoded sEncode(UInt32 codecID, const SInput& input, UInt32 chunk, const CData&
     encoded.mCookieBeforeFinish = codec->getMagicCookie();
     encoded.mFinishResult = codec->finish(&duration);
     encoded.mCookie = codec->getMagicCookie();
+    encoded.mPrimingFrames = codec->getPrimingFrameCount();
     encoded.mPacketCount = codec->getEncodedPacketCount();
     encoded.mDuration = duration.getSampleCount();
     return encoded;
@@ -457,7 +459,9 @@ TEST_F(CoreAudioAudioCodecEncoding, AACPacketsClaimTheInputsFramesAndPlay)
     SEncoded ours = sEncode('mp4a', sFloat(samples, 2), 1000);
     ASSERT_EQ(ours.mEncodeResult, kNoError);
     ASSERT_EQ(ours.mFinishResult, kNoError);
-    EXPECT_EQ(ours.totalFrames(), 44100u);
+    // The packets claim the encoder's priming and the input, the track only the input.
+    EXPECT_EQ(ours.mPrimingFrames, 1024u);
+    EXPECT_EQ(ours.totalFrames(), 1024u + 44100u);
     EXPECT_EQ(ours.mDuration, 44100);
     EXPECT_EQ(*std::max_element(ours.mFrames.begin(), ours.mFrames.end()), 1024u);
     EXPECT_LT(ours.mFrames.back(), 1024u);
@@ -520,7 +524,7 @@ TEST_F(CoreAudioAudioCodecEncoding, AACFollowsItsSettingsRecord)
     std::string text = log.take();
     EXPECT_EQ(refused.mEncodeResult, kNoError);
     EXPECT_EQ(refused.mFinishResult, kNoError);
-    EXPECT_EQ(refused.totalFrames(), 44100u);
+    EXPECT_EQ(refused.totalFrames(), 1024u + 44100u);
     for (const char* what : {"setting compression bit rate method", "setting compression target bit rate",
                              "setting compression quality"})
         EXPECT_NE(text.find(what), std::string::npos) << what << "\n" << text;

@@ -185,8 +185,9 @@ protected:
 
 } // namespace
 
-// Every format the converter decodes, against ffmpeg. The lossy formats keep their encoder delay (ffmpeg
-// trims what the file says): they are compared after aligning the start.
+// Every format the converter decodes, against ffmpeg. MP3 leaves out the delay and padding its LAME header
+// states, as ffmpeg does; a stream of AAC packets without a container says nothing of its priming: the
+// lossy formats are compared after aligning the start.
 TEST_F(CoreAudioAudioCodec, DecodesFilesAsFFmpegDoes)
 {
     ASSERT_TRUE(runTool(shell("lame --quiet -b 128 sweep.wav cbr.mp3")));
@@ -288,7 +289,8 @@ TEST_F(CoreAudioAudioCodec, DecodesFilesAsFFmpegDoes)
 }
 
 // The MP3 identification: what canDecode answers and what the scanner tells of the track, against lame's
-// files and ffprobe.
+// files, ffprobe and ffmpeg: the duration leaves out the encoder delay and padding that lame's header
+// states, as ffmpeg's decode does.
 TEST_F(CoreAudioAudioCodec, RecognisesAndMeasuresMPEGAudio)
 {
     ASSERT_TRUE(runTool(shell("lame --quiet -b 128 sweep.wav cbr.mp3")));
@@ -340,9 +342,12 @@ TEST_F(CoreAudioAudioCodec, RecognisesAndMeasuresMPEGAudio)
         ASSERT_TRUE(std::regex_search(probed, match, std::regex("bit_rate=([0-9]+)")));
         double streamBitRate = std::stod(match[1]);
         SInt64 samples = track.getDuration().getSampleCount();
-        EXPECT_EQ(samples % c.mSamplesPerFrame, 0);
-        // ffprobe estimates the duration of a stream without a VBR header from its bit rate.
-        EXPECT_NEAR(double(samples), duration * c.mRate, std::string(c.mFile) == "bare.mp3" ? 1200.0 : 1.0);
+        EXPECT_EQ(SInt64(audiotest::decodeWithFFmpeg(pathOf(c.mFile)).size() / c.mChannels), samples);
+        if (std::string(c.mFile) == "bare.mp3") {
+            // No header: whole frames, of which ffprobe estimates the duration from the bit rate.
+            EXPECT_EQ(samples % c.mSamplesPerFrame, 0);
+            EXPECT_NEAR(double(samples), duration * c.mRate, 1200.0);
+        }
         // The first frame's rate for a constant rate, the average for a Xing stream.
         EXPECT_NEAR(double(track.getBitRate()), streamBitRate, streamBitRate * 0.01);
 

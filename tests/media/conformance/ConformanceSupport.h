@@ -146,6 +146,22 @@ inline std::vector<double> peerDecodeInt16(const std::vector<std::string>& argum
     return samples;
 }
 
+// ffmpeg's decode of the file's first audio stream as 32-bit float, at the stream's own rate and channels.
+inline std::vector<double> peerDecodeFloat(const std::string& path)
+{
+    std::string raw = path + ".f32";
+    (void)peerOutput({"ffmpeg", "-v", "error", "-y", "-i", path, "-map", "0:a:0", "-f", "f32le", "-c:a",
+                      "pcm_f32le", raw});
+    std::vector<UInt8> bytes = readFileBytes(raw);
+    std::vector<double> samples(bytes.size() / 4);
+    for (size_t i = 0; i < samples.size(); i++) {
+        Float32 value;
+        std::memcpy(&value, bytes.data() + 4 * i, 4);
+        samples[i] = value;
+    }
+    return samples;
+}
+
 inline CFileX fileAt(const std::string& path)
 {
     return CFileX(CURLX(CString(path), false, 0));
@@ -154,6 +170,23 @@ inline CFileX fileAt(const std::string& path)
 // The media layer started as the application starts it. Other tests of this program empty the media file
 // registry; then the file types come back in the start-up's order.
 void ensureMediaLayer();
+
+// A test with a folder of its own under the temporary folder for the files it makes (removed after it),
+// the media layer started.
+class CConformanceFolderTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string pattern = std::filesystem::temp_directory_path().string() + "/conformance-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        mFolder = pattern;
+        ensureMediaLayer();
+    }
+    void TearDown() override { std::filesystem::remove_all(mFolder); }
+
+    std::string mFolder;
+};
 
 //----------------------------------------------------------------------------------------------------------------------
 // Signals
@@ -453,6 +486,37 @@ inline std::vector<double> readToEnd(SRegistryReader& reader, std::string& step,
     }
     step = "readAudioData never ended";
     return {};
+}
+
+// Reads from the frame to the end of the stream: a seek there, then reads on.
+inline std::vector<double> readToEndFrom(SRegistryReader& reader, SInt64 frame, std::string& step)
+{
+    SAudioReadPosition request;
+    request.mMode = SAudioReadPosition::kModeSeek;
+    request.mTime = CTimeInfo(CTimeInfo::kFormatSamples, frame, reader.mOutput.getSampleRate());
+    return readToEnd(reader, step, request);
+}
+
+// Where a stream of the length is read from to check positioned reads: inside packets and blocks of every
+// size as a rule (a third, nine tenths, one past the middle), and 5 frames before the end.
+inline std::vector<SInt64> positionsToReadFrom(SInt64 length)
+{
+    return {length / 3, length * 9 / 10, length / 2 + 1, length - 5};
+}
+
+// The largest difference between two runs of samples, and the sample where it first falls.
+inline double worstDifference(const double* a, const double* b, size_t count, size_t& worst)
+{
+    double worstDifference = 0;
+    worst = 0;
+    for (size_t i = 0; i < count; i++) {
+        double difference = std::abs(a[i] - b[i]);
+        if (difference > worstDifference) {
+            worstDifference = difference;
+            worst = i;
+        }
+    }
+    return worstDifference;
 }
 
 // Decodes the first track through the registry's reader (see openThroughRegistry). Empty when the reader

@@ -16,18 +16,9 @@ const UInt8 kPNG[] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00
                       0x9C, 0x63, 0xF8, 0xCF, 0xC0, 0xF0, 0x1F, 0x00, 0x05, 0x00, 0x01, 0xFF, 0x89, 0x99,
                       0x3D, 0x1D, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
 
-class NonAudioFiles : public testing::Test
+class NonAudioFiles : public CConformanceFolderTest
 {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = std::filesystem::temp_directory_path().string() + "/conformance-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        mFolder = pattern;
-        ensureMediaLayer();
-    }
-    void TearDown() override { std::filesystem::remove_all(mFolder); }
-
     // Identification of the bytes under the name must answer nothing.
     void expectNothing(const std::string& name, const std::vector<UInt8>& bytes, const std::string& what)
     {
@@ -45,8 +36,6 @@ protected:
                                  << char(info.getFileTypeID() >> 8) << char(info.getFileTypeID());
         std::filesystem::remove(path);
     }
-
-    std::string mFolder;
 };
 
 const char* const kNames[] = {"file",     "file.wav", "file.aif", "file.au",  "file.flac",

@@ -226,15 +226,12 @@ std::vector<SPeerCase> sToolCases()
     };
 }
 
-class PeerFiles : public testing::Test
+class PeerFiles : public CConformanceFolderTest
 {
 protected:
     void SetUp() override
     {
-        std::string pattern = std::filesystem::temp_directory_path().string() + "/conformance-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        mFolder = pattern;
-        ensureMediaLayer();
+        CConformanceFolderTest::SetUp();
         // The source: one second of 16-bit stereo, made by sox from samples of our own.
         mSource = quantize(makeSignal(44100, 2, 44100), 16);
         CAudioTrackMediaInfo format(nullptr);
@@ -244,11 +241,9 @@ protected:
         peerOutput({"sox", "-t", "raw", "-r", "44100", "-c", "2", "-b", "16", "-e", "signed-integer", "-L",
                     mFolder + "/source.raw", mFolder + "/source.wav"});
     }
-    void TearDown() override { std::filesystem::remove_all(mFolder); }
 
     void check(const SPeerCase& c);
 
-    std::string mFolder;
     std::vector<double> mSource;
 };
 

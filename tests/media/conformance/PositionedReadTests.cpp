@@ -12,22 +12,16 @@ namespace {
 
 constexpr UInt32 kSourceFrames = 132301;
 
-class PositionedRead : public testing::Test
+class PositionedRead : public CConformanceFolderTest
 {
 protected:
     void SetUp() override
     {
-        std::string pattern = std::filesystem::temp_directory_path().string() + "/positioned-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        mFolder = pattern;
-        ensureMediaLayer();
+        CConformanceFolderTest::SetUp();
         ASSERT_TRUE(writeWAVE(mFolder + "/source.wav", makeSweepWithNoise(kSourceFrames)));
     }
-    void TearDown() override { std::filesystem::remove_all(mFolder); }
 
     void check(const SCodecSource& source);
-
-    std::string mFolder;
 };
 
 void PositionedRead::check(const SCodecSource& source)
@@ -51,27 +45,17 @@ void PositionedRead::check(const SCodecSource& source)
     SInt64 length = SInt64(whole.size() / channels);
     ASSERT_GT(length, SInt64(kSourceFrames) * 9 / 10);
 
-    for (SInt64 position : {length / 3, length * 9 / 10, length / 2 + 1, length - 5}) {
+    for (SInt64 position : positionsToReadFrom(length)) {
         SCOPED_TRACE("at frame " + std::to_string(position) + " of " + std::to_string(length));
-        SAudioReadPosition request;
-        request.mMode = SAudioReadPosition::kModeSeek;
-        request.mTime = CTimeInfo(CTimeInfo::kFormatSamples, position, reader->mOutput.getSampleRate());
-        std::vector<double> read = readToEnd(*reader, step, request);
+        std::vector<double> read = readToEndFrom(*reader, position, step);
         ASSERT_EQ(SInt64(read.size() / channels), length - position) << step;
-        const double* expected = whole.data() + size_t(position) * channels;
         size_t worst = 0;
-        double worstDifference = 0;
-        for (size_t i = 0; i < read.size(); i++) {
-            double difference = std::abs(read[i] - expected[i]);
-            if (difference > worstDifference) {
-                worstDifference = difference;
-                worst = i;
-            }
-        }
+        double difference =
+            worstDifference(read.data(), whole.data() + size_t(position) * channels, read.size(), worst);
         if (source.mExact) {
-            EXPECT_EQ(worstDifference, 0.0) << "first worst frame " << worst / channels;
+            EXPECT_EQ(difference, 0.0) << "first worst frame " << worst / channels;
         } else {
-            EXPECT_LE(worstDifference, kLossyTolerance)
+            EXPECT_LE(difference, kLossyTolerance)
                 << "worst at frame " << worst / channels << " after the position";
         }
     }
@@ -146,10 +130,7 @@ TEST_F(PositionedRead, IMAADPCMWAVEOfEveryBlockSizeReadsAsSoxDecodesItAtEveryPos
         for (SInt64 position : {SInt64(1), block - 1, block, 3 * block + 1, length / 3, length / 2 + 1,
                                 length * 9 / 10, length - 5, SInt64(0)}) {
             SCOPED_TRACE("at frame " + std::to_string(position) + " of " + std::to_string(length));
-            SAudioReadPosition request;
-            request.mMode = SAudioReadPosition::kModeSeek;
-            request.mTime = CTimeInfo(CTimeInfo::kFormatSamples, position, reader->mOutput.getSampleRate());
-            std::vector<double> read = readToEnd(*reader, step, request);
+            std::vector<double> read = readToEndFrom(*reader, position, step);
             ASSERT_EQ(SInt64(read.size() / c.mChannels), length - position) << step;
             EXPECT_TRUE(std::equal(read.begin(), read.end(), reference.begin() + position * c.mChannels))
                 << "the frames read differ from sox's there";

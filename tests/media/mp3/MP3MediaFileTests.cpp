@@ -240,8 +240,8 @@ TEST_F(MP3MediaFile, RegistersTheFileTypeWithLAMEAsItsOnlyCodec)
     }
 }
 
-// Files other tools made: identified, their tags read, their audio decoded from the first frame to the
-// last as ffmpeg decodes it (after the encoder delay, which ffmpeg trims).
+// Files other tools made: identified, their tags read, their audio decoded as ffmpeg decodes it, without
+// the encoder delay and padding their LAME header states, and as long as the listed duration says.
 TEST_F(MP3MediaFile, ReadsFilesOtherToolsMade)
 {
     ASSERT_TRUE(runTool(shell("lame --quiet -b 128 sweep.wav cbr.mp3")));
@@ -274,8 +274,6 @@ TEST_F(MP3MediaFile, ReadsFilesOtherToolsMade)
         EXPECT_EQ(track.getSampleRate(), 44100.0f);
         EXPECT_EQ(track.getChannels(), 2u);
         EXPECT_EQ(info.getString('TIT2'), CString(c.mTitle));
-        double probed = ffprobeValue(c.mFile, "format=duration");
-        EXPECT_NEAR(track.getDuration().getSampleCount() / 44100.0, probed, 1152 / 44100.0);
 
         std::vector<float> ours;
         UInt64 start = 0, length = 0;
@@ -289,10 +287,11 @@ TEST_F(MP3MediaFile, ReadsFilesOtherToolsMade)
 
         std::vector<float> theirs = audiotest::decodeWithFFmpeg(pathOf(c.mFile));
         ASSERT_FALSE(theirs.empty());
-        int lag = audiotest::bestLag(ours, theirs, 2, 3000, 4096);
+        EXPECT_EQ(ours.size(), theirs.size());
+        EXPECT_EQ(track.getDuration().getSampleCount(), SInt64(ours.size() / 2));
         size_t compared = 0;
-        EXPECT_LE(audiotest::maxDifference(ours, theirs, 2, lag, compared), 1e-5) << "lag " << lag;
-        EXPECT_GE(compared, theirs.size() / 2 * 98 / 100);
+        EXPECT_LE(audiotest::maxDifference(ours, theirs, 2, 0, compared), 1e-5);
+        EXPECT_EQ(compared, theirs.size() / 2);
     }
 }
 
@@ -440,16 +439,18 @@ TEST_F(MP3MediaFile, WritesFilesOtherToolsAccept)
 
         EXPECT_EQ(mp3valProblems(name), "");
 
-        // ffprobe and we agree on the length, and it is the length written.
+        // The length is the length written: the LAME header says the encoder's delay and padding. ffprobe
+        // counts the stream from its first frame to its last, the delay as its start time: the rest is
+        // within a frame of the length.
         CFileMediaInfo info(nullptr);
         ASSERT_TRUE(identify(name, info));
         CAudioTrackMediaInfo& track = *info.getAudioTrackMediaInfoAtIndex(0);
         EXPECT_EQ(track.getSampleRate(), c.mRate);
         EXPECT_EQ(track.getChannels(), c.mChannels);
-        double ours = double(track.getDuration().getSampleCount()) / c.mRate;
+        EXPECT_EQ(track.getDuration().getSampleCount(), SInt64(frames));
         double frameTime = ((c.mRate < 32000) ? 576 : 1152) / c.mRate;
-        EXPECT_NEAR(ffprobeValue(name, "format=duration"), ours, frameTime);
-        EXPECT_NEAR(ours, frames / c.mRate, 3 * frameTime);
+        EXPECT_NEAR(ffprobeValue(name, "format=duration") - ffprobeValue(name, "stream=start_time"),
+                    frames / c.mRate, frameTime);
         EXPECT_EQ(ffprobeValue(name, "stream=sample_rate"), c.mRate);
         if (c.mMethod == 0) {
             EXPECT_EQ(ffprobeValue(name, "stream=bit_rate"), 128000);
@@ -457,7 +458,7 @@ TEST_F(MP3MediaFile, WritesFilesOtherToolsAccept)
 
         // Decoded, it is what went in (less what MP3 loses).
         std::vector<float> decoded = audiotest::decodeWithFFmpeg(pathOf(name));
-        EXPECT_NEAR(double(decoded.size() / c.mChannels), frames, 1);
+        EXPECT_EQ(decoded.size() / c.mChannels, frames);
 
         std::string inspected = outputOf("mutagen-inspect '" + pathOf(name) + "'");
         std::string eyed3 = outputOf("eyeD3 --no-color '" + pathOf(name) + "'");

@@ -78,18 +78,18 @@ protected:
         return false;
     }
 
-    // The largest difference between ffmpeg's decode and ours, ours shifted by the priming frames that
-    // ffmpeg's decode leaves out (the edit list), for the first shift that lines up.
+    // The largest difference between ffmpeg's decode and ours over the frames both hold, ours shifted by
+    // priming frames that one decode has and the other hasn't, for the first shift that lines up.
     static float sDifference(const std::vector<float>& ours, const std::vector<float>& theirs,
                              UInt32 channels, UInt32& primingFrames)
     {
         float best = 1e9f;
         for (UInt32 priming : {0u, 1024u, 2048u}) {
             size_t skip = size_t(priming) * channels;
-            if (ours.size() < skip + theirs.size())
+            if (ours.size() < skip + theirs.size() / 2)
                 continue;
             float worst = 0;
-            for (size_t i = 0; i < theirs.size(); i++)
+            for (size_t i = 0; (i < theirs.size()) && (skip + i < ours.size()); i++)
                 worst = std::max(worst, std::fabs(ours[skip + i] - theirs[i]));
             if (worst < best) {
                 best = worst;
@@ -133,12 +133,9 @@ TEST_F(MP4PeerFiles, FFmpegFilesReadTagsDurationsAndAudio)
         EXPECT_GT(track.getBitRate(), 32000u);
         if (c.mCodecID == 'alac') {
             EXPECT_EQ(track.getBits(), 16u);
-            EXPECT_EQ(track.getDuration().getSampleCount(), 44100);
-        } else {
-            // The encoder's priming and the last packet's padding are counted by the table.
-            EXPECT_GE(track.getDuration().getSampleCount(), 44100);
-            EXPECT_LE(track.getDuration().getSampleCount(), 44100 + 3 * 1024);
         }
+        // The edit list leaves out the encoder's priming and the last packet's padding.
+        EXPECT_EQ(track.getDuration().getSampleCount(), 44100);
 
         EXPECT_EQ(info.getString('M4Ti'), CString("Sweep Title"));
         EXPECT_EQ(info.getString('M4Ar'), CString("The Artist"));
@@ -155,13 +152,11 @@ TEST_F(MP4PeerFiles, FFmpegFilesReadTagsDurationsAndAudio)
 
         std::vector<float> theirs = audiotest::decodeWithFFmpeg(pathOf(c.mName));
         ASSERT_GT(theirs.size(), 80000u);
+        // Both decodes drop the priming; ffmpeg's keeps the padding after the audio, ours not.
         UInt32 priming = 99;
         EXPECT_LT(sDifference(ours, theirs, 2, priming), 1e-4f);
-        EXPECT_EQ(priming, (c.mCodecID == 'alac') ? 0u : 1024u);
-        // The decoder gives the last packet whole; the table may count only part of it.
-        SInt64 decodedFrames = SInt64(ours.size() / 2);
-        EXPECT_GE(decodedFrames, track.getDuration().getSampleCount());
-        EXPECT_LT(decodedFrames - track.getDuration().getSampleCount(), (c.mCodecID == 'alac') ? 1 : 1024);
+        EXPECT_EQ(priming, 0u);
+        EXPECT_EQ(SInt64(ours.size() / 2), track.getDuration().getSampleCount());
     }
 }
 
@@ -226,13 +221,14 @@ TEST_F(MP4PeerFiles, EachTrackOfAFileWithTwoReadsOnlyItsOwnPackets)
             std::vector<float> theirs = sFFmpegTrack(pathOf("two.m4a"), track);
             ASSERT_GT(theirs.size(), 80000u);
             UInt32 priming = 99;
-            // The same decoder on the same packets: the same samples, bit for bit.
+            // The same decoder on the same packets: the same samples, bit for bit, both without the
+            // priming the track's edit list skips.
             EXPECT_EQ(sDifference(ours, theirs, 2, priming), 0.0f);
-            EXPECT_EQ(priming, alac ? 0u : 1024u);
-            // None of the other track's packets: the track ends where its own do.
+            EXPECT_EQ(priming, 0u);
+            // None of the other track's packets: the track ends where its own edit does.
             SInt64 stated = info.getAudioTrackMediaInfoAtIndex(track)->getDuration().getSampleCount();
-            EXPECT_GE(SInt64(ours.size() / 2), stated);
-            EXPECT_LT(SInt64(ours.size() / 2), stated + 1024);
+            EXPECT_EQ(SInt64(ours.size() / 2), stated);
+            (void)alac;
         }
     }
 }

@@ -154,7 +154,7 @@ TEST_F(MP4Reading, AACDescriptionsAndTheirChecks)
         {"AAC LD, no average rate", esDescriptor(23, 6, 2, 96000, 0), 2, true, 'aacl', 24000, 0x0002, 96000},
         {"configuration 0: the entry's channels", esDescriptor(2, 4, 0, 1, 1), 3, true, 'mp4a', 44100, 3, 1},
         {"5.1", esDescriptor(2, 3, 6, 1, 1), 6, true, 'mp4a', 48000, 0x0106, 1},
-        {"7.1", esDescriptor(2, 3, 7, 1, 1), 8, true, 'mp4a', 48000, 0x0108, 1},
+        {"7.1", esDescriptor(2, 3, 7, 1, 1), 8, true, 'mp4a', 48000, 0x0308, 1},
         {"7350 Hz", esDescriptor(2, 12, 1, 1, 1), 1, true, 'mp4a', 7350, 0x0001, 1},
         {"object type 5 (SBR)", esDescriptor(5, 4, 2, 1, 1), 2, false, 0, 0, 0, 0},
         {"object type 1 (Main)", esDescriptor(1, 4, 2, 1, 1), 2, false, 0, 0, 0, 0},

@@ -598,32 +598,30 @@ TEST_F(MP4Writing, AACPlaysWithTheDurationWritten)
     std::optional<SAtom> esds = sFind(file, {'moov', 'trak', 'mdia', 'minf', 'stbl', 'stsd', 'mp4a'});
     ASSERT_TRUE(esds);
     EXPECT_EQ(readBE32(&file[esds->contents() + 28 + 4]), UInt32('esds'));
+    // The media holds the encoder's priming and the input; the movie, the track and their one edit the
+    // input, from the first frame after the priming.
     std::optional<SAtom> mdhd = sFind(file, {'moov', 'trak', 'mdia', 'mdhd'});
     ASSERT_TRUE(mdhd);
-    UInt32 duration = readBE32(&file[mdhd->contents() + 16]);
-    EXPECT_EQ(duration, 44100u);
-    EXPECT_NEAR(ffprobeDuration("lossy.m4a"), 1.0, 0.03);
+    EXPECT_EQ(readBE32(&file[mdhd->contents() + 16]), 1024u + 44100u);
+    EXPECT_EQ(readBE32(&file[sFind(file, {'moov', 'mvhd'})->contents() + 16]), 44100u);
+    EXPECT_EQ(readBE32(&file[sFind(file, {'moov', 'trak', 'tkhd'})->contents() + 20]), 44100u);
+    std::optional<SAtom> elst = sFind(file, {'moov', 'trak', 'edts', 'elst'});
+    ASSERT_TRUE(elst);
+    EXPECT_EQ(Bytes(file.begin() + long(elst->contents()), file.begin() + long(elst->end())),
+              sBE({0, 1, 44100, 1024, 0x00010000}));
+    EXPECT_NEAR(ffprobeDuration("lossy.m4a"), 1.0, 1e-6);
 
-    // ffmpeg's decode against what went in, past the encoder's priming.
+    // ffmpeg's decode against what went in: it drops the priming by the edit list.
     std::vector<float> decoded = audiotest::decodeWithFFmpeg(pathOf("lossy.m4a"));
     ASSERT_GE(decoded.size(), 2u * 40000);
-    std::vector<float> input(fed.size());
-    for (size_t index = 0; index < fed.size(); index++)
-        input[index] = fed[index] / 32768.0f;
-    double best = 1e9;
-    for (size_t shift : {0u, 1024u, 2048u}) {
-        double sum = 0;
-        size_t count = 0;
-        for (size_t frame = 4000; (frame < 40000) && ((frame + shift) * 2 + 1 < decoded.size()); frame++)
-            for (size_t channel = 0; channel < 2; channel++) {
-                double difference = decoded[(frame + shift) * 2 + channel] - input[frame * 2 + channel];
-                sum += difference * difference;
-                count++;
-            }
-        if (count > 0)
-            best = std::min(best, std::sqrt(sum / double(count)));
+    double sum = 0;
+    size_t count = 0;
+    for (size_t index = 4000 * 2; index < 40000 * 2; index++) {
+        double difference = decoded[index] - fed[index] / 32768.0;
+        sum += difference * difference;
+        count++;
     }
-    EXPECT_LT(best, 0.02);
+    EXPECT_LT(std::sqrt(sum / double(count)), 0.02);
 }
 
 TEST_F(MP4Writing, ScratchFileIsPrivateAndGoesOnEveryPath)
