@@ -782,7 +782,7 @@ constexpr SEquivalenceRow kEquivalences[] = {
     {'FLVe', 'VoVe', kTwoWay},       {'FLAr', 'IART', kTwoWay},
     {'FLCo', 'ICMT', kTwoWay},       {'FLCp', 'ICOP', kTwoWay},
     {'FLDa', 'ICRD', kTwoWay},       {'FLGe', 'IGNR', kTwoWay},
-    {'FLTi', 'INAM', kTwoWay},       {'FLEn', 'IPRD', kTwoWay},
+    {'FLTi', 'INAM', kTwoWay},
     {'TALB', 'M4Al', kTwoWay},       {'APIC', 'M4Cv', kTwoWayPicture},
     {'TPE1', 'M4Ar', kTwoWay},       {'TCOM', 'M4Cs', kTwoWay},
     {'TCOP', 'M4Cy', kTwoWay},       {'TIT1', 'M4De', kTwoWay},
@@ -808,8 +808,8 @@ constexpr SEquivalenceRow kEquivalences[] = {
     {'M4Ti', 'INAM', kTwoWay},       {'M4Yr', 'ICRD', kTwoWay},
     {'VoAr', 'IART', kTwoWay},       {'VoCo', 'ICMT', kTwoWay},
     {'VoCp', 'ICOP', kTwoWay},       {'VoDa', 'ICRD', kTwoWay},
-    {'VoEn', 'IPRD', kTwoWay},       {'VoGe', 'IGNR', kTwoWay},
-    {'VoTi', 'INAM', kTwoWay},       {'BETS', 'SSDO', kTwoWayWhenRegistered},
+    {'VoGe', 'IGNR', kTwoWay},       {'VoTi', 'INAM', kTwoWay},
+    {'BETS', 'SSDO', kTwoWayWhenRegistered},
     {'iTAl', 'FLAl', kTwoWay},       {'iTAr', 'FLAr', kTwoWay},
     {'iTCo', 'FLCo', kTwoWay},       {'iTCp', 'FLCO', kTwoWay},
     {'iTDA', 'FLDa', kTwoWay},       {'iTGe', 'FLGe', kTwoWay},
@@ -856,6 +856,19 @@ constexpr SEquivalenceRow kCommentEquivalences[] = {
     {'FLCo', 'COMM', kTextToComment}, {'COMM', 'FLCo', kCommentToText}, {'M4Co', 'COMM', kTextToComment},
     {'COMM', 'M4Co', kCommentToText}, {'VoCo', 'COMM', kTextToComment}, {'COMM', 'VoCo', kCommentToText},
     {'ICMT', 'COMM', kTextToComment}, {'COMM', 'ICMT', kCommentToText},
+};
+
+// After those: the pairs the table leaves out between families that all hold the field, without which a
+// WAVE's INFO title, album and genre never reached an ID3 tag (nor the ID3 ones the INFO list), and the
+// date of FLAC and Ogg files (DATE, as their tools write it) was lost going to MP3, AIFF or MPEG-4. The
+// INFO product is the album title, as the tools that write INFO lists fill it; the table paired it with
+// the encoder, which gave a WAVE the name of the program that made an ffmpeg or Brindlewood FLAC in place
+// of its album, so those two pairs are left out.
+constexpr SEquivalenceRow kFieldEquivalences[] = {
+    {'TIT2', 'INAM', kTwoWay},       {'TCON', 'IGNR', kTwoWay},       {'TALB', 'IPRD', kTwoWay},
+    {'FLAl', 'IPRD', kTwoWay},       {'M4Al', 'IPRD', kTwoWay},       {'VoAl', 'IPRD', kTwoWay},
+    {'TYER', 'FLDa', kNumberToText}, {'FLDa', 'TYER', kTextToNumber}, {'TYER', 'VoDa', kNumberToText},
+    {'VoDa', 'TYER', kTextToNumber}, {'FLDa', 'M4Yr', kTwoWay},       {'VoDa', 'M4Yr', kTwoWay},
 };
 
 void sRegisterItem(CMetadataRegistry& registry, UInt32 familyID, const CMetadataItem& item)
@@ -915,6 +928,8 @@ void sRegisterEquivalences(CMetadataRegistry& registry)
     for (const SEquivalenceRow& row : kEquivalences)
         sRegisterEquivalence(registry, row);
     for (const SEquivalenceRow& row : kCommentEquivalences)
+        sRegisterEquivalence(registry, row);
+    for (const SEquivalenceRow& row : kFieldEquivalences)
         sRegisterEquivalence(registry, row);
 }
 
