@@ -324,6 +324,14 @@ TEST_F(ApplicationMetadataRegistration, EquivalentsAreTriedInRegistrationOrder)
         EXPECT_EQ(textToNumber->mUInt32ConverterProc, &sConvertTextToNumber);
         EXPECT_EQ(textToNumber->mStringConverterProc, nullptr);
     }
+    // An ID3 genre reaches the other families as the name it shows; their names reach it as they stand.
+    for (UInt32 nameItemID : {'FLGe', 'M4Ge', 'VoGe', 'IGNR', 'iTGe', 'SMGe'}) {
+        SCOPED_TRACE(sID(nameItemID));
+        ASSERT_NE(sEquivalent(mRegistry, nameItemID, 'TCON'), nullptr);
+        ASSERT_NE(sEquivalent(mRegistry, 'TCON', nameItemID), nullptr);
+        EXPECT_EQ(sEquivalent(mRegistry, nameItemID, 'TCON')->mStringConverterProc, &sConvertToShownText);
+        EXPECT_EQ(sEquivalent(mRegistry, 'TCON', nameItemID)->mStringConverterProc, nullptr);
+    }
     // The picture converter serves both directions; plain pairs have none.
     EXPECT_EQ(sEquivalent(mRegistry, 'APIC', 'M4Cv')->mDataConverterProc, &sConvertPicture);
     EXPECT_EQ(sEquivalent(mRegistry, 'M4Cv', 'APIC')->mDataConverterProc, &sConvertPicture);

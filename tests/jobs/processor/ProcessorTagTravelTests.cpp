@@ -35,20 +35,21 @@ struct SField
     const char* mLines[kFamilyCount];
 };
 
-// mutagen-inspect's lines (ID3 as mutagen updates it to v2.4, Vorbis comment names in capitals) and
-// exiftool's short RIFF names.
+// mutagen-inspect's lines (ID3 as mutagen updates it to v2.4, Vorbis comment names in capitals, MP4 names
+// with their copyright sign) and exiftool's short RIFF names.
 const SField kFields[] = {
-    {"title", {"TIT2=Dawn Chorus", "\xC2\xA9nam=Dawn Chorus", "TITLE=Dawn Chorus", "Title: Dawn Chorus"}},
-    {"artist", {"TPE1=Field Crew", "\xC2\xA9" "ART=Field Crew", "ARTIST=Field Crew", "Artist: Field Crew"}},
-    {"album", {"TALB=Morning Sides", "\xC2\xA9" "alb=Morning Sides", "ALBUM=Morning Sides",
-               "Product: Morning Sides"}},
-    {"genre", {"TCON=Ambient", "\xC2\xA9gen=Ambient", "GENRE=Ambient", "Genre: Ambient"}},
-    {"date", {"TDRC=2019", "\xC2\xA9" "day=2019", "DATE=2019", "DateCreated: 2019"}},
+    {"title", {"TIT2=Dawn Chorus", "\302\251nam=Dawn Chorus", "TITLE=Dawn Chorus", "Title: Dawn Chorus"}},
+    {"artist", {"TPE1=Field Crew", "\302\251ART=Field Crew", "ARTIST=Field Crew", "Artist: Field Crew"}},
+    {"album",
+     {"TALB=Morning Sides", "\302\251alb=Morning Sides", "ALBUM=Morning Sides", "Product: Morning Sides"}},
+    {"genre", {"TCON=Ambient", "\302\251gen=Ambient", "GENRE=Ambient", "Genre: Ambient"}},
+    {"date", {"TDRC=2019", "\302\251day=2019", "DATE=2019", "DateCreated: 2019"}},
     {"track", {"TRCK=3", "trkn=(3, 0)", "TRACKNUMBER=3", nullptr}},
-    {"comment", {"COMM==eng=Take 3, the keeper", "\xC2\xA9" "cmt=Take 3, the keeper",
-                 "COMMENT=Take 3, the keeper", "Comment: Take 3, the keeper"}},
-    {"copyright", {"TCOP=2019 Wren Hall", "cprt=2019 Wren Hall", "COPYRIGHT=2019 Wren Hall",
-                   "Copyright: 2019 Wren Hall"}},
+    {"comment",
+     {"COMM==eng=Take 3, the keeper", "\302\251cmt=Take 3, the keeper", "COMMENT=Take 3, the keeper",
+      "Comment: Take 3, the keeper"}},
+    {"copyright",
+     {"TCOP=2019 Wren Hall", "cprt=2019 Wren Hall", "COPYRIGHT=2019 Wren Hall", "Copyright: 2019 Wren Hall"}},
 };
 
 struct SFormat
@@ -66,49 +67,73 @@ struct SFormat
 };
 
 // mutagen writes an AIFF's ID3 chunk as v2.4, with the recording time (TDRC) in place of the year.
-const char* const kTagAIFF = "import sys\n"
-                             "from mutagen.id3 import TIT2, TPE1, TALB, TCON, TDRC, TRCK, COMM, TCOP\n"
-                             "from mutagen.aiff import AIFF\n"
-                             "f = AIFF(sys.argv[1])\n"
-                             "f.add_tags()\n"
-                             "for frame in (TIT2(encoding=3, text='Dawn Chorus'),\n"
-                             "              TPE1(encoding=3, text='Field Crew'),\n"
-                             "              TALB(encoding=3, text='Morning Sides'),\n"
-                             "              TCON(encoding=3, text='Ambient'),\n"
-                             "              TDRC(encoding=3, text='2019'),\n"
-                             "              TRCK(encoding=3, text='3'),\n"
-                             "              COMM(encoding=3, lang='eng', desc='', text='Take 3, the keeper'),\n"
-                             "              TCOP(encoding=3, text='2019 Wren Hall')):\n"
-                             "    f.tags.add(frame)\n"
-                             "f.save()\n";
+const char* const kTagAIFF =
+    "import sys\n"
+    "from mutagen.id3 import TIT2, TPE1, TALB, TCON, TDRC, TRCK, COMM, TCOP\n"
+    "from mutagen.aiff import AIFF\n"
+    "f = AIFF(sys.argv[1])\n"
+    "f.add_tags()\n"
+    "for frame in (TIT2(encoding=3, text='Dawn Chorus'),\n"
+    "              TPE1(encoding=3, text='Field Crew'),\n"
+    "              TALB(encoding=3, text='Morning Sides'),\n"
+    "              TCON(encoding=3, text='Ambient'),\n"
+    "              TDRC(encoding=3, text='2019'),\n"
+    "              TRCK(encoding=3, text='3'),\n"
+    "              COMM(encoding=3, lang='eng', desc='', text='Take 3, the keeper'),\n"
+    "              TCOP(encoding=3, text='2019 Wren Hall')):\n"
+    "    f.tags.add(frame)\n"
+    "f.save()\n";
 
 std::vector<SFormat> sFormats()
 {
-    const std::string ffmpegTags = " -metadata title='Dawn Chorus' -metadata artist='Field Crew'"
-                                   " -metadata album='Morning Sides' -metadata genre=Ambient -metadata date=2019"
-                                   " -metadata track=3 -metadata comment='Take 3, the keeper'"
-                                   " -metadata copyright='2019 Wren Hall' ";
+    const std::string ffmpegTags =
+        " -metadata title='Dawn Chorus' -metadata artist='Field Crew'"
+        " -metadata album='Morning Sides' -metadata genre=Ambient -metadata date=2019"
+        " -metadata track=3 -metadata comment='Take 3, the keeper'"
+        " -metadata copyright='2019 Wren Hall' ";
     return {
+        // The genre as id3v2 writes it, a number of the ID3 genre list: "(26)" for Ambient.
         {"mp3",
-         "lame --quiet --tt 'Dawn Chorus' --ta 'Field Crew' --tl 'Morning Sides' --tg Ambient --ty 2019 --tn 3 "
-         "--tc 'Take 3, the keeper' --tv 'TCOP=2019 Wren Hall' tone.wav src.mp3",
-         'MP3 ', 'LAME', 0, {kID3}},
+         "lame --quiet --tt 'Dawn Chorus' --ta 'Field Crew' --tl 'Morning Sides' --ty 2019 --tn 3 "
+         "--tc 'Take 3, the keeper' --tv 'TCOP=2019 Wren Hall' tone.wav src.mp3 && "
+         "id3v2 --id3v2-only -g 26 src.mp3",
+         'MP3 ',
+         'LAME',
+         0,
+         {kID3}},
         {"aif", "sox tone.wav src.aif && /usr/bin/python3 tag.py src.aif", 'AIFF', 'NONE', 16, {kID3}},
         // ffmpeg writes the RIFF INFO list, which has no track; our WAVE output carries an ID3 chunk too.
-        {"wav", "ffmpeg -v error -y -i tone.wav" + ffmpegTags + "src.wav", 'WAVE', 'NONE', 16,
-         {kID3, kRIFFInfo}, "track"},
-        {"m4a", "ffmpeg -v error -y -i tone.wav -c:a aac" + ffmpegTags + "src.m4a", 'MP4 ', 'mp4a', 0, {kMP4}},
+        {"wav",
+         "ffmpeg -v error -y -i tone.wav" + ffmpegTags + "src.wav",
+         'WAVE',
+         'NONE',
+         16,
+         {kID3, kRIFFInfo},
+         "track"},
+        {"m4a",
+         "ffmpeg -v error -y -i tone.wav -c:a aac" + ffmpegTags + "src.m4a",
+         'MP4 ',
+         'mp4a',
+         0,
+         {kMP4}},
         // With the encoder's name, as ffmpeg and most taggers leave it, which must not stand for the album.
         {"flac",
-         "flac -s -f -T 'ENCODER=Lavf59.27.100' -T 'TITLE=Dawn Chorus' -T 'ARTIST=Field Crew' -T 'ALBUM=Morning Sides' -T GENRE=Ambient "
+         "flac -s -f -T 'ENCODER=Lavf59.27.100' -T 'TITLE=Dawn Chorus' -T 'ARTIST=Field Crew' -T "
+         "'ALBUM=Morning Sides' -T GENRE=Ambient "
          "-T DATE=2019 -T TRACKNUMBER=3 -T 'COMMENT=Take 3, the keeper' -T 'COPYRIGHT=2019 Wren Hall' "
          "-o src.flac tone.wav",
-         'FLAC', 'FLAC', 16, {kVorbisComment}},
+         'FLAC',
+         'FLAC',
+         16,
+         {kVorbisComment}},
         // oggenc writes the names it knows in small letters.
         {"ogg",
          "oggenc -Q -t 'Dawn Chorus' -a 'Field Crew' -l 'Morning Sides' -G Ambient -d 2019 -N 3 "
          "-c 'COMMENT=Take 3, the keeper' -c 'COPYRIGHT=2019 Wren Hall' -o src.ogg tone.wav",
-         'OGG ', 'Vorb', 0, {kVorbisComment}},
+         'OGG ',
+         'Vorb',
+         0,
+         {kVorbisComment}},
     };
 }
 
