@@ -869,9 +869,8 @@ constexpr SEquivalenceRow kCommentEquivalences[] = {
 // After those: the pairs the table leaves out between families that all hold the field, without which a
 // WAVE's INFO title, album and genre never reached an ID3 tag (nor the ID3 ones the INFO list), and the
 // date of FLAC and Ogg files (DATE, as their tools write it) was lost going to MP3, AIFF or MPEG-4. The
-// INFO product is the album title, as the tools that write INFO lists fill it; the table paired it with
-// the encoder, which gave a WAVE the name of the program that made an ffmpeg or Brindlewood FLAC in place
-// of its album, so those two pairs are left out.
+// INFO product is the album title, as the tools that write INFO lists fill it, and never pairs with an
+// encoder item: a FLAC made by ffmpeg (or by us) would give a WAVE the encoder's name for its album.
 constexpr SEquivalenceRow kFieldEquivalences[] = {
     {'TIT2', 'INAM', kTwoWay},       {'TCON', 'IGNR', kGenre},        {'TALB', 'IPRD', kTwoWay},
     {'FLAl', 'IPRD', kTwoWay},       {'M4Al', 'IPRD', kTwoWay},       {'VoAl', 'IPRD', kTwoWay},

@@ -118,10 +118,9 @@ std::vector<SFormat> sFormats()
          {kMP4}},
         // With the encoder's name, as ffmpeg and most taggers leave it, which must not stand for the album.
         {"flac",
-         "flac -s -f -T 'ENCODER=Lavf59.27.100' -T 'TITLE=Dawn Chorus' -T 'ARTIST=Field Crew' -T "
-         "'ALBUM=Morning Sides' -T GENRE=Ambient "
-         "-T DATE=2019 -T TRACKNUMBER=3 -T 'COMMENT=Take 3, the keeper' -T 'COPYRIGHT=2019 Wren Hall' "
-         "-o src.flac tone.wav",
+         "flac -s -f -T 'ENCODER=Lavf59.27.100' -T 'TITLE=Dawn Chorus' -T 'ARTIST=Field Crew' "
+         "-T 'ALBUM=Morning Sides' -T GENRE=Ambient -T DATE=2019 -T TRACKNUMBER=3 "
+         "-T 'COMMENT=Take 3, the keeper' -T 'COPYRIGHT=2019 Wren Hall' -o src.flac tone.wav",
          'FLAC',
          'FLAC',
          16,
