@@ -727,6 +727,12 @@ CString sConvertCommentToText(UInt32 foundItemID, const CMetadataValueProvider& 
     return CMediaFormatServices::convertCommentToText(foundItemID, provider);
 }
 
+CString sConvertToShownText(UInt32 foundItemID, const CMetadataValueProvider& provider)
+{
+    const CMetadataItem* item = CHYMetadataRegistry::getSharedRegistry().getItem(foundItemID);
+    return (item != nullptr) ? item->getValueAsString(provider, false) : provider.getString(foundItemID);
+}
+
 //----------------------------------------------------------------------------------------------------------------------
 // Registration
 
@@ -746,6 +752,9 @@ enum EEquivalence {
     kTextToComment,
     // One-way: the first item's comment record serves the second as its text.
     kCommentToText,
+    // Two-way, the first item an ID3 genre: its value serves the second as the genre's name, since the frame
+    // may hold a number of the genre list ("(26)", as ID3v2.3 taggers write it) where the others hold names.
+    kGenre,
 };
 
 struct SEquivalenceRow
@@ -757,96 +766,95 @@ struct SEquivalenceRow
 
 // In registration order, which is the order in which the resolver tries an item's equivalents.
 constexpr SEquivalenceRow kEquivalences[] = {
-    {'BEDe', 'FLDe', kTwoWay},       {'FLTi', 'TIT2', kTwoWay},
-    {'FLAl', 'TALB', kTwoWay},       {'FLTr', 'TRCK', kTwoWay},
-    {'FLAr', 'TPE1', kTwoWay},       {'FLPe', 'TPE1', kTwoWay},
-    {'FLCp', 'TCOP', kTwoWay},       {'FLLi', 'TOWN', kTwoWay},
-    {'FLOr', 'TOWN', kTwoWay},       {'FLDe', 'TIT1', kTwoWay},
-    {'FLGe', 'TCON', kTwoWay},       {'FLIS', 'TSRC', kTwoWay},
-    {'FLEn', 'TENC', kTwoWay},       {'TYER', 'FLYe', kNumberToText},
-    {'FLYe', 'TYER', kTextToNumber}, {'FLCO', 'TCOM', kTwoWay},
-    {'FLCN', 'TPE3', kTwoWay},       {'FLAl', 'M4Al', kTwoWay},
-    {'FLAr', 'M4Ar', kTwoWay},       {'FLCo', 'M4Co', kTwoWay},
-    {'FLCp', 'M4Cy', kTwoWay},       {'FLDe', 'M4De', kTwoWay},
-    {'FLEn', 'M4En', kTwoWay},       {'FLGe', 'M4Ge', kTwoWay},
-    {'FLTi', 'M4Ti', kTwoWay},       {'FLTr', 'M4Tr', kTwoWay},
-    {'FLYe', 'M4Yr', kTwoWay},       {'FLCO', 'M4Cs', kTwoWay},
-    {'FLAl', 'VoAl', kTwoWay},       {'FLAr', 'VoAr', kTwoWay},
-    {'FLCo', 'VoCo', kTwoWay},       {'FLCn', 'VoCn', kTwoWay},
-    {'FLCp', 'VoCp', kTwoWay},       {'FLDa', 'VoDa', kTwoWay},
-    {'FLDe', 'VoDe', kTwoWay},       {'FLEn', 'VoEn', kTwoWay},
-    {'FLGe', 'VoGe', kTwoWay},       {'FLIS', 'VoIS', kTwoWay},
-    {'FLLi', 'VoLi', kTwoWay},       {'FLLo', 'VoLo', kTwoWay},
-    {'FLOr', 'VoOr', kTwoWay},       {'FLPe', 'VoPe', kTwoWay},
-    {'FLTi', 'VoTi', kTwoWay},       {'FLTr', 'VoTr', kTwoWay},
-    {'FLVe', 'VoVe', kTwoWay},       {'FLAr', 'IART', kTwoWay},
-    {'FLCo', 'ICMT', kTwoWay},       {'FLCp', 'ICOP', kTwoWay},
-    {'FLDa', 'ICRD', kTwoWay},       {'FLGe', 'IGNR', kTwoWay},
-    {'FLTi', 'INAM', kTwoWay},       {'FLEn', 'IPRD', kTwoWay},
-    {'TALB', 'M4Al', kTwoWay},       {'APIC', 'M4Cv', kTwoWayPicture},
-    {'TPE1', 'M4Ar', kTwoWay},       {'TCOM', 'M4Cs', kTwoWay},
-    {'TCOP', 'M4Cy', kTwoWay},       {'TIT1', 'M4De', kTwoWay},
-    {'TENC', 'M4En', kTwoWay},       {'TCON', 'M4Ge', kTwoWay},
-    {'TIT2', 'M4Ti', kTwoWay},       {'TRCK', 'M4Tr', kTwoWay},
-    {'TEXT', 'M4Wr', kTwoWay},       {'TYER', 'M4Yr', kNumberToText},
-    {'M4Yr', 'TYER', kTextToNumber}, {'TIT2', 'VoTi', kTwoWay},
-    {'TALB', 'VoAl', kTwoWay},       {'TRCK', 'VoTr', kTwoWay},
-    {'TPE1', 'VoAr', kTwoWay},       {'TPE1', 'VoPe', kTwoWay},
-    {'TCOP', 'VoCp', kTwoWay},       {'TOWN', 'VoLi', kTwoWay},
-    {'TOWN', 'VoOr', kTwoWay},       {'TIT1', 'VoDe', kTwoWay},
-    {'TCON', 'VoGe', kTwoWay},       {'TSRC', 'VoIS', kTwoWay},
-    {'TENC', 'VoEn', kTwoWay},       {'TPE1', 'IART', kTwoWay},
-    {'TCOP', 'ICOP', kTwoWay},       {'TSSE', 'ISFT', kTwoWay},
-    {'TYER', 'ICRD', kNumberToText}, {'ICRD', 'TYER', kTextToNumber},
-    {'M4Al', 'VoAl', kTwoWay},       {'M4Ar', 'VoAr', kTwoWay},
-    {'M4Co', 'VoCo', kTwoWay},       {'M4Cy', 'VoCp', kTwoWay},
-    {'M4De', 'VoDe', kTwoWay},       {'M4En', 'VoEn', kTwoWay},
-    {'M4Ge', 'VoGe', kTwoWay},       {'M4Ti', 'VoTi', kTwoWay},
-    {'M4Tr', 'VoTr', kTwoWay},       {'M4Ar', 'IART', kTwoWay},
-    {'M4Co', 'ICMT', kTwoWay},       {'M4Cy', 'ICOP', kTwoWay},
-    {'M4Ge', 'IGNR', kTwoWay},       {'M4Ky', 'IKEY', kTwoWay},
-    {'M4Ti', 'INAM', kTwoWay},       {'M4Yr', 'ICRD', kTwoWay},
-    {'VoAr', 'IART', kTwoWay},       {'VoCo', 'ICMT', kTwoWay},
-    {'VoCp', 'ICOP', kTwoWay},       {'VoDa', 'ICRD', kTwoWay},
-    {'VoEn', 'IPRD', kTwoWay},       {'VoGe', 'IGNR', kTwoWay},
-    {'VoTi', 'INAM', kTwoWay},       {'BETS', 'SSDO', kTwoWayWhenRegistered},
-    {'iTAl', 'FLAl', kTwoWay},       {'iTAr', 'FLAr', kTwoWay},
-    {'iTCo', 'FLCo', kTwoWay},       {'iTCp', 'FLCO', kTwoWay},
-    {'iTDA', 'FLDa', kTwoWay},       {'iTGe', 'FLGe', kTwoWay},
-    {'iTNa', 'FLTi', kTwoWay},       {'iTYr', 'FLYe', kTwoWay},
-    {'iTAr', 'TPE1', kTwoWay},       {'iTBP', 'TBPM', kTwoWay},
-    {'iTCp', 'TCOM', kTwoWay},       {'iTGe', 'TCON', kTwoWay},
-    {'iTNa', 'TALB', kTwoWay},       {'iTYr', 'TYER', kTwoWay},
-    {'iTAl', 'M4Al', kTwoWay},       {'iTAA', 'M4AA', kTwoWay},
-    {'iTAr', 'M4Ar', kTwoWay},       {'iTCo', 'M4Co', kTwoWay},
-    {'iTCp', 'M4Cs', kTwoWay},       {'iTGe', 'M4Ge', kTwoWay},
-    {'iTNa', 'M4Ti', kTwoWay},       {'iTGA', 'M4Ga', kTwoWay},
-    {'iTSh', 'M4T5', kTwoWay},       {'iTYr', 'M4Yr', kTwoWay},
-    {'iTAl', 'VoAl', kTwoWay},       {'iTAr', 'VoAr', kTwoWay},
-    {'iTCo', 'VoCo', kTwoWay},       {'iTDA', 'VoDa', kTwoWay},
-    {'iTGe', 'VoGe', kTwoWay},       {'iTNa', 'VoTi', kTwoWay},
-    {'iTAr', 'IART', kTwoWay},       {'iTCo', 'ICMT', kTwoWay},
-    {'iTDA', 'ICRD', kTwoWay},       {'iTGe', 'IGNR', kTwoWay},
-    {'iTNa', 'INAM', kTwoWay},       {'SMAl', 'FLAl', kTwoWay},
-    {'SMAu', 'FLAr', kTwoWay},       {'SMCo', 'FLCO', kTwoWay},
-    {'SMDe', 'FLDe', kTwoWay},       {'SMGe', 'FLGe', kTwoWay},
-    {'SMIn', 'FLCo', kTwoWay},       {'SMSo', 'FLCn', kTwoWay},
-    {'SMTT', 'FLTi', kTwoWay},       {'SMAl', 'TALB', kTwoWay},
-    {'SMAu', 'TPE1', kTwoWay},       {'SMBP', 'TBPM', kTwoWay},
-    {'SMCo', 'TCOM', kTwoWay},       {'SMDe', 'TIT1', kTwoWay},
-    {'SMGe', 'TCON', kTwoWay},       {'SMIn', 'TIT3', kTwoWay},
-    {'SMPu', 'TPUB', kTwoWay},       {'SMSo', 'TOAL', kTwoWay},
-    {'SMTT', 'TIT2', kTwoWay},       {'SMAl', 'M4Al', kTwoWay},
-    {'SMAu', 'M4Ar', kTwoWay},       {'SMCa', 'M4Ca', kTwoWay},
-    {'SMCo', 'M4Cs', kTwoWay},       {'SMDe', 'M4De', kTwoWay},
-    {'SMGe', 'M4Ge', kTwoWay},       {'SMIn', 'M4Co', kTwoWay},
-    {'SMKe', 'M4Ky', kTwoWay},       {'SMTT', 'M4Ti', kTwoWay},
-    {'SMAl', 'VoAl', kTwoWay},       {'SMAu', 'VoAr', kTwoWay},
-    {'SMDe', 'VoDe', kTwoWay},       {'SMGe', 'VoGe', kTwoWay},
-    {'SMIn', 'VoCo', kTwoWay},       {'SMSo', 'VoCn', kTwoWay},
-    {'SMTT', 'VoTi', kTwoWay},       {'SMAu', 'IART', kTwoWay},
-    {'SMGe', 'IGNR', kTwoWay},       {'SMKe', 'IKEY', kTwoWay},
-    {'SMPr', 'IPRD', kTwoWay},       {'SMTT', 'INAM', kTwoWay},
+    {'BEDe', 'FLDe', kTwoWay},        {'FLTi', 'TIT2', kTwoWay},
+    {'FLAl', 'TALB', kTwoWay},        {'FLTr', 'TRCK', kTwoWay},
+    {'FLAr', 'TPE1', kTwoWay},        {'FLPe', 'TPE1', kTwoWay},
+    {'FLCp', 'TCOP', kTwoWay},        {'FLLi', 'TOWN', kTwoWay},
+    {'FLOr', 'TOWN', kTwoWay},        {'FLDe', 'TIT1', kTwoWay},
+    {'TCON', 'FLGe', kGenre},         {'FLIS', 'TSRC', kTwoWay},
+    {'FLEn', 'TENC', kTwoWay},        {'TYER', 'FLYe', kNumberToText},
+    {'FLYe', 'TYER', kTextToNumber},  {'FLCO', 'TCOM', kTwoWay},
+    {'FLCN', 'TPE3', kTwoWay},        {'FLAl', 'M4Al', kTwoWay},
+    {'FLAr', 'M4Ar', kTwoWay},        {'FLCo', 'M4Co', kTwoWay},
+    {'FLCp', 'M4Cy', kTwoWay},        {'FLDe', 'M4De', kTwoWay},
+    {'FLEn', 'M4En', kTwoWay},        {'FLGe', 'M4Ge', kTwoWay},
+    {'FLTi', 'M4Ti', kTwoWay},        {'FLTr', 'M4Tr', kTwoWay},
+    {'FLYe', 'M4Yr', kTwoWay},        {'FLCO', 'M4Cs', kTwoWay},
+    {'FLAl', 'VoAl', kTwoWay},        {'FLAr', 'VoAr', kTwoWay},
+    {'FLCo', 'VoCo', kTwoWay},        {'FLCn', 'VoCn', kTwoWay},
+    {'FLCp', 'VoCp', kTwoWay},        {'FLDa', 'VoDa', kTwoWay},
+    {'FLDe', 'VoDe', kTwoWay},        {'FLEn', 'VoEn', kTwoWay},
+    {'FLGe', 'VoGe', kTwoWay},        {'FLIS', 'VoIS', kTwoWay},
+    {'FLLi', 'VoLi', kTwoWay},        {'FLLo', 'VoLo', kTwoWay},
+    {'FLOr', 'VoOr', kTwoWay},        {'FLPe', 'VoPe', kTwoWay},
+    {'FLTi', 'VoTi', kTwoWay},        {'FLTr', 'VoTr', kTwoWay},
+    {'FLVe', 'VoVe', kTwoWay},        {'FLAr', 'IART', kTwoWay},
+    {'FLCo', 'ICMT', kTwoWay},        {'FLCp', 'ICOP', kTwoWay},
+    {'FLDa', 'ICRD', kTwoWay},        {'FLGe', 'IGNR', kTwoWay},
+    {'FLTi', 'INAM', kTwoWay},        {'TALB', 'M4Al', kTwoWay},
+    {'APIC', 'M4Cv', kTwoWayPicture}, {'TPE1', 'M4Ar', kTwoWay},
+    {'TCOM', 'M4Cs', kTwoWay},        {'TCOP', 'M4Cy', kTwoWay},
+    {'TIT1', 'M4De', kTwoWay},        {'TENC', 'M4En', kTwoWay},
+    {'TCON', 'M4Ge', kGenre},         {'TIT2', 'M4Ti', kTwoWay},
+    {'TRCK', 'M4Tr', kTwoWay},        {'TEXT', 'M4Wr', kTwoWay},
+    {'TYER', 'M4Yr', kNumberToText},  {'M4Yr', 'TYER', kTextToNumber},
+    {'TIT2', 'VoTi', kTwoWay},        {'TALB', 'VoAl', kTwoWay},
+    {'TRCK', 'VoTr', kTwoWay},        {'TPE1', 'VoAr', kTwoWay},
+    {'TPE1', 'VoPe', kTwoWay},        {'TCOP', 'VoCp', kTwoWay},
+    {'TOWN', 'VoLi', kTwoWay},        {'TOWN', 'VoOr', kTwoWay},
+    {'TIT1', 'VoDe', kTwoWay},        {'TCON', 'VoGe', kGenre},
+    {'TSRC', 'VoIS', kTwoWay},        {'TENC', 'VoEn', kTwoWay},
+    {'TPE1', 'IART', kTwoWay},        {'TCOP', 'ICOP', kTwoWay},
+    {'TSSE', 'ISFT', kTwoWay},        {'TYER', 'ICRD', kNumberToText},
+    {'ICRD', 'TYER', kTextToNumber},  {'M4Al', 'VoAl', kTwoWay},
+    {'M4Ar', 'VoAr', kTwoWay},        {'M4Co', 'VoCo', kTwoWay},
+    {'M4Cy', 'VoCp', kTwoWay},        {'M4De', 'VoDe', kTwoWay},
+    {'M4En', 'VoEn', kTwoWay},        {'M4Ge', 'VoGe', kTwoWay},
+    {'M4Ti', 'VoTi', kTwoWay},        {'M4Tr', 'VoTr', kTwoWay},
+    {'M4Ar', 'IART', kTwoWay},        {'M4Co', 'ICMT', kTwoWay},
+    {'M4Cy', 'ICOP', kTwoWay},        {'M4Ge', 'IGNR', kTwoWay},
+    {'M4Ky', 'IKEY', kTwoWay},        {'M4Ti', 'INAM', kTwoWay},
+    {'M4Yr', 'ICRD', kTwoWay},        {'VoAr', 'IART', kTwoWay},
+    {'VoCo', 'ICMT', kTwoWay},        {'VoCp', 'ICOP', kTwoWay},
+    {'VoDa', 'ICRD', kTwoWay},        {'VoGe', 'IGNR', kTwoWay},
+    {'VoTi', 'INAM', kTwoWay},        {'BETS', 'SSDO', kTwoWayWhenRegistered},
+    {'iTAl', 'FLAl', kTwoWay},        {'iTAr', 'FLAr', kTwoWay},
+    {'iTCo', 'FLCo', kTwoWay},        {'iTCp', 'FLCO', kTwoWay},
+    {'iTDA', 'FLDa', kTwoWay},        {'iTGe', 'FLGe', kTwoWay},
+    {'iTNa', 'FLTi', kTwoWay},        {'iTYr', 'FLYe', kTwoWay},
+    {'iTAr', 'TPE1', kTwoWay},        {'iTBP', 'TBPM', kTwoWay},
+    {'iTCp', 'TCOM', kTwoWay},        {'TCON', 'iTGe', kGenre},
+    {'iTNa', 'TALB', kTwoWay},        {'iTYr', 'TYER', kTwoWay},
+    {'iTAl', 'M4Al', kTwoWay},        {'iTAA', 'M4AA', kTwoWay},
+    {'iTAr', 'M4Ar', kTwoWay},        {'iTCo', 'M4Co', kTwoWay},
+    {'iTCp', 'M4Cs', kTwoWay},        {'iTGe', 'M4Ge', kTwoWay},
+    {'iTNa', 'M4Ti', kTwoWay},        {'iTGA', 'M4Ga', kTwoWay},
+    {'iTSh', 'M4T5', kTwoWay},        {'iTYr', 'M4Yr', kTwoWay},
+    {'iTAl', 'VoAl', kTwoWay},        {'iTAr', 'VoAr', kTwoWay},
+    {'iTCo', 'VoCo', kTwoWay},        {'iTDA', 'VoDa', kTwoWay},
+    {'iTGe', 'VoGe', kTwoWay},        {'iTNa', 'VoTi', kTwoWay},
+    {'iTAr', 'IART', kTwoWay},        {'iTCo', 'ICMT', kTwoWay},
+    {'iTDA', 'ICRD', kTwoWay},        {'iTGe', 'IGNR', kTwoWay},
+    {'iTNa', 'INAM', kTwoWay},        {'SMAl', 'FLAl', kTwoWay},
+    {'SMAu', 'FLAr', kTwoWay},        {'SMCo', 'FLCO', kTwoWay},
+    {'SMDe', 'FLDe', kTwoWay},        {'SMGe', 'FLGe', kTwoWay},
+    {'SMIn', 'FLCo', kTwoWay},        {'SMSo', 'FLCn', kTwoWay},
+    {'SMTT', 'FLTi', kTwoWay},        {'SMAl', 'TALB', kTwoWay},
+    {'SMAu', 'TPE1', kTwoWay},        {'SMBP', 'TBPM', kTwoWay},
+    {'SMCo', 'TCOM', kTwoWay},        {'SMDe', 'TIT1', kTwoWay},
+    {'TCON', 'SMGe', kGenre},         {'SMIn', 'TIT3', kTwoWay},
+    {'SMPu', 'TPUB', kTwoWay},        {'SMSo', 'TOAL', kTwoWay},
+    {'SMTT', 'TIT2', kTwoWay},        {'SMAl', 'M4Al', kTwoWay},
+    {'SMAu', 'M4Ar', kTwoWay},        {'SMCa', 'M4Ca', kTwoWay},
+    {'SMCo', 'M4Cs', kTwoWay},        {'SMDe', 'M4De', kTwoWay},
+    {'SMGe', 'M4Ge', kTwoWay},        {'SMIn', 'M4Co', kTwoWay},
+    {'SMKe', 'M4Ky', kTwoWay},        {'SMTT', 'M4Ti', kTwoWay},
+    {'SMAl', 'VoAl', kTwoWay},        {'SMAu', 'VoAr', kTwoWay},
+    {'SMDe', 'VoDe', kTwoWay},        {'SMGe', 'VoGe', kTwoWay},
+    {'SMIn', 'VoCo', kTwoWay},        {'SMSo', 'VoCn', kTwoWay},
+    {'SMTT', 'VoTi', kTwoWay},        {'SMAu', 'IART', kTwoWay},
+    {'SMGe', 'IGNR', kTwoWay},        {'SMKe', 'IKEY', kTwoWay},
+    {'SMPr', 'IPRD', kTwoWay},        {'SMTT', 'INAM', kTwoWay},
 };
 
 // After the table's own pairs: the ID3 comment holds a record where the other families hold a text, so each
@@ -856,6 +864,18 @@ constexpr SEquivalenceRow kCommentEquivalences[] = {
     {'FLCo', 'COMM', kTextToComment}, {'COMM', 'FLCo', kCommentToText}, {'M4Co', 'COMM', kTextToComment},
     {'COMM', 'M4Co', kCommentToText}, {'VoCo', 'COMM', kTextToComment}, {'COMM', 'VoCo', kCommentToText},
     {'ICMT', 'COMM', kTextToComment}, {'COMM', 'ICMT', kCommentToText},
+};
+
+// After those: the pairs the table leaves out between families that all hold the field, without which a
+// WAVE's INFO title, album and genre never reached an ID3 tag (nor the ID3 ones the INFO list), and the
+// date of FLAC and Ogg files (DATE, as their tools write it) was lost going to MP3, AIFF or MPEG-4. The
+// INFO product is the album title, as the tools that write INFO lists fill it, and never pairs with an
+// encoder item: a FLAC made by ffmpeg (or by us) would give a WAVE the encoder's name for its album.
+constexpr SEquivalenceRow kFieldEquivalences[] = {
+    {'TIT2', 'INAM', kTwoWay},       {'TCON', 'IGNR', kGenre},        {'TALB', 'IPRD', kTwoWay},
+    {'FLAl', 'IPRD', kTwoWay},       {'M4Al', 'IPRD', kTwoWay},       {'VoAl', 'IPRD', kTwoWay},
+    {'TYER', 'FLDa', kNumberToText}, {'FLDa', 'TYER', kTextToNumber}, {'TYER', 'VoDa', kNumberToText},
+    {'VoDa', 'TYER', kTextToNumber}, {'FLDa', 'M4Yr', kTwoWay},       {'VoDa', 'M4Yr', kTwoWay},
 };
 
 void sRegisterItem(CMetadataRegistry& registry, UInt32 familyID, const CMetadataItem& item)
@@ -907,6 +927,13 @@ void sRegisterEquivalence(CMetadataRegistry& registry, const SEquivalenceRow& ro
         registry.registerOneWayEquivalentItem(row.mItemID, row.mOtherItemID,
                                               MetadataStringConverterProc(sConvertCommentToText));
         break;
+    case kGenre:
+        // Both lists receive their entry as a two-way pair would; a name is a valid genre frame as it is.
+        registry.registerOneWayEquivalentItem(row.mItemID, row.mOtherItemID,
+                                              MetadataStringConverterProc(sConvertToShownText));
+        registry.registerOneWayEquivalentItem(row.mOtherItemID, row.mItemID,
+                                              MetadataStringConverterProc(nullptr));
+        break;
     }
 }
 
@@ -915,6 +942,8 @@ void sRegisterEquivalences(CMetadataRegistry& registry)
     for (const SEquivalenceRow& row : kEquivalences)
         sRegisterEquivalence(registry, row);
     for (const SEquivalenceRow& row : kCommentEquivalences)
+        sRegisterEquivalence(registry, row);
+    for (const SEquivalenceRow& row : kFieldEquivalences)
         sRegisterEquivalence(registry, row);
 }
 

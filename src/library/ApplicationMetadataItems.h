@@ -250,6 +250,9 @@ UInt32 sConvertTextToNumber(UInt32 foundItemID, const CMetadataValueProvider& pr
 // format services.
 CData sConvertTextToComment(UInt32 foundItemID, const CMetadataValueProvider& provider);
 CString sConvertCommentToText(UInt32 foundItemID, const CMetadataValueProvider& provider);
+// The text the found item shows for the provider's value (the shared registry's item), or its plain text
+// when the item is unknown: an ID3 genre frame's number reference becomes the genre's name.
+CString sConvertToShownText(UInt32 foundItemID, const CMetadataValueProvider& provider);
 
 // Registers the media-info families and items and then the equivalences between the tag families' items
 // in the shared registry. The tag families' items must be registered already; 'BETS'–'SSDO' is declared

@@ -295,20 +295,24 @@ TEST_F(ApplicationMetadataRegistration, ItemsWithTheirClassesNamesAndFlags)
 TEST_F(ApplicationMetadataRegistration, EquivalentsAreTriedInRegistrationOrder)
 {
     registerAll(false);
+    // The pairs added after the table's own come last: the dates of FLAC and Vorbis comments.
     EXPECT_EQ(sEquivalentIDs(mRegistry.getEquivalents('TYER')),
-              (std::vector<std::string>{"FLYe", "M4Yr", "ICRD", "iTYr"}));
+              (std::vector<std::string>{"FLYe", "M4Yr", "ICRD", "iTYr", "FLDa", "VoDa"}));
     EXPECT_EQ(sEquivalentIDs(mRegistry.getEquivalents('FLYe')),
               (std::vector<std::string>{"TYER", "M4Yr", "iTYr"}));
     EXPECT_EQ(sEquivalentIDs(mRegistry.getEquivalents('FLAl')),
-              (std::vector<std::string>{"TALB", "M4Al", "VoAl", "iTAl", "SMAl"}));
+              (std::vector<std::string>{"TALB", "M4Al", "VoAl", "iTAl", "SMAl", "IPRD"}));
     EXPECT_EQ(sEquivalentIDs(mRegistry.getEquivalents('TPE1')),
               (std::vector<std::string>{"FLAr", "FLPe", "M4Ar", "VoAr", "VoPe", "IART", "iTAr", "SMAu"}));
+    // The INFO product is the album, never the encoder.
     EXPECT_EQ(sEquivalentIDs(mRegistry.getEquivalents('IPRD')),
-              (std::vector<std::string>{"FLEn", "VoEn", "SMPr"}));
+              (std::vector<std::string>{"SMPr", "TALB", "FLAl", "M4Al", "VoAl"}));
+    EXPECT_EQ(sEquivalentIDs(mRegistry.getEquivalents('INAM')),
+              (std::vector<std::string>{"FLTi", "M4Ti", "VoTi", "iTNa", "SMTT", "TIT2"}));
 
     // One-way entries: the text items get the year as text, the year gets their text as a number; neither
     // direction adds the other way round.
-    for (UInt32 textItemID : {'FLYe', 'M4Yr', 'ICRD'}) {
+    for (UInt32 textItemID : {'FLYe', 'M4Yr', 'ICRD', 'FLDa', 'VoDa'}) {
         SCOPED_TRACE(sID(textItemID));
         const SEquivalentMetadataItemInfo* numberToText = sEquivalent(mRegistry, textItemID, 'TYER');
         const SEquivalentMetadataItemInfo* textToNumber = sEquivalent(mRegistry, 'TYER', textItemID);
@@ -319,6 +323,14 @@ TEST_F(ApplicationMetadataRegistration, EquivalentsAreTriedInRegistrationOrder)
         EXPECT_EQ(numberToText->mDataConverterProc, nullptr);
         EXPECT_EQ(textToNumber->mUInt32ConverterProc, &sConvertTextToNumber);
         EXPECT_EQ(textToNumber->mStringConverterProc, nullptr);
+    }
+    // An ID3 genre reaches the other families as the name it shows; their names reach it as they stand.
+    for (UInt32 nameItemID : {'FLGe', 'M4Ge', 'VoGe', 'IGNR', 'iTGe', 'SMGe'}) {
+        SCOPED_TRACE(sID(nameItemID));
+        ASSERT_NE(sEquivalent(mRegistry, nameItemID, 'TCON'), nullptr);
+        ASSERT_NE(sEquivalent(mRegistry, 'TCON', nameItemID), nullptr);
+        EXPECT_EQ(sEquivalent(mRegistry, nameItemID, 'TCON')->mStringConverterProc, &sConvertToShownText);
+        EXPECT_EQ(sEquivalent(mRegistry, 'TCON', nameItemID)->mStringConverterProc, nullptr);
     }
     // The picture converter serves both directions; plain pairs have none.
     EXPECT_EQ(sEquivalent(mRegistry, 'APIC', 'M4Cv')->mDataConverterProc, &sConvertPicture);
@@ -341,13 +353,14 @@ TEST_F(ApplicationMetadataRegistration, TimeReferenceMatchesTheOptionalItemOnlyW
         EXPECT_EQ(sEquivalentIDs(registry.getEquivalents('BETS')),
                   withSSDO ? std::vector<std::string>{"SSDO"} : std::vector<std::string>{});
 
-        // Every pair of the table: 172 plain and the picture pair both ways, the year's three pairs of
-        // one-way entries, the four comment pairs of one-way entries, and the optional pair both ways.
+        // Every pair: the table's 170 plain and the picture pair both ways, the year's three pairs of one-way
+        // entries, the four comment pairs of one-way entries, the optional pair both ways, and after them
+        // eight plain pairs both ways and two more year pairs of one-way entries.
         UInt32 entries = 0;
         TPtrArray<const CMetadataItem*> items = registry.getItems(0xFFFFFFFF, 0, 0);
         for (UInt32 i = 0; i < items.getCount(); i++)
             entries += registry.getEquivalents(items[i]->getItemID()).getCount();
-        EXPECT_EQ(entries, 2 * 173 + 6 + 8 + (withSSDO ? 2 : 0));
+        EXPECT_EQ(entries, 2 * 171 + 6 + 8 + (withSSDO ? 2 : 0) + 2 * 8 + 4);
     }
 }
 
@@ -806,7 +819,7 @@ std::string sSetUpInAFreshProcess()
                    "File Info not 32");
     problems.check(shared.getItemsOfFamily('CFMI', 0, 0).getCount() == 9, "File Info items");
     problems.check(sEquivalentIDs(shared.getEquivalents('TYER')) ==
-                       std::vector<std::string>{"FLYe", "M4Yr", "ICRD", "iTYr"},
+                       std::vector<std::string>{"FLYe", "M4Yr", "ICRD", "iTYr", "FLDa", "VoDa"},
                    "year equivalents: " + sJoined(sEquivalentIDs(shared.getEquivalents('TYER'))));
     problems.check(sGetDefaultColumnWidth() == 100,
                    "default width " + std::to_string(sGetDefaultColumnWidth()));
@@ -873,7 +886,7 @@ std::string sSetUpInAFreshProcess()
     size_t convertCount = convertIDs.size();
     size_t searchCount = searchIDs.size();
     sSetUpMetadata();
-    problems.check(shared.getEquivalents('TYER').getCount() == 4, "year equivalents added twice");
+    problems.check(shared.getEquivalents('TYER').getCount() == 6, "year equivalents added twice");
     problems.check((sViewInfoIDs(convert).size() == convertCount) &&
                        (sViewInfoIDs(search).size() == searchCount),
                    "columns added twice");

@@ -162,7 +162,8 @@ std::vector<STagForm> sForms()
          "id3v1.mp3",
          sMP3ID3v1Only,
          {'TIT2', 'TPE1', 'TALB', 'TYER', 'TRCK', 'TCON', 'COMM', 0},
-         {{kTitle, kID3v1Title}, {kTrack, "3"}, {kGenre, "(8)"}},
+         // The block's genre number reaches the FLAC item as the genre's name.
+         {{kTitle, kID3v1Title}, {kTrack, "3"}},
          kMutagen,
          {sLine("TIT2=", kID3v1Title), sLine("TPE1=", kValues[kArtist]), sLine("TALB=", kValues[kAlbum]),
           sLine("TDRC=", kValues[kYear]), "TRCK=3", sLine("TCON=", kValues[kGenre]),
