@@ -115,6 +115,10 @@ SButtonStates buttonStates(const SButtonInputs& inputs)
     states.mPlaybackEnabled = !inputs.mBusy && (inputs.mActionCount > 0);
     states.mCopyEnabled = inputs.mCopyDestinationExists && canStartJob;
     states.mProcessEnabled = processDestination && canStartJob;
+    states.mCopyDestinationMissing = !inputs.mCopyDestinationExists;
+    states.mProcessDestinationMissing =
+        (inputs.mProcessDestinationOption == CMediaAssetProcessSettings::kDestinationFolder) &&
+        !inputs.mProcessDestinationExists;
     return states;
 }
 

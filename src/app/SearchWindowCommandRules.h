@@ -100,6 +100,9 @@ struct SButtonStates
     bool mPlaybackEnabled = false;
     bool mCopyEnabled = false;
     bool mProcessEnabled = false;
+    // The destination folder is not there: the button's tool tip says so, whatever else turns it off.
+    bool mCopyDestinationMissing = false;
+    bool mProcessDestinationMissing = false;
 
     bool operator==(const SButtonStates&) const = default;
 };

@@ -6,10 +6,12 @@
 #include "framework/CTimeInfo.h"
 #include "jobs/processor/CMediaAssetProcessor.h"
 #include "views/CStringsTable.h"
+#include "views/HYPathControl.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QTest>
+#include <QToolButton>
 
 using namespace rapidtest;
 
@@ -217,6 +219,33 @@ TEST_F(AudioRapidConvertWindows, TheSettingsWindowEditsTheRunsSettingsInThePanel
     QTest::keyClick(window.cancelButton(), Qt::Key_Tab);
     EXPECT_EQ(window.focusWidget(), window.processButton());
     EXPECT_TRUE(window.settingsParentView()->isAncestorOf(last));
+}
+
+TEST_F(AudioRapidConvertWindows, TheSettingsWindowFitsItsControlsAtItsFirstSizeAndAtItsSmallest)
+{
+    // A destination deep in the disk: its path is wider than the room beside the Choose button.
+    CMediaAssetProcessSettings settings =
+        settingsFor('AIFF', 'NONE', mFolder + "/Sound Effects Library/Exports/Converted Takes/Desktop");
+    AudioRapidConvertSettingsWindow window;
+    window.setupWithMediaAssetProcessSettings(&settings);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* path = window.findChild<HYPathControl*>("mGeneralDestinationPathControl");
+    ASSERT_NE(path, nullptr);
+    for (const char* size : {"first", "smallest"}) {
+        SCOPED_TRACE(size);
+        if (std::string(size) == "smallest") {
+            window.resize(window.minimumSizeHint().expandedTo(window.minimumSize()));
+            uitest::pumpFor(0.05);
+        }
+        uitest::checkEveryPage(&window, size);
+        // The destination's own folder shows whole, left of the Choose button.
+        QToolButton* last = path->componentButtons().last();
+        EXPECT_TRUE(last->isVisible());
+        EXPECT_EQ(last->text(), "Desktop");
+        EXPECT_GE(last->width(), last->sizeHint().width());
+        EXPECT_LE(last->geometry().right(), path->chooseButton()->geometry().left());
+    }
 }
 
 } // namespace
