@@ -16,8 +16,8 @@
 #include <QDir>
 #include <QLayout>
 #include <QMessageBox>
-#include <QTabWidget>
 #include <QPointer>
+#include <QTabWidget>
 #include <QTest>
 #include <QWidget>
 
@@ -99,7 +99,7 @@ inline std::vector<std::string> overlappingControls(QWidget* root)
         return text.toStdString();
     };
     std::function<void(QLayout*, std::vector<QWidget*>&)> collect = [&](QLayout* layout,
-                                                                          std::vector<QWidget*>& widgets) {
+                                                                        std::vector<QWidget*>& widgets) {
         for (int index = 0; index < layout->count(); index++) {
             QLayoutItem* item = layout->itemAt(index);
             if (QWidget* widget = item->widget()) {

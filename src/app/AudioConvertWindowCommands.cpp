@@ -401,10 +401,9 @@ void AudioConvertWindowController::updateUI()
     const CMediaAssetProcessSettings& settings = session->getProcessSettings();
     mProcessButton->setEnabled(SearchWindowCommandRules::processDestinationUsable(settings) &&
                                !mPlaybackControlsUIHelper->isActive() && jobsIdle && (actionCount != 0));
-    bool destinationMissing = (settings.mDestFolderOption == CMediaAssetProcessSettings::kDestinationFolder) &&
-                              !settings.mDestFolder.exists();
-    mProcessButton->setToolTip(destinationToolTip(destinationMissing, settings.mDestFolder,
-                                                  sText("convertTabTitle")));
+    mProcessButton->setToolTip(
+        destinationToolTip(SearchWindowCommandRules::processDestinationMissing(settings),
+                           settings.mDestFolder, sText("convertTabTitle")));
 }
 
 void AudioConvertWindowController::updateStatus()

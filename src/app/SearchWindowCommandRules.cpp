@@ -129,6 +129,12 @@ bool processDestinationUsable(const CMediaAssetProcessSettings& settings)
             settings.mDestFolder.exists());
 }
 
+bool processDestinationMissing(const CMediaAssetProcessSettings& settings)
+{
+    return (settings.mDestFolderOption == CMediaAssetProcessSettings::kDestinationFolder) &&
+           !settings.mDestFolder.exists();
+}
+
 QString statusText(UInt32 selectedCount, UInt32 actionCount)
 {
     if (selectedCount == 1)

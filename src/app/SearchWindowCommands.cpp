@@ -353,11 +353,12 @@ void SearchWindowController::updateUI()
     mPlaybackControlsUIHelper->setEnabled(states.mPlaybackEnabled);
     mTheCopyButton->setEnabled(states.mCopyEnabled);
     mProcessButton->setEnabled(states.mProcessEnabled);
-    mTheCopyButton->setToolTip(destinationToolTip(states.mCopyDestinationMissing,
-                                                  searchSession()->getCopySettings().mDestination,
-                                                  CStringsTable::getString(Rules::kStringsTable, "copyTabTitle")));
-    mProcessButton->setToolTip(destinationToolTip(states.mProcessDestinationMissing, processSettings.mDestFolder,
-                                                  CStringsTable::getString(Rules::kStringsTable, "processTabTitle")));
+    mTheCopyButton->setToolTip(
+        destinationToolTip(states.mCopyDestinationMissing, searchSession()->getCopySettings().mDestination,
+                           CStringsTable::getString(Rules::kStringsTable, "copyTabTitle")));
+    mProcessButton->setToolTip(
+        destinationToolTip(states.mProcessDestinationMissing, processSettings.mDestFolder,
+                           CStringsTable::getString(Rules::kStringsTable, "processTabTitle")));
 }
 
 void SearchWindowController::updateStatus()

@@ -1,7 +1,6 @@
 #include "app/SessionWindowController.h"
 
 #include "framework/CFolderX.h"
-
 #include "framework/CURLX.h"
 #include "views/CPresenter.h"
 #include "views/CStringsTable.h"
@@ -295,7 +294,7 @@ void SessionWindowController::saveSessionAs()
 }
 
 QString SessionWindowController::destinationToolTip(bool missing, const CFolderX& folder,
-                                                   const QString& settingsTabTitle)
+                                                    const QString& settingsTabTitle)
 {
     if (!missing)
         return QString();

@@ -43,8 +43,8 @@ int HYPlaybackSliderView::textRoom(const QFontMetrics& metrics, const QString& t
 
 void HYPlaybackSliderView::reserveTextWidth()
 {
-    // Ten hours at 96 kHz: the longest time of every unit's text, so that the control keeps its size when
-    // the preferred units change.
+    // Just under ten hours at 96 kHz: every digit of every unit's text is there, so that the control keeps
+    // its size when the preferred units change.
     static const CTimeInfo kLongTime(CTimeInfo::kFormatSamples, SInt64(3455999040), 96000.0f);
     QFontMetrics metrics(textFont(font()));
     auto width = [&](UInt32 flags) {
@@ -63,7 +63,8 @@ void HYPlaybackSliderView::reserveTextWidth()
 void HYPlaybackSliderView::fitTextWidth()
 {
     // A longer time than the reserved one widens the room further; it never narrows while shown.
-    int width = std::max({mReservedTextWidth, mTextWidth, textRoom(QFontMetrics(textFont(font())), timeText())});
+    int width =
+        std::max({mReservedTextWidth, mTextWidth, textRoom(QFontMetrics(textFont(font())), timeText())});
     if (width == mTextWidth)
         return;
     mTextWidth = width;

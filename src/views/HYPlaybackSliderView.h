@@ -48,8 +48,8 @@ public:
 
     // Where the tab is drawn now (left edge, pixels); with a total time of 0 at the track start.
     int tabX() const;
-    // The room of the text: the widest time text of every time unit (of a time of ten hours) and of the
-    // text shown, at least the artwork's 58 pixels.
+    // The room of the text: the widest time text of every time unit (of a time just under ten hours) and
+    // of the text shown, at least the artwork's 58 pixels.
     int textWidth() const { return mTextWidth; }
     // Where time 0 lies on the track: 83 pixels, and what the text needs beyond its 58.
     int trackStart() const { return kTrackStart + textOffset(); }

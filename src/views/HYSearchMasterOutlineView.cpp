@@ -10,8 +10,8 @@
 #include "toolbox/CPreferences.h"
 
 #include <QApplication>
-#include <QFontMetrics>
 #include <QFocusEvent>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -165,8 +165,8 @@ void HYSearchMasterOutlineView::setupWithSearchSession(CSearchSession* session,
 
     CDictionary preference = CPreferences::getDictionary(kVisualStatePref);
     CDictionaryX state = uiSettings.getDictionary(CString(kVisualStateKey));
-    header()->resizeSection(
-        kNameColumn, int(sStateValue(state, preference, kNameColumnWidthKey, UInt32(defaultNameColumnWidth()))));
+    header()->resizeSection(kNameColumn, int(sStateValue(state, preference, kNameColumnWidthKey,
+                                                         UInt32(defaultNameColumnWidth()))));
     header()->resizeSection(kSpecialColumn, specialColumnWidth());
     header()->resizeSection(kCommentColumn, int(sStateValue(state, preference, kCommentColumnWidthKey, 100)));
     header()->resizeSection(kLocationColumn,

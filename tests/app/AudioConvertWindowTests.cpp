@@ -10,8 +10,8 @@
 #include "views/HYConstrainedViews.h"
 #include "views/HYSplitView.h"
 #include "views/HYTransportButtons.h"
-#include "views/MenuAdditions.h"
 #include "views/MediaInfosViewController.h"
+#include "views/MenuAdditions.h"
 #include "views/PlaybackControlsUIHelper.h"
 #include "views/Status.h"
 

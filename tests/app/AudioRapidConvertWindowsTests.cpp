@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
 
@@ -239,7 +240,11 @@ TEST_F(AudioRapidConvertWindows, TheSettingsWindowFitsItsControlsAtItsFirstSizeA
             uitest::pumpFor(0.05);
         }
         uitest::checkEveryPage(&window, size);
-        // The destination's own folder shows whole, left of the Choose button.
+        // On the general page the destination's own folder shows whole, left of the Choose button.
+        auto* pages = window.findChild<QTabWidget*>("mMainTabView");
+        ASSERT_NE(pages, nullptr);
+        pages->setCurrentWidget(pages->findChild<QWidget*>("general"));
+        uitest::pumpFor(0.02);
         QToolButton* last = path->componentButtons().last();
         EXPECT_TRUE(last->isVisible());
         EXPECT_EQ(last->text(), "Desktop");

@@ -219,10 +219,13 @@ TEST_F(SearchWindowCommandRulesTest, ButtonStates)
     settings.mDestFolderOption = CMediaAssetProcessSettings::kDestinationFolder;
     settings.mDestFolder = CFolderX(CURLX(CString(mFolder + "/lib"), true, 0));
     EXPECT_TRUE(processDestinationUsable(settings));
+    EXPECT_FALSE(processDestinationMissing(settings));
     settings.mDestFolder = CFolderX(CURLX(CString(mFolder + "/gone"), true, 0));
     EXPECT_FALSE(processDestinationUsable(settings));
+    EXPECT_TRUE(processDestinationMissing(settings));
     settings.mDestFolderOption = CMediaAssetProcessSettings::kDestinationSameAsSource;
     EXPECT_TRUE(processDestinationUsable(settings));
+    EXPECT_FALSE(processDestinationMissing(settings));
 }
 
 TEST_F(SearchWindowCommandRulesTest, UsableEditableAndInBin)

@@ -189,12 +189,13 @@ TEST_F(SearchWindowCommandsTest, CopyAndProcessNeedAnExistingDestination)
         const QString gone = QString::fromStdString(mFolder + "/gone");
         EXPECT_EQ(controller.theCopyButton()->toolTip(),
                   each.mCopy ? QString()
-                             : "The destination folder \"" + gone + "\" is not there. Choose another on the Copy tab.")
+                             : "The destination folder \"" + gone +
+                                   "\" is not there. Choose another on the Copy tab.")
             << each.mName;
         EXPECT_EQ(controller.processButton()->toolTip(),
-                  each.mProcess
-                      ? QString()
-                      : "The destination folder \"" + gone + "\" is not there. Choose another on the Convert tab.")
+                  each.mProcess ? QString()
+                                : "The destination folder \"" + gone +
+                                      "\" is not there. Choose another on the Convert tab.")
             << each.mName;
     }
 }

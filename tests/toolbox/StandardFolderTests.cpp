@@ -115,8 +115,9 @@ TEST_F(StandardFolderTest, TheDefaultOutputFolderIsOneThatIsThere)
         makeFile(home + "/desktop.txt", "not a folder");
         mEnvironment.set("HOME", pathOf(home).c_str());
         makeFolder("config");
-        makeFile("config/user-dirs.dirs",
-                 (test.mDesktop != nullptr) ? std::string("XDG_DESKTOP_DIR=\"") + test.mDesktop + "\"\n" : "");
+        makeFile("config/user-dirs.dirs", (test.mDesktop != nullptr)
+                                              ? std::string("XDG_DESKTOP_DIR=\"") + test.mDesktop + "\"\n"
+                                              : "");
         EXPECT_EQ(platform::getDefaultOutputFolderPath(), pathOf(home) + test.mExpected);
     }
 }

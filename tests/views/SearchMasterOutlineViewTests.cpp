@@ -85,7 +85,8 @@ TEST_F(SearchMasterOutlineViewTest, SetupTakesEachValueFromTheSessionElseThePref
         delete mWindow;
         HYSearchMasterOutlineView& list = makeList(settings);
         // 0: the width that holds a typical name.
-        EXPECT_EQ(list.header()->sectionSize(kName), c.mNameWidth != 0 ? c.mNameWidth : list.defaultNameColumnWidth());
+        EXPECT_EQ(list.header()->sectionSize(kName),
+                  c.mNameWidth != 0 ? c.mNameWidth : list.defaultNameColumnWidth());
         EXPECT_EQ(list.header()->sectionSize(kComment), c.mCommentWidth);
         EXPECT_EQ(list.header()->sectionSize(kLocation), c.mLocationWidth);
         OutlineViewSortDescriptors descriptors = list.dataSource()->sortDescriptors();
@@ -120,7 +121,8 @@ TEST_F(SearchMasterOutlineViewTest, ATypicalNameShowsWholeOnTheFirstLaunch)
     EXPECT_GE(list.header()->sectionSize(kSpecial), list.header()->sectionSizeHint(kSpecial));
     EXPECT_LT(list.header()->sectionSize(kSpecial), list.header()->sectionSize(kName));
     // The list asks for the room of its first two columns.
-    EXPECT_GE(list.sizeHint().width(), list.header()->sectionSize(kName) + list.header()->sectionSize(kSpecial));
+    EXPECT_GE(list.sizeHint().width(),
+              list.header()->sectionSize(kName) + list.header()->sectionSize(kSpecial));
     for (UInt32 index = 0; index < 2; index++) {
         SCOPED_TRACE(index);
         QModelIndex row = rowOf(itemOf(kSMLItemTypeLibrariesHeading, index));

@@ -24,8 +24,8 @@ public:
         kNamingFirstRegistryOption = 2,
     };
 
-    // Every field at its default: the default destination, no structure, no limit, source names, no open-with and the
-    // first application of the open-with list (none when the list is empty).
+    // Every field at its default: the default destination, no structure, no limit, source names, no open-with
+    // and the first application of the open-with list (none when the list is empty).
     CMediaAssetCopierSettings();
     // Starts from the defaults and reads every key it finds.
     explicit CMediaAssetCopierSettings(const CDictionaryX& dictionary);
