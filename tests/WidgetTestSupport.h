@@ -166,6 +166,23 @@ inline void checkEveryPage(QWidget* window, const std::string& step)
     visit(window, step);
 }
 
+// checkEveryPage at the window's first size, then at its smallest (the steps "first" and "smallest");
+// atEachSize runs after each, given the step.
+inline void checkEveryPageAtFirstAndSmallestSize(QWidget* window,
+                                                 const std::function<void(const std::string&)>& atEachSize = {})
+{
+    for (const std::string size : {"first", "smallest"}) {
+        SCOPED_TRACE(size);
+        if (size == "smallest") {
+            window->resize(window->minimumSizeHint().expandedTo(window->minimumSize()));
+            pumpFor(0.05);
+        }
+        checkEveryPage(window, size);
+        if (atEachSize)
+            atEachSize(size);
+    }
+}
+
 // A fixture for widget tests. Every text a test looked up must be in its table; windows left open are
 // closed and scripted answers dropped afterwards.
 class WidgetTest : public testing::Test

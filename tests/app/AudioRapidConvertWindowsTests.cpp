@@ -233,13 +233,7 @@ TEST_F(AudioRapidConvertWindows, TheSettingsWindowFitsItsControlsAtItsFirstSizeA
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     auto* path = window.findChild<HYPathControl*>("mGeneralDestinationPathControl");
     ASSERT_NE(path, nullptr);
-    for (const char* size : {"first", "smallest"}) {
-        SCOPED_TRACE(size);
-        if (std::string(size) == "smallest") {
-            window.resize(window.minimumSizeHint().expandedTo(window.minimumSize()));
-            uitest::pumpFor(0.05);
-        }
-        uitest::checkEveryPage(&window, size);
+    uitest::checkEveryPageAtFirstAndSmallestSize(&window, [&](const std::string&) {
         // On the general page the destination's own folder shows whole, left of the Choose button.
         auto* pages = window.findChild<QTabWidget*>("mMainTabView");
         ASSERT_NE(pages, nullptr);
@@ -250,7 +244,7 @@ TEST_F(AudioRapidConvertWindows, TheSettingsWindowFitsItsControlsAtItsFirstSizeA
         EXPECT_EQ(last->text(), "Desktop");
         EXPECT_GE(last->width(), last->sizeHint().width());
         EXPECT_LE(last->geometry().right(), path->chooseButton()->geometry().left());
-    }
+    });
 }
 
 } // namespace

@@ -352,11 +352,7 @@ TEST_F(SearchWindowTests, AtItsFirstSizeAndAtItsSmallestEveryControlFits)
     auto* files = window->findChild<HYPopUpButton*>("mAudioProFormatPopUpButton");
     ASSERT_NE(files, nullptr);
     EXPECT_EQ(files->text(), "Like the source (split sources stay split)");
-    uitest::checkEveryPage(window, "first");
-
-    window->resize(window->minimumSizeHint().expandedTo(window->minimumSize()));
-    uitest::pumpFor(0.05);
-    uitest::checkEveryPage(window, "smallest");
+    uitest::checkEveryPageAtFirstAndSmallestSize(window);
 }
 
 TEST_F(SearchWindowTests, TheDividerCollapsesAndRestoresTheTabPaneAndTheLayoutIsTheUsers)
