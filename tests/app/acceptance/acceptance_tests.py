@@ -47,7 +47,9 @@ def make_sources(folder):
 
 class KeyboardRun(unittest.TestCase):
     def setUp(self):
-        self.folder = tempfile.mkdtemp(prefix='brindlewood-acceptance-')
+        # A short name: the path control shows every folder of the offered destination, each a tab stop
+        # that the run counts, only where the whole path fits beside its buttons.
+        self.folder = tempfile.mkdtemp(prefix='bw-')
         self.addCleanup(shutil.rmtree, self.folder, True)
         self.env = xsession.fresh_environment(os.path.join(self.folder, 'user'))
         self.screen = xsession.Screen(SHOTS, 'acceptance')
