@@ -14,8 +14,10 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPointer>
+#include <QTabWidget>
 #include <QTest>
 #include <QWidget>
 
@@ -80,6 +82,105 @@ inline void finishWidgetTest()
     for (QWidget* widget : QApplication::topLevelWidgets())
         widget->close();
     QApplication::processEvents();
+}
+
+// Where a layout has given its widgets less room than they need: for every shown widget under root whose
+// layout places two shown widgets over each other, or one past its own edge, a line naming them. A window
+// whose controls all fit answers nothing.
+inline std::vector<std::string> overlappingControls(QWidget* root)
+{
+    std::vector<std::string> found;
+    auto name = [](const QWidget* widget) {
+        QString text = widget->objectName();
+        if (text.isEmpty())
+            text = QString::fromLatin1(widget->metaObject()->className());
+        if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
+            text += " \"" + button->text() + "\"";
+        return text.toStdString();
+    };
+    std::function<void(QLayout*, std::vector<QWidget*>&)> collect = [&](QLayout* layout,
+                                                                        std::vector<QWidget*>& widgets) {
+        for (int index = 0; index < layout->count(); index++) {
+            QLayoutItem* item = layout->itemAt(index);
+            if (QWidget* widget = item->widget()) {
+                if (widget->isVisible())
+                    widgets.push_back(widget);
+            } else if (QLayout* inner = item->layout())
+                collect(inner, widgets);
+        }
+    };
+    std::vector<QWidget*> parents{root};
+    const QList<QWidget*> descendants = root->findChildren<QWidget*>();
+    parents.insert(parents.end(), descendants.begin(), descendants.end());
+    for (QWidget* parent : parents) {
+        if (!parent->isVisible() || parent->layout() == nullptr)
+            continue;
+        std::vector<QWidget*> widgets;
+        collect(parent->layout(), widgets);
+        for (size_t first = 0; first < widgets.size(); first++) {
+            if (!parent->rect().contains(widgets[first]->geometry()))
+                found.push_back(name(widgets[first]) + " reaches past the edge of " + name(parent));
+            for (size_t second = first + 1; second < widgets.size(); second++)
+                if (widgets[first]->geometry().intersects(widgets[second]->geometry()))
+                    found.push_back(name(widgets[first]) + " lies over " + name(widgets[second]) + " in " +
+                                    name(parent));
+        }
+    }
+    return found;
+}
+
+// Shows every page of every tab view of the window in turn, the pages of tab views inside a page with each
+// of theirs, and expects no control over another on any; saves a picture of each as <step>-<page titles>.
+// The tab views are left on the pages they showed.
+inline void checkEveryPage(QWidget* window, const std::string& step)
+{
+    std::function<void(QWidget*, const std::string&)> visit = [&](QWidget* scope, const std::string& path) {
+        std::vector<QTabWidget*> tabViews;
+        for (QTabWidget* tabView : scope->findChildren<QTabWidget*>()) {
+            QWidget* between = tabView->parentWidget();
+            while (between != scope && qobject_cast<QTabWidget*>(between) == nullptr)
+                between = between->parentWidget();
+            if (between == scope && tabView->isVisible())
+                tabViews.push_back(tabView);
+        }
+        if (tabViews.empty()) {
+            QCoreApplication::sendPostedEvents();
+            QApplication::processEvents();
+            for (const std::string& overlap : overlappingControls(window))
+                ADD_FAILURE() << path << ": " << overlap;
+            saveGrab(window, path);
+            return;
+        }
+        for (QTabWidget* tabView : tabViews) {
+            const int shown = tabView->currentIndex();
+            for (int index = 0; index < tabView->count(); index++) {
+                // A page taken out of the tabs is kept hidden among them.
+                if (!tabView->isTabVisible(index))
+                    continue;
+                tabView->setCurrentIndex(index);
+                visit(tabView->widget(index), path + "-" + tabView->tabText(index).toStdString());
+            }
+            tabView->setCurrentIndex(shown);
+        }
+    };
+    visit(window, step);
+}
+
+// checkEveryPage at the window's first size, then at its smallest (the steps "first" and "smallest");
+// atEachSize runs after each, given the step.
+inline void checkEveryPageAtFirstAndSmallestSize(QWidget* window,
+                                                 const std::function<void(const std::string&)>& atEachSize = {})
+{
+    for (const std::string size : {"first", "smallest"}) {
+        SCOPED_TRACE(size);
+        if (size == "smallest") {
+            window->resize(window->minimumSizeHint().expandedTo(window->minimumSize()));
+            pumpFor(0.05);
+        }
+        checkEveryPage(window, size);
+        if (atEachSize)
+            atEachSize(size);
+    }
 }
 
 // A fixture for widget tests. Every text a test looked up must be in its table; windows left open are

@@ -5,6 +5,7 @@
 // only on a window that shows no sheet, and each is taken down only when it is the one that is up.
 #include "app/AudioConvertWindowController.h"
 
+#include "app/SearchWindowCommandRules.h"
 #include "app/SessionWindowPlayback.h"
 #include "framework/CEvent.h"
 #include "framework/CFileX.h"
@@ -398,12 +399,11 @@ void AudioConvertWindowController::updateUI()
     mPlaybackControlsUIHelper->setEnabled(jobsIdle && (actionCount != 0));
 
     const CMediaAssetProcessSettings& settings = session->getProcessSettings();
-    bool destinationUsable =
-        (settings.mDestFolderOption == CMediaAssetProcessSettings::kDestinationSameAsSource) ||
-        ((settings.mDestFolderOption == CMediaAssetProcessSettings::kDestinationFolder) &&
-         settings.mDestFolder.exists());
-    mProcessButton->setEnabled(destinationUsable && !mPlaybackControlsUIHelper->isActive() && jobsIdle &&
-                               (actionCount != 0));
+    mProcessButton->setEnabled(SearchWindowCommandRules::processDestinationUsable(settings) &&
+                               !mPlaybackControlsUIHelper->isActive() && jobsIdle && (actionCount != 0));
+    mProcessButton->setToolTip(
+        destinationToolTip(SearchWindowCommandRules::processDestinationMissing(settings),
+                           settings.mDestFolder, sText("convertTabTitle")));
 }
 
 void AudioConvertWindowController::updateStatus()

@@ -115,6 +115,10 @@ SButtonStates buttonStates(const SButtonInputs& inputs)
     states.mPlaybackEnabled = !inputs.mBusy && (inputs.mActionCount > 0);
     states.mCopyEnabled = inputs.mCopyDestinationExists && canStartJob;
     states.mProcessEnabled = processDestination && canStartJob;
+    states.mCopyDestinationMissing = !inputs.mCopyDestinationExists;
+    states.mProcessDestinationMissing =
+        (inputs.mProcessDestinationOption == CMediaAssetProcessSettings::kDestinationFolder) &&
+        !inputs.mProcessDestinationExists;
     return states;
 }
 
@@ -123,6 +127,12 @@ bool processDestinationUsable(const CMediaAssetProcessSettings& settings)
     return (settings.mDestFolderOption == CMediaAssetProcessSettings::kDestinationSameAsSource) ||
            ((settings.mDestFolderOption == CMediaAssetProcessSettings::kDestinationFolder) &&
             settings.mDestFolder.exists());
+}
+
+bool processDestinationMissing(const CMediaAssetProcessSettings& settings)
+{
+    return (settings.mDestFolderOption == CMediaAssetProcessSettings::kDestinationFolder) &&
+           !settings.mDestFolder.exists();
 }
 
 QString statusText(UInt32 selectedCount, UInt32 actionCount)

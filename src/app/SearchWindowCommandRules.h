@@ -100,6 +100,9 @@ struct SButtonStates
     bool mPlaybackEnabled = false;
     bool mCopyEnabled = false;
     bool mProcessEnabled = false;
+    // The destination folder is not there: the button's tool tip says so, whatever else turns it off.
+    bool mCopyDestinationMissing = false;
+    bool mProcessDestinationMissing = false;
 
     bool operator==(const SButtonStates&) const = default;
 };
@@ -107,6 +110,8 @@ struct SButtonStates
 SButtonStates buttonStates(const SButtonInputs& inputs);
 // Process can write: next to the sources, or into a destination folder that exists.
 bool processDestinationUsable(const CMediaAssetProcessSettings& settings);
+// Process would write into a destination folder that is not there.
+bool processDestinationMissing(const CMediaAssetProcessSettings& settings);
 
 // The status line for the selection and the action assets.
 QString statusText(UInt32 selectedCount, UInt32 actionCount);

@@ -16,6 +16,7 @@
 #include "library/CMetadataItemViewInfos.h"
 #include "toolbox/CLogFile.h"
 #include "views/CPresenter.h"
+#include "views/CStringsTable.h"
 #include "views/HYSearchField.h"
 #include "views/HYTransportButtons.h"
 #include "views/MediaAssetAudioWaveformViewController.h"
@@ -352,6 +353,12 @@ void SearchWindowController::updateUI()
     mPlaybackControlsUIHelper->setEnabled(states.mPlaybackEnabled);
     mTheCopyButton->setEnabled(states.mCopyEnabled);
     mProcessButton->setEnabled(states.mProcessEnabled);
+    mTheCopyButton->setToolTip(
+        destinationToolTip(states.mCopyDestinationMissing, searchSession()->getCopySettings().mDestination,
+                           CStringsTable::getString(Rules::kStringsTable, "copyTabTitle")));
+    mProcessButton->setToolTip(
+        destinationToolTip(states.mProcessDestinationMissing, processSettings.mDestFolder,
+                           CStringsTable::getString(Rules::kStringsTable, "processTabTitle")));
 }
 
 void SearchWindowController::updateStatus()

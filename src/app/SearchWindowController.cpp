@@ -436,7 +436,10 @@ void SearchWindowController::finalizeSubviewSetup()
     // out of the sizes the window will show.
     if (QLayout* layout = sessionWindow()->layout())
         layout->activate();
-    const Float32 width = CPreferences::getFloat(kHBarPosPref);
+    // On the first launch the source list is as wide as its name and search columns want.
+    const Float32 width = CPreferences::hasValue(kHBarPosPref)
+                              ? CPreferences::getFloat(kHBarPosPref)
+                              : Float32(mSearchMasterOutlineView->sizeHint().width());
     if (!std::isnan(width)) {
         if (mVerticalSplitView->count() == 2) {
             const int total = mVerticalSplitView->availableSize();

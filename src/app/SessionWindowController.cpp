@@ -1,5 +1,6 @@
 #include "app/SessionWindowController.h"
 
+#include "framework/CFolderX.h"
 #include "framework/CURLX.h"
 #include "views/CPresenter.h"
 #include "views/CStringsTable.h"
@@ -290,6 +291,15 @@ void SessionWindowController::saveSessionAs()
         if (saveAndReturnSuccess())
             updateWindowTitle();
     });
+}
+
+QString SessionWindowController::destinationToolTip(bool missing, const CFolderX& folder,
+                                                    const QString& settingsTabTitle)
+{
+    if (!missing)
+        return QString();
+    return CStringsTable::getString(kStringsTable, "missingDestinationToolTipFormat")
+        .arg(QString::fromStdString(folder.getPath().getUTF8String()), settingsTabTitle);
 }
 
 QString SessionWindowController::pathWithSessionExtension(const QString& path, const QString& extension)

@@ -21,6 +21,7 @@
 
 #include <memory>
 
+class CFolderX;
 class QFileDialog;
 class QMenu;
 class SessionWindowController;
@@ -125,6 +126,9 @@ public:
 
     // Save As's naming rule: a path without extension gets "." and the extension; any other is kept.
     static QString pathWithSessionExtension(const QString& path, const QString& extension);
+    // The tool tip of a button that starts a job writing into a folder: while the folder is missing, why
+    // the button is off and on which settings tab another is chosen; empty otherwise.
+    static QString destinationToolTip(bool missing, const CFolderX& folder, const QString& settingsTabTitle);
 
 protected:
     // The bridge used to register for broadcast events; subclasses unregister it before they go.

@@ -133,7 +133,10 @@ CImageX CFolderX::getIcon() const
         if (icon.getCGImageRef() != nullptr)
             return icon;
     }
-    return CImageX(platform::createDefaultFileIcon());
+    // An application is a folder value too, though on Linux mostly a file: only a file gets the page.
+    struct stat status;
+    bool isFile = (::stat(sPOSIXPath(*this).c_str(), &status) == 0) && !S_ISDIR(status.st_mode);
+    return CImageX(isFile ? platform::createDefaultFileIcon() : platform::createDefaultFolderIcon());
 }
 
 ResultCode CFolderX::create()

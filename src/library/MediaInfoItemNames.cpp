@@ -39,7 +39,8 @@ constexpr SItemNameRow kFileInfoRows[] = {
     {'FIda', "Data Fork Size", nullptr, 100},
     {'FIrs', "Resource Fork Size", nullptr, 123},
     {'FlCD', "Creation Date", nullptr, 158},
-    {'FlFC', "Spotlight Comment", nullptr, 140},
+    // The comment kept in the file's "user.xdg.comment" attribute.
+    {'FlFC', "File Comments", nullptr, 140},
     {'FlFS', "Total File Size", nullptr, 88},
     {'FlMD', "Modification Date", nullptr, 158},
     {'FlNX', "Filename (no extension)", nullptr, 0},

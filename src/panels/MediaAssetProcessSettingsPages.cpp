@@ -53,11 +53,13 @@ QWidget* sPage(const char* identifier)
     return page;
 }
 
-// The split pop-up's two items: interleaved files, one file per channel.
+// The split pop-up's items, by the option's value: interleaved files, one file per channel, and split only
+// where the source is split (the settings' default, which a pop-up of two items would show as nothing).
 void sAddSplitItems(HYPopUpButton* popUp, QObject* target, const QByteArray& action)
 {
     popUp->addEnabledItemWithTitle(sText("splitInterleavedItemTitle"), target, action, QString());
     popUp->addEnabledItemWithTitle(sText("splitPerChannelItemTitle"), target, action, QString());
+    popUp->addEnabledItemWithTitle(sText("splitLikeSourceItemTitle"), target, action, QString());
 }
 
 } // namespace

@@ -168,4 +168,29 @@ ImageRef createDefaultFileIcon()
     return createImageFromPixels(pixels.data(), kSide, kSide, size_t(kSide) * 4);
 }
 
+ImageRef createDefaultFolderIcon()
+{
+    constexpr int kSide = 32;
+    std::vector<unsigned char> pixels(size_t(kSide) * kSide * 4, 0);
+    // A filled rectangle with its two-pixel outline.
+    auto paint = [&](int left, int top, int right, int bottom) {
+        for (int y = top; y <= bottom; y++)
+            for (int x = left; x <= right; x++) {
+                bool edge = (y < top + 2) || (y > bottom - 2) || (x < left + 2) || (x > right - 2);
+                unsigned char* pixel = &pixels[(size_t(y) * kSide + x) * 4];
+                const unsigned char dark[3] = {70, 100, 140};
+                const unsigned char light[3] = {132, 170, 214};
+                const unsigned char* colour = edge ? dark : light;
+                pixel[0] = colour[0];
+                pixel[1] = colour[1];
+                pixel[2] = colour[2];
+                pixel[3] = 255;
+            }
+    };
+    // The tab first, then the body over its lower edge.
+    paint(2, 5, 14, 11);
+    paint(2, 9, 29, 27);
+    return createImageFromPixels(pixels.data(), kSide, kSide, size_t(kSide) * 4);
+}
+
 } // namespace platform

@@ -1,5 +1,5 @@
 // Pictures of files by their kind: the freedesktop.org icon theme's icon for a file's MIME type, and a
-// plain page for when no installed theme has one. Paths are UTF-8 texts.
+// plain page or a plain folder for when no installed theme has one. Paths are UTF-8 texts.
 #pragma once
 
 #include "platform/Images.h"
@@ -17,5 +17,8 @@ std::string findFileIconPath(const std::string& filePath);
 
 // A plain white page with a grey outline, 32 × 32 pixels.
 ImageRef createDefaultFileIcon();
+// A plain folder, a tab on its top left, in the blue-grey of folders, 32 × 32 pixels. Its outline is two
+// pixels wide, so that it still reads as a folder at the 14 pixels of a list row.
+ImageRef createDefaultFolderIcon();
 
 } // namespace platform

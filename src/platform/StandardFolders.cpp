@@ -170,4 +170,15 @@ std::string getStandardFolderPath(EStandardFolder folder)
     return std::string();
 }
 
+std::string getDefaultOutputFolderPath()
+{
+    for (EStandardFolder folder : {EStandardFolder::kUserDesktop, EStandardFolder::kUserMusic}) {
+        std::string path = getStandardFolderPath(folder);
+        struct stat status;
+        if ((::stat(path.c_str(), &status) == 0) && S_ISDIR(status.st_mode))
+            return path;
+    }
+    return sHomeFolder();
+}
+
 } // namespace platform

@@ -22,4 +22,9 @@ enum class EStandardFolder {
 // The folder's path without a trailing "/". Only the temporary folder is made on disk.
 std::string getStandardFolderPath(EStandardFolder folder);
 
+// Where outputs go until the user chooses a folder: the desktop folder when it is there (a Linux desktop
+// need not have one, and user-dirs.dirs may name one that was never made), else the music folder, else the
+// home folder.
+std::string getDefaultOutputFolderPath();
+
 } // namespace platform

@@ -3,6 +3,8 @@
 #include "views/CPresenter.h"
 #include "views/CStringsTable.h"
 
+#include "platform/ApplicationBundle.h"
+
 #include <QCheckBox>
 #include <QPointer>
 #include <QPushButton>
@@ -62,6 +64,8 @@ void HYAlert::setup(QMessageBox& box, UInt32 style, const QString& messageText,
                     const std::optional<QString>& suppressionButtonTitle,
                     const AlertReplacements& replacements)
 {
+    // Left empty, the title would be the executable's name.
+    box.setWindowTitle(QString::fromStdString(platform::getMainBundleInfo().mDisplayName));
     box.setIcon(sIcon(style));
     box.setText(sReplaced(messageText, replacements));
     box.setInformativeText(sReplaced(informativeText, replacements));

@@ -11,6 +11,7 @@
 #include "toolbox/LiveObjects.h"
 #include "views/CStringsTable.h"
 #include "views/HYAlert.h"
+#include "views/HeaderResizeCommitter.h"
 #include "views/KeptHeightHeaderView.h"
 #include "views/ListCells.h"
 #include "views/TableViewAdditions.h"
@@ -195,6 +196,11 @@ HYMediaAssetsOutlineView::HYMediaAssetsOutlineView(QWidget* parent)
     });
     connect(header, &QHeaderView::sectionResized, this,
             [this](int logical, int oldSize, int newSize) { columnResized(logical, oldSize, newSize); });
+    // A drag of a column's edge sets the width at every step; the set is stored once, when the drag ends.
+    mResizeCommitter = new HeaderResizeCommitter(header, [this] {
+        if (mMetadataItemViewInfos != nullptr)
+            mMetadataItemViewInfos->saveToPreferences();
+    });
     connect(header, &QHeaderView::sortIndicatorChanged, this, [this](int section, Qt::SortOrder) {
         // The data source tells only of a sort by a column; a sort by none is the list's own news.
         if (!mApplyingSortDescriptor && (section < 0 || section >= mDataSource->columnCount()))

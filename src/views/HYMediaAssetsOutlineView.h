@@ -35,6 +35,7 @@ class CFileX;
 class CMetadataItemViewInfo;
 class CMetadataItemViewInfos;
 class CMetadataRegistry;
+class HeaderResizeCommitter;
 class HYMediaAssetsOutlineView;
 class MediaAssetsOutlineDataSource;
 
@@ -308,6 +309,7 @@ private:
     const CMetadataItemViewInfos* mMetadataItemViewInfos = nullptr;
     const CMetadataRegistry* mHYMetadataRegistry = nullptr;
     MetadataUIHelper* mMetadataUIHelper;
+    HeaderResizeCommitter* mResizeCommitter = nullptr;
     MediaAssetsOutlineDataSource* mDataSource;
     UInt64 mOptions = 0;
     QByteArray mDisplayedColumnsArrayPrefKey;

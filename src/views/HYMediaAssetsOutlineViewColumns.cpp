@@ -7,6 +7,7 @@
 #include "framework/CFileX.h"
 #include "library/CMetadataItemViewInfos.h"
 #include "views/CommaSeparatedText.h"
+#include "views/HeaderResizeCommitter.h"
 
 #include <QHeaderView>
 #include <QStyledItemDelegate>
@@ -278,7 +279,7 @@ void HYMediaAssetsOutlineView::columnResized(int logicalIndex, int, int newSize)
         newSize = kMinimumColumnWidth;
     }
     column->metadataItemViewInfo()->setWidth(UInt16(newSize));
-    mMetadataItemViewInfos->saveToPreferences();
+    mResizeCommitter->resized();
 }
 
 ResultCode HYMediaAssetsOutlineView::exportAllMediaAssetsAsCSVToFile(const CFileX& constFile) const

@@ -10,9 +10,11 @@
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QLayout>
 #include <QPointer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -27,14 +29,94 @@ HYPathControl::Opener& sOpener()
 
 } // namespace
 
+// The components' row: left to right at their preferred widths. Where the control is too narrow for all of
+// them, those nearest the root are hidden first, so that the location's own folder stays in view and no
+// component ever reaches under the Choose button.
+class PathComponentsLayout : public QLayout
+{
+public:
+    PathComponentsLayout()
+    {
+        setContentsMargins(0, 0, 0, 0);
+        setSpacing(0);
+    }
+    ~PathComponentsLayout() override
+    {
+        while (QLayoutItem* item = takeAt(0))
+            delete item;
+    }
+
+    void addItem(QLayoutItem* item) override { mItems.append(item); }
+    int count() const override { return int(mItems.size()); }
+    QLayoutItem* itemAt(int index) const override { return mItems.value(index); }
+    QLayoutItem* takeAt(int index) override
+    {
+        return (index >= 0 && index < mItems.size()) ? mItems.takeAt(index) : nullptr;
+    }
+    Qt::Orientations expandingDirections() const override { return {}; }
+
+    QSize sizeHint() const override
+    {
+        QSize size(0, 0);
+        for (QLayoutItem* item : mItems) {
+            QSize component = preferredSize(item);
+            size = QSize(size.width() + component.width(), std::max(size.height(), component.height()));
+        }
+        return size;
+    }
+    QSize minimumSize() const override
+    {
+        QSize size(0, 0);
+        for (QLayoutItem* item : mItems)
+            size.setHeight(std::max(size.height(), preferredSize(item).height()));
+        if (!mItems.isEmpty())
+            size.setWidth(preferredSize(mItems.last()).width());
+        return size;
+    }
+
+    void setGeometry(const QRect& rect) override
+    {
+        QLayout::setGeometry(rect);
+        // From the location back towards the root, the components that fit; the location always shows.
+        int first = int(mItems.size());
+        int used = 0;
+        for (int index = int(mItems.size()) - 1; index >= 0; index--) {
+            int width = preferredSize(mItems[index]).width();
+            if ((index < mItems.size() - 1) && (used + width > rect.width()))
+                break;
+            used += width;
+            first = index;
+        }
+        int x = rect.x();
+        for (int index = 0; index < mItems.size(); index++) {
+            QWidget* widget = mItems[index]->widget();
+            bool shown = index >= first;
+            if ((widget != nullptr) && (widget->isVisibleTo(widget->parentWidget()) != shown))
+                widget->setVisible(shown);
+            if (!shown)
+                continue;
+            int width = std::min(preferredSize(mItems[index]).width(), rect.right() + 1 - x);
+            mItems[index]->setGeometry(QRect(x, rect.y(), width, rect.height()));
+            x += width;
+        }
+    }
+
+private:
+    // A hidden component measures nothing as a layout item: its widget still knows its size.
+    static QSize preferredSize(const QLayoutItem* item)
+    {
+        return (item->widget() != nullptr) ? item->widget()->sizeHint() : item->sizeHint();
+    }
+
+    QList<QLayoutItem*> mItems;
+};
+
 HYPathControl::HYPathControl(QWidget* parent) : QWidget(parent), mURLUpdatedProc([](const QUrl&) {})
 {
     QHBoxLayout* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    mComponentLayout = new QHBoxLayout();
-    mComponentLayout->setContentsMargins(0, 0, 0, 0);
-    mComponentLayout->setSpacing(0);
+    mComponentLayout = new PathComponentsLayout();
     layout->addLayout(mComponentLayout);
     layout->addStretch(1);
     mChooseButton = new QToolButton(this);

@@ -1,6 +1,7 @@
 // A path control: the components of a location from the root down, one button each, and a button to
 // choose another folder. Clicking a component opens that location (a folder in the file manager, a file in
 // its application) and reports nothing; choosing a new location shows it and reports it to urlUpdatedProc.
+// Where the control is narrow, the components nearest the root give way first.
 #pragma once
 
 #include <QUrl>
@@ -8,7 +9,7 @@
 
 #include <functional>
 
-class QHBoxLayout;
+class PathComponentsLayout;
 class QToolButton;
 
 class HYPathControl : public QWidget
@@ -48,6 +49,6 @@ private:
     QUrl mURL;
     QList<QUrl> mComponentURLs;
     QList<QToolButton*> mComponentButtons;
-    QHBoxLayout* mComponentLayout = nullptr;
+    PathComponentsLayout* mComponentLayout = nullptr;
     QToolButton* mChooseButton = nullptr;
 };

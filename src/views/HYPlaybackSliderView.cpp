@@ -3,6 +3,8 @@
 #include "library/CAudioDisplaySettings.h"
 #include "views/PlaybackControlDrawing.h"
 
+#include <QEvent>
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -14,16 +16,67 @@ using namespace playbackcontrol;
 HYPlaybackSliderView::HYPlaybackSliderView(QWidget* parent)
     : QWidget(parent), mBGImage(loadImage("PlayControlBG")),
       mTabActiveImage(loadImage("PlayControlTabActive")),
-      mTabInactiveImage(loadImage("PlayControlTabInactive"))
+      mTabInactiveImage(loadImage("PlayControlTabInactive")), mReservedTextWidth(kTextWidth),
+      mTextWidth(kTextWidth)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFixedSize(sizeHint());
+    reserveTextWidth();
 }
 
 QSize HYPlaybackSliderView::sizeHint() const
 {
-    return QSize(std::max(kBackgroundX + mBGImage.width(), kTrackStart + kTrackLength + 8),
+    return QSize(textOffset() + std::max(kBackgroundX + mBGImage.width(), kTrackStart + kTrackLength + 8),
                  controlHeight(mBGImage));
+}
+
+int HYPlaybackSliderView::textOffset() const
+{
+    return mTextWidth - kTextWidth;
+}
+
+int HYPlaybackSliderView::textRoom(const QFontMetrics& metrics, const QString& text)
+{
+    // A little space keeps the first digit off the control's edge.
+    return metrics.horizontalAdvance(text) + 3;
+}
+
+void HYPlaybackSliderView::reserveTextWidth()
+{
+    // Just under ten hours at 96 kHz: every digit of every unit's text is there, so that the control keeps
+    // its size when the preferred units change.
+    static const CTimeInfo kLongTime(CTimeInfo::kFormatSamples, SInt64(3455999040), 96000.0f);
+    QFontMetrics metrics(textFont(font()));
+    auto width = [&](UInt32 flags) {
+        return textRoom(metrics, QString::fromStdString(kLongTime.getString(flags).getUTF8String()));
+    };
+    int reserved = kTextWidth;
+    for (UInt32 units = CAudioDisplaySettings::kTimeUnitsClock;
+         units <= CAudioDisplaySettings::kTimeUnitsTimecode30; units++)
+        reserved = std::max(reserved, width(CAudioDisplaySettings::getTimeInfoFlagsForUnits(units, false)));
+    if (mTimeInfoFlagsSet)
+        reserved = std::max(reserved, width(mTimeInfoFlags));
+    mReservedTextWidth = reserved;
+    fitTextWidth();
+}
+
+void HYPlaybackSliderView::fitTextWidth()
+{
+    // A longer time than the reserved one widens the room further; it never narrows while shown.
+    int width =
+        std::max({mReservedTextWidth, mTextWidth, textRoom(QFontMetrics(textFont(font())), timeText())});
+    if (width == mTextWidth)
+        return;
+    mTextWidth = width;
+    setFixedSize(sizeHint());
+    update();
+}
+
+void HYPlaybackSliderView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        reserveTextWidth();
 }
 
 void HYPlaybackSliderView::setCurrentTime(const CTimeInfo& time)
@@ -31,6 +84,7 @@ void HYPlaybackSliderView::setCurrentTime(const CTimeInfo& time)
     if (time.getSecondCount() == mCurrentTime.getSecondCount())
         return;
     mCurrentTime = time;
+    fitTextWidth();
     update();
 }
 
@@ -46,6 +100,7 @@ void HYPlaybackSliderView::setTimeInfoFlags(UInt32 flags)
 {
     mTimeInfoFlags = flags;
     mTimeInfoFlagsSet = true;
+    reserveTextWidth();
     update();
 }
 
@@ -54,7 +109,7 @@ int HYPlaybackSliderView::tabX() const
     Float32 total = mTotalTime.getSecondCount();
     // Nothing to place the tab against yet: it waits at the start of the track.
     double ratio = (total > 0.0f) ? double(mCurrentTime.getSecondCount() / total) : 0.0;
-    return imageXAtRatio(ratio, mTabActiveImage.width());
+    return textOffset() + imageXAtRatio(ratio, mTabActiveImage.width());
 }
 
 QString HYPlaybackSliderView::timeText() const
@@ -72,13 +127,14 @@ void HYPlaybackSliderView::paintEvent(QPaintEvent*)
     QPainter painter(this);
     int h = height();
     fillPanel(painter, rect());
-    painter.drawImage(fromBottom(h, kBackgroundX, 0, mBGImage.width(), mBGImage.height()), mBGImage);
+    painter.drawImage(fromBottom(h, textOffset() + kBackgroundX, 0, mBGImage.width(), mBGImage.height()),
+                      mBGImage);
     if (isEnabled()) {
         painter.drawImage(fromBottom(h, tabX(), 0, mTabActiveImage.width(), mTabActiveImage.height()),
                           mTabActiveImage);
-        drawText(painter, h, timeText());
+        drawText(painter, h, timeText(), mTextWidth);
     } else {
-        int x = imageXAtRatio(0.0, mTabInactiveImage.width());
+        int x = textOffset() + imageXAtRatio(0.0, mTabInactiveImage.width());
         painter.drawImage(fromBottom(h, x, 0, mTabInactiveImage.width(), mTabInactiveImage.height()),
                           mTabInactiveImage);
     }
@@ -118,7 +174,7 @@ void HYPlaybackSliderView::mouseReleaseEvent(QMouseEvent* event)
 void HYPlaybackSliderView::updateCurrentTimeFromMousePoint(const QPointF& point)
 {
     Float32 total = mTotalTime.getSecondCount();
-    Float32 seconds = Float32((point.x() - kTrackStart) * total / kTrackLength);
+    Float32 seconds = Float32((point.x() - trackStart()) * total / kTrackLength);
     mCurrentTime = CTimeInfo(std::clamp(seconds, 0.0f, std::max(total, 0.0f)));
     if (mListener != nullptr)
         mListener->playbackSliderViewChangePlaybackTimeTo(this, mCurrentTime);

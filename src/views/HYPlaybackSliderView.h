@@ -1,12 +1,14 @@
 // The playhead of the playback controls: a tab on a horizontal track at the current time of the asset,
 // the time as text to its left. A click jumps, a press on the tab drags it, and the listener hears when a
-// change starts, each new time and when it ends. All positions are fixed pixels: the track maps time 0 to
-// x = 83 and the total time to x = 209; the background sits at x = 62, the text in {0, 1, 58, 12}
-// (measured from the bottom, as the artwork is).
+// change starts, each new time and when it ends. The artwork's positions are fixed pixels: the track maps
+// time 0 to x = 83 and the total time to x = 209; the background sits at x = 62, the text in {0, 1, 58, 12}
+// (measured from the bottom, as the artwork is). The text is never cut: where the time texts of the time
+// units are wider than those 58 pixels, the text takes what it needs and everything right of it moves over.
 #pragma once
 
 #include "framework/CTimeInfo.h"
 
+#include <QFontMetrics>
 #include <QImage>
 #include <QString>
 #include <QWidget>
@@ -46,6 +48,11 @@ public:
 
     // Where the tab is drawn now (left edge, pixels); with a total time of 0 at the track start.
     int tabX() const;
+    // The room of the text: the widest time text of every time unit (of a time just under ten hours) and
+    // of the text shown, at least the artwork's 58 pixels.
+    int textWidth() const { return mTextWidth; }
+    // Where time 0 lies on the track: 83 pixels, and what the text needs beyond its 58.
+    int trackStart() const { return kTrackStart + textOffset(); }
     // The text drawn: the current time, empty while disabled.
     QString timeText() const;
     bool isDraggingKnob() const { return mIsDraggingKnob; }
@@ -58,8 +65,18 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
+    void changeEvent(QEvent* event) override;
+
 private:
     void updateCurrentTimeFromMousePoint(const QPointF& point);
+    // How far the text's room pushes the artwork right.
+    int textOffset() const;
+    // The room a text takes: its width and a margin at the left.
+    static int textRoom(const QFontMetrics& metrics, const QString& text);
+    // Measures the time texts of every time unit, then fits.
+    void reserveTextWidth();
+    // Widens the text's room to hold them and the text shown, and the control with it.
+    void fitTextWidth();
 
     CTimeInfo mCurrentTime;
     CTimeInfo mTotalTime;
@@ -71,4 +88,6 @@ private:
     QImage mBGImage;
     QImage mTabActiveImage;
     QImage mTabInactiveImage;
+    int mReservedTextWidth;
+    int mTextWidth;
 };

@@ -2,6 +2,7 @@
 
 #include "views/CStringsTable.h"
 #include "views/HYSearchMasterOutlineCells.h"
+#include "views/HeaderResizeCommitter.h"
 #include "views/InterfaceAdditions.h"
 #include "views/TableViewAdditions.h"
 
@@ -10,12 +11,17 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollBar>
 #include <QToolTip>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -123,8 +129,9 @@ HYSearchMasterOutlineView::HYSearchMasterOutlineView(QWidget* parent)
     setDragDropMode(DragDrop);
     setDefaultDropAction(Qt::CopyAction);
 
-    // The widths are the user's, kept as they were set.
+    // The widths are the user's, kept as they were set, and stored once a drag of a column's edge ends.
     header()->setStretchLastSection(false);
+    mResizeCommitter = new HeaderResizeCommitter(header(), [this] { saveVisualStateToPreferences(); });
     connect(header(), &QHeaderView::sectionResized, this, [this] { columnResized(); });
     connect(this, &QTreeView::expanded, this, [this](const QModelIndex& index) {
         if (CSMLItem* item = itemAtIndex(index); item != nullptr && mSearchMasterListCore)
@@ -158,7 +165,9 @@ void HYSearchMasterOutlineView::setupWithSearchSession(CSearchSession* session,
 
     CDictionary preference = CPreferences::getDictionary(kVisualStatePref);
     CDictionaryX state = uiSettings.getDictionary(CString(kVisualStateKey));
-    header()->resizeSection(kNameColumn, int(sStateValue(state, preference, kNameColumnWidthKey, 103)));
+    header()->resizeSection(kNameColumn, int(sStateValue(state, preference, kNameColumnWidthKey,
+                                                         UInt32(defaultNameColumnWidth()))));
+    header()->resizeSection(kSpecialColumn, specialColumnWidth());
     header()->resizeSection(kCommentColumn, int(sStateValue(state, preference, kCommentColumnWidthKey, 100)));
     header()->resizeSection(kLocationColumn,
                             int(sStateValue(state, preference, kLocationColumnWidthKey, 100)));
@@ -221,10 +230,39 @@ CMediaAssetArray HYSearchMasterOutlineView::searchedMediaAssets() const
     return mSearchMasterListCore ? mSearchMasterListCore->getSearchedMediaAssets() : CMediaAssetArray();
 }
 
+int HYSearchMasterOutlineView::defaultNameColumnWidth() const
+{
+    // A library is a row below its heading: two steps of indentation.
+    QFontMetrics metrics(SearchMasterCells::smallSystemFont());
+    SListCellButton button;
+    SearchMasterCells::loadButtonImages(kSMLItemButtonUpdateLibrary, button);
+    int icon = int(std::ceil(mImageAndTextAndButtonAndButtonCell->imageLeftSpacing() +
+                             mImageAndTextAndButtonAndButtonCell->imageMaxSize().width() +
+                             mImageAndTextAndButtonAndButtonCell->imageRightSpacing()));
+    int margins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
+    return 2 * indentation() + icon + metrics.averageCharWidth() * 28 + int(std::ceil(button.normalWidth())) +
+           margins;
+}
+
+int HYSearchMasterOutlineView::specialColumnWidth() const
+{
+    int box = style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, this) +
+              2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 4;
+    return std::max(box, header()->sectionSizeHint(kSpecialColumn));
+}
+
+QSize HYSearchMasterOutlineView::sizeHint() const
+{
+    QSize size = HYOutlineView::sizeHint();
+    size.setWidth(header()->sectionSize(kNameColumn) + header()->sectionSize(kSpecialColumn) +
+                  2 * frameWidth() + verticalScrollBar()->sizeHint().width());
+    return size;
+}
+
 void HYSearchMasterOutlineView::columnResized()
 {
     if (mRespondToColumnDidResize)
-        saveVisualStateToPreferences();
+        mResizeCommitter->resized();
 }
 
 // --- Items and rows ---

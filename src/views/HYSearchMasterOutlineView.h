@@ -23,6 +23,7 @@
 class CMediaAssetLibrary;
 class CMediaAssetSet;
 class CSearchSession;
+class HeaderResizeCommitter;
 class HYSearchMasterOutlineView;
 class QAction;
 class QMenu;
@@ -83,6 +84,14 @@ public:
     void saveVisualStateToPreferences();
     // The assets a search of the window covers: those of the checked libraries, sets and smart sets.
     CMediaAssetArray searchedMediaAssets() const;
+
+    // The name column's width where nothing is stored: a library's name of some twenty-eight characters
+    // shows whole beside its icon and button, at the depth of a library.
+    int defaultNameColumnWidth() const;
+    // The search column's width: its check boxes and its title.
+    int specialColumnWidth() const;
+    // Wide enough for the name and search columns; the comment and location columns come after them.
+    QSize sizeHint() const override;
 
     // The model's events, through the bridge.
     UInt64 handleEvent(const CEvent& event) override;
@@ -214,6 +223,7 @@ private:
     SearchMasterNameCell* mImageAndTextAndButtonAndButtonCell;
     SearchMasterSpecialCell* mSpecialCell;
     SearchMasterTextCell* mTextCell;
+    HeaderResizeCommitter* mResizeCommitter;
     QPointer<QMenu> mMasterContextualMenu;
     QPointer<QMenu> mLibraryContextualMenu;
     QPointer<QMenu> mSetContextualMenu;

@@ -236,8 +236,13 @@ void ImageAndTextCell::paint(QPainter* painter, const QStyleOptionViewItem& opti
     sPaintBackground(painter, background);
     QPixmap image = imageForIndex(index);
     QRectF bounds(option.rect);
-    if (!image.isNull())
+    if (!image.isNull()) {
+        // Icons are mostly larger than the row: scaled smoothly, their thin lines don't drop out.
+        painter->save();
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
         painter->drawPixmap(imageRectForBounds(bounds, image), image, QRectF(image.rect()));
+        painter->restore();
+    }
     paintText(painter, option, index, titleRectForBounds(bounds, image));
 }
 

@@ -4,6 +4,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMetaObject>
+#include <QStyleOptionButton>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
 
 #include <algorithm>
 #include <functional>
@@ -284,12 +287,57 @@ void NSMenuAdditionsSetup::itemChosen(QMenu* submenu, QAction* item)
 HYPopUpButton::HYPopUpButton(QWidget* parent) : QPushButton(parent), mMenu(new QMenu(this))
 {
     setMenu(mMenu);
+    // Wider than its title where there is room, narrower down to the minimum where there is not.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     connect(mMenu, &QMenu::triggered, this, &HYPopUpButton::topLevelItemTriggered);
     // The menu opens on the selected entry, so that the arrow keys start from it.
     connect(mMenu, &QMenu::aboutToShow, this, [this] {
         if (mSelectedItem != nullptr)
             mMenu->setActiveAction(mSelectedItem);
     });
+}
+
+QSize HYPopUpButton::minimumSizeHint() const
+{
+    QSize whole = sizeHint();
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    // About ten characters of the title besides the frame and the menu's arrow.
+    int text = fontMetrics().horizontalAdvance(option.text);
+    int start = std::min(text, fontMetrics().averageCharWidth() * 10);
+    return QSize(whole.width() - text + start, whole.height());
+}
+
+void HYPopUpButton::paintEvent(QPaintEvent*)
+{
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    const QString title = option.text;
+    const QIcon icon = option.icon;
+    option.text.clear();
+    option.icon = QIcon();
+    painter.drawControl(QStyle::CE_PushButtonBevel, option);
+
+    QRect contents = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
+    // The menu's arrow sits at the right of the bevel.
+    contents.setRight(contents.right() - style()->pixelMetric(QStyle::PM_MenuButtonIndicator, &option, this));
+    if (!icon.isNull()) {
+        QRect iconRect(contents.left(), contents.center().y() - option.iconSize.height() / 2,
+                       option.iconSize.width(), option.iconSize.height());
+        icon.paint(&painter, iconRect, Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
+        contents.setLeft(iconRect.right() + 4);
+    }
+    QString shown = fontMetrics().elidedText(title, Qt::ElideRight, contents.width());
+    style()->drawItemText(&painter, contents, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic,
+                          option.palette, isEnabled(), shown, QPalette::ButtonText);
+
+    if (option.state & QStyle::State_HasFocus) {
+        QStyleOptionFocusRect focus;
+        focus.QStyleOption::operator=(option);
+        focus.rect = style()->subElementRect(QStyle::SE_PushButtonFocusRect, &option, this);
+        painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
+    }
 }
 
 QList<QAction*> HYPopUpButton::itemArray() const

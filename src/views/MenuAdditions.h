@@ -98,11 +98,16 @@ private:
 
 // A button that shows its menu and takes the title of the chosen top-level entry; choosing an entry
 // selects it and sends its action. An entry may hold a submenu: choosing inside it selects the entry.
+// The title stands at the left, as a pop-up menu's does, so that the start of it shows beside a sheet
+// over the middle of the window; a button narrower than its title cuts it with an ellipsis.
 class HYPopUpButton : public QPushButton
 {
     Q_OBJECT
 public:
     explicit HYPopUpButton(QWidget* parent = nullptr);
+
+    // Room for the start of a title: a layout may make the button narrower than its whole title.
+    QSize minimumSizeHint() const override;
 
     QMenu* popUpMenu() const { return mMenu; }
     QList<QAction*> itemArray() const;
@@ -134,6 +139,9 @@ public:
 signals:
     // A top-level entry was chosen (the selection already changed).
     void itemChosen(QAction* item);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void topLevelItemTriggered(QAction* item);

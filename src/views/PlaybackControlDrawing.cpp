@@ -42,13 +42,18 @@ void fillPanel(QPainter& painter, const QRect& rect)
     painter.fillRect(rect, QColor(40, 42, 48));
 }
 
-void drawText(QPainter& painter, int height, const QString& text)
+QFont textFont(const QFont& widgetFont)
 {
-    QFont font = painter.font();
+    QFont font = widgetFont;
     font.setPixelSize(9);
-    painter.setFont(font);
+    return font;
+}
+
+void drawText(QPainter& painter, int height, const QString& text, int width)
+{
+    painter.setFont(textFont(painter.font()));
     painter.setPen(Qt::white);
-    painter.drawText(fromBottom(height, 0, 1, 58, 12), Qt::AlignRight | Qt::AlignVCenter, text);
+    painter.drawText(fromBottom(height, 0, 1, width, 12), Qt::AlignRight | Qt::AlignVCenter, text);
 }
 
 } // namespace playbackcontrol

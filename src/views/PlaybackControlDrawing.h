@@ -2,6 +2,7 @@
 // and the knob, where their text goes and how it is drawn.
 #pragma once
 
+#include <QFont>
 #include <QImage>
 #include <QPointF>
 #include <QRect>
@@ -24,7 +25,11 @@ int controlHeight(const QImage& background);
 QRect fromBottom(int height, int x, int y, int width, int rectHeight);
 // The dark panel the controls sit on, so that their white text reads in any window colour.
 void fillPanel(QPainter& painter, const QRect& rect);
-// White, small, right-aligned in {0, 1, 58, 12}.
-void drawText(QPainter& painter, int height, const QString& text);
+// The width the artwork leaves for the text, left of the background.
+constexpr int kTextWidth = 58;
+// The font of the text: the widget's, 9 pixels high.
+QFont textFont(const QFont& widgetFont);
+// White, small, right-aligned in {0, 1, width, 12}.
+void drawText(QPainter& painter, int height, const QString& text, int width = kTextWidth);
 
 } // namespace playbackcontrol

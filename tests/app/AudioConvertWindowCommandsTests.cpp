@@ -133,6 +133,11 @@ TEST_F(AudioConvertWindowCommands, TheProcessButtonIsEnabledExactlyWhenARunCanSt
                     controller->processSettingsViewController(), 0);
         }
         EXPECT_EQ(controller->processButton()->isEnabled(), test.mEnabled);
+        // Off for a folder that is gone, the button says so; off for another reason, it says nothing.
+        EXPECT_EQ(controller->processButton()->toolTip(),
+                  test.mDeleteFolder ? "The destination folder \"" + QString::fromStdString(deleted) +
+                                           "\" is not there. Choose another on the Convert tab."
+                                     : QString());
     }
 }
 

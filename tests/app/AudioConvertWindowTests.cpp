@@ -11,6 +11,7 @@
 #include "views/HYSplitView.h"
 #include "views/HYTransportButtons.h"
 #include "views/MediaInfosViewController.h"
+#include "views/MenuAdditions.h"
 #include "views/PlaybackControlsUIHelper.h"
 #include "views/Status.h"
 
@@ -193,6 +194,16 @@ TEST_F(AudioConvertWindowTests, AFileThatCannotBeReadStillBuildsTheWindowAndRepo
     EXPECT_EQ(controller.selectedTabIdentifier(), State::kAssetInfoTab);
     // No longer bound to the file it could not read: a save asks for a name.
     EXPECT_FALSE(controller.session()->getFile().exists());
+}
+
+TEST_F(AudioConvertWindowTests, AtItsFirstSizeAndAtItsSmallestEveryControlFits)
+{
+    auto controller = makeWindow(std::make_unique<CAudioConvertSession>());
+    SessionWindow* window = controller->sessionWindow();
+    auto* files = window->findChild<HYPopUpButton*>("mAudioProFormatPopUpButton");
+    ASSERT_NE(files, nullptr);
+    EXPECT_EQ(files->text(), "Like the source (split sources stay split)");
+    uitest::checkEveryPageAtFirstAndSmallestSize(window);
 }
 
 TEST_F(AudioConvertWindowTests, TheDividerCollapsesAndRestoresTheLowerPane)

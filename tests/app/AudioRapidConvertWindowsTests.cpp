@@ -6,10 +6,13 @@
 #include "framework/CTimeInfo.h"
 #include "jobs/processor/CMediaAssetProcessor.h"
 #include "views/CStringsTable.h"
+#include "views/HYPathControl.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QTabWidget>
 #include <QTest>
+#include <QToolButton>
 
 using namespace rapidtest;
 
@@ -217,6 +220,31 @@ TEST_F(AudioRapidConvertWindows, TheSettingsWindowEditsTheRunsSettingsInThePanel
     QTest::keyClick(window.cancelButton(), Qt::Key_Tab);
     EXPECT_EQ(window.focusWidget(), window.processButton());
     EXPECT_TRUE(window.settingsParentView()->isAncestorOf(last));
+}
+
+TEST_F(AudioRapidConvertWindows, TheSettingsWindowFitsItsControlsAtItsFirstSizeAndAtItsSmallest)
+{
+    // A destination deep in the disk: its path is wider than the room beside the Choose button.
+    CMediaAssetProcessSettings settings =
+        settingsFor('AIFF', 'NONE', mFolder + "/Sound Effects Library/Exports/Converted Takes/Desktop");
+    AudioRapidConvertSettingsWindow window;
+    window.setupWithMediaAssetProcessSettings(&settings);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* path = window.findChild<HYPathControl*>("mGeneralDestinationPathControl");
+    ASSERT_NE(path, nullptr);
+    uitest::checkEveryPageAtFirstAndSmallestSize(&window, [&](const std::string&) {
+        // On the general page the destination's own folder shows whole, left of the Choose button.
+        auto* pages = window.findChild<QTabWidget*>("mMainTabView");
+        ASSERT_NE(pages, nullptr);
+        pages->setCurrentWidget(pages->findChild<QWidget*>("general"));
+        uitest::pumpFor(0.02);
+        QToolButton* last = path->componentButtons().last();
+        EXPECT_TRUE(last->isVisible());
+        EXPECT_EQ(last->text(), "Desktop");
+        EXPECT_GE(last->width(), last->sizeHint().width());
+        EXPECT_LE(last->geometry().right(), path->chooseButton()->geometry().left());
+    });
 }
 
 } // namespace

@@ -171,10 +171,26 @@ TEST_F(SearchWindowCommandRulesTest, ButtonStates)
              s.mCopyEnabled = false;
              s.mProcessEnabled = false;
          })},
-        {"copy destination gone", inputs([](I& i) { i.mCopyDestinationExists = false; }),
-         states([](S& s) { s.mCopyEnabled = false; })},
+        {"copy destination gone", inputs([](I& i) { i.mCopyDestinationExists = false; }), states([](S& s) {
+             s.mCopyEnabled = false;
+             s.mCopyDestinationMissing = true;
+         })},
         {"process destination folder gone", inputs([](I& i) { i.mProcessDestinationExists = false; }),
-         states([](S& s) { s.mProcessEnabled = false; })},
+         states([](S& s) {
+             s.mProcessEnabled = false;
+             s.mProcessDestinationMissing = true;
+         })},
+        {"both gone while playing: each still says why", inputs([](I& i) {
+             i.mPlaybackActive = true;
+             i.mCopyDestinationExists = false;
+             i.mProcessDestinationExists = false;
+         }),
+         states([](S& s) {
+             s.mCopyEnabled = false;
+             s.mProcessEnabled = false;
+             s.mCopyDestinationMissing = true;
+             s.mProcessDestinationMissing = true;
+         })},
         {"process next to the sources needs no folder", inputs([](I& i) {
              i.mProcessDestinationOption = CMediaAssetProcessSettings::kDestinationSameAsSource;
              i.mProcessDestinationExists = false;
@@ -195,16 +211,21 @@ TEST_F(SearchWindowCommandRulesTest, ButtonStates)
         EXPECT_EQ(got.mPlaybackEnabled, each.mExpected.mPlaybackEnabled) << each.mName;
         EXPECT_EQ(got.mCopyEnabled, each.mExpected.mCopyEnabled) << each.mName;
         EXPECT_EQ(got.mProcessEnabled, each.mExpected.mProcessEnabled) << each.mName;
+        EXPECT_EQ(got.mCopyDestinationMissing, each.mExpected.mCopyDestinationMissing) << each.mName;
+        EXPECT_EQ(got.mProcessDestinationMissing, each.mExpected.mProcessDestinationMissing) << each.mName;
     }
 
     CMediaAssetProcessSettings settings;
     settings.mDestFolderOption = CMediaAssetProcessSettings::kDestinationFolder;
     settings.mDestFolder = CFolderX(CURLX(CString(mFolder + "/lib"), true, 0));
     EXPECT_TRUE(processDestinationUsable(settings));
+    EXPECT_FALSE(processDestinationMissing(settings));
     settings.mDestFolder = CFolderX(CURLX(CString(mFolder + "/gone"), true, 0));
     EXPECT_FALSE(processDestinationUsable(settings));
+    EXPECT_TRUE(processDestinationMissing(settings));
     settings.mDestFolderOption = CMediaAssetProcessSettings::kDestinationSameAsSource;
     EXPECT_TRUE(processDestinationUsable(settings));
+    EXPECT_FALSE(processDestinationMissing(settings));
 }
 
 TEST_F(SearchWindowCommandRulesTest, UsableEditableAndInBin)

@@ -185,6 +185,18 @@ TEST_F(SearchWindowCommandsTest, CopyAndProcessNeedAnExistingDestination)
         controller.updateUI();
         EXPECT_EQ(controller.theCopyButton()->isEnabled(), each.mCopy) << each.mName;
         EXPECT_EQ(controller.processButton()->isEnabled(), each.mProcess) << each.mName;
+        // A button off for a missing folder says which, and where another is chosen; else it says nothing.
+        const QString gone = QString::fromStdString(mFolder + "/gone");
+        EXPECT_EQ(controller.theCopyButton()->toolTip(),
+                  each.mCopy ? QString()
+                             : "The destination folder \"" + gone +
+                                   "\" is not there. Choose another on the Copy tab.")
+            << each.mName;
+        EXPECT_EQ(controller.processButton()->toolTip(),
+                  each.mProcess ? QString()
+                                : "The destination folder \"" + gone +
+                                      "\" is not there. Choose another on the Convert tab.")
+            << each.mName;
     }
 }
 

@@ -23,6 +23,7 @@
 #include "views/HYConstrainedViews.h"
 #include "views/HYPathControl.h"
 #include "views/HYSearchField.h"
+#include "views/HYSearchMasterOutlineView.h"
 #include "views/HYSplitView.h"
 #include "views/HYTransportButtons.h"
 #include "views/MenuAdditions.h"
@@ -30,6 +31,7 @@
 #include "views/Status.h"
 
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -332,6 +334,25 @@ TEST_F(SearchWindowTests, TheStoredStateChoosesTheSortAndTheTab)
     controller.mediaAssetsOutlineView()->currentSortType(&sortType, &sortOrder);
     EXPECT_EQ(sFourCC(sortType), "FlNm");
     EXPECT_EQ(sortOrder, 1u);
+}
+
+TEST_F(SearchWindowTests, AtItsFirstSizeAndAtItsSmallestEveryControlFits)
+{
+    // A first launch: nothing of the window's layout is stored.
+    makeLibraries();
+    mSounds->setName(CString("Sound Effects Library"));
+    SearchWindowController& controller = makeWindow(std::make_unique<CSearchSession>());
+    SessionWindow* window = controller.sessionWindow();
+    HYSearchMasterOutlineView* sources = controller.searchMasterOutlineView();
+
+    // The source list shows its names and its search boxes; its other columns come after them.
+    const int firstTwo = sources->header()->sectionSize(0) + sources->header()->sectionSize(1);
+    EXPECT_GE(sources->viewport()->width(), firstTwo);
+    // New settings split only what comes split: the Files pop-up says so.
+    auto* files = window->findChild<HYPopUpButton*>("mAudioProFormatPopUpButton");
+    ASSERT_NE(files, nullptr);
+    EXPECT_EQ(files->text(), "Like the source (split sources stay split)");
+    uitest::checkEveryPageAtFirstAndSmallestSize(window);
 }
 
 TEST_F(SearchWindowTests, TheDividerCollapsesAndRestoresTheTabPaneAndTheLayoutIsTheUsers)

@@ -4,6 +4,7 @@
 #include "framework/CFileX.h"
 #include "framework/CFolderX.h"
 #include "framework/CImageX.h"
+#include "platform/FileIcons.h"
 #include "platform/Images.h"
 
 #include "../TemporaryFolder.h"
@@ -132,12 +133,28 @@ TEST_F(FileIcon, TheTypesOwnIconInItsLargestSizeElseTheGenericOne)
     EXPECT_EQ(iconSide(), 24);
 }
 
-// Library rows show their folder's icon: the theme's icon for folders, else (headless) the plain page.
-TEST_F(FileIcon, AFolderGetsTheThemesFolderIconElseThePlainPage)
+// The PNG bytes of an image, to tell two pictures apart.
+std::vector<unsigned char> sPNG(const platform::ImageRef& image)
+{
+    std::vector<unsigned char> bytes;
+    EXPECT_TRUE(image != nullptr && platform::encodeImage(*image, platform::kImageEncodingPNG, bytes));
+    return bytes;
+}
+
+// Library rows show their folder's icon: the theme's icon for folders, else (headless) a plain folder; a
+// page made small shows only its two side edges, as stray bars before the name.
+TEST_F(FileIcon, AFolderGetsTheThemesFolderIconElseThePlainFolder)
 {
     makeFolder("takes");
     CFolderX folder(CURLX(CString(pathOf("takes")), true, CURLX::kPathStylePOSIX));
     EXPECT_EQ(folder.getIcon().getSize().mWidth, kDefaultSide);
+    EXPECT_EQ(sPNG(folder.getIcon().getCGImageRef()), sPNG(platform::createDefaultFolderIcon()));
+    EXPECT_NE(sPNG(platform::createDefaultFolderIcon()), sPNG(platform::createDefaultFileIcon()));
+    // A folder that is gone is still a folder; an application, a file on Linux, keeps the page.
+    CFolderX gone(CURLX(CString(pathOf("gone")), true, CURLX::kPathStylePOSIX));
+    EXPECT_EQ(sPNG(gone.getIcon().getCGImageRef()), sPNG(platform::createDefaultFolderIcon()));
+    CFolderX application(CURLX(CString(pathOf("take.wav")), false, CURLX::kPathStylePOSIX));
+    EXPECT_EQ(sPNG(application.getIcon().getCGImageRef()), sPNG(platform::createDefaultFileIcon()));
 
     makeIndex("data/icons/hicolor");
     makePNG("data/icons/hicolor/48x48/mimetypes/inode-directory.png", 48);

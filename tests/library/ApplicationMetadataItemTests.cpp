@@ -264,7 +264,7 @@ TEST_F(ApplicationMetadataRegistration, ItemsWithTheirClassesNamesAndFlags)
          "Resource Fork Size", 3},
         {'FlCD', 'CFMI', typeid(CUniversalTimeMetadataItem), "Creation Date", "Creation Date", 3},
         {'FlMD', 'CFMI', typeid(CUniversalTimeMetadataItem), "Modification Date", "Modification Date", 3},
-        {'FlFC', 'CFMI', typeid(CStringMetadataItem), "Spotlight Comment", "Spotlight Comment", 6},
+        {'FlFC', 'CFMI', typeid(CStringMetadataItem), "File Comments", "File Comments", 6},
         {'FlTy', 'CFMI', typeid(CFileMediaInfoTypeMetadataItem), "Type", "File Type", 3},
         {'FlFS', 'CFMI', typeid(CFileMediaInfoTotalFileSizeMetadataItem), "Total File Size",
          "Total File Size", 3},

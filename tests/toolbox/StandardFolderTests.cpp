@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -84,6 +86,40 @@ TEST_F(StandardFolderTest, DesktopAndMusicComeFromUserDirs)
     makeFile("config/user-dirs.dirs", "XDG_DESKTOP_DIR=\"Desktop\"\nXDG_MUSIC_DIR=\"$HOME/Music\n");
     EXPECT_EQ(getStandardFolderPath(EStandardFolder::kUserDesktop), "/home/tess/Desktop");
     EXPECT_EQ(getStandardFolderPath(EStandardFolder::kUserMusic), "/home/tess/Music");
+}
+
+TEST_F(StandardFolderTest, TheDefaultOutputFolderIsOneThatIsThere)
+{
+    struct SCase
+    {
+        const char* mName;
+        std::vector<const char*> mFolders; // made below the home folder
+        const char* mDesktop;              // user-dirs.dirs entry, none for the default
+        const char* mExpected;             // below the home folder, empty for the home folder itself
+    };
+    const SCase cases[] = {
+        {"the desktop", {"Desktop", "Music"}, nullptr, "/Desktop"},
+        {"no desktop folder: the music folder", {"Music"}, nullptr, "/Music"},
+        {"a desktop named but never made", {"Music"}, "$HOME/Schreibtisch", "/Music"},
+        {"the named desktop", {"Schreibtisch", "Music"}, "$HOME/Schreibtisch", "/Schreibtisch"},
+        {"neither: the home folder", {}, nullptr, ""},
+        {"a file where the desktop should be", {"Music"}, "$HOME/desktop.txt", "/Music"},
+    };
+    int number = 0;
+    for (const SCase& test : cases) {
+        SCOPED_TRACE(test.mName);
+        std::string home = "home" + std::to_string(++number);
+        makeFolder(home);
+        for (const char* folder : test.mFolders)
+            makeFolder(home + "/" + folder);
+        makeFile(home + "/desktop.txt", "not a folder");
+        mEnvironment.set("HOME", pathOf(home).c_str());
+        makeFolder("config");
+        makeFile("config/user-dirs.dirs", (test.mDesktop != nullptr)
+                                              ? std::string("XDG_DESKTOP_DIR=\"") + test.mDesktop + "\"\n"
+                                              : "");
+        EXPECT_EQ(platform::getDefaultOutputFolderPath(), pathOf(home) + test.mExpected);
+    }
 }
 
 TEST_F(StandardFolderTest, TemporaryFolderIsPrivateToTheUser)

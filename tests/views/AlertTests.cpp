@@ -184,6 +184,8 @@ protected:
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(box->text(), alertCase.mMessage);
         EXPECT_EQ(box->informativeText(), alertCase.mInformative);
+        // The application's name, not the executable's.
+        EXPECT_EQ(box->windowTitle(), "Brindlewood");
         // The buttons stand in the order of their titles, left to right, the first the default.
         QList<QPushButton*> buttons;
         for (qsizetype i = 0; i < alertCase.mTitles.size(); i++)
@@ -270,6 +272,7 @@ TEST_F(AlertTests, TextsGivenAsTheyAreAnswerAlike)
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(box->text(), "Replace x.wav?");
         EXPECT_EQ(box->icon(), QMessageBox::Critical);
+        EXPECT_EQ(box->windowTitle(), "Brindlewood");
         QTest::mouseClick(box->findChild<QPushButton*>("alertButton2"), Qt::LeftButton);
     });
     bool suppressionOn = true;

@@ -1,4 +1,5 @@
 #include "../WidgetTestSupport.h"
+#include "HeaderDrag.h"
 
 #include "framework/CArrayX.h"
 #include "framework/CEvent.h"
@@ -1090,6 +1091,26 @@ TEST_F(MediaAssetsOutlineViewTests, MovesToOrFromTheFirstPlaceSnapBackAndResizes
     CMetadataItemViewInfos reread(CString("testColumnSettings"));
     reread.addMetadataItem(&mArtistItem, true, true, false, 120);
     EXPECT_EQ((*reread.getMetadataItemViewInfo(kArtist))->getWidth(), 211);
+}
+
+TEST_F(MediaAssetsOutlineViewTests, ADraggedColumnIsStoredOnceTheDragEnds)
+{
+    HYMediaAssetsOutlineView& list = makeList(15, 0, 1, "freshColumns");
+    const int column = list.tableColumnForMetadataItemID(kArtist);
+    const int before = list.header()->sectionSize(column);
+    auto stored = [&] {
+        CMetadataItemViewInfos reread(CString("testColumnSettings"));
+        reread.addMetadataItem(&mArtistItem, true, true, false, 120);
+        return int((*reread.getMetadataItemViewInfo(kArtist))->getWidth());
+    };
+    const int storedBefore = stored();
+    headerdrag::dragColumnEdge(list.header(), column, {6, 12, 18, 30}, [&] {
+        // The width follows the mouse; the preferences are not written at every step.
+        EXPECT_EQ(stored(), storedBefore);
+    });
+    EXPECT_EQ(list.header()->sectionSize(column), before + 30);
+    EXPECT_EQ((*mViewInfos->getMetadataItemViewInfo(kArtist))->getWidth(), before + 30);
+    EXPECT_EQ(stored(), before + 30);
 }
 
 TEST_F(MediaAssetsOutlineViewTests, ThePreferencesNotificationRemovesAndAppendsInEveryOpenList)

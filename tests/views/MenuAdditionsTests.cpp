@@ -2,6 +2,8 @@
 #include "views/MenuAdditions.h"
 
 #include <QAction>
+#include <QHBoxLayout>
+#include <QStyle>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -9,7 +11,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
+#include <utility>
 
 using namespace MenuAdditions;
 
@@ -279,6 +283,64 @@ TEST_F(MenuAdditionsTests, ItemsAreEnabledByTagAndThePopUpIsUsableByKeyboard)
     EXPECT_TRUE(menuShown);
     EXPECT_TRUE(submenuShown);
     EXPECT_TRUE(uitest::pumpUntil([&] { return !menu->isVisible(); }));
+}
+
+// The columns where the title's letters are painted: the button's picture against its picture without a title.
+std::pair<int, int> sTitleColumns(HYPopUpButton* popUp)
+{
+    const QString title = popUp->text();
+    const QImage with = popUp->grab().toImage();
+    popUp->setText(QString());
+    const QImage without = popUp->grab().toImage();
+    popUp->setText(title);
+    int first = with.width(), last = -1;
+    for (int y = 0; y < with.height(); y++)
+        for (int x = 0; x < with.width(); x++)
+            if (with.pixel(x, y) != without.pixel(x, y)) {
+                first = std::min(first, x);
+                last = std::max(last, x);
+            }
+    return {first, last};
+}
+
+// A sheet over the middle of a window hides the middle of its pop-ups: the title starts at the left, where
+// it still shows, and a pop-up narrower than its title shows the title's start rather than its middle.
+TEST_F(MenuAdditionsTests, ThePopUpsTitleStartsAtItsLeftAndANarrowOneShowsItsStart)
+{
+    QWidget window;
+    QHBoxLayout* layout = new QHBoxLayout(&window);
+    HYPopUpButton* popUp = new HYPopUpButton(&window);
+    layout->addWidget(popUp);
+    QAction* item = new QAction("Like the source (split sources stay split)", popUp);
+    popUp->addItem(item);
+    popUp->selectItem(item);
+    ASSERT_EQ(popUp->text(), item->text());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    const int whole = popUp->sizeHint().width();
+    ASSERT_LT(popUp->minimumSizeHint().width(), whole / 2);
+    struct SCase
+    {
+        const char* mName;
+        int mWidth;
+    };
+    const SCase cases[] = {
+        {"wide", whole + 300}, {"whole", whole}, {"narrowest", popUp->minimumSizeHint().width()}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        popUp->setFixedWidth(c.mWidth);
+        uitest::pumpFor(0.02);
+        ASSERT_EQ(popUp->width(), c.mWidth);
+        uitest::saveGrab(&window, c.mName);
+        auto [first, last] = sTitleColumns(popUp);
+        ASSERT_LE(first, last) << "no title painted";
+        // At the left, whatever the width: a centred title would start a third of the way in.
+        EXPECT_LT(first, 20);
+        // Never under the menu's arrow.
+        const int arrow = popUp->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, nullptr, popUp);
+        EXPECT_LT(last, c.mWidth - arrow);
+    }
 }
 
 } // namespace

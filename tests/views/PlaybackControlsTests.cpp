@@ -480,7 +480,8 @@ TEST_F(PlaybackControlsTest, RangesSlidersAndVolumeReachThePlayer)
 
     // A click on the slider moves the head and tells the listener.
     ASSERT_EQ(w.mSlider->totalTime().getSecondCount(), 8.0f);
-    QTest::mouseClick(w.mSlider, Qt::LeftButton, {}, QPoint(83 + 63, w.mSlider->height() / 2));
+    QTest::mouseClick(w.mSlider, Qt::LeftButton, {},
+                      QPoint(w.mSlider->trackStart() + 63, w.mSlider->height() / 2));
     EXPECT_EQ(helper.currentTime().getSecondCount(), 4.0f);
     EXPECT_EQ(w.mRecorder.take(), "playhead");
     EXPECT_EQ(w.mRecorder.mPlayhead, 4.0f);

@@ -1,6 +1,11 @@
 #include "../WidgetTestSupport.h"
 #include "views/HYPlaybackSliderView.h"
 
+#include "library/CAudioDisplaySettings.h"
+#include "views/PlaybackControlDrawing.h"
+
+#include <QFontMetrics>
+#include <QImage>
 #include <QTest>
 
 #include <string>
@@ -33,6 +38,8 @@ protected:
         mSlider.setListener(&mRecorder);
         mSlider.show();
     }
+    // A place given in the artwork's pixels (time 0 at x = 83), where the text's room has put it.
+    int x(int artworkX) const { return artworkX + mSlider.trackStart() - HYPlaybackSliderView::kTrackStart; }
     QPoint at(int x) const { return QPoint(x, mSlider.height() / 2); }
     void click(int x)
     {
@@ -78,7 +85,7 @@ TEST_F(PlaybackSliderTest, AClickSetsTheTimeOfItsPlaceOnTheTrack)
         // The tab sits far from every click: at the end, or at the start with no total.
         mSlider.setCurrentTime(CTimeInfo(clickCase.mX > 180 ? 0.0f : clickCase.mTotal));
         mRecorder = CSliderRecorder();
-        click(clickCase.mX);
+        click(x(clickCase.mX));
         EXPECT_EQ(mRecorder.mCalls, (std::vector<std::string>{"will", "time", "did"}));
         ASSERT_EQ(mRecorder.mTimes.size(), 1u);
         EXPECT_NEAR(mRecorder.mTimes[0], clickCase.mExpected, 1e-4);
@@ -91,14 +98,14 @@ TEST_F(PlaybackSliderTest, DraggingTheTabFollowsTheMouseAndABesideClickDoesNot)
     mSlider.setTotalTime(CTimeInfo(12.6f));
     mSlider.setCurrentTime(CTimeInfo(0.0f));
     int tab = mSlider.tabX() + 4;
-    drag(tab, 146);
+    drag(tab, x(146));
     EXPECT_EQ(mRecorder.mCalls, (std::vector<std::string>{"will", "time", "time", "did"}));
     EXPECT_NEAR(mSlider.currentTime().getSecondCount(), 6.3f, 1e-4);
     uitest::saveGrab(&mSlider, "dragged to the middle");
 
     // Beside the tab: one jump on the press, nothing while dragging.
     mRecorder = CSliderRecorder();
-    drag(100, 200);
+    drag(x(100), x(200));
     EXPECT_EQ(mRecorder.mCalls, (std::vector<std::string>{"will", "time", "did"}));
     EXPECT_NEAR(mSlider.currentTime().getSecondCount(), 1.7f, 1e-4);
 
@@ -106,9 +113,9 @@ TEST_F(PlaybackSliderTest, DraggingTheTabFollowsTheMouseAndABesideClickDoesNot)
     mSlider.setTotalTime(CTimeInfo(0.0f));
     mSlider.setCurrentTime(CTimeInfo(0.0f));
     // round(83 − 4.5), halves away from zero: the tab waits at the track start.
-    EXPECT_EQ(mSlider.tabX(), 79);
+    EXPECT_EQ(mSlider.tabX(), x(79));
     mRecorder = CSliderRecorder();
-    drag(mSlider.tabX() + 4, 200);
+    drag(mSlider.tabX() + 4, x(200));
     EXPECT_EQ(mRecorder.mTimes, (std::vector<Float32>{0.0f, 0.0f}));
 }
 
@@ -118,21 +125,59 @@ TEST_F(PlaybackSliderTest, TheTabAndTextFollowTheTimesAndDisablingHidesThem)
     mSlider.setTotalTime(CTimeInfo(100.0f));
     mSlider.setCurrentTime(CTimeInfo(25.0f));
     // round(0.25 × 126 + 83 − 4.5) = round(110) = 110
-    EXPECT_EQ(mSlider.tabX(), 110);
+    EXPECT_EQ(mSlider.tabX(), x(110));
     EXPECT_FALSE(mSlider.timeText().isEmpty());
     QImage enabled(uitest::saveGrab(&mSlider, "enabled").c_str());
 
     mSlider.setEnabled(false);
     EXPECT_TRUE(mSlider.timeText().isEmpty());
     mRecorder = CSliderRecorder();
-    click(150);
+    click(x(150));
     EXPECT_TRUE(mRecorder.mCalls.empty());
     EXPECT_EQ(mSlider.currentTime().getSecondCount(), 25.0f);
     QImage disabled(uitest::saveGrab(&mSlider, "disabled").c_str());
     // The active tab and the text are gone, the inactive tab waits at the track start.
     int y = mSlider.height() / 2;
-    EXPECT_NE(disabled.pixel(114, y), enabled.pixel(114, y));
-    EXPECT_NE(disabled.pixel(83, y), enabled.pixel(83, y));
+    EXPECT_NE(disabled.pixel(x(114), y), enabled.pixel(x(114), y));
+    EXPECT_NE(disabled.pixel(x(83), y), enabled.pixel(x(83), y));
+}
+
+// The leftmost column of the picture where the white text shows, in its 12 pixel rows above the bottom;
+// -1 without text.
+int sLeftmostTextColumn(const QImage& picture)
+{
+    for (int column = 0; column < picture.width(); column++)
+        for (int row = picture.height() - 13; row < picture.height() - 1; row++)
+            if (qRed(picture.pixel(column, row)) > 160 && qGreen(picture.pixel(column, row)) > 160 &&
+                qBlue(picture.pixel(column, row)) > 160)
+                return column;
+    return -1;
+}
+
+TEST_F(PlaybackSliderTest, TheTimeTextIsWholeInEveryTimeUnit)
+{
+    // Nine hours and more: every field of the clock and compact texts has its digits.
+    const CTimeInfo time(CTimeInfo::kFormatSamples, SInt64(1727999520), 48000.0f);
+    HYPlaybackSliderView preferred;
+    for (UInt32 units = CAudioDisplaySettings::kTimeUnitsClock;
+         units <= CAudioDisplaySettings::kTimeUnitsTimecode30; units++) {
+        SCOPED_TRACE(units);
+        HYPlaybackSliderView slider;
+        slider.setTimeInfoFlags(CAudioDisplaySettings::getTimeInfoFlagsForUnits(units, false));
+        slider.setTotalTime(CTimeInfo(36000.0f));
+        slider.setCurrentTime(time);
+        slider.show();
+        QFontMetrics metrics(playbackcontrol::textFont(slider.font()));
+        EXPECT_GE(slider.textWidth(), metrics.horizontalAdvance(slider.timeText()))
+            << slider.timeText().toStdString();
+        // The text starts inside the control, and the track begins after it.
+        QImage picture(uitest::saveGrab(&slider, "units " + std::to_string(units)).c_str());
+        int left = sLeftmostTextColumn(picture);
+        EXPECT_GT(left, 0) << slider.timeText().toStdString();
+        EXPECT_GT(slider.trackStart(), slider.textWidth());
+        // Without chosen flags the room is already there for every unit: the control does not grow.
+        EXPECT_GE(preferred.textWidth(), slider.textWidth());
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The search window's source list: its set-up and visual state, its columns and cells, selection and
 // editing, the model's events, the keyboard, and pictures of every kind of row.
+#include "HeaderDrag.h"
 #include "SearchMasterOutlineViewTestSupport.h"
 
 #include "toolbox/CPreferences.h"
@@ -7,6 +8,8 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QStyleOptionViewItem>
+#include <QStyledItemDelegate>
 
 #include <functional>
 
@@ -33,7 +36,7 @@ struct SSetupCase
 TEST_F(SearchMasterOutlineViewTest, SetupTakesEachValueFromTheSessionElseThePreferenceElseTheDefault)
 {
     const SSetupCase cases[] = {
-        {"nothing saved", {}, {}, 103, 100, 100, "name", true},
+        {"nothing saved", {}, {}, 0, 100, 100, "name", true},
         {"preference only",
          {},
          {{"nameColumnWidth", 140},
@@ -57,12 +60,12 @@ TEST_F(SearchMasterOutlineViewTest, SetupTakesEachValueFromTheSessionElseThePref
         {"sort order 0 is descending",
          {{"sortOrder", 0}, {"sortType", 'SPCL'}},
          {},
-         103,
+         0,
          100,
          100,
          "special",
          false},
-        {"an unknown sort type sorts by name", {{"sortType", 'XXXX'}}, {}, 103, 100, 100, "name", true},
+        {"an unknown sort type sorts by name", {{"sortType", 'XXXX'}}, {}, 0, 100, 100, "name", true},
     };
     for (const SSetupCase& c : cases) {
         SCOPED_TRACE(c.mName);
@@ -81,7 +84,9 @@ TEST_F(SearchMasterOutlineViewTest, SetupTakesEachValueFromTheSessionElseThePref
             settings.setDictionary(CString("visualState"), state);
         delete mWindow;
         HYSearchMasterOutlineView& list = makeList(settings);
-        EXPECT_EQ(list.header()->sectionSize(kName), c.mNameWidth);
+        // 0: the width that holds a typical name.
+        EXPECT_EQ(list.header()->sectionSize(kName),
+                  c.mNameWidth != 0 ? c.mNameWidth : list.defaultNameColumnWidth());
         EXPECT_EQ(list.header()->sectionSize(kComment), c.mCommentWidth);
         EXPECT_EQ(list.header()->sectionSize(kLocation), c.mLocationWidth);
         OutlineViewSortDescriptors descriptors = list.dataSource()->sortDescriptors();
@@ -89,6 +94,47 @@ TEST_F(SearchMasterOutlineViewTest, SetupTakesEachValueFromTheSessionElseThePref
         EXPECT_EQ(descriptors.first().mKey.toStdString(), c.mSortKey);
         EXPECT_EQ(descriptors.first().mAscending, c.mAscending);
     }
+}
+
+TEST_F(SearchMasterOutlineViewTest, ADraggedColumnIsStoredOnceTheDragEnds)
+{
+    HYSearchMasterOutlineView& list = makeList();
+    const int before = list.header()->sectionSize(kComment);
+    headerdrag::dragColumnEdge(list.header(), kComment, {4, 8, 16, 24}, [&] {
+        // Each step resizes the column and writes nothing.
+        EXPECT_FALSE(CPreferences::hasValue(kVisualStatePref));
+    });
+    EXPECT_EQ(list.header()->sectionSize(kComment), before + 24);
+    EXPECT_EQ(CPreferences::getDictionary(kVisualStatePref).getUInt16(CString("commentColumnWidth")),
+              before + 24);
+}
+
+TEST_F(SearchMasterOutlineViewTest, ATypicalNameShowsWholeOnTheFirstLaunch)
+{
+    // Names as people give their libraries: a folder's name of a few words.
+    mDrums->setName(CString("Sound Effects Library"));
+    mKeys->setName(CString("Ambiences"));
+    HYSearchMasterOutlineView& list = makeList();
+    EXPECT_GT(list.header()->sectionSize(kName), 103);
+    // The search column holds its boxes and its title, and follows the names.
+    EXPECT_EQ(list.header()->visualIndex(kSpecial), 1);
+    EXPECT_GE(list.header()->sectionSize(kSpecial), list.header()->sectionSizeHint(kSpecial));
+    EXPECT_LT(list.header()->sectionSize(kSpecial), list.header()->sectionSize(kName));
+    // The list asks for the room of its first two columns.
+    EXPECT_GE(list.sizeHint().width(),
+              list.header()->sectionSize(kName) + list.header()->sectionSize(kSpecial));
+    for (UInt32 index = 0; index < 2; index++) {
+        SCOPED_TRACE(index);
+        QModelIndex row = rowOf(itemOf(kSMLItemTypeLibrariesHeading, index));
+        ASSERT_TRUE(row.isValid());
+        // What the row's cell wants (icon, name with its count, button) fits the cell it has.
+        QStyleOptionViewItem option;
+        option.initFrom(&list);
+        option.rect = list.visualRect(row);
+        int wanted = list.itemDelegateForColumn(kName)->sizeHint(option, row).width();
+        EXPECT_LE(wanted, list.visualRect(row).width());
+    }
+    uitest::saveGrab(mWindow, "first-launch");
 }
 
 TEST_F(SearchMasterOutlineViewTest, UISettingsRoundTripThroughANewList)
@@ -133,7 +179,7 @@ TEST_F(SearchMasterOutlineViewTest, WidthsAreSavedOnlyOnceSetUpAndSearchedAssets
     list.header()->resizeSection(kLocation, 133);
     CDictionary preference = CPreferences::getDictionary(kVisualStatePref);
     EXPECT_EQ(preference.getUInt16(CString("locationColumnWidth")), 133);
-    EXPECT_EQ(preference.getUInt16(CString("nameColumnWidth")), 103);
+    EXPECT_EQ(preference.getUInt16(CString("nameColumnWidth")), list.defaultNameColumnWidth());
 
     // A user re-sort is stored and told to the window.
     list.header()->setSortIndicator(kLocation, Qt::AscendingOrder);

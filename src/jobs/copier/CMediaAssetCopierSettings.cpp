@@ -17,7 +17,8 @@ const CString sOpenWithApplicationKey("openWithApplication");
 } // namespace
 
 CMediaAssetCopierSettings::CMediaAssetCopierSettings()
-    : mOpenWithApplication(settingslocations::firstOpenWithApplication())
+    : mDestination(settingslocations::defaultDestination()),
+      mOpenWithApplication(settingslocations::firstOpenWithApplication())
 {
 }
 
@@ -36,9 +37,9 @@ CMediaAssetCopierSettings::CMediaAssetCopierSettings(const CDictionaryX& diction
 
 void CMediaAssetCopierSettings::readDestination(const CDictionaryX& dictionary)
 {
-    // The Desktop until a stored folder is found. A bookmark that does not resolve leaves it there, and
-    // the older alias record is tried only when the destination is still missing.
-    mDestination = CFolderX();
+    // The default destination until a stored folder is found. A bookmark that does not resolve leaves it
+    // there, and the older alias record is tried only when the destination is still missing.
+    mDestination = settingslocations::defaultDestination();
     CData bookmarkData = dictionary.getData(sDestinationBookmarkDataKey);
     if (!bookmarkData.isEmpty()) {
         CURLX url = CURLX::getFilesystemURLFromBookmarkData(bookmarkData, true);

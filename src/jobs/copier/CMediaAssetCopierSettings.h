@@ -4,7 +4,8 @@
 // copier settings view edits it.
 //
 // The record reads back from its dictionary with a default for every absent key. A stored destination
-// that can no longer be found leaves the copies on the Desktop, never somewhere the user did not choose.
+// that can no longer be found leaves the copies in the default destination (the desktop folder when there is
+// one), never somewhere the user did not choose.
 #pragma once
 
 #include "framework/CDictionaryX.h"
@@ -23,8 +24,8 @@ public:
         kNamingFirstRegistryOption = 2,
     };
 
-    // Every field at its default: the Desktop, no structure, no limit, source names, no open-with and the
-    // first application of the open-with list (none when the list is empty).
+    // Every field at its default: the default destination, no structure, no limit, source names, no open-with
+    // and the first application of the open-with list (none when the list is empty).
     CMediaAssetCopierSettings();
     // Starts from the defaults and reads every key it finds.
     explicit CMediaAssetCopierSettings(const CDictionaryX& dictionary);

@@ -48,7 +48,8 @@ bool CMediaAssetProcessSettings::sApplicationExists(const CFolderX* application)
 }
 
 CMediaAssetProcessSettings::CMediaAssetProcessSettings()
-    : mFileMediaInfo(nullptr), mOpenWithApp(settingslocations::firstOpenWithApplication())
+    : mFileMediaInfo(nullptr), mDestFolder(settingslocations::defaultDestination()),
+      mOpenWithApp(settingslocations::firstOpenWithApplication())
 {
 }
 
@@ -177,7 +178,7 @@ void CMediaAssetProcessSettings::readFromDictionary(const CDictionaryX& dictiona
 void CMediaAssetProcessSettings::readDestinationFolder(const CDictionaryX& dictionary)
 {
     // The older alias record is only for files that have no bookmark at all: a bookmark that no longer
-    // resolves means the chosen folder is gone, and the Desktop stays.
+    // resolves means the chosen folder is gone, and the default destination stays.
     CData bookmarkData = dictionary.getData(sDestinationBookmarkDataKey);
     CURLX url;
     if (!bookmarkData.isEmpty())

@@ -6,8 +6,8 @@
 //
 // The record persists as a dictionary and reads back from one with a default for every absent key, so
 // that files of older versions (with their older keys "destination" and "metadata") still open. Users
-// keep these settings for years: a stored destination that can no longer be found leaves the outputs on
-// the Desktop, never somewhere the user did not choose.
+// keep these settings for years: a stored destination that can no longer be found leaves the outputs in
+// the default destination (the desktop folder when there is one), never somewhere the user did not choose.
 #pragma once
 
 #include "framework/CDictionaryX.h"

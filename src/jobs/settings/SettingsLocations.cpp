@@ -2,8 +2,14 @@
 
 #include "library/CMediaAssetLibrary.h"
 #include "library/COpenWithApplicationsRegistry.h"
+#include "platform/StandardFolders.h"
 
 #include <vector>
+
+CFolderX settingslocations::defaultDestination()
+{
+    return CFolderX(CURLX(CString(platform::getDefaultOutputFolderPath()), true, CURLX::kPathStylePOSIX));
+}
 
 CFolderX* settingslocations::firstOpenWithApplication()
 {

@@ -11,6 +11,10 @@ class CMediaAssetLibrary;
 
 namespace settingslocations {
 
+// Where the outputs go until the user chooses a folder: the desktop folder when it is there, else the music
+// folder, else the home folder, so that a new destination is always one that exists.
+CFolderX defaultDestination();
+
 // The first application of the open-with list; null when the list is empty.
 CFolderX* firstOpenWithApplication();
 

@@ -47,7 +47,9 @@ def make_sources(folder):
 
 class KeyboardRun(unittest.TestCase):
     def setUp(self):
-        self.folder = tempfile.mkdtemp(prefix='brindlewood-acceptance-')
+        # A short name: the path control shows every folder of the offered destination, each a tab stop
+        # that the run counts, only where the whole path fits beside its buttons.
+        self.folder = tempfile.mkdtemp(prefix='bw-')
         self.addCleanup(shutil.rmtree, self.folder, True)
         self.env = xsession.fresh_environment(os.path.join(self.folder, 'user'))
         self.screen = xsession.Screen(SHOTS, 'acceptance')
@@ -124,9 +126,10 @@ class KeyboardRun(unittest.TestCase):
         s.keys(main, 'space', 'Up', 'Up', 'Up', 'Up', 'Up', 'Return')
         s.screenshot('flac-chosen')
         # Back to the pages' tab bar, to the general page, then past its two radio buttons, the path of
-        # the folder it offers (the Desktop in the home folder, one button for each folder of it) and the
-        # path's Choose button to its Set Folder button.
-        offered = pathlib.PurePath(self.env['HOME'], 'Desktop')
+        # the folder it offers (the new home folder has neither a desktop nor a music folder: the home
+        # folder itself, one button for each folder of it) and the path's Choose button to its Set Folder
+        # button.
+        offered = pathlib.PurePath(self.env['HOME'])
         s.keys(main, 'shift+Tab', 'Left', *(['Tab'] * (2 + len(offered.parts) + 2)))
         s.screenshot('set-folder-focused')
         s.keys(main, 'space')
@@ -139,9 +142,8 @@ class KeyboardRun(unittest.TestCase):
         s.gone('Choose the Destination Folder', 30)
         s.screenshot('destination-set')
         # From Set Folder on past the page's last three controls (folder structure, names, name length),
-        # the transport's six and the bottom bar's add-to-bin and new-set buttons (Copy is off: nowhere to
-        # copy to): Convert.
-        s.keys(main, *(['Tab'] * 12))
+        # the transport's six and the bottom bar's add-to-bin, new-set and Copy buttons: Convert.
+        s.keys(main, *(['Tab'] * 13))
         s.screenshot('convert-focused')
         s.keys(main, 'space')
         expected = sorted(os.path.splitext(os.path.basename(path))[0] + '.flac' for path in sources

@@ -3,10 +3,12 @@
 #include "../../panels/processsettings/ProcessSettingsPanelTestSupport.h"
 #include "app/PreferencesWindowController.h"
 #include "framework/CEventRegistry.h"
+#include "framework/CTimeInfo.h"
 #include "jobs/naming/CNamingOptionsRegistry.h"
 #include "jobs/session/CAudioConvertSession.h"
 #include "jobs/session/CSearchSession.h"
 #include "library/ApplicationMetadataItems.h"
+#include "library/CAudioDisplaySettings.h"
 #include "library/CDatabase.h"
 #include "library/CDatabaseMetadataItems.h"
 #include "library/CMediaAssetLibrary.h"
@@ -137,6 +139,34 @@ TEST_F(PreferencesWindowTest, ControlsShowAndStoreTheirPreferencesUnderTheirKeys
         window().closeWindowAndSaveChanges();
         EXPECT_EQ(CPreferences::getSInt32(pref), c.mStored == 2 ? 0 : c.mStored);
     }
+}
+
+// The item at each place names the time unit of that number, whose texts the transport and the waveform
+// show: the clock and compact items show an example as that unit writes it.
+TEST_F(PreferencesWindowTest, EachTimeReferenceItemNamesItsUnit)
+{
+    show();
+    QComboBox* units = window().mGeneralDisplayTimeReferencePopUpButton;
+    ASSERT_EQ(units->count(), int(CAudioDisplaySettings::kTimeUnitsTimecode30) + 1);
+    const CTimeInfo example(3725.25f);
+    for (UInt32 unit = CAudioDisplaySettings::kTimeUnitsClock;
+         unit <= CAudioDisplaySettings::kTimeUnitsCompactHundredths; unit++) {
+        QString text = QString::fromStdString(
+            example.getString(CAudioDisplaySettings::getTimeInfoFlagsForUnits(unit, false)).getUTF8String());
+        EXPECT_TRUE(units->itemText(int(unit)).contains("(" + text + ")"))
+            << units->itemText(int(unit)).toStdString() << " / " << text.toStdString();
+    }
+    EXPECT_EQ(units->itemText(int(CAudioDisplaySettings::kTimeUnitsSamples)), "Samples");
+    for (UInt32 unit = CAudioDisplaySettings::kTimeUnitsTimecode24;
+         unit <= CAudioDisplaySettings::kTimeUnitsTimecode30; unit++)
+        EXPECT_TRUE(units->itemText(int(unit)).startsWith("Timecode")) << unit;
+
+    // The chosen item is the unit stored.
+    units->setCurrentIndex(int(CAudioDisplaySettings::kTimeUnitsCompactHundredths));
+    window().closeWindowAndSaveChanges();
+    EXPECT_EQ(CAudioDisplaySettings::getDefaultHUnits(),
+              UInt32(CAudioDisplaySettings::kTimeUnitsCompactHundredths));
+    CAudioDisplaySettings::setDefaultHUnits(CAudioDisplaySettings::kTimeUnitsClock);
 }
 
 TEST_F(PreferencesWindowTest, ReadAheadAndInternalRateShowAndStoreAsStored)

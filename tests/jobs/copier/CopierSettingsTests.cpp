@@ -2,6 +2,7 @@
 
 #include "framework/SDictionaryStorage.h"
 #include "jobs/copier/CMediaAssetCopierSettings.h"
+#include "jobs/settings/SettingsLocations.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +40,9 @@ TEST_F(CopierSettings, AnEmptyDictionaryGivesTheDefaults)
         }
         for (const CMediaAssetCopierSettings& settings :
              {CMediaAssetCopierSettings(CDictionaryX()), CMediaAssetCopierSettings()}) {
-            EXPECT_EQ(settings.mDestination, CFolderX());
+            // A folder that is there, the desktop folder only when the user has one.
+            EXPECT_EQ(settings.mDestination, settingslocations::defaultDestination());
+            EXPECT_TRUE(settings.mDestination.exists());
             EXPECT_FALSE(settings.mRetainStructureEnabled);
             EXPECT_FALSE(settings.mLimitFilenameLengthEnabled);
             EXPECT_EQ(settings.mNamingOption, 1);
@@ -79,7 +82,7 @@ TEST_F(CopierSettings, EveryFieldSurvivesAWriteAndARead)
     EXPECT_EQ(readBack.mOpenWithApplication, second);
 }
 
-TEST_F(CopierSettings, AStoredDestinationThatCannotBeFoundLeavesTheDesktop)
+TEST_F(CopierSettings, AStoredDestinationThatCannotBeFoundLeavesTheDefaultDestination)
 {
     CFolderX destination = makeFolder("copies");
     CMediaAssetCopierSettings settings;
@@ -96,7 +99,7 @@ TEST_F(CopierSettings, AStoredDestinationThatCannotBeFoundLeavesTheDesktop)
     legacy.setData(CString("destination"), CData("an old alias record", 19));
     for (const CDictionaryX& stored : {written, unreadable, legacy}) {
         CMediaAssetCopierSettings readBack(stored);
-        EXPECT_EQ(readBack.mDestination, CFolderX());
+        EXPECT_EQ(readBack.mDestination, settingslocations::defaultDestination());
         EXPECT_NE(readBack.mDestination.getPath(), CString("/"));
     }
 }

@@ -2,6 +2,7 @@
 
 #include "framework/SDictionaryStorage.h"
 #include "jobs/settings/CMediaAssetProcessSettings.h"
+#include "jobs/settings/SettingsLocations.h"
 #include "platform/Bookmarks.h"
 #include "processing/plugins/CNotFoundAudioPlugin.h"
 
@@ -74,7 +75,9 @@ TEST_F(ProcessSettingsRecord, AnEmptyDictionaryGivesEveryDefault)
     EXPECT_EQ(settings.mFileMediaInfo.getFileTypeID(), 0u);
     EXPECT_EQ(settings.mFileMediaInfo.getNumAudioTrackMediaInfos(), 0u);
     EXPECT_EQ(settings.mDestFolderOption, 1);
-    EXPECT_EQ(settings.mDestFolder, CFolderX());
+    // A folder that is there, the desktop folder only when the user has one.
+    EXPECT_EQ(settings.mDestFolder, settingslocations::defaultDestination());
+    EXPECT_TRUE(settings.mDestFolder.exists());
     EXPECT_FALSE(settings.mRetainStructure);
     EXPECT_FALSE(settings.mLimitFilenameLength);
     EXPECT_EQ(settings.mNamingOption, 1);
@@ -297,7 +300,7 @@ TEST_F(ProcessSettingsRecord, OlderFilesReadTheirMetadataUnderTheOldKey)
     EXPECT_TRUE(CMediaAssetProcessSettings(stored).mMetadataSource.isEqual(CMetadataSource()));
 }
 
-TEST_F(ProcessSettingsRecord, ADestinationThatCannotBeFoundKeepsTheDesktop)
+TEST_F(ProcessSettingsRecord, ADestinationThatCannotBeFoundKeepsTheDefaultDestination)
 {
     CFolderX removed = makeFolder("gone");
     CData removedBookmark = removed.getURL().getFilesystemBookmarkData();
@@ -328,7 +331,7 @@ TEST_F(ProcessSettingsRecord, ADestinationThatCannotBeFoundKeepsTheDesktop)
         // The older alias record is not tried while bookmark data is there.
         stored.setData(CString("destination"), CData("alias", 5));
         CMediaAssetProcessSettings settings(stored);
-        EXPECT_EQ(settings.mDestFolder, CFolderX()) << testCase.mName;
+        EXPECT_EQ(settings.mDestFolder, settingslocations::defaultDestination()) << testCase.mName;
         EXPECT_NE(settings.mDestFolder.getPath(), CString("/")) << testCase.mName;
     }
 

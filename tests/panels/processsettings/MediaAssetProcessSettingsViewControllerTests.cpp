@@ -152,7 +152,7 @@ TEST_F(ProcessSettingsPanel, AudioPageEnablingFollowsTheSettingsAndTheOutputType
     const SCase cases[] = {
         {"video type, interleaved", kVideoType, 0, false, false, true, 0, true, false, false},
         {"video type, split", kVideoType, 1, false, false, false, 1, true, false, false},
-        {"video type, split as source", kVideoType, 2, false, false, true, -1, true, false, false},
+        {"video type, split as source", kVideoType, 2, false, false, true, 2, true, false, false},
         {"video type, retain video", kVideoType, 1, true, false, false, 0, false, false, false},
         {"video type, retain video, interleaved", kVideoType, 0, true, false, true, 0, false, false, false},
         {"AIFF, forced rate on", 'AIFF', 0, false, true, false, 0, true, true, true},
@@ -172,6 +172,10 @@ TEST_F(ProcessSettingsPanel, AudioPageEnablingFollowsTheSettingsAndTheOutputType
         EXPECT_EQ(panel.mAudioProRetainVideoTracksCheckBox->isEnabled(), c.mRetainVideoEnabled);
         EXPECT_EQ(panel.mAudioProRetainVideoTracksCheckBox->isChecked(), c.mRetainVideo);
         EXPECT_EQ(panel.mAudioProFormatPopUpButton->indexOfSelectedItem(), c.mSplitIndex);
+        // Every stored choice has its item: the pop-up is never blank.
+        EXPECT_EQ(panel.mAudioProFormatPopUpButton->text(),
+                  panel.mAudioProFormatPopUpButton->itemArray().value(c.mSplitIndex)->text());
+        EXPECT_FALSE(panel.mAudioProFormatPopUpButton->text().isEmpty());
         EXPECT_EQ(panel.mAudioProFormatPopUpButton->isEnabled(), c.mSplitEnabled);
         EXPECT_EQ(panel.mAudioProForceSampleRateCheckBox->isEnabled(), c.mForcedEnabled);
         EXPECT_EQ(panel.mAudioProForceSampleRateCheckBox->isChecked(), c.mForced);
@@ -213,6 +217,11 @@ TEST_F(ProcessSettingsPanel, WithRetainedVideoTheNextAudioChangeStoresInterleave
     EXPECT_EQ(host.mSettings.mSplitAudioFileOption, 1);
     EXPECT_FALSE(panel.mAudioProRetainVideoTracksCheckBox->isEnabled());
     EXPECT_EQ(host.takeCodes(), (std::vector<UInt32>{1, 1}));
+    // The default of new settings can be chosen again.
+    panelstest::SFormatWindow::choose(panel.mAudioProFormatPopUpButton, 2);
+    EXPECT_EQ(host.mSettings.mSplitAudioFileOption, CMediaAssetProcessSettings::kSplitWhenSourceIsSplit);
+    EXPECT_TRUE(panel.mAudioProRetainVideoTracksCheckBox->isEnabled());
+    EXPECT_EQ(host.takeCodes(), std::vector<UInt32>{1});
 }
 
 TEST_F(ProcessSettingsPanel, ChangingTheOutputTypeTurnsOffWhatTheNewTypeCannotDoBeforeTheHostHears)
