@@ -152,8 +152,8 @@ public:
         int displayPipe[2];
         if (program.empty() || (::pipe(displayPipe) != 0))
             return false;
-        bool started = mServer.start({program, "-displayfd", std::to_string(displayPipe[1]), "-nolisten", "tcp",
-                                      "-screen", "0", "1280x1024x24"},
+        bool started = mServer.start({program, "-displayfd", std::to_string(displayPipe[1]), "-nolisten",
+                                      "tcp", "-screen", "0", "1280x1024x24"},
                                      {"PATH=/usr/bin:/bin"}, displayPipe[1]);
         ::close(displayPipe[1]);
         std::string number;
