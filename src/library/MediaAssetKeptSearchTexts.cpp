@@ -94,6 +94,15 @@ CMASEKeptTexts::SText CMASEKeptTexts::keep(const CMetadataItem* item, UInt32 ite
                                            std::u16string& scratch)
 {
     mCompleteFor.store(0, std::memory_order_relaxed);
+    // Texts kept for the first time take about what the asset this thread kept texts for last took:
+    // neighbouring assets are alike, and the first search after a load keeps the texts of every asset, so
+    // each asset's buffers grow once rather than step by step as its texts come.
+    thread_local size_t tLastCount = 0;
+    thread_local size_t tLastBytes = 0;
+    if (mEntries.empty()) {
+        mEntries.reserve(tLastCount);
+        mUTF8.reserve(tLastBytes + tLastBytes / 4);
+    }
     CMASEFoldedText::fold(text, scratch);
     SEntry entry{item, itemID, UInt32(mUTF8.size()), 0, true};
     if (appendUTF8(scratch, mUTF8)) {
@@ -108,6 +117,8 @@ CMASEKeptTexts::SText CMASEKeptTexts::keep(const CMetadataItem* item, UInt32 ite
         mUnits.push_back(char16_t(kSeparator));
     }
     mEntries.push_back(entry);
+    tLastCount = mEntries.size();
+    tLastBytes = mUTF8.size();
     return getText(entry);
 }
 

@@ -47,8 +47,14 @@ CHeapHeadroom::CHeapHeadroom(std::size_t bytes)
         heap = sHeapOf(piece);
         mBytesMade += kPieceSize;
     }
-    // In the order they were made: each joins the free room before it, and only the last meets the top
-    // of the heap (and has it trimmed) once.
+    // The last piece, next to the top of the heap, stays until this object goes: freed, it would join
+    // the room to the top, which glibc then trims back at once, and the heap would grow a page or so at a
+    // time again. The others, freed in the order they were made, join into one free block that the
+    // allocations to come are cut from.
+    if (!pieces.empty()) {
+        mKept.push_back(pieces.back());
+        pieces.pop_back();
+    }
     for (void* piece : pieces)
         std::free(piece);
 }

@@ -6,12 +6,13 @@
 // address-space lock for writing, holding up the page faults of every other thread, and may flush the
 // address translations of the processors the process runs on. A read of 100,000 assets made some 31,000
 // of them. Made room for first, in pieces just under the size glibc would map on their own, the heap grows
-// in steps thirty times as large; the pieces are given back at once, so the room is there for what follows
-// to take piece by piece. Only address space is set aside: a page becomes memory when it is first written,
-// and the room not taken is taken by the thread's later allocations.
+// in steps thirty times as large; all pieces but the last are given back at once, as one free block that
+// what follows is cut from. Only address space is set aside: a page becomes memory when it is first
+// written, and the room not taken is taken by the thread's later allocations.
 //
 // glibc hands back a heap other than an arena's first as soon as the whole of it is free, so the first
-// piece made in each such heap is kept until this object goes. On the main thread (whose heap grows in
+// piece made in each such heap is kept until this object goes, and so is the last piece, which keeps the
+// free block from the top of the heap that glibc trims. On the main thread (whose heap grows in
 // large steps already) and elsewhere than glibc nothing is made; under the sanitizers' allocator the pieces
 // are made and given back all the same, to no gain.
 #pragma once
