@@ -152,8 +152,10 @@ public:
         int displayPipe[2];
         if (program.empty() || (::pipe(displayPipe) != 0))
             return false;
+        // Without -noreset the server starts over whenever its last client goes (between two launches),
+        // and a connection made meanwhile is refused.
         bool started = mServer.start({program, "-displayfd", std::to_string(displayPipe[1]), "-nolisten",
-                                      "tcp", "-screen", "0", "1280x1024x24"},
+                                      "tcp", "-noreset", "-screen", "0", "1280x1024x24"},
                                      {"PATH=/usr/bin:/bin"}, displayPipe[1]);
         ::close(displayPipe[1]);
         std::string number;
