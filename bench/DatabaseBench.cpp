@@ -4,7 +4,9 @@
 // of our runs so that both sides meet the same load on the machine: loading against plistlib.load of the
 // saved file, saving (the file written and closed) against plistlib.dump of what that loaded into a file.
 // The counter ours/peer is our time over plistlib's, each side's best run (lower is better; at most 0.3
-// is the aim for the load, 1 for the save).
+// is the aim for the load, 1 for the save). The load runs twice: on all processors (/0), and with the
+// whole process and its peer held to one processor (/1, as under `taskset -c 0`), where the read thread
+// and the main thread waiting for it share that processor.
 // The launch's load of the same file as the local database behind the splash window (no minimum time) is
 // set against the headless load of it, alternating in the same run: the counter splash/headless is at
 // most 1.25, the progress shown costs the reader nothing.
@@ -21,6 +23,7 @@
 #include "toolbox/CFile.h"
 #include "toolbox/CLogFile.h"
 
+#include "BenchDatabase.h"
 #include "BenchSandbox.h"
 #include "PeerProcess.h"
 
@@ -32,10 +35,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <sched.h>
 #include <unistd.h>
 
 namespace {
@@ -44,30 +49,7 @@ namespace {
 // and ends.
 constexpr const char* kLoadOnlyArgument = "--load-only";
 
-constexpr int kTopLevelLibraryCount = 40;
-// Each a subfolder of one of the first top-level libraries, so that references name a path of two folders.
-constexpr int kChildLibraryCount = 10;
-constexpr int kLibraryCount = kTopLevelLibraryCount + kChildLibraryCount;
-// 2,000 (100,000 assets in all); the environment variable DATABASE_BENCH_ASSETS_PER_LIBRARY sets another
-// count, for profiling under a slow tool.
-int sAssetsPerLibrary()
-{
-    static int sCount = [] {
-        const char* text = std::getenv("DATABASE_BENCH_ASSETS_PER_LIBRARY");
-        int count = (text != nullptr) ? std::atoi(text) : 0;
-        return (count > 0) ? count : 2000;
-    }();
-    return sCount;
-}
-int sAssetCount()
-{
-    return kLibraryCount * sAssetsPerLibrary();
-}
-constexpr int kCategoryCount = 17;
-// 18 plain top-level sets, 3 sets nested in them, 6 smart sets: 27.
-constexpr int kPlainSetCount = 18;
-constexpr int kNestedSetCount = 3;
-constexpr int kSmartSetCount = 6;
+using namespace benchdatabase;
 
 std::string& sFolder()
 {
@@ -78,24 +60,6 @@ std::string& sFolder()
 CFileX sFile()
 {
     return CFileX(CURLX(CString(sFolder() + "/bench.hydb"), false, CURLX::kPathStylePOSIX));
-}
-
-// Rules selecting the assets whose 'DBu1' contains the text.
-CSmartItemSet sCategoryRules(const CString& text)
-{
-    CArrayX rules;
-    rules += CDatabase::getMetadataRegistry().getItem('DBu1')->newRuleFromString(2, text);
-    return CSmartItemSet(CSmartItemSet::kInclusionMethodAll, rules);
-}
-
-CMediaAssetSet* sNewSet(CMediaAssetSet* parent, const CString& name, const CMediaAssetArray& assets)
-{
-    auto* set = new CMediaAssetSet(parent, 0, CDictionaryX());
-    set->setName(name);
-    set->addMediaAssets(assets);
-    if (parent == nullptr)
-        CDatabase::addMediaAssetSet(set);
-    return set;
 }
 
 // The number of asset references the sets hold, counted as they are made.
@@ -115,58 +79,7 @@ UInt32 sLoadedReferenceCount()
 
 void sBuildDatabase()
 {
-    CDatabase::resetForTesting();
-    std::vector<CMediaAssetLibrary*> libraries;
-    for (int l = 0; l < kTopLevelLibraryCount; l++) {
-        CDictionaryX dictionary;
-        dictionary.setString(CString("name"), CString::withFormat("Library %d", l));
-        dictionary.setString(CString("locationPath"), CString(sFolder() + "/Library " + std::to_string(l)));
-        libraries.push_back(CDatabase::newMediaAssetLibrary(dictionary, 0));
-    }
-    for (int c = 0; c < kChildLibraryCount; c++) {
-        CDictionaryX dictionary;
-        dictionary.setString(CString("name"), CString::withFormat("Takes %d", c));
-        dictionary.setString(CString("folderName"), CString::withFormat("Takes %d", c));
-        libraries.push_back(libraries[size_t(c)]->newChildMediaAssetLibrary(dictionary, 0));
-    }
-
-    CMediaAssetArray all;
-    for (CMediaAssetLibrary* library : libraries) {
-        for (int a = 0; a < sAssetsPerLibrary(); a++) {
-            auto* asset = new CMediaAsset(*library);
-            asset->setString('DBdt', CString::withFormat("Disc %d/%d/1", a / 100, a % 100));
-            asset->setString('DBu1', CString::withFormat("Category %d", a % kCategoryCount));
-            asset->setString('DBu3', CString("A comment that many assets share"));
-            asset->setUInt16('DBtr', UInt16(a % 100));
-            all.add(asset);
-        }
-    }
-
-    sReferenceCount() = 0;
-    std::vector<CMediaAssetSet*> plainSets;
-    for (int s = 0; s < kPlainSetCount; s++) {
-        CMediaAssetArray assets;
-        for (UInt32 i = UInt32(s); i < all.getCount(); i += kPlainSetCount)
-            assets.add(all[i]);
-        plainSets.push_back(sNewSet(nullptr, CString::withFormat("Set %d", s), assets));
-        sReferenceCount() += assets.getCount();
-    }
-    for (int n = 0; n < kNestedSetCount; n++) {
-        // The assets of a child library, in a set inside a set.
-        CMediaAssetLibrary* library = libraries[size_t(kTopLevelLibraryCount + n)];
-        sNewSet(plainSets[size_t(n)], CString::withFormat("Favourites %d", n), library->getMediaAssets());
-        sReferenceCount() += library->getNumMediaAssets();
-    }
-    for (int s = 0; s < kSmartSetCount; s++) {
-        auto* set = new CMediaAssetSet(nullptr, CMediaAssetSet::kFlagNewSmartSet, CDictionaryX());
-        set->setName(CString::withFormat("Smart %d", s));
-        CSmartItemSet rules = sCategoryRules(CString::withFormat("Category %d", s + 1));
-        set->setSmartItemSet(rules);
-        CMediaAssetArray selected(all, rules, CDatabase::getMetadataRegistry());
-        set->addMediaAssets(selected);
-        CDatabase::addMediaAssetSet(set);
-        sReferenceCount() += selected.getCount();
-    }
+    sReferenceCount() = benchdatabase::sBuildDatabase(sFolder());
 }
 
 // plistlib's best times in seconds over the runs so far, 0 when the peer did not run.
@@ -239,8 +152,46 @@ void BM_DatabaseSave(benchmark::State& state)
 }
 BENCHMARK(BM_DatabaseSave)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
+// Holds this process (and the processes it starts) to its first allowed processor while it lives.
+class CPinnedToOneProcessor
+{
+public:
+    CPinnedToOneProcessor()
+    {
+        if (::sched_getaffinity(0, sizeof(mAllowed), &mAllowed) != 0)
+            return;
+        for (int processor = 0; processor < CPU_SETSIZE; processor++) {
+            if (!CPU_ISSET(processor, &mAllowed))
+                continue;
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(processor, &one);
+            mPinned = ::sched_setaffinity(0, sizeof(one), &one) == 0;
+            return;
+        }
+    }
+    ~CPinnedToOneProcessor()
+    {
+        if (mPinned)
+            ::sched_setaffinity(0, sizeof(mAllowed), &mAllowed);
+    }
+    bool isPinned() const { return mPinned; }
+
+private:
+    cpu_set_t mAllowed{};
+    bool mPinned = false;
+};
+
 void BM_DatabaseLoad(benchmark::State& state)
 {
+    std::optional<CPinnedToOneProcessor> pinned;
+    if (state.range(0) == 1) {
+        pinned.emplace();
+        if (!pinned->isPinned()) {
+            state.SkipWithError("could not hold the process to one processor");
+            return;
+        }
+    }
     sBuildDatabase();
     CDatabase::exportDatabaseToFile(sFile());
     CDatabase::waitUntilIdle();
@@ -269,7 +220,7 @@ void BM_DatabaseLoad(benchmark::State& state)
     else
         std::fprintf(stderr, "database_bench: the plistlib peer did not run; no ours/peer counter\n");
 }
-BENCHMARK(BM_DatabaseLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_DatabaseLoad)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 void BM_DatabaseLoadBehindSplash(benchmark::State& state)
 {

@@ -3,16 +3,28 @@
 // (Python's sqlite3, an in-memory table of the same texts, built once) finding the same keys with
 // LIKE '%key%' on every column, asked once between each two of our runs. The counter ours/peer is our
 // time over SQLite's, each side's best run (lower is better): at most 0.2 is the aim on all processors,
-// at most 0.5 with the whole benchmark held to one (`taskset -c 0`).
+// at most 0.5 with the whole benchmark held to one (`taskset -c 0`). These warm rows (sSearch) search
+// assets that an untimed search has already seen, as the search window does from its second search on.
+// The cold rows (sColdSearch) time the first search after a load, as a person meets it after launch: the
+// same texts saved as a media database and loaded anew through the database's read before each run (the
+// load untimed), so that no text has been folded or copied yet. Their ours/peer is at most 1; mean_ms is
+// the mean of our runs beside the best.
+#include "framework/CFileX.h"
+#include "framework/CURLX.h"
+#include "library/CDatabase.h"
 #include "library/CMASESearchEngine.h"
+#include "library/CMediaAssetLibrary.h"
 #include "library/CMetadataItem.h"
 #include "toolbox/CFile.h"
 #include "toolbox/CFilesystemPath.h"
 #include "toolbox/CLogFile.h"
 
+#include "BenchSandbox.h"
 #include "PeerProcess.h"
 
 #include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
 
 #include <array>
 #include <chrono>
@@ -181,48 +193,144 @@ void sStartPeer(const std::string& folder)
                                                   rowsPath + "' '" + queriesPath + "'");
 }
 
+// Our side and the peer's over the runs of one row.
+struct SRowTimes
+{
+    double mOursBest = 0;
+    double mOursTotal = 0;
+    int mOursRuns = 0;
+    double mPeerBest = 0;
+    size_t mMatched = 0;
+    size_t mPeerMatched = 0;
+    bool mPeerRan = sPeer() != nullptr;
+};
+
+double sSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// One timed search of ours over the assets.
+void sTimeSearch(const CString& text, const CMediaAssetArray& assets, SRowTimes& times)
+{
+    CMediaAssetArray results(assets.getCount());
+    auto start = std::chrono::steady_clock::now();
+    CMASESearchEngine().search(text, assets, sLibrary().mSearchedItems, results);
+    double seconds = sSince(start);
+    if ((times.mOursBest == 0) || (seconds < times.mOursBest))
+        times.mOursBest = seconds;
+    times.mOursTotal += seconds;
+    times.mOursRuns++;
+    times.mMatched = results.getCount();
+    benchmark::DoNotOptimize(times.mMatched);
+}
+
+// One run of the peer on the same search text, outside the benchmark's timing.
+void sAskPeer(benchmark::State& state, size_t index, SRowTimes& times)
+{
+    if (!times.mPeerRan)
+        return;
+    state.PauseTiming();
+    times.mPeerRan = sPeer()->ask(std::to_string(index), [&](std::istringstream& fields) {
+        size_t answered = 0;
+        double peerSeconds = 0;
+        if ((fields >> answered >> peerSeconds >> times.mPeerMatched) && (answered == index) &&
+            (peerSeconds > 0))
+            times.mPeerBest =
+                ((times.mPeerBest == 0) || (peerSeconds < times.mPeerBest)) ? peerSeconds : times.mPeerBest;
+    });
+    state.ResumeTiming();
+}
+
+void sReport(benchmark::State& state, size_t index, const SRowTimes& times)
+{
+    state.SetItemsProcessed(state.iterations() * kNumAssets);
+    std::string label = std::string(kSearchTexts[index]) + ": " + std::to_string(times.mMatched) + " matched";
+    if (times.mOursRuns > 0)
+        state.counters["mean_ms"] = times.mOursTotal / times.mOursRuns * 1000;
+    if (times.mPeerRan && (times.mPeerBest > 0) && (times.mOursBest > 0)) {
+        state.counters["sqlite_ms"] = times.mPeerBest * 1000;
+        state.counters["ours_ms"] = times.mOursBest * 1000;
+        state.counters["ours/peer"] = times.mOursBest / times.mPeerBest;
+        label += " (SQLite " + std::to_string(times.mPeerMatched) + ")";
+    } else {
+        std::fprintf(stderr, "search_bench: the SQLite peer did not answer; no ours/peer counter\n");
+    }
+    state.SetLabel(label);
+}
+
 void sSearch(benchmark::State& state)
 {
     SLibrary& library = sLibrary();
     size_t index = size_t(state.range(0));
     CString text(kSearchTexts[index]);
-    size_t matched = 0;
-    double ours = 0;
-    double peer = 0;
-    size_t peerMatched = 0;
-    bool peerRan = sPeer() != nullptr;
-    for (auto _ : state) {
+    // The texts are folded and copied by a first search, as the search window's first search does.
+    {
         CMediaAssetArray results(kNumAssets);
-        auto start = std::chrono::steady_clock::now();
         CMASESearchEngine().search(text, library.mAssetArray, library.mSearchedItems, results);
-        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if ((ours == 0) || (seconds < ours))
-            ours = seconds;
-        matched = results.getCount();
-        benchmark::DoNotOptimize(matched);
-        if (!peerRan)
-            continue;
+    }
+    SRowTimes times;
+    for (auto _ : state) {
+        sTimeSearch(text, library.mAssetArray, times);
+        sAskPeer(state, index, times);
+    }
+    sReport(state, index, times);
+}
+
+// The database file holding the library's assets and texts, in the benchmark's folder.
+std::string& sDatabasePath()
+{
+    static std::string sPath;
+    return sPath;
+}
+
+CFileX sDatabaseFile()
+{
+    return CFileX(CURLX(CString(sDatabasePath()), false, CURLX::kPathStylePOSIX));
+}
+
+// Saves the library's texts as a media database of one library; false when the save failed.
+bool sSaveDatabase(const std::string& folder)
+{
+    const SLibrary& library = sLibrary();
+    CDatabase::resetForTesting();
+    CDictionaryX dictionary;
+    dictionary.setString(CString("name"), CString("Sounds"));
+    dictionary.setString(CString("locationPath"), CString(folder + "/Sounds"));
+    CMediaAssetLibrary* sounds = CDatabase::newMediaAssetLibrary(dictionary, 0);
+    for (UInt32 a = 0; a < kNumAssets; a++) {
+        auto* asset = new CMediaAsset(*sounds);
+        for (size_t i = 0; i < std::size(kItemIDs); i++)
+            asset->setString(kItemIDs[i], CString(library.mTexts[a * std::size(kItemIDs) + i]));
+    }
+    sDatabasePath() = folder + "/search.hydb";
+    CDatabase::exportDatabaseToFile(sDatabaseFile());
+    CDatabase::waitUntilIdle();
+    CDatabase::resetForTesting();
+    return std::filesystem::exists(sDatabasePath());
+}
+
+void sColdSearch(benchmark::State& state)
+{
+    size_t index = size_t(state.range(0));
+    CString text(kSearchTexts[index]);
+    SRowTimes times;
+    for (auto _ : state) {
         state.PauseTiming();
-        peerRan = sPeer()->ask(std::to_string(index), [&](std::istringstream& fields) {
-            size_t answered = 0;
-            double peerSeconds = 0;
-            if ((fields >> answered >> peerSeconds >> peerMatched) && (answered == index) &&
-                (peerSeconds > 0))
-                peer = ((peer == 0) || (peerSeconds < peer)) ? peerSeconds : peer;
-        });
+        CDatabase::resetForTesting();
+        CDatabase::startRead(sDatabaseFile(), false);
+        CDatabase::waitUntilIdle();
+        CMediaAssetArray assets = CDatabase::getAllMediaAssets();
         state.ResumeTiming();
+        if (assets.getCount() != kNumAssets) {
+            state.SkipWithError("the database did not load every asset");
+            break;
+        }
+        sTimeSearch(text, assets, times);
+        sAskPeer(state, index, times);
     }
-    state.SetItemsProcessed(state.iterations() * kNumAssets);
-    std::string label = std::string(kSearchTexts[index]) + ": " + std::to_string(matched) + " matched";
-    if (peerRan && (peer > 0) && (ours > 0)) {
-        state.counters["sqlite_ms"] = peer * 1000;
-        state.counters["ours_ms"] = ours * 1000;
-        state.counters["ours/peer"] = ours / peer;
-        label += " (SQLite " + std::to_string(peerMatched) + ")";
-    } else {
-        std::fprintf(stderr, "search_bench: the SQLite peer did not answer; no ours/peer counter\n");
-    }
-    state.SetLabel(label);
+    CDatabase::resetForTesting();
+    sReport(state, index, times);
 }
 
 } // namespace
@@ -233,16 +341,30 @@ BENCHMARK(sSearch)
     ->UseRealTime()
     ->Iterations(7);
 
+BENCHMARK(sColdSearch)
+    ->DenseRange(0, std::size(kSearchTexts) - 1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
+
 int main(int argc, char** argv)
 {
+    // The user's own settings stay untouched (the database names this machine through them): everything
+    // goes to a folder of this run.
+    std::string folder = benchsandbox::makeSandbox("search-bench");
+    if (folder.empty())
+        return 1;
     // The search logs every run; keep the lines out of the report.
-    char folder[] = "/tmp/brindlewood-search-bench-XXXXXX";
-    bool haveFolder = mkdtemp(folder) != nullptr;
-    if (haveFolder)
-        setLogFile(CLogFile(CFile(CFilesystemPath(CString(std::string(folder) + "/search.log")))));
+    setLogFile(CLogFile(CFile(CFilesystemPath(CString(folder + "/search.log")))));
+    // The database's threads hand their work to the main thread.
+    QCoreApplication application(argc, argv);
     sLibrary();
-    if (haveFolder)
-        sStartPeer(folder);
+    sStartPeer(folder);
+    if (!sSaveDatabase(folder)) {
+        std::fprintf(stderr, "search_bench: the database of the cold searches could not be saved\n");
+        std::filesystem::remove_all(folder);
+        return 1;
+    }
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

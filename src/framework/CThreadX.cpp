@@ -12,12 +12,28 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <ctime>
+#include <memory>
+#include <mutex>
 
 #include <pthread.h>
 #include <sched.h>
 #include <unistd.h>
+
+// What a thread-mode job's thread and those who wait for it share. The thread holds a reference of its own,
+// so that it can still say it has ended after the job, and these internals with it, are gone.
+struct SThreadSignals
+{
+    std::mutex mMutex;
+    std::condition_variable mChanged;
+    // The starter has stored the thread in the record.
+    bool mRecorded = false;
+    // The thread has cleared the record: it is done with the job.
+    bool mEnded = false;
+};
 
 class CThreadInternalsX
 {
@@ -40,6 +56,8 @@ public:
     CLock mLock;
     // The running thread; 0 when none runs.
     std::atomic<pthread_t> mThread{0};
+    // Those of the thread last started.
+    std::shared_ptr<SThreadSignals> mSignals;
     UInt32 mExtendedPolicy = 0;
     SInt32 mPrecedencePolicy = 0;
     UInt32 mFlags;
@@ -71,28 +89,6 @@ static void sSleepThread(Float64 seconds)
     }
 }
 
-// Waits until the thread record reads as wanted. The other side is a few instructions from getting there
-// nearly always (the starter storing the thread it just made, a finishing thread clearing it), so the
-// processor is first handed over, which lets that side run even on the same processor; only then does
-// the wait sleep, for ever longer, up to the given step. A thread that starts or ends costs a search of a
-// few milliseconds a whole sleep otherwise, on each of its workers.
-template <typename Wanted, typename EachRound>
-static void sWaitForThread(const std::atomic<pthread_t>& thread, Wanted wanted, useconds_t longestSleep,
-                           EachRound eachRound)
-{
-    constexpr int kYields = 64;
-    useconds_t sleep = 10;
-    for (int round = 0; !wanted(thread.load()); round++) {
-        eachRound();
-        if (round < kYields) {
-            sched_yield();
-        } else {
-            usleep(sleep);
-            sleep = std::min(sleep * 2, longestSleep);
-        }
-    }
-}
-
 static void sPostFinishedEvent(CThreadX* job)
 {
     CEvent event(kThreadFinishedEventKind);
@@ -107,9 +103,12 @@ static void sCooperativeTimerProc(void* userData)
 static void* sThreadBody(void* argument)
 {
     CThreadInternalsX* internals = static_cast<CThreadInternalsX*>(argument);
+    std::shared_ptr<SThreadSignals> signals = internals->mSignals;
     // The starter stores the thread once it has set it up.
-    sWaitForThread(
-        internals->mThread, [](pthread_t thread) { return thread != 0; }, 100, [] {});
+    {
+        std::unique_lock<std::mutex> lock(signals->mMutex);
+        signals->mChanged.wait(lock, [&signals] { return signals->mRecorded; });
+    }
     CThread::setCurrentThreadName(internals->mName);
 
     CThreadX* job = internals->mOwner;
@@ -122,6 +121,13 @@ static void* sThreadBody(void* argument)
         internals->mLock.unlock();
     }
     internals->mThread = 0;
+    // From here on only the signals, which this thread holds too: a stopper woken by them may destroy the
+    // job, and a destructor that finds the record cleared does so at once.
+    {
+        std::lock_guard<std::mutex> lock(signals->mMutex);
+        signals->mEnded = true;
+    }
+    signals->mChanged.notify_all();
     return nullptr;
 }
 
@@ -173,6 +179,8 @@ ResultCode CThreadX::start()
         sPostFinishedEvent(this);
         return result;
     }
+    std::shared_ptr<SThreadSignals> signals = std::make_shared<SThreadSignals>();
+    mInternals->mSignals = signals;
     pthread_t thread;
     status = pthread_create(&thread, &attributes, sThreadBody, mInternals);
     pthread_attr_destroy(&attributes);
@@ -207,6 +215,11 @@ ResultCode CThreadX::start()
     }
 
     mInternals->mThread = thread;
+    {
+        std::lock_guard<std::mutex> lock(signals->mMutex);
+        signals->mRecorded = true;
+    }
+    signals->mChanged.notify_all();
     return kNoError;
 }
 
@@ -229,12 +242,23 @@ void CThreadX::stop(const CCondition* condition)
         return;
     mInternals->mLock.lock();
     mInternals->mStopRequested = true;
-    sWaitForThread(
-        mInternals->mThread, [](pthread_t thread) { return thread == 0; }, 1000,
-        [condition] {
-            if (condition != nullptr)
-                condition->signal();
-        });
+    // The thread says when it has ended: the waiter sleeps until then rather than looking again and
+    // again, which on a busy machine (or one processor) takes time from the very thread waited for.
+    std::shared_ptr<SThreadSignals> signals = mInternals->mSignals;
+    {
+        std::unique_lock<std::mutex> lock(signals->mMutex);
+        while (!signals->mEnded) {
+            if (condition == nullptr) {
+                signals->mChanged.wait(lock);
+                continue;
+            }
+            // A worker waiting on the condition is woken until it sees the stop.
+            lock.unlock();
+            condition->signal();
+            lock.lock();
+            signals->mChanged.wait_for(lock, std::chrono::milliseconds(1));
+        }
+    }
     mInternals->mLock.unlock();
 }
 

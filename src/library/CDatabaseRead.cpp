@@ -4,14 +4,21 @@
 #include "library/MediaAssetAnalyzerHooks.h"
 #include "library/MediaAssetReferenceIndex.h"
 #include "platform/FileReplacement.h"
+#include "platform/HeapHeadroom.h"
 #include "platform/MainLoop.h"
 #include "toolbox/Assertion.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <new>
+#include <system_error>
 
 using namespace database;
 
 namespace {
+
+// The most room made ahead for a read, whatever the file's size.
+constexpr std::uintmax_t kLargestRoomMade = std::uintmax_t(1) << 30;
 
 bool sHasDatabaseContent(const CDictionaryX& root)
 {
@@ -124,6 +131,12 @@ CMediaAssetLibrary* CDatabaseReadThread::findMatchingLibrary(const CDictionaryX&
 
 void CDatabaseReadThread::doWork()
 {
+    // Nearly all the read makes stays for as long as the database: room for it is made in large steps
+    // first. The objects take about four times the file's size.
+    std::error_code error;
+    std::uintmax_t fileSize = std::filesystem::file_size(sPathOf(mFile), error);
+    platform::CHeapHeadroom headroom(
+        error ? 0 : std::size_t(std::min<std::uintmax_t>(fileSize, kLargestRoomMade / 4) * 4));
     try {
         readFile();
     } catch (const std::bad_alloc&) {

@@ -3,16 +3,21 @@
 #include "framework/CEventRegistry.h"
 #include "library/CMetadataItem.h"
 #include "library/MediaAssetSearchThreads.h"
+#include "platform/HeapHeadroom.h"
 #include "toolbox/CLogFile.h"
 #include "toolbox/SystemInfo.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <optional>
 
 #include <sched.h>
 
 namespace {
+
+// About what the kept texts of an asset take, searched over a few columns.
+constexpr size_t kKeptBytesPerAsset = 256;
 
 // Makes the assets an 'AsUp' names forget their kept search texts: their values changed, maybe through
 // their files, which the assets themselves are not told of.
@@ -453,6 +458,12 @@ void CMASESearchWorkerThread::doWork()
         if (!keepCopy)
             mCopied.reset();
     } else if (!mIncludeKeys.empty() || !mExcludeKeys.empty()) {
+        // A run whose texts are not kept yet (the first search after a load) keeps them all now: room for
+        // them is made first, in large steps (see HeapHeadroom.h).
+        std::optional<platform::CHeapHeadroom> headroom;
+        if (mKeysInUTF8 && (mFirst < end) &&
+            !mMediaAssets->getAt(mFirst)->getKeptSearchTexts().isCompleteFor(mItemListNumber))
+            headroom.emplace(size_t(end - mFirst) * kKeptBytesPerAsset);
         if (mKeysInUTF8)
             mCopied = std::make_unique<CMASECopiedTexts>(mFirst, end);
         // Assets and their texts lie all over memory: they are asked for well before they are needed.

@@ -2,6 +2,7 @@
 
 #include "framework/SDictionaryStorage.h"
 
+#include <array>
 #include <cstdlib>
 #include <string>
 #include <type_traits>
@@ -39,11 +40,26 @@ template <typename T> T sGetNumber(const CDictionaryX& dictionary, UInt32 itemID
 
 CString getMetadataItemKey(UInt32 itemID)
 {
+    // Made for every value read, by the hundred thousand in a search or a sort: each thread keeps the keys
+    // it made last rather than making a new text every time. The keys stay with their thread, so no count
+    // of their references is shared between processors.
+    struct SKept
+    {
+        UInt32 mItemID = 0;
+        CString mKey;
+    };
+    thread_local std::array<SKept, 16> tKept;
+    SKept& kept = tKept[(itemID * 2654435761u) >> 28];
+    // An entry not filled yet holds 0, which is no item's ID.
+    if ((itemID != 0) && (kept.mItemID == itemID))
+        return kept.mKey;
     char characters[4] = {char(itemID >> 24), char(itemID >> 16), char(itemID >> 8), char(itemID)};
     UInt32 length = 0;
     while (length < 4 && characters[length] != 0)
         length++;
-    return CString(characters, length, CString::kEncodingMacRoman);
+    kept.mKey = CString(characters, length, CString::kEncodingMacRoman);
+    kept.mItemID = itemID;
+    return kept.mKey;
 }
 
 // CMetadataMap

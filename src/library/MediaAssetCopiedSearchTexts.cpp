@@ -13,6 +13,13 @@ void CMASECopiedTexts::add(const CMediaAsset* asset, std::string_view texts)
 {
     mAssets.push_back({asset, UInt32(mTexts.size()), UInt32(texts.size())});
     mTexts.append(texts);
+    // Grown by doubling, the block of a whole run would be copied again and again, each time into fresh
+    // pages: once the first assets show what an asset's texts take, room for the whole run is made.
+    constexpr size_t kAssetsSampled = 64;
+    if (mAssets.size() == kAssetsSampled) {
+        size_t expected = mTexts.size() * size_t(mEnd - mFirst) / kAssetsSampled;
+        mTexts.reserve(expected + expected / 8);
+    }
 }
 
 void CMASECopiedTexts::addWithoutTexts(const CMediaAsset* asset)

@@ -14,31 +14,48 @@ bool CMASEKeptTexts::isKeepable(const CMetadataItem& item)
 
 bool CMASEKeptTexts::appendUTF8(std::u16string_view units, std::string& utf8)
 {
+    // The length first, so that the bytes are written in place: every text of every asset comes through
+    // here on the first search.
+    size_t length = 0;
+    for (size_t i = 0; i < units.size(); i++) {
+        char16_t unit = units[i];
+        if (unit < 0x80) {
+            length += 1;
+        } else if (unit < 0x800) {
+            length += 2;
+        } else if ((unit < 0xD800) || (unit >= 0xE000)) {
+            length += 3;
+        } else {
+            if ((unit >= 0xDC00) || (i + 1 == units.size()) || (units[i + 1] < 0xDC00) ||
+                (units[i + 1] >= 0xE000))
+                return false;
+            length += 4;
+            i++;
+        }
+    }
     size_t start = utf8.size();
+    utf8.resize(start + length);
+    char* out = utf8.data() + start;
     for (size_t i = 0; i < units.size(); i++) {
         char32_t c = units[i];
-        if ((c >= 0xD800) && (c < 0xE000)) {
-            if ((c >= 0xDC00) || (i + 1 == units.size()) || (units[i + 1] < 0xDC00) ||
-                (units[i + 1] >= 0xE000)) {
-                utf8.resize(start);
-                return false;
-            }
-            c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
-        }
         if (c < 0x80) {
-            utf8.push_back(char(c));
-        } else if (c < 0x800) {
-            utf8.push_back(char(0xC0 | (c >> 6)));
-            utf8.push_back(char(0x80 | (c & 0x3F)));
+            *out++ = char(c);
+            continue;
+        }
+        if ((c >= 0xD800) && (c < 0xE000))
+            c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
+        if (c < 0x800) {
+            *out++ = char(0xC0 | (c >> 6));
+            *out++ = char(0x80 | (c & 0x3F));
         } else if (c < 0x10000) {
-            utf8.push_back(char(0xE0 | (c >> 12)));
-            utf8.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-            utf8.push_back(char(0x80 | (c & 0x3F)));
+            *out++ = char(0xE0 | (c >> 12));
+            *out++ = char(0x80 | ((c >> 6) & 0x3F));
+            *out++ = char(0x80 | (c & 0x3F));
         } else {
-            utf8.push_back(char(0xF0 | (c >> 18)));
-            utf8.push_back(char(0x80 | ((c >> 12) & 0x3F)));
-            utf8.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-            utf8.push_back(char(0x80 | (c & 0x3F)));
+            *out++ = char(0xF0 | (c >> 18));
+            *out++ = char(0x80 | ((c >> 12) & 0x3F));
+            *out++ = char(0x80 | ((c >> 6) & 0x3F));
+            *out++ = char(0x80 | (c & 0x3F));
         }
     }
     return true;
@@ -77,6 +94,15 @@ CMASEKeptTexts::SText CMASEKeptTexts::keep(const CMetadataItem* item, UInt32 ite
                                            std::u16string& scratch)
 {
     mCompleteFor.store(0, std::memory_order_relaxed);
+    // Texts kept for the first time take about what the asset this thread kept texts for last took:
+    // neighbouring assets are alike, and the first search after a load keeps the texts of every asset, so
+    // each asset's buffers grow once rather than step by step as its texts come.
+    thread_local size_t tLastCount = 0;
+    thread_local size_t tLastBytes = 0;
+    if (mEntries.empty()) {
+        mEntries.reserve(tLastCount);
+        mUTF8.reserve(tLastBytes + tLastBytes / 4);
+    }
     CMASEFoldedText::fold(text, scratch);
     SEntry entry{item, itemID, UInt32(mUTF8.size()), 0, true};
     if (appendUTF8(scratch, mUTF8)) {
@@ -91,6 +117,8 @@ CMASEKeptTexts::SText CMASEKeptTexts::keep(const CMetadataItem* item, UInt32 ite
         mUnits.push_back(char16_t(kSeparator));
     }
     mEntries.push_back(entry);
+    tLastCount = mEntries.size();
+    tLastBytes = mUTF8.size();
     return getText(entry);
 }
 

@@ -3,6 +3,8 @@
 #include "platform/TextServices.h"
 #include "toolbox/CLogFile.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -65,6 +67,61 @@ constexpr char16_t kQuote = u'"';
 constexpr char16_t kBlank = u' ';
 
 // Decomposes, folds case and decomposes again (folding can produce characters that decompose), into out.
+void sFoldFully(const char16_t* units, size_t count, std::u16string& out)
+{
+    platform::TextUnits decomposed, folded;
+    platform::normalize(units, count, platform::NormalForm::kNFD, decomposed);
+    platform::foldCase(decomposed.data(), decomposed.size(), folded);
+    platform::normalize(folded.data(), folded.size(), platform::NormalForm::kNFD, out);
+}
+
+// The folded forms of the characters below U+0800 (Latin, Greek, Cyrillic and their neighbours) that fold
+// on their own: a starter (combining class 0) whose form after each of the three steps begins with a
+// starter again. A text of such characters folds to their folded forms one after the other: canonical
+// ordering never reaches across a starter, and case folding looks at one character at a time. The first
+// search after a load folds every text, and a third of the texts of a library with accented names would
+// otherwise go through the three full steps.
+constexpr char16_t kFoldTableEnd = 0x0800;
+constexpr size_t kMostFoldedUnits = 4;
+
+struct SFoldedCharacter
+{
+    // 0 for a character that does not fold on its own.
+    UInt8 mCount = 0;
+    char16_t mUnits[kMostFoldedUnits] = {};
+};
+
+using FoldTable = std::array<SFoldedCharacter, kFoldTableEnd>;
+
+const FoldTable& sFoldTable()
+{
+    static const FoldTable* sTable = [] {
+        auto* table = new FoldTable();
+        auto startsWithAStarter = [](const platform::TextUnits& units) {
+            return !units.empty() && (units[0] < 0xD800 || units[0] >= 0xE000) &&
+                   (platform::getCombiningClass(units[0]) == 0);
+        };
+        for (char16_t unit = 0; unit < kFoldTableEnd; unit++) {
+            if (platform::getCombiningClass(unit) != 0)
+                continue;
+            platform::TextUnits decomposed, folded, out;
+            platform::normalize(&unit, 1, platform::NormalForm::kNFD, decomposed);
+            platform::foldCase(decomposed.data(), decomposed.size(), folded);
+            platform::normalize(folded.data(), folded.size(), platform::NormalForm::kNFD, out);
+            if (!startsWithAStarter(decomposed) || !startsWithAStarter(folded) || !startsWithAStarter(out) ||
+                (out.size() > kMostFoldedUnits))
+                continue;
+            SFoldedCharacter& entry = (*table)[unit];
+            entry.mCount = UInt8(out.size());
+            std::copy(out.begin(), out.end(), entry.mUnits);
+        }
+        return table;
+    }();
+    return *sTable;
+}
+
+// Folds as sFoldFully does, into out: plain ASCII and texts of characters that fold on their own through
+// cheap paths, the rest the full way.
 void sFold(const char16_t* units, size_t count, std::u16string& out)
 {
     bool isASCII = true;
@@ -78,10 +135,18 @@ void sFold(const char16_t* units, size_t count, std::u16string& out)
         }
         return;
     }
-    platform::TextUnits decomposed, folded;
-    platform::normalize(units, count, platform::NormalForm::kNFD, decomposed);
-    platform::foldCase(decomposed.data(), decomposed.size(), folded);
-    platform::normalize(folded.data(), folded.size(), platform::NormalForm::kNFD, out);
+    const FoldTable& table = sFoldTable();
+    for (size_t i = 0; i < count; i++) {
+        if ((units[i] >= kFoldTableEnd) || (table[units[i]].mCount == 0)) {
+            sFoldFully(units, count, out);
+            return;
+        }
+    }
+    out.clear();
+    for (size_t i = 0; i < count; i++) {
+        const SFoldedCharacter& folded = table[units[i]];
+        out.append(folded.mUnits, folded.mCount);
+    }
 }
 
 const char16_t* sUnitsOf(const CString& text)

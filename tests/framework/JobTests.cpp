@@ -13,10 +13,16 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
 #include <thread>
 
 #include <dlfcn.h>
 #include <pthread.h>
+#include <unistd.h>
 
 using namespace frameworktest;
 using namespace std::chrono_literals;
@@ -318,6 +324,58 @@ TEST(ThreadJob, AStoppedJobPostsNoFinishedEvent)
         EXPECT_TRUE(job.shouldStop());
         runFor(0.1);
         EXPECT_EQ(listener.count(kThreadFinishedEventKind), 0u);
+    }
+}
+
+// The kernel's count of the times the thread gave up its processor to wait (or -1).
+long sVoluntarySwitches(pid_t thread)
+{
+    std::ifstream status("/proc/self/task/" + std::to_string(thread) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+            return std::atol(line.c_str() + std::strlen("voluntary_ctxt_switches:"));
+    return -1;
+}
+
+TEST(ThreadJob, StopSleepsUntilTheThreadHasEnded)
+{
+    // A stop that looked at the thread again and again would wake up every millisecond or so while the
+    // job finishes: on one busy processor those turns are taken from the very thread waited for. The job
+    // counts the waiter's wake-ups over the rest of its work (a tenth of a second of short sleeps).
+    pid_t waiter = ::gettid();
+    CTestJob job("Finishing", CThreadX::kFlagsNone);
+    long before = -1;
+    long after = -1;
+    job.mStep = [&](CTestJob& self) {
+        while (!self.shouldStop())
+            std::this_thread::yield();
+        before = sVoluntarySwitches(waiter);
+        for (int step = 0; step < 100; step++)
+            std::this_thread::sleep_for(1ms);
+        after = sVoluntarySwitches(waiter);
+    };
+    ASSERT_EQ(job.start(), kNoError);
+    job.stop();
+    ASSERT_GE(before, 0);
+    // Going to sleep once, and a spurious wake-up or two.
+    EXPECT_LE(after - before, 3);
+}
+
+TEST(ThreadJob, AJobMayGoAsSoonAsItsThreadHasEnded)
+{
+    // The thread's last steps race the destructor that finds it ended or waits for it: the sanitizers
+    // report any touch of the job after. Half the jobs have ended by then, half are still ending.
+    for (int round = 0; round < 200; round++) {
+        auto job = std::make_unique<CTestJob>("Brief", CThreadX::kFlagsNone);
+        std::atomic<bool> stepped{false};
+        job->mStep = [&stepped](CTestJob&) { stepped = true; };
+        ASSERT_EQ(job->start(), kNoError);
+        if (round % 2 == 0)
+            while (!stepped)
+                std::this_thread::yield();
+        job.reset();
+        EXPECT_TRUE(stepped);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "../LogCapture.h"
 
 #include "library/MediaAssetSearchKeys.h"
+#include "platform/TextServices.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,23 @@ std::vector<std::string> sLoggedLines(const CMASESearchKeys& keys)
         start = end + 1;
     }
     return lines;
+}
+
+// The three steps in full (decomposed, case-folded, decomposed again), which every text not of plain ASCII
+// once took.
+std::u16string sFoldedInFull(const std::u16string& units)
+{
+    platform::TextUnits decomposed, folded, out;
+    platform::normalize(units.data(), units.size(), platform::NormalForm::kNFD, decomposed);
+    platform::foldCase(decomposed.data(), decomposed.size(), folded);
+    platform::normalize(folded.data(), folded.size(), platform::NormalForm::kNFD, out);
+    return out;
+}
+
+std::u16string sFolded(const std::u16string& units)
+{
+    return CMASEFoldedText::fold(
+        CString(reinterpret_cast<const UInt16*>(units.data()), UInt32(units.size())));
 }
 
 bool sContains(const char* text, const char* key)
@@ -151,6 +169,22 @@ TEST(MediaAssetSearchKeys, MatchesFoldedTextsIgnoringCaseAndSpelling)
         if ((*c.mKey != 0) && c.mAsCollated) {
             EXPECT_EQ(CString(c.mText).contains(CString(c.mKey), CString::kCompareFlagsSearch), c.mFound)
                 << c.mText << " / " << c.mKey;
+        }
+    }
+}
+
+TEST(MediaAssetSearchKeys, EveryCharacterBelowU0800FoldsAsTheFullStepsFoldIt)
+{
+    // Alone, between letters, beside its neighbours, after an accented letter, before a combining mark and
+    // beside a character outside the plane: most of these texts are folded one character at a time, the
+    // rest the full way, and the two must never differ.
+    for (char16_t c = 1; c < 0x800; c++) {
+        const char16_t next = char16_t(c + 1);
+        for (const std::u16string& text :
+             {std::u16string{c}, std::u16string{u'A', c, u'z'}, std::u16string{c, next, c},
+              std::u16string{u'\u00C9', c, u'\u1E9E'}, std::u16string{c, u'\u0301', u'b'},
+              std::u16string{u'\xD83C', u'\xDFB8', c}}) {
+            EXPECT_EQ(sFolded(text), sFoldedInFull(text)) << "U+" << std::hex << unsigned(c);
         }
     }
 }
