@@ -3,6 +3,8 @@
 // windows.
 #include "app/AboutWindowController.h"
 #include "app/AppDelegate.h"
+#include "app/AppShell.h"
+#include "app/LaunchWiring.h"
 #include "app/LogWindowController.h"
 #include "app/SearchWindowController.h"
 #include "app/SearchWindowLaunch.h"
@@ -16,8 +18,11 @@
 #include "views/CPresenter.h"
 #include "views/HYWindow.h"
 
-#include "../WidgetTestSupport.h"
+#include "ImportUITestSupport.h"
+#include "app/ImportUpdateFoldersFilesToDatabaseUI.h"
+#include "library/CDatabaseUI.h"
 
+#include <QFileDialog>
 #include <QMenuBar>
 #include <QPushButton>
 
@@ -142,4 +147,66 @@ TEST_F(LaunchTests, LaunchLoadsTheLocalDatabaseBehindTheSplashAndAsksNothing)
     CDatabase::resetForTesting();
 }
 
+// The first click of a new user: the empty library's Import Folders, in the application as launch wires it.
+class FirstLaunchImportTests : public importuitest::ImportUITest
+{
+};
+
+TEST_F(FirstLaunchImportTests, ImportFoldersOpensTheFolderPanelAndImportsWhatIsChosen)
+{
+    makeAudioFiles("Field recordings", numberedNames(3));
+    CPreferences::set(SUInt32Pref{{"licenseAgreementVersion5.6.1Viewed"}, 0}, UInt32(1));
+    const SLaunchSeams saved = getLaunchSeams();
+    const SDatabaseInterfaceHooks savedHooks = CDatabaseUI::getInterfaceHooks();
+    installLaunchWiring();
+    // Windows that would outlive the test's delegate (the colour window keeps its registry) are not made.
+    getLaunchSeams().mMakeColorWindow = nullptr;
+    getLaunchSeams().mMakeDatabaseUIController = nullptr;
+    {
+        QMenuBar menuBar;
+        menuBar.addMenu("Brindlewood");
+        BRAppDelegate delegate(&menuBar);
+        delegate.setMinimizeSplashScreenDelay(true);
+        AppShell shell(&delegate, &menuBar);
+        shell.install();
+
+        // The question, the folder panel (the folder chosen in it), the library's name (a new library),
+        // and the import's status window.
+        std::vector<std::string> dialogs;
+        CPresenter::setScriptedAnswerer([&](QDialog* dialog) {
+            dialogs.push_back(dialog->objectName().toStdString());
+            if (dialog->objectName() == "EmptyDatabaseWindow") {
+                uitest::saveGrab(dialog, "question");
+                QTest::mouseClick(dialog->findChild<QPushButton*>("importFoldersButton"), Qt::LeftButton);
+            } else if (auto* panel = qobject_cast<QFileDialog*>(dialog)) {
+                panel->setDirectory(QString::fromStdString(mFolder));
+                panel->selectFile(QString::fromStdString(pathOf("Field recordings")));
+                static_cast<QDialog*>(panel)->accept();
+            } else if (dialog->objectName() == "libraryNameForImportWindow") {
+                QTest::mouseClick(dialog->findChild<QPushButton*>("theNewButton"), Qt::LeftButton);
+            } else if (dialog->objectName() != "ImportUpdateFoldersFilesStatusWindow") {
+                dialog->reject();
+            }
+        });
+        ASSERT_TRUE(delegate.applicationDidFinishLaunching());
+        ASSERT_TRUE(uitest::pumpUntil(
+            [] { return ImportUpdateFoldersFilesToDatabaseUI::getRunningInstance() == nullptr; }, 60.0));
+        uitest::pumpFor(0.05);
+
+        ASSERT_GE(dialogs.size(), 3u);
+        EXPECT_EQ(std::vector<std::string>(dialogs.begin(), dialogs.begin() + 3),
+                  (std::vector<std::string>{"EmptyDatabaseWindow", "databaseImportFilesFoldersPanel",
+                                            "libraryNameForImportWindow"}));
+        ASSERT_EQ(CDatabase::getNumMediaAssetLibraries(), 1u);
+        EXPECT_EQ(CDatabase::getMediaAssetLibraryAtIndex(0)->getAllMediaAssets().getCount(), 3u);
+        // Saved when the import ended, as plistlib reads the file.
+        EXPECT_EQ(savedLibraries(), "Field recordings 3\n");
+        // Launch went on to its search window.
+        EXPECT_EQ(shell.sessionWindows().sessionWindowControllers().size(), 1u);
+    }
+    getLaunchSeams() = saved;
+    CDatabaseUI::setInterfaceHooks(savedHooks);
+}
+
 } // namespace
+
