@@ -9,6 +9,7 @@
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QScreen>
 
 #include <cmath>
@@ -290,6 +291,14 @@ void SessionWindowController::saveSessionAs()
         if (saveAndReturnSuccess())
             updateWindowTitle();
     });
+}
+
+bool SessionWindowController::isDeleteKey(const QKeyEvent* event)
+{
+    // The forward-delete function key of the platform that sends it as a character.
+    constexpr int kForwardDeleteCharacter = 0xF728;
+    const int key = event->key();
+    return (key == Qt::Key_Backspace) || (key == Qt::Key_Delete) || (key == kForwardDeleteCharacter);
 }
 
 QString SessionWindowController::pathWithSessionExtension(const QString& path, const QString& extension)
