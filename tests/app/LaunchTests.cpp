@@ -156,8 +156,21 @@ TEST_F(FirstLaunchImportTests, ImportFoldersOpensTheFolderPanelAndImportsWhatIsC
 {
     makeAudioFiles("Field recordings", numberedNames(3));
     CPreferences::set(SUInt32Pref{{"licenseAgreementVersion5.6.1Viewed"}, 0}, UInt32(1));
-    const SLaunchSeams saved = getLaunchSeams();
-    const SDatabaseInterfaceHooks savedHooks = CDatabaseUI::getInterfaceHooks();
+    // Launch installs the real background analyser: it is not to go on with the assets the test's end
+    // takes away.
+    CPreferences::set(kDatabaseAnalyzeAssetsInBackgroundPref, UInt32(0));
+    // What launch changes of the process goes back afterwards, however the test ends.
+    struct SRestore
+    {
+        SLaunchSeams mSeams = getLaunchSeams();
+        SDatabaseInterfaceHooks mHooks = CDatabaseUI::getInterfaceHooks();
+        ~SRestore()
+        {
+            getLaunchSeams() = mSeams;
+            CDatabaseUI::setInterfaceHooks(mHooks);
+            CPreferences::set(kDatabaseAnalyzeAssetsInBackgroundPref, UInt32(1));
+        }
+    } const restore;
     installLaunchWiring();
     // Windows that would outlive the test's delegate (the colour window keeps its registry) are not made.
     getLaunchSeams().mMakeColorWindow = nullptr;
@@ -204,8 +217,6 @@ TEST_F(FirstLaunchImportTests, ImportFoldersOpensTheFolderPanelAndImportsWhatIsC
         // Launch went on to its search window.
         EXPECT_EQ(shell.sessionWindows().sessionWindowControllers().size(), 1u);
     }
-    getLaunchSeams() = saved;
-    CDatabaseUI::setInterfaceHooks(savedHooks);
 }
 
 } // namespace
