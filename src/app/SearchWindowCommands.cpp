@@ -31,7 +31,9 @@
 #include <QFileDialog>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 
 namespace Rules = SearchWindowCommandRules;
 
@@ -409,7 +411,15 @@ void SearchWindowController::addMediaAssetsToNewSet()
 
 void SearchWindowController::renameAsset()
 {
-    mMediaAssetsOutlineView->renameSelectedMediaAsset();
+    // Chosen from a menu, the editor opens once the menu has gone: a menu still closing takes the focus
+    // back, and the editor closes as it loses it, before a letter is typed.
+    QPointer<HYMediaAssetsOutlineView> list = mMediaAssetsOutlineView;
+    QTimer::singleShot(0, list, [list]() {
+        if (list.isNull() || !list->isRenameSelectedMediaAssetAvailable())
+            return;
+        list->setFocus();
+        list->renameSelectedMediaAsset();
+    });
 }
 
 void SearchWindowController::revealInFinder()

@@ -16,9 +16,12 @@
 #include "views/MenuAdditions.h"
 
 #include <QContextMenuEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
+
+#include <iterator>
 
 using namespace searchwindowtest;
 
@@ -401,3 +404,79 @@ TEST_F(SearchWindowMenusTest, TheAssetListsContextualMenuCarriesTheCommandsOnThe
 
 } // namespace
 
+
+TEST_F(SearchWindowMenusTest, RenameAssetRenamesTheFileOfTheSelectedAsset)
+{
+    struct SCase
+    {
+        const char* mName;
+        const char* mTyped;
+        // The name the asset and its file have afterwards; the old one when the rename is refused.
+        const char* mResult;
+    };
+    const SCase cases[] = {
+        {"a new name", "Drizzle.wav", "Drizzle.wav"},
+        // Another file of the folder is never replaced.
+        {"the name of another file", "Thunder.wav", "Rain.wav"},
+        {"a name holding a folder", "../Drizzle.wav", "Rain.wav"},
+        {"no name", "", "Rain.wav"},
+    };
+    for (const SCase& test : cases) {
+        SCOPED_TRACE(test.mName);
+        mWindows.clear();
+        CDatabase::resetForTesting();
+        std::filesystem::remove_all(mFolder + "/Sounds");
+        mLibrary = nullptr;
+        mAlerts.clear();
+        CMediaAsset* rain = addAsset("Rain.wav");
+        addAsset("Thunder.wav");
+        SearchWindowController& controller = makeMenuWindow();
+        selectSources(controller, {library()});
+        select(controller, {rain});
+
+        HYMediaAssetsOutlineView* list = controller.mediaAssetsOutlineView();
+        // The item is offered for the selection; it is then triggered as its menu does, with the window
+        // active again (a popup that closes under the offscreen platform leaves no window active, and an
+        // editor closes with its window's activation).
+        QAction* item = openMenuAt(controller, "renameAsset");
+        ASSERT_TRUE(item->isEnabled());
+        QTest::keyClick(MenuAdditions::menuOfItem(item), Qt::Key_Escape);
+        QWidget* window = controller.sessionWindow();
+        // The platform's word that the popup went (no window active) arrives later than the popup goes.
+        (void)uitest::pumpUntil([window] { return QApplication::activeWindow() != window; }, 0.5);
+        window->activateWindow();
+        ASSERT_TRUE(uitest::pumpUntil([window] { return QApplication::activeWindow() == window; }));
+        item->trigger();
+        ASSERT_TRUE(uitest::pumpUntil([list] { return list->isEditing(); }));
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->text(), "Rain.wav");
+        editor->selectAll();
+        QTest::keyClick(editor, Qt::Key_Backspace);
+        QTest::keyClicks(editor, QString::fromUtf8(test.mTyped));
+        QTest::keyClick(editor, Qt::Key_Return);
+        uitest::pumpFor(0.05);
+        // A name the file can't take is said on the window, not dropped in silence; an emptied one is
+        // simply taken back.
+        const bool renamed = std::string(test.mResult) != "Rain.wav";
+        if (!renamed && (*test.mTyped != '\0')) {
+            ASSERT_TRUE(uitest::pumpUntil([window] { return CPresenter::hasSheet(window); }));
+            auto* box = window->findChild<QMessageBox*>();
+            ASSERT_NE(box, nullptr);
+            EXPECT_TRUE(box->text().contains("Rain.wav")) << box->text().toStdString();
+            QTest::mouseClick(box->findChild<QPushButton*>("alertButton0"), Qt::LeftButton);
+            EXPECT_TRUE(uitest::pumpUntil([window] { return !CPresenter::hasSheet(window); }));
+        } else {
+            EXPECT_FALSE(CPresenter::hasSheet(window));
+        }
+
+        EXPECT_EQ(rain->getFileMediaInfoAtIndex(0)->getFilename(), CString(test.mResult));
+        EXPECT_TRUE(std::filesystem::exists(libraryPath(test.mResult)));
+        EXPECT_TRUE(std::filesystem::exists(libraryPath("Thunder.wav")));
+        std::ifstream thunder(libraryPath("Thunder.wav"));
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(thunder), {}), "the sound of Thunder.wav");
+        EXPECT_EQ(std::filesystem::exists(libraryPath("Rain.wav")), !renamed);
+        EXPECT_FALSE(std::filesystem::exists(mFolder + "/Drizzle.wav"));
+        EXPECT_EQ(names(list->allMediaAssets()), (std::set<std::string>{test.mResult, "Thunder.wav"}));
+    }
+}
