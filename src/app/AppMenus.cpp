@@ -323,14 +323,14 @@ void AppMenus::addSearchWindowMenus(QMenuBar* bar)
               {{"mbRemoveRecentSearch", "removeRecentSearchMenuItemTitle"},
                {"mbRemoveAllRecentSearches", "removeAllRecentSearchesMenuItemTitle"}});
     // The commands on the assets selected in the asset list.
-    QMenu* assets = addMenuOf("assetsMenuTitle", {{Rules::kRenameAssetAction, "renameAssetMenuItemTitle"},
-                                                  {"removeAsset", "removeAssetMenuItemTitle"},
-                                                  {nullptr, nullptr},
-                                                  {Rules::kAddToCurrentBinAction, "addToCurrentBinMenuItemTitle"},
-                                                  {Rules::kRemoveFromCurrentBinAction,
-                                                   "removeFromCurrentBinMenuItemTitle"},
-                                                  {Rules::kAddToNewSetAction, "addToNewSetMenuItemTitle"},
-                                                  {nullptr, nullptr}});
+    QMenu* assets = addMenuOf("assetsMenuTitle",
+                              {{Rules::kRenameAssetAction, "renameAssetMenuItemTitle"},
+                               {"removeAsset", "removeAssetMenuItemTitle"},
+                               {nullptr, nullptr},
+                               {Rules::kAddToCurrentBinAction, "addToCurrentBinMenuItemTitle"},
+                               {Rules::kRemoveFromCurrentBinAction, "removeFromCurrentBinMenuItemTitle"},
+                               {Rules::kAddToNewSetAction, "addToNewSetMenuItemTitle"},
+                               {nullptr, nullptr}});
     addItem(assets, Rules::kRevealInFinderAction, "revealInFinderMenuItemTitle", QKeySequence("Ctrl+R"),
             kSessionWindowTag);
     assets->addSeparator();

@@ -5,8 +5,8 @@
 #include "views/HYWindow.h"
 
 #include <QEventLoop>
-#include <QLabel>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 

@@ -512,8 +512,8 @@ bool SearchWindowController::handleKeyPress(QKeyEvent* event)
     // Remove item does (the database asks first when the assets are to leave it); in the other controls
     // the key is theirs.
     QWidget* focus = QApplication::focusWidget();
-    const bool inAssetList =
-        (focus != nullptr) && ((focus == mMediaAssetsOutlineView) || mMediaAssetsOutlineView->isAncestorOf(focus));
+    const bool inAssetList = (focus != nullptr) && ((focus == mMediaAssetsOutlineView) ||
+                                                    mMediaAssetsOutlineView->isAncestorOf(focus));
     if (!isDeleteKey(event) || !inAssetList)
         return false;
     if (mSearchMasterOutlineView->isActionEnabled(SearchWindowCommandRules::kRemoveAssetAction, nullptr))

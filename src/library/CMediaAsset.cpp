@@ -335,7 +335,8 @@ ResultCode CMediaAsset::renameFile(const CString& newName)
     // Whatever has the name, a dangling link too, stays: a rename would put this file in its place.
     const CFileX target(mRecord->mLibrary->getLocation(), newName);
     struct stat status;
-    if (::lstat(target.getURL().getFilesystemPath(CURLX::kPathStylePOSIX).getUTF8String().c_str(), &status) == 0)
+    if (::lstat(target.getURL().getFilesystemPath(CURLX::kPathStylePOSIX).getUTF8String().c_str(), &status) ==
+        0)
         return makePOSIXResultCode(EEXIST);
     const ResultCode result = files[0].rename(newName);
     // The file has its new name even when its resource fork stayed behind: the asset follows the file.

@@ -220,4 +220,3 @@ TEST_F(FirstLaunchImportTests, ImportFoldersOpensTheFolderPanelAndImportsWhatIsC
 }
 
 } // namespace
-

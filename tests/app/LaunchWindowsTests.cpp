@@ -287,7 +287,8 @@ TEST_F(LaunchWindowsTests, EmptyDatabaseQuestionLooksLikeTheOtherWindows)
         uitest::saveGrab(window, "smallest");
         for (QPushButton* button : window->findChildren<QPushButton*>())
             if (button->isVisible())
-                EXPECT_TRUE(window->rect().contains(button->geometry())) << button->objectName().toStdString();
+                EXPECT_TRUE(window->rect().contains(button->geometry()))
+                    << button->objectName().toStdString();
     }
     HYWindow::setColorRegistry(nullptr);
 }

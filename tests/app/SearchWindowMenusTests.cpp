@@ -167,8 +167,8 @@ TEST_F(SearchWindowMenusTest, TheSourceListsCommandsStandInTheMenuBarAndActOnIts
     // Sets: duplicate the selected set, then remove the copy (the database asks first).
     selectSources(controller, {favourites});
     QAction* duplicate = openMenuAt(controller, "mbDuplicateSet");
-    EXPECT_EQ(duplicate->text(), CStringsTable::getString(HYSearchMasterOutlineView::kStringsTable,
-                                                          "duplicateMediaAssetSet"));
+    EXPECT_EQ(duplicate->text(),
+              CStringsTable::getString(HYSearchMasterOutlineView::kStringsTable, "duplicateMediaAssetSet"));
     QTest::keyClick(MenuAdditions::menuOfItem(duplicate), Qt::Key_Escape);
     const UInt32 setsBefore = CDatabase::getNumMediaAssetSets();
     ASSERT_TRUE(choose(controller, "mbDuplicateSet"));
@@ -232,7 +232,8 @@ TEST_F(SearchWindowMenusTest, RemoveAssetTakesTheSelectedAssetsOutOfWhatTheSourc
         {"bin by Delete", SCase::kBin, SCase::kDeleteKey, "removeMediaAssetFromBin"},
         {"recent search by Backspace", SCase::kRecentSearch, SCase::kBackspaceKey,
          "removeMediaAssetFromRecentSearch"},
-        {"library by contextual menu", SCase::kLibrary, SCase::kContextualMenu, "removeMediaAssetFromDatabase"},
+        {"library by contextual menu", SCase::kLibrary, SCase::kContextualMenu,
+         "removeMediaAssetFromDatabase"},
         {"library by Delete", SCase::kLibrary, SCase::kDeleteKey, "removeMediaAssetFromDatabase"},
     };
     for (const SCase& test : cases) {
@@ -272,7 +273,8 @@ TEST_F(SearchWindowMenusTest, RemoveAssetTakesTheSelectedAssetsOutOfWhatTheSourc
         select(controller, {rain});
         QAction* item = openMenuAt(controller, "removeAsset");
         EXPECT_TRUE(item->isEnabled());
-        EXPECT_EQ(item->text(), CStringsTable::getString(HYSearchMasterOutlineView::kStringsTable, test.mTitleKey));
+        EXPECT_EQ(item->text(),
+                  CStringsTable::getString(HYSearchMasterOutlineView::kStringsTable, test.mTitleKey));
         QTest::keyClick(MenuAdditions::menuOfItem(item), Qt::Key_Escape);
 
         // Removing from the database asks twice: remove, then keep the file.
@@ -319,7 +321,8 @@ TEST_F(SearchWindowMenusTest, RemoveAssetTakesTheSelectedAssetsOutOfWhatTheSourc
             EXPECT_EQ(set->getNumMediaAssets(), 2u);
             break;
         case SCase::kRecentSearch:
-            EXPECT_EQ(session->getRecentSearchAt(session->getRecentSearchCount() - 1)->getNumMediaAssets(), 0u);
+            EXPECT_EQ(session->getRecentSearchAt(session->getRecentSearchCount() - 1)->getNumMediaAssets(),
+                      0u);
             EXPECT_EQ(set->getNumMediaAssets(), 2u);
             break;
         case SCase::kLibrary:
@@ -365,11 +368,11 @@ TEST_F(SearchWindowMenusTest, TheAssetListsContextualMenuCarriesTheCommandsOnThe
         if (!item->isSeparator())
             items.push_back(item->menu() != nullptr ? "submenu " + item->menu()->objectName().toStdString()
                                                     : item->objectName().toStdString());
-    EXPECT_EQ(items, (std::vector<std::string>{"revealInFinder",
-                                               "submenu mediaAssetsOutlineViewNormalContextualMenuOpenWithMenu",
-                                               "renameAsset", "removeAsset", "addMediaAssetsToCurrentBin",
-                                               "removeMediaAssetsFromCurrentBin", "addMediaAssetsToNewSet",
-                                               "exportAssetListAsCSV"}));
+    EXPECT_EQ(items,
+              (std::vector<std::string>{
+                  "revealInFinder", "submenu mediaAssetsOutlineViewNormalContextualMenuOpenWithMenu",
+                  "renameAsset", "removeAsset", "addMediaAssetsToCurrentBin",
+                  "removeMediaAssetsFromCurrentBin", "addMediaAssetsToNewSet", "exportAssetListAsCSV"}));
 
     // A right click on a row selects it; the menu validates against that selection.
     const QPoint row = list->visualRect(list->indexForMediaAsset(rain)).center();
@@ -403,7 +406,6 @@ TEST_F(SearchWindowMenusTest, TheAssetListsContextualMenuCarriesTheCommandsOnThe
 }
 
 } // namespace
-
 
 TEST_F(SearchWindowMenusTest, RenameAssetRenamesTheFileOfTheSelectedAsset)
 {

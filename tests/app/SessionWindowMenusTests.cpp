@@ -57,7 +57,7 @@ std::string sXdotoolKey(const QKeySequence& keys)
         if (part.isEmpty() && (index + 1 == parts.size()))
             part = QStringLiteral("+");
         static const std::map<QString, std::string> kNames = {
-            {"Ctrl", "ctrl"}, {"Shift", "shift"}, {"Alt", "alt"},          {"Meta", "super"},
+            {"Ctrl", "ctrl"}, {"Shift", "shift"}, {"Alt", "alt"},    {"Meta", "super"},
             {",", "comma"},   {"+", "plus"},      {"Del", "Delete"}, {"Backspace", "BackSpace"}};
         auto found = kNames.find(part);
         std::string key = (found != kNames.end()) ? found->second
@@ -184,9 +184,9 @@ TEST_F(SessionWindowMenusTest, EveryItemWithAKeyAnswersItFromTheWindowThatHasThe
                 if (other->sessionWindow() != window)
                     other->doClose();
             EXPECT_TRUE(uitest::pumpUntil([&] {
-                return alive.isNull() || ((QApplication::activeModalWidget() == nullptr) &&
-                                           (QApplication::activePopupWidget() == nullptr) &&
-                                           !CPresenter::hasSheet(alive));
+                return alive.isNull() ||
+                       ((QApplication::activeModalWidget() == nullptr) &&
+                        (QApplication::activePopupWidget() == nullptr) && !CPresenter::hasSheet(alive));
             }));
         }
         // Close closed the window, which then goes.
@@ -238,8 +238,8 @@ TEST_F(SessionWindowMenusTest, ImportFilesAndFoldersAddsWhatIsChosenToTheConvert
     // Two sounds in a folder and three beside it: the folder and one file are chosen together, then each
     // of the others on its own.
     makeFolder("pick/folder");
-    for (const char* name :
-         {"pick/folder/a.wav", "pick/folder/b.aiff", "pick/single.flac", "pick/clicked.wav", "pick/typed.aiff"})
+    for (const char* name : {"pick/folder/a.wav", "pick/folder/b.aiff", "pick/single.flac",
+                             "pick/clicked.wav", "pick/typed.aiff"})
         testcommand::sRun("sox -n -r 8000 -b 16 -c 1 '" + pathOf(name) + "' synth 0.05 sine 440");
     AudioConvertWindowController* controller = newConvertWindow();
     ASSERT_NE(controller, nullptr);
@@ -297,7 +297,8 @@ TEST_F(SessionWindowMenusTest, ImportFilesAndFoldersAddsWhatIsChosenToTheConvert
         sPressKeysIn(window, QKeySequence("Ctrl+I"));
         const UInt32 expected = before + ((way == kChoose) ? 3 : 1);
         ASSERT_TRUE(uitest::pumpUntil(
-            [&] { return controller->mediaAssetsOutlineView()->allMediaAssets().getCount() == expected; }, 30.0))
+            [&] { return controller->mediaAssetsOutlineView()->allMediaAssets().getCount() == expected; },
+            30.0))
             << controller->mediaAssetsOutlineView()->allMediaAssets().getCount();
         EXPECT_EQ(controller->convertSession()->getMediaAssets().getCount(), expected);
     }
@@ -305,5 +306,3 @@ TEST_F(SessionWindowMenusTest, ImportFilesAndFoldersAddsWhatIsChosenToTheConvert
 }
 
 } // namespace
-
-
