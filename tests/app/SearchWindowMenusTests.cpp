@@ -456,19 +456,19 @@ TEST_F(SearchWindowMenusTest, RenameAssetRenamesTheFileOfTheSelectedAsset)
         editor->selectAll();
         QTest::keyClick(editor, Qt::Key_Backspace);
         QTest::keyClicks(editor, QString::fromUtf8(test.mTyped));
+        mAnswers = {0};
         QTest::keyClick(editor, Qt::Key_Return);
         uitest::pumpFor(0.05);
         // A name the file can't take is said on the window, not dropped in silence; an emptied one is
         // simply taken back.
         const bool renamed = std::string(test.mResult) != "Rain.wav";
         if (!renamed && (*test.mTyped != '\0')) {
-            ASSERT_TRUE(uitest::pumpUntil([window] { return CPresenter::hasSheet(window); }));
-            auto* box = window->findChild<QMessageBox*>();
-            ASSERT_NE(box, nullptr);
-            EXPECT_TRUE(box->text().contains("Rain.wav")) << box->text().toStdString();
-            QTest::mouseClick(box->findChild<QPushButton*>("alertButton0"), Qt::LeftButton);
+            // Answered with its only button, OK.
+            ASSERT_TRUE(uitest::pumpUntil([this] { return !mAlerts.empty(); }));
+            EXPECT_NE(mAlerts.front().find("Rain.wav"), std::string::npos) << mAlerts.front();
             EXPECT_TRUE(uitest::pumpUntil([window] { return !CPresenter::hasSheet(window); }));
         } else {
+            EXPECT_TRUE(mAlerts.empty());
             EXPECT_FALSE(CPresenter::hasSheet(window));
         }
 
