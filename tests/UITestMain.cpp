@@ -1,6 +1,8 @@
 // Entry point of the interface's test executables: one QApplication on Qt's offscreen platform for the whole
 // run, so that real widgets are made, shown, driven and grabbed without a display; the main loop of the
-// platform layer runs on it. The resources come from the source tree. Death tests run in a freshly started
+// platform layer runs on it. A run that names another platform in BRINDLEWOOD_UI_TEST_PLATFORM (xcb, under
+// a virtual X server) gets that one: what depends on the platform, such as its standard keys, is checked
+// there too. The resources come from the source tree. Death tests run in a freshly started
 // copy of the executable, as in TestMain.cpp.
 #include "platform/ApplicationBundle.h"
 
@@ -19,8 +21,9 @@ int main(int argc, char** argv)
         if (std::strncmp(argv[i], "--gtest_internal_run_death_test", 31) == 0)
             dup2(STDERR_FILENO, STDOUT_FILENO);
 
-    // Windows are never put on a screen, whatever display the run has.
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // Windows are never put on a screen, whatever display the run has, unless the run asks for one.
+    const char* platform = std::getenv("BRINDLEWOOD_UI_TEST_PLATFORM");
+    ::setenv("QT_QPA_PLATFORM", ((platform != nullptr) && (*platform != '\0')) ? platform : "offscreen", 1);
     QApplication application(argc, argv);
     platform::setResourceFolderPath(BRINDLEWOOD_TEST_RESOURCE_FOLDER);
 

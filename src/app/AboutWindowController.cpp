@@ -64,7 +64,8 @@ AboutWindowController::AboutWindowController() : HYWindowController(new HYWindow
 
     mCloseWindowAction = new QAction(sText("closeWindowMenuItemTitle"), about);
     mCloseWindowAction->setObjectName("closeWindow");
-    mCloseWindowAction->setShortcut(QKeySequence::Close);
+    // Given as it is: the toolkit's Close is Ctrl+F4 or Ctrl+W depending on the platform.
+    mCloseWindowAction->setShortcut(QKeySequence("Ctrl+W"));
     connect(mCloseWindowAction, &QAction::triggered, this, &AboutWindowController::closeWindow);
     about->addAction(mCloseWindowAction);
 

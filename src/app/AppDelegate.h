@@ -48,7 +48,8 @@ struct SLaunchSeams
     // The shared database interface controller, made once the database has been read. Default: none.
     std::function<void()> mMakeDatabaseUIController;
     // The import commands of the empty-database question. Defaults: the database's own import of a
-    // database file and of an iTunes library; no folder import (it needs the menu's open panel).
+    // database file and of an iTunes library; no folder import (it needs the menu's open panel, which the
+    // application shell installs).
     std::function<void()> mImportFoldersFiles;
     std::function<void()> mImportDatabase;
     std::function<void()> mImportITunesLibrary;

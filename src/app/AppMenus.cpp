@@ -2,6 +2,8 @@
 
 #include "app/AudioConvertWindowController.h"
 #include "app/FileActions.h"
+#include "app/SearchWindowCommandRules.h"
+#include "app/SearchWindowController.h"
 #include "app/SessionWindows.h"
 #include "framework/CFolderX.h"
 #include "framework/CRecentItemsRegistry.h"
@@ -168,51 +170,47 @@ QAction* AppMenus::addItem(QMenu* menu, const char* action, const QString& title
     return item;
 }
 
-QMenuBar* AppMenus::makeMenuBar(QWidget* window)
+QMenuBar* AppMenus::makeMenuBar(QWidget* window, SessionWindowController* controller)
 {
     auto* bar = new QMenuBar(window);
     bar->setObjectName("sessionWindowMenuBar");
 
+    // The keys are given as they are: a standard key of the toolkit is empty where the desktop defines
+    // none (Save As and Preferences on a plain X11 session), and Close differs between platforms.
     QMenu* application = addMenu(bar, "applicationMenuTitle");
     addItem(application, "showAboutWindow", "aboutMenuItemTitle", QKeySequence());
-    addItem(application, "showPreferencesWindow", "preferencesMenuItemTitle", QKeySequence::Preferences);
+    addItem(application, "showPreferencesWindow", "preferencesMenuItemTitle", QKeySequence("Ctrl+,"));
     QAction* install = addItem(application, "installFinderContextualMenuPlugin",
                                "installFinderContextualMenuPluginMenuItemTitle", QKeySequence());
     // Hidden as launch hides the main menu's: nothing is installed on this system.
     install->setVisible(false);
     application->addSeparator();
-    addItem(application, "quit", "quitMenuItemTitle", QKeySequence::Quit);
+    addItem(application, "quit", "quitMenuItemTitle", QKeySequence("Ctrl+Q"));
 
     QMenu* file = addMenu(bar, "fileMenuTitle");
-    addItem(file, "createNewSearchSession", "newSearchSessionMenuItemTitle", QKeySequence::New);
+    addItem(file, "createNewSearchSession", "newSearchSessionMenuItemTitle", QKeySequence("Ctrl+N"));
     addItem(file, "createNewAudioConvertSession", "newConvertSessionMenuItemTitle",
             QKeySequence("Ctrl+Shift+N"));
-    addItem(file, "openSession", "openSessionMenuItemTitle", QKeySequence::Open);
+    addItem(file, "openSession", "openSessionMenuItemTitle", QKeySequence("Ctrl+O"));
     QMenu* recent = file->addMenu(CStringsTable::getString(kStringsTable, "openRecentMenuTitle"));
     recent->setObjectName(kOpenRecentMenu);
     connect(recent, &QMenu::aboutToShow, this, [this, recent]() { updateOpenRecentSessionsMenu(recent); });
     updateOpenRecentSessionsMenu(recent);
     file->addSeparator();
-    addItem(file, SessionWindowController::kCloseWindowAction, "closeMenuItemTitle", QKeySequence::Close,
+    addItem(file, SessionWindowController::kCloseWindowAction, "closeMenuItemTitle", QKeySequence("Ctrl+W"),
             kSessionWindowTag);
-    addItem(file, SessionWindowController::kSaveSessionAction, "saveMenuItemTitle", QKeySequence::Save,
+    addItem(file, SessionWindowController::kSaveSessionAction, "saveMenuItemTitle", QKeySequence("Ctrl+S"),
             kSessionWindowTag);
-    addItem(file, SessionWindowController::kSaveSessionAsAction, "saveAsMenuItemTitle", QKeySequence::SaveAs,
-            kSessionWindowTag);
+    addItem(file, SessionWindowController::kSaveSessionAsAction, "saveAsMenuItemTitle",
+            QKeySequence("Ctrl+Shift+S"), kSessionWindowTag);
     file->addSeparator();
     addItem(file, "addOpenWithApplication", "addOpenWithApplicationMenuItemTitle", QKeySequence());
 
-    QMenu* session = addMenu(bar, "sessionMenuTitle");
-    addItem(session, AudioConvertWindowController::kImportFilesFoldersAction,
-            "importFilesFoldersMenuItemTitle", QKeySequence("Ctrl+I"), kSessionWindowTag);
-    addItem(session, AudioConvertWindowController::kImportMetadataAction, "importMetadataMenuItemTitle",
-            QKeySequence(), kSessionWindowTag);
-    addItem(session, AudioConvertWindowController::kRemoveAssetsFromSessionAction,
-            "removeAssetsFromSessionMenuItemTitle", QKeySequence(), kSessionWindowTag);
-    addItem(session, AudioConvertWindowController::kRevealInFinderAction, "revealInFinderMenuItemTitle",
-            QKeySequence("Ctrl+R"), kSessionWindowTag);
-    addItem(session, AudioConvertWindowController::kExportAssetListAsCSVAction,
-            "exportAssetListAsCSVMenuItemTitle", QKeySequence(), kSessionWindowTag);
+    // Each kind of session window has its own commands.
+    if (dynamic_cast<SearchWindowController*>(controller) != nullptr)
+        addSearchWindowMenus(bar);
+    else if (dynamic_cast<AudioConvertWindowController*>(controller) != nullptr)
+        addConvertWindowMenus(bar);
 
     QMenu* database = addMenu(bar, "databaseMenuTitle");
     addItem(database, "databaseImportFoldersFiles", "databaseImportFoldersFilesMenuItemTitle",
@@ -225,7 +223,8 @@ QMenuBar* AppMenus::makeMenuBar(QWidget* window)
     addItem(database, kDatabaseExportDatabase, "databaseExportDatabaseMenuItemTitle", QKeySequence());
 
     QMenu* windowMenu = addMenu(bar, "windowMenuTitle");
-    // The log and colour windows' items, standing for the main menu's, which their controllers keep.
+    // The log and colour windows' items, standing for the main menu's, which their controllers keep: each
+    // reads and shows as its item does now and whenever that one changes.
     if (!mCommands.mMainMenu.isNull())
         for (QAction* mainMenuAction : mCommands.mMainMenu->actions())
             if ((mainMenuAction->menu() != nullptr) &&
@@ -235,8 +234,16 @@ QMenuBar* AppMenus::makeMenuBar(QWidget* window)
                     QAction* item = windowMenu->addAction(items[index]->text());
                     item->setObjectName(kMainMenuWindowItem);
                     item->setProperty(kMainMenuItemIndex, QVariant::fromValue(qint64(index)));
-                    item->setVisible(items[index]->isVisible());
                     QPointer<QAction> source = items[index];
+                    auto follow = [item, source]() {
+                        if (source.isNull())
+                            return;
+                        item->setText(source->text());
+                        item->setVisible(source->isVisible());
+                        item->setEnabled(source->isEnabled());
+                    };
+                    follow();
+                    connect(source, &QAction::changed, item, follow);
                     connect(item, &QAction::triggered, this, [source]() {
                         if (!source.isNull())
                             source->trigger();
@@ -256,16 +263,96 @@ QMenuBar* AppMenus::makeMenuBar(QWidget* window)
     return bar;
 }
 
+void AppMenus::addConvertWindowMenus(QMenuBar* bar)
+{
+    QMenu* session = addMenu(bar, "sessionMenuTitle");
+    addItem(session, AudioConvertWindowController::kImportFilesFoldersAction,
+            "importFilesFoldersMenuItemTitle", QKeySequence("Ctrl+I"), kSessionWindowTag);
+    addItem(session, AudioConvertWindowController::kImportMetadataAction, "importMetadataMenuItemTitle",
+            QKeySequence(), kSessionWindowTag);
+    addItem(session, AudioConvertWindowController::kRemoveAssetsFromSessionAction,
+            "removeAssetsFromSessionMenuItemTitle", QKeySequence(), kSessionWindowTag);
+    addItem(session, AudioConvertWindowController::kRevealInFinderAction, "revealInFinderMenuItemTitle",
+            QKeySequence("Ctrl+R"), kSessionWindowTag);
+    addItem(session, AudioConvertWindowController::kExportAssetListAsCSVAction,
+            "exportAssetListAsCSVMenuItemTitle", QKeySequence(), kSessionWindowTag);
+}
+
+void AppMenus::addSearchWindowMenus(QMenuBar* bar)
+{
+    namespace Rules = SearchWindowCommandRules;
+    // The source list's commands, by the kind of item they act on; the list validates, retitles and runs
+    // them for its own selection.
+    struct SItem
+    {
+        const char* mAction;
+        const char* mTitleKey;
+    };
+    auto addMenuOf = [this, bar](const QString& titleKey, std::initializer_list<SItem> items) {
+        QMenu* menu = addMenu(bar, titleKey);
+        for (const SItem& item : items) {
+            if (item.mAction == nullptr)
+                menu->addSeparator();
+            else
+                addItem(menu, item.mAction, item.mTitleKey, QKeySequence(), kSessionWindowTag);
+        }
+        return menu;
+    };
+    addMenuOf("libraryMenuTitle", {{"mbUpdateLibrary", "updateLibraryMenuItemTitle"},
+                                   {"mbReconnectLibrary", "reconnectLibraryMenuItemTitle"},
+                                   {"mbRenameLibrary", "renameLibraryMenuItemTitle"},
+                                   {nullptr, nullptr},
+                                   {"mbRemoveLibrary", "removeLibraryMenuItemTitle"}});
+    addMenuOf("setsMenuTitle", {{"mbNewSet", "newSetMenuItemTitle"},
+                                {"mbNewSmartSet", "newSmartSetMenuItemTitle"},
+                                {"mbEditSmartSet", "editSmartSetMenuItemTitle"},
+                                {nullptr, nullptr},
+                                {"mbRenameSet", "renameSetMenuItemTitle"},
+                                {"mbDuplicateSet", "duplicateSetMenuItemTitle"},
+                                {nullptr, nullptr},
+                                {"mbRemoveSet", "removeSetMenuItemTitle"}});
+    addMenuOf("binsMenuTitle", {{"mbNewBin", "newBinMenuItemTitle"},
+                                {"mbShowCurrentBin", "showCurrentBinMenuItemTitle"},
+                                {nullptr, nullptr},
+                                {"mbEmptyCurrentBin", "emptyCurrentBinMenuItemTitle"},
+                                {"mbEmptyAllBins", "emptyAllBinsMenuItemTitle"},
+                                {nullptr, nullptr},
+                                {"mbRenameBin", "renameBinMenuItemTitle"},
+                                {"mbRemoveBin", "removeBinMenuItemTitle"}});
+    addMenuOf("recentSearchesMenuTitle",
+              {{"mbRemoveRecentSearch", "removeRecentSearchMenuItemTitle"},
+               {"mbRemoveAllRecentSearches", "removeAllRecentSearchesMenuItemTitle"}});
+    // The commands on the assets selected in the asset list.
+    QMenu* assets = addMenuOf("assetsMenuTitle",
+                              {{Rules::kRenameAssetAction, "renameAssetMenuItemTitle"},
+                               {"removeAsset", "removeAssetMenuItemTitle"},
+                               {nullptr, nullptr},
+                               {Rules::kAddToCurrentBinAction, "addToCurrentBinMenuItemTitle"},
+                               {Rules::kRemoveFromCurrentBinAction, "removeFromCurrentBinMenuItemTitle"},
+                               {Rules::kAddToNewSetAction, "addToNewSetMenuItemTitle"},
+                               {nullptr, nullptr}});
+    addItem(assets, Rules::kRevealInFinderAction, "revealInFinderMenuItemTitle", QKeySequence("Ctrl+R"),
+            kSessionWindowTag);
+    assets->addSeparator();
+    addItem(assets, Rules::kExportAssetListAsCSVAction, "exportAssetListAsCSVMenuItemTitle", QKeySequence(),
+            kSessionWindowTag);
+}
+
 void AppMenus::installMenuBar(SessionWindowController* controller)
 {
-    installMenuBar(controller->sessionWindow());
+    installMenuBar(controller->sessionWindow(), controller);
 }
 
 void AppMenus::installMenuBar(QWidget* window)
 {
+    installMenuBar(window, SessionWindows::controllerOfWindow(window));
+}
+
+void AppMenus::installMenuBar(QWidget* window, SessionWindowController* controller)
+{
     if (window->findChild<QMenuBar*>("sessionWindowMenuBar", Qt::FindDirectChildrenOnly) != nullptr)
         return;
-    QMenuBar* bar = makeMenuBar(window);
+    QMenuBar* bar = makeMenuBar(window, controller);
     if (auto* mainWindow = qobject_cast<QMainWindow*>(window))
         mainWindow->setMenuBar(bar);
     else if (window->layout() != nullptr)
@@ -274,10 +361,11 @@ void AppMenus::installMenuBar(QWidget* window)
 
 SessionWindowController* AppMenus::activeControllerFor(QMenu* menu) const
 {
-    // A window's own menu bar answers to that window, which is the one in front while it is used.
-    QMenu* top = MenuAdditions::topmostMenu(menu);
-    for (QObject* object : top->menuAction()->associatedObjects())
-        if (auto* bar = qobject_cast<QMenuBar*>(object))
+    // A window's own menu bar answers to that window, which is the one in front while it is used. Its menus
+    // are the bar's children, also those a narrow bar shows in its overflow menu instead (which then holds
+    // their items as its own submenus).
+    for (QWidget* widget = menu; widget != nullptr; widget = widget->parentWidget())
+        if (auto* bar = qobject_cast<QMenuBar*>(widget))
             if (SessionWindowController* controller = SessionWindows::controllerOfWindow(bar->window()))
                 return controller;
     return mWindows.activeSessionWindowController();

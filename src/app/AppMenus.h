@@ -1,6 +1,9 @@
 // The application's menus: one set in the menu bar of every session window (there is no menu bar shared
-// by all windows here). Items are named by their action (the QAction's object name) and validated when
-// their menu opens and again when their shortcut fires: a disabled command does nothing.
+// by all windows here), with the commands of that kind of window: the convert window's Session menu, the
+// search window's source-list (Library, Sets, Bins, Searches) and Assets menus. Items are named by their
+// action (the QAction's object name) and validated when their menu opens and again when their shortcut
+// fires: a disabled command does nothing. Keys are given as key sequences, never as the toolkit's
+// standard keys, which some platforms leave empty.
 //
 // Items with a non-zero tag belong to the session window: the window's controller enables them, and
 // without a session window in front they are disabled. A submenu whose item has a non-zero tag is filled
@@ -55,8 +58,9 @@ public:
 
     AppMenus(SessionWindows& windows, SCommands commands, QObject* parent = nullptr);
 
-    // A new menu bar with the whole set, for the window.
-    QMenuBar* makeMenuBar(QWidget* window);
+    // A new menu bar with the whole set, for the window: the application's menus, and the commands of the
+    // controller's kind of session window (none without a controller).
+    QMenuBar* makeMenuBar(QWidget* window, SessionWindowController* controller = nullptr);
     // Puts a set into the session window's menu bar; also into a window that stands in for one.
     void installMenuBar(SessionWindowController* controller);
     void installMenuBar(QWidget* window);
@@ -90,6 +94,10 @@ public:
     bool performMenuItem(QAction* item);
 
 private:
+    void installMenuBar(QWidget* window, SessionWindowController* controller);
+    // The convert window's Session menu; the search window's source-list and asset menus.
+    void addConvertWindowMenus(QMenuBar* bar);
+    void addSearchWindowMenus(QMenuBar* bar);
     // An open panel of the mode for several entries; what is chosen goes to the file action.
     void chooseFilesAndPerformAction(UInt64 mode, const QString& stem, UInt64 action);
     QMenu* addMenu(QMenuBar* bar, const QString& titleKey);

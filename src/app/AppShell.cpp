@@ -115,6 +115,7 @@ AppShell::~AppShell()
     SLaunchSeams& seams = getLaunchSeams();
     seams.mOpenSearchWindow = nullptr;
     seams.mHandlePendingActions = nullptr;
+    seams.mImportFoldersFiles = nullptr;
     // No request may arrive for objects that are going.
     if (mTerminationSignalNotifier != nullptr)
         ::signal(SIGTERM, SIG_DFL);
@@ -134,6 +135,8 @@ void AppShell::install()
         mSessionWindows->createSearchWindowControllerWithFileOrNil(sessionPath);
     };
     seams.mHandlePendingActions = [this]() { return handlePendingActionsAtLaunch(); };
+    // The empty database's Import Folders is the Database menu's command: its open panel, then the import.
+    seams.mImportFoldersFiles = [this]() { mMenus->databaseImportFoldersFiles(); };
 
     // Sessions are listed in their own category of recent items, which must exist for them to be kept.
     CRecentItemsRegistry::addCategory(kSessionRecentItemsCategory, CString("Sessions"));

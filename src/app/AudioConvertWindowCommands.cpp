@@ -52,15 +52,6 @@ bool sIsPresentWithFiles(CMediaAsset* asset, TIArray<CFileX>& files)
     return (asset->getAvailability() == CMediaAsset::kAvailabilityAvailable) && (files.getCount() > 0);
 }
 
-// The platform's delete function key beside Backspace and Delete.
-constexpr int kForwardDeleteCharacter = 0xF728;
-
-bool sIsDeleteKey(const QKeyEvent* event)
-{
-    int key = event->key();
-    return (key == Qt::Key_Backspace) || (key == Qt::Key_Delete) || (key == kForwardDeleteCharacter);
-}
-
 // The single URL of the desktop's URL type: the first line of its text, UTF-16 as browsers write it, or
 // UTF-8.
 QUrl sSingleURL(const QMimeData* data)
@@ -366,7 +357,7 @@ bool AudioConvertWindowController::performAction(const QString& action)
 
 bool AudioConvertWindowController::keyDown(QKeyEvent* event)
 {
-    if (!sIsDeleteKey(event))
+    if (!isDeleteKey(event))
         return false;
     if (event->modifiers().testFlag(Qt::ControlModifier))
         remove(mMediaAssetsOutlineView->selectedMediaAssets());

@@ -5,8 +5,8 @@
 #include "views/HYWindow.h"
 
 #include <QEventLoop>
+#include <QHBoxLayout>
 #include <QLabel>
-#include <QPalette>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -52,14 +52,7 @@ EmptyDatabaseWindowController::EmptyDatabaseWindowController()
     question->setObjectName("EmptyDatabaseWindow");
     question->setWindowTitle(CStringsTable::getString(kTable, "windowTitle"));
     question->setModal(true);
-    // The window is black, whatever the colour set; its texts are light on it.
-    question->setAutoFillBackground(true);
-    QPalette palette = question->palette();
-    palette.setColor(QPalette::Window, Qt::black);
-    palette.setColor(QPalette::WindowText, Qt::white);
-    question->setPalette(palette);
-    if (question->colorView() != nullptr)
-        question->colorView()->hide();
+    // The window paints the registry's background, as every window does, and its texts keep the palette's.
 
     QLabel* message = new QLabel(CStringsTable::getString(kTable, "messageText"), question);
     message->setObjectName("messageText");
@@ -71,22 +64,34 @@ EmptyDatabaseWindowController::EmptyDatabaseWindowController()
     info->setObjectName("infoText");
     info->setWordWrap(true);
 
-    QVBoxLayout* layout = new QVBoxLayout(question);
-    layout->setContentsMargins(24, 20, 24, 20);
-    layout->addWidget(message);
-    layout->addWidget(info);
-    layout->addSpacing(8);
     for (UInt64 index = 0; index < 5; ++index) {
         QPushButton* button =
             new QPushButton(CStringsTable::getString(kTable, kButtons[index].mTitleKey), question);
         button->setObjectName(kButtons[index].mName);
         button->setAutoDefault(false);
         connect(button, &QPushButton::clicked, this, [this, index]() { select(index); });
-        layout->addWidget(button);
         mButtons[index] = button;
     }
+    // Nothing here reads a disc: a button for it would import nothing. Its answer is still a skip.
+    mButtons[kImportFromCD]->hide();
+    // As in the other windows: the way out on the left, the choices on the right, the default last.
+    QHBoxLayout* buttons = new QHBoxLayout();
+    buttons->addWidget(mButtons[kSkipImport]);
+    buttons->addStretch(1);
+    for (UInt64 index : {kImportFromCD, kImportDatabase, kImportITunesLibrary, kImportFolders})
+        buttons->addWidget(mButtons[index]);
+
+    QVBoxLayout* layout = new QVBoxLayout(question);
+    layout->addWidget(message);
+    layout->addWidget(info);
+    layout->addSpacing(8);
+    layout->addStretch(1);
+    layout->addLayout(buttons);
     // Return imports folders, the answer most people want on a first launch.
     mButtons[kImportFolders]->setDefault(true);
+    question->setTabOrder(mButtons[kSkipImport], mButtons[kImportDatabase]);
+    question->setTabOrder(mButtons[kImportDatabase], mButtons[kImportITunesLibrary]);
+    question->setTabOrder(mButtons[kImportITunesLibrary], mButtons[kImportFolders]);
     question->mOnReject = [this]() {
         if (!mAnswered) {
             mSelection = kSkipImport;

@@ -4,6 +4,7 @@
 #include "views/CStringsTable.h"
 #include "views/HYWindow.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QMenuBar>
@@ -96,6 +97,8 @@ LogWindowController::~LogWindowController()
 {
     if (sShared == this)
         sShared = nullptr;
+    // The window hides as it goes: the item is not retitled from a window half destroyed.
+    window()->removeEventFilter(this);
     delete window();
 }
 
@@ -120,6 +123,9 @@ void LogWindowController::setupMenuItemWithTitle(const QString& itemTitle, QMenu
             mMenuItem = item;
             connect(item, &QAction::triggered, this, &LogWindowController::toggleLogWindowShowHide);
             connect(menu, &QMenu::aboutToShow, this, [this] { validateMenuItem(mMenuItem); });
+            // The window also shows by itself (a posted message) and hides by its close button: the title
+            // follows it at once, so that the items standing for this one in other menus read right too.
+            window()->installEventFilter(this);
             validateMenuItem(item);
             return;
         }
@@ -136,6 +142,14 @@ bool LogWindowController::validateMenuItem(QAction* item)
     item->setText(sText(window()->isVisible() ? "hideLogWindowMenuItemTitle" : "showLogWindowMenuItemTitle"));
     item->setEnabled(true);
     return true;
+}
+
+bool LogWindowController::eventFilter(QObject* watched, QEvent* event)
+{
+    if ((watched == window()) && (mMenuItem != nullptr) &&
+        ((event->type() == QEvent::Show) || (event->type() == QEvent::Hide)))
+        validateMenuItem(mMenuItem);
+    return HYWindowController::eventFilter(watched, event);
 }
 
 void LogWindowController::toggleLogWindowShowHide()

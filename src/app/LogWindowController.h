@@ -40,6 +40,9 @@ public:
     QPlainTextEdit* textView() const { return mTextView; }
     QAction* menuItem() const { return mMenuItem; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QPlainTextEdit* mTextView;
     QPushButton* mClearButton;

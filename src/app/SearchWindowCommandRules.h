@@ -40,6 +40,8 @@ constexpr const char* kStringsTable = "SearchWindow";
 constexpr const char* kNewSearchAction = "newSearch";
 constexpr const char* kSearchInDisplayedAssetsAction = "searchInDisplayedAssets";
 constexpr const char* kRenameAssetAction = "renameAsset";
+// The source list's removal of the asset list's selected assets from what the list shows.
+constexpr const char* kRemoveAssetAction = "removeAsset";
 constexpr const char* kRevealInFinderAction = "revealInFinder";
 constexpr const char* kOpenWithApplicationAction = "openSelectedMediaAssetsWithApplication";
 constexpr const char* kExportAssetListAsCSVAction = "exportAssetListAsCSV";

@@ -31,7 +31,9 @@
 #include <QFileDialog>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 
 namespace Rules = SearchWindowCommandRules;
 
@@ -415,7 +417,15 @@ void SearchWindowController::addMediaAssetsToNewSet()
 
 void SearchWindowController::renameAsset()
 {
-    mMediaAssetsOutlineView->renameSelectedMediaAsset();
+    // Chosen from a menu, the editor opens once the menu has gone: a menu still closing takes the focus
+    // back, and the editor closes as it loses it, before a letter is typed.
+    QPointer<HYMediaAssetsOutlineView> list = mMediaAssetsOutlineView;
+    QTimer::singleShot(0, list, [list]() {
+        if (list.isNull() || !list->isRenameSelectedMediaAssetAvailable())
+            return;
+        list->setFocus();
+        list->renameSelectedMediaAsset();
+    });
 }
 
 void SearchWindowController::revealInFinder()
@@ -450,10 +460,54 @@ void SearchWindowController::exportAssetListAsCSV()
 
 // Menus.
 
+void SearchWindowController::buildAssetContextualMenu(QMenu* menu, QMenu* openWithMenu)
+{
+    auto add = [menu](const char* action, const char* titleKey) {
+        QAction* item = menu->addAction(CStringsTable::getString(QString::fromLatin1(Rules::kStringsTable),
+                                                                 QString::fromLatin1(titleKey)));
+        item->setObjectName(QString::fromLatin1(action));
+    };
+    add(Rules::kRevealInFinderAction, "revealMediaAssetInFinder");
+    menu->addMenu(openWithMenu);
+    menu->addSeparator();
+    add(Rules::kRenameAssetAction, "renameAssetMenuItemTitle");
+    add(Rules::kRemoveAssetAction, "removeAssetMenuItemTitle");
+    menu->addSeparator();
+    add(Rules::kAddToCurrentBinAction, "addToCurrentBinMenuItemTitle");
+    add(Rules::kRemoveFromCurrentBinAction, "removeFromCurrentBinMenuItemTitle");
+    add(Rules::kAddToNewSetAction, "addToNewSetMenuItemTitle");
+    menu->addSeparator();
+    add(Rules::kExportAssetListAsCSVAction, "exportAssetListAsCSVMenuItemTitle");
+    // Validated as the menu bar's items are, for the selection the right click left.
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+        for (QAction* item : menu->actions())
+            if (!item->isSeparator() && (item->menu() == nullptr))
+                validateMenuItem(item);
+    });
+    connect(menu, &QMenu::triggered, this, [this, menu](QAction* item) {
+        // The open-with submenu's items run their own command.
+        if ((item->menu() == nullptr) && menu->actions().contains(item) && validateMenuItem(item))
+            performAction(item->objectName());
+    });
+}
+
 bool SearchWindowController::isActionEnabled(const QString& action, QAction* item)
 {
     if (action == Rules::kRenameAssetAction)
         return mMediaAssetsOutlineView->isRenameSelectedMediaAssetAvailable();
+    if ((action == Rules::kAddToCurrentBinAction) || (action == Rules::kRemoveFromCurrentBinAction) ||
+        (action == Rules::kAddToNewSetAction)) {
+        // As the buttons beside the list: adding while some selected asset is not in the current bin,
+        // removing while all are.
+        const CMediaAssetArray selected = mMediaAssetsOutlineView->selectedMediaAssets();
+        const bool allInBin = Rules::allInBin(selected, searchSession()->getCurrentMediaAssetBin());
+        if (action == Rules::kAddToCurrentBinAction)
+            return (selected.getCount() > 0) && !allInBin &&
+                   (searchSession()->getCurrentMediaAssetBin() != nullptr);
+        if (action == Rules::kRemoveFromCurrentBinAction)
+            return allInBin;
+        return selected.getCount() > 0;
+    }
     if (action == Rules::kRevealInFinderAction) {
         const CMediaAssetArray selected = mMediaAssetsOutlineView->selectedMediaAssets();
         if (item != nullptr)

@@ -298,8 +298,8 @@ void SearchWindowController::buildWindow()
     mMediaAssetsOutlineViewNormalContextualMenuOpenWithMenu =
         sNamed(new QMenu(sText("openWithMenuTitle"), mMediaAssetsOutlineViewNormalContextualMenu),
                "mediaAssetsOutlineViewNormalContextualMenuOpenWithMenu");
-    mMediaAssetsOutlineViewNormalContextualMenu->addMenu(
-        mMediaAssetsOutlineViewNormalContextualMenuOpenWithMenu);
+    buildAssetContextualMenu(mMediaAssetsOutlineViewNormalContextualMenu,
+                             mMediaAssetsOutlineViewNormalContextualMenuOpenWithMenu);
     mMediaAssetsOutlineViewProContextualMenu =
         sNamed(new QMenu(window), "mediaAssetsOutlineViewProContextualMenu");
     mMediaAssetsOutlineViewProContextualMenuOpenWithMenu =
@@ -509,9 +509,19 @@ void SearchWindowController::dividerDoubleClicked(int dividerIndex, bool alterna
     }
 }
 
-bool SearchWindowController::handleKeyPress(QKeyEvent*)
+bool SearchWindowController::handleKeyPress(QKeyEvent* event)
 {
-    return false;
+    // Delete in the asset list removes its selected assets from what the source list shows, as the
+    // Remove item does (the database asks first when the assets are to leave it); in the other controls
+    // the key is theirs.
+    QWidget* focus = QApplication::focusWidget();
+    const bool inAssetList = (focus != nullptr) && ((focus == mMediaAssetsOutlineView) ||
+                                                    mMediaAssetsOutlineView->isAncestorOf(focus));
+    if (!isDeleteKey(event) || !inAssetList)
+        return false;
+    if (mSearchMasterOutlineView->isActionEnabled(SearchWindowCommandRules::kRemoveAssetAction, nullptr))
+        performAction(SearchWindowCommandRules::kRemoveAssetAction);
+    return true;
 }
 
 void SearchWindowController::pauseActivity()

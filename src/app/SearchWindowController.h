@@ -172,7 +172,8 @@ public:
     // The divider above the tab pane was double-clicked (Alt held: back to the built height).
     void dividerDoubleClicked(int dividerIndex, bool alternate);
 
-    // Every key goes on to the next handler of the window's chain.
+    // Delete and Backspace in the asset list remove the selected assets (the Remove item's command); every
+    // other key goes on to the next handler of the window's chain.
     bool handleKeyPress(QKeyEvent* event) override;
 
     // The buttons, the status line and the asset list's menus, as the lists stand now.
@@ -303,6 +304,8 @@ private:
     CMediaAssetArray mPanelSelectedMediaAssets;
     CMediaAssetArray mPanelActionMediaAssets;
     void buildWindow();
+    // The asset list's contextual menu: the commands on the selected assets, with the open-with submenu.
+    void buildAssetContextualMenu(QMenu* menu, QMenu* openWithMenu);
     void buildBottomBar(QWidget* window);
     void restoreLists(const CDictionaryX& state);
     void setTabPaneHeight(int height);

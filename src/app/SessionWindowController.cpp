@@ -10,6 +10,7 @@
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QScreen>
 
 #include <cmath>
@@ -300,6 +301,14 @@ QString SessionWindowController::destinationToolTip(bool missing, const CFolderX
         return QString();
     return CStringsTable::getString(kStringsTable, "missingDestinationToolTipFormat")
         .arg(QString::fromStdString(folder.getPath().getUTF8String()), settingsTabTitle);
+}
+
+bool SessionWindowController::isDeleteKey(const QKeyEvent* event)
+{
+    // The forward-delete function key of the platform that sends it as a character.
+    constexpr int kForwardDeleteCharacter = 0xF728;
+    const int key = event->key();
+    return (key == Qt::Key_Backspace) || (key == Qt::Key_Delete) || (key == kForwardDeleteCharacter);
 }
 
 QString SessionWindowController::pathWithSessionExtension(const QString& path, const QString& extension)

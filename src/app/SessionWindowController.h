@@ -23,6 +23,7 @@
 
 class CFolderX;
 class QFileDialog;
+class QKeyEvent;
 class QMenu;
 class SessionWindowController;
 
@@ -123,6 +124,9 @@ public:
     // Recorded by the window.
     void windowDidMove();
     void windowDidResize();
+
+    // Backspace, Delete and the platform's forward-delete key: the keys that remove what a list selects.
+    static bool isDeleteKey(const QKeyEvent* event);
 
     // Save As's naming rule: a path without extension gets "." and the extension; any other is kept.
     static QString pathWithSessionExtension(const QString& path, const QString& extension);

@@ -13,6 +13,10 @@
 #include "toolbox/Date.h"
 #include "toolbox/LiveObjects.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+
 const CString CMediaAsset::mIDKey("ID");
 
 namespace {
@@ -317,6 +321,30 @@ void CMediaAsset::getFiles(TIArray<CFileX>& files) const
     const CFolderX& folder = mRecord->mLibrary->getLocation();
     for (UInt32 i = 0; i < getNumFileMediaInfos(); i++)
         files.add(new CFileX(folder, getFileMediaInfoAtIndex(i)->getFilename()));
+}
+
+ResultCode CMediaAsset::renameFile(const CString& newName)
+{
+    TIArray<CFileX> files;
+    getFiles(files);
+    if ((files.getCount() != 1) || !isSafeFilename(newName))
+        return makePOSIXResultCode(EINVAL);
+    CFileMediaInfo* fileInfo = getFileMediaInfoAtIndex(0);
+    if (fileInfo->getFilename() == newName)
+        return kNoError;
+    // Whatever has the name, a dangling link too, stays: a rename would put this file in its place.
+    const CFileX target(mRecord->mLibrary->getLocation(), newName);
+    struct stat status;
+    if (::lstat(target.getURL().getFilesystemPath(CURLX::kPathStylePOSIX).getUTF8String().c_str(), &status) ==
+        0)
+        return makePOSIXResultCode(EEXIST);
+    const ResultCode result = files[0].rename(newName);
+    // The file has its new name even when its resource fork stayed behind: the asset follows the file.
+    if (files[0].getName() == newName) {
+        fileInfo->setFilename(newName);
+        valuesChanged();
+    }
+    return result;
 }
 
 UInt32 CMediaAsset::getIDFromDictionary(const CDictionaryX& dictionary)

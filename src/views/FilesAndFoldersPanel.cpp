@@ -60,14 +60,19 @@ QStringList FilesAndFoldersPanel::selectedPaths() const
     return paths;
 }
 
+void FilesAndFoldersPanel::accept()
+{
+    choose();
+}
+
 void FilesAndFoldersPanel::choose()
 {
     QStringList paths = selectedPaths();
     if (paths.isEmpty()) {
-        // A typed name: the plain dialog's rules, which choose files only.
+        // A typed name: the plain dialog's rules, which choose files only (a typed folder is opened, and
+        // the panel stays). Its accept reports the end at once, so the names are set before it.
+        mChosenPaths = selectedFiles();
         QFileDialog::accept();
-        if (result() == QDialog::Accepted)
-            mChosenPaths = selectedFiles();
         return;
     }
     mChosenPaths = paths;

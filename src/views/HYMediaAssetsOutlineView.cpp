@@ -608,6 +608,12 @@ void HYMediaAssetsOutlineView::setObjectValue(OutlineViewDataSource*, const QVar
             mListener->hyMediaAssetsOutlineViewMediaAssetsRemovedFromCurrentBin(this, assets);
         return;
     }
+    if (code == kFilenameItemID) {
+        // Only the edited asset's file: names are one per folder, so the selected rows can't all take it.
+        if (object->getTypeID() == 'MeAs')
+            renameMediaAsset(static_cast<CMediaAsset*>(object), value.toString());
+        return;
+    }
     const HYMediaAssetsOutlineViewTableColumn* column = tableColumnAt(tableColumnForMetadataItemID(code));
     if (column == nullptr || column->metadataItemViewInfo() == nullptr)
         return;

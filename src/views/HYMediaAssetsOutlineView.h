@@ -290,6 +290,8 @@ private:
     void applyEdit(const std::vector<CMediaInfo*>& targets, CMediaInfo* editedObject,
                    const std::function<void(const std::vector<CMediaInfo*>&)>& apply);
     void finishEdit(const std::vector<CMediaInfo*>& announced);
+    // An edited file name renames the asset's file; a name that can't be given is said in an alert.
+    void renameMediaAsset(CMediaAsset* asset, const QString& newName);
     // The columns' descriptions became different: the model gets them, widths follow.
     void columnsChanged(bool rebuilt);
     void columnMoved(int logicalIndex, int oldVisualIndex, int newVisualIndex);

@@ -3,6 +3,9 @@
 // windows.
 #include "app/AboutWindowController.h"
 #include "app/AppDelegate.h"
+#include "app/AppShell.h"
+#include "app/ImportUpdateFoldersFilesToDatabaseUI.h"
+#include "app/LaunchWiring.h"
 #include "app/LogWindowController.h"
 #include "app/SearchWindowController.h"
 #include "app/SearchWindowLaunch.h"
@@ -11,6 +14,7 @@
 #include "framework/CURLX.h"
 #include "jobs/sourcelist/CSMLItem.h"
 #include "library/CDatabase.h"
+#include "library/CDatabaseUI.h"
 #include "library/CMetadataRegistry.h"
 #include "toolbox/CColorRegistry.h"
 #include "toolbox/CPreferences.h"
@@ -22,7 +26,9 @@
 
 #include "../OneTrackTake.h"
 #include "../WidgetTestSupport.h"
+#include "ImportUITestSupport.h"
 
+#include <QFileDialog>
 #include <QMenuBar>
 #include <QPushButton>
 
@@ -190,6 +196,78 @@ TEST_F(LaunchTests, TheFirstWindowsWaveformOverviewDrawsInTheRegistrysColours)
 
     waveform->setMediaAssets(CMediaAssetArray());
     CDatabase::resetForTesting();
+}
+
+// The first click of a new user: the empty library's Import Folders, in the application as launch wires it.
+class FirstLaunchImportTests : public importuitest::ImportUITest
+{
+};
+
+TEST_F(FirstLaunchImportTests, ImportFoldersOpensTheFolderPanelAndImportsWhatIsChosen)
+{
+    makeAudioFiles("Field recordings", numberedNames(3));
+    CPreferences::set(SUInt32Pref{{"licenseAgreementVersion5.6.1Viewed"}, 0}, UInt32(1));
+    // Launch installs the real background analyser: it is not to go on with the assets the test's end
+    // takes away.
+    CPreferences::set(kDatabaseAnalyzeAssetsInBackgroundPref, UInt32(0));
+    // What launch changes of the process goes back afterwards, however the test ends.
+    struct SRestore
+    {
+        SLaunchSeams mSeams = getLaunchSeams();
+        SDatabaseInterfaceHooks mHooks = CDatabaseUI::getInterfaceHooks();
+        ~SRestore()
+        {
+            getLaunchSeams() = mSeams;
+            CDatabaseUI::setInterfaceHooks(mHooks);
+            CPreferences::set(kDatabaseAnalyzeAssetsInBackgroundPref, UInt32(1));
+        }
+    } const restore;
+    installLaunchWiring();
+    // Windows that would outlive the test's delegate (the colour window keeps its registry) are not made.
+    getLaunchSeams().mMakeColorWindow = nullptr;
+    getLaunchSeams().mMakeDatabaseUIController = nullptr;
+    {
+        QMenuBar menuBar;
+        menuBar.addMenu("Brindlewood");
+        BRAppDelegate delegate(&menuBar);
+        delegate.setMinimizeSplashScreenDelay(true);
+        AppShell shell(&delegate, &menuBar);
+        shell.install();
+
+        // The question, the folder panel (the folder chosen in it), the library's name (a new library),
+        // and the import's status window.
+        std::vector<std::string> dialogs;
+        CPresenter::setScriptedAnswerer([&](QDialog* dialog) {
+            dialogs.push_back(dialog->objectName().toStdString());
+            if (dialog->objectName() == "EmptyDatabaseWindow") {
+                uitest::saveGrab(dialog, "question");
+                QTest::mouseClick(dialog->findChild<QPushButton*>("importFoldersButton"), Qt::LeftButton);
+            } else if (auto* panel = qobject_cast<QFileDialog*>(dialog)) {
+                panel->setDirectory(QString::fromStdString(mFolder));
+                panel->selectFile(QString::fromStdString(pathOf("Field recordings")));
+                static_cast<QDialog*>(panel)->accept();
+            } else if (dialog->objectName() == "libraryNameForImportWindow") {
+                QTest::mouseClick(dialog->findChild<QPushButton*>("theNewButton"), Qt::LeftButton);
+            } else if (dialog->objectName() != "ImportUpdateFoldersFilesStatusWindow") {
+                dialog->reject();
+            }
+        });
+        ASSERT_TRUE(delegate.applicationDidFinishLaunching());
+        ASSERT_TRUE(uitest::pumpUntil(
+            [] { return ImportUpdateFoldersFilesToDatabaseUI::getRunningInstance() == nullptr; }, 60.0));
+        uitest::pumpFor(0.05);
+
+        ASSERT_GE(dialogs.size(), 3u);
+        EXPECT_EQ(std::vector<std::string>(dialogs.begin(), dialogs.begin() + 3),
+                  (std::vector<std::string>{"EmptyDatabaseWindow", "databaseImportFilesFoldersPanel",
+                                            "libraryNameForImportWindow"}));
+        ASSERT_EQ(CDatabase::getNumMediaAssetLibraries(), 1u);
+        EXPECT_EQ(CDatabase::getMediaAssetLibraryAtIndex(0)->getAllMediaAssets().getCount(), 3u);
+        // Saved when the import ended, as plistlib reads the file.
+        EXPECT_EQ(savedLibraries(), "Field recordings 3\n");
+        // Launch went on to its search window.
+        EXPECT_EQ(shell.sessionWindows().sessionWindowControllers().size(), 1u);
+    }
 }
 
 } // namespace

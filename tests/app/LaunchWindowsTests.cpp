@@ -9,6 +9,7 @@
 #include "framework/CMacOSApplication.h"
 #include "framework/CThreadX.h"
 #include "framework/CURLX.h"
+#include "toolbox/CColorRegistry.h"
 #include "toolbox/CLogFile.h"
 #include "toolbox/CPreferences.h"
 #include "toolbox/Date.h"
@@ -244,6 +245,52 @@ TEST_F(LaunchWindowsTests, EmptyDatabaseQuestionAnswersItsButtons)
                                              ? EmptyDatabaseWindowController::kSkipImport
                                              : EmptyDatabaseWindowController::kImportFolders);
     }
+}
+
+TEST_F(LaunchWindowsTests, EmptyDatabaseQuestionLooksLikeTheOtherWindows)
+{
+    CColorRegistry registry;
+    registry.addApplicationColors();
+    HYWindow::setColorRegistry(&registry);
+    {
+        EmptyDatabaseWindowController controller;
+        HYWindow* window = controller.window();
+        window->adjustSize();
+        window->show();
+        // The window background of every window, and the palette's text colours.
+        HYWindow other;
+        EXPECT_TRUE(window->colorView()->isVisible());
+        EXPECT_EQ(window->colorView()->color(), other.colorView()->color());
+        EXPECT_NE(window->colorView()->color(), QColor(Qt::black));
+        for (auto* label : window->findChildren<QLabel*>())
+            EXPECT_EQ(label->palette().color(QPalette::WindowText),
+                      QApplication::palette().color(QPalette::WindowText))
+                << label->objectName().toStdString();
+        // One row of buttons at the bottom: Skip on the left, the default Import Folders on the right. No
+        // disc is ever read here, so no button offers it.
+        EXPECT_FALSE(controller.button(EmptyDatabaseWindowController::kImportFromCD)->isVisible());
+        QPushButton* skip = controller.button(EmptyDatabaseWindowController::kSkipImport);
+        QPushButton* folders = controller.button(EmptyDatabaseWindowController::kImportFolders);
+        EXPECT_TRUE(folders->isDefault());
+        for (UInt64 selection : {EmptyDatabaseWindowController::kImportDatabase,
+                                 EmptyDatabaseWindowController::kImportITunesLibrary,
+                                 EmptyDatabaseWindowController::kImportFolders}) {
+            QPushButton* button = controller.button(selection);
+            EXPECT_EQ(button->geometry().center().y(), skip->geometry().center().y()) << selection;
+            EXPECT_GT(button->x(), skip->x()) << selection;
+            EXPECT_LE(button->x(), folders->x()) << selection;
+        }
+        for (QLabel* label : window->findChildren<QLabel*>())
+            EXPECT_LT(label->geometry().bottom(), skip->y()) << label->objectName().toStdString();
+        uitest::saveGrab(window, "first-size");
+        window->resize(window->minimumSizeHint());
+        uitest::saveGrab(window, "smallest");
+        for (QPushButton* button : window->findChildren<QPushButton*>())
+            if (button->isVisible())
+                EXPECT_TRUE(window->rect().contains(button->geometry()))
+                    << button->objectName().toStdString();
+    }
+    HYWindow::setColorRegistry(nullptr);
 }
 
 TEST_F(LaunchWindowsTests, EmptyDatabaseAnswerStartsItsImportWithItsLogLine)

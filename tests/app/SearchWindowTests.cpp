@@ -18,6 +18,7 @@
 #include "library/CDatabase.h"
 #include "library/CFileMediaInfo.h"
 #include "library/CMediaAssetLibrary.h"
+#include "library/CMediaAssetSet.h"
 #include "panels/JobInterfaceHooks.h"
 #include "panels/JobProgressWindows.h"
 #include "views/HYConstrainedViews.h"
@@ -275,6 +276,30 @@ TEST_F(SearchWindowTests, TheSessionFileKeepsTheWindowsStateAndGivesItBack)
     EXPECT_FALSE(second.session()->isModified());
     EXPECT_FALSE(second.sessionWindow()->isWindowModified());
     uitest::saveGrab(second.sessionWindow(), "restored");
+}
+
+TEST_F(SearchWindowTests, AReopenedSessionKeepsItsSearchTextAndWhatItsRecentSearchFound)
+{
+    makeLibraries();
+    SearchWindowController& first = makeWindow(std::make_unique<CSearchSession>(docFile("found.brsf")));
+    HYSearchField* field = first.searchField();
+    field->setFocus();
+    QTest::keyClicks(field, "snare");
+    QTest::keyClick(field, Qt::Key_Return);
+    uitest::pumpFor(0.02);
+    ASSERT_EQ(first.mediaAssetsOutlineView()->allMediaAssets().getCount(), 1u);
+    ASSERT_TRUE(first.saveAndReturnSuccess());
+    // A sound added afterwards that the text would match: opening does not search again, the recent
+    // search keeps the matches it found.
+    addAsset(mSounds, "Snare roll.wav");
+
+    SearchWindowController& second = makeWindow(std::make_unique<CSearchSession>(docFile("found.brsf")));
+    EXPECT_EQ(second.searchField()->text(), "snare");
+    ASSERT_EQ(second.searchSession()->getRecentSearchCount(), 1u);
+    const CMediaAssetArray kept = second.searchSession()->getRecentSearchAt(0)->getMediaAssets();
+    ASSERT_EQ(kept.getCount(), 1u);
+    EXPECT_EQ(kept[0], mSnare);
+    EXPECT_FALSE(second.session()->isModified());
 }
 
 TEST_F(SearchWindowTests, TheStoredStateChoosesTheSortAndTheTab)

@@ -34,7 +34,8 @@ QMenuBar* sMakeMainMenu()
     install->setObjectName("installFinderContextualMenuPlugin");
     applicationMenu->addSeparator();
     QAction* quit = applicationMenu->addAction(CStringsTable::getString(table, "quitMenuItemTitle"));
-    quit->setShortcut(QKeySequence::Quit);
+    // Given as it is: the toolkit's Quit has no key on some platforms.
+    quit->setShortcut(QKeySequence("Ctrl+Q"));
     // The application's quit walk takes it over.
     quit->setObjectName("quit");
     QMenu* windowMenu = menuBar->addMenu(CStringsTable::getString(table, "windowMenuTitle"));
