@@ -70,6 +70,9 @@ EmptyDatabaseWindowController::EmptyDatabaseWindowController()
         button->setObjectName(kButtons[index].mName);
         button->setAutoDefault(false);
         connect(button, &QPushButton::clicked, this, [this, index]() { select(index); });
+        // The word-wrapped text above lets the window narrow below the row of buttons, which would then
+        // cut their titles: each keeps its whole title.
+        button->setMinimumWidth(button->sizeHint().width());
         mButtons[index] = button;
     }
     // Nothing here reads a disc: a button for it would import nothing. Its answer is still a skip.
@@ -87,6 +90,7 @@ EmptyDatabaseWindowController::EmptyDatabaseWindowController()
     layout->addSpacing(8);
     layout->addStretch(1);
     layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetMinimumSize);
     // Return imports folders, the answer most people want on a first launch.
     mButtons[kImportFolders]->setDefault(true);
     question->setTabOrder(mButtons[kSkipImport], mButtons[kImportDatabase]);

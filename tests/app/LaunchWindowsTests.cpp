@@ -279,6 +279,9 @@ TEST_F(LaunchWindowsTests, EmptyDatabaseQuestionLooksLikeTheOtherWindows)
             EXPECT_EQ(button->geometry().center().y(), skip->geometry().center().y()) << selection;
             EXPECT_GT(button->x(), skip->x()) << selection;
             EXPECT_LE(button->x(), folders->x()) << selection;
+            // Whole titles: no button narrower than its title asks.
+            EXPECT_GE(button->width(), button->sizeHint().width()) << selection;
+            EXPECT_LE(button->geometry().right(), window->rect().right()) << selection;
         }
         for (QLabel* label : window->findChildren<QLabel*>())
             EXPECT_LT(label->geometry().bottom(), skip->y()) << label->objectName().toStdString();
