@@ -6,8 +6,6 @@ LAUNCHER := $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache
 export CCACHE_BASEDIR ?= $(CURDIR)
 # Debug information names the build folder; without this every work tree's build would hash differently.
 export CCACHE_NOHASHDIR ?= 1
-# The compiler cache takes files built with precompiled headers (CMakeLists.txt) only with these.
-export CCACHE_SLOPPINESS ?= pch_defines,time_macros,include_file_mtime,include_file_ctime
 
 # make fuzz: how long each fuzz target runs, and which run (all by default).
 FUZZ_SECONDS ?= 60
