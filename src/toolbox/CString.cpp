@@ -222,6 +222,9 @@ CString::CString(const std::string& text, Encoding encoding) : mInternals(&sEmpt
 
 CString CString::withUTF8OrFallback(const void* text, UInt32 byteCount, Encoding fallback)
 {
+    // No bytes is an empty text, wherever the (absent) bytes point: an empty chunk's body has no address.
+    if (byteCount == 0)
+        return CString();
     if (AssertFailIfNil(text))
         return CString();
     const char* bytes = static_cast<const char*>(text);

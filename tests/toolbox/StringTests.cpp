@@ -183,6 +183,8 @@ TEST(StringEncoding, UTF8OrAFallbackNeverGivesTheMessage)
         EXPECT_EQ(utf8(CString::withUTF8OrFallback(c.mBytes.data(), UInt32(c.mBytes.size()), c.mFallback)),
                   c.mUTF8);
     }
+    // An empty chunk's body has no bytes at all: no text, and no fault.
+    EXPECT_EQ(utf8(CString::withUTF8OrFallback(nullptr, 0, CString::kEncodingMacRoman)), "");
 }
 
 TEST(StringEncoding, WideUnitConstructorsTakeByteOrder)

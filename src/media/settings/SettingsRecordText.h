@@ -4,7 +4,7 @@
 
 #include "toolbox/CString.h"
 
-// The count little-endian UTF-16 units at bytes as a string, each unpaired surrogate read as U+FFFD, so
-// that writing the text back as UTF-8 keeps what was read. A count of 0 is the empty string, and bytes
-// are not looked at.
+// The count little-endian UTF-16 units at bytes as a string, up to the first NUL, each unpaired surrogate
+// read as U+FFFD, so that writing the text back as UTF-8 keeps what was read. A count of 0 is the empty
+// string, and bytes are not looked at.
 CString readSettingsRecordUTF16(const UInt8* bytes, UInt32 count);

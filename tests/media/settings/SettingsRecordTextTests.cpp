@@ -77,6 +77,10 @@ TEST(SettingsRecordText, UTF16ExtensionsSurviveTheRoundTrip)
         {"a lone low surrogate at the start", u"\xDC00z", "\xEF\xBF\xBDz"},
         {"a high surrogate at the end", u"ab\xDBFF", "ab\xEF\xBF\xBD"},
         {"two high surrogates, then a low one", u"\xD800\xD800\xDC00", "\xEF\xBF\xBD\xF0\x90\x80\x80"},
+        // The record is written back in UTF-8, whose reader ends the text at a NUL: the UTF-16 one does too.
+        {"a NUL at the end", std::u16string(u"m\x7000\0", 3), "m\xE7\x80\x80"},
+        {"a NUL in the middle", std::u16string(u"ab\0cd", 5), "ab"},
+        {"only a NUL", std::u16string(1, u'\0'), ""},
     };
     for (const SRecordKind& kind : kinds) {
         for (const SCase& c : cases) {
