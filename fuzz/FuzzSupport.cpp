@@ -318,8 +318,42 @@ bool sSameContent(const CArrayX& array1, const CArrayX& array2, UInt32 depth)
     return true;
 }
 
+namespace {
+
+// A container named from several places is one value in the file but a new subtree at every place a walk
+// meets it: a few hundred bytes of dictionaries naming the one below twice over eight levels would be
+// walked for minutes. Each outermost walk of a toolbox dictionary looks into at most this many.
+constexpr UInt32 kDictionaryWalkBudget = 2000;
+thread_local UInt32 tDictionaryWalkNesting = 0;
+thread_local UInt32 tDictionaryWalkLeft = 0;
+
+class CDictionaryWalkStep
+{
+public:
+    CDictionaryWalkStep()
+    {
+        if (tDictionaryWalkNesting++ == 0)
+            tDictionaryWalkLeft = kDictionaryWalkBudget;
+        mAllowed = tDictionaryWalkLeft > 0;
+        if (mAllowed)
+            tDictionaryWalkLeft--;
+    }
+    ~CDictionaryWalkStep() { tDictionaryWalkNesting--; }
+    CDictionaryWalkStep(const CDictionaryWalkStep&) = delete;
+    CDictionaryWalkStep& operator=(const CDictionaryWalkStep&) = delete;
+    bool isAllowed() const { return mAllowed; }
+
+private:
+    bool mAllowed = false;
+};
+
+} // namespace
+
 void sWalk(const CDictionary& dictionary, const std::vector<CString>& keys, UInt32 depth)
 {
+    CDictionaryWalkStep step;
+    if (!step.isAllowed())
+        return;
     sUse(dictionary.getCount());
     for (const CString& key : keys) {
         if (!dictionary.contains(key))
