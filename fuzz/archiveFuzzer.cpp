@@ -19,7 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CArchive again(&written);
     fuzz::sCheck(again.openReadArchive() == kNoError, "archiveFuzzer.cpp",
                  "the property-list data of a read archive can't be read");
-    fuzz::sCheck(fuzz::sSameContent(root, again.getRootDictionary()), "archiveFuzzer.cpp",
+    // A damaged archive is read as well as it can be, and a container cut where it would hold itself may
+    // read whole at another place that names it: only an undamaged one must read back as the same.
+    bool same = fuzz::sSameContent(root, again.getRootDictionary());
+    fuzz::sCheck(same || (archive.getDamageCount() > 0), "archiveFuzzer.cpp",
                  "the property-list data of a read archive reads as another document");
     // A file with objects nothing names is taken for a damaged one when it is loaded.
     fuzz::sUse(archive.countUnreachedObjects());

@@ -76,12 +76,19 @@ SInt32 sItemType(UInt8 marker)
     }
 }
 
-// A nested container must not be one of the containers it is decoded from.
+// A nested container must not be one of the containers it is decoded from: not by its number, nor by its
+// bytes, which two numbers of the offset table may share (the writer, which names a container by its
+// bytes, would otherwise write such a file back as a container that holds itself).
 UInt64 sNestedObject(const CArchiveStream* stream, const ArchiveAncestors& ancestors, UInt64 objectNumber,
                      const char* function)
 {
+    const UInt8* bytes = stream->getObject(objectNumber);
+    auto isThisOne = [&](const SArchiveAncestor& ancestor) {
+        return (ancestor.mObjectNumber == objectNumber) ||
+               ((bytes != nullptr) && (stream->getObject(ancestor.mObjectNumber) == bytes));
+    };
     const SArchiveAncestor* ancestor = ancestors.get();
-    while ((ancestor != nullptr) && (ancestor->mObjectNumber != objectNumber))
+    while ((ancestor != nullptr) && !isThisOne(*ancestor))
         ancestor = ancestor->mParent.get();
     if (ancestor == nullptr)
         return objectNumber;

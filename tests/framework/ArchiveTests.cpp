@@ -566,6 +566,38 @@ TEST_F(Archive, ContainersThatContainThemselvesAreRefused)
     EXPECT_NE(log.find("when decoding a container that contains itself"), std::string::npos) << log;
 }
 
+TEST_F(Archive, AContainerNamedByTwoNumbersIsRefusedInsideItself)
+{
+    // The offset table may give two numbers the same bytes: an object of no bytes sits where the array
+    // after it starts, so the array's only item is the array itself under another number.
+    Builder builder;
+    UInt64 listKey = builder.addASCII("list");
+    UInt64 alias = builder.reserve();
+    UInt64 list = builder.add(builder.references(0xA0, {alias}));
+    UInt64 top = builder.addDictionary({listKey}, {list});
+
+    ResultCode result;
+    std::unique_ptr<CArchive> archive = read(builder.build(top), result);
+    ASSERT_EQ(result, kNoError);
+    const CDictionaryX& root = archive->getRootDictionary();
+    testing::internal::CaptureStdout();
+    CArrayX read = root.getArray(CString("list"));
+    ASSERT_EQ(read.getCount(), 1u);
+    EXPECT_EQ(read.getArrayAtIndex(0).getCount(), 0u);
+    EXPECT_GT(archive->getDamageCount(), 0u);
+
+    // Written back, it reads the same: the writer, which names a container by its bytes, writes no array
+    // that holds itself.
+    CData written = CArchive::getPropertyListData(root);
+    CArchive again(&written);
+    ASSERT_EQ(again.openReadArchive(), kNoError);
+    CArrayX readAgain = again.getRootDictionary().getArray(CString("list"));
+    ASSERT_EQ(readAgain.getCount(), 1u);
+    EXPECT_EQ(readAgain.getArrayAtIndex(0).getCount(), 0u);
+    std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("when decoding a container that contains itself"), std::string::npos) << log;
+}
+
 // A file of a few kilobytes whose containers each name the next one twice, depth levels deep: 2^depth paths
 // to the leaf. Under the root's key "chain" a dictionary chain, under "list" an array chain.
 Bytes sSharedChains(UInt32 depth)
