@@ -370,10 +370,14 @@ CMASESearchWorkerThread::EStatus CMASESearchWorkerThread::matchAsset(CMediaAsset
             status = matchText(item->getValueAsString(asset, false), status);
             continue;
         }
-        // A text is read and folded once, by the first search that comes to it.
         CMASEKeptTexts::SText text;
-        if (!kept->find(item, mItemIDs[i], i, text))
-            text = kept->keep(item, mItemIDs[i], item->getValueAsString(asset, false), mScratch);
+        // A text is read and folded once, by the first search that comes to it, from where the asset holds
+        // it: the first search after a load reads every text, and making a text of each would cost it more
+        // than the folding.
+        if (!kept->find(item, mItemIDs[i], i, text)) {
+            CString holder;
+            text = kept->keep(item, mItemIDs[i], item->getValueUnits(asset, holder), mScratch);
+        }
         status = matchKept(text, status);
     }
     if ((kept != nullptr) && kept->keepsExactly(mMetadataItems, mItemIDs, mKeepable, mNumMetadataItems))

@@ -1,6 +1,8 @@
 #include "library/CMetadataValueStorage.h"
 
+#include "framework/CDictionaryCFImplementation.h"
 #include "framework/SDictionaryStorage.h"
+#include "platform/PropertyList.h"
 
 #include <array>
 #include <cstdlib>
@@ -91,6 +93,34 @@ UInt16 CMetadataMap::getUInt16(UInt32 itemID) const { return sGetNumber<UInt16>(
 UInt32 CMetadataMap::getUInt32(UInt32 itemID) const { return sGetNumber<UInt32>(mDictionary, itemID); }
 UInt64 CMetadataMap::getUInt64(UInt32 itemID) const { return sGetNumber<UInt64>(mDictionary, itemID); }
 CString CMetadataMap::getString(UInt32 itemID) const { return mDictionary.getString(getMetadataItemKey(itemID)); }
+
+std::u16string_view CMetadataValueProvider::getStringUnits(UInt32 itemID, CString& holder) const
+{
+    holder = getString(itemID);
+    return std::u16string_view(reinterpret_cast<const char16_t*>(holder.getUnicodeChars()), holder.getLength());
+}
+
+std::u16string_view CMetadataMap::getStringUnits(UInt32 itemID, CString& holder) const
+{
+    // A loaded database's values are platform values, whose strings hold their units already. Raw values
+    // are no platform values; a date's text (which getString gives too) is made.
+    CDictionaryImplementation* implementation = mDictionary.getImplementation();
+    if ((implementation != nullptr) && (implementation->getTypeTag() == kDictionaryCFImplementationTag)) {
+        const platform::CPLDictionary* dictionary =
+            static_cast<const CDictionaryCFImplementation*>(implementation)->getPlatformDictionary();
+        if ((dictionary != nullptr) && dictionary->isRetaining()) {
+            const CString key = getMetadataItemKey(itemID);
+            const auto* value = static_cast<const platform::CPLValue*>(dictionary->getValue(
+                std::u16string_view(reinterpret_cast<const char16_t*>(key.getUnicodeChars()), key.getLength())));
+            if ((value == nullptr) || (value->getType() == platform::EPLType::kString)) {
+                holder = CString();
+                return (value != nullptr) ? std::u16string_view(static_cast<const platform::CPLString*>(value)->getText())
+                                          : std::u16string_view();
+            }
+        }
+    }
+    return CMetadataValueProvider::getStringUnits(itemID, holder);
+}
 CMetadataValueProvider* CMetadataMap::clone() const { return new CMetadataMap(mDictionary); }
 
 void CMetadataMap::setArray(UInt32 itemID, const CArrayX& value)
@@ -183,6 +213,11 @@ FORWARD_GET(UInt32, getUInt32, 0)
 FORWARD_GET(UInt64, getUInt64, 0)
 FORWARD_GET(CString, getString, CString())
 #undef FORWARD_GET
+
+std::u16string_view CMetadataObject::getStringUnits(UInt32 itemID, CString& holder) const
+{
+    return hasMap() ? (*mMetadataMapHolder)->getStringUnits(itemID, holder) : std::u16string_view();
+}
 
 #define FORWARD_SET(type, name)                                                                              \
     void CMetadataObject::name(UInt32 itemID, type value) { getOrCreateMap().name(itemID, value); }

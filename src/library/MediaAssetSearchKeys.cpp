@@ -1,5 +1,7 @@
 #include "library/MediaAssetSearchKeys.h"
 
+#include "library/MediaAssetKeptSearchTexts.h"
+
 #include "platform/TextServices.h"
 #include "toolbox/CLogFile.h"
 
@@ -89,6 +91,10 @@ struct SFoldedCharacter
     // 0 for a character that does not fold on its own.
     UInt8 mCount = 0;
     char16_t mUnits[kMostFoldedUnits] = {};
+    // The folded units in UTF-8, for texts kept in UTF-8; the units are below U+D800 or above U+DFFF, each
+    // of 1 to 3 bytes.
+    UInt8 mUTF8Count = 0;
+    char mUTF8[kMostFoldedUnits * 3] = {};
 };
 
 using FoldTable = std::array<SFoldedCharacter, kFoldTableEnd>;
@@ -111,9 +117,15 @@ const FoldTable& sFoldTable()
             if (!startsWithAStarter(decomposed) || !startsWithAStarter(folded) || !startsWithAStarter(out) ||
                 (out.size() > kMostFoldedUnits))
                 continue;
+            std::string utf8;
+            if (!CMASEKeptTexts::appendUTF8(std::u16string_view(out.data(), out.size()), utf8) ||
+                (utf8.size() > sizeof(SFoldedCharacter::mUTF8)))
+                continue;
             SFoldedCharacter& entry = (*table)[unit];
             entry.mCount = UInt8(out.size());
             std::copy(out.begin(), out.end(), entry.mUnits);
+            entry.mUTF8Count = UInt8(utf8.size());
+            std::copy(utf8.begin(), utf8.end(), entry.mUTF8);
         }
         return table;
     }();
@@ -315,4 +327,45 @@ std::u16string CMASEFoldedText::fold(const CString& text)
 void CMASEFoldedText::fold(const CString& text, std::u16string& folded)
 {
     sFold(sUnitsOf(text), text.getLength(), folded);
+}
+
+bool CMASEFoldedText::foldToUTF8(std::u16string_view units, std::string& utf8, std::u16string& scratch)
+{
+    // The first search after a load comes here for every text of every asset: plain ASCII, nearly all of
+    // them, is written as its folded bytes in one pass, and texts of characters that fold on their own
+    // take their folded bytes from the table, with no folded units in between.
+    size_t start = utf8.size();
+    utf8.resize(start + units.size());
+    char* out = utf8.data() + start;
+    size_t i = 0;
+    for (; i < units.size(); i++) {
+        char16_t unit = units[i];
+        if (unit >= 0x80)
+            break;
+        out[i] = char(((unit >= u'A') && (unit <= u'Z')) ? (unit + 0x20) : unit);
+    }
+    if (i == units.size())
+        return true;
+    utf8.resize(start);
+    const FoldTable& table = sFoldTable();
+    size_t length = 0;
+    for (char16_t unit : units) {
+        if ((unit >= kFoldTableEnd) || (table[unit].mUTF8Count == 0)) {
+            length = 0;
+            break;
+        }
+        length += table[unit].mUTF8Count;
+    }
+    if (length > 0) {
+        utf8.resize(start + length);
+        out = utf8.data() + start;
+        for (char16_t unit : units) {
+            const SFoldedCharacter& folded = table[unit];
+            std::memcpy(out, folded.mUTF8, folded.mUTF8Count);
+            out += folded.mUTF8Count;
+        }
+        return true;
+    }
+    sFold(units.data(), units.size(), scratch);
+    return CMASEKeptTexts::appendUTF8(scratch, utf8);
 }
