@@ -332,40 +332,64 @@ void CMASEFoldedText::fold(const CString& text, std::u16string& folded)
 bool CMASEFoldedText::foldToUTF8(std::u16string_view units, std::string& utf8, std::u16string& scratch)
 {
     // The first search after a load comes here for every text of every asset: plain ASCII, nearly all of
-    // them, is written as its folded bytes in one pass, and texts of characters that fold on their own
-    // take their folded bytes from the table, with no folded units in between.
+    // it, is written as its folded bytes, eight units at a time, and the characters of texts that fold on
+    // their own take their folded bytes from the table, with no folded units in between.
     size_t start = utf8.size();
-    utf8.resize(start + units.size());
+    size_t count = units.size();
+    const char16_t* in = units.data();
+    utf8.resize(start + count);
     char* out = utf8.data() + start;
     size_t i = 0;
-    for (; i < units.size(); i++) {
-        char16_t unit = units[i];
+#if defined(__SSE2__)
+    const __m128i nonASCII = _mm_set1_epi16(short(0xFF80));
+    const __m128i beforeA = _mm_set1_epi16(short(u'A' - 1));
+    const __m128i afterZ = _mm_set1_epi16(short(u'Z' + 1));
+    const __m128i caseBit = _mm_set1_epi16(0x20);
+    for (; i + 8 <= count; i += 8) {
+        __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(block, nonASCII), _mm_setzero_si128())) != 0xFFFF)
+            break;
+        // All below 0x80 here, so the signed comparisons hold.
+        __m128i upper = _mm_and_si128(_mm_cmpgt_epi16(block, beforeA), _mm_cmplt_epi16(block, afterZ));
+        block = _mm_add_epi16(block, _mm_and_si128(upper, caseBit));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(block, block));
+    }
+#endif
+    for (; i < count; i++) {
+        char16_t unit = in[i];
         if (unit >= 0x80)
             break;
         out[i] = char(((unit >= u'A') && (unit <= u'Z')) ? (unit + 0x20) : unit);
     }
-    if (i == units.size())
+    if (i == count)
         return true;
-    utf8.resize(start);
+
+    // The bytes before i stay as they are: ASCII folds on its own.
     const FoldTable& table = sFoldTable();
-    size_t length = 0;
-    for (char16_t unit : units) {
+    size_t length = i;
+    for (size_t j = i; j < count; j++) {
+        char16_t unit = in[j];
         if ((unit >= kFoldTableEnd) || (table[unit].mUTF8Count == 0)) {
-            length = 0;
-            break;
+            utf8.resize(start);
+            sFold(in, count, scratch);
+            return CMASEKeptTexts::appendUTF8(scratch, utf8);
         }
         length += table[unit].mUTF8Count;
     }
-    if (length > 0) {
-        utf8.resize(start + length);
-        out = utf8.data() + start;
-        for (char16_t unit : units) {
-            const SFoldedCharacter& folded = table[unit];
-            std::memcpy(out, folded.mUTF8, folded.mUTF8Count);
-            out += folded.mUTF8Count;
+    // Each character's bytes are copied whole, as many as any character has, into room beyond the end.
+    constexpr size_t kSlack = sizeof(SFoldedCharacter::mUTF8);
+    utf8.resize(start + length + kSlack);
+    out = utf8.data() + start + i;
+    for (; i < count; i++) {
+        char16_t unit = in[i];
+        if (unit < 0x80) {
+            *out++ = char(((unit >= u'A') && (unit <= u'Z')) ? (unit + 0x20) : unit);
+            continue;
         }
-        return true;
+        const SFoldedCharacter& folded = table[unit];
+        std::memcpy(out, folded.mUTF8, kSlack);
+        out += folded.mUTF8Count;
     }
-    sFold(units.data(), units.size(), scratch);
-    return CMASEKeptTexts::appendUTF8(scratch, utf8);
+    utf8.resize(start + length);
+    return true;
 }
