@@ -353,6 +353,8 @@ CMASESearchWorkerThread::EStatus CMASESearchWorkerThread::matchAsset(CMediaAsset
         status = matchAllKept(kept->getAllUTF8(), kept->getAllUnits(), status);
         return mHasUnkeptItems ? matchUnkept(asset, status) : status;
     }
+    // Keeps a text read for a value that is not held as units until the next is read.
+    CString holder;
     for (UInt32 i = 0; (i < mNumMetadataItems) && (status != kRejected); i++) {
         // Once matched, only an exclude key can change the answer. Texts still to be kept are folded all
         // the same: an asset left with part of its texts would go on taking the lock on every search that
@@ -374,10 +376,8 @@ CMASESearchWorkerThread::EStatus CMASESearchWorkerThread::matchAsset(CMediaAsset
         // A text is read and folded once, by the first search that comes to it, from where the asset holds
         // it: the first search after a load reads every text, and making a text of each would cost it more
         // than the folding.
-        if (!kept->find(item, mItemIDs[i], i, text)) {
-            CString holder;
+        if (!kept->find(item, mItemIDs[i], i, text))
             text = kept->keep(item, mItemIDs[i], item->getValueUnits(asset, holder), mScratch);
-        }
         status = matchKept(text, status);
     }
     if ((kept != nullptr) && kept->keepsExactly(mMetadataItems, mItemIDs, mKeepable, mNumMetadataItems))

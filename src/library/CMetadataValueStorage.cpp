@@ -108,15 +108,24 @@ std::u16string_view CMetadataMap::getStringUnits(UInt32 itemID, CString& holder)
     if ((implementation != nullptr) && (implementation->getTypeTag() == kDictionaryCFImplementationTag)) {
         const platform::CPLDictionary* dictionary =
             static_cast<const CDictionaryCFImplementation*>(implementation)->getPlatformDictionary();
-        if ((dictionary != nullptr) && dictionary->isRetaining()) {
-            const CString key = getMetadataItemKey(itemID);
-            const auto* value = static_cast<const platform::CPLValue*>(dictionary->getValue(
-                std::u16string_view(reinterpret_cast<const char16_t*>(key.getUnicodeChars()), key.getLength())));
-            if ((value == nullptr) || (value->getType() == platform::EPLType::kString)) {
-                holder = CString();
-                return (value != nullptr) ? std::u16string_view(static_cast<const platform::CPLString*>(value)->getText())
-                                          : std::u16string_view();
-            }
+        // The key's units as getMetadataItemKey makes them, for IDs of ASCII characters (all there are).
+        char16_t key[4];
+        size_t length = 0;
+        bool ascii = true;
+        for (; length < 4; length++) {
+            UInt8 character = UInt8(itemID >> (24 - 8 * length));
+            if (character == 0)
+                break;
+            ascii = ascii && (character < 0x80);
+            key[length] = character;
+        }
+        if ((dictionary != nullptr) && dictionary->isRetaining() && ascii) {
+            const auto* value =
+                static_cast<const platform::CPLValue*>(dictionary->getValue(std::u16string_view(key, length)));
+            if (value == nullptr)
+                return std::u16string_view();
+            if (value->getType() == platform::EPLType::kString)
+                return static_cast<const platform::CPLString*>(value)->getText();
         }
     }
     return CMetadataValueProvider::getStringUnits(itemID, holder);

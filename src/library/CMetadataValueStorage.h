@@ -41,7 +41,8 @@ public:
     virtual CString getString(UInt32 itemID) const = 0;
     // The units of getString's text, read where the provider holds them when it can, so that a caller
     // reading many values once each (the first search after a load) makes no text of each. Valid while the
-    // value stays unchanged and holder lives: a text made for the call is kept in holder.
+    // value stays unchanged and holder lives: a text made for the call is kept in holder (which is left
+    // alone when the units are read in place).
     virtual std::u16string_view getStringUnits(UInt32 itemID, CString& holder) const;
     // Whether the item takes part in output at all.
     virtual bool isItemEnabled(UInt32 itemID) const = 0;

@@ -396,12 +396,16 @@ void CPLDictionary::drop(void* value) const
 UInt32 CPLDictionary::find(std::u16string_view key) const
 {
     if (mEntries.size() <= kLinearSearchCount) {
-        // Lengths first, then the units as bytes: values are read by key by the hundred thousand (a search
+        // Lengths first, then the units in place: values are read by key by the hundred thousand (a search
         // reads each searched text of every asset), and most keys differ from the one looked for.
         for (size_t i = 0; i < mEntries.size(); i++) {
             const std::u16string& text = mEntries[i].mKey->getText();
-            if ((text.size() == key.size()) &&
-                (std::memcmp(text.data(), key.data(), key.size() * sizeof(char16_t)) == 0))
+            if (text.size() != key.size())
+                continue;
+            size_t unit = 0;
+            while ((unit < key.size()) && (text[unit] == key[unit]))
+                unit++;
+            if (unit == key.size())
                 return UInt32(i);
         }
         return kAbsent;
