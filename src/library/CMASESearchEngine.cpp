@@ -355,6 +355,20 @@ CMASESearchWorkerThread::EStatus CMASESearchWorkerThread::matchAsset(CMediaAsset
     }
     // Keeps a text read for a value that is not held as units until the next is read.
     CString holder;
+    if ((kept != nullptr) && (kept->getNumKept() == 0)) {
+        // No text kept yet (every asset, on the first search after a load): each is read and folded, once,
+        // from where the asset holds it (making a text of each would cost more than the folding), and then
+        // they are looked through at once, as complete ones are. Kept in the order of the items, they are
+        // exactly the texts of these items.
+        for (UInt32 i = 0; i < mNumMetadataItems; i++) {
+            if (mKeepable[i] != 0)
+                kept->keep(mMetadataItems[i], mItemIDs[i], mMetadataItems[i]->getValueUnits(asset, holder),
+                           mScratch);
+        }
+        kept->setCompleteFor(mItemListNumber);
+        status = matchAllKept(kept->getAllUTF8(), kept->getAllUnits(), status);
+        return mHasUnkeptItems ? matchUnkept(asset, status) : status;
+    }
     for (UInt32 i = 0; (i < mNumMetadataItems) && (status != kRejected); i++) {
         // Once matched, only an exclude key can change the answer. Texts still to be kept are folded all
         // the same: an asset left with part of its texts would go on taking the lock on every search that
@@ -372,10 +386,8 @@ CMASESearchWorkerThread::EStatus CMASESearchWorkerThread::matchAsset(CMediaAsset
             status = matchText(item->getValueAsString(asset, false), status);
             continue;
         }
+        // A text is read and folded once, by the first search that comes to it.
         CMASEKeptTexts::SText text;
-        // A text is read and folded once, by the first search that comes to it, from where the asset holds
-        // it: the first search after a load reads every text, and making a text of each would cost it more
-        // than the folding.
         if (!kept->find(item, mItemIDs[i], i, text))
             text = kept->keep(item, mItemIDs[i], item->getValueUnits(asset, holder), mScratch);
         status = matchKept(text, status);
