@@ -280,6 +280,16 @@ CMASESearchWorkerThread::EStatus CMASESearchWorkerThread::matchKept(const CMASEK
     return status;
 }
 
+CMASESearchWorkerThread::EStatus CMASESearchWorkerThread::matchExcluded(const CMASEKeptTexts::SText& text) const
+{
+    for (size_t i = 0; i < mExcludeKeys.size(); i++) {
+        if (text.mInUTF8 ? CMASEFoldedText::containsUTF8(text.mUTF8, mExcludeKeysUTF8[i])
+                         : CMASEFoldedText::contains(text.mUnits, false, mExcludeKeys[i]))
+            return kRejected;
+    }
+    return kUndecided;
+}
+
 void CMASESearchWorkerThread::setCopiedTexts(std::unique_ptr<CMASECopiedTexts> copied)
 {
     mCopied = std::move(copied);
@@ -359,11 +369,16 @@ CMASESearchWorkerThread::EStatus CMASESearchWorkerThread::matchAsset(CMediaAsset
         // No text kept yet (every asset, on the first search after a load): each is read and folded, once,
         // from where the asset holds it (making a text of each would cost more than the folding), and then
         // they are looked through at once, as complete ones are. Kept in the order of the items, they are
-        // exactly the texts of these items.
+        // exactly the texts of these items. An exclude key decides at once, as it does below: the texts
+        // after the one holding it are not read.
         for (UInt32 i = 0; i < mNumMetadataItems; i++) {
-            if (mKeepable[i] != 0)
+            if (mKeepable[i] == 0)
+                continue;
+            CMASEKeptTexts::SText text =
                 kept->keep(mMetadataItems[i], mItemIDs[i], mMetadataItems[i]->getValueUnits(asset, holder),
                            mScratch);
+            if (!mExcludeKeys.empty() && (matchExcluded(text) == kRejected))
+                return kRejected;
         }
         kept->setCompleteFor(mItemListNumber);
         status = matchAllKept(kept->getAllUTF8(), kept->getAllUnits(), status);
