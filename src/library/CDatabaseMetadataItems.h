@@ -34,6 +34,9 @@ public:
     // "databaseUser<number>Title".
     static std::string getPreferenceKey(UInt32 number);
 
+protected:
+    bool showsStoredText() const override { return true; }
+
 private:
     std::string mPreferenceKey;
 };
@@ -47,6 +50,9 @@ public:
     ~CMediaAssetStringMetadataItem() override;
 
     CMetadataItem* clone() const override;
+
+protected:
+    bool showsStoredText() const override { return true; }
 };
 
 // The CD track ('DBtr') and CD index ('DBin') numbers of an asset.

@@ -280,6 +280,16 @@ CMASESearchWorkerThread::EStatus CMASESearchWorkerThread::matchKept(const CMASEK
     return status;
 }
 
+CMASESearchWorkerThread::EStatus CMASESearchWorkerThread::matchExcluded(const CMASEKeptTexts::SText& text) const
+{
+    for (size_t i = 0; i < mExcludeKeys.size(); i++) {
+        if (text.mInUTF8 ? CMASEFoldedText::containsUTF8(text.mUTF8, mExcludeKeysUTF8[i])
+                         : CMASEFoldedText::contains(text.mUnits, false, mExcludeKeys[i]))
+            return kRejected;
+    }
+    return kUndecided;
+}
+
 void CMASESearchWorkerThread::setCopiedTexts(std::unique_ptr<CMASECopiedTexts> copied)
 {
     mCopied = std::move(copied);
@@ -353,6 +363,27 @@ CMASESearchWorkerThread::EStatus CMASESearchWorkerThread::matchAsset(CMediaAsset
         status = matchAllKept(kept->getAllUTF8(), kept->getAllUnits(), status);
         return mHasUnkeptItems ? matchUnkept(asset, status) : status;
     }
+    // Keeps a text read for a value that is not held as units until the next is read.
+    CString holder;
+    if ((kept != nullptr) && (kept->getNumKept() == 0)) {
+        // No text kept yet (every asset, on the first search after a load): each is read and folded, once,
+        // from where the asset holds it (making a text of each would cost more than the folding), and then
+        // they are looked through at once, as complete ones are. Kept in the order of the items, they are
+        // exactly the texts of these items. An exclude key decides at once, as it does below: the texts
+        // after the one holding it are not read.
+        for (UInt32 i = 0; i < mNumMetadataItems; i++) {
+            if (mKeepable[i] == 0)
+                continue;
+            CMASEKeptTexts::SText text =
+                kept->keep(mMetadataItems[i], mItemIDs[i], mMetadataItems[i]->getValueUnits(asset, holder),
+                           mScratch);
+            if (!mExcludeKeys.empty() && (matchExcluded(text) == kRejected))
+                return kRejected;
+        }
+        kept->setCompleteFor(mItemListNumber);
+        status = matchAllKept(kept->getAllUTF8(), kept->getAllUnits(), status);
+        return mHasUnkeptItems ? matchUnkept(asset, status) : status;
+    }
     for (UInt32 i = 0; (i < mNumMetadataItems) && (status != kRejected); i++) {
         // Once matched, only an exclude key can change the answer. Texts still to be kept are folded all
         // the same: an asset left with part of its texts would go on taking the lock on every search that
@@ -373,7 +404,7 @@ CMASESearchWorkerThread::EStatus CMASESearchWorkerThread::matchAsset(CMediaAsset
         // A text is read and folded once, by the first search that comes to it.
         CMASEKeptTexts::SText text;
         if (!kept->find(item, mItemIDs[i], i, text))
-            text = kept->keep(item, mItemIDs[i], item->getValueAsString(asset, false), mScratch);
+            text = kept->keep(item, mItemIDs[i], item->getValueUnits(asset, holder), mScratch);
         status = matchKept(text, status);
     }
     if ((kept != nullptr) && kept->keepsExactly(mMetadataItems, mItemIDs, mKeepable, mNumMetadataItems))

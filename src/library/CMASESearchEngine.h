@@ -105,6 +105,8 @@ private:
     EStatus matchText(const CString& text, EStatus status);
     EStatus matchFolded(std::u16string_view units, bool isASCII, EStatus status);
     EStatus matchKept(const CMASEKeptTexts::SText& text, EStatus status);
+    // kRejected when an exclude key is in the kept text, kUndecided otherwise.
+    EStatus matchExcluded(const CMASEKeptTexts::SText& text) const;
     // Matches all of an asset's kept texts at once: those in UTF-8, then those kept as units.
     EStatus matchAllKept(std::string_view utf8, std::u16string_view units, EStatus status);
     // Matches the texts of the items that are never kept.

@@ -394,9 +394,23 @@ void CStringMetadataItem::copyValue(const CMetadataValueProvider& source, CMetad
     target.setString(getItemID(), source.getString(getItemID()));
 }
 
+std::u16string_view CMetadataItem::getValueUnits(const CMetadataValueProvider& provider, CString& holder) const
+{
+    holder = getValueAsString(provider, false);
+    return std::u16string_view(reinterpret_cast<const char16_t*>(holder.getUnicodeChars()), holder.getLength());
+}
+
 CString CStringMetadataItem::getValueAsString(const CMetadataValueProvider& provider, bool) const
 {
     return provider.getString(getItemID());
+}
+
+std::u16string_view CStringMetadataItem::getValueUnits(const CMetadataValueProvider& provider,
+                                                       CString& holder) const
+{
+    if (showsStoredText())
+        return provider.getStringUnits(getItemID(), holder);
+    return CMetadataItem::getValueUnits(provider, holder);
 }
 
 void CStringMetadataItem::setValueFromString(const CString& text, CMetadataValueStorage& storage) const

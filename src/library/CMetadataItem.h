@@ -7,6 +7,8 @@
 
 #include "library/CMetadataValueStorage.h"
 
+#include <string_view>
+#include <typeinfo>
 #include <vector>
 
 class CMetadataItem;
@@ -130,6 +132,10 @@ public:
     virtual void copyValue(const CMetadataValueProvider& source, CMetadataValueStorage& target) const;
     // With zeroForMissing the numeric kinds give the text of 0 for a provider without the value.
     virtual CString getValueAsString(const CMetadataValueProvider& provider, bool zeroForMissing) const = 0;
+    // The units of getValueAsString(provider, false), read where the provider holds them when the item
+    // shows its stored text as it is (see CMetadataValueProvider::getStringUnits); valid while the value
+    // stays unchanged and holder lives.
+    virtual std::u16string_view getValueUnits(const CMetadataValueProvider& provider, CString& holder) const;
     virtual void setValueFromString(const CString& text, CMetadataValueStorage& storage) const;
     virtual CMetadataItemValueCompareInfo newValueCompareInfo(const CDictionaryX& rule) const;
     virtual CString getCompareValueAsString(const CDictionaryX& rule) const;
@@ -167,6 +173,7 @@ public:
     CMetadataItem* clone() const override { return new CStringMetadataItem(*this); }
     void copyValue(const CMetadataValueProvider& source, CMetadataValueStorage& target) const override;
     CString getValueAsString(const CMetadataValueProvider& provider, bool zeroForMissing) const override;
+    std::u16string_view getValueUnits(const CMetadataValueProvider& provider, CString& holder) const override;
     void setValueFromString(const CString& text, CMetadataValueStorage& storage) const override;
     CMetadataItemValueCompareInfo newValueCompareInfo(const CDictionaryX& rule) const override;
     CString getCompareValueAsString(const CDictionaryX& rule) const override;
@@ -175,6 +182,12 @@ public:
                                                     const CMetadataItemValueCompareInfo& compareInfo) const override;
     SMetadataValueProviderInfo* newSortRecord(const CMetadataValueProvider& provider) const override;
     MetadataSortCompareProc getSortCompareProc() const override;
+
+protected:
+    // Whether getValueAsString gives the stored text as it is, so that getValueUnits may read it in
+    // place. A subclass that shows its value otherwise keeps the answer no; one that shows the stored
+    // text says yes.
+    virtual bool showsStoredText() const { return typeid(*this) == typeid(CStringMetadataItem); }
 };
 
 // A block of data; subclasses supply the data type and any text form.

@@ -1,6 +1,8 @@
 #include "library/CMetadataValueStorage.h"
 
+#include "framework/CDictionaryCFImplementation.h"
 #include "framework/SDictionaryStorage.h"
+#include "platform/PropertyList.h"
 
 #include <array>
 #include <cstdlib>
@@ -91,6 +93,43 @@ UInt16 CMetadataMap::getUInt16(UInt32 itemID) const { return sGetNumber<UInt16>(
 UInt32 CMetadataMap::getUInt32(UInt32 itemID) const { return sGetNumber<UInt32>(mDictionary, itemID); }
 UInt64 CMetadataMap::getUInt64(UInt32 itemID) const { return sGetNumber<UInt64>(mDictionary, itemID); }
 CString CMetadataMap::getString(UInt32 itemID) const { return mDictionary.getString(getMetadataItemKey(itemID)); }
+
+std::u16string_view CMetadataValueProvider::getStringUnits(UInt32 itemID, CString& holder) const
+{
+    holder = getString(itemID);
+    return std::u16string_view(reinterpret_cast<const char16_t*>(holder.getUnicodeChars()), holder.getLength());
+}
+
+std::u16string_view CMetadataMap::getStringUnits(UInt32 itemID, CString& holder) const
+{
+    // A loaded database's values are platform values, whose strings hold their units already. Raw values
+    // are no platform values; a date's text (which getString gives too) is made.
+    CDictionaryImplementation* implementation = mDictionary.getImplementation();
+    if ((implementation != nullptr) && (implementation->getTypeTag() == kDictionaryCFImplementationTag)) {
+        const platform::CPLDictionary* dictionary =
+            static_cast<const CDictionaryCFImplementation*>(implementation)->getPlatformDictionary();
+        // The key's units as getMetadataItemKey makes them, for IDs of ASCII characters (all there are).
+        char16_t key[4];
+        size_t length = 0;
+        bool ascii = true;
+        for (; length < 4; length++) {
+            UInt8 character = UInt8(itemID >> (24 - 8 * length));
+            if (character == 0)
+                break;
+            ascii = ascii && (character < 0x80);
+            key[length] = character;
+        }
+        if ((dictionary != nullptr) && dictionary->isRetaining() && ascii) {
+            const auto* value =
+                static_cast<const platform::CPLValue*>(dictionary->getValue(std::u16string_view(key, length)));
+            if (value == nullptr)
+                return std::u16string_view();
+            if (value->getType() == platform::EPLType::kString)
+                return static_cast<const platform::CPLString*>(value)->getText();
+        }
+    }
+    return CMetadataValueProvider::getStringUnits(itemID, holder);
+}
 CMetadataValueProvider* CMetadataMap::clone() const { return new CMetadataMap(mDictionary); }
 
 void CMetadataMap::setArray(UInt32 itemID, const CArrayX& value)
@@ -183,6 +222,11 @@ FORWARD_GET(UInt32, getUInt32, 0)
 FORWARD_GET(UInt64, getUInt64, 0)
 FORWARD_GET(CString, getString, CString())
 #undef FORWARD_GET
+
+std::u16string_view CMetadataObject::getStringUnits(UInt32 itemID, CString& holder) const
+{
+    return hasMap() ? (*mMetadataMapHolder)->getStringUnits(itemID, holder) : std::u16string_view();
+}
 
 #define FORWARD_SET(type, name)                                                                              \
     void CMetadataObject::name(UInt32 itemID, type value) { getOrCreateMap().name(itemID, value); }

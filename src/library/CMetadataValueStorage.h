@@ -10,6 +10,8 @@
 #include "toolbox/CData.h"
 #include "toolbox/CString.h"
 
+#include <string_view>
+
 struct SDictionaryStorage;
 
 // The dictionary key of an item ID: its four characters in big-endian order, up to the first zero byte.
@@ -37,6 +39,11 @@ public:
     virtual UInt32 getUInt32(UInt32 itemID) const = 0;
     virtual UInt64 getUInt64(UInt32 itemID) const = 0;
     virtual CString getString(UInt32 itemID) const = 0;
+    // The units of getString's text, read where the provider holds them when it can, so that a caller
+    // reading many values once each (the first search after a load) makes no text of each. Valid while the
+    // value stays unchanged and holder lives: a text made for the call is kept in holder (which is left
+    // alone when the units are read in place).
+    virtual std::u16string_view getStringUnits(UInt32 itemID, CString& holder) const;
     // Whether the item takes part in output at all.
     virtual bool isItemEnabled(UInt32 itemID) const = 0;
     // A new provider of the same class with the same values, owned by the caller.
@@ -116,6 +123,7 @@ public:
     UInt32 getUInt32(UInt32 itemID) const override;
     UInt64 getUInt64(UInt32 itemID) const override;
     CString getString(UInt32 itemID) const override;
+    std::u16string_view getStringUnits(UInt32 itemID, CString& holder) const override;
     bool isItemEnabled(UInt32) const override { return true; }
     CMetadataValueProvider* clone() const override;
     CData getFileData(UInt64, UInt32) const override { return CData(); }
@@ -170,6 +178,7 @@ public:
     UInt32 getUInt32(UInt32 itemID) const override;
     UInt64 getUInt64(UInt32 itemID) const override;
     CString getString(UInt32 itemID) const override;
+    std::u16string_view getStringUnits(UInt32 itemID, CString& holder) const override;
     bool isItemEnabled(UInt32) const override { return true; }
     CMetadataValueProvider* clone() const override;
     CData getFileData(UInt64, UInt32) const override { return CData(); }

@@ -173,6 +173,13 @@ FORWARD_GET(UInt32, getUInt32)
 FORWARD_GET(CString, getString)
 #undef FORWARD_GET
 
+std::u16string_view CMultiFileMediaInfo::getStringUnits(UInt32 itemID, CString& holder) const
+{
+    if (mRecord->mFileInfos.empty() || CMediaInfo::hasValue(itemID))
+        return CMediaInfo::getStringUnits(itemID, holder);
+    return mRecord->mFileInfos.front()->getStringUnits(itemID, holder);
+}
+
 UInt64 CMultiFileMediaInfo::getUInt64(UInt32 itemID) const
 {
     // The fork sizes of a split-file set are those of all its files.

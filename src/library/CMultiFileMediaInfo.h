@@ -54,6 +54,7 @@ public:
     UInt32 getUInt32(UInt32 itemID) const override;
     UInt64 getUInt64(UInt32 itemID) const override;
     CString getString(UInt32 itemID) const override;
+    std::u16string_view getStringUnits(UInt32 itemID, CString& holder) const override;
     // From its own values and from every file.
     void removeValue(UInt32 itemID) override;
 

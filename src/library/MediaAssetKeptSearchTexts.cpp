@@ -90,7 +90,7 @@ bool CMASEKeptTexts::find(const CMetadataItem* item, UInt32 itemID, UInt32 index
     return false;
 }
 
-CMASEKeptTexts::SText CMASEKeptTexts::keep(const CMetadataItem* item, UInt32 itemID, const CString& text,
+CMASEKeptTexts::SText CMASEKeptTexts::keep(const CMetadataItem* item, UInt32 itemID, std::u16string_view units,
                                            std::u16string& scratch)
 {
     mCompleteFor.store(0, std::memory_order_relaxed);
@@ -103,9 +103,8 @@ CMASEKeptTexts::SText CMASEKeptTexts::keep(const CMetadataItem* item, UInt32 ite
         mEntries.reserve(tLastCount);
         mUTF8.reserve(tLastBytes + tLastBytes / 4);
     }
-    CMASEFoldedText::fold(text, scratch);
     SEntry entry{item, itemID, UInt32(mUTF8.size()), 0, true};
-    if (appendUTF8(scratch, mUTF8)) {
+    if (CMASEFoldedText::foldToUTF8(units, mUTF8, scratch)) {
         entry.mLength = UInt32(mUTF8.size() - entry.mStart);
         mUTF8.push_back(kSeparator);
         mUTF8Address.store(mUTF8.data(), std::memory_order_relaxed);

@@ -69,8 +69,9 @@ public:
     // at the same items in the same order each time: the index of the item in the search's list is
     // tried first.
     bool find(const CMetadataItem* item, UInt32 itemID, UInt32 indexHint, SText& text) const;
-    // Folds the item's text and keeps it; the scratch buffer is the caller's, reused from text to text.
-    SText keep(const CMetadataItem* item, UInt32 itemID, const CString& text, std::u16string& scratch);
+    // Folds the item's text (its UTF-16 units) and keeps it; the scratch buffer is the caller's, reused
+    // from text to text.
+    SText keep(const CMetadataItem* item, UInt32 itemID, std::u16string_view units, std::u16string& scratch);
     // Whether exactly the texts of the items marked keepable are kept, in the order of the items.
     bool keepsExactly(const CMetadataItem* const* items, const UInt32* itemIDs, const UInt8* keepable,
                       UInt32 count) const;

@@ -1,5 +1,7 @@
 #include "library/MediaAssetSearchKeys.h"
 
+#include "library/MediaAssetKeptSearchTexts.h"
+
 #include "platform/TextServices.h"
 #include "toolbox/CLogFile.h"
 
@@ -89,6 +91,10 @@ struct SFoldedCharacter
     // 0 for a character that does not fold on its own.
     UInt8 mCount = 0;
     char16_t mUnits[kMostFoldedUnits] = {};
+    // The folded units in UTF-8, for texts kept in UTF-8; the units are below U+D800 or above U+DFFF, each
+    // of 1 to 3 bytes.
+    UInt8 mUTF8Count = 0;
+    char mUTF8[kMostFoldedUnits * 3] = {};
 };
 
 using FoldTable = std::array<SFoldedCharacter, kFoldTableEnd>;
@@ -111,9 +117,15 @@ const FoldTable& sFoldTable()
             if (!startsWithAStarter(decomposed) || !startsWithAStarter(folded) || !startsWithAStarter(out) ||
                 (out.size() > kMostFoldedUnits))
                 continue;
+            std::string utf8;
+            if (!CMASEKeptTexts::appendUTF8(std::u16string_view(out.data(), out.size()), utf8) ||
+                (utf8.size() > sizeof(SFoldedCharacter::mUTF8)))
+                continue;
             SFoldedCharacter& entry = (*table)[unit];
             entry.mCount = UInt8(out.size());
             std::copy(out.begin(), out.end(), entry.mUnits);
+            entry.mUTF8Count = UInt8(utf8.size());
+            std::copy(utf8.begin(), utf8.end(), entry.mUTF8);
         }
         return table;
     }();
@@ -315,4 +327,69 @@ std::u16string CMASEFoldedText::fold(const CString& text)
 void CMASEFoldedText::fold(const CString& text, std::u16string& folded)
 {
     sFold(sUnitsOf(text), text.getLength(), folded);
+}
+
+bool CMASEFoldedText::foldToUTF8(std::u16string_view units, std::string& utf8, std::u16string& scratch)
+{
+    // The first search after a load comes here for every text of every asset: plain ASCII, nearly all of
+    // it, is written as its folded bytes, eight units at a time, and the characters of texts that fold on
+    // their own take their folded bytes from the table, with no folded units in between.
+    size_t start = utf8.size();
+    size_t count = units.size();
+    const char16_t* in = units.data();
+    utf8.resize(start + count);
+    char* out = utf8.data() + start;
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i nonASCII = _mm_set1_epi16(short(0xFF80));
+    const __m128i beforeA = _mm_set1_epi16(short(u'A' - 1));
+    const __m128i afterZ = _mm_set1_epi16(short(u'Z' + 1));
+    const __m128i caseBit = _mm_set1_epi16(0x20);
+    for (; i + 8 <= count; i += 8) {
+        __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(block, nonASCII), _mm_setzero_si128())) != 0xFFFF)
+            break;
+        // All below 0x80 here, so the signed comparisons hold.
+        __m128i upper = _mm_and_si128(_mm_cmpgt_epi16(block, beforeA), _mm_cmplt_epi16(block, afterZ));
+        block = _mm_add_epi16(block, _mm_and_si128(upper, caseBit));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(block, block));
+    }
+#endif
+    for (; i < count; i++) {
+        char16_t unit = in[i];
+        if (unit >= 0x80)
+            break;
+        out[i] = char(((unit >= u'A') && (unit <= u'Z')) ? (unit + 0x20) : unit);
+    }
+    if (i == count)
+        return true;
+
+    // The bytes before i stay as they are: ASCII folds on its own.
+    const FoldTable& table = sFoldTable();
+    size_t length = i;
+    for (size_t j = i; j < count; j++) {
+        char16_t unit = in[j];
+        if ((unit >= kFoldTableEnd) || (table[unit].mUTF8Count == 0)) {
+            utf8.resize(start);
+            sFold(in, count, scratch);
+            return CMASEKeptTexts::appendUTF8(scratch, utf8);
+        }
+        length += table[unit].mUTF8Count;
+    }
+    // Each character's bytes are copied whole, as many as any character has, into room beyond the end.
+    constexpr size_t kSlack = sizeof(SFoldedCharacter::mUTF8);
+    utf8.resize(start + length + kSlack);
+    out = utf8.data() + start + i;
+    for (; i < count; i++) {
+        char16_t unit = in[i];
+        if (unit < 0x80) {
+            *out++ = char(((unit >= u'A') && (unit <= u'Z')) ? (unit + 0x20) : unit);
+            continue;
+        }
+        const SFoldedCharacter& folded = table[unit];
+        std::memcpy(out, folded.mUTF8, kSlack);
+        out += folded.mUTF8Count;
+    }
+    utf8.resize(start + length);
+    return true;
 }

@@ -60,6 +60,10 @@ public:
     static std::u16string fold(const CString& text);
     // The same into a buffer of the caller's.
     static void fold(const CString& text, std::u16string& folded);
+    // Appends the folded form of the units in UTF-8, as fold followed by CMASEKeptTexts::appendUTF8 gives
+    // it. False, appending nothing, when the folded form has no UTF-8 form (a lone surrogate): the folded
+    // units are then in the scratch buffer (which is otherwise left in any state).
+    static bool foldToUTF8(std::u16string_view units, std::string& utf8, std::u16string& scratch);
     // Whether every unit is ASCII.
     static bool isASCII(std::u16string_view units);
     // contains for a folded text held elsewhere; isASCII as isASCII(units) gives it.

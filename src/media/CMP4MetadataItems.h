@@ -54,6 +54,8 @@ class CMP4StringMetadataItem : public CStringMetadataItem
 public:
     explicit CMP4StringMetadataItem(UInt32 itemID);
     ~CMP4StringMetadataItem() override;
+protected:
+    bool showsStoredText() const override { return true; }
 };
 
 // 'M4Cv': shown as a text naming the image type, edited through its own sheet.

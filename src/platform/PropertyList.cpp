@@ -396,9 +396,29 @@ void CPLDictionary::drop(void* value) const
 UInt32 CPLDictionary::find(std::u16string_view key) const
 {
     if (mEntries.size() <= kLinearSearchCount) {
-        for (size_t i = 0; i < mEntries.size(); i++)
-            if (mEntries[i].mKey->getText() == key)
+        auto matches = [this, key](size_t index) {
+            const std::u16string& text = mEntries[index].mKey->getText();
+            if (text.size() != key.size())
+                return false;
+            size_t unit = 0;
+            while ((unit < key.size()) && (text[unit] == key[unit]))
+                unit++;
+            return unit == key.size();
+        };
+        // Values are read by key by the hundred thousand (a search reads each searched text of every
+        // asset), from small dictionaries of one kind that hold their keys in the same order: the place
+        // the key was found at last, on this thread, is tried first.
+        thread_local std::array<UInt32, 32> tLastPlaces{};
+        UInt32& lastPlace =
+            tLastPlaces[key.empty() ? 0 : ((key.size() * 31 + key.front() * 7 + key.back()) & 31)];
+        if ((lastPlace < mEntries.size()) && matches(lastPlace))
+            return lastPlace;
+        for (size_t i = 0; i < mEntries.size(); i++) {
+            if (matches(i)) {
+                lastPlace = UInt32(i);
                 return UInt32(i);
+            }
+        }
         return kAbsent;
     }
     auto found = mIndex.find(key);

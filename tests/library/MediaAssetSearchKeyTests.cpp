@@ -1,5 +1,6 @@
 #include "../LogCapture.h"
 
+#include "library/MediaAssetKeptSearchTexts.h"
 #include "library/MediaAssetSearchKeys.h"
 #include "platform/TextServices.h"
 
@@ -198,4 +199,44 @@ TEST(MediaAssetSearchKeys, FoldedTextIsReusedForTextAfterText)
     EXPECT_EQ(folded.getUnits(), u"kick");
     EXPECT_FALSE(folded.contains(u"noir"));
     EXPECT_FALSE(folded.contains(CMASEFoldedText::fold(CString("Caf\xC3\xA9"))));
+}
+
+TEST(MediaAssetSearchKeys, FoldingStraightIntoUTF8GivesTheFoldedUnitsInUTF8)
+{
+    // What fold and then appendUTF8 give, behind what the buffer held already.
+    auto expected = [](const std::u16string& units, std::string& utf8) {
+        return CMASEKeptTexts::appendUTF8(sFolded(units), utf8);
+    };
+    std::vector<std::u16string> texts = {
+        u"",
+        u"Kick",
+        // ASCII taken eight units at a time: capitals at the edges of the blocks, and a tail.
+        u"ABCDEFGH",
+        u"ZabcdefgHIJKLMNOpqrstuvwxyZ@[`{",
+        // Characters beyond ASCII at the start, inside and after the first blocks.
+        u"\u00C9t\u00C9 Caf\u00C9",
+        u"Big Drum Loop \u00C9T\u00C9",
+        u"Big Drum Loop 120 BPM Caf\u00E9",
+        u"\u039F\u0394\u038C\u03A3 \u041C\u041E\u0421\u041A\u0412\u0410",
+        u"e\u0301 A\u030A \u0130stanbul \u0149",
+        // Characters from U+0800 on, and outside the plane: folded the full way.
+        u"Stra\u1E9Ee \u6771\u4EAC \uFB01",
+        u"Guitar \xD83C\xDFB8 Loop",
+        // A lone surrogate has no UTF-8 form.
+        u"Take \xD800 one",
+        u"\xDC00",
+    };
+    for (char16_t c = 0x80; c < 0x800; c++)
+        texts.push_back(std::u16string{u'A', u'B', u'C', u'D', u'E', u'F', u'G', u'H', u'I', c, u'z'});
+    for (const std::u16string& text : texts) {
+        std::string want("kept\"");
+        std::string got = want;
+        std::u16string scratch;
+        bool hasForm = expected(text, want);
+        EXPECT_EQ(CMASEFoldedText::foldToUTF8(text, got, scratch), hasForm)
+            << "U+" << std::hex << unsigned(text.empty() ? 0 : text[text.size() > 9 ? 9 : 0]);
+        EXPECT_EQ(got, want) << "U+" << std::hex << unsigned(text.empty() ? 0 : text[text.size() > 9 ? 9 : 0]);
+        if (!hasForm)
+            EXPECT_EQ(scratch, sFolded(text));
+    }
 }

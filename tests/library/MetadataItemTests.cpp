@@ -2,6 +2,8 @@
 
 #include "LibraryTestSupport.h"
 
+#include "library/CDatabaseMetadataItems.h"
+#include "library/CFileMediaInfo.h"
 #include "library/CMediaAsset.h"
 #include "platform/TextServices.h"
 
@@ -11,6 +13,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -92,6 +95,48 @@ TEST(MetadataItem, TextValuesCopyAndSetOverStorages)
     item.setValueFromString(CString(), map);
     EXPECT_TRUE(map.hasValue('TIT2'));
     EXPECT_TRUE(map.getString('TIT2').isEmpty());
+}
+
+// A text item that shows its stored text otherwise, as a genre shown by name does.
+class CShownOtherwiseItem : public CStringMetadataItem
+{
+public:
+    CShownOtherwiseItem() : CStringMetadataItem('TCON', CString("Genre"), CString("Genre"), 6) {}
+
+    CString getValueAsString(const CMetadataValueProvider& provider, bool) const override
+    {
+        return CString("Shown ") + provider.getString(getItemID());
+    }
+};
+
+TEST(MetadataItem, ValueUnitsAreTheUnitsOfTheValuesText)
+{
+    // Read in place for items that show the stored text, through the item's own text for those that show
+    // it otherwise; from the asset's own values, else from its file's.
+    CStringMetadataItem plain('TCON', CString("Genre"), CString("Genre"), 6);
+    CMediaAssetStringMetadataItem assetText('TCON');
+    CShownOtherwiseItem shownOtherwise;
+    CMultiFileMediaInfo own;
+    own.setString('TCON', CString("R\xC3\xA9sum\xC3\xA9"));
+    CMultiFileMediaInfo fromFile;
+    auto* file = new CFileMediaInfo(nullptr);
+    file->setString('TCON', CString("Ambient"));
+    fromFile.addFileMediaInfo(file);
+    CMultiFileMediaInfo none;
+    for (const CMetadataItem* item :
+         {static_cast<const CMetadataItem*>(&plain), static_cast<const CMetadataItem*>(&assetText),
+          static_cast<const CMetadataItem*>(&shownOtherwise)}) {
+        for (const CMultiFileMediaInfo* provider : {&own, &fromFile, &none}) {
+            CString holder;
+            std::u16string_view units = item->getValueUnits(*provider, holder);
+            CString text = item->getValueAsString(*provider, false);
+            EXPECT_EQ(std::u16string(units),
+                      std::u16string(reinterpret_cast<const char16_t*>(text.getUnicodeChars()), text.getLength()))
+                << text.getUTF8String();
+        }
+    }
+    CString holder;
+    EXPECT_EQ(std::u16string(shownOtherwise.getValueUnits(fromFile, holder)), u"Shown Ambient");
 }
 
 TEST(MetadataItem, DataItemCopiesDataAndDoesNotSort)

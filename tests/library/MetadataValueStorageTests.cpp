@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <string_view>
 
 TEST(MetadataValueStorage, KeysAreTheFourCharactersInOrder)
 {
@@ -162,4 +164,31 @@ TEST(MetadataValueStorage, OwningStorageArrayDeletesItsStorage)
         borrowing[0]->setUInt8('Tiny', 1);
     }
     EXPECT_EQ(map.getUInt8('Tiny'), 1u);
+}
+
+TEST(MetadataValueStorage, StringUnitsAreTheStringsUnitsWhateverTheValuesKind)
+{
+    // The units are read in place for strings; every other kind, a date above all, and a missing value read
+    // as getString reads them.
+    CDictionaryX dictionary;
+    dictionary.setString(CString("Text"), CString("Caf\xC3\xA9 \xE6\x9D\xB1 \xF0\x9F\x8E\xB8"));
+    dictionary.setString(CString("Empt"), CString());
+    dictionary.setSInt32(CString("Nmbr"), 42);
+    dictionary.setDate(CString("Date"), 1000.0);
+    dictionary.setBool(CString("Bool"), true);
+    CMetadataMap map(dictionary);
+    CMetadataObject object;
+    object.setString('Text', CString("Kick"));
+    for (UInt32 itemID : {UInt32('Text'), UInt32('Empt'), UInt32('Nmbr'), UInt32('Date'), UInt32('Bool'),
+                          UInt32('None')}) {
+        for (const CMetadataValueProvider* provider :
+             {static_cast<const CMetadataValueProvider*>(&map), static_cast<const CMetadataValueProvider*>(&object)}) {
+            CString holder;
+            std::u16string_view units = provider->getStringUnits(itemID, holder);
+            CString text = provider->getString(itemID);
+            EXPECT_EQ(std::u16string(units),
+                      std::u16string(reinterpret_cast<const char16_t*>(text.getUnicodeChars()), text.getLength()))
+                << getMetadataItemKey(itemID).getUTF8String();
+        }
+    }
 }

@@ -26,6 +26,8 @@ class CFLACStringMetadataItem : public CStringMetadataItem
 public:
     explicit CFLACStringMetadataItem(UInt32 itemID);
     ~CFLACStringMetadataItem() override;
+protected:
+    bool showsStoredText() const override { return true; }
 };
 
 // "FLAC Comment".

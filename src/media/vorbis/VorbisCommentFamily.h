@@ -27,6 +27,8 @@ class CVorbisCommentStringMetadataItem : public CStringMetadataItem
 public:
     explicit CVorbisCommentStringMetadataItem(UInt32 itemID);
     ~CVorbisCommentStringMetadataItem() override;
+protected:
+    bool showsStoredText() const override { return true; }
 };
 
 // "Vorbis Comment".

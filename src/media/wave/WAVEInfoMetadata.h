@@ -24,6 +24,8 @@ class CWAVEINFOStringMetadataItem : public CStringMetadataItem
 public:
     explicit CWAVEINFOStringMetadataItem(UInt32 itemID);
     ~CWAVEINFOStringMetadataItem() override;
+protected:
+    bool showsStoredText() const override { return true; }
 };
 
 // Registers the family (category 1) and its items in the shared metadata registry. Run by the WAVE file

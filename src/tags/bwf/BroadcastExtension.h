@@ -39,6 +39,8 @@ class CBroadcastExtensionStringMetadataItem : public CStringMetadataItem
 public:
     explicit CBroadcastExtensionStringMetadataItem(UInt32 itemID);
     ~CBroadcastExtensionStringMetadataItem() override;
+protected:
+    bool showsStoredText() const override { return true; }
 };
 
 // The 602-byte body for the provider's 'BEDe', 'BEOr', 'BEOD', 'BEOT' and time reference.

@@ -38,6 +38,8 @@ class CID3TagStringMetadataItem : public CStringMetadataItem
 {
 public:
     explicit CID3TagStringMetadataItem(UInt32 itemID);
+protected:
+    bool showsStoredText() const override { return true; }
 };
 
 // A numeric frame stored as SInt32 ('TBPM', 'TLEN', …). A clone is a plain integer item.

@@ -13,6 +13,8 @@ class CITunesStringMetadataItem : public CStringMetadataItem
 public:
     explicit CITunesStringMetadataItem(UInt32 itemID);
     ~CITunesStringMetadataItem() override;
+protected:
+    bool showsStoredText() const override { return true; }
 };
 
 // A number field. A clone is a plain unsigned integer item.

@@ -20,6 +20,8 @@ class CSoundminerStringMetadataItem : public CStringMetadataItem
 public:
     explicit CSoundminerStringMetadataItem(UInt32 itemID);
     ~CSoundminerStringMetadataItem() override;
+protected:
+    bool showsStoredText() const override { return true; }
 };
 
 // "Soundminer".
