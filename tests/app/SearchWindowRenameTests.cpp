@@ -7,6 +7,7 @@
 #include "SearchWindowMenusTestSupport.h"
 
 #include "jobs/importer/ImportFileIdentification.h"
+#include "library/CAudioTrackMediaInfo.h"
 #include "library/CMediaFileMetadata.h"
 #include "views/PlaybackControlsUIHelper.h"
 
@@ -31,6 +32,12 @@ protected:
         auto* fileInfo = new CFileMediaInfo(nullptr);
         CMediaFileMetadata metadata;
         EXPECT_TRUE(identifyFileForImport(0, file, *fileInfo, metadata)) << name;
+        // With its overview, as after the background analysis: the overview pane has nothing to analyse.
+        if (CAudioTrackMediaInfo* track = fileInfo->getAudioTrackMediaInfoAtIndex(0)) {
+            const std::vector<Float32> silence(4096, 0.0f);
+            track->getAudioWaveformOverview().addFloatSamples(silence.data(), UInt32(silence.size()), 1);
+            track->getAudioWaveformOverview().flush();
+        }
         auto* asset = new CMediaAsset(*library());
         asset->addFileMediaInfo(fileInfo);
         asset->updateAvailability();
@@ -263,8 +270,9 @@ TEST_F(SearchWindowRenameTest, TheTypedNameKeepsTheExtensionAndIsRefusedWithItsR
         QTest::keyClicks(editor, QString::fromUtf8(test.mTyped));
         mAnswers = test.mAnswers;
         QTest::keyClick(editor, Qt::Key_Return);
-        if (!test.mSaid.empty())
+        if (!test.mSaid.empty()) {
             ASSERT_TRUE(uitest::pumpUntil([&] { return mAlerts.size() >= test.mSaid.size(); }));
+        }
         EXPECT_TRUE(uitest::pumpUntil([window] { return !CPresenter::hasSheet(window); }));
         uitest::pumpFor(0.05);
 
