@@ -45,7 +45,7 @@ protected:
             }
             mAlerts.push_back(box->text().toStdString());
             mAlertInfos.push_back(box->informativeText().toStdString());
-            uitest::saveGrab(box, "alert-" + std::to_string(mAlerts.size()));
+            uitest::saveGrab(box, "alert-" + std::to_string(++mAlertsShown));
             const int button = mAnswers.empty() ? 1 : mAnswers.front();
             if (!mAnswers.empty())
                 mAnswers.erase(mAnswers.begin());
@@ -148,6 +148,8 @@ protected:
     // The message and the informative text of every alert, in order.
     std::vector<std::string> mAlerts;
     std::vector<std::string> mAlertInfos;
+    // Every alert of the test, for the names of their pictures.
+    int mAlertsShown = 0;
 };
 
 } // namespace searchwindowtest
