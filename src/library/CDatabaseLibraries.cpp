@@ -115,8 +115,13 @@ bool CDatabase::removeMediaAssets(const CMediaAssetArray& assets, bool ask)
         CMediaAsset* asset = assets[i];
         if (CMediaAssetLibrary* library = asset->getMediaAssetLibrary())
             libraries.add(library, true);
-        if (asset->getAvailability() == CMediaAsset::kAvailabilityAvailable)
-            asset->getFiles(files);
+        // Only files there are now can be kept or trashed: the availability is as of the last look, and a
+        // file gone since is no reason to ask, nor to keep its asset.
+        TIArray<CFileX> assetFiles;
+        asset->getFiles(assetFiles);
+        for (UInt32 j = 0; j < assetFiles.getCount(); j++)
+            if (assetFiles[j].exists())
+                files.add(new CFileX(assetFiles[j]));
     }
     bool moveToTrash = false;
     if ((files.getCount() > 0) && !CDatabaseUI::confirmMoveMediaAssetFilesToTrash(assets, moveToTrash))

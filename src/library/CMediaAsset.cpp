@@ -327,7 +327,9 @@ ResultCode CMediaAsset::renameFile(const CString& newName)
 {
     TIArray<CFileX> files;
     getFiles(files);
-    if ((files.getCount() != 1) || !isSafeFilename(newName))
+    if (files.getCount() != 1)
+        return makePOSIXResultCode(ENOTSUP);
+    if (!isSafeFilename(newName))
         return makePOSIXResultCode(EINVAL);
     CFileMediaInfo* fileInfo = getFileMediaInfoAtIndex(0);
     if (fileInfo->getFilename() == newName)

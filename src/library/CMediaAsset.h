@@ -116,9 +116,9 @@ public:
     // the array owns them.
     void getFiles(TIArray<CFileX>& files) const;
     // Gives the asset's single file the new name in its folder, and the asset that name: 0 (also for the
-    // name it has), 'Posx' EINVAL for a name that can't stand in a folder or an asset without exactly one
-    // file in a library folder, 'Posx' EEXIST for a name something in the folder has (it is never
-    // replaced), else the system's error of the rename, which leaves the asset as it was.
+    // name it has), 'Posx' ENOTSUP for an asset without exactly one file in a library folder, EINVAL for a
+    // name that can't stand in a folder, EEXIST for a name something in the folder has (never replaced),
+    // else the system's error of the rename, which leaves the asset as it was.
     [[nodiscard]] ResultCode renameFile(const CString& newName);
 
     // Readers of an archived asset, to match it against loaded assets without building it.

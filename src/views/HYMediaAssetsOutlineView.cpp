@@ -50,6 +50,15 @@ bool sIsTransportKey(const QKeyEvent* event)
     }
 }
 
+// The keys that open the editor of the current cell: Return, and F2 as elsewhere on the desktop.
+bool sIsEditKey(const QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const int key = event->key();
+    return modifiers == Qt::NoModifier &&
+           (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_F2);
+}
+
 constexpr UInt32 kFilenameItemID = 'FlNm';
 
 } // namespace
@@ -176,7 +185,10 @@ HYMediaAssetsOutlineView::HYMediaAssetsOutlineView(QWidget* parent)
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setUniformRowHeights(true);
     setAllColumnsShowFocus(true);
-    setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+    // Editing only when asked for (Alt+click, the double-click action, Return or F2, the Rename command):
+    // a click on a selected row is a click, and the keys typed after it are the transport's or Delete's,
+    // not a new file name.
+    setEditTriggers(QAbstractItemView::EditKeyPressed);
     setDragEnabled(true);
     setDragDropMode(QAbstractItemView::DragOnly);
     setDefaultDropAction(Qt::CopyAction);
@@ -563,9 +575,12 @@ bool HYMediaAssetsOutlineView::shouldEditTableColumn(int column, const QModelInd
         return false;
     mWasJustFocused = false;
     const CMetadataItem& item = description->metadataItemViewInfo()->getMetadataItem();
-    const bool editable =
-        item.isEditable() || (item.getItemID() == kFilenameItemID && (mOptions & kOptionEditFilename));
-    return editable && object->getTypeID() == 'MeAs';
+    if (object->getTypeID() != 'MeAs')
+        return false;
+    if (item.getItemID() == kFilenameItemID &&
+        !isRenamableMediaAsset(static_cast<const CMediaAsset*>(object)))
+        return false;
+    return item.isEditable() || (item.getItemID() == kFilenameItemID && (mOptions & kOptionEditFilename));
 }
 
 bool HYMediaAssetsOutlineView::outlineViewShouldEditTableColumn(HYOutlineView*, int tableColumn,
@@ -784,7 +799,31 @@ void HYMediaAssetsOutlineView::keyPressEvent(QKeyEvent* event)
         event->ignore();
         return;
     }
+    if (sIsEditKey(event) && state() != EditingState) {
+        editCurrentCell(event);
+        return;
+    }
     HYOutlineView::keyPressEvent(event);
+}
+
+void HYMediaAssetsOutlineView::editCurrentCell(QKeyEvent* event)
+{
+    // The current cell, or when it shows nothing to edit (the arrow keys leave it in the first column) the
+    // row's file name.
+    const QModelIndex current = currentIndex();
+    if (!current.isValid())
+        return;
+    QModelIndex cell = current;
+    if (!shouldEditTableColumn(current.column(), current, event)) {
+        const int column = tableColumnForMetadataItemID(kFilenameItemID);
+        if (column < 0)
+            return;
+        cell = current.siblingAtColumn(column);
+    }
+    if (!shouldEditTableColumn(cell.column(), cell, event))
+        return;
+    setCurrentIndex(cell);
+    edit(cell, EditKeyPressed, event);
 }
 
 void HYMediaAssetsOutlineView::mousePressEvent(QMouseEvent* event)
@@ -837,13 +876,8 @@ void HYMediaAssetsOutlineView::doubleClick(const QModelIndex& index)
         }
         break;
     case 2:
-        if (index.isValid()) {
-            // The double click's first click on a selected row has started the toolkit's delayed edit,
-            // which holds off any other edit until it fires: a double-click request to the toolkit ends
-            // it (and opens nothing, double clicks being no edit trigger of this list).
-            QTreeView::edit(index, DoubleClicked, nullptr);
+        if (index.isValid())
             edit(index, AllEditTriggers, nullptr);
-        }
         break;
     default:
         break;

@@ -275,6 +275,8 @@ protected:
 private:
     friend class MediaAssetsOutlineDataSource;
 
+    // Return or F2: edits the current cell, else the current row's file name, when they may be edited.
+    void editCurrentCell(QKeyEvent* event);
     // The asset list changed: the data source gets it whole, in order.
     void mediaAssetsChanged();
     std::vector<QModelIndex> selectedRows() const;
@@ -290,8 +292,14 @@ private:
     void applyEdit(const std::vector<CMediaInfo*>& targets, CMediaInfo* editedObject,
                    const std::function<void(const std::vector<CMediaInfo*>&)>& apply);
     void finishEdit(const std::vector<CMediaInfo*>& announced);
-    // An edited file name renames the asset's file; a name that can't be given is said in an alert.
-    void renameMediaAsset(CMediaAsset* asset, const QString& newName);
+    // Whether the asset has a file name to edit: exactly one file.
+    static bool isRenamableMediaAsset(const CMediaAsset* asset);
+    // An edited file name renames the asset's file: an empty or blank name is refused, one without the
+    // file's extension gets it, another extension is asked about first, the same name changes nothing.
+    // A name that can't be given is said in an alert.
+    void renameMediaAsset(CMediaAsset* asset, const QString& typedName);
+    void giveMediaAssetFileName(CMediaAsset* asset, const QString& newName);
+    void refuseRename(CMediaAsset* asset, const QString& newName, ResultCode result);
     // The columns' descriptions became different: the model gets them, widths follow.
     void columnsChanged(bool rebuilt);
     void columnMoved(int logicalIndex, int oldVisualIndex, int newVisualIndex);

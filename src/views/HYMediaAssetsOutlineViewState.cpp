@@ -11,9 +11,6 @@
 #include "library/CMediaAssetLibrary.h"
 #include "library/CMetadataItemViewInfos.h"
 #include "library/CVideoTrackMediaInfo.h"
-#include "toolbox/ResultCodes.h"
-#include "views/CStringsTable.h"
-#include "views/HYAlert.h"
 #include "views/InProcessDragData.h"
 #include "views/InterfaceAdditions.h"
 #include "views/TableViewAdditions.h"
@@ -28,7 +25,6 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <cerrno>
 #include <unordered_map>
 #include <vector>
 
@@ -216,51 +212,6 @@ UInt32 HYMediaAssetsOutlineView::actionMediaAssetsCount() const
 CMediaAssetArray HYMediaAssetsOutlineView::allMediaAssets() const
 {
     return CMediaAssetArray(mMediaAssets);
-}
-
-bool HYMediaAssetsOutlineView::isRenameSelectedMediaAssetAvailable() const
-{
-    CMediaAssetArray assets = selectedMediaAssets();
-    return assets.getCount() == 1 && assets[0]->getAvailability() == CMediaAsset::kAvailabilityAvailable &&
-           tableColumnForMetadataItemID('FlNm') >= 0;
-}
-
-void HYMediaAssetsOutlineView::renameSelectedMediaAsset()
-{
-    const std::vector<QModelIndex> rows = selectedRows();
-    const int column = tableColumnForMetadataItemID('FlNm');
-    if (rows.empty() || column < 0)
-        return;
-    const QModelIndex index = rows.front().siblingAtColumn(column);
-    setCurrentIndex(index);
-    edit(index, AllEditTriggers, nullptr);
-}
-
-void HYMediaAssetsOutlineView::renameMediaAsset(CMediaAsset* asset, const QString& newName)
-{
-    // An emptied name is taken back, as a cleared field is in the file manager.
-    if (newName.isEmpty())
-        return;
-    const QString oldName = qString(asset->getFilenamesString());
-    const ResultCode result = asset->renameFile(cString(newName));
-    // The file may have its new name and still report a fault (a resource fork left behind).
-    if (qString(asset->getFilenamesString()) != oldName)
-        finishEdit({asset});
-    if (result == kNoError)
-        return;
-    QString reason;
-    if (result == makePOSIXResultCode(EEXIST))
-        reason = CStringsTable::getString(kStringsTable, QStringLiteral("renameMediaAssetNameTakenReason"));
-    else if (result == makePOSIXResultCode(EINVAL))
-        reason = CStringsTable::getString(kStringsTable, QStringLiteral("renameMediaAssetUnsafeNameReason"));
-    else
-        reason = qString(getErrorDescription(result));
-    HYAlert::showWindowModal(HYAlert::kStyleWarning,
-                             SAlertKeys::fromStem(kStringsTable, QStringLiteral("renameMediaAssetFailed")),
-                             {{QStringLiteral("<FILENAME>"), oldName},
-                              {QStringLiteral("<NEWFILENAME>"), newName},
-                              {QStringLiteral("<REASON>"), reason}},
-                             window(), [](UInt32, bool) {});
 }
 
 // Saved state.

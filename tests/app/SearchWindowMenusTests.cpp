@@ -3,7 +3,7 @@
 // asset list's contextual menu carries the commands on the selection. Items are chosen from their open
 // menus with the keyboard, keys are pressed in the lists, and the database and the session are checked
 // afterwards; the database asks its questions through its real alerts.
-#include "SearchWindowTestSupport.h"
+#include "SearchWindowMenusTestSupport.h"
 
 #include "app/AppMenus.h"
 #include "app/DatabaseInterface.h"
@@ -16,136 +16,13 @@
 #include "views/MenuAdditions.h"
 
 #include <QContextMenuEvent>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
 
-#include <iterator>
-
 using namespace searchwindowtest;
 
 namespace {
-
-class SearchWindowMenusTest : public SearchWindowTest
-{
-protected:
-    void SetUp() override
-    {
-        SearchWindowTest::SetUp();
-        mSavedHooks = CDatabaseUI::getInterfaceHooks();
-        DatabaseInterface::installHooks();
-        mMenus = std::make_unique<AppMenus>(mShellWindows, AppMenus::SCommands());
-        // The database's questions: each alert answered with the next button of the script (Remove, Keep
-        // Files, …), its text recorded.
-        CPresenter::setScriptedAnswerer([this](QDialog* dialog) {
-            auto* box = qobject_cast<QMessageBox*>(dialog);
-            if (box == nullptr) {
-                dialog->reject();
-                return;
-            }
-            mAlerts.push_back(box->text().toStdString());
-            const int button = mAnswers.empty() ? 1 : mAnswers.front();
-            if (!mAnswers.empty())
-                mAnswers.erase(mAnswers.begin());
-            QTest::mouseClick(box->findChild<QPushButton*>("alertButton" + QString::number(button)),
-                              Qt::LeftButton);
-        });
-    }
-    void TearDown() override
-    {
-        mMenus.reset();
-        CDatabaseUI::setInterfaceHooks(mSavedHooks);
-        SearchWindowTest::TearDown();
-    }
-
-    // The window with the application's menus, as the application makes it.
-    SearchWindowController& makeMenuWindow()
-    {
-        SearchWindowController& controller = makeWindow();
-        mMenus->installMenuBar(&controller);
-        return controller;
-    }
-
-    static QAction* menuBarItem(SearchWindowController& controller, const char* action)
-    {
-        auto* bar = controller.sessionWindow()->findChild<QMenuBar*>("sessionWindowMenuBar");
-        for (QAction* item : bar->findChildren<QAction*>())
-            if (item->objectName() == QLatin1String(action))
-                return item;
-        return nullptr;
-    }
-
-    // Opens the menu that holds the item, as a click on its title would, and reads the item's state.
-    static QAction* openMenuAt(SearchWindowController& controller, const char* action)
-    {
-        QAction* item = menuBarItem(controller, action);
-        EXPECT_NE(item, nullptr) << action;
-        if (item == nullptr)
-            return nullptr;
-        QMenu* menu = MenuAdditions::menuOfItem(item);
-        menu->popup(controller.sessionWindow()->mapToGlobal(QPoint(10, 10)));
-        EXPECT_TRUE(uitest::pumpUntil([menu] { return menu->isVisible(); }));
-        return item;
-    }
-
-    // Chooses the item from its open menu with the arrow keys' result and Return; false when it is
-    // disabled (the menu is closed again with Escape).
-    static bool choose(SearchWindowController& controller, const char* action)
-    {
-        QAction* item = openMenuAt(controller, action);
-        if (item == nullptr)
-            return false;
-        QMenu* menu = MenuAdditions::menuOfItem(item);
-        const bool enabled = item->isEnabled();
-        if (enabled) {
-            menu->setActiveAction(item);
-            QTest::keyClick(menu, Qt::Key_Return);
-        } else {
-            QTest::keyClick(menu, Qt::Key_Escape);
-        }
-        uitest::pumpFor(0.02);
-        return enabled;
-    }
-
-    // Selects the source-list rows of the objects (libraries, sets, bins, recent searches), as a click
-    // and Ctrl-clicks would.
-    static void selectSources(SearchWindowController& controller, const std::vector<const void*>& objects)
-    {
-        HYSearchMasterOutlineView* sources = controller.searchMasterOutlineView();
-        sources->expandAll();
-        QItemSelection selection;
-        std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
-            for (int row = 0; row < sources->model()->rowCount(parent); row++) {
-                QModelIndex index = sources->model()->index(row, 0, parent);
-                CSMLItem* item = sources->itemAtIndex(index);
-                if ((item != nullptr) &&
-                    (std::find(objects.begin(), objects.end(), item->getObject()) != objects.end()))
-                    selection.select(index, index.siblingAtColumn(sources->model()->columnCount() - 1));
-                walk(index);
-            }
-        };
-        walk(QModelIndex());
-        ASSERT_EQ(UInt32(selection.size()), objects.size());
-        sources->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
-        uitest::pumpFor(0.02);
-    }
-
-    // A set of the database holding the assets.
-    static CMediaAssetSet* newSet(const char* name, const std::vector<CMediaAsset*>& assets)
-    {
-        CMediaAssetArray array;
-        for (CMediaAsset* asset : assets)
-            array.add(asset);
-        return CDatabase::newMediaAssetSet(CString(name), nullptr, array);
-    }
-
-    SessionWindows mShellWindows;
-    std::unique_ptr<AppMenus> mMenus;
-    SDatabaseInterfaceHooks mSavedHooks;
-    std::vector<int> mAnswers;
-    std::vector<std::string> mAlerts;
-};
 
 TEST_F(SearchWindowMenusTest, TheSourceListsCommandsStandInTheMenuBarAndActOnItsSelection)
 {
@@ -407,21 +284,23 @@ TEST_F(SearchWindowMenusTest, TheAssetListsContextualMenuCarriesTheCommandsOnThe
 
 } // namespace
 
-TEST_F(SearchWindowMenusTest, RenameAssetRenamesTheFileOfTheSelectedAsset)
+TEST_F(SearchWindowMenusTest, RemoveAssetTakesAnAssetWhoseFileIsMissingOutOfTheDatabase)
 {
+    CPreferences::set(kDisplayConfirmRemoveAssetAlertPref, SInt32(1));
     struct SCase
     {
         const char* mName;
-        const char* mTyped;
-        // The name the asset and its file have afterwards; the old one when the rename is refused.
-        const char* mResult;
+        // The file went before the window opened (the database knows it missing), or since.
+        bool mKnownMissing;
+        // A present asset is removed along with it.
+        bool mWithPresent;
+        bool mByDeleteKey;
     };
     const SCase cases[] = {
-        {"a new name", "Drizzle.wav", "Drizzle.wav"},
-        // Another file of the folder is never replaced.
-        {"the name of another file", "Thunder.wav", "Rain.wav"},
-        {"a name holding a folder", "../Drizzle.wav", "Rain.wav"},
-        {"no name", "", "Rain.wav"},
+        {"known missing, by menu", true, false, false},
+        {"gone since, by Delete", false, false, true},
+        {"known missing with a present one, by Delete", true, true, true},
+        {"gone since with a present one, by menu", false, true, false},
     };
     for (const SCase& test : cases) {
         SCOPED_TRACE(test.mName);
@@ -430,55 +309,38 @@ TEST_F(SearchWindowMenusTest, RenameAssetRenamesTheFileOfTheSelectedAsset)
         std::filesystem::remove_all(mFolder + "/Sounds");
         mLibrary = nullptr;
         mAlerts.clear();
+        mAlertInfos.clear();
+        CMediaAsset* gone = addAsset("Gone.wav", 'NONE', !test.mKnownMissing);
         CMediaAsset* rain = addAsset("Rain.wav");
         addAsset("Thunder.wav");
+        std::filesystem::remove(libraryPath("Gone.wav"));
         SearchWindowController& controller = makeMenuWindow();
         selectSources(controller, {library()});
-        select(controller, {rain});
+        if (test.mWithPresent)
+            select(controller, {gone, rain});
+        else
+            select(controller, {gone});
 
-        HYMediaAssetsOutlineView* list = controller.mediaAssetsOutlineView();
-        // The item is offered for the selection; it is then triggered as its menu does, with the window
-        // active again (a popup that closes under the offscreen platform leaves no window active, and an
-        // editor closes with its window's activation).
-        QAction* item = openMenuAt(controller, "renameAsset");
-        ASSERT_TRUE(item->isEnabled());
-        QTest::keyClick(MenuAdditions::menuOfItem(item), Qt::Key_Escape);
-        QWidget* window = controller.sessionWindow();
-        // The platform's word that the popup went (no window active) arrives later than the popup goes.
-        (void)uitest::pumpUntil([window] { return QApplication::activeWindow() != window; }, 0.5);
-        window->activateWindow();
-        ASSERT_TRUE(uitest::pumpUntil([window] { return QApplication::activeWindow() == window; }));
-        item->trigger();
-        ASSERT_TRUE(uitest::pumpUntil([list] { return list->isEditing(); }));
-        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-        ASSERT_NE(editor, nullptr);
-        EXPECT_EQ(editor->text(), "Rain.wav");
-        editor->selectAll();
-        QTest::keyClick(editor, Qt::Key_Backspace);
-        QTest::keyClicks(editor, QString::fromUtf8(test.mTyped));
-        mAnswers = {0};
-        QTest::keyClick(editor, Qt::Key_Return);
-        uitest::pumpFor(0.05);
-        // A name the file can't take is said on the window, not dropped in silence; an emptied one is
-        // simply taken back.
-        const bool renamed = std::string(test.mResult) != "Rain.wav";
-        if (!renamed && (*test.mTyped != '\0')) {
-            // Answered with its only button, OK.
-            ASSERT_TRUE(uitest::pumpUntil([this] { return !mAlerts.empty(); }));
-            EXPECT_NE(mAlerts.front().find("Rain.wav"), std::string::npos) << mAlerts.front();
-            EXPECT_TRUE(uitest::pumpUntil([window] { return !CPresenter::hasSheet(window); }));
+        // Remove, then (for the present file only) keep it.
+        mAnswers = {0, 0};
+        if (test.mByDeleteKey) {
+            HYMediaAssetsOutlineView* list = controller.mediaAssetsOutlineView();
+            list->setFocus();
+            QTest::keyClick(list, Qt::Key_Delete);
         } else {
-            EXPECT_TRUE(mAlerts.empty());
-            EXPECT_FALSE(CPresenter::hasSheet(window));
+            ASSERT_TRUE(choose(controller, "removeAsset"));
         }
+        uitest::pumpFor(0.05);
+        EXPECT_TRUE(uitest::pumpUntil([&] { return !CPresenter::hasSheet(controller.sessionWindow()); }));
 
-        EXPECT_EQ(rain->getFileMediaInfoAtIndex(0)->getFilename(), CString(test.mResult));
-        EXPECT_TRUE(std::filesystem::exists(libraryPath(test.mResult)));
-        EXPECT_TRUE(std::filesystem::exists(libraryPath("Thunder.wav")));
-        std::ifstream thunder(libraryPath("Thunder.wav"));
-        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(thunder), {}), "the sound of Thunder.wav");
-        EXPECT_EQ(std::filesystem::exists(libraryPath("Rain.wav")), !renamed);
-        EXPECT_FALSE(std::filesystem::exists(mFolder + "/Drizzle.wav"));
-        EXPECT_EQ(names(list->allMediaAssets()), (std::set<std::string>{test.mResult, "Thunder.wav"}));
+        const std::set<std::string> left = test.mWithPresent ? std::set<std::string>{"Thunder.wav"}
+                                                             : std::set<std::string>{"Rain.wav", "Thunder.wav"};
+        EXPECT_EQ(names(library()->getAllMediaAssets()), left);
+        EXPECT_EQ(names(controller.mediaAssetsOutlineView()->allMediaAssets()), left);
+        // Asked once whether to remove; whether to keep the files only for a file there is.
+        EXPECT_EQ(mAlerts.size(), test.mWithPresent ? 2u : 1u);
+        for (const std::string& text : mAlerts)
+            EXPECT_EQ(text.find("cannot be found"), std::string::npos) << text;
+        EXPECT_TRUE(std::filesystem::exists(libraryPath("Rain.wav")));
     }
 }
