@@ -414,7 +414,12 @@ void sApplyTrims(std::vector<SFoundTrack>& found, const std::vector<UInt64>& fra
         UInt64 decoded = entry.mTableFrames + fragmentFrames[index];
         // The item is iTunes' word on its AAC: other codecs have no priming.
         bool aac = (entry.mCodecID == 'mp4a');
-        SAudioStreamTrim trim = getMP4Trim(entry.mEdit, aac ? iTunSMPB : std::nullopt, decoded, sampleRate,
+        // An edit list in the movie of a fragmented file describes the movie's samples: its start skips the
+        // priming, but its end, written before the fragments were, does not cut the audio they add.
+        std::optional<SMP4Edit> edit = entry.mEdit;
+        if (edit && (fragmentFrames[index] > 0))
+            edit->mDuration = 0;
+        SAudioStreamTrim trim = getMP4Trim(edit, aac ? iTunSMPB : std::nullopt, decoded, sampleRate,
                                            entry.mFragments.mMediaTimescale, movieTimescale);
         if (entry.mReading != nullptr)
             entry.mReading->mTrim = trim;

@@ -109,6 +109,128 @@ bool sAddITunSMPB(const std::string& path, UInt32 priming, UInt32 padding, UInt6
     return true;
 }
 
+UInt32 sBE32At(const std::vector<UInt8>& bytes, size_t at)
+{
+    return (UInt32(bytes[at]) << 24) | (UInt32(bytes[at + 1]) << 16) | (UInt32(bytes[at + 2]) << 8) |
+           bytes[at + 3];
+}
+
+void sPutBE32(std::vector<UInt8>& bytes, size_t at, UInt32 value)
+{
+    for (int b = 0; b < 4; b++)
+        bytes[at + size_t(b)] = UInt8(value >> (24 - 8 * b));
+}
+
+// The boxes inside [start, end) of an MPEG-4 file: where each starts, with its type.
+std::vector<std::pair<size_t, std::string>> sBoxes(const std::vector<UInt8>& bytes, size_t start, size_t end)
+{
+    std::vector<std::pair<size_t, std::string>> boxes;
+    while (start + 8 <= end) {
+        UInt32 size = sBE32At(bytes, start);
+        if ((size < 8) || (size > end - start))
+            break;
+        boxes.emplace_back(start,
+                           std::string(bytes.begin() + long(start) + 4, bytes.begin() + long(start) + 8));
+        start += size;
+    }
+    return boxes;
+}
+
+// The first box of the path ("moov/trak/tkhd") inside [start, end); npos when there is none.
+size_t sFindBox(const std::vector<UInt8>& bytes, size_t start, size_t end, const std::string& path)
+{
+    std::string first = path.substr(0, 4);
+    for (const auto& [at, type] : sBoxes(bytes, start, end)) {
+        if (type != first)
+            continue;
+        if (path.size() == 4)
+            return at;
+        return sFindBox(bytes, at + 8, at + sBE32At(bytes, at), path.substr(5));
+    }
+    return std::string::npos;
+}
+
+// Gives a fragmented file of ffmpeg's (a movie whose tables hold the first fragment's samples, fragments
+// after it) what a streaming recorder writes and ffmpeg doesn't: an edit list in the track that skips the
+// priming and lasts as long as the movie's own samples (rounded to the movie's timescale), and an 'mehd'
+// stating the whole duration. The 'moov' must come before every media byte, as ffmpeg lays fragmented
+// files out; the random-access index at the end names fragments by offsets that move, so it goes, as many
+// files are without one.
+bool sAddMovieEditListToFragments(const std::string& path, UInt32 priming, UInt32 wholeDurationTicks)
+{
+    std::vector<UInt8> bytes = readFileBytes(path);
+    for (const auto& [at, type] : sBoxes(bytes, 0, bytes.size()))
+        if (type == "mfra") {
+            bytes.resize(at);
+            break;
+        }
+    size_t moov = sFindBox(bytes, 0, bytes.size(), "moov");
+    if (moov == std::string::npos)
+        return false;
+    size_t moovEnd = moov + sBE32At(bytes, moov);
+    size_t trak = sFindBox(bytes, moov + 8, moovEnd, "trak");
+    size_t tkhd = sFindBox(bytes, moov + 8, moovEnd, "trak/tkhd");
+    size_t mvhd = sFindBox(bytes, moov + 8, moovEnd, "mvhd");
+    size_t mdhd = sFindBox(bytes, moov + 8, moovEnd, "trak/mdia/mdhd");
+    size_t stts = sFindBox(bytes, moov + 8, moovEnd, "trak/mdia/minf/stbl/stts");
+    size_t stco = sFindBox(bytes, moov + 8, moovEnd, "trak/mdia/minf/stbl/stco");
+    size_t mvex = sFindBox(bytes, moov + 8, moovEnd, "mvex");
+    if ((trak == std::string::npos) || (tkhd == std::string::npos) || (mvhd == std::string::npos) ||
+        (mdhd == std::string::npos) || (stts == std::string::npos) || (stco == std::string::npos) ||
+        (mvex == std::string::npos) || (bytes[mvhd + 8] != 0) || (bytes[mdhd + 8] != 0))
+        return false;
+    UInt32 movieTimescale = sBE32At(bytes, mvhd + 20);
+    UInt32 mediaTimescale = sBE32At(bytes, mdhd + 20);
+    UInt64 movieTicks = 0;
+    for (UInt32 entry = 0; entry < sBE32At(bytes, stts + 12); entry++)
+        movieTicks += UInt64(sBE32At(bytes, stts + 16 + 8 * entry)) * sBE32At(bytes, stts + 20 + 8 * entry);
+    UInt32 editDuration = UInt32((movieTicks * movieTimescale + mediaTimescale / 2) / mediaTimescale);
+
+    std::vector<UInt8> edts(36, 0), mehd(16, 0);
+    sPutBE32(edts, 0, 36);
+    std::memcpy(edts.data() + 4, "edts", 4);
+    sPutBE32(edts, 8, 28);
+    std::memcpy(edts.data() + 12, "elst", 4);
+    sPutBE32(edts, 20, 1);
+    sPutBE32(edts, 24, editDuration);
+    sPutBE32(edts, 28, priming);
+    sPutBE32(edts, 32, 0x00010000);
+    sPutBE32(mehd, 0, 16);
+    std::memcpy(mehd.data() + 4, "mehd", 4);
+    sPutBE32(mehd, 12, wholeDurationTicks);
+    UInt32 moved = UInt32(edts.size() + mehd.size());
+
+    // Every media byte lies after the 'moov': the chunk offsets and the fragments' base offsets move.
+    for (UInt32 chunk = 0; chunk < sBE32At(bytes, stco + 12); chunk++)
+        sPutBE32(bytes, stco + 16 + 4 * chunk, sBE32At(bytes, stco + 16 + 4 * chunk) + moved);
+    for (const auto& [moof, type] : sBoxes(bytes, moovEnd, bytes.size())) {
+        if (type != "moof")
+            continue;
+        size_t moofEnd = moof + sBE32At(bytes, moof);
+        for (const auto& [traf, trafType] : sBoxes(bytes, moof + 8, moofEnd)) {
+            size_t tfhd = (trafType == "traf")
+                              ? sFindBox(bytes, traf + 8, traf + sBE32At(bytes, traf), "tfhd")
+                              : std::string::npos;
+            if ((tfhd == std::string::npos) || ((sBE32At(bytes, tfhd + 8) & 1) == 0))
+                continue;
+            UInt64 base = (UInt64(sBE32At(bytes, tfhd + 16)) << 32) | sBE32At(bytes, tfhd + 20);
+            base += moved;
+            sPutBE32(bytes, tfhd + 16, UInt32(base >> 32));
+            sPutBE32(bytes, tfhd + 20, UInt32(base));
+        }
+    }
+    sPutBE32(bytes, moov, sBE32At(bytes, moov) + moved);
+    sPutBE32(bytes, trak, sBE32At(bytes, trak) + UInt32(edts.size()));
+    sPutBE32(bytes, mvex, sBE32At(bytes, mvex) + UInt32(mehd.size()));
+    // The later place first, so that the earlier stays where it was found.
+    size_t edtsAt = tkhd + sBE32At(bytes, tkhd), mehdAt = mvex + 8;
+    for (auto [at, box] : {std::make_pair(std::max(edtsAt, mehdAt), (edtsAt > mehdAt) ? &edts : &mehd),
+                           std::make_pair(std::min(edtsAt, mehdAt), (edtsAt > mehdAt) ? &mehd : &edts)})
+        bytes.insert(bytes.begin() + long(at), box->begin(), box->end());
+    writeFileBytes(path, bytes);
+    return true;
+}
+
 class GaplessLossy : public CConformanceFolderTest
 {
 protected:
@@ -215,6 +337,24 @@ TEST_F(GaplessLossy, DecodesHoldTheEncodedFramesWholeAndFromEveryPosition)
          sPeer(withAAC(
              {"-ar", "22050", "-movflags", "frag_keyframe", "-frag_duration", "2000000", "-f", "3g2"})),
          false, true, false, 0},
+        // A recorder's form: the edit list skips the priming and ends with the movie's own samples, which
+        // says nothing of the audio the fragments add. ffmpeg plays the fragments on after the edit, and
+        // their last packet whole; its duration in the fragment leaves out the padding.
+        {"ffmpeg's AAC at 22050 Hz in a movie and a fragment, an edit list of the movie's samples",
+         "fragment-edit.m4a",
+         [&](const std::string& source, const std::string& path) {
+             SCodecSource made{"", "",
+                               withAAC({"-ar", "22050", "-movflags", "frag_keyframe", "-frag_duration",
+                                        "2000000", "-f", "mp4"}),
+                               false};
+             if (!sRunPeer(commandFor(made, source, path)))
+                 return false;
+             double seconds = std::atof(peerOutput({"ffprobe", "-v", "error", "-show_entries",
+                                                    "format=duration", "-of", "default=nw=1:nk=1", path})
+                                            .c_str());
+             return sAddMovieEditListToFragments(path, 1024, UInt32(std::lround(seconds * 1000)));
+         },
+         false, false, true, -1},
         // ffmpeg takes the priming of the item (as its start time), not the frame count.
         {"AAC with an iTunSMPB item", "itunes.m4a",
          [&](const std::string& source, const std::string& path) {
@@ -252,7 +392,9 @@ TEST_F(GaplessLossy, DecodesHoldTheEncodedFramesWholeAndFromEveryPosition)
         if (c.mAsLongAsFFmpeg) {
             EXPECT_EQ(length, theirLength);
         } else {
+            // No more than the last packet's padding.
             EXPECT_LT(length, theirLength);
+            EXPECT_LT(theirLength - length, 1024);
         }
         ASSERT_LE(length, theirLength);
         size_t worst = 0;
