@@ -231,6 +231,31 @@ bool sAddMovieEditListToFragments(const std::string& path, UInt32 priming, UInt3
     return true;
 }
 
+// Makes the first packet of the file's sound track (in the movie's tables) one that holds no audio, as
+// some encoders begin a stream where others put a packet of priming: an AAC raw data block that ends at
+// once, the rest of its bytes left over. ffmpeg's decoder makes no frames of it.
+bool sEmptyFirstAACPacket(const std::string& path)
+{
+    std::vector<UInt8> bytes = readFileBytes(path);
+    size_t moov = sFindBox(bytes, 0, bytes.size(), "moov");
+    if (moov == std::string::npos)
+        return false;
+    size_t moovEnd = moov + sBE32At(bytes, moov);
+    size_t stco = sFindBox(bytes, moov + 8, moovEnd, "trak/mdia/minf/stbl/stco");
+    size_t stsz = sFindBox(bytes, moov + 8, moovEnd, "trak/mdia/minf/stbl/stsz");
+    if ((stco == std::string::npos) || (stsz == std::string::npos) || (sBE32At(bytes, stco + 12) == 0) ||
+        (sBE32At(bytes, stsz + 16) == 0))
+        return false;
+    size_t offset = sBE32At(bytes, stco + 16);
+    size_t size = (sBE32At(bytes, stsz + 12) != 0) ? sBE32At(bytes, stsz + 12) : sBE32At(bytes, stsz + 20);
+    if ((size == 0) || (offset + size > bytes.size()))
+        return false;
+    std::fill(bytes.begin() + long(offset), bytes.begin() + long(offset + size), 0);
+    bytes[offset] = 0xE0; // the end element
+    writeFileBytes(path, bytes);
+    return true;
+}
+
 class GaplessLossy : public CConformanceFolderTest
 {
 protected:
@@ -257,8 +282,8 @@ struct SCase
     // ffmpeg drops the padding too (MP3: it reads the LAME header whole), or there is none to drop: its
     // decode is as long as ours. ffmpeg leaves an AAC stream's padding in.
     bool mAsLongAsFFmpeg;
-    // The listed duration is the decode's; where the file records nothing, it is its tables', which may
-    // leave out the last packet's padding that a decode delivers.
+    // The listed duration is the decode's, also where the file records nothing and the decode holds the
+    // padding of the last packet; otherwise within a packet of it.
     bool mListedIsDecoded;
     // The largest difference, in frames, of the listed duration from the length ffprobe states: its
     // stream's duration less its start time (an MP3's stream lasts from its first frame's start to its
@@ -317,6 +342,22 @@ TEST_F(GaplessLossy, DecodesHoldTheEncodedFramesWholeAndFromEveryPosition)
         arguments.push_back("{out}");
         return arguments;
     };
+    // ffmpeg's fragmented AAC given what a recorder writes (sAddMovieEditListToFragments).
+    auto fragmentWithEditList = [&](bool emptyFirst) {
+        return [=](const std::string& source, const std::string& path) {
+            SCodecSource made{"", "",
+                              withAAC({"-ar", "22050", "-movflags", "frag_keyframe", "-frag_duration",
+                                       "2000000", "-f", "mp4"}),
+                              false};
+            if (!sRunPeer(commandFor(made, source, path)))
+                return false;
+            double seconds = std::atof(peerOutput({"ffprobe", "-v", "error", "-show_entries",
+                                                   "format=duration", "-of", "default=nw=1:nk=1", path})
+                                           .c_str());
+            return sAddMovieEditListToFragments(path, 1024, UInt32(std::lround(seconds * 1000))) &&
+                   (!emptyFirst || sEmptyFirstAACPacket(path));
+        };
+    };
     const SCase cases[] = {
         {"lame, constant bit rate", "cbr.mp3", sPeer({"lame", "--quiet", "-b", "128", "{in}", "{out}"}), true,
          true, true, 1152},
@@ -333,28 +374,27 @@ TEST_F(GaplessLossy, DecodesHoldTheEncodedFramesWholeAndFromEveryPosition)
          true, true, true, 1152},
         // ffmpeg's movie timescale is the millisecond: its edit ends within one of the tables' end.
         {"ffmpeg's AAC with an edit list", "edit.m4a", sPeer(withAAC({})), true, false, true, 45},
+        // ffprobe states the tables' duration, which leaves out the last packet's padding.
         {"ffmpeg's AAC at 22050 Hz in a movie and a fragment, no edit list", "fragment.3g2",
          sPeer(withAAC(
              {"-ar", "22050", "-movflags", "frag_keyframe", "-frag_duration", "2000000", "-f", "3g2"})),
-         false, true, false, 0},
+         false, true, true, 1023},
         // A recorder's form: the edit list skips the priming and ends with the movie's own samples, which
-        // says nothing of the audio the fragments add. ffmpeg plays the fragments on after the edit, and
-        // their last packet whole; its duration in the fragment leaves out the padding.
+        // says nothing of the audio the fragments add. ffmpeg plays the fragments on after the edit, their
+        // last packet whole; so does a recorder's file whose first packet holds no audio in place of the
+        // priming, which the edit's start then skips.
         {"ffmpeg's AAC at 22050 Hz in a movie and a fragment, an edit list of the movie's samples",
-         "fragment-edit.m4a",
+         "fragment-edit.m4a", fragmentWithEditList(false), false, true, true, -1},
+        {"the same, its first packet without audio", "fragment-edit-empty-first.m4a",
+         fragmentWithEditList(true), false, true, true, -1},
+        // An older encoder's forms: nothing says where the audio lies, and the last packet decodes whole.
+        {"AAC with neither an edit list nor an item", "plain.m4a", sPeer(withAAC({"-use_editlist", "0"})),
+         false, true, true, -1},
+        {"the same, its first packet without audio", "plain-empty-first.m4a",
          [&](const std::string& source, const std::string& path) {
-             SCodecSource made{"", "",
-                               withAAC({"-ar", "22050", "-movflags", "frag_keyframe", "-frag_duration",
-                                        "2000000", "-f", "mp4"}),
-                               false};
-             if (!sRunPeer(commandFor(made, source, path)))
-                 return false;
-             double seconds = std::atof(peerOutput({"ffprobe", "-v", "error", "-show_entries",
-                                                    "format=duration", "-of", "default=nw=1:nk=1", path})
-                                            .c_str());
-             return sAddMovieEditListToFragments(path, 1024, UInt32(std::lround(seconds * 1000)));
+             return sPeer(withAAC({"-use_editlist", "0"}))(source, path) && sEmptyFirstAACPacket(path);
          },
-         false, false, true, -1},
+         false, true, true, -1},
         // ffmpeg takes the priming of the item (as its start time), not the frame count.
         {"AAC with an iTunSMPB item", "itunes.m4a",
          [&](const std::string& source, const std::string& path) {
@@ -428,3 +468,4 @@ TEST_F(GaplessLossy, DecodesHoldTheEncodedFramesWholeAndFromEveryPosition)
         }
     }
 }
+
