@@ -256,6 +256,75 @@ bool sEmptyFirstAACPacket(const std::string& path)
     return true;
 }
 
+// Puts a VBR header frame as the Fraunhofer encoder writes it before the frames of an MP3 stream that has
+// none (lame's with -t): a frame of the first frame's kind whose side information is empty and whose
+// "VBRI" header, 32 bytes after the frame header, counts the stream's bytes and audio frames.
+bool sInsertVBRIFrame(const std::string& path)
+{
+    std::vector<UInt8> bytes = readFileBytes(path);
+    if ((bytes.size() < 4) || (bytes[0] != 0xFF) || ((bytes[1] & 0xFE) != 0xFA))
+        return false;
+    // MPEG-1 Layer III: 144 × bit rate / sample rate bytes a frame, one more with the padding bit.
+    static const UInt32 kBitRates[16] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0};
+    static const UInt32 kRates[4] = {44100, 48000, 32000, 0};
+    auto frameLength = [&](size_t at) -> size_t {
+        UInt32 rate = kRates[(bytes[at + 2] >> 2) & 3], bitRate = kBitRates[bytes[at + 2] >> 4] * 1000;
+        if ((bytes[at] != 0xFF) || ((bytes[at + 1] & 0xFE) != 0xFA) || (rate == 0) || (bitRate == 0))
+            return 0;
+        return 144 * bitRate / rate + ((bytes[at + 2] >> 1) & 1);
+    };
+    UInt32 frames = 0;
+    for (size_t at = 0; (at + 4 <= bytes.size()) && (frameLength(at) != 0); at += frameLength(at))
+        frames++;
+    // The first frame's header without its padding slot.
+    size_t length = frameLength(0) - ((bytes[2] >> 1) & 1);
+    if ((frames == 0) || (length < 36 + 26))
+        return false;
+    std::vector<UInt8> frame(length, 0);
+    std::copy(bytes.begin(), bytes.begin() + 4, frame.begin());
+    frame[2] &= 0xFD;
+    std::memcpy(frame.data() + 36, "VBRI", 4);
+    frame[41] = 1;  // version
+    frame[45] = 75; // quality; the delay before it left at 0
+    sPutBE32(frame, 46, UInt32(bytes.size() + frame.size()));
+    sPutBE32(frame, 50, frames);
+    // No table of contents: 0 entries, scale 1, 2-byte entries.
+    frame[57] = 1;
+    frame[59] = 2;
+    bytes.insert(bytes.begin(), frame.begin(), frame.end());
+    writeFileBytes(path, bytes);
+    return true;
+}
+
+// Rewrites the encoder delay and padding of the LAME header in the stream's first frame (its Info or Xing
+// frame, at the start of the file) and the header's checksum (CRC-16 of the frame's bytes before it), as an
+// encoder that miscounted would have written them.
+bool sSetLAMEDelayAndPadding(const std::string& path, UInt32 delay, UInt32 padding)
+{
+    std::vector<UInt8> bytes = readFileBytes(path);
+    size_t lame = 0;
+    for (size_t at = 0; (at + 4 <= bytes.size()) && (at < 600); at++)
+        if (std::memcmp(bytes.data() + at, "LAME", 4) == 0) {
+            lame = at;
+            break;
+        }
+    if ((lame == 0) || (lame + 36 > bytes.size()))
+        return false;
+    bytes[lame + 21] = UInt8(delay >> 4);
+    bytes[lame + 22] = UInt8(((delay & 0x0F) << 4) | (padding >> 8));
+    bytes[lame + 23] = UInt8(padding);
+    UInt32 crc = 0;
+    for (size_t at = 0; at < lame + 34; at++) {
+        crc ^= bytes[at];
+        for (int bit = 0; bit < 8; bit++)
+            crc = ((crc & 1) != 0) ? (crc >> 1) ^ 0xA001 : crc >> 1;
+    }
+    bytes[lame + 34] = UInt8(crc >> 8);
+    bytes[lame + 35] = UInt8(crc);
+    writeFileBytes(path, bytes);
+    return true;
+}
+
 class GaplessLossy : public CConformanceFolderTest
 {
 protected:
@@ -395,6 +464,12 @@ TEST_F(GaplessLossy, DecodesHoldTheEncodedFramesWholeAndFromEveryPosition)
              return sPeer(withAAC({"-use_editlist", "0"}))(source, path) && sEmptyFirstAACPacket(path);
          },
          false, true, true, -1},
+        // The Fraunhofer encoder's VBR header frame carries no audio, as a Xing or Info frame doesn't.
+        {"lame without its header, behind a VBRI frame", "vbri.mp3",
+         [&](const std::string& source, const std::string& path) {
+             return sRunPeer({"lame", "--quiet", "-t", "-b", "128", source, path}) && sInsertVBRIFrame(path);
+         },
+         false, true, true, 1152},
         // ffmpeg takes the priming of the item (as its start time), not the frame count.
         {"AAC with an iTunSMPB item", "itunes.m4a",
          [&](const std::string& source, const std::string& path) {
@@ -469,3 +544,51 @@ TEST_F(GaplessLossy, DecodesHoldTheEncodedFramesWholeAndFromEveryPosition)
     }
 }
 
+// An MP3 whose LAME header states more delay and padding than its frames hold (3 MPEG-2 frames, 1,728
+// samples; delay 576 and padding 1,452) states nothing that can be so: it reads whole, with a warning,
+// rather than as no audio. The frames are ffmpeg's when it leaves the header's trim to its caller.
+TEST_F(GaplessLossy, AnMP3WhoseTrimPassesItsFramesReadsWholeWithAWarning)
+{
+    std::string source = mFolder + "/short.wav", path = mFolder + "/overlong.mp3";
+    ASSERT_TRUE(
+        sRunPeer({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=22050",
+                  "-af", "atrim=end_sample=200", "-ac", "1", source}));
+    ASSERT_TRUE(sRunPeer({"lame", "--quiet", "-m", "m", "-b", "64", source, path}));
+    ASSERT_TRUE(sSetLAMEDelayAndPadding(path, 576, 1452));
+    std::vector<double> theirs = peerDecodeFloat(path);
+    ASSERT_LT(theirs.size(), 1728u) << "ffmpeg no longer trims by the header";
+    std::string raw = path + ".untrimmed.f32";
+    (void)peerOutput({"ffmpeg", "-v", "error", "-y", "-flags2", "skip_manual", "-i", path, "-f", "f32le",
+                      "-c:a", "pcm_f32le", raw});
+    std::vector<UInt8> rawBytes = readFileBytes(raw);
+    std::vector<double> untrimmed(rawBytes.size() / 4);
+    for (size_t i = 0; i < untrimmed.size(); i++) {
+        Float32 value;
+        std::memcpy(&value, rawBytes.data() + 4 * i, 4);
+        untrimmed[i] = value;
+    }
+    ASSERT_EQ(untrimmed.size(), 1728u);
+
+    CLogCapture log;
+    CFileMediaInfo info(nullptr);
+    ASSERT_TRUE(identify(path, info)) << "not identified";
+    EXPECT_EQ(info.getAudioTrackMediaInfoAtIndex(0)->getDuration().getSampleCount(), 1728);
+    std::string step;
+    std::unique_ptr<SRegistryReader> reader = openThroughRegistry(path, info, step);
+    ASSERT_NE(reader, nullptr) << step;
+    ASSERT_EQ(reader->mOutput.getChannels(), 1);
+    std::vector<double> whole = readToEnd(*reader, step);
+    ASSERT_EQ(whole.size(), 1728u) << step;
+    size_t worst = 0;
+    EXPECT_LE(worstDifference(whole.data(), untrimmed.data(), whole.size(), worst), kLossyTolerance)
+        << "worst at frame " << worst;
+    for (SInt64 position : positionsToReadFrom(1728)) {
+        SCOPED_TRACE("at frame " + std::to_string(position));
+        std::vector<double> read = readToEndFrom(*reader, position, step);
+        ASSERT_EQ(SInt64(read.size()), 1728 - position) << step;
+        EXPECT_LE(worstDifference(read.data(), whole.data() + position, read.size(), worst), kLossyTolerance)
+            << "worst at frame " << worst << " after the position";
+    }
+    std::string logged = log.take();
+    EXPECT_NE(logged.find("delay and padding"), std::string::npos) << logged;
+}
