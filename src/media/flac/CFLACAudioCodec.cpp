@@ -395,6 +395,21 @@ ResultCode CFLACAudioCodec::openDecoder(SDecoder& decoder, bool readComments)
     return kNoError;
 }
 
+bool CFLACAudioCodec::restartDecoder(SDecoder& decoder)
+{
+    // A decoder left in its seek-error state must be flushed before it can be reset.
+    FLAC__stream_decoder_flush(decoder.mDecoder);
+    decoder.mLastError = kNoError;
+    if (!FLAC__stream_decoder_reset(decoder.mDecoder) ||
+        !FLAC__stream_decoder_process_until_end_of_metadata(decoder.mDecoder) ||
+        (decoder.mLastError != kNoError)) {
+        FLAC__stream_decoder_flush(decoder.mDecoder);
+        return false;
+    }
+    decoder.mPosition = 0;
+    return true;
+}
+
 UInt64 CFLACAudioCodec::getLastOggGranulePosition()
 {
     // The first page starts the stream: its serial number tells the stream's pages from another's.
@@ -548,6 +563,8 @@ ResultCode CFLACAudioCodec::decode(CAudioData* data, const SAudioReadPosition& p
     ResultCode result = kNoError;
     decoder.mLastError = kNoError;
     decoder.mErrorText = CString();
+    // Where a seek that libFLAC couldn't make is made by decoding from the start.
+    std::optional<UInt64> skipTo;
     if (position.mMode == SAudioReadPosition::kModeSeek) {
         CTimeInfo time = position.mTime;
         time.setSampleRate(sampleRate);
@@ -574,6 +591,11 @@ ResultCode CFLACAudioCodec::decode(CAudioData* data, const SAudioReadPosition& p
             decoder.mLastError = kNoError;
             if (FLAC__stream_decoder_seek_absolute(decoder.mDecoder, target)) {
                 decoder.mPosition = target;
+            } else if (mRecord->mOggContainer && restartDecoder(decoder)) {
+                // libFLAC's Ogg seek looks for the target between pages, and fails where a page holds all
+                // the frames around it or no page holds audio at all: the stream is decoded from its start
+                // up to the target instead, which answers as a read from the start does.
+                skipTo = target;
             } else {
                 result = (decoder.mLastError != kNoError) ? decoder.mLastError : kFLACDecoderSeekError;
                 // A decoder left in its seek-error state would answer every later read with nothing.
@@ -584,14 +606,36 @@ ResultCode CFLACAudioCodec::decode(CAudioData* data, const SAudioReadPosition& p
 
     // libFLAC hands over the rest of the target frame during the seek, starting at the target sample: that
     // is this block. Otherwise one frame, going past damage that yields none.
-    while ((result == kNoError) && !decoder.mFrameDelivered) {
+    while (result == kNoError) {
+        if (decoder.mFrameDelivered) {
+            if (!skipTo)
+                break;
+            // Decoding up to the target: the frames before it are passed over, the frame holding it starts
+            // at it.
+            UInt32 frames = data->getFrameCount();
+            if (decoder.mFrameStart + frames > *skipTo) {
+                UInt32 dropped = UInt32(std::max<UInt64>(*skipTo, decoder.mFrameStart) - decoder.mFrameStart);
+                UInt32 frameBytes = (frames > 0) ? data->getUsedByteCount() / frames : 0;
+                auto* bytes = static_cast<UInt8*>(data->getBytes());
+                std::memmove(bytes, bytes + size_t(dropped) * frameBytes,
+                             size_t(frames - dropped) * frameBytes);
+                data->setUsedByteCount((frames - dropped) * frameBytes);
+                data->setFrameCount(frames - dropped);
+                data->setPacketCount(frames - dropped);
+                decoder.mFrameStart += dropped;
+                break;
+            }
+            decoder.mPosition = decoder.mFrameStart + frames;
+            decoder.mFrameDelivered = false;
+            data->clear();
+        }
         bool processed = FLAC__stream_decoder_process_single(decoder.mDecoder);
         if (decoder.mLastError != kNoError) {
             result = damageResult(decoder);
             break;
         }
         if (decoder.mFrameDelivered)
-            break;
+            continue;
         FLAC__StreamDecoderState state = FLAC__stream_decoder_get_state(decoder.mDecoder);
         if (state == FLAC__STREAM_DECODER_END_OF_STREAM)
             result = kEndOfDataError;

@@ -90,5 +90,8 @@ private:
     // Ogg FLAC: the granule position of the stream's last page that has one (the samples the stream ends
     // at); 0 when none is found.
     UInt64 getLastOggGranulePosition();
+    // Takes the decoder back to the stream's first frame (past the metadata, read again); false when the
+    // stream can't be read from its start again.
+    bool restartDecoder(SDecoder& decoder);
     [[nodiscard]] ResultCode startEncoder();
 };

@@ -2,6 +2,7 @@
 
 #include "media/CAudioData.h"
 #include "tags/id3/ID3TagReader.h"
+#include "toolbox/CLogFile.h"
 
 #include <algorithm>
 #include <cstring>
@@ -37,6 +38,9 @@ constexpr UInt32 kSideInformationSizes[2][2] = {{17, 9}, {32, 17}};
 // The VBR header's fields and the LAME header after them, at most.
 constexpr UInt32 kVBRHeaderReadSize = 8 + 4 + 4 + 100 + 4 + 36;
 constexpr UInt32 kTableOfContentsCount = 100;
+// The fixed fields of a VBRI header: identifier, version, delay, quality, bytes, frames, and the size and
+// scale of its table.
+constexpr UInt32 kVBRIHeaderSize = 4 + 2 + 2 + 2 + 4 + 4 + 2 + 2 + 2 + 2;
 // The LAME header after the VBR header's fields: a 9-byte encoder version, then at offset 21 the encoder
 // delay and padding, 12 bits each.
 constexpr UInt32 kLAMEHeaderDelaysOffset = 21;
@@ -288,8 +292,10 @@ struct CMPEGAudioFrameScanner::SInternals
         if (size < 8)
             return;
         OSType id = sReadBE32(bytes);
-        if ((id != 'Xing') && (id != 'Info'))
+        if ((id != 'Xing') && (id != 'Info')) {
+            readVBRIHeader(position);
             return;
+        }
         UInt32 flags = sReadBE32(bytes + 4);
         UInt32 at = 8;
         UInt32 needed = at + (((flags & 1) != 0) ? 4 : 0) + (((flags & 2) != 0) ? 4 : 0) +
@@ -315,6 +321,26 @@ struct CMPEGAudioFrameScanner::SInternals
             mTableOfContentsCount = kTableOfContentsCount;
         }
         readLAMEHeader(bytes, size, needed + (((flags & 8) != 0) ? 4 : 0), offset);
+    }
+
+    // The Fraunhofer encoder's VBR header ("VBRI", version 1), 32 bytes after the frame header whatever the
+    // side information's size. Its frame carries no audio either: a decoder that played it would put a
+    // frame of silence before the audio. Its counts and table are not taken: the walk counts the frames
+    // that are read.
+    void readVBRIHeader(UInt64 position)
+    {
+        constexpr UInt32 kOffset = 4 + 32;
+        UInt32 length = getFrameLength(mHeader);
+        if ((length < kOffset + kVBRIHeaderSize) || (seekTo(position + kOffset) != kNoError))
+            return;
+        UInt8 bytes[kVBRIHeaderSize] = {};
+        CAudioData buffer(bytes, sizeof(bytes), 0, 0, 0);
+        if ((read(&buffer) != kNoError) || (buffer.getUsedByteCount() < sizeof(bytes)) ||
+            (sReadBE32(bytes) != 'VBRI') || (bytes[4] != 0) || (bytes[5] != 1))
+            return;
+        mVBRHeaderID = 'VBRI';
+        mVBRHeaderPosition = position;
+        mVBRHeaderLength = length;
     }
 
     // The LAME header at `at` of the VBR header's bytes, when its encoder is one that writes the delays
@@ -380,6 +406,15 @@ struct CMPEGAudioFrameScanner::SInternals
         }
         takeHeader(header);
         return result;
+    }
+
+    // Whether the LAME header's delay and padding fit in the stream's samples (the padding only where the
+    // VBR header counts the frames). A header that states more than the frames hold was written wrong: the
+    // stream is read whole rather than as no audio.
+    bool trimFits() const
+    {
+        UInt64 stated = UInt64(mEncoderDelay) + (mFrameCountFromHeader ? mEncoderPadding : 0);
+        return stated <= mTotalSamples;
     }
 
     void forgetStream()
@@ -552,6 +587,12 @@ void CMPEGAudioFrameScanner::runOpening()
     if (in.readHeader() != kNoError)
         in.clearHeader();
     in.mTotalSamples = UInt64(in.mFrameCount) * getSamplesPerFrame();
+    if (in.mHasEncoderDelays && !in.trimFits())
+        LogWarning(CString("MP3 - the LAME header's encoder delay and padding (") +
+                       CString(in.mEncoderDelay) + CString(" and ") + CString(in.mEncoderPadding) +
+                       CString(" samples) pass the ") + CString(in.mTotalSamples) +
+                       CString(" samples of the stream: it is read whole"),
+                   CString());
 }
 
 ResultCode CMPEGAudioFrameScanner::readFrame(CAudioData* buffer)
@@ -692,6 +733,8 @@ SAudioStreamTrim CMPEGAudioFrameScanner::getTrim() const
     const SInternals& in = *mInternals;
     SAudioStreamTrim trim;
     if (!in.mHasEncoderDelays)
+        return trim;
+    if (!in.trimFits())
         return trim;
     trim.mLeadingFrames = UInt64(in.mEncoderDelay) + kDecoderDelay;
     // The padding ends the audio only where the header counts the frames: a count the walk made may have

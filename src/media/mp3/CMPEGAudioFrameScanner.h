@@ -7,9 +7,11 @@
 // Opening never fails as a whole. A stream whose first frame can't be found (no three consistent frame
 // headers within 64 KiB after an ID3v2 tag) has no frames, and isHeaderValid answers false.
 //
-// A VBR header frame ("Xing", or "Info" as LAME writes it into constant-bit-rate files) carries no audio:
-// it is left out of the frame count and never handed out by readFrame. The LAME header that encoders
-// append to it says how many frames of the decoded stream are the encoder's delay and padding (getTrim).
+// A VBR header frame ("Xing", or "Info" as LAME writes it into constant-bit-rate files, or the Fraunhofer
+// encoder's "VBRI") carries no audio: it is left out of the frame count and never handed out by readFrame.
+// The LAME header that encoders append to a Xing or Info header says how many frames of the decoded stream
+// are the encoder's delay and padding (getTrim); one that states more than the stream holds is passed
+// over, with a warning.
 #pragma once
 
 #include "media/AudioStreamTrim.h"
@@ -63,7 +65,7 @@ public:
     [[nodiscard]] ResultCode seekToSample(UInt64 sample, UInt64& firstSample);
 
     bool hasTableOfContents() const;
-    // The VBR header's identifier, 'Xing' or 'Info', or 0 when the stream has none.
+    // The VBR header's identifier, 'Xing', 'Info' or 'VBRI', or 0 when the stream has none.
     OSType getVBRHeaderID() const;
     // The current header: after opening, the first audio frame's.
     bool isHeaderValid() const;
@@ -82,7 +84,8 @@ public:
     // Where the audio lies in the decoded frames, as the LAME header of the VBR header frame says (written
     // by LAME and by FFmpeg's MP3 writers, "LAME", "Lavf" or "Lavc"): the encoder's delay plus the
     // decoder's (529 frames) lead, and with the VBR header's frame count the padding ends the audio that
-    // much before the decoded end, the decoder's delay later. Nothing is trimmed without such a header.
+    // much before the decoded end, the decoder's delay later. Nothing is trimmed without such a header, nor
+    // where its delay and padding pass the stream's samples.
     SAudioStreamTrim getTrim() const;
     // The LAME header's encoder delay and padding in frames; false when the stream has no LAME header.
     bool getEncoderDelayAndPadding(UInt32& delay, UInt32& padding) const;

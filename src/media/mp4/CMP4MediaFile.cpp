@@ -281,7 +281,40 @@ struct SFoundTrack
     UInt32 mCodecID = 0;
     UInt64 mTableFrames = 0;
     std::optional<SMP4Edit> mEdit;
+    // The movie's samples, the frames of the first and the last, and where the first lies (size 0 when its
+    // tables don't tell).
+    UInt64 mTableSamples = 0;
+    UInt64 mFirstFrames = 0;
+    UInt64 mLastFrames = 0;
+    UInt64 mFirstOffset = 0;
+    UInt32 mFirstSize = 0;
 };
+
+// Where the first sample of the tables lies; false when the tables don't say.
+bool sFirstSample(CAtom& stbl, UInt64& offset, UInt32& size)
+{
+    CAtom* stco = sChild(&stbl, 'stco');
+    bool wide = (stco == nullptr);
+    UInt32 chunkCount = 0;
+    const UInt8* chunks = sTable(wide ? sChild(&stbl, 'co64') : stco, wide ? mp4swap::co64 : mp4swap::stco,
+                                 wide ? 8 : 4, chunkCount);
+    CAtom* stsz = sChild(&stbl, 'stsz');
+    if ((chunks == nullptr) || (chunkCount == 0) || (stsz == nullptr))
+        return false;
+    stsz->setSwapProc(mp4swap::stsz);
+    const UInt8* sizes = stsz->getData();
+    UInt32 length = stsz->getContentsLength();
+    if ((sizes == nullptr) || (length < 12))
+        return false;
+    size = sHost32(sizes, 4);
+    if (size == 0) {
+        if ((length < 16) || (sHost32(sizes, 8) == 0))
+            return false;
+        size = sHost32(sizes, 12);
+    }
+    offset = wide ? sHost64(chunks, 8) : sHost32(chunks, 8);
+    return size != 0;
+}
 
 void sReadTrack(CAtom& trak, const SMovie& movie, const SWalkOutputs& outputs, UInt64 fileSize,
                 std::vector<SFoundTrack>& found)
@@ -359,11 +392,20 @@ void sReadTrack(CAtom& trak, const SMovie& movie, const SWalkOutputs& outputs, U
 
     UInt64 totalSamples = 0;
     for (UInt32 stts = 0; stts < tables.mSttsCount; stts++) {
-        totalSamples +=
-            UInt64(sHost32(tables.mStts, 8 + 8 * stts)) *
+        UInt32 count = sHost32(tables.mStts, 8 + 8 * stts);
+        UInt64 frames =
             getMP4FramesOfDelta(sHost32(tables.mStts, 12 + 8 * stts), tables.mMediaTimescale, sampleRate);
+        totalSamples += UInt64(count) * frames;
+        if (count == 0)
+            continue;
+        if (entry.mTableSamples == 0)
+            entry.mFirstFrames = frames;
+        entry.mLastFrames = frames;
+        entry.mTableSamples += count;
     }
     entry.mTableFrames = totalSamples;
+    if ((entry.mTableSamples > 0) && !sFirstSample(*stbl, entry.mFirstOffset, entry.mFirstSize))
+        entry.mFirstSize = 0;
     if (track == nullptr)
         return;
     CTimeInfo& duration = track->getDuration();
@@ -403,26 +445,118 @@ void sDeclareContainers(SAtomList& list, bool withMetadata)
         addContainerInfo(list, 'ilst', kMP4MetadataItemAtomTypes[index], 0);
 }
 
+// Whether an AAC packet (a raw data block of AAC Low Complexity) holds no audio: it ends after data and
+// fill elements only, and the decoder makes no frames of it. Some encoders begin a stream with such a
+// packet where others put a packet of priming. False for anything not followed to its end here.
+bool sAACPacketHoldsNoAudio(const UInt8* bytes, UInt32 size)
+{
+    UInt64 bit = 0, bits = UInt64(size) * 8;
+    auto take = [&](UInt32 count) {
+        UInt32 value = 0;
+        for (UInt32 i = 0; i < count; i++, bit++)
+            value = (value << 1) | ((bytes[bit / 8] >> (7 - bit % 8)) & 1);
+        return value;
+    };
+    constexpr UInt32 kData = 4, kFill = 6, kEnd = 7;
+    while (bit + 3 <= bits) {
+        UInt32 element = take(3);
+        UInt64 skip = 0;
+        if (element == kEnd) {
+            return true;
+        } else if ((element == kFill) && (bit + 4 <= bits)) {
+            skip = take(4);
+            if (skip == 15) {
+                if (bit + 8 > bits)
+                    return false;
+                skip += take(8) - 1;
+            }
+        } else if ((element == kData) && (bit + 13 <= bits)) {
+            take(4); // element instance tag
+            bool aligned = (take(1) != 0);
+            skip = take(8);
+            if (skip == 255) {
+                if (bit + 8 > bits)
+                    return false;
+                skip += take(8);
+            }
+            if (aligned)
+                bit = (bit + 7) / 8 * 8;
+        } else {
+            // Audio (a channel element), a program configuration, or the packet ended.
+            return false;
+        }
+        if (skip * 8 > bits - bit)
+            return false;
+        bit += skip * 8;
+    }
+    return false;
+}
+
+// Whether the track's first packet is an AAC packet that holds no audio (sAACPacketHoldsNoAudio).
+bool sFirstPacketHoldsNoAudio(CFileX& file, UInt64 offset, UInt32 size)
+{
+    // Its first elements tell: what follows a long run of data or fill bytes is not looked at.
+    constexpr UInt32 kLongest = 256;
+    size = std::min(size, kLongest);
+    if ((size == 0) || (offset > UInt64(std::numeric_limits<SInt64>::max())))
+        return false;
+    UInt8 bytes[kLongest];
+    if ((file.setPos(0, SInt64(offset)) != kNoError) || (file.readData(bytes, size) != kNoError))
+        return false;
+    return sAACPacketHoldsNoAudio(bytes, size);
+}
+
 // Each sound track's frames, fragments included, less what its edit list or the file's 'iTunSMPB' item
-// says is priming and padding: the decoder's trim, and the track's duration.
-void sApplyTrims(std::vector<SFoundTrack>& found, const std::vector<UInt64>& fragmentFrames,
+// says is priming and padding: the decoder's trim, and the track's duration. Both count the frames the
+// decoder makes, which are not always the tables': an AAC decoder makes no frames of a first packet that
+// holds no audio, and decodes the last packet whole where nothing says where the audio ends.
+void sApplyTrims(CFileX& file, std::vector<SFoundTrack>& found,
+                 const std::vector<SMP4FragmentTrack>& fragments,
                  const std::optional<SAudioStreamTrim>& iTunSMPB, UInt32 movieTimescale, UInt64 fileSize)
 {
     for (size_t index = 0; index < found.size(); index++) {
         SFoundTrack& entry = found[index];
+        const SMP4FragmentTrack& fragment = fragments[index];
         UInt32 sampleRate = entry.mFragments.mSampleRate;
-        UInt64 decoded = entry.mTableFrames + fragmentFrames[index];
+        UInt64 decoded = entry.mTableFrames + fragment.mFrames;
+        bool inTables = (entry.mTableSamples > 0);
+        UInt64 firstFrames = inTables ? entry.mFirstFrames : fragment.mFirstFrames;
+        UInt64 lastFrames = (fragment.mSamples > 0) ? fragment.mLastFrames : entry.mLastFrames;
         // The item is iTunes' word on its AAC: other codecs have no priming.
         bool aac = (entry.mCodecID == 'mp4a');
-        SAudioStreamTrim trim = getMP4Trim(entry.mEdit, aac ? iTunSMPB : std::nullopt, decoded, sampleRate,
+        // An edit list in the movie of a fragmented file describes the movie's samples: its start skips the
+        // priming, but its end, written before the fragments were, does not cut the audio they add.
+        std::optional<SMP4Edit> edit = entry.mEdit;
+        if (edit && (fragment.mFrames > 0))
+            edit->mDuration = 0;
+        SAudioStreamTrim trim = getMP4Trim(edit, aac ? iTunSMPB : std::nullopt, decoded, sampleRate,
                                            entry.mFragments.mMediaTimescale, movieTimescale);
+
+        // The tables' frames as the decoder makes them.
+        UInt64 made = decoded;
+        bool emptyFirst =
+            aac && (firstFrames <= decoded) &&
+            sFirstPacketHoldsNoAudio(file, inTables ? entry.mFirstOffset : fragment.mFirstOffset,
+                                     inTables ? entry.mFirstSize : fragment.mFirstSize);
+        if (emptyFirst) {
+            // The decoder's frames start with the next packet: the priming an edit or item states is
+            // counted from there (as ffmpeg's decoder counts it), and the packet takes no place in a seek.
+            made -= firstFrames;
+            if ((entry.mReading != nullptr) && (entry.mReading->mPacketTable.getCount() > 0))
+                entry.mReading->mPacketTable[0].mFramesPerPacket = 0;
+        }
+        if (aac && (trim.mFrameCount == SAudioStreamTrim::kToTheEnd) && (lastFrames < firstFrames) &&
+            (entry.mTableSamples + fragment.mSamples > (emptyFirst ? 2u : 1u)))
+            made += firstFrames - lastFrames;
+
         if (entry.mReading != nullptr)
             entry.mReading->mTrim = trim;
         CAudioTrackMediaInfo* track = entry.mTrack;
-        if ((track == nullptr) || (sampleRate == 0) || ((decoded == entry.mTableFrames) && !trim.trims()))
+        if ((track == nullptr) || (sampleRate == 0) ||
+            ((decoded == entry.mTableFrames) && (made == decoded) && !trim.trims()))
             continue;
-        track->getDuration() = CTimeInfo(CTimeInfo::kFormatSamples,
-                                         SInt64(getMP4TrimmedFrames(trim, decoded)), Float32(sampleRate));
+        track->getDuration() = CTimeInfo(CTimeInfo::kFormatSamples, SInt64(getMP4TrimmedFrames(trim, made)),
+                                         Float32(sampleRate));
         Float32 seconds = track->getDuration().getSecondCount();
         if ((track->getCodecTypeID() == 'alac') && (seconds > 0))
             track->setBitRate(UInt32(std::min(Float64(fileSize) * 8.0 / Float64(seconds),
@@ -481,16 +615,12 @@ ResultCode sWalk(CFileX& file, const SWalkOutputs& outputs)
     }
 
     // A fragmented file: the movie's tables hold few samples or none, the fragments after it the rest.
-    std::vector<UInt64> fragmentFrames(found.size(), 0);
-    if (getAtomOfType(*list, 'moof') != nullptr) {
-        std::vector<SMP4FragmentTrack> tracks;
-        for (const SFoundTrack& entry : found)
-            tracks.push_back(entry.mFragments);
-        (void)readMP4Fragments(*list, movieAtom.getAtomOfType('mvex'), fileSize, tracks);
-        for (size_t index = 0; index < found.size(); index++)
-            fragmentFrames[index] = tracks[index].mFrames;
-    }
-    sApplyTrims(found, fragmentFrames, iTunSMPB, movie.mTimescale, fileSize);
+    std::vector<SMP4FragmentTrack> fragments;
+    for (const SFoundTrack& entry : found)
+        fragments.push_back(entry.mFragments);
+    if (getAtomOfType(*list, 'moof') != nullptr)
+        (void)readMP4Fragments(*list, movieAtom.getAtomOfType('mvex'), fileSize, fragments);
+    sApplyTrims(file, found, fragments, iTunSMPB, movie.mTimescale, fileSize);
 
     if (outputs.mInfo == nullptr) {
         result = kNoError;

@@ -166,6 +166,13 @@ bool sReadTrackFragment(CAtomContainer& traf, UInt64 moofStart, bool first, UInt
                 if (track->mPackets != nullptr)
                     track->mPackets->add(new SAudioPacketLocationInfo{UInt32(frames), size, next});
                 track->mFrames += frames;
+                if (track->mSamples == 0) {
+                    track->mFirstFrames = frames;
+                    track->mFirstOffset = next;
+                    track->mFirstSize = size;
+                }
+                track->mLastFrames = frames;
+                track->mSamples++;
             }
             next += size;
         }

@@ -24,6 +24,12 @@ struct SMP4FragmentTrack
     TIArray<SAudioPacketLocationInfo>* mPackets = nullptr;
     // The frames of the fragments' samples, added up.
     UInt64 mFrames = 0;
+    // The fragments' samples, the frames of the first and the last, and where the first lies.
+    UInt64 mSamples = 0;
+    UInt64 mFirstFrames = 0;
+    UInt64 mLastFrames = 0;
+    UInt64 mFirstOffset = 0;
+    UInt32 mFirstSize = 0;
 };
 
 // Reads the 'trex' defaults of 'mvex' into the tracks, then the 'moof' atoms of the list in file order:

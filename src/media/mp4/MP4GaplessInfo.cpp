@@ -134,8 +134,11 @@ SAudioStreamTrim getMP4Trim(const std::optional<SMP4Edit>& edit, const std::opti
         if (trim.mLeadingFrames > decodedFrames)
             return SAudioStreamTrim();
         UInt64 available = decodedFrames - trim.mLeadingFrames;
+        // An edit without an end plays the media to its end: the last packet decodes whole.
+        if (edit->mDuration == 0)
+            return trim;
         trim.mFrameCount = available;
-        if ((edit->mDuration != 0) && (movieTimescale != 0) && (sampleRate != 0)) {
+        if ((movieTimescale != 0) && (sampleRate != 0)) {
             auto wide = (unsigned __int128)(edit->mDuration) * sampleRate + movieTimescale / 2;
             auto frames = wide / movieTimescale;
             UInt64 tick = (UInt64(sampleRate) + movieTimescale - 1) / movieTimescale;

@@ -35,8 +35,8 @@ std::optional<SAudioStreamTrim> readMP4ITunSMPB(CAtomContainer* ilst);
 // The stretch of audio among a track's decoded frames (decodedFrames, as its sample tables count them at
 // its sample rate) that the edit or the item states, within those frames. An edit whose end falls within
 // one tick of the movie's timescale of the tables' end takes the tables' end: a movie timescale coarser
-// than the sample rate (FFmpeg writes 1000) rounds it. No trim where neither form gives one, or where the
-// leading frames pass the decoded frames.
+// than the sample rate (FFmpeg writes 1000) rounds it; an edit without an end runs to the end of the
+// decode. No trim where neither form gives one, or where the leading frames pass the decoded frames.
 SAudioStreamTrim getMP4Trim(const std::optional<SMP4Edit>& edit, const std::optional<SAudioStreamTrim>& item,
                             UInt64 decodedFrames, UInt32 sampleRate, UInt32 mediaTimescale,
                             UInt32 movieTimescale);

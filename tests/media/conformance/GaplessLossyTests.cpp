@@ -109,6 +109,222 @@ bool sAddITunSMPB(const std::string& path, UInt32 priming, UInt32 padding, UInt6
     return true;
 }
 
+UInt32 sBE32At(const std::vector<UInt8>& bytes, size_t at)
+{
+    return (UInt32(bytes[at]) << 24) | (UInt32(bytes[at + 1]) << 16) | (UInt32(bytes[at + 2]) << 8) |
+           bytes[at + 3];
+}
+
+void sPutBE32(std::vector<UInt8>& bytes, size_t at, UInt32 value)
+{
+    for (int b = 0; b < 4; b++)
+        bytes[at + size_t(b)] = UInt8(value >> (24 - 8 * b));
+}
+
+// The boxes inside [start, end) of an MPEG-4 file: where each starts, with its type.
+std::vector<std::pair<size_t, std::string>> sBoxes(const std::vector<UInt8>& bytes, size_t start, size_t end)
+{
+    std::vector<std::pair<size_t, std::string>> boxes;
+    while (start + 8 <= end) {
+        UInt32 size = sBE32At(bytes, start);
+        if ((size < 8) || (size > end - start))
+            break;
+        boxes.emplace_back(start,
+                           std::string(bytes.begin() + long(start) + 4, bytes.begin() + long(start) + 8));
+        start += size;
+    }
+    return boxes;
+}
+
+// The first box of the path ("moov/trak/tkhd") inside [start, end); npos when there is none.
+size_t sFindBox(const std::vector<UInt8>& bytes, size_t start, size_t end, const std::string& path)
+{
+    std::string first = path.substr(0, 4);
+    for (const auto& [at, type] : sBoxes(bytes, start, end)) {
+        if (type != first)
+            continue;
+        if (path.size() == 4)
+            return at;
+        return sFindBox(bytes, at + 8, at + sBE32At(bytes, at), path.substr(5));
+    }
+    return std::string::npos;
+}
+
+// Gives a fragmented file of ffmpeg's (a movie whose tables hold the first fragment's samples, fragments
+// after it) what a streaming recorder writes and ffmpeg doesn't: an edit list in the track that skips the
+// priming and lasts as long as the movie's own samples (rounded to the movie's timescale), and an 'mehd'
+// stating the whole duration. The 'moov' must come before every media byte, as ffmpeg lays fragmented
+// files out; the random-access index at the end names fragments by offsets that move, so it goes, as many
+// files are without one.
+bool sAddMovieEditListToFragments(const std::string& path, UInt32 priming, UInt32 wholeDurationTicks)
+{
+    std::vector<UInt8> bytes = readFileBytes(path);
+    for (const auto& [at, type] : sBoxes(bytes, 0, bytes.size()))
+        if (type == "mfra") {
+            bytes.resize(at);
+            break;
+        }
+    size_t moov = sFindBox(bytes, 0, bytes.size(), "moov");
+    if (moov == std::string::npos)
+        return false;
+    size_t moovEnd = moov + sBE32At(bytes, moov);
+    size_t trak = sFindBox(bytes, moov + 8, moovEnd, "trak");
+    size_t tkhd = sFindBox(bytes, moov + 8, moovEnd, "trak/tkhd");
+    size_t mvhd = sFindBox(bytes, moov + 8, moovEnd, "mvhd");
+    size_t mdhd = sFindBox(bytes, moov + 8, moovEnd, "trak/mdia/mdhd");
+    size_t stts = sFindBox(bytes, moov + 8, moovEnd, "trak/mdia/minf/stbl/stts");
+    size_t stco = sFindBox(bytes, moov + 8, moovEnd, "trak/mdia/minf/stbl/stco");
+    size_t mvex = sFindBox(bytes, moov + 8, moovEnd, "mvex");
+    if ((trak == std::string::npos) || (tkhd == std::string::npos) || (mvhd == std::string::npos) ||
+        (mdhd == std::string::npos) || (stts == std::string::npos) || (stco == std::string::npos) ||
+        (mvex == std::string::npos) || (bytes[mvhd + 8] != 0) || (bytes[mdhd + 8] != 0))
+        return false;
+    UInt32 movieTimescale = sBE32At(bytes, mvhd + 20);
+    UInt32 mediaTimescale = sBE32At(bytes, mdhd + 20);
+    UInt64 movieTicks = 0;
+    for (UInt32 entry = 0; entry < sBE32At(bytes, stts + 12); entry++)
+        movieTicks += UInt64(sBE32At(bytes, stts + 16 + 8 * entry)) * sBE32At(bytes, stts + 20 + 8 * entry);
+    UInt32 editDuration = UInt32((movieTicks * movieTimescale + mediaTimescale / 2) / mediaTimescale);
+
+    std::vector<UInt8> edts(36, 0), mehd(16, 0);
+    sPutBE32(edts, 0, 36);
+    std::memcpy(edts.data() + 4, "edts", 4);
+    sPutBE32(edts, 8, 28);
+    std::memcpy(edts.data() + 12, "elst", 4);
+    sPutBE32(edts, 20, 1);
+    sPutBE32(edts, 24, editDuration);
+    sPutBE32(edts, 28, priming);
+    sPutBE32(edts, 32, 0x00010000);
+    sPutBE32(mehd, 0, 16);
+    std::memcpy(mehd.data() + 4, "mehd", 4);
+    sPutBE32(mehd, 12, wholeDurationTicks);
+    UInt32 moved = UInt32(edts.size() + mehd.size());
+
+    // Every media byte lies after the 'moov': the chunk offsets and the fragments' base offsets move.
+    for (UInt32 chunk = 0; chunk < sBE32At(bytes, stco + 12); chunk++)
+        sPutBE32(bytes, stco + 16 + 4 * chunk, sBE32At(bytes, stco + 16 + 4 * chunk) + moved);
+    for (const auto& [moof, type] : sBoxes(bytes, moovEnd, bytes.size())) {
+        if (type != "moof")
+            continue;
+        size_t moofEnd = moof + sBE32At(bytes, moof);
+        for (const auto& [traf, trafType] : sBoxes(bytes, moof + 8, moofEnd)) {
+            size_t tfhd = (trafType == "traf")
+                              ? sFindBox(bytes, traf + 8, traf + sBE32At(bytes, traf), "tfhd")
+                              : std::string::npos;
+            if ((tfhd == std::string::npos) || ((sBE32At(bytes, tfhd + 8) & 1) == 0))
+                continue;
+            UInt64 base = (UInt64(sBE32At(bytes, tfhd + 16)) << 32) | sBE32At(bytes, tfhd + 20);
+            base += moved;
+            sPutBE32(bytes, tfhd + 16, UInt32(base >> 32));
+            sPutBE32(bytes, tfhd + 20, UInt32(base));
+        }
+    }
+    sPutBE32(bytes, moov, sBE32At(bytes, moov) + moved);
+    sPutBE32(bytes, trak, sBE32At(bytes, trak) + UInt32(edts.size()));
+    sPutBE32(bytes, mvex, sBE32At(bytes, mvex) + UInt32(mehd.size()));
+    // The later place first, so that the earlier stays where it was found.
+    size_t edtsAt = tkhd + sBE32At(bytes, tkhd), mehdAt = mvex + 8;
+    for (auto [at, box] : {std::make_pair(std::max(edtsAt, mehdAt), (edtsAt > mehdAt) ? &edts : &mehd),
+                           std::make_pair(std::min(edtsAt, mehdAt), (edtsAt > mehdAt) ? &mehd : &edts)})
+        bytes.insert(bytes.begin() + long(at), box->begin(), box->end());
+    writeFileBytes(path, bytes);
+    return true;
+}
+
+// Makes the first packet of the file's sound track (in the movie's tables) one that holds no audio, as
+// some encoders begin a stream where others put a packet of priming: an AAC raw data block that ends at
+// once, the rest of its bytes left over. ffmpeg's decoder makes no frames of it.
+bool sEmptyFirstAACPacket(const std::string& path)
+{
+    std::vector<UInt8> bytes = readFileBytes(path);
+    size_t moov = sFindBox(bytes, 0, bytes.size(), "moov");
+    if (moov == std::string::npos)
+        return false;
+    size_t moovEnd = moov + sBE32At(bytes, moov);
+    size_t stco = sFindBox(bytes, moov + 8, moovEnd, "trak/mdia/minf/stbl/stco");
+    size_t stsz = sFindBox(bytes, moov + 8, moovEnd, "trak/mdia/minf/stbl/stsz");
+    if ((stco == std::string::npos) || (stsz == std::string::npos) || (sBE32At(bytes, stco + 12) == 0) ||
+        (sBE32At(bytes, stsz + 16) == 0))
+        return false;
+    size_t offset = sBE32At(bytes, stco + 16);
+    size_t size = (sBE32At(bytes, stsz + 12) != 0) ? sBE32At(bytes, stsz + 12) : sBE32At(bytes, stsz + 20);
+    if ((size == 0) || (offset + size > bytes.size()))
+        return false;
+    std::fill(bytes.begin() + long(offset), bytes.begin() + long(offset + size), 0);
+    bytes[offset] = 0xE0; // the end element
+    writeFileBytes(path, bytes);
+    return true;
+}
+
+// Puts a VBR header frame as the Fraunhofer encoder writes it before the frames of an MP3 stream that has
+// none (lame's with -t): a frame of the first frame's kind whose side information is empty and whose
+// "VBRI" header, 32 bytes after the frame header, counts the stream's bytes and audio frames.
+bool sInsertVBRIFrame(const std::string& path)
+{
+    std::vector<UInt8> bytes = readFileBytes(path);
+    if ((bytes.size() < 4) || (bytes[0] != 0xFF) || ((bytes[1] & 0xFE) != 0xFA))
+        return false;
+    // MPEG-1 Layer III: 144 × bit rate / sample rate bytes a frame, one more with the padding bit.
+    static const UInt32 kBitRates[16] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0};
+    static const UInt32 kRates[4] = {44100, 48000, 32000, 0};
+    auto frameLength = [&](size_t at) -> size_t {
+        UInt32 rate = kRates[(bytes[at + 2] >> 2) & 3], bitRate = kBitRates[bytes[at + 2] >> 4] * 1000;
+        if ((bytes[at] != 0xFF) || ((bytes[at + 1] & 0xFE) != 0xFA) || (rate == 0) || (bitRate == 0))
+            return 0;
+        return 144 * bitRate / rate + ((bytes[at + 2] >> 1) & 1);
+    };
+    UInt32 frames = 0;
+    for (size_t at = 0; (at + 4 <= bytes.size()) && (frameLength(at) != 0); at += frameLength(at))
+        frames++;
+    // The first frame's header without its padding slot.
+    size_t length = frameLength(0) - ((bytes[2] >> 1) & 1);
+    if ((frames == 0) || (length < 36 + 26))
+        return false;
+    std::vector<UInt8> frame(length, 0);
+    std::copy(bytes.begin(), bytes.begin() + 4, frame.begin());
+    frame[2] &= 0xFD;
+    std::memcpy(frame.data() + 36, "VBRI", 4);
+    frame[41] = 1;  // version
+    frame[45] = 75; // quality; the delay before it left at 0
+    sPutBE32(frame, 46, UInt32(bytes.size() + frame.size()));
+    sPutBE32(frame, 50, frames);
+    // No table of contents: 0 entries, scale 1, 2-byte entries.
+    frame[57] = 1;
+    frame[59] = 2;
+    bytes.insert(bytes.begin(), frame.begin(), frame.end());
+    writeFileBytes(path, bytes);
+    return true;
+}
+
+// Rewrites the encoder delay and padding of the LAME header in the stream's first frame (its Info or Xing
+// frame, at the start of the file) and the header's checksum (CRC-16 of the frame's bytes before it), as an
+// encoder that miscounted would have written them.
+bool sSetLAMEDelayAndPadding(const std::string& path, UInt32 delay, UInt32 padding)
+{
+    std::vector<UInt8> bytes = readFileBytes(path);
+    size_t lame = 0;
+    for (size_t at = 0; (at + 4 <= bytes.size()) && (at < 600); at++)
+        if (std::memcmp(bytes.data() + at, "LAME", 4) == 0) {
+            lame = at;
+            break;
+        }
+    if ((lame == 0) || (lame + 36 > bytes.size()))
+        return false;
+    bytes[lame + 21] = UInt8(delay >> 4);
+    bytes[lame + 22] = UInt8(((delay & 0x0F) << 4) | (padding >> 8));
+    bytes[lame + 23] = UInt8(padding);
+    UInt32 crc = 0;
+    for (size_t at = 0; at < lame + 34; at++) {
+        crc ^= bytes[at];
+        for (int bit = 0; bit < 8; bit++)
+            crc = ((crc & 1) != 0) ? (crc >> 1) ^ 0xA001 : crc >> 1;
+    }
+    bytes[lame + 34] = UInt8(crc >> 8);
+    bytes[lame + 35] = UInt8(crc);
+    writeFileBytes(path, bytes);
+    return true;
+}
+
 class GaplessLossy : public CConformanceFolderTest
 {
 protected:
@@ -135,8 +351,8 @@ struct SCase
     // ffmpeg drops the padding too (MP3: it reads the LAME header whole), or there is none to drop: its
     // decode is as long as ours. ffmpeg leaves an AAC stream's padding in.
     bool mAsLongAsFFmpeg;
-    // The listed duration is the decode's; where the file records nothing, it is its tables', which may
-    // leave out the last packet's padding that a decode delivers.
+    // The listed duration is the decode's, also where the file records nothing and the decode holds the
+    // padding of the last packet; otherwise within a packet of it.
     bool mListedIsDecoded;
     // The largest difference, in frames, of the listed duration from the length ffprobe states: its
     // stream's duration less its start time (an MP3's stream lasts from its first frame's start to its
@@ -195,6 +411,22 @@ TEST_F(GaplessLossy, DecodesHoldTheEncodedFramesWholeAndFromEveryPosition)
         arguments.push_back("{out}");
         return arguments;
     };
+    // ffmpeg's fragmented AAC given what a recorder writes (sAddMovieEditListToFragments).
+    auto fragmentWithEditList = [&](bool emptyFirst) {
+        return [=](const std::string& source, const std::string& path) {
+            SCodecSource made{"", "",
+                              withAAC({"-ar", "22050", "-movflags", "frag_keyframe", "-frag_duration",
+                                       "2000000", "-f", "mp4"}),
+                              false};
+            if (!sRunPeer(commandFor(made, source, path)))
+                return false;
+            double seconds = std::atof(peerOutput({"ffprobe", "-v", "error", "-show_entries",
+                                                   "format=duration", "-of", "default=nw=1:nk=1", path})
+                                           .c_str());
+            return sAddMovieEditListToFragments(path, 1024, UInt32(std::lround(seconds * 1000))) &&
+                   (!emptyFirst || sEmptyFirstAACPacket(path));
+        };
+    };
     const SCase cases[] = {
         {"lame, constant bit rate", "cbr.mp3", sPeer({"lame", "--quiet", "-b", "128", "{in}", "{out}"}), true,
          true, true, 1152},
@@ -211,10 +443,33 @@ TEST_F(GaplessLossy, DecodesHoldTheEncodedFramesWholeAndFromEveryPosition)
          true, true, true, 1152},
         // ffmpeg's movie timescale is the millisecond: its edit ends within one of the tables' end.
         {"ffmpeg's AAC with an edit list", "edit.m4a", sPeer(withAAC({})), true, false, true, 45},
+        // ffprobe states the tables' duration, which leaves out the last packet's padding.
         {"ffmpeg's AAC at 22050 Hz in a movie and a fragment, no edit list", "fragment.3g2",
          sPeer(withAAC(
              {"-ar", "22050", "-movflags", "frag_keyframe", "-frag_duration", "2000000", "-f", "3g2"})),
-         false, true, false, 0},
+         false, true, true, 1023},
+        // A recorder's form: the edit list skips the priming and ends with the movie's own samples, which
+        // says nothing of the audio the fragments add. ffmpeg plays the fragments on after the edit, their
+        // last packet whole; so does a recorder's file whose first packet holds no audio in place of the
+        // priming, which the edit's start then skips.
+        {"ffmpeg's AAC at 22050 Hz in a movie and a fragment, an edit list of the movie's samples",
+         "fragment-edit.m4a", fragmentWithEditList(false), false, true, true, -1},
+        {"the same, its first packet without audio", "fragment-edit-empty-first.m4a",
+         fragmentWithEditList(true), false, true, true, -1},
+        // An older encoder's forms: nothing says where the audio lies, and the last packet decodes whole.
+        {"AAC with neither an edit list nor an item", "plain.m4a", sPeer(withAAC({"-use_editlist", "0"})),
+         false, true, true, -1},
+        {"the same, its first packet without audio", "plain-empty-first.m4a",
+         [&](const std::string& source, const std::string& path) {
+             return sPeer(withAAC({"-use_editlist", "0"}))(source, path) && sEmptyFirstAACPacket(path);
+         },
+         false, true, true, -1},
+        // The Fraunhofer encoder's VBR header frame carries no audio, as a Xing or Info frame doesn't.
+        {"lame without its header, behind a VBRI frame", "vbri.mp3",
+         [&](const std::string& source, const std::string& path) {
+             return sRunPeer({"lame", "--quiet", "-t", "-b", "128", source, path}) && sInsertVBRIFrame(path);
+         },
+         false, true, true, 1152},
         // ffmpeg takes the priming of the item (as its start time), not the frame count.
         {"AAC with an iTunSMPB item", "itunes.m4a",
          [&](const std::string& source, const std::string& path) {
@@ -252,7 +507,9 @@ TEST_F(GaplessLossy, DecodesHoldTheEncodedFramesWholeAndFromEveryPosition)
         if (c.mAsLongAsFFmpeg) {
             EXPECT_EQ(length, theirLength);
         } else {
+            // No more than the last packet's padding.
             EXPECT_LT(length, theirLength);
+            EXPECT_LT(theirLength - length, 1024);
         }
         ASSERT_LE(length, theirLength);
         size_t worst = 0;
@@ -285,4 +542,53 @@ TEST_F(GaplessLossy, DecodesHoldTheEncodedFramesWholeAndFromEveryPosition)
             }
         }
     }
+}
+
+// An MP3 whose LAME header states more delay and padding than its frames hold (3 MPEG-2 frames, 1,728
+// samples; delay 576 and padding 1,452) states nothing that can be so: it reads whole, with a warning,
+// rather than as no audio. The frames are ffmpeg's when it leaves the header's trim to its caller.
+TEST_F(GaplessLossy, AnMP3WhoseTrimPassesItsFramesReadsWholeWithAWarning)
+{
+    std::string source = mFolder + "/short.wav", path = mFolder + "/overlong.mp3";
+    ASSERT_TRUE(
+        sRunPeer({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=22050",
+                  "-af", "atrim=end_sample=200", "-ac", "1", source}));
+    ASSERT_TRUE(sRunPeer({"lame", "--quiet", "-m", "m", "-b", "64", source, path}));
+    ASSERT_TRUE(sSetLAMEDelayAndPadding(path, 576, 1452));
+    std::vector<double> theirs = peerDecodeFloat(path);
+    ASSERT_LT(theirs.size(), 1728u) << "ffmpeg no longer trims by the header";
+    std::string raw = path + ".untrimmed.f32";
+    (void)peerOutput({"ffmpeg", "-v", "error", "-y", "-flags2", "skip_manual", "-i", path, "-f", "f32le",
+                      "-c:a", "pcm_f32le", raw});
+    std::vector<UInt8> rawBytes = readFileBytes(raw);
+    std::vector<double> untrimmed(rawBytes.size() / 4);
+    for (size_t i = 0; i < untrimmed.size(); i++) {
+        Float32 value;
+        std::memcpy(&value, rawBytes.data() + 4 * i, 4);
+        untrimmed[i] = value;
+    }
+    ASSERT_EQ(untrimmed.size(), 1728u);
+
+    CLogCapture log;
+    CFileMediaInfo info(nullptr);
+    ASSERT_TRUE(identify(path, info)) << "not identified";
+    EXPECT_EQ(info.getAudioTrackMediaInfoAtIndex(0)->getDuration().getSampleCount(), 1728);
+    std::string step;
+    std::unique_ptr<SRegistryReader> reader = openThroughRegistry(path, info, step);
+    ASSERT_NE(reader, nullptr) << step;
+    ASSERT_EQ(reader->mOutput.getChannels(), 1);
+    std::vector<double> whole = readToEnd(*reader, step);
+    ASSERT_EQ(whole.size(), 1728u) << step;
+    size_t worst = 0;
+    EXPECT_LE(worstDifference(whole.data(), untrimmed.data(), whole.size(), worst), kLossyTolerance)
+        << "worst at frame " << worst;
+    for (SInt64 position : positionsToReadFrom(1728)) {
+        SCOPED_TRACE("at frame " + std::to_string(position));
+        std::vector<double> read = readToEndFrom(*reader, position, step);
+        ASSERT_EQ(SInt64(read.size()), 1728 - position) << step;
+        EXPECT_LE(worstDifference(read.data(), whole.data() + position, read.size(), worst), kLossyTolerance)
+            << "worst at frame " << worst << " after the position";
+    }
+    std::string logged = log.take();
+    EXPECT_NE(logged.find("delay and padding"), std::string::npos) << logged;
 }

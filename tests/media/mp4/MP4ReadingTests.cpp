@@ -107,8 +107,11 @@ TEST_F(MP4Reading, DurationsFromTheTablesOrTheHeaders)
         Float32 mSeconds;
     };
     const SCase cases[] = {
-        {"time-to-sample total", stts({{43, 1024}, {1, 276}}), mdhd(44100, 44308), 88200, 88200,
-         44308.0f / 44100},
+        {"time-to-sample total", stts({{43, 1024}, {1, 1024}}), mdhd(44100, 45056), 88200, 88200,
+         45056.0f / 44100},
+        // Nothing says where the audio ends: the decoder makes the last packet whole, and so does the length.
+        {"time-to-sample total, a short last packet", stts({{43, 1024}, {1, 276}}), mdhd(44100, 44308), 88200,
+         88200, 45056.0f / 44100},
         {"no samples: the track header", stts({}), mdhd(44100, 0), 88200, 132300, 2.0f},
         {"no samples, no track time: the movie header", stts({}), mdhd(44100, 0), 0, 132300, 3.0f},
         // HE-style: deltas in a media timescale twice the rate.

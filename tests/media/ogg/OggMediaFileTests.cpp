@@ -14,8 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 using namespace vorbistest;
 
@@ -286,6 +288,146 @@ TEST_F(OggMediaFile, OggFLACWithoutAudioPagesEndsAtEverySeek)
         ResultCode ended = kNoError;
         EXPECT_TRUE(sReadFrom(*reader, position, ended).empty());
         EXPECT_EQ(ended, kEndOfDataError);
+    }
+}
+
+namespace {
+
+// The Ogg pages of a file: where each starts and how long it is.
+std::vector<std::pair<size_t, size_t>> sOggPages(const std::string& bytes)
+{
+    std::vector<std::pair<size_t, size_t>> pages;
+    size_t at = 0;
+    while ((at + 27 <= bytes.size()) && (bytes.compare(at, 4, "OggS") == 0)) {
+        size_t segments = UInt8(bytes[at + 26]), length = 27 + segments;
+        if (at + length > bytes.size())
+            break;
+        for (size_t segment = 0; segment < segments; segment++)
+            length += UInt8(bytes[at + 27 + segment]);
+        pages.emplace_back(at, length);
+        at += length;
+    }
+    return pages;
+}
+
+UInt64 sGranule(const std::string& bytes, size_t page)
+{
+    UInt64 granule = 0;
+    for (int b = 7; b >= 0; b--)
+        granule = (granule << 8) | UInt8(bytes[page + 6 + size_t(b)]);
+    return granule;
+}
+
+// Keeps the pages before the first that ends audio (the headers) and ends the stream on the last of them,
+// as a recorder stopped before its first audio page would leave the file; the page's checksum is made anew.
+bool sDropAudioPages(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t kept = 0, last = std::string::npos;
+    for (const auto& [at, length] : sOggPages(bytes)) {
+        if (sGranule(bytes, at) != 0)
+            break;
+        last = at;
+        kept = at + length;
+    }
+    if (last == std::string::npos)
+        return false;
+    bytes.resize(kept);
+    bytes[last + 5] = char(bytes[last + 5] | 4);
+    std::memset(&bytes[last + 22], 0, 4);
+    UInt32 crc = 0;
+    for (size_t at = last; at < kept; at++) {
+        crc ^= UInt32(UInt8(bytes[at])) << 24;
+        for (int bit = 0; bit < 8; bit++)
+            crc = ((crc & 0x80000000u) != 0) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+    }
+    for (int b = 0; b < 4; b++)
+        bytes[last + 22 + size_t(b)] = char(crc >> (8 * b));
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+    return bool(out);
+}
+
+} // namespace
+
+// Ogg FLAC as the flac tool writes it (the total in STREAMINFO) where few pages hold the audio: a quiet
+// recording whose 163,392 frames take one page, and the same file with its audio pages gone. Every seek
+// answers as the whole decode does, which is ffmpeg's: the frames from the position on, or the end. The
+// file without its pages still states its frames: short of them, the end is the reader's word that none
+// of them is there, as for any file that lost its audio.
+TEST_F(OggMediaFile, OggFLACOfOneAudioPageOrNoneAnswersEverySeekAsTheWholeDecode)
+{
+    // Silence but for three short bursts, one of them in the last frame: the encoder's frames are so
+    // small that one page holds them all.
+    constexpr UInt32 kFrames = 163392;
+    std::vector<UInt8> samples(size_t(kFrames) * 4, 0);
+    for (UInt32 start : {40000u, 147000u, 163300u})
+        for (UInt32 i = 0; i < 92; i++)
+            for (UInt32 channel = 0; channel < 2; channel++) {
+                auto value = SInt16(std::lround(
+                    8000 * std::sin(2 * M_PI * (500 + 300 * channel) * i / 44100) * std::sin(M_PI * i / 92)));
+                size_t at = (size_t(start + i) * 2 + channel) * 2;
+                samples[at] = UInt8(UInt16(value));
+                samples[at + 1] = UInt8(UInt16(value) >> 8);
+            }
+    sWriteFile(pathOf("quiet.wav"), sMakeWave(samples, 16, 16, 2, 44100));
+    ASSERT_TRUE(sRun("flac -s -f --ogg -o '" + pathOf("one-page.oga") + "' '" + pathOf("quiet.wav") + "'"));
+    std::string made = contentsOf("one-page.oga");
+    size_t audioPages = 0;
+    for (const auto& page : sOggPages(made))
+        audioPages += (sGranule(made, page.first) != 0) ? 1 : 0;
+    ASSERT_EQ(audioPages, 1u);
+    ASSERT_EQ(sGranule(made, sOggPages(made).back().first), kFrames);
+    std::filesystem::copy_file(pathOf("one-page.oga"), pathOf("no-audio.oga"));
+    ASSERT_TRUE(sDropAudioPages(pathOf("no-audio.oga")));
+    // ogginfo finds the stream whole, its end marked, with no data packets (and so exits with 1).
+    ASSERT_TRUE(sRun("ogginfo '" + pathOf("no-audio.oga") + "' 2>&1 | grep -q 'Logical stream 1 ended'"));
+    ASSERT_TRUE(sRun("! ogginfo '" + pathOf("no-audio.oga") + "' 2>&1 | grep -q 'Hole in data'"));
+
+    // ffmpeg ends its decode of the file without audio with an error ("End of file"), having written
+    // nothing.
+    for (const auto& [name, ffmpegEndsWell] :
+         {std::pair("one-page.oga", true), std::pair("no-audio.oga", false)}) {
+        SCOPED_TRACE(name);
+        std::filesystem::remove(pathOf("ffmpeg.raw"));
+        EXPECT_EQ(bool(sRun("ffmpeg -v error -y -i '" + pathOf(name) + "' -f s16le -c:a pcm_s16le '" +
+                            pathOf("ffmpeg.raw") + "'")),
+                  ffmpegEndsWell);
+        std::string theirs = contentsOf("ffmpeg.raw");
+        CFileX file = fileNamed(name);
+        CFileMediaInfo info(nullptr);
+        CMediaFileMetadata metadata;
+        ASSERT_TRUE(CMediaFileRegistry::canIDFile(&file, &info, &metadata));
+        std::unique_ptr<CMediaFile> reader = sOpenReader(file, info);
+        ASSERT_NE(reader, nullptr);
+        auto expectedEnd = [&](SInt64 position) {
+            return (ffmpegEndsWell || (position >= kFrames)) ? kEndOfDataError
+                                                             : kMediaFileCouldNotReadAudioTrackError;
+        };
+        CLogCapture log;
+        ResultCode ended = kNoError;
+        std::vector<UInt8> whole = sReadFrom(*reader, 0, ended);
+        EXPECT_EQ(ended, expectedEnd(0));
+        ASSERT_TRUE(whole == std::vector<UInt8>(theirs.begin(), theirs.end()))
+            << whole.size() / 4 << " frames against ffmpeg's " << theirs.size() / 4;
+        SInt64 length = SInt64(whole.size() / 4);
+        for (SInt64 position :
+             {SInt64(147052), SInt64(kFrames - 5), SInt64(kFrames / 3), SInt64(kFrames / 2 + 1),
+              SInt64(kFrames * 9 / 10), SInt64(1), SInt64(kFrames), SInt64(kFrames + 1000)}) {
+            SCOPED_TRACE(position);
+            std::vector<UInt8> read = sReadFrom(*reader, position, ended);
+            EXPECT_EQ(ended, expectedEnd(position));
+            std::vector<UInt8> expected;
+            if (position < length)
+                expected.assign(whole.begin() + position * 4, whole.end());
+            EXPECT_TRUE(read == expected) << read.size() / 4 << " frames read";
+        }
+        std::string logged = log.take();
+        EXPECT_EQ(logged.find("decoding FLAC"), std::string::npos) << logged;
+        if (!ffmpegEndsWell) {
+            EXPECT_NE(logged.find("of its stated 163392 sample frames"), std::string::npos) << logged;
+        }
     }
 }
 
