@@ -44,13 +44,28 @@ template <unsigned Bytes, bool Big> inline void sStore(UInt8* bytes, UInt32 valu
 // passes here. Each kernel does what its per-sample loop below does, to the bit, and answers how many
 // samples it did; the loop does the rest.
 #if defined(__x86_64__)
-size_t sWidenFloats(const float* source, double* destination, size_t count)
+// Into every destinationStride-th double: 1 for a run of interleaved frames, the channel count for one
+// channel of a buffer per channel (a decoder's frame) going into interleaved frames.
+size_t sWidenFloats(const float* source, double* destination, size_t destinationStride, size_t count)
 {
     size_t i = 0;
+    if (destinationStride == 1) {
+        for (; i + 4 <= count; i += 4) {
+            __m128 value = _mm_loadu_ps(source + i);
+            _mm_storeu_pd(destination + i, _mm_cvtps_pd(value));
+            _mm_storeu_pd(destination + i + 2, _mm_cvtps_pd(_mm_movehl_ps(value, value)));
+        }
+        return i;
+    }
     for (; i + 4 <= count; i += 4) {
         __m128 value = _mm_loadu_ps(source + i);
-        _mm_storeu_pd(destination + i, _mm_cvtps_pd(value));
-        _mm_storeu_pd(destination + i + 2, _mm_cvtps_pd(_mm_movehl_ps(value, value)));
+        __m128d low = _mm_cvtps_pd(value);
+        __m128d high = _mm_cvtps_pd(_mm_movehl_ps(value, value));
+        double* out = destination + i * destinationStride;
+        _mm_storel_pd(out, low);
+        _mm_storeh_pd(out + destinationStride, low);
+        _mm_storel_pd(out + 2 * destinationStride, high);
+        _mm_storeh_pd(out + 3 * destinationStride, high);
     }
     return i;
 }
@@ -96,7 +111,7 @@ size_t sDoublesToSixteenBits(const double* source, UInt8* destination, size_t co
     return i;
 }
 #else
-size_t sWidenFloats(const float*, double*, size_t)
+size_t sWidenFloats(const float*, double*, size_t, size_t)
 {
     return 0;
 }
@@ -168,10 +183,10 @@ void sReadFloat(const UInt8* source, size_t sourceStride, double* destination, s
     using Bits = std::conditional_t<sizeof(Float) == 4, UInt32, UInt64>;
     size_t i = 0;
     if constexpr (std::is_same_v<Float, float> && (Big == kHostBigEndian))
-        if ((sourceStride == sizeof(float)) && (destinationStride == 1)) {
-            i = sWidenFloats(reinterpret_cast<const float*>(source), destination, count);
+        if (sourceStride == sizeof(float)) {
+            i = sWidenFloats(reinterpret_cast<const float*>(source), destination, destinationStride, count);
             source += i * sizeof(float);
-            destination += i;
+            destination += i * destinationStride;
         }
     for (; i < count; i++) {
         Bits bits;
