@@ -1,14 +1,18 @@
 // Decoding two minutes of 44.1 kHz stereo AAC and MP3 into 16-bit PCM through the audio converter, as a
 // player or an export reads a compressed file, against ffmpeg decoding the same file to 16-bit PCM in
-// the same run (one thread; its own measure of the decode, without its start-up). The counter ours/peer
-// is our time over ffmpeg's (lower is better).
+// the same run (one thread). Both sides are measured the same way: ffmpeg decodes once between each two
+// of our decodes, so that both meet the same load, its time being its own measure of the decode (-benchmark:
+// the wall-clock rtime and the processor time utime + stime, without its start-up), and each side is
+// reported by its best run (PeerTiming.h). The counter ours/peer is our time over ffmpeg's (lower is
+// better); the label lists every pair of the run.
 #include "PeerProcess.h"
+#include "PeerTiming.h"
 
 #include "platform/AudioConverter.h"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -33,7 +37,6 @@ struct SStream
     std::string mPath;
     std::vector<UInt8> mBytes;
     std::vector<SAudioPacketDescription> mPackets;
-    double mFFmpegSeconds = 0;
 };
 
 std::vector<SAudioPacketDescription> sSplitADTS(const std::vector<UInt8>& stream)
@@ -116,20 +119,36 @@ bool sMakeStreams(const std::string& folder)
         stream.mBytes.assign(std::istreambuf_iterator<char>(file), {});
         stream.mPackets =
             (format == kAudioFormatMPEGLayer3) ? sSplitMP3(stream.mBytes) : sSplitADTS(stream.mBytes);
-        // ffmpeg's own measure of its decode (rtime), the best of three.
-        for (int run = 0; run < 3; run++) {
-            std::string command = "ffmpeg -hide_banner -benchmark -threads 1 -i '" + path +
-                                  "' -f s16le -y /dev/null 2>&1 | grep -o 'rtime=[0-9.]*' | cut -d= -f2";
-            runPeerProcess(command, [&](std::istringstream& fields) {
-                double seconds = 0;
-                if ((fields >> seconds) && (seconds > 0) &&
-                    ((stream.mFFmpegSeconds == 0) || (seconds < stream.mFFmpegSeconds)))
-                    stream.mFFmpegSeconds = seconds;
-            });
-        }
         sStreams().push_back(std::move(stream));
     }
     return true;
+}
+
+// One decode of ffmpeg's, by its own measure (its -benchmark line: "bench: utime=…s stime=…s rtime=…s"),
+// outside our timing; invalid times when it fails.
+STimes sTimeFFmpegDecode(benchmark::State& state, const SStream& stream)
+{
+    state.PauseTiming();
+    std::string command = "ffmpeg -nostdin -hide_banner -benchmark -threads 1 -i '" + stream.mPath +
+                          "' -f s16le -y /dev/null 2>&1 | grep -o '[usr]time=[0-9.]*' | tr '=' ' '";
+    double user = -1, system = -1, wall = -1;
+    runPeerProcess(command, [&](std::istringstream& fields) {
+        std::string name;
+        double seconds = 0;
+        if (!(fields >> name >> seconds))
+            return;
+        if (name == "utime")
+            user = seconds;
+        else if (name == "stime")
+            system = seconds;
+        else if (name == "rtime")
+            wall = seconds;
+    });
+    state.ResumeTiming();
+    STimes run;
+    if ((user >= 0) && (system >= 0) && (wall > 0))
+        run.keepBest(wall, user + system);
+    return run;
 }
 
 void sDecode(benchmark::State& state)
@@ -144,9 +163,10 @@ void sDecode(benchmark::State& state)
         kRate, kAudioFormatLinearPCM, kAudioFlagSignedInteger | kAudioFlagPacked, 4, 1, 4, kChannels, 16, 0};
     std::vector<SInt16> buffer(8192 * kChannels);
     UInt64 frames = 0;
-    std::chrono::steady_clock::duration decoding{};
+    STimes ours, theirs;
+    std::string pairs;
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
+        CRunTimer timer;
         std::unique_ptr<CAudioConverter> converter;
         if (CAudioConverter::create(source, destination, converter) != 0) {
             state.SkipWithError("no converter");
@@ -164,20 +184,27 @@ void sDecode(benchmark::State& state)
                 break;
         }
         benchmark::DoNotOptimize(buffer.data());
-        decoding += std::chrono::steady_clock::now() - start;
+        STimes run;
+        timer.stop(run);
+        ours.keepBest(run);
+        STimes peerRun = sTimeFFmpegDecode(state, stream);
+        if (!peerRun.valid()) {
+            state.SkipWithError("ffmpeg could not decode the stream");
+            return;
+        }
+        theirs.keepBest(peerRun);
+        pairs += " " + std::to_string(std::lround(run.mWall * 1000)) + "/" +
+                 std::to_string(std::lround(peerRun.mWall * 1000));
     }
     state.SetItemsProcessed(SInt64(state.iterations() * frames));
-    state.SetLabel(std::string(stream.mName) + ", " + std::to_string(stream.mPackets.size()) + " packets");
-    if ((stream.mFFmpegSeconds > 0) && (state.iterations() > 0)) {
-        double ours = std::chrono::duration<double>(decoding).count() / double(state.iterations());
-        state.counters["ffmpeg_ms"] = stream.mFFmpegSeconds * 1000;
-        state.counters["ours/peer"] = ours / stream.mFFmpegSeconds;
-    }
+    state.SetLabel(std::string(stream.mName) + ", " + std::to_string(stream.mPackets.size()) +
+                   " packets, ours/ffmpeg ms:" + pairs);
+    sReportAgainstPeer(state, "ffmpeg", ours, theirs);
 }
 
 } // namespace
 
-BENCHMARK(sDecode)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(sDecode)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(6);
 
 int main(int argc, char** argv)
 {

@@ -12,6 +12,11 @@
 // 16-bit 44.1 kHz stereo into FLAC at compression level 5 against `flac -5` of the same source. The peer
 // runs between our runs (PeerTiming.h); ours/peer is our time over the peer's, so 1 or less means we
 // are at least as fast (the goals: at most 1.0 against sox, at most 1.11 against flac).
+//
+// Case "processor_lossy": the processor job converting ten minutes of 44.1 kHz stereo MP3, AAC (.m4a) and
+// Ogg Vorbis into 16-bit WAVE, as the Convert button runs it, against `ffmpeg -threads 1 -i IN OUT.wav` on
+// the same file, ffmpeg running between our runs. The label lists every pair of the run (ours/ffmpeg, in
+// milliseconds), so that a figure can be read beside the others of its run; the goal is at most 1.0.
 #include "PeerProcess.h"
 #include "PeerTiming.h"
 
@@ -43,11 +48,13 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -181,7 +188,8 @@ bool sMakeCDInput()
 // One case: the source in the library folder converted by the processor into out/, the peer command
 // timed between our runs.
 void sProcessorRun(benchmark::State& state, const char* sourceName, UInt32 fileType, UInt32 codec, UInt8 bits,
-                   Float32 rate, const std::string& peer, const std::string& peerCommand)
+                   Float32 rate, const std::string& peer, const std::string& peerCommand,
+                   const std::string& label = std::string())
 {
     std::filesystem::create_directories(sPath("lib"));
     std::filesystem::create_directories(sPath("out"));
@@ -227,6 +235,7 @@ void sProcessorRun(benchmark::State& state, const char* sourceName, UInt32 fileT
     CMediaAssetProcessor processor;
 
     STimes ours, theirs;
+    std::string pairs;
     for (auto _ : state) {
         state.PauseTiming();
         std::filesystem::remove_all(sPath("out"));
@@ -242,7 +251,9 @@ void sProcessorRun(benchmark::State& state, const char* sourceName, UInt32 fileT
             return;
         }
         platform::runMainLoopUntil([&] { return listener.mEnded; }, 600.0);
-        timer.stop(ours);
+        STimes run;
+        timer.stop(run);
+        ours.keepBest(run);
         if (!listener.mEnded || (listener.mWritten != 1)) {
             state.SkipWithError((std::string("the processor wrote no output: ended ") +
                                  (listener.mEnded ? "yes" : "no") + ", written " +
@@ -250,11 +261,17 @@ void sProcessorRun(benchmark::State& state, const char* sourceName, UInt32 fileT
                                     .c_str());
             return;
         }
-        if (!sTimePeerRun(state, peerCommand, theirs)) {
+        STimes peerRun;
+        if (!sTimePeerRun(state, peerCommand, peerRun)) {
             state.SkipWithError((peer + " could not convert the input").c_str());
             return;
         }
+        theirs.keepBest(peerRun);
+        pairs += " " + std::to_string(std::lround(run.mWall * 1000)) + "/" +
+                 std::to_string(std::lround(peerRun.mWall * 1000));
     }
+    if (!label.empty())
+        state.SetLabel(label + ", ours/" + peer + " ms:" + pairs);
     sReportAgainstPeer(state, peer, ours, theirs);
 }
 
@@ -270,8 +287,67 @@ void sProcessorFLAC(benchmark::State& state)
                   "flac -5 -f -s -o '" + sPath("peer.flac") + "' '" + sPath("lib/cd.wav") + "'");
 }
 
+// Ten minutes of 44.1 kHz stereo in each lossy format, made once from one source (the same in every run:
+// sox in its repeatable mode).
+struct SLossySource
+{
+    const char* mName;
+    const char* mFileName;
+    const char* mEncode;
+};
+
+const SLossySource kLossySources[] = {
+    {"MP3 192 kbit/s", "lossy.mp3", "lame --quiet -b 192 '{in}' '{out}'"},
+    {"AAC 192 kbit/s", "lossy.m4a", "ffmpeg -v error -y -i '{in}' -c:a aac -b:a 192k '{out}'"},
+    {"Vorbis q5", "lossy.ogg", "oggenc -Q -q5 -o '{out}' '{in}'"},
+};
+
+std::string sReplaced(std::string text, const std::string& key, const std::string& value)
+{
+    for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + value.size()))
+        text.replace(at, key.size(), value);
+    return text;
+}
+
+bool sMakeLossySource(const SLossySource& source)
+{
+    std::string wave = sPath("lossy-source.wav");
+    if (!std::filesystem::exists(wave)) {
+        std::string make = "sox -R -n -r 44100 -e signed -b 16 -c 2 '" + wave +
+                           "' synth 600 sine 200-8000 pinknoise gain -6 >/dev/null 2>&1";
+        if (std::system(make.c_str()) != 0)
+            return false;
+    }
+    std::string path = sPath((std::string("lib/") + source.mFileName).c_str());
+    if (std::filesystem::exists(path))
+        return true;
+    std::string encode = sReplaced(sReplaced(source.mEncode, "{in}", wave), "{out}", path);
+    return std::system((encode + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+void sProcessorLossy(benchmark::State& state)
+{
+    const SLossySource& source = kLossySources[state.range(0)];
+    std::filesystem::create_directories(sPath("lib"));
+    if (!sMakeLossySource(source)) {
+        state.SkipWithError("sox or the encoder could not make the input");
+        return;
+    }
+    sProcessorRun(
+        state, source.mFileName, 'WAVE', CAudioTrackMediaInfo::kCodecTypeIntegerPCM, 16, 0, "ffmpeg",
+        "ffmpeg -nostdin -v error -threads 1 -y -i '" +
+            sPath((std::string("lib/") + source.mFileName).c_str()) + "' '" + sPath("peer.wav") + "'",
+        source.mName);
+}
+
 } // namespace
 
+BENCHMARK(sProcessorLossy)
+    ->Name("processor_lossy")
+    ->DenseRange(0, 2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(4);
 BENCHMARK(sProcessorRate)
     ->Name("processor_rate")
     ->Unit(benchmark::kMillisecond)

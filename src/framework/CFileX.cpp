@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,8 @@ public:
     bool mProtectedFile;
     UInt32 mOpenMode = CFileX::kOpenModeRead;
     std::FILE* mStream = nullptr;
+    // The buffer of a stream that only writes (see kWriteStreamBufferSize); it outlives the stream.
+    std::unique_ptr<char[]> mWriteBuffer;
     int mDescriptor = -1;
     void* mMapAddress = nullptr;
     UInt64 mMapLength = 0;
@@ -52,6 +55,10 @@ public:
 namespace {
 
 constexpr UInt32 kLineChunkSize = 1024;
+
+// A file written from start to end (a conversion's output) goes out in writes of this size rather than
+// the stream's default few kilobytes: a hundred megabytes are 400 system calls, not 13,000.
+constexpr size_t kWriteStreamBufferSize = 256 * 1024;
 
 // How each open mode opens its file.
 struct SOpenMode
@@ -477,6 +484,12 @@ ResultCode CFileX::open(UInt32 mode)
             error = errno;
             ::close(descriptor);
             descriptor = -1;
+        } else if ((how.mFlags & O_ACCMODE) == O_WRONLY) {
+            if (!mInternals->mWriteBuffer)
+                mInternals->mWriteBuffer = std::make_unique<char[]>(kWriteStreamBufferSize);
+            // Without it the stream keeps its default buffer, which works as well, only in smaller writes.
+            (void)std::setvbuf(mInternals->mStream, mInternals->mWriteBuffer.get(), _IOFBF,
+                               kWriteStreamBufferSize);
         }
     } else if (descriptor >= 0)
         mInternals->mDescriptor = descriptor;
@@ -522,6 +535,13 @@ bool CFileX::isOpen() const
 
 ResultCode CFileX::setPos(UInt32 mode, SInt64 offset)
 {
+    // A reader that places the file at each packet it reads in turn (a packet table) mostly asks for where
+    // the stream already is: the stream library would still make a system call for it. A stream at its
+    // end is moved all the same, as that also clears the end.
+    std::FILE* stream = mInternals->mStream;
+    if ((stream != nullptr) && (mode == kFilePositionModeFromStart) && (offset >= 0) &&
+        !sWrites(mInternals->mOpenMode) && !std::feof(stream) && (::ftello(stream) == off_t(offset)))
+        return kNoError;
     ResultCode result = sFileSetPosition(mInternals->mStream, mInternals->mDescriptor, mode, offset);
     if (result != kNoError)
         LogFileErrorCode(*this, result, CString("setting position"));

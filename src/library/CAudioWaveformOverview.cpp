@@ -66,12 +66,6 @@ struct CAudioWaveformOverview::SRecord
         mFramesInBlock = 0;
     }
 
-    void endFrame()
-    {
-        if (++mFramesInBlock >= mSamplesPerBlock)
-            closeBlock();
-    }
-
     CData& flush()
     {
         if (mFramesInBlock != 0)
@@ -195,6 +189,30 @@ size_t sFloatExtremesSSE2(const Float32* samples, size_t count, Float32& lowest,
     return i;
 }
 
+// The smallest and largest top bytes (as signed bytes) of little-endian 16-bit samples[0 … count), folded
+// into lowest and highest, up to a multiple of eight samples; answers where it stopped. An arithmetic shift
+// by 8 leaves a sample's top byte, sign and all.
+size_t sSixteenBitTopByteExtremes(const SInt8* samples, size_t count, SInt8& lowest, SInt8& highest)
+{
+    __m128i low = _mm_set1_epi16(lowest);
+    __m128i high = _mm_set1_epi16(highest);
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        __m128i top = _mm_srai_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + 2 * i)), 8);
+        low = _mm_min_epi16(low, top);
+        high = _mm_max_epi16(high, top);
+    }
+    alignas(16) SInt16 lows[8];
+    alignas(16) SInt16 highs[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lows), low);
+    _mm_store_si128(reinterpret_cast<__m128i*>(highs), high);
+    for (int lane = 0; lane < 8; lane++) {
+        lowest = std::min(lowest, SInt8(lows[lane]));
+        highest = std::max(highest, SInt8(highs[lane]));
+    }
+    return i;
+}
+
 } // namespace
 #endif
 
@@ -261,12 +279,33 @@ void CAudioWaveformOverview::addIntegerSamples(const void* bytes, UInt32 frameCo
     // The most significant byte of each sample: the first for big-endian data, the last for little-endian.
     const SInt8* read = static_cast<const SInt8*>(bytes) + (bigEndian ? 0 : bytesPerSample - 1);
     SRecord& record = *mRecord;
-    for (UInt32 frame = 0; frame < frameCount; frame++) {
-        for (UInt16 channel = 0; channel < channels; channel++) {
-            record.update(*read);
-            read += bytesPerSample;
+    // A block's extremes are its smallest and largest top bytes: each run of frames within one block is
+    // scanned for them first.
+    while (frameCount > 0) {
+        UInt32 frames = std::min(frameCount, record.mSamplesPerBlock - record.mFramesInBlock);
+        size_t count = size_t(frames) * channels;
+        SInt8 lowest = std::numeric_limits<SInt8>::max();
+        SInt8 highest = std::numeric_limits<SInt8>::min();
+        size_t i = 0;
+#if defined(__x86_64__)
+        // Every sample of a file written as 16-bit WAVE passes here.
+        if ((bytesPerSample == 2) && !bigEndian)
+            i = sSixteenBitTopByteExtremes(read - 1, count, lowest, highest);
+#endif
+        for (; i < count; i++) {
+            SInt8 value = read[i * bytesPerSample];
+            lowest = std::min(lowest, value);
+            highest = std::max(highest, value);
         }
-        record.endFrame();
+        if (count > 0) {
+            record.update(lowest);
+            record.update(highest);
+        }
+        read += count * bytesPerSample;
+        frameCount -= frames;
+        record.mFramesInBlock += frames;
+        if (record.mFramesInBlock >= record.mSamplesPerBlock)
+            record.closeBlock();
     }
 }
 

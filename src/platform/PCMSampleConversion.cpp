@@ -3,6 +3,11 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
+
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 namespace platform {
 
@@ -34,6 +39,92 @@ template <unsigned Bytes, bool Big> inline void sStore(UInt8* bytes, UInt32 valu
         bytes[Big ? Bytes - 1 - i : i] = UInt8(value >> (8 * i));
 }
 
+// Runs of samples that lie next to each other on both sides (one channel of a buffer per channel, or every
+// channel of interleaved frames taken in one pass) go a vector at a time: every sample of a conversion
+// passes here. Each kernel does what its per-sample loop below does, to the bit, and answers how many
+// samples it did; the loop does the rest.
+#if defined(__x86_64__)
+// Into every destinationStride-th double: 1 for a run of interleaved frames, the channel count for one
+// channel of a buffer per channel (a decoder's frame) going into interleaved frames.
+size_t sWidenFloats(const float* source, double* destination, size_t destinationStride, size_t count)
+{
+    size_t i = 0;
+    if (destinationStride == 1) {
+        for (; i + 4 <= count; i += 4) {
+            __m128 value = _mm_loadu_ps(source + i);
+            _mm_storeu_pd(destination + i, _mm_cvtps_pd(value));
+            _mm_storeu_pd(destination + i + 2, _mm_cvtps_pd(_mm_movehl_ps(value, value)));
+        }
+        return i;
+    }
+    for (; i + 4 <= count; i += 4) {
+        __m128 value = _mm_loadu_ps(source + i);
+        __m128d low = _mm_cvtps_pd(value);
+        __m128d high = _mm_cvtps_pd(_mm_movehl_ps(value, value));
+        double* out = destination + i * destinationStride;
+        _mm_storel_pd(out, low);
+        _mm_storeh_pd(out + destinationStride, low);
+        _mm_storel_pd(out + 2 * destinationStride, high);
+        _mm_storeh_pd(out + 3 * destinationStride, high);
+    }
+    return i;
+}
+
+size_t sNarrowDoubles(const double* source, float* destination, size_t count)
+{
+    size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        __m128 low = _mm_cvtpd_ps(_mm_loadu_pd(source + i));
+        __m128 high = _mm_cvtpd_ps(_mm_loadu_pd(source + i + 2));
+        _mm_storeu_ps(destination + i, _mm_movelh_ps(low, high));
+    }
+    return i;
+}
+
+// Doubles to signed 16-bit samples, as sWriteInteger does them: scaled, clamped (NaN to 0) and rounded in
+// the current rounding mode, as lrint rounds.
+__m128i sSixteenBitsOf(__m128d value, __m128d scale, __m128d lowest, __m128d highest)
+{
+    value = _mm_mul_pd(value, scale);
+    // Not at least the lowest: NaN as well as below; only below becomes the lowest.
+    __m128d inRange = _mm_cmpge_pd(value, lowest);
+    __m128d below = _mm_cmplt_pd(value, lowest);
+    value = _mm_or_pd(_mm_and_pd(inRange, _mm_min_pd(value, highest)), _mm_and_pd(below, lowest));
+    return _mm_cvtpd_epi32(value);
+}
+
+size_t sDoublesToSixteenBits(const double* source, UInt8* destination, size_t count)
+{
+    const __m128d scale = _mm_set1_pd(32768.0);
+    const __m128d lowest = _mm_set1_pd(-32768.0);
+    const __m128d highest = _mm_set1_pd(32767.0);
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        __m128i a = sSixteenBitsOf(_mm_loadu_pd(source + i), scale, lowest, highest);
+        __m128i b = sSixteenBitsOf(_mm_loadu_pd(source + i + 2), scale, lowest, highest);
+        __m128i c = sSixteenBitsOf(_mm_loadu_pd(source + i + 4), scale, lowest, highest);
+        __m128i d = sSixteenBitsOf(_mm_loadu_pd(source + i + 6), scale, lowest, highest);
+        // Every value is in range by now, so saturation never changes one.
+        __m128i words = _mm_packs_epi32(_mm_unpacklo_epi64(a, b), _mm_unpacklo_epi64(c, d));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + 2 * i), words);
+    }
+    return i;
+}
+#else
+size_t sWidenFloats(const float*, double*, size_t, size_t)
+{
+    return 0;
+}
+size_t sNarrowDoubles(const double*, float*, size_t)
+{
+    return 0;
+}
+size_t sDoublesToSixteenBits(const double*, UInt8*, size_t)
+{
+    return 0;
+}
+#endif
+
 // The sample is moved to the top of 32 bits (its sign bit at bit 31), so every width scales by 2^-31.
 // Into floats only for samples of up to 24 bits, which a float holds exactly: the same value as through
 // a double.
@@ -58,7 +149,14 @@ void sWriteInteger(const double* source, size_t sourceStride, UInt8* destination
     const double highest = scale - 1;
     const double lowest = -scale;
     const unsigned topShift = 32 - validBits;
-    for (size_t i = 0; i < count; i++) {
+    size_t i = 0;
+    if constexpr ((Bytes == 2) && (Big == kHostBigEndian))
+        if ((validBits == 16) && (flip == 0) && (sourceStride == 1) && (destinationStride == 2)) {
+            i = sDoublesToSixteenBits(source, destination, count);
+            source += i;
+            destination += 2 * i;
+        }
+    for (; i < count; i++) {
         double value = *source * scale;
         if (!(value >= lowest))
             value = (value < lowest) ? lowest : 0.0; // NaN is silence
@@ -83,7 +181,14 @@ void sReadFloat(const UInt8* source, size_t sourceStride, double* destination, s
                 size_t count, UInt32, UInt32, UInt32)
 {
     using Bits = std::conditional_t<sizeof(Float) == 4, UInt32, UInt64>;
-    for (size_t i = 0; i < count; i++) {
+    size_t i = 0;
+    if constexpr (std::is_same_v<Float, float> && (Big == kHostBigEndian))
+        if (sourceStride == sizeof(float)) {
+            i = sWidenFloats(reinterpret_cast<const float*>(source), destination, destinationStride, count);
+            source += i * sizeof(float);
+            destination += i * destinationStride;
+        }
+    for (; i < count; i++) {
         Bits bits;
         std::memcpy(&bits, source, sizeof(bits));
         if constexpr (Big != kHostBigEndian)
@@ -99,7 +204,14 @@ void sWriteFloat(const double* source, size_t sourceStride, UInt8* destination, 
                  size_t count, UInt32, UInt32, bool)
 {
     using Bits = std::conditional_t<sizeof(Float) == 4, UInt32, UInt64>;
-    for (size_t i = 0; i < count; i++) {
+    size_t i = 0;
+    if constexpr (std::is_same_v<Float, float> && (Big == kHostBigEndian))
+        if ((sourceStride == 1) && (destinationStride == sizeof(float))) {
+            i = sNarrowDoubles(source, reinterpret_cast<float*>(destination), count);
+            source += i;
+            destination += i * sizeof(float);
+        }
+    for (; i < count; i++) {
         Bits bits = std::bit_cast<Bits>(Float(*source));
         if constexpr (Big != kHostBigEndian)
             bits = sSwap(bits);
@@ -233,6 +345,12 @@ void CSampleReader::readPlanarFloats(const void* const* bases, size_t firstFrame
 void CSampleReader::read(const void* const* bases, size_t firstFrame, size_t frames, double* out,
                          UInt32 outChannels) const
 {
+    // Interleaved frames into as many channels are one run of samples on both sides.
+    if (mLayout.mInterleaved && (outChannels == mLayout.mChannels)) {
+        const UInt8* start = sChannelStart(const_cast<void* const*>(bases), mLayout, 0, firstFrame);
+        mFunction(start, mLayout.mContainerBytes, out, 1, frames * outChannels, mTopMask, mFlip, mLowPadding);
+        return;
+    }
     for (UInt32 c = 0; c < outChannels; c++) {
         if (c >= mLayout.mChannels) {
             for (size_t f = 0; f < frames; f++)
@@ -262,6 +380,15 @@ CSampleWriter::CSampleWriter(const SSampleLayout& layout) : mLayout(layout)
 void CSampleWriter::write(const double* in, UInt32 inChannels, const SInt32* map, void* const* bases,
                           size_t firstFrame, size_t frames) const
 {
+    // Every input channel in order into interleaved frames: one run of samples on both sides.
+    bool inOrder = mLayout.mInterleaved && (inChannels == mLayout.mChannels);
+    for (UInt32 c = 0; inOrder && (map != nullptr) && (c < mLayout.mChannels); c++)
+        inOrder = (map[c] == SInt32(c));
+    if (inOrder) {
+        mFunction(in, 1, sChannelStart(bases, mLayout, 0, firstFrame), mLayout.mContainerBytes,
+                  frames * inChannels, mLayout.mValidBits, mFlip, mLayout.mAlignedHigh);
+        return;
+    }
     for (UInt32 c = 0; c < mLayout.mChannels; c++) {
         SInt32 from = (map != nullptr) ? map[c] : SInt32(c);
         const double* source = &kSilence;

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -487,6 +488,32 @@ TEST_F(FileXTest, PositionAndSize)
     CLogCapture missing;
     EXPECT_EQ(fileOf("missing").getSize(), 0u);
     expectFileReport(missing.take(), "getting size", "getSize", "missing", pathOf("missing"));
+}
+
+// A read stream placed where it already is stays there at no cost, and reads on as before; one at its end is
+// moved all the same, so that bytes the file gained since can be read.
+TEST_F(FileXTest, PlacingAReadStreamWhereItIsReadsOn)
+{
+    makeFile("growing", "0123456789");
+    CFileX file = fileOf("growing");
+    ASSERT_EQ(file.open(CFileX::kOpenModeRead), kNoError);
+    char bytes[8] = {};
+    ASSERT_EQ(file.readData(bytes, 4), kNoError);
+    EXPECT_EQ(file.setPos(kFilePositionModeFromStart, 4), kNoError);
+    ASSERT_EQ(file.readData(bytes, 4), kNoError);
+    EXPECT_EQ(std::string(bytes, 4), "4567");
+
+    UInt64 got = 0;
+    EXPECT_EQ(file.readAvailableData(bytes, 8, got), kNoError);
+    EXPECT_EQ(got, 2u);
+    EXPECT_EQ(file.readAvailableData(bytes, 8, got), kEndOfDataError);
+    {
+        std::ofstream append(pathOf("growing"), std::ios::app | std::ios::binary);
+        append << "ab";
+    }
+    EXPECT_EQ(file.setPos(kFilePositionModeFromStart, 10), kNoError);
+    EXPECT_EQ(file.readAvailableData(bytes, 8, got), kNoError);
+    EXPECT_EQ(std::string(bytes, got), "ab");
 }
 
 TEST_F(FileXTest, Mapping)

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace {
@@ -149,6 +150,63 @@ TEST(WaveformOverview, IntegerFramesCountTowardBlocksOverAllChannels)
     overview.addIntegerSamples(bytes.data(), 4, 16, 2, false);
     EXPECT_EQ(overview.getNumBlocks(), 2u);
     EXPECT_EQ(sBlocks(overview), (std::vector<std::pair<int, int>>{{-16, 16}, {0, 32}}));
+}
+
+// Runs of integer frames fed in pieces that start and end anywhere in a block: every block holds the
+// extremes of the top bytes of its own frames, over all channels, whatever the width and byte order (and
+// a last block in progress closes at flush). The samples sweep every top byte, each block a different
+// stretch of them.
+TEST(WaveformOverview, IntegerRunsFoldIntoTheBlocksTheirFramesFall)
+{
+    struct SCase
+    {
+        UInt8 mBits;
+        bool mBigEndian;
+        UInt16 mChannels;
+        UInt32 mSamplesPerBlock;
+    };
+    const SCase cases[] = {
+        {16, false, 2, 7}, {16, false, 1, 256}, {16, true, 2, 5}, {24, false, 2, 9}, {32, false, 3, 4},
+    };
+    const UInt32 pieces[] = {1, 3, 50, 13, 2, 101, 8, 17, 64, 5};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mBits) + (c.mBigEndian ? " BE " : " LE ") +
+                     std::to_string(c.mChannels));
+        const UInt32 bytesPerSample = c.mBits / 8;
+        const UInt32 frames = 1000;
+        std::vector<UInt8> bytes;
+        std::vector<int> tops;
+        for (UInt32 i = 0; i < frames * c.mChannels; i++) {
+            // The top byte walks the whole signed range at a stride that no block size divides.
+            int top = int((i * 37 + (i / 11) * 5) % 256) - 128;
+            tops.push_back(top);
+            for (UInt32 b = 0; b < bytesPerSample; b++) {
+                UInt8 byte = (b == 0) ? UInt8(top) : UInt8(0xA5 ^ (i + b));
+                // b = 0 is the most significant byte.
+                bytes.push_back(byte);
+            }
+            if (!c.mBigEndian)
+                std::reverse(bytes.end() - bytesPerSample, bytes.end());
+        }
+        std::vector<std::pair<int, int>> expected;
+        for (UInt32 first = 0; first < frames; first += c.mSamplesPerBlock) {
+            UInt32 end = std::min(frames, first + c.mSamplesPerBlock);
+            auto [low, high] =
+                std::minmax_element(tops.begin() + first * c.mChannels, tops.begin() + end * c.mChannels);
+            // A block starts at 127 and −127: a lone −128 is its minimum, never its maximum.
+            expected.emplace_back(std::min(*low, 127), std::max(*high, -127));
+        }
+
+        CAudioWaveformOverview overview(CDictionaryX(), c.mSamplesPerBlock);
+        UInt32 done = 0;
+        for (size_t p = 0; done < frames; p++) {
+            UInt32 count = std::min(pieces[p % std::size(pieces)], frames - done);
+            overview.addIntegerSamples(bytes.data() + size_t(done) * c.mChannels * bytesPerSample, count,
+                                       c.mBits, c.mChannels, c.mBigEndian);
+            done += count;
+        }
+        EXPECT_EQ(sBlocks(overview), expected);
+    }
 }
 
 TEST(WaveformOverview, MinMaxReadsTheBlocksOfARangeInclusively)

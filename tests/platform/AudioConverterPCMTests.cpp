@@ -159,7 +159,9 @@ TEST(AudioConverterPCM, IntegersThroughFloatComeBackUnchanged)
 }
 
 // Float into 16 bits: full positive scale clamps to 32767 instead of wrapping, halves round to even,
-// NaN is silence.
+// NaN is silence. Every value goes through at every place of a run, as the first sample and as the last,
+// from 64-bit floats (either byte order) and from interleaved stereo 32-bit floats, as a decoder's output
+// comes: runs are converted many samples at a time, their ends one at a time.
 TEST(AudioConverterPCM, FloatToIntegerRoundsAndClamps)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -169,24 +171,53 @@ TEST(AudioConverterPCM, FloatToIntegerRoundsAndClamps)
         double mIn;
         SInt64 mOut;
     } cases[] = {
-        {1.0, 32767},        {-1.0, -32768}, {1.5, 32767},     {-2.0, -32768},           {infinity, 32767},
-        {-infinity, -32768}, {nan, 0},       {0.5 / 32768, 0}, {1.5 / 32768, 2},         {-1.5 / 32768, -2},
-        {0.4 / 32768, 0},    {0.25, 8192},   {-0.999, -32735}, {32766.6 / 32768, 32767},
+        {1.0, 32767},
+        {-1.0, -32768},
+        {1.5, 32767},
+        {-2.0, -32768},
+        {infinity, 32767},
+        {-infinity, -32768},
+        {nan, 0},
+        {0.5 / 32768, 0},
+        {1.5 / 32768, 2},
+        {-1.5 / 32768, -2},
+        {0.4 / 32768, 0},
+        {0.25, 8192},
+        {-0.999, -32735},
+        {32766.6 / 32768, 32767},
+        {-0.5 / 32768, 0},
+        {2.5 / 32768, 2},
+        {-2.5 / 32768, -2},
+        {32767.5 / 32768, 32767},
+        {-32768.5 / 32768, -32768},
+        {-32767.5 / 32768, -32768},
+        {1e300, 32767},
+        {-1e300, -32768},
     };
-    std::vector<double> in;
-    std::vector<SInt64> expected;
-    for (const SCase& c : cases) {
-        in.push_back(c.mIn);
-        expected.push_back(c.mOut);
-    }
-    for (bool bigEndian : {false, true}) {
-        SCOPED_TRACE(bigEndian);
-        std::vector<UInt8> bytes = bytesOf(in);
-        if (bigEndian)
-            for (size_t i = 0; i < bytes.size(); i += 8)
-                std::reverse(bytes.begin() + SInt64(i), bytes.begin() + SInt64(i + 8));
-        std::vector<UInt8> out = sConvert(pcmFormat(48000, 1, 64, true, bigEndian),
-                                          pcmFormat(48000, 1, 16, false), bytes, in.size());
+    const size_t count = std::size(cases);
+    for (size_t start = 0; start < count; start++) {
+        SCOPED_TRACE(start);
+        std::vector<double> in;
+        std::vector<SInt64> expected;
+        for (size_t i = 0; i < count; i++) {
+            in.push_back(cases[(start + i) % count].mIn);
+            expected.push_back(cases[(start + i) % count].mOut);
+        }
+        for (bool bigEndian : {false, true}) {
+            SCOPED_TRACE(bigEndian);
+            std::vector<UInt8> bytes = bytesOf(in);
+            if (bigEndian)
+                for (size_t i = 0; i < bytes.size(); i += 8)
+                    std::reverse(bytes.begin() + SInt64(i), bytes.begin() + SInt64(i + 8));
+            std::vector<UInt8> out = sConvert(pcmFormat(48000, 1, 64, true, bigEndian),
+                                              pcmFormat(48000, 1, 16, false), bytes, in.size());
+            EXPECT_EQ(out, sEncode(expected, SIntegerLayout{16, 2, false, false, false}));
+        }
+        // Every value a float holds as the double does (1e300 becomes infinity, as large as ever).
+        std::vector<float> floats(in.begin(), in.end());
+        std::vector<UInt8> out = sConvert(pcmFormat(44100, 2, 32, true), pcmFormat(44100, 2, 16, false),
+                                          bytesOf(floats), floats.size() / 2);
+        expected.resize(floats.size() / 2 * 2);
         EXPECT_EQ(out, sEncode(expected, SIntegerLayout{16, 2, false, false, false}));
     }
 }
