@@ -3,6 +3,7 @@
 #include "library/CAudioTrackMediaInfo.h"
 #include "library/CFileMediaInfo.h"
 #include "library/CMediaAsset.h"
+#include "media/codecs/CAudioCodecEncodingSettings.h"
 #include "media/codecs/CAudioCodecRegistry.h"
 #include "media/files/CMediaFileRegistry.h"
 #include "panels/MediaFileFormatUIHelper.h"
@@ -13,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -26,6 +28,30 @@ QString sText(const char* key)
 QString sQ(const CString& text)
 {
     return QString::fromStdString(text.getUTF8String());
+}
+
+// The depth as the output's codec names it: a coded format has no sample depth of its own, and says so
+// ("n/a") as the output-format pop-ups do.
+QString sDestinationBitsText(UInt32 fileType, const CAudioTrackMediaInfo& track)
+{
+    CMediaFileWriteInfo* writeInfo = CMediaFileRegistry::getWriteFileInfoForType(fileType);
+    const CAudioCodecEncodingSettings* codec =
+        writeInfo != nullptr ? writeInfo->getAudioCodecEncodingSettingsForID(track.getCodecTypeID())
+                             : nullptr;
+    if (codec != nullptr) {
+        for (UInt32 i = 0; i < codec->getBitsCount(); ++i) {
+            CString name;
+            if (codec->getBitsAtIndex(i, &name) == track.getBits())
+                return sQ(name);
+        }
+        // A codec of one depth writes at that depth whatever the track asked for.
+        if (codec->getBitsCount() == 1) {
+            CString name;
+            codec->getBitsAtIndex(0, &name);
+            return sQ(name);
+        }
+    }
+    return sQ(track.getBitsAsString(false));
 }
 
 QLabel* sField(QWidget* parent, const char* name)
@@ -89,6 +115,13 @@ MediaAssetProcessorFormatNotSupportedWindow::MediaAssetProcessorFormatNotSupport
     helper.mBitDepthPopUpButton = new HYPopUpButton(this);
     helper.mSampleRatePopUpButton = new HYPopUpButton(this);
     helper.mSampleRateTextField = new QLineEdit(this);
+    // Only a note beside the rate (an exact pulled or other rate), no box to type into.
+    helper.mSampleRateTextField->setReadOnly(true);
+    helper.mSampleRateTextField->setFrame(false);
+    QPalette notePalette = helper.mSampleRateTextField->palette();
+    notePalette.setColor(QPalette::Base, Qt::transparent);
+    helper.mSampleRateTextField->setPalette(notePalette);
+    helper.mSampleRateTextField->setFocusPolicy(Qt::NoFocus);
     helper.mChannelsPopUpButton = new HYPopUpButton(this);
     helper.mFileTypePopUpButton->setObjectName(QStringLiteral("mFileTypePopUpButton"));
     helper.mFileTypeSettingsButton->setObjectName(QStringLiteral("mFileTypeSettingsButton"));
@@ -142,8 +175,7 @@ MediaAssetProcessorFormatNotSupportedWindow::MediaAssetProcessorFormatNotSupport
     setTabOrder(helper.mCodecPopUpButton, helper.mCodecSettingsButton);
     setTabOrder(helper.mCodecSettingsButton, helper.mBitDepthPopUpButton);
     setTabOrder(helper.mBitDepthPopUpButton, helper.mSampleRatePopUpButton);
-    setTabOrder(helper.mSampleRatePopUpButton, helper.mSampleRateTextField);
-    setTabOrder(helper.mSampleRateTextField, helper.mChannelsPopUpButton);
+    setTabOrder(helper.mSampleRatePopUpButton, helper.mChannelsPopUpButton);
     setTabOrder(helper.mChannelsPopUpButton, mSkipButton);
     setTabOrder(mSkipButton, mOKButton);
     resize(520, sizeHint().height());
@@ -177,7 +209,7 @@ void MediaAssetProcessorFormatNotSupportedWindow::updateUIWithSourceAsset(CMedia
         if (destFileMediaInfo->getNumAudioTrackMediaInfos() > 0) {
             const CAudioTrackMediaInfo* track = destFileMediaInfo->getAudioTrackMediaInfoAtIndex(0);
             codec = sQ(CAudioCodecRegistry::getEncoderNameForID(track->getCodecTypeID()));
-            bits = sQ(track->getBitsAsString(false));
+            bits = sDestinationBitsText(destFileMediaInfo->getFileTypeID(), *track);
             rate = sQ(track->getSampleRateAsString(true));
             channels = sQ(track->getChannelsAsString(true));
         }

@@ -25,6 +25,12 @@ namespace {
 
 const QString kTable = QStringLiteral("MediaFileFormatUIHelper");
 
+// The keys of the settings kept for the types not chosen.
+const CString kFileTypeSettingsKey("fileTypeSettings");
+const CString kFileSettingsKey("fileSettings");
+const CString kCodecTypeIDKey("codecTypeID");
+const CString kCodecSettingsKey("codecSettings");
+
 QString sText(const char* key)
 {
     return CStringsTable::getString(kTable, QString::fromLatin1(key));
@@ -156,6 +162,8 @@ void MediaFileFormatUIHelper::connectPopUps()
 
 void MediaFileFormatUIHelper::tellListener()
 {
+    // What the owner now holds is the type's latest; should a preset replace it, the type still has it.
+    rememberCurrentFileType();
     if (mListener != nullptr)
         mListener->mediaFileFormatUIHelperFileMediaInfoChanged(this);
 }
@@ -497,10 +505,10 @@ void MediaFileFormatUIHelper::fileTypeChanged(QObject*)
     if (AssertFailIfNil(info) || info == mCurrentFileInfo)
         return;
     const CAudioCodecEncodingSettings* previous = mCurrentAudioCodecEncodingSettings;
+    rememberCurrentFileType();
     mCurrentFileInfo = info;
     mFileMediaInfo->setFileTypeID(info->mFileType);
-    getFileSettings(false, false);
-    mAudioTrackMediaInfo->setCodecSettings(CData());
+    restoreRememberedSettings(*info);
     if (mFileTypeSettingsButton != nullptr)
         mFileTypeSettingsButton->setEnabled(info->mShowSettingsProc != nullptr);
     setupAudioCodecPopUpButton();
@@ -509,6 +517,73 @@ void MediaFileFormatUIHelper::fileTypeChanged(QObject*)
     setupAudioSampleRatePopUpButton();
     setupAudioChannelsPopUpButton();
     tellListener();
+}
+
+void MediaFileFormatUIHelper::rememberCurrentFileType()
+{
+    if (mFileMediaInfo == nullptr || mAudioTrackMediaInfo == nullptr || mCurrentFileInfo == nullptr ||
+        mCurrentFileInfo->mFileType != mFileMediaInfo->getFileTypeID())
+        return;
+    mFileTypeSettings[mCurrentFileInfo->mFileType] = {mFileMediaInfo->getFileSettings(),
+                                                      mAudioTrackMediaInfo->getCodecTypeID(),
+                                                      mAudioTrackMediaInfo->getCodecSettings()};
+}
+
+void MediaFileFormatUIHelper::restoreRememberedSettings(const CMediaFileWriteInfo& info)
+{
+    const auto kept = mFileTypeSettings.find(info.mFileType);
+    if (kept == mFileTypeSettings.end()) {
+        // A type not chosen before starts from its defaults.
+        getFileSettings(false, false);
+        mAudioTrackMediaInfo->setCodecSettings(CData());
+        return;
+    }
+    mFileMediaInfo->setFileSettings(kept->second.mFileSettings);
+    getFileSettings(true, false);
+    // The codec pop-up chooses the codec the type had, with its settings, where the type still offers it.
+    if (info.getAudioCodecEncodingSettingsForID(kept->second.mCodecTypeID) != nullptr) {
+        mAudioTrackMediaInfo->setCodecTypeID(kept->second.mCodecTypeID);
+        mAudioTrackMediaInfo->setCodecSettings(kept->second.mCodecSettings);
+    } else {
+        mAudioTrackMediaInfo->setCodecSettings(CData());
+    }
+}
+
+CDictionaryX MediaFileFormatUIHelper::UISettings() const
+{
+    std::map<UInt32, SFileTypeSettings> records = mFileTypeSettings;
+    if (mFileMediaInfo != nullptr && mAudioTrackMediaInfo != nullptr && mCurrentFileInfo != nullptr &&
+        mCurrentFileInfo->mFileType == mFileMediaInfo->getFileTypeID())
+        records[mCurrentFileInfo->mFileType] = {mFileMediaInfo->getFileSettings(),
+                                                mAudioTrackMediaInfo->getCodecTypeID(),
+                                                mAudioTrackMediaInfo->getCodecSettings()};
+    CDictionaryX types;
+    for (const auto& [fileType, record] : records) {
+        CDictionaryX entry;
+        entry.setData(kFileSettingsKey, record.mFileSettings);
+        entry.setUInt32(kCodecTypeIDKey, record.mCodecTypeID);
+        entry.setData(kCodecSettingsKey, record.mCodecSettings);
+        types.setDictionary(CString(fileType), entry);
+    }
+    CDictionaryX settings;
+    if (types.getCount() > 0)
+        settings.setDictionary(kFileTypeSettingsKey, types);
+    return settings;
+}
+
+void MediaFileFormatUIHelper::setUISettings(const CDictionaryX& settings)
+{
+    const CDictionaryX types = settings.getDictionary(kFileTypeSettingsKey);
+    // Only the registry's writable types are looked up: the keys are their codes in decimal.
+    for (UInt32 i = 0; i < CMediaFileRegistry::getWriteFileInfoCount(); ++i) {
+        const UInt32 fileType = CMediaFileRegistry::getWriteFileInfoAtIndex(i)->mFileType;
+        const CString key(fileType);
+        if (!types.containsKey(key))
+            continue;
+        const CDictionaryX entry = types.getDictionary(key);
+        mFileTypeSettings[fileType] = {entry.getData(kFileSettingsKey), entry.getUInt32(kCodecTypeIDKey),
+                                       entry.getData(kCodecSettingsKey)};
+    }
 }
 
 void MediaFileFormatUIHelper::fileTypeSettings(QObject*)

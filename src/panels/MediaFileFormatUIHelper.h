@@ -11,12 +11,14 @@
 #pragma once
 
 #include "framework/CDictionaryX.h"
+#include "toolbox/CData.h"
 #include "toolbox/Types.h"
 
 #include <QObject>
 #include <QPointer>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 class CAudioCodecEncodingSettings;
@@ -69,9 +71,10 @@ public:
     // The owner changed the info by other means (a preset, a reset): rebuilds the pop-ups.
     void informFileMediaInfoChanged();
 
-    // Nothing of the controller is kept with the owner's settings.
-    CDictionaryX UISettings() const { return CDictionaryX(); }
-    void setUISettings(const CDictionaryX&) {}
+    // The settings of the file types not chosen now, kept with the owner's state so that they outlive the
+    // window: each type's format settings, codec and codec settings as they were when it was left.
+    CDictionaryX UISettings() const;
+    void setUISettings(const CDictionaryX& settings);
 
     bool allowUnchangedBits() const { return mAllowUnchangedBits; }
     bool allowUnchangedSampleRate() const { return mAllowUnchangedSampleRate; }
@@ -121,6 +124,9 @@ private:
     void getFileSettings(bool useCurrent, bool displayUI);
     void getAudioCodecSettings(bool useCurrent, bool displayUI);
     void takeAudioTrack();
+    // Keeps the chosen type's settings, and gives a type chosen again those it had when it was left.
+    void rememberCurrentFileType();
+    void restoreRememberedSettings(const CMediaFileWriteInfo& info);
     void tellListener();
     void connectPopUps();
 
@@ -147,4 +153,13 @@ private:
     QLabel* mSampleRateOtherMessageTextField = nullptr;
     QPushButton* mSampleRateOtherOKButton = nullptr;
     bool mConnected = false;
+
+    // A type's settings as they stood when another type was chosen.
+    struct SFileTypeSettings
+    {
+        CData mFileSettings;
+        UInt32 mCodecTypeID = 0;
+        CData mCodecSettings;
+    };
+    std::map<UInt32, SFileTypeSettings> mFileTypeSettings;
 };

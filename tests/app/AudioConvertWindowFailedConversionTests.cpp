@@ -84,11 +84,14 @@ TEST_F(AudioConvertWindowFailedConversion, TheWindowSaysWhichFileFailedAndWhyUnl
             broken << std::string(4096, 'x');
         }
         std::unique_ptr<CUnwritableFolder> unwritable;
-        // The reason in words: the system's own for the folder; for the source, any but a bare code.
+        // The reason in words: the system's own for the folder; for the source what became of it, not the
+        // name of a code.
         QString reason = QStringLiteral("The reason: ");
         if (c.mFault == kUnwritableDestination) {
             unwritable = std::make_unique<CUnwritableFolder>(out);
             reason += QString::fromStdString(unwritable->getRefusal());
+        } else {
+            reason += "the audio in the file could not be read; the file may be damaged or incomplete.";
         }
 
         CMediaAssetProcessSettings& settings = session->getProcessSettings();
@@ -112,6 +115,7 @@ TEST_F(AudioConvertWindowFailedConversion, TheWindowSaysWhichFileFailedAndWhyUnl
                 << alert.mMessage.toStdString();
             EXPECT_TRUE(alert.mInformative.contains(reason)) << alert.mInformative.toStdString();
             EXPECT_FALSE(alert.mInformative.contains("Domain:")) << alert.mInformative.toStdString();
+            EXPECT_FALSE(alert.mInformative.contains("Error")) << alert.mInformative.toStdString();
             EXPECT_FALSE(alert.mMessage.contains('<') || alert.mInformative.contains('<'));
             EXPECT_EQ(alert.mButtons, (QStringList{"Continue", "Stop"}));
         }

@@ -10,6 +10,7 @@
 #include "panels/MediaFileFormatUIHelper.h"
 
 #include <QLabel>
+#include <QLineEdit>
 
 #include <sys/stat.h>
 
@@ -163,6 +164,83 @@ TEST_F(JobInterfaceFormatSheet, OKAsksAgainWhileTheFormatCannotBeWrittenAndSkipW
         ASSERT_EQ(std::filesystem::exists(output), c.mAccepted);
         if (c.mAccepted)
             EXPECT_EQ(testcommand::sRun("soxi -b '" + output + "'"), c.mBits + "\n");
+    }
+}
+
+// The dominant frequency of one channel of a file, as sox measures it (the MP3 decoded by ffmpeg first).
+double sToneOf(const std::string& path, int channel)
+{
+    std::string wave = path;
+    if (path.size() > 4 && path.substr(path.size() - 4) == ".mp3") {
+        wave = path + ".decoded.wav";
+        testcommand::sRun("ffmpeg -v error -y -i '" + path + "' '" + wave + "'");
+    }
+    const std::string stat =
+        testcommand::sRun("sox '" + wave + "' -n remix " + std::to_string(channel + 1) + " stat 2>&1");
+    const size_t at = stat.find("Rough   frequency:");
+    EXPECT_NE(at, std::string::npos) << stat;
+    return at == std::string::npos ? 0.0 : std::stod(stat.substr(at + 18));
+}
+
+// A 5.1 source going to MP3, which carries no more than two channels: the sheet offers the narrower
+// layouts, each named by its speakers, and the output holds the source's channels of those speakers.
+TEST_F(JobInterfaceFormatSheet, ANarrowerLayoutHoldsTheSpeakersItNames)
+{
+    struct SCase
+    {
+        const char* mLayout;
+        // The source's channels (WAVE's 5.1 order: L R C LFE Ls Rs) the output's channels hold.
+        std::vector<int> mSourceChannels;
+    } cases[] = {
+        {"Mono - C", {2}},
+        {"Stereo - L R", {0, 1}},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mLayout);
+        TearDown();
+        SetUp();
+        setPreference(kConverterAutoBoundOutputFormatPref, 1);
+        mAssets = CMediaAssetArray();
+        mSettings.mFileMediaInfo.setFileTypeID('MP3 ');
+        CAudioTrackMediaInfo* track = mSettings.mFileMediaInfo.getAudioTrackMediaInfoAtIndex(0);
+        track->setCodecTypeID('LAME');
+        track->setBits(0);
+        // Each speaker its own tone, 200 Hz apart.
+        addAsset({"surround.wav"}, 0x0106, 1.0f);
+        testcommand::sRun("sox -n -r 44100 -c 6 -b 16 '" + pathOf("lib/surround.wav") +
+                          "' synth 1 sine 300 sine 500 sine 700 sine 900 sine 1100 sine 1300");
+
+        ASSERT_EQ(processor().start(), kNoError);
+        MediaAssetProcessorFormatNotSupportedWindow* window = waitForSheet();
+        ASSERT_NE(window, nullptr);
+        // What the output column says is what the Convert tab says of MP3.
+        EXPECT_EQ(window->unsupportedBitDepthTextField()->text(), "n/a");
+        // The rate's note is no box to type into.
+        auto* rateNote = window->findChild<QLineEdit*>("mSampleRateTextField");
+        ASSERT_NE(rateNote, nullptr);
+        EXPECT_TRUE(rateNote->isReadOnly());
+        EXPECT_FALSE(rateNote->hasFrame());
+        auto* channels = window->findChild<HYPopUpButton*>("mChannelsPopUpButton");
+        ASSERT_NE(channels, nullptr);
+        const int index = int(panelstest::titles(channels).indexOf(c.mLayout));
+        ASSERT_GE(index, 0) << panelstest::titles(channels).join(", ").toStdString();
+        panelstest::SFormatWindow::choose(channels, index);
+        uitest::saveGrab(window,
+                         std::string("surround-") + (c.mSourceChannels.size() == 1 ? "mono" : "stereo"));
+        QTest::mouseClick(window->findChild<QPushButton*>("okButton"), Qt::LeftButton);
+        ASSERT_TRUE(uitest::pumpUntil(
+            [this] { return processor().getState() == CMediaAssetProcessor::kStateFinished; }, 30.0));
+
+        const std::string output = pathOf("out/surround.mp3");
+        ASSERT_TRUE(std::filesystem::exists(output));
+        EXPECT_EQ(testcommand::sRun("ffprobe -v error -select_streams a:0 -show_entries stream=channels -of "
+                                    "default=nw=1:nk=1 '" +
+                                    output + "'"),
+                  std::to_string(c.mSourceChannels.size()) + "\n");
+        for (size_t channel = 0; channel < c.mSourceChannels.size(); channel++)
+            EXPECT_NEAR(sToneOf(output, int(channel)),
+                        sToneOf(pathOf("lib/surround.wav"), c.mSourceChannels[channel]), 40.0)
+                << "output channel " << channel;
     }
 }
 

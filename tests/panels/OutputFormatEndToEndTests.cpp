@@ -1,6 +1,7 @@
 // From the pop-ups and the settings windows to a written file: what a person chooses is what the writers
 // produce, checked with independent readers.
 #include "../CommandOutput.h"
+#include "CodecSettingsTestSupport.h"
 #include "PanelsTestSupport.h"
 #include "WriteOutputSupport.h"
 #include "media/wave/WAVEMediaFileSettings.h"
@@ -41,6 +42,7 @@ protected:
         uitest::WidgetTest::TearDown();
     }
 
+public:
     void chooseType(const QString& name)
     {
         const QList<QAction*> items = mWindow.mHelper.mFileTypePopUpButton->itemArray();
@@ -66,11 +68,27 @@ protected:
         EXPECT_TRUE(acted);
     }
 
-    // Writes half a second of a stereo tone with a title, named as the writer names its files; answers the
-    // path.
-    std::string writeOutput()
+    // Clicks the codec settings button; act sets the window up and presses OK.
+    template <typename Window> void editCodecSettings(const std::function<void(Window*)>& act)
     {
-        CMediaFileWriteInfo* writeInfo = mWindow.mHelper.currentFileInfo();
+        bool acted = false;
+        QTimer::singleShot(0, [&] {
+            ASSERT_TRUE(uitest::pumpUntil([] {
+                auto* window = dynamic_cast<Window*>(QApplication::activeModalWidget());
+                return window != nullptr && window->isVisible();
+            }));
+            acted = true;
+            act(dynamic_cast<Window*>(QApplication::activeModalWidget()));
+        });
+        mWindow.mHelper.mCodecSettingsButton->click();
+        EXPECT_TRUE(acted);
+    }
+
+    // Writes a stereo tone with a title (half a second unless told), named as the writer names its files;
+    // answers the path.
+    std::string writeOutput(UInt32 frames = 22050)
+    {
+        CMediaFileWriteInfo* writeInfo = CMediaFileRegistry::getWriteFileInfoForType(mInfo->getFileTypeID());
         TArray<CString> extensions = CMediaFileRegistry::getWriteExtensions(writeInfo, mInfo.get());
         EXPECT_GE(extensions.getCount(), 1u);
         if (extensions.getCount() == 0)
@@ -78,7 +96,6 @@ protected:
         const std::string path = mFolder + "/out." + extensions[0].getUTF8String();
         CMetadataMap tags;
         tags.setString('TIT2', CString("Night Train"));
-        const UInt32 frames = 22050;
         std::vector<SInt16> samples;
         for (UInt32 frame = 0; frame < frames; ++frame)
             for (int channel = 0; channel < 2; ++channel)
@@ -275,6 +292,166 @@ TEST_F(OutputFormatEndToEndTest, MP3TagBoxesAndVersionDecideTheID3Tags)
         }
         std::filesystem::remove(path);
     }
+}
+
+std::string sStreamEntry(const std::string& path, const std::string& entry)
+{
+    std::string value =
+        testcommand::sRun("ffprobe -v error -select_streams a:0 -show_entries stream=" + entry +
+                          " -of default=nw=1:nk=1 '" + path + "'");
+    value.erase(std::remove(value.begin(), value.end(), '\n'), value.end());
+    return value;
+}
+
+void chooseText(QComboBox* popUp, const QString& text)
+{
+    const int index = popUp->findText(text);
+    ASSERT_GE(index, 0) << text.toStdString();
+    codecsettingstest::choose(popUp, index);
+}
+
+// Each file type keeps its own settings while another is chosen: a value set in a type's settings window
+// is still what that type writes after a look at another type. Before, coming back gave the defaults (MP3
+// set to 192 kbit/s constant came back variable at about 130).
+TEST_F(OutputFormatEndToEndTest, EachTypeKeepsItsSettingsWhileAnotherIsChosen)
+{
+    installCodecSettingsWindowHooks();
+    struct SCase
+    {
+        const char* mName;
+        QString mType;
+        std::function<void(OutputFormatEndToEndTest*)> mSet;
+        QString mAway;
+        UInt32 mFrames;
+        std::function<void(const std::string& path)> mCheck;
+    };
+    const SCase cases[] = {
+        {"MP3 at a constant 192 kbit/s", "MP3",
+         [](OutputFormatEndToEndTest* test) {
+             test->editCodecSettings<LAMEAudioCodecSettingsWindow>([](LAMEAudioCodecSettingsWindow* window) {
+                 codecsettingstest::choose(window->mMethodPopUpButton, 0);
+                 chooseText(window->mBitratePopUpButton, "192 kbps");
+                 window->mOKButton->click();
+             });
+         },
+         "WAVE", 22050, [](const std::string& path) { EXPECT_EQ(sStreamEntry(path, "bit_rate"), "192000"); }},
+        {"MP3 without an ID3v1 tag", "MP3",
+         [](OutputFormatEndToEndTest* test) {
+             test->editFileSettings([](MediaFileSettingsWindow* window) {
+                 window->mExportID3TagsV11CheckBox->setChecked(false);
+                 window->mOKButton->click();
+             });
+         },
+         "AIFF", 22050,
+         [](const std::string& path) { EXPECT_EQ(sTitleTagGroups(path), std::set<std::string>{"ID3v2_3"}); }},
+        {"FLAC in blocks of 2304", "FLAC",
+         [](OutputFormatEndToEndTest* test) {
+             test->editCodecSettings<FLACAudioCodecSettingsWindow>([](FLACAudioCodecSettingsWindow* window) {
+                 window->mBlockSizePopUpButton->setCurrentIndex(
+                     window->mBlockSizePopUpButton->findData(QVariant::fromValue(UInt32(2304))));
+                 window->mOKButton->click();
+             });
+         },
+         "MP3", 22050,
+         [](const std::string& path) {
+             const std::string info =
+                 testcommand::sRun("metaflac --list --block-type=STREAMINFO '" + path + "'");
+             EXPECT_NE(info.find("minimum blocksize: 2304 samples"), std::string::npos) << info;
+         }},
+        {"Ogg Vorbis at an average 160 kbit/s", "Ogg",
+         [](OutputFormatEndToEndTest* test) {
+             // Ogg's first codec is FLAC.
+             const QStringList codecs = titles(test->mWindow.mHelper.mCodecPopUpButton);
+             SFormatWindow::choose(test->mWindow.mHelper.mCodecPopUpButton, int(codecs.indexOf("Vorbis")));
+             test->editCodecSettings<VorbisAudioCodecSettingsWindow>(
+                 [](VorbisAudioCodecSettingsWindow* window) {
+                     window->mEncodeBasedOnMatrix->cellAtRow(0)->click();
+                     chooseText(window->mAverageBitratePopUpButton, "160 kbps");
+                     window->mOKButton->click();
+                 });
+         },
+         "FLAC", 22050,
+         [](const std::string& path) {
+             const std::string info = testcommand::sRun("ogginfo '" + path + "'");
+             EXPECT_NE(info.find("Nominal bitrate: 160.000000 kb/s"), std::string::npos) << info;
+         }},
+        {"AAC at a constant 96 kbit/s", "MPEG 4 Audio",
+         [](OutputFormatEndToEndTest* test) {
+             test->editCodecSettings<AACAudioCodecSettingsWindow>([](AACAudioCodecSettingsWindow* window) {
+                 codecsettingstest::choose(window->bitrateControlModePopUpButton, 0);
+                 chooseText(window->bitratePopUpButton, "96 kbps");
+                 window->mOKButton->click();
+             });
+         },
+         "Ogg", 88200,
+         [](const std::string& path) {
+             EXPECT_EQ(sStreamEntry(path, "codec_name"), "aac");
+             const std::string rate = sStreamEntry(path, "bit_rate");
+             ASSERT_FALSE(rate.empty());
+             EXPECT_NEAR(std::stod(rate), 96000, 9600);
+         }},
+        {"WAVE named .wave", "WAVE",
+         [](OutputFormatEndToEndTest* test) {
+             test->editFileSettings([](MediaFileSettingsWindow* window) {
+                 window->mFileExtensionMatrix->cellAtRow(1)->click();
+                 window->mOKButton->click();
+             });
+         },
+         "MPEG 4 Audio", 22050,
+         [](const std::string& path) {
+             EXPECT_EQ(std::filesystem::path(path).extension(), ".wave");
+             EXPECT_EQ(sStreamEntry(path, "codec_type"), "audio");
+         }},
+        {"AIFF named .aiff", "AIFF",
+         [](OutputFormatEndToEndTest* test) {
+             test->editFileSettings([](MediaFileSettingsWindow* window) {
+                 window->mFileExtensionMatrix->cellAtRow(1)->click();
+                 window->mOKButton->click();
+             });
+         },
+         "WAVE", 22050,
+         [](const std::string& path) {
+             EXPECT_EQ(std::filesystem::path(path).extension(), ".aiff");
+             EXPECT_EQ(sStreamEntry(path, "codec_type"), "audio");
+         }},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        chooseType(c.mType);
+        c.mSet(this);
+        chooseType(c.mAway);
+        chooseType(c.mType);
+        EXPECT_EQ(mInfo->getFileTypeID(), mWindow.mHelper.currentFileInfo()->mFileType);
+        const std::string path = writeOutput(c.mFrames);
+        c.mCheck(path);
+        std::filesystem::remove(path);
+    }
+}
+
+// The settings kept for the types not chosen go with the owner's state: a window opened again on that
+// state still has them.
+TEST_F(OutputFormatEndToEndTest, TheKeptSettingsGoWithTheOwnersState)
+{
+    installCodecSettingsWindowHooks();
+    chooseType("MP3");
+    editCodecSettings<LAMEAudioCodecSettingsWindow>([](LAMEAudioCodecSettingsWindow* window) {
+        codecsettingstest::choose(window->mMethodPopUpButton, 0);
+        chooseText(window->mBitratePopUpButton, "192 kbps");
+        window->mOKButton->click();
+    });
+    chooseType("WAVE");
+    const CDictionaryX state = mWindow.mHelper.UISettings();
+
+    auto info = makeFileMediaInfo('WAVE', 'NONE', 16, 44100, 2);
+    SFormatWindow again;
+    again.mHelper.setupWithFileMediaInfo(info.get(), true, true, true, true);
+    again.mHelper.setUISettings(state);
+    const QStringList types = titles(again.mHelper.mFileTypePopUpButton);
+    SFormatWindow::choose(again.mHelper.mFileTypePopUpButton, int(types.indexOf("MP3")));
+    mInfo = std::move(info);
+    const std::string path = writeOutput();
+    EXPECT_EQ(sStreamEntry(path, "bit_rate"), "192000");
+    EXPECT_EQ(sStreamEntry(path, "codec_name"), "mp3");
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "processing/chain/CProcessingServices.h"
 #include "processing/channels/CChannelRemapperAudioMPU.h"
 #include "processing/channels/CMixerAudioMPU.h"
+#include "processing/channels/SurroundChannelOrders.h"
 #include "processing/fades/CFadesAudioMPU.h"
 #include "processing/plugins/CHYGainAudioPlugin.h"
 #include "processing/plugins/CPluginAudioMPU.h"
@@ -155,6 +156,16 @@ ResultCode CMediaAssetProcessorInternals::setUpAnalysisChain(CMediaAssetProcesso
 
     UInt16 readChannels = format.mChannels;
     UInt16 assetChannels = asset.getAudioChannelMap(0);
+    // The levels are those of the speakers the output keeps; their order does not matter here.
+    const UInt16 outputLayout = record.mOutputFormat.getAudioTrackMediaInfoAtIndex(0)->getChannelMap();
+    SurroundChannelOrders::SourceChannels picked;
+    if (SurroundChannelOrders::getPickedChannels(assetChannels, outputLayout, picked)) {
+        auto* remapper = new CChannelRemapperAudioMPU();
+        remapper->setChannelLayouts(assetChannels, outputLayout);
+        if (ResultCode result = sConnectAbove(remapper, head, format, 0.0f); result != kNoError)
+            return result;
+        readChannels = assetChannels;
+    }
     if (CMixerAudioMPU::sNeedsMixer(assetChannels, format.mChannels)) {
         if (ResultCode result = sConnectAbove(new CMixerAudioMPU(), head, format, 0.0f); result != kNoError)
             return result;
@@ -212,8 +223,9 @@ ResultCode CMediaAssetProcessorInternals::setUpProcessingChain(CMediaAssetProces
     format.mBits = CProcessingServices::calculateProcessingBits(asset, 0, record.mOutputFormat, 0);
     format.mRate = CProcessingServices::calculateProcessingSampleRate(asset, 0, record.mOutputFormat, 0,
                                                                       record.mProcessingRate);
-    format.mChannels =
-        CProcessingServices::calculateProcessingChannels(asset, 0, mSettings->mFileMediaInfo, 0);
+    // The record's format, not the settings': the format-not-supported sheet may have given this asset a
+    // channel layout of its own.
+    format.mChannels = CProcessingServices::calculateProcessingChannels(asset, 0, record.mOutputFormat, 0);
     if (format.mChannels == 0)
         format.mChannels = record.mOutputTrack->getChannels();
     if (!sIsWholeAsset(item))
@@ -266,6 +278,9 @@ ResultCode CMediaAssetProcessorInternals::setUpProcessingChain(CMediaAssetProces
         if (ResultCode connected = sConnectAbove(remapper, head, format, destinationRate);
             connected != kNoError)
             return connected;
+        // A narrower layout is picked from all of the source's channels.
+        if (CAudioTrackMediaInfo::sGetChannelsFromChannelMap(assetLayout) > format.mChannels)
+            readChannels = assetLayout;
     }
     if (CMixerAudioMPU::sNeedsMixer(assetLayout, format.mChannels)) {
         if (ResultCode connected = sConnectAbove(new CMixerAudioMPU(), head, format, destinationRate);

@@ -4,6 +4,7 @@
 #include "jobs/processor/CMediaAssetProcessor.h"
 #include "jobs/processor/CMediaAssetProcessorInternals.h"
 #include "jobs/processor/CMediaAssetProcessorUI.h"
+#include "jobs/processor/ProcessorFailureReasons.h"
 #include "jobs/settings/CMediaAssetProcessSettings.h"
 #include "media/files/CMediaFile.h"
 #include "toolbox/CLogFile.h"
@@ -22,8 +23,9 @@ void CMediaAssetProcessorInternals::dropFailedItem(CMediaAssetProcessorItem& ite
         LogErrorCode(result, CString("processing, removed the partly written file(s) ") + removed);
     item.mProcess = false;
     mDone += remaining;
-    // A silent run has logged the reason where it arose; otherwise the user learns of it in the window,
-    // not only in the log, before the run goes on.
+    // The code stays in the log, with the item it failed; the window tells the reason in words.
+    LogError(getConversionFailureLogText(result), CString("converting ") + item.mDescription);
+    // Otherwise the user learns of it in the window, not only in the log, before the run goes on.
     if (mSilent) {
         mState = nextState;
         return;
@@ -31,7 +33,7 @@ void CMediaAssetProcessorInternals::dropFailedItem(CMediaAssetProcessorItem& ite
     mStateAfterFailure = nextState;
     waitForAnswer();
     CMediaAssetProcessorUI::conversionFailed(mUIInfo, &mOwner, item.mDescription,
-                                             getErrorDescription(result));
+                                             getConversionFailureReason(result));
 }
 
 void CMediaAssetProcessorInternals::doSetUpProcessing()

@@ -39,7 +39,9 @@ CChannelRemapperAudioMPU::~CChannelRemapperAudioMPU() = default;
 
 bool CChannelRemapperAudioMPU::sNeedsRemapping(UInt16 sourceChannelMap, UInt16 destinationChannelMap)
 {
-    return SurroundChannelOrders::needsRemapping(sourceChannelMap, destinationChannelMap);
+    SurroundChannelOrders::SourceChannels picked;
+    return SurroundChannelOrders::needsRemapping(sourceChannelMap, destinationChannelMap) ||
+           SurroundChannelOrders::getPickedChannels(sourceChannelMap, destinationChannelMap, picked);
 }
 
 void CChannelRemapperAudioMPU::setChannelLayouts(UInt16 sourceChannelMap, UInt16 destinationChannelMap)
@@ -91,6 +93,15 @@ ResultCode CChannelRemapperAudioMPU::readAudioData(UInt32 /*track*/, CAudioDataA
     static_cast<CTimeInfo&>(*buffers) = static_cast<const CTimeInfo&>(*mBuffers);
 
     UInt32 channels = inFormat.getChannels();
+    const UInt16 outChannelMap = getAudioTrackOutFormat(0)->getChannelMap();
+    SurroundChannelOrders::SourceChannels picked;
+    if (SurroundChannelOrders::getPickedChannels(inFormat.getChannelMap(), outChannelMap, picked) &&
+        (mBuffers->getCount() == channels) &&
+        (buffers->getCount() == CAudioTrackMediaInfo::sGetChannelsFromChannelMap(outChannelMap))) {
+        for (UInt32 out = 0; out < buffers->getCount(); out++)
+            *buffers->getAudioData(out) = *mBuffers->getAudioData(picked[out]);
+        return kNoError;
+    }
     if ((channels <= SurroundChannelOrders::kMaxChannelCount) && (mBuffers->getCount() == channels) &&
         (buffers->getCount() == channels)) {
         SurroundChannelOrders::SourceChannels sources = SurroundChannelOrders::getSourceChannels(

@@ -39,6 +39,23 @@ constexpr SLayoutOrder kLayoutOrders[] = {
     {0x0B08, {L, C, R, Rls, Rrs, Ls, Rs, LFE}, EOrder::kVorbis, true}, // "7.1 - L C R Rls Rrs Ls Rs LFE"
 };
 
+// The layouts of fewer speakers that a track may be narrowed to by keeping some of its channels; they have
+// no order of their own to convert.
+struct SNamedLayout
+{
+    UInt16 mChannelMap;
+    std::array<UInt8, kMaxChannelCount> mSpeakers;
+};
+
+constexpr SNamedLayout kNarrowLayouts[] = {
+    {0x0001, {C, X, X, X, X, X, X, X}},   // "Mono - C"
+    {0x0002, {L, R, X, X, X, X, X, X}},   // "Stereo - L R"
+    {0x0102, {C, LFE, X, X, X, X, X, X}}, // "Stereo - C LFE"
+    {0x0202, {Ls, Rs, X, X, X, X, X, X}}, // "Stereo - Ls Rs"
+    {0x0103, {L, R, LFE, X, X, X, X, X}}, // "2.1 - L R LFE"
+    {0x0204, {L, R, C, LFE, X, X, X, X}}, // "3.1 - L R C LFE"
+};
+
 const SLayoutOrder* findLayoutOrder(UInt16 channelMap)
 {
     for (const SLayoutOrder& order : kLayoutOrders) {
@@ -94,6 +111,34 @@ SourceChannels getSourceChannels(UInt16 inChannelMap, UInt16 outChannelMap)
             if (in->mSpeakers[i] == out->mSpeakers[o])
                 channels[o] = UInt8(i);
     return channels;
+}
+
+bool getPickedChannels(UInt16 inChannelMap, UInt16 outChannelMap, SourceChannels& channels)
+{
+    const SLayoutOrder* in = findLayoutOrder(inChannelMap);
+    const UInt32 inCount = inChannelMap & 0xFF;
+    const UInt32 outCount = outChannelMap & 0xFF;
+    if ((in == nullptr) || (outCount == 0) || (outCount >= inCount))
+        return false;
+    const std::array<UInt8, kMaxChannelCount>* outSpeakers = nullptr;
+    if (const SLayoutOrder* out = findLayoutOrder(outChannelMap))
+        outSpeakers = &out->mSpeakers;
+    for (const SNamedLayout& narrow : kNarrowLayouts)
+        if (narrow.mChannelMap == outChannelMap)
+            outSpeakers = &narrow.mSpeakers;
+    if (outSpeakers == nullptr)
+        return false;
+
+    SourceChannels picked = identity();
+    for (UInt32 o = 0; o < outCount; o++) {
+        const UInt8* found =
+            std::find(in->mSpeakers.begin(), in->mSpeakers.begin() + inCount, (*outSpeakers)[o]);
+        if (found == in->mSpeakers.begin() + inCount)
+            return false;
+        picked[o] = UInt8(found - in->mSpeakers.begin());
+    }
+    channels = picked;
+    return true;
 }
 
 UInt16 getLayoutInOrder(UInt16 channelMap, EOrder order)

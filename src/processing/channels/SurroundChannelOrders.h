@@ -29,6 +29,12 @@ bool needsRemapping(UInt16 sourceChannelMap, UInt16 destinationChannelMap);
 // not guessed at, and every output channel still receives exactly one input channel.
 SourceChannels getSourceChannels(UInt16 inChannelMap, UInt16 outChannelMap);
 
+// Which input channel each output channel takes when the out layout keeps some of the in layout's
+// speakers and drops the others: a 5.1 track written as "Mono - C" keeps its centre, as "Stereo - L R" its
+// front pair. False unless the out layout has fewer channels, both layouts name their speakers, and every
+// speaker of the out layout is one of the in layout's.
+bool getPickedChannels(UInt16 inChannelMap, UInt16 outChannelMap, SourceChannels& channels);
+
 // The orders encoders take their channels in.
 enum class EOrder {
     // L R C LFE, then the surrounds: WAVE, FLAC, MPEG-4 audio as its codecs take it, and AIFF.

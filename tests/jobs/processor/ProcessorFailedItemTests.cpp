@@ -170,13 +170,22 @@ TEST_F(ProcessorFailedItem, AFailedConversionIsToldUnlessTheRunIsSilent)
             std::string what = call.mText.substr(0, call.mText.find(" | "));
             std::string reason = call.mText.substr(call.mText.find(" | ") + 3);
             told.push_back(what);
-            // The reason in words: the system's own for the folder, and for the source not a bare code.
+            // The reason in words: the system's own for the folder; for the source what became of it, not
+            // the name of the code.
             if (c.mFault == kUnwritableDestination)
                 EXPECT_EQ(reason, refusal);
+            else
+                EXPECT_EQ(reason,
+                          "the audio in the file could not be read; the file may be damaged or incomplete");
             EXPECT_EQ(reason.find("Domain:"), std::string::npos) << reason;
-            EXPECT_FALSE(reason.empty());
+            EXPECT_EQ(reason.find("Error"), std::string::npos) << reason;
         }
         EXPECT_EQ(told, c.mTold) << log;
+        // The code itself stays in the log, with the item it failed, told or not.
+        if (c.mFault == kUndecodableSource) {
+            EXPECT_EQ(sCount(log, "Media File Could Not Read Audio Track Error ('MFil' 4)"), 1u) << log;
+            EXPECT_EQ(sCount(log, "converting a.wav"), 1u) << log;
+        }
         for (const std::string& name : {"a.wav", "b.wav"}) {
             bool written = std::find(c.mWritten.begin(), c.mWritten.end(), name) != c.mWritten.end();
             EXPECT_EQ(std::filesystem::exists(out(name)), written) << name << "\n" << log;

@@ -86,6 +86,28 @@ TEST(ChannelRemapper, EverySpeakerKeepsItsSignalBetweenLayouts)
     }
 }
 
+TEST(ChannelRemapper, ANarrowerLayoutGetsTheChannelsOfItsSpeakers)
+{
+    struct SCase
+    {
+        UInt16 mIn;
+        UInt16 mOut;
+        std::vector<int> mExpected;
+    };
+    const SCase cases[] = {
+        {0x0106, 0x0001, {2}}, {0x0106, 0x0002, {0, 1}}, {0x0106, 0x0202, {4, 5}},
+        {0x0306, 0x0001, {1}}, {0x0406, 0x0002, {1, 2}}, {0x0106, 0x0505, {0, 1, 2, 4, 5}},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.mIn << " to " << c.mOut);
+        SRemapper unit(6);
+        unit.remapper->setAudioTrackOutFormat(0, *floatFormat(c.mOut));
+        unit.remapper->setChannelLayouts(c.mIn, c.mOut);
+        EXPECT_TRUE(CChannelRemapperAudioMPU::sNeedsRemapping(c.mIn, c.mOut));
+        EXPECT_EQ(unit.read(UInt32(c.mExpected.size())), c.mExpected);
+    }
+}
+
 TEST(ChannelRemapper, ATrackWithoutSixChannelsPassesThroughInOrder)
 {
     for (UInt32 channels : {1u, 2u, 4u, 8u}) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using SurroundChannelOrders::EOrder;
 using SurroundChannelOrders::SourceChannels;
 
@@ -58,6 +60,48 @@ TEST(SurroundChannelOrders, RemappingIsNeededOnlyForADifferentOrderedLayout)
     for (const SCase& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.mSource << " to " << c.mDestination);
         EXPECT_EQ(SurroundChannelOrders::needsRemapping(c.mSource, c.mDestination), c.mExpected);
+    }
+}
+
+TEST(SurroundChannelOrders, ANarrowerLayoutTakesTheChannelsOfItsSpeakers)
+{
+    struct SCase
+    {
+        UInt16 mIn;
+        UInt16 mOut;
+        bool mPicked;
+        std::vector<UInt8> mChannels; // the first out channels' sources
+    };
+    const SCase cases[] = {
+        // From "5.1 - L R C LFE Ls Rs".
+        {0x0106, 0x0001, true, {2}},
+        {0x0106, 0x0002, true, {0, 1}},
+        {0x0106, 0x0102, true, {2, 3}},
+        {0x0106, 0x0202, true, {4, 5}},
+        {0x0106, 0x0103, true, {0, 1, 3}},
+        {0x0106, 0x0505, true, {0, 1, 2, 4, 5}},
+        // From Vorbis' "5.1 - L C R Ls Rs LFE" and "7.1 - L C R Rls Rrs Ls Rs LFE".
+        {0x0306, 0x0001, true, {1}},
+        {0x0306, 0x0002, true, {0, 2}},
+        {0x0B08, 0x0106, true, {0, 2, 1, 7, 5, 6}},
+        // The out layout's speakers must all be there, and fewer of them.
+        {0x0505, 0x0102, false, {}},
+        {0x0106, 0x0106, false, {}},
+        {0x0106, 0x0306, false, {}},
+        // Unnamed or unknown speakers are not guessed at.
+        {0x0006, 0x0001, false, {}},
+        {0x0106, 0x0000, false, {}},
+        {0x0106, 0x0004, false, {}},
+        {0x0506, 0x0001, false, {}},
+        // Stereo to mono is the mixer's.
+        {0x0002, 0x0001, false, {}},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.mIn << " to " << c.mOut);
+        SourceChannels channels{};
+        ASSERT_EQ(SurroundChannelOrders::getPickedChannels(c.mIn, c.mOut, channels), c.mPicked);
+        for (size_t i = 0; i < c.mChannels.size(); i++)
+            EXPECT_EQ(channels[i], c.mChannels[i]) << "out channel " << i;
     }
 }
 
