@@ -63,6 +63,12 @@ public:
     UInt32 mFlags;
     // Co-operative mode: the timer that calls doWork, while started.
     platform::CMainLoopTimer* mTimer = nullptr;
+    // Co-operative mode: how many doWork calls of the timer are under way (nested loops may nest them).
+    int mStepDepth = 0;
+    // release was called during a step: the job is deleted once the step has returned.
+    bool mReleased = false;
+    // The job was deleted during a step anyway: these internals go once the step has returned.
+    bool mOwnerGone = false;
 };
 
 static void sRegisterErrorDescriptions()
@@ -97,7 +103,17 @@ static void sPostFinishedEvent(CThreadX* job)
 
 static void sCooperativeTimerProc(void* userData)
 {
-    static_cast<CThreadInternalsX*>(userData)->mOwner->doWork();
+    CThreadInternalsX* internals = static_cast<CThreadInternalsX*>(userData);
+    internals->mStepDepth++;
+    internals->mOwner->doWork();
+    const bool last = (--internals->mStepDepth == 0);
+    if (internals->mOwnerGone) {
+        if (last)
+            delete internals;
+        return;
+    }
+    if (last && internals->mReleased)
+        delete internals->mOwner;
 }
 
 static void* sThreadBody(void* argument)
@@ -144,7 +160,33 @@ CThreadX::CThreadX(const CString& name, UInt32 flags, CEventHandler* eventHandle
 CThreadX::~CThreadX()
 {
     stop();
-    delete mInternals;
+    // Deleted from inside its own step: the timer's call still reads these when the step returns.
+    if (mInternals->mStepDepth > 0)
+        mInternals->mOwnerGone = true;
+    else
+        delete mInternals;
+}
+
+void CThreadX::release(CThreadX* job)
+{
+    if (job == nullptr)
+        return;
+    CThreadInternalsX* internals = job->mInternals;
+    if (internals->mStepDepth == 0) {
+        delete job;
+        return;
+    }
+    if (internals->mReleased)
+        return;
+    internals->mReleased = true;
+    // Only the timer goes now: the job's own stop may do more than a step in progress can bear, and
+    // its destructor runs it anyway.
+    job->CThreadX::stop();
+}
+
+bool CThreadX::isReleased() const
+{
+    return mInternals->mReleased;
 }
 
 UInt64 CThreadX::handleEvent(const CEvent&)

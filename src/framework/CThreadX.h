@@ -7,6 +7,9 @@
 
 #include "framework/CEvent.h"
 
+#include <memory>
+#include <utility>
+
 class CCondition;
 class CString;
 class CThreadInternalsX;
@@ -35,8 +38,17 @@ public:
 
     CThreadX(const CString& name, UInt32 flags = kFlagsNone, CEventHandler* eventHandler = nullptr);
     // Stops the job. A thread-mode job whose doWork uses the subclass's members must be stopped by the
-    // subclass's own destructor: by the time this one runs, those members are gone.
+    // subclass's own destructor: by the time this one runs, those members are gone. Owners let go of their
+    // jobs through release, never by deleting them from a report the job sends from inside its own step.
     ~CThreadX() override;
+
+    // Deletes the job. A co-operative job's step reports synchronously, and a report can lead its owner to
+    // drop the very job whose step is still on the stack: such a job is stopped at once (no more steps) and
+    // deleted as soon as that step has returned, so that the step never goes on in a deleted object.
+    // Meanwhile isReleased answers true and the step is to end without reporting anything more. Null
+    // does nothing. Main thread.
+    static void release(CThreadX* job);
+    bool isReleased() const;
 
     // kEventNotHandledResult.
     UInt64 handleEvent(const CEvent& event) override;
@@ -92,3 +104,15 @@ private:
 
     CThreadInternalsX* mInternals;
 };
+
+// What an owner holds its job by: dropping or replacing the job releases it (CThreadX::release).
+struct SReleaseJob
+{
+    void operator()(CThreadX* job) const { CThreadX::release(job); }
+};
+template <typename Job> using TJobPointer = std::unique_ptr<Job, SReleaseJob>;
+
+template <typename Job, typename... Arguments> TJobPointer<Job> makeJob(Arguments&&... arguments)
+{
+    return TJobPointer<Job>(new Job(std::forward<Arguments>(arguments)...));
+}

@@ -28,6 +28,29 @@
 
 namespace {
 
+// The asset itself, or the track of one of its files, that is the object; none when it is neither. The
+// object is only compared with the asset's own, never read or cast (a cast checks what it points to): it
+// may be gone.
+template <typename Object> CMediaInfo* sPartOfAsset(CMediaAsset& asset, const Object* object)
+{
+    if (static_cast<const Object*>(&asset) == object)
+        return &asset;
+    for (UInt32 f = 0; f < asset.getNumFileMediaInfos(); f++) {
+        CFileMediaInfo* file = asset.getFileMediaInfoAtIndex(f);
+        if (file == nullptr)
+            continue;
+        for (UInt32 t = 0; t < file->getNumAudioTrackMediaInfos(); t++)
+            if (CAudioTrackMediaInfo* track = file->getAudioTrackMediaInfoAtIndex(t);
+                static_cast<const Object*>(track) == object)
+                return track;
+        for (UInt32 t = 0; t < file->getNumVideoTrackMediaInfos(); t++)
+            if (CVideoTrackMediaInfo* track = file->getVideoTrackMediaInfoAtIndex(t);
+                static_cast<const Object*>(track) == object)
+                return track;
+    }
+    return nullptr;
+}
+
 const SUInt32Pref sAssetListDoubleClickActionPref{{HYMediaAssetsOutlineView::kDoubleClickActionKey}, 1};
 const SUInt32Pref sAssetListChangeAllSheetPref{{HYMediaAssetsOutlineView::kDisplayChangeAllSheetKey}, 1};
 const SUInt32Pref sAssetListHelpPref{{HYMediaAssetsOutlineView::kDisplayHelpKey}, 1};
@@ -671,17 +694,47 @@ void HYMediaAssetsOutlineView::askWhetherToChangeAll(size_t targetCount,
         });
 }
 
+std::vector<HYMediaAssetsOutlineView::SEditTarget>
+HYMediaAssetsOutlineView::heldEditTargets(const std::vector<CMediaInfo*>& targets)
+{
+    std::vector<SEditTarget> held;
+    held.reserve(targets.size());
+    for (CMediaInfo* target : targets)
+        held.push_back({target, mediaAssetOfMediaInfo(target)});
+    return held;
+}
+
+std::vector<CMediaInfo*> HYMediaAssetsOutlineView::liveEditTargets(const std::vector<SEditTarget>& held)
+{
+    std::vector<CMediaInfo*> alive;
+    for (const SEditTarget& target : held)
+        if ((target.mAsset != nullptr) &&
+            LiveObjects::contains(LiveObjects::Kind::kMediaAsset, target.mAsset) &&
+            (sPartOfAsset(*target.mAsset, target.mObject) != nullptr))
+            alive.push_back(target.mObject);
+    return alive;
+}
+
+CMediaInfo* HYMediaAssetsOutlineView::listedRowObject(const CMetadataValueStorage* storage) const
+{
+    for (UInt32 i = 0; i < mMediaAssets.getCount(); i++) {
+        CMediaAsset* asset = mMediaAssets[i];
+        if ((asset == nullptr) || !LiveObjects::contains(LiveObjects::Kind::kMediaAsset, asset))
+            continue;
+        if (CMediaInfo* object = sPartOfAsset(*asset, storage))
+            return object;
+    }
+    return nullptr;
+}
+
 void HYMediaAssetsOutlineView::applyEdit(const std::vector<CMediaInfo*>& targets, CMediaInfo* editedObject,
                                          const std::function<void(const std::vector<CMediaInfo*>&)>& apply)
 {
-    askWhetherToChangeAll(targets.size(), [this, targets, editedObject, apply](bool all) {
-        // The assets may have gone while the question was up: only those still alive are touched.
-        std::vector<CMediaInfo*> alive;
-        for (CMediaInfo* target : targets) {
-            CMediaAsset* asset = mediaAssetOfMediaInfo(target);
-            if (asset != nullptr && LiveObjects::contains(LiveObjects::Kind::kMediaAsset, asset))
-                alive.push_back(target);
-        }
+    // The targets are rows now; while the question is up any of them may go.
+    const std::vector<SEditTarget> held = heldEditTargets(targets);
+    askWhetherToChangeAll(targets.size(), [this, held, editedObject, apply](bool all) {
+        // Only the targets still alive are touched.
+        const std::vector<CMediaInfo*> alive = liveEditTargets(held);
         const bool editedAlive = std::find(alive.begin(), alive.end(), editedObject) != alive.end();
         apply(all ? alive
                   : (editedAlive ? std::vector<CMediaInfo*>{editedObject} : std::vector<CMediaInfo*>{}));
@@ -721,24 +774,24 @@ void HYMediaAssetsOutlineView::metadataUIHelperHidingSheet(MetadataUIHelper*)
 void HYMediaAssetsOutlineView::metadataUIHelperMetadataEditsPending(
     MetadataUIHelper* helper, const TPtrArray<CMetadataValueStorage*>& storages)
 {
-    // The cell's storage is the row object the list gave it.
-    CMediaInfo* clicked = storages.getCount() > 0 ? static_cast<CMediaInfo*>(storages[0]) : nullptr;
+    // The cell's storage is the row object the list gave it when the sheet opened. The sheet was up for a
+    // while: unless the row is still listed, its asset may be gone, and there is nothing left to edit.
+    CMediaInfo* clicked = (storages.getCount() > 0) ? listedRowObject(storages[0]) : nullptr;
     const std::vector<CMediaInfo*> targets =
         (clicked != nullptr) ? editTargets(clicked) : std::vector<CMediaInfo*>();
+    const std::vector<SEditTarget> held = heldEditTargets(targets);
     // The sheets announce the assets they changed themselves.
-    askWhetherToChangeAll(targets.size(), [this, helper, targets, clicked, storages](bool all) {
+    askWhetherToChangeAll(targets.size(), [this, helper, held, clicked](bool all) {
+        // The assets may have gone while the question was up too: only those still alive are written.
+        const std::vector<CMediaInfo*> alive = liveEditTargets(held);
         TPtrArray<CMetadataValueStorage*> array;
-        if (targets.empty()) {
-            array = storages;
-        } else if (all) {
-            for (CMediaInfo* target : targets)
+        for (CMediaInfo* target : alive)
+            if (all || (target == clicked))
                 array.add(target);
-        } else {
-            array.add(clicked);
-        }
-        helper->applyMetadataEditsToMetadataValueStorages(array);
+        if (array.getCount() > 0)
+            helper->applyMetadataEditsToMetadataValueStorages(array);
         viewport()->update();
-        if (mListener != nullptr)
+        if ((array.getCount() > 0) && (mListener != nullptr))
             mListener->hyMediaAssetsOutlineViewMetadataUpdated(this);
     });
 }

@@ -46,7 +46,7 @@ MediaAssetAudioWaveformViewController::MediaAssetAudioWaveformViewController(QOb
 MediaAssetAudioWaveformViewController::~MediaAssetAudioWaveformViewController()
 {
     // The analyser goes first: it must not report to a bridge whose target is half gone.
-    mMediaAssetAnalyzer.reset();
+    dropMediaAssetAnalyzer();
     if (mAudioWaveformOverviewView)
         mAudioWaveformOverviewView->setDelegate(nullptr);
     // The controller made the view and owns it, unless a window took it over.
@@ -104,9 +104,18 @@ void MediaAssetAudioWaveformViewController::loadView()
     setMediaAssets(CMediaAssetArray());
 }
 
+void MediaAssetAudioWaveformViewController::dropMediaAssetAnalyzer()
+{
+    if (mMediaAssetAnalyzer)
+        mMediaAssetAnalyzer->setListener(nullptr);
+    mMediaAssetAnalyzer.reset();
+}
+
 void MediaAssetAudioWaveformViewController::setMediaAssets(const CMediaAssetArray& assets)
 {
-    mMediaAssetAnalyzer.reset();
+    // Also reached from the update the analyser announces at the end of its track, with its step still
+    // under way: the reset releases it rather than deleting it.
+    dropMediaAssetAnalyzer();
     enum class EState { kNoSelection, kMultipleSelection, kNeedsRipping, kPreparing, kWaveform };
     EState state = EState::kNoSelection;
     mMediaAsset = nullptr;
@@ -132,7 +141,7 @@ void MediaAssetAudioWaveformViewController::setMediaAssets(const CMediaAssetArra
             // A track without an overview (or, unexpectedly, a file without an audio track: the analyser
             // passes it over and the tab keeps saying it is preparing).
             state = EState::kPreparing;
-            mMediaAssetAnalyzer = std::make_unique<CMediaAssetAnalyzer>();
+            mMediaAssetAnalyzer = makeJob<CMediaAssetAnalyzer>();
             mMediaAssetAnalyzer->setListener(mEventHandlerBridge.get());
             mMediaAssetAnalyzer->addMediaAssets(CMediaAssetArray(mMediaAsset, false));
             mMediaAssetAnalyzer->wake();

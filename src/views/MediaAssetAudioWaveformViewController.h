@@ -6,6 +6,7 @@
 #pragma once
 
 #include "framework/CEventHandlerBridge.h"
+#include "framework/CThreadX.h"
 #include "library/CAudioDisplaySettings.h"
 #include "library/CMediaAsset.h"
 #include "views/HYAudioWaveformOverviewView.h"
@@ -90,11 +91,15 @@ private:
     void audioWaveformOverviewViewSelectionWillChange(HYAudioWaveformOverviewView* view) override;
     void audioWaveformOverviewViewSelectionDidFinishChanging(HYAudioWaveformOverviewView* view) override;
     void preferencesWereUpdatedNotification();
+    // Lets the analyser go: it reports nothing more, here or to a bridge that goes with this controller.
+    void dropMediaAssetAnalyzer();
 
     CAudioDisplaySettings mAudioDisplaySettings;
     std::unique_ptr<CEventHandlerBridge> mEventHandlerBridge;
     CMediaAsset* mMediaAsset = nullptr;
-    std::unique_ptr<CMediaAssetAnalyzer> mMediaAssetAnalyzer;
+    // Replaced on every new selection, also from the update the analyser itself announces: released, so
+    // that its step never returns into a deleted job.
+    TJobPointer<CMediaAssetAnalyzer> mMediaAssetAnalyzer;
     MediaAssetAudioWaveformViewControllerListener* mListener = nullptr;
     QPointer<QLabel> mNoSelectionTextField;
     QPointer<QLabel> mMultipleSelectionTextField;

@@ -9,12 +9,17 @@
 #include "app/LogWindowController.h"
 #include "app/SearchWindowController.h"
 #include "app/SearchWindowLaunch.h"
+#include "app/SessionWindows.h"
 #include "framework/CDictionaryX.h"
 #include "framework/CFileX.h"
 #include "framework/CURLX.h"
+#include "jobs/JobsStartup.h"
+#include "jobs/analyzer/CMediaAssetAnalyzer.h"
 #include "jobs/sourcelist/CSMLItem.h"
+#include "library/CAudioTrackMediaInfo.h"
 #include "library/CDatabase.h"
 #include "library/CDatabaseUI.h"
+#include "library/CFileMediaInfo.h"
 #include "library/CMetadataRegistry.h"
 #include "toolbox/CColorRegistry.h"
 #include "toolbox/CPreferences.h"
@@ -29,12 +34,14 @@
 #include "ImportUITestSupport.h"
 
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 
 namespace {
 
@@ -268,6 +275,175 @@ TEST_F(FirstLaunchImportTests, ImportFoldersOpensTheFolderPanelAndImportsWhatIsC
         // Launch went on to its search window.
         EXPECT_EQ(shell.sessionWindows().sessionWindowControllers().size(), 1u);
     }
+}
+
+// A sound editor's first hour: the empty library's Import Folders on three short WAVE files, the library
+// named, clicked in the source list, one asset row clicked, two WAVE files added to the folder and
+// Library ▸ Update Library, with the background analysis on. The waveform tab's own analyser announces
+// its asset measured from inside its step, and the window's answer replaces that analyser: the step must
+// not go on in a deleted job. Every asset ends measured and the tab shows the overview.
+TEST_F(FirstLaunchImportTests, UpdateLibraryWithAnAssetSelectedMeasuresEverythingAndShowsItsOverview)
+{
+    makeAudioFiles("Field recordings", numberedNames(3));
+    CPreferences::set(SUInt32Pref{{"licenseAgreementVersion5.6.1Viewed"}, 0}, UInt32(1));
+    CPreferences::set(kDatabaseAnalyzeAssetsInBackgroundPref, UInt32(1));
+    struct SRestore
+    {
+        SLaunchSeams mSeams = getLaunchSeams();
+        SDatabaseInterfaceHooks mHooks = CDatabaseUI::getInterfaceHooks();
+        ~SRestore()
+        {
+            getLaunchSeams() = mSeams;
+            CDatabaseUI::setInterfaceHooks(mHooks);
+        }
+    } const restore;
+    installLaunchWiring();
+    getLaunchSeams().mMakeColorWindow = nullptr;
+    getLaunchSeams().mMakeDatabaseUIController = nullptr;
+    // The fixture hands the database's analyser calls to a recorder, and launch builds the real analyser only
+    // once a process: here the database reaches the real one, as in the application.
+    startupJobsLayer();
+    SMediaAssetAnalyzerHooks analyzerHooks;
+    analyzerHooks.mAnalyzer = static_cast<const void*>(getDatabaseMediaAssetAnalyzer());
+    analyzerHooks.mSetListener = [](CEventHandler* listener) {
+        getDatabaseMediaAssetAnalyzer()->setListener(listener);
+    };
+    analyzerHooks.mAddMediaAssets = [](const CMediaAssetArray& assets) {
+        getDatabaseMediaAssetAnalyzer()->addMediaAssets(assets);
+    };
+    analyzerHooks.mWake = [] { getDatabaseMediaAssetAnalyzer()->wake(); };
+    analyzerHooks.mPark = [] { getDatabaseMediaAssetAnalyzer()->pause(); };
+    CMediaAssetAnalyzerHooks::setHooks(analyzerHooks);
+
+    QMenuBar menuBar;
+    menuBar.addMenu("Brindlewood");
+    BRAppDelegate delegate(&menuBar);
+    delegate.setMinimizeSplashScreenDelay(true);
+    AppShell shell(&delegate, &menuBar);
+    shell.install();
+    CPresenter::setScriptedAnswerer([&](QDialog* dialog) {
+        if (dialog->objectName() == "EmptyDatabaseWindow") {
+            QTest::mouseClick(dialog->findChild<QPushButton*>("importFoldersButton"), Qt::LeftButton);
+        } else if (auto* panel = qobject_cast<QFileDialog*>(dialog)) {
+            panel->setDirectory(QString::fromStdString(mFolder));
+            panel->selectFile(QString::fromStdString(pathOf("Field recordings")));
+            static_cast<QDialog*>(panel)->accept();
+        } else if (dialog->objectName() == "libraryNameForImportWindow") {
+            auto* name = dialog->findChild<QLineEdit*>("libraryNameTextField");
+            name->selectAll();
+            QTest::keyClicks(name, "Thunder and rain");
+            QTest::mouseClick(dialog->findChild<QPushButton*>("theNewButton"), Qt::LeftButton);
+        } else if (dialog->objectName() != "ImportUpdateFoldersFilesStatusWindow") {
+            ADD_FAILURE() << "unexpected dialog " << dialog->objectName().toStdString();
+            dialog->reject();
+        }
+    });
+    auto importDone = [] { return ImportUpdateFoldersFilesToDatabaseUI::getRunningInstance() == nullptr; };
+    ASSERT_TRUE(delegate.applicationDidFinishLaunching());
+    ASSERT_TRUE(uitest::pumpUntil(importDone, 60.0));
+    ASSERT_EQ(CDatabase::getNumMediaAssetLibraries(), 1u);
+    CMediaAssetLibrary* library = CDatabase::getMediaAssetLibraryAtIndex(0);
+    EXPECT_EQ(library->getName().getUTF8String(), "Thunder and rain");
+    ASSERT_EQ(shell.sessionWindows().sessionWindowControllers().size(), 1u);
+    auto* controller =
+        dynamic_cast<SearchWindowController*>(shell.sessionWindows().sessionWindowControllers()[0]);
+    ASSERT_NE(controller, nullptr);
+    QWidget* window = controller->sessionWindow();
+    window->resize(1100, 720);
+    uitest::pumpFor(0.05);
+
+    // The library, clicked in the source list.
+    HYSearchMasterOutlineView* sources = controller->searchMasterOutlineView();
+    QModelIndex libraryRow;
+    for (int row = 0; row < sources->model()->rowCount() && !libraryRow.isValid(); row++) {
+        const QModelIndex heading = sources->model()->index(row, 0);
+        sources->expand(heading);
+        for (int child = 0; child < sources->model()->rowCount(heading); child++) {
+            const QModelIndex index = sources->model()->index(child, 0, heading);
+            if (sources->itemAtIndex(index)->getType() == kSMLItemTypeLibrary)
+                libraryRow = index;
+        }
+    }
+    ASSERT_TRUE(libraryRow.isValid());
+    sources->scrollTo(libraryRow);
+    QTest::mouseClick(sources->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      sources->visualRect(libraryRow).center());
+    HYMediaAssetsOutlineView* list = controller->mediaAssetsOutlineView();
+    ASSERT_TRUE(uitest::pumpUntil([&] { return list->allMediaAssets().getCount() == 3; }));
+
+    // One asset row, clicked.
+    CMediaAsset* clicked = list->allMediaAssets()[1];
+    const QModelIndex assetRow = list->indexForMediaAsset(clicked);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualRect(assetRow).center());
+    ASSERT_EQ(list->selectedMediaAssets().getCount(), 1u);
+    ASSERT_EQ(list->selectedMediaAssets()[0], clicked);
+
+    // Two more files, and Library ▸ Update Library.
+    makeAudioFiles("Field recordings", {"tone 201.wav", "tone 202.wav"});
+    QAction* update = nullptr;
+    for (QAction* action : menuBar.findChildren<QAction*>("mbUpdateLibrary"))
+        update = action;
+    for (QAction* action : window->findChildren<QAction*>("mbUpdateLibrary"))
+        update = action;
+    ASSERT_NE(update, nullptr);
+    // Menu items act on the active window.
+    window->activateWindow();
+    ASSERT_TRUE(uitest::pumpUntil([window] { return QApplication::activeWindow() == window; }));
+    controller->validateMenuItem(update);
+    ASSERT_TRUE(update->isEnabled());
+    update->trigger();
+
+    // The update, then the analysis, run to their end.
+    MediaAssetAudioWaveformViewController* waveform = controller->mediaAssetAudioWaveformViewController();
+    CMediaAssetAnalyzer* background = getDatabaseMediaAssetAnalyzer();
+    ASSERT_NE(background, nullptr);
+    auto measured = [](CMediaAsset* asset) {
+        return asset->getFileMediaInfoAtIndex(0)
+                   ->getAudioTrackMediaInfoAtIndex(0)
+                   ->getAudioWaveformOverview()
+                   .getNumBlocks() > 0;
+    };
+    // What is still under way, for a failure's message.
+    auto state = [&] {
+        std::string text = "import " + std::string(importDone() ? "done" : "running") + ", background " +
+                           ((background->getCurrentAsset() != nullptr) ? "busy" : "idle") + " with " +
+                           std::to_string(background->getQueueCount()) + " queued, tab analyser " +
+                           ((waveform->mediaAssetAnalyzer() != nullptr) ? "present" : "none") + ", measured";
+        const CMediaAssetArray assets = library->getAllMediaAssets();
+        for (UInt32 i = 0; i < assets.getCount(); i++)
+            text += measured(assets[i]) ? " yes" : " no";
+        return text;
+    };
+    ASSERT_TRUE(uitest::pumpUntil(
+        [&] {
+            if (!importDone() || (library->getAllMediaAssets().getCount() != 5))
+                return false;
+            if ((background->getCurrentAsset() != nullptr) || (background->getQueueCount() != 0))
+                return false;
+            if (waveform->mediaAssetAnalyzer() != nullptr)
+                return false;
+            const CMediaAssetArray assets = library->getAllMediaAssets();
+            for (UInt32 i = 0; i < assets.getCount(); i++)
+                if (!measured(assets[i]))
+                    return false;
+            return true;
+        },
+        60.0))
+        << state();
+    uitest::pumpFor(0.05);
+    std::set<std::string> names;
+    const CMediaAssetArray assets = library->getAllMediaAssets();
+    for (UInt32 i = 0; i < assets.getCount(); i++)
+        names.insert(assets[i]->getFileMediaInfoAtIndex(0)->getFilename().getUTF8String());
+    EXPECT_EQ(names, (std::set<std::string>{"tone 101.wav", "tone 102.wav", "tone 103.wav", "tone 201.wav",
+                                            "tone 202.wav"}));
+    // The clicked row is still the one selected, and its overview is on show.
+    ASSERT_EQ(list->selectedMediaAssets().getCount(), 1u);
+    EXPECT_EQ(waveform->mediaAsset(), list->selectedMediaAssets()[0]);
+    EXPECT_FALSE(waveform->audioWaveformOverviewView()->isHidden());
+    EXPECT_TRUE(waveform->preparingAudioWaveformView()->isHidden());
+    uitest::saveGrab(window, "updated-with-a-selection");
+    CPresenter::setScriptedAnswerer(nullptr);
 }
 
 } // namespace

@@ -220,6 +220,43 @@ TEST(CooperativeJob, MayStopOrDestroyItselfFromAStep)
     runFor(0.05);
 }
 
+// An owner that drops its job from a report the job's own step sends: the step goes on in a live job to its
+// end, no other step follows, and the job is deleted once the step has returned; dropped outside a step,
+// the job goes at once.
+TEST(CooperativeJob, AJobReleasedFromItsOwnStepIsDeletedOnceTheStepHasReturned)
+{
+    class CWatchedJob : public CTestJob
+    {
+    public:
+        using CTestJob::CTestJob;
+        ~CWatchedJob() override { *mGone = true; }
+        bool* mGone = nullptr;
+    };
+    bool gone = false;
+    int steps = 0;
+    bool releasedInStep = false;
+    TJobPointer<CWatchedJob> owner =
+        makeJob<CWatchedJob>("Released", CThreadX::kFlagsCooperative | CThreadX::kFlagsStartNow);
+    owner->mGone = &gone;
+    owner->mStep = [&](CTestJob& self) {
+        steps++;
+        owner.reset();
+        // The rest of the step still reads and writes the job.
+        releasedInStep = self.isReleased() && !gone && !self.isRunning();
+        self.mSteps++;
+    };
+    EXPECT_TRUE(runUntil([&] { return gone; }));
+    runFor(0.05);
+    EXPECT_TRUE(releasedInStep);
+    EXPECT_EQ(steps, 1);
+
+    bool goneAtOnce = false;
+    TJobPointer<CWatchedJob> idle = makeJob<CWatchedJob>("Idle", CThreadX::kFlagsCooperative);
+    idle->mGone = &goneAtOnce;
+    idle.reset();
+    EXPECT_TRUE(goneAtOnce);
+}
+
 // Records what reaches the handler of a thread-mode job.
 class CJobListener : public CRecordingHandler
 {

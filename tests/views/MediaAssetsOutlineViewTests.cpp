@@ -717,6 +717,149 @@ TEST_F(MediaAssetsOutlineViewTests, AnEditButtonEditsItsRowOrTheSelectionItBelon
     }
 }
 
+// Assets leave the list and are deleted while a comments sheet or the change-all question after it is up
+// (another window removed them, an import or update ended): only the rows that outlived both are written,
+// a selected track row of a deleted asset included, and the edit of a row that went reaches nothing.
+TEST_F(MediaAssetsOutlineViewTests, ASheetEditWritesOnlyTheRowsThatOutlivedTheSheetAndTheQuestion)
+{
+    CPreferences::set(SUInt32Pref{{HYMediaAssetsOutlineView::kDisplayChangeAllSheetKey}, 1}, SInt32(1));
+    CID3TagCommentsMetadataItem comments;
+    mViewInfos->addMetadataItem(&comments, true, true, false, 160);
+    auto commentOf = [](CMediaAsset* asset) {
+        SID3TagComments* stored = CID3TagCommentsMetadataItem::getComments(*asset);
+        std::string text = sUTF8(stored->mText);
+        SID3TagComments::destroy(stored);
+        return text;
+    };
+    enum EWhen { kDuringSheet, kDuringQuestion };
+    const struct
+    {
+        const char* mName;
+        // Rows of a, b and c selected (a's first track row instead of a itself when mTrackRow is set).
+        bool mTrackRow;
+        EWhen mWhen;
+        std::vector<int> mDeleted;
+        int mButton;
+        // The comments of the assets left, "-" for a deleted one.
+        std::vector<std::string> mComments;
+        bool mAsked;
+    } cases[] = {
+        {"another row goes, all", false, kDuringQuestion, {0}, 0, {"-", "typed", "typed"}, true},
+        {"the edited row goes, all", false, kDuringQuestion, {1}, 0, {"typed", "-", "typed"}, true},
+        {"the edited row goes, only it", false, kDuringQuestion, {1}, 1, {"a", "-", "c"}, true},
+        {"a track row's asset goes", true, kDuringQuestion, {0}, 0, {"-", "typed", "typed"}, true},
+        {"all but the edited row go", false, kDuringQuestion, {0, 2}, 0, {"-", "typed", "-"}, true},
+        {"the edited row goes, sheet up", false, kDuringSheet, {1}, 0, {"a", "-", "c"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mName);
+        std::vector<CMediaAsset*> assets;
+        for (const char* name : {"a", "b", "c"}) {
+            // a has two tracks in its file, so that its row opens onto track rows.
+            assets.push_back(
+                asset(name, "x", {(std::string(name) + ".wav").c_str()}, name[0] == 'a' ? 2 : 1));
+            comments.setValueFromString(CString(name), *assets.back());
+        }
+        HYMediaAssetsOutlineView& list = makeList(15, kTitle, 1, "freshColumns");
+        list.setMediaAssets(array({assets[0], assets[1], assets[2]}));
+        const QModelIndex aRow = list.indexForMediaAsset(assets[0]);
+        list.expand(aRow);
+        mList->selectionModel()->clearSelection();
+        mList->selectionModel()->select(c.mTrackRow ? childRow(aRow, 0, 0) : aRow,
+                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        for (CMediaAsset* each : {assets[1], assets[2]})
+            mList->selectionModel()->select(list.indexForMediaAsset(each),
+                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        std::vector<bool> deleted(3, false);
+        // As the database does: the lists hear of the removal, then the assets are deleted.
+        auto deleteAssets = [&] {
+            CMediaAssetArray going;
+            for (int index : c.mDeleted) {
+                going.add(assets[size_t(index)]);
+                deleted[size_t(index)] = true;
+            }
+            list.removeMediaAssets(going);
+            for (int index : c.mDeleted)
+                mLibrary->removeMediaAsset(assets[size_t(index)]);
+        };
+        bool asked = false;
+        CPresenter::setScriptedAnswerer([&](QDialog* dialog) {
+            if (auto* sheet = qobject_cast<ID3CommentsWindow*>(dialog)) {
+                sheet->commentTextField()->setText("typed");
+                if (c.mWhen == kDuringSheet)
+                    deleteAssets();
+                sheet->okButton()->click();
+                return;
+            }
+            auto* box = qobject_cast<QMessageBox*>(dialog);
+            ASSERT_NE(box, nullptr);
+            asked = true;
+            if (c.mWhen == kDuringQuestion)
+                deleteAssets();
+            QAbstractButton* button = uitest::findButton(
+                box, HYAlert::splitButtonTitles(CStringsTable::getString(
+                         "HYMediaAssetsOutlineView", "changeAllMediaAssetsButtonTitles"))[c.mButton]);
+            ASSERT_NE(button, nullptr);
+            button->click();
+        });
+        const QModelIndex cell =
+            list.indexForMediaAsset(assets[1]).siblingAtColumn(list.tableColumnForMetadataItemID('COMM'));
+        auto* buttonCell = dynamic_cast<TextAndButtonCell*>(list.itemDelegateForColumn(cell.column()));
+        ASSERT_NE(buttonCell, nullptr);
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier,
+                          buttonCell->imageRectForBounds(QRectF(list.visualRect(cell))).center().toPoint());
+        ASSERT_TRUE(uitest::pumpUntil([&] { return !CPresenter::hasSheet(mWindow.get()); }));
+        uitest::pumpFor(0.02);
+        EXPECT_EQ(asked, c.mAsked);
+        std::vector<std::string> left;
+        for (size_t i = 0; i < 3; i++)
+            left.push_back(deleted[i] ? "-" : commentOf(assets[i]));
+        EXPECT_EQ(left, c.mComments);
+        CPresenter::setScriptedAnswerer(nullptr);
+        mList.reset();
+    }
+}
+
+// The same for a value typed into its cell: a selected track row whose asset was deleted while the question
+// was up is neither written nor read.
+TEST_F(MediaAssetsOutlineViewTests, AnInPlaceEditWritesOnlyTheRowsThatOutlivedTheQuestion)
+{
+    CPreferences::set(SUInt32Pref{{HYMediaAssetsOutlineView::kDisplayChangeAllSheetKey}, 1}, SInt32(1));
+    CMediaAsset* a = asset("A", "old", {"a.wav"}, 2);
+    CMediaAsset* b = asset("B", "old", {"b.wav"});
+    CMediaAsset* c = asset("C", "old", {"c.wav"});
+    HYMediaAssetsOutlineView& list = makeList(15, kTitle);
+    list.setMediaAssets(array({a, b, c}));
+    const QModelIndex aRow = list.indexForMediaAsset(a);
+    list.expand(aRow);
+    mList->selectionModel()->clearSelection();
+    for (const QModelIndex& row :
+         {childRow(aRow, 1, 0), list.indexForMediaAsset(b), list.indexForMediaAsset(c)})
+        mList->selectionModel()->select(row, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    UpdatesRecorder updates;
+    CPresenter::setScriptedAnswerer([&](QDialog* dialog) {
+        auto* box = qobject_cast<QMessageBox*>(dialog);
+        ASSERT_NE(box, nullptr);
+        list.removeMediaAssets(array({a}));
+        mLibrary->removeMediaAsset(a);
+        uitest::findButton(box, HYAlert::splitButtonTitles(CStringsTable::getString(
+                                    "HYMediaAssetsOutlineView", "changeAllMediaAssetsButtonTitles"))[0])
+            ->click();
+    });
+    const QModelIndex cell =
+        list.indexForMediaAsset(c).siblingAtColumn(list.tableColumnForMetadataItemID(kArtist));
+    ASSERT_TRUE(list.model()->setData(cell, "new", Qt::EditRole));
+    ASSERT_TRUE(uitest::pumpUntil([&] { return mListener.mMetadataUpdates > 0; }));
+    EXPECT_EQ(sUTF8(b->getString(kArtist)), "new");
+    EXPECT_EQ(sUTF8(c->getString(kArtist)), "new");
+    std::vector<CMediaAsset*> announced = updates.mAssets;
+    std::sort(announced.begin(), announced.end());
+    std::vector<CMediaAsset*> expected{b, c};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(announced, expected);
+    CPresenter::setScriptedAnswerer(nullptr);
+}
+
 // A comment cell's editor starts from the text the cell shows ("Note: hello" for a described comment):
 // confirmed unchanged it writes nothing, neither into a described comment nor as an empty comment.
 TEST_F(MediaAssetsOutlineViewTests, ACommentsEditorConfirmedUnchangedWritesNothing)

@@ -183,7 +183,8 @@ void CMediaAssetAnalyzer::doWork()
                 sendToListener(CEvent(kEventClassCustom, kMediaAssetAnalyzerDoneEventKind));
             return;
         }
-    } while (!mPaused && (std::chrono::steady_clock::now() < deadline));
+        // A report of this step may have led the owner to let the job go: the step ends here.
+    } while (!mPaused && !isReleased() && (std::chrono::steady_clock::now() < deadline));
 }
 
 bool CMediaAssetAnalyzer::takeChainRemoval()
@@ -261,8 +262,9 @@ void CMediaAssetAnalyzer::finishTrack(CMediaAsset* asset)
                                 sizeof(done), &done);
     mProgressEvent.setObjectParameter(kMediaAssetAnalyzerAssetParameter, asset);
     sendToListener(mProgressEvent, true);
-    // The listener may have removed the asset meanwhile: then there is nothing left to announce.
-    if (getCurrentAsset() == asset)
+    // The listener may have removed the asset, or let the job go, meanwhile: then there is nothing left to
+    // announce.
+    if ((getCurrentAsset() == asset) && !isReleased())
         CMediaAssetArray::postMediaAssetUpdated(asset, static_cast<const void*>(this));
 }
 
@@ -366,6 +368,7 @@ void CMediaAssetAnalyzer::dropCurrentAsset(const CMediaAsset* asset)
 
 void CMediaAssetAnalyzer::sendToListener(const CEvent& event, bool forced)
 {
-    if (mListener != nullptr)
+    // A released job's listener may be going away with its owner.
+    if ((mListener != nullptr) && !isReleased())
         (void)CEventHandler::sendEvent(event, mListener, forced);
 }

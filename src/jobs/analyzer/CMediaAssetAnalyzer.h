@@ -16,6 +16,9 @@
 // (static_cast<const void*>(CMediaAssetAnalyzer*)) as sender, so that its owner can tell its own updates
 // from everyone else's.
 //
+// Whoever announces an asset updated may lead the job's owner to drop the job from inside its step: owners
+// hold it by TJobPointer, and a released job ends its step without reporting more.
+//
 // Tracks that have their levels and an overview are passed over silently, protected ('drms') tracks are
 // never read, and assets whose files are not all present are dropped. An 'AsRm' broadcast takes its assets
 // out of the queue and stops the chain of the asset being analysed at once.
