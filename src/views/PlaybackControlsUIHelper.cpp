@@ -593,18 +593,19 @@ void PlaybackControlsUIHelper::performFwdRewWithMultiplier(UInt64 multiplier)
 {
     Float32 step = Float32(multiplier) * 0.1f;
     Float32 head = mMediaAssetPlayer->getPlaybackHead().getSecondCount();
-    Float32 target;
+    CTimeInfo target;
     if (mDoingFwd) {
-        Float32 duration = mMediaAssetPlayer->getCurrentItemDuration().getSecondCount();
-        if (head >= duration)
+        CTimeInfo duration = mMediaAssetPlayer->getCurrentItemDuration();
+        if (head >= duration.getSecondCount())
             return;
-        target = std::min(head + step, duration);
+        // At the end the asset's own length, whose count a time in seconds could miss by a frame.
+        target = (head + step >= duration.getSecondCount()) ? duration : CTimeInfo(head + step);
     } else {
         if (head <= 0.0f)
             return;
-        target = std::max(head - step, 0.0f);
+        target = CTimeInfo(std::max(head - step, 0.0f));
     }
-    mMediaAssetPlayer->setPlaybackHead(CTimeInfo(target), true);
+    mMediaAssetPlayer->setPlaybackHead(target, true);
     if (mPlaybackSliderView != nullptr)
-        mPlaybackSliderView->setCurrentTime(CTimeInfo(target));
+        mPlaybackSliderView->setCurrentTime(target);
 }
