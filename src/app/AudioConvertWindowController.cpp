@@ -102,6 +102,8 @@ AudioConvertWindowController::AudioConvertWindowController(std::unique_ptr<CAudi
     mPlaybackControlsUIHelper->setMediaAssetProcessSettings(&convertSession()->getProcessSettings());
     mPlaybackControlsUIHelper->awakeFromNib();
     mPlaybackControlsUIHelper->attachToWindow(sessionWindow());
+    mMediaAssetsOutlineView->setArrowKeysGoToTransport(
+        [this] { return mPlaybackControlsUIHelper->isPlaying(); });
 
     loadJobSheets();
 
