@@ -11,6 +11,7 @@
 #include "framework/CFileX.h"
 #include "framework/CFolderX.h"
 #include "jobs/importer/ImportRecords.h"
+#include "jobs/player/CMediaAssetPlayer.h"
 #include "jobs/processor/CMediaAssetProcessor.h"
 #include "jobs/session/CAudioConvertSession.h"
 #include "jobs/settings/CMediaAssetProcessSettings.h"
@@ -709,6 +710,14 @@ void AudioConvertWindowController::playbackControlsUIHelperShowSheet(PlaybackCon
 void AudioConvertWindowController::playbackControlsUIHelperHideSheet(PlaybackControlsUIHelper*)
 {
     endSheet(mMediaAssetPlayerAnalysisProgressWindow);
+}
+
+bool AudioConvertWindowController::playbackControlsUIHelperStepToAdjacentAsset(
+    PlaybackControlsUIHelper* helper, bool next)
+{
+    // The selection is what plays: selecting the neighbour hands it to the transport.
+    CMediaAssetArray playing = helper->player()->getMediaAssets();
+    return (playing.getCount() == 1) && mMediaAssetsOutlineView->selectAdjacentMediaAsset(playing[0], next);
 }
 
 void AudioConvertWindowController::playbackControlsUIHelperMediaAssetChanged(PlaybackControlsUIHelper*,

@@ -102,6 +102,8 @@ AudioConvertWindowController::AudioConvertWindowController(std::unique_ptr<CAudi
     mPlaybackControlsUIHelper->setMediaAssetProcessSettings(&convertSession()->getProcessSettings());
     mPlaybackControlsUIHelper->awakeFromNib();
     mPlaybackControlsUIHelper->attachToWindow(sessionWindow());
+    mMediaAssetsOutlineView->setArrowKeysGoToTransport(
+        [this] { return mPlaybackControlsUIHelper->isPlaying(); });
 
     loadJobSheets();
 
@@ -270,6 +272,11 @@ void AudioConvertWindowController::buildWindow()
         dividerDoubleClicked(dividerIndex, QApplication::keyboardModifiers().testFlag(Qt::AltModifier));
     };
     mSplitView->setDelegate(delegate);
+    // The split view's own connection (made first) lays the panes out and reports them before this one.
+    connect(mSplitView, &QSplitter::splitterMoved, this, [this] {
+        if (mRecordsPanes && mBottomSplitSubview->isCollapsed())
+            CPreferences::set(kHSeparatorPosPref, Float32(0));
+    });
 }
 
 void AudioConvertWindowController::restoreState(const CDictionaryX& state)
@@ -326,8 +333,12 @@ bool AudioConvertWindowController::saveAndReturnSuccess()
 
 void AudioConvertWindowController::finalizeSubviewSetup()
 {
+    // The restored frame reaches the split view first: before the window is laid out its panes have no
+    // sizes, and a stored height would be cut down to nothing.
+    if (QLayout* layout = sessionWindow()->layout())
+        layout->activate();
     Float32 opened = CPreferences::getFloat(kHSeparatorOpenedPosPref);
-    if (!std::isnan(opened))
+    if (!std::isnan(opened) && (opened > 0))
         setBottomPaneHeight(int(std::lround(opened)));
     if (CPreferences::getFloat(kHSeparatorPosPref) == 0)
         collapseBottomPane();
@@ -336,10 +347,10 @@ void AudioConvertWindowController::finalizeSubviewSetup()
 
 void AudioConvertWindowController::setBottomPaneHeight(int height)
 {
-    QList<int> sizes = mSplitView->sizes();
-    if (sizes.size() < 2)
+    if (mSplitView->count() < 2)
         return;
-    int total = sizes[0] + sizes[1];
+    // The split view's own size: its panes have none yet while the window is being restored.
+    int total = mSplitView->availableSize();
     height = std::clamp(height, 0, std::max(0, total - mTopSplitSubview->minimumHeight()));
     mSplitView->setSizes({total - height, height});
     mSplitView->layOutPanes(true);
@@ -357,9 +368,13 @@ void AudioConvertWindowController::panesLaidOut()
         return;
     QList<int> sizes = mSplitView->sizes();
     int height = (sizes.size() > 1) ? sizes[1] : 0;
+    // A collapse is stored only where the user makes it (a double click on the divider, or the divider
+    // dragged down to the bottom): a layout that squeezes the pane to nothing, while the window is built,
+    // shown, made small or closed, must not hide the tabs from every later window.
+    if (height == 0)
+        return;
     CPreferences::set(kHSeparatorPosPref, Float32(height));
-    if (height > 0)
-        CPreferences::set(kHSeparatorOpenedPosPref, Float32(height));
+    CPreferences::set(kHSeparatorOpenedPosPref, Float32(height));
 }
 
 void AudioConvertWindowController::dividerDoubleClicked(int dividerIndex, bool alternate)

@@ -196,6 +196,7 @@ public:
     void playbackControlsUIHelperPlayheadChanged(PlaybackControlsUIHelper*, const CTimeInfo&) override {}
     void playbackControlsUIHelperShowSheet(PlaybackControlsUIHelper*) override;
     void playbackControlsUIHelperHideSheet(PlaybackControlsUIHelper*) override;
+    bool playbackControlsUIHelperStepToAdjacentAsset(PlaybackControlsUIHelper* helper, bool next) override;
     void playbackControlsUIHelperMediaAssetChanged(PlaybackControlsUIHelper*, CMediaAsset* asset) override;
     // MediaAssetProcessorUIHandler.
     void mediaAssetProcessorShowSheet(CMediaAssetProcessor*) override;

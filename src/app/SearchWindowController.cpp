@@ -174,6 +174,8 @@ SearchWindowController::SearchWindowController(std::unique_ptr<CSearchSession> s
     mPlaybackControlsUIHelper->setMediaAssetProcessSettings(&searchSession()->getProcessSettings());
     mPlaybackControlsUIHelper->awakeFromNib();
     mPlaybackControlsUIHelper->attachToWindow(sessionWindow());
+    mMediaAssetsOutlineView->setArrowKeysGoToTransport(
+        [this] { return mPlaybackControlsUIHelper->isPlaying(); });
 
     reloadOpenWithApplicationMenu();
     mVerticalSplitView->layOutPanes(false);

@@ -263,6 +263,7 @@ public:
                                                  const CTimeInfo& time) override;
     void playbackControlsUIHelperShowSheet(PlaybackControlsUIHelper* helper) override;
     void playbackControlsUIHelperHideSheet(PlaybackControlsUIHelper* helper) override;
+    bool playbackControlsUIHelperStepToAdjacentAsset(PlaybackControlsUIHelper* helper, bool next) override;
     void playbackControlsUIHelperMediaAssetChanged(PlaybackControlsUIHelper* helper,
                                                    CMediaAsset* asset) override;
     void

@@ -6,6 +6,7 @@
 #include "app/SearchWindowCommandRules.h"
 #include "app/SessionWindowPlayback.h"
 #include "framework/CTimeInfo.h"
+#include "jobs/player/CMediaAssetPlayer.h"
 #include "jobs/session/CSearchSession.h"
 #include "library/CDatabase.h"
 #include "library/CMetadataRegistry.h"
@@ -103,6 +104,14 @@ void SearchWindowController::playbackControlsUIHelperShowSheet(PlaybackControlsU
 void SearchWindowController::playbackControlsUIHelperHideSheet(PlaybackControlsUIHelper*)
 {
     JobInterface::hideProgressSheet(sessionWindow(), mMediaAssetPlayerAnalysisProgressWindow);
+}
+
+bool SearchWindowController::playbackControlsUIHelperStepToAdjacentAsset(PlaybackControlsUIHelper* helper,
+                                                                         bool next)
+{
+    // The selection is what plays: selecting the neighbour hands it to the transport.
+    CMediaAssetArray playing = helper->player()->getMediaAssets();
+    return (playing.getCount() == 1) && mMediaAssetsOutlineView->selectAdjacentMediaAsset(playing[0], next);
 }
 
 void SearchWindowController::playbackControlsUIHelperMediaAssetChanged(PlaybackControlsUIHelper*,

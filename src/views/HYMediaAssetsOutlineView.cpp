@@ -82,6 +82,13 @@ bool sIsEditKey(const QKeyEvent* event)
            (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_F2);
 }
 
+// Up and Down alone, which step between the assets the transport plays while it plays.
+bool sIsUpOrDown(const QKeyEvent* event)
+{
+    return ((event->key() == Qt::Key_Up) || (event->key() == Qt::Key_Down)) &&
+           ((event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier);
+}
+
 constexpr UInt32 kFilenameItemID = 'FlNm';
 
 } // namespace
@@ -348,6 +355,20 @@ void HYMediaAssetsOutlineView::setCurrentPlaybackMediaAsset(CMediaAsset* asset)
 {
     mCurrentPlaybackMediaAsset = asset;
     viewport()->update();
+}
+
+bool HYMediaAssetsOutlineView::selectAdjacentMediaAsset(const CMediaAsset* asset, bool next)
+{
+    const QModelIndex row = indexForMediaAsset(asset);
+    if (!row.isValid())
+        return false;
+    const QModelIndex neighbour = model()->index(row.row() + (next ? 1 : -1), 0, row.parent());
+    if (!neighbour.isValid())
+        return false;
+    selectionModel()->setCurrentIndex(neighbour,
+                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    scrollTo(neighbour);
+    return true;
 }
 
 void HYMediaAssetsOutlineView::rebuildRowIndex() const
@@ -848,7 +869,8 @@ void HYMediaAssetsOutlineView::keyPressEvent(QKeyEvent* event)
     }
     // The transport's keys go on to the window's playback controls, which are not in the list's way; any
     // other letter still selects by typing.
-    if (sIsTransportKey(event)) {
+    if (sIsTransportKey(event) ||
+        (sIsUpOrDown(event) && mArrowKeysGoToTransport && mArrowKeysGoToTransport())) {
         event->ignore();
         return;
     }

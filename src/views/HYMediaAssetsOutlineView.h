@@ -145,6 +145,15 @@ public:
     // with a second one.
     void layOutRowsNow() { executeDelayedItemsLayout(); }
     void setCurrentPlaybackMediaAsset(CMediaAsset* asset);
+    // While it answers true, Up and Down go on to the window (its transport steps through what it plays)
+    // instead of moving the selection.
+    void setArrowKeysGoToTransport(std::function<bool()> goToTransport)
+    {
+        mArrowKeysGoToTransport = std::move(goToTransport);
+    }
+    // Selects the row before or after the asset's (rows of assets, in the order shown) and scrolls to it;
+    // false when there is none.
+    bool selectAdjacentMediaAsset(const CMediaAsset* asset, bool next);
     CMediaAsset* currentPlaybackMediaAsset() const { return mCurrentPlaybackMediaAsset; }
 
     HYMediaAssetsOutlineViewListener* listener() const { return mListener; }
@@ -342,6 +351,7 @@ private:
     SUInt32Pref mSortTypePref{{nullptr}, 0};
     SUInt32Pref mSortOrderPref{{nullptr}, 1};
     CMediaAsset* mCurrentPlaybackMediaAsset = nullptr;
+    std::function<bool()> mArrowKeysGoToTransport;
     QPointer<QMenu> mContextualMenu;
     // Logical order: the outline column first (no description), then the others as they were added.
     std::vector<std::optional<HYMediaAssetsOutlineViewTableColumn>> mColumns;

@@ -90,9 +90,13 @@ void HYPlaybackSliderView::setCurrentTime(const CTimeInfo& time)
 
 void HYPlaybackSliderView::setTotalTime(const CTimeInfo& time)
 {
-    if (time.getSecondCount() == mTotalTime.getSecondCount())
+    // Another asset of the same length may have other rates: the text counts at them.
+    if ((time.getSecondCount() == mTotalTime.getSecondCount()) &&
+        (time.getSampleRate() == mTotalTime.getSampleRate()) &&
+        (time.getFrameRate() == mTotalTime.getFrameRate()))
         return;
     mTotalTime = time;
+    fitTextWidth();
     update();
 }
 
@@ -119,7 +123,14 @@ QString HYPlaybackSliderView::timeText() const
     UInt32 flags = mTimeInfoFlagsSet ? mTimeInfoFlags
                                      : CAudioDisplaySettings::getTimeInfoFlagsForUnits(
                                            CAudioDisplaySettings::getDefaultHUnits(), false);
-    return QString::fromStdString(mCurrentTime.getString(flags).getUTF8String());
+    // The head may come as seconds (a click, a wind) or as the output device's frames: it is shown as a
+    // position in the asset, counted at the asset's own rates, which its duration carries.
+    CTimeInfo shown = mCurrentTime;
+    if (mTotalTime.getSampleRate() > 0)
+        shown.setSampleRate(mTotalTime.getSampleRate());
+    if (mTotalTime.getFrameRate() > 0)
+        shown.setFrameRate(mTotalTime.getFrameRate());
+    return QString::fromStdString(shown.getString(flags).getUTF8String());
 }
 
 void HYPlaybackSliderView::paintEvent(QPaintEvent*)
@@ -175,7 +186,8 @@ void HYPlaybackSliderView::updateCurrentTimeFromMousePoint(const QPointF& point)
 {
     Float32 total = mTotalTime.getSecondCount();
     Float32 seconds = Float32((point.x() - trackStart()) * total / kTrackLength);
-    mCurrentTime = CTimeInfo(std::clamp(seconds, 0.0f, std::max(total, 0.0f)));
+    // At the end the asset's own length, whose count a time in seconds could miss by a frame.
+    mCurrentTime = (seconds >= total) ? mTotalTime : CTimeInfo(std::max(seconds, 0.0f));
     if (mListener != nullptr)
         mListener->playbackSliderViewChangePlaybackTimeTo(this, mCurrentTime);
     update();

@@ -97,6 +97,7 @@ int HYSplitSubview::expand(bool toMinimum)
     if (donor >= 0)
         sizes[donor] = std::max(0, sizes[donor] - size);
     split->setSizes(sizes);
+    split->markDividersBesideCollapsedPanes();
 
     QRect frame = geometry();
     if (split->orientation() == Qt::Vertical)
@@ -195,6 +196,8 @@ void HYSplitView::equalizeSubviews()
 
 void HYSplitView::layOutPanes(bool notify)
 {
+    // A collapsed pane's divider grows and the others give it the room first.
+    markDividersBesideCollapsedPanes();
     int available = std::max(1, availableSize());
     for (int index = 0; index < count(); index++) {
         HYSplitSubview* subview = pane(index);
@@ -205,6 +208,32 @@ void HYSplitView::layOutPanes(bool notify)
         double fraction = (along > 0) ? double(along) / available : subview->fraction();
         subview->setFrame(subview->geometry(), fraction, notify);
     }
+}
+
+bool HYSplitView::markDividersBesideCollapsedPanes()
+{
+    QList<int> sizes = this->sizes();
+    auto collapsed = [&](int index) {
+        return (index >= 0) && (index < sizes.size()) && (sizes[index] == 0) && !widget(index)->isHidden() &&
+               isCollapsible(index);
+    };
+    bool changed = false;
+    // Handle i stands before pane i; handle 0 is never shown.
+    for (int index = 1; index < count(); index++) {
+        auto* divider = dynamic_cast<HYSplitViewHandle*>(handle(index));
+        if (divider == nullptr)
+            continue;
+        bool beside = collapsed(index - 1) || collapsed(index);
+        if (divider->mBesideCollapsedPane == beside)
+            continue;
+        divider->mBesideCollapsedPane = beside;
+        divider->updateGeometry();
+        divider->update();
+        changed = true;
+    }
+    if (changed)
+        refresh();
+    return changed;
 }
 
 QSplitterHandle* HYSplitView::createHandle()
@@ -257,10 +286,45 @@ int HYSplitViewHandle::handleIndex() const
     return -1;
 }
 
+QSize HYSplitViewHandle::sizeHint() const
+{
+    QSize size = QSplitterHandle::sizeHint();
+    if (!mBesideCollapsedPane)
+        return size;
+    if (orientation() == Qt::Vertical)
+        size.setHeight(std::max(size.height(), HYSplitView::kCollapsedDividerThickness));
+    else
+        size.setWidth(std::max(size.width(), HYSplitView::kCollapsedDividerThickness));
+    return size;
+}
+
 void HYSplitViewHandle::paintEvent(QPaintEvent*)
 {
     HYSplitView* split = static_cast<HYSplitView*>(splitter());
     QPainter painter(this);
+    if (mBesideCollapsedPane) {
+        // A bar with the divider's line along both edges and a grip of three dots in the middle.
+        painter.fillRect(rect(), palette().color(QPalette::Button));
+        QImage image = split->dividerImage();
+        bool stacked = (orientation() == Qt::Vertical);
+        QRect first = stacked ? QRect(0, 0, width(), 1) : QRect(0, 0, 1, height());
+        QRect last = stacked ? QRect(0, height() - 1, width(), 1) : QRect(width() - 1, 0, 1, height());
+        for (const QRect& edge : {first, last}) {
+            if (image.isNull())
+                painter.fillRect(edge, palette().color(QPalette::Mid));
+            else
+                painter.drawImage(edge, image);
+        }
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(palette().color(QPalette::Dark));
+        QPointF centre = QRectF(rect()).center();
+        for (int dot = -1; dot <= 1; dot++) {
+            QPointF offset = stacked ? QPointF(dot * 6.0, 0) : QPointF(0, dot * 6.0);
+            painter.drawEllipse(centre + offset, 1.5, 1.5);
+        }
+        return;
+    }
     // Drawn in the split view's coordinates, as the delegate knows the dividers.
     painter.translate(-pos());
     split->drawDivider(painter, geometry(), handleIndex());

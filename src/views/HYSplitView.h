@@ -6,6 +6,9 @@
 //
 // A horizontal split view stacks its panes top to bottom (Qt::Vertical); a vertical one sets them side by
 // side. Frames handed to the delegate are in the split view's coordinates (Qt's, from the top left).
+//
+// A divider beside a collapsed pane is drawn as a bar thick enough to see and take: a pane collapsed against
+// the window's edge would otherwise leave one pixel to find it by.
 #pragma once
 
 #include <QColor>
@@ -95,6 +98,12 @@ public:
     // The panes' frames are set again, each with its share: after the splitter's own layout.
     void layOutPanes(bool notify);
 
+    // The thickness of a divider beside a collapsed pane.
+    static constexpr int kCollapsedDividerThickness = 7;
+    // Marks the dividers beside collapsed panes and lays the splitter out again when that changed;
+    // answers whether it did.
+    bool markDividersBesideCollapsedPanes();
+
 protected:
     QSplitterHandle* createHandle() override;
     void resizeEvent(QResizeEvent* event) override;
@@ -114,10 +123,16 @@ class HYSplitViewHandle : public QSplitterHandle
 public:
     HYSplitViewHandle(Qt::Orientation orientation, HYSplitView* parent);
 
+    bool isBesideCollapsedPane() const { return mBesideCollapsedPane; }
+    QSize sizeHint() const override;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
+    friend class HYSplitView;
     int handleIndex() const;
+
+    bool mBesideCollapsedPane = false;
 };

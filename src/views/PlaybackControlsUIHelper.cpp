@@ -320,6 +320,25 @@ void PlaybackControlsUIHelper::handleLoopAction()
     mMediaAssetPlayer->setLoopMode(SInt32(next));
 }
 
+void PlaybackControlsUIHelper::stepAsset(bool next)
+{
+    resetFastMoves();
+    if (mMediaAssetPlayer->getMediaAssets().getCount() > 1) {
+        if (next)
+            mMediaAssetPlayer->nextItem();
+        else
+            mMediaAssetPlayer->previousItem();
+        updateUI();
+        return;
+    }
+    // One asset plays: its neighbours are the window's. The window hands the transport the new asset,
+    // which stops the player, and playback goes on as it was, plain or through the settings.
+    bool throughSettings = (mState == kStateSettingsPlaying);
+    if ((mListener != nullptr) && mListener->playbackControlsUIHelperStepToAdjacentAsset(this, next) &&
+        (mState == kStateStopped))
+        performPlayAndUseSettings(throughSettings);
+}
+
 void PlaybackControlsUIHelper::updateUI()
 {
     bool transport = (mState >= kStateStopped) && mIsEnabled;
@@ -409,7 +428,6 @@ bool PlaybackControlsUIHelper::keyDown(QKeyEvent* event)
 {
     bool alt = (event->modifiers() & Qt::AltModifier) != 0;
     bool repeat = event->isAutoRepeat();
-    bool playing = (mState == kStatePlaying) || (mState == kStateSettingsPlaying);
     switch (event->key()) {
     case Qt::Key_Space:
         playOrPause(alt);
@@ -432,14 +450,8 @@ bool PlaybackControlsUIHelper::keyDown(QKeyEvent* event)
         return true;
     case Qt::Key_Up:
     case Qt::Key_Down:
-        if (playing) {
-            resetFastMoves();
-            if (event->key() == Qt::Key_Up)
-                mMediaAssetPlayer->previousItem();
-            else
-                mMediaAssetPlayer->nextItem();
-            updateUI();
-        }
+        if (isPlaying())
+            stepAsset(event->key() == Qt::Key_Down);
         return true;
     case Qt::Key_Left:
     case Qt::Key_Right: {
@@ -593,18 +605,19 @@ void PlaybackControlsUIHelper::performFwdRewWithMultiplier(UInt64 multiplier)
 {
     Float32 step = Float32(multiplier) * 0.1f;
     Float32 head = mMediaAssetPlayer->getPlaybackHead().getSecondCount();
-    Float32 target;
+    CTimeInfo target;
     if (mDoingFwd) {
-        Float32 duration = mMediaAssetPlayer->getCurrentItemDuration().getSecondCount();
-        if (head >= duration)
+        CTimeInfo duration = mMediaAssetPlayer->getCurrentItemDuration();
+        if (head >= duration.getSecondCount())
             return;
-        target = std::min(head + step, duration);
+        // At the end the asset's own length, whose count a time in seconds could miss by a frame.
+        target = (head + step >= duration.getSecondCount()) ? duration : CTimeInfo(head + step);
     } else {
         if (head <= 0.0f)
             return;
-        target = std::max(head - step, 0.0f);
+        target = CTimeInfo(std::max(head - step, 0.0f));
     }
-    mMediaAssetPlayer->setPlaybackHead(CTimeInfo(target), true);
+    mMediaAssetPlayer->setPlaybackHead(target, true);
     if (mPlaybackSliderView != nullptr)
-        mPlaybackSliderView->setCurrentTime(CTimeInfo(target));
+        mPlaybackSliderView->setCurrentTime(target);
 }

@@ -62,6 +62,13 @@ public:
     virtual void playbackControlsUIHelperHideSheet(PlaybackControlsUIHelper* helper) = 0;
     virtual void playbackControlsUIHelperMediaAssetChanged(PlaybackControlsUIHelper* helper,
                                                            CMediaAsset* asset) = 0;
+    // Up or Down while a single asset plays: the listener gives the transport the asset before or after
+    // it in the window's list, the list's selection moving to it, and answers whether there was one;
+    // playback then goes on with that asset. A listener that doesn't answer leaves the key without effect.
+    virtual bool playbackControlsUIHelperStepToAdjacentAsset(PlaybackControlsUIHelper*, bool /*next*/)
+    {
+        return false;
+    }
 };
 
 class PlaybackControlsUIHelper : public QObject,
@@ -136,6 +143,8 @@ public:
     bool isEnabled() const { return mIsEnabled && (mState != kStateNoAssets); }
     void setEnabled(bool enabled);
     bool isActive() const;
+    // Playing, plain or through the settings (states 4 and 6): Up and Down then step between assets.
+    bool isPlaying() const { return (mState == kStatePlaying) || (mState == kStateSettingsPlaying); }
     State state() const { return State(mState); }
     // The speed of the keyboard fast move (1 idle, 2, 5, 10) and its direction.
     UInt64 multiplier() const { return mMultiplier; }
@@ -179,6 +188,7 @@ private:
     void performPause();
     void playOrPause(bool withSettings);
     void handleLoopAction();
+    void stepAsset(bool next);
     void performKeyboardFwdRewAndDoFwd(bool forward);
     void resetKeyboardFwdRew();
     void performButtonFwdRewAndDoFwd(bool forward, bool start);

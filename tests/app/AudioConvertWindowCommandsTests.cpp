@@ -5,6 +5,7 @@
 #include "framework/AppPreferences.h"
 #include "framework/CEvent.h"
 #include "jobs/analyzer/CMediaAssetAnalyzer.h"
+#include "jobs/player/CMediaAssetPlayer.h"
 #include "jobs/processor/CMediaAssetProcessor.h"
 #include "jobs/settings/CMediaAssetProcessSettings.h"
 #include "library/CAudioTrackMediaInfo.h"
@@ -460,6 +461,91 @@ TEST_F(AudioConvertWindowCommands, TheTransportsKeysWorkWhileTheAssetListHasTheF
     QTest::keyClick(list, Qt::Key_T);
     ASSERT_EQ(selected().getCount(), 1u);
     EXPECT_EQ(selected()[0], shown[1]);
+    EXPECT_EQ(playback->state(), PlaybackControlsUIHelper::kStateStopped);
+}
+
+// While a sound plays, Up and Down go to the asset before or after it and playback goes on, whether the
+// asset list or a control that has no use for them (the playhead slider) has the focus, and the list's
+// selection follows the playing asset.
+// Stopped, the arrows move the selection as in any list.
+TEST_F(AudioConvertWindowCommands, UpAndDownWhilePlayingGoToTheNeighbouringAssetAndKeepPlaying)
+{
+    ::setenv("BRINDLEWOOD_AUDIO", "null", 1);
+    auto controller = makeWindow(sessionWithAssets(3, "arrows", 5.0));
+    HYMediaAssetsOutlineView* list = controller->mediaAssetsOutlineView();
+    PlaybackControlsUIHelper* playback = controller->playbackControlsUIHelper();
+    CMediaAssetArray shown = list->displayedMediaAssets();
+    ASSERT_EQ(shown.getCount(), 3u);
+    selectFirst(*controller, 1);
+    list->setCurrentIndex(list->indexForMediaAsset(shown[0]));
+    controller->sessionWindow()->activateWindow();
+    list->setFocus();
+    ASSERT_TRUE(uitest::pumpUntil([&] { return list->hasFocus(); }));
+    auto selected = [&] {
+        CMediaAssetArray assets = list->selectedMediaAssets();
+        return (assets.getCount() == 1) ? assets[0] : nullptr;
+    };
+    auto playingAsset = [&] {
+        CMediaAssetArray assets = playback->player()->getMediaAssets();
+        return (assets.getCount() == 1) ? assets[0] : nullptr;
+    };
+    auto soundsOut = [&] {
+        return uitest::pumpUntil(
+            [&] { return playback->player()->getState() == CMediaAssetPlayer::kStatePlaying; });
+    };
+
+    for (Qt::KeyboardModifiers modifiers : {Qt::NoModifier, Qt::AltModifier}) {
+        SCOPED_TRACE(modifiers == Qt::AltModifier ? "through the settings" : "plain");
+        const PlaybackControlsUIHelper::State playing = (modifiers == Qt::AltModifier)
+                                                            ? PlaybackControlsUIHelper::kStateSettingsPlaying
+                                                            : PlaybackControlsUIHelper::kStatePlaying;
+        QTest::keyClick(list, Qt::Key_Space, modifiers);
+        ASSERT_EQ(playback->state(), playing);
+        ASSERT_TRUE(soundsOut());
+        struct SStep
+        {
+            QWidget* mFocus;
+            int mKey;
+            UInt32 mAsset;
+        };
+        const SStep steps[] = {
+            {list, Qt::Key_Down, 1},
+            {list, Qt::Key_Down, 2},
+            {list, Qt::Key_Down, 2}, // the last row: nothing after it, it plays on
+            {playback->playbackSliderView(), Qt::Key_Up, 1},
+            {list, Qt::Key_Up, 0},
+            {list, Qt::Key_Up, 0},
+        };
+        for (const SStep& step : steps) {
+            SCOPED_TRACE(&step - steps);
+            step.mFocus->setFocus();
+            QTest::keyClick(step.mFocus, Qt::Key(step.mKey));
+            EXPECT_EQ(selected(), shown[step.mAsset]);
+            EXPECT_EQ(playingAsset(), shown[step.mAsset]);
+            EXPECT_EQ(playback->state(), playing);
+            EXPECT_TRUE(soundsOut());
+        }
+        QTest::keyClick(list, Qt::Key_Space);
+        EXPECT_FALSE(playback->isActive());
+    }
+
+    // Several assets play (none selected: the whole list): the transport steps among them.
+    list->clearSelection();
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Space);
+    ASSERT_TRUE(soundsOut());
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(list->selectedMediaAssets().getCount(), 0u);
+    EXPECT_TRUE(uitest::pumpUntil([&] { return list->currentPlaybackMediaAsset() == shown[1]; }));
+    EXPECT_EQ(playback->state(), PlaybackControlsUIHelper::kStatePlaying);
+    EXPECT_TRUE(soundsOut());
+    QTest::keyClick(list, Qt::Key_Space);
+
+    // Stopped, Down moves the selection and plays nothing.
+    selectFirst(*controller, 1);
+    list->setCurrentIndex(list->indexForMediaAsset(shown[0]));
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(selected(), shown[1]);
     EXPECT_EQ(playback->state(), PlaybackControlsUIHelper::kStateStopped);
 }
 

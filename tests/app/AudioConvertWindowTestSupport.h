@@ -66,8 +66,9 @@ public:
 class AudioConvertWindowTest : public sessionwindowtest::SessionWindowTest
 {
 protected:
-    // A new session holding the files imported from a folder of count short sounds.
-    std::unique_ptr<CAudioConvertSession> sessionWithAssets(int count, const std::string& folder = "audio")
+    // A new session holding the files imported from a folder of count sounds, short unless told.
+    std::unique_ptr<CAudioConvertSession> sessionWithAssets(int count, const std::string& folder = "audio",
+                                                            double seconds = 0.01)
     {
         auto session = std::make_unique<CAudioConvertSession>();
         if (count == 0)
@@ -77,7 +78,7 @@ protected:
         for (int index = 1; index <= count; index++) {
             char name[32];
             std::snprintf(name, sizeof(name), "take %02d.wav", index);
-            importertest::makeAudioFile(folderPath + "/" + name, 1 + (index % 2));
+            importertest::makeAudioFile(folderPath + "/" + name, 1 + (index % 2), seconds);
         }
         sessiontest::CRecordingListener listener;
         session->setListener(&listener);

@@ -257,6 +257,99 @@ TEST_F(AudioConvertWindowTests, TheDividerCollapsesAndRestoresTheLowerPane)
     EXPECT_EQ(bottomHeight(*next), 0);
 }
 
+// Each window opens its lower pane as the last one left it: a stored height never hides the Info and
+// Convert tabs unless the user collapsed them, and a collapsed pane keeps a divider one can see and
+// double-click to open it again.
+TEST_F(AudioConvertWindowTests, AStoredDividerPositionHidesTheTabsOnlyWhenTheyWereCollapsed)
+{
+    auto pref = [](const SFloat32Pref& pref) { return CPreferences::getFloat(pref); };
+    auto store = [](Float32 opened, Float32 position) {
+        CPreferences::set(AudioConvertWindowController::kHSeparatorOpenedPosPref, opened);
+        CPreferences::set(AudioConvertWindowController::kHSeparatorPosPref, position);
+    };
+    int built = 0;
+    int divider = 0;
+    {
+        auto first = makeWindow(sessionWithAssets(2));
+        built = first->bottomSplitSubviewInitialDimension();
+        divider = first->splitView()->handle(1)->height();
+        ASSERT_GT(built, 100);
+        EXPECT_EQ(bottomHeight(*first), built);
+        EXPECT_EQ(pref(AudioConvertWindowController::kHSeparatorOpenedPosPref), Float32(built));
+        first->doClose();
+    }
+    // Later windows, as later launches of the program: each opens as the last was closed.
+    for (int launch = 0; launch < 3; launch++) {
+        SCOPED_TRACE(launch);
+        auto later = makeWindow(sessionWithAssets(2, "later" + std::to_string(launch)));
+        EXPECT_EQ(bottomHeight(*later), built);
+        EXPECT_TRUE(later->infoProcessingTabView()->isVisible());
+        EXPECT_EQ(later->infoProcessingTabView()->height(), built);
+        uitest::saveGrab(later->sessionWindow(), "launch " + std::to_string(launch));
+        later->doClose();
+    }
+
+    // A layout that squeezes the pane to nothing, without a double click or a drag on the divider, is no
+    // collapse: the next window still shows the tabs.
+    {
+        auto squeezed = makeWindow(sessionWithAssets(1, "squeezed"));
+        HYSplitView* split = squeezed->splitView();
+        split->setSizes({split->availableSize(), 0});
+        split->layOutPanes(true);
+        ASSERT_EQ(bottomHeight(*squeezed), 0);
+        squeezed->doClose();
+        auto next = makeWindow(sessionWithAssets(1, "after squeezed"));
+        EXPECT_EQ(bottomHeight(*next), built);
+        next->doClose();
+    }
+
+    const Float32 none = std::nanf("");
+    // The most the list leaves the pane: the window's split view less the list's minimum and a divider.
+    const int most = -1;
+    struct SCase
+    {
+        const char* mName;
+        Float32 mOpened;
+        Float32 mPosition;
+        int mHeight;
+    };
+    const SCase cases[] = {
+        {"nothing stored", none, none, built},
+        {"left taller", Float32(built + 40), Float32(built + 40), built + 40},
+        {"left lower than the tabs go", 80, 80, built},
+        {"taller than the window holds", 5000, 5000, most},
+        {"collapsed with an opened height", Float32(built + 40), 0, 0},
+        {"collapsed with nothing opened stored", none, 0, 0},
+    };
+    for (const SCase& stored : cases) {
+        SCOPED_TRACE(stored.mName);
+        store(stored.mOpened, stored.mPosition);
+        auto controller = makeWindow(sessionWithAssets(1, std::string("case") + stored.mName));
+        HYSplitView* split = controller->splitView();
+        int expected = stored.mHeight;
+        if (expected == most)
+            expected = split->availableSize() - controller->topSplitSubview()->minimumHeight();
+        EXPECT_EQ(bottomHeight(*controller), expected);
+        if (expected > 0)
+            continue;
+        // Collapsed: the divider stays where one can see it and take it, above the transport.
+        QSplitterHandle* handle = split->handle(1);
+        EXPECT_TRUE(handle->isVisible());
+        EXPECT_TRUE(uitest::pumpUntil([&] {
+            return handle->height() >= HYSplitView::kCollapsedDividerThickness;
+        })) << handle->height();
+        EXPECT_GE(handle->mapTo(split, QPoint(0, handle->height())).y(), split->height() - 2);
+        uitest::saveGrab(controller->sessionWindow(), std::string("collapsed, ") + stored.mName);
+        QTest::mouseDClick(handle, Qt::LeftButton, Qt::NoModifier, handle->rect().center());
+        const int opened = std::isnan(stored.mOpened) ? built : int(stored.mOpened);
+        EXPECT_EQ(bottomHeight(*controller), opened);
+        EXPECT_EQ(pref(AudioConvertWindowController::kHSeparatorPosPref), Float32(opened));
+        EXPECT_TRUE(uitest::pumpUntil([&] { return handle->height() == divider; }))
+            << "open, the divider is as thin as before: " << handle->height() << " for " << divider;
+        uitest::saveGrab(controller->sessionWindow(), std::string("opened again, ") + stored.mName);
+    }
+}
+
 TEST_F(AudioConvertWindowTests, ClosingAModifiedSessionAsksOnlyWhenThePreferenceSaysSo)
 {
     struct SCase

@@ -4,6 +4,7 @@
 #include "../WidgetTestSupport.h"
 #include "../jobs/player/PlayerJobTestSupport.h"
 #include "framework/CEventRegistry.h"
+#include "library/CAudioDisplaySettings.h"
 #include "views/HYTransportButtons.h"
 #include "views/PlaybackControlsUIHelper.h"
 
@@ -32,6 +33,7 @@ public:
                                             const CTimeInfo& overallTotal) override
     {
         add("continuing");
+        mAssetTime = assetTime;
         mContinuing = phase.toStdString() + "|" + std::to_string(index) + "/" + std::to_string(count) + "|" +
                       name.toStdString() + "|" + std::to_string(assetTime.getSecondCount()) + "|" +
                       std::to_string(assetDuration.getSecondCount()) + "|" +
@@ -61,6 +63,7 @@ public:
 
     std::string mCalls;
     std::string mContinuing;
+    CTimeInfo mAssetTime;
     Float32 mPlayhead = -1;
     std::vector<CMediaAsset*> mAssets;
 
@@ -462,6 +465,64 @@ TEST_F(PlaybackControlsTest, ArrowKeysStepAssetsWhilePlayingAndWindLikeTheButton
     helper.setEnableLeftRightArrowKeys(false);
     w.key(Qt::Key_Left);
     EXPECT_FALSE(helper.isButtonFwdRewRunning());
+}
+
+// The readout counts the playing file's own frames, whatever rate the output device runs at (the null
+// device runs at 48 kHz), and every time unit of the preferences gives the file's position: while playing,
+// at a click on the slider and after winding to the end.
+TEST_F(PlaybackControlsTest, TheReadoutGivesTheFilesOwnPositionInEveryTimeUnit)
+{
+    const UInt32 preferredUnits = CAudioDisplaySettings::getDefaultHUnits();
+    for (Float32 rate : {44100.0f, 48000.0f, 96000.0f}) {
+        SCOPED_TRACE(rate);
+        // Two seconds: the slider's middle is one second, `rate` frames.
+        const SInt64 frames = SInt64(rate) * 2;
+        const std::string name = std::to_string(int(rate)) + ".wav";
+        sRun("sox -r " + std::to_string(int(rate)) + " -c 2 -n -b 16 '" + pathOf("lib/" + name) + "' synth " +
+             std::to_string(frames) + "s sine 440 vol 0.5");
+        ASSERT_EQ(std::stoll(sRun("soxi -s '" + pathOf("lib/" + name) + "'")), frames);
+        CMediaAssetArray assets;
+        assets.add(addIdentifiedAsset(name));
+        STransportWindow& w = window();
+        PlaybackControlsUIHelper& helper = w.mHelper;
+        helper.setMediaAssets(assets);
+
+        // Playing, then paused: the head's time counted at the file's rate, in the readout and in what
+        // the window's status line is given.
+        CAudioDisplaySettings::setDefaultHUnits(CAudioDisplaySettings::kTimeUnitsSamples);
+        w.key(Qt::Key_Space);
+        runUntil([&] { return helper.currentTime().getSecondCount() > 0.3f; });
+        w.key(Qt::Key_Space);
+        ASSERT_EQ(helper.state(), PlaybackControlsUIHelper::kStateStopped);
+        EXPECT_NEAR(w.mSlider->timeText().toDouble(), double(helper.currentTime().getSecondCount()) * rate,
+                    1.0);
+        EXPECT_EQ(w.mRecorder.mAssetTime.getSampleRate(), rate);
+        EXPECT_NEAR(double(w.mRecorder.mAssetTime.getSampleCount()),
+                    double(w.mRecorder.mAssetTime.getSecondCount()) * rate, 1.0);
+
+        for (UInt32 units = CAudioDisplaySettings::kTimeUnitsClock;
+             units <= CAudioDisplaySettings::kTimeUnitsTimecode30; units++) {
+            SCOPED_TRACE(units);
+            CAudioDisplaySettings::setDefaultHUnits(units);
+            const UInt32 flags = CAudioDisplaySettings::getTimeInfoFlagsForUnits(units, false);
+            // A click in the middle of the track: one second.
+            QTest::mouseClick(w.mSlider, Qt::LeftButton, {},
+                              QPoint(w.mSlider->trackStart() + HYPlaybackSliderView::kTrackLength / 2,
+                                     w.mSlider->height() / 2));
+            EXPECT_EQ(w.mSlider->timeText().toStdString(),
+                      sUTF8(CTimeInfo(CTimeInfo::kFormatSamples, SInt64(rate), rate).getString(flags)));
+            // L winds on to the end: the readout is the file's length, with the tab at the track's end.
+            EXPECT_TRUE(w.key(Qt::Key_L));
+            for (int tick = 0; (tick < 100) && (helper.currentTime() < w.mSlider->totalTime()); tick++)
+                helper.keyboardFwdRewTimerProc();
+            EXPECT_TRUE(w.key(Qt::Key_J));
+            EXPECT_FALSE(helper.isKeyboardFwdRewRunning());
+            EXPECT_EQ(w.mSlider->currentTime().getSecondCount(), w.mSlider->totalTime().getSecondCount());
+            EXPECT_EQ(w.mSlider->timeText().toStdString(),
+                      sUTF8(CTimeInfo(CTimeInfo::kFormatSamples, frames, rate).getString(flags)));
+        }
+    }
+    CAudioDisplaySettings::setDefaultHUnits(preferredUnits);
 }
 
 TEST_F(PlaybackControlsTest, RangesSlidersAndVolumeReachThePlayer)

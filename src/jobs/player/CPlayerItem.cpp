@@ -421,6 +421,13 @@ ResultCode CPlayerItem::continuePlaying(CTimeInfo& outTime)
     ResultCode result = kPlayerItemNotValidError;
     if (mAudioOutput) {
         result = mAudioOutput->getPlaybackHead(outTime);
+        // The output counts the frames of the device it plays to; the head is a place in the asset,
+        // counted at the asset's own rate.
+        if (mAsset != nullptr) {
+            Float32 rate = mAsset->getDuration().getSampleRate();
+            if (rate > 0)
+                outTime.setSampleRate(rate);
+        }
         if ((result == kNoError) && mMovieOutput) {
             result = mMovieOutput->setPlaybackHead(outTime, false);
             if (result == kNoError)
