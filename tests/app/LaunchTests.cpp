@@ -205,6 +205,28 @@ TEST_F(LaunchTests, TheFirstWindowsWaveformOverviewDrawsInTheRegistrysColours)
     CDatabase::resetForTesting();
 }
 
+// Launch wired as in the application, less the windows that would outlive a test's delegate (the colour
+// window keeps its registry); what it changes of the process goes back afterwards, however the test ends.
+struct SLaunchWired
+{
+    SLaunchSeams mSeams = getLaunchSeams();
+    SDatabaseInterfaceHooks mHooks = CDatabaseUI::getInterfaceHooks();
+    SLaunchWired()
+    {
+        installLaunchWiring();
+        getLaunchSeams().mMakeColorWindow = nullptr;
+        getLaunchSeams().mMakeDatabaseUIController = nullptr;
+    }
+    SLaunchWired(const SLaunchWired&) = delete;
+    SLaunchWired& operator=(const SLaunchWired&) = delete;
+    ~SLaunchWired()
+    {
+        getLaunchSeams() = mSeams;
+        CDatabaseUI::setInterfaceHooks(mHooks);
+        CPreferences::set(kDatabaseAnalyzeAssetsInBackgroundPref, UInt32(1));
+    }
+};
+
 // The first click of a new user: the empty library's Import Folders, in the application as launch wires it.
 class FirstLaunchImportTests : public importuitest::ImportUITest
 {
@@ -217,22 +239,7 @@ TEST_F(FirstLaunchImportTests, ImportFoldersOpensTheFolderPanelAndImportsWhatIsC
     // Launch installs the real background analyser: it is not to go on with the assets the test's end
     // takes away.
     CPreferences::set(kDatabaseAnalyzeAssetsInBackgroundPref, UInt32(0));
-    // What launch changes of the process goes back afterwards, however the test ends.
-    struct SRestore
-    {
-        SLaunchSeams mSeams = getLaunchSeams();
-        SDatabaseInterfaceHooks mHooks = CDatabaseUI::getInterfaceHooks();
-        ~SRestore()
-        {
-            getLaunchSeams() = mSeams;
-            CDatabaseUI::setInterfaceHooks(mHooks);
-            CPreferences::set(kDatabaseAnalyzeAssetsInBackgroundPref, UInt32(1));
-        }
-    } const restore;
-    installLaunchWiring();
-    // Windows that would outlive the test's delegate (the colour window keeps its registry) are not made.
-    getLaunchSeams().mMakeColorWindow = nullptr;
-    getLaunchSeams().mMakeDatabaseUIController = nullptr;
+    const SLaunchWired launched;
     {
         QMenuBar menuBar;
         menuBar.addMenu("Brindlewood");
@@ -287,19 +294,7 @@ TEST_F(FirstLaunchImportTests, UpdateLibraryWithAnAssetSelectedMeasuresEverythin
     makeAudioFiles("Field recordings", numberedNames(3));
     CPreferences::set(SUInt32Pref{{"licenseAgreementVersion5.6.1Viewed"}, 0}, UInt32(1));
     CPreferences::set(kDatabaseAnalyzeAssetsInBackgroundPref, UInt32(1));
-    struct SRestore
-    {
-        SLaunchSeams mSeams = getLaunchSeams();
-        SDatabaseInterfaceHooks mHooks = CDatabaseUI::getInterfaceHooks();
-        ~SRestore()
-        {
-            getLaunchSeams() = mSeams;
-            CDatabaseUI::setInterfaceHooks(mHooks);
-        }
-    } const restore;
-    installLaunchWiring();
-    getLaunchSeams().mMakeColorWindow = nullptr;
-    getLaunchSeams().mMakeDatabaseUIController = nullptr;
+    const SLaunchWired launched;
     // The fixture hands the database's analyser calls to a recorder, and launch builds the real analyser only
     // once a process: here the database reaches the real one, as in the application.
     startupJobsLayer();

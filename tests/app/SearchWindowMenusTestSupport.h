@@ -141,6 +141,17 @@ protected:
         return CDatabase::newMediaAssetSet(CString(name), nullptr, array);
     }
 
+    // A table's next case starts from no window, no database and no library folder, with no alert seen.
+    void startCaseAfresh()
+    {
+        mWindows.clear();
+        CDatabase::resetForTesting();
+        std::filesystem::remove_all(mFolder + "/Sounds");
+        mLibrary = nullptr;
+        mAlerts.clear();
+        mAlertInfos.clear();
+    }
+
     SessionWindows mShellWindows;
     std::unique_ptr<AppMenus> mMenus;
     SDatabaseInterfaceHooks mSavedHooks;

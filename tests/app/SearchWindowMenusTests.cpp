@@ -304,12 +304,7 @@ TEST_F(SearchWindowMenusTest, RemoveAssetTakesAnAssetWhoseFileIsMissingOutOfTheD
     };
     for (const SCase& test : cases) {
         SCOPED_TRACE(test.mName);
-        mWindows.clear();
-        CDatabase::resetForTesting();
-        std::filesystem::remove_all(mFolder + "/Sounds");
-        mLibrary = nullptr;
-        mAlerts.clear();
-        mAlertInfos.clear();
+        startCaseAfresh();
         CMediaAsset* gone = addAsset("Gone.wav", 'NONE', !test.mKnownMissing);
         CMediaAsset* rain = addAsset("Rain.wav");
         addAsset("Thunder.wav");

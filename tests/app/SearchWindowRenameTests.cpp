@@ -236,12 +236,7 @@ TEST_F(SearchWindowRenameTest, TheTypedNameKeepsTheExtensionAndIsRefusedWithItsR
     };
     for (const SCase& test : cases) {
         SCOPED_TRACE(test.mName);
-        mWindows.clear();
-        CDatabase::resetForTesting();
-        std::filesystem::remove_all(mFolder + "/Sounds");
-        mLibrary = nullptr;
-        mAlerts.clear();
-        mAlertInfos.clear();
+        startCaseAfresh();
         CMediaAsset* rain = addFiles({"Rain.wav"});
         addFiles({"Thunder.wav"});
         SearchWindowController& controller = makeMenuWindow();
