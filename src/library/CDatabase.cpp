@@ -7,6 +7,7 @@
 #include "library/CMetadataRegistry.h"
 #include "library/MediaAssetReferenceIndex.h"
 #include "library/MediaInfoItemNames.h"
+#include "platform/StandardFolders.h"
 #include "toolbox/Assertion.h"
 #include "toolbox/CUUID.h"
 #include "toolbox/Date.h"
@@ -158,6 +159,11 @@ CFileX CDatabase::findLocalDatabaseFile(bool create)
         {"Halcyra", "Asset Database.hydb"},
         {"Brindlewood", "Brindlewood Database"},
     };
+    // The database's folder lies in the user's data folder, which a new account may not have yet: without
+    // it the database could never be saved.
+    if (create)
+        (void)platform::makeFolderWithParents(
+            platform::getStandardFolderPath(platform::EStandardFolder::kUserLibrary));
     CFileX result(CFileX::getPlaceholderFile());
     for (const SCandidate& candidate : kCandidates) {
         if (result.exists())

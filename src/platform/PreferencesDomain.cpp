@@ -168,19 +168,6 @@ static int sReadFile(const std::string& path, std::string& bytes, SFileStamp& st
     return 0;
 }
 
-static int sMakeFolders(const std::string& folder)
-{
-    // Each missing folder on the way is made private to the user, as base folders of the user's
-    // configuration should be.
-    for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
-        std::string part = folder.substr(0, slash);
-        if ((::mkdir(part.c_str(), 0700) != 0) && (errno != EEXIST))
-            return errno;
-        if (slash == std::string::npos)
-            return 0;
-    }
-}
-
 static int sWriteAll(int descriptor, const std::string& bytes)
 {
     size_t done = 0;
@@ -197,7 +184,7 @@ static int sWriteAll(int descriptor, const std::string& bytes)
 // Replaces the file with the bytes, all or nothing: a reader sees the old file or the new one whole.
 static int sWriteFileAtomically(const std::string& path, const std::string& bytes, SFileStamp& stamp)
 {
-    int error = sMakeFolders(path.substr(0, path.rfind('/')));
+    int error = makeFolderWithParents(path.substr(0, path.rfind('/')));
     if (error != 0)
         return error;
 

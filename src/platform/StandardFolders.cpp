@@ -170,6 +170,17 @@ std::string getStandardFolderPath(EStandardFolder folder)
     return std::string();
 }
 
+int makeFolderWithParents(const std::string& path)
+{
+    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+        const std::string part = path.substr(0, slash);
+        if (!part.empty() && (::mkdir(part.c_str(), 0700) != 0) && (errno != EEXIST))
+            return errno;
+        if (slash == std::string::npos)
+            return 0;
+    }
+}
+
 std::string getDefaultOutputFolderPath()
 {
     for (EStandardFolder folder : {EStandardFolder::kUserDesktop, EStandardFolder::kUserMusic}) {

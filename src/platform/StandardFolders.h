@@ -22,6 +22,11 @@ enum class EStandardFolder {
 // The folder's path without a trailing "/". Only the temporary folder is made on disk.
 std::string getStandardFolderPath(EStandardFolder folder);
 
+// Makes the folder and every missing folder above it, each private to the user (mode 0700), as the XDG
+// base folders are to be made when a program is first to write into them: a new account need not have
+// ~/.local/share yet. Answers 0, or the errno of the first folder that could not be made.
+int makeFolderWithParents(const std::string& path);
+
 // Where outputs go until the user chooses a folder: the desktop folder when it is there (a Linux desktop
 // need not have one, and user-dirs.dirs may name one that was never made), else the music folder, else the
 // home folder.

@@ -48,6 +48,21 @@ TEST_F(Database, TheLocalFileIsTheNewNameElseTheOlderOne)
     }
 }
 
+// A new account need not have its data folder yet: the first save makes it, private to the user, rather
+// than losing the database.
+TEST_F(Database, TheFirstSaveMakesTheUsersDataFolderWhenItIsMissing)
+{
+    std::error_code error;
+    fs::remove_all(sDataHome(), error);
+    ASSERT_FALSE(fs::exists(sDataHome()));
+
+    newAsset(newLibrary("Field recordings"), 1);
+    EXPECT_TRUE(saveAndWait());
+    EXPECT_TRUE(fs::is_regular_file(localPath()));
+    EXPECT_EQ(fs::status(sDataHome()).permissions() & fs::perms::all, fs::perms::owner_all);
+    fs::create_directories(sDataHome(), error);
+}
+
 TEST_F(Database, TenThousandAssetsSurviveASaveAndALoad)
 {
     constexpr int kLibraryCount = 4;
