@@ -656,6 +656,15 @@ TEST_F(MediaAssetsOutlineViewTests, APressOnAValuesEditButtonOpensItsSheetAndKee
     EXPECT_EQ(vectorOf(list.selectedMediaAssets()), std::vector<CMediaAsset*>{b});
 }
 
+// The text of the asset's stored comments.
+std::string sCommentOf(CMediaAsset* asset)
+{
+    SID3TagComments* stored = CID3TagCommentsMetadataItem::getComments(*asset);
+    std::string text = sUTF8(stored->mText);
+    SID3TagComments::destroy(stored);
+    return text;
+}
+
 // A value's edit button edits its own row: the selected rows when the row is one of them, else that row
 // alone, whatever is selected.
 TEST_F(MediaAssetsOutlineViewTests, AnEditButtonEditsItsRowOrTheSelectionItBelongsTo)
@@ -663,12 +672,6 @@ TEST_F(MediaAssetsOutlineViewTests, AnEditButtonEditsItsRowOrTheSelectionItBelon
     CPreferences::set(SUInt32Pref{{HYMediaAssetsOutlineView::kDisplayChangeAllSheetKey}, 1}, SInt32(0));
     CID3TagCommentsMetadataItem comments;
     mViewInfos->addMetadataItem(&comments, true, true, false, 160);
-    auto commentOf = [](CMediaAsset* asset) {
-        SID3TagComments* stored = CID3TagCommentsMetadataItem::getComments(*asset);
-        std::string text = sUTF8(stored->mText);
-        SID3TagComments::destroy(stored);
-        return text;
-    };
     const struct
     {
         const char* mName;
@@ -697,7 +700,8 @@ TEST_F(MediaAssetsOutlineViewTests, AnEditButtonEditsItsRowOrTheSelectionItBelon
             auto* sheet = qobject_cast<ID3CommentsWindow*>(dialog);
             ASSERT_NE(sheet, nullptr);
             // The sheet shows the clicked row's comment.
-            EXPECT_EQ(sheet->commentTextField()->text().toStdString(), commentOf(assets[size_t(c.mClicked)]));
+            EXPECT_EQ(sheet->commentTextField()->text().toStdString(),
+                      sCommentOf(assets[size_t(c.mClicked)]));
             sheet->commentTextField()->setText("typed");
             sheet->okButton()->click();
         });
@@ -710,7 +714,7 @@ TEST_F(MediaAssetsOutlineViewTests, AnEditButtonEditsItsRowOrTheSelectionItBelon
                           buttonCell->imageRectForBounds(QRectF(list.visualRect(cell))).center().toPoint());
         ASSERT_TRUE(uitest::pumpUntil([&] { return mListener.mMetadataUpdates == 1; }));
         EXPECT_EQ(
-            (std::vector<std::string>{commentOf(assets[0]), commentOf(assets[1]), commentOf(assets[2])}),
+            (std::vector<std::string>{sCommentOf(assets[0]), sCommentOf(assets[1]), sCommentOf(assets[2])}),
             c.mComments);
         CPresenter::setScriptedAnswerer(nullptr);
         mList.reset();
@@ -725,12 +729,6 @@ TEST_F(MediaAssetsOutlineViewTests, ASheetEditWritesOnlyTheRowsThatOutlivedTheSh
     CPreferences::set(SUInt32Pref{{HYMediaAssetsOutlineView::kDisplayChangeAllSheetKey}, 1}, SInt32(1));
     CID3TagCommentsMetadataItem comments;
     mViewInfos->addMetadataItem(&comments, true, true, false, 160);
-    auto commentOf = [](CMediaAsset* asset) {
-        SID3TagComments* stored = CID3TagCommentsMetadataItem::getComments(*asset);
-        std::string text = sUTF8(stored->mText);
-        SID3TagComments::destroy(stored);
-        return text;
-    };
     enum EWhen { kDuringSheet, kDuringQuestion };
     const struct
     {
@@ -813,7 +811,7 @@ TEST_F(MediaAssetsOutlineViewTests, ASheetEditWritesOnlyTheRowsThatOutlivedTheSh
         EXPECT_EQ(asked, c.mAsked);
         std::vector<std::string> left;
         for (size_t i = 0; i < 3; i++)
-            left.push_back(deleted[i] ? "-" : commentOf(assets[i]));
+            left.push_back(deleted[i] ? "-" : sCommentOf(assets[i]));
         EXPECT_EQ(left, c.mComments);
         CPresenter::setScriptedAnswerer(nullptr);
         mList.reset();
