@@ -15,10 +15,10 @@ namespace codecsettingstest {
 
 using Procedure = void (*)(const SCodecSettingsWindowContext&, UInt32);
 
-// Runs the procedure in the modal mode; act gets the window once it is up and ends it.
+// Calls open, which shows a modal window of that class and returns when it closes; act gets the window
+// once it is up and ends it.
 template <typename Window>
-void runModal(Procedure procedure, const SCodecSettingsWindowContext& context,
-              const std::function<void(Window*)>& act)
+void actOnModal(const std::function<void()>& open, const std::function<void(Window*)>& act)
 {
     bool acted = false;
     QTimer::singleShot(0, [&] {
@@ -29,8 +29,16 @@ void runModal(Procedure procedure, const SCodecSettingsWindowContext& context,
         acted = true;
         act(dynamic_cast<Window*>(QApplication::activeModalWidget()));
     });
-    procedure(context, kShowSettingsWindowModal);
+    open();
     EXPECT_TRUE(acted);
+}
+
+// Runs the procedure in the modal mode; act gets the window once it is up and ends it.
+template <typename Window>
+void runModal(Procedure procedure, const SCodecSettingsWindowContext& context,
+              const std::function<void(Window*)>& act)
+{
+    actOnModal<Window>([&] { procedure(context, kShowSettingsWindowModal); }, act);
 }
 
 // The item, then the pop-up's action.

@@ -55,33 +55,14 @@ public:
     // Clicks the file-type settings button; act sets the window up and presses OK.
     void editFileSettings(const std::function<void(MediaFileSettingsWindow*)>& act)
     {
-        bool acted = false;
-        QTimer::singleShot(0, [&] {
-            ASSERT_TRUE(uitest::pumpUntil([] {
-                auto* window = dynamic_cast<MediaFileSettingsWindow*>(QApplication::activeModalWidget());
-                return window != nullptr && window->isVisible();
-            }));
-            acted = true;
-            act(dynamic_cast<MediaFileSettingsWindow*>(QApplication::activeModalWidget()));
-        });
-        mWindow.mHelper.mFileTypeSettingsButton->click();
-        EXPECT_TRUE(acted);
+        codecsettingstest::actOnModal<MediaFileSettingsWindow>(
+            [this] { mWindow.mHelper.mFileTypeSettingsButton->click(); }, act);
     }
 
     // Clicks the codec settings button; act sets the window up and presses OK.
     template <typename Window> void editCodecSettings(const std::function<void(Window*)>& act)
     {
-        bool acted = false;
-        QTimer::singleShot(0, [&] {
-            ASSERT_TRUE(uitest::pumpUntil([] {
-                auto* window = dynamic_cast<Window*>(QApplication::activeModalWidget());
-                return window != nullptr && window->isVisible();
-            }));
-            acted = true;
-            act(dynamic_cast<Window*>(QApplication::activeModalWidget()));
-        });
-        mWindow.mHelper.mCodecSettingsButton->click();
-        EXPECT_TRUE(acted);
+        codecsettingstest::actOnModal<Window>([this] { mWindow.mHelper.mCodecSettingsButton->click(); }, act);
     }
 
     // Writes a stereo tone with a title (half a second unless told), named as the writer names its files;
