@@ -543,8 +543,15 @@ ResultCode CFileX::setPos(UInt32 mode, SInt64 offset)
         !sWrites(mInternals->mOpenMode) && !std::feof(stream) && (::ftello(stream) == off_t(offset)))
         return kNoError;
     ResultCode result = sFileSetPosition(mInternals->mStream, mInternals->mDescriptor, mode, offset);
-    if (result != kNoError)
+    if (result != kNoError) {
         LogFileErrorCode(*this, result, CString("setting position"));
+        // A stream that writes writes out what it buffers before it moves (a header rewritten at the end): a
+        // full disk fails the move, and the close after it fails for the same cause, answered, not told
+        // again.
+        if ((stream != nullptr) && sWrites(mInternals->mOpenMode) &&
+            (getResultCodeDomain(result) == kPOSIXErrorDomain))
+            mInternals->mReportedWriteError = int(getResultCodeValue(result));
+    }
     return result;
 }
 

@@ -432,13 +432,27 @@ TEST_F(FileXTest, AStreamThatCannotWriteOutItsBufferFailsItsClose)
     EXPECT_TRUE(std::filesystem::exists("/dev/full"));
 }
 
-// A write that reaches the full disk tells its cause; the close that follows fails for the same cause (the
+// A write that reaches the full disk tells its cause, and so does a move of the stream that writes out what
+// it buffers first (a header rewritten at the end); the close that follows fails for the same cause (the
 // stream still holds bytes it could not write out) and answers it without telling it again.
 TEST_F(FileXTest, AFailedWriteIsToldOnceNotAgainWhenClosing)
 {
     if (::access("/dev/full", W_OK) != 0)
         GTEST_SKIP() << "/dev/full is not writable here";
     std::vector<char> bytes(1024 * 1024, 'x');
+    struct SFailure
+    {
+        const char* mName;
+        const char* mActivity;
+        std::function<ResultCode(CFileX&)> mFail;
+    } failures[] = {
+        {"a write", "writing data", [&](CFileX& f) { return f.write(bytes.data(), bytes.size()); }},
+        {"a move back", "setting position",
+         [](CFileX& f) {
+             EXPECT_EQ(f.write("data", 4), kNoError);
+             return f.setPos(kFilePositionModeFromStart, 0);
+         }},
+    };
     struct SCase
     {
         const char* mName;
@@ -447,21 +461,25 @@ TEST_F(FileXTest, AFailedWriteIsToldOnceNotAgainWhenClosing)
         {"closed", [](CFileX& f) { return f.close(); }},
         {"reopened with a descriptor", [](CFileX& f) { return f.open(CFileX::kOpenModeScratch); }},
     };
-    for (const SCase& c : cases) {
-        SCOPED_TRACE(c.mName);
-        std::filesystem::remove(pathOf("full"));
-        std::filesystem::create_symlink("/dev/full", pathOf("full"));
-        CFileX file = fileOf("full");
-        CLogCapture capture;
-        ASSERT_EQ(file.open(CFileX::kOpenModeWrite), kNoError);
-        EXPECT_EQ(file.write(bytes.data(), bytes.size()), makePOSIXResultCode(ENOSPC));
-        EXPECT_EQ(c.mFinish(file), makePOSIXResultCode(ENOSPC));
-        std::string log = capture.take();
-        EXPECT_NE(log.find("No space left on device\" when writing data"), std::string::npos) << log;
-        EXPECT_EQ(log.find("No space left on device"), log.rfind("No space left on device")) << log;
-        EXPECT_EQ(log.find("Input/output error"), std::string::npos) << log;
-        EXPECT_EQ(log.find("closing"), std::string::npos) << log;
-        (void)file.close();
+    for (const SFailure& failure : failures) {
+        for (const SCase& c : cases) {
+            SCOPED_TRACE(std::string(failure.mName) + ", " + c.mName);
+            std::filesystem::remove(pathOf("full"));
+            std::filesystem::create_symlink("/dev/full", pathOf("full"));
+            CFileX file = fileOf("full");
+            CLogCapture capture;
+            ASSERT_EQ(file.open(CFileX::kOpenModeWrite), kNoError);
+            EXPECT_EQ(failure.mFail(file), makePOSIXResultCode(ENOSPC));
+            EXPECT_EQ(c.mFinish(file), makePOSIXResultCode(ENOSPC));
+            std::string log = capture.take();
+            EXPECT_NE(log.find(std::string("No space left on device\" when ") + failure.mActivity),
+                      std::string::npos)
+                << log;
+            EXPECT_EQ(log.find("No space left on device"), log.rfind("No space left on device")) << log;
+            EXPECT_EQ(log.find("Input/output error"), std::string::npos) << log;
+            EXPECT_EQ(log.find("closing"), std::string::npos) << log;
+            (void)file.close();
+        }
     }
     EXPECT_TRUE(std::filesystem::exists("/dev/full"));
 }
