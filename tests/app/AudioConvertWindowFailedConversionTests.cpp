@@ -1,8 +1,10 @@
 // A conversion that fails in a convert window: with "Log errors and continue processing" off the window
-// says which file could not be converted and why, on the session window, and Continue goes on with the
-// others; with it on the run goes on without asking. Nothing of a failed file is left.
+// says which file could not be converted and why (a full disk as the system words it), on the session
+// window, and Continue goes on with the others; with it on the run goes on without asking. Nothing of a
+// failed file is left.
 #include "AudioConvertWindowTestSupport.h"
 
+#include "../SmallFileSystem.h"
 #include "../UnwritableFolder.h"
 
 #include "jobs/processor/ProcessorPreferences.h"
@@ -56,7 +58,7 @@ protected:
 TEST_F(AudioConvertWindowFailedConversion, TheWindowSaysWhichFileFailedAndWhyUnlessErrorsAreOnlyLogged)
 {
     JobInterface::installHooks();
-    enum EFault { kUnwritableDestination, kUndecodableSource };
+    enum EFault { kUnwritableDestination, kUndecodableSource, kFullDestination };
     struct SCase
     {
         const char* mName;
@@ -68,6 +70,7 @@ TEST_F(AudioConvertWindowFailedConversion, TheWindowSaysWhichFileFailedAndWhyUnl
         {"an unwritable destination folder", kUnwritableDestination, false, 2, {}},
         {"a source that can't be decoded", kUndecodableSource, false, 1, {"take 02.wav"}},
         {"errors logged and processing goes on", kUndecodableSource, true, 0, {"take 02.wav"}},
+        {"a full disk under FLAC outputs", kFullDestination, false, 2, {}},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.mName);
@@ -84,17 +87,30 @@ TEST_F(AudioConvertWindowFailedConversion, TheWindowSaysWhichFileFailedAndWhyUnl
             broken << std::string(4096, 'x');
         }
         std::unique_ptr<CUnwritableFolder> unwritable;
+        std::unique_ptr<CSmallFileSystem> full;
         // The reason in words: the system's own for the folder; for the source what became of it, not the
         // name of a code.
         QString reason = QStringLiteral("The reason: ");
         if (c.mFault == kUnwritableDestination) {
             unwritable = std::make_unique<CUnwritableFolder>(out);
             reason += QString::fromStdString(unwritable->getRefusal());
+        } else if (c.mFault == kFullDestination) {
+            full = std::make_unique<CSmallFileSystem>(out, 4096);
+            ASSERT_TRUE(full->isMounted());
+            full->fillUp(".filling");
+            reason += "No space left on device.";
         } else {
             reason += "the audio in the file could not be read; the file may be damaged or incomplete.";
         }
 
         CMediaAssetProcessSettings& settings = session->getProcessSettings();
+        if (c.mFault == kFullDestination) {
+            settings.mFileMediaInfo = CFileMediaInfo(nullptr);
+            settings.mFileMediaInfo.setFileTypeID('FLAC');
+            CAudioTrackMediaInfo* track = settings.mFileMediaInfo.addAudioTrackMediaInfo();
+            track->setCodecTypeID('FLAC');
+            track->setBits(16);
+        }
         settings.mDestFolderOption = CMediaAssetProcessSettings::kDestinationFolder;
         settings.mDestFolder = CFolderX(CURLX(CString(out), true, CURLX::kPathStylePOSIX));
         controller->mediaAssetProcessSettingsViewControllerItemChanged(
@@ -125,6 +141,13 @@ TEST_F(AudioConvertWindowFailedConversion, TheWindowSaysWhichFileFailedAndWhyUnl
         for (const std::string& name : {"take 01.wav", "take 02.wav"}) {
             bool written = std::find(c.mWritten.begin(), c.mWritten.end(), name) != c.mWritten.end();
             EXPECT_EQ(std::filesystem::exists(out + "/" + name), written) << name;
+        }
+        if (full) {
+            // Only what filled the disk.
+            std::vector<std::string> left;
+            for (const auto& entry : std::filesystem::directory_iterator(out))
+                left.push_back(entry.path().filename().string());
+            EXPECT_EQ(left, std::vector<std::string>{".filling"});
         }
         uitest::saveGrab(window, "done-" + std::to_string(&c - cases));
     }

@@ -187,6 +187,21 @@ struct CFLACAudioCodec::SEncoder
     UInt64 mBytesWritten = 0;
     // The samples of one call as libFLAC takes them.
     std::vector<FLAC__int32> mSamples;
+    // The first failure of the stream under the encoder: libFLAC only tells that its client failed, and the
+    // user is to learn why (a full disk), whether it came at a write, the seek back to the header or a
+    // read of what was written.
+    ResultCode mStreamError = kNoError;
+
+    // The stream's own failure when there was one, else what libFLAC's failure is called.
+    ResultCode failure(ResultCode libraryFailure) const
+    {
+        return (mStreamError != kNoError) ? mStreamError : libraryFailure;
+    }
+    void keepStreamError(ResultCode result)
+    {
+        if (mStreamError == kNoError)
+            mStreamError = result;
+    }
 
     static FLAC__StreamEncoderWriteStatus sEncoderWriteFunc(const FLAC__StreamEncoder*,
                                                             const FLAC__byte buffer[], size_t bytes,
@@ -673,6 +688,7 @@ FLAC__StreamEncoderWriteStatus CFLACAudioCodec::SEncoder::sEncoderWriteFunc(cons
     ResultCode result = encoder.mCodec->writeStreamData(&data);
     if (result != kNoError) {
         LogErrorCode(result, CString("writing FLAC data"));
+        encoder.keepStreamError(result);
         return FLAC__STREAM_ENCODER_WRITE_STATUS_FATAL_ERROR;
     }
     if (encoder.mDuration != nullptr) {
@@ -692,8 +708,10 @@ CFLACAudioCodec::SEncoder::sEncoderSeekFunc(const FLAC__StreamEncoder*, FLAC__ui
     if (offset > UInt64(std::numeric_limits<SInt64>::max()))
         return FLAC__STREAM_ENCODER_SEEK_STATUS_ERROR;
     ResultCode result = encoder.mCodec->setStreamPosition(kAudioStreamFromStart, SInt64(offset));
-    return (result == kNoError) ? FLAC__STREAM_ENCODER_SEEK_STATUS_OK
-                                : FLAC__STREAM_ENCODER_SEEK_STATUS_ERROR;
+    if (result == kNoError)
+        return FLAC__STREAM_ENCODER_SEEK_STATUS_OK;
+    encoder.keepStreamError(result);
+    return FLAC__STREAM_ENCODER_SEEK_STATUS_ERROR;
 }
 
 FLAC__StreamEncoderTellStatus CFLACAudioCodec::SEncoder::sEncoderTellFunc(const FLAC__StreamEncoder*,
@@ -720,6 +738,7 @@ FLAC__StreamEncoderReadStatus CFLACAudioCodec::SEncoder::sEncoderReadFunc(const 
     *bytes = 0;
     if ((result == kEndOfDataError) || (result == kNoError))
         return FLAC__STREAM_ENCODER_READ_STATUS_END_OF_STREAM;
+    encoder.keepStreamError(result);
     return FLAC__STREAM_ENCODER_READ_STATUS_ABORT;
 }
 
@@ -831,7 +850,7 @@ ResultCode CFLACAudioCodec::startEncoder()
             LogError(CString("FLAC__stream_encoder_get_state() returned ") +
                          CString(UInt32(FLAC__stream_encoder_get_state(flac))) + kInPerformEncode,
                      CString());
-        return makeResultCode(kFLACEncoderInitErrorDomain, UInt32(status));
+        return encoder->failure(makeResultCode(kFLACEncoderInitErrorDomain, UInt32(status)));
     }
     mRecord->mEncoder = std::move(encoder);
     return kNoError;
@@ -860,7 +879,7 @@ ResultCode CFLACAudioCodec::performEncode(CAudioData* data, CTimeInfo*, CTimeInf
         LogError(CString("FLAC__stream_encoder_process_interleaved() failed with ") +
                      CString(UInt32(FLAC__stream_encoder_get_state(encoder.mEncoder))) + kInPerformEncode,
                  CString());
-        return kFLACEncoderWriteError;
+        return encoder.failure(kFLACEncoderWriteError);
     }
     // libFLAC tells the samples of each frame it writes, except in Ogg, whose pages it writes with 0.
     if (mRecord->mOggContainer && (duration != nullptr)) {
@@ -883,7 +902,7 @@ ResultCode CFLACAudioCodec::finishEncode(CTimeInfo*, CTimeInfo* duration)
                      CString(UInt32(FLAC__stream_encoder_get_state(encoder->mEncoder))) +
                      CString(" in finishEncode()"),
                  CString());
-        return kFLACEncoderWriteError;
+        return encoder->failure(kFLACEncoderWriteError);
     }
     return kNoError;
 }

@@ -46,16 +46,6 @@ struct SProbed
     Float64 mSeconds = -1;
 };
 
-// The output track the pop-ups leave after the codec was chosen: unchanged where the codec allows it,
-// else the first entry of the list.
-void sSetTrackAsThePopUpsDo(CAudioTrackMediaInfo& track, const CAudioCodecEncodingSettings& codec)
-{
-    track.setCodecTypeID(codec.mCodecID);
-    track.setBits(codec.mAllowUnchangedBits ? 0 : codec.getBitsAtIndex(0));
-    track.setSampleRate(codec.mAllowUnchangedSampleRate ? 0.0f : codec.getSampleRateAtIndex(0));
-    track.setChannelMap(codec.mAllowUnchangedChannels ? 0 : codec.getChannelMapAtIndex(0));
-}
-
 // What ffmpeg calls the streams each codec writes; uncompressed audio is "pcm_" and its sample form.
 std::string sCodecName(UInt32 codecID)
 {
@@ -392,11 +382,7 @@ TEST_F(ProcessorOutputFormats, SurroundToMP3IsAskedAboutAndGoesOnAsAnswered)
         sRun("sox -D -n -r 48000 -e signed -b 24 -c 6 " + sQuoted(pathOf("lib/surround.wav")) + " synth " +
              std::to_string(kSourceSeconds) + " sine 440 gain -6");
         addIdentifiedAsset("surround.wav");
-        mSettings.mFileMediaInfo = CFileMediaInfo(nullptr);
-        mSettings.mFileMediaInfo.setFileTypeID(CMP3MediaFile::kFileType);
-        sSetTrackAsThePopUpsDo(*mSettings.mFileMediaInfo.addAudioTrackMediaInfo(),
-                               *CMediaFileRegistry::getWriteFileInfoForType(CMP3MediaFile::kFileType)
-                                    ->getAudioCodecEncodingSettingsForID('LAME'));
+        setOutputAsThePopUpsDo(CMP3MediaFile::kFileType, 'LAME');
         std::set<std::string> refused = convertAll("out");
         const std::string& log = mLog;
 

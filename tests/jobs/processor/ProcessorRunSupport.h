@@ -8,6 +8,7 @@
 #include "framework/CFileX.h"
 #include "framework/CURLX.h"
 #include "library/CMediaFileMetadata.h"
+#include "media/codecs/CAudioCodecEncodingSettings.h"
 #include "media/files/CMediaFileRegistry.h"
 #include "processing/plugins/CAudioPlugin.h"
 
@@ -30,6 +31,14 @@ inline size_t sCount(const std::string& text, const std::string& part)
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
         count++;
     return count;
+}
+
+// The frames of a file's first audio stream as ffmpeg decodes them.
+inline SInt64 sDecodedFrames(const std::string& path)
+{
+    std::string text =
+        sRun("ffmpeg -nostdin -v error -i " + sQuoted(path) + " -map 0:a:0 -f s16le -ac 1 - | wc -c");
+    return std::stoll(text) / 2;
 }
 
 // sox's "Maximum amplitude" of a file.
@@ -57,6 +66,16 @@ inline std::vector<int> sSamples(const std::string& path)
     while (lines >> value)
         samples.push_back(value);
     return samples;
+}
+
+// The output track the pop-ups leave after the codec was chosen: unchanged where the codec allows it,
+// else the first entry of the list.
+inline void sSetTrackAsThePopUpsDo(CAudioTrackMediaInfo& track, const CAudioCodecEncodingSettings& codec)
+{
+    track.setCodecTypeID(codec.mCodecID);
+    track.setBits(codec.mAllowUnchangedBits ? 0 : codec.getBitsAtIndex(0));
+    track.setSampleRate(codec.mAllowUnchangedSampleRate ? 0.0f : codec.getSampleRateAtIndex(0));
+    track.setChannelMap(codec.mAllowUnchangedChannels ? 0 : codec.getChannelMapAtIndex(0));
 }
 
 // A plug-in that passes its audio on; when told, it breaks down at the given slice it is pulled for:
@@ -152,6 +171,23 @@ protected:
     }
 
     std::string out(const std::string& name) const { return pathOf("out/" + name); }
+
+    // The settings write the file type with the codec, its track as the pop-ups leave it; answers that
+    // track.
+    CAudioTrackMediaInfo& setOutputAsThePopUpsDo(UInt32 fileType, UInt32 codecID)
+    {
+        mSettings.mFileMediaInfo = CFileMediaInfo(nullptr);
+        mSettings.mFileMediaInfo.setFileTypeID(fileType);
+        CAudioTrackMediaInfo& track = *mSettings.mFileMediaInfo.addAudioTrackMediaInfo();
+        CMediaFileWriteInfo* type = CMediaFileRegistry::getWriteFileInfoForType(fileType);
+        CAudioCodecEncodingSettings* codec =
+            (type != nullptr) ? type->getAudioCodecEncodingSettingsForID(codecID) : nullptr;
+        if (codec != nullptr)
+            sSetTrackAsThePopUpsDo(track, *codec);
+        else
+            ADD_FAILURE() << "no codec " << codecID << " for file type " << fileType;
+        return track;
+    }
 };
 
 } // namespace processortest

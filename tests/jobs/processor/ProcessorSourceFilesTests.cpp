@@ -59,13 +59,6 @@ protected:
     }
 };
 
-// The frames of a file as ffprobe counts them by decoding it.
-SInt64 sDecodedFrames(const std::string& path)
-{
-    std::string text = sRun("ffmpeg -v error -i " + sQuoted(path) + " -map 0:a:0 -f s16le -ac 1 - | wc -c");
-    return std::stoll(text) / 2;
-}
-
 } // namespace
 
 TEST_F(ProcessorSourceFiles, ADamagedSourceFailsItsItemWithTheDecodersError)

@@ -189,7 +189,9 @@ TEST_F(FLACEncoding, WithoutTagsOnlyTheEncoderIsWritten)
               "ENCODER=" + CMacOSApplication::getNameAndVersion().getUTF8String() + "\n");
 }
 
-TEST_F(FLACEncoding, AFailedWriteOrFinishIsReported)
+// libFLAC only says that its client failed: the encode or finish answers the stream's own failure (a full
+// disk), wherever it came.
+TEST_F(FLACEncoding, AFailedWriteOrFinishAnswersTheStreamsFailure)
 {
     std::vector<UInt8> input = sPack(sSignal(50000, 2, 16), 16, 16);
     struct SCase
@@ -202,9 +204,9 @@ TEST_F(FLACEncoding, AFailedWriteOrFinishIsReported)
         ResultCode mExpected;
     };
     const SCase cases[] = {
-        {"the header blocks", 1, false, makeResultCode(kFLACEncoderInitErrorDomain, 1)},
-        {"a frame", 20000, false, kFLACEncoderWriteError},
-        {"the STREAMINFO rewrite", 0, true, kFLACEncoderWriteError},
+        {"the header blocks", 1, false, makePOSIXResultCode(28)},
+        {"a frame", 20000, false, makePOSIXResultCode(28)},
+        {"the STREAMINFO rewrite", 0, true, makePOSIXResultCode(29)},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.mName);

@@ -1,0 +1,111 @@
+// A conversion whose destination runs out of space tells the user the system's reason, "No space left on
+// device", for every output type and wherever the space runs out: at a write of the audio, at the seek back
+// that rewrites the header once the audio is written (the bytes the file still buffers go out there), or
+// at the close (likewise). Nothing of the output is left behind.
+#include "ProcessorRunSupport.h"
+
+#include "../../LogCapture.h"
+#include "../../SmallFileSystem.h"
+
+#include "media/aiff/AIFFMediaFileRegistration.h"
+#include "media/lame/SLAMEAudioCodecSettings.h"
+#include "media/mp3/CMP3MediaFile.h"
+#include "media/mp4/CMP4MediaFile.h"
+#include "media/ogg/COggMediaFile.h"
+
+#include <filesystem>
+
+using namespace processortest;
+
+namespace {
+
+// What the log says the first write, seek or close that found no space was doing ("setting position for
+// file ...").
+std::string sActivityOfFirstFullDisk(const std::string& log)
+{
+    const std::string cause = "No space left on device\" when ";
+    size_t at = log.find(cause);
+    if (at == std::string::npos)
+        return std::string();
+    at += cause.size();
+    return log.substr(at, log.find(" for file", at) - at);
+}
+
+class ProcessorFullDisk : public ProcessorRunFixture
+{
+protected:
+    void SetUp() override
+    {
+        ProcessorRunFixture::SetUp();
+        setPreference(kConverterSilentPref, 0);
+    }
+};
+
+} // namespace
+
+TEST_F(ProcessorFullDisk, ARunOutOfSpaceTellsTheSystemsReasonForEveryOutputType)
+{
+    // Where the output first meets the full disk. A file written from start to end goes out through a
+    // buffer of 256 KiB: audio beyond it meets the disk at a write; less of it stays in the buffer until
+    // the header is rewritten, or, for a file written whole in one go, until the close. Ogg, which reads
+    // back what it wrote, goes through the system's small default buffer.
+    static const char* const kWrite = "writing data";
+    static const char* const kSeek = "setting position";
+    static const char* const kClose = "closing";
+    struct SCase
+    {
+        const char* mName;
+        UInt32 mFileType;
+        UInt32 mCodec;
+        Float64 mSeconds; // of white noise, stereo at 44.1 kHz: the lossless codecs halve it at most
+        const char* mWhere;
+    } cases[] = {
+        {"FLAC, at a write", 'FLAC', 'FLAC', 8.0, kWrite},
+        {"FLAC, at the seek back to its header", 'FLAC', 'FLAC', 0.5, kSeek},
+        {"WAVE, at a write", 'WAVE', CAudioTrackMediaInfo::kCodecTypeIntegerPCM, 3.0, kWrite},
+        {"WAVE, at the seek back to its header", 'WAVE', CAudioTrackMediaInfo::kCodecTypeIntegerPCM, 0.5,
+         kSeek},
+        {"AIFF, at a write", kAIFFFileType, CAudioTrackMediaInfo::kCodecTypeIntegerPCM, 3.0, kWrite},
+        {"AIFF, at the seek back to its header", kAIFFFileType, CAudioTrackMediaInfo::kCodecTypeIntegerPCM,
+         0.5, kSeek},
+        {"MP3, at a write", CMP3MediaFile::kFileType, 'LAME', 8.0, kWrite},
+        {"MP3, at the seek back to its first frame", CMP3MediaFile::kFileType, 'LAME', 1.0, kSeek},
+        {"MPEG-4 Apple Lossless, at a write", kMP4FileType, 'alac', 8.0, kWrite},
+        {"MPEG-4 AAC, at the close", kMP4FileType, 'mp4a', 1.0, kClose},
+        {"Ogg Vorbis, at a write", kOggFileType, 'Vorb', 1.0, kWrite},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        TearDown();
+        SetUp();
+        mUI.answer("conversionFailed", [](CMediaAssetProcessor* p) { p->continueAfterConversionFailed(0); });
+        sRun("sox -R -D -n -r 44100 -e signed -b 16 -c 2 " + sQuoted(pathOf("lib/noise.wav")) + " synth " +
+             std::to_string(c.mSeconds) + " whitenoise vol 0.5");
+        addIdentifiedAsset("noise.wav");
+        CAudioTrackMediaInfo& track = setOutputAsThePopUpsDo(c.mFileType, c.mCodec);
+        if (c.mCodec == 'LAME') {
+            // A constant rate, so that the length alone says where the disk is met.
+            SLAMEAudioCodecSettings lame;
+            lame.mMethod = SLAMEAudioCodecSettings::kMethodConstantBitRate;
+            lame.mBitRate = 320;
+            track.setCodecSettings(lame.getData());
+        }
+        // One page: less than any of the outputs.
+        CSmallFileSystem disk(pathOf("out"), 4096);
+        ASSERT_TRUE(disk.isMounted());
+        CLogCapture capture;
+        run();
+        std::string log = capture.take();
+
+        EXPECT_EQ(processor().getState(), CMediaAssetProcessor::kStateFinished) << log;
+        EXPECT_EQ(sActivityOfFirstFullDisk(log), c.mWhere) << log;
+        ASSERT_EQ(mUI.countOf("conversionFailed"), 1) << log;
+        for (const SHookCall& call : mUI.mCalls) {
+            if (call.mHook == "conversionFailed") {
+                EXPECT_EQ(call.mText, "noise.wav | No space left on device") << log;
+            }
+        }
+        EXPECT_EQ(mListener.countOf(kProcessorItemWrittenEventKind), 0);
+        EXPECT_TRUE(std::filesystem::is_empty(pathOf("out")));
+    }
+}
