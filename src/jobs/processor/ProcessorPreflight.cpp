@@ -12,7 +12,9 @@
 #include "media/codecs/CAudioCodecEncodingSettings.h"
 #include "media/codecs/CAudioCodecRegistry.h"
 #include "media/files/CMediaFileRegistry.h"
+#include "media/flac/CFLACAudioCodec.h"
 #include "media/vorbis/CVorbisAudioCodec.h"
+#include "platform/AudioStreamFormat.h"
 #include "processing/channels/SurroundChannelOrders.h"
 #include "toolbox/CLogFile.h"
 
@@ -23,6 +25,24 @@ constexpr UInt32 kProtectedCodec = 'drms';
 const CString sQuote("\"");
 // Continues a silent line under its head.
 const CString sIndent = CString("\n") + CString("          ");
+
+// The depth an output of "Unchanged" bits gets. A lossless source keeps its own. A lossy one (MP3, AAC,
+// Vorbis, ADPCM, A-law and µ-law) has no depth of its own: the bits its file or decoder states are only the
+// form its samples are decoded in (Vorbis's floats would make 32-bit integer files, twice the size and
+// unreadable to some decoders), so it gets 16 bits, as MP3 and AAC always did.
+UInt8 sUnchangedBits(const CMediaAsset& asset)
+{
+    switch (asset.getAudioCodecTypeID(0)) {
+    case CAudioTrackMediaInfo::kCodecTypeIntegerPCM:
+    case CAudioTrackMediaInfo::kCodecTypeFloatPCM:
+    case 'fl32':
+    case CFLACAudioCodec::kCodecID:
+    case platform::kAudioFormatAppleLossless:
+        return asset.getAudioBits(0);
+    default:
+        return 16;
+    }
+}
 
 // Where the asset's files are: in its library's folder, each of them present. Answers the name of the
 // file that is not there, or empty when all are.
@@ -173,7 +193,7 @@ bool CMediaAssetProcessorInternals::adaptOutputFormat(CMediaAssetProcessorAsset&
     record.mOutputTrack = track;
 
     if (track->getBits() == 0)
-        track->setBits(asset->getAudioBits(0));
+        track->setBits(sUnchangedBits(*asset));
     // Rate 0 is the source's rate; negative codes pull it up or down.
     Float32 rate =
         CAudioTrackMediaInfo::sApplySampleRatePull(track->getSampleRate(), asset->getAudioSampleRate(0));
