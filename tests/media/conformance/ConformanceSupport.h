@@ -498,10 +498,11 @@ inline std::vector<double> readToEndFrom(SRegistryReader& reader, SInt64 frame, 
 }
 
 // Where a stream of the length is read from to check positioned reads: inside packets and blocks of every
-// size as a rule (a third, nine tenths, one past the middle), and 5 frames before the end.
+// size as a rule (a third, nine tenths, one past the middle), 700 frames before the end (inside the last
+// packet of AAC, past the frames its table counts where the packet decodes whole) and 5 before it.
 inline std::vector<SInt64> positionsToReadFrom(SInt64 length)
 {
-    return {length / 3, length * 9 / 10, length / 2 + 1, length - 5};
+    return {length / 3, length * 9 / 10, length / 2 + 1, length - 700, length - 5};
 }
 
 // The largest difference between two runs of samples, and the sample where it first falls.
