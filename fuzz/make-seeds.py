@@ -939,6 +939,67 @@ def make_mp4():
               b"\1" + with_itunsmpb(noedit, b" 00000000 FFFFFFFF 00000000 FFFFFFFFFFFFFFFF"))
         write("mp4", "ffmpeg-aac-itunsmpb-not-numbers.bin",
               b"\1" + with_itunsmpb(noedit, b" 00000000 0000040G 1 "))
+
+        # First packets the decoder makes fewer frames of than the tables count, which identification
+        # decodes: libfaac's (a fill element naming the encoder, then the channel element), a fill element
+        # past 256 bytes and the end, the end alone; and the end alone where an edit list or an iTunSMPB item
+        # states the packet as the priming.
+        def bits_to_bytes(bits):
+            bits += [0] * (-len(bits) % 8)
+            return bytes(int("".join(map(str, bits[at:at + 8])), 2) for at in range(0, len(bits), 8))
+
+        def put(bits, value, count):
+            bits += [(value >> shift) & 1 for shift in range(count - 1, -1, -1)]
+
+        def fill_element(bits, payload):
+            put(bits, 6, 3)
+            if len(payload) < 15:
+                put(bits, len(payload), 4)
+            else:
+                put(bits, 15, 4)
+                put(bits, len(payload) - 14, 8)
+            for byte in payload:
+                put(bits, byte, 8)
+
+        def libfaac_packet():
+            payload = []
+            put(payload, 0, 17)
+            for byte in b"libfaac 1.24\0":
+                put(payload, byte, 8)
+            put(payload, 0, 7)
+            bits = []
+            fill_element(bits, bits_to_bytes(payload))
+            # A single channel element of one long window that codes no band, then the end.
+            put(bits, 0, 3 + 4)
+            put(bits, 100, 8)
+            put(bits, 0, 1 + 2 + 1 + 6 + 1 + 3)
+            put(bits, 7, 3)
+            return bits_to_bytes(bits)
+
+        def long_fill_packet():
+            bits = []
+            # As long as the first packet of these seeds allows.
+            fill_element(bits, bytes(261))
+            put(bits, 7, 3)
+            return bits_to_bytes(bits)
+
+        def with_first_packet(data, packet):
+            """The packet over the first packet of the tables, the rest of its bytes zero."""
+            stco, stsz = data.find(b"stco"), data.find(b"stsz")
+            if stco < 0 or stsz < 0:
+                return data
+            offset = struct.unpack(">I", data[stco + 12:stco + 16])[0]
+            size = struct.unpack(">I", data[stsz + 8:stsz + 12])[0] or struct.unpack(">I", data[stsz + 16:stsz + 20])[0]
+            if len(packet) > size:
+                return data
+            return data[:offset] + packet + bytes(size - len(packet)) + data[offset + size:]
+
+        write("mp4", "ffmpeg-aac-first-packet-libfaac.bin", b"\1" + with_first_packet(noedit, libfaac_packet()))
+        write("mp4", "ffmpeg-aac-first-packet-long-fill.bin", b"\1" + with_first_packet(noedit, long_fill_packet()))
+        write("mp4", "ffmpeg-aac-elst-first-packet-empty.bin", b"\1" + with_first_packet(aac, b"\xe0"))
+        write("mp4", "ffmpeg-aac-itunsmpb-first-packet-empty.bin",
+              b"\1" + with_first_packet(with_itunsmpb(noedit, b" 00000000 00000400 000001D4 0000000000000899 00000000"),
+                                         b"\xe0"))
         # Channels only the decoder names: quad AAC (a program configuration element), whole and with the
         # element claiming channels it hasn't; Apple Lossless 5.1.
         run("sox", "-n", "-r", "22050", "-c", "4", "-b", "16", "q.wav", "synth", "0.1", "sine", "300", "sine",

@@ -17,6 +17,9 @@ namespace platform {
 // The libavcodec codec ID (an AVCodecID) of a compressed format, 0 for none.
 int getCodecIDForFormat(OSType formatID);
 
+// Keeps libavcodec from writing to stderr, once for the program: its failures come back as statuses.
+void quietenCodecLibrary();
+
 // The layout of libavcodec's samples of a sample format (an AVSampleFormat); false for formats the
 // converter doesn't read or write (64-bit integers).
 bool getSampleLayoutForCodec(int sampleFormat, UInt32 channels, SSampleLayout& layout);
@@ -44,6 +47,10 @@ public:
     // Opens the decoder and answers the channels it delivers, as getDecodedChannelLayout
     // (AudioFormatInfo.h) tells them.
     [[nodiscard]] SInt32 describeChannels(UInt32& channels, UInt32& channelMask);
+    // Opens the decoder and answers the frames it makes of the packet, sent as the next, and the rate it
+    // makes them at; only those the decoder hands out before it wants another packet. For
+    // getFirstPacketDecodedFrames (AudioFormatInfo.h), on a decoder that has decoded nothing yet.
+    [[nodiscard]] SInt32 countFramesOfPacket(const UInt8* bytes, size_t size, UInt32& frames, Float64& rate);
 
 private:
     // Opens the decoder the first time; the failure of that again after it failed.

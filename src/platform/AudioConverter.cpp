@@ -24,15 +24,15 @@ bool sHasUsableRateAndChannels(const SAudioStreamFormat& format)
            (format.mChannelsPerFrame <= kAudioConverterMaxChannels);
 }
 
+} // namespace
+
 // libavcodec writes its complaints about damaged packets to stderr; we report failures as statuses,
 // and a damaged packet of a user's file is not worth a line.
-void sQuietenCodecLibrary()
+void quietenCodecLibrary()
 {
     static std::once_flag sOnce;
     std::call_once(sOnce, [] { av_log_set_level(AV_LOG_QUIET); });
 }
-
-} // namespace
 
 CAudioConverter::CAudioConverter(const SAudioStreamFormat& source, const SAudioStreamFormat& destination,
                                  EKind kind)
@@ -46,7 +46,7 @@ SInt32 CAudioConverter::create(const SAudioStreamFormat& source, const SAudioStr
                                std::unique_ptr<CAudioConverter>& converter)
 {
     converter.reset();
-    sQuietenCodecLibrary();
+    quietenCodecLibrary();
     if (!sHasUsableRateAndChannels(source) || !sHasUsableRateAndChannels(destination))
         return kAudioConverterFormatNotSupported;
     SAudioStreamFormat from = source;

@@ -12,6 +12,7 @@ extern "C" {
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <memory>
 
 namespace platform {
 
@@ -235,16 +236,48 @@ SInt32 CDecoderSource::describeChannels(UInt32& channels, UInt32& channelMask)
     return kAudioConverterNoError;
 }
 
-SInt32 getDecodedChannelLayout(OSType formatID, const void* cookie, UInt32 size, UInt32& channels,
-                               UInt32& channelMask)
+SInt32 CDecoderSource::countFramesOfPacket(const UInt8* bytes, size_t size, UInt32& frames, Float64& rate)
 {
-    channels = 0;
-    channelMask = 0;
+    frames = 0;
+    rate = mDecodedRate;
+    SInt32 status = open();
+    if (status != kAudioConverterNoError)
+        return status;
+    if ((bytes == nullptr) || (size == 0) || (size > size_t(INT_MAX - AV_INPUT_BUFFER_PADDING_SIZE)))
+        return kAudioConverterBadInput;
+    mPacketBytes.assign(size + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+    std::memcpy(mPacketBytes.data(), bytes, size);
+    mPacket->data = mPacketBytes.data();
+    mPacket->size = int(size);
+    int result = avcodec_send_packet(mContext, mPacket);
+    // What the decoder skips of its output (libavcodec's own skipping included) is never handed out: the
+    // frames counted are the stream's.
+    while (result >= 0) {
+        result = avcodec_receive_frame(mContext, mFrame);
+        if (result < 0)
+            break;
+        frames += UInt32(std::max(mFrame->nb_samples, 0));
+        if (mFrame->sample_rate > 0)
+            rate = mFrame->sample_rate;
+        av_frame_unref(mFrame);
+    }
+    if (result != AVERROR(EAGAIN))
+        return decoderError(result);
+    return kAudioConverterNoError;
+}
+
+namespace {
+
+// A decoder of the format, set up by the cookie alone; the formats whose cookie tells the stream.
+SInt32 sMakeDecoderOfCookie(OSType formatID, const void* cookie, UInt32 size,
+                            std::unique_ptr<CDecoderSource>& decoder)
+{
     if ((formatID != kAudioFormatAACLowComplexity) && (formatID != kAudioFormatAACLowDelay) &&
         (formatID != kAudioFormatAppleLossless))
         return kAudioConverterFormatNotSupported;
     if ((cookie == nullptr) || (size == 0))
         return kAudioConverterBadCookie;
+    quietenCodecLibrary();
     // Any rate and count: the cookie says what the stream has.
     SAudioStreamFormat format;
     format.mFormatID = formatID;
@@ -253,11 +286,34 @@ SInt32 getDecodedChannelLayout(OSType formatID, const void* cookie, UInt32 size,
     SInt32 status = completeAudioStreamFormat(format);
     if (status != kAudioConverterNoError)
         return status;
-    CDecoderSource decoder(format);
-    status = decoder.setCookie(static_cast<const UInt8*>(cookie), size, format);
+    decoder = std::make_unique<CDecoderSource>(format);
+    return decoder->setCookie(static_cast<const UInt8*>(cookie), size, format);
+}
+
+} // namespace
+
+SInt32 getDecodedChannelLayout(OSType formatID, const void* cookie, UInt32 size, UInt32& channels,
+                               UInt32& channelMask)
+{
+    channels = 0;
+    channelMask = 0;
+    std::unique_ptr<CDecoderSource> decoder;
+    SInt32 status = sMakeDecoderOfCookie(formatID, cookie, size, decoder);
     if (status != kAudioConverterNoError)
         return status;
-    return decoder.describeChannels(channels, channelMask);
+    return decoder->describeChannels(channels, channelMask);
+}
+
+SInt32 getFirstPacketDecodedFrames(OSType formatID, const void* cookie, UInt32 cookieSize, const void* packet,
+                                   UInt32 packetSize, UInt32& frames, Float64& sampleRate)
+{
+    frames = 0;
+    sampleRate = 0;
+    std::unique_ptr<CDecoderSource> decoder;
+    SInt32 status = sMakeDecoderOfCookie(formatID, cookie, cookieSize, decoder);
+    if (status != kAudioConverterNoError)
+        return status;
+    return decoder->countFramesOfPacket(static_cast<const UInt8*>(packet), packetSize, frames, sampleRate);
 }
 
 SInt32 CDecoderSource::pullPackets(const SAudioInputSupplier& supplier, UInt32 wanted)

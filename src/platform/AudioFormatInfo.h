@@ -39,6 +39,16 @@ bool canEncodeAudioFormat(OSType formatID);
 [[nodiscard]] SInt32 getDecodedChannelLayout(OSType formatID, const void* cookie, UInt32 size,
                                              UInt32& channels, UInt32& channelMask);
 
+// The frames the decoder of a format makes of a stream's first packet, by a decoder that begins the stream
+// with it (opened with the cookie, as getDecodedChannelLayout opens one), and the rate it makes them at.
+// Not always the frames the container counts for the packet: libavcodec's AAC decoder makes none of a
+// packet without a channel element, nor of the first packet of a stream libfaac made, which it takes for
+// the encoder's priming. kAudioConverterDecoderError when the decoder refuses the packet,
+// kAudioConverterBadInput for an empty one; the failures of getDecodedChannelLayout for the cookie.
+[[nodiscard]] SInt32 getFirstPacketDecodedFrames(OSType formatID, const void* cookie, UInt32 cookieSize,
+                                                 const void* packet, UInt32 packetSize, UInt32& frames,
+                                                 Float64& sampleRate);
+
 // The bit rates (bits per second, rising) an encoder of the format takes at the rate and channel count;
 // empty for formats whose bit rate follows from the sample format (A-law, µ-law, IMA4, Apple Lossless).
 // kAudioConverterFormatNotSupported for a format without an encoder.

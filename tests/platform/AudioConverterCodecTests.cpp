@@ -1,5 +1,6 @@
 // Compressed audio through the audio converter: files made at test time by ffmpeg, lame and sox decode
 // to what ffmpeg decodes from them, and what we encode decodes in ffmpeg.
+#include "../AACFirstPacketFixtures.h"
 #include "../TemporaryFolder.h"
 #include "AudioTestSupport.h"
 
@@ -760,4 +761,54 @@ TEST(AudioFormatInfo, FormatsNamesAndPacketSizes)
               kAudioConverterFormatNotSupported);
     ASSERT_EQ(getAvailableEncodeBitRates(kAudioFormatALaw, 8000, 1, rates), 0);
     EXPECT_TRUE(rates.empty());
+}
+
+// What the AAC decoder makes of a stream's first packet is the decoder's word, not the packet's syntax: a
+// channel element gives 1,024 frames, but none after a fill element that names libfaac (the decoder takes
+// it for that encoder's priming); a packet of fill alone, or of the end alone, gives none. A packet that
+// runs short of what its elements promise is refused.
+TEST(AudioFormatInfo, FirstPacketsDecodeToTheFramesTheDecoderMakes)
+{
+    using namespace aacpackets;
+    Bytes cut = fillAndEndPacket(269);
+    cut.resize(10);
+    struct SCase
+    {
+        const char* mName;
+        UInt32 mChannels;
+        Bytes mPacket;
+        SInt32 mStatus;
+        UInt32 mFrames;
+    } cases[] = {
+        {"a CPE", 2, silentPacket(2), kAudioConverterNoError, 1024},
+        {"an SCE", 1, silentPacket(1), kAudioConverterNoError, 1024},
+        {"libfaac's fill element, then a CPE", 2, libfaacFirstPacket(2), kAudioConverterNoError, 0},
+        {"libfaac's fill element, then an SCE", 1, libfaacFirstPacket(1), kAudioConverterNoError, 0},
+        {"a 269-byte fill element", 2, fillAndEndPacket(269), kAudioConverterNoError, 0},
+        {"the end alone", 2, endOnlyPacket(), kAudioConverterNoError, 0},
+        {"a fill element cut short", 2, cut, kAudioConverterDecoderError, 0},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        std::vector<UInt8> config;
+        ASSERT_TRUE(makeAudioSpecificConfig(2, 44100, c.mChannels, config));
+        UInt32 frames = 99;
+        Float64 rate = 0;
+        EXPECT_EQ(getFirstPacketDecodedFrames(kAudioFormatAACLowComplexity, config.data(),
+                                              UInt32(config.size()), c.mPacket.data(),
+                                              UInt32(c.mPacket.size()), frames, rate),
+                  c.mStatus);
+        EXPECT_EQ(frames, c.mFrames);
+        if (c.mStatus == kAudioConverterNoError)
+            EXPECT_EQ(rate, 44100);
+    }
+    UInt32 frames = 0;
+    Float64 rate = 0;
+    Bytes packet = silentPacket(2);
+    EXPECT_EQ(getFirstPacketDecodedFrames(kAudioFormatAACLowComplexity, nullptr, 0, packet.data(),
+                                          UInt32(packet.size()), frames, rate),
+              kAudioConverterBadCookie);
+    EXPECT_EQ(getFirstPacketDecodedFrames(kAudioFormatMPEGLayer3, packet.data(), 1, packet.data(),
+                                          UInt32(packet.size()), frames, rate),
+              kAudioConverterFormatNotSupported);
 }

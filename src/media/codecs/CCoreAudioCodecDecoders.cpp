@@ -228,6 +228,12 @@ ResultCode CCoreAudioCodecVBRDecoder::seek(SInt64& samplePosition)
         start += (*packets)[index].mFramesPerPacket;
         index++;
     }
+    // A frame past the table's frames lies in the last packet: a decoder makes its every frame where the
+    // table counts only the audio in it (an AAC stream's last packet, nothing saying where its audio ends).
+    if ((index == count) && (count > 0)) {
+        index--;
+        start -= (*packets)[index].mFramesPerPacket;
+    }
     // An AAC packet's transform overlaps the packet before: that one is decoded first, and dropped.
     bool overlaps = (mSourceFormat.mFormatID == platform::kAudioFormatAACLowComplexity) ||
                     (mSourceFormat.mFormatID == platform::kAudioFormatAACLowDelay);

@@ -14,8 +14,10 @@
 #include "toolbox/CLogFile.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -197,7 +199,8 @@ bool sAppendPackets(CAtom& stbl, const STrackTables& tables, UInt32 sampleRate, 
 // Fills the track info of a sound track's first sample entry and appends its cookie. False when the entry
 // isn't one the reader can describe.
 bool sReadSampleEntry(CAtom& stsdAtom, const UInt8* stsd, UInt32 length, const SWalkOutputs& outputs,
-                      CData* cookie, UInt64 fileSize, CAudioTrackMediaInfo*& track, UInt32& sampleRate)
+                      CData* cookie, UInt64 fileSize, CAudioTrackMediaInfo*& track, UInt32& sampleRate,
+                      UInt32& codecID)
 {
     UInt32 format = sHost32(stsd, 12);
     UInt16 entryChannels = sHost16(stsd, 32);
@@ -214,6 +217,7 @@ bool sReadSampleEntry(CAtom& stsdAtom, const UInt8* stsd, UInt32 length, const S
             cookie->appendBytes(kTerminator, sizeof(kTerminator));
         }
         sampleRate = sBE32(stsd, 76);
+        codecID = 'alac';
         if (outputs.mInfo != nullptr) {
             track = outputs.mInfo->addAudioTrackMediaInfo();
             track->setCodecTypeID('alac');
@@ -242,6 +246,7 @@ bool sReadSampleEntry(CAtom& stsdAtom, const UInt8* stsd, UInt32 length, const S
         if (!parseMP4ESDescriptor(descriptor, descriptorLength, description))
             return false;
         sampleRate = description.mSampleRate;
+        codecID = description.mCodecID;
         if (outputs.mInfo != nullptr) {
             track = outputs.mInfo->addAudioTrackMediaInfo();
             track->setCodecTypeID(description.mCodecID);
@@ -278,7 +283,11 @@ struct SFoundTrack
     CAudioTrackMediaInfo* mTrack = nullptr;
     // The reader's track; none when identifying.
     STrack* mReading = nullptr;
+    // The sample entry's format, and the codec of its description ('mp4a' entries hold 'aacl' too).
     UInt32 mCodecID = 0;
+    UInt32 mDescribedCodecID = 0;
+    // The description's cookie, for a decoder of the first packet.
+    CData mCookie;
     UInt64 mTableFrames = 0;
     std::optional<SMP4Edit> mEdit;
     // The movie's samples, the frames of the first and the last, and where the first lies (size 0 when its
@@ -369,11 +378,14 @@ void sReadTrack(CAtom& trak, const SMovie& movie, const SWalkOutputs& outputs, U
     }
 
     CAudioTrackMediaInfo* track = nullptr;
-    UInt32 sampleRate = 0;
-    auto reading = (outputs.mTracks != nullptr) ? std::make_unique<STrack>() : nullptr;
-    if (!sReadSampleEntry(*stsdAtom, stsd, entrySize + 8, outputs, reading ? &reading->mMagicCookie : nullptr,
-                          fileSize, track, sampleRate))
+    UInt32 sampleRate = 0, codecID = 0;
+    CData cookie;
+    if (!sReadSampleEntry(*stsdAtom, stsd, entrySize + 8, outputs, &cookie, fileSize, track, sampleRate,
+                          codecID))
         return;
+    auto reading = (outputs.mTracks != nullptr) ? std::make_unique<STrack>() : nullptr;
+    if (reading)
+        reading->mMagicCookie = cookie;
 
     SFoundTrack& entry = found.emplace_back();
     entry.mFragments.mTrackID = trackID;
@@ -381,6 +393,8 @@ void sReadTrack(CAtom& trak, const SMovie& movie, const SWalkOutputs& outputs, U
     entry.mFragments.mMediaTimescale = tables.mMediaTimescale;
     entry.mTrack = track;
     entry.mCodecID = sHost32(stsd, 12);
+    entry.mDescribedCodecID = codecID;
+    entry.mCookie = cookie;
     entry.mEdit = readMP4Edit(sChild(&trak, 'edts'));
     if (reading) {
         // Incomplete tables: no packets for this track (its decoder then ends at once).
@@ -445,71 +459,40 @@ void sDeclareContainers(SAtomList& list, bool withMetadata)
         addContainerInfo(list, 'ilst', kMP4MetadataItemAtomTypes[index], 0);
 }
 
-// Whether an AAC packet (a raw data block of AAC Low Complexity) holds no audio: it ends after data and
-// fill elements only, and the decoder makes no frames of it. Some encoders begin a stream with such a
-// packet where others put a packet of priming. False for anything not followed to its end here.
-bool sAACPacketHoldsNoAudio(const UInt8* bytes, UInt32 size)
+// The frames the decoder makes of an AAC track's first packet as the stream begins, at the track's rate.
+// Not always the tables': it makes none of a packet without a channel element (some encoders begin a
+// stream so, where others put a packet of priming), nor of the first packet of libfaac's streams, which
+// it takes for priming. None where the packet can't be read or decoded: the tables then stand, and the
+// decode says what is wrong with the packet.
+std::optional<UInt64> sFirstPacketDecodedFrames(CFileX& file, const SFoundTrack& entry, UInt64 offset,
+                                                UInt32 size)
 {
-    UInt64 bit = 0, bits = UInt64(size) * 8;
-    auto take = [&](UInt32 count) {
-        UInt32 value = 0;
-        for (UInt32 i = 0; i < count; i++, bit++)
-            value = (value << 1) | ((bytes[bit / 8] >> (7 - bit % 8)) & 1);
-        return value;
-    };
-    constexpr UInt32 kData = 4, kFill = 6, kEnd = 7;
-    while (bit + 3 <= bits) {
-        UInt32 element = take(3);
-        UInt64 skip = 0;
-        if (element == kEnd) {
-            return true;
-        } else if ((element == kFill) && (bit + 4 <= bits)) {
-            skip = take(4);
-            if (skip == 15) {
-                if (bit + 8 > bits)
-                    return false;
-                skip += take(8) - 1;
-            }
-        } else if ((element == kData) && (bit + 13 <= bits)) {
-            take(4); // element instance tag
-            bool aligned = (take(1) != 0);
-            skip = take(8);
-            if (skip == 255) {
-                if (bit + 8 > bits)
-                    return false;
-                skip += take(8);
-            }
-            if (aligned)
-                bit = (bit + 7) / 8 * 8;
-        } else {
-            // Audio (a channel element), a program configuration, or the packet ended.
-            return false;
-        }
-        if (skip * 8 > bits - bit)
-            return false;
-        bit += skip * 8;
-    }
-    return false;
-}
-
-// Whether the track's first packet is an AAC packet that holds no audio (sAACPacketHoldsNoAudio).
-bool sFirstPacketHoldsNoAudio(CFileX& file, UInt64 offset, UInt32 size)
-{
-    // Its first elements tell: what follows a long run of data or fill bytes is not looked at.
-    constexpr UInt32 kLongest = 256;
-    size = std::min(size, kLongest);
-    if ((size == 0) || (offset > UInt64(std::numeric_limits<SInt64>::max())))
-        return false;
-    UInt8 bytes[kLongest];
-    if ((file.setPos(0, SInt64(offset)) != kNoError) || (file.readData(bytes, size) != kNoError))
-        return false;
-    return sAACPacketHoldsNoAudio(bytes, size);
+    // Far above the largest AAC packet (6,144 bits a channel): a larger one is damage.
+    constexpr UInt32 kLongest = 1 << 20;
+    UInt32 sampleRate = entry.mFragments.mSampleRate;
+    if ((size == 0) || (size > kLongest) || (offset > UInt64(std::numeric_limits<SInt64>::max())) ||
+        entry.mCookie.isEmpty() || (sampleRate == 0))
+        return std::nullopt;
+    std::vector<UInt8> bytes(size);
+    if ((file.setPos(0, SInt64(offset)) != kNoError) || (file.readData(bytes.data(), size) != kNoError))
+        return std::nullopt;
+    OSType format = (entry.mDescribedCodecID == 'aacl') ? platform::kAudioFormatAACLowDelay
+                                                        : platform::kAudioFormatAACLowComplexity;
+    UInt32 frames = 0;
+    Float64 decodedRate = 0;
+    if ((platform::getFirstPacketDecodedFrames(format, entry.mCookie.getBytePtr(), entry.mCookie.getLength(),
+                                               bytes.data(), size, frames, decodedRate) != 0) ||
+        !(decodedRate > 0))
+        return std::nullopt;
+    // A stream whose configuration doesn't name its band replication decodes at twice the track's rate.
+    return UInt64(std::llround(Float64(frames) * sampleRate / decodedRate));
 }
 
 // Each sound track's frames, fragments included, less what its edit list or the file's 'iTunSMPB' item
 // says is priming and padding: the decoder's trim, and the track's duration. Both count the frames the
-// decoder makes, which are not always the tables': an AAC decoder makes no frames of a first packet that
-// holds no audio, and decodes the last packet whole where nothing says where the audio ends.
+// decoder makes, which are not always the tables': an AAC decoder may make fewer of the first packet than
+// they count (sFirstPacketDecodedFrames), and decodes the last packet whole where nothing says where the
+// audio ends.
 void sApplyTrims(CFileX& file, std::vector<SFoundTrack>& found,
                  const std::vector<SMP4FragmentTrack>& fragments,
                  const std::optional<SAudioStreamTrim>& iTunSMPB, UInt32 movieTimescale, UInt64 fileSize)
@@ -521,32 +504,38 @@ void sApplyTrims(CFileX& file, std::vector<SFoundTrack>& found,
         UInt64 decoded = entry.mTableFrames + fragment.mFrames;
         bool inTables = (entry.mTableSamples > 0);
         UInt64 firstFrames = inTables ? entry.mFirstFrames : fragment.mFirstFrames;
+        UInt64 firstOffset = inTables ? entry.mFirstOffset : fragment.mFirstOffset;
         UInt64 lastFrames = (fragment.mSamples > 0) ? fragment.mLastFrames : entry.mLastFrames;
         // The item is iTunes' word on its AAC: other codecs have no priming.
         bool aac = (entry.mCodecID == 'mp4a');
+
+        // What the decoder makes of the first packet is what the packet takes in the table, the length
+        // and every seek.
+        UInt64 skipped = 0;
+        if (aac && (firstFrames > 0) && (firstFrames <= decoded)) {
+            std::optional<UInt64> first = sFirstPacketDecodedFrames(
+                file, entry, firstOffset, inTables ? entry.mFirstSize : fragment.mFirstSize);
+            if (first && (*first < firstFrames)) {
+                skipped = firstFrames - *first;
+                TIArray<SAudioPacketLocationInfo>* packets =
+                    (entry.mReading != nullptr) ? &entry.mReading->mPacketTable : nullptr;
+                if ((packets != nullptr) && (packets->getCount() > 0) &&
+                    ((*packets)[0].mByteOffset == firstOffset))
+                    (*packets)[0].mFramesPerPacket = UInt32(*first);
+            }
+        }
+        // The tables' frames as the decoder makes them.
+        UInt64 made = decoded - skipped;
+
         // An edit list in the movie of a fragmented file describes the movie's samples: its start skips the
         // priming, but its end, written before the fragments were, does not cut the audio they add.
         std::optional<SMP4Edit> edit = entry.mEdit;
         if (edit && (fragment.mFrames > 0))
             edit->mDuration = 0;
-        SAudioStreamTrim trim = getMP4Trim(edit, aac ? iTunSMPB : std::nullopt, decoded, sampleRate,
+        SAudioStreamTrim trim = getMP4Trim(edit, aac ? iTunSMPB : std::nullopt, made, skipped, sampleRate,
                                            entry.mFragments.mMediaTimescale, movieTimescale);
-
-        // The tables' frames as the decoder makes them.
-        UInt64 made = decoded;
-        bool emptyFirst =
-            aac && (firstFrames <= decoded) &&
-            sFirstPacketHoldsNoAudio(file, inTables ? entry.mFirstOffset : fragment.mFirstOffset,
-                                     inTables ? entry.mFirstSize : fragment.mFirstSize);
-        if (emptyFirst) {
-            // The decoder's frames start with the next packet: the priming an edit or item states is
-            // counted from there (as ffmpeg's decoder counts it), and the packet takes no place in a seek.
-            made -= firstFrames;
-            if ((entry.mReading != nullptr) && (entry.mReading->mPacketTable.getCount() > 0))
-                entry.mReading->mPacketTable[0].mFramesPerPacket = 0;
-        }
         if (aac && (trim.mFrameCount == SAudioStreamTrim::kToTheEnd) && (lastFrames < firstFrames) &&
-            (entry.mTableSamples + fragment.mSamples > (emptyFirst ? 2u : 1u)))
+            (entry.mTableSamples + fragment.mSamples > ((skipped > 0) ? 2u : 1u)))
             made += firstFrames - lastFrames;
 
         if (entry.mReading != nullptr)

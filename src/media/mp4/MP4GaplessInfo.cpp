@@ -125,14 +125,24 @@ std::optional<SAudioStreamTrim> readMP4ITunSMPB(CAtomContainer* ilst)
 }
 
 SAudioStreamTrim getMP4Trim(const std::optional<SMP4Edit>& edit, const std::optional<SAudioStreamTrim>& item,
-                            UInt64 decodedFrames, UInt32 sampleRate, UInt32 mediaTimescale,
-                            UInt32 movieTimescale)
+                            UInt64 decodedFrames, UInt64 skippedFrames, UInt32 sampleRate,
+                            UInt32 mediaTimescale, UInt32 movieTimescale)
 {
+    // The stated priming counts the tables' frames, the first packet's whole; the decoder's frames start
+    // after those it skips. None when it passes the decoded frames.
+    auto decoderLeading = [&](UInt64 stated) -> std::optional<UInt64> {
+        UInt64 leading = (stated > skippedFrames) ? stated - skippedFrames : 0;
+        if (leading > decodedFrames)
+            return std::nullopt;
+        return leading;
+    };
     SAudioStreamTrim trim;
     if (edit) {
-        trim.mLeadingFrames = getMP4FramesOfDelta(edit->mMediaTime, mediaTimescale, sampleRate);
-        if (trim.mLeadingFrames > decodedFrames)
+        std::optional<UInt64> leading =
+            decoderLeading(getMP4FramesOfDelta(edit->mMediaTime, mediaTimescale, sampleRate));
+        if (!leading)
             return SAudioStreamTrim();
+        trim.mLeadingFrames = *leading;
         UInt64 available = decodedFrames - trim.mLeadingFrames;
         // An edit without an end plays the media to its end: the last packet decodes whole.
         if (edit->mDuration == 0)
@@ -148,9 +158,10 @@ SAudioStreamTrim getMP4Trim(const std::optional<SMP4Edit>& edit, const std::opti
         return trim;
     }
     if (item) {
-        if (item->mLeadingFrames > decodedFrames)
+        std::optional<UInt64> leading = decoderLeading(item->mLeadingFrames);
+        if (!leading)
             return SAudioStreamTrim();
-        trim.mLeadingFrames = item->mLeadingFrames;
+        trim.mLeadingFrames = *leading;
         trim.mFrameCount = std::min(item->mFrameCount, decodedFrames - trim.mLeadingFrames);
     }
     return trim;

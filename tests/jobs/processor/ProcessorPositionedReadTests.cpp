@@ -3,6 +3,7 @@
 // must decode from a packet before it, and stops at the file's end with exactly the frames left.
 #include "ProcessorRunSupport.h"
 
+#include "../../AACFirstPacketFixtures.h"
 #include "../../CodecSourceFiles.h"
 #include "../../LogCapture.h"
 
@@ -51,6 +52,16 @@ CTimeInfo sFrames(SInt64 count)
     return CTimeInfo(CTimeInfo::kFormatSamples, count, 44100);
 }
 
+// A region of the asset, its start and duration in frames.
+void sAddRegion(CMediaAsset* asset, const char* name, size_t start, size_t frames)
+{
+    auto* region = new CRegion();
+    region->mName = CString(name);
+    region->mStartTime = sFrames(SInt64(start));
+    region->mDuration = sFrames(SInt64(frames));
+    asset->getMediaFileMetadata().mRegions.add(region);
+}
+
 // The frames of the output from the reference's frame on; lossy codecs may round one step apart.
 void sExpectFramesAt(const std::vector<int>& output, const std::vector<int>& reference, size_t firstFrame,
                      size_t frames, bool exact)
@@ -96,16 +107,8 @@ TEST_F(ProcessorPositionedRead, RegionsLoopsAndPortionsHoldTheWholeConversionsFr
 
         // Two regions: one inside, one of the last 5 frames.
         log = runOver(name, CMediaAssetProcessSettings::kExportRegions, [&](CMediaAsset* asset) {
-            auto* inside = new CRegion();
-            inside->mName = CString("A");
-            inside->mStartTime = sFrames(SInt64(length / 3));
-            inside->mDuration = sFrames(4000);
-            asset->getMediaFileMetadata().mRegions.add(inside);
-            auto* end = new CRegion();
-            end->mName = CString("B");
-            end->mStartTime = sFrames(SInt64(length - 5));
-            end->mDuration = sFrames(5);
-            asset->getMediaFileMetadata().mRegions.add(end);
+            sAddRegion(asset, "A", length / 3, 4000);
+            sAddRegion(asset, "B", length - 5, 5);
         });
         ASSERT_TRUE(std::filesystem::exists(out(stem + "_RegionA.wav"))) << log;
         {
@@ -143,5 +146,43 @@ TEST_F(ProcessorPositionedRead, RegionsLoopsAndPortionsHoldTheWholeConversionsFr
             SCOPED_TRACE("portion");
             sExpectFramesAt(sSamples(out(stem + ".wav")), whole, length * 9 / 10, 2500, source.mExact);
         }
+    }
+}
+
+// An AAC file whose first packet its decoder makes nothing of, as libfaac begins its files (ffmpeg's decoder
+// takes the fill element naming that encoder for a packet of priming). The whole conversion holds the frames
+// ffmpeg decodes and says nothing of audio missing; a region inside holds the whole conversion's frames at
+// its start, and a region near the end that asks for more than is left holds exactly what is left.
+TEST_F(ProcessorPositionedRead, AnAACFileWhoseFirstPacketDecodesToNothingReadsAtEveryStretchAsAWhole)
+{
+    ASSERT_FALSE(mScratch.empty());
+    ASSERT_TRUE(writeWAVE(mScratch + "/source.wav", makeSweepWithNoise(kSourceFrames)));
+    std::string path = mScratch + "/libfaac.m4a";
+    sRun("ffmpeg -v error -y -i " + sQuoted(mScratch + "/source.wav") +
+         " -c:a aac -b:a 128k -aac_pns 0 -use_editlist 0 " + sQuoted(path));
+    ASSERT_TRUE(aacpackets::replaceFirstPacket(path, aacpackets::libfaacFirstPacket(2)));
+    std::string decoded = sRun("ffmpeg -v error -i " + sQuoted(path) + " -f s16le -ac 1 - | wc -c");
+
+    std::string log = runOver("libfaac.m4a", CMediaAssetProcessSettings::kExportEntireContent);
+    ASSERT_TRUE(std::filesystem::exists(out("libfaac.wav"))) << log;
+    EXPECT_EQ(log.find("ends after"), std::string::npos) << log;
+    std::vector<int> whole = sSamples(out("libfaac.wav"));
+    size_t length = whole.size() / 2;
+    EXPECT_EQ(length, std::stoul(decoded) / 2);
+
+    const size_t left = 816;
+    log = runOver("libfaac.m4a", CMediaAssetProcessSettings::kExportRegions, [&](CMediaAsset* asset) {
+        sAddRegion(asset, "A", length / 3, 4000);
+        sAddRegion(asset, "B", length - left, 2000);
+    });
+    ASSERT_TRUE(std::filesystem::exists(out("libfaac_RegionA.wav"))) << log;
+    ASSERT_TRUE(std::filesystem::exists(out("libfaac_RegionB.wav"))) << log;
+    {
+        SCOPED_TRACE("region inside");
+        sExpectFramesAt(sSamples(out("libfaac_RegionA.wav")), whole, length / 3, 4000, false);
+    }
+    {
+        SCOPED_TRACE("region past the end");
+        sExpectFramesAt(sSamples(out("libfaac_RegionB.wav")), whole, length - left, left, false);
     }
 }

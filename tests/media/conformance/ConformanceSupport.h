@@ -146,12 +146,18 @@ inline std::vector<double> peerDecodeInt16(const std::vector<std::string>& argum
     return samples;
 }
 
-// ffmpeg's decode of the file's first audio stream as 32-bit float, at the stream's own rate and channels.
-inline std::vector<double> peerDecodeFloat(const std::string& path)
+// ffmpeg's decode of the file's first audio stream as 32-bit float, at the stream's own rate and channels;
+// the options go before the input's name.
+inline std::vector<double> peerDecodeFloat(const std::string& path,
+                                           const std::vector<std::string>& inputOptions = {})
 {
     std::string raw = path + ".f32";
-    (void)peerOutput({"ffmpeg", "-v", "error", "-y", "-i", path, "-map", "0:a:0", "-f", "f32le", "-c:a",
-                      "pcm_f32le", raw});
+    std::vector<std::string> command = {"ffmpeg", "-v", "error", "-y"};
+    command.insert(command.end(), inputOptions.begin(), inputOptions.end());
+    for (const char* argument : {"-i", path.c_str(), "-map", "0:a:0", "-f", "f32le", "-c:a", "pcm_f32le"})
+        command.push_back(argument);
+    command.push_back(raw);
+    (void)peerOutput(command);
     std::vector<UInt8> bytes = readFileBytes(raw);
     std::vector<double> samples(bytes.size() / 4);
     for (size_t i = 0; i < samples.size(); i++) {
@@ -498,10 +504,11 @@ inline std::vector<double> readToEndFrom(SRegistryReader& reader, SInt64 frame, 
 }
 
 // Where a stream of the length is read from to check positioned reads: inside packets and blocks of every
-// size as a rule (a third, nine tenths, one past the middle), and 5 frames before the end.
+// size as a rule (a third, nine tenths, one past the middle), 700 frames before the end (inside the last
+// packet of AAC, past the frames its table counts where the packet decodes whole) and 5 before it.
 inline std::vector<SInt64> positionsToReadFrom(SInt64 length)
 {
-    return {length / 3, length * 9 / 10, length / 2 + 1, length - 5};
+    return {length / 3, length * 9 / 10, length / 2 + 1, length - 700, length - 5};
 }
 
 // The largest difference between two runs of samples, and the sample where it first falls.

@@ -5,12 +5,15 @@
 // positions the positioned-read test reads from.
 #include "ConformanceSupport.h"
 
+#include "../../AACFirstPacketFixtures.h"
 #include "../../CodecSourceFiles.h"
 
 #include <functional>
+#include <optional>
 
 using namespace conformance;
 using namespace codecsources;
+using namespace aacpackets;
 
 namespace {
 
@@ -109,47 +112,6 @@ bool sAddITunSMPB(const std::string& path, UInt32 priming, UInt32 padding, UInt6
     return true;
 }
 
-UInt32 sBE32At(const std::vector<UInt8>& bytes, size_t at)
-{
-    return (UInt32(bytes[at]) << 24) | (UInt32(bytes[at + 1]) << 16) | (UInt32(bytes[at + 2]) << 8) |
-           bytes[at + 3];
-}
-
-void sPutBE32(std::vector<UInt8>& bytes, size_t at, UInt32 value)
-{
-    for (int b = 0; b < 4; b++)
-        bytes[at + size_t(b)] = UInt8(value >> (24 - 8 * b));
-}
-
-// The boxes inside [start, end) of an MPEG-4 file: where each starts, with its type.
-std::vector<std::pair<size_t, std::string>> sBoxes(const std::vector<UInt8>& bytes, size_t start, size_t end)
-{
-    std::vector<std::pair<size_t, std::string>> boxes;
-    while (start + 8 <= end) {
-        UInt32 size = sBE32At(bytes, start);
-        if ((size < 8) || (size > end - start))
-            break;
-        boxes.emplace_back(start,
-                           std::string(bytes.begin() + long(start) + 4, bytes.begin() + long(start) + 8));
-        start += size;
-    }
-    return boxes;
-}
-
-// The first box of the path ("moov/trak/tkhd") inside [start, end); npos when there is none.
-size_t sFindBox(const std::vector<UInt8>& bytes, size_t start, size_t end, const std::string& path)
-{
-    std::string first = path.substr(0, 4);
-    for (const auto& [at, type] : sBoxes(bytes, start, end)) {
-        if (type != first)
-            continue;
-        if (path.size() == 4)
-            return at;
-        return sFindBox(bytes, at + 8, at + sBE32At(bytes, at), path.substr(5));
-    }
-    return std::string::npos;
-}
-
 // Gives a fragmented file of ffmpeg's (a movie whose tables hold the first fragment's samples, fragments
 // after it) what a streaming recorder writes and ffmpeg doesn't: an edit list in the track that skips the
 // priming and lasts as long as the movie's own samples (rounded to the movie's timescale), and an 'mehd'
@@ -159,99 +121,73 @@ size_t sFindBox(const std::vector<UInt8>& bytes, size_t start, size_t end, const
 bool sAddMovieEditListToFragments(const std::string& path, UInt32 priming, UInt32 wholeDurationTicks)
 {
     std::vector<UInt8> bytes = readFileBytes(path);
-    for (const auto& [at, type] : sBoxes(bytes, 0, bytes.size()))
+    for (const auto& [at, type] : boxesIn(bytes, 0, bytes.size()))
         if (type == "mfra") {
             bytes.resize(at);
             break;
         }
-    size_t moov = sFindBox(bytes, 0, bytes.size(), "moov");
+    size_t moov = findBox(bytes, 0, bytes.size(), "moov");
     if (moov == std::string::npos)
         return false;
-    size_t moovEnd = moov + sBE32At(bytes, moov);
-    size_t trak = sFindBox(bytes, moov + 8, moovEnd, "trak");
-    size_t tkhd = sFindBox(bytes, moov + 8, moovEnd, "trak/tkhd");
-    size_t mvhd = sFindBox(bytes, moov + 8, moovEnd, "mvhd");
-    size_t mdhd = sFindBox(bytes, moov + 8, moovEnd, "trak/mdia/mdhd");
-    size_t stts = sFindBox(bytes, moov + 8, moovEnd, "trak/mdia/minf/stbl/stts");
-    size_t stco = sFindBox(bytes, moov + 8, moovEnd, "trak/mdia/minf/stbl/stco");
-    size_t mvex = sFindBox(bytes, moov + 8, moovEnd, "mvex");
+    size_t moovEnd = moov + be32At(bytes, moov);
+    size_t trak = findBox(bytes, moov + 8, moovEnd, "trak");
+    size_t tkhd = findBox(bytes, moov + 8, moovEnd, "trak/tkhd");
+    size_t mvhd = findBox(bytes, moov + 8, moovEnd, "mvhd");
+    size_t mdhd = findBox(bytes, moov + 8, moovEnd, "trak/mdia/mdhd");
+    size_t stts = findBox(bytes, moov + 8, moovEnd, "trak/mdia/minf/stbl/stts");
+    size_t stco = findBox(bytes, moov + 8, moovEnd, "trak/mdia/minf/stbl/stco");
+    size_t mvex = findBox(bytes, moov + 8, moovEnd, "mvex");
     if ((trak == std::string::npos) || (tkhd == std::string::npos) || (mvhd == std::string::npos) ||
         (mdhd == std::string::npos) || (stts == std::string::npos) || (stco == std::string::npos) ||
         (mvex == std::string::npos) || (bytes[mvhd + 8] != 0) || (bytes[mdhd + 8] != 0))
         return false;
-    UInt32 movieTimescale = sBE32At(bytes, mvhd + 20);
-    UInt32 mediaTimescale = sBE32At(bytes, mdhd + 20);
+    UInt32 movieTimescale = be32At(bytes, mvhd + 20);
+    UInt32 mediaTimescale = be32At(bytes, mdhd + 20);
     UInt64 movieTicks = 0;
-    for (UInt32 entry = 0; entry < sBE32At(bytes, stts + 12); entry++)
-        movieTicks += UInt64(sBE32At(bytes, stts + 16 + 8 * entry)) * sBE32At(bytes, stts + 20 + 8 * entry);
+    for (UInt32 entry = 0; entry < be32At(bytes, stts + 12); entry++)
+        movieTicks += UInt64(be32At(bytes, stts + 16 + 8 * entry)) * be32At(bytes, stts + 20 + 8 * entry);
     UInt32 editDuration = UInt32((movieTicks * movieTimescale + mediaTimescale / 2) / mediaTimescale);
 
     std::vector<UInt8> edts(36, 0), mehd(16, 0);
-    sPutBE32(edts, 0, 36);
+    putBE32At(edts, 0, 36);
     std::memcpy(edts.data() + 4, "edts", 4);
-    sPutBE32(edts, 8, 28);
+    putBE32At(edts, 8, 28);
     std::memcpy(edts.data() + 12, "elst", 4);
-    sPutBE32(edts, 20, 1);
-    sPutBE32(edts, 24, editDuration);
-    sPutBE32(edts, 28, priming);
-    sPutBE32(edts, 32, 0x00010000);
-    sPutBE32(mehd, 0, 16);
+    putBE32At(edts, 20, 1);
+    putBE32At(edts, 24, editDuration);
+    putBE32At(edts, 28, priming);
+    putBE32At(edts, 32, 0x00010000);
+    putBE32At(mehd, 0, 16);
     std::memcpy(mehd.data() + 4, "mehd", 4);
-    sPutBE32(mehd, 12, wholeDurationTicks);
+    putBE32At(mehd, 12, wholeDurationTicks);
     UInt32 moved = UInt32(edts.size() + mehd.size());
 
     // Every media byte lies after the 'moov': the chunk offsets and the fragments' base offsets move.
-    for (UInt32 chunk = 0; chunk < sBE32At(bytes, stco + 12); chunk++)
-        sPutBE32(bytes, stco + 16 + 4 * chunk, sBE32At(bytes, stco + 16 + 4 * chunk) + moved);
-    for (const auto& [moof, type] : sBoxes(bytes, moovEnd, bytes.size())) {
+    for (UInt32 chunk = 0; chunk < be32At(bytes, stco + 12); chunk++)
+        putBE32At(bytes, stco + 16 + 4 * chunk, be32At(bytes, stco + 16 + 4 * chunk) + moved);
+    for (const auto& [moof, type] : boxesIn(bytes, moovEnd, bytes.size())) {
         if (type != "moof")
             continue;
-        size_t moofEnd = moof + sBE32At(bytes, moof);
-        for (const auto& [traf, trafType] : sBoxes(bytes, moof + 8, moofEnd)) {
-            size_t tfhd = (trafType == "traf")
-                              ? sFindBox(bytes, traf + 8, traf + sBE32At(bytes, traf), "tfhd")
-                              : std::string::npos;
-            if ((tfhd == std::string::npos) || ((sBE32At(bytes, tfhd + 8) & 1) == 0))
+        size_t moofEnd = moof + be32At(bytes, moof);
+        for (const auto& [traf, trafType] : boxesIn(bytes, moof + 8, moofEnd)) {
+            size_t tfhd = (trafType == "traf") ? findBox(bytes, traf + 8, traf + be32At(bytes, traf), "tfhd")
+                                               : std::string::npos;
+            if ((tfhd == std::string::npos) || ((be32At(bytes, tfhd + 8) & 1) == 0))
                 continue;
-            UInt64 base = (UInt64(sBE32At(bytes, tfhd + 16)) << 32) | sBE32At(bytes, tfhd + 20);
+            UInt64 base = (UInt64(be32At(bytes, tfhd + 16)) << 32) | be32At(bytes, tfhd + 20);
             base += moved;
-            sPutBE32(bytes, tfhd + 16, UInt32(base >> 32));
-            sPutBE32(bytes, tfhd + 20, UInt32(base));
+            putBE32At(bytes, tfhd + 16, UInt32(base >> 32));
+            putBE32At(bytes, tfhd + 20, UInt32(base));
         }
     }
-    sPutBE32(bytes, moov, sBE32At(bytes, moov) + moved);
-    sPutBE32(bytes, trak, sBE32At(bytes, trak) + UInt32(edts.size()));
-    sPutBE32(bytes, mvex, sBE32At(bytes, mvex) + UInt32(mehd.size()));
+    putBE32At(bytes, moov, be32At(bytes, moov) + moved);
+    putBE32At(bytes, trak, be32At(bytes, trak) + UInt32(edts.size()));
+    putBE32At(bytes, mvex, be32At(bytes, mvex) + UInt32(mehd.size()));
     // The later place first, so that the earlier stays where it was found.
-    size_t edtsAt = tkhd + sBE32At(bytes, tkhd), mehdAt = mvex + 8;
+    size_t edtsAt = tkhd + be32At(bytes, tkhd), mehdAt = mvex + 8;
     for (auto [at, box] : {std::make_pair(std::max(edtsAt, mehdAt), (edtsAt > mehdAt) ? &edts : &mehd),
                            std::make_pair(std::min(edtsAt, mehdAt), (edtsAt > mehdAt) ? &mehd : &edts)})
         bytes.insert(bytes.begin() + long(at), box->begin(), box->end());
-    writeFileBytes(path, bytes);
-    return true;
-}
-
-// Makes the first packet of the file's sound track (in the movie's tables) one that holds no audio, as
-// some encoders begin a stream where others put a packet of priming: an AAC raw data block that ends at
-// once, the rest of its bytes left over. ffmpeg's decoder makes no frames of it.
-bool sEmptyFirstAACPacket(const std::string& path)
-{
-    std::vector<UInt8> bytes = readFileBytes(path);
-    size_t moov = sFindBox(bytes, 0, bytes.size(), "moov");
-    if (moov == std::string::npos)
-        return false;
-    size_t moovEnd = moov + sBE32At(bytes, moov);
-    size_t stco = sFindBox(bytes, moov + 8, moovEnd, "trak/mdia/minf/stbl/stco");
-    size_t stsz = sFindBox(bytes, moov + 8, moovEnd, "trak/mdia/minf/stbl/stsz");
-    if ((stco == std::string::npos) || (stsz == std::string::npos) || (sBE32At(bytes, stco + 12) == 0) ||
-        (sBE32At(bytes, stsz + 16) == 0))
-        return false;
-    size_t offset = sBE32At(bytes, stco + 16);
-    size_t size = (sBE32At(bytes, stsz + 12) != 0) ? sBE32At(bytes, stsz + 12) : sBE32At(bytes, stsz + 20);
-    if ((size == 0) || (offset + size > bytes.size()))
-        return false;
-    std::fill(bytes.begin() + long(offset), bytes.begin() + long(offset + size), 0);
-    bytes[offset] = 0xE0; // the end element
     writeFileBytes(path, bytes);
     return true;
 }
@@ -286,8 +222,8 @@ bool sInsertVBRIFrame(const std::string& path)
     std::memcpy(frame.data() + 36, "VBRI", 4);
     frame[41] = 1;  // version
     frame[45] = 75; // quality; the delay before it left at 0
-    sPutBE32(frame, 46, UInt32(bytes.size() + frame.size()));
-    sPutBE32(frame, 50, frames);
+    putBE32At(frame, 46, UInt32(bytes.size() + frame.size()));
+    putBE32At(frame, 50, frames);
     // No table of contents: 0 entries, scale 1, 2-byte entries.
     frame[57] = 1;
     frame[59] = 2;
@@ -363,7 +299,22 @@ struct SCase
     // little (the rest of the audio holds, 60 dB above the difference; a read one frame off would hold 25
     // dB above it at the sweep's frequencies).
     bool mNoiseSubstitution = false;
+    // What ffmpeg's decode is taken with: every frame its decoder makes (-flags2 skip_manual), none of the
+    // priming the file states skipped. For a file that states as its priming the very packet the decoder
+    // makes nothing of, whose audio starts with the next packet: ffmpeg's demuxer skips that much again,
+    // from the audio.
+    bool mEveryDecodedFrame = false;
 };
+
+using SMake = std::function<bool(const std::string& source, const std::string& path)>;
+
+// The file of the maker, its first packet then replaced by the one given.
+SMake sWithFirstPacket(SMake make, Bytes packet)
+{
+    return [make, packet](const std::string& source, const std::string& path) {
+        return make(source, path) && replaceFirstPacket(path, packet);
+    };
+}
 
 bool sRunPeer(const std::vector<std::string>& command)
 {
@@ -372,7 +323,7 @@ bool sRunPeer(const std::vector<std::string>& command)
     return run.mStatus == 0;
 }
 
-std::function<bool(const std::string&, const std::string&)> sPeer(std::vector<std::string> arguments)
+SMake sPeer(std::vector<std::string> arguments)
 {
     return [arguments](const std::string& source, const std::string& path) {
         SCodecSource codecSource{"", "", arguments, false};
@@ -381,8 +332,7 @@ std::function<bool(const std::string&, const std::string&)> sPeer(std::vector<st
 }
 
 // Through our own writer, as a conversion writes: the source's samples, slice by slice.
-std::function<bool(const std::string&, const std::string&)> sOurs(const char* writeInfo, UInt32 codecID,
-                                                                  const std::vector<int16_t>* source)
+SMake sOurs(const char* writeInfo, UInt32 codecID, const std::vector<int16_t>* source)
 {
     return [=](const std::string&, const std::string& path) {
         std::vector<double> samples(source->size());
@@ -411,8 +361,9 @@ TEST_F(GaplessLossy, DecodesHoldTheEncodedFramesWholeAndFromEveryPosition)
         arguments.push_back("{out}");
         return arguments;
     };
-    // ffmpeg's fragmented AAC given what a recorder writes (sAddMovieEditListToFragments).
-    auto fragmentWithEditList = [&](bool emptyFirst) {
+    // ffmpeg's fragmented AAC given what a recorder writes (sAddMovieEditListToFragments), its first packet
+    // then replaced by the one given, if any.
+    auto fragmentWithEditList = [&](std::optional<Bytes> firstPacket) {
         return [=](const std::string& source, const std::string& path) {
             SCodecSource made{"", "",
                               withAAC({"-ar", "22050", "-movflags", "frag_keyframe", "-frag_duration",
@@ -424,9 +375,20 @@ TEST_F(GaplessLossy, DecodesHoldTheEncodedFramesWholeAndFromEveryPosition)
                                                    "format=duration", "-of", "default=nw=1:nk=1", path})
                                            .c_str());
             return sAddMovieEditListToFragments(path, 1024, UInt32(std::lround(seconds * 1000))) &&
-                   (!emptyFirst || sEmptyFirstAACPacket(path));
+                   (!firstPacket || replaceFirstPacket(path, *firstPacket));
         };
     };
+    // ffmpeg's AAC without an edit list, given an iTunSMPB item of the priming and padding (of the source's
+    // frames): the item iTunes writes, or one that counts from the packet after the first.
+    auto withITunSMPB = [&](UInt32 priming, UInt32 padding) {
+        return [=](const std::string& source, const std::string& path) {
+            return sPeer(withAAC({"-use_editlist", "0"}))(source, path) &&
+                   sAddITunSMPB(path, priming, padding, kSourceFrames);
+        };
+    };
+    // ffmpeg's padding of the source: its priming packet, the source's frames, the rest of the last packet.
+    const UInt32 padding = (kSourceFrames + 2047) / 1024 * 1024 - 1024 - kSourceFrames;
+    const SMake plain = sPeer(withAAC({"-use_editlist", "0"}));
     const SCase cases[] = {
         {"lame, constant bit rate", "cbr.mp3", sPeer({"lame", "--quiet", "-b", "128", "{in}", "{out}"}), true,
          true, true, 1152},
@@ -450,20 +412,49 @@ TEST_F(GaplessLossy, DecodesHoldTheEncodedFramesWholeAndFromEveryPosition)
          false, true, true, 1023},
         // A recorder's form: the edit list skips the priming and ends with the movie's own samples, which
         // says nothing of the audio the fragments add. ffmpeg plays the fragments on after the edit, their
-        // last packet whole; so does a recorder's file whose first packet holds no audio in place of the
-        // priming, which the edit's start then skips.
+        // last packet whole.
         {"ffmpeg's AAC at 22050 Hz in a movie and a fragment, an edit list of the movie's samples",
-         "fragment-edit.m4a", fragmentWithEditList(false), false, true, true, -1},
+         "fragment-edit.m4a", fragmentWithEditList(std::nullopt), false, true, true, -1},
+        // Its edit's start states the packet without audio as the priming: the audio starts with the
+        // next packet, where ffmpeg skips the edit's start again.
         {"the same, its first packet without audio", "fragment-edit-empty-first.m4a",
-         fragmentWithEditList(true), false, true, true, -1},
+         fragmentWithEditList(endOnlyPacket()), false, true, true, -1, false, true},
         // An older encoder's forms: nothing says where the audio lies, and the last packet decodes whole.
-        {"AAC with neither an edit list nor an item", "plain.m4a", sPeer(withAAC({"-use_editlist", "0"})),
-         false, true, true, -1},
+        {"AAC with neither an edit list nor an item", "plain.m4a", plain, false, true, true, -1},
         {"the same, its first packet without audio", "plain-empty-first.m4a",
-         [&](const std::string& source, const std::string& path) {
-             return sPeer(withAAC({"-use_editlist", "0"}))(source, path) && sEmptyFirstAACPacket(path);
-         },
+         sWithFirstPacket(plain, endOnlyPacket()), false, true, true, -1},
+        // No channel element, only a fill element longer than the first 256 bytes of the packet.
+        {"the same, its first packet a 269-byte fill element and the end", "plain-fill-first.m4a",
+         sWithFirstPacket(plain, fillAndEndPacket(269)), false, true, true, -1},
+        // libfaac's files: their first packet holds a channel element after the fill element that names the
+        // encoder, and the decoder makes nothing of it.
+        {"the same, its first packet libfaac's with a CPE", "plain-libfaac-first.m4a",
+         sWithFirstPacket(plain, libfaacFirstPacket(2)), false, true, true, -1},
+        {"3GPP, mono, its first packet libfaac's with an SCE", "libfaac-first.3g2",
+         sWithFirstPacket(sPeer(withAAC({"-ac", "1", "-use_editlist", "0", "-f", "3g2"})),
+                          libfaacFirstPacket(1)),
          false, true, true, -1},
+        {"ffmpeg's AAC at 22050 Hz in a movie and a fragment, its first packet libfaac's",
+         "fragment-libfaac-first.3g2",
+         sWithFirstPacket(sPeer(withAAC({"-ar", "22050", "-movflags", "frag_keyframe", "-frag_duration",
+                                         "2000000", "-f", "3g2"})),
+                          libfaacFirstPacket(2)),
+         false, true, true, -1},
+        {"the same in a recorder's form, an edit list of the movie's samples",
+         "fragment-edit-libfaac-first.m4a", fragmentWithEditList(libfaacFirstPacket(2)), false, true, true,
+         -1},
+        // An edit list or an item that states the packet the decoder skips as the priming: the audio starts
+        // with the next packet (ffmpeg skips the stated priming of a libfaac packet once, and again of one
+        // without audio).
+        {"ffmpeg's AAC with an edit list, its first packet libfaac's", "edit-libfaac-first.m4a",
+         sWithFirstPacket(sPeer(withAAC({})), libfaacFirstPacket(2)), true, false, true, -1},
+        {"ffmpeg's AAC with an edit list, its first packet without audio", "edit-empty-first.m4a",
+         sWithFirstPacket(sPeer(withAAC({})), endOnlyPacket()), true, false, true, -1, false, true},
+        {"AAC with an iTunSMPB item, its first packet without audio", "itunes-empty-first.m4a",
+         sWithFirstPacket(withITunSMPB(1024, padding), endOnlyPacket()), true, false, true, -1, false, true},
+        // An item that counts from the packet after the one without audio says the same.
+        {"the same, the item counting from the next packet", "itunes-empty-first-counted-after.m4a",
+         sWithFirstPacket(withITunSMPB(0, padding), endOnlyPacket()), true, false, true, -1},
         // The Fraunhofer encoder's VBR header frame carries no audio, as a Xing or Info frame doesn't.
         {"lame without its header, behind a VBRI frame", "vbri.mp3",
          [&](const std::string& source, const std::string& path) {
@@ -471,14 +462,7 @@ TEST_F(GaplessLossy, DecodesHoldTheEncodedFramesWholeAndFromEveryPosition)
          },
          false, true, true, 1152},
         // ffmpeg takes the priming of the item (as its start time), not the frame count.
-        {"AAC with an iTunSMPB item", "itunes.m4a",
-         [&](const std::string& source, const std::string& path) {
-             SCodecSource made{"", "", withAAC({"-use_editlist", "0"}), false};
-             return sRunPeer(commandFor(made, source, path)) &&
-                    sAddITunSMPB(path, 1024, (kSourceFrames + 2047) / 1024 * 1024 - 1024 - kSourceFrames,
-                                 kSourceFrames);
-         },
-         true, false, true, 0},
+        {"AAC with an iTunSMPB item", "itunes.m4a", withITunSMPB(1024, padding), true, false, true, 0},
         // What our writers record, the peers read: WAVE through MP3 or AAC back to WAVE keeps the source's
         // length exactly, and ffprobe states it within one frame of the codec.
         {"our AAC", "ours.m4a", sOurs("MPEG 4 Audio", 'mp4a', &mCleanSource), true, false, true, 0, true},
@@ -495,11 +479,16 @@ TEST_F(GaplessLossy, DecodesHoldTheEncodedFramesWholeAndFromEveryPosition)
         std::unique_ptr<SRegistryReader> reader = openThroughRegistry(path, info, step);
         ASSERT_NE(reader, nullptr) << step;
         UInt16 channels = reader->mOutput.getChannels();
+        CLogCapture log;
         std::vector<double> whole = readToEnd(*reader, step);
         ASSERT_FALSE(whole.empty()) << step;
         SInt64 length = SInt64(whole.size() / channels);
+        // An intact file: its audio lasts as long as its identification said.
+        std::string logged = log.take();
+        EXPECT_EQ(logged.find("ends after"), std::string::npos) << logged;
 
-        std::vector<double> theirs = peerDecodeFloat(path);
+        std::vector<double> theirs =
+            c.mEveryDecodedFrame ? peerDecodeFloat(path, {"-flags2", "skip_manual"}) : peerDecodeFloat(path);
         SInt64 theirLength = SInt64(theirs.size() / channels);
         if (c.mSourceLength) {
             EXPECT_EQ(length, SInt64(kSourceFrames));
@@ -557,16 +546,7 @@ TEST_F(GaplessLossy, AnMP3WhoseTrimPassesItsFramesReadsWholeWithAWarning)
     ASSERT_TRUE(sSetLAMEDelayAndPadding(path, 576, 1452));
     std::vector<double> theirs = peerDecodeFloat(path);
     ASSERT_LT(theirs.size(), 1728u) << "ffmpeg no longer trims by the header";
-    std::string raw = path + ".untrimmed.f32";
-    (void)peerOutput({"ffmpeg", "-v", "error", "-y", "-flags2", "skip_manual", "-i", path, "-f", "f32le",
-                      "-c:a", "pcm_f32le", raw});
-    std::vector<UInt8> rawBytes = readFileBytes(raw);
-    std::vector<double> untrimmed(rawBytes.size() / 4);
-    for (size_t i = 0; i < untrimmed.size(); i++) {
-        Float32 value;
-        std::memcpy(&value, rawBytes.data() + 4 * i, 4);
-        untrimmed[i] = value;
-    }
+    std::vector<double> untrimmed = peerDecodeFloat(path, {"-flags2", "skip_manual"});
     ASSERT_EQ(untrimmed.size(), 1728u);
 
     CLogCapture log;
