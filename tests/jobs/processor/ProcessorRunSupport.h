@@ -152,6 +152,19 @@ protected:
     }
 
     std::string out(const std::string& name) const { return pathOf("out/" + name); }
+
+    // Output settings: the file type, its codec, bits, rate and channel map (rate 0 and map 0: the
+    // source's).
+    void setOutput(UInt32 fileType, UInt32 codec, UInt8 bits = 16, Float32 rate = 0, UInt16 channelMap = 0)
+    {
+        mSettings.mFileMediaInfo = CFileMediaInfo(nullptr);
+        mSettings.mFileMediaInfo.setFileTypeID(fileType);
+        CAudioTrackMediaInfo* track = mSettings.mFileMediaInfo.addAudioTrackMediaInfo();
+        track->setCodecTypeID(codec);
+        track->setBits(bits);
+        track->setSampleRate(rate);
+        track->setChannelMap(channelMap);
+    }
 };
 
 } // namespace processortest
