@@ -2,6 +2,8 @@
 // which settings a run uses, and that every way out ends the run once and cleanly.
 #include "AudioRapidConvertTestSupport.h"
 
+#include "../SpeakerTones.h"
+
 #include "framework/AppPreferences.h"
 #include "library/CMediaAsset.h"
 #include "library/CMediaAssetLibrary.h"
@@ -402,6 +404,45 @@ TEST_F(AudioRapidConvertRun, ARunReleasedWhileItWorksLeavesNothingBehind)
         uitest::pumpFor(0.3);
         EXPECT_EQ(namesIn(out).size(), written);
     }
+}
+
+// A 5.1 file split by a rapid conversion becomes mono files named for the speakers they hold, with their
+// extension; converting that folder again joins them back into the 5.1 file, each speaker in its place.
+TEST_F(AudioRapidConvertRun, ASurroundFileSplitsIntoFilesNamedForTheirSpeakersAndJoinsBack)
+{
+    std::string in = mFolder + "/in";
+    std::filesystem::create_directories(in);
+    sRun("sox -D -n -r 48000 -e signed -b 16 -c 6 '" + in + "/tones.wav' " +
+         speakertones::soxSines({"L", "R", "C", "LFE", "Ls", "Rs"}));
+
+    // A rapid conversion of the folder into WAVE files in another, split or not.
+    auto convert = [this](const std::string& from, const std::string& to, SInt32 splitOption) {
+        CMediaAssetProcessSettings settings = settingsFor('WAVE', 'NONE', to);
+        settings.mSplitAudioFileOption = splitOption;
+        AudioRapidConvertWindowController* run = newRun(from, settings);
+        run->start();
+        return waitForEnd(run);
+    };
+
+    std::string split = mFolder + "/split";
+    ASSERT_TRUE(convert(in, split, CMediaAssetProcessSettings::kSplitAlways));
+    const std::map<std::string, std::string> suffixSpeakers = {{"L", "L"},   {"C", "C"},   {"R", "R"},
+                                                               {"Ls", "Ls"}, {"Rs", "Rs"}, {"Lf", "LFE"}};
+    std::vector<std::string> splitNames;
+    for (const auto& [suffix, speaker] : suffixSpeakers)
+        splitNames.push_back("tones." + suffix + ".wav");
+    ASSERT_EQ(namesIn(split), splitNames);
+    for (const auto& [suffix, speaker] : suffixSpeakers)
+        EXPECT_EQ(speakertones::speakersHeard(split + "/tones." + suffix + ".wav", 1),
+                  std::vector<std::string>{speaker})
+            << suffix;
+
+    std::string joined = mFolder + "/joined";
+    ASSERT_TRUE(convert(split, joined, CMediaAssetProcessSettings::kSplitInterleaved));
+    ASSERT_EQ(namesIn(joined), std::vector<std::string>{"tones.wav"});
+    EXPECT_EQ(speakertones::waveFormatTagAndMask(joined + "/tones.wav"), std::make_pair(0xFFFEu, 0x3Fu));
+    EXPECT_EQ(speakertones::speakersHeard(joined + "/tones.wav", 6),
+              (std::vector<std::string>{"L", "R", "C", "LFE", "Ls", "Rs"}));
 }
 
 } // namespace

@@ -85,6 +85,9 @@ public:
     void doProcessingDone();
     // The processing chain of the item into its writer field.
     [[nodiscard]] ResultCode setUpProcessingChain(CMediaAssetProcessorItem& item);
+    // The channel layout the processing chain writes the record's output in: a split output's files hold
+    // its channels one by one.
+    UInt16 getOutputLayout(const CMediaAssetProcessorAsset& record) const;
     // The comment of the item's outputs, with the processing information when the preference asks.
     CString getOutputComment(const CMediaAssetProcessorItem& item) const;
     // An item that failed: its chains go, files its writer made are removed (one error line names them),

@@ -119,6 +119,15 @@ CString CMediaAssetProcessorInternals::getOutputComment(const CMediaAssetProcess
     return comment.isEmpty() ? info : comment + CString(" - ") + info;
 }
 
+UInt16 CMediaAssetProcessorInternals::getOutputLayout(const CMediaAssetProcessorAsset& record) const
+{
+    // The output track's layout: the settings' own, put in the order the output takes its channels.
+    UInt16 layout = (record.mOutputTrack != nullptr) ? record.mOutputTrack->getChannelMap() : 0;
+    if ((layout == 0) && (mSettings->mFileMediaInfo.getNumAudioTrackMediaInfos() > 0))
+        layout = mSettings->mFileMediaInfo.getAudioTrackMediaInfoAtIndex(0)->getChannelMap();
+    return layout;
+}
+
 ResultCode CMediaAssetProcessorInternals::setUpAnalysisChain(CMediaAssetProcessorItem& item)
 {
     CMediaAssetProcessorAsset& record = *item.mAssetRecord;
@@ -268,10 +277,7 @@ ResultCode CMediaAssetProcessorInternals::setUpProcessingChain(CMediaAssetProces
 
     UInt16 readChannels = format.mChannels;
     UInt16 assetLayout = asset.getAudioChannelMap(0);
-    // The output track's layout: the settings' own, put in the order the output takes its channels.
-    UInt16 outputLayout = record.mOutputTrack->getChannelMap();
-    if ((outputLayout == 0) && (mSettings->mFileMediaInfo.getNumAudioTrackMediaInfos() > 0))
-        outputLayout = mSettings->mFileMediaInfo.getAudioTrackMediaInfoAtIndex(0)->getChannelMap();
+    UInt16 outputLayout = getOutputLayout(record);
     if (CChannelRemapperAudioMPU::sNeedsRemapping(assetLayout, outputLayout)) {
         auto* remapper = new CChannelRemapperAudioMPU();
         remapper->setChannelLayouts(assetLayout, outputLayout);

@@ -64,8 +64,6 @@ TArray<CString> getOutputSuffixes(bool split, UInt32 splitNamingScheme, const CS
     if (!split) {
         for (UInt32 i = 0; i < extensions.getCount(); i++)
             suffixes.add(CString(".") + extensions[i]);
-    } else if (splitNamingScheme == kProcessorSplitNamingSuffixOnly) {
-        suffixes.add(CString(".") + channelSuffix);
     } else {
         CString lead =
             (splitNamingScheme == kProcessorSplitNamingUnderscoreSuffix) ? CString("_") : CString(".");

@@ -16,10 +16,12 @@ enum EProcessorNamingOption : SInt32 {
     kProcessorNamingFirstRegistryOption = 4,
 };
 
-// The split naming schemes (the preference "converterMakeFIlenamesConformToProtools").
+// The split naming schemes (the preference "converterMakeFIlenamesConformToProtools"). Every scheme keeps
+// the output's extension behind the channel suffix: a file without it is not known for what it is. The
+// preferences offer the first two, both as "Name.L.wav".
 enum EProcessorSplitNamingScheme : UInt32 {
-    kProcessorSplitNamingSuffixOnly = 0,       // Rain.L
-    kProcessorSplitNamingDotSuffix = 1,        // Rain.L.wav
+    kProcessorSplitNamingDot = 0,              // Rain.L.wav
+    kProcessorSplitNamingDotForEditors = 1,    // Rain.L.wav
     kProcessorSplitNamingUnderscoreSuffix = 2, // Rain_L.wav
 };
 
@@ -40,8 +42,8 @@ SProcessorItemRange getSpecifiedPortionRange(UInt32 options, const CTimeInfo& st
                                              const CTimeInfo& duration, const CTimeInfo& assetDuration);
 
 // The suffixes of one output file, each with its leading "." or "_": for an interleaved output "." + e
-// for every write extension e; for a split output with channel suffix X by the scheme: ".X" alone,
-// ".X.e" or "_X.e".
+// for every write extension e; for a split output with channel suffix X, ".X.e" for every e, or "_X.e"
+// by the underscore scheme.
 TArray<CString> getOutputSuffixes(bool split, UInt32 splitNamingScheme, const CString& channelSuffix,
                                   const TArray<CString>& extensions);
 

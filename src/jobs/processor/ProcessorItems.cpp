@@ -11,7 +11,10 @@
 #include "library/CMediaAsset.h"
 #include "media/files/CMediaFileRegistry.h"
 #include "media/split/CSplitAudioFileExtensionSet.h"
+#include "processing/channels/SurroundChannelOrders.h"
 #include "toolbox/CLogFile.h"
+
+#include <vector>
 
 namespace {
 
@@ -19,6 +22,9 @@ namespace {
 struct SItemNaming
 {
     TArray<CString> mExtensions;
+    // A split output's channel suffixes, one per output channel: the extension set's suffix of the speaker
+    // that channel holds.
+    std::vector<CString> mChannelSuffixes;
     UInt32 mSplitScheme = 0;
     UInt32 mLimit = kProcessorLongNameLimit;
     bool mReplaceSpaces = false;
@@ -49,8 +55,8 @@ void sAddItemFileSets(CMediaAssetProcessorItem& item, SInt32 namingOption, const
     bool split = record.mExtensionSet != nullptr;
     UInt32 outputFiles =
         split ? ((record.mOutputTrack != nullptr) ? record.mOutputTrack->getChannels() : 0) : 1;
-    if (split && (outputFiles > record.mExtensionSet->getChannelCount()))
-        outputFiles = record.mExtensionSet->getChannelCount();
+    if (split && (outputFiles > naming.mChannelSuffixes.size()))
+        outputFiles = UInt32(naming.mChannelSuffixes.size());
 
     if (!sIsKnownNamingOption(namingOption)) {
         LogErrorCode(kParamError, CString("invalid Naming Option"));
@@ -72,7 +78,7 @@ void sAddItemFileSets(CMediaAssetProcessorItem& item, SInt32 namingOption, const
             else
                 sourceName = record.mBaseName;
         }
-        CString channelSuffix = split ? record.mExtensionSet->getExtensionAtIndex(c) : CString();
+        CString channelSuffix = split ? naming.mChannelSuffixes[c] : CString();
         TArray<CString> suffixes =
             getOutputSuffixes(split, naming.mSplitScheme, channelSuffix, naming.mExtensions);
 
@@ -117,6 +123,15 @@ void CMediaAssetProcessorInternals::createItems(CMediaAssetProcessorAsset& recor
     naming.mSplitScheme = UInt32(CPreferences::getSInt32(kConverterSplitNamingSchemePref));
     naming.mLimit = mSettings->mLimitFilenameLength ? kProcessorShortNameLimit : kProcessorLongNameLimit;
     naming.mReplaceSpaces = CNamingOptionsRegistry::getDisallowSpacesInFilenames();
+    if (const CSplitAudioFileExtensionSet* set = record.mExtensionSet) {
+        // The set lists its suffixes in the order of its own layout, which need not be the order the
+        // output holds its speakers in (film order against WAVE's).
+        std::vector<UInt32> setChannels =
+            SurroundChannelOrders::getChannelsOfSameSpeakers(set->getChannelMap(), getOutputLayout(record));
+        for (UInt32 c = 0; c < set->getChannelCount(); c++)
+            naming.mChannelSuffixes.push_back(
+                set->getExtensionAtIndex((c < setChannels.size()) ? setChannels[c] : c));
+    }
 
     UInt32 timeFormat =
         CAudioDisplaySettings::getTimeInfoFlagsForUnits(CAudioDisplaySettings::getDefaultHUnits(), false);

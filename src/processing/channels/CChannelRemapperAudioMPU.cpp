@@ -75,6 +75,16 @@ void CChannelRemapperAudioMPU::setAudioTrackOutFormat(UInt32 track, const CAudio
     }
 }
 
+void CChannelRemapperAudioMPU::setAudioTrackInFormat(UInt32 track, const CAudioTrackMediaInfo& format)
+{
+    // The unit below may describe its channels by their count alone: a split-file reader knows only how
+    // many files it reads, not which speaker each holds. The layout named for the source stands.
+    UInt16 inChannelMap = getAudioTrackInFormat(track)->getChannelMap();
+    CMPU::setAudioTrackInFormat(track, format);
+    if (mLayoutsSet)
+        getAudioTrackInFormat(track)->setChannelMap(inChannelMap);
+}
+
 ResultCode CChannelRemapperAudioMPU::readAudioData(UInt32 /*track*/, CAudioDataArray* buffers,
                                                    STimeInfoAndCount* amount,
                                                    const SAudioReadPosition& request)

@@ -31,6 +31,8 @@ public:
     // Sets the out format and the in format alike; once setChannelLayouts has named the layouts, the in
     // format keeps its layout.
     void setAudioTrackOutFormat(UInt32 track, const CAudioTrackMediaInfo& format) override;
+    // Takes the connected format; once setChannelLayouts has named the layouts, it keeps its in layout.
+    void setAudioTrackInFormat(UInt32 track, const CAudioTrackMediaInfo& format) override;
 
     // Reads a slice into the unit's buffers and hands each to the caller's buffer of the same speaker,
     // with the slice's time; the speakers a narrower out layout lacks are left out. Other tracks pass

@@ -1,12 +1,17 @@
 #include "processing/channels/SurroundChannelOrders.h"
 
+#include "library/CAudioTrackMediaInfo.h"
+
 #include <algorithm>
+#include <numeric>
+#include <sstream>
+#include <string>
 
 namespace SurroundChannelOrders {
 namespace {
 
 // The speakers, as the layouts' names call them.
-enum ESpeaker : UInt8 { L, R, C, LFE, Ls, Rs, Rls, Rrs, kNone = 0xFF };
+enum ESpeaker : UInt8 { L, R, C, LFE, Ls, Rs, Rls, Rrs, Lc, Rc, Cs, kNone = 0xFF };
 
 struct SLayoutOrder
 {
@@ -34,9 +39,19 @@ constexpr SLayoutOrder kLayoutOrders[] = {
     {0x0206, {L, R, Ls, Rs, C, LFE, X, X}, EOrder::kWAVE, false},   // "5.1 - L R Ls Rs C LFE"
     {0x0306, {L, C, R, Ls, Rs, LFE, X, X}, EOrder::kVorbis, true},  // "5.1 - L C R Ls Rs LFE"
     {0x0406, {C, L, R, Ls, Rs, LFE, X, X}, EOrder::kVorbis, false}, // "5.1 - C L R Ls Rs LFE"
+    // 6.1 with a centre surround: WAVE puts it last (FL FR FC LFE BL BR BC); film orders keep the LFE last.
+    {0x0107, {L, R, C, LFE, Ls, Rs, Cs, X}, EOrder::kWAVE, true},  // "6.1 - L R C LFE Ls Rs Cs"
+    {0x0207, {C, L, R, Ls, Rs, Cs, LFE, X}, EOrder::kWAVE, false}, // "6.1 - C L R Ls Rs Cs LFE"
+    {0x0307, {L, C, R, Ls, Cs, Rs, LFE, X}, EOrder::kWAVE, false}, // "6.1 - L C R Ls Cs Rs LFE"
     // WAVE's 7.1 puts the rear pair before the side pair; Vorbis the side pair first.
     {0x0308, {L, R, C, LFE, Ls, Rs, Rls, Rrs}, EOrder::kWAVE, true},   // "7.1 - L R C LFE Ls Rs Rls Rrs"
     {0x0B08, {L, C, R, Rls, Rrs, Ls, Rs, LFE}, EOrder::kVorbis, true}, // "7.1 - L C R Rls Rrs Ls Rs LFE"
+    // 7.1 with a centre pair in front: WAVE puts the pair last (FL FR FC LFE BL BR FLC FRC); film orders
+    // put it between the fronts.
+    {0x0108, {L, R, C, LFE, Ls, Rs, Lc, Rc}, EOrder::kWAVE, true},  // "7.1 - L R C LFE Ls Rs Lc Rc"
+    {0x0208, {C, Lc, Rc, L, R, Ls, Rs, LFE}, EOrder::kWAVE, false}, // "7.1 - C Lc Rc L R Ls Rs LFE"
+    {0x0408, {L, R, Ls, Rs, C, LFE, Lc, Rc}, EOrder::kWAVE, false}, // "7.1 - L R Ls Rs C LFE Lc Rc"
+    {0x0608, {L, Lc, C, Rc, R, Ls, Rs, LFE}, EOrder::kWAVE, false}, // "7.1 - L Lc C Rc R Ls Rs LFE"
 };
 
 // The layouts of fewer speakers that a track may be narrowed to by keeping some of its channels; they have
@@ -74,6 +89,24 @@ bool sSameSpeakers(const SLayoutOrder& a, const SLayoutOrder& b)
     std::sort(first.begin(), first.end());
     std::sort(second.begin(), second.end());
     return first == second;
+}
+
+// The speakers of a layout in channel order, as the channel-layout table names them: the words after
+// " - " up to a note in parentheses ("5.1 - L R C LFE Ls Rs", "4 - L R Ls Rs (Quadraphonic)"). None for a
+// plain count, a map the table lacks, or a name whose words are not one per channel.
+std::vector<std::string> sNamedSpeakers(UInt16 channelMap)
+{
+    std::string name = CAudioTrackMediaInfo::sGetChannelMapName(channelMap).getUTF8String();
+    size_t dash = name.find(" - ");
+    if (dash == std::string::npos)
+        return {};
+    std::istringstream words(name.substr(dash + 3));
+    std::vector<std::string> speakers;
+    for (std::string word; (words >> word) && (word[0] != '(');)
+        speakers.push_back(word);
+    if (speakers.size() != (channelMap & 0xFFu))
+        return {};
+    return speakers;
 }
 
 SourceChannels identity()
@@ -139,6 +172,40 @@ bool getPickedChannels(UInt16 inChannelMap, UInt16 outChannelMap, SourceChannels
     }
     channels = picked;
     return true;
+}
+
+std::vector<UInt32> getChannelsOfSameSpeakers(UInt16 inChannelMap, UInt16 outChannelMap)
+{
+    const UInt32 count = outChannelMap & 0xFF;
+    std::vector<UInt32> channels(count);
+    std::iota(channels.begin(), channels.end(), 0);
+    std::vector<std::string> in = sNamedSpeakers(inChannelMap);
+    std::vector<std::string> out = sNamedSpeakers(outChannelMap);
+    if (in.empty() || (in.size() != out.size()))
+        return channels;
+
+    constexpr UInt32 kUnpaired = 0xFFFFFFFF;
+    std::vector<bool> taken(count, false);
+    for (UInt32 o = 0; o < count; o++) {
+        channels[o] = kUnpaired;
+        for (UInt32 i = 0; i < count; i++)
+            if (!taken[i] && (in[i] == out[o])) {
+                channels[o] = i;
+                taken[i] = true;
+                break;
+            }
+    }
+    // The speakers only one side names: each leftover out channel takes the next leftover in channel.
+    UInt32 next = 0;
+    for (UInt32 o = 0; o < count; o++) {
+        if (channels[o] != kUnpaired)
+            continue;
+        while (taken[next])
+            next++;
+        channels[o] = next;
+        taken[next] = true;
+    }
+    return channels;
 }
 
 UInt16 getLayoutInOrder(UInt16 channelMap, EOrder order)

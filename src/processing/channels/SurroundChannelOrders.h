@@ -1,12 +1,13 @@
 // The channel orders of the surround layouts that put the same speakers in different places: 4.0, 5.0,
-// 5.1 and 7.1 as WAVE (and FLAC, and the decoders and encoders of MPEG-4 audio) order them, and as Vorbis
-// and older MPEG-4 descriptions do. A track moving between two of them needs its buffers reordered, not
-// converted: each speaker sits at a position of each layout's own.
+// 5.1, 6.1 and 7.1 as WAVE (and FLAC, and the decoders and encoders of MPEG-4 audio) order them, and as
+// Vorbis and older MPEG-4 descriptions do. A track moving between two of them needs its buffers reordered,
+// not converted: each speaker sits at a position of each layout's own.
 #pragma once
 
 #include "toolbox/Types.h"
 
 #include <array>
+#include <vector>
 
 namespace SurroundChannelOrders {
 
@@ -34,6 +35,14 @@ SourceChannels getSourceChannels(UInt16 inChannelMap, UInt16 outChannelMap);
 // front pair. False unless the out layout has fewer channels, both layouts name their speakers, and every
 // speaker of the out layout is one of the in layout's.
 bool getPickedChannels(UInt16 inChannelMap, UInt16 outChannelMap, SourceChannels& channels);
+
+// Which channel of the in layout holds the speaker of each channel of the out layout (one entry per out
+// channel), for layouts of one channel count, by the speakers the channel-layout table names for them ("7.1 -
+// L Lc C Rc R Ls Rs LFE"). Any named layout takes part, not only the ordered ones. The speakers both layouts
+// name are paired; the channels of speakers only one of them names are paired with each other in their order
+// (a centre pair and a rear pair, say), so that every out channel has an in channel of its own. The identity
+// when either map names no speakers (a plain count, "unchanged", a map the table lacks) or the counts differ.
+std::vector<UInt32> getChannelsOfSameSpeakers(UInt16 inChannelMap, UInt16 outChannelMap);
 
 // The orders encoders take their channels in.
 enum class EOrder {

@@ -67,7 +67,7 @@ TEST(ProcessorItemNames, SuffixesBySplitAndScheme)
         const char* mExpected;
     } cases[] = {
         {"interleaved: every extension", false, 2, ".wav|.wave"},
-        {"split scheme 0: the channel suffix alone", true, 0, ".L"},
+        {"split scheme 0", true, 0, ".L.wav|.L.wave"},
         {"split scheme 1", true, 1, ".L.wav|.L.wave"},
         {"split scheme 2", true, 2, "_L.wav|_L.wave"},
     };
@@ -95,7 +95,6 @@ TEST(ProcessorItemNames, BuiltInOptionsNameEntireContent)
         {"option 2 of a split set names by the base", 2, "Rain.L.aif", ".wav", 2, 1, "Rain.wav"},
         {"option 3 keeps the source name", 3, "Rain.aif", ".wav", 1, 1, "Rain.aif"},
         {"option 3 with more outputs than sources names as 1", 3, "Rain.aif", ".L.wav", 1, 2, "Rain.L.wav"},
-        {"split scheme 0", 1, "Rain.aif", ".L", 1, 2, "Rain.L"},
         {"split scheme 1", 1, "Rain.aif", ".L.wav", 1, 2, "Rain.L.wav"},
         {"split scheme 2", 1, "Rain.aif", "_L.wav", 1, 2, "Rain_L.wav"},
         {"an unknown option names as 1", 9, "Rain.aif", ".wav", 1, 1, "Rain.wav"},

@@ -53,11 +53,12 @@ TEST_F(ProcessorItems, OutputNames)
              addAsset({"Rain.aif"});
          },
          "Rain.aif"},
+        // Every scheme keeps the output's extension behind the channel suffix.
         {"split scheme 0",
          [this] {
              addAsset({"Rain.L.aif", "Rain.R.aif"});
          },
-         "Rain.L|Rain.R"},
+         "Rain.L.wav|Rain.R.wav"},
         {"split scheme 1",
          [this] {
              setPreference(kConverterSplitNamingSchemePref, 1);
@@ -77,6 +78,20 @@ TEST_F(ProcessorItems, OutputNames)
              addAsset({"Rain.aif"});
          },
          "Rain_L.wav|Rain_R.wav"},
+        {"a stereo file split with the extension added",
+         [this] {
+             mSettings.mNamingOption = 2;
+             mSettings.mSplitAudioFileOption = CMediaAssetProcessSettings::kSplitAlways;
+             addAsset({"Rain.aif"});
+         },
+         "Rain.aif.L.wav|Rain.aif.R.wav"},
+        {"a stereo file split with the name kept: more outputs than sources",
+         [this] {
+             mSettings.mNamingOption = 3;
+             mSettings.mSplitAudioFileOption = CMediaAssetProcessSettings::kSplitAlways;
+             addAsset({"Rain.aif"});
+         },
+         "Rain.L.wav|Rain.R.wav"},
         {"the length limit",
          [this, longBase] {
              mSettings.mLimitFilenameLength = true;
@@ -189,14 +204,22 @@ TEST_F(ProcessorItems, ARegistryOptionBuildsTheName)
     CNamingOptionItem counter;
     counter.setTypeID(CNamingOptionItem::kTypeCounter);
     option.setNamingOptionItems({CNamingOptionItem(), take, counter});
-    CNamingOptionsRegistry::setNamingOptions({option});
-    mSettings.mNamingOption = 4;
-    setPreference(kConverterSplitNamingSchemePref, 1);
-    addAsset({"Rain.L.aif", "Rain.R.aif"});
-    ASSERT_TRUE(stepUntil(CMediaAssetProcessor::kStateBeginItems));
-    // The channel is the counter.
-    EXPECT_EQ(itemNames(), "Rain_Take_0.L.wav|Rain_Take_1.R.wav");
-    CNamingOptionsRegistry::unload();
+    // The channel is the counter; the channel suffix comes before the extension by every scheme.
+    const std::pair<SInt32, const char*> schemes[] = {{0, "Rain_Take_0.L.wav|Rain_Take_1.R.wav"},
+                                                      {1, "Rain_Take_0.L.wav|Rain_Take_1.R.wav"},
+                                                      {2, "Rain_Take_0_L.wav|Rain_Take_1_R.wav"}};
+    for (const auto& [scheme, expected] : schemes) {
+        SCOPED_TRACE(scheme);
+        TearDown();
+        SetUp();
+        CNamingOptionsRegistry::setNamingOptions({option});
+        mSettings.mNamingOption = 4;
+        setPreference(kConverterSplitNamingSchemePref, scheme);
+        addAsset({"Rain.L.aif", "Rain.R.aif"});
+        ASSERT_TRUE(stepUntil(CMediaAssetProcessor::kStateBeginItems));
+        EXPECT_EQ(itemNames(), expected);
+        CNamingOptionsRegistry::unload();
+    }
 }
 
 TEST_F(ProcessorItems, TheFolderStructureIsKeptBelowTheDestination)

@@ -188,6 +188,19 @@ protected:
             ADD_FAILURE() << "no codec " << codecID << " for file type " << fileType;
         return track;
     }
+
+    // Output settings: the file type, its codec, bits, rate and channel map (rate 0 and map 0: the
+    // source's).
+    void setOutput(UInt32 fileType, UInt32 codec, UInt8 bits = 16, Float32 rate = 0, UInt16 channelMap = 0)
+    {
+        mSettings.mFileMediaInfo = CFileMediaInfo(nullptr);
+        mSettings.mFileMediaInfo.setFileTypeID(fileType);
+        CAudioTrackMediaInfo* track = mSettings.mFileMediaInfo.addAudioTrackMediaInfo();
+        track->setCodecTypeID(codec);
+        track->setBits(bits);
+        track->setSampleRate(rate);
+        track->setChannelMap(channelMap);
+    }
 };
 
 } // namespace processortest

@@ -101,18 +101,6 @@ protected:
         return asset;
     }
 
-    // Output settings: the file type, its codec, bits, rate and channel map (0 = the source's).
-    void setOutput(UInt32 fileType, UInt32 codec, UInt8 bits, Float32 rate, UInt16 channelMap)
-    {
-        mSettings.mFileMediaInfo = CFileMediaInfo(nullptr);
-        mSettings.mFileMediaInfo.setFileTypeID(fileType);
-        CAudioTrackMediaInfo* track = mSettings.mFileMediaInfo.addAudioTrackMediaInfo();
-        track->setCodecTypeID(codec);
-        track->setBits(bits);
-        track->setSampleRate(rate);
-        track->setChannelMap(channelMap);
-    }
-
     // Exports the stretch from 1 s for 3 s, with half-second linear fades at its ends or without fades.
     void exportPortionFromOneForThreeSeconds(bool fades)
     {

@@ -5,6 +5,7 @@
 #include "ProcessorRunSupport.h"
 
 #include "../../LogCapture.h"
+#include "../../SpeakerTones.h"
 
 #include <cmath>
 #include <cstdio>
@@ -20,17 +21,6 @@ namespace {
 class ProcessorSourceFiles : public ProcessorRunFixture
 {
 protected:
-    void setOutput(UInt32 fileType, UInt32 codec, UInt8 bits)
-    {
-        mSettings.mFileMediaInfo = CFileMediaInfo(nullptr);
-        mSettings.mFileMediaInfo.setFileTypeID(fileType);
-        CAudioTrackMediaInfo* track = mSettings.mFileMediaInfo.addAudioTrackMediaInfo();
-        track->setCodecTypeID(codec);
-        track->setBits(bits);
-        track->setSampleRate(0);
-        track->setChannelMap(0);
-    }
-
     // Runs the processor over the assets added; the log it wrote.
     std::string runAll()
     {
@@ -178,54 +168,12 @@ TEST_F(ProcessorSourceFiles, ASourceHoldingNoneOfItsAudioFailsItsItem)
 namespace {
 
 // The tone of each speaker of the 5.1 test file, in ffmpeg's order (L R C LFE Ls Rs).
-const double kSpeakerTones[6] = {300, 500, 700, 60, 1100, 1300};
+const std::vector<double> kSpeakerTones = {300, 500, 700, 60, 1100, 1300};
 
-// The tone among kSpeakerTones strongest in the channel of the interleaved samples (Goertzel's power).
+// The speaker of kSpeakerTones whose tone is strongest in the channel of the interleaved samples.
 int sStrongestTone(const std::vector<float>& samples, UInt32 channels, UInt32 channel, double rate)
 {
-    int best = -1;
-    double bestPower = 0;
-    size_t frames = samples.size() / channels;
-    for (int tone = 0; tone < 6; tone++) {
-        double coefficient = 2 * std::cos(2 * M_PI * kSpeakerTones[tone] / rate);
-        double s1 = 0, s2 = 0;
-        for (size_t frame = 0; frame < frames; frame++) {
-            double s0 = samples[frame * channels + channel] + coefficient * s1 - s2;
-            s2 = s1;
-            s1 = s0;
-        }
-        double power = s1 * s1 + s2 * s2 - coefficient * s1 * s2;
-        if (power > bestPower) {
-            bestPower = power;
-            best = tone;
-        }
-    }
-    return best;
-}
-
-// ffmpeg's decode of the file, interleaved 32-bit float.
-std::vector<float> sFFmpegFloats(const std::string& path)
-{
-    sRun("ffmpeg -v error -y -i " + sQuoted(path) + " -f f32le -c:a pcm_f32le " + sQuoted(path + ".f32"));
-    std::ifstream raw(path + ".f32", std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(raw)), std::istreambuf_iterator<char>());
-    std::vector<float> samples(bytes.size() / 4);
-    std::memcpy(samples.data(), bytes.data(), samples.size() * 4);
-    return samples;
-}
-
-// The format tag of a WAVE file's 'fmt ' chunk and the channel mask of its extensible form.
-std::pair<UInt32, UInt32> sWAVEFormatTagAndMask(const std::string& path)
-{
-    std::ifstream wave(path, std::ios::binary);
-    std::string contents((std::istreambuf_iterator<char>(wave)), std::istreambuf_iterator<char>());
-    size_t fmt = contents.find("fmt ");
-    if ((fmt == std::string::npos) || (fmt + 8 + 24 > contents.size()))
-        return {0, 0};
-    auto at16 = [&](size_t offset) {
-        return UInt32(UInt8(contents[offset])) | (UInt32(UInt8(contents[offset + 1])) << 8);
-    };
-    return {at16(fmt + 8), at16(fmt + 8 + 20)};
+    return speakertones::strongestTone(samples, channels, channel, rate, kSpeakerTones);
 }
 
 } // namespace
@@ -274,7 +222,7 @@ TEST_F(ProcessorSourceFiles, SurroundChannelsKeepTheirSpeakersBetweenEveryPairOf
                                       sQuoted(output));
             EXPECT_NE(probed.find("channels=6"), std::string::npos) << probed;
             EXPECT_NE(probed.find("channel_layout=5.1"), std::string::npos) << probed;
-            std::vector<float> samples = sFFmpegFloats(output);
+            std::vector<float> samples = speakertones::decodeFloats(output);
             ASSERT_GT(samples.size(), 6u * 40000u);
             for (UInt32 speaker = 0; speaker < 6; speaker++)
                 EXPECT_EQ(sStrongestTone(samples, 6, speaker, 48000), int(speaker))
@@ -283,7 +231,7 @@ TEST_F(ProcessorSourceFiles, SurroundChannelsKeepTheirSpeakersBetweenEveryPairOf
 
             if (to.mFileType == 'WAVE') {
                 // WAVE_FORMAT_EXTENSIBLE with the mask of L R C LFE and the back pair.
-                EXPECT_EQ(sWAVEFormatTagAndMask(output), std::make_pair(0xFFFEu, 0x3Fu));
+                EXPECT_EQ(speakertones::waveFormatTagAndMask(output), std::make_pair(0xFFFEu, 0x3Fu));
             }
         }
     }
@@ -340,12 +288,12 @@ TEST_F(ProcessorSourceFiles, LayoutsTheDecoderNamesReachTheWAVEFile)
         EXPECT_NE(probed.find("channels=" + std::to_string(channels)), std::string::npos) << probed;
         EXPECT_NE(probed.find(std::string("channel_layout=") + c.mLayout + "\n"), std::string::npos)
             << probed;
-        std::vector<float> samples = sFFmpegFloats(output);
+        std::vector<float> samples = speakertones::decodeFloats(output);
         ASSERT_GT(samples.size(), channels * 40000u);
         for (UInt32 channel = 0; channel < channels; channel++)
             EXPECT_EQ(sStrongestTone(samples, channels, channel, 48000), c.mSpeakers[channel])
                 << "channel " << channel;
 
-        EXPECT_EQ(sWAVEFormatTagAndMask(output), std::make_pair(0xFFFEu, c.mChannelMask));
+        EXPECT_EQ(speakertones::waveFormatTagAndMask(output), std::make_pair(0xFFFEu, c.mChannelMask));
     }
 }

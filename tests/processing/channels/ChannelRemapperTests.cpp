@@ -137,6 +137,10 @@ TEST(ChannelRemapper, TakesInWhatItGivesOutUntilTheLayoutsAreNamed)
     unit.remapper->setAudioTrackOutFormat(0, *format);
     EXPECT_EQ(unit.remapper->getAudioTrackInFormat(0)->getChannelMap(), 0x0106);
     EXPECT_EQ(unit.remapper->getAudioTrackInFormat(0)->getSampleRate(), 44100.0f);
+    // So does the format the unit below is connected with, though it names only the channel count, as a
+    // reader of split mono files does.
+    unit.remapper->setAudioTrackInFormat(0, *floatFormat(0x0006));
+    EXPECT_EQ(unit.remapper->getAudioTrackInFormat(0)->getChannelMap(), 0x0106);
     EXPECT_EQ(unit.read(6), (std::vector<int>{0, 2, 1, 4, 5, 3}));
 }
 

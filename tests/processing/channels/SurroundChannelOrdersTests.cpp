@@ -30,6 +30,9 @@ TEST(SurroundChannelOrders, OutputChannelsTakeTheInputChannelOfTheSameSpeaker)
         // Vorbis' 7.1 (side pair, then rear pair, LFE last) into WAVE's (rear pair, then side pair).
         {0x0B08, 0x0308, {0, 2, 1, 7, 5, 6, 3, 4}},
         {0x0308, 0x0B08, {0, 2, 1, 6, 7, 4, 5, 3}},
+        // The film orders of 6.1 and of 7.1 with a centre pair into WAVE's.
+        {0x0307, 0x0107, {0, 2, 1, 6, 3, 5, 4, 7}},
+        {0x0608, 0x0108, {0, 4, 2, 7, 5, 6, 1, 3}},
         // Unchanged, plain counts, unknown orders and other speakers are never guessed at.
         {0x0106, 0x0000, {0, 1, 2, 3, 4, 5, 6, 7}},
         {0x0006, 0x0206, {0, 1, 2, 3, 4, 5, 6, 7}},
@@ -54,7 +57,7 @@ TEST(SurroundChannelOrders, RemappingIsNeededOnlyForADifferentOrderedLayout)
     };
     const SCase cases[] = {
         {0x0106, 0x0106, false}, {0x0006, 0x0206, true},  {0x0006, 0x0002, false}, {0x0306, 0x0406, true},
-        {0x0406, 0x0006, true},  {0x0006, 0x0006, false}, {0x0506, 0x0606, false}, {0x0108, 0x0208, false},
+        {0x0406, 0x0006, true},  {0x0006, 0x0006, false}, {0x0506, 0x0606, false}, {0x0108, 0x0208, true},
         {0x0106, 0x0000, true},  {0x0705, 0x0505, true},  {0x0B08, 0x0308, true},
     };
     for (const SCase& c : cases) {
@@ -123,15 +126,53 @@ TEST(SurroundChannelOrders, EachOrderHasItsLayoutOfTheSameSpeakers)
         {0x0503, 0x0203, 0x0503},
         {0x0308, 0x0308, 0x0B08},
         {0x0B08, 0x0308, 0x0B08},
+        // 6.1 and 7.1 with a centre pair have WAVE's order only.
+        {0x0307, 0x0107, 0x0307},
+        {0x0107, 0x0107, 0x0107},
+        {0x0608, 0x0108, 0x0608},
+        {0x0208, 0x0108, 0x0208},
         // Quadraphonic is the same in both; stereo, plain counts and other layouts stay.
         {0x0504, 0x0504, 0x0504},
         {0x0002, 0x0002, 0x0002},
         {0x0006, 0x0006, 0x0006},
         {0x0108, 0x0108, 0x0108},
+        {0x0506, 0x0506, 0x0506},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.mMap);
         EXPECT_EQ(SurroundChannelOrders::getLayoutInOrder(c.mMap, EOrder::kWAVE), c.mWAVE);
         EXPECT_EQ(SurroundChannelOrders::getLayoutInOrder(c.mMap, EOrder::kVorbis), c.mVorbis);
+    }
+}
+
+TEST(SurroundChannelOrders, ChannelsOfTheSameSpeakerFollowTheLayoutsNames)
+{
+    struct SCase
+    {
+        UInt16 mIn;
+        UInt16 mOut;
+        std::vector<UInt32> mExpected;
+    };
+    const SCase cases[] = {
+        // "5.1 - L C R Ls Rs LFE" for "5.1 - L R C LFE Ls Rs".
+        {0x0306, 0x0106, {0, 2, 1, 5, 3, 4}},
+        // Layouts without an order of their own, and names with a note: "3.1 - L C R LFE" for
+        // "3.1 - L R C LFE", "6 - L R Ls Rs C Cs (Hexagonal)" for "6 - C L R Ls Rs Cs".
+        {0x0304, 0x0204, {0, 2, 1, 3}},
+        {0x0506, 0x0606, {4, 0, 1, 2, 3, 5}},
+        // "7.1 - L Lc C Rc R Ls Rs LFE" for "7.1 - L R C LFE Ls Rs Rls Rrs": the rear pair, which the in
+        // layout lacks, takes its centre pair.
+        {0x0608, 0x0308, {0, 4, 2, 7, 5, 6, 1, 3}},
+        // And the other way round.
+        {0x0308, 0x0608, {0, 6, 2, 7, 1, 4, 5, 3}},
+        // Unnamed speakers and differing counts keep the channel order.
+        {0x0006, 0x0106, {0, 1, 2, 3, 4, 5}},
+        {0x0306, 0x0006, {0, 1, 2, 3, 4, 5}},
+        {0x0106, 0x0505, {0, 1, 2, 3, 4}},
+        {0x0306, 0x0000, {}},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.mIn << " to " << c.mOut);
+        EXPECT_EQ(SurroundChannelOrders::getChannelsOfSameSpeakers(c.mIn, c.mOut), c.mExpected);
     }
 }

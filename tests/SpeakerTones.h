@@ -1,0 +1,122 @@
+// Where each speaker's signal went: the surround tests give every speaker a tone of its own, then read what
+// the program wrote back with ffmpeg, a decoder of its own, and find the strongest of the tones in each
+// channel; and they read the speakers a WAVE file's extensible format chunk names by its channel mask.
+#pragma once
+
+#include "CommandOutput.h"
+
+#include "toolbox/Types.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace speakertones {
+
+// A tone per speaker, as the layouts' names call them, 100 Hz apart: 0.5 s tells them apart plainly.
+inline const std::vector<std::pair<std::string, double>>& speakerTones()
+{
+    static const std::vector<std::pair<std::string, double>> tones = {
+        {"L", 300},  {"R", 400},  {"C", 500},   {"LFE", 600},  {"Ls", 700},
+        {"Rs", 800}, {"Lc", 900}, {"Rc", 1000}, {"Rls", 1100}, {"Rrs", 1200}};
+    return tones;
+}
+
+inline double toneOf(const std::string& speaker)
+{
+    for (const auto& [name, tone] : speakerTones())
+        if (name == speaker)
+            return tone;
+    ADD_FAILURE() << "no tone for " << speaker;
+    return 0;
+}
+
+// sox's effect that makes 0.5 s of the speakers' tones, one channel each, in the order given.
+inline std::string soxSines(const std::vector<std::string>& speakers)
+{
+    std::string sines = "synth 0.5";
+    for (const std::string& speaker : speakers)
+        sines += " sine " + std::to_string(int(toneOf(speaker)));
+    return sines;
+}
+
+// ffmpeg's decode of the file, interleaved 32-bit float. The decode passes through a file beside it that
+// is gone afterwards: the folder may be converted next.
+inline std::vector<float> decodeFloats(const std::string& path)
+{
+    std::string decoded = path + ".f32";
+    testcommand::sRun("ffmpeg -v error -y -i '" + path + "' -f f32le -c:a pcm_f32le '" + decoded + "'");
+    std::vector<char> bytes;
+    {
+        std::ifstream raw(decoded, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(raw), std::istreambuf_iterator<char>());
+    }
+    std::remove(decoded.c_str());
+    std::vector<float> samples(bytes.size() / 4);
+    std::memcpy(samples.data(), bytes.data(), samples.size() * 4);
+    return samples;
+}
+
+// The index of the tone strongest in the channel of the interleaved samples (Goertzel's power).
+inline int strongestTone(const std::vector<float>& samples, UInt32 channels, UInt32 channel, double rate,
+                         const std::vector<double>& tones)
+{
+    int best = -1;
+    double bestPower = 0;
+    size_t frames = samples.size() / channels;
+    for (size_t tone = 0; tone < tones.size(); tone++) {
+        double coefficient = 2 * std::cos(2 * M_PI * tones[tone] / rate);
+        double s1 = 0, s2 = 0;
+        for (size_t frame = 0; frame < frames; frame++) {
+            double s0 = samples[frame * channels + channel] + coefficient * s1 - s2;
+            s2 = s1;
+            s1 = s0;
+        }
+        double power = s1 * s1 + s2 * s2 - coefficient * s1 * s2;
+        if (power > bestPower) {
+            bestPower = power;
+            best = int(tone);
+        }
+    }
+    return best;
+}
+
+// The speaker of speakerTones() whose tone each channel of a file at 48 kHz holds, in channel order.
+inline std::vector<std::string> speakersHeard(const std::string& path, UInt32 channels)
+{
+    std::vector<double> tones;
+    for (const auto& entry : speakerTones())
+        tones.push_back(entry.second);
+    std::vector<float> samples = decodeFloats(path);
+    std::vector<std::string> heard;
+    for (UInt32 channel = 0; channel < channels; channel++) {
+        int tone = strongestTone(samples, channels, channel, 48000, tones);
+        heard.push_back((tone < 0) ? std::string("silence") : speakerTones()[size_t(tone)].first);
+    }
+    return heard;
+}
+
+// The format tag of a WAVE file's 'fmt ' chunk and the channel mask of its extensible form.
+inline std::pair<UInt32, UInt32> waveFormatTagAndMask(const std::string& path)
+{
+    std::ifstream wave(path, std::ios::binary);
+    std::string contents((std::istreambuf_iterator<char>(wave)), std::istreambuf_iterator<char>());
+    size_t fmt = contents.find("fmt ");
+    if ((fmt == std::string::npos) || (fmt + 8 + 24 > contents.size()))
+        return {0, 0};
+    auto little = [&](size_t offset, size_t bytes) {
+        UInt32 value = 0;
+        for (size_t i = 0; i < bytes; i++)
+            value |= UInt32(UInt8(contents[offset + i])) << (8 * i);
+        return value;
+    };
+    return {little(fmt + 8, 2), little(fmt + 8 + 20, 4)};
+}
+
+} // namespace speakertones
