@@ -1,0 +1,293 @@
+// The Info tab's edit sheets over assets that go while the sheet is up. A library of three WAVE files is
+// imported and saved; window A's ID3 pane opens the Comments or the Attached Picture sheet over all three
+// assets; then one of them goes (window B removes it, an update of the library removes it once its file
+// went) or the whole library goes (a folder handed over by a second launch replaces it); then the sheet is
+// confirmed. The edit reaches the assets still in the database and nothing else, nothing is said when none
+// is left, and what changed since the last save is saved at the next save.
+#include "SearchWindowMenusTestSupport.h"
+
+#include "../CommandOutput.h"
+#include "../views/MediaInfoTestSupport.h"
+
+#include "app/FileActions.h"
+#include "app/ImportUpdateFoldersFilesToDatabaseUI.h"
+#include "platform/InstanceRequest.h"
+#include "tags/id3/CID3TagMetadataItems.h"
+#include "tags/id3/ID3TagFrameRecords.h"
+#include "views/HYConstrainedViews.h"
+#include "views/MetadataPictureSheets.h"
+
+#include <QImage>
+
+namespace {
+
+using namespace searchwindowtest;
+
+// How the assets go while the sheet is up.
+enum class EWay {
+    // Window B: Delete, Remove and Keep File.
+    kRemovedInAnotherWindow,
+    // b.wav deleted on disk; window B: Library ▸ Update Library, Remove.
+    kRemovedByUpdate,
+    // A second launch hands over a folder; "Name the Library": Sounds, Replace.
+    kLibraryReplacedBySecondLaunch,
+};
+
+struct SCase
+{
+    const char* mName;
+    UInt32 mItemID;
+    EWay mWay;
+    // The saved database afterwards: "<library> <file> <marked or plain>" per asset.
+    const char* mSaved;
+};
+
+const SCase sCases[] = {
+    {"CommentsRemovedInAnotherWindow", 'COMM', EWay::kRemovedInAnotherWindow,
+     "Sounds a.wav marked\nSounds c.wav marked\n"},
+    {"CommentsRemovedByAnUpdate", 'COMM', EWay::kRemovedByUpdate,
+     "Sounds a.wav marked\nSounds c.wav marked\n"},
+    {"CommentsLibraryReplaced", 'COMM', EWay::kLibraryReplacedBySecondLaunch,
+     "Sounds d.wav plain\nSounds e.wav plain\n"},
+    {"PictureRemovedInAnotherWindow", 'APIC', EWay::kRemovedInAnotherWindow,
+     "Sounds a.wav marked\nSounds c.wav marked\n"},
+    {"PictureRemovedByAnUpdate", 'APIC', EWay::kRemovedByUpdate,
+     "Sounds a.wav marked\nSounds c.wav marked\n"},
+    {"PictureLibraryReplaced", 'APIC', EWay::kLibraryReplacedBySecondLaunch,
+     "Sounds d.wav plain\nSounds e.wav plain\n"},
+};
+
+void PrintTo(const SCase& c, std::ostream* os)
+{
+    *os << c.mName;
+}
+
+class InfoPaneSheetOverGoneAssetsTest : public SearchWindowMenusTest,
+                                        public testing::WithParamInterface<SCase>
+{
+protected:
+    // The sheet stays up for the test to fill; the library-name window names the new library, or picks
+    // "Sounds" to replace; the import's status window runs on; alerts are answered from the script.
+    void answerDialog(QDialog* dialog) override
+    {
+        if (qobject_cast<MetadataEditSheet*>(dialog) != nullptr ||
+            dialog->objectName() == "ImportUpdateFoldersFilesStatusWindow")
+            return;
+        if (dialog->objectName() == "libraryNameForImportWindow") {
+            if (mReplaceSounds) {
+                auto* name = dialog->findChild<QLineEdit*>("libraryNameTextField");
+                name->selectAll();
+                QTest::keyClicks(name, "Sounds");
+                uitest::saveGrab(dialog, "name-the-library");
+            }
+            dialog->findChild<QPushButton*>(mReplaceSounds ? "replaceButton" : "theNewButton")->click();
+            return;
+        }
+        SearchWindowMenusTest::answerDialog(dialog);
+    }
+
+    std::string soundsPath(const std::string& name = "") const { return mFolder + "/Sounds/" + name; }
+
+    // Short sox files of the names in the folder, imported into the database as a user imports a folder,
+    // the import waited for.
+    void importFolder(const std::string& folder, const std::vector<std::string>& names)
+    {
+        std::filesystem::create_directories(mFolder + "/" + folder);
+        for (const std::string& name : names)
+            testcommand::sRun("sox -n -r 8000 -b 16 -c 1 '" + mFolder + "/" + folder + "/" + name +
+                              "' synth 0.05 sine 440");
+        TArray<CFolderX> folders;
+        folders.add(CFolderX(CURLX(CString(mFolder + "/" + folder), true, 0)));
+        ASSERT_TRUE(CDatabase::addFoldersAndFiles(folders, TArray<CFileX>()));
+        waitForTheImport();
+    }
+    static void waitForTheImport()
+    {
+        ASSERT_TRUE(uitest::pumpUntil(
+            [] { return ImportUpdateFoldersFilesToDatabaseUI::getRunningInstance() == nullptr; }, 60.0));
+        // The finished import is released on a later turn of the loop.
+        uitest::pumpFor(0.05);
+    }
+
+    static CMediaAssetLibrary* sounds() { return CDatabase::findMediaAssetLibraryByName(CString("Sounds")); }
+    static CMediaAsset* assetNamed(const std::string& name)
+    {
+        const CMediaAssetArray assets = CDatabase::getAllMediaAssets();
+        for (UInt32 i = 0; i < assets.getCount(); i++)
+            if (assets[i]->getFileMediaInfoAtIndex(0)->getFilename().getUTF8String() == name)
+                return assets[i];
+        return nullptr;
+    }
+
+    // Window A's sheet of the item, opened over the selected assets from the Info tab's ID3 pane by a
+    // click on the item's edit button.
+    static MetadataEditSheet* openSheet(SearchWindowController& controller, UInt32 itemID)
+    {
+        controller.tabView()->setCurrentIndex(0);
+        EXPECT_EQ(controller.selectedTabIdentifier(), "assetInfo");
+        MediaInfoMediaAssetsView* view = controller.mediaInfosViewController()->mediaInfoMediaAssetsView();
+        mediainfotest::choosePane(view, mediainfotest::familyName(kID3TagFamilyID));
+        uitest::pumpFor(0.1);
+        MediaInfoMediaAssetsMetadataPaneView* pane = view->mediaInfoMediaAssetsMetadataPaneView();
+        EXPECT_EQ(pane->mediaAssets().getCount(), 3u);
+        const QPoint button = mediainfotest::editButtonOfRow(pane, mediainfotest::rowOf(pane, itemID));
+        QTest::mouseClick(pane->tableView()->viewport(), Qt::LeftButton, {}, button);
+        MetadataEditSheet* sheet = pane->metadataUIHelper()->sheetForMetadataItemID(itemID);
+        EXPECT_TRUE(uitest::pumpUntil([sheet] { return sheet->isVisible(); }));
+        return sheet;
+    }
+
+    // What the user types into the sheet: the comment's text, or a picture dropped on the image view and
+    // its description.
+    void fillSheet(MetadataEditSheet* sheet, const QString& marker)
+    {
+        if (auto* picture = qobject_cast<ID3AttachedPictureWindow*>(sheet)) {
+            QImage image(24, 16, QImage::Format_RGB32);
+            image.fill(QColor(200, 40, 40));
+            const QString path = QString::fromStdString(mFolder + "/picture.png");
+            ASSERT_TRUE(image.save(path, "PNG"));
+            ASSERT_TRUE(picture->imageView()->takeImageFile(path));
+            picture->descriptionTextField()->selectAll();
+            QTest::keyClicks(picture->descriptionTextField(), marker);
+        } else {
+            auto* twoFields = qobject_cast<MetadataTwoFieldSheet*>(sheet);
+            ASSERT_NE(twoFields, nullptr);
+            twoFields->secondTextField()->selectAll();
+            QTest::keyClicks(twoFields->secondTextField(), marker);
+        }
+    }
+
+    // Whether the asset holds the marker in the item's value.
+    static bool holdsMarker(CMediaAsset* asset, UInt32 itemID, const std::string& marker)
+    {
+        if (itemID == 'APIC') {
+            SID3TagAttachedPicture* picture = CID3TagAttachedPictureMetadataItem::getPicture(*asset);
+            const bool held = (picture != nullptr) && (picture->mDescription.getUTF8String() == marker) &&
+                              !picture->mImageData.isEmpty();
+            SID3TagAttachedPicture::destroy(picture);
+            return held;
+        }
+        SID3TagComments* comments = CID3TagCommentsMetadataItem::getComments(*asset);
+        const bool held = (comments != nullptr) && (comments->mText.getUTF8String() == marker);
+        SID3TagComments::destroy(comments);
+        return held;
+    }
+
+    // The saved database as plistlib reads it: "<library> <file> <marked or plain>" per asset, whether the
+    // marker is anywhere in what the asset keeps (texts, or bytes in one of the encodings a tag frame uses).
+    std::string savedAssets(const std::string& marker) const
+    {
+        const std::string script = mFolder + "/saved.py";
+        std::ofstream(script)
+            << "import plistlib,sys\n"
+               "d=plistlib.load(open(sys.argv[1],'rb'))\n"
+               "m=sys.argv[2]\n"
+               "def has(v):\n"
+               "    if isinstance(v,(bytes,bytearray)):\n"
+               "        return any(m.encode(e) in v for e in ('utf-8','utf-16-le','utf-16-be'))\n"
+               "    if isinstance(v,str): return m in v\n"
+               "    if isinstance(v,dict): return any(has(x) for x in v.values())\n"
+               "    if isinstance(v,list): return any(has(x) for x in v)\n"
+               "    return False\n"
+               "for l in d['objectLibraries']:\n"
+               "    for a in l.get('mediaAssets',[]):\n"
+               "        f=','.join(x.get('filename','?') for x in a.get('fileInfos',[]))\n"
+               "        print(l.get('name','?'),f,'marked' if has(a) else 'plain')\n";
+        return testcommand::sRun("python3 '" + script + "' '" + std::getenv("XDG_DATA_HOME") +
+                                 "/Halcyra/Asset Database.hydb' '" + marker + "' | sort");
+    }
+
+    bool mReplaceSounds = false;
+};
+
+TEST_P(InfoPaneSheetOverGoneAssetsTest, TheEditReachesOnlyTheAssetsStillInTheDatabaseAndIsSaved)
+{
+    const SCase& c = GetParam();
+    const std::string marker = "typed after the sheet opened";
+    importFolder("Sounds", {"a.wav", "b.wav", "c.wav"});
+    ASSERT_NE(sounds(), nullptr);
+    ASSERT_EQ(sounds()->getNumMediaAssets(), 3u);
+    CDatabase::save();
+    CDatabase::waitUntilIdle();
+    ASSERT_FALSE(CDatabase::needsSaving());
+
+    SearchWindowController& a = makeMenuWindow();
+    selectSources(a, {sounds()});
+    select(a, {assetNamed("a.wav"), assetNamed("b.wav"), assetNamed("c.wav")});
+    MetadataEditSheet* sheet = openSheet(a, c.mItemID);
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(sheet->isVisible());
+
+    switch (c.mWay) {
+    case EWay::kRemovedInAnotherWindow: {
+        SearchWindowController& b = makeMenuWindow();
+        selectSources(b, {sounds()});
+        select(b, {assetNamed("b.wav")});
+        mAnswers = {0, 0};
+        HYMediaAssetsOutlineView* list = b.mediaAssetsOutlineView();
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Delete);
+        ASSERT_TRUE(uitest::pumpUntil([] { return assetNamed("b.wav") == nullptr; }));
+        break;
+    }
+    case EWay::kRemovedByUpdate: {
+        SearchWindowController& b = makeMenuWindow();
+        selectSources(b, {sounds()});
+        std::filesystem::remove(soundsPath("b.wav"));
+        mAnswers = {1};
+        ASSERT_TRUE(choose(b, "mbUpdateLibrary"));
+        waitForTheImport();
+        ASSERT_EQ(assetNamed("b.wav"), nullptr);
+        break;
+    }
+    case EWay::kLibraryReplacedBySecondLaunch: {
+        FileActions::SHooks hooks;
+        hooks.mStartupIsComplete = [] { return true; };
+        FileActions fileActions(mShellWindows, hooks);
+        std::filesystem::create_directories(mFolder + "/More");
+        for (const char* name : {"d.wav", "e.wav"})
+            testcommand::sRun("sox -n -r 8000 -b 16 -c 1 '" + mFolder + "/More/" + name +
+                              "' synth 0.05 sine 330");
+        platform::SCommandLineResult launch =
+            platform::parseInstanceCommandLine({mFolder + "/More"}, mFolder, 0);
+        ASSERT_TRUE(launch.mRequest.has_value()) << launch.mError;
+        mReplaceSounds = true;
+        fileActions.requestArrived(*launch.mRequest);
+        waitForTheImport();
+        ASSERT_EQ(assetNamed("a.wav"), nullptr);
+        ASSERT_NE(assetNamed("d.wav"), nullptr);
+        break;
+    }
+    }
+    ASSERT_TRUE(sheet->isVisible());
+    fillSheet(sheet, QString::fromStdString(marker));
+    uitest::saveGrab(sheet, "sheet");
+    const size_t alertsBefore = mAlerts.size();
+    QTest::mouseClick(sheet->okButton(), Qt::LeftButton);
+    ASSERT_TRUE(uitest::pumpUntil([&] { return !sheet->isVisible(); }));
+    uitest::pumpFor(0.05);
+    uitest::saveGrab(a.sessionWindow(), "after");
+
+    // Written into the assets that are left of those the sheet was opened on, and nowhere else; no alert
+    // about it.
+    EXPECT_EQ(mAlerts.size(), alertsBefore);
+    const CMediaAssetArray left = CDatabase::getAllMediaAssets();
+    for (UInt32 i = 0; i < left.getCount(); i++) {
+        const std::string name = left[i]->getFileMediaInfoAtIndex(0)->getFilename().getUTF8String();
+        EXPECT_EQ(holdsMarker(left[i], c.mItemID, marker), (name == "a.wav") || (name == "c.wav")) << name;
+    }
+
+    // What changed since the last save (the end of an import saves) is saved with the next one; an edit
+    // that reached nothing changed nothing.
+    EXPECT_EQ(CDatabase::needsSaving(), c.mWay != EWay::kLibraryReplacedBySecondLaunch);
+    CDatabase::save();
+    CDatabase::waitUntilIdle();
+    EXPECT_EQ(savedAssets(marker), c.mSaved);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, InfoPaneSheetOverGoneAssetsTest, testing::ValuesIn(sCases),
+                         [](const testing::TestParamInfo<SCase>& info) {
+                             return std::string(info.param.mName);
+                         });
+
+} // namespace
