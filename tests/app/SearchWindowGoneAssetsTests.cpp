@@ -1,9 +1,9 @@
-// The Info tab's edit sheets over assets that go while the sheet is up. A library of three WAVE files is
-// imported and saved; window A's ID3 pane opens the Comments or the Attached Picture sheet over all three
-// assets; then one of them goes (window B removes it, an update of the library removes it once its file
-// went) or the whole library goes (a folder handed over by a second launch replaces it); then the sheet is
-// confirmed. The edit reaches the assets still in the database and nothing else, nothing is said when none
-// is left, and what changed since the last save is saved at the next save.
+// Assets that leave the database while the search window asks something about them. A library of three
+// WAVE files is imported and saved; then, while window A shows a sheet or a question over them, one of
+// them goes (window B removes it, an update of the library removes it once its file went) or the whole
+// library goes (a folder handed over by a second launch replaces it); then the sheet or question is
+// answered. What it does reaches the assets still in the database and nothing else, nothing is said when
+// none is left, and what changed since the last save is saved at the next save.
 #include "SearchWindowMenusTestSupport.h"
 
 #include "../CommandOutput.h"
@@ -11,6 +11,7 @@
 
 #include "app/FileActions.h"
 #include "app/ImportUpdateFoldersFilesToDatabaseUI.h"
+#include "jobs/copier/CMediaAssetCopierSettings.h"
 #include "platform/InstanceRequest.h"
 #include "tags/id3/CID3TagMetadataItems.h"
 #include "tags/id3/ID3TagFrameRecords.h"
@@ -62,17 +63,22 @@ void PrintTo(const SCase& c, std::ostream* os)
     *os << c.mName;
 }
 
-class InfoPaneSheetOverGoneAssetsTest : public SearchWindowMenusTest,
-                                        public testing::WithParamInterface<SCase>
+class SearchWindowGoneAssetsTest : public SearchWindowMenusTest
 {
 protected:
-    // The sheet stays up for the test to fill; the library-name window names the new library, or picks
-    // "Sounds" to replace; the import's status window runs on; alerts are answered from the script.
+    // The sheet stays up for the test to fill, and so does the next alert when it is to be held; the
+    // library-name window names the new library, or picks "Sounds" to replace; the import's status window
+    // runs on; other alerts are answered from the script.
     void answerDialog(QDialog* dialog) override
     {
         if (qobject_cast<MetadataEditSheet*>(dialog) != nullptr ||
             dialog->objectName() == "ImportUpdateFoldersFilesStatusWindow")
             return;
+        if (mHoldNextAlert && (qobject_cast<QMessageBox*>(dialog) != nullptr)) {
+            mHoldNextAlert = false;
+            mHeldAlert = qobject_cast<QMessageBox*>(dialog);
+            return;
+        }
         if (dialog->objectName() == "libraryNameForImportWindow") {
             if (mReplaceSounds) {
                 auto* name = dialog->findChild<QLineEdit*>("libraryNameTextField");
@@ -107,6 +113,30 @@ protected:
             [] { return ImportUpdateFoldersFilesToDatabaseUI::getRunningInstance() == nullptr; }, 60.0));
         // The finished import is released on a later turn of the loop.
         uitest::pumpFor(0.05);
+    }
+
+    // The library Sounds of a.wav, b.wav and c.wav, imported and saved.
+    void importSounds()
+    {
+        importFolder("Sounds", {"a.wav", "b.wav", "c.wav"});
+        ASSERT_NE(sounds(), nullptr);
+        ASSERT_EQ(sounds()->getNumMediaAssets(), 3u);
+        CDatabase::save();
+        CDatabase::waitUntilIdle();
+        ASSERT_FALSE(CDatabase::needsSaving());
+    }
+
+    // Window B selects the asset and removes it with Delete, Remove and Keep File.
+    void removeInAnotherWindow(const std::string& name)
+    {
+        SearchWindowController& b = makeMenuWindow();
+        selectSources(b, {sounds()});
+        select(b, {assetNamed(name)});
+        mAnswers = {0, 0};
+        HYMediaAssetsOutlineView* list = b.mediaAssetsOutlineView();
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Delete);
+        ASSERT_TRUE(uitest::pumpUntil([&] { return assetNamed(name) == nullptr; }));
     }
 
     static CMediaAssetLibrary* sounds() { return CDatabase::findMediaAssetLibraryByName(CString("Sounds")); }
@@ -198,18 +228,20 @@ protected:
     }
 
     bool mReplaceSounds = false;
+    bool mHoldNextAlert = false;
+    QPointer<QMessageBox> mHeldAlert;
+};
+
+class InfoPaneSheetOverGoneAssetsTest : public SearchWindowGoneAssetsTest,
+                                        public testing::WithParamInterface<SCase>
+{
 };
 
 TEST_P(InfoPaneSheetOverGoneAssetsTest, TheEditReachesOnlyTheAssetsStillInTheDatabaseAndIsSaved)
 {
     const SCase& c = GetParam();
     const std::string marker = "typed after the sheet opened";
-    importFolder("Sounds", {"a.wav", "b.wav", "c.wav"});
-    ASSERT_NE(sounds(), nullptr);
-    ASSERT_EQ(sounds()->getNumMediaAssets(), 3u);
-    CDatabase::save();
-    CDatabase::waitUntilIdle();
-    ASSERT_FALSE(CDatabase::needsSaving());
+    importSounds();
 
     SearchWindowController& a = makeMenuWindow();
     selectSources(a, {sounds()});
@@ -219,17 +251,9 @@ TEST_P(InfoPaneSheetOverGoneAssetsTest, TheEditReachesOnlyTheAssetsStillInTheDat
     ASSERT_TRUE(sheet->isVisible());
 
     switch (c.mWay) {
-    case EWay::kRemovedInAnotherWindow: {
-        SearchWindowController& b = makeMenuWindow();
-        selectSources(b, {sounds()});
-        select(b, {assetNamed("b.wav")});
-        mAnswers = {0, 0};
-        HYMediaAssetsOutlineView* list = b.mediaAssetsOutlineView();
-        list->setFocus();
-        QTest::keyClick(list, Qt::Key_Delete);
-        ASSERT_TRUE(uitest::pumpUntil([] { return assetNamed("b.wav") == nullptr; }));
+    case EWay::kRemovedInAnotherWindow:
+        removeInAnotherWindow("b.wav");
         break;
-    }
     case EWay::kRemovedByUpdate: {
         SearchWindowController& b = makeMenuWindow();
         selectSources(b, {sounds()});
@@ -283,6 +307,40 @@ TEST_P(InfoPaneSheetOverGoneAssetsTest, TheEditReachesOnlyTheAssetsStillInTheDat
     CDatabase::save();
     CDatabase::waitUntilIdle();
     EXPECT_EQ(savedAssets(marker), c.mSaved);
+}
+
+// Window A copies the three assets into a folder that holds a.wav already. While it asks whether to
+// replace that copy, window B removes b; answered, the copier copies a and c and leaves b out.
+TEST_F(SearchWindowGoneAssetsTest, TheCopierLeavesOutAnAssetRemovedWhileItAsks)
+{
+    importSounds();
+    const std::string copies = mFolder + "/Copies";
+    std::filesystem::create_directories(copies);
+    std::ofstream(copies + "/a.wav") << "an older copy";
+
+    SearchWindowController& a = makeMenuWindow();
+    selectSources(a, {sounds()});
+    select(a, {assetNamed("a.wav"), assetNamed("b.wav"), assetNamed("c.wav")});
+    a.searchSession()->getCopySettings().mDestination = CFolderX(CURLX(CString(copies), true, 0));
+    a.updateUI();
+    mHoldNextAlert = true;
+    QTest::mouseClick(a.theCopyButton(), Qt::LeftButton);
+    ASSERT_TRUE(uitest::pumpUntil([&] { return !mHeldAlert.isNull(); }));
+    EXPECT_NE(mHeldAlert->text().toStdString().find("a.wav"), std::string::npos);
+    uitest::saveGrab(mHeldAlert, "asked");
+
+    removeInAnotherWindow("b.wav");
+    QTest::mouseClick(mHeldAlert->findChild<QPushButton*>("alertButton1"), Qt::LeftButton);
+    ASSERT_TRUE(uitest::pumpUntil([&] { return !a.searchSession()->isCopying(); }));
+    uitest::pumpFor(0.05);
+    uitest::saveGrab(a.sessionWindow(), "copied");
+
+    for (const char* name : {"a.wav", "c.wav"})
+        EXPECT_EQ(
+            testcommand::sRun("cmp '" + soundsPath(name) + "' '" + copies + "/" + name + "' && echo same"),
+            "same\n")
+            << name;
+    EXPECT_FALSE(std::filesystem::exists(copies + "/b.wav"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, InfoPaneSheetOverGoneAssetsTest, testing::ValuesIn(sCases),
