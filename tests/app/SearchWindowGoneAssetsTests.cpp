@@ -12,6 +12,8 @@
 #include "app/FileActions.h"
 #include "app/ImportUpdateFoldersFilesToDatabaseUI.h"
 #include "jobs/copier/CMediaAssetCopierSettings.h"
+#include "jobs/settings/CMediaAssetProcessSettings.h"
+#include "library/CAudioTrackMediaInfo.h"
 #include "platform/InstanceRequest.h"
 #include "tags/id3/CID3TagMetadataItems.h"
 #include "tags/id3/ID3TagFrameRecords.h"
@@ -341,6 +343,44 @@ TEST_F(SearchWindowGoneAssetsTest, TheCopierLeavesOutAnAssetRemovedWhileItAsks)
             "same\n")
             << name;
     EXPECT_FALSE(std::filesystem::exists(copies + "/b.wav"));
+}
+
+// The same for a conversion to FLAC into a folder that holds a.flac already: a and c are converted, b
+// is left out.
+TEST_F(SearchWindowGoneAssetsTest, TheProcessorLeavesOutAnAssetRemovedWhileItAsks)
+{
+    importSounds();
+    const std::string converted = mFolder + "/Converted";
+    std::filesystem::create_directories(converted);
+    std::ofstream(converted + "/a.flac") << "an older conversion";
+
+    SearchWindowController& a = makeMenuWindow();
+    selectSources(a, {sounds()});
+    select(a, {assetNamed("a.wav"), assetNamed("b.wav"), assetNamed("c.wav")});
+    CMediaAssetProcessSettings& settings = a.searchSession()->getProcessSettings();
+    settings.mFileMediaInfo = CFileMediaInfo(nullptr);
+    settings.mFileMediaInfo.setFileTypeID('FLAC');
+    CAudioTrackMediaInfo* track = settings.mFileMediaInfo.addAudioTrackMediaInfo();
+    track->setCodecTypeID('FLAC');
+    track->setBits(16);
+    settings.mDestFolderOption = CMediaAssetProcessSettings::kDestinationFolder;
+    settings.mDestFolder = CFolderX(CURLX(CString(converted), true, 0));
+    a.updateUI();
+    mHoldNextAlert = true;
+    QTest::mouseClick(a.processButton(), Qt::LeftButton);
+    ASSERT_TRUE(uitest::pumpUntil([&] { return !mHeldAlert.isNull(); }));
+    EXPECT_NE(mHeldAlert->text().toStdString().find("a.flac"), std::string::npos)
+        << mHeldAlert->text().toStdString();
+
+    removeInAnotherWindow("b.wav");
+    QTest::mouseClick(mHeldAlert->findChild<QPushButton*>("alertButton1"), Qt::LeftButton);
+    ASSERT_TRUE(uitest::pumpUntil([&] { return !a.searchSession()->isProcessing(); }, 60));
+    uitest::pumpFor(0.05);
+
+    for (const char* name : {"a.flac", "c.flac"})
+        EXPECT_EQ(testcommand::sRun("flac -t -s '" + converted + "/" + name + "' && echo ok"), "ok\n")
+            << name;
+    EXPECT_FALSE(std::filesystem::exists(converted + "/b.flac"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, InfoPaneSheetOverGoneAssetsTest, testing::ValuesIn(sCases),

@@ -8,6 +8,7 @@
 #include "framework/CFileX.h"
 #include "framework/CURLX.h"
 #include "library/CMediaFileMetadata.h"
+#include "media/files/CMediaFile.h"
 #include "media/files/CMediaFileRegistry.h"
 #include "processing/plugins/CAudioPlugin.h"
 
@@ -119,6 +120,23 @@ private:
     int mFailAtSlice;
     bool mKeepsFailing;
     int mSlices = 0;
+};
+
+// Records the names of the files each 'Pro4' carries.
+class CWrittenNames : public CRecordingListener
+{
+public:
+    UInt64 handleEvent(const CEvent& event) override
+    {
+        if (event.getKind() == kProcessorItemWrittenEventKind) {
+            const auto* files = static_cast<const TPtrArray<CMediaFile*>*>(
+                event.getObjectParameter(kProcessorMediaFilesParameter));
+            for (UInt32 i = 0; (files != nullptr) && (i < files->getCount()); i++)
+                mNames.push_back(sUTF8((*files)[i]->getName()));
+        }
+        return CRecordingListener::handleEvent(event);
+    }
+    std::vector<std::string> mNames;
 };
 
 // Runs that write real files, without the converter's questions.
