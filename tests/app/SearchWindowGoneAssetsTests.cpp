@@ -11,6 +11,8 @@
 
 #include "app/FileActions.h"
 #include "app/ImportUpdateFoldersFilesToDatabaseUI.h"
+#include "app/MetadataImporterController.h"
+#include "app/MetadataImporterStepWindows.h"
 #include "jobs/copier/CMediaAssetCopierSettings.h"
 #include "jobs/settings/CMediaAssetProcessSettings.h"
 #include "library/CAudioTrackMediaInfo.h"
@@ -18,6 +20,7 @@
 #include "tags/id3/CID3TagMetadataItems.h"
 #include "tags/id3/ID3TagFrameRecords.h"
 #include "views/HYConstrainedViews.h"
+#include "views/HYMediaAssetLibrariesOutlineView.h"
 #include "views/MetadataPictureSheets.h"
 
 #include <QImage>
@@ -139,6 +142,27 @@ protected:
         list->setFocus();
         QTest::keyClick(list, Qt::Key_Delete);
         ASSERT_TRUE(uitest::pumpUntil([&] { return assetNamed(name) == nullptr; }));
+    }
+
+    // A second launch hands over the folder More of d.wav and e.wav; in "Name the Library" Sounds is picked
+    // and replaced.
+    void replaceSoundsBySecondLaunch()
+    {
+        FileActions::SHooks hooks;
+        hooks.mStartupIsComplete = [] { return true; };
+        FileActions fileActions(mShellWindows, hooks);
+        std::filesystem::create_directories(mFolder + "/More");
+        for (const char* name : {"d.wav", "e.wav"})
+            testcommand::sRun("sox -n -r 8000 -b 16 -c 1 '" + mFolder + "/More/" + name +
+                              "' synth 0.05 sine 330");
+        platform::SCommandLineResult launch =
+            platform::parseInstanceCommandLine({mFolder + "/More"}, mFolder, 0);
+        ASSERT_TRUE(launch.mRequest.has_value()) << launch.mError;
+        mReplaceSounds = true;
+        fileActions.requestArrived(*launch.mRequest);
+        waitForTheImport();
+        ASSERT_EQ(assetNamed("a.wav"), nullptr);
+        ASSERT_NE(assetNamed("d.wav"), nullptr);
     }
 
     static CMediaAssetLibrary* sounds() { return CDatabase::findMediaAssetLibraryByName(CString("Sounds")); }
@@ -266,24 +290,9 @@ TEST_P(InfoPaneSheetOverGoneAssetsTest, TheEditReachesOnlyTheAssetsStillInTheDat
         ASSERT_EQ(assetNamed("b.wav"), nullptr);
         break;
     }
-    case EWay::kLibraryReplacedBySecondLaunch: {
-        FileActions::SHooks hooks;
-        hooks.mStartupIsComplete = [] { return true; };
-        FileActions fileActions(mShellWindows, hooks);
-        std::filesystem::create_directories(mFolder + "/More");
-        for (const char* name : {"d.wav", "e.wav"})
-            testcommand::sRun("sox -n -r 8000 -b 16 -c 1 '" + mFolder + "/More/" + name +
-                              "' synth 0.05 sine 330");
-        platform::SCommandLineResult launch =
-            platform::parseInstanceCommandLine({mFolder + "/More"}, mFolder, 0);
-        ASSERT_TRUE(launch.mRequest.has_value()) << launch.mError;
-        mReplaceSounds = true;
-        fileActions.requestArrived(*launch.mRequest);
-        waitForTheImport();
-        ASSERT_EQ(assetNamed("a.wav"), nullptr);
-        ASSERT_NE(assetNamed("d.wav"), nullptr);
+    case EWay::kLibraryReplacedBySecondLaunch:
+        replaceSoundsBySecondLaunch();
         break;
-    }
     }
     ASSERT_TRUE(sheet->isVisible());
     fillSheet(sheet, QString::fromStdString(marker));
@@ -381,6 +390,37 @@ TEST_F(SearchWindowGoneAssetsTest, TheProcessorLeavesOutAnAssetRemovedWhileItAsk
         EXPECT_EQ(testcommand::sRun("flac -t -s '" + converted + "/" + name + "' && echo ok"), "ok\n")
             << name;
     EXPECT_FALSE(std::filesystem::exists(converted + "/b.flac"));
+}
+
+// Database ▸ Import Metadata: Sounds is chosen in the library step when a folder handed over by a second
+// launch replaces it. The step's list shows the libraries there are with none chosen, and goes on with the
+// new Sounds once it is chosen.
+TEST_F(SearchWindowGoneAssetsTest, TheMetadataImportersLibraryStepFollowsAReplacedLibrary)
+{
+    importSounds();
+    MetadataImporterController controller;
+    controller.beginForDatabaseWithHYMetadataRegistry(&CDatabase::getMetadataRegistry());
+    MetadataImporterSetupForDatabaseWindow* step = controller.metadataImporterSetupForDatabaseWindow();
+    ASSERT_TRUE(uitest::pumpUntil([step] { return step->isVisible(); }));
+    auto* libraries = step->findChild<HYMediaAssetLibrariesOutlineView*>("mSelectLibraryOutlineView");
+    auto* selectFile = step->findChild<QPushButton*>("mSelectFileButton");
+    ASSERT_NE(libraries, nullptr);
+    const QModelIndex row = libraries->model()->index(0, 0);
+    ASSERT_EQ(libraries->libraryAtIndex(row), sounds());
+    QTest::mouseClick(libraries->viewport(), Qt::LeftButton, {}, libraries->visualRect(row).center());
+    ASSERT_TRUE(selectFile->isEnabled());
+
+    replaceSoundsBySecondLaunch();
+    uitest::saveGrab(step, "replaced");
+    ASSERT_EQ(libraries->model()->rowCount(), 1);
+    EXPECT_EQ(libraries->libraryAtIndex(libraries->model()->index(0, 0)), sounds());
+    EXPECT_FALSE(libraries->selectionModel()->hasSelection());
+    EXPECT_FALSE(selectFile->isEnabled());
+
+    QTest::mouseClick(libraries->viewport(), Qt::LeftButton, {},
+                      libraries->visualRect(libraries->model()->index(0, 0)).center());
+    EXPECT_TRUE(selectFile->isEnabled());
+    QTest::keyClick(step, Qt::Key_Escape);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, InfoPaneSheetOverGoneAssetsTest, testing::ValuesIn(sCases),
