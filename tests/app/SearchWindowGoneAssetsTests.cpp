@@ -1,9 +1,9 @@
-// Assets that leave the database while the search window asks something about them. A library of three
-// WAVE files is imported and saved; then, while window A shows a sheet or a question over them, one of
-// them goes (window B removes it, an update of the library removes it once its file went) or the whole
-// library goes (a folder handed over by a second launch replaces it); then the sheet or question is
-// answered. What it does reaches the assets still in the database and nothing else, nothing is said when
-// none is left, and what changed since the last save is saved at the next save.
+// Assets and libraries that leave the database while a window asks something about them. A library of three
+// WAVE files is imported and saved; then, while window A shows a sheet or a question over them (or Import
+// Metadata's library step is up), one of them goes (window B removes it, an update of the library removes
+// it once its file went) or the whole library goes (a folder handed over by a second launch replaces it);
+// then the sheet or question is answered. What it does reaches what is still in the database and nothing
+// else, nothing is said when none is left, and what changed since the last save is saved at the next save.
 #include "SearchWindowMenusTestSupport.h"
 
 #include "../CommandOutput.h"
@@ -14,8 +14,6 @@
 #include "app/MetadataImporterController.h"
 #include "app/MetadataImporterStepWindows.h"
 #include "jobs/copier/CMediaAssetCopierSettings.h"
-#include "jobs/settings/CMediaAssetProcessSettings.h"
-#include "library/CAudioTrackMediaInfo.h"
 #include "platform/InstanceRequest.h"
 #include "tags/id3/CID3TagMetadataItems.h"
 #include "tags/id3/ID3TagFrameRecords.h"
@@ -163,6 +161,29 @@ protected:
         waitForTheImport();
         ASSERT_EQ(assetNamed("a.wav"), nullptr);
         ASSERT_NE(assetNamed("d.wav"), nullptr);
+    }
+
+    // Window A over Sounds, its three assets selected.
+    SearchWindowController& windowOverAllSounds()
+    {
+        SearchWindowController& a = makeMenuWindow();
+        selectSources(a, {sounds()});
+        select(a, {assetNamed("a.wav"), assetNamed("b.wav"), assetNamed("c.wav")});
+        return a;
+    }
+
+    // The job the button starts asks whether to replace the existing file; while the question is up
+    // window B removes b.wav, then Replace is answered.
+    void replaceOnceBIsRemoved(QAbstractButton* start, const std::string& existing)
+    {
+        mHoldNextAlert = true;
+        QTest::mouseClick(start, Qt::LeftButton);
+        ASSERT_TRUE(uitest::pumpUntil([&] { return !mHeldAlert.isNull(); }));
+        EXPECT_NE(mHeldAlert->text().toStdString().find(existing), std::string::npos)
+            << mHeldAlert->text().toStdString();
+        uitest::saveGrab(mHeldAlert, "asked");
+        removeInAnotherWindow("b.wav");
+        QTest::mouseClick(mHeldAlert->findChild<QPushButton*>("alertButton1"), Qt::LeftButton);
     }
 
     static CMediaAssetLibrary* sounds() { return CDatabase::findMediaAssetLibraryByName(CString("Sounds")); }
@@ -328,20 +349,11 @@ TEST_F(SearchWindowGoneAssetsTest, TheCopierLeavesOutAnAssetRemovedWhileItAsks)
     const std::string copies = mFolder + "/Copies";
     std::filesystem::create_directories(copies);
     std::ofstream(copies + "/a.wav") << "an older copy";
-
-    SearchWindowController& a = makeMenuWindow();
-    selectSources(a, {sounds()});
-    select(a, {assetNamed("a.wav"), assetNamed("b.wav"), assetNamed("c.wav")});
+    SearchWindowController& a = windowOverAllSounds();
     a.searchSession()->getCopySettings().mDestination = CFolderX(CURLX(CString(copies), true, 0));
     a.updateUI();
-    mHoldNextAlert = true;
-    QTest::mouseClick(a.theCopyButton(), Qt::LeftButton);
-    ASSERT_TRUE(uitest::pumpUntil([&] { return !mHeldAlert.isNull(); }));
-    EXPECT_NE(mHeldAlert->text().toStdString().find("a.wav"), std::string::npos);
-    uitest::saveGrab(mHeldAlert, "asked");
 
-    removeInAnotherWindow("b.wav");
-    QTest::mouseClick(mHeldAlert->findChild<QPushButton*>("alertButton1"), Qt::LeftButton);
+    replaceOnceBIsRemoved(a.theCopyButton(), "a.wav");
     ASSERT_TRUE(uitest::pumpUntil([&] { return !a.searchSession()->isCopying(); }));
     uitest::pumpFor(0.05);
     uitest::saveGrab(a.sessionWindow(), "copied");
@@ -362,27 +374,11 @@ TEST_F(SearchWindowGoneAssetsTest, TheProcessorLeavesOutAnAssetRemovedWhileItAsk
     const std::string converted = mFolder + "/Converted";
     std::filesystem::create_directories(converted);
     std::ofstream(converted + "/a.flac") << "an older conversion";
-
-    SearchWindowController& a = makeMenuWindow();
-    selectSources(a, {sounds()});
-    select(a, {assetNamed("a.wav"), assetNamed("b.wav"), assetNamed("c.wav")});
-    CMediaAssetProcessSettings& settings = a.searchSession()->getProcessSettings();
-    settings.mFileMediaInfo = CFileMediaInfo(nullptr);
-    settings.mFileMediaInfo.setFileTypeID('FLAC');
-    CAudioTrackMediaInfo* track = settings.mFileMediaInfo.addAudioTrackMediaInfo();
-    track->setCodecTypeID('FLAC');
-    track->setBits(16);
-    settings.mDestFolderOption = CMediaAssetProcessSettings::kDestinationFolder;
-    settings.mDestFolder = CFolderX(CURLX(CString(converted), true, 0));
+    SearchWindowController& a = windowOverAllSounds();
+    setFLACOutput(a.searchSession()->getProcessSettings(), converted);
     a.updateUI();
-    mHoldNextAlert = true;
-    QTest::mouseClick(a.processButton(), Qt::LeftButton);
-    ASSERT_TRUE(uitest::pumpUntil([&] { return !mHeldAlert.isNull(); }));
-    EXPECT_NE(mHeldAlert->text().toStdString().find("a.flac"), std::string::npos)
-        << mHeldAlert->text().toStdString();
 
-    removeInAnotherWindow("b.wav");
-    QTest::mouseClick(mHeldAlert->findChild<QPushButton*>("alertButton1"), Qt::LeftButton);
+    replaceOnceBIsRemoved(a.processButton(), "a.flac");
     ASSERT_TRUE(uitest::pumpUntil([&] { return !a.searchSession()->isProcessing(); }, 60));
     uitest::pumpFor(0.05);
 

@@ -143,6 +143,22 @@ protected:
 
     QLineEdit* editor() const { return qobject_cast<QLineEdit*>(QApplication::focusWidget()); }
 
+    // A list of the registry's families over the settings object, alone in the window, which it shows.
+    HYMetadataOutlineView* showViewInWindow(QWidget& window, const CMetadataRegistry& registry,
+                                            CMetadataSource* source)
+    {
+        auto* layout = new QVBoxLayout(&window);
+        auto* view = new HYMetadataOutlineView(&window);
+        layout->addWidget(view);
+        window.resize(560, 360);
+        view->setMetadataRegistry(&registry);
+        view->setListener(&mListener);
+        view->setMetadataSource(source);
+        window.show();
+        EXPECT_TRUE(uitest::pumpUntil([&] { return view->isVisible(); }));
+        return view;
+    }
+
     // Clicks the edit button of the item's value and answers the sheet it opened, once it is up.
     static MetadataEditSheet* openSheetOfItem(HYMetadataOutlineView* view, const CMetadataRegistry& registry,
                                               UInt32 itemID)
@@ -573,15 +589,7 @@ TEST_F(MetadataOutlineView, ProgramFamiliesWithExcludedAndRedirectedItemsAndTheC
     source.setSourceMetadataItemID('TIT2', 'TALB');
 
     QWidget window;
-    auto* layout = new QVBoxLayout(&window);
-    auto* view = new HYMetadataOutlineView(&window);
-    layout->addWidget(view);
-    window.resize(560, 360);
-    view->setMetadataRegistry(&registry);
-    view->setListener(&mListener);
-    view->setMetadataSource(&source);
-    window.show();
-    ASSERT_TRUE(uitest::pumpUntil([&] { return view->isVisible(); }));
+    HYMetadataOutlineView* view = showViewInWindow(window, registry, &source);
     // By value, descending: the three items with a value or a source come first.
     view->header()->setSortIndicator(view->valueColumn(), Qt::DescendingOrder);
     view->expand(view->indexOfFamily(kID3TagFamilyID));
@@ -642,16 +650,8 @@ TEST_F(MetadataOutlineView, ASheetWritesIntoTheSettingsTheListEditsWhenItIsConfi
     for (bool another : {true, false}) {
         SCOPED_TRACE(another ? "another settings object" : "none");
         QWidget window;
-        auto* layout = new QVBoxLayout(&window);
-        auto* view = new HYMetadataOutlineView(&window);
-        layout->addWidget(view);
-        window.resize(560, 360);
-        view->setMetadataRegistry(&registry);
-        view->setListener(&mListener);
         auto first = std::make_unique<CMetadataSource>();
-        view->setMetadataSource(first.get());
-        window.show();
-        ASSERT_TRUE(uitest::pumpUntil([&] { return view->isVisible(); }));
+        HYMetadataOutlineView* view = showViewInWindow(window, registry, first.get());
         view->expand(view->indexOfFamily(kID3TagFamilyID));
         auto* sheet = static_cast<MetadataTwoFieldSheet*>(openSheetOfItem(view, registry, 'COMM'));
         ASSERT_NE(sheet, nullptr);

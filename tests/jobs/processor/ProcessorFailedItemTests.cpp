@@ -31,6 +31,23 @@ protected:
     }
 };
 
+// Records the names of the files each 'Pro4' carries.
+class CWrittenNames : public CRecordingListener
+{
+public:
+    UInt64 handleEvent(const CEvent& event) override
+    {
+        if (event.getKind() == kProcessorItemWrittenEventKind) {
+            const auto* files = static_cast<const TPtrArray<CMediaFile*>*>(
+                event.getObjectParameter(kProcessorMediaFilesParameter));
+            for (UInt32 i = 0; (files != nullptr) && (i < files->getCount()); i++)
+                mNames.push_back(sUTF8((*files)[i]->getName()));
+        }
+        return CRecordingListener::handleEvent(event);
+    }
+    std::vector<std::string> mNames;
+};
+
 } // namespace
 
 TEST_F(ProcessorFailedItem, NothingOfAFailedItemStaysAndTheNextIsWritten)

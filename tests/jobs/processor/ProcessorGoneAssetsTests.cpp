@@ -44,7 +44,7 @@ TEST_F(ProcessorGoneAssets, AnAssetThatGoesMidRunIsLeftOutAndTheNextIsWritten)
         // A plug-in in the chain has every asset measured when normalising.
         mSettings.mNormalizeEnabled = c.mNormalize;
         mSettings.mAudioPipeline.add(new CPassThroughPlugin());
-        CWrittenNames listener;
+        CWrittenFilesListener listener;
         mProcessor = std::make_unique<CMediaAssetProcessor>();
         mProcessor->setup(&mUIInfo, &listener, &mSettings, mAssets, nullptr);
         ASSERT_TRUE(stepUntil(c.mState));
@@ -61,7 +61,7 @@ TEST_F(ProcessorGoneAssets, AnAssetThatGoesMidRunIsLeftOutAndTheNextIsWritten)
         EXPECT_EQ(listener.countOf(kProcessorFinishedEventKind), 1);
         EXPECT_FALSE(std::filesystem::exists(out("a.wav"))) << log;
         EXPECT_EQ(sRun("sox --i -D '" + out("b.wav") + "'"), "8.000000\n");
-        EXPECT_EQ(listener.mNames, std::vector<std::string>{"b.wav"});
+        EXPECT_EQ(listener.allNames(), std::vector<std::string>{"b.wav"});
         const CMediaAssetProcessorInternals& internals = mProcessor->getInternals();
         EXPECT_NEAR(internals.mDone.getSecondCount(), internals.mTotal.getSecondCount(), 0.001);
     }

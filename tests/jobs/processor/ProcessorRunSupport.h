@@ -122,8 +122,8 @@ private:
     int mSlices = 0;
 };
 
-// Records the names of the files each 'Pro4' carries.
-class CWrittenNames : public CRecordingListener
+// Records the 'Pro4' events: the names of the media files each carries.
+class CWrittenFilesListener : public CRecordingListener
 {
 public:
     UInt64 handleEvent(const CEvent& event) override
@@ -131,12 +131,22 @@ public:
         if (event.getKind() == kProcessorItemWrittenEventKind) {
             const auto* files = static_cast<const TPtrArray<CMediaFile*>*>(
                 event.getObjectParameter(kProcessorMediaFilesParameter));
+            std::vector<std::string> names;
             for (UInt32 i = 0; (files != nullptr) && (i < files->getCount()); i++)
-                mNames.push_back(sUTF8((*files)[i]->getName()));
+                names.push_back(sUTF8((*files)[i]->getName()));
+            mWritten.push_back(names);
         }
         return CRecordingListener::handleEvent(event);
     }
-    std::vector<std::string> mNames;
+    // Every event's names, one after the other.
+    std::vector<std::string> allNames() const
+    {
+        std::vector<std::string> names;
+        for (const std::vector<std::string>& event : mWritten)
+            names.insert(names.end(), event.begin(), event.end());
+        return names;
+    }
+    std::vector<std::vector<std::string>> mWritten;
 };
 
 // Runs that write real files, without the converter's questions.
