@@ -14,6 +14,7 @@
 #include "app/MetadataImporterController.h"
 #include "app/MetadataImporterStepWindows.h"
 #include "jobs/copier/CMediaAssetCopierSettings.h"
+#include "library/MediaAssetAnalyzerHooks.h"
 #include "platform/InstanceRequest.h"
 #include "tags/id3/CID3TagMetadataItems.h"
 #include "tags/id3/ID3TagFrameRecords.h"
@@ -69,6 +70,22 @@ void PrintTo(const SCase& c, std::ostream* os)
 class SearchWindowGoneAssetsTest : public SearchWindowMenusTest
 {
 protected:
+    void SetUp() override
+    {
+        SearchWindowMenusTest::SetUp();
+        // No background analysis of what is imported (an earlier test may have left the application's
+        // analyser in place): the database changes only as the test changes it.
+        CMediaAssetAnalyzerHooks::setHooks(SMediaAssetAnalyzerHooks());
+    }
+    void TearDown() override
+    {
+        SearchWindowMenusTest::TearDown();
+        // The database these tests saved is not the next test's.
+        std::error_code error;
+        std::filesystem::remove(std::string(std::getenv("XDG_DATA_HOME")) + "/Halcyra/Asset Database.hydb",
+                                error);
+    }
+
     // The sheet stays up for the test to fill, and so does the next alert when it is to be held; the
     // library-name window names the new library, or picks "Sounds" to replace; the import's status window
     // runs on; other alerts are answered from the script.
