@@ -1,14 +1,16 @@
 #include "toolbox/LiveObjects.h"
 
 #include <mutex>
-#include <unordered_set>
+#include <unordered_map>
 
 namespace {
 
 struct SRegistry
 {
     std::mutex mMutex;
-    std::unordered_set<const void*> mObjects[2];
+    // The number of each living object's life.
+    std::unordered_map<const void*, uint64_t> mObjects[2];
+    uint64_t mLastLife = 0;
 };
 
 SRegistry& registry()
@@ -24,7 +26,7 @@ void LiveObjects::add(Kind kind, const void* object)
 {
     SRegistry& r = registry();
     std::lock_guard lock(r.mMutex);
-    r.mObjects[static_cast<int>(kind)].insert(object);
+    r.mObjects[static_cast<int>(kind)][object] = ++r.mLastLife;
 }
 
 void LiveObjects::remove(Kind kind, const void* object)
@@ -36,7 +38,14 @@ void LiveObjects::remove(Kind kind, const void* object)
 
 bool LiveObjects::contains(Kind kind, const void* object)
 {
+    return life(kind, object) != 0;
+}
+
+uint64_t LiveObjects::life(Kind kind, const void* object)
+{
     SRegistry& r = registry();
     std::lock_guard lock(r.mMutex);
-    return r.mObjects[static_cast<int>(kind)].count(object) != 0;
+    const auto& objects = r.mObjects[static_cast<int>(kind)];
+    auto found = objects.find(object);
+    return (found != objects.end()) ? found->second : 0;
 }

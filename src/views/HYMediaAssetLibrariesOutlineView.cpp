@@ -5,6 +5,7 @@
 #include "views/ListCells.h"
 #include "views/PickerOutlineViews.h"
 
+#include "framework/CEventRegistry.h"
 #include "framework/CFolderX.h"
 #include "framework/CImageX.h"
 #include "library/CDatabase.h"
@@ -19,6 +20,12 @@ CMediaAssetLibrary* sLibrary(const SOutlineViewDataSourceItem* record)
 {
     return record != nullptr ? static_cast<CMediaAssetLibrary*>(record->mItem) : nullptr;
 }
+
+const UInt64 kLibraryEventCodes[] = {
+    makeEventClassAndKind(kEventClassCustom, kMediaAssetLibraryAddedEventKind),
+    makeEventClassAndKind(kEventClassCustom, kMediaAssetLibraryUpdatedEventKind),
+    makeEventClassAndKind(kEventClassCustom, kMediaAssetLibraryRemovedEventKind),
+};
 
 // The one cell of the list: the folder's icon, the small system font, gray for a library that is away.
 class LibraryCell : public ImageAndTextCell
@@ -60,8 +67,8 @@ private:
 } // namespace
 
 HYMediaAssetLibrariesOutlineView::HYMediaAssetLibrariesOutlineView(QWidget* parent)
-    : QTreeView(parent), mDataSource(new OutlineViewDataSource(this)),
-      mImageAndTextCell(new LibraryCell(this))
+    : QTreeView(parent), mEventHandlerBridge(std::make_unique<CEventHandlerBridge>(this)),
+      mDataSource(new OutlineViewDataSource(this)), mImageAndTextCell(new LibraryCell(this))
 {
     mDataSource->setDelegate(this);
     mDataSource->setTableColumns({"name"});
@@ -77,19 +84,68 @@ HYMediaAssetLibrariesOutlineView::HYMediaAssetLibrariesOutlineView(QWidget* pare
     setSelectionBehavior(SelectRows);
     setHeaderHidden(true);
     setUniformRowHeights(true);
-
-    QList<void*> libraries;
-    const TPtrArray<CMediaAssetLibrary*>& all = CDatabase::getMediaAssetLibraries();
-    for (UInt32 i = 0; i < all.getCount(); i++)
-        libraries.append(all[i]);
-    mDataSource->setOutlineViewDataSourceItem(nullptr, libraries);
+    reloadAll();
+    CEventRegistry::addHandler(kLibraryEventCodes, UInt32(std::size(kLibraryEventCodes)),
+                               mEventHandlerBridge.get());
 }
 
 HYMediaAssetLibrariesOutlineView::~HYMediaAssetLibrariesOutlineView()
 {
+    CEventRegistry::removeHandlerFromAll(mEventHandlerBridge.get());
+    mEventHandlerBridge.reset();
     mDataSource->setDelegate(nullptr);
     setModel(nullptr);
     delete mDataSource;
+}
+
+UInt64 HYMediaAssetLibrariesOutlineView::handleEvent(const CEvent& event)
+{
+    if (event.getClass() != kEventClassCustom)
+        return kEventNotHandledResult;
+    switch (event.getKind()) {
+    case kMediaAssetLibraryRemovedEventKind:
+        mLeavingLibrary =
+            static_cast<const CMediaAssetLibrary*>(event.getObjectParameter(kMediaAssetLibraryParameter));
+        reloadAll();
+        mLeavingLibrary = nullptr;
+        return 0;
+    case kMediaAssetLibraryAddedEventKind:
+    case kMediaAssetLibraryUpdatedEventKind:
+        reloadAll();
+        return 0;
+    default:
+        return kEventNotHandledResult;
+    }
+}
+
+bool HYMediaAssetLibrariesOutlineView::isLeaving(const CMediaAssetLibrary* library) const
+{
+    // While a removal is told the library and its ancestors are all still there.
+    for (const CMediaAssetLibrary* node = library; (node != nullptr) && (mLeavingLibrary != nullptr);
+         node = node->getParent())
+        if (node == mLeavingLibrary)
+            return true;
+    return false;
+}
+
+void HYMediaAssetLibrariesOutlineView::reloadAll()
+{
+    CMediaAssetLibrary* selected = libraryAtIndex(PickerOutlineViews::firstSelectedRow(this));
+    QList<void*> libraries;
+    const TPtrArray<CMediaAssetLibrary*>& all = CDatabase::getMediaAssetLibraries();
+    for (UInt32 i = 0; i < all.getCount(); i++)
+        if (!isLeaving(all[i]))
+            libraries.append(all[i]);
+    mReloading = true;
+    // Every row is made again: children loaded before may name a library that went.
+    mDataSource->setOutlineViewDataSourceItem(nullptr, QList<void*>());
+    mDataSource->setOutlineViewDataSourceItem(nullptr, libraries);
+    const bool kept = (selected != nullptr) && !isLeaving(selected);
+    if (kept)
+        setSelectedMediaAssetLibrary(selected);
+    mReloading = false;
+    if ((selected != nullptr) && !kept && (mListener != nullptr))
+        mListener->hyMediaAssetLibrariesOutlineViewMediaAssetLibrarySelected(this, nullptr);
 }
 
 CMediaAssetLibrary* HYMediaAssetLibrariesOutlineView::libraryAtIndex(const QModelIndex& index) const
@@ -127,7 +183,8 @@ void HYMediaAssetLibrariesOutlineView::reloadDataForOutlineViewDataSourceItem(
     QList<void*> children;
     if (CMediaAssetLibrary* library = sLibrary(item); library != nullptr && mDisplayChildMediaAssetLibraries)
         for (UInt32 i = 0; i < library->getNumChildren(); i++)
-            children.append(library->getChildAtIndex(i));
+            if (!isLeaving(library->getChildAtIndex(i)))
+                children.append(library->getChildAtIndex(i));
     dataSource->setOutlineViewDataSourceItem(item, children);
 }
 
@@ -144,7 +201,7 @@ void HYMediaAssetLibrariesOutlineView::selectionChanged(const QItemSelection& se
                                                         const QItemSelection& deselected)
 {
     QTreeView::selectionChanged(selected, deselected);
-    if (mListener != nullptr)
+    if ((mListener != nullptr) && !mReloading)
         mListener->hyMediaAssetLibrariesOutlineViewMediaAssetLibrarySelected(
             this, libraryAtIndex(PickerOutlineViews::firstSelectedRow(this)));
 }

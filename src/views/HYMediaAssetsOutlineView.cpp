@@ -8,6 +8,7 @@
 #include "library/CMetadataItemViewInfos.h"
 #include "library/CMetadataRegistry.h"
 #include "library/CVideoTrackMediaInfo.h"
+#include "library/HeldMetadataValueStorages.h"
 #include "toolbox/LiveObjects.h"
 #include "views/CStringsTable.h"
 #include "views/HYAlert.h"
@@ -27,29 +28,6 @@
 #include <unordered_set>
 
 namespace {
-
-// The asset itself, or the track of one of its files, that is the object; none when it is neither. The
-// object is only compared with the asset's own, never read or cast (a cast checks what it points to): it
-// may be gone.
-template <typename Object> CMediaInfo* sPartOfAsset(CMediaAsset& asset, const Object* object)
-{
-    if (static_cast<const Object*>(&asset) == object)
-        return &asset;
-    for (UInt32 f = 0; f < asset.getNumFileMediaInfos(); f++) {
-        CFileMediaInfo* file = asset.getFileMediaInfoAtIndex(f);
-        if (file == nullptr)
-            continue;
-        for (UInt32 t = 0; t < file->getNumAudioTrackMediaInfos(); t++)
-            if (CAudioTrackMediaInfo* track = file->getAudioTrackMediaInfoAtIndex(t);
-                static_cast<const Object*>(track) == object)
-                return track;
-        for (UInt32 t = 0; t < file->getNumVideoTrackMediaInfos(); t++)
-            if (CVideoTrackMediaInfo* track = file->getVideoTrackMediaInfoAtIndex(t);
-                static_cast<const Object*>(track) == object)
-                return track;
-    }
-    return nullptr;
-}
 
 const SUInt32Pref sAssetListDoubleClickActionPref{{HYMediaAssetsOutlineView::kDoubleClickActionKey}, 1};
 const SUInt32Pref sAssetListChangeAllSheetPref{{HYMediaAssetsOutlineView::kDisplayChangeAllSheetKey}, 1};
@@ -406,26 +384,7 @@ CMediaInfo* HYMediaAssetsOutlineView::mediaInfoAtIndex(const QModelIndex& index)
 
 CMediaAsset* HYMediaAssetsOutlineView::mediaAssetOfMediaInfo(const CMediaInfo* mediaInfo)
 {
-    if (mediaInfo == nullptr)
-        return nullptr;
-    const CMediaInfo* owner = nullptr;
-    switch (mediaInfo->getTypeID()) {
-    case 'MeAs':
-        return const_cast<CMediaAsset*>(static_cast<const CMediaAsset*>(mediaInfo));
-    case 'CAMI':
-        if (CFileMediaInfo* file = static_cast<const CAudioTrackMediaInfo*>(mediaInfo)->getOwner())
-            owner = file->getOwner();
-        break;
-    case 'CVMI':
-        if (CFileMediaInfo* file = static_cast<const CVideoTrackMediaInfo*>(mediaInfo)->getOwner())
-            owner = file->getOwner();
-        break;
-    default:
-        break;
-    }
-    if (owner != nullptr && owner->getTypeID() == 'MeAs')
-        return const_cast<CMediaAsset*>(static_cast<const CMediaAsset*>(owner));
-    return nullptr;
+    return CHeldMetadataValueStorages::getMediaAssetOfStorage(mediaInfo);
 }
 
 // The rows of the data source.
@@ -715,24 +674,22 @@ void HYMediaAssetsOutlineView::askWhetherToChangeAll(size_t targetCount,
         });
 }
 
-std::vector<HYMediaAssetsOutlineView::SEditTarget>
-HYMediaAssetsOutlineView::heldEditTargets(const std::vector<CMediaInfo*>& targets)
+CHeldMetadataValueStorages HYMediaAssetsOutlineView::heldEditTargets(const std::vector<CMediaInfo*>& targets)
 {
-    std::vector<SEditTarget> held;
-    held.reserve(targets.size());
+    TPtrArray<CMetadataValueStorage*> storages(UInt32(targets.size()));
     for (CMediaInfo* target : targets)
-        held.push_back({target, mediaAssetOfMediaInfo(target)});
-    return held;
+        storages.add(target);
+    return CHeldMetadataValueStorages(storages);
 }
 
-std::vector<CMediaInfo*> HYMediaAssetsOutlineView::liveEditTargets(const std::vector<SEditTarget>& held)
+std::vector<CMediaInfo*> HYMediaAssetsOutlineView::liveEditTargets(const CHeldMetadataValueStorages& held)
 {
+    // Every held storage was a row object: what is left of them still is.
+    const TPtrArray<CMetadataValueStorage*> live = held.getLiveStorages();
     std::vector<CMediaInfo*> alive;
-    for (const SEditTarget& target : held)
-        if ((target.mAsset != nullptr) &&
-            LiveObjects::contains(LiveObjects::Kind::kMediaAsset, target.mAsset) &&
-            (sPartOfAsset(*target.mAsset, target.mObject) != nullptr))
-            alive.push_back(target.mObject);
+    alive.reserve(live.getCount());
+    for (UInt32 i = 0; i < live.getCount(); i++)
+        alive.push_back(static_cast<CMediaInfo*>(live[i]));
     return alive;
 }
 
@@ -742,7 +699,7 @@ CMediaInfo* HYMediaAssetsOutlineView::listedRowObject(const CMetadataValueStorag
         CMediaAsset* asset = mMediaAssets[i];
         if ((asset == nullptr) || !LiveObjects::contains(LiveObjects::Kind::kMediaAsset, asset))
             continue;
-        if (CMediaInfo* object = sPartOfAsset(*asset, storage))
+        if (CMediaInfo* object = CHeldMetadataValueStorages::getPartOfMediaAsset(*asset, storage))
             return object;
     }
     return nullptr;
@@ -752,7 +709,7 @@ void HYMediaAssetsOutlineView::applyEdit(const std::vector<CMediaInfo*>& targets
                                          const std::function<void(const std::vector<CMediaInfo*>&)>& apply)
 {
     // The targets are rows now; while the question is up any of them may go.
-    const std::vector<SEditTarget> held = heldEditTargets(targets);
+    const CHeldMetadataValueStorages held = heldEditTargets(targets);
     askWhetherToChangeAll(targets.size(), [this, held, editedObject, apply](bool all) {
         // Only the targets still alive are touched.
         const std::vector<CMediaInfo*> alive = liveEditTargets(held);
@@ -800,7 +757,7 @@ void HYMediaAssetsOutlineView::metadataUIHelperMetadataEditsPending(
     CMediaInfo* clicked = (storages.getCount() > 0) ? listedRowObject(storages[0]) : nullptr;
     const std::vector<CMediaInfo*> targets =
         (clicked != nullptr) ? editTargets(clicked) : std::vector<CMediaInfo*>();
-    const std::vector<SEditTarget> held = heldEditTargets(targets);
+    const CHeldMetadataValueStorages held = heldEditTargets(targets);
     // The sheets announce the assets they changed themselves.
     askWhetherToChangeAll(targets.size(), [this, helper, held, clicked](bool all) {
         // The assets may have gone while the question was up too: only those still alive are written.

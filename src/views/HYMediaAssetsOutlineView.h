@@ -20,6 +20,7 @@
 #include "views/OutlineViewDataSource.h"
 
 #include "library/CMediaAsset.h"
+#include "library/HeldMetadataValueStorages.h"
 
 #include <QFont>
 #include <QPixmap>
@@ -297,16 +298,11 @@ private:
     // Calls decided with whether an edit reaches every target or only the edited row: at once for one target
     // or with the question suppressed, else once the change-all question is answered.
     void askWhetherToChangeAll(size_t targetCount, const std::function<void(bool all)>& decided);
-    // A row object an edit is to reach and its asset, taken while its row exists: by the time the change-all
-    // question is answered either may be gone.
-    struct SEditTarget
-    {
-        CMediaInfo* mObject;
-        CMediaAsset* mAsset;
-    };
-    static std::vector<SEditTarget> heldEditTargets(const std::vector<CMediaInfo*>& targets);
+    // The row objects an edit is to reach, held by their assets while their rows exist: by the time the
+    // change-all question is answered any may be gone.
+    static CHeldMetadataValueStorages heldEditTargets(const std::vector<CMediaInfo*>& targets);
     // The held objects that still exist: their asset is alive and still holds them. Nothing gone is read.
-    static std::vector<CMediaInfo*> liveEditTargets(const std::vector<SEditTarget>& held);
+    static std::vector<CMediaInfo*> liveEditTargets(const CHeldMetadataValueStorages& held);
     // The listed asset, or the track of a listed asset, that is the storage; none when no row shows it. The
     // storage itself is not read.
     CMediaInfo* listedRowObject(const CMetadataValueStorage* storage) const;

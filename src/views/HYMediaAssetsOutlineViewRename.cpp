@@ -6,7 +6,7 @@
 
 #include "views/HYMediaAssetsOutlineViewPrivate.h"
 
-#include "toolbox/LiveObjects.h"
+#include "library/HeldMetadataValueStorages.h"
 #include "toolbox/ResultCodes.h"
 #include "views/CStringsTable.h"
 #include "views/HYAlert.h"
@@ -102,13 +102,15 @@ void HYMediaAssetsOutlineView::renameMediaAsset(CMediaAsset* asset, const QStrin
         for (const SAlertReplacement& replacement : replacements)
             title.replace(replacement.mToBeReplacedString, replacement.mReplacementString);
     QPointer<HYMediaAssetsOutlineView> self(this);
+    const CHeldMediaAsset held(asset);
     HYAlert::showWindowModal(
         HYAlert::kStyleWarning, CStringsTable::getString(kStringsTable, keys.mMessageTextKey),
         CStringsTable::getString(kStringsTable, keys.mInformativeTextKey), titles, std::nullopt, replacements,
-        window(), [self, asset, oldName, typedName, kept](UInt32 response, bool) {
-            // The asset may have gone, or have been renamed otherwise, while the question was up.
-            if (self == nullptr || !LiveObjects::contains(LiveObjects::Kind::kMediaAsset, asset) ||
-                !isRenamableMediaAsset(asset) ||
+        window(), [self, held, oldName, typedName, kept](UInt32 response, bool) {
+            // The asset may have gone (another may live at its address since), or have been renamed
+            // otherwise, while the question was up.
+            CMediaAsset* asset = held.get();
+            if (self == nullptr || asset == nullptr || !isRenamableMediaAsset(asset) ||
                 qString(asset->getFileMediaInfoAtIndex(0)->getFilename()) != oldName)
                 return;
             if (response == HYAlert::kFirstButtonResponse)

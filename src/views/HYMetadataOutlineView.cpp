@@ -676,9 +676,14 @@ QWidget* HYMetadataOutlineView::metadataUIHelperParentWindow(MetadataUIHelper*)
     return window();
 }
 
-void HYMetadataOutlineView::metadataUIHelperMetadataEditsPending(
-    MetadataUIHelper* helper, const TPtrArray<CMetadataValueStorage*>& storages)
+void HYMetadataOutlineView::metadataUIHelperMetadataEditsPending(MetadataUIHelper* helper,
+                                                                 const TPtrArray<CMetadataValueStorage*>&)
 {
-    helper->applyMetadataEditsToMetadataValueStorages(storages);
+    // The sheet was up for a while: the edit goes to the settings object the list edits now, never to the
+    // one it was opened on, which its owner may have let go meanwhile.
+    const TPtrArray<CMetadataValueStorage*> current = storages();
+    if (current.getCount() == 0)
+        return;
+    helper->applyMetadataEditsToMetadataValueStorages(current);
     metadataChanged();
 }

@@ -1,6 +1,7 @@
 #include "views/MetadataUIHelper.h"
 
 #include "library/CMetadataRegistry.h"
+#include "library/HeldMetadataValueStorages.h"
 #include "platform/ApplicationBundle.h"
 #include "views/CPresenter.h"
 #include "views/InterfaceAdditions.h"
@@ -11,6 +12,8 @@
 #include <QApplication>
 #include <QPainter>
 #include <QPalette>
+
+#include <memory>
 
 namespace {
 
@@ -152,28 +155,35 @@ void MetadataUIHelper::buttonClicked(QStyledItemDelegate* cell)
     MetadataEditSheet* sheet = sheetForMetadataItemID(info->metadataItemID());
     if (sheet == nullptr)
         return;
-    // The cell may be set up for another row while the sheet is open: the sheet ends with this copy.
-    MetadataUIHelperCellInfo cellInfo = *info;
-    sheet->setupUIWithMetadataValueProviders(cellInfo.metadataValueStorages());
+    // The cell may be set up for another row while the sheet is open, and any asset it was set up with may
+    // go meanwhile (another window removes it, an update or a replaced library deletes it): the sheet ends
+    // with the item and the storages held by their assets now, while they exist.
+    const UInt32 itemID = info->metadataItemID();
+    auto storages = std::make_shared<const CHeldMetadataValueStorages>(info->metadataValueStorages());
+    sheet->setupUIWithMetadataValueProviders(info->metadataValueStorages());
     if (mListener != nullptr)
         mListener->metadataUIHelperShowingSheet(this);
     QWidget* window = (mListener != nullptr) ? mListener->metadataUIHelperParentWindow(this) : nullptr;
     // Without a window to show it over (or one already showing a sheet) the edit ends as cancelled, so
     // the listener's showing notice is always paired with a hiding one.
-    if (!CPresenter::showSheet(window, sheet, [this, cellInfo](int result) { sheetEnded(cellInfo, result); }))
-        sheetEnded(cellInfo, kReturnCodeCancel);
+    if (!CPresenter::showSheet(
+            window, sheet, [this, itemID, storages](int result) { sheetEnded(itemID, *storages, result); }))
+        sheetEnded(itemID, *storages, kReturnCodeCancel);
 }
 
-void MetadataUIHelper::sheetEnded(const MetadataUIHelperCellInfo& cellInfo, int returnCode)
+void MetadataUIHelper::sheetEnded(UInt32 itemID, const CHeldMetadataValueStorages& storages, int returnCode)
 {
     if (mListener != nullptr)
         mListener->metadataUIHelperHidingSheet(this);
     if (returnCode == kReturnCodeCancel)
         return;
-    mCurrentMetadataItemID = cellInfo.metadataItemID();
+    mCurrentMetadataItemID = itemID;
     mCurrentReturnCode = returnCode;
-    if (mListener != nullptr)
-        mListener->metadataUIHelperMetadataEditsPending(this, cellInfo.metadataValueStorages());
+    // Only what is still there is written; when nothing the sheet was opened on is left, the edit has
+    // nowhere to go and nobody is told.
+    const TPtrArray<CMetadataValueStorage*> live = storages.getLiveStorages();
+    if ((mListener != nullptr) && (live.getCount() > 0))
+        mListener->metadataUIHelperMetadataEditsPending(this, live);
 }
 
 void MetadataUIHelper::cancelSheet(MetadataEditSheet* sheet)

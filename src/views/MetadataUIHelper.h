@@ -16,6 +16,7 @@
 
 #include <map>
 
+class CHeldMetadataValueStorages;
 class CMetadataItem;
 class CMetadataRegistry;
 class MetadataUIHelper;
@@ -50,7 +51,9 @@ public:
     // The sheet has ended, whatever its code.
     virtual void metadataUIHelperHidingSheet(MetadataUIHelper* helper) = 0;
     // A sheet was confirmed or asked to remove the value; the listener calls
-    // applyMetadataEditsToMetadataValueStorages with the storages the edit shall reach, then refreshes.
+    // applyMetadataEditsToMetadataValueStorages with the storages the edit shall reach, then refreshes. The
+    // storages are those the sheet was opened on that still exist (an asset, or a part of one, may have
+    // gone while the sheet was up); with none left the listener is not called.
     virtual void metadataUIHelperMetadataEditsPending(MetadataUIHelper* helper,
                                                       const TPtrArray<CMetadataValueStorage*>& storages) = 0;
 };
@@ -130,7 +133,7 @@ public:
 
 private:
     void loadSheetsIfNeeded();
-    void sheetEnded(const MetadataUIHelperCellInfo& cellInfo, int returnCode);
+    void sheetEnded(UInt32 itemID, const CHeldMetadataValueStorages& storages, int returnCode);
 
     MetadataUIHelperListener* mListener = nullptr;
     UInt32 mCurrentMetadataItemID = 0;

@@ -119,16 +119,7 @@ TEST_F(SearchWindowEndToEndTest, FindCopyAndConvertToFLAC)
 
     // Convert to 16-bit FLAC into a folder of its own.
     std::filesystem::create_directories(mFolder + "/flac");
-    CMediaAssetProcessSettings& settings = controller.searchSession()->getProcessSettings();
-    settings.mFileMediaInfo = CFileMediaInfo(nullptr);
-    settings.mFileMediaInfo.setFileTypeID('FLAC');
-    CAudioTrackMediaInfo* track = settings.mFileMediaInfo.addAudioTrackMediaInfo();
-    track->setCodecTypeID('FLAC');
-    track->setBits(16);
-    track->setSampleRate(0);
-    track->setChannelMap(0);
-    settings.mDestFolderOption = CMediaAssetProcessSettings::kDestinationFolder;
-    settings.mDestFolder = CFolderX(CURLX(CString(mFolder + "/flac"), true, 0));
+    setFLACOutput(controller.searchSession()->getProcessSettings(), mFolder + "/flac");
     controller.updateUI();
     ASSERT_TRUE(controller.processButton()->isEnabled());
     QTest::mouseClick(controller.processButton(), Qt::LeftButton);

@@ -35,29 +35,32 @@ protected:
         mSavedHooks = CDatabaseUI::getInterfaceHooks();
         DatabaseInterface::installHooks();
         mMenus = std::make_unique<AppMenus>(mShellWindows, AppMenus::SCommands());
-        // The database's questions: each alert answered with the next button of the script (Remove, Keep
-        // Files, …), its text recorded.
-        CPresenter::setScriptedAnswerer([this](QDialog* dialog) {
-            auto* box = qobject_cast<QMessageBox*>(dialog);
-            if (box == nullptr) {
-                dialog->reject();
-                return;
-            }
-            mAlerts.push_back(box->text().toStdString());
-            mAlertInfos.push_back(box->informativeText().toStdString());
-            uitest::saveGrab(box, "alert-" + std::to_string(++mAlertsShown));
-            const int button = mAnswers.empty() ? 1 : mAnswers.front();
-            if (!mAnswers.empty())
-                mAnswers.erase(mAnswers.begin());
-            QTest::mouseClick(box->findChild<QPushButton*>("alertButton" + QString::number(button)),
-                              Qt::LeftButton);
-        });
+        CPresenter::setScriptedAnswerer([this](QDialog* dialog) { answerDialog(dialog); });
     }
     void TearDown() override
     {
         mMenus.reset();
         CDatabaseUI::setInterfaceHooks(mSavedHooks);
         SearchWindowTest::TearDown();
+    }
+
+    // The database's questions: each alert answered with the next button of the script (Remove, Keep
+    // Files, …), its text recorded. Any other dialog is cancelled.
+    virtual void answerDialog(QDialog* dialog)
+    {
+        auto* box = qobject_cast<QMessageBox*>(dialog);
+        if (box == nullptr) {
+            dialog->reject();
+            return;
+        }
+        mAlerts.push_back(box->text().toStdString());
+        mAlertInfos.push_back(box->informativeText().toStdString());
+        uitest::saveGrab(box, "alert-" + std::to_string(++mAlertsShown));
+        const int button = mAnswers.empty() ? 1 : mAnswers.front();
+        if (!mAnswers.empty())
+            mAnswers.erase(mAnswers.begin());
+        QTest::mouseClick(box->findChild<QPushButton*>("alertButton" + QString::number(button)),
+                          Qt::LeftButton);
     }
 
     // The window with the application's menus, as the application makes it.

@@ -11,6 +11,8 @@
 #include "app/SearchWindowController.h"
 #include "framework/CEventRegistry.h"
 #include "jobs/session/CSearchSession.h"
+#include "jobs/settings/CMediaAssetProcessSettings.h"
+#include "library/CAudioTrackMediaInfo.h"
 #include "library/CDatabase.h"
 #include "library/CFileMediaInfo.h"
 #include "library/CMediaAssetLibrary.h"
@@ -148,6 +150,20 @@ protected:
         for (UInt32 i = 0; i < assets.getCount(); i++)
             result.insert(assets[i]->getFileMediaInfoAtIndex(0)->getFilename().getUTF8String());
         return result;
+    }
+
+    // Conversion to 16-bit FLAC at the source's rate and channels, into the folder.
+    static void setFLACOutput(CMediaAssetProcessSettings& settings, const std::string& folder)
+    {
+        settings.mFileMediaInfo = CFileMediaInfo(nullptr);
+        settings.mFileMediaInfo.setFileTypeID('FLAC');
+        CAudioTrackMediaInfo* track = settings.mFileMediaInfo.addAudioTrackMediaInfo();
+        track->setCodecTypeID('FLAC');
+        track->setBits(16);
+        track->setSampleRate(0);
+        track->setChannelMap(0);
+        settings.mDestFolderOption = CMediaAssetProcessSettings::kDestinationFolder;
+        settings.mDestFolder = CFolderX(CURLX(CString(folder), true, 0));
     }
 
     // Selects the rows of the assets, as clicks with Ctrl would.

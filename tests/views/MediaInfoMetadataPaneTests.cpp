@@ -54,26 +54,6 @@ protected:
         return assetsView()->mediaInfoMediaAssetsMetadataPaneView();
     }
 
-    static std::string familyName(UInt32 familyID)
-    {
-        TPtrArray<const SMetadataFamily*> all =
-            CHYMetadataRegistry::getSharedRegistry().getFamilies(0xFFFFFFFF, 0);
-        for (UInt32 i = 0; i < all.getCount(); i++)
-            if (all[i]->mFamilyID == familyID)
-                return sUTF8(all[i]->mName);
-        return {};
-    }
-
-    static int rowOf(MediaInfoMediaAssetsMetadataPaneView* pane, UInt32 itemID)
-    {
-        const TPtrArray<const CMetadataItem*>& items = pane->metadataItems();
-        for (UInt32 i = 0; i < items.getCount(); i++)
-            if (items[i]->getItemID() == itemID)
-                return int(i);
-        ADD_FAILURE() << "no row for " << sUTF8(CString::forOSType(itemID));
-        return -1;
-    }
-
     static std::string valueAt(MediaInfoMediaAssetsMetadataPaneView* pane, int row)
     {
         QAbstractItemModel* model = pane->tableView()->model();
@@ -273,12 +253,11 @@ TEST_F(MediaInfoMetadataPaneTests, ButtonCellsTrackOnlyOnTheButtonWhoseSheetEdit
     MediaInfoMediaAssetsMetadataPaneView* pane = showPane();
     int row = rowOf(pane, 'COMM');
     HYTableView* table = pane->tableView();
-    QCoreApplication::sendPostedEvents();
+    const QPoint button = editButtonOfRow(pane, row);
     QRect cellRect = table->visualRect(table->model()->index(row, 1));
     auto* cell = dynamic_cast<TextAndButtonCell*>(
         pane->metadataUIHelper()->dataCellForMetadataItem(pane->metadataItems()[UInt32(row)]));
     ASSERT_NE(cell, nullptr);
-    QPoint button = cell->imageRectForBounds(QRectF(cellRect)).center().toPoint();
     MetadataEditSheet* sheet = pane->metadataUIHelper()->sheetForMetadataItemID('COMM');
     ASSERT_NE(sheet, nullptr);
 

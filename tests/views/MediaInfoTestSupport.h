@@ -17,6 +17,8 @@
 #include "library/CMediaAssetLibrary.h"
 #include "library/CMetadataRegistry.h"
 #include "media/MediaStartup.h"
+#include "views/HYTableView.h"
+#include "views/ListCells.h"
 #include "views/MediaInfosViewController.h"
 #include "views/MenuAdditions.h"
 
@@ -59,6 +61,57 @@ public:
     UInt32 mLastAssetCount = 0;
     std::function<void()> mOnEvent;
 };
+
+// Chooses the pop-up's item as a person would.
+inline void choosePane(MediaInfoMediaAssetsView* view, const std::string& title)
+{
+    for (QAction* item : view->popUpButton()->itemArray())
+        if (item->text().toStdString() == title) {
+            item->trigger();
+            return;
+        }
+    ADD_FAILURE() << "no pane " << title;
+}
+
+// The name of the metadata family, as the pop-up titles its pane.
+inline std::string familyName(UInt32 familyID)
+{
+    TPtrArray<const SMetadataFamily*> all =
+        CHYMetadataRegistry::getSharedRegistry().getFamilies(0xFFFFFFFF, 0);
+    for (UInt32 i = 0; i < all.getCount(); i++)
+        if (all[i]->mFamilyID == familyID)
+            return sUTF8(all[i]->mName);
+    return {};
+}
+
+// The row of the item in the metadata pane; -1 (a failure) when the pane has none.
+inline int rowOf(MediaInfoMediaAssetsMetadataPaneView* pane, UInt32 itemID)
+{
+    const TPtrArray<const CMetadataItem*>& items = pane->metadataItems();
+    for (UInt32 i = 0; i < items.getCount(); i++)
+        if (items[i]->getItemID() == itemID)
+            return int(i);
+    ADD_FAILURE() << "no row for " << sUTF8(CString::forOSType(itemID));
+    return -1;
+}
+
+// Where the edit button of the row's value is, in the table's viewport; nowhere (a failure) for a value
+// without one.
+inline QPoint editButtonOfRow(MediaInfoMediaAssetsMetadataPaneView* pane, int row)
+{
+    HYTableView* table = pane->tableView();
+    // The columns settle once the scroll bar has taken its room.
+    QCoreApplication::sendPostedEvents();
+    table->scrollTo(table->model()->index(row, 1));
+    auto* cell = dynamic_cast<TextAndButtonCell*>(
+        pane->metadataUIHelper()->dataCellForMetadataItem(pane->metadataItems()[UInt32(row)]));
+    EXPECT_NE(cell, nullptr);
+    if (cell == nullptr)
+        return {};
+    return cell->imageRectForBounds(QRectF(table->visualRect(table->model()->index(row, 1))))
+        .center()
+        .toPoint();
+}
 
 class InspectorTest : public uitest::WidgetTest
 {
@@ -169,17 +222,6 @@ protected:
         for (QAction* item : view->popUpButton()->itemArray())
             titles.push_back(item->text().toStdString());
         return titles;
-    }
-
-    // Chooses the pop-up's item as a person would.
-    static void choosePane(MediaInfoMediaAssetsView* view, const std::string& title)
-    {
-        for (QAction* item : view->popUpButton()->itemArray())
-            if (item->text().toStdString() == title) {
-                item->trigger();
-                return;
-            }
-        ADD_FAILURE() << "no pane " << title;
     }
 
     std::string mFolder;

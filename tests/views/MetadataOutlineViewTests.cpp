@@ -143,6 +143,41 @@ protected:
 
     QLineEdit* editor() const { return qobject_cast<QLineEdit*>(QApplication::focusWidget()); }
 
+    // A list of the registry's families over the settings object, alone in the window, which it shows.
+    HYMetadataOutlineView* showViewInWindow(QWidget& window, const CMetadataRegistry& registry,
+                                            CMetadataSource* source)
+    {
+        auto* layout = new QVBoxLayout(&window);
+        auto* view = new HYMetadataOutlineView(&window);
+        layout->addWidget(view);
+        window.resize(560, 360);
+        view->setMetadataRegistry(&registry);
+        view->setListener(&mListener);
+        view->setMetadataSource(source);
+        window.show();
+        EXPECT_TRUE(uitest::pumpUntil([&] { return view->isVisible(); }));
+        return view;
+    }
+
+    // Clicks the edit button of the item's value and answers the sheet it opened, once it is up.
+    static MetadataEditSheet* openSheetOfItem(HYMetadataOutlineView* view, const CMetadataRegistry& registry,
+                                              UInt32 itemID)
+    {
+        const QModelIndex value = view->indexOfMetadataItem(itemID).siblingAtColumn(view->valueColumn());
+        view->scrollTo(value);
+        auto* cell = dynamic_cast<TextAndButtonCell*>(
+            view->metadataUIHelper()->dataCellForMetadataItem(registry.getItem(itemID)));
+        EXPECT_NE(cell, nullptr);
+        if (cell == nullptr)
+            return nullptr;
+        QPoint button = cell->imageRectForBounds(QRectF(view->visualRect(value))).center().toPoint();
+        QTest::mousePress(view->viewport(), Qt::LeftButton, {}, button);
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, button);
+        MetadataEditSheet* sheet = view->metadataUIHelper()->sheetForMetadataItemID(itemID);
+        EXPECT_TRUE(uitest::pumpUntil([sheet] { return sheet->isVisible(); }));
+        return sheet;
+    }
+
     TestRegistry mRegistry;
     CMetadataSource mSource;
     Listener mListener;
@@ -554,15 +589,7 @@ TEST_F(MetadataOutlineView, ProgramFamiliesWithExcludedAndRedirectedItemsAndTheC
     source.setSourceMetadataItemID('TIT2', 'TALB');
 
     QWidget window;
-    auto* layout = new QVBoxLayout(&window);
-    auto* view = new HYMetadataOutlineView(&window);
-    layout->addWidget(view);
-    window.resize(560, 360);
-    view->setMetadataRegistry(&registry);
-    view->setListener(&mListener);
-    view->setMetadataSource(&source);
-    window.show();
-    ASSERT_TRUE(uitest::pumpUntil([&] { return view->isVisible(); }));
+    HYMetadataOutlineView* view = showViewInWindow(window, registry, &source);
     // By value, descending: the three items with a value or a source come first.
     view->header()->setSortIndicator(view->valueColumn(), Qt::DescendingOrder);
     view->expand(view->indexOfFamily(kID3TagFamilyID));
@@ -578,16 +605,8 @@ TEST_F(MetadataOutlineView, ProgramFamiliesWithExcludedAndRedirectedItemsAndTheC
 
     // The comment's button opens its sheet over the window; OK stores the comment in the settings.
     QModelIndex comment = view->indexOfMetadataItem('COMM').siblingAtColumn(1);
-    view->scrollTo(comment);
-    auto* cell = dynamic_cast<TextAndButtonCell*>(
-        view->metadataUIHelper()->dataCellForMetadataItem(registry.getItem('COMM')));
-    ASSERT_NE(cell, nullptr);
-    QPoint button = cell->imageRectForBounds(QRectF(view->visualRect(comment))).center().toPoint();
-    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, button);
-    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, button);
-    auto* sheet =
-        static_cast<MetadataTwoFieldSheet*>(view->metadataUIHelper()->sheetForMetadataItemID('COMM'));
-    ASSERT_TRUE(uitest::pumpUntil([sheet] { return sheet->isVisible(); }));
+    auto* sheet = static_cast<MetadataTwoFieldSheet*>(openSheetOfItem(view, registry, 'COMM'));
+    ASSERT_NE(sheet, nullptr);
     sheet->secondTextField()->setText("Liner notes");
     sheet->okButton()->click();
     ASSERT_TRUE(uitest::pumpUntil([sheet] { return !sheet->isVisible(); }));
@@ -620,6 +639,35 @@ TEST_F(MetadataOutlineView, ProgramFamiliesWithExcludedAndRedirectedItemsAndTheC
     }
     EXPECT_EQ(mListener.mMetadataUpdates, 1);
     EXPECT_FALSE(source.hasValue('APIC'));
+}
+
+// The settings object the list edits is let go while a sheet over it is up (the owner gives the list
+// another, or none, and deletes it): confirmed, the sheet writes into the settings the list edits then.
+TEST_F(MetadataOutlineView, ASheetWritesIntoTheSettingsTheListEditsWhenItIsConfirmed)
+{
+    startupMediaLayer();
+    const CMetadataRegistry& registry = CHYMetadataRegistry::getSharedRegistry();
+    for (bool another : {true, false}) {
+        SCOPED_TRACE(another ? "another settings object" : "none");
+        QWidget window;
+        auto first = std::make_unique<CMetadataSource>();
+        HYMetadataOutlineView* view = showViewInWindow(window, registry, first.get());
+        view->expand(view->indexOfFamily(kID3TagFamilyID));
+        auto* sheet = static_cast<MetadataTwoFieldSheet*>(openSheetOfItem(view, registry, 'COMM'));
+        ASSERT_NE(sheet, nullptr);
+
+        CMetadataSource second;
+        view->setMetadataSource(another ? &second : nullptr);
+        first.reset();
+        const int updates = mListener.mMetadataUpdates;
+        sheet->secondTextField()->setText("Liner notes");
+        sheet->okButton()->click();
+        ASSERT_TRUE(uitest::pumpUntil([sheet] { return !sheet->isVisible(); }));
+        SID3TagComments* stored = CID3TagCommentsMetadataItem::getComments(second);
+        EXPECT_EQ(stored->mText.getUTF8String(), another ? "Liner notes" : "");
+        SID3TagComments::destroy(stored);
+        EXPECT_EQ(mListener.mMetadataUpdates, updates + (another ? 1 : 0));
+    }
 }
 
 // A typed value's editor starts from the text for typing, with placeholders for an empty comment

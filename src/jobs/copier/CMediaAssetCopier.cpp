@@ -146,10 +146,10 @@ void CMediaAssetCopierInternals::performStep()
 
 void CMediaAssetCopierInternals::doCollectAsset()
 {
-    CMediaAsset* asset = mAssets[mIndex];
-    UInt32 fileCount = asset->getNumFileMediaInfos();
+    CMediaAsset* asset = mAssets[mIndex].get();
+    UInt32 fileCount = (asset != nullptr) ? asset->getNumFileMediaInfos() : 0;
     if (fileCount > 0) {
-        auto item = std::make_unique<CMediaAssetCopierItem>(asset);
+        auto item = std::make_unique<CMediaAssetCopierItem>(mAssets[mIndex]);
         CMediaAssetLibrary* library = asset->getMediaAssetLibrary();
         for (UInt32 i = 0; i < fileCount; i++) {
             CString name = asset->getFileMediaInfoAtIndex(i)->getFilename();
@@ -173,8 +173,8 @@ void CMediaAssetCopierInternals::doCollectAsset()
 void CMediaAssetCopierInternals::doNextAsset()
 {
     mIndex++;
-    mState = (mIndex < mAssets.getCount()) ? CMediaAssetCopier::kStateCollectAsset
-                                           : CMediaAssetCopier::kStateBeginChecks;
+    mState = (mIndex < mAssets.size()) ? CMediaAssetCopier::kStateCollectAsset
+                                       : CMediaAssetCopier::kStateBeginChecks;
 }
 
 void CMediaAssetCopierInternals::doBeginChecks()
@@ -216,7 +216,9 @@ void CMediaAssetCopier::setup(const SMediaAssetProcessorUIInfo* uiInfo, CEventHa
     mInternals->mSettings = settings;
     if (settings != nullptr)
         mInternals->mDestination = settings->mDestination;
-    mInternals->mAssets = CMediaAssetArray(assets);
+    mInternals->mAssets.clear();
+    for (UInt32 i = 0; i < assets.getCount(); i++)
+        mInternals->mAssets.emplace_back(assets[i]);
 }
 
 ResultCode CMediaAssetCopier::start()
@@ -227,7 +229,7 @@ ResultCode CMediaAssetCopier::start()
 
     // Items of an earlier run go quietly: its end was already told, or it was stopped.
     internals.mItems.clear();
-    if (internals.mAssets.getCount() == 0) {
+    if (internals.mAssets.empty()) {
         internals.mState = kStateFinished;
         CEventHandler::sendEvent(CEvent(kCopierFinishedEventKind), internals.mListener, true);
         return kNoError;
@@ -253,7 +255,7 @@ ResultCode CMediaAssetCopier::start()
     else
         (void)CThreadX::start(); // co-operative: refused only when already running, checked above
 
-    UInt32 count = internals.mAssets.getCount();
+    UInt32 count = UInt32(internals.mAssets.size());
     CEvent started(kCopierStartedEventKind);
     started.setStringParameter(kCopierStartTextParameter,
                                (count == 1) ? CString("Copying 1 asset")

@@ -6,6 +6,7 @@
 #include "framework/CFileX.h"
 #include "framework/CFolderX.h"
 #include "library/CMediaAsset.h"
+#include "library/HeldMetadataValueStorages.h"
 #include "processing/units/CFileWriterFileInfo.h"
 #include "toolbox/CString.h"
 
@@ -37,7 +38,7 @@ struct CMediaAssetCopierItemFileInfo
 // One asset that has files.
 struct CMediaAssetCopierItem
 {
-    explicit CMediaAssetCopierItem(CMediaAsset* asset) : mAsset(asset) {}
+    explicit CMediaAssetCopierItem(const CHeldMediaAsset& asset) : mAsset(asset) {}
 
     UInt32 getFileCount() const { return UInt32(mFiles.size()); }
     // The file's copy; its name is set in state 5.
@@ -50,7 +51,9 @@ struct CMediaAssetCopierItem
     bool mCopy = true;
     // The Desktop until state 4 sets it.
     CFolderX mFolder;
-    CMediaAsset* mAsset;
+    // Read until the copies are named (state 5); the asset may leave the database before, while the run
+    // waits for an answer or between two steps.
+    CHeldMediaAsset mAsset;
     std::vector<std::unique_ptr<CMediaAssetCopierItemFileInfo>> mFiles;
     // One set per file, in file order, holding that file's destination: the sets answer which copies
     // exist, are locked or are a source of the run, and remove existing copies.
@@ -123,7 +126,8 @@ public:
     EQuestion mOpenQuestion = EQuestion::kNone;
     const CMediaAssetCopierSettings* mSettings = nullptr;
     UInt32 mState;
-    CMediaAssetArray mAssets;
+    // Held by their lives: an asset that leaves the database before its files are collected is left out.
+    std::vector<CHeldMediaAsset> mAssets;
     CEvent mProgressEvent;
     CEventHandler* mListener = nullptr;
     CFolderX mDestination;

@@ -78,8 +78,15 @@ void CMediaAssetCopierInternals::doDestinationFolder()
 void CMediaAssetCopierInternals::doItemFolder()
 {
     CMediaAssetCopierItem& item = *getCurrentItem();
+    CMediaAsset* asset = item.mAsset.get();
+    // Gone from the database while the run waited: its copies are left out, as a skipped item's are.
+    if (asset == nullptr) {
+        item.mCopy = false;
+        mState = CMediaAssetCopier::kStateNextItem;
+        return;
+    }
     item.mFolder = mDestination;
-    CMediaAssetLibrary* library = item.mAsset->getMediaAssetLibrary();
+    CMediaAssetLibrary* library = asset->getMediaAssetLibrary();
     if (mSettings->mRetainStructureEnabled && (library != nullptr))
         item.mFolder = settingslocations::libraryStructureFolder(item.mFolder, library);
     mState = CMediaAssetCopier::kStateNameFiles;
@@ -88,6 +95,12 @@ void CMediaAssetCopierInternals::doItemFolder()
 void CMediaAssetCopierInternals::doNameFiles()
 {
     CMediaAssetCopierItem& item = *getCurrentItem();
+    const CMediaAsset* asset = item.mAsset.get();
+    if (asset == nullptr) {
+        item.mCopy = false;
+        mState = CMediaAssetCopier::kStateNextItem;
+        return;
+    }
     item.mDestinations = std::make_unique<CFileWriterFileInfos>();
     item.mDestinations->setFolder(item.mFolder);
     bool split = item.getFileCount() > 1;
@@ -98,7 +111,7 @@ void CMediaAssetCopierInternals::doNameFiles()
         CString name =
             reported ? CFilesystemPath::makeLegalName(file->mSource.getName(),
                                                       CNamingOptionsRegistry::getDisallowSpacesInFilenames())
-                     : getCopierDestinationName(*mSettings, file->mSource.getName(), *item.mAsset, split,
+                     : getCopierDestinationName(*mSettings, file->mSource.getName(), *asset, split,
                                                 mIndex + 1, &invalid);
         reported = reported || invalid;
         item.mDestinations->addFileWriterFileInfo()->addFile(name);

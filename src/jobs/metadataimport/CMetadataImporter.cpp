@@ -1,15 +1,24 @@
 #include "jobs/metadataimport/CMetadataImporter.h"
 
+#include "framework/CEventRegistry.h"
 #include "jobs/metadataimport/DelimitedText.h"
+#include "library/CDatabase.h"
 #include "library/CMediaAssetLibrary.h"
 #include "library/CMetadataRegistry.h"
 #include "toolbox/CLogFile.h"
 
+#include <iterator>
 #include <limits>
+#include <unordered_set>
 
 namespace {
 
 constexpr Float64 kProgressInterval = 0.1;
+
+const UInt64 kLeavingEventCodes[] = {
+    makeEventClassAndKind(kEventClassCustom, kMediaAssetLibraryRemovedEventKind),
+    makeEventClassAndKind(kEventClassCustom, kMediaAssetsRemovedEventKind),
+};
 
 bool sIsIdentificationKind(UInt32 kind)
 {
@@ -53,10 +62,12 @@ CMetadataImporter::CMetadataImporter(const CMetadataRegistry* registry, CEventHa
       mDelimiterKind(kDelimiterKindDetect), mColumnKinds{kMetadataImportColumnIgnored}
 {
     mProgressEvent.setMinimumInterval(kProgressInterval);
+    CEventRegistry::addHandler(kLeavingEventCodes, UInt32(std::size(kLeavingEventCodes)), this);
 }
 
 CMetadataImporter::~CMetadataImporter()
 {
+    CEventRegistry::removeHandler(kLeavingEventCodes, UInt32(std::size(kLeavingEventCodes)), this);
     CThreadX::stop();
     (void)mInputFile.close();
 }
@@ -73,6 +84,48 @@ void CMetadataImporter::setLibraries(const TPtrArray<CMediaAssetLibrary*>& libra
     mLibraries.removeAll();
     for (UInt32 i = 0; i < libraries.getCount(); i++)
         mLibraries.add(libraries[i]);
+}
+
+UInt64 CMetadataImporter::handleEvent(const CEvent& event)
+{
+    if (event.getClass() != kEventClassCustom)
+        return CThreadX::handleEvent(event);
+    switch (event.getKind()) {
+    case kMediaAssetLibraryRemovedEventKind: {
+        const auto* removed =
+            static_cast<const CMediaAssetLibrary*>(event.getObjectParameter(kMediaAssetLibraryParameter));
+        TPtrArray<CMediaAssetLibrary*> kept;
+        for (UInt32 i = 0; i < mLibraries.getCount(); i++) {
+            // Both are still there while the event is sent: the library's ancestors can be walked.
+            bool within = false;
+            for (const CMediaAssetLibrary* node = mLibraries[i]; (node != nullptr) && !within;
+                 node = node->getParent())
+                within = (node == removed);
+            if (!within)
+                kept.add(mLibraries[i]);
+        }
+        mLibraries = kept;
+        return 0;
+    }
+    case kMediaAssetsRemovedEventKind: {
+        const auto* removed =
+            static_cast<const CMediaAssetArray*>(event.getObjectParameter(kMediaAssetArrayEventParameter));
+        if ((removed == nullptr) || (mMatchedAssets == nullptr))
+            return 0;
+        // A row may have matched the same asset before: every mention goes.
+        std::unordered_set<const CMediaAsset*> gone;
+        for (UInt32 i = 0; i < removed->getCount(); i++)
+            gone.insert((*removed)[i]);
+        CMediaAssetArray kept;
+        for (UInt32 i = 0; i < mMatchedAssets->getCount(); i++)
+            if (gone.count((*mMatchedAssets)[i]) == 0)
+                kept.add((*mMatchedAssets)[i]);
+        *mMatchedAssets = kept;
+        return 0;
+    }
+    default:
+        return CThreadX::handleEvent(event);
+    }
 }
 
 void CMetadataImporter::setTreePathSeparator(const CString& separator)

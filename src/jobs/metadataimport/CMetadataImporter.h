@@ -95,6 +95,10 @@ public:
     void stop(const CCondition* condition = nullptr) override;
     // One row per call.
     void doWork() override;
+    // A library or assets leave the database ('LiRm', 'AsRm', sent before they go), perhaps while a step
+    // window or the run waits: the run no longer looks in a removed library nor in its child libraries,
+    // and hands on none of the removed assets.
+    UInt64 handleEvent(const CEvent& event) override;
 
 private:
     void buildReportHeader();

@@ -116,9 +116,9 @@ CMediaAssetProcessorAsset* CMediaAssetProcessorInternals::getAssetRecordAtIndex(
 
 CTimeInfo CMediaAssetProcessorInternals::getWorkDuration(const CMediaAssetProcessorAsset& record) const
 {
-    CTimeInfo duration = record.mAsset->getDuration();
+    CTimeInfo duration = record.mAssetDuration;
     if (record.mNeedsAnalysis)
-        duration += record.mAsset->getDuration();
+        duration += record.mAssetDuration;
     return duration;
 }
 
@@ -132,6 +132,8 @@ CTimeInfo CMediaAssetProcessorInternals::getItemWorkDuration(const CMediaAssetPr
 
 void CMediaAssetProcessorInternals::performStep()
 {
+    if (leaveOutGoneAsset())
+        return;
     switch (mState) {
     case CMediaAssetProcessor::kStatePreflightAsset:
         doPreflightAsset();
@@ -225,7 +227,7 @@ void CMediaAssetProcessor::setup(const SMediaAssetProcessorUIInfo* uiInfo, CEven
     mInternals->mSettings = settings;
     mInternals->mAssets.clear();
     for (UInt32 i = 0; i < assets.getCount(); i++)
-        mInternals->mAssets.push_back(assets[i]);
+        mInternals->mAssets.emplace_back(assets[i]);
     mInternals->mMetadataRegistry = metadataRegistry;
 }
 
@@ -238,7 +240,7 @@ ResultCode CMediaAssetProcessor::start()
     // Records left by an earlier run go quietly: that run's end was already told, or it was cancelled.
     if (!internals.mAssetRecords.empty() || !internals.mItems.empty() || !internals.mCurrentItems.empty() ||
         internals.mCurrentAsset) {
-        std::vector<CMediaAsset*> assets = internals.mAssets;
+        std::vector<CHeldMediaAsset> assets = internals.mAssets;
         internals.finish(false);
         internals.mAssets = assets;
     }

@@ -7,6 +7,7 @@
 #include "framework/CEvent.h"
 #include "framework/CTimeInfo.h"
 #include "jobs/processor/CMediaAssetProcessorRecords.h"
+#include "library/HeldMetadataValueStorages.h"
 #include "toolbox/CString.h"
 
 #include <memory>
@@ -40,6 +41,9 @@ public:
 
     // The step of the current state.
     void performStep();
+    // Before a step: when the asset of the record or item the step works on has left the database, what
+    // was made for it goes, the run goes on with the next, and true is answered.
+    bool leaveOutGoneAsset();
 
     // States 0–2.
     void doPreflightAsset();
@@ -118,7 +122,9 @@ public:
     bool mRecheckOutputFormat = false;
     const CMediaAssetProcessSettings* mSettings = nullptr;
     SInt32 mState;
-    std::vector<CMediaAsset*> mAssets;
+    // Held by their lives: any may leave the database while the run goes on, most likely while it waits
+    // for an answer.
+    std::vector<CHeldMediaAsset> mAssets;
     CMediaFileWriteInfo* mWriteInfo = nullptr;
     CEvent mProgressEvent;
     CEventHandler* mListener = nullptr;

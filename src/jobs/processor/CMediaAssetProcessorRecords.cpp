@@ -1,5 +1,6 @@
 #include "jobs/processor/CMediaAssetProcessorRecords.h"
 
+#include "library/CMediaAsset.h"
 #include "library/CMediaFileMetadata.h"
 #include "library/CMetadataValueStorage.h"
 #include "processing/plugins/CHYGainAudioPlugin.h"
@@ -7,7 +8,10 @@
 
 #include <filesystem>
 
-CMediaAssetProcessorAsset::CMediaAssetProcessorAsset(CMediaAsset* asset) : mAsset(asset) {}
+CMediaAssetProcessorAsset::CMediaAssetProcessorAsset(CMediaAsset* asset)
+    : mAsset(asset), mHeldAsset(asset), mAssetDuration(asset->getDuration())
+{
+}
 
 CMediaAssetProcessorAsset::~CMediaAssetProcessorAsset()
 {

@@ -5,6 +5,7 @@
 #include "framework/CFolderX.h"
 #include "framework/CTimeInfo.h"
 #include "library/CFileMediaInfo.h"
+#include "library/HeldMetadataValueStorages.h"
 #include "processing/units/CFileWriterFileInfo.h"
 #include "toolbox/CArray.h"
 #include "toolbox/CString.h"
@@ -23,10 +24,15 @@ class CSplitAudioFileExtensionSet;
 class CMediaAssetProcessorAsset
 {
 public:
+    // The asset exists now.
     explicit CMediaAssetProcessorAsset(CMediaAsset* asset);
     CMediaAssetProcessorAsset(const CMediaAssetProcessorAsset&) = delete;
     CMediaAssetProcessorAsset& operator=(const CMediaAssetProcessorAsset&) = delete;
     ~CMediaAssetProcessorAsset();
+
+    // The asset left the database since the record was made (another window removed it, an update or a
+    // replaced library deleted it): nothing of it may be read any more.
+    bool isGone() const { return mHeldAsset.get() == nullptr; }
 
     // The output carries a video track format.
     bool mHasVideo = false;
@@ -35,6 +41,10 @@ public:
     // The first audio track of the output format (owned by it); null until the format is adapted.
     CAudioTrackMediaInfo* mOutputTrack = nullptr;
     CMediaAsset* mAsset;
+    // The asset by its life, and its duration when the record was made: the work of a record whose asset
+    // went is still counted without reading it.
+    CHeldMediaAsset mHeldAsset;
+    CTimeInfo mAssetDuration;
     // The settings' output format adapted to this asset.
     CFileMediaInfo mOutputFormat{nullptr};
     CFolderX mDestination;

@@ -97,7 +97,13 @@ void CMediaAssetProcessorInternals::doPreflightAsset()
         return;
     }
 
-    CMediaAsset* asset = mAssets[mIndex];
+    CMediaAsset* asset = mAssets[mIndex].get();
+    // Gone from the database since the run started: it is left out.
+    if (asset == nullptr) {
+        mCurrentAsset.reset();
+        mState = CMediaAssetProcessor::kStateAcceptAsset;
+        return;
+    }
     mCurrentAsset = std::make_unique<CMediaAssetProcessorAsset>(asset);
 
     if (asset->getNumFileMediaInfos() == 0) {

@@ -2,6 +2,7 @@
 // asset match method, what is set on it, what the report says, and the events of a run.
 #include "MetadataImportTestSupport.h"
 
+#include "library/CDatabase.h"
 #include "tags/itunes/ITunesMetadata.h"
 
 using namespace metadataimporttest;
@@ -186,6 +187,56 @@ TEST_F(MetadataImporter, ProgressIsThrottledAndForcedAtTheEndAndTheEndIsToldOnce
     EXPECT_EQ(mListener.mCounts.back(), UInt32(kRows));
     EXPECT_EQ(mSoundsA->getString(kComments).getUTF8String(), "comment " + std::to_string(kRows - 1));
     EXPECT_EQ(mMatched.getCount(), UInt32(kRows));
+}
+
+// The run's library, or an asset of it, leaves the database while the run goes on (a folder import replaces
+// the library, another window removes the asset): the rows after go on matching only what is left, and
+// what the run hands on at its end holds nothing that went.
+TEST_F(MetadataImporter, WhatLeavesTheDatabaseMidRunIsNeitherMatchedNorHandedOn)
+{
+    CDatabase::resetForTesting();
+    std::string contents;
+    for (int i = 0; i < 40; i++)
+        contents += std::string((i % 2 == 0) ? "a.wav" : "b.wav") + "\tcomment " + std::to_string(i) + "\n";
+    makeFile("in.txt", contents);
+    for (bool wholeLibrary : {true, false}) {
+        SCOPED_TRACE(wholeLibrary ? "the library goes" : "an asset goes");
+        mListener.reset();
+        mMatched.removeAll();
+        CMediaAssetLibrary* takes = CDatabase::newMediaAssetLibrary(CDictionaryX(), 2);
+        takes->setName(CString("Takes"));
+        takes->setLocation(folderAt("Other"));
+        CMediaAsset* a = newAsset(*takes, "a.wav");
+        CMediaAsset* b = newAsset(*takes, "b.wav");
+        auto importer = std::make_unique<CMetadataImporter>(&CHYMetadataRegistry::getSharedRegistry(),
+                                                            &mListener, &mMatched);
+        importer->setInputFile(fileAt("in.txt"), kDelimiterKindTab);
+        importer->setLibraries(TPtrArray<CMediaAssetLibrary*>{takes});
+        importer->setColumnKind(0, 'FlNm');
+        importer->setColumnKind(1, kComments);
+        ASSERT_EQ(importer->start(), kNoError);
+        importer->pause();
+        for (int row = 0; row < 10; row++)
+            importer->doWork();
+        ASSERT_GT(mMatched.getCount(), 0u);
+
+        if (wholeLibrary)
+            CDatabase::removeMediaAssetLibrary(takes);
+        else
+            CDatabase::removeMediaAssets(CMediaAssetArray(a, false), false);
+        ASSERT_EQ(importer->start(), kNoError);
+        ASSERT_TRUE(testwait::waitUntil([this] { return mListener.mFinishedCount > 0; }));
+
+        // b's rows, before and after, when only a went.
+        EXPECT_EQ(mMatched.getCount(), wholeLibrary ? 0u : 20u);
+        for (UInt32 i = 0; i < mMatched.getCount(); i++)
+            EXPECT_EQ(mMatched[i], b);
+        if (!wholeLibrary) {
+            EXPECT_EQ(b->getString(kComments).getUTF8String(), "comment 39");
+            CDatabase::removeMediaAssetLibrary(takes);
+        }
+    }
+    CDatabase::resetForTesting();
 }
 
 TEST_F(MetadataImporter, AMissingFileEndsTheRunAtOnce)

@@ -9,6 +9,7 @@
 #include "framework/CURLX.h"
 #include "library/CMediaFileMetadata.h"
 #include "media/codecs/CAudioCodecEncodingSettings.h"
+#include "media/files/CMediaFile.h"
 #include "media/files/CMediaFileRegistry.h"
 #include "processing/plugins/CAudioPlugin.h"
 
@@ -138,6 +139,33 @@ private:
     int mFailAtSlice;
     bool mKeepsFailing;
     int mSlices = 0;
+};
+
+// Records the 'Pro4' events: the names of the media files each carries.
+class CWrittenFilesListener : public CRecordingListener
+{
+public:
+    UInt64 handleEvent(const CEvent& event) override
+    {
+        if (event.getKind() == kProcessorItemWrittenEventKind) {
+            const auto* files = static_cast<const TPtrArray<CMediaFile*>*>(
+                event.getObjectParameter(kProcessorMediaFilesParameter));
+            std::vector<std::string> names;
+            for (UInt32 i = 0; (files != nullptr) && (i < files->getCount()); i++)
+                names.push_back(sUTF8((*files)[i]->getName()));
+            mWritten.push_back(names);
+        }
+        return CRecordingListener::handleEvent(event);
+    }
+    // Every event's names, one after the other.
+    std::vector<std::string> allNames() const
+    {
+        std::vector<std::string> names;
+        for (const std::vector<std::string>& event : mWritten)
+            names.insert(names.end(), event.begin(), event.end());
+        return names;
+    }
+    std::vector<std::vector<std::string>> mWritten;
 };
 
 // Runs that write real files, without the converter's questions.

@@ -47,25 +47,6 @@ std::vector<std::string> sChainUnits(const std::string& log, const std::string& 
     return units;
 }
 
-// Records the 'Pro4' events: the names of the media files each carries.
-class CWrittenFilesListener : public CRecordingListener
-{
-public:
-    UInt64 handleEvent(const CEvent& event) override
-    {
-        if (event.getKind() == kProcessorItemWrittenEventKind) {
-            const auto* files = static_cast<const TPtrArray<CMediaFile*>*>(
-                event.getObjectParameter(kProcessorMediaFilesParameter));
-            std::vector<std::string> names;
-            for (UInt32 i = 0; (files != nullptr) && (i < files->getCount()); i++)
-                names.push_back(sUTF8((*files)[i]->getName()));
-            mWritten.push_back(names);
-        }
-        return CRecordingListener::handleEvent(event);
-    }
-    std::vector<std::vector<std::string>> mWritten;
-};
-
 // 'AsUp' broadcasts and their senders.
 class CAssetUpdates : public CEventHandler
 {
