@@ -97,8 +97,8 @@ SessionWindows::SListeners AppShell::sessionWindowListeners(const std::unique_pt
         menus->installMenuBar(controller);
     };
     listeners.mPlainWindowAdded = [&menus](QWidget* window) { menus->installMenuBar(window); };
-    listeners.mWindowClosed = [&termination](SessionWindowController*) {
-        termination->sessionWindowControllerClosed();
+    listeners.mWindowClosed = [&termination](SessionWindowController* controller) {
+        termination->sessionWindowControllerClosed(controller);
     };
     listeners.mWindowCancelledClose = [&termination](SessionWindowController*) {
         termination->sessionWindowControllerCancelledClose();

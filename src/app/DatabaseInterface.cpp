@@ -13,6 +13,7 @@
 #include "library/CMediaAssetSet.h"
 #include "panels/PanelTexts.h"
 #include "panels/SmartSetSettingsWindowController.h"
+#include "toolbox/ResultCodes.h"
 #include "views/CPresenter.h"
 #include "views/CStringsTable.h"
 #include "views/HYAlert.h"
@@ -182,6 +183,12 @@ bool confirmReplaceUnreadableDatabase(const CFileX& file)
     return sAsk("replaceUnreadableDatabase", {{"<FILENAME>", toQString(file.getName())}}) == 0;
 }
 
+void reportDatabaseFolderNotMade(const CString& folder, ResultCode error)
+{
+    (void)sAsk("databaseFolderNotMade",
+               {{"<FOLDER>", toQString(folder)}, {"<REASON>", toQString(getErrorDescription(error))}});
+}
+
 SDatabaseInterfaceHooks getHooks()
 {
     SDatabaseInterfaceHooks hooks;
@@ -204,6 +211,7 @@ SDatabaseInterfaceHooks getHooks()
         SmartSetSettingsWindowController::runModalWithMediaAssetSetAndReturnIfModified;
     hooks.mConfirmRemoveMediaAssetSets = confirmRemoveMediaAssetSets;
     hooks.mConfirmReplaceUnreadableDatabase = confirmReplaceUnreadableDatabase;
+    hooks.mReportDatabaseFolderNotMade = reportDatabaseFolderNotMade;
     return hooks;
 }
 

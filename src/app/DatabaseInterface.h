@@ -27,5 +27,6 @@ bool confirmRemoveMediaAssetFilesNow(UInt32 fileCount);
 bool getNewMediaAssetSetName(CString& name, CMediaAssetSet*& parent);
 bool confirmRemoveMediaAssetSets(const TPtrArray<CMediaAssetSet*>& sets);
 bool confirmReplaceUnreadableDatabase(const CFileX& file);
+void reportDatabaseFolderNotMade(const CString& folder, ResultCode error);
 
 } // namespace DatabaseInterface

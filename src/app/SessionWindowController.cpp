@@ -210,37 +210,46 @@ bool SessionWindowController::performAction(const QString& action)
 void SessionWindowController::closeWindow()
 {
     pauseActivity();
+    askToSaveChanges([this](bool goOn) {
+        if (goOn)
+            doClose();
+        else if (mDelegate != nullptr)
+            mDelegate->sessionWindowControllerCancelledClose(this);
+    });
+}
+
+void SessionWindowController::askToSaveChanges(const std::function<void(bool goOn)>& answered)
+{
     if (!needToSaveSession()) {
-        doClose();
+        answered(true);
         return;
     }
+    // Cancelled: the window goes on as it was. A save that failed leaves it open too, paused.
+    auto cancelled = [this, answered]() {
+        resumeActivity();
+        answered(false);
+    };
     AlertReplacements replacements = {{"<SESSIONNAME>", sQString(mSession->getName())}};
     HYAlert::showWindowModal(HYAlert::kStyleWarning, SAlertKeys::fromStem(kStringsTable, "askSaveChanges"),
-                             replacements, mWindow, [this](UInt32 response, bool) {
+                             replacements, mWindow, [this, answered, cancelled](UInt32 response, bool) {
                                  switch (response) {
                                  case kSaveResponse:
                                      if (mSession->getFile().exists()) {
-                                         if (saveAndReturnSuccess())
-                                             doClose();
-                                         else
-                                             cancelledClose();
+                                         answered(saveAndReturnSuccess());
                                          return;
                                      }
-                                     runSavePanel([this](const QString* path) {
-                                         if (path == nullptr) {
-                                             cancelledClose();
-                                             resumeActivity();
-                                             return;
-                                         }
-                                         saveToFileAndClose(*path);
+                                     runSavePanel([this, answered, cancelled](const QString* path) {
+                                         if (path == nullptr)
+                                             cancelled();
+                                         else
+                                             answered(saveToFile(*path));
                                      });
                                      break;
                                  case kCancelResponse:
-                                     cancelledClose();
-                                     resumeActivity();
+                                     cancelled();
                                      break;
                                  case kDoNotSaveResponse:
-                                     doClose();
+                                     answered(true);
                                      break;
                                  default:
                                      break;
@@ -248,22 +257,12 @@ void SessionWindowController::closeWindow()
                              });
 }
 
-void SessionWindowController::saveToFileAndClose(const QString& path)
+bool SessionWindowController::saveToFile(const QString& path)
 {
-    // A session file without its extension would not be recognised as one when opened later, so the close
-    // names it as Save As does.
+    // A session file without its extension would not be recognised as one when opened later.
     QString named = pathWithSessionExtension(path, sQString(mSession->getFileExtension()));
     mSession->setFile(CFileX(CURLX(sCString(named), false, CURLX::kPathStylePOSIX)));
-    if (saveAndReturnSuccess())
-        doClose();
-    else
-        cancelledClose();
-}
-
-void SessionWindowController::cancelledClose()
-{
-    if (mDelegate != nullptr)
-        mDelegate->sessionWindowControllerCancelledClose(this);
+    return saveAndReturnSuccess();
 }
 
 void SessionWindowController::doClose()
@@ -285,11 +284,7 @@ void SessionWindowController::saveSession()
 void SessionWindowController::saveSessionAs()
 {
     runSavePanel([this](const QString* path) {
-        if (path == nullptr)
-            return;
-        QString named = pathWithSessionExtension(*path, sQString(mSession->getFileExtension()));
-        mSession->setFile(CFileX(CURLX(sCString(named), false, CURLX::kPathStylePOSIX)));
-        if (saveAndReturnSuccess())
+        if ((path != nullptr) && saveToFile(*path))
             updateWindowTitle();
     });
 }

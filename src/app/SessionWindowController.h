@@ -19,6 +19,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class CFolderX;
@@ -106,7 +107,14 @@ public:
     virtual void updateMenu(QMenu* menu, qint64 superMenuItemTag) { (void)menu, (void)superMenuItemTag; }
 
     // Actions.
+    // Asks about unsaved changes (askToSaveChanges), then closes, or tells the delegate the close was
+    // cancelled.
     void closeWindow();
+    // Asks whether to save the session's changes, when it has any, and saves when told to (through the
+    // save panel for a session without a file). answered(true) once the changes are saved or given up,
+    // answered(false) when the user cancelled (what runs in the window goes on again) or the save failed;
+    // the window stays open either way.
+    void askToSaveChanges(const std::function<void(bool goOn)>& answered);
     void saveSession();
     void saveSessionAs();
     // Runs the action an item names; false when it is none of this controller's.
@@ -141,9 +149,8 @@ protected:
 private:
     // Asks the session's file name through the save panel; chosen gets the path, or nothing on Cancel.
     void runSavePanel(const std::function<void(const QString* path)>& chosen);
-    // The session takes the file, is saved, and the close ends or is reported cancelled.
-    void saveToFileAndClose(const QString& path);
-    void cancelledClose();
+    // The session takes the file (with the sessions' extension) and is saved; true on success.
+    bool saveToFile(const QString& path);
 
     SessionWindow* mWindow;
     std::unique_ptr<CEventHandlerBridge> mEventHandlerBridge;

@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 const QString kTable("HYAppDelegate");
@@ -26,7 +28,11 @@ Termination::Termination(SessionWindows& windows, SHooks hooks, QObject* parent)
             CDatabase::save();
             // The process ends only once the file is in place.
             CDatabase::waitUntilIdle();
+            // A save the user declined (over a file that could not be read) is an answer, not a failure.
+            return !(CDatabase::needsSaving() && CDatabase::lastSaveFailed());
         };
+    if (!mHooks.mResumeBackgroundAnalysis)
+        mHooks.mResumeBackgroundAnalysis = []() { CDatabase::updateBackgroundAnalysis(); };
 }
 
 void Termination::applicationShouldTerminate()
@@ -34,6 +40,8 @@ void Termination::applicationShouldTerminate()
     if (mApplicationShouldTerminate)
         return;
     mApplicationShouldTerminate = true;
+    mAnswered.clear();
+    mAsked = nullptr;
     UInt32 count = 0;
     for (SessionWindowController* controller : mWindows.sessionWindowControllers())
         if (controller->needToSaveSession())
@@ -65,7 +73,9 @@ void Termination::timerProc(UInt32 count)
         processNextItem();
         break;
     case kQuitAtOnce:
-        quitDiscardingSessions();
+        // Only the sessions' changes are given up; the database is still saved.
+        mState = kWalking;
+        finishWalk();
         break;
     default:
         reply(false);
@@ -73,45 +83,87 @@ void Termination::timerProc(UInt32 count)
     }
 }
 
+bool Termination::isAnswered(SessionWindowController* controller) const
+{
+    return std::find(mAnswered.begin(), mAnswered.end(), controller) != mAnswered.end();
+}
+
 void Termination::processNextItem()
 {
     if (!mApplicationShouldTerminate)
         return;
     mState = kWalking;
-    const std::vector<SessionWindowController*>& controllers = mWindows.sessionWindowControllers();
-    if (!controllers.empty()) {
-        // Its own question, then sessionWindowControllerClosed or sessionWindowControllerCancelledClose.
-        controllers.front()->closeWindow();
+    // Every window stays open until every question has been answered: a Cancel at any of them leaves
+    // all the windows as they were.
+    for (SessionWindowController* controller : mWindows.sessionWindowControllers()) {
+        if (isAnswered(controller) || !controller->needToSaveSession())
+            continue;
+        mAsked = controller;
+        const UInt64 question = ++mQuestion;
+        controller->pauseActivity();
+        QPointer<Termination> self(this);
+        controller->askToSaveChanges([self, question](bool goOn) {
+            // The quit ended meanwhile, or went on without this window (it was closed).
+            if (self.isNull() || (self->mQuestion != question) || !self->mApplicationShouldTerminate)
+                return;
+            if (!goOn) {
+                self->reply(false);
+                return;
+            }
+            self->mAnswered.push_back(self->mAsked);
+            self->mAsked = nullptr;
+            // On the next turn: the question's sheet is still returning from its answer.
+            QTimer::singleShot(0, self, [self]() { self->processNextItem(); });
+        });
         return;
     }
     finishWalk();
 }
 
-void Termination::quitDiscardingSessions()
+bool Termination::saveDatabase()
 {
-    mState = kWalking;
-    mDiscarding = true;
-    // Only the sessions' changes are given up; the database is still saved.
-    while (!mWindows.sessionWindowControllers().empty())
-        mWindows.sessionWindowControllers().front()->doClose();
-    mDiscarding = false;
-    finishWalk();
+    while (!mHooks.mStopBackgroundAnalysisAndSaveDatabase()) {
+        // The changes could not be saved (the save has said why): asked as a session's are.
+        UInt32 answer =
+            HYAlert::showAppModal(HYAlert::kStyleWarning,
+                                  SAlertKeys::fromStem(kTable, "applicationShouldTerminateSaveDatabase"), {});
+        if (answer == kDoNotSaveDatabase)
+            return true;
+        if (answer != kSaveDatabase) {
+            mHooks.mResumeBackgroundAnalysis();
+            reply(false);
+            return false;
+        }
+    }
+    return true;
 }
 
 void Termination::finishWalk()
 {
+    // The database's question too comes before any window closes.
+    if (!saveDatabase())
+        return;
+    mClosingWindows = true;
+    while (!mWindows.sessionWindowControllers().empty())
+        mWindows.sessionWindowControllers().front()->doClose();
+    mClosingWindows = false;
     for (const QPointer<QWidget>& window : mWindows.plainWindows())
         if (!window.isNull())
             window->close();
-    mHooks.mStopBackgroundAnalysisAndSaveDatabase();
     reply(true);
 }
 
-void Termination::sessionWindowControllerClosed()
+void Termination::sessionWindowControllerClosed(SessionWindowController* controller)
 {
-    if (!mApplicationShouldTerminate || mDiscarding || (mState != kWalking))
+    if (!mApplicationShouldTerminate || mClosingWindows || (mState != kWalking))
         return;
-    // On the next turn: the closed controller is still returning from its close.
+    mAnswered.erase(std::remove(mAnswered.begin(), mAnswered.end(), controller), mAnswered.end());
+    if (controller != mAsked)
+        return;
+    // The window being asked about was closed: its question is over, the walk goes on with the others on
+    // the next turn (the closed controller is still returning from its close).
+    mAsked = nullptr;
+    ++mQuestion;
     QTimer::singleShot(0, this, [this]() { processNextItem(); });
 }
 
@@ -124,6 +176,13 @@ void Termination::sessionWindowControllerCancelledClose()
 void Termination::reply(bool terminate)
 {
     if (!terminate) {
+        // What was paused for its question goes on, as a cancelled close of its own would.
+        for (const QPointer<SessionWindowController>& answered : mAnswered)
+            if (!answered.isNull())
+                answered->resumeActivity();
+        mAnswered.clear();
+        mAsked = nullptr;
+        ++mQuestion;
         mApplicationShouldTerminate = false;
         mState = kRepliedNo;
         return;

@@ -148,7 +148,7 @@ CString CDatabaseSourceInfo::getText() const
     return mFilename + CString(" v") + CString(mVersion);
 }
 
-CFileX CDatabase::findLocalDatabaseFile(bool create)
+CFileX CDatabase::findLocalDatabaseFile(bool create, ResultCode* outError, CString* outUnmadeFolder)
 {
     struct SCandidate
     {
@@ -159,23 +159,30 @@ CFileX CDatabase::findLocalDatabaseFile(bool create)
         {"Halcyra", "Asset Database.hydb"},
         {"Brindlewood", "Brindlewood Database"},
     };
-    // The database's folder lies in the user's data folder, which a new account may not have yet: without
-    // it the database could never be saved.
-    if (create)
-        (void)platform::makeFolderWithParents(
-            platform::getStandardFolderPath(platform::EStandardFolder::kUserLibrary));
+    if (outError != nullptr)
+        *outError = kNoError;
+    if (create) {
+        // The database's folder lies in the user's data folder, which a new account may not have yet: both
+        // are made. Where they can't be, there is no file to save to, and the caller says why; a file
+        // anywhere else would not be found at the next launch.
+        CFolderX folder(CFolderX::getUserLibraryFolder(), CString(kCandidates[0].mFolderName));
+        std::string unmade;
+        int error = platform::makeFolderWithParents(folder.getPath().getUTF8String(), &unmade, 0777);
+        if (error == 0)
+            return CFileX(folder, CString(kCandidates[0].mFilename));
+        if (outError != nullptr)
+            *outError = makePOSIXResultCode(error);
+        if (outUnmadeFolder != nullptr)
+            *outUnmadeFolder = CString(unmade);
+        return CFileX::getPlaceholderFile();
+    }
     CFileX result(CFileX::getPlaceholderFile());
     for (const SCandidate& candidate : kCandidates) {
         if (result.exists())
             break;
         CFolderX folder(CFolderX::getUserLibraryFolder(), CString(candidate.mFolderName));
-        if (create && !folder.exists())
-            (void)folder.create();
-        if (folder.exists()) {
+        if (folder.exists())
             result = CFileX(folder, CString(candidate.mFilename));
-            if (create)
-                break;
-        }
     }
     return result;
 }
@@ -401,6 +408,7 @@ void CDatabase::resetForTesting()
     state.mSources.removeAll();
     state.mIdentifiedAssets.removeAll();
     state.mUnreadableLocalPath.clear();
+    state.mLastSaveFailed = false;
     state.mSavedLibraryCount = 0;
     state.mSavedSetCount = 0;
     CDatabaseStaticClass& handler = sHandler();

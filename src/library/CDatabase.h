@@ -98,8 +98,11 @@ public:
 
     // The local database file: the first of "Halcyra/Asset Database.hydb" and the older
     // "Brindlewood/Brindlewood Database" in the user's library folder that exists. With create, always the
-    // first, its folder made when missing. The placeholder file when there is none.
-    static CFileX findLocalDatabaseFile(bool create);
+    // first, its folder (and the user's library folder above it) made when missing; when a folder can't be
+    // made, outError gets the system's error and outUnmadeFolder that folder's path. The placeholder file
+    // when there is none: nothing is ever saved to it.
+    static CFileX findLocalDatabaseFile(bool create, ResultCode* outError = nullptr,
+                                        CString* outUnmadeFolder = nullptr);
     // Starts a local read of the local file when there is one.
     static bool loadLocalDatabase();
     // Start a thread on the file after any thread that still runs has ended, then send 'DBR1' or 'DBW4'.
@@ -113,8 +116,12 @@ public:
     static void waitUntilIdle();
     static bool needsSaving();
     // A local write when needsSaving; during a thread, after it. At quit, waitUntilIdle follows, so that
-    // the process ends only once the file is in place.
+    // the process ends only once the file is in place. When the file's folder can't be made nothing is
+    // written: the interface is told why (reportDatabaseFolderNotMade), and the changes stay unsaved.
     static void save();
+    // Whether the last local save failed: its folder could not be made, or its file not written. A local
+    // save that puts its file in place clears it.
+    static bool lastSaveFailed();
     static void exportDatabase();
     static void exportDatabaseToFile(const CFileX& file);
     static void importDatabase();

@@ -277,6 +277,8 @@ void CDatabaseStaticClass::finishWrite(CDatabaseWriteThread* thread)
     thread->stop();
     mWriteThread = nullptr;
     SDatabaseState& state = sState();
+    if (thread->isLocal())
+        state.mLastSaveFailed = !thread->hasSucceeded();
     if (thread->hasSucceeded() && thread->isLocal()) {
         // Only what was written is saved: the lists did not change while the thread ran.
         for (UInt32 i = 0; i < state.mLibraries.getCount(); i++)

@@ -82,6 +82,8 @@ struct SDatabaseState
     CMediaAssetArray mIdentifiedAssets;
     // The path of the local file whose last read failed, else empty: a save must not replace it unasked.
     std::string mUnreadableLocalPath;
+    // Whether the last local save failed (lastSaveFailed).
+    bool mLastSaveFailed = false;
     // The read archives stay open: what was loaded from them may still refer to their containers.
     std::vector<std::unique_ptr<CArchive>> mReadArchives;
 };

@@ -142,6 +142,14 @@ bool CDatabaseUI::confirmReplaceUnreadableDatabase(const CFileX& file)
            sHooks.mConfirmReplaceUnreadableDatabase(file);
 }
 
+bool CDatabaseUI::reportDatabaseFolderNotMade(const CString& folder, ResultCode error)
+{
+    if (sHooks.mReportDatabaseFolderNotMade == nullptr)
+        return false;
+    sHooks.mReportDatabaseFolderNotMade(folder, error);
+    return true;
+}
+
 UInt16 CDatabaseUI::getDatabaseMetadataItemDefaultWidth(UInt32 itemID, UInt16 generalDefaultWidth)
 {
     return (sUserItemNumber(itemID) != 0) ? 200 : generalDefaultWidth;

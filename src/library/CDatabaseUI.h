@@ -69,6 +69,9 @@ struct SDatabaseInterfaceHooks
     // The local database file could not be read at launch, and a save would replace it: true to save
     // anyway (the unreadable file is kept beside it as "<name>.damaged").
     bool (*mConfirmReplaceUnreadableDatabase)(const CFileX& file) = nullptr;
+    // A save found no file to write: the folder could not be made, for the error given. The changes stay
+    // unsaved.
+    void (*mReportDatabaseFolderNotMade)(const CString& folder, ResultCode error) = nullptr;
 };
 
 class CDatabaseUI
@@ -96,6 +99,8 @@ public:
     static bool editSmartMediaAssetSet(CMediaAssetSet* set);
     static bool confirmRemoveMediaAssetSets(const TPtrArray<CMediaAssetSet*>& sets);
     static bool confirmReplaceUnreadableDatabase(const CFileX& file);
+    // False when no interface is there to tell.
+    static bool reportDatabaseFolderNotMade(const CString& folder, ResultCode error);
 
     // The default column width of a metadata item: 200 for the thirty user items of the database
     // ('DBu1'…'DBu9', 'DBuA'…'DBuU'), else the general default.

@@ -6,6 +6,8 @@
 #include "library/MediaAssetAnalyzerHooks.h"
 #include "platform/FileReplacement.h"
 #include "toolbox/Assertion.h"
+#include "toolbox/CLogFile.h"
+#include "toolbox/ResultCodes.h"
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -197,6 +199,12 @@ void CDatabase::startWrite(const CFileX& file, bool isLocal)
     sSend(kDatabaseWriteStartedEventKind);
 }
 
+bool CDatabase::lastSaveFailed()
+{
+    AssertMainThread();
+    return sState().mLastSaveFailed;
+}
+
 bool CDatabase::needsSaving()
 {
     AssertMainThread();
@@ -224,7 +232,24 @@ void CDatabase::save()
     }
     if (!needsSaving())
         return;
-    CFileX file = findLocalDatabaseFile(true);
+    ResultCode error = kNoError;
+    CString unmadeFolder;
+    CFileX file = findLocalDatabaseFile(true, &error, &unmadeFolder);
+    if (error != kNoError) {
+        // Nothing is written anywhere else: a file elsewhere would not be found at the next launch. The
+        // changes stay unsaved, so that quitting asks about them.
+        sState().mLastSaveFailed = true;
+        CString text = CString("The database could not be saved: the folder \"") + unmadeFolder +
+                       CString("\" could not be made: ") + getErrorDescription(error);
+        // The interface tells the user in words of its own; the log has the error all the same.
+        const CString activity("saving the database");
+        const CLogFile* log = getLogFile();
+        if (!CDatabaseUI::reportDatabaseFolderNotMade(unmadeFolder, error))
+            LogError(text, activity);
+        else if (log != nullptr)
+            log->logError(text, activity, __FILE__, __func__, __LINE__);
+        return;
+    }
     const std::string& unreadablePath = sState().mUnreadableLocalPath;
     if (!unreadablePath.empty() && (unreadablePath == sPathOf(file)) && file.exists() &&
         !CDatabaseUI::confirmReplaceUnreadableDatabase(file)) {

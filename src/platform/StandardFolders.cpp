@@ -170,13 +170,27 @@ std::string getStandardFolderPath(EStandardFolder folder)
     return std::string();
 }
 
-int makeFolderWithParents(const std::string& path)
+int makeFolderWithParents(const std::string& path, std::string* failedFolder, mode_t mode)
 {
     for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
         const std::string part = path.substr(0, slash);
-        if (!part.empty() && (::mkdir(part.c_str(), 0700) != 0) && (errno != EEXIST))
-            return errno;
-        if (slash == std::string::npos)
+        const bool last = slash == std::string::npos;
+        int error = 0;
+        if (!part.empty() && (::mkdir(part.c_str(), last ? mode : 0700) != 0)) {
+            error = errno;
+            // A name that is taken counts only when a folder has it (a link to one included): a file there,
+            // or a link into a file, leaves nothing to make the rest in.
+            struct stat status;
+            if (error == EEXIST)
+                error =
+                    (::stat(part.c_str(), &status) != 0) ? errno : (S_ISDIR(status.st_mode) ? 0 : ENOTDIR);
+        }
+        if (error != 0) {
+            if (failedFolder != nullptr)
+                *failedFolder = part;
+            return error;
+        }
+        if (last)
             return 0;
     }
 }

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include <sys/types.h>
+
 namespace platform {
 
 enum class EStandardFolder {
@@ -22,10 +24,12 @@ enum class EStandardFolder {
 // The folder's path without a trailing "/". Only the temporary folder is made on disk.
 std::string getStandardFolderPath(EStandardFolder folder);
 
-// Makes the folder and every missing folder above it, each private to the user (mode 0700), as the XDG
-// base folders are to be made when a program is first to write into them: a new account need not have
-// ~/.local/share yet. Answers 0, or the errno of the first folder that could not be made.
-int makeFolderWithParents(const std::string& path);
+// Makes the folder and every missing folder above it, those above private to the user (mode 0700), as the
+// XDG base folders are to be made when a program is first to write into them: a new account need not have
+// ~/.local/share yet. The folder itself gets the mode (less the umask). Answers 0, or the errno of the
+// first folder that could not be made (ENOTDIR when something other than a folder has its name), whose
+// path goes to failedFolder when one is given.
+int makeFolderWithParents(const std::string& path, std::string* failedFolder = nullptr, mode_t mode = 0700);
 
 // Where outputs go until the user chooses a folder: the desktop folder when it is there (a Linux desktop
 // need not have one, and user-dirs.dirs may name one that was never made), else the music folder, else the

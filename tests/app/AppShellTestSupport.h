@@ -16,14 +16,67 @@
 #include "jobs/session/CAudioConvertSession.h"
 #include "jobs/session/CSearchSession.h"
 
+#include <QApplication>
+#include <QGuiApplication>
+#include <QKeySequence>
 #include <QMenuBar>
+#include <QTest>
 
+#include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace shelltest {
+
+inline bool onX11()
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+// The key as xdotool names it: "ctrl+shift+s", "ctrl+comma".
+inline std::string xdotoolKey(const QKeySequence& keys)
+{
+    std::string named;
+    const QStringList parts = keys.toString(QKeySequence::PortableText).split('+', Qt::KeepEmptyParts);
+    for (qsizetype index = 0; index < parts.size(); index++) {
+        QString part = parts[index];
+        // "Ctrl++" splits into an empty last part.
+        if (part.isEmpty() && (index + 1 == parts.size()))
+            part = QStringLiteral("+");
+        static const std::map<QString, std::string> kNames = {
+            {"Ctrl", "ctrl"}, {"Shift", "shift"}, {"Alt", "alt"},    {"Meta", "super"},
+            {",", "comma"},   {"+", "plus"},      {"Del", "Delete"}, {"Backspace", "BackSpace"}};
+        auto found = kNames.find(part);
+        std::string key = (found != kNames.end()) ? found->second
+                          : (part.size() == 1)    ? part.toLower().toStdString()
+                                                  : part.toStdString();
+        named += (named.empty() ? "" : "+") + key;
+    }
+    return named;
+}
+
+// Makes the window the active one and presses the keys in it, as typed: under Qt's offscreen platform by
+// the toolkit's test events, under a virtual X server (the platform xcb) by xdotool, so that the keys
+// reach the window as typed keys do.
+inline void pressKeysIn(QWidget* window, const QKeySequence& keys)
+{
+    window->raise();
+    window->activateWindow();
+    // The window itself, not a sheet of it that has just gone, holds the keyboard.
+    ASSERT_TRUE(uitest::pumpUntil([window] { return QApplication::activeWindow() == window; }))
+        << window->objectName().toStdString();
+    if (onX11()) {
+        const std::string command = "xdotool key --clearmodifiers " + xdotoolKey(keys);
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        return;
+    }
+    // The window's focus may still name a control of a sheet that has just closed.
+    QWidget* focus = window->focusWidget();
+    QTest::keySequence(((focus != nullptr) && (focus->window() == window)) ? focus : window, keys);
+}
 
 class ShellTest : public sessionwindowtest::SessionWindowTest
 {
@@ -84,7 +137,11 @@ protected:
         Termination::SHooks quitHooks;
         quitHooks.mQuit = [this]() { mQuits++; };
         quitHooks.mDatabaseNeedsSaving = [this]() { return mDatabaseNeedsSaving; };
-        quitHooks.mStopBackgroundAnalysisAndSaveDatabase = [this]() { mDatabaseSaves++; };
+        quitHooks.mStopBackgroundAnalysisAndSaveDatabase = [this]() {
+            mDatabaseSaves++;
+            mDatabaseNeedsSaving = false;
+            return true;
+        };
         mTermination = std::make_unique<Termination>(*mWindows, quitHooks);
     }
 

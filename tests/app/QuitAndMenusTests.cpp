@@ -2,8 +2,13 @@
 // go.
 #include "AppShellTestSupport.h"
 
+#include "../CommandOutput.h"
+#include "../UnwritableFolder.h"
 #include "../library/MediaAssetTestSupport.h"
+#include "app/DatabaseInterface.h"
 #include "library/CDatabase.h"
+#include "library/CDatabaseUI.h"
+#include "library/CMediaAssetLibrary.h"
 #include "library/COpenWithApplicationsRegistry.h"
 #include "views/MenuAdditions.h"
 
@@ -11,7 +16,11 @@
 #include <QMenuBar>
 #include <QMessageBox>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+
+#include <sys/mount.h>
 
 using namespace shelltest;
 
@@ -45,12 +54,23 @@ protected:
             if (box->text().contains("sessions with unsaved changes"))
                 button = countAnswer.value_or(1);
             else if (!windowAnswers.empty()) {
+                mWindowsOpenAtQuestion.push_back(openWindowCount());
                 button = windowAnswers.front();
                 windowAnswers.erase(windowAnswers.begin());
             }
             QTest::mouseClick(box->findChild<QPushButton*>("alertButton" + QString::number(button)),
                               Qt::LeftButton);
         });
+    }
+
+    // The session windows listed and on the screen.
+    size_t openWindowCount() const
+    {
+        size_t open = 0;
+        for (SessionWindowController* controller : mWindows->sessionWindowControllers())
+            if (controller->sessionWindow()->isVisible())
+                open++;
+        return open;
     }
 
     bool settled()
@@ -62,6 +82,7 @@ protected:
     }
 
     std::vector<std::string> mQuestions;
+    std::vector<size_t> mWindowsOpenAtQuestion;
 };
 
 TEST_F(QuitTests, NothingToSaveQuitsAtOnce)
@@ -104,7 +125,8 @@ TEST_F(QuitTests, TheCountQuestionDecidesWithTwoOrMoreUnsavedSessions)
     };
     const SCase cases[] = {
         {"review: each window asks", Termination::kReviewWindows, {2, 2}, true, 3, 0},
-        {"review, cancelled at the second window", Termination::kReviewWindows, {2, 1}, false, 3, 2},
+        // Nothing is closed before every question has been answered.
+        {"review, cancelled at the second window", Termination::kReviewWindows, {2, 1}, false, 3, 3},
         {"cancel", Termination::kCancelQuit, {}, false, 1, 3},
         // The sessions' changes go, the database is still saved.
         {"quit at once", Termination::kQuitAtOnce, {}, true, 1, 0},
@@ -112,6 +134,7 @@ TEST_F(QuitTests, TheCountQuestionDecidesWithTwoOrMoreUnsavedSessions)
     for (const SCase& test : cases) {
         SCOPED_TRACE(test.mWhat);
         mQuestions.clear();
+        mWindowsOpenAtQuestion.clear();
         mQuits = 0;
         mDatabaseSaves = 0;
         // A quit that was answered ends the process: each case starts as a new one.
@@ -129,6 +152,8 @@ TEST_F(QuitTests, TheCountQuestionDecidesWithTwoOrMoreUnsavedSessions)
         ASSERT_EQ(mQuestions.size(), test.mQuestions);
         EXPECT_NE(mQuestions[0].find("You have 2 sessions"), std::string::npos) << mQuestions[0];
         EXPECT_EQ(mWindows->sessionWindowControllers().size(), test.mWindowsLeft);
+        for (size_t open : mWindowsOpenAtQuestion)
+            EXPECT_EQ(open, 3u);
         if (test.mQuit)
             continue;
         // Still running: closing a window afterwards closes only that window.
@@ -138,6 +163,57 @@ TEST_F(QuitTests, TheCountQuestionDecidesWithTwoOrMoreUnsavedSessions)
         EXPECT_EQ(mWindows->sessionWindowControllers().size(), test.mWindowsLeft - 1);
         EXPECT_EQ(mQuits, 0);
     }
+}
+
+// A saved search window is first in the list, an unsaved convert window second: a Cancel in the convert
+// window's question must leave the search window as it was, although it had nothing to ask.
+TEST_F(QuitTests, ACancelInTheQuitsQuestionLeavesEveryWindowOpen)
+{
+    ASSERT_NE(mWindows->createSearchWindowControllerWithFileOrNil(QString()), nullptr);
+    SessionWindowController* search = mWindows->sessionWindowControllers().front();
+    QPointer<QWidget> searchWindow = search->sessionWindow();
+    search->session()->setFile(docFile("Search.brsf"));
+    ASSERT_TRUE(search->saveAndReturnSuccess());
+    ASSERT_FALSE(search->needToSaveSession());
+
+    makeFolder("takes");
+    testcommand::sRun("sox -n -r 8000 -b 16 -c 1 '" + pathOf("takes/take.wav") + "' synth 0.05 sine 440");
+    mFileActions->performAction(kFilesActionImportToNewConvertSession, {urlOf(pathOf("takes/take.wav"))},
+                                std::nullopt, std::nullopt, nullptr);
+    ASSERT_EQ(mWindows->sessionWindowControllers().size(), 2u);
+    auto* convert = dynamic_cast<AudioConvertWindowController*>(mWindows->sessionWindowControllers().back());
+    ASSERT_NE(convert, nullptr);
+    ASSERT_TRUE(
+        uitest::pumpUntil([convert] { return convert->convertSession()->getMediaAssets().getCount() == 1; }));
+    ASSERT_TRUE(convert->needToSaveSession());
+    QPointer<QWidget> convertWindow = convert->sessionWindow();
+
+    answer(std::nullopt, {1});
+    pressKeysIn(searchWindow, QKeySequence("Ctrl+Q"));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(mTermination->state(), Termination::kRepliedNo);
+    EXPECT_EQ(mQuits, 0);
+    EXPECT_EQ(mDatabaseSaves, 0);
+    EXPECT_EQ(mQuestions, std::vector<std::string>{
+                              "Do you want to save the changes you made in the session \"Untitled\"?"});
+    uitest::pumpFor(0.05);
+    ASSERT_FALSE(searchWindow.isNull());
+    ASSERT_FALSE(convertWindow.isNull());
+    EXPECT_TRUE(searchWindow->isVisible());
+    EXPECT_TRUE(convertWindow->isVisible());
+    EXPECT_EQ(mWindows->sessionWindowControllers().size(), 2u);
+    EXPECT_TRUE(convert->needToSaveSession());
+    uitest::saveGrab(searchWindow, "quit-cancelled-search-window");
+
+    // Asked again, the same question comes, and Don't Save ends the quit with every window closed.
+    mQuestions.clear();
+    answer(std::nullopt, {2});
+    pressKeysIn(searchWindow, QKeySequence("Ctrl+Q"));
+    // Typed keys may come later than the press returns: the first quit's answer is still the state.
+    ASSERT_TRUE(uitest::pumpUntil([this] { return mTermination->state() == Termination::kRepliedYes; }));
+    EXPECT_EQ(mQuestions.size(), 1u);
+    EXPECT_TRUE(mWindows->sessionWindowControllers().empty());
+    EXPECT_EQ(mQuits, 1);
 }
 
 TEST_F(QuitTests, ADatabaseThatNeedsSavingIsSavedBeforeQuitting)
@@ -150,6 +226,177 @@ TEST_F(QuitTests, ADatabaseThatNeedsSavingIsSavedBeforeQuitting)
     ASSERT_TRUE(settled());
     EXPECT_EQ(mDatabaseSaves, 1);
     EXPECT_EQ(mQuits, 1);
+}
+
+// A database that can't be saved at quit, through the program's own save: the user's data folder
+// ($XDG_DATA_HOME, found once per process) is spoilt on disk in each of the ways an account can have it.
+class QuitWithUnsavableDatabaseTests : public QuitTests
+{
+protected:
+    enum ESetUp { kRegularFile, kBeneathARegularFile, kReadOnlyFolder, kReadOnlyMount };
+
+    void SetUp() override
+    {
+        QuitTests::SetUp();
+        DatabaseInterface::installHooks();
+        mDataHome = std::getenv("XDG_DATA_HOME");
+        // What the other tests keep in the data folder waits aside.
+        std::error_code error;
+        std::filesystem::rename(mDataHome, mDataHome + ".kept", error);
+        newChangedDatabase();
+    }
+    void TearDown() override
+    {
+        mend();
+        std::error_code error;
+        std::filesystem::rename(mDataHome + ".kept", mDataHome, error);
+        CDatabase::resetForTesting();
+        CDatabaseUI::setInterfaceHooks(SDatabaseInterfaceHooks());
+        QuitTests::TearDown();
+    }
+
+    // A database with one library not yet saved, and a quit that saves it as the program does; only the
+    // process's end is recorded.
+    void newChangedDatabase()
+    {
+        CDatabase::resetForTesting();
+        makeFolder("library");
+        CDatabase::newMediaAssetLibrary(assettest::libraryDictionary("Field recordings", pathOf("library")),
+                                        0);
+        ASSERT_TRUE(CDatabase::needsSaving());
+        Termination::SHooks hooks;
+        hooks.mQuit = [this]() { mQuits++; };
+        mTermination = std::make_unique<Termination>(*mWindows, hooks);
+        mQuits = 0;
+    }
+
+    // Spoils the data folder; answers the folder the alert is to name and the system's reason.
+    std::pair<std::string, std::string> spoil(ESetUp setUp)
+    {
+        switch (setUp) {
+        case kRegularFile:
+            writeFile(mDataHome, "not a folder");
+            return {mDataHome, std::strerror(ENOTDIR)};
+        case kBeneathARegularFile:
+            // The folder's path leads through a file: a link stands for the variable's value, which can't
+            // change in this process.
+            writeFile(pathOf("plain"), "not a folder");
+            std::filesystem::create_symlink(pathOf("plain") + "/data", mDataHome);
+            return {mDataHome, std::strerror(ENOTDIR)};
+        case kReadOnlyFolder:
+            std::filesystem::create_directory(mDataHome);
+            mUnwritable = std::make_unique<CUnwritableFolder>(mDataHome);
+            return {mDataHome + "/Halcyra", mUnwritable->getRefusal()};
+        case kReadOnlyMount:
+            std::filesystem::create_directory(mDataHome);
+            EXPECT_EQ(::mount("none", mDataHome.c_str(), "tmpfs", MS_RDONLY, nullptr), 0)
+                << std::strerror(errno);
+            mMounted = true;
+            return {mDataHome + "/Halcyra", std::strerror(EROFS)};
+        }
+        return {};
+    }
+
+    void mend()
+    {
+        if (mMounted)
+            EXPECT_EQ(::umount(mDataHome.c_str()), 0) << std::strerror(errno);
+        mMounted = false;
+        mUnwritable.reset();
+        std::error_code error;
+        std::filesystem::remove_all(mDataHome, error);
+        std::filesystem::remove(pathOf("plain"), error);
+    }
+
+    // Clicks the buttons titled so in the alerts as they come, each after its step; records the texts.
+    void answerInTurn(std::vector<QString> titles, std::function<void(size_t alert)> beforeAnswer = nullptr)
+    {
+        mQuestions.clear();
+        CPresenter::setScriptedAnswerer([this, titles, beforeAnswer](QDialog* dialog) {
+            auto* box = qobject_cast<QMessageBox*>(dialog);
+            ASSERT_NE(box, nullptr);
+            const size_t index = mQuestions.size();
+            mQuestions.push_back(box->text().toStdString());
+            uitest::saveGrab(box, "alert-" + std::to_string(index));
+            if (beforeAnswer)
+                beforeAnswer(index);
+            ASSERT_LT(index, titles.size()) << box->text().toStdString();
+            QAbstractButton* button = uitest::findButton(box, titles[index]);
+            ASSERT_NE(button, nullptr) << titles[index].toStdString();
+            QTest::mouseClick(button, Qt::LeftButton);
+        });
+    }
+
+    std::string mDataHome;
+    std::unique_ptr<CUnwritableFolder> mUnwritable;
+    bool mMounted = false;
+};
+
+const char* const kDatabaseQuestion = "Do you want to save the changes you made in the database?";
+
+TEST_F(QuitWithUnsavableDatabaseTests, TheReasonIsShownAndTheQuitAsksRatherThanLosingTheChanges)
+{
+    const struct
+    {
+        const char* mWhat;
+        ESetUp mSetUp;
+    } cases[] = {
+        {"the data folder is a regular file", kRegularFile},
+        {"the data folder lies beneath a regular file", kBeneathARegularFile},
+        {"the data folder is read-only", kReadOnlyFolder},
+        {"the data folder is on a read-only mount", kReadOnlyMount},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.mWhat);
+        newChangedDatabase();
+        auto [folder, reason] = spoil(test.mSetUp);
+        const std::string alert =
+            "The database could not be saved: the folder “" + folder + "” could not be made: " + reason + ".";
+
+        // Cancel: the program goes on with its changes unsaved, and nothing was written anywhere else.
+        answerInTurn({"OK", "Cancel"});
+        mTermination->applicationShouldTerminate();
+        ASSERT_TRUE(settled());
+        EXPECT_EQ(mTermination->state(), Termination::kRepliedNo);
+        EXPECT_EQ(mQuits, 0);
+        EXPECT_EQ(mQuestions, (std::vector<std::string>{alert, kDatabaseQuestion}));
+        EXPECT_TRUE(CDatabase::needsSaving());
+        EXPECT_FALSE(CFileX::getPlaceholderFile().exists());
+
+        // Quitting again, the user mends the folder while the alert is shown, then saves: the library is
+        // in the file the next launch reads.
+        answerInTurn({"OK", "Save"}, [this](size_t alert) {
+            if (alert == 0)
+                mend();
+        });
+        mTermination->applicationShouldTerminate();
+        ASSERT_TRUE(settled());
+        EXPECT_EQ(mTermination->state(), Termination::kRepliedYes);
+        EXPECT_EQ(mQuits, 1);
+        EXPECT_EQ(mQuestions.size(), 2u);
+        EXPECT_FALSE(CDatabase::needsSaving());
+        CDatabase::resetForTesting();
+        EXPECT_TRUE(CDatabase::loadLocalDatabase());
+        CDatabase::waitUntilIdle();
+        ASSERT_EQ(CDatabase::getNumMediaAssetLibraries(), 1u);
+        EXPECT_EQ(CDatabase::getMediaAssetLibraryAtIndex(0)->getName().getUTF8String(), "Field recordings");
+        EXPECT_FALSE(CFileX::getPlaceholderFile().exists());
+        mend();
+    }
+}
+
+TEST_F(QuitWithUnsavableDatabaseTests, DontSaveQuitsWithoutWritingAnything)
+{
+    spoil(kRegularFile);
+    answerInTurn({"OK", "Don't Save"});
+    mTermination->applicationShouldTerminate();
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(mTermination->state(), Termination::kRepliedYes);
+    EXPECT_EQ(mQuits, 1);
+    ASSERT_EQ(mQuestions.size(), 2u);
+    EXPECT_EQ(mQuestions[1], kDatabaseQuestion);
+    EXPECT_TRUE(std::filesystem::is_regular_file(mDataHome));
+    EXPECT_FALSE(CFileX::getPlaceholderFile().exists());
 }
 
 class MenusTests : public ShellTest

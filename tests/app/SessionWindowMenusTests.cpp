@@ -14,13 +14,11 @@
 
 #include <QAbstractItemView>
 #include <QDialogButtonBox>
-#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
 
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 
@@ -39,51 +37,6 @@ QAction* sItem(QWidget* window, const QString& action)
         if (item->objectName() == action)
             return item;
     return nullptr;
-}
-
-bool sOnX11()
-{
-    return QGuiApplication::platformName() == QLatin1String("xcb");
-}
-
-// The key as xdotool names it: "ctrl+shift+s", "ctrl+comma".
-std::string sXdotoolKey(const QKeySequence& keys)
-{
-    std::string named;
-    const QStringList parts = keys.toString(QKeySequence::PortableText).split('+', Qt::KeepEmptyParts);
-    for (qsizetype index = 0; index < parts.size(); index++) {
-        QString part = parts[index];
-        // "Ctrl++" splits into an empty last part.
-        if (part.isEmpty() && (index + 1 == parts.size()))
-            part = QStringLiteral("+");
-        static const std::map<QString, std::string> kNames = {
-            {"Ctrl", "ctrl"}, {"Shift", "shift"}, {"Alt", "alt"},    {"Meta", "super"},
-            {",", "comma"},   {"+", "plus"},      {"Del", "Delete"}, {"Backspace", "BackSpace"}};
-        auto found = kNames.find(part);
-        std::string key = (found != kNames.end()) ? found->second
-                          : (part.size() == 1)    ? part.toLower().toStdString()
-                                                  : part.toStdString();
-        named += (named.empty() ? "" : "+") + key;
-    }
-    return named;
-}
-
-// Makes the window the active one and presses the keys in it, as typed.
-void sPressKeysIn(QWidget* window, const QKeySequence& keys)
-{
-    window->raise();
-    window->activateWindow();
-    // The window itself, not a sheet of it that has just gone, holds the keyboard.
-    ASSERT_TRUE(uitest::pumpUntil([window] { return QApplication::activeWindow() == window; }))
-        << window->objectName().toStdString();
-    if (sOnX11()) {
-        const std::string command = "xdotool key --clearmodifiers " + sXdotoolKey(keys);
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
-        return;
-    }
-    // The window's focus may still name a control of a sheet that has just closed.
-    QWidget* focus = window->focusWidget();
-    QTest::keySequence(((focus != nullptr) && (focus->window() == window)) ? focus : window, keys);
 }
 
 class SessionWindowMenusTest : public ShellTest
@@ -168,7 +121,7 @@ TEST_F(SessionWindowMenusTest, EveryItemWithAKeyAnswersItFromTheWindowThatHasThe
             SCOPED_TRACE(action);
             QSignalSpy triggered(item, &QAction::triggered);
             mDialogs.clear();
-            sPressKeysIn(window, item->shortcut());
+            pressKeysIn(window, item->shortcut());
             EXPECT_TRUE(uitest::pumpUntil([&] { return triggered.count() > 0; }, 10.0));
             uitest::pumpFor(0.05);
             EXPECT_EQ(triggered.count(), 1);
@@ -294,7 +247,7 @@ TEST_F(SessionWindowMenusTest, ImportFilesAndFoldersAddsWhatIsChosenToTheConvert
         });
         // A new import waits for the one before to end (its sheet is attached meanwhile).
         ASSERT_TRUE(uitest::pumpUntil([&] { return !CPresenter::hasSheet(window); }, 30.0));
-        sPressKeysIn(window, QKeySequence("Ctrl+I"));
+        pressKeysIn(window, QKeySequence("Ctrl+I"));
         const UInt32 expected = before + ((way == kChoose) ? 3 : 1);
         ASSERT_TRUE(uitest::pumpUntil(
             [&] { return controller->mediaAssetsOutlineView()->allMediaAssets().getCount() == expected; },

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -151,6 +152,41 @@ TEST_F(StandardFolderTest, TemporaryFolderIsNeverAPlantedLink)
     ASSERT_EQ(::lstat(path.c_str(), &status), 0);
     EXPECT_TRUE(S_ISDIR(status.st_mode));
     EXPECT_EQ(status.st_mode & 07777, 0700u);
+}
+
+// A folder is made only where a folder can be: a file that has the name of one on the way is no folder
+// to make the rest in, and the one that stopped it is named.
+TEST_F(StandardFolderTest, AFolderIsMadeWithItsParentsOrTheOneInTheWayIsNamed)
+{
+    makeFile("file", "x");
+    std::filesystem::create_symlink(pathOf("file") + "/inner", pathOf("link into a file"));
+    makeFolder("there");
+    struct SCase
+    {
+        const char* mPath;
+        int mError;
+        const char* mFailedFolder;
+    };
+    const SCase cases[] = {
+        {"new/parent/folder", 0, ""},
+        {"there", 0, ""},
+        {"file", ENOTDIR, "file"},
+        {"file/data/Halcyra", ENOTDIR, "file"},
+        {"link into a file/Halcyra", ENOTDIR, "link into a file"},
+    };
+    for (const SCase& test : cases) {
+        SCOPED_TRACE(test.mPath);
+        std::string failed;
+        EXPECT_EQ(platform::makeFolderWithParents(pathOf(test.mPath), &failed, 0755), test.mError);
+        EXPECT_EQ(failed, test.mError != 0 ? pathOf(test.mFailedFolder) : std::string());
+    }
+    // The folders above are the user's own; the folder itself has the mode it was asked for.
+    struct stat status;
+    ASSERT_EQ(::stat(pathOf("new/parent").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0700u);
+    ASSERT_EQ(::stat(pathOf("new/parent/folder").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0700, 0700u);
+    EXPECT_EQ(status.st_mode & 0077, 0055u & ~mode_t(::umask(::umask(0))));
 }
 
 TEST(StandardFolders, EachIsMadeOnceAndKept)
