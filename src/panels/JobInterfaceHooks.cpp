@@ -555,6 +555,17 @@ SMediaAssetCopierUIHooks getCopierHooks()
         sAskCopier(info, c, "cantDeleteFile", false, sReplace("<FILENAME>", t),
                    [c](int, bool) { c->continueAfterCantDeleteFile(); });
     };
+    hooks.mCopyFailed = [](SMediaAssetCopierUIInfo* info, CMediaAssetCopier* c, const CString& name,
+                           const CString& reason) {
+        AlertReplacements replacements = {{QStringLiteral("<FILENAME>"), sText(name)},
+                                          {QStringLiteral("<ERROR>"), sText(reason)}};
+        sAskCopier(info, c, "copyFailed", false, replacements, [c](int index, bool) {
+            if (index == 0)
+                c->continueAfterCopyFailed(0);
+            else if (index == 1)
+                c->continueAfterCopyFailed(kCopierAnswerStop);
+        });
+    };
     hooks.mOverwritingSourceFile = [](SMediaAssetCopierUIInfo* info, CMediaAssetCopier* c, const CString& t) {
         sCopierOverwritingSource(info, c, "overwritingSourceFile", "<FILENAME>", t);
     };
