@@ -38,14 +38,6 @@ protected:
         SearchWindowTest::TearDown();
     }
 
-    struct SAlert
-    {
-        QString mMessage;
-        QString mInformative;
-        QStringList mButtons;
-        bool mOnTheWindow;
-    };
-
     std::unique_ptr<CHYApplication> mApplication;
     std::unique_ptr<LogWindowController> mLogWindow;
 };
@@ -81,18 +73,12 @@ TEST_F(SearchWindowCopyFailure, AFileThatCannotBeCopiedIsToldWithItsReason)
             CFolderX(CURLX(CString(out), true, CURLX::kPathStylePOSIX));
         controller.updateUI();
 
-        std::vector<SAlert> alerts;
+        std::vector<sessionwindowtest::SShownAlert> alerts;
         CPresenter::setScriptedAnswerer([&](QDialog* dialog) {
             auto* box = qobject_cast<QMessageBox*>(dialog);
             if (box == nullptr)
                 return;
-            SAlert alert{box->text(), box->informativeText(), {}, false};
-            for (int i = 0; QPushButton* b = box->findChild<QPushButton*>(QString("alertButton%1").arg(i));
-                 i++)
-                alert.mButtons.append(b->text());
-            alert.mOnTheWindow = (box->parentWidget() != nullptr) &&
-                                 (box->parentWidget()->window() == controller.sessionWindow());
-            alerts.push_back(alert);
+            alerts.push_back(sessionwindowtest::shownAlert(box, controller.sessionWindow()));
             uitest::saveGrab(box, std::to_string(&c - cases) + "-alert-" + std::to_string(alerts.size()));
             int button = 0; // the existing copy of A: Skip
             if (alerts.size() == 1)
@@ -118,7 +104,7 @@ TEST_F(SearchWindowCopyFailure, AFileThatCannotBeCopiedIsToldWithItsReason)
             uitest::saveGrab(mLogWindow->window(), std::to_string(&c - cases) + "-log");
         } else {
             ASSERT_EQ(alerts.size(), 2u);
-            const SAlert& failed = alerts[1];
+            const sessionwindowtest::SShownAlert& failed = alerts[1];
             EXPECT_TRUE(failed.mOnTheWindow);
             EXPECT_EQ(failed.mMessage, "\"B.wav\" could not be copied.");
             EXPECT_TRUE(failed.mInformative.contains("The reason: " + reason + "."))
