@@ -26,6 +26,10 @@ TEXTS = {
     "line-ends-only": (2, b"\r\n\r\n\n\r"),
     "not-utf8": (0, b"\xff\xfe\x00a\tb\x00\n\xc3\x28\t\xe2\x82\n"),
     "empty": (2, b""),
+    # The list export's own quoting: doubled quotes, line breaks kept between the quotes.
+    "comma-export": (1, b'Title,File\n"Loop, the ""one""",a.wav\n"two\r\n\r\nlines",b.wav\n""""""\n'),
+    "detect-comma-multiline": (2, b'"a\nb",c\n5" floppy,"say"s",x\n'),
+    "doubled-quote-at-chunk-end": (1, b'"' + b"x" * 1022 + b'""y"\nz\n'),
 }
 for name, (kind, text) in TEXTS.items():
     write("metadatatext", name, bytes([kind]) + text)

@@ -239,6 +239,7 @@ void MetadataImporterController::confirmationAlertDidEnd(UInt32 returnCode)
         mMetadataImporterProgressWindow->resetUI();
         showStepWindow(mMetadataImporterProgressWindow.get());
         mTotalAssetsUpdated = 0;
+        mRowsMatchingNoAsset = 0;
         ResultCode result = mMetadataImporter->start();
         if (result != kNoError)
             LogErrorCode(result, CString("metadata import"));
@@ -269,6 +270,8 @@ UInt64 MetadataImporterController::handleEvent(const CEvent& event)
     if (event.getKind() == kMetadataImporterProgressEventKind) {
         mTotalAssetsUpdated =
             UInt32(event.getParameter(kMetadataImporterMatchedCountParameter, kEventParameterTypeUInt32, 4));
+        mRowsMatchingNoAsset = UInt32(
+            event.getParameter(kMetadataImporterUnmatchedCountParameter, kEventParameterTypeUInt32, 4));
         mMetadataImporterProgressWindow->updateUIFromEvent(event);
         return kNoError;
     }
@@ -285,20 +288,30 @@ void MetadataImporterController::importerFinished()
 {
     mMetadataImporterProgressWindow->hide();
     endStepWindow(mMetadataImporterProgressWindow.get());
-    if (mTotalAssetsUpdated != 0) {
+    if ((mTotalAssetsUpdated != 0) && (mRowsMatchingNoAsset == 0)) {
         finish();
         return;
     }
+    // An import that updated some assets but passed over rows says how many: the rows' metadata went
+    // nowhere, and a mistyped name or library would otherwise go unnoticed.
     SAlertKeys keys = SAlertKeys::fromStem(kMetadataImporterUITable, "noMediaAssetsMatched");
+    UInt32 style = HYAlert::kStyleCritical;
+    AlertReplacements replacements;
+    if (mTotalAssetsUpdated != 0) {
+        style = HYAlert::kStyleInformational;
+        keys = SAlertKeys::fromStem(kMetadataImporterUITable,
+                                    (mRowsMatchingNoAsset == 1) ? "rowMatchedNoAsset" : "rowsMatchedNoAsset");
+        replacements = {{QStringLiteral("<ROWCOUNT>"), QString::number(mRowsMatchingNoAsset)}};
+    }
     if (!mParentWindow.isNull()) {
         QPointer<MetadataImporterController> self(this);
-        HYAlert::showWindowModal(HYAlert::kStyleCritical, keys, {}, mParentWindow, [self](UInt32, bool) {
+        HYAlert::showWindowModal(style, keys, replacements, mParentWindow, [self](UInt32, bool) {
             if (!self.isNull())
                 self->finish();
         });
         return;
     }
-    (void)HYAlert::showAppModal(HYAlert::kStyleCritical, keys, {});
+    (void)HYAlert::showAppModal(style, keys, replacements);
     finish();
 }
 

@@ -109,6 +109,8 @@ private:
     MetadataImporterControllerDelegate* mDelegate = nullptr;
     UInt32 mGenerateTemplateFileType = 0;
     UInt32 mTotalAssetsUpdated = 0;
+    // Rows read that matched no asset, a row of column titles among them.
+    UInt32 mRowsMatchingNoAsset = 0;
     bool mFinishing = false;
     QPointer<QWidget> mParentWindow;
     std::unique_ptr<MetadataImporterSetupForDatabaseWindow> mMetadataImporterSetupForDatabaseWindow;

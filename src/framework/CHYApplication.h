@@ -47,3 +47,19 @@ public:
     // in main.
     static void startLog();
 };
+
+// The alert mode for one step of a job, and back to the mode before when the step ends, however it ends.
+class CAlertModeScope
+{
+public:
+    explicit CAlertModeScope(SInt32 mode) : mSaved(CHYApplication::getAlertMode())
+    {
+        CHYApplication::setAlertMode(mode);
+    }
+    CAlertModeScope(const CAlertModeScope&) = delete;
+    CAlertModeScope& operator=(const CAlertModeScope&) = delete;
+    ~CAlertModeScope() { CHYApplication::setAlertMode(mSaved); }
+
+private:
+    SInt32 mSaved;
+};

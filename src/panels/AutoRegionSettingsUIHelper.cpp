@@ -118,8 +118,7 @@ QWidget* AutoRegionSettingsUIHelper::makeView(QWidget* parent)
                                           {sText("namingImported"), sText("namingAutomatic")});
     mRegionNamingImportChooseFileButton =
         named(new QPushButton(sText("chooseFileButton"), namingBox), "mRegionNamingImportChooseFileButton");
-    mRegionNamingImportTextField = makeField(namingBox, "mRegionNamingImportTextField", 160);
-    mRegionNamingImportTextField->setReadOnly(true);
+    mRegionNamingImportTextField = makeValueLabel(namingBox, "mRegionNamingImportTextField", 160);
     auto* importRow = new QHBoxLayout();
     importRow->addWidget(mRegionNamingMatrix->button(0));
     importRow->addWidget(mRegionNamingImportChooseFileButton);
@@ -200,7 +199,6 @@ QWidget* AutoRegionSettingsUIHelper::makeView(QWidget* parent)
                                 mFadeOutPopUpButton,
                                 mRegionNamingMatrix->button(0),
                                 mRegionNamingImportChooseFileButton,
-                                mRegionNamingImportTextField,
                                 mRegionNamingMatrix->button(1),
                                 mRegionNamingAutoNamePrefixMatrix->button(0),
                                 mRegionNamingAutoNamePrefixMatrix->button(1),

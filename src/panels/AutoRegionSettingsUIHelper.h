@@ -88,7 +88,8 @@ public:
     // Row 0 imported names, row 1 names built from the parts below.
     processsheets::RadioMatrix* mRegionNamingMatrix = nullptr;
     QPushButton* mRegionNamingImportChooseFileButton = nullptr;
-    QLineEdit* mRegionNamingImportTextField = nullptr;
+    // How many names were imported: shown, not typed.
+    QLabel* mRegionNamingImportTextField = nullptr;
     // In each part's matrix row 1 takes the text of the field beside it.
     QLabel* mRegionNamingAutoNamePrefixTitleTextField = nullptr;
     processsheets::RadioMatrix* mRegionNamingAutoNamePrefixMatrix = nullptr;

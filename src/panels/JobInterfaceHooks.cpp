@@ -169,6 +169,23 @@ AlertReplacements sReplace(const QString& placeholder, const CString& text)
     return {SAlertReplacement{placeholder, sText(text)}};
 }
 
+// The file an item failed on and why, as the failure alerts of conversions and copies name them.
+AlertReplacements sFailure(const CString& name, const CString& reason)
+{
+    return {{QStringLiteral("<FILENAME>"), sText(name)}, {QStringLiteral("<ERROR>"), sText(reason)}};
+}
+
+// After a failure: Continue (the first button) answers 0, Stop (the second) the job's stop code.
+template <typename Job> Answer sContinueOrStop(Job* job, void (Job::*answer)(UInt32), UInt32 stop)
+{
+    return [job, answer, stop](int index, bool) {
+        if (index == 0)
+            (job->*answer)(0);
+        else if (index == 1)
+            (job->*answer)(stop);
+    };
+}
+
 // The folder panel: one folder, folders may be made. The job goes on with the folder chosen; cancelled, it
 // is told so with the default folder (the Desktop), which it ignores.
 template <typename Job>
@@ -509,14 +526,9 @@ SMediaAssetProcessorUIHooks getProcessorHooks()
     };
     hooks.mConversionFailed = [](SMediaAssetProcessorUIInfo* info, CMediaAssetProcessor* p,
                                  const CString& description, const CString& reason) {
-        AlertReplacements replacements = {{QStringLiteral("<FILENAME>"), sText(description)},
-                                          {QStringLiteral("<ERROR>"), sText(reason)}};
-        sAskProcessor(info, p, "conversionFailed", false, replacements, [p](int index, bool) {
-            if (index == 0)
-                p->continueAfterConversionFailed(0);
-            else if (index == 1)
-                p->continueAfterConversionFailed(kProcessorFileExistsStop);
-        });
+        sAskProcessor(info, p, "conversionFailed", false, sFailure(description, reason),
+                      sContinueOrStop(p, &CMediaAssetProcessor::continueAfterConversionFailed,
+                                      UInt32(kProcessorFileExistsStop)));
     };
     hooks.mNormalizeWillClip = [](SMediaAssetProcessorUIInfo* info, CMediaAssetProcessor* p,
                                   const CString& current, const CString& maximum) {
@@ -554,6 +566,12 @@ SMediaAssetCopierUIHooks getCopierHooks()
     hooks.mCantDeleteFile = [](SMediaAssetCopierUIInfo* info, CMediaAssetCopier* c, const CString& t) {
         sAskCopier(info, c, "cantDeleteFile", false, sReplace("<FILENAME>", t),
                    [c](int, bool) { c->continueAfterCantDeleteFile(); });
+    };
+    hooks.mCopyFailed = [](SMediaAssetCopierUIInfo* info, CMediaAssetCopier* c, const CString& name,
+                           const CString& reason) {
+        sAskCopier(
+            info, c, "copyFailed", false, sFailure(name, reason),
+            sContinueOrStop(c, &CMediaAssetCopier::continueAfterCopyFailed, UInt32(kCopierAnswerStop)));
     };
     hooks.mOverwritingSourceFile = [](SMediaAssetCopierUIInfo* info, CMediaAssetCopier* c, const CString& t) {
         sCopierOverwritingSource(info, c, "overwritingSourceFile", "<FILENAME>", t);

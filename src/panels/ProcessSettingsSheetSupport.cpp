@@ -52,6 +52,14 @@ QLabel* makeLabel(QWidget* parent, const char* objectName, const QString& title)
     return named(new QLabel(title, parent), objectName);
 }
 
+QLabel* makeValueLabel(QWidget* parent, const char* objectName, int width)
+{
+    QLabel* label = makeLabel(parent, objectName);
+    label->setFixedWidth(width);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
+}
+
 RadioMatrix::RadioMatrix(QWidget* parent, const char* objectName, const QStringList& titles) : QWidget(parent)
 {
     setObjectName(objectName);

@@ -39,6 +39,9 @@ template <typename T> T* named(T* widget, const char* objectName)
 // A text field of a fixed width and a label, named.
 QLineEdit* makeField(QWidget* parent, const char* objectName, int width = 80);
 QLabel* makeLabel(QWidget* parent, const char* objectName, const QString& title = QString());
+// A value that is shown but not typed, in a field's place and width: plain text, selectable with the mouse
+// for copying, passed over by Tab.
+QLabel* makeValueLabel(QWidget* parent, const char* objectName, int width = 80);
 
 // Rows of radio buttons, one chosen (or none before the first choice); the change procedure runs after a
 // person chose a row.

@@ -57,12 +57,11 @@ NormalizeSettingsWindow::NormalizeSettingsWindow()
         if (index == 0) {
             // The specific level's controls sit under its button.
             mLevelSpecificValueSlider = makeRealSlider(levelBox, "mLevelSpecificValueSlider", kFullScale);
-            mLevelSpecificValueDBTextField = makeField(levelBox, "mLevelSpecificValueDBTextField", 80);
+            // The level is set with the slider; the two texts only show it, so they are plain text rather
+            // than boxes that look as if they took typing.
+            mLevelSpecificValueDBTextField = makeValueLabel(levelBox, "mLevelSpecificValueDBTextField", 80);
             mLevelSpecificValuePercentTextField =
-                makeField(levelBox, "mLevelSpecificValuePercentTextField", 80);
-            // The fields show the level; it is set with the slider.
-            mLevelSpecificValueDBTextField->setReadOnly(true);
-            mLevelSpecificValuePercentTextField->setReadOnly(true);
+                makeValueLabel(levelBox, "mLevelSpecificValuePercentTextField", 80);
             auto* row = new QHBoxLayout();
             row->addSpacing(20);
             row->addWidget(mLevelSpecificValueSlider, 1);
@@ -81,7 +80,6 @@ NormalizeSettingsWindow::NormalizeSettingsWindow()
     codecsettings::setTabOrder(
         {mMethodMatrix->button(0), mMethodMatrix->button(1),
          static_cast<QWidget*>(mLevelRadioButtonGroup->radioButton(0)), mLevelSpecificValueSlider,
-         mLevelSpecificValueDBTextField, mLevelSpecificValuePercentTextField,
          static_cast<QWidget*>(mLevelRadioButtonGroup->radioButton(1)),
          static_cast<QWidget*>(mLevelRadioButtonGroup->radioButton(2)),
          static_cast<QWidget*>(mLevelRadioButtonGroup->radioButton(3)), mOKButton, mCancelButton});

@@ -28,8 +28,9 @@ public:
     // The level aimed at: the slider's, or the lowest, average or highest level of the items.
     RadioButtonGroup* mLevelRadioButtonGroup = nullptr;
     QSlider* mLevelSpecificValueSlider = nullptr;
-    QLineEdit* mLevelSpecificValueDBTextField = nullptr;
-    QLineEdit* mLevelSpecificValuePercentTextField = nullptr;
+    // The slider's level in decibels and in percent: shown, not typed.
+    QLabel* mLevelSpecificValueDBTextField = nullptr;
+    QLabel* mLevelSpecificValuePercentTextField = nullptr;
 
     Q_INVOKABLE void levelRadioButtonGroupChanged(QObject* sender);
     void methodChanged();

@@ -25,14 +25,6 @@ using namespace convertwindowtest;
 class AudioConvertWindowFailedConversion : public AudioConvertWindowTest
 {
 protected:
-    struct SAlert
-    {
-        QString mMessage;
-        QString mInformative;
-        QStringList mButtons;
-        bool mOnSessionWindow = false;
-    };
-
     // Every alert shown from now on is recorded, grabbed and answered with Continue.
     void answerAlertsWithContinue(QWidget* sessionWindow, const std::string& grabName)
     {
@@ -40,19 +32,13 @@ protected:
             auto* box = qobject_cast<QMessageBox*>(dialog);
             if (box == nullptr)
                 return;
-            SAlert alert{box->text(), box->informativeText(), {}, false};
-            for (int i = 0; QPushButton* b = box->findChild<QPushButton*>(QString("alertButton%1").arg(i));
-                 i++)
-                alert.mButtons.append(b->text());
-            alert.mOnSessionWindow =
-                (box->parentWidget() != nullptr) && (box->parentWidget()->window() == sessionWindow);
             uitest::saveGrab(box, grabName + "-" + std::to_string(mAlerts.size() + 1));
-            mAlerts.push_back(alert);
+            mAlerts.push_back(sessionwindowtest::shownAlert(box, sessionWindow));
             QTest::mouseClick(box->findChild<QPushButton*>("alertButton0"), Qt::LeftButton);
         });
     }
 
-    std::vector<SAlert> mAlerts;
+    std::vector<sessionwindowtest::SShownAlert> mAlerts;
 };
 
 TEST_F(AudioConvertWindowFailedConversion, TheWindowSaysWhichFileFailedAndWhyUnlessErrorsAreOnlyLogged)
@@ -125,8 +111,8 @@ TEST_F(AudioConvertWindowFailedConversion, TheWindowSaysWhichFileFailedAndWhyUnl
 
         ASSERT_EQ(int(mAlerts.size()), c.mAlerts);
         for (size_t i = 0; i < mAlerts.size(); i++) {
-            const SAlert& alert = mAlerts[i];
-            EXPECT_TRUE(alert.mOnSessionWindow);
+            const sessionwindowtest::SShownAlert& alert = mAlerts[i];
+            EXPECT_TRUE(alert.mOnTheWindow);
             EXPECT_TRUE(alert.mMessage.contains(QString("take 0%1.wav").arg(i + 1)))
                 << alert.mMessage.toStdString();
             EXPECT_TRUE(alert.mInformative.contains(reason)) << alert.mInformative.toStdString();

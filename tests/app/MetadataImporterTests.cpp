@@ -17,6 +17,7 @@
 #include "library/CMetadataRegistry.h"
 #include "media/MediaStartup.h"
 #include "toolbox/CPreferences.h"
+#include "views/CommaSeparatedText.h"
 
 #include <QAbstractButton>
 #include <QFileDialog>
@@ -596,11 +597,16 @@ TEST_F(MetadataImport, FilesWrittenByPythonUpdateTheirAssets)
         EXPECT_EQ(fields()->objectValue(1, 2).toStdString(), "new, a");
         choose(fields()->columnRecords()[2], kTitle);
         MetadataImporterProgressWindow* progress = mController->metadataImporterProgressWindow();
+        mAlertTexts.clear();
         answerAlert("Import");
+        // The row of column titles and the row of a file no asset has.
+        answerAlert("OK", std::string("unmatched-") + dialect);
         click(fields(), "mImportButton");
         EXPECT_TRUE(progress->isVisible());
         uitest::saveGrab(progress, dialect);
         ASSERT_TRUE(uitest::pumpUntil([this] { return mDelegate.mCalls == 1; }));
+        EXPECT_EQ(mAlertTexts,
+                  (std::vector<std::string>{"Import the metadata now?", "2 rows matched no asset."}));
         EXPECT_EQ(mController, nullptr);
         EXPECT_EQ(mDelegate.mModifiedCount, 3u);
         std::vector<std::string> titles;
@@ -610,6 +616,36 @@ TEST_F(MetadataImport, FilesWrittenByPythonUpdateTheirAssets)
         uitest::pumpFor(0.05);
         EXPECT_EQ(mDelegate.mCalls, 1);
     }
+}
+
+// A comma-separated file is read as it is written: a doubled quote inside quotes is one quote, and the
+// rows of the program's own list export (quotes doubled, line breaks kept between the quotes) come back
+// whole, in the fields window and in the assets; every row matched, so the import ends without a word.
+TEST_F(MetadataImport, QuotedFieldsArriveWhole)
+{
+    const std::vector<std::string> titles = {"Loop, the \"one\"", "Say \"hi\", then go", "Line one\nline two",
+                                             "Two\r\n\r\nparagraphs", "\"\""};
+    // The first row as a person types it; the others as the list's export writes them.
+    std::string text = "Sounds,a.wav,\"Loop, the \"\"one\"\"\"\n";
+    const char* names[] = {"a.wav", "b.wav", "c.wav", "d.wav", "e.wav"};
+    for (size_t i = 1; i < titles.size(); i++)
+        text +=
+            CommaSeparatedText::line({"Sounds", names[i], QString::fromStdString(titles[i])}).toStdString();
+    writeFile("in.csv", text);
+    openFields("in.csv", mSounds.get());
+    EXPECT_EQ(fields()->objectValue(0, 2).toStdString(), titles[0]);
+    EXPECT_EQ(fields()->objectValue(1, 2).toStdString(), titles[1]);
+    EXPECT_EQ(fields()->objectValue(2, 2).toStdString(), titles[2]);
+    EXPECT_EQ(fields()->objectValue(2, 1).toStdString(), "c.wav");
+    uitest::saveGrab(fields(), "quoted");
+    choose(fields()->columnRecords()[2], kTitle);
+    answerAlert("Import");
+    click(fields(), "mImportButton");
+    ASSERT_TRUE(uitest::pumpUntil([this] { return mDelegate.mCalls == 1; }));
+    EXPECT_EQ(mAlertTexts, (std::vector<std::string>{"Import the metadata now?"}));
+    EXPECT_EQ(mDelegate.mModifiedCount, 5u);
+    for (size_t i = 0; i < titles.size(); i++)
+        EXPECT_EQ(mAssets[i]->getString(kTitle).getUTF8String(), titles[i]) << i;
 }
 
 TEST_F(MetadataImport, AnImportThatMatchesNothingSaysSo)

@@ -23,6 +23,25 @@
 
 namespace sessionwindowtest {
 
+// An alert as the person sees it: its texts, its buttons' titles in order, and whether it came up on the
+// window (as a sheet) rather than on its own.
+struct SShownAlert
+{
+    QString mMessage;
+    QString mInformative;
+    QStringList mButtons;
+    bool mOnTheWindow = false;
+};
+
+inline SShownAlert shownAlert(const QMessageBox* box, const QWidget* window)
+{
+    SShownAlert alert{box->text(), box->informativeText(), {}, false};
+    for (int i = 0; QPushButton* b = box->findChild<QPushButton*>(QString("alertButton%1").arg(i)); i++)
+        alert.mButtons.append(b->text());
+    alert.mOnTheWindow = (box->parentWidget() != nullptr) && (box->parentWidget()->window() == window);
+    return alert;
+}
+
 class CRecordingDelegate : public SessionWindowControllerDelegate
 {
 public:

@@ -1,10 +1,13 @@
 #include "jobs/copier/CMediaAssetCopier.h"
 
+#include "framework/CHYApplication.h"
 #include "jobs/copier/CMediaAssetCopierInternals.h"
 #include "jobs/copier/CMediaAssetCopierSettings.h"
 #include "jobs/copier/CMediaAssetCopierUI.h"
+#include "jobs/processor/ProcessorPreferences.h"
 #include "library/CMediaAssetLibrary.h"
 #include "toolbox/Assertion.h"
+#include "toolbox/CPreferences.h"
 
 #include <limits>
 
@@ -279,6 +282,11 @@ void CMediaAssetCopier::stop(const CCondition* condition)
 
 void CMediaAssetCopier::doWork()
 {
+    // Read at every step: the user may turn silence on or off while a run goes on. Silent, what the step
+    // reports goes to the log window rather than to alerts.
+    mInternals->mSilent = CPreferences::getSInt32(kConverterSilentPref) == 1;
+    CAlertModeScope alertMode(mInternals->mSilent ? CHYApplication::kAlertModeLogWindow
+                                                  : CHYApplication::getAlertMode());
     mInternals->performStep();
 }
 
@@ -357,6 +365,16 @@ void CMediaAssetCopier::continueAfterFileExists(UInt32 answer, bool applyToAll)
     default:
         break;
     }
+}
+
+void CMediaAssetCopier::continueAfterCopyFailed(UInt32 answer)
+{
+    if (!mInternals->isAsked(CMediaAssetCopierInternals::EQuestion::kCopyFailed))
+        return;
+    if (answer == 0)
+        mInternals->continueWithState(mInternals->mStateAfterFailure);
+    else
+        mInternals->finish(true);
 }
 
 void CMediaAssetCopier::continueAfterOverwriteSource(UInt32 answer)

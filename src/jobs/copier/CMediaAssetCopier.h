@@ -6,7 +6,9 @@
 // the hooks of CMediaAssetCopierUI when a source file is missing, the destination folder is missing, a copy
 // would land on a source of the run, or copies exist already or are locked. The files are then copied one
 // by one with progress events. A file's resource fork (its "._<name>" sidecar) goes with it and counts in
-// the byte totals.
+// the byte totals. A file whose copy fails (its source went away meanwhile, the disk is full) is told to
+// the user with its reason, who may go on or stop; with the preference "converterSilent" ("Log errors and
+// continue processing") the failure goes to the log window instead and the run goes on.
 //
 // It is a co-operative job: every tick of its timer on the main run loop performs one step of a state
 // machine. While a question is open it is parked in the waiting state until an answer function wakes it.
@@ -103,6 +105,8 @@ public:
     void continueAfterFileExists(UInt32 answer, bool applyToAll);
     // 2 skips the item; anything else stops the run.
     void continueAfterOverwriteSource(UInt32 answer);
+    // After a failed copy: 0 goes on with the next file; anything else stops the run.
+    void continueAfterCopyFailed(UInt32 answer);
 
     // The current state (EState), for the interface and tests.
     CMediaAssetCopierInternals& getInternals() const { return *mInternals; }

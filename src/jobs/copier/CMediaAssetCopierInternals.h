@@ -78,6 +78,7 @@ public:
         kOverwritingSource, // continueAfterOverwriteSource
         kFileExists,        // continueAfterFileExists
         kCantDelete,        // continueAfterCantDeleteFile
+        kCopyFailed,        // continueAfterCopyFailed
     };
 
     // Ends the run: finished, parked, every item gone, no question open; 'Cpy3' when asked.
@@ -124,6 +125,11 @@ public:
     // Whether the open file-exists question is of the locked kind.
     bool mAskedAboutLocked = false;
     EQuestion mOpenQuestion = EQuestion::kNone;
+    // Where the run goes on after the failed copy that is being told.
+    UInt32 mStateAfterFailure = 0;
+    // "Log errors and continue processing", read at every step: a failed copy is logged to the log window
+    // and the run goes on without asking.
+    bool mSilent = false;
     const CMediaAssetCopierSettings* mSettings = nullptr;
     UInt32 mState;
     // Held by their lives: an asset that leaves the database before its files are collected is left out.

@@ -104,6 +104,15 @@ void CMediaAssetCopierUI::filesAreLocked(SMediaAssetCopierUIInfo* info, CMediaAs
     sFileExists(Table::get().mFilesAreLocked, info, copier, fileNames);
 }
 
+void CMediaAssetCopierUI::copyFailed(SMediaAssetCopierUIInfo* info, CMediaAssetCopier* copier,
+                                     const CString& fileName, const CString& reason)
+{
+    if (Table::get().mCopyFailed != nullptr)
+        Table::get().mCopyFailed(info, copier, fileName, reason);
+    else
+        copier->continueAfterCopyFailed(0);
+}
+
 void CMediaAssetCopierUI::overwritingSourceFile(SMediaAssetCopierUIInfo* info, CMediaAssetCopier* copier,
                                                 const CString& fileName)
 {

@@ -7,7 +7,8 @@
 //
 // The application installs the table at launch; engine tests install scripted doubles. A function whose
 // hook is empty answers at once as a user who declines would: the asset is left out, a folder choice is
-// cancelled, and an existing copy is skipped. Nothing is replaced or deleted without a hook that said so.
+// cancelled, an existing copy is skipped, and after a failed copy the run goes on with the other files.
+// Nothing is replaced or deleted without a hook that said so.
 #pragma once
 
 #include "jobs/processor/CMediaAssetProcessorUI.h"
@@ -50,6 +51,10 @@ struct SMediaAssetCopierUIHooks
                                const CString& fileNames) = nullptr;
     void (*mFilesAreLocked)(SMediaAssetCopierUIInfo* info, CMediaAssetCopier* copier,
                             const CString& fileNames) = nullptr;
+    // A file could not be copied; the reason is a phrase without a final full stop. First button →
+    // continueAfterCopyFailed(0 go on), second → (3 stop).
+    void (*mCopyFailed)(SMediaAssetCopierUIInfo* info, CMediaAssetCopier* copier, const CString& fileName,
+                        const CString& reason) = nullptr;
     // First button → continueAfterOverwriteSource(2 skip), second → (3 stop).
     void (*mOverwritingSourceFile)(SMediaAssetCopierUIInfo* info, CMediaAssetCopier* copier,
                                    const CString& fileName) = nullptr;
@@ -83,6 +88,8 @@ public:
                                   const CString& fileNames);
     static void filesAreLocked(SMediaAssetCopierUIInfo* info, CMediaAssetCopier* copier,
                                const CString& fileNames);
+    static void copyFailed(SMediaAssetCopierUIInfo* info, CMediaAssetCopier* copier, const CString& fileName,
+                           const CString& reason);
     static void overwritingSourceFile(SMediaAssetCopierUIInfo* info, CMediaAssetCopier* copier,
                                       const CString& fileName);
     static void overwritingSourceFiles(SMediaAssetCopierUIInfo* info, CMediaAssetCopier* copier,

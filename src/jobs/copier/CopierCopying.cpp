@@ -1,14 +1,29 @@
 // States 10 to 14: the checked items' files are copied one by one with a progress event before each, and
-// the copies are opened with the chosen application at the end. A copy that fails is reported, counted in
-// the end event and never opened.
+// the copies are opened with the chosen application at the end. A copy that fails is logged, told to the
+// user with its reason (or, silent, to the log window), counted in the end event and never opened.
 #include "jobs/copier/CMediaAssetCopier.h"
 #include "jobs/copier/CMediaAssetCopierInternals.h"
 #include "jobs/copier/CMediaAssetCopierSettings.h"
 #include "jobs/copier/CMediaAssetCopierUI.h"
+#include "jobs/processor/ProcessorFailureReasons.h"
+#include "toolbox/CFile.h"
 #include "toolbox/CLogFile.h"
 
 #include <set>
 #include <string>
+
+namespace {
+
+// Why a file was not copied, as the alert's text takes it: a phrase without a final full stop.
+CString sCopyFailureReason(ResultCode code)
+{
+    // The source was there when the run checked it: it went away while the run went on.
+    if (code == kFileDoesNotExistError)
+        return CString("the file is no longer in its folder; it may have been moved, renamed or deleted");
+    return getConversionFailureReason(code);
+}
+
+} // namespace
 
 void CMediaAssetCopierInternals::doBeginCopying()
 {
@@ -57,18 +72,28 @@ void CMediaAssetCopierInternals::doCopyFile()
     // The file layer carries the resource-fork sidecar along with the data.
     CFileX destination(item.getDestinationAtIndex(item.mCurrentFile));
     ResultCode result = destination.copyFrom(file.mSource);
-    if (result != kNoError) {
-        file.mFailed = true;
-        mFailedFiles++;
-        LogErrorCode(result, CString("copying \"") + file.mSource.getPathForDisplay() + CString("\" to \"") +
-                                 destination.getPathForDisplay() + CString("\""));
-    }
 
     mBytesDone += file.getSize();
     mFilesDone++;
     item.mCurrentFile++;
     mState = (item.mCurrentFile < item.getFileCount()) ? CMediaAssetCopier::kStatePrepareFile
                                                        : CMediaAssetCopier::kStateNextCopyItem;
+    if (result == kNoError)
+        return;
+
+    file.mFailed = true;
+    mFailedFiles++;
+    // The log keeps the code with both paths; the person is told the file and the reason in words. Silent,
+    // the step's alert mode puts the line into the log window.
+    const CString reason = sCopyFailureReason(result);
+    LogError(reason + CString(" (") + getConversionFailureLogText(result) + CString(")"),
+             CString("copying \"") + file.mSource.getPathForDisplay() + CString("\" to \"") +
+                 destination.getPathForDisplay() + CString("\""));
+    if (mSilent)
+        return;
+    mStateAfterFailure = mState;
+    waitForAnswer(EQuestion::kCopyFailed);
+    CMediaAssetCopierUI::copyFailed(mUIInfo, &mOwner, file.mSource.getName(), reason);
 }
 
 void CMediaAssetCopierInternals::doNextCopyItem()

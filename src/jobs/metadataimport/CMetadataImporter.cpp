@@ -256,8 +256,10 @@ ResultCode CMetadataImporter::writeTemplateFile(const CFileX& file, UInt32 delim
         for (UInt32 i = 0; i < cells.getCount(); i++) {
             if (i > 0)
                 line += separator;
-            // Inner quotes are not doubled: the reader does not undo doubling either.
-            line += comma ? CString("\"") + cells[i] + CString("\"") : cells[i];
+            // Inner quotes doubled, as the reader undoes it: a name with a quote comes back whole.
+            line += comma ? CString("\"") + cells[i].replacingSubStrings(CString("\""), CString("\"\"")) +
+                                CString("\"")
+                          : cells[i];
         }
         line += CString("\n");
         std::string bytes = line.getUTF8String();
@@ -422,10 +424,13 @@ void CMetadataImporter::finish()
 void CMetadataImporter::sendProgress(bool force)
 {
     UInt32 count = UInt32(mMatchedCount);
+    UInt32 unmatched = mUnmatchedCount;
     mProgressEvent.setObjectParameter(kMetadataImporterReportHeaderParameter, &mReportHeader);
     mProgressEvent.setObjectParameter(kMetadataImporterReportRowParameter, &mReportRow);
     mProgressEvent.setParameter(kMetadataImporterMatchedCountParameter, kEventParameterTypeUInt32,
                                 sizeof(count), &count);
+    mProgressEvent.setParameter(kMetadataImporterUnmatchedCountParameter, kEventParameterTypeUInt32,
+                                sizeof(unmatched), &unmatched);
     if (mListener != nullptr)
         CEventHandler::sendEvent(mProgressEvent, mListener, force);
 }
@@ -558,7 +563,8 @@ void CMetadataImporter::doWork()
         if (mMatchedAssets != nullptr)
             mMatchedAssets->add(asset);
         mMatchedCount++;
-    }
+    } else
+        mUnmatchedCount++;
 
     for (UInt32 column = 0; column < mColumnKinds.size(); column++) {
         UInt32 kind = mColumnKinds[column];

@@ -23,10 +23,12 @@ constexpr ResultCode kMetadataImporterFileNotFoundError = makeResultCode(kMetada
 constexpr OSType kMetadataImporterProgressEventKind = 'MeI1'; // after rows, throttled; forced at the end
 constexpr OSType kMetadataImporterFinishedEventKind = 'MeI2'; // no parameters
 // Parameters of the progress event: the report's column titles and the current row (CArrayX of texts,
-// not to be kept), and the rows matched so far (UInt32, 'magn').
+// not to be kept), the rows matched so far and the rows read so far that matched no asset (UInt32,
+// 'magn'); a row of column titles counts among the latter.
 constexpr OSType kMetadataImporterReportHeaderParameter = 'MeI1';
 constexpr OSType kMetadataImporterReportRowParameter = 'MeI2';
 constexpr OSType kMetadataImporterMatchedCountParameter = 'MeI3';
+constexpr OSType kMetadataImporterUnmatchedCountParameter = 'MeI4';
 
 // What a column holds; any other four-character code is the metadata item the column sets.
 constexpr UInt32 kMetadataImportColumnIgnored = 'IGNR';
@@ -85,7 +87,7 @@ public:
     [[nodiscard]] ResultCode readColumnTitles(UInt32 rowCount, TNArray<TArray<CString>>& rows);
 
     // A file listing the libraries' assets with the identification columns of the match methods filled
-    // in, cells separated by tabs (kind 0) or commas (kind 1, each cell quoted).
+    // in, cells separated by tabs (kind 0) or commas (kind 1, each cell quoted, its quotes doubled).
     [[nodiscard]] ResultCode writeTemplateFile(const CFileX& file, UInt32 delimiterKind) const;
 
     // Starts the job, or wakes it when it runs.
@@ -131,4 +133,5 @@ private:
     UInt32 mTrackColumn = kNoColumn;
     UInt32 mIndexColumn = kNoColumn;
     SInt32 mMatchedCount = 0;
+    UInt32 mUnmatchedCount = 0;
 };

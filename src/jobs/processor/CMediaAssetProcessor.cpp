@@ -25,23 +25,6 @@ bool sIsSliceState(SInt32 state)
            (state == CMediaAssetProcessor::kStateProcessSlice);
 }
 
-// Restores the program-wide alert mode when a step ends, however it ends.
-class CAlertModeScope
-{
-public:
-    explicit CAlertModeScope(bool silent) : mSaved(CHYApplication::getAlertMode())
-    {
-        if (silent)
-            CHYApplication::setAlertMode(CHYApplication::kAlertModeLogWindow);
-    }
-    CAlertModeScope(const CAlertModeScope&) = delete;
-    CAlertModeScope& operator=(const CAlertModeScope&) = delete;
-    ~CAlertModeScope() { CHYApplication::setAlertMode(mSaved); }
-
-private:
-    SInt32 mSaved;
-};
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------------
@@ -289,7 +272,8 @@ void CMediaAssetProcessor::doWork()
 {
     // Read at every step: the user may turn silence on or off while a run goes on.
     mInternals->mSilent = CPreferences::getSInt32(kConverterSilentPref) == 1;
-    CAlertModeScope alertMode(mInternals->mSilent);
+    CAlertModeScope alertMode(mInternals->mSilent ? CHYApplication::kAlertModeLogWindow
+                                                  : CHYApplication::getAlertMode());
     // Every other state is one step per tick; a chain is pulled slice after slice until the budget is used:
     // one slice is a few milliseconds of audio, and a tick per slice would leave the job idling between
     // ticks for most of its time, while a budget of about 10 ms keeps the interface responsive.

@@ -474,12 +474,21 @@ TEST_F(CopierJob, AFailedCopyIsReportedCountedAndNotOpened)
     // Every check passes; then B's source goes before it is copied.
     ASSERT_TRUE(stepUntil(CMediaAssetCopier::kStateBeginCopying));
     std::filesystem::remove(pathOf("lib/B.wav"));
+    mUI.answer("copyFailed", [](CMediaAssetCopier* c) { c->continueAfterCopyFailed(0); });
     CLogCapture capture;
     copier().resume();
     runOn();
     std::string log = capture.take();
 
-    EXPECT_NE(log.find("B.wav"), std::string::npos) << log;
+    // The person is told which file and why; the log keeps the paths and the code.
+    EXPECT_EQ(hooksCalled(), std::vector<std::string>{"copyFailed"});
+    for (const SHookCall& call : mUI.mCalls)
+        if (call.mHook == "copyFailed")
+            EXPECT_EQ(
+                call.mText,
+                "B.wav | the file is no longer in its folder; it may have been moved, renamed or deleted");
+    EXPECT_NE(log.find(pathOf("lib/B.wav")), std::string::npos) << log;
+    EXPECT_NE(log.find("('FILE' 1)"), std::string::npos) << log;
     std::vector<SCopierEvent> finished = mListener.eventsOf(kCopierFinishedEventKind);
     ASSERT_EQ(finished.size(), 1u);
     EXPECT_EQ(finished[0].mNumbers[kCopierFailedFilesParameter], 1u);

@@ -64,6 +64,10 @@ public:
         hooks.mOverwritingSourceFiles = [](SMediaAssetCopierUIInfo*, CMediaAssetCopier* c, const CString& t) {
             sRecord("overwritingSourceFiles", c, t);
         };
+        hooks.mCopyFailed = [](SMediaAssetCopierUIInfo*, CMediaAssetCopier* c, const CString& name,
+                               const CString& reason) {
+            sRecord("copyFailed", c, name + CString(" | ") + reason);
+        };
         hooks.mShowSheet = [](SMediaAssetCopierUIInfo*, CMediaAssetCopier* c) {
             sRecord("showSheet", c, CString());
         };

@@ -119,7 +119,8 @@ TEST_F(MetadataTemplate, HeaderAndRowsFollowTheMatchMethods)
 
 TEST_F(MetadataTemplate, ACommaTemplateReadsInPythonAndImportsBack)
 {
-    mOtherA->getFileMediaInfoAtIndex(0)->setFilename(CString("rain, heavy.wav"));
+    // A comma and quotes in a name: the cell keeps both, in Python's reading and in the import's.
+    mOtherA->getFileMediaInfoAtIndex(0)->setFilename(CString("rain, \"heavy\".wav"));
     auto importer = newImporter("in.txt", kDelimiterKindComma, {});
     importer->setLibraryMatchMethod(CMetadataImporter::kLibraryMatchTreePath);
     ASSERT_EQ(importer->writeTemplateFile(fileAt("template.csv"), kDelimiterKindComma), kNoError);
@@ -128,7 +129,7 @@ TEST_F(MetadataTemplate, ACommaTemplateReadsInPythonAndImportsBack)
     const std::vector<std::string> empty = {"", "", "", ""};
     Rows expected = {sRow({"Library Tree Path", "Filename"}, kTail), sRow({"Sounds", "a.wav"}, empty),
                      sRow({"Sounds", "c.wav"}, empty), sRow({"Sounds/Rain", "b.wav"}, empty),
-                     sRow({"Other", "rain, heavy.wav"}, empty)};
+                     sRow({"Other", "rain, \"heavy\".wav"}, empty)};
     EXPECT_EQ(readWithPythonCSV("template.csv"), expected);
 
     // Filled in and read back: every listed asset is found again.

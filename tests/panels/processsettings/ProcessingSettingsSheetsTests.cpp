@@ -1,12 +1,18 @@
 // The sheets of the panel's processing steps: normalising, the forced sample rate and the plug-in tails,
 // through their set-up and collect calls and through the panel's buttons.
 #include "SheetTestSupport.h"
+#include "jobs/naming/CNamingOption.h"
 #include "jobs/settings/CMediaAssetProcessSettingsPreset.h"
+#include "panels/AutoRegionSettingsUIHelper.h"
+#include "panels/ExportSettingsSheets.h"
+#include "panels/NamingOptionsViewController.h"
+#include "panels/PresetSheets.h"
 #include "panels/ProcessingSettingsSheets.h"
 #include "views/RadioButtonGroup.h"
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -263,6 +269,95 @@ TEST_F(ProcessingSettingsSheets, ThePanelsButtonsOpenTheSheetsAndOnlyOKWrites)
     panel.mAudioProForceSampleRateSettingsButton->click();
     EXPECT_EQ(host.mSettings.mForceSampleRateSampleRate, 44100.0f);
     EXPECT_TRUE(host.takeCodes().empty());
+}
+
+// A field looks like what it does: every input box of the panel's sheets, the preset sheets and the naming
+// option editor takes typing, and what only shows a value (the normalising level, the count of imported
+// region names) is plain text that Tab passes over.
+TEST_F(ProcessingSettingsSheets, EveryInputBoxTakesTypingAndShownValuesAreText)
+{
+    CMediaAssetProcessSettings settings;
+    settings.mExtendAudioForTailsSettings.mMode = 1;
+    std::vector<std::unique_ptr<SettingsSheetWindow>> settingsSheets;
+    settingsSheets.push_back(std::make_unique<NormalizeSettingsWindow>());
+    settingsSheets.push_back(std::make_unique<ForceSampleRateSettingsWindow>());
+    settingsSheets.push_back(std::make_unique<ExtendAudioToKeepTailsSettingsWindow>());
+    settingsSheets.push_back(std::make_unique<ExportSpecifiedPortionSettingsWindow>());
+    settingsSheets.push_back(std::make_unique<ExportRegionsSettingsWindow>());
+    settingsSheets.push_back(std::make_unique<ExportLoopsSettingsWindow>());
+    std::vector<QWidget*> windows;
+    for (const auto& sheet : settingsSheets) {
+        sheet->setupUIWithSettings(&settings);
+        windows.push_back(sheet.get());
+    }
+    NewPresetNameWindow presetName;
+    ManagePresetsWindow managePresets;
+    NamingOptionSettingsWindow namingOption;
+    CNamingOption option;
+    namingOption.setupWithNamingOption(&option);
+    for (QWidget* window : std::initializer_list<QWidget*>{&presetName, &managePresets, &namingOption})
+        windows.push_back(window);
+    for (QWidget* window : windows) {
+        SCOPED_TRACE(window->objectName().toStdString());
+        window->show();
+        for (QLineEdit* field : window->findChildren<QLineEdit*>())
+            EXPECT_FALSE(field->isReadOnly()) << field->objectName().toStdString();
+    }
+
+    auto& normalize = static_cast<NormalizeSettingsWindow&>(*settingsSheets[0]);
+    auto& regions = static_cast<ExportRegionsSettingsWindow&>(*settingsSheets[4]);
+    for (QWidget* shown : std::initializer_list<QWidget*>{
+             normalize.mLevelSpecificValueDBTextField, normalize.mLevelSpecificValuePercentTextField,
+             regions.mAutoRegionSettingsUIHelper->mRegionNamingImportTextField}) {
+        SCOPED_TRACE(shown->objectName().toStdString());
+        EXPECT_NE(qobject_cast<QLabel*>(shown), nullptr);
+        EXPECT_EQ(shown->focusPolicy() & Qt::TabFocus, 0);
+    }
+    EXPECT_EQ(normalize.mLevelSpecificValueDBTextField->text(), "0.0dB");
+    uitest::saveGrab(&normalize, "shown-level");
+    expectTabReachesEveryControl(&normalize, normalize.mMethodMatrix->button(0));
+}
+
+// The plug-in tails sheet through the panel: the threshold and the duration typed as a person types them
+// (the old text selected, the new one typed, Tab or Return) move their sliders, and OK keeps what was typed.
+TEST_F(ProcessingSettingsSheets, TypedTailValuesMoveTheirSlidersAndAreKept)
+{
+    SHost host;
+    Panel& panel = host.panel();
+    host.mSettings.mExtendAudioForTailsSettings.mMode = 1;
+    host.mSettings.mExtendAudioForTailsSettings.mSilenceThreshold = 0.1f;
+    panel.updateUI();
+    host.takeCodes();
+    auto typeInto = [](QLineEdit* field, const QString& text, Qt::Key end) {
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(field, text);
+        QTest::keyClick(field, end);
+    };
+    double afterDecibels = -1, afterPercent = -1;
+    QString durationShown;
+    CPresenter::setScriptedAnswerer([&](QDialog* dialog) {
+        auto* sheet = dynamic_cast<ExtendAudioToKeepTailsSettingsWindow*>(dialog);
+        ASSERT_NE(sheet, nullptr);
+        // Keys and focus go to the active window only.
+        sheet->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+        typeInto(sheet->mDetectSilenceSilenceThresholdDBTextField, "-6", Qt::Key_Tab);
+        afterDecibels = realSliderValue(sheet->mDetectSilenceSilenceThresholdSlider);
+        typeInto(sheet->mDetectSilenceSilenceThresholdPercentTextField, "25", Qt::Key_Tab);
+        afterPercent = realSliderValue(sheet->mDetectSilenceSilenceThresholdSlider);
+        uitest::saveGrab(sheet, "typed-tails");
+        // Return ends the entry and presses OK.
+        typeInto(sheet->mDetectSilenceMinimumSilenceDurationTextField, timeTextOf(3), Qt::Key_Return);
+        durationShown = sheet->mDetectSilenceMinimumSilenceDurationTextField->text();
+    });
+    panel.pluginsExtendAudioToKeepTailsSettings(nullptr);
+    EXPECT_NEAR(afterDecibels, 0.501187, 1e-4);
+    EXPECT_NEAR(afterPercent, 0.25, 1e-4);
+    EXPECT_EQ(durationShown, timeTextOf(3));
+    EXPECT_NEAR(host.mSettings.mExtendAudioForTailsSettings.mSilenceThreshold, 0.25f, 1e-4);
+    EXPECT_NEAR(host.mSettings.mExtendAudioForTailsSettings.mMinSilenceDur.getSecondCount(), 3.0f, 1e-3);
+    EXPECT_EQ(host.takeCodes(), std::vector<UInt32>{2});
 }
 
 TEST_F(ProcessingSettingsSheets, APresetWithoutAnAudioTrackIsNotOffered)
