@@ -1,6 +1,7 @@
 #include "AudioConvertWindowTestSupport.h"
 
 #include "../CommandOutput.h"
+#include "../OutputTrackSettings.h"
 
 #include "framework/AppPreferences.h"
 #include "framework/CEvent.h"
@@ -803,13 +804,7 @@ TEST_F(AudioConvertWindowCommands, TwentyDroppedWavesAreImportedAnalysedAndConve
 
     // FLAC into the chosen folder, set on the panel's record as the panel sets it.
     CMediaAssetProcessSettings& settings = controller->convertSession()->getProcessSettings();
-    settings.mFileMediaInfo.setFileTypeID('FLAC');
-    settings.mFileMediaInfo.removeAllAudioTrackMediaInfos();
-    CAudioTrackMediaInfo* track = settings.mFileMediaInfo.addAudioTrackMediaInfo();
-    track->setCodecTypeID('FLAC');
-    track->setBits(16);
-    track->setSampleRate(0);
-    track->setChannelMap(0);
+    setOutputTrack(settings.mFileMediaInfo, 'FLAC', 'FLAC');
     settings.mDestFolderOption = CMediaAssetProcessSettings::kDestinationFolder;
     settings.mDestFolder = CFolderX(CURLX(CString(out), true, CURLX::kPathStylePOSIX));
     controller->mediaAssetProcessSettingsViewControllerItemChanged(

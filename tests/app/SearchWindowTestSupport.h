@@ -5,6 +5,8 @@
 
 #include "SessionWindowTestSupport.h"
 
+#include "../OutputTrackSettings.h"
+
 #include "../jobs/sourcelist/SourceListTestSupport.h"
 
 #include "app/SearchWindowCommandRules.h"
@@ -156,12 +158,7 @@ protected:
     static void setFLACOutput(CMediaAssetProcessSettings& settings, const std::string& folder)
     {
         settings.mFileMediaInfo = CFileMediaInfo(nullptr);
-        settings.mFileMediaInfo.setFileTypeID('FLAC');
-        CAudioTrackMediaInfo* track = settings.mFileMediaInfo.addAudioTrackMediaInfo();
-        track->setCodecTypeID('FLAC');
-        track->setBits(16);
-        track->setSampleRate(0);
-        track->setChannelMap(0);
+        setOutputTrack(settings.mFileMediaInfo, 'FLAC', 'FLAC');
         settings.mDestFolderOption = CMediaAssetProcessSettings::kDestinationFolder;
         settings.mDestFolder = CFolderX(CURLX(CString(folder), true, 0));
     }

@@ -3,6 +3,8 @@
 // failures make it unplayable.
 #include "PlayerJobTestSupport.h"
 
+#include "../../OutputTrackSettings.h"
+
 #include "processing/channels/CMixerAudioMPU.h"
 #include "processing/converter/CConverterAudioMPU.h"
 #include "processing/playback/CCoreAudioPlayerOutputUnit.h"
@@ -25,13 +27,7 @@ protected:
     // The output of the settings: one track of the codec, bits, rate and channel map.
     void setOutput(UInt32 codec, UInt8 bits, Float32 rate, UInt16 channelMap, UInt32 fileType = 'WAVE')
     {
-        mSettings.mFileMediaInfo.removeAllTrackMediaInfos();
-        mSettings.mFileMediaInfo.setFileTypeID(fileType);
-        CAudioTrackMediaInfo* track = mSettings.mFileMediaInfo.addAudioTrackMediaInfo();
-        track->setCodecTypeID(codec);
-        track->setBits(bits);
-        track->setSampleRate(rate);
-        track->setChannelMap(channelMap);
+        setOutputTrack(mSettings.mFileMediaInfo, fileType, codec, bits, rate, channelMap);
     }
 
     // A float stereo file at the device's rate: without a preview nothing needs converting.

@@ -3,6 +3,8 @@
 // made says why with its own error while the asset stays playable.
 #include "PlayerJobTestSupport.h"
 
+#include "../../OutputTrackSettings.h"
+
 #include "processing/converter/CConverterAudioMPU.h"
 #include "processing/playback/CCoreAudioPlayerOutputUnit.h"
 
@@ -15,13 +17,7 @@ class PlayerPreviewFormat : public PlayerFixture
 protected:
     void setOutput(UInt32 fileType, UInt32 codec, UInt8 bits, Float32 rate, UInt16 channelMap)
     {
-        mSettings.mFileMediaInfo.removeAllTrackMediaInfos();
-        mSettings.mFileMediaInfo.setFileTypeID(fileType);
-        CAudioTrackMediaInfo* track = mSettings.mFileMediaInfo.addAudioTrackMediaInfo();
-        track->setCodecTypeID(codec);
-        track->setBits(bits);
-        track->setSampleRate(rate);
-        track->setChannelMap(channelMap);
+        setOutputTrack(mSettings.mFileMediaInfo, fileType, codec, bits, rate, channelMap);
     }
 
     std::unique_ptr<CPlayerItem> itemOf(CMediaAsset* asset)

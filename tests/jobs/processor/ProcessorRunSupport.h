@@ -5,6 +5,8 @@
 
 #include "ProcessorTestSupport.h"
 
+#include "../../OutputTrackSettings.h"
+
 #include "framework/CFileX.h"
 #include "framework/CURLX.h"
 #include "library/CMediaFileMetadata.h"
@@ -222,12 +224,7 @@ protected:
     void setOutput(UInt32 fileType, UInt32 codec, UInt8 bits = 16, Float32 rate = 0, UInt16 channelMap = 0)
     {
         mSettings.mFileMediaInfo = CFileMediaInfo(nullptr);
-        mSettings.mFileMediaInfo.setFileTypeID(fileType);
-        CAudioTrackMediaInfo* track = mSettings.mFileMediaInfo.addAudioTrackMediaInfo();
-        track->setCodecTypeID(codec);
-        track->setBits(bits);
-        track->setSampleRate(rate);
-        track->setChannelMap(channelMap);
+        setOutputTrack(mSettings.mFileMediaInfo, fileType, codec, bits, rate, channelMap);
     }
 };
 
