@@ -41,11 +41,15 @@ std::string sShortenedName(const std::string& name, size_t maximumLength)
 const char kCharacters[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
 constexpr size_t kRandomLength = 12;
 
-// "." + the target's name (shortened so that the whole name fits) + ".".
-std::string sTemporaryNamePrefix(const std::string& name)
+// "." + the target's name (shortened so that the whole name fits) + "." + tag.
+std::string sTemporaryNamePrefix(const std::string& name, const std::string& tag = std::string())
 {
-    return "." + sShortenedName(name, 255 - 2 - kRandomLength) + ".";
+    return "." + sShortenedName(name, 255 - 2 - tag.size() - kRandomLength) + "." + tag;
 }
+
+// What the temporary file of an output being written carries after its target's name: one left behind by
+// a run that was killed says what it was.
+const char kPartialFileTag[] = "partial-";
 
 // A new file named prefix + random characters, opened exclusively; see makeTemporaryFileBeside.
 bool sMakeTemporaryFile(const std::string& prefix, std::string& temporaryPath, int& error,
@@ -92,6 +96,16 @@ bool makeTemporaryFileBeside(const std::string& targetPath, std::string& tempora
     std::string name;
     sSplitPath(targetPath, folder, name);
     return sMakeTemporaryFile(folder + "/" + sTemporaryNamePrefix(name), temporaryPath, error,
+                              lockDescriptor);
+}
+
+bool makePartialFileBeside(const std::string& targetPath, std::string& temporaryPath, int& error,
+                           int* lockDescriptor)
+{
+    std::string folder;
+    std::string name;
+    sSplitPath(targetPath, folder, name);
+    return sMakeTemporaryFile(folder + "/" + sTemporaryNamePrefix(name, kPartialFileTag), temporaryPath, error,
                               lockDescriptor);
 }
 
@@ -163,12 +177,14 @@ bool replaceFileWithTemporaryFile(const std::string& temporaryPath, const std::s
     return true;
 }
 
-int removeStaleTemporaryFiles(const std::string& targetPath)
+namespace {
+
+int sRemoveStaleFiles(const std::string& targetPath, const std::string& tag)
 {
     std::string folder;
     std::string name;
     sSplitPath(targetPath, folder, name);
-    std::string prefix = sTemporaryNamePrefix(name);
+    std::string prefix = sTemporaryNamePrefix(name, tag);
     DIR* directory = ::opendir(folder.c_str());
     if (directory == nullptr)
         return 0;
@@ -193,6 +209,18 @@ int removeStaleTemporaryFiles(const std::string& targetPath)
     }
     ::closedir(directory);
     return removed;
+}
+
+} // namespace
+
+int removeStaleTemporaryFiles(const std::string& targetPath)
+{
+    return sRemoveStaleFiles(targetPath, std::string());
+}
+
+int removeStalePartialFiles(const std::string& targetPath)
+{
+    return sRemoveStaleFiles(targetPath, kPartialFileTag);
 }
 
 void releaseTemporaryFileLock(int lockDescriptor)

@@ -19,6 +19,12 @@ namespace platform {
 bool makeTemporaryFileBeside(const std::string& targetPath, std::string& temporaryPath, int& error,
                              int* lockDescriptor = nullptr);
 
+// The same for a new output or copy that is to take the target's place once it is whole: "." + the target's
+// name + ".partial-" + twelve random letters and digits, so that a file a killed run left behind is hidden
+// and says what it is. Locked as above with lockDescriptor.
+bool makePartialFileBeside(const std::string& targetPath, std::string& temporaryPath, int& error,
+                           int* lockDescriptor = nullptr);
+
 // The same with a name of our own choosing: namePrefix followed by twelve random letters and digits, in the
 // target's folder. For documents whose temporary files carry a fixed, recognisable stem.
 bool makeTemporaryFileWithPrefixBeside(const std::string& targetPath, const std::string& namePrefix,
@@ -28,6 +34,9 @@ bool makeTemporaryFileWithPrefixBeside(const std::string& targetPath, const std:
 // behind: those that no live process holds locked. Only for targets whose writers all lock their
 // temporary files (see makeTemporaryFileBeside). Answers how many were removed.
 int removeStaleTemporaryFiles(const std::string& targetPath);
+
+// The same for the partial files of the target (see makePartialFileBeside) that no live process holds.
+int removeStalePartialFiles(const std::string& targetPath);
 
 // Gives a temporary file the access bits of a file the program creates (0644 less the process's
 // file-creation mask), for a target that does not exist yet: the temporary file itself was made private.

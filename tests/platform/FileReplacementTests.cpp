@@ -129,6 +129,41 @@ TEST_F(FileReplacement, LongNamesAreCutOnACharacterBoundary)
     EXPECT_EQ((dot - 1) % 2, 0u);
 }
 
+TEST_F(FileReplacement, PartialFilesAreHiddenSayWhatTheyAreAndOnlyTheAbandonedOnesAreRemoved)
+{
+    std::string target = pathOf("Rain.wav");
+    write(target, "old");
+    std::string held;
+    std::string abandoned;
+    int heldLock = -1;
+    int abandonedLock = -1;
+    int error = -1;
+    ASSERT_TRUE(platform::makePartialFileBeside(target, held, error, &heldLock)) << error;
+    ASSERT_TRUE(platform::makePartialFileBeside(target, abandoned, error, &abandonedLock)) << error;
+    std::string name = std::filesystem::path(held).filename().string();
+    EXPECT_EQ(name.rfind(".Rain.wav.partial-", 0), 0u) << name;
+    EXPECT_EQ(name.size(), std::string(".Rain.wav.partial-").size() + 12);
+    // A plain temporary file of the same target is not a partial output, and the other way round.
+    std::string plain;
+    ASSERT_TRUE(platform::makeTemporaryFileBeside(target, plain, error));
+
+    // The writer of the second one is gone: its lock went with it.
+    platform::releaseTemporaryFileLock(abandonedLock);
+    EXPECT_EQ(platform::removeStalePartialFiles(target), 1);
+    EXPECT_TRUE(std::filesystem::exists(held));
+    EXPECT_FALSE(std::filesystem::exists(abandoned));
+    EXPECT_TRUE(std::filesystem::exists(plain));
+    EXPECT_EQ(read(target), "old");
+    platform::releaseTemporaryFileLock(heldLock);
+
+    // Long names leave room for the tag and the random tail.
+    std::string longName(250, 'a');
+    std::string partial;
+    ASSERT_TRUE(platform::makePartialFileBeside(pathOf(longName), partial, error)) << error;
+    EXPECT_LE(std::filesystem::path(partial).filename().string().size(), 255u);
+    EXPECT_NE(std::filesystem::path(partial).filename().string().find(".partial-"), std::string::npos);
+}
+
 TEST_F(FileReplacement, ReplacesTheTargetWholeAndKeepsItsPermissions)
 {
     std::string target = pathOf("db");
