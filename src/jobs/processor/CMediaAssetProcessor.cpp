@@ -55,7 +55,6 @@ void CMediaAssetProcessorInternals::finish(bool sendEndEvent)
     mOwner.sleepUntil(kParked);
     mAssets.clear();
     mCurrentAsset.reset();
-    mDeleteList.clear();
     mCurrentItems.clear();
     mItems.clear();
     mAssetRecords.clear();
@@ -148,8 +147,8 @@ void CMediaAssetProcessorInternals::performStep()
     case CMediaAssetProcessor::kStateOutputsExist:
         doOutputsExist();
         break;
-    case CMediaAssetProcessor::kStateDeleteExistingOutputs:
-        doDeleteExistingOutputs();
+    case CMediaAssetProcessor::kStateCheckReplaceableOutputs:
+        doCheckReplaceableOutputs();
         break;
     case CMediaAssetProcessor::kStateCommitItems:
         doCommitItems();
@@ -353,7 +352,7 @@ void CMediaAssetProcessor::continueAfterFileExists(UInt32 answer, bool applyToAl
     case kProcessorFileExistsReplace:
         (internals.mAskedAboutLocked ? internals.mReplaceAllLocked : internals.mReplaceAll) = applyToAll;
         internals.mResult = kNoError;
-        internals.continueWithState(kStateDeleteExistingOutputs);
+        internals.continueWithState(kStateCheckReplaceableOutputs);
         break;
     case kProcessorFileExistsSkip:
         (internals.mAskedAboutLocked ? internals.mSkipAllLocked : internals.mSkipAll) = applyToAll;

@@ -71,7 +71,7 @@ public:
         kStateCreateItems = 7,
         kStateOutputsAreSources = 8,
         kStateOutputsExist = 9,
-        kStateDeleteExistingOutputs = 10,
+        kStateCheckReplaceableOutputs = 10,
         kStateCommitItems = 11,
         kStateNameCollisions = 12,
         kStateBeginItems = 13,

@@ -66,11 +66,11 @@ public:
     void doCreateItems();
     void doOutputsAreSources();
     void doOutputsExist();
-    void doDeleteExistingOutputs();
+    void doCheckReplaceableOutputs();
     void doCommitItems();
     void doNameCollisions();
     // How many files of the item's outputs are a source of any accepted asset (same file on disk), their
-    // names appended to names. Checked before any output is deleted.
+    // names appended to names. Checked before any output is written.
     UInt32 countOutputsThatAreSources(const CMediaAssetProcessorItem& item, CString& names) const;
     // State 7: the items of the asset record into the current items.
     void createItems(CMediaAssetProcessorAsset& record);
@@ -141,8 +141,6 @@ public:
     Float32 mNormalizeLevel = 0.0f;
     Float32 mClipFreeLevel = 0.0f;
     SMediaAssetProcessorUIInfo* mUIInfo = nullptr;
-    // File sets whose existing files state 10 deletes (not owned).
-    std::vector<CFileWriterFileInfo*> mDeleteList;
     // The items of the asset under set-up (owned until committed or dropped).
     std::vector<std::unique_ptr<CMediaAssetProcessorItem>> mCurrentItems;
     std::vector<std::unique_ptr<CMediaAssetProcessorItem>> mItems;

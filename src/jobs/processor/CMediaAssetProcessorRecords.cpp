@@ -6,8 +6,6 @@
 #include "processing/plugins/CHYGainAudioPlugin.h"
 #include "processing/units/CMPU.h"
 
-#include <filesystem>
-
 CMediaAssetProcessorAsset::CMediaAssetProcessorAsset(CMediaAsset* asset)
     : mAsset(asset), mHeldAsset(asset), mAssetDuration(asset->getDuration())
 {
@@ -48,17 +46,13 @@ CString CMediaAssetProcessorItem::removeWrittenFiles()
     CString names;
     for (UInt32 s = 0; s < mFileSets.getCount(); s++) {
         CFileWriterFileInfo* fileSet = mFileSets.getFileWriterFileInfoAtIndex(s);
-        if ((fileSet->getMediaFile() == nullptr) || (fileSet->getFileCount() == 0))
+        // A file in place is a whole new output (a set of a split output put in place before another
+        // could not be): it stays.
+        if ((fileSet->getMediaFile() == nullptr) || (fileSet->getFileCount() == 0) ||
+            fileSet->isWrittenFileInPlace())
             continue;
-        // An unfinished file goes with its writer; a finished one (a split set whose other files failed,
-        // or a file that failed after completing, perhaps under another name of its set) is removed here.
+        // Unfinished or finished (a split set whose other files failed), it never took the output's name.
         fileSet->deleteMediaFile();
-        for (UInt32 f = 0; f < fileSet->getFileCount(); f++) {
-            const CFileX& file = fileSet->getFileAtIndex(f);
-            std::error_code error;
-            if (std::filesystem::exists(file.getURL().getFilesystemPath().getUTF8String(), error))
-                (void)CFileX(file).remove();
-        }
         if (!names.isEmpty())
             names += CString(", ");
         names += fileSet->getFileAtIndex(0).getURL().getFilesystemPath();

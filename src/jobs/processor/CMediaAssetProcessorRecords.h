@@ -71,9 +71,9 @@ public:
     // Deletes the analysis chain, the writer (and the units upstream of it), the gain plug-in and what the
     // writer was given. The fades stay: they describe the range, and a chain works on copies of them.
     void releaseChains();
-    // Removes the files the item's writer created (after releaseChains): each set's media file goes, and
-    // any file of the set still there; the paths written, joined by ", ", are answered. Each set's files
-    // were deleted before its writer was made, so every file of a set with a writer is the writer's.
+    // Removes what the item's writer wrote and did not put in place (after releaseChains): each such
+    // set's media file goes with its partial file, and the existing files of the set's names stay as they
+    // were. The output paths of those sets, joined by ", ", are answered.
     CString removeWrittenFiles();
 
     bool mNeedsAnalysis = false;

@@ -199,9 +199,13 @@ ResultCode CMediaAssetProcessorInternals::setUpProcessingChain(CMediaAssetProces
 
     CString comment = getOutputComment(item);
 
-    CString undeletable;
-    if (ResultCode result = item.mFileSets.deleteExistingFiles(&undeletable); result != kNoError) {
-        LogErrorCode(result, CString("deleting the existing output file ") + undeletable);
+    // What was found replaceable at the set-up may not be any more; the files themselves stay until the
+    // new ones are whole.
+    CString unreplaceable;
+    if (ResultCode result = item.mFileSets.checkExistingFilesReplaceable(&unreplaceable);
+        result != kNoError) {
+        LogErrorCode(result,
+                     CString("checking that the existing output file can be replaced: ") + unreplaceable);
         return result;
     }
 

@@ -30,7 +30,7 @@ bool CMediaAssetProcessorInternals::leaveOutGoneAsset()
     case CMediaAssetProcessor::kStateCreateItems:
     case CMediaAssetProcessor::kStateOutputsAreSources:
     case CMediaAssetProcessor::kStateOutputsExist:
-    case CMediaAssetProcessor::kStateDeleteExistingOutputs: {
+    case CMediaAssetProcessor::kStateCheckReplaceableOutputs: {
         const CMediaAssetProcessorAsset* record = getAssetRecordAtIndex();
         if ((record == nullptr) || !record->isGone())
             return false;
@@ -59,7 +59,7 @@ bool CMediaAssetProcessorInternals::leaveOutGoneAsset()
             remaining = CTimeInfo((left > 0.0f) ? left : 0.0f);
         }
         item.releaseChains();
-        // A file cut short looks finished under its output name: it must not stay.
+        // What was written goes; the files it was to replace stay.
         const CString removed = item.removeWrittenFiles();
         logMessage(CString("Media Asset Processor - the asset of ") + item.mDescription +
                    CString(" left the database, leaving it out") +

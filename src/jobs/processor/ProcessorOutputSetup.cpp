@@ -2,6 +2,9 @@
 // split extension set and output items; then outputs that would overwrite a source, outputs that exist
 // and outputs to be replaced are dealt with before any file is touched. Last, a run in which two outputs
 // would get the same path is refused.
+//
+// Nothing is deleted here: an existing file that is to be replaced stays as it was until its new output is
+// whole (see CFileWriterFileInfo), so state 10 only makes sure that it can be replaced then.
 #include "jobs/processor/CMediaAssetProcessor.h"
 #include "jobs/processor/CMediaAssetProcessorInternals.h"
 #include "jobs/processor/CMediaAssetProcessorUI.h"
@@ -205,7 +208,7 @@ void CMediaAssetProcessorInternals::doOutputsExist()
         return;
     }
     if (locked ? mReplaceAllLocked : mReplaceAll) {
-        mState = CMediaAssetProcessor::kStateDeleteExistingOutputs;
+        mState = CMediaAssetProcessor::kStateCheckReplaceableOutputs;
         return;
     }
     mAskedAboutLocked = locked;
@@ -223,19 +226,14 @@ void CMediaAssetProcessorInternals::doOutputsExist()
     }
 }
 
-void CMediaAssetProcessorInternals::doDeleteExistingOutputs()
+void CMediaAssetProcessorInternals::doCheckReplaceableOutputs()
 {
-    mDeleteList.clear();
-    for (const auto& item : mCurrentItems)
-        for (UInt32 i = 0; i < item->mFileSets.getCount(); i++)
-            mDeleteList.push_back(item->mFileSets.getFileWriterFileInfoAtIndex(i));
-
-    for (CFileWriterFileInfo* fileSet : mDeleteList) {
-        ResultCode result = fileSet->deleteExistingFiles();
+    for (const auto& item : mCurrentItems) {
+        CString name;
+        ResultCode result = item->mFileSets.checkExistingFilesReplaceable(&name);
         if (result == kNoError)
             continue;
         mResult = result;
-        CString name = fileSet->getFileName();
         if (mSilent) {
             LogError(CString("Can't delete file ") + sQuote + name + sQuote + CString(" error ") +
                          getErrorDescription(result) + CString(", skipping."),
@@ -266,7 +264,6 @@ void CMediaAssetProcessorInternals::doCommitItems()
             mItems.push_back(std::move(item));
     }
     mCurrentItems.clear();
-    mDeleteList.clear();
     mResult = kNoError;
     mIndex++;
     mState = (mIndex < mAssetRecords.size()) ? CMediaAssetProcessor::kStateDestinationFolder

@@ -1,6 +1,7 @@
 // States 17 to 19: every item that is still to be processed gets its processing chain (ProcessorChains),
-// which is pulled slice by slice until the end of its data; its written files are reported, and at the
-// end the outputs of the items that succeeded are optionally opened with the chosen application.
+// which is pulled slice by slice until the end of its data; its written files are put in place of any
+// they replace and reported, and at the end the outputs of the items that succeeded are optionally opened
+// with the chosen application.
 #include "jobs/processor/CMediaAssetProcessor.h"
 #include "jobs/processor/CMediaAssetProcessorInternals.h"
 #include "jobs/processor/CMediaAssetProcessorUI.h"
@@ -17,7 +18,7 @@ void CMediaAssetProcessorInternals::dropFailedItem(CMediaAssetProcessorItem& ite
                                                    const CTimeInfo& remaining, SInt32 nextState)
 {
     item.releaseChains();
-    // A file cut short looks finished under its output name: it must not stay.
+    // What was written goes; the files it was to replace stay.
     CString removed = item.removeWrittenFiles();
     if (!removed.isEmpty())
         LogErrorCode(result, CString("processing, removed the partly written file(s) ") + removed);
@@ -68,6 +69,14 @@ void CMediaAssetProcessorInternals::doProcessSlice()
     ResultCode result = (writer != nullptr) ? writer->processSlice(&audioAmount, &videoAmount) : kParamError;
 
     if (result == kEndOfDataError) {
+        // Whole and closed, the item's files take their names, all of them together: until now any file
+        // they replace was left as it was.
+        CString name;
+        if (ResultCode placed = item.mFileSets.putWrittenFilesInPlace(&name); placed != kNoError) {
+            LogErrorCode(placed, CString("putting the output in place of ") + name);
+            dropFailedItem(item, placed, gZeroTime, CMediaAssetProcessor::kStateProcessingDone);
+            return;
+        }
         sendProgress(true);
         if (mListener != nullptr) {
             TPtrArray<CMediaFile*> files = item.mFileSets.getMediaFiles();

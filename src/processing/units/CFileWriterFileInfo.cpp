@@ -6,10 +6,17 @@
 #include "media/files/CMediaFile.h"
 #include "media/files/CMediaFileRegistry.h"
 #include "media/split/CSplitAudioFileExtensionSet.h"
+#include "platform/FileReplacement.h"
+#include "platform/ResourceForkSidecar.h"
 #include "toolbox/Assertion.h"
+#include "toolbox/CLogFile.h"
 #include "toolbox/CString.h"
 
+#include <cerrno>
+
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
@@ -58,6 +65,27 @@ struct CFileWriterFileInfo::SInternals
     CFolderX mFolder;
     std::unique_ptr<CMediaFile> mMediaFile;
     std::vector<std::unique_ptr<CFileX>> mFiles;
+    // The partial file the writer writes, until it is put in place or removed, and the descriptor of its
+    // lock (-1: none).
+    std::string mPartialPath;
+    int mPartialLock = -1;
+    // The writer completed, and the index of the name its file takes.
+    bool mCompleted = false;
+    UInt32 mTargetIndex = 0;
+    bool mInPlace = false;
+
+    // Removes the partial file (with any resource fork written beside it) and lets go of its lock.
+    void removePartialFile()
+    {
+        if (!mPartialPath.empty()) {
+            platform::removeTemporaryFile(mPartialPath);
+            int error = 0;
+            (void)platform::removeResourceForkSidecar(mPartialPath, error);
+            mPartialPath.clear();
+        }
+        platform::releaseTemporaryFileLock(mPartialLock);
+        mPartialLock = -1;
+    }
 };
 
 CFileWriterFileInfo::CFileWriterFileInfo(const CFolderX& folder) : mInternals(std::make_unique<SInternals>())
@@ -65,7 +93,10 @@ CFileWriterFileInfo::CFileWriterFileInfo(const CFolderX& folder) : mInternals(st
     mInternals->mFolder = folder;
 }
 
-CFileWriterFileInfo::~CFileWriterFileInfo() = default;
+CFileWriterFileInfo::~CFileWriterFileInfo()
+{
+    deleteMediaFile();
+}
 
 const CFolderX& CFileWriterFileInfo::getFolder() const
 {
@@ -142,6 +173,34 @@ ResultCode CFileWriterFileInfo::deleteExistingFiles()
     return firstError;
 }
 
+ResultCode CFileWriterFileInfo::checkExistingFilesReplaceable() const
+{
+    for (const std::unique_ptr<CFileX>& file : mInternals->mFiles) {
+        std::string path = sPOSIXPath(*file);
+        struct stat status;
+        if (::lstat(path.c_str(), &status) != 0)
+            continue;
+        // The new file is renamed over the old one: that takes a folder where files can be made and
+        // renamed, and an old file that is no folder. Its own permissions don't matter.
+        int error = 0;
+        if (S_ISDIR(status.st_mode))
+            error = EISDIR;
+        else {
+            size_t slash = path.rfind('/');
+            std::string folder =
+                (slash == std::string::npos) ? std::string(".") : path.substr(0, (slash == 0) ? 1 : slash);
+            if (::access(folder.c_str(), W_OK | X_OK) != 0)
+                error = errno;
+        }
+        if (error != 0) {
+            ResultCode result = makePOSIXResultCode(error);
+            LogFileErrorCode(*file, result, CString("checking that the file can be replaced"));
+            return result;
+        }
+    }
+    return 0;
+}
+
 bool CFileWriterFileInfo::containsFile(const CFileX& file) const
 {
     for (const std::unique_ptr<CFileX>& own : mInternals->mFiles)
@@ -157,10 +216,32 @@ ResultCode CFileWriterFileInfo::createMediaFile(CMediaFileWriteInfo* writeInfo,
 {
     if (mInternals->mFiles.empty())
         return kMediaFileCouldNotCreateError;
+    deleteMediaFile();
+    mInternals->mInPlace = false;
+    mInternals->mCompleted = false;
+    mInternals->mTargetIndex = 0;
+
+    // Written beside the output, in its own folder, so that one rename puts it in place.
+    const CFileX& output = *mInternals->mFiles[0];
+    std::string outputPath = sPOSIXPath(output);
+    // What a run that was killed left of this output: no live writer holds it.
+    (void)platform::removeStalePartialFiles(outputPath);
+    int error = 0;
+    if (!platform::makePartialFileBeside(outputPath, mInternals->mPartialPath, error,
+                                         &mInternals->mPartialLock)) {
+        mInternals->mPartialPath.clear();
+        ResultCode result = makePOSIXResultCode(error);
+        LogFileErrorCode(output, result, CString("creating the partial output"));
+        return result;
+    }
+    size_t slash = mInternals->mPartialPath.rfind('/');
+    CFileX partial(output.getFolder(), CString(mInternals->mPartialPath.substr(slash + 1)));
     mInternals->mMediaFile =
-        CMediaFileRegistry::createWriteMediaFile(writeInfo, mInternals->mFiles[0].get(), outputFileMediaInfo);
-    if (!mInternals->mMediaFile)
+        CMediaFileRegistry::createWriteMediaFile(writeInfo, &partial, outputFileMediaInfo);
+    if (!mInternals->mMediaFile) {
+        mInternals->removePartialFile();
         return kMediaFileCouldNotCreateError;
+    }
     mInternals->mMediaFile->setWriteInfo(source, metadata, options);
     return mInternals->mMediaFile->prepareForWrite();
 }
@@ -172,7 +253,16 @@ CMediaFile* CFileWriterFileInfo::getMediaFile() const
 
 void CFileWriterFileInfo::deleteMediaFile()
 {
+    // An open writer removes its unfinished file itself; a finished one not put in place is removed here.
     mInternals->mMediaFile.reset();
+    if (!mInternals->mInPlace)
+        mInternals->removePartialFile();
+    mInternals->mCompleted = false;
+}
+
+bool CFileWriterFileInfo::isWrittenFileInPlace() const
+{
+    return mInternals->mInPlace;
 }
 
 TPtrArray<CAudioTrackMediaInfo*> CFileWriterFileInfo::getAudioTrackInFormats(UInt32 track) const
@@ -222,9 +312,67 @@ ResultCode CFileWriterFileInfo::completeWriting()
     UInt32 fileIndex = 0;
     if (ResultCode result = mInternals->mMediaFile->completeWriting(fileIndex); result != 0)
         return result;
-    if ((fileIndex == 0) || (fileIndex >= mInternals->mFiles.size()))
+    mInternals->mCompleted = true;
+    mInternals->mTargetIndex = (fileIndex < mInternals->mFiles.size()) ? fileIndex : 0;
+    return 0;
+}
+
+ResultCode CFileWriterFileInfo::putWrittenFileInPlace()
+{
+    SInternals& internals = *mInternals;
+    if (internals.mInPlace)
         return 0;
-    return mInternals->mMediaFile->rename(mInternals->mFiles[fileIndex]->getName());
+    if (!internals.mMediaFile || !internals.mCompleted || internals.mPartialPath.empty())
+        return kMediaFileCouldNotCreateError;
+    const CFileX& target = *internals.mFiles[internals.mTargetIndex];
+    std::string targetPath = sPOSIXPath(target);
+
+    // On the disk before it takes the name: after a crash the name holds the old file or the new one whole.
+    int error = 0;
+    struct stat status;
+    bool replacing = (::stat(targetPath.c_str(), &status) == 0) && S_ISREG(status.st_mode);
+    int descriptor = ::open(internals.mPartialPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (descriptor < 0)
+        error = errno;
+    else {
+        if (::fsync(descriptor) != 0)
+            error = errno;
+        else if (replacing && (::fchmod(descriptor, (status.st_mode & 0777) | S_IWUSR) != 0))
+            error = errno;
+        ::close(descriptor);
+    }
+    // The partial file was made for the owner alone.
+    if ((error == 0) && !replacing)
+        (void)platform::setCreatedFilePermissions(internals.mPartialPath, error);
+    if (error != 0) {
+        ResultCode result = makePOSIXResultCode(error);
+        LogFileErrorCode(*internals.mMediaFile, result, CString("preparing to put in place"));
+        return result;
+    }
+    if (ResultCode result = internals.mMediaFile->rename(target.getName()); result != 0) {
+        // A resource fork that did not follow leaves the file in place all the same.
+        if (sPOSIXPath(*internals.mMediaFile) != targetPath)
+            return result;
+    }
+    internals.mInPlace = true;
+    platform::releaseTemporaryFileLock(internals.mPartialLock);
+    internals.mPartialLock = -1;
+    internals.mPartialPath.clear();
+
+    // The set's other names stood for the same output: what existed under them was replaced as well.
+    for (UInt32 i = 0; i < internals.mFiles.size(); i++) {
+        if ((i != internals.mTargetIndex) && internals.mFiles[i]->exists())
+            (void)internals.mFiles[i]->remove();
+    }
+    // The rename lasts once the folder is on the disk too.
+    size_t slash = targetPath.rfind('/');
+    std::string folder = (slash == std::string::npos) ? std::string(".") : targetPath.substr(0, slash + 1);
+    int folderDescriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderDescriptor >= 0) {
+        (void)::fsync(folderDescriptor);
+        ::close(folderDescriptor);
+    }
+    return 0;
 }
 
 ResultCode CFileWriterFileInfo::setFinderComment(const CString& comment)
@@ -345,6 +493,29 @@ UInt32 CFileWriterFileInfos::getFilesSameAsSourcesText(const TPtrArray<CFileX*>&
                 matches++;
             }
     return matches;
+}
+
+ResultCode CFileWriterFileInfos::checkExistingFilesReplaceable(CString* name) const
+{
+    for (const std::unique_ptr<CFileWriterFileInfo>& set : mInternals->mSets)
+        if (ResultCode result = set->checkExistingFilesReplaceable(); result != 0) {
+            *name = set->getFileName();
+            return result;
+        }
+    return 0;
+}
+
+ResultCode CFileWriterFileInfos::putWrittenFilesInPlace(CString* name)
+{
+    for (const std::unique_ptr<CFileWriterFileInfo>& set : mInternals->mSets) {
+        if (set->getMediaFile() == nullptr)
+            continue;
+        if (ResultCode result = set->putWrittenFileInPlace(); result != 0) {
+            *name = set->getFileName();
+            return result;
+        }
+    }
+    return 0;
 }
 
 ResultCode CFileWriterFileInfos::deleteExistingFiles(CString* name)

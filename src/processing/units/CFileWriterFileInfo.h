@@ -1,8 +1,13 @@
 // The files one output item will produce, decided before any writer exists: one set per written file
 // (one set for a plain output, one per channel for a split multichannel output). A set's first file is
 // the one that is written; further files are alternative names a format may ask the finished file to
-// take. The processor checks the sets for existing, locked and same-as-source files and deletes those
-// that are to be replaced; the writers create and write their media files through them.
+// take. The processor checks the sets for existing, locked and same-as-source files and whether those to
+// be replaced can be; the writers create and write their media files through them.
+//
+// A writer never writes under the output's own name: it writes a hidden partial file beside it
+// (".<name>.partial-<random>", locked for as long as it is written), which takes the output's name only
+// once it is complete and closed. An existing file of that name stays as it was until then, whatever stops
+// the run, and a partial file that is not put in place goes with the set.
 #pragma once
 
 #include "framework/CFileX.h"
@@ -51,21 +56,29 @@ public:
     bool anyFileLocked() const;
     // Every existing file is unlocked and removed; the first failure is answered, the rest still tried.
     [[nodiscard]] ResultCode deleteExistingFiles();
+    // Whether every existing file of the set could be replaced by a new one: none is a folder, and their
+    // folder lets files be made and renamed in it. Nothing is changed; the first refusal is logged and
+    // answered.
+    [[nodiscard]] ResultCode checkExistingFilesReplaceable() const;
     // Whether a file of the set is the given file: both exist and are one file on disk (same device and
     // inode, whatever path, link or spelling leads to them; where that cannot be read, equal canonical
     // paths).
     bool containsFile(const CFileX& file) const;
 
-    // Creates the writer for the first file and prepares it: 'MFil' 2 without files or when the registry
-    // makes no writer; else the preparation's result. The source, metadata and options reach the writer's
-    // setWriteInfo.
+    // Creates the writer and prepares it, on a new partial file beside the first file (partial files of
+    // that name that no live writer holds go first): 'MFil' 2 without files or when the registry makes no
+    // writer, the system's error when the partial file can't be made; else the preparation's result. The
+    // source, metadata and options reach the writer's setWriteInfo.
     [[nodiscard]] ResultCode createMediaFile(CMediaFileWriteInfo* writeInfo,
                                              CFileMediaInfo* outputFileMediaInfo, CMultiFileMediaInfo* source,
                                              const CMetadataValueProvider* metadata, UInt32 options);
     // The writer; none until created.
     CMediaFile* getMediaFile() const;
-    // Lets go of the writer at once: one that was not completed takes its unfinished file with it.
+    // Lets go of the writer at once, and of what it wrote unless that was put in place: the existing file
+    // of the output's name stays as it was.
     void deleteMediaFile();
+    // Whether the written file was put in place.
+    bool isWrittenFileInPlace() const;
 
     // What the writer's encoder accepts (empty without a writer), and the choice.
     TPtrArray<CAudioTrackMediaInfo*> getAudioTrackInFormats(UInt32 track) const;
@@ -76,10 +89,15 @@ public:
     // 'MFil' 2 without a writer.
     [[nodiscard]] ResultCode writeAudioData(UInt32 track, CAudioData* buffer);
     [[nodiscard]] ResultCode writeVideoData(UInt32 track, void* data);
-    // Completes the writer; when it names another file of the set (an index other than 0), the written
-    // file takes that file's name in the same folder, and the rename's result is answered. 'MFil' 2
-    // without a writer.
+    // Completes the writer; when it names another file of the set (an index other than 0), that is the
+    // name the written file will take. 'MFil' 2 without a writer.
     [[nodiscard]] ResultCode completeWriting();
+    // Puts the completed file in place: flushed to the disk, given the mode of the file it replaces (the
+    // owner may write it: replacing was agreed to, locked or not) or, when there was none, that of a file
+    // the program creates, and renamed over the output's name, its resource fork with it; the media file
+    // takes that name. Other existing files of the set's names, which it replaces too, are removed. 'MFil'
+    // 2 without a completed writer; a failure leaves the existing file as it was.
+    [[nodiscard]] ResultCode putWrittenFileInPlace();
     // The written file's comment; nothing without a writer.
     [[nodiscard]] ResultCode setFinderComment(const CString& comment);
 
@@ -128,6 +146,9 @@ public:
     // Deletes the existing files set by set; the first failure is answered with that set's file name in
     // name, and no later set is touched.
     [[nodiscard]] ResultCode deleteExistingFiles(CString* name);
+    // checkExistingFilesReplaceable set by set; the first refusal is answered with that set's file name in
+    // name.
+    [[nodiscard]] ResultCode checkExistingFilesReplaceable(CString* name) const;
 
     // The first set's encoder formats, or none.
     TPtrArray<CAudioTrackMediaInfo*> getAudioTrackInFormats(UInt32 track) const;
@@ -143,6 +164,10 @@ public:
     [[nodiscard]] ResultCode writeAudioData(UInt32 track, CAudioDataArray* buffers);
     // Every set; the first failure is answered.
     [[nodiscard]] ResultCode completeWriting();
+    // Puts the written file of every set that has a writer in place, set by set (see
+    // putWrittenFileInPlace): a whole output of several files once all of them are complete. The first
+    // failure is answered with that set's file name in name; no later set is touched.
+    [[nodiscard]] ResultCode putWrittenFilesInPlace(CString* name);
 
 private:
     struct SInternals;

@@ -147,7 +147,7 @@ TEST_F(ProcessorJob, ContinueFunctions)
          [](CMediaAssetProcessor& p) { p.continueAfterChooseFolder(false, CFolderX()); },
          CMediaAssetProcessor::kStateFolderStructure},
         {"file exists: replace", [](CMediaAssetProcessor& p) { p.continueAfterFileExists(1, false); },
-         CMediaAssetProcessor::kStateDeleteExistingOutputs},
+         CMediaAssetProcessor::kStateCheckReplaceableOutputs},
         {"file exists: skip", [](CMediaAssetProcessor& p) { p.continueAfterFileExists(2, true); },
          CMediaAssetProcessor::kStateCommitItems},
         {"file exists: stop", [](CMediaAssetProcessor& p) { p.continueAfterFileExists(3, false); }, kEnded},
@@ -339,11 +339,11 @@ TEST_F(ProcessorJob, AnswersForAllExistingFilesDoNotAnswerLockedOnesAndTheOtherW
             if (hook != "conversionFailed")
                 asked.push_back(hook);
         EXPECT_EQ(asked, expected);
-        // Replaced outputs are deleted before anything is written; skipped ones stay.
+        // Outputs to be replaced are converted (and fail); skipped ones are not. Either way the files
+        // stay as they were: no whole new output took their place.
+        EXPECT_EQ(mUI.countOf("conversionFailed"), (c.mAnswer == kProcessorFileExistsSkip) ? 0 : 4);
         for (const std::string& name : kinds)
-            EXPECT_EQ(std::filesystem::exists(pathOf("out/" + name + ".wav")),
-                      c.mAnswer == kProcessorFileExistsSkip)
-                << name;
+            EXPECT_EQ(contentsOf("out/" + name + ".wav"), "old") << name;
         EXPECT_EQ(mListener.countOf(kProcessorFinishedEventKind), 1);
     }
 }

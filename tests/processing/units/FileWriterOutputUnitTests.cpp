@@ -31,6 +31,14 @@ std::vector<std::string> gRecorded;
 UInt32 gCompletionIndex = 0;
 ResultCode gCompletionResult = 0;
 
+// The output a partial file stands for: ".a.rec.partial-123456789012" is written for "a.rec".
+std::string sOutputName(const std::string& name)
+{
+    size_t tag = name.rfind(".partial-");
+    return ((tag == std::string::npos) || (name.rfind('.', 0) != 0)) ? "not partial: " + name
+                                                                     : name.substr(1, tag - 1);
+}
+
 // Writes nothing but a line per call; completing makes the file on disk, as a real writer would.
 class CRecordingMediaFile : public CMediaFile
 {
@@ -58,13 +66,18 @@ public:
     }
     ResultCode completeWriting(UInt32& fileIndex) override
     {
-        gRecorded.push_back("complete " + getName().getUTF8String());
+        gRecorded.push_back("complete " + sOutputName(getName().getUTF8String()));
         std::ofstream(getURL().getFilesystemPath().getUTF8String()) << "written";
         (void)setFinderComment(CString("the format's own"));
         fileIndex = gCompletionIndex;
         return gCompletionResult;
     }
 };
+
+std::string sUTF8Name(const CFileX& file)
+{
+    return file.getName().getUTF8String();
+}
 
 CMediaFile* sCreateRecorder(CFileX* destination, CFileMediaInfo* info)
 {
@@ -252,7 +265,7 @@ TEST_F(FileWriterOutputUnits, SetupFailures)
     EXPECT_EQ(unwritableWriter.processSlice(&audio, &video), makeResultCode('MFil', 2));
 }
 
-TEST_F(FileWriterOutputUnits, CompletionRenamesOnlyToAnotherFileOfTheSet)
+TEST_F(FileWriterOutputUnits, TheWrittenFileTakesOnlyAnotherNameOfTheSet)
 {
     struct SCase
     {
@@ -276,9 +289,11 @@ TEST_F(FileWriterOutputUnits, CompletionRenamesOnlyToAnotherFileOfTheSet)
                                       &output, nullptr, nullptr, 0),
                   0);
         EXPECT_EQ(set.completeWriting(), 0);
+        EXPECT_EQ(set.putWrittenFileInPlace(), 0);
         for (const char* name : {"a.rec", "a.alt", "a.third"})
             EXPECT_EQ(std::filesystem::exists(pathOf(name)), std::string(name) == testCase.mExpectedName)
                 << name;
+        EXPECT_EQ(set.getMediaFile()->getName(), CString(testCase.mExpectedName));
     }
 }
 
@@ -296,6 +311,8 @@ TEST_F(FileWriterOutputUnits, TheCommentIsSetOnlyWhenThereIsOne)
         ASSERT_EQ(writer.setup(CString(comment), nullptr, nullptr, 0), 0);
         writer.setAudioTrackInSource(0, new CCountingSourceMPU({5}), 0);
         EXPECT_EQ(drive(writer).first, kEndOfDataError);
+        CString name;
+        ASSERT_EQ(list.putWrittenFilesInPlace(&name), 0);
         EXPECT_EQ(commentOf("c.rec"), *comment ? comment : "the format's own");
     }
 }
@@ -324,6 +341,8 @@ TEST_F(FileWriterOutputUnits, TheSplitWriterWritesOneChannelPerSet)
     // The counting source fills only the first buffer; the second is written with what it holds.
     EXPECT_EQ(gRecorded, (std::vector<std::string>{"audio 0: 7", "audio 0: 0", "audio 0: 3", "audio 0: 0",
                                                    "complete a.L.rec", "complete a.R.rec"}));
+    CString name;
+    ASSERT_EQ(mSets.putWrittenFilesInPlace(&name), 0);
     EXPECT_EQ(commentOf("a.L.rec"), "split");
     EXPECT_EQ(commentOf("a.R.rec"), "split");
 }
@@ -337,7 +356,14 @@ TEST_F(FileWriterOutputUnits, TheSplitWriterAnswersTheCompletionError)
     writer.setAudioTrackInSource(0, new CCountingSourceMPU({}), 0);
     gCompletionResult = makeResultCode('Posx', 28);
     EXPECT_EQ(drive(writer).first, makeResultCode('Posx', 28));
-    EXPECT_EQ(commentOf("a.L.rec"), "the format's own") << "no comment on files that did not complete";
+    EXPECT_EQ(commentOf(sUTF8Name(*mSets.getMediaFiles()[0])), "the format's own")
+        << "no comment on files that did not complete";
+    // Not complete, it can't take the output's name; it goes with its writer.
+    CString name;
+    EXPECT_EQ(mSets.putWrittenFilesInPlace(&name), makeResultCode('MFil', 2));
+    EXPECT_EQ(name, CString("a.L.rec"));
+    mSets.getFileWriterFileInfoAtIndex(0)->deleteMediaFile();
+    EXPECT_TRUE(std::filesystem::is_empty(mFolder));
 }
 
 TEST_F(FileWriterOutputUnits, TheWriterLogsItsFileName)

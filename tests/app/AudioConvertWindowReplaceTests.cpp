@@ -1,0 +1,120 @@
+// Converting in a convert window into a folder that holds earlier outputs of the same names, answering
+// the existing-file question with Replace for all: an output that can't be finished (the disk fills)
+// leaves its earlier file as it was, the others take their earlier files' places whole, and no partial
+// file is left.
+#include "AudioConvertWindowTestSupport.h"
+
+#include "../SmallFileSystem.h"
+
+#include "jobs/processor/ProcessorPreferences.h"
+#include "jobs/settings/CMediaAssetProcessSettings.h"
+#include "panels/JobInterfaceHooks.h"
+#include "views/CPresenter.h"
+
+#include <QCheckBox>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+
+namespace {
+
+using namespace convertwindowtest;
+
+std::string sFileContents(const std::string& path)
+{
+    std::ifstream stream(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+}
+
+class AudioConvertWindowReplace : public AudioConvertWindowTest
+{
+};
+
+TEST_F(AudioConvertWindowReplace, AnOutputThatCantBeFinishedLeavesTheFileItWasToReplace)
+{
+    JobInterface::installHooks();
+    CPreferences::set(kConverterSilentPref, UInt32(0));
+    // Twenty seconds at 8 kHz: take 01 is stereo (640 kB of WAVE), take 02 mono (320 kB).
+    auto controller = makeWindow(sessionWithAssets(2, "audio", 20.0));
+    SessionWindow* window = controller->sessionWindow();
+    CAudioConvertSession* session = controller->convertSession();
+
+    // Earlier outputs of 100 kB each, on a disk with room for the first new output beside them and, once
+    // that has replaced its earlier file, less than the second needs.
+    std::string out = mFolder + "/out";
+    std::filesystem::create_directories(out);
+    CSmallFileSystem disk(out, 200 * 1024 + 720 * 1024);
+    ASSERT_TRUE(disk.isMounted());
+    std::map<std::string, std::string> earlier;
+    for (const char* name : {"take 01.wav", "take 02.wav"}) {
+        std::string contents;
+        for (int i = 0; contents.size() < 100 * 1024; i++)
+            contents += std::string(name) + " as it was, line " + std::to_string(i) + "\n";
+        contents.resize(100 * 1024);
+        std::ofstream(out + "/" + name, std::ios::binary) << contents;
+        earlier[name] = contents;
+    }
+
+    CMediaAssetProcessSettings& settings = session->getProcessSettings();
+    settings.mFileMediaInfo = CFileMediaInfo(nullptr);
+    settings.mFileMediaInfo.setFileTypeID('WAVE');
+    CAudioTrackMediaInfo* track = settings.mFileMediaInfo.addAudioTrackMediaInfo();
+    track->setCodecTypeID(CAudioTrackMediaInfo::kCodecTypeIntegerPCM);
+    track->setBits(16);
+    // The sources' own rate and channels.
+    track->setSampleRate(0);
+    track->setChannelMap(0);
+    settings.mDestFolderOption = CMediaAssetProcessSettings::kDestinationFolder;
+    settings.mDestFolder = CFolderX(CURLX(CString(out), true, CURLX::kPathStylePOSIX));
+    controller->mediaAssetProcessSettingsViewControllerItemChanged(
+        controller->processSettingsViewController(), 1);
+
+    // "Already exists": Apply to all, Replace; a conversion that failed: Continue.
+    std::vector<sessionwindowtest::SShownAlert> alerts;
+    CPresenter::setScriptedAnswerer([&](QDialog* dialog) {
+        auto* box = qobject_cast<QMessageBox*>(dialog);
+        if (box == nullptr)
+            return;
+        uitest::saveGrab(box, "replace-alert-" + std::to_string(alerts.size() + 1));
+        alerts.push_back(sessionwindowtest::shownAlert(box, window));
+        if (box->checkBox() != nullptr) {
+            box->checkBox()->setChecked(true);
+            QTest::mouseClick(box->findChild<QPushButton*>("alertButton1"), Qt::LeftButton);
+        } else
+            QTest::mouseClick(box->findChild<QPushButton*>("alertButton0"), Qt::LeftButton);
+    });
+    ASSERT_TRUE(controller->processButton()->isEnabled());
+    QTest::mouseClick(controller->processButton(), Qt::LeftButton);
+    ASSERT_TRUE(uitest::pumpUntil([&] { return !session->isProcessing(); }, 60.0));
+    uitest::pumpFor(0.05);
+    CPresenter::setScriptedAnswerer(nullptr);
+    uitest::saveGrab(window, "replace-done");
+
+    std::string shown;
+    for (const sessionwindowtest::SShownAlert& alert : alerts)
+        shown += alert.mMessage.toStdString() + " / " + alert.mInformative.toStdString() + "\n";
+    ASSERT_EQ(alerts.size(), 2u) << shown;
+    EXPECT_TRUE(alerts[0].mMessage.contains("take 01.wav")) << alerts[0].mMessage.toStdString();
+    EXPECT_TRUE(alerts[1].mMessage.contains("take 02.wav")) << alerts[1].mMessage.toStdString();
+    EXPECT_TRUE(alerts[1].mInformative.contains("No space left on device"))
+        << alerts[1].mInformative.toStdString();
+
+    // The first take's new output, whole; the second take's earlier file, byte for byte.
+    EXPECT_EQ(testcommand::sRun("ffprobe -v error -show_entries stream=channels,duration -of "
+                                "default=nw=1 '" +
+                                out + "/take 01.wav'"),
+              "channels=2\nduration=20.000000\n");
+    EXPECT_TRUE(sFileContents(out + "/take 02.wav") == earlier["take 02.wav"]);
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(out))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"take 01.wav", "take 02.wav"}));
+}
+
+} // namespace

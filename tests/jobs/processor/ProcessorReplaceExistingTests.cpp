@@ -1,0 +1,375 @@
+// Outputs that replace existing files: the old file stays as it was, byte for byte, until its replacement
+// is whole, and then the new file takes its name with the old file's mode. A run stopped midway, a disk
+// that fills, a source that can't be read and a split set that breaks down all leave the old files and no
+// partial file; a run that succeeds leaves only new files that a reader of their own finds whole.
+#include "ProcessorRunSupport.h"
+
+#include "../../LogCapture.h"
+#include "../../SmallFileSystem.h"
+
+#include "media/aiff/AIFFMediaFileRegistration.h"
+#include "media/au/CAUMediaFile.h"
+#include "media/mp3/CMP3MediaFile.h"
+#include "media/mp4/CMP4MediaFile.h"
+#include "media/ogg/COggMediaFile.h"
+#include "media/sd2/CSD2MediaFile.h"
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+
+#include <sys/stat.h>
+
+using namespace processortest;
+
+namespace {
+
+// Bytes no conversion writes: the old file as it was.
+std::string sOldContents(const std::string& name)
+{
+    std::string contents = "old output " + name + " ";
+    while (contents.size() < 8000)
+        contents += contents;
+    return contents;
+}
+
+class ProcessorReplaceExisting : public ProcessorRunFixture
+{
+protected:
+    void SetUp() override
+    {
+        ProcessorRunFixture::SetUp();
+        // The existing-file question is asked only when the run is not silent.
+        setPreference(kConverterSilentPref, 0);
+        for (const char* hook : {"fileAlreadyExists", "filesAlreadyExist", "fileIsLocked", "filesAreLocked"})
+            mUI.answer(hook, [](CMediaAssetProcessor* p) {
+                p->continueAfterFileExists(kProcessorFileExistsReplace, true);
+            });
+    }
+
+    // lib/take NN.wav: seconds of 16-bit 44.1 kHz stereo made by sox, added as identified assets.
+    void addTakes(int count, double seconds = 1.0)
+    {
+        for (int index = 1; index <= count; index++) {
+            std::string name = takeName(index, "wav");
+            sRun("sox -D -n -r 44100 -e signed -b 16 -c 2 " + sQuoted(pathOf("lib/" + name)) + " synth " +
+                 std::to_string(seconds) + " sine 300 sine 500 vol 0.5");
+            addIdentifiedAsset(name);
+        }
+    }
+    static std::string takeName(int index, const std::string& extension)
+    {
+        char name[32];
+        std::snprintf(name, sizeof(name), "take %02d.%s", index, extension.c_str());
+        return name;
+    }
+    // The extension the settings' output is written with.
+    std::string outputExtension()
+    {
+        TArray<CString> extensions = CMediaFileRegistry::getWriteExtensions(
+            CMediaFileRegistry::getWriteFileInfoForType(mSettings.mFileMediaInfo.getFileTypeID()),
+            &mSettings.mFileMediaInfo);
+        return (extensions.getCount() > 0) ? sUTF8(extensions[0]) : std::string("?");
+    }
+
+    // An older output out/<name> with its own bytes and the access bits given.
+    void makeOldOutput(const std::string& name, mode_t mode = 0640)
+    {
+        makeFile("out/" + name, sOldContents(name));
+        ASSERT_EQ(::chmod(out(name).c_str(), mode), 0);
+    }
+    void expectOldOutput(const std::string& name)
+    {
+        EXPECT_TRUE(contentsOf("out/" + name) == sOldContents(name)) << name << " is not the old file";
+    }
+    // The names in a folder that a writer left behind: its partial files, and their resource forks.
+    static std::vector<std::string> partialFilesIn(const std::string& folder)
+    {
+        std::vector<std::string> partial;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            std::string name = entry.path().filename().string();
+            if (name.find(".partial-") != std::string::npos)
+                partial.push_back(name);
+        }
+        return partial;
+    }
+    static mode_t modeOf(const std::string& path)
+    {
+        struct stat status;
+        return (::stat(path.c_str(), &status) == 0) ? (status.st_mode & 07777) : mode_t(0);
+    }
+
+    // Steps the run by hand, its timer parked, answering the existing-file question with Replace for all
+    // as the person would, until done holds; false when the run ended or asked something else first.
+    bool stepReplacingUntil(const std::function<bool()>& done)
+    {
+        // Answered here, not later from the main loop.
+        for (const char* hook : {"fileAlreadyExists", "filesAlreadyExist", "fileIsLocked", "filesAreLocked"})
+            mUI.mAnswers.erase(hook);
+        if (processor().getState() == CMediaAssetProcessor::kStateFinished) {
+            if (processor().start() != kNoError)
+                return false;
+            processor().pause();
+        }
+        for (int step = 0; step < 100000; step++) {
+            if (done())
+                return true;
+            SInt32 state = processor().getState();
+            if (state == CMediaAssetProcessor::kStateFinished)
+                return false;
+            if (state == CMediaAssetProcessor::kStateWaiting) {
+                std::string hook = mUI.mCalls.empty() ? std::string() : mUI.mCalls.back().mHook;
+                if ((hook != "fileAlreadyExists") && (hook != "filesAlreadyExist"))
+                    return false;
+                mUI.mCalls.push_back({"answered", std::string()});
+                processor().continueAfterFileExists(kProcessorFileExistsReplace, true);
+                continue;
+            }
+            // One step, one slice at most: a tick's budget could write a short item whole.
+            processor().getInternals().performStep();
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+TEST_F(ProcessorReplaceExisting, AStopMidwayLeavesTheOldFilesOfTheItemsNotDone)
+{
+    struct SCase
+    {
+        const char* mName;
+        UInt32 mFileType;
+        UInt32 mCodec;
+    } cases[] = {
+        {"WAVE", 'WAVE', CAudioTrackMediaInfo::kCodecTypeIntegerPCM},
+        {"MPEG-4 AAC", kMP4FileType, 'mp4a'},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        TearDown();
+        SetUp();
+        addTakes(4, 2.0);
+        setOutputAsThePopUpsDo(c.mFileType, c.mCodec);
+        std::string extension = outputExtension();
+        for (int index = 1; index <= 4; index++)
+            makeOldOutput(takeName(index, extension));
+
+        // Stopped while the second take is being written, some of its audio out.
+        const CMediaAssetProcessorInternals& internals = processor().getInternals();
+        ASSERT_TRUE(stepReplacingUntil([&] {
+            return (internals.mIndex == 1) &&
+                   (processor().getState() == CMediaAssetProcessor::kStateProcessSlice) &&
+                   (internals.mPosition.getSecondCount() > 0.2f);
+        }));
+        EXPECT_EQ(partialFilesIn(pathOf("out")).size(), 1u) << "the second take is being written";
+        processor().cancel();
+
+        // The first take was done: its new file replaced the old one.
+        std::string first = out(takeName(1, extension));
+        EXPECT_FALSE(contentsOf("out/" + takeName(1, extension)) == sOldContents(takeName(1, extension)));
+        EXPECT_NEAR(Float64(sDecodedFrames(first)), 2.0 * 44100, 0.08 * 44100);
+        for (int index = 2; index <= 4; index++)
+            expectOldOutput(takeName(index, extension));
+        EXPECT_EQ(partialFilesIn(pathOf("out")), std::vector<std::string>());
+    }
+}
+
+TEST_F(ProcessorReplaceExisting, AFullDiskLeavesTheOldFileAsItWas)
+{
+    struct SCase
+    {
+        const char* mName;
+        UInt32 mFileType;
+        UInt32 mCodec;
+    } cases[] = {
+        {"WAVE", 'WAVE', CAudioTrackMediaInfo::kCodecTypeIntegerPCM},
+        {"FLAC", 'FLAC', 'FLAC'},
+        {"MP3", CMP3MediaFile::kFileType, 'LAME'},
+        {"MPEG-4 AAC, full at the close", kMP4FileType, 'mp4a'},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        TearDown();
+        SetUp();
+        mUI.answer("conversionFailed", [](CMediaAssetProcessor* p) { p->continueAfterConversionFailed(0); });
+        addTakes(1, 3.0);
+        setOutputAsThePopUpsDo(c.mFileType, c.mCodec);
+        std::string name = takeName(1, outputExtension());
+        // A disk that holds the old output and nothing more: not even the room the old file takes would
+        // hold the new one.
+        CSmallFileSystem disk(pathOf("out"), 256 * 1024);
+        ASSERT_TRUE(disk.isMounted());
+        makeOldOutput(name);
+        disk.fillUp(".filling");
+        CLogCapture capture;
+        run();
+        std::string log = capture.take();
+
+        EXPECT_EQ(processor().getState(), CMediaAssetProcessor::kStateFinished) << log;
+        ASSERT_EQ(mUI.countOf("conversionFailed"), 1) << log;
+        for (const SHookCall& call : mUI.mCalls)
+            if (call.mHook == "conversionFailed")
+                EXPECT_EQ(call.mText, "take 01.wav | No space left on device") << log;
+        expectOldOutput(name);
+        EXPECT_EQ(modeOf(out(name)), mode_t(0640));
+        EXPECT_EQ(partialFilesIn(pathOf("out")), std::vector<std::string>()) << log;
+        EXPECT_EQ(mListener.countOf(kProcessorItemWrittenEventKind), 0);
+    }
+}
+
+TEST_F(ProcessorReplaceExisting, ASourceThatCantBeReadToItsEndLeavesTheOldFile)
+{
+    enum EFault { kCutAfterItsHeader, kDamaged, kGone };
+    struct SCase
+    {
+        const char* mName;
+        EFault mFault;
+    } cases[] = {
+        {"a source cut after its header", kCutAfterItsHeader},
+        {"a source whose bytes are no audio", kDamaged},
+        {"a source gone", kGone},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        TearDown();
+        SetUp();
+        mUI.answer("conversionFailed", [](CMediaAssetProcessor* p) { p->continueAfterConversionFailed(0); });
+        addTakes(2);
+        makeOldOutput("take 01.wav");
+        makeOldOutput("take 02.wav");
+        // Found whole when the run was set up; what is on the disk when it is read is another matter.
+        ASSERT_TRUE(stepReplacingUntil(
+            [&] { return processor().getState() == CMediaAssetProcessor::kStateBeginItems; }));
+        std::string source = pathOf("lib/take 01.wav");
+        if (c.mFault == kCutAfterItsHeader)
+            std::filesystem::resize_file(source, 44);
+        else if (c.mFault == kDamaged)
+            makeFile("lib/take 01.wav", std::string(4096, 'x'));
+        else
+            std::filesystem::remove(source);
+        CLogCapture capture;
+        processor().resume();
+        runOn();
+        std::string log = capture.take();
+
+        EXPECT_EQ(processor().getState(), CMediaAssetProcessor::kStateFinished) << log;
+        EXPECT_EQ(mUI.countOf("conversionFailed"), 1) << log;
+        expectOldOutput("take 01.wav");
+        // The other take was converted and took its old file's place.
+        EXPECT_NEAR(Float64(sDecodedFrames(out("take 02.wav"))), 44100.0, 1.0);
+        EXPECT_EQ(partialFilesIn(pathOf("out")), std::vector<std::string>()) << log;
+    }
+}
+
+TEST_F(ProcessorReplaceExisting, ANewOutputTakesTheOldOnesPlaceWholeWithItsMode)
+{
+    struct SCase
+    {
+        const char* mName;
+        UInt32 mFileType;
+        UInt32 mCodec;
+        const char* mProbedCodec; // by ffprobe; none: a file it can't read
+        mode_t mOldMode;          // 0: no old file
+        mode_t mNewMode;
+    } cases[] = {
+        {"WAVE", 'WAVE', CAudioTrackMediaInfo::kCodecTypeIntegerPCM, "pcm_s16le", 0640, 0640},
+        {"AIFF", kAIFFFileType, CAudioTrackMediaInfo::kCodecTypeIntegerPCM, "pcm_s16be", 0604, 0604},
+        {"FLAC", 'FLAC', 'FLAC', "flac", 0640, 0640},
+        {"MP3", CMP3MediaFile::kFileType, 'LAME', "mp3", 0640, 0640},
+        {"MPEG-4 AAC", kMP4FileType, 'mp4a', "aac", 0640, 0640},
+        {"MPEG-4 Apple Lossless", kMP4FileType, 'alac', "alac", 0640, 0640},
+        {"Ogg Vorbis", kOggFileType, 'Vorb', "vorbis", 0640, 0640},
+        {"Ogg FLAC", kOggFileType, 'FLAC', "flac", 0640, 0640},
+        {"AU", kAUFileType, CAudioTrackMediaInfo::kCodecTypeIntegerPCM, "pcm_s16be", 0640, 0640},
+        {"Sound Designer II", kSD2FileType, CAudioTrackMediaInfo::kCodecTypeIntegerPCM, nullptr, 0640, 0640},
+        // Replacing a locked file was agreed to: the new one is not locked.
+        {"WAVE over a locked file", 'WAVE', CAudioTrackMediaInfo::kCodecTypeIntegerPCM, "pcm_s16le", 0440,
+         0640},
+        {"WAVE where there was none", 'WAVE', CAudioTrackMediaInfo::kCodecTypeIntegerPCM, "pcm_s16le", 0, 0},
+    };
+    mode_t mask = ::umask(022);
+    ::umask(mask);
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        TearDown();
+        SetUp();
+        addTakes(1);
+        setOutputAsThePopUpsDo(c.mFileType, c.mCodec);
+        std::string name = takeName(1, outputExtension());
+        if (c.mOldMode != 0)
+            makeOldOutput(name, c.mOldMode);
+        CLogCapture capture;
+        run();
+        std::string log = capture.take();
+
+        EXPECT_EQ(mUI.countOf("conversionFailed"), 0) << log;
+        std::string path = out(name);
+        ASSERT_TRUE(std::filesystem::exists(path)) << log;
+        EXPECT_FALSE(contentsOf("out/" + name) == sOldContents(name));
+        EXPECT_EQ(modeOf(path), (c.mOldMode != 0) ? c.mNewMode : (0644 & ~mask)) << log;
+        if (c.mProbedCodec != nullptr) {
+            EXPECT_EQ(sRun("ffprobe -v error -select_streams a:0 -show_entries stream=codec_name -of "
+                           "default=nw=1:nk=1 " +
+                           sQuoted(path)),
+                      std::string(c.mProbedCodec) + "\n");
+            EXPECT_NEAR(Float64(sDecodedFrames(path)), 44100.0, 0.08 * 44100);
+        } else {
+            // The data fork holds the samples alone; the resource fork beside it says what they are.
+            EXPECT_EQ(std::filesystem::file_size(path), 44100u * 2 * 2);
+            EXPECT_TRUE(std::filesystem::exists(out("._" + name)));
+        }
+        // The name that reached the listener is the output's.
+        EXPECT_EQ(mListener.countOf(kProcessorItemWrittenEventKind), 1);
+        EXPECT_EQ(partialFilesIn(pathOf("out")), std::vector<std::string>()) << log;
+    }
+}
+
+TEST_F(ProcessorReplaceExisting, ASplitSetIsReplacedWholeOrNotAtAll)
+{
+    struct SCase
+    {
+        const char* mName;
+        bool mBreaksDown;
+    } cases[] = {
+        {"breaking down midway", true},
+        {"written to its end", false},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        TearDown();
+        SetUp();
+        mUI.answer("conversionFailed", [](CMediaAssetProcessor* p) { p->continueAfterConversionFailed(0); });
+        addTakes(1);
+        mSettings.mSplitAudioFileOption = CMediaAssetProcessSettings::kSplitAlways;
+        setPreference(kConverterSplitNamingSchemePref, 1);
+        if (c.mBreaksDown)
+            mSettings.mAudioPipeline.add(new CPassThroughPlugin(4));
+        CWrittenFilesListener listener;
+        mProcessor = std::make_unique<CMediaAssetProcessor>();
+        mProcessor->setup(&mUIInfo, &listener, &mSettings, mAssets, nullptr);
+        const std::vector<std::string> names = {"take 01.L.wav", "take 01.R.wav"};
+        for (const std::string& name : names)
+            makeOldOutput(name);
+        CLogCapture capture;
+        run();
+        std::string log = capture.take();
+
+        EXPECT_EQ(mUI.countOf("conversionFailed"), c.mBreaksDown ? 1 : 0) << log;
+        for (const std::string& name : names) {
+            if (c.mBreaksDown)
+                expectOldOutput(name);
+            else {
+                EXPECT_EQ(sRun("ffprobe -v error -show_entries stream=channels -of default=nw=1:nk=1 " +
+                               sQuoted(out(name))),
+                          "1\n")
+                    << name;
+                EXPECT_EQ(sDecodedFrames(out(name)), 44100) << name;
+                EXPECT_EQ(modeOf(out(name)), mode_t(0640)) << name;
+            }
+        }
+        EXPECT_EQ(listener.allNames(), c.mBreaksDown ? std::vector<std::string>() : names);
+        EXPECT_EQ(partialFilesIn(pathOf("out")), std::vector<std::string>()) << log;
+    }
+}
