@@ -41,10 +41,14 @@ std::string sShortenedName(const std::string& name, size_t maximumLength)
 const char kCharacters[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
 constexpr size_t kRandomLength = 12;
 
-// "." + the target's name (shortened so that the whole name fits) + "." + tag.
+// "." + the target's name (shortened so that the whole name fits) + "." + tag. A name that starts with "_"
+// gets a second dot in front: "._<name>" is the resource-fork sidecar of another file
+// (ResourceForkSidecar.h), and a file of that name could have no fork of its own to bring along when it takes
+// its target's place.
 std::string sTemporaryNamePrefix(const std::string& name, const std::string& tag = std::string())
 {
-    return "." + sShortenedName(name, 255 - 2 - tag.size() - kRandomLength) + "." + tag;
+    std::string lead = (!name.empty() && (name[0] == '_')) ? ".." : ".";
+    return lead + sShortenedName(name, 255 - lead.size() - 1 - tag.size() - kRandomLength) + "." + tag;
 }
 
 // What the temporary file of an output being written carries after its target's name: one left behind by
@@ -105,8 +109,8 @@ bool makePartialFileBeside(const std::string& targetPath, std::string& temporary
     std::string folder;
     std::string name;
     sSplitPath(targetPath, folder, name);
-    return sMakeTemporaryFile(folder + "/" + sTemporaryNamePrefix(name, kPartialFileTag), temporaryPath, error,
-                              lockDescriptor);
+    return sMakeTemporaryFile(folder + "/" + sTemporaryNamePrefix(name, kPartialFileTag), temporaryPath,
+                              error, lockDescriptor);
 }
 
 bool makeTemporaryFileWithPrefixBeside(const std::string& targetPath, const std::string& namePrefix,

@@ -2,6 +2,7 @@
 #include "platform/FileReplacement.h"
 #include "platform/MainLoop.h"
 #include "platform/MountWatcher.h"
+#include "platform/ResourceForkSidecar.h"
 
 #include <gtest/gtest.h>
 
@@ -162,6 +163,29 @@ TEST_F(FileReplacement, PartialFilesAreHiddenSayWhatTheyAreAndOnlyTheAbandonedOn
     ASSERT_TRUE(platform::makePartialFileBeside(pathOf(longName), partial, error)) << error;
     EXPECT_LE(std::filesystem::path(partial).filename().string().size(), 255u);
     EXPECT_NE(std::filesystem::path(partial).filename().string().find(".partial-"), std::string::npos);
+}
+
+TEST_F(FileReplacement, ATemporaryFileIsNeverNamedAsAResourceForkSidecar)
+{
+    // "._<name>" is another file's resource fork: a file written under such a name could have no fork of
+    // its own, and its target's fork would be lost when it takes the target's place.
+    for (const char* target : {"_Rain.sd2", "Rain.sd2"}) {
+        SCOPED_TRACE(target);
+        std::string partial;
+        std::string temporary;
+        int error = -1;
+        ASSERT_TRUE(platform::makePartialFileBeside(pathOf(target), partial, error)) << error;
+        ASSERT_TRUE(platform::makeTemporaryFileBeside(pathOf(target), temporary, error)) << error;
+        for (const std::string& path : {partial, temporary}) {
+            std::string name = std::filesystem::path(path).filename().string();
+            EXPECT_EQ(name[0], '.') << name;
+            EXPECT_FALSE(platform::getResourceForkSidecarPath(path).empty()) << name;
+            EXPECT_NE(name.find(target), std::string::npos) << name;
+        }
+        // Those a killed writer left are found all the same.
+        EXPECT_EQ(platform::removeStalePartialFiles(pathOf(target)), 1);
+        EXPECT_EQ(platform::removeStaleTemporaryFiles(pathOf(target)), 1);
+    }
 }
 
 TEST_F(FileReplacement, ReplacesTheTargetWholeAndKeepsItsPermissions)
