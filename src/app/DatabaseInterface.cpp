@@ -189,6 +189,13 @@ void reportDatabaseFolderNotMade(const CString& folder, ResultCode error)
                {{"<FOLDER>", toQString(folder)}, {"<REASON>", toQString(getErrorDescription(error))}});
 }
 
+void reportDatabaseFileNotWritten(const CString& file, ResultCode error)
+{
+    DatabaseUIController::endWritingProgress();
+    (void)sAsk("databaseFileNotWritten",
+               {{"<FILE>", toQString(file)}, {"<REASON>", toQString(getErrorDescription(error))}});
+}
+
 SDatabaseInterfaceHooks getHooks()
 {
     SDatabaseInterfaceHooks hooks;
@@ -212,6 +219,7 @@ SDatabaseInterfaceHooks getHooks()
     hooks.mConfirmRemoveMediaAssetSets = confirmRemoveMediaAssetSets;
     hooks.mConfirmReplaceUnreadableDatabase = confirmReplaceUnreadableDatabase;
     hooks.mReportDatabaseFolderNotMade = reportDatabaseFolderNotMade;
+    hooks.mReportDatabaseFileNotWritten = reportDatabaseFileNotWritten;
     return hooks;
 }
 

@@ -28,5 +28,6 @@ bool getNewMediaAssetSetName(CString& name, CMediaAssetSet*& parent);
 bool confirmRemoveMediaAssetSets(const TPtrArray<CMediaAssetSet*>& sets);
 bool confirmReplaceUnreadableDatabase(const CFileX& file);
 void reportDatabaseFolderNotMade(const CString& folder, ResultCode error);
+void reportDatabaseFileNotWritten(const CString& file, ResultCode error);
 
 } // namespace DatabaseInterface

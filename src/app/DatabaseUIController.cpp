@@ -152,6 +152,12 @@ void DatabaseUIController::releaseSharedForTesting()
     sShared() = nullptr;
 }
 
+void DatabaseUIController::endWritingProgress()
+{
+    if (DatabaseUIController* shared = sShared())
+        shared->endModalPanel(shared->mWritingDatabaseProgressPanel.get(), shared->mWriting);
+}
+
 void DatabaseUIController::setMetadataImportFactory(DatabaseMetadataImport::Factory factory)
 {
     sMetadataImportFactory() = factory;

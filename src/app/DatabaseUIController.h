@@ -98,6 +98,9 @@ public:
     static DatabaseUIController* sharedDatabaseUIController();
     // For tests: ends the shared instance, its panels and its window.
     static void releaseSharedForTesting();
+    // Takes the writing panel down when one is up: a report about the write that just ended is read over
+    // the windows, not under a panel that still says it writes.
+    static void endWritingProgress();
 
     // How a metadata import is made; installed once by the importer's controller.
     static void setMetadataImportFactory(DatabaseMetadataImport::Factory factory);

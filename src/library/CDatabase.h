@@ -117,7 +117,10 @@ public:
     static bool needsSaving();
     // A local write when needsSaving; during a thread, after it. At quit, waitUntilIdle follows, so that
     // the process ends only once the file is in place. When the file's folder can't be made nothing is
-    // written: the interface is told why (reportDatabaseFolderNotMade), and the changes stay unsaved.
+    // written: the interface is told why (reportDatabaseFolderNotMade), and the changes stay unsaved. When
+    // the file can't be written (a read-only or full disk) the file of the last save stays as it was and
+    // the interface is told why once the write has ended (reportDatabaseFileNotWritten), on the main
+    // thread; the changes stay unsaved.
     static void save();
     // Whether the last local save failed: its folder could not be made, or its file not written. A local
     // save that puts its file in place clears it.

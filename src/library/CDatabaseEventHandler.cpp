@@ -279,6 +279,9 @@ void CDatabaseStaticClass::finishWrite(CDatabaseWriteThread* thread)
     SDatabaseState& state = sState();
     if (thread->isLocal())
         state.mLastSaveFailed = !thread->hasSucceeded();
+    const bool failed = thread->isLocal() && !thread->hasSucceeded();
+    const CFileX file = thread->getFile();
+    const ResultCode error = thread->getError();
     if (thread->hasSucceeded() && thread->isLocal()) {
         // Only what was written is saved: the lists did not change while the thread ran.
         for (UInt32 i = 0; i < state.mLibraries.getCount(); i++)
@@ -291,6 +294,10 @@ void CDatabaseStaticClass::finishWrite(CDatabaseWriteThread* thread)
             state.mUnreadableLocalPath.clear();
     }
     delete thread;
+    // Told on the main thread once the write is over and the database's state is whole again: the
+    // question waits for the user, and whatever runs meanwhile finds no write in progress.
+    if (failed)
+        reportFileNotWritten(file, error);
     runDeferredWork();
     if (!CDatabase::isBusy() && (CPreferences::getSInt32(kDatabaseAnalyzeAssetsInBackgroundPref) == 1))
         CMediaAssetAnalyzerHooks::wake();

@@ -68,6 +68,8 @@ void sPostProgress(OSType kind, const CString& status, Float32 progress);
 // that was already waited for can't be taken for the end of a later one.
 UInt64 sNextThreadSerial();
 void sPostEnded(OSType kind, OSType resultKey, bool succeeded, OSType threadKey, UInt64 serial);
+// Tells the interface (or else the log) why a local save could not write its file; the changes stay unsaved.
+void reportFileNotWritten(const CFileX& file, ResultCode error);
 UInt64 sEndedSerial(const CEvent& event, OSType threadKey);
 void sSend(OSType kind);
 
@@ -206,6 +208,8 @@ public:
     const CFileX& getFile() const { return mFile; }
     UInt64 getSerial() const { return mSerial; }
     bool hasSucceeded() const { return mSucceeded; }
+    // Why the file could not be written, once the thread has ended without success.
+    ResultCode getError() const { return mError; }
     UInt32 getLibraryCount() const { return mLibraryCount; }
     UInt32 getSetCount() const { return mSetCount; }
 
@@ -226,6 +230,8 @@ private:
     bool mKeepUnreadableFile;
     CString mMachineID;
     bool mSucceeded = false;
+    // Written by the thread, read on the main thread only after it has ended.
+    ResultCode mError = kNoError;
     UInt32 mLibraryCount = 0;
     UInt32 mSetCount = 0;
 };

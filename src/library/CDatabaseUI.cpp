@@ -150,6 +150,14 @@ bool CDatabaseUI::reportDatabaseFolderNotMade(const CString& folder, ResultCode 
     return true;
 }
 
+bool CDatabaseUI::reportDatabaseFileNotWritten(const CString& file, ResultCode error)
+{
+    if (sHooks.mReportDatabaseFileNotWritten == nullptr)
+        return false;
+    sHooks.mReportDatabaseFileNotWritten(file, error);
+    return true;
+}
+
 UInt16 CDatabaseUI::getDatabaseMetadataItemDefaultWidth(UInt32 itemID, UInt16 generalDefaultWidth)
 {
     return (sUserItemNumber(itemID) != 0) ? 200 : generalDefaultWidth;

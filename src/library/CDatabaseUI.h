@@ -72,6 +72,9 @@ struct SDatabaseInterfaceHooks
     // A save found no file to write: the folder could not be made, for the error given. The changes stay
     // unsaved.
     void (*mReportDatabaseFolderNotMade)(const CString& folder, ResultCode error) = nullptr;
+    // A save could not write the database file (its disk is read-only or full), for the error given. The
+    // file of the last save is as it was, and the changes stay unsaved.
+    void (*mReportDatabaseFileNotWritten)(const CString& file, ResultCode error) = nullptr;
 };
 
 class CDatabaseUI
@@ -101,6 +104,7 @@ public:
     static bool confirmReplaceUnreadableDatabase(const CFileX& file);
     // False when no interface is there to tell.
     static bool reportDatabaseFolderNotMade(const CString& folder, ResultCode error);
+    static bool reportDatabaseFileNotWritten(const CString& file, ResultCode error);
 
     // The default column width of a metadata item: 200 for the thirty user items of the database
     // ('DBu1'…'DBu9', 'DBuA'…'DBuU'), else the general default.

@@ -36,6 +36,17 @@ bool sIsCompleteArchive(const CFile& file)
     return complete;
 }
 
+// The interface tells the user in words of its own; the log has the error all the same.
+void sLogSaveFailure(const CString& text, bool told)
+{
+    const CString activity("saving the database");
+    const CLogFile* log = getLogFile();
+    if (!told)
+        LogError(text, activity);
+    else if (log != nullptr)
+        log->logError(text, activity, __FILE__, __func__, __LINE__);
+}
+
 void sCountLibrary(const CMediaAssetLibrary& library, CStoredTreeRead::SCounts& counts)
 {
     counts.mLibraries++;
@@ -64,6 +75,7 @@ bool CDatabaseWriteThread::write(const CFile& file)
     ResultCode result = archive.openWriteArchive();
     if (result != kNoError) {
         LogErrorCode(result, CString("opening archive"));
+        mError = result;
         return false;
     }
     std::unique_ptr<SDictionaryStorage, void (*)(SDictionaryStorage*)> storage(
@@ -111,6 +123,7 @@ bool CDatabaseWriteThread::write(const CFile& file)
     result = archive.closeWriteArchive();
     if (result != kNoError) {
         LogErrorCode(result, CString("closing archive"));
+        mError = result;
         return false;
     }
     sLogTimed(CString("Done "));
@@ -124,7 +137,8 @@ bool CDatabaseWriteThread::keepUnreadableFileAside(const std::string& targetPath
     int error = 0;
     if (!platform::keepFileAsideUnderFreeName(targetPath, targetPath + kUnreadableFileSuffix, keptPath,
                                               error)) {
-        LogErrorCode(makePOSIXResultCode(error), CString("keeping the unreadable file"));
+        mError = makePOSIXResultCode(error);
+        LogErrorCode(mError, CString("keeping the unreadable file"));
         sFileOf(mFile).logPath(CString("    "));
         return false;
     }
@@ -156,24 +170,28 @@ void CDatabaseWriteThread::doWork()
     struct stat status;
     bool targetExisted = ::stat(targetPath.c_str(), &status) == 0;
     if (!platform::makeTemporaryFileBeside(targetPath, temporaryPath, error, &lock)) {
-        LogErrorCode(makePOSIXResultCode(error), CString("creating temporary file"));
+        mError = makePOSIXResultCode(error);
+        LogErrorCode(mError, CString("creating temporary file"));
         sFileOf(mFile).logPath(CString("    "));
     } else {
         CFile temporaryFile{CFilesystemPath(CString(temporaryPath))};
         if (!write(temporaryFile))
             platform::removeTemporaryFile(temporaryPath);
         else if (!sIsCompleteArchive(temporaryFile)) {
-            LogErrorCode(kParamError, CString("checking archive"));
+            mError = kParamError;
+            LogErrorCode(mError, CString("checking archive"));
             platform::removeTemporaryFile(temporaryPath);
         } else if (mKeepUnreadableFile && !keepUnreadableFileAside(targetPath)) {
             platform::removeTemporaryFile(temporaryPath);
         } else if (!targetExisted && !platform::setCreatedFilePermissions(temporaryPath, error)) {
             // The new file would be private to the owner, unlike every other file the program makes.
-            LogErrorCode(makePOSIXResultCode(error), CString("setting permissions of new file"));
+            mError = makePOSIXResultCode(error);
+            LogErrorCode(mError, CString("setting permissions of new file"));
             sFileOf(mFile).logPath(CString("    "));
             platform::removeTemporaryFile(temporaryPath);
         } else if (!platform::replaceFileWithTemporaryFile(temporaryPath, targetPath, error)) {
-            LogErrorCode(makePOSIXResultCode(error), CString("replacing contents of file"));
+            mError = makePOSIXResultCode(error);
+            LogErrorCode(mError, CString("replacing contents of file"));
             sFileOf(mFile).logPath(CString("    "));
         } else
             mSucceeded = true;
@@ -181,6 +199,17 @@ void CDatabaseWriteThread::doWork()
     }
     sPostEnded(kDatabaseWriteEndedEventKind, kDatabaseWriteSavedParameter, mSucceeded,
                kDatabaseWriteThreadParameter, mSerial);
+}
+
+void reportFileNotWritten(const CFileX& file, ResultCode error)
+{
+    // A thread that could not even start has no error of its own.
+    if (error == kNoError)
+        error = kParamError;
+    const CString path(sPathOf(file));
+    sLogSaveFailure(CString("The database could not be saved: the file \"") + path +
+                        CString("\" could not be written: ") + getErrorDescription(error),
+                    CDatabaseUI::reportDatabaseFileNotWritten(path, error));
 }
 
 } // namespace database
@@ -241,13 +270,7 @@ void CDatabase::save()
         sState().mLastSaveFailed = true;
         CString text = CString("The database could not be saved: the folder \"") + unmadeFolder +
                        CString("\" could not be made: ") + getErrorDescription(error);
-        // The interface tells the user in words of its own; the log has the error all the same.
-        const CString activity("saving the database");
-        const CLogFile* log = getLogFile();
-        if (!CDatabaseUI::reportDatabaseFolderNotMade(unmadeFolder, error))
-            LogError(text, activity);
-        else if (log != nullptr)
-            log->logError(text, activity, __FILE__, __func__, __LINE__);
+        sLogSaveFailure(text, CDatabaseUI::reportDatabaseFolderNotMade(unmadeFolder, error));
         return;
     }
     const std::string& unreadablePath = sState().mUnreadableLocalPath;

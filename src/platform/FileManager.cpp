@@ -1,6 +1,7 @@
 #include "platform/FileManager.h"
 
 #include "platform/FileDescriptors.h"
+#include "platform/FileReplacement.h"
 
 #include <cerrno>
 #include <climits>
@@ -49,14 +50,6 @@ bool sCopyContents(int source, int target)
         if (!sWriteAll(target, buffer.get(), size_t(count)))
             return false;
     }
-}
-
-std::string sFolderOf(const std::string& path)
-{
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return (slash == 0) ? std::string("/") : path.substr(0, slash);
 }
 
 } // namespace
@@ -131,15 +124,10 @@ bool sCopyLink(const char* sourcePath, const std::string& targetPath, int& error
     linkTarget[size_t(length)] = 0;
 
     // symlink(2) makes its name exclusively: draw unpredictable names until one is free.
-    std::string folder = sFolderOf(targetPath);
     for (int attempt = 0; attempt < 100; attempt++) {
-        std::string temporaryPath = folder + "/.brindlewood-copy-XXXXXX";
-        int reserved = ::mkostemp(temporaryPath.data(), O_CLOEXEC);
-        if (reserved < 0) {
-            error = errno;
+        std::string temporaryPath;
+        if (!makePartialFileBeside(targetPath, temporaryPath, error))
             return false;
-        }
-        ::close(reserved);
         ::unlink(temporaryPath.c_str());
         if (::symlink(linkTarget.data(), temporaryPath.c_str()) != 0) {
             if (errno == EEXIST)
@@ -186,35 +174,29 @@ bool copyFile(const char* sourcePath, const char* targetPath, int& error)
         return false;
     }
 
-    std::string temporaryPath = sFolderOf(targetPath) + "/.brindlewood-copy-XXXXXX";
-    int target = ::mkostemp(temporaryPath.data(), O_CLOEXEC);
-    if (target < 0) {
-        error = errno;
+    // A hidden partial file that says what it is, held locked until it is renamed or removed: one left
+    // by a killed run is never taken for a copy, and a cleaner can tell it from one being written.
+    std::string temporaryPath;
+    int target = -1;
+    if (!makePartialFileBeside(targetPath, temporaryPath, error, &target)) {
         ::close(source);
         return false;
     }
 
     struct timespec times[2] = {status.st_atim, status.st_mtim};
     bool copied = sCopyContents(source, target) && (::fchmod(target, status.st_mode & 0777) == 0) &&
-                  (::fsync(target) == 0) && (::futimens(target, times) == 0);
+                  (::fsync(target) == 0) && (::futimens(target, times) == 0) &&
+                  (::rename(temporaryPath.c_str(), targetPath) == 0);
     if (!copied) {
         error = errno;
-        ::close(target);
-        ::close(source);
+        // Removed while still locked, so that no cleaner takes it in between.
         ::unlink(temporaryPath.c_str());
+        releaseTemporaryFileLock(target);
+        ::close(source);
         return false;
     }
     ::close(source);
-    if (::close(target) != 0) {
-        error = errno;
-        ::unlink(temporaryPath.c_str());
-        return false;
-    }
-    if (::rename(temporaryPath.c_str(), targetPath) != 0) {
-        error = errno;
-        ::unlink(temporaryPath.c_str());
-        return false;
-    }
+    releaseTemporaryFileLock(target);
     error = 0;
     return true;
 }

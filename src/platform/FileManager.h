@@ -25,11 +25,12 @@ struct SFolderEntry
 // they were.
 bool listFolder(const char* path, std::vector<SFolderEntry>& entries, int& error);
 
-// Copies the source file to the target path. The copy is written to a new file with an unpredictable name
-// in the target's folder, flushed, given the source's permission bits and times, and only then renamed
-// over the target, so an existing target is replaced whole or not at all. A symbolic link is copied as a
-// link; a folder gives EISDIR and any other kind of file (pipe, device, socket) EINVAL. On failure answers
-// false with the error number; the temporary file is removed and the target is left as it was.
+// Copies the source file to the target path. The copy is written to a hidden partial file beside the
+// target (see makePartialFileBeside), flushed, given the source's permission bits and times, and only then
+// renamed over the target, so an existing target is replaced whole or not at all. A symbolic link is
+// copied as a link; a folder gives EISDIR and any other kind of file (pipe, device, socket) EINVAL. On
+// failure answers false with the error number; the temporary file is removed and the target is left as
+// it was.
 bool copyFile(const char* sourcePath, const char* targetPath, int& error);
 
 } // namespace platform

@@ -240,6 +240,7 @@ protected:
         QuitTests::SetUp();
         DatabaseInterface::installHooks();
         mDataHome = std::getenv("XDG_DATA_HOME");
+        mMountPoint = mDataHome;
         // What the other tests keep in the data folder waits aside.
         std::error_code error;
         std::filesystem::rename(mDataHome, mDataHome + ".kept", error);
@@ -300,8 +301,9 @@ protected:
     void mend()
     {
         if (mMounted)
-            EXPECT_EQ(::umount(mDataHome.c_str()), 0) << std::strerror(errno);
+            EXPECT_EQ(::umount(mMountPoint.c_str()), 0) << std::strerror(errno);
         mMounted = false;
+        mMountPoint = mDataHome;
         mUnwritable.reset();
         std::error_code error;
         std::filesystem::remove_all(mDataHome, error);
@@ -330,6 +332,8 @@ protected:
     std::string mDataHome;
     std::unique_ptr<CUnwritableFolder> mUnwritable;
     bool mMounted = false;
+    // Where the file system of mMounted is: the data folder, or the database's own folder inside it.
+    std::string mMountPoint;
 };
 
 const char* const kDatabaseQuestion = "Do you want to save the changes you made in the database?";
@@ -397,6 +401,74 @@ TEST_F(QuitWithUnsavableDatabaseTests, DontSaveQuitsWithoutWritingAnything)
     EXPECT_EQ(mQuestions[1], kDatabaseQuestion);
     EXPECT_TRUE(std::filesystem::is_regular_file(mDataHome));
     EXPECT_FALSE(CFileX::getPlaceholderFile().exists());
+}
+
+// The data folder is there and holds the database file of the last save, but the file can't be written
+// anew: the folder is on a read-only mount, or its disk is full. Each save says why, Save in the quit's
+// question tries again and says why again, and the file of the last save stays as it was.
+TEST_F(QuitWithUnsavableDatabaseTests, AFileThatCannotBeWrittenIsToldEachTimeAndTheLastSaveIsKept)
+{
+    const struct
+    {
+        const char* mWhat;
+        bool mFull;
+        int mReason;
+    } cases[] = {
+        {"the data folder is on a read-only mount", false, EROFS},
+        {"the data folder's disk is full", true, ENOSPC},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.mWhat);
+        newChangedDatabase();
+        const std::string folder = mDataHome + "/Halcyra";
+        const std::string file = folder + "/Asset Database.hydb";
+        std::filesystem::create_directories(folder);
+        ASSERT_EQ(::mount("brindlewood-test", folder.c_str(), "tmpfs", 0, "size=256k"), 0)
+            << std::strerror(errno);
+        mMounted = true;
+        mMountPoint = folder;
+        answerInTurn({});
+        CDatabase::save();
+        CDatabase::waitUntilIdle();
+        ASSERT_FALSE(CDatabase::needsSaving());
+        const std::string saved = testcommand::sRun("md5sum '" + file + "'");
+        CDatabase::newMediaAssetLibrary(assettest::libraryDictionary("Foley", pathOf("library")), 0);
+        ASSERT_TRUE(CDatabase::needsSaving());
+        if (test.mFull) {
+            // Whatever room is left is taken.
+            std::ofstream filler(folder + "/filler", std::ios::binary);
+            const std::string page(4096, '\0');
+            while (filler.write(page.data(), std::streamsize(page.size())) && filler.flush()) {
+            }
+        } else {
+            ASSERT_EQ(::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0)
+                << std::strerror(errno);
+        }
+        const std::string alert = "The database could not be saved: the file “" + file +
+                                  "” could not be written: " + std::strerror(test.mReason) + ".";
+
+        // A save of its own says why.
+        answerInTurn({"OK"});
+        CDatabase::save();
+        CDatabase::waitUntilIdle();
+        uitest::pumpFor(0.05);
+        EXPECT_EQ(mQuestions, std::vector<std::string>{alert});
+        EXPECT_TRUE(CDatabase::needsSaving());
+
+        // At the quit: the reason, the question, Save tries again and the reason comes again; Cancel keeps
+        // the program running with its changes.
+        answerInTurn({"OK", "Save", "OK", "Cancel"});
+        mTermination->applicationShouldTerminate();
+        ASSERT_TRUE(settled());
+        EXPECT_EQ(mTermination->state(), Termination::kRepliedNo);
+        EXPECT_EQ(mQuits, 0);
+        EXPECT_EQ(mQuestions, (std::vector<std::string>{alert, kDatabaseQuestion, alert, kDatabaseQuestion}));
+        EXPECT_TRUE(CDatabase::needsSaving());
+        EXPECT_EQ(testcommand::sRun("md5sum '" + file + "'"), saved);
+        EXPECT_EQ(testcommand::sRun("ls -A '" + folder + "'"),
+                  test.mFull ? "Asset Database.hydb\nfiller\n" : "Asset Database.hydb\n");
+        mend();
+    }
 }
 
 class MenusTests : public ShellTest

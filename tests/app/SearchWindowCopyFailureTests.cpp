@@ -1,7 +1,12 @@
 // A copy from the search window whose source vanishes while the run goes on: the window says which file
 // was not copied and why, and Continue goes on with the others while Stop ends the run; with "Log errors
-// and continue processing" on, the log window says it instead and the run goes on without asking.
+// and continue processing" on, the log window says it instead and the run goes on without asking. A copy
+// over an existing file that can't be made whole (a full disk, a vanished source, Stop) leaves that file as
+// it was.
 #include "SearchWindowTestSupport.h"
+
+#include "../CommandOutput.h"
+#include "../SmallFileSystem.h"
 
 #include "app/ApplicationInterface.h"
 #include "app/LogWindowController.h"
@@ -9,6 +14,7 @@
 #include "jobs/copier/CMediaAssetCopierSettings.h"
 #include "jobs/processor/ProcessorPreferences.h"
 
+#include <QCheckBox>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -38,9 +44,47 @@ protected:
         SearchWindowTest::TearDown();
     }
 
+    // A window over the assets of the names, all listed, copying into the folder.
+    SearchWindowController& copyingWindow(const std::vector<std::string>& names, const std::string& out)
+    {
+        for (const std::string& name : names)
+            addAsset(name);
+        SearchWindowController& controller = makeWindow();
+        controller.mediaAssetsOutlineView()->setMediaAssets(CDatabase::getAllMediaAssets());
+        controller.searchSession()->getCopySettings().mDestination =
+            CFolderX(CURLX(CString(out), true, CURLX::kPathStylePOSIX));
+        controller.updateUI();
+        return controller;
+    }
+
+    // The next case starts with a database of its own.
+    void forgetTheDatabase()
+    {
+        mWindows.clear();
+        CDatabase::resetForTesting();
+        mLibrary = nullptr;
+        std::filesystem::remove_all(mFolder + "/Sounds");
+    }
+
     std::unique_ptr<CHYApplication> mApplication;
     std::unique_ptr<LogWindowController> mLogWindow;
 };
+
+std::string sContents(const std::string& path)
+{
+    std::ifstream stream(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+}
+
+// The hidden files in the folder: temporary files a copy left behind.
+std::vector<std::string> sHiddenFilesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename().string().rfind('.', 0) == 0)
+            names.push_back(entry.path().filename().string());
+    return names;
+}
 
 TEST_F(SearchWindowCopyFailure, AFileThatCannotBeCopiedIsToldWithItsReason)
 {
@@ -128,6 +172,148 @@ TEST_F(SearchWindowCopyFailure, AFileThatCannotBeCopiedIsToldWithItsReason)
         CDatabase::resetForTesting();
         mLibrary = nullptr;
         std::filesystem::remove_all(mFolder + "/Sounds");
+    }
+}
+
+// Copies of A, B and C are in the folder already. Each alert is answered in turn (a source may be deleted in
+// the file manager first); an older copy stays byte for byte unless its new copy was made whole, and no
+// temporary file is left.
+TEST_F(SearchWindowCopyFailure, AnOlderCopyIsReplacedOnlyByAWholeNewOne)
+{
+    const QString went =
+        QStringLiteral("the file is no longer in its folder; it may have been moved, renamed or deleted");
+    struct SAnswer
+    {
+        int mButton; // exists: 0 Skip, 1 Replace, 2 Stop; failed: 0 Continue, 1 Stop
+        bool mApplyToAll;
+        const char* mDeleteFirst;
+    };
+    const struct
+    {
+        const char* mName;
+        // The folder is a file system too small for the copy of A, a sound larger than its room.
+        bool mSmallDisk;
+        bool mLogErrorsAndContinue;
+        std::vector<SAnswer> mAnswers;
+        // The alerts' messages in order; the failure's reason.
+        std::vector<QString> mMessages;
+        QString mReason;
+        std::vector<std::string> mCopied;
+    } cases[] = {
+        {"the disk is full",
+         true,
+         false,
+         {{1, true, nullptr}, {0, false, nullptr}},
+         {"The file \"A.wav\" already exists.", "\"A.wav\" could not be copied."},
+         "No space left on device",
+         {"B.wav", "C.wav"}},
+        {"the asked-about source is deleted, Replace",
+         false,
+         false,
+         {{1, false, "A.wav"}, {1, false, nullptr}, {1, false, nullptr}, {0, false, nullptr}},
+         {"The file \"A.wav\" already exists.", "The file \"B.wav\" already exists.",
+          "The file \"C.wav\" already exists.", "\"A.wav\" could not be copied."},
+         went,
+         {"B.wav", "C.wav"}},
+        {"the asked-about source is deleted, Replace for all",
+         false,
+         false,
+         {{1, true, "A.wav"}, {0, false, nullptr}},
+         {"The file \"A.wav\" already exists.", "\"A.wav\" could not be copied."},
+         went,
+         {"B.wav", "C.wav"}},
+        {"the asked-about source is deleted, Replace, errors only logged",
+         false,
+         true,
+         {{1, false, "A.wav"}, {1, false, nullptr}, {1, false, nullptr}},
+         {"The file \"A.wav\" already exists.", "The file \"B.wav\" already exists.",
+          "The file \"C.wav\" already exists."},
+         went,
+         {"B.wav", "C.wav"}},
+        {"Stop after a failed copy keeps the older copies of the rest",
+         false,
+         false,
+         {{1, true, "B.wav"}, {1, false, nullptr}},
+         {"The file \"A.wav\" already exists.", "\"B.wav\" could not be copied."},
+         went,
+         {"A.wav"}},
+        {"Stop at a later question keeps every older copy",
+         false,
+         false,
+         {{1, false, nullptr}, {2, false, nullptr}},
+         {"The file \"A.wav\" already exists.", "The file \"B.wav\" already exists."},
+         QString(),
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mName);
+        const std::string trace = std::to_string(&c - cases);
+        const std::string out = mFolder + "/older-" + trace;
+        std::filesystem::create_directories(out);
+        std::unique_ptr<CSmallFileSystem> small;
+        if (c.mSmallDisk) {
+            small = std::make_unique<CSmallFileSystem>(out, 64 * 1024);
+            ASSERT_TRUE(small->isMounted());
+        }
+        for (const char* name : {"A.wav", "B.wav", "C.wav"})
+            std::ofstream(out + "/" + name) << "an older copy of " << name;
+        CPreferences::set(kConverterSilentPref, UInt32(c.mLogErrorsAndContinue ? 1 : 0));
+        mLogWindow->clear();
+        SearchWindowController& controller = copyingWindow({"A.wav", "B.wav", "C.wav"}, out);
+        if (c.mSmallDisk)
+            testcommand::sRun("sox -n -r 44100 -b 16 -c 2 '" + libraryPath("A.wav") + "' synth 1 sine 440");
+
+        std::vector<sessionwindowtest::SShownAlert> alerts;
+        CPresenter::setScriptedAnswerer([&](QDialog* dialog) {
+            auto* box = qobject_cast<QMessageBox*>(dialog);
+            if (box == nullptr)
+                return;
+            alerts.push_back(sessionwindowtest::shownAlert(box, controller.sessionWindow()));
+            uitest::saveGrab(box, "older-" + trace + "-alert-" + std::to_string(alerts.size()));
+            ASSERT_LE(alerts.size(), c.mAnswers.size()) << box->text().toStdString();
+            const SAnswer& answer = c.mAnswers[alerts.size() - 1];
+            if (answer.mDeleteFirst != nullptr)
+                std::filesystem::remove(libraryPath(answer.mDeleteFirst));
+            if (answer.mApplyToAll) {
+                ASSERT_NE(box->checkBox(), nullptr);
+                box->checkBox()->setChecked(true);
+            }
+            QTest::mouseClick(box->findChild<QPushButton*>(QString("alertButton%1").arg(answer.mButton)),
+                              Qt::LeftButton);
+        });
+        QTest::mouseClick(controller.theCopyButton(), Qt::LeftButton);
+        ASSERT_TRUE(uitest::pumpUntil([&] { return !controller.searchSession()->isCopying(); }, 30));
+        uitest::pumpFor(0.05);
+        CPresenter::setScriptedAnswerer(nullptr);
+        uitest::saveGrab(controller.sessionWindow(), "older-" + trace + "-done");
+
+        std::vector<QString> messages;
+        for (const sessionwindowtest::SShownAlert& alert : alerts)
+            messages.push_back(alert.mMessage);
+        EXPECT_EQ(messages, c.mMessages);
+        const QString log = mLogWindow->textView()->toPlainText();
+        if (c.mLogErrorsAndContinue) {
+            EXPECT_TRUE(log.contains("A.wav")) << log.toStdString();
+            EXPECT_TRUE(log.contains(c.mReason)) << log.toStdString();
+            uitest::saveGrab(mLogWindow->window(), "older-" + trace + "-log");
+        } else if (!c.mReason.isEmpty()) {
+            ASSERT_FALSE(alerts.empty());
+            EXPECT_TRUE(alerts.back().mInformative.contains("The reason: " + c.mReason + "."))
+                << alerts.back().mInformative.toStdString();
+            EXPECT_EQ(alerts.back().mButtons, (QStringList{"Continue", "Stop"}));
+        }
+        for (const char* name : {"A.wav", "B.wav", "C.wav"}) {
+            const bool copied = std::find(c.mCopied.begin(), c.mCopied.end(), name) != c.mCopied.end();
+            if (copied)
+                EXPECT_EQ(sContents(out + "/" + name), sContents(libraryPath(name))) << name;
+            else
+                EXPECT_EQ(sContents(out + "/" + name), std::string("an older copy of ") + name) << name;
+        }
+        EXPECT_EQ(sHiddenFilesIn(out), std::vector<std::string>{});
+        EXPECT_EQ(CPresenter::getSheet(controller.sessionWindow()), nullptr);
+        EXPECT_TRUE(controller.theCopyButton()->isEnabled());
+
+        forgetTheDatabase();
     }
 }
 

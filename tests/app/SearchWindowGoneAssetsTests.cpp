@@ -22,6 +22,7 @@
 #include "views/HYMediaAssetLibrariesOutlineView.h"
 #include "views/MetadataPictureSheets.h"
 
+#include <QCheckBox>
 #include <QImage>
 
 namespace {
@@ -381,6 +382,53 @@ TEST_F(SearchWindowGoneAssetsTest, TheCopierLeavesOutAnAssetRemovedWhileItAsks)
             "same\n")
             << name;
     EXPECT_FALSE(std::filesystem::exists(copies + "/b.wav"));
+}
+
+// The same when the asset asked about is the one removed: Replace, with or without Apply to all, leaves its
+// older copy as it was and copies the others; nothing is told about the asset that went.
+TEST_F(SearchWindowGoneAssetsTest, TheCopierLeavesOutTheAssetItAsksAboutWhenItIsRemoved)
+{
+    for (bool applyToAll : {false, true}) {
+        SCOPED_TRACE(applyToAll ? "Replace for all" : "Replace");
+        TearDown();
+        SetUp();
+        importSounds();
+        const std::string copies = mFolder + "/Copies";
+        std::filesystem::remove_all(copies);
+        std::filesystem::create_directories(copies);
+        for (const char* name : {"a.wav", "b.wav"})
+            std::ofstream(copies + "/" + name) << "an older copy of " << name;
+        SearchWindowController& a = windowOverAllSounds();
+        a.searchSession()->getCopySettings().mDestination = CFolderX(CURLX(CString(copies), true, 0));
+        a.updateUI();
+
+        mHoldNextAlert = true;
+        QTest::mouseClick(a.theCopyButton(), Qt::LeftButton);
+        ASSERT_TRUE(uitest::pumpUntil([&] { return !mHeldAlert.isNull(); }));
+        EXPECT_EQ(mHeldAlert->text().toStdString(), "The file \"a.wav\" already exists.");
+        removeInAnotherWindow("a.wav");
+        const size_t alertsBefore = mAlerts.size();
+        if (applyToAll)
+            mHeldAlert->checkBox()->setChecked(true);
+        // Replace; without Apply to all the question about b is answered Replace too.
+        QTest::mouseClick(mHeldAlert->findChild<QPushButton*>("alertButton1"), Qt::LeftButton);
+        ASSERT_TRUE(uitest::pumpUntil([&] { return !a.searchSession()->isCopying(); }));
+        uitest::pumpFor(0.05);
+        uitest::saveGrab(a.sessionWindow(), applyToAll ? "asked-removed-all" : "asked-removed");
+
+        const std::vector<std::string> asked(mAlerts.begin() + alertsBefore, mAlerts.end());
+        EXPECT_EQ(asked, applyToAll ? std::vector<std::string>{}
+                                    : std::vector<std::string>{"The file \"b.wav\" already exists."});
+        std::ifstream older(copies + "/a.wav");
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(older), std::istreambuf_iterator<char>()),
+                  "an older copy of a.wav");
+        for (const char* name : {"b.wav", "c.wav"})
+            EXPECT_EQ(testcommand::sRun("cmp '" + soundsPath(name) + "' '" + copies + "/" + name +
+                                        "' && echo same"),
+                      "same\n")
+                << name;
+        EXPECT_EQ(testcommand::sRun("ls -A '" + copies + "'"), "a.wav\nb.wav\nc.wav\n");
+    }
 }
 
 // The same for a conversion to FLAC into a folder that holds a.flac already: a and c are converted, b

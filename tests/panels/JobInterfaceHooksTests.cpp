@@ -280,13 +280,13 @@ TEST_F(JobInterfaceHooks, EachButtonAnswersWhatItsTitleSays)
          copExists(C::kStateNextItem, false, true)},
         {"copier exist: replace for all",
          askCopier(CMediaAssetCopierUI::filesAlreadyExist, Q::kFileExists, "o.wav, p.wav"), "o.wav, p.wav",
-         true, 1, true, copExists(C::kStateRemoveExisting, true, false)},
+         true, 1, true, copExists(C::kStateCheckReplaceable, true, false)},
         {"copier locked: stop, box ticked",
          askCopier(CMediaAssetCopierUI::fileIsLocked, Q::kFileExists, "l.wav"), "l.wav", true, 2, true,
          copState(C::kStateFinished)},
         {"copier locked files: replace",
          askCopier(CMediaAssetCopierUI::filesAreLocked, Q::kFileExists, "l.wav, m.wav"), "l.wav, m.wav", true,
-         1, false, copState(C::kStateRemoveExisting)},
+         1, false, copState(C::kStateCheckReplaceable)},
         // The player.
         {"player cannot find a file",
          [](JobInterfaceHooks& t) {

@@ -120,8 +120,8 @@ void CMediaAssetCopierInternals::performStep()
     case CMediaAssetCopier::kStateExistingFiles:
         doExistingFiles();
         break;
-    case CMediaAssetCopier::kStateRemoveExisting:
-        doRemoveExisting();
+    case CMediaAssetCopier::kStateCheckReplaceable:
+        doCheckReplaceable();
         break;
     case CMediaAssetCopier::kStateNextItem:
         doNextItem();
@@ -351,7 +351,7 @@ void CMediaAssetCopier::continueAfterFileExists(UInt32 answer, bool applyToAll)
     case kCopierAnswerReplace:
         (internals.mAskedAboutLocked ? internals.mReplaceAllLocked : internals.mReplaceAllExisting) =
             applyToAll;
-        internals.continueWithState(kStateRemoveExisting);
+        internals.continueWithState(kStateCheckReplaceable);
         break;
     case kCopierAnswerSkip:
         if (CMediaAssetCopierItem* item = internals.getCurrentItem())

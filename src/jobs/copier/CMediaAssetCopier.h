@@ -10,6 +10,10 @@
 // the user with its reason, who may go on or stop; with the preference "converterSilent" ("Log errors and
 // continue processing") the failure goes to the log window instead and the run goes on.
 //
+// An existing copy the user chose to replace is only checked to be replaceable at set-up: each new copy is
+// written beside it under a hidden temporary name and renamed over it once whole, so a copy that fails or
+// is stopped, or an asset that leaves the database, leaves it as it was.
+//
 // It is a co-operative job: every tick of its timer on the main run loop performs one step of a state
 // machine. While a question is open it is parked in the waiting state until an answer function wakes it.
 // Everything runs on the main thread; the settings, the assets and the listener are used without locks and
@@ -55,7 +59,7 @@ public:
         kStateNameFiles = 5,
         kStateOverwritingSources = 6,
         kStateExistingFiles = 7,
-        kStateRemoveExisting = 8,
+        kStateCheckReplaceable = 8,
         kStateNextItem = 9,
         kStateBeginCopying = 10,
         kStatePrepareFile = 11,
@@ -94,7 +98,7 @@ public:
 
     // The answers, called by the hooks on the main thread once the user replied. Each sets the next state
     // and wakes the job, or ends the run with 'Cpy3'; each is ignored unless its own question is open.
-    // After "cannot delete": the run stops.
+    // After "cannot be replaced": the run stops.
     void continueAfterCantDeleteFile();
     // After a missing source: the asset is left out.
     void skipAsset();

@@ -51,12 +51,13 @@ struct CMediaAssetCopierItem
     bool mCopy = true;
     // The Desktop until state 4 sets it.
     CFolderX mFolder;
-    // Read until the copies are named (state 5); the asset may leave the database before, while the run
-    // waits for an answer or between two steps.
+    // The asset may leave the database at any time, most likely while the run waits for an answer: before
+    // each step that would act for it the item looks, and one whose asset went is left out as a skipped
+    // one is.
     CHeldMediaAsset mAsset;
     std::vector<std::unique_ptr<CMediaAssetCopierItemFileInfo>> mFiles;
     // One set per file, in file order, holding that file's destination: the sets answer which copies
-    // exist, are locked or are a source of the run, and remove existing copies.
+    // exist, are locked or are a source of the run.
     std::unique_ptr<CFileWriterFileInfos> mDestinations;
     UInt32 mCurrentFile = 0;
     UInt64 mTotalBytes = 0;
@@ -77,7 +78,7 @@ public:
         kChooseFolder,      // continueAfterChooseFolder
         kOverwritingSource, // continueAfterOverwriteSource
         kFileExists,        // continueAfterFileExists
-        kCantDelete,        // continueAfterCantDeleteFile
+        kCantDelete,        // continueAfterCantDeleteFile (an existing copy can't be replaced)
         kCopyFailed,        // continueAfterCopyFailed
     };
 
@@ -106,7 +107,7 @@ public:
     void doNameFiles();
     void doOverwritingSources();
     void doExistingFiles();
-    void doRemoveExisting();
+    void doCheckReplaceable();
     void doNextItem();
     // States 10–14.
     void doBeginCopying();

@@ -1,6 +1,7 @@
 // States 3 to 9: item by item, the destination folder is found, the copies are named, and copies that
 // would land on a source of the run, copies that exist and copies to be replaced are dealt with. Every
-// item is checked, and its existing copies removed, before the first file is copied.
+// item is checked before the first file is copied. Nothing is removed here: an existing copy to be
+// replaced is only checked to be replaceable, and stays until its new copy is whole (see CopierCopying).
 #include "jobs/copier/CMediaAssetCopier.h"
 #include "jobs/copier/CMediaAssetCopierInternals.h"
 #include "jobs/copier/CMediaAssetCopierSettings.h"
@@ -13,7 +14,9 @@
 #include "toolbox/CFilesystemPath.h"
 #include "toolbox/CLogFile.h"
 
+#include <cerrno>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -30,6 +33,23 @@ std::string sGetCopyPlace(const CFolderX& folder, const CString& name)
                             ? std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino)
                             : folderPath;
     return place + "/" + name.getUTF8String();
+}
+
+// Whether a new copy can be renamed over what is at path: nothing, or a file (not a folder) in a folder
+// that takes new names (not on a read-only disk, writable by us). 0, or the error number the rename would
+// meet.
+int sReplaceabilityError(const std::string& path)
+{
+    struct stat status;
+    if (::lstat(path.c_str(), &status) != 0)
+        return 0;
+    if (S_ISDIR(status.st_mode))
+        return EISDIR;
+    size_t slash = path.rfind('/');
+    std::string folder = (slash == std::string::npos) ? std::string(".")
+                         : (slash == 0)               ? std::string("/")
+                                                      : path.substr(0, slash);
+    return (::access(folder.c_str(), W_OK | X_OK) == 0) ? 0 : errno;
 }
 
 } // namespace
@@ -172,7 +192,7 @@ void CMediaAssetCopierInternals::doExistingFiles()
         return;
     }
     if (locked ? mReplaceAllLocked : mReplaceAllExisting) {
-        mState = CMediaAssetCopier::kStateRemoveExisting;
+        mState = CMediaAssetCopier::kStateCheckReplaceable;
         return;
     }
     mAskedAboutLocked = locked;
@@ -190,13 +210,27 @@ void CMediaAssetCopierInternals::doExistingFiles()
     }
 }
 
-void CMediaAssetCopierInternals::doRemoveExisting()
+void CMediaAssetCopierInternals::doCheckReplaceable()
 {
-    CString name;
-    if (getCurrentItem()->mDestinations->deleteExistingFiles(&name) != kNoError) {
-        waitForAnswer(EQuestion::kCantDelete);
-        CMediaAssetCopierUI::cantDeleteFile(mUIInfo, &mOwner, name);
+    CMediaAssetCopierItem& item = *getCurrentItem();
+    // Gone from the database while its own question was up: the answer no longer concerns anything, and
+    // its existing copies stay.
+    if (item.mAsset.get() == nullptr) {
+        item.mCopy = false;
+        mState = CMediaAssetCopier::kStateNextItem;
         return;
+    }
+    // A locked copy needs no unlocking: the new copy takes its place by a rename of the folder's entry.
+    for (UInt32 i = 0; i < item.getFileCount(); i++) {
+        const CFileX& destination = item.getDestinationAtIndex(i);
+        std::string path = destination.getURL().getFilesystemPath().getUTF8String();
+        if (int error = sReplaceabilityError(path); error != 0) {
+            LogFileErrorCode(destination, makePOSIXResultCode(error),
+                             CString("checking the copy can be replaced"));
+            waitForAnswer(EQuestion::kCantDelete);
+            CMediaAssetCopierUI::cantDeleteFile(mUIInfo, &mOwner, destination.getName());
+            return;
+        }
     }
     mState = CMediaAssetCopier::kStateNextItem;
 }

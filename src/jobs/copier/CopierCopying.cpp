@@ -1,11 +1,16 @@
 // States 10 to 14: the checked items' files are copied one by one with a progress event before each, and
 // the copies are opened with the chosen application at the end. A copy that fails is logged, told to the
 // user with its reason (or, silent, to the log window), counted in the end event and never opened.
+//
+// Each copy is written to a hidden partial file beside its destination and renamed over it only once
+// whole (CFileX::copyFrom): an existing file the user chose to replace is never without either its old
+// or its new contents, whether the copy fails, the run is stopped or the program is ended meanwhile.
 #include "jobs/copier/CMediaAssetCopier.h"
 #include "jobs/copier/CMediaAssetCopierInternals.h"
 #include "jobs/copier/CMediaAssetCopierSettings.h"
 #include "jobs/copier/CMediaAssetCopierUI.h"
 #include "jobs/processor/ProcessorFailureReasons.h"
+#include "platform/FileReplacement.h"
 #include "toolbox/CFile.h"
 #include "toolbox/CLogFile.h"
 
@@ -34,6 +39,13 @@ void CMediaAssetCopierInternals::doBeginCopying()
 void CMediaAssetCopierInternals::doPrepareFile()
 {
     CMediaAssetCopierItem& item = *getCurrentItem();
+    if (item.mCopy && (item.mAsset.get() == nullptr)) {
+        // Gone from the database while the run went on: left out as a skipped item is, the bytes of its
+        // files not yet copied counted as done.
+        for (UInt32 i = item.mCurrentFile; i < item.getFileCount(); i++)
+            mBytesDone += item.mFiles[i]->getSize();
+        item.mCopy = false;
+    }
     if (!item.mCopy) {
         mFilesDone += item.getFileCount() - item.mCurrentFile;
         item.mCurrentFile = item.getFileCount();
@@ -71,6 +83,9 @@ void CMediaAssetCopierInternals::doCopyFile()
     CMediaAssetCopierItemFileInfo& file = *item.mFiles[item.mCurrentFile];
     // The file layer carries the resource-fork sidecar along with the data.
     CFileX destination(item.getDestinationAtIndex(item.mCurrentFile));
+    // What a run killed while copying to the same place left there goes; a copy another process is
+    // writing holds its partial file locked and keeps it.
+    (void)platform::removeStalePartialFiles(destination.getURL().getFilesystemPath().getUTF8String());
     ResultCode result = destination.copyFrom(file.mSource);
 
     mBytesDone += file.getSize();
