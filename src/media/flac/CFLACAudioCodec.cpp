@@ -849,8 +849,8 @@ ResultCode CFLACAudioCodec::startEncoder()
                 sAppendComment(encoder->mComments, field.mFieldName, value);
         }
         sAppendComment(encoder->mComments, "ENCODER", CMacOSApplication::getNameAndVersion());
-        // Channels that are not the speakers FLAC gives their count would be played from the wrong
-        // places: a 7.1 with a front-centre pair as one with side surrounds.
+        // Without it, channels that are not the speakers a reader gives their count are played from the
+        // wrong places: a 7.1 with a front-centre pair as one with side surrounds.
         if (UInt32 mask = getFLACChannelMaskForLayout(mRecord->mEncodingLayout);
             (mask != 0) && (CAudioTrackMediaInfo::sGetChannelsFromChannelMap(mRecord->mEncodingLayout) ==
                             mTrackInfo.getChannels()))

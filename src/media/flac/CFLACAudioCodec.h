@@ -74,8 +74,7 @@ public:
     // FLAC in Ogg instead of a native stream; set before any other operation.
     void setOggContainer(bool ogg);
     // The speakers of the channels the next stream encodes (a channel map), before its first encode: a
-    // layout FLAC's own order for the channel count doesn't give is written in the
-    // WAVEFORMATEXTENSIBLE_CHANNEL_MASK comment.
+    // layout a WAVE mask names is written in the WAVEFORMATEXTENSIBLE_CHANNEL_MASK comment.
     void setEncodingChannelLayout(UInt16 channelMap);
 
     // Registers the error texts, then the codec 'FLAC' "FLAC" with the 'FLAC' comment family and its

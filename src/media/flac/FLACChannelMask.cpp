@@ -1,28 +1,14 @@
 #include "media/flac/FLACChannelMask.h"
 
-#include "library/CAudioTrackMediaInfo.h"
 #include "media/wave/WAVEFormatChunk.h"
 
 #include <bit>
 #include <cctype>
 #include <cstdio>
-#include <iterator>
-
-namespace {
-
-// FLAC's speakers of 1 to 8 channels, as WAVE masks.
-constexpr UInt32 kFLACOwnMasks[] = {0x4, 0x3, 0x7, 0x33, 0x37, 0x3F, 0x70F, 0x63F};
-
-} // namespace
 
 UInt32 getFLACChannelMaskForLayout(UInt16 channelMap)
 {
-    UInt32 channels = CAudioTrackMediaInfo::sGetChannelsFromChannelMap(channelMap);
-    UInt32 mask = getWAVEChannelMaskForChannelMap(channelMap);
-    if ((mask == 0) || (channels == 0) || (channels > std::size(kFLACOwnMasks)) ||
-        (mask == kFLACOwnMasks[channels - 1]))
-        return 0;
-    return mask;
+    return getWAVEChannelMaskForChannelMap(channelMap);
 }
 
 CString formatFLACChannelMask(UInt32 channelMask)

@@ -1,7 +1,9 @@
 // The WAVEFORMATEXTENSIBLE_CHANNEL_MASK comment of a FLAC stream: FLAC fixes one speaker order for each
 // channel count up to 8 (WAVE's own masks for 1 to 6 and 8 channels; FL FR FC LFE BC SL SR for 7), and a
 // stream whose channels are other speakers says which in this comment, as the flac tool writes it
-// ("WAVEFORMATEXTENSIBLE_CHANNEL_MASK=0x00FF") and ffmpeg reads it.
+// ("WAVEFORMATEXTENSIBLE_CHANNEL_MASK=0x00FF") and ffmpeg reads it. Readers do not agree on FLAC's own
+// orders (ffmpeg takes six channels for side surrounds), so the flac tool writes the comment for every
+// input whose speakers a mask names, and so do we.
 #pragma once
 
 #include "toolbox/CString.h"
@@ -10,8 +12,8 @@
 
 inline constexpr char kFLACChannelMaskField[] = "WAVEFORMATEXTENSIBLE_CHANNEL_MASK";
 
-// The mask to write for a stream of the layout, or 0 when FLAC's own order for its channel count says it
-// or the layout has no mask.
+// The mask to write for a stream of the layout: its WAVE mask, 0 for a layout without one (mono, plain
+// stereo, a plain count).
 UInt32 getFLACChannelMaskForLayout(UInt16 channelMap);
 
 // The comment's value for the mask: "0x" and four upper-case hexadecimal digits at least.

@@ -222,10 +222,9 @@ TEST_F(ProcessorSurroundSplitJoin, SplitFilesAreNamedForTheSpeakerTheyHold)
 }
 
 // A split file set joined again is the source: every channel holds its speaker's tone in WAVE's order, and
-// the joined WAVE file's mask and FLAC file's mask comment say those speakers (FLAC only for an order that
-// is not its own). A 5.1 set joins as WAVE's 5.1 (0x3F) whichever pair its surrounds were, and a file
-// without a mask joins under the mask of the order it was read in. ffmpeg calls FLAC's own six channels
-// "5.1(side)", whatever they are.
+// the joined WAVE file's mask and FLAC file's mask comment say those speakers. A 5.1 set joins as WAVE's
+// 5.1 (0x3F) whichever pair its surrounds were, and a file without a mask joins under the mask of the
+// order it was read in.
 TEST_F(ProcessorSurroundSplitJoin, SplitFilesJoinIntoTheSource)
 {
     struct SJoined
@@ -234,12 +233,15 @@ TEST_F(ProcessorSurroundSplitJoin, SplitFilesJoinIntoTheSource)
         std::vector<std::string> mChannels;
         const char* mLayout;
         UInt32 mMask;
-        // The FLAC file's mask comment (empty for FLAC's own order) and ffprobe's name of its layout.
+        // The FLAC file's mask comment.
         const char* mFLACMask;
-        const char* mFLACLayout;
     };
-    const SJoined fiveOne = {{"L", "R", "C", "LFE", "Ls", "Rs"}, "5.1", 0x3F, "", "5.1(side)"};
-    const SJoined sevenOne = {{"L", "R", "C", "LFE", "Ls", "Rs", "Rls", "Rrs"}, "7.1", 0x63F, "", "7.1"};
+    const SJoined fiveOne = {
+        {"L", "R", "C", "LFE", "Ls", "Rs"}, "5.1", 0x3F, "WAVEFORMATEXTENSIBLE_CHANNEL_MASK=0x003F\n"};
+    const SJoined sevenOne = {{"L", "R", "C", "LFE", "Ls", "Rs", "Rls", "Rrs"},
+                              "7.1",
+                              0x63F,
+                              "WAVEFORMATEXTENSIBLE_CHANNEL_MASK=0x063F\n"};
     const std::map<std::string, SJoined> joinedBySource = {
         {kSources[0].mName, fiveOne},
         {kSources[1].mName, fiveOne},
@@ -248,14 +250,12 @@ TEST_F(ProcessorSurroundSplitJoin, SplitFilesJoinIntoTheSource)
          {{"L", "R", "C", "LFE", "Ls", "Rs", "Lc", "Rc"},
           "7.1(wide)",
           0xFF,
-          "WAVEFORMATEXTENSIBLE_CHANNEL_MASK=0x00FF\n",
-          "7.1(wide)"}},
+          "WAVEFORMATEXTENSIBLE_CHANNEL_MASK=0x00FF\n"}},
         {kSources[4].mName,
          {{"L", "R", "C", "LFE", "Ls", "Rs", "Cs"},
           "6.1(back)",
           0x13F,
-          "WAVEFORMATEXTENSIBLE_CHANNEL_MASK=0x013F\n",
-          "6.1(back)"}},
+          "WAVEFORMATEXTENSIBLE_CHANNEL_MASK=0x013F\n"}},
         {kSources[5].mName, fiveOne},
         {kSources[6].mName, sevenOne},
     };
@@ -274,9 +274,8 @@ TEST_F(ProcessorSurroundSplitJoin, SplitFilesJoinIntoTheSource)
         for (const SOutputType& type : kOutputTypes) {
             SCOPED_TRACE(std::string(source.mName) + " split and joined into " + type.mName);
             std::string path = join(split, type);
-            EXPECT_EQ(probedLayout(path),
-                      "channels=" + std::to_string(joined.mChannels.size()) + "\nchannel_layout=" +
-                          ((type.mFileType == 'WAVE') ? joined.mLayout : joined.mFLACLayout) + "\n");
+            EXPECT_EQ(probedLayout(path), "channels=" + std::to_string(joined.mChannels.size()) +
+                                              "\nchannel_layout=" + joined.mLayout + "\n");
             EXPECT_EQ(speakersHeard(path, UInt32(joined.mChannels.size())), joined.mChannels);
             if (type.mFileType == 'WAVE') {
                 EXPECT_EQ(speakertones::waveFormatTagAndMask(path), std::make_pair(0xFFFEu, joined.mMask));
