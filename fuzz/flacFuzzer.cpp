@@ -2,8 +2,8 @@
 // Vorbis comments, seek tables) as identification reads them, then the frames as a reader decodes them,
 // with a seek when asked. Input: an option byte (1 Ogg, 2 seek to the sample in the next four bytes
 // after the first block, 4 read with short reads), then the stream. The seeds are short streams made by
-// the flac tool (16 and 24 bits, mono to 6 channels, with comments and seek tables, native and Ogg) and
-// damaged copies of them (cut, bytes flipped, STREAMINFO sizes and counts broken).
+// the flac tool (16 and 24 bits, mono to 8 channels, with comments, channel mask comments and seek tables,
+// native and Ogg) and damaged copies of them (cut, bytes flipped, STREAMINFO sizes and counts broken).
 #include "CodecStream.h"
 #include "FuzzSupport.h"
 

@@ -69,6 +69,9 @@ const SChannelLayout sChannelLayouts[] = {
     {0x0406, false, CString("5.1 - C L R Ls Rs LFE")},
     {0x0506, false, CString("6 - L R Ls Rs C Cs (Hexagonal)")},
     {0x0606, false, CString("6 - C L R Ls Rs Cs")},
+    // WAVE's other 5.1, whose surrounds are side speakers (the layout ffmpeg decodes most 5.1 into): the
+    // same speakers as 0x0106 under a mask of its own, which a conversion keeping the layout keeps.
+    {0x0706, false, CString("5.1 - L R C LFE Ls Rs (Side surrounds)")},
     {0x0007, true, CString("7 - Unspecified Order")},
     {0x0107, false, CString("6.1 - L R C LFE Ls Rs Cs")},
     {0x0207, false, CString("6.1 - C L R Ls Rs Cs LFE")},
@@ -126,6 +129,7 @@ const char* sChannelText(UInt16 channelMap)
     case 0x06:
         return ((count >= 4) && (count <= 8)) ? kVariant6[count - 4] : nullptr;
     case 0x07:
+        return (count == 4) ? "4" : (count == 5) ? "5" : (count == 6) ? "5.1" : (count == 8) ? "8" : nullptr;
     case 0x08:
         return (count == 4) ? "4" : (count == 5) ? "5" : (count == 8) ? "8" : nullptr;
     case 0x0A:

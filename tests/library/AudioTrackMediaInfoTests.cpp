@@ -188,7 +188,7 @@ TEST(AudioTrackMediaInfo, ChannelLayoutTableNamesEveryLayout)
         UInt32 mNamed;
         UInt32 mWithUnspecified;
     };
-    const SCount counts[] = {{1, 1, 1}, {2, 4, 4},   {3, 5, 6}, {4, 8, 9},  {5, 8, 9},  {6, 6, 7},
+    const SCount counts[] = {{1, 1, 1}, {2, 4, 4},   {3, 5, 6}, {4, 8, 9},  {5, 8, 9},  {6, 7, 8},
                              {7, 6, 7}, {8, 10, 11}, {9, 0, 1}, {10, 0, 1}, {11, 0, 0}, {0, 0, 0}};
     std::set<std::string> names;
     for (const SCount& count : counts) {
@@ -203,7 +203,7 @@ TEST(AudioTrackMediaInfo, ChannelLayoutTableNamesEveryLayout)
             names.insert(sText(*all[i]));
         }
     }
-    EXPECT_EQ(names.size(), 56u);
+    EXPECT_EQ(names.size(), 57u);
 
     // The arrays point at the table's own names.
     EXPECT_EQ(Track::sGetChannelMapNames(2, false)[0], Track::sGetChannelMapNames(2, true)[0]);
@@ -254,7 +254,8 @@ TEST(AudioTrackMediaInfo, ChannelTextsAndCounts)
         {0x0A08, "7.1"},
         {0x0009, "9"},
         {0x000A, "10"},
-        {0x0706, "6"},
+        {0x0706, "5.1"},
+        {0x0806, "6"},
         {0x0603, "3"},
         {0x0A07, "7"},
         {0x0101, "1"},

@@ -4,6 +4,7 @@
 #include "library/CMediaAssetLibrary.h"
 #include "media/files/CMediaFileRegistry.h"
 #include "media/split/CSplitAudioFileRegistry.h"
+#include "media/split/SplitChannelSuffixes.h"
 
 #include <vector>
 
@@ -49,6 +50,46 @@ void sMakeSingleAsset(SImporterState& state, ImportLibraryRecord& record,
     sMakeAsset(state, record, files, 0);
 }
 
+// Moves to the match list, for each suffix in order, the first pending file of that suffix. Suffixes match
+// whatever their case: the stored sets keep mixed-case suffixes ("Ls", "LF") that the file names were
+// recognised by in any case, and the 6.1 set's "LF" must take the file a 5.1 set's "Lf" recognised.
+FileRecords sTakeMatches(FileRecords& pending, const std::vector<CString>& suffixes)
+{
+    FileRecords matched;
+    for (const CString& suffix : suffixes) {
+        for (auto it = pending.begin(); it != pending.end(); ++it) {
+            if ((*it)->mChannelSuffix.equals(suffix, CString::kCompareFlagsSearch)) {
+                matched.push_back(std::move(*it));
+                pending.erase(it);
+                break;
+            }
+        }
+    }
+    return matched;
+}
+
+// A complete match of the set as a split of another layout of its channel count names it: the set's
+// suffixes for the speakers both name, the program's for those the set lacks (the side pair of a 7.1 of
+// side and rear pairs). Empty, with the pending files as they were, when no such layout matches whole.
+FileRecords sTakeLayoutMatches(FileRecords& pending, const CSplitAudioFileExtensionSet& set, UInt16& layout)
+{
+    TPtrArray<const CString*> names = CAudioTrackMediaInfo::sGetChannelMapNames(set.getChannelCount(), false);
+    for (UInt32 i = 0; i < names.getCount(); i++) {
+        UInt16 candidate = CAudioTrackMediaInfo::sGetChannelMapForName(*names[i]);
+        std::vector<CString> suffixes = splitsuffixes::getChannelSuffixes(set, candidate);
+        if (!splitsuffixes::namesSpeakersTheSetLacks(set, suffixes))
+            continue;
+        FileRecords matched = sTakeMatches(pending, suffixes);
+        if (matched.size() == suffixes.size()) {
+            layout = candidate;
+            return matched;
+        }
+        for (std::unique_ptr<ImportFileRecord>& file : matched)
+            pending.push_back(std::move(file));
+    }
+    return {};
+}
+
 void sFlush(SImporterState& state, ImportLibraryRecord& record)
 {
     FileRecords& pending = record.mPendingFiles;
@@ -64,21 +105,20 @@ void sFlush(SImporterState& state, ImportLibraryRecord& record)
         if ((channelCount == 0) || (pending.size() < channelCount))
             continue;
 
-        FileRecords matched;
-        for (UInt32 channel = 0; channel < channelCount; channel++) {
-            CString extension = set->getExtensionAtIndex(channel);
-            for (auto it = pending.begin(); it != pending.end(); ++it) {
-                if ((*it)->mChannelSuffix.equals(extension, CString::kCompareFlagsDefault)) {
-                    matched.push_back(std::move(*it));
-                    pending.erase(it);
-                    break;
-                }
-            }
+        std::vector<CString> suffixes;
+        for (UInt32 channel = 0; channel < channelCount; channel++)
+            suffixes.push_back(set->getExtensionAtIndex(channel));
+        UInt16 layout = set->getChannelMap();
+        FileRecords matched = sTakeMatches(pending, suffixes);
+        if ((matched.size() != channelCount) && !matched.empty()) {
+            for (std::unique_ptr<ImportFileRecord>& file : matched)
+                pending.push_back(std::move(file));
+            matched = sTakeLayoutMatches(pending, *set, layout);
         }
         if (matched.empty())
             continue;
         if (matched.size() == channelCount) {
-            sMakeAsset(state, record, matched, set->getChannelMap());
+            sMakeAsset(state, record, matched, layout);
             // A complete set may leave the files of another behind: start again from the last set.
             setIndex = CSplitAudioFileRegistry::getExtensionSetCount(0);
         } else {

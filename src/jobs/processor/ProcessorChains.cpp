@@ -281,10 +281,12 @@ ResultCode CMediaAssetProcessorInternals::setUpProcessingChain(CMediaAssetProces
 
     UInt16 readChannels = format.mChannels;
     UInt16 assetLayout = asset.getAudioChannelMap(0);
+    // A file whose mask says nothing is read in WAVE's order, as the split names its files.
+    UInt16 sourceLayout = SurroundChannelOrders::getLayoutOfSource(assetLayout);
     UInt16 outputLayout = getOutputLayout(record);
-    if (CChannelRemapperAudioMPU::sNeedsRemapping(assetLayout, outputLayout)) {
+    if (CChannelRemapperAudioMPU::sNeedsRemapping(sourceLayout, outputLayout)) {
         auto* remapper = new CChannelRemapperAudioMPU();
-        remapper->setChannelLayouts(assetLayout, outputLayout);
+        remapper->setChannelLayouts(sourceLayout, outputLayout);
         if (ResultCode connected = sConnectAbove(remapper, head, format, destinationRate);
             connected != kNoError)
             return connected;

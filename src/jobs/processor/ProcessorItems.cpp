@@ -11,6 +11,7 @@
 #include "library/CMediaAsset.h"
 #include "media/files/CMediaFileRegistry.h"
 #include "media/split/CSplitAudioFileExtensionSet.h"
+#include "media/split/SplitChannelSuffixes.h"
 #include "processing/channels/SurroundChannelOrders.h"
 #include "toolbox/CLogFile.h"
 
@@ -125,12 +126,15 @@ void CMediaAssetProcessorInternals::createItems(CMediaAssetProcessorAsset& recor
     naming.mReplaceSpaces = CNamingOptionsRegistry::getDisallowSpacesInFilenames();
     if (const CSplitAudioFileExtensionSet* set = record.mExtensionSet) {
         // The set lists its suffixes in the order of its own layout, which need not be the order the
-        // output holds its speakers in (film order against WAVE's).
-        std::vector<UInt32> setChannels =
-            SurroundChannelOrders::getChannelsOfSameSpeakers(set->getChannelMap(), getOutputLayout(record));
-        for (UInt32 c = 0; c < set->getChannelCount(); c++)
-            naming.mChannelSuffixes.push_back(
-                set->getExtensionAtIndex((c < setChannels.size()) ? setChannels[c] : c));
+        // output holds its speakers in (film order against WAVE's), nor its speakers (side surrounds). An
+        // output of a plain count holds the source's channels as the source orders them.
+        UInt16 layout = getOutputLayout(record);
+        UInt16 sourceLayout = SurroundChannelOrders::getLayoutOfSource(asset->getAudioChannelMap(0));
+        if (splitsuffixes::getLayoutSpeakers(layout).empty() &&
+            (CAudioTrackMediaInfo::sGetChannelsFromChannelMap(sourceLayout) ==
+             CAudioTrackMediaInfo::sGetChannelsFromChannelMap(layout)))
+            layout = sourceLayout;
+        naming.mChannelSuffixes = splitsuffixes::getChannelSuffixes(*set, layout);
     }
 
     UInt32 timeFormat =

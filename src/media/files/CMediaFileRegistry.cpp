@@ -1,9 +1,11 @@
 #include "media/files/CMediaFileRegistry.h"
 
+#include "library/CAudioTrackMediaInfo.h"
 #include "library/CMediaFileMetadata.h"
 #include "library/MediaFormatServices.h"
 #include "media/MediaFormatServicesInstall.h"
 #include "media/split/CSplitAudioFileRegistry.h"
+#include "media/split/SplitChannelSuffixes.h"
 #include "toolbox/Assertion.h"
 #include "toolbox/CLogFile.h"
 
@@ -394,33 +396,57 @@ CString CMediaFileRegistry::getVideoCodecNameForID(UInt32 fileType, UInt32 codec
 
 namespace {
 
+// Whether the first length units of the name end with the suffix after "." or "_"; if so, the suffix and
+// the name before it.
+bool sEndsWithChannelSuffix(const CString& name, UInt32 length, const CString& channelSuffix, CString& base,
+                            CString& suffix)
+{
+    static const CString sUnderscore("_");
+    for (const CString& separator : {CString::mPeriod, sUnderscore}) {
+        CString tail = separator + channelSuffix;
+        if (sEndsWith(name, length, tail)) {
+            suffix = channelSuffix;
+            base = name.getSubString(0, length - tail.getLength());
+            return true;
+        }
+    }
+    return false;
+}
+
 // The first channel suffix of the split-file extension sets that the first length units of the name end
 // with after "." or "_". The suffix is compared upper-cased with the name's end upper-cased: the factory
 // and stored sets keep mixed-case suffixes ("Ls", "Lc"), which an upper-cased name alone never ends with.
 bool sFindChannelSuffix(const CString& name, UInt32 length, UInt16 channelMapFilter, CString& base,
                         CString& suffix)
 {
-    static const CString sUnderscore("_");
     UInt32 setCount = CSplitAudioFileRegistry::getExtensionSetCount(0);
     for (UInt32 setIndex = 0; setIndex < setCount; setIndex++) {
         const CSplitAudioFileExtensionSet* set = CSplitAudioFileRegistry::getExtensionSetAtIndex(setIndex);
-        if ((channelMapFilter != 0xFFFF) && (channelMapFilter != set->getChannelMap()))
-            continue;
-        for (UInt32 channel = 0; channel < set->getChannelCount(); channel++) {
-            CString channelSuffix = set->getExtensionAtIndex(channel);
+        std::vector<CString> channelSuffixes;
+        if ((channelMapFilter == 0xFFFF) || (channelMapFilter == set->getChannelMap())) {
+            for (UInt32 channel = 0; channel < set->getChannelCount(); channel++)
+                channelSuffixes.push_back(set->getExtensionAtIndex(channel));
+        } else if (CAudioTrackMediaInfo::sGetChannelsFromChannelMap(channelMapFilter) ==
+                   set->getChannelCount()) {
+            // The files of another layout the set's suffixes named, with the program's names of the
+            // speakers it lacks (a 7.1 of side and rear pairs).
+            channelSuffixes = splitsuffixes::getChannelSuffixes(*set, channelMapFilter);
+            if (!splitsuffixes::namesSpeakersTheSetLacks(*set, channelSuffixes))
+                continue;
+        }
+        for (const CString& channelSuffix : channelSuffixes) {
             // An empty suffix would take any name ending in "." or "_" for a channel file.
             if (channelSuffix.isEmpty())
                 continue;
-            for (const CString& separator : {CString::mPeriod, sUnderscore}) {
-                CString tail = separator + channelSuffix;
-                if (sEndsWith(name, length, tail)) {
-                    suffix = channelSuffix;
-                    base = name.getSubString(0, length - tail.getLength());
-                    return true;
-                }
-            }
+            if (sEndsWithChannelSuffix(name, length, channelSuffix, base, suffix))
+                return true;
         }
     }
+    // The names a split gives the speakers a set lacks, so that its files group again.
+    if (channelMapFilter == 0xFFFF)
+        for (const CString& channelSuffix : splitsuffixes::getProgramSuffixes())
+            if (sEndsWithChannelSuffix(name, length, channelSuffix, base, suffix))
+                return true;
     return false;
 }
 

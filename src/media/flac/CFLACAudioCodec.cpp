@@ -2,6 +2,7 @@
 
 #include "framework/CMacOSApplication.h"
 #include "media/codecs/CAudioCodecRegistry.h"
+#include "media/flac/FLACChannelMask.h"
 #include "media/flac/FLACCommentFamily.h"
 #include "media/flac/FLACErrors.h"
 #include "media/settings/SettingsWindowHooks.h"
@@ -128,6 +129,9 @@ struct CFLACAudioCodec::SDecoder
     CMetadataValueStorage* mMetadataTarget = nullptr;
     // A stream holding two comment blocks is read by its first, as mutagen reads it.
     bool mCommentsRead = false;
+    // Whether the comments are read for the channel mask, and the layout the mask gives (0: none).
+    bool mReadChannelMask = false;
+    UInt16 mMaskLayout = 0;
 
     // From STREAMINFO.
     bool mHasStreamInfo = false;
@@ -224,6 +228,8 @@ struct CFLACAudioCodec::SRecord
     std::unique_ptr<SEncoder> mEncoder;
     CAudioTrackMediaInfo mDecodingInfo{nullptr};
     CAudioTrackMediaInfo mEncodingInfo{nullptr};
+    // The speakers the encoded channels are, as the file names them; 0 when it names none.
+    UInt16 mEncodingLayout = 0;
 };
 
 CFLACAudioCodec::CFLACAudioCodec() : mRecord(std::make_unique<SRecord>()) {}
@@ -233,6 +239,11 @@ CFLACAudioCodec::~CFLACAudioCodec() = default;
 void CFLACAudioCodec::setOggContainer(bool ogg)
 {
     mRecord->mOggContainer = ogg;
+}
+
+void CFLACAudioCodec::setEncodingChannelLayout(UInt16 channelMap)
+{
+    mRecord->mEncodingLayout = channelMap;
 }
 
 //----------------------------------------------------------------------------------------------------------------------
@@ -348,16 +359,21 @@ void CFLACAudioCodec::SDecoder::sDecoderMetadataFunc(const FLAC__StreamDecoder*,
         decoder.mSampleRate = Float32(info.sample_rate);
         decoder.mChannels = UInt16(info.channels);
         decoder.mTotalSamples = info.total_samples;
-    } else if ((metadata->type == FLAC__METADATA_TYPE_VORBIS_COMMENT) &&
-               (decoder.mMetadataTarget != nullptr) && !decoder.mCommentsRead) {
+    } else if ((metadata->type == FLAC__METADATA_TYPE_VORBIS_COMMENT) && !decoder.mCommentsRead) {
         decoder.mCommentsRead = true;
         const FLAC__StreamMetadata_VorbisComment& comments = metadata->data.vorbis_comment;
         std::vector<UInt32> storedItems;
         for (FLAC__uint32 i = 0; i < comments.num_comments; i++) {
             const FLAC__StreamMetadata_VorbisComment_Entry& entry = comments.comments[i];
-            if ((entry.entry != nullptr) && (entry.length > 0))
-                storeFLACComment(reinterpret_cast<const char*>(entry.entry), entry.length,
-                                 *decoder.mMetadataTarget, storedItems);
+            if ((entry.entry == nullptr) || (entry.length == 0))
+                continue;
+            std::string_view text(reinterpret_cast<const char*>(entry.entry), entry.length);
+            // The mask describes the stream, not its recording: it is no tag to keep.
+            if (isFLACChannelMaskComment(text)) {
+                if (UInt16 layout = getLayoutFromFLACChannelMaskComment(text, decoder.mChannels); layout != 0)
+                    decoder.mMaskLayout = layout;
+            } else if (decoder.mMetadataTarget != nullptr)
+                storeFLACComment(text.data(), entry.length, *decoder.mMetadataTarget, storedItems);
         }
     }
 }
@@ -382,7 +398,7 @@ ResultCode CFLACAudioCodec::openDecoder(SDecoder& decoder, bool readComments)
     if (decoder.mDecoder == nullptr)
         return makeResultCode(kFLACDecoderInitErrorDomain,
                               FLAC__STREAM_DECODER_INIT_STATUS_MEMORY_ALLOCATION_ERROR);
-    if (readComments)
+    if (readComments || decoder.mReadChannelMask)
         FLAC__stream_decoder_set_metadata_respond(decoder.mDecoder, FLAC__METADATA_TYPE_VORBIS_COMMENT);
 
     auto init =
@@ -498,6 +514,7 @@ ResultCode CFLACAudioCodec::updateTrackMediaInfo(CAudioTrackMediaInfo* info, UIn
     bool readComments = ((flags & kUpdateMetadata) != 0) && (metadataTarget != nullptr);
     if (readComments)
         decoder.mMetadataTarget = metadataTarget;
+    decoder.mReadChannelMask = (flags & kUpdateChannelMap) != 0;
     result = openDecoder(decoder, readComments);
     if (result != kNoError)
         return result;
@@ -507,7 +524,8 @@ ResultCode CFLACAudioCodec::updateTrackMediaInfo(CAudioTrackMediaInfo* info, UIn
     if ((flags & kUpdateSampleRate) != 0)
         info->setSampleRate(decoder.mSampleRate);
     if ((flags & kUpdateChannelMap) != 0)
-        info->setChannelMap(sChannelMap(decoder.mChannels));
+        info->setChannelMap((decoder.mMaskLayout != 0) ? decoder.mMaskLayout
+                                                       : sChannelMap(decoder.mChannels));
     if ((flags & kUpdateDuration) != 0) {
         UInt64 total = decoder.mTotalSamples;
         // Ogg FLAC as some encoders write it leaves STREAMINFO's total at 0 ("unknown"): the last page of
@@ -831,6 +849,12 @@ ResultCode CFLACAudioCodec::startEncoder()
                 sAppendComment(encoder->mComments, field.mFieldName, value);
         }
         sAppendComment(encoder->mComments, "ENCODER", CMacOSApplication::getNameAndVersion());
+        // Without it, channels that are not the speakers a reader gives their count are played from the
+        // wrong places: a 7.1 with a front-centre pair as one with side surrounds.
+        if (UInt32 mask = getFLACChannelMaskForLayout(mRecord->mEncodingLayout);
+            (mask != 0) && (CAudioTrackMediaInfo::sGetChannelsFromChannelMap(mRecord->mEncodingLayout) ==
+                            mTrackInfo.getChannels()))
+            sAppendComment(encoder->mComments, kFLACChannelMaskField, formatFLACChannelMask(mask));
         FLAC__stream_encoder_set_metadata(flac, &encoder->mComments, 1);
     }
 

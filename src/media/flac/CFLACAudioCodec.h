@@ -46,8 +46,9 @@ public:
     // Without a metadata target: the comments are not read.
     [[nodiscard]] ResultCode updateTrackMediaInfo(CAudioTrackMediaInfo* info, UInt32 flags) override;
     // Fills the track from STREAMINFO by the flags: bits (the container width), rate, channel map (the
-    // bare channel count), duration (0 samples when the stream does not say), bit rate (the stream's bytes
-    // over the duration, left alone when the duration is 0), and the Vorbis comments into the target.
+    // layout of the WAVEFORMATEXTENSIBLE_CHANNEL_MASK comment, else FLAC's own of the count), duration (0
+    // samples when the stream does not say), bit rate (the stream's bytes over the duration, left alone when
+    // the duration is 0), and the Vorbis comments into the target.
     [[nodiscard]] ResultCode updateTrackMediaInfo(CAudioTrackMediaInfo* info, UInt32 flags,
                                                   CMetadataValueStorage* metadataTarget);
     // One frame into the buffer, which grows to hold it. 'OSSt' -39 at the end of the stream; a seek
@@ -72,6 +73,9 @@ public:
 
     // FLAC in Ogg instead of a native stream; set before any other operation.
     void setOggContainer(bool ogg);
+    // The speakers of the channels the next stream encodes (a channel map), before its first encode: a
+    // layout a WAVE mask names is written in the WAVEFORMATEXTENSIBLE_CHANNEL_MASK comment.
+    void setEncodingChannelLayout(UInt16 channelMap);
 
     // Registers the error texts, then the codec 'FLAC' "FLAC" with the 'FLAC' comment family and its
     // encoding settings. Called from the media start-up list.

@@ -57,6 +57,9 @@ ResultCode CFLACMediaFile::prepareForWrite(UInt32 track, CAudioCodec* codec)
 {
     // The comments only when the write asks for tags.
     codec->setWriteCallbacks(getWholeFileWriteCallbacks());
+    if (auto* flac = dynamic_cast<CFLACAudioCodec*>(codec))
+        flac->setEncodingChannelLayout(
+            getWrittenChannelMap(*mFileMediaInfo.getAudioTrackMediaInfoAtIndex(track)));
     return CMediaFile::prepareForWrite(track, codec);
 }
 

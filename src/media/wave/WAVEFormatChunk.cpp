@@ -29,6 +29,8 @@ constexpr SWAVEChannelMaskMapping kChannelMaskMappings[] = {
     {267, 0x104},
     {271, 0x205},
     {319, 0x107},
+    // FL FR FC LFE SL SR: 5.1 with side surrounds, as ffmpeg writes the 5.1 it decodes.
+    {1551, 0x706},
     // FL FR FC LFE BL BR SL SR: the 7.1 of FLAC, Vorbis and the MPEG-4 decoders.
     {1599, 0x308},
 };

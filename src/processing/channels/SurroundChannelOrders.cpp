@@ -1,10 +1,8 @@
 #include "processing/channels/SurroundChannelOrders.h"
 
-#include "library/CAudioTrackMediaInfo.h"
+#include "media/split/SplitChannelSuffixes.h"
 
 #include <algorithm>
-#include <numeric>
-#include <sstream>
 #include <string>
 
 namespace SurroundChannelOrders {
@@ -39,6 +37,9 @@ constexpr SLayoutOrder kLayoutOrders[] = {
     {0x0206, {L, R, Ls, Rs, C, LFE, X, X}, EOrder::kWAVE, false},   // "5.1 - L R Ls Rs C LFE"
     {0x0306, {L, C, R, Ls, Rs, LFE, X, X}, EOrder::kVorbis, true},  // "5.1 - L C R Ls Rs LFE"
     {0x0406, {C, L, R, Ls, Rs, LFE, X, X}, EOrder::kVorbis, false}, // "5.1 - C L R Ls Rs LFE"
+    // "5.1 - L R C LFE Ls Rs (Side surrounds)": the same speakers under WAVE's side mask; after 0x0106,
+    // which the other orders' 5.1 turns into.
+    {0x0706, {L, R, C, LFE, Ls, Rs, X, X}, EOrder::kWAVE, true},
     // 6.1 with a centre surround: WAVE puts it last (FL FR FC LFE BL BR BC); film orders keep the LFE last.
     {0x0107, {L, R, C, LFE, Ls, Rs, Cs, X}, EOrder::kWAVE, true},  // "6.1 - L R C LFE Ls Rs Cs"
     {0x0207, {C, L, R, Ls, Rs, Cs, LFE, X}, EOrder::kWAVE, false}, // "6.1 - C L R Ls Rs Cs LFE"
@@ -52,23 +53,6 @@ constexpr SLayoutOrder kLayoutOrders[] = {
     {0x0208, {C, Lc, Rc, L, R, Ls, Rs, LFE}, EOrder::kWAVE, false}, // "7.1 - C Lc Rc L R Ls Rs LFE"
     {0x0408, {L, R, Ls, Rs, C, LFE, Lc, Rc}, EOrder::kWAVE, false}, // "7.1 - L R Ls Rs C LFE Lc Rc"
     {0x0608, {L, Lc, C, Rc, R, Ls, Rs, LFE}, EOrder::kWAVE, false}, // "7.1 - L Lc C Rc R Ls Rs LFE"
-};
-
-// The layouts of fewer speakers that a track may be narrowed to by keeping some of its channels; they have
-// no order of their own to convert.
-struct SNamedLayout
-{
-    UInt16 mChannelMap;
-    std::array<UInt8, kMaxChannelCount> mSpeakers;
-};
-
-constexpr SNamedLayout kNarrowLayouts[] = {
-    {0x0001, {C, X, X, X, X, X, X, X}},   // "Mono - C"
-    {0x0002, {L, R, X, X, X, X, X, X}},   // "Stereo - L R"
-    {0x0102, {C, LFE, X, X, X, X, X, X}}, // "Stereo - C LFE"
-    {0x0202, {Ls, Rs, X, X, X, X, X, X}}, // "Stereo - Ls Rs"
-    {0x0103, {L, R, LFE, X, X, X, X, X}}, // "2.1 - L R LFE"
-    {0x0204, {L, R, C, LFE, X, X, X, X}}, // "3.1 - L R C LFE"
 };
 
 const SLayoutOrder* findLayoutOrder(UInt16 channelMap)
@@ -91,22 +75,10 @@ bool sSameSpeakers(const SLayoutOrder& a, const SLayoutOrder& b)
     return first == second;
 }
 
-// The speakers of a layout in channel order, as the channel-layout table names them: the words after
-// " - " up to a note in parentheses ("5.1 - L R C LFE Ls Rs", "4 - L R Ls Rs (Quadraphonic)"). None for a
-// plain count, a map the table lacks, or a name whose words are not one per channel.
+// The speakers of a layout as the channel-layout table names them; none for a plain count.
 std::vector<std::string> sNamedSpeakers(UInt16 channelMap)
 {
-    std::string name = CAudioTrackMediaInfo::sGetChannelMapName(channelMap).getUTF8String();
-    size_t dash = name.find(" - ");
-    if (dash == std::string::npos)
-        return {};
-    std::istringstream words(name.substr(dash + 3));
-    std::vector<std::string> speakers;
-    for (std::string word; (words >> word) && (word[0] != '(');)
-        speakers.push_back(word);
-    if (speakers.size() != (channelMap & 0xFFu))
-        return {};
-    return speakers;
+    return splitsuffixes::getLayoutSpeakers(channelMap);
 }
 
 SourceChannels identity()
@@ -148,64 +120,38 @@ SourceChannels getSourceChannels(UInt16 inChannelMap, UInt16 outChannelMap)
 
 bool getPickedChannels(UInt16 inChannelMap, UInt16 outChannelMap, SourceChannels& channels)
 {
-    const SLayoutOrder* in = findLayoutOrder(inChannelMap);
     const UInt32 inCount = inChannelMap & 0xFF;
     const UInt32 outCount = outChannelMap & 0xFF;
-    if ((in == nullptr) || (outCount == 0) || (outCount >= inCount))
+    if ((outCount == 0) || (outCount >= inCount) || (inCount > kMaxChannelCount))
         return false;
-    const std::array<UInt8, kMaxChannelCount>* outSpeakers = nullptr;
-    if (const SLayoutOrder* out = findLayoutOrder(outChannelMap))
-        outSpeakers = &out->mSpeakers;
-    for (const SNamedLayout& narrow : kNarrowLayouts)
-        if (narrow.mChannelMap == outChannelMap)
-            outSpeakers = &narrow.mSpeakers;
-    if (outSpeakers == nullptr)
+    // By the speakers the table names, so that every narrower layout of the Channels pop-up ("4.1 - L R
+    // LFE Ls Rs", "3 - L R Cs" of a 6.1) takes its own speakers, not the first channels.
+    std::vector<std::string> in = sNamedSpeakers(inChannelMap);
+    std::vector<std::string> out = sNamedSpeakers(outChannelMap);
+    if (in.empty() || out.empty())
         return false;
 
     SourceChannels picked = identity();
     for (UInt32 o = 0; o < outCount; o++) {
-        const UInt8* found =
-            std::find(in->mSpeakers.begin(), in->mSpeakers.begin() + inCount, (*outSpeakers)[o]);
-        if (found == in->mSpeakers.begin() + inCount)
+        auto found = std::find(in.begin(), in.end(), out[o]);
+        if (found == in.end())
             return false;
-        picked[o] = UInt8(found - in->mSpeakers.begin());
+        picked[o] = UInt8(found - in.begin());
     }
     channels = picked;
     return true;
 }
 
-std::vector<UInt32> getChannelsOfSameSpeakers(UInt16 inChannelMap, UInt16 outChannelMap)
+UInt16 getLayoutOfSource(UInt16 channelMap)
 {
-    const UInt32 count = outChannelMap & 0xFF;
-    std::vector<UInt32> channels(count);
-    std::iota(channels.begin(), channels.end(), 0);
-    std::vector<std::string> in = sNamedSpeakers(inChannelMap);
-    std::vector<std::string> out = sNamedSpeakers(outChannelMap);
-    if (in.empty() || (in.size() != out.size()))
-        return channels;
-
-    constexpr UInt32 kUnpaired = 0xFFFFFFFF;
-    std::vector<bool> taken(count, false);
-    for (UInt32 o = 0; o < count; o++) {
-        channels[o] = kUnpaired;
-        for (UInt32 i = 0; i < count; i++)
-            if (!taken[i] && (in[i] == out[o])) {
-                channels[o] = i;
-                taken[i] = true;
-                break;
-            }
+    switch (channelMap) {
+    case 0x0006:
+        return 0x0106; // FL FR FC LFE BL BR
+    case 0x0008:
+        return 0x0308; // FL FR FC LFE BL BR SL SR
+    default:
+        return channelMap;
     }
-    // The speakers only one side names: each leftover out channel takes the next leftover in channel.
-    UInt32 next = 0;
-    for (UInt32 o = 0; o < count; o++) {
-        if (channels[o] != kUnpaired)
-            continue;
-        while (taken[next])
-            next++;
-        channels[o] = next;
-        taken[next] = true;
-    }
-    return channels;
 }
 
 UInt16 getLayoutInOrder(UInt16 channelMap, EOrder order)

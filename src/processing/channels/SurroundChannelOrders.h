@@ -32,17 +32,15 @@ SourceChannels getSourceChannels(UInt16 inChannelMap, UInt16 outChannelMap);
 
 // Which input channel each output channel takes when the out layout keeps some of the in layout's
 // speakers and drops the others: a 5.1 track written as "Mono - C" keeps its centre, as "Stereo - L R" its
-// front pair. False unless the out layout has fewer channels, both layouts name their speakers, and every
-// speaker of the out layout is one of the in layout's.
+// front pair. False unless the out layout has fewer channels, the channel-layout table names the speakers
+// of both, and every speaker of the out layout is one of the in layout's.
 bool getPickedChannels(UInt16 inChannelMap, UInt16 outChannelMap, SourceChannels& channels);
 
-// Which channel of the in layout holds the speaker of each channel of the out layout (one entry per out
-// channel), for layouts of one channel count, by the speakers the channel-layout table names for them ("7.1 -
-// L Lc C Rc R Ls Rs LFE"). Any named layout takes part, not only the ordered ones. The speakers both layouts
-// name are paired; the channels of speakers only one of them names are paired with each other in their order
-// (a centre pair and a rear pair, say), so that every out channel has an in channel of its own. The identity
-// when either map names no speakers (a plain count, "unchanged", a map the table lacks) or the counts differ.
-std::vector<UInt32> getChannelsOfSameSpeakers(UInt16 inChannelMap, UInt16 outChannelMap);
+// The layout a source's channel map stands for. A file of 6 or 8 channels whose channel mask says nothing
+// (no mask, or one we don't know) is read in the order WAVE gives such files, as ffmpeg and sox read them:
+// FL FR FC LFE BL BR ("5.1 - L R C LFE Ls Rs"), then SL SR ("7.1 - L R C LFE Ls Rs Rls Rrs"). Every other
+// map stands for itself.
+UInt16 getLayoutOfSource(UInt16 channelMap);
 
 // The orders encoders take their channels in.
 enum class EOrder {

@@ -1,17 +1,23 @@
-// Surround files split into mono files, and mono files joined into one surround file, by whole runs of the
-// processor on audio made by sox with a tone of its own in every channel: ffmpeg's decode tells whose tone
-// each written channel holds, and ffprobe and the format chunk the speakers a joined WAVE file's channel
-// mask names. A mono file's name must say the speaker whose tone it holds, and a joined channel must hold
-// the tone of the file named for its speaker.
+// Surround files split into mono files, mono files joined into one surround file, and surround files
+// narrowed to fewer speakers, by whole runs of the processor on audio made by sox and ffmpeg with a tone of
+// its own in every channel: ffmpeg's decode tells whose tone each written channel holds, and ffprobe, the
+// WAVE format chunk and the FLAC comments the speakers a written file names. A mono file's name must say
+// the speaker whose tone it holds, a joined channel must hold the tone of the file named for its speaker,
+// and a narrower layout must hold the speakers it names.
 #include "ProcessorRunSupport.h"
 
 #include "../../SpeakerTones.h"
 
 #include "jobs/importer/CMediaAssetImporter.h"
+#include "media/codecs/CAudioCodecEncodingSettings.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
+#include <sstream>
 
 using namespace processortest;
 using speakertones::soxSines;
@@ -32,6 +38,72 @@ public:
     bool mDone = false;
 };
 
+struct SOutputType
+{
+    const char* mName;
+    UInt32 mFileType;
+    UInt32 mCodec;
+    const char* mExtension;
+};
+
+const SOutputType kOutputTypes[] = {{"WAVE", 'WAVE', 'NONE', "wav"}, {"FLAC", 'FLAC', 'FLAC', "flac"}};
+
+// A source file: the speaker whose tone sox puts on each channel, and how the file is labelled.
+struct SSource
+{
+    const char* mName;
+    std::vector<std::string> mSpeakers;
+    // An ffmpeg channel layout the channels are relabelled with as they are; empty: sox's own file.
+    std::string mRelabel;
+    // sox writes plain PCM, without a channel mask.
+    bool mMaskless = false;
+};
+
+// Every surround file of the tests. The speakers are named as the channel-layout table names them: in a
+// 7.1 of side and rear pairs, "Ls Rs" is WAVE's back pair and "Rls Rrs" its side pair; in a 5.1 of side
+// surrounds, "Ls Rs" is the side pair.
+const SSource kSources[] = {
+    {"mask 0x3F (5.1)", {"L", "R", "C", "LFE", "Ls", "Rs"}, "", false},
+    {"mask 0x60F (5.1 with side surrounds)", {"L", "R", "C", "LFE", "Ls", "Rs"}, "5.1(side)", false},
+    {"mask 0x63F (7.1 with side and rear pairs)",
+     {"L", "R", "C", "LFE", "Ls", "Rs", "Rls", "Rrs"},
+     "",
+     false},
+    {"mask 0xFF (7.1 with a front-centre pair)",
+     {"L", "R", "C", "LFE", "Ls", "Rs", "Lc", "Rc"},
+     "7.1(wide)",
+     false},
+    {"mask 0x13F (6.1)", {"L", "R", "C", "LFE", "Ls", "Rs", "Cs"}, "6.1(back)", false},
+    {"6 channels without a mask", {"L", "R", "C", "LFE", "Ls", "Rs"}, "", true},
+    {"8 channels without a mask", {"L", "R", "C", "LFE", "Ls", "Rs", "Rls", "Rrs"}, "", true},
+};
+
+// The suffix each speaker's mono file carries, by the factory default sets of six (L C R Ls Rs Lf), seven
+// (L C R Ls Cs Rs LF) and eight channels (L Lc C Rc R Ls Rs LFE); the side pair of a 7.1, which the eight
+// channels' set lacks, is named Lss and Rss.
+std::map<std::string, std::string> sSuffixSpeakers(const SSource& source)
+{
+    const std::map<size_t, std::map<std::string, std::string>> bySpeakerCount = {
+        {6, {{"L", "L"}, {"R", "R"}, {"C", "C"}, {"LFE", "Lf"}, {"Ls", "Ls"}, {"Rs", "Rs"}}},
+        {7, {{"L", "L"}, {"R", "R"}, {"C", "C"}, {"LFE", "LF"}, {"Ls", "Ls"}, {"Rs", "Rs"}, {"Cs", "Cs"}}},
+        {8,
+         {{"L", "L"},
+          {"R", "R"},
+          {"C", "C"},
+          {"LFE", "LFE"},
+          {"Ls", "Ls"},
+          {"Rs", "Rs"},
+          {"Lc", "Lc"},
+          {"Rc", "Rc"},
+          {"Rls", "Lss"},
+          {"Rrs", "Rss"}}},
+    };
+    std::map<std::string, std::string> suffixSpeakers;
+    for (const std::string& speaker : source.mSpeakers)
+        suffixSpeakers[bySpeakerCount.at(source.mSpeakers.size()).at(speaker)] = speaker;
+    return suffixSpeakers;
+}
+
 class ProcessorSurroundSplitJoin : public ProcessorRunFixture
 {
 protected:
@@ -42,6 +114,21 @@ protected:
         for (const auto& entry : std::filesystem::directory_iterator(pathOf("out")))
             names.insert(entry.path().filename().string());
         return names;
+    }
+
+    // Makes lib/<name> of the source: sox's tones, relabelled by ffmpeg where the source says.
+    void makeSource(const SSource& source, const std::string& name)
+    {
+        std::string made = pathOf(source.mRelabel.empty() ? "lib/" + name : "made.wav");
+        sRun("sox -D -n -r 48000 -e signed -b 16 -c " + std::to_string(source.mSpeakers.size()) +
+             (source.mMaskless ? " -t wavpcm " : " ") + sQuoted(made) + " " + soxSines(source.mSpeakers));
+        if (!source.mRelabel.empty()) {
+            std::string map;
+            for (size_t c = 0; c < source.mSpeakers.size(); c++)
+                map += (c > 0 ? "|" : "") + std::to_string(c);
+            sRun("ffmpeg -v error -y -i " + sQuoted(made) + " -af 'channelmap=map=" + map +
+                 ":channel_layout=" + source.mRelabel + "' -c:a pcm_s16le " + sQuoted(pathOf("lib/" + name)));
+        }
     }
 
     // Imports the library's folder as the application does: the mono files of a split set become one
@@ -57,87 +144,76 @@ protected:
         ASSERT_TRUE(done.mDone);
         mAssets = importer.getImportedAssets();
     }
+
+    // The bytes of every file of the output folder, by name.
+    std::map<std::string, std::string> outputFiles() const
+    {
+        std::map<std::string, std::string> files;
+        for (const std::string& name : outputNames()) {
+            std::ifstream file(out(name), std::ios::binary);
+            files[name].assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        }
+        return files;
+    }
+
+    // Joins the files into one output of the type, in a library of their own, and answers its path.
+    std::string join(const std::map<std::string, std::string>& files, const SOutputType& type)
+    {
+        TearDown();
+        SetUp();
+        for (const auto& [name, bytes] : files)
+            std::ofstream(pathOf("lib/" + name), std::ios::binary) << bytes;
+        importLibraryFolder();
+        EXPECT_EQ(mAssets.getCount(), 1u);
+        if (mAssets.getCount() > 0)
+            EXPECT_EQ(mAssets[0]->getNumFileMediaInfos(), files.size());
+        setOutput(type.mFileType, type.mCodec);
+        mSettings.mSplitAudioFileOption = CMediaAssetProcessSettings::kSplitInterleaved;
+        run();
+        EXPECT_EQ(processor().getState(), CMediaAssetProcessor::kStateFinished);
+        EXPECT_EQ(outputNames(), std::set<std::string>{std::string("tones.") + type.mExtension});
+        return out(std::string("tones.") + type.mExtension);
+    }
+
+    // ffprobe's channel count and layout of the file.
+    static std::string probedLayout(const std::string& path)
+    {
+        return sRun("ffprobe -v error -show_entries stream=channels,channel_layout -of default=nw=1 " +
+                    sQuoted(path));
+    }
+
+    // The FLAC file's channel mask comment as metaflac reads it; empty when it has none.
+    static std::string flacChannelMaskComment(const std::string& path)
+    {
+        return sRun("metaflac --show-tag=WAVEFORMATEXTENSIBLE_CHANNEL_MASK " + sQuoted(path));
+    }
 };
-
-struct SOutputType
-{
-    const char* mName;
-    UInt32 mFileType;
-    UInt32 mCodec;
-    const char* mExtension;
-};
-
-// The suffixes of the factory default sets of six and eight channels, and the speaker each names.
-const std::map<std::string, std::string> kFactory51Speakers = {{"L", "L"},   {"C", "C"},   {"R", "R"},
-                                                               {"Ls", "Ls"}, {"Rs", "Rs"}, {"Lf", "LFE"}};
-const std::map<std::string, std::string> kFactory71Speakers = {{"L", "L"},   {"Lc", "Lc"},  {"C", "C"},
-                                                               {"Rc", "Rc"}, {"R", "R"},    {"Ls", "Ls"},
-                                                               {"Rs", "Rs"}, {"LFE", "LFE"}};
-
-const SOutputType kOutputTypes[] = {{"WAVE", 'WAVE', 'NONE', "wav"}, {"FLAC", 'FLAC', 'FLAC', "flac"}};
 
 } // namespace
 
 // Each mono file of a split surround file is named by the default extension set of its channel count for
-// the speaker its channel feeds, whatever order the source keeps its speakers in, and keeps the output's
-// extension behind the suffix. The factory default of six channels names them L C R Ls Rs Lf; of eight, L
-// Lc C Rc R Ls Rs LFE. A 7.1 file of side and rear pairs has no centre pair: its rear pair, the speakers
-// the set does not name, takes the suffixes the set has left, in their order.
+// the speaker its channel holds, whatever order and mask the source has, and keeps the output's extension
+// behind the suffix. Files without a mask are read in WAVE's order for their count.
 TEST_F(ProcessorSurroundSplitJoin, SplitFilesAreNamedForTheSpeakerTheyHold)
 {
-    struct SSource
-    {
-        const char* mName;
-        // The speaker whose tone sox puts on each channel, and an ffmpeg filter that relabels the channels
-        // afterwards (empty: none).
-        std::vector<std::string> mSpeakers;
-        std::string mRelabel;
-        // The speaker each suffix of the default set must hold.
-        std::map<std::string, std::string> mSuffixSpeakers;
-    };
-    const std::vector<SSource> sources = {
-        // WAVE's 5.1 mask: FL FR FC LFE BL BR.
-        {"5.1", {"L", "R", "C", "LFE", "Ls", "Rs"}, "", kFactory51Speakers},
-        // FL FR FC LFE BL BR FLC FRC: the speakers of both factory 7.1 sets.
-        {"7.1 with a centre pair",
-         {"L", "R", "C", "LFE", "Ls", "Rs", "Lc", "Rc"},
-         "channelmap=map=0|1|2|3|4|5|6|7:channel_layout=7.1(wide)",
-         kFactory71Speakers},
-        // FL FR FC LFE BL BR SL SR, as sox writes eight channels: "7.1 - L R C LFE Ls Rs Rls Rrs".
-        {"7.1 with side and rear pairs",
-         {"L", "R", "C", "LFE", "Ls", "Rs", "Rls", "Rrs"},
-         "",
-         {{"L", "L"},
-          {"Lc", "Rls"},
-          {"C", "C"},
-          {"Rc", "Rrs"},
-          {"R", "R"},
-          {"Ls", "Ls"},
-          {"Rs", "Rs"},
-          {"LFE", "LFE"}}},
-    };
-    for (const SSource& source : sources) {
+    for (const SSource& source : kSources) {
         for (const SOutputType& type : kOutputTypes) {
             SCOPED_TRACE(std::string(source.mName) + " split into " + type.mName);
             TearDown();
             SetUp();
-            std::string made = pathOf(source.mRelabel.empty() ? "lib/tones.wav" : "made.wav");
-            sRun("sox -D -n -r 48000 -e signed -b 16 -c " + std::to_string(source.mSpeakers.size()) + " " +
-                 sQuoted(made) + " " + soxSines(source.mSpeakers));
-            if (!source.mRelabel.empty())
-                sRun("ffmpeg -v error -i " + sQuoted(made) + " -af '" + source.mRelabel +
-                     "' -c:a pcm_s16le " + sQuoted(pathOf("lib/tones.wav")));
+            makeSource(source, "tones.wav");
             addIdentifiedAsset("tones.wav");
             setOutput(type.mFileType, type.mCodec);
             mSettings.mSplitAudioFileOption = CMediaAssetProcessSettings::kSplitAlways;
             run();
             EXPECT_EQ(processor().getState(), CMediaAssetProcessor::kStateFinished);
 
+            std::map<std::string, std::string> suffixSpeakers = sSuffixSpeakers(source);
             std::set<std::string> expected;
-            for (const auto& [suffix, speaker] : source.mSuffixSpeakers)
+            for (const auto& [suffix, speaker] : suffixSpeakers)
                 expected.insert("tones." + suffix + "." + type.mExtension);
             ASSERT_EQ(outputNames(), expected);
-            for (const auto& [suffix, speaker] : source.mSuffixSpeakers) {
+            for (const auto& [suffix, speaker] : suffixSpeakers) {
                 std::string name = "tones." + suffix + "." + type.mExtension;
                 EXPECT_EQ(speakersHeard(out(name), 1), std::vector<std::string>{speaker}) << name;
             }
@@ -145,8 +221,74 @@ TEST_F(ProcessorSurroundSplitJoin, SplitFilesAreNamedForTheSpeakerTheyHold)
     }
 }
 
-// Mono files named by a factory set are joined into one WAVE file whose every channel holds the file named
-// for its speaker, in WAVE's order, under the channel mask of those speakers.
+// A split file set joined again is the source: every channel holds its speaker's tone in WAVE's order, and
+// the joined WAVE file's mask and FLAC file's mask comment say those speakers. A 5.1 set joins as WAVE's
+// 5.1 (0x3F) whichever pair its surrounds were, and a file without a mask joins under the mask of the
+// order it was read in.
+TEST_F(ProcessorSurroundSplitJoin, SplitFilesJoinIntoTheSource)
+{
+    struct SJoined
+    {
+        // The speakers in the order of the joined file, ffprobe's name of its layout and its mask.
+        std::vector<std::string> mChannels;
+        const char* mLayout;
+        UInt32 mMask;
+        // The FLAC file's mask comment.
+        const char* mFLACMask;
+    };
+    const SJoined fiveOne = {
+        {"L", "R", "C", "LFE", "Ls", "Rs"}, "5.1", 0x3F, "WAVEFORMATEXTENSIBLE_CHANNEL_MASK=0x003F\n"};
+    const SJoined sevenOne = {{"L", "R", "C", "LFE", "Ls", "Rs", "Rls", "Rrs"},
+                              "7.1",
+                              0x63F,
+                              "WAVEFORMATEXTENSIBLE_CHANNEL_MASK=0x063F\n"};
+    const std::map<std::string, SJoined> joinedBySource = {
+        {kSources[0].mName, fiveOne},
+        {kSources[1].mName, fiveOne},
+        {kSources[2].mName, sevenOne},
+        {kSources[3].mName,
+         {{"L", "R", "C", "LFE", "Ls", "Rs", "Lc", "Rc"},
+          "7.1(wide)",
+          0xFF,
+          "WAVEFORMATEXTENSIBLE_CHANNEL_MASK=0x00FF\n"}},
+        {kSources[4].mName,
+         {{"L", "R", "C", "LFE", "Ls", "Rs", "Cs"},
+          "6.1(back)",
+          0x13F,
+          "WAVEFORMATEXTENSIBLE_CHANNEL_MASK=0x013F\n"}},
+        {kSources[5].mName, fiveOne},
+        {kSources[6].mName, sevenOne},
+    };
+    for (const SSource& source : kSources) {
+        const SJoined& joined = joinedBySource.at(source.mName);
+        TearDown();
+        SetUp();
+        makeSource(source, "tones.wav");
+        addIdentifiedAsset("tones.wav");
+        setOutput('WAVE', 'NONE');
+        mSettings.mSplitAudioFileOption = CMediaAssetProcessSettings::kSplitAlways;
+        run();
+        std::map<std::string, std::string> split = outputFiles();
+        ASSERT_EQ(split.size(), source.mSpeakers.size()) << source.mName;
+
+        for (const SOutputType& type : kOutputTypes) {
+            SCOPED_TRACE(std::string(source.mName) + " split and joined into " + type.mName);
+            std::string path = join(split, type);
+            EXPECT_EQ(probedLayout(path), "channels=" + std::to_string(joined.mChannels.size()) +
+                                              "\nchannel_layout=" + joined.mLayout + "\n");
+            EXPECT_EQ(speakersHeard(path, UInt32(joined.mChannels.size())), joined.mChannels);
+            if (type.mFileType == 'WAVE') {
+                EXPECT_EQ(speakertones::waveFormatTagAndMask(path), std::make_pair(0xFFFEu, joined.mMask));
+            } else {
+                EXPECT_EQ(flacChannelMaskComment(path), joined.mFLACMask);
+            }
+        }
+    }
+}
+
+// Mono files named by a factory set, in the case of the set or any other, are joined into one WAVE file
+// whose every channel holds the file named for its speaker, in WAVE's order, under the channel mask of
+// those speakers.
 TEST_F(ProcessorSurroundSplitJoin, JoinedFilesTakeTheirSpeakersPlaces)
 {
     struct SCase
@@ -161,15 +303,49 @@ TEST_F(ProcessorSurroundSplitJoin, JoinedFilesTakeTheirSpeakersPlaces)
     };
     const SCase cases[] = {
         {"six files named L C R Ls Rs Lf",
-         kFactory51Speakers,
+         {{"L", "L"}, {"C", "C"}, {"R", "R"}, {"Ls", "Ls"}, {"Rs", "Rs"}, {"Lf", "LFE"}},
          0x3F,
          "5.1",
          {"L", "R", "C", "LFE", "Ls", "Rs"}},
+        {"six files named l c r LS RS LF",
+         {{"l", "L"}, {"c", "C"}, {"r", "R"}, {"LS", "Ls"}, {"RS", "Rs"}, {"LF", "LFE"}},
+         0x3F,
+         "5.1",
+         {"L", "R", "C", "LFE", "Ls", "Rs"}},
+        {"seven files named L C R Ls Cs Rs LF",
+         {{"L", "L"}, {"C", "C"}, {"R", "R"}, {"Ls", "Ls"}, {"Cs", "Cs"}, {"Rs", "Rs"}, {"LF", "LFE"}},
+         0x13F,
+         "6.1(back)",
+         {"L", "R", "C", "LFE", "Ls", "Rs", "Cs"}},
+        {"seven files named l c r ls cs rs lf",
+         {{"l", "L"}, {"c", "C"}, {"r", "R"}, {"ls", "Ls"}, {"cs", "Cs"}, {"rs", "Rs"}, {"lf", "LFE"}},
+         0x13F,
+         "6.1(back)",
+         {"L", "R", "C", "LFE", "Ls", "Rs", "Cs"}},
         {"eight files named L Lc C Rc R Ls Rs LFE",
-         kFactory71Speakers,
+         {{"L", "L"},
+          {"Lc", "Lc"},
+          {"C", "C"},
+          {"Rc", "Rc"},
+          {"R", "R"},
+          {"Ls", "Ls"},
+          {"Rs", "Rs"},
+          {"LFE", "LFE"}},
          0xFF,
          "7.1(wide)",
          {"L", "R", "C", "LFE", "Ls", "Rs", "Lc", "Rc"}},
+        {"eight files named L R C lfe Ls Rs lss rss",
+         {{"L", "L"},
+          {"R", "R"},
+          {"C", "C"},
+          {"lfe", "LFE"},
+          {"Ls", "Ls"},
+          {"Rs", "Rs"},
+          {"lss", "Rls"},
+          {"rss", "Rrs"}},
+         0x63F,
+         "7.1",
+         {"L", "R", "C", "LFE", "Ls", "Rs", "Rls", "Rrs"}},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.mName);
@@ -188,10 +364,83 @@ TEST_F(ProcessorSurroundSplitJoin, JoinedFilesTakeTheirSpeakersPlaces)
 
         ASSERT_EQ(outputNames(), std::set<std::string>{"tones.wav"});
         std::string joined = out("tones.wav");
-        EXPECT_EQ(sRun("ffprobe -v error -show_entries stream=channels,channel_layout -of default=nw=1 " +
-                       sQuoted(joined)),
+        EXPECT_EQ(probedLayout(joined),
                   "channels=" + std::to_string(c.mChannels.size()) + "\nchannel_layout=" + c.mLayout + "\n");
         EXPECT_EQ(speakertones::waveFormatTagAndMask(joined), std::make_pair(0xFFFEu, c.mMask));
         EXPECT_EQ(speakersHeard(joined, UInt32(c.mChannels.size())), c.mChannels);
+    }
+}
+
+// A conversion that keeps the layout keeps the source's speakers and the mask that says them, side
+// surrounds included; a file without a mask stays without one.
+TEST_F(ProcessorSurroundSplitJoin, AConversionKeepingTheLayoutKeepsTheMask)
+{
+    const std::vector<std::pair<UInt32, UInt32>> tagAndMask = {
+        {0xFFFE, 0x3F}, {0xFFFE, 0x60F}, {0xFFFE, 0x63F}, {0xFFFE, 0xFF}, {0xFFFE, 0x13F}, {1, 0}, {1, 0}};
+    ASSERT_EQ(tagAndMask.size(), std::size(kSources));
+    for (size_t s = 0; s < tagAndMask.size(); s++) {
+        makeSource(kSources[s], "source" + std::to_string(s) + ".wav");
+        addIdentifiedAsset("source" + std::to_string(s) + ".wav");
+    }
+    setOutput('WAVE', 'NONE');
+    run();
+    EXPECT_EQ(processor().getState(), CMediaAssetProcessor::kStateFinished);
+    for (size_t s = 0; s < tagAndMask.size(); s++) {
+        SCOPED_TRACE(kSources[s].mName);
+        std::string output = out("source" + std::to_string(s) + ".wav");
+        std::pair<UInt32, UInt32> written = speakertones::waveFormatTagAndMask(output);
+        EXPECT_EQ(written.first, tagAndMask[s].first);
+        if (written.first == 0xFFFE) {
+            EXPECT_EQ(written.second, tagAndMask[s].second);
+        }
+        EXPECT_EQ(speakersHeard(output, UInt32(kSources[s].mSpeakers.size())), kSources[s].mSpeakers);
+    }
+}
+
+// Every narrower layout the Channels pop-up offers for uncompressed WAVE ("Mono - C", "Stereo - L R",
+// "Stereo - Ls Rs", "4.1 - L R LFE Ls Rs" …) holds the source's channels of the speakers it names, for
+// every source that has them all; a file without a mask is read in WAVE's order.
+TEST_F(ProcessorSurroundSplitJoin, NarrowerLayoutsHoldTheSpeakersTheyName)
+{
+    CMediaFileWriteInfo* wave = CMediaFileRegistry::getWriteFileInfoForType('WAVE');
+    ASSERT_NE(wave, nullptr);
+    CAudioCodecEncodingSettings* pcm = wave->getAudioCodecEncodingSettingsForID('NONE');
+    ASSERT_NE(pcm, nullptr);
+    for (UInt32 m = 0; m < pcm->getChannelMapCount(); m++) {
+        UInt16 layout = pcm->getChannelMapAtIndex(m);
+        std::string name = sUTF8(CAudioTrackMediaInfo::sGetChannelMapName(layout));
+        // The speakers the layout's name gives, after " - " and before a note in parentheses.
+        std::vector<std::string> speakers;
+        std::istringstream words(name.substr(name.find(" - ") + 3));
+        for (std::string word; (words >> word) && (word[0] != '(');)
+            speakers.push_back(word);
+        if ((name.find(" - ") == std::string::npos) || (speakers.size() != (layout & 0xFFu)))
+            continue;
+
+        SCOPED_TRACE(name);
+        TearDown();
+        SetUp();
+        std::vector<const SSource*> sources;
+        for (const SSource& source : kSources) {
+            bool hasAll = source.mSpeakers.size() > speakers.size();
+            for (const std::string& speaker : speakers)
+                hasAll = hasAll && (std::find(source.mSpeakers.begin(), source.mSpeakers.end(), speaker) !=
+                                    source.mSpeakers.end());
+            if (!hasAll)
+                continue;
+            std::string file = "source" + std::to_string(sources.size()) + ".wav";
+            makeSource(source, file);
+            addIdentifiedAsset(file);
+            sources.push_back(&source);
+        }
+        if (sources.empty())
+            continue;
+        setOutput('WAVE', 'NONE', 16, 0, layout);
+        run();
+        EXPECT_EQ(processor().getState(), CMediaAssetProcessor::kStateFinished);
+        for (size_t s = 0; s < sources.size(); s++)
+            EXPECT_EQ(speakersHeard(out("source" + std::to_string(s) + ".wav"), UInt32(speakers.size())),
+                      speakers)
+                << sources[s]->mName;
     }
 }

@@ -122,6 +122,42 @@ TEST_F(FLACMediaFile, IsIdentifiedWithItsFormatCommentsAndBitRateAndReadToItsLas
                            reference.begin() + 20001 * 6));
 }
 
+// A stream whose channels are not FLAC's own speakers for their count says which they are in the
+// WAVEFORMATEXTENSIBLE_CHANNEL_MASK comment, as the flac tool writes it: the track is read as that layout,
+// and without the comment (or with one naming another count of speakers, or no layout of ours) as FLAC's
+// own order.
+TEST_F(FLACMediaFile, TheChannelMaskCommentNamesTheLayout)
+{
+    struct SCase
+    {
+        const char* mMask; // as metaflac sets it; empty: no comment
+        UInt32 mChannels;
+        UInt16 mChannelMap;
+    };
+    const SCase cases[] = {
+        {"0x00FF", 8, 0x0108},                          // "7.1 - L R C LFE Ls Rs Lc Rc"
+        {"0x013F", 7, 0x0107},                          // "6.1 - L R C LFE Ls Rs Cs"
+        {"0x060F", 6, 0x0706},                          // 5.1 with side surrounds
+        {"0x3f", 6, 0x0106},                            // any case, FLAC's own
+        {"", 8, 0x0308},                                // FLAC's own 7.1: WAVE's rear and side pairs
+        {"", 6, 0x0106},         {"0x003F", 8, 0x0308}, // six speakers for eight channels
+        {"nonsense", 6, 0x0106},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(std::string(c.mMask) + " on " + std::to_string(c.mChannels) + " channels");
+        makeFile("mask.flac", 16, c.mChannels, 48000, 4800, "--channel-map=none");
+        if (std::string(c.mMask).size() > 0) {
+            EXPECT_TRUE(sRun("metaflac --set-tag=WAVEFORMATEXTENSIBLE_CHANNEL_MASK=" + std::string(c.mMask) +
+                             " '" + pathOf("mask.flac") + "'"));
+        }
+        CFileX file = fileNamed("mask.flac");
+        CFileMediaInfo info(nullptr);
+        CMediaFileMetadata metadata;
+        ASSERT_TRUE(CMediaFileRegistry::canIDFile(&file, &info, &metadata));
+        EXPECT_EQ(info.getAudioTrackMediaInfoAtIndex(0)->getChannelMap(), c.mChannelMap);
+    }
+}
+
 TEST_F(FLACMediaFile, OtherFilesAreNotIdentified)
 {
     makeFile("song.flac", 16, 1, 44100, 1000, "-5");

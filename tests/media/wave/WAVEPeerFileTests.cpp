@@ -66,15 +66,15 @@ TEST_F(WAVEPeerFiles, PCMFilesReadToTheSamplesFFmpegDecodes)
          2, 44100, 13230, "s24le"},
         {"ffmpegfloat.wav", "ffmpeg -v error -f lavfi -i sine=f=440:d=0.2 -c:a pcm_f32le %s", 'fl32', 32, 1,
          44100, 8820, "f32le"},
-        // WAVE_FORMAT_EXTENSIBLE with the speaker masks of 5.1 (0x3F, a layout of ours) and of 5.1 with side
-        // speakers (0x60F, none of ours: the channel count).
+        // WAVE_FORMAT_EXTENSIBLE with the speaker masks of 5.1 (0x3F) and of 5.1 with side speakers (0x60F,
+        // ffmpeg's usual 5.1), each a layout of ours.
         {"ffmpeg51.wav",
          "ffmpeg -v error -f lavfi -i sine=f=440:d=0.1 -af aformat=channel_layouts=5.1 -c:a pcm_s16le %s",
          'NONE', 16, 0x106, 44100, 4410, "s16le"},
         {"ffmpeg51side.wav",
          "ffmpeg -v error -f lavfi -i sine=f=440:d=0.1 -af 'aformat=channel_layouts=5.1(side)' -c:a "
          "pcm_s24le %s",
-         'NONE', 24, 6, 44100, 4410, "s24le"},
+         'NONE', 24, 0x706, 44100, 4410, "s24le"},
     };
     for (const SCase& c : cases) {
         std::string command = c.mCommand;

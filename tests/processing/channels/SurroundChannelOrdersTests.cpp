@@ -83,6 +83,17 @@ TEST(SurroundChannelOrders, ANarrowerLayoutTakesTheChannelsOfItsSpeakers)
         {0x0106, 0x0202, true, {4, 5}},
         {0x0106, 0x0103, true, {0, 1, 3}},
         {0x0106, 0x0505, true, {0, 1, 2, 4, 5}},
+        // Every named layout of fewer speakers, not only the common ones: "4.1 - L R LFE Ls Rs".
+        {0x0106, 0x0105, true, {0, 1, 3, 4, 5}},
+        // From 5.1 with side surrounds, 6.1 and WAVE's 7.1 of rear and side pairs.
+        {0x0706, 0x0001, true, {2}},
+        {0x0706, 0x0202, true, {4, 5}},
+        {0x0107, 0x0403, true, {0, 1, 6}},
+        {0x0107, 0x0205, true, {0, 1, 2, 3, 6}},
+        {0x0107, 0x0106, true, {0, 1, 2, 3, 4, 5}},
+        {0x0308, 0x0202, true, {4, 5}},
+        // Hexagonal has a centre of its own.
+        {0x0506, 0x0001, true, {4}},
         // From Vorbis' "5.1 - L C R Ls Rs LFE" and "7.1 - L C R Rls Rrs Ls Rs LFE".
         {0x0306, 0x0001, true, {1}},
         {0x0306, 0x0002, true, {0, 2}},
@@ -95,7 +106,6 @@ TEST(SurroundChannelOrders, ANarrowerLayoutTakesTheChannelsOfItsSpeakers)
         {0x0006, 0x0001, false, {}},
         {0x0106, 0x0000, false, {}},
         {0x0106, 0x0004, false, {}},
-        {0x0506, 0x0001, false, {}},
         // Stereo to mono is the mixer's.
         {0x0002, 0x0001, false, {}},
     };
@@ -126,6 +136,8 @@ TEST(SurroundChannelOrders, EachOrderHasItsLayoutOfTheSameSpeakers)
         {0x0503, 0x0203, 0x0503},
         {0x0308, 0x0308, 0x0B08},
         {0x0B08, 0x0308, 0x0B08},
+        // Side surrounds keep their mask in WAVE's order.
+        {0x0706, 0x0706, 0x0306},
         // 6.1 and 7.1 with a centre pair have WAVE's order only.
         {0x0307, 0x0107, 0x0307},
         {0x0107, 0x0107, 0x0107},
@@ -145,34 +157,26 @@ TEST(SurroundChannelOrders, EachOrderHasItsLayoutOfTheSameSpeakers)
     }
 }
 
-TEST(SurroundChannelOrders, ChannelsOfTheSameSpeakerFollowTheLayoutsNames)
+TEST(SurroundChannelOrders, AFileWithoutAMaskIsReadInWAVEsOrder)
 {
     struct SCase
     {
-        UInt16 mIn;
-        UInt16 mOut;
-        std::vector<UInt32> mExpected;
+        UInt16 mMap;
+        UInt16 mExpected;
     };
     const SCase cases[] = {
-        // "5.1 - L C R Ls Rs LFE" for "5.1 - L R C LFE Ls Rs".
-        {0x0306, 0x0106, {0, 2, 1, 5, 3, 4}},
-        // Layouts without an order of their own, and names with a note: "3.1 - L C R LFE" for
-        // "3.1 - L R C LFE", "6 - L R Ls Rs C Cs (Hexagonal)" for "6 - C L R Ls Rs Cs".
-        {0x0304, 0x0204, {0, 2, 1, 3}},
-        {0x0506, 0x0606, {4, 0, 1, 2, 3, 5}},
-        // "7.1 - L Lc C Rc R Ls Rs LFE" for "7.1 - L R C LFE Ls Rs Rls Rrs": the rear pair, which the in
-        // layout lacks, takes its centre pair.
-        {0x0608, 0x0308, {0, 4, 2, 7, 5, 6, 1, 3}},
-        // And the other way round.
-        {0x0308, 0x0608, {0, 6, 2, 7, 1, 4, 5, 3}},
-        // Unnamed speakers and differing counts keep the channel order.
-        {0x0006, 0x0106, {0, 1, 2, 3, 4, 5}},
-        {0x0306, 0x0006, {0, 1, 2, 3, 4, 5}},
-        {0x0106, 0x0505, {0, 1, 2, 3, 4}},
-        {0x0306, 0x0000, {}},
+        // Six and eight channels: FL FR FC LFE BL BR, then SL SR.
+        {0x0006, 0x0106},
+        {0x0008, 0x0308},
+        // Other counts have no order WAVE, ffmpeg and sox agree on; named layouts are what they say.
+        {0x0007, 0x0007},
+        {0x0004, 0x0004},
+        {0x0306, 0x0306},
+        {0x0108, 0x0108},
+        {0x0000, 0x0000},
     };
     for (const SCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << std::hex << c.mIn << " to " << c.mOut);
-        EXPECT_EQ(SurroundChannelOrders::getChannelsOfSameSpeakers(c.mIn, c.mOut), c.mExpected);
+        SCOPED_TRACE(testing::Message() << std::hex << c.mMap);
+        EXPECT_EQ(SurroundChannelOrders::getLayoutOfSource(c.mMap), c.mExpected);
     }
 }

@@ -1,0 +1,53 @@
+#include "media/flac/FLACChannelMask.h"
+
+#include "media/wave/WAVEFormatChunk.h"
+
+#include <bit>
+#include <cctype>
+#include <cstdio>
+
+UInt32 getFLACChannelMaskForLayout(UInt16 channelMap)
+{
+    return getWAVEChannelMaskForChannelMap(channelMap);
+}
+
+CString formatFLACChannelMask(UInt32 channelMask)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%04X", unsigned(channelMask));
+    return CString(text);
+}
+
+bool isFLACChannelMaskComment(std::string_view entry)
+{
+    constexpr std::string_view kField(kFLACChannelMaskField);
+    if ((entry.size() <= kField.size()) || (entry[kField.size()] != '='))
+        return false;
+    for (size_t i = 0; i < kField.size(); i++)
+        if (std::toupper(static_cast<unsigned char>(entry[i])) != kField[i])
+            return false;
+    return true;
+}
+
+UInt16 getLayoutFromFLACChannelMaskComment(std::string_view entry, UInt16 channels)
+{
+    constexpr std::string_view kField(kFLACChannelMaskField);
+    if (!isFLACChannelMaskComment(entry))
+        return 0;
+    std::string_view value = entry.substr(kField.size() + 1);
+    if ((value.size() > 2) && (value[0] == '0') && ((value[1] == 'x') || (value[1] == 'X')))
+        value.remove_prefix(2);
+    if (value.empty() || (value.size() > 8))
+        return 0;
+    UInt32 mask = 0;
+    for (char digit : value) {
+        if (!std::isxdigit(static_cast<unsigned char>(digit)))
+            return 0;
+        mask = (mask << 4) | UInt32(std::isdigit(static_cast<unsigned char>(digit))
+                                        ? digit - '0'
+                                        : std::toupper(static_cast<unsigned char>(digit)) - 'A' + 10);
+    }
+    if (std::popcount(mask) != channels)
+        return 0;
+    return getWAVEChannelMapFromChannelMask(mask);
+}

@@ -1,0 +1,28 @@
+// The WAVEFORMATEXTENSIBLE_CHANNEL_MASK comment of a FLAC stream: FLAC fixes one speaker order for each
+// channel count up to 8 (WAVE's own masks for 1 to 6 and 8 channels; FL FR FC LFE BC SL SR for 7), and a
+// stream whose channels are other speakers says which in this comment, as the flac tool writes it
+// ("WAVEFORMATEXTENSIBLE_CHANNEL_MASK=0x00FF") and ffmpeg reads it. Readers do not agree on FLAC's own
+// orders (ffmpeg takes six channels for side surrounds), so the flac tool writes the comment for every
+// input whose speakers a mask names, and so do we.
+#pragma once
+
+#include "toolbox/CString.h"
+
+#include <string_view>
+
+inline constexpr char kFLACChannelMaskField[] = "WAVEFORMATEXTENSIBLE_CHANNEL_MASK";
+
+// The mask to write for a stream of the layout: its WAVE mask, 0 for a layout without one (mono, plain
+// stereo, a plain count).
+UInt32 getFLACChannelMaskForLayout(UInt16 channelMap);
+
+// The comment's value for the mask: "0x" and four upper-case hexadecimal digits at least.
+CString formatFLACChannelMask(UInt32 channelMask);
+
+// Whether the comment entry ("NAME=value") is the mask comment, whatever the case of its name.
+bool isFLACChannelMaskComment(std::string_view entry);
+
+// The layout a comment entry ("NAME=value", any case of NAME) gives a stream of the channel count: the map
+// of its mask when the entry is the mask comment, its value a hexadecimal number with or without "0x", and
+// the mask names as many speakers as the stream has channels and one we know; else 0.
+UInt16 getLayoutFromFLACChannelMaskComment(std::string_view entry, UInt16 channels);
