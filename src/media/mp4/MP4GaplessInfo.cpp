@@ -133,11 +133,11 @@ SAudioStreamTrim getMP4Trim(const std::optional<SMP4Edit>& edit, const std::opti
     // frames it makes beyond the stated durations before the position are. None when it passes the decoded
     // frames.
     auto decoderLeading = [&](UInt64 stated) -> std::optional<UInt64> {
-        UInt64 leading =
-            ((stated > skippedFrames) ? stated - skippedFrames : 0) + shortPackets.getAddedBefore(stated);
-        if (leading > decodedFrames)
+        UInt64 leading = (stated > skippedFrames) ? stated - skippedFrames : 0;
+        UInt64 added = shortPackets.getAddedBefore(stated);
+        if ((added > decodedFrames) || (leading > decodedFrames - added))
             return std::nullopt;
-        return leading;
+        return leading + added;
     };
     // A stated count of frames from a stated position, with what the decoder makes beyond the stated
     // durations within them.
