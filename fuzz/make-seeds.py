@@ -1019,6 +1019,44 @@ def make_mp4():
                 pce[config + 5] = 0xFF
         write("mp4", "ffmpeg-aac-quad-pce-damaged.bin", b"\1" + bytes(pce))
         write("mp4", "ffmpeg-alac-51.bin", b"\1" + read("alac51.m4a"))
+
+        # Packets that the tables state shorter than the whole packet they decode to, before the last:
+        # ffmpeg's concat writes them at the join of two files with edit lists, in the movie's tables or in
+        # its fragments. Then tables that state a packet of no duration, and a run of short packets that
+        # counts far more packets than there are.
+        def with_stts(data, entries):
+            """The first track's 'stts' holding the entries, the boxes around it grown to match; the 'moov'
+            must be the file's last box, so that no chunk offset moves."""
+            chain, start, end = [], 0, len(data)
+            for kind in (b"moov", b"trak", b"mdia", b"minf", b"stbl", b"stts"):
+                while start + 8 <= end and data[start + 4:start + 8] != kind:
+                    start += max(8, struct.unpack(">I", data[start:start + 4])[0])
+                if start + 8 > end:
+                    return data
+                chain.append(start)
+                start, end = start + 8, start + struct.unpack(">I", data[start:start + 4])[0]
+            if chain[0] + struct.unpack(">I", data[chain[0]:chain[0] + 4])[0] != len(data):
+                return data
+            table = box(b"stts", full(0, 0, len(entries)) + b"".join(struct.pack(">II", *e) for e in entries))
+            stts = chain[-1]
+            old_size = struct.unpack(">I", data[stts:stts + 4])[0]
+            out = bytearray(data[:stts] + table + data[stts + old_size:])
+            for at in chain[:-1]:
+                size = struct.unpack(">I", out[at:at + 4])[0]
+                out[at:at + 4] = struct.pack(">I", size + len(table) - old_size)
+            return bytes(out)
+
+        with open(os.path.join(folder, "list.txt"), "w") as f:
+            f.write("file 'aac.m4a'\nfile 'aac.m4a'\n")
+        concat = ("ffmpeg", "-v", "error", "-y", "-f", "concat", "-safe", "0", "-i", "list.txt", "-c", "copy")
+        run(*concat, "joined.m4a")
+        run(*concat, "-movflags", "frag_keyframe", "-frag_duration", "50000", "joined-fragments.m4a")
+        write("mp4", "ffmpeg-aac-joined.bin", b"\1" + read("joined.m4a"))
+        write("mp4", "ffmpeg-aac-joined-fragments.bin", b"\1" + read("joined-fragments.m4a"))
+        write("mp4", "ffmpeg-aac-stts-packet-of-no-duration.bin",
+              b"\1" + with_stts(aac, [(1, 1024), (1, 0), (2, 1024)]))
+        write("mp4", "ffmpeg-aac-stts-short-run-huge.bin",
+              b"\1" + with_stts(aac, [(1, 1024), (0x7FFFFFF0, 35), (1, 1024)]))
 def make_forks():
     def fork(resources):
         types = []

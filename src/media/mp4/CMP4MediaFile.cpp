@@ -9,6 +9,7 @@
 #include "media/mp4/MP4MediaFileInternals.h"
 #include "media/mp4/MP4MetadataReading.h"
 #include "media/wave/WAVEFormatChunk.h"
+#include "platform/AudioCodecCookies.h"
 #include "platform/AudioFormatInfo.h"
 #include "toolbox/Assertion.h"
 #include "toolbox/CLogFile.h"
@@ -297,6 +298,8 @@ struct SFoundTrack
     UInt64 mLastFrames = 0;
     UInt64 mFirstOffset = 0;
     UInt32 mFirstSize = 0;
+    // The movie's samples by their stated durations, in order.
+    std::vector<SMP4DurationRun> mRuns;
 };
 
 // Where the first sample of the tables lies; false when the tables don't say.
@@ -412,6 +415,7 @@ void sReadTrack(CAtom& trak, const SMovie& movie, const SWalkOutputs& outputs, U
         totalSamples += UInt64(count) * frames;
         if (count == 0)
             continue;
+        addMP4DurationRun(entry.mRuns, count, frames);
         if (entry.mTableSamples == 0)
             entry.mFirstFrames = frames;
         entry.mLastFrames = frames;
@@ -488,11 +492,25 @@ std::optional<UInt64> sFirstPacketDecodedFrames(CFileX& file, const SFoundTrack&
     return UInt64(std::llround(Float64(frames) * sampleRate / decodedRate));
 }
 
+// The frames every packet of an AAC track decodes to at the track's rate, from the configuration of its
+// cookie; 0 when it can't be read.
+UInt64 sAACPacketFrames(const CData& cookie)
+{
+    std::vector<UInt8> configuration;
+    platform::SAACConfiguration parsed;
+    if (cookie.isEmpty() ||
+        !platform::findAudioSpecificConfig(static_cast<const UInt8*>(cookie.getBytePtr()), cookie.getLength(),
+                                           configuration) ||
+        !platform::parseAudioSpecificConfig(configuration.data(), configuration.size(), parsed))
+        return 0;
+    return parsed.mFramesPerPacket;
+}
+
 // Each sound track's frames, fragments included, less what its edit list or the file's 'iTunSMPB' item
 // says is priming and padding: the decoder's trim, and the track's duration. Both count the frames the
 // decoder makes, which are not always the tables': an AAC decoder may make fewer of the first packet than
-// they count (sFirstPacketDecodedFrames), and decodes the last packet whole where nothing says where the
-// audio ends.
+// they count (sFirstPacketDecodedFrames), makes a whole packet of one stated shorter before the last
+// (CMP4ShortPackets), and decodes the last packet whole where nothing says where the audio ends.
 void sApplyTrims(CFileX& file, std::vector<SFoundTrack>& found,
                  const std::vector<SMP4FragmentTrack>& fragments,
                  const std::optional<SAudioStreamTrim>& iTunSMPB, UInt32 movieTimescale, UInt64 fileSize)
@@ -512,9 +530,10 @@ void sApplyTrims(CFileX& file, std::vector<SFoundTrack>& found,
         // What the decoder makes of the first packet is what the packet takes in the table, the length
         // and every seek.
         UInt64 skipped = 0;
-        if (aac && (firstFrames > 0) && (firstFrames <= decoded)) {
-            std::optional<UInt64> first = sFirstPacketDecodedFrames(
-                file, entry, firstOffset, inTables ? entry.mFirstSize : fragment.mFirstSize);
+        std::optional<UInt64> first;
+        if (aac && (entry.mTableSamples + fragment.mSamples > 0) && (firstFrames <= decoded)) {
+            first = sFirstPacketDecodedFrames(file, entry, firstOffset,
+                                              inTables ? entry.mFirstSize : fragment.mFirstSize);
             if (first && (*first < firstFrames)) {
                 skipped = firstFrames - *first;
                 TIArray<SAudioPacketLocationInfo>* packets =
@@ -524,19 +543,32 @@ void sApplyTrims(CFileX& file, std::vector<SFoundTrack>& found,
                     (*packets)[0].mFramesPerPacket = UInt32(*first);
             }
         }
+        // The packets before the last take the frames they decode to where the tables state fewer; the
+        // first as its decode says, where there is one that doesn't make more of it.
+        UInt64 packetFrames = aac ? sAACPacketFrames(entry.mCookie) : 0;
+        CMP4ShortPackets shortPackets;
+        if (packetFrames != 0) {
+            std::vector<SMP4DurationRun> runs = entry.mRuns;
+            for (const SMP4DurationRun& run : fragment.mRuns)
+                addMP4DurationRun(runs, run.mCount, run.mFrames);
+            shortPackets = CMP4ShortPackets(runs, packetFrames, first && (*first <= firstFrames));
+            if (entry.mReading != nullptr)
+                shortPackets.lengthen(entry.mReading->mPacketTable);
+        }
         // The tables' frames as the decoder makes them.
-        UInt64 made = decoded - skipped;
+        UInt64 made = decoded - skipped + shortPackets.getAddedFrames();
 
         // An edit list in the movie of a fragmented file describes the movie's samples: its start skips the
         // priming, but its end, written before the fragments were, does not cut the audio they add.
         std::optional<SMP4Edit> edit = entry.mEdit;
         if (edit && (fragment.mFrames > 0))
             edit->mDuration = 0;
-        SAudioStreamTrim trim = getMP4Trim(edit, aac ? iTunSMPB : std::nullopt, made, skipped, sampleRate,
-                                           entry.mFragments.mMediaTimescale, movieTimescale);
-        if (aac && (trim.mFrameCount == SAudioStreamTrim::kToTheEnd) && (lastFrames < firstFrames) &&
+        SAudioStreamTrim trim = getMP4Trim(edit, aac ? iTunSMPB : std::nullopt, made, skipped, shortPackets,
+                                           sampleRate, entry.mFragments.mMediaTimescale, movieTimescale);
+        UInt64 wholePacket = (packetFrames != 0) ? packetFrames : firstFrames;
+        if (aac && (trim.mFrameCount == SAudioStreamTrim::kToTheEnd) && (lastFrames < wholePacket) &&
             (entry.mTableSamples + fragment.mSamples > ((skipped > 0) ? 2u : 1u)))
-            made += firstFrames - lastFrames;
+            made += wholePacket - lastFrames;
 
         if (entry.mReading != nullptr)
             entry.mReading->mTrim = trim;

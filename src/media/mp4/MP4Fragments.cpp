@@ -166,6 +166,7 @@ bool sReadTrackFragment(CAtomContainer& traf, UInt64 moofStart, bool first, UInt
                 if (track->mPackets != nullptr)
                     track->mPackets->add(new SAudioPacketLocationInfo{UInt32(frames), size, next});
                 track->mFrames += frames;
+                addMP4DurationRun(track->mRuns, 1, frames);
                 if (track->mSamples == 0) {
                     track->mFirstFrames = frames;
                     track->mFirstOffset = next;

@@ -6,6 +6,7 @@
 
 #include "media/AudioPacketInfo.h"
 #include "media/mp4/CAtom.h"
+#include "media/mp4/MP4ShortPackets.h"
 
 #include <vector>
 
@@ -30,6 +31,8 @@ struct SMP4FragmentTrack
     UInt64 mLastFrames = 0;
     UInt64 mFirstOffset = 0;
     UInt32 mFirstSize = 0;
+    // The fragments' samples by their stated durations, in order.
+    std::vector<SMP4DurationRun> mRuns;
 };
 
 // Reads the 'trex' defaults of 'mvex' into the tracks, then the 'moof' atoms of the list in file order:

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string>
 
 namespace {
@@ -125,21 +126,31 @@ std::optional<SAudioStreamTrim> readMP4ITunSMPB(CAtomContainer* ilst)
 }
 
 SAudioStreamTrim getMP4Trim(const std::optional<SMP4Edit>& edit, const std::optional<SAudioStreamTrim>& item,
-                            UInt64 decodedFrames, UInt64 skippedFrames, UInt32 sampleRate,
-                            UInt32 mediaTimescale, UInt32 movieTimescale)
+                            UInt64 decodedFrames, UInt64 skippedFrames, const CMP4ShortPackets& shortPackets,
+                            UInt32 sampleRate, UInt32 mediaTimescale, UInt32 movieTimescale)
 {
-    // The stated priming counts the tables' frames, the first packet's whole; the decoder's frames start
-    // after those it skips. None when it passes the decoded frames.
+    // A stated position among the decoder's frames: those it skips of the first packet are not there, the
+    // frames it makes beyond the stated durations before the position are. None when it passes the decoded
+    // frames.
     auto decoderLeading = [&](UInt64 stated) -> std::optional<UInt64> {
         UInt64 leading = (stated > skippedFrames) ? stated - skippedFrames : 0;
-        if (leading > decodedFrames)
+        UInt64 added = shortPackets.getAddedBefore(stated);
+        if ((added > decodedFrames) || (leading > decodedFrames - added))
             return std::nullopt;
-        return leading;
+        return leading + added;
+    };
+    // A stated count of frames from a stated position, with what the decoder makes beyond the stated
+    // durations within them.
+    auto decoderCount = [&](UInt64 from, UInt64 count) {
+        UInt64 to = (count > std::numeric_limits<UInt64>::max() - from) ? std::numeric_limits<UInt64>::max()
+                                                                        : from + count;
+        UInt64 added = shortPackets.getAddedBetween(from, to);
+        return (count > std::numeric_limits<UInt64>::max() - added) ? count : count + added;
     };
     SAudioStreamTrim trim;
     if (edit) {
-        std::optional<UInt64> leading =
-            decoderLeading(getMP4FramesOfDelta(edit->mMediaTime, mediaTimescale, sampleRate));
+        UInt64 start = getMP4FramesOfDelta(edit->mMediaTime, mediaTimescale, sampleRate);
+        std::optional<UInt64> leading = decoderLeading(start);
         if (!leading)
             return SAudioStreamTrim();
         trim.mLeadingFrames = *leading;
@@ -148,12 +159,15 @@ SAudioStreamTrim getMP4Trim(const std::optional<SMP4Edit>& edit, const std::opti
         if (edit->mDuration == 0)
             return trim;
         trim.mFrameCount = available;
+        // The edit's end counts the stated durations, and is compared with their end.
+        UInt64 addedAfter = shortPackets.getAddedFrames() - shortPackets.getAddedBefore(start);
+        UInt64 statedAvailable = (available > addedAfter) ? available - addedAfter : 0;
         if ((movieTimescale != 0) && (sampleRate != 0)) {
             auto wide = (unsigned __int128)(edit->mDuration) * sampleRate + movieTimescale / 2;
             auto frames = wide / movieTimescale;
             UInt64 tick = (UInt64(sampleRate) + movieTimescale - 1) / movieTimescale;
-            if (frames + tick < available)
-                trim.mFrameCount = UInt64(frames);
+            if (frames + tick < statedAvailable)
+                trim.mFrameCount = std::min(decoderCount(start, UInt64(frames)), available);
         }
         return trim;
     }
@@ -162,7 +176,8 @@ SAudioStreamTrim getMP4Trim(const std::optional<SMP4Edit>& edit, const std::opti
         if (!leading)
             return SAudioStreamTrim();
         trim.mLeadingFrames = *leading;
-        trim.mFrameCount = std::min(item->mFrameCount, decodedFrames - trim.mLeadingFrames);
+        trim.mFrameCount = std::min(decoderCount(item->mLeadingFrames, item->mFrameCount),
+                                    decodedFrames - trim.mLeadingFrames);
     }
     return trim;
 }

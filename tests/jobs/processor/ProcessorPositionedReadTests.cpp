@@ -4,6 +4,7 @@
 #include "ProcessorRunSupport.h"
 
 #include "../../AACFirstPacketFixtures.h"
+#include "../../AACPacketDurationFixtures.h"
 #include "../../CodecSourceFiles.h"
 #include "../../LogCapture.h"
 
@@ -184,5 +185,52 @@ TEST_F(ProcessorPositionedRead, AnAACFileWhoseFirstPacketDecodesToNothingReadsAt
     {
         SCOPED_TRACE("region past the end");
         sExpectFramesAt(sSamples(out("libfaac_RegionB.wav")), whole, length - left, left, false);
+    }
+}
+
+// Two AAC files joined by ffmpeg's concat (-c copy): the last packet of the first part states fewer frames
+// than the whole packet it decodes to. The whole conversion holds every frame ffmpeg decodes but the padding
+// the last packet's stated duration leaves out, and regions near the end (one inside, one that asks for more
+// than is left) hold the whole conversion's frames from their start.
+TEST_F(ProcessorPositionedRead, AACFilesJoinedByFFmpegReadNearTheEndAsAWhole)
+{
+    ASSERT_FALSE(mScratch.empty());
+    std::vector<int16_t> source = makeSweepWithNoise(kSourceFrames);
+    auto split = source.begin() + 50001 * 2;
+    ASSERT_TRUE(writeWAVE(mScratch + "/first.wav", std::vector<int16_t>(source.begin(), split)));
+    ASSERT_TRUE(writeWAVE(mScratch + "/second.wav", std::vector<int16_t>(split, source.end())));
+    for (const char* part : {"first", "second"})
+        sRun("ffmpeg -v error -y -i " + sQuoted(mScratch + "/" + part + ".wav") +
+             " -c:a aac -b:a 128k -aac_pns 0 " + sQuoted(mScratch + "/" + part + ".m4a"));
+    ASSERT_TRUE(aacpackets::writeConcatList(mScratch + "/list.txt",
+                                            {mScratch + "/first.m4a", mScratch + "/second.m4a"}));
+    std::string path = mScratch + "/joined.m4a";
+    sRun("ffmpeg -v error -y -f concat -safe 0 -i " + sQuoted(mScratch + "/list.txt") + " -c copy " +
+         sQuoted(path));
+    std::vector<uint32_t> durations = aacpackets::packetDurations(path);
+    ASSERT_GT(durations.size(), 2u);
+    ASSERT_LT(*std::min_element(durations.begin(), durations.end() - 1), 1024u) << "no short packet";
+
+    std::string log = runOver("joined.m4a", CMediaAssetProcessSettings::kExportEntireContent);
+    ASSERT_TRUE(std::filesystem::exists(out("joined.wav"))) << log;
+    EXPECT_EQ(log.find("ends after"), std::string::npos) << log;
+    std::vector<int> whole = sSamples(out("joined.wav"));
+    size_t length = whole.size() / 2;
+    EXPECT_EQ(SInt64(length), sDecodedFrames(path) - (1024 - SInt64(durations.back())));
+
+    const size_t left = 816;
+    log = runOver("joined.m4a", CMediaAssetProcessSettings::kExportRegions, [&](CMediaAsset* asset) {
+        sAddRegion(asset, "A", length - 3000, 2000);
+        sAddRegion(asset, "B", length - left, 2000);
+    });
+    ASSERT_TRUE(std::filesystem::exists(out("joined_RegionA.wav"))) << log;
+    ASSERT_TRUE(std::filesystem::exists(out("joined_RegionB.wav"))) << log;
+    {
+        SCOPED_TRACE("region near the end");
+        sExpectFramesAt(sSamples(out("joined_RegionA.wav")), whole, length - 3000, 2000, false);
+    }
+    {
+        SCOPED_TRACE("region past the end");
+        sExpectFramesAt(sSamples(out("joined_RegionB.wav")), whole, length - left, left, false);
     }
 }
