@@ -193,12 +193,15 @@ QWidget* PreferencesWindowController::buildGeneralPane()
     mGeneralPlaybackReadAheadBufferSizeSlider->setSingleStep(10);
     mGeneralPlaybackReadAheadBufferSizeSlider->setPageStep(250);
     playbackRow->addWidget(mGeneralPlaybackReadAheadBufferSizeSlider, 1);
-    mGeneralPlaybackReadAheadBufferSizeTextField = new QLineEdit(playbackBox);
+    // The time is set with the slider; beside it, it is only shown: plain text, not a box that looks as
+    // if it took typing. Wide enough for the longest time, so the slider keeps its length as it moves.
+    mGeneralPlaybackReadAheadBufferSizeTextField = new QLabel(playbackBox);
     mGeneralPlaybackReadAheadBufferSizeTextField->setObjectName(
         QStringLiteral("mGeneralPlaybackReadAheadBufferSizeTextField"));
-    mGeneralPlaybackReadAheadBufferSizeTextField->setReadOnly(true);
-    mGeneralPlaybackReadAheadBufferSizeTextField->setFocusPolicy(Qt::NoFocus);
-    mGeneralPlaybackReadAheadBufferSizeTextField->setMaximumWidth(70);
+    mGeneralPlaybackReadAheadBufferSizeTextField->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    mGeneralPlaybackReadAheadBufferSizeTextField->setMinimumWidth(
+        mGeneralPlaybackReadAheadBufferSizeTextField->fontMetrics().horizontalAdvance(
+            QStringLiteral("0.00s")));
     playbackRow->addWidget(mGeneralPlaybackReadAheadBufferSizeTextField);
     connect(mGeneralPlaybackReadAheadBufferSizeSlider, &QSlider::valueChanged, this,
             [this] { generalPlaybackReadAheadBufferSizeSliderChanged(); });

@@ -23,6 +23,7 @@ class NamingOptionsViewController;
 class QAction;
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSlider;
@@ -105,7 +106,8 @@ public:
     QComboBox* mGeneralEditingDoubleClickInAssetListPopUpButton = nullptr;
     QComboBox* mGeneralEditingDoubleClickInOtherListsPopUpButton = nullptr;
     QSlider* mGeneralPlaybackReadAheadBufferSizeSlider = nullptr;
-    QLineEdit* mGeneralPlaybackReadAheadBufferSizeTextField = nullptr;
+    // The slider's time: shown, not typed.
+    QLabel* mGeneralPlaybackReadAheadBufferSizeTextField = nullptr;
     QCheckBox* mGeneralProcessingLogErrorsAndContinueProcessingCheckBox = nullptr;
     QCheckBox* mGeneralProcessingPutProcessingInfoInSpotlightCommentsCheckBox = nullptr;
     QCheckBox* mGeneralProcessingAutomaticallyMakeOutputFormatValidCheckBox = nullptr;

@@ -13,7 +13,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStandardItemModel>
@@ -35,11 +34,11 @@ ExtensionListWindow::ExtensionListWindow(QWidget* parent) : HYWindow(parent)
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
     auto* countRow = new QHBoxLayout;
-    mChannelsTextField = new QLineEdit(this);
+    // The count is changed with the stepper; the set's count is only shown, as text rather than a box that
+    // looks as if it took typing.
+    mChannelsTextField = new QLabel(this);
     mChannelsTextField->setObjectName(QStringLiteral("mChannelsTextField"));
-    mChannelsTextField->setReadOnly(true);
-    mChannelsTextField->setFocusPolicy(Qt::NoFocus);
-    mChannelsTextField->setMaximumWidth(60);
+    mChannelsTextField->setTextInteractionFlags(Qt::TextSelectableByMouse);
     mChannelsStepper = new QSpinBox(this);
     mChannelsStepper->setObjectName(QStringLiteral("mChannelsStepper"));
     // A set names the files of one recording split to mono: from one channel to the widest layouts.

@@ -12,7 +12,7 @@
 class CSplitAudioFileExtensionSet;
 class HYTableView;
 class QComboBox;
-class QLineEdit;
+class QLabel;
 class QPushButton;
 class QSpinBox;
 class QStandardItemModel;
@@ -32,7 +32,7 @@ public:
     void cancel();
     void updateUI();
 
-    QLineEdit* channelsTextField() const { return mChannelsTextField; }
+    QLabel* channelsTextField() const { return mChannelsTextField; }
     QSpinBox* channelsStepper() const { return mChannelsStepper; }
     HYTableView* tableView() const { return mTableView; }
     QComboBox* channelMapPopUpButton() const { return mChannelMapPopUpButton; }
@@ -46,7 +46,8 @@ private:
 
     CDictionaryX mOriginalInfo;
     CSplitAudioFileExtensionSet* mSplitAudioFileExtensionSet = nullptr;
-    QLineEdit* mChannelsTextField;
+    // The set's channel count: shown, not typed.
+    QLabel* mChannelsTextField;
     QSpinBox* mChannelsStepper;
     HYTableView* mTableView;
     QStandardItemModel* mModel;

@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <cstdlib>
 #include <deque>
 #include <fstream>
 #include <memory>
@@ -646,6 +647,51 @@ TEST_F(MetadataImport, QuotedFieldsArriveWhole)
     EXPECT_EQ(mDelegate.mModifiedCount, 5u);
     for (size_t i = 0; i < titles.size(); i++)
         EXPECT_EQ(mAssets[i]->getString(kTitle).getUTF8String(), titles[i]) << i;
+}
+
+// The step shows six fields of each line, every one in sight, and the sixth is read like the first: a title
+// there reaches the assets its rows name. Fields past the sixth are not offered.
+TEST_F(MetadataImport, SixFieldsAreShownAndTheSixthIsImported)
+{
+    std::string text;
+    for (const char* name : {"a", "b", "c"})
+        text += std::string("Sounds\t") + name + ".wav\t3\t4\t5\tsixth " + name + "\tseventh\teighth\n";
+    writeFile("in.txt", text);
+    openFields("in.txt", mSounds.get());
+    ASSERT_EQ(fields()->numberOfRows(), 6);
+    ASSERT_EQ(fields()->columnRecords().size(), 6u);
+    const QRect window = fields()->rect();
+    for (MetadataImporterIdentifyFieldsColumnRecord* record : fields()->columnRecords()) {
+        QWidget* popUp = record->popUpButton();
+        EXPECT_TRUE(popUp->isVisible());
+        EXPECT_TRUE(window.contains(QRect(popUp->mapTo(fields(), QPoint()), popUp->size())))
+            << record->columnIndex();
+    }
+    // The sixth field of each of the three lines, under the sixth field's pop-up.
+    QWidget* sixthPopUp = fields()->columnRecords()[5]->popUpButton();
+    for (const char* name : {"a", "b", "c"}) {
+        SCOPED_TRACE(name);
+        QLabel* shown = nullptr;
+        for (QLabel* label : fields()->findChildren<QLabel*>())
+            if (label->isVisible() && label->text() == QString("sixth ") + name)
+                shown = label;
+        ASSERT_NE(shown, nullptr);
+        EXPECT_TRUE(window.contains(QRect(shown->mapTo(fields(), QPoint()), shown->size())));
+        EXPECT_LT(std::abs(shown->mapTo(fields(), shown->rect().center()).y() -
+                           sixthPopUp->mapTo(fields(), sixthPopUp->rect().center()).y()),
+                  sixthPopUp->height() / 2);
+    }
+    EXPECT_EQ(uitest::overlappingControls(fields()), std::vector<std::string>());
+    uitest::saveGrab(fields(), "six-fields");
+
+    choose(fields()->columnRecords()[5], kTitle);
+    answerAlert("Import");
+    click(fields(), "mImportButton");
+    ASSERT_TRUE(uitest::pumpUntil([this] { return mDelegate.mCalls == 1; }));
+    std::vector<std::string> titles;
+    for (CMediaAsset* asset : mAssets)
+        titles.push_back(asset->getString(kTitle).getUTF8String());
+    EXPECT_EQ(titles, (std::vector<std::string>{"sixth a", "sixth b", "sixth c", "old", "old"}));
 }
 
 TEST_F(MetadataImport, AnImportThatMatchesNothingSaysSo)

@@ -1,6 +1,6 @@
 // The preferences window on real widgets over a preferences folder of the test's own: every control shows
 // and stores its preference, OK writes them all and Cancel writes nothing and puts the editors back.
-#include "../../panels/processsettings/ProcessSettingsPanelTestSupport.h"
+#include "PreferencesWindowTestSupport.h"
 #include "app/PreferencesWindowController.h"
 #include "framework/CEventRegistry.h"
 #include "framework/CTimeInfo.h"
@@ -38,64 +38,7 @@
 
 namespace {
 
-class PreferencesWindowTest : public processsettingstest::ProcessSettingsPanelTest
-{
-protected:
-    void SetUp() override
-    {
-        processsettingstest::ProcessSettingsPanelTest::SetUp();
-        sSetUpMetadata();
-        originalUserTitles();
-        CNamingOptionsRegistry::unload();
-        CSplitAudioFileRegistry::createDefaultExtensionSets();
-    }
-    void TearDown() override
-    {
-        mWindow.reset();
-        // The user items are the program's own: the next test sees the titles the process started with.
-        for (UInt32 number = 1; number <= 30; ++number)
-            const_cast<CMetadataItem*>(
-                CDatabase::getMetadataRegistry().getItem(getDatabaseUserItemID(number)))
-                ->setName(originalUserTitles()[number - 1]);
-        CNamingOptionsRegistry::unload();
-        CSplitAudioFileRegistry::createDefaultExtensionSets();
-        processsettingstest::ProcessSettingsPanelTest::TearDown();
-    }
-
-    PreferencesWindowController& window()
-    {
-        if (!mWindow)
-            mWindow = std::make_unique<PreferencesWindowController>();
-        return *mWindow;
-    }
-    void show()
-    {
-        window().showWindow();
-        ASSERT_TRUE(uitest::pumpUntil([&] { return window().isVisible(); }));
-    }
-    static std::vector<QString> extensionSetDescriptions()
-    {
-        std::vector<QString> descriptions;
-        for (UInt32 index = 0; index < CSplitAudioFileRegistry::getExtensionSetCount(0); ++index)
-            descriptions.push_back(QString::fromStdString(
-                CSplitAudioFileRegistry::getExtensionSetAtIndex(index)->getDescription().getUTF8String()));
-        return descriptions;
-    }
-
-    static const std::vector<CString>& originalUserTitles()
-    {
-        static const std::vector<CString> titles = [] {
-            std::vector<CString> names;
-            for (UInt32 number = 1; number <= 30; ++number)
-                names.push_back(
-                    CDatabase::getMetadataRegistry().getItem(getDatabaseUserItemID(number))->getName(0));
-            return names;
-        }();
-        return titles;
-    }
-
-    std::unique_ptr<PreferencesWindowController> mWindow;
-};
+using preferencestest::PreferencesWindowTest;
 
 // Stored value → shown control → stored again after an untouched OK, for the check boxes and pop-ups,
 // under their stored keys (misspelled ones included).
