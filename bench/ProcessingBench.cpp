@@ -135,6 +135,10 @@ void sConvertFile(benchmark::State& state)
                 break;
             frames += audio.mTimeInfo.getSampleCount();
         }
+        // Finished, the output takes its name, as the processor puts it.
+        CString placedName;
+        if ((result == kEndOfDataError) && (sets.putWrittenFilesInPlace(&placedName) != kNoError))
+            result = kParamError;
         writer.reset();
         timer.stop(ours);
         if (result != kEndOfDataError) {

@@ -100,6 +100,9 @@ TEST_F(ChainFromFile, AReaderConverterWriterChainResamplesIntoTheOutput)
     while ((result = writer->processSlice(&audio, &video)) == kNoError) {
     }
     EXPECT_EQ(result, kEndOfDataError);
+    // Finished, the output takes its name.
+    CString name;
+    EXPECT_EQ(mSets.putWrittenFilesInPlace(&name), 0);
     writer.reset();
     EXPECT_EQ(
         sRun("ffprobe -v error -show_entries stream=sample_rate,channels,duration_ts,bits_per_raw_sample "

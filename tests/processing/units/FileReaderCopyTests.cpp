@@ -109,11 +109,16 @@ protected:
         writer.setAudioTrackInSource(0, &reader, readerTrack);
     }
 
-    static ResultCode drive(COutputUnitMPU& writer, SInt64* frames = nullptr)
+    // Pulls the writer to its end; the finished files then take their names, as the processor puts them.
+    ResultCode drive(COutputUnitMPU& writer, SInt64* frames = nullptr)
     {
         STimeInfoAndCount audio, video;
         for (;;) {
             ResultCode result = writer.processSlice(&audio, &video);
+            CString name;
+            if (result == kEndOfDataError)
+                if (ResultCode placed = mSets.putWrittenFilesInPlace(&name); placed != 0)
+                    return placed;
             if (result != 0)
                 return result;
             if (frames != nullptr)
