@@ -7,6 +7,7 @@
 
 #include "../CommandOutput.h"
 #include "../SmallFileSystem.h"
+#include "../PartialFiles.h"
 
 #include "app/ApplicationInterface.h"
 #include "app/LogWindowController.h"
@@ -74,16 +75,6 @@ std::string sContents(const std::string& path)
 {
     std::ifstream stream(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
-}
-
-// The hidden files in the folder: temporary files a copy left behind.
-std::vector<std::string> sHiddenFilesIn(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        if (entry.path().filename().string().rfind('.', 0) == 0)
-            names.push_back(entry.path().filename().string());
-    return names;
 }
 
 TEST_F(SearchWindowCopyFailure, AFileThatCannotBeCopiedIsToldWithItsReason)
@@ -309,7 +300,7 @@ TEST_F(SearchWindowCopyFailure, AnOlderCopyIsReplacedOnlyByAWholeNewOne)
             else
                 EXPECT_EQ(sContents(out + "/" + name), std::string("an older copy of ") + name) << name;
         }
-        EXPECT_EQ(sHiddenFilesIn(out), std::vector<std::string>{});
+        EXPECT_EQ(testsupport::partialFilesIn(out), std::vector<std::string>{});
         EXPECT_EQ(CPresenter::getSheet(controller.sessionWindow()), nullptr);
         EXPECT_TRUE(controller.theCopyButton()->isEnabled());
 

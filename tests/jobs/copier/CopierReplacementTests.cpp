@@ -6,22 +6,13 @@
 
 #include "../../CommandOutput.h"
 #include "../../SmallFileSystem.h"
+#include "../../PartialFiles.h"
 
 #include <filesystem>
 
 using namespace copiertest;
 
 namespace {
-
-// The hidden files in the folder: temporary files a copy left behind.
-std::vector<std::string> sHiddenFilesIn(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        if (entry.path().filename().string().rfind('.', 0) == 0)
-            names.push_back(entry.path().filename().string());
-    return names;
-}
 
 // Stops the run when the progress event before the file of that number (from 0) comes, as a window's Stop
 // button does between two files.
@@ -124,7 +115,7 @@ TEST_F(CopierReplacement, AnExistingCopyStaysAsItWasWhenItsReplacementCannotBeMa
         EXPECT_EQ(finished[0].mNumbers.count(kCopierFailedFilesParameter), c.mFailure.empty() ? 0u : 1u);
         expectOlderCopy("A.wav");
         EXPECT_TRUE(sameContents(pathOf("lib/B.wav"), pathOf("out/B.wav")));
-        EXPECT_EQ(sHiddenFilesIn(pathOf("out")), std::vector<std::string>{});
+        EXPECT_EQ(testsupport::partialFilesIn(pathOf("out")), std::vector<std::string>{});
         mCopier.reset();
     }
 }
@@ -156,7 +147,7 @@ TEST_F(CopierReplacement, StopKeepsTheExistingCopiesOfTheFilesNotYetCopied)
     expectOlderCopy("B.wav");
     expectOlderCopy("C.wav");
     // The new copy of A cleared what the killed run had left of it.
-    EXPECT_EQ(sHiddenFilesIn(pathOf("out")), std::vector<std::string>{});
+    EXPECT_EQ(testsupport::partialFilesIn(pathOf("out")), std::vector<std::string>{});
 }
 
 } // namespace

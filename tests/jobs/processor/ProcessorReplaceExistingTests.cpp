@@ -6,6 +6,7 @@
 
 #include "../../LogCapture.h"
 #include "../../SmallFileSystem.h"
+#include "../../PartialFiles.h"
 
 #include "media/aiff/AIFFMediaFileRegistration.h"
 #include "media/au/CAUMediaFile.h"
@@ -83,17 +84,6 @@ protected:
     {
         EXPECT_TRUE(contentsOf("out/" + name) == sOldContents(name)) << name << " is not the old file";
     }
-    // The names in a folder that a writer left behind: its partial files, and their resource forks.
-    static std::vector<std::string> partialFilesIn(const std::string& folder)
-    {
-        std::vector<std::string> partial;
-        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-            std::string name = entry.path().filename().string();
-            if (name.find(".partial-") != std::string::npos)
-                partial.push_back(name);
-        }
-        return partial;
-    }
     static mode_t modeOf(const std::string& path)
     {
         struct stat status;
@@ -163,7 +153,7 @@ TEST_F(ProcessorReplaceExisting, AStopMidwayLeavesTheOldFilesOfTheItemsNotDone)
                    (processor().getState() == CMediaAssetProcessor::kStateProcessSlice) &&
                    (internals.mPosition.getSecondCount() > 0.2f);
         }));
-        EXPECT_EQ(partialFilesIn(pathOf("out")).size(), 1u) << "the second take is being written";
+        EXPECT_EQ(testsupport::partialFilesIn(pathOf("out")).size(), 1u) << "the second take is being written";
         processor().cancel();
 
         // The first take was done: its new file replaced the old one.
@@ -172,7 +162,7 @@ TEST_F(ProcessorReplaceExisting, AStopMidwayLeavesTheOldFilesOfTheItemsNotDone)
         EXPECT_NEAR(Float64(sDecodedFrames(first)), 2.0 * 44100, 0.08 * 44100);
         for (int index = 2; index <= 4; index++)
             expectOldOutput(takeName(index, extension));
-        EXPECT_EQ(partialFilesIn(pathOf("out")), std::vector<std::string>());
+        EXPECT_EQ(testsupport::partialFilesIn(pathOf("out")), std::vector<std::string>());
     }
 }
 
@@ -214,7 +204,7 @@ TEST_F(ProcessorReplaceExisting, AFullDiskLeavesTheOldFileAsItWas)
                 EXPECT_EQ(call.mText, "take 01.wav | No space left on device") << log;
         expectOldOutput(name);
         EXPECT_EQ(modeOf(out(name)), mode_t(0640));
-        EXPECT_EQ(partialFilesIn(pathOf("out")), std::vector<std::string>()) << log;
+        EXPECT_EQ(testsupport::partialFilesIn(pathOf("out")), std::vector<std::string>()) << log;
         EXPECT_EQ(mListener.countOf(kProcessorItemWrittenEventKind), 0);
     }
 }
@@ -259,7 +249,7 @@ TEST_F(ProcessorReplaceExisting, ASourceThatCantBeReadToItsEndLeavesTheOldFile)
         expectOldOutput("take 01.wav");
         // The other take was converted and took its old file's place.
         EXPECT_NEAR(Float64(sDecodedFrames(out("take 02.wav"))), 44100.0, 1.0);
-        EXPECT_EQ(partialFilesIn(pathOf("out")), std::vector<std::string>()) << log;
+        EXPECT_EQ(testsupport::partialFilesIn(pathOf("out")), std::vector<std::string>()) << log;
     }
 }
 
@@ -322,7 +312,7 @@ TEST_F(ProcessorReplaceExisting, ANewOutputTakesTheOldOnesPlaceWholeWithItsMode)
         }
         // The name that reached the listener is the output's.
         EXPECT_EQ(mListener.countOf(kProcessorItemWrittenEventKind), 1);
-        EXPECT_EQ(partialFilesIn(pathOf("out")), std::vector<std::string>()) << log;
+        EXPECT_EQ(testsupport::partialFilesIn(pathOf("out")), std::vector<std::string>()) << log;
     }
 }
 
@@ -370,6 +360,6 @@ TEST_F(ProcessorReplaceExisting, ASplitSetIsReplacedWholeOrNotAtAll)
             }
         }
         EXPECT_EQ(listener.allNames(), c.mBreaksDown ? std::vector<std::string>() : names);
-        EXPECT_EQ(partialFilesIn(pathOf("out")), std::vector<std::string>()) << log;
+        EXPECT_EQ(testsupport::partialFilesIn(pathOf("out")), std::vector<std::string>()) << log;
     }
 }
