@@ -157,22 +157,6 @@ bool CFileWriterFileInfo::anyFileLocked() const
     return false;
 }
 
-ResultCode CFileWriterFileInfo::deleteExistingFiles()
-{
-    ResultCode firstError = 0;
-    for (const std::unique_ptr<CFileX>& file : mInternals->mFiles) {
-        if (!file->exists())
-            continue;
-        // A locked file cannot be replaced; the user chose to replace it.
-        if (file->isLocked())
-            (void)file->setLocked(false);
-        ResultCode result = file->remove();
-        if ((result != 0) && (firstError == 0))
-            firstError = result;
-    }
-    return firstError;
-}
-
 ResultCode CFileWriterFileInfo::checkExistingFilesReplaceable() const
 {
     for (const std::unique_ptr<CFileX>& file : mInternals->mFiles) {
@@ -515,16 +499,6 @@ ResultCode CFileWriterFileInfos::putWrittenFilesInPlace(CString* name)
             return result;
         }
     }
-    return 0;
-}
-
-ResultCode CFileWriterFileInfos::deleteExistingFiles(CString* name)
-{
-    for (const std::unique_ptr<CFileWriterFileInfo>& set : mInternals->mSets)
-        if (ResultCode result = set->deleteExistingFiles(); result != 0) {
-            *name = set->getFileName();
-            return result;
-        }
     return 0;
 }
 

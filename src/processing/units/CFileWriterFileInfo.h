@@ -54,8 +54,6 @@ public:
     bool anyFileExists() const;
     // A file exists and is locked (its owner may not write it).
     bool anyFileLocked() const;
-    // Every existing file is unlocked and removed; the first failure is answered, the rest still tried.
-    [[nodiscard]] ResultCode deleteExistingFiles();
     // Whether every existing file of the set could be replaced by a new one: none is a folder, and their
     // folder lets files be made and renamed in it. Nothing is changed; the first refusal is logged and
     // answered.
@@ -143,9 +141,6 @@ public:
     // Every set against every source file: the name of each source a set would overwrite, joined by ", ".
     // Answers the number of matches.
     UInt32 getFilesSameAsSourcesText(const TPtrArray<CFileX*>& sourceFiles, CString* text) const;
-    // Deletes the existing files set by set; the first failure is answered with that set's file name in
-    // name, and no later set is touched.
-    [[nodiscard]] ResultCode deleteExistingFiles(CString* name);
     // checkExistingFilesReplaceable set by set; the first refusal is answered with that set's file name in
     // name.
     [[nodiscard]] ResultCode checkExistingFilesReplaceable(CString* name) const;

@@ -103,22 +103,21 @@ TEST_F(FileWriterFileInfos, ExistingFilesAreCountedByTheirSetsWithTheLockedFlag)
     EXPECT_TRUE(third->anyFileLocked());
 }
 
-TEST_F(FileWriterFileInfos, DeletingUnlocksLockedFilesFirst)
+TEST_F(FileWriterFileInfos, ALockedFileCanBeReplacedAndTheCheckChangesNothing)
 {
     makeFile("a.wav", "a");
-    // A second name of the same file shows what the removal did to the file's permissions.
-    std::filesystem::create_hard_link(pathOf("a.wav"), pathOf("keep"));
     ASSERT_EQ(::chmod(pathOf("a.wav").c_str(), 0444), 0);
     CFileWriterFileInfo* set = addSet("a.wav");
     set->addFile(CString("not-there.wav"));
 
+    // The new file is renamed over the old one: the old file's own permissions don't stand in the way.
     CString name;
-    EXPECT_EQ(mSets.deleteExistingFiles(&name), 0);
-    EXPECT_FALSE(std::filesystem::exists(pathOf("a.wav")));
-    EXPECT_TRUE(ownerMayWrite("keep"));
+    EXPECT_EQ(mSets.checkExistingFilesReplaceable(&name), 0);
+    EXPECT_TRUE(std::filesystem::exists(pathOf("a.wav")));
+    EXPECT_FALSE(ownerMayWrite("a.wav"));
 }
 
-TEST_F(FileWriterFileInfos, TheFirstFailingSetStopsDeletionAndIsNamed)
+TEST_F(FileWriterFileInfos, TheFirstSetThatCantBeReplacedIsNamedAndNothingIsRemoved)
 {
     makeFile("x.wav", "x");
     makeFolder("d.wav");
@@ -129,12 +128,13 @@ TEST_F(FileWriterFileInfos, TheFirstFailingSetStopsDeletionAndIsNamed)
     addSet("z.wav");
 
     CString name;
-    ResultCode result = mSets.deleteExistingFiles(&name);
+    ResultCode result = mSets.checkExistingFilesReplaceable(&name);
     EXPECT_NE(result, 0);
     EXPECT_EQ(UInt32(result >> 32), UInt32('Posx'));
     EXPECT_EQ(name, CString("d.wav"));
-    EXPECT_FALSE(std::filesystem::exists(pathOf("x.wav")));
-    EXPECT_TRUE(std::filesystem::exists(pathOf("z.wav"))) << "no later set is touched";
+    EXPECT_TRUE(std::filesystem::exists(pathOf("x.wav")));
+    EXPECT_TRUE(std::filesystem::exists(pathOf("d.wav/inside")));
+    EXPECT_TRUE(std::filesystem::exists(pathOf("z.wav")));
 }
 
 TEST_F(FileWriterFileInfos, AnOutputIsItsSourceWhateverPathLeadsToIt)
