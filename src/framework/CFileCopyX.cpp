@@ -16,7 +16,7 @@ std::string sPOSIXPath(const CFileX& file)
 } // namespace
 
 CFileCopyX::CFileCopyX(const CFileX& source, const CFileX& destination, EPermissions permissions)
-    : mSource(source), mDestination(destination), mPermissions(permissions),
+    : mSource(source), mDestination(destination), mPermissions(permissions), mFailedFile(destination),
       mCopy(std::make_unique<platform::SlicedFileCopy>())
 {
 }
@@ -29,39 +29,36 @@ ResultCode CFileCopyX::copySlice(UInt64 byteCount, bool& done)
     int error = 0;
     if (!mBegun) {
         if (!mSource.exists()) {
-            LogFileErrorCode(mSource, kFileDoesNotExistError, CString("checking source file"));
-            return kFileDoesNotExistError;
+            return failed(mSource, "checking source file", kFileDoesNotExistError);
         }
         mBegun = true;
         if (!mCopy->begin(sPOSIXPath(mSource).c_str(), sPOSIXPath(mDestination).c_str(),
                           (mPermissions == kPermissionsOfReplacedFile)
                               ? platform::SlicedFileCopy::EPermissions::kReplacedFile
                               : platform::SlicedFileCopy::EPermissions::kSource,
-                          error)) {
-            ResultCode result = makePOSIXResultCode(error);
-            LogFileErrorCode(mDestination, result, CString("copying file"));
-            return result;
-        }
+                          error))
+            return failed(mDestination, "copying file", makePOSIXResultCode(error));
     }
-    if (!mCopy->copySlice(byteCount, error)) {
-        ResultCode result = makePOSIXResultCode(error);
-        LogFileErrorCode(mDestination, result, CString("copying file"));
-        return result;
-    }
+    if (!mCopy->copySlice(byteCount, error))
+        return failed(mDestination, "copying file", makePOSIXResultCode(error));
     if (!mCopy->isComplete())
         return kNoError;
 
     done = true;
-    if (!platform::copyResourceForkSidecar(sPOSIXPath(mSource), sPOSIXPath(mDestination), error)) {
-        ResultCode result = makePOSIXResultCode(error);
-        LogFileErrorCode(mDestination, result, CString("copying resource fork of file"));
-        return result;
-    }
+    if (!platform::copyResourceForkSidecar(sPOSIXPath(mSource), sPOSIXPath(mDestination), error))
+        return failed(mDestination, "copying resource fork of file", makePOSIXResultCode(error));
     CString comment = mSource.getFinderComment();
     // The copy is made; a comment the destination's file system can't hold doesn't undo it.
     if (!comment.isEmpty())
         (void)mDestination.setFinderComment(comment);
     return kNoError;
+}
+
+ResultCode CFileCopyX::failed(const CFileX& file, const char* activity, ResultCode result)
+{
+    mFailedFile = file;
+    mFailedActivity = CString(activity);
+    return result;
 }
 
 UInt64 CFileCopyX::getBytesCopied() const

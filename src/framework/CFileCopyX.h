@@ -4,7 +4,8 @@
 // so an existing destination is replaced whole or not at all; a copy given up before (destroyed
 // unfinished) leaves it as it was.
 //
-// Failures are reported through the log as CFileX reports them, and returned as result codes.
+// Failures are returned as result codes; the caller reports them (LogFileErrorCode) with the file and the
+// activity the copy names, so that the log line says where the copy was made.
 #pragma once
 
 #include "framework/CFileX.h"
@@ -36,11 +37,19 @@ public:
     [[nodiscard]] ResultCode copySlice(UInt64 byteCount, bool& done);
     // The data bytes copied so far.
     UInt64 getBytesCopied() const;
+    // After a failure: the file it concerns (the source or the destination) and what was being done, as
+    // the log says it ("copying file").
+    const CFileX& getFailedFile() const { return mFailedFile; }
+    const CString& getFailedActivity() const { return mFailedActivity; }
 
 private:
+    ResultCode failed(const CFileX& file, const char* activity, ResultCode result);
+
     CFileX mSource;
     CFileX mDestination;
     EPermissions mPermissions;
+    CFileX mFailedFile;
+    CString mFailedActivity;
     bool mBegun = false;
     std::unique_ptr<platform::SlicedFileCopy> mCopy;
 };

@@ -363,6 +363,8 @@ ResultCode CFileX::copyFrom(const CFileX& source)
     ResultCode result = kNoError;
     while ((result == kNoError) && !done)
         result = copy.copySlice(UINT64_MAX, done);
+    if (result != kNoError)
+        LogFileErrorCode(copy.getFailedFile(), result, copy.getFailedActivity());
     return result;
 }
 

@@ -108,6 +108,8 @@ void CMediaAssetCopierInternals::doCopyFile()
         sendProgress(false);
         return;
     }
+    if (result != kNoError)
+        LogFileErrorCode(mFileCopy->getFailedFile(), result, mFileCopy->getFailedActivity());
     mFileCopy.reset();
 
     CMediaAssetCopierItem& item = *getCurrentItem();
