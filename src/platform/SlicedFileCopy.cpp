@@ -118,7 +118,8 @@ SlicedFileCopy::~SlicedFileCopy()
     abandon();
 }
 
-bool SlicedFileCopy::begin(const char* sourcePath, const char* targetPath, EPermissions permissions, int& error)
+bool SlicedFileCopy::begin(const char* sourcePath, const char* targetPath, EPermissions permissions,
+                           int& error)
 {
     abandon();
     SInternals& internals = *mInternals;
@@ -175,7 +176,8 @@ bool SlicedFileCopy::copySlice(uint64_t byteCount, int& error)
     const uint64_t sliceStart = internals.mBytesCopied;
     bool atEnd = false;
     while (internals.mBytesCopied - sliceStart < byteCount) {
-        size_t wanted = size_t(std::min<uint64_t>(kBufferSize, byteCount - (internals.mBytesCopied - sliceStart)));
+        size_t wanted =
+            size_t(std::min<uint64_t>(kBufferSize, byteCount - (internals.mBytesCopied - sliceStart)));
         ssize_t count = ::read(internals.mSource, internals.mBuffer.data(), wanted);
         if (count < 0) {
             if (errno == EINTR)
@@ -204,10 +206,11 @@ bool SlicedFileCopy::copySlice(uint64_t byteCount, int& error)
     // as the disk takes to write them. Only a hint: failures show in that flush.
     uint64_t sliceLength = internals.mBytesCopied - sliceStart;
     if (internals.mPendingLength > 0)
-        (void)::sync_file_range(internals.mTarget, off64_t(internals.mPendingStart),
-                                off64_t(internals.mPendingLength),
-                                SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
-    (void)::sync_file_range(internals.mTarget, off64_t(sliceStart), off64_t(sliceLength), SYNC_FILE_RANGE_WRITE);
+        (void)::sync_file_range(
+            internals.mTarget, off64_t(internals.mPendingStart), off64_t(internals.mPendingLength),
+            SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+    (void)::sync_file_range(internals.mTarget, off64_t(sliceStart), off64_t(sliceLength),
+                            SYNC_FILE_RANGE_WRITE);
     internals.mPendingStart = sliceStart;
     internals.mPendingLength = sliceLength;
     return true;

@@ -6,8 +6,8 @@
 #include "SearchWindowTestSupport.h"
 
 #include "../CommandOutput.h"
-#include "../SmallFileSystem.h"
 #include "../PartialFiles.h"
+#include "../SmallFileSystem.h"
 
 #include "app/ApplicationInterface.h"
 #include "app/LogWindowController.h"
@@ -338,7 +338,10 @@ TEST_F(SearchWindowCopyFailure, StopWhileALargeFileIsCopiedKeepsTheOlderCopy)
     MediaAssetCopierProgressWindow* progress = controller.mediaAssetCopierProgressWindow();
     ASSERT_NE(progress, nullptr);
     ASSERT_TRUE(uitest::pumpUntil(
-        [&] { return (progress->assetProgressIndicator()->value() > 0) || !controller.searchSession()->isCopying(); },
+        [&] {
+            return (progress->assetProgressIndicator()->value() > 0) ||
+                   !controller.searchSession()->isCopying();
+        },
         60));
     CPresenter::setScriptedAnswerer(nullptr);
     uitest::saveGrab(progress, "large-copying");

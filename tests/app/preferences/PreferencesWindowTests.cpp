@@ -684,12 +684,13 @@ std::vector<std::string> sExtensionSetRegistry()
     for (UInt32 index = 0; index < CSplitAudioFileRegistry::getExtensionSetCount(0); ++index) {
         bool flagged = false;
         CSplitAudioFileExtensionSet* set = CSplitAudioFileRegistry::getExtensionSetAtIndex(index, &flagged);
-        lines.push_back(set->getDescription().getUTF8String() + " map " + std::to_string(set->getChannelMap()) +
-                        (flagged ? " flagged" : ""));
+        lines.push_back(set->getDescription().getUTF8String() + " map " +
+                        std::to_string(set->getChannelMap()) + (flagged ? " flagged" : ""));
     }
     for (UInt16 count = 1; count <= 10; ++count)
         if (CSplitAudioFileExtensionSet* set = CSplitAudioFileRegistry::getDefaultExtensionSet(count))
-            lines.push_back("default of " + std::to_string(count) + ": " + set->getDescription().getUTF8String());
+            lines.push_back("default of " + std::to_string(count) + ": " +
+                            set->getDescription().getUTF8String());
     return lines;
 }
 
@@ -722,7 +723,8 @@ TEST_F(PreferencesWindowTest, CancelInTheExtensionSetSheetLeavesEverySetAndDefau
         if (c.mSet != nullptr) {
             int row = -1;
             for (UInt32 index = 0; index < CSplitAudioFileRegistry::getExtensionSetCount(0); ++index)
-                if (CSplitAudioFileRegistry::getExtensionSetAtIndex(index)->getDescription() == CString(c.mSet))
+                if (CSplitAudioFileRegistry::getExtensionSetAtIndex(index)->getDescription() ==
+                    CString(c.mSet))
                     row = int(index);
             ASSERT_GE(row, 0);
             channels = CSplitAudioFileRegistry::getExtensionSetAtIndex(UInt32(row))->getChannelCount();
@@ -739,7 +741,8 @@ TEST_F(PreferencesWindowTest, CancelInTheExtensionSetSheetLeavesEverySetAndDefau
             EXPECT_EQ(sheet.channelsTextField()->text(), QString::number(channels));
         else
             EXPECT_EQ(sheet.channelsStepper()->value(), 2);
-        uitest::saveGrab(&sheet, std::string(c.mSet != nullptr ? "edit-" : "new-") + (c.mEscape ? "escape" : "cancel"));
+        uitest::saveGrab(&sheet, std::string(c.mSet != nullptr ? "edit-" : "new-") +
+                                     (c.mEscape ? "escape" : "cancel"));
 
         // Everything the sheet lets the person change.
         if (sheet.channelsStepper()->isVisible()) {
@@ -759,7 +762,8 @@ TEST_F(PreferencesWindowTest, CancelInTheExtensionSetSheetLeavesEverySetAndDefau
         EXPECT_FALSE(sheet.isVisible());
         EXPECT_EQ(sExtensionSetRegistry(), before);
         // The list behind shows the sets as they are.
-        EXPECT_EQ(sets.tableView()->model()->rowCount(), int(CSplitAudioFileRegistry::getExtensionSetCount(0)));
+        EXPECT_EQ(sets.tableView()->model()->rowCount(),
+                  int(CSplitAudioFileRegistry::getExtensionSetCount(0)));
     }
     // A 7.1 split is still named by the named set.
     EXPECT_EQ(CSplitAudioFileRegistry::getDefaultExtensionSet(8)->getDescription().getUTF8String(),

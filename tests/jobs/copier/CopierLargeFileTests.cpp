@@ -65,7 +65,10 @@ TEST_F(CopierLargeFile, StopWhileAFileIsCopiedKeepsTheCopyItWasToReplace)
     ASSERT_EQ(copier().start(), kNoError);
     // The run goes on from the main loop, as under a window, until it tells how far into the file it is.
     platform::runMainLoopUntil(
-        [this] { return !progressWithinFiles().empty() || (copier().getState() == CMediaAssetCopier::kStateFinished); },
+        [this] {
+            return !progressWithinFiles().empty() ||
+                   (copier().getState() == CMediaAssetCopier::kStateFinished);
+        },
         60.0);
 
     std::vector<SCopierEvent> within = progressWithinFiles();
@@ -74,7 +77,8 @@ TEST_F(CopierLargeFile, StopWhileAFileIsCopiedKeepsTheCopyItWasToReplace)
     EXPECT_LT(progress.mNumbers.at(kCopierFileBytesDoneParameter), UInt64(kSize));
     EXPECT_EQ(progress.mNumbers.at(kCopierFileSizeParameter), UInt64(kSize));
     // The run's bytes take in what is done of this file: the run's bar moves with the file's.
-    EXPECT_EQ(progress.mNumbers.at(kCopierBytesDoneParameter), progress.mNumbers.at(kCopierFileBytesDoneParameter));
+    EXPECT_EQ(progress.mNumbers.at(kCopierBytesDoneParameter),
+              progress.mNumbers.at(kCopierFileBytesDoneParameter));
     EXPECT_EQ(progress.mNumbers.at(kCopierTotalBytesParameter), UInt64(kSize));
     EXPECT_EQ(progress.mSourceName, "Big.wav");
     EXPECT_EQ(copier().getState(), CMediaAssetCopier::kStateCopyFile);

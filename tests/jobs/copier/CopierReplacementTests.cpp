@@ -5,8 +5,8 @@
 #include "CopierTestSupport.h"
 
 #include "../../CommandOutput.h"
-#include "../../SmallFileSystem.h"
 #include "../../PartialFiles.h"
+#include "../../SmallFileSystem.h"
 
 #include "jobs/copier/CMediaAssetCopierInternals.h"
 
@@ -197,7 +197,8 @@ TEST_F(CopierReplacement, AReplacedCopyKeepsItsPermissionsAndANewCopyTakesTheSou
         run();
 
         EXPECT_EQ(hooksCalled().size(), (c.mExisting != 0) ? 1u : 0u);
-        EXPECT_EQ(testcommand::sRun("stat -c %a '" + pathOf("out/A.wav") + "'"), std::string(c.mExpected) + "\n");
+        EXPECT_EQ(testcommand::sRun("stat -c %a '" + pathOf("out/A.wav") + "'"),
+                  std::string(c.mExpected) + "\n");
         EXPECT_TRUE(sameContents(pathOf("lib/A.wav"), pathOf("out/A.wav")));
         EXPECT_EQ(testcommand::sRun("sox --i -D '" + pathOf("out/A.wav") + "'"), "1.000000\n");
         EXPECT_EQ(testsupport::partialFilesIn(pathOf("out")), std::vector<std::string>{});
