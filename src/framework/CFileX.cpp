@@ -1,5 +1,6 @@
 #include "framework/CFileX.h"
 
+#include "framework/CFileCopyX.h"
 #include "framework/CFolderX.h"
 #include "framework/CImageX.h"
 #include "platform/FileAttributes.h"
@@ -355,29 +356,16 @@ ResultCode CFileX::remove()
 
 ResultCode CFileX::copyFrom(const CFileX& source)
 {
-    if (!source.exists()) {
-        LogFileErrorCode(source, kFileDoesNotExistError, CString("checking source file"));
-        return kFileDoesNotExistError;
-    }
-
     // The copy is written beside this file and renamed over it once complete, so an existing file is
     // replaced whole or, when the copy fails, left as it was.
-    int error = 0;
-    if (!platform::copyFile(sPOSIXPath(source).c_str(), sPOSIXPath(*this).c_str(), error)) {
-        ResultCode result = makePOSIXResultCode(error);
-        LogFileErrorCode(*this, result, CString("copying file"));
-        return result;
-    }
-    if (!platform::copyResourceForkSidecar(sPOSIXPath(source), sPOSIXPath(*this), error)) {
-        ResultCode result = makePOSIXResultCode(error);
-        LogFileErrorCode(*this, result, CString("copying resource fork of file"));
-        return result;
-    }
-    CString comment = source.getFinderComment();
-    // The copy is made; a comment the target's file system can't hold doesn't undo it.
-    if (!comment.isEmpty())
-        (void)setFinderComment(comment);
-    return kNoError;
+    CFileCopyX copy(source, *this, CFileCopyX::kPermissionsOfSource);
+    bool done = false;
+    ResultCode result = kNoError;
+    while ((result == kNoError) && !done)
+        result = copy.copySlice(UINT64_MAX, done);
+    if (result != kNoError)
+        LogFileErrorCode(copy.getFailedFile(), result, copy.getFailedActivity());
+    return result;
 }
 
 ResultCode CFileX::replaceContentsWith(const CFileX& other)

@@ -34,8 +34,8 @@ ExtensionListWindow::ExtensionListWindow(QWidget* parent) : HYWindow(parent)
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
     auto* countRow = new QHBoxLayout;
-    // The count is changed with the stepper; the set's count is only shown, as text rather than a box that
-    // looks as if it took typing.
+    // A set that is edited keeps its count, shown as text; only the set New made has its count chosen,
+    // with the stepper. Either is shown, never both.
     mChannelsTextField = new QLabel(this);
     mChannelsTextField->setObjectName(QStringLiteral("mChannelsTextField"));
     mChannelsTextField->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -87,10 +87,14 @@ ExtensionListWindow::ExtensionListWindow(QWidget* parent) : HYWindow(parent)
     resize(340, 360);
 }
 
-void ExtensionListWindow::setupWithSplitAudioFileExtensionSet(CSplitAudioFileExtensionSet* set)
+void ExtensionListWindow::setupWithSplitAudioFileExtensionSet(CSplitAudioFileExtensionSet* set, bool newSet)
 {
     mOriginalInfo = set ? set->getDictionary() : CDictionaryX();
     mSplitAudioFileExtensionSet = set;
+    mEditedSet = set ? CSplitAudioFileExtensionSet::createFromDictionary(mOriginalInfo, set->getChannelMap())
+                     : nullptr;
+    mChannelsTextField->setVisible(!newSet);
+    mChannelsStepper->setVisible(newSet);
     mReloading = true;
     mChannelsStepper->setValue(set ? set->getChannelCount() : 1);
     mReloading = false;
@@ -101,38 +105,36 @@ void ExtensionListWindow::setupWithSplitAudioFileExtensionSet(CSplitAudioFileExt
 void ExtensionListWindow::reloadTable()
 {
     mReloading = true;
-    UInt32 count = mSplitAudioFileExtensionSet ? mSplitAudioFileExtensionSet->getChannelCount() : 0;
+    UInt32 count = mEditedSet ? mEditedSet->getChannelCount() : 0;
     mModel->setRowCount(int(count));
     for (UInt32 row = 0; row < count; ++row)
-        mModel->setItem(int(row), 0,
-                        new QStandardItem(toQString(mSplitAudioFileExtensionSet->getExtensionAtIndex(row))));
+        mModel->setItem(int(row), 0, new QStandardItem(toQString(mEditedSet->getExtensionAtIndex(row))));
     mReloading = false;
 }
 
 void ExtensionListWindow::extensionEdited(int row, const QString& extension)
 {
-    if (mSplitAudioFileExtensionSet == nullptr || row < 0 ||
-        UInt32(row) >= mSplitAudioFileExtensionSet->getChannelCount())
+    if (!mEditedSet || row < 0 || UInt32(row) >= mEditedSet->getChannelCount())
         return;
-    mSplitAudioFileExtensionSet->setExtensionAtIndex(UInt32(row), toCString(extension));
+    mEditedSet->setExtensionAtIndex(UInt32(row), toCString(extension));
 }
 
 void ExtensionListWindow::channelsChanged()
 {
-    if (mSplitAudioFileExtensionSet == nullptr)
+    if (!mEditedSet)
         return;
-    mSplitAudioFileExtensionSet->setChannelCount(UInt16(mChannelsStepper->value() & 0xFF));
+    mEditedSet->setChannelCount(UInt16(mChannelsStepper->value() & 0xFF));
     reloadTable();
     updateUI();
 }
 
 void ExtensionListWindow::updateUI()
 {
-    UInt16 map = mSplitAudioFileExtensionSet ? mSplitAudioFileExtensionSet->getChannelMap() : 0;
+    UInt16 map = mEditedSet ? mEditedSet->getChannelMap() : 0;
     UInt16 count = CAudioTrackMediaInfo::sGetChannelsFromChannelMap(map);
     mChannelsTextField->setText(QString::number(count));
     mChannelMapPopUpButton->clear();
-    if (mSplitAudioFileExtensionSet == nullptr)
+    if (!mEditedSet)
         return;
     TPtrArray<const CString*> names = CAudioTrackMediaInfo::sGetChannelMapNames(count, false);
     for (UInt32 index = 0; index < names.getCount(); ++index)
@@ -144,26 +146,25 @@ void ExtensionListWindow::updateUI()
 
 void ExtensionListWindow::ok()
 {
-    if (mSplitAudioFileExtensionSet != nullptr && mChannelMapPopUpButton->count() > 0) {
+    if (mEditedSet && mChannelMapPopUpButton->count() > 0) {
         UInt16 map =
             CAudioTrackMediaInfo::sGetChannelMapForName(toCString(mChannelMapPopUpButton->currentText()));
         if (map != 0)
-            mSplitAudioFileExtensionSet->setChannelCount(map);
+            mEditedSet->setChannelCount(map);
     }
+    if ((mSplitAudioFileExtensionSet != nullptr) && mEditedSet)
+        mSplitAudioFileExtensionSet->copy(*mEditedSet);
     mSplitAudioFileExtensionSet = nullptr;
+    mEditedSet.reset();
     done(1);
 }
 
 void ExtensionListWindow::cancel()
 {
-    if (mSplitAudioFileExtensionSet != nullptr) {
-        std::unique_ptr<CSplitAudioFileExtensionSet> original =
-            CSplitAudioFileExtensionSet::createFromDictionary(mOriginalInfo,
-                                                              mSplitAudioFileExtensionSet->getChannelMap());
-        if (original)
-            mSplitAudioFileExtensionSet->copy(*original);
-    }
+    // The registry's set was never touched: putting it back would move it behind the other sets of its
+    // count, and the default of that count with it.
     mSplitAudioFileExtensionSet = nullptr;
+    mEditedSet.reset();
     done(0);
 }
 
@@ -317,7 +318,8 @@ void SplitAudioFileExtensionSetsViewController::removeExtensionSet()
 void SplitAudioFileExtensionSetsViewController::beginEditsForSplitAudioFileExtensionSet(
     CSplitAudioFileExtensionSet* set)
 {
-    mExtensionListWindow->setupWithSplitAudioFileExtensionSet(set);
+    mExtensionListWindow->setupWithSplitAudioFileExtensionSet(
+        set, (set != nullptr) && (set == mSplitAudioFileExtensionSetToRemoveOnCancel));
     preferencespane::runSheet(mExtensionListWindow, this, [this](int code) {
         if (code == 0 && mSplitAudioFileExtensionSetToRemoveOnCancel != nullptr)
             CSplitAudioFileRegistry::removeExtensionSet(mSplitAudioFileExtensionSetToRemoveOnCancel);

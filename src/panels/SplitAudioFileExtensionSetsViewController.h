@@ -9,6 +9,8 @@
 #include "views/HYViewController.h"
 #include "views/HYWindow.h"
 
+#include <memory>
+
 class CSplitAudioFileExtensionSet;
 class HYTableView;
 class QComboBox;
@@ -17,17 +19,20 @@ class QPushButton;
 class QSpinBox;
 class QStandardItemModel;
 
-// The sheet that edits one set in place; Cancel puts back the set as it was when the sheet opened.
+// The sheet that edits one set. It edits a copy of the set, which OK hands to the registry's set: Cancel
+// (or Escape) leaves every set and every default of the registry as it was. The channel count is shown
+// once: as text for a set that is edited, as a control for the one New made.
 class ExtensionListWindow : public HYWindow
 {
 public:
     explicit ExtensionListWindow(QWidget* parent = nullptr);
 
-    void setupWithSplitAudioFileExtensionSet(CSplitAudioFileExtensionSet* set);
+    // newSet: the set New made, whose channel count the sheet lets the person choose.
+    void setupWithSplitAudioFileExtensionSet(CSplitAudioFileExtensionSet* set, bool newSet = false);
 
-    // The stepper's value becomes the set's plain channel count.
+    // The stepper's value becomes the edited copy's plain channel count.
     void channelsChanged();
-    // Done with code 1 (the chosen layout applied) or 0 (the set restored).
+    // Done with code 1 (the copy, with the chosen layout, given to the set) or 0 (nothing changed).
     void ok();
     void cancel();
     void updateUI();
@@ -45,9 +50,14 @@ private:
     void extensionEdited(int row, const QString& text);
 
     CDictionaryX mOriginalInfo;
+    // The registry's set, changed only by OK.
     CSplitAudioFileExtensionSet* mSplitAudioFileExtensionSet = nullptr;
+    // What the sheet shows and changes, made from mOriginalInfo; outside the registry, so that changing
+    // its count moves no set of the registry and no default.
+    std::unique_ptr<CSplitAudioFileExtensionSet> mEditedSet;
     // The set's channel count: shown, not typed.
     QLabel* mChannelsTextField;
+    // A new set's channel count.
     QSpinBox* mChannelsStepper;
     HYTableView* mTableView;
     QStandardItemModel* mModel;

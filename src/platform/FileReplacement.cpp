@@ -147,6 +147,18 @@ bool setCreatedFilePermissions(const std::string& path, int& error)
     return true;
 }
 
+bool takeReplacedFilePermissions(int descriptor, const std::string& targetPath, bool& replacing, int& error)
+{
+    error = 0;
+    struct stat status;
+    replacing = (::stat(targetPath.c_str(), &status) == 0) && S_ISREG(status.st_mode);
+    if (replacing && (::fchmod(descriptor, (status.st_mode & 0777) | S_IWUSR) != 0)) {
+        error = errno;
+        return false;
+    }
+    return true;
+}
+
 bool replaceFileWithTemporaryFile(const std::string& temporaryPath, const std::string& targetPath, int& error)
 {
     error = 0;

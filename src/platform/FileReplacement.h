@@ -43,6 +43,11 @@ int removeStalePartialFiles(const std::string& targetPath);
 // Answers false with the error number.
 bool setCreatedFilePermissions(const std::string& path, int& error);
 
+// Gives the new file open at descriptor the permission bits of the file at targetPath that it is to take
+// the place of, writable by the owner: replacing a locked file unlocks it. Answers in replacing whether
+// there is such a plain file (nothing is changed when there is none), or false with the error number.
+bool takeReplacedFilePermissions(int descriptor, const std::string& targetPath, bool& replacing, int& error);
+
 // Flushes the temporary file to the disk, gives it the target's permission bits when the target exists,
 // renames it over the target and flushes the folder. On failure answers false with the error number,
 // removes the temporary file and leaves the target as it was.

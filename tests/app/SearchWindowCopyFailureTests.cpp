@@ -6,12 +6,13 @@
 #include "SearchWindowTestSupport.h"
 
 #include "../CommandOutput.h"
-#include "../SmallFileSystem.h"
 #include "../PartialFiles.h"
+#include "../SmallFileSystem.h"
 
 #include "app/ApplicationInterface.h"
 #include "app/LogWindowController.h"
 #include "framework/CHYApplication.h"
+#include "jobs/copier/CMediaAssetCopierInternals.h"
 #include "jobs/copier/CMediaAssetCopierSettings.h"
 #include "jobs/processor/ProcessorPreferences.h"
 
@@ -19,6 +20,9 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace searchwindowtest;
 
@@ -306,6 +310,57 @@ TEST_F(SearchWindowCopyFailure, AnOlderCopyIsReplacedOnlyByAWholeNewOne)
 
         forgetTheDatabase();
     }
+}
+
+// A large file: the copying window shows how far into it the copy is, and its Stop ends the run at once,
+// keeping the older copy the new one was to replace.
+TEST_F(SearchWindowCopyFailure, StopWhileALargeFileIsCopiedKeepsTheOlderCopy)
+{
+    // Small slices: the test stops long before the file's gigabyte is written.
+    struct SSmallSlices
+    {
+        SSmallSlices() { CMediaAssetCopierInternals::sCopySliceSize = 16 * 1024; }
+        ~SSmallSlices() { CMediaAssetCopierInternals::sCopySliceSize = mSize; }
+        UInt64 mSize = CMediaAssetCopierInternals::sCopySliceSize;
+    } smallSlices;
+    const std::string out = mFolder + "/large";
+    std::filesystem::create_directories(out);
+    std::ofstream(out + "/Big.wav") << "an older copy of Big.wav";
+    SearchWindowController& controller = copyingWindow({"Big.wav"}, out);
+    // A gigabyte that takes no room: all of it a hole.
+    ASSERT_EQ(::truncate(libraryPath("Big.wav").c_str(), off_t(1) << 30), 0);
+    CPresenter::setScriptedAnswerer([&](QDialog* dialog) {
+        if (auto* box = qobject_cast<QMessageBox*>(dialog))
+            QTest::mouseClick(box->findChild<QPushButton*>("alertButton1"), Qt::LeftButton); // Replace
+    });
+
+    QTest::mouseClick(controller.theCopyButton(), Qt::LeftButton);
+    MediaAssetCopierProgressWindow* progress = controller.mediaAssetCopierProgressWindow();
+    ASSERT_NE(progress, nullptr);
+    ASSERT_TRUE(uitest::pumpUntil(
+        [&] {
+            return (progress->assetProgressIndicator()->value() > 0) ||
+                   !controller.searchSession()->isCopying();
+        },
+        60));
+    CPresenter::setScriptedAnswerer(nullptr);
+    uitest::saveGrab(progress, "large-copying");
+    ASSERT_TRUE(controller.searchSession()->isCopying()) << "the copy ended before it showed its progress";
+    EXPECT_TRUE(progress->isVisible());
+    EXPECT_EQ(progress->sourceFilesTextField()->text(), "Big.wav");
+    EXPECT_GT(progress->assetProgressIndicator()->value(), 0);
+    EXPECT_LT(progress->assetProgressIndicator()->value(), HYProgressIndicator::kScale);
+    // One file: the run's bar is the file's.
+    EXPECT_EQ(progress->overallProgressIndicator()->value(), progress->assetProgressIndicator()->value());
+
+    QTest::mouseClick(progress->stopButton(), Qt::LeftButton);
+    ASSERT_TRUE(uitest::pumpUntil([&] { return !controller.searchSession()->isCopying(); }, 10));
+    uitest::pumpFor(0.05);
+    uitest::saveGrab(controller.sessionWindow(), "large-stopped");
+    EXPECT_EQ(sContents(out + "/Big.wav"), "an older copy of Big.wav");
+    EXPECT_EQ(testsupport::partialFilesIn(out), std::vector<std::string>{});
+    EXPECT_EQ(CPresenter::getSheet(controller.sessionWindow()), nullptr);
+    EXPECT_TRUE(controller.theCopyButton()->isEnabled());
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "jobs/copier/CMediaAssetCopier.h"
 
+#include "framework/CFileCopyX.h"
 #include "framework/CHYApplication.h"
 #include "jobs/copier/CMediaAssetCopierInternals.h"
 #include "jobs/copier/CMediaAssetCopierSettings.h"
@@ -58,6 +59,7 @@ void CMediaAssetCopierInternals::finish(bool sendEndEvent)
     mState = CMediaAssetCopier::kStateFinished;
     mOpenQuestion = EQuestion::kNone;
     mOwner.sleepUntil(kParked);
+    mFileCopy.reset();
     mItems.clear();
     mPlannedCopies.clear();
     if (sendEndEvent && (mListener != nullptr)) {
@@ -231,6 +233,7 @@ ResultCode CMediaAssetCopier::start()
         return kNilValueError;
 
     // Items of an earlier run go quietly: its end was already told, or it was stopped.
+    internals.mFileCopy.reset();
     internals.mItems.clear();
     if (internals.mAssets.empty()) {
         internals.mState = kStateFinished;

@@ -5,14 +5,16 @@
 // Before any file is touched every asset and every destination is checked, and the user is asked through
 // the hooks of CMediaAssetCopierUI when a source file is missing, the destination folder is missing, a copy
 // would land on a source of the run, or copies exist already or are locked. The files are then copied one
-// by one with progress events. A file's resource fork (its "._<name>" sidecar) goes with it and counts in
+// by one with progress events, a large file a slice per step so that the window paints and Stop is heard
+// while it is copied. A file's resource fork (its "._<name>" sidecar) goes with it and counts in
 // the byte totals. A file whose copy fails (its source went away meanwhile, the disk is full) is told to
 // the user with its reason, who may go on or stop; with the preference "converterSilent" ("Log errors and
 // continue processing") the failure goes to the log window instead and the run goes on.
 //
 // An existing copy the user chose to replace is only checked to be replaceable at set-up: each new copy is
 // written beside it under a hidden temporary name and renamed over it once whole, so a copy that fails or
-// is stopped, or an asset that leaves the database, leaves it as it was.
+// is stopped, or an asset that leaves the database, leaves it as it was; the new copy keeps the replaced
+// file's permissions.
 //
 // It is a co-operative job: every tick of its timer on the main run loop performs one step of a state
 // machine. While a question is open it is parked in the waiting state until an answer function wakes it.
@@ -30,7 +32,8 @@ struct SMediaAssetProcessorUIInfo;
 
 // Events sent to the listener (class 'Cust').
 constexpr OSType kCopierStartedEventKind = 'Cpy1';  // 'InSt'
-constexpr OSType kCopierProgressEventKind = 'Cpy2'; // before each file: the progress parameters below
+constexpr OSType kCopierProgressEventKind = 'Cpy2'; // before each file, and while a file is copied at most
+                                                    // every 0.1 s: the progress parameters below
 constexpr OSType kCopierFinishedEventKind = 'Cpy3'; // once per run: finished, stopped, or nothing to do;
                                                     // 'Cpy9' when some copies failed
 
@@ -38,9 +41,10 @@ constexpr OSType kCopierFinishedEventKind = 'Cpy3'; // once per run: finished, s
 constexpr OSType kCopierStartTextParameter = 'InSt';       // "Copying 1 asset", "Copying 3 assets"
 constexpr OSType kCopierFilesDoneParameter = 'Cpy1';       // UInt32 ('magn'): copied or skipped so far
 constexpr OSType kCopierTotalFilesParameter = 'Cpy2';      // UInt32 ('magn')
-constexpr OSType kCopierFileBytesDoneParameter = 'Cpy3';   // UInt64 ('ucom'): always 0
+constexpr OSType kCopierFileBytesDoneParameter = 'Cpy3';   // UInt64 ('ucom'): of this file; 0 before it
 constexpr OSType kCopierFileSizeParameter = 'Cpy4';        // UInt64 ('ucom'): data + resource fork
-constexpr OSType kCopierBytesDoneParameter = 'Cpy5';       // UInt64 ('ucom'): before this file
+constexpr OSType kCopierBytesDoneParameter = 'Cpy5';       // UInt64 ('ucom'): of the run, this file's
+                                                           // bytes done ('Cpy3') included
 constexpr OSType kCopierTotalBytesParameter = 'Cpy6';      // UInt64 ('ucom')
 constexpr OSType kCopierSourceNameParameter = 'Cpy7';      // CString ('ObjP'), the copier's own text
 constexpr OSType kCopierDestinationNameParameter = 'Cpy8'; // CString ('ObjP'), the copier's own text

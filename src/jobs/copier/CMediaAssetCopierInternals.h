@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+class CFileCopyX;
 class CMediaAssetCopier;
 class CMediaAssetCopierSettings;
 struct SMediaAssetProcessorUIInfo;
@@ -113,10 +114,16 @@ public:
     void doBeginCopying();
     void doPrepareFile();
     void doCopyFile();
+    // The progress event with the current values; unless forced, held back within 0.1 s of the last.
+    void sendProgress(bool force);
     void doNextCopyItem();
     void doOpenWith();
 
     CMediaAssetCopier& mOwner;
+
+    // How much of a file one step copies: a few MiB take a moment even on a slow disk, so the window
+    // paints and Stop is heard while a large file is copied. Tests make it small.
+    static inline UInt64 sCopySliceSize = 4 * 1024 * 1024;
 
     // The answers given for all: replace or skip, for existing and for locked copies apart.
     bool mReplaceAllExisting = false;
@@ -150,6 +157,9 @@ public:
     UInt64 mCurrentFileSize = 0;
     UInt64 mTotalBytes = 0;
     UInt32 mFailedFiles = 0;
+    // The copy of the current file while its slices are copied; ending the run abandons it, which leaves
+    // the file it was to replace as it was.
+    std::unique_ptr<CFileCopyX> mFileCopy;
     // Where the items checked so far and kept will put their copies (see sGetCopyPlace): a later copy
     // bound for one of these places would replace a copy of this run, so the user is asked first.
     std::set<std::string> mPlannedCopies;

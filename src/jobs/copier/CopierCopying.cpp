@@ -2,10 +2,15 @@
 // the copies are opened with the chosen application at the end. A copy that fails is logged, told to the
 // user with its reason (or, silent, to the log window), counted in the end event and never opened.
 //
-// Each copy is written to a hidden partial file beside its destination and renamed over it only once
-// whole (CFileX::copyFrom): an existing file the user chose to replace is never without either its old
-// or its new contents, whether the copy fails, the run is stopped or the program is ended meanwhile.
+// A file is copied a slice at a time, one slice per step, with a progress event at most every 0.1 s: a
+// multi-gigabyte recording on a slow disk takes minutes, and the window must paint and hear Stop all the
+// while. Each copy is written to a hidden partial file beside its destination and renamed over it only
+// once whole (CFileCopyX): an existing file the user chose to replace is never without either its old or
+// its new contents, whether the copy fails, the run is stopped or the program is ended meanwhile, and it
+// keeps the permissions it had, as a converted output does.
 #include "jobs/copier/CMediaAssetCopier.h"
+
+#include "framework/CFileCopyX.h"
 #include "jobs/copier/CMediaAssetCopierInternals.h"
 #include "jobs/copier/CMediaAssetCopierSettings.h"
 #include "jobs/copier/CMediaAssetCopierUI.h"
@@ -60,34 +65,57 @@ void CMediaAssetCopierInternals::doPrepareFile()
     mState = CMediaAssetCopier::kStateCopyFile;
 }
 
-void CMediaAssetCopierInternals::doCopyFile()
+void CMediaAssetCopierInternals::sendProgress(bool force)
 {
-    CMediaAssetCopierUI::showSheet(mUIInfo, &mOwner);
-
-    // The values before this file: the listener hears which file is copied next and how far the run is.
+    // The run's bytes take in what is done of the current file, so that its bar moves with the file's.
+    UInt64 bytesDone = mBytesDone + mCurrentFileBytesDone;
     mProgressEvent.setParameter(kCopierFilesDoneParameter, kEventParameterTypeUInt32, sizeof(mFilesDone),
                                 &mFilesDone);
     mProgressEvent.setParameter(kCopierFileBytesDoneParameter, kEventParameterTypeUInt64,
                                 sizeof(mCurrentFileBytesDone), &mCurrentFileBytesDone);
-    mProgressEvent.setParameter(kCopierBytesDoneParameter, kEventParameterTypeUInt64, sizeof(mBytesDone),
-                                &mBytesDone);
+    mProgressEvent.setParameter(kCopierBytesDoneParameter, kEventParameterTypeUInt64, sizeof(bytesDone),
+                                &bytesDone);
     mProgressEvent.setParameter(kCopierFileSizeParameter, kEventParameterTypeUInt64, sizeof(mCurrentFileSize),
                                 &mCurrentFileSize);
     if (mListener != nullptr)
-        CEventHandler::sendEvent(mProgressEvent, mListener, true);
-    // The listener may have stopped the run, and the items with it.
-    if (mState != CMediaAssetCopier::kStateCopyFile)
+        CEventHandler::sendEvent(mProgressEvent, mListener, force);
+}
+
+void CMediaAssetCopierInternals::doCopyFile()
+{
+    if (!mFileCopy) {
+        CMediaAssetCopierUI::showSheet(mUIInfo, &mOwner);
+        // The values before this file: the listener hears which file is copied next and how far the run is.
+        sendProgress(true);
+        // The listener may have stopped the run, and the items with it.
+        if (mState != CMediaAssetCopier::kStateCopyFile)
+            return;
+        CMediaAssetCopierItem& item = *getCurrentItem();
+        // What a run killed while copying to the same place left there goes; a copy another process is
+        // writing holds its partial file locked and keeps it.
+        const CFileX& destination = item.getDestinationAtIndex(item.mCurrentFile);
+        (void)platform::removeStalePartialFiles(destination.getURL().getFilesystemPath().getUTF8String());
+        // The file layer carries the resource-fork sidecar along with the data.
+        mFileCopy = std::make_unique<CFileCopyX>(item.mFiles[item.mCurrentFile]->mSource, destination,
+                                                 CFileCopyX::kPermissionsOfReplacedFile);
+    }
+
+    bool done = false;
+    ResultCode result = mFileCopy->copySlice(sCopySliceSize, done);
+    if ((result == kNoError) && !done) {
+        mCurrentFileBytesDone = mFileCopy->getBytesCopied();
+        // The next slice comes with the next step, unless the listener stopped the run.
+        sendProgress(false);
         return;
+    }
+    if (result != kNoError)
+        LogFileErrorCode(mFileCopy->getFailedFile(), result, mFileCopy->getFailedActivity());
+    mFileCopy.reset();
 
     CMediaAssetCopierItem& item = *getCurrentItem();
     CMediaAssetCopierItemFileInfo& file = *item.mFiles[item.mCurrentFile];
-    // The file layer carries the resource-fork sidecar along with the data.
-    CFileX destination(item.getDestinationAtIndex(item.mCurrentFile));
-    // What a run killed while copying to the same place left there goes; a copy another process is
-    // writing holds its partial file locked and keeps it.
-    (void)platform::removeStalePartialFiles(destination.getURL().getFilesystemPath().getUTF8String());
-    ResultCode result = destination.copyFrom(file.mSource);
-
+    const CFileX& destination = item.getDestinationAtIndex(item.mCurrentFile);
+    mCurrentFileBytesDone = 0;
     mBytesDone += file.getSize();
     mFilesDone++;
     item.mCurrentFile++;

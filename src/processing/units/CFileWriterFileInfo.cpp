@@ -313,16 +313,15 @@ ResultCode CFileWriterFileInfo::putWrittenFileInPlace()
 
     // On the disk before it takes the name: after a crash the name holds the old file or the new one whole.
     int error = 0;
-    struct stat status;
-    bool replacing = (::stat(targetPath.c_str(), &status) == 0) && S_ISREG(status.st_mode);
+    bool replacing = false;
     int descriptor = ::open(internals.mPartialPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (descriptor < 0)
         error = errno;
     else {
         if (::fsync(descriptor) != 0)
             error = errno;
-        else if (replacing && (::fchmod(descriptor, (status.st_mode & 0777) | S_IWUSR) != 0))
-            error = errno;
+        else
+            (void)platform::takeReplacedFilePermissions(descriptor, targetPath, replacing, error);
         ::close(descriptor);
     }
     // The partial file was made for the owner alone.

@@ -3,6 +3,7 @@
 #include "PreferencesWindowTestSupport.h"
 #include "panels/NamingOptionsViewController.h"
 #include "panels/SplitAudioFileExtensionSetsViewController.h"
+#include "views/HYTableView.h"
 
 #include <QAbstractSpinBox>
 #include <QLabel>
@@ -17,14 +18,16 @@ namespace {
 
 using preferencestest::PreferencesWindowTest;
 
-// The value beside the read-ahead slider and the channel count beside the split-file set's stepper: text
+// The value beside the read-ahead slider and the channel count of an edited split-file set: text
 // (no box, Tab passes over it), and a click on it then keys typed there leave it as it was.
 TEST_F(PreferencesWindowTest, ShownValuesAreTextThatTypingLeavesAlone)
 {
     show();
     SplitAudioFileExtensionSetsViewController& sets =
         *window().mGeneralSplitAudioFileExtensionSetsViewController;
-    sets.newExtensionSet();
+    // The count of a set that is edited, not of the one New makes, which is chosen with a control.
+    sets.tableView()->selectRow(int(CSplitAudioFileRegistry::getExtensionSetCount(1)));
+    sets.editExtensionSet();
     ExtensionListWindow* sheet = sets.extensionListWindow();
     ASSERT_TRUE(uitest::pumpUntil([&] { return sheet->isVisible(); }));
 

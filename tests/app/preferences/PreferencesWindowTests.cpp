@@ -571,7 +571,7 @@ TEST_F(PreferencesWindowTest, NamingOptionsEditCopiesUntilOk)
 // ---------------------------------------------------------------------------------------------------------
 // Split-file extension sets.
 
-TEST_F(PreferencesWindowTest, ExtensionSetsEditInPlaceAndCancelRestoresTheSavedSets)
+TEST_F(PreferencesWindowTest, ExtensionSetsEditAndCancelRestoresTheSavedSets)
 {
     show();
     window().mTabView->setCurrentIndex(2);
@@ -594,7 +594,7 @@ TEST_F(PreferencesWindowTest, ExtensionSetsEditInPlaceAndCancelRestoresTheSavedS
     CSplitAudioFileExtensionSet* first = CSplitAudioFileRegistry::getExtensionSetAtIndex(0, nullptr, 2);
     EXPECT_FALSE(CSplitAudioFileRegistry::isDefaultExtensionSet(added));
 
-    // Channel count changes in the sheet.
+    // The count New's sheet gives the set.
     struct SCase
     {
         int mChannels;
@@ -607,34 +607,42 @@ TEST_F(PreferencesWindowTest, ExtensionSetsEditInPlaceAndCancelRestoresTheSavedS
                            {10, "1,2,3,4,5,6,7,8,9,10", false}};
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.mChannels);
-        sets.beginEditsForSplitAudioFileExtensionSet(first == added ? first : added);
+        sets.newExtensionSet();
         ExtensionListWindow& sheet = *sets.extensionListWindow();
-        sheet.setupWithSplitAudioFileExtensionSet(added);
-        added->setChannelCount(2);
-        sheet.setupWithSplitAudioFileExtensionSet(added);
         sheet.channelsStepper()->setValue(c.mChannels);
-        EXPECT_EQ(QString::fromStdString(added->getDescription().getUTF8String()),
-                  QString::fromUtf8(c.mDescription));
-        EXPECT_EQ(sheet.channelsTextField()->text(), QString::number(c.mChannels));
+        EXPECT_EQ(sheet.tableView()->model()->rowCount(), c.mChannels);
         EXPECT_EQ(sheet.channelMapPopUpButton()->count() > 0, c.mLayouts);
         sheet.ok();
-        EXPECT_EQ(added->getChannelCount(), c.mChannels);
+        // A set of a new count goes after the sets of that count.
+        UInt32 ofCount = CSplitAudioFileRegistry::getExtensionSetCount(UInt16(c.mChannels));
+        ASSERT_GT(ofCount, 0u);
+        CSplitAudioFileExtensionSet* made =
+            CSplitAudioFileRegistry::getExtensionSetAtIndex(ofCount - 1, nullptr, UInt32(c.mChannels));
+        EXPECT_EQ(made->getDescription().getUTF8String(), c.mDescription);
+        EXPECT_EQ(made->getChannelCount(), c.mChannels);
+        EXPECT_FALSE(CSplitAudioFileRegistry::isDefaultExtensionSet(made));
         if (!c.mLayouts)
-            EXPECT_EQ(added->getChannelMap(), UInt16(c.mChannels));
+            EXPECT_EQ(made->getChannelMap(), UInt16(c.mChannels));
     }
 
-    // Editing then Cancel restores count, layout and extensions.
-    added->setChannelCount(2);
+    // Editing then Cancel leaves layout and extensions; the sheet shows its changes, the set gets them
+    // only with OK.
     UInt16 mapBefore = added->getChannelMap();
     sets.beginEditsForSplitAudioFileExtensionSet(added);
     ExtensionListWindow& sheet = *sets.extensionListWindow();
     auto* model = sheet.tableView()->model();
     model->setData(model->index(0, 0), QStringLiteral("Lt"));
-    EXPECT_EQ(added->getExtensionAtIndex(0), CString("Lt"));
-    sheet.channelsStepper()->setValue(6);
+    EXPECT_EQ(model->data(model->index(0, 0)).toString(), QStringLiteral("Lt"));
+    EXPECT_EQ(added->getExtensionAtIndex(0).getUTF8String(), "1");
+    sheet.channelMapPopUpButton()->setCurrentIndex(sheet.channelMapPopUpButton()->count() - 1);
     sheet.cancel();
     EXPECT_EQ(added->getChannelMap(), mapBefore);
-    EXPECT_EQ(added->getDescription(), CString("1,2"));
+    EXPECT_EQ(added->getDescription().getUTF8String(), "1,2");
+    sets.beginEditsForSplitAudioFileExtensionSet(added);
+    model->setData(model->index(0, 0), QStringLiteral("Lt"));
+    sheet.ok();
+    EXPECT_EQ(added->getDescription().getUTF8String(), "Lt,2");
+    EXPECT_EQ(added->getChannelCount(), 2);
 
     // Checking "default" on the second stereo set moves the mark, and the tool tips follow.
     sets.reloadTable();
@@ -666,6 +674,101 @@ TEST_F(PreferencesWindowTest, ExtensionSetsEditInPlaceAndCancelRestoresTheSavedS
     window().closeWindow();
     EXPECT_EQ(extensionSetDescriptions(), saved);
     EXPECT_FALSE(exists(domainPath()));
+}
+
+// The registry as the split conversions see it: every set in order with its map and flag, and the default
+// of each count.
+std::vector<std::string> sExtensionSetRegistry()
+{
+    std::vector<std::string> lines;
+    for (UInt32 index = 0; index < CSplitAudioFileRegistry::getExtensionSetCount(0); ++index) {
+        bool flagged = false;
+        CSplitAudioFileExtensionSet* set = CSplitAudioFileRegistry::getExtensionSetAtIndex(index, &flagged);
+        lines.push_back(set->getDescription().getUTF8String() + " map " +
+                        std::to_string(set->getChannelMap()) + (flagged ? " flagged" : ""));
+    }
+    for (UInt16 count = 1; count <= 10; ++count)
+        if (CSplitAudioFileExtensionSet* set = CSplitAudioFileRegistry::getDefaultExtensionSet(count))
+            lines.push_back("default of " + std::to_string(count) + ": " +
+                            set->getDescription().getUTF8String());
+    return lines;
+}
+
+// Cancel (the button or Escape) in the set sheet leaves every set and every default as it was, whatever
+// was changed in the sheet; the sheet shows the channel count once, as text when a set is edited and as a
+// control when New makes one.
+TEST_F(PreferencesWindowTest, CancelInTheExtensionSetSheetLeavesEverySetAndDefault)
+{
+    show();
+    window().mTabView->setCurrentIndex(2);
+    SplitAudioFileExtensionSetsViewController& sets =
+        *window().mGeneralSplitAudioFileExtensionSetsViewController;
+    const struct
+    {
+        const char* mName;
+        // The set edited, by its extensions; none: New.
+        const char* mSet;
+        bool mEscape;
+    } cases[] = {
+        {"edit the stereo default, Cancel", "L,R", false},
+        {"edit the 7.1 default, Escape", "L,Lc,C,Rc,R,Ls,Rs,LFE", true},
+        {"new set, Cancel", nullptr, false},
+        {"new set, Escape", nullptr, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mName);
+        const std::vector<std::string> before = sExtensionSetRegistry();
+        ExtensionListWindow& sheet = *sets.extensionListWindow();
+        UInt32 channels = 2;
+        if (c.mSet != nullptr) {
+            int row = -1;
+            for (UInt32 index = 0; index < CSplitAudioFileRegistry::getExtensionSetCount(0); ++index)
+                if (CSplitAudioFileRegistry::getExtensionSetAtIndex(index)->getDescription() ==
+                    CString(c.mSet))
+                    row = int(index);
+            ASSERT_GE(row, 0);
+            channels = CSplitAudioFileRegistry::getExtensionSetAtIndex(UInt32(row))->getChannelCount();
+            sets.tableView()->selectRow(row);
+            QTest::mouseClick(sets.editButton(), Qt::LeftButton);
+        } else
+            QTest::mouseClick(sets.view()->findChild<QPushButton*>("mNewButton"), Qt::LeftButton);
+        ASSERT_TRUE(uitest::pumpUntil([&] { return sheet.isVisible(); }));
+
+        // The count, once: text for a set that is edited, a control for a new one.
+        EXPECT_EQ(sheet.channelsTextField()->isVisible(), c.mSet != nullptr);
+        EXPECT_EQ(sheet.channelsStepper()->isVisible(), c.mSet == nullptr);
+        if (c.mSet != nullptr)
+            EXPECT_EQ(sheet.channelsTextField()->text(), QString::number(channels));
+        else
+            EXPECT_EQ(sheet.channelsStepper()->value(), 2);
+        uitest::saveGrab(&sheet, std::string(c.mSet != nullptr ? "edit-" : "new-") +
+                                     (c.mEscape ? "escape" : "cancel"));
+
+        // Everything the sheet lets the person change.
+        if (sheet.channelsStepper()->isVisible()) {
+            sheet.channelsStepper()->setFocus();
+            sheet.channelsStepper()->setValue(8);
+        }
+        if (sheet.channelMapPopUpButton()->count() > 1)
+            sheet.channelMapPopUpButton()->setCurrentIndex(sheet.channelMapPopUpButton()->count() - 1);
+        QAbstractItemModel* extensions = sheet.tableView()->model();
+        extensions->setData(extensions->index(0, 0), QStringLiteral("Lt"));
+        uitest::saveGrab(&sheet, std::string(c.mSet != nullptr ? "edit-" : "new-") + "changed");
+
+        if (c.mEscape)
+            QTest::keyClick(&sheet, Qt::Key_Escape);
+        else
+            QTest::mouseClick(sheet.findChild<QPushButton*>("cancelButton"), Qt::LeftButton);
+        EXPECT_FALSE(sheet.isVisible());
+        EXPECT_EQ(sExtensionSetRegistry(), before);
+        // The list behind shows the sets as they are.
+        EXPECT_EQ(sets.tableView()->model()->rowCount(),
+                  int(CSplitAudioFileRegistry::getExtensionSetCount(0)));
+    }
+    // A 7.1 split is still named by the named set.
+    EXPECT_EQ(CSplitAudioFileRegistry::getDefaultExtensionSet(8)->getDescription().getUTF8String(),
+              "L,Lc,C,Rc,R,Ls,Rs,LFE");
+    EXPECT_EQ(CSplitAudioFileRegistry::getDefaultExtensionSet(2)->getDescription().getUTF8String(), "L,R");
 }
 
 TEST_F(PreferencesWindowTest, ExtensionSetsSurviveOkInOneBatch)

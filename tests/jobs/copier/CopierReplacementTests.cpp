@@ -5,8 +5,12 @@
 #include "CopierTestSupport.h"
 
 #include "../../CommandOutput.h"
-#include "../../SmallFileSystem.h"
 #include "../../PartialFiles.h"
+#include "../../SmallFileSystem.h"
+
+#include "jobs/copier/CMediaAssetCopierInternals.h"
+
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -148,6 +152,58 @@ TEST_F(CopierReplacement, StopKeepsTheExistingCopiesOfTheFilesNotYetCopied)
     expectOlderCopy("C.wav");
     // The new copy of A cleared what the killed run had left of it.
     EXPECT_EQ(testsupport::partialFilesIn(pathOf("out")), std::vector<std::string>{});
+}
+
+TEST_F(CopierReplacement, AReplacedCopyKeepsItsPermissionsAndANewCopyTakesTheSources)
+{
+    // Several slices to a file, so the copy is put together from its steps.
+    struct SSmallSlices
+    {
+        SSmallSlices() { CMediaAssetCopierInternals::sCopySliceSize = 16 * 1024; }
+        ~SSmallSlices() { CMediaAssetCopierInternals::sCopySliceSize = mSize; }
+        UInt64 mSize = CMediaAssetCopierInternals::sCopySliceSize;
+    } smallSlices;
+    const struct
+    {
+        const char* mName;
+        // The older copy's mode; 0 when there is none.
+        mode_t mExisting;
+        const char* mExpected;
+    } cases[] = {
+        {"a copy its owner made private to the group", 0640, "640"},
+        // Replacing a locked copy unlocks it, as the processor's outputs do.
+        {"a locked copy", 0440, "640"},
+        {"no copy yet", 0, "604"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mName);
+        TearDown();
+        SetUp();
+        mUI.mCalls.clear();
+        mUI.mAnswers.clear();
+        mAssets = CMediaAssetArray();
+        makeSound("A.wav");
+        ASSERT_EQ(::chmod(pathOf("lib/A.wav").c_str(), 0604), 0);
+        addAsset({"A.wav"}, nullptr, false);
+        if (c.mExisting != 0) {
+            makeOlderCopy("A.wav");
+            ASSERT_EQ(::chmod(pathOf("out/A.wav").c_str(), c.mExisting), 0);
+        }
+        for (const char* hook : {"fileAlreadyExists", "fileIsLocked"})
+            mUI.answer(hook, [](CMediaAssetCopier* copier) {
+                copier->continueAfterFileExists(kCopierAnswerReplace, false);
+            });
+
+        run();
+
+        EXPECT_EQ(hooksCalled().size(), (c.mExisting != 0) ? 1u : 0u);
+        EXPECT_EQ(testcommand::sRun("stat -c %a '" + pathOf("out/A.wav") + "'"),
+                  std::string(c.mExpected) + "\n");
+        EXPECT_TRUE(sameContents(pathOf("lib/A.wav"), pathOf("out/A.wav")));
+        EXPECT_EQ(testcommand::sRun("sox --i -D '" + pathOf("out/A.wav") + "'"), "1.000000\n");
+        EXPECT_EQ(testsupport::partialFilesIn(pathOf("out")), std::vector<std::string>{});
+        mCopier.reset();
+    }
 }
 
 } // namespace

@@ -1,0 +1,55 @@
+// Copying one file over another a slice at a time, for a job on the interface thread that shows how far a
+// large file is and stops between two slices: what CFileX::copyFrom does in one go. The copy is written
+// beside the destination and renamed over it only once whole, with the source's resource fork and comment,
+// so an existing destination is replaced whole or not at all; a copy given up before (destroyed
+// unfinished) leaves it as it was.
+//
+// Failures are returned as result codes; the caller reports them (LogFileErrorCode) with the file and the
+// activity the copy names, so that the log line says where the copy was made.
+#pragma once
+
+#include "framework/CFileX.h"
+
+#include <memory>
+
+namespace platform {
+class SlicedFileCopy;
+}
+
+class CFileCopyX
+{
+public:
+    // Whose permission bits the copy takes: the source's, or those of the file it replaces (writable by
+    // the owner; the source's when there is none).
+    enum EPermissions : UInt32 {
+        kPermissionsOfSource,
+        kPermissionsOfReplacedFile,
+    };
+
+    CFileCopyX(const CFileX& source, const CFileX& destination, EPermissions permissions);
+    CFileCopyX(const CFileCopyX&) = delete;
+    CFileCopyX& operator=(const CFileCopyX&) = delete;
+    ~CFileCopyX();
+
+    // Copies up to byteCount more bytes of the data (the first call opens the files); once the data is all
+    // there the copy takes the destination's place and gets the resource fork and the comment, and done
+    // is set. A missing source is 'FILE' 1. A failure before the copy took its place leaves nothing of it.
+    [[nodiscard]] ResultCode copySlice(UInt64 byteCount, bool& done);
+    // The data bytes copied so far.
+    UInt64 getBytesCopied() const;
+    // After a failure: the file it concerns (the source or the destination) and what was being done, as
+    // the log says it ("copying file").
+    const CFileX& getFailedFile() const { return mFailedFile; }
+    const CString& getFailedActivity() const { return mFailedActivity; }
+
+private:
+    ResultCode failed(const CFileX& file, const char* activity, ResultCode result);
+
+    CFileX mSource;
+    CFileX mDestination;
+    EPermissions mPermissions;
+    CFileX mFailedFile;
+    CString mFailedActivity;
+    bool mBegun = false;
+    std::unique_ptr<platform::SlicedFileCopy> mCopy;
+};

@@ -1,0 +1,264 @@
+#include "platform/SlicedFileCopy.h"
+
+#include "platform/FileDescriptors.h"
+#include "platform/FileReplacement.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+// What one read and one write move: a slice is made of several.
+constexpr size_t kBufferSize = 256 * 1024;
+
+bool sWriteAll(int descriptor, const char* bytes, size_t count)
+{
+    while (count > 0) {
+        ssize_t written = ::write(descriptor, bytes, count);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        bytes += written;
+        count -= size_t(written);
+    }
+    return true;
+}
+
+// Puts a copy of the symbolic link (the link itself, not what it points to) in place of the target.
+bool sCopyLink(const char* sourcePath, const std::string& targetPath, int& error)
+{
+    std::vector<char> linkTarget(PATH_MAX + 1);
+    ssize_t length = ::readlink(sourcePath, linkTarget.data(), linkTarget.size());
+    if (length < 0) {
+        error = errno;
+        return false;
+    }
+    if (size_t(length) >= linkTarget.size()) {
+        error = ENAMETOOLONG;
+        return false;
+    }
+    linkTarget[size_t(length)] = 0;
+
+    // symlink(2) makes its name exclusively: draw unpredictable names until one is free.
+    for (int attempt = 0; attempt < 100; attempt++) {
+        std::string temporaryPath;
+        if (!makePartialFileBeside(targetPath, temporaryPath, error))
+            return false;
+        ::unlink(temporaryPath.c_str());
+        if (::symlink(linkTarget.data(), temporaryPath.c_str()) != 0) {
+            if (errno == EEXIST)
+                continue;
+            error = errno;
+            return false;
+        }
+        if (::rename(temporaryPath.c_str(), targetPath.c_str()) != 0) {
+            error = errno;
+            ::unlink(temporaryPath.c_str());
+            return false;
+        }
+        error = 0;
+        return true;
+    }
+    error = EEXIST;
+    return false;
+}
+
+} // namespace
+
+struct SlicedFileCopy::SInternals
+{
+    EPermissions mPermissions = EPermissions::kSource;
+    std::string mTargetPath;
+    std::string mPartialPath;
+    int mSource = -1;
+    // The partial file, held locked until it is renamed or removed: one left by a killed run is never
+    // taken for a copy, and a cleaner can tell it from one being written.
+    int mTarget = -1;
+    struct stat mSourceStatus = {};
+    uint64_t mBytesCopied = 0;
+    // The slice whose writing to the disk was started last, waited for after the next one.
+    uint64_t mPendingStart = 0;
+    uint64_t mPendingLength = 0;
+    bool mComplete = false;
+    std::vector<char> mBuffer;
+
+    void close()
+    {
+        if (mTarget >= 0) {
+            // Removed while still locked, so that no cleaner takes it in between.
+            if (!mPartialPath.empty())
+                ::unlink(mPartialPath.c_str());
+            releaseTemporaryFileLock(mTarget);
+            mTarget = -1;
+        }
+        mPartialPath.clear();
+        if (mSource >= 0) {
+            ::close(mSource);
+            mSource = -1;
+        }
+        mBuffer.clear();
+        mBuffer.shrink_to_fit();
+    }
+};
+
+SlicedFileCopy::SlicedFileCopy() : mInternals(std::make_unique<SInternals>()) {}
+
+SlicedFileCopy::~SlicedFileCopy()
+{
+    abandon();
+}
+
+bool SlicedFileCopy::begin(const char* sourcePath, const char* targetPath, EPermissions permissions,
+                           int& error)
+{
+    abandon();
+    SInternals& internals = *mInternals;
+    internals = SInternals();
+    internals.mPermissions = permissions;
+    internals.mTargetPath = targetPath;
+
+    struct stat& status = internals.mSourceStatus;
+    if (::lstat(sourcePath, &status) != 0) {
+        error = errno;
+        return false;
+    }
+    if (S_ISLNK(status.st_mode)) {
+        if (!sCopyLink(sourcePath, internals.mTargetPath, error))
+            return false;
+        internals.mComplete = true;
+        return true;
+    }
+
+    // Not blocking on open, so that a named pipe can't hold the copy up; only plain files are copied.
+    internals.mSource = openFile(sourcePath, O_RDONLY | O_NONBLOCK, 0, false, error);
+    if (internals.mSource < 0)
+        return false;
+    if (::fstat(internals.mSource, &status) != 0) {
+        error = errno;
+        internals.close();
+        return false;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        error = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
+        internals.close();
+        return false;
+    }
+    if (!makePartialFileBeside(internals.mTargetPath, internals.mPartialPath, error, &internals.mTarget)) {
+        internals.mPartialPath.clear();
+        internals.close();
+        return false;
+    }
+    internals.mBuffer.resize(kBufferSize);
+    error = 0;
+    return true;
+}
+
+bool SlicedFileCopy::copySlice(uint64_t byteCount, int& error)
+{
+    SInternals& internals = *mInternals;
+    error = 0;
+    if (internals.mComplete)
+        return true;
+    if (internals.mTarget < 0) {
+        error = EBADF;
+        return false;
+    }
+    const uint64_t sliceStart = internals.mBytesCopied;
+    bool atEnd = false;
+    while (internals.mBytesCopied - sliceStart < byteCount) {
+        size_t wanted =
+            size_t(std::min<uint64_t>(kBufferSize, byteCount - (internals.mBytesCopied - sliceStart)));
+        ssize_t count = ::read(internals.mSource, internals.mBuffer.data(), wanted);
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            error = errno;
+            abandon();
+            return false;
+        }
+        if (count == 0) {
+            atEnd = true;
+            break;
+        }
+        if (!sWriteAll(internals.mTarget, internals.mBuffer.data(), size_t(count))) {
+            error = errno;
+            abandon();
+            return false;
+        }
+        internals.mBytesCopied += uint64_t(count);
+    }
+
+    if (atEnd)
+        return putInPlace(error);
+
+    // The slice goes to the disk while the caller shows it; the slice before is waited for, so that a
+    // large copy never leaves gigabytes for the final flush, which would hold the caller up for as long
+    // as the disk takes to write them. Only a hint: failures show in that flush.
+    uint64_t sliceLength = internals.mBytesCopied - sliceStart;
+    if (internals.mPendingLength > 0)
+        (void)::sync_file_range(
+            internals.mTarget, off64_t(internals.mPendingStart), off64_t(internals.mPendingLength),
+            SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+    (void)::sync_file_range(internals.mTarget, off64_t(sliceStart), off64_t(sliceLength),
+                            SYNC_FILE_RANGE_WRITE);
+    internals.mPendingStart = sliceStart;
+    internals.mPendingLength = sliceLength;
+    return true;
+}
+
+bool SlicedFileCopy::putInPlace(int& error)
+{
+    SInternals& internals = *mInternals;
+    const struct stat& status = internals.mSourceStatus;
+    bool replacing = false;
+    bool copied = true;
+    if (internals.mPermissions == EPermissions::kReplacedFile)
+        copied = takeReplacedFilePermissions(internals.mTarget, internals.mTargetPath, replacing, error);
+    if (copied && !replacing && (::fchmod(internals.mTarget, status.st_mode & 0777) != 0)) {
+        error = errno;
+        copied = false;
+    }
+    struct timespec times[2] = {status.st_atim, status.st_mtim};
+    if (copied && ((::fsync(internals.mTarget) != 0) || (::futimens(internals.mTarget, times) != 0) ||
+                   (::rename(internals.mPartialPath.c_str(), internals.mTargetPath.c_str()) != 0))) {
+        error = errno;
+        copied = false;
+    }
+    if (!copied) {
+        abandon();
+        return false;
+    }
+    // In place: nothing to remove any more.
+    internals.mPartialPath.clear();
+    internals.close();
+    internals.mComplete = true;
+    error = 0;
+    return true;
+}
+
+bool SlicedFileCopy::isComplete() const
+{
+    return mInternals->mComplete;
+}
+
+uint64_t SlicedFileCopy::getBytesCopied() const
+{
+    return mInternals->mBytesCopied;
+}
+
+void SlicedFileCopy::abandon()
+{
+    mInternals->close();
+}
+
+} // namespace platform

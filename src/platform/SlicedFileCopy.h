@@ -1,0 +1,57 @@
+// Copying a file over another a slice at a time, so that a caller on the interface thread can show how far
+// a large file is and stop between two slices. The copy is placed as copyFile places it (FileManager.h):
+// written to a hidden partial file beside the target, flushed, given its permission bits and the source's
+// times, and only then renamed over the target, so an existing target is replaced whole or not at all.
+//
+// Paths are UTF-8 texts; errors are answered as error numbers, read once right after the call that failed.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace platform {
+
+class SlicedFileCopy
+{
+public:
+    // Whose permission bits the copy takes.
+    enum class EPermissions {
+        // The source's.
+        kSource,
+        // Those of the file it replaces, writable by the owner (replacing a file is what unlocks it); the
+        // source's when there is none: what a person chose for the file at that place stays.
+        kReplacedFile,
+    };
+
+    SlicedFileCopy();
+    SlicedFileCopy(const SlicedFileCopy&) = delete;
+    SlicedFileCopy& operator=(const SlicedFileCopy&) = delete;
+    // A copy not put in place is abandoned.
+    ~SlicedFileCopy();
+
+    // Opens the source and makes the partial file beside the target. A symbolic link is copied as a link at
+    // once (the copy is then complete and placed); a folder gives EISDIR and any other kind of file (pipe,
+    // device, socket) EINVAL. On failure answers false with the error number.
+    bool begin(const char* sourcePath, const char* targetPath, EPermissions permissions, int& error);
+
+    // Copies up to byteCount more bytes and starts writing them to the disk, waiting for the slice before
+    // so that little is left to flush at the end; once the source's end is read the copy is put in place.
+    // On failure answers false with the error number, and the copy is abandoned.
+    bool copySlice(uint64_t byteCount, int& error);
+
+    // The copy is in place.
+    bool isComplete() const;
+    uint64_t getBytesCopied() const;
+
+    // Removes the partial file, leaving the target as it was; nothing once the copy is in place.
+    void abandon();
+
+private:
+    bool putInPlace(int& error);
+
+    struct SInternals;
+    std::unique_ptr<SInternals> mInternals;
+};
+
+} // namespace platform
