@@ -528,6 +528,28 @@ TEST_F(ProcessorSurroundSplitJoin, WiderLayoutsAreRefusedBeforeAnythingIsWritten
         EXPECT_EQ(sCount(log, "removed the partly written file(s)"), 0u) << log;
     }
 
+    // A layout chosen in the unsupported-format sheet is held to the same rule.
+    TearDown();
+    SetUp();
+    setPreference(kConverterSilentPref, 0);
+    setPreference(kConverterAutoBoundOutputFormatPref, 0);
+    mUI.answer("formatNotSupported", [](CMediaAssetProcessor* p) {
+        CAudioTrackMediaInfo& track =
+            *p->getInternals().mCurrentAsset->mOutputFormat.getAudioTrackMediaInfoAtIndex(0);
+        track.setSampleRate(48000);
+        track.setChannelMap(0x0106);
+        p->continueAfterUnsupportedFormat(0);
+    });
+    makeSource(stereo, "few.wav");
+    addIdentifiedAsset("few.wav");
+    // No WAVE rate.
+    setOutput('WAVE', 'NONE', 16, 12345);
+    run();
+    EXPECT_EQ(processor().getState(), CMediaAssetProcessor::kStateFinished);
+    EXPECT_TRUE(outputNames().empty());
+    EXPECT_EQ(mUI.mCalls.back().mHook, "conversionFailed");
+    EXPECT_EQ(mUI.mCalls.back().mText, "few.wav | " + reason);
+
     // Mono as stereo.
     TearDown();
     SetUp();
