@@ -1,5 +1,6 @@
 // States 0 to 2: every asset is checked once before any output is set up. It must have files, audio, no
-// copy protection and its files on disk, and the output format must be one that can be written for it.
+// copy protection and its files on disk, and the output format must be one that can be written for it, of
+// no more channels than the asset has (mono as stereo aside).
 // A refused asset is logged (silent) or asked about, and goes no further.
 #include "jobs/processor/CMediaAssetProcessor.h"
 #include "jobs/processor/CMediaAssetProcessorInternals.h"

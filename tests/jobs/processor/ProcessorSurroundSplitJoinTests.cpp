@@ -3,7 +3,8 @@
 // its own in every channel: ffmpeg's decode tells whose tone each written channel holds, and ffprobe, the
 // WAVE format chunk and the FLAC comments the speakers a written file names. A mono file's name must say
 // the speaker whose tone it holds, a joined channel must hold the tone of the file named for its speaker,
-// and a narrower layout must hold the speakers it names.
+// a narrower layout must hold the speakers it names (silence for those the source lacks), and a wider one
+// is refused.
 #include "ProcessorRunSupport.h"
 
 #include "../../LogCapture.h"
