@@ -1,7 +1,7 @@
 // A conversion that fails in a convert window: with "Log errors and continue processing" off the window
-// says which file could not be converted and why (a full disk as the system words it), on the session
-// window, and Continue goes on with the others; with it on the run goes on without asking. Nothing of a
-// failed file is left.
+// says which file could not be converted and why (a full disk as the system words it, a layout of more
+// channels than the file in our words), on the session window, and Continue goes on with the others; with
+// it on the run goes on without asking. Nothing of a failed file is left.
 #include "AudioConvertWindowTestSupport.h"
 
 #include "../SmallFileSystem.h"
@@ -44,7 +44,7 @@ protected:
 TEST_F(AudioConvertWindowFailedConversion, TheWindowSaysWhichFileFailedAndWhyUnlessErrorsAreOnlyLogged)
 {
     JobInterface::installHooks();
-    enum EFault { kUnwritableDestination, kUndecodableSource, kFullDestination };
+    enum EFault { kUnwritableDestination, kUndecodableSource, kFullDestination, kWiderLayout };
     struct SCase
     {
         const char* mName;
@@ -57,6 +57,7 @@ TEST_F(AudioConvertWindowFailedConversion, TheWindowSaysWhichFileFailedAndWhyUnl
         {"a source that can't be decoded", kUndecodableSource, false, 1, {"take 02.wav"}},
         {"errors logged and processing goes on", kUndecodableSource, true, 0, {"take 02.wav"}},
         {"a full disk under FLAC outputs", kFullDestination, false, 2, {}},
+        {"a layout of more channels than the files", kWiderLayout, false, 2, {}},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.mName);
@@ -85,6 +86,9 @@ TEST_F(AudioConvertWindowFailedConversion, TheWindowSaysWhichFileFailedAndWhyUnl
             ASSERT_TRUE(full->isMounted());
             full->fillUp(".filling");
             reason += "No space left on device.";
+        } else if (c.mFault == kWiderLayout) {
+            reason += "the output's channel layout has more channels than the file; choose a layout of as "
+                      "many channels as the file or fewer.";
         } else {
             reason += "the audio in the file could not be read; the file may be damaged or incomplete.";
         }
@@ -96,6 +100,14 @@ TEST_F(AudioConvertWindowFailedConversion, TheWindowSaysWhichFileFailedAndWhyUnl
             CAudioTrackMediaInfo* track = settings.mFileMediaInfo.addAudioTrackMediaInfo();
             track->setCodecTypeID('FLAC');
             track->setBits(16);
+        }
+        if (c.mFault == kWiderLayout) {
+            settings.mFileMediaInfo = CFileMediaInfo(nullptr);
+            settings.mFileMediaInfo.setFileTypeID('WAVE');
+            CAudioTrackMediaInfo* track = settings.mFileMediaInfo.addAudioTrackMediaInfo();
+            track->setCodecTypeID('NONE');
+            track->setBits(16);
+            track->setChannelMap(0x0106); // "5.1 - L R C LFE Ls Rs" of a stereo and a mono file
         }
         settings.mDestFolderOption = CMediaAssetProcessSettings::kDestinationFolder;
         settings.mDestFolder = CFolderX(CURLX(CString(out), true, CURLX::kPathStylePOSIX));

@@ -53,6 +53,8 @@ constexpr ResultCode kConverterFormatNotSupportedError = makeResultCode(kConvert
 constexpr ResultCode kConverterOutputIsSourceError = makeResultCode(kConverterErrorDomain, 4);
 constexpr ResultCode kConverterOutputsExistError = makeResultCode(kConverterErrorDomain, 5);
 constexpr ResultCode kConverterNoExtensionSetError = makeResultCode(kConverterErrorDomain, 6);
+// The output's channel layout has more channels than the source.
+constexpr ResultCode kConverterLayoutWiderThanSourceError = makeResultCode(kConverterErrorDomain, 7);
 // The destination folder is missing.
 constexpr ResultCode kConverterDestinationMissingError = makeResultCode('Fold', 1);
 

@@ -165,12 +165,14 @@ ResultCode CMediaAssetProcessorInternals::setUpAnalysisChain(CMediaAssetProcesso
 
     UInt16 readChannels = format.mChannels;
     UInt16 assetChannels = asset.getAudioChannelMap(0);
-    // The levels are those of the speakers the output keeps; their order does not matter here.
+    // The levels are those of the speakers the output keeps, picked as the processing chain picks them;
+    // their order does not matter here.
+    const UInt16 sourceLayout = SurroundChannelOrders::getLayoutOfSource(assetChannels);
     const UInt16 outputLayout = record.mOutputFormat.getAudioTrackMediaInfoAtIndex(0)->getChannelMap();
     SurroundChannelOrders::SourceChannels picked;
-    if (SurroundChannelOrders::getPickedChannels(assetChannels, outputLayout, picked)) {
+    if (SurroundChannelOrders::getPickedChannels(sourceLayout, outputLayout, picked)) {
         auto* remapper = new CChannelRemapperAudioMPU();
-        remapper->setChannelLayouts(assetChannels, outputLayout);
+        remapper->setChannelLayouts(sourceLayout, outputLayout);
         if (ResultCode result = sConnectAbove(remapper, head, format, 0.0f); result != kNoError)
             return result;
         readChannels = assetChannels;

@@ -1,5 +1,6 @@
 #include "jobs/processor/ProcessorFailureReasons.h"
 
+#include "jobs/processor/CMediaAssetProcessor.h"
 #include "media/files/CMediaFile.h"
 #include "media/flac/FLACErrors.h"
 #include "media/lame/CLAMEAudioCodec.h"
@@ -27,6 +28,8 @@ const SReason kReasons[] = {
     {kMediaFileUnknownAudioCodecError, "the audio in the file is coded in a way this program cannot decode"},
     {kWAVECodecNotSupportedError, "the audio in the file is coded in a way this program cannot decode"},
     {makeResultCode(kDataSourceErrorDomain, 1), "the file ends before its audio does; it may be incomplete"},
+    {kConverterLayoutWiderThanSourceError, "the output's channel layout has more channels than the file; "
+                                           "choose a layout of as many channels as the file or fewer"},
 };
 
 struct SDomainReason

@@ -1,9 +1,11 @@
 // States 0 to 2: every asset is checked once before any output is set up. It must have files, audio, no
-// copy protection and its files on disk, and the output format must be one that can be written for it.
+// copy protection and its files on disk, and the output format must be one that can be written for it, of
+// no more channels than the asset has (mono as stereo aside).
 // A refused asset is logged (silent) or asked about, and goes no further.
 #include "jobs/processor/CMediaAssetProcessor.h"
 #include "jobs/processor/CMediaAssetProcessorInternals.h"
 #include "jobs/processor/CMediaAssetProcessorUI.h"
+#include "jobs/processor/ProcessorFailureReasons.h"
 #include "jobs/processor/ProcessorPreferences.h"
 #include "jobs/settings/CMediaAssetProcessSettings.h"
 #include "library/CMediaAsset.h"
@@ -91,6 +93,8 @@ void CMediaAssetProcessorInternals::doPreflightAsset()
                                                        &mCurrentAsset->mOutputFormat);
             return;
         }
+        if (mCurrentAsset && refuseWiderLayout())
+            return;
         if (mCurrentAsset)
             refreshCodecSettings(*mCurrentAsset);
         mState = CMediaAssetProcessor::kStateCarryVideo;
@@ -183,8 +187,40 @@ void CMediaAssetProcessorInternals::doPreflightAsset()
         return;
     }
 
+    if (refuseWiderLayout())
+        return;
     refreshCodecSettings(*mCurrentAsset);
     mState = CMediaAssetProcessor::kStateCarryVideo;
+}
+
+bool CMediaAssetProcessorInternals::refuseWiderLayout()
+{
+    const CMediaAssetProcessorAsset& record = *mCurrentAsset;
+    if (record.mOutputTrack == nullptr)
+        return false;
+    // The channels a source lacks would have to be made up of the others, which a conversion never does.
+    // Mono as stereo is the exception it always was: both channels carry the mono.
+    const UInt32 sourceChannels = record.mAsset->getAudioChannels(0);
+    const UInt32 outputChannels = record.mOutputTrack->getChannels();
+    if ((outputChannels <= sourceChannels) || ((sourceChannels == 1) && (outputChannels == 2)))
+        return false;
+
+    CString names = record.mAsset->getFilenamesString();
+    CString layout = record.mOutputTrack->getChannelMapName();
+    mCurrentAsset.reset();
+    if (mSilent) {
+        LogError(CString("Output channel layout ") + sQuote + layout + sQuote +
+                     CString(" has more channels than ") + sQuote + names + sQuote + CString(", skipping"),
+                 CString());
+        mState = CMediaAssetProcessor::kStateAcceptAsset;
+        return true;
+    }
+    // Nothing has been set up for it: going on takes the next asset.
+    mStateAfterFailure = CMediaAssetProcessor::kStateAcceptAsset;
+    waitForAnswer();
+    CMediaAssetProcessorUI::conversionFailed(
+        mUIInfo, &mOwner, names, getConversionFailureReason(kConverterLayoutWiderThanSourceError));
+    return true;
 }
 
 bool CMediaAssetProcessorInternals::adaptOutputFormat(CMediaAssetProcessorAsset& record) const

@@ -6,6 +6,7 @@
 #include "toolbox/CString.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -108,8 +109,18 @@ ResultCode CChannelRemapperAudioMPU::readAudioData(UInt32 /*track*/, CAudioDataA
     if (SurroundChannelOrders::getPickedChannels(inFormat.getChannelMap(), outChannelMap, picked) &&
         (mBuffers->getCount() == channels) &&
         (buffers->getCount() == CAudioTrackMediaInfo::sGetChannelsFromChannelMap(outChannelMap))) {
-        for (UInt32 out = 0; out < buffers->getCount(); out++)
-            *buffers->getAudioData(out) = *mBuffers->getAudioData(picked[out]);
+        for (UInt32 out = 0; out < buffers->getCount(); out++) {
+            CAudioData& buffer = *buffers->getAudioData(out);
+            if (picked[out] != SurroundChannelOrders::kSilentChannel) {
+                buffer = *mBuffers->getAudioData(picked[out]);
+                continue;
+            }
+            // A speaker the source lacks: silence as long as the slice. Taking another speaker's channel
+            // would put that speaker's sound where the file says this one is.
+            buffer = *mBuffers->getAudioData(0);
+            const bool offsetBinary = (inFormat.getBits() == 8) && inFormat.isDataOffsetBinary();
+            std::memset(buffer.getBytes(), offsetBinary ? 0x80 : 0, buffer.getUsedByteCount());
+        }
         return kNoError;
     }
     if ((channels <= SurroundChannelOrders::kMaxChannelCount) && (mBuffers->getCount() == channels) &&

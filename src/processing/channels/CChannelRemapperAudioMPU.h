@@ -1,8 +1,8 @@
 // Reorders the six channels of a 5.1 track from the channel order of one layout to that of another (say
 // from "5.1 - L R C LFE Ls Rs" to "5.1 - L C R Ls Rs LFE"), so that every speaker keeps its signal when a
 // file is written in a layout other than its source's; or keeps only the speakers of a narrower layout
-// (a 5.1 track written as "Mono - C" keeps its centre channel). Works on non-interleaved data: one buffer
-// per channel, moved whole.
+// (a 5.1 track written as "Mono - C" keeps its centre channel); a speaker of the out layout that the in
+// layout lacks is silent. Works on non-interleaved data: one buffer per channel, moved whole.
 //
 // Until setChannelLayouts names the two layouts, the unit takes in what it gives out.
 #pragma once
@@ -35,9 +35,9 @@ public:
     void setAudioTrackInFormat(UInt32 track, const CAudioTrackMediaInfo& format) override;
 
     // Reads a slice into the unit's buffers and hands each to the caller's buffer of the same speaker,
-    // with the slice's time; the speakers a narrower out layout lacks are left out. Other tracks pass
-    // through in order. Read results,
-    // end of data included, come back unchanged.
+    // with the slice's time; the speakers a narrower out layout lacks are left out, and the out layout's
+    // speakers the in layout lacks are silent. Other tracks pass through in order. Read results, end of
+    // data included, come back unchanged.
     [[nodiscard]] ResultCode readAudioData(UInt32 track, CAudioDataArray* buffers, STimeInfoAndCount* amount,
                                            const SAudioReadPosition& request) override;
 

@@ -122,7 +122,7 @@ bool getPickedChannels(UInt16 inChannelMap, UInt16 outChannelMap, SourceChannels
 {
     const UInt32 inCount = inChannelMap & 0xFF;
     const UInt32 outCount = outChannelMap & 0xFF;
-    if ((outCount == 0) || (outCount >= inCount) || (inCount > kMaxChannelCount))
+    if ((outCount == 0) || (outCount > inCount) || (inCount < 3) || (inCount > kMaxChannelCount))
         return false;
     // By the speakers the table names, so that every narrower layout of the Channels pop-up ("4.1 - L R
     // LFE Ls Rs", "3 - L R Cs" of a 6.1) takes its own speakers, not the first channels.
@@ -130,13 +130,14 @@ bool getPickedChannels(UInt16 inChannelMap, UInt16 outChannelMap, SourceChannels
     std::vector<std::string> out = sNamedSpeakers(outChannelMap);
     if (in.empty() || out.empty())
         return false;
+    // The same speakers in another order are the reordering's (getSourceChannels).
+    if ((outCount == inCount) && std::is_permutation(in.begin(), in.end(), out.begin()))
+        return false;
 
     SourceChannels picked = identity();
     for (UInt32 o = 0; o < outCount; o++) {
         auto found = std::find(in.begin(), in.end(), out[o]);
-        if (found == in.end())
-            return false;
-        picked[o] = UInt8(found - in.begin());
+        picked[o] = (found == in.end()) ? kSilentChannel : UInt8(found - in.begin());
     }
     channels = picked;
     return true;

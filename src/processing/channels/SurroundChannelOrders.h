@@ -26,14 +26,21 @@ bool needsRemapping(UInt16 sourceChannelMap, UInt16 destinationChannelMap);
 
 // Which input channel each output channel takes when a track moves from the in layout to the out layout.
 // An out map of 0 (unchanged), a plain map of a channel count on either side, two layouts of other
-// speakers, or any map that is not an ordered layout gives the identity: a layout whose order is unknown is
-// not guessed at, and every output channel still receives exactly one input channel.
+// speakers (getPickedChannels says which channels those take), or any map that is not an ordered layout
+// gives the identity: a layout whose order is unknown is not guessed at.
 SourceChannels getSourceChannels(UInt16 inChannelMap, UInt16 outChannelMap);
 
-// Which input channel each output channel takes when the out layout keeps some of the in layout's
-// speakers and drops the others: a 5.1 track written as "Mono - C" keeps its centre, as "Stereo - L R" its
-// front pair. False unless the out layout has fewer channels, the channel-layout table names the speakers
-// of both, and every speaker of the out layout is one of the in layout's.
+// An output channel that takes no input channel: its speaker is not among the in layout's.
+constexpr UInt8 kSilentChannel = 0xFF;
+
+// Which input channel each output channel takes when the out layout names other speakers than the in
+// layout: fewer of them (a 5.1 track written as "Mono - C" keeps its centre, as "Stereo - L R" its front
+// pair), or as many but not the same ("7.1 - L R C LFE Ls Rs Lc Rc" of a 7.1 with side and rear pairs).
+// Each speaker of the out layout takes the in layout's channel of that speaker; one the in layout lacks
+// (the back centre of "3.1 - L R LFE Cs" from a 5.1) is kSilentChannel, never another speaker's channel.
+// False unless the channel-layout table names the speakers of both, the in layout has three channels or
+// more (stereo goes to mono through the mixer, and to another pair as it is), and the out layout has fewer
+// channels or as many of other speakers.
 bool getPickedChannels(UInt16 inChannelMap, UInt16 outChannelMap, SourceChannels& channels);
 
 // The layout a source's channel map stands for. A file of 6 or 8 channels whose channel mask says nothing

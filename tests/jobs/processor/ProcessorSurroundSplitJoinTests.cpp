@@ -3,9 +3,11 @@
 // its own in every channel: ffmpeg's decode tells whose tone each written channel holds, and ffprobe, the
 // WAVE format chunk and the FLAC comments the speakers a written file names. A mono file's name must say
 // the speaker whose tone it holds, a joined channel must hold the tone of the file named for its speaker,
-// and a narrower layout must hold the speakers it names.
+// a narrower layout must hold the speakers it names (silence for those the source lacks), and a wider one
+// is refused.
 #include "ProcessorRunSupport.h"
 
+#include "../../LogCapture.h"
 #include "../../SpeakerTones.h"
 
 #include "jobs/importer/CMediaAssetImporter.h"
@@ -398,10 +400,16 @@ TEST_F(ProcessorSurroundSplitJoin, AConversionKeepingTheLayoutKeepsTheMask)
 }
 
 // Every narrower layout the Channels pop-up offers for uncompressed WAVE ("Mono - C", "Stereo - L R",
-// "Stereo - Ls Rs", "4.1 - L R LFE Ls Rs" …) holds the source's channels of the speakers it names, for
-// every source that has them all; a file without a mask is read in WAVE's order.
+// "3.1 - L R LFE Cs", "4.1 - L R LFE Ls Rs" …), and one of as many channels but other speakers ("7.1 - L R C
+// LFE Ls Rs Lc Rc" of a 7.1 with side and rear pairs), holds for each speaker it names the source's channel
+// of that speaker, and silence where the source has no such speaker: never another speaker's channel. The
+// mask names the layout's speakers all the same. A file without a mask is read in WAVE's order.
 TEST_F(ProcessorSurroundSplitJoin, NarrowerLayoutsHoldTheSpeakersTheyName)
 {
+    // WAVE's speaker bits.
+    const std::map<std::string, UInt32> speakerBits = {{"L", 0x1},   {"R", 0x2},   {"C", 0x4},
+                                                       {"LFE", 0x8}, {"Ls", 0x10}, {"Rs", 0x20},
+                                                       {"Lc", 0x40}, {"Rc", 0x80}, {"Cs", 0x100}};
     CMediaFileWriteInfo* wave = CMediaFileRegistry::getWriteFileInfoForType('WAVE');
     ASSERT_NE(wave, nullptr);
     CAudioCodecEncodingSettings* pcm = wave->getAudioCodecEncodingSettingsForID('NONE');
@@ -422,11 +430,11 @@ TEST_F(ProcessorSurroundSplitJoin, NarrowerLayoutsHoldTheSpeakersTheyName)
         SetUp();
         std::vector<const SSource*> sources;
         for (const SSource& source : kSources) {
-            bool hasAll = source.mSpeakers.size() > speakers.size();
-            for (const std::string& speaker : speakers)
-                hasAll = hasAll && (std::find(source.mSpeakers.begin(), source.mSpeakers.end(), speaker) !=
-                                    source.mSpeakers.end());
-            if (!hasAll)
+            std::set<std::string> had(source.mSpeakers.begin(), source.mSpeakers.end());
+            std::set<std::string> named(speakers.begin(), speakers.end());
+            bool narrower = source.mSpeakers.size() > speakers.size();
+            bool otherSpeakers = (source.mSpeakers.size() == speakers.size()) && (had != named);
+            if (!narrower && !otherSpeakers)
                 continue;
             std::string file = "source" + std::to_string(sources.size()) + ".wav";
             makeSource(source, file);
@@ -438,9 +446,118 @@ TEST_F(ProcessorSurroundSplitJoin, NarrowerLayoutsHoldTheSpeakersTheyName)
         setOutput('WAVE', 'NONE', 16, 0, layout);
         run();
         EXPECT_EQ(processor().getState(), CMediaAssetProcessor::kStateFinished);
-        for (size_t s = 0; s < sources.size(); s++)
-            EXPECT_EQ(speakersHeard(out("source" + std::to_string(s) + ".wav"), UInt32(speakers.size())),
-                      speakers)
-                << sources[s]->mName;
+        UInt32 mask = 0;
+        for (const std::string& speaker : speakers)
+            mask |= speakerBits.at(speaker);
+        for (size_t s = 0; s < sources.size(); s++) {
+            std::vector<std::string> expected;
+            for (const std::string& speaker : speakers) {
+                bool had = std::find(sources[s]->mSpeakers.begin(), sources[s]->mSpeakers.end(), speaker) !=
+                           sources[s]->mSpeakers.end();
+                expected.push_back(had ? speaker : "silence");
+            }
+            std::string path = out("source" + std::to_string(s) + ".wav");
+            EXPECT_EQ(speakersHeard(path, UInt32(speakers.size())), expected) << sources[s]->mName;
+            // Mono and stereo carry a mask only when the WAVE settings ask for one.
+            if (speakers.size() > 2) {
+                EXPECT_EQ(speakertones::waveFormatTagAndMask(path), std::make_pair(0xFFFEu, mask))
+                    << sources[s]->mName;
+            }
+        }
     }
+}
+
+// A layout of more channels than its source would have to make up the channels the source lacks: the
+// source is refused before anything is set up for it, with the reason in words through the failure
+// question (a silent run logs one line instead), and the run goes on with the other files. Mono written as
+// stereo is no such layout: both channels carry the mono, as they always did.
+TEST_F(ProcessorSurroundSplitJoin, WiderLayoutsAreRefusedBeforeAnythingIsWritten)
+{
+    const SSource stereo = {"stereo", {"L", "R"}, "", false};
+    const SSource mono = {"mono", {"C"}, "", false};
+    struct SCase
+    {
+        const char* mName;
+        const SSource& mFewer;
+        // A source of the layout's channels or more, which is written all the same.
+        const SSource& mEnough;
+        UInt16 mLayout;
+        bool mSilent;
+    };
+    const SCase cases[] = {
+        {"5.1 as 6.1", kSources[0], kSources[4], 0x0107, false},
+        {"6.1 as 7.1 with a front-centre pair", kSources[4], kSources[3], 0x0108, false},
+        {"stereo as 5.1", stereo, kSources[0], 0x0106, false},
+        {"mono as 3 - L R C", mono, kSources[0], 0x0203, false},
+        {"5.1 as 6.1 in a silent run", kSources[0], kSources[4], 0x0107, true},
+    };
+    const std::string reason = "the output's channel layout has more channels than the file; choose a "
+                               "layout of as many channels as the file or fewer";
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        TearDown();
+        SetUp();
+        setPreference(kConverterSilentPref, c.mSilent ? 1 : 0);
+        size_t itemsWhenTold = 99;
+        mUI.answer("conversionFailed", [&itemsWhenTold](CMediaAssetProcessor* p) {
+            itemsWhenTold = p->getInternals().mItems.size();
+            p->continueAfterConversionFailed(0);
+        });
+        makeSource(c.mFewer, "few.wav");
+        addIdentifiedAsset("few.wav");
+        makeSource(c.mEnough, "enough.wav");
+        addIdentifiedAsset("enough.wav");
+        setOutput('WAVE', 'NONE', 16, 0, c.mLayout);
+        CLogCapture capture;
+        run();
+        std::string log = capture.take();
+
+        EXPECT_EQ(processor().getState(), CMediaAssetProcessor::kStateFinished) << log;
+        EXPECT_EQ(outputNames(), std::set<std::string>{"enough.wav"}) << log;
+        std::vector<std::string> told;
+        for (const SHookCall& call : mUI.mCalls)
+            if (call.mHook == "conversionFailed")
+                told.push_back(call.mText);
+        if (c.mSilent) {
+            EXPECT_TRUE(told.empty());
+            EXPECT_EQ(sCount(log, "has more channels than"), 1u) << log;
+        } else {
+            EXPECT_EQ(told, std::vector<std::string>{"few.wav | " + reason});
+            // Told in the preflight: no output of any file had been set up yet.
+            EXPECT_EQ(itemsWhenTold, 0u);
+        }
+        EXPECT_EQ(sCount(log, "removed the partly written file(s)"), 0u) << log;
+    }
+
+    // A layout chosen in the unsupported-format sheet is held to the same rule.
+    TearDown();
+    SetUp();
+    setPreference(kConverterSilentPref, 0);
+    setPreference(kConverterAutoBoundOutputFormatPref, 0);
+    mUI.answer("formatNotSupported", [](CMediaAssetProcessor* p) {
+        CAudioTrackMediaInfo& track =
+            *p->getInternals().mCurrentAsset->mOutputFormat.getAudioTrackMediaInfoAtIndex(0);
+        track.setSampleRate(48000);
+        track.setChannelMap(0x0106);
+        p->continueAfterUnsupportedFormat(0);
+    });
+    makeSource(stereo, "few.wav");
+    addIdentifiedAsset("few.wav");
+    // No WAVE rate.
+    setOutput('WAVE', 'NONE', 16, 12345);
+    run();
+    EXPECT_EQ(processor().getState(), CMediaAssetProcessor::kStateFinished);
+    EXPECT_TRUE(outputNames().empty());
+    EXPECT_EQ(mUI.mCalls.back().mHook, "conversionFailed");
+    EXPECT_EQ(mUI.mCalls.back().mText, "few.wav | " + reason);
+
+    // Mono as stereo.
+    TearDown();
+    SetUp();
+    makeSource(mono, "mono.wav");
+    addIdentifiedAsset("mono.wav");
+    setOutput('WAVE', 'NONE', 16, 0, 0x0002);
+    run();
+    EXPECT_EQ(processor().getState(), CMediaAssetProcessor::kStateFinished);
+    EXPECT_EQ(speakersHeard(out("mono.wav"), 2), (std::vector<std::string>{"C", "C"}));
 }

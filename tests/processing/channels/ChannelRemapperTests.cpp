@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <vector>
@@ -42,7 +43,7 @@ struct SRemapper
         remapper->setAudioTrackInSource(0, source, 0);
     }
 
-    // The input channel that reached each of the caller's buffers.
+    // The input channel that reached each of the caller's buffers; -1 for a silent one.
     std::vector<int> read(UInt32 bufferCount)
     {
         CAudioDataArray buffers(bufferCount, kMPUAudioDataArrayByteCount);
@@ -52,7 +53,10 @@ struct SRemapper
         for (UInt32 k = 0; k < bufferCount; k++) {
             const CAudioData& buffer = *buffers.getAudioData(k);
             EXPECT_EQ(buffer.getFrameCount(), 8u);
-            channels.push_back(int(static_cast<const Float32*>(buffer.getBytes())[0]) / 100);
+            EXPECT_EQ(buffer.getUsedByteCount(), 8u * 4);
+            const auto* samples = static_cast<const Float32*>(buffer.getBytes());
+            bool silent = std::all_of(samples, samples + 8, [](Float32 sample) { return sample == 0.0f; });
+            channels.push_back(silent ? -1 : int(samples[0]) / 100);
         }
         return channels;
     }
@@ -75,7 +79,6 @@ TEST(ChannelRemapper, EverySpeakerKeepsItsSignalBetweenLayouts)
         {0x0106, 0x0306, {0, 2, 1, 4, 5, 3}}, {0x0406, 0x0206, {1, 2, 3, 4, 0, 5}},
         {0x0206, 0x0106, {0, 1, 4, 5, 2, 3}}, {0x0106, 0x0000, {0, 1, 2, 3, 4, 5}},
         {0x0006, 0x0206, {0, 1, 2, 3, 4, 5}}, {0x0306, 0x0006, {0, 1, 2, 3, 4, 5}},
-        {0x0106, 0x0506, {0, 1, 2, 3, 4, 5}},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.mIn << " to " << c.mOut);
@@ -86,6 +89,7 @@ TEST(ChannelRemapper, EverySpeakerKeepsItsSignalBetweenLayouts)
     }
 }
 
+// A speaker the in layout lacks is silent, never filled with the channel at its position.
 TEST(ChannelRemapper, ANarrowerLayoutGetsTheChannelsOfItsSpeakers)
 {
     struct SCase
@@ -95,16 +99,63 @@ TEST(ChannelRemapper, ANarrowerLayoutGetsTheChannelsOfItsSpeakers)
         std::vector<int> mExpected;
     };
     const SCase cases[] = {
-        {0x0106, 0x0001, {2}}, {0x0106, 0x0002, {0, 1}}, {0x0106, 0x0202, {4, 5}},
-        {0x0306, 0x0001, {1}}, {0x0406, 0x0002, {1, 2}}, {0x0106, 0x0505, {0, 1, 2, 4, 5}},
+        {0x0106, 0x0001, {2}},
+        {0x0106, 0x0002, {0, 1}},
+        {0x0106, 0x0202, {4, 5}},
+        {0x0306, 0x0001, {1}},
+        {0x0406, 0x0002, {1, 2}},
+        {0x0106, 0x0505, {0, 1, 2, 4, 5}},
+        // "3.1 - L R LFE Cs" and "6 - L R Ls Rs C Cs (Hexagonal)" of a 5.1.
+        {0x0106, 0x0104, {0, 1, 3, -1}},
+        {0x0106, 0x0506, {0, 1, 4, 5, 2, -1}},
+        // "7.1 - L R C LFE Ls Rs Lc Rc" of a 7.1 with side and rear pairs.
+        {0x0308, 0x0108, {0, 1, 2, 3, 4, 5, -1, -1}},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.mIn << " to " << c.mOut);
-        SRemapper unit(6);
+        SRemapper unit(c.mIn & 0xFFu);
         unit.remapper->setAudioTrackOutFormat(0, *floatFormat(c.mOut));
         unit.remapper->setChannelLayouts(c.mIn, c.mOut);
         EXPECT_TRUE(CChannelRemapperAudioMPU::sNeedsRemapping(c.mIn, c.mOut));
         EXPECT_EQ(unit.read(UInt32(c.mExpected.size())), c.mExpected);
+    }
+}
+
+// Silence is what each sample form calls it: 8-bit offset-binary samples are silent at 0x80, not 0.
+TEST(ChannelRemapper, ASilentSpeakerIsSilentInItsSampleForm)
+{
+    struct SCase
+    {
+        UInt32 mCodec;
+        UInt8 mBits;
+        bool mOffsetBinary;
+        UInt8 mSilentByte;
+    };
+    const SCase cases[] = {
+        {CAudioTrackMediaInfo::kCodecTypeIntegerPCM, 8, true, 0x80},
+        {CAudioTrackMediaInfo::kCodecTypeIntegerPCM, 8, false, 0x00},
+        {CAudioTrackMediaInfo::kCodecTypeIntegerPCM, 16, false, 0x00},
+        {CAudioTrackMediaInfo::kCodecTypeFloatPCM, 32, false, 0x00},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.mBits) << " bits, offset binary " << c.mOffsetBinary);
+        SRemapper unit(6);
+        std::unique_ptr<CAudioTrackMediaInfo> format = floatFormat(0x0403);
+        format->setCodecTypeID(c.mCodec);
+        format->setBits(c.mBits);
+        format->setDataIsOffsetBinary(c.mOffsetBinary);
+        unit.remapper->setAudioTrackOutFormat(0, *format);
+        unit.remapper->setChannelLayouts(0x0106, 0x0403);
+
+        CAudioDataArray buffers(3, kMPUAudioDataArrayByteCount);
+        STimeInfoAndCount amount;
+        ASSERT_EQ(unit.remapper->readAudioData(0, &buffers, &amount, kMPUContinueReadRequest), kNoError);
+        const CAudioData& silent = *buffers.getAudioData(2);
+        EXPECT_EQ(silent.getFrameCount(), buffers.getAudioData(0)->getFrameCount());
+        ASSERT_EQ(silent.getUsedByteCount(), buffers.getAudioData(0)->getUsedByteCount());
+        const auto* bytes = static_cast<const UInt8*>(silent.getBytes());
+        EXPECT_TRUE(std::all_of(bytes, bytes + silent.getUsedByteCount(),
+                                [&](UInt8 byte) { return byte == c.mSilentByte; }));
     }
 }
 

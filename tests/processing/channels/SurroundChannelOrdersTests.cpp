@@ -5,6 +5,7 @@
 #include <vector>
 
 using SurroundChannelOrders::EOrder;
+using SurroundChannelOrders::kSilentChannel;
 using SurroundChannelOrders::SourceChannels;
 
 TEST(SurroundChannelOrders, OutputChannelsTakeTheInputChannelOfTheSameSpeaker)
@@ -98,16 +99,22 @@ TEST(SurroundChannelOrders, ANarrowerLayoutTakesTheChannelsOfItsSpeakers)
         {0x0306, 0x0001, true, {1}},
         {0x0306, 0x0002, true, {0, 2}},
         {0x0B08, 0x0106, true, {0, 2, 1, 7, 5, 6}},
-        // The out layout's speakers must all be there, and fewer of them.
-        {0x0505, 0x0102, false, {}},
+        // A speaker the in layout lacks takes no channel: "Stereo - C LFE" of a 5.0, the back centre of
+        // "3.1 - L R LFE Cs" of a 5.1, the front-centre pair of a 7.1 of side and rear pairs.
+        {0x0505, 0x0102, true, {2, kSilentChannel}},
+        {0x0106, 0x0104, true, {0, 1, 3, kSilentChannel}},
+        {0x0308, 0x0108, true, {0, 1, 2, 3, 4, 5, kSilentChannel, kSilentChannel}},
+        // The same speakers, or more of them, are not picked.
         {0x0106, 0x0106, false, {}},
         {0x0106, 0x0306, false, {}},
+        {0x0106, 0x0107, false, {}},
         // Unnamed or unknown speakers are not guessed at.
         {0x0006, 0x0001, false, {}},
         {0x0106, 0x0000, false, {}},
         {0x0106, 0x0004, false, {}},
-        // Stereo to mono is the mixer's.
+        // Stereo to mono is the mixer's, and a pair to another pair goes as it is.
         {0x0002, 0x0001, false, {}},
+        {0x0002, 0x0202, false, {}},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.mIn << " to " << c.mOut);
