@@ -15,6 +15,9 @@
 
 #include "media/codecs/CAudioCodec.h"
 #include "media/flac/FLACAudioCodecSettings.h"
+#include "media/flac/FLACHeaderBlocks.h"
+
+#include <optional>
 
 class CMetadataValueStorage;
 
@@ -88,6 +91,11 @@ private:
     std::unique_ptr<SRecord> mRecord;
 
     [[nodiscard]] ResultCode openDecoder(SDecoder& decoder, bool readComments);
+    // A native stream's header as its bytes lay it out (none for Ogg, or where the bytes are no header
+    // the walk knows); leaves the stream at its start.
+    std::optional<SFLACHeaderLayout> readHeaderLayout(bool readComments);
+    // Takes a decoder that stopped at a block wrongly marked as the last on at the stream's first frame.
+    void passStrayHeaderBlocks(SDecoder& decoder, const SFLACHeaderLayout& layout);
     // What decode answers once libFLAC or a read reported an error: the end after the stated samples,
     // else the error, logged.
     [[nodiscard]] static ResultCode damageResult(SDecoder& decoder);
