@@ -489,16 +489,16 @@ void CFLACAudioCodec::passStrayHeaderBlocks(SDecoder& decoder, const SFLACHeader
     // libFLAC stopped at the block marked last and would take the blocks after it for damaged audio: its
     // input is emptied and the stream taken on at the first frame.
     FLAC__uint64 at = 0;
-    if (!FLAC__stream_decoder_get_decode_position(decoder.mDecoder, &at) || (at >= layout.mFirstFrameOffset) ||
-        !FLAC__stream_decoder_flush(decoder.mDecoder) ||
+    if (!FLAC__stream_decoder_get_decode_position(decoder.mDecoder, &at) ||
+        (at >= layout.mFirstFrameOffset) || !FLAC__stream_decoder_flush(decoder.mDecoder) ||
         (setStreamPosition(kAudioStreamFromStart, SInt64(layout.mFirstFrameOffset)) != kNoError))
         return;
     if (decoder.mLogErrors)
-        LogWarning(CString("FLAC Audio Codec - A header block before the last is marked as the last: skipped ") +
-                       CString(layout.mStrayBlockCount) + CString(" header blocks (bytes ") +
-                       CString(UInt64(at)) + CString(" to ") + CString(layout.mFirstFrameOffset) +
-                       CString(") to the first frame"),
-                   CString());
+        LogWarning(
+            CString("FLAC Audio Codec - A header block before the last is marked as the last: skipped ") +
+                CString(layout.mStrayBlockCount) + CString(" header blocks (bytes ") + CString(UInt64(at)) +
+                CString(" to ") + CString(layout.mFirstFrameOffset) + CString(") to the first frame"),
+            CString());
 }
 
 bool CFLACAudioCodec::restartDecoder(SDecoder& decoder)

@@ -196,11 +196,15 @@ TEST_F(FLACMediaFile, ADamagedCommentBlockKeepsTheAudioAndTheCommentsThatCanBeRe
     };
     const SCase cases[] = {
         {"vendor length past the block",
-         [](std::vector<UInt8>& flac, size_t, size_t vendorLength, size_t) { sPutLittle32(flac, vendorLength, 4096); },
+         [](std::vector<UInt8>& flac, size_t, size_t vendorLength, size_t) {
+             sPutLittle32(flac, vendorLength, 4096);
+         },
          false, "the vendor string of 4096 bytes runs past the comment block"},
         {"comment count past the block",
-         [](std::vector<UInt8>& flac, size_t, size_t, size_t count) { sPutLittle32(flac, count, 0x01000000); }, true,
-         "says it holds 16777216 comments, but only 3 lie whole inside it"},
+         [](std::vector<UInt8>& flac, size_t, size_t, size_t count) {
+             sPutLittle32(flac, count, 0x01000000);
+         },
+         true, "says it holds 16777216 comments, but only 3 lie whole inside it"},
         {"comment block marked as the last before the padding",
          [](std::vector<UInt8>& flac, size_t header, size_t, size_t) { flac[header] |= 0x80; }, true,
          "marked as the last: skipped 1 header blocks"},
@@ -211,7 +215,8 @@ TEST_F(FLACMediaFile, ADamagedCommentBlockKeepsTheAudioAndTheCommentsThatCanBeRe
     // and PADDING.
     size_t header = 4;
     while ((header + 4 <= whole.size()) && ((whole[header] & 0x7F) != 4))
-        header += 4 + ((size_t(whole[header + 1]) << 16) | (size_t(whole[header + 2]) << 8) | whole[header + 3]);
+        header +=
+            4 + ((size_t(whole[header + 1]) << 16) | (size_t(whole[header + 2]) << 8) | whole[header + 3]);
     ASSERT_LT(header + 8, whole.size());
     ASSERT_EQ(whole[header] & 0x80, 0) << "the comment block is already the last";
     const size_t vendorLength = header + 4;
