@@ -28,8 +28,8 @@ namespace {
 
 constexpr const char* kFile = "splitsetsFuzzer.cpp";
 constexpr char kNamesMarker[] = "\nNAMES\n";
-// A folder's worth: enough for every set of a count and every layout, few enough for a fast run.
-constexpr size_t kMostNames = 256;
+// A folder's worth: enough for the sets' own layouts and the others they name, few enough for a fast run.
+constexpr size_t kMostNames = 128;
 
 struct SName
 {
@@ -82,23 +82,25 @@ std::vector<SName> sNamesOf(const uint8_t* bytes, size_t size)
     return names;
 }
 
-// The names a split of each layout of every set's channel count gives its mono files, as the processor
-// names them; a base name for each set and layout, the separators taking turns.
+// The names a split gives the mono files of each set's own layout, and of each other layout of its channel
+// count that the set's suffixes name with the program's (a 7.1 of side and rear pairs against the factory
+// 7.1 of a front-centre pair): a base name for each, the separators taking turns.
 std::vector<SName> sSplitNames()
 {
     std::vector<SName> names;
-    UInt32 setCount = std::min<UInt32>(CSplitAudioFileRegistry::getExtensionSetCount(0), 16);
+    UInt32 setCount = CSplitAudioFileRegistry::getExtensionSetCount(0);
     for (UInt32 s = 0; s < setCount; s++) {
         const CSplitAudioFileExtensionSet& set = *CSplitAudioFileRegistry::getExtensionSetAtIndex(s);
         TPtrArray<const CString*> layouts =
             CAudioTrackMediaInfo::sGetChannelMapNames(set.getChannelCount(), false);
         for (UInt32 l = 0; l <= layouts.getCount(); l++) {
-            UInt16 layout = (l < layouts.getCount())
-                                ? CAudioTrackMediaInfo::sGetChannelMapForName(*layouts[l])
-                                : set.getChannelMap();
+            bool own = (l == layouts.getCount());
+            UInt16 layout =
+                own ? set.getChannelMap() : CAudioTrackMediaInfo::sGetChannelMapForName(*layouts[l]);
             std::vector<CString> suffixes = splitsuffixes::getChannelSuffixes(set, layout);
             fuzz::sCheck(suffixes.size() == set.getChannelCount(), kFile, "a suffix short of a channel");
-            fuzz::sUse(splitsuffixes::namesSpeakersTheSetLacks(set, suffixes));
+            if (!own && !splitsuffixes::namesSpeakersTheSetLacks(set, suffixes))
+                continue;
             CString base = CString("Take ") + CString(s) + CString("-") + CString(l);
             CString separator((l % 2 == 0) ? "." : "_");
             for (const CString& suffix : suffixes)
