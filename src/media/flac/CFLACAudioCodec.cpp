@@ -433,19 +433,13 @@ std::optional<SFLACHeaderLayout> CFLACAudioCodec::readHeaderLayout(bool readComm
     return layout;
 }
 
-ResultCode CFLACAudioCodec::openDecoder(SDecoder& decoder, bool readComments)
+ResultCode CFLACAudioCodec::startDecoder(SDecoder& decoder, bool respondToComments)
 {
-    bool commentsWanted = readComments || decoder.mReadChannelMask;
-    // Native streams have their header walked here: libFLAC gives up on a whole header for a comment block
-    // other readers read in part, and trusts a wrong last-block mark.
-    std::optional<SFLACHeaderLayout> layout = readHeaderLayout(commentsWanted);
-
     decoder.mDecoder = FLAC__stream_decoder_new();
     if (decoder.mDecoder == nullptr)
         return makeResultCode(kFLACDecoderInitErrorDomain,
                               FLAC__STREAM_DECODER_INIT_STATUS_MEMORY_ALLOCATION_ERROR);
-    // Where the walk found the header, libFLAC passes the comment block over by its length.
-    if (commentsWanted && !layout)
+    if (respondToComments)
         FLAC__stream_decoder_set_metadata_respond(decoder.mDecoder, FLAC__METADATA_TYPE_VORBIS_COMMENT);
 
     auto init =
@@ -470,6 +464,35 @@ ResultCode CFLACAudioCodec::openDecoder(SDecoder& decoder, bool readComments)
             return decoder.mLastError;
         return makeResultCode(kFLACDecoderErrorDomain, FLAC__STREAM_DECODER_ERROR_STATUS_UNPARSEABLE_STREAM);
     }
+    return kNoError;
+}
+
+ResultCode CFLACAudioCodec::openDecoder(SDecoder& decoder, bool readComments)
+{
+    bool commentsWanted = readComments || decoder.mReadChannelMask;
+    // Native streams have their header walked here: libFLAC gives up on a whole header for a comment block
+    // other readers read in part, and trusts a wrong last-block mark.
+    std::optional<SFLACHeaderLayout> layout = readHeaderLayout(commentsWanted);
+
+    // Where the walk found the header, libFLAC passes the comment block over by its length.
+    bool libraryReadsComments = commentsWanted && !layout;
+    ResultCode result = startDecoder(decoder, libraryReadsComments);
+    // libFLAC gives up on a whole header at a comment block whose lengths run past it (in Ogg, whose
+    // header is not walked here); passed over by its length, the block costs the stream nothing else.
+    if (libraryReadsComments &&
+        (result == makeResultCode(kFLACDecoderErrorDomain, FLAC__STREAM_DECODER_ERROR_STATUS_BAD_METADATA)) &&
+        (setStreamPosition(kAudioStreamFromStart, 0) == kNoError)) {
+        decoder.mLastError = kNoError;
+        decoder.mHasStreamInfo = false;
+        result = startDecoder(decoder, false);
+        if ((result == kNoError) && (decoder.mMetadataTarget != nullptr))
+            LogWarning(
+                CString("FLAC Audio Codec - Damaged comment block: it says more than it holds, and its "
+                        "comments were skipped. The audio is read all the same"),
+                CString());
+    }
+    if (result != kNoError)
+        return result;
     if (layout && commentsWanted && layout->mComments) {
         SFLACCommentEntries comments = readFLACCommentEntries(*layout->mComments);
         decoder.readComments(comments.mEntries);

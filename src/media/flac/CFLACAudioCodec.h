@@ -91,6 +91,9 @@ private:
     std::unique_ptr<SRecord> mRecord;
 
     [[nodiscard]] ResultCode openDecoder(SDecoder& decoder, bool readComments);
+    // A libFLAC decoder on the stream from where it stands, through the header blocks; libFLAC reads the
+    // comment block when asked to respond to it.
+    [[nodiscard]] ResultCode startDecoder(SDecoder& decoder, bool respondToComments);
     // A native stream's header as its bytes lay it out (none for Ogg, or where the bytes are no header
     // the walk knows); leaves the stream at its start.
     std::optional<SFLACHeaderLayout> readHeaderLayout(bool readComments);
