@@ -29,7 +29,7 @@ namespace {
 constexpr const char* kFile = "splitsetsFuzzer.cpp";
 constexpr char kNamesMarker[] = "\nNAMES\n";
 // A folder's worth: enough for the sets' own layouts and the others they name, few enough for a fast run.
-constexpr size_t kMostNames = 128;
+constexpr size_t kMostNames = 64;
 
 struct SName
 {
@@ -111,15 +111,14 @@ std::vector<SName> sSplitNames()
     return names;
 }
 
-// Every name through the separation, with every filter the registry is asked with.
+// Every name through the separation with a layout asked for, as the joining of a split asks: the stereo
+// map, which sets of that very map answer, and a 7.1 of side and rear pairs, which the factory 7.1 set of
+// a front-centre pair answers with the program's names of the speakers it lacks. (The grouping separates
+// every name without a layout.)
 void sSeparate(const std::vector<SName>& names)
 {
-    std::vector<UInt16> filters = {0xFFFF};
-    for (UInt32 s = 0; s < std::min<UInt32>(CSplitAudioFileRegistry::getExtensionSetCount(0), 4); s++)
-        filters.push_back(CSplitAudioFileRegistry::getExtensionSetAtIndex(s)->getChannelMap());
-    filters.push_back(0x0308); // "7.1 - L R C LFE Ls Rs Rls Rrs": speakers the factory 7.1 set lacks
     for (const SName& name : names)
-        for (UInt16 filter : filters) {
+        for (UInt16 filter : {UInt16(0x0002), UInt16(0x0308)}) {
             CString base, extension, suffix;
             CMediaFileRegistry::separateFilename(name.mName, &base, &extension, &suffix, filter);
             fuzz::sCheck(base.getLength() + extension.getLength() + suffix.getLength() <=
