@@ -8,6 +8,11 @@
 // is stamped with the stream sample of its first frame; the first block after a seek starts exactly at the
 // sample asked for.
 //
+// Damage other readers get past costs a stream nothing else: a comment block whose vendor length or
+// comment count runs past the block gives the comments that lie whole in it (in Ogg, none), and header
+// blocks after one wrongly marked as the last are passed over to the first frame; the log says what was
+// skipped.
+//
 // Encoding takes interleaved 8-, 16-, 24- or 32-bit integer samples and writes the header blocks (with the
 // write's Vorbis comments and ENCODER, always the application's name and version) on the first call and
 // the final STREAMINFO (total samples, MD5) at finish.
