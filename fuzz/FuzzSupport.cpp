@@ -40,6 +40,31 @@ CData CInput::takeRest()
     return takeData(mSize - mPosition);
 }
 
+SPositionedInput sTakePositions(const uint8_t* bytes, size_t size)
+{
+    SPositionedInput input{bytes, size, {}};
+    if ((size < 5) || (std::memcmp(bytes + size - 4, "SEEK", 4) != 0))
+        return input;
+    size_t count = bytes[size - 5];
+    if (size - 5 < count * 4)
+        return input;
+    const uint8_t* at = bytes + size - 5 - count * 4;
+    for (size_t i = 0; i < count; i++, at += 4)
+        input.mPositions.push_back((UInt64(at[0]) << 24) | (UInt64(at[1]) << 16) | (UInt64(at[2]) << 8) |
+                                   at[3]);
+    input.mSize = size - 5 - count * 4;
+    return input;
+}
+
+std::vector<UInt64> SPositionedInput::readPositions(UInt64 frames) const
+{
+    if (!mPositions.empty())
+        return mPositions;
+    if (frames == 0)
+        return {0, 1};
+    return {frames / 2, frames - 1, frames, frames + 1};
+}
+
 namespace {
 volatile UInt64 sIntegerSink;
 volatile Float64 sRealSink;

@@ -38,6 +38,22 @@ private:
     size_t mPosition = 0;
 };
 
+// The file of a target whose reader reads from positions, and the positions: an input may end in a trailer
+// of positions, each a big-endian 32-bit sample frame, then their count (one byte) and "SEEK"; the file is
+// what comes before it. Without the trailer (seeds of files alone) the whole input is the file and the
+// positions are chosen from its length by readPositions.
+struct SPositionedInput
+{
+    const uint8_t* mBytes;
+    size_t mSize;
+    std::vector<UInt64> mPositions;
+
+    // The input's positions, or where a reader goes wrong most often: the middle, the last frame, the
+    // end and past it (for a file of that many frames; 0 when it does not say).
+    std::vector<UInt64> readPositions(UInt64 frames) const;
+};
+SPositionedInput sTakePositions(const uint8_t* bytes, size_t size);
+
 // Keeps a result that is only computed to be checked by the sanitizers from being optimised away.
 void sUseInteger(UInt64 value);
 void sUseReal(Float64 value);

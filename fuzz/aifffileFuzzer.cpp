@@ -1,8 +1,10 @@
-// AIFF and AIFF-C files as the identification reads them: the whole input is the file. A file it
-// recognises must describe a track the PCM decoder can read, with its loops, markers and regions at the
-// track's rate, and the read callbacks over its sound data must never pass the end of the input.
+// AIFF and AIFF-C files as the identification reads them: the input is the file, or the file and a
+// trailer of the positions to read from (FuzzSupport.h). A file it recognises must describe a track the PCM
+// decoder can read, with its loops, markers and regions at the track's rate, the read callbacks over its
+// sound data must never pass the end of the input, and a read from a position starts at that very frame.
 #include "ChunkedFileChecks.h"
 #include "FuzzSupport.h"
+#include "PositionedReads.h"
 
 #include "library/CFileMediaInfo.h"
 #include "library/CMediaFileMetadata.h"
@@ -20,7 +22,7 @@ constexpr const char* kFile = "aifffileFuzzer.cpp";
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t inputSize)
 {
     static bool sRegistered = false;
     if (!sRegistered) {
@@ -28,7 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         sRegistered = true;
     }
 
-    CData bytes = fuzz::sDataOf(data, size);
+    const fuzz::SPositionedInput positioned = fuzz::sTakePositions(input, inputSize);
+    const size_t size = positioned.mSize;
+    CData bytes = fuzz::sDataOf(positioned.mBytes, size);
     // The settings record and a channel layout are outside data too.
     SAIFFMediaFileSettings settings(bytes);
     fuzz::sCheck(SAIFFMediaFileSettings(settings.getData()).getData() == settings.getData(), kFile,
@@ -69,5 +73,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     decoder->setDecodingAudioTrackMediaInfo(track);
     UInt64 delivered = fuzz::sDecodeAll(*decoder, rate);
     fuzz::sCheck(delivered <= size - 12, kFile, "a reader delivered more than the file holds");
+
+    // Reads from positions the input picks (or the middle and the end), as regions and portions read.
+    fuzz::sReadAtPositions(
+        [&](CAudioData* block, const SAudioReadPosition& at) { return decoder->decode(block, at); }, rate,
+        positioned.readPositions(UInt64(frames)), UInt32(track.getChannels()) * (bits / 8), kFile);
     return 0;
 }

@@ -1,11 +1,15 @@
 // FLAC streams from outside (native or in Ogg) through the FLAC codec: the metadata blocks (STREAMINFO,
 // Vorbis comments, seek tables) as identification reads them, then the frames as a reader decodes them,
 // with a seek when asked. Input: an option byte (1 Ogg, 2 seek to the sample in the next four bytes
-// after the first block, 4 read with short reads), then the stream. The seeds are short streams made by
-// the flac tool (16 and 24 bits, mono to 8 channels, with comments, channel mask comments and seek tables,
-// native and Ogg) and damaged copies of them (cut, bytes flipped, STREAMINFO sizes and counts broken).
+// after the first block, 4 read with short reads), then the stream, then optionally a trailer of more
+// positions to read from (FuzzSupport.h; without it the middle and the end are read from). The seeds are
+// short streams made by the flac tool (16 and 24 bits, mono to 8 channels, with comments, channel mask
+// comments and seek tables, native and Ogg) and damaged copies of them (cut, bytes flipped, STREAMINFO
+// sizes and counts broken, comment blocks whose vendor length or comment count runs past the block, a
+// comment block marked as the last before the padding).
 #include "CodecStream.h"
 #include "FuzzSupport.h"
+#include "PositionedReads.h"
 
 #include "library/CMetadataValueStorage.h"
 #include "media/MediaStartup.h"
@@ -28,7 +32,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
 {
-    fuzz::CInput input(bytes, size);
+    const fuzz::SPositionedInput positioned = fuzz::sTakePositions(bytes, size);
+    fuzz::CInput input(positioned.mBytes, positioned.mSize);
     UInt8 options = input.takeByte();
     UInt32 seekTarget = ((options & 2) != 0) ? input.takeUInt32() : 0;
     SStream stream{input.getRemainingBytes(), input.getRemainingSize()};
@@ -71,5 +76,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
         for (UInt32 i = 0; i < data.getUsedByteCount(); i += 61)
             fuzz::sUse(samples[i]);
     }
+    fuzz::sReadAtPositions(
+        [&](CAudioData* block, const SAudioReadPosition& at) { return codec.decode(block, at); },
+        track.getSampleRate(),
+        positioned.readPositions(UInt64(std::max<SInt64>(track.getDuration().getSampleCount(), 0))),
+        frameSize, __FILE__);
     return 0;
 }

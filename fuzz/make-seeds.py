@@ -1327,6 +1327,82 @@ def make_vorbis():
             write("vorbis", "comment-length-huge.bin", b"\0" + bytes(huge_length))
 
 
+def make_flac_comments():
+    """FLAC streams the flac tool made whose comment block is damaged as other readers get past: a vendor
+    length or a comment count that runs past the block, and the block marked as the last before the padding
+    (also read from positions a trailer picks)."""
+    import shutil
+    import subprocess
+    import tempfile
+
+    if not (shutil.which("flac") and shutil.which("sox")):
+        return
+    with tempfile.TemporaryDirectory() as folder:
+        def run(*args):
+            subprocess.run(args, cwd=folder, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+        run("sox", "-n", "-r", "8000", "-c", "1", "-b", "16", "m.wav", "synth", "0.3", "sine", "300")
+        run("flac", "-s", "-f", "-5", "--padding=64", "-T", "title=Song", "-T", "ARTIST=Someone", "-T", "MOOD=calm",
+            "-o", "m.flac", "m.wav")
+        with open(os.path.join(folder, "m.flac"), "rb") as f:
+            stream = f.read()
+    header = 4
+    while stream[header] & 0x7F != 4:
+        header += 4 + int.from_bytes(stream[header + 1:header + 4], "big")
+    vendor = header + 4
+    count = vendor + 4 + struct.unpack("<I", stream[vendor:vendor + 4])[0]
+
+    def patched(at, value):
+        damaged = bytearray(stream)
+        damaged[at:at + len(value)] = value
+        return bytes(damaged)
+
+    write("flac", "comments-vendor-past-block.bin", b"\0" + patched(vendor, struct.pack("<I", 4096)))
+    write("flac", "comments-count-past-block.bin", b"\0" + patched(count, struct.pack("<I", 0x01000000)))
+    marked_last = patched(header, bytes([stream[header] | 0x80]))
+    write("flac", "comments-marked-last-before-padding.bin", b"\0" + marked_last)
+    write("flac", "comments-marked-last-seek-positions.bin",
+          b"\x02" + struct.pack(">I", 1234) + marked_last + positions_trailer([0, 1000, 2399, 2400, 5000]))
+
+
+def positions_trailer(positions):
+    """The trailer by which an input of a target whose reader seeks picks the positions read from."""
+    return b"".join(struct.pack(">I", p) for p in positions) + bytes([len(positions)]) + b"SEEK"
+
+
+def make_positioned():
+    """Files of the targets whose readers seek, read from positions their trailers pick: the first frame,
+    inside, the last, the end, far past it."""
+    picks = [0, 1, 1000, 0xFFFFFFFF]
+    for target, name in (("wavefile", "pcm.wav"), ("wavefile", "ima-2048-mono.wav"), ("aifffile", "pcm.aif"),
+                         ("mp4", "ffmpeg-aac.bin"), ("mp4", "ffmpeg-alac-faststart.bin"), ("mp3file", "file-tags.bin"),
+                         ("vorbis", "mono-comments.bin")):
+        path = os.path.join(ROOT, target, "seed-" + name)
+        if not os.path.exists(path):
+            continue
+        with open(path, "rb") as f:
+            data = f.read()
+        stem = name.rsplit(".", 1)[0]
+        write(target, stem + "-read-at-positions.bin", data + positions_trailer(picks))
+
+
+def make_split_names():
+    """Folders of file names matched with the split-file extension sets: the factory sets (an empty array)
+    with the names of a 7.1 split of side and rear pairs, whole and short of a file, and stored sets with
+    mixed-case names, other separators and files that are not mono."""
+    factory = plistlib.dumps({"splitAudioFileExtensionSets": []})
+    side_and_rear = ["L", "R", "C", "LFE", "Ls", "Rs", "Lss", "Rss"]
+    names = "".join("Band.%s.wav\n" % s for s in side_and_rear).encode()
+    write("splitsets", "names-7.1-side-and-rear.plist", factory + b"\nNAMES\n" + names)
+    write("splitsets", "names-7.1-short-of-one.plist",
+          factory + b"\nNAMES\n" + "".join("Band_%s.aif\n" % s for s in side_and_rear[:-1]).encode())
+    stored = plistlib.dumps({"splitAudioFileExtensionSets": [
+        {"isDefault": True, "extensionSet": {"channels": 2, "extensions": ["Left", "Right"]}},
+        {"isDefault": True, "extensionSet": {"channels": 0x0306, "extensions": ["L", "C", "R", "Ls", "Rs", "Lf"]}}]})
+    write("splitsets", "names-mixed.plist", stored + b"\nNAMES\n" + b"Rain.LEFT.wav\nRain.right.wav\n2 Rain.Ls.wav\n"
+          b"Kick.L.xyz\nKick.C.xyz\nKick.R.xyz\nKick.LS.xyz\nKick.rs.xyz\nKick.LF.xyz\n.wav\n_\n0 \n")
+
+
 make_pending()
 make_shared_children()
 make_bplist()
@@ -1351,3 +1427,6 @@ make_mp3file()
 make_imaadpcm()
 make_aifffile()
 make_vorbis()
+make_flac_comments()
+make_positioned()
+make_split_names()

@@ -2,8 +2,10 @@
 // documents hand them over, and whole MP3 files through identification and the reader (the tags found
 // around the audio, the region the decoder sees, the decode to the end).
 // Input: a kind byte, then for kind 0 a 32-bit sample rate and a LAME settings record; kind 1 an MP3 file
-// settings record; kind 2 an MP3 file.
+// settings record; kind 2 an MP3 file, then optionally a trailer of the positions to read from
+// (FuzzSupport.h; without it the middle and the end are read from).
 #include "FuzzSupport.h"
+#include "PositionedReads.h"
 
 #include "library/CMediaFileMetadata.h"
 #include "media/MediaStartup.h"
@@ -12,6 +14,7 @@
 #include "media/mp3/CMP3MediaFile.h"
 #include "media/mp3/SMP3MediaFileSettings.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <unistd.h>
@@ -46,7 +49,7 @@ void sMP3Settings(fuzz::CInput& input)
                  __FILE__, "MP3 record round trip");
 }
 
-void sMP3File(fuzz::CInput& input)
+void sMP3File(const fuzz::SPositionedInput& input)
 {
     static const std::string sPath = [] {
         const char* folder = std::getenv("TMPDIR");
@@ -56,7 +59,7 @@ void sMP3File(fuzz::CInput& input)
     FILE* out = std::fopen(sPath.c_str(), "wb");
     if (out == nullptr)
         return;
-    std::fwrite(input.getRemainingBytes(), 1, input.getRemainingSize(), out);
+    std::fwrite(input.mBytes, 1, input.mSize, out);
     std::fclose(out);
 
     CFileX file(CURLX(CString(sPath), false, 0));
@@ -65,8 +68,8 @@ void sMP3File(fuzz::CInput& input)
     if (CMP3MediaFile::sIdentify(&file, &info, &metadata)) {
         CMP3MediaFile reader(file, info);
         if (reader.prepareForRead() == kNoError) {
-            fuzz::sCheck(reader.getRegionStart() + reader.getRegionLength() <= input.getRemainingSize(),
-                         __FILE__, "region beyond the file");
+            fuzz::sCheck(reader.getRegionStart() + reader.getRegionLength() <= input.mSize, __FILE__,
+                         "region beyond the file");
             TPtrArray<CAudioTrackMediaInfo*> formats = reader.getDecodingAudioTrackMediaInfos(0);
             if (formats.getCount() > 0) {
                 reader.setDecodingAudioTrackMediaInfo(0, *formats[0]);
@@ -75,6 +78,14 @@ void sMP3File(fuzz::CInput& input)
                 for (int calls = 0; calls < 2000; calls++)
                     if (reader.readAudioData(0, &data, position) != kNoError)
                         break;
+                const CAudioTrackMediaInfo& format = *formats[0];
+                SInt64 frames = info.getAudioTrackMediaInfoAtIndex(0)->getDuration().getSampleCount();
+                fuzz::sReadAtPositions(
+                    [&](CAudioData* block, const SAudioReadPosition& at) {
+                        return reader.readAudioData(0, block, at);
+                    },
+                    format.getSampleRate(), input.readPositions(UInt64(std::max<SInt64>(frames, 0))),
+                    UInt32(format.getBits() / 8) * format.getChannels(), __FILE__);
             }
         }
     }
@@ -99,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         sMP3Settings(input);
         break;
     default:
-        sMP3File(input);
+        sMP3File(fuzz::sTakePositions(input.getRemainingBytes(), input.getRemainingSize()));
         break;
     }
     return 0;

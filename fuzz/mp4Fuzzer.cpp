@@ -1,7 +1,11 @@
 // MPEG-4 files from outside through the atom tree and the MPEG-4 reader: identification with its metadata,
-// then the packet table and cookie of prepareForRead, and a few packets read through the decoder.
-// Input: an option byte, then the file. Options: 1 also prepares a reader and decodes a little.
+// then the packet table and cookie of prepareForRead, a few packets read through the decoder, and reads
+// from positions as regions and portions make them.
+// Input: an option byte, then the file, then optionally a trailer of the positions to read from
+// (FuzzSupport.h; without it the middle and the end are read from). Options: 1 also prepares a reader,
+// decodes a little and reads from the positions.
 #include "FuzzSupport.h"
+#include "PositionedReads.h"
 
 #include "framework/CFileX.h"
 #include "framework/CURLX.h"
@@ -9,6 +13,7 @@
 #include "media/mp4/CAtom.h"
 #include "media/mp4/CMP4MediaFile.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -48,7 +53,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    fuzz::CInput input(data, size);
+    const fuzz::SPositionedInput positioned = fuzz::sTakePositions(data, size);
+    fuzz::CInput input(positioned.mBytes, positioned.mSize);
     UInt8 options = input.takeByte();
     FILE* out = std::fopen(sPath().c_str(), "wb");
     if (out == nullptr)
@@ -86,6 +92,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     if (reader.readAudioData(0, &audio, position) != kNoError)
                         break;
                 }
+                const CAudioTrackMediaInfo& format = *formats[0];
+                const CAudioTrackMediaInfo& track = *info.getAudioTrackMediaInfoAtIndex(0);
+                Float32 rate = format.getSampleRate();
+                fuzz::sReadAtPositions(
+                    [&](CAudioData* block, const SAudioReadPosition& at) {
+                        return reader.readAudioData(0, block, at);
+                    },
+                    rate,
+                    positioned.readPositions(
+                        UInt64(std::max<SInt64>(track.getDuration().getSampleCount(), 0))),
+                    UInt32(format.getBits() / 8) * format.getChannels(), __FILE__);
             }
         }
     }

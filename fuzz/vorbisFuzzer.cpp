@@ -1,11 +1,13 @@
 // Ogg Vorbis streams from outside through the Vorbis codec: identification with the comments, then the
 // audio as a reader decodes it, with a seek when asked; and the encoder's settings records. Input: an
 // option byte (1 integer output, 2 seek to the sample in the next four bytes after the first block, 4
-// read with short reads, 8 a settings record in the next 24 bytes), then the stream. The seeds are short
-// streams made by oggenc (mono and stereo, with comments, a chained pair) and damaged copies of them (cut,
-// bytes flipped, pages left out, header sizes and comment counts broken).
+// read with short reads, 8 a settings record in the next 24 bytes), then the stream, then optionally a
+// trailer of more positions to read from (FuzzSupport.h; without it the middle and the end). The seeds are
+// short streams made by oggenc (mono and stereo, with comments, a chained pair) and damaged copies of them
+// (cut, bytes flipped, pages left out, header sizes and comment counts broken).
 #include "CodecStream.h"
 #include "FuzzSupport.h"
+#include "PositionedReads.h"
 
 #include "library/CMetadataValueStorage.h"
 #include "media/MediaStartup.h"
@@ -38,7 +40,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
 {
-    fuzz::CInput input(bytes, size);
+    const fuzz::SPositionedInput positioned = fuzz::sTakePositions(bytes, size);
+    fuzz::CInput input(positioned.mBytes, positioned.mSize);
     UInt8 options = input.takeByte();
     UInt32 seekTarget = ((options & 2) != 0) ? input.takeUInt32() : 0;
     if ((options & 8) != 0)
@@ -82,5 +85,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
         for (UInt32 i = 0; i < data.getUsedByteCount(); i += 61)
             fuzz::sUse(samples[i]);
     }
+    fuzz::sReadAtPositions(
+        [&](CAudioData* block, const SAudioReadPosition& at) { return codec.decode(block, at); },
+        track.getSampleRate(),
+        positioned.readPositions(UInt64(std::max<SInt64>(track.getDuration().getSampleCount(), 0))),
+        frameSize, __FILE__);
     return 0;
 }

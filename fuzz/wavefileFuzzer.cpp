@@ -1,9 +1,11 @@
-// WAVE files as the identification reads them: the whole input is the file. A file it recognises must
-// describe a track the PCM or IMA ADPCM decoder can read, with its loops, markers and regions at the
-// track's rate, and a reader over the same bytes must deliver the 'data' chunk without passing the end of
-// the input (IMA ADPCM: four bytes of samples from each byte, at most).
+// WAVE files as the identification reads them: the input is the file, or the file and a trailer of the
+// positions to read from (FuzzSupport.h). A file it recognises must describe a track the PCM or IMA ADPCM
+// decoder can read, with its loops, markers and regions at the track's rate, and a reader over the same
+// bytes must deliver the 'data' chunk without passing the end of the input (IMA ADPCM: four bytes of
+// samples from each byte, at most), and read from a position starting at that very frame.
 #include "ChunkedFileChecks.h"
 #include "FuzzSupport.h"
+#include "PositionedReads.h"
 
 #include "library/CFileMediaInfo.h"
 #include "library/CMediaFileMetadata.h"
@@ -20,7 +22,7 @@ constexpr const char* kFile = "wavefileFuzzer.cpp";
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t inputSize)
 {
     static bool sRegistered = false;
     if (!sRegistered) {
@@ -29,7 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         sRegistered = true;
     }
 
-    CData bytes = fuzz::sDataOf(data, size);
+    const fuzz::SPositionedInput positioned = fuzz::sTakePositions(input, inputSize);
+    const size_t size = positioned.mSize;
+    CData bytes = fuzz::sDataOf(positioned.mBytes, size);
     // The settings record is outside data too: it comes from stored process settings.
     SWAVEMediaFileSettings settings(bytes);
     fuzz::sCheck(SWAVEMediaFileSettings(settings.getData()).getData() == settings.getData(), kFile,
@@ -72,5 +76,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     UInt64 delivered = fuzz::sDecodeAll(*decoder, rate);
     fuzz::sCheck(delivered <= (size - 12) * (ima ? 4 : 1), kFile,
                  "a reader delivered more than the file holds");
+
+    // Reads from positions the input picks (or the middle and the end), as regions and portions read.
+    UInt32 frameBytes = track.getChannels() * (ima ? 2 : bits / 8);
+    fuzz::sReadAtPositions(
+        [&](CAudioData* block, const SAudioReadPosition& at) { return decoder->decode(block, at); }, rate,
+        positioned.readPositions(UInt64(frames)), frameBytes, kFile);
     return 0;
 }

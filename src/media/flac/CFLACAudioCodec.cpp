@@ -5,6 +5,7 @@
 #include "media/flac/FLACChannelMask.h"
 #include "media/flac/FLACCommentFamily.h"
 #include "media/flac/FLACErrors.h"
+#include "media/flac/FLACHeaderBlocks.h"
 #include "media/settings/SettingsWindowHooks.h"
 #include "toolbox/CLogFile.h"
 
@@ -166,6 +167,10 @@ struct CFLACAudioCodec::SDecoder
                                      void* clientData);
     static void sDecoderErrorFunc(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus status,
                                   void* clientData);
+
+    // The comment entries of the stream's first comment block: the channel mask, and the tags into the
+    // metadata target when there is one.
+    void readComments(const std::vector<std::string_view>& entries);
 };
 
 // A libFLAC stream encoder with the state its callbacks share.
@@ -359,22 +364,33 @@ void CFLACAudioCodec::SDecoder::sDecoderMetadataFunc(const FLAC__StreamDecoder*,
         decoder.mSampleRate = Float32(info.sample_rate);
         decoder.mChannels = UInt16(info.channels);
         decoder.mTotalSamples = info.total_samples;
-    } else if ((metadata->type == FLAC__METADATA_TYPE_VORBIS_COMMENT) && !decoder.mCommentsRead) {
-        decoder.mCommentsRead = true;
+    } else if (metadata->type == FLAC__METADATA_TYPE_VORBIS_COMMENT) {
         const FLAC__StreamMetadata_VorbisComment& comments = metadata->data.vorbis_comment;
-        std::vector<UInt32> storedItems;
+        std::vector<std::string_view> entries;
         for (FLAC__uint32 i = 0; i < comments.num_comments; i++) {
             const FLAC__StreamMetadata_VorbisComment_Entry& entry = comments.comments[i];
-            if ((entry.entry == nullptr) || (entry.length == 0))
-                continue;
-            std::string_view text(reinterpret_cast<const char*>(entry.entry), entry.length);
-            // The mask describes the stream, not its recording: it is no tag to keep.
-            if (isFLACChannelMaskComment(text)) {
-                if (UInt16 layout = getLayoutFromFLACChannelMaskComment(text, decoder.mChannels); layout != 0)
-                    decoder.mMaskLayout = layout;
-            } else if (decoder.mMetadataTarget != nullptr)
-                storeFLACComment(text.data(), entry.length, *decoder.mMetadataTarget, storedItems);
+            if (entry.entry != nullptr)
+                entries.emplace_back(reinterpret_cast<const char*>(entry.entry), entry.length);
         }
+        decoder.readComments(entries);
+    }
+}
+
+void CFLACAudioCodec::SDecoder::readComments(const std::vector<std::string_view>& entries)
+{
+    if (mCommentsRead)
+        return;
+    mCommentsRead = true;
+    std::vector<UInt32> storedItems;
+    for (std::string_view text : entries) {
+        if (text.empty())
+            continue;
+        // The mask describes the stream, not its recording: it is no tag to keep.
+        if (isFLACChannelMaskComment(text)) {
+            if (UInt16 layout = getLayoutFromFLACChannelMaskComment(text, mChannels); layout != 0)
+                mMaskLayout = layout;
+        } else if (mMetadataTarget != nullptr)
+            storeFLACComment(text.data(), UInt32(text.size()), *mMetadataTarget, storedItems);
     }
 }
 
@@ -392,13 +408,38 @@ void CFLACAudioCodec::SDecoder::sDecoderErrorFunc(const FLAC__StreamDecoder*,
 //----------------------------------------------------------------------------------------------------------------------
 // Decoding
 
-ResultCode CFLACAudioCodec::openDecoder(SDecoder& decoder, bool readComments)
+std::optional<SFLACHeaderLayout> CFLACAudioCodec::readHeaderLayout(bool readComments)
+{
+    if (mRecord->mOggContainer)
+        return std::nullopt;
+    FLACReadAtProc readAt = [this](UInt64 offset, void* buffer, UInt32 size) {
+        if ((offset > UInt64(std::numeric_limits<SInt64>::max())) ||
+            (setStreamPosition(kAudioStreamFromStart, SInt64(offset)) != kNoError))
+            return false;
+        // A source may answer a read in parts.
+        auto* bytes = static_cast<UInt8*>(buffer);
+        for (UInt32 done = 0; done < size;) {
+            CAudioData data(bytes + done, size - done, 0, 0, 0);
+            if ((readStreamData(&data) != kNoError) || (data.getUsedByteCount() == 0))
+                return false;
+            done += std::min(data.getUsedByteCount(), size - done);
+        }
+        return true;
+    };
+    std::optional<SFLACHeaderLayout> layout = readFLACHeaderLayout(readAt, getStreamLength(), readComments);
+    // libFLAC reads the stream from its start, where every caller left it.
+    if (setStreamPosition(kAudioStreamFromStart, 0) != kNoError)
+        return std::nullopt;
+    return layout;
+}
+
+ResultCode CFLACAudioCodec::startDecoder(SDecoder& decoder, bool respondToComments)
 {
     decoder.mDecoder = FLAC__stream_decoder_new();
     if (decoder.mDecoder == nullptr)
         return makeResultCode(kFLACDecoderInitErrorDomain,
                               FLAC__STREAM_DECODER_INIT_STATUS_MEMORY_ALLOCATION_ERROR);
-    if (readComments || decoder.mReadChannelMask)
+    if (respondToComments)
         FLAC__stream_decoder_set_metadata_respond(decoder.mDecoder, FLAC__METADATA_TYPE_VORBIS_COMMENT);
 
     auto init =
@@ -424,6 +465,63 @@ ResultCode CFLACAudioCodec::openDecoder(SDecoder& decoder, bool readComments)
         return makeResultCode(kFLACDecoderErrorDomain, FLAC__STREAM_DECODER_ERROR_STATUS_UNPARSEABLE_STREAM);
     }
     return kNoError;
+}
+
+ResultCode CFLACAudioCodec::openDecoder(SDecoder& decoder, bool readComments)
+{
+    bool commentsWanted = readComments || decoder.mReadChannelMask;
+    // Native streams have their header walked here: libFLAC gives up on a whole header for a comment block
+    // other readers read in part, and trusts a wrong last-block mark.
+    std::optional<SFLACHeaderLayout> layout = readHeaderLayout(commentsWanted);
+
+    // Where the walk found the header, libFLAC passes the comment block over by its length.
+    bool libraryReadsComments = commentsWanted && !layout;
+    ResultCode result = startDecoder(decoder, libraryReadsComments);
+    // libFLAC gives up on a whole header at a comment block whose lengths run past it (in Ogg, whose
+    // header is not walked here); passed over by its length, the block costs the stream nothing else.
+    if (libraryReadsComments &&
+        (result == makeResultCode(kFLACDecoderErrorDomain, FLAC__STREAM_DECODER_ERROR_STATUS_BAD_METADATA)) &&
+        (setStreamPosition(kAudioStreamFromStart, 0) == kNoError)) {
+        decoder.mLastError = kNoError;
+        decoder.mHasStreamInfo = false;
+        result = startDecoder(decoder, false);
+        if ((result == kNoError) && (decoder.mMetadataTarget != nullptr))
+            LogWarning(
+                CString("FLAC Audio Codec - Damaged comment block: it says more than it holds, and its "
+                        "comments were skipped. The audio is read all the same"),
+                CString());
+    }
+    if (result != kNoError)
+        return result;
+    if (layout && commentsWanted && layout->mComments) {
+        SFLACCommentEntries comments = readFLACCommentEntries(*layout->mComments);
+        decoder.readComments(comments.mEntries);
+        // Identification reads the tags once; the reading of the channel mask alone says nothing.
+        if (!comments.mSkipped.empty() && (decoder.mMetadataTarget != nullptr))
+            LogWarning(CString("FLAC Audio Codec - Damaged comment block: ") +
+                           CString(comments.mSkipped.c_str()) + CString(". The audio is read all the same"),
+                       CString());
+    }
+    if (layout && (layout->mStrayBlockCount > 0))
+        passStrayHeaderBlocks(decoder, *layout);
+    return kNoError;
+}
+
+void CFLACAudioCodec::passStrayHeaderBlocks(SDecoder& decoder, const SFLACHeaderLayout& layout)
+{
+    // libFLAC stopped at the block marked last and would take the blocks after it for damaged audio: its
+    // input is emptied and the stream taken on at the first frame.
+    FLAC__uint64 at = 0;
+    if (!FLAC__stream_decoder_get_decode_position(decoder.mDecoder, &at) ||
+        (at >= layout.mFirstFrameOffset) || !FLAC__stream_decoder_flush(decoder.mDecoder) ||
+        (setStreamPosition(kAudioStreamFromStart, SInt64(layout.mFirstFrameOffset)) != kNoError))
+        return;
+    if (decoder.mLogErrors)
+        LogWarning(
+            CString("FLAC Audio Codec - A header block before the last is marked as the last: skipped ") +
+                CString(layout.mStrayBlockCount) + CString(" header blocks (bytes ") + CString(UInt64(at)) +
+                CString(" to ") + CString(layout.mFirstFrameOffset) + CString(") to the first frame"),
+            CString());
 }
 
 bool CFLACAudioCodec::restartDecoder(SDecoder& decoder)

@@ -8,6 +8,11 @@
 // is stamped with the stream sample of its first frame; the first block after a seek starts exactly at the
 // sample asked for.
 //
+// Damage other readers get past costs a stream nothing else: a comment block whose vendor length or
+// comment count runs past the block gives the comments that lie whole in it (in Ogg, none), and header
+// blocks after one wrongly marked as the last are passed over to the first frame; the log says what was
+// skipped.
+//
 // Encoding takes interleaved 8-, 16-, 24- or 32-bit integer samples and writes the header blocks (with the
 // write's Vorbis comments and ENCODER, always the application's name and version) on the first call and
 // the final STREAMINFO (total samples, MD5) at finish.
@@ -15,6 +20,9 @@
 
 #include "media/codecs/CAudioCodec.h"
 #include "media/flac/FLACAudioCodecSettings.h"
+#include "media/flac/FLACHeaderBlocks.h"
+
+#include <optional>
 
 class CMetadataValueStorage;
 
@@ -88,6 +96,14 @@ private:
     std::unique_ptr<SRecord> mRecord;
 
     [[nodiscard]] ResultCode openDecoder(SDecoder& decoder, bool readComments);
+    // A libFLAC decoder on the stream from where it stands, through the header blocks; libFLAC reads the
+    // comment block when asked to respond to it.
+    [[nodiscard]] ResultCode startDecoder(SDecoder& decoder, bool respondToComments);
+    // A native stream's header as its bytes lay it out (none for Ogg, or where the bytes are no header
+    // the walk knows); leaves the stream at its start.
+    std::optional<SFLACHeaderLayout> readHeaderLayout(bool readComments);
+    // Takes a decoder that stopped at a block wrongly marked as the last on at the stream's first frame.
+    void passStrayHeaderBlocks(SDecoder& decoder, const SFLACHeaderLayout& layout);
     // What decode answers once libFLAC or a read reported an error: the end after the stated samples,
     // else the error, logged.
     [[nodiscard]] static ResultCode damageResult(SDecoder& decoder);

@@ -67,6 +67,12 @@ CFileMediaInfo* sWriteInfo(UInt8 bits, UInt16 channels, Float32 rate)
     return info;
 }
 
+void sPutLittle32(std::vector<UInt8>& bytes, size_t at, UInt32 value)
+{
+    for (size_t i = 0; i < 4; i++)
+        bytes[at + i] = UInt8(value >> (8 * i));
+}
+
 } // namespace
 
 TEST_F(FLACMediaFile, IsIdentifiedWithItsFormatCommentsAndBitRateAndReadToItsLastFrame)
@@ -170,6 +176,110 @@ TEST_F(FLACMediaFile, OtherFilesAreNotIdentified)
         CMediaFileMetadata metadata;
         EXPECT_FALSE(CMediaFileRegistry::canIDFile(&file, &info, &metadata));
         EXPECT_EQ(info.getNumAudioTrackMediaInfos(), 0u);
+    }
+}
+
+// A comment block other readers get past: a vendor length or a comment count that runs past the block,
+// or the block marked as the last though the padding follows. The file is identified with the comments
+// that lie whole in the block, every sample decodes as ffmpeg decodes it, a seek lands where it should,
+// and the log says what was skipped.
+TEST_F(FLACMediaFile, ADamagedCommentBlockKeepsTheAudioAndTheCommentsThatCanBeRead)
+{
+    struct SCase
+    {
+        const char* mName;
+        // Patches the bytes of the comment block (its header at the offset, the vendor string's length
+        // and the comment count at theirs).
+        void (*mPatch)(std::vector<UInt8>& flac, size_t header, size_t vendorLength, size_t count);
+        bool mCommentsRead;
+        const char* mLogged;
+    };
+    const SCase cases[] = {
+        {"vendor length past the block",
+         [](std::vector<UInt8>& flac, size_t, size_t vendorLength, size_t) {
+             sPutLittle32(flac, vendorLength, 4096);
+         },
+         false, "the vendor string of 4096 bytes runs past the comment block"},
+        {"comment count past the block",
+         [](std::vector<UInt8>& flac, size_t, size_t, size_t count) {
+             sPutLittle32(flac, count, 0x01000000);
+         },
+         true, "says it holds 16777216 comments, but only 3 lie whole inside it"},
+        {"comment block marked as the last before the padding",
+         [](std::vector<UInt8>& flac, size_t header, size_t, size_t) { flac[header] |= 0x80; }, true,
+         "marked as the last: skipped 1 header blocks"},
+    };
+    makeFile("whole.flac", 16, 2, 48000, 24000, "-5 -T title=Song -T ARTIST=Someone -T MOOD=calm");
+    const std::vector<UInt8> whole = sReadFile(pathOf("whole.flac"));
+    // The comment block, walked to from the marker; the tool writes STREAMINFO, SEEKTABLE, the comments
+    // and PADDING.
+    size_t header = 4;
+    while ((header + 4 <= whole.size()) && ((whole[header] & 0x7F) != 4))
+        header +=
+            4 + ((size_t(whole[header + 1]) << 16) | (size_t(whole[header + 2]) << 8) | whole[header + 3]);
+    ASSERT_LT(header + 8, whole.size());
+    ASSERT_EQ(whole[header] & 0x80, 0) << "the comment block is already the last";
+    const size_t vendorLength = header + 4;
+    const size_t count = vendorLength + 4 + sLittle32(whole.data() + vendorLength);
+
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        std::vector<UInt8> damaged = whole;
+        c.mPatch(damaged, header, vendorLength, count);
+        sWriteFile(pathOf("damaged.flac"), damaged);
+        // What ffmpeg makes of it: every frame.
+        ASSERT_TRUE(sRun("ffmpeg -v error -y -i '" + pathOf("damaged.flac") + "' -f s16le '" +
+                         pathOf("reference.raw") + "'"));
+        const std::vector<UInt8> reference = sReadFile(pathOf("reference.raw"));
+        ASSERT_EQ(reference.size(), 24000u * 4);
+
+        CFileX file = fileNamed("damaged.flac");
+        CFileMediaInfo info(nullptr);
+        CMediaFileMetadata metadata;
+        // The log is taken before anything is checked: a failure said while it is captured is lost.
+        CLogCapture identificationLog;
+        bool identified = CMediaFileRegistry::canIDFile(&file, &info, &metadata);
+        std::string lines = identificationLog.take();
+        EXPECT_TRUE(identified) << lines;
+        if (!identified || (info.getNumAudioTrackMediaInfos() != 1))
+            continue;
+        EXPECT_EQ(info.getAudioTrackMediaInfoAtIndex(0)->getDuration().getSampleCount(), 24000);
+        EXPECT_EQ(info.hasValue('FLTi'), c.mCommentsRead);
+        if (c.mCommentsRead) {
+            EXPECT_EQ(info.getString('FLTi'), CString("Song"));
+            EXPECT_EQ(info.getString('FLAr'), CString("Someone"));
+        }
+
+        std::unique_ptr<CMediaFile> reader = CMediaFileRegistry::createReadMediaFile(&file, &info);
+        ASSERT_NE(reader, nullptr);
+        ASSERT_EQ(reader->prepareForRead(), kNoError);
+        TPtrArray<CAudioTrackMediaInfo*> formats = reader->getDecodingAudioTrackMediaInfos(0);
+        ASSERT_EQ(formats.getCount(), 1u);
+        reader->setDecodingAudioTrackMediaInfo(0, *formats.getAt(0));
+        std::vector<UInt8> decoded;
+        CAudioData data(1000);
+        SAudioReadPosition position;
+        ResultCode result = kNoError;
+        CLogCapture readingLog;
+        for (int blocks = 0; (blocks < 1000) && (result == kNoError); blocks++) {
+            result = reader->readAudioData(0, &data, position);
+            const UInt8* bytes = static_cast<const UInt8*>(data.getBytes());
+            decoded.insert(decoded.end(), bytes, bytes + data.getUsedByteCount());
+        }
+        lines += readingLog.take();
+        EXPECT_EQ(result, kEndOfDataError) << lines;
+        EXPECT_EQ(decoded.size(), reference.size());
+        EXPECT_TRUE(decoded == reference);
+        EXPECT_NE(lines.find(c.mLogged), std::string::npos) << lines;
+
+        position.mMode = SAudioReadPosition::kModeSeek;
+        position.mTime = CTimeInfo(CTimeInfo::kFormatSamples, 15001, 48000);
+        EXPECT_EQ(reader->readAudioData(0, &data, position), kNoError);
+        EXPECT_EQ(data.getSampleCount(), 15001);
+        ASSERT_LE(15001 * 4 + data.getUsedByteCount(), reference.size());
+        EXPECT_TRUE(std::equal(static_cast<const UInt8*>(data.getBytes()),
+                               static_cast<const UInt8*>(data.getBytes()) + data.getUsedByteCount(),
+                               reference.begin() + 15001 * 4));
     }
 }
 

@@ -318,6 +318,20 @@ UInt64 sGranule(const std::string& bytes, size_t page)
     return granule;
 }
 
+// Makes the checksum of the page of that length at the offset anew, after its bytes were changed.
+void sRewriteChecksum(std::string& bytes, size_t page, size_t length)
+{
+    std::memset(&bytes[page + 22], 0, 4);
+    UInt32 crc = 0;
+    for (size_t at = page; at < page + length; at++) {
+        crc ^= UInt32(UInt8(bytes[at])) << 24;
+        for (int bit = 0; bit < 8; bit++)
+            crc = ((crc & 0x80000000u) != 0) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+    }
+    for (int b = 0; b < 4; b++)
+        bytes[page + 22 + size_t(b)] = char(crc >> (8 * b));
+}
+
 // Keeps the pages before the first that ends audio (the headers) and ends the stream on the last of them,
 // as a recorder stopped before its first audio page would leave the file; the page's checksum is made anew.
 bool sDropAudioPages(const std::string& path)
@@ -335,15 +349,7 @@ bool sDropAudioPages(const std::string& path)
         return false;
     bytes.resize(kept);
     bytes[last + 5] = char(bytes[last + 5] | 4);
-    std::memset(&bytes[last + 22], 0, 4);
-    UInt32 crc = 0;
-    for (size_t at = last; at < kept; at++) {
-        crc ^= UInt32(UInt8(bytes[at])) << 24;
-        for (int bit = 0; bit < 8; bit++)
-            crc = ((crc & 0x80000000u) != 0) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
-    }
-    for (int b = 0; b < 4; b++)
-        bytes[last + 22 + size_t(b)] = char(crc >> (8 * b));
+    sRewriteChecksum(bytes, last, kept - last);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), std::streamsize(bytes.size()));
     return bool(out);
@@ -428,6 +434,64 @@ TEST_F(OggMediaFile, OggFLACOfOneAudioPageOrNoneAnswersEverySeekAsTheWholeDecode
         if (!ffmpegEndsWell) {
             EXPECT_NE(logged.find("of its stated 163392 sample frames"), std::string::npos) << logged;
         }
+    }
+}
+
+// Ogg FLAC whose comment block says more than it holds (a vendor length or a comment count that runs past
+// it), as the flac tool writes it otherwise: libFLAC gives up on such a header, other readers get past it.
+// The file is identified, every sample decodes as ffmpeg decodes it, and the log says what was skipped.
+TEST_F(OggMediaFile, OggFLACWithADamagedCommentBlockKeepsItsAudio)
+{
+    makeWave("in.wav", 2, 24000);
+    ASSERT_TRUE(
+        sRun("flac -s -f --ogg -T title=Song -o '" + pathOf("whole.oga") + "' '" + pathOf("in.wav") + "'"));
+    const std::string whole = contentsOf("whole.oga");
+    // The comment block is the second page's packet: its header, then the vendor string's length.
+    std::vector<std::pair<size_t, size_t>> pages = sOggPages(whole);
+    ASSERT_GE(pages.size(), 3u);
+    const auto [page, pageLength] = pages[1];
+    const size_t block = page + 27 + UInt8(whole[page + 26]);
+    ASSERT_EQ(whole[block] & 0x7F, 4);
+    const size_t vendorLength = block + 4;
+    UInt32 vendor = 0;
+    for (int b = 3; b >= 0; b--)
+        vendor = (vendor << 8) | UInt8(whole[vendorLength + size_t(b)]);
+    const size_t count = vendorLength + 4 + vendor;
+
+    for (const auto& [name, at] : {std::pair("vendor length past the block", vendorLength),
+                                   std::pair("comment count past the block", count)}) {
+        SCOPED_TRACE(name);
+        std::string damaged = whole;
+        const char past[4] = {0, 0, 0, 1};
+        std::memcpy(&damaged[at], past, 4);
+        sRewriteChecksum(damaged, page, pageLength);
+        {
+            std::ofstream out(pathOf("damaged.oga"), std::ios::binary | std::ios::trunc);
+            out.write(damaged.data(), std::streamsize(damaged.size()));
+        }
+        ASSERT_TRUE(sRun("ffmpeg -v error -y -i '" + pathOf("damaged.oga") + "' -f s16le -c:a pcm_s16le '" +
+                         pathOf("ffmpeg.raw") + "'"));
+        const std::string theirs = contentsOf("ffmpeg.raw");
+        ASSERT_EQ(theirs.size(), 24000u * 4);
+
+        CFileX file = fileNamed("damaged.oga");
+        CFileMediaInfo info(nullptr);
+        CMediaFileMetadata metadata;
+        CLogCapture log;
+        bool identified = CMediaFileRegistry::canIDFile(&file, &info, &metadata);
+        std::string logged = log.take();
+        EXPECT_TRUE(identified) << logged;
+        if (!identified)
+            continue;
+        EXPECT_NE(logged.find("Damaged comment block"), std::string::npos) << logged;
+        EXPECT_EQ(info.getAudioTrackMediaInfoAtIndex(0)->getDuration().getSampleCount(), 24000);
+        std::unique_ptr<CMediaFile> reader = sOpenReader(file, info);
+        ASSERT_NE(reader, nullptr);
+        ResultCode ended = kNoError;
+        std::vector<UInt8> ours = sReadFrom(*reader, 0, ended);
+        EXPECT_EQ(ended, kEndOfDataError);
+        EXPECT_TRUE(ours == std::vector<UInt8>(theirs.begin(), theirs.end()))
+            << ours.size() / 4 << " frames against ffmpeg's " << theirs.size() / 4;
     }
 }
 
