@@ -6,7 +6,7 @@
 
 #include "media/AudioPacketInfo.h"
 #include "media/mp4/CAtom.h"
-#include "media/mp4/MP4ShortPackets.h"
+#include "media/mp4/MP4PacketDurations.h"
 
 #include <vector>
 
