@@ -310,7 +310,7 @@ void sReadTrack(CAtom& trak, const SMovie& movie, const SWalkOutputs& outputs, U
     // are no others.
     entry.mRuns = readMP4DurationRuns(stts, sttsCount, mediaTimescale, sampleRate);
     if (std::optional<UInt64> listed = getMP4ListedPacketCount(*stbl, fileSize))
-        entry.mRuns = limitMP4DurationRuns(entry.mRuns, *listed);
+        limitMP4DurationRuns(entry.mRuns, *listed);
     if (reading) {
         // Incomplete tables: no packets for this track (its decoder then ends at once).
         (void)appendMP4Packets(*stbl, entry.mRuns, fileSize, reading->mPacketTable);
@@ -465,9 +465,14 @@ void sApplyTrims(CFileX& file, std::vector<SFoundTrack>& found,
         SFoundTrack& entry = found[index];
         const SMP4FragmentTrack& fragment = fragments[index];
         UInt32 sampleRate = entry.mFragments.mSampleRate;
-        std::vector<SMP4DurationRun> runs = entry.mRuns;
-        for (const SMP4DurationRun& run : fragment.mRuns)
-            addMP4DurationRun(runs, run.mCount, run.mFrames);
+        // The movie's packets, then the fragments' (copied only where there are any).
+        std::vector<SMP4DurationRun> withFragments;
+        if (!fragment.mRuns.empty()) {
+            withFragments = entry.mRuns;
+            for (const SMP4DurationRun& run : fragment.mRuns)
+                addMP4DurationRun(withFragments, run.mCount, run.mFrames);
+        }
+        const std::vector<SMP4DurationRun>& runs = fragment.mRuns.empty() ? entry.mRuns : withFragments;
         UInt64 stated = getMP4StatedFrames(runs);
         UInt64 packets = entry.mTableSamples + fragment.mSamples;
         bool inTables = (entry.mTableSamples > 0);

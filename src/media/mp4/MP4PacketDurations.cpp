@@ -46,17 +46,16 @@ UInt64 getMP4StatedFrames(const std::vector<SMP4DurationRun>& runs)
     return frames;
 }
 
-std::vector<SMP4DurationRun> limitMP4DurationRuns(const std::vector<SMP4DurationRun>& runs, UInt64 limit)
+void limitMP4DurationRuns(std::vector<SMP4DurationRun>& runs, UInt64 limit)
 {
-    std::vector<SMP4DurationRun> limited;
-    for (const SMP4DurationRun& run : runs) {
-        if (limit == 0)
-            break;
-        UInt64 count = std::min(run.mCount, limit);
-        addMP4DurationRun(limited, count, run.mFrames);
-        limit -= count;
+    for (size_t run = 0; run < runs.size(); run++) {
+        if (runs[run].mCount >= limit) {
+            runs[run].mCount = limit;
+            runs.resize((limit > 0) ? run + 1 : run);
+            return;
+        }
+        limit -= runs[run].mCount;
     }
-    return limited;
 }
 
 CMP4PacketDurations::CMP4PacketDurations(const std::vector<SMP4DurationRun>& runs, const SMP4PacketRule& rule,

@@ -38,7 +38,7 @@ UInt64 getMP4StatedFrames(const std::vector<SMP4DurationRun>& runs);
 
 // Keeps the first `limit` packets of the runs: a time-to-sample table may claim more than the sample sizes
 // list, which are all there is.
-std::vector<SMP4DurationRun> limitMP4DurationRuns(const std::vector<SMP4DurationRun>& runs, UInt64 limit);
+void limitMP4DurationRuns(std::vector<SMP4DurationRun>& runs, UInt64 limit);
 
 // How a codec's decoder counts a track's packets.
 struct SMP4PacketRule

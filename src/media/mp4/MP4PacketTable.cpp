@@ -137,6 +137,7 @@ std::vector<SMP4DurationRun> readMP4DurationRuns(const UInt8* stts, UInt32 entri
                                                  UInt32 sampleRate)
 {
     std::vector<SMP4DurationRun> runs;
+    runs.reserve(entries);
     for (UInt32 entry = 0; entry < entries; entry++)
         addMP4DurationRun(runs, sHost32(stts, 8 + 8 * UInt64(entry)),
                           getMP4FramesOfDelta(sHost32(stts, 12 + 8 * UInt64(entry)), mediaTimescale, sampleRate));
