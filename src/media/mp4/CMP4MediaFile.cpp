@@ -196,11 +196,10 @@ struct SFoundTrack
     CAtom* mSampleTables = nullptr;
     UInt64 mTableFrames = 0;
     std::optional<SMP4Edit> mEdit;
-    // The movie's samples, the frames of the first and the last, and where the first lies (size 0 when its
+    // The movie's samples, the frames of the first, and where it lies (size 0 when its
     // tables don't tell).
     UInt64 mTableSamples = 0;
     UInt64 mFirstFrames = 0;
-    UInt64 mLastFrames = 0;
     UInt64 mFirstOffset = 0;
     UInt32 mFirstSize = 0;
     // The movie's samples by their stated durations, in order, as many as the sample sizes list.
@@ -323,10 +322,8 @@ void sReadTrack(CAtom& trak, const SMovie& movie, const SWalkOutputs& outputs, U
         entry.mTableSamples += run.mCount;
     entry.mTableFrames = getMP4StatedFrames(entry.mRuns);
     UInt64 totalSamples = entry.mTableFrames;
-    if (!entry.mRuns.empty()) {
+    if (!entry.mRuns.empty())
         entry.mFirstFrames = entry.mRuns.front().mFrames;
-        entry.mLastFrames = entry.mRuns.back().mFrames;
-    }
     if ((entry.mTableSamples > 0) && !sFirstSample(*stbl, entry.mFirstOffset, entry.mFirstSize))
         entry.mFirstSize = 0;
     if (track == nullptr)
@@ -405,8 +402,8 @@ SMP4PacketRule sPacketRule(const SFoundTrack& entry)
 }
 
 // Finds the packets of the indices (in order) among a track's fragments; fewer where they end before them.
-using SFragmentLocator = std::function<std::vector<SMP4PacketLocation>(size_t track,
-                                                                       const std::vector<UInt64>& indices)>;
+using SFragmentLocator =
+    std::function<std::vector<SMP4PacketLocation>(size_t track, const std::vector<UInt64>& indices)>;
 
 // What the decoder makes of the packets of the indices (in order), as far as they can be found and read:
 // in the reader's packet table, which holds them all, or else in the movie's tables and the fragments.
@@ -432,7 +429,8 @@ std::vector<CMP4PacketDurations::SProbe> sProbePackets(CFileX& file, const SFoun
             found = locateMP4Packets(*entry.mSampleTables, inMovie, fileSize);
         for (size_t n = 0; n < found.size(); n++)
             located.emplace_back(inMovie[n], found[n]);
-        found = inFragments.empty() ? std::vector<SMP4PacketLocation>() : locateInFragments(track, inFragments);
+        found =
+            inFragments.empty() ? std::vector<SMP4PacketLocation>() : locateInFragments(track, inFragments);
         for (size_t n = 0; n < found.size(); n++)
             located.emplace_back(inFragments[n] + entry.mTableSamples, found[n]);
     }
@@ -442,8 +440,8 @@ std::vector<CMP4PacketDurations::SProbe> sProbePackets(CFileX& file, const SFoun
         std::optional<UInt64> frames =
             (entry.mCodecID == 'alac')
                 ? probeMP4AppleLosslessPacket(file, UInt32(rule.mUsualFrames), location)
-                : probeMP4AACPacket(file, entry.mCookie, entry.mDescribedCodecID, entry.mFragments.mSampleRate,
-                                    location);
+                : probeMP4AACPacket(file, entry.mCookie, entry.mDescribedCodecID,
+                                    entry.mFragments.mSampleRate, location);
         if (frames)
             probes.emplace_back(index, *frames);
     }
@@ -514,8 +512,8 @@ void sApplyTrims(CFileX& file, std::vector<SFoundTrack>& found,
         std::optional<SMP4Edit> edit = entry.mEdit;
         if (edit && (fragment.mFrames > 0))
             edit->mDuration = 0;
-        SAudioStreamTrim trim = getMP4Trim(edit, aac ? iTunSMPB : std::nullopt, durations, skipped, sampleRate,
-                                           entry.mFragments.mMediaTimescale, movieTimescale);
+        SAudioStreamTrim trim = getMP4Trim(edit, aac ? iTunSMPB : std::nullopt, durations, skipped,
+                                           sampleRate, entry.mFragments.mMediaTimescale, movieTimescale);
         UInt64 wholePacket = rule.mWhole ? rule.mUsualFrames : firstFrames;
         UInt64 lastFrames = durations.getLastDecodedFrames();
         if (aac && (trim.mFrameCount == SAudioStreamTrim::kToTheEnd) && (lastFrames < wholePacket) &&
@@ -609,8 +607,8 @@ ResultCode sWalk(CFileX& file, const SWalkOutputs& outputs)
         for (UInt64 index : indices) {
             if (index >= table.getCount())
                 break;
-            located.push_back(SMP4PacketLocation{table[UInt32(index)].mByteOffset,
-                                                 table[UInt32(index)].mBytesPerPacket});
+            located.push_back(
+                SMP4PacketLocation{table[UInt32(index)].mByteOffset, table[UInt32(index)].mBytesPerPacket});
         }
         return located;
     };

@@ -160,7 +160,8 @@ SAudioStreamTrim getMP4Trim(const std::optional<SMP4Edit>& edit, const std::opti
         trim.mFrameCount = available;
         // The edit's end counts the stated durations, and is compared with their end.
         UInt64 from = std::max(start, skippedFrames);
-        UInt64 statedAvailable = (durations.getStatedFrames() > from) ? durations.getStatedFrames() - from : 0;
+        UInt64 statedAvailable =
+            (durations.getStatedFrames() > from) ? durations.getStatedFrames() - from : 0;
         if ((movieTimescale != 0) && (sampleRate != 0)) {
             auto wide = (unsigned __int128)(edit->mDuration) * sampleRate + movieTimescale / 2;
             auto frames = wide / movieTimescale;

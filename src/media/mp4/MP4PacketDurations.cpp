@@ -163,8 +163,9 @@ std::vector<UInt64> CMP4PacketDurations::getPacketsToProbe(const std::vector<SMP
 UInt64 CMP4PacketDurations::getDecodedPosition(UInt64 statedPosition) const
 {
     // The last span that starts by the position.
-    auto after = std::upper_bound(mSpans.begin(), mSpans.end(), statedPosition,
-                                  [](UInt64 position, const SSpan& span) { return position < span.mStatedStart; });
+    auto after =
+        std::upper_bound(mSpans.begin(), mSpans.end(), statedPosition,
+                         [](UInt64 position, const SSpan& span) { return position < span.mStatedStart; });
     if (after == mSpans.begin())
         return statedPosition;
     const SSpan& span = *(after - 1);

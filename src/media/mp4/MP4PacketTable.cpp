@@ -66,8 +66,8 @@ bool sWalkPackets(CAtom& stbl, UInt64 fileSize, UInt64 count,
     CAtom* stco = sChild(stbl, 'stco');
     bool wide = (stco == nullptr);
     UInt32 chunkCount = 0, stscCount = 0;
-    const UInt8* chunks = getMP4Table(wide ? sChild(stbl, 'co64') : stco, wide ? mp4swap::co64 : mp4swap::stco,
-                                      wide ? 8 : 4, chunkCount);
+    const UInt8* chunks = getMP4Table(wide ? sChild(stbl, 'co64') : stco,
+                                      wide ? mp4swap::co64 : mp4swap::stco, wide ? 8 : 4, chunkCount);
     const UInt8* stsc = getMP4Table(sChild(stbl, 'stsc'), mp4swap::stsc, 12, stscCount);
     SSizes sizes;
     if ((chunks == nullptr) || (stsc == nullptr) || (chunkCount == 0) || (stscCount == 0) ||
@@ -99,7 +99,8 @@ bool sWalkPackets(CAtom& stbl, UInt64 fileSize, UInt64 count,
         if (chunkIndex < chunkCount) {
             offset = chunkOffset(chunkIndex);
             samplesInChunk = 0;
-            if ((entryIndex + 1 < stscCount) && (sHost32(stsc, 8 + 12 * UInt64(entryIndex + 1)) == chunkIndex + 1)) {
+            if ((entryIndex + 1 < stscCount) &&
+                (sHost32(stsc, 8 + 12 * UInt64(entryIndex + 1)) == chunkIndex + 1)) {
                 entryIndex++;
                 samplesPerChunk = sHost32(stsc, 8 + 12 * UInt64(entryIndex) + 4);
             }
@@ -139,8 +140,9 @@ std::vector<SMP4DurationRun> readMP4DurationRuns(const UInt8* stts, UInt32 entri
     std::vector<SMP4DurationRun> runs;
     runs.reserve(entries);
     for (UInt32 entry = 0; entry < entries; entry++)
-        addMP4DurationRun(runs, sHost32(stts, 8 + 8 * UInt64(entry)),
-                          getMP4FramesOfDelta(sHost32(stts, 12 + 8 * UInt64(entry)), mediaTimescale, sampleRate));
+        addMP4DurationRun(
+            runs, sHost32(stts, 8 + 8 * UInt64(entry)),
+            getMP4FramesOfDelta(sHost32(stts, 12 + 8 * UInt64(entry)), mediaTimescale, sampleRate));
     return runs;
 }
 

@@ -35,8 +35,8 @@ bool sRunPeer(const std::vector<std::string>& command)
 // substitution: its noise would differ between a decode from the start and one from a position.
 bool sEncode(const std::string& wave, const std::string& path, const std::vector<std::string>& options = {})
 {
-    std::vector<std::string> command = {"ffmpeg", "-v",    "error", "-y", "-i", wave, "-c:a", "aac",
-                                        "-b:a",   "128k", "-aac_pns", "0"};
+    std::vector<std::string> command = {"ffmpeg", "-v",  "error", "-y",   "-i",       wave,
+                                        "-c:a",   "aac", "-b:a",  "128k", "-aac_pns", "0"};
     command.insert(command.end(), options.begin(), options.end());
     command.push_back(path);
     return sRunPeer(command);
@@ -75,8 +75,10 @@ protected:
         auto at = [&](UInt32 frame) { return source.begin() + std::ptrdiff_t(frame) * 2; };
         ASSERT_TRUE(writeWAVE(mFolder + "/first.wav", std::vector<int16_t>(source.begin(), at(kJoinFrame))));
         ASSERT_TRUE(writeWAVE(mFolder + "/second.wav", std::vector<int16_t>(at(kJoinFrame), source.end())));
-        ASSERT_TRUE(writeWAVE(mFolder + "/middle.wav", std::vector<int16_t>(at(kJoinFrame), at(kSecondJoinFrame))));
-        ASSERT_TRUE(writeWAVE(mFolder + "/last.wav", std::vector<int16_t>(at(kSecondJoinFrame), source.end())));
+        ASSERT_TRUE(
+            writeWAVE(mFolder + "/middle.wav", std::vector<int16_t>(at(kJoinFrame), at(kSecondJoinFrame))));
+        ASSERT_TRUE(
+            writeWAVE(mFolder + "/last.wav", std::vector<int16_t>(at(kSecondJoinFrame), source.end())));
     }
 };
 
@@ -88,8 +90,7 @@ struct SMade
 };
 
 // How long the decode is against ffmpeg's, which decodes the last packet whole.
-enum class EEnd
-{
+enum class EEnd {
     // Nothing says where the audio ends (fragments, no edit list): ffmpeg's.
     kWholeLastPacket,
     // The edit list ends the audio where the last packet's stated duration does, within a whole packet.
@@ -203,9 +204,13 @@ TEST_F(StatedPacketDurations, ReadAsFFmpegDecodesThemWholeAndFromEveryPosition)
          },
          EEnd::kStatedLastPacket, sShortBeforeTheLast, kSourceFrames},
         {"ffmpeg's AAC through MPEG-TS and back",
-         [](const std::string& folder, SMade& made) { return sRemuxThroughTransportStream(folder, {}, made); },
+         [](const std::string& folder, SMade& made) {
+             return sRemuxThroughTransportStream(folder, {}, made);
+         },
          EEnd::kStatedLastPacket,
-         [](const std::vector<uint32_t>& durations) { return sHas(durations, 1023) && sHas(durations, 1025); }},
+         [](const std::vector<uint32_t>& durations) {
+             return sHas(durations, 1023) && sHas(durations, 1025);
+         }},
         {"the remux written as movie fragments",
          [](const std::string& folder, SMade& made) {
              return sRemuxThroughTransportStream(folder, kFragmented, made);
@@ -219,12 +224,15 @@ TEST_F(StatedPacketDurations, ReadAsFFmpegDecodesThemWholeAndFromEveryPosition)
                     sRunPeer({"ffmpeg", "-v", "error", "-y", "-i", whole, "-c", "copy", "-bsf:a",
                               "noise=drop=eq(n\\,50)", made.mPath});
          },
-         EEnd::kStatedLastPacket, [](const std::vector<uint32_t>& durations) { return sHas(durations, 2048); }},
+         EEnd::kStatedLastPacket,
+         [](const std::vector<uint32_t>& durations) { return sHas(durations, 2048); }},
         {"a file of libfaac's joined to itself by ffmpeg's concat",
          [](const std::string& folder, SMade& made) { return sSelfJoin(folder, {}, made); },
          EEnd::kStatedLastPacket, sShortBeforeTheLast},
         {"the libfaac join without an edit list",
-         [](const std::string& folder, SMade& made) { return sSelfJoin(folder, {"-use_editlist", "0"}, made); },
+         [](const std::string& folder, SMade& made) {
+             return sSelfJoin(folder, {"-use_editlist", "0"}, made);
+         },
          EEnd::kWholeLastPacket, sShortBeforeTheLast},
         {"the libfaac join written as movie fragments",
          [](const std::string& folder, SMade& made) { return sSelfJoin(folder, kFragmented, made); },
