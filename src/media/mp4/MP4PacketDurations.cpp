@@ -111,6 +111,7 @@ CMP4PacketDurations::CMP4PacketDurations(const std::vector<SMP4DurationRun>& run
 void CMP4PacketDurations::addSpan(UInt64 firstPacket, UInt64 count, UInt64 statedStart, UInt64 statedFrames,
                                   UInt64 decodedFrames)
 {
+    mDecodedFrames = sSaturatingAdd(mDecodedFrames, sSaturatingMultiply(count, decodedFrames));
     if (statedFrames == decodedFrames)
         return;
     UInt64 decodedStart = getDecodedPosition(statedStart);

@@ -75,7 +75,7 @@ public:
 
     UInt64 getStatedFrames() const { return mStatedFrames; }
     // The frames the decode has of all the packets.
-    UInt64 getDecodedFrames() const { return getDecodedPosition(mStatedFrames); }
+    UInt64 getDecodedFrames() const { return mDecodedFrames; }
     // The frames the decode has of the last packet.
     UInt64 getLastDecodedFrames() const { return mLastDecodedFrames; }
     // Where a stated position (a frame count from the start of the stated durations) lies in the decode: a
@@ -101,5 +101,8 @@ private:
 
     std::vector<SSpan> mSpans;
     UInt64 mStatedFrames = 0;
+    // Added up packet by packet: stated positions stop at the largest number where damaged tables claim
+    // more, the decoder's frames don't.
+    UInt64 mDecodedFrames = 0;
     UInt64 mLastDecodedFrames = 0;
 };
