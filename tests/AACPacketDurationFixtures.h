@@ -89,6 +89,27 @@ inline bool setPacketDuration(const std::string& path, uint32_t packet, uint32_t
     return bool(out);
 }
 
+// Sets the packet count of one 'stts' entry in place, as damage would: the table then claims packets that
+// the other tables don't list. False when the file has no such entry.
+inline bool setDurationRunCount(const std::string& path, uint32_t entry, uint32_t count)
+{
+    Bytes bytes;
+    {
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    size_t moov = findBox(bytes, 0, bytes.size(), "moov");
+    if (moov == std::string::npos)
+        return false;
+    size_t stts = findBox(bytes, moov + 8, moov + be32At(bytes, moov), "trak/mdia/minf/stbl/stts");
+    if ((stts == std::string::npos) || (entry >= be32At(bytes, stts + 12)))
+        return false;
+    putBE32At(bytes, stts + 16 + 8 * size_t(entry), count);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return bool(out);
+}
+
 // The list ffmpeg's concat demuxer reads (`ffmpeg -f concat -safe 0 -i list -c copy out`): the parts in
 // order, by names without quotes in them.
 inline bool writeConcatList(const std::string& listPath, const std::vector<std::string>& parts)

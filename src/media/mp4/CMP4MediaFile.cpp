@@ -8,6 +8,7 @@
 #include "media/mp4/MP4GaplessInfo.h"
 #include "media/mp4/MP4MediaFileInternals.h"
 #include "media/mp4/MP4MetadataReading.h"
+#include "media/mp4/MP4PacketTable.h"
 #include "media/wave/WAVEFormatChunk.h"
 #include "platform/AudioCodecCookies.h"
 #include "platform/AudioFormatInfo.h"
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -75,23 +77,6 @@ const UInt8* sVersionedData(CAtom& atom, AtomSwapProc version0, UInt32 minimum0,
     return bytes;
 }
 
-// A table atom ('stts', 'stsc', 'stco', 'co64') converted, with its entry count; null unless all the
-// entries the count promises are there.
-const UInt8* sTable(CAtom* atom, AtomSwapProc swapProc, UInt32 entrySize, UInt32& count)
-{
-    if (atom == nullptr)
-        return nullptr;
-    atom->setSwapProc(swapProc);
-    const UInt8* bytes = atom->getData();
-    UInt32 length = atom->getContentsLength();
-    if ((bytes == nullptr) || (length < 8))
-        return nullptr;
-    count = sHost32(bytes, 4);
-    if (UInt64(count) * entrySize > length - 8)
-        return nullptr;
-    return bytes;
-}
-
 using STrack = SMP4ReadTrack;
 
 // The channels the decoder delivers for the configuration, labelled by their speakers where the decoder
@@ -114,88 +99,6 @@ struct SWalkOutputs
     // Reading: one entry per sound track the identification counts, in the same order.
     std::vector<std::unique_ptr<STrack>>* mTracks = nullptr;
 };
-
-struct STrackTables
-{
-    const UInt8* mStts = nullptr;
-    UInt32 mSttsCount = 0;
-    // The media timescale of 'mdhd', 0 when unknown.
-    UInt32 mMediaTimescale = 0;
-};
-
-// Appends one packet per sample of the track; false, with none appended, when a table is missing or
-// promises more than it holds. Where the chunks or sizes run out before the samples, the packets stop.
-bool sAppendPackets(CAtom& stbl, const STrackTables& tables, UInt32 sampleRate, UInt64 fileSize,
-                    TIArray<SAudioPacketLocationInfo>& packets)
-{
-    CAtom* stco = sChild(&stbl, 'stco');
-    bool wide = (stco == nullptr);
-    CAtom* chunkAtom = wide ? sChild(&stbl, 'co64') : stco;
-    CAtom* stscAtom = sChild(&stbl, 'stsc');
-    CAtom* stszAtom = sChild(&stbl, 'stsz');
-    UInt32 chunkCount = 0, stscCount = 0;
-    const UInt8* chunks = sTable(chunkAtom, wide ? mp4swap::co64 : mp4swap::stco, wide ? 8 : 4, chunkCount);
-    const UInt8* stsc = sTable(stscAtom, mp4swap::stsc, 12, stscCount);
-    if ((chunks == nullptr) || (stsc == nullptr) || (stszAtom == nullptr) || (chunkCount == 0) ||
-        (stscCount == 0))
-        return false;
-    stszAtom->setSwapProc(mp4swap::stsz);
-    const UInt8* stsz = stszAtom->getData();
-    if ((stsz == nullptr) || (stszAtom->getContentsLength() < 12))
-        return false;
-    UInt32 constantSize = sHost32(stsz, 4);
-    UInt32 sizeCount = sHost32(stsz, 8);
-    if ((constantSize == 0) && (UInt64(sizeCount) * 4 > stszAtom->getContentsLength() - 12))
-        return false;
-    // Every packet takes at least one byte of the file: a count beyond that is damage, not audio.
-    UInt64 maxPackets = (constantSize != 0) ? fileSize / constantSize : sizeCount;
-
-    auto chunkOffset = [&](UInt32 index) {
-        return wide ? sHost64(chunks, 8 + 8 * index) : UInt64(sHost32(chunks, 8 + 4 * index));
-    };
-    UInt32 before = packets.getCount();
-    UInt64 offset = chunkOffset(0);
-    UInt32 samplesPerChunk = sHost32(stsc, 8 + 4);
-    UInt32 entryIndex = 0, chunkIndex = 0, samplesInChunk = 0;
-    UInt64 sample = 0;
-    bool complete = true;
-    for (UInt32 entry = 0; complete && (entry < tables.mSttsCount); entry++) {
-        UInt32 count = sHost32(tables.mStts, 8 + 8 * entry);
-        UInt64 frames =
-            getMP4FramesOfDelta(sHost32(tables.mStts, 12 + 8 * entry), tables.mMediaTimescale, sampleRate);
-        for (UInt32 n = 0; n < count; n++, sample++) {
-            // Chunks that ran out, or samples the size table doesn't have: the rest would be read from the
-            // wrong place.
-            if ((chunkIndex >= chunkCount) || (sample >= maxPackets) || (frames > 0xFFFFFFFF)) {
-                complete = false;
-                break;
-            }
-            UInt32 size = (constantSize != 0) ? constantSize : sHost32(stsz, 12 + 4 * UInt32(sample));
-            packets.add(new SAudioPacketLocationInfo{UInt32(frames), size, offset});
-            samplesInChunk++;
-            if (samplesInChunk < samplesPerChunk) {
-                offset += size;
-                continue;
-            }
-            chunkIndex++;
-            if (chunkIndex < chunkCount) {
-                offset = chunkOffset(chunkIndex);
-                samplesInChunk = 0;
-                if ((entryIndex + 1 < stscCount) &&
-                    (sHost32(stsc, 8 + 12 * (entryIndex + 1)) == chunkIndex + 1)) {
-                    entryIndex++;
-                    samplesPerChunk = sHost32(stsc, 8 + 12 * entryIndex + 4);
-                }
-            }
-        }
-    }
-    if (!complete) {
-        // Keep what the tables describe up to the damage: those packets are where they say.
-        logMessage(CString("MP4 Media File - sample tables end after ") +
-                   CString(UInt32(packets.getCount() - before)) + CString(" packets"));
-    }
-    return true;
-}
 
 // Fills the track info of a sound track's first sample entry and appends its cookie. False when the entry
 // isn't one the reader can describe.
@@ -287,18 +190,19 @@ struct SFoundTrack
     // The sample entry's format, and the codec of its description ('mp4a' entries hold 'aacl' too).
     UInt32 mCodecID = 0;
     UInt32 mDescribedCodecID = 0;
-    // The description's cookie, for a decoder of the first packet.
+    // The description's cookie, for a decoder of the packets the walk probes.
     CData mCookie;
+    // The movie's sample tables, where the packets the walk probes are found.
+    CAtom* mSampleTables = nullptr;
     UInt64 mTableFrames = 0;
     std::optional<SMP4Edit> mEdit;
-    // The movie's samples, the frames of the first and the last, and where the first lies (size 0 when its
+    // The movie's samples, the frames of the first, and where it lies (size 0 when its
     // tables don't tell).
     UInt64 mTableSamples = 0;
     UInt64 mFirstFrames = 0;
-    UInt64 mLastFrames = 0;
     UInt64 mFirstOffset = 0;
     UInt32 mFirstSize = 0;
-    // The movie's samples by their stated durations, in order.
+    // The movie's samples by their stated durations, in order, as many as the sample sizes list.
     std::vector<SMP4DurationRun> mRuns;
 };
 
@@ -308,8 +212,8 @@ bool sFirstSample(CAtom& stbl, UInt64& offset, UInt32& size)
     CAtom* stco = sChild(&stbl, 'stco');
     bool wide = (stco == nullptr);
     UInt32 chunkCount = 0;
-    const UInt8* chunks = sTable(wide ? sChild(&stbl, 'co64') : stco, wide ? mp4swap::co64 : mp4swap::stco,
-                                 wide ? 8 : 4, chunkCount);
+    const UInt8* chunks = getMP4Table(wide ? sChild(&stbl, 'co64') : stco,
+                                      wide ? mp4swap::co64 : mp4swap::stco, wide ? 8 : 4, chunkCount);
     CAtom* stsz = sChild(&stbl, 'stsz');
     if ((chunks == nullptr) || (chunkCount == 0) || (stsz == nullptr))
         return false;
@@ -366,18 +270,19 @@ void sReadTrack(CAtom& trak, const SMovie& movie, const SWalkOutputs& outputs, U
     UInt32 entrySize = sHost32(stsd, 8);
     if ((sHost32(stsd, 4) == 0) || (entrySize < 36) || (entrySize > stsdLength - 8))
         return;
-    STrackTables tables;
-    tables.mStts = sTable(sttsAtom, mp4swap::stts, 8, tables.mSttsCount);
-    if (tables.mStts == nullptr)
+    UInt32 sttsCount = 0;
+    const UInt8* stts = getMP4Table(sttsAtom, mp4swap::stts, 8, sttsCount);
+    if (stts == nullptr)
         return;
+    UInt32 mediaTimescale = 0;
     // Read raw: only the timescale is wanted, at its place for either version.
     if (CAtom* mdhd = sChild(mdia, 'mdhd')) {
         const UInt8* bytes = mdhd->getData();
         UInt32 length = mdhd->getContentsLength();
         if ((bytes != nullptr) && (length >= 24) && (bytes[0] == 0))
-            tables.mMediaTimescale = sBE32(bytes, 12);
+            mediaTimescale = sBE32(bytes, 12);
         else if ((bytes != nullptr) && (length >= 32) && (bytes[0] == 1))
-            tables.mMediaTimescale = sBE32(bytes, 20);
+            mediaTimescale = sBE32(bytes, 20);
     }
 
     CAudioTrackMediaInfo* track = nullptr;
@@ -393,35 +298,32 @@ void sReadTrack(CAtom& trak, const SMovie& movie, const SWalkOutputs& outputs, U
     SFoundTrack& entry = found.emplace_back();
     entry.mFragments.mTrackID = trackID;
     entry.mFragments.mSampleRate = sampleRate;
-    entry.mFragments.mMediaTimescale = tables.mMediaTimescale;
+    entry.mFragments.mMediaTimescale = mediaTimescale;
     entry.mTrack = track;
     entry.mCodecID = sHost32(stsd, 12);
     entry.mDescribedCodecID = codecID;
     entry.mCookie = cookie;
     entry.mEdit = readMP4Edit(sChild(&trak, 'edts'));
+    entry.mSampleTables = stbl;
+    // A time-to-sample table that claims more packets than the sample sizes list is held to those: there
+    // are no others.
+    entry.mRuns = readMP4DurationRuns(stts, sttsCount, mediaTimescale, sampleRate);
+    if (std::optional<UInt64> listed = getMP4ListedPacketCount(*stbl, fileSize))
+        limitMP4DurationRuns(entry.mRuns, *listed);
     if (reading) {
         // Incomplete tables: no packets for this track (its decoder then ends at once).
-        (void)sAppendPackets(*stbl, tables, sampleRate, fileSize, reading->mPacketTable);
+        (void)appendMP4Packets(*stbl, entry.mRuns, fileSize, reading->mPacketTable);
         entry.mFragments.mPackets = &reading->mPacketTable;
         entry.mReading = reading.get();
         outputs.mTracks->push_back(std::move(reading));
     }
 
-    UInt64 totalSamples = 0;
-    for (UInt32 stts = 0; stts < tables.mSttsCount; stts++) {
-        UInt32 count = sHost32(tables.mStts, 8 + 8 * stts);
-        UInt64 frames =
-            getMP4FramesOfDelta(sHost32(tables.mStts, 12 + 8 * stts), tables.mMediaTimescale, sampleRate);
-        totalSamples += UInt64(count) * frames;
-        if (count == 0)
-            continue;
-        addMP4DurationRun(entry.mRuns, count, frames);
-        if (entry.mTableSamples == 0)
-            entry.mFirstFrames = frames;
-        entry.mLastFrames = frames;
-        entry.mTableSamples += count;
-    }
-    entry.mTableFrames = totalSamples;
+    for (const SMP4DurationRun& run : entry.mRuns)
+        entry.mTableSamples += run.mCount;
+    entry.mTableFrames = getMP4StatedFrames(entry.mRuns);
+    UInt64 totalSamples = entry.mTableFrames;
+    if (!entry.mRuns.empty())
+        entry.mFirstFrames = entry.mRuns.front().mFrames;
     if ((entry.mTableSamples > 0) && !sFirstSample(*stbl, entry.mFirstOffset, entry.mFirstSize))
         entry.mFirstSize = 0;
     if (track == nullptr)
@@ -463,67 +365,117 @@ void sDeclareContainers(SAtomList& list, bool withMetadata)
         addContainerInfo(list, 'ilst', kMP4MetadataItemAtomTypes[index], 0);
 }
 
-// The frames the decoder makes of an AAC track's first packet as the stream begins, at the track's rate.
-// Not always the tables': it makes none of a packet without a channel element (some encoders begin a
-// stream so, where others put a packet of priming), nor of the first packet of libfaac's streams, which
-// it takes for priming. None where the packet can't be read or decoded: the tables then stand, and the
-// decode says what is wrong with the packet.
-std::optional<UInt64> sFirstPacketDecodedFrames(CFileX& file, const SFoundTrack& entry, UInt64 offset,
-                                                UInt32 size)
+// The most packets of a track that the walk probes besides the first: a few joins' worth, so that a table
+// whose every duration strays (timestamps of a coarse clock) keeps identification cheap.
+constexpr size_t kMostAACProbes = 24;
+constexpr size_t kMostAppleLosslessProbes = 64;
+
+// How the track's decoder counts its packets; every packet as stated where the cookie can't be read.
+SMP4PacketRule sPacketRule(const SFoundTrack& entry)
 {
-    // Far above the largest AAC packet (6,144 bits a channel): a larger one is damage.
-    constexpr UInt32 kLongest = 1 << 20;
-    UInt32 sampleRate = entry.mFragments.mSampleRate;
-    if ((size == 0) || (size > kLongest) || (offset > UInt64(std::numeric_limits<SInt64>::max())) ||
-        entry.mCookie.isEmpty() || (sampleRate == 0))
-        return std::nullopt;
-    std::vector<UInt8> bytes(size);
-    if ((file.setPos(0, SInt64(offset)) != kNoError) || (file.readData(bytes.data(), size) != kNoError))
-        return std::nullopt;
-    OSType format = (entry.mDescribedCodecID == 'aacl') ? platform::kAudioFormatAACLowDelay
-                                                        : platform::kAudioFormatAACLowComplexity;
-    UInt32 frames = 0;
-    Float64 decodedRate = 0;
-    if ((platform::getFirstPacketDecodedFrames(format, entry.mCookie.getBytePtr(), entry.mCookie.getLength(),
-                                               bytes.data(), size, frames, decodedRate) != 0) ||
-        !(decodedRate > 0))
-        return std::nullopt;
-    // A stream whose configuration doesn't name its band replication decodes at twice the track's rate.
-    return UInt64(std::llround(Float64(frames) * sampleRate / decodedRate));
+    SMP4PacketRule rule;
+    const auto* cookie = static_cast<const UInt8*>(entry.mCookie.getBytePtr());
+    size_t size = entry.mCookie.getLength();
+    if (entry.mCookie.isEmpty())
+        return rule;
+    if (entry.mCodecID == 'mp4a') {
+        std::vector<UInt8> configuration;
+        platform::SAACConfiguration parsed;
+        if (!platform::findAudioSpecificConfig(cookie, size, configuration) ||
+            !platform::parseAudioSpecificConfig(configuration.data(), configuration.size(), parsed))
+            return rule;
+        rule.mUsualFrames = parsed.mFramesPerPacket;
+        rule.mWhole = true;
+        // Timestamps that passed through MPEG-TS's 90 kHz clock come back a frame or two astray (more at
+        // rates above the clock's); a join's packets stray further.
+        rule.mTolerance = (UInt64(entry.mFragments.mSampleRate) + 89999) / 90000 + 1;
+        // The first packet is decoded anyway, and the last one's stated duration ends the audio.
+        rule.mProbeFirst = false;
+        rule.mProbeLast = false;
+    } else if (entry.mCodecID == 'alac') {
+        std::vector<UInt8> atom;
+        platform::SAppleLosslessConfiguration parsed;
+        if (platform::findAppleLosslessAtom(cookie, size, atom, parsed))
+            rule.mUsualFrames = parsed.mFrameLength;
+    }
+    return rule;
 }
 
-// The frames every packet of an AAC track decodes to at the track's rate, from the configuration of its
-// cookie; 0 when it can't be read.
-UInt64 sAACPacketFrames(const CData& cookie)
+// Finds the packets of the indices (in order) among a track's fragments; fewer where they end before them.
+using SFragmentLocator =
+    std::function<std::vector<SMP4PacketLocation>(size_t track, const std::vector<UInt64>& indices)>;
+
+// What the decoder makes of the packets of the indices (in order), as far as they can be found and read:
+// in the reader's packet table, which holds them all, or else in the movie's tables and the fragments.
+std::vector<CMP4PacketDurations::SProbe> sProbePackets(CFileX& file, const SFoundTrack& entry, size_t track,
+                                                       const std::vector<UInt64>& indices,
+                                                       const SFragmentLocator& locateInFragments,
+                                                       UInt64 fileSize)
 {
-    std::vector<UInt8> configuration;
-    platform::SAACConfiguration parsed;
-    if (cookie.isEmpty() ||
-        !platform::findAudioSpecificConfig(static_cast<const UInt8*>(cookie.getBytePtr()), cookie.getLength(),
-                                           configuration) ||
-        !platform::parseAudioSpecificConfig(configuration.data(), configuration.size(), parsed))
-        return 0;
-    return parsed.mFramesPerPacket;
+    std::vector<std::pair<UInt64, SMP4PacketLocation>> located;
+    if (entry.mReading != nullptr) {
+        const TIArray<SAudioPacketLocationInfo>& table = entry.mReading->mPacketTable;
+        for (UInt64 index : indices)
+            if (index < table.getCount())
+                located.emplace_back(index, SMP4PacketLocation{table[UInt32(index)].mByteOffset,
+                                                               table[UInt32(index)].mBytesPerPacket});
+    } else {
+        auto split = std::lower_bound(indices.begin(), indices.end(), entry.mTableSamples);
+        std::vector<UInt64> inMovie(indices.begin(), split), inFragments;
+        for (auto index = split; index != indices.end(); index++)
+            inFragments.push_back(*index - entry.mTableSamples);
+        std::vector<SMP4PacketLocation> found;
+        if ((entry.mSampleTables != nullptr) && !inMovie.empty())
+            found = locateMP4Packets(*entry.mSampleTables, inMovie, fileSize);
+        for (size_t n = 0; n < found.size(); n++)
+            located.emplace_back(inMovie[n], found[n]);
+        found =
+            inFragments.empty() ? std::vector<SMP4PacketLocation>() : locateInFragments(track, inFragments);
+        for (size_t n = 0; n < found.size(); n++)
+            located.emplace_back(inFragments[n] + entry.mTableSamples, found[n]);
+    }
+    SMP4PacketRule rule = sPacketRule(entry);
+    std::vector<CMP4PacketDurations::SProbe> probes;
+    for (const auto& [index, location] : located) {
+        std::optional<UInt64> frames =
+            (entry.mCodecID == 'alac')
+                ? probeMP4AppleLosslessPacket(file, UInt32(rule.mUsualFrames), location)
+                : probeMP4AACPacket(file, entry.mCookie, entry.mDescribedCodecID,
+                                    entry.mFragments.mSampleRate, location);
+        if (frames)
+            probes.emplace_back(index, *frames);
+    }
+    return probes;
 }
 
 // Each sound track's frames, fragments included, less what its edit list or the file's 'iTunSMPB' item
 // says is priming and padding: the decoder's trim, and the track's duration. Both count the frames the
 // decoder makes, which are not always the tables': an AAC decoder may make fewer of the first packet than
-// they count (sFirstPacketDecodedFrames), makes a whole packet of one stated shorter before the last
-// (CMP4ShortPackets), and decodes the last packet whole where nothing says where the audio ends.
+// they count, makes its packets whole whatever they state and none of a packet without audio
+// (CMP4PacketDurations), an Apple Lossless decoder the frames each packet's header says, and an AAC decoder
+// decodes the last packet whole where nothing says where the audio ends.
 void sApplyTrims(CFileX& file, std::vector<SFoundTrack>& found,
                  const std::vector<SMP4FragmentTrack>& fragments,
-                 const std::optional<SAudioStreamTrim>& iTunSMPB, UInt32 movieTimescale, UInt64 fileSize)
+                 const std::optional<SAudioStreamTrim>& iTunSMPB, UInt32 movieTimescale, UInt64 fileSize,
+                 const SFragmentLocator& locateInFragments)
 {
     for (size_t index = 0; index < found.size(); index++) {
         SFoundTrack& entry = found[index];
         const SMP4FragmentTrack& fragment = fragments[index];
         UInt32 sampleRate = entry.mFragments.mSampleRate;
-        UInt64 decoded = entry.mTableFrames + fragment.mFrames;
+        // The movie's packets, then the fragments' (copied only where there are any).
+        std::vector<SMP4DurationRun> withFragments;
+        if (!fragment.mRuns.empty()) {
+            withFragments = entry.mRuns;
+            for (const SMP4DurationRun& run : fragment.mRuns)
+                addMP4DurationRun(withFragments, run.mCount, run.mFrames);
+        }
+        const std::vector<SMP4DurationRun>& runs = fragment.mRuns.empty() ? entry.mRuns : withFragments;
+        UInt64 stated = getMP4StatedFrames(runs);
+        UInt64 packets = entry.mTableSamples + fragment.mSamples;
         bool inTables = (entry.mTableSamples > 0);
         UInt64 firstFrames = inTables ? entry.mFirstFrames : fragment.mFirstFrames;
         UInt64 firstOffset = inTables ? entry.mFirstOffset : fragment.mFirstOffset;
-        UInt64 lastFrames = (fragment.mSamples > 0) ? fragment.mLastFrames : entry.mLastFrames;
         // The item is iTunes' word on its AAC: other codecs have no priming.
         bool aac = (entry.mCodecID == 'mp4a');
 
@@ -531,50 +483,48 @@ void sApplyTrims(CFileX& file, std::vector<SFoundTrack>& found,
         // and every seek.
         UInt64 skipped = 0;
         std::optional<UInt64> first;
-        if (aac && (entry.mTableSamples + fragment.mSamples > 0) && (firstFrames <= decoded)) {
-            first = sFirstPacketDecodedFrames(file, entry, firstOffset,
-                                              inTables ? entry.mFirstSize : fragment.mFirstSize);
+        if (aac && (packets > 0) && (firstFrames <= stated)) {
+            first = probeMP4AACPacket(
+                file, entry.mCookie, entry.mDescribedCodecID, sampleRate,
+                SMP4PacketLocation{firstOffset, inTables ? entry.mFirstSize : fragment.mFirstSize});
             if (first && (*first < firstFrames)) {
                 skipped = firstFrames - *first;
-                TIArray<SAudioPacketLocationInfo>* packets =
+                TIArray<SAudioPacketLocationInfo>* table =
                     (entry.mReading != nullptr) ? &entry.mReading->mPacketTable : nullptr;
-                if ((packets != nullptr) && (packets->getCount() > 0) &&
-                    ((*packets)[0].mByteOffset == firstOffset))
-                    (*packets)[0].mFramesPerPacket = UInt32(*first);
+                if ((table != nullptr) && (table->getCount() > 0) && ((*table)[0].mByteOffset == firstOffset))
+                    (*table)[0].mFramesPerPacket = UInt32(*first);
             }
         }
-        // The packets before the last take the frames they decode to where the tables state fewer; the
-        // first as its decode says, where there is one that doesn't make more of it.
-        UInt64 packetFrames = aac ? sAACPacketFrames(entry.mCookie) : 0;
-        CMP4ShortPackets shortPackets;
-        if (packetFrames != 0) {
-            std::vector<SMP4DurationRun> runs = entry.mRuns;
-            for (const SMP4DurationRun& run : fragment.mRuns)
-                addMP4DurationRun(runs, run.mCount, run.mFrames);
-            shortPackets = CMP4ShortPackets(runs, packetFrames, first && (*first <= firstFrames));
-            if (entry.mReading != nullptr)
-                shortPackets.lengthen(entry.mReading->mPacketTable);
-        }
+        // The other packets as the decoder makes them, the few that stand apart probed; the first as its
+        // decode says, where there is one that doesn't make more of it.
+        SMP4PacketRule rule = sPacketRule(entry);
+        std::vector<UInt64> probed = CMP4PacketDurations::getPacketsToProbe(
+            runs, rule, aac ? kMostAACProbes : kMostAppleLosslessProbes);
+        CMP4PacketDurations durations(runs, rule, !aac || (first && (*first <= firstFrames)),
+                                      sProbePackets(file, entry, index, probed, locateInFragments, fileSize));
+        if (entry.mReading != nullptr)
+            durations.apply(entry.mReading->mPacketTable);
         // The tables' frames as the decoder makes them.
-        UInt64 made = decoded - skipped + shortPackets.getAddedFrames();
+        UInt64 made = durations.getDecodedFrames() - skipped;
 
         // An edit list in the movie of a fragmented file describes the movie's samples: its start skips the
         // priming, but its end, written before the fragments were, does not cut the audio they add.
         std::optional<SMP4Edit> edit = entry.mEdit;
         if (edit && (fragment.mFrames > 0))
             edit->mDuration = 0;
-        SAudioStreamTrim trim = getMP4Trim(edit, aac ? iTunSMPB : std::nullopt, made, skipped, shortPackets,
+        SAudioStreamTrim trim = getMP4Trim(edit, aac ? iTunSMPB : std::nullopt, durations, skipped,
                                            sampleRate, entry.mFragments.mMediaTimescale, movieTimescale);
-        UInt64 wholePacket = (packetFrames != 0) ? packetFrames : firstFrames;
+        UInt64 wholePacket = rule.mWhole ? rule.mUsualFrames : firstFrames;
+        UInt64 lastFrames = durations.getLastDecodedFrames();
         if (aac && (trim.mFrameCount == SAudioStreamTrim::kToTheEnd) && (lastFrames < wholePacket) &&
-            (entry.mTableSamples + fragment.mSamples > ((skipped > 0) ? 2u : 1u)))
+            (packets > ((skipped > 0) ? 2u : 1u)))
             made += wholePacket - lastFrames;
 
         if (entry.mReading != nullptr)
             entry.mReading->mTrim = trim;
         CAudioTrackMediaInfo* track = entry.mTrack;
         if ((track == nullptr) || (sampleRate == 0) ||
-            ((decoded == entry.mTableFrames) && (made == decoded) && !trim.trims()))
+            ((stated == entry.mTableFrames) && (made == stated) && !trim.trims()))
             continue;
         track->getDuration() = CTimeInfo(CTimeInfo::kFormatSamples, SInt64(getMP4TrimmedFrames(trim, made)),
                                          Float32(sampleRate));
@@ -639,9 +589,30 @@ ResultCode sWalk(CFileX& file, const SWalkOutputs& outputs)
     std::vector<SMP4FragmentTrack> fragments;
     for (const SFoundTrack& entry : found)
         fragments.push_back(entry.mFragments);
+    CAtom* mvex = movieAtom.getAtomOfType('mvex');
     if (getAtomOfType(*list, 'moof') != nullptr)
-        (void)readMP4Fragments(*list, movieAtom.getAtomOfType('mvex'), fileSize, fragments);
-    sApplyTrims(file, found, fragments, iTunSMPB, movie.mTimescale, fileSize);
+        (void)readMP4Fragments(*list, mvex, fileSize, fragments);
+    // Identification keeps no packets: the few it probes among the fragments are found by reading them
+    // again, the track's packets kept this time.
+    auto locateInFragments = [&](size_t track, const std::vector<UInt64>& indices) {
+        TIArray<SAudioPacketLocationInfo> table;
+        std::vector<SMP4FragmentTrack> again;
+        for (const SFoundTrack& entry : found) {
+            again.push_back(entry.mFragments);
+            again.back().mPackets = nullptr;
+        }
+        again[track].mPackets = &table;
+        (void)readMP4Fragments(*list, mvex, fileSize, again);
+        std::vector<SMP4PacketLocation> located;
+        for (UInt64 index : indices) {
+            if (index >= table.getCount())
+                break;
+            located.push_back(
+                SMP4PacketLocation{table[UInt32(index)].mByteOffset, table[UInt32(index)].mBytesPerPacket});
+        }
+        return located;
+    };
+    sApplyTrims(file, found, fragments, iTunSMPB, movie.mTimescale, fileSize, locateInFragments);
 
     if (outputs.mInfo == nullptr) {
         result = kNoError;

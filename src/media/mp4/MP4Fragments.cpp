@@ -172,7 +172,6 @@ bool sReadTrackFragment(CAtomContainer& traf, UInt64 moofStart, bool first, UInt
                     track->mFirstOffset = next;
                     track->mFirstSize = size;
                 }
-                track->mLastFrames = frames;
                 track->mSamples++;
             }
             next += size;

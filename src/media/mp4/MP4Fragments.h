@@ -6,7 +6,7 @@
 
 #include "media/AudioPacketInfo.h"
 #include "media/mp4/CAtom.h"
-#include "media/mp4/MP4ShortPackets.h"
+#include "media/mp4/MP4PacketDurations.h"
 
 #include <vector>
 
@@ -25,10 +25,9 @@ struct SMP4FragmentTrack
     TIArray<SAudioPacketLocationInfo>* mPackets = nullptr;
     // The frames of the fragments' samples, added up.
     UInt64 mFrames = 0;
-    // The fragments' samples, the frames of the first and the last, and where the first lies.
+    // The fragments' samples, the frames of the first, and where it lies.
     UInt64 mSamples = 0;
     UInt64 mFirstFrames = 0;
-    UInt64 mLastFrames = 0;
     UInt64 mFirstOffset = 0;
     UInt32 mFirstSize = 0;
     // The fragments' samples by their stated durations, in order.

@@ -126,26 +126,25 @@ std::optional<SAudioStreamTrim> readMP4ITunSMPB(CAtomContainer* ilst)
 }
 
 SAudioStreamTrim getMP4Trim(const std::optional<SMP4Edit>& edit, const std::optional<SAudioStreamTrim>& item,
-                            UInt64 decodedFrames, UInt64 skippedFrames, const CMP4ShortPackets& shortPackets,
-                            UInt32 sampleRate, UInt32 mediaTimescale, UInt32 movieTimescale)
+                            const CMP4PacketDurations& durations, UInt64 skippedFrames, UInt32 sampleRate,
+                            UInt32 mediaTimescale, UInt32 movieTimescale)
 {
-    // A stated position among the decoder's frames: those it skips of the first packet are not there, the
-    // frames it makes beyond the stated durations before the position are. None when it passes the decoded
-    // frames.
+    UInt64 decodedFrames = durations.getDecodedFrames() - skippedFrames;
+    // A stated position among the decoder's frames: those it skips of the first packet are not there, and
+    // the packets before the position count what the decoder makes of them. None when it passes the
+    // decoded frames.
     auto decoderLeading = [&](UInt64 stated) -> std::optional<UInt64> {
-        UInt64 leading = (stated > skippedFrames) ? stated - skippedFrames : 0;
-        UInt64 added = shortPackets.getAddedBefore(stated);
-        if ((added > decodedFrames) || (leading > decodedFrames - added))
+        UInt64 position = durations.getDecodedPosition(stated);
+        UInt64 leading = (position > skippedFrames) ? position - skippedFrames : 0;
+        if (leading > decodedFrames)
             return std::nullopt;
-        return leading + added;
+        return leading;
     };
-    // A stated count of frames from a stated position, with what the decoder makes beyond the stated
-    // durations within them.
+    // A stated count of frames from a stated position, as the decoder makes the packets within them.
     auto decoderCount = [&](UInt64 from, UInt64 count) {
         UInt64 to = (count > std::numeric_limits<UInt64>::max() - from) ? std::numeric_limits<UInt64>::max()
                                                                         : from + count;
-        UInt64 added = shortPackets.getAddedBetween(from, to);
-        return (count > std::numeric_limits<UInt64>::max() - added) ? count : count + added;
+        return durations.getDecodedPosition(to) - durations.getDecodedPosition(from);
     };
     SAudioStreamTrim trim;
     if (edit) {
@@ -160,8 +159,9 @@ SAudioStreamTrim getMP4Trim(const std::optional<SMP4Edit>& edit, const std::opti
             return trim;
         trim.mFrameCount = available;
         // The edit's end counts the stated durations, and is compared with their end.
-        UInt64 addedAfter = shortPackets.getAddedFrames() - shortPackets.getAddedBefore(start);
-        UInt64 statedAvailable = (available > addedAfter) ? available - addedAfter : 0;
+        UInt64 from = std::max(start, skippedFrames);
+        UInt64 statedAvailable =
+            (durations.getStatedFrames() > from) ? durations.getStatedFrames() - from : 0;
         if ((movieTimescale != 0) && (sampleRate != 0)) {
             auto wide = (unsigned __int128)(edit->mDuration) * sampleRate + movieTimescale / 2;
             auto frames = wide / movieTimescale;

@@ -11,7 +11,7 @@
 
 #include "media/AudioStreamTrim.h"
 #include "media/mp4/CAtom.h"
-#include "media/mp4/MP4ShortPackets.h"
+#include "media/mp4/MP4PacketDurations.h"
 
 #include <optional>
 
@@ -33,18 +33,17 @@ std::optional<SMP4Edit> readMP4Edit(CAtom* edts);
 // containers). None when there is no such item or its text doesn't hold the words.
 std::optional<SAudioStreamTrim> readMP4ITunSMPB(CAtomContainer* ilst);
 
-// The stretch of audio among a track's decoded frames (decodedFrames, as the decoder makes them at the
-// track's sample rate) that the edit or the item states, within those frames. Both state their positions
-// in the frames of the sample tables, the first packet's whole: skippedFrames are those of them the decoder
-// makes nothing of (a first packet that holds no audio, or that it takes for priming), which the priming
-// then counts in; shortPackets those the decoder makes more of than stated, which move every position
-// after them. An edit whose end falls within one tick of the movie's timescale of the tables' end takes
+// The stretch of audio among a track's decoded frames that the edit or the item states, within those
+// frames. Both state their positions in the frames of the sample tables: `durations` says where the decoder
+// has them (the packets as it makes them), less skippedFrames, which it makes nothing of at the first
+// packet's start (a first packet that holds no audio, or that it takes for priming) and which the priming
+// then counts in. An edit whose end falls within one tick of the movie's timescale of the tables' end takes
 // the decode's end: a movie timescale coarser than the sample rate (FFmpeg writes 1000) rounds it; an edit
 // without an end runs to the end of the decode. No trim where neither form gives one, or where the leading
-// frames pass the tables' frames.
+// frames pass the decoded frames.
 SAudioStreamTrim getMP4Trim(const std::optional<SMP4Edit>& edit, const std::optional<SAudioStreamTrim>& item,
-                            UInt64 decodedFrames, UInt64 skippedFrames, const CMP4ShortPackets& shortPackets,
-                            UInt32 sampleRate, UInt32 mediaTimescale, UInt32 movieTimescale);
+                            const CMP4PacketDurations& durations, UInt64 skippedFrames, UInt32 sampleRate,
+                            UInt32 mediaTimescale, UInt32 movieTimescale);
 
 // The frames of audio the trim leaves of the decoded frames.
 UInt64 getMP4TrimmedFrames(const SAudioStreamTrim& trim, UInt64 decodedFrames);

@@ -105,22 +105,28 @@ TEST_F(MP4Reading, DurationsFromTheTablesOrTheHeaders)
         UInt32 mTrackDuration;
         UInt32 mMovieDuration;
         Float32 mSeconds;
+        // The packets the sample sizes list.
+        UInt32 mPackets;
     };
     const SCase cases[] = {
         {"time-to-sample total", stts({{43, 1024}, {1, 1024}}), mdhd(44100, 45056), 88200, 88200,
-         45056.0f / 44100},
+         45056.0f / 44100, 44},
         // Nothing says where the audio ends: the decoder makes the last packet whole, and so does the length.
         {"time-to-sample total, a short last packet", stts({{43, 1024}, {1, 276}}), mdhd(44100, 44308), 88200,
-         88200, 45056.0f / 44100},
-        {"no samples: the track header", stts({}), mdhd(44100, 0), 88200, 132300, 2.0f},
-        {"no samples, no track time: the movie header", stts({}), mdhd(44100, 0), 0, 132300, 3.0f},
+         88200, 45056.0f / 44100, 44},
+        // Damage: the durations of packets that aren't there count nothing.
+        {"a time-to-sample table claiming more packets than the sizes list", stts({{0xFFFFFFFF, 1024}}),
+         mdhd(44100, 4096), 88200, 88200, 4096.0f / 44100, 4},
+        {"no samples: the track header", stts({}), mdhd(44100, 0), 88200, 132300, 2.0f, 0},
+        {"no samples, no track time: the movie header", stts({}), mdhd(44100, 0), 0, 132300, 3.0f, 0},
         // HE-style: deltas in a media timescale twice the rate.
-        {"deltas in the media timescale", stts({{10, 2048}}), mdhd(88200, 20480), 0, 0, 10240.0f / 44100},
+        {"deltas in the media timescale", stts({{10, 2048}}), mdhd(88200, 20480), 0, 0, 10240.0f / 44100, 10},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.mName);
         SSoundFile file;
         file.mStts = c.mStts;
+        file.mStsz = stsz(0, std::vector<UInt32>(c.mPackets, 1), c.mPackets);
         file.mMdhd = c.mMdhd;
         file.mTrackDuration = c.mTrackDuration;
         file.mMovieDuration = c.mMovieDuration;
