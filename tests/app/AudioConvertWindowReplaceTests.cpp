@@ -5,6 +5,7 @@
 #include "AudioConvertWindowTestSupport.h"
 
 #include "../SmallFileSystem.h"
+#include "../UnwritableFolder.h"
 
 #include "jobs/processor/ProcessorPreferences.h"
 #include "jobs/settings/CMediaAssetProcessSettings.h"
@@ -33,6 +34,23 @@ std::string sFileContents(const std::string& path)
 
 class AudioConvertWindowReplace : public AudioConvertWindowTest
 {
+protected:
+    // The window's session writes 16-bit WAVE, at the sources' rate and channels, into the folder.
+    static void writeWAVEInto(AudioConvertWindowController& controller, const std::string& folder)
+    {
+        CMediaAssetProcessSettings& settings = controller.convertSession()->getProcessSettings();
+        settings.mFileMediaInfo = CFileMediaInfo(nullptr);
+        settings.mFileMediaInfo.setFileTypeID('WAVE');
+        CAudioTrackMediaInfo* track = settings.mFileMediaInfo.addAudioTrackMediaInfo();
+        track->setCodecTypeID(CAudioTrackMediaInfo::kCodecTypeIntegerPCM);
+        track->setBits(16);
+        track->setSampleRate(0);
+        track->setChannelMap(0);
+        settings.mDestFolderOption = CMediaAssetProcessSettings::kDestinationFolder;
+        settings.mDestFolder = CFolderX(CURLX(CString(folder), true, CURLX::kPathStylePOSIX));
+        controller.mediaAssetProcessSettingsViewControllerItemChanged(controller.processSettingsViewController(),
+                                                                      1);
+    }
 };
 
 TEST_F(AudioConvertWindowReplace, AnOutputThatCantBeFinishedLeavesTheFileItWasToReplace)
@@ -60,19 +78,7 @@ TEST_F(AudioConvertWindowReplace, AnOutputThatCantBeFinishedLeavesTheFileItWasTo
         earlier[name] = contents;
     }
 
-    CMediaAssetProcessSettings& settings = session->getProcessSettings();
-    settings.mFileMediaInfo = CFileMediaInfo(nullptr);
-    settings.mFileMediaInfo.setFileTypeID('WAVE');
-    CAudioTrackMediaInfo* track = settings.mFileMediaInfo.addAudioTrackMediaInfo();
-    track->setCodecTypeID(CAudioTrackMediaInfo::kCodecTypeIntegerPCM);
-    track->setBits(16);
-    // The sources' own rate and channels.
-    track->setSampleRate(0);
-    track->setChannelMap(0);
-    settings.mDestFolderOption = CMediaAssetProcessSettings::kDestinationFolder;
-    settings.mDestFolder = CFolderX(CURLX(CString(out), true, CURLX::kPathStylePOSIX));
-    controller->mediaAssetProcessSettingsViewControllerItemChanged(
-        controller->processSettingsViewController(), 1);
+    writeWAVEInto(*controller, out);
 
     // "Already exists": Apply to all, Replace; a conversion that failed: Continue.
     std::vector<sessionwindowtest::SShownAlert> alerts;
@@ -115,6 +121,50 @@ TEST_F(AudioConvertWindowReplace, AnOutputThatCantBeFinishedLeavesTheFileItWasTo
         left.push_back(entry.path().filename().string());
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"take 01.wav", "take 02.wav"}));
+}
+
+// Replacing into a folder that can't take a new file (a read-only disk, say): the window says so, as the
+// copy window does, and the earlier file stays.
+TEST_F(AudioConvertWindowReplace, AFolderThatCantTakeANewFileIsNamedAsTheReason)
+{
+    JobInterface::installHooks();
+    CPreferences::set(kConverterSilentPref, UInt32(0));
+    auto controller = makeWindow(sessionWithAssets(1, "audio", 1.0));
+    SessionWindow* window = controller->sessionWindow();
+    CAudioConvertSession* session = controller->convertSession();
+    std::string out = mFolder + "/out";
+    std::filesystem::create_directories(out);
+    const std::string earlier = "take 01.wav as it was\n";
+    std::ofstream(out + "/take 01.wav", std::ios::binary) << earlier;
+    CUnwritableFolder unwritable(out);
+
+    writeWAVEInto(*controller, out);
+
+    // "Already exists": Replace; then Skip.
+    std::vector<sessionwindowtest::SShownAlert> alerts;
+    CPresenter::setScriptedAnswerer([&](QDialog* dialog) {
+        auto* box = qobject_cast<QMessageBox*>(dialog);
+        if (box == nullptr)
+            return;
+        uitest::saveGrab(box, "replace-unwritable-alert-" + std::to_string(alerts.size() + 1));
+        alerts.push_back(sessionwindowtest::shownAlert(box, window));
+        QTest::mouseClick(box->findChild<QPushButton*>(box->checkBox() != nullptr ? "alertButton1"
+                                                                                 : "alertButton0"),
+                          Qt::LeftButton);
+    });
+    QTest::mouseClick(controller->processButton(), Qt::LeftButton);
+    ASSERT_TRUE(uitest::pumpUntil([&] { return !session->isProcessing(); }, 60.0));
+    uitest::pumpFor(0.05);
+    CPresenter::setScriptedAnswerer(nullptr);
+
+    ASSERT_EQ(alerts.size(), 2u);
+    EXPECT_EQ(alerts[1].mMessage.toStdString(), "The file \"take 01.wav\" cannot be replaced.");
+    EXPECT_EQ(alerts[1].mInformative.toStdString(),
+              "Its folder can't take a new file (it may be on a read-only disk), or a folder has that name. "
+              "Skip this output, or stop converting.");
+    EXPECT_EQ(alerts[1].mButtons, (QStringList{"Skip", "Stop"}));
+    EXPECT_TRUE(alerts[1].mOnTheWindow);
+    EXPECT_TRUE(sFileContents(out + "/take 01.wav") == earlier);
 }
 
 } // namespace
