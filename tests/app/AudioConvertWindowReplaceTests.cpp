@@ -167,4 +167,53 @@ TEST_F(AudioConvertWindowReplace, AFolderThatCantTakeANewFileIsNamedAsTheReason)
     EXPECT_TRUE(sFileContents(out + "/take 01.wav") == earlier);
 }
 
+// A source cut short while the existing-file question was up: the window says how much of it was read, and
+// that the earlier output was kept rather than replaced by a shorter one.
+TEST_F(AudioConvertWindowReplace, ASourceCutShortLeavesTheEarlierOutputAndSaysSo)
+{
+    JobInterface::installHooks();
+    CPreferences::set(kConverterSilentPref, UInt32(0));
+    auto controller = makeWindow(sessionWithAssets(1, "audio", 2.0));
+    SessionWindow* window = controller->sessionWindow();
+    CAudioConvertSession* session = controller->convertSession();
+    std::string source = mFolder + "/audio/take 01.wav";
+    std::string out = mFolder + "/out";
+    std::filesystem::create_directories(out);
+    const std::string earlier = "take 01.wav as it was\n";
+    std::ofstream(out + "/take 01.wav", std::ios::binary) << earlier;
+    writeWAVEInto(*controller, out);
+
+    // "Already exists": the source is cut to half, then Replace; the next alert: Continue.
+    std::vector<sessionwindowtest::SShownAlert> alerts;
+    CPresenter::setScriptedAnswerer([&](QDialog* dialog) {
+        auto* box = qobject_cast<QMessageBox*>(dialog);
+        if (box == nullptr)
+            return;
+        uitest::saveGrab(box, "replace-cut-source-alert-" + std::to_string(alerts.size() + 1));
+        alerts.push_back(sessionwindowtest::shownAlert(box, window));
+        if (box->checkBox() != nullptr)
+            std::filesystem::resize_file(source, std::filesystem::file_size(source) / 2);
+        QTest::mouseClick(box->findChild<QPushButton*>(box->checkBox() != nullptr ? "alertButton1"
+                                                                                 : "alertButton0"),
+                          Qt::LeftButton);
+    });
+    QTest::mouseClick(controller->processButton(), Qt::LeftButton);
+    ASSERT_TRUE(uitest::pumpUntil([&] { return !session->isProcessing(); }, 60.0));
+    uitest::pumpFor(0.05);
+    CPresenter::setScriptedAnswerer(nullptr);
+
+    ASSERT_EQ(alerts.size(), 2u);
+    EXPECT_EQ(alerts[1].mMessage.toStdString(), "\"take 01.wav\" ends before its stated length.");
+    EXPECT_TRUE(alerts[1].mInformative.contains("so \"take 01.wav\" was kept as it was"))
+        << alerts[1].mInformative.toStdString();
+    EXPECT_FALSE(alerts[1].mInformative.contains('<')) << alerts[1].mInformative.toStdString();
+    EXPECT_EQ(alerts[1].mButtons, (QStringList{"Continue", "Stop"}));
+    EXPECT_TRUE(alerts[1].mOnTheWindow);
+    EXPECT_TRUE(sFileContents(out + "/take 01.wav") == earlier);
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(out))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"take 01.wav"});
+}
+
 } // namespace
