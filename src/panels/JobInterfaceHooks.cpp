@@ -538,8 +538,8 @@ SMediaAssetProcessorUIHooks getProcessorHooks()
                                           {QStringLiteral("<READ>"), sText(readTime)},
                                           {QStringLiteral("<STATED>"), sText(statedTime)},
                                           {QStringLiteral("<KEPTFILES>"), sText(keptFiles)}};
-        sAskProcessor(info, p, keptFiles.isEmpty() ? "sourceEndedShort" : "sourceEndedShortExistingKept", false,
-                      replacements,
+        sAskProcessor(info, p, keptFiles.isEmpty() ? "sourceEndedShort" : "sourceEndedShortExistingKept",
+                      false, replacements,
                       sContinueOrStop(p, &CMediaAssetProcessor::continueAfterConversionFailed,
                                       UInt32(kProcessorFileExistsStop)));
     };

@@ -60,8 +60,8 @@ struct SMediaAssetProcessorUIHooks
     // file; none: the output was made of what was read.
     // 1000 → continueAfterConversionFailed(0 continue), 1001 → (3 stop).
     void (*mSourceEndedShort)(SMediaAssetProcessorUIInfo* info, CMediaAssetProcessor* processor,
-                              const CString& description, const CString& readTime,
-                              const CString& statedTime, const CString& keptFiles) = nullptr;
+                              const CString& description, const CString& readTime, const CString& statedTime,
+                              const CString& keptFiles) = nullptr;
     // Chosen → continueAfterChooseFolder(false, folder); cancelled → (true, the Desktop).
     void (*mChooseFolder)(SMediaAssetProcessorUIInfo* info, CMediaAssetProcessor* processor) = nullptr;
     // With a suppression box: 1000 → continueAfterFileExists(2 skip, box), 1001 → (1 replace, box),

@@ -42,8 +42,9 @@ protected:
     void addTakes(const std::string& extension)
     {
         std::string lib = sQuoted(pathOf("lib"));
-        sRun("cd " + lib + " && sox -D -n -r 44100 -e signed -b 16 -c 2 whole.wav synth 3 sine 300 sine 500 "
-                           "vol 0.5 && cp whole.wav 'take 02.wav'");
+        sRun("cd " + lib +
+             " && sox -D -n -r 44100 -e signed -b 16 -c 2 whole.wav synth 3 sine 300 sine 500 "
+             "vol 0.5 && cp whole.wav 'take 02.wav'");
         if (extension == "wav")
             sRun("cd " + lib + " && mv whole.wav 'take 01.wav'");
         else if (extension == "flac")
@@ -102,7 +103,10 @@ TEST_F(ProcessorShortSource, WhatWasReadIsToldAndReplacesNoExistingFile)
         addTakes(c.mSource);
         setOutputAsThePopUpsDo(c.mFileType, c.mCodec);
         std::string source = pathOf(std::string("lib/take 01.") + c.mSource);
-        SInt64 stated = mAssets[0]->getFileMediaInfoAtIndex(0)->getAudioTrackMediaInfoAtIndex(0)->getDuration()
+        SInt64 stated = mAssets[0]
+                            ->getFileMediaInfoAtIndex(0)
+                            ->getAudioTrackMediaInfoAtIndex(0)
+                            ->getDuration()
                             .getSampleCount();
         ASSERT_NEAR(double(stated), 3.0 * 44100, 0.05 * 44100);
         if (c.mExisting)
@@ -115,8 +119,9 @@ TEST_F(ProcessorShortSource, WhatWasReadIsToldAndReplacesNoExistingFile)
             p->continueAfterFileExists(kProcessorFileExistsReplace, true);
         };
         mUI.answer("fileAlreadyExists", answerExists);
-        mUI.answer("sourceEndedShort",
-                   [answer = c.mAnswer](CMediaAssetProcessor* p) { p->continueAfterConversionFailed(answer); });
+        mUI.answer("sourceEndedShort", [answer = c.mAnswer](CMediaAssetProcessor* p) {
+            p->continueAfterConversionFailed(answer);
+        });
         if ((c.mWhen == kBeforeItsTurn) && !c.mExisting)
             cut(source, 0.4);
         CItemBegunListener listener;
@@ -135,9 +140,9 @@ TEST_F(ProcessorShortSource, WhatWasReadIsToldAndReplacesNoExistingFile)
         if (c.mExisting) {
             EXPECT_TRUE(contentsOf("out/" + std::string(c.mOutput)) == sOldOutput) << "replaced\n" << log;
             // The log names the partial file it removed, not the file it left in place.
-            EXPECT_EQ(sCount(log, "removed the partly read output " + pathOf("out/.") + c.mOutput +
-                                      ".partial-"),
-                      1u)
+            EXPECT_EQ(
+                sCount(log, "removed the partly read output " + pathOf("out/.") + c.mOutput + ".partial-"),
+                1u)
                 << log;
         } else {
             ASSERT_TRUE(std::filesystem::exists(output)) << log;

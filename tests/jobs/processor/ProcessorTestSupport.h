@@ -52,8 +52,9 @@ public:
                                      const CString& what, const CString& reason) {
             sRecord("conversionFailed", p, what + CString(" | ") + reason);
         };
-        hooks.mSourceEndedShort = [](SMediaAssetProcessorUIInfo*, CMediaAssetProcessor* p, const CString& what,
-                                     const CString& read, const CString& stated, const CString& kept) {
+        hooks.mSourceEndedShort = [](SMediaAssetProcessorUIInfo*, CMediaAssetProcessor* p,
+                                     const CString& what, const CString& read, const CString& stated,
+                                     const CString& kept) {
             sRecord("sourceEndedShort", p,
                     what + CString(" | ") + read + CString(" | ") + stated + CString(" | ") + kept);
         };
