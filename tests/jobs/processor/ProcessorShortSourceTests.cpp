@@ -38,8 +38,9 @@ public:
 class ProcessorShortSource : public ProcessorRunFixture
 {
 protected:
-    // lib/take 01.<extension> and lib/take 02.wav: three seconds of 44.1 kHz stereo, identified.
-    void addTakes(const std::string& extension)
+    // lib/take 01.<extension> and lib/take 02.wav: three seconds of 44.1 kHz stereo, identified; the first
+    // cut to the fraction of its bytes before that when one is given.
+    void addTakes(const std::string& extension, double cutBeforeImport = 0.0)
     {
         std::string lib = sQuoted(pathOf("lib"));
         sRun("cd " + lib +
@@ -51,6 +52,8 @@ protected:
             sRun("cd " + lib + " && flac -s -f -o 'take 01.flac' whole.wav && rm whole.wav");
         else
             sRun("cd " + lib + " && lame --quiet -b 128 whole.wav 'take 01.mp3' && rm whole.wav");
+        if (cutBeforeImport > 0.0)
+            cut(pathOf("lib/take 01." + extension), cutBeforeImport);
         addIdentifiedAsset("take 01." + extension);
         addIdentifiedAsset("take 02.wav");
     }
@@ -66,7 +69,8 @@ protected:
 
 TEST_F(ProcessorShortSource, WhatWasReadIsToldAndReplacesNoExistingFile)
 {
-    enum EWhen { kBeforeItsTurn, kDuringItsConversion };
+    // Cut before the import, a FLAC file's header states more than it holds.
+    enum EWhen { kBeforeItsImport, kBeforeItsTurn, kDuringItsConversion };
     struct SCase
     {
         const char* mName;
@@ -88,6 +92,8 @@ TEST_F(ProcessorShortSource, WhatWasReadIsToldAndReplacesNoExistingFile)
          kDuringItsConversion, true, false, 0},
         {"FLAC to M4A over an existing file", "flac", kMP4FileType, 'mp4a', "take 01.m4a", kBeforeItsTurn,
          true, false, 0},
+        {"FLAC whose header states more than it holds", "flac", 'WAVE', 'NONE', "take 01.wav",
+         kBeforeItsImport, false, false, 0},
         {"MP3 to FLAC", "mp3", 'FLAC', 'FLAC', "take 01.flac", kBeforeItsTurn, false, false, 0},
         {"MP3 to FLAC over an existing file, stopping", "mp3", 'FLAC', 'FLAC', "take 01.flac", kBeforeItsTurn,
          true, false, 3},
@@ -100,7 +106,7 @@ TEST_F(ProcessorShortSource, WhatWasReadIsToldAndReplacesNoExistingFile)
         TearDown();
         SetUp();
         setPreference(kConverterSilentPref, c.mSilent ? 1 : 0);
-        addTakes(c.mSource);
+        addTakes(c.mSource, (c.mWhen == kBeforeItsImport) ? 0.4 : 0.0);
         setOutputAsThePopUpsDo(c.mFileType, c.mCodec);
         std::string source = pathOf(std::string("lib/take 01.") + c.mSource);
         SInt64 stated = mAssets[0]
