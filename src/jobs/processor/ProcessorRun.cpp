@@ -121,16 +121,20 @@ void CMediaAssetProcessorInternals::doProcessSlice()
     STimeInfoAndCount videoAmount;
     ResultCode result = (writer != nullptr) ? writer->processSlice(&audioAmount, &videoAmount) : kParamError;
 
+    // In seconds: the item's duration and the position may count samples at different rates.
+    Float32 left = item.mDuration.getSecondCount() - mPosition.getSecondCount();
+    const CTimeInfo remaining((left > 0.0f) ? left : 0.0f);
     if (result == kEndOfDataError) {
         // A source that ended before its stated length gave what it holds, which is kept as the output
         // where there is nothing to replace; a file of the output's name is replaced only by a whole output,
-        // so there the shorter one goes and the existing file stays as it was.
+        // so there the shorter one goes and the existing file stays as it was. What it lacked counts as
+        // done.
         SSourceShortfall shortfall;
         const bool endedShort = findSourceShortfall(*writer, &shortfall);
         CString existing;
         bool locked = false;
         if (endedShort && (item.mFileSets.getExistingFilesText(&existing, &locked) > 0)) {
-            CString removed = dropItem(item, gZeroTime);
+            CString removed = dropItem(item, remaining);
             tellSourceEndedShort(item, shortfall, existing, removed,
                                  CMediaAssetProcessor::kStateProcessingDone);
             return;
@@ -155,6 +159,7 @@ void CMediaAssetProcessorInternals::doProcessSlice()
         }
         item.releaseChains();
         if (endedShort) {
+            mDone += remaining;
             tellSourceEndedShort(item, shortfall, CString(), CString(),
                                  CMediaAssetProcessor::kStateProcessingDone);
             return;
@@ -163,10 +168,7 @@ void CMediaAssetProcessorInternals::doProcessSlice()
         return;
     }
     if (result != kNoError) {
-        // In seconds: the item's duration and the position may count samples at different rates.
-        Float32 left = item.mDuration.getSecondCount() - mPosition.getSecondCount();
-        dropFailedItem(item, result, CTimeInfo((left > 0.0f) ? left : 0.0f),
-                       CMediaAssetProcessor::kStateProcessingDone);
+        dropFailedItem(item, result, remaining, CMediaAssetProcessor::kStateProcessingDone);
         return;
     }
 
