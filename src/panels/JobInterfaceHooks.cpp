@@ -530,6 +530,19 @@ SMediaAssetProcessorUIHooks getProcessorHooks()
                       sContinueOrStop(p, &CMediaAssetProcessor::continueAfterConversionFailed,
                                       UInt32(kProcessorFileExistsStop)));
     };
+    hooks.mSourceEndedShort = [](SMediaAssetProcessorUIInfo* info, CMediaAssetProcessor* p,
+                                 const CString& description, const CString& readTime,
+                                 const CString& statedTime, const CString& keptFiles) {
+        // Two texts: the output holds what was read, or the existing file stayed in place of it.
+        AlertReplacements replacements = {{QStringLiteral("<FILENAME>"), sText(description)},
+                                          {QStringLiteral("<READ>"), sText(readTime)},
+                                          {QStringLiteral("<STATED>"), sText(statedTime)},
+                                          {QStringLiteral("<KEPTFILES>"), sText(keptFiles)}};
+        sAskProcessor(info, p, keptFiles.isEmpty() ? "sourceEndedShort" : "sourceEndedShortExistingKept",
+                      false, replacements,
+                      sContinueOrStop(p, &CMediaAssetProcessor::continueAfterConversionFailed,
+                                      UInt32(kProcessorFileExistsStop)));
+    };
     hooks.mNormalizeWillClip = [](SMediaAssetProcessorUIInfo* info, CMediaAssetProcessor* p,
                                   const CString& current, const CString& maximum) {
         AlertReplacements replacements = {{QStringLiteral("<CURRENTSETTING>"), sText(current)},

@@ -5,6 +5,7 @@
 #include "AudioConvertWindowTestSupport.h"
 
 #include "../SmallFileSystem.h"
+#include "../UnwritableFolder.h"
 
 #include "jobs/processor/ProcessorPreferences.h"
 #include "jobs/settings/CMediaAssetProcessSettings.h"
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 
@@ -33,6 +35,53 @@ std::string sFileContents(const std::string& path)
 
 class AudioConvertWindowReplace : public AudioConvertWindowTest
 {
+protected:
+    // The window's session writes 16-bit WAVE, at the sources' rate and channels, into the folder.
+    static void writeWAVEInto(AudioConvertWindowController& controller, const std::string& folder)
+    {
+        CMediaAssetProcessSettings& settings = controller.convertSession()->getProcessSettings();
+        settings.mFileMediaInfo = CFileMediaInfo(nullptr);
+        settings.mFileMediaInfo.setFileTypeID('WAVE');
+        CAudioTrackMediaInfo* track = settings.mFileMediaInfo.addAudioTrackMediaInfo();
+        track->setCodecTypeID(CAudioTrackMediaInfo::kCodecTypeIntegerPCM);
+        track->setBits(16);
+        track->setSampleRate(0);
+        track->setChannelMap(0);
+        settings.mDestFolderOption = CMediaAssetProcessSettings::kDestinationFolder;
+        settings.mDestFolder = CFolderX(CURLX(CString(folder), true, CURLX::kPathStylePOSIX));
+        controller.mediaAssetProcessSettingsViewControllerItemChanged(
+            controller.processSettingsViewController(), 1);
+    }
+
+    // Converts in the window until the run is over, every alert recorded and grabbed (grab + its number):
+    // "Already exists" is answered Replace for all, after the action when one is given; any other alert
+    // with its first button.
+    void convertReplacingAll(AudioConvertWindowController& controller, const std::string& grab,
+                             const std::function<void()>& beforeReplacing = {})
+    {
+        SessionWindow* window = controller.sessionWindow();
+        CPresenter::setScriptedAnswerer([this, window, grab, beforeReplacing](QDialog* dialog) {
+            auto* box = qobject_cast<QMessageBox*>(dialog);
+            if (box == nullptr)
+                return;
+            uitest::saveGrab(box, grab + std::to_string(mAlerts.size() + 1));
+            mAlerts.push_back(sessionwindowtest::shownAlert(box, window));
+            if (box->checkBox() != nullptr) {
+                if (beforeReplacing)
+                    beforeReplacing();
+                box->checkBox()->setChecked(true);
+                QTest::mouseClick(box->findChild<QPushButton*>("alertButton1"), Qt::LeftButton);
+            } else
+                QTest::mouseClick(box->findChild<QPushButton*>("alertButton0"), Qt::LeftButton);
+        });
+        ASSERT_TRUE(controller.processButton()->isEnabled());
+        QTest::mouseClick(controller.processButton(), Qt::LeftButton);
+        ASSERT_TRUE(uitest::pumpUntil([&] { return !controller.convertSession()->isProcessing(); }, 60.0));
+        uitest::pumpFor(0.05);
+        CPresenter::setScriptedAnswerer(nullptr);
+    }
+
+    std::vector<sessionwindowtest::SShownAlert> mAlerts;
 };
 
 TEST_F(AudioConvertWindowReplace, AnOutputThatCantBeFinishedLeavesTheFileItWasToReplace)
@@ -42,7 +91,6 @@ TEST_F(AudioConvertWindowReplace, AnOutputThatCantBeFinishedLeavesTheFileItWasTo
     // Twenty seconds at 8 kHz: take 01 is stereo (640 kB of WAVE), take 02 mono (320 kB).
     auto controller = makeWindow(sessionWithAssets(2, "audio", 20.0));
     SessionWindow* window = controller->sessionWindow();
-    CAudioConvertSession* session = controller->convertSession();
 
     // Earlier outputs of 100 kB each, on a disk with room for the first new output beside them and, once
     // that has replaced its earlier file, less than the second needs.
@@ -60,49 +108,20 @@ TEST_F(AudioConvertWindowReplace, AnOutputThatCantBeFinishedLeavesTheFileItWasTo
         earlier[name] = contents;
     }
 
-    CMediaAssetProcessSettings& settings = session->getProcessSettings();
-    settings.mFileMediaInfo = CFileMediaInfo(nullptr);
-    settings.mFileMediaInfo.setFileTypeID('WAVE');
-    CAudioTrackMediaInfo* track = settings.mFileMediaInfo.addAudioTrackMediaInfo();
-    track->setCodecTypeID(CAudioTrackMediaInfo::kCodecTypeIntegerPCM);
-    track->setBits(16);
-    // The sources' own rate and channels.
-    track->setSampleRate(0);
-    track->setChannelMap(0);
-    settings.mDestFolderOption = CMediaAssetProcessSettings::kDestinationFolder;
-    settings.mDestFolder = CFolderX(CURLX(CString(out), true, CURLX::kPathStylePOSIX));
-    controller->mediaAssetProcessSettingsViewControllerItemChanged(
-        controller->processSettingsViewController(), 1);
+    writeWAVEInto(*controller, out);
 
     // "Already exists": Apply to all, Replace; a conversion that failed: Continue.
-    std::vector<sessionwindowtest::SShownAlert> alerts;
-    CPresenter::setScriptedAnswerer([&](QDialog* dialog) {
-        auto* box = qobject_cast<QMessageBox*>(dialog);
-        if (box == nullptr)
-            return;
-        uitest::saveGrab(box, "replace-alert-" + std::to_string(alerts.size() + 1));
-        alerts.push_back(sessionwindowtest::shownAlert(box, window));
-        if (box->checkBox() != nullptr) {
-            box->checkBox()->setChecked(true);
-            QTest::mouseClick(box->findChild<QPushButton*>("alertButton1"), Qt::LeftButton);
-        } else
-            QTest::mouseClick(box->findChild<QPushButton*>("alertButton0"), Qt::LeftButton);
-    });
-    ASSERT_TRUE(controller->processButton()->isEnabled());
-    QTest::mouseClick(controller->processButton(), Qt::LeftButton);
-    ASSERT_TRUE(uitest::pumpUntil([&] { return !session->isProcessing(); }, 60.0));
-    uitest::pumpFor(0.05);
-    CPresenter::setScriptedAnswerer(nullptr);
+    convertReplacingAll(*controller, "replace-alert-");
     uitest::saveGrab(window, "replace-done");
 
     std::string shown;
-    for (const sessionwindowtest::SShownAlert& alert : alerts)
+    for (const sessionwindowtest::SShownAlert& alert : mAlerts)
         shown += alert.mMessage.toStdString() + " / " + alert.mInformative.toStdString() + "\n";
-    ASSERT_EQ(alerts.size(), 2u) << shown;
-    EXPECT_TRUE(alerts[0].mMessage.contains("take 01.wav")) << alerts[0].mMessage.toStdString();
-    EXPECT_TRUE(alerts[1].mMessage.contains("take 02.wav")) << alerts[1].mMessage.toStdString();
-    EXPECT_TRUE(alerts[1].mInformative.contains("No space left on device"))
-        << alerts[1].mInformative.toStdString();
+    ASSERT_EQ(mAlerts.size(), 2u) << shown;
+    EXPECT_TRUE(mAlerts[0].mMessage.contains("take 01.wav")) << mAlerts[0].mMessage.toStdString();
+    EXPECT_TRUE(mAlerts[1].mMessage.contains("take 02.wav")) << mAlerts[1].mMessage.toStdString();
+    EXPECT_TRUE(mAlerts[1].mInformative.contains("No space left on device"))
+        << mAlerts[1].mInformative.toStdString();
 
     // The first take's new output, whole; the second take's earlier file, byte for byte.
     EXPECT_EQ(testcommand::sRun("ffprobe -v error -show_entries stream=channels,duration -of "
@@ -115,6 +134,67 @@ TEST_F(AudioConvertWindowReplace, AnOutputThatCantBeFinishedLeavesTheFileItWasTo
         left.push_back(entry.path().filename().string());
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"take 01.wav", "take 02.wav"}));
+}
+
+// Replacing into a folder that can't take a new file (a read-only disk, say): the window says so, as the
+// copy window does, and the earlier file stays.
+TEST_F(AudioConvertWindowReplace, AFolderThatCantTakeANewFileIsNamedAsTheReason)
+{
+    JobInterface::installHooks();
+    CPreferences::set(kConverterSilentPref, UInt32(0));
+    auto controller = makeWindow(sessionWithAssets(1, "audio", 1.0));
+    std::string out = mFolder + "/out";
+    std::filesystem::create_directories(out);
+    const std::string earlier = "take 01.wav as it was\n";
+    std::ofstream(out + "/take 01.wav", std::ios::binary) << earlier;
+    CUnwritableFolder unwritable(out);
+
+    writeWAVEInto(*controller, out);
+
+    // "Already exists": Replace; then Skip.
+    convertReplacingAll(*controller, "replace-unwritable-alert-");
+
+    ASSERT_EQ(mAlerts.size(), 2u);
+    EXPECT_EQ(mAlerts[1].mMessage.toStdString(), "The file \"take 01.wav\" cannot be replaced.");
+    EXPECT_EQ(mAlerts[1].mInformative.toStdString(),
+              "Its folder can't take a new file (it may be on a read-only disk), or a folder has that name. "
+              "Skip this output, or stop converting.");
+    EXPECT_EQ(mAlerts[1].mButtons, (QStringList{"Skip", "Stop"}));
+    EXPECT_TRUE(mAlerts[1].mOnTheWindow);
+    EXPECT_TRUE(sFileContents(out + "/take 01.wav") == earlier);
+}
+
+// A source cut short while the existing-file question was up: the window says how much of it was read, and
+// that the earlier output was kept rather than replaced by a shorter one.
+TEST_F(AudioConvertWindowReplace, ASourceCutShortLeavesTheEarlierOutputAndSaysSo)
+{
+    JobInterface::installHooks();
+    CPreferences::set(kConverterSilentPref, UInt32(0));
+    auto controller = makeWindow(sessionWithAssets(1, "audio", 2.0));
+    std::string source = mFolder + "/audio/take 01.wav";
+    std::string out = mFolder + "/out";
+    std::filesystem::create_directories(out);
+    const std::string earlier = "take 01.wav as it was\n";
+    std::ofstream(out + "/take 01.wav", std::ios::binary) << earlier;
+    writeWAVEInto(*controller, out);
+
+    // "Already exists": the source is cut to half, then Replace; the next alert: Continue.
+    convertReplacingAll(*controller, "replace-cut-source-alert-", [&] {
+        std::filesystem::resize_file(source, std::filesystem::file_size(source) / 2);
+    });
+
+    ASSERT_EQ(mAlerts.size(), 2u);
+    EXPECT_EQ(mAlerts[1].mMessage.toStdString(), "\"take 01.wav\" ends before its stated length.");
+    EXPECT_TRUE(mAlerts[1].mInformative.contains("so \"take 01.wav\" was kept as it was"))
+        << mAlerts[1].mInformative.toStdString();
+    EXPECT_FALSE(mAlerts[1].mInformative.contains('<')) << mAlerts[1].mInformative.toStdString();
+    EXPECT_EQ(mAlerts[1].mButtons, (QStringList{"Continue", "Stop"}));
+    EXPECT_TRUE(mAlerts[1].mOnTheWindow);
+    EXPECT_TRUE(sFileContents(out + "/take 01.wav") == earlier);
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(out))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"take 01.wav"});
 }
 
 } // namespace

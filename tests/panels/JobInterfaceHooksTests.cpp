@@ -206,6 +206,14 @@ TEST_F(JobInterfaceHooks, EachButtonAnswersWhatItsTitleSays)
         CMediaAssetProcessorUI::conversionFailed(p.getInternals().mUIInfo, &p, CString("bad.wav"),
                                                  CString("Permission denied"));
     };
+    auto askEndedShort = [](const char* kept) {
+        return [=](JobInterfaceHooks& t) {
+            P& p = t.processor();
+            p.getInternals().mStateAfterFailure = P::kStateProcessingDone;
+            CMediaAssetProcessorUI::sourceEndedShort(p.getInternals().mUIInfo, &p, CString("cut.wav"),
+                                                     CString("0:01.000"), CString("0:03.000"), CString(kept));
+        };
+    };
     auto askPlayerClip = [](JobInterfaceHooks& t) {
         PL& p = t.player(PL::kQuestionNormalizeWillClip);
         p.getInternals().mLevel = 2.0f;
@@ -262,6 +270,11 @@ TEST_F(JobInterfaceHooks, EachButtonAnswersWhatItsTitleSays)
          procState(P::kStateProcessingDone)},
         {"processor conversion failed: stop", askFailed, "Permission denied", false, 1, false,
          procState(P::kStateFinished)},
+        {"processor source ended short: continue", askEndedShort(""),
+         "Only 0:01.000 of its 0:03.000 could be read; the new file holds what was read", false, 0, false,
+         procState(P::kStateProcessingDone)},
+        {"processor source ended short, its existing output kept: stop", askEndedShort("cut.wav"),
+         "so \"cut.wav\" was kept as it was", false, 1, false, procState(P::kStateFinished)},
         // The copier.
         {"copier cannot find a file",
          askCopier(CMediaAssetCopierUI::cantFindFile, Q::kMissingSource, "gone.wav"), "gone.wav", false, 0,

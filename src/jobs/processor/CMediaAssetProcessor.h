@@ -132,7 +132,8 @@ public:
     void continueAfterUnsupportedFormat(UInt32 answer);
     // 2 uses the clip-free level, 1 keeps the level, 0 stops.
     void continueAfterNormalizeWillClip(UInt32 answer);
-    // After an output that could not be made: 0 goes on with the next, 3 stops.
+    // After an output that could not be made, or was made from a source that ended short: 0 goes on with
+    // the next, 3 stops.
     void continueAfterConversionFailed(UInt32 answer);
 
     // The current state (EState), for the interface and tests.

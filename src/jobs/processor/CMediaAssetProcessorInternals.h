@@ -19,6 +19,7 @@ class CMediaAssetProcessor;
 class CMediaFileWriteInfo;
 class CMetadataRegistry;
 struct SMediaAssetProcessorUIInfo;
+struct SSourceShortfall;
 
 class CMediaAssetProcessorInternals
 {
@@ -102,6 +103,16 @@ public:
     // state given, silently or once the user has been told why the item failed.
     void dropFailedItem(CMediaAssetProcessorItem& item, ResultCode result, const CTimeInfo& remaining,
                         SInt32 nextState);
+    // What dropFailedItem does before telling: the chains and the files the writer did not put in place
+    // go, the item is no longer processed and the rest of its work counts as done. Answers the paths of
+    // the partial files removed, joined by ", ".
+    CString dropItem(CMediaAssetProcessorItem& item, const CTimeInfo& remaining);
+    // A source of the item ended short of its stated length: one error line says what was read of what,
+    // and whether the output holds that (no kept files) or the existing files named stay and the partial
+    // output named by removed went; then the run goes on with the state given, silently or once the user
+    // has been told.
+    void tellSourceEndedShort(const CMediaAssetProcessorItem& item, const SSourceShortfall& source,
+                              const CString& keptFiles, const CString& removed, SInt32 nextState);
     // States 15 and 18 pull slices until this much time of a tick has passed.
     static constexpr Float64 kSliceBudgetSeconds = 0.01;
 

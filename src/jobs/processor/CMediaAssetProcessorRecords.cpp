@@ -51,11 +51,15 @@ CString CMediaAssetProcessorItem::removeWrittenFiles()
         if ((fileSet->getMediaFile() == nullptr) || (fileSet->getFileCount() == 0) ||
             fileSet->isWrittenFileInPlace())
             continue;
-        // Unfinished or finished (a split set whose other files failed), it never took the output's name.
+        // Unfinished or finished (a split set whose other files failed), it never took the output's name:
+        // the partial file is what goes, and what the log names. A file of the output's name is not touched.
+        CString partial = fileSet->getPartialFilePath();
         fileSet->deleteMediaFile();
+        if (partial.isEmpty())
+            continue;
         if (!names.isEmpty())
             names += CString(", ");
-        names += fileSet->getFileAtIndex(0).getURL().getFilesystemPath();
+        names += partial;
     }
     return names;
 }

@@ -73,7 +73,7 @@ public:
     void releaseChains();
     // Removes what the item's writer wrote and did not put in place (after releaseChains): each such
     // set's media file goes with its partial file, and the existing files of the set's names stay as they
-    // were. The output paths of those sets, joined by ", ", are answered.
+    // were. The paths of the partial files removed, joined by ", ", are answered.
     CString removeWrittenFiles();
 
     bool mNeedsAnalysis = false;

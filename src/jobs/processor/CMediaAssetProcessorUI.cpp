@@ -91,6 +91,17 @@ void CMediaAssetProcessorUI::conversionFailed(SMediaAssetProcessorUIInfo* info,
         processor->continueAfterConversionFailed(0);
 }
 
+void CMediaAssetProcessorUI::sourceEndedShort(SMediaAssetProcessorUIInfo* info,
+                                              CMediaAssetProcessor* processor, const CString& description,
+                                              const CString& readTime, const CString& statedTime,
+                                              const CString& keptFiles)
+{
+    if (Table::get().mSourceEndedShort != nullptr)
+        Table::get().mSourceEndedShort(info, processor, description, readTime, statedTime, keptFiles);
+    else
+        processor->continueAfterConversionFailed(0);
+}
+
 void CMediaAssetProcessorUI::fileAlreadyExists(SMediaAssetProcessorUIInfo* info,
                                                CMediaAssetProcessor* processor, const CString& fileName)
 {

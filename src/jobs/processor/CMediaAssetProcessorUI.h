@@ -55,6 +55,13 @@ struct SMediaAssetProcessorUIHooks
     // 1000 → continueAfterConversionFailed(0 continue), 1001 → (3 stop).
     void (*mConversionFailed)(SMediaAssetProcessorUIInfo* info, CMediaAssetProcessor* processor,
                               const CString& description, const CString& reason) = nullptr;
+    // A source ended before its stated length: the output's description, how much was read and how much
+    // was stated (time texts), and the existing files that stay because only a whole output replaces a
+    // file; none: the output was made of what was read.
+    // 1000 → continueAfterConversionFailed(0 continue), 1001 → (3 stop).
+    void (*mSourceEndedShort)(SMediaAssetProcessorUIInfo* info, CMediaAssetProcessor* processor,
+                              const CString& description, const CString& readTime, const CString& statedTime,
+                              const CString& keptFiles) = nullptr;
     // Chosen → continueAfterChooseFolder(false, folder); cancelled → (true, the Desktop).
     void (*mChooseFolder)(SMediaAssetProcessorUIInfo* info, CMediaAssetProcessor* processor) = nullptr;
     // With a suppression box: 1000 → continueAfterFileExists(2 skip, box), 1001 → (1 replace, box),
@@ -118,6 +125,9 @@ public:
     static void chooseFolder(SMediaAssetProcessorUIInfo* info, CMediaAssetProcessor* processor);
     static void conversionFailed(SMediaAssetProcessorUIInfo* info, CMediaAssetProcessor* processor,
                                  const CString& description, const CString& reason);
+    static void sourceEndedShort(SMediaAssetProcessorUIInfo* info, CMediaAssetProcessor* processor,
+                                 const CString& description, const CString& readTime,
+                                 const CString& statedTime, const CString& keptFiles);
     static void fileAlreadyExists(SMediaAssetProcessorUIInfo* info, CMediaAssetProcessor* processor,
                                   const CString& fileName);
     static void fileIsLocked(SMediaAssetProcessorUIInfo* info, CMediaAssetProcessor* processor,

@@ -1,29 +1,51 @@
 // States 17 to 19: every item that is still to be processed gets its processing chain (ProcessorChains),
 // which is pulled slice by slice until the end of its data; its written files are put in place of any
-// they replace and reported, and at the end the outputs of the items that succeeded are optionally opened
+// they replace and reported (a source that ended short of its stated length is told, and its output
+// replaces no file), and at the end the outputs of the items that succeeded are optionally opened
 // with the chosen application.
 #include "jobs/processor/CMediaAssetProcessor.h"
 #include "jobs/processor/CMediaAssetProcessorInternals.h"
 #include "jobs/processor/CMediaAssetProcessorUI.h"
 #include "jobs/processor/ProcessorFailureReasons.h"
 #include "jobs/settings/CMediaAssetProcessSettings.h"
+#include "library/CAudioDisplaySettings.h"
 #include "media/files/CMediaFile.h"
+#include "processing/units/SourceShortfall.h"
 #include "toolbox/CLogFile.h"
 #include "toolbox/ResultCodes.h"
 
 #include <memory>
 #include <vector>
 
-void CMediaAssetProcessorInternals::dropFailedItem(CMediaAssetProcessorItem& item, ResultCode result,
-                                                   const CTimeInfo& remaining, SInt32 nextState)
+namespace {
+
+// Frames at their rate as a time in the units the user chose for times, as the items' descriptions give
+// their start and duration.
+CString sTimeText(UInt64 frames, Float32 rate)
+{
+    UInt32 format =
+        CAudioDisplaySettings::getTimeInfoFlagsForUnits(CAudioDisplaySettings::getDefaultHUnits(), false);
+    return CTimeInfo(CTimeInfo::kFormatSamples, SInt64(frames), rate).getString(format);
+}
+
+} // namespace
+
+CString CMediaAssetProcessorInternals::dropItem(CMediaAssetProcessorItem& item, const CTimeInfo& remaining)
 {
     item.releaseChains();
     // What was written goes; the files it was to replace stay.
     CString removed = item.removeWrittenFiles();
-    if (!removed.isEmpty())
-        LogErrorCode(result, CString("processing, removed the partly written file(s) ") + removed);
     item.mProcess = false;
     mDone += remaining;
+    return removed;
+}
+
+void CMediaAssetProcessorInternals::dropFailedItem(CMediaAssetProcessorItem& item, ResultCode result,
+                                                   const CTimeInfo& remaining, SInt32 nextState)
+{
+    CString removed = dropItem(item, remaining);
+    if (!removed.isEmpty())
+        LogErrorCode(result, CString("processing, removed the partly written file(s) ") + removed);
     // The code stays in the log, with the item it failed; the window tells the reason in words.
     LogError(getConversionFailureLogText(result), CString("converting ") + item.mDescription);
     // Otherwise the user learns of it in the window, not only in the log, before the run goes on.
@@ -35,6 +57,37 @@ void CMediaAssetProcessorInternals::dropFailedItem(CMediaAssetProcessorItem& ite
     waitForAnswer();
     CMediaAssetProcessorUI::conversionFailed(mUIInfo, &mOwner, item.mDescription,
                                              getConversionFailureReason(result));
+}
+
+void CMediaAssetProcessorInternals::tellSourceEndedShort(const CMediaAssetProcessorItem& item,
+                                                         const SSourceShortfall& source,
+                                                         const CString& keptFiles, const CString& removed,
+                                                         SInt32 nextState)
+{
+    const SAudioShortfall& shortfall = source.mShortfall;
+    CString readText = sTimeText(shortfall.mReadFrames, shortfall.mSampleRate);
+    CString statedText = sTimeText(shortfall.mStatedFrames, shortfall.mSampleRate);
+    CString line = CString("The audio of ") + source.mFileName + CString(" ended after ") +
+                   CString(shortfall.mReadFrames) + CString(" of its stated ") +
+                   CString(shortfall.mStatedFrames) + CString(" sample frames (") + readText +
+                   CString(" of ") + statedText + CString("): ");
+    if (keptFiles.isEmpty())
+        line += CString("the output holds what was read");
+    else
+        line += CString("the existing file(s) ") + keptFiles +
+                CString(" stay as they were, not replaced by the shorter output; removed the partly read "
+                        "output ") +
+                removed;
+    // An error line, as for an item that failed: a silent run shows it in the log window.
+    LogError(line, CString("converting ") + item.mDescription);
+    if (mSilent) {
+        mState = nextState;
+        return;
+    }
+    mStateAfterFailure = nextState;
+    waitForAnswer();
+    CMediaAssetProcessorUI::sourceEndedShort(mUIInfo, &mOwner, item.mDescription, readText, statedText,
+                                             keptFiles);
 }
 
 void CMediaAssetProcessorInternals::doSetUpProcessing()
@@ -68,7 +121,24 @@ void CMediaAssetProcessorInternals::doProcessSlice()
     STimeInfoAndCount videoAmount;
     ResultCode result = (writer != nullptr) ? writer->processSlice(&audioAmount, &videoAmount) : kParamError;
 
+    // In seconds: the item's duration and the position may count samples at different rates.
+    Float32 left = item.mDuration.getSecondCount() - mPosition.getSecondCount();
+    const CTimeInfo remaining((left > 0.0f) ? left : 0.0f);
     if (result == kEndOfDataError) {
+        // A source that ended before its stated length gave what it holds, which is kept as the output
+        // where there is nothing to replace; a file of the output's name is replaced only by a whole output,
+        // so there the shorter one goes and the existing file stays as it was. What it lacked counts as
+        // done.
+        SSourceShortfall shortfall;
+        const bool endedShort = findSourceShortfall(*writer, &shortfall);
+        CString existing;
+        bool locked = false;
+        if (endedShort && (item.mFileSets.getExistingFilesText(&existing, &locked) > 0)) {
+            CString removed = dropItem(item, remaining);
+            tellSourceEndedShort(item, shortfall, existing, removed,
+                                 CMediaAssetProcessor::kStateProcessingDone);
+            return;
+        }
         // Whole and closed, the item's files take their names, all of them together: until now any file
         // they replace was left as it was.
         CString name;
@@ -88,14 +158,17 @@ void CMediaAssetProcessorInternals::doProcessSlice()
             CEventHandler::sendEvent(written, mListener, true);
         }
         item.releaseChains();
+        if (endedShort) {
+            mDone += remaining;
+            tellSourceEndedShort(item, shortfall, CString(), CString(),
+                                 CMediaAssetProcessor::kStateProcessingDone);
+            return;
+        }
         mState = CMediaAssetProcessor::kStateProcessingDone;
         return;
     }
     if (result != kNoError) {
-        // In seconds: the item's duration and the position may count samples at different rates.
-        Float32 left = item.mDuration.getSecondCount() - mPosition.getSecondCount();
-        dropFailedItem(item, result, CTimeInfo((left > 0.0f) ? left : 0.0f),
-                       CMediaAssetProcessor::kStateProcessingDone);
+        dropFailedItem(item, result, remaining, CMediaAssetProcessor::kStateProcessingDone);
         return;
     }
 

@@ -141,10 +141,22 @@ ResultCode CMediaFile::noteEndOfData(UInt32 track, const CAudioCodec& codec)
     // A file cut short (a copy that stopped, a download that did not finish) still holds audio worth
     // converting: what is there is delivered, and the loss is said.
     progress.mEndedShort = true;
+    progress.mStatedFrames = UInt64(stated);
+    progress.mSampleRate = rate;
     LogWarning(CString("The audio of ") + getName() + CString(" ends after ") + CString(progress.mNextFrame) +
                    CString(" of its stated ") + CString(stated) + CString(" sample frames"),
                CString());
     return kEndOfDataError;
+}
+
+bool CMediaFile::getAudioShortfall(UInt32 track, SAudioShortfall* shortfall) const
+{
+    if ((track >= mReadProgress.size()) || !mReadProgress[track].mEndedShort)
+        return false;
+    const SReadProgress& progress = mReadProgress[track];
+    if (shortfall != nullptr)
+        *shortfall = {progress.mNextFrame, progress.mStatedFrames, progress.mSampleRate};
+    return true;
 }
 
 UInt16 CMediaFile::getWrittenChannelMap(const CAudioTrackMediaInfo& track) const

@@ -57,6 +57,16 @@ enum EMediaFileWriteMetadataOptions : UInt32 {
     kMediaFileWriteExtendedMetadata = 2,
 };
 
+// A track whose audio ended before the length it was identified with (a file cut short after it was
+// imported, or one whose headers state more than it holds): the frames delivered up to that end and the
+// frames stated, at the decoder's rate.
+struct SAudioShortfall
+{
+    UInt64 mReadFrames = 0;
+    UInt64 mStatedFrames = 0;
+    Float32 mSampleRate = 0.0f;
+};
+
 class CMediaFile : public CFileX
 {
 public:
@@ -120,6 +130,10 @@ public:
     virtual TPtrArray<CVideoTrackMediaInfo*> getEncodingVideoTrackMediaInfos(UInt32 track);
     virtual void setEncodingVideoTrackMediaInfo(UInt32 track, const CVideoTrackMediaInfo& info);
 
+    // Whether the track's audio has ended short of its stated length, and by how much: the reader sees
+    // only an end, and what it made from the file would pass for the whole audio.
+    bool getAudioShortfall(UInt32 track, SAudioShortfall* shortfall) const;
+
     const CFileMediaInfo& getFileMediaInfo() const { return mFileMediaInfo; }
     bool isWriting() const { return mWriting; }
     UInt32 getAudioCodecCount() const { return UInt32(mAudioCodecs.size()); }
@@ -160,12 +174,15 @@ protected:
 
 private:
     // Per audio track while reading: the frame the next read delivers, the frames delivered so far, and
-    // whether the track was found to end short of its stated duration (said once).
+    // whether the track was found to end short of its stated duration (said once), with the frames stated
+    // and their rate.
     struct SReadProgress
     {
         UInt64 mNextFrame = 0;
         UInt64 mDeliveredFrames = 0;
         bool mEndedShort = false;
+        UInt64 mStatedFrames = 0;
+        Float32 mSampleRate = 0.0f;
     };
     std::vector<SReadProgress> mReadProgress;
 

@@ -30,6 +30,8 @@ public:
     // The inner converter's sources, then its own line in place of the facade's.
     void logAudioSources(UInt32 track, UInt32 indent) override;
     void logInstance(UInt32 /*trackKind*/, UInt32 /*track*/, UInt32 /*indent*/) override {}
+    // The unit that does the work and holds the source; none before setup.
+    const CAudioConverterAudioMPU* getInnerConverter() const { return mConverter.get(); }
 
 private:
     std::unique_ptr<CAudioConverterAudioMPU> mConverter;

@@ -249,6 +249,11 @@ bool CFileWriterFileInfo::isWrittenFileInPlace() const
     return mInternals->mInPlace;
 }
 
+CString CFileWriterFileInfo::getPartialFilePath() const
+{
+    return CString(mInternals->mPartialPath);
+}
+
 TPtrArray<CAudioTrackMediaInfo*> CFileWriterFileInfo::getAudioTrackInFormats(UInt32 track) const
 {
     if (!mInternals->mMediaFile)

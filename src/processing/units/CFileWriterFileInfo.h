@@ -77,6 +77,9 @@ public:
     void deleteMediaFile();
     // Whether the written file was put in place.
     bool isWrittenFileInPlace() const;
+    // The partial file the writer writes, from its creation until it is put in place or removed; empty
+    // otherwise.
+    CString getPartialFilePath() const;
 
     // What the writer's encoder accepts (empty without a writer), and the choice.
     TPtrArray<CAudioTrackMediaInfo*> getAudioTrackInFormats(UInt32 track) const;

@@ -39,6 +39,11 @@ public:
     void resetSelf() override;
 
     UInt32 getMediaFileCount() const { return UInt32(mMediaFiles.size()); }
+    // The reader of file i; none past the count.
+    CMediaFile* getMediaFile(UInt32 index) const
+    {
+        return (index < mMediaFiles.size()) ? mMediaFiles[index].get() : nullptr;
+    }
 
 private:
     CMultiFileMediaInfo* mAsset;

@@ -96,10 +96,14 @@ TEST_F(ProcessorFailedItem, NothingOfAFailedItemStaysAndTheNextIsWritten)
         // Whatever was begun is named in one line.
         EXPECT_LE(sCount(log, "removed the partly written file(s)"), 1u) << log;
         if (!c.mRemoveSource) {
-            std::string names;
-            for (const std::string& name : c.mFailed)
-                names += (names.empty() ? "" : ", ") + out(name);
-            EXPECT_EQ(sCount(log, "removed the partly written file(s) " + names), 1u) << log;
+            // It names the partial files that went, not the outputs' names, which they never took.
+            size_t at = log.find("removed the partly written file(s) ");
+            ASSERT_NE(at, std::string::npos) << log;
+            std::string line = log.substr(at, log.find('\n', at) - at);
+            for (const std::string& name : c.mFailed) {
+                EXPECT_EQ(sCount(line, out("." + name + ".partial-")), 1u) << line;
+                EXPECT_EQ(sCount(line, out(name)), 0u) << line;
+            }
         }
         const CMediaAssetProcessorInternals& internals = mProcessor->getInternals();
         EXPECT_NEAR(internals.mDone.getSecondCount(), internals.mTotal.getSecondCount(), 0.001);

@@ -394,7 +394,8 @@ TEST_F(ProcessorRun, AnItemThatFailsMidwayLeavesNoPartlyWrittenFile)
     std::string log = capture.take();
     mSettings.mOpenWithApp = nullptr;
     EXPECT_FALSE(std::filesystem::exists(out("a.wav"))) << log;
-    EXPECT_EQ(sCount(log, "removed the partly written file(s) " + out("a.wav")), 1u) << log;
+    // The partial file that went: the output's name was never taken.
+    EXPECT_EQ(sCount(log, "removed the partly written file(s) " + out(".a.wav.partial-")), 1u) << log;
     EXPECT_TRUE(mWrittenListener.mWritten.empty());
     EXPECT_EQ(mWrittenListener.countOf(kProcessorFinishedEventKind), 1);
     // The opener was never started: nothing succeeded.

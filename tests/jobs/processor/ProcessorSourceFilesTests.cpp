@@ -83,7 +83,11 @@ TEST_F(ProcessorSourceFiles, ADamagedSourceFailsItsItemWithTheDecodersError)
         std::string output = out(std::filesystem::path(c.mName).stem().string() + ".wav");
         EXPECT_FALSE(std::filesystem::exists(output)) << log;
         EXPECT_NE(log.find(c.mError), std::string::npos) << log;
-        EXPECT_NE(log.find("removed the partly written file(s) " + output), std::string::npos) << log;
+        // The partial file that went, not the output's name, which it never took.
+        EXPECT_NE(log.find("removed the partly written file(s) " +
+                           out("." + std::filesystem::path(output).filename().string() + ".partial-")),
+                  std::string::npos)
+            << log;
         EXPECT_EQ(mListener.countOf(kProcessorItemWrittenEventKind), 0) << log;
     }
 }

@@ -52,6 +52,12 @@ public:
                                      const CString& what, const CString& reason) {
             sRecord("conversionFailed", p, what + CString(" | ") + reason);
         };
+        hooks.mSourceEndedShort = [](SMediaAssetProcessorUIInfo*, CMediaAssetProcessor* p,
+                                     const CString& what, const CString& read, const CString& stated,
+                                     const CString& kept) {
+            sRecord("sourceEndedShort", p,
+                    what + CString(" | ") + read + CString(" | ") + stated + CString(" | ") + kept);
+        };
         hooks.mFileAlreadyExists = [](SMediaAssetProcessorUIInfo*, CMediaAssetProcessor* p,
                                       const CString& t) { sRecord("fileAlreadyExists", p, t); };
         hooks.mFileIsLocked = [](SMediaAssetProcessorUIInfo*, CMediaAssetProcessor* p, const CString& t) {

@@ -1,0 +1,195 @@
+// A source that ends before the length it was imported with (cut short after the import, before its turn
+// or while it is converted) gives what it holds, as sox and ffmpeg do, and the user is told what was read
+// of what was stated. Where the output would replace an existing file, that file stays byte for byte: only
+// a whole output replaces one.
+#include "ProcessorRunSupport.h"
+
+#include "../../LogCapture.h"
+#include "../../PartialFiles.h"
+
+#include "media/mp4/CMP4MediaFile.h"
+
+#include <filesystem>
+#include <functional>
+
+using namespace processortest;
+
+namespace {
+
+// Bytes no conversion writes: the old output as it was.
+const std::string sOldOutput(6000, 'o');
+
+// Calls the action when the first item's writing begins ('Pro2'): its chain is built, the source open.
+class CItemBegunListener : public CRecordingListener
+{
+public:
+    UInt64 handleEvent(const CEvent& event) override
+    {
+        if ((event.getKind() == kProcessorItemBegunEventKind) && mOnFirstItem) {
+            auto action = std::move(mOnFirstItem);
+            mOnFirstItem = nullptr;
+            action();
+        }
+        return CRecordingListener::handleEvent(event);
+    }
+    std::function<void()> mOnFirstItem;
+};
+
+class ProcessorShortSource : public ProcessorRunFixture
+{
+protected:
+    // lib/take 01.<extension> and lib/take 02.wav: three seconds of 44.1 kHz stereo, identified; the first
+    // cut to the fraction of its bytes before that when one is given.
+    void addTakes(const std::string& extension, double cutBeforeImport = 0.0)
+    {
+        std::string lib = sQuoted(pathOf("lib"));
+        sRun("cd " + lib +
+             " && sox -D -n -r 44100 -e signed -b 16 -c 2 whole.wav synth 3 sine 300 sine 500 "
+             "vol 0.5 && cp whole.wav 'take 02.wav'");
+        if (extension == "wav")
+            sRun("cd " + lib + " && mv whole.wav 'take 01.wav'");
+        else if (extension == "flac")
+            sRun("cd " + lib + " && flac -s -f -o 'take 01.flac' whole.wav && rm whole.wav");
+        else
+            sRun("cd " + lib + " && lame --quiet -b 128 whole.wav 'take 01.mp3' && rm whole.wav");
+        if (cutBeforeImport > 0.0)
+            cut(pathOf("lib/take 01." + extension), cutBeforeImport);
+        addIdentifiedAsset("take 01." + extension);
+        addIdentifiedAsset("take 02.wav");
+    }
+    // Cuts the file to the fraction of its bytes.
+    void cut(const std::string& path, double fraction)
+    {
+        std::filesystem::resize_file(path,
+                                     std::uintmax_t(double(std::filesystem::file_size(path)) * fraction));
+    }
+};
+
+} // namespace
+
+TEST_F(ProcessorShortSource, WhatWasReadIsToldAndReplacesNoExistingFile)
+{
+    // Cut before the import, a FLAC file's header states more than it holds.
+    enum EWhen { kBeforeItsImport, kBeforeItsTurn, kDuringItsConversion };
+    struct SCase
+    {
+        const char* mName;
+        const char* mSource; // the first take's extension
+        UInt32 mFileType;
+        UInt32 mCodec;
+        const char* mOutput; // the first take's output name
+        EWhen mWhen;
+        bool mExisting; // an earlier output of the first take's name, replaced when asked
+        bool mSilent;
+        UInt32 mAnswer; // to the alert: 0 continue, 3 stop
+    } cases[] = {
+        {"WAVE cut before its turn", "wav", 'WAVE', 'NONE', "take 01.wav", kBeforeItsTurn, false, false, 0},
+        {"WAVE cut while the existing-file question is up", "wav", 'WAVE', 'NONE', "take 01.wav",
+         kBeforeItsTurn, true, false, 0},
+        {"WAVE cut during its conversion", "wav", 'WAVE', 'NONE', "take 01.wav", kDuringItsConversion, false,
+         false, 0},
+        {"WAVE cut during its conversion over an existing file", "wav", 'WAVE', 'NONE', "take 01.wav",
+         kDuringItsConversion, true, false, 0},
+        {"FLAC to M4A over an existing file", "flac", kMP4FileType, 'mp4a', "take 01.m4a", kBeforeItsTurn,
+         true, false, 0},
+        {"FLAC whose header states more than it holds", "flac", 'WAVE', 'NONE', "take 01.wav",
+         kBeforeItsImport, false, false, 0},
+        {"MP3 to FLAC", "mp3", 'FLAC', 'FLAC', "take 01.flac", kBeforeItsTurn, false, false, 0},
+        {"MP3 to FLAC over an existing file, stopping", "mp3", 'FLAC', 'FLAC', "take 01.flac", kBeforeItsTurn,
+         true, false, 3},
+        // A run that logs its errors skips existing outputs without asking: there is none here.
+        {"WAVE in a run that logs its errors", "wav", 'WAVE', 'NONE', "take 01.wav", kDuringItsConversion,
+         false, true, 0},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        TearDown();
+        SetUp();
+        setPreference(kConverterSilentPref, c.mSilent ? 1 : 0);
+        addTakes(c.mSource, (c.mWhen == kBeforeItsImport) ? 0.4 : 0.0);
+        setOutputAsThePopUpsDo(c.mFileType, c.mCodec);
+        std::string source = pathOf(std::string("lib/take 01.") + c.mSource);
+        SInt64 stated = mAssets[0]
+                            ->getFileMediaInfoAtIndex(0)
+                            ->getAudioTrackMediaInfoAtIndex(0)
+                            ->getDuration()
+                            .getSampleCount();
+        ASSERT_NEAR(double(stated), 3.0 * 44100, 0.05 * 44100);
+        if (c.mExisting)
+            makeFile("out/" + std::string(c.mOutput), sOldOutput);
+        std::string secondOutput = "take 02" + std::filesystem::path(c.mOutput).extension().string();
+
+        auto answerExists = [&c, source, this](CMediaAssetProcessor* p) {
+            if (c.mWhen == kBeforeItsTurn)
+                cut(source, 0.4);
+            p->continueAfterFileExists(kProcessorFileExistsReplace, true);
+        };
+        mUI.answer("fileAlreadyExists", answerExists);
+        mUI.answer("sourceEndedShort", [answer = c.mAnswer](CMediaAssetProcessor* p) {
+            p->continueAfterConversionFailed(answer);
+        });
+        if ((c.mWhen == kBeforeItsTurn) && !c.mExisting)
+            cut(source, 0.4);
+        CItemBegunListener listener;
+        if (c.mWhen == kDuringItsConversion)
+            listener.mOnFirstItem = [&] { cut(source, 0.4); };
+        mProcessor = std::make_unique<CMediaAssetProcessor>();
+        mProcessor->setup(&mUIInfo, &listener, &mSettings, mAssets, nullptr);
+        CLogCapture capture;
+        run();
+        std::string log = capture.take();
+
+        EXPECT_EQ(processor().getState(), CMediaAssetProcessor::kStateFinished) << log;
+        std::string output = out(c.mOutput);
+        // What was read and what was stated, in the log, whether the user is asked or not.
+        EXPECT_EQ(sCount(log, "of its stated " + std::to_string(stated) + " sample frames ("), 1u) << log;
+        if (c.mExisting) {
+            EXPECT_TRUE(contentsOf("out/" + std::string(c.mOutput)) == sOldOutput) << "replaced\n" << log;
+            // The log names the partial file it removed, not the file it left in place.
+            EXPECT_EQ(
+                sCount(log, "removed the partly read output " + pathOf("out/.") + c.mOutput + ".partial-"),
+                1u)
+                << log;
+        } else {
+            ASSERT_TRUE(std::filesystem::exists(output)) << log;
+            // What the file holds, as ffmpeg reads it, give or take the last packet.
+            SInt64 written = sDecodedFrames(output);
+            EXPECT_GT(written, SInt64(0.8 * 44100)) << log;
+            EXPECT_LT(written, SInt64(1.6 * 44100)) << log;
+        }
+        EXPECT_EQ(testsupport::partialFilesIn(pathOf("out")), std::vector<std::string>()) << log;
+
+        // The user is told once, with the take, what was read and stated, and any file left as it was.
+        std::vector<std::string> told;
+        for (const SHookCall& call : mUI.mCalls)
+            if (call.mHook == "sourceEndedShort")
+                told.push_back(call.mText);
+        if (c.mSilent) {
+            EXPECT_EQ(told.size(), 0u);
+        } else {
+            ASSERT_EQ(told.size(), 1u) << log;
+            std::string text = told[0];
+            std::string what = text.substr(0, text.find(" | "));
+            text = text.substr(what.size() + 3);
+            std::string read = text.substr(0, text.find(" | "));
+            text = text.substr(read.size() + 3);
+            std::string statedText = text.substr(0, text.find(" | "));
+            std::string kept = text.substr(statedText.size() + 3);
+            EXPECT_EQ(what, std::string("take 01.") + c.mSource);
+            EXPECT_FALSE(read.empty());
+            EXPECT_FALSE(statedText.empty());
+            EXPECT_NE(read, statedText);
+            EXPECT_EQ(kept, c.mExisting ? std::string(c.mOutput) : std::string());
+        }
+        EXPECT_EQ(mUI.countOf("conversionFailed"), 0) << log;
+        // The whole take after it is written unless the user stopped.
+        EXPECT_EQ(std::filesystem::exists(out(secondOutput)), c.mAnswer == 0) << log;
+        // What the source lacked counts as done: a run that went on ends with all of its work done.
+        const CMediaAssetProcessorInternals& internals = processor().getInternals();
+        if (c.mAnswer == 0)
+            EXPECT_NEAR(internals.mDone.getSecondCount(), internals.mTotal.getSecondCount(), 0.01);
+        // Only a file put in place is reported written.
+        int written = (c.mExisting ? 0 : 1) + ((c.mAnswer == 0) ? 1 : 0);
+        EXPECT_EQ(listener.countOf(kProcessorItemWrittenEventKind), written) << log;
+    }
+}
