@@ -24,8 +24,8 @@ namespace speakertones {
 inline const std::vector<std::pair<std::string, double>>& speakerTones()
 {
     static const std::vector<std::pair<std::string, double>> tones = {
-        {"L", 300},  {"R", 400},   {"C", 500},    {"LFE", 100},  {"Ls", 700}, {"Rs", 800},
-        {"Lc", 900}, {"Rc", 1000}, {"Rls", 1100}, {"Rrs", 1200}, {"Cs", 1300}};
+        {"L", 300},   {"R", 400},    {"C", 500},    {"LFE", 100}, {"Ls", 700},  {"Rs", 800}, {"Lc", 900},
+        {"Rc", 1000}, {"Rls", 1100}, {"Rrs", 1200}, {"Cs", 1300}, {"Lw", 1400}, {"Rw", 1500}};
     return tones;
 }
 
