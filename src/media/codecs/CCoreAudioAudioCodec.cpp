@@ -150,12 +150,11 @@ ResultCode CCoreAudioAudioCodecInternals::setUpForDecoding(const CAudioTrackMedi
         std::vector<SInt32> decodedChannels(channelOfSpeaker.size());
         for (size_t speaker = 0; speaker < channelOfSpeaker.size(); speaker++)
             decodedChannels[size_t(channelOfSpeaker[speaker])] = SInt32(speaker);
+        // A stream of other channels than the track names plays as it decodes.
         status = mConverter->setChannelMap(decodedChannels.data(), UInt32(decodedChannels.size()));
-        if (status != kAudioConverterNoError) {
+        if (status != kAudioConverterNoError)
             LogErrorCode(makeOSStatusResultCode(status),
                          CString("setting the order of the decoded channels"));
-            return makeOSStatusResultCode(status);
-        }
     }
     // From here on the packet sizes are the converter's: completed from the format and the cookie.
     mSourceFormat = mConverter->getInputFormat();
