@@ -58,9 +58,6 @@ private:
     // Opens the decoder the first time; the failure of that again after it failed.
     SInt32 open();
     SInt32 openContext();
-    // The contexts of an AAC layout coded through a program configuration, after mContext.
-    SInt32 openAACElementContexts(const AVCodec* codec);
-    void setAACRate(AVCodecContext* context, UInt32 channels) const;
     // Keeps the decoder's words for the error and answers kAudioConverterDecoderError.
     SInt32 decoderError(int error);
     SInt32 pullPackets(const SAudioInputSupplier& supplier, UInt32 wanted);
@@ -149,7 +146,10 @@ private:
     SInt32 openContext();
     // The contexts of an AAC layout coded through a program configuration, after mContext.
     SInt32 openAACElementContexts(const AVCodec* codec);
-    void setAACRate(AVCodecContext* context, UInt32 channels) const;
+    // The bit rate (the share of a rate set, or the recommended one for the channels) or the quality.
+    void setAACRate(AVCodecContext* context, UInt32 channels, SInt64 share) const;
+    // An encoder's share of a bit rate set, by its channels.
+    SInt64 getAACBitRateShare(const SAACElementEncoder& encoder) const;
     SInt32 takeInput(const SAudioInputSupplier& supplier, CAudioFrameSource& source, const SInt32* map);
     SInt32 sendFrame(bool last);
     // The next packet of all channels into mPacket, and the end of input to every context.

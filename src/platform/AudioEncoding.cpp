@@ -184,18 +184,22 @@ SInt32 CEncoderSink::setChannelLayout(UInt32 speakers)
     return kAudioConverterNoError;
 }
 
-void CEncoderSink::setAACRate(AVCodecContext* context, UInt32 channels) const
+void CEncoderSink::setAACRate(AVCodecContext* context, UInt32 channels, SInt64 share) const
 {
     context->profile = FF_PROFILE_AAC_LOW;
     if (!aacEncodesAtQuality(mMode, mBitRate)) {
-        // A bit rate set is shared by the channels.
         context->bit_rate = (mBitRate != kRecommendedBitRate)
-                                ? SInt64(mBitRate) * channels / mDestination.mChannelsPerFrame
+                                ? share
                                 : sAACRecommendedBitRate(mDestination.mSampleRate, channels);
     } else {
         context->flags |= AV_CODEC_FLAG_QSCALE;
         context->global_quality = int(FF_QP2LAMBDA * (0.1 + 1.9 * mQuality / 127.0));
     }
+}
+
+SInt64 CEncoderSink::getAACBitRateShare(const SAACElementEncoder& encoder) const
+{
+    return SInt64(mBitRate) * SInt64(encoder.mSpeakers.size()) / mDestination.mChannelsPerFrame;
 }
 
 SInt32 CEncoderSink::openAACElementContexts(const AVCodec* codec)
@@ -221,7 +225,7 @@ SInt32 CEncoderSink::openAACElementContexts(const AVCodec* codec)
         // Without the encoder's name in a fill element now and then: the frame it joins has it.
         context->flags |= AV_CODEC_FLAG_BITEXACT;
         av_channel_layout_from_mask(&context->ch_layout, encoder.mLayout);
-        setAACRate(context, UInt32(encoder.mSpeakers.size()));
+        setAACRate(context, UInt32(encoder.mSpeakers.size()), getAACBitRateShare(encoder));
         if (avcodec_open2(context, codec, nullptr) < 0)
             return kAudioConverterCodecFailed;
         channels.clear();
@@ -276,13 +280,19 @@ SInt32 CEncoderSink::openContext()
     av_channel_layout_default(&mContext->ch_layout, split ? 1 : int(channels));
     mContext->sample_fmt = codec->sample_fmts[0];
     switch (mDestination.mFormatID) {
-    case kAudioFormatAACLowComplexity:
+    case kAudioFormatAACLowComplexity: {
         mProgram = findAACProgramLayout(mLayout);
         av_channel_layout_uninit(&mContext->ch_layout);
         av_channel_layout_from_mask(&mContext->ch_layout,
                                     (mProgram != nullptr) ? mProgram->mEncoders[0].mLayout : mLayout);
-        setAACRate(mContext, UInt32(mContext->ch_layout.nb_channels));
+        // A bit rate set is shared by the channels; the first encoder's share is what the others leave,
+        // so that the shares add up to it.
+        SInt64 share = mBitRate;
+        for (size_t e = 1; (mProgram != nullptr) && (e < mProgram->mEncoders.size()); e++)
+            share -= getAACBitRateShare(mProgram->mEncoders[e]);
+        setAACRate(mContext, UInt32(mContext->ch_layout.nb_channels), share);
         break;
+    }
     case kAudioFormatAppleLossless:
         // The encoder takes one layout per channel count, which isn't always libavcodec's default for it
         // (8 channels: 7.1 wide, not 7.1); the channels are coded in their order either way.
@@ -380,7 +390,11 @@ SInt32 CEncoderSink::getCookie(std::vector<UInt8>& cookie)
             return kAudioConverterCodecFailed;
         if (extradata.size() < 2)
             return kAudioConverterCodecFailed;
-        UInt32 bitRate = (mContext->bit_rate > 0) ? UInt32(mContext->bit_rate) : 0;
+        // The stream's rate is that of all its encoders.
+        SInt64 rate = mContext->bit_rate;
+        for (const AVCodecContext* context : mChannelContexts)
+            rate += context->bit_rate;
+        UInt32 bitRate = ((mContext->bit_rate > 0) && (rate < SInt64(UINT32_MAX))) ? UInt32(rate) : 0;
         cookie = makeESDescriptor(extradata, getMaximumPacketSize(), bitRate, bitRate);
         return kAudioConverterNoError;
     }

@@ -9,6 +9,7 @@
 #include "../../TemporaryFolder.h"
 #include "library/CMediaFileMetadata.h"
 #include "media/MediaStartup.h"
+#include "media/codecs/CAACAudioCodecEncodingSettings.h"
 #include "media/files/CMediaFileRegistry.h"
 #include "media/split/SplitChannelSuffixes.h"
 
@@ -38,8 +39,8 @@ protected:
         }
     }
 
-    // Writes the tones of the map's speakers, in its order, as AAC.
-    void write(const std::string& name, UInt16 channelMap)
+    // Writes the tones of the map's speakers, in its order, as AAC, at a constant bit rate.
+    void write(const std::string& name, UInt16 channelMap, SInt32 bitRate)
     {
         std::vector<std::string> speakers = splitsuffixes::getLayoutSpeakers(channelMap);
         const UInt32 channels = UInt32(speakers.size());
@@ -51,6 +52,10 @@ protected:
         track->setBits(16);
         track->setSampleRate(kRate);
         track->setChannelMap(channelMap);
+        CAACLCAudioCodecEncodingSettings settings;
+        settings.mBitRateControlMode = CAACAudioCodecEncodingSettings::kModeConstant;
+        settings.mBitRate = bitRate;
+        track->setCodecSettings(settings.getData());
         CFileX destination(CURLX(CString(pathOf(name)), false, 0));
         std::unique_ptr<CMediaFile> writer = CMediaFileRegistry::createWriteMediaFile(
             CMediaFileRegistry::getWriteFileInfoForType(kMP4FileType), &destination, &info);
@@ -78,8 +83,9 @@ protected:
     }
 
     // Identified and decoded to the end through the registry's reader: the speakers its channel map names,
-    // and the speaker whose tone each decoded channel holds.
-    void read(const std::string& name, std::vector<std::string>& named, std::vector<std::string>& heard)
+    // the speaker whose tone each decoded channel holds, and the bit rate the file states.
+    void read(const std::string& name, std::vector<std::string>& named, std::vector<std::string>& heard,
+              UInt32& bitRate)
     {
         CFileX file(CURLX(CString(pathOf(name)), false, 0));
         CFileMediaInfo info(nullptr);
@@ -87,6 +93,7 @@ protected:
         ASSERT_TRUE(CMediaFileRegistry::canIDFile(&file, &info, &metadata));
         UInt16 channelMap = info.getAudioTrackMediaInfoAtIndex(0)->getChannelMap();
         named = splitsuffixes::getLayoutSpeakers(channelMap);
+        bitRate = info.getAudioTrackMediaInfoAtIndex(0)->getBitRate();
         std::unique_ptr<CMediaFile> reader = CMediaFileRegistry::createReadMediaFile(&file, &info);
         ASSERT_TRUE(reader);
         ASSERT_EQ(reader->prepareForRead(), kNoError);
@@ -120,7 +127,7 @@ protected:
 
 // The octagon's speakers, named in two orders ("8 - L R Ls Rs C Cs Lw Rw (Octagonal)", and "8 - C L R Ls Rs
 // Rls Rrs Cs", whose rear pair is the other's wide pair: WAVE's side pair), are one layout, FL FR FC BL BR BC
-// SL SR, and read back as the first.
+// SL SR, and read back as the first. The bit rate set is the whole stream's, shared by its encoders.
 TEST_F(MP4SurroundAAC, TheOctagonInEitherOrderIsWrittenAsTheOctagon)
 {
     struct SCase
@@ -141,14 +148,16 @@ TEST_F(MP4SurroundAAC, TheOctagonInEitherOrderIsWrittenAsTheOctagon)
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.mChannelMap);
         std::string name = "octagon" + std::to_string(c.mChannelMap) + ".m4a";
-        write(name, c.mChannelMap);
+        write(name, c.mChannelMap, 320000);
         EXPECT_EQ(testcommand::sRun("ffprobe -v error -show_entries stream=channels,channel_layout -of "
                                     "default=nw=1 '" +
                                     pathOf(name) + "'"),
                   "channels=8\nchannel_layout=octagonal\n");
         EXPECT_EQ(speakertones::speakersHeard(pathOf(name), 8), c.mDecoded);
         std::vector<std::string> named, heard;
-        read(name, named, heard);
+        UInt32 bitRate = 0;
+        read(name, named, heard, bitRate);
+        EXPECT_EQ(bitRate, 320000u);
         EXPECT_EQ(named, (std::vector<std::string>{"L", "R", "Ls", "Rs", "C", "Cs", "Lw", "Rw"}));
         EXPECT_EQ(heard, c.mRead);
     }
