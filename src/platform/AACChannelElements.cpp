@@ -24,14 +24,11 @@ using SElement = SAACProgramLayout::SElement;
 
 // The first encoder of each is a channel configuration of libavcodec's: 2 (CPE 0), 5 (SCE 0, CPE 0 the
 // front pair, CPE 1 the back pair) or 6 (the same and LFE 0); its back pair may code another pair of
-// speakers, which the program configuration then places where they are.
+// speakers, which the program configuration then places where they are. The others code one element each,
+// numbered after the first encoder's of its kind.
 const SAACProgramLayout kProgramLayouts[] = {
     // quad
-    {BL | BR | kStereo, {{kStereo, {FL, FR}}, {kStereo, {BL, BR}}}, {{true, 0}}, {}, {{true, 1}}, {}},
-    // quad(side)
-    {SL | SR | kStereo, {{kStereo, {FL, FR}}, {kStereo, {SL, SR}}}, {{true, 0}}, {{true, 1}}, {}, {}},
-    // 5.0(side)
-    {FL | FR | FC | SL | SR, {{kFive, {FL, FR, FC, SL, SR}}}, {{false, 0}, {true, 0}}, {{true, 1}}, {}, {}},
+    {BL | BR | kStereo, {{kStereo, {FL, FR}}, {kStereo, {BL, BR}, 1}}, {{true, 0}}, {}, {{true, 1}}, {}},
     // 5.1(side)
     {FL | FR | FC | LFE | SL | SR,
      {{kFiveOne, {FL, FR, FC, LFE, SL, SR}}},
@@ -41,35 +38,35 @@ const SAACProgramLayout kProgramLayouts[] = {
      {0}},
     // hexagonal
     {kFive | BC,
-     {{kFive, {FL, FR, FC, BL, BR}}, {FC, {BC}}},
+     {{kFive, {FL, FR, FC, BL, BR}}, {FC, {BC}, 1}},
      {{false, 0}, {true, 0}},
      {},
      {{true, 1}, {false, 1}},
      {}},
     // 6.1(back)
     {kFiveOne | BC,
-     {{kFiveOne, {FL, FR, FC, LFE, BL, BR}}, {FC, {BC}}},
+     {{kFiveOne, {FL, FR, FC, LFE, BL, BR}}, {FC, {BC}, 1}},
      {{false, 0}, {true, 0}},
      {},
      {{true, 1}, {false, 1}},
      {0}},
     // 7.0
     {kFive | SL | SR,
-     {{kFive, {FL, FR, FC, BL, BR}}, {kStereo, {SL, SR}}},
+     {{kFive, {FL, FR, FC, BL, BR}}, {kStereo, {SL, SR}, 2}},
      {{false, 0}, {true, 0}},
      {{true, 2}},
      {{true, 1}},
      {}},
     // 7.1(wide): the centre pair inside the front pair
     {kFiveOne | FLC | FRC,
-     {{kFiveOne, {FL, FR, FC, LFE, BL, BR}}, {kStereo, {FLC, FRC}}},
+     {{kFiveOne, {FL, FR, FC, LFE, BL, BR}}, {kStereo, {FLC, FRC}, 2}},
      {{false, 0}, {true, 2}, {true, 0}},
      {},
      {{true, 1}},
      {0}},
     // octagonal
     {kFive | BC | SL | SR,
-     {{kFive, {FL, FR, FC, BL, BR}}, {FC, {BC}}, {kStereo, {SL, SR}}},
+     {{kFive, {FL, FR, FC, BL, BR}}, {FC, {BC}, 1}, {kStereo, {SL, SR}, 2}},
      {{false, 0}, {true, 0}},
      {{true, 2}},
      {{true, 1}, {false, 1}},
@@ -80,6 +77,10 @@ const SAACProgramLayout kProgramLayouts[] = {
 class CBitWriter
 {
 public:
+    CBitWriter() = default;
+    // Starts with the whole bytes of the bits given, taken as they are.
+    CBitWriter(const UInt8* bytes, size_t bits) : mBytes(bytes, bytes + bits / 8), mCount(bits / 8 * 8) {}
+
     void put(UInt32 value, unsigned count)
     {
         for (unsigned bit = count; bit-- > 0;)
@@ -246,8 +247,8 @@ bool appendAACFrameElements(std::vector<UInt8>& frame, const UInt8* other, size_
     UInt32 kind = take(element, 3);
     if ((kind != kSingleChannelElement) && (kind != kChannelPairElement))
         return false;
-    CBitWriter writer;
-    for (size_t bit = 0; bit < frameBits; bit++)
+    CBitWriter writer(frame.data(), frameBits);
+    for (size_t bit = frameBits / 8 * 8; bit < frameBits; bit++)
         writer.putBit(sBit(frame.data(), bit));
     for (size_t bit = 0; bit < element; bit++)
         writer.putBit(sBit(other, bit));

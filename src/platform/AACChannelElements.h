@@ -28,6 +28,9 @@ struct SAACElementEncoder
     UInt32 mLayout = 0;
     // The speakers it codes, one per channel of its layout in its order.
     std::vector<UInt32> mSpeakers;
+    // Encoders after the first: the number of their one element (a single channel or a pair) in the
+    // joined frame.
+    UInt8 mTag = 0;
 };
 
 // A layout coded through a program configuration.
@@ -35,7 +38,7 @@ struct SAACProgramLayout
 {
     UInt32 mMask = 0;
     // The first encoder's elements are numbered from 0 of each kind; each further encoder codes one
-    // element, numbered after those of its kind before it.
+    // element.
     std::vector<SAACElementEncoder> mEncoders;
     // The elements placed at the front (from the centre outward), the side and the back (from the front
     // backward), as {is a channel pair, element number}; and the LFE elements' numbers.

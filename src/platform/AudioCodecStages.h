@@ -177,8 +177,6 @@ private:
     std::vector<AVCodecContext*> mChannelContexts;
     // The frame's channels each context codes, mContext's first, when there are several.
     std::vector<std::vector<UInt8>> mContextChannels;
-    // The number the element of each of mChannelContexts takes in the joined frame.
-    std::vector<UInt8> mElementTags;
     AVPacket* mChannelPacket = nullptr;
     AVPacket* mPacket = nullptr;
     AVFrame* mFrame = nullptr;

@@ -123,7 +123,6 @@ void CEncoderSink::freeContexts()
         avcodec_free_context(&context);
     mChannelContexts.clear();
     mContextChannels.clear();
-    mElementTags.clear();
     av_packet_free(&mChannelPacket);
     av_packet_free(&mPacket);
     av_frame_free(&mFrame);
@@ -211,8 +210,6 @@ SInt32 CEncoderSink::openAACElementContexts(const AVCodec* codec)
     for (UInt32 speaker : first.mSpeakers)
         channels.push_back(channelOf(speaker));
     mContextChannels.push_back(channels);
-    UInt32 singles = ((first.mLayout & 0x4) != 0) ? 1 : 0;
-    UInt32 pairs = UInt32(std::popcount(first.mLayout & ~UInt32(0x4 | 0x8))) / 2;
     for (size_t e = 1; e < mProgram->mEncoders.size(); e++) {
         const SAACElementEncoder& encoder = mProgram->mEncoders[e];
         AVCodecContext* context = avcodec_alloc_context3(codec);
@@ -232,7 +229,6 @@ SInt32 CEncoderSink::openAACElementContexts(const AVCodec* codec)
         for (UInt32 speaker : encoder.mSpeakers)
             channels.push_back(channelOf(speaker));
         mContextChannels.push_back(channels);
-        mElementTags.push_back(UInt8((encoder.mSpeakers.size() == 1) ? singles++ : pairs++));
     }
     return kAudioConverterNoError;
 }
@@ -489,7 +485,7 @@ int CEncoderSink::receivePacket()
             // The element goes into the first encoder's frame, before its end.
             std::vector<UInt8> frame(mPacket->data, mPacket->data + mPacket->size);
             bool joined = appendAACFrameElements(frame, mChannelPacket->data, size_t(mChannelPacket->size),
-                                                 mElementTags[channel]);
+                                                 mProgram->mEncoders[channel + 1].mTag);
             av_packet_unref(mChannelPacket);
             if (!joined) {
                 av_packet_unref(mPacket);
