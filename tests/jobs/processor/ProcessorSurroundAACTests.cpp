@@ -9,6 +9,7 @@
 
 #include "media/codecs/CAudioCodecEncodingSettings.h"
 #include "media/mp4/CMP4MediaFile.h"
+#include "media/split/SplitChannelSuffixes.h"
 
 #include "../../LogCapture.h"
 
@@ -17,7 +18,6 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <sstream>
 
 using namespace processortest;
 using speakertones::soxSines;
@@ -135,14 +135,8 @@ protected:
             (info.getNumAudioTrackMediaInfos() == 0))
             return {"not identified"};
         UInt16 map = info.getAudioTrackMediaInfoAtIndex(0)->getChannelMap();
-        std::string name = sUTF8(CAudioTrackMediaInfo::sGetChannelMapName(map));
-        std::vector<std::string> speakers;
-        if (name.find(" - ") != std::string::npos) {
-            std::istringstream words(name.substr(name.find(" - ") + 3));
-            for (std::string word; (words >> word) && (word[0] != '(');)
-                speakers.push_back(word);
-        }
-        if (speakers.size() != (map & 0xFFu))
+        std::vector<std::string> speakers = splitsuffixes::getLayoutSpeakers(map);
+        if (speakers.empty())
             return {std::to_string(map & 0xFF) + " channels"};
         return speakers;
     }
