@@ -144,6 +144,8 @@ public:
 private:
     SInt32 open();
     SInt32 openContext();
+    // A context beside mContext, of its rate and sample format; none when it can't be made.
+    AVCodecContext* addChannelContext(const AVCodec* codec);
     // The contexts of an AAC layout coded through a program configuration, after mContext.
     SInt32 openAACElementContexts(const AVCodec* codec);
     // The bit rate (the share of a rate set, or the recommended one for the channels) or the quality.

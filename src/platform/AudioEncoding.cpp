@@ -201,6 +201,18 @@ SInt64 CEncoderSink::getAACBitRateShare(const SAACElementEncoder& encoder) const
     return SInt64(mBitRate) * SInt64(encoder.mSpeakers.size()) / mDestination.mChannelsPerFrame;
 }
 
+AVCodecContext* CEncoderSink::addChannelContext(const AVCodec* codec)
+{
+    AVCodecContext* context = avcodec_alloc_context3(codec);
+    if (context == nullptr)
+        return nullptr;
+    mChannelContexts.push_back(context);
+    context->sample_rate = mContext->sample_rate;
+    context->time_base = mContext->time_base;
+    context->sample_fmt = mContext->sample_fmt;
+    return context;
+}
+
 SInt32 CEncoderSink::openAACElementContexts(const AVCodec* codec)
 {
     // Each encoder's speakers are channels of the frame, which holds them in the order of their bits.
@@ -212,13 +224,9 @@ SInt32 CEncoderSink::openAACElementContexts(const AVCodec* codec)
     mContextChannels.push_back(channels);
     for (size_t e = 1; e < mProgram->mEncoders.size(); e++) {
         const SAACElementEncoder& encoder = mProgram->mEncoders[e];
-        AVCodecContext* context = avcodec_alloc_context3(codec);
+        AVCodecContext* context = addChannelContext(codec);
         if (context == nullptr)
             return kAudioConverterCodecFailed;
-        mChannelContexts.push_back(context);
-        context->sample_rate = mContext->sample_rate;
-        context->time_base = mContext->time_base;
-        context->sample_fmt = mContext->sample_fmt;
         // Without the encoder's name in a fill element now and then: the frame it joins has it.
         context->flags |= AV_CODEC_FLAG_BITEXACT;
         av_channel_layout_from_mask(&context->ch_layout, encoder.mLayout);
@@ -313,26 +321,21 @@ SInt32 CEncoderSink::openContext()
     }
     if (avcodec_open2(mContext, codec, nullptr) < 0)
         return kAudioConverterCodecFailed;
-    if (mProgram != nullptr) {
+    if ((mProgram != nullptr) || split) {
         mChannelPacket = av_packet_alloc();
         if (mChannelPacket == nullptr)
             return kAudioConverterCodecFailed;
+    }
+    if (mProgram != nullptr) {
         if (SInt32 status = openAACElementContexts(codec); status != kAudioConverterNoError)
             return status;
     }
     if (split) {
-        mChannelPacket = av_packet_alloc();
-        if (mChannelPacket == nullptr)
-            return kAudioConverterCodecFailed;
         for (UInt32 channel = 1; channel < channels; channel++) {
-            AVCodecContext* context = avcodec_alloc_context3(codec);
+            AVCodecContext* context = addChannelContext(codec);
             if (context == nullptr)
                 return kAudioConverterCodecFailed;
-            mChannelContexts.push_back(context);
-            context->sample_rate = mContext->sample_rate;
-            context->time_base = mContext->time_base;
             av_channel_layout_default(&context->ch_layout, 1);
-            context->sample_fmt = mContext->sample_fmt;
             if (avcodec_open2(context, codec, nullptr) < 0)
                 return kAudioConverterCodecFailed;
         }
