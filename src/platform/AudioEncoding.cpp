@@ -6,6 +6,10 @@
 // at a quality instead: 'quality' 0 to 127 becomes libavcodec's AAC quality scale 0.1 to 2.0
 // (0.1 + 1.9 × quality / 127). The recommended bit rate is 64 kbit/s per channel, less at low sample
 // rates where a frame can't hold that much.
+//
+// AAC speakers (setChannelLayout): a layout of a channel configuration goes through one encoder; the others
+// through the several encoders AACChannelElements.h lists, sharing the bit rate by their channels, their
+// frames joined into one and described by our own program configuration.
 #include "platform/AudioCodecCookies.h"
 #include "platform/AudioCodecStages.h"
 #include "platform/AudioConverter.h"
