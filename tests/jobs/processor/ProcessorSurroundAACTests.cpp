@@ -43,6 +43,7 @@ const SSource kSources[] = {
     {"7.1 with a front-centre pair (mask 0xFF)", {"L", "R", "C", "LFE", "Ls", "Rs", "Lc", "Rc"}, "7.1(wide)"},
     {"6.1 (mask 0x13F)", {"L", "R", "C", "LFE", "Ls", "Rs", "Cs"}, "6.1(back)"},
     {"2.1 (mask 0xB)", {"L", "R", "LFE"}, "2.1"},
+    {"3.0 with a back centre (mask 0x103)", {"L", "R", "Cs"}, "3.0(back)"},
 };
 
 // What an AAC file written for a Channels entry is: ffprobe's name of its layout and the speakers of the
@@ -76,6 +77,7 @@ const SWritten kUnchangedBySource[] = {
     {"7.1(wide)", {"L", "R", "C", "LFE", "Ls", "Rs", "Lc", "Rc"}},
     {"6.1(back)", {"L", "R", "C", "LFE", "Ls", "Rs", "Cs"}},
     {"2.1", {"L", "R", "LFE"}},
+    {"3.0(back)", {"L", "R", "Cs"}},
 };
 
 bool sHasSpeakers(const SSource& source, const std::vector<std::string>& speakers)
