@@ -19,12 +19,13 @@
 
 namespace speakertones {
 
-// A tone per speaker, as the layouts' names call them, 100 Hz apart: 0.5 s tells them apart plainly.
+// A tone per speaker, as the layouts' names call them, 100 Hz apart: 0.5 s tells them apart plainly. The
+// LFE's is low, as an LFE channel's is: AAC codes only the low band of it.
 inline const std::vector<std::pair<std::string, double>>& speakerTones()
 {
     static const std::vector<std::pair<std::string, double>> tones = {
-        {"L", 300},  {"R", 400},   {"C", 500},    {"LFE", 600},  {"Ls", 700}, {"Rs", 800},
-        {"Lc", 900}, {"Rc", 1000}, {"Rls", 1100}, {"Rrs", 1200}, {"Cs", 1300}};
+        {"L", 300},   {"R", 400},    {"C", 500},    {"LFE", 100}, {"Ls", 700},  {"Rs", 800}, {"Lc", 900},
+        {"Rc", 1000}, {"Rls", 1100}, {"Rrs", 1200}, {"Cs", 1300}, {"Lw", 1400}, {"Rw", 1500}};
     return tones;
 }
 

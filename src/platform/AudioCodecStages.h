@@ -2,12 +2,14 @@
 // frames of the working form, and an encoder that turns frames into packets for the caller's buffer.
 #pragma once
 
+#include "platform/AACChannelElements.h"
 #include "platform/AudioConverterStages.h"
 
 #include <memory>
 #include <string>
 #include <vector>
 
+struct AVCodec;
 struct AVCodecContext;
 struct AVFrame;
 struct AVPacket;
@@ -123,6 +125,8 @@ public:
     [[nodiscard]] SInt32 setBitRateControlMode(UInt32 mode);
     [[nodiscard]] SInt32 setBitRate(UInt32 bitRate);
     [[nodiscard]] SInt32 setQuality(UInt32 quality);
+    // AAC: the speakers the channels are (AACChannelElements.h), in the order of their bits.
+    [[nodiscard]] SInt32 setChannelLayout(UInt32 speakers);
     UInt32 getBitRateControlMode() const { return mMode; }
     UInt32 getBitRate() const { return mBitRate; }
     UInt32 getQuality() const { return mQuality; }
@@ -140,6 +144,14 @@ public:
 private:
     SInt32 open();
     SInt32 openContext();
+    // A context beside mContext, of its rate and sample format; none when it can't be made.
+    AVCodecContext* addChannelContext(const AVCodec* codec);
+    // The contexts of an AAC layout coded through a program configuration, after mContext.
+    SInt32 openAACElementContexts(const AVCodec* codec);
+    // The bit rate (the share of a rate set, or the recommended one for the channels) or the quality.
+    void setAACRate(AVCodecContext* context, UInt32 channels, SInt64 share) const;
+    // An encoder's share of a bit rate set, by its channels.
+    SInt64 getAACBitRateShare(const SAACElementEncoder& encoder) const;
     SInt32 takeInput(const SAudioInputSupplier& supplier, CAudioFrameSource& source, const SInt32* map);
     SInt32 sendFrame(bool last);
     // The next packet of all channels into mPacket, and the end of input to every context.
@@ -154,11 +166,19 @@ private:
     UInt32 mQuality = 127;
     SInt32 mCheck = kAudioConverterNoError;
 
+    // AAC: the speakers, and their program configuration when AAC has no channel configuration for them.
+    UInt32 mLayout = 0;
+    const SAACProgramLayout* mProgram = nullptr;
+
     AVCodecContext* mContext = nullptr;
     // IMA4 of more than two channels, which libavcodec's encoder refuses: mContext codes channel 0 and
     // these the others, each alone (an IMA4 packet belongs to one channel); a frame's packets are joined
     // in channel order, as AIFF-C lays them out.
+    // AAC through a program configuration: mContext codes the first encoder's channels and these the
+    // others' (AACChannelElements.h); a frame's elements are joined into one frame.
     std::vector<AVCodecContext*> mChannelContexts;
+    // The frame's channels each context codes, mContext's first, when there are several.
+    std::vector<std::vector<UInt8>> mContextChannels;
     AVPacket* mChannelPacket = nullptr;
     AVPacket* mPacket = nullptr;
     AVFrame* mFrame = nullptr;

@@ -260,6 +260,11 @@ SInt32 CAudioConverter::setSampleRateConverterQuality(UInt32 quality)
     return kAudioConverterNoError;
 }
 
+SInt32 CAudioConverter::setOutputChannelLayout(UInt32 speakers)
+{
+    return mEncoder ? mEncoder->setChannelLayout(speakers) : kAudioConverterPropertyNotSupported;
+}
+
 SInt32 CAudioConverter::setChannelMap(const SInt32* map, UInt32 count)
 {
     if ((map == nullptr) || (count != mDestination.mChannelsPerFrame))

@@ -102,6 +102,11 @@ public:
     [[nodiscard]] SInt32 setBitRateControlMode(UInt32 mode);
     [[nodiscard]] SInt32 setEncodeBitRate(UInt32 bitRate);
     [[nodiscard]] SInt32 setCodecQuality(UInt32 quality);
+    // AAC encoding, before the first fill: the speakers the channels are, as WAVE's channel mask numbers
+    // them, in the order of their bits (AACChannelElements.h); kAudioConverterBadPropertyValue for a set
+    // of another count or one the encoder can't write. Unset, the channels are those their count stands
+    // for.
+    [[nodiscard]] SInt32 setOutputChannelLayout(UInt32 speakers);
 
     // The largest packet the output may hold, in bytes.
     [[nodiscard]] SInt32 getMaximumOutputPacketSize(UInt32& size) const;

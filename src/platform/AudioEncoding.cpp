@@ -6,6 +6,10 @@
 // at a quality instead: 'quality' 0 to 127 becomes libavcodec's AAC quality scale 0.1 to 2.0
 // (0.1 + 1.9 × quality / 127). The recommended bit rate is 64 kbit/s per channel, less at low sample
 // rates where a frame can't hold that much.
+//
+// AAC speakers (setChannelLayout): a layout of a channel configuration goes through one encoder; the others
+// through the several encoders AACChannelElements.h lists, sharing the bit rate by their channels, their
+// frames joined into one and described by our own program configuration.
 #include "platform/AudioCodecCookies.h"
 #include "platform/AudioCodecStages.h"
 #include "platform/AudioConverter.h"
@@ -16,6 +20,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace platform {
@@ -79,18 +84,13 @@ CEncoderSink::CEncoderSink(const SAudioStreamFormat& source, SAudioStreamFormat&
         return;
     }
     switch (mDestination.mFormatID) {
-    case kAudioFormatAACLowComplexity: {
-        AVChannelLayout layout{};
-        av_channel_layout_default(&layout, int(channels));
-        bool known = codec->ch_layouts == nullptr;
-        for (const AVChannelLayout* offered = codec->ch_layouts; !known && offered->nb_channels != 0;
-             offered++)
-            known = av_channel_layout_compare(offered, &layout) == 0;
-        av_channel_layout_uninit(&layout);
-        if (!known || !sIsAACTableRate(mDestination.mSampleRate) || (mDestination.mFramesPerPacket != 1024))
+    case kAudioFormatAACLowComplexity:
+        // Until told the speakers, the channels are those their count stands for.
+        mLayout = getDefaultAACLayout(channels);
+        if ((mLayout == 0) || !sIsAACTableRate(mDestination.mSampleRate) ||
+            (mDestination.mFramesPerPacket != 1024))
             mCheck = kAudioConverterFormatNotSupported;
         break;
-    }
     case kAudioFormatAppleLossless: {
         UInt32 bits = sAppleLosslessBits(mSource, mDestination);
         if ((bits == 0) || (channels > 8))
@@ -126,6 +126,7 @@ void CEncoderSink::freeContexts()
     for (AVCodecContext*& context : mChannelContexts)
         avcodec_free_context(&context);
     mChannelContexts.clear();
+    mContextChannels.clear();
     av_packet_free(&mChannelPacket);
     av_packet_free(&mPacket);
     av_frame_free(&mFrame);
@@ -174,6 +175,76 @@ SInt32 CEncoderSink::setQuality(UInt32 quality)
     return kAudioConverterNoError;
 }
 
+SInt32 CEncoderSink::setChannelLayout(UInt32 speakers)
+{
+    if (mDestination.mFormatID != kAudioFormatAACLowComplexity)
+        return kAudioConverterPropertyNotSupported;
+    if (mContext != nullptr)
+        return kAudioConverterPropertyLocked;
+    if ((UInt32(std::popcount(speakers)) != mDestination.mChannelsPerFrame) || !canEncodeAACLayout(speakers))
+        return kAudioConverterBadPropertyValue;
+    mLayout = speakers;
+    return kAudioConverterNoError;
+}
+
+void CEncoderSink::setAACRate(AVCodecContext* context, UInt32 channels, SInt64 share) const
+{
+    context->profile = FF_PROFILE_AAC_LOW;
+    if (!aacEncodesAtQuality(mMode, mBitRate)) {
+        context->bit_rate = (mBitRate != kRecommendedBitRate)
+                                ? share
+                                : sAACRecommendedBitRate(mDestination.mSampleRate, channels);
+    } else {
+        context->flags |= AV_CODEC_FLAG_QSCALE;
+        context->global_quality = int(FF_QP2LAMBDA * (0.1 + 1.9 * mQuality / 127.0));
+    }
+}
+
+SInt64 CEncoderSink::getAACBitRateShare(const SAACElementEncoder& encoder) const
+{
+    return SInt64(mBitRate) * SInt64(encoder.mSpeakers.size()) / mDestination.mChannelsPerFrame;
+}
+
+AVCodecContext* CEncoderSink::addChannelContext(const AVCodec* codec)
+{
+    AVCodecContext* context = avcodec_alloc_context3(codec);
+    if (context == nullptr)
+        return nullptr;
+    mChannelContexts.push_back(context);
+    context->sample_rate = mContext->sample_rate;
+    context->time_base = mContext->time_base;
+    context->sample_fmt = mContext->sample_fmt;
+    return context;
+}
+
+SInt32 CEncoderSink::openAACElementContexts(const AVCodec* codec)
+{
+    // Each encoder's speakers are channels of the frame, which holds them in the order of their bits.
+    auto channelOf = [&](UInt32 speaker) { return UInt8(std::popcount(mLayout & (speaker - 1))); };
+    const SAACElementEncoder& first = mProgram->mEncoders[0];
+    std::vector<UInt8> channels;
+    for (UInt32 speaker : first.mSpeakers)
+        channels.push_back(channelOf(speaker));
+    mContextChannels.push_back(channels);
+    for (size_t e = 1; e < mProgram->mEncoders.size(); e++) {
+        const SAACElementEncoder& encoder = mProgram->mEncoders[e];
+        AVCodecContext* context = addChannelContext(codec);
+        if (context == nullptr)
+            return kAudioConverterCodecFailed;
+        // Without the encoder's name in a fill element now and then: the frame it joins has it.
+        context->flags |= AV_CODEC_FLAG_BITEXACT;
+        av_channel_layout_from_mask(&context->ch_layout, encoder.mLayout);
+        setAACRate(context, UInt32(encoder.mSpeakers.size()), getAACBitRateShare(encoder));
+        if (avcodec_open2(context, codec, nullptr) < 0)
+            return kAudioConverterCodecFailed;
+        channels.clear();
+        for (UInt32 speaker : encoder.mSpeakers)
+            channels.push_back(channelOf(speaker));
+        mContextChannels.push_back(channels);
+    }
+    return kAudioConverterNoError;
+}
+
 UInt32 CEncoderSink::getMaximumPacketSize() const
 {
     UInt32 channels = mDestination.mChannelsPerFrame;
@@ -217,17 +288,19 @@ SInt32 CEncoderSink::openContext()
     av_channel_layout_default(&mContext->ch_layout, split ? 1 : int(channels));
     mContext->sample_fmt = codec->sample_fmts[0];
     switch (mDestination.mFormatID) {
-    case kAudioFormatAACLowComplexity:
-        mContext->profile = FF_PROFILE_AAC_LOW;
-        if (!aacEncodesAtQuality(mMode, mBitRate)) {
-            mContext->bit_rate = (mBitRate != kRecommendedBitRate)
-                                     ? mBitRate
-                                     : sAACRecommendedBitRate(mDestination.mSampleRate, channels);
-        } else {
-            mContext->flags |= AV_CODEC_FLAG_QSCALE;
-            mContext->global_quality = int(FF_QP2LAMBDA * (0.1 + 1.9 * mQuality / 127.0));
-        }
+    case kAudioFormatAACLowComplexity: {
+        mProgram = findAACProgramLayout(mLayout);
+        av_channel_layout_uninit(&mContext->ch_layout);
+        av_channel_layout_from_mask(&mContext->ch_layout,
+                                    (mProgram != nullptr) ? mProgram->mEncoders[0].mLayout : mLayout);
+        // A bit rate set is shared by the channels; the first encoder's share is what the others leave,
+        // so that the shares add up to it.
+        SInt64 share = mBitRate;
+        for (size_t e = 1; (mProgram != nullptr) && (e < mProgram->mEncoders.size()); e++)
+            share -= getAACBitRateShare(mProgram->mEncoders[e]);
+        setAACRate(mContext, UInt32(mContext->ch_layout.nb_channels), share);
         break;
+    }
     case kAudioFormatAppleLossless:
         // The encoder takes one layout per channel count, which isn't always libavcodec's default for it
         // (8 channels: 7.1 wide, not 7.1); the channels are coded in their order either way.
@@ -252,22 +325,26 @@ SInt32 CEncoderSink::openContext()
     }
     if (avcodec_open2(mContext, codec, nullptr) < 0)
         return kAudioConverterCodecFailed;
-    if (split) {
+    if ((mProgram != nullptr) || split) {
         mChannelPacket = av_packet_alloc();
         if (mChannelPacket == nullptr)
             return kAudioConverterCodecFailed;
+    }
+    if (mProgram != nullptr) {
+        if (SInt32 status = openAACElementContexts(codec); status != kAudioConverterNoError)
+            return status;
+    }
+    if (split) {
         for (UInt32 channel = 1; channel < channels; channel++) {
-            AVCodecContext* context = avcodec_alloc_context3(codec);
+            AVCodecContext* context = addChannelContext(codec);
             if (context == nullptr)
                 return kAudioConverterCodecFailed;
-            mChannelContexts.push_back(context);
-            context->sample_rate = mContext->sample_rate;
-            context->time_base = mContext->time_base;
             av_channel_layout_default(&context->ch_layout, 1);
-            context->sample_fmt = mContext->sample_fmt;
             if (avcodec_open2(context, codec, nullptr) < 0)
                 return kAudioConverterCodecFailed;
         }
+        for (UInt32 channel = 0; channel < channels; channel++)
+            mContextChannels.push_back({UInt8(channel)});
     }
 
     mFrameSize = (mContext->frame_size > 0) ? UInt32(mContext->frame_size) : kAudioConverterBlockFrames;
@@ -276,8 +353,11 @@ SInt32 CEncoderSink::openContext()
     mFrame->format = mContext->sample_fmt;
     mFrame->nb_samples = int(mFrameSize);
     mFrame->sample_rate = mContext->sample_rate;
-    // The frame holds every channel; split channels are handed to their encoders one plane at a time.
-    if (split)
+    // The frame holds every channel; split channels are handed to their encoders one plane at a time, the
+    // speakers of a program configuration a few planes at a time.
+    if (mProgram != nullptr)
+        av_channel_layout_from_mask(&mFrame->ch_layout, mLayout);
+    else if (split)
         av_channel_layout_default(&mFrame->ch_layout, int(channels));
     else if (av_channel_layout_copy(&mFrame->ch_layout, &mContext->ch_layout) < 0)
         return kAudioConverterCodecFailed;
@@ -309,9 +389,15 @@ SInt32 CEncoderSink::getCookie(std::vector<UInt8>& cookie)
     std::vector<UInt8> extradata(mContext->extradata,
                                  mContext->extradata + std::max(mContext->extradata_size, 0));
     if (mDestination.mFormatID == kAudioFormatAACLowComplexity) {
+        if ((mProgram != nullptr) && !makeAACProgramConfig(*mProgram, mDestination.mSampleRate, extradata))
+            return kAudioConverterCodecFailed;
         if (extradata.size() < 2)
             return kAudioConverterCodecFailed;
-        UInt32 bitRate = (mContext->bit_rate > 0) ? UInt32(mContext->bit_rate) : 0;
+        // The stream's rate is that of all its encoders.
+        SInt64 rate = mContext->bit_rate;
+        for (const AVCodecContext* context : mChannelContexts)
+            rate += context->bit_rate;
+        UInt32 bitRate = ((mContext->bit_rate > 0) && (rate < SInt64(UINT32_MAX))) ? UInt32(rate) : 0;
         cookie = makeESDescriptor(extradata, getMaximumPacketSize(), bitRate, bitRate);
         return kAudioConverterNoError;
     }
@@ -361,22 +447,31 @@ SInt32 CEncoderSink::sendFrame(bool last)
     if (mChannelContexts.empty())
         result = avcodec_send_frame(mContext, mFrame);
     else {
-        // Each channel's plane as a frame of its own; the encoders copy it, as it isn't reference counted.
-        AVFrame* plane = av_frame_alloc();
-        if (plane == nullptr)
+        // Each context's planes as a frame of their own; the encoders copy them, as they aren't reference
+        // counted.
+        AVFrame* planes = av_frame_alloc();
+        if (planes == nullptr)
             return kAudioConverterCodecFailed;
-        plane->format = mFrame->format;
-        plane->nb_samples = mFrame->nb_samples;
-        plane->sample_rate = mFrame->sample_rate;
-        plane->pts = mFrame->pts;
-        av_channel_layout_default(&plane->ch_layout, 1);
-        for (size_t channel = 0; (result >= 0) && (channel <= mChannelContexts.size()); channel++) {
-            plane->data[0] = mFrame->extended_data[channel];
-            plane->extended_data = plane->data;
-            plane->linesize[0] = mFrame->linesize[0];
-            result = avcodec_send_frame((channel == 0) ? mContext : mChannelContexts[channel - 1], plane);
+        planes->format = mFrame->format;
+        planes->nb_samples = mFrame->nb_samples;
+        planes->sample_rate = mFrame->sample_rate;
+        planes->pts = mFrame->pts;
+        for (size_t c = 0; (result >= 0) && (c <= mChannelContexts.size()); c++) {
+            AVCodecContext* context = (c == 0) ? mContext : mChannelContexts[c - 1];
+            av_channel_layout_uninit(&planes->ch_layout);
+            if (av_channel_layout_copy(&planes->ch_layout, &context->ch_layout) < 0) {
+                result = AVERROR(ENOMEM);
+                break;
+            }
+            const std::vector<UInt8>& channels = mContextChannels[c];
+            for (size_t p = 0; p < channels.size(); p++) {
+                planes->data[p] = mFrame->extended_data[channels[p]];
+                planes->linesize[p] = mFrame->linesize[0];
+            }
+            planes->extended_data = planes->data;
+            result = avcodec_send_frame(context, planes);
         }
-        av_frame_free(&plane);
+        av_frame_free(&planes);
     }
     mFrame->nb_samples = int(mFrameSize);
     mFrameFill = 0;
@@ -392,6 +487,25 @@ int CEncoderSink::receivePacket()
         if (result != 0) {
             av_packet_unref(mPacket);
             return AVERROR_BUG;
+        }
+        if (mProgram != nullptr) {
+            // The element goes into the first encoder's frame, before its end.
+            std::vector<UInt8> frame(mPacket->data, mPacket->data + mPacket->size);
+            bool joined = appendAACFrameElements(frame, mChannelPacket->data, size_t(mChannelPacket->size),
+                                                 mProgram->mEncoders[channel + 1].mTag);
+            av_packet_unref(mChannelPacket);
+            if (!joined) {
+                av_packet_unref(mPacket);
+                return AVERROR_BUG;
+            }
+            int grown = int(frame.size()) - mPacket->size;
+            if (grown >= 0)
+                result = av_grow_packet(mPacket, grown);
+            else
+                av_shrink_packet(mPacket, int(frame.size()));
+            if (result == 0)
+                std::memcpy(mPacket->data, frame.data(), frame.size());
+            continue;
         }
         int size = mPacket->size;
         result = av_grow_packet(mPacket, mChannelPacket->size);

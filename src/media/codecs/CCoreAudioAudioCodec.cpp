@@ -1,5 +1,7 @@
 #include "media/codecs/CCoreAudioAudioCodec.h"
 
+#include "media/codecs/AACChannelLayouts.h"
+
 #include "media/codecs/CAudioCodecRegistry.h"
 #include "media/codecs/CCoreAudioAudioCodecInternals.h"
 #include "toolbox/CLogFile.h"
@@ -140,6 +142,20 @@ ResultCode CCoreAudioAudioCodecInternals::setUpForDecoding(const CAudioTrackMedi
             return makeOSStatusResultCode(status);
         }
     }
+    // The decoder gives AAC's speakers in the order of their bits; the track names them in its own.
+    UInt32 speakers = 0;
+    std::vector<SInt32> channelOfSpeaker;
+    if ((formatID == kAudioFormatAACLowComplexity) && getAACChannelOrder(track, speakers, channelOfSpeaker) &&
+        !channelOfSpeaker.empty()) {
+        std::vector<SInt32> decodedChannels(channelOfSpeaker.size());
+        for (size_t speaker = 0; speaker < channelOfSpeaker.size(); speaker++)
+            decodedChannels[size_t(channelOfSpeaker[speaker])] = SInt32(speaker);
+        // A stream of other channels than the track names plays as it decodes.
+        status = mConverter->setChannelMap(decodedChannels.data(), UInt32(decodedChannels.size()));
+        if (status != kAudioConverterNoError)
+            LogErrorCode(makeOSStatusResultCode(status),
+                         CString("setting the order of the decoded channels"));
+    }
     // From here on the packet sizes are the converter's: completed from the format and the cookie.
     mSourceFormat = mConverter->getInputFormat();
     // A decode from the start drops the frames before the audio.
@@ -219,6 +235,7 @@ CCoreAudioAudioCodec::getDecodingAudioTrackMediaInfos(const CAudioTrackMediaInfo
     entry.setBits(32);
     entry.setSampleRate(fileTrack.getSampleRate());
     entry.setChannelMap(fileTrack.getChannels());
+    mInternals->mFileChannelMap = fileTrack.getChannelMap();
     return TPtrArray<CAudioTrackMediaInfo*>{&entry};
 }
 

@@ -1,5 +1,6 @@
 // The encoding half of CCoreAudioAudioCodec: PCM through the converter's encoders into packets written by
 // the encoders of CCoreAudioCodecEncoders.h; and the registration of the encoders.
+#include "media/codecs/AACChannelLayouts.h"
 #include "media/codecs/CAACAudioCodecEncodingSettings.h"
 #include "media/codecs/CAudioCodecRegistry.h"
 #include "media/codecs/CCoreAudioAudioCodec.h"
@@ -85,11 +86,28 @@ ResultCode CCoreAudioAudioCodecInternals::setUpForEncoding(const CAudioTrackMedi
                                       CString(" channels can't be written as Apple Lossless"));
         return kParamError;
     }
+    UInt32 speakers = 0;
+    std::vector<SInt32> channelOfSpeaker;
+    if ((mCodecID == 'mp4a') && !getAACChannelOrder(track, speakers, channelOfSpeaker)) {
+        LogErrorCode(kParamError, CString("AAC has no layout of the speakers ") +
+                                      CAudioTrackMediaInfo::sGetChannelMapName(mFileChannelMap));
+        return kParamError;
+    }
     SInt32 status = CAudioConverter::create(mSourceFormat, mDestinationFormat, mConverter);
     if (status != kAudioConverterNoError) {
         sLogDescription("Source ASBD:", mSourceFormat);
         sLogDescription("Destination ASBD:", mDestinationFormat);
         return makeOSStatusResultCode(status);
+    }
+    if (mCodecID == 'mp4a') {
+        // The encoder takes the speakers in the order of their bits.
+        status = mConverter->setOutputChannelLayout(speakers);
+        if ((status == kAudioConverterNoError) && !channelOfSpeaker.empty())
+            status = mConverter->setChannelMap(channelOfSpeaker.data(), UInt32(channelOfSpeaker.size()));
+        if (status != kAudioConverterNoError) {
+            LogErrorCode(makeOSStatusResultCode(status), CString("setting the speakers of the channels"));
+            return makeOSStatusResultCode(status);
+        }
     }
 
     if ((mCodecID == 'mp4a') || (mCodecID == kAudioFormatAACLowDelay)) {
@@ -124,6 +142,25 @@ ResultCode CCoreAudioAudioCodecInternals::setUpForEncoding(const CAudioTrackMedi
     }
     mMoreInputFollows = true;
     return kNoError;
+}
+
+bool CCoreAudioAudioCodecInternals::getAACChannelOrder(const CAudioTrackMediaInfo& track, UInt32& speakers,
+                                                       std::vector<SInt32>& channelOfSpeaker) const
+{
+    // The track's own map when it names a layout, else the file's when it has the same channels.
+    UInt16 channelMap = track.getChannelMap();
+    UInt32 channels = track.getChannels();
+    if ((channelMap <= 0xFF) &&
+        (CAudioTrackMediaInfo::sGetChannelsFromChannelMap(mFileChannelMap) == channels))
+        channelMap = mFileChannelMap;
+    if (!getAACSpeakersOfChannelMap(channelMap, speakers, channelOfSpeaker))
+        return false;
+    bool inOrder = true;
+    for (size_t channel = 0; channel < channelOfSpeaker.size(); channel++)
+        inOrder = inOrder && (channelOfSpeaker[channel] == SInt32(channel));
+    if (inOrder)
+        channelOfSpeaker.clear();
+    return true;
 }
 
 //----------------------------------------------------------------------------------------------------------------------
@@ -195,6 +232,14 @@ CCoreAudioAudioCodec::getEncodingAudioTrackMediaInfos(const CAudioTrackMediaInfo
     }
     entry.setSampleRate(fileTrack.getSampleRate());
     entry.setChannelMap(fileTrack.getChannels());
+    mInternals->mFileChannelMap = fileTrack.getChannelMap();
+    // AAC writes the speakers the track names, or none: a layout it has no place for is refused before
+    // anything is written.
+    UInt32 speakers = 0;
+    std::vector<SInt32> channelOfSpeaker;
+    if ((mInternals->mCodecID == 'mp4a') &&
+        !mInternals->getAACChannelOrder(fileTrack, speakers, channelOfSpeaker))
+        return TPtrArray<CAudioTrackMediaInfo*>();
     return TPtrArray<CAudioTrackMediaInfo*>{&entry};
 }
 

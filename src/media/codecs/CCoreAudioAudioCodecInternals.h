@@ -58,6 +58,13 @@ struct CCoreAudioAudioCodecInternals
     SAudioStreamTrim mTrim;
     // The entry handed out by getDecodingAudioTrackMediaInfos.
     CAudioTrackMediaInfo mDecodingInfo;
+    // The channel map of the file's track, which names the speakers: the formats chosen for the converter
+    // give the channel count alone.
+    UInt16 mFileChannelMap = 0;
+    // AAC's channels come and go in the order of their speakers' bits: for each of the track's channels,
+    // the converter's channel that is its speaker; empty when they are in the same order.
+    [[nodiscard]] bool getAACChannelOrder(const CAudioTrackMediaInfo& track, UInt32& speakers,
+                                          std::vector<SInt32>& channelOfSpeaker) const;
 
     // Encoding: set by the first performEncode, cleared by finishEncode.
     bool mMoreInputFollows = false;

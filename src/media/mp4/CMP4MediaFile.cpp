@@ -1,5 +1,6 @@
 #include "media/mp4/CMP4MediaFile.h"
 
+#include "media/codecs/AACChannelLayouts.h"
 #include "media/files/CMediaFileRegistry.h"
 #include "media/mp4/CAtom.h"
 #include "media/mp4/MP4AtomSwapping.h"
@@ -90,6 +91,10 @@ UInt16 sDecodedChannelMap(OSType formatID, const UInt8* cookie, UInt32 size)
         (channels > 0xFF))
         return 0;
     UInt16 map = getWAVEChannelMapFromChannelMask(mask);
+    // AAC's other layouts (hexagonal, 7.0, octagonal, …) by a layout of the same speakers: its codec gives
+    // the channels in that layout's order.
+    if ((map == 0) && (formatID == platform::kAudioFormatAACLowComplexity))
+        map = getChannelMapOfAACSpeakers(mask);
     return (CAudioTrackMediaInfo::sGetChannelsFromChannelMap(map) == channels) ? map : UInt16(channels);
 }
 

@@ -1,0 +1,256 @@
+// Surround files written as AAC through every entry of the MPEG-4 Channels pop-up, by whole runs of the
+// processor on files made by sox and ffmpeg with a tone of its own in every channel. ffprobe must name the
+// layout the entry names, ffmpeg's decode must give each of its speakers the source speaker's tone, and our
+// own reader must name those speakers and decode each into the channel of its name: the written files,
+// converted to WAVE, hold the tones in the order of the layout the reader named.
+#include "ProcessorRunSupport.h"
+
+#include "../../SpeakerTones.h"
+
+#include "media/codecs/CAudioCodecEncodingSettings.h"
+#include "media/mp4/CMP4MediaFile.h"
+#include "media/split/SplitChannelSuffixes.h"
+
+#include "../../LogCapture.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+
+using namespace processortest;
+using speakertones::soxSines;
+using speakertones::speakersHeard;
+
+namespace {
+
+// A source file: the speaker whose tone sox puts on each channel and the ffmpeg layout its channels are
+// relabelled with as they are (empty: sox's own mask).
+struct SSource
+{
+    const char* mName;
+    std::vector<std::string> mSpeakers;
+    std::string mRelabel;
+};
+
+// In a 7.1 of side and rear pairs "Ls Rs" is WAVE's back pair and "Rls Rrs" its side pair; in a 5.1 of side
+// surrounds "Ls Rs" is the side pair, as the channel-layout table names them.
+const SSource kSources[] = {
+    {"5.1 (mask 0x3F)", {"L", "R", "C", "LFE", "Ls", "Rs"}, ""},
+    {"5.1 with side surrounds (mask 0x60F)", {"L", "R", "C", "LFE", "Ls", "Rs"}, "5.1(side)"},
+    {"7.1 with side and rear pairs (mask 0x63F)", {"L", "R", "C", "LFE", "Ls", "Rs", "Rls", "Rrs"}, ""},
+    {"7.1 with a front-centre pair (mask 0xFF)", {"L", "R", "C", "LFE", "Ls", "Rs", "Lc", "Rc"}, "7.1(wide)"},
+    {"6.1 (mask 0x13F)", {"L", "R", "C", "LFE", "Ls", "Rs", "Cs"}, "6.1(back)"},
+    {"2.1 (mask 0xB)", {"L", "R", "LFE"}, "2.1"},
+    {"3.0 with a back centre (mask 0x103)", {"L", "R", "Cs"}, "3.0(back)"},
+};
+
+// What an AAC file written for a Channels entry is: ffprobe's name of its layout and the speakers of the
+// entry in the order a decoder gives them (WAVE's).
+struct SWritten
+{
+    const char* mLayout;
+    std::vector<std::string> mChannels;
+};
+
+const std::map<UInt16, SWritten> kWrittenByEntry = {
+    {0x0001, {"mono", {"C"}}},
+    {0x0002, {"stereo", {"L", "R"}}},
+    {0x0303, {"3.0", {"L", "R", "C"}}},
+    {0x0504, {"quad", {"L", "R", "Ls", "Rs"}}},
+    {0x0704, {"4.0", {"L", "R", "C", "Cs"}}},
+    {0x0805, {"5.0", {"L", "R", "C", "Ls", "Rs"}}},
+    {0x0406, {"5.1", {"L", "R", "C", "LFE", "Ls", "Rs"}}},
+    {0x0606, {"hexagonal", {"L", "R", "C", "Ls", "Rs", "Cs"}}},
+    {0x0207, {"6.1(back)", {"L", "R", "C", "LFE", "Ls", "Rs", "Cs"}}},
+    {0x0507, {"7.0", {"L", "R", "C", "Ls", "Rs", "Rls", "Rrs"}}},
+    {0x0208, {"7.1(wide)", {"L", "R", "C", "LFE", "Ls", "Rs", "Lc", "Rc"}}},
+    {0x0708, {"octagonal", {"L", "R", "C", "Ls", "Rs", "Cs", "Lw", "Rw"}}},
+};
+
+// "Unchanged" keeps each source's speakers.
+const SWritten kUnchangedBySource[] = {
+    {"5.1", {"L", "R", "C", "LFE", "Ls", "Rs"}},
+    {"5.1(side)", {"L", "R", "C", "LFE", "Ls", "Rs"}},
+    {"7.1", {"L", "R", "C", "LFE", "Ls", "Rs", "Rls", "Rrs"}},
+    {"7.1(wide)", {"L", "R", "C", "LFE", "Ls", "Rs", "Lc", "Rc"}},
+    {"6.1(back)", {"L", "R", "C", "LFE", "Ls", "Rs", "Cs"}},
+    {"2.1", {"L", "R", "LFE"}},
+    {"3.0(back)", {"L", "R", "Cs"}},
+};
+
+bool sHasSpeakers(const SSource& source, const std::vector<std::string>& speakers)
+{
+    return std::all_of(speakers.begin(), speakers.end(), [&](const std::string& speaker) {
+        return std::find(source.mSpeakers.begin(), source.mSpeakers.end(), speaker) != source.mSpeakers.end();
+    });
+}
+
+class ProcessorSurroundAAC : public ProcessorRunFixture
+{
+protected:
+    // Makes lib/<name> of the source: sox's tones, relabelled by ffmpeg where the source says.
+    void makeSource(const SSource& source, const std::string& name)
+    {
+        std::string made = pathOf(source.mRelabel.empty() ? "lib/" + name : "made.wav");
+        sRun("sox -D -n -r 48000 -e signed -b 16 -c " + std::to_string(source.mSpeakers.size()) + " " +
+             sQuoted(made) + " " + soxSines(source.mSpeakers));
+        if (source.mRelabel.empty())
+            return;
+        std::string map;
+        for (size_t c = 0; c < source.mSpeakers.size(); c++)
+            map += (c > 0 ? "|" : "") + std::to_string(c);
+        sRun("ffmpeg -v error -y -i " + sQuoted(made) + " -af 'channelmap=map=" + map +
+             ":channel_layout=" + source.mRelabel + "' -c:a pcm_s16le " + sQuoted(pathOf("lib/" + name)));
+    }
+
+    // Converts the sources to AAC of the channel map (0: unchanged) in one run.
+    void convert(const std::vector<const SSource*>& sources, UInt16 channelMap)
+    {
+        TearDown();
+        SetUp();
+        for (size_t s = 0; s < sources.size(); s++) {
+            makeSource(*sources[s], "source" + std::to_string(s) + ".wav");
+            addIdentifiedAsset("source" + std::to_string(s) + ".wav");
+        }
+        setOutput(kMP4FileType, 'mp4a', 16, 0, channelMap);
+        run();
+        EXPECT_EQ(processor().getState(), CMediaAssetProcessor::kStateFinished);
+    }
+
+    // ffprobe's channel count and layout of the file.
+    static std::string probedLayout(const std::string& path)
+    {
+        return sRun("ffprobe -v error -show_entries stream=channels,channel_layout -of default=nw=1 " +
+                    sQuoted(path));
+    }
+
+    // The speakers our reader says the file's track holds, in its channel order; the channel count alone
+    // when it names no layout.
+    static std::vector<std::string> speakersRead(const std::string& path)
+    {
+        CFileX file(CURLX(CString(path), false, 0));
+        CFileMediaInfo info(nullptr);
+        CMediaFileMetadata metadata;
+        if (!CMediaFileRegistry::canIDFile(&file, &info, &metadata) ||
+            (info.getNumAudioTrackMediaInfos() == 0))
+            return {"not identified"};
+        UInt16 map = info.getAudioTrackMediaInfoAtIndex(0)->getChannelMap();
+        std::vector<std::string> speakers = splitsuffixes::getLayoutSpeakers(map);
+        if (speakers.empty())
+            return {std::to_string(map & 0xFF) + " channels"};
+        return speakers;
+    }
+
+    // What ffprobe and ffmpeg's decode say of the file written for the source; and what our reader names,
+    // the same speakers in an order of its own, kept for readBack.
+    void expectWritten(size_t source, const SWritten& written)
+    {
+        const std::string path = out("source" + std::to_string(source) + ".m4a");
+        const UInt32 channels = UInt32(written.mChannels.size());
+        EXPECT_EQ(probedLayout(path),
+                  "channels=" + std::to_string(channels) + "\nchannel_layout=" + written.mLayout + "\n");
+        EXPECT_EQ(speakersHeard(path, channels), written.mChannels);
+        std::vector<std::string> read = speakersRead(path);
+        std::vector<std::string> sortedRead = read, sortedWritten = written.mChannels;
+        std::sort(sortedRead.begin(), sortedRead.end());
+        std::sort(sortedWritten.begin(), sortedWritten.end());
+        EXPECT_EQ(sortedRead, sortedWritten);
+        std::ifstream file(path, std::ios::binary);
+        mWritten.push_back(
+            {std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()), read});
+    }
+
+    // The files expectWritten kept, converted to WAVE as they are: each channel holds the tone of the
+    // speaker our reader named for it.
+    void readBack()
+    {
+        std::vector<std::pair<std::string, std::vector<std::string>>> written = std::move(mWritten);
+        mWritten.clear();
+        TearDown();
+        SetUp();
+        for (size_t w = 0; w < written.size(); w++) {
+            std::ofstream(pathOf("lib/written" + std::to_string(w) + ".m4a"), std::ios::binary)
+                << written[w].first;
+            addIdentifiedAsset("written" + std::to_string(w) + ".m4a");
+        }
+        setOutput('WAVE', 'NONE');
+        run();
+        EXPECT_EQ(processor().getState(), CMediaAssetProcessor::kStateFinished);
+        for (size_t w = 0; w < written.size(); w++) {
+            SCOPED_TRACE("read back: " + std::to_string(w));
+            const std::vector<std::string>& speakers = written[w].second;
+            EXPECT_EQ(speakersHeard(out("written" + std::to_string(w) + ".wav"), UInt32(speakers.size())),
+                      speakers);
+        }
+    }
+
+    // The written files and the speakers our reader names in them.
+    std::vector<std::pair<std::string, std::vector<std::string>>> mWritten;
+};
+
+} // namespace
+
+// Every entry of the pop-up, from every source that has all its speakers: the file is the entry's layout
+// and each of its speakers holds the source's tone of that speaker.
+TEST_F(ProcessorSurroundAAC, EveryChannelsEntryWritesTheSpeakersItNames)
+{
+    CMediaFileWriteInfo* mp4 = CMediaFileRegistry::getWriteFileInfoForType(kMP4FileType);
+    ASSERT_NE(mp4, nullptr);
+    CAudioCodecEncodingSettings* aac = mp4->getAudioCodecEncodingSettingsForID('mp4a');
+    ASSERT_NE(aac, nullptr);
+    for (UInt32 m = 0; m < aac->getChannelMapCount(); m++) {
+        UInt16 entry = aac->getChannelMapAtIndex(m);
+        SCOPED_TRACE(sUTF8(CAudioTrackMediaInfo::sGetChannelMapName(entry)));
+        auto written = kWrittenByEntry.find(entry);
+        ASSERT_NE(written, kWrittenByEntry.end());
+        std::vector<const SSource*> sources;
+        for (const SSource& source : kSources)
+            if (sHasSpeakers(source, written->second.mChannels))
+                sources.push_back(&source);
+        if (sources.empty())
+            continue;
+        convert(sources, entry);
+        for (size_t s = 0; s < sources.size(); s++) {
+            SCOPED_TRACE(sources[s]->mName);
+            expectWritten(s, written->second);
+        }
+        readBack();
+    }
+}
+
+// "Unchanged" writes each source's own speakers: a 7.1 of side and rear pairs and one of a front-centre pair
+// are two layouts, and so are the 5.1s of rear and side surrounds.
+TEST_F(ProcessorSurroundAAC, UnchangedKeepsTheSourcesSpeakers)
+{
+    std::vector<const SSource*> sources;
+    for (const SSource& source : kSources)
+        sources.push_back(&source);
+    convert(sources, 0);
+    for (size_t s = 0; s < sources.size(); s++) {
+        SCOPED_TRACE(sources[s]->mName);
+        expectWritten(s, kUnchangedBySource[s]);
+    }
+    readBack();
+}
+
+// A layout AAC has no place for (4.1 of a front pair, an LFE and a back pair: the encoder has no program
+// configuration of those) is refused before anything is written, and the log says for which format; a file
+// of the same run that AAC can carry is written.
+TEST_F(ProcessorSurroundAAC, ALayoutAACCantCarryIsRefusedBeforeWriting)
+{
+    const SSource fourOne = {"4.1 (mask 0x3B)", {"L", "R", "LFE", "Ls", "Rs"}, "FL+FR+LFE+BL+BR"};
+    makeSource(fourOne, "source0.wav");
+    addIdentifiedAsset("source0.wav");
+    makeSource(kSources[0], "source1.wav");
+    addIdentifiedAsset("source1.wav");
+    setOutput(kMP4FileType, 'mp4a', 16, 0, 0);
+    CLogCapture capture;
+    run();
+    std::string log = capture.take();
+    EXPECT_EQ(processor().getState(), CMediaAssetProcessor::kStateFinished);
+    EXPECT_FALSE(std::filesystem::exists(out("source0.m4a")));
+    EXPECT_NE(log.find("Output format not supported for source0.wav, Skipping"), std::string::npos) << log;
+    EXPECT_EQ(probedLayout(out("source1.m4a")), "channels=6\nchannel_layout=5.1\n");
+}
