@@ -47,6 +47,21 @@ inline std::vector<std::pair<size_t, std::string>> boxesIn(const Bytes& bytes, s
     return boxes;
 }
 
+// The whole file; empty when it can't be read.
+inline Bytes fileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+// Writes the file over in place, as an edit of its tables by hand would. False when it can't be written.
+inline bool rewriteFile(const std::string& path, const Bytes& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return bool(out);
+}
+
 // The first box of the path ("moov/trak/tkhd") inside [start, end); npos when there is none.
 inline size_t findBox(const Bytes& bytes, size_t start, size_t end, const std::string& path)
 {
@@ -178,11 +193,7 @@ inline Bytes endOnlyPacket()
 // when the tables don't say where the packet is, or the new one is longer.
 inline bool replaceFirstPacket(const std::string& path, const Bytes& packet)
 {
-    Bytes bytes;
-    {
-        std::ifstream in(path, std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(in), {});
-    }
+    Bytes bytes = fileBytes(path);
     size_t moov = findBox(bytes, 0, bytes.size(), "moov");
     if (moov == std::string::npos)
         return false;
@@ -198,9 +209,7 @@ inline bool replaceFirstPacket(const std::string& path, const Bytes& packet)
         return false;
     std::fill(bytes.begin() + std::ptrdiff_t(offset), bytes.begin() + std::ptrdiff_t(offset + size), 0);
     std::memcpy(bytes.data() + offset, packet.data(), packet.size());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    return bool(out);
+    return rewriteFile(path, bytes);
 }
 
 } // namespace aacpackets

@@ -25,8 +25,7 @@ inline std::vector<uint32_t> packetDurations(const Bytes& bytes)
 
 inline std::vector<uint32_t> packetDurations(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return packetDurations(Bytes(std::istreambuf_iterator<char>(in), {}));
+    return packetDurations(fileBytes(path));
 }
 
 // Rewrites the file's 'stts' so that the packet (counted from 0) states the duration given and every other
@@ -35,11 +34,7 @@ inline std::vector<uint32_t> packetDurations(const std::string& path)
 // doesn't, or the file has no such packet.
 inline bool setPacketDuration(const std::string& path, uint32_t packet, uint32_t duration)
 {
-    Bytes bytes;
-    {
-        std::ifstream in(path, std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(in), {});
-    }
+    Bytes bytes = fileBytes(path);
     std::vector<uint32_t> durations = packetDurations(bytes);
     size_t moov = findBox(bytes, 0, bytes.size(), "moov");
     if ((packet >= durations.size()) || (moov == std::string::npos) ||
@@ -84,20 +79,14 @@ inline bool setPacketDuration(const std::string& path, uint32_t packet, uint32_t
         putBE32At(bytes, chain[i], uint32_t(int64_t(be32At(bytes, chain[i])) + grown));
     bytes.erase(bytes.begin() + std::ptrdiff_t(stts), bytes.begin() + std::ptrdiff_t(stts + oldSize));
     bytes.insert(bytes.begin() + std::ptrdiff_t(stts), table.begin(), table.end());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    return bool(out);
+    return rewriteFile(path, bytes);
 }
 
 // Sets the packet count of one 'stts' entry in place, as damage would: the table then claims packets that
 // the other tables don't list. False when the file has no such entry.
 inline bool setDurationRunCount(const std::string& path, uint32_t entry, uint32_t count)
 {
-    Bytes bytes;
-    {
-        std::ifstream in(path, std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(in), {});
-    }
+    Bytes bytes = fileBytes(path);
     size_t moov = findBox(bytes, 0, bytes.size(), "moov");
     if (moov == std::string::npos)
         return false;
@@ -105,9 +94,7 @@ inline bool setDurationRunCount(const std::string& path, uint32_t entry, uint32_
     if ((stts == std::string::npos) || (entry >= be32At(bytes, stts + 12)))
         return false;
     putBE32At(bytes, stts + 16 + 8 * size_t(entry), count);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    return bool(out);
+    return rewriteFile(path, bytes);
 }
 
 // The list ffmpeg's concat demuxer reads (`ffmpeg -f concat -safe 0 -i list -c copy out`): the parts in

@@ -10,6 +10,7 @@
 #include "media/mp4/MP4MediaFileInternals.h"
 #include "media/mp4/MP4MetadataReading.h"
 #include "media/mp4/MP4PacketTable.h"
+#include "media/mp4/MP4HostBytes.h"
 #include "media/wave/WAVEFormatChunk.h"
 #include "platform/AudioCodecCookies.h"
 #include "platform/AudioFormatInfo.h"
@@ -24,27 +25,6 @@
 #include <vector>
 
 namespace {
-
-UInt32 sHost32(const UInt8* bytes, UInt32 offset)
-{
-    UInt32 value;
-    std::memcpy(&value, bytes + offset, 4);
-    return value;
-}
-
-UInt64 sHost64(const UInt8* bytes, UInt32 offset)
-{
-    UInt64 value;
-    std::memcpy(&value, bytes + offset, 8);
-    return value;
-}
-
-UInt16 sHost16(const UInt8* bytes, UInt32 offset)
-{
-    UInt16 value;
-    std::memcpy(&value, bytes + offset, 2);
-    return value;
-}
 
 UInt32 sBE32(const UInt8* bytes, UInt32 offset)
 {
@@ -111,8 +91,8 @@ bool sReadSampleEntry(CAtom& stsdAtom, const UInt8* stsd, UInt32 length, const S
                       CData* cookie, UInt64 fileSize, CAudioTrackMediaInfo*& track, UInt32& sampleRate,
                       UInt32& codecID)
 {
-    UInt32 format = sHost32(stsd, 12);
-    UInt16 entryChannels = sHost16(stsd, 32);
+    UInt32 format = readHost32(stsd, 12);
+    UInt16 entryChannels = readHost16(stsd, 32);
     if ((format == 'alac') && (length >= 80) && (std::memcmp(stsd + 48, "alac", 4) == 0)) {
         UInt32 alacSize = sBE32(stsd, 44);
         // Header, version and flags, and the 24 bytes of the configuration; within the description.
@@ -227,13 +207,13 @@ bool sFirstSample(CAtom& stbl, UInt64& offset, UInt32& size)
     UInt32 length = stsz->getContentsLength();
     if ((sizes == nullptr) || (length < 12))
         return false;
-    size = sHost32(sizes, 4);
+    size = readHost32(sizes, 4);
     if (size == 0) {
-        if ((length < 16) || (sHost32(sizes, 8) == 0))
+        if ((length < 16) || (readHost32(sizes, 8) == 0))
             return false;
-        size = sHost32(sizes, 12);
+        size = readHost32(sizes, 12);
     }
-    offset = wide ? sHost64(chunks, 8) : sHost32(chunks, 8);
+    offset = wide ? readHost64(chunks, 8) : readHost32(chunks, 8);
     return size != 0;
 }
 
@@ -256,15 +236,15 @@ void sReadTrack(CAtom& trak, const SMovie& movie, const SWalkOutputs& outputs, U
     if (header == nullptr)
         return;
     Float32 trackSeconds = 0;
-    UInt32 trackID = (version <= 1) ? sHost32(header, (version == 1) ? 20 : 12) : 0;
+    UInt32 trackID = (version <= 1) ? readHost32(header, (version == 1) ? 20 : 12) : 0;
     if ((version <= 1) && (movie.mTimescale != 0)) {
-        UInt64 duration = (version == 1) ? sHost64(header, 28) : sHost32(header, 20);
+        UInt64 duration = (version == 1) ? readHost64(header, 28) : readHost32(header, 20);
         trackSeconds = Float32(duration) / Float32(movie.mTimescale);
     }
 
     hdlr->setSwapProc(mp4swap::hdlr);
     const UInt8* handler = hdlr->getData();
-    if ((handler == nullptr) || (hdlr->getContentsLength() < 24) || (sHost32(handler, 8) != 'soun'))
+    if ((handler == nullptr) || (hdlr->getContentsLength() < 24) || (readHost32(handler, 8) != 'soun'))
         return;
     stsdAtom->setSwapProc(mp4swap::stsd);
     const UInt8* stsd = stsdAtom->getData();
@@ -272,8 +252,8 @@ void sReadTrack(CAtom& trak, const SMovie& movie, const SWalkOutputs& outputs, U
     if ((stsd == nullptr) || (stsdLength < 44))
         return;
     // The first entry must lie within the description.
-    UInt32 entrySize = sHost32(stsd, 8);
-    if ((sHost32(stsd, 4) == 0) || (entrySize < 36) || (entrySize > stsdLength - 8))
+    UInt32 entrySize = readHost32(stsd, 8);
+    if ((readHost32(stsd, 4) == 0) || (entrySize < 36) || (entrySize > stsdLength - 8))
         return;
     UInt32 sttsCount = 0;
     const UInt8* stts = getMP4Table(sttsAtom, mp4swap::stts, 8, sttsCount);
@@ -305,7 +285,7 @@ void sReadTrack(CAtom& trak, const SMovie& movie, const SWalkOutputs& outputs, U
     entry.mFragments.mSampleRate = sampleRate;
     entry.mFragments.mMediaTimescale = mediaTimescale;
     entry.mTrack = track;
-    entry.mCodecID = sHost32(stsd, 12);
+    entry.mCodecID = readHost32(stsd, 12);
     entry.mDescribedCodecID = codecID;
     entry.mCookie = cookie;
     entry.mEdit = readMP4Edit(sChild(&trak, 'edts'));
@@ -567,8 +547,8 @@ ResultCode sWalk(CFileX& file, const SWalkOutputs& outputs)
                 sVersionedData(child, mp4swap::mvhdVersion0, 100, mp4swap::mvhdVersion1, 112, version);
             if ((bytes == nullptr) || (version > 1))
                 break;
-            movie.mTimescale = sHost32(bytes, (version == 1) ? 20 : 12);
-            UInt64 duration = (version == 1) ? sHost64(bytes, 24) : sHost32(bytes, 16);
+            movie.mTimescale = readHost32(bytes, (version == 1) ? 20 : 12);
+            UInt64 duration = (version == 1) ? readHost64(bytes, 24) : readHost32(bytes, 16);
             movie.mSeconds = (movie.mTimescale != 0) ? Float32(duration) / Float32(movie.mTimescale) : 0;
             break;
         }

@@ -1,4 +1,5 @@
 #include "media/mp4/MP4AtomSwapping.h"
+#include "media/mp4/MP4HostBytes.h"
 
 #include <cstring>
 
@@ -25,13 +26,6 @@ void sSwap64(UInt8* bytes, UInt32 offset)
     std::memcpy(bytes + offset, &value, 8);
 }
 
-UInt32 sHost32(const UInt8* bytes, UInt32 offset)
-{
-    UInt32 value;
-    std::memcpy(&value, bytes + offset, 4);
-    return value;
-}
-
 // 32-bit words from `from` up to (not including) `to`.
 void sSwapWords(UInt8* bytes, UInt32 from, UInt32 to)
 {
@@ -45,10 +39,10 @@ void sSwapTable(UInt8* bytes, UInt32 length, SInt32 targetOrder, UInt32 entrySiz
 {
     if (length < 8)
         return;
-    UInt32 count = (targetOrder == kAtomByteOrderBigEndian) ? sHost32(bytes, 4) : 0;
+    UInt32 count = (targetOrder == kAtomByteOrderBigEndian) ? readHost32(bytes, 4) : 0;
     sSwap32(bytes, 4);
     if (targetOrder == kAtomByteOrderHost)
-        count = sHost32(bytes, 4);
+        count = readHost32(bytes, 4);
     UInt32 offset = 8;
     for (UInt32 entry = 0; (entry < count) && (length - offset >= entrySize); entry++) {
         for (UInt32 word = 0; word < entrySize; word += words64 ? 8 : 4) {
@@ -156,18 +150,18 @@ void stsd(void* bytes, UInt32 length, SInt32 targetOrder)
     if (length < 8)
         return;
     auto* b = static_cast<UInt8*>(bytes);
-    UInt32 count = (targetOrder == kAtomByteOrderBigEndian) ? sHost32(b, 4) : 0;
+    UInt32 count = (targetOrder == kAtomByteOrderBigEndian) ? readHost32(b, 4) : 0;
     sSwap32(b, 4);
     if (targetOrder == kAtomByteOrderHost)
-        count = sHost32(b, 4);
+        count = readHost32(b, 4);
     UInt32 entry = 8;
     for (UInt32 index = 0; (index < count) && (length - entry >= 8); index++) {
-        UInt32 size = (targetOrder == kAtomByteOrderBigEndian) ? sHost32(b, entry) : 0;
+        UInt32 size = (targetOrder == kAtomByteOrderBigEndian) ? readHost32(b, entry) : 0;
         sSwap32(b, entry);
         sSwap32(b, entry + 4);
         if (targetOrder == kAtomByteOrderHost)
-            size = sHost32(b, entry);
-        UInt32 format = sHost32(b, entry + 4);
+            size = readHost32(b, entry);
+        UInt32 format = readHost32(b, entry + 4);
         if (targetOrder == kAtomByteOrderBigEndian)
             format = __builtin_bswap32(format);
         // The sound sample entry's fields, when the entry holds them.
@@ -201,11 +195,11 @@ void stsz(void* bytes, UInt32 length, SInt32 targetOrder)
     if (length < 12)
         return;
     auto* b = static_cast<UInt8*>(bytes);
-    UInt32 count = (targetOrder == kAtomByteOrderBigEndian) ? sHost32(b, 8) : 0;
+    UInt32 count = (targetOrder == kAtomByteOrderBigEndian) ? readHost32(b, 8) : 0;
     sSwap32(b, 4);
     sSwap32(b, 8);
     if (targetOrder == kAtomByteOrderHost)
-        count = sHost32(b, 8);
+        count = readHost32(b, 8);
     for (UInt32 offset = 12, entry = 0; (entry < count) && (length - offset >= 4); entry++, offset += 4)
         sSwap32(b, offset);
 }

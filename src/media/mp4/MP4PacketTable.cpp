@@ -2,26 +2,13 @@
 
 #include "media/mp4/MP4AtomSwapping.h"
 #include "media/mp4/MP4Fragments.h"
+#include "media/mp4/MP4HostBytes.h"
 #include "toolbox/CLogFile.h"
 
 #include <cstring>
 #include <functional>
 
 namespace {
-
-UInt32 sHost32(const UInt8* bytes, UInt64 offset)
-{
-    UInt32 value;
-    std::memcpy(&value, bytes + offset, 4);
-    return value;
-}
-
-UInt64 sHost64(const UInt8* bytes, UInt64 offset)
-{
-    UInt64 value;
-    std::memcpy(&value, bytes + offset, 8);
-    return value;
-}
 
 CAtom* sChild(CAtom& container, UInt32 type)
 {
@@ -47,8 +34,8 @@ bool sReadSizes(CAtom& stbl, UInt64 fileSize, SSizes& sizes)
     if ((bytes == nullptr) || (length < 12))
         return false;
     sizes.mTable = bytes;
-    sizes.mCommon = sHost32(bytes, 4);
-    UInt32 count = sHost32(bytes, 8);
+    sizes.mCommon = readHost32(bytes, 4);
+    UInt32 count = readHost32(bytes, 8);
     if ((sizes.mCommon == 0) && (UInt64(count) * 4 > length - 12))
         return false;
     // Every packet takes at least one byte of the file: a count beyond that is damage, not audio.
@@ -75,10 +62,10 @@ bool sWalkPackets(CAtom& stbl, UInt64 fileSize, UInt64 count,
         return false;
 
     auto chunkOffset = [&](UInt32 index) {
-        return wide ? sHost64(chunks, 8 + 8 * UInt64(index)) : UInt64(sHost32(chunks, 8 + 4 * UInt64(index)));
+        return wide ? readHost64(chunks, 8 + 8 * UInt64(index)) : UInt64(readHost32(chunks, 8 + 4 * UInt64(index)));
     };
     UInt64 offset = chunkOffset(0);
-    UInt32 samplesPerChunk = sHost32(stsc, 8 + 4);
+    UInt32 samplesPerChunk = readHost32(stsc, 8 + 4);
     UInt32 entryIndex = 0, chunkIndex = 0, samplesInChunk = 0;
     for (UInt64 sample = 0; sample < count; sample++) {
         // Chunks that ran out, or samples the size table doesn't have: the rest would be read from the
@@ -87,7 +74,7 @@ bool sWalkPackets(CAtom& stbl, UInt64 fileSize, UInt64 count,
             complete = false;
             break;
         }
-        UInt32 size = (sizes.mCommon != 0) ? sizes.mCommon : sHost32(sizes.mTable, 12 + 4 * sample);
+        UInt32 size = (sizes.mCommon != 0) ? sizes.mCommon : readHost32(sizes.mTable, 12 + 4 * sample);
         if (!visit(sample, size, offset))
             break;
         samplesInChunk++;
@@ -100,9 +87,9 @@ bool sWalkPackets(CAtom& stbl, UInt64 fileSize, UInt64 count,
             offset = chunkOffset(chunkIndex);
             samplesInChunk = 0;
             if ((entryIndex + 1 < stscCount) &&
-                (sHost32(stsc, 8 + 12 * UInt64(entryIndex + 1)) == chunkIndex + 1)) {
+                (readHost32(stsc, 8 + 12 * UInt64(entryIndex + 1)) == chunkIndex + 1)) {
                 entryIndex++;
-                samplesPerChunk = sHost32(stsc, 8 + 12 * UInt64(entryIndex) + 4);
+                samplesPerChunk = readHost32(stsc, 8 + 12 * UInt64(entryIndex) + 4);
             }
         }
     }
@@ -120,7 +107,7 @@ const UInt8* getMP4Table(CAtom* atom, AtomSwapProc swapProc, UInt32 entrySize, U
     UInt32 length = atom->getContentsLength();
     if ((bytes == nullptr) || (length < 8))
         return nullptr;
-    count = sHost32(bytes, 4);
+    count = readHost32(bytes, 4);
     if (UInt64(count) * entrySize > length - 8)
         return nullptr;
     return bytes;
@@ -141,8 +128,8 @@ std::vector<SMP4DurationRun> readMP4DurationRuns(const UInt8* stts, UInt32 entri
     runs.reserve(entries);
     for (UInt32 entry = 0; entry < entries; entry++)
         addMP4DurationRun(
-            runs, sHost32(stts, 8 + 8 * UInt64(entry)),
-            getMP4FramesOfDelta(sHost32(stts, 12 + 8 * UInt64(entry)), mediaTimescale, sampleRate));
+            runs, readHost32(stts, 8 + 8 * UInt64(entry)),
+            getMP4FramesOfDelta(readHost32(stts, 12 + 8 * UInt64(entry)), mediaTimescale, sampleRate));
     return runs;
 }
 

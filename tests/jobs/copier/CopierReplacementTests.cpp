@@ -51,6 +51,17 @@ protected:
     {
         EXPECT_EQ(contentsOf("out/" + name), "an older copy of " + name) << name;
     }
+
+    // A new folder, copier and answers for the next case of a table.
+    void startCaseAfresh()
+    {
+        TearDown();
+        SetUp();
+        mUI.mCalls.clear();
+        mUI.mAnswers.clear();
+        mListener.mEvents.clear();
+        mAssets = CMediaAssetArray();
+    }
 };
 
 TEST_F(CopierReplacement, AnExistingCopyStaysAsItWasWhenItsReplacementCannotBeMade)
@@ -77,12 +88,7 @@ TEST_F(CopierReplacement, AnExistingCopyStaysAsItWasWhenItsReplacementCannotBeMa
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mName);
-        TearDown();
-        SetUp();
-        mUI.mCalls.clear();
-        mUI.mAnswers.clear();
-        mListener.mEvents.clear();
-        mAssets = CMediaAssetArray();
+        startCaseAfresh();
         std::unique_ptr<CSmallFileSystem> small;
         if (c.mWay == EWay::kDiskFull) {
             small = std::make_unique<CSmallFileSystem>(pathOf("out"), 64 * 1024);
@@ -177,11 +183,7 @@ TEST_F(CopierReplacement, AReplacedCopyKeepsItsPermissionsAndANewCopyTakesTheSou
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mName);
-        TearDown();
-        SetUp();
-        mUI.mCalls.clear();
-        mUI.mAnswers.clear();
-        mAssets = CMediaAssetArray();
+        startCaseAfresh();
         makeSound("A.wav");
         ASSERT_EQ(::chmod(pathOf("lib/A.wav").c_str(), 0604), 0);
         addAsset({"A.wav"}, nullptr, false);

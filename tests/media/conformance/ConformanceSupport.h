@@ -526,6 +526,23 @@ inline double worstDifference(const double* a, const double* b, size_t count, si
     return worstDifference;
 }
 
+// Identifies a file that should be intact, opens its first track and decodes it whole, failing the test
+// where a step fails or the reader logs that the audio ended before its identified length. The reader stays
+// open for reads from positions.
+inline void decodeIntactFile(const std::string& path, CFileMediaInfo& info,
+                             std::unique_ptr<SRegistryReader>& reader, std::vector<double>& whole)
+{
+    ASSERT_TRUE(identify(path, info)) << "not identified";
+    std::string step;
+    reader = openThroughRegistry(path, info, step);
+    ASSERT_NE(reader, nullptr) << step;
+    CLogCapture log;
+    whole = readToEnd(*reader, step);
+    ASSERT_FALSE(whole.empty()) << step;
+    std::string logged = log.take();
+    EXPECT_EQ(logged.find("ends after"), std::string::npos) << logged;
+}
+
 // Decodes the first track through the registry's reader (see openThroughRegistry). Empty when the reader
 // cannot be made or a read fails (`step` says what).
 inline std::vector<double> decodeThroughRegistry(const std::string& path, CFileMediaInfo& info,

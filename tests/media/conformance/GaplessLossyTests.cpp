@@ -474,18 +474,12 @@ TEST_F(GaplessLossy, DecodesHoldTheEncodedFramesWholeAndFromEveryPosition)
         ASSERT_TRUE(c.mMake(mFolder + "/source.wav", path));
 
         CFileMediaInfo info(nullptr);
-        ASSERT_TRUE(identify(path, info)) << "not identified";
+        std::unique_ptr<SRegistryReader> reader;
+        std::vector<double> whole;
+        ASSERT_NO_FATAL_FAILURE(decodeIntactFile(path, info, reader, whole));
         std::string step;
-        std::unique_ptr<SRegistryReader> reader = openThroughRegistry(path, info, step);
-        ASSERT_NE(reader, nullptr) << step;
         UInt16 channels = reader->mOutput.getChannels();
-        CLogCapture log;
-        std::vector<double> whole = readToEnd(*reader, step);
-        ASSERT_FALSE(whole.empty()) << step;
         SInt64 length = SInt64(whole.size() / channels);
-        // An intact file: its audio lasts as long as its identification said.
-        std::string logged = log.take();
-        EXPECT_EQ(logged.find("ends after"), std::string::npos) << logged;
 
         std::vector<double> theirs =
             c.mEveryDecodedFrame ? peerDecodeFloat(path, {"-flags2", "skip_manual"}) : peerDecodeFloat(path);

@@ -269,17 +269,12 @@ TEST_F(StatedPacketDurations, ReadAsFFmpegDecodesThemWholeAndFromEveryPosition)
         }
 
         CFileMediaInfo info(nullptr);
-        ASSERT_TRUE(identify(path, info)) << "not identified";
+        std::unique_ptr<SRegistryReader> reader;
+        std::vector<double> whole;
+        ASSERT_NO_FATAL_FAILURE(decodeIntactFile(path, info, reader, whole));
         std::string step;
-        std::unique_ptr<SRegistryReader> reader = openThroughRegistry(path, info, step);
-        ASSERT_NE(reader, nullptr) << step;
         UInt16 channels = reader->mOutput.getChannels();
-        CLogCapture log;
-        std::vector<double> whole = readToEnd(*reader, step);
-        ASSERT_FALSE(whole.empty()) << step;
         SInt64 length = SInt64(whole.size() / channels);
-        std::string logged = log.take();
-        EXPECT_EQ(logged.find("ends after"), std::string::npos) << logged;
 
         std::vector<double> theirs = peerDecodeFloat(path);
         SInt64 theirLength = SInt64(theirs.size() / channels);

@@ -73,6 +73,42 @@ void sPutLittle32(std::vector<UInt8>& bytes, size_t at, UInt32 value)
         bytes[at + i] = UInt8(value >> (8 * i));
 }
 
+// A reader of the file's first track in the decoder's own form, or null with the step that failed said.
+std::unique_ptr<CMediaFile> sOpenReader(CFileX& file, CFileMediaInfo& info)
+{
+    std::unique_ptr<CMediaFile> reader = CMediaFileRegistry::createReadMediaFile(&file, &info);
+    if (!reader) {
+        ADD_FAILURE() << "no reader made";
+        return nullptr;
+    }
+    if (reader->prepareForRead() != kNoError) {
+        ADD_FAILURE() << "the reader could not be prepared";
+        return nullptr;
+    }
+    TPtrArray<CAudioTrackMediaInfo*> formats = reader->getDecodingAudioTrackMediaInfos(0);
+    if (formats.getCount() != 1) {
+        ADD_FAILURE() << formats.getCount() << " decoding forms offered";
+        return nullptr;
+    }
+    reader->setDecodingAudioTrackMediaInfo(0, *formats.getAt(0));
+    return reader;
+}
+
+// Reads on from where the reader is to the end of its data; `result` is what the last read said.
+std::vector<UInt8> sReadToEnd(CMediaFile& reader, ResultCode& result)
+{
+    std::vector<UInt8> decoded;
+    CAudioData data(1000);
+    SAudioReadPosition position;
+    result = kNoError;
+    for (int blocks = 0; (blocks < 1000) && (result == kNoError); blocks++) {
+        result = reader.readAudioData(0, &data, position);
+        const UInt8* bytes = static_cast<const UInt8*>(data.getBytes());
+        decoded.insert(decoded.end(), bytes, bytes + data.getUsedByteCount());
+    }
+    return decoded;
+}
+
 } // namespace
 
 TEST_F(FLACMediaFile, IsIdentifiedWithItsFormatCommentsAndBitRateAndReadToItsLastFrame)
@@ -99,26 +135,17 @@ TEST_F(FLACMediaFile, IsIdentifiedWithItsFormatCommentsAndBitRateAndReadToItsLas
     EXPECT_EQ(info.getString('FLTi'), CString("Song"));
     EXPECT_EQ(info.getString('FLAr'), CString("a=b"));
 
-    std::unique_ptr<CMediaFile> reader = CMediaFileRegistry::createReadMediaFile(&file, &info);
+    std::unique_ptr<CMediaFile> reader = sOpenReader(file, info);
     ASSERT_NE(reader, nullptr);
-    ASSERT_EQ(reader->prepareForRead(), kNoError);
-    TPtrArray<CAudioTrackMediaInfo*> formats = reader->getDecodingAudioTrackMediaInfos(0);
-    ASSERT_EQ(formats.getCount(), 1u);
-    reader->setDecodingAudioTrackMediaInfo(0, *formats.getAt(0));
-    std::vector<UInt8> decoded;
-    CAudioData data(1000);
-    SAudioReadPosition position;
     ResultCode result = kNoError;
-    for (int blocks = 0; (blocks < 1000) && (result == kNoError); blocks++) {
-        result = reader->readAudioData(0, &data, position);
-        const UInt8* bytes = static_cast<const UInt8*>(data.getBytes());
-        decoded.insert(decoded.end(), bytes, bytes + data.getUsedByteCount());
-    }
+    std::vector<UInt8> decoded = sReadToEnd(*reader, result);
     EXPECT_EQ(result, kEndOfDataError);
     EXPECT_EQ(decoded.size(), reference.size());
     EXPECT_TRUE(decoded == reference);
 
     // A seek through the file lands on the sample asked for.
+    CAudioData data(1000);
+    SAudioReadPosition position;
     position.mMode = SAudioReadPosition::kModeSeek;
     position.mTime = CTimeInfo(CTimeInfo::kFormatSamples, 20001, 48000);
     ASSERT_EQ(reader->readAudioData(0, &data, position), kNoError);
@@ -250,28 +277,19 @@ TEST_F(FLACMediaFile, ADamagedCommentBlockKeepsTheAudioAndTheCommentsThatCanBeRe
             EXPECT_EQ(info.getString('FLAr'), CString("Someone"));
         }
 
-        std::unique_ptr<CMediaFile> reader = CMediaFileRegistry::createReadMediaFile(&file, &info);
+        std::unique_ptr<CMediaFile> reader = sOpenReader(file, info);
         ASSERT_NE(reader, nullptr);
-        ASSERT_EQ(reader->prepareForRead(), kNoError);
-        TPtrArray<CAudioTrackMediaInfo*> formats = reader->getDecodingAudioTrackMediaInfos(0);
-        ASSERT_EQ(formats.getCount(), 1u);
-        reader->setDecodingAudioTrackMediaInfo(0, *formats.getAt(0));
-        std::vector<UInt8> decoded;
-        CAudioData data(1000);
-        SAudioReadPosition position;
         ResultCode result = kNoError;
         CLogCapture readingLog;
-        for (int blocks = 0; (blocks < 1000) && (result == kNoError); blocks++) {
-            result = reader->readAudioData(0, &data, position);
-            const UInt8* bytes = static_cast<const UInt8*>(data.getBytes());
-            decoded.insert(decoded.end(), bytes, bytes + data.getUsedByteCount());
-        }
+        std::vector<UInt8> decoded = sReadToEnd(*reader, result);
         lines += readingLog.take();
         EXPECT_EQ(result, kEndOfDataError) << lines;
         EXPECT_EQ(decoded.size(), reference.size());
         EXPECT_TRUE(decoded == reference);
         EXPECT_NE(lines.find(c.mLogged), std::string::npos) << lines;
 
+        CAudioData data(1000);
+        SAudioReadPosition position;
         position.mMode = SAudioReadPosition::kModeSeek;
         position.mTime = CTimeInfo(CTimeInfo::kFormatSamples, 15001, 48000);
         EXPECT_EQ(reader->readAudioData(0, &data, position), kNoError);

@@ -5,6 +5,7 @@
 #include "media/mp4/SMP4MediaFileSettings.h"
 
 #include "../../LogCapture.h"
+#include "MP4RegistryFixture.h"
 #include "library/CFileMediaInfo.h"
 #include "library/CMetadataRegistry.h"
 #include "media/MediaStartup.h"
@@ -113,13 +114,7 @@ TEST(MP4Settings, VersionTwoIsWrittenAndBothVersionsAreRead)
 
 TEST(MP4Registration, WritesAACByDefaultOrAppleLosslessWithCheckedExtensions)
 {
-    startupMediaLayer();
-    if (CMediaFileRegistry::getWriteFileInfoForType('MP4 ') == nullptr) {
-        // Other tests of this program empty the registry: bring the file type back.
-        registerMP4FileType();
-        CLogCapture log;
-        CMediaFileRegistry::startup();
-    }
+    ensureMP4FileTypeRegistered();
     CMediaFileWriteInfo* writeInfo = CMediaFileRegistry::getWriteFileInfoForType('MP4 ');
     ASSERT_NE(writeInfo, nullptr);
     EXPECT_EQ(writeInfo->mName, CString("MPEG 4 Audio"));

@@ -5,6 +5,7 @@
 #include "media/mp4/CMP4MediaFile.h"
 
 #include "../../LogCapture.h"
+#include "MP4RegistryFixture.h"
 #include "../../SpeakerTones.h"
 #include "../../TemporaryFolder.h"
 #include "library/CMediaFileMetadata.h"
@@ -24,21 +25,9 @@ constexpr UInt32 kFrames = 24000;
 
 const SAudioReadPosition kContinue{SAudioReadPosition::kModeContinue, CTimeInfo()};
 
-class MP4SurroundAAC : public CTestFolderFixture
+class MP4SurroundAAC : public CMP4RegistryFixture
 {
 protected:
-    void SetUp() override
-    {
-        CTestFolderFixture::SetUp();
-        startupMediaLayer();
-        if (CMediaFileRegistry::getWriteFileInfoForType(kMP4FileType) == nullptr) {
-            // Other tests of this program empty the registry: bring the file type back.
-            registerMP4FileType();
-            CLogCapture log;
-            CMediaFileRegistry::startup();
-        }
-    }
-
     // Writes the tones of the map's speakers, in its order, as AAC, at a constant bit rate.
     void write(const std::string& name, UInt16 channelMap, SInt32 bitRate)
     {

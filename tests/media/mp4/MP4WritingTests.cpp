@@ -5,6 +5,7 @@
 #include "media/mp4/CMP4MediaFile.h"
 
 #include "../../LogCapture.h"
+#include "MP4RegistryFixture.h"
 #include "../../TemporaryFolder.h"
 #include "../../platform/AudioTestSupport.h"
 #include "framework/CDictionaryX.h"
@@ -152,21 +153,9 @@ struct SWrite
     UInt32 mSlice = 4096;
 };
 
-class MP4Writing : public CTestFolderFixture
+class MP4Writing : public CMP4RegistryFixture
 {
 protected:
-    void SetUp() override
-    {
-        CTestFolderFixture::SetUp();
-        startupMediaLayer();
-        if (CMediaFileRegistry::getWriteFileInfoForType(kMP4FileType) == nullptr) {
-            // Other tests of this program empty the registry: bring the file type back.
-            registerMP4FileType();
-            CLogCapture log;
-            CMediaFileRegistry::startup();
-        }
-    }
-
     CFileX fileNamed(const std::string& name) const { return CFileX(CURLX(CString(pathOf(name)), false, 0)); }
 
     static void fill(CFileMediaInfo& info, const SWrite& w)
