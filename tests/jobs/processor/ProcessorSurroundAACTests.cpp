@@ -87,6 +87,20 @@ bool sHasSpeakers(const SSource& source, const std::vector<std::string>& speaker
     });
 }
 
+// The tone the written speaker must hold: the source's of that speaker, or silence when it has none. AAC
+// writes the octagon's wide pair as WAVE's side pair, which a 7.1 of side and rear pairs calls "Rls Rrs":
+// that pair is the wide pair's source.
+std::string sToneFor(const SSource& source, const std::string& speaker)
+{
+    if (sHasSpeakers(source, {speaker}))
+        return speaker;
+    const std::map<std::string, std::string> samePlace = {{"Lw", "Rls"}, {"Rw", "Rrs"}};
+    auto same = samePlace.find(speaker);
+    if ((same != samePlace.end()) && sHasSpeakers(source, {same->second}))
+        return same->second;
+    return "silence";
+}
+
 class ProcessorSurroundAAC : public ProcessorRunFixture
 {
 protected:
@@ -189,13 +203,13 @@ protected:
         std::vector<std::string> heardInReadOrder;
         for (const std::string& speaker : read) {
             auto at = std::find(written.mChannels.begin(), written.mChannels.end(), speaker);
-            heardInReadOrder.push_back((at == written.mChannels.end())
-                                           ? speaker
-                                           : heard[size_t(at - written.mChannels.begin())]);
+            heardInReadOrder.push_back(
+                (at == written.mChannels.end()) ? speaker : heard[size_t(at - written.mChannels.begin())]);
         }
         std::ifstream file(path, std::ios::binary);
-        mWritten.push_back({std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()),
-                            heardInReadOrder});
+        mWritten.push_back(
+            {std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()),
+             heardInReadOrder});
     }
 
     // The files expectWritten kept, converted to WAVE as they are: each channel holds the tone of the
@@ -217,7 +231,8 @@ protected:
         for (size_t w = 0; w < written.size(); w++) {
             SCOPED_TRACE("read back: " + std::to_string(w));
             const std::vector<std::string>& heard = written[w].second;
-            EXPECT_EQ(speakersHeard(out("written" + std::to_string(w) + ".wav"), UInt32(heard.size())), heard);
+            EXPECT_EQ(speakersHeard(out("written" + std::to_string(w) + ".wav"), UInt32(heard.size())),
+                      heard);
         }
     }
 
@@ -261,7 +276,7 @@ TEST_F(ProcessorSurroundAAC, EveryChannelsEntryWritesTheSpeakersItNames)
             }
             std::vector<std::string> heard;
             for (const std::string& speaker : speakers)
-                heard.push_back(sHasSpeakers(*sources[s], {speaker}) ? speaker : "silence");
+                heard.push_back(sToneFor(*sources[s], speaker));
             expectWritten(s, written->second, heard);
         }
         EXPECT_EQ(failuresTold(), refused);
