@@ -1,8 +1,9 @@
 // Surround files written as AAC through every entry of the MPEG-4 Channels pop-up, by whole runs of the
 // processor on files made by sox and ffmpeg with a tone of its own in every channel. ffprobe must name the
-// layout the entry names, ffmpeg's decode must give each of its speakers the source speaker's tone, and our
-// own reader must name those speakers and decode each into the channel of its name: the written files,
-// converted to WAVE, hold the tones in the order of the layout the reader named.
+// layout the entry names, ffmpeg's decode must give each of its speakers the source speaker's tone (silence
+// for a speaker the source lacks), and our own reader must name those speakers and decode each into the
+// channel of its name: the written files, converted to WAVE, hold the tones in the order of the layout the
+// reader named. An entry of more channels than its source is refused.
 #include "ProcessorRunSupport.h"
 
 #include "../../SpeakerTones.h"
