@@ -81,6 +81,18 @@ std::vector<std::string> sNamedSpeakers(UInt16 channelMap)
     return splitsuffixes::getLayoutSpeakers(channelMap);
 }
 
+// The place of a speaker the table names: the octagon's wide pair "Lw Rw" is WAVE's side pair, which the
+// 7.1 of side and rear pairs calls "Rls Rrs" (AAC writes both as that pair, and reads that pair as the
+// octagon's when the layout has a back centre). Every other name is a place of its own.
+std::string sPlace(const std::string& speaker)
+{
+    if (speaker == "Lw")
+        return "Rls";
+    if (speaker == "Rw")
+        return "Rrs";
+    return speaker;
+}
+
 SourceChannels identity()
 {
     SourceChannels channels{};
@@ -136,7 +148,9 @@ bool getPickedChannels(UInt16 inChannelMap, UInt16 outChannelMap, SourceChannels
 
     SourceChannels picked = identity();
     for (UInt32 o = 0; o < outCount; o++) {
-        auto found = std::find(in.begin(), in.end(), out[o]);
+        auto found = std::find_if(in.begin(), in.end(), [&](const std::string& speaker) {
+            return sPlace(speaker) == sPlace(out[o]);
+        });
         picked[o] = (found == in.end()) ? kSilentChannel : UInt8(found - in.begin());
     }
     channels = picked;

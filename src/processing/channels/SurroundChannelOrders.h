@@ -36,8 +36,9 @@ constexpr UInt8 kSilentChannel = 0xFF;
 // Which input channel each output channel takes when the out layout names other speakers than the in
 // layout: fewer of them (a 5.1 track written as "Mono - C" keeps its centre, as "Stereo - L R" its front
 // pair), or as many but not the same ("7.1 - L R C LFE Ls Rs Lc Rc" of a 7.1 with side and rear pairs).
-// Each speaker of the out layout takes the in layout's channel of that speaker; one the in layout lacks
-// (the back centre of "3.1 - L R LFE Cs" from a 5.1) is kSilentChannel, never another speaker's channel.
+// Each speaker of the out layout takes the in layout's channel of that speaker (the octagon's "Lw Rw" are
+// the side pair another layout calls "Rls Rrs"); one the in layout lacks (the back centre of "3.1 - L R LFE
+// Cs" from a 5.1) is kSilentChannel, never another speaker's channel.
 // False unless the channel-layout table names the speakers of both, the in layout has three channels or
 // more (stereo goes to mono through the mixer, and to another pair as it is), and the out layout has fewer
 // channels or as many of other speakers.

@@ -1,8 +1,9 @@
 // Surround files written as AAC through every entry of the MPEG-4 Channels pop-up, by whole runs of the
 // processor on files made by sox and ffmpeg with a tone of its own in every channel. ffprobe must name the
-// layout the entry names, ffmpeg's decode must give each of its speakers the source speaker's tone, and our
-// own reader must name those speakers and decode each into the channel of its name: the written files,
-// converted to WAVE, hold the tones in the order of the layout the reader named.
+// layout the entry names, ffmpeg's decode must give each of its speakers the source speaker's tone (silence
+// for a speaker the source lacks), and our own reader must name those speakers and decode each into the
+// channel of its name: the written files, converted to WAVE, hold the tones in the order of the layout the
+// reader named. An entry of more channels than its source is refused.
 #include "ProcessorRunSupport.h"
 
 #include "../../SpeakerTones.h"
@@ -87,11 +88,39 @@ bool sHasSpeakers(const SSource& source, const std::vector<std::string>& speaker
     });
 }
 
+// The tone the written speaker must hold: the source's of that speaker, or silence when it has none. AAC
+// writes the octagon's wide pair as WAVE's side pair, which a 7.1 of side and rear pairs calls "Rls Rrs":
+// that pair is the wide pair's source.
+std::string sToneFor(const SSource& source, const std::string& speaker)
+{
+    if (sHasSpeakers(source, {speaker}))
+        return speaker;
+    const std::map<std::string, std::string> samePlace = {{"Lw", "Rls"}, {"Rw", "Rrs"}};
+    auto same = samePlace.find(speaker);
+    if ((same != samePlace.end()) && sHasSpeakers(source, {same->second}))
+        return same->second;
+    return "silence";
+}
+
 class ProcessorSurroundAAC : public ProcessorRunFixture
 {
 protected:
-    // Makes lib/<name> of the source: sox's tones, relabelled by ffmpeg where the source says.
+    // Makes lib/<name> of the source: sox's tones, relabelled by ffmpeg where the source says. Each source
+    // is made once per test and copied for the runs after: the runs start from an empty folder.
     void makeSource(const SSource& source, const std::string& name)
+    {
+        auto made = mMadeSources.find(source.mName);
+        if (made != mMadeSources.end()) {
+            std::ofstream(pathOf("lib/" + name), std::ios::binary) << made->second;
+            return;
+        }
+        makeSourceFile(source, name);
+        std::ifstream file(pathOf("lib/" + name), std::ios::binary);
+        mMadeSources[source.mName] =
+            std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+
+    void makeSourceFile(const SSource& source, const std::string& name)
     {
         std::string made = pathOf(source.mRelabel.empty() ? "lib/" + name : "made.wav");
         sRun("sox -D -n -r 48000 -e signed -b 16 -c " + std::to_string(source.mSpeakers.size()) + " " +
@@ -105,11 +134,13 @@ protected:
              ":channel_layout=" + source.mRelabel + "' -c:a pcm_s16le " + sQuoted(pathOf("lib/" + name)));
     }
 
-    // Converts the sources to AAC of the channel map (0: unchanged) in one run.
-    void convert(const std::vector<const SSource*>& sources, UInt16 channelMap)
+    // Converts the sources to AAC of the channel map (0: unchanged) in one run; a run that isn't silent
+    // tells each failure through the question, and goes on.
+    void convert(const std::vector<const SSource*>& sources, UInt16 channelMap, bool silent = true)
     {
         TearDown();
         SetUp();
+        setPreference(kConverterSilentPref, silent ? 1 : 0);
         for (size_t s = 0; s < sources.size(); s++) {
             makeSource(*sources[s], "source" + std::to_string(s) + ".wav");
             addIdentifiedAsset("source" + std::to_string(s) + ".wav");
@@ -117,6 +148,16 @@ protected:
         setOutput(kMP4FileType, 'mp4a', 16, 0, channelMap);
         run();
         EXPECT_EQ(processor().getState(), CMediaAssetProcessor::kStateFinished);
+    }
+
+    // What the run's questions told of failures.
+    std::vector<std::string> failuresTold() const
+    {
+        std::vector<std::string> told;
+        for (const SHookCall& call : mUI.mCalls)
+            if (call.mHook == "conversionFailed")
+                told.push_back(call.mText);
+        return told;
     }
 
     // ffprobe's channel count and layout of the file.
@@ -143,27 +184,37 @@ protected:
         return speakers;
     }
 
-    // What ffprobe and ffmpeg's decode say of the file written for the source; and what our reader names,
-    // the same speakers in an order of its own, kept for readBack.
-    void expectWritten(size_t source, const SWritten& written)
+    // What ffprobe and ffmpeg's decode say of the file written for the source: the layout, and in each of
+    // its channels the tone heard (the entry's speakers' by default); and what our reader names, the same
+    // speakers in an order of its own, kept for readBack with the tone each of them must hold.
+    void expectWritten(size_t source, const SWritten& written, std::vector<std::string> heard = {})
     {
+        if (heard.empty())
+            heard = written.mChannels;
         const std::string path = out("source" + std::to_string(source) + ".m4a");
         const UInt32 channels = UInt32(written.mChannels.size());
         EXPECT_EQ(probedLayout(path),
                   "channels=" + std::to_string(channels) + "\nchannel_layout=" + written.mLayout + "\n");
-        EXPECT_EQ(speakersHeard(path, channels), written.mChannels);
+        EXPECT_EQ(speakersHeard(path, channels), heard);
         std::vector<std::string> read = speakersRead(path);
         std::vector<std::string> sortedRead = read, sortedWritten = written.mChannels;
         std::sort(sortedRead.begin(), sortedRead.end());
         std::sort(sortedWritten.begin(), sortedWritten.end());
         EXPECT_EQ(sortedRead, sortedWritten);
+        std::vector<std::string> heardInReadOrder;
+        for (const std::string& speaker : read) {
+            auto at = std::find(written.mChannels.begin(), written.mChannels.end(), speaker);
+            heardInReadOrder.push_back(
+                (at == written.mChannels.end()) ? speaker : heard[size_t(at - written.mChannels.begin())]);
+        }
         std::ifstream file(path, std::ios::binary);
         mWritten.push_back(
-            {std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()), read});
+            {std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()),
+             heardInReadOrder});
     }
 
     // The files expectWritten kept, converted to WAVE as they are: each channel holds the tone of the
-    // speaker our reader named for it.
+    // speaker our reader named for it (silence where the file's speaker is silent).
     void readBack()
     {
         std::vector<std::pair<std::string, std::vector<std::string>>> written = std::move(mWritten);
@@ -180,44 +231,59 @@ protected:
         EXPECT_EQ(processor().getState(), CMediaAssetProcessor::kStateFinished);
         for (size_t w = 0; w < written.size(); w++) {
             SCOPED_TRACE("read back: " + std::to_string(w));
-            const std::vector<std::string>& speakers = written[w].second;
-            EXPECT_EQ(speakersHeard(out("written" + std::to_string(w) + ".wav"), UInt32(speakers.size())),
-                      speakers);
+            const std::vector<std::string>& heard = written[w].second;
+            EXPECT_EQ(speakersHeard(out("written" + std::to_string(w) + ".wav"), UInt32(heard.size())),
+                      heard);
         }
     }
 
-    // The written files and the speakers our reader names in them.
+    // The written files and the tones our reader's channels of them hold.
     std::vector<std::pair<std::string, std::vector<std::string>>> mWritten;
+    // The sources made so far, by name: their bytes.
+    std::map<std::string, std::string> mMadeSources;
 };
 
 } // namespace
 
-// Every entry of the pop-up, from every source that has all its speakers: the file is the entry's layout
-// and each of its speakers holds the source's tone of that speaker.
+// Every entry of the pop-up, from every source. An entry of no more channels than the source is the entry's
+// layout, and each of its speakers holds the source's tone of that speaker, or silence where the source has
+// no such speaker (never another speaker's channel, whatever position it had). An entry of more channels is
+// refused before anything is written for that file, with the reason, and the run goes on with the others.
 TEST_F(ProcessorSurroundAAC, EveryChannelsEntryWritesTheSpeakersItNames)
 {
     CMediaFileWriteInfo* mp4 = CMediaFileRegistry::getWriteFileInfoForType(kMP4FileType);
     ASSERT_NE(mp4, nullptr);
     CAudioCodecEncodingSettings* aac = mp4->getAudioCodecEncodingSettingsForID('mp4a');
     ASSERT_NE(aac, nullptr);
+    const std::string reason = "the output's channel layout has more channels than the file; choose a "
+                               "layout of as many channels as the file or fewer";
+    std::vector<const SSource*> sources;
+    for (const SSource& source : kSources)
+        sources.push_back(&source);
     for (UInt32 m = 0; m < aac->getChannelMapCount(); m++) {
         UInt16 entry = aac->getChannelMapAtIndex(m);
         SCOPED_TRACE(sUTF8(CAudioTrackMediaInfo::sGetChannelMapName(entry)));
         auto written = kWrittenByEntry.find(entry);
         ASSERT_NE(written, kWrittenByEntry.end());
-        std::vector<const SSource*> sources;
-        for (const SSource& source : kSources)
-            if (sHasSpeakers(source, written->second.mChannels))
-                sources.push_back(&source);
-        if (sources.empty())
-            continue;
-        convert(sources, entry);
+        const std::vector<std::string>& speakers = written->second.mChannels;
+        convert(sources, entry, false);
+        std::vector<std::string> refused;
         for (size_t s = 0; s < sources.size(); s++) {
             SCOPED_TRACE(sources[s]->mName);
-            expectWritten(s, written->second);
+            if (speakers.size() > sources[s]->mSpeakers.size()) {
+                refused.push_back("source" + std::to_string(s) + ".wav | " + reason);
+                EXPECT_FALSE(std::filesystem::exists(out("source" + std::to_string(s) + ".m4a")));
+                continue;
+            }
+            std::vector<std::string> heard;
+            for (const std::string& speaker : speakers)
+                heard.push_back(sToneFor(*sources[s], speaker));
+            expectWritten(s, written->second, heard);
         }
-        readBack();
+        EXPECT_EQ(failuresTold(), refused);
     }
+    // Every entry's files in one run.
+    readBack();
 }
 
 // "Unchanged" writes each source's own speakers: a 7.1 of side and rear pairs and one of a front-centre pair

@@ -104,6 +104,14 @@ TEST(SurroundChannelOrders, ANarrowerLayoutTakesTheChannelsOfItsSpeakers)
         {0x0505, 0x0102, true, {2, kSilentChannel}},
         {0x0106, 0x0104, true, {0, 1, 3, kSilentChannel}},
         {0x0308, 0x0108, true, {0, 1, 2, 3, 4, 5, kSilentChannel, kSilentChannel}},
+        // The octagon's wide pair "Lw Rw" is WAVE's side pair, which a 7.1 of side and rear pairs calls
+        // "Rls Rrs": the same speakers both ways, and in "8 - C L R Ls Rs Rls Rrs Cs" too.
+        {0x0308, 0x0708, true, {0, 1, 4, 5, 2, kSilentChannel, 6, 7}},
+        {0x0708, 0x0308, true, {0, 1, 4, kSilentChannel, 2, 3, 6, 7}},
+        {0x0708, 0x0507, true, {4, 0, 1, 2, 3, 6, 7}},
+        {0x0708, 0x0808, true, {4, 0, 1, 2, 3, 6, 7, 5}},
+        // Not the front-centre pair.
+        {0x0108, 0x0708, true, {0, 1, 4, 5, 2, kSilentChannel, kSilentChannel, kSilentChannel}},
         // The same speakers, or more of them, are not picked.
         {0x0106, 0x0106, false, {}},
         {0x0106, 0x0306, false, {}},
