@@ -353,10 +353,14 @@ ResultCode CCoreAudioAudioCodec::decode(CAudioData* data, const SAudioReadPositi
             status = kAudioConverterNoError;
         }
     }
+    in.mSamplePosition += frames;
+    // A failed read delivers nothing: its caller drops the block, and frames left in it would pass for audio
+    // to any that looked. The position still moves past them, so a later block is stamped where it lies.
+    if (status != kAudioConverterNoError)
+        frames = 0;
     data->setUsedByteCount(frames * bytesPerPacket);
     data->setFrameCount(frames);
     data->setPacketCount(frames);
-    in.mSamplePosition += frames;
     if (status == kAudioConverterDecoderError) {
         ResultCode result = makeOSStatusResultCode(status);
         LogErrorCode(result, CString("decoding ") + CString::forOSType(in.mCodecID, true) +
