@@ -142,10 +142,18 @@ TEST_F(ImportFoldersFilesUI, AFolderOfFiftyFilesIsImportedAnnouncedAndSaved)
     for (QWidget* widget : QApplication::topLevelWidgets())
         EXPECT_FALSE(widget->isVisible()) << widget->objectName().toStdString();
     // The database announced the new library, and the interface object (the sender) its import: the
-    // database queues a folder to be reported as an update.
+    // database queues a folder to be reported as an update. Updates without a sender are the database's
+    // own when the system's mounts change, which other programs (or tests run beside this one mounting
+    // small disks) do at any time: they say nothing of the import.
     ASSERT_NE(runningWhenAdded, nullptr);
     EXPECT_EQ(events.mEvents.front().mKind, kMediaAssetLibraryAddedEventKind);
-    EXPECT_EQ(events.countOf(kMediaAssetLibraryUpdatedEventKind, "Fifty"), 1);
+    int announced = 0;
+    for (const SLibraryEvent& event : events.mEvents)
+        announced += ((event.mKind == kMediaAssetLibraryUpdatedEventKind) && (event.mLibrary == "Fifty") &&
+                      (event.mSender != nullptr))
+                         ? 1
+                         : 0;
+    EXPECT_EQ(announced, 1);
     // Saved, and the background analysis restarted over the assets.
     EXPECT_EQ(savedLibraries(), "Fifty 50\n");
     EXPECT_EQ(sAnalyzer().mAssetsAdded, 50u);
