@@ -89,10 +89,10 @@ ExtensionListWindow::ExtensionListWindow(QWidget* parent) : HYWindow(parent)
 
 void ExtensionListWindow::setupWithSplitAudioFileExtensionSet(CSplitAudioFileExtensionSet* set, bool newSet)
 {
-    mOriginalInfo = set ? set->getDictionary() : CDictionaryX();
     mSplitAudioFileExtensionSet = set;
-    mEditedSet = set ? CSplitAudioFileExtensionSet::createFromDictionary(mOriginalInfo, set->getChannelMap())
-                     : nullptr;
+    mEditedSet =
+        set ? CSplitAudioFileExtensionSet::createFromDictionary(set->getDictionary(), set->getChannelMap())
+            : nullptr;
     mChannelsTextField->setVisible(!newSet);
     mChannelsStepper->setVisible(newSet);
     mReloading = true;

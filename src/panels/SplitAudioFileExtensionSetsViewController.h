@@ -49,10 +49,9 @@ private:
     void reloadTable();
     void extensionEdited(int row, const QString& text);
 
-    CDictionaryX mOriginalInfo;
     // The registry's set, changed only by OK.
     CSplitAudioFileExtensionSet* mSplitAudioFileExtensionSet = nullptr;
-    // What the sheet shows and changes, made from mOriginalInfo; outside the registry, so that changing
+    // What the sheet shows and changes, a copy of the registry's set; outside the registry, so that changing
     // its count moves no set of the registry and no default.
     std::unique_ptr<CSplitAudioFileExtensionSet> mEditedSet;
     // The set's channel count: shown, not typed.

@@ -7,10 +7,10 @@
 #include "media/mp4/MP4ESDescriptor.h"
 #include "media/mp4/MP4Fragments.h"
 #include "media/mp4/MP4GaplessInfo.h"
+#include "media/mp4/MP4HostBytes.h"
 #include "media/mp4/MP4MediaFileInternals.h"
 #include "media/mp4/MP4MetadataReading.h"
 #include "media/mp4/MP4PacketTable.h"
-#include "media/mp4/MP4HostBytes.h"
 #include "media/wave/WAVEFormatChunk.h"
 #include "platform/AudioCodecCookies.h"
 #include "platform/AudioFormatInfo.h"
@@ -392,10 +392,10 @@ using SFragmentLocator =
 
 // What the decoder makes of the packets of the indices (in order), as far as they can be found and read:
 // in the reader's packet table, which holds them all, or else in the movie's tables and the fragments.
-std::vector<CMP4PacketDurations::SProbe> sProbePackets(CFileX& file, const SFoundTrack& entry, size_t track,
-                                                       const std::vector<UInt64>& indices,
-                                                       const SFragmentLocator& locateInFragments,
-                                                       UInt64 fileSize)
+// The rule is the track's (sPacketRule), which the caller has made already.
+std::vector<CMP4PacketDurations::SProbe>
+sProbePackets(CFileX& file, const SFoundTrack& entry, const SMP4PacketRule& rule, size_t track,
+              const std::vector<UInt64>& indices, const SFragmentLocator& locateInFragments, UInt64 fileSize)
 {
     std::vector<std::pair<UInt64, SMP4PacketLocation>> located;
     if (entry.mReading != nullptr) {
@@ -419,7 +419,6 @@ std::vector<CMP4PacketDurations::SProbe> sProbePackets(CFileX& file, const SFoun
         for (size_t n = 0; n < found.size(); n++)
             located.emplace_back(inFragments[n] + entry.mTableSamples, found[n]);
     }
-    SMP4PacketRule rule = sPacketRule(entry);
     std::vector<CMP4PacketDurations::SProbe> probes;
     for (const auto& [index, location] : located) {
         std::optional<UInt64> frames =
@@ -485,8 +484,9 @@ void sApplyTrims(CFileX& file, std::vector<SFoundTrack>& found,
         SMP4PacketRule rule = sPacketRule(entry);
         std::vector<UInt64> probed = CMP4PacketDurations::getPacketsToProbe(
             runs, rule, aac ? kMostAACProbes : kMostAppleLosslessProbes);
-        CMP4PacketDurations durations(runs, rule, !aac || (first && (*first <= firstFrames)),
-                                      sProbePackets(file, entry, index, probed, locateInFragments, fileSize));
+        CMP4PacketDurations durations(
+            runs, rule, !aac || (first && (*first <= firstFrames)),
+            sProbePackets(file, entry, rule, index, probed, locateInFragments, fileSize));
         if (entry.mReading != nullptr)
             durations.apply(entry.mReading->mPacketTable);
         // The tables' frames as the decoder makes them.

@@ -61,8 +61,6 @@ public:
     // A probed packet: its index among the track's packets and the frames the decoder makes of it.
     using SProbe = std::pair<UInt64, UInt64>;
 
-    // The packets keep their stated durations.
-    CMP4PacketDurations() = default;
     // The runs' packets as the rule counts them, the probed ones (in order of their index) as their probes
     // say; the first packet keeps its stated duration when keepFirst is set and no probe says otherwise.
     CMP4PacketDurations(const std::vector<SMP4DurationRun>& runs, const SMP4PacketRule& rule, bool keepFirst,
