@@ -47,12 +47,13 @@ inline std::string soxSines(const std::vector<std::string>& speakers)
     return sines;
 }
 
-// ffmpeg's decode of the file, interleaved 32-bit float. The decode passes through a file beside it that
-// is gone afterwards: the folder may be converted next.
-inline std::vector<float> decodeFloats(const std::string& path)
+// ffmpeg's decode of the file, interleaved 32-bit float, with the decoder's options given. The decode passes
+// through a file beside it that is gone afterwards: the folder may be converted next.
+inline std::vector<float> decodeFloats(const std::string& path, const std::string& decoderOptions = "")
 {
     std::string decoded = path + ".f32";
-    testcommand::sRun("ffmpeg -v error -y -i '" + path + "' -f f32le -c:a pcm_f32le '" + decoded + "'");
+    testcommand::sRun("ffmpeg -v error -y " + decoderOptions + " -i '" + path +
+                      "' -f f32le -c:a pcm_f32le '" + decoded + "'");
     std::vector<char> bytes;
     {
         std::ifstream raw(decoded, std::ios::binary);
@@ -60,7 +61,9 @@ inline std::vector<float> decodeFloats(const std::string& path)
     }
     std::remove(decoded.c_str());
     std::vector<float> samples(bytes.size() / 4);
-    std::memcpy(samples.data(), bytes.data(), samples.size() * 4);
+    // A decode that failed gave nothing (and the test has failed already).
+    if (!samples.empty())
+        std::memcpy(samples.data(), bytes.data(), samples.size() * 4);
     return samples;
 }
 
@@ -88,18 +91,41 @@ inline int strongestTone(const std::vector<float>& samples, UInt32 channels, UIn
     return best;
 }
 
-// The speaker of speakerTones() whose tone each channel of a file at 48 kHz holds, in channel order.
-inline std::vector<std::string> speakersHeard(const std::string& path, UInt32 channels)
+// The speaker of speakerTones() whose tone each channel of a file at 48 kHz holds, in channel order, as
+// ffmpeg decodes it with the decoder's options given.
+inline std::vector<std::string> speakersHeard(const std::string& path, UInt32 channels,
+                                              const std::string& decoderOptions = "")
 {
     std::vector<double> tones;
     for (const auto& entry : speakerTones())
         tones.push_back(entry.second);
-    std::vector<float> samples = decodeFloats(path);
+    std::vector<float> samples = decodeFloats(path, decoderOptions);
     std::vector<std::string> heard;
     for (UInt32 channel = 0; channel < channels; channel++) {
         int tone = strongestTone(samples, channels, channel, 48000, tones);
         heard.push_back((tone < 0) ? std::string("silence") : speakerTones()[size_t(tone)].first);
     }
+    return heard;
+}
+
+// FAAD2's decode of an AAC file in MPEG-4, a decoder besides ffmpeg's: the speaker whose tone each channel
+// holds, in the order it gives them. Its tool reads the stream as ADTS, which ffmpeg copies out of the file
+// with the program configuration in the first frame; a stream it refuses fails the test with what it said.
+// It gives mono as two equal channels (its parametric stereo may widen any mono stream): the first is kept.
+inline std::vector<std::string> speakersHeardByFAAD2(const std::string& path, UInt32 channels)
+{
+    const std::string adts = path + ".aac", decoded = path + ".faad.wav";
+    testcommand::sRun("ffmpeg -v error -y -i '" + path + "' -c copy -f adts '" + adts + "'");
+    std::string told = testcommand::sRun("faad -q -o '" + decoded + "' '" + adts + "'");
+    EXPECT_EQ(told.find("Error"), std::string::npos) << told;
+    UInt32 given = UInt32(std::stoul("0" + testcommand::sRun("ffprobe -v error -show_entries stream=channels "
+                                                             "-of csv=p=0 '" +
+                                                             decoded + "'")));
+    EXPECT_TRUE((given == channels) || ((channels == 1) && (given == 2))) << given;
+    std::vector<std::string> heard = speakersHeard(decoded, given);
+    heard.resize(channels);
+    std::remove(adts.c_str());
+    std::remove(decoded.c_str());
     return heard;
 }
 

@@ -72,6 +72,9 @@ const SChannelLayout sChannelLayouts[] = {
     // WAVE's other 5.1, whose surrounds are side speakers (the layout ffmpeg decodes most 5.1 into): the
     // same speakers as 0x0106 under a mask of its own, which a conversion keeping the layout keeps.
     {0x0706, false, CString("5.1 - L R C LFE Ls Rs (Side surrounds)")},
+    // The hexagon in WAVE's order (FL FR FC BL BR BC), as AAC's decoders give it: a layout whose mask a
+    // WAVE or FLAC file can state.
+    {0x0806, false, CString("6 - L R C Ls Rs Cs")},
     {0x0007, true, CString("7 - Unspecified Order")},
     {0x0107, false, CString("6.1 - L R C LFE Ls Rs Cs")},
     {0x0207, false, CString("6.1 - C L R Ls Rs Cs LFE")},
@@ -79,6 +82,8 @@ const SChannelLayout sChannelLayouts[] = {
     {0x0407, false, CString("7 - L R Ls Rs C Rls Rrs")},
     {0x0507, false, CString("7 - C L R Ls Rs Rls Rrs")},
     {0x0607, false, CString("7 - L R Ls Rs C Lc Rc")},
+    // 7.0 of rear and side pairs in WAVE's order (FL FR FC BL BR SL SR), as AAC's decoders give it.
+    {0x0707, false, CString("7 - L R C Ls Rs Rls Rrs")},
     {0x0008, true, CString("8 - Unspecified Order")},
     {0x0108, false, CString("7.1 - L R C LFE Ls Rs Lc Rc")},
     {0x0208, false, CString("7.1 - C Lc Rc L R Ls Rs LFE")},
@@ -89,6 +94,8 @@ const SChannelLayout sChannelLayouts[] = {
     {0x0A08, false, CString("7.1 - C L R Ls Rs LFE Lt Rt")},
     {0x0708, false, CString("8 - L R Ls Rs C Cs Lw Rw (Octagonal)")},
     {0x0808, false, CString("8 - C L R Ls Rs Rls Rrs Cs")},
+    // The octagon in WAVE's order (FL FR FC BL BR BC SL SR), as AAC's decoders give it.
+    {0x0908, false, CString("8 - L R C Ls Rs Cs Lw Rw (Octagonal)")},
     // Vorbis' 7.1: the side pair before the rear pair, LFE last.
     {0x0B08, false, CString("7.1 - L C R Rls Rrs Ls Rs LFE")},
     {0x0009, true, CString("9 - Unspecified Order")},
@@ -129,9 +136,16 @@ const char* sChannelText(UInt16 channelMap)
     case 0x06:
         return ((count >= 4) && (count <= 8)) ? kVariant6[count - 4] : nullptr;
     case 0x07:
-        return (count == 4) ? "4" : (count == 5) ? "5" : (count == 6) ? "5.1" : (count == 8) ? "8" : nullptr;
+        return (count == 4)   ? "4"
+               : (count == 5) ? "5"
+               : (count == 6) ? "5.1"
+               : (count == 7) ? "7"
+               : (count == 8) ? "8"
+                              : nullptr;
     case 0x08:
-        return (count == 4) ? "4" : (count == 5) ? "5" : (count == 8) ? "8" : nullptr;
+        return (count == 4) ? "4" : (count == 5) ? "5" : (count == 6) ? "6" : (count == 8) ? "8" : nullptr;
+    case 0x09:
+        return (count == 8) ? "8" : nullptr;
     case 0x0A:
     case 0x0B:
         return (count == 8) ? "7.1" : nullptr;

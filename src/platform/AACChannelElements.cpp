@@ -1,7 +1,9 @@
 #include "platform/AACChannelElements.h"
 
 #include "platform/AudioCodecCookies.h"
+#include "platform/BitStreams.h"
 
+#include <algorithm>
 #include <iterator>
 
 namespace platform {
@@ -14,131 +16,125 @@ constexpr UInt32 kStereo = FL | FR;
 constexpr UInt32 kFive = FL | FR | FC | BL | BR;
 constexpr UInt32 kFiveOne = kFive | LFE;
 
-// The element kinds of a raw data block (3 bits), as a frame and a program configuration number them.
-constexpr UInt32 kSingleChannelElement = 0;
-constexpr UInt32 kChannelPairElement = 1;
-constexpr UInt32 kFillElement = 6;
-constexpr UInt32 kEndElement = 7;
+using enum EAACPlace;
 
-using SElement = SAACProgramLayout::SElement;
-
-// The first encoder of each is a channel configuration of libavcodec's: 2 (CPE 0), 5 (SCE 0, CPE 0 the
-// front pair, CPE 1 the back pair) or 6 (the same and LFE 0); its back pair may code another pair of
-// speakers, which the program configuration then places where they are. The others code one element each,
-// numbered after the first encoder's of its kind.
+// Each layout's elements in the order its configuration lists them; single channels, pairs and LFEs are
+// numbered in the order they come, the LFE after the single channels.
 const SAACProgramLayout kProgramLayouts[] = {
     // quad
-    {BL | BR | kStereo, {{kStereo, {FL, FR}}, {kStereo, {BL, BR}, 1}}, {{true, 0}}, {}, {{true, 1}}, {}},
+    {BL | BR | kStereo, {{kFront, {FL, FR}, 0}, {kBack, {BL, BR}, 1}}},
     // 5.1(side)
     {FL | FR | FC | LFE | SL | SR,
-     {{kFiveOne, {FL, FR, FC, LFE, SL, SR}}},
-     {{false, 0}, {true, 0}},
-     {{true, 1}},
-     {},
-     {0}},
+     {{kFront, {FC}, 0}, {kFront, {FL, FR}, 0}, {kSide, {SL, SR}, 1}, {kLFE, {LFE}, 1}}},
     // hexagonal
-    {kFive | BC,
-     {{kFive, {FL, FR, FC, BL, BR}}, {FC, {BC}, 1}},
-     {{false, 0}, {true, 0}},
-     {},
-     {{true, 1}, {false, 1}},
-     {}},
+    {kFive | BC, {{kFront, {FC}, 0}, {kFront, {FL, FR}, 0}, {kBack, {BL, BR}, 1}, {kBack, {BC}, 1}}},
     // 6.1(back)
     {kFiveOne | BC,
-     {{kFiveOne, {FL, FR, FC, LFE, BL, BR}}, {FC, {BC}, 1}},
-     {{false, 0}, {true, 0}},
-     {},
-     {{true, 1}, {false, 1}},
-     {0}},
+     {{kFront, {FC}, 0}, {kFront, {FL, FR}, 0}, {kBack, {BL, BR}, 1}, {kBack, {BC}, 1}, {kLFE, {LFE}, 2}}},
     // 7.0
-    {kFive | SL | SR,
-     {{kFive, {FL, FR, FC, BL, BR}}, {kStereo, {SL, SR}, 2}},
-     {{false, 0}, {true, 0}},
-     {{true, 2}},
-     {{true, 1}},
-     {}},
+    {kFive | SL | SR, {{kFront, {FC}, 0}, {kFront, {FL, FR}, 0}, {kSide, {SL, SR}, 1}, {kBack, {BL, BR}, 2}}},
     // 7.1(wide): the centre pair inside the front pair
     {kFiveOne | FLC | FRC,
-     {{kFiveOne, {FL, FR, FC, LFE, BL, BR}}, {kStereo, {FLC, FRC}, 2}},
-     {{false, 0}, {true, 2}, {true, 0}},
-     {},
-     {{true, 1}},
-     {0}},
+     {{kFront, {FC}, 0},
+      {kFront, {FLC, FRC}, 0},
+      {kFront, {FL, FR}, 1},
+      {kBack, {BL, BR}, 2},
+      {kLFE, {LFE}, 1}}},
     // octagonal
     {kFive | BC | SL | SR,
-     {{kFive, {FL, FR, FC, BL, BR}}, {FC, {BC}, 1}, {kStereo, {SL, SR}, 2}},
-     {{false, 0}, {true, 0}},
-     {{true, 2}},
-     {{true, 1}, {false, 1}},
-     {}},
+     {{kFront, {FC}, 0},
+      {kFront, {FL, FR}, 0},
+      {kSide, {SL, SR}, 1},
+      {kBack, {BL, BR}, 2},
+      {kBack, {BC}, 1}}},
 };
 
-// Writes bits most significant first.
-class CBitWriter
+// The configuration's elements of the place, as {is a channel pair, element number}, or the LFEs' numbers.
+void sPutElements(CBitWriter& writer, const SAACProgramLayout& layout, EAACPlace place)
 {
-public:
-    CBitWriter() = default;
-    // Starts with the whole bytes of the bits given, taken as they are.
-    CBitWriter(const UInt8* bytes, size_t bits) : mBytes(bytes, bytes + bits / 8), mCount(bits / 8 * 8) {}
-
-    void put(UInt32 value, unsigned count)
-    {
-        for (unsigned bit = count; bit-- > 0;)
-            putBit((value >> bit) & 1);
-    }
-    void putBit(UInt32 bit)
-    {
-        if (mCount % 8 == 0)
-            mBytes.push_back(0);
-        if (bit != 0)
-            mBytes.back() |= UInt8(0x80 >> (mCount % 8));
-        mCount++;
-    }
-    void alignToByte()
-    {
-        while (mCount % 8 != 0)
-            putBit(0);
-    }
-    size_t count() const { return mCount; }
-    std::vector<UInt8>& bytes() { return mBytes; }
-
-private:
-    std::vector<UInt8> mBytes;
-    size_t mCount = 0;
-};
-
-UInt32 sBit(const UInt8* bytes, size_t index)
-{
-    return (bytes[index / 8] >> (7 - index % 8)) & 1;
-}
-
-// The bits of a frame before its END element: the END is the frame's last set bit and the two before it,
-// and only zero bits may follow it to the byte. False for a frame that doesn't end so.
-bool sElementBits(const UInt8* frame, size_t size, size_t& bits)
-{
-    if ((frame == nullptr) || (size == 0))
-        return false;
-    size_t last = size * 8;
-    while ((last > 0) && (sBit(frame, last - 1) == 0))
-        last--;
-    if ((last < 3) || (size * 8 - last >= 8))
-        return false;
-    for (size_t bit = last - 3; bit < last; bit++)
-        if (sBit(frame, bit) == 0)
-            return false;
-    bits = last - 3;
-    return true;
-}
-
-void sPutElements(CBitWriter& writer, const std::vector<SElement>& elements)
-{
-    for (const SElement& element : elements) {
-        writer.putBit(element.mPair ? 1 : 0);
+    for (const SAACProgramElement& element : layout.mElements) {
+        if (element.mPlace != place)
+            continue;
+        if (place != kLFE)
+            writer.putBit((element.mSpeakers.size() == 2) ? 1 : 0);
         writer.put(element.mTag, 4);
     }
 }
 
+UInt32 sCount(const SAACProgramLayout& layout, EAACPlace place)
+{
+    return UInt32(std::count_if(layout.mElements.begin(), layout.mElements.end(),
+                                [&](const SAACProgramElement& element) { return element.mPlace == place; }));
+}
+
+// The speakers of a place's channels, placed by their count as FAAD2 places them; false when they can't
+// all be told apart.
+bool sPlace(UInt32 channels, EAACPlace place, std::vector<UInt32>& speakers)
+{
+    const bool odd = (channels % 2) != 0;
+    const UInt32 pairs = channels / 2;
+    switch (place) {
+    case kFront:
+        if (pairs > 2)
+            return false;
+        if (odd)
+            speakers.push_back(FC);
+        if (pairs == 2)
+            speakers.insert(speakers.end(), {FLC, FRC});
+        if (pairs >= 1)
+            speakers.insert(speakers.end(), {FL, FR});
+        return true;
+    case kSide:
+        if (odd || (pairs > 1))
+            return false;
+        if (pairs == 1)
+            speakers.insert(speakers.end(), {SL, SR});
+        return true;
+    case kBack:
+        if (pairs > 1)
+            return false;
+        if (pairs == 1)
+            speakers.insert(speakers.end(), {BL, BR});
+        if (odd)
+            speakers.push_back(BC);
+        return true;
+    case kLFE:
+        if (channels > 1)
+            return false;
+        if (channels == 1)
+            speakers.push_back(LFE);
+        return true;
+    }
+    return false;
+}
+
 } // namespace
+
+UInt32 SAACProgramElement::getKind() const
+{
+    if (mPlace == kLFE)
+        return kAACLFEElement;
+    return (mSpeakers.size() == 2) ? kAACChannelPairElement : kAACSingleChannelElement;
+}
+
+UInt32 SAACProgramElement::getEncoderLayout() const
+{
+    switch (getKind()) {
+    case kAACLFEElement:
+        return kStereo | LFE;
+    case kAACChannelPairElement:
+        return kStereo;
+    default:
+        return FC;
+    }
+}
+
+std::vector<UInt32> SAACProgramElement::getEncoderSpeakers() const
+{
+    if (getKind() == kAACLFEElement)
+        return {0, 0, mSpeakers[0]};
+    return mSpeakers;
+}
 
 bool isAACChannelConfigurationLayout(UInt32 mask)
 {
@@ -200,65 +196,87 @@ bool makeAACProgramConfig(const SAACProgramLayout& layout, Float64 sampleRate, s
     writer.put(0, 4);
     writer.put(1, 2);
     writer.put(index, 4);
-    writer.put(UInt32(layout.mFront.size()), 4);
-    writer.put(UInt32(layout.mSide.size()), 4);
-    writer.put(UInt32(layout.mBack.size()), 4);
-    writer.put(UInt32(layout.mLFE.size()), 2);
+    writer.put(sCount(layout, kFront), 4);
+    writer.put(sCount(layout, kSide), 4);
+    writer.put(sCount(layout, kBack), 4);
+    writer.put(sCount(layout, kLFE), 2);
     writer.put(0, 3);
     writer.put(0, 4);
     writer.put(0, 3);
-    sPutElements(writer, layout.mFront);
-    sPutElements(writer, layout.mSide);
-    sPutElements(writer, layout.mBack);
-    for (UInt8 tag : layout.mLFE)
-        writer.put(tag, 4);
+    for (EAACPlace place : {kFront, kSide, kBack, kLFE})
+        sPutElements(writer, layout, place);
     writer.alignToByte();
     writer.put(0, 8);
     config = std::move(writer.bytes());
     return true;
 }
 
-bool appendAACFrameElements(std::vector<UInt8>& frame, const UInt8* other, size_t otherSize, UInt8 tag)
+bool getAACProgramConfigSpeakers(const UInt8* config, size_t size, std::vector<UInt32>& speakers)
 {
-    size_t frameBits = 0, otherBits = 0;
-    if (!sElementBits(frame.data(), frame.size(), frameBits) || !sElementBits(other, otherSize, otherBits))
+    speakers.clear();
+    if (config == nullptr)
         return false;
-    auto take = [&](size_t at, unsigned count) {
-        UInt32 value = 0;
-        for (unsigned bit = 0; bit < count; bit++)
-            value = (value << 1) | sBit(other, at + bit);
-        return value;
-    };
-    // Fill elements (the encoder's name, now and then) may come before the channel element.
-    size_t element = 0;
-    while ((element + 7 <= otherBits) && (take(element, 3) == kFillElement)) {
-        size_t bytes = take(element + 3, 4);
-        size_t next = element + 7;
-        if (bytes == 15) {
-            if (next + 8 > otherBits)
-                return false;
-            bytes += take(next, 8) - 1;
-            next += 8;
-        }
-        element = next + 8 * bytes;
+    CBitReader bits(config, size);
+    UInt32 objectType = bits.take(5);
+    if (objectType == 31)
+        objectType = 32 + bits.take(6);
+    if (bits.take(4) == 15)
+        bits.skip(24);
+    if (bits.take(4) != 0)
+        return false;
+    // Spectral band replication and parametric stereo: the extension's rate, then the core's type.
+    if ((objectType == 5) || (objectType == 29)) {
+        if (bits.take(4) == 15)
+            bits.skip(24);
+        objectType = bits.take(5);
     }
-    if (element + 7 > otherBits)
+    // The general audio object types, whose GA-specific part holds the program configuration.
+    switch (objectType) {
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 6:
+    case 7:
+    case 17:
+    case 19:
+    case 20:
+    case 21:
+    case 22:
+    case 23:
+        break;
+    default:
         return false;
-    UInt32 kind = take(element, 3);
-    if ((kind != kSingleChannelElement) && (kind != kChannelPairElement))
+    }
+    // Frame length; a core coder and its delay; the extension flag.
+    bits.skip(1);
+    if (bits.take(1) != 0)
+        bits.skip(14);
+    bits.skip(1);
+    // program_config_element: its tag, profile and rate, the element counts, the mixdowns, then each
+    // element as {is a channel pair, element number}, the LFEs' numbers only.
+    bits.skip(4 + 2 + 4);
+    const EAACPlace kPlaces[4] = {kFront, kSide, kBack, kLFE};
+    UInt32 elements[4] = {bits.take(4), bits.take(4), bits.take(4), bits.take(2)};
+    bits.skip(3 + 4);
+    for (unsigned width : {4, 4, 3})
+        if (bits.take(1) != 0)
+            bits.skip(width);
+    UInt32 channels[4] = {};
+    for (size_t place = 0; place < 4; place++)
+        for (UInt32 element = 0; element < elements[place]; element++) {
+            channels[place] += ((kPlaces[place] != kLFE) && (bits.take(1) != 0)) ? 2 : 1;
+            bits.skip(4);
+        }
+    if (bits.overran())
         return false;
-    CBitWriter writer(frame.data(), frameBits);
-    for (size_t bit = frameBits / 8 * 8; bit < frameBits; bit++)
-        writer.putBit(sBit(frame.data(), bit));
-    for (size_t bit = 0; bit < element; bit++)
-        writer.putBit(sBit(other, bit));
-    writer.put(kind, 3);
-    writer.put(tag, 4);
-    for (size_t bit = element + 7; bit < otherBits; bit++)
-        writer.putBit(sBit(other, bit));
-    writer.put(kEndElement, 3);
-    writer.alignToByte();
-    frame = std::move(writer.bytes());
+    std::vector<UInt32> placed;
+    for (size_t place = 0; place < 4; place++)
+        if (!sPlace(channels[place], kPlaces[place], placed))
+            return false;
+    if (placed.empty())
+        return false;
+    speakers = std::move(placed);
     return true;
 }
 

@@ -4,9 +4,9 @@
 // back.
 //
 // libavcodec's encoder (5.1) writes program configurations that put its elements in the wrong places and
-// codes an LFE as a full channel, so that decoders can't tell the speakers. We code those layouts as the
-// encoders of a channel configuration plus encoders of one or two channels, join each frame's elements
-// into one frame, and write the program configuration ourselves.
+// codes an LFE as a full channel, so that decoders can't tell the speakers. We code each element of those
+// layouts with an encoder of its own, join the encoders' elements into one frame in the order the
+// configuration lists them (AACFrameJoining.h), and write the program configuration ourselves.
 //
 // Speakers are numbered as WAVE's channel mask numbers them, which is also libavcodec's native order:
 // FL 0x1, FR 0x2, FC 0x4, LFE 0x8, BL 0x10, BR 0x20, FLC 0x40, FRC 0x80, BC 0x100, SL 0x200, SR 0x400.
@@ -20,37 +20,42 @@
 
 namespace platform {
 
-// One encoder of a layout: libavcodec codes its channels as the layout it is given, and those channels are
-// the speakers listed, in the layout's order.
-struct SAACElementEncoder
+// Where a program configuration places an element.
+enum class EAACPlace : UInt8 { kFront, kSide, kBack, kLFE };
+
+// The element kinds of a raw data block (3 bits), as frames and program configurations number them.
+inline constexpr UInt32 kAACSingleChannelElement = 0;
+inline constexpr UInt32 kAACChannelPairElement = 1;
+inline constexpr UInt32 kAACLFEElement = 3;
+
+// One element of a layout coded through a program configuration. Each is coded by an encoder of its own,
+// whose frame holds that element alone: a mono encoder's single channel, a stereo encoder's pair, or for
+// the LFE a 2.1 encoder's LFE element (libavcodec codes an LFE as one only in a layout that has one; the
+// encoder's pair gets silence and is dropped).
+struct SAACProgramElement
 {
-    // libavcodec's layout for the encoder (speaker bits).
-    UInt32 mLayout = 0;
-    // The speakers it codes, one per channel of its layout in its order.
+    EAACPlace mPlace;
+    // The speakers it carries: one, or a pair left first.
     std::vector<UInt32> mSpeakers;
-    // Encoders after the first: the number of their one element (a single channel or a pair) in the
-    // joined frame.
-    UInt8 mTag = 0;
+    // Its number among the elements of its kind. An LFE's is none of the single channels': some decoders
+    // keep LFEs and single channels in one table by number.
+    UInt8 mTag;
+
+    // The element kind its encoder's frame holds.
+    UInt32 getKind() const;
+    // libavcodec's layout for its encoder (speaker bits), and the speakers of that layout's channels in
+    // their order, 0 for a channel given silence.
+    UInt32 getEncoderLayout() const;
+    std::vector<UInt32> getEncoderSpeakers() const;
 };
 
-// A layout coded through a program configuration.
+// A layout coded through a program configuration: its elements in the order the configuration lists them
+// (front from the centre outward, side, back from the front backward, LFE), which is also their order in
+// the frame, as strict decoders expect.
 struct SAACProgramLayout
 {
     UInt32 mMask = 0;
-    // The first encoder's elements are numbered from 0 of each kind; each further encoder codes one
-    // element.
-    std::vector<SAACElementEncoder> mEncoders;
-    // The elements placed at the front (from the centre outward), the side and the back (from the front
-    // backward), as {is a channel pair, element number}; and the LFE elements' numbers.
-    struct SElement
-    {
-        bool mPair;
-        UInt8 mTag;
-    };
-    std::vector<SElement> mFront;
-    std::vector<SElement> mSide;
-    std::vector<SElement> mBack;
-    std::vector<UInt8> mLFE;
+    std::vector<SAACProgramElement> mElements;
 };
 
 // The speakers libavcodec codes by itself: a channel configuration of its own, or 2.1 and 3.0(back),
@@ -67,9 +72,12 @@ UInt32 getDefaultAACLayout(UInt32 channels);
 // configuration of the layout; false for a rate outside the table.
 bool makeAACProgramConfig(const SAACProgramLayout& layout, Float64 sampleRate, std::vector<UInt8>& config);
 
-// Appends the elements of a frame of another encoder (one element, and any fill) to the frame, before its
-// end, and numbers that element tag. False when either frame doesn't end as a frame ends (an END element
-// and zero bits to the byte).
-bool appendAACFrameElements(std::vector<UInt8>& frame, const UInt8* other, size_t otherSize, UInt8 tag);
+// The speakers of the channels a decoder gives for an AudioSpecificConfig with a program configuration, in
+// the order the configuration lists them, placed as FAAD2 places them: an odd count at the front starts
+// with the centre and the pairs after it go outward (the centre pair before the front pair), then a side
+// pair, the back pairs and a back centre last when the back's count is odd, and the LFE. False for a
+// configuration without a program configuration, one that can't be read, or one whose channels can't all
+// be placed on speakers of their own (a lone side channel, two LFEs): nothing names those.
+bool getAACProgramConfigSpeakers(const UInt8* config, size_t size, std::vector<UInt32>& speakers);
 
 } // namespace platform

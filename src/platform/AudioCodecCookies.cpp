@@ -1,5 +1,7 @@
 #include "platform/AudioCodecCookies.h"
 
+#include "platform/BitStreams.h"
+
 #include <cstring>
 
 namespace platform {
@@ -19,34 +21,6 @@ void sAppendBE32(std::vector<UInt8>& bytes, UInt32 value)
     for (int shift = 24; shift >= 0; shift -= 8)
         bytes.push_back(UInt8(value >> shift));
 }
-
-// Bits front to back; reading past the end sets a flag and gives zeros.
-class CBitReader
-{
-public:
-    CBitReader(const UInt8* bytes, size_t size) : mBytes(bytes), mSize(size) {}
-
-    UInt32 take(unsigned count)
-    {
-        UInt32 value = 0;
-        for (unsigned i = 0; i < count; i++) {
-            if (mPosition >= mSize * 8) {
-                mOverrun = true;
-                return 0;
-            }
-            value = (value << 1) | ((mBytes[mPosition / 8] >> (7 - (mPosition % 8))) & 1);
-            mPosition++;
-        }
-        return value;
-    }
-    bool overran() const { return mOverrun; }
-
-private:
-    const UInt8* mBytes;
-    size_t mSize;
-    size_t mPosition = 0;
-    bool mOverrun = false;
-};
 
 UInt32 sTakeObjectType(CBitReader& bits)
 {

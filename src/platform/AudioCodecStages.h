@@ -58,6 +58,9 @@ private:
     // Opens the decoder the first time; the failure of that again after it failed.
     SInt32 open();
     SInt32 openContext();
+    // A context of the codec for the source, opened; the channels in the order the stream codes them, or
+    // the decoder's own.
+    SInt32 openDecoder(const AVCodec* codec, bool codedOrder);
     // Keeps the decoder's words for the error and answers kAudioConverterDecoderError.
     SInt32 decoderError(int error);
     SInt32 pullPackets(const SAudioInputSupplier& supplier, UInt32 wanted);
@@ -79,6 +82,10 @@ private:
     AVPacket* mPacket = nullptr;
     AVFrame* mFrame = nullptr;
     bool mOpenFailed = false;
+    // AAC channels taken in the order the program configuration lists them: the speakers it places them
+    // on, and for each speaker in the order of the bits the channel that holds it. Empty and 0 otherwise.
+    std::vector<UInt8> mChannelOrder;
+    UInt32 mPlacedMask = 0;
 
     // The decoded frame being handed out.
     CSampleReader mFrameReader;
@@ -150,8 +157,8 @@ private:
     SInt32 openAACElementContexts(const AVCodec* codec);
     // The bit rate (the share of a rate set, or the recommended one for the channels) or the quality.
     void setAACRate(AVCodecContext* context, UInt32 channels, SInt64 share) const;
-    // An encoder's share of a bit rate set, by its channels.
-    SInt64 getAACBitRateShare(const SAACElementEncoder& encoder) const;
+    // An element's share of a bit rate set, by its channels.
+    SInt64 getAACBitRateShare(const SAACProgramElement& element) const;
     SInt32 takeInput(const SAudioInputSupplier& supplier, CAudioFrameSource& source, const SInt32* map);
     SInt32 sendFrame(bool last);
     // The next packet of all channels into mPacket, and the end of input to every context.
@@ -174,11 +181,14 @@ private:
     // IMA4 of more than two channels, which libavcodec's encoder refuses: mContext codes channel 0 and
     // these the others, each alone (an IMA4 packet belongs to one channel); a frame's packets are joined
     // in channel order, as AIFF-C lays them out.
-    // AAC through a program configuration: mContext codes the first encoder's channels and these the
-    // others' (AACChannelElements.h); a frame's elements are joined into one frame.
+    // AAC through a program configuration: mContext codes the first element and these the others
+    // (AACChannelElements.h); a frame's elements are joined into one frame.
     std::vector<AVCodecContext*> mChannelContexts;
-    // The frame's channels each context codes, mContext's first, when there are several.
+    // The frame's channels each context codes, mContext's first, when there are several; kSilentChannel
+    // for one that gets mSilence.
+    static constexpr UInt8 kSilentChannel = 0xFF;
     std::vector<std::vector<UInt8>> mContextChannels;
+    std::vector<UInt8> mSilence;
     AVPacket* mChannelPacket = nullptr;
     AVPacket* mPacket = nullptr;
     AVFrame* mFrame = nullptr;

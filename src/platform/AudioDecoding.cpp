@@ -1,4 +1,10 @@
 // Decoding inside the audio converter: packets from the input procedure through a libavcodec decoder.
+//
+// AAC of a program configuration whose speakers libavcodec doesn't name (those of ffmpeg's own encoder, whose
+// elements sit where no layout of libavcodec's has them): the channels are taken in the order the
+// configuration lists them, placed on speakers as FAAD2 places them (AACChannelElements.h), and handed out
+// in the order of their speakers' bits, as libavcodec hands out the layouts it names.
+#include "platform/AACChannelElements.h"
 #include "platform/AudioCodecCookies.h"
 #include "platform/AudioCodecStages.h"
 #include "platform/AudioFormatInfo.h"
@@ -7,6 +13,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/mem.h>
+#include <libavutil/opt.h>
 }
 
 #include <algorithm>
@@ -193,12 +200,49 @@ SInt32 CDecoderSource::open()
 SInt32 CDecoderSource::openContext()
 {
     const AVCodec* codec = avcodec_find_decoder(AVCodecID(getCodecIDForFormat(mSource.mFormatID)));
-    mContext = (codec != nullptr) ? avcodec_alloc_context3(codec) : nullptr;
     if (mPacket == nullptr)
         mPacket = av_packet_alloc();
     if (mFrame == nullptr)
         mFrame = av_frame_alloc();
-    if ((mContext == nullptr) || (mPacket == nullptr) || (mFrame == nullptr))
+    if ((codec == nullptr) || (mPacket == nullptr) || (mFrame == nullptr))
+        return kAudioConverterCodecFailed;
+    SInt32 status = openDecoder(codec, false);
+    if (status != kAudioConverterNoError)
+        return status;
+    std::vector<UInt32> speakers;
+    if (((mSource.mFormatID != kAudioFormatAACLowComplexity) &&
+         (mSource.mFormatID != kAudioFormatAACLowDelay)) ||
+        (mContext->ch_layout.order == AV_CHANNEL_ORDER_NATIVE) ||
+        !getAACProgramConfigSpeakers(mExtradata.data(), mExtradata.size(), speakers) ||
+        (speakers.size() != size_t(mContext->ch_layout.nb_channels)) ||
+        (av_sample_fmt_is_planar(mContext->sample_fmt) == 0) ||
+        (av_opt_find(const_cast<AVClass**>(&codec->priv_class), "channel_order", nullptr, 0,
+                     AV_OPT_SEARCH_FAKE_OBJ) == nullptr))
+        return kAudioConverterNoError;
+    // Opened again, to take the channels in the configuration's order.
+    avcodec_free_context(&mContext);
+    status = openDecoder(codec, true);
+    if (status != kAudioConverterNoError)
+        return status;
+    if ((speakers.size() != size_t(mContext->ch_layout.nb_channels)) ||
+        (av_sample_fmt_is_planar(mContext->sample_fmt) == 0))
+        return kAudioConverterCodecFailed;
+    // Each speaker in the order of the bits, from the channel that holds it.
+    mPlacedMask = 0;
+    for (UInt32 speaker : speakers)
+        mPlacedMask |= speaker;
+    mChannelOrder.clear();
+    for (UInt32 bit = 1; bit != 0; bit <<= 1)
+        for (size_t channel = 0; channel < speakers.size(); channel++)
+            if (speakers[channel] == bit)
+                mChannelOrder.push_back(UInt8(channel));
+    return kAudioConverterNoError;
+}
+
+SInt32 CDecoderSource::openDecoder(const AVCodec* codec, bool codedOrder)
+{
+    mContext = avcodec_alloc_context3(codec);
+    if (mContext == nullptr)
         return kAudioConverterCodecFailed;
     mContext->sample_rate = int(mSource.mSampleRate);
     bool split = splitsChannels();
@@ -213,6 +257,8 @@ SInt32 CDecoderSource::openContext()
         std::memcpy(mContext->extradata, mExtradata.data(), mExtradata.size());
         mContext->extradata_size = int(mExtradata.size());
     }
+    if (codedOrder && (av_opt_set(mContext, "channel_order", "coded", AV_OPT_SEARCH_CHILDREN) < 0))
+        return kAudioConverterCodecFailed;
     if (avcodec_open2(mContext, codec, nullptr) < 0)
         return kAudioConverterCodecFailed;
     return kAudioConverterNoError;
@@ -233,6 +279,8 @@ SInt32 CDecoderSource::describeChannels(UInt32& channels, UInt32& channelMask)
     channels = UInt32(layout.nb_channels);
     if ((layout.order == AV_CHANNEL_ORDER_NATIVE) && (layout.u.mask <= 0xFFFFFFFF))
         channelMask = UInt32(layout.u.mask);
+    else
+        channelMask = mPlacedMask;
     return kAudioConverterNoError;
 }
 
@@ -482,8 +530,9 @@ bool CDecoderSource::takeFrame()
         return false;
     mFrameReader = CSampleReader(layout);
     UInt32 bases = layout.mInterleaved ? 1 : std::min<UInt32>(UInt32(channels), kAudioConverterMaxChannels);
+    bool placed = !layout.mInterleaved && (mChannelOrder.size() == bases);
     for (UInt32 b = 0; b < bases; b++)
-        mFrameBases[b] = mFrame->extended_data[b];
+        mFrameBases[b] = mFrame->extended_data[placed ? mChannelOrder[b] : b];
     mFramePosition = 0;
     mFrameLength = size_t(mFrame->nb_samples);
     return true;

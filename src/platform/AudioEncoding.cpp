@@ -8,8 +8,9 @@
 // rates where a frame can't hold that much.
 //
 // AAC speakers (setChannelLayout): a layout of a channel configuration goes through one encoder; the others
-// through the several encoders AACChannelElements.h lists, sharing the bit rate by their channels, their
-// frames joined into one and described by our own program configuration.
+// through an encoder per element (AACChannelElements.h), sharing the bit rate by their channels, their
+// frames joined into one (AACFrameJoining.h) and described by our own program configuration.
+#include "platform/AACFrameJoining.h"
 #include "platform/AudioCodecCookies.h"
 #include "platform/AudioCodecStages.h"
 #include "platform/AudioConverter.h"
@@ -17,6 +18,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
 }
 
 #include <algorithm>
@@ -200,9 +202,9 @@ void CEncoderSink::setAACRate(AVCodecContext* context, UInt32 channels, SInt64 s
     }
 }
 
-SInt64 CEncoderSink::getAACBitRateShare(const SAACElementEncoder& encoder) const
+SInt64 CEncoderSink::getAACBitRateShare(const SAACProgramElement& element) const
 {
-    return SInt64(mBitRate) * SInt64(encoder.mSpeakers.size()) / mDestination.mChannelsPerFrame;
+    return SInt64(mBitRate) * SInt64(element.mSpeakers.size()) / mDestination.mChannelsPerFrame;
 }
 
 AVCodecContext* CEncoderSink::addChannelContext(const AVCodec* codec)
@@ -219,28 +221,35 @@ AVCodecContext* CEncoderSink::addChannelContext(const AVCodec* codec)
 
 SInt32 CEncoderSink::openAACElementContexts(const AVCodec* codec)
 {
-    // Each encoder's speakers are channels of the frame, which holds them in the order of their bits.
-    auto channelOf = [&](UInt32 speaker) { return UInt8(std::popcount(mLayout & (speaker - 1))); };
-    const SAACElementEncoder& first = mProgram->mEncoders[0];
-    std::vector<UInt8> channels;
-    for (UInt32 speaker : first.mSpeakers)
-        channels.push_back(channelOf(speaker));
-    mContextChannels.push_back(channels);
-    for (size_t e = 1; e < mProgram->mEncoders.size(); e++) {
-        const SAACElementEncoder& encoder = mProgram->mEncoders[e];
+    // Each encoder's speakers are channels of the frame, which holds them in the order of their bits; a
+    // channel an encoder codes only for its layout's sake gets silence.
+    auto channelsOf = [&](const SAACProgramElement& element) {
+        std::vector<UInt8> channels;
+        for (UInt32 speaker : element.getEncoderSpeakers())
+            channels.push_back((speaker == 0) ? kSilentChannel
+                                              : UInt8(std::popcount(mLayout & (speaker - 1))));
+        return channels;
+    };
+    mContextChannels.push_back(channelsOf(mProgram->mElements[0]));
+    for (size_t e = 1; e < mProgram->mElements.size(); e++) {
+        const SAACProgramElement& element = mProgram->mElements[e];
         AVCodecContext* context = addChannelContext(codec);
         if (context == nullptr)
             return kAudioConverterCodecFailed;
         // Without the encoder's name in a fill element now and then: the frame it joins has it.
         context->flags |= AV_CODEC_FLAG_BITEXACT;
-        av_channel_layout_from_mask(&context->ch_layout, encoder.mLayout);
-        setAACRate(context, UInt32(encoder.mSpeakers.size()), getAACBitRateShare(encoder));
+        av_channel_layout_from_mask(&context->ch_layout, element.getEncoderLayout());
+        setAACRate(context, UInt32(element.mSpeakers.size()), getAACBitRateShare(element));
+        // The pair in front of an LFE is silence that must stay of the zero codebook, so that it can be
+        // stepped over: no noise substitution or intensity stereo there.
+        if (element.getKind() == kAACLFEElement) {
+            if ((av_opt_set_int(context, "aac_pns", 0, AV_OPT_SEARCH_CHILDREN) < 0) ||
+                (av_opt_set_int(context, "aac_is", 0, AV_OPT_SEARCH_CHILDREN) < 0))
+                return kAudioConverterCodecFailed;
+        }
         if (avcodec_open2(context, codec, nullptr) < 0)
             return kAudioConverterCodecFailed;
-        channels.clear();
-        for (UInt32 speaker : encoder.mSpeakers)
-            channels.push_back(channelOf(speaker));
-        mContextChannels.push_back(channels);
+        mContextChannels.push_back(channelsOf(element));
     }
     return kAudioConverterNoError;
 }
@@ -291,13 +300,14 @@ SInt32 CEncoderSink::openContext()
     case kAudioFormatAACLowComplexity: {
         mProgram = findAACProgramLayout(mLayout);
         av_channel_layout_uninit(&mContext->ch_layout);
-        av_channel_layout_from_mask(&mContext->ch_layout,
-                                    (mProgram != nullptr) ? mProgram->mEncoders[0].mLayout : mLayout);
+        av_channel_layout_from_mask(&mContext->ch_layout, (mProgram != nullptr)
+                                                              ? mProgram->mElements[0].getEncoderLayout()
+                                                              : mLayout);
         // A bit rate set is shared by the channels; the first encoder's share is what the others leave,
         // so that the shares add up to it.
         SInt64 share = mBitRate;
-        for (size_t e = 1; (mProgram != nullptr) && (e < mProgram->mEncoders.size()); e++)
-            share -= getAACBitRateShare(mProgram->mEncoders[e]);
+        for (size_t e = 1; (mProgram != nullptr) && (e < mProgram->mElements.size()); e++)
+            share -= getAACBitRateShare(mProgram->mElements[e]);
         setAACRate(mContext, UInt32(mContext->ch_layout.nb_channels), share);
         break;
     }
@@ -363,6 +373,8 @@ SInt32 CEncoderSink::openContext()
         return kAudioConverterCodecFailed;
     if (av_frame_get_buffer(mFrame, 0) < 0)
         return kAudioConverterCodecFailed;
+    if (mProgram != nullptr)
+        mSilence.assign(size_t(mFrameSize) * size_t(av_get_bytes_per_sample(mContext->sample_fmt)), 0);
     SSampleLayout layout;
     if (!getSampleLayoutForCodec(mContext->sample_fmt, channels, layout))
         return kAudioConverterCodecFailed;
@@ -465,7 +477,8 @@ SInt32 CEncoderSink::sendFrame(bool last)
             }
             const std::vector<UInt8>& channels = mContextChannels[c];
             for (size_t p = 0; p < channels.size(); p++) {
-                planes->data[p] = mFrame->extended_data[channels[p]];
+                planes->data[p] =
+                    (channels[p] == kSilentChannel) ? mSilence.data() : mFrame->extended_data[channels[p]];
                 planes->linesize[p] = mFrame->linesize[0];
             }
             planes->extended_data = planes->data;
@@ -490,9 +503,10 @@ int CEncoderSink::receivePacket()
         }
         if (mProgram != nullptr) {
             // The element goes into the first encoder's frame, before its end.
+            const SAACProgramElement& element = mProgram->mElements[channel + 1];
             std::vector<UInt8> frame(mPacket->data, mPacket->data + mPacket->size);
-            bool joined = appendAACFrameElements(frame, mChannelPacket->data, size_t(mChannelPacket->size),
-                                                 mProgram->mEncoders[channel + 1].mTag);
+            bool joined = appendAACFrameElement(frame, mChannelPacket->data, size_t(mChannelPacket->size),
+                                                element.getKind(), element.mTag);
             av_packet_unref(mChannelPacket);
             if (!joined) {
                 av_packet_unref(mPacket);

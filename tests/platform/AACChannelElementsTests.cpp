@@ -1,103 +1,135 @@
-// Joining the elements of AAC frames that separate encoders made into one frame: the other frame's channel
-// element is numbered anew and goes before the first frame's END, fill elements in front of it come along,
-// and frames that don't end as frames end are refused rather than joined wrongly.
+// The speakers a decoder gives for an AAC program configuration, placed as FAAD2 places them: ours (each
+// layout we write reads back as its speakers, in the order of its elements), ffmpeg's, and configurations
+// whose channels can't all be placed, which name nothing.
 #include "platform/AACChannelElements.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 using namespace platform;
 
 namespace {
 
-// The bits ('0' and '1', blanks ignored) as bytes, zero-padded to the byte.
-std::vector<UInt8> sBytes(const std::string& bits)
+constexpr UInt32 FL = 0x1, FR = 0x2, FC = 0x4, LFE = 0x8, BL = 0x10, BR = 0x20, FLC = 0x40, FRC = 0x80,
+                 BC = 0x100, SL = 0x200, SR = 0x400;
+
+std::vector<UInt8> sHex(const std::string& hex)
 {
     std::vector<UInt8> bytes;
-    size_t count = 0;
-    for (char bit : bits) {
-        if (bit == ' ')
-            continue;
-        if (count % 8 == 0)
-            bytes.push_back(0);
-        if (bit == '1')
-            bytes.back() |= UInt8(0x80 >> (count % 8));
-        count++;
-    }
+    for (size_t at = 0; at + 1 < hex.size(); at += 2)
+        bytes.push_back(UInt8(std::stoul(hex.substr(at, 2), nullptr, 16)));
     return bytes;
 }
 
-// A fill element of the bytes given, each 0xA5, with its count escaped from 15 up.
-std::string sFill(unsigned bytes)
+// An AudioSpecificConfig of Low Complexity at 48 kHz with a program configuration of the elements: 'S' a
+// single channel, 'P' a pair, at the front, side and back, and the LFEs' count.
+std::vector<UInt8> sProgramConfig(const std::string& front, const std::string& side, const std::string& back,
+                                  UInt32 lfes)
 {
-    std::string bits = "110 ";
-    if (bytes < 15) {
-        for (int bit = 3; bit >= 0; bit--)
-            bits += ((bytes >> bit) & 1) ? '1' : '0';
-    } else {
-        bits += "1111 ";
-        for (int bit = 7; bit >= 0; bit--)
-            bits += (((bytes - 14) >> bit) & 1) ? '1' : '0';
+    std::string bits = "00010 0011 0000 000 0000 01 0011";
+    auto count = [&](size_t value, unsigned width) {
+        bits += ' ';
+        for (unsigned bit = width; bit-- > 0;)
+            bits += ((value >> bit) & 1) ? '1' : '0';
+    };
+    count(front.size(), 4);
+    count(side.size(), 4);
+    count(back.size(), 4);
+    count(lfes, 2);
+    bits += " 000 0000 0 0 0";
+    UInt32 tag = 0;
+    for (const std::string& place : {front, side, back})
+        for (char element : place) {
+            bits += (element == 'P') ? " 1" : " 0";
+            count(tag++, 4);
+        }
+    for (UInt32 lfe = 0; lfe < lfes; lfe++)
+        count(tag++, 4);
+    std::vector<UInt8> bytes;
+    size_t written = 0;
+    for (char bit : bits) {
+        if (bit == ' ')
+            continue;
+        if (written % 8 == 0)
+            bytes.push_back(0);
+        if (bit == '1')
+            bytes.back() |= UInt8(0x80 >> (written % 8));
+        written++;
     }
-    for (unsigned byte = 0; byte < bytes; byte++)
-        bits += " 10100101";
-    return bits + " ";
+    // The comment's length.
+    bytes.push_back(0);
+    return bytes;
 }
 
 } // namespace
 
-TEST(AACChannelElements, TheOtherFramesElementJoinsBeforeTheEndUnderItsNewNumber)
+TEST(AACChannelElements, OurProgramConfigurationsReadBackAsTheirSpeakersInTheirElementsOrder)
 {
-    // A single channel element 0 with four bits of its own, then END.
-    const std::string frame = "000 0000 1010 ";
-    struct SCase
-    {
-        const char* mName;
-        std::string mOther;
-        UInt8 mTag;
-        std::string mJoined;
-    };
-    const SCase cases[] = {
-        {"a channel pair", "001 0000 110011 111", 2, frame + "001 0010 110011 111"},
-        {"a single channel", "000 0000 1 111", 1, frame + "000 0001 1 111"},
-        {"after a fill element", sFill(1) + "000 0000 01 111", 3, frame + sFill(1) + "000 0011 01 111"},
-        {"after a fill element of an escaped count", sFill(20) + "001 0000 0 111", 1,
-         frame + sFill(20) + "001 0001 0 111"},
-    };
-    for (const SCase& c : cases) {
-        SCOPED_TRACE(c.mName);
-        std::vector<UInt8> joined = sBytes(frame + "111");
-        std::vector<UInt8> other = sBytes(c.mOther);
-        ASSERT_TRUE(appendAACFrameElements(joined, other.data(), other.size(), c.mTag));
-        EXPECT_EQ(joined, sBytes(c.mJoined));
+    for (UInt32 mask : {BL | BR | FL | FR, FL | FR | FC | LFE | SL | SR, FL | FR | FC | BL | BR | BC,
+                        FL | FR | FC | LFE | BL | BR | BC, FL | FR | FC | BL | BR | SL | SR,
+                        FL | FR | FC | LFE | BL | BR | FLC | FRC, FL | FR | FC | BL | BR | BC | SL | SR}) {
+        SCOPED_TRACE(mask);
+        const SAACProgramLayout* layout = findAACProgramLayout(mask);
+        ASSERT_NE(layout, nullptr);
+        std::vector<UInt8> config;
+        ASSERT_TRUE(makeAACProgramConfig(*layout, 48000, config));
+        std::vector<UInt32> expected;
+        for (const SAACProgramElement& element : layout->mElements)
+            expected.insert(expected.end(), element.mSpeakers.begin(), element.mSpeakers.end());
+        std::vector<UInt32> speakers;
+        ASSERT_TRUE(getAACProgramConfigSpeakers(config.data(), config.size(), speakers));
+        EXPECT_EQ(speakers, expected);
     }
 }
 
-TEST(AACChannelElements, FramesThatDontEndAsFramesEndAreRefused)
+TEST(AACChannelElements, ProgramConfigurationsArePlacedAsFAAD2PlacesThem)
 {
-    const std::string good = "000 0000 1010 111";
     struct SCase
     {
         const char* mName;
-        std::string mFrame;
-        std::string mOther;
+        std::vector<UInt8> mConfig;
+        // Empty: none placed.
+        std::vector<UInt32> mSpeakers;
     };
     const SCase cases[] = {
-        {"the other without an END", good, "000 0000 1010 110"},
-        {"the other with a zero byte after its END", good, "000 0000 1010 111 00000000 00000000"},
-        {"the other an LFE element", good, "011 0000 1010 111"},
-        {"the other only a fill element", good, sFill(1) + "111"},
-        {"a fill element running past the frame", good, sFill(3).substr(0, 20) + " 111"},
-        {"the frame without an END", "000 0000 1010 011", "000 0000 1 111"},
-        {"an empty frame", "", "000 0000 1 111"},
+        // ffmpeg's: its front's pair listed before its centre, still a centre and a pair by their count.
+        {"ffmpeg's hexagon",
+         sHex("118004c808002008840d4c61766335392e33372e31303056e500"),
+         {FC, FL, FR, BL, BR, BC}},
+        {"ffmpeg's 7.0",
+         sHex("118004c844002008c80d4c61766335392e33372e31303056e500"),
+         {FC, FL, FR, SL, SR, BL, BR}},
+        {"ffmpeg's octagon",
+         sHex("118004c848002008c8200d4c61766335392e33372e31303056e500"),
+         {FC, FL, FR, SL, SR, BL, BR, BC}},
+        {"ffmpeg's 6.1, a lone channel at the side",
+         sHex("118004c848002000c4400d4c61766335392e33372e31303056e500"),
+         {}},
+        {"ffmpeg's 5.1(side), a lone channel at the side",
+         sHex("118004c844002000c40d4c61766335392e33372e31303056e500"),
+         {}},
+        {"a back centre alone", sProgramConfig("SP", "", "S", 0), {FC, FL, FR, BC}},
+        {"two front pairs without a centre", sProgramConfig("PP", "", "", 1), {FLC, FRC, FL, FR, LFE}},
+        {"three front pairs", sProgramConfig("PPP", "", "", 0), {}},
+        {"two side pairs", sProgramConfig("SP", "PP", "", 0), {}},
+        {"two back pairs", sProgramConfig("SP", "", "PP", 0), {}},
+        {"two LFEs", sProgramConfig("SP", "", "P", 2), {}},
+        {"no elements", sProgramConfig("", "", "", 0), {}},
+        {"a channel configuration of its own", sHex("1190"), {}},
+        {"cut short in its elements", sHex("118004c808002008"), {}},
+        {"Main profile's object type with a program configuration",
+         sHex("098004c808002008840d"),
+         {FC, FL, FR, BL, BR, BC}},
+        {"Low Delay's", sHex("b98004c808002008840d"), {FC, FL, FR, BL, BR, BC}},
+        {"an object type without a program configuration (CELP)", sHex("418004c808002008840d"), {}},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.mName);
-        std::vector<UInt8> frame = sBytes(c.mFrame);
-        const std::vector<UInt8> before = frame;
-        std::vector<UInt8> other = sBytes(c.mOther);
-        EXPECT_FALSE(appendAACFrameElements(frame, other.data(), other.size(), 1));
-        EXPECT_EQ(frame, before);
+        std::vector<UInt32> speakers = {0x12345};
+        EXPECT_EQ(getAACProgramConfigSpeakers(c.mConfig.data(), c.mConfig.size(), speakers),
+                  !c.mSpeakers.empty());
+        EXPECT_EQ(speakers, c.mSpeakers);
     }
 }

@@ -33,6 +33,11 @@ constexpr SWAVEChannelMaskMapping kChannelMaskMappings[] = {
     {1551, 0x706},
     // FL FR FC LFE BL BR SL SR: the 7.1 of FLAC, Vorbis and the MPEG-4 decoders.
     {1599, 0x308},
+    // The layouts AAC carries through program configurations, in the order its decoders give them: the
+    // hexagon (FL FR FC BL BR BC), 7.0 (FL FR FC BL BR SL SR) and the octagon (both and BC).
+    {311, 0x806},
+    {1591, 0x707},
+    {1847, 0x908},
 };
 
 // Offsets of the body's fields.

@@ -1,9 +1,10 @@
 // Surround files written as AAC through every entry of the MPEG-4 Channels pop-up, by whole runs of the
 // processor on files made by sox and ffmpeg with a tone of its own in every channel. ffprobe must name the
 // layout the entry names, ffmpeg's decode must give each of its speakers the source speaker's tone (silence
-// for a speaker the source lacks), and our own reader must name those speakers and decode each into the
-// channel of its name: the written files, converted to WAVE, hold the tones in the order of the layout the
-// reader named. An entry of more channels than its source is refused.
+// for a speaker the source lacks), FAAD2 must decode the file too with every speaker's tone in a channel of
+// its own, and our own reader must name those speakers and decode each into the channel of its name: the
+// written files, converted to WAVE and to FLAC as they are, hold the tones in WAVE's order under the mask
+// that names their speakers. An entry of more channels than its source is refused.
 #include "ProcessorRunSupport.h"
 
 #include "../../SpeakerTones.h"
@@ -47,38 +48,40 @@ const SSource kSources[] = {
     {"3.0 with a back centre (mask 0x103)", {"L", "R", "Cs"}, "3.0(back)"},
 };
 
-// What an AAC file written for a Channels entry is: ffprobe's name of its layout and the speakers of the
-// entry in the order a decoder gives them (WAVE's).
+// What an AAC file written for a Channels entry is: ffprobe's name of its layout, the speakers of the entry
+// in the order a decoder gives them (WAVE's), and the WAVE channel mask of those speakers (none for one or
+// two channels, which WAVE and FLAC state without one).
 struct SWritten
 {
     const char* mLayout;
     std::vector<std::string> mChannels;
+    UInt32 mMask;
 };
 
 const std::map<UInt16, SWritten> kWrittenByEntry = {
-    {0x0001, {"mono", {"C"}}},
-    {0x0002, {"stereo", {"L", "R"}}},
-    {0x0303, {"3.0", {"L", "R", "C"}}},
-    {0x0504, {"quad", {"L", "R", "Ls", "Rs"}}},
-    {0x0704, {"4.0", {"L", "R", "C", "Cs"}}},
-    {0x0805, {"5.0", {"L", "R", "C", "Ls", "Rs"}}},
-    {0x0406, {"5.1", {"L", "R", "C", "LFE", "Ls", "Rs"}}},
-    {0x0606, {"hexagonal", {"L", "R", "C", "Ls", "Rs", "Cs"}}},
-    {0x0207, {"6.1(back)", {"L", "R", "C", "LFE", "Ls", "Rs", "Cs"}}},
-    {0x0507, {"7.0", {"L", "R", "C", "Ls", "Rs", "Rls", "Rrs"}}},
-    {0x0208, {"7.1(wide)", {"L", "R", "C", "LFE", "Ls", "Rs", "Lc", "Rc"}}},
-    {0x0708, {"octagonal", {"L", "R", "C", "Ls", "Rs", "Cs", "Lw", "Rw"}}},
+    {0x0001, {"mono", {"C"}, 0}},
+    {0x0002, {"stereo", {"L", "R"}, 0}},
+    {0x0303, {"3.0", {"L", "R", "C"}, 0x7}},
+    {0x0504, {"quad", {"L", "R", "Ls", "Rs"}, 0x33}},
+    {0x0704, {"4.0", {"L", "R", "C", "Cs"}, 0x107}},
+    {0x0805, {"5.0", {"L", "R", "C", "Ls", "Rs"}, 0x37}},
+    {0x0406, {"5.1", {"L", "R", "C", "LFE", "Ls", "Rs"}, 0x3F}},
+    {0x0606, {"hexagonal", {"L", "R", "C", "Ls", "Rs", "Cs"}, 0x137}},
+    {0x0207, {"6.1(back)", {"L", "R", "C", "LFE", "Ls", "Rs", "Cs"}, 0x13F}},
+    {0x0507, {"7.0", {"L", "R", "C", "Ls", "Rs", "Rls", "Rrs"}, 0x637}},
+    {0x0208, {"7.1(wide)", {"L", "R", "C", "LFE", "Ls", "Rs", "Lc", "Rc"}, 0xFF}},
+    {0x0708, {"octagonal", {"L", "R", "C", "Ls", "Rs", "Cs", "Lw", "Rw"}, 0x737}},
 };
 
 // "Unchanged" keeps each source's speakers.
 const SWritten kUnchangedBySource[] = {
-    {"5.1", {"L", "R", "C", "LFE", "Ls", "Rs"}},
-    {"5.1(side)", {"L", "R", "C", "LFE", "Ls", "Rs"}},
-    {"7.1", {"L", "R", "C", "LFE", "Ls", "Rs", "Rls", "Rrs"}},
-    {"7.1(wide)", {"L", "R", "C", "LFE", "Ls", "Rs", "Lc", "Rc"}},
-    {"6.1(back)", {"L", "R", "C", "LFE", "Ls", "Rs", "Cs"}},
-    {"2.1", {"L", "R", "LFE"}},
-    {"3.0(back)", {"L", "R", "Cs"}},
+    {"5.1", {"L", "R", "C", "LFE", "Ls", "Rs"}, 0x3F},
+    {"5.1(side)", {"L", "R", "C", "LFE", "Ls", "Rs"}, 0x60F},
+    {"7.1", {"L", "R", "C", "LFE", "Ls", "Rs", "Rls", "Rrs"}, 0x63F},
+    {"7.1(wide)", {"L", "R", "C", "LFE", "Ls", "Rs", "Lc", "Rc"}, 0xFF},
+    {"6.1(back)", {"L", "R", "C", "LFE", "Ls", "Rs", "Cs"}, 0x13F},
+    {"2.1", {"L", "R", "LFE"}, 0xB},
+    {"3.0(back)", {"L", "R", "Cs"}, 0x103},
 };
 
 bool sHasSpeakers(const SSource& source, const std::vector<std::string>& speakers)
@@ -184,9 +187,10 @@ protected:
         return speakers;
     }
 
-    // What ffprobe and ffmpeg's decode say of the file written for the source: the layout, and in each of
-    // its channels the tone heard (the entry's speakers' by default); and what our reader names, the same
-    // speakers in an order of its own, kept for readBack with the tone each of them must hold.
+    // What ffprobe, ffmpeg's decode and FAAD2's say of the file written for the source: the layout, and in
+    // each of its channels the tone heard (the entry's speakers' by default), FAAD2's in an order of its
+    // own; and what our reader names, the same speakers in an order of its own. The file is kept for
+    // readBack with the tones its channels hold.
     void expectWritten(size_t source, const SWritten& written, std::vector<std::string> heard = {})
     {
         if (heard.empty())
@@ -196,49 +200,78 @@ protected:
         EXPECT_EQ(probedLayout(path),
                   "channels=" + std::to_string(channels) + "\nchannel_layout=" + written.mLayout + "\n");
         EXPECT_EQ(speakersHeard(path, channels), heard);
-        std::vector<std::string> read = speakersRead(path);
-        std::vector<std::string> sortedRead = read, sortedWritten = written.mChannels;
+        std::vector<std::string> byFAAD2 = speakertones::speakersHeardByFAAD2(path, channels);
+        std::vector<std::string> sortedHeard = heard;
+        std::sort(byFAAD2.begin(), byFAAD2.end());
+        std::sort(sortedHeard.begin(), sortedHeard.end());
+        EXPECT_EQ(byFAAD2, sortedHeard);
+        std::vector<std::string> sortedRead = speakersRead(path), sortedWritten = written.mChannels;
         std::sort(sortedRead.begin(), sortedRead.end());
         std::sort(sortedWritten.begin(), sortedWritten.end());
         EXPECT_EQ(sortedRead, sortedWritten);
-        std::vector<std::string> heardInReadOrder;
-        for (const std::string& speaker : read) {
-            auto at = std::find(written.mChannels.begin(), written.mChannels.end(), speaker);
-            heardInReadOrder.push_back(
-                (at == written.mChannels.end()) ? speaker : heard[size_t(at - written.mChannels.begin())]);
-        }
         std::ifstream file(path, std::ios::binary);
         mWritten.push_back(
-            {std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()),
-             heardInReadOrder});
+            {std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()), heard,
+             written.mMask});
     }
 
-    // The files expectWritten kept, converted to WAVE as they are: each channel holds the tone of the
-    // speaker our reader named for it (silence where the file's speaker is silent).
+    // The files expectWritten kept, converted as they are to WAVE and to FLAC: each channel holds the tone
+    // of the file's speaker in WAVE's order (silence where the file's speaker is silent), and the WAVE
+    // format chunk's mask or FLAC's mask comment names those speakers (neither has one for one or two
+    // channels).
     void readBack()
     {
-        std::vector<std::pair<std::string, std::vector<std::string>>> written = std::move(mWritten);
+        std::vector<SKept> written = std::move(mWritten);
         mWritten.clear();
-        TearDown();
-        SetUp();
-        for (size_t w = 0; w < written.size(); w++) {
-            std::ofstream(pathOf("lib/written" + std::to_string(w) + ".m4a"), std::ios::binary)
-                << written[w].first;
-            addIdentifiedAsset("written" + std::to_string(w) + ".m4a");
-        }
-        setOutput('WAVE', 'NONE');
-        run();
-        EXPECT_EQ(processor().getState(), CMediaAssetProcessor::kStateFinished);
-        for (size_t w = 0; w < written.size(); w++) {
-            SCOPED_TRACE("read back: " + std::to_string(w));
-            const std::vector<std::string>& heard = written[w].second;
-            EXPECT_EQ(speakersHeard(out("written" + std::to_string(w) + ".wav"), UInt32(heard.size())),
-                      heard);
+        struct SOutput
+        {
+            UInt32 mFileType;
+            const char* mExtension;
+        };
+        for (const SOutput& output : {SOutput{'WAVE', "wav"}, SOutput{'FLAC', "flac"}}) {
+            SCOPED_TRACE(output.mExtension);
+            TearDown();
+            SetUp();
+            for (size_t w = 0; w < written.size(); w++) {
+                std::ofstream(pathOf("lib/written" + std::to_string(w) + ".m4a"), std::ios::binary)
+                    << written[w].mBytes;
+                addIdentifiedAsset("written" + std::to_string(w) + ".m4a");
+            }
+            setOutput(output.mFileType, output.mFileType == 'WAVE' ? 'NONE' : 'FLAC');
+            run();
+            EXPECT_EQ(processor().getState(), CMediaAssetProcessor::kStateFinished);
+            for (size_t w = 0; w < written.size(); w++) {
+                SCOPED_TRACE("read back: " + std::to_string(w));
+                const std::string path = out("written" + std::to_string(w) + "." + output.mExtension);
+                const std::vector<std::string>& heard = written[w].mHeard;
+                EXPECT_EQ(speakersHeard(path, UInt32(heard.size())), heard);
+                EXPECT_EQ(statedMask(path, output.mFileType), written[w].mMask);
+            }
         }
     }
 
-    // The written files and the tones our reader's channels of them hold.
-    std::vector<std::pair<std::string, std::vector<std::string>>> mWritten;
+    // The channel mask a WAVE file's format chunk or a FLAC file's mask comment states; 0 for none, and
+    // for a WAVE format chunk that isn't the extensible one.
+    static UInt32 statedMask(const std::string& path, UInt32 fileType)
+    {
+        if (fileType == 'WAVE') {
+            auto [tag, mask] = speakertones::waveFormatTagAndMask(path);
+            return (tag == 0xFFFE) ? mask : 0;
+        }
+        std::string comment = sRun("metaflac --show-tag=WAVEFORMATEXTENSIBLE_CHANNEL_MASK " + sQuoted(path));
+        size_t equals = comment.find('=');
+        return (equals == std::string::npos) ? 0
+                                             : UInt32(std::stoul(comment.substr(equals + 1), nullptr, 16));
+    }
+
+    // The written files, the tones their channels hold in WAVE's order, and the mask of their speakers.
+    struct SKept
+    {
+        std::string mBytes;
+        std::vector<std::string> mHeard;
+        UInt32 mMask;
+    };
+    std::vector<SKept> mWritten;
     // The sources made so far, by name: their bytes.
     std::map<std::string, std::string> mMadeSources;
 };

@@ -5,9 +5,9 @@
 #include "media/mp4/CMP4MediaFile.h"
 
 #include "../../LogCapture.h"
-#include "MP4RegistryFixture.h"
 #include "../../SpeakerTones.h"
 #include "../../TemporaryFolder.h"
+#include "MP4RegistryFixture.h"
 #include "library/CMediaFileMetadata.h"
 #include "media/MediaStartup.h"
 #include "media/codecs/CAACAudioCodecEncodingSettings.h"
@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -116,7 +117,8 @@ protected:
 
 // The octagon's speakers, named in two orders ("8 - L R Ls Rs C Cs Lw Rw (Octagonal)", and "8 - C L R Ls Rs
 // Rls Rrs Cs", whose rear pair is the other's wide pair: WAVE's side pair), are one layout, FL FR FC BL BR BC
-// SL SR, and read back as the first. The bit rate set is the whole stream's, shared by its encoders.
+// SL SR, and read back in WAVE's order, the order decoders give them. The bit rate set is the whole
+// stream's, shared by its encoders.
 TEST_F(MP4SurroundAAC, TheOctagonInEitherOrderIsWrittenAsTheOctagon)
 {
     struct SCase
@@ -129,10 +131,10 @@ TEST_F(MP4SurroundAAC, TheOctagonInEitherOrderIsWrittenAsTheOctagon)
     const SCase cases[] = {
         {0x0708,
          {"L", "R", "C", "Ls", "Rs", "Cs", "Lw", "Rw"},
-         {"L", "R", "Ls", "Rs", "C", "Cs", "Lw", "Rw"}},
+         {"L", "R", "C", "Ls", "Rs", "Cs", "Lw", "Rw"}},
         {0x0808,
          {"L", "R", "C", "Ls", "Rs", "Cs", "Rls", "Rrs"},
-         {"L", "R", "Ls", "Rs", "C", "Cs", "Rls", "Rrs"}},
+         {"L", "R", "C", "Ls", "Rs", "Cs", "Rls", "Rrs"}},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.mChannelMap);
@@ -147,7 +149,70 @@ TEST_F(MP4SurroundAAC, TheOctagonInEitherOrderIsWrittenAsTheOctagon)
         UInt32 bitRate = 0;
         read(name, named, heard, bitRate);
         EXPECT_EQ(bitRate, 320000u);
-        EXPECT_EQ(named, (std::vector<std::string>{"L", "R", "Ls", "Rs", "C", "Cs", "Lw", "Rw"}));
+        EXPECT_EQ(named, (std::vector<std::string>{"L", "R", "C", "Ls", "Rs", "Cs", "Lw", "Rw"}));
         EXPECT_EQ(heard, c.mRead);
+    }
+}
+
+// ffmpeg's own encoder writes the hexagon, 7.0 and the octagon with program configurations whose front lists
+// its pair before its centre, which libavcodec names no layout for: they are read as FAAD2 places them (an
+// odd count at the front a centre and a pair, a side pair, the back's pairs before its centre), in WAVE's
+// order. Its 6.1 and 5.1(side) place a lone channel at the side, which no speaker can be: they stay unnamed
+// channels. ffmpeg's decode in the order the configuration lists the channels tells what each holds (its
+// encoder fills its elements in an order of its own, which a decoder can't know): each of our channels must
+// hold the configuration's channel of its speaker.
+TEST_F(MP4SurroundAAC, FFmpegsProgramConfigurationsAreReadAsFAAD2PlacesThem)
+{
+    struct SCase
+    {
+        const char* mLayout;
+        // The source's speakers in ffmpeg's order of the layout; those our reader names, in its order, and
+        // for each the configuration's channel that is its speaker.
+        std::vector<std::string> mSpeakers;
+        std::vector<std::string> mNamed;
+        std::vector<size_t> mListed;
+    };
+    const SCase cases[] = {
+        {"hexagonal",
+         {"L", "R", "C", "Ls", "Rs", "Cs"},
+         {"L", "R", "C", "Ls", "Rs", "Cs"},
+         {1, 2, 0, 3, 4, 5}},
+        {"7.0",
+         {"L", "R", "C", "Ls", "Rs", "Rls", "Rrs"},
+         {"L", "R", "C", "Ls", "Rs", "Rls", "Rrs"},
+         {1, 2, 0, 5, 6, 3, 4}},
+        {"octagonal",
+         {"L", "R", "C", "Ls", "Rs", "Cs", "Lw", "Rw"},
+         {"L", "R", "C", "Ls", "Rs", "Cs", "Lw", "Rw"},
+         {1, 2, 0, 5, 6, 7, 3, 4}},
+        {"6.1", {"L", "R", "C", "LFE", "Cs", "Rls", "Rrs"}, {}, {}},
+        {"5.1(side)", {"L", "R", "C", "LFE", "Rls", "Rrs"}, {}, {}},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mLayout);
+        const std::string name = std::string("ffmpeg-") + c.mLayout + ".m4a";
+        const UInt32 channels = UInt32(c.mSpeakers.size());
+        std::string inputs, join;
+        for (size_t channel = 0; channel < channels; channel++) {
+            inputs +=
+                " -f lavfi -i sine=f=" + std::to_string(int(speakertones::toneOf(c.mSpeakers[channel]))) +
+                ":d=0.5:r=48000";
+            join += "[" + std::to_string(channel) + "]";
+        }
+        testcommand::sRun("ffmpeg -v error -y" + inputs + " -filter_complex '" + join +
+                          "join=inputs=" + std::to_string(channels) + ":channel_layout=" + c.mLayout +
+                          "' -c:a aac -b:a 384k '" + pathOf(name) + "'");
+        std::vector<std::string> named, heard;
+        UInt32 bitRate = 0;
+        read(name, named, heard, bitRate);
+        EXPECT_EQ(named, c.mNamed);
+        if (c.mNamed.empty())
+            continue;
+        std::vector<std::string> listed =
+            speakertones::speakersHeard(pathOf(name), channels, "-channel_order coded");
+        std::vector<std::string> expected;
+        for (size_t channel : c.mListed)
+            expected.push_back(listed[channel]);
+        EXPECT_EQ(heard, expected);
     }
 }
