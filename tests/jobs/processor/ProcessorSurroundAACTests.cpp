@@ -1,10 +1,10 @@
 // Surround files written as AAC through every entry of the MPEG-4 Channels pop-up, by whole runs of the
 // processor on files made by sox and ffmpeg with a tone of its own in every channel. ffprobe must name the
 // layout the entry names, ffmpeg's decode must give each of its speakers the source speaker's tone (silence
-// for a speaker the source lacks), FAAD2 must decode the file too with every speaker's tone in a channel of
-// its own, and our own reader must name those speakers and decode each into the channel of its name: the
-// written files, converted to WAVE and to FLAC as they are, hold the tones in WAVE's order under the mask
-// that names their speakers. An entry of more channels than its source is refused.
+// for a speaker the source lacks), and our own reader must name those speakers and decode each into the
+// channel of its name: the written files, converted to WAVE and to FLAC as they are, hold the tones in
+// WAVE's order under the mask that names their speakers. An entry of more channels than its source is
+// refused.
 #include "ProcessorRunSupport.h"
 
 #include "../../SpeakerTones.h"
@@ -187,10 +187,9 @@ protected:
         return speakers;
     }
 
-    // What ffprobe, ffmpeg's decode and FAAD2's say of the file written for the source: the layout, and in
-    // each of its channels the tone heard (the entry's speakers' by default), FAAD2's in an order of its
-    // own; and what our reader names, the same speakers in an order of its own. The file is kept for
-    // readBack with the tones its channels hold.
+    // What ffprobe and ffmpeg's decode say of the file written for the source: the layout, and in each of
+    // its channels the tone heard (the entry's speakers' by default); and what our reader names, the same
+    // speakers in an order of its own. The file is kept for readBack with the tones its channels hold.
     void expectWritten(size_t source, const SWritten& written, std::vector<std::string> heard = {})
     {
         if (heard.empty())
@@ -200,11 +199,6 @@ protected:
         EXPECT_EQ(probedLayout(path),
                   "channels=" + std::to_string(channels) + "\nchannel_layout=" + written.mLayout + "\n");
         EXPECT_EQ(speakersHeard(path, channels), heard);
-        std::vector<std::string> byFAAD2 = speakertones::speakersHeardByFAAD2(path, channels);
-        std::vector<std::string> sortedHeard = heard;
-        std::sort(byFAAD2.begin(), byFAAD2.end());
-        std::sort(sortedHeard.begin(), sortedHeard.end());
-        EXPECT_EQ(byFAAD2, sortedHeard);
         std::vector<std::string> sortedRead = speakersRead(path), sortedWritten = written.mChannels;
         std::sort(sortedRead.begin(), sortedRead.end());
         std::sort(sortedWritten.begin(), sortedWritten.end());

@@ -154,6 +154,36 @@ TEST_F(MP4SurroundAAC, TheOctagonInEitherOrderIsWrittenAsTheOctagon)
     }
 }
 
+// FAAD2 decodes every layout we write through a program configuration, from the ADTS stream ffmpeg copies
+// out of the file, where it takes the channels in the order the frame holds its elements: the order the
+// configuration lists them (front from the centre outward, side, back, LFE), as strict decoders expect
+// them. Its tool gives six channels with an LFE in WAVE's order. The bit rate keeps the frames within the
+// 6 × 768 bytes its tool reads a frame into.
+TEST_F(MP4SurroundAAC, FAAD2DecodesEachProgramConfigurationInItsElementsOrder)
+{
+    struct SCase
+    {
+        UInt16 mChannelMap;
+        std::vector<std::string> mDecoded;
+    };
+    const SCase cases[] = {
+        {0x0504, {"L", "R", "Ls", "Rs"}},
+        {0x0706, {"L", "R", "C", "LFE", "Ls", "Rs"}},
+        {0x0606, {"C", "L", "R", "Ls", "Rs", "Cs"}},
+        {0x0207, {"C", "L", "R", "Ls", "Rs", "Cs", "LFE"}},
+        {0x0507, {"C", "L", "R", "Rls", "Rrs", "Ls", "Rs"}},
+        {0x0208, {"C", "Lc", "Rc", "L", "R", "Ls", "Rs", "LFE"}},
+        {0x0708, {"C", "L", "R", "Lw", "Rw", "Ls", "Rs", "Cs"}},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mChannelMap);
+        const std::string name = "program" + std::to_string(c.mChannelMap) + ".m4a";
+        const UInt32 channels = UInt32(c.mDecoded.size());
+        write(name, c.mChannelMap, SInt32(96000 * channels));
+        EXPECT_EQ(speakertones::speakersHeardByFAAD2(pathOf(name), channels), c.mDecoded);
+    }
+}
+
 // ffmpeg's own encoder writes the hexagon, 7.0 and the octagon with program configurations whose front lists
 // its pair before its centre, which libavcodec names no layout for: they are read as FAAD2 places them (an
 // odd count at the front a centre and a pair, a side pair, the back's pairs before its centre), in WAVE's
