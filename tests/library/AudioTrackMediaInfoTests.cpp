@@ -188,8 +188,8 @@ TEST(AudioTrackMediaInfo, ChannelLayoutTableNamesEveryLayout)
         UInt32 mNamed;
         UInt32 mWithUnspecified;
     };
-    const SCount counts[] = {{1, 1, 1}, {2, 4, 4},   {3, 5, 6}, {4, 8, 9},  {5, 8, 9},  {6, 7, 8},
-                             {7, 6, 7}, {8, 10, 11}, {9, 0, 1}, {10, 0, 1}, {11, 0, 0}, {0, 0, 0}};
+    const SCount counts[] = {{1, 1, 1}, {2, 4, 4},   {3, 5, 6}, {4, 8, 9},  {5, 8, 9},  {6, 8, 9},
+                             {7, 7, 8}, {8, 11, 12}, {9, 0, 1}, {10, 0, 1}, {11, 0, 0}, {0, 0, 0}};
     std::set<std::string> names;
     for (const SCount& count : counts) {
         EXPECT_EQ(Track::sGetChannelMapNames(count.mChannels, false).getCount(), count.mNamed)
@@ -203,7 +203,7 @@ TEST(AudioTrackMediaInfo, ChannelLayoutTableNamesEveryLayout)
             names.insert(sText(*all[i]));
         }
     }
-    EXPECT_EQ(names.size(), 57u);
+    EXPECT_EQ(names.size(), 60u);
 
     // The arrays point at the table's own names.
     EXPECT_EQ(Track::sGetChannelMapNames(2, false)[0], Track::sGetChannelMapNames(2, true)[0]);
@@ -211,7 +211,8 @@ TEST(AudioTrackMediaInfo, ChannelLayoutTableNamesEveryLayout)
     TPtrArray<const CString*> eight = Track::sGetChannelMapNames(8, false);
     EXPECT_EQ(sText(*eight[6]), "7.1 - C L R Ls Rs LFE Lt Rt");
     EXPECT_EQ(sText(*eight[7]), "8 - L R Ls Rs C Cs Lw Rw (Octagonal)");
-    EXPECT_EQ(sText(*eight[9]), "7.1 - L C R Rls Rrs Ls Rs LFE");
+    EXPECT_EQ(sText(*eight[9]), "8 - L R C Ls Rs Cs Lw Rw (Octagonal)");
+    EXPECT_EQ(sText(*eight[10]), "7.1 - L C R Rls Rrs Ls Rs LFE");
 
     EXPECT_EQ(sText(Track::sGetChannelMapName(0x0A08)), "7.1 - C L R Ls Rs LFE Lt Rt");
     EXPECT_EQ(sText(Track::sGetChannelMapName(0x0102)), "Stereo - C LFE");
