@@ -222,24 +222,29 @@ protected:
             UInt32 mFileType;
             const char* mExtension;
         };
+        // A dozen files a run: a run of them all outlasts the time a run is given in the sanitizer build.
+        constexpr size_t kFilesPerRun = 12;
         for (const SOutput& output : {SOutput{'WAVE', "wav"}, SOutput{'FLAC', "flac"}}) {
             SCOPED_TRACE(output.mExtension);
-            TearDown();
-            SetUp();
-            for (size_t w = 0; w < written.size(); w++) {
-                std::ofstream(pathOf("lib/written" + std::to_string(w) + ".m4a"), std::ios::binary)
-                    << written[w].mBytes;
-                addIdentifiedAsset("written" + std::to_string(w) + ".m4a");
-            }
-            setOutput(output.mFileType, output.mFileType == 'WAVE' ? 'NONE' : 'FLAC');
-            run();
-            EXPECT_EQ(processor().getState(), CMediaAssetProcessor::kStateFinished);
-            for (size_t w = 0; w < written.size(); w++) {
-                SCOPED_TRACE("read back: " + std::to_string(w));
-                const std::string path = out("written" + std::to_string(w) + "." + output.mExtension);
-                const std::vector<std::string>& heard = written[w].mHeard;
-                EXPECT_EQ(speakersHeard(path, UInt32(heard.size())), heard);
-                EXPECT_EQ(statedMask(path, output.mFileType), written[w].mMask);
+            for (size_t first = 0; first < written.size(); first += kFilesPerRun) {
+                const size_t end = std::min(written.size(), first + kFilesPerRun);
+                TearDown();
+                SetUp();
+                for (size_t w = first; w < end; w++) {
+                    std::ofstream(pathOf("lib/written" + std::to_string(w) + ".m4a"), std::ios::binary)
+                        << written[w].mBytes;
+                    addIdentifiedAsset("written" + std::to_string(w) + ".m4a");
+                }
+                setOutput(output.mFileType, output.mFileType == 'WAVE' ? 'NONE' : 'FLAC');
+                run();
+                EXPECT_EQ(processor().getState(), CMediaAssetProcessor::kStateFinished);
+                for (size_t w = first; w < end; w++) {
+                    SCOPED_TRACE("read back: " + std::to_string(w));
+                    const std::string path = out("written" + std::to_string(w) + "." + output.mExtension);
+                    const std::vector<std::string>& heard = written[w].mHeard;
+                    EXPECT_EQ(speakersHeard(path, UInt32(heard.size())), heard);
+                    EXPECT_EQ(statedMask(path, output.mFileType), written[w].mMask);
+                }
             }
         }
     }
