@@ -97,6 +97,29 @@ inline bool setDurationRunCount(const std::string& path, uint32_t entry, uint32_
     return rewriteFile(path, bytes);
 }
 
+// Sets the size the sample size table ('stsz') states for one packet in place, as damage would: the
+// packet's bytes stay where they are, the table claims fewer or more of them. A table of one size for all
+// its packets (ffmpeg writes one for a single packet) takes the size only when it holds that one packet.
+// False when the file has no such packet.
+inline bool setPacketSize(const std::string& path, uint32_t packet, uint32_t size)
+{
+    Bytes bytes = fileBytes(path);
+    size_t moov = findBox(bytes, 0, bytes.size(), "moov");
+    if (moov == std::string::npos)
+        return false;
+    size_t stsz = findBox(bytes, moov + 8, moov + be32At(bytes, moov), "trak/mdia/minf/stbl/stsz");
+    if ((stsz == std::string::npos) || (packet >= be32At(bytes, stsz + 16)))
+        return false;
+    if (be32At(bytes, stsz + 12) != 0) {
+        if (be32At(bytes, stsz + 16) != 1)
+            return false;
+        putBE32At(bytes, stsz + 12, size);
+    } else {
+        putBE32At(bytes, stsz + 20 + 4 * size_t(packet), size);
+    }
+    return rewriteFile(path, bytes);
+}
+
 // The list ffmpeg's concat demuxer reads (`ffmpeg -f concat -safe 0 -i list -c copy out`): the parts in
 // order, by names without quotes in them.
 inline bool writeConcatList(const std::string& listPath, const std::vector<std::string>& parts)
