@@ -1092,6 +1092,18 @@ def make_mp4():
             write("mp4", "ffmpeg-alac-one-packet-of-%d-bytes.bin" % size, b"\1" + with_packet_size(alac, 0, size))
             write("mp4", "ffmpeg-alac-last-packet-of-%d-bytes.bin" % size,
                   b"\1" + with_packet_size(two, len(durations(two)) - 1, size))
+        # And packets whose bytes the file doesn't hold: stated far longer than any packet, and cut off
+        # inside the few bytes a probe reads.
+        write("mp4", "ffmpeg-alac-last-packet-huge.bin",
+              b"\1" + with_packet_size(two, len(durations(two)) - 1, 0x7FFFFFF0))
+        run("ffmpeg", "-v", "error", "-y", "-i", "l.wav", "-c:a", "alac", "-movflags", "+faststart",
+            "alac-two-faststart.m4a")
+        ahead = read("alac-two-faststart.m4a")
+        stco, stsz = ahead.find(b"stco"), ahead.find(b"stsz")
+        if stco > 0 and stsz > 0:
+            # One chunk: the last packet follows the first.
+            last = struct.unpack(">I", ahead[stco + 12:stco + 16])[0] + struct.unpack(">I", ahead[stsz + 16:stsz + 20])[0]
+            write("mp4", "ffmpeg-alac-last-packet-cut-in-its-header.bin", b"\1" + ahead[:last + 2])
         joined = read("joined.m4a")
         stated = durations(joined)
         apart = next((n for n in range(1, len(stated) - 1) if stated[n] != 1024), None)
