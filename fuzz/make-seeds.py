@@ -1057,6 +1057,61 @@ def make_mp4():
               b"\1" + with_stts(aac, [(1, 1024), (1, 0), (2, 1024)]))
         write("mp4", "ffmpeg-aac-stts-short-run-huge.bin",
               b"\1" + with_stts(aac, [(1, 1024), (0x7FFFFFF0, 35), (1, 1024)]))
+
+        # Sample sizes that state packets shorter than what the probes of identification read of them: an
+        # Apple Lossless packet of fewer bytes than its header (3 to say whether a frame count follows, 7 to
+        # hold it), and AAC packets of no bytes or a byte or two, where the first packet is decoded and
+        # where a join's packet is.
+        def with_packet_size(data, index, size):
+            """The 'stsz' entry of the packet (from 0) set to size: the one size of all packets when the
+            table gives one, else the packet's own (the table left as it is when it lists no such packet)."""
+            at = data.find(b"stsz")
+            if at < 0:
+                return data
+            common, count = struct.unpack(">II", data[at + 8:at + 16])
+            if index >= count:
+                return data
+            field = at + 8 if common else at + 16 + 4 * index
+            return data[:field] + struct.pack(">I", size) + data[field + 4:]
+
+        def durations(data):
+            at = data.find(b"stts")
+            if at < 0:
+                return []
+            runs = struct.unpack(">I", data[at + 8:at + 12])[0]
+            out = []
+            for entry in range(runs):
+                count, delta = struct.unpack(">II", data[at + 12 + 8 * entry:at + 20 + 8 * entry])
+                out += [delta] * min(count, 100000)
+            return out
+
+        run("sox", "-n", "-r", "22050", "-c", "2", "-b", "16", "l.wav", "synth", "0.3", "sine", "300-3000")
+        run("ffmpeg", "-v", "error", "-y", "-i", "l.wav", "-c:a", "alac", "alac-two.m4a")
+        two = read("alac-two.m4a")
+        for size in range(7):
+            write("mp4", "ffmpeg-alac-one-packet-of-%d-bytes.bin" % size, b"\1" + with_packet_size(alac, 0, size))
+            write("mp4", "ffmpeg-alac-last-packet-of-%d-bytes.bin" % size,
+                  b"\1" + with_packet_size(two, len(durations(two)) - 1, size))
+        # And packets whose bytes the file doesn't hold: stated far longer than any packet, and cut off
+        # inside the few bytes a probe reads.
+        write("mp4", "ffmpeg-alac-last-packet-huge.bin",
+              b"\1" + with_packet_size(two, len(durations(two)) - 1, 0x7FFFFFF0))
+        run("ffmpeg", "-v", "error", "-y", "-i", "l.wav", "-c:a", "alac", "-movflags", "+faststart",
+            "alac-two-faststart.m4a")
+        ahead = read("alac-two-faststart.m4a")
+        stco, stsz = ahead.find(b"stco"), ahead.find(b"stsz")
+        if stco > 0 and stsz > 0:
+            # One chunk: the last packet follows the first.
+            last = struct.unpack(">I", ahead[stco + 12:stco + 16])[0] + struct.unpack(">I", ahead[stsz + 16:stsz + 20])[0]
+            write("mp4", "ffmpeg-alac-last-packet-cut-in-its-header.bin", b"\1" + ahead[:last + 2])
+        joined = read("joined.m4a")
+        stated = durations(joined)
+        apart = next((n for n in range(1, len(stated) - 1) if stated[n] != 1024), None)
+        for size in range(3):
+            write("mp4", "ffmpeg-aac-first-packet-of-%d-bytes.bin" % size, b"\1" + with_packet_size(aac, 0, size))
+            if apart is not None:
+                write("mp4", "ffmpeg-aac-joined-packet-of-%d-bytes.bin" % size,
+                      b"\1" + with_packet_size(joined, apart, size))
 def make_forks():
     def fork(resources):
         types = []

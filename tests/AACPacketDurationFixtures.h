@@ -7,13 +7,19 @@
 
 namespace aacpackets {
 
-// Each packet's stated duration, in the media's timescale; empty when the file has no sound table to read.
-inline std::vector<uint32_t> packetDurations(const Bytes& bytes)
+// Where the first track's sample table of the type ("stts", "stsz") starts; npos when there is none.
+inline size_t findSampleTable(const Bytes& bytes, const std::string& type)
 {
     size_t moov = findBox(bytes, 0, bytes.size(), "moov");
     if (moov == std::string::npos)
-        return {};
-    size_t stts = findBox(bytes, moov + 8, moov + be32At(bytes, moov), "trak/mdia/minf/stbl/stts");
+        return std::string::npos;
+    return findBox(bytes, moov + 8, moov + be32At(bytes, moov), "trak/mdia/minf/stbl/" + type);
+}
+
+// Each packet's stated duration, in the media's timescale; empty when the file has no sound table to read.
+inline std::vector<uint32_t> packetDurations(const Bytes& bytes)
+{
+    size_t stts = findSampleTable(bytes, "stts");
     if (stts == std::string::npos)
         return {};
     std::vector<uint32_t> durations;
@@ -87,13 +93,30 @@ inline bool setPacketDuration(const std::string& path, uint32_t packet, uint32_t
 inline bool setDurationRunCount(const std::string& path, uint32_t entry, uint32_t count)
 {
     Bytes bytes = fileBytes(path);
-    size_t moov = findBox(bytes, 0, bytes.size(), "moov");
-    if (moov == std::string::npos)
-        return false;
-    size_t stts = findBox(bytes, moov + 8, moov + be32At(bytes, moov), "trak/mdia/minf/stbl/stts");
+    size_t stts = findSampleTable(bytes, "stts");
     if ((stts == std::string::npos) || (entry >= be32At(bytes, stts + 12)))
         return false;
     putBE32At(bytes, stts + 16 + 8 * size_t(entry), count);
+    return rewriteFile(path, bytes);
+}
+
+// Sets the size the sample size table ('stsz') states for one packet in place, as damage would: the
+// packet's bytes stay where they are, the table claims fewer or more of them. A table of one size for all
+// its packets (ffmpeg writes one for a single packet) takes the size only when it holds that one packet.
+// False when the file has no such packet.
+inline bool setPacketSize(const std::string& path, uint32_t packet, uint32_t size)
+{
+    Bytes bytes = fileBytes(path);
+    size_t stsz = findSampleTable(bytes, "stsz");
+    if ((stsz == std::string::npos) || (packet >= be32At(bytes, stsz + 16)))
+        return false;
+    if (be32At(bytes, stsz + 12) != 0) {
+        if (be32At(bytes, stsz + 16) != 1)
+            return false;
+        putBE32At(bytes, stsz + 12, size);
+    } else {
+        putBE32At(bytes, stsz + 20 + 4 * size_t(packet), size);
+    }
     return rewriteFile(path, bytes);
 }
 

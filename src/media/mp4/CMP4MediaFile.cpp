@@ -392,10 +392,12 @@ using SFragmentLocator =
 
 // What the decoder makes of the packets of the indices (in order), as far as they can be found and read:
 // in the reader's packet table, which holds them all, or else in the movie's tables and the fragments.
-// The rule is the track's (sPacketRule), which the caller has made already.
+// The rule is the track's (sPacketRule), which the caller has made already; the runs are the track's
+// packets by their stated durations.
 std::vector<CMP4PacketDurations::SProbe>
 sProbePackets(CFileX& file, const SFoundTrack& entry, const SMP4PacketRule& rule, size_t track,
-              const std::vector<UInt64>& indices, const SFragmentLocator& locateInFragments, UInt64 fileSize)
+              const std::vector<SMP4DurationRun>& runs, const std::vector<UInt64>& indices,
+              const SFragmentLocator& locateInFragments, UInt64 fileSize)
 {
     std::vector<std::pair<UInt64, SMP4PacketLocation>> located;
     if (entry.mReading != nullptr) {
@@ -419,13 +421,16 @@ sProbePackets(CFileX& file, const SFoundTrack& entry, const SMP4PacketRule& rule
         for (size_t n = 0; n < found.size(); n++)
             located.emplace_back(inFragments[n] + entry.mTableSamples, found[n]);
     }
+    std::vector<UInt64> stated = getMP4StatedFramesOf(runs, indices);
     std::vector<CMP4PacketDurations::SProbe> probes;
     for (const auto& [index, location] : located) {
+        UInt64 statedFrames =
+            stated[size_t(std::lower_bound(indices.begin(), indices.end(), index) - indices.begin())];
         std::optional<UInt64> frames =
             (entry.mCodecID == 'alac')
-                ? probeMP4AppleLosslessPacket(file, UInt32(rule.mUsualFrames), location)
+                ? probeMP4AppleLosslessPacket(file, UInt32(rule.mUsualFrames), location, statedFrames)
                 : probeMP4AACPacket(file, entry.mCookie, entry.mDescribedCodecID,
-                                    entry.mFragments.mSampleRate, location);
+                                    entry.mFragments.mSampleRate, location, statedFrames);
         if (frames)
             probes.emplace_back(index, *frames);
     }
@@ -470,7 +475,8 @@ void sApplyTrims(CFileX& file, std::vector<SFoundTrack>& found,
         if (aac && (packets > 0) && (firstFrames <= stated)) {
             first = probeMP4AACPacket(
                 file, entry.mCookie, entry.mDescribedCodecID, sampleRate,
-                SMP4PacketLocation{firstOffset, inTables ? entry.mFirstSize : fragment.mFirstSize});
+                SMP4PacketLocation{firstOffset, inTables ? entry.mFirstSize : fragment.mFirstSize},
+                firstFrames);
             if (first && (*first < firstFrames)) {
                 skipped = firstFrames - *first;
                 TIArray<SAudioPacketLocationInfo>* table =
@@ -486,7 +492,7 @@ void sApplyTrims(CFileX& file, std::vector<SFoundTrack>& found,
             runs, rule, aac ? kMostAACProbes : kMostAppleLosslessProbes);
         CMP4PacketDurations durations(
             runs, rule, !aac || (first && (*first <= firstFrames)),
-            sProbePackets(file, entry, rule, index, probed, locateInFragments, fileSize));
+            sProbePackets(file, entry, rule, index, runs, probed, locateInFragments, fileSize));
         if (entry.mReading != nullptr)
             durations.apply(entry.mReading->mPacketTable);
         // The tables' frames as the decoder makes them.

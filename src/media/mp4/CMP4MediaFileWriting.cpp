@@ -220,13 +220,14 @@ ResultCode CMP4MediaFile::layOut()
     UInt32 duration = mediaDuration - priming;
     UInt32 now = UInt32(UInt64(getCurrentUniversalTime() + kSecondsFrom1904To2001));
 
+    const std::vector<SAudioPacketsInfo>& groups = internals.mWrittenPackets;
     CBigEndianBytes entry;
-    ResultCode result = makeMP4SampleEntry(track.getCodecTypeID(), internals.mMagicCookie,
-                                           track.getChannels(), track.getBits(), rate, entry);
+    ResultCode result =
+        makeMP4SampleEntry(track.getCodecTypeID(), internals.mMagicCookie, track.getChannels(),
+                           track.getBits(), rate, getMP4BitRates(groups, rate), entry);
     if (result != kNoError)
         return result;
 
-    const std::vector<SAudioPacketsInfo>& groups = internals.mWrittenPackets;
     SMP4SampleTables tables = makeMP4SampleTables(groups);
     // Made absolute once the size of 'moov' is known: the same length now.
     CData chunkOffsets = makeMP4ChunkOffsets(groups, 0);

@@ -64,6 +64,7 @@ bool parseMP4ESDescriptor(const UInt8* bytes, UInt32 length, SMP4AudioDescriptio
     description.mChannelConfiguration = channelConfiguration;
     description.mMaxBitRate = sReadBE32(fields + 5);
     description.mAverageBitRate = sReadBE32(fields + 9);
+    description.mBitRatesOffset = configuration + 5;
     return true;
 }
 

@@ -13,6 +13,8 @@ struct SMP4AudioDescription
     UInt32 mChannelConfiguration = 0;
     UInt32 mMaxBitRate = 0;
     UInt32 mAverageBitRate = 0;
+    // Where the maximum bit rate lies in the descriptor's bytes (big-endian, the average right after it).
+    UInt32 mBitRatesOffset = 0;
 };
 
 // Parses the descriptor that fills bytes[0, length). False for anything but an audio stream of object type

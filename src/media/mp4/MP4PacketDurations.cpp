@@ -58,6 +58,20 @@ void limitMP4DurationRuns(std::vector<SMP4DurationRun>& runs, UInt64 limit)
     }
 }
 
+std::vector<UInt64> getMP4StatedFramesOf(const std::vector<SMP4DurationRun>& runs,
+                                         const std::vector<UInt64>& indices)
+{
+    std::vector<UInt64> frames(indices.size(), 0);
+    size_t index = 0;
+    UInt64 end = 0;
+    for (const SMP4DurationRun& run : runs) {
+        end = sSaturatingAdd(end, run.mCount);
+        for (; (index < indices.size()) && (indices[index] < end); index++)
+            frames[index] = run.mFrames;
+    }
+    return frames;
+}
+
 CMP4PacketDurations::CMP4PacketDurations(const std::vector<SMP4DurationRun>& runs, const SMP4PacketRule& rule,
                                          bool keepFirst, const std::vector<SProbe>& probes)
 {

@@ -40,6 +40,11 @@ UInt64 getMP4StatedFrames(const std::vector<SMP4DurationRun>& runs);
 // list, which are all there is.
 void limitMP4DurationRuns(std::vector<SMP4DurationRun>& runs, UInt64 limit);
 
+// The stated frames of the packets of the indices (in increasing order), one pass over the runs; 0 for an
+// index past their packets.
+std::vector<UInt64> getMP4StatedFramesOf(const std::vector<SMP4DurationRun>& runs,
+                                         const std::vector<UInt64>& indices);
+
 // How a codec's decoder counts a track's packets.
 struct SMP4PacketRule
 {

@@ -24,8 +24,11 @@ bool sRead(CFileX& file, const SMP4PacketLocation& packet, UInt32 size, std::vec
 } // namespace
 
 std::optional<UInt64> probeMP4AACPacket(CFileX& file, const CData& cookie, UInt32 codecID, UInt32 sampleRate,
-                                        const SMP4PacketLocation& packet)
+                                        const SMP4PacketLocation& packet, UInt64 statedFrames)
 {
+    // Not even the 3 bits of the element that ends a packet.
+    if (packet.mSize == 0)
+        return statedFrames;
     std::vector<UInt8> bytes;
     if (cookie.isEmpty() || (sampleRate == 0) || !sRead(file, packet, packet.mSize, bytes))
         return std::nullopt;
@@ -42,13 +45,19 @@ std::optional<UInt64> probeMP4AACPacket(CFileX& file, const CData& cookie, UInt3
 }
 
 std::optional<UInt64> probeMP4AppleLosslessPacket(CFileX& file, UInt32 frameLength,
-                                                  const SMP4PacketLocation& packet)
+                                                  const SMP4PacketLocation& packet, UInt64 statedFrames)
 {
     // The element type (3 bits), its instance (4), 12 unused bits, whether the count follows (1), the
     // shift of uncompressed bits (2), whether the samples are stored as they are (1), then the count (32).
+    // The bytes up to the bit that says whether the count follows, and the whole header.
+    constexpr UInt32 kFlagBytes = 3;
     constexpr UInt32 kHeaderBytes = 7;
+    if (frameLength == 0)
+        return std::nullopt;
+    if (packet.mSize < kFlagBytes)
+        return statedFrames;
     std::vector<UInt8> bytes;
-    if ((frameLength == 0) || !sRead(file, packet, std::min(packet.mSize, kHeaderBytes), bytes))
+    if (!sRead(file, packet, std::min(packet.mSize, kHeaderBytes), bytes))
         return std::nullopt;
     UInt32 element = bytes[0] >> 5;
     // A single channel, a pair or the low-frequency channel: the decoder takes no other element.
@@ -58,7 +67,7 @@ std::optional<UInt64> probeMP4AppleLosslessPacket(CFileX& file, UInt32 frameLeng
     if (!counted)
         return frameLength;
     if (bytes.size() < kHeaderBytes)
-        return std::nullopt;
+        return statedFrames;
     UInt64 header = 0;
     for (UInt8 byte : bytes)
         header = (header << 8) | byte;

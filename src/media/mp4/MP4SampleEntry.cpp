@@ -38,8 +38,9 @@ bool sAtomAt(const CData& cookie, UInt32 offset, UInt32& type, UInt32& size)
 }
 
 // The 'esds' atom of an AAC cookie: taken whole from a 'frma' form, else made around the bare ES
-// descriptor. Its descriptor must describe a stream a reader can decode, else the file would not play.
-ResultCode sMakeESDSAtom(const CData& cookie, CData& esds)
+// descriptor. Its descriptor must describe a stream a reader can decode, else the file would not play. The
+// bit rates it states become the packets': the encoder's are those it aimed at.
+ResultCode sMakeESDSAtom(const CData& cookie, const SMP4BitRates& bitRates, CData& esds)
 {
     const UInt8* bytes = static_cast<const UInt8*>(cookie.getBytePtr());
     if (sBeginsWithFrma(cookie, 'mp4a')) {
@@ -63,6 +64,11 @@ ResultCode sMakeESDSAtom(const CData& cookie, CData& esds)
                               description)) {
         LogError(CString("MP4 Media File - the AAC magic cookie holds no readable ES descriptor"), CString());
         return kParamError;
+    }
+    UInt8* rates = static_cast<UInt8*>(esds.getMutableBytePtr()) + 12 + description.mBitRatesOffset;
+    for (UInt32 value : {bitRates.mMaximum, bitRates.mAverage}) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            *rates++ = UInt8(value >> shift);
     }
     return kNoError;
 }
@@ -105,10 +111,11 @@ ResultCode sMakeALACAtom(const CData& cookie, CData& alac)
 } // namespace
 
 ResultCode makeMP4SampleEntry(UInt32 codecID, const CData& cookie, UInt32 channels, UInt32 bits, UInt32 rate,
-                              CBigEndianBytes& entry)
+                              const SMP4BitRates& bitRates, CBigEndianBytes& entry)
 {
     CData inner;
-    ResultCode result = (codecID == 'alac') ? sMakeALACAtom(cookie, inner) : sMakeESDSAtom(cookie, inner);
+    ResultCode result =
+        (codecID == 'alac') ? sMakeALACAtom(cookie, inner) : sMakeESDSAtom(cookie, bitRates, inner);
     if (result != kNoError)
         return result;
     entry.u32(36 + inner.getLength()).u32((codecID == 'alac') ? 'alac' : 'mp4a');

@@ -1,8 +1,12 @@
 #include "media/mp4/MP4SampleTables.h"
 
+#include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace {
+
+using UInt128 = unsigned __int128;
 
 void sPut32(std::vector<UInt8>& bytes, UInt32 value)
 {
@@ -14,6 +18,42 @@ CData sData(const std::vector<UInt8>& bytes)
 {
     return CData(bytes.data(), UInt32(bytes.size()));
 }
+
+UInt32 sBitRate(UInt128 bitsPerSecond)
+{
+    return UInt32(std::min<UInt128>(bitsPerSecond, std::numeric_limits<UInt32>::max()));
+}
+
+// One packet after another through the groups: where each starts (in frames) and its size.
+class CPacketWalk
+{
+public:
+    explicit CPacketWalk(const std::vector<SAudioPacketsInfo>& groups) : mGroups(groups) { skipEmpty(); }
+    bool atEnd() const { return mGroup >= mGroups.size(); }
+    UInt64 start() const { return mStart; }
+    UInt32 bytes() const { return mGroups[mGroup].mBytesPerPacket; }
+    void next()
+    {
+        mStart += mGroups[mGroup].mFramesPerPacket;
+        if (++mPacket >= mGroups[mGroup].mPacketCount) {
+            mGroup++;
+            mPacket = 0;
+            skipEmpty();
+        }
+    }
+
+private:
+    void skipEmpty()
+    {
+        while (!atEnd() && (mGroups[mGroup].mPacketCount == 0))
+            mGroup++;
+    }
+
+    const std::vector<SAudioPacketsInfo>& mGroups;
+    size_t mGroup = 0;
+    UInt32 mPacket = 0;
+    UInt64 mStart = 0;
+};
 
 } // namespace
 
@@ -62,4 +102,29 @@ CData makeMP4ChunkOffsets(const std::vector<SAudioPacketsInfo>& groups, UInt64 a
         offset += UInt64(group.mPacketCount) * group.mBytesPerPacket;
     }
     return sData(stco);
+}
+
+SMP4BitRates getMP4BitRates(const std::vector<SAudioPacketsInfo>& groups, UInt32 sampleRate)
+{
+    SMP4BitRates rates;
+    UInt64 bytes = 0, frames = 0;
+    for (const SAudioPacketsInfo& group : groups) {
+        bytes += UInt64(group.mPacketCount) * group.mBytesPerPacket;
+        frames += UInt64(group.mPacketCount) * group.mFramesPerPacket;
+    }
+    if ((sampleRate == 0) || (frames == 0))
+        return rates;
+    rates.mAverage = sBitRate((UInt128(bytes) * 8 * sampleRate + frames / 2) / frames);
+    // Each second that starts with a packet: no other holds more of them. A stream shorter than a second
+    // holds all its bits in one, fewer than its average states.
+    UInt64 inSecond = 0, most = 0;
+    CPacketWalk first(groups), last(groups);
+    for (; !first.atEnd(); first.next()) {
+        for (; !last.atEnd() && (last.start() - first.start() < sampleRate); last.next())
+            inSecond += last.bytes();
+        most = std::max(most, inSecond);
+        inSecond -= first.bytes();
+    }
+    rates.mMaximum = sBitRate(UInt128(most) * 8);
+    return rates;
 }

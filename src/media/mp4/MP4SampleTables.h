@@ -21,3 +21,13 @@ struct SMP4SampleTables
 SMP4SampleTables makeMP4SampleTables(const std::vector<SAudioPacketsInfo>& groups);
 // The 'stco' contents: each group's offset from audioStart on; the caller keeps them within 32 bits.
 CData makeMP4ChunkOffsets(const std::vector<SAudioPacketsInfo>& groups, UInt64 audioStart);
+
+// The bit rates the packets hold, as an MPEG-4 decoder configuration states them (bits per second, at most
+// 32 bits; 0 where there is nothing to measure): the average is all their bits over all their frames, the
+// maximum the most bits of the packets that start within any one second.
+struct SMP4BitRates
+{
+    UInt32 mAverage = 0;
+    UInt32 mMaximum = 0;
+};
+SMP4BitRates getMP4BitRates(const std::vector<SAudioPacketsInfo>& groups, UInt32 sampleRate);

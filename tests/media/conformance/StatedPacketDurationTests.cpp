@@ -316,3 +316,49 @@ TEST_F(StatedPacketDurations, ReadAsFFmpegDecodesThemWholeAndFromEveryPosition)
         }
     }
 }
+
+// Damage that leaves the sample sizes stating an Apple Lossless packet shorter than the header a probe
+// reads of it: the probe reads no byte past the stated size, and the packet counts as its stated duration.
+// ffmpeg's decoder refuses such a packet and decodes the others.
+TEST_F(StatedPacketDurations, AppleLosslessPacketsShorterThanTheirHeaderCountAsStated)
+{
+    ASSERT_TRUE(writeWAVE(mFolder + "/brief.wav", makeSweepWithNoise(2400)));
+    struct SCase
+    {
+        const char* mName;
+        const char* mWave;
+    };
+    // The last packet is damaged: its stated duration sets it apart from a whole packet, so it is probed.
+    const SCase cases[] = {
+        {"a file of 2,400 frames, one packet", "brief"},
+        {"the short last packet of a longer file", "first"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        std::string intact = mFolder + "/" + c.mWave + ".m4a";
+        ASSERT_TRUE(sEncodeALAC(mFolder + "/" + c.mWave + ".wav", intact));
+        std::vector<uint32_t> durations = packetDurations(intact);
+        ASSERT_FALSE(durations.empty());
+        uint32_t packet = uint32_t(durations.size()) - 1;
+        ASSERT_NE(durations[packet], 4096u) << "the packet is not one a probe reads";
+        // Below 7 bytes the header's frame count isn't all there, below 3 not even whether it has one.
+        for (uint32_t size = 0; size < 7; size++) {
+            SCOPED_TRACE("stated as " + std::to_string(size) + " bytes");
+            std::string damaged = mFolder + "/damaged.m4a";
+            std::filesystem::copy_file(intact, damaged, std::filesystem::copy_options::overwrite_existing);
+            ASSERT_TRUE(setPacketSize(damaged, packet, size));
+
+            CFileMediaInfo info(nullptr);
+            ASSERT_TRUE(identify(damaged, info));
+            // ffmpeg ends with a failure when it decodes nothing at all.
+            std::string raw = damaged + ".f32";
+            std::filesystem::remove(raw);
+            SPeerRun run = runPeer({"ffmpeg", "-v", "error", "-y", "-i", damaged, "-map", "0:a:0", "-f",
+                                    "f32le", "-c:a", "pcm_f32le", raw});
+            ASSERT_NE(run.mStatus, 127) << run.mOutput;
+            SInt64 theirs = std::filesystem::exists(raw) ? SInt64(std::filesystem::file_size(raw) / 8) : 0;
+            EXPECT_EQ(info.getAudioTrackMediaInfoAtIndex(0)->getDuration().getSampleCount(),
+                      theirs + SInt64(durations[packet]));
+        }
+    }
+}

@@ -107,6 +107,8 @@ TEST_F(MP4Reading, DurationsFromTheTablesOrTheHeaders)
         Float32 mSeconds;
         // The packets the sample sizes list.
         UInt32 mPackets;
+        // Their sizes; none: a byte each.
+        std::vector<UInt32> mSizes = {};
     };
     const SCase cases[] = {
         {"time-to-sample total", stts({{43, 1024}, {1, 1024}}), mdhd(44100, 45056), 88200, 88200,
@@ -121,12 +123,22 @@ TEST_F(MP4Reading, DurationsFromTheTablesOrTheHeaders)
         {"no samples, no track time: the movie header", stts({}), mdhd(44100, 0), 0, 132300, 3.0f, 0},
         // HE-style: deltas in a media timescale twice the rate.
         {"deltas in the media timescale", stts({{10, 2048}}), mdhd(88200, 20480), 0, 0, 10240.0f / 44100, 10},
+        // Damage: a packet stated apart from a whole one that the sizes give no byte, which no decode of it
+        // can tell of.
+        {"a packet of no bytes stated apart",
+         stts({{2, 1024}, {1, 500}, {2, 1024}}),
+         mdhd(44100, 4596),
+         88200,
+         88200,
+         4596.0f / 44100,
+         5,
+         {1, 1, 0, 1, 1}},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.mName);
         SSoundFile file;
         file.mStts = c.mStts;
-        file.mStsz = stsz(0, std::vector<UInt32>(c.mPackets, 1), c.mPackets);
+        file.mStsz = stsz(0, c.mSizes.empty() ? std::vector<UInt32>(c.mPackets, 1) : c.mSizes, c.mPackets);
         file.mMdhd = c.mMdhd;
         file.mTrackDuration = c.mTrackDuration;
         file.mMovieDuration = c.mMovieDuration;

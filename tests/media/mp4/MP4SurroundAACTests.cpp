@@ -148,7 +148,8 @@ TEST_F(MP4SurroundAAC, TheOctagonInEitherOrderIsWrittenAsTheOctagon)
         std::vector<std::string> named, heard;
         UInt32 bitRate = 0;
         read(name, named, heard, bitRate);
-        EXPECT_EQ(bitRate, 320000u);
+        // The rate the packets have, which the encoders' shares of the stream's rate come close to.
+        EXPECT_NEAR(double(bitRate), 320000.0, 16000.0);
         EXPECT_EQ(named, (std::vector<std::string>{"L", "R", "C", "Ls", "Rs", "Cs", "Lw", "Rw"}));
         EXPECT_EQ(heard, c.mRead);
     }

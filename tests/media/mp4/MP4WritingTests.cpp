@@ -5,9 +5,10 @@
 #include "media/mp4/CMP4MediaFile.h"
 
 #include "../../LogCapture.h"
-#include "MP4RegistryFixture.h"
 #include "../../TemporaryFolder.h"
 #include "../../platform/AudioTestSupport.h"
+#include "MP4Fixtures.h"
+#include "MP4RegistryFixture.h"
 #include "framework/CDictionaryX.h"
 #include "framework/CMacOSApplication.h"
 #include "library/CMediaFileMetadata.h"
@@ -15,6 +16,7 @@
 #include "library/CMetadataValueStorage.h"
 #include "media/CMP4MetadataItems.h"
 #include "media/MediaStartup.h"
+#include "media/codecs/CAACAudioCodecEncodingSettings.h"
 #include "media/files/CMediaFileRegistry.h"
 #include "media/mp4/MP4SampleEntry.h"
 #include "media/mp4/MP4SampleTables.h"
@@ -151,6 +153,8 @@ struct SWrite
     UInt32 mOptions = 3;
     // Frames per call of writeAudioData.
     UInt32 mSlice = 4096;
+    // AAC: a constant bit rate to aim at; 0 writes no settings (the recommended rate, variable).
+    SInt32 mBitRate = 0;
 };
 
 class MP4Writing : public CMP4RegistryFixture
@@ -166,6 +170,12 @@ protected:
         track->setBits(16);
         track->setSampleRate(w.mRate);
         track->setChannelMap(w.mChannels);
+        if (w.mBitRate != 0) {
+            CAACLCAudioCodecEncodingSettings settings;
+            settings.mBitRateControlMode = CAACAudioCodecEncodingSettings::kModeConstant;
+            settings.mBitRate = w.mBitRate;
+            track->setCodecSettings(settings.getData());
+        }
     }
 
     // Feeds the sweep to a writer that prepareForWrite readied.
@@ -275,6 +285,37 @@ TEST(MP4SampleTables, RunsOfEqualFramesMergeAndEveryWriteIsAChunk)
     EXPECT_EQ(sBytes(makeMP4ChunkOffsets(several, 8)), sBE({0, 2, 8, 308}));
 }
 
+// The bit rates of the written packets: all their bits over their frames, and the most bits of the packets
+// that start within one second (a rate of 4 Hz here, so that a second is 4 frames).
+TEST(MP4SampleTables, BitRatesOfThePacketsAsADecoderConfigurationStatesThem)
+{
+    struct SCase
+    {
+        const char* mName;
+        std::vector<SAudioPacketsInfo> mGroups;
+        UInt32 mRate;
+        UInt32 mAverage;
+        UInt32 mMaximum;
+    };
+    constexpr UInt32 kMost = 0xFFFFFFFF;
+    const SCase cases[] = {
+        {"no packets", {}, 44100, 0, 0},
+        {"no rate", {{2, 1024, 100}}, 0, 0, 0},
+        // The packet 4 frames after the first starts the next second.
+        {"a second's edge", {{1, 1, 10}, {1, 1, 20}, {1, 1, 30}, {1, 1, 40}, {1, 1, 50}}, 4, 960, 1120},
+        {"groups of several packets", {{2, 1, 10}, {3, 1, 20}}, 2, 256, 320},
+        // Less than a second holds all its bits in one: fewer than its average.
+        {"shorter than a second", {{3, 1024, 100}}, 44100, 34453, 2400},
+        {"past 32 bits", {{1, 1, 0xFFFFFFFF}}, 44100, kMost, kMost},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        SMP4BitRates rates = getMP4BitRates(c.mGroups, c.mRate);
+        EXPECT_EQ(rates.mAverage, c.mAverage);
+        EXPECT_EQ(rates.mMaximum, c.mMaximum);
+    }
+}
+
 TEST(MP4SampleEntry, TakesTheConfigurationFromEveryCookieFormAndRefusesTheRest)
 {
     // The 24-byte configuration: frame length 4096, version, 16 bits, the tuning, 2 channels, rates.
@@ -301,6 +342,18 @@ TEST(MP4SampleEntry, TakesTheConfigurationFromEveryCookieFormAndRefusesTheRest)
     esds.insert(esds.end(), descriptor.begin(), descriptor.end());
     Bytes mp4aWrapped = sBE({12, 'frma', 'mp4a', 12, 'mp4a', 0});
     mp4aWrapped.insert(mp4aWrapped.end(), esds.begin(), esds.end());
+    // What the entry states of the packets, in place of the encoder's 128000 twice: the maximum bit rate,
+    // then the average.
+    const SMP4BitRates kRates{131072, 0x01020304};
+    Bytes esdsStated = esds;
+    for (size_t at = 0; at < 4; at++) {
+        esdsStated[12 + 12 + at] = UInt8(kRates.mMaximum >> (24 - 8 * at));
+        esdsStated[12 + 16 + at] = UInt8(kRates.mAverage >> (24 - 8 * at));
+    }
+    // The four-byte length forms, as other encoders write them.
+    const Bytes extended = mp4test::esDescriptor(2, 4, 2, 128000, 128000, true);
+    Bytes extendedStated =
+        mp4test::esds(mp4test::esDescriptor(2, 4, 2, kRates.mMaximum, kRates.mAverage, true));
     Bytes mp4aWithoutESDS = sBE({12, 'frma', 'mp4a', 12, 'mp4a', 0, 12, 'wave', 0});
     Bytes notAAC = descriptor;
     notAAC[7] = 0x6B; // MPEG-1 audio
@@ -319,8 +372,9 @@ TEST(MP4SampleEntry, TakesTheConfigurationFromEveryCookieFormAndRefusesTheRest)
         {"'alac' atom past the cookie's end", 'alac', atomPastEnd, {}},
         {"bare configuration too short", 'alac', shortBare, {}},
         {"empty Apple Lossless cookie", 'alac', {}, {}},
-        {"bare ES descriptor", 'mp4a', descriptor, esds},
-        {"AAC in 'frma' form", 'mp4a', mp4aWrapped, esds},
+        {"bare ES descriptor", 'mp4a', descriptor, esdsStated},
+        {"AAC in 'frma' form", 'mp4a', mp4aWrapped, esdsStated},
+        {"ES descriptor of extended lengths", 'mp4a', extended, extendedStated},
         {"'frma' form without 'esds'", 'mp4a', mp4aWithoutESDS, {}},
         {"descriptor of another stream", 'mp4a', notAAC, {}},
         {"empty AAC cookie", 'mp4a', {}, {}},
@@ -330,7 +384,7 @@ TEST(MP4SampleEntry, TakesTheConfigurationFromEveryCookieFormAndRefusesTheRest)
         CBigEndianBytes entry;
         CLogCapture log;
         ResultCode result = makeMP4SampleEntry(c.mCodecID, CData(c.mCookie.data(), UInt32(c.mCookie.size())),
-                                               2, 16, 44100, entry);
+                                               2, 16, 44100, kRates, entry);
         std::string logged = log.take();
         if (c.mInner.empty()) {
             EXPECT_EQ(result, kParamError);
@@ -349,9 +403,9 @@ TEST(MP4SampleEntry, TakesTheConfigurationFromEveryCookieFormAndRefusesTheRest)
     // The wrong second atom is named in the log.
     CBigEndianBytes entry;
     CLogCapture log;
-    EXPECT_EQ(
-        makeMP4SampleEntry('alac', CData(wrongAtom.data(), UInt32(wrongAtom.size())), 2, 16, 44100, entry),
-        kParamError);
+    EXPECT_EQ(makeMP4SampleEntry('alac', CData(wrongAtom.data(), UInt32(wrongAtom.size())), 2, 16, 44100,
+                                 kRates, entry),
+              kParamError);
     EXPECT_NE(log.take().find("MP4 Media File - 2nd atom type: expected 'alac', got 'xxxx'"),
               std::string::npos);
 
@@ -359,7 +413,7 @@ TEST(MP4SampleEntry, TakesTheConfigurationFromEveryCookieFormAndRefusesTheRest)
     for (UInt32 rate : {96000u, 65536u}) {
         CBigEndianBytes high;
         ASSERT_EQ(makeMP4SampleEntry('alac', CData(terminated.data(), UInt32(terminated.size())), 2, 16, rate,
-                                     high),
+                                     kRates, high),
                   kNoError);
         EXPECT_EQ(readBE32(sBytes(high.data()).data() + 32), 0xAC440000u);
     }
@@ -611,6 +665,72 @@ TEST_F(MP4Writing, AACPlaysWithTheDurationWritten)
         count++;
     }
     EXPECT_LT(std::sqrt(sum / double(count)), 0.02);
+}
+
+// The bit rates an AAC file states are those its packets have: the average all their bytes over their
+// duration, the maximum the most bytes in any second. An encoder misses the rate it aims at (by a fifth at
+// low rates on some material), and one coding at a quality aims at none, so the target is no statement of
+// the file. ffprobe counts the packets itself; mutagen and our reader take the stated average.
+TEST_F(MP4Writing, AACStatesTheBitRatesItsPacketsHave)
+{
+    for (SInt32 bitRate : {64000, 160000, 0}) {
+        SCOPED_TRACE(bitRate);
+        SWrite w;
+        w.mCodecID = 'mp4a';
+        w.mFrames = 88200;
+        w.mSlice = 4410;
+        w.mBitRate = bitRate;
+        ASSERT_EQ(write("rate.m4a", w, CMetadataMap()), kNoError);
+
+        // The packets by the tables: their sizes and durations.
+        Bytes file = readFileBytes(pathOf("rate.m4a"));
+        std::optional<SAtom> stsz = sFind(file, {'moov', 'trak', 'mdia', 'minf', 'stbl', 'stsz'});
+        std::optional<SAtom> stts = sFind(file, {'moov', 'trak', 'mdia', 'minf', 'stbl', 'stts'});
+        ASSERT_TRUE(stsz && stts);
+        std::vector<UInt64> starts, sizes;
+        UInt64 frames = 0;
+        for (UInt32 entry = 0; entry < readBE32(&file[stts->contents() + 4]); entry++)
+            for (UInt32 n = 0; n < readBE32(&file[stts->contents() + 8 + 8 * entry]); n++) {
+                starts.push_back(frames);
+                frames += readBE32(&file[stts->contents() + 12 + 8 * entry]);
+            }
+        UInt64 bytes = 0;
+        for (size_t n = 0; n < starts.size(); n++) {
+            sizes.push_back(readBE32(&file[stsz->contents() + 12 + 4 * n]));
+            bytes += sizes.back();
+        }
+        ASSERT_EQ(readBE32(&file[stsz->contents() + 8]), starts.size());
+        UInt32 average = UInt32(std::llround(double(bytes) * 8 * 44100 / double(frames)));
+        UInt64 most = 0;
+        for (size_t first = 0; first < starts.size(); first++) {
+            UInt64 inSecond = 0;
+            for (size_t n = first; (n < starts.size()) && (starts[n] < starts[first] + 44100); n++)
+                inSecond += sizes[n];
+            most = std::max(most, inSecond * 8);
+        }
+
+        // The descriptor's rates, after the 'esds' header: in the decoder configuration, maximum and average
+        // after the object type, the stream type and the buffer size.
+        std::optional<SAtom> entry = sFind(file, {'moov', 'trak', 'mdia', 'minf', 'stbl', 'stsd', 'mp4a'});
+        ASSERT_TRUE(entry);
+        size_t descriptor = entry->contents() + 28 + 12;
+        ASSERT_EQ(file[descriptor], 3);
+        size_t configuration = descriptor + 5;
+        ASSERT_EQ(file[configuration], 4);
+        EXPECT_EQ(readBE32(&file[configuration + 7]), most);
+        EXPECT_EQ(readBE32(&file[configuration + 11]), average);
+
+        std::string probed =
+            outputOf("ffprobe -v error -select_streams a:0 -show_entries stream=bit_rate -of "
+                     "default=nw=1:nk=1 '" +
+                     pathOf("rate.m4a") + "'");
+        EXPECT_NEAR(std::atof(probed.c_str()), average, 1.0);
+        std::string inspected = outputOf("mutagen-inspect '" + pathOf("rate.m4a") + "'");
+        EXPECT_NE(inspected.find(", " + std::to_string(average) + " bps"), std::string::npos) << inspected;
+        CFileMediaInfo info(nullptr);
+        ASSERT_TRUE(identify("rate.m4a", info));
+        EXPECT_EQ(info.getAudioTrackMediaInfoAtIndex(0)->getBitRate(), average);
+    }
 }
 
 TEST_F(MP4Writing, ScratchFileIsPrivateAndGoesOnEveryPath)
