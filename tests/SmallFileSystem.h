@@ -38,6 +38,16 @@ public:
 
     bool isMounted() const { return mMounted; }
 
+    // Mounts it again read-only, as a disk that is write-protected: what is in it stays readable, and
+    // nothing can be made, renamed or removed in it (EROFS). No file in it may be open for writing.
+    void makeReadOnly() const
+    {
+        if (::mount(nullptr, mPath.c_str(), nullptr, MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV,
+                    nullptr) != 0)
+            ADD_FAILURE() << "the file system on " << mPath
+                          << " could not be made read-only: " << std::strerror(errno);
+    }
+
     // Takes every free byte with the file name in it, so that the next byte anyone writes finds no room.
     void fillUp(const std::string& name) const
     {

@@ -169,7 +169,8 @@ AlertReplacements sReplace(const QString& placeholder, const CString& text)
     return {SAlertReplacement{placeholder, sText(text)}};
 }
 
-// The file an item failed on and why, as the failure alerts of conversions and copies name them.
+// The file an item failed on and why, as the failure alerts of conversions and copies name them, and those
+// of outputs and copies that can't be replaced.
 AlertReplacements sFailure(const CString& name, const CString& reason)
 {
     return {{QStringLiteral("<FILENAME>"), sText(name)}, {QStringLiteral("<ERROR>"), sText(reason)}};
@@ -254,9 +255,9 @@ void sProcessorSkipItem(SMediaAssetProcessorUIInfo* info, CMediaAssetProcessor* 
 
 // First button skips the asset's outputs (2), second stops (3).
 void sProcessorSkipOrStop(SMediaAssetProcessorUIInfo* info, CMediaAssetProcessor* processor, const char* stem,
-                          const char* placeholder, const CString& names)
+                          const AlertReplacements& replacements)
 {
-    sAskProcessor(info, processor, stem, false, sReplace(placeholder, names), [processor](int index, bool) {
+    sAskProcessor(info, processor, stem, false, replacements, [processor](int index, bool) {
         if (index == 0)
             processor->continueAfterDeleteOrOverwriteAlert(kProcessorFileExistsSkip);
         else if (index == 1)
@@ -492,14 +493,15 @@ SMediaAssetProcessorUIHooks getProcessorHooks()
     };
     hooks.mOverwritingSourceFile = [](SMediaAssetProcessorUIInfo* info, CMediaAssetProcessor* p,
                                       const CString& t) {
-        sProcessorSkipOrStop(info, p, "overwritingSourceFile", "<FILENAME>", t);
+        sProcessorSkipOrStop(info, p, "overwritingSourceFile", sReplace("<FILENAME>", t));
     };
     hooks.mOverwritingSourceFiles = [](SMediaAssetProcessorUIInfo* info, CMediaAssetProcessor* p,
                                        const CString& t) {
-        sProcessorSkipOrStop(info, p, "overwritingSourceFiles", "<FILENAMES>", t);
+        sProcessorSkipOrStop(info, p, "overwritingSourceFiles", sReplace("<FILENAMES>", t));
     };
-    hooks.mCantDeleteFile = [](SMediaAssetProcessorUIInfo* info, CMediaAssetProcessor* p, const CString& t) {
-        sProcessorSkipOrStop(info, p, "cantDeleteFile", "<FILENAME>", t);
+    hooks.mCantDeleteFile = [](SMediaAssetProcessorUIInfo* info, CMediaAssetProcessor* p, const CString& name,
+                               const CString& reason) {
+        sProcessorSkipOrStop(info, p, "cantDeleteFile", sFailure(name, reason));
     };
     hooks.mFileAlreadyExists = [](SMediaAssetProcessorUIInfo* info, CMediaAssetProcessor* p,
                                   const CString& t) {
@@ -576,8 +578,9 @@ SMediaAssetCopierUIHooks getCopierHooks()
         sAskCopier(info, c, "cantFindFile", false, sReplace("<FILENAME>", t),
                    [c](int, bool) { c->skipAsset(); });
     };
-    hooks.mCantDeleteFile = [](SMediaAssetCopierUIInfo* info, CMediaAssetCopier* c, const CString& t) {
-        sAskCopier(info, c, "cantDeleteFile", false, sReplace("<FILENAME>", t),
+    hooks.mCantDeleteFile = [](SMediaAssetCopierUIInfo* info, CMediaAssetCopier* c, const CString& name,
+                               const CString& reason) {
+        sAskCopier(info, c, "cantDeleteFile", false, sFailure(name, reason),
                    [c](int, bool) { c->continueAfterCantDeleteFile(); });
     };
     hooks.mCopyFailed = [](SMediaAssetCopierUIInfo* info, CMediaAssetCopier* c, const CString& name,

@@ -74,16 +74,22 @@ void HYAlert::setup(QMessageBox& box, UInt32 style, const QString& messageText,
     // Every button has the same role, so the platform's button order keeps them as given: the order
     // of the titles is what the answers mean.
     QString cancelTitle = CStringsTable::getString(kAlertTable, "cancelButtonTitle");
-    QAbstractButton* escapeButton = nullptr;
+    QString stopTitle = CStringsTable::getString(kAlertTable, "stopButtonTitle");
+    QAbstractButton* cancelButton = nullptr;
+    QAbstractButton* stopButton = nullptr;
     for (qsizetype index = 0; index < buttonTitles.size(); index++) {
         QPushButton* button = box.addButton(buttonTitles[index], QMessageBox::ActionRole);
         button->setProperty("alertButtonIndex", int(index));
         button->setObjectName(QString("alertButton%1").arg(index));
         if (index == 0)
             box.setDefaultButton(button);
-        if ((escapeButton == nullptr) && (buttonTitles[index].compare(cancelTitle, Qt::CaseInsensitive) == 0))
-            escapeButton = button;
+        if ((cancelButton == nullptr) && (buttonTitles[index].compare(cancelTitle, Qt::CaseInsensitive) == 0))
+            cancelButton = button;
+        if ((stopButton == nullptr) && (buttonTitles[index].compare(stopTitle, Qt::CaseInsensitive) == 0))
+            stopButton = button;
     }
+    // A question asked during a run has no Cancel: Stop is what backs out of it.
+    QAbstractButton* escapeButton = (cancelButton != nullptr) ? cancelButton : stopButton;
     if ((escapeButton == nullptr) && (buttonTitles.size() == 1))
         escapeButton = box.buttons().first();
     box.setEscapeButton(escapeButton);

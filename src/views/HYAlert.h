@@ -6,8 +6,9 @@
 // followed by "MessageText", "InfoText", "ButtonTitles" (the titles separated by ",") and
 // "SuppressionButtonTitle".
 //
-// Return presses the first button. Escape presses the button titled "Cancel" (in the texts of the table
-// "HYAlert"), or the only button; otherwise it does nothing, so that no answer is taken for the user.
+// Return presses the first button. Escape presses the button titled "Cancel", else the one titled "Stop"
+// (in the texts of the table "HYAlert"; a question a job asks during a run stops the run), else the only
+// button; otherwise it does nothing, so that no answer is taken for the user.
 // Application-modal alerts return the pressed button's index from 0. Window-modal alerts are sheets on a
 // window (through CPresenter): the call returns at once, and the completion later gets the response code,
 // 1000 plus the index, with the state of the check box.

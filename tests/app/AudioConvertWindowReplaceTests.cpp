@@ -136,32 +136,58 @@ TEST_F(AudioConvertWindowReplace, AnOutputThatCantBeFinishedLeavesTheFileItWasTo
     EXPECT_EQ(left, (std::vector<std::string>{"take 01.wav", "take 02.wav"}));
 }
 
-// Replacing into a folder that can't take a new file (a read-only disk, say): the window says so, as the
-// copy window does, and the earlier file stays.
+// Replacing into a folder that can't take a new file: the window gives the reason the system gave, and the
+// earlier file stays.
 TEST_F(AudioConvertWindowReplace, AFolderThatCantTakeANewFileIsNamedAsTheReason)
 {
+    enum EFolder { kReadOnlyDisk, kUnwritableFolder };
+    struct SCase
+    {
+        const char* mName;
+        EFolder mFolder;
+    } cases[] = {
+        {"a read-only disk", kReadOnlyDisk},
+        {"a folder without write permission", kUnwritableFolder},
+    };
     JobInterface::installHooks();
     CPreferences::set(kConverterSilentPref, UInt32(0));
-    auto controller = makeWindow(sessionWithAssets(1, "audio", 1.0));
-    std::string out = mFolder + "/out";
-    std::filesystem::create_directories(out);
-    const std::string earlier = "take 01.wav as it was\n";
-    std::ofstream(out + "/take 01.wav", std::ios::binary) << earlier;
-    CUnwritableFolder unwritable(out);
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        const std::string trace = std::to_string(&c - cases);
+        auto controller = makeWindow(sessionWithAssets(1, "audio-" + trace, 1.0));
+        std::string out = mFolder + "/out-" + trace;
+        std::filesystem::create_directories(out);
+        std::unique_ptr<CSmallFileSystem> disk;
+        if (c.mFolder == kReadOnlyDisk) {
+            disk = std::make_unique<CSmallFileSystem>(out, 64 * 1024);
+            ASSERT_TRUE(disk->isMounted());
+        }
+        const std::string earlier = "take 01.wav as it was\n";
+        std::ofstream(out + "/take 01.wav", std::ios::binary) << earlier;
+        std::unique_ptr<CUnwritableFolder> unwritable;
+        std::string reason = "Read-only file system";
+        if (c.mFolder == kReadOnlyDisk)
+            disk->makeReadOnly();
+        else {
+            unwritable = std::make_unique<CUnwritableFolder>(out);
+            // Not writable by its owner, or (for the superuser) immutable: the system's words for either.
+            reason = unwritable->getRefusal();
+        }
 
-    writeWAVEInto(*controller, out);
+        writeWAVEInto(*controller, out);
 
-    // "Already exists": Replace; then Skip.
-    convertReplacingAll(*controller, "replace-unwritable-alert-");
+        // "Already exists": Replace; then Skip.
+        mAlerts.clear();
+        convertReplacingAll(*controller, "replace-unwritable-" + trace + "-alert-");
 
-    ASSERT_EQ(mAlerts.size(), 2u);
-    EXPECT_EQ(mAlerts[1].mMessage.toStdString(), "The file \"take 01.wav\" cannot be replaced.");
-    EXPECT_EQ(mAlerts[1].mInformative.toStdString(),
-              "Its folder can't take a new file (it may be on a read-only disk), or a folder has that name. "
-              "Skip this output, or stop converting.");
-    EXPECT_EQ(mAlerts[1].mButtons, (QStringList{"Skip", "Stop"}));
-    EXPECT_TRUE(mAlerts[1].mOnTheWindow);
-    EXPECT_TRUE(sFileContents(out + "/take 01.wav") == earlier);
+        ASSERT_EQ(mAlerts.size(), 2u);
+        EXPECT_EQ(mAlerts[1].mMessage.toStdString(), "The file \"take 01.wav\" cannot be replaced.");
+        EXPECT_EQ(mAlerts[1].mInformative.toStdString(),
+                  "The reason: " + reason + ". Skip this output, or stop converting.");
+        EXPECT_EQ(mAlerts[1].mButtons, (QStringList{"Skip", "Stop"}));
+        EXPECT_TRUE(mAlerts[1].mOnTheWindow);
+        EXPECT_TRUE(sFileContents(out + "/take 01.wav") == earlier);
+    }
 }
 
 // A source cut short while the existing-file question was up: the window says how much of it was read, and

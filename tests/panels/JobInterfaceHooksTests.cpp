@@ -29,6 +29,7 @@ namespace {
 
 using jobuitest::answerNextAlert;
 using jobuitest::CSessionWindow;
+using jobuitest::kEscapeKey;
 using jobuitest::SSeenAlert;
 
 class CNullListener : public CEventHandler
@@ -206,6 +207,11 @@ TEST_F(JobInterfaceHooks, EachButtonAnswersWhatItsTitleSays)
         CMediaAssetProcessorUI::conversionFailed(p.getInternals().mUIInfo, &p, CString("bad.wav"),
                                                  CString("Permission denied"));
     };
+    auto askCantReplace = [](JobInterfaceHooks& t) {
+        P& p = t.processor();
+        CMediaAssetProcessorUI::cantDeleteFile(p.getInternals().mUIInfo, &p, CString("x.wav"),
+                                               CString("Read-only file system"));
+    };
     auto askEndedShort = [](const char* kept) {
         return [=](JobInterfaceHooks& t) {
             P& p = t.processor();
@@ -213,6 +219,10 @@ TEST_F(JobInterfaceHooks, EachButtonAnswersWhatItsTitleSays)
             CMediaAssetProcessorUI::sourceEndedShort(p.getInternals().mUIInfo, &p, CString("cut.wav"),
                                                      CString("0:01.000"), CString("0:03.000"), CString(kept));
         };
+    };
+    auto playerStopped = [](JobInterfaceHooks& t) {
+        EXPECT_EQ(t.mPlayer->getState(), PL::kStateCheckFiles);
+        EXPECT_EQ(t.mPlayer->getInternals().mCurrentIndex, 0);
     };
     auto askPlayerClip = [](JobInterfaceHooks& t) {
         PL& p = t.player(PL::kQuestionNormalizeWillClip);
@@ -241,10 +251,10 @@ TEST_F(JobInterfaceHooks, EachButtonAnswersWhatItsTitleSays)
         {"processor overwriting sources: stop",
          askProcessor(CMediaAssetProcessorUI::overwritingSourceFiles, "a.wav, b.wav"), "a.wav, b.wav", false,
          1, false, procState(P::kStateFinished)},
-        {"processor cannot delete: skip", askProcessor(CMediaAssetProcessorUI::cantDeleteFile, "x.wav"),
-         "x.wav", false, 0, false, procState(P::kStateCommitItems)},
-        {"processor cannot delete: stop", askProcessor(CMediaAssetProcessorUI::cantDeleteFile, "x.wav"),
-         "x.wav", false, 1, false, procState(P::kStateFinished)},
+        {"processor cannot delete: skip", askCantReplace, "x.wav", false, 0, false,
+         procState(P::kStateCommitItems)},
+        {"processor cannot delete: stop", askCantReplace, "The reason: Read-only file system.", false, 1,
+         false, procState(P::kStateFinished)},
         {"processor exists: skip for all", askProcessor(CMediaAssetProcessorUI::fileAlreadyExists, "o.wav"),
          "o.wav", true, 0, true, procExists(P::kStateCommitItems, false, true)},
         {"processor exist: replace", askProcessor(CMediaAssetProcessorUI::filesAlreadyExist, "o.wav, p.wav"),
@@ -275,13 +285,35 @@ TEST_F(JobInterfaceHooks, EachButtonAnswersWhatItsTitleSays)
          procState(P::kStateProcessingDone)},
         {"processor source ended short, its existing output kept: stop", askEndedShort("cut.wav"),
          "so \"cut.wav\" was kept as it was", false, 1, false, procState(P::kStateFinished)},
+        // Escape stops a run wherever the question offers Stop, whatever place the button has.
+        {"processor overwriting a source: Escape stops",
+         askProcessor(CMediaAssetProcessorUI::overwritingSourceFile, "a.wav"), "a.wav", false, kEscapeKey,
+         false, procState(P::kStateFinished)},
+        {"processor cannot delete: Escape stops", askCantReplace, "x.wav", false, kEscapeKey, false,
+         procState(P::kStateFinished)},
+        {"processor exists: Escape stops, box ticked",
+         askProcessor(CMediaAssetProcessorUI::fileAlreadyExists, "o.wav"), "o.wav", true, kEscapeKey, true,
+         procExists(P::kStateFinished, false, false)},
+        {"processor identical names: Escape stops",
+         askProcessor(CMediaAssetProcessorUI::filesAreIdentical, "same.wav"), "same.wav", false, kEscapeKey,
+         false, procState(P::kStateFinished)},
+        {"processor clipping: Escape stops", askClip, "+6.0 dB/200%", false, kEscapeKey, false,
+         normalize(P::kStateFinished, false)},
+        {"processor conversion failed: Escape stops", askFailed, "bad.wav", false, kEscapeKey, false,
+         procState(P::kStateFinished)},
+        {"processor source ended short: Escape stops", askEndedShort(""), "cut.wav", false, kEscapeKey, false,
+         procState(P::kStateFinished)},
         // The copier.
         {"copier cannot find a file",
          askCopier(CMediaAssetCopierUI::cantFindFile, Q::kMissingSource, "gone.wav"), "gone.wav", false, 0,
          false, copState(C::kStateNextAsset)},
         {"copier cannot delete stops the run",
-         askCopier(CMediaAssetCopierUI::cantDeleteFile, Q::kCantDelete, "x.wav"), "x.wav", false, 0, false,
-         copState(C::kStateFinished)},
+         [](JobInterfaceHooks& t) {
+             C& c = t.copier(Q::kCantDelete);
+             CMediaAssetCopierUI::cantDeleteFile(c.getInternals().mUIInfo, &c, CString("x.wav"),
+                                                 CString("Read-only file system"));
+         },
+         "The reason: Read-only file system.", false, 0, false, copState(C::kStateFinished)},
         {"copier overwriting a source: skip",
          askCopier(CMediaAssetCopierUI::overwritingSourceFile, Q::kOverwritingSource, "a.wav"), "a.wav",
          false, 0, false, copState(C::kStateNextItem)},
@@ -300,6 +332,16 @@ TEST_F(JobInterfaceHooks, EachButtonAnswersWhatItsTitleSays)
         {"copier locked files: replace",
          askCopier(CMediaAssetCopierUI::filesAreLocked, Q::kFileExists, "l.wav, m.wav"), "l.wav, m.wav", true,
          1, false, copState(C::kStateCheckReplaceable)},
+        {"copier exists: Escape stops",
+         askCopier(CMediaAssetCopierUI::fileAlreadyExists, Q::kFileExists, "o.wav"), "o.wav", true,
+         kEscapeKey, false, copState(C::kStateFinished)},
+        {"copier copy failed: Escape stops",
+         [](JobInterfaceHooks& t) {
+             C& c = t.copier(Q::kCopyFailed);
+             CMediaAssetCopierUI::copyFailed(c.getInternals().mUIInfo, &c, CString("bad.wav"),
+                                             CString("Permission denied"));
+         },
+         "bad.wav", false, kEscapeKey, false, copState(C::kStateFinished)},
         // The player.
         {"player cannot find a file",
          [](JobInterfaceHooks& t) {
@@ -326,11 +368,9 @@ TEST_F(JobInterfaceHooks, EachButtonAnswersWhatItsTitleSays)
          playerNormalize(PL::kStateSetUpItem, true)},
         {"player clipping: keep", askPlayerClip, "+6.0 dB/200%", false, 1, false,
          playerNormalize(PL::kStateSetUpItem, false)},
-        {"player clipping: stop", askPlayerClip, "+6.0 dB/200%", false, 2, false,
-         [](JobInterfaceHooks& t) {
-             EXPECT_EQ(t.mPlayer->getState(), PL::kStateCheckFiles);
-             EXPECT_EQ(t.mPlayer->getInternals().mCurrentIndex, 0);
-         }},
+        {"player clipping: stop", askPlayerClip, "+6.0 dB/200%", false, 2, false, playerStopped},
+        {"player clipping: Escape stops", askPlayerClip, "+6.0 dB/200%", false, kEscapeKey, false,
+         playerStopped},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.mName);

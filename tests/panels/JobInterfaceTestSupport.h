@@ -79,8 +79,12 @@ struct SSeenAlert
     bool mSheetDown = false;
 };
 
-// Answers the next message box (only that one) by pressing the button at the index, after ticking its check
-// box when asked; afterwards runs what the press queued (not the jobs' timers) and calls then.
+// In place of a button's index: the person presses Escape.
+constexpr int kEscapeKey = -1;
+
+// Answers the next message box (only that one) by pressing the button at the index (or Escape), after
+// ticking its check box when asked; afterwards runs what the press queued (not the jobs' timers) and calls
+// then.
 inline void answerNextAlert(CSessionWindow& session, int button, bool tick, SSeenAlert& seen,
                             std::function<void()> then, const std::string& grabName = std::string())
 {
@@ -104,9 +108,20 @@ inline void answerNextAlert(CSessionWindow& session, int button, bool tick, SSee
         if (tick && (box->checkBox() != nullptr))
             box->checkBox()->setChecked(true);
         QPushButton* pressed = box->findChild<QPushButton*>(QString("alertButton%1").arg(button));
-        if (pressed == nullptr)
+        if (button == kEscapeKey) {
+            QTest::keyClick(box, Qt::Key_Escape);
+            // An Escape that pressed nothing leaves the alert up: the first button ends it, and the job's
+            // answer shows the fault.
+            if (!box->isVisible() || (box->clickedButton() != nullptr))
+                pressed = nullptr;
+            else {
+                ADD_FAILURE() << "Escape pressed no button of " << box->text().toStdString();
+                pressed = box->findChild<QPushButton*>("alertButton0");
+            }
+        } else if (pressed == nullptr)
             return;
-        QTest::mouseClick(pressed, Qt::LeftButton);
+        if (pressed != nullptr)
+            QTest::mouseClick(pressed, Qt::LeftButton);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
         if (then)
             then();

@@ -23,6 +23,9 @@ const char* const kTable = R"(
 "missingMessageText" = "Missing check box title";
 "missingInfoText" = "";
 "missingButtonTitles" = "OK";
+"stopMessageText" = "Failed";
+"stopInfoText" = "Go on?";
+"stopButtonTitles" = "Continue,Stop";
 )";
 
 enum EAction { kClick, kTickAndClick, kReturn, kEscape };
@@ -119,6 +122,19 @@ const SAlertCase kCases[] = {
      "Open <FILENAME>?",
      "<FILENAME> is <STATE>; <filename> and a.b stay.",
      QString("Don't ask again"),
+     1,
+     false},
+    // A question asked during a run has no Cancel: Escape stops the run.
+    {"Escape presses Stop",
+     "stop",
+     false,
+     {},
+     kEscape,
+     0,
+     {"Continue", "Stop"},
+     "Failed",
+     "Go on?",
+     std::nullopt,
      1,
      false},
     {"the check box ticked",
@@ -219,6 +235,12 @@ protected:
             break;
         case kEscape:
             QTest::keyClick(box, Qt::Key_Escape);
+            // An Escape that pressed nothing leaves the alert up: the first button ends it, and the answer
+            // shows the fault.
+            if (box->isVisible() && (box->clickedButton() == nullptr)) {
+                ADD_FAILURE() << "Escape pressed no button";
+                QTest::mouseClick(buttons[0], Qt::LeftButton);
+            }
             break;
         }
     }

@@ -64,10 +64,10 @@ void CMediaAssetCopierUI::cantFindFile(SMediaAssetCopierUIInfo* info, CMediaAsse
 }
 
 void CMediaAssetCopierUI::cantDeleteFile(SMediaAssetCopierUIInfo* info, CMediaAssetCopier* copier,
-                                         const CString& fileName)
+                                         const CString& fileName, const CString& reason)
 {
     if (Table::get().mCantDeleteFile != nullptr)
-        Table::get().mCantDeleteFile(info, copier, fileName);
+        Table::get().mCantDeleteFile(info, copier, fileName, reason);
     else
         copier->continueAfterCantDeleteFile();
 }

@@ -35,9 +35,10 @@ struct SMediaAssetCopierUIHooks
     // Any answer → CMediaAssetCopier::skipAsset.
     void (*mCantFindFile)(SMediaAssetCopierUIInfo* info, CMediaAssetCopier* copier,
                           const CString& fileName) = nullptr;
-    // Any answer → continueAfterCantDeleteFile (the run stops).
-    void (*mCantDeleteFile)(SMediaAssetCopierUIInfo* info, CMediaAssetCopier* copier,
-                            const CString& fileName) = nullptr;
+    // An existing copy can't be replaced by the new one: the file's name and the system's reason, a phrase
+    // without a final full stop. Any answer → continueAfterCantDeleteFile (the run stops).
+    void (*mCantDeleteFile)(SMediaAssetCopierUIInfo* info, CMediaAssetCopier* copier, const CString& fileName,
+                            const CString& reason) = nullptr;
     // An open panel for one folder that may create folders: chosen → continueAfterChooseFolder(false,
     // folder); cancelled → (true, anything).
     void (*mChooseFolder)(SMediaAssetCopierUIInfo* info, CMediaAssetCopier* copier) = nullptr;
@@ -78,7 +79,7 @@ public:
     static void cantFindFile(SMediaAssetCopierUIInfo* info, CMediaAssetCopier* copier,
                              const CString& fileName);
     static void cantDeleteFile(SMediaAssetCopierUIInfo* info, CMediaAssetCopier* copier,
-                               const CString& fileName);
+                               const CString& fileName, const CString& reason);
     static void chooseFolder(SMediaAssetCopierUIInfo* info, CMediaAssetCopier* copier);
     static void fileAlreadyExists(SMediaAssetCopierUIInfo* info, CMediaAssetCopier* copier,
                                   const CString& fileName);

@@ -8,6 +8,7 @@
 #include "jobs/copier/CMediaAssetCopierUI.h"
 #include "jobs/naming/CNamingOption.h"
 #include "jobs/naming/CNamingOptionsRegistry.h"
+#include "jobs/processor/ProcessorFailureReasons.h"
 #include "jobs/settings/SettingsLocations.h"
 #include "library/CMediaAssetLibrary.h"
 #include "media/files/CMediaFileRegistry.h"
@@ -225,10 +226,11 @@ void CMediaAssetCopierInternals::doCheckReplaceable()
         const CFileX& destination = item.getDestinationAtIndex(i);
         std::string path = destination.getURL().getFilesystemPath().getUTF8String();
         if (int error = sReplaceabilityError(path); error != 0) {
-            LogFileErrorCode(destination, makePOSIXResultCode(error),
-                             CString("checking the copy can be replaced"));
+            ResultCode result = makePOSIXResultCode(error);
+            LogFileErrorCode(destination, result, CString("checking the copy can be replaced"));
             waitForAnswer(EQuestion::kCantDelete);
-            CMediaAssetCopierUI::cantDeleteFile(mUIInfo, &mOwner, destination.getName());
+            CMediaAssetCopierUI::cantDeleteFile(mUIInfo, &mOwner, destination.getName(),
+                                                getConversionFailureReason(result));
             return;
         }
     }

@@ -47,10 +47,10 @@ void CMediaAssetProcessorUI::assetIsProtected(SMediaAssetProcessorUIInfo* info,
 }
 
 void CMediaAssetProcessorUI::cantDeleteFile(SMediaAssetProcessorUIInfo* info, CMediaAssetProcessor* processor,
-                                            const CString& fileName)
+                                            const CString& fileName, const CString& reason)
 {
     if (Table::get().mCantDeleteFile != nullptr)
-        Table::get().mCantDeleteFile(info, processor, fileName);
+        Table::get().mCantDeleteFile(info, processor, fileName, reason);
     else
         processor->continueAfterDeleteOrOverwriteAlert(kProcessorFileExistsSkip);
 }

@@ -44,9 +44,11 @@ struct SMediaAssetProcessorUIHooks
     // Any answer → skipAsset.
     void (*mAssetIsProtected)(SMediaAssetProcessorUIInfo* info, CMediaAssetProcessor* processor,
                               const CString& fileNames) = nullptr;
+    // An existing output can't be replaced by its new file (its folder takes no new file, or a folder has
+    // its name): the file's name and the system's reason, a phrase without a final full stop.
     // 1000 → continueAfterDeleteOrOverwriteAlert(2), 1001 → (3).
     void (*mCantDeleteFile)(SMediaAssetProcessorUIInfo* info, CMediaAssetProcessor* processor,
-                            const CString& fileName) = nullptr;
+                            const CString& fileName, const CString& reason) = nullptr;
     // Any answer → skipAsset.
     void (*mCantFindFile)(SMediaAssetProcessorUIInfo* info, CMediaAssetProcessor* processor,
                           const CString& fileName) = nullptr;
@@ -116,7 +118,7 @@ public:
     static void assetIsProtected(SMediaAssetProcessorUIInfo* info, CMediaAssetProcessor* processor,
                                  const CString& fileNames);
     static void cantDeleteFile(SMediaAssetProcessorUIInfo* info, CMediaAssetProcessor* processor,
-                               const CString& fileName);
+                               const CString& fileName, const CString& reason);
     static void cantFindFile(SMediaAssetProcessorUIInfo* info, CMediaAssetProcessor* processor,
                              const CString& fileName);
     // Split files cannot be made for the channels; no step asks it yet.

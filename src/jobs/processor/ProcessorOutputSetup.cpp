@@ -8,6 +8,7 @@
 #include "jobs/processor/CMediaAssetProcessor.h"
 #include "jobs/processor/CMediaAssetProcessorInternals.h"
 #include "jobs/processor/CMediaAssetProcessorUI.h"
+#include "jobs/processor/ProcessorFailureReasons.h"
 #include "jobs/settings/CMediaAssetProcessSettings.h"
 #include "jobs/settings/SettingsLocations.h"
 #include "library/CMediaAsset.h"
@@ -241,7 +242,8 @@ void CMediaAssetProcessorInternals::doCheckReplaceableOutputs()
             mState = CMediaAssetProcessor::kStateCommitItems;
         } else {
             waitForAnswer();
-            CMediaAssetProcessorUI::cantDeleteFile(mUIInfo, &mOwner, name);
+            CMediaAssetProcessorUI::cantDeleteFile(mUIInfo, &mOwner, name,
+                                                   getConversionFailureReason(result));
         }
         return;
     }

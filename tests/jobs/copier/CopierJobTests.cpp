@@ -142,6 +142,8 @@ TEST_F(CopierJob, TheUsersAnswersDecideWhatIsCopied)
         std::function<void()> mSetUp;
         std::vector<std::string> mHooks;
         std::vector<std::string> mCopies;
+        // What the hooks were told, in order, where the case says.
+        std::vector<std::string> mTexts = {};
     };
     auto replaceAll = [](CMediaAssetCopier* c) { c->continueAfterFileExists(kCopierAnswerReplace, true); };
     auto skipAll = [](CMediaAssetCopier* c) { c->continueAfterFileExists(kCopierAnswerSkip, true); };
@@ -235,7 +237,9 @@ TEST_F(CopierJob, TheUsersAnswersDecideWhatIsCopied)
              mUI.answer("cantDeleteFile", [](CMediaAssetCopier* c) { c->continueAfterCantDeleteFile(); });
          },
          {"fileAlreadyExists", "cantDeleteFile"},
-         {}},
+         {},
+         // The system's reason, not a guess at it.
+         {"A.wav", "A.wav | Is a directory"}},
         {"copies onto their own sources can only be skipped",
          [this]() {
              addAsset({"A.wav", "B.wav"});
@@ -270,6 +274,12 @@ TEST_F(CopierJob, TheUsersAnswersDecideWhatIsCopied)
 
         EXPECT_EQ(copier().getState(), CMediaAssetCopier::kStateFinished);
         EXPECT_EQ(hooksCalled(), c.mHooks);
+        if (!c.mTexts.empty()) {
+            std::vector<std::string> texts;
+            for (const SHookCall& call : mUI.mCalls)
+                texts.push_back(call.mText);
+            EXPECT_EQ(texts, c.mTexts);
+        }
         EXPECT_EQ(mListener.countOf(kCopierFinishedEventKind), 1);
         EXPECT_EQ(mListener.countOf(kCopierProgressEventKind) > 0, !c.mCopies.empty());
         for (const std::string& name : c.mCopies)

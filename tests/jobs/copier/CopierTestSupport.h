@@ -40,8 +40,9 @@ public:
         hooks.mCantFindFile = [](SMediaAssetCopierUIInfo*, CMediaAssetCopier* c, const CString& t) {
             sRecord("cantFindFile", c, t);
         };
-        hooks.mCantDeleteFile = [](SMediaAssetCopierUIInfo*, CMediaAssetCopier* c, const CString& t) {
-            sRecord("cantDeleteFile", c, t);
+        hooks.mCantDeleteFile = [](SMediaAssetCopierUIInfo*, CMediaAssetCopier* c, const CString& name,
+                                   const CString& reason) {
+            sRecord("cantDeleteFile", c, name + CString(" | ") + reason);
         };
         hooks.mChooseFolder = [](SMediaAssetCopierUIInfo*, CMediaAssetCopier* c) {
             sRecord("chooseFolder", c, CString());

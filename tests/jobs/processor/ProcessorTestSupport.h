@@ -39,8 +39,9 @@ public:
         hooks.mAssetIsProtected = [](SMediaAssetProcessorUIInfo*, CMediaAssetProcessor* p, const CString& t) {
             sRecord("assetIsProtected", p, t);
         };
-        hooks.mCantDeleteFile = [](SMediaAssetProcessorUIInfo*, CMediaAssetProcessor* p, const CString& t) {
-            sRecord("cantDeleteFile", p, t);
+        hooks.mCantDeleteFile = [](SMediaAssetProcessorUIInfo*, CMediaAssetProcessor* p, const CString& name,
+                                   const CString& reason) {
+            sRecord("cantDeleteFile", p, name + CString(" | ") + reason);
         };
         hooks.mCantFindFile = [](SMediaAssetProcessorUIInfo*, CMediaAssetProcessor* p, const CString& t) {
             sRecord("cantFindFile", p, t);
