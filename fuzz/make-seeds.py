@@ -1352,9 +1352,10 @@ def make_flac_comments():
         run("sox", "-n", "-r", "8000", "-c", "1", "-b", "16", "m.wav", "synth", "0.3", "sine", "300")
         run("flac", "-s", "-f", "-5", "--padding=64", *tags, "-o", "m.flac", "m.wav")
         run("flac", "-s", "-f", "-5", "--ogg", "--padding=64", *tags, "-o", "m.oga", "m.wav")
+        run("flac", "-s", "-f", "-5", "--ogg", "--padding=1000", *tags, "-o", "padded.oga", "m.wav")
         # The comment block ends the header: no seek table, no padding.
         run("flac", "-s", "-f", "-5", "--ogg", "--no-padding", "--no-seektable", *tags, "-o", "last.oga", "m.wav")
-        stream, ogg, ogg_last = read("m.flac"), read("m.oga"), read("last.oga")
+        stream, ogg, ogg_last, padded = read("m.flac"), read("m.oga"), read("last.oga"), read("padded.oga")
 
     def block_end(data, header):
         return header + 4 + int.from_bytes(data[header + 1:header + 4], "big")
@@ -1396,7 +1397,8 @@ def make_flac_comments():
     unmarked[end] &= 0x7F
     write("flac", "last-block-mark-cleared.bin", b"\0" + bytes(unmarked))
 
-    # In Ogg the comment block is the second page's packet; a changed page gets its checksum anew.
+    # In Ogg each header block is a packet on a page of its own, the comment block the second page's; a
+    # changed page gets its checksum anew.
     def ogg_crc(data):
         crc = 0
         for byte in data:
@@ -1405,21 +1407,29 @@ def make_flac_comments():
                 crc = ((crc << 1) ^ 0x04C11DB7) & 0xFFFFFFFF if crc & 0x80000000 else (crc << 1) & 0xFFFFFFFF
         return crc
 
-    def ogg_patched(data, patch):
+    def ogg_pages(data):
         pages, at = [], 0
         while at + 27 <= len(data) and data[at:at + 4] == b"OggS":
             segments = data[at + 26]
-            pages.append((at, 27 + segments + sum(data[at + 27:at + 27 + segments])))
-            at += pages[-1][1]
-        page, length = pages[1]
-        damaged = bytearray(data)
-        block = page + 27 + data[page + 26]
+            length = 27 + segments + sum(data[at + 27:at + 27 + segments])
+            pages.append(bytearray(data[at:at + length]))
+            at += length
+        return pages
+
+    def ogg_join(pages):
+        for page in pages:
+            page[22:26] = b"\0\0\0\0"
+            page[22:26] = struct.pack("<I", ogg_crc(page))
+        return b"".join(bytes(page) for page in pages)
+
+    def ogg_patched(data, patch):
+        pages = ogg_pages(data)
+        page = pages[1]
+        block = 27 + page[26]
         vendor_at = block + 4
-        count_at = vendor_at + 4 + struct.unpack("<I", data[vendor_at:vendor_at + 4])[0]
-        patch(damaged, block, vendor_at, count_at)
-        damaged[page + 22:page + 26] = b"\0\0\0\0"
-        damaged[page + 22:page + 26] = struct.pack("<I", ogg_crc(damaged[page:page + length]))
-        return bytes(damaged)
+        count_at = vendor_at + 4 + struct.unpack("<I", page[vendor_at:vendor_at + 4])[0]
+        patch(page, block, vendor_at, count_at)
+        return ogg_join(pages)
 
     def put(at, value):
         def patch(data, block, vendor_at, count_at):
@@ -1448,6 +1458,80 @@ def make_flac_comments():
     write("flac", "ogg-comments-last-mark-cleared.bin", b"\x01" + ogg_unmarked)
     write("flac", "ogg-comments-last-mark-cleared-short-reads.bin", b"\x05" + ogg_unmarked)
     write("flac", "ogg-comments-length-past-packet.bin", b"\x01" + ogg_patched(ogg, lengthen))
+
+    # Pages the header walk can't follow or must not take the reader past, each with its checksum right so
+    # that the walk reaches what it judges; the comment block is marked as the last in most, so that what
+    # the walk makes of the pages decides how the audio is found.
+    def ogg_pages_of(data, change):
+        pages = ogg_pages(data)
+        change(pages)
+        return b"\x01" + ogg_join(pages)
+
+    def set_byte(page_index, at, value):
+        def change(pages):
+            pages[page_index][at] = value
+        return change
+
+    def one_packet_page(template, packet, sequence):
+        page = bytearray(template[:26]) + bytes([len(packet) // 255 + 1])
+        page += bytes([255] * (len(packet) // 255) + [len(packet) % 255]) + packet
+        page[5] = 0
+        page[18:22] = struct.pack("<I", sequence)
+        return page
+
+    def renumber(pages):
+        for sequence, page in enumerate(pages):
+            page[18:22] = struct.pack("<I", sequence)
+
+    def other_stream_between(pages):
+        stranger = bytearray(pages[2])
+        stranger[14:18] = struct.pack("<I", 0x5EED)
+        pages.insert(2, stranger)
+
+    def header_packet(packet):
+        def change(pages):
+            pages[2] = one_packet_page(pages[2], packet, 2)
+        return change
+
+    def audio_shares_page(pages):
+        # The last header page and the first audio page as one page.
+        last, audio = pages[3], pages[4]
+        merged = bytearray(audio[:26]) + bytes([last[26] + audio[26]])
+        merged += last[27:27 + last[26]] + audio[27:27 + audio[26]]
+        merged += last[27 + last[26]:] + audio[27 + audio[26]:]
+        pages[3:5] = [merged]
+        renumber(pages)
+
+    def many_blocks(pages):
+        # Empty padding blocks, 255 packets a page, after the comments.
+        packets = [bytes([1, 0, 0, 0])] * 4200
+        added = []
+        for start in range(0, len(packets), 255):
+            chunk = packets[start:start + 255]
+            page = bytearray(pages[2][:26]) + bytes([len(chunk)]) + bytes([4] * len(chunk)) + b"".join(chunk)
+            page[5] = 0
+            added.append(page)
+        pages[2:2] = added
+        renumber(pages)
+
+    def headers_only(pages):
+        del pages[4:]
+        pages[-1][5] |= 4
+
+    for name, change in (("first-page-not-beginning", set_byte(0, 5, 0)),
+                         ("page-missing", lambda pages: pages.pop(2)),
+                         ("continued-without-packet", set_byte(1, 5, 1)),
+                         ("other-stream-between", other_stream_between),
+                         ("mapping-version-2", set_byte(0, 28 + 5, 2)),
+                         ("streaminfo-length-35", set_byte(0, 28 + 16, 35)),
+                         ("header-packet-short", header_packet(bytes([1, 0, 0]))),
+                         ("header-packet-streaminfo-again", header_packet(bytes([0, 0, 0, 2, 0, 0]))),
+                         ("header-packet-invalid-type", header_packet(bytes([0x7F, 0, 0, 2, 0, 0]))),
+                         ("audio-shares-page", audio_shares_page),
+                         ("many-blocks", many_blocks),
+                         ("headers-only", headers_only)):
+        write("flac", "ogg-header-%s.bin" % name, ogg_pages_of(ogg_marked, change))
+    write("flac", "ogg-header-padding-spans-segments.bin", b"\x01" + ogg_patched(padded, mark))
 
 
 def positions_trailer(positions):
