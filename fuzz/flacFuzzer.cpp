@@ -6,7 +6,10 @@
 // short streams made by the flac tool (16 and 24 bits, mono to 8 channels, with comments, channel mask
 // comments and seek tables, native and Ogg) and damaged copies of them (cut, bytes flipped, STREAMINFO
 // sizes and counts broken, comment blocks whose vendor length or comment count runs past the block, a
-// comment block marked as the last before the padding).
+// comment block marked as the last before the padding or before application and reserved-type blocks, a
+// comment block ending the header with a length short of its comments or past them, a last block whose
+// mark is cleared; in Ogg, a comment packet whose block length disagrees with it, and pages, their checksums
+// right, that the header walk rejects or must not take the reader past).
 #include "CodecStream.h"
 #include "FuzzSupport.h"
 #include "PositionedReads.h"

@@ -1383,27 +1383,41 @@ def make_vorbis():
 
 
 def make_flac_comments():
-    """FLAC streams the flac tool made whose comment block is damaged as other readers get past: a vendor
-    length or a comment count that runs past the block, and the block marked as the last before the padding
-    (also read from positions a trailer picks)."""
+    """FLAC streams the flac tool made, native and in Ogg, whose header is damaged as other readers get past:
+    a vendor length or a comment count that runs past the comment block (up to the largest counts); the
+    comment block marked as the last before the padding, or before an application block and a block of a
+    reserved type; the comment block ending the header with a length short of its comments, past them or past
+    the stream; the last block's mark cleared; in Ogg, a comment block whose length disagrees with its packet.
+    Some are also read from positions a trailer picks."""
     import shutil
     import subprocess
     import tempfile
 
     if not (shutil.which("flac") and shutil.which("sox")):
         return
+    tags = ["-T", "title=Song", "-T", "ARTIST=Someone", "-T", "MOOD=calm"]
     with tempfile.TemporaryDirectory() as folder:
         def run(*args):
             subprocess.run(args, cwd=folder, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
+        def read(name):
+            with open(os.path.join(folder, name), "rb") as f:
+                return f.read()
+
         run("sox", "-n", "-r", "8000", "-c", "1", "-b", "16", "m.wav", "synth", "0.3", "sine", "300")
-        run("flac", "-s", "-f", "-5", "--padding=64", "-T", "title=Song", "-T", "ARTIST=Someone", "-T", "MOOD=calm",
-            "-o", "m.flac", "m.wav")
-        with open(os.path.join(folder, "m.flac"), "rb") as f:
-            stream = f.read()
+        run("flac", "-s", "-f", "-5", "--padding=64", *tags, "-o", "m.flac", "m.wav")
+        run("flac", "-s", "-f", "-5", "--ogg", "--padding=64", *tags, "-o", "m.oga", "m.wav")
+        run("flac", "-s", "-f", "-5", "--ogg", "--padding=1000", *tags, "-o", "padded.oga", "m.wav")
+        # The comment block ends the header: no seek table, no padding.
+        run("flac", "-s", "-f", "-5", "--ogg", "--no-padding", "--no-seektable", *tags, "-o", "last.oga", "m.wav")
+        stream, ogg, ogg_last, padded = read("m.flac"), read("m.oga"), read("last.oga"), read("padded.oga")
+
+    def block_end(data, header):
+        return header + 4 + int.from_bytes(data[header + 1:header + 4], "big")
+
     header = 4
     while stream[header] & 0x7F != 4:
-        header += 4 + int.from_bytes(stream[header + 1:header + 4], "big")
+        header = block_end(stream, header)
     vendor = header + 4
     count = vendor + 4 + struct.unpack("<I", stream[vendor:vendor + 4])[0]
 
@@ -1418,6 +1432,161 @@ def make_flac_comments():
     write("flac", "comments-marked-last-before-padding.bin", b"\0" + marked_last)
     write("flac", "comments-marked-last-seek-positions.bin",
           b"\x02" + struct.pack(">I", 1234) + marked_last + positions_trailer([0, 1000, 2399, 2400, 5000]))
+    # Blocks whose data begins as a frame would.
+    strays = bytes([2, 0, 0, 12]) + b"bwxy" + bytes([0xFF, 0xF8, 0xC9, 0x18, 0, 1, 2, 3])
+    strays += bytes([9, 0, 0, 6, 0xFF, 0xF8, 0xC9, 0x18, 0, 1])
+    end = block_end(stream, header)
+    write("flac", "comments-marked-last-before-application-and-reserved.bin",
+          b"\0" + marked_last[:end] + strays + marked_last[end:])
+    # The padding taken out: the comment block ends the header, with lengths that lead elsewhere.
+    ending = bytearray(marked_last[:end] + marked_last[block_end(marked_last, end):])
+    length = end - header - 4
+    for name, wrong in (("short", length - 10), ("long", length + 10), ("past-stream", 0xFFFFFF)):
+        damaged = bytearray(ending)
+        damaged[header + 1:header + 4] = wrong.to_bytes(3, "big")
+        write("flac", "comments-ending-header-length-%s.bin" % name, b"\0" + bytes(damaged))
+        if name == "short":
+            write("flac", "comments-ending-header-length-short-seek-positions.bin",
+                  b"\x02" + struct.pack(">I", 1234) + bytes(damaged) + positions_trailer([0, 1, 2399, 2400]))
+    unmarked = bytearray(stream)
+    unmarked[end] &= 0x7F
+    write("flac", "last-block-mark-cleared.bin", b"\0" + bytes(unmarked))
+
+    # In Ogg each header block is a packet on a page of its own, the comment block the second page's; a
+    # changed page gets its checksum anew.
+    def ogg_crc(data):
+        crc = 0
+        for byte in data:
+            crc ^= byte << 24
+            for _ in range(8):
+                crc = ((crc << 1) ^ 0x04C11DB7) & 0xFFFFFFFF if crc & 0x80000000 else (crc << 1) & 0xFFFFFFFF
+        return crc
+
+    def ogg_pages(data):
+        pages, at = [], 0
+        while at + 27 <= len(data) and data[at:at + 4] == b"OggS":
+            segments = data[at + 26]
+            length = 27 + segments + sum(data[at + 27:at + 27 + segments])
+            pages.append(bytearray(data[at:at + length]))
+            at += length
+        return pages
+
+    def ogg_join(pages):
+        for page in pages:
+            page[22:26] = b"\0\0\0\0"
+            page[22:26] = struct.pack("<I", ogg_crc(page))
+        return b"".join(bytes(page) for page in pages)
+
+    def ogg_patched(data, patch):
+        pages = ogg_pages(data)
+        page = pages[1]
+        block = 27 + page[26]
+        vendor_at = block + 4
+        count_at = vendor_at + 4 + struct.unpack("<I", page[vendor_at:vendor_at + 4])[0]
+        patch(page, block, vendor_at, count_at)
+        return ogg_join(pages)
+
+    def put(at, value):
+        def patch(data, block, vendor_at, count_at):
+            where = {"vendor": vendor_at, "count": count_at}[at]
+            data[where:where + 4] = struct.pack("<I", value)
+        return patch
+
+    def mark(data, block, vendor_at, count_at):
+        data[block] |= 0x80
+
+    def unmark(data, block, vendor_at, count_at):
+        data[block] &= 0x7F
+
+    def lengthen(data, block, vendor_at, count_at):
+        length = int.from_bytes(data[block + 1:block + 4], "big")
+        data[block + 1:block + 4] = (length + 10).to_bytes(3, "big")
+
+    write("flac", "ogg-comments-vendor-past-block.bin", b"\x01" + ogg_patched(ogg, put("vendor", 0x01000000)))
+    write("flac", "ogg-comments-count-2-31.bin", b"\x01" + ogg_patched(ogg, put("count", 0x7FFFFFFF)))
+    write("flac", "ogg-comments-count-2-32.bin", b"\x01" + ogg_patched(ogg, put("count", 0xFFFFFFFF)))
+    ogg_marked = ogg_patched(ogg, mark)
+    write("flac", "ogg-comments-marked-last.bin", b"\x01" + ogg_marked)
+    write("flac", "ogg-comments-marked-last-seek-positions.bin",
+          b"\x03" + struct.pack(">I", 1234) + ogg_marked + positions_trailer([0, 1000, 2399, 2400, 5000]))
+    ogg_unmarked = ogg_patched(ogg_last, unmark)
+    write("flac", "ogg-comments-last-mark-cleared.bin", b"\x01" + ogg_unmarked)
+    write("flac", "ogg-comments-last-mark-cleared-short-reads.bin", b"\x05" + ogg_unmarked)
+    write("flac", "ogg-comments-length-past-packet.bin", b"\x01" + ogg_patched(ogg, lengthen))
+
+    # Pages the header walk can't follow or must not take the reader past, each with its checksum right so
+    # that the walk reaches what it judges; the comment block is marked as the last in most, so that what
+    # the walk makes of the pages decides how the audio is found.
+    def ogg_pages_of(data, change):
+        pages = ogg_pages(data)
+        change(pages)
+        return b"\x01" + ogg_join(pages)
+
+    def set_byte(page_index, at, value):
+        def change(pages):
+            pages[page_index][at] = value
+        return change
+
+    def one_packet_page(template, packet, sequence):
+        page = bytearray(template[:26]) + bytes([len(packet) // 255 + 1])
+        page += bytes([255] * (len(packet) // 255) + [len(packet) % 255]) + packet
+        page[5] = 0
+        page[18:22] = struct.pack("<I", sequence)
+        return page
+
+    def renumber(pages):
+        for sequence, page in enumerate(pages):
+            page[18:22] = struct.pack("<I", sequence)
+
+    def other_stream_between(pages):
+        stranger = bytearray(pages[2])
+        stranger[14:18] = struct.pack("<I", 0x5EED)
+        pages.insert(2, stranger)
+
+    def header_packet(packet):
+        def change(pages):
+            pages[2] = one_packet_page(pages[2], packet, 2)
+        return change
+
+    def audio_shares_page(pages):
+        # The last header page and the first audio page as one page.
+        last, audio = pages[3], pages[4]
+        merged = bytearray(audio[:26]) + bytes([last[26] + audio[26]])
+        merged += last[27:27 + last[26]] + audio[27:27 + audio[26]]
+        merged += last[27 + last[26]:] + audio[27 + audio[26]:]
+        pages[3:5] = [merged]
+        renumber(pages)
+
+    def many_blocks(pages):
+        # Empty padding blocks, 255 packets a page, after the comments.
+        packets = [bytes([1, 0, 0, 0])] * 4200
+        added = []
+        for start in range(0, len(packets), 255):
+            chunk = packets[start:start + 255]
+            page = bytearray(pages[2][:26]) + bytes([len(chunk)]) + bytes([4] * len(chunk)) + b"".join(chunk)
+            page[5] = 0
+            added.append(page)
+        pages[2:2] = added
+        renumber(pages)
+
+    def headers_only(pages):
+        del pages[4:]
+        pages[-1][5] |= 4
+
+    for name, change in (("first-page-not-beginning", set_byte(0, 5, 0)),
+                         ("page-missing", lambda pages: pages.pop(2)),
+                         ("continued-without-packet", set_byte(1, 5, 1)),
+                         ("other-stream-between", other_stream_between),
+                         ("mapping-version-2", set_byte(0, 28 + 5, 2)),
+                         ("streaminfo-length-35", set_byte(0, 28 + 16, 35)),
+                         ("header-packet-short", header_packet(bytes([1, 0, 0]))),
+                         ("header-packet-streaminfo-again", header_packet(bytes([0, 0, 0, 2, 0, 0]))),
+                         ("header-packet-invalid-type", header_packet(bytes([0x7F, 0, 0, 2, 0, 0]))),
+                         ("audio-shares-page", audio_shares_page),
+                         ("many-blocks", many_blocks),
+                         ("headers-only", headers_only)):
+        write("flac", "ogg-header-%s.bin" % name, ogg_pages_of(ogg_marked, change))
+    write("flac", "ogg-header-padding-spans-segments.bin", b"\x01" + ogg_patched(padded, mark))
 
 
 def positions_trailer(positions):

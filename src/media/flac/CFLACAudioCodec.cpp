@@ -6,6 +6,7 @@
 #include "media/flac/FLACCommentFamily.h"
 #include "media/flac/FLACErrors.h"
 #include "media/flac/FLACHeaderBlocks.h"
+#include "media/flac/OggFLACHeaderPackets.h"
 #include "media/settings/SettingsWindowHooks.h"
 #include "toolbox/CLogFile.h"
 
@@ -128,6 +129,8 @@ struct CFLACAudioCodec::SDecoder
     CAudioData* mAudioData = nullptr;
     // Receives the Vorbis comments; none when they are not asked for.
     CMetadataValueStorage* mMetadataTarget = nullptr;
+    // The header as the walk found it (without the comments), where it did.
+    std::optional<SFLACHeaderLayout> mLayout;
     // A stream holding two comment blocks is read by its first, as mutagen reads it.
     bool mCommentsRead = false;
     // Whether the comments are read for the channel mask, and the layout the mask gives (0: none).
@@ -410,8 +413,6 @@ void CFLACAudioCodec::SDecoder::sDecoderErrorFunc(const FLAC__StreamDecoder*,
 
 std::optional<SFLACHeaderLayout> CFLACAudioCodec::readHeaderLayout(bool readComments)
 {
-    if (mRecord->mOggContainer)
-        return std::nullopt;
     FLACReadAtProc readAt = [this](UInt64 offset, void* buffer, UInt32 size) {
         if ((offset > UInt64(std::numeric_limits<SInt64>::max())) ||
             (setStreamPosition(kAudioStreamFromStart, SInt64(offset)) != kNoError))
@@ -426,7 +427,9 @@ std::optional<SFLACHeaderLayout> CFLACAudioCodec::readHeaderLayout(bool readComm
         }
         return true;
     };
-    std::optional<SFLACHeaderLayout> layout = readFLACHeaderLayout(readAt, getStreamLength(), readComments);
+    std::optional<SFLACHeaderLayout> layout =
+        mRecord->mOggContainer ? readOggFLACHeaderLayout(readAt, getStreamLength(), readComments)
+                               : readFLACHeaderLayout(readAt, getStreamLength(), readComments);
     // libFLAC reads the stream from its start, where every caller left it.
     if (setStreamPosition(kAudioStreamFromStart, 0) != kNoError)
         return std::nullopt;
@@ -454,7 +457,7 @@ ResultCode CFLACAudioCodec::startDecoder(SDecoder& decoder, bool respondToCommen
         return makeResultCode(kFLACDecoderInitErrorDomain, UInt32(status));
     }
 
-    bool processed = FLAC__stream_decoder_process_until_end_of_metadata(decoder.mDecoder);
+    bool processed = readHeaderBlocks(decoder);
     // Without STREAMINFO there is no format to deliver: not a FLAC stream, or one cut before its audio.
     if (!processed || !decoder.mHasStreamInfo || (decoder.mSampleRate <= 0) || (decoder.mChannels == 0)) {
         FLAC__stream_decoder_finish(decoder.mDecoder);
@@ -470,15 +473,21 @@ ResultCode CFLACAudioCodec::startDecoder(SDecoder& decoder, bool respondToCommen
 ResultCode CFLACAudioCodec::openDecoder(SDecoder& decoder, bool readComments)
 {
     bool commentsWanted = readComments || decoder.mReadChannelMask;
-    // Native streams have their header walked here: libFLAC gives up on a whole header for a comment block
-    // other readers read in part, and trusts a wrong last-block mark.
+    // The header is walked here: libFLAC gives up on a whole header for a comment block other readers read
+    // in part, and trusts wrong last-block marks and block lengths.
     std::optional<SFLACHeaderLayout> layout = readHeaderLayout(commentsWanted);
+    std::optional<std::vector<UInt8>> commentBlock;
+    if (layout) {
+        commentBlock = std::move(layout->mComments);
+        layout->mComments.reset();
+    }
+    decoder.mLayout = std::move(layout);
 
     // Where the walk found the header, libFLAC passes the comment block over by its length.
-    bool libraryReadsComments = commentsWanted && !layout;
+    bool libraryReadsComments = commentsWanted && !decoder.mLayout;
     ResultCode result = startDecoder(decoder, libraryReadsComments);
-    // libFLAC gives up on a whole header at a comment block whose lengths run past it (in Ogg, whose
-    // header is not walked here); passed over by its length, the block costs the stream nothing else.
+    // libFLAC gives up on a whole header at a comment block whose lengths run past it (where the header is
+    // no walk's to find); passed over by its length, the block costs the stream nothing else.
     if (libraryReadsComments &&
         (result == makeResultCode(kFLACDecoderErrorDomain, FLAC__STREAM_DECODER_ERROR_STATUS_BAD_METADATA)) &&
         (setStreamPosition(kAudioStreamFromStart, 0) == kNoError)) {
@@ -493,8 +502,8 @@ ResultCode CFLACAudioCodec::openDecoder(SDecoder& decoder, bool readComments)
     }
     if (result != kNoError)
         return result;
-    if (layout && commentsWanted && layout->mComments) {
-        SFLACCommentEntries comments = readFLACCommentEntries(*layout->mComments);
+    if (commentsWanted && commentBlock) {
+        SFLACCommentEntries comments = readFLACCommentEntries(*commentBlock);
         decoder.readComments(comments.mEntries);
         // Identification reads the tags once; the reading of the channel mask alone says nothing.
         if (!comments.mSkipped.empty() && (decoder.mMetadataTarget != nullptr))
@@ -502,26 +511,32 @@ ResultCode CFLACAudioCodec::openDecoder(SDecoder& decoder, bool readComments)
                            CString(comments.mSkipped.c_str()) + CString(". The audio is read all the same"),
                        CString());
     }
-    if (layout && (layout->mStrayBlockCount > 0))
-        passStrayHeaderBlocks(decoder, *layout);
+    // The reader says once what its header walk passed over.
+    if (decoder.mLogErrors && decoder.mLayout)
+        for (const std::string& damage : decoder.mLayout->mDamage)
+            LogWarning(CString("FLAC Audio Codec - ") + CString(damage.c_str()), CString());
     return kNoError;
 }
 
-void CFLACAudioCodec::passStrayHeaderBlocks(SDecoder& decoder, const SFLACHeaderLayout& layout)
+bool CFLACAudioCodec::readHeaderBlocks(SDecoder& decoder)
 {
-    // libFLAC stopped at the block marked last and would take the blocks after it for damaged audio: its
-    // input is emptied and the stream taken on at the first frame.
-    FLAC__uint64 at = 0;
-    if (!FLAC__stream_decoder_get_decode_position(decoder.mDecoder, &at) ||
-        (at >= layout.mFirstFrameOffset) || !FLAC__stream_decoder_flush(decoder.mDecoder) ||
-        (setStreamPosition(kAudioStreamFromStart, SInt64(layout.mFirstFrameOffset)) != kNoError))
-        return;
-    if (decoder.mLogErrors)
-        LogWarning(
-            CString("FLAC Audio Codec - A header block before the last is marked as the last: skipped ") +
-                CString(layout.mStrayBlockCount) + CString(" header blocks (bytes ") + CString(UInt64(at)) +
-                CString(" to ") + CString(layout.mFirstFrameOffset) + CString(") to the first frame"),
-            CString());
+    if (!decoder.mLayout || decoder.mLayout->mDamage.empty())
+        return FLAC__stream_decoder_process_until_end_of_metadata(decoder.mDecoder);
+    // libFLAC reads the blocks whose lengths are right one at a time (a block wrongly marked as the last
+    // stops it early), and is then taken past the rest of the header: its input is emptied, which also
+    // ends its reading of the header, and the stream goes on at the first frame.
+    const SFLACHeaderLayout& layout = *decoder.mLayout;
+    for (UInt32 block = 0; block < layout.mBlocksToRead; block++) {
+        FLAC__StreamDecoderState state = FLAC__stream_decoder_get_state(decoder.mDecoder);
+        if ((state != FLAC__STREAM_DECODER_SEARCH_FOR_METADATA) &&
+            (state != FLAC__STREAM_DECODER_READ_METADATA))
+            break;
+        if (!FLAC__stream_decoder_process_single(decoder.mDecoder))
+            return false;
+    }
+    return (layout.mFirstFrameOffset <= UInt64(std::numeric_limits<SInt64>::max())) &&
+           FLAC__stream_decoder_flush(decoder.mDecoder) &&
+           (setStreamPosition(kAudioStreamFromStart, SInt64(layout.mFirstFrameOffset)) == kNoError);
 }
 
 bool CFLACAudioCodec::restartDecoder(SDecoder& decoder)
@@ -529,8 +544,7 @@ bool CFLACAudioCodec::restartDecoder(SDecoder& decoder)
     // A decoder left in its seek-error state must be flushed before it can be reset.
     FLAC__stream_decoder_flush(decoder.mDecoder);
     decoder.mLastError = kNoError;
-    if (!FLAC__stream_decoder_reset(decoder.mDecoder) ||
-        !FLAC__stream_decoder_process_until_end_of_metadata(decoder.mDecoder) ||
+    if (!FLAC__stream_decoder_reset(decoder.mDecoder) || !readHeaderBlocks(decoder) ||
         (decoder.mLastError != kNoError)) {
         FLAC__stream_decoder_flush(decoder.mDecoder);
         return false;

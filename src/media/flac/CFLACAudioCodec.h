@@ -9,9 +9,10 @@
 // sample asked for.
 //
 // Damage other readers get past costs a stream nothing else: a comment block whose vendor length or
-// comment count runs past the block gives the comments that lie whole in it (in Ogg, none), and header
-// blocks after one wrongly marked as the last are passed over to the first frame; the log says what was
-// skipped.
+// comment count runs past the block gives the comments that lie whole in it; header blocks after one
+// wrongly marked as the last are passed over to the first frame, a last block whose mark is missing ends
+// the header all the same, and a comment block that ends the header with a wrong length ends where its
+// comments do (in Ogg, each block ends with its packet); the log says what was skipped.
 //
 // Encoding takes interleaved 8-, 16-, 24- or 32-bit integer samples and writes the header blocks (with the
 // write's Vorbis comments and ENCODER, always the application's name and version) on the first call and
@@ -99,11 +100,12 @@ private:
     // A libFLAC decoder on the stream from where it stands, through the header blocks; libFLAC reads the
     // comment block when asked to respond to it.
     [[nodiscard]] ResultCode startDecoder(SDecoder& decoder, bool respondToComments);
-    // A native stream's header as its bytes lay it out (none for Ogg, or where the bytes are no header
-    // the walk knows); leaves the stream at its start.
+    // The stream's header as its bytes (or, in Ogg, its pages) lay it out; none where they are no header
+    // the walk knows. Leaves the stream at its start.
     std::optional<SFLACHeaderLayout> readHeaderLayout(bool readComments);
-    // Takes a decoder that stopped at a block wrongly marked as the last on at the stream's first frame.
-    void passStrayHeaderBlocks(SDecoder& decoder, const SFLACHeaderLayout& layout);
+    // libFLAC's reading of the header blocks, which leaves the decoder at the first frame: by the blocks'
+    // marks and lengths, or where the walk found those wrong, by the walk.
+    bool readHeaderBlocks(SDecoder& decoder);
     // What decode answers once libFLAC or a read reported an error: the end after the stated samples,
     // else the error, logged.
     [[nodiscard]] static ResultCode damageResult(SDecoder& decoder);

@@ -1,5 +1,6 @@
 #include "media/flac/FLACHeaderBlocks.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -7,11 +8,13 @@ namespace {
 constexpr UInt8 kLastBlockFlag = 0x80;
 constexpr UInt8 kStreamInfoType = 0;
 constexpr UInt8 kVorbisCommentType = 4;
-// PICTURE, the highest type the format defines; the types above are reserved, and 127 is invalid.
-constexpr UInt8 kHighestBlockType = 6;
+// The type no block may have: its header byte would begin a frame's sync code.
+constexpr UInt8 kInvalidBlockType = 127;
 // A header of a few real blocks is walked in a few reads; a stream of thousands of empty "blocks" is no
 // header a program wrote, and libFLAC alone decides on it.
 constexpr UInt32 kMostBlocks = 4096;
+// A block's length is 24 bits: no writer made a longer one, whatever its length says.
+constexpr UInt64 kLongestBlock = 0xFFFFFF;
 
 // A frame begins with the 14-bit sync code and a reserved 0 bit; no block header begins with 0xFF, whose
 // type (127) is invalid.
@@ -20,16 +23,56 @@ bool sIsFrameSync(const UInt8 bytes[2])
     return (bytes[0] == 0xFF) && ((bytes[1] & 0xFE) == 0xF8);
 }
 
-// A block that may stand in a header after the first: a type the format defines, other than STREAMINFO,
-// which comes once and first.
+// A block that may stand in a header after the first: any type but STREAMINFO, which comes once and first,
+// and the invalid one. The reserved types are passed over by their lengths, as readers do.
 bool sIsLaterBlockType(UInt8 type)
 {
-    return (type != kStreamInfoType) && (type <= kHighestBlockType);
+    return (type != kStreamInfoType) && (type < kInvalidBlockType);
 }
 
 UInt32 sLittle32(const UInt8* bytes)
 {
     return UInt32(bytes[0]) | (UInt32(bytes[1]) << 8) | (UInt32(bytes[2]) << 16) | (UInt32(bytes[3]) << 24);
+}
+
+// Walks the comments of a block as far as they lie whole inside it; the entries go to the list when one is
+// given.
+struct SCommentWalk
+{
+    bool mVendorFits = false;
+    UInt32 mCount = 0;
+    UInt32 mWholeCount = 0;
+    // Where the last whole comment (or the count) ends.
+    size_t mEnd = 0;
+};
+
+SCommentWalk sWalkComments(std::span<const UInt8> block, std::vector<std::string_view>* entries)
+{
+    SCommentWalk walk;
+    const size_t size = block.size();
+    if (size < 8)
+        return walk;
+    UInt64 vendorLength = sLittle32(block.data());
+    // The vendor string and the comment count must both fit.
+    if (vendorLength > size - 8)
+        return walk;
+    walk.mVendorFits = true;
+    size_t at = 4 + size_t(vendorLength);
+    walk.mCount = sLittle32(block.data() + at);
+    at += 4;
+    for (; walk.mWholeCount < walk.mCount; walk.mWholeCount++) {
+        if (size - at < 4)
+            break;
+        UInt64 length = sLittle32(block.data() + at);
+        if (length > size - at - 4)
+            break;
+        at += 4;
+        if (entries != nullptr)
+            entries->emplace_back(reinterpret_cast<const char*>(block.data() + at), size_t(length));
+        at += size_t(length);
+    }
+    walk.mEnd = at;
+    return walk;
 }
 
 } // namespace
@@ -48,82 +91,128 @@ std::optional<SFLACHeaderLayout> readFLACHeaderLayout(const FLACReadAtProc& read
     if ((offset + 4 > streamLength) || !readAt(offset, bytes, 4) || (std::memcmp(bytes, "fLaC", 4) != 0))
         return std::nullopt;
     offset += 4;
+    auto isFrameAt = [&](UInt64 at) {
+        UInt8 sync[2];
+        return (at + 2 <= streamLength) && readAt(at, sync, 2) && sIsFrameSync(sync);
+    };
 
-    SFLACHeaderLayout layout;
-    bool markedLast = false;
-    for (UInt32 blocks = 0; blocks < kMostBlocks; blocks++) {
+    CFLACHeaderTally tally;
+    std::optional<std::vector<UInt8>> comments;
+    while (tally.getCount() < kMostBlocks) {
         // What follows the block marked last: a frame, the stream's end, or blocks that belong to the
-        // header all the same.
-        if (markedLast && (offset == streamLength)) {
-            layout.mFirstFrameOffset = offset;
+        // header all the same. A frame where a block should begin ends the header whatever the marks say.
+        bool read = (offset + 4 <= streamLength) && readAt(offset, bytes, 4);
+        if ((tally.isMarkedLast() && (offset == streamLength)) ||
+            (read && sIsFrameSync(bytes) && (tally.getCount() > 0))) {
+            SFLACHeaderLayout layout = tally.finish(offset);
+            layout.mComments = std::move(comments);
             return layout;
         }
-        if ((offset + 4 > streamLength) || !readAt(offset, bytes, 4))
+        if (!read)
             break;
         UInt8 type = bytes[0] & UInt8(~kLastBlockFlag);
-        if (markedLast && (sIsFrameSync(bytes) || !sIsLaterBlockType(type))) {
-            if (!sIsFrameSync(bytes))
-                break;
-            layout.mFirstFrameOffset = offset;
-            return layout;
-        }
-        UInt64 length = (UInt64(bytes[1]) << 16) | (UInt64(bytes[2]) << 8) | bytes[3];
-        if (offset + 4 + length > streamLength)
+        if (tally.isMarkedLast() && !sIsLaterBlockType(type))
             break;
-        if ((type == kVorbisCommentType) && readComments && !layout.mComments) {
-            std::vector<UInt8> contents(length);
-            if ((length > 0) && !readAt(offset + 4, contents.data(), UInt32(length)))
+        UInt64 length = (UInt64(bytes[1]) << 16) | (UInt64(bytes[2]) << 8) | bytes[3];
+        UInt64 end = offset + 4 + length;
+        // The comment block of a stream whose header it ends, with a length that leads neither to a frame
+        // nor to the stream's end: where its comments end tells where the block does.
+        std::optional<std::vector<UInt8>> contents;
+        if ((type == kVorbisCommentType) && ((bytes[0] & kLastBlockFlag) != 0) && !tally.isMarkedLast() &&
+            (end != streamLength) && !isFrameAt(end)) {
+            std::vector<UInt8> region(size_t(std::min(streamLength - (offset + 4), kLongestBlock)));
+            if (!region.empty() && !readAt(offset + 4, region.data(), UInt32(region.size())))
                 break;
-            layout.mComments = std::move(contents);
+            std::optional<size_t> used = getFLACCommentsLength(region);
+            if (used && isFrameAt(offset + 4 + *used)) {
+                tally.takeWrongLength("The comment block says it is " + std::to_string(length) +
+                                      " bytes long, but its comments take " + std::to_string(*used) +
+                                      ": the first frame was found after them, at byte " +
+                                      std::to_string(offset + 4 + *used));
+                length = *used;
+                end = offset + 4 + length;
+                region.resize(*used);
+                contents = std::move(region);
+            }
         }
-        if (markedLast)
-            layout.mStrayBlockCount++;
-        offset += 4 + length;
-        if (((bytes[0] & kLastBlockFlag) != 0) && !markedLast) {
-            markedLast = true;
-            layout.mMarkedEndOffset = offset;
+        if (end > streamLength)
+            break;
+        if ((type == kVorbisCommentType) && readComments && !comments) {
+            if (!contents) {
+                contents.emplace(size_t(length));
+                if ((length > 0) && !readAt(offset + 4, contents->data(), UInt32(length)))
+                    break;
+            }
+            comments = std::move(contents);
         }
+        tally.take(bytes[0], offset);
+        offset = end;
     }
-    if (!markedLast)
+    if (!tally.isMarkedLast())
         return std::nullopt;
     // Blocks after the mark that lead to no frame are no header: the mark stands, and what follows it is
     // the decoder's to find its way through.
-    layout.mFirstFrameOffset = layout.mMarkedEndOffset;
-    layout.mStrayBlockCount = 0;
+    SFLACHeaderLayout layout;
+    layout.mComments = std::move(comments);
+    return layout;
+}
+
+void CFLACHeaderTally::take(UInt8 header, UInt64 offset)
+{
+    if (mMarkedLast && (mStrayBlocks++ == 0))
+        mStrayOffset = offset;
+    mBlocks++;
+    if ((header & kLastBlockFlag) != 0)
+        mMarkedLast = true;
+}
+
+void CFLACHeaderTally::takeWrongLength(std::string damage)
+{
+    if (!mBlocksToRead)
+        mBlocksToRead = mBlocks;
+    mDamage.push_back(std::move(damage));
+}
+
+SFLACHeaderLayout CFLACHeaderTally::finish(UInt64 firstFrameOffset)
+{
+    SFLACHeaderLayout layout;
+    layout.mDamage = mDamage;
+    layout.mFirstFrameOffset = firstFrameOffset;
+    layout.mBlocksToRead = mBlocksToRead.value_or(mBlocks);
+    if (!mMarkedLast)
+        layout.mDamage.push_back("The last header block is not marked as the last: the audio was found "
+                                 "after it, at byte " +
+                                 std::to_string(firstFrameOffset));
+    if (mStrayBlocks > 0)
+        layout.mDamage.push_back("A header block before the last is marked as the last: skipped " +
+                                 std::to_string(mStrayBlocks) + " header blocks (bytes " +
+                                 std::to_string(mStrayOffset) + " to " + std::to_string(firstFrameOffset) +
+                                 ") to the first frame");
     return layout;
 }
 
 SFLACCommentEntries readFLACCommentEntries(std::span<const UInt8> block)
 {
     SFLACCommentEntries result;
-    const size_t size = block.size();
-    auto sizeText = [size] { return std::to_string(size) + " bytes"; };
-    if (size < 8) {
-        result.mSkipped = "the comment block of " + sizeText() + " is too short to hold a comment count";
-        return result;
-    }
-    UInt64 vendorLength = sLittle32(block.data());
-    // The vendor string and the comment count must both fit.
-    if (vendorLength > size - 8) {
-        result.mSkipped = "the vendor string of " + std::to_string(vendorLength) +
-                          " bytes runs past the comment block of " + sizeText() +
+    SCommentWalk walk = sWalkComments(block, &result.mEntries);
+    const std::string size = std::to_string(block.size()) + " bytes";
+    if (block.size() < 8)
+        result.mSkipped = "the comment block of " + size + " is too short to hold a comment count";
+    else if (!walk.mVendorFits)
+        result.mSkipped = "the vendor string of " + std::to_string(sLittle32(block.data())) +
+                          " bytes runs past the comment block of " + size +
                           ": no comment can be found, and none was read";
-        return result;
-    }
-    size_t at = 4 + size_t(vendorLength);
-    UInt32 count = sLittle32(block.data() + at);
-    at += 4;
-    for (UInt32 i = 0; i < count; i++) {
-        UInt64 length = (size - at >= 4) ? sLittle32(block.data() + at) : 0;
-        if ((size - at < 4) || (length > size - at - 4)) {
-            result.mSkipped = "the comment block of " + sizeText() + " says it holds " +
-                              std::to_string(count) + " comments, but only " + std::to_string(i) +
-                              " lie whole inside it: the rest was skipped";
-            return result;
-        }
-        at += 4;
-        result.mEntries.emplace_back(reinterpret_cast<const char*>(block.data() + at), size_t(length));
-        at += size_t(length);
-    }
+    else if (walk.mWholeCount < walk.mCount)
+        result.mSkipped = "the comment block of " + size + " says it holds " + std::to_string(walk.mCount) +
+                          " comments, but only " + std::to_string(walk.mWholeCount) +
+                          " lie whole inside it: the rest was skipped";
     return result;
+}
+
+std::optional<size_t> getFLACCommentsLength(std::span<const UInt8> block)
+{
+    SCommentWalk walk = sWalkComments(block, nullptr);
+    if (!walk.mVendorFits || (walk.mWholeCount < walk.mCount))
+        return std::nullopt;
+    return walk.mEnd;
 }

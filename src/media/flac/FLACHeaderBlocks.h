@@ -1,8 +1,10 @@
-// The header blocks of a native FLAC stream as they stand in its bytes, read without libFLAC: where the
-// first frame starts and what the Vorbis comment block holds. libFLAC gives up on the whole header at a
-// comment block whose vendor length or comment count runs past the block, and starts its frame search at
-// a block wrongly marked as the last, so a stream other readers play would not open, or would open without
-// its audio. Every length and count here is checked against the block and the stream it stands in.
+// The header blocks of a FLAC stream as they stand in its bytes, read without libFLAC: where the first frame
+// starts and what the Vorbis comment block holds. libFLAC gives up on the whole header at a comment block
+// whose vendor length or comment count runs past the block, starts its frame search at a block wrongly
+// marked as the last, reads on into the audio after a last block whose mark is missing, and passes a block
+// over by its stated length when that length is wrong, so a stream other readers play would not open, or
+// would open without its audio. Every length and count here is checked against the block and the stream it
+// stands in.
 #pragma once
 
 #include "toolbox/Types.h"
@@ -19,20 +21,46 @@ using FLACReadAtProc = std::function<bool(UInt64 offset, void* buffer, UInt32 si
 
 struct SFLACHeaderLayout
 {
-    // Where the first frame starts: past every block, also those after a block wrongly marked as the last.
+    // What libFLAC's own reading of the marks and lengths gets wrong, one text a fault, for the log; empty
+    // when it gets to the first frame by itself.
+    std::vector<std::string> mDamage;
+    // Where there is damage: how many header blocks, STREAMINFO first, libFLAC reads by itself (those that
+    // come before a block of a wrong length), and where the stream is taken on past the header. In a native
+    // stream that is the first frame; in Ogg, the page on which the first audio packet begins (the end of
+    // the stream when there is none).
+    UInt32 mBlocksToRead = 0;
     UInt64 mFirstFrameOffset = 0;
-    // Where a reader that trusts the last-block mark takes the first frame to start; equal to
-    // mFirstFrameOffset when the mark is right.
-    UInt64 mMarkedEndOffset = 0;
-    // The blocks found after the one marked last.
-    UInt32 mStrayBlockCount = 0;
     // The contents of the first Vorbis comment block, when there is one and it was asked for.
     std::optional<std::vector<UInt8>> mComments;
 };
 
-// The layout of the stream's header blocks, from its start (past an ID3v2 tag before the "fLaC" marker,
-// which libFLAC passes over too). The comment block's contents are read when readComments is set. None
-// when the bytes are no native FLAC header whose blocks lead to a frame: libFLAC alone decides then.
+// The blocks of a header as a walk meets them, and what libFLAC, reading them by their marks and stated
+// lengths, makes of them.
+class CFLACHeaderTally
+{
+public:
+    // The next block, whose header byte is that, beginning at the stream offset.
+    void take(UInt8 header, UInt64 offset);
+    // The next block's stated length is not where it ends (said in the text): libFLAC reads the blocks
+    // before it.
+    void takeWrongLength(std::string damage);
+    UInt32 getCount() const { return mBlocks; }
+    bool isMarkedLast() const { return mMarkedLast; }
+    // The layout, the header's end at the stream offset: what the marks and lengths got wrong there.
+    SFLACHeaderLayout finish(UInt64 firstFrameOffset);
+
+private:
+    UInt32 mBlocks = 0;
+    bool mMarkedLast = false;
+    UInt32 mStrayBlocks = 0;
+    UInt64 mStrayOffset = 0;
+    std::optional<UInt32> mBlocksToRead;
+    std::vector<std::string> mDamage;
+};
+
+// The layout of a native stream's header blocks, from its start (past an ID3v2 tag before the "fLaC" marker,
+// which libFLAC passes over too). The comment block's contents are read when readComments is set. None when
+// the bytes are no native FLAC header whose blocks lead to a frame: libFLAC alone decides then.
 std::optional<SFLACHeaderLayout> readFLACHeaderLayout(const FLACReadAtProc& readAt, UInt64 streamLength,
                                                       bool readComments);
 
@@ -48,3 +76,7 @@ struct SFLACCommentEntries
 // the block leaves no place to find the comments at, so none are read; a comment count or a comment length
 // that runs past the block ends the reading at the last whole comment.
 SFLACCommentEntries readFLACCommentEntries(std::span<const UInt8> block);
+
+// How many bytes of the block its vendor string, its comment count and its comments take; none when they
+// don't all lie inside it.
+std::optional<size_t> getFLACCommentsLength(std::span<const UInt8> block);

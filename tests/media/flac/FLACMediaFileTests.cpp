@@ -206,10 +206,46 @@ TEST_F(FLACMediaFile, OtherFilesAreNotIdentified)
     }
 }
 
-// A comment block other readers get past: a vendor length or a comment count that runs past the block,
-// or the block marked as the last though the padding follows. The file is identified with the comments
-// that lie whole in the block, every sample decodes as ffmpeg decodes it, a seek lands where it should,
-// and the log says what was skipped.
+namespace {
+
+// The end of the block whose header is at the offset, by its stated length.
+size_t sBlockEnd(const std::vector<UInt8>& flac, size_t header)
+{
+    return header + 4 +
+           ((size_t(flac[header + 1]) << 16) | (size_t(flac[header + 2]) << 8) | flac[header + 3]);
+}
+
+void sSetBlockLength(std::vector<UInt8>& flac, size_t header, size_t length)
+{
+    flac[header + 1] = UInt8(length >> 16);
+    flac[header + 2] = UInt8(length >> 8);
+    flac[header + 3] = UInt8(length);
+}
+
+// Takes the padding after the comment block out and marks the comment block as the last, as the flac tool
+// writes a file without padding.
+void sEndHeaderWithComments(std::vector<UInt8>& flac, size_t header)
+{
+    size_t padding = sBlockEnd(flac, header);
+    flac.erase(flac.begin() + SInt64(padding), flac.begin() + SInt64(sBlockEnd(flac, padding)));
+    flac[header] |= 0x80;
+}
+
+// Puts the blocks after the comment block and marks the comment block as the last.
+void sMarkLastBefore(std::vector<UInt8>& flac, size_t header, const std::vector<UInt8>& blocks)
+{
+    flac.insert(flac.begin() + SInt64(sBlockEnd(flac, header)), blocks.begin(), blocks.end());
+    flac[header] |= 0x80;
+}
+
+} // namespace
+
+// A comment block other readers get past: a vendor length or a comment count that runs past the block;
+// the block marked as the last though the padding, or an application block and a block of a reserved type
+// follow; the block ending the header with a length short of its comments or past them; the last block
+// with its mark cleared. The file is identified with the comments that lie whole in the block, every sample
+// decodes as ffmpeg decodes the damaged file (where ffmpeg loses audio, as it decodes the whole file), a
+// seek lands where it should, and the log says what was skipped.
 TEST_F(FLACMediaFile, ADamagedCommentBlockKeepsTheAudioAndTheCommentsThatCanBeRead)
 {
     struct SCase
@@ -220,6 +256,9 @@ TEST_F(FLACMediaFile, ADamagedCommentBlockKeepsTheAudioAndTheCommentsThatCanBeRe
         void (*mPatch)(std::vector<UInt8>& flac, size_t header, size_t vendorLength, size_t count);
         bool mCommentsRead;
         const char* mLogged;
+        // ffmpeg starts its frame search inside the first frame, or finds no frame at all: the damaged
+        // file's decode is checked against its decode of the whole file.
+        bool mFFmpegLosesAudio = false;
     };
     const SCase cases[] = {
         {"vendor length past the block",
@@ -235,6 +274,39 @@ TEST_F(FLACMediaFile, ADamagedCommentBlockKeepsTheAudioAndTheCommentsThatCanBeRe
         {"comment block marked as the last before the padding",
          [](std::vector<UInt8>& flac, size_t header, size_t, size_t) { flac[header] |= 0x80; }, true,
          "marked as the last: skipped 1 header blocks"},
+        {"comment block marked as the last before an application block and a block of a reserved type",
+         [](std::vector<UInt8>& flac, size_t header, size_t, size_t) {
+             // Their data begins as a frame would.
+             std::vector<UInt8> blocks = {2,    0,    0,    12,   'b', 'w', 'x', 'y',
+                                          0xFF, 0xF8, 0xC9, 0x18, 0,   1,   2,   3};
+             const UInt8 reserved[] = {9, 0, 0, 6, 0xFF, 0xF8, 0xC9, 0x18, 0, 1};
+             blocks.insert(blocks.end(), std::begin(reserved), std::end(reserved));
+             sMarkLastBefore(flac, header, blocks);
+         },
+         true, "marked as the last: skipped 3 header blocks"},
+        {"comment block ending the header with a length short of its comments",
+         [](std::vector<UInt8>& flac, size_t header, size_t, size_t) {
+             sEndHeaderWithComments(flac, header);
+             sSetBlockLength(flac, header, sBlockEnd(flac, header) - header - 4 - 10);
+         },
+         true, "but its comments take"},
+        {"comment block ending the header with a length past its comments",
+         [](std::vector<UInt8>& flac, size_t header, size_t, size_t) {
+             sEndHeaderWithComments(flac, header);
+             sSetBlockLength(flac, header, sBlockEnd(flac, header) - header - 4 + 10);
+         },
+         true, "but its comments take", true},
+        {"comment block ending the header with a length past the file",
+         [](std::vector<UInt8>& flac, size_t header, size_t, size_t) {
+             sEndHeaderWithComments(flac, header);
+             sSetBlockLength(flac, header, 0xFFFFFF);
+         },
+         true, "The comment block says it is 16777215 bytes long", true},
+        {"the last block's mark cleared",
+         [](std::vector<UInt8>& flac, size_t header, size_t, size_t) {
+             flac[sBlockEnd(flac, header)] &= 0x7F;
+         },
+         true, "The last header block is not marked as the last", true},
     };
     makeFile("whole.flac", 16, 2, 48000, 24000, "-5 -T title=Song -T ARTIST=Someone -T MOOD=calm");
     const std::vector<UInt8> whole = sReadFile(pathOf("whole.flac"));
@@ -242,10 +314,10 @@ TEST_F(FLACMediaFile, ADamagedCommentBlockKeepsTheAudioAndTheCommentsThatCanBeRe
     // and PADDING.
     size_t header = 4;
     while ((header + 4 <= whole.size()) && ((whole[header] & 0x7F) != 4))
-        header +=
-            4 + ((size_t(whole[header + 1]) << 16) | (size_t(whole[header + 2]) << 8) | whole[header + 3]);
+        header = sBlockEnd(whole, header);
     ASSERT_LT(header + 8, whole.size());
     ASSERT_EQ(whole[header] & 0x80, 0) << "the comment block is already the last";
+    ASSERT_EQ(whole[sBlockEnd(whole, header)], 0x81) << "the padding does not follow the comments";
     const size_t vendorLength = header + 4;
     const size_t count = vendorLength + 4 + sLittle32(whole.data() + vendorLength);
 
@@ -255,7 +327,8 @@ TEST_F(FLACMediaFile, ADamagedCommentBlockKeepsTheAudioAndTheCommentsThatCanBeRe
         c.mPatch(damaged, header, vendorLength, count);
         sWriteFile(pathOf("damaged.flac"), damaged);
         // What ffmpeg makes of it: every frame.
-        ASSERT_TRUE(sRun("ffmpeg -v error -y -i '" + pathOf("damaged.flac") + "' -f s16le '" +
+        ASSERT_TRUE(sRun("ffmpeg -v error -y -i '" +
+                         pathOf(c.mFFmpegLosesAudio ? "whole.flac" : "damaged.flac") + "' -f s16le '" +
                          pathOf("reference.raw") + "'"));
         const std::vector<UInt8> reference = sReadFile(pathOf("reference.raw"));
         ASSERT_EQ(reference.size(), 24000u * 4);

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 using namespace vorbistest;
 
@@ -206,12 +207,14 @@ std::unique_ptr<CMediaFile> sOpenReader(CFileX& file, CFileMediaInfo& info)
     return reader;
 }
 
-// Every byte from the position (a seek) to the end; the code the reading ended with.
-std::vector<UInt8> sReadFrom(CMediaFile& reader, SInt64 position, ResultCode& ended)
+// Every byte from the position (a seek; without one, from where the reader stands) to the end; the code the
+// reading ended with.
+std::vector<UInt8> sReadFrom(CMediaFile& reader, std::optional<SInt64> position, ResultCode& ended)
 {
     std::vector<UInt8> bytes;
-    SAudioReadPosition request{SAudioReadPosition::kModeSeek,
-                               CTimeInfo(CTimeInfo::kFormatSamples, position, 44100)};
+    SAudioReadPosition request;
+    if (position)
+        request = {SAudioReadPosition::kModeSeek, CTimeInfo(CTimeInfo::kFormatSamples, *position, 44100)};
     CAudioData data(6000);
     for (int blocks = 0; blocks < 10000; blocks++) {
         ended = reader.readAudioData(0, &data, request);
@@ -332,6 +335,12 @@ void sRewriteChecksum(std::string& bytes, size_t page, size_t length)
         bytes[page + 22 + size_t(b)] = char(crc >> (8 * b));
 }
 
+void sPutLittle32(std::string& bytes, size_t at, UInt32 value)
+{
+    for (size_t b = 0; b < 4; b++)
+        bytes[at + b] = char(value >> (8 * b));
+}
+
 // Keeps the pages before the first that ends audio (the headers) and ends the stream on the last of them,
 // as a recorder stopped before its first audio page would leave the file; the page's checksum is made anew.
 bool sDropAudioPages(const std::string& path)
@@ -437,33 +446,68 @@ TEST_F(OggMediaFile, OggFLACOfOneAudioPageOrNoneAnswersEverySeekAsTheWholeDecode
     }
 }
 
-// Ogg FLAC whose comment block says more than it holds (a vendor length or a comment count that runs past
-// it), as the flac tool writes it otherwise: libFLAC gives up on such a header, other readers get past it.
-// The file is identified, every sample decodes as ffmpeg decodes it, and the log says what was skipped.
-TEST_F(OggMediaFile, OggFLACWithADamagedCommentBlockKeepsItsAudio)
+// Ogg FLAC whose comment block is damaged as other readers get past it, made from what the flac tool
+// writes (STREAMINFO, the comments, a seek table and padding, each block a packet on its own page) and
+// what ffmpeg writes (STREAMINFO and the comments, the last): a vendor length or a comment count that runs
+// past the block, up to the largest counts; the comment block marked as the last before the blocks after
+// it; the comment block that ends the header with its mark cleared. libFLAC gives up on such a header or
+// reads on into the audio; here the file is identified with the comments that lie whole in the block,
+// every sample decodes as ffmpeg decodes the damaged file, a seek lands where it should, and the log says
+// what was skipped.
+TEST_F(OggMediaFile, OggFLACWithADamagedCommentBlockKeepsItsAudioAndTheCommentsThatCanBeRead)
 {
+    struct SCase
+    {
+        const char* mName;
+        const char* mSource;
+        // Patches the comment block (its header at the offset; the vendor string's length and the comment
+        // count at theirs).
+        void (*mPatch)(std::string& ogg, size_t header, size_t vendorLength, size_t count);
+        bool mCommentsRead;
+        const char* mLogged;
+    };
+    const SCase cases[] = {
+        {"vendor length past the block", "flac.oga",
+         [](std::string& ogg, size_t, size_t vendorLength, size_t) {
+             sPutLittle32(ogg, vendorLength, 0x01000000);
+         },
+         false, "the vendor string of 16777216 bytes runs past the comment block"},
+        {"comment count past the block", "flac.oga",
+         [](std::string& ogg, size_t, size_t, size_t count) { sPutLittle32(ogg, count, 0x01000000); }, true,
+         "says it holds 16777216 comments, but only 2 lie whole inside it"},
+        {"comment count 2^31 - 1", "flac.oga",
+         [](std::string& ogg, size_t, size_t, size_t count) { sPutLittle32(ogg, count, 0x7FFFFFFF); }, true,
+         "says it holds 2147483647 comments, but only 2 lie whole inside it"},
+        {"comment count 2^32 - 1", "flac.oga",
+         [](std::string& ogg, size_t, size_t, size_t count) { sPutLittle32(ogg, count, 0xFFFFFFFF); }, true,
+         "says it holds 4294967295 comments, but only 2 lie whole inside it"},
+        {"comment block marked as the last before the seek table and the padding", "flac.oga",
+         [](std::string& ogg, size_t header, size_t, size_t) { ogg[header] = char(ogg[header] | 0x80); },
+         true, "marked as the last: skipped 2 header blocks"},
+        {"the comment block ending the header without its mark", "ffmpeg.oga",
+         [](std::string& ogg, size_t header, size_t, size_t) { ogg[header] = char(ogg[header] & 0x7F); },
+         true, "The last header block is not marked as the last"},
+    };
     makeWave("in.wav", 2, 24000);
-    ASSERT_TRUE(
-        sRun("flac -s -f --ogg -T title=Song -o '" + pathOf("whole.oga") + "' '" + pathOf("in.wav") + "'"));
-    const std::string whole = contentsOf("whole.oga");
-    // The comment block is the second page's packet: its header, then the vendor string's length.
-    std::vector<std::pair<size_t, size_t>> pages = sOggPages(whole);
-    ASSERT_GE(pages.size(), 3u);
-    const auto [page, pageLength] = pages[1];
-    const size_t block = page + 27 + UInt8(whole[page + 26]);
-    ASSERT_EQ(whole[block] & 0x7F, 4);
-    const size_t vendorLength = block + 4;
-    UInt32 vendor = 0;
-    for (int b = 3; b >= 0; b--)
-        vendor = (vendor << 8) | UInt8(whole[vendorLength + size_t(b)]);
-    const size_t count = vendorLength + 4 + vendor;
+    ASSERT_TRUE(sRun("flac -s -f --ogg -T title=Song -T ARTIST=Someone -o '" + pathOf("flac.oga") + "' '" +
+                     pathOf("in.wav") + "'"));
+    ASSERT_TRUE(sRun("ffmpeg -v error -y -i '" + pathOf("in.wav") +
+                     "' -c:a flac -metadata title=Song -metadata ARTIST=Someone '" + pathOf("ffmpeg.oga") +
+                     "'"));
 
-    for (const auto& [name, at] : {std::pair("vendor length past the block", vendorLength),
-                                   std::pair("comment count past the block", count)}) {
-        SCOPED_TRACE(name);
-        std::string damaged = whole;
-        const char past[4] = {0, 0, 0, 1};
-        std::memcpy(&damaged[at], past, 4);
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        std::string damaged = contentsOf(c.mSource);
+        // The comment block is the second page's packet: its header, then the vendor string's length.
+        std::vector<std::pair<size_t, size_t>> pages = sOggPages(damaged);
+        ASSERT_GE(pages.size(), 3u);
+        const auto [page, pageLength] = pages[1];
+        const size_t header = page + 27 + UInt8(damaged[page + 26]);
+        ASSERT_EQ(damaged[header] & 0x7F, 4);
+        const size_t vendorLength = header + 4;
+        const size_t count =
+            vendorLength + 4 + sLittle32(reinterpret_cast<const UInt8*>(&damaged[vendorLength]));
+        c.mPatch(damaged, header, vendorLength, count);
         sRewriteChecksum(damaged, page, pageLength);
         {
             std::ofstream out(pathOf("damaged.oga"), std::ios::binary | std::ios::trunc);
@@ -477,21 +521,36 @@ TEST_F(OggMediaFile, OggFLACWithADamagedCommentBlockKeepsItsAudio)
         CFileX file = fileNamed("damaged.oga");
         CFileMediaInfo info(nullptr);
         CMediaFileMetadata metadata;
-        CLogCapture log;
+        // The log is taken before anything is checked: a failure said while it is captured is lost.
+        CLogCapture identificationLog;
         bool identified = CMediaFileRegistry::canIDFile(&file, &info, &metadata);
-        std::string logged = log.take();
+        std::string logged = identificationLog.take();
         EXPECT_TRUE(identified) << logged;
-        if (!identified)
+        if (!identified || (info.getNumAudioTrackMediaInfos() != 1))
             continue;
-        EXPECT_NE(logged.find("Damaged comment block"), std::string::npos) << logged;
+        EXPECT_EQ(info.getAudioTrackMediaInfoAtIndex(0)->getCodecTypeID(), UInt32('FLAC'));
         EXPECT_EQ(info.getAudioTrackMediaInfoAtIndex(0)->getDuration().getSampleCount(), 24000);
+        EXPECT_EQ(info.hasValue('FLTi'), c.mCommentsRead);
+        if (c.mCommentsRead) {
+            EXPECT_EQ(info.getString('FLTi'), CString("Song"));
+            EXPECT_EQ(info.getString('FLAr'), CString("Someone"));
+        }
+
         std::unique_ptr<CMediaFile> reader = sOpenReader(file, info);
         ASSERT_NE(reader, nullptr);
+        CLogCapture readingLog;
         ResultCode ended = kNoError;
-        std::vector<UInt8> ours = sReadFrom(*reader, 0, ended);
+        // As a file reader reads: on from the start, without a seek.
+        std::vector<UInt8> ours = sReadFrom(*reader, std::nullopt, ended);
         EXPECT_EQ(ended, kEndOfDataError);
         EXPECT_TRUE(ours == std::vector<UInt8>(theirs.begin(), theirs.end()))
             << ours.size() / 4 << " frames against ffmpeg's " << theirs.size() / 4;
+        std::vector<UInt8> fromSeek = sReadFrom(*reader, 15001, ended);
+        EXPECT_EQ(ended, kEndOfDataError);
+        EXPECT_TRUE(fromSeek == std::vector<UInt8>(theirs.begin() + 15001 * 4, theirs.end()))
+            << fromSeek.size() / 4 << " frames from the seek";
+        logged += readingLog.take();
+        EXPECT_NE(logged.find(c.mLogged), std::string::npos) << logged;
     }
 }
 

@@ -1,0 +1,17 @@
+// The header of FLAC in Ogg as its pages lay it out, read without libFLAC: after the first packet (the
+// mapping's header with the marker and STREAMINFO) each header packet holds one metadata block, until the
+// first audio packet. libFLAC reads the blocks out of the packets as one run of bytes, by their marks and
+// stated lengths alone, so a comment block wrongly marked as the last, a last block whose mark is missing
+// or a block whose length disagrees with its packet costs it the audio; the packets tell where each block
+// really ends and where the audio begins.
+#pragma once
+
+#include "media/flac/FLACHeaderBlocks.h"
+
+// The layout of the header of the stream of the first page (pages of other streams beside it are passed
+// over); the comment block's contents are read when readComments is set. The first frame offset is the page
+// on which the first audio packet begins. None when the pages are no Ogg FLAC header the walk can follow (a
+// page that is damaged, missing or cut), or a damaged one a reader can't be taken past (its first audio
+// packet begins on a page after a header packet began there): libFLAC alone decides then.
+std::optional<SFLACHeaderLayout> readOggFLACHeaderLayout(const FLACReadAtProc& readAt, UInt64 streamLength,
+                                                         bool readComments);
