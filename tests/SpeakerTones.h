@@ -1,12 +1,13 @@
 // Where each speaker's signal went: the surround tests give every speaker a tone of its own, then read what
-// the program wrote back with ffmpeg, a decoder of its own, and find the strongest of the tones in each
-// channel; and they read the speakers a WAVE file's extensible format chunk names by its channel mask.
+// the program wrote back with ffmpeg, a decoder of its own, and find which of the tones each channel
+// holds; and they read the speakers a WAVE file's extensible format chunk names by its channel mask.
 #pragma once
 
 #include "CommandOutput.h"
 
 #include "toolbox/Types.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -67,32 +68,45 @@ inline std::vector<float> decodeFloats(const std::string& path, const std::strin
     return samples;
 }
 
-// The index of the tone strongest in the channel of the interleaved samples (Goertzel's power).
-inline int strongestTone(const std::vector<float>& samples, UInt32 channels, UInt32 channel, double rate,
-                         const std::vector<double>& tones)
+// The power of each tone in the channel of the interleaved samples (Goertzel's).
+inline std::vector<double> tonePowers(const std::vector<float>& samples, UInt32 channels, UInt32 channel,
+                                      double rate, const std::vector<double>& tones)
 {
-    int best = -1;
-    double bestPower = 0;
+    std::vector<double> powers;
     size_t frames = samples.size() / channels;
-    for (size_t tone = 0; tone < tones.size(); tone++) {
-        double coefficient = 2 * std::cos(2 * M_PI * tones[tone] / rate);
+    for (double tone : tones) {
+        double coefficient = 2 * std::cos(2 * M_PI * tone / rate);
         double s1 = 0, s2 = 0;
         for (size_t frame = 0; frame < frames; frame++) {
             double s0 = samples[frame * channels + channel] + coefficient * s1 - s2;
             s2 = s1;
             s1 = s0;
         }
-        double power = s1 * s1 + s2 * s2 - coefficient * s1 * s2;
-        if (power > bestPower) {
-            bestPower = power;
+        powers.push_back(s1 * s1 + s2 * s2 - coefficient * s1 * s2);
+    }
+    return powers;
+}
+
+// The index of the tone strongest in the channel of the interleaved samples.
+inline int strongestTone(const std::vector<float>& samples, UInt32 channels, UInt32 channel, double rate,
+                         const std::vector<double>& tones)
+{
+    int best = -1;
+    double bestPower = 0;
+    std::vector<double> powers = tonePowers(samples, channels, channel, rate, tones);
+    for (size_t tone = 0; tone < powers.size(); tone++) {
+        if (powers[tone] > bestPower) {
+            bestPower = powers[tone];
             best = int(tone);
         }
     }
     return best;
 }
 
-// The speaker of speakerTones() whose tone each channel of a file at 48 kHz holds, in channel order, as
-// ffmpeg decodes it with the decoder's options given.
+// The speakers of speakerTones() whose tones each channel of a file at 48 kHz holds, in channel order, as
+// ffmpeg decodes it with the decoder's options given: the strongest, joined by "+" to every other at least
+// half as loud ("L+R" for a front pair folded into mono), in the order of speakerTones(); "silence" for a
+// channel without any.
 inline std::vector<std::string> speakersHeard(const std::string& path, UInt32 channels,
                                               const std::string& decoderOptions = "")
 {
@@ -102,8 +116,13 @@ inline std::vector<std::string> speakersHeard(const std::string& path, UInt32 ch
     std::vector<float> samples = decodeFloats(path, decoderOptions);
     std::vector<std::string> heard;
     for (UInt32 channel = 0; channel < channels; channel++) {
-        int tone = strongestTone(samples, channels, channel, 48000, tones);
-        heard.push_back((tone < 0) ? std::string("silence") : speakerTones()[size_t(tone)].first);
+        std::vector<double> powers = tonePowers(samples, channels, channel, 48000, tones);
+        double strongest = *std::max_element(powers.begin(), powers.end());
+        std::string speakers;
+        for (size_t tone = 0; (strongest > 0) && (tone < powers.size()); tone++)
+            if (powers[tone] >= strongest / 4)
+                speakers += (speakers.empty() ? "" : "+") + speakerTones()[tone].first;
+        heard.push_back(speakers.empty() ? std::string("silence") : speakers);
     }
     return heard;
 }

@@ -178,9 +178,11 @@ TEST_F(OutputFormatEndToEndTest, WAVEChannelMaskExtensionAndTagVersionReachTheFi
         {"the rear pair with its mask", "WAVE", 0x202,
          [](MediaFileSettingsWindow* window) { window->mIncludeChannelMaskCheckBox->click(); }, ".wav",
          kExtensiblePCM, "Lb Rb", "(2, 3, 0) Night Train"},
-        {"the rear pair without a mask", "WAVE", 0x202,
+        // A pair of other speakers than left and right is only known by its mask: it has it whatever the
+        // setting says.
+        {"the rear pair, the setting off", "WAVE", 0x202,
          [](MediaFileSettingsWindow* window) { window->mFileExtensionMatrix->cellAtRow(1)->click(); },
-         ".wave", kPlainPCM, "", "(2, 3, 0) Night Train"},
+         ".wave", kExtensiblePCM, "Lb Rb", "(2, 3, 0) Night Train"},
         // Plain stereo has no mask to write; the older tag version.
         {"plain stereo", "WAVE", 0x002,
          [](MediaFileSettingsWindow* window) {

@@ -55,6 +55,8 @@ constexpr ResultCode kConverterOutputsExistError = makeResultCode(kConverterErro
 constexpr ResultCode kConverterNoExtensionSetError = makeResultCode(kConverterErrorDomain, 6);
 // The output's channel layout has more channels than the source.
 constexpr ResultCode kConverterLayoutWiderThanSourceError = makeResultCode(kConverterErrorDomain, 7);
+// The output's channel layout has none of the source's speakers.
+constexpr ResultCode kConverterLayoutOfOtherSpeakersError = makeResultCode(kConverterErrorDomain, 8);
 // The destination folder is missing.
 constexpr ResultCode kConverterDestinationMissingError = makeResultCode('Fold', 1);
 

@@ -59,9 +59,10 @@ public:
     // Whether the encoder of the output track's codec takes the track as each output file will hold it
     // (mono for split outputs): an encoder offers nothing for a channel count it can't code.
     bool encoderTakesTrack(const CMediaAssetProcessorAsset& record) const;
-    // Refuses the current asset when the output's layout has more channels than it (mono as stereo
-    // aside): logged in a silent run, else told through the failure question. Answers whether it did.
-    bool refuseWiderLayout();
+    // Refuses the current asset when the output's layout can't be made of its channels: it has more
+    // channels than the asset (mono as stereo aside), or none of the asset's speakers. Logged in a silent
+    // run, else told through the failure question. Answers whether it did.
+    bool refuseUnfillableLayout();
     // States 3–12.
     void doBeginOutputSetup();
     void doDestinationFolder();

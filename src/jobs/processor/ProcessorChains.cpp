@@ -70,6 +70,45 @@ ResultCode sConnectAbove(CMPU* unit, CMPU*& head, const SChainFormat& format, Fl
     return kNoError;
 }
 
+// Connects above the head what makes the output layout's channels of the asset's: a remapper that reorders
+// them or picks the output's speakers, or the mixer that folds a pair into mono, or both for the mono of a
+// source without a centre (its front pair, picked and folded). The destination rate holds up to the mixer,
+// which a remapper passes on. Answers in readChannels what the reader is to deliver.
+ResultCode sConnectChannelUnits(UInt16 assetLayout, UInt16 outputLayout, CMPU*& head,
+                                const SChainFormat& format, Float32& destinationRate, UInt16& readChannels)
+{
+    readChannels = format.mChannels;
+    // A file whose mask says nothing is read in WAVE's order, as the split names its files.
+    const UInt16 sourceLayout = SurroundChannelOrders::getLayoutOfSource(assetLayout);
+    const bool fold = SurroundChannelOrders::foldsFrontPair(sourceLayout, outputLayout);
+    const bool remap = fold || CChannelRemapperAudioMPU::sNeedsRemapping(sourceLayout, outputLayout);
+    // A remapper leaves nothing to mix: "Stereo - C LFE" written as mono is its centre.
+    const bool mix = fold || (!remap && CMixerAudioMPU::sNeedsMixer(assetLayout, format.mChannels));
+    if (mix) {
+        if (ResultCode connected = sConnectAbove(new CMixerAudioMPU(), head, format, destinationRate);
+            connected != kNoError)
+            return connected;
+        destinationRate = 0.0f;
+    }
+    if (remap) {
+        // The front pair to fold is the remapper's stereo out.
+        const UInt16 remappedLayout = fold ? UInt16(CAudioTrackMediaInfo::kChannelMapStereo) : outputLayout;
+        SChainFormat remapped = format;
+        if (fold)
+            remapped.mChannels = remappedLayout;
+        auto* remapper = new CChannelRemapperAudioMPU();
+        remapper->setChannelLayouts(sourceLayout, remappedLayout);
+        if (ResultCode connected = sConnectAbove(remapper, head, remapped, destinationRate);
+            connected != kNoError)
+            return connected;
+    }
+    // The units take all of the source's channels, however many the output has.
+    if ((mix || remap) && (CAudioTrackMediaInfo::sGetChannelsFromChannelMap(assetLayout) !=
+                           CAudioTrackMediaInfo::sGetChannelsFromChannelMap(format.mChannels)))
+        readChannels = assetLayout;
+    return kNoError;
+}
+
 // Whether the item is the whole asset: such an item reads the asset to its end, as its own length says.
 bool sIsWholeAsset(const CMediaAssetProcessorItem& item)
 {
@@ -163,25 +202,13 @@ ResultCode CMediaAssetProcessorInternals::setUpAnalysisChain(CMediaAssetProcesso
             result != kNoError)
             return result;
 
+    // The levels are those of the channels the output is made of, made as the processing chain makes them.
     UInt16 readChannels = format.mChannels;
-    UInt16 assetChannels = asset.getAudioChannelMap(0);
-    // The levels are those of the speakers the output keeps, picked as the processing chain picks them;
-    // their order does not matter here.
-    const UInt16 sourceLayout = SurroundChannelOrders::getLayoutOfSource(assetChannels);
-    const UInt16 outputLayout = record.mOutputFormat.getAudioTrackMediaInfoAtIndex(0)->getChannelMap();
-    SurroundChannelOrders::SourceChannels picked;
-    if (SurroundChannelOrders::getPickedChannels(sourceLayout, outputLayout, picked)) {
-        auto* remapper = new CChannelRemapperAudioMPU();
-        remapper->setChannelLayouts(sourceLayout, outputLayout);
-        if (ResultCode result = sConnectAbove(remapper, head, format, 0.0f); result != kNoError)
-            return result;
-        readChannels = assetChannels;
-    }
-    if (CMixerAudioMPU::sNeedsMixer(assetChannels, format.mChannels)) {
-        if (ResultCode result = sConnectAbove(new CMixerAudioMPU(), head, format, 0.0f); result != kNoError)
-            return result;
-        readChannels = assetChannels;
-    }
+    Float32 destinationRate = 0.0f;
+    if (ResultCode result = sConnectChannelUnits(asset.getAudioChannelMap(0), getOutputLayout(record), head,
+                                                 format, destinationRate, readChannels);
+        result != kNoError)
+        return result;
 
     if (ResultCode result =
             CProcessingServices::createInputUnit(asset, 0, head, 0, format.mBits, readChannels, format.mRate,
@@ -282,27 +309,10 @@ ResultCode CMediaAssetProcessorInternals::setUpProcessingChain(CMediaAssetProces
     }
 
     UInt16 readChannels = format.mChannels;
-    UInt16 assetLayout = asset.getAudioChannelMap(0);
-    // A file whose mask says nothing is read in WAVE's order, as the split names its files.
-    UInt16 sourceLayout = SurroundChannelOrders::getLayoutOfSource(assetLayout);
-    UInt16 outputLayout = getOutputLayout(record);
-    if (CChannelRemapperAudioMPU::sNeedsRemapping(sourceLayout, outputLayout)) {
-        auto* remapper = new CChannelRemapperAudioMPU();
-        remapper->setChannelLayouts(sourceLayout, outputLayout);
-        if (ResultCode connected = sConnectAbove(remapper, head, format, destinationRate);
-            connected != kNoError)
-            return connected;
-        // A narrower layout is picked from all of the source's channels.
-        if (CAudioTrackMediaInfo::sGetChannelsFromChannelMap(assetLayout) > format.mChannels)
-            readChannels = assetLayout;
-    }
-    if (CMixerAudioMPU::sNeedsMixer(assetLayout, format.mChannels)) {
-        if (ResultCode connected = sConnectAbove(new CMixerAudioMPU(), head, format, destinationRate);
-            connected != kNoError)
-            return connected;
-        destinationRate = 0.0f;
-        readChannels = assetLayout;
-    }
+    if (ResultCode connected = sConnectChannelUnits(asset.getAudioChannelMap(0), getOutputLayout(record),
+                                                    head, format, destinationRate, readChannels);
+        connected != kNoError)
+        return connected;
 
     Float32 sourceRate = 0.0f;
     if (mSettings->mForceSampleRateEnabled &&

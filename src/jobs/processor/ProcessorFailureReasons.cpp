@@ -30,6 +30,8 @@ const SReason kReasons[] = {
     {makeResultCode(kDataSourceErrorDomain, 1), "the file ends before its audio does; it may be incomplete"},
     {kConverterLayoutWiderThanSourceError, "the output's channel layout has more channels than the file; "
                                            "choose a layout of as many channels as the file or fewer"},
+    {kConverterLayoutOfOtherSpeakersError, "the output's channel layout has none of the file's speakers; "
+                                           "choose a layout with at least one of them"},
 };
 
 struct SDomainReason

@@ -1,6 +1,6 @@
 // States 0 to 2: every asset is checked once before any output is set up. It must have files, audio, no
 // copy protection and its files on disk, and the output format must be one that can be written for it, of
-// no more channels than the asset has (mono as stereo aside).
+// no more channels than the asset has (mono as stereo aside) and of some of its speakers.
 // A refused asset is logged (silent) or asked about, and goes no further.
 #include "jobs/processor/CMediaAssetProcessor.h"
 #include "jobs/processor/CMediaAssetProcessorInternals.h"
@@ -93,7 +93,7 @@ void CMediaAssetProcessorInternals::doPreflightAsset()
                                                        &mCurrentAsset->mOutputFormat);
             return;
         }
-        if (mCurrentAsset && refuseWiderLayout())
+        if (mCurrentAsset && refuseUnfillableLayout())
             return;
         if (mCurrentAsset)
             refreshCodecSettings(*mCurrentAsset);
@@ -187,13 +187,13 @@ void CMediaAssetProcessorInternals::doPreflightAsset()
         return;
     }
 
-    if (refuseWiderLayout())
+    if (refuseUnfillableLayout())
         return;
     refreshCodecSettings(*mCurrentAsset);
     mState = CMediaAssetProcessor::kStateCarryVideo;
 }
 
-bool CMediaAssetProcessorInternals::refuseWiderLayout()
+bool CMediaAssetProcessorInternals::refuseUnfillableLayout()
 {
     const CMediaAssetProcessorAsset& record = *mCurrentAsset;
     if (record.mOutputTrack == nullptr)
@@ -202,15 +202,23 @@ bool CMediaAssetProcessorInternals::refuseWiderLayout()
     // Mono as stereo is the exception it always was: both channels carry the mono.
     const UInt32 sourceChannels = record.mAsset->getAudioChannels(0);
     const UInt32 outputChannels = record.mOutputTrack->getChannels();
-    if ((outputChannels <= sourceChannels) || ((sourceChannels == 1) && (outputChannels == 2)))
+    const bool wider = (outputChannels > sourceChannels) && !((sourceChannels == 1) && (outputChannels == 2));
+    // A layout of none of the source's speakers would be silence where the source has sound ("Stereo - Ls
+    // Rs" of a stereo file): its speakers are not the file's to give.
+    const bool otherSpeakers =
+        !wider && SurroundChannelOrders::sharesNoSpeaker(
+                      SurroundChannelOrders::getLayoutOfSource(record.mAsset->getAudioChannelMap(0)),
+                      record.mOutputTrack->getChannelMap());
+    if (!wider && !otherSpeakers)
         return false;
 
     CString names = record.mAsset->getFilenamesString();
     CString layout = record.mOutputTrack->getChannelMapName();
     mCurrentAsset.reset();
     if (mSilent) {
-        LogError(CString("Output channel layout ") + sQuote + layout + sQuote +
-                     CString(" has more channels than ") + sQuote + names + sQuote + CString(", skipping"),
+        CString what = wider ? CString(" has more channels than ") : CString(" shares no speaker with ");
+        LogError(CString("Output channel layout ") + sQuote + layout + sQuote + what + sQuote + names +
+                     sQuote + CString(", skipping"),
                  CString());
         mState = CMediaAssetProcessor::kStateAcceptAsset;
         return true;
@@ -219,7 +227,9 @@ bool CMediaAssetProcessorInternals::refuseWiderLayout()
     mStateAfterFailure = CMediaAssetProcessor::kStateAcceptAsset;
     waitForAnswer();
     CMediaAssetProcessorUI::conversionFailed(
-        mUIInfo, &mOwner, names, getConversionFailureReason(kConverterLayoutWiderThanSourceError));
+        mUIInfo, &mOwner, names,
+        getConversionFailureReason(wider ? kConverterLayoutWiderThanSourceError
+                                         : kConverterLayoutOfOtherSpeakersError));
     return true;
 }
 

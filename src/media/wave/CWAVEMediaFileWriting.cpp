@@ -84,19 +84,17 @@ ResultCode CWAVEMediaFile::prepareForWrite()
     ResultCode result = open(kOpenModeWriteTemporary);
     if (result != kNoError)
         return result;
-    SWAVEMediaFileSettings settings = getWAVEMediaFileSettings(mFileMediaInfo);
 
     CChunkBytes header(kLE);
     header.appendFourCC('RIFF').appendUInt32(4).appendFourCC('WAVE');
     if ((result = write(header.getBytes().data(), header.getSize())) != kNoError)
         return result;
 
+    // Only the mask says which speakers the channels are: every layout that has one gets it, whatever the
+    // setting ("Stereo - C LFE" without it is played as left and right). Mono and plain stereo have none.
     UInt32 channelMask = getWAVEChannelMaskForChannelMap(getWrittenChannelMap(track));
     UInt32 codecID = track.getCodecTypeID();
-    // More than two channels are only known by their mask: surround is written with it whatever the
-    // setting, which decides for mono and stereo.
-    if ((codecID != CAudioTrackMediaInfo::kCodecTypeIntegerPCM) ||
-        !(settings.mIncludeChannelMask || (track.getChannels() > 2)))
+    if (codecID != CAudioTrackMediaInfo::kCodecTypeIntegerPCM)
         channelMask = 0;
     CData format = buildWAVEFormatChunk(track, channelMask);
     if (format.getLength() == 0) {

@@ -23,7 +23,8 @@ struct SWAVEMediaFileSettings
 {
     static constexpr UInt8 kCurrentVersion = 5;
 
-    // Write WAVE_FORMAT_EXTENSIBLE when a channel mask applies.
+    // Kept and shown as stored; the writer gives every layout that has a channel mask its mask whatever
+    // this says, as nothing else tells a reader the channels' speakers.
     bool mIncludeChannelMask = false;
     SInt32 mFileExtensionChoice = kWAVEFileExtensionWav;
     // 0 writes ID3v2.2 tags, anything else ID3v2.3.

@@ -1,8 +1,9 @@
 // Reorders the six channels of a 5.1 track from the channel order of one layout to that of another (say
 // from "5.1 - L R C LFE Ls Rs" to "5.1 - L C R Ls Rs LFE"), so that every speaker keeps its signal when a
 // file is written in a layout other than its source's; or keeps only the speakers of a narrower layout
-// (a 5.1 track written as "Mono - C" keeps its centre channel); a speaker of the out layout that the in
-// layout lacks is silent. Works on non-interleaved data: one buffer per channel, moved whole.
+// (a 5.1 track written as "Mono - C" keeps its centre channel, a mono as "Stereo - C LFE" is its centre); a
+// speaker of the out layout that the in layout lacks is silent. Works on non-interleaved data: one buffer per
+// channel, moved whole.
 //
 // Until setChannelLayouts names the two layouts, the unit takes in what it gives out.
 #pragma once
@@ -17,8 +18,8 @@ public:
     CChannelRemapperAudioMPU();
     ~CChannelRemapperAudioMPU() override;
 
-    // The maps differ and at least one of them is a layout with an order of its own, or the destination
-    // keeps some of the source's speakers.
+    // The maps differ and at least one of them is a layout with an order of its own, or the destination's
+    // speakers are picked from the source's (SurroundChannelOrders::getPickedChannels).
     static bool sNeedsRemapping(UInt16 sourceChannelMap, UInt16 destinationChannelMap);
 
     // The channel maps of the in and the out format.

@@ -93,6 +93,22 @@ std::string sPlace(const std::string& speaker)
     return speaker;
 }
 
+// Whether the speakers name a place, as sPlace takes the names.
+bool sHasSpeaker(const std::vector<std::string>& speakers, const std::string& speaker)
+{
+    return std::any_of(speakers.begin(), speakers.end(),
+                       [&](const std::string& named) { return sPlace(named) == sPlace(speaker); });
+}
+
+// Mono and the stereo pairs, which go into each other as they are: the mixer folds a pair into mono, and a
+// mono doubled is a pair. The matrix-encoded "Stereo - Lt Rt" is a left and a right as much as "Stereo - L R"
+// is: a mono in both of its channels is its centre.
+bool sIsMonoOrStereo(const std::vector<std::string>& speakers)
+{
+    using Names = std::vector<std::string>;
+    return (speakers == Names{"C"}) || (speakers == Names{"L", "R"}) || (speakers == Names{"Lt", "Rt"});
+}
+
 SourceChannels identity()
 {
     SourceChannels channels{};
@@ -134,7 +150,10 @@ bool getPickedChannels(UInt16 inChannelMap, UInt16 outChannelMap, SourceChannels
 {
     const UInt32 inCount = inChannelMap & 0xFF;
     const UInt32 outCount = outChannelMap & 0xFF;
-    if ((outCount == 0) || (outCount > inCount) || (inCount < 3) || (inCount > kMaxChannelCount))
+    // A layout of more channels than the source is refused by its count, a mono as a pair aside.
+    const bool monoAsPair = (inCount == 1) && (outCount == 2);
+    if ((inCount == 0) || (outCount == 0) || ((outCount > inCount) && !monoAsPair) ||
+        (inCount > kMaxChannelCount))
         return false;
     // By the speakers the table names, so that every narrower layout of the Channels pop-up ("4.1 - L R
     // LFE Ls Rs", "3 - L R Cs" of a 6.1) takes its own speakers, not the first channels.
@@ -144,6 +163,12 @@ bool getPickedChannels(UInt16 inChannelMap, UInt16 outChannelMap, SourceChannels
         return false;
     // The same speakers in another order are the reordering's (getSourceChannels).
     if ((outCount == inCount) && std::is_permutation(in.begin(), in.end(), out.begin()))
+        return false;
+    // Mono and stereo go into each other as they are, and a pair without a centre folds into mono as
+    // stereo does; a wider source without a centre folds its front pair (foldsFrontPair).
+    if ((sIsMonoOrStereo(in) && sIsMonoOrStereo(out)) ||
+        ((inCount == 2) && (outCount == 1) && !sHasSpeaker(in, "C")) ||
+        foldsFrontPair(inChannelMap, outChannelMap))
         return false;
 
     SourceChannels picked = identity();
@@ -155,6 +180,26 @@ bool getPickedChannels(UInt16 inChannelMap, UInt16 outChannelMap, SourceChannels
     }
     channels = picked;
     return true;
+}
+
+bool foldsFrontPair(UInt16 inChannelMap, UInt16 outChannelMap)
+{
+    const UInt32 inCount = inChannelMap & 0xFF;
+    if ((inCount < 3) || (inCount > kMaxChannelCount) ||
+        (sNamedSpeakers(outChannelMap) != std::vector<std::string>{"C"}))
+        return false;
+    std::vector<std::string> in = sNamedSpeakers(inChannelMap);
+    return !in.empty() && !sHasSpeaker(in, "C") && sHasSpeaker(in, "L") && sHasSpeaker(in, "R");
+}
+
+bool sharesNoSpeaker(UInt16 inChannelMap, UInt16 outChannelMap)
+{
+    SourceChannels picked;
+    if (!getPickedChannels(inChannelMap, outChannelMap, picked))
+        return false;
+    const UInt32 outCount = outChannelMap & 0xFF;
+    return std::all_of(picked.begin(), picked.begin() + outCount,
+                       [](UInt8 channel) { return channel == kSilentChannel; });
 }
 
 UInt16 getLayoutOfSource(UInt16 channelMap)

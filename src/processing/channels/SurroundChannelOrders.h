@@ -35,14 +35,28 @@ constexpr UInt8 kSilentChannel = 0xFF;
 
 // Which input channel each output channel takes when the out layout names other speakers than the in
 // layout: fewer of them (a 5.1 track written as "Mono - C" keeps its centre, as "Stereo - L R" its front
-// pair), or as many but not the same ("7.1 - L R C LFE Ls Rs Lc Rc" of a 7.1 with side and rear pairs).
+// pair), as many but not the same ("7.1 - L R C LFE Ls Rs Lc Rc" of a 7.1 with side and rear pairs,
+// "Stereo - Ls Rs" of a stereo track), or a pair of a mono ("Stereo - C LFE", the mono its centre).
 // Each speaker of the out layout takes the in layout's channel of that speaker (the octagon's "Lw Rw" are
 // the side pair another layout calls "Rls Rrs"); one the in layout lacks (the back centre of "3.1 - L R LFE
 // Cs" from a 5.1) is kSilentChannel, never another speaker's channel.
-// False unless the channel-layout table names the speakers of both, the in layout has three channels or
-// more (stereo goes to mono through the mixer, and to another pair as it is), and the out layout has fewer
-// channels or as many of other speakers.
+// False unless the channel-layout table names the speakers of both and the out layout has fewer channels,
+// as many of other speakers, or two of a mono; and false for what goes without picking: mono,
+// "Stereo - L R" and "Stereo - Lt Rt" into each other (a pair folds into mono through the mixer, a mono
+// doubles into a pair), any other pair without a centre into mono (folded alike), and the mono of a wider
+// source without a centre (foldsFrontPair).
 bool getPickedChannels(UInt16 inChannelMap, UInt16 outChannelMap, SourceChannels& channels);
+
+// Whether the out layout is mono and the in layout is a source without a centre of three channels or more
+// that has a front pair ("2.1 - L R LFE", "3 - L R Cs", a quadraphonic file): its mono is that pair folded,
+// as a stereo track's is, not a centre it lacks.
+bool foldsFrontPair(UInt16 inChannelMap, UInt16 outChannelMap);
+
+// Whether the out layout names none of the in layout's speakers, so that nothing of the source would be
+// in it: "Stereo - Ls Rs" of a stereo track or of a mono. Layouts whose speakers the table does not name,
+// and layouts of more channels than the in layout (refused by their count; a pair of a mono aside), answer
+// false.
+bool sharesNoSpeaker(UInt16 inChannelMap, UInt16 outChannelMap);
 
 // The layout a source's channel map stands for. A file of 6 or 8 channels whose channel mask says nothing
 // (no mask, or one we don't know) is read in the order WAVE gives such files, as ffmpeg and sox read them:

@@ -3,8 +3,8 @@
 // layout the entry names, ffmpeg's decode must give each of its speakers the source speaker's tone (silence
 // for a speaker the source lacks), and our own reader must name those speakers and decode each into the
 // channel of its name: the written files, converted to WAVE and to FLAC as they are, hold the tones in
-// WAVE's order under the mask that names their speakers. An entry of more channels than its source is
-// refused.
+// WAVE's order under the mask that names their speakers. Mono of a source without a centre is its front
+// pair folded. An entry of more channels than its source is refused.
 #include "ProcessorRunSupport.h"
 
 #include "../../SpeakerTones.h"
@@ -93,11 +93,13 @@ bool sHasSpeakers(const SSource& source, const std::vector<std::string>& speaker
 
 // The tone the written speaker must hold: the source's of that speaker, or silence when it has none. AAC
 // writes the octagon's wide pair as WAVE's side pair, which a 7.1 of side and rear pairs calls "Rls Rrs":
-// that pair is the wide pair's source.
-std::string sToneFor(const SSource& source, const std::string& speaker)
+// that pair is the wide pair's source. Mono of a source without a centre is its front pair folded.
+std::string sToneFor(const SSource& source, const std::string& speaker, size_t speakers)
 {
     if (sHasSpeakers(source, {speaker}))
         return speaker;
+    if ((speakers == 1) && sHasSpeakers(source, {"L", "R"}))
+        return "L+R";
     const std::map<std::string, std::string> samePlace = {{"Lw", "Rls"}, {"Rw", "Rrs"}};
     auto same = samePlace.find(speaker);
     if ((same != samePlace.end()) && sHasSpeakers(source, {same->second}))
@@ -279,7 +281,8 @@ protected:
 
 // Every entry of the pop-up, from every source. An entry of no more channels than the source is the entry's
 // layout, and each of its speakers holds the source's tone of that speaker, or silence where the source has
-// no such speaker (never another speaker's channel, whatever position it had). An entry of more channels is
+// no such speaker (never another speaker's channel, whatever position it had); mono without a centre in the
+// source holds its front pair, not silence. An entry of more channels is
 // refused before anything is written for that file, with the reason, and the run goes on with the others.
 TEST_F(ProcessorSurroundAAC, EveryChannelsEntryWritesTheSpeakersItNames)
 {
@@ -309,7 +312,7 @@ TEST_F(ProcessorSurroundAAC, EveryChannelsEntryWritesTheSpeakersItNames)
             }
             std::vector<std::string> heard;
             for (const std::string& speaker : speakers)
-                heard.push_back(sToneFor(*sources[s], speaker));
+                heard.push_back(sToneFor(*sources[s], speaker, speakers.size()));
             expectWritten(s, written->second, heard);
         }
         EXPECT_EQ(failuresTold(), refused);

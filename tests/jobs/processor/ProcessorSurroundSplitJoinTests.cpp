@@ -3,8 +3,8 @@
 // its own in every channel: ffmpeg's decode tells whose tone each written channel holds, and ffprobe, the
 // WAVE format chunk and the FLAC comments the speakers a written file names. A mono file's name must say
 // the speaker whose tone it holds, a joined channel must hold the tone of the file named for its speaker,
-// a narrower layout must hold the speakers it names (silence for those the source lacks), and a wider one
-// is refused.
+// a narrower layout must hold the speakers it names (silence for those the source lacks; mono of a source
+// without a centre its front pair), and a wider one, or one of none of the source's speakers, is refused.
 #include "ProcessorRunSupport.h"
 
 #include "../../LogCapture.h"
@@ -12,8 +12,10 @@
 
 #include "jobs/importer/CMediaAssetImporter.h"
 #include "media/codecs/CAudioCodecEncodingSettings.h"
+#include "media/files/CMediaFileRegistry.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -399,17 +401,32 @@ TEST_F(ProcessorSurroundSplitJoin, AConversionKeepingTheLayoutKeepsTheMask)
     }
 }
 
-// Every narrower layout the Channels pop-up offers for uncompressed WAVE ("Mono - C", "Stereo - L R",
-// "3.1 - L R LFE Cs", "4.1 - L R LFE Ls Rs" …), and one of as many channels but other speakers ("7.1 - L R C
-// LFE Ls Rs Lc Rc" of a 7.1 with side and rear pairs), holds for each speaker it names the source's channel
-// of that speaker, and silence where the source has no such speaker: never another speaker's channel. The
-// mask names the layout's speakers all the same. A file without a mask is read in WAVE's order.
+// Every layout the Channels pop-up offers for uncompressed WAVE ("Mono - C", "Stereo - C LFE", "3.1 - L R LFE
+// Cs", "4.1 - L R LFE Ls Rs" …), from every source of more channels, of as many but other speakers ("7.1 - L
+// R C LFE Ls Rs Lc Rc" of a 7.1 with side and rear pairs), and for a pair from a mono, holds for each speaker
+// it names the source's channel of that speaker, and silence where the source has no such speaker: never
+// another speaker's channel. Mono of a source without a centre holds its front pair folded, and stereo of a
+// mono the mono twice; a layout of none of the source's speakers is refused. The mask names the layout's
+// speakers all the same, pairs of other speakers than left and right included. A file without a mask is
+// read in WAVE's order.
 TEST_F(ProcessorSurroundSplitJoin, NarrowerLayoutsHoldTheSpeakersTheyName)
 {
     // WAVE's speaker bits.
     const std::map<std::string, UInt32> speakerBits = {{"L", 0x1},   {"R", 0x2},   {"C", 0x4},
                                                        {"LFE", 0x8}, {"Ls", 0x10}, {"Rs", 0x20},
                                                        {"Lc", 0x40}, {"Rc", 0x80}, {"Cs", 0x100}};
+    // Sources of few channels, some without a centre, beside the surround files.
+    const SSource fewer[] = {
+        {"2.1 (mask 0xB)", {"L", "R", "LFE"}, "2.1", false},
+        {"3.0 with a back centre (mask 0x103)", {"L", "R", "Cs"}, "3.0(back)", false},
+        {"stereo", {"L", "R"}, "", false},
+        {"mono", {"C"}, "", false},
+    };
+    std::vector<const SSource*> all;
+    for (const SSource& source : kSources)
+        all.push_back(&source);
+    for (const SSource& source : fewer)
+        all.push_back(&source);
     CMediaFileWriteInfo* wave = CMediaFileRegistry::getWriteFileInfoForType('WAVE');
     ASSERT_NE(wave, nullptr);
     CAudioCodecEncodingSettings* pcm = wave->getAudioCodecEncodingSettingsForID('NONE');
@@ -429,17 +446,18 @@ TEST_F(ProcessorSurroundSplitJoin, NarrowerLayoutsHoldTheSpeakersTheyName)
         TearDown();
         SetUp();
         std::vector<const SSource*> sources;
-        for (const SSource& source : kSources) {
-            std::set<std::string> had(source.mSpeakers.begin(), source.mSpeakers.end());
+        for (const SSource* source : all) {
+            std::set<std::string> had(source->mSpeakers.begin(), source->mSpeakers.end());
             std::set<std::string> named(speakers.begin(), speakers.end());
-            bool narrower = source.mSpeakers.size() > speakers.size();
-            bool otherSpeakers = (source.mSpeakers.size() == speakers.size()) && (had != named);
-            if (!narrower && !otherSpeakers)
+            bool narrower = source->mSpeakers.size() > speakers.size();
+            bool otherSpeakers = (source->mSpeakers.size() == speakers.size()) && (had != named);
+            bool monoAsPair = (source->mSpeakers.size() == 1) && (speakers.size() == 2);
+            if (!narrower && !otherSpeakers && !monoAsPair)
                 continue;
             std::string file = "source" + std::to_string(sources.size()) + ".wav";
-            makeSource(source, file);
+            makeSource(*source, file);
             addIdentifiedAsset(file);
-            sources.push_back(&source);
+            sources.push_back(source);
         }
         if (sources.empty())
             continue;
@@ -450,31 +468,122 @@ TEST_F(ProcessorSurroundSplitJoin, NarrowerLayoutsHoldTheSpeakersTheyName)
         for (const std::string& speaker : speakers)
             mask |= speakerBits.at(speaker);
         for (size_t s = 0; s < sources.size(); s++) {
+            const std::vector<std::string>& had = sources[s]->mSpeakers;
+            auto has = [&](const std::string& speaker) {
+                return std::find(had.begin(), had.end(), speaker) != had.end();
+            };
             std::vector<std::string> expected;
-            for (const std::string& speaker : speakers) {
-                bool had = std::find(sources[s]->mSpeakers.begin(), sources[s]->mSpeakers.end(), speaker) !=
-                           sources[s]->mSpeakers.end();
-                expected.push_back(had ? speaker : "silence");
-            }
+            for (const std::string& speaker : speakers)
+                expected.push_back(has(speaker) ? speaker : "silence");
+            if ((speakers == std::vector<std::string>{"C"}) && !has("C"))
+                expected = {"L+R"};
+            if ((layout == CAudioTrackMediaInfo::kChannelMapStereo) && (had.size() == 1))
+                expected = {had[0], had[0]};
             std::string path = out("source" + std::to_string(s) + ".wav");
+            if (std::count(expected.begin(), expected.end(), "silence") == std::ptrdiff_t(expected.size())) {
+                EXPECT_FALSE(std::filesystem::exists(path)) << sources[s]->mName;
+                continue;
+            }
             EXPECT_EQ(speakersHeard(path, UInt32(speakers.size())), expected) << sources[s]->mName;
-            // Mono and stereo carry a mask only when the WAVE settings ask for one.
-            if (speakers.size() > 2) {
-                EXPECT_EQ(speakertones::waveFormatTagAndMask(path), std::make_pair(0xFFFEu, mask))
-                    << sources[s]->mName;
+            // Mono and stereo carry no mask: their count says their speakers.
+            bool plain = (layout == CAudioTrackMediaInfo::kChannelMapMono) ||
+                         (layout == CAudioTrackMediaInfo::kChannelMapStereo);
+            EXPECT_EQ(speakertones::waveFormatTagAndMask(path).first, plain ? 1u : 0xFFFEu)
+                << sources[s]->mName;
+            if (!plain) {
+                EXPECT_EQ(speakertones::waveFormatTagAndMask(path).second, mask) << sources[s]->mName;
             }
         }
     }
 }
 
-// A layout of more channels than its source would have to make up the channels the source lacks: the
-// source is refused before anything is set up for it, with the reason in words through the failure
-// question (a silent run logs one line instead), and the run goes on with the other files. Mono written as
-// stereo is no such layout: both channels carry the mono, as they always did.
-TEST_F(ProcessorSurroundSplitJoin, WiderLayoutsAreRefusedBeforeAnythingIsWritten)
+// The pairs of other speakers than left and right say which they are, as every surround layout does: the
+// WAVE file's mask and the FLAC file's mask comment name them to ffprobe and to our own reader, whichever
+// source their channels come from (a surround file, a mono as the centre, a source without a centre with a
+// silent one). Mono of a source without a centre is its front pair folded in FLAC as in WAVE, with or
+// without normalising, which measures what is written.
+TEST_F(ProcessorSurroundSplitJoin, PairsOfOtherSpeakersSayWhichTheyAre)
+{
+    const SSource mono = {"mono", {"C"}, "", false};
+    const SSource twoOne = {"2.1 (mask 0xB)", {"L", "R", "LFE"}, "2.1", false};
+    const SSource backCentre = {"3.0 with a back centre (mask 0x103)", {"L", "R", "Cs"}, "3.0(back)", false};
+    struct SCase
+    {
+        const char* mName;
+        const SSource& mSource;
+        UInt16 mLayout;
+        bool mNormalise;
+        std::vector<std::string> mHeard;
+        // ffprobe's name of the layout and the mask; 0 for mono, which has none.
+        const char* mProbed;
+        UInt32 mMask;
+    };
+    const SCase cases[] = {
+        {"5.1 as C LFE", kSources[0], 0x0102, false, {"C", "LFE"}, "2 channels (FC+LFE)", 0xC},
+        {"5.1 as Ls Rs", kSources[0], 0x0202, false, {"Ls", "Rs"}, "2 channels (BL+BR)", 0x30},
+        {"mono as C LFE", mono, 0x0102, false, {"C", "silence"}, "2 channels (FC+LFE)", 0xC},
+        {"2.1 as C LFE", twoOne, 0x0102, false, {"silence", "LFE"}, "2 channels (FC+LFE)", 0xC},
+        {"2.1 as mono", twoOne, 0x0001, false, {"L+R"}, "mono", 0},
+        {"3.0 with a back centre as mono", backCentre, 0x0001, false, {"L+R"}, "mono", 0},
+        {"2.1 as mono, normalised", twoOne, 0x0001, true, {"L+R"}, "mono", 0},
+    };
+    for (const SOutputType& type : kOutputTypes) {
+        for (const SCase& c : cases) {
+            SCOPED_TRACE(std::string(c.mName) + " in " + type.mName);
+            TearDown();
+            SetUp();
+            makeSource(c.mSource, "tones.wav");
+            addIdentifiedAsset("tones.wav");
+            setOutput(type.mFileType, type.mCodec, 16, 0, c.mLayout);
+            mSettings.mNormalizeEnabled = c.mNormalise;
+            run();
+            EXPECT_EQ(processor().getState(), CMediaAssetProcessor::kStateFinished);
+
+            const std::string path = out(std::string("tones.") + type.mExtension);
+            const UInt32 channels = c.mLayout & 0xFFu;
+            // A WAVE file without a mask names no layout to ffprobe.
+            const std::string probed = ((type.mFileType == 'WAVE') && (c.mMask == 0)) ? "unknown" : c.mProbed;
+            EXPECT_EQ(probedLayout(path),
+                      "channels=" + std::to_string(channels) + "\nchannel_layout=" + probed + "\n");
+            EXPECT_EQ(speakersHeard(path, channels), c.mHeard);
+            if (c.mNormalise) {
+                // The default target is full scale: the fold, not silence, was measured.
+                EXPECT_NEAR(sMaximumAmplitude(path), 1.0f, 0.01f);
+            }
+            if ((type.mFileType == 'WAVE') && (c.mMask != 0)) {
+                EXPECT_EQ(speakertones::waveFormatTagAndMask(path), std::make_pair(0xFFFEu, c.mMask));
+            } else if (type.mFileType == 'WAVE') {
+                EXPECT_EQ(speakertones::waveFormatTagAndMask(path).first, 1u);
+            } else {
+                char comment[64];
+                std::snprintf(comment, sizeof comment, "WAVEFORMATEXTENSIBLE_CHANNEL_MASK=0x%04X\n",
+                              unsigned(c.mMask));
+                EXPECT_EQ(flacChannelMaskComment(path), (c.mMask != 0) ? comment : "");
+            }
+            // Our reader names the same speakers.
+            CFileX file(CURLX(CString(path), false, 0));
+            CFileMediaInfo info(nullptr);
+            CMediaFileMetadata metadata;
+            ASSERT_TRUE(CMediaFileRegistry::canIDFile(&file, &info, &metadata));
+            ASSERT_EQ(info.getNumAudioTrackMediaInfos(), 1u);
+            EXPECT_EQ(info.getAudioTrackMediaInfoAtIndex(0)->getChannelMap(), c.mLayout);
+        }
+    }
+}
+
+// A layout of more channels than its source would have to make up the channels the source lacks, and one of
+// none of the source's speakers would be silence where the source has sound: the source is refused before
+// anything is set up for it, with the reason in words through the failure question (a silent run logs one
+// line instead), and the run goes on with the other files. Mono written as stereo is no such layout: both
+// channels carry the mono, as they always did.
+TEST_F(ProcessorSurroundSplitJoin, LayoutsTheSourceCantFillAreRefusedBeforeAnythingIsWritten)
 {
     const SSource stereo = {"stereo", {"L", "R"}, "", false};
     const SSource mono = {"mono", {"C"}, "", false};
+    const std::string wider = "the output's channel layout has more channels than the file; choose a "
+                              "layout of as many channels as the file or fewer";
+    const std::string otherSpeakers = "the output's channel layout has none of the file's speakers; choose a "
+                                      "layout with at least one of them";
     struct SCase
     {
         const char* mName;
@@ -483,16 +592,22 @@ TEST_F(ProcessorSurroundSplitJoin, WiderLayoutsAreRefusedBeforeAnythingIsWritten
         const SSource& mEnough;
         UInt16 mLayout;
         bool mSilent;
+        const std::string& mReason;
+        // What a silent run's line says.
+        const char* mLogged;
     };
     const SCase cases[] = {
-        {"5.1 as 6.1", kSources[0], kSources[4], 0x0107, false},
-        {"6.1 as 7.1 with a front-centre pair", kSources[4], kSources[3], 0x0108, false},
-        {"stereo as 5.1", stereo, kSources[0], 0x0106, false},
-        {"mono as 3 - L R C", mono, kSources[0], 0x0203, false},
-        {"5.1 as 6.1 in a silent run", kSources[0], kSources[4], 0x0107, true},
+        {"5.1 as 6.1", kSources[0], kSources[4], 0x0107, false, wider, ""},
+        {"6.1 as 7.1 with a front-centre pair", kSources[4], kSources[3], 0x0108, false, wider, ""},
+        {"stereo as 5.1", stereo, kSources[0], 0x0106, false, wider, ""},
+        {"mono as 3 - L R C", mono, kSources[0], 0x0203, false, wider, ""},
+        {"5.1 as 6.1 in a silent run", kSources[0], kSources[4], 0x0107, true, wider,
+         "has more channels than"},
+        {"stereo as Stereo - Ls Rs", stereo, kSources[0], 0x0202, false, otherSpeakers, ""},
+        {"stereo as Stereo - C LFE", stereo, kSources[0], 0x0102, false, otherSpeakers, ""},
+        {"mono as Stereo - Ls Rs in a silent run", mono, kSources[0], 0x0202, true, otherSpeakers,
+         "shares no speaker with"},
     };
-    const std::string reason = "the output's channel layout has more channels than the file; choose a "
-                               "layout of as many channels as the file or fewer";
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.mName);
         TearDown();
@@ -520,9 +635,9 @@ TEST_F(ProcessorSurroundSplitJoin, WiderLayoutsAreRefusedBeforeAnythingIsWritten
                 told.push_back(call.mText);
         if (c.mSilent) {
             EXPECT_TRUE(told.empty());
-            EXPECT_EQ(sCount(log, "has more channels than"), 1u) << log;
+            EXPECT_EQ(sCount(log, c.mLogged), 1u) << log;
         } else {
-            EXPECT_EQ(told, std::vector<std::string>{"few.wav | " + reason});
+            EXPECT_EQ(told, std::vector<std::string>{"few.wav | " + c.mReason});
             // Told in the preflight: no output of any file had been set up yet.
             EXPECT_EQ(itemsWhenTold, 0u);
         }
@@ -549,7 +664,7 @@ TEST_F(ProcessorSurroundSplitJoin, WiderLayoutsAreRefusedBeforeAnythingIsWritten
     EXPECT_EQ(processor().getState(), CMediaAssetProcessor::kStateFinished);
     EXPECT_TRUE(outputNames().empty());
     EXPECT_EQ(mUI.mCalls.back().mHook, "conversionFailed");
-    EXPECT_EQ(mUI.mCalls.back().mText, "few.wav | " + reason);
+    EXPECT_EQ(mUI.mCalls.back().mText, "few.wav | " + wider);
 
     // Mono as stereo.
     TearDown();

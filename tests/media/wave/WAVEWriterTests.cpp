@@ -220,6 +220,7 @@ TEST_F(WAVEWriter, WritesTheFormatChunkOfEachCodecAndChannelLayout)
         UInt16 mBlockAlign;
         UInt16 mStoredBits;
         UInt16 mExtraSize;
+        UInt32 mMask = 63;
     };
     const SCase cases[] = {
         {"stereo keeps the plain form", 'NONE', 16, 2, 2, true, 44100, 18, 1, 44100, 176400, 4, 16, 0},
@@ -228,6 +229,12 @@ TEST_F(WAVEWriter, WritesTheFormatChunkOfEachCodecAndChannelLayout)
         {"5.1 without the setting", 'NONE', 24, 6, 0x106, false, 48000, 40, 0xFFFE, 48000, 18 * 48000, 18, 24,
          22},
         {"5.1 without a source", 'NONE', 24, 6, 0, true, 48000, 18, 1, 48000, 18 * 48000, 18, 24, 0},
+        // Nor is a pair of speakers other than left and right: without its mask every reader takes it as
+        // stereo.
+        {"centre and LFE without the setting", 'NONE', 16, 0x102, 0, false, 48000, 40, 0xFFFE, 48000,
+         4 * 48000, 4, 16, 22, 12},
+        {"surround pair without the setting", 'NONE', 16, 0x202, 2, false, 48000, 40, 0xFFFE, 48000,
+         4 * 48000, 4, 16, 22, 48},
         {"source of other channels", 'NONE', 24, 6, 0x108, true, 48000, 18, 1, 48000, 18 * 48000, 18, 24, 0},
         {"rate rounded, products truncated", 'NONE', 16, 2, 2, false, 44099.6f, 18, 1, 44100, 44099 * 4, 4,
          16, 0},
@@ -263,7 +270,7 @@ TEST_F(WAVEWriter, WritesTheFormatChunkOfEachCodecAndChannelLayout)
         EXPECT_EQ(sLE16(body, 16), c.mExtraSize);
         if (c.mTag == 0xFFFE) {
             EXPECT_EQ(sLE16(body, 18), c.mBits);
-            EXPECT_EQ(sLE32(body, 20), 63u);
+            EXPECT_EQ(sLE32(body, 20), c.mMask);
             EXPECT_EQ(body.substr(24),
                       std::string(reinterpret_cast<const char*>(kWAVEPCMSubFormat.data()), 16));
         }

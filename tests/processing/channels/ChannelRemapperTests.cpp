@@ -110,6 +110,9 @@ TEST(ChannelRemapper, ANarrowerLayoutGetsTheChannelsOfItsSpeakers)
         {0x0106, 0x0506, {0, 1, 4, 5, 2, -1}},
         // "7.1 - L R C LFE Ls Rs Lc Rc" of a 7.1 with side and rear pairs.
         {0x0308, 0x0108, {0, 1, 2, 3, 4, 5, -1, -1}},
+        // A mono is the centre of "Stereo - C LFE", whose centre is a mono's.
+        {0x0001, 0x0102, {0, -1}},
+        {0x0102, 0x0001, {0}},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.mIn << " to " << c.mOut);
@@ -165,7 +168,7 @@ TEST(ChannelRemapper, ATrackWithoutSixChannelsPassesThroughInOrder)
         SCOPED_TRACE(channels);
         SRemapper unit(channels);
         unit.remapper->setAudioTrackOutFormat(0, *floatFormat(UInt16(channels)));
-        unit.remapper->setChannelLayouts(UInt16(channels), UInt16(0x0100 | channels));
+        unit.remapper->setChannelLayouts(UInt16(channels), UInt16(0x0400 | channels));
         std::vector<int> expected;
         for (UInt32 c = 0; c < channels; c++)
             expected.push_back(int(c));

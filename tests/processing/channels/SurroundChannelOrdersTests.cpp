@@ -120,9 +120,29 @@ TEST(SurroundChannelOrders, ANarrowerLayoutTakesTheChannelsOfItsSpeakers)
         {0x0006, 0x0001, false, {}},
         {0x0106, 0x0000, false, {}},
         {0x0106, 0x0004, false, {}},
-        // Stereo to mono is the mixer's, and a pair to another pair goes as it is.
+        // Mono, stereo and the matrix-encoded pair go into each other as they are: a pair folds into mono
+        // through the mixer, mono doubles into a pair, and a stereo pair is the other's left and right.
         {0x0002, 0x0001, false, {}},
-        {0x0002, 0x0202, false, {}},
+        {0x0302, 0x0001, false, {}},
+        {0x0001, 0x0002, false, {}},
+        {0x0001, 0x0302, false, {}},
+        {0x0002, 0x0302, false, {}},
+        // So does a pair without a centre into mono; a source of more channels without a centre folds its
+        // front pair into mono (foldsFrontPair) instead of taking a centre it lacks.
+        {0x0202, 0x0001, false, {}},
+        {0x0103, 0x0001, false, {}},
+        {0x0403, 0x0001, false, {}},
+        {0x0504, 0x0001, false, {}},
+        // Other pairs take their own speakers as every layout does: mono is the centre of "Stereo - C LFE"
+        // and its LFE is silent; "C LFE" written as mono keeps its centre; stereo has nothing for "Ls Rs".
+        {0x0001, 0x0102, true, {0, kSilentChannel}},
+        {0x0102, 0x0001, true, {0}},
+        {0x0002, 0x0202, true, {kSilentChannel, kSilentChannel}},
+        {0x0002, 0x0102, true, {kSilentChannel, kSilentChannel}},
+        {0x0202, 0x0002, true, {kSilentChannel, kSilentChannel}},
+        {0x0103, 0x0102, true, {kSilentChannel, 2}},
+        // A mono is never made more than a pair.
+        {0x0001, 0x0203, false, {}},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.mIn << " to " << c.mOut);
@@ -130,6 +150,59 @@ TEST(SurroundChannelOrders, ANarrowerLayoutTakesTheChannelsOfItsSpeakers)
         ASSERT_EQ(SurroundChannelOrders::getPickedChannels(c.mIn, c.mOut, channels), c.mPicked);
         for (size_t i = 0; i < c.mChannels.size(); i++)
             EXPECT_EQ(channels[i], c.mChannels[i]) << "out channel " << i;
+    }
+}
+
+// Mono of a source without a centre is its front pair folded; an output of none of the source's speakers
+// would be silence where the source has sound, and is refused before anything is written.
+TEST(SurroundChannelOrders, AnOutputWithoutTheSourcesSpeakersIsFoldedOrRefused)
+{
+    struct SCase
+    {
+        UInt16 mIn;
+        UInt16 mOut;
+        bool mFolds;
+        bool mSharesNoSpeaker;
+    };
+    const SCase cases[] = {
+        // Mono of "2.1 - L R LFE", "3 - L R Cs", a quadraphonic file and "4.1 - L R LFE Ls Rs".
+        {0x0103, 0x0001, true, false},
+        {0x0403, 0x0001, true, false},
+        {0x0504, 0x0001, true, false},
+        {0x0105, 0x0001, true, false},
+        // A centre is the mono's; a pair goes through the mixer.
+        {0x0106, 0x0001, false, false},
+        {0x0203, 0x0001, false, false},
+        {0x0102, 0x0001, false, false},
+        {0x0002, 0x0001, false, false},
+        {0x0202, 0x0001, false, false},
+        // Only mono folds.
+        {0x0103, 0x0002, false, false},
+        // Nothing of the source in the output: a pair of other speakers from stereo, mono or another
+        // pair, or from a layout without them; the matrix-encoded pair of a 5.1, which nothing encodes.
+        {0x0002, 0x0202, false, true},
+        {0x0002, 0x0102, false, true},
+        {0x0001, 0x0202, false, true},
+        {0x0102, 0x0002, false, true},
+        {0x0202, 0x0102, false, true},
+        {0x0203, 0x0202, false, true},
+        {0x0504, 0x0102, false, true},
+        {0x0106, 0x0302, false, true},
+        // Some of the source's speakers: the rest are silent.
+        {0x0001, 0x0102, false, false},
+        {0x0103, 0x0102, false, false},
+        {0x0106, 0x0202, false, false},
+        // The pairs and mono into each other, unnamed and wider layouts are not this rule's.
+        {0x0002, 0x0302, false, false},
+        {0x0001, 0x0002, false, false},
+        {0x0003, 0x0202, false, false},
+        {0x0202, 0x0000, false, false},
+        {0x0002, 0x0203, false, false},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.mIn << " to " << c.mOut);
+        EXPECT_EQ(SurroundChannelOrders::foldsFrontPair(c.mIn, c.mOut), c.mFolds);
+        EXPECT_EQ(SurroundChannelOrders::sharesNoSpeaker(c.mIn, c.mOut), c.mSharesNoSpeaker);
     }
 }
 
