@@ -564,6 +564,20 @@ UInt64 CFileX::getSize() const
     return UInt64(status.st_size);
 }
 
+UInt64 CFileX::getOpenSize() const
+{
+    int descriptor =
+        (mInternals->mStream != nullptr) ? ::fileno(mInternals->mStream) : mInternals->mDescriptor;
+    if (descriptor < 0)
+        return getSize();
+    struct stat status;
+    if (::fstat(descriptor, &status) != 0) {
+        LogFileErrorCode(*this, makePOSIXResultCode(errno), CString("getting size"));
+        return 0;
+    }
+    return UInt64(status.st_size);
+}
+
 ResultCode CFileX::setSize(UInt64 size)
 {
     ResultCode result = kNoError;

@@ -123,6 +123,9 @@ public:
     UInt64 getPos() const;
     // The size on disk by path, also while the file is open; 0 after a report on failure.
     UInt64 getSize() const;
+    // The size of the file this object has open, as it is now, whatever its path names since; by path
+    // when it is not open. A write stream's buffered bytes are not counted yet. 0 after a report on failure.
+    UInt64 getOpenSize() const;
     [[nodiscard]] ResultCode setSize(UInt64 size);
 
     // Reads length bytes. A stream that ends first answers 'OSSt' -39 (the bytes that were there are in

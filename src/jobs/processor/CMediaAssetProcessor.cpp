@@ -112,6 +112,12 @@ CTimeInfo CMediaAssetProcessorInternals::getItemWorkDuration(const CMediaAssetPr
     return duration;
 }
 
+CTimeInfo CMediaAssetProcessorInternals::getItemTimeLeft(const CMediaAssetProcessorItem& item) const
+{
+    Float32 left = item.mDuration.getSecondCount() - mPosition.getSecondCount();
+    return CTimeInfo((left > 0.0f) ? left : 0.0f);
+}
+
 void CMediaAssetProcessorInternals::performStep()
 {
     if (leaveOutGoneAsset())

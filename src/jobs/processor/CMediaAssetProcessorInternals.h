@@ -122,6 +122,9 @@ public:
     CTimeInfo getWorkDuration(const CMediaAssetProcessorAsset& record) const;
     // The same for one item: its duration, twice when it is measured first.
     static CTimeInfo getItemWorkDuration(const CMediaAssetProcessorItem& item);
+    // What is left of the item's duration past the position reached in it: in seconds, as the two may
+    // count samples at different rates; none once the position has reached it.
+    CTimeInfo getItemTimeLeft(const CMediaAssetProcessorItem& item) const;
 
     CMediaAssetProcessor& mOwner;
 

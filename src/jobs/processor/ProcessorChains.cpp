@@ -19,6 +19,7 @@
 #include "processing/fades/CFadesAudioMPU.h"
 #include "processing/plugins/CHYGainAudioPlugin.h"
 #include "processing/plugins/CPluginAudioMPU.h"
+#include "processing/units/SourceShortfall.h"
 #include "toolbox/CLogFile.h"
 #include "toolbox/Date.h"
 #include "toolbox/ResultCodes.h"
@@ -215,6 +216,8 @@ ResultCode CMediaAssetProcessorInternals::setUpAnalysisChain(CMediaAssetProcesso
                                                  0.0f, 0.0f, 0, nullptr, 0, &record.mSourceFiles);
         result != kNoError)
         return result;
+    // A source that ends short is told once, by the run that converts it, with what became of its output.
+    leaveSourceShortfallsToCaller(*analyser);
 
     logMessage(CString("Asset Analysis Chain:"));
     analyser->logPipeline();
@@ -326,6 +329,8 @@ ResultCode CMediaAssetProcessorInternals::setUpProcessingChain(CMediaAssetProces
             video ? writer : nullptr, 0, &record.mSourceFiles);
         connected != kNoError)
         return connected;
+    // The run tells of a source that ends short itself (doProcessSlice), with what became of its output.
+    leaveSourceShortfallsToCaller(*writer);
 
     logMessage(CString("Media Asset Processor - Process Pipeline(s):"));
     writer->logPipeline();

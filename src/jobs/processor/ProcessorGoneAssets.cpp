@@ -55,8 +55,7 @@ bool CMediaAssetProcessorInternals::leaveOutGoneAsset()
         if (mState == CMediaAssetProcessor::kStateAnalyseSlice) {
             mDone -= mPosition;
         } else if (mState == CMediaAssetProcessor::kStateProcessSlice) {
-            const Float32 left = item.mDuration.getSecondCount() - mPosition.getSecondCount();
-            remaining = CTimeInfo((left > 0.0f) ? left : 0.0f);
+            remaining = getItemTimeLeft(item);
         }
         item.releaseChains();
         // What was written goes; the files it was to replace stay.

@@ -67,6 +67,9 @@ void CMediaAssetProcessorInternals::doAnalyseSlice()
 
     if (result == kEndOfDataError) {
         analyser->getPeakRMSValues(CAudioAnalyzerOutputUnit::kAllChannels, &item.mPeak, &item.mRMS);
+        // A source that ended short of the item's duration was measured as far as it goes; what it lacked
+        // counts as done, as when it is converted.
+        mDone += getItemTimeLeft(item);
         sendProgress(true);
         CMediaAssetProcessorAsset& record = *item.mAssetRecord;
         CMediaAsset* asset = record.mAsset;

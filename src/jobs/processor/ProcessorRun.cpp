@@ -121,9 +121,7 @@ void CMediaAssetProcessorInternals::doProcessSlice()
     STimeInfoAndCount videoAmount;
     ResultCode result = (writer != nullptr) ? writer->processSlice(&audioAmount, &videoAmount) : kParamError;
 
-    // In seconds: the item's duration and the position may count samples at different rates.
-    Float32 left = item.mDuration.getSecondCount() - mPosition.getSecondCount();
-    const CTimeInfo remaining((left > 0.0f) ? left : 0.0f);
+    const CTimeInfo remaining = getItemTimeLeft(item);
     if (result == kEndOfDataError) {
         // A source that ended before its stated length gave what it holds, which is kept as the output
         // where there is nothing to replace; a file of the output's name is replaced only by a whole output,

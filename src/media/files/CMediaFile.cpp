@@ -143,9 +143,11 @@ ResultCode CMediaFile::noteEndOfData(UInt32 track, const CAudioCodec& codec)
     progress.mEndedShort = true;
     progress.mStatedFrames = UInt64(stated);
     progress.mSampleRate = rate;
-    LogWarning(CString("The audio of ") + getName() + CString(" ends after ") + CString(progress.mNextFrame) +
-                   CString(" of its stated ") + CString(stated) + CString(" sample frames"),
-               CString());
+    if (mWarnsOfShortfall)
+        LogWarning(CString("The audio of ") + getName() + CString(" ends after ") +
+                       CString(progress.mNextFrame) + CString(" of its stated ") + CString(stated) +
+                       CString(" sample frames"),
+                   CString());
     return kEndOfDataError;
 }
 

@@ -133,6 +133,9 @@ public:
     // Whether the track's audio has ended short of its stated length, and by how much: the reader sees
     // only an end, and what it made from the file would pass for the whole audio.
     bool getAudioShortfall(UInt32 track, SAudioShortfall* shortfall) const;
+    // Whether such an end is warned of in the log, as it is unless turned off: a caller that tells of it
+    // itself, with what became of what it made, turns the warning off so that the log says it once.
+    void setWarnsOfShortfall(bool warns) { mWarnsOfShortfall = warns; }
 
     const CFileMediaInfo& getFileMediaInfo() const { return mFileMediaInfo; }
     bool isWriting() const { return mWriting; }
@@ -185,6 +188,7 @@ private:
         Float32 mSampleRate = 0.0f;
     };
     std::vector<SReadProgress> mReadProgress;
+    bool mWarnsOfShortfall = true;
 
     // The answer to the end of the track's data: the end, with a warning said once when it came at a frame
     // before the duration its headers state; 'MFil' 4 when not one frame of that audio was delivered.

@@ -29,13 +29,21 @@ UInt64 getChunkDataPosition(CDataSource& source, UInt64 dataOffset)
 ResultCode readChunkData(CDataSource& source, UInt64 dataOffset, UInt64 dataSize, CAudioData* data)
 {
     UInt64 position = source.getPos();
-    UInt64 end = dataOffset + dataSize;
+    // A file cut while it is read holds less than its headers state: the reads go as far as it does now,
+    // not through bytes a buffer still holds from before the cut.
+    UInt64 end = std::min(dataOffset + dataSize, source.getSize());
     UInt64 left = (position < end) ? end - position : 0;
     UInt64 count = std::min(UInt64(data->getCapacity()), left);
     if (count == 0)
         return kEndOfDataError;
     ResultCode result = source.readData(data->getBytes(), count);
-    if (result != kNoError)
+    if (result == kEndOfDataError) {
+        // Cut during the read itself: the bytes the read did copy are the last of its audio all the same.
+        UInt64 after = source.getPos();
+        count = (after > position) ? std::min(after - position, count) : 0;
+        if (count == 0)
+            return kEndOfDataError;
+    } else if (result != kNoError)
         return result;
     data->setUsedByteCount(UInt32(count));
     return kNoError;

@@ -13,7 +13,8 @@ class CDataSource;
                                               SInt32 whence, SInt64 offset);
 // The position within the sound data; 0 before its start.
 UInt64 getChunkDataPosition(CDataSource& source, UInt64 dataOffset);
-// Up to the buffer's capacity, never past the sound data's end; 'OSSt' -39 when nothing is left there.
+// Up to the buffer's capacity, never past the sound data's end nor the source's; 'OSSt' -39 when nothing is
+// left there. A file that ends first gives every byte it still holds.
 [[nodiscard]] ResultCode readChunkData(CDataSource& source, UInt64 dataOffset, UInt64 dataSize,
                                        CAudioData* data);
 

@@ -8,7 +8,8 @@
 
 UInt64 CWAVEFileDataSource::getSize()
 {
-    return mFile.getSize();
+    // What the reads can reach: the open file, even when it is cut while it is read.
+    return mFile.getOpenSize();
 }
 
 ResultCode CWAVEFileDataSource::readData(void* buffer, UInt64 length)

@@ -67,12 +67,20 @@ ResultCode CSplitFileReaderInputUnit::readAudioData(UInt32 track, CAudioDataArra
         return kNilValueError;
     if (AssertFailIf(buffers->getCount() != mMediaFiles.size()))
         return kAssertFailedError;
-    for (UInt32 i = 0; i < mMediaFiles.size(); i++)
-        if (ResultCode result = mMediaFiles[i]->readAudioData(track, buffers->getAudioData(i), request);
-            result != 0)
-            return result;
-
     const CAudioTrackMediaInfo* outFormat = getAudioTrackOutFormat(0);
+    if (request.mMode == SAudioReadPosition::kModeSeek) {
+        CTimeInfo time = request.mTime;
+        time.setSampleRate(outFormat->getSampleRate());
+        mNextFrame = UInt64(std::max<SInt64>(time.getSampleCount(), 0));
+    }
+    for (UInt32 i = 0; i < mMediaFiles.size(); i++) {
+        ResultCode result = mMediaFiles[i]->readAudioData(track, buffers->getAudioData(i), request);
+        if (result == kEndOfDataError)
+            return noteEndOfData();
+        if (result != 0)
+            return result;
+    }
+
     UInt32 codec = outFormat->getCodecTypeID();
     if ((codec == CAudioTrackMediaInfo::kCodecTypeIntegerPCM) ||
         (codec == CAudioTrackMediaInfo::kCodecTypeFloatPCM)) {
@@ -101,12 +109,47 @@ ResultCode CSplitFileReaderInputUnit::readAudioData(UInt32 track, CAudioDataArra
             }
         }
     }
-    amount->mTimeInfo = CTimeInfo(CTimeInfo::kFormatSamples, buffers->getAudioData(0)->getFrameCount(),
-                                  outFormat->getSampleRate());
+    UInt32 frames = buffers->getAudioData(0)->getFrameCount();
+    mNextFrame += frames;
+    mDeliveredFrames += frames;
+    amount->mTimeInfo = CTimeInfo(CTimeInfo::kFormatSamples, frames, outFormat->getSampleRate());
     return 0;
 }
 
-void CSplitFileReaderInputUnit::logInstance(UInt32 /*trackKind*/, UInt32 /*track*/, UInt32 indent)
+ResultCode CSplitFileReaderInputUnit::noteEndOfData()
+{
+    Float32 rate = getAudioTrackOutFormat(0)->getSampleRate();
+    if (!(rate > 0))
+        return kEndOfDataError;
+    CTimeInfo duration = mAsset->getDuration();
+    duration.setSampleRate(rate);
+    SInt64 stated = duration.getSampleCount();
+    if ((stated <= 0) || (mNextFrame >= UInt64(stated)))
+        return kEndOfDataError;
+    if (mDeliveredFrames == 0) {
+        // The shortest file ends before the stretch asked for begins: a file of no audio made from the
+        // set would pass for a conversion.
+        LogErrorCode(kMediaFileCouldNotReadAudioTrackError,
+                     CString("The audio of ") + getFileNames() + CString(" ends before sample frame ") +
+                         CString(mNextFrame) + CString(" of its stated ") + CString(stated) +
+                         CString(" sample frames"));
+        return kMediaFileCouldNotReadAudioTrackError;
+    }
+    // A file that ends before the others leaves every channel as long as it is: that much is delivered,
+    // and the loss is the caller's to tell (the reader can only end).
+    mEndedShort = true;
+    mShortfall = {mNextFrame, UInt64(stated), rate};
+    return kEndOfDataError;
+}
+
+bool CSplitFileReaderInputUnit::getAudioShortfall(SAudioShortfall* shortfall) const
+{
+    if (mEndedShort && (shortfall != nullptr))
+        *shortfall = mShortfall;
+    return mEndedShort;
+}
+
+CString CSplitFileReaderInputUnit::getFileNames() const
 {
     CString names;
     for (size_t i = 0; i < mMediaFiles.size(); i++) {
@@ -114,8 +157,13 @@ void CSplitFileReaderInputUnit::logInstance(UInt32 /*trackKind*/, UInt32 /*track
             names += CString(", ");
         names += mMediaFiles[i]->getName();
     }
+    return names;
+}
+
+void CSplitFileReaderInputUnit::logInstance(UInt32 /*trackKind*/, UInt32 /*track*/, UInt32 indent)
+{
     logIndentedLine(indent, CString("Split File Reader Input Unit (") + CString(UInt32(mMediaFiles.size())) +
-                                CString(" files): \"") + names + CString("\", ") +
+                                CString(" files): \"") + getFileNames() + CString("\", ") +
                                 CString(SInt64(mAsset->getDuration().getSampleCount())) +
                                 CString(" samples"));
 }

@@ -1,9 +1,11 @@
 // Reads one multichannel track stored as a set of mono files (a split-file asset, one file per channel):
 // one reader per file, read in lockstep, buffer i of each slice from file i. Integer and float PCM slices
 // are cut to the shortest file's so the channels stay aligned; the first file that ends ends the read for
-// all channels.
+// all channels. The set is as long as its longest file, so one whose files differ in length ends short of
+// its stated length, as a file cut short does.
 #pragma once
 
+#include "media/files/CMediaFile.h"
 #include "processing/units/CMPU.h"
 
 #include <memory>
@@ -30,13 +32,20 @@ public:
     TPtrArray<CAudioTrackMediaInfo*> getAudioTrackOutFormats(UInt32 track) override;
     // Every file's decoder gets a mono copy.
     void setAudioTrackOutFormat(UInt32 track, const CAudioTrackMediaInfo& format) override;
-    // The array must hold one buffer per file.
+    // The array must hold one buffer per file. An end before the set's stated length that comes before
+    // a single frame was delivered is 'MFil' 4, logged: there is nothing to convert.
     [[nodiscard]] ResultCode readAudioData(UInt32 track, CAudioDataArray* buffers, STimeInfoAndCount* amount,
                                            const SAudioReadPosition& request) override;
 
     // "Split File Reader Input Unit (<n> files): "<names>", <duration> samples".
     void logInstance(UInt32 trackKind, UInt32 track, UInt32 indent) override;
     void resetSelf() override;
+
+    // Whether the set's audio has ended short of its stated length, and by how much (frames at the out
+    // format's rate); the reader passes that end on as the end of its data.
+    bool getAudioShortfall(SAudioShortfall* shortfall) const;
+    // The files' names, joined by ", ".
+    CString getFileNames() const;
 
     UInt32 getMediaFileCount() const { return UInt32(mMediaFiles.size()); }
     // The reader of file i; none past the count.
@@ -46,7 +55,16 @@ public:
     }
 
 private:
+    // The answer to the end of a file's data: the end, noted as a shortfall when it came before the set's
+    // stated length; 'MFil' 4 when not one frame was delivered.
+    [[nodiscard]] ResultCode noteEndOfData();
+
     CMultiFileMediaInfo* mAsset;
     std::unique_ptr<CAudioTrackMediaInfo> mOutFormat;
     std::vector<std::unique_ptr<CMediaFile>> mMediaFiles;
+    // The frame of the set the next read delivers, and the frames delivered so far.
+    UInt64 mNextFrame = 0;
+    UInt64 mDeliveredFrames = 0;
+    bool mEndedShort = false;
+    SAudioShortfall mShortfall;
 };

@@ -8,13 +8,18 @@
 
 class CMPU;
 
-// A source file whose audio ended short, by its name.
+// A source whose audio ended short, by its name: a file's, or a split set's file names joined by ", ".
 struct SSourceShortfall
 {
     CString mFileName;
     SAudioShortfall mShortfall;
 };
 
-// The first file read upstream of the unit (over its audio and video inputs, to every reader) whose audio
-// ended short of its stated length; false when none did.
+// The first source read upstream of the unit (over its audio and video inputs, to every reader) whose
+// audio ended short of its stated length; false when none did. Of a split set, a file cut short comes
+// before the set, which ends short of its longest file as soon as any of its files ends.
 bool findSourceShortfall(const CMPU& unit, SSourceShortfall* found);
+
+// The files read upstream of the unit no longer warn of ending short: the caller asks findSourceShortfall
+// and tells of it itself, so that the log says it once.
+void leaveSourceShortfallsToCaller(const CMPU& unit);

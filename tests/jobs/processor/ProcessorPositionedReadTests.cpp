@@ -166,7 +166,7 @@ TEST_F(ProcessorPositionedRead, AnAACFileWhoseFirstPacketDecodesToNothingReadsAt
 
     std::string log = runOver("libfaac.m4a", CMediaAssetProcessSettings::kExportEntireContent);
     ASSERT_TRUE(std::filesystem::exists(out("libfaac.wav"))) << log;
-    EXPECT_EQ(log.find("ends after"), std::string::npos) << log;
+    EXPECT_EQ(log.find("of its stated"), std::string::npos) << log;
     std::vector<int> whole = sSamples(out("libfaac.wav"));
     size_t length = whole.size() / 2;
     EXPECT_EQ(length, std::stoul(decoded) / 2);
@@ -213,7 +213,7 @@ TEST_F(ProcessorPositionedRead, AACFilesJoinedByFFmpegReadNearTheEndAsAWhole)
 
     std::string log = runOver("joined.m4a", CMediaAssetProcessSettings::kExportEntireContent);
     ASSERT_TRUE(std::filesystem::exists(out("joined.wav"))) << log;
-    EXPECT_EQ(log.find("ends after"), std::string::npos) << log;
+    EXPECT_EQ(log.find("of its stated"), std::string::npos) << log;
     std::vector<int> whole = sSamples(out("joined.wav"));
     size_t length = whole.size() / 2;
     EXPECT_EQ(SInt64(length), sDecodedFrames(path) - (1024 - SInt64(durations.back())));

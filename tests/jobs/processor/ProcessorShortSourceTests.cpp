@@ -1,7 +1,7 @@
 // A source that ends before the length it was imported with (cut short after the import, before its turn
-// or while it is converted) gives what it holds, as sox and ffmpeg do, and the user is told what was read
-// of what was stated. Where the output would replace an existing file, that file stays byte for byte: only
-// a whole output replaces one.
+// or while it is converted, or a split set whose files differ in length) gives what it holds, as sox and
+// ffmpeg do, and the user is told what was read of what was stated, in one log entry. Where the output
+// would replace an existing file, that file stays byte for byte: only a whole output replaces one.
 #include "ProcessorRunSupport.h"
 
 #include "../../LogCapture.h"
@@ -39,13 +39,28 @@ class ProcessorShortSource : public ProcessorRunFixture
 {
 protected:
     // lib/take 01.<extension> and lib/take 02.wav: three seconds of 44.1 kHz stereo, identified; the first
-    // cut to the fraction of its bytes before that when one is given.
+    // cut to the fraction of its bytes before that when one is given. The extension "set" makes the first
+    // take a split set of two mono files whose lengths differ: take 01.L.wav of two seconds and take
+    // 01.R.wav of half a second.
     void addTakes(const std::string& extension, double cutBeforeImport = 0.0)
     {
         std::string lib = sQuoted(pathOf("lib"));
         sRun("cd " + lib +
              " && sox -D -n -r 44100 -e signed -b 16 -c 2 whole.wav synth 3 sine 300 sine 500 "
              "vol 0.5 && cp whole.wav 'take 02.wav'");
+        if (extension == "set") {
+            sRun("cd " + lib +
+                 " && sox -D -n -r 44100 -e signed -b 16 -c 1 'take 01.L.wav' synth 2 sine 300 vol 0.5"
+                 " && sox -D -n -r 44100 -e signed -b 16 -c 1 'take 01.R.wav' synth 0.5 sine 500 vol 0.5"
+                 " && rm whole.wav");
+            CMediaAsset* set = new CMediaAsset(*mLibrary);
+            set->addFileMediaInfo(identifyLibraryFile("take 01.L.wav"));
+            set->addFileMediaInfo(identifyLibraryFile("take 01.R.wav"));
+            set->setAudioChannelMap(0, 2);
+            mAssets.add(set);
+            addIdentifiedAsset("take 02.wav");
+            return;
+        }
         if (extension == "wav")
             sRun("cd " + lib + " && mv whole.wav 'take 01.wav'");
         else if (extension == "flac")
@@ -69,55 +84,78 @@ protected:
 
 TEST_F(ProcessorShortSource, WhatWasReadIsToldAndReplacesNoExistingFile)
 {
-    // Cut before the import, a FLAC file's header states more than it holds.
+    // Cut before the import, a FLAC file's header states more than it holds; a split set whose files differ
+    // in length is as long as its longest file, and holds all of its channels only as far as its shortest.
     enum EWhen { kBeforeItsImport, kBeforeItsTurn, kDuringItsConversion };
     struct SCase
     {
         const char* mName;
-        const char* mSource; // the first take's extension
+        const char* mSource; // the first take's extension, or "set"
         UInt32 mFileType;
         UInt32 mCodec;
-        const char* mOutput; // the first take's output name
+        const char* mOutput; // the first take's output name, before any channel suffix
         EWhen mWhen;
-        bool mExisting; // an earlier output of the first take's name, replaced when asked
+        bool mExisting;    // earlier outputs of the first take's names, replaced when asked
+        bool mSplitOutput; // one mono file per channel, named with the suffixes L and R
+        bool mNormalise;   // the source is read twice: measured, then converted
         bool mSilent;
         UInt32 mAnswer; // to the alert: 0 continue, 3 stop
     } cases[] = {
-        {"WAVE cut before its turn", "wav", 'WAVE', 'NONE', "take 01.wav", kBeforeItsTurn, false, false, 0},
+        {"WAVE cut before its turn", "wav", 'WAVE', 'NONE', "take 01.wav", kBeforeItsTurn, false, false,
+         false, false, 0},
         {"WAVE cut while the existing-file question is up", "wav", 'WAVE', 'NONE', "take 01.wav",
-         kBeforeItsTurn, true, false, 0},
+         kBeforeItsTurn, true, false, false, false, 0},
         {"WAVE cut during its conversion", "wav", 'WAVE', 'NONE', "take 01.wav", kDuringItsConversion, false,
-         false, 0},
+         false, false, false, 0},
+        {"WAVE cut during its conversion to FLAC", "wav", 'FLAC', 'FLAC', "take 01.flac",
+         kDuringItsConversion, false, false, false, false, 0},
         {"WAVE cut during its conversion over an existing file", "wav", 'WAVE', 'NONE', "take 01.wav",
-         kDuringItsConversion, true, false, 0},
+         kDuringItsConversion, true, false, false, false, 0},
+        {"WAVE cut before its turn, measured for normalising", "wav", 'WAVE', 'NONE', "take 01.wav",
+         kBeforeItsTurn, false, false, true, false, 0},
         {"FLAC to M4A over an existing file", "flac", kMP4FileType, 'mp4a', "take 01.m4a", kBeforeItsTurn,
-         true, false, 0},
+         true, false, false, false, 0},
         {"FLAC whose header states more than it holds", "flac", 'WAVE', 'NONE', "take 01.wav",
-         kBeforeItsImport, false, false, 0},
-        {"MP3 to FLAC", "mp3", 'FLAC', 'FLAC', "take 01.flac", kBeforeItsTurn, false, false, 0},
+         kBeforeItsImport, false, false, false, false, 0},
+        {"MP3 to FLAC", "mp3", 'FLAC', 'FLAC', "take 01.flac", kBeforeItsTurn, false, false, false, false, 0},
         {"MP3 to FLAC over an existing file, stopping", "mp3", 'FLAC', 'FLAC', "take 01.flac", kBeforeItsTurn,
-         true, false, 3},
+         true, false, false, false, 3},
+        {"split set whose files differ in length", "set", 'WAVE', 'NONE', "take 01.wav", kBeforeItsImport,
+         false, false, false, false, 0},
+        {"split set whose files differ in length, over existing split files", "set", 'WAVE', 'NONE',
+         "take 01.wav", kBeforeItsImport, true, true, false, false, 0},
         // A run that logs its errors skips existing outputs without asking: there is none here.
         {"WAVE in a run that logs its errors", "wav", 'WAVE', 'NONE', "take 01.wav", kDuringItsConversion,
-         false, true, 0},
+         false, false, false, true, 0},
+        {"split set in a run that logs its errors", "set", 'WAVE', 'NONE', "take 01.wav", kBeforeItsImport,
+         false, false, false, true, 0},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.mName);
         TearDown();
         SetUp();
         setPreference(kConverterSilentPref, c.mSilent ? 1 : 0);
+        const bool set = std::string(c.mSource) == "set";
         addTakes(c.mSource, (c.mWhen == kBeforeItsImport) ? 0.4 : 0.0);
         setOutputAsThePopUpsDo(c.mFileType, c.mCodec);
+        mSettings.mSplitAudioFileOption = c.mSplitOutput ? CMediaAssetProcessSettings::kSplitAlways
+                                                         : CMediaAssetProcessSettings::kSplitInterleaved;
+        // Names with the channel suffix before the extension.
+        setPreference(kConverterSplitNamingSchemePref, 1);
+        mSettings.mNormalizeEnabled = c.mNormalise;
+        // The outputs of a take by its name.
+        auto outputsOf = [&c](const std::string& take) {
+            std::string extension = std::filesystem::path(c.mOutput).extension().string();
+            return c.mSplitOutput ? std::vector<std::string>{take + ".L" + extension, take + ".R" + extension}
+                                  : std::vector<std::string>{take + extension};
+        };
+        const std::vector<std::string> outputs = outputsOf("take 01");
         std::string source = pathOf(std::string("lib/take 01.") + c.mSource);
-        SInt64 stated = mAssets[0]
-                            ->getFileMediaInfoAtIndex(0)
-                            ->getAudioTrackMediaInfoAtIndex(0)
-                            ->getDuration()
-                            .getSampleCount();
-        ASSERT_NEAR(double(stated), 3.0 * 44100, 0.05 * 44100);
+        SInt64 stated = mAssets[0]->getDuration().getSampleCount();
+        ASSERT_NEAR(double(stated), (set ? 2.0 : 3.0) * 44100, 0.05 * 44100);
         if (c.mExisting)
-            makeFile("out/" + std::string(c.mOutput), sOldOutput);
-        std::string secondOutput = "take 02" + std::filesystem::path(c.mOutput).extension().string();
+            for (const std::string& output : outputs)
+                makeFile("out/" + output, sOldOutput);
 
         auto answerExists = [&c, source, this](CMediaAssetProcessor* p) {
             if (c.mWhen == kBeforeItsTurn)
@@ -125,6 +163,7 @@ TEST_F(ProcessorShortSource, WhatWasReadIsToldAndReplacesNoExistingFile)
             p->continueAfterFileExists(kProcessorFileExistsReplace, true);
         };
         mUI.answer("fileAlreadyExists", answerExists);
+        mUI.answer("filesAlreadyExist", answerExists);
         mUI.answer("sourceEndedShort", [answer = c.mAnswer](CMediaAssetProcessor* p) {
             p->continueAfterConversionFailed(answer);
         });
@@ -132,6 +171,8 @@ TEST_F(ProcessorShortSource, WhatWasReadIsToldAndReplacesNoExistingFile)
             cut(source, 0.4);
         CItemBegunListener listener;
         if (c.mWhen == kDuringItsConversion)
+            // Its reader is ready and has read nothing yet: the cut, half-way into a slice and into a frame,
+            // leaves less than the reader found there.
             listener.mOnFirstItem = [&] { cut(source, 0.4); };
         mProcessor = std::make_unique<CMediaAssetProcessor>();
         mProcessor->setup(&mUIInfo, &listener, &mSettings, mAssets, nullptr);
@@ -140,22 +181,33 @@ TEST_F(ProcessorShortSource, WhatWasReadIsToldAndReplacesNoExistingFile)
         std::string log = capture.take();
 
         EXPECT_EQ(processor().getState(), CMediaAssetProcessor::kStateFinished) << log;
-        std::string output = out(c.mOutput);
-        // What was read and what was stated, in the log, whether the user is asked or not.
+        // What was read and what was stated, in the log, whether the user is asked or not: one entry, however
+        // often the source was read.
         EXPECT_EQ(sCount(log, "of its stated " + std::to_string(stated) + " sample frames ("), 1u) << log;
+        EXPECT_EQ(sCount(log, "of its stated " + std::to_string(stated) + " sample frames"), 1u) << log;
         if (c.mExisting) {
-            EXPECT_TRUE(contentsOf("out/" + std::string(c.mOutput)) == sOldOutput) << "replaced\n" << log;
-            // The log names the partial file it removed, not the file it left in place.
-            EXPECT_EQ(
-                sCount(log, "removed the partly read output " + pathOf("out/.") + c.mOutput + ".partial-"),
-                1u)
-                << log;
+            for (const std::string& output : outputs) {
+                EXPECT_TRUE(contentsOf("out/" + output) == sOldOutput) << output << " replaced\n" << log;
+                // The log names the partial file it removed, not the file it left in place.
+                EXPECT_EQ(sCount(log, pathOf("out/.") + output + ".partial-"), 1u) << log;
+            }
+            EXPECT_EQ(sCount(log, "removed the partly read output " + pathOf("out/.")), 1u) << log;
         } else {
-            ASSERT_TRUE(std::filesystem::exists(output)) << log;
-            // What the file holds, as ffmpeg reads it, give or take the last packet.
-            SInt64 written = sDecodedFrames(output);
-            EXPECT_GT(written, SInt64(0.8 * 44100)) << log;
-            EXPECT_LT(written, SInt64(1.6 * 44100)) << log;
+            // Read losslessly from PCM, every whole frame the source holds, as ffmpeg reads it (of a set, its
+            // shortest file); else what the file holds, give or take the last packet.
+            const bool exact =
+                ((std::string(c.mSource) == "wav") || set) && ((c.mCodec == 'NONE') || (c.mCodec == 'FLAC'));
+            SInt64 held = sDecodedFrames(set ? pathOf("lib/take 01.R.wav") : source);
+            for (const std::string& output : outputs) {
+                ASSERT_TRUE(std::filesystem::exists(out(output))) << output << "\n" << log;
+                SInt64 written = sDecodedFrames(out(output));
+                if (exact) {
+                    EXPECT_EQ(written, held) << output << "\n" << log;
+                } else {
+                    EXPECT_GT(written, SInt64(0.8 * 44100)) << log;
+                    EXPECT_LT(written, SInt64(1.6 * 44100)) << log;
+                }
+            }
         }
         EXPECT_EQ(testsupport::partialFilesIn(pathOf("out")), std::vector<std::string>()) << log;
 
@@ -164,10 +216,8 @@ TEST_F(ProcessorShortSource, WhatWasReadIsToldAndReplacesNoExistingFile)
         for (const SHookCall& call : mUI.mCalls)
             if (call.mHook == "sourceEndedShort")
                 told.push_back(call.mText);
-        if (c.mSilent) {
-            EXPECT_EQ(told.size(), 0u);
-        } else {
-            ASSERT_EQ(told.size(), 1u) << log;
+        EXPECT_EQ(told.size(), c.mSilent ? 0u : 1u) << log;
+        if (!c.mSilent && (told.size() == 1)) {
             std::string text = told[0];
             std::string what = text.substr(0, text.find(" | "));
             text = text.substr(what.size() + 3);
@@ -175,15 +225,18 @@ TEST_F(ProcessorShortSource, WhatWasReadIsToldAndReplacesNoExistingFile)
             text = text.substr(read.size() + 3);
             std::string statedText = text.substr(0, text.find(" | "));
             std::string kept = text.substr(statedText.size() + 3);
-            EXPECT_EQ(what, std::string("take 01.") + c.mSource);
+            EXPECT_EQ(what, sUTF8(mAssets[0]->getFilenamesString()));
             EXPECT_FALSE(read.empty());
             EXPECT_FALSE(statedText.empty());
             EXPECT_NE(read, statedText);
-            EXPECT_EQ(kept, c.mExisting ? std::string(c.mOutput) : std::string());
+            std::string existing;
+            for (const std::string& output : outputs)
+                existing += (existing.empty() ? "" : ", ") + output;
+            EXPECT_EQ(kept, c.mExisting ? existing : std::string());
         }
         EXPECT_EQ(mUI.countOf("conversionFailed"), 0) << log;
         // The whole take after it is written unless the user stopped.
-        EXPECT_EQ(std::filesystem::exists(out(secondOutput)), c.mAnswer == 0) << log;
+        EXPECT_EQ(std::filesystem::exists(out(outputsOf("take 02")[0])), c.mAnswer == 0) << log;
         // What the source lacked counts as done: a run that went on ends with all of its work done.
         const CMediaAssetProcessorInternals& internals = processor().getInternals();
         if (c.mAnswer == 0)

@@ -122,7 +122,7 @@ TEST_F(ProcessorSourceFiles, ASourceCutShortConvertsWhatItHoldsAndSaysSo)
         // What the peer decodes of the cut file, give or take the last packet it may decode in part.
         SInt64 written = sDecodedFrames(output);
         EXPECT_NEAR(double(written), double(held), 4096.0) << log;
-        EXPECT_NE(log.find("ends after " + std::to_string(written) + " of its stated " +
+        EXPECT_NE(log.find("ended after " + std::to_string(written) + " of its stated " +
                            std::to_string(stated) + " sample frames"),
                   std::string::npos)
             << log;

@@ -1,6 +1,8 @@
 // Readers and writers together on files made by sox: a reader → writer graph copies the samples, the split
-// reader and writer carry a pair of mono files through bit for bit, and a shorter file of a split set cuts
-// the slice it ends in. The copies are checked with ffprobe and by comparing the data with the source's.
+// reader and writer carry a pair of mono files through bit for bit, a shorter file of a split set cuts the
+// slice it ends in and leaves the set short of its length, and a file cut while it is read gives every
+// whole frame it still holds. The copies are checked with ffprobe and by comparing the data with the
+// source's.
 #include "MPUTestSupport.h"
 
 #include "../../CommandOutput.h"
@@ -17,10 +19,12 @@
 #include "processing/units/CFileWriterFileInfo.h"
 #include "processing/units/CFileWriterOutputUnit.h"
 #include "processing/units/CSplitFileReaderInputUnit.h"
+#include "processing/units/SourceShortfall.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -107,6 +111,18 @@ protected:
         reader.setAudioTrackOutFormat(readerTrack, format);
         writer.setAudioTrackInFormat(0, format);
         writer.setAudioTrackInSource(0, &reader, readerTrack);
+    }
+
+    // Sets the reader's first offer on the reader and on the pulling sink, which reads from it.
+    static void connect(CMPU& reader, CPullingSinkMPU& sink)
+    {
+        TPtrArray<CAudioTrackMediaInfo*> offered = reader.getAudioTrackOutFormats(0);
+        ASSERT_GT(offered.getCount(), 0u);
+        CAudioTrackMediaInfo format(nullptr);
+        format = *offered[0];
+        reader.setAudioTrackOutFormat(0, format);
+        sink.setAudioTrackInFormat(0, format);
+        sink.setAudioTrackInSource(0, &reader, 0);
     }
 
     // Pulls the writer to its end; the finished files then take their names, as the processor puts them.
@@ -330,13 +346,8 @@ TEST_F(FileReaderCopies, AShorterLastFileCutsTheSliceItEndsIn)
     CFileX left = fileAt("s.L.au"), right = fileAt("s.R.au");
     auto* reader = new CSplitFileReaderInputUnit(&asset);
     ASSERT_EQ(reader->setup(TPtrArray<CFileX*>{&left, &right}), 0);
-    CAudioTrackMediaInfo format(nullptr);
-    format = *reader->getAudioTrackOutFormats(0)[0];
-    reader->setAudioTrackOutFormat(0, format);
-
     CPullingSinkMPU sink;
-    sink.setAudioTrackInFormat(0, format);
-    sink.setAudioTrackInSource(0, reader, 0);
+    connect(*reader, sink);
     CLogCapture capture;
     std::vector<UInt32> sliceFrames;
     STimeInfoAndCount audio, video;
@@ -356,6 +367,71 @@ TEST_F(FileReaderCopies, AShorterLastFileCutsTheSliceItEndsIn)
     EXPECT_EQ(sliceFrames, (std::vector<UInt32>{4096, 4096, 808}));
     EXPECT_EQ(log, (std::vector<std::string>{
                        "CSplitFileReaderInputUnit - Reading buffers that are not identical in size."}));
+    // The set is as long as its longest file: it ended short of that, as a file cut short does.
+    SSourceShortfall found;
+    EXPECT_TRUE(findSourceShortfall(sink, &found));
+    EXPECT_EQ(found.mFileName, CString("s.L.au, s.R.au"));
+    EXPECT_EQ(found.mShortfall.mReadFrames, 9000u);
+    EXPECT_EQ(found.mShortfall.mStatedFrames, 10000u);
+    EXPECT_EQ(found.mShortfall.mSampleRate, 8000.0f);
+
+    // A stretch that starts past the shorter file's end has not one frame of all the channels to give.
+    auto* late = new CSplitFileReaderInputUnit(&asset);
+    ASSERT_EQ(late->setup(TPtrArray<CFileX*>{&left, &right}), 0);
+    CPullingSinkMPU lateSink;
+    connect(*late, lateSink);
+    lateSink.setAudioReadRange(CTimeInfo(CTimeInfo::kFormatSamples, 9200, 8000),
+                               CTimeInfo(CTimeInfo::kFormatSamples, 400, 8000));
+    CLogCapture lateCapture;
+    EXPECT_EQ(lateSink.processSlice(&audio, &video), makeResultCode('MFil', 4));
+    EXPECT_NE(
+        lateCapture.take().find("The audio of s.L.au, s.R.au ends before sample frame 9200 of its stated "
+                                "10000 sample frames"),
+        std::string::npos);
+}
+
+// A file cut after its reader was made, half-way into a slice and into a frame: the reads go on to the last
+// whole frame it still holds, with the bytes as they are in the file, and the reader says where its audio
+// ended. WAVE and AIFF read their sound data alike.
+TEST_F(FileReaderCopies, AFileCutBetweenSlicesGivesEveryWholeFrameItStillHolds)
+{
+    for (const char* name : {"cut.wav", "cut.aiff"}) {
+        SCOPED_TRACE(name);
+        // One second of 16-bit stereo: 4 bytes a frame, 8000 frames, the sound data last in the file.
+        sRun("sox -D -n -r 8000 -e signed -b 16 -c 2 " + quoted(name) + " synth 1 sine 440 whitenoise");
+        CFileMediaInfo info(nullptr);
+        identify(name, &info);
+        const std::string whole = contentsOf(name);
+        ASSERT_GT(whole.size(), 8000u * 4);
+        const size_t dataOffset = whole.size() - 8000 * 4;
+
+        auto* reader = new CFileReaderInputUnit(&info);
+        ASSERT_EQ(reader->setup(fileAt(name)), 0);
+        CPullingSinkMPU sink;
+        connect(*reader, sink);
+
+        STimeInfoAndCount audio, video;
+        std::string read;
+        ResultCode result = sink.processSlice(&audio, &video);
+        ASSERT_EQ(result, 0);
+        const UInt32 firstSlice = UInt32(audio.mTimeInfo.getSampleCount());
+        ASSERT_LT(firstSlice + 1000, 8000u);
+        read.append(static_cast<const char*>(sink.mBuffers->getAudioData(0)->getBytes()),
+                    sink.mBuffers->getAudioData(0)->getUsedByteCount());
+        // 1000 frames into the next slice, and 3 bytes of the frame after them.
+        const UInt32 held = firstSlice + 1000;
+        std::filesystem::resize_file(pathOf(name), dataOffset + held * 4 + 3);
+        while ((result = sink.processSlice(&audio, &video)) == 0)
+            read.append(static_cast<const char*>(sink.mBuffers->getAudioData(0)->getBytes()),
+                        sink.mBuffers->getAudioData(0)->getUsedByteCount());
+        EXPECT_EQ(result, kEndOfDataError);
+        EXPECT_EQ(read.size(), size_t(held) * 4);
+        EXPECT_TRUE(read == whole.substr(dataOffset, size_t(held) * 4));
+        SAudioShortfall shortfall;
+        ASSERT_TRUE(reader->getMediaFile()->getAudioShortfall(0, &shortfall));
+        EXPECT_EQ(shortfall.mReadFrames, held);
+        EXPECT_EQ(shortfall.mStatedFrames, 8000u);
+    }
 }
 
 TEST_F(FileReaderCopies, ASeekRequestReachesTheMediaFile)
