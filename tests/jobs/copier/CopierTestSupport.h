@@ -6,6 +6,7 @@
 #include "../JobTestSupport.h"
 
 #include "jobs/copier/CMediaAssetCopier.h"
+#include "jobs/copier/CMediaAssetCopierInternals.h"
 #include "jobs/copier/CMediaAssetCopierSettings.h"
 #include "jobs/copier/CMediaAssetCopierUI.h"
 #include "jobs/naming/CNamingOptionsRegistry.h"
@@ -57,6 +58,11 @@ public:
         };
         hooks.mFilesAreLocked = [](SMediaAssetCopierUIInfo*, CMediaAssetCopier* c, const CString& t) {
             sRecord("filesAreLocked", c, t);
+        };
+        hooks.mSourceIsShort = [](SMediaAssetCopierUIInfo*, CMediaAssetCopier* c, const CString& name,
+                                  const CString& now, const CString& atImport, const CString& kept) {
+            sRecord("sourceIsShort", c,
+                    name + CString(" | ") + now + CString(" | ") + atImport + CString(" | ") + kept);
         };
         hooks.mOverwritingSourceFile = [](SMediaAssetCopierUIInfo*, CMediaAssetCopier* c, const CString& t) {
             sRecord("overwritingSourceFile", c, t);
@@ -126,6 +132,7 @@ protected:
         startupMediaLayer();
         CSplitAudioFileRegistry::loadExtensionSets(CArrayX());
 
+        mCopySliceSize = CMediaAssetCopierInternals::sCopySliceSize;
         makeFolder("lib");
         makeFolder("out");
         mLibrary = makeLibrary("Lib", "lib", nullptr);
@@ -134,6 +141,8 @@ protected:
     void TearDown() override
     {
         mCopier.reset();
+        CMediaAssetCopierInternals::sCopySliceSize = mCopySliceSize;
+        CMediaAssetCopierInternals::sCopySliceHook = nullptr;
         mLibraries.clear();
         CNamingOptionsRegistry::unload();
         COpenWithApplicationsRegistry::unload();
@@ -210,6 +219,8 @@ protected:
     CMediaAssetLibrary* mLibrary = nullptr;
     CMediaAssetArray mAssets;
     std::unique_ptr<CMediaAssetCopier> mCopier;
+    // What a test may change of the copier's slices, put back afterwards.
+    UInt64 mCopySliceSize = 0;
 };
 
 } // namespace copiertest
