@@ -341,6 +341,10 @@ void AppMenus::addSearchWindowMenus(QMenuBar* bar)
 void AppMenus::installMenuBar(SessionWindowController* controller)
 {
     installMenuBar(controller->sessionWindow(), controller);
+    // A job's sheet blocks its window's menus while it is up: it has the application's own, without the
+    // window's commands, which wait for the job.
+    for (QWidget* sheet : controller->jobSheets())
+        installMenuBar(sheet, nullptr);
 }
 
 void AppMenus::installMenuBar(QWidget* window)

@@ -61,7 +61,8 @@ public:
     // A new menu bar with the whole set, for the window: the application's menus, and the commands of the
     // controller's kind of session window (none without a controller).
     QMenuBar* makeMenuBar(QWidget* window, SessionWindowController* controller = nullptr);
-    // Puts a set into the session window's menu bar; also into a window that stands in for one.
+    // Puts a set into the session window's menu bar, and one without the window's commands into each of
+    // its job sheets; also into a window that stands in for one.
     void installMenuBar(SessionWindowController* controller);
     void installMenuBar(QWidget* window);
 

@@ -167,6 +167,9 @@ public:
     void finalizeSubviewSetup() override;
     void pauseActivity() override;
     void resumeActivity() override;
+    bool isCopying() const override;
+    void stopCopying() override;
+    std::vector<QWidget*> jobSheets() const override;
     UInt64 handleEvent(const CEvent& event) override;
 
     // The divider above the tab pane was double-clicked (Alt held: back to the built height).

@@ -217,6 +217,24 @@ void SearchWindowController::copyStop()
     updateStatus();
 }
 
+bool SearchWindowController::isCopying() const
+{
+    return searchSession()->isCopying();
+}
+
+void SearchWindowController::stopCopying()
+{
+    copyStop();
+}
+
+std::vector<QWidget*> SearchWindowController::jobSheets() const
+{
+    // The Copying window stands in front of this one for as long as a copy runs.
+    if (mMediaAssetCopierProgressWindow.isNull())
+        return {};
+    return {mMediaAssetCopierProgressWindow.data()};
+}
+
 // Processing.
 
 void SearchWindowController::process()

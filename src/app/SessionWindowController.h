@@ -21,6 +21,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class CFolderX;
 class QFileDialog;
@@ -99,6 +100,12 @@ public:
     // Stop and restart what runs in the window while a close is being decided.
     virtual void pauseActivity() {}
     virtual void resumeActivity() {}
+    // Whether the window copies files: quitting asks before it stops the copy (stopCopying).
+    virtual bool isCopying() const { return false; }
+    virtual void stopCopying() {}
+    // The window's sheets that stay up while a job of it runs: they carry the application's menus, so that
+    // quitting and the other commands of the application still answer while one is up.
+    virtual std::vector<QWidget*> jobSheets() const { return {}; }
     // Whether the action (the item's object name) is enabled; it may retitle the item.
     virtual bool isActionEnabled(const QString& action, QAction* item);
     // Enables or disables the item as isActionEnabled says; false for an item without an action.

@@ -5,6 +5,7 @@
 #include "views/HYAlert.h"
 
 #include <QCoreApplication>
+#include <QStringList>
 #include <QTimer>
 
 #include <algorithm>
@@ -46,7 +47,7 @@ void Termination::applicationShouldTerminate()
     for (SessionWindowController* controller : mWindows.sessionWindowControllers())
         if (controller->needToSaveSession())
             count++;
-    if ((count == 0) && !mHooks.mDatabaseNeedsSaving()) {
+    if ((count == 0) && !isCopying() && !mHooks.mDatabaseNeedsSaving()) {
         reply(true);
         return;
     }
@@ -120,6 +121,37 @@ void Termination::processNextItem()
     finishWalk();
 }
 
+bool Termination::isCopying() const
+{
+    for (SessionWindowController* controller : mWindows.sessionWindowControllers())
+        if (controller->isCopying())
+            return true;
+    return false;
+}
+
+bool Termination::stopCopies()
+{
+    QStringList names;
+    for (SessionWindowController* controller : mWindows.sessionWindowControllers())
+        if (controller->isCopying())
+            names.append(QString::fromStdString(controller->session()->getName().getUTF8String()));
+    if (names.isEmpty())
+        return true;
+    UInt32 answer = HYAlert::showAppModal(
+        HYAlert::kStyleWarning, SAlertKeys::fromStem(kTable, "applicationShouldTerminateStopCopying"),
+        {{"<SESSIONNAMES>", names.join(QStringLiteral("\", \""))}});
+    if (answer != kStopCopying) {
+        reply(false);
+        return false;
+    }
+    // Found again: windows may have closed and copies ended while the question was up. A stopped copy
+    // leaves the older copy it was replacing as it was.
+    for (SessionWindowController* controller : mWindows.sessionWindowControllers())
+        if (controller->isCopying())
+            controller->stopCopying();
+    return true;
+}
+
 bool Termination::saveDatabase()
 {
     while (!mHooks.mStopBackgroundAnalysisAndSaveDatabase()) {
@@ -140,8 +172,9 @@ bool Termination::saveDatabase()
 
 void Termination::finishWalk()
 {
-    // The database's question too comes before any window closes.
-    if (!saveDatabase())
+    // The copies' and the database's questions too come before any window closes; a copy goes on until
+    // the quit is certain.
+    if (!stopCopies() || !saveDatabase())
         return;
     mClosingWindows = true;
     while (!mWindows.sessionWindowControllers().empty())

@@ -23,24 +23,36 @@ CFileCopyX::CFileCopyX(const CFileX& source, const CFileX& destination, EPermiss
 
 CFileCopyX::~CFileCopyX() = default;
 
+ResultCode CFileCopyX::begin()
+{
+    if (mBegun)
+        return kNoError;
+    if (!mSource.exists())
+        return failed(mSource, "checking source file", kFileDoesNotExistError);
+    mBegun = true;
+    int error = 0;
+    if (!mCopy->begin(sPOSIXPath(mSource).c_str(), sPOSIXPath(mDestination).c_str(),
+                      (mPermissions == kPermissionsOfReplacedFile)
+                          ? platform::SlicedFileCopy::EPermissions::kReplacedFile
+                          : platform::SlicedFileCopy::EPermissions::kSource,
+                      error))
+        return failed(mDestination, "copying file", makePOSIXResultCode(error));
+    return kNoError;
+}
+
 ResultCode CFileCopyX::copySlice(UInt64 byteCount, bool& done)
 {
     done = false;
-    int error = 0;
     if (!mBegun) {
-        if (!mSource.exists()) {
-            return failed(mSource, "checking source file", kFileDoesNotExistError);
-        }
-        mBegun = true;
-        if (!mCopy->begin(sPOSIXPath(mSource).c_str(), sPOSIXPath(mDestination).c_str(),
-                          (mPermissions == kPermissionsOfReplacedFile)
-                              ? platform::SlicedFileCopy::EPermissions::kReplacedFile
-                              : platform::SlicedFileCopy::EPermissions::kSource,
-                          error))
-            return failed(mDestination, "copying file", makePOSIXResultCode(error));
+        if (ResultCode result = begin(); result != kNoError)
+            return result;
     }
-    if (!mCopy->copySlice(byteCount, error))
+    int error = 0;
+    if (!mCopy->copySlice(byteCount, error)) {
+        if (error == platform::SlicedFileCopy::kSourceChangedSizeError)
+            return failed(mSource, "copying file", kFileChangedSizeWhileCopiedError);
         return failed(mDestination, "copying file", makePOSIXResultCode(error));
+    }
     if (!mCopy->isComplete())
         return kNoError;
 
@@ -64,4 +76,14 @@ ResultCode CFileCopyX::failed(const CFileX& file, const char* activity, ResultCo
 UInt64 CFileCopyX::getBytesCopied() const
 {
     return mCopy->getBytesCopied();
+}
+
+UInt64 CFileCopyX::getSourceSize() const
+{
+    return mCopy->getSourceSize();
+}
+
+bool CFileCopyX::isPlaced() const
+{
+    return mCopy->isComplete();
 }

@@ -31,12 +31,20 @@ public:
     CFileCopyX& operator=(const CFileCopyX&) = delete;
     ~CFileCopyX();
 
-    // Copies up to byteCount more bytes of the data (the first call opens the files); once the data is all
-    // there the copy takes the destination's place and gets the resource fork and the comment, and done
-    // is set. A missing source is 'FILE' 1. A failure before the copy took its place leaves nothing of it.
+    // Opens the source and makes the partial file beside the destination; the first copySlice does it when
+    // it was not done. A symbolic link is copied at once (as a link). A missing source is 'FILE' 1.
+    [[nodiscard]] ResultCode begin();
+    // Copies up to byteCount more bytes of the data (the first call opens the files unless begin did);
+    // once the data is all there the copy takes the destination's place and gets the resource fork and the
+    // comment, and done is set. A source whose size changed meanwhile is 'FILE' 8, and no copy. A failure
+    // before the copy took its place leaves nothing of it.
     [[nodiscard]] ResultCode copySlice(UInt64 byteCount, bool& done);
     // The data bytes copied so far.
     UInt64 getBytesCopied() const;
+    // The size of the source's data when the copy began: what a whole copy holds.
+    UInt64 getSourceSize() const;
+    // The data is in the destination's place (a symbolic link is as soon as the copy began).
+    bool isPlaced() const;
     // After a failure: the file it concerns (the source or the destination) and what was being done, as
     // the log says it ("copying file").
     const CFileX& getFailedFile() const { return mFailedFile; }

@@ -589,6 +589,17 @@ SMediaAssetCopierUIHooks getCopierHooks()
             info, c, "copyFailed", false, sFailure(name, reason),
             sContinueOrStop(c, &CMediaAssetCopier::continueAfterCopyFailed, UInt32(kCopierAnswerStop)));
     };
+    hooks.mSourceIsShort = [](SMediaAssetCopierUIInfo* info, CMediaAssetCopier* c, const CString& name,
+                              const CString& sizeNow, const CString& sizeAtImport, const CString& keptFile) {
+        // Two texts: the copy holds what is left, or the existing copy stayed in place of it.
+        AlertReplacements replacements = {{QStringLiteral("<FILENAME>"), sText(name)},
+                                          {QStringLiteral("<SIZENOW>"), sText(sizeNow)},
+                                          {QStringLiteral("<SIZEATIMPORT>"), sText(sizeAtImport)},
+                                          {QStringLiteral("<KEPTFILE>"), sText(keptFile)}};
+        sAskCopier(
+            info, c, keptFile.isEmpty() ? "sourceIsShort" : "sourceIsShortExistingKept", false, replacements,
+            sContinueOrStop(c, &CMediaAssetCopier::continueAfterCopyFailed, UInt32(kCopierAnswerStop)));
+    };
     hooks.mOverwritingSourceFile = [](SMediaAssetCopierUIInfo* info, CMediaAssetCopier* c, const CString& t) {
         sCopierOverwritingSource(info, c, "overwritingSourceFile", "<FILENAME>", t);
     };

@@ -181,16 +181,20 @@ bool replaceFileWithTemporaryFile(const std::string& temporaryPath, const std::s
         return false;
     }
 
-    // The rename itself lasts once the folder is on the disk too.
+    syncFolderOf(targetPath);
+    return true;
+}
+
+void syncFolderOf(const std::string& path)
+{
     std::string folder;
     std::string name;
-    sSplitPath(targetPath, folder, name);
+    sSplitPath(path, folder, name);
     int folderDescriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folderDescriptor >= 0) {
-        ::fsync(folderDescriptor);
+        (void)::fsync(folderDescriptor);
         ::close(folderDescriptor);
     }
-    return true;
 }
 
 namespace {

@@ -54,6 +54,11 @@ bool takeReplacedFilePermissions(int descriptor, const std::string& targetPath, 
 bool replaceFileWithTemporaryFile(const std::string& temporaryPath, const std::string& targetPath,
                                   int& error);
 
+// Flushes the folder that holds the file at path to the disk: a rename into it, or a new name in it, lasts a
+// power cut only once the folder is written too. Nothing is reported: the file's own contents are on the
+// disk already, and a folder that can't be flushed is left to the system's own writing.
+void syncFolderOf(const std::string& path);
+
 // Closes the descriptor of a temporary file's lock (see makeTemporaryFileBeside); -1 is ignored.
 void releaseTemporaryFileLock(int lockDescriptor);
 

@@ -19,6 +19,11 @@ namespace {
 // What one read and one write move: a slice is made of several.
 constexpr size_t kBufferSize = 256 * 1024;
 
+// How far the copy may run ahead of the disk. Whatever is written is sent to the disk at once; only what
+// lies further back than this is waited for, so that a slice waits for about as much as it wrote however
+// slow the disk, and the final flush finds at most this much still to write.
+constexpr uint64_t kWritebackWindow = 8 * 1024 * 1024;
+
 bool sWriteAll(int descriptor, const char* bytes, size_t count)
 {
     while (count > 0) {
@@ -66,6 +71,7 @@ bool sCopyLink(const char* sourcePath, const std::string& targetPath, int& error
             ::unlink(temporaryPath.c_str());
             return false;
         }
+        syncFolderOf(targetPath);
         error = 0;
         return true;
     }
@@ -86,9 +92,8 @@ struct SlicedFileCopy::SInternals
     int mTarget = -1;
     struct stat mSourceStatus = {};
     uint64_t mBytesCopied = 0;
-    // The slice whose writing to the disk was started last, waited for after the next one.
-    uint64_t mPendingStart = 0;
-    uint64_t mPendingLength = 0;
+    // The bytes from the start that are known to be on the disk.
+    uint64_t mWrittenBack = 0;
     bool mComplete = false;
     std::vector<char> mBuffer;
 
@@ -201,18 +206,21 @@ bool SlicedFileCopy::copySlice(uint64_t byteCount, int& error)
     if (atEnd)
         return putInPlace(error);
 
-    // The slice goes to the disk while the caller shows it; the slice before is waited for, so that a
-    // large copy never leaves gigabytes for the final flush, which would hold the caller up for as long
-    // as the disk takes to write them. Only a hint: failures show in that flush.
-    uint64_t sliceLength = internals.mBytesCopied - sliceStart;
-    if (internals.mPendingLength > 0)
+    // The slice goes to the disk while the caller shows it, and what lies further back than the window is
+    // waited for: a large copy never leaves gigabytes for the final flush, which would hold the caller up
+    // for as long as the disk takes to write them, and on a slow disk each slice waits only for about as
+    // much as it wrote. Only hints: failures show in the final flush.
+    const uint64_t sliceLength = internals.mBytesCopied - sliceStart;
+    if (sliceLength > 0)
+        (void)::sync_file_range(internals.mTarget, off64_t(sliceStart), off64_t(sliceLength),
+                                SYNC_FILE_RANGE_WRITE);
+    if (internals.mBytesCopied > internals.mWrittenBack + kWritebackWindow) {
+        const uint64_t end = internals.mBytesCopied - kWritebackWindow;
         (void)::sync_file_range(
-            internals.mTarget, off64_t(internals.mPendingStart), off64_t(internals.mPendingLength),
+            internals.mTarget, off64_t(internals.mWrittenBack), off64_t(end - internals.mWrittenBack),
             SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
-    (void)::sync_file_range(internals.mTarget, off64_t(sliceStart), off64_t(sliceLength),
-                            SYNC_FILE_RANGE_WRITE);
-    internals.mPendingStart = sliceStart;
-    internals.mPendingLength = sliceLength;
+        internals.mWrittenBack = end;
+    }
     return true;
 }
 
@@ -220,6 +228,19 @@ bool SlicedFileCopy::putInPlace(int& error)
 {
     SInternals& internals = *mInternals;
     const struct stat& status = internals.mSourceStatus;
+    // A file cut short while it was read ends early, one still being written goes on past its size: either
+    // way the copy is of no one moment of the file, and it replaces nothing.
+    struct stat now;
+    if (::fstat(internals.mSource, &now) != 0) {
+        error = errno;
+        abandon();
+        return false;
+    }
+    if ((internals.mBytesCopied != uint64_t(status.st_size)) || (now.st_size != status.st_size)) {
+        error = kSourceChangedSizeError;
+        abandon();
+        return false;
+    }
     bool replacing = false;
     bool copied = true;
     if (internals.mPermissions == EPermissions::kReplacedFile)
@@ -242,6 +263,8 @@ bool SlicedFileCopy::putInPlace(int& error)
     internals.mPartialPath.clear();
     internals.close();
     internals.mComplete = true;
+    // The rename lasts once the folder is on the disk too.
+    syncFolderOf(internals.mTargetPath);
     error = 0;
     return true;
 }
@@ -254,6 +277,11 @@ bool SlicedFileCopy::isComplete() const
 uint64_t SlicedFileCopy::getBytesCopied() const
 {
     return mInternals->mBytesCopied;
+}
+
+uint64_t SlicedFileCopy::getSourceSize() const
+{
+    return uint64_t(mInternals->mSourceStatus.st_size);
 }
 
 void SlicedFileCopy::abandon()

@@ -1,7 +1,8 @@
 // Copying a file over another a slice at a time, so that a caller on the interface thread can show how far
 // a large file is and stop between two slices. The copy is placed as copyFile places it (FileManager.h):
 // written to a hidden partial file beside the target, flushed, given its permission bits and the source's
-// times, and only then renamed over the target, so an existing target is replaced whole or not at all.
+// times, and only then renamed over the target, whose folder is flushed after; so an existing target is
+// replaced whole or not at all, and a copy that is done lasts a power cut.
 //
 // Paths are UTF-8 texts; errors are answered as error numbers, read once right after the call that failed.
 #pragma once
@@ -35,14 +36,20 @@ public:
     // device, socket) EINVAL. On failure answers false with the error number.
     bool begin(const char* sourcePath, const char* targetPath, EPermissions permissions, int& error);
 
-    // Copies up to byteCount more bytes and starts writing them to the disk, waiting for the slice before
-    // so that little is left to flush at the end; once the source's end is read the copy is put in place.
-    // On failure answers false with the error number, and the copy is abandoned.
+    // Copies up to byteCount more bytes and starts writing them to the disk; once the source's end is read
+    // the copy is put in place. A source whose size changed since begin (cut short, or still being written)
+    // gives kSourceChangedSizeError and no copy. On failure answers false with the error number, and the
+    // copy is abandoned.
     bool copySlice(uint64_t byteCount, int& error);
+
+    // copySlice's error for a source whose size changed while it was copied: not a number of the system's.
+    static constexpr int kSourceChangedSizeError = -1;
 
     // The copy is in place.
     bool isComplete() const;
     uint64_t getBytesCopied() const;
+    // The source's size when begin opened it (a symbolic link's own size).
+    uint64_t getSourceSize() const;
 
     // Removes the partial file, leaving the target as it was; nothing once the copy is in place.
     void abandon();

@@ -17,6 +17,8 @@ constexpr ResultCode kFileIsNotFoundError = makeResultCode(kFileErrorDomain, 4);
 constexpr ResultCode kFileUnableToRevealError = makeResultCode(kFileErrorDomain, 5);
 constexpr ResultCode kFileUnableToReadError = makeResultCode(kFileErrorDomain, 6);
 constexpr ResultCode kFileUnableToWriteError = makeResultCode(kFileErrorDomain, 7);
+// The file was cut short or written to while it was copied: the copy would be of no one moment of it.
+constexpr ResultCode kFileChangedSizeWhileCopiedError = makeResultCode(kFileErrorDomain, 8);
 
 // Position modes of the file reader and writer; any other value counts as from the start.
 enum EFilePositionMode : UInt32 {

@@ -30,6 +30,7 @@ constexpr SErrorDescriptionText kToolboxErrorDescriptions[] = {
     {'FILE', 5, "Unable to reveal in Finder"},
     {'FILE', 6, "Unable to read"},
     {'FILE', 7, "Unable to write"},
+    {'FILE', 8, "Changed size while being copied"},
     {'Fold', 1, "Folder Does Not Exist"},
     {'Fold', 2, "Folder Already Exists"},
 };

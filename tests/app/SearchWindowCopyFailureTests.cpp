@@ -14,12 +14,15 @@
 #include "framework/CHYApplication.h"
 #include "jobs/copier/CMediaAssetCopierInternals.h"
 #include "jobs/copier/CMediaAssetCopierSettings.h"
+#include "jobs/importer/ImportFileIdentification.h"
 #include "jobs/processor/ProcessorPreferences.h"
 
 #include <QCheckBox>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+
+#include <functional>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -60,6 +63,26 @@ protected:
             CFolderX(CURLX(CString(out), true, CURLX::kPathStylePOSIX));
         controller.updateUI();
         return controller;
+    }
+
+    // From now on each alert is recorded, its picture saved as "<stem>-alert-<number>", and answered with the
+    // button pick gives for it (its index from 0; none when negative). Other dialogs, the Copying window
+    // among them, are left alone.
+    void answerAlerts(SearchWindowController& controller, const std::string& stem,
+                      std::vector<sessionwindowtest::SShownAlert>& alerts,
+                      std::function<int(QMessageBox* box)> pick)
+    {
+        CPresenter::setScriptedAnswerer([&controller, stem, &alerts, pick](QDialog* dialog) {
+            auto* box = qobject_cast<QMessageBox*>(dialog);
+            if (box == nullptr)
+                return;
+            alerts.push_back(sessionwindowtest::shownAlert(box, controller.sessionWindow()));
+            uitest::saveGrab(box, stem + "-alert-" + std::to_string(alerts.size()));
+            const int button = pick(box);
+            if (button >= 0)
+                QTest::mouseClick(box->findChild<QPushButton*>(QString("alertButton%1").arg(button)),
+                                  Qt::LeftButton);
+        });
     }
 
     // The next case starts with a database of its own.
@@ -113,19 +136,11 @@ TEST_F(SearchWindowCopyFailure, AFileThatCannotBeCopiedIsToldWithItsReason)
         controller.updateUI();
 
         std::vector<sessionwindowtest::SShownAlert> alerts;
-        CPresenter::setScriptedAnswerer([&](QDialog* dialog) {
-            auto* box = qobject_cast<QMessageBox*>(dialog);
-            if (box == nullptr)
-                return;
-            alerts.push_back(sessionwindowtest::shownAlert(box, controller.sessionWindow()));
-            uitest::saveGrab(box, std::to_string(&c - cases) + "-alert-" + std::to_string(alerts.size()));
-            int button = 0; // the existing copy of A: Skip
-            if (alerts.size() == 1)
-                std::filesystem::remove(libraryPath("B.wav"));
-            else
-                button = c.mFailureButton;
-            QTest::mouseClick(box->findChild<QPushButton*>(QString("alertButton%1").arg(button)),
-                              Qt::LeftButton);
+        answerAlerts(controller, std::to_string(&c - cases), alerts, [&](QMessageBox*) {
+            if (alerts.size() != 1)
+                return c.mFailureButton;
+            std::filesystem::remove(libraryPath("B.wav"));
+            return 0; // the existing copy of A: Skip
         });
         ASSERT_TRUE(controller.theCopyButton()->isEnabled());
         QTest::mouseClick(controller.theCopyButton(), Qt::LeftButton);
@@ -259,22 +274,20 @@ TEST_F(SearchWindowCopyFailure, AnOlderCopyIsReplacedOnlyByAWholeNewOne)
             testcommand::sRun("sox -n -r 44100 -b 16 -c 2 '" + libraryPath("A.wav") + "' synth 1 sine 440");
 
         std::vector<sessionwindowtest::SShownAlert> alerts;
-        CPresenter::setScriptedAnswerer([&](QDialog* dialog) {
-            auto* box = qobject_cast<QMessageBox*>(dialog);
-            if (box == nullptr)
-                return;
-            alerts.push_back(sessionwindowtest::shownAlert(box, controller.sessionWindow()));
-            uitest::saveGrab(box, "older-" + trace + "-alert-" + std::to_string(alerts.size()));
-            ASSERT_LE(alerts.size(), c.mAnswers.size()) << box->text().toStdString();
+        answerAlerts(controller, "older-" + trace, alerts, [&](QMessageBox* box) {
+            if (alerts.size() > c.mAnswers.size()) {
+                ADD_FAILURE() << "unexpected: " << box->text().toStdString();
+                return -1;
+            }
             const SAnswer& answer = c.mAnswers[alerts.size() - 1];
             if (answer.mDeleteFirst != nullptr)
                 std::filesystem::remove(libraryPath(answer.mDeleteFirst));
             if (answer.mApplyToAll) {
-                ASSERT_NE(box->checkBox(), nullptr);
-                box->checkBox()->setChecked(true);
+                EXPECT_NE(box->checkBox(), nullptr);
+                if (box->checkBox() != nullptr)
+                    box->checkBox()->setChecked(true);
             }
-            QTest::mouseClick(box->findChild<QPushButton*>(QString("alertButton%1").arg(answer.mButton)),
-                              Qt::LeftButton);
+            return answer.mButton;
         });
         QTest::mouseClick(controller.theCopyButton(), Qt::LeftButton);
         ASSERT_TRUE(uitest::pumpUntil([&] { return !controller.searchSession()->isCopying(); }, 30));
@@ -307,6 +320,94 @@ TEST_F(SearchWindowCopyFailure, AnOlderCopyIsReplacedOnlyByAWholeNewOne)
         EXPECT_EQ(testsupport::partialFilesIn(out), std::vector<std::string>{});
         EXPECT_EQ(CPresenter::getSheet(controller.sessionWindow()), nullptr);
         EXPECT_TRUE(controller.theCopyButton()->isEnabled());
+
+        forgetTheDatabase();
+    }
+}
+
+// A source that holds less than when it was imported (cut since, as by an editor that wrote only part of
+// it): the window says so with both sizes. An older copy stays as it was, since only a whole copy replaces
+// it; without one the copy is made of what the file holds now.
+TEST_F(SearchWindowCopyFailure, ASourceSmallerThanAtItsImportIsToldAndReplacesNoOlderCopy)
+{
+    const struct
+    {
+        const char* mName;
+        bool mOlderCopy;
+        bool mLogErrorsAndContinue;
+        // The alerts' messages in order, and the informative text of the last.
+        std::vector<std::string> mMessages;
+        std::string mInformative;
+    } cases[] = {
+        {"an older copy, Replace for all",
+         true,
+         false,
+         {"The file \"A.wav\" already exists.", "\"A.wav\" is smaller than when it was imported."},
+         "It holds 2.00MB (2,000,000 bytes) of the 5.18MB (5,180,000 bytes) it held then, so \"A.wav\" was "
+         "kept as it was: only a whole copy replaces it. Continue with the other files, or stop copying."},
+        {"no older copy",
+         false,
+         false,
+         {"\"A.wav\" is smaller than when it was imported."},
+         "It holds 2.00MB (2,000,000 bytes) of the 5.18MB (5,180,000 bytes) it held then; it may have been "
+         "cut "
+         "short since. The copy holds what it holds now. Continue with the other files, or stop copying."},
+        {"an older copy, errors only logged", true, true, {"The file \"A.wav\" already exists."}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mName);
+        const std::string trace = std::to_string(&c - cases);
+        const std::string out = mFolder + "/short-" + trace;
+        std::filesystem::create_directories(out);
+        if (c.mOlderCopy)
+            std::ofstream(out + "/A.wav") << "an older copy of A.wav";
+        CPreferences::set(kConverterSilentPref, UInt32(c.mLogErrorsAndContinue ? 1 : 0));
+        mLogWindow->clear();
+        SearchWindowController& controller = copyingWindow({"A.wav", "B.wav"}, out);
+        // Imported at 5,180,000 bytes, it holds 2,000,000 now (a hole: it takes no room).
+        ASSERT_EQ(::truncate(libraryPath("A.wav").c_str(), 2000000), 0);
+        CMediaAsset* a = CDatabase::getAllMediaAssets()[0];
+        ASSERT_EQ(a->getFileMediaInfoAtIndex(0)->getFilename(), CString("A.wav"));
+        a->getFileMediaInfoAtIndex(0)->setUInt64(kImportDataForkSizeItemID, 5180000);
+
+        std::vector<sessionwindowtest::SShownAlert> alerts;
+        answerAlerts(controller, "short-" + trace, alerts, [](QMessageBox* box) {
+            if (!box->text().contains("already exists"))
+                return 0; // Continue
+            box->checkBox()->setChecked(true);
+            return 1; // Replace for all
+        });
+        QTest::mouseClick(controller.theCopyButton(), Qt::LeftButton);
+        ASSERT_TRUE(uitest::pumpUntil([&] { return !controller.searchSession()->isCopying(); }, 30));
+        uitest::pumpFor(0.05);
+        CPresenter::setScriptedAnswerer(nullptr);
+
+        std::vector<std::string> messages;
+        for (const sessionwindowtest::SShownAlert& alert : alerts)
+            messages.push_back(alert.mMessage.toStdString());
+        EXPECT_EQ(messages, c.mMessages);
+        ASSERT_FALSE(alerts.empty());
+        if (!c.mInformative.empty()) {
+            EXPECT_EQ(alerts.back().mInformative.toStdString(), c.mInformative);
+            EXPECT_EQ(alerts.back().mButtons, (QStringList{"Continue", "Stop"}));
+            EXPECT_TRUE(alerts.back().mOnTheWindow);
+        }
+        const QString log = mLogWindow->textView()->toPlainText();
+        if (c.mLogErrorsAndContinue) {
+            EXPECT_TRUE(log.contains("A.wav")) << log.toStdString();
+            EXPECT_TRUE(log.contains("2,000,000")) << log.toStdString();
+            uitest::saveGrab(mLogWindow->window(), "short-" + trace + "-log");
+        }
+        // Not compared by EXPECT_EQ: a copy of the two megabytes that took its place would fill the report.
+        if (c.mOlderCopy)
+            EXPECT_TRUE(sContents(out + "/A.wav") == "an older copy of A.wav");
+        else
+            EXPECT_EQ(
+                testcommand::sRun("cmp '" + libraryPath("A.wav") + "' '" + out + "/A.wav' && echo same"),
+                "same\n");
+        EXPECT_EQ(sContents(out + "/B.wav"), sContents(libraryPath("B.wav")));
+        EXPECT_EQ(testsupport::partialFilesIn(out), std::vector<std::string>{});
+        EXPECT_EQ(CPresenter::getSheet(controller.sessionWindow()), nullptr);
 
         forgetTheDatabase();
     }

@@ -61,12 +61,13 @@ TEST(ResultCode, FoundationDomainsHaveTextsBeforeStartUp)
         {'FILE', 1, "File Does Not Exist"},
         {'FILE', 5, "Unable to reveal in Finder"},
         {'FILE', 7, "Unable to write"},
+        {'FILE', 8, "Changed size while being copied"},
         {'Fold', 2, "Folder Already Exists"},
     };
     for (const SCase& c : cases)
         EXPECT_EQ(sDescription(makeResultCode(c.domain, c.value)), c.text);
     // Values the domains did not register fall back.
-    EXPECT_EQ(sDescription(makeResultCode('FILE', 8)), "Domain: 'FILE', Error: ''");
+    EXPECT_EQ(sDescription(makeResultCode('FILE', 99)), "Domain: 'FILE', Error: ''");
 }
 
 TEST(ResultCode, POSIXCodesAreDescribedByTheSystemsText)

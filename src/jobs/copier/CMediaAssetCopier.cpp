@@ -5,10 +5,12 @@
 #include "jobs/copier/CMediaAssetCopierInternals.h"
 #include "jobs/copier/CMediaAssetCopierSettings.h"
 #include "jobs/copier/CMediaAssetCopierUI.h"
+#include "jobs/importer/ImportFileIdentification.h"
 #include "jobs/processor/ProcessorPreferences.h"
 #include "library/CMediaAssetLibrary.h"
 #include "toolbox/Assertion.h"
 #include "toolbox/CPreferences.h"
+#include "toolbox/Date.h"
 
 #include <limits>
 
@@ -166,6 +168,8 @@ void CMediaAssetCopierInternals::doCollectAsset()
             }
             item->mFiles.push_back(
                 std::make_unique<CMediaAssetCopierItemFileInfo>(CFileX(library->getLocation(), name)));
+            item->mFiles.back()->mSizeAtImport =
+                asset->getFileMediaInfoAtIndex(i)->getUInt64(kImportDataForkSizeItemID);
             item->mTotalBytes += item->mFiles.back()->getSize();
         }
         mTotalBytes += item->mTotalBytes;
@@ -290,7 +294,13 @@ void CMediaAssetCopier::doWork()
     mInternals->mSilent = CPreferences::getSInt32(kConverterSilentPref) == 1;
     CAlertModeScope alertMode(mInternals->mSilent ? CHYApplication::kAlertModeLogWindow
                                                   : CHYApplication::getAlertMode());
-    mInternals->performStep();
+    // Every other state is one step per tick; a file is copied slice after slice until the step's time is
+    // used, so that a fast disk is kept busy and a slow one holds the window up for little more than the
+    // budget.
+    const Float64 deadline = getCurrentUniversalTime() + CMediaAssetCopierInternals::kStepBudgetSeconds;
+    do
+        mInternals->performStep();
+    while ((mInternals->mState == kStateCopyFile) && (getCurrentUniversalTime() < deadline));
 }
 
 void CMediaAssetCopier::pause()

@@ -5,11 +5,14 @@
 // Before any file is touched every asset and every destination is checked, and the user is asked through
 // the hooks of CMediaAssetCopierUI when a source file is missing, the destination folder is missing, a copy
 // would land on a source of the run, or copies exist already or are locked. The files are then copied one
-// by one with progress events, a large file a slice per step so that the window paints and Stop is heard
-// while it is copied. A file's resource fork (its "._<name>" sidecar) goes with it and counts in
-// the byte totals. A file whose copy fails (its source went away meanwhile, the disk is full) is told to
-// the user with its reason, who may go on or stop; with the preference "converterSilent" ("Log errors and
-// continue processing") the failure goes to the log window instead and the run goes on.
+// by one with progress events, a large file in slices, as many a step as a hundredth of a second allows, so
+// that the window paints and Stop is heard while it is copied however slow the disk. A file's resource fork
+// (its "._<name>" sidecar) goes with it and counts in the byte totals. A file whose copy fails (its source
+// went away meanwhile or changed size while it was copied, the disk is full) is told to the user with its
+// reason, who may go on or stop; with the preference "converterSilent" ("Log errors and continue
+// processing") the failure goes to the log window instead and the run goes on. A source that holds less
+// than the library recorded at its import is told the same way: an existing copy then stays as it was, and
+// where there is none the copy is made of what is left.
 //
 // An existing copy the user chose to replace is only checked to be replaceable at set-up: each new copy is
 // written beside it under a hidden temporary name and renamed over it once whole, so a copy that fails or
@@ -113,7 +116,8 @@ public:
     void continueAfterFileExists(UInt32 answer, bool applyToAll);
     // 2 skips the item; anything else stops the run.
     void continueAfterOverwriteSource(UInt32 answer);
-    // After a failed copy: 0 goes on with the next file; anything else stops the run.
+    // After a failed copy or a source smaller than at its import: 0 goes on with the next file; anything
+    // else stops the run.
     void continueAfterCopyFailed(UInt32 answer);
 
     // The current state (EState), for the interface and tests.

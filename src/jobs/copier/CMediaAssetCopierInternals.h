@@ -10,6 +10,7 @@
 #include "processing/units/CFileWriterFileInfo.h"
 #include "toolbox/CString.h"
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -32,8 +33,13 @@ struct CMediaAssetCopierItemFileInfo
     UInt64 mDataSize = 0;
     // The size of the file's "._<name>" sidecar, 0 when there is none.
     UInt64 mResourceForkSize = 0;
+    // The data size the library recorded when it imported the file; 0 when it recorded none.
+    UInt64 mSizeAtImport = 0;
     // The copy was tried and failed: the file is counted as done but not opened afterwards.
     bool mFailed = false;
+    // The file held less than at its import and an existing copy stayed in place of its copy: counted as
+    // done, not opened afterwards.
+    bool mExistingKept = false;
 };
 
 // One asset that has files.
@@ -114,6 +120,14 @@ public:
     void doBeginCopying();
     void doPrepareFile();
     void doCopyFile();
+    // The current file is done, copied or not: its bytes and itself count as done, and the run goes on with
+    // the item's next file or the next item. Answers the file.
+    CMediaAssetCopierItemFileInfo& endCurrentFile();
+    // The source held less than the library recorded at its import: one error line says how much of how
+    // much, and whether the copy holds that or the existing copy stayed; then the run goes on, silently or
+    // once the user has been told.
+    void tellSourceIsShort(const CMediaAssetCopierItemFileInfo& file, const CFileX& destination,
+                           UInt64 sizeNow, bool existingKept);
     // The progress event with the current values; unless forced, held back within 0.1 s of the last.
     void sendProgress(bool force);
     void doNextCopyItem();
@@ -121,9 +135,16 @@ public:
 
     CMediaAssetCopier& mOwner;
 
-    // How much of a file one step copies: a few MiB take a moment even on a slow disk, so the window
-    // paints and Stop is heard while a large file is copied. Tests make it small.
-    static inline UInt64 sCopySliceSize = 4 * 1024 * 1024;
+    // A step copies slices of a file until this much time of its tick has passed, as a conversion's step
+    // pulls slices: as much as the disk takes in that time, so that the window paints and Stop is heard
+    // while a large file is copied, however fast or slow the disk.
+    static constexpr Float64 kStepBudgetSeconds = 0.01;
+    // How much one slice copies: little enough that a slow disk writes it within a few hundredths of a
+    // second. Tests make it smaller.
+    static inline UInt64 sCopySliceSize = 256 * 1024;
+    // Called after each slice with the source and the bytes the slice moved: tests stand in for a slow disk
+    // or change the source between two slices.
+    static inline std::function<void(const CFileX& source, UInt64 sliceBytes)> sCopySliceHook;
 
     // The answers given for all: replace or skip, for existing and for locked copies apart.
     bool mReplaceAllExisting = false;
@@ -157,6 +178,8 @@ public:
     UInt64 mCurrentFileSize = 0;
     UInt64 mTotalBytes = 0;
     UInt32 mFailedFiles = 0;
+    // The current file holds less than the library recorded at its import (set when its copy begins).
+    bool mCurrentFileIsShort = false;
     // The copy of the current file while its slices are copied; ending the run abandons it, which leaves
     // the file it was to replace as it was.
     std::unique_ptr<CFileCopyX> mFileCopy;

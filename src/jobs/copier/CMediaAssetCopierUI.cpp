@@ -113,6 +113,16 @@ void CMediaAssetCopierUI::copyFailed(SMediaAssetCopierUIInfo* info, CMediaAssetC
         copier->continueAfterCopyFailed(0);
 }
 
+void CMediaAssetCopierUI::sourceIsShort(SMediaAssetCopierUIInfo* info, CMediaAssetCopier* copier,
+                                        const CString& fileName, const CString& sizeNow,
+                                        const CString& sizeAtImport, const CString& keptFile)
+{
+    if (Table::get().mSourceIsShort != nullptr)
+        Table::get().mSourceIsShort(info, copier, fileName, sizeNow, sizeAtImport, keptFile);
+    else
+        copier->continueAfterCopyFailed(0);
+}
+
 void CMediaAssetCopierUI::overwritingSourceFile(SMediaAssetCopierUIInfo* info, CMediaAssetCopier* copier,
                                                 const CString& fileName)
 {

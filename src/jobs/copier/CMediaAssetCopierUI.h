@@ -56,6 +56,13 @@ struct SMediaAssetCopierUIHooks
     // continueAfterCopyFailed(0 go on), second → (3 stop).
     void (*mCopyFailed)(SMediaAssetCopierUIInfo* info, CMediaAssetCopier* copier, const CString& fileName,
                         const CString& reason) = nullptr;
+    // A source holds less than it did when it was imported: its name, its size now and its size then (byte
+    // texts), and the existing copy that stays as it was because only a whole copy replaces it; none: the
+    // copy was made of what the file holds now. First button → continueAfterCopyFailed(0 go on), second →
+    // (3 stop).
+    void (*mSourceIsShort)(SMediaAssetCopierUIInfo* info, CMediaAssetCopier* copier, const CString& fileName,
+                           const CString& sizeNow, const CString& sizeAtImport,
+                           const CString& keptFile) = nullptr;
     // First button → continueAfterOverwriteSource(2 skip), second → (3 stop).
     void (*mOverwritingSourceFile)(SMediaAssetCopierUIInfo* info, CMediaAssetCopier* copier,
                                    const CString& fileName) = nullptr;
@@ -91,6 +98,9 @@ public:
                                const CString& fileNames);
     static void copyFailed(SMediaAssetCopierUIInfo* info, CMediaAssetCopier* copier, const CString& fileName,
                            const CString& reason);
+    static void sourceIsShort(SMediaAssetCopierUIInfo* info, CMediaAssetCopier* copier,
+                              const CString& fileName, const CString& sizeNow, const CString& sizeAtImport,
+                              const CString& keptFile);
     static void overwritingSourceFile(SMediaAssetCopierUIInfo* info, CMediaAssetCopier* copier,
                                       const CString& fileName);
     static void overwritingSourceFiles(SMediaAssetCopierUIInfo* info, CMediaAssetCopier* copier,

@@ -2,12 +2,18 @@
 // the copies are opened with the chosen application at the end. A copy that fails is logged, told to the
 // user with its reason (or, silent, to the log window), counted in the end event and never opened.
 //
-// A file is copied a slice at a time, one slice per step, with a progress event at most every 0.1 s: a
-// multi-gigabyte recording on a slow disk takes minutes, and the window must paint and hear Stop all the
-// while. Each copy is written to a hidden partial file beside its destination and renamed over it only
-// once whole (CFileCopyX): an existing file the user chose to replace is never without either its old or
-// its new contents, whether the copy fails, the run is stopped or the program is ended meanwhile, and it
-// keeps the permissions it had, as a converted output does.
+// A file is copied a slice at a time, as many slices a step as its time allows, with a progress event at
+// most every 0.1 s: a multi-gigabyte recording on a slow disk takes minutes, and the window must paint and
+// hear Stop all the while. Each copy is written to a hidden partial file beside its destination and renamed
+// over it only once whole (CFileCopyX), then its folder is flushed: an existing file the user chose to
+// replace is never without either its old or its new contents, whether the copy fails, the run is stopped
+// or the program is ended meanwhile, it keeps the permissions it had, and a copy told done is on the disk,
+// as a converted output is.
+//
+// Only a whole copy of the source as the library imported it replaces a file, as only a whole output does
+// for a conversion. A source that changed size while it was copied gives no copy, told as a failure. A
+// source smaller than the library recorded at its import (cut short since) leaves an existing copy as it
+// was; where there is none, the copy is made of what is left. Either way the user is told.
 #include "jobs/copier/CMediaAssetCopier.h"
 
 #include "framework/CFileCopyX.h"
@@ -30,6 +36,10 @@ CString sCopyFailureReason(ResultCode code)
     // The source was there when the run checked it: it went away while the run went on.
     if (code == kFileDoesNotExistError)
         return CString("the file is no longer in its folder; it may have been moved, renamed or deleted");
+    if (code == kFileChangedSizeWhileCopiedError)
+        return CString(
+            "its size changed while it was being copied (it may still be being recorded or edited), "
+            "so no copy was made");
     return getConversionFailureReason(code);
 }
 
@@ -83,6 +93,8 @@ void CMediaAssetCopierInternals::sendProgress(bool force)
 
 void CMediaAssetCopierInternals::doCopyFile()
 {
+    ResultCode result = kNoError;
+    bool done = false;
     if (!mFileCopy) {
         CMediaAssetCopierUI::showSheet(mUIInfo, &mOwner);
         // The values before this file: the listener hears which file is copied next and how far the run is.
@@ -91,38 +103,58 @@ void CMediaAssetCopierInternals::doCopyFile()
         if (mState != CMediaAssetCopier::kStateCopyFile)
             return;
         CMediaAssetCopierItem& item = *getCurrentItem();
+        const CMediaAssetCopierItemFileInfo& file = *item.mFiles[item.mCurrentFile];
         // What a run killed while copying to the same place left there goes; a copy another process is
         // writing holds its partial file locked and keeps it.
         const CFileX& destination = item.getDestinationAtIndex(item.mCurrentFile);
         (void)platform::removeStalePartialFiles(destination.getURL().getFilesystemPath().getUTF8String());
         // The file layer carries the resource-fork sidecar along with the data.
-        mFileCopy = std::make_unique<CFileCopyX>(item.mFiles[item.mCurrentFile]->mSource, destination,
-                                                 CFileCopyX::kPermissionsOfReplacedFile);
+        mFileCopy =
+            std::make_unique<CFileCopyX>(file.mSource, destination, CFileCopyX::kPermissionsOfReplacedFile);
+        result = mFileCopy->begin();
+        // What the copy began with is what it holds once whole (a source that changes size meanwhile gives
+        // none). Less than the library recorded at the import, the file was cut short since: an existing copy
+        // is replaced only by a whole one, so it stays, as a conversion's existing output does. A symbolic
+        // link is copied as a link at once and holds no data of its own.
+        mCurrentFileIsShort = (result == kNoError) && !mFileCopy->isPlaced() &&
+                              (mFileCopy->getSourceSize() < file.mSizeAtImport);
+        if (mCurrentFileIsShort && destination.exists()) {
+            const UInt64 sizeNow = mFileCopy->getSourceSize();
+            mFileCopy.reset();
+            CMediaAssetCopierItemFileInfo& kept = endCurrentFile();
+            kept.mExistingKept = true;
+            tellSourceIsShort(kept, destination, sizeNow, true);
+            return;
+        }
     }
 
-    bool done = false;
-    ResultCode result = mFileCopy->copySlice(sCopySliceSize, done);
-    if ((result == kNoError) && !done) {
-        mCurrentFileBytesDone = mFileCopy->getBytesCopied();
-        // The next slice comes with the next step, unless the listener stopped the run.
-        sendProgress(false);
-        return;
+    if (result == kNoError) {
+        const UInt64 before = mFileCopy->getBytesCopied();
+        result = mFileCopy->copySlice(sCopySliceSize, done);
+        if (sCopySliceHook)
+            sCopySliceHook(getCurrentItem()->mFiles[getCurrentItem()->mCurrentFile]->mSource,
+                           mFileCopy->getBytesCopied() - before);
+        if ((result == kNoError) && !done) {
+            mCurrentFileBytesDone = mFileCopy->getBytesCopied();
+            // The next slice comes in this step while its time lasts, else with the next step, unless the
+            // listener stopped the run.
+            sendProgress(false);
+            return;
+        }
     }
     if (result != kNoError)
         LogFileErrorCode(mFileCopy->getFailedFile(), result, mFileCopy->getFailedActivity());
+    const UInt64 sizeCopied = mFileCopy->getSourceSize();
     mFileCopy.reset();
 
-    CMediaAssetCopierItem& item = *getCurrentItem();
-    CMediaAssetCopierItemFileInfo& file = *item.mFiles[item.mCurrentFile];
-    const CFileX& destination = item.getDestinationAtIndex(item.mCurrentFile);
-    mCurrentFileBytesDone = 0;
-    mBytesDone += file.getSize();
-    mFilesDone++;
-    item.mCurrentFile++;
-    mState = (item.mCurrentFile < item.getFileCount()) ? CMediaAssetCopier::kStatePrepareFile
-                                                       : CMediaAssetCopier::kStateNextCopyItem;
-    if (result == kNoError)
+    const CFileX& destination = getCurrentItem()->getDestinationAtIndex(getCurrentItem()->mCurrentFile);
+    CMediaAssetCopierItemFileInfo& file = endCurrentFile();
+    if (result == kNoError) {
+        // Made of what the file holds now, where nothing was to be replaced: the copy is there, and told.
+        if (mCurrentFileIsShort)
+            tellSourceIsShort(file, destination, sizeCopied, false);
         return;
+    }
 
     file.mFailed = true;
     mFailedFiles++;
@@ -137,6 +169,47 @@ void CMediaAssetCopierInternals::doCopyFile()
     mStateAfterFailure = mState;
     waitForAnswer(EQuestion::kCopyFailed);
     CMediaAssetCopierUI::copyFailed(mUIInfo, &mOwner, file.mSource.getName(), reason);
+}
+
+CMediaAssetCopierItemFileInfo& CMediaAssetCopierInternals::endCurrentFile()
+{
+    CMediaAssetCopierItem& item = *getCurrentItem();
+    CMediaAssetCopierItemFileInfo& file = *item.mFiles[item.mCurrentFile];
+    mCurrentFileBytesDone = 0;
+    mBytesDone += file.getSize();
+    mFilesDone++;
+    item.mCurrentFile++;
+    mState = (item.mCurrentFile < item.getFileCount()) ? CMediaAssetCopier::kStatePrepareFile
+                                                       : CMediaAssetCopier::kStateNextCopyItem;
+    return file;
+}
+
+void CMediaAssetCopierInternals::tellSourceIsShort(const CMediaAssetCopierItemFileInfo& file,
+                                                   const CFileX& destination, UInt64 sizeNow,
+                                                   bool existingKept)
+{
+    constexpr UInt32 kExact = CString::kByteCount1000Units | CString::kByteCount1000ExactCount |
+                              CString::kByteCount1000Separators | CString::kByteCount1000BytesWord;
+    CString line = CString("The file ") + file.mSource.getName() + CString(" holds ") +
+                   CString::forByteCount(sizeNow, kExact) + CString(" of the ") +
+                   CString::forByteCount(file.mSizeAtImport, kExact) +
+                   CString(" it held when it was imported: ");
+    if (existingKept)
+        line += CString("the existing copy ") + destination.getName() +
+                CString(" stays as it was, not replaced by a copy of what is left");
+    else
+        line += CString("the copy holds what is left");
+    // An error line, as for a copy that failed: a silent run shows it in the log window.
+    LogError(line, CString("copying \"") + file.mSource.getPathForDisplay() + CString("\" to \"") +
+                       destination.getPathForDisplay() + CString("\""));
+    if (mSilent)
+        return;
+    mStateAfterFailure = mState;
+    waitForAnswer(EQuestion::kCopyFailed);
+    constexpr UInt32 kShown = kExact | CString::kByteCount1000ShortForm;
+    CMediaAssetCopierUI::sourceIsShort(
+        mUIInfo, &mOwner, file.mSource.getName(), CString::forByteCount(sizeNow, kShown),
+        CString::forByteCount(file.mSizeAtImport, kShown), existingKept ? destination.getName() : CString());
 }
 
 void CMediaAssetCopierInternals::doNextCopyItem()
@@ -158,7 +231,7 @@ void CMediaAssetCopierInternals::doOpenWith()
             if (!item->mCopy)
                 continue;
             for (UInt32 i = 0; i < item->getFileCount(); i++)
-                if (!item->mFiles[i]->mFailed &&
+                if (!item->mFiles[i]->mFailed && !item->mFiles[i]->mExistingKept &&
                     paths.insert(item->getDestinationAtIndex(i).getURL().getFilesystemPath().getUTF8String())
                         .second) {
                     copies.push_back(std::make_unique<CFileX>(item->getDestinationAtIndex(i)));

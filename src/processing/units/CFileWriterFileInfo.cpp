@@ -353,13 +353,7 @@ ResultCode CFileWriterFileInfo::putWrittenFileInPlace()
             (void)internals.mFiles[i]->remove();
     }
     // The rename lasts once the folder is on the disk too.
-    size_t slash = targetPath.rfind('/');
-    std::string folder = (slash == std::string::npos) ? std::string(".") : targetPath.substr(0, slash + 1);
-    int folderDescriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderDescriptor >= 0) {
-        (void)::fsync(folderDescriptor);
-        ::close(folderDescriptor);
-    }
+    platform::syncFolderOf(targetPath);
     return 0;
 }
 

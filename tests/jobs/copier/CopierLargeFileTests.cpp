@@ -1,10 +1,16 @@
-// A large file is copied a slice at a time from the job's steps: the progress events move within the file
-// and Stop, pressed while it is being copied, ends the run at once and keeps the copy it was to replace.
+// A large file is copied a slice at a time from the job's steps, as many slices a step as its time allows:
+// the progress events move within the file, Stop, pressed while it is being copied, ends the run at once
+// and keeps the copy it was to replace, and a slow disk holds no step up for long.
 #include "CopierTestSupport.h"
 
 #include "../../PartialFiles.h"
 
 #include "jobs/copier/CMediaAssetCopierInternals.h"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <thread>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -93,6 +99,63 @@ TEST_F(CopierLargeFile, StopWhileAFileIsCopiedKeepsTheCopyItWasToReplace)
     platform::runMainLoopUntil([] { return false; }, 0.05);
     EXPECT_EQ(contentsOf("out/Big.wav"), "an older copy of Big.wav");
     EXPECT_EQ(testsupport::partialFilesIn(pathOf("out")), std::vector<std::string>{});
+}
+
+// A step copies slices until its time is used, as a conversion's step pulls slices: as much as the disk
+// takes in that time, and never so much that a slow disk holds the window up for long. The slow disk is
+// the test's: every slice takes as long as such a disk would need to write it.
+TEST_F(CopierLargeFile, AStepCopiesAsMuchAsItsTimeAllowsHoweverSlowTheDisk)
+{
+    const struct
+    {
+        const char* mName;
+        // Bytes a second; 0: as fast as the disk under the test.
+        double mDiskSpeed;
+    } cases[] = {{"a fast disk", 0.0}, {"a disk that writes 20 MB a second", 20e6}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mName);
+        mCopier.reset();
+        mListener.mEvents.clear();
+        mAssets = CMediaAssetArray();
+        std::filesystem::remove_all(pathOf("out"));
+        makeFolder("out");
+        // The copier's own slices.
+        CMediaAssetCopierInternals::sCopySliceSize = mSliceSize;
+        addAsset({"Big.wav"}, nullptr, false);
+        makeSparseFile("lib/Big.wav", off_t(4) << 20);
+        // The seconds of disk time each step took, and the slices it copied.
+        double stepDiskTime = 0.0;
+        int stepSlices = 0;
+        CMediaAssetCopierInternals::sCopySliceHook = [&](const CFileX&, UInt64 bytes) {
+            stepSlices++;
+            if (c.mDiskSpeed > 0.0) {
+                const double seconds = double(bytes) / c.mDiskSpeed;
+                std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+                stepDiskTime += seconds;
+            }
+        };
+
+        // Stepped as the main loop's timer would, one step at a time.
+        ASSERT_EQ(copier().start(), kNoError);
+        copier().pause();
+        double longestStep = 0.0;
+        int steps = 0;
+        int slices = 0;
+        for (int i = 0; (i < 100000) && (copier().getState() != CMediaAssetCopier::kStateFinished); i++) {
+            stepDiskTime = 0.0;
+            stepSlices = 0;
+            copier().doWork();
+            longestStep = std::max(longestStep, stepDiskTime);
+            steps += (stepSlices > 0) ? 1 : 0;
+            slices += stepSlices;
+        }
+        ASSERT_EQ(copier().getState(), CMediaAssetCopier::kStateFinished);
+        EXPECT_TRUE(sameContents(pathOf("lib/Big.wav"), pathOf("out/Big.wav")));
+        if (c.mDiskSpeed > 0.0)
+            EXPECT_LE(longestStep, 0.05) << steps << " steps, " << slices << " slices";
+        else
+            EXPECT_LT(steps, slices) << "each step copied one slice, whatever time it had left";
+    }
 }
 
 } // namespace

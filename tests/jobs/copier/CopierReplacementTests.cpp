@@ -1,18 +1,25 @@
 // Copies over existing files: an existing copy is replaced only by a whole new one. Whatever keeps the new
-// copy from being made (a full disk, a source that went, an asset that left the database, Stop) leaves the
-// existing file byte for byte as it was, and no temporary file behind; a copy made clears the partial file
-// a killed run left of it.
+// copy from being made (a full disk, a source that went, was cut or changed size, an asset that left the
+// database, Stop) leaves the existing file byte for byte as it was, and no temporary file behind; a copy
+// made clears the partial file a killed run left of it, and is on the disk under its name once done.
 #include "CopierTestSupport.h"
 
 #include "../../CommandOutput.h"
+#include "../../LogCapture.h"
 #include "../../PartialFiles.h"
 #include "../../SmallFileSystem.h"
+#include "../../SyscallTrace.h"
 
 #include "jobs/copier/CMediaAssetCopierInternals.h"
+#include "jobs/importer/ImportFileIdentification.h"
+#include "jobs/processor/ProcessorPreferences.h"
+#include "toolbox/CPreferences.h"
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 using namespace copiertest;
 
@@ -49,7 +56,9 @@ protected:
     void makeOlderCopy(const std::string& name) { makeFile("out/" + name, "an older copy of " + name); }
     void expectOlderCopy(const std::string& name)
     {
-        EXPECT_EQ(contentsOf("out/" + name), "an older copy of " + name) << name;
+        // Not compared by EXPECT_EQ: a sound that took its place would fill the report with its bytes.
+        EXPECT_TRUE(contentsOf("out/" + name) == "an older copy of " + name)
+            << name << " holds " << contentsOf("out/" + name).size() << " bytes";
     }
 
     // A new folder, copier and answers for the next case of a table.
@@ -64,40 +73,87 @@ protected:
     }
 };
 
-TEST_F(CopierReplacement, AnExistingCopyStaysAsItWasWhenItsReplacementCannotBeMade)
+// An existing copy is replaced only by a whole copy of the source as the library imported it. A source
+// smaller than it was at its import is told: the existing copy stays, and where there is none the copy is
+// made of what the file holds now. A source that changes size while it is copied gives no copy at all.
+TEST_F(CopierReplacement, OnlyAWholeCopyOfTheSourceAsImportedReplacesAnExistingCopy)
 {
     const std::string wentReason =
         "the file is no longer in its folder; it may have been moved, renamed or deleted";
-    enum class EWay { kDiskFull, kSourceDeleted, kAssetRemoved };
+    const std::string changedReason = "its size changed while it was being copied (it may still be being "
+                                      "recorded or edited), so no copy was made";
+    // A second of 16-bit stereo sound at 44.1 kHz is 176,444 bytes with its header, which still states the
+    // second when the file is cut to 60,000 bytes.
+    const std::string cut = "A.wav | 60.00KB (60,000 bytes) | 176.44KB (176,444 bytes) | ";
+    enum class EWay {
+        kDiskFull,
+        kSourceDeleted,
+        kAssetRemoved,
+        kCutSinceImport,
+        kCutWhileCopied,
+        kGrownWhileCopied,
+    };
+    enum class EOutcome { kOlderCopyKept, kNoCopy, kCopyOfWhatIsThere };
     const struct
     {
         const char* mName;
         EWay mWay;
+        bool mOlderCopy;
         bool mApplyToAll;
+        // "Log errors and continue processing".
+        bool mSilent;
         // The failure told, empty when none is.
         std::string mFailure;
+        // The short source told, empty when none is.
+        std::string mShort;
+        EOutcome mOutcome;
     } cases[] = {
-        {"the disk is full", EWay::kDiskFull, true, "A.wav | No space left on device"},
-        {"the source is deleted while its question is up", EWay::kSourceDeleted, false,
-         "A.wav | " + wentReason},
-        {"the source is deleted while its question is up, replace for all", EWay::kSourceDeleted, true,
-         "A.wav | " + wentReason},
-        {"the asset leaves the database while its question is up", EWay::kAssetRemoved, false, ""},
+        {"the disk is full", EWay::kDiskFull, true, true, false, "A.wav | No space left on device", "",
+         EOutcome::kOlderCopyKept},
+        {"the source is deleted while its question is up", EWay::kSourceDeleted, true, false, false,
+         "A.wav | " + wentReason, "", EOutcome::kOlderCopyKept},
+        {"the source is deleted while its question is up, replace for all", EWay::kSourceDeleted, true, true,
+         false, "A.wav | " + wentReason, "", EOutcome::kOlderCopyKept},
+        {"the asset leaves the database while its question is up", EWay::kAssetRemoved, true, false, false,
+         "", "", EOutcome::kOlderCopyKept},
         {"the asset leaves the database while its question is up, replace for all", EWay::kAssetRemoved, true,
-         ""},
+         true, false, "", "", EOutcome::kOlderCopyKept},
+        {"the source was cut since its import, replace for all", EWay::kCutSinceImport, true, true, false, "",
+         cut + "A.wav", EOutcome::kOlderCopyKept},
+        {"the source was cut since its import, only logged", EWay::kCutSinceImport, true, true, true, "", "",
+         EOutcome::kOlderCopyKept},
+        {"the source was cut since its import, no copy yet", EWay::kCutSinceImport, false, false, false, "",
+         cut, EOutcome::kCopyOfWhatIsThere},
+        {"the source is cut while it is copied, replace for all", EWay::kCutWhileCopied, true, true, false,
+         "A.wav | " + changedReason, "", EOutcome::kOlderCopyKept},
+        {"the source is cut while it is copied, no copy yet", EWay::kCutWhileCopied, false, false, false,
+         "A.wav | " + changedReason, "", EOutcome::kNoCopy},
+        {"the source grows while it is copied", EWay::kGrownWhileCopied, true, false, false,
+         "A.wav | " + changedReason, "", EOutcome::kOlderCopyKept},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mName);
         startCaseAfresh();
+        // Several slices to a file, so that the source can change between two of them.
+        CMediaAssetCopierInternals::sCopySliceSize = 16 * 1024;
+        CPreferences::set(kConverterSilentPref, UInt32(c.mSilent ? 1 : 0));
         std::unique_ptr<CSmallFileSystem> small;
         if (c.mWay == EWay::kDiskFull) {
             small = std::make_unique<CSmallFileSystem>(pathOf("out"), 64 * 1024);
             ASSERT_TRUE(small->isMounted());
-            makeSound("A.wav");
         }
-        CMediaAsset* a = addAsset({"A.wav"}, nullptr, c.mWay != EWay::kDiskFull);
+        const bool sound = (c.mWay != EWay::kSourceDeleted) && (c.mWay != EWay::kAssetRemoved);
+        if (sound)
+            makeSound("A.wav");
+        CMediaAsset* a = addAsset({"A.wav"}, nullptr, !sound);
+        // What the import recorded of the file.
+        a->getFileMediaInfoAtIndex(0)->setUInt64(kImportDataForkSizeItemID,
+                                                 std::filesystem::file_size(pathOf("lib/A.wav")));
+        if (c.mWay == EWay::kCutSinceImport)
+            std::filesystem::resize_file(pathOf("lib/A.wav"), 60000);
         addAsset({"B.wav"});
-        makeOlderCopy("A.wav");
+        if (c.mOlderCopy)
+            makeOlderCopy("A.wav");
         makeOlderCopy("B.wav");
         const bool applyToAll = c.mApplyToAll;
         // The person (or a second window) acts while the question about A is up, then answers Replace.
@@ -109,21 +165,57 @@ TEST_F(CopierReplacement, AnExistingCopyStaysAsItWasWhenItsReplacementCannotBeMa
             copier->continueAfterFileExists(kCopierAnswerReplace, applyToAll);
         });
         mUI.answer("copyFailed", [](CMediaAssetCopier* copier) { copier->continueAfterCopyFailed(0); });
+        mUI.answer("sourceIsShort", [](CMediaAssetCopier* copier) { copier->continueAfterCopyFailed(0); });
+        // A recording still being written, or an editor saving over it, between two slices of its copy.
+        int slices = 0;
+        CMediaAssetCopierInternals::sCopySliceHook = [this, &c, &slices](const CFileX& source, UInt64) {
+            if ((source.getName() != CString("A.wav")) || (++slices != 1))
+                return;
+            if (c.mWay == EWay::kCutWhileCopied)
+                std::filesystem::resize_file(pathOf("lib/A.wav"), 60000);
+            if (c.mWay == EWay::kGrownWhileCopied)
+                std::ofstream(pathOf("lib/A.wav"), std::ios::binary | std::ios::app)
+                    << std::string(1000, 'x');
+        };
 
+        CLogCapture log;
         run();
+        const std::string logged = log.take();
 
         EXPECT_EQ(copier().getState(), CMediaAssetCopier::kStateFinished);
         std::vector<std::string> failures;
-        for (const SHookCall& call : mUI.mCalls)
+        std::vector<std::string> shortSources;
+        for (const SHookCall& call : mUI.mCalls) {
             if (call.mHook == "copyFailed")
                 failures.push_back(call.mText);
+            if (call.mHook == "sourceIsShort")
+                shortSources.push_back(call.mText);
+        }
         EXPECT_EQ(failures,
                   c.mFailure.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.mFailure});
-        EXPECT_EQ(mUI.countOf("fileAlreadyExists"), c.mApplyToAll ? 1 : 2);
+        EXPECT_EQ(shortSources,
+                  c.mShort.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.mShort});
+        if (c.mWay == EWay::kCutSinceImport) {
+            // Told or not, the log keeps it.
+            EXPECT_NE(logged.find("A.wav"), std::string::npos) << logged;
+            EXPECT_NE(logged.find("60,000 bytes"), std::string::npos) << logged;
+        }
+        EXPECT_EQ(mUI.countOf("fileAlreadyExists"), (c.mOlderCopy && !c.mApplyToAll) ? 2 : 1);
         std::vector<SCopierEvent> finished = mListener.eventsOf(kCopierFinishedEventKind);
         ASSERT_EQ(finished.size(), 1u);
         EXPECT_EQ(finished[0].mNumbers.count(kCopierFailedFilesParameter), c.mFailure.empty() ? 0u : 1u);
-        expectOlderCopy("A.wav");
+        switch (c.mOutcome) {
+        case EOutcome::kOlderCopyKept:
+            expectOlderCopy("A.wav");
+            break;
+        case EOutcome::kNoCopy:
+            EXPECT_FALSE(std::filesystem::exists(pathOf("out/A.wav")));
+            break;
+        case EOutcome::kCopyOfWhatIsThere:
+            EXPECT_TRUE(sameContents(pathOf("lib/A.wav"), pathOf("out/A.wav")));
+            EXPECT_EQ(std::filesystem::file_size(pathOf("out/A.wav")), 60000u);
+            break;
+        }
         EXPECT_TRUE(sameContents(pathOf("lib/B.wav"), pathOf("out/B.wav")));
         EXPECT_EQ(testsupport::partialFilesIn(pathOf("out")), std::vector<std::string>{});
         mCopier.reset();
@@ -160,15 +252,10 @@ TEST_F(CopierReplacement, StopKeepsTheExistingCopiesOfTheFilesNotYetCopied)
     EXPECT_EQ(testsupport::partialFilesIn(pathOf("out")), std::vector<std::string>{});
 }
 
-TEST_F(CopierReplacement, AReplacedCopyKeepsItsPermissionsAndANewCopyTakesTheSources)
+// What a power cut may leave: a copy reported done must be on the disk under its name, which takes the
+// flush of its folder after the rename, as a converted output's.
+TEST_F(CopierReplacement, AReplacedCopyKeepsItsPermissionsANewCopyTakesTheSourcesAndBothReachTheDisk)
 {
-    // Several slices to a file, so the copy is put together from its steps.
-    struct SSmallSlices
-    {
-        SSmallSlices() { CMediaAssetCopierInternals::sCopySliceSize = 16 * 1024; }
-        ~SSmallSlices() { CMediaAssetCopierInternals::sCopySliceSize = mSize; }
-        UInt64 mSize = CMediaAssetCopierInternals::sCopySliceSize;
-    } smallSlices;
     const struct
     {
         const char* mName;
@@ -184,6 +271,8 @@ TEST_F(CopierReplacement, AReplacedCopyKeepsItsPermissionsAndANewCopyTakesTheSou
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mName);
         startCaseAfresh();
+        // Several slices to a file, so the copy is put together from its steps.
+        CMediaAssetCopierInternals::sCopySliceSize = 16 * 1024;
         makeSound("A.wav");
         ASSERT_EQ(::chmod(pathOf("lib/A.wav").c_str(), 0604), 0);
         addAsset({"A.wav"}, nullptr, false);
@@ -196,7 +285,9 @@ TEST_F(CopierReplacement, AReplacedCopyKeepsItsPermissionsAndANewCopyTakesTheSou
                 copier->continueAfterFileExists(kCopierAnswerReplace, false);
             });
 
+        testsupport::CSyscallTrace trace("fsync,rename,renameat,renameat2", pathOf("trace.txt"));
         run();
+        const std::vector<std::string> calls = trace.stop();
 
         EXPECT_EQ(hooksCalled().size(), (c.mExisting != 0) ? 1u : 0u);
         EXPECT_EQ(testcommand::sRun("stat -c %a '" + pathOf("out/A.wav") + "'"),
@@ -204,6 +295,20 @@ TEST_F(CopierReplacement, AReplacedCopyKeepsItsPermissionsAndANewCopyTakesTheSou
         EXPECT_TRUE(sameContents(pathOf("lib/A.wav"), pathOf("out/A.wav")));
         EXPECT_EQ(testcommand::sRun("sox --i -D '" + pathOf("out/A.wav") + "'"), "1.000000\n");
         EXPECT_EQ(testsupport::partialFilesIn(pathOf("out")), std::vector<std::string>{});
+        // The copy took its name, and its folder was flushed after that.
+        const std::string folder = std::filesystem::canonical(pathOf("out")).string();
+        auto renamed = std::find_if(calls.begin(), calls.end(), [](const std::string& call) {
+            return (call.rfind("rename", 0) == 0) && (call.find("/A.wav\"") != std::string::npos) &&
+                   (call.find("= 0") != std::string::npos);
+        });
+        ASSERT_TRUE(renamed != calls.end()) << testing::PrintToString(calls);
+        EXPECT_TRUE(std::any_of(renamed, calls.end(),
+                                [&folder](const std::string& call) {
+                                    return (call.rfind("fsync(", 0) == 0) &&
+                                           (call.find("<" + folder + ">)") != std::string::npos) &&
+                                           (call.find("= 0") != std::string::npos);
+                                }))
+            << "no flush of " << folder << " after the rename: " << testing::PrintToString(calls);
         mCopier.reset();
     }
 }

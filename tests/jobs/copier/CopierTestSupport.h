@@ -6,6 +6,7 @@
 #include "../JobTestSupport.h"
 
 #include "jobs/copier/CMediaAssetCopier.h"
+#include "jobs/copier/CMediaAssetCopierInternals.h"
 #include "jobs/copier/CMediaAssetCopierSettings.h"
 #include "jobs/copier/CMediaAssetCopierUI.h"
 #include "jobs/naming/CNamingOptionsRegistry.h"
@@ -58,6 +59,11 @@ public:
         };
         hooks.mFilesAreLocked = [](SMediaAssetCopierUIInfo*, CMediaAssetCopier* c, const CString& t) {
             sRecord("filesAreLocked", c, t);
+        };
+        hooks.mSourceIsShort = [](SMediaAssetCopierUIInfo*, CMediaAssetCopier* c, const CString& name,
+                                  const CString& now, const CString& atImport, const CString& kept) {
+            sRecord("sourceIsShort", c,
+                    name + CString(" | ") + now + CString(" | ") + atImport + CString(" | ") + kept);
         };
         hooks.mOverwritingSourceFile = [](SMediaAssetCopierUIInfo*, CMediaAssetCopier* c, const CString& t) {
             sRecord("overwritingSourceFile", c, t);
@@ -127,6 +133,7 @@ protected:
         startupMediaLayer();
         CSplitAudioFileRegistry::loadExtensionSets(CArrayX());
 
+        mCopySliceSize = CMediaAssetCopierInternals::sCopySliceSize;
         makeFolder("lib");
         makeFolder("out");
         mLibrary = makeLibrary("Lib", "lib", nullptr);
@@ -135,6 +142,8 @@ protected:
     void TearDown() override
     {
         mCopier.reset();
+        CMediaAssetCopierInternals::sCopySliceSize = mCopySliceSize;
+        CMediaAssetCopierInternals::sCopySliceHook = nullptr;
         mLibraries.clear();
         CNamingOptionsRegistry::unload();
         COpenWithApplicationsRegistry::unload();
@@ -211,6 +220,8 @@ protected:
     CMediaAssetLibrary* mLibrary = nullptr;
     CMediaAssetArray mAssets;
     std::unique_ptr<CMediaAssetCopier> mCopier;
+    // What a test may change of the copier's slices, put back afterwards.
+    UInt64 mCopySliceSize = 0;
 };
 
 } // namespace copiertest
