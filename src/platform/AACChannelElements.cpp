@@ -217,37 +217,11 @@ bool getAACProgramConfigSpeakers(const UInt8* config, size_t size, std::vector<U
     if (config == nullptr)
         return false;
     CBitReader bits(config, size);
-    UInt32 objectType = bits.take(5);
-    if (objectType == 31)
-        objectType = 32 + bits.take(6);
-    if (bits.take(4) == 15)
-        bits.skip(24);
-    if (bits.take(4) != 0)
+    UInt32 objectType = 0, channelConfiguration = 0;
+    Float64 sampleRate = 0;
+    if (!takeGeneralAudioConfigHead(bits, objectType, sampleRate, channelConfiguration) ||
+        (channelConfiguration != 0))
         return false;
-    // Spectral band replication and parametric stereo: the extension's rate, then the core's type.
-    if ((objectType == 5) || (objectType == 29)) {
-        if (bits.take(4) == 15)
-            bits.skip(24);
-        objectType = bits.take(5);
-    }
-    // The general audio object types, whose GA-specific part holds the program configuration.
-    switch (objectType) {
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-    case 6:
-    case 7:
-    case 17:
-    case 19:
-    case 20:
-    case 21:
-    case 22:
-    case 23:
-        break;
-    default:
-        return false;
-    }
     // Frame length; a core coder and its delay; the extension flag.
     bits.skip(1);
     if (bits.take(1) != 0)

@@ -145,21 +145,19 @@ Float64 getMPEG4SampleRate(UInt32 index)
     return (index < 13) ? kMPEG4SampleRates[index] : 0;
 }
 
-bool parseAudioSpecificConfig(const UInt8* bytes, size_t size, SAACConfiguration& configuration)
+bool takeGeneralAudioConfigHead(CBitReader& bits, UInt32& objectType, Float64& sampleRate,
+                                UInt32& channelConfiguration)
 {
-    CBitReader bits(bytes, size);
-    SAACConfiguration result;
-    result.mObjectType = sTakeObjectType(bits);
-    result.mSampleRate = sTakeSampleRate(bits);
-    UInt32 channelConfiguration = bits.take(4);
+    objectType = sTakeObjectType(bits);
+    sampleRate = sTakeSampleRate(bits);
+    channelConfiguration = bits.take(4);
     // Spectral band replication and parametric stereo carry the core's object type after the rate of
     // the extension; the core is what the packets' frame counts follow.
-    if ((result.mObjectType == 5) || (result.mObjectType == 29)) {
+    if ((objectType == 5) || (objectType == 29)) {
         sTakeSampleRate(bits);
-        result.mObjectType = sTakeObjectType(bits);
+        objectType = sTakeObjectType(bits);
     }
-    bool shortFrames = bits.take(1) != 0;
-    switch (result.mObjectType) {
+    switch (objectType) {
     case 1:
     case 2:
     case 3:
@@ -171,14 +169,25 @@ bool parseAudioSpecificConfig(const UInt8* bytes, size_t size, SAACConfiguration
     case 20:
     case 21:
     case 22:
-        result.mFramesPerPacket = shortFrames ? 960 : 1024;
-        break;
     case 23:
-        result.mFramesPerPacket = shortFrames ? 480 : 512;
-        break;
+        return true;
     default:
         return false;
     }
+}
+
+bool parseAudioSpecificConfig(const UInt8* bytes, size_t size, SAACConfiguration& configuration)
+{
+    CBitReader bits(bytes, size);
+    SAACConfiguration result;
+    UInt32 channelConfiguration = 0;
+    if (!takeGeneralAudioConfigHead(bits, result.mObjectType, result.mSampleRate, channelConfiguration))
+        return false;
+    bool shortFrames = bits.take(1) != 0;
+    if (result.mObjectType == 23)
+        result.mFramesPerPacket = shortFrames ? 480 : 512;
+    else
+        result.mFramesPerPacket = shortFrames ? 960 : 1024;
     static constexpr UInt32 kChannels[16] = {0, 1, 2, 3, 4, 5, 6, 8, 0, 0, 0, 7, 8, 0, 8, 0};
     result.mChannels = kChannels[channelConfiguration];
     if (bits.overran() || !(result.mSampleRate > 0) ||

@@ -12,6 +12,7 @@
 // - QDesign Music 2: the AIFF-C 'wave' body ('frma' "QDM2", then the 'QDCA' atom), handed on whole.
 #pragma once
 
+#include "platform/BitStreams.h"
 #include "platform/Types.h"
 
 #include <cstddef>
@@ -34,6 +35,11 @@ struct SAACConfiguration
 Float64 getMPEG4SampleRate(UInt32 index);
 
 bool parseAudioSpecificConfig(const UInt8* bytes, size_t size, SAACConfiguration& configuration);
+// Reads an AudioSpecificConfig from the reader's position up to its GASpecificConfig: the object type (the
+// core's under spectral band replication or parametric stereo), the rate and the channel configuration.
+// False for an object type that has no GASpecificConfig; the reader's overrun flag tells of a short one.
+bool takeGeneralAudioConfigHead(CBitReader& bits, UInt32& objectType, Float64& sampleRate,
+                                UInt32& channelConfiguration);
 // The AudioSpecificConfig inside a cookie of any of the forms above; false when there is none.
 bool findAudioSpecificConfig(const UInt8* cookie, size_t size, std::vector<UInt8>& configuration);
 // A two-byte AudioSpecificConfig (five bytes for a rate outside the table) for an object type, rate and
