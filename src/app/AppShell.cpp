@@ -3,11 +3,14 @@
 #include "app/AboutWindowController.h"
 #include "app/AppDelegate.h"
 #include "app/AppMenus.h"
+#include "app/AudioRapidConvertWindowController.h"
+#include "app/AudioRapidConvertWindows.h"
 #include "app/FileActions.h"
 #include "app/PreferencesWindowController.h"
 #include "app/SessionWindows.h"
 #include "app/Termination.h"
 #include "framework/CRecentItemsRegistry.h"
+#include "panels/ImportProgressSheets.h"
 #include "jobs/session/CSession.h"
 #include "toolbox/CLogFile.h"
 #include "views/CPresenter.h"
@@ -97,6 +100,11 @@ SessionWindows::SListeners AppShell::sessionWindowListeners(const std::unique_pt
         menus->installMenuBar(controller);
     };
     listeners.mPlainWindowAdded = [&menus](QWidget* window) { menus->installMenuBar(window); };
+    listeners.mRapidConvertWindowAdded = [&menus](AudioRapidConvertWindowController* controller) {
+        // Its progress window and import sheet stand in front while it converts: quitting answers there.
+        menus->installMenuBar(controller->progressWindow());
+        menus->installMenuBar(controller->importProgressSheet());
+    };
     listeners.mWindowClosed = [&termination](SessionWindowController* controller) {
         termination->sessionWindowControllerClosed(controller);
     };

@@ -303,6 +303,24 @@ void AudioConvertWindowController::processStop()
     updateStatus();
 }
 
+bool AudioConvertWindowController::isConverting() const
+{
+    return convertSession()->isProcessing();
+}
+
+void AudioConvertWindowController::stopConverting()
+{
+    processStop();
+}
+
+std::vector<QWidget*> AudioConvertWindowController::jobSheets() const
+{
+    // The Converting window stands in front of this one for as long as a conversion runs.
+    if (mMediaAssetProcessorProgressWindow == nullptr)
+        return {};
+    return {mMediaAssetProcessorProgressWindow.data()};
+}
+
 void AudioConvertWindowController::playbackAnalysisPause()
 {
     mPlaybackControlsUIHelper->pause();

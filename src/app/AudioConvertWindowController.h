@@ -110,6 +110,9 @@ public:
     void finalizeSubviewSetup() override;
     void pauseActivity() override;
     void resumeActivity() override;
+    bool isConverting() const override;
+    void stopConverting() override;
+    std::vector<QWidget*> jobSheets() const override;
     void doClose() override;
     bool isActionEnabled(const QString& action, QAction* item) override;
     bool validateMenuItem(QAction* item) override;

@@ -285,6 +285,19 @@ void AudioRapidConvertWindowController::processStop()
     finish();
 }
 
+bool AudioRapidConvertWindowController::isConverting() const
+{
+    return !mFinished && (mWindow != nullptr) && (mWindow == mAudioRapidConvertProcessProgressWindow.get());
+}
+
+void AudioRapidConvertWindowController::stopConverting()
+{
+    if (mImportSheetUp)
+        importStop();
+    else
+        processStop();
+}
+
 void AudioRapidConvertWindowController::processToggleDetails()
 {
     AudioRapidConvertProcessProgressWindow* progress = mAudioRapidConvertProcessProgressWindow.get();

@@ -61,6 +61,8 @@ public:
     // appear, each imported with its files only.
     void addFiles(const TPtrArray<CFileX*>& files);
     void setMediaAssetProcessSettings(const CMediaAssetProcessSettings* settings);
+    // Makes the windows (once); start() makes them too.
+    void loadWindows();
     // The settings window when asked for, else the import at once.
     void start();
 
@@ -96,8 +98,12 @@ public:
     UInt8 importerOptions() const { return mImporterOptions; }
     bool hasFinished() const { return mFinished; }
 
+    // From the progress window's coming up (the import counts) until the run ends; stopConverting stops
+    // the import or the processing as the window's Stop does.
+    bool isConverting() const;
+    void stopConverting();
+
 private:
-    void loadWindows();
     void startImport();
     void endImportSheet();
     // Hides the window that is up and tells the delegate on the next turn of the loop, once.

@@ -169,6 +169,8 @@ public:
     void resumeActivity() override;
     bool isCopying() const override;
     void stopCopying() override;
+    bool isConverting() const override;
+    void stopConverting() override;
     std::vector<QWidget*> jobSheets() const override;
     UInt64 handleEvent(const CEvent& event) override;
 

@@ -227,12 +227,25 @@ void SearchWindowController::stopCopying()
     copyStop();
 }
 
+bool SearchWindowController::isConverting() const
+{
+    return searchSession()->isProcessing();
+}
+
+void SearchWindowController::stopConverting()
+{
+    processStop();
+}
+
 std::vector<QWidget*> SearchWindowController::jobSheets() const
 {
-    // The Copying window stands in front of this one for as long as a copy runs.
-    if (mMediaAssetCopierProgressWindow.isNull())
-        return {};
-    return {mMediaAssetCopierProgressWindow.data()};
+    // The Copying and Converting windows stand in front of this one for as long as their job runs.
+    std::vector<QWidget*> sheets;
+    for (QWidget* sheet : {static_cast<QWidget*>(mMediaAssetCopierProgressWindow.data()),
+                           static_cast<QWidget*>(mMediaAssetProcessorProgressWindow.data())})
+        if (sheet != nullptr)
+            sheets.push_back(sheet);
+    return sheets;
 }
 
 // Processing.

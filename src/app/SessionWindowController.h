@@ -100,9 +100,12 @@ public:
     // Stop and restart what runs in the window while a close is being decided.
     virtual void pauseActivity() {}
     virtual void resumeActivity() {}
-    // Whether the window copies files: quitting asks before it stops the copy (stopCopying).
+    // Whether the window copies or converts files: quitting asks before it stops the job (stopCopying,
+    // stopConverting) as the job's Stop button does.
     virtual bool isCopying() const { return false; }
     virtual void stopCopying() {}
+    virtual bool isConverting() const { return false; }
+    virtual void stopConverting() {}
     // The window's sheets that stay up while a job of it runs: they carry the application's menus, so that
     // quitting and the other commands of the application still answer while one is up.
     virtual std::vector<QWidget*> jobSheets() const { return {}; }

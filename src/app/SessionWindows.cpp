@@ -258,6 +258,9 @@ AudioRapidConvertWindowController* SessionWindows::newAudioRapidConvertWindowCon
     auto* controller = new AudioRapidConvertWindowController();
     controller->setDelegate(this);
     mRapidConvertControllers.push_back(controller);
+    controller->loadWindows();
+    if (mListeners.mRapidConvertWindowAdded)
+        mListeners.mRapidConvertWindowAdded(controller);
     return controller;
 }
 

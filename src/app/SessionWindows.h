@@ -39,6 +39,8 @@ public:
         // A window dropped files on itself: the file action and the convert window it names, if any.
         std::function<void(UInt64 action, const QList<QUrl>& urls, AudioConvertWindowController* window)>
             mReceivedURLs;
+        // A rapid conversion was listed, its windows made (their menus are set up here).
+        std::function<void(AudioRapidConvertWindowController*)> mRapidConvertWindowAdded;
         // No rapid conversion is left running (told on a later turn of the loop).
         std::function<void()> mLastRapidConvertFinished;
     };

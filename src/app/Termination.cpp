@@ -1,5 +1,7 @@
 #include "app/Termination.h"
 
+#include "app/AudioRapidConvertWindowController.h"
+#include "app/AudioRapidConvertWindows.h"
 #include "app/SessionWindows.h"
 #include "library/CDatabase.h"
 #include "views/HYAlert.h"
@@ -47,7 +49,7 @@ void Termination::applicationShouldTerminate()
     for (SessionWindowController* controller : mWindows.sessionWindowControllers())
         if (controller->needToSaveSession())
             count++;
-    if ((count == 0) && !isCopying() && !mHooks.mDatabaseNeedsSaving()) {
+    if ((count == 0) && !hasRunningJobs() && !mHooks.mDatabaseNeedsSaving()) {
         reply(true);
         return;
     }
@@ -121,34 +123,60 @@ void Termination::processNextItem()
     finishWalk();
 }
 
-bool Termination::isCopying() const
+bool Termination::hasRunningJobs() const
 {
     for (SessionWindowController* controller : mWindows.sessionWindowControllers())
-        if (controller->isCopying())
+        if (controller->isCopying() || controller->isConverting())
+            return true;
+    for (AudioRapidConvertWindowController* controller : mWindows.rapidConvertWindowControllers())
+        if (controller->isConverting())
             return true;
     return false;
 }
 
-bool Termination::stopCopies()
+bool Termination::stopJobs()
 {
+    // One question for every job, naming the windows that run them.
     QStringList names;
-    for (SessionWindowController* controller : mWindows.sessionWindowControllers())
-        if (controller->isCopying())
+    bool copying = false;
+    bool converting = false;
+    for (SessionWindowController* controller : mWindows.sessionWindowControllers()) {
+        const bool copies = controller->isCopying();
+        const bool converts = controller->isConverting();
+        if (copies || converts)
             names.append(QString::fromStdString(controller->session()->getName().getUTF8String()));
+        copying = copying || copies;
+        converting = converting || converts;
+    }
+    for (AudioRapidConvertWindowController* controller : mWindows.rapidConvertWindowControllers())
+        if (controller->isConverting()) {
+            names.append(controller->progressWindow()->windowTitle());
+            converting = true;
+        }
     if (names.isEmpty())
         return true;
-    UInt32 answer = HYAlert::showAppModal(
-        HYAlert::kStyleWarning, SAlertKeys::fromStem(kTable, "applicationShouldTerminateStopCopying"),
-        {{"<SESSIONNAMES>", names.join(QStringLiteral("\", \""))}});
-    if (answer != kStopCopying) {
+    const char* stem = !converting ? "applicationShouldTerminateStopCopying"
+                       : !copying  ? "applicationShouldTerminateStopConverting"
+                                   : "applicationShouldTerminateStopCopyingAndConverting";
+    UInt32 answer = HYAlert::showAppModal(HYAlert::kStyleWarning, SAlertKeys::fromStem(kTable, stem),
+                                          {{"<SESSIONNAMES>", names.join(QStringLiteral("\", \""))}});
+    if (answer != kStopJobs) {
         reply(false);
         return false;
     }
-    // Found again: windows may have closed and copies ended while the question was up. A stopped copy
-    // leaves the older copy it was replacing as it was.
-    for (SessionWindowController* controller : mWindows.sessionWindowControllers())
+    // Found again: windows may have closed and jobs ended while the question was up. A stopped job leaves
+    // the older file it was replacing as it was.
+    for (SessionWindowController* controller : mWindows.sessionWindowControllers()) {
         if (controller->isCopying())
             controller->stopCopying();
+        if (controller->isConverting())
+            controller->stopConverting();
+    }
+    // A copy: stopping one may end a run and take it off the list.
+    const std::vector<AudioRapidConvertWindowController*> rapid = mWindows.rapidConvertWindowControllers();
+    for (AudioRapidConvertWindowController* controller : rapid)
+        if (controller->isConverting())
+            controller->stopConverting();
     return true;
 }
 
@@ -172,9 +200,9 @@ bool Termination::saveDatabase()
 
 void Termination::finishWalk()
 {
-    // The copies' and the database's questions too come before any window closes; a copy goes on until
-    // the quit is certain.
-    if (!stopCopies() || !saveDatabase())
+    // The jobs' and the database's questions too come before any window closes; a job goes on until the
+    // quit is certain.
+    if (!stopJobs() || !saveDatabase())
         return;
     mClosingWindows = true;
     while (!mWindows.sessionWindowControllers().empty())

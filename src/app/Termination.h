@@ -1,10 +1,11 @@
-// How the application quits. With no unsaved session, no copy running and a database that needs no saving
-// it ends at once. Otherwise the quit is deferred: with two or more unsaved sessions the user is asked first
-// (go through the windows, cancel, or quit at once discarding the sessions); then each session window with
-// unsaved changes asks about them in turn; then, when windows are copying files, the user is asked whether
-// to stop the copies, which are stopped only once the quit is certain; background analysis stops and the
-// database is saved; only then are the windows closed and the application ended. A cancel at any question
-// ends the quit and leaves every window open as it was, its copy going on. A database that could not be
+// How the application quits. With no unsaved session, no copy or conversion running and a database that
+// needs no saving it ends at once. Otherwise the quit is deferred: with two or more unsaved sessions the user
+// is asked first (go through the windows, cancel, or quit at once discarding the sessions); then each session
+// window with unsaved changes asks about them in turn; then, when windows are copying or converting files
+// (a rapid conversion's too), the user is asked once whether to stop those jobs, which are stopped as their
+// Stop buttons stop them only once the quit is certain; background analysis stops and the database is saved;
+// only then are the windows closed and the application ended. A cancel at any question ends the quit and
+// leaves every window open as it was, its jobs going on. A database that could not be
 // saved is asked about as a session is: saved again, left unsaved, or the quit cancelled.
 //
 // Qt has no deferred answer to a quit request: the states below stand in for it, and the walk goes on from
@@ -39,8 +40,8 @@ public:
     enum : UInt32 { kReviewWindows = 0, kCancelQuit = 1, kQuitAtOnce = 2 };
     // The answers of the question about a database that could not be saved.
     enum : UInt32 { kSaveDatabase = 0, kCancelSavingDatabase = 1, kDoNotSaveDatabase = 2 };
-    // The answers of the question about the copies that are running.
-    enum : UInt32 { kStopCopying = 0, kCancelStopCopying = 1 };
+    // The answers of the question about the copies and conversions that are running.
+    enum : UInt32 { kStopJobs = 0, kCancelStopJobs = 1 };
 
     struct SHooks
     {
@@ -72,9 +73,10 @@ private:
     // Asks the next window whose changes are not answered for yet, or finishes the walk.
     void processNextItem();
     bool isAnswered(SessionWindowController* controller) const;
-    bool isCopying() const;
-    // Asks whether the copies that run may be stopped and stops them; false when the user cancelled the quit.
-    bool stopCopies();
+    bool hasRunningJobs() const;
+    // Asks whether the copies and conversions that run may be stopped and stops them; false when the user
+    // cancelled the quit.
+    bool stopJobs();
     // Saves the database, asking again while it can't be saved; false when the user cancelled the quit.
     bool saveDatabase();
     // The database saved, every window is closed without asking and the application ends.

@@ -1,23 +1,15 @@
 // Quitting with and without unsaved sessions, the menus every session window gets, and where new windows
 // go.
-#include "AppShellTestSupport.h"
+#include "QuitTestSupport.h"
 
 #include "../CommandOutput.h"
-#include "../PartialFiles.h"
 #include "../UnwritableFolder.h"
 #include "../library/MediaAssetTestSupport.h"
 #include "app/DatabaseInterface.h"
-#include "app/SearchWindowController.h"
-#include "jobs/copier/CMediaAssetCopierInternals.h"
-#include "jobs/copier/CMediaAssetCopierSettings.h"
-#include "jobs/player/CMediaAssetPlayerUI.h"
 #include "library/CDatabase.h"
 #include "library/CDatabaseUI.h"
-#include "library/CFileMediaInfo.h"
 #include "library/CMediaAssetLibrary.h"
 #include "library/COpenWithApplicationsRegistry.h"
-#include "panels/JobInterfaceHooks.h"
-#include "panels/JobProgressWindows.h"
 #include "views/MenuAdditions.h"
 
 #include <QMenu>
@@ -25,15 +17,14 @@
 #include <QMessageBox>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include <sys/mount.h>
 
 using namespace shelltest;
+using quittest::QuitTests;
 
 namespace {
 
@@ -49,52 +40,6 @@ QMenu* sMenu(QWidget* window, const char* name)
 {
     return window->findChild<QMenu*>(name);
 }
-
-class QuitTests : public ShellTest
-{
-protected:
-    // Answers the count question with the button, and each window's own question with the next of the
-    // answers (0 save, 1 cancel, 2 do not save); records the texts.
-    void answer(std::optional<UInt32> countAnswer, std::vector<int> windowAnswers)
-    {
-        CPresenter::setScriptedAnswerer([this, countAnswer, windowAnswers](QDialog* dialog) mutable {
-            auto* box = qobject_cast<QMessageBox*>(dialog);
-            ASSERT_NE(box, nullptr);
-            mQuestions.push_back(box->text().toStdString());
-            int button = 1;
-            if (box->text().contains("sessions with unsaved changes"))
-                button = countAnswer.value_or(1);
-            else if (!windowAnswers.empty()) {
-                mWindowsOpenAtQuestion.push_back(openWindowCount());
-                button = windowAnswers.front();
-                windowAnswers.erase(windowAnswers.begin());
-            }
-            QTest::mouseClick(box->findChild<QPushButton*>("alertButton" + QString::number(button)),
-                              Qt::LeftButton);
-        });
-    }
-
-    // The session windows listed and on the screen.
-    size_t openWindowCount() const
-    {
-        size_t open = 0;
-        for (SessionWindowController* controller : mWindows->sessionWindowControllers())
-            if (controller->sessionWindow()->isVisible())
-                open++;
-        return open;
-    }
-
-    bool settled()
-    {
-        return uitest::pumpUntil([this]() {
-            Termination::EState state = mTermination->state();
-            return (state == Termination::kRepliedYes) || (state == Termination::kRepliedNo);
-        });
-    }
-
-    std::vector<std::string> mQuestions;
-    std::vector<size_t> mWindowsOpenAtQuestion;
-};
 
 TEST_F(QuitTests, NothingToSaveQuitsAtOnce)
 {
@@ -237,134 +182,6 @@ TEST_F(QuitTests, ADatabaseThatNeedsSavingIsSavedBeforeQuitting)
     ASSERT_TRUE(settled());
     EXPECT_EQ(mDatabaseSaves, 1);
     EXPECT_EQ(mQuits, 1);
-}
-
-// Quitting while a search window copies, from its Copying window (whose menus and keys work while it is up)
-// or from another window: once every session has been asked about, the quit asks about the copy. Cancel
-// lets the copy go on; Stop Copying and Quit stops it, which keeps the older copy it was replacing, then
-// quits.
-TEST_F(QuitTests, QuittingWhileACopyRunsAsksAboutItAndStopsIt)
-{
-    const std::string kCopyQuestion = "Do you want to stop copying and quit?";
-    const std::string kSaveQuestion = "Do you want to save the changes you made in the session \"Untitled\"?";
-    struct SCase
-    {
-        const char* mWhat;
-        bool mFromAnotherWindow;
-        // The copy question's button: 0 stop copying and quit, 1 cancel.
-        int mAnswer;
-        std::vector<std::string> mQuestions;
-    };
-    const SCase cases[] = {
-        {"Ctrl+Q in the Copying window, cancelled", false, 1, {kCopyQuestion}},
-        {"Ctrl+Q in the Copying window, copying stopped", false, 0, {kCopyQuestion}},
-        {"Ctrl+Q in another window, the copying session unsaved", true, 0, {kSaveQuestion, kCopyQuestion}},
-    };
-    // The copier asks and shows its sheet through the window's hooks.
-    JobInterface::installHooks();
-    struct SPutBack
-    {
-        ~SPutBack()
-        {
-            CMediaAssetCopierInternals::sCopySliceHook = nullptr;
-            CMediaAssetProcessorUI::setHooks(SMediaAssetProcessorUIHooks());
-            CMediaAssetCopierUI::setHooks(SMediaAssetCopierUIHooks());
-            CMediaAssetPlayerUI::setHooks(SMediaAssetPlayerUIHooks());
-            CDatabase::resetForTesting();
-        }
-    } putBack;
-    // Every slice of the copy takes a while: it is still going when the quit comes.
-    CMediaAssetCopierInternals::sCopySliceHook = [](const CFileX&, UInt64) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    };
-    for (const SCase& test : cases) {
-        SCOPED_TRACE(test.mWhat);
-        const std::string tag = std::to_string(&test - cases);
-        mQuits = 0;
-        // A quit that was answered ends the process: each case starts as a new one.
-        newTermination();
-        while (!mWindows->sessionWindowControllers().empty())
-            mWindows->sessionWindowControllers().front()->doClose();
-        CDatabase::resetForTesting();
-        const std::string sounds = pathOf("sounds" + tag);
-        const std::string out = pathOf("out" + tag);
-        std::filesystem::create_directories(sounds);
-        std::filesystem::create_directories(out);
-        // A long take, all of it a hole, and an older copy of it that the copy is to replace.
-        std::ofstream(sounds + "/Take.wav").close();
-        std::filesystem::resize_file(sounds + "/Take.wav", 64 << 20);
-        std::ofstream(out + "/Take.wav") << "an older copy";
-        CMediaAssetLibrary* library =
-            CDatabase::newMediaAssetLibrary(assettest::libraryDictionary("Sounds", sounds), 0);
-        library->updateAvailability();
-        auto* asset = new CMediaAsset(*library);
-        auto* file = new CFileMediaInfo(nullptr);
-        file->setFilename(CString("Take.wav"));
-        file->setFileTypeID('WAVE');
-        asset->addFileMediaInfo(file);
-        asset->updateAvailability();
-
-        ASSERT_NE(mWindows->createSearchWindowControllerWithFileOrNil(QString()), nullptr);
-        auto* search = dynamic_cast<SearchWindowController*>(mWindows->sessionWindowControllers().back());
-        ASSERT_NE(search, nullptr);
-        search->mediaAssetsOutlineView()->setMediaAssets(CDatabase::getAllMediaAssets());
-        search->searchSession()->getCopySettings().mDestination =
-            CFolderX(CURLX(CString(out), true, CURLX::kPathStylePOSIX));
-        search->updateUI();
-        search->session()->setModified(test.mFromAnotherWindow);
-        QWidget* other = test.mFromAnotherWindow ? newConvertWindow()->sessionWindow() : nullptr;
-
-        std::vector<std::string> questions;
-        std::vector<std::string> informative;
-        CPresenter::setScriptedAnswerer([&](QDialog* dialog) {
-            // The Copying window is handed here too as it comes up.
-            auto* box = qobject_cast<QMessageBox*>(dialog);
-            if (box == nullptr)
-                return;
-            int button = 1; // the older copy: Replace
-            if (box->text().toStdString() == kCopyQuestion) {
-                uitest::saveGrab(box, tag + "-quit-while-copying");
-                button = test.mAnswer;
-            } else if (box->text().toStdString() == kSaveQuestion)
-                button = 2;
-            if (!box->text().contains("already exists")) {
-                questions.push_back(box->text().toStdString());
-                informative.push_back(box->informativeText().toStdString());
-            }
-            QTest::mouseClick(box->findChild<QPushButton*>("alertButton" + QString::number(button)),
-                              Qt::LeftButton);
-        });
-        QTest::mouseClick(search->theCopyButton(), Qt::LeftButton);
-        MediaAssetCopierProgressWindow* copying = search->mediaAssetCopierProgressWindow();
-        QPointer<QWidget> searchWindow = search->sessionWindow();
-        ASSERT_TRUE(uitest::pumpUntil([&] { return CPresenter::getSheet(searchWindow) == copying; }));
-        uitest::saveGrab(copying, tag + "-copying-window");
-
-        pressKeysIn(test.mFromAnotherWindow ? other : copying, QKeySequence("Ctrl+Q"));
-        ASSERT_TRUE(settled());
-        CPresenter::setScriptedAnswerer(nullptr);
-
-        EXPECT_EQ(questions, test.mQuestions);
-        ASSERT_FALSE(informative.empty());
-        EXPECT_NE(informative.back().find("\"Untitled\""), std::string::npos) << informative.back();
-        if (test.mAnswer == 1) {
-            EXPECT_EQ(mTermination->state(), Termination::kRepliedNo);
-            EXPECT_EQ(mQuits, 0);
-            // The copy goes on as if nothing had been asked.
-            uitest::pumpFor(0.1);
-            ASSERT_FALSE(searchWindow.isNull());
-            EXPECT_TRUE(search->searchSession()->isCopying());
-            EXPECT_EQ(CPresenter::getSheet(searchWindow), copying);
-            QTest::mouseClick(copying->stopButton(), Qt::LeftButton);
-        } else {
-            EXPECT_EQ(mTermination->state(), Termination::kRepliedYes);
-            EXPECT_EQ(mQuits, 1);
-            EXPECT_TRUE(mWindows->sessionWindowControllers().empty());
-        }
-        uitest::pumpFor(0.05);
-        EXPECT_EQ(testcommand::sRun("cat '" + out + "/Take.wav'"), "an older copy");
-        EXPECT_EQ(testsupport::partialFilesIn(out), std::vector<std::string>{});
-    }
 }
 
 // A database that can't be saved at quit, through the program's own save: the user's data folder
