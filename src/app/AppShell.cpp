@@ -10,8 +10,8 @@
 #include "app/SessionWindows.h"
 #include "app/Termination.h"
 #include "framework/CRecentItemsRegistry.h"
-#include "panels/ImportProgressSheets.h"
 #include "jobs/session/CSession.h"
+#include "panels/ImportProgressSheets.h"
 #include "toolbox/CLogFile.h"
 #include "views/CPresenter.h"
 

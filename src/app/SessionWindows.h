@@ -95,7 +95,8 @@ public:
     // A search window's drop: imported into the database.
     void searchWindowControllerReceivedURLs(const QList<QUrl>& urls);
     // SearchWindowControllerDelegate.
-    void searchWindowControllerReceivedURLs(SearchWindowController* controller, const QList<QUrl>& urls) override;
+    void searchWindowControllerReceivedURLs(SearchWindowController* controller,
+                                            const QList<QUrl>& urls) override;
     bool searchWindowControllerOpenMediaAssetsInWaveformEditor(SearchWindowController* controller,
                                                                const CMediaAssetArray& assets) override;
     // AudioRapidConvertWindowControllerDelegate.

@@ -79,8 +79,13 @@ ResultCode COggMediaFile::prepareForWrite(UInt32 track, CAudioCodec* codec)
 {
     // The comments only when the write asks for tags.
     codec->setWriteCallbacks(getWholeFileWriteCallbacks());
-    if (mFileMediaInfo.getAudioTrackMediaInfoAtIndex(0)->getCodecTypeID() == CFLACAudioCodec::kCodecID)
+    if (mFileMediaInfo.getAudioTrackMediaInfoAtIndex(0)->getCodecTypeID() == CFLACAudioCodec::kCodecID) {
         sUseOggContainer(codec);
+        // The speakers' mask comment, as a native FLAC file has it.
+        if (auto* flac = dynamic_cast<CFLACAudioCodec*>(codec))
+            flac->setEncodingChannelLayout(
+                getWrittenChannelMap(*mFileMediaInfo.getAudioTrackMediaInfoAtIndex(track)));
+    }
     return CMediaFile::prepareForWrite(track, codec);
 }
 

@@ -53,10 +53,11 @@ protected:
         return data;
     }
 
-    // Writes the samples (16-bit, interleaved) as floats through the registry's Ogg writer with the codec.
+    // Writes the samples (16-bit, interleaved) as floats through the registry's Ogg writer with the codec,
+    // as the layout (0: the plain count).
     std::unique_ptr<CMediaFile> write(const std::string& name, UInt32 codecID,
                                       const std::vector<UInt8>& samples, UInt32 channels,
-                                      const CMetadataObject* tags, std::string& logged)
+                                      const CMetadataObject* tags, std::string& logged, UInt16 layout = 0)
     {
         CMediaFileWriteInfo* writeInfo = CMediaFileRegistry::getWriteFileInfoForType('OGG ');
         EXPECT_NE(writeInfo, nullptr);
@@ -67,7 +68,7 @@ protected:
         CAudioTrackMediaInfo* track = info.addAudioTrackMediaInfo();
         track->setCodecTypeID(codecID);
         track->setBits((codecID == 'FLAC') ? 16 : 32);
-        track->setChannelMap(UInt16(channels));
+        track->setChannelMap((layout != 0) ? layout : UInt16(channels));
         track->setSampleRate(44100);
         CFileX destination = fileNamed(name);
         std::unique_ptr<CMediaFile> writer =
@@ -658,6 +659,51 @@ TEST_F(OggMediaFile, WritesOggFLACWithItsFinalSampleCount)
     EXPECT_EQ(info.getAudioTrackMediaInfoAtIndex(0)->getCodecTypeID(), UInt32('FLAC'));
     EXPECT_EQ(info.getAudioTrackMediaInfoAtIndex(0)->getDuration().getSampleCount(), 30001);
     EXPECT_EQ(info.getString('FLTi'), CString("Flac Title"));
+}
+
+// Channels that are not FLAC's own speakers for their count are named by the mask comment, as in a native
+// FLAC file: the flac tool decodes the file into a WAVE file of that mask, and our reader reads the layout.
+TEST_F(OggMediaFile, WritesOggFLACSurroundWithItsChannelMask)
+{
+    struct SCase
+    {
+        const char* mName;
+        UInt16 mLayout;
+        UInt32 mChannels;
+        UInt32 mMask;
+    };
+    const SCase cases[] = {
+        {"5.1 with side surrounds", 0x0706, 6, 0x60F},
+        {"7.1 with a front-centre pair", 0x0108, 8, 0xFF},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        std::vector<UInt8> samples = sPack(sSignal(4800, c.mChannels, 16), 16, 16);
+        std::string logged;
+        ASSERT_NE(write("surround.ogg", 'FLAC', samples, c.mChannels, nullptr, logged, c.mLayout), nullptr);
+
+        ASSERT_TRUE(
+            sRun("flac -s -f -d --ogg -o '" + pathOf("back.wav") + "' '" + pathOf("surround.ogg") + "'"));
+        std::vector<UInt8> back = sReadFile(pathOf("back.wav"));
+        ASSERT_GE(back.size(), 44u);
+        // WAVE_FORMAT_EXTENSIBLE's mask follows the format chunk's 16 plain bytes, its extension size and
+        // valid bits.
+        auto little = [&back](size_t at, size_t bytes) {
+            UInt32 value = 0;
+            for (size_t i = 0; i < bytes; i++)
+                value |= UInt32(back[at + i]) << (8 * i);
+            return value;
+        };
+        EXPECT_EQ(little(20, 2), 0xFFFEu);
+        EXPECT_EQ(little(40, 4), c.mMask);
+        EXPECT_TRUE(sWaveData(back) == samples);
+
+        CFileX file = fileNamed("surround.ogg");
+        CFileMediaInfo info(nullptr);
+        CMediaFileMetadata metadata;
+        ASSERT_TRUE(CMediaFileRegistry::canIDFile(&file, &info, &metadata));
+        EXPECT_EQ(info.getAudioTrackMediaInfoAtIndex(0)->getChannelMap(), c.mLayout);
+    }
 }
 
 TEST_F(OggMediaFile, TheSettingsChooseTheExtension)
