@@ -3,6 +3,7 @@
 #include "media/ogg/COggMediaFile.h"
 
 #include "../../LogCapture.h"
+#include "../../SpeakerTones.h"
 #include "../../TemporaryFolder.h"
 #include "../vorbis/VorbisTestSupport.h"
 #include "framework/CMacOSApplication.h"
@@ -684,18 +685,8 @@ TEST_F(OggMediaFile, WritesOggFLACSurroundWithItsChannelMask)
 
         ASSERT_TRUE(
             sRun("flac -s -f -d --ogg -o '" + pathOf("back.wav") + "' '" + pathOf("surround.ogg") + "'"));
+        EXPECT_EQ(speakertones::waveFormatTagAndMask(pathOf("back.wav")), std::make_pair(0xFFFEu, c.mMask));
         std::vector<UInt8> back = sReadFile(pathOf("back.wav"));
-        ASSERT_GE(back.size(), 44u);
-        // WAVE_FORMAT_EXTENSIBLE's mask follows the format chunk's 16 plain bytes, its extension size and
-        // valid bits.
-        auto little = [&back](size_t at, size_t bytes) {
-            UInt32 value = 0;
-            for (size_t i = 0; i < bytes; i++)
-                value |= UInt32(back[at + i]) << (8 * i);
-            return value;
-        };
-        EXPECT_EQ(little(20, 2), 0xFFFEu);
-        EXPECT_EQ(little(40, 4), c.mMask);
         EXPECT_TRUE(sWaveData(back) == samples);
 
         CFileX file = fileNamed("surround.ogg");
