@@ -3,6 +3,8 @@
 // whose channels can't all be placed, which name nothing.
 #include "platform/AACChannelElements.h"
 
+#include "../BitString.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -47,17 +49,7 @@ std::vector<UInt8> sProgramConfig(const std::string& front, const std::string& s
         }
     for (UInt32 lfe = 0; lfe < lfes; lfe++)
         count(tag++, 4);
-    std::vector<UInt8> bytes;
-    size_t written = 0;
-    for (char bit : bits) {
-        if (bit == ' ')
-            continue;
-        if (written % 8 == 0)
-            bytes.push_back(0);
-        if (bit == '1')
-            bytes.back() |= UInt8(0x80 >> (written % 8));
-        written++;
-    }
+    std::vector<UInt8> bytes = testbits::bytesOfBits(bits);
     // The comment's length.
     bytes.push_back(0);
     return bytes;

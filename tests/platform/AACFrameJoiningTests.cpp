@@ -4,6 +4,7 @@
 // element of the kind wanted, are refused rather than joined wrongly.
 #include "platform/AACFrameJoining.h"
 
+#include "../BitString.h"
 #include "platform/AACChannelElements.h"
 
 #include <gtest/gtest.h>
@@ -13,23 +14,6 @@
 using namespace platform;
 
 namespace {
-
-// The bits ('0' and '1', blanks ignored) as bytes, zero-padded to the byte.
-std::vector<UInt8> sBytes(const std::string& bits)
-{
-    std::vector<UInt8> bytes;
-    size_t count = 0;
-    for (char bit : bits) {
-        if (bit == ' ')
-            continue;
-        if (count % 8 == 0)
-            bytes.push_back(0);
-        if (bit == '1')
-            bytes.back() |= UInt8(0x80 >> (count % 8));
-        count++;
-    }
-    return bytes;
-}
 
 // A fill element of the bytes given, each 0xA5, with its count escaped from 15 up.
 std::string sFill(unsigned bytes)
@@ -91,10 +75,10 @@ TEST(AACFrameJoining, TheOtherFramesElementJoinsBeforeTheEndUnderItsNewNumber)
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.mName);
-        std::vector<UInt8> joined = sBytes(frame + "111");
-        std::vector<UInt8> other = sBytes(c.mOther);
+        std::vector<UInt8> joined = testbits::bytesOfBits(frame + "111");
+        std::vector<UInt8> other = testbits::bytesOfBits(c.mOther);
         ASSERT_TRUE(appendAACFrameElement(joined, other.data(), other.size(), c.mKind, c.mTag));
-        EXPECT_EQ(joined, sBytes(c.mJoined));
+        EXPECT_EQ(joined, testbits::bytesOfBits(c.mJoined));
     }
 }
 
@@ -123,9 +107,9 @@ TEST(AACFrameJoining, FramesThatDontEndInTheElementWantedAreRefused)
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.mName);
-        std::vector<UInt8> frame = sBytes(c.mFrame);
+        std::vector<UInt8> frame = testbits::bytesOfBits(c.mFrame);
         const std::vector<UInt8> before = frame;
-        std::vector<UInt8> other = sBytes(c.mOther);
+        std::vector<UInt8> other = testbits::bytesOfBits(c.mOther);
         EXPECT_FALSE(appendAACFrameElement(frame, other.data(), other.size(), c.mKind, 1));
         EXPECT_EQ(frame, before);
     }

@@ -1,0 +1,28 @@
+// Bit fields written out for a test: the bits as '0' and '1' (blanks ignored, for reading) packed into bytes,
+// most significant bit first, the last byte zero-padded.
+#pragma once
+
+#include "toolbox/Types.h"
+
+#include <string>
+#include <vector>
+
+namespace testbits {
+
+inline std::vector<UInt8> bytesOfBits(const std::string& bits)
+{
+    std::vector<UInt8> bytes;
+    size_t count = 0;
+    for (char bit : bits) {
+        if (bit == ' ')
+            continue;
+        if (count % 8 == 0)
+            bytes.push_back(0);
+        if (bit == '1')
+            bytes.back() |= UInt8(0x80 >> (count % 8));
+        count++;
+    }
+    return bytes;
+}
+
+} // namespace testbits
