@@ -172,7 +172,7 @@ bool Termination::stopJobs()
         if (controller->isConverting())
             controller->stopConverting();
     }
-    // A copy: stopping one may end a run and take it off the list.
+    // Over a copy of the list: a run that ends is taken off it.
     const std::vector<AudioRapidConvertWindowController*> rapid = mWindows.rapidConvertWindowControllers();
     for (AudioRapidConvertWindowController* controller : rapid)
         if (controller->isConverting())
