@@ -2,16 +2,16 @@
 // most significant bit first, the last byte zero-padded.
 #pragma once
 
-#include "toolbox/Types.h"
+#include <cstdint>
 
 #include <string>
 #include <vector>
 
 namespace testbits {
 
-inline std::vector<UInt8> bytesOfBits(const std::string& bits)
+inline std::vector<uint8_t> bytesOfBits(const std::string& bits)
 {
-    std::vector<UInt8> bytes;
+    std::vector<uint8_t> bytes;
     size_t count = 0;
     for (char bit : bits) {
         if (bit == ' ')
@@ -19,7 +19,7 @@ inline std::vector<UInt8> bytesOfBits(const std::string& bits)
         if (count % 8 == 0)
             bytes.push_back(0);
         if (bit == '1')
-            bytes.back() |= UInt8(0x80 >> (count % 8));
+            bytes.back() |= uint8_t(0x80 >> (count % 8));
         count++;
     }
     return bytes;
