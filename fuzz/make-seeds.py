@@ -1589,6 +1589,71 @@ def make_flac_comments():
     write("flac", "ogg-header-padding-spans-segments.bin", b"\x01" + ogg_patched(padded, mark))
 
 
+def make_flac_header_lies():
+    """FLAC streams of several frames and a seek table, native and in Ogg, whose header misleads a reader that
+    believes it: STREAMINFO giving every block 65535 samples (the frames hold 1152); the seek table followed
+    by the comment block wrongly marked as the last; a stray block after the last. Each is read from positions
+    a trailer picks, before, inside and after the seek points' frames."""
+    import shutil
+    import subprocess
+    import tempfile
+
+    if not (shutil.which("flac") and shutil.which("sox")):
+        return
+    with tempfile.TemporaryDirectory() as folder:
+        def run(*args):
+            subprocess.run(args, cwd=folder, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+        def read(name):
+            with open(os.path.join(folder, name), "rb") as f:
+                return f.read()
+
+        run("sox", "-n", "-r", "8000", "-c", "1", "-b", "16", "m.wav", "synth", "1", "sine", "300")
+        options = ["-s", "-f", "-5", "-b", "1152", "-S", "0.2s", "--padding=16", "-T", "title=Song"]
+        run("flac", *options, "-o", "m.flac", "m.wav")
+        run("flac", *options, "--ogg", "-o", "m.oga", "m.wav")
+        stream, ogg = read("m.flac"), read("m.oga")
+
+    picks = positions_trailer([0, 1151, 1152, 3000, 5000, 7999, 8000])
+
+    def block_end(data, header):
+        return header + 4 + int.from_bytes(data[header + 1:header + 4], "big")
+
+    lie = bytearray(stream)
+    lie[8:12] = b"\xff" * 4
+    write("flac", "block-sizes-65535-seek-positions.bin", b"\x02" + struct.pack(">I", 4000) + bytes(lie) + picks)
+    # STREAMINFO in Ogg: on the first page, after the mapping's header; the page's checksum made anew.
+    first = bytearray(ogg[:27 + ogg[26] + ogg[27]])
+    streaminfo = 27 + ogg[26] + 13 + 4
+    first[streaminfo:streaminfo + 4] = b"\xff" * 4
+    first[22:26] = b"\0\0\0\0"
+    crc = 0
+    for byte in first:
+        crc ^= byte << 24
+        for _ in range(8):
+            crc = ((crc << 1) ^ 0x04C11DB7) & 0xFFFFFFFF if crc & 0x80000000 else (crc << 1) & 0xFFFFFFFF
+    first[22:26] = struct.pack("<I", crc)
+    write("flac", "ogg-block-sizes-65535-seek-positions.bin",
+          b"\x03" + struct.pack(">I", 4000) + bytes(first) + ogg[len(first):] + picks)
+
+    # The tool writes STREAMINFO, the seek table, the comments and the padding.
+    blocks, at = [], 4
+    while True:
+        blocks.append(at)
+        if stream[at] & 0x80:
+            break
+        at = block_end(stream, at)
+    comments = [b for b in blocks if stream[b] & 0x7F == 4][0]
+    marked = bytearray(stream)
+    marked[comments] |= 0x80
+    write("flac", "seektable-comments-marked-last-seek-positions.bin",
+          b"\x02" + struct.pack(">I", 4000) + bytes(marked) + picks)
+    end = block_end(stream, blocks[-1])
+    stray = stream[:end] + bytes([1, 0, 0, 6]) + bytes(6) + stream[end:]
+    write("flac", "seektable-stray-block-after-last-seek-positions.bin",
+          b"\x02" + struct.pack(">I", 4000) + stray + picks)
+
+
 def positions_trailer(positions):
     """The trailer by which an input of a target whose reader seeks picks the positions read from."""
     return b"".join(struct.pack(">I", p) for p in positions) + bytes([len(positions)]) + b"SEEK"
@@ -1652,5 +1717,6 @@ make_imaadpcm()
 make_aifffile()
 make_vorbis()
 make_flac_comments()
+make_flac_header_lies()
 make_positioned()
 make_split_names()

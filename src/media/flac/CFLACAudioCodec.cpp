@@ -263,11 +263,23 @@ FLAC__StreamDecoderReadStatus CFLACAudioCodec::SDecoder::sDecoderReadFunc(const 
 {
     SDecoder& decoder = *static_cast<SDecoder*>(clientData);
     UInt32 capacity = UInt32(std::min<size_t>(*bytes, std::numeric_limits<UInt32>::max()));
+    const std::vector<SFLACRepair>* repairs =
+        (decoder.mLayout && !decoder.mLayout->mRepairs.empty()) ? &decoder.mLayout->mRepairs : nullptr;
+    const UInt64 at = (repairs != nullptr) ? UInt64(decoder.mCodec->getStreamPosition()) : 0;
     CAudioData data(buffer, capacity, 0, 0, 0);
     ResultCode result = decoder.mCodec->readStreamData(&data);
     UInt32 delivered = std::min(data.getUsedByteCount(), capacity);
     if ((result == kNoError) && (delivered > 0)) {
         *bytes = delivered;
+        // libFLAC reads the header as the walk set it right.
+        if (repairs != nullptr)
+            for (const SFLACRepair& repair : *repairs) {
+                const UInt64 from = std::max(at, repair.mOffset);
+                const UInt64 to = std::min(at + delivered, repair.mOffset + repair.mBytes.size());
+                if (from < to)
+                    std::memcpy(buffer + (from - at), repair.mBytes.data() + (from - repair.mOffset),
+                                size_t(to - from));
+            }
         return FLAC__STREAM_DECODER_READ_STATUS_CONTINUE;
     }
     *bytes = 0;
@@ -520,7 +532,7 @@ ResultCode CFLACAudioCodec::openDecoder(SDecoder& decoder, bool readComments)
 
 bool CFLACAudioCodec::readHeaderBlocks(SDecoder& decoder)
 {
-    if (!decoder.mLayout || decoder.mLayout->mDamage.empty())
+    if (!decoder.mLayout || !decoder.mLayout->mWalkPastHeader)
         return FLAC__stream_decoder_process_until_end_of_metadata(decoder.mDecoder);
     // libFLAC reads the blocks whose lengths are right one at a time (a block wrongly marked as the last
     // stops it early), and is then taken past the rest of the header: its input is emptied, which also

@@ -12,7 +12,9 @@
 // comment count runs past the block gives the comments that lie whole in it; header blocks after one
 // wrongly marked as the last are passed over to the first frame, a last block whose mark is missing ends
 // the header all the same, and a comment block that ends the header with a wrong length ends where its
-// comments do (in Ogg, each block ends with its packet); the log says what was skipped.
+// comments do (in Ogg, each block ends with its packet); STREAMINFO giving every block a size the frames
+// don't have gives way to the frames' (libFLAC would place and seek every frame after the first by it);
+// the log says what was skipped or set right.
 //
 // Encoding takes interleaved 8-, 16-, 24- or 32-bit integer samples and writes the header blocks (with the
 // write's Vorbis comments and ENCODER, always the application's name and version) on the first call and
@@ -104,7 +106,8 @@ private:
     // the walk knows. Leaves the stream at its start.
     std::optional<SFLACHeaderLayout> readHeaderLayout(bool readComments);
     // libFLAC's reading of the header blocks, which leaves the decoder at the first frame: by the blocks'
-    // marks and lengths, or where the walk found those wrong, by the walk.
+    // marks and lengths (where the walk found those wrong in a native header, as the walk set them right,
+    // so that libFLAC knows where the audio begins when it seeks), or in Ogg by the walk.
     bool readHeaderBlocks(SDecoder& decoder);
     // What decode answers once libFLAC or a read reported an error: the end after the stated samples,
     // else the error, logged.

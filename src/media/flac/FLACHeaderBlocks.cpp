@@ -7,6 +7,8 @@ namespace {
 
 constexpr UInt8 kLastBlockFlag = 0x80;
 constexpr UInt8 kStreamInfoType = 0;
+constexpr UInt8 kPaddingType = 1;
+constexpr UInt8 kStreamInfoLength = 34;
 constexpr UInt8 kVorbisCommentType = 4;
 // The type no block may have: its header byte would begin a frame's sync code.
 constexpr UInt8 kInvalidBlockType = 127;
@@ -106,6 +108,29 @@ std::optional<SFLACHeaderLayout> readFLACHeaderLayout(const FLACReadAtProc& read
             (read && sIsFrameSync(bytes) && (tally.getCount() > 0))) {
             SFLACHeaderLayout layout = tally.finish(offset);
             layout.mComments = std::move(comments);
+            if (layout.mWalkPastHeader)
+                if (std::optional<std::vector<SFLACRepair>> repairs = tally.repairNativeHeader(offset)) {
+                    layout.mRepairs = std::move(*repairs);
+                    layout.mWalkPastHeader = false;
+                }
+            // STREAMINFO, the first block, against the first frame.
+            const UInt64 first = tally.getFirstBlockOffset();
+            SFLACRepair repair{first, std::vector<UInt8>(4 + kStreamInfoLength)};
+            UInt8 frame[16] = {};
+            const UInt32 frameBytes = UInt32(std::min<UInt64>(sizeof(frame), streamLength - offset));
+            if ((offset >= first + repair.mBytes.size()) && (frameBytes > 0) &&
+                readAt(first, repair.mBytes.data(), UInt32(repair.mBytes.size())) &&
+                ((repair.mBytes[0] & UInt8(~kLastBlockFlag)) == kStreamInfoType) && (repair.mBytes[1] == 0) &&
+                (repair.mBytes[2] == 0) && (repair.mBytes[3] == kStreamInfoLength) &&
+                readAt(offset, frame, frameBytes))
+                if (std::optional<std::string> damage = repairFLACStreamInfoBlockSizes(
+                        std::span(repair.mBytes).subspan(4), std::span(frame, frameBytes))) {
+                    // The block's header stays as the marks' repair has it.
+                    repair.mOffset += 4;
+                    repair.mBytes.erase(repair.mBytes.begin(), repair.mBytes.begin() + 4);
+                    layout.mDamage.push_back(std::move(*damage));
+                    layout.mRepairs.push_back(std::move(repair));
+                }
             return layout;
         }
         if (!read)
@@ -159,8 +184,12 @@ std::optional<SFLACHeaderLayout> readFLACHeaderLayout(const FLACReadAtProc& read
 
 void CFLACHeaderTally::take(UInt8 header, UInt64 offset)
 {
-    if (mMarkedLast && (mStrayBlocks++ == 0))
+    if (mMarkedLast && (mStrayBlocks++ == 0)) {
         mStrayOffset = offset;
+        mBlocksBeforeStray = mBlocks;
+    }
+    mOffsets.push_back(offset);
+    mHeaders.push_back(header);
     mBlocks++;
     if ((header & kLastBlockFlag) != 0)
         mMarkedLast = true;
@@ -179,6 +208,7 @@ SFLACHeaderLayout CFLACHeaderTally::finish(UInt64 firstFrameOffset)
     layout.mDamage = mDamage;
     layout.mFirstFrameOffset = firstFrameOffset;
     layout.mBlocksToRead = mBlocksToRead.value_or(mBlocks);
+    layout.mWalkPastHeader = !mMarkedLast || (mStrayBlocks > 0) || mBlocksToRead.has_value();
     if (!mMarkedLast)
         layout.mDamage.push_back("The last header block is not marked as the last: the audio was found "
                                  "after it, at byte " +
@@ -189,6 +219,85 @@ SFLACHeaderLayout CFLACHeaderTally::finish(UInt64 firstFrameOffset)
                                  std::to_string(mStrayOffset) + " to " + std::to_string(firstFrameOffset) +
                                  ") to the first frame");
     return layout;
+}
+
+std::optional<std::vector<SFLACRepair>> CFLACHeaderTally::repairNativeHeader(UInt64 firstFrameOffset) const
+{
+    UInt32 sound = mBlocksToRead.value_or(mBlocks);
+    if (mStrayBlocks > 0)
+        sound = std::min(sound, mBlocksBeforeStray);
+    if ((sound == 0) || (sound > mOffsets.size()))
+        return std::nullopt;
+    std::vector<SFLACRepair> repairs;
+    const bool rest = sound < mOffsets.size();
+    for (UInt32 block = 0; block < sound; block++) {
+        UInt8 header = mHeaders[block] & UInt8(~kLastBlockFlag);
+        if (!rest && (block + 1 == sound))
+            header |= kLastBlockFlag;
+        if (header != mHeaders[block])
+            repairs.push_back({mOffsets[block], {header}});
+    }
+    if (rest) {
+        const UInt64 start = mOffsets[sound];
+        if ((firstFrameOffset < start + 4) || (firstFrameOffset - start - 4 > kLongestBlock))
+            return std::nullopt;
+        const UInt64 length = firstFrameOffset - start - 4;
+        repairs.push_back({start,
+                           {UInt8(kLastBlockFlag | kPaddingType), UInt8(length >> 16), UInt8(length >> 8),
+                            UInt8(length)}});
+    }
+    return repairs;
+}
+
+std::optional<std::string> repairFLACStreamInfoBlockSizes(std::span<UInt8> streamInfo,
+                                                          std::span<const UInt8> frame)
+{
+    if ((streamInfo.size() < 18) || (frame.size() < 5) || !sIsFrameSync(frame.data()))
+        return std::nullopt;
+    // A stream of frames that each give their first sample is placed by them, whatever STREAMINFO says.
+    if ((frame[1] & 0x01) != 0)
+        return std::nullopt;
+    const UInt32 least = (UInt32(streamInfo[0]) << 8) | streamInfo[1];
+    const UInt32 greatest = (UInt32(streamInfo[2]) << 8) | streamInfo[3];
+    if (least != greatest)
+        return std::nullopt;
+    // The frame number, UTF-8 coded in one to seven bytes, comes before the size where the size follows
+    // the header.
+    size_t at = 4;
+    const UInt8 lead = frame[at];
+    size_t numberBytes = 1;
+    if (lead >= 0x80) {
+        if ((lead < 0xC0) || (lead == 0xFF))
+            return std::nullopt;
+        while ((numberBytes < 7) && ((lead & (0x80 >> numberBytes)) != 0))
+            numberBytes++;
+    }
+    at += numberBytes;
+    const UInt32 code = frame[2] >> 4;
+    UInt32 size = 0;
+    if (code == 1)
+        size = 192;
+    else if ((code >= 2) && (code <= 5))
+        size = 576u << (code - 2);
+    else if ((code == 6) && (at < frame.size()))
+        size = UInt32(frame[at]) + 1;
+    else if ((code == 7) && (at + 1 < frame.size()))
+        size = ((UInt32(frame[at]) << 8) | frame[at + 1]) + 1;
+    else if (code >= 8)
+        size = 256u << (code - 8);
+    if ((size == 0) || (size == greatest))
+        return std::nullopt;
+    // A stream of one frame holds no frame that could be misplaced.
+    const UInt64 total = (UInt64(streamInfo[13] & 0x0F) << 32) | (UInt64(streamInfo[14]) << 24) |
+                         (UInt64(streamInfo[15]) << 16) | (UInt64(streamInfo[16]) << 8) | streamInfo[17];
+    if ((total != 0) && (total <= size))
+        return std::nullopt;
+    for (size_t i = 0; i < 4; i += 2) {
+        streamInfo[i] = UInt8(size >> 8);
+        streamInfo[i + 1] = UInt8(size);
+    }
+    return "STREAMINFO says every block holds " + std::to_string(greatest) +
+           " samples, but the frames hold " + std::to_string(size) + ": they are placed by their own size";
 }
 
 SFLACCommentEntries readFLACCommentEntries(std::span<const UInt8> block)

@@ -19,6 +19,14 @@
 // Reads size bytes at the stream offset into the buffer; false when they are not all there.
 using FLACReadAtProc = std::function<bool(UInt64 offset, void* buffer, UInt32 size)>;
 
+// Bytes that stand in for the stream's own at the offset, as many as they replace: what libFLAC is to read
+// there in place of what misleads it.
+struct SFLACRepair
+{
+    UInt64 mOffset = 0;
+    std::vector<UInt8> mBytes;
+};
+
 struct SFLACHeaderLayout
 {
     // What libFLAC's own reading of the marks and lengths gets wrong, one text a fault, for the log; empty
@@ -30,6 +38,14 @@ struct SFLACHeaderLayout
     // the stream when there is none).
     UInt32 mBlocksToRead = 0;
     UInt64 mFirstFrameOffset = 0;
+    // Whether libFLAC must be taken past the header (read mBlocksToRead blocks, then moved on to the first
+    // frame): where it is, libFLAC's own idea of where the audio begins, which its seeks measure the seek
+    // table's offsets from, stays wrong. A native header is repaired instead, so that libFLAC reads it to
+    // the first frame by itself.
+    bool mWalkPastHeader = false;
+    // What libFLAC reads in place of the stream's bytes: the header's marks and lengths set right, or
+    // STREAMINFO's block sizes set to the frames' (in Ogg, its page with its checksum anew).
+    std::vector<SFLACRepair> mRepairs;
     // The contents of the first Vorbis comment block, when there is one and it was asked for.
     std::optional<std::vector<UInt8>> mComments;
 };
@@ -48,12 +64,24 @@ public:
     bool isMarkedLast() const { return mMarkedLast; }
     // The layout, the header's end at the stream offset: what the marks and lengths got wrong there.
     SFLACHeaderLayout finish(UInt64 firstFrameOffset);
+    // Where there is damage, the bytes that make libFLAC read the header of a native stream to its first
+    // frame by itself: the blocks it can read as they stand marked as not the last, the last of them marked
+    // as the last, or the rest of the header (blocks after a wrong mark, a block of a wrong length) made
+    // one padding block marked as the last. None when the rest is longer than a block can be.
+    std::optional<std::vector<SFLACRepair>> repairNativeHeader(UInt64 firstFrameOffset) const;
+    // Where the first block, STREAMINFO, begins.
+    UInt64 getFirstBlockOffset() const { return mOffsets.empty() ? 0 : mOffsets.front(); }
 
 private:
     UInt32 mBlocks = 0;
     bool mMarkedLast = false;
     UInt32 mStrayBlocks = 0;
     UInt64 mStrayOffset = 0;
+    // The blocks before the first one after a wrong last mark.
+    UInt32 mBlocksBeforeStray = 0;
+    // Each block's offset and header byte.
+    std::vector<UInt64> mOffsets;
+    std::vector<UInt8> mHeaders;
     std::optional<UInt32> mBlocksToRead;
     std::vector<std::string> mDamage;
 };
@@ -63,6 +91,14 @@ private:
 // the bytes are no native FLAC header whose blocks lead to a frame: libFLAC alone decides then.
 std::optional<SFLACHeaderLayout> readFLACHeaderLayout(const FLACReadAtProc& readAt, UInt64 streamLength,
                                                       bool readComments);
+
+// STREAMINFO's contents (34 bytes) against the first frame's leading bytes. libFLAC numbers the frames of
+// a stream of one block size by STREAMINFO's, not by their own: where STREAMINFO gives one size (its least
+// and greatest alike) and the first frame of a stream of more than that frame holds another, every frame
+// after the first would be placed, and sought, as if it held STREAMINFO's size. The sizes are set to the
+// frame's then, and the text says so for the log; none when they agree, or when the frame tells no size.
+std::optional<std::string> repairFLACStreamInfoBlockSizes(std::span<UInt8> streamInfo,
+                                                          std::span<const UInt8> frame);
 
 struct SFLACCommentEntries
 {

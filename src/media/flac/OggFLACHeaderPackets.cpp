@@ -3,6 +3,7 @@
 #include <ogg/ogg.h>
 
 #include <cstring>
+#include <span>
 
 namespace {
 
@@ -107,11 +108,30 @@ std::optional<SFLACHeaderLayout> readOggFLACHeaderLayout(const FLACReadAtProc& r
     // The layout, the first frame on the page at the offset; none when the header is damaged and the page
     // doesn't give the first audio packet first: the reader is taken on at a page, and one on which a header
     // packet begins would give it that packet.
-    auto finish = [&](UInt64 firstFrameOffset, bool audioFirstOnPage) -> std::optional<SFLACHeaderLayout> {
+    // The first page, whose first packet holds STREAMINFO.
+    std::vector<UInt8> firstPage;
+    auto finish = [&](UInt64 firstFrameOffset, bool audioFirstOnPage,
+                      std::span<const UInt8> frame) -> std::optional<SFLACHeaderLayout> {
         SFLACHeaderLayout layout = tally.finish(firstFrameOffset);
         if (!layout.mDamage.empty() && !audioFirstOnPage)
             return std::nullopt;
         layout.mComments = std::move(comments);
+        // STREAMINFO against the first frame; the page that holds it is read with its checksum anew, or
+        // libogg would pass it over.
+        const size_t streamInfo =
+            firstPage.empty() ? 0 : kPageHeaderSize + firstPage[26] + kMappingHeaderSize + 4;
+        if (!frame.empty() && (streamInfo > 0) && (firstPage.size() >= streamInfo + 34)) {
+            std::vector<UInt8> page = firstPage;
+            if (std::optional<std::string> damage =
+                    repairFLACStreamInfoBlockSizes(std::span(page).subspan(streamInfo, 34), frame)) {
+                const size_t headerSize = kPageHeaderSize + page[26];
+                ogg_page view{page.data(), long(headerSize), page.data() + headerSize,
+                              long(page.size() - headerSize)};
+                ogg_page_checksum_set(&view);
+                layout.mDamage.push_back(std::move(*damage));
+                layout.mRepairs.push_back({0, std::move(page)});
+            }
+        }
         return layout;
     };
     std::optional<UInt32> serial;
@@ -160,7 +180,7 @@ std::optional<SFLACHeaderLayout> readOggFLACHeaderLayout(const FLACReadAtProc& r
             bodyAt += lacing;
             // The audio begins: the header ends on the page before, or on this one.
             if ((packets > 0) && sIsFrameSync(packet))
-                return finish(packetPage, packetFirstOnPage);
+                return finish(packetPage, packetFirstOnPage, packet);
             if (lacing == 255)
                 continue;
             inPacket = false;
@@ -173,6 +193,10 @@ std::optional<SFLACHeaderLayout> readOggFLACHeaderLayout(const FLACReadAtProc& r
                     (packet[kMappingHeaderSize + 3] != 34))
                     return std::nullopt;
                 tally.take(packet[kMappingHeaderSize], pageOffset);
+                if (pageOffset == 0) {
+                    firstPage = page.mHeader;
+                    firstPage.insert(firstPage.end(), page.mBody.begin(), page.mBody.end());
+                }
             } else if (!sTakeBlock(packet, packetPage, readComments, tally, comments)) {
                 return std::nullopt;
             }
@@ -181,5 +205,5 @@ std::optional<SFLACHeaderLayout> readOggFLACHeaderLayout(const FLACReadAtProc& r
     // A header without audio after it (a recorder stopped before its first page of audio).
     if (inPacket || (packets == 0))
         return std::nullopt;
-    return finish(streamLength, true);
+    return finish(streamLength, true, {});
 }

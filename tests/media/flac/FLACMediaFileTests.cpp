@@ -243,9 +243,11 @@ void sMarkLastBefore(std::vector<UInt8>& flac, size_t header, const std::vector<
 // A comment block other readers get past: a vendor length or a comment count that runs past the block;
 // the block marked as the last though the padding, or an application block and a block of a reserved type
 // follow; the block ending the header with a length short of its comments or past them; the last block
-// with its mark cleared. The file is identified with the comments that lie whole in the block, every sample
-// decodes as ffmpeg decodes the damaged file (where ffmpeg loses audio, as it decodes the whole file), a
-// seek lands where it should, and the log says what was skipped.
+// with its mark cleared; a stray block after the last one. Beside them, STREAMINFO giving every block a size
+// the frames don't have. The file is identified with the comments that lie whole in the block, every sample
+// decodes as ffmpeg decodes the damaged file (where ffmpeg loses audio, as it decodes the whole file), reads
+// from seeks between the seek table's points go on to the end as that decode does, and the log says what
+// was skipped or set right.
 TEST_F(FLACMediaFile, ADamagedCommentBlockKeepsTheAudioAndTheCommentsThatCanBeRead)
 {
     struct SCase
@@ -307,8 +309,27 @@ TEST_F(FLACMediaFile, ADamagedCommentBlockKeepsTheAudioAndTheCommentsThatCanBeRe
              flac[sBlockEnd(flac, header)] &= 0x7F;
          },
          true, "The last header block is not marked as the last", true},
+        {"a stray block after the last one",
+         [](std::vector<UInt8>& flac, size_t header, size_t, size_t) {
+             // Padding longer than a frame: libFLAC would measure the seek table's offsets from it.
+             std::vector<UInt8> stray(4 + 32768);
+             stray[0] = 1;
+             stray[2] = 0x80;
+             flac.insert(flac.begin() + SInt64(sBlockEnd(flac, sBlockEnd(flac, header))), stray.begin(),
+                         stray.end());
+         },
+         true, "marked as the last: skipped 1 header blocks"},
+        // The frames hold 4096 samples each.
+        {"STREAMINFO block sizes of 65535",
+         [](std::vector<UInt8>& flac, size_t, size_t, size_t) {
+             std::fill(flac.begin() + 8, flac.begin() + 12, 0xFF);
+         },
+         true, "says every block holds 65535 samples, but the frames hold 4096"},
     };
-    makeFile("whole.flac", 16, 2, 48000, 24000, "-5 -T title=Song -T ARTIST=Someone -T MOOD=calm");
+    // A seek point every frame or so, and padding longer than a frame: seeks go by the seek table, and one
+    // that measured its offsets from the padding would miss every frame it names.
+    makeFile("whole.flac", 16, 2, 48000, 24000,
+             "-5 -S 6x --padding=32768 -T title=Song -T ARTIST=Someone -T MOOD=calm");
     const std::vector<UInt8> whole = sReadFile(pathOf("whole.flac"));
     // The comment block, walked to from the marker; the tool writes STREAMINFO, SEEKTABLE, the comments
     // and PADDING.
@@ -361,16 +382,23 @@ TEST_F(FLACMediaFile, ADamagedCommentBlockKeepsTheAudioAndTheCommentsThatCanBeRe
         EXPECT_TRUE(decoded == reference);
         EXPECT_NE(lines.find(c.mLogged), std::string::npos) << lines;
 
-        CAudioData data(1000);
-        SAudioReadPosition position;
-        position.mMode = SAudioReadPosition::kModeSeek;
-        position.mTime = CTimeInfo(CTimeInfo::kFormatSamples, 15001, 48000);
-        EXPECT_EQ(reader->readAudioData(0, &data, position), kNoError);
-        EXPECT_EQ(data.getSampleCount(), 15001);
-        ASSERT_LE(15001 * 4 + data.getUsedByteCount(), reference.size());
-        EXPECT_TRUE(std::equal(static_cast<const UInt8*>(data.getBytes()),
-                               static_cast<const UInt8*>(data.getBytes()) + data.getUsedByteCount(),
-                               reference.begin() + 15001 * 4));
+        // Each read from a seek goes on to the end: before, inside and after the seek points' frames.
+        for (SInt64 target : {SInt64(3000), SInt64(9000), SInt64(15001), SInt64(20480), SInt64(23999)}) {
+            SCOPED_TRACE(target);
+            CAudioData data(1000);
+            SAudioReadPosition position;
+            position.mMode = SAudioReadPosition::kModeSeek;
+            position.mTime = CTimeInfo(CTimeInfo::kFormatSamples, target, 48000);
+            EXPECT_EQ(reader->readAudioData(0, &data, position), kNoError);
+            EXPECT_EQ(data.getSampleCount(), target);
+            const UInt8* bytes = static_cast<const UInt8*>(data.getBytes());
+            std::vector<UInt8> fromSeek(bytes, bytes + data.getUsedByteCount());
+            std::vector<UInt8> rest = sReadToEnd(*reader, result);
+            EXPECT_EQ(result, kEndOfDataError);
+            fromSeek.insert(fromSeek.end(), rest.begin(), rest.end());
+            EXPECT_TRUE(fromSeek == std::vector<UInt8>(reference.begin() + target * 4, reference.end()))
+                << fromSeek.size() / 4 << " frames read";
+        }
     }
 }
 

@@ -452,12 +452,20 @@ TEST_F(OggMediaFile, OggFLACOfOneAudioPageOrNoneAnswersEverySeekAsTheWholeDecode
 // writes (STREAMINFO, the comments, a seek table and padding, each block a packet on its own page) and
 // what ffmpeg writes (STREAMINFO and the comments, the last): a vendor length or a comment count that runs
 // past the block, up to the largest counts; the comment block marked as the last before the blocks after
-// it; the comment block that ends the header with its mark cleared. libFLAC gives up on such a header or
-// reads on into the audio; here the file is identified with the comments that lie whole in the block,
-// every sample decodes as ffmpeg decodes the damaged file, a seek lands where it should, and the log says
-// what was skipped.
+// it; the comment block that ends the header with its mark cleared; beside them, STREAMINFO giving every
+// block a size the frames don't have. libFLAC gives up on such a header, reads on into the audio or
+// misplaces every frame after the first; here the file is identified with the comments that lie whole in
+// the block, every sample decodes as ffmpeg decodes the damaged file, reads from seeks go on to the end as
+// that decode does, and the log says what was skipped or set right.
 TEST_F(OggMediaFile, OggFLACWithADamagedCommentBlockKeepsItsAudioAndTheCommentsThatCanBeRead)
 {
+    // STREAMINFO, on the first page after the mapping's header, giving every block 65535 samples.
+    const auto blockSizes65535 = [](std::string& ogg, size_t, size_t, size_t) {
+        const auto [page, pageLength] = sOggPages(ogg).front();
+        const size_t streamInfo = page + 27 + UInt8(ogg[page + 26]) + 13 + 4;
+        std::fill(ogg.begin() + SInt64(streamInfo), ogg.begin() + SInt64(streamInfo) + 4, char(0xFF));
+        sRewriteChecksum(ogg, page, pageLength);
+    };
     struct SCase
     {
         const char* mName;
@@ -489,6 +497,11 @@ TEST_F(OggMediaFile, OggFLACWithADamagedCommentBlockKeepsItsAudioAndTheCommentsT
         {"the comment block ending the header without its mark", "ffmpeg.oga",
          [](std::string& ogg, size_t header, size_t, size_t) { ogg[header] = char(ogg[header] & 0x7F); },
          true, "The last header block is not marked as the last"},
+        // The tool's frames hold 4096 samples each, ffmpeg's 4608.
+        {"STREAMINFO block sizes of 65535", "flac.oga", blockSizes65535, true,
+         "says every block holds 65535 samples, but the frames hold 4096"},
+        {"STREAMINFO block sizes of 65535 in ffmpeg's stream", "ffmpeg.oga", blockSizes65535, true,
+         "says every block holds 65535 samples, but the frames hold 4608"},
     };
     makeWave("in.wav", 2, 24000);
     ASSERT_TRUE(sRun("flac -s -f --ogg -T title=Song -T ARTIST=Someone -o '" + pathOf("flac.oga") + "' '" +
@@ -547,10 +560,12 @@ TEST_F(OggMediaFile, OggFLACWithADamagedCommentBlockKeepsItsAudioAndTheCommentsT
         EXPECT_EQ(ended, kEndOfDataError);
         EXPECT_TRUE(ours == std::vector<UInt8>(theirs.begin(), theirs.end()))
             << ours.size() / 4 << " frames against ffmpeg's " << theirs.size() / 4;
-        std::vector<UInt8> fromSeek = sReadFrom(*reader, 15001, ended);
-        EXPECT_EQ(ended, kEndOfDataError);
-        EXPECT_TRUE(fromSeek == std::vector<UInt8>(theirs.begin() + 15001 * 4, theirs.end()))
-            << fromSeek.size() / 4 << " frames from the seek";
+        for (SInt64 target : {SInt64(4097), SInt64(9000), SInt64(15001), SInt64(23999)}) {
+            std::vector<UInt8> fromSeek = sReadFrom(*reader, target, ended);
+            EXPECT_EQ(ended, kEndOfDataError);
+            EXPECT_TRUE(fromSeek == std::vector<UInt8>(theirs.begin() + target * 4, theirs.end()))
+                << fromSeek.size() / 4 << " frames from the seek to " << target;
+        }
         logged += readingLog.take();
         EXPECT_NE(logged.find(c.mLogged), std::string::npos) << logged;
     }
