@@ -1591,7 +1591,7 @@ def make_flac_comments():
 
 def make_flac_header_lies():
     """FLAC streams of several frames and a seek table, native and in Ogg, whose header misleads a reader that
-    believes it: STREAMINFO giving every block 65535 samples (the frames hold 1152); the seek table followed
+    believes it: STREAMINFO giving every block 65535 samples (the frames hold 1152, or 1000); the seek table followed
     by the comment block wrongly marked as the last; a stray block after the last. Each is read from positions
     a trailer picks, before, inside and after the seek points' frames."""
     import shutil
@@ -1612,7 +1612,9 @@ def make_flac_header_lies():
         options = ["-s", "-f", "-5", "-b", "1152", "-S", "0.2s", "--padding=16", "-T", "title=Song"]
         run("flac", *options, "-o", "m.flac", "m.wav")
         run("flac", *options, "--ogg", "-o", "m.oga", "m.wav")
-        stream, ogg = read("m.flac"), read("m.oga")
+        # A size of no code of its own, told after the frame number.
+        run("flac", *options, "-b", "1000", "-o", "odd.flac", "m.wav")
+        stream, ogg, odd = read("m.flac"), read("m.oga"), read("odd.flac")
 
     picks = positions_trailer([0, 1151, 1152, 3000, 5000, 7999, 8000])
 
@@ -1622,6 +1624,9 @@ def make_flac_header_lies():
     lie = bytearray(stream)
     lie[8:12] = b"\xff" * 4
     write("flac", "block-sizes-65535-seek-positions.bin", b"\x02" + struct.pack(">I", 4000) + bytes(lie) + picks)
+    lie = bytearray(odd)
+    lie[8:12] = b"\xff" * 4
+    write("flac", "block-sizes-65535-frames-of-1000.bin", b"\x02" + struct.pack(">I", 4000) + bytes(lie) + picks)
     # STREAMINFO in Ogg: on the first page, after the mapping's header; the page's checksum made anew.
     first = bytearray(ogg[:27 + ogg[26] + ogg[27]])
     streaminfo = 27 + ogg[26] + 13 + 4

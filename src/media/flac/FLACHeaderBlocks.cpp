@@ -285,7 +285,8 @@ std::optional<std::string> repairFLACStreamInfoBlockSizes(std::span<UInt8> strea
         size = ((UInt32(frame[at]) << 8) | frame[at + 1]) + 1;
     else if (code >= 8)
         size = 256u << (code - 8);
-    if ((size == 0) || (size == greatest))
+    // STREAMINFO holds sizes below 65536 only.
+    if ((size == 0) || (size == greatest) || (size > 0xFFFF))
         return std::nullopt;
     // A stream of one frame holds no frame that could be misplaced.
     const UInt64 total = (UInt64(streamInfo[13] & 0x0F) << 32) | (UInt64(streamInfo[14]) << 24) |
