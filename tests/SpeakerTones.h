@@ -20,13 +20,14 @@
 
 namespace speakertones {
 
-// A tone per speaker, as the layouts' names call them, 100 Hz apart: 0.5 s tells them apart plainly. The
-// LFE's is low, as an LFE channel's is: AAC codes only the low band of it.
+// A tone per speaker, as the layouts' names call them, 100 Hz apart: a quarter second tells them apart
+// plainly. The LFE's is low, as an LFE channel's is: AAC codes only the low band of it. "Tc" is a top
+// centre, which no output layout has.
 inline const std::vector<std::pair<std::string, double>>& speakerTones()
 {
     static const std::vector<std::pair<std::string, double>> tones = {
-        {"L", 300},   {"R", 400},    {"C", 500},    {"LFE", 100}, {"Ls", 700},  {"Rs", 800}, {"Lc", 900},
-        {"Rc", 1000}, {"Rls", 1100}, {"Rrs", 1200}, {"Cs", 1300}, {"Lw", 1400}, {"Rw", 1500}};
+        {"L", 300},   {"R", 400},    {"C", 500},    {"LFE", 100}, {"Ls", 700},  {"Rs", 800},  {"Lc", 900},
+        {"Rc", 1000}, {"Rls", 1100}, {"Rrs", 1200}, {"Cs", 1300}, {"Lw", 1400}, {"Rw", 1500}, {"Tc", 1600}};
     return tones;
 }
 
@@ -39,10 +40,10 @@ inline double toneOf(const std::string& speaker)
     return 0;
 }
 
-// sox's effect that makes 0.5 s of the speakers' tones, one channel each, in the order given.
+// sox's effect that makes a quarter second of the speakers' tones, one channel each, in the order given.
 inline std::string soxSines(const std::vector<std::string>& speakers)
 {
-    std::string sines = "synth 0.5";
+    std::string sines = "synth 0.25";
     for (const std::string& speaker : speakers)
         sines += " sine " + std::to_string(int(toneOf(speaker)));
     return sines;

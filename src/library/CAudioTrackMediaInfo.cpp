@@ -53,6 +53,9 @@ const SChannelLayout sChannelLayouts[] = {
     {0x0604, false, CString("4 - L R C Cs")},
     {0x0704, false, CString("4 - C L R Cs")},
     {0x0804, false, CString("4 - L C R Cs")},
+    // The layouts below down to the octagon name what a file's channel mask may say beyond the layouts
+    // above, in WAVE's order. Where a layout has side speakers and no back pair, "Ls Rs" is the side pair.
+    {0x0904, false, CString("4 - L R Ls Rs (Side surrounds)")},
     {0x0005, true, CString("5 - Unspecified Order")},
     {0x0105, false, CString("4.1 - L R LFE Ls Rs")},
     {0x0205, false, CString("4.1 - L R C LFE Cs")},
@@ -62,6 +65,7 @@ const SChannelLayout sChannelLayouts[] = {
     {0x0605, false, CString("5 - L R Ls Rs C (Pentagonal)")},
     {0x0705, false, CString("5 - L C R Ls Rs")},
     {0x0805, false, CString("5 - C L R Ls Rs")},
+    {0x0905, false, CString("5 - L R C Ls Rs (Side surrounds)")},
     {0x0006, true, CString("6 - Unspecified Order")},
     {0x0106, false, CString("5.1 - L R C LFE Ls Rs")},
     {0x0206, false, CString("5.1 - L R Ls Rs C LFE")},
@@ -75,6 +79,8 @@ const SChannelLayout sChannelLayouts[] = {
     // The hexagon in WAVE's order (FL FR FC BL BR BC), as AAC's decoders give it: a layout whose mask a
     // WAVE or FLAC file can state.
     {0x0806, false, CString("6 - L R C Ls Rs Cs")},
+    {0x0906, false, CString("6 - L R C Cs Ls Rs")},
+    {0x0A06, false, CString("6 - L R Lc Rc Ls Rs")},
     {0x0007, true, CString("7 - Unspecified Order")},
     {0x0107, false, CString("6.1 - L R C LFE Ls Rs Cs")},
     {0x0207, false, CString("6.1 - C L R Ls Rs Cs LFE")},
@@ -84,6 +90,11 @@ const SChannelLayout sChannelLayouts[] = {
     {0x0607, false, CString("7 - L R Ls Rs C Lc Rc")},
     // 7.0 of rear and side pairs in WAVE's order (FL FR FC BL BR SL SR), as AAC's decoders give it.
     {0x0707, false, CString("7 - L R C Ls Rs Rls Rrs")},
+    {0x0807, false, CString("6.1 - L R C LFE Cs Ls Rs")},
+    {0x0907, false, CString("6.1 - L R LFE Lc Rc Ls Rs")},
+    {0x0A07, false, CString("7 - L R C Lc Rc Ls Rs")},
+    // A 5.1 with a top centre ("Tc"), a speaker no output layout has.
+    {0x0B07, false, CString("6.1 - L R C LFE Ls Rs Tc")},
     {0x0008, true, CString("8 - Unspecified Order")},
     {0x0108, false, CString("7.1 - L R C LFE Ls Rs Lc Rc")},
     {0x0208, false, CString("7.1 - C Lc Rc L R Ls Rs LFE")},
@@ -98,6 +109,7 @@ const SChannelLayout sChannelLayouts[] = {
     {0x0908, false, CString("8 - L R C Ls Rs Cs Lw Rw (Octagonal)")},
     // Vorbis' 7.1: the side pair before the rear pair, LFE last.
     {0x0B08, false, CString("7.1 - L C R Rls Rrs Ls Rs LFE")},
+    {0x0C08, false, CString("7.1 - L R C LFE Lc Rc Ls Rs")},
     {0x0009, true, CString("9 - Unspecified Order")},
     {0x000A, true, CString("10 - Unspecified Order")},
 };
@@ -143,11 +155,24 @@ const char* sChannelText(UInt16 channelMap)
                : (count == 8) ? "8"
                               : nullptr;
     case 0x08:
-        return (count == 4) ? "4" : (count == 5) ? "5" : (count == 6) ? "6" : (count == 8) ? "8" : nullptr;
+        return (count == 4)   ? "4"
+               : (count == 5) ? "5"
+               : (count == 6) ? "6"
+               : (count == 7) ? "6.1"
+               : (count == 8) ? "8"
+                              : nullptr;
     case 0x09:
-        return (count == 8) ? "8" : nullptr;
+        return (count == 4)   ? "4"
+               : (count == 5) ? "5"
+               : (count == 6) ? "6"
+               : (count == 7) ? "6.1"
+               : (count == 8) ? "8"
+                              : nullptr;
     case 0x0A:
+        return (count == 6) ? "6" : (count == 7) ? "7" : (count == 8) ? "7.1" : nullptr;
     case 0x0B:
+        return (count == 7) ? "6.1" : (count == 8) ? "7.1" : nullptr;
+    case 0x0C:
         return (count == 8) ? "7.1" : nullptr;
     default:
         return nullptr;

@@ -188,8 +188,8 @@ TEST(AudioTrackMediaInfo, ChannelLayoutTableNamesEveryLayout)
         UInt32 mNamed;
         UInt32 mWithUnspecified;
     };
-    const SCount counts[] = {{1, 1, 1}, {2, 4, 4},   {3, 5, 6}, {4, 8, 9},  {5, 8, 9},  {6, 8, 9},
-                             {7, 7, 8}, {8, 11, 12}, {9, 0, 1}, {10, 0, 1}, {11, 0, 0}, {0, 0, 0}};
+    const SCount counts[] = {{1, 1, 1},   {2, 4, 4},   {3, 5, 6}, {4, 9, 10}, {5, 9, 10}, {6, 10, 11},
+                             {7, 11, 12}, {8, 12, 13}, {9, 0, 1}, {10, 0, 1}, {11, 0, 0}, {0, 0, 0}};
     std::set<std::string> names;
     for (const SCount& count : counts) {
         EXPECT_EQ(Track::sGetChannelMapNames(count.mChannels, false).getCount(), count.mNamed)
@@ -203,7 +203,7 @@ TEST(AudioTrackMediaInfo, ChannelLayoutTableNamesEveryLayout)
             names.insert(sText(*all[i]));
         }
     }
-    EXPECT_EQ(names.size(), 60u);
+    EXPECT_EQ(names.size(), 69u);
 
     // The arrays point at the table's own names.
     EXPECT_EQ(Track::sGetChannelMapNames(2, false)[0], Track::sGetChannelMapNames(2, true)[0]);

@@ -312,6 +312,14 @@ ResultCode CMediaAssetProcessorInternals::setUpProcessingChain(CMediaAssetProces
     }
 
     UInt16 readChannels = format.mChannels;
+    // A speaker no output layout has (a top centre) is left out, never put on another speaker; the log
+    // says so.
+    for (const std::string& speaker : SurroundChannelOrders::getSpeakersNoLayoutCarries(
+             SurroundChannelOrders::getLayoutOfSource(asset.getAudioChannelMap(0)), getOutputLayout(record)))
+        logMessage(CString("Media Asset Processor - Channels: the speaker ") + CString(speaker) +
+                   CString(" of ") + asset.getFilenamesString() + CString(" is in no layout of ") +
+                   CAudioTrackMediaInfo::sGetChannelMapName(getOutputLayout(record)) +
+                   CString(" and is left out"));
     if (ResultCode connected = sConnectChannelUnits(asset.getAudioChannelMap(0), getOutputLayout(record),
                                                     head, format, destinationRate, readChannels);
         connected != kNoError)

@@ -32,6 +32,9 @@ const SReason kReasons[] = {
                                            "choose a layout of as many channels as the file or fewer"},
     {kConverterLayoutOfOtherSpeakersError, "the output's channel layout has none of the file's speakers; "
                                            "choose a layout with at least one of them"},
+    {kConverterLayoutOfUnnamedSpeakersError,
+     "the file's channel mask names speakers no channel layout of this program has; keep its channels "
+     "unchanged"},
 };
 
 struct SDomainReason

@@ -5,6 +5,9 @@
 #include "toolbox/CString.h"
 #include "toolbox/Types.h"
 
+// The source's speakers have no layout of ours, so no other layout can be made of them.
+inline constexpr ResultCode kConverterLayoutOfUnnamedSpeakersError = makeResultCode('CONV', 9);
+
 // The reason as the failure alert's text takes it: a phrase without a final full stop.
 CString getConversionFailureReason(ResultCode code);
 

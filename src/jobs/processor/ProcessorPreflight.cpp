@@ -10,6 +10,7 @@
 #include "jobs/settings/CMediaAssetProcessSettings.h"
 #include "library/CMediaAsset.h"
 #include "library/CMediaAssetLibrary.h"
+#include "library/UnnamedChannelMaps.h"
 #include "media/codecs/CAudioCodec.h"
 #include "media/codecs/CAudioCodecEncodingSettings.h"
 #include "media/codecs/CAudioCodecRegistry.h"
@@ -209,14 +210,22 @@ bool CMediaAssetProcessorInternals::refuseUnfillableLayout()
         !wider && SurroundChannelOrders::sharesNoSpeaker(
                       SurroundChannelOrders::getLayoutOfSource(record.mAsset->getAudioChannelMap(0)),
                       record.mOutputTrack->getChannelMap());
-    if (!wider && !otherSpeakers)
+    // Speakers a file names beyond our layouts can't be taken by name: any other layout of them would be
+    // a guess.
+    const UInt16 sourceMap = record.mAsset->getAudioChannelMap(0);
+    const UInt16 outputMap = record.mOutputTrack->getChannelMap();
+    const bool unnamed =
+        !wider && isUnnamedChannelMap(sourceMap) && (outputMap != sourceMap) && (outputMap != sourceChannels);
+    if (!wider && !otherSpeakers && !unnamed)
         return false;
 
     CString names = record.mAsset->getFilenamesString();
     CString layout = record.mOutputTrack->getChannelMapName();
     mCurrentAsset.reset();
     if (mSilent) {
-        CString what = wider ? CString(" has more channels than ") : CString(" shares no speaker with ");
+        CString what = wider           ? CString(" has more channels than ")
+                       : otherSpeakers ? CString(" shares no speaker with ")
+                                       : CString(" can't be made of the unnamed speakers of ");
         LogError(CString("Output channel layout ") + sQuote + layout + sQuote + what + sQuote + names +
                      sQuote + CString(", skipping"),
                  CString());
@@ -228,8 +237,9 @@ bool CMediaAssetProcessorInternals::refuseUnfillableLayout()
     waitForAnswer();
     CMediaAssetProcessorUI::conversionFailed(
         mUIInfo, &mOwner, names,
-        getConversionFailureReason(wider ? kConverterLayoutWiderThanSourceError
-                                         : kConverterLayoutOfOtherSpeakersError));
+        getConversionFailureReason(wider           ? kConverterLayoutWiderThanSourceError
+                                   : otherSpeakers ? kConverterLayoutOfOtherSpeakersError
+                                                   : kConverterLayoutOfUnnamedSpeakersError));
     return true;
 }
 

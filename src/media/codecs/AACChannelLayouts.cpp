@@ -1,7 +1,9 @@
 #include "media/codecs/AACChannelLayouts.h"
 
 #include "library/CAudioTrackMediaInfo.h"
+#include "library/UnnamedChannelMaps.h"
 #include "media/split/SplitChannelSuffixes.h"
+#include "media/wave/WAVEFormatChunk.h"
 #include "platform/AACChannelElements.h"
 
 #include <bit>
@@ -21,17 +23,8 @@ constexpr SSpeakerBit kSpeakerBits[] = {
     {"L", 0x1},   {"R", 0x2},    {"C", 0x4},     {"LFE", 0x8},   {"Ls", 0x10},  {"Rs", 0x20}, {"Lc", 0x40},
     {"Rc", 0x80}, {"Cs", 0x100}, {"Rls", 0x200}, {"Rrs", 0x400}, {"Lw", 0x200}, {"Rw", 0x400}};
 
-// "5.1 - L R C LFE Ls Rs (Side surrounds)": its surrounds are WAVE's side pair.
-constexpr UInt16 kSideSurroundsFiveOne = 0x0706;
-
-UInt32 sSpeakerBit(const std::string& name, UInt16 channelMap)
+UInt32 sSpeakerBit(const std::string& name)
 {
-    if (channelMap == kSideSurroundsFiveOne) {
-        if (name == "Ls")
-            return 0x200;
-        if (name == "Rs")
-            return 0x400;
-    }
     for (const SSpeakerBit& speaker : kSpeakerBits)
         if (name == speaker.mName)
             return speaker.mBit;
@@ -43,9 +36,19 @@ UInt32 sSpeakerBit(const std::string& name, UInt16 channelMap)
 std::vector<UInt32> sSpeakerBits(UInt16 channelMap)
 {
     std::vector<UInt32> bits;
+    // A layout a WAVE mask names holds its speakers in the order of their bits; its mask tells which pair
+    // its "Ls Rs" are (side surrounds where it has no back pair, a top centre).
+    if (UInt32 mask = getWAVEChannelMaskForChannelMap(channelMap);
+        (mask != 0) &&
+        (UInt32(std::popcount(mask)) == CAudioTrackMediaInfo::sGetChannelsFromChannelMap(channelMap))) {
+        for (UInt32 bit = 1; bit != 0; bit <<= 1)
+            if ((mask & bit) != 0)
+                bits.push_back(bit);
+        return bits;
+    }
     UInt32 all = 0;
     for (const std::string& name : splitsuffixes::getLayoutSpeakers(channelMap)) {
-        UInt32 bit = sSpeakerBit(name, channelMap);
+        UInt32 bit = sSpeakerBit(name);
         if ((bit == 0) || ((all & bit) != 0))
             return {};
         all |= bit;
@@ -62,8 +65,10 @@ bool getAACSpeakersOfChannelMap(UInt16 channelMap, UInt32& speakers, std::vector
     std::vector<UInt32> bits = (channels > 2) ? sSpeakerBits(channelMap) : std::vector<UInt32>();
     channelOfSpeaker.clear();
     if (bits.empty()) {
-        // Unnamed channels are taken as they come, as the speakers of their count.
-        if ((channels > 2) && !splitsuffixes::getLayoutSpeakers(channelMap).empty())
+        // Unnamed channels are taken as they come, as the speakers of their count; channels whose speakers
+        // a file names beyond our layouts are no such channels.
+        if (isUnnamedChannelMap(channelMap) ||
+            ((channels > 2) && !splitsuffixes::getLayoutSpeakers(channelMap).empty()))
             return false;
         speakers = platform::getDefaultAACLayout(channels);
         for (UInt32 channel = 0; channel < channels; channel++)

@@ -90,6 +90,8 @@ UInt16 sChannelMap(UInt16 channels)
         return 0x0505; // "5 - L R C Ls Rs"
     case 6:
         return 0x0106; // "5.1 - L R C LFE Ls Rs"
+    case 7:
+        return 0x0807; // "6.1 - L R C LFE Cs Ls Rs": FL FR FC LFE BC SL SR
     case 8:
         return 0x0308; // "7.1 - L R C LFE Ls Rs Rls Rrs"
     default:
@@ -402,8 +404,11 @@ void CFLACAudioCodec::SDecoder::readComments(const std::vector<std::string_view>
             continue;
         // The mask describes the stream, not its recording: it is no tag to keep.
         if (isFLACChannelMaskComment(text)) {
-            if (UInt16 layout = getLayoutFromFLACChannelMaskComment(text, mChannels); layout != 0)
+            CString setAside;
+            if (UInt16 layout = getLayoutFromFLACChannelMaskComment(text, mChannels, &setAside); layout != 0)
                 mMaskLayout = layout;
+            else if (!setAside.isEmpty() && mReadChannelMask)
+                logMessage(CString("FLAC Media File - ") + setAside);
         } else if (mMetadataTarget != nullptr)
             storeFLACComment(text.data(), UInt32(text.size()), *mMetadataTarget, storedItems);
     }

@@ -29,7 +29,7 @@ bool isFLACChannelMaskComment(std::string_view entry)
     return true;
 }
 
-UInt16 getLayoutFromFLACChannelMaskComment(std::string_view entry, UInt16 channels)
+UInt16 getLayoutFromFLACChannelMaskComment(std::string_view entry, UInt16 channels, CString* setAside)
 {
     constexpr std::string_view kField(kFLACChannelMaskField);
     if (!isFLACChannelMaskComment(entry))
@@ -47,7 +47,14 @@ UInt16 getLayoutFromFLACChannelMaskComment(std::string_view entry, UInt16 channe
                                         ? digit - '0'
                                         : std::toupper(static_cast<unsigned char>(digit)) - 'A' + 10);
     }
-    if (std::popcount(mask) != channels)
+    if (mask == 0)
         return 0;
-    return getWAVEChannelMapFromChannelMask(mask);
+    CString why;
+    UInt16 layout = getWAVEChannelMapOfMask(mask, channels, &why);
+    if (!why.isEmpty()) {
+        if (setAside != nullptr)
+            *setAside = why;
+        return 0;
+    }
+    return layout;
 }

@@ -22,7 +22,10 @@ CString formatFLACChannelMask(UInt32 channelMask);
 // Whether the comment entry ("NAME=value") is the mask comment, whatever the case of its name.
 bool isFLACChannelMaskComment(std::string_view entry);
 
-// The layout a comment entry ("NAME=value", any case of NAME) gives a stream of the channel count: the map
-// of its mask when the entry is the mask comment, its value a hexadecimal number with or without "0x", and
-// the mask names as many speakers as the stream has channels and one we know; else 0.
-UInt16 getLayoutFromFLACChannelMaskComment(std::string_view entry, UInt16 channels);
+// The layout a comment entry ("NAME=value", any case of NAME) gives a stream of the channel count: when the
+// entry is the mask comment, its value a hexadecimal number with or without "0x", and the mask names as
+// many speakers as the stream has channels, the map the mask reads as (getWAVEChannelMapOfMask: a map that
+// names no speakers for speakers we have no layout of); else 0. A mask of another number of speakers is set
+// aside, and setAside (when given) says why.
+UInt16 getLayoutFromFLACChannelMaskComment(std::string_view entry, UInt16 channels,
+                                           CString* setAside = nullptr);

@@ -1,10 +1,13 @@
 #include "media/wave/WAVEFormatChunk.h"
 
 #include "library/CAudioTrackMediaInfo.h"
+#include "library/UnnamedChannelMaps.h"
 #include "media/codecs/CDVIIntelIMAADPCMAudioCodec.h"
 #include "toolbox/CLogFile.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdio>
 
 const WAVESubFormat kWAVEPCMSubFormat = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
                                          0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
@@ -38,6 +41,18 @@ constexpr SWAVEChannelMaskMapping kChannelMaskMappings[] = {
     {311, 0x806},
     {1591, 0x707},
     {1847, 0x908},
+    // The rest of ffmpeg's named layouts up to 8 channels, whose side pair stands without a back pair:
+    // quad(side), 5.0(side), 6.0, 6.0(front), 6.1 (what ffmpeg writes for 7 channels, and FLAC's order of
+    // them), 6.1(front), 7.0(front) and 7.1(wide-side); and a 5.1 with a top centre.
+    {0x603, 0x904},
+    {0x607, 0x905},
+    {0x707, 0x906},
+    {0x6C3, 0xA06},
+    {0x70F, 0x807},
+    {0x6CB, 0x907},
+    {0x6C7, 0xA07},
+    {0x6CF, 0xC08},
+    {0x83F, 0xB07},
 };
 
 // Offsets of the body's fields.
@@ -66,6 +81,13 @@ UInt32 sUInt32(const UInt8* bytes, UInt32 offset)
            (UInt32(bytes[offset + 3]) << 24);
 }
 
+CString sMaskText(UInt32 channelMask)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%X", unsigned(channelMask));
+    return CString(text);
+}
+
 // Integer PCM of a container width (whole bytes, at most 32 bits).
 void sSetIntegerPCM(CAudioTrackMediaInfo& track, UInt8 containerBits)
 {
@@ -88,6 +110,27 @@ UInt16 getWAVEChannelMapFromChannelMask(UInt32 channelMask)
         if (mapping.mChannelMask == channelMask)
             return mapping.mChannelMap;
     return 0;
+}
+
+UInt16 getWAVEChannelMapOfMask(UInt32 channelMask, UInt16 channels, CString* setAside)
+{
+    if (channelMask == 0)
+        return channels;
+    if (UInt32(std::popcount(channelMask)) != channels) {
+        // A mask of other speakers than channels would have the frames cut at the wrong width; the
+        // count is what the samples are stored by.
+        if (setAside != nullptr)
+            *setAside = CString("its channel mask ") + CString(sMaskText(channelMask)) + CString(" names ") +
+                        CString(UInt32(std::popcount(channelMask))) + CString(" speakers for ") +
+                        CString(UInt32(channels)) + CString(" channels; the mask is set aside");
+        return channels;
+    }
+    if (UInt16 mapped = getWAVEChannelMapFromChannelMask(channelMask))
+        return mapped;
+    // The speakers a plain count stands for.
+    if (((channels == 1) && (channelMask == 0x4)) || ((channels == 2) && (channelMask == 0x3)))
+        return channels;
+    return getUnnamedChannelMap(channels);
 }
 
 UInt32 readWAVEFormatChunk(const CData& body, CAudioTrackMediaInfo& track)
@@ -128,8 +171,10 @@ UInt32 readWAVEFormatChunk(const CData& body, CAudioTrackMediaInfo& track)
                 return 0;
             sSetIntegerPCM(track, UInt8(containerBits));
             formatBits = containerBits;
-            if (UInt16 mapped = getWAVEChannelMapFromChannelMask(sUInt32(bytes, kChannelMaskOffset)))
-                channelMap = mapped;
+            CString setAside;
+            channelMap = getWAVEChannelMapOfMask(sUInt32(bytes, kChannelMaskOffset), channels, &setAside);
+            if (!setAside.isEmpty())
+                logMessage(CString("WAVE Media File - ") + setAside);
         } else if (std::equal(kWAVEIEEEFloatSubFormat.begin(), kWAVEIEEEFloatSubFormat.end(), subFormat))
             formatTag = kWAVEFormatIEEEFloat;
         else

@@ -40,6 +40,13 @@ std::span<const SWAVEChannelMaskMapping> getWAVEChannelMaskMappings();
 // The channel map of a speaker mask, 0 for a mask without one.
 UInt16 getWAVEChannelMapFromChannelMask(UInt32 channelMask);
 
+// The channel map a file of the count is read by, given its speaker mask: the layout the mask names; the
+// bare count for no mask (0) and for the speakers the count stands for by itself (mono's FC, stereo's FL FR);
+// a map of the count that names no speakers (getUnnamedChannelMap) for speakers the
+// program has no layout of, so that they are never taken for the count's usual ones. A mask of another
+// number of speakers than channels is set aside: the bare count, and setAside (when given) says why.
+UInt16 getWAVEChannelMapOfMask(UInt32 channelMask, UInt16 channels, CString* setAside);
+
 // Sets the track's codec, bits, channel map, sample rate, data flags and bit rate from a 'fmt ' body and
 // answers the format's bits (non-zero), or 0 for a format the program can't read: an unknown tag (logged),
 // a body too short for its fields, no channels, more than 255 channels, a sample rate of 0, sample widths

@@ -161,8 +161,12 @@ bool getPickedChannels(UInt16 inChannelMap, UInt16 outChannelMap, SourceChannels
     std::vector<std::string> out = sNamedSpeakers(outChannelMap);
     if (in.empty() || out.empty())
         return false;
-    // The same speakers in another order are the reordering's (getSourceChannels).
-    if ((outCount == inCount) && std::is_permutation(in.begin(), in.end(), out.begin()))
+    // The same speakers in another order are the reordering's (getSourceChannels) between two layouts it
+    // knows the orders of; any other two are taken by name below.
+    if (inChannelMap == outChannelMap)
+        return false;
+    if ((outCount == inCount) && std::is_permutation(in.begin(), in.end(), out.begin()) &&
+        isOrderedLayout(inChannelMap) && isOrderedLayout(outChannelMap))
         return false;
     // Mono and stereo go into each other as they are, and a pair without a centre folds into mono as
     // stereo does; a wider source without a centre folds its front pair (foldsFrontPair).
@@ -200,6 +204,16 @@ bool sharesNoSpeaker(UInt16 inChannelMap, UInt16 outChannelMap)
     const UInt32 outCount = outChannelMap & 0xFF;
     return std::all_of(picked.begin(), picked.begin() + outCount,
                        [](UInt8 channel) { return channel == kSilentChannel; });
+}
+
+std::vector<std::string> getSpeakersNoLayoutCarries(UInt16 inChannelMap, UInt16 outChannelMap)
+{
+    std::vector<std::string> dropped;
+    std::vector<std::string> out = sNamedSpeakers(outChannelMap);
+    for (const std::string& speaker : sNamedSpeakers(inChannelMap))
+        if ((speaker == "Tc") && !sHasSpeaker(out, speaker))
+            dropped.push_back(speaker);
+    return dropped;
 }
 
 UInt16 getLayoutOfSource(UInt16 channelMap)

@@ -7,6 +7,7 @@
 #include "toolbox/Types.h"
 
 #include <array>
+#include <string>
 #include <vector>
 
 namespace SurroundChannelOrders {
@@ -57,6 +58,10 @@ bool foldsFrontPair(UInt16 inChannelMap, UInt16 outChannelMap);
 // and layouts of more channels than the in layout (refused by their count; a pair of a mono aside), answer
 // false.
 bool sharesNoSpeaker(UInt16 inChannelMap, UInt16 outChannelMap);
+
+// The speakers of the in layout that no output layout has (the top centre of a 5.1 whose mask names one) and
+// that the out layout therefore leaves out: a conversion drops them, never putting them on another speaker.
+std::vector<std::string> getSpeakersNoLayoutCarries(UInt16 inChannelMap, UInt16 outChannelMap);
 
 // The layout a source's channel map stands for. A file of 6 or 8 channels whose channel mask says nothing
 // (no mask, or one we don't know) is read in the order WAVE gives such files, as ffmpeg and sox read them:

@@ -84,6 +84,28 @@ const SWritten kUnchangedBySource[] = {
     {"3.0(back)", {"L", "R", "Cs"}, 0x103},
 };
 
+// ffmpeg's layouts of a side pair without a back pair, which AAC carries as elements a program
+// configuration places at the front, the side and the back; "Unchanged" writes each speaker into the element
+// of its place ("Ls Rs" are the side pair here).
+const std::pair<SSource, SWritten> kSidePairSources[] = {
+    {{"quad(side) (mask 0x603)", {"L", "R", "Ls", "Rs"}, "quad(side)"},
+     {"quad(side)", {"L", "R", "Ls", "Rs"}, 0x603}},
+    {{"5.0(side) (mask 0x607)", {"L", "R", "C", "Ls", "Rs"}, "5.0(side)"},
+     {"5.0(side)", {"L", "R", "C", "Ls", "Rs"}, 0x607}},
+    {{"6.0 (mask 0x707)", {"L", "R", "C", "Cs", "Ls", "Rs"}, "6.0"},
+     {"6.0", {"L", "R", "C", "Cs", "Ls", "Rs"}, 0x707}},
+    {{"6.0(front) (mask 0x6C3)", {"L", "R", "Lc", "Rc", "Ls", "Rs"}, "6.0(front)"},
+     {"6.0(front)", {"L", "R", "Lc", "Rc", "Ls", "Rs"}, 0x6C3}},
+    {{"6.1 (mask 0x70F)", {"L", "R", "C", "LFE", "Cs", "Ls", "Rs"}, "6.1"},
+     {"6.1", {"L", "R", "C", "LFE", "Cs", "Ls", "Rs"}, 0x70F}},
+    {{"6.1(front) (mask 0x6CB)", {"L", "R", "LFE", "Lc", "Rc", "Ls", "Rs"}, "6.1(front)"},
+     {"6.1(front)", {"L", "R", "LFE", "Lc", "Rc", "Ls", "Rs"}, 0x6CB}},
+    {{"7.0(front) (mask 0x6C7)", {"L", "R", "C", "Lc", "Rc", "Ls", "Rs"}, "7.0(front)"},
+     {"7.0(front)", {"L", "R", "C", "Lc", "Rc", "Ls", "Rs"}, 0x6C7}},
+    {{"7.1(wide-side) (mask 0x6CF)", {"L", "R", "C", "LFE", "Lc", "Rc", "Ls", "Rs"}, "7.1(wide-side)"},
+     {"7.1(wide-side)", {"L", "R", "C", "LFE", "Lc", "Rc", "Ls", "Rs"}, 0x6CF}},
+};
+
 bool sHasSpeakers(const SSource& source, const std::vector<std::string>& speakers)
 {
     return std::all_of(speakers.begin(), speakers.end(), [&](const std::string& speaker) {
@@ -322,16 +344,29 @@ TEST_F(ProcessorSurroundAAC, EveryChannelsEntryWritesTheSpeakersItNames)
 }
 
 // "Unchanged" writes each source's own speakers: a 7.1 of side and rear pairs and one of a front-centre pair
-// are two layouts, and so are the 5.1s of rear and side surrounds.
+// are two layouts, and so are the 5.1s of rear and side surrounds; side pairs without a back pair go into
+// side elements, a back centre beside them into a back one, front-centre pairs inside the front pair.
 TEST_F(ProcessorSurroundAAC, UnchangedKeepsTheSourcesSpeakers)
 {
     std::vector<const SSource*> sources;
-    for (const SSource& source : kSources)
+    std::vector<const SWritten*> expected;
+    for (size_t s = 0; s < std::size(kSources); s++) {
+        sources.push_back(&kSources[s]);
+        expected.push_back(&kUnchangedBySource[s]);
+    }
+    for (const auto& [source, written] : kSidePairSources) {
         sources.push_back(&source);
-    convert(sources, 0);
-    for (size_t s = 0; s < sources.size(); s++) {
-        SCOPED_TRACE(sources[s]->mName);
-        expectWritten(s, kUnchangedBySource[s]);
+        expected.push_back(&written);
+    }
+    // A dozen files a run, as readBack converts them.
+    constexpr size_t kFilesPerRun = 12;
+    for (size_t first = 0; first < sources.size(); first += kFilesPerRun) {
+        const size_t end = std::min(sources.size(), first + kFilesPerRun);
+        convert(std::vector<const SSource*>(sources.begin() + first, sources.begin() + end), 0);
+        for (size_t s = first; s < end; s++) {
+            SCOPED_TRACE(sources[s]->mName);
+            expectWritten(s - first, *expected[s]);
+        }
     }
     readBack();
 }
@@ -346,12 +381,22 @@ TEST_F(ProcessorSurroundAAC, ALayoutAACCantCarryIsRefusedBeforeWriting)
     addIdentifiedAsset("source0.wav");
     makeSource(kSources[0], "source1.wav");
     addIdentifiedAsset("source1.wav");
+    // A top centre, which AAC has no element for: it is put on no other speaker.
+    const SSource topCentre = {"5.1 with a top centre (mask 0x83F)",
+                               {"L", "R", "C", "LFE", "Ls", "Rs", "Tc"},
+                               "FL+FR+FC+LFE+BL+BR+TC"};
+    makeSource(topCentre, "source2.wav");
+    addIdentifiedAsset("source2.wav");
     setOutput(kMP4FileType, 'mp4a', 16, 0, 0);
     CLogCapture capture;
     run();
     std::string log = capture.take();
     EXPECT_EQ(processor().getState(), CMediaAssetProcessor::kStateFinished);
-    EXPECT_FALSE(std::filesystem::exists(out("source0.m4a")));
-    EXPECT_NE(log.find("Output format not supported for source0.wav, Skipping"), std::string::npos) << log;
+    for (const char* refused : {"source0", "source2"}) {
+        EXPECT_FALSE(std::filesystem::exists(out(std::string(refused) + ".m4a")));
+        EXPECT_NE(log.find("Output format not supported for " + std::string(refused) + ".wav, Skipping"),
+                  std::string::npos)
+            << log;
+    }
     EXPECT_EQ(probedLayout(out("source1.m4a")), "channels=6\nchannel_layout=5.1\n");
 }

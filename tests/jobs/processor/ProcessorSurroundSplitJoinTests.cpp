@@ -13,11 +13,13 @@
 #include "jobs/importer/CMediaAssetImporter.h"
 #include "media/codecs/CAudioCodecEncodingSettings.h"
 #include "media/files/CMediaFileRegistry.h"
+#include "media/split/SplitChannelSuffixes.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <set>
@@ -82,6 +84,58 @@ const SSource kSources[] = {
     {"8 channels without a mask", {"L", "R", "C", "LFE", "Ls", "Rs", "Rls", "Rrs"}, "", true},
 };
 
+// ffmpeg's named layouts of up to 8 channels, and a 5.1 with a top centre (a speaker no output layout has),
+// as ffmpeg writes them: the layout ffmpeg labels the tones with, its WAVE mask, and the speakers in WAVE's
+// order as the channel-layout table names them ("Ls Rs" is the side pair of a layout without a back pair).
+struct SFfmpegLayout
+{
+    const char* mName;
+    UInt32 mMask;
+    std::vector<std::string> mSpeakers;
+};
+
+const SFfmpegLayout kFfmpegLayouts[] = {
+    {"2.1", 0xB, {"L", "R", "LFE"}},
+    {"3.0", 0x7, {"L", "R", "C"}},
+    {"3.0(back)", 0x103, {"L", "R", "Cs"}},
+    {"4.0", 0x107, {"L", "R", "C", "Cs"}},
+    {"quad", 0x33, {"L", "R", "Ls", "Rs"}},
+    {"quad(side)", 0x603, {"L", "R", "Ls", "Rs"}},
+    {"3.1", 0xF, {"L", "R", "C", "LFE"}},
+    {"5.0", 0x37, {"L", "R", "C", "Ls", "Rs"}},
+    {"5.0(side)", 0x607, {"L", "R", "C", "Ls", "Rs"}},
+    {"4.1", 0x10F, {"L", "R", "C", "LFE", "Cs"}},
+    {"5.1", 0x3F, {"L", "R", "C", "LFE", "Ls", "Rs"}},
+    {"5.1(side)", 0x60F, {"L", "R", "C", "LFE", "Ls", "Rs"}},
+    {"6.0", 0x707, {"L", "R", "C", "Cs", "Ls", "Rs"}},
+    {"6.0(front)", 0x6C3, {"L", "R", "Lc", "Rc", "Ls", "Rs"}},
+    {"hexagonal", 0x137, {"L", "R", "C", "Ls", "Rs", "Cs"}},
+    {"6.1", 0x70F, {"L", "R", "C", "LFE", "Cs", "Ls", "Rs"}},
+    {"6.1(back)", 0x13F, {"L", "R", "C", "LFE", "Ls", "Rs", "Cs"}},
+    {"6.1(front)", 0x6CB, {"L", "R", "LFE", "Lc", "Rc", "Ls", "Rs"}},
+    {"7.0", 0x637, {"L", "R", "C", "Ls", "Rs", "Rls", "Rrs"}},
+    {"7.0(front)", 0x6C7, {"L", "R", "C", "Lc", "Rc", "Ls", "Rs"}},
+    {"7.1", 0x63F, {"L", "R", "C", "LFE", "Ls", "Rs", "Rls", "Rrs"}},
+    {"7.1(wide)", 0xFF, {"L", "R", "C", "LFE", "Ls", "Rs", "Lc", "Rc"}},
+    {"7.1(wide-side)", 0x6CF, {"L", "R", "C", "LFE", "Lc", "Rc", "Ls", "Rs"}},
+    {"octagonal", 0x737, {"L", "R", "C", "Ls", "Rs", "Cs", "Lw", "Rw"}},
+    {"FL+FR+FC+LFE+BL+BR+TC", 0x83F, {"L", "R", "C", "LFE", "Ls", "Rs", "Tc"}},
+};
+
+// The mask of a FLAC stream without a mask comment, by its count: ffmpeg leaves the comment out for the
+// layouts it takes FLAC's own orders for, and we read those orders as WAVE's masks of the count (FLAC's
+// 7 channels are FL FR FC LFE BC SL SR).
+UInt32 sFfmpegFLACOrder(size_t channels)
+{
+    const UInt32 orders[] = {0, 0x4, 0x3, 0x7, 0x33, 0x607, 0x60F, 0x70F, 0x63F};
+    return orders[channels];
+}
+UInt32 sOurFLACOrder(size_t channels)
+{
+    const UInt32 orders[] = {0, 0x4, 0x3, 0x7, 0x33, 0x37, 0x3F, 0x70F, 0x63F};
+    return orders[channels];
+}
+
 // The suffix each speaker's mono file carries, by the factory default sets of six (L C R Ls Rs Lf), seven
 // (L C R Ls Cs Rs LF) and eight channels (L Lc C Rc R Ls Rs LFE); the side pair of a 7.1, which the eight
 // channels' set lacks, is named Lss and Rss.
@@ -120,10 +174,17 @@ protected:
         return names;
     }
 
-    // Makes lib/<name> of the source: sox's tones, relabelled by ffmpeg where the source says.
+    // Makes lib/<name> of the source: sox's tones, relabelled by ffmpeg where the source says. Each source is
+    // made once and copied for the runs after: the runs start from an empty folder.
     void makeSource(const SSource& source, const std::string& name)
     {
-        std::string made = pathOf(source.mRelabel.empty() ? "lib/" + name : "made.wav");
+        copyMade(std::string(source.mName) + " | " + source.mRelabel, name,
+                 [&](const std::string& path) { makeSourceAt(source, path); });
+    }
+
+    void makeSourceAt(const SSource& source, const std::string& path)
+    {
+        std::string made = source.mRelabel.empty() ? path : pathOf("made.wav");
         sRun("sox -D -n -r 48000 -e signed -b 16 -c " + std::to_string(source.mSpeakers.size()) +
              (source.mMaskless ? " -t wavpcm " : " ") + sQuoted(made) + " " + soxSines(source.mSpeakers));
         if (!source.mRelabel.empty()) {
@@ -131,7 +192,8 @@ protected:
             for (size_t c = 0; c < source.mSpeakers.size(); c++)
                 map += (c > 0 ? "|" : "") + std::to_string(c);
             sRun("ffmpeg -v error -y -i " + sQuoted(made) + " -af 'channelmap=map=" + map +
-                 ":channel_layout=" + source.mRelabel + "' -c:a pcm_s16le " + sQuoted(pathOf("lib/" + name)));
+                 ":channel_layout=" + source.mRelabel + "' -c:a pcm_s16le " + sQuoted(path));
+            std::remove(made.c_str());
         }
     }
 
@@ -184,6 +246,96 @@ protected:
     {
         return sRun("ffprobe -v error -show_entries stream=channels,channel_layout -of default=nw=1 " +
                     sQuoted(path));
+    }
+
+    // lib/<name>: a copy of the file make() writes at the path it is given, made once for the whole suite.
+    void copyMade(const std::string& key, const std::string& name,
+                  const std::function<void(const std::string&)>& make)
+    {
+        static std::map<std::string, std::string> made;
+        auto found = made.find(key);
+        if (found == made.end()) {
+            const std::string path = pathOf("made-" + name);
+            make(path);
+            std::ifstream file(path, std::ios::binary);
+            found = made.emplace(key, std::string(std::istreambuf_iterator<char>(file),
+                                                  std::istreambuf_iterator<char>()))
+                        .first;
+            std::remove(path.c_str());
+        }
+        std::ofstream(pathOf("lib/" + name), std::ios::binary) << found->second;
+    }
+
+    // lib/<name> of ffmpeg's layout, a tone per speaker, as WAVE or as ffmpeg's FLAC of it.
+    void makeFfmpegSource(const SFfmpegLayout& layout, bool flac, const std::string& name)
+    {
+        copyMade(std::string(layout.mName) + (flac ? " FLAC" : " WAVE"), name, [&](const std::string& path) {
+            const SSource source = {layout.mName, layout.mSpeakers, layout.mName, false};
+            if (!flac) {
+                makeSourceAt(source, path);
+                return;
+            }
+            const std::string wave = pathOf("ffmpeg-made.wav");
+            makeSourceAt(source, wave);
+            sRun("ffmpeg -v error -y -i " + sQuoted(wave) + " -c:a flac " + sQuoted(path));
+            std::remove(wave.c_str());
+        });
+    }
+
+    // A source of a conversion, what each channel written of it must hold, and the mask the written file
+    // must state (0: a WAVE file of format tag 1, a FLAC file without a mask comment).
+    struct SConversion
+    {
+        std::string mName;
+        std::function<void(const std::string& name)> mMake;
+        std::string mExtension;
+        std::vector<std::string> mHeard;
+        UInt32 mMask;
+    };
+
+    // Converts the sources to the type and layout (0: unchanged) a dozen a run (a run of them all may
+    // outlast the time a run is given in the sanitizer build) and checks each output by ffmpeg's decode and
+    // the mask it states; answers the runs' logs.
+    std::string convertInRuns(const std::vector<SConversion>& conversions, const SOutputType& type,
+                              UInt16 layout)
+    {
+        constexpr size_t kFilesPerRun = 12;
+        std::string logs;
+        for (size_t first = 0; first < conversions.size(); first += kFilesPerRun) {
+            const size_t end = std::min(conversions.size(), first + kFilesPerRun);
+            TearDown();
+            SetUp();
+            CLogCapture capture;
+            for (size_t c = first; c < end; c++) {
+                const std::string name = "source" + std::to_string(c) + "." + conversions[c].mExtension;
+                conversions[c].mMake(name);
+                addIdentifiedAsset(name);
+            }
+            setOutput(type.mFileType, type.mCodec, 16, 0, layout);
+            run();
+            std::string log = capture.take();
+            logs += log;
+            EXPECT_EQ(processor().getState(), CMediaAssetProcessor::kStateFinished) << log;
+            for (size_t c = first; c < end; c++) {
+                const SConversion& conversion = conversions[c];
+                SCOPED_TRACE(conversion.mName + " as " + type.mName);
+                const std::string path = out("source" + std::to_string(c) + "." + type.mExtension);
+                EXPECT_EQ(speakersHeard(path, UInt32(conversion.mHeard.size())), conversion.mHeard);
+                if (type.mFileType == 'WAVE') {
+                    const auto [tag, mask] = speakertones::waveFormatTagAndMask(path);
+                    EXPECT_EQ(tag, (conversion.mMask != 0) ? 0xFFFEu : 1u);
+                    if (tag == 0xFFFE) {
+                        EXPECT_EQ(mask, conversion.mMask);
+                    }
+                } else {
+                    char comment[64];
+                    std::snprintf(comment, sizeof comment, "WAVEFORMATEXTENSIBLE_CHANNEL_MASK=0x%04X\n",
+                                  unsigned(conversion.mMask));
+                    EXPECT_EQ(flacChannelMaskComment(path), (conversion.mMask != 0) ? comment : "");
+                }
+            }
+        }
+        return logs;
     }
 
     // The FLAC file's channel mask comment as metaflac reads it; empty when it has none.
@@ -584,6 +736,13 @@ TEST_F(ProcessorSurroundSplitJoin, LayoutsTheSourceCantFillAreRefusedBeforeAnyth
                               "layout of as many channels as the file or fewer";
     const std::string otherSpeakers = "the output's channel layout has none of the file's speakers; choose a "
                                       "layout with at least one of them";
+    const std::string unnamedSpeakers = "the file's channel mask names speakers no channel layout of this "
+                                        "program has; keep its channels unchanged";
+    // A 5.1 whose surrounds are top front speakers: no layout of ours has them, so no layout is made of it.
+    const SSource topFront = {"mask 0x500F (front and top front)",
+                              {"L", "R", "C", "LFE", "Ls", "Rs"},
+                              "FL+FR+FC+LFE+TFL+TFR",
+                              false};
     struct SCase
     {
         const char* mName;
@@ -607,6 +766,10 @@ TEST_F(ProcessorSurroundSplitJoin, LayoutsTheSourceCantFillAreRefusedBeforeAnyth
         {"stereo as Stereo - C LFE", stereo, kSources[0], 0x0102, false, otherSpeakers, ""},
         {"mono as Stereo - Ls Rs in a silent run", mono, kSources[0], 0x0202, true, otherSpeakers,
          "shares no speaker with"},
+        {"unnamed speakers as 5.1", topFront, kSources[0], 0x0106, false, unnamedSpeakers, ""},
+        {"unnamed speakers as stereo", topFront, kSources[0], 0x0002, false, unnamedSpeakers, ""},
+        {"unnamed speakers as 6 - L R C Ls Rs Cs in a silent run", topFront, kSources[0], 0x0506, true,
+         unnamedSpeakers, "can't be made of the unnamed speakers of"},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.mName);
@@ -675,4 +838,150 @@ TEST_F(ProcessorSurroundSplitJoin, LayoutsTheSourceCantFillAreRefusedBeforeAnyth
     run();
     EXPECT_EQ(processor().getState(), CMediaAssetProcessor::kStateFinished);
     EXPECT_EQ(speakersHeard(out("mono.wav"), 2), (std::vector<std::string>{"C", "C"}));
+}
+
+// Every layout ffmpeg names, as WAVE under its mask and as ffmpeg's FLAC under its mask comment, converted to
+// FLAC and to WAVE with the layout unchanged, keeps every speaker in its own channel under the mask of the
+// source's speakers: side pairs without a back pair, front-centre pairs, a back centre beside side
+// surrounds, a top centre. A FLAC stream without a comment is read in FLAC's own order for its count.
+TEST_F(ProcessorSurroundSplitJoin, FfmpegLayoutsKeepEverySpeakerUnchanged)
+{
+    for (const SOutputType& type : kOutputTypes) {
+        std::vector<SConversion> conversions;
+        for (const SFfmpegLayout& layout : kFfmpegLayouts) {
+            // Each source goes into the other type: every layout is read from WAVE and from FLAC and written
+            // to both, at half the conversions.
+            for (bool flac : {type.mFileType == 'WAVE'}) {
+                const size_t count = layout.mSpeakers.size();
+                const bool stated = !flac || (layout.mMask != sFfmpegFLACOrder(count));
+                conversions.push_back(
+                    {std::string(layout.mName) + (flac ? " in FLAC" : " in WAVE"),
+                     [this, &layout, flac](const std::string& name) { makeFfmpegSource(layout, flac, name); },
+                     flac ? "flac" : "wav", layout.mSpeakers, stated ? layout.mMask : sOurFLACOrder(count)});
+            }
+        }
+        convertInRuns(conversions, type, 0);
+    }
+}
+
+// Every layout ffmpeg names converted to the narrower layouts of the Channels pop-up that ffmpeg also names
+// (its FLAC is read as its WAVE is, above): each speaker of the output holds the source's channel of that
+// speaker (a 5.1's surrounds are the source's side pair where it has no back pair), silence where the source
+// lacks it, never another speaker's channel. A top centre, which no output layout has, is left out and the
+// log says so.
+TEST_F(ProcessorSurroundSplitJoin, FfmpegLayoutsNarrowToTheSpeakersTheyName)
+{
+    const std::map<std::string, UInt32> speakerBits = {{"L", 0x1},   {"R", 0x2},   {"C", 0x4},   {"LFE", 0x8},
+                                                       {"Ls", 0x10}, {"Rs", 0x20}, {"Cs", 0x100}};
+    const UInt16 narrower[] = {0x0203, 0x0504, 0x0106, 0x0107};
+    for (UInt16 target : narrower) {
+        const std::vector<std::string> speakers = splitsuffixes::getLayoutSpeakers(target);
+        SCOPED_TRACE(sUTF8(CAudioTrackMediaInfo::sGetChannelMapName(target)));
+        UInt32 mask = 0;
+        for (const std::string& speaker : speakers)
+            mask |= speakerBits.at(speaker);
+        std::vector<SConversion> conversions;
+        size_t topCentres = 0;
+        for (const SFfmpegLayout& layout : kFfmpegLayouts) {
+            if (layout.mSpeakers.size() <= speakers.size())
+                continue;
+            std::vector<std::string> heard;
+            for (const std::string& speaker : speakers)
+                heard.push_back((std::find(layout.mSpeakers.begin(), layout.mSpeakers.end(), speaker) !=
+                                 layout.mSpeakers.end())
+                                    ? speaker
+                                    : "silence");
+            conversions.push_back(
+                {layout.mName,
+                 [this, &layout](const std::string& name) { makeFfmpegSource(layout, false, name); }, "wav",
+                 heard, mask});
+            topCentres += (layout.mMask & 0x800) ? 1 : 0;
+        }
+        std::string log = convertInRuns(conversions, kOutputTypes[0], target);
+        EXPECT_EQ(sCount(log, "the speaker Tc of"), topCentres) << log;
+    }
+}
+
+// A channel mask that names more or fewer speakers than the file has channels is set aside: the format
+// chunk's count (or STREAMINFO's) stands, every frame is read whole, and the log says why. A stereo file
+// stating 0xF is no 4-channel file of half its frames.
+TEST_F(ProcessorSurroundSplitJoin, AMaskOfAnotherCountIsSetAside)
+{
+    struct SCase
+    {
+        const char* mName;
+        std::vector<std::string> mSpeakers;
+        UInt32 mStatedMask;
+        bool mFLAC;
+        // The mask the output states: none where the source is read as a WAVE file without a mask is, FLAC's
+        // order for the count where it is read as a FLAC stream without the comment is.
+        UInt32 mWrittenMask;
+        // What the log says of the mask, after "its channel ".
+        const char* mLogged;
+    };
+    const SCase cases[] = {
+        {"stereo stating 0xF", {"L", "R"}, 0xF, false, 0, "mask 0xF names 4 speakers for 2 channels"},
+        {"mono stating 0x7", {"C"}, 0x7, false, 0, "mask 0x7 names 3 speakers for 1 channels"},
+        {"6 channels stating 0xFF",
+         {"L", "R", "C", "LFE", "Ls", "Rs"},
+         0xFF,
+         false,
+         0,
+         "mask 0xFF names 8 speakers for 6 channels"},
+        {"FLAC stereo stating 0xF", {"L", "R"}, 0xF, true, 0, "mask 0xF names 4 speakers for 2 channels"},
+        {"FLAC of 6 channels stating 0xFF",
+         {"L", "R", "C", "LFE", "Ls", "Rs"},
+         0xFF,
+         true,
+         0x3F,
+         "mask 0xFF names 8 speakers for 6 channels"},
+    };
+    std::vector<SConversion> conversions;
+    for (const SCase& c : cases) {
+        conversions.push_back(
+            {c.mName,
+             [this, &c](const std::string& name) {
+                 const std::string made = pathOf("lib/made-" + name + ".wav");
+                 sRun("sox -D -n -r 48000 -e signed -b 16 -c " + std::to_string(c.mSpeakers.size()) +
+                      " -t wavpcm " + sQuoted(made) + " " + soxSines(c.mSpeakers));
+                 if (c.mFLAC) {
+                     sRun("ffmpeg -v error -y -i " + sQuoted(made) + " -c:a flac " +
+                          sQuoted(pathOf("lib/" + name)));
+                     char tag[64];
+                     std::snprintf(tag, sizeof tag, "WAVEFORMATEXTENSIBLE_CHANNEL_MASK=0x%X",
+                                   unsigned(c.mStatedMask));
+                     sRun("metaflac --remove-tag=WAVEFORMATEXTENSIBLE_CHANNEL_MASK --set-tag=" +
+                          std::string(tag) + " " + sQuoted(pathOf("lib/" + name)));
+                 } else {
+                     // sox's plain format chunk made extensible, with the mask that lies.
+                     std::ifstream file(made, std::ios::binary);
+                     std::string bytes((std::istreambuf_iterator<char>(file)),
+                                       std::istreambuf_iterator<char>());
+                     const size_t data = bytes.find("data");
+                     ASSERT_NE(data, std::string::npos);
+                     const std::string fmt = bytes.substr(bytes.find("fmt ") + 8, 16);
+                     auto little = [](UInt32 value, size_t size) {
+                         std::string text;
+                         for (size_t i = 0; i < size; i++)
+                             text += char((value >> (8 * i)) & 0xFF);
+                         return text;
+                     };
+                     const std::string guid(
+                         "\x01\x00\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 16);
+                     std::string body = little(0xFFFE, 2) + fmt.substr(2, 12) + little(16, 2) +
+                                        little(22, 2) + little(16, 2) + little(c.mStatedMask, 4) + guid;
+                     std::string chunks = "fmt " + little(UInt32(body.size()), 4) + body + bytes.substr(data);
+                     std::ofstream(pathOf("lib/" + name), std::ios::binary)
+                         << "RIFF" << little(UInt32(chunks.size() + 4), 4) << "WAVE" << chunks;
+                 }
+                 std::remove(made.c_str());
+             },
+             c.mFLAC ? "flac" : "wav", c.mSpeakers, c.mWrittenMask});
+    }
+    std::string log = convertInRuns(conversions, kOutputTypes[0], 0);
+    for (const SCase& c : cases)
+        EXPECT_GE(
+            sCount(log, std::string(c.mFLAC ? "FLAC" : "WAVE") + " Media File - its channel " + c.mLogged),
+            1u)
+            << c.mName << log;
 }

@@ -110,6 +110,12 @@ TEST(SurroundChannelOrders, ANarrowerLayoutTakesTheChannelsOfItsSpeakers)
         {0x0708, 0x0308, true, {0, 1, 4, kSilentChannel, 2, 3, 6, 7}},
         {0x0708, 0x0507, true, {4, 0, 1, 2, 3, 6, 7}},
         {0x0708, 0x0808, true, {4, 0, 1, 2, 3, 6, 7, 5}},
+        // The side pair of a layout without a back pair is its surround pair, wherever the layout puts it:
+        // ffmpeg's 6.1 (FL FR FC LFE BC SL SR) as a 5.1 and as the 6.1 of a back pair, in that one's order;
+        // a 5.1 with a top centre as a 5.1, the top centre left out.
+        {0x0807, 0x0106, true, {0, 1, 2, 3, 5, 6}},
+        {0x0807, 0x0107, true, {0, 1, 2, 3, 5, 6, 4}},
+        {0x0B07, 0x0106, true, {0, 1, 2, 3, 4, 5}},
         // Not the front-centre pair.
         {0x0108, 0x0708, true, {0, 1, 4, 5, 2, kSilentChannel, kSilentChannel, kSilentChannel}},
         // The same speakers, or more of them, are not picked.
