@@ -68,8 +68,8 @@ UInt32 sCount(const SAACProgramLayout& layout, EAACPlace place)
 }
 
 // The speakers of one listed element, by its kind and place: at the front a single channel is the centre
-// and a pair the front pair, or the pair inside it when a second follows; the side's pair; the back's pair and
-// its centre; the LFE. `used` holds the speakers named so far: an element whose speakers are taken (a
+// and a pair the front pair, or the pair inside it when a second follows; the side's pair; the back's pair
+// and its centre; the LFE. `used` holds the speakers named so far: an element whose speakers are taken (a
 // second centre, a third front pair, a second side pair) names nothing.
 bool sNameElement(EAACPlace place, bool pair, bool innerPair, UInt32& used, std::vector<UInt32>& speakers)
 {

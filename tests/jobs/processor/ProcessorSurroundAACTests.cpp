@@ -375,7 +375,10 @@ TEST_F(ProcessorSurroundAAC, FFmpegsAACConvertedUnchangedKeepsItsSpeakers)
         {"3.1", {"L", "R", "C", "LFE"}, 0xF, {"L", "R", "C", "LFE"}},
         {"hexagonal", {"L", "R", "C", "Ls", "Rs", "Cs"}, 0x137, {"L", "R", "C", "Ls", "Rs", "Cs"}},
         {"7.0", {"L", "R", "C", "Ls", "Rs", "Rls", "Rrs"}, 0x637, {"L", "R", "C", "Ls", "Rs", "Rls", "Rrs"}},
-        {"7.0(front)", {"L", "R", "C", "Lc", "Rc", "Rls", "Rrs"}, 0x637, {"L", "R", "C", "Lc", "Rc", "Rls", "Rrs"}},
+        {"7.0(front)",
+         {"L", "R", "C", "Lc", "Rc", "Rls", "Rrs"},
+         0x637,
+         {"L", "R", "C", "Lc", "Rc", "Rls", "Rrs"}},
         {"octagonal",
          {"L", "R", "C", "Ls", "Rs", "Cs", "Rls", "Rrs"},
          0x737,
@@ -385,16 +388,18 @@ TEST_F(ProcessorSurroundAAC, FFmpegsAACConvertedUnchangedKeepsItsSpeakers)
         const SCase& row = cases[c];
         std::string inputs, join, map;
         for (size_t channel = 0; channel < row.mSpeakers.size(); channel++) {
-            inputs += " -f lavfi -i sine=f=" + std::to_string(int(speakertones::toneOf(row.mSpeakers[channel]))) +
-                      ":d=0.25:r=48000";
+            inputs +=
+                " -f lavfi -i sine=f=" + std::to_string(int(speakertones::toneOf(row.mSpeakers[channel]))) +
+                ":d=0.25:r=48000";
             join += "[" + std::to_string(channel) + "]";
-            map += (channel ? "|" : "") + std::to_string(channel) + ".0-" + std::to_string(channel);
+            map += (channel ? "|" : "") + std::to_string(channel) + "-" + std::to_string(channel);
         }
         // The inputs go to the layout's channels in its order.
         const std::string name = "ffmpeg" + std::to_string(c) + ".m4a";
-        sRun("ffmpeg -v error -y" + inputs + " -filter_complex '" + join + "amerge=inputs=" +
-             std::to_string(row.mSpeakers.size()) + ",channelmap=map=" + map + ":channel_layout=" + row.mLayout +
-             "' -c:a aac -b:a " + std::to_string(64 * row.mSpeakers.size()) + "k " + sQuoted(pathOf("lib/" + name)));
+        sRun("ffmpeg -v error -y" + inputs + " -filter_complex '" + join +
+             "amerge=inputs=" + std::to_string(row.mSpeakers.size()) + ",channelmap=map=" + map +
+             ":channel_layout=" + row.mLayout + "' -c:a aac -b:a " +
+             std::to_string(64 * row.mSpeakers.size()) + "k " + sQuoted(pathOf("lib/" + name)));
         addIdentifiedAsset(name);
     }
     setOutput('WAVE', 'NONE');

@@ -195,8 +195,8 @@ namespace {
 
 // ffmpeg's names of the speakers its layouts list, and the tone each is given.
 const std::map<std::string, std::string> kFFmpegSpeakerTones = {
-    {"FL", "L"},   {"FR", "R"},   {"FC", "C"},   {"LFE", "LFE"}, {"BL", "Ls"},  {"BR", "Rs"},
-    {"FLC", "Lc"}, {"FRC", "Rc"}, {"BC", "Cs"},  {"SL", "Rls"},  {"SR", "Rrs"},
+    {"FL", "L"},   {"FR", "R"},   {"FC", "C"},  {"LFE", "LFE"}, {"BL", "Ls"},  {"BR", "Rs"},
+    {"FLC", "Lc"}, {"FRC", "Rc"}, {"BC", "Cs"}, {"SL", "Rls"},  {"SR", "Rrs"},
 };
 
 // The bytes of a file, and a file of bytes.
@@ -217,7 +217,7 @@ UInt32 sBE32(const std::string& bytes, size_t at)
 std::vector<size_t> sPathToESDS(const std::string& bytes)
 {
     // The containers on the way, and where their children start.
-    const std::map<std::string, size_t> kContainers = {{"moov", 8}, {"trak", 8}, {"mdia", 8}, {"minf", 8},
+    const std::map<std::string, size_t> kContainers = {{"moov", 8}, {"trak", 8},  {"mdia", 8}, {"minf", 8},
                                                        {"stbl", 8}, {"stsd", 16}, {"mp4a", 36}};
     std::vector<size_t> path;
     size_t at = 0, end = bytes.size();
@@ -324,10 +324,9 @@ TEST_F(MP4SurroundAAC, FFmpegsProgramConfigurationsAreReadByTheirElements)
             map += (channel ? "|" : "") + std::to_string(channel) + ".0-" + speakers[channel];
         }
         const std::string name = std::string("ffmpeg-") + c.mLayout + ".m4a";
-        testcommand::sRun("ffmpeg -v error -y" + inputs + " -filter_complex '" + join +
-                          "join=inputs=" + std::to_string(channels) + ":channel_layout=" + c.mLayout +
-                          ":map=" + map + "' -c:a aac -b:a " + std::to_string(64 * channels) + "k '" +
-                          pathOf(name) + "'");
+        testcommand::sRun("ffmpeg -v error -y" + inputs + " -filter_complex '" + join + "join=inputs=" +
+                          std::to_string(channels) + ":channel_layout=" + c.mLayout + ":map=" + map +
+                          "' -c:a aac -b:a " + std::to_string(64 * channels) + "k '" + pathOf(name) + "'");
 
         // The speakers the decoder names for the file's description.
         const std::string bytes = sBytesOf(pathOf(name));
@@ -357,7 +356,8 @@ TEST_F(MP4SurroundAAC, FFmpegsProgramConfigurationsAreReadByTheirElements)
 TEST_F(MP4SurroundAAC, ALongAudioSpecificConfigIsRead)
 {
     testcommand::sRun("ffmpeg -v error -y -f lavfi -i sine=f=300:d=0.25:r=48000 -f lavfi -i "
-                      "sine=f=400:d=0.25:r=48000 -filter_complex '[0][1]join=inputs=2:channel_layout=stereo:map=0.0-FL|1.0-FR' "
+                      "sine=f=400:d=0.25:r=48000 -filter_complex "
+                      "'[0][1]join=inputs=2:channel_layout=stereo:map=0.0-FL|1.0-FR' "
                       "-c:a aac -b:a 96k '" +
                       pathOf("short.m4a") + "'");
     std::string bytes = sBytesOf(pathOf("short.m4a"));
