@@ -86,45 +86,45 @@ UInt32 sCount(const SAACProgramLayout& layout, EAACPlace place)
                                 [&](const SAACProgramElement& element) { return element.mPlace == place; }));
 }
 
-// The speakers of a place's channels, placed by their count as FAAD2 places them; false when they can't
-// all be told apart.
-bool sPlace(UInt32 channels, EAACPlace place, std::vector<UInt32>& speakers)
+// The speakers of one listed element, by its kind and place: at the front a single channel is the centre
+// and a pair the front pair, or the pair inside it when a second follows; the side's pair; the back's pair
+// and its centre; the LFE. `used` holds the speakers named so far: an element whose speakers are taken (a
+// second centre, a third front pair, a second side pair) names nothing.
+bool sNameElement(EAACPlace place, bool pair, bool innerPair, UInt32& used, std::vector<UInt32>& speakers)
 {
-    const bool odd = (channels % 2) != 0;
-    const UInt32 pairs = channels / 2;
+    UInt32 left = 0, right = 0;
     switch (place) {
     case kFront:
-        if (pairs > 2)
-            return false;
-        if (odd)
-            speakers.push_back(FC);
-        if (pairs == 2)
-            speakers.insert(speakers.end(), {FLC, FRC});
-        if (pairs >= 1)
-            speakers.insert(speakers.end(), {FL, FR});
-        return true;
+        if (!pair)
+            left = FC;
+        else if (innerPair)
+            left = FLC, right = FRC;
+        else
+            left = FL, right = FR;
+        break;
     case kSide:
-        if (odd || (pairs > 1))
+        // A lone channel at the side has no speaker of its own.
+        if (!pair)
             return false;
-        if (pairs == 1)
-            speakers.insert(speakers.end(), {SL, SR});
-        return true;
+        left = SL, right = SR;
+        break;
     case kBack:
-        if (pairs > 1)
-            return false;
-        if (pairs == 1)
-            speakers.insert(speakers.end(), {BL, BR});
-        if (odd)
-            speakers.push_back(BC);
-        return true;
+        if (pair)
+            left = BL, right = BR;
+        else
+            left = BC;
+        break;
     case kLFE:
-        if (channels > 1)
-            return false;
-        if (channels == 1)
-            speakers.push_back(LFE);
-        return true;
+        left = LFE;
+        break;
     }
-    return false;
+    if (((used & (left | right)) != 0))
+        return false;
+    used |= left | right;
+    speakers.push_back(left);
+    if (right != 0)
+        speakers.push_back(right);
+    return true;
 }
 
 } // namespace
@@ -255,20 +255,39 @@ bool getAACProgramConfigSpeakers(const UInt8* config, size_t size, std::vector<U
     for (unsigned width : {4, 4, 3})
         if (bits.take(1) != 0)
             bits.skip(width);
-    UInt32 channels[4] = {};
+    // The elements as listed, {is a pair}; the LFEs are single channels.
+    std::vector<bool> pairs[4];
     for (size_t place = 0; place < 4; place++)
         for (UInt32 element = 0; element < elements[place]; element++) {
-            channels[place] += ((kPlaces[place] != kLFE) && (bits.take(1) != 0)) ? 2 : 1;
+            pairs[place].push_back((kPlaces[place] != kLFE) && (bits.take(1) != 0));
             bits.skip(4);
         }
     if (bits.overran())
         return false;
+    const size_t frontPairs = size_t(std::count(pairs[0].begin(), pairs[0].end(), true));
     std::vector<UInt32> placed;
-    for (size_t place = 0; place < 4; place++)
-        if (!sPlace(channels[place], kPlaces[place], placed))
-            return false;
+    UInt32 used = 0;
+    for (size_t place = 0; place < 4; place++) {
+        size_t pairsSeen = 0;
+        for (bool pair : pairs[place]) {
+            // The front lists its elements from the centre outward: of two pairs the first is the inner.
+            const bool innerPair = pair && (frontPairs == 2) && (pairsSeen == 0);
+            pairsSeen += pair ? 1 : 0;
+            if (!sNameElement(kPlaces[place], pair, innerPair, used, placed))
+                return false;
+        }
+    }
     if (placed.empty())
         return false;
+    // A front that lists a pair before its centre is not listed from the centre outward; the one writer
+    // known to do that, libavcodec's encoder, fills its elements with the layout's channels in the order
+    // of their bits whatever place the configuration gives each element (its 6.0 carries the back centre
+    // and a side channel in its side pair). The speakers are still those its elements name.
+    bool pairFirst = false;
+    for (size_t element = 0; (element < pairs[0].size()) && !pairFirst; element++)
+        pairFirst = !pairs[0][element] && (element > 0) && pairs[0][0];
+    if (pairFirst)
+        std::sort(placed.begin(), placed.end());
     speakers = std::move(placed);
     return true;
 }

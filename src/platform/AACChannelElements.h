@@ -73,11 +73,14 @@ UInt32 getDefaultAACLayout(UInt32 channels);
 bool makeAACProgramConfig(const SAACProgramLayout& layout, Float64 sampleRate, std::vector<UInt8>& config);
 
 // The speakers of the channels a decoder gives for an AudioSpecificConfig with a program configuration, in
-// the order the configuration lists them, placed as FAAD2 places them: an odd count at the front starts
-// with the centre and the pairs after it go outward (the centre pair before the front pair), then a side
-// pair, the back pairs and a back centre last when the back's count is odd, and the LFE. False for a
-// configuration without a program configuration, one that can't be read, or one whose channels can't all
-// be placed on speakers of their own (a lone side channel, two LFEs): nothing names those.
+// the order the configuration lists its elements, each channel named by the kind and place of the element
+// that carries it: at the front a single channel is the centre and a pair the front pair (of two pairs the
+// first listed is the pair inside it), a side pair the side pair, a back pair and a back single channel the
+// back pair and centre, the LFE element the LFE. A front that lists a pair before its centre (libavcodec's
+// encoder's, which fills its elements in the order of the speakers' bits) gives those speakers in the order
+// of their bits. False for a configuration without a program
+// configuration, one that can't be read, or one with an element no speaker of its own fits (a lone side
+// channel, a second centre, a third front pair, two LFEs): nothing names those, rather than a guess.
 bool getAACProgramConfigSpeakers(const UInt8* config, size_t size, std::vector<UInt32>& speakers);
 
 } // namespace platform

@@ -2,8 +2,8 @@
 //
 // AAC of a program configuration whose speakers libavcodec doesn't name (those of ffmpeg's own encoder, whose
 // elements sit where no layout of libavcodec's has them): the channels are taken in the order the
-// configuration lists them, placed on speakers as FAAD2 places them (AACChannelElements.h), and handed out
-// in the order of their speakers' bits, as libavcodec hands out the layouts it names.
+// configuration lists them, each named by the kind and place of the element that carries it
+// (AACChannelElements.h), and handed out in the order of their speakers' bits, as libavcodec hands out the layouts it names.
 #include "platform/AACChannelElements.h"
 #include "platform/AudioCodecCookies.h"
 #include "platform/AudioCodecStages.h"

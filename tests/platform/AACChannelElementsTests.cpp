@@ -1,6 +1,6 @@
-// The speakers a decoder gives for an AAC program configuration, placed as FAAD2 places them: ours (each
-// layout we write reads back as its speakers, in the order of its elements), ffmpeg's, and configurations
-// whose channels can't all be placed, which name nothing.
+// The speakers a decoder gives for an AAC program configuration, each channel named by the kind and place of
+// its element: ours (each layout we write reads back as its speakers, in the order of its elements),
+// ffmpeg's, and configurations with an element no speaker fits, which name nothing.
 #include "platform/AACChannelElements.h"
 
 #include "../BitString.h"
@@ -76,32 +76,47 @@ TEST(AACChannelElements, OurProgramConfigurationsReadBackAsTheirSpeakersInTheirE
     }
 }
 
-TEST(AACChannelElements, ProgramConfigurationsArePlacedAsFAAD2PlacesThem)
+TEST(AACChannelElements, ProgramConfigurationsAreNamedByTheirElements)
 {
     struct SCase
     {
         const char* mName;
         std::vector<UInt8> mConfig;
-        // Empty: none placed.
+        // Empty: none named.
         std::vector<UInt32> mSpeakers;
     };
     const SCase cases[] = {
-        // ffmpeg's: its front's pair listed before its centre, still a centre and a pair by their count.
+        // ffmpeg's: its front's pair listed before its centre, still the front pair and the centre, and its
+        // channels in the order of their speakers' bits, as its encoder fills its elements.
+        {"ffmpeg's 3.1", sHex("118004c8010020000d4c61766335392e33372e31303056e500"), {FL, FR, FC, LFE}},
+        {"ffmpeg's 5.0(side)",
+         sHex("118004c840002008800d4c61766335392e33372e31303056e500"),
+         {FL, FR, FC, SL, SR}},
+        {"ffmpeg's 6.0",
+         sHex("118004c844002008840d4c61766335392e33372e31303056e500"),
+         {FL, FR, FC, BC, SL, SR}},
         {"ffmpeg's hexagon",
          sHex("118004c808002008840d4c61766335392e33372e31303056e500"),
-         {FC, FL, FR, BL, BR, BC}},
+         {FL, FR, FC, BL, BR, BC}},
         {"ffmpeg's 7.0",
          sHex("118004c844002008c80d4c61766335392e33372e31303056e500"),
-         {FC, FL, FR, SL, SR, BL, BR}},
+         {FL, FR, FC, BL, BR, SL, SR}},
         {"ffmpeg's octagon",
          sHex("118004c848002008c8200d4c61766335392e33372e31303056e500"),
-         {FC, FL, FR, SL, SR, BL, BR, BC}},
+         {FL, FR, FC, BL, BR, BC, SL, SR}},
         {"ffmpeg's 6.1, a lone channel at the side",
          sHex("118004c848002000c4400d4c61766335392e33372e31303056e500"),
          {}},
         {"ffmpeg's 5.1(side), a lone channel at the side",
          sHex("118004c844002000c40d4c61766335392e33372e31303056e500"),
          {}},
+        {"ffmpeg's 7.1(wide), a lone channel at the side",
+         sHex("118004c848002000c6400d4c61766335392e33372e31303056e500"),
+         {}},
+        {"a centre after two pairs", sProgramConfig("PPS", "", "", 0), {FL, FR, FC, FLC, FRC}},
+        {"a centre between two pairs", sProgramConfig("PSP", "", "", 0), {FL, FR, FC, FLC, FRC}},
+        {"two front centres", sProgramConfig("SPS", "", "", 0), {}},
+        {"two back centres", sProgramConfig("SP", "", "SS", 0), {}},
         {"a back centre alone", sProgramConfig("SP", "", "S", 0), {FC, FL, FR, BC}},
         {"two front pairs without a centre", sProgramConfig("PP", "", "", 1), {FLC, FRC, FL, FR, LFE}},
         {"three front pairs", sProgramConfig("PPP", "", "", 0), {}},
@@ -113,8 +128,8 @@ TEST(AACChannelElements, ProgramConfigurationsArePlacedAsFAAD2PlacesThem)
         {"cut short in its elements", sHex("118004c808002008"), {}},
         {"Main profile's object type with a program configuration",
          sHex("098004c808002008840d"),
-         {FC, FL, FR, BL, BR, BC}},
-        {"Low Delay's", sHex("b98004c808002008840d"), {FC, FL, FR, BL, BR, BC}},
+         {FL, FR, FC, BL, BR, BC}},
+        {"Low Delay's", sHex("b98004c808002008840d"), {FL, FR, FC, BL, BR, BC}},
         {"an object type without a program configuration (CELP)", sHex("418004c808002008840d"), {}},
     };
     for (const SCase& c : cases) {

@@ -6,21 +6,24 @@ namespace {
 constexpr UInt32 kSampleRates[13] = {96000, 88200, 64000, 48000, 44100, 32000, 24000,
                                      22050, 16000, 12000, 11025, 8000,  7350};
 
-// Reads a descriptor's tag and length at `at`: the position of its first contents byte (one length byte, or
-// four when the first is 0x80) and the length. False when the header isn't all there.
+// Reads a descriptor's tag and length at `at`: the position of its first contents byte and the length. The
+// length is one to four bytes of seven bits each, every byte but the last with its top bit set (writers pad
+// short lengths to four bytes with 0x80; a length of 128 or more needs two). False when the header isn't all
+// there.
 bool sReadDescriptorHeader(const UInt8* bytes, UInt32 length, UInt32 at, UInt8 tag, UInt32& contents,
                            UInt32& contentsLength)
 {
     if ((length < 2) || (at > length - 2) || (bytes[at] != tag))
         return false;
-    UInt32 lengthAt = at + 1;
-    if (bytes[lengthAt] == 0x80)
-        lengthAt += 3;
-    if (lengthAt >= length)
-        return false;
-    contentsLength = bytes[lengthAt];
-    contents = lengthAt + 1;
-    return true;
+    contentsLength = 0;
+    for (UInt32 lengthAt = at + 1; (lengthAt < length) && (lengthAt <= at + 4); lengthAt++) {
+        contentsLength = (contentsLength << 7) | (bytes[lengthAt] & 0x7Fu);
+        if ((bytes[lengthAt] & 0x80) == 0) {
+            contents = lengthAt + 1;
+            return true;
+        }
+    }
+    return false;
 }
 
 UInt32 sReadBE32(const UInt8* bytes)

@@ -400,3 +400,60 @@ TEST_F(ProcessorSurroundAAC, ALayoutAACCantCarryIsRefusedBeforeWriting)
     }
     EXPECT_EQ(probedLayout(out("source1.m4a")), "channels=6\nchannel_layout=5.1\n");
 }
+
+// ffmpeg's own AAC of the layouts its encoder writes with a program configuration, one tone per speaker,
+// converted to WAVE as they are: the mask names the speakers the configuration's elements name, and each
+// channel holds the tone of its speaker (ffmpeg's encoder fills its elements in WAVE's order of the
+// layout's speakers, and its 7.0(front) states a 7.0: a side and a back pair).
+TEST_F(ProcessorSurroundAAC, FFmpegsAACConvertedUnchangedKeepsItsSpeakers)
+{
+    struct SCase
+    {
+        const char* mLayout;
+        // ffmpeg's speakers of the layout, in its order: each gets its tone.
+        std::vector<std::string> mSpeakers;
+        UInt32 mMask;
+        // The tones the WAVE file's channels hold, in its order.
+        std::vector<std::string> mHeard;
+    };
+    const SCase cases[] = {
+        {"3.1", {"L", "R", "C", "LFE"}, 0xF, {"L", "R", "C", "LFE"}},
+        {"hexagonal", {"L", "R", "C", "Ls", "Rs", "Cs"}, 0x137, {"L", "R", "C", "Ls", "Rs", "Cs"}},
+        {"7.0", {"L", "R", "C", "Ls", "Rs", "Rls", "Rrs"}, 0x637, {"L", "R", "C", "Ls", "Rs", "Rls", "Rrs"}},
+        {"7.0(front)",
+         {"L", "R", "C", "Lc", "Rc", "Rls", "Rrs"},
+         0x637,
+         {"L", "R", "C", "Lc", "Rc", "Rls", "Rrs"}},
+        {"octagonal",
+         {"L", "R", "C", "Ls", "Rs", "Cs", "Rls", "Rrs"},
+         0x737,
+         {"L", "R", "C", "Ls", "Rs", "Cs", "Rls", "Rrs"}},
+    };
+    for (size_t c = 0; c < std::size(cases); c++) {
+        const SCase& row = cases[c];
+        std::string inputs, join, map;
+        for (size_t channel = 0; channel < row.mSpeakers.size(); channel++) {
+            inputs +=
+                " -f lavfi -i sine=f=" + std::to_string(int(speakertones::toneOf(row.mSpeakers[channel]))) +
+                ":d=0.25:r=48000";
+            join += "[" + std::to_string(channel) + "]";
+            map += (channel ? "|" : "") + std::to_string(channel) + "-" + std::to_string(channel);
+        }
+        // The inputs go to the layout's channels in its order.
+        const std::string name = "ffmpeg" + std::to_string(c) + ".m4a";
+        sRun("ffmpeg -v error -y" + inputs + " -filter_complex '" + join +
+             "amerge=inputs=" + std::to_string(row.mSpeakers.size()) + ",channelmap=map=" + map +
+             ":channel_layout=" + row.mLayout + "' -c:a aac -b:a " +
+             std::to_string(64 * row.mSpeakers.size()) + "k " + sQuoted(pathOf("lib/" + name)));
+        addIdentifiedAsset(name);
+    }
+    setOutput('WAVE', 'NONE');
+    run();
+    EXPECT_EQ(processor().getState(), CMediaAssetProcessor::kStateFinished);
+    for (size_t c = 0; c < std::size(cases); c++) {
+        SCOPED_TRACE(cases[c].mLayout);
+        const std::string path = out("ffmpeg" + std::to_string(c) + ".wav");
+        EXPECT_EQ(statedMask(path, 'WAVE'), cases[c].mMask);
+        EXPECT_EQ(speakersHeard(path, UInt32(cases[c].mSpeakers.size())), cases[c].mHeard);
+    }
+}

@@ -4,6 +4,7 @@
 // must name a layout of those speakers and decode each into the channel of its name.
 #include "media/mp4/CMP4MediaFile.h"
 
+#include "../../BitString.h"
 #include "../../LogCapture.h"
 #include "../../SpeakerTones.h"
 #include "../../TemporaryFolder.h"
@@ -13,11 +14,16 @@
 #include "media/codecs/CAACAudioCodecEncodingSettings.h"
 #include "media/files/CMediaFileRegistry.h"
 #include "media/split/SplitChannelSuffixes.h"
+#include "platform/AudioFormatInfo.h"
+#include "platform/AudioStreamFormat.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
+#include <map>
 
 namespace {
 
@@ -185,65 +191,217 @@ TEST_F(MP4SurroundAAC, FAAD2DecodesEachProgramConfigurationInItsElementsOrder)
     }
 }
 
-// ffmpeg's own encoder writes the hexagon, 7.0 and the octagon with program configurations whose front lists
-// its pair before its centre, which libavcodec names no layout for: they are read as FAAD2 places them (an
-// odd count at the front a centre and a pair, a side pair, the back's pairs before its centre), in WAVE's
-// order. Its 6.1 and 5.1(side) place a lone channel at the side, which no speaker can be: they stay unnamed
-// channels. ffmpeg's decode in the order the configuration lists the channels tells what each holds (its
-// encoder fills its elements in an order of its own, which a decoder can't know): each of our channels must
-// hold the configuration's channel of its speaker.
-TEST_F(MP4SurroundAAC, FFmpegsProgramConfigurationsAreReadAsFAAD2PlacesThem)
+namespace {
+
+// ffmpeg's names of the speakers its layouts list, and the tone each is given.
+const std::map<std::string, std::string> kFFmpegSpeakerTones = {
+    {"FL", "L"},   {"FR", "R"},   {"FC", "C"},  {"LFE", "LFE"}, {"BL", "Ls"},  {"BR", "Rs"},
+    {"FLC", "Lc"}, {"FRC", "Rc"}, {"BC", "Cs"}, {"SL", "Rls"},  {"SR", "Rrs"},
+};
+
+// The bytes of a file, and a file of bytes.
+std::string sBytesOf(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+UInt32 sBE32(const std::string& bytes, size_t at)
+{
+    return (UInt32(UInt8(bytes[at])) << 24) | (UInt32(UInt8(bytes[at + 1])) << 16) |
+           (UInt32(UInt8(bytes[at + 2])) << 8) | UInt32(UInt8(bytes[at + 3]));
+}
+
+// The atoms from the top of an MPEG-4 file down to its first 'esds', by their offsets: 'moov', 'trak',
+// 'mdia', 'minf', 'stbl', 'stsd', 'mp4a', then 'esds'. Empty when there is none.
+std::vector<size_t> sPathToESDS(const std::string& bytes)
+{
+    // The containers on the way, and where their children start.
+    const std::map<std::string, size_t> kContainers = {{"moov", 8}, {"trak", 8},  {"mdia", 8}, {"minf", 8},
+                                                       {"stbl", 8}, {"stsd", 16}, {"mp4a", 36}};
+    std::vector<size_t> path;
+    size_t at = 0, end = bytes.size();
+    while (at + 8 <= end) {
+        const UInt32 size = sBE32(bytes, at);
+        const std::string type = bytes.substr(at + 4, 4);
+        if ((size < 8) || (size > end - at))
+            return {};
+        if (type == "esds") {
+            path.push_back(at);
+            return path;
+        }
+        auto container = kContainers.find(type);
+        if (container != kContainers.end()) {
+            path.push_back(at);
+            end = at + size;
+            at += container->second;
+        } else {
+            at += size;
+        }
+    }
+    return {};
+}
+
+// A descriptor of ISO/IEC 14496-1 with its length in four bytes, as ffmpeg writes them.
+std::string sDescriptor(UInt8 tag, const std::string& contents)
+{
+    const size_t length = contents.size();
+    std::string descriptor(1, char(tag));
+    for (int shift = 21; shift > 0; shift -= 7)
+        descriptor += char(0x80 | ((length >> shift) & 0x7F));
+    descriptor += char(length & 0x7F);
+    return descriptor + contents;
+}
+
+} // namespace
+
+// Every layout ffmpeg names up to 8 channels that its encoder writes with a program configuration, as AAC
+// with a tone per speaker. Each channel is named by the kind and place of the element that carries it (a
+// front single channel the centre, a front pair the front pair, the side's pair, the back's pair and centre,
+// the LFE), and the file is left unnamed where an element fits no speaker (a lone channel at the side). Its
+// configurations list the front pair before the centre and fill the elements with the layout's channels in
+// WAVE's order whatever place each has (its 6.0 carries the back centre and a side channel in its side pair):
+// those channels are taken in WAVE's order. The layouts libavcodec names itself stay its names. Each channel
+// our reader decodes must hold the tone of the speaker it names; ffmpeg's 7.0(front) states the same
+// configuration as its 7.0 (a side pair and a back pair, no front-centre pair), and is read as what it
+// states.
+TEST_F(MP4SurroundAAC, FFmpegsProgramConfigurationsAreReadByTheirElements)
 {
     struct SCase
     {
         const char* mLayout;
-        // The source's speakers in ffmpeg's order of the layout; those our reader names, in its order, and
-        // for each the configuration's channel that is its speaker.
-        std::vector<std::string> mSpeakers;
-        std::vector<std::string> mNamed;
-        std::vector<size_t> mListed;
+        // The speakers our reader names, as a WAVE channel mask: 0 for none.
+        UInt32 mMask;
+        // The source's speakers our reader's channels hold, in its order: WAVE's order of the mask's
+        // speakers, or the order decoders give for an unnamed file.
+        std::vector<std::string> mHeard;
     };
     const SCase cases[] = {
-        {"hexagonal",
-         {"L", "R", "C", "Ls", "Rs", "Cs"},
-         {"L", "R", "C", "Ls", "Rs", "Cs"},
-         {1, 2, 0, 3, 4, 5}},
-        {"7.0",
-         {"L", "R", "C", "Ls", "Rs", "Rls", "Rrs"},
-         {"L", "R", "C", "Ls", "Rs", "Rls", "Rrs"},
-         {1, 2, 0, 5, 6, 3, 4}},
-        {"octagonal",
-         {"L", "R", "C", "Ls", "Rs", "Cs", "Lw", "Rw"},
-         {"L", "R", "C", "Ls", "Rs", "Cs", "Lw", "Rw"},
-         {1, 2, 0, 5, 6, 7, 3, 4}},
-        {"6.1", {"L", "R", "C", "LFE", "Cs", "Rls", "Rrs"}, {}, {}},
-        {"5.1(side)", {"L", "R", "C", "LFE", "Rls", "Rrs"}, {}, {}},
+        {"2.1", 0xB, {"FL", "FR", "LFE"}},
+        {"3.0(back)", 0x103, {"FL", "FR", "BC"}},
+        {"quad", 0x33, {"FL", "FR", "BL", "BR"}},
+        {"quad(side)", 0x603, {"FL", "FR", "SL", "SR"}},
+        {"3.1", 0xF, {"FL", "FR", "FC", "LFE"}},
+        {"5.0(side)", 0x607, {"FL", "FR", "FC", "SL", "SR"}},
+        {"4.1", 0, {"FL", "FR", "FC", "LFE", "BC"}},
+        {"5.1(side)", 0, {"FL", "FR", "FC", "LFE", "SL", "SR"}},
+        {"6.0", 0x707, {"FL", "FR", "FC", "BC", "SL", "SR"}},
+        {"6.0(front)", 0x6C3, {"FL", "FR", "FLC", "FRC", "SL", "SR"}},
+        {"hexagonal", 0x137, {"FL", "FR", "FC", "BL", "BR", "BC"}},
+        {"6.1", 0, {"FL", "FR", "FC", "LFE", "BC", "SL", "SR"}},
+        {"6.1(back)", 0, {"FL", "FR", "FC", "LFE", "BL", "BR", "BC"}},
+        {"6.1(front)", 0, {"FL", "FR", "LFE", "FLC", "FRC", "SL", "SR"}},
+        {"7.0", 0x637, {"FL", "FR", "FC", "BL", "BR", "SL", "SR"}},
+        {"7.0(front)", 0x637, {"FL", "FR", "FC", "FLC", "FRC", "SL", "SR"}},
+        {"7.1(wide)", 0, {"FL", "FR", "FC", "LFE", "BL", "BR", "FLC", "FRC"}},
+        {"7.1(wide-side)", 0, {"FL", "FR", "FC", "LFE", "FLC", "FRC", "SL", "SR"}},
+        {"octagonal", 0x737, {"FL", "FR", "FC", "BL", "BR", "BC", "SL", "SR"}},
     };
+    const std::string layouts = testcommand::sRun("ffmpeg -v error -layouts");
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.mLayout);
-        const std::string name = std::string("ffmpeg-") + c.mLayout + ".m4a";
-        const UInt32 channels = UInt32(c.mSpeakers.size());
-        std::string inputs, join;
-        for (size_t channel = 0; channel < channels; channel++) {
-            inputs +=
-                " -f lavfi -i sine=f=" + std::to_string(int(speakertones::toneOf(c.mSpeakers[channel]))) +
-                ":d=0.5:r=48000";
-            join += "[" + std::to_string(channel) + "]";
+        // The layout's speakers in ffmpeg's order, from its own list.
+        const std::string row = "\n" + std::string(c.mLayout) + " ";
+        size_t listed = layouts.find(row);
+        ASSERT_NE(listed, std::string::npos);
+        std::string decomposition = layouts.substr(listed + row.size());
+        decomposition = decomposition.substr(decomposition.find_first_not_of(' '));
+        decomposition = decomposition.substr(0, decomposition.find('\n'));
+        std::vector<std::string> speakers;
+        for (size_t at = 0; at <= decomposition.size();) {
+            size_t plus = std::min(decomposition.find('+', at), decomposition.size());
+            speakers.push_back(decomposition.substr(at, plus - at));
+            at = plus + 1;
         }
-        testcommand::sRun("ffmpeg -v error -y" + inputs + " -filter_complex '" + join +
-                          "join=inputs=" + std::to_string(channels) + ":channel_layout=" + c.mLayout +
-                          "' -c:a aac -b:a 384k '" + pathOf(name) + "'");
-        std::vector<std::string> named, heard;
+        const UInt32 channels = UInt32(speakers.size());
+        ASSERT_EQ(c.mHeard.size(), channels);
+        std::string inputs, join, map;
+        for (size_t channel = 0; channel < channels; channel++) {
+            inputs += " -f lavfi -i sine=f=" +
+                      std::to_string(int(speakertones::toneOf(kFFmpegSpeakerTones.at(speakers[channel])))) +
+                      ":d=0.25:r=48000";
+            join += "[" + std::to_string(channel) + "]";
+            map += (channel ? "|" : "") + std::to_string(channel) + ".0-" + speakers[channel];
+        }
+        const std::string name = std::string("ffmpeg-") + c.mLayout + ".m4a";
+        testcommand::sRun("ffmpeg -v error -y" + inputs + " -filter_complex '" + join + "join=inputs=" +
+                          std::to_string(channels) + ":channel_layout=" + c.mLayout + ":map=" + map +
+                          "' -c:a aac -b:a " + std::to_string(64 * channels) + "k '" + pathOf(name) + "'");
+
+        // The speakers the decoder names for the file's description.
+        const std::string bytes = sBytesOf(pathOf(name));
+        std::vector<size_t> path = sPathToESDS(bytes);
+        ASSERT_FALSE(path.empty());
+        const size_t esds = path.back();
+        UInt32 decodedChannels = 0, mask = 0;
+        ASSERT_EQ(platform::getDecodedChannelLayout(platform::kAudioFormatAACLowComplexity,
+                                                    bytes.data() + esds + 12, sBE32(bytes, esds) - 12,
+                                                    decodedChannels, mask),
+                  0);
+        EXPECT_EQ(decodedChannels, channels);
+        EXPECT_EQ(mask, c.mMask) << std::hex << mask;
+
+        std::vector<std::string> named, heard, expected;
         UInt32 bitRate = 0;
         read(name, named, heard, bitRate);
-        EXPECT_EQ(named, c.mNamed);
-        if (c.mNamed.empty())
-            continue;
-        std::vector<std::string> listed =
-            speakertones::speakersHeard(pathOf(name), channels, "-channel_order coded");
-        std::vector<std::string> expected;
-        for (size_t channel : c.mListed)
-            expected.push_back(listed[channel]);
+        for (const std::string& speaker : c.mHeard)
+            expected.push_back(kFFmpegSpeakerTones.at(speaker));
         EXPECT_EQ(heard, expected);
     }
+}
+
+// An AudioSpecificConfig of 128 bytes or more, whose descriptor lengths take two of their bytes: a stereo
+// program configuration with a 120-byte comment, in place of the configuration of ffmpeg's stereo file. It is
+// identified as stereo at its rate and decoded as ffmpeg decodes it.
+TEST_F(MP4SurroundAAC, ALongAudioSpecificConfigIsRead)
+{
+    testcommand::sRun("ffmpeg -v error -y -f lavfi -i sine=f=300:d=0.25:r=48000 -f lavfi -i "
+                      "sine=f=400:d=0.25:r=48000 -filter_complex "
+                      "'[0][1]join=inputs=2:channel_layout=stereo:map=0.0-FL|1.0-FR' "
+                      "-c:a aac -b:a 96k '" +
+                      pathOf("short.m4a") + "'");
+    std::string bytes = sBytesOf(pathOf("short.m4a"));
+    std::vector<size_t> path = sPathToESDS(bytes);
+    ASSERT_EQ(path.size(), 8u);
+    // The movie after the media data: the chunk offsets stay where they are.
+    ASSERT_GT(path[0], bytes.find("mdat"));
+    // Low Complexity at 48 kHz, channel configuration 0; the program configuration: one pair at the front,
+    // byte-aligned, then the comment.
+    std::vector<UInt8> head = testbits::bytesOfBits("00010 0011 0000 000 "
+                                                    "0000 01 0011 0001 0000 0000 00 000 0000 0 0 0 "
+                                                    "1 0000 0");
+    std::string config(head.begin(), head.end());
+    config += char(120);
+    config += std::string(120, 'c');
+    ASSERT_EQ(config.size(), 128u);
+    const size_t esds = path.back();
+    const std::string oldDescriptor = bytes.substr(esds + 12, sBE32(bytes, esds) - 12);
+    // The decoder configuration's fields (object type, stream type, buffer size, bit rates) as they were.
+    const size_t fields = oldDescriptor.find(char(0x40));
+    ASSERT_NE(fields, std::string::npos);
+    const std::string decoderFields = oldDescriptor.substr(fields, 13);
+    const std::string descriptor =
+        sDescriptor(3, std::string("\0\1\0", 3) + sDescriptor(4, decoderFields + sDescriptor(5, config)) +
+                           sDescriptor(6, std::string(1, '\2')));
+    const SInt64 growth = SInt64(descriptor.size()) - SInt64(oldDescriptor.size());
+    bytes.replace(esds + 12, oldDescriptor.size(), descriptor);
+    for (size_t at : path) {
+        UInt32 size = UInt32(SInt64(sBE32(bytes, at)) + growth);
+        for (int b = 0; b < 4; b++)
+            bytes[at + size_t(b)] = char(UInt8(size >> (24 - 8 * b)));
+    }
+    std::ofstream(pathOf("long.m4a"), std::ios::binary) << bytes;
+    ASSERT_EQ(testcommand::sRun("ffprobe -v error -show_entries stream=channels,sample_rate -of "
+                                "default=nw=1 '" +
+                                pathOf("long.m4a") + "'"),
+              "sample_rate=48000\nchannels=2\n");
+    EXPECT_EQ(speakertones::speakersHeard(pathOf("long.m4a"), 2), (std::vector<std::string>{"L", "R"}));
+
+    CLogCapture capture;
+    std::vector<std::string> named, heard;
+    UInt32 bitRate = 0;
+    read("long.m4a", named, heard, bitRate);
+    EXPECT_EQ(named, (std::vector<std::string>{"L", "R"}));
+    EXPECT_EQ(heard, (std::vector<std::string>{"L", "R"}));
+    EXPECT_EQ(capture.take(), "");
 }
