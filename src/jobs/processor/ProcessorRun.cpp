@@ -198,7 +198,8 @@ void CMediaAssetProcessorInternals::placeItemOutputs(CMediaAssetProcessorItem& i
     item.releaseChains();
     if (endedShort) {
         mDone += remaining;
-        tellSourceEndedShort(item, shortfall, CString(), CString(), CMediaAssetProcessor::kStateProcessingDone);
+        tellSourceEndedShort(item, shortfall, CString(), CString(),
+                             CMediaAssetProcessor::kStateProcessingDone);
         return;
     }
     mState = CMediaAssetProcessor::kStateProcessingDone;

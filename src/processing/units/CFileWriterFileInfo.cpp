@@ -344,7 +344,8 @@ bool CFileWriterFileInfo::flushWrittenFileSlice(UInt64 byteCount, UInt64* flushe
     if (!internals.mCompleted || internals.mInPlace || (internals.mPartialLock < 0))
         return true;
     const UInt64 before = internals.mPacer.getWrittenBack();
-    const bool done = internals.mPacer.flushSlice(internals.mPartialLock, internals.getPartialFileSize(), byteCount);
+    const bool done =
+        internals.mPacer.flushSlice(internals.mPartialLock, internals.getPartialFileSize(), byteCount);
     if (flushed != nullptr)
         *flushed += internals.mPacer.getWrittenBack() - before;
     return done;

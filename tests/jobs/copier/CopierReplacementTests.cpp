@@ -139,8 +139,8 @@ TEST_F(CopierReplacement, OnlyAWholeCopyOfTheSourceAsImportedReplacesAnExistingC
         {"the source is saved again at its size while it is copied, replace for all",
          EWay::kSavedAgainWhileCopied, true, true, false, "A.wav | " + savedReason, "",
          EOutcome::kOlderCopyKept},
-        {"the source is saved again at its size while it is copied, no copy yet", EWay::kSavedAgainWhileCopied,
-         false, false, false, "A.wav | " + savedReason, "", EOutcome::kNoCopy},
+        {"the source is saved again at its size while it is copied, no copy yet",
+         EWay::kSavedAgainWhileCopied, false, false, false, "A.wav | " + savedReason, "", EOutcome::kNoCopy},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mName);

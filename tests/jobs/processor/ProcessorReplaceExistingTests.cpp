@@ -6,8 +6,8 @@
 #include "ProcessorRunSupport.h"
 
 #include "../../LogCapture.h"
-#include "../../SmallFileSystem.h"
 #include "../../PartialFiles.h"
+#include "../../SmallFileSystem.h"
 
 #include "media/aiff/AIFFMediaFileRegistration.h"
 #include "media/au/CAUMediaFile.h"
@@ -140,7 +140,8 @@ TEST_F(ProcessorReplaceExisting, AStopMidwayLeavesTheOldFilesOfTheItemsNotDone)
     } cases[] = {
         {"WAVE", 'WAVE', CAudioTrackMediaInfo::kCodecTypeIntegerPCM, false},
         {"MPEG-4 AAC", kMP4FileType, 'mp4a', false},
-        {"WAVE, its last bytes on the way to the disk", 'WAVE', CAudioTrackMediaInfo::kCodecTypeIntegerPCM, true},
+        {"WAVE, its last bytes on the way to the disk", 'WAVE', CAudioTrackMediaInfo::kCodecTypeIntegerPCM,
+         true},
         {"MPEG-4 AAC, its last bytes on the way to the disk", kMP4FileType, 'mp4a', true},
     };
     const UInt64 flushSliceBytes = CMediaAssetProcessorInternals::sFlushSliceBytes;
@@ -165,14 +166,16 @@ TEST_F(ProcessorReplaceExisting, AStopMidwayLeavesTheOldFilesOfTheItemsNotDone)
             if (internals.mIndex != 1)
                 return false;
             if (c.mWhileOnTheWayToTheDisk)
-                return (flushSlices > 0) && (processor().getState() == CMediaAssetProcessor::kStateFlushOutputs);
+                return (flushSlices > 0) &&
+                       (processor().getState() == CMediaAssetProcessor::kStateFlushOutputs);
             return (processor().getState() == CMediaAssetProcessor::kStateProcessSlice) &&
                    (internals.mPosition.getSecondCount() > 0.2f);
         });
         CMediaAssetProcessorInternals::sFlushSliceHook = nullptr;
         CMediaAssetProcessorInternals::sFlushSliceBytes = flushSliceBytes;
         ASSERT_TRUE(reached);
-        EXPECT_EQ(testsupport::partialFilesIn(pathOf("out")).size(), 1u) << "the second take is being written";
+        EXPECT_EQ(testsupport::partialFilesIn(pathOf("out")).size(), 1u)
+            << "the second take is being written";
         processor().cancel();
 
         // The first take was done: its new file replaced the old one.
