@@ -51,6 +51,8 @@ ResultCode CFileCopyX::copySlice(UInt64 byteCount, bool& done)
     if (!mCopy->copySlice(byteCount, error)) {
         if (error == platform::SlicedFileCopy::kSourceChangedSizeError)
             return failed(mSource, "copying file", kFileChangedSizeWhileCopiedError);
+        if (error == platform::SlicedFileCopy::kSourceChangedError)
+            return failed(mSource, "copying file", kFileChangedWhileCopiedError);
         return failed(mDestination, "copying file", makePOSIXResultCode(error));
     }
     if (!mCopy->isComplete())

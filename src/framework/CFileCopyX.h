@@ -16,6 +16,10 @@ namespace platform {
 class SlicedFileCopy;
 }
 
+// The source was written to while it was copied, its size unchanged (its modification or change time
+// moved): the copy would match neither version. ('FILE' 8 is a change of size.)
+constexpr ResultCode kFileChangedWhileCopiedError = makeResultCode(kFileErrorDomain, 9);
+
 class CFileCopyX
 {
 public:
@@ -36,8 +40,8 @@ public:
     [[nodiscard]] ResultCode begin();
     // Copies up to byteCount more bytes of the data (the first call opens the files unless begin did);
     // once the data is all there the copy takes the destination's place and gets the resource fork and the
-    // comment, and done is set. A source whose size changed meanwhile is 'FILE' 8, and no copy. A failure
-    // before the copy took its place leaves nothing of it.
+    // comment, and done is set. A source whose size changed meanwhile is 'FILE' 8, one written to at the
+    // same size 'FILE' 9, and no copy. A failure before the copy took its place leaves nothing of it.
     [[nodiscard]] ResultCode copySlice(UInt64 byteCount, bool& done);
     // The data bytes copied so far.
     UInt64 getBytesCopied() const;

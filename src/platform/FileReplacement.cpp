@@ -5,6 +5,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <system_error>
+#include <thread>
+#include <utility>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -247,6 +251,38 @@ void releaseTemporaryFileLock(int lockDescriptor)
 {
     if (lockDescriptor >= 0)
         ::close(lockDescriptor);
+}
+
+namespace {
+
+std::function<void()>& sRemovedFileCloseHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+} // namespace
+
+void closeRemovedFileInBackground(int descriptor)
+{
+    if (descriptor < 0)
+        return;
+    std::function<void()> hook = sRemovedFileCloseHook();
+    try {
+        std::thread([descriptor, hook = std::move(hook)] {
+            if (hook)
+                hook();
+            ::close(descriptor);
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to be had: closed here, waiting as it must.
+        ::close(descriptor);
+    }
+}
+
+void setRemovedFileCloseHook(std::function<void()> hook)
+{
+    sRemovedFileCloseHook() = std::move(hook);
 }
 
 bool keepFileAsideUnderFreeName(const std::string& path, const std::string& copyPath, std::string& keptPath,

@@ -6,6 +6,7 @@
 // Paths are UTF-8 texts; errors are answered as error numbers, read once right after the call that failed.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace platform {
@@ -61,6 +62,16 @@ void syncFolderOf(const std::string& path);
 
 // Closes the descriptor of a temporary file's lock (see makeTemporaryFileBeside); -1 is ignored.
 void releaseTemporaryFileLock(int lockDescriptor);
+
+// Closes the descriptor of a file that was removed unfinished (its name already unlinked) without waiting
+// for it: the last close of a removed file drops its cached bytes, but waits for those the disk is already
+// writing, which on a slow disk is seconds that a caller on the interface thread must not spend. A thread
+// of its own closes it. -1 is ignored.
+void closeRemovedFileInBackground(int descriptor);
+
+// Tests stand in for the disk here: the hook is called on the closing thread before the descriptor is
+// closed. Set on the interface thread; a close already begun keeps the hook it began with.
+void setRemovedFileCloseHook(std::function<void()> hook);
 
 // Gives the file at path a second name (a hard link, so nothing is copied), never replacing anything:
 // copyPath when that is free, else copyPath + "-2", "-3" and so on, the first free one. A missing file at

@@ -2,6 +2,7 @@
 
 #include "platform/FileDescriptors.h"
 #include "platform/FileReplacement.h"
+#include "platform/WritebackPacing.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -18,11 +19,6 @@ namespace {
 
 // What one read and one write move: a slice is made of several.
 constexpr size_t kBufferSize = 256 * 1024;
-
-// How far the copy may run ahead of the disk. Whatever is written is sent to the disk at once; only what
-// lies further back than this is waited for, so that a slice waits for about as much as it wrote however
-// slow the disk, and the final flush finds at most this much still to write.
-constexpr uint64_t kWritebackWindow = 8 * 1024 * 1024;
 
 bool sWriteAll(int descriptor, const char* bytes, size_t count)
 {
@@ -92,18 +88,21 @@ struct SlicedFileCopy::SInternals
     int mTarget = -1;
     struct stat mSourceStatus = {};
     uint64_t mBytesCopied = 0;
-    // The bytes from the start that are known to be on the disk.
-    uint64_t mWrittenBack = 0;
+    WritebackPacer mPacer;
     bool mComplete = false;
     std::vector<char> mBuffer;
 
     void close()
     {
         if (mTarget >= 0) {
-            // Removed while still locked, so that no cleaner takes it in between.
-            if (!mPartialPath.empty())
+            // Removed while still locked, so that no cleaner takes it in between. The close of an abandoned
+            // copy waits for what the disk is still writing of it (as much as the pacer's window): Stop
+            // on a slow disk must not wait for that.
+            if (!mPartialPath.empty()) {
                 ::unlink(mPartialPath.c_str());
-            releaseTemporaryFileLock(mTarget);
+                closeRemovedFileInBackground(mTarget);
+            } else
+                releaseTemporaryFileLock(mTarget);
             mTarget = -1;
         }
         mPartialPath.clear();
@@ -206,21 +205,11 @@ bool SlicedFileCopy::copySlice(uint64_t byteCount, int& error)
     if (atEnd)
         return putInPlace(error);
 
-    // The slice goes to the disk while the caller shows it, and what lies further back than the window is
-    // waited for: a large copy never leaves gigabytes for the final flush, which would hold the caller up
-    // for as long as the disk takes to write them, and on a slow disk each slice waits only for about as
-    // much as it wrote. Only hints: failures show in the final flush.
-    const uint64_t sliceLength = internals.mBytesCopied - sliceStart;
-    if (sliceLength > 0)
-        (void)::sync_file_range(internals.mTarget, off64_t(sliceStart), off64_t(sliceLength),
-                                SYNC_FILE_RANGE_WRITE);
-    if (internals.mBytesCopied > internals.mWrittenBack + kWritebackWindow) {
-        const uint64_t end = internals.mBytesCopied - kWritebackWindow;
-        (void)::sync_file_range(
-            internals.mTarget, off64_t(internals.mWrittenBack), off64_t(end - internals.mWrittenBack),
-            SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
-        internals.mWrittenBack = end;
-    }
+    // The slice goes to the disk while the caller shows it, and what lies further back than the pacer's
+    // window is waited for: a large copy never leaves gigabytes for the final flush, which would hold the
+    // caller up for as long as the disk takes to write them, and on a slow disk each slice waits only for
+    // about as much as it wrote.
+    internals.mPacer.wrote(internals.mTarget, internals.mBytesCopied);
     return true;
 }
 
@@ -238,6 +227,15 @@ bool SlicedFileCopy::putInPlace(int& error)
     }
     if ((internals.mBytesCopied != uint64_t(status.st_size)) || (now.st_size != status.st_size)) {
         error = kSourceChangedSizeError;
+        abandon();
+        return false;
+    }
+    // Rewritten in place at the same size (an editor's save of the same length): the copy holds the old
+    // version's first part and the new one's last, and matches neither. The change time also tells of a
+    // rewrite whose modification time was set back.
+    if ((now.st_mtim.tv_sec != status.st_mtim.tv_sec) || (now.st_mtim.tv_nsec != status.st_mtim.tv_nsec) ||
+        (now.st_ctim.tv_sec != status.st_ctim.tv_sec) || (now.st_ctim.tv_nsec != status.st_ctim.tv_nsec)) {
+        error = kSourceChangedError;
         abandon();
         return false;
     }

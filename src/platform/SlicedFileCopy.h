@@ -38,12 +38,14 @@ public:
 
     // Copies up to byteCount more bytes and starts writing them to the disk; once the source's end is read
     // the copy is put in place. A source whose size changed since begin (cut short, or still being written)
-    // gives kSourceChangedSizeError and no copy. On failure answers false with the error number, and the
-    // copy is abandoned.
+    // gives kSourceChangedSizeError and no copy; one written to at the same size (its modification or
+    // change time moved) gives kSourceChangedError and no copy. On failure answers false with the error
+    // number, and the copy is abandoned.
     bool copySlice(uint64_t byteCount, int& error);
 
-    // copySlice's error for a source whose size changed while it was copied: not a number of the system's.
+    // copySlice's errors for a source that changed while it was copied: not numbers of the system's.
     static constexpr int kSourceChangedSizeError = -1;
+    static constexpr int kSourceChangedError = -2;
 
     // The copy is in place.
     bool isComplete() const;
@@ -51,7 +53,8 @@ public:
     // The source's size when begin opened it (a symbolic link's own size).
     uint64_t getSourceSize() const;
 
-    // Removes the partial file, leaving the target as it was; nothing once the copy is in place.
+    // Removes the partial file, leaving the target as it was, without waiting for the disk to finish
+    // writing what it was handed of it; nothing once the copy is in place.
     void abandon();
 
 private:

@@ -31,6 +31,7 @@ constexpr SErrorDescriptionText kToolboxErrorDescriptions[] = {
     {'FILE', 6, "Unable to read"},
     {'FILE', 7, "Unable to write"},
     {'FILE', 8, "Changed size while being copied"},
+    {'FILE', 9, "Changed while being copied"},
     {'Fold', 1, "Folder Does Not Exist"},
     {'Fold', 2, "Folder Already Exists"},
 };

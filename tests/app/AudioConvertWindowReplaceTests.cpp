@@ -1,27 +1,33 @@
 // Converting in a convert window into a folder that holds earlier outputs of the same names, answering
-// the existing-file question with Replace for all: an output that can't be finished (the disk fills)
-// leaves its earlier file as it was, the others take their earlier files' places whole, and no partial
-// file is left.
+// the existing-file question with Replace for all: an output that can't be finished (the disk fills, or
+// Stop is pressed while its last bytes go to a slow disk) leaves its earlier file as it was, the others
+// take their earlier files' places whole, and no partial file is left.
 #include "AudioConvertWindowTestSupport.h"
 
+#include "../PartialFiles.h"
 #include "../SmallFileSystem.h"
 #include "../UnwritableFolder.h"
 
+#include "jobs/processor/CMediaAssetProcessorInternals.h"
 #include "jobs/processor/ProcessorPreferences.h"
 #include "jobs/settings/CMediaAssetProcessSettings.h"
 #include "panels/JobInterfaceHooks.h"
+#include "panels/JobProgressWindows.h"
 #include "views/CPresenter.h"
 
 #include <QCheckBox>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
+#include <thread>
 
 namespace {
 
@@ -134,6 +140,61 @@ TEST_F(AudioConvertWindowReplace, AnOutputThatCantBeFinishedLeavesTheFileItWasTo
         left.push_back(entry.path().filename().string());
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"take 01.wav", "take 02.wav"}));
+}
+
+// The last of an output on its way to a slow disk is waited for a slice at a time, the run loop turning
+// between slices: the window paints and hears Stop, and Stop then keeps the earlier file the output was to
+// replace, as it does while the audio is being written. The slow disk is the test's: every slice of that
+// last flush takes it 20 ms.
+TEST_F(AudioConvertWindowReplace, StopWhileTheLastOfAnOutputGoesToASlowDiskKeepsTheEarlierFile)
+{
+    JobInterface::installHooks();
+    CPreferences::set(kConverterSilentPref, UInt32(0));
+    // Twenty seconds at 8 kHz, stereo: 640 kB of WAVE.
+    auto controller = makeWindow(sessionWithAssets(1, "audio", 20.0));
+    std::string out = mFolder + "/out";
+    std::filesystem::create_directories(out);
+    const std::string earlier = "take 01.wav as it was\n";
+    std::ofstream(out + "/take 01.wav", std::ios::binary) << earlier;
+    writeWAVEInto(*controller, out);
+
+    const UInt64 sliceBytes = CMediaAssetProcessorInternals::sFlushSliceBytes;
+    CMediaAssetProcessorInternals::sFlushSliceBytes = 16 * 1024;
+    // The run loop's turns, as a timer of the window's would see them, and how many had passed at each
+    // slice of the flush.
+    int turns = 0;
+    std::vector<int> turnsAtSlices;
+    CMediaAssetProcessorInternals::sFlushSliceHook = [&turns, &turnsAtSlices](UInt64) {
+        turnsAtSlices.push_back(turns);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    };
+    // The person presses Stop once the disk has been at it for three slices.
+    MediaAssetProcessorProgressWindow* progress = controller->mediaAssetProcessorProgressWindow();
+    bool stopped = false;
+    QTimer loop;
+    loop.setInterval(0);
+    QObject::connect(&loop, &QTimer::timeout, [&] {
+        turns++;
+        if (stopped || (turnsAtSlices.size() < 3))
+            return;
+        stopped = true;
+        uitest::saveGrab(progress, "flushing-to-a-slow-disk");
+        QTest::mouseClick(progress->stopButton(), Qt::LeftButton);
+    });
+    loop.start();
+
+    convertReplacingAll(*controller, "replace-slow-disk-alert-");
+    loop.stop();
+    CMediaAssetProcessorInternals::sFlushSliceHook = nullptr;
+    CMediaAssetProcessorInternals::sFlushSliceBytes = sliceBytes;
+
+    EXPECT_TRUE(stopped) << turnsAtSlices.size() << " slices of the last flush";
+    ASSERT_GE(turnsAtSlices.size(), 3u);
+    EXPECT_GT(turnsAtSlices.back(), turnsAtSlices.front()) << "the run loop stood still while the disk wrote";
+    // Only the existing-file question: a stopped output is no failure.
+    EXPECT_EQ(mAlerts.size(), 1u);
+    EXPECT_TRUE(sFileContents(out + "/take 01.wav") == earlier);
+    EXPECT_EQ(testsupport::partialFilesIn(out), std::vector<std::string>());
 }
 
 // Replacing into a folder that can't take a new file: the window gives the reason the system gave, and the

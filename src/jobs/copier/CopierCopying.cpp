@@ -11,9 +11,10 @@
 // as a converted output is.
 //
 // Only a whole copy of the source as the library imported it replaces a file, as only a whole output does
-// for a conversion. A source that changed size while it was copied gives no copy, told as a failure. A
-// source smaller than the library recorded at its import (cut short since) leaves an existing copy as it
-// was; where there is none, the copy is made of what is left. Either way the user is told.
+// for a conversion. A source that changed while it was copied (its size, or, at the same size, its
+// modification or change time) gives no copy, told as a failure. A source smaller than the library recorded
+// at its import (cut short since) leaves an existing copy as it was; where there is none, the copy is made
+// of what is left. Either way the user is told.
 #include "jobs/copier/CMediaAssetCopier.h"
 
 #include "framework/CFileCopyX.h"
@@ -40,6 +41,9 @@ CString sCopyFailureReason(ResultCode code)
         return CString(
             "its size changed while it was being copied (it may still be being recorded or edited), "
             "so no copy was made");
+    if (code == kFileChangedWhileCopiedError)
+        return CString("it was saved again while it was being copied (it may be open in an editor), so no "
+                       "copy was made");
     return getConversionFailureReason(code);
 }
 

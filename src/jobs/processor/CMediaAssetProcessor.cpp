@@ -22,7 +22,8 @@ constexpr Float64 kProgressInterval = 0.1;
 bool sIsSliceState(SInt32 state)
 {
     return (state == CMediaAssetProcessor::kStateAnalyseSlice) ||
-           (state == CMediaAssetProcessor::kStateProcessSlice);
+           (state == CMediaAssetProcessor::kStateProcessSlice) ||
+           (state == CMediaAssetProcessor::kStateFlushOutputs);
 }
 
 } // namespace
@@ -179,6 +180,9 @@ void CMediaAssetProcessorInternals::performStep()
         break;
     case CMediaAssetProcessor::kStateProcessSlice:
         doProcessSlice();
+        break;
+    case CMediaAssetProcessor::kStateFlushOutputs:
+        doFlushOutputs();
         break;
     case CMediaAssetProcessor::kStateProcessingDone:
         doProcessingDone();

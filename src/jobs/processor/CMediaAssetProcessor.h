@@ -87,6 +87,9 @@ public:
         kStateProcessingDone = 19,
         kStateWaiting = 20,
         kStateFinished = 21,
+        // Between 18 and 19: the item's outputs are whole and wait, in slices, for the last of their bytes
+        // to reach the disk before they take their names.
+        kStateFlushOutputs = 22,
     };
 
     // The co-operative job "Media Asset Processor", idle (state 21).

@@ -1,6 +1,6 @@
 // The processor's state between steps, and the steps themselves. Each family of states lives in a file
 // of its own: preflight (states 0–2), output set-up (3–12), the items and their names (state 7),
-// normalisation analysis (13–16) and processing (17–19), the chains that the last two build
+// normalisation analysis (13–16) and processing (17–19, 22), the chains that the last two build
 // in one of their own.
 #pragma once
 
@@ -10,6 +10,7 @@
 #include "library/HeldMetadataValueStorages.h"
 #include "toolbox/CString.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -88,9 +89,13 @@ public:
     [[nodiscard]] ResultCode setUpAnalysisChain(CMediaAssetProcessorItem& item);
     // Every item's gain from the normalise level and its measured level.
     void computeItemGains();
-    // States 17–19.
+    // States 17–19 and 22.
     void doSetUpProcessing();
     void doProcessSlice();
+    void doFlushOutputs();
+    // The item's outputs are whole and on the disk: they take their names, the listener hears of them,
+    // and a source that ended short is told.
+    void placeItemOutputs(CMediaAssetProcessorItem& item);
     void doProcessingDone();
     // The processing chain of the item into its writer field.
     [[nodiscard]] ResultCode setUpProcessingChain(CMediaAssetProcessorItem& item);
@@ -114,8 +119,13 @@ public:
     // has been told.
     void tellSourceEndedShort(const CMediaAssetProcessorItem& item, const SSourceShortfall& source,
                               const CString& keptFiles, const CString& removed, SInt32 nextState);
-    // States 15 and 18 pull slices until this much time of a tick has passed.
+    // States 15, 18 and 22 pull slices until this much time of a tick has passed.
     static constexpr Float64 kSliceBudgetSeconds = 0.01;
+    // How much of a finished output one slice of state 22 waits for: a slow disk writes it within a few
+    // hundredths of a second. Tests make it smaller.
+    static inline UInt64 sFlushSliceBytes = 256 * 1024;
+    // Called after each slice of state 22 with the bytes it waited for: tests stand in for a slow disk.
+    static inline std::function<void(UInt64 sliceBytes)> sFlushSliceHook;
 
     CMediaAssetProcessorAsset* getAssetRecordAtIndex() const;
     // The duration of the record's asset, twice when it needs analysis (it is read twice).

@@ -43,7 +43,8 @@ bool CMediaAssetProcessorInternals::leaveOutGoneAsset()
     case CMediaAssetProcessor::kStateSetUpAnalysis:
     case CMediaAssetProcessor::kStateAnalyseSlice:
     case CMediaAssetProcessor::kStateSetUpProcessing:
-    case CMediaAssetProcessor::kStateProcessSlice: {
+    case CMediaAssetProcessor::kStateProcessSlice:
+    case CMediaAssetProcessor::kStateFlushOutputs: {
         CMediaAssetProcessorItem& item = *mItems[mIndex];
         if (!item.mProcess || !item.mAssetRecord->isGone())
             return false;
@@ -54,7 +55,8 @@ bool CMediaAssetProcessorInternals::leaveOutGoneAsset()
         CTimeInfo remaining = analysing ? getItemWorkDuration(item) : item.mDuration;
         if (mState == CMediaAssetProcessor::kStateAnalyseSlice) {
             mDone -= mPosition;
-        } else if (mState == CMediaAssetProcessor::kStateProcessSlice) {
+        } else if ((mState == CMediaAssetProcessor::kStateProcessSlice) ||
+                   (mState == CMediaAssetProcessor::kStateFlushOutputs)) {
             remaining = getItemTimeLeft(item);
         }
         item.releaseChains();

@@ -1,6 +1,7 @@
-// States 17 to 19: every item that is still to be processed gets its processing chain (ProcessorChains),
-// which is pulled slice by slice until the end of its data; its written files are put in place of any
-// they replace and reported (a source that ended short of its stated length is told, and its output
+// States 17 to 19 and 22: every item that is still to be processed gets its processing chain
+// (ProcessorChains), which is pulled slice by slice until the end of its data; its written files wait, a
+// slice at a time, for the last of their bytes to reach the disk, are put in place of any they replace and
+// reported (a source that ended short of its stated length is told, and its output
 // replaces no file), and at the end the outputs of the items that succeeded are optionally opened
 // with the chosen application.
 #include "jobs/processor/CMediaAssetProcessor.h"
@@ -137,32 +138,10 @@ void CMediaAssetProcessorInternals::doProcessSlice()
                                  CMediaAssetProcessor::kStateProcessingDone);
             return;
         }
-        // Whole and closed, the item's files take their names, all of them together: until now any file
-        // they replace was left as it was.
-        CString name;
-        if (ResultCode placed = item.mFileSets.putWrittenFilesInPlace(&name); placed != kNoError) {
-            LogErrorCode(placed, CString("putting the output in place of ") + name);
-            dropFailedItem(item, placed, gZeroTime, CMediaAssetProcessor::kStateProcessingDone);
-            return;
-        }
-        sendProgress(true);
-        if (mListener != nullptr) {
-            TPtrArray<CMediaFile*> files = item.mFileSets.getMediaFiles();
-            CEvent written(kProcessorItemWrittenEventKind);
-            written.setObjectParameter(kProcessorAssetParameter, item.mAssetRecord->mAsset);
-            written.setObjectParameter(kProcessorMediaFilesParameter, &files);
-            CTimeInfo duration = item.mDuration;
-            written.setObjectParameter(kProcessorItemDurationParameter, &duration);
-            CEventHandler::sendEvent(written, mListener, true);
-        }
-        item.releaseChains();
-        if (endedShort) {
-            mDone += remaining;
-            tellSourceEndedShort(item, shortfall, CString(), CString(),
-                                 CMediaAssetProcessor::kStateProcessingDone);
-            return;
-        }
-        mState = CMediaAssetProcessor::kStateProcessingDone;
+        // Whole and closed, the item's files wait for the last of their bytes to reach the disk, a slice a
+        // step, before they take their names: on a slow disk that is seconds, in which the window paints
+        // and a Stop leaves the files they replace as they were.
+        mState = CMediaAssetProcessor::kStateFlushOutputs;
         return;
     }
     if (result != kNoError) {
@@ -176,6 +155,54 @@ void CMediaAssetProcessorInternals::doProcessSlice()
     }
     CMediaAssetProcessorUI::showSheet(mUIInfo, &mOwner);
     sendProgress(false);
+}
+
+void CMediaAssetProcessorInternals::doFlushOutputs()
+{
+    CMediaAssetProcessorItem& item = *mItems[mIndex];
+    UInt64 flushed = 0;
+    const bool onDisk = item.mFileSets.flushWrittenFilesSlice(sFlushSliceBytes, &flushed);
+    if (sFlushSliceHook)
+        sFlushSliceHook(flushed);
+    if (!onDisk) {
+        CMediaAssetProcessorUI::showSheet(mUIInfo, &mOwner);
+        sendProgress(false);
+        return;
+    }
+    placeItemOutputs(item);
+}
+
+void CMediaAssetProcessorInternals::placeItemOutputs(CMediaAssetProcessorItem& item)
+{
+    auto* writer = static_cast<COutputUnitMPU*>(item.mWriter);
+    SSourceShortfall shortfall;
+    const bool endedShort = (writer != nullptr) && findSourceShortfall(*writer, &shortfall);
+    const CTimeInfo remaining = getItemTimeLeft(item);
+    // All of them together: until now any file they replace was left as it was.
+    CString name;
+    if (ResultCode placed = item.mFileSets.putWrittenFilesInPlace(&name); placed != kNoError) {
+        LogErrorCode(placed, CString("putting the output in place of ") + name);
+        dropFailedItem(item, placed, gZeroTime, CMediaAssetProcessor::kStateProcessingDone);
+        return;
+    }
+    sendProgress(true);
+    if (mListener != nullptr) {
+        TPtrArray<CMediaFile*> files = item.mFileSets.getMediaFiles();
+        CEvent written(kProcessorItemWrittenEventKind);
+        written.setObjectParameter(kProcessorAssetParameter, item.mAssetRecord->mAsset);
+        written.setObjectParameter(kProcessorMediaFilesParameter, &files);
+        CTimeInfo duration = item.mDuration;
+        written.setObjectParameter(kProcessorItemDurationParameter, &duration);
+        CEventHandler::sendEvent(written, mListener, true);
+    }
+    item.releaseChains();
+    if (endedShort) {
+        mDone += remaining;
+        tellSourceEndedShort(item, shortfall, CString(), CString(),
+                             CMediaAssetProcessor::kStateProcessingDone);
+        return;
+    }
+    mState = CMediaAssetProcessor::kStateProcessingDone;
 }
 
 void CMediaAssetProcessorInternals::doProcessingDone()

@@ -8,6 +8,7 @@
 #include "media/split/CSplitAudioFileExtensionSet.h"
 #include "platform/FileReplacement.h"
 #include "platform/ResourceForkSidecar.h"
+#include "platform/WritebackPacing.h"
 #include "toolbox/Assertion.h"
 #include "toolbox/CLogFile.h"
 #include "toolbox/CString.h"
@@ -53,6 +54,11 @@ bool sIsSameExistingFile(const CFileX& file1, const CFileX& file2)
     return !canonical1.empty() && (canonical1 == sCanonicalPath(path2));
 }
 
+// How much audio a writer is handed between two times its file is paced to the disk: little enough that
+// on a slow disk one pacing waits a fraction of a second (about as long as the disk takes to write this
+// much), much enough that a fast disk sees one range flush per megabyte.
+constexpr UInt64 kPacingInterval = 1024 * 1024;
+
 CString sJoined(const CString& text, const CString& item)
 {
     return text.isEmpty() ? item : text + CString(", ") + item;
@@ -73,8 +79,14 @@ struct CFileWriterFileInfo::SInternals
     bool mCompleted = false;
     UInt32 mTargetIndex = 0;
     bool mInPlace = false;
+    // The written file kept to the disk's pace, through the lock's descriptor, and the audio bytes handed
+    // to the writer since it was last paced.
+    platform::WritebackPacer mPacer;
+    UInt64 mUnpacedBytes = 0;
 
-    // Removes the partial file (with any resource fork written beside it) and lets go of its lock.
+    // Removes the partial file (with any resource fork written beside it) and lets go of its lock. The
+    // last close of the removed file waits for what the disk is still writing of it: on a slow disk that
+    // is seconds, which Stop must not take, so it is closed aside.
     void removePartialFile()
     {
         if (!mPartialPath.empty()) {
@@ -82,9 +94,17 @@ struct CFileWriterFileInfo::SInternals
             int error = 0;
             (void)platform::removeResourceForkSidecar(mPartialPath, error);
             mPartialPath.clear();
-        }
-        platform::releaseTemporaryFileLock(mPartialLock);
+            platform::closeRemovedFileInBackground(mPartialLock);
+        } else
+            platform::releaseTemporaryFileLock(mPartialLock);
         mPartialLock = -1;
+    }
+
+    // The written file's size, 0 when it can't be read.
+    UInt64 getPartialFileSize() const
+    {
+        struct stat status;
+        return ((mPartialLock >= 0) && (::fstat(mPartialLock, &status) == 0)) ? UInt64(status.st_size) : 0;
     }
 };
 
@@ -204,6 +224,8 @@ ResultCode CFileWriterFileInfo::createMediaFile(CMediaFileWriteInfo* writeInfo,
     mInternals->mInPlace = false;
     mInternals->mCompleted = false;
     mInternals->mTargetIndex = 0;
+    mInternals->mPacer = platform::WritebackPacer();
+    mInternals->mUnpacedBytes = 0;
 
     // Written beside the output, in its own folder, so that one rename puts it in place.
     const CFileX& output = *mInternals->mFiles[0];
@@ -282,9 +304,19 @@ void CFileWriterFileInfo::setVideoTrackInFormat(UInt32 track, const CVideoTrackM
 
 ResultCode CFileWriterFileInfo::writeAudioData(UInt32 track, CAudioData* buffer)
 {
-    if (!mInternals->mMediaFile)
+    SInternals& internals = *mInternals;
+    if (!internals.mMediaFile)
         return kMediaFileCouldNotCreateError;
-    return mInternals->mMediaFile->writeAudioData(track, buffer);
+    ResultCode result = internals.mMediaFile->writeAudioData(track, buffer);
+    // The system would take the whole output into its cache and leave all of it to the flush before the
+    // rename; kept to the disk's pace as it is written, the flush finds little left. Counted in the audio
+    // handed over, not in bytes written: no system call for it between two pacings.
+    internals.mUnpacedBytes += (buffer != nullptr) ? buffer->getUsedByteCount() : 0;
+    if ((result == 0) && (internals.mUnpacedBytes >= kPacingInterval)) {
+        internals.mUnpacedBytes = 0;
+        internals.mPacer.wrote(internals.mPartialLock, internals.getPartialFileSize());
+    }
+    return result;
 }
 
 ResultCode CFileWriterFileInfo::writeVideoData(UInt32 track, void* data)
@@ -304,6 +336,19 @@ ResultCode CFileWriterFileInfo::completeWriting()
     mInternals->mCompleted = true;
     mInternals->mTargetIndex = (fileIndex < mInternals->mFiles.size()) ? fileIndex : 0;
     return 0;
+}
+
+bool CFileWriterFileInfo::flushWrittenFileSlice(UInt64 byteCount, UInt64* flushed)
+{
+    SInternals& internals = *mInternals;
+    if (!internals.mCompleted || internals.mInPlace || (internals.mPartialLock < 0))
+        return true;
+    const UInt64 before = internals.mPacer.getWrittenBack();
+    const bool done =
+        internals.mPacer.flushSlice(internals.mPartialLock, internals.getPartialFileSize(), byteCount);
+    if (flushed != nullptr)
+        *flushed += internals.mPacer.getWrittenBack() - before;
+    return done;
 }
 
 ResultCode CFileWriterFileInfo::putWrittenFileInPlace()
@@ -485,6 +530,15 @@ ResultCode CFileWriterFileInfos::checkExistingFilesReplaceable(CString* name) co
             return result;
         }
     return 0;
+}
+
+bool CFileWriterFileInfos::flushWrittenFilesSlice(UInt64 byteCount, UInt64* flushed)
+{
+    // Set by set, so that a slice waits for one file's bytes at most.
+    for (const std::unique_ptr<CFileWriterFileInfo>& set : mInternals->mSets)
+        if (!set->flushWrittenFileSlice(byteCount, flushed))
+            return false;
+    return true;
 }
 
 ResultCode CFileWriterFileInfos::putWrittenFilesInPlace(CString* name)

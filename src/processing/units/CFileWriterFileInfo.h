@@ -87,12 +87,18 @@ public:
     void setAudioTrackInFormat(UInt32 track, const CAudioTrackMediaInfo& format);
     void setVideoTrackInFormat(UInt32 track, const CVideoTrackMediaInfo& format);
 
-    // 'MFil' 2 without a writer.
+    // 'MFil' 2 without a writer. The file is handed to the disk as it is written and kept to the disk's
+    // pace, a window of a few MiB ahead of it at most.
     [[nodiscard]] ResultCode writeAudioData(UInt32 track, CAudioData* buffer);
     [[nodiscard]] ResultCode writeVideoData(UInt32 track, void* data);
     // Completes the writer; when it names another file of the set (an index other than 0), that is the
     // name the written file will take. 'MFil' 2 without a writer.
     [[nodiscard]] ResultCode completeWriting();
+    // Waits for at most byteCount more bytes of the completed file to reach the disk, adding them to
+    // flushed: the last of an output on a slow disk takes seconds, which its caller spends in slices with
+    // its window answering. Answers whether all of it is there (at once when there is no completed file
+    // still to put in place). Failures to write show when the file is put in place.
+    bool flushWrittenFileSlice(UInt64 byteCount, UInt64* flushed);
     // Puts the completed file in place: flushed to the disk, given the mode of the file it replaces (the
     // owner may write it: replacing was agreed to, locked or not) or, when there was none, that of a file
     // the program creates, and renamed over the output's name, its resource fork with it; the media file
@@ -162,6 +168,9 @@ public:
     [[nodiscard]] ResultCode writeAudioData(UInt32 track, CAudioDataArray* buffers);
     // Every set; the first failure is answered.
     [[nodiscard]] ResultCode completeWriting();
+    // flushWrittenFileSlice of the first set whose file is not all on the disk yet: answers whether all
+    // sets' files are.
+    bool flushWrittenFilesSlice(UInt64 byteCount, UInt64* flushed);
     // Puts the written file of every set that has a writer in place, set by set (see
     // putWrittenFileInPlace): a whole output of several files once all of them are complete. The first
     // failure is answered with that set's file name in name; no later set is touched.

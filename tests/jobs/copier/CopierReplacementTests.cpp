@@ -18,8 +18,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 using namespace copiertest;
 
@@ -82,6 +84,8 @@ TEST_F(CopierReplacement, OnlyAWholeCopyOfTheSourceAsImportedReplacesAnExistingC
         "the file is no longer in its folder; it may have been moved, renamed or deleted";
     const std::string changedReason = "its size changed while it was being copied (it may still be being "
                                       "recorded or edited), so no copy was made";
+    const std::string savedReason = "it was saved again while it was being copied (it may be open in an "
+                                    "editor), so no copy was made";
     // A second of 16-bit stereo sound at 44.1 kHz is 176,444 bytes with its header, which still states the
     // second when the file is cut to 60,000 bytes.
     const std::string cut = "A.wav | 60.00KB (60,000 bytes) | 176.44KB (176,444 bytes) | ";
@@ -92,6 +96,8 @@ TEST_F(CopierReplacement, OnlyAWholeCopyOfTheSourceAsImportedReplacesAnExistingC
         kCutSinceImport,
         kCutWhileCopied,
         kGrownWhileCopied,
+        // An editor's save of the same length: the size tells nothing.
+        kSavedAgainWhileCopied,
     };
     enum class EOutcome { kOlderCopyKept, kNoCopy, kCopyOfWhatIsThere };
     const struct
@@ -130,6 +136,11 @@ TEST_F(CopierReplacement, OnlyAWholeCopyOfTheSourceAsImportedReplacesAnExistingC
          "A.wav | " + changedReason, "", EOutcome::kNoCopy},
         {"the source grows while it is copied", EWay::kGrownWhileCopied, true, false, false,
          "A.wav | " + changedReason, "", EOutcome::kOlderCopyKept},
+        {"the source is saved again at its size while it is copied, replace for all",
+         EWay::kSavedAgainWhileCopied, true, true, false, "A.wav | " + savedReason, "",
+         EOutcome::kOlderCopyKept},
+        {"the source is saved again at its size while it is copied, no copy yet",
+         EWay::kSavedAgainWhileCopied, false, false, false, "A.wav | " + savedReason, "", EOutcome::kNoCopy},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mName);
@@ -176,6 +187,14 @@ TEST_F(CopierReplacement, OnlyAWholeCopyOfTheSourceAsImportedReplacesAnExistingC
             if (c.mWay == EWay::kGrownWhileCopied)
                 std::ofstream(pathOf("lib/A.wav"), std::ios::binary | std::ios::app)
                     << std::string(1000, 'x');
+            if (c.mWay == EWay::kSavedAgainWhileCopied) {
+                // The file's times are taken from a clock that moves in steps of a few milliseconds: the
+                // save comes a step later than the copy's start, as a person's would.
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                std::fstream file(pathOf("lib/A.wav"), std::ios::binary | std::ios::in | std::ios::out);
+                file.seekp(100000);
+                file << std::string(1000, 'x');
+            }
         };
 
         CLogCapture log;

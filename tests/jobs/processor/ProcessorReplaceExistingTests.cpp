@@ -1,12 +1,13 @@
 // Outputs that replace existing files: the old file stays as it was, byte for byte, until its replacement
-// is whole, and then the new file takes its name with the old file's mode. A run stopped midway, a disk
-// that fills, a source that can't be read and a split set that breaks down all leave the old files and no
-// partial file; a run that succeeds leaves only new files that a reader of their own finds whole.
+// is whole and on the disk, and then the new file takes its name with the old file's mode. A run stopped
+// midway (also while the last of an output goes to the disk), a disk that fills, a source that can't be
+// read and a split set that breaks down all leave the old files and no partial file; a run that succeeds
+// leaves only new files that a reader of their own finds whole.
 #include "ProcessorRunSupport.h"
 
 #include "../../LogCapture.h"
-#include "../../SmallFileSystem.h"
 #include "../../PartialFiles.h"
+#include "../../SmallFileSystem.h"
 
 #include "media/aiff/AIFFMediaFileRegistration.h"
 #include "media/au/CAUMediaFile.h"
@@ -14,6 +15,7 @@
 #include "media/mp4/CMP4MediaFile.h"
 #include "media/ogg/COggMediaFile.h"
 #include "media/sd2/CSD2MediaFile.h"
+#include "platform/WritebackPacing.h"
 
 #include <filesystem>
 #include <fstream>
@@ -132,10 +134,17 @@ TEST_F(ProcessorReplaceExisting, AStopMidwayLeavesTheOldFilesOfTheItemsNotDone)
         const char* mName;
         UInt32 mFileType;
         UInt32 mCodec;
+        // Stopped once the second take's output is whole, while its last bytes go to the disk; else
+        // while its audio is being written.
+        bool mWhileOnTheWayToTheDisk;
     } cases[] = {
-        {"WAVE", 'WAVE', CAudioTrackMediaInfo::kCodecTypeIntegerPCM},
-        {"MPEG-4 AAC", kMP4FileType, 'mp4a'},
+        {"WAVE", 'WAVE', CAudioTrackMediaInfo::kCodecTypeIntegerPCM, false},
+        {"MPEG-4 AAC", kMP4FileType, 'mp4a', false},
+        {"WAVE, its last bytes on the way to the disk", 'WAVE', CAudioTrackMediaInfo::kCodecTypeIntegerPCM,
+         true},
+        {"MPEG-4 AAC, its last bytes on the way to the disk", kMP4FileType, 'mp4a', true},
     };
+    const UInt64 flushSliceBytes = CMediaAssetProcessorInternals::sFlushSliceBytes;
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.mName);
         TearDown();
@@ -145,15 +154,28 @@ TEST_F(ProcessorReplaceExisting, AStopMidwayLeavesTheOldFilesOfTheItemsNotDone)
         std::string extension = outputExtension();
         for (int index = 1; index <= 4; index++)
             makeOldOutput(takeName(index, extension));
-
-        // Stopped while the second take is being written, some of its audio out.
+        // A slow disk: the last of an output reaches it over several steps of the run, a few kB each.
         const CMediaAssetProcessorInternals& internals = processor().getInternals();
-        ASSERT_TRUE(stepReplacingUntil([&] {
-            return (internals.mIndex == 1) &&
-                   (processor().getState() == CMediaAssetProcessor::kStateProcessSlice) &&
+        int flushSlices = 0;
+        CMediaAssetProcessorInternals::sFlushSliceBytes = 4096;
+        CMediaAssetProcessorInternals::sFlushSliceHook = [&flushSlices, &internals](UInt64) {
+            flushSlices += (internals.mIndex == 1) ? 1 : 0;
+        };
+
+        const bool reached = stepReplacingUntil([&] {
+            if (internals.mIndex != 1)
+                return false;
+            if (c.mWhileOnTheWayToTheDisk)
+                return (flushSlices > 0) &&
+                       (processor().getState() == CMediaAssetProcessor::kStateFlushOutputs);
+            return (processor().getState() == CMediaAssetProcessor::kStateProcessSlice) &&
                    (internals.mPosition.getSecondCount() > 0.2f);
-        }));
-        EXPECT_EQ(testsupport::partialFilesIn(pathOf("out")).size(), 1u) << "the second take is being written";
+        });
+        CMediaAssetProcessorInternals::sFlushSliceHook = nullptr;
+        CMediaAssetProcessorInternals::sFlushSliceBytes = flushSliceBytes;
+        ASSERT_TRUE(reached);
+        EXPECT_EQ(testsupport::partialFilesIn(pathOf("out")).size(), 1u)
+            << "the second take is being written";
         processor().cancel();
 
         // The first take was done: its new file replaced the old one.
@@ -164,6 +186,31 @@ TEST_F(ProcessorReplaceExisting, AStopMidwayLeavesTheOldFilesOfTheItemsNotDone)
             expectOldOutput(takeName(index, extension));
         EXPECT_EQ(testsupport::partialFilesIn(pathOf("out")), std::vector<std::string>());
     }
+}
+
+// A large output goes to the disk as it is written, kept a few MiB ahead of it at most: the last flush
+// before it takes the old file's place finds only those few MiB, not the whole output, which on a slow
+// disk would hold the run (and the window) up for as long as the disk takes to write all of it.
+TEST_F(ProcessorReplaceExisting, ALargeOutputLeavesOnlyItsLastFewMiBForTheFlushBeforeItsRename)
+{
+    // Two minutes of 16-bit stereo: 21 MB of WAVE.
+    addTakes(1, 120.0);
+    setOutputAsThePopUpsDo('WAVE', CAudioTrackMediaInfo::kCodecTypeIntegerPCM);
+    makeOldOutput(takeName(1, "wav"));
+    UInt64 flushedAtTheEnd = 0;
+    CMediaAssetProcessorInternals::sFlushSliceHook = [&flushedAtTheEnd](UInt64 bytes) {
+        flushedAtTheEnd += bytes;
+    };
+    CLogCapture capture;
+    run();
+    std::string log = capture.take();
+    CMediaAssetProcessorInternals::sFlushSliceHook = nullptr;
+
+    EXPECT_EQ(mUI.countOf("conversionFailed"), 0) << log;
+    EXPECT_NEAR(Float64(sDecodedFrames(out(takeName(1, "wav")))), 120.0 * 44100, 1.0);
+    EXPECT_GT(flushedAtTheEnd, 0u);
+    // The window, and what the writer may have been handed since it last kept to the disk's pace.
+    EXPECT_LE(flushedAtTheEnd, platform::WritebackPacer::kWindow + UInt64(2 << 20));
 }
 
 TEST_F(ProcessorReplaceExisting, AFullDiskLeavesTheOldFileAsItWas)
