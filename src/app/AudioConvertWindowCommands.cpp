@@ -313,6 +313,11 @@ void AudioConvertWindowController::stopConverting()
     processStop();
 }
 
+const CMediaAssetProcessSettings* AudioConvertWindowController::conversionSettings() const
+{
+    return isConverting() ? &convertSession()->getProcessSettings() : nullptr;
+}
+
 std::vector<QWidget*> AudioConvertWindowController::jobSheets() const
 {
     // The Converting window stands in front of this one for as long as a conversion runs.

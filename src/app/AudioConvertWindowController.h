@@ -112,6 +112,7 @@ public:
     void resumeActivity() override;
     bool isConverting() const override;
     void stopConverting() override;
+    const CMediaAssetProcessSettings* conversionSettings() const override;
     std::vector<QWidget*> jobSheets() const override;
     void doClose() override;
     bool isActionEnabled(const QString& action, QAction* item) override;

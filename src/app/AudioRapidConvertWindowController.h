@@ -102,6 +102,8 @@ public:
     // the import or the processing as the window's Stop does.
     bool isConverting() const;
     void stopConverting();
+    // The settings the run converts with.
+    const CMediaAssetProcessSettings& conversionSettings() const { return mMediaAssetProcessorSettings; }
 
 private:
     void startImport();

@@ -171,6 +171,8 @@ public:
     void stopCopying() override;
     bool isConverting() const override;
     void stopConverting() override;
+    const CFolderX* copyDestination() const override;
+    const CMediaAssetProcessSettings* conversionSettings() const override;
     std::vector<QWidget*> jobSheets() const override;
     UInt64 handleEvent(const CEvent& event) override;
 

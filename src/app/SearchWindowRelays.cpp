@@ -237,6 +237,16 @@ void SearchWindowController::stopConverting()
     processStop();
 }
 
+const CFolderX* SearchWindowController::copyDestination() const
+{
+    return isCopying() ? &searchSession()->getCopyDestination() : nullptr;
+}
+
+const CMediaAssetProcessSettings* SearchWindowController::conversionSettings() const
+{
+    return isConverting() ? &searchSession()->getProcessSettings() : nullptr;
+}
+
 std::vector<QWidget*> SearchWindowController::jobSheets() const
 {
     // The Copying and Converting windows stand in front of this one for as long as their job runs.

@@ -24,6 +24,7 @@
 #include <vector>
 
 class CFolderX;
+class CMediaAssetProcessSettings;
 class QFileDialog;
 class QKeyEvent;
 class QMenu;
@@ -106,6 +107,10 @@ public:
     virtual void stopCopying() {}
     virtual bool isConverting() const { return false; }
     virtual void stopConverting() {}
+    // Where the running job puts its files, for the quit question to tell the jobs apart: the folder a copy
+    // goes into, and the settings of a conversion (their destination). Null when the window has no such job.
+    virtual const CFolderX* copyDestination() const { return nullptr; }
+    virtual const CMediaAssetProcessSettings* conversionSettings() const { return nullptr; }
     // The window's sheets that stay up while a job of it runs: they carry the application's menus, so that
     // quitting and the other commands of the application still answer while one is up.
     virtual std::vector<QWidget*> jobSheets() const { return {}; }

@@ -3,7 +3,10 @@
 #include "app/AudioRapidConvertWindowController.h"
 #include "app/AudioRapidConvertWindows.h"
 #include "app/SessionWindows.h"
+#include "framework/CFolderX.h"
+#include "jobs/settings/CMediaAssetProcessSettings.h"
 #include "library/CDatabase.h"
+#include "views/CStringsTable.h"
 #include "views/HYAlert.h"
 
 #include <QCoreApplication>
@@ -15,6 +18,26 @@
 namespace {
 
 const QString kTable("HYAppDelegate");
+
+QString sFolderText(const CFolderX& folder)
+{
+    return QString::fromStdString(folder.getPath().getUTF8String());
+}
+
+// One running job as the quit question names it: its window, what it does and where, so that two windows
+// of one name ("Untitled") are told apart and a person knows what stops.
+QString sJobText(const QString& window, const char* key, const QString& folder)
+{
+    QString text = CStringsTable::getString(kTable, QString::fromLatin1(key));
+    return text.replace(QStringLiteral("<WINDOW>"), window).replace(QStringLiteral("<FOLDER>"), folder);
+}
+
+QString sConversionText(const QString& window, const CMediaAssetProcessSettings* settings)
+{
+    if ((settings != nullptr) && (settings->mDestFolderOption == CMediaAssetProcessSettings::kDestinationFolder))
+        return sJobText(window, "applicationShouldTerminateJobConvertingInto", sFolderText(settings->mDestFolder));
+    return sJobText(window, "applicationShouldTerminateJobConvertingBesideSources", QString());
+}
 
 } // namespace
 
@@ -136,30 +159,36 @@ bool Termination::hasRunningJobs() const
 
 bool Termination::stopJobs()
 {
-    // One question for every job, naming the windows that run them.
-    QStringList names;
+    // One question for every job, naming each by its window, what it does and where.
+    QStringList jobs;
     bool copying = false;
     bool converting = false;
     for (SessionWindowController* controller : mWindows.sessionWindowControllers()) {
-        const bool copies = controller->isCopying();
-        const bool converts = controller->isConverting();
-        if (copies || converts)
-            names.append(QString::fromStdString(controller->session()->getName().getUTF8String()));
-        copying = copying || copies;
-        converting = converting || converts;
+        const QString name = QString::fromStdString(controller->session()->getName().getUTF8String());
+        if (controller->isCopying()) {
+            const CFolderX* folder = controller->copyDestination();
+            jobs.append(sJobText(name, "applicationShouldTerminateJobCopyingInto",
+                                 (folder != nullptr) ? sFolderText(*folder) : QString()));
+            copying = true;
+        }
+        if (controller->isConverting()) {
+            jobs.append(sConversionText(name, controller->conversionSettings()));
+            converting = true;
+        }
     }
     for (AudioRapidConvertWindowController* controller : mWindows.rapidConvertWindowControllers())
         if (controller->isConverting()) {
-            names.append(controller->progressWindow()->windowTitle());
+            jobs.append(sConversionText(controller->progressWindow()->windowTitle(),
+                                        &controller->conversionSettings()));
             converting = true;
         }
-    if (names.isEmpty())
+    if (jobs.isEmpty())
         return true;
     const char* stem = !converting ? "applicationShouldTerminateStopCopying"
                        : !copying  ? "applicationShouldTerminateStopConverting"
                                    : "applicationShouldTerminateStopCopyingAndConverting";
     UInt32 answer = HYAlert::showAppModal(HYAlert::kStyleWarning, SAlertKeys::fromStem(kTable, stem),
-                                          {{"<SESSIONNAMES>", names.join(QStringLiteral("\", \""))}});
+                                          {{"<JOBS>", jobs.join(QStringLiteral("; "))}});
     if (answer != kStopJobs) {
         reply(false);
         return false;

@@ -117,6 +117,11 @@ MediaFileSettingsWindow::MediaFileSettingsWindow(const SOptions& options) : mWAV
     if (options.mWAVELayout) {
         mIncludeChannelMaskCheckBox = new QCheckBox(sText("includeChannelMaskCheckBox"), this);
         mIncludeChannelMaskCheckBox->setObjectName("mIncludeChannelMaskCheckBox");
+        // The mask is the only word on which speakers a surround file's channels are: the setting can't
+        // take it away, and the window says so.
+        mChannelMaskNoteTextField = new QLabel(sText("channelMaskNote"), this);
+        mChannelMaskNoteTextField->setObjectName("mChannelMaskNoteTextField");
+        mChannelMaskNoteTextField->setWordWrap(true);
         mLargeFileTypePopUpButton = new QComboBox(this);
         mLargeFileTypePopUpButton->setObjectName("mLargeFileTypePopUpButton");
         mLargeFileTypePopUpButton->addItems({sText("largeFileRF64Item"), sText("largeFileWave64Item")});
@@ -124,6 +129,7 @@ MediaFileSettingsWindow::MediaFileSettingsWindow(const SOptions& options) : mWAV
         mLargeFileWAVE64MessageTextField->setObjectName("mLargeFileWAVE64MessageTextField");
         mLargeFileWAVE64MessageTextField->setWordWrap(true);
         form->addRow(mIncludeChannelMaskCheckBox);
+        form->addRow(mChannelMaskNoteTextField);
         form->addRow(sText("largeFileLabel"), mLargeFileTypePopUpButton);
         form->addRow(mLargeFileWAVE64MessageTextField);
         connect(mLargeFileTypePopUpButton, &QComboBox::activated, this, [this] { largeFileTypeChanged(); });

@@ -67,6 +67,8 @@ public:
     QComboBox* mLargeFileTypePopUpButton = nullptr;
     QLabel* mLargeFileWAVE64MessageTextField = nullptr;
     QCheckBox* mIncludeChannelMaskCheckBox = nullptr;
+    // Under the check box: what it leaves alone.
+    QLabel* mChannelMaskNoteTextField = nullptr;
     QPushButton* mOKButton = nullptr;
     QPushButton* mCancelButton = nullptr;
 

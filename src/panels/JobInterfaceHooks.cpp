@@ -340,11 +340,11 @@ MediaAssetCopierUIHandler* sCopierHandler(SMediaAssetCopierUIInfo* info)
 }
 
 void sAskCopier(SMediaAssetCopierUIInfo* info, CMediaAssetCopier* copier, const char* stem, bool withCheckBox,
-                const AlertReplacements& replacements, Answer answer)
+                const AlertReplacements& replacements, Answer answer, const QString& table = kCopierTable)
 {
     if (MediaAssetCopierUIHandler* handler = sCopierHandler(info))
         handler->mediaAssetCopierHideSheet(copier);
-    sAsk((info != nullptr) ? sWindowOf(info->mWindow) : nullptr, kCopierTable, QString::fromLatin1(stem),
+    sAsk((info != nullptr) ? sWindowOf(info->mWindow) : nullptr, table, QString::fromLatin1(stem),
          withCheckBox, replacements, [copier] { copier->stop(); }, std::move(answer));
 }
 
@@ -606,6 +606,18 @@ SMediaAssetCopierUIHooks getCopierHooks()
     hooks.mOverwritingSourceFiles = [](SMediaAssetCopierUIInfo* info, CMediaAssetCopier* c,
                                        const CString& t) {
         sCopierOverwritingSource(info, c, "overwritingSourceFiles", "<FILENAMES>", t);
+    };
+    // The question and its texts are a conversion's: copies of one name replace one another as outputs do.
+    hooks.mFilesAreIdentical = [](SMediaAssetCopierUIInfo* info, CMediaAssetCopier* c, const CString& t) {
+        sAskCopier(
+            info, c, "filesAreIdentical", false, sReplace("<FILENAME>", t),
+            [c](int index, bool) {
+                if (index == 0)
+                    c->continueAfterNameCollision(kCopierAnswerStop);
+                else if (index == 1)
+                    c->continueAfterNameCollision(0);
+            },
+            kProcessorTable);
     };
     hooks.mFileAlreadyExists = [](SMediaAssetCopierUIInfo* info, CMediaAssetCopier* c, const CString& t) {
         sAskCopier(info, c, "fileAlreadyExists", true, sReplace("<FILENAME>", t), sExistsAnswer(c));

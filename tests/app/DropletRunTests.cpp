@@ -19,8 +19,11 @@
 #include <fstream>
 #include <optional>
 
+#include <csignal>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -184,6 +187,23 @@ TEST_F(DropletRun, ADropletWithFLACSettingsConvertsTwoWaveFilesStartingTheApplic
     const std::vector<std::string> sources{mFolder + "/in/first.wav", mFolder + "/in/second take.wav"};
     testcommand::sRun("sox -n -r 44100 -c 2 -b 16 '" + sources[0] + "' synth 0.5 sine 440");
     testcommand::sRun("sox -n -r 48000 -c 1 -b 24 '" + sources[1] + "' synth 0.7 sine 660");
+
+    // Another instance of the same build runs beside the test (a person's own, or another test's): its
+    // command line names the build's program too, and it does not end by itself. The session waits on the
+    // application its droplet started, not on this one.
+    const std::string application = BRINDLEWOOD_EXECUTABLE;
+    char* otherArguments[] = {const_cast<char*>(application.c_str()), const_cast<char*>("900"), nullptr};
+    pid_t other = 0;
+    ASSERT_EQ(::posix_spawn(&other, "/bin/sleep", nullptr, nullptr, otherArguments, environ), 0);
+    struct SEndOther
+    {
+        pid_t mPid;
+        ~SEndOther()
+        {
+            ::kill(mPid, SIGKILL);
+            ::waitpid(mPid, nullptr, 0);
+        }
+    } endOther{other};
 
     std::string command = "xvfb-run -a -s '-screen 0 1280x1024x24' python3 '" +
                           std::string(BRINDLEWOOD_ACCEPTANCE_FOLDER) + "/droplet_session.py' '" + program() +

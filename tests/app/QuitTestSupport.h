@@ -124,6 +124,8 @@ protected:
 
     // The older file the job was to replace is as it was, and no partial file is left beside it.
     static void expectOlderFileKept(const SStartedJob& job);
+    // How the quit question names the running job: its window, what it does and where.
+    static std::string jobText(EJob kind, const SStartedJob& job);
 
     // A row of the tests of quitting while a job runs.
     struct SJobQuitCase

@@ -239,6 +239,12 @@ void QuitTests::answerJobQuestions(const std::string& jobQuestion, int button, c
     });
 }
 
+std::string QuitTests::jobText(EJob kind, const SStartedJob& job)
+{
+    return "\"" + job.mWindowName + "\" is " + ((kind == kCopyInSearchWindow) ? "copying" : "converting") +
+           " into \"" + job.mOutputFolder + "\"";
+}
+
 void QuitTests::expectOlderFileKept(const SStartedJob& job)
 {
     std::ifstream older(job.mOlderFile, std::ios::binary);
@@ -268,7 +274,8 @@ void QuitTests::quitWhileJobsRun(const std::vector<SJobQuitCase>& cases, const s
 
         EXPECT_EQ(mQuestions, test.mQuestions);
         ASSERT_FALSE(mInformativeTexts.empty());
-        EXPECT_NE(mInformativeTexts.back().find("\"" + job.mWindowName + "\""), std::string::npos)
+        // The job by its window, what it does and where.
+        EXPECT_NE(mInformativeTexts.back().find(jobText(test.mJob, job)), std::string::npos)
             << mInformativeTexts.back();
         if (test.mAnswer == 1) {
             EXPECT_EQ(mTermination->state(), Termination::kRepliedNo);
@@ -360,7 +367,10 @@ TEST_F(QuitTests, QuittingWhileACopyAndAConversionRunAsksOnceAboutBoth)
 
     EXPECT_EQ(mQuestions, std::vector<std::string>{kBothQuestion});
     ASSERT_FALSE(mInformativeTexts.empty());
-    EXPECT_NE(mInformativeTexts.back().find("\"Untitled\", \"Untitled\""), std::string::npos)
+    // Two windows of one name, told apart by what each does and where.
+    EXPECT_NE(mInformativeTexts.back().find(jobText(kCopyInSearchWindow, copy) + "; " +
+                                            jobText(kConversionInConvertWindow, conversion)),
+              std::string::npos)
         << mInformativeTexts.back();
     EXPECT_EQ(mTermination->state(), Termination::kRepliedYes);
     EXPECT_EQ(mQuits, 1);

@@ -225,6 +225,10 @@ TEST_F(FileSettingsWindowsTest, WAVELargeFileKindAndItsNote)
     mInfo->setFileSettings(record.getData());
     runModal(showWAVEMediaFileSettings, [&](MediaFileSettingsWindow* window) {
         EXPECT_TRUE(window->mIncludeChannelMaskCheckBox->isChecked());
+        // The setting decides for mono and stereo only; the window says surround always has its mask.
+        EXPECT_TRUE(window->mChannelMaskNoteTextField->isVisibleTo(window));
+        EXPECT_TRUE(window->mChannelMaskNoteTextField->text().contains("Surround files")) << 
+            window->mChannelMaskNoteTextField->text().toStdString();
         EXPECT_FALSE(window->mLargeFileWAVE64MessageTextField->isHidden());
         uitest::saveGrab(window, "wave64-note");
         window->mFileExtensionMatrix->cellAtRow(2)->click();

@@ -335,6 +335,16 @@ TEST_F(JobInterfaceHooks, EachButtonAnswersWhatItsTitleSays)
         {"copier exists: Escape stops",
          askCopier(CMediaAssetCopierUI::fileAlreadyExists, Q::kFileExists, "o.wav"), "o.wav", true,
          kEscapeKey, false, copState(C::kStateFinished)},
+        // Copies of one name are asked about in a conversion's words for outputs of one name.
+        {"copier identical names: stop",
+         askCopier(CMediaAssetCopierUI::filesAreIdentical, Q::kNameCollision, "/out/same.wav"),
+         "More than one output would be named \"/out/same.wav\"", false, 0, false, copState(C::kStateFinished)},
+        {"copier identical names: go on",
+         askCopier(CMediaAssetCopierUI::filesAreIdentical, Q::kNameCollision, "/out/same.wav"),
+         "Stop to change the naming, or continue anyway.", false, 1, false, copState(C::kStateNameCollisions)},
+        {"copier identical names: Escape stops",
+         askCopier(CMediaAssetCopierUI::filesAreIdentical, Q::kNameCollision, "/out/same.wav"), "same.wav",
+         false, kEscapeKey, false, copState(C::kStateFinished)},
         {"copier copy failed: Escape stops",
          [](JobInterfaceHooks& t) {
              C& c = t.copier(Q::kCopyFailed);

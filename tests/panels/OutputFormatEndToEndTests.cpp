@@ -183,12 +183,15 @@ TEST_F(OutputFormatEndToEndTest, WAVEChannelMaskExtensionAndTagVersionReachTheFi
         {"the rear pair, the setting off", "WAVE", 0x202,
          [](MediaFileSettingsWindow* window) { window->mFileExtensionMatrix->cellAtRow(1)->click(); },
          ".wave", kExtensiblePCM, "Lb Rb", "(2, 3, 0) Night Train"},
-        // Plain stereo has no mask to write; the older tag version.
+        // The setting decides for plain stereo: with it, its front pair; the older tag version.
         {"plain stereo", "WAVE", 0x002,
          [](MediaFileSettingsWindow* window) {
              window->mIncludeChannelMaskCheckBox->click();
              window->mID3v2TagsVersionPopUpButton->setCurrentIndex(0);
          },
+         ".wav", kExtensiblePCM, "L R", "(2, 2, 0) Night Train"},
+        {"plain stereo, the setting off", "WAVE", 0x002,
+         [](MediaFileSettingsWindow* window) { window->mID3v2TagsVersionPopUpButton->setCurrentIndex(0); },
          ".wav", kPlainPCM, "", "(2, 2, 0) Night Train"},
         {"Broadcast WAVE, centre and low frequencies", "Broadcast WAVE", 0x102,
          [](MediaFileSettingsWindow* window) {

@@ -63,7 +63,7 @@ void CMediaAssetCopierInternals::finish(bool sendEndEvent)
     mOwner.sleepUntil(kParked);
     mFileCopy.reset();
     mItems.clear();
-    mPlannedCopies.clear();
+    mSameNamesAccepted = false;
     if (sendEndEvent && (mListener != nullptr)) {
         CEvent finished(kCopierFinishedEventKind);
         if (mFailedFiles > 0)
@@ -129,6 +129,9 @@ void CMediaAssetCopierInternals::performStep()
         break;
     case CMediaAssetCopier::kStateNextItem:
         doNextItem();
+        break;
+    case CMediaAssetCopier::kStateNameCollisions:
+        doNameCollisions();
         break;
     case CMediaAssetCopier::kStateBeginCopying:
         doBeginCopying();
@@ -258,7 +261,7 @@ ResultCode CMediaAssetCopier::start()
     internals.mCurrentFileSize = 0;
     internals.mTotalBytes = 0;
     internals.mFailedFiles = 0;
-    internals.mPlannedCopies.clear();
+    internals.mSameNamesAccepted = false;
 
     if (CThreadX::isRunning())
         sleep(0.0);
@@ -388,6 +391,18 @@ void CMediaAssetCopier::continueAfterCopyFailed(UInt32 answer)
         mInternals->continueWithState(mInternals->mStateAfterFailure);
     else
         mInternals->finish(true);
+}
+
+void CMediaAssetCopier::continueAfterNameCollision(UInt32 answer)
+{
+    if (!mInternals->isAsked(CMediaAssetCopierInternals::EQuestion::kNameCollision))
+        return;
+    if (answer == 0) {
+        mInternals->mSameNamesAccepted = true;
+        mInternals->continueWithState(kStateNameCollisions);
+    } else if (answer == kCopierAnswerStop) {
+        mInternals->finish(true);
+    }
 }
 
 void CMediaAssetCopier::continueAfterOverwriteSource(UInt32 answer)

@@ -75,6 +75,9 @@ public:
         kStateOpenWith = 14,
         kStateWaiting = 15,
         kStateFinished = 16,
+        // After the last item is checked, before anything is copied: copies of the run that would land at
+        // one place are asked about once, as a conversion's outputs are.
+        kStateNameCollisions = 17,
     };
 
     // The co-operative job "Media Asset Copier", finished (state 16), the Desktop as destination, no
@@ -116,6 +119,9 @@ public:
     void continueAfterFileExists(UInt32 answer, bool applyToAll);
     // 2 skips the item; anything else stops the run.
     void continueAfterOverwriteSource(UInt32 answer);
+    // After copies that would land at one place: 0 goes on (the later copy replaces the earlier, and
+    // the sources left without a copy are told); 3 stops the run.
+    void continueAfterNameCollision(UInt32 answer);
     // After a failed copy or a source smaller than at its import: 0 goes on with the next file; anything
     // else stops the run.
     void continueAfterCopyFailed(UInt32 answer);

@@ -87,6 +87,7 @@ public:
         kFileExists,        // continueAfterFileExists
         kCantDelete,        // continueAfterCantDeleteFile (an existing copy can't be replaced)
         kCopyFailed,        // continueAfterCopyFailed
+        kNameCollision,     // continueAfterNameCollision
     };
 
     // Ends the run: finished, parked, every item gone, no question open; 'Cpy3' when asked.
@@ -116,6 +117,8 @@ public:
     void doExistingFiles();
     void doCheckReplaceable();
     void doNextItem();
+    // State 17.
+    void doNameCollisions();
     // States 10–14.
     void doBeginCopying();
     void doPrepareFile();
@@ -183,9 +186,9 @@ public:
     // The copy of the current file while its slices are copied; ending the run abandons it, which leaves
     // the file it was to replace as it was.
     std::unique_ptr<CFileCopyX> mFileCopy;
-    // Where the items checked so far and kept will put their copies (see sGetCopyPlace): a later copy
-    // bound for one of these places would replace a copy of this run, so the user is asked first.
-    std::set<std::string> mPlannedCopies;
+    // The user chose to go on although copies of the run share a place: the sources whose copies are
+    // replaced by later ones are told once, and the copy goes on.
+    bool mSameNamesAccepted = false;
 };
 
 // The name of a copy of the source file by the settings: the source name made legal (option 1), or the

@@ -135,6 +135,15 @@ void CMediaAssetCopierUI::overwritingSourceFiles(SMediaAssetCopierUIInfo* info, 
     sOverwritingSource(Table::get().mOverwritingSourceFiles, info, copier, fileNames);
 }
 
+void CMediaAssetCopierUI::filesAreIdentical(SMediaAssetCopierUIInfo* info, CMediaAssetCopier* copier,
+                                            const CString& path)
+{
+    if (Table::get().mFilesAreIdentical != nullptr)
+        Table::get().mFilesAreIdentical(info, copier, path);
+    else
+        copier->continueAfterNameCollision(kCopierAnswerStop);
+}
+
 void CMediaAssetCopierUI::showSheet(SMediaAssetCopierUIInfo* info, CMediaAssetCopier* copier)
 {
     if ((info == nullptr) || !JobUI::takeSheetTurn(info->mLastSheetTime, kShowSheetInterval))

@@ -68,6 +68,10 @@ struct SMediaAssetCopierUIHooks
                                    const CString& fileName) = nullptr;
     void (*mOverwritingSourceFiles)(SMediaAssetCopierUIInfo* info, CMediaAssetCopier* copier,
                                     const CString& fileNames) = nullptr;
+    // Copies of the run would land at one place, given as its path; asked with a conversion's texts for
+    // outputs of one name. First button → continueAfterNameCollision(3 stop), second → (0 go on).
+    void (*mFilesAreIdentical)(SMediaAssetCopierUIInfo* info, CMediaAssetCopier* copier,
+                               const CString& path) = nullptr;
     // Shows the progress sheet again; no answer.
     void (*mShowSheet)(SMediaAssetCopierUIInfo* info, CMediaAssetCopier* copier) = nullptr;
 };
@@ -105,6 +109,8 @@ public:
                                       const CString& fileName);
     static void overwritingSourceFiles(SMediaAssetCopierUIInfo* info, CMediaAssetCopier* copier,
                                        const CString& fileNames);
+    // Without a hook the run stops: nothing is replaced without the user's word.
+    static void filesAreIdentical(SMediaAssetCopierUIInfo* info, CMediaAssetCopier* copier, const CString& path);
     // Re-shows the progress sheet when more than 0.1 s have passed since the record says it was last
     // shown, and records the time; a null record shows nothing.
     static void showSheet(SMediaAssetCopierUIInfo* info, CMediaAssetCopier* copier);

@@ -9,6 +9,7 @@
 #include "jobs/naming/CNamingOption.h"
 #include "jobs/naming/CNamingOptionsRegistry.h"
 #include "jobs/processor/ProcessorFailureReasons.h"
+#include "jobs/processor/SameNamedOutputs.h"
 #include "jobs/settings/SettingsLocations.h"
 #include "library/CMediaAssetLibrary.h"
 #include "media/files/CMediaFileRegistry.h"
@@ -166,21 +167,9 @@ void CMediaAssetCopierInternals::doExistingFiles()
     CMediaAssetCopierItem& item = *getCurrentItem();
     CString names;
     bool locked = false;
+    // Only what is on disk: copies of this run that would meet are asked about once every item is
+    // checked (state 17).
     UInt32 count = item.mDestinations->getExistingFilesText(&names, &locked);
-    // Nothing is copied before every item is checked, so a copy this run makes is not on disk yet; one
-    // that a kept earlier item (or an earlier file of this item) will make at the same place would be
-    // replaced without a word. It is asked about as an existing file: replacing lets the later copy win,
-    // skipping keeps the earlier one.
-    std::set<std::string> places;
-    for (UInt32 i = 0; i < item.getFileCount(); i++) {
-        const CFileX& destination = item.getDestinationAtIndex(i);
-        std::string place = sGetCopyPlace(item.mFolder, destination.getName());
-        bool planned = (mPlannedCopies.count(place) > 0) || !places.insert(place).second;
-        if (planned && !destination.exists()) {
-            names = names.isEmpty() ? destination.getName() : names + CString(", ") + destination.getName();
-            count++;
-        }
-    }
     if (count == 0) {
         mState = CMediaAssetCopier::kStateNextItem;
         return;
@@ -242,10 +231,57 @@ void CMediaAssetCopierInternals::doNextItem()
     CMediaAssetCopierItem& item = *getCurrentItem();
     if (!item.mCopy)
         mBytesDone += item.mTotalBytes;
-    else if (item.mDestinations)
-        for (UInt32 i = 0; i < item.getFileCount(); i++)
-            mPlannedCopies.insert(sGetCopyPlace(item.mFolder, item.getDestinationAtIndex(i).getName()));
     mIndex++;
     mState = (mIndex < mItems.size()) ? CMediaAssetCopier::kStateDestinationFolder
-                                      : CMediaAssetCopier::kStateBeginCopying;
+                                      : CMediaAssetCopier::kStateNameCollisions;
+}
+
+void CMediaAssetCopierInternals::doNameCollisions()
+{
+    // Nothing is on disk yet, so two copies bound for one place (same source name from two folders, a
+    // naming option without a counter, rebuilt library paths that meet) would pass every check above and
+    // the later would replace the earlier without a word. The copies of the items kept, in the run's
+    // order: of each group the last stays.
+    struct SCopy
+    {
+        const CMediaAssetCopierItemFileInfo* mFile;
+        const CFileX* mDestination;
+    };
+    std::vector<SCopy> copies;
+    std::vector<CString> places;
+    for (const auto& item : mItems) {
+        if (!item->mCopy || !item->mDestinations || (item->mAsset.get() == nullptr))
+            continue;
+        for (UInt32 i = 0; i < item->getFileCount(); i++) {
+            const CFileX& destination = item->getDestinationAtIndex(i);
+            copies.push_back({item->mFiles[i].get(), &destination});
+            places.push_back(CString(sGetCopyPlace(item->mFolder, destination.getName()).c_str()));
+        }
+    }
+    const std::vector<std::vector<size_t>> groups = findSameNamedOutputs(places);
+    if (groups.empty()) {
+        mState = CMediaAssetCopier::kStateBeginCopying;
+        return;
+    }
+    if (!mSameNamesAccepted) {
+        waitForAnswer(EQuestion::kNameCollision);
+        CMediaAssetCopierUI::filesAreIdentical(mUIInfo, &mOwner,
+                                               copies[groups.front().front()].mDestination->getPathForDisplay());
+        return;
+    }
+    // Going on: one line names every source that is left without a copy, and the one whose copy takes
+    // its place.
+    CString line("No copy is left of ");
+    for (const std::vector<size_t>& group : groups) {
+        const SCopy& kept = copies[group.back()];
+        for (size_t i = 0; i + 1 < group.size(); i++) {
+            if (&group != &groups.front() || (i > 0))
+                line += CString("; ");
+            line += CString("\"") + copies[group[i]].mFile->mSource.getPathForDisplay() + CString("\"");
+            line += CString(" (the copy of \"") + kept.mFile->mSource.getPathForDisplay() +
+                    CString("\" replaces it as \"") + kept.mDestination->getPathForDisplay() + CString("\")");
+        }
+    }
+    LogError(line, CString("copying files of the same name into one folder"));
+    mState = CMediaAssetCopier::kStateBeginCopying;
 }

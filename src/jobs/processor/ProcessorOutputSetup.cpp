@@ -9,6 +9,7 @@
 #include "jobs/processor/CMediaAssetProcessorInternals.h"
 #include "jobs/processor/CMediaAssetProcessorUI.h"
 #include "jobs/processor/ProcessorFailureReasons.h"
+#include "jobs/processor/SameNamedOutputs.h"
 #include "jobs/settings/CMediaAssetProcessSettings.h"
 #include "jobs/settings/SettingsLocations.h"
 #include "library/CMediaAsset.h"
@@ -277,32 +278,25 @@ void CMediaAssetProcessorInternals::doNameCollisions()
     std::vector<CString> paths;
     for (const auto& item : mItems) {
         TArray<CString> itemPaths = item->mFileSets.getFilePaths();
+        // A set without files has no path and is no collision; it fails when its writer is made.
         for (UInt32 i = 0; i < itemPaths.getCount(); i++)
-            // A set without files has no path and is no collision; it fails when its writer is made.
-            if (!itemPaths[i].isEmpty())
-                paths.push_back(itemPaths[i]);
+            paths.push_back(itemPaths[i]);
     }
-    std::sort(paths.begin(), paths.end(), [](const CString& a, const CString& b) {
-        return a.compareTo(b, CString::kCompareFlagsNone) < 0;
-    });
-
-    bool collided = false;
-    for (size_t i = 1; i < paths.size(); i++) {
-        if (paths[i - 1] != paths[i])
-            continue;
-        collided = true;
-        if (mSilent) {
-            LogError(CString("Multiple destination files will have the same name: ") + paths[i] +
+    const std::vector<std::vector<size_t>> groups = findSameNamedOutputs(paths);
+    if (groups.empty()) {
+        mState = CMediaAssetProcessor::kStateBeginItems;
+        return;
+    }
+    if (!mSilent) {
+        waitForAnswer();
+        CMediaAssetProcessorUI::filesAreIdentical(mUIInfo, &mOwner, paths[groups.front().front()]);
+        return;
+    }
+    // One line for each output that another of the same name follows.
+    for (const std::vector<size_t>& group : groups)
+        for (size_t i = 1; i < group.size(); i++)
+            LogError(CString("Multiple destination files will have the same name: ") + paths[group[i]] +
                          CString(", stopping"),
                      CString());
-        } else {
-            waitForAnswer();
-            CMediaAssetProcessorUI::filesAreIdentical(mUIInfo, &mOwner, paths[i]);
-            return;
-        }
-    }
-    if (collided)
-        finish(true);
-    else
-        mState = CMediaAssetProcessor::kStateBeginItems;
+    finish(true);
 }

@@ -391,6 +391,11 @@ ResultCode CSearchSession::startCopy(const SMediaAssetProcessorUIInfo* uiInfo, C
     return mInternals->mCopier.start();
 }
 
+const CFolderX& CSearchSession::getCopyDestination() const
+{
+    return mInternals->mCopier.getDestination();
+}
+
 bool CSearchSession::isCopying() const
 {
     return mInternals->mCopier.isRunning();

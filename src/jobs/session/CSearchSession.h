@@ -109,6 +109,9 @@ public:
     [[nodiscard]] ResultCode startCopy(const SMediaAssetProcessorUIInfo* uiInfo, CEventHandler* listener,
                                        const CMediaAssetArray& assets);
     bool isCopying() const;
+    // The folder the copies go into: the copy settings' destination, or the folder the user chose in its
+    // place.
+    const CFolderX& getCopyDestination() const;
     void pauseCopy();
     void resumeCopy();
     void stopCopy();

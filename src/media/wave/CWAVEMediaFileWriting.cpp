@@ -91,8 +91,11 @@ ResultCode CWAVEMediaFile::prepareForWrite()
         return result;
 
     // Only the mask says which speakers the channels are: every layout that has one gets it, whatever the
-    // setting ("Stereo - C LFE" without it is played as left and right). Mono and plain stereo have none.
-    UInt32 channelMask = getWAVEChannelMaskForChannelMap(getWrittenChannelMap(track));
+    // setting ("Stereo - C LFE" without it is played as left and right). The setting decides for mono and
+    // plain stereo.
+    UInt32 channelMask =
+        getWAVEChannelMaskToWrite(getWrittenChannelMap(track), track.getChannels(),
+                                  getWAVEMediaFileSettings(mFileMediaInfo).mIncludeChannelMask);
     UInt32 codecID = track.getCodecTypeID();
     if (codecID != CAudioTrackMediaInfo::kCodecTypeIntegerPCM)
         channelMask = 0;

@@ -58,6 +58,12 @@ UInt32 readWAVEFormatChunk(const CData& body, CAudioTrackMediaInfo& track);
 // The speaker mask of a channel map (the inverse of the reading table), 0 for a map without one.
 UInt32 getWAVEChannelMaskForChannelMap(UInt16 channelMap);
 
+// The mask a written file of the channel map (as getWrittenChannelMap gives it) and channel count carries:
+// a layout's own mask always, for only the mask says which speakers its channels are; mono (front centre,
+// 0x4) and plain stereo (front left and right, 0x3), which every reader takes as such without one, only when
+// monoAndStereoMasks (the "Write the channel mask" setting) asks. 0: the file has none.
+UInt32 getWAVEChannelMaskToWrite(UInt16 channelMap, UInt16 channels, bool monoAndStereoMasks);
+
 // The 'fmt ' body the writer gives a track of codec 'NONE', 'alaw', 'ulaw' or IMA ADPCM: 18 bytes (tag,
 // channels, rate, bytes per second, block align, bits, extra size 0), for IMA ADPCM 20 (4 bits, extra
 // size 2, 505 frames per block), and for 'NONE' with a channel mask the 40-byte WAVE_FORMAT_EXTENSIBLE

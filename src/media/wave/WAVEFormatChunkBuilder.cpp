@@ -11,6 +11,21 @@ UInt32 getWAVEChannelMaskForChannelMap(UInt16 channelMap)
     return 0;
 }
 
+UInt32 getWAVEChannelMaskToWrite(UInt16 channelMap, UInt16 channels, bool monoAndStereoMasks)
+{
+    if (UInt32 mask = getWAVEChannelMaskForChannelMap(channelMap))
+        return mask;
+    // A named layout without a mask (a matrix-encoded pair, say) is not plain mono or stereo.
+    if (!monoAndStereoMasks || ((channelMap >> 8) != 0))
+        return 0;
+    constexpr UInt32 kFrontLeft = 0x1, kFrontRight = 0x2, kFrontCentre = 0x4;
+    if (channels == 1)
+        return kFrontCentre;
+    if (channels == 2)
+        return kFrontLeft | kFrontRight;
+    return 0;
+}
+
 CData buildWAVEFormatChunk(const CAudioTrackMediaInfo& track, UInt32 channelMask)
 {
     UInt16 channels = track.getChannels();

@@ -30,10 +30,41 @@ def main():
     output = open(output_path, 'w')
     subprocess.run([program] + files, env=env, check=True, timeout=60, stdout=output, stderr=subprocess.STDOUT)
 
+    # The application the droplet started, and no other instance of the same build (the person's own, or
+    # another test's): its command line names the build's program and its environment holds this session's
+    # own folders. Found once, then waited on by its process number.
+    program_path = os.path.join(application_folder, 'brindlewood').encode()
+    own_folder = ('XDG_RUNTIME_DIR=' + env['XDG_RUNTIME_DIR']).encode()
+
+    def started_application():
+        for entry in os.listdir('/proc'):
+            if not entry.isdigit():
+                continue
+            try:
+                with open('/proc/%s/cmdline' % entry, 'rb') as f:
+                    command = f.read()
+                if program_path not in command:
+                    continue
+                with open('/proc/%s/environ' % entry, 'rb') as f:
+                    environment = f.read().split(b'\0')
+            except OSError:
+                continue
+            if own_folder in environment:
+                return int(entry)
+        return None
+
+    found = []
+    xsession.wait_for(lambda: found.append(started_application()) or found[-1] is not None, 60,
+                      'the application the droplet started')
+    application = found[-1]
+
     def application_runs():
-        result = subprocess.run(['pgrep', '-u', str(os.getuid()), '-f', os.path.join(application_folder, 'brindlewood')],
-                                capture_output=True, text=True)
-        return result.returncode == 0
+        # Once it has ended it is gone, or a zombie until whoever adopted it reaps it.
+        try:
+            with open('/proc/%d/stat' % application) as f:
+                return f.read().rsplit(')', 1)[1].split()[0] != 'Z'
+        except OSError:
+            return False
 
     window = screen.find('Licence Agreement', 120)
     screen.screenshot('licence')

@@ -1,11 +1,14 @@
 // Two copies of one run bound for the same place: nothing is on disk yet when the items are checked, so
-// without care the later copy would silently replace the earlier one.
+// without care the later copy would silently replace the earlier one. The run asks once, as a conversion
+// does for outputs of one name, and a run that goes on tells which sources got no copy.
 #include "CopierTestSupport.h"
 
+#include "../../LogCapture.h"
 #include "../../WaitUntil.h"
 
 #include "jobs/naming/CNamingOption.h"
 
+#include <array>
 #include <filesystem>
 #include <memory>
 
@@ -43,87 +46,110 @@ protected:
     }
 };
 
-TEST_F(CopierCopiesMeeting, ACopyBoundForThePlaceOfAnEarlierCopyIsAskedAbout)
+TEST_F(CopierCopiesMeeting, CopiesBoundForOnePlaceAreAskedAboutOnceBeforeAnythingIsCopied)
 {
     using Answer = CScriptedCopierUI::Answer;
     Answer skipOne = [](CMediaAssetCopier* c) { c->continueAfterFileExists(kCopierAnswerSkip, false); };
-    Answer skipAll = [](CMediaAssetCopier* c) { c->continueAfterFileExists(kCopierAnswerSkip, true); };
     Answer replace = [](CMediaAssetCopier* c) { c->continueAfterFileExists(kCopierAnswerReplace, false); };
-    Answer stop = [](CMediaAssetCopier* c) { c->continueAfterFileExists(kCopierAnswerStop, false); };
+    Answer goOn = [](CMediaAssetCopier* c) { c->continueAfterNameCollision(0); };
+    Answer stop = [](CMediaAssetCopier* c) { c->continueAfterNameCollision(kCopierAnswerStop); };
 
     struct SCase
     {
         const char* mName;
         std::function<void()> mSetUp;
+        // Paths below the test's folder are written "{}/…".
         std::vector<SHookCall> mQuestions;
         // Each copy in the destination and the source (below the test's folder) it must equal.
         std::vector<std::pair<std::string, std::string>> mCopies;
+        // The sources left without a copy, in the order told, each with the source whose copy took its
+        // place and that copy's name; none: nothing is told.
+        std::vector<std::array<std::string, 3>> mUncopied;
     };
     SCase cases[] = {
-        {"same source name in two libraries, skipped: the first copy stays",
+        {"same source name in two libraries, gone on with: the later copy wins and the earlier is told",
          [&] {
              addAsset({"Rain.wav"});
              addAsset({"Rain.wav"}, makeLibrary("Other", "other", nullptr));
-             mUI.answer("fileAlreadyExists", skipOne);
+             mUI.answer("filesAreIdentical", goOn);
          },
-         {{"fileAlreadyExists", "Rain.wav"}},
-         {{"Rain.wav", "lib/Rain.wav"}}},
-        {"same source name in two libraries, replaced: the later copy wins",
-         [&] {
-             addAsset({"Rain.wav"});
-             addAsset({"Rain.wav"}, makeLibrary("Other", "other", nullptr));
-             mUI.answer("fileAlreadyExists", replace);
-         },
-         {{"fileAlreadyExists", "Rain.wav"}},
-         {{"Rain.wav", "other/Rain.wav"}}},
+         {{"filesAreIdentical", "{}/out/Rain.wav"}},
+         {{"Rain.wav", "other/Rain.wav"}},
+         {{"lib/Rain.wav", "other/Rain.wav", "Rain.wav"}}},
         {"stopped: nothing is copied",
          [&] {
              addAsset({"Rain.wav"});
              addAsset({"Rain.wav"}, makeLibrary("Other", "other", nullptr));
-             mUI.answer("fileAlreadyExists", stop);
+             mUI.answer("filesAreIdentical", stop);
          },
-         {{"fileAlreadyExists", "Rain.wav"}},
+         {{"filesAreIdentical", "{}/out/Rain.wav"}},
+         {},
          {}},
-        {"a name without a counter, skipped for all: asked once",
+        {"a name without a counter: asked once for three copies, the last stays",
          [&] {
              nameEveryCopy("Take");
              addAsset({"Rain.wav"});
              addAsset({"Wind.wav"});
              addAsset({"Hail.wav"});
-             mUI.answer("fileAlreadyExists", skipAll);
+             mUI.answer("filesAreIdentical", goOn);
          },
-         {{"fileAlreadyExists", "Take.WAV"}},
-         {{"Take.WAV", "lib/Rain.wav"}}},
+         {{"filesAreIdentical", "{}/out/Take.WAV"}},
+         {{"Take.WAV", "lib/Hail.wav"}},
+         {{"lib/Rain.wav", "lib/Hail.wav", "Take.WAV"}, {"lib/Wind.wav", "lib/Hail.wav", "Take.WAV"}}},
         {"two files of one asset given one name",
          [&] {
              nameEveryCopy("Take");
              addAsset({"Left.wav", "Right.wav"});
-             mUI.answer("fileAlreadyExists", skipOne);
+             mUI.answer("filesAreIdentical", goOn);
          },
-         {{"fileAlreadyExists", "Take.WAV"}},
-         {}},
+         {{"filesAreIdentical", "{}/out/Take.WAV"}},
+         {{"Take.WAV", "lib/Right.wav"}},
+         {{"lib/Left.wav", "lib/Right.wav", "Take.WAV"}}},
         {"rebuilt library paths that meet",
          [&] {
              mSettings.mRetainStructureEnabled = true;
              addAsset({"Kick.wav"}, makeLibrary("Sounds", "a/Sounds", nullptr));
              addAsset({"Kick.wav"}, makeLibrary("Sounds", "b/Sounds", nullptr));
-             mUI.answer("fileAlreadyExists", skipOne);
+             mUI.answer("filesAreIdentical", stop);
          },
-         {{"fileAlreadyExists", "Kick.wav"}},
-         {{"Sounds/Kick.wav", "a/Sounds/Kick.wav"}}},
-        {"an earlier copy that replaces a file on disk still holds its place",
+         {{"filesAreIdentical", "{}/out/Sounds/Kick.wav"}},
+         {},
+         {}},
+        {"rebuilt library paths apart: the same name twice is no question",
+         [&] {
+             mSettings.mRetainStructureEnabled = true;
+             addAsset({"Kick.wav"}, makeLibrary("Sounds", "a/Sounds", nullptr));
+             addAsset({"Kick.wav"}, makeLibrary("Drums", "b/Drums", nullptr));
+         },
+         {},
+         {{"Sounds/Kick.wav", "a/Sounds/Kick.wav"}, {"Drums/Kick.wav", "b/Drums/Kick.wav"}},
+         {}},
+        {"a file on disk replaced by the first and skipped by the second: no copies meet",
          [&] {
              addAsset({"Rain.wav"});
              addAsset({"Rain.wav"}, makeLibrary("Other", "other", nullptr));
              makeFile("out/Rain.wav", "old");
              auto asked = std::make_shared<int>(0);
-             mUI.answer("fileAlreadyExists", [asked](CMediaAssetCopier* c) {
-                 c->continueAfterFileExists(((*asked)++ == 0) ? kCopierAnswerReplace : kCopierAnswerSkip,
-                                            false);
+             mUI.answer("fileAlreadyExists", [asked, replace, skipOne](CMediaAssetCopier* c) {
+                 ((*asked)++ == 0) ? replace(c) : skipOne(c);
              });
          },
          {{"fileAlreadyExists", "Rain.wav"}, {"fileAlreadyExists", "Rain.wav"}},
-         {{"Rain.wav", "lib/Rain.wav"}}},
+         {{"Rain.wav", "lib/Rain.wav"}},
+         {}},
+        {"a file on disk replaced by both: the copies meet all the same",
+         [&] {
+             addAsset({"Rain.wav"});
+             addAsset({"Rain.wav"}, makeLibrary("Other", "other", nullptr));
+             makeFile("out/Rain.wav", "old");
+             mUI.answer("fileAlreadyExists", replace);
+             mUI.answer("filesAreIdentical", goOn);
+         },
+         {{"fileAlreadyExists", "Rain.wav"},
+          {"fileAlreadyExists", "Rain.wav"},
+          {"filesAreIdentical", "{}/out/Rain.wav"}},
+         {{"Rain.wav", "other/Rain.wav"}},
+         {{"lib/Rain.wav", "other/Rain.wav", "Rain.wav"}}},
     };
     for (SCase& c : cases) {
         SCOPED_TRACE(c.mName);
@@ -141,7 +167,9 @@ TEST_F(CopierCopiesMeeting, ACopyBoundForThePlaceOfAnEarlierCopyIsAskedAbout)
         makeFolder("lib");
         c.mSetUp();
 
+        CLogCapture capture;
         run();
+        const std::string log = capture.take();
 
         EXPECT_EQ(copier().getState(), CMediaAssetCopier::kStateFinished);
         EXPECT_EQ(mListener.countOf(kCopierFinishedEventKind), 1);
@@ -151,8 +179,11 @@ TEST_F(CopierCopiesMeeting, ACopyBoundForThePlaceOfAnEarlierCopyIsAskedAbout)
                 questions.push_back(call);
         EXPECT_EQ(questions.size(), c.mQuestions.size());
         for (size_t i = 0; i < std::min(questions.size(), c.mQuestions.size()); i++) {
+            std::string text = c.mQuestions[i].mText;
+            if (text.rfind("{}", 0) == 0)
+                text = pathOf(text.substr(3));
             EXPECT_EQ(questions[i].mHook, c.mQuestions[i].mHook) << i;
-            EXPECT_EQ(questions[i].mText, c.mQuestions[i].mText) << i;
+            EXPECT_EQ(questions[i].mText, text) << i;
         }
         std::vector<std::string> expected;
         for (const auto& [copy, source] : c.mCopies) {
@@ -161,6 +192,15 @@ TEST_F(CopierCopiesMeeting, ACopyBoundForThePlaceOfAnEarlierCopyIsAskedAbout)
         }
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(sFilesIn(pathOf("out")), expected);
+        // One line tells every source left without a copy.
+        EXPECT_EQ(log.find("No copy is left of"), log.rfind("No copy is left of")) << log;
+        EXPECT_EQ(log.find("No copy is left of") != std::string::npos, !c.mUncopied.empty()) << log;
+        for (const auto& [source, kept, copy] : c.mUncopied)
+            EXPECT_NE(log.find("\"" + pathOf(source) + "\" (the copy of \"" + pathOf(kept) + "\" replaces it as \"" +
+                               pathOf("out/" + copy) + "\")"),
+                      std::string::npos)
+                << source << "\n"
+                << log;
     }
 }
 
@@ -177,9 +217,7 @@ TEST_F(CopierCopiesMeeting, ACopyReplacedByALaterOneIsOpenedOnce)
     addAsset({"Rain.wav"});
     addAsset({"Rain.wav"}, makeLibrary("Other", "other", nullptr));
     addAsset({"Wind.wav"});
-    mUI.answer("fileAlreadyExists", [](CMediaAssetCopier* copier) {
-        copier->continueAfterFileExists(kCopierAnswerReplace, false);
-    });
+    mUI.answer("filesAreIdentical", [](CMediaAssetCopier* copier) { copier->continueAfterNameCollision(0); });
 
     run();
 

@@ -19,6 +19,7 @@ TEST_F(CopierStrayAnswer, AnAnswerToAnotherQuestionChangesNothing)
         {"continueAfterOverwriteSource",
          [](CMediaAssetCopier* c) { c->continueAfterOverwriteSource(kCopierAnswerStop); }},
         {"continueAfterCantDeleteFile", [](CMediaAssetCopier* c) { c->continueAfterCantDeleteFile(); }},
+        {"continueAfterNameCollision", [](CMediaAssetCopier* c) { c->continueAfterNameCollision(0); }},
     };
     struct SCase
     {
@@ -48,6 +49,12 @@ TEST_F(CopierStrayAnswer, AnAnswerToAnotherQuestionChangesNothing)
              mSettings.mDestination = folderAt("lib");
          },
          "overwritingSourceFile", "continueAfterOverwriteSource"},
+        {"two copies of one name",
+         [this] {
+             addAsset({"A.wav"});
+             addAsset({"A.wav"}, makeLibrary("Other", "other", nullptr));
+         },
+         "filesAreIdentical", "continueAfterNameCollision"},
     };
     for (SCase& c : cases) {
         SCOPED_TRACE(c.mName);

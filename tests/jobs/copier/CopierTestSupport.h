@@ -75,6 +75,9 @@ public:
                                const CString& reason) {
             sRecord("copyFailed", c, name + CString(" | ") + reason);
         };
+        hooks.mFilesAreIdentical = [](SMediaAssetCopierUIInfo*, CMediaAssetCopier* c, const CString& t) {
+            sRecord("filesAreIdentical", c, t);
+        };
         hooks.mShowSheet = [](SMediaAssetCopierUIInfo*, CMediaAssetCopier* c) {
             sRecord("showSheet", c, CString());
         };

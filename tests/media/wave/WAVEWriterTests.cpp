@@ -223,7 +223,18 @@ TEST_F(WAVEWriter, WritesTheFormatChunkOfEachCodecAndChannelLayout)
         UInt32 mMask = 63;
     };
     const SCase cases[] = {
-        {"stereo keeps the plain form", 'NONE', 16, 2, 2, true, 44100, 18, 1, 44100, 176400, 4, 16, 0},
+        // The setting decides for mono and plain stereo, which every reader takes as such without a mask.
+        {"stereo with the setting: its front pair", 'NONE', 16, 2, 2, true, 44100, 40, 0xFFFE, 44100, 176400, 4,
+         16, 22, 3},
+        {"stereo without the setting keeps the plain form", 'NONE', 16, 2, 2, false, 44100, 18, 1, 44100,
+         176400, 4, 16, 0},
+        {"stereo without a source, with the setting", 'NONE', 16, 2, 0, true, 44100, 40, 0xFFFE, 44100, 176400,
+         4, 16, 22, 3},
+        {"mono with the setting: its centre", 'NONE', 16, 1, 1, true, 48000, 40, 0xFFFE, 48000, 96000, 2, 16, 22,
+         4},
+        // A matrix-encoded pair is no speaker pair.
+        {"Lt Rt with the setting keeps the plain form", 'NONE', 16, 0x302, 0, true, 48000, 18, 1, 48000,
+         4 * 48000, 4, 16, 0},
         {"5.1 with the mask", 'NONE', 24, 6, 0x106, true, 48000, 40, 0xFFFE, 48000, 18 * 48000, 18, 24, 22},
         // Surround is only known by its mask: the setting decides for mono and stereo alone.
         {"5.1 without the setting", 'NONE', 24, 6, 0x106, false, 48000, 40, 0xFFFE, 48000, 18 * 48000, 18, 24,
@@ -239,7 +250,7 @@ TEST_F(WAVEWriter, WritesTheFormatChunkOfEachCodecAndChannelLayout)
         {"rate rounded, products truncated", 'NONE', 16, 2, 2, false, 44099.6f, 18, 1, 44100, 44099 * 4, 4,
          16, 0},
         {"IMA ADPCM", kDVIIntelIMAADPCMCodecID, 16, 2, 2, true, 22050, 20, 0x11, 22050, 22050, 512, 4, 2},
-        {"8-bit mono", 'NONE', 8, 1, 1, true, 8000, 18, 1, 8000, 8000, 1, 8, 0},
+        {"8-bit mono", 'NONE', 8, 1, 1, false, 8000, 18, 1, 8000, 8000, 1, 8, 0},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.mName);
