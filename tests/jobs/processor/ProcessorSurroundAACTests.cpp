@@ -418,6 +418,8 @@ TEST_F(ProcessorSurroundAAC, FFmpegsAACConvertedUnchangedKeepsItsSpeakers)
     };
     const SCase cases[] = {
         {"3.1", {"L", "R", "C", "LFE"}, 0xF, {"L", "R", "C", "LFE"}},
+        {"5.0(side)", {"L", "R", "C", "Rls", "Rrs"}, 0x607, {"L", "R", "C", "Rls", "Rrs"}},
+        {"6.0", {"L", "R", "C", "Cs", "Rls", "Rrs"}, 0x707, {"L", "R", "C", "Cs", "Rls", "Rrs"}},
         {"hexagonal", {"L", "R", "C", "Ls", "Rs", "Cs"}, 0x137, {"L", "R", "C", "Ls", "Rs", "Cs"}},
         {"7.0", {"L", "R", "C", "Ls", "Rs", "Rls", "Rrs"}, 0x637, {"L", "R", "C", "Ls", "Rs", "Rls", "Rrs"}},
         {"7.0(front)",
