@@ -39,9 +39,14 @@ TEST_F(ProcessorTicks, ATickNeverRunsPastTheEndOfItsItemsChain)
         {CMediaAssetProcessor::kStateAnalyseSlice,
          {CMediaAssetProcessor::kStateAnalyseSlice, CMediaAssetProcessor::kStateAnalysisDone}},
         {CMediaAssetProcessor::kStateSetUpProcessing,
-         {CMediaAssetProcessor::kStateProcessSlice, CMediaAssetProcessor::kStateProcessingDone}},
+         {CMediaAssetProcessor::kStateProcessSlice, CMediaAssetProcessor::kStateFlushOutputs,
+          CMediaAssetProcessor::kStateProcessingDone}},
         {CMediaAssetProcessor::kStateProcessSlice,
-         {CMediaAssetProcessor::kStateProcessSlice, CMediaAssetProcessor::kStateProcessingDone}},
+         {CMediaAssetProcessor::kStateProcessSlice, CMediaAssetProcessor::kStateFlushOutputs,
+          CMediaAssetProcessor::kStateProcessingDone}},
+        // The outputs' last bytes go to the disk in steps of their own before they are put in place.
+        {CMediaAssetProcessor::kStateFlushOutputs,
+         {CMediaAssetProcessor::kStateFlushOutputs, CMediaAssetProcessor::kStateProcessingDone}},
     };
     ASSERT_TRUE(stepUntil(CMediaAssetProcessor::kStateSetUpAnalysis));
     int analysed = 0;
