@@ -6,6 +6,9 @@ LAUNCHER := $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache
 export CCACHE_BASEDIR ?= $(CURDIR)
 # Debug information names the build folder; without this every work tree's build would hash differently.
 export CCACHE_NOHASHDIR ?= 1
+# The interface's targets compile with precompiled headers, which the compiler cache takes only with these:
+# the header is made moments before the sources that include it, and names no time macros.
+export CCACHE_SLOPPINESS ?= pch_defines,time_macros,include_file_mtime,include_file_ctime
 
 # make fuzz: how long each fuzz target runs, and which run (all by default).
 FUZZ_SECONDS ?= 60
