@@ -155,12 +155,6 @@ const char* sChannelText(UInt16 channelMap)
                : (count == 8) ? "8"
                               : nullptr;
     case 0x08:
-        return (count == 4)   ? "4"
-               : (count == 5) ? "5"
-               : (count == 6) ? "6"
-               : (count == 7) ? "6.1"
-               : (count == 8) ? "8"
-                              : nullptr;
     case 0x09:
         return (count == 4)   ? "4"
                : (count == 5) ? "5"
