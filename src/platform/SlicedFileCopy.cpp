@@ -89,6 +89,8 @@ struct SlicedFileCopy::SInternals
     struct stat mSourceStatus = {};
     uint64_t mBytesCopied = 0;
     WritebackPacer mPacer;
+    // The source is read to its end; what is left is to wait for the disk and put the copy in place.
+    bool mReadWhole = false;
     bool mComplete = false;
     std::vector<char> mBuffer;
 
@@ -177,6 +179,8 @@ bool SlicedFileCopy::copySlice(uint64_t byteCount, int& error)
         error = EBADF;
         return false;
     }
+    if (internals.mReadWhole)
+        return flushSlice(byteCount, error);
     const uint64_t sliceStart = internals.mBytesCopied;
     bool atEnd = false;
     while (internals.mBytesCopied - sliceStart < byteCount) {
@@ -202,8 +206,10 @@ bool SlicedFileCopy::copySlice(uint64_t byteCount, int& error)
         internals.mBytesCopied += uint64_t(count);
     }
 
-    if (atEnd)
-        return putInPlace(error);
+    if (atEnd) {
+        internals.mReadWhole = true;
+        return flushSlice(byteCount, error);
+    }
 
     // The slice goes to the disk while the caller shows it, and what lies further back than the pacer's
     // window is waited for: a large copy never leaves gigabytes for the final flush, which would hold the
@@ -211,6 +217,19 @@ bool SlicedFileCopy::copySlice(uint64_t byteCount, int& error)
     // about as much as it wrote.
     internals.mPacer.wrote(internals.mTarget, internals.mBytesCopied);
     return true;
+}
+
+bool SlicedFileCopy::flushSlice(uint64_t byteCount, int& error)
+{
+    SInternals& internals = *mInternals;
+    // What the disk has still to write of the copy (as much as the pacer's window) is waited for a slice
+    // at a time too, so that on a slow disk the caller goes on showing and hearing Stop in between; the
+    // fsync before the rename then finds little or nothing left.
+    if (!internals.mPacer.flushSlice(internals.mTarget, internals.mBytesCopied, byteCount)) {
+        error = 0;
+        return true;
+    }
+    return putInPlace(error);
 }
 
 bool SlicedFileCopy::putInPlace(int& error)

@@ -36,8 +36,9 @@ public:
     // device, socket) EINVAL. On failure answers false with the error number.
     bool begin(const char* sourcePath, const char* targetPath, EPermissions permissions, int& error);
 
-    // Copies up to byteCount more bytes and starts writing them to the disk; once the source's end is read
-    // the copy is put in place. A source whose size changed since begin (cut short, or still being written)
+    // Copies up to byteCount more bytes and starts writing them to the disk; once the source's end is read,
+    // waits for up to byteCount more of the copy to reach the disk a call at a time, and puts the copy in
+    // place once all of it has. A source whose size changed since begin (cut short, or still being written)
     // gives kSourceChangedSizeError and no copy; one written to at the same size (its modification or
     // change time moved) gives kSourceChangedError and no copy. On failure answers false with the error
     // number, and the copy is abandoned.
@@ -58,6 +59,7 @@ public:
     void abandon();
 
 private:
+    bool flushSlice(uint64_t byteCount, int& error);
     bool putInPlace(int& error);
 
     struct SInternals;

@@ -35,7 +35,9 @@ bool WritebackPacer::flushSlice(int descriptor, uint64_t end, uint64_t byteCount
         (void)::sync_file_range(descriptor, off64_t(mHanded), off64_t(end - mHanded), SYNC_FILE_RANGE_WRITE);
         mHanded = end;
     }
-    const uint64_t through = std::min(end, mWrittenBack + std::max<uint64_t>(byteCount, 1));
+    // Counted from what is left, so that a count meaning "all of it" can't wrap around.
+    const uint64_t step = std::max<uint64_t>(byteCount, 1);
+    const uint64_t through = (end - mWrittenBack <= step) ? end : mWrittenBack + step;
     (void)::sync_file_range(descriptor, off64_t(mWrittenBack), off64_t(through - mWrittenBack), kWait);
     mWrittenBack = through;
     return mWrittenBack >= end;

@@ -3,6 +3,7 @@
 #include "platform/MainLoop.h"
 #include "platform/MountWatcher.h"
 #include "platform/ResourceForkSidecar.h"
+#include "platform/SlicedFileCopy.h"
 
 #include <gtest/gtest.h>
 
@@ -251,6 +252,60 @@ TEST_F(FileReplacement, AFailedReplacementLeavesTheTargetAndRemovesTheTemporaryF
     EXPECT_FALSE(platform::replaceFileWithTemporaryFile(pathOf(".file.gone"), file, error));
     EXPECT_EQ(error, ENOENT);
     EXPECT_EQ(read(file), "kept");
+}
+
+// A copy read whole still waits for the disk a slice at a time before it replaces anything, so that Stop
+// pressed while a slow disk writes its last part keeps the file it was to replace; a copy in one call
+// (a count meaning "all") is placed at once.
+TEST_F(FileReplacement, ACopyReplacesItsTargetOnlyOnceItsLastSliceIsOnTheDisk)
+{
+    constexpr uint64_t kSlice = 64 * 1024;
+    const std::string source = pathOf("source");
+    write(source, std::string(3 * kSlice, 'n'));
+    const struct
+    {
+        const char* mName;
+        bool mStopWhileFlushing;
+    } cases[] = {{"flushed to the end", false}, {"stopped while flushing", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mName);
+        const std::string target = pathOf("target");
+        write(target, "older");
+        platform::SlicedFileCopy copy;
+        int error = 0;
+        ASSERT_TRUE(copy.begin(source.c_str(), target.c_str(), platform::SlicedFileCopy::EPermissions::kSource,
+                               error));
+        int calls = 0;
+        while ((copy.getBytesCopied() < 3 * kSlice) || (calls < 4)) {
+            ASSERT_TRUE(copy.copySlice(kSlice, error)) << error;
+            calls++;
+            ASSERT_LT(calls, 100);
+        }
+        // Read to its end, its first slice waited for: not yet in place.
+        EXPECT_FALSE(copy.isComplete());
+        EXPECT_TRUE(read(target) == "older") << "the target was replaced";
+        if (c.mStopWhileFlushing) {
+            copy.abandon();
+            EXPECT_TRUE(read(target) == "older") << "the target was replaced";
+            EXPECT_EQ(entryCount(), 2u);
+            continue;
+        }
+        while (!copy.isComplete()) {
+            ASSERT_TRUE(copy.copySlice(kSlice, error)) << error;
+            ASSERT_LT(++calls, 100);
+        }
+        EXPECT_EQ(calls, 6);
+        EXPECT_TRUE(read(target) == std::string(3 * kSlice, 'n')) << "the target is not the copy";
+        EXPECT_EQ(entryCount(), 2u);
+    }
+
+    const std::string whole = pathOf("whole");
+    platform::SlicedFileCopy copy;
+    int error = 0;
+    ASSERT_TRUE(copy.begin(source.c_str(), whole.c_str(), platform::SlicedFileCopy::EPermissions::kSource, error));
+    ASSERT_TRUE(copy.copySlice(UINT64_MAX, error)) << error;
+    EXPECT_TRUE(copy.isComplete());
+    EXPECT_TRUE(read(whole) == std::string(3 * kSlice, 'n')) << "the target is not the copy";
 }
 
 TEST_F(FileReplacement, NoTemporaryFileInAFolderThatIsMissing)
