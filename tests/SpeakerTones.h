@@ -1,5 +1,5 @@
 // Where each speaker's signal went: the surround tests give every speaker a tone of its own, then read what
-// the program wrote back with ffmpeg, a decoder of its own, and find which of the tones each channel
+// the program wrote back with sox or ffmpeg, decoders of their own, and find which of the tones each channel
 // holds; and they read the speakers a WAVE file's extensible format chunk names by its channel mask.
 #pragma once
 
@@ -8,6 +8,7 @@
 #include "toolbox/Types.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -49,13 +50,29 @@ inline std::string soxSines(const std::vector<std::string>& speakers)
     return sines;
 }
 
-// ffmpeg's decode of the file, interleaved 32-bit float, with the decoder's options given. The decode passes
-// through a file beside it that is gone afterwards: the folder may be converted next.
+// Whether sox reads the file's format: WAVE, AIFF and FLAC, by the name's extension.
+inline bool soxDecodes(const std::string& path)
+{
+    const size_t dot = path.rfind('.');
+    std::string extension = (dot == std::string::npos) ? std::string() : path.substr(dot + 1);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    return (extension == "wav") || (extension == "aif") || (extension == "aiff") || (extension == "flac");
+}
+
+// The file's decode, interleaved 32-bit float, in the file's channel order. WAVE, AIFF and FLAC are read by
+// sox, every other format (and any decode given ffmpeg's decoder options) by ffmpeg. ffmpeg loads some two
+// hundred libraries each time it starts, about half a second, so that the surround tests, which read
+// hundreds of small files, spent nearly all their time starting it; sox starts in a tenth of that. The
+// decode passes through a file beside it that is gone afterwards: the folder may be converted next.
 inline std::vector<float> decodeFloats(const std::string& path, const std::string& decoderOptions = "")
 {
     std::string decoded = path + ".f32";
-    testcommand::sRun("ffmpeg -v error -y " + decoderOptions + " -i '" + path +
-                      "' -f f32le -c:a pcm_f32le '" + decoded + "'");
+    if (decoderOptions.empty() && soxDecodes(path))
+        testcommand::sRun("sox -V1 -D '" + path + "' -t f32 '" + decoded + "'");
+    else
+        testcommand::sRun("ffmpeg -v error -y " + decoderOptions + " -i '" + path +
+                          "' -f f32le -c:a pcm_f32le '" + decoded + "'");
     std::vector<char> bytes;
     {
         std::ifstream raw(decoded, std::ios::binary);
@@ -105,7 +122,7 @@ inline int strongestTone(const std::vector<float>& samples, UInt32 channels, UIn
 }
 
 // The speakers of speakerTones() whose tones each channel of a file at 48 kHz holds, in channel order, as
-// ffmpeg decodes it with the decoder's options given: the strongest, joined by "+" to every other at least
+// decodeFloats decodes it with the decoder's options given: the strongest, joined by "+" to every other at least
 // half as loud ("L+R" for a front pair folded into mono), in the order of speakerTones(); "silence" for a
 // channel without any.
 inline std::vector<std::string> speakersHeard(const std::string& path, UInt32 channels,
