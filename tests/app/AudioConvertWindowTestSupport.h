@@ -80,7 +80,7 @@ protected:
             std::snprintf(name, sizeof(name), "take %02d.wav", index);
             importertest::makeAudioFile(folderPath + "/" + name, 1 + (index % 2), seconds);
         }
-        sessiontest::CRecordingListener listener;
+        sessiontest::CSessionRecordingListener listener;
         session->setListener(&listener);
         CFolderX folderX(CURLX(CString(folderPath), true, CURLX::kPathStylePOSIX));
         TPtrArray<CFolderX*> folders;

@@ -24,15 +24,7 @@
 namespace {
 
 using namespace sessionwindowtest;
-namespace State = AudioConvertWindowState;
-
-std::string sFourCC(UInt32 code)
-{
-    std::string text;
-    for (int shift = 24; shift >= 0; shift -= 8)
-        text += char((code >> shift) & 0xFF);
-    return text;
-}
+namespace ConvertState = AudioConvertWindowState;
 
 class AudioConvertWindowTests : public convertwindowtest::AudioConvertWindowTest
 {
@@ -72,17 +64,17 @@ TEST_F(AudioConvertWindowTests, ANewSessionIsBuiltAsTheWindowShowsIt)
     UInt32 sortType = 0;
     UInt32 sortOrder = 0;
     list->currentSortType(&sortType, &sortOrder);
-    EXPECT_EQ(sFourCC(sortType), "Dura");
+    EXPECT_EQ(fourCharCodeText(sortType), "Dura");
     EXPECT_EQ(sortOrder, 2u);
     EXPECT_EQ(list->contextualMenu()->objectName(), "mMediaAssetsOutlineViewNormalContextualMenu");
     EXPECT_EQ(QApplication::focusWidget(), list);
 
     HYTabView* tabs = controller->infoProcessingTabView();
     ASSERT_EQ(tabs->count(), 2);
-    EXPECT_EQ(tabs->widget(0)->objectName(), State::kAssetInfoTab);
-    EXPECT_EQ(tabs->widget(1)->objectName(), State::kProcessTab);
+    EXPECT_EQ(tabs->widget(0)->objectName(), ConvertState::kAssetInfoTab);
+    EXPECT_EQ(tabs->widget(1)->objectName(), ConvertState::kProcessTab);
     EXPECT_EQ(tabs->tabText(1), "Convert");
-    EXPECT_EQ(controller->selectedTabIdentifier(), State::kAssetInfoTab);
+    EXPECT_EQ(controller->selectedTabIdentifier(), ConvertState::kAssetInfoTab);
     EXPECT_GT(tabs->minimumHeight(), 0);
     EXPECT_TRUE(controller->mediaInfosViewController()->view()->isVisibleTo(window));
     EXPECT_TRUE(controller->processSettingsViewController()->view()->isAncestorOf(
@@ -107,9 +99,9 @@ TEST_F(AudioConvertWindowTests, AnOlderFileOpensTranslatedAndIsSavedWithTheNewer
     UInt32 sortType = 0;
     UInt32 sortOrder = 0;
     controller->mediaAssetsOutlineView()->currentSortType(&sortType, &sortOrder);
-    EXPECT_EQ(sFourCC(sortType), "FlNm");
+    EXPECT_EQ(fourCharCodeText(sortType), "FlNm");
     EXPECT_EQ(sortOrder, 1u);
-    EXPECT_EQ(controller->selectedTabIdentifier(), State::kProcessTab);
+    EXPECT_EQ(controller->selectedTabIdentifier(), ConvertState::kProcessTab);
     EXPECT_FALSE(controller->session()->isModified());
 
     controller->saveSession();
@@ -143,20 +135,20 @@ TEST_F(AudioConvertWindowTests, TheStoredStateChoosesTheSortAndTheTab)
                      {'   4', "BtRt"}, {'   5', "FlTy"}, {'   6', "ACdc"}, {'   B', "FlNm"},
                      {'   V', "APek"}, {'   W', "ARMS"}, {'   7', "   7"}, {'Titl', "Titl"}};
     for (const SSortCase& test : sortCases)
-        EXPECT_EQ(sFourCC(State::translatedSortType(test.mStored)), test.mItem);
+        EXPECT_EQ(fourCharCodeText(ConvertState::translatedSortType(test.mStored)), test.mItem);
 
     // The newer key wins over the older one, which wins over the preference.
     CDictionaryX state;
-    EXPECT_EQ(State::sortType(state, 'Dura'), UInt32('Dura'));
-    EXPECT_EQ(State::sortOrder(state, 1), 1u);
-    state.setUInt32(CString(State::kOlderSortPropertyKey), '   5');
-    state.setUInt32(CString(State::kOlderSortOrderKey), 2);
-    EXPECT_EQ(State::sortType(state, 'Dura'), UInt32('FlTy'));
-    EXPECT_EQ(State::sortOrder(state, 1), 2u);
-    state.setUInt32(CString(State::kSortPropertyKey), 'Titl');
-    state.setUInt32(CString(State::kSortOrderKey), 1);
-    EXPECT_EQ(State::sortType(state, 'Dura'), UInt32('Titl'));
-    EXPECT_EQ(State::sortOrder(state, 2), 1u);
+    EXPECT_EQ(ConvertState::sortType(state, 'Dura'), UInt32('Dura'));
+    EXPECT_EQ(ConvertState::sortOrder(state, 1), 1u);
+    state.setUInt32(CString(ConvertState::kOlderSortPropertyKey), '   5');
+    state.setUInt32(CString(ConvertState::kOlderSortOrderKey), 2);
+    EXPECT_EQ(ConvertState::sortType(state, 'Dura'), UInt32('FlTy'));
+    EXPECT_EQ(ConvertState::sortOrder(state, 1), 2u);
+    state.setUInt32(CString(ConvertState::kSortPropertyKey), 'Titl');
+    state.setUInt32(CString(ConvertState::kSortOrderKey), 1);
+    EXPECT_EQ(ConvertState::sortType(state, 'Dura'), UInt32('Titl'));
+    EXPECT_EQ(ConvertState::sortOrder(state, 2), 1u);
 
     struct STabCase
     {
@@ -164,16 +156,16 @@ TEST_F(AudioConvertWindowTests, TheStoredStateChoosesTheSortAndTheTab)
         const char* mEntries;
         const char* mTab;
     } tabCases[] = {
-        {"nothing", "", State::kAssetInfoTab},
-        {"asset info", "'infoProcessingTabSelected': 'assetInfo'", State::kAssetInfoTab},
-        {"video preview is gone", "'infoProcessingTabSelected': 'videoPreview'", State::kAssetInfoTab},
-        {"process", "'infoProcessingTabSelected': 'process'", State::kProcessTab},
-        {"unknown text", "'infoProcessingTabSelected': 'waveform'", State::kProcessTab},
-        {"older number 3", "'infoProcessingTabDisplayed': 3", State::kProcessTab},
-        {"older other number", "'infoProcessingTabDisplayed': 1", State::kAssetInfoTab},
+        {"nothing", "", ConvertState::kAssetInfoTab},
+        {"asset info", "'infoProcessingTabSelected': 'assetInfo'", ConvertState::kAssetInfoTab},
+        {"video preview is gone", "'infoProcessingTabSelected': 'videoPreview'", ConvertState::kAssetInfoTab},
+        {"process", "'infoProcessingTabSelected': 'process'", ConvertState::kProcessTab},
+        {"unknown text", "'infoProcessingTabSelected': 'waveform'", ConvertState::kProcessTab},
+        {"older number 3", "'infoProcessingTabDisplayed': 3", ConvertState::kProcessTab},
+        {"older other number", "'infoProcessingTabDisplayed': 1", ConvertState::kAssetInfoTab},
         {"the newer key first", "'infoProcessingTabSelected': 'assetInfo', 'infoProcessingTabDisplayed': 3",
-         State::kAssetInfoTab},
-        {"oldest number 3", "'Info Processing Tab Displayed': 3", State::kProcessTab},
+         ConvertState::kAssetInfoTab},
+        {"oldest number 3", "'Info Processing Tab Displayed': 3", ConvertState::kProcessTab},
     };
     for (const STabCase& test : tabCases) {
         SCOPED_TRACE(test.mName);
@@ -191,7 +183,7 @@ TEST_F(AudioConvertWindowTests, AFileThatCannotBeReadStillBuildsTheWindowAndRepo
                                             &readError);
     EXPECT_NE(readError, 0u);
     EXPECT_EQ(controller.mediaAssetsOutlineView()->allMediaAssets().getCount(), 0u);
-    EXPECT_EQ(controller.selectedTabIdentifier(), State::kAssetInfoTab);
+    EXPECT_EQ(controller.selectedTabIdentifier(), ConvertState::kAssetInfoTab);
     // No longer bound to the file it could not read: a save asks for a name.
     EXPECT_FALSE(controller.session()->getFile().exists());
 }
@@ -440,18 +432,6 @@ public:
     int mTakenKey = 0;
 };
 
-// The next one in the window's keyboard chain: it sees what the controller left.
-class CRecordingKeyHandler : public HYKeyboardInputHandler
-{
-public:
-    bool handleKeyPress(QKeyEvent* event) override
-    {
-        mKeys.push_back(event->key());
-        return true;
-    }
-    std::vector<int> mKeys;
-};
-
 TEST_F(AudioConvertWindowTests, TabReachesEveryPartAndKeysReachTheControllerFirst)
 {
     // Into the sources' folders: Process can start, so Tab reaches it.
@@ -494,7 +474,8 @@ TEST_F(AudioConvertWindowTests, TabReachesEveryPartAndKeysReachTheControllerFirs
         controller.processSettingsViewController()->view()->isAncestorOf(QApplication::focusWidget()) ||
         controller.processSettingsViewController()->view() == QApplication::focusWidget());
 
-    // The controller is asked before anything else in the window.
+    // The controller is asked before anything else in the window; the next one in the window's keyboard
+    // chain sees what the controller left.
     CRecordingKeyHandler next;
     window->addKeyboardInputHandler(&next);
     controller.mTakenKey = Qt::Key_F5;

@@ -23,7 +23,7 @@
 namespace {
 
 using namespace importuitest;
-using UI = ITunesLibraryImporterUI;
+using ITunesUI = ITunesLibraryImporterUI;
 
 struct STrack
 {
@@ -46,7 +46,7 @@ protected:
     }
     void TearDown() override
     {
-        if (UI* shared = UI::getSharedInstance())
+        if (ITunesUI* shared = ITunesUI::getSharedInstance())
             shared->importerStop();
         uitest::pumpFor(0.05);
         ImportUITest::TearDown();
@@ -130,7 +130,7 @@ protected:
     }
     void waitForTheEnd()
     {
-        ASSERT_TRUE(uitest::pumpUntil([] { return UI::getSharedInstance() == nullptr; }, 60.0));
+        ASSERT_TRUE(uitest::pumpUntil([] { return ITunesUI::getSharedInstance() == nullptr; }, 60.0));
         uitest::pumpFor(0.05);
     }
     static bool anyWindowVisible()
@@ -188,7 +188,7 @@ TEST_F(ITunesImportUI, TheProposedFileIsTheLibraryFileElseTheOlderName)
             std::ofstream(iTunesFolder() + "/iTunes Library.xml") << "x";
         if (c.mMusicLibrary)
             std::ofstream(iTunesFolder() + "/iTunes Music Library.xml") << "x";
-        std::optional<CFileX> proposed = UI::findProposedDatabaseFile();
+        std::optional<CFileX> proposed = ITunesUI::findProposedDatabaseFile();
         std::string expected = *c.mProposed ? iTunesFolder() + "/" + c.mProposed : "";
         EXPECT_EQ(proposed ? proposed->getURL().getFilesystemPath().getUTF8String() : "", expected);
     }
@@ -212,7 +212,7 @@ TEST_F(ITunesImportUI, TheFoundLibraryIsImportedThroughEveryPhaseAndSaved)
     writeLibrary(iTunesFolder() + "/iTunes Library.xml", tracks, {{"Mix", {1, 3}}});
     CLibraryEventLog events;
 
-    UI::beginImport();
+    ITunesUI::beginImport();
     waitForTheEnd();
 
     // The choose window named the application and showed the file; Return took the default, the import.
@@ -250,18 +250,18 @@ TEST_F(ITunesImportUI, ASecondBeginImportDoesNothingAndEscapeCancels)
 {
     writeGoodLibrary(iTunesFolder() + "/iTunes Music Library.xml");
     mChooseAnswer = "";
-    UI::beginImport();
-    UI* shared = UI::getSharedInstance();
+    ITunesUI::beginImport();
+    ITunesUI* shared = ITunesUI::getSharedInstance();
     ASSERT_NE(shared, nullptr);
-    UI::beginImport();
-    EXPECT_EQ(UI::getSharedInstance(), shared);
+    ITunesUI::beginImport();
+    EXPECT_EQ(ITunesUI::getSharedInstance(), shared);
     ASSERT_TRUE(uitest::pumpUntil([&] { return shownCount("ChooseITunesDatabaseWindow") == 1; }));
     uitest::pumpFor(0.1);
     EXPECT_EQ(mShown, std::vector<std::string>{"ChooseITunesDatabaseWindow"});
     EXPECT_EQ(mChooseURL, iTunesFolder() + "/iTunes Music Library.xml");
 
     QTest::keyClick(shared->chooseITunesDatabaseWindow(), Qt::Key_Escape);
-    EXPECT_EQ(UI::getSharedInstance(), nullptr);
+    EXPECT_EQ(ITunesUI::getSharedInstance(), nullptr);
     waitForTheEnd();
     EXPECT_EQ(mShown, std::vector<std::string>{"ChooseITunesDatabaseWindow"});
     EXPECT_FALSE(anyWindowVisible());
@@ -271,7 +271,7 @@ TEST_F(ITunesImportUI, ASecondBeginImportDoesNothingAndEscapeCancels)
 TEST_F(ITunesImportUI, CancellingTheOpenPanelEndsWithoutAWindow)
 {
     // No iTunes folder: the open panel comes at once.
-    UI::beginImport();
+    ITunesUI::beginImport();
     waitForTheEnd();
     EXPECT_EQ(mShown, std::vector<std::string>{"selectITunesLibraryFilePanel"});
     EXPECT_FALSE(anyWindowVisible());
@@ -308,7 +308,7 @@ TEST_F(ITunesImportUI, AFailedImportEndsWithItsAlertAndNothingSaved)
             mChooseAnswer = "other";
         }
 
-        UI::beginImport();
+        ITunesUI::beginImport();
         waitForTheEnd();
         ASSERT_EQ(mAlerts.size(), 1u);
         EXPECT_EQ(mAlerts[0].substr(0, mAlerts[0].find('|')), c.mMessage);
@@ -323,7 +323,7 @@ TEST_F(ITunesImportUI, PauseAndResumeActOnTheWindowShownAndEscapeStops)
 {
     // No window current: the buttons stay as they are.
     {
-        UI idle;
+        ITunesUI idle;
         idle.importerPause();
         for (ITunesLibraryImporterStatusWindow* window :
              {idle.iTunesLibraryImporterStatusWindow(),
@@ -342,8 +342,8 @@ TEST_F(ITunesImportUI, PauseAndResumeActOnTheWindowShownAndEscapeStops)
         tracks.push_back({id, "Loop " + std::to_string(id), "Music/loop.wav"});
     mChosenFile = pathOf("Loops.xml");
     writeLibrary(mChosenFile, tracks, {});
-    UI::beginImport();
-    UI* shared = UI::getSharedInstance();
+    ITunesUI::beginImport();
+    ITunesUI* shared = ITunesUI::getSharedInstance();
     ASSERT_NE(shared, nullptr);
     ReadingITunesLibraryTracksWindow* tracksWindow = shared->readingITunesLibraryTracksWindow();
     ASSERT_TRUE(uitest::pumpUntil([&] { return shared->currentStatusWindow() == tracksWindow; }));
@@ -363,7 +363,7 @@ TEST_F(ITunesImportUI, PauseAndResumeActOnTheWindowShownAndEscapeStops)
     ASSERT_EQ(shared->currentStatusWindow(), tracksWindow);
     QTest::keyClick(tracksWindow, Qt::Key_Escape);
     EXPECT_FALSE(tracksWindow->isVisible());
-    EXPECT_EQ(UI::getSharedInstance(), nullptr);
+    EXPECT_EQ(ITunesUI::getSharedInstance(), nullptr);
     waitForTheEnd();
     uitest::pumpFor(0.2);
     EXPECT_TRUE(mAlerts.empty());
@@ -376,7 +376,7 @@ TEST_F(ITunesImportUI, TheCommentRowFollowsItsPreference)
 {
     for (SInt32 flag : {0, 1}) {
         CPreferences::set(kImporterImportFinderCommentFlagPref, flag);
-        UI ui;
+        ITunesUI ui;
         ImportedAssetFields& fields = ui.importingAssetsIntoDatabaseWindow()->fields();
         EXPECT_EQ(fields.mDatabaseSpotlightCommentsTextField->isHidden(), flag == 0);
         EXPECT_EQ(fields.mDatabaseSpotlightCommentsTitleTextField->isHidden(), flag == 0);

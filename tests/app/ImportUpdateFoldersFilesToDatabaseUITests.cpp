@@ -16,7 +16,7 @@
 namespace {
 
 using namespace importuitest;
-using UI = ImportUpdateFoldersFilesToDatabaseUI;
+using FoldersImportUI = ImportUpdateFoldersFilesToDatabaseUI;
 
 class ImportFoldersFilesUI : public ImportUITest
 {
@@ -26,9 +26,9 @@ protected:
         ImportUITest::SetUp();
         SDatabaseInterfaceHooks hooks;
         hooks.mAskLibraryNameForImport = [](CString&, bool) -> UInt32 { return kLibraryNameForImportNew; };
-        hooks.mCancelFoldersFilesImport = UI::cancelAndReset;
-        hooks.mAddFoldersFilesImportLibrary = UI::addMediaAssetLibrary;
-        hooks.mStartFoldersFilesImport = UI::start;
+        hooks.mCancelFoldersFilesImport = FoldersImportUI::cancelAndReset;
+        hooks.mAddFoldersFilesImportLibrary = FoldersImportUI::addMediaAssetLibrary;
+        hooks.mStartFoldersFilesImport = FoldersImportUI::start;
         CDatabaseUI::setInterfaceHooks(hooks);
         // Every dialog the presenter shows: the status window is recorded (and pictured once), alerts are
         // answered as the test says.
@@ -54,7 +54,7 @@ protected:
     }
     void TearDown() override
     {
-        UI::cancelAndReset();
+        FoldersImportUI::cancelAndReset();
         uitest::pumpFor(0.05);
         CDatabaseUI::setInterfaceHooks(SDatabaseInterfaceHooks());
         ImportUITest::TearDown();
@@ -70,7 +70,7 @@ protected:
     }
     void waitForTheEnd()
     {
-        ASSERT_TRUE(uitest::pumpUntil([] { return UI::getRunningInstance() == nullptr; }, 60.0));
+        ASSERT_TRUE(uitest::pumpUntil([] { return FoldersImportUI::getRunningInstance() == nullptr; }, 60.0));
         // The released instance goes on a later turn of the loop.
         uitest::pumpFor(0.05);
     }
@@ -87,16 +87,16 @@ protected:
         return CDatabase::findMediaAssetLibraryByName(CString(name));
     }
     // A running import, one file per step of its importer, so that a test catches it midway.
-    static UI* startSlowImport(CMediaAssetLibrary* into, UInt32 mode)
+    static FoldersImportUI* startSlowImport(CMediaAssetLibrary* into, UInt32 mode)
     {
-        UI::addMediaAssetLibrary(into, mode, TIArray<CFileX>());
-        UI::start();
-        UI* running = UI::getRunningInstance();
+        FoldersImportUI::addMediaAssetLibrary(into, mode, TIArray<CFileX>());
+        FoldersImportUI::start();
+        FoldersImportUI* running = FoldersImportUI::getRunningInstance();
         if (running != nullptr)
             running->getImporter().setStepSeconds(0.0);
         return running;
     }
-    static int processedCount(UI* ui)
+    static int processedCount(FoldersImportUI* ui)
     {
         return ui->importUpdateFoldersFilesStatusWindow()
             ->fields()
@@ -120,8 +120,8 @@ TEST_F(ImportFoldersFilesUI, AFolderOfFiftyFilesIsImportedAnnouncedAndSaved)
     const void* runningWhenAdded = nullptr;
     events.mOnEvent = [&](const SLibraryEvent& event) {
         if ((event.mKind == kMediaAssetLibraryUpdatedEventKind) && (event.mSender != nullptr)) {
-            runningWhenAdded = UI::getRunningInstance();
-            countWhenAdded = UI::getRunningInstance()
+            runningWhenAdded = FoldersImportUI::getRunningInstance();
+            countWhenAdded = FoldersImportUI::getRunningInstance()
                                  ->importUpdateFoldersFilesStatusWindow()
                                  ->fields()
                                  .mTotalAssetsProcessedTextField->text()
@@ -181,10 +181,10 @@ TEST_F(ImportFoldersFilesUI, ThePreferencesGiveTheOptionsAndHideTheirRows)
         // Looked at while the import runs: when it announces the library it has imported.
         CLibraryEventLog events;
         events.mOnEvent = [&](const SLibraryEvent& event) {
-            if ((event.mSender == nullptr) || (UI::getRunningInstance() == nullptr))
+            if ((event.mSender == nullptr) || (FoldersImportUI::getRunningInstance() == nullptr))
                 return;
             seen++;
-            QDialog* dialog = UI::getRunningInstance()->importUpdateFoldersFilesStatusWindow();
+            QDialog* dialog = FoldersImportUI::getRunningInstance()->importUpdateFoldersFilesStatusWindow();
             discRowShown = !dialog->findChild<QLabel*>("mDatabaseDiscTrackIndexTextField")->isHidden() &&
                            !dialog->findChild<QLabel*>("mDatabaseDiscTrackIndexTitleTextField")->isHidden();
             commentRowShown =
@@ -311,8 +311,8 @@ TEST_F(ImportFoldersFilesUI, AChildLibraryTheRescanRemovesIsAnnouncedBeforeItGoe
         if (event.mKind == kMediaAssetLibraryRemovedEventKind)
             stillThere = (top->getNumChildren() == 1);
     };
-    UI::addMediaAssetLibrary(top, kFoldersFilesImportModeFolder, TIArray<CFileX>());
-    UI::start();
+    FoldersImportUI::addMediaAssetLibrary(top, kFoldersFilesImportModeFolder, TIArray<CFileX>());
+    FoldersImportUI::start();
     waitForTheEnd();
     EXPECT_EQ(events.countOf(kMediaAssetLibraryRemovedEventKind, "Emptied"), 1);
     EXPECT_TRUE(stillThere);
@@ -331,14 +331,14 @@ TEST_F(ImportFoldersFilesUI, EscapeStopsKeepsWhatWasImportedAndAsksNothing)
     makeAudioFiles("Many", {"new 1.wav", "new 2.wav", "new 3.wav", "new 4.wav", "new 5.wav", "new 6.wav"});
     many->getMediaAssetAtIndex(0)->updateAvailability();
 
-    UI* running = startSlowImport(many, kFoldersFilesImportModeFolder);
+    FoldersImportUI* running = startSlowImport(many, kFoldersFilesImportModeFolder);
     ASSERT_NE(running, nullptr);
     ASSERT_TRUE(uitest::pumpUntil([&] { return processedCount(running) >= 3; }));
     QPointer<QDialog> window = running->importUpdateFoldersFilesStatusWindow();
     ASSERT_TRUE(window->isVisible());
     QTest::keyClick(window, Qt::Key_Escape);
 
-    EXPECT_EQ(UI::getRunningInstance(), nullptr);
+    EXPECT_EQ(FoldersImportUI::getRunningInstance(), nullptr);
     EXPECT_FALSE(window->isVisible());
     uitest::pumpFor(0.1);
     // The instance and its window are gone; no question was asked.
@@ -354,7 +354,7 @@ TEST_F(ImportFoldersFilesUI, PauseHoldsTheImportAndResumeGoesOn)
 {
     makeAudioFiles("Paused", numberedNames(12));
     CMediaAssetLibrary* paused = newLibraryAt("Paused");
-    UI* running = startSlowImport(paused, kFoldersFilesImportModeFolder);
+    FoldersImportUI* running = startSlowImport(paused, kFoldersFilesImportModeFolder);
     ASSERT_TRUE(uitest::pumpUntil([&] { return processedCount(running) >= 2; }));
     ImportUpdateFoldersFilesStatusWindow* window = running->importUpdateFoldersFilesStatusWindow();
 
@@ -389,20 +389,20 @@ TEST_F(ImportFoldersFilesUI, ANewRequestReleasesTheRunningImportStoppedHiddenAnd
         makeAudioFiles("First", numberedNames(30));
         makeAudioFiles("Second", numberedNames(4));
         CMediaAssetLibrary* first = newLibraryAt("First");
-        UI* running = startSlowImport(first, kFoldersFilesImportModeFolder);
+        FoldersImportUI* running = startSlowImport(first, kFoldersFilesImportModeFolder);
         ASSERT_TRUE(uitest::pumpUntil([&] { return processedCount(running) >= 3; }));
         QPointer<QDialog> firstWindow = running->importUpdateFoldersFilesStatusWindow();
 
         if (c.mStartAnother) {
             CMediaAssetLibrary* second = newLibraryAt("Second");
-            UI::addMediaAssetLibrary(second, kFoldersFilesImportModeFolder, TIArray<CFileX>());
-            UI::start();
-            EXPECT_NE(UI::getRunningInstance(), running);
+            FoldersImportUI::addMediaAssetLibrary(second, kFoldersFilesImportModeFolder, TIArray<CFileX>());
+            FoldersImportUI::start();
+            EXPECT_NE(FoldersImportUI::getRunningInstance(), running);
             // The save of the first import is written before the second changes the libraries.
             EXPECT_FALSE(CDatabase::isBusy());
         } else {
-            UI::cancelAndReset();
-            EXPECT_EQ(UI::getRunningInstance(), nullptr);
+            FoldersImportUI::cancelAndReset();
+            EXPECT_EQ(FoldersImportUI::getRunningInstance(), nullptr);
         }
         // The first import is stopped with its window hidden: no second modal window stays up.
         EXPECT_TRUE(running->isReleased());
@@ -430,14 +430,14 @@ TEST_F(ImportFoldersFilesUI, FilesAreQueuedAsCopiesAndAnEmptyStartStillSaves)
         TIArray<CFileX> files;
         files.add(new CFileX(CURLX(CString(pathOf("Chosen/b.wav")), false, 0)));
         files.add(new CFileX(CURLX(CString(pathOf("Chosen/c.wav")), false, 0)));
-        UI::addMediaAssetLibrary(chosen, kFoldersFilesImportModeFiles, files);
+        FoldersImportUI::addMediaAssetLibrary(chosen, kFoldersFilesImportModeFiles, files);
     }
     // The caller's list is gone: the queue holds its own copies.
-    ASSERT_EQ(UI::getQueue().getCount(), 1u);
-    EXPECT_EQ(UI::getQueue()[0].mFiles.getCount(), 2u);
-    EXPECT_EQ(UI::getQueue()[0].mMode, UInt32(kFoldersFilesImportModeFiles));
-    UI::start();
-    EXPECT_EQ(UI::getQueue().getCount(), 0u);
+    ASSERT_EQ(FoldersImportUI::getQueue().getCount(), 1u);
+    EXPECT_EQ(FoldersImportUI::getQueue()[0].mFiles.getCount(), 2u);
+    EXPECT_EQ(FoldersImportUI::getQueue()[0].mMode, UInt32(kFoldersFilesImportModeFiles));
+    FoldersImportUI::start();
+    EXPECT_EQ(FoldersImportUI::getQueue().getCount(), 0u);
     waitForTheEnd();
     EXPECT_EQ(chosen->getNumMediaAssets(), 2u);
 
@@ -445,8 +445,8 @@ TEST_F(ImportFoldersFilesUI, FilesAreQueuedAsCopiesAndAnEmptyStartStillSaves)
     CMediaAssetLibrary* later = CDatabase::newMediaAssetLibrary(CDictionaryX(), 2);
     later->setName(CString("Later"));
     int shows = mStatusShows;
-    UI::start();
-    EXPECT_EQ(UI::getRunningInstance(), nullptr);
+    FoldersImportUI::start();
+    EXPECT_EQ(FoldersImportUI::getRunningInstance(), nullptr);
     waitForTheEnd();
     EXPECT_EQ(mStatusShows, shows);
     EXPECT_EQ(savedLibraries(), "Chosen 2\nLater 0\n");

@@ -45,15 +45,7 @@
 namespace {
 
 using namespace sessionwindowtest;
-namespace State = SearchWindowState;
-
-std::string sFourCC(UInt32 code)
-{
-    std::string text;
-    for (int shift = 24; shift >= 0; shift -= 8)
-        text += char((code >> shift) & 0xFF);
-    return text;
-}
+namespace SearchState = SearchWindowState;
 
 class SearchWindowTests : public SessionWindowTest
 {
@@ -175,7 +167,7 @@ TEST_F(SearchWindowTests, ANewWindowIsBuiltInItsOrderAndOpensUnmodifiedOnTheAsse
     UInt32 sortType = 0;
     UInt32 sortOrder = 0;
     list->currentSortType(&sortType, &sortOrder);
-    EXPECT_EQ(sFourCC(sortType), "Dura");
+    EXPECT_EQ(fourCharCodeText(sortType), "Dura");
     EXPECT_EQ(sortOrder, 2u);
     EXPECT_EQ(list->contextualMenu(), controller.mediaAssetsOutlineViewNormalContextualMenu());
     EXPECT_STREQ(list->sortTypePref().mKeyString, "searchSortType");
@@ -271,7 +263,7 @@ TEST_F(SearchWindowTests, TheSessionFileKeepsTheWindowsStateAndGivesItBack)
     UInt32 sortType = 0;
     UInt32 sortOrder = 0;
     second.mediaAssetsOutlineView()->currentSortType(&sortType, &sortOrder);
-    EXPECT_EQ(sFourCC(sortType), "FlNm");
+    EXPECT_EQ(fourCharCodeText(sortType), "FlNm");
     EXPECT_EQ(sortOrder, 2u);
     EXPECT_FALSE(second.session()->isModified());
     EXPECT_FALSE(second.sessionWindow()->isWindowModified());
@@ -306,13 +298,13 @@ TEST_F(SearchWindowTests, TheStoredStateChoosesTheSortAndTheTab)
 {
     // Absent or 0: the preference.
     CDictionaryX state;
-    EXPECT_EQ(State::sortType(state, 'Dura'), UInt32('Dura'));
-    state.setUInt32(CString(State::kSortPropertyKey), 0);
-    state.setUInt32(CString(State::kSortOrderKey), 0);
-    EXPECT_EQ(State::sortType(state, 'Dura'), UInt32('Dura'));
-    EXPECT_EQ(State::sortOrder(state, 2), 2u);
-    state.setUInt32(CString(State::kSortPropertyKey), 'Titl');
-    EXPECT_EQ(State::sortType(state, 'Dura'), UInt32('Titl'));
+    EXPECT_EQ(SearchState::sortType(state, 'Dura'), UInt32('Dura'));
+    state.setUInt32(CString(SearchState::kSortPropertyKey), 0);
+    state.setUInt32(CString(SearchState::kSortOrderKey), 0);
+    EXPECT_EQ(SearchState::sortType(state, 'Dura'), UInt32('Dura'));
+    EXPECT_EQ(SearchState::sortOrder(state, 2), 2u);
+    state.setUInt32(CString(SearchState::kSortPropertyKey), 'Titl');
+    EXPECT_EQ(SearchState::sortType(state, 'Dura'), UInt32('Titl'));
 
     struct STabCase
     {
@@ -357,7 +349,7 @@ TEST_F(SearchWindowTests, TheStoredStateChoosesTheSortAndTheTab)
     UInt32 sortType = 0;
     UInt32 sortOrder = 0;
     controller.mediaAssetsOutlineView()->currentSortType(&sortType, &sortOrder);
-    EXPECT_EQ(sFourCC(sortType), "FlNm");
+    EXPECT_EQ(fourCharCodeText(sortType), "FlNm");
     EXPECT_EQ(sortOrder, 1u);
 }
 
@@ -616,17 +608,6 @@ TEST_F(SearchWindowTests, TabWalksFromTheSearchFieldThroughTheSourceListToTheAss
 }
 
 // The window passes every key on: a handler added before it gets them.
-class CRecordingKeyHandler : public HYKeyboardInputHandler
-{
-public:
-    bool handleKeyPress(QKeyEvent* event) override
-    {
-        mKeys.push_back(event->key());
-        return true;
-    }
-    std::vector<int> mKeys;
-};
-
 TEST_F(SearchWindowTests, TheWindowPassesEveryKeyOn)
 {
     SearchWindowController& controller = makeWindow(std::make_unique<CSearchSession>());

@@ -31,7 +31,7 @@ QMenuBar* sMenuBar(QWidget* window)
     return window->findChild<QMenuBar*>("sessionWindowMenuBar");
 }
 
-QAction* sItem(QWidget* window, const QString& action)
+QAction* sMenuBarItem(QWidget* window, const QString& action)
 {
     for (QAction* item : sMenuBar(window)->findChildren<QAction*>())
         if (item->objectName() == action)
@@ -112,7 +112,7 @@ TEST_F(SessionWindowMenusTest, EveryItemWithAKeyAnswersItFromTheWindowThatHasThe
                 items.push_back(item);
         }
         for (const char* shown : {"saveSessionAs", "closeWindow", "openSession", "quit"})
-            EXPECT_FALSE(sItem(window, shown)->shortcut().isEmpty()) << shown;
+            EXPECT_FALSE(sMenuBarItem(window, shown)->shortcut().isEmpty()) << shown;
         ASSERT_NE(close, nullptr);
         items.push_back(close);
 
@@ -168,12 +168,12 @@ TEST_F(SessionWindowMenusTest, TheLogWindowItemReadsRightInEveryWindowsWindowMen
     auto titles = [&]() {
         std::vector<std::string> texts;
         for (QWidget* window : {&searchWindow, &convertWindow})
-            texts.push_back(sItem(window, "mainMenuWindowItem")->text().toStdString());
+            texts.push_back(sMenuBarItem(window, "mainMenuWindowItem")->text().toStdString());
         return texts;
     };
     EXPECT_EQ(titles(), (std::vector<std::string>{show.toStdString(), show.toStdString()}));
     // Chosen in one window, both windows' items say it will hide the log now.
-    sItem(&searchWindow, "mainMenuWindowItem")->trigger();
+    sMenuBarItem(&searchWindow, "mainMenuWindowItem")->trigger();
     EXPECT_TRUE(log.window()->isVisible());
     EXPECT_EQ(titles(), (std::vector<std::string>{hide.toStdString(), hide.toStdString()}));
     // The log window closed by its own close button, and shown by a posted message.
@@ -181,7 +181,7 @@ TEST_F(SessionWindowMenusTest, TheLogWindowItemReadsRightInEveryWindowsWindowMen
     EXPECT_EQ(titles(), (std::vector<std::string>{show.toStdString(), show.toStdString()}));
     logWindowReportWarning(CString("a warning"));
     EXPECT_EQ(titles(), (std::vector<std::string>{hide.toStdString(), hide.toStdString()}));
-    sItem(&convertWindow, "mainMenuWindowItem")->trigger();
+    sMenuBarItem(&convertWindow, "mainMenuWindowItem")->trigger();
     EXPECT_FALSE(log.window()->isVisible());
     EXPECT_EQ(titles(), (std::vector<std::string>{show.toStdString(), show.toStdString()}));
 }

@@ -13,6 +13,7 @@
 #include "media/split/CSplitAudioFileRegistry.h"
 
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -20,6 +21,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace sessionwindowtest {
 
@@ -41,6 +43,27 @@ inline SShownAlert shownAlert(const QMessageBox* box, const QWidget* window)
     alert.mOnTheWindow = (box->parentWidget() != nullptr) && (box->parentWidget()->window() == window);
     return alert;
 }
+
+// A four-character code as its four characters, the first from the high byte.
+inline std::string fourCharCodeText(UInt32 code)
+{
+    std::string text;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        text += char((code >> shift) & 0xFF);
+    return text;
+}
+
+// A handler in a window's keyboard chain that takes every key it is given and keeps it.
+class CRecordingKeyHandler : public HYKeyboardInputHandler
+{
+public:
+    bool handleKeyPress(QKeyEvent* event) override
+    {
+        mKeys.push_back(event->key());
+        return true;
+    }
+    std::vector<int> mKeys;
+};
 
 class CRecordingDelegate : public SessionWindowControllerDelegate
 {

@@ -17,7 +17,7 @@ namespace {
 
 using Bytes = std::vector<UInt8>;
 
-Bytes sBytes(const CData& data)
+Bytes sStreamBytes(const CData& data)
 {
     const UInt8* bytes = static_cast<const UInt8*>(data.getBytePtr());
     return Bytes(bytes, bytes + data.getLength());
@@ -36,7 +36,7 @@ template <typename Write> Bytes sObjectBytes(Write write)
     stream->removeReference();
 
     // Header, the object, the empty root 0xD0, two offsets of one byte, the trailer.
-    Bytes all = sBytes(data);
+    Bytes all = sStreamBytes(data);
     return Bytes(all.begin() + 8, all.end() - 32 - 2 - 1);
 }
 

@@ -32,7 +32,7 @@ bool sRunPython(const char* script, Bytes& output)
     return WIFEXITED(status) && (WEXITSTATUS(status) == 0);
 }
 
-Bytes sBytes(const CData& data)
+Bytes sDocumentBytes(const CData& data)
 {
     const UInt8* bytes = static_cast<const UInt8*>(data.getBytePtr());
     return Bytes(bytes, bytes + data.getLength());
@@ -87,7 +87,7 @@ sys.stdout.buffer.write(plistlib.dumps(d, fmt=plistlib.FMT_BINARY))
     EXPECT_FALSE(dictionary.getBool("no", true));
     CData data = dictionary.getData("bytes");
     ASSERT_EQ(data.getLength(), 4u);
-    EXPECT_EQ(sBytes(data), (Bytes{0x00, 0x01, 0xFE, 0xFF}));
+    EXPECT_EQ(sDocumentBytes(data), (Bytes{0x00, 0x01, 0xFE, 0xFF}));
 
     auto* date = static_cast<const platform::CPLValue*>(dictionary.getRawValue("date"));
     ASSERT_NE(date, nullptr);
@@ -131,7 +131,7 @@ TEST(BinaryDocument, OurBinaryOutputReadsBackWithItsKinds)
     // Arrays compare their items by identity, so the dictionaries are compared entry by entry.
     EXPECT_EQ(read.getCount(), dictionary.getCount());
     EXPECT_TRUE(read.getBool("on"));
-    EXPECT_EQ(sBytes(read.getData("blob")), (Bytes{0x01, 0x00, 0x02}));
+    EXPECT_EQ(sDocumentBytes(read.getData("blob")), (Bytes{0x01, 0x00, 0x02}));
     EXPECT_EQ(read.getString("title"), CString("Take 1"));
     EXPECT_EQ(read.getFloat32("gain"), 0.5f);
     EXPECT_EQ(read.getSInt32("count"), -3);
@@ -145,7 +145,7 @@ TEST(BinaryDocument, OurBinaryOutputReadsBackWithItsKinds)
 
     // And once more through the bytes: the same list again.
     CData again = read.getPropertyListData(0);
-    EXPECT_EQ(sBytes(again), sBytes(written));
+    EXPECT_EQ(sDocumentBytes(again), sDocumentBytes(written));
 }
 
 // A chain of arrays each naming the one below twice: a tree walk would visit 2^60 leaves.

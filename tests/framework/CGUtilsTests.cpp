@@ -48,7 +48,7 @@ std::vector<SInt32> sInkBox(const CBitmapX& bitmap)
 }
 
 // Points along every element of a path: the ends of moves and lines, and 16 steps along each curve.
-std::vector<platform::SPoint> sSamples(const platform::CPath& path)
+std::vector<platform::SPoint> sPathSamples(const platform::CPath& path)
 {
     std::vector<platform::SPoint> samples;
     platform::SPoint last{0, 0};
@@ -152,7 +152,7 @@ TEST(CGUtilsPaths, ArcsFollowTheEndpointConversion)
         for (const SCase& c : cases) {
             std::string name = std::string(c.mName) + (doubleForm ? " (double)" : " (float)");
             std::vector<platform::SPoint> samples =
-                sSamples(sArcPath(doubleForm, c.mEndX, c.mEndY, c.mRadius, c.mLargeArc, c.mSweep));
+                sPathSamples(sArcPath(doubleForm, c.mEndX, c.mEndY, c.mRadius, c.mLargeArc, c.mSweep));
             ASSERT_GT(samples.size(), 16u) << name;
             for (const platform::SPoint& point : samples)
                 EXPECT_NEAR(std::hypot(point.mX - c.mCentre.mX, point.mY - c.mCentre.mY), c.mRadiusDrawn,
@@ -166,7 +166,7 @@ TEST(CGUtilsPaths, ArcsFollowTheEndpointConversion)
         }
 
     // The half circle with sweep passes below its centre (y grows upward).
-    std::vector<platform::SPoint> half = sSamples(sArcPath(false, 10, 0, 5, false, true));
+    std::vector<platform::SPoint> half = sPathSamples(sArcPath(false, 10, 0, 5, false, true));
     double lowest = 0;
     for (const platform::SPoint& point : half)
         lowest = std::min(lowest, point.mY);
@@ -226,7 +226,7 @@ TEST(CGUtilsPaths, ArcsFollowTheTransformToo)
     T2DPath<Float64> path(T2DPoint<Float64>{0, 0});
     path.addArc(T2DPoint<Float64>{10, 0}, 5, 5, 0, false, true);
     platform::CPath converted = CCGUtils::createCGPath(path, transform);
-    std::vector<platform::SPoint> samples = sSamples(converted);
+    std::vector<platform::SPoint> samples = sPathSamples(converted);
     for (const platform::SPoint& point : samples) {
         double y = point.mY / 2, x = point.mX - 100 - 0.5 * y;
         EXPECT_NEAR(std::hypot(x - 5, y), 5, 0.01);

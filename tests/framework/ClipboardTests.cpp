@@ -10,7 +10,7 @@
 
 namespace {
 
-std::string sText(const CData& data)
+std::string sClipText(const CData& data)
 {
     return std::string(static_cast<const char*>(data.getBytePtr()), data.getLength());
 }
@@ -40,7 +40,7 @@ TEST(Clipboard, GivesBackWhatWasPutUnderAConformingType)
                   kNoError);
         CLogCapture output;
         CData data = getClipboardDataForUTI(CString(c.type));
-        EXPECT_EQ(sText(data), c.found ? bytes : std::string());
+        EXPECT_EQ(sClipText(data), c.found ? bytes : std::string());
         EXPECT_EQ(output.take(), "");
     }
 }
@@ -50,7 +50,7 @@ TEST(Clipboard, PuttingReplacesWhatWasThere)
     ASSERT_EQ(putDataOnClipboard(CData("text", 4), CString("public.utf8-plain-text")), kNoError);
     ASSERT_EQ(putDataOnClipboard(CData("png", 3), CString("public.png")), kNoError);
     EXPECT_TRUE(getClipboardDataForUTI(CString("public.text")).isEmpty());
-    EXPECT_EQ(sText(getClipboardDataForUTI(CString("public.png"))), "png");
+    EXPECT_EQ(sClipText(getClipboardDataForUTI(CString("public.png"))), "png");
 }
 
 TEST(Clipboard, NamedPasteboardsAreSeparate)
@@ -59,8 +59,8 @@ TEST(Clipboard, NamedPasteboardsAreSeparate)
     ASSERT_EQ(putDataOnClipboard(CData("general", 7), CString("public.utf8-plain-text")), kNoError);
     ASSERT_EQ(putDataOnClipboard(CData("private", 7), CString("public.utf8-plain-text"), privateName),
               kNoError);
-    EXPECT_EQ(sText(getClipboardDataForUTI(CString("public.text"))), "general");
-    EXPECT_EQ(sText(getClipboardDataForUTI(CString("public.text"), privateName)), "private");
+    EXPECT_EQ(sClipText(getClipboardDataForUTI(CString("public.text"))), "general");
+    EXPECT_EQ(sClipText(getClipboardDataForUTI(CString("public.text"), privateName)), "private");
     EXPECT_TRUE(getClipboardDataForUTI(CString("public.text"), CString("com.example.never-used")).isEmpty());
 }
 
@@ -71,7 +71,7 @@ TEST(Clipboard, WorksFromOtherThreads)
     std::string read;
     std::thread worker([&] {
         result = putDataOnClipboard(CData("from a worker", 13), CString("public.utf8-plain-text"));
-        read = sText(getClipboardDataForUTI(CString("public.utf8-plain-text")));
+        read = sClipText(getClipboardDataForUTI(CString("public.utf8-plain-text")));
         done = true;
     });
     // The clipboard's calls run on this thread's main loop.
@@ -79,7 +79,7 @@ TEST(Clipboard, WorksFromOtherThreads)
     worker.join();
     EXPECT_EQ(result, kNoError);
     EXPECT_EQ(read, "from a worker");
-    EXPECT_EQ(sText(getClipboardDataForUTI(CString("public.text"))), "from a worker");
+    EXPECT_EQ(sClipText(getClipboardDataForUTI(CString("public.text"))), "from a worker");
 }
 
 } // namespace

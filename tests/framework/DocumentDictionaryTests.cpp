@@ -23,7 +23,7 @@ std::string sKeys(const CDictionaryX& dictionary)
     return text;
 }
 
-CData sData(const std::string& text)
+CData sDictionaryData(const std::string& text)
 {
     return CData(text.data(), UInt32(text.size()));
 }
@@ -174,14 +174,14 @@ TEST(DocumentDictionary, TypedValuesKeepTheirKinds)
 
     dictionary.setBool("bool", true);
     dictionary.setString("string", "text");
-    dictionary.setData("data", sData("bytes"));
+    dictionary.setData("data", sDictionaryData("bytes"));
     EXPECT_EQ(dictionary.getValueType("bool"), kDictionaryValueTypeBool);
     EXPECT_EQ(dictionary.getValueType("string"), kDictionaryValueTypeString);
     EXPECT_EQ(dictionary.getValueType("data"), kDictionaryValueTypeData);
     EXPECT_EQ(dictionary.getValueType("absent"), kDictionaryValueTypeAbsent);
     EXPECT_TRUE(dictionary.getBool("bool"));
     EXPECT_EQ(dictionary.getString("string"), CString("text"));
-    EXPECT_EQ(dictionary.getData("data"), sData("bytes"));
+    EXPECT_EQ(dictionary.getData("data"), sDictionaryData("bytes"));
 
     // Setting a key again replaces its value, whatever the kind, in its place.
     dictionary.setString("s8", "now text");
@@ -378,7 +378,7 @@ TEST(DocumentDictionary, ReadsPropertyListData)
     <key>when</key><date>2001-01-01T00:00:00Z</date>
     <key>list</key><array><dict><key>k</key><string>v</string></dict></array>
 </dict></plist>)";
-    CDictionaryX dictionary(sData(xml));
+    CDictionaryX dictionary(sDictionaryData(xml));
     EXPECT_EQ(sKeys(dictionary), "name,count,ratio,flag,bytes,when,list,");
     EXPECT_EQ(dictionary.getString("name"), CString("Brindle"));
     EXPECT_EQ(dictionary.getUInt8("count"), 44);
@@ -408,7 +408,7 @@ TEST(DocumentDictionary, ReadsPropertyListData)
     };
     for (const SCase& c : cases) {
         COutputCapture capture;
-        CDictionaryX failed(sData(c.data));
+        CDictionaryX failed(sDictionaryData(c.data));
         std::string report = capture.finish();
         EXPECT_EQ(failed.getCount(), 0u) << c.name;
         EXPECT_NE(report.find(std::string("'") + c.domain + "'"), std::string::npos)

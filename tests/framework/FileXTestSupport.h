@@ -65,16 +65,16 @@ inline void expectOneError(const std::string& log, const std::string& sourceFile
 }
 
 // A failed file operation's report: the activity names the file, and the path line follows.
-inline void expectFileReport(const std::string& log, const std::string& activity, const std::string& function,
-                             const std::string& name, const std::string& path)
+inline void expectFileXReport(const std::string& log, const std::string& activity,
+                              const std::string& function, const std::string& name, const std::string& path)
 {
     expectOneError(log, "CFileX.cpp", activity + " for file \"" + name + "\"", function);
     EXPECT_NE(log.find("    File: " + path + "\n"), std::string::npos) << log;
 }
 
-inline void expectFolderReport(const std::string& log, const std::string& activity,
-                               const std::string& function, const std::string& name, const std::string& path,
-                               const std::string& sourceFile = "CFolderX.cpp")
+inline void expectFolderXReport(const std::string& log, const std::string& activity,
+                                const std::string& function, const std::string& name, const std::string& path,
+                                const std::string& sourceFile = "CFolderX.cpp")
 {
     expectOneError(log, sourceFile, activity + " for folder \"" + name + "\"", function);
     EXPECT_NE(log.find("    Folder: " + path + "\n"), std::string::npos) << log;

@@ -21,7 +21,7 @@
 
 namespace {
 
-std::string sText(const CString& string)
+std::string sFileXText(const CString& string)
 {
     return string.getUTF8String();
 }
@@ -47,7 +47,7 @@ protected:
         for (int i = 0; i < 100; i++) {
             UInt64 result = 1;
             CString line = file.readLine(result);
-            lines.emplace_back(sText(line), result);
+            lines.emplace_back(sFileXText(line), result);
             if (result != kNoError)
                 break;
         }
@@ -195,36 +195,36 @@ TEST_F(FileXTest, CopiesAndAssignment)
     {
         CLogCapture capture;
         file = fileOf("b");
-        expectFileReport(capture.take(), "copying file object", "operator=", "a", pathOf("a"));
-        EXPECT_EQ(sText(file.getName()), "a");
+        expectFileXReport(capture.take(), "copying file object", "operator=", "a", pathOf("a"));
+        EXPECT_EQ(sFileXText(file.getName()), "a");
     }
 
     // Each object owns its record: changing one leaves the other alone.
     copy = fileOf("b");
-    EXPECT_EQ(sText(copy.getName()), "b");
-    EXPECT_EQ(sText(file.getName()), "a");
+    EXPECT_EQ(sFileXText(copy.getName()), "b");
+    EXPECT_EQ(sFileXText(file.getName()), "a");
     char byte;
     EXPECT_EQ(file.readData(&byte, 1), kNoError);
 
     // The protected flag stays with the object assigned to; a copy takes it along.
     CFileX hidden(fileOf("c").getURL(), true);
     hidden = fileOf("d");
-    EXPECT_EQ(sText(hidden.getName()), "PROTECTED FILE");
-    EXPECT_EQ(sText(CFileX(hidden).getPathForDisplay()), "File uses FSRef (PROTECTED FILE)");
+    EXPECT_EQ(sFileXText(hidden.getName()), "PROTECTED FILE");
+    EXPECT_EQ(sFileXText(CFileX(hidden).getPathForDisplay()), "File uses FSRef (PROTECTED FILE)");
     EXPECT_TRUE(hidden == fileOf("d"));
 }
 
 TEST_F(FileXTest, NamesAndComparison)
 {
     CFileX file(folderOf("music"), CString("b.tar.gz"));
-    EXPECT_EQ(sText(file.getName()), "b.tar.gz");
-    EXPECT_EQ(sText(file.getNameWithoutExtension()), "b.tar");
-    EXPECT_EQ(sText(file.getPathForDisplay()), pathOf("music/b.tar.gz"));
+    EXPECT_EQ(sFileXText(file.getName()), "b.tar.gz");
+    EXPECT_EQ(sFileXText(file.getNameWithoutExtension()), "b.tar");
+    EXPECT_EQ(sFileXText(file.getPathForDisplay()), pathOf("music/b.tar.gz"));
     EXPECT_TRUE(file.getFolder() == folderOf("music"));
     EXPECT_TRUE(file == fileOf("music/b.tar.gz"));
 
     CFileX hidden(file.getURL(), true);
-    EXPECT_EQ(sText(hidden.getNameWithoutExtension()), "PROTECTED FILE");
+    EXPECT_EQ(sFileXText(hidden.getNameWithoutExtension()), "PROTECTED FILE");
 
     EXPECT_LT(fileOf("a.wav").compare(fileOf("B.wav")), 0);
     EXPECT_GT(fileOf("c.wav").compare(fileOf("B.wav")), 0);
@@ -339,7 +339,7 @@ TEST_F(FileXTest, OperationsThatNeedAnOpenFile)
         SCOPED_TRACE(c.mFunction);
         CLogCapture capture;
         EXPECT_EQ(c.mCall(), kFileIsNotOpenError);
-        expectFileReport(capture.take(), c.mActivity, c.mFunction, "closed", pathOf("closed"));
+        expectFileXReport(capture.take(), c.mActivity, c.mFunction, "closed", pathOf("closed"));
     }
 }
 
@@ -353,13 +353,13 @@ TEST_F(FileXTest, WriteFailuresAreReported)
         CLogCapture capture;
         EXPECT_EQ(file.write("x", 1), makePOSIXResultCode(EBADF));
         std::string log = capture.take();
-        expectFileReport(log, "writing data", "write", "ro", pathOf("ro"));
+        expectFileXReport(log, "writing data", "write", "ro", pathOf("ro"));
         EXPECT_NE(log.find("\"Unable to write: Bad file descriptor\""), std::string::npos) << log;
     }
     ASSERT_EQ(file.open(CFileX::kOpenModeReadLocked), kNoError);
     CLogCapture capture;
     EXPECT_EQ(file.write("x", 1), makePOSIXResultCode(EBADF));
-    expectFileReport(capture.take(), "writing data", "write", "ro", pathOf("ro"));
+    expectFileXReport(capture.take(), "writing data", "write", "ro", pathOf("ro"));
 }
 
 // Writing nothing succeeds in every open mode, also without a buffer (the bytes of an empty CData).
@@ -424,7 +424,7 @@ TEST_F(FileXTest, AStreamThatCannotWriteOutItsBufferFailsItsClose)
             EXPECT_EQ(c.mFinish(file), makePOSIXResultCode(c.mErrorNumber));
             EXPECT_FALSE(file.isOpen());
             std::string log = capture.take();
-            expectFileReport(log, "closing", c.mFunction, "full", pathOf("full"));
+            expectFileXReport(log, "closing", c.mFunction, "full", pathOf("full"));
             EXPECT_NE(log.find(std::string("error \"") + c.mText + "\""), std::string::npos) << log;
         }
         EXPECT_EQ(existsItem("full"), c.mRemains);
@@ -501,11 +501,11 @@ TEST_F(FileXTest, PositionAndSize)
     EXPECT_EQ(file.getPos(), 3u);
     CLogCapture capture;
     EXPECT_EQ(file.setPos(0, -5), makePOSIXResultCode(EINVAL));
-    expectFileReport(capture.take(), "setting position", "setPos", "sized", pathOf("sized"));
+    expectFileXReport(capture.take(), "setting position", "setPos", "sized", pathOf("sized"));
 
     CLogCapture missing;
     EXPECT_EQ(fileOf("missing").getSize(), 0u);
-    expectFileReport(missing.take(), "getting size", "getSize", "missing", pathOf("missing"));
+    expectFileXReport(missing.take(), "getting size", "getSize", "missing", pathOf("missing"));
 }
 
 // A read stream placed where it already is stays there at no cost, and reads on as before; one at its end is
@@ -552,7 +552,7 @@ TEST_F(FileXTest, Mapping)
         CLogCapture capture;
         EXPECT_EQ(file.map(0, 1, result), nullptr);
         EXPECT_EQ(result, kFileIsNotOpenError);
-        expectFileReport(capture.take(), "mapping data", "map", "mapped", pathOf("mapped"));
+        expectFileXReport(capture.take(), "mapping data", "map", "mapped", pathOf("mapped"));
     }
 
     // An offset at or past the end maps nothing.
@@ -560,7 +560,7 @@ TEST_F(FileXTest, Mapping)
     CLogCapture capture;
     EXPECT_EQ(file.map(4096, 10, result), nullptr);
     EXPECT_EQ(result, makePOSIXResultCode(EINVAL));
-    expectFileReport(capture.take(), "mapping data", "map", "mapped", pathOf("mapped"));
+    expectFileXReport(capture.take(), "mapping data", "map", "mapped", pathOf("mapped"));
 }
 
 TEST_F(FileXTest, RenameAndRemove)
@@ -576,7 +576,7 @@ TEST_F(FileXTest, RenameAndRemove)
     {
         CLogCapture capture;
         EXPECT_EQ(missing.rename(CString("other.txt")), makePOSIXResultCode(ENOENT));
-        expectFileReport(capture.take(), "renaming file", "rename", "missing.txt", pathOf("missing.txt"));
+        expectFileXReport(capture.take(), "renaming file", "rename", "missing.txt", pathOf("missing.txt"));
         EXPECT_TRUE(missing == fileOf("missing.txt"));
     }
 
@@ -584,7 +584,7 @@ TEST_F(FileXTest, RenameAndRemove)
     EXPECT_FALSE(file.exists());
     CLogCapture capture;
     EXPECT_EQ(file.remove(), makePOSIXResultCode(ENOENT));
-    expectFileReport(capture.take(), "removing file", "remove", "new.txt", pathOf("new.txt"));
+    expectFileXReport(capture.take(), "removing file", "remove", "new.txt", pathOf("new.txt"));
 }
 
 TEST_F(FileXTest, LocksPermissionsVisibilityAndDates)
@@ -616,14 +616,14 @@ TEST_F(FileXTest, LocksPermissionsVisibilityAndDates)
     {
         CLogCapture capture;
         EXPECT_EQ(missing.setLocked(true), makePOSIXResultCode(ENOENT));
-        expectFileReport(capture.take(), "getting flags when setting file locked", "setLocked", "missing",
-                         pathOf("missing"));
+        expectFileXReport(capture.take(), "getting flags when setting file locked", "setLocked", "missing",
+                          pathOf("missing"));
     }
     {
         CLogCapture capture;
         EXPECT_EQ(missing.getCreationDate(), 0);
-        expectFileReport(capture.take(), "getting creation date of file", "getCreationDate", "missing",
-                         pathOf("missing"));
+        expectFileXReport(capture.take(), "getting creation date of file", "getCreationDate", "missing",
+                          pathOf("missing"));
     }
     CLogCapture capture;
     EXPECT_EQ(missing.getPermissions(), 0);
@@ -646,12 +646,12 @@ TEST_F(FileXTest, CopyFrom)
     EXPECT_EQ(contentsOf("target"), "new contents");
     EXPECT_EQ(contentsOf("source"), "new contents");
     if (comments) {
-        EXPECT_EQ(sText(target.getFinderComment()), "a comment");
+        EXPECT_EQ(sFileXText(target.getFinderComment()), "a comment");
     }
 
     CLogCapture capture;
     EXPECT_EQ(target.copyFrom(fileOf("missing")), kFileDoesNotExistError);
-    expectFileReport(capture.take(), "checking source file", "copyFrom", "missing", pathOf("missing"));
+    expectFileXReport(capture.take(), "checking source file", "copyFrom", "missing", pathOf("missing"));
     EXPECT_EQ(contentsOf("target"), "new contents");
 }
 
@@ -678,14 +678,14 @@ TEST_F(FileXTest, ReplaceContentsKeepsModeAndCommentAndOldMappings)
     EXPECT_FALSE(existsItem("archive.new"));
     EXPECT_EQ(modeOf("archive"), 0640u);
     if (comments) {
-        EXPECT_EQ(sText(archive.getFinderComment()), "kept");
+        EXPECT_EQ(sFileXText(archive.getFinderComment()), "kept");
     }
     EXPECT_EQ(std::string(old, 11), "old archive");
 
     CLogCapture capture;
     EXPECT_EQ(archive.replaceContentsWith(fileOf("missing")), makePOSIXResultCode(ENOENT));
-    expectFileReport(capture.take(), "replacing contents of file", "replaceContentsWith", "archive",
-                     pathOf("archive"));
+    expectFileXReport(capture.take(), "replacing contents of file", "replaceContentsWith", "archive",
+                      pathOf("archive"));
     EXPECT_EQ(contentsOf("archive"), "new archive");
 }
 
@@ -707,7 +707,7 @@ TEST_F(FileXTest, MoveFilesToTrashGoesOnPastAFailure)
     TPtrArray<CFileX*> failed;
     CLogCapture capture;
     EXPECT_EQ(CFileX::moveFilesToTrash(files, &failed), makePOSIXResultCode(ENOENT));
-    expectFileReport(capture.take(), "moving file to trash", "moveFilesToTrash", "two", pathOf("two"));
+    expectFileXReport(capture.take(), "moving file to trash", "moveFilesToTrash", "two", pathOf("two"));
     EXPECT_EQ(failed.getCount(), 1u);
     EXPECT_EQ(failed[0], &two);
     EXPECT_FALSE(existsItem("one"));
@@ -737,8 +737,8 @@ TEST_F(FileXTest, OpenFilesWithAppPassesArgumentsUntouched)
 
     CLogCapture capture;
     EXPECT_EQ(CFileX::openFilesWithApp(files, folderOf("no app")), makePOSIXResultCode(ENOENT));
-    expectFolderReport(capture.take(), "opening files with app", "openFilesWithApp", "no app",
-                       pathOf("no app"), "CFileX.cpp");
+    expectFolderXReport(capture.take(), "opening files with app", "openFilesWithApp", "no app",
+                        pathOf("no app"), "CFileX.cpp");
 }
 
 TEST_F(FileXTest, AFileWithoutAURLTouchesNothing)
@@ -762,9 +762,9 @@ TEST(FileX, ThePlaceholderFileNamesNothing)
     EXPECT_EQ(&placeholder, &CFileX::getPlaceholderFile());
     EXPECT_FALSE(placeholder.exists());
     EXPECT_TRUE(placeholder.getFolder() == CFolderX::getTemporaryFolder());
-    std::string name = sText(placeholder.getName());
+    std::string name = sFileXText(placeholder.getName());
     ASSERT_EQ(name.size(), 36u);
-    EXPECT_EQ(sText(CUUID(CString(name)).getString()), name);
+    EXPECT_EQ(sFileXText(CUUID(CString(name)).getString()), name);
     EXPECT_NE(CUUID(CString(name)), CUUID::mNull);
 }
 

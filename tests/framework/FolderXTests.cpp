@@ -16,7 +16,7 @@ namespace {
 
 using FolderXTest = CScratchFolderTest;
 
-std::string sText(const CString& string)
+std::string sFolderXText(const CString& string)
 {
     return string.getUTF8String();
 }
@@ -25,7 +25,7 @@ template <typename T> std::set<std::string> sNamesAndFree(TPtrArray<T*>& list)
 {
     std::set<std::string> names;
     for (UInt32 i = 0; i < list.getCount(); i++) {
-        names.insert(sText(list[i]->getName()));
+        names.insert(sFolderXText(list[i]->getName()));
         delete list[i];
     }
     list.removeAll();
@@ -36,8 +36,8 @@ TEST_F(FolderXTest, ValueAndNames)
 {
     CFolderX music = folderOf("music");
     CFolderX child(music, CString("Album"));
-    EXPECT_EQ(sText(child.getPath()), pathOf("music/Album"));
-    EXPECT_EQ(sText(child.getName()), "Album");
+    EXPECT_EQ(sFolderXText(child.getPath()), pathOf("music/Album"));
+    EXPECT_EQ(sFolderXText(child.getName()), "Album");
     EXPECT_TRUE(child.getParent() == music);
     EXPECT_TRUE(child == folderOf("music/Album"));
     EXPECT_FALSE(child == music);
@@ -45,13 +45,14 @@ TEST_F(FolderXTest, ValueAndNames)
     CFolderX copy(child);
     copy = music;
     EXPECT_TRUE(copy == music);
-    EXPECT_EQ(sText(child.getName()), "Album");
+    EXPECT_EQ(sFolderXText(child.getName()), "Album");
 
     EXPECT_LT(folderOf("a").compare(folderOf("B")), 0);
     EXPECT_EQ(folderOf("x/a").compare(folderOf("y/a")), 0);
 
     CFolderX desktop;
-    EXPECT_EQ(sText(desktop.getPath()), sText(CFolder::getUserDesktopFolder().getPath().getString()));
+    EXPECT_EQ(sFolderXText(desktop.getPath()),
+              sFolderXText(CFolder::getUserDesktopFolder().getPath().getString()));
     EXPECT_TRUE(desktop == CFolderX());
 }
 
@@ -65,7 +66,7 @@ TEST_F(FolderXTest, CreateRenameRemove)
     {
         CLogCapture capture;
         EXPECT_EQ(folder.create(), makePOSIXResultCode(EEXIST));
-        expectFolderReport(capture.take(), "creating folder", "create", "made", pathOf("made"));
+        expectFolderXReport(capture.take(), "creating folder", "create", "made", pathOf("made"));
     }
 
     EXPECT_EQ(folder.rename(CString("renamed")), kNoError);
@@ -77,7 +78,7 @@ TEST_F(FolderXTest, CreateRenameRemove)
     {
         CLogCapture capture;
         EXPECT_EQ(folder.remove(), makePOSIXResultCode(ENOTEMPTY));
-        expectFolderReport(capture.take(), "removing folder", "remove", "renamed", pathOf("renamed"));
+        expectFolderXReport(capture.take(), "removing folder", "remove", "renamed", pathOf("renamed"));
         EXPECT_TRUE(existsItem("renamed/f"));
     }
     std::filesystem::remove(pathOf("renamed/f"));
@@ -100,7 +101,7 @@ TEST_F(FolderXTest, GetContentsFillsWhatIsAsked)
     TPtrArray<CFolderX*> folders;
     TPtrArray<CFileX*> files;
     ASSERT_EQ(top.getContents(&folders, &files), kNoError);
-    EXPECT_TRUE(folders[0]->getURL() == urlOf("top/" + sText(folders[0]->getName()), true));
+    EXPECT_TRUE(folders[0]->getURL() == urlOf("top/" + sFolderXText(folders[0]->getName()), true));
     EXPECT_EQ(sNamesAndFree(folders), (std::set<std::string>{"sub", ".hiddenFolder"}));
     EXPECT_EQ(sNamesAndFree(files), (std::set<std::string>{"a.wav", ".hidden", "link"}));
 
@@ -114,8 +115,8 @@ TEST_F(FolderXTest, GetContentsFillsWhatIsAsked)
     files.add(kept);
     CLogCapture capture;
     EXPECT_EQ(folderOf("missing").getContents(&folders, &files), makePOSIXResultCode(ENOENT));
-    expectFolderReport(capture.take(), "getting contents of folder", "getContents", "missing",
-                       pathOf("missing"));
+    expectFolderXReport(capture.take(), "getting contents of folder", "getContents", "missing",
+                        pathOf("missing"));
     EXPECT_EQ(files.getCount(), 1u);
     EXPECT_TRUE(folders.isEmpty());
     delete kept;
@@ -140,7 +141,7 @@ TEST_F(FolderXTest, CopyFromCopiesEveryLevel)
     EXPECT_EQ(contentsOf("copy/one/two/deep.wav"), "deep");
     EXPECT_TRUE(folderOf("copy/empty").exists());
     if (comments) {
-        EXPECT_EQ(sText(fileOf("copy/one/two/deep.wav").getFinderComment()), "deep comment");
+        EXPECT_EQ(sFolderXText(fileOf("copy/one/two/deep.wav").getFinderComment()), "deep comment");
     }
 }
 
@@ -152,12 +153,12 @@ TEST_F(FolderXTest, CopyFromRefusesAnExistingTargetAndAMissingSource)
     {
         CLogCapture capture;
         EXPECT_EQ(folderOf("existing").copyFrom(folderOf("source")), kFolderAlreadyExistsError);
-        expectFolderReport(capture.take(), "copying folder", "copyFrom", "existing", pathOf("existing"));
+        expectFolderXReport(capture.take(), "copying folder", "copyFrom", "existing", pathOf("existing"));
         EXPECT_FALSE(existsItem("existing/a.wav"));
     }
     CLogCapture capture;
     EXPECT_EQ(folderOf("target").copyFrom(folderOf("missing")), kFolderDoesNotExistError);
-    expectFolderReport(capture.take(), "checking source folder", "copyFrom", "missing", pathOf("missing"));
+    expectFolderXReport(capture.take(), "checking source folder", "copyFrom", "missing", pathOf("missing"));
     EXPECT_FALSE(existsItem("target"));
 }
 
@@ -170,8 +171,8 @@ TEST_F(FolderXTest, CopyFromStopsAtTheFirstFailure)
 
     CLogCapture capture;
     EXPECT_EQ(folderOf("copy").copyFrom(folderOf("source")), kFileDoesNotExistError);
-    expectFileReport(capture.take(), "checking source file", "copyFrom", "dangling",
-                     pathOf("source/sub/dangling"));
+    expectFileXReport(capture.take(), "checking source file", "copyFrom", "dangling",
+                      pathOf("source/sub/dangling"));
     EXPECT_TRUE(existsItem("copy/sub"));
     EXPECT_FALSE(existsItem("copy/b.wav"));
 }
@@ -181,7 +182,7 @@ TEST_F(FolderXTest, AFolderThatCantBeShownIsReported)
     CLogCapture capture;
     EXPECT_EQ(folderOf("missing").revealInFinder(), kFileUnableToRevealError);
     // The report's text is the empty activity followed by the folder's name.
-    expectFolderReport(capture.take(), "", "revealInFinder", "missing", pathOf("missing"));
+    expectFolderXReport(capture.take(), "", "revealInFinder", "missing", pathOf("missing"));
 }
 
 TEST(FolderX, WellKnownFoldersAreFoundOnce)
@@ -190,7 +191,7 @@ TEST(FolderX, WellKnownFoldersAreFoundOnce)
     EXPECT_EQ(&temporary, &CFolderX::getTemporaryFolder());
     EXPECT_TRUE(temporary.exists());
     struct stat status;
-    ASSERT_EQ(::stat(sText(temporary.getPath()).c_str(), &status), 0);
+    ASSERT_EQ(::stat(sFolderXText(temporary.getPath()).c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0700u);
 
     const std::pair<const CFolderX&, const CFolder&> kPairs[] = {
@@ -208,9 +209,9 @@ TEST(FolderX, WellKnownFoldersAreFoundOnce)
         {CFolderX::getSystemFrameworksFolder(), CFolder::getSystemFrameworksFolder()},
     };
     for (const auto& [older, toolbox] : kPairs) {
-        EXPECT_EQ(sText(older.getPath()), sText(toolbox.getPath().getString()));
+        EXPECT_EQ(sFolderXText(older.getPath()), sFolderXText(toolbox.getPath().getString()));
         // Folder URLs are marked as folders.
-        EXPECT_TRUE(sText(older.getURL().getURLString()).back() == '/');
+        EXPECT_TRUE(sFolderXText(older.getURL().getURLString()).back() == '/');
     }
 }
 

@@ -92,7 +92,7 @@ std::string sPattern(size_t count)
     return bytes;
 }
 
-std::string sText(const CData& data)
+std::string sReceivedText(const CData& data)
 {
     return std::string(static_cast<const char*>(data.getBytePtr()), data.getLength());
 }
@@ -137,7 +137,7 @@ TEST_F(HTTPRequestThread, GetsIntoABuffer)
                            &recorder);
     ASSERT_TRUE(recorder.waitForEnd());
 
-    EXPECT_EQ(sText(buffer), sPattern(50000));
+    EXPECT_EQ(sReceivedText(buffer), sPattern(50000));
     EXPECT_EQ(job.getStatusCode(), 200);
     EXPECT_EQ(job.getStatusLine().getUTF8String(), "HTTP/1.1 200 OK");
     recorder.expectFramed(&job);
@@ -225,9 +225,9 @@ TEST_F(HTTPRequestThread, PostsAndPutsABodyWithHeaderFields)
         ASSERT_TRUE(recorder.waitForEnd());
 
         EXPECT_EQ(job->getStatusCode(), 200);
-        EXPECT_EQ(sText(job->getData()),
+        EXPECT_EQ(sReceivedText(job->getData()),
                   std::string(c.methodName) + "\nabc\napplication/octet-stream\n" + body);
-        EXPECT_EQ(sText(buffer), body);
+        EXPECT_EQ(sReceivedText(buffer), body);
         EXPECT_FALSE(recorder.has(kStreamFailedEventKind));
         recorder.expectFramed(job.get());
     }
@@ -280,7 +280,7 @@ TEST_F(HTTPRequestThread, ATimeOutIsStatus408)
 
         EXPECT_EQ(job.getStatusCode(), 408);
         EXPECT_TRUE(recorder.has(kStreamFailedEventKind));
-        EXPECT_EQ(sText(buffer).substr(0, 10), c.bufferAfter);
+        EXPECT_EQ(sReceivedText(buffer).substr(0, 10), c.bufferAfter);
         EXPECT_EQ(log.find("when HTTP request") != std::string::npos, c.logged) << log;
     }
 }
@@ -316,7 +316,7 @@ TEST_F(FTPUploadStreamThread, EndsWhenTheLastByteIsSent)
     std::ofstream(sourcePath, std::ios::binary) << bytes;
     CDictionaryX dictionary;
     dictionary.setString(CString("key"), CString("value"));
-    const std::string dictionaryBytes = sText(dictionary.getPropertyListData(0));
+    const std::string dictionaryBytes = sReceivedText(dictionary.getPropertyListData(0));
 
     enum EPayload { kData, kDictionary, kFile };
     struct SCase

@@ -15,7 +15,7 @@
 
 namespace {
 
-std::string sText(const CTimeInfo& time, UInt32 formatWord)
+std::string sTimeText(const CTimeInfo& time, UInt32 formatWord)
 {
     return time.getString(formatWord).getUTF8String();
 }
@@ -321,18 +321,18 @@ TEST(TimeInfo, ClockTexts)
         {5, 0x40, ""},
     };
     for (const SCase& c : cases)
-        EXPECT_EQ(sText(CTimeInfo(c.mSeconds), c.mFormatWord), c.mText)
+        EXPECT_EQ(sTimeText(CTimeInfo(c.mSeconds), c.mFormatWord), c.mText)
             << c.mSeconds << " in 0x" << std::hex << c.mFormatWord;
 }
 
 TEST(TimeInfo, CountAndTimecodeTexts)
 {
     CTimeInfo samples(CTimeInfo::kFormatSamples, 88200, 44100);
-    EXPECT_EQ(sText(samples, 0x10), "88200");
-    EXPECT_EQ(sText(samples, 0x1010), "88200 samples");
+    EXPECT_EQ(sTimeText(samples, 0x10), "88200");
+    EXPECT_EQ(sTimeText(samples, 0x1010), "88200 samples");
     samples.setFrameRate(25);
-    EXPECT_EQ(sText(samples, 0x1020), "50 frames");
-    EXPECT_EQ(sText(samples, 0x20), "50");
+    EXPECT_EQ(sTimeText(samples, 0x1020), "50 frames");
+    EXPECT_EQ(sTimeText(samples, 0x20), "50");
 
     struct SCase
     {
@@ -353,7 +353,7 @@ TEST(TimeInfo, CountAndTimecodeTexts)
         {3600, 50, "01:00:00;00"},
     };
     for (const SCase& c : cases)
-        EXPECT_EQ(sText(CTimeInfo(c.mSeconds), c.mFormat), c.mText) << c.mSeconds << " in " << c.mFormat;
+        EXPECT_EQ(sTimeText(CTimeInfo(c.mSeconds), c.mFormat), c.mText) << c.mSeconds << " in " << c.mFormat;
 }
 
 TEST(TimeInfo, DropFrameLabelsSkipTwoAtEachMinuteButTheTenth)
@@ -363,7 +363,7 @@ TEST(TimeInfo, DropFrameLabelsSkipTwoAtEachMinuteButTheTenth)
     std::string previous;
     for (SInt64 frame = 0; frame < 11 * 1800; frame++) {
         CTimeInfo time(Float32((Float64(frame) + 0.5) * 1001.0 / 30000.0));
-        std::string label = sText(time, 50);
+        std::string label = sTimeText(time, 50);
         ASSERT_EQ(label.size(), 11u) << frame;
         int hours, minutes, seconds, frames;
         ASSERT_EQ(std::sscanf(label.c_str(), "%d:%d:%d;%d", &hours, &minutes, &seconds, &frames), 4) << label;
@@ -373,17 +373,18 @@ TEST(TimeInfo, DropFrameLabelsSkipTwoAtEachMinuteButTheTenth)
         ASSERT_LT(previous, label) << frame;
         previous = label;
 
-        ASSERT_EQ(sText(sParsed(label.c_str(), 50), 50), label) << frame;
+        ASSERT_EQ(sTimeText(sParsed(label.c_str(), 50), 50), label) << frame;
     }
 
     // Known labels and both separator forms.
     EXPECT_NEAR(sParsed("00:01:00;02", 50).getSecondCount(), 1800 * 1001.0 / 30000.0, 1e-4);
     EXPECT_NEAR(sParsed("01:00:00;00", 50).getSecondCount(), 107892 * 1001.0 / 30000.0, 1e-3);
     EXPECT_EQ(sParsed("01;00;00;00", 50), sParsed("01:00:00;00", 50));
-    EXPECT_EQ(sText(sParsed("01:00:00;00", 50), 50), "01:00:00;00");
-    EXPECT_EQ(sText(sParsed("00:00:59;29", 50) + CTimeInfo(Float32(1001.0 / 30000.0)), 50), "00:01:00;02");
+    EXPECT_EQ(sTimeText(sParsed("01:00:00;00", 50), 50), "01:00:00;00");
+    EXPECT_EQ(sTimeText(sParsed("00:00:59;29", 50) + CTimeInfo(Float32(1001.0 / 30000.0)), 50),
+              "00:01:00;02");
     // Fewer fields are the trailing ones.
-    EXPECT_EQ(sText(sParsed("10;14", 50), 50), "00:00:10;14");
+    EXPECT_EQ(sTimeText(sParsed("10;14", 50), 50), "00:00:10;14");
 }
 
 TEST(TimeInfo, ParsesClockAndTimecodeTexts)

@@ -14,7 +14,7 @@ namespace {
 
 using URLXTest = CScratchFolderTest;
 
-std::string sText(const CString& string)
+std::string sURLText(const CString& string)
 {
     return string.getUTF8String();
 }
@@ -32,7 +32,7 @@ CURLX sFileURL(const char* path, bool isDirectory = false)
     return CURLX(CString(path), isDirectory, CURLX::kPathStylePOSIX);
 }
 
-CData sBytes(const std::string& text)
+CData sURLData(const std::string& text)
 {
     return CData(text.data(), UInt32(text.size()));
 }
@@ -71,13 +71,13 @@ TEST(URLX, PathsAndComponentsOfFileURLs)
         CURLX url = sFileURL(c.mPath, c.mIsDirectory);
         ASSERT_FALSE(url.isEmpty());
         EXPECT_FALSE(url.isWebURL());
-        EXPECT_EQ(sText(url.getFilesystemPath()), c.mPOSIXPath);
-        EXPECT_EQ(sText(url.getFilesystemLastPathComponent()), c.mLastComponent);
-        EXPECT_EQ(sText(url.getFilesystemPathExtension()), c.mExtension);
-        EXPECT_EQ(sText(url.getFilesystemLastPathComponentByDeletingPathExtension()), c.mWithoutExtension);
+        EXPECT_EQ(sURLText(url.getFilesystemPath()), c.mPOSIXPath);
+        EXPECT_EQ(sURLText(url.getFilesystemLastPathComponent()), c.mLastComponent);
+        EXPECT_EQ(sURLText(url.getFilesystemPathExtension()), c.mExtension);
+        EXPECT_EQ(sURLText(url.getFilesystemLastPathComponentByDeletingPathExtension()), c.mWithoutExtension);
         EXPECT_EQ(sTexts(url.getFilesystemPathComponents()), c.mComponents);
         // The URL's own text carries no character that may not stand in a URL.
-        for (char character : sText(url.getURLString()))
+        for (char character : sURLText(url.getURLString()))
             EXPECT_TRUE((character > ' ') && (character < 0x7F) && (character != '?') && (character != '#'));
     }
 }
@@ -85,19 +85,19 @@ TEST(URLX, PathsAndComponentsOfFileURLs)
 TEST(URLX, PathStyles)
 {
     CURLX url = sFileURL("/a/b");
-    EXPECT_EQ(sText(url.getFilesystemPath(CURLX::kPathStyleWindows)), "\\a\\b");
-    EXPECT_EQ(sText(url.getFilesystemPath(CURLX::kPathStyleHFS)), "");
+    EXPECT_EQ(sURLText(url.getFilesystemPath(CURLX::kPathStyleWindows)), "\\a\\b");
+    EXPECT_EQ(sURLText(url.getFilesystemPath(CURLX::kPathStyleHFS)), "");
 
     CURLX windows(CString("C:\\Music\\a.wav"), false, CURLX::kPathStyleWindows);
-    EXPECT_EQ(sText(windows.getFilesystemPath()), "/C:/Music/a.wav");
-    EXPECT_EQ(sText(windows.getFilesystemPath(CURLX::kPathStyleWindows)), "C:\\Music\\a.wav");
+    EXPECT_EQ(sURLText(windows.getFilesystemPath()), "/C:/Music/a.wav");
+    EXPECT_EQ(sURLText(windows.getFilesystemPath(CURLX::kPathStyleWindows)), "C:\\Music\\a.wav");
 
     CURLX hfs(CString("Disk:Music:a.wav"), false, CURLX::kPathStyleHFS);
-    EXPECT_EQ(sText(hfs.getFilesystemPath()), "/Disk/Music/a.wav");
+    EXPECT_EQ(sURLText(hfs.getFilesystemPath()), "/Disk/Music/a.wav");
 
     // A relative path is taken from the current folder.
     std::string current = std::filesystem::current_path().string();
-    EXPECT_EQ(sText(CURLX(CString("x/y"), false, CURLX::kPathStylePOSIX).getFilesystemPath()),
+    EXPECT_EQ(sURLText(CURLX(CString("x/y"), false, CURLX::kPathStylePOSIX).getFilesystemPath()),
               current + "/x/y");
 
     EXPECT_TRUE(CURLX(CString("/a"), false, 3).isEmpty());
@@ -111,23 +111,24 @@ TEST(URLX, TextRulesOfPlainPaths)
         {"/a\\b/c\\d", "c\\d"},
     };
     for (const auto& [path, last] : kLastComponents)
-        EXPECT_EQ(sText(CURLX::getLastPathComponent(CString(path))), last) << path;
+        EXPECT_EQ(sURLText(CURLX::getLastPathComponent(CString(path))), last) << path;
 
     const std::pair<const char*, const char*> kExtensions[] = {
         {"a", ""}, {"a.wav", "wav"}, {"/x.y/a", ""}, {"C:\\M\\a.b.aif", "aif"}, {"a.", ""},
     };
     for (const auto& [path, extension] : kExtensions)
-        EXPECT_EQ(sText(CURLX::getPathExtension(CString(path))), extension) << path;
+        EXPECT_EQ(sURLText(CURLX::getPathExtension(CString(path))), extension) << path;
 }
 
 TEST(URLX, DerivedURLs)
 {
     CURLX root = sFileURL("/", true);
-    EXPECT_EQ(sText(root.getFilesystemURLByAppendingPathComponent(CString("x"), false).getFilesystemPath()),
-              "//x");
+    EXPECT_EQ(
+        sURLText(root.getFilesystemURLByAppendingPathComponent(CString("x"), false).getFilesystemPath()),
+        "//x");
 
     CURLX child = sFileURL("/a", true).getFilesystemURLByAppendingPathComponent(CString("b c"), true);
-    EXPECT_EQ(sText(child.getFilesystemPath()), "/a/b c");
+    EXPECT_EQ(sURLText(child.getFilesystemPath()), "/a/b c");
     EXPECT_TRUE(child == sFileURL("/a/b c/", true));
     EXPECT_FALSE(child == sFileURL("/a/b c", false));
 
@@ -139,13 +140,13 @@ TEST(URLX, DerivedURLs)
     const SParentCase kParents[] = {{"/a/b/c", "/a/b"}, {"/a/b/", "/a"}, {"/x", "/"}, {"/", "/"}};
     for (const SParentCase& c : kParents) {
         CURLX parent = sFileURL(c.mPath).getFilesystemURLByDeletingLastPathComponent();
-        EXPECT_EQ(sText(parent.getFilesystemPath()), c.mParent) << c.mPath;
+        EXPECT_EQ(sURLText(parent.getFilesystemPath()), c.mParent) << c.mPath;
         EXPECT_TRUE(parent == sFileURL(c.mParent, true)) << c.mPath;
     }
 
     CURLX fork = sFileURL("/a/b.aif").getFilesystemURLForResourceFork();
-    EXPECT_EQ(sText(fork.getFilesystemPath()), "/a/._b.aif");
-    EXPECT_EQ(sText(fork.getFilesystemURLForResourceFork().getFilesystemPath()), "/a/._b.aif");
+    EXPECT_EQ(sURLText(fork.getFilesystemPath()), "/a/._b.aif");
+    EXPECT_EQ(sURLText(fork.getFilesystemURLForResourceFork().getFilesystemPath()), "/a/._b.aif");
 }
 
 TEST(URLX, EqualityCopiesAndTheWebFlag)
@@ -166,7 +167,7 @@ TEST(URLX, EqualityCopiesAndTheWebFlag)
     EXPECT_TRUE(web.isWebURL());
     EXPECT_TRUE(web == file);
     file = sFileURL("/b");
-    EXPECT_EQ(sText(web.getFilesystemPath()), "/a");
+    EXPECT_EQ(sURLText(web.getFilesystemPath()), "/a");
 }
 
 TEST(URLX, WebURLsAreEscapedAndResolved)
@@ -192,10 +193,10 @@ TEST(URLX, WebURLsAreEscapedAndResolved)
         SCOPED_TRACE(c.mText);
         CURLX base(CString(c.mBase != nullptr ? c.mBase : ""), nullptr);
         CURLX url(CString(c.mText), (c.mBase != nullptr) ? &base : nullptr);
-        EXPECT_EQ(sText(url.getURLString()), c.mURL);
+        EXPECT_EQ(sURLText(url.getURLString()), c.mURL);
         EXPECT_TRUE(url.isWebURL());
     }
-    EXPECT_EQ(sText(CURLX(CString("http://h/a%20b/c"), nullptr).getFilesystemPath()), "/a b/c");
+    EXPECT_EQ(sURLText(CURLX(CString("http://h/a%20b/c"), nullptr).getFilesystemPath()), "/a b/c");
 
     EXPECT_TRUE(CURLX(CString(""), nullptr).isEmpty());
     EXPECT_TRUE(CURLX(CString("1http://h"), nullptr).isEmpty());
@@ -206,12 +207,12 @@ TEST(URLX, URLDataRoundTripsAndBadDataGivesNoURL)
     CURLX url = sFileURL("/a b/ü", true);
     CURLX back = CURLX::getFilesystemURLFromURLData(url.getFilesystemURLData());
     EXPECT_TRUE(back == url);
-    EXPECT_EQ(sText(back.getFilesystemPath()), "/a b/ü");
+    EXPECT_EQ(sURLText(back.getFilesystemPath()), "/a b/ü");
 
     for (const std::string& bad : {std::string(""), std::string("file:///a b"), std::string("\xFF\xFE"),
                                    std::string("file:///a\0b", 10)}) {
         CLogCapture capture;
-        CURLX none = CURLX::getFilesystemURLFromURLData(sBytes(bad));
+        CURLX none = CURLX::getFilesystemURLFromURLData(sURLData(bad));
         std::string log = capture.take();
         EXPECT_TRUE(none.isEmpty());
         expectOneError(log, "CURLX.cpp", "getting filesystem URL from URL data",
@@ -222,8 +223,8 @@ TEST(URLX, URLDataRoundTripsAndBadDataGivesNoURL)
 
 TEST(URLX, AnEscapedNULNeverReachesAPath)
 {
-    CURLX url = CURLX::getFilesystemURLFromURLData(sBytes("file:///tmp/a%00b"));
-    EXPECT_EQ(sText(url.getFilesystemPath()), "/tmp/a%00b");
+    CURLX url = CURLX::getFilesystemURLFromURLData(sURLData("file:///tmp/a%00b"));
+    EXPECT_EQ(sURLText(url.getFilesystemPath()), "/tmp/a%00b");
 }
 
 TEST(URLX, EveryOperationOnAnEmptyURLReportsNoURL)
@@ -237,26 +238,26 @@ TEST(URLX, EveryOperationOnAnEmptyURLReportsNoURL)
     };
     const SCase kCases[] = {
         {"getting filesystem path", "getFilesystemPath",
-         [&] { EXPECT_EQ(sText(empty.getFilesystemPath()), "unknown path"); }},
+         [&] { EXPECT_EQ(sURLText(empty.getFilesystemPath()), "unknown path"); }},
         {"getting filesystem path components", "getFilesystemPathComponents",
          [&] { EXPECT_TRUE(empty.getFilesystemPathComponents().isEmpty()); }},
         {"getting filesystem last path component", "getFilesystemLastPathComponent",
-         [&] { EXPECT_EQ(sText(empty.getFilesystemLastPathComponent()), ""); }},
+         [&] { EXPECT_EQ(sURLText(empty.getFilesystemLastPathComponent()), ""); }},
         {"getting filesystem last path component by deleting path extension",
          "getFilesystemLastPathComponentByDeletingPathExtension",
-         [&] { EXPECT_EQ(sText(empty.getFilesystemLastPathComponentByDeletingPathExtension()), ""); }},
+         [&] { EXPECT_EQ(sURLText(empty.getFilesystemLastPathComponentByDeletingPathExtension()), ""); }},
         {"getting filesystem path extension", "getFilesystemPathExtension",
-         [&] { EXPECT_EQ(sText(empty.getFilesystemPathExtension()), ""); }},
+         [&] { EXPECT_EQ(sURLText(empty.getFilesystemPathExtension()), ""); }},
         {"getting filesystem URL by appending path component", "getFilesystemURLByAppendingPathComponent",
          [&] {
              CURLX url = empty.getFilesystemURLByAppendingPathComponent(CString("x"), false);
-             EXPECT_EQ(sText(url.getURLString()), "unknown%20path");
+             EXPECT_EQ(sURLText(url.getURLString()), "unknown%20path");
          }},
         {"getting filesystem URL by deleting last path component",
          "getFilesystemURLByDeletingLastPathComponent",
          [&] {
              CURLX url = empty.getFilesystemURLByDeletingLastPathComponent();
-             EXPECT_EQ(sText(url.getURLString()), "unknown%20path");
+             EXPECT_EQ(sURLText(url.getURLString()), "unknown%20path");
          }},
         {"getting filesystem URL for resource fork", "getFilesystemURLForResourceFork",
          [&] { EXPECT_TRUE(empty.getFilesystemURLForResourceFork().isEmpty()); }},
@@ -284,12 +285,12 @@ TEST_F(URLXTest, BookmarksRoundTripAndFollowARename)
         CData bookmark = url.getFilesystemBookmarkData();
         ASSERT_FALSE(bookmark.isEmpty());
         CURLX resolved = CURLX::getFilesystemURLFromBookmarkData(bookmark, true);
-        EXPECT_TRUE(resolved == url) << sText(resolved.getURLString());
+        EXPECT_TRUE(resolved == url) << sURLText(resolved.getURLString());
     }
 
     CData bookmark = urlOf("a.wav").getFilesystemBookmarkData();
     std::filesystem::rename(pathOf("a.wav"), pathOf("renamed.wav"));
-    EXPECT_EQ(sText(CURLX::getFilesystemURLFromBookmarkData(bookmark, true).getFilesystemPath()),
+    EXPECT_EQ(sURLText(CURLX::getFilesystemURLFromBookmarkData(bookmark, true).getFilesystemPath()),
               pathOf("renamed.wav"));
 }
 
@@ -324,11 +325,11 @@ TEST_F(URLXTest, DamagedBookmarksAreReportedWhenAsked)
     for (const std::string& damaged : kDamaged) {
         {
             CLogCapture capture;
-            EXPECT_TRUE(CURLX::getFilesystemURLFromBookmarkData(sBytes(damaged), false).isEmpty());
+            EXPECT_TRUE(CURLX::getFilesystemURLFromBookmarkData(sURLData(damaged), false).isEmpty());
             EXPECT_EQ(capture.take(), "");
         }
         CLogCapture capture;
-        EXPECT_TRUE(CURLX::getFilesystemURLFromBookmarkData(sBytes(damaged), true).isEmpty());
+        EXPECT_TRUE(CURLX::getFilesystemURLFromBookmarkData(sURLData(damaged), true).isEmpty());
         std::string log = capture.take();
         expectOneError(log, "CURLX.cpp", "getting filesystem URL from bookmark data",
                        "getFilesystemURLFromBookmarkData");
@@ -349,9 +350,9 @@ TEST_F(URLXTest, NoBookmarkOfAMissingItemOrAWebAddress)
 
 TEST(URLX, AliasDataGivesNoLocation)
 {
-    CData alias = sBytes(std::string("\0\0\0\x96"
-                                     "alis",
-                                     8));
+    CData alias = sURLData(std::string("\0\0\0\x96"
+                                       "alis",
+                                       8));
     {
         CLogCapture capture;
         EXPECT_TRUE(CURLX::getFilesystemURLFromAliasData(alias, false).isEmpty());

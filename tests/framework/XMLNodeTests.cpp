@@ -16,12 +16,12 @@
 
 namespace {
 
-CData sData(const std::string& text)
+CData sXMLData(const std::string& text)
 {
     return CData(text.data(), UInt32(text.size()));
 }
 
-std::string sText(const CData& data)
+std::string sXMLText(const CData& data)
 {
     return std::string(static_cast<const char*>(data.getBytePtr()), data.getLength());
 }
@@ -83,15 +83,15 @@ private:
 
 TEST(XMLNode, ParsedDocumentHoldsItsNodesWithTheirTypesAndStrings)
 {
-    CXMLNode document(sData("<?xml version=\"1.0\"?>\n"
-                            "<!DOCTYPE root [ <!ENTITY name \"value\"> ]>\n"
-                            "<?style sheet?>\n"
-                            "<!-- note -->\n"
-                            "<root kind=\"a\">\n"
-                            "  <item>one &amp; &#65;</item>\n"
-                            "  <blank>  </blank>\n"
-                            "  <mixed>x<b/>&name;<![CDATA[<raw>]]></mixed>\n"
-                            "</root>\n"));
+    CXMLNode document(sXMLData("<?xml version=\"1.0\"?>\n"
+                               "<!DOCTYPE root [ <!ENTITY name \"value\"> ]>\n"
+                               "<?style sheet?>\n"
+                               "<!-- note -->\n"
+                               "<root kind=\"a\">\n"
+                               "  <item>one &amp; &#65;</item>\n"
+                               "  <blank>  </blank>\n"
+                               "  <mixed>x<b/>&name;<![CDATA[<raw>]]></mixed>\n"
+                               "</root>\n"));
     ASSERT_EQ(document.getNodeType(), CXMLNode::kNodeTypeDocument);
     EXPECT_EQ(document.getNodeString(), CString());
 
@@ -164,7 +164,7 @@ TEST(XMLNode, ReadsDocumentsOfFileURLsOnly)
 TEST(XMLNode, MalformedOrEmptyDataGivesAnEmptyNode)
 {
     for (const char* text : {"", "<a>", "<a></b>", "not xml", "<a>&undeclared;</a>", "<a/><b/>"}) {
-        CXMLNode node(sData(text));
+        CXMLNode node(sXMLData(text));
         EXPECT_EQ(node.getNodeType(), CXMLNode::kNodeTypeNone) << text;
         EXPECT_EQ(node.getChildCount(), 0u);
         EXPECT_EQ(node.getNodeString(), CString());
@@ -176,8 +176,9 @@ TEST(XMLNode, MalformedOrEmptyDataGivesAnEmptyNode)
 TEST(XMLNode, ChildNamedFindsTheFirstCanonicallyEquivalentName)
 {
     // The second child is named with a decomposed "é".
-    CXMLNode root = CXMLNode(sData("<r><caf\xC3\xA9 n=\"1\"/><cafe\xCC\x81 n=\"2\"/><Caf\xC3\xA9/>text</r>"))
-                        .getChildAtIndex(0);
+    CXMLNode root =
+        CXMLNode(sXMLData("<r><caf\xC3\xA9 n=\"1\"/><cafe\xCC\x81 n=\"2\"/><Caf\xC3\xA9/>text</r>"))
+            .getChildAtIndex(0);
 
     CXMLNode found = root.getChildNamed(CString("caf\xC3\xA9"));
     EXPECT_EQ(found.getElementNodeAttributes().getString(CString("n")), CString("1"));
@@ -194,23 +195,23 @@ TEST(XMLNode, NodesKeepTheirDocumentAlive)
     CXMLNode text;
     CXMLNode copy;
     {
-        CXMLNode document(sData("<a><b>kept</b></a>"));
+        CXMLNode document(sXMLData("<a><b>kept</b></a>"));
         text = document.getChildAtIndex(0).getChildAtIndex(0).getChildAtIndex(0);
         CXMLNode built;
         copy = built.addElementChild(CString("c"), CDictionaryX(), CArrayX(), true);
     }
     EXPECT_EQ(text.getTextNodeText(), CString("kept"));
-    EXPECT_EQ(sText(copy.getXMLData()), "<c/>");
+    EXPECT_EQ(sXMLText(copy.getXMLData()), "<c/>");
     text = copy;
     EXPECT_EQ(text.getNodeString(), CString("c"));
 }
 
 TEST(XMLNode, BrokenPreconditionsReportAndGiveEmptyValues)
 {
-    CXMLNode document(sData("<a x=\"1\">t</a>"));
+    CXMLNode document(sXMLData("<a x=\"1\">t</a>"));
     CXMLNode element = document.getChildAtIndex(0);
     CXMLNode text = element.getChildAtIndex(0);
-    CXMLNode empty(sData("<"));
+    CXMLNode empty(sXMLData("<"));
 
     struct SCase
     {
@@ -243,7 +244,7 @@ TEST(XMLNode, BrokenPreconditionsReportAndGiveEmptyValues)
 
 TEST(XMLNode, ElementAttributesAreAPlatformBackedCopy)
 {
-    CXMLNode element = CXMLNode(sData("<a z=\"1\" y=\"two &amp; &#51;\"/>")).getChildAtIndex(0);
+    CXMLNode element = CXMLNode(sXMLData("<a z=\"1\" y=\"two &amp; &#51;\"/>")).getChildAtIndex(0);
     CDictionaryX attributes = element.getElementNodeAttributes();
     EXPECT_NE(getPlatformDictionary(attributes), nullptr);
     EXPECT_EQ(attributes.getString(CString("z")), CString("1"));
@@ -278,13 +279,13 @@ TEST(XMLNode, BuiltTreeIsWrittenAsXMLThatReadsBack)
     EXPECT_EQ(text.getNodeType(), CXMLNode::kNodeTypeText);
     EXPECT_EQ(root.getChildCount(), 3u);
 
-    std::string xml = sText(document.getXMLData());
+    std::string xml = sXMLText(document.getXMLData());
     EXPECT_EQ(xml, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                    "<root b=\"2\" a=\"say &quot;&lt;hi&gt;&quot; &amp; go&#10;\" c=\"not in the order\">"
                    "<empty/><open></open>1 &lt; 2 &amp; 3 &gt; 2 ]]&gt;</root>");
-    EXPECT_EQ(sText(root.getChildAtIndex(0).getXMLData()), "<empty/>");
+    EXPECT_EQ(sXMLText(root.getChildAtIndex(0).getXMLData()), "<empty/>");
 
-    CXMLNode reread = CXMLNode(sData(xml)).getChildAtIndex(0);
+    CXMLNode reread = CXMLNode(sXMLData(xml)).getChildAtIndex(0);
     EXPECT_EQ(reread.getElementNodeAttributes().getString(CString("a")), CString("say \"<hi>\" & go\n"));
     EXPECT_EQ(reread.getChildAtIndex(2).getTextNodeText(), CString("1 < 2 & 3 > 2 ]]>"));
 }
@@ -293,7 +294,7 @@ TEST(XMLNode, ParsedNodesOfEveryKindAreWrittenBack)
 {
     const char* xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                       "<?target some data?><!--c--><r a=\"1\"><e/>t&amp;<![CDATA[x]]]]><![CDATA[>y]]></r>";
-    EXPECT_EQ(sText(CXMLNode(sData(xml)).getXMLData()), xml);
+    EXPECT_EQ(sXMLText(CXMLNode(sXMLData(xml)).getXMLData()), xml);
 }
 
 // MARK: Logging
@@ -308,7 +309,7 @@ TEST(XMLNode, DescriptionsNameTheNodeAndItsAttributes)
     attributes.setData(CString("bytes"), CData(UInt8(1)));
     CXMLNode element = document.addElementChild(CString("item"), attributes, CArrayX(), false);
     element.addTextChild(CString("words"));
-    CXMLNode parsed(sData("<?pi data?><!--c--><r/>"));
+    CXMLNode parsed(sXMLData("<?pi data?><!--c--><r/>"));
 
     std::vector<std::string> lines = sLoggedLines([&] {
         document.logDescription(CString(">"));
@@ -331,7 +332,7 @@ TEST(XMLNode, DescriptionsNameTheNodeAndItsAttributes)
 
 TEST(XMLNode, TreeLogsChildrenAndOptionallyOneLevelBelow)
 {
-    CXMLNode root = CXMLNode(sData("<r><a><b><c/></b></a>t</r>")).getChildAtIndex(0);
+    CXMLNode root = CXMLNode(sXMLData("<r><a><b><c/></b></a>t</r>")).getChildAtIndex(0);
 
     std::vector<std::string> shallow = sLoggedLines([&] { root.logTree(CString("-"), false); });
     ASSERT_EQ(shallow.size(), 2u);
@@ -374,7 +375,7 @@ TEST(XMLPropertyList, ConvertsValuesWithItsOwnMapping)
                "</dict>");
     CDictionaryX dictionary;
     std::vector<std::string> lines =
-        sLoggedLines([&] { dictionary = CXMLNode::dictionaryFromXMLPropertyList(sData(plist)); });
+        sLoggedLines([&] { dictionary = CXMLNode::dictionaryFromXMLPropertyList(sXMLData(plist)); });
 
     EXPECT_NE(getPlatformDictionary(dictionary), nullptr);
     // A repeated key takes the later value; the odd last child is ignored.
@@ -428,7 +429,7 @@ TEST(XMLPropertyList, ArraysTakeItemsOfOneKind)
                                "</dict>");
     CDictionaryX dictionary;
     std::vector<std::string> lines =
-        sLoggedLines([&] { dictionary = CXMLNode::dictionaryFromXMLPropertyList(sData(plist)); });
+        sLoggedLines([&] { dictionary = CXMLNode::dictionaryFromXMLPropertyList(sXMLData(plist)); });
 
     CArrayX items = dictionary.getArray(CString("items"));
     ASSERT_EQ(items.getCount(), 2u);
@@ -455,7 +456,7 @@ TEST(XMLPropertyList, PairsAreTakenByPosition)
                                "  <key><b>x</b>y</key><string>named by the element</string>\n"
                                "  <!-- a comment is no child --><key>last</key><string>4</string>\n"
                                "</dict>");
-    CDictionaryX dictionary = CXMLNode::dictionaryFromXMLPropertyList(sData(plist));
+    CDictionaryX dictionary = CXMLNode::dictionaryFromXMLPropertyList(sXMLData(plist));
     EXPECT_EQ(dictionary.getCount(), 3u);
     EXPECT_EQ(dictionary.getString(CString("first")), CString("1"));
     EXPECT_EQ(dictionary.getString(CString("b")), CString("named by the element"));
@@ -475,12 +476,12 @@ TEST(XMLPropertyList, AnythingButADictionaryInAPlistGivesAnEmptyDictionary)
         "<plist>dict<dict><key>a</key><string>b</string></dict></plist>",
     };
     for (const std::string& text : texts) {
-        CDictionaryX dictionary = CXMLNode::dictionaryFromXMLPropertyList(sData(text));
+        CDictionaryX dictionary = CXMLNode::dictionaryFromXMLPropertyList(sXMLData(text));
         EXPECT_EQ(dictionary.getCount(), 0u) << text;
         EXPECT_NE(getPlatformDictionary(dictionary), nullptr);
     }
     // Only the first dictionary counts.
-    CDictionaryX first = CXMLNode::dictionaryFromXMLPropertyList(sData(
+    CDictionaryX first = CXMLNode::dictionaryFromXMLPropertyList(sXMLData(
         sPlist("<dict><key>a</key><string>1</string></dict><dict><key>b</key><string>2</string></dict>")));
     EXPECT_EQ(first.getCount(), 1u);
     EXPECT_TRUE(first.containsKey(CString("a")));
@@ -514,9 +515,9 @@ TEST(XMLUntrusted, ExternalEntitiesAndDTDsAreNeverLoaded)
          false},
     };
     for (const SCase& c : cases) {
-        CDictionaryX dictionary = CXMLNode::dictionaryFromXMLPropertyList(sData(c.document));
-        CXMLNode tree(sData(c.document));
-        std::string xml = sText(tree.getXMLData());
+        CDictionaryX dictionary = CXMLNode::dictionaryFromXMLPropertyList(sXMLData(c.document));
+        CXMLNode tree(sXMLData(c.document));
+        std::string xml = sXMLText(tree.getXMLData());
         EXPECT_EQ(xml.find("secret-contents"), std::string::npos) << xml;
         if (c.isRead) {
             EXPECT_EQ(dictionary.getString(CString("k")), CString("[]")) << c.document;
@@ -545,8 +546,8 @@ TEST(XMLUntrusted, EntityExpansionBombsAreRefused)
     };
     for (const std::string& document : documents) {
         auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(CXMLNode(sData(document)).getNodeType(), CXMLNode::kNodeTypeNone);
-        EXPECT_EQ(CXMLNode::dictionaryFromXMLPropertyList(sData(document)).getCount(), 0u);
+        EXPECT_EQ(CXMLNode(sXMLData(document)).getNodeType(), CXMLNode::kNodeTypeNone);
+        EXPECT_EQ(CXMLNode::dictionaryFromXMLPropertyList(sXMLData(document)).getCount(), 0u);
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     }
 }

@@ -28,6 +28,12 @@ namespace jobtest {
 
 using testcommand::sRun;
 
+// The path in single quotes, for a shell command.
+inline std::string quoted(const std::string& path)
+{
+    return "'" + path + "'";
+}
+
 inline std::string sUTF8(const CString& text)
 {
     return text.getUTF8String();

@@ -26,14 +26,14 @@
 
 namespace {
 
-std::string sUTF8(const CString& text)
+std::string sApplicationItemUTF8(const CString& text)
 {
     return text.getUTF8String();
 }
 
 std::string sID(UInt32 itemID)
 {
-    return sUTF8(CString::forOSType(itemID, false));
+    return sApplicationItemUTF8(CString::forOSType(itemID, false));
 }
 
 //----------------------------------------------------------------------------------------------------------------------
@@ -130,7 +130,8 @@ SMediaFormatServices sServicesDouble()
         return sDataOf("converted " + sID(foundItemID) + ": " + sTextOf(provider.getData(foundItemID)));
     };
     services.mConvertTextToComment = [](UInt32 foundItemID, const CMetadataValueProvider& provider) {
-        return sDataOf("record of " + sID(foundItemID) + ": " + sUTF8(provider.getString(foundItemID)));
+        return sDataOf("record of " + sID(foundItemID) + ": " +
+                       sApplicationItemUTF8(provider.getString(foundItemID)));
     };
     services.mConvertCommentToText = [](UInt32 foundItemID, const CMetadataValueProvider& provider) {
         return CString(
@@ -214,7 +215,7 @@ TEST_F(ApplicationMetadataRegistration, FamiliesAndTheirCategories)
                                   SFamilyRow{'MeAs', "Asset Info", 64}}) {
         TPtrArray<const SMetadataFamily*> families = mRegistry.getFamilies(row.mCategoryBits, 0);
         ASSERT_EQ(sFamilyIDs(families), std::vector<std::string>{sID(row.mFamilyID)}) << row.mName;
-        EXPECT_EQ(sUTF8(families[0]->mName), row.mName);
+        EXPECT_EQ(sApplicationItemUTF8(families[0]->mName), row.mName);
     }
     // File Info was registered a second time: only its final category selects it.
     EXPECT_TRUE(mRegistry.getFamilies(16, 0).isEmpty());
@@ -279,8 +280,8 @@ TEST_F(ApplicationMetadataRegistration, ItemsWithTheirClassesNamesAndFlags)
         ASSERT_NE(item, nullptr);
         EXPECT_EQ(std::type_index(typeid(*item)), row.mClass);
         EXPECT_EQ(mRegistry.getFamilyOfItem(row.mItemID)->mFamilyID, row.mFamilyID);
-        EXPECT_EQ(sUTF8(item->getName(0)), row.mShortName);
-        EXPECT_EQ(sUTF8(item->getName(1)), row.mFullName);
+        EXPECT_EQ(sApplicationItemUTF8(item->getName(0)), row.mShortName);
+        EXPECT_EQ(sApplicationItemUTF8(item->getName(1)), row.mFullName);
         EXPECT_EQ(item->getFlags(), row.mFlags);
         // Clones keep their class, so that the registry's copies compute their values.
         std::unique_ptr<CMetadataItem> clone(item->clone());
@@ -387,8 +388,8 @@ TEST_F(ApplicationMetadataConverters, YearsBetweenNumbersAndTexts)
     CMetadataMap values;
     values.setUInt32('TYER', 1999);
     CMetadataResolver resolver(nullptr, &mRegistry, &values);
-    EXPECT_EQ(sUTF8(resolver.getString('FLYe')), "1999");
-    EXPECT_EQ(sUTF8(resolver.getString('ICRD')), "1999");
+    EXPECT_EQ(sApplicationItemUTF8(resolver.getString('FLYe')), "1999");
+    EXPECT_EQ(sApplicationItemUTF8(resolver.getString('ICRD')), "1999");
 
     struct STextRow
     {
@@ -403,8 +404,8 @@ TEST_F(ApplicationMetadataConverters, YearsBetweenNumbersAndTexts)
         EXPECT_EQ(fromText.getUInt32('TYER'), row.mNumber) << row.mText;
         EXPECT_EQ(sConvertTextToNumber('M4Yr', text), row.mNumber) << row.mText;
     }
-    EXPECT_EQ(sUTF8(sConvertNumberToText('TYER', values)), "1999");
-    EXPECT_EQ(sUTF8(sConvertNumberToText('TRCK', values)), "0");
+    EXPECT_EQ(sApplicationItemUTF8(sConvertNumberToText('TYER', values)), "1999");
+    EXPECT_EQ(sApplicationItemUTF8(sConvertNumberToText('TRCK', values)), "0");
 }
 
 // The ID3 comment is a record, the other families' comments are texts: each direction converts, and the
@@ -420,7 +421,8 @@ TEST_F(ApplicationMetadataConverters, CommentsGoThroughTheMediaLayerBothWays)
     comment.setData('COMM', sDataOf("id3 body"));
     CMetadataResolver fromComment(nullptr, &mRegistry, &comment);
     for (UInt32 textItemID : {'FLCo', 'M4Co', 'VoCo', 'ICMT'})
-        EXPECT_EQ(sUTF8(fromComment.getString(textItemID)), "text of COMM: id3 body") << sID(textItemID);
+        EXPECT_EQ(sApplicationItemUTF8(fromComment.getString(textItemID)), "text of COMM: id3 body")
+            << sID(textItemID);
 
     for (UInt32 textItemID : {'FLCo', 'M4Co', 'VoCo', 'ICMT'}) {
         CMetadataMap text;
@@ -431,7 +433,8 @@ TEST_F(ApplicationMetadataConverters, CommentsGoThroughTheMediaLayerBothWays)
 
     // A comment the output's own family holds wins over the converted one.
     comment.setString('VoCo', CString("Vorbis own"));
-    EXPECT_EQ(sUTF8(CMetadataResolver(nullptr, &mRegistry, &comment).getString('FLCo')), "Vorbis own");
+    EXPECT_EQ(sApplicationItemUTF8(CMetadataResolver(nullptr, &mRegistry, &comment).getString('FLCo')),
+              "Vorbis own");
 
     CMediaFormatServices::resetForTesting();
     EXPECT_TRUE(sConvertTextToComment('FLCo', comment).isEmpty());
@@ -596,8 +599,8 @@ TEST_F(ApplicationMetadataValues, TextsAndNumbersByProviderType)
         {'FlTy', audio, "", NAN},
         {'FlTy', empty, "", NAN},
         // Sizes: the stored fork sizes added.
-        {'FlFS', file, sUTF8(CString::forByteCount(2048, 0x60)), 2048},
-        {'FlFS', asset, sUTF8(CString::forByteCount(2048, 0x60)), 2048},
+        {'FlFS', file, sApplicationItemUTF8(CString::forByteCount(2048, 0x60)), 2048},
+        {'FlFS', asset, sApplicationItemUTF8(CString::forByteCount(2048, 0x60)), 2048},
         {'FlFS', audio, "", 0},
         {'FlFS', other, "", 0},
         // The library of an asset.
@@ -611,12 +614,12 @@ TEST_F(ApplicationMetadataValues, TextsAndNumbersByProviderType)
     };
     for (const SValueRow& row : rows) {
         SCOPED_TRACE(sID(row.mItemID) + " of " + sID(row.mProvider->getTypeID()));
-        EXPECT_EQ(sUTF8(item(row.mItemID).getValueAsString(*row.mProvider, false)), row.mText);
+        EXPECT_EQ(sApplicationItemUTF8(item(row.mItemID).getValueAsString(*row.mProvider, false)), row.mText);
         if (!std::isnan(row.mNumber)) {
             EXPECT_FLOAT_EQ(sNumberOf(item(row.mItemID), *row.mProvider), row.mNumber);
         }
     }
-    EXPECT_NE(sUTF8(CString::forByteCount(2048, 0x60)), "");
+    EXPECT_NE(sApplicationItemUTF8(CString::forByteCount(2048, 0x60)), "");
 }
 
 TEST_F(ApplicationMetadataValues, RulesCompareTheComputedNumbers)
@@ -648,10 +651,11 @@ TEST_F(ApplicationMetadataValues, SplitFileAssetsCountTheirFilesAsChannels)
         file->addAudioTrackMediaInfo()->setChannelMap(CAudioTrackMediaInfo::kChannelMapMono);
         split->addFileMediaInfo(file);
     }
-    EXPECT_EQ(sUTF8(item('FlNm').getValueAsString(*split, false)), "Take 2.L.wav, Take 2.R.wav");
+    EXPECT_EQ(sApplicationItemUTF8(item('FlNm').getValueAsString(*split, false)),
+              "Take 2.L.wav, Take 2.R.wav");
     // Each name loses its own extension.
-    EXPECT_EQ(sUTF8(item('FlNX').getValueAsString(*split, false)), "Take 2.L, Take 2.R");
-    EXPECT_EQ(sUTF8(item('AChn').getValueAsString(*split, false)), "Stereo");
+    EXPECT_EQ(sApplicationItemUTF8(item('FlNX').getValueAsString(*split, false)), "Take 2.L, Take 2.R");
+    EXPECT_EQ(sApplicationItemUTF8(item('AChn').getValueAsString(*split, false)), "Stereo");
     EXPECT_EQ(sNumberOf(item('AChn'), *split), 2);
     EXPECT_EQ(sNumberOf(item('FlFS'), *split), 200);
 }
@@ -668,7 +672,7 @@ TEST_F(ApplicationMetadataValues, FileNamesWithoutTheirExtension)
                                 SNameRow{"trailing.", "trailing"},
                                 SNameRow{"Überspielung.flac", "Überspielung"}, SNameRow{"", ""}}) {
         mFile->setFilename(CString(row.mFilename));
-        EXPECT_EQ(sUTF8(item('FlNX').getValueAsString(*mFile, false)), row.mWithoutExtension)
+        EXPECT_EQ(sApplicationItemUTF8(item('FlNX').getValueAsString(*mFile, false)), row.mWithoutExtension)
             << row.mFilename;
     }
 }
@@ -680,8 +684,8 @@ TEST_F(ApplicationMetadataValues, DurationInThePreferredUnitsOfAnyMediaInfo)
     CMediaInfo mediaInfo;
     mediaInfo.getDuration() = CTimeInfo(90.5f);
     const CMetadataItem& duration = item('Dura');
-    EXPECT_EQ(sUTF8(duration.getValueAsString(mediaInfo, false)), "0:01:30.50");
-    EXPECT_EQ(sUTF8(duration.getValueAsString(mOther, false)), "");
+    EXPECT_EQ(sApplicationItemUTF8(duration.getValueAsString(mediaInfo, false)), "0:01:30.50");
+    EXPECT_EQ(sApplicationItemUTF8(duration.getValueAsString(mOther, false)), "");
     EXPECT_EQ(static_cast<const CTimeInfoMetadataItem&>(duration).getTimeInfo(mOther).getSecondCount(), 0);
 
     // Sorting uses the time.
@@ -707,7 +711,7 @@ TEST(ApplicationMetadataItems, DefaultSmartSetRuleAndSet)
     EXPECT_EQ(dictionary.getUInt32(CMetadataItemValueCompareInfo::mItemIDKey, 0), UInt32('FlNm'));
     EXPECT_EQ(dictionary.getUInt32(CMetadataItemValueCompareInfo::mOperationKey, 99), 0u);
     EXPECT_TRUE(dictionary.containsKey(CMetadataItemValueCompareInfo::mValueKey));
-    EXPECT_EQ(sUTF8(dictionary.getString(CMetadataItemValueCompareInfo::mValueKey)), "");
+    EXPECT_EQ(sApplicationItemUTF8(dictionary.getString(CMetadataItemValueCompareInfo::mValueKey)), "");
 
     // The default set holds that rule, any rule passing.
     const CSmartItemSet& set = CSmartItemSet::getDefault();
@@ -716,7 +720,7 @@ TEST(ApplicationMetadataItems, DefaultSmartSetRuleAndSet)
     CDictionaryX setRule = set.getRules().getDictionaryAtIndex(0);
     EXPECT_EQ(setRule.getUInt32(CMetadataItemValueCompareInfo::mItemIDKey, 0), UInt32('FlNm'));
     EXPECT_EQ(setRule.getUInt32(CMetadataItemValueCompareInfo::mOperationKey, 99), 0u);
-    EXPECT_EQ(sUTF8(setRule.getString(CMetadataItemValueCompareInfo::mValueKey)), "");
+    EXPECT_EQ(sApplicationItemUTF8(setRule.getString(CMetadataItemValueCompareInfo::mValueKey)), "");
 }
 
 //----------------------------------------------------------------------------------------------------------------------
@@ -776,7 +780,7 @@ std::string sGroupOf(const CMetadataItemViewInfos& viewInfos, UInt32 itemID)
             return "";
         for (UInt32 j = 0; j < node.getChildren().getCount(); j++)
             if (node.getChildren()[j]->getViewInfo()->getMetadataItem().getItemID() == itemID)
-                return sUTF8(node.getName());
+                return sApplicationItemUTF8(node.getName());
     }
     return "absent";
 }

@@ -17,13 +17,13 @@ namespace {
 
 using Track = CAudioTrackMediaInfo;
 
-std::string sText(const CString& text)
+std::string sTrackText(const CString& text)
 {
     return text.getUTF8String();
 }
 
 // Any buffer with getBytes and getFrameCount can feed an overview.
-struct SBuffer
+struct STrackBuffer
 {
     std::vector<UInt8> mBytes;
     UInt32 mFrameCount;
@@ -32,7 +32,7 @@ struct SBuffer
     UInt32 getFrameCount() const { return mFrameCount; }
 };
 
-CFileMediaInfo* sOwner(uintptr_t value)
+CFileMediaInfo* sTrackOwner(uintptr_t value)
 {
     return reinterpret_cast<CFileMediaInfo*>(value);
 }
@@ -53,13 +53,13 @@ TEST(AudioTrackMediaInfo, NewTracksAndReadTracksStartDifferently)
     EXPECT_FALSE(track.isDataBigEndian());
     EXPECT_TRUE(track.getCodecSettings().isEmpty());
     EXPECT_FALSE(writeToNewDictionary(track).containsKey(CString("audioWaveformOverview")));
-    EXPECT_EQ(sText(track.getFormatDescription(true, true, false, false, false, false)),
+    EXPECT_EQ(sTrackText(track.getFormatDescription(true, true, false, false, false, false)),
               "'fPCM', 32 bits, 44.100 kHz, Stereo");
-    EXPECT_EQ(sText(track.getPeakValueAsDecibelString()), "Unknown");
-    EXPECT_EQ(sText(track.getRMSValueAsPercentString()), "Unknown");
+    EXPECT_EQ(sTrackText(track.getPeakValueAsDecibelString()), "Unknown");
+    EXPECT_EQ(sTrackText(track.getRMSValueAsPercentString()), "Unknown");
 
-    Track read(sOwner(0x10), CDictionaryX(), 0);
-    EXPECT_EQ(read.getOwner(), sOwner(0x10));
+    Track read(sTrackOwner(0x10), CDictionaryX(), 0);
+    EXPECT_EQ(read.getOwner(), sTrackOwner(0x10));
     EXPECT_EQ(read.getCodecTypeID(), 0u);
     EXPECT_EQ(read.getSampleRate(), 0.0f);
     EXPECT_EQ(read.getSampleRate(true), 44100.0f);
@@ -135,7 +135,7 @@ TEST(AudioTrackMediaInfo, OlderCodecSettingsAreReadUnlessSkipped)
 
 TEST(AudioTrackMediaInfo, CopiesAndEqualityLeaveOwnerAndOverviewAside)
 {
-    Track original(sOwner(0x20));
+    Track original(sTrackOwner(0x20));
     original.setCodecTypeID('NONE');
     original.setBits(16);
     original.setPeakValue(0.5f);
@@ -151,9 +151,9 @@ TEST(AudioTrackMediaInfo, CopiesAndEqualityLeaveOwnerAndOverviewAside)
     EXPECT_EQ(clone.getCodecSettings(), CData(settings, 1));
     EXPECT_EQ(clone.getAudioWaveformOverview().getNumBlocks(), 0u);
 
-    Track assigned(sOwner(0x30));
+    Track assigned(sTrackOwner(0x30));
     assigned = original;
-    EXPECT_EQ(assigned.getOwner(), sOwner(0x30));
+    EXPECT_EQ(assigned.getOwner(), sTrackOwner(0x30));
     EXPECT_TRUE(assigned.isEqual(original));
     Track& alias = assigned;
     assigned = alias;
@@ -198,25 +198,25 @@ TEST(AudioTrackMediaInfo, ChannelLayoutTableNamesEveryLayout)
         ASSERT_EQ(all.getCount(), count.mWithUnspecified) << count.mChannels;
         for (UInt32 i = 0; i < all.getCount(); i++) {
             UInt16 code = Track::sGetChannelMapForName(*all[i]);
-            EXPECT_EQ(Track::sGetChannelsFromChannelMap(code), count.mChannels) << sText(*all[i]);
-            EXPECT_EQ(sText(Track::sGetChannelMapName(code)), sText(*all[i]));
-            names.insert(sText(*all[i]));
+            EXPECT_EQ(Track::sGetChannelsFromChannelMap(code), count.mChannels) << sTrackText(*all[i]);
+            EXPECT_EQ(sTrackText(Track::sGetChannelMapName(code)), sTrackText(*all[i]));
+            names.insert(sTrackText(*all[i]));
         }
     }
     EXPECT_EQ(names.size(), 69u);
 
     // The arrays point at the table's own names.
     EXPECT_EQ(Track::sGetChannelMapNames(2, false)[0], Track::sGetChannelMapNames(2, true)[0]);
-    EXPECT_EQ(sText(*Track::sGetChannelMapNames(3, true)[0]), "3 - Unspecified Order");
+    EXPECT_EQ(sTrackText(*Track::sGetChannelMapNames(3, true)[0]), "3 - Unspecified Order");
     TPtrArray<const CString*> eight = Track::sGetChannelMapNames(8, false);
-    EXPECT_EQ(sText(*eight[6]), "7.1 - C L R Ls Rs LFE Lt Rt");
-    EXPECT_EQ(sText(*eight[7]), "8 - L R Ls Rs C Cs Lw Rw (Octagonal)");
-    EXPECT_EQ(sText(*eight[9]), "8 - L R C Ls Rs Cs Lw Rw (Octagonal)");
-    EXPECT_EQ(sText(*eight[10]), "7.1 - L C R Rls Rrs Ls Rs LFE");
+    EXPECT_EQ(sTrackText(*eight[6]), "7.1 - C L R Ls Rs LFE Lt Rt");
+    EXPECT_EQ(sTrackText(*eight[7]), "8 - L R Ls Rs C Cs Lw Rw (Octagonal)");
+    EXPECT_EQ(sTrackText(*eight[9]), "8 - L R C Ls Rs Cs Lw Rw (Octagonal)");
+    EXPECT_EQ(sTrackText(*eight[10]), "7.1 - L C R Rls Rrs Ls Rs LFE");
 
-    EXPECT_EQ(sText(Track::sGetChannelMapName(0x0A08)), "7.1 - C L R Ls Rs LFE Lt Rt");
-    EXPECT_EQ(sText(Track::sGetChannelMapName(0x0102)), "Stereo - C LFE");
-    EXPECT_EQ(sText(Track::sGetChannelMapName(0x0302)), "Stereo - Lt Rt (Matrix encoded stereo stream)");
+    EXPECT_EQ(sTrackText(Track::sGetChannelMapName(0x0A08)), "7.1 - C L R Ls Rs LFE Lt Rt");
+    EXPECT_EQ(sTrackText(Track::sGetChannelMapName(0x0102)), "Stereo - C LFE");
+    EXPECT_EQ(sTrackText(Track::sGetChannelMapName(0x0302)), "Stereo - Lt Rt (Matrix encoded stereo stream)");
     EXPECT_TRUE(Track::sGetChannelMapName(0x0902).isEmpty());
     EXPECT_TRUE(Track::sGetChannelMapName(0).isEmpty());
     EXPECT_EQ(Track::sGetChannelMapForName(CString("5.1 - C L R Ls Rs LFE")), 0x0406u);
@@ -263,8 +263,9 @@ TEST(AudioTrackMediaInfo, ChannelTextsAndCounts)
         {0xFFFF, "255"},
     };
     for (const SCase& testCase : cases) {
-        EXPECT_EQ(sText(Track::sChannelMapToString(testCase.mMap, true)), testCase.mText) << testCase.mMap;
-        EXPECT_EQ(sText(Track::sChannelMapToString(testCase.mMap, false)),
+        EXPECT_EQ(sTrackText(Track::sChannelMapToString(testCase.mMap, true)), testCase.mText)
+            << testCase.mMap;
+        EXPECT_EQ(sTrackText(Track::sChannelMapToString(testCase.mMap, false)),
                   std::to_string(testCase.mMap & 0xFF));
     }
 
@@ -309,14 +310,14 @@ TEST(AudioTrackMediaInfo, ChannelCountsFromTextFollowTheirOrder)
 
 TEST(AudioTrackMediaInfo, BitAndSampleRateTexts)
 {
-    EXPECT_EQ(sText(Track::sBitsToString(16, false)), "16");
-    EXPECT_EQ(sText(Track::sBitsToString(24, true)), "24 bits");
-    EXPECT_EQ(sText(Track::sBitsToString(0, false)), "unchanged");
-    EXPECT_EQ(sText(Track::sBitsToString(0, true)), "unchanged bits");
-    EXPECT_EQ(sText(Track::sSampleRateToString(true, 48000)), "48.000 kHz");
-    EXPECT_EQ(sText(Track::sSampleRateToString(false, 22050)), "22.050");
-    EXPECT_EQ(sText(Track::sSampleRateToString(true, 0)), "unchanged sample rate");
-    EXPECT_EQ(sText(Track::sSampleRateToString(false, 0)), "unchanged");
+    EXPECT_EQ(sTrackText(Track::sBitsToString(16, false)), "16");
+    EXPECT_EQ(sTrackText(Track::sBitsToString(24, true)), "24 bits");
+    EXPECT_EQ(sTrackText(Track::sBitsToString(0, false)), "unchanged");
+    EXPECT_EQ(sTrackText(Track::sBitsToString(0, true)), "unchanged bits");
+    EXPECT_EQ(sTrackText(Track::sSampleRateToString(true, 48000)), "48.000 kHz");
+    EXPECT_EQ(sTrackText(Track::sSampleRateToString(false, 22050)), "22.050");
+    EXPECT_EQ(sTrackText(Track::sSampleRateToString(true, 0)), "unchanged sample rate");
+    EXPECT_EQ(sTrackText(Track::sSampleRateToString(false, 0)), "unchanged");
 
     EXPECT_EQ(Track::sBitsFromString(CString("24 bits")), 24u);
     EXPECT_EQ(Track::sBitsFromString(CString("300")), 44u);
@@ -338,19 +339,19 @@ TEST(AudioTrackMediaInfo, LevelTextsAndTheirParsing)
         {1.0f, "0.0dB", "100.0%"},     {0.1f, "-20.0dB", "10.0%"}, {2.0f, "6.0dB", "200.0%"},
     };
     for (const SCase& testCase : cases) {
-        EXPECT_EQ(sText(Track::sGetDecibelString(testCase.mValue, 1.0f)), testCase.mDecibels);
-        EXPECT_EQ(sText(Track::sGetPercentString(testCase.mValue, 1.0f)), testCase.mPercent);
+        EXPECT_EQ(sTrackText(Track::sGetDecibelString(testCase.mValue, 1.0f)), testCase.mDecibels);
+        EXPECT_EQ(sTrackText(Track::sGetPercentString(testCase.mValue, 1.0f)), testCase.mPercent);
     }
-    EXPECT_EQ(sText(Track::sGetDecibelString(0.5f, 0.5f)), "0.0dB");
-    EXPECT_EQ(sText(Track::sGetPercentString(0.25f, 0.5f)), "50.0%");
+    EXPECT_EQ(sTrackText(Track::sGetDecibelString(0.5f, 0.5f)), "0.0dB");
+    EXPECT_EQ(sTrackText(Track::sGetPercentString(0.25f, 0.5f)), "50.0%");
 
     Track track(nullptr);
     track.setPeakValue(0.5f);
     track.setRMSValue(0.0f);
-    EXPECT_EQ(sText(track.getPeakValueAsDecibelString()), "-6.0dB");
-    EXPECT_EQ(sText(track.getPeakValueAsPercentString()), "50.0%");
-    EXPECT_EQ(sText(track.getRMSValueAsDecibelString()), "-∞dB");
-    EXPECT_EQ(sText(track.getRMSValueAsPercentString()), "0.0%");
+    EXPECT_EQ(sTrackText(track.getPeakValueAsDecibelString()), "-6.0dB");
+    EXPECT_EQ(sTrackText(track.getPeakValueAsPercentString()), "50.0%");
+    EXPECT_EQ(sTrackText(track.getRMSValueAsDecibelString()), "-∞dB");
+    EXPECT_EQ(sTrackText(track.getRMSValueAsPercentString()), "0.0%");
 
     EXPECT_EQ(Track::sGetPeakValueFromString(CString("unknown"), 1.0f), -1.0f);
     EXPECT_FLOAT_EQ(Track::sGetPeakValueFromString(CString("50.0%"), 2.0f), 1.0f);
@@ -408,7 +409,7 @@ TEST(AudioTrackMediaInfo, DataFlagsApplyOnlyWhereTheyMatter)
 TEST(AudioTrackMediaInfo, FormatDescriptionsAddOnlyNotesThatApply)
 {
     Track track(nullptr);
-    EXPECT_EQ(sText(track.getFormatDescription(false, false, true, true, true, true)),
+    EXPECT_EQ(sTrackText(track.getFormatDescription(false, false, true, true, true, true)),
               "'fPCM', 32, 44.100, Stereo, little-endian");
 
     track.setCodecTypeID('NONE');
@@ -418,18 +419,18 @@ TEST(AudioTrackMediaInfo, FormatDescriptionsAddOnlyNotesThatApply)
     track.setDataIsOffsetBinary(true);
     track.setDataIsBigEndian(true);
     track.setCodecSettings(CData(UInt8(1)));
-    EXPECT_EQ(sText(track.getFormatDescription(true, true, true, true, true, true)),
+    EXPECT_EQ(sTrackText(track.getFormatDescription(true, true, true, true, true, true)),
               "'NONE', 8 bits, 44.100 kHz, 5.1, non-interleaved, offset binary, settings");
-    EXPECT_EQ(sText(track.getFormatDescription(true, true, false, false, false, false)),
+    EXPECT_EQ(sTrackText(track.getFormatDescription(true, true, false, false, false, false)),
               "'NONE', 8 bits, 44.100 kHz, 5.1");
 
     track.setBits(16);
     track.setChannelMap(1);
-    EXPECT_EQ(sText(track.getFormatDescription(true, true, true, true, true, false)),
+    EXPECT_EQ(sTrackText(track.getFormatDescription(true, true, true, true, true, false)),
               "'NONE', 16 bits, 44.100 kHz, Mono, big-endian");
 
     Track unchanged(nullptr, CDictionaryX(), 0);
-    EXPECT_EQ(sText(unchanged.getFormatDescription(true, true, false, false, false, false)),
+    EXPECT_EQ(sTrackText(unchanged.getFormatDescription(true, true, false, false, false, false)),
               "'    ', unchanged bits, unchanged sample rate, unchanged channels");
 }
 
@@ -543,7 +544,7 @@ TEST(AudioTrackMediaInfo, SameDataFormatHonoursWildcardsExactly)
 
 TEST(AudioTrackMediaInfo, AudioFoldsIntoTheOverviewByCodec)
 {
-    SBuffer floats{std::vector<UInt8>(8), 1};
+    STrackBuffer floats{std::vector<UInt8>(8), 1};
     const Float32 stereo[2] = {0.5f, -1.0f};
     std::memcpy(floats.mBytes.data(), stereo, 8);
     Track floatTrack(nullptr);
@@ -555,7 +556,7 @@ TEST(AudioTrackMediaInfo, AudioFoldsIntoTheOverviewByCodec)
     EXPECT_EQ(max, Float32(63.0 / 127.0));
 
     // Big-endian 16-bit mono: the first byte of each sample is the significant one.
-    SBuffer integers{{0x40, 0xFF, 0xC0, 0x00}, 2};
+    STrackBuffer integers{{0x40, 0xFF, 0xC0, 0x00}, 2};
     Track integerTrack(nullptr);
     integerTrack.setCodecTypeID('NONE');
     integerTrack.setBits(16);

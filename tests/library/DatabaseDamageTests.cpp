@@ -38,7 +38,7 @@ void sWriteBytes(const std::string& path, const std::string& bytes)
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-bool sContains(const std::string& text, const char* part)
+bool sLogContains(const std::string& text, const char* part)
 {
     return text.find(part) != std::string::npos;
 }
@@ -82,8 +82,8 @@ protected:
         CLogCapture capture;
         bool loaded = reloadAndWait();
         mLastLoadLog = capture.take();
-        return loaded && !sContains(mLastLoadLog, "could be read only in part") &&
-               !sContains(mLastLoadLog, "could not be read");
+        return loaded && !sLogContains(mLastLoadLog, "could be read only in part") &&
+               !sLogContains(mLastLoadLog, "could not be read");
     }
     // What the last reloadWhole logged.
     std::string mLastLoadLog;
@@ -167,7 +167,7 @@ TEST_F(DatabaseDamage, StoredCountsMarkLoadsThatMadeLess)
     std::string bytes = contentsOf(localPath());
     const char* keys[] = {"assetCount", "libraryCount", "setCount", "setMembershipCount"};
     for (const char* key : keys)
-        EXPECT_TRUE(sContains(bytes, key)) << key;
+        EXPECT_TRUE(sLogContains(bytes, key)) << key;
     EXPECT_TRUE(reloadWhole());
 
     // A file of an older version, without the keys, and the same file claiming one asset more.
@@ -390,7 +390,7 @@ TEST_F(DatabaseDamage, EveryKeptAsideCopyGetsAFreeNameAndIsTold)
         ASSERT_TRUE(saveAndWait());
         std::string log = capture.take();
         std::string name = localPath() + ".damaged" + ((round == 0) ? "" : "-" + std::to_string(round + 1));
-        EXPECT_TRUE(sContains(log, name.c_str())) << log;
+        EXPECT_TRUE(sLogContains(log, name.c_str())) << log;
         EXPECT_TRUE(contentsOf(name) == round_damaged);
         kept.push_back(name);
     }

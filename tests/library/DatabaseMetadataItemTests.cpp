@@ -16,7 +16,7 @@
 
 namespace {
 
-std::string sText(const CString& string)
+std::string sItemText(const CString& string)
 {
     return string.getUTF8String();
 }
@@ -48,11 +48,11 @@ TEST(DatabaseItemNames, DefaultNamesAndColumnWidths)
         {'TIT2', "", 100},
     };
     for (const SCase& c : cases) {
-        EXPECT_EQ(sText(CDatabaseUI::getDatabaseMetadataItemName(c.mItemID)), c.mName) << c.mItemID;
+        EXPECT_EQ(sItemText(CDatabaseUI::getDatabaseMetadataItemName(c.mItemID)), c.mName) << c.mItemID;
         EXPECT_EQ(CDatabaseUI::getDatabaseMetadataItemDefaultWidth(c.mItemID), c.mWidth) << c.mItemID;
     }
     EXPECT_EQ(CDatabaseUI::getDatabaseMetadataItemDefaultWidth('TIT2', 120), 120);
-    EXPECT_EQ(sText(CDatabaseUI::getDatabaseMetadataFamilyName()), "Database");
+    EXPECT_EQ(sItemText(CDatabaseUI::getDatabaseMetadataFamilyName()), "Database");
 }
 
 using DatabaseUserItem = CPreferencesTest;
@@ -60,14 +60,14 @@ using DatabaseUserItem = CPreferencesTest;
 TEST_F(DatabaseUserItem, IsNamedByItsTitleElseByDefault)
 {
     CDatabaseUserStringMetadataItem category('DBu1', "databaseUser1Title");
-    EXPECT_EQ(sText(category.getName(0)), "Category");
-    EXPECT_EQ(sText(category.getName(1)), "Category");
+    EXPECT_EQ(sItemText(category.getName(0)), "Category");
+    EXPECT_EQ(sItemText(category.getName(1)), "Category");
     EXPECT_EQ(category.getFlags(), UInt32(CMetadataItem::kFlagDisplayable | CMetadataItem::kFlagEditable));
 
     CPreferences::setString(SPref{"databaseUser12Title"}, CString("Mood"));
     CDatabaseUserStringMetadataItem titled('DBuC', "databaseUser12Title");
-    EXPECT_EQ(sText(titled.getName(0)), "Mood");
-    EXPECT_EQ(sText(titled.getName(1)), "Mood");
+    EXPECT_EQ(sItemText(titled.getName(0)), "Mood");
+    EXPECT_EQ(sItemText(titled.getName(1)), "Mood");
 }
 
 TEST_F(DatabaseUserItem, ARenameLastsAndClonesKeepTheTitle)
@@ -75,17 +75,17 @@ TEST_F(DatabaseUserItem, ARenameLastsAndClonesKeepTheTitle)
     CDatabaseUserStringMetadataItem description('DBu2', "databaseUser2Title");
     std::unique_ptr<CMetadataItem> copy(description.clone());
     copy->setName(CString("Notes"));
-    EXPECT_EQ(sText(copy->getName(0)), "Notes");
-    EXPECT_EQ(sText(CPreferences::getString(SStringPref{{"databaseUser2Title"}, CString()})), "Notes");
+    EXPECT_EQ(sItemText(copy->getName(0)), "Notes");
+    EXPECT_EQ(sItemText(CPreferences::getString(SStringPref{{"databaseUser2Title"}, CString()})), "Notes");
     EXPECT_EQ(static_cast<CDatabaseUserStringMetadataItem*>(copy.get())->getPreferenceKey(),
               "databaseUser2Title");
 
     // The next launch reads the title from the preferences file.
     platform::discardPreferencesDomains();
     CDatabaseUserStringMetadataItem relaunched('DBu2', "databaseUser2Title");
-    EXPECT_EQ(sText(relaunched.getName(1)), "Notes");
+    EXPECT_EQ(sItemText(relaunched.getName(1)), "Notes");
     // Other items keep their names.
-    EXPECT_EQ(sText(CDatabaseUserStringMetadataItem('DBu3', "databaseUser3Title").getName(0)), "Comment");
+    EXPECT_EQ(sItemText(CDatabaseUserStringMetadataItem('DBu3', "databaseUser3Title").getName(0)), "Comment");
 }
 
 TEST(DatabaseAssetItems, AreNamedAndCompareAsTheirKinds)
@@ -94,10 +94,10 @@ TEST(DatabaseAssetItems, AreNamedAndCompareAsTheirKinds)
     CMediaAssetStringMetadataItem cdTrackIndex('DBdt');
     CMediaAssetUInt16MetadataItem track('DBtr');
     CMediaAssetUInt16MetadataItem index('DBin');
-    EXPECT_EQ(sText(cdName.getName(0)), "CD Name");
-    EXPECT_EQ(sText(cdTrackIndex.getName(1)), "CD Name/Track/Index");
-    EXPECT_EQ(sText(track.getName(0)), "CD Track");
-    EXPECT_EQ(sText(index.getName(0)), "CD Index");
+    EXPECT_EQ(sItemText(cdName.getName(0)), "CD Name");
+    EXPECT_EQ(sItemText(cdTrackIndex.getName(1)), "CD Name/Track/Index");
+    EXPECT_EQ(sItemText(track.getName(0)), "CD Track");
+    EXPECT_EQ(sItemText(index.getName(0)), "CD Index");
     EXPECT_EQ(track.getDataTypeID(), UInt32('UI16'));
     EXPECT_EQ(track.getFlags(), 6u);
     std::unique_ptr<CMetadataItem> copy(track.clone());
@@ -159,7 +159,7 @@ TEST(DatabaseInterfaceHooks, InstalledHooksAnswer)
     };
     hooks.mAskImportDatabaseAction = [] { return sCalls.mAction; };
     hooks.mAskLibraryNameForImport = [](CString& name, bool mergeAllowed) {
-        sCalls.mName = sText(name);
+        sCalls.mName = sItemText(name);
         sCalls.mMergeAllowed = mergeAllowed;
         name = CString("Drums 2");
         return UInt32(kLibraryNameForImportNew);
@@ -172,7 +172,7 @@ TEST(DatabaseInterfaceHooks, InstalledHooksAnswer)
 
     CFileX file(CFileX::getPlaceholderFile());
     EXPECT_TRUE(CDatabaseUI::getImportDatabaseFile(file));
-    EXPECT_EQ(sText(file.getName()), "chosen.hydb");
+    EXPECT_EQ(sItemText(file.getName()), "chosen.hydb");
     for (UInt32 answer : {0u, 1u, 2u, 7u}) {
         sCalls.mAction = answer;
         EXPECT_EQ(CDatabaseUI::askImportDatabaseAction(), std::min(answer, 2u));
@@ -181,13 +181,13 @@ TEST(DatabaseInterfaceHooks, InstalledHooksAnswer)
     EXPECT_EQ(CDatabaseUI::askLibraryNameForImport(name, false), UInt32(kLibraryNameForImportNew));
     EXPECT_EQ(sCalls.mName, "Drums");
     EXPECT_FALSE(sCalls.mMergeAllowed);
-    EXPECT_EQ(sText(name), "Drums 2");
+    EXPECT_EQ(sItemText(name), "Drums 2");
     EXPECT_TRUE(CDatabaseUI::confirmRemoveMediaAssetFilesNow(4));
     EXPECT_EQ(sCalls.mFileCount, 4u);
     CDatabaseUI::setInterfaceHooks(SDatabaseInterfaceHooks());
 }
 
-int sAnalyzer;
+int sAnalyzerStandIn;
 CEventHandler* sListener;
 int sWakes;
 
@@ -198,11 +198,11 @@ TEST(MediaAssetAnalyzerHooks, KnowTheAnalyzerAndPassCallsOn)
     CMediaAssetAnalyzerHooks::wake();
 
     SMediaAssetAnalyzerHooks hooks;
-    hooks.mAnalyzer = &sAnalyzer;
+    hooks.mAnalyzer = &sAnalyzerStandIn;
     hooks.mSetListener = [](CEventHandler* listener) { sListener = listener; };
     hooks.mWake = [] { sWakes++; };
     CMediaAssetAnalyzerHooks::setHooks(hooks);
-    EXPECT_TRUE(CMediaAssetAnalyzerHooks::isAnalyzer(&sAnalyzer));
+    EXPECT_TRUE(CMediaAssetAnalyzerHooks::isAnalyzer(&sAnalyzerStandIn));
     EXPECT_FALSE(CMediaAssetAnalyzerHooks::isAnalyzer(&sWakes));
     EXPECT_FALSE(CMediaAssetAnalyzerHooks::isAnalyzer(nullptr));
     CMediaAssetAnalyzerHooks::setListener(reinterpret_cast<CEventHandler*>(&sWakes));

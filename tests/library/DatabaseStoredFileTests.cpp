@@ -27,7 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string sText(const CString& string)
+std::string sStoredText(const CString& string)
 {
     return string.getUTF8String();
 }
@@ -147,8 +147,8 @@ TEST_F(DatabaseStoredFile, EntriesThatAreNoDictionariesAreSkippedWithALogLine)
         ASSERT_EQ(CDatabase::getNumMediaAssetLibraries(), arrays ? 1u : 0u);
         ASSERT_EQ(CDatabase::getNumMediaAssetSets(), arrays ? 1u : 0u);
         if (arrays) {
-            EXPECT_EQ(sText(CDatabase::getMediaAssetLibraryAtIndex(0)->getName()), "Lib");
-            EXPECT_EQ(sText(CDatabase::getMediaAssetSetAtIndex(0)->getName()), "Set");
+            EXPECT_EQ(sStoredText(CDatabase::getMediaAssetLibraryAtIndex(0)->getName()), "Lib");
+            EXPECT_EQ(sStoredText(CDatabase::getMediaAssetSetAtIndex(0)->getName()), "Set");
             EXPECT_NE(mLog.find("CDatabaseRead.cpp - warning \"Skipping 2 of the 3 items of \"objectSets\", "
                                 "which are not dictionaries\""),
                       std::string::npos)
@@ -228,7 +228,7 @@ std::atomic<const char*> sFailingWarning{nullptr};
 void sFailArmedWarning(const CString& line, void*)
 {
     const char* text = sFailingWarning.load();
-    if ((text != nullptr) && (sText(line).find(text) != std::string::npos) &&
+    if ((text != nullptr) && (sStoredText(line).find(text) != std::string::npos) &&
         sFailingWarning.compare_exchange_strong(text, nullptr))
         throw std::bad_alloc();
 }

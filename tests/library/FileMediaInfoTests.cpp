@@ -11,7 +11,7 @@
 
 namespace {
 
-CTimeInfo sSamples(SInt64 count, Float32 rate = 44100)
+CTimeInfo sFileInfoSamples(SInt64 count, Float32 rate = 44100)
 {
     return CTimeInfo(CTimeInfo::kFormatSamples, count, rate);
 }
@@ -22,7 +22,7 @@ CTimeInfo sFrames(SInt64 count, Float32 rate = 30)
 }
 
 // An owner that does not hold the file infos told to belong to it; they tell it of their changes.
-CMultiFileMediaInfo* sOwner()
+CMultiFileMediaInfo* sMultiFileOwner()
 {
     static CMultiFileMediaInfo sMedia;
     return &sMedia;
@@ -40,7 +40,7 @@ void sFillMovie(CFileMediaInfo& fileMediaInfo)
     audio->setSampleRate(48000);
     audio->setBits(24);
     audio->setBitRate(2304000);
-    audio->getDuration() = sSamples(480000, 48000);
+    audio->getDuration() = sFileInfoSamples(480000, 48000);
 
     CVideoTrackMediaInfo* video = fileMediaInfo.addVideoTrackMediaInfo();
     video->setCodecTypeID('avc1');
@@ -64,16 +64,16 @@ TEST(FileMediaInfo, DurationIsTheLongestTrackInItsOwnUnit)
         Float32 mRate; // the sample or frame rate kept
     };
     const SCase cases[] = {
-        {"longer video", {sSamples(441000)}, {sFrames(360)}, 12, CTimeInfo::kUnitFrames, 30},
+        {"longer video", {sFileInfoSamples(441000)}, {sFrames(360)}, 12, CTimeInfo::kUnitFrames, 30},
         {"equal lengths keep the audio",
-         {sSamples(441000)},
+         {sFileInfoSamples(441000)},
          {sFrames(300)},
          10,
          CTimeInfo::kUnitSamples,
          44100},
-        {"longer audio", {sSamples(882000)}, {sFrames(300)}, 20, CTimeInfo::kUnitSamples, 44100},
+        {"longer audio", {sFileInfoSamples(882000)}, {sFrames(300)}, 20, CTimeInfo::kUnitSamples, 44100},
         {"second audio track longer",
-         {sSamples(441000), sSamples(960000, 48000)},
+         {sFileInfoSamples(441000), sFileInfoSamples(960000, 48000)},
          {},
          20,
          CTimeInfo::kUnitSamples,
@@ -82,7 +82,7 @@ TEST(FileMediaInfo, DurationIsTheLongestTrackInItsOwnUnit)
         {"video only", {}, {sFrames(250, 25)}, 10, CTimeInfo::kUnitFrames, 25},
         // Durations in seconds have no rate to count in: they are kept as they are, not read as 0.
         {"audio in seconds", {CTimeInfo(7.5f)}, {sFrames(150)}, 7.5f, CTimeInfo::kUnitSeconds, 0},
-        {"video in seconds", {sSamples(220500)}, {CTimeInfo(9.0f)}, 9, CTimeInfo::kUnitSeconds, 0},
+        {"video in seconds", {sFileInfoSamples(220500)}, {CTimeInfo(9.0f)}, 9, CTimeInfo::kUnitSeconds, 0},
     };
     for (const SCase& testCase : cases) {
         SCOPED_TRACE(testCase.mName);
@@ -111,9 +111,9 @@ TEST(FileMediaInfo, DurationFollowsItsTracksAndKeepsTheLastValueWithoutThem)
     EXPECT_EQ(fileMediaInfo.getDuration(), gZeroTime);
 
     CAudioTrackMediaInfo* audio = fileMediaInfo.addAudioTrackMediaInfo();
-    audio->getDuration() = sSamples(441000);
+    audio->getDuration() = sFileInfoSamples(441000);
     EXPECT_EQ(fileMediaInfo.getDuration().getSampleCount(), 441000);
-    audio->getDuration() = sSamples(44100);
+    audio->getDuration() = sFileInfoSamples(44100);
     EXPECT_EQ(fileMediaInfo.getDuration().getSampleCount(), 44100);
 
     fileMediaInfo.removeAllTrackMediaInfos();
@@ -173,8 +173,8 @@ TEST(FileMediaInfo, ArchiveRoundTripKeepsNameTypeSettingsAndTracks)
     // The computed duration is not archived.
     EXPECT_EQ(CTimeInfo(dictionary.getDictionary(CString("duration"))), gZeroTime);
 
-    CFileMediaInfo read(sOwner(), dictionary, 0);
-    EXPECT_EQ(read.getOwner(), sOwner());
+    CFileMediaInfo read(sMultiFileOwner(), dictionary, 0);
+    EXPECT_EQ(read.getOwner(), sMultiFileOwner());
     EXPECT_EQ(read.getFileTypeID(), UInt32('MooV'));
     EXPECT_EQ(read.getFileSettings(), CData("\x07\x08", 2));
     EXPECT_EQ(read.getUInt64('FIda'), 123456u);
@@ -211,7 +211,7 @@ TEST(FileMediaInfo, WritesOnlyWhatItHolds)
 
 TEST(FileMediaInfo, CopiesOwnTheirTracks)
 {
-    CFileMediaInfo original(sOwner());
+    CFileMediaInfo original(sMultiFileOwner());
     sFillMovie(original);
     original.getDuration();
 
@@ -241,7 +241,7 @@ TEST(FileMediaInfo, CopiesOwnTheirTracks)
 
 TEST(FileMediaInfo, EqualityComparesNamesCaseSensitivelyButNotTheirNormalForm)
 {
-    CFileMediaInfo first(sOwner());
+    CFileMediaInfo first(sMultiFileOwner());
     CFileMediaInfo second(nullptr);
     first.setFilename(CString("Caf\xC3\xA9.wav"));   // composed é
     second.setFilename(CString("Cafe\xCC\x81.wav")); // e and a combining acute accent

@@ -18,8 +18,8 @@
 
 namespace {
 
-constexpr UInt32 kTitleID = 'TIT2';
-constexpr UInt32 kCommentID = 'COMM';
+constexpr UInt32 kCopiedTitleID = 'TIT2';
+constexpr UInt32 kCopiedCommentID = 'COMM';
 
 // Searches tried after each change: include keys, exclude keys, both, none found anywhere. The exclude
 // search comes first, so that the assets it rejects are left with part of their texts kept.
@@ -35,8 +35,8 @@ public:
     {
         mAssets.push_back(std::make_unique<CMediaAsset>(CMultiFileMediaInfo()));
         CMediaAsset* asset = mAssets.back().get();
-        asset->setString(kTitleID, CString(title));
-        asset->setString(kCommentID, CString(comment));
+        asset->setString(kCopiedTitleID, CString(title));
+        asset->setString(kCopiedCommentID, CString(comment));
         return asset;
     }
     // Assets whose texts mix the searched words differently from one asset to the next.
@@ -71,8 +71,8 @@ public:
     {
         std::vector<CMediaAsset*> found;
         for (CMediaAsset* asset : mList) {
-            std::string texts[] = {asset->getString(kTitleID).getUTF8String(),
-                                   asset->getString(kCommentID).getUTF8String()};
+            std::string texts[] = {asset->getString(kCopiedTitleID).getUTF8String(),
+                                   asset->getString(kCopiedCommentID).getUTF8String()};
             auto inTexts = [&texts](const std::string& key) {
                 return (texts[0].find(key) != std::string::npos) || (texts[1].find(key) != std::string::npos);
             };
@@ -107,8 +107,8 @@ public:
         }
     }
 
-    CStringMetadataItem mTitle{kTitleID, CString("Title"), CString("Title"), 6};
-    CStringMetadataItem mComment{kCommentID, CString("Comment"), CString("Comment"), 6};
+    CStringMetadataItem mTitle{kCopiedTitleID, CString("Title"), CString("Title"), 6};
+    CStringMetadataItem mComment{kCopiedCommentID, CString("Comment"), CString("Comment"), 6};
     std::vector<std::unique_ptr<CMediaAsset>> mAssets;
     // The searched list, in its order.
     std::vector<CMediaAsset*> mList;
@@ -127,11 +127,11 @@ TEST_F(MediaAssetCopiedSearchTexts, SearchesStayRightWhateverChangesBetweenThem)
         {"nothing", [](MediaAssetCopiedSearchTexts&) {}},
         {"a title set",
          [](MediaAssetCopiedSearchTexts& test) {
-             test.mList[3]->setString(kTitleID, CString("kick drum"));
-             test.mList[test.mList.size() - 1]->setString(kTitleID, CString("loop zzzz"));
+             test.mList[3]->setString(kCopiedTitleID, CString("kick drum"));
+             test.mList[test.mList.size() - 1]->setString(kCopiedTitleID, CString("loop zzzz"));
          }},
         {"a comment removed",
-         [](MediaAssetCopiedSearchTexts& test) { test.mList[1]->removeValue(kCommentID); }},
+         [](MediaAssetCopiedSearchTexts& test) { test.mList[1]->removeValue(kCopiedCommentID); }},
         {"an asset added at the front",
          [](MediaAssetCopiedSearchTexts& test) {
              test.mList.insert(test.mList.begin(), test.makeAsset("drum", "loop"));
@@ -154,7 +154,7 @@ TEST_F(MediaAssetCopiedSearchTexts, SearchesStayRightWhateverChangesBetweenThem)
          [](MediaAssetCopiedSearchTexts& test) {
              // Made with its values, as a loaded asset is: no setter tells it of a change.
              CMultiFileMediaInfo values;
-             values.setString(kTitleID, CString("zzzz drum"));
+             values.setString(kCopiedTitleID, CString("zzzz drum"));
              CMediaAsset* asset = test.mList[4];
              asset->~CMediaAsset();
              new (asset) CMediaAsset(values);
@@ -192,7 +192,7 @@ TEST_F(MediaAssetCopiedSearchTexts, SearchesOfOtherItemsOrKeysInBetween)
     size_t drumInComments = 0;
     for (CMediaAsset* asset : mList)
         drumInComments +=
-            (asset->getString(kCommentID).getUTF8String().find("drum") != std::string::npos) ? 1 : 0;
+            (asset->getString(kCopiedCommentID).getUTF8String().find("drum") != std::string::npos) ? 1 : 0;
     CMediaAssetArray results;
     CLogCapture capture;
     CMASESearchEngine().search(CString("drum"), list(), {&mComment}, results);

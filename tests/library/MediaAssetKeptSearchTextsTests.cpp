@@ -14,8 +14,8 @@
 
 namespace {
 
-constexpr UInt32 kTitleID = 'TIT2';
-constexpr UInt32 kCommentID = 'COMM';
+constexpr UInt32 kKeptTitleID = 'TIT2';
+constexpr UInt32 kKeptCommentID = 'COMM';
 
 // A derived item whose text lives outside the asset, as a library's name or a preferred unit does.
 class COutsideTextItem : public CStringMetadataItem
@@ -48,9 +48,9 @@ protected:
         mAssets.push_back(std::make_unique<CMediaAsset>(CMultiFileMediaInfo()));
         CMediaAsset* asset = mAssets.back().get();
         if (*title != 0)
-            asset->setString(kTitleID, CString(title));
+            asset->setString(kKeptTitleID, CString(title));
         if (*comment != 0)
-            asset->setString(kCommentID, CString(comment));
+            asset->setString(kKeptCommentID, CString(comment));
         return asset;
     }
     // An asset whose title is its file's: the asset holds no title of its own.
@@ -59,7 +59,7 @@ protected:
         CMediaAsset* asset = addAsset("");
         auto* file = new CFileMediaInfo(nullptr);
         file->setFilename(CString("Take.wav"));
-        file->setString(kTitleID, CString(title));
+        file->setString(kKeptTitleID, CString(title));
         asset->addFileMediaInfo(file);
         return asset;
     }
@@ -74,8 +74,8 @@ protected:
     }
     size_t count(const char* text) { return count(text, {&mTitle, &mComment}); }
 
-    CStringMetadataItem mTitle{kTitleID, CString("Title"), CString("Title"), 6};
-    CStringMetadataItem mComment{kCommentID, CString("Comment"), CString("Comment"), 6};
+    CStringMetadataItem mTitle{kKeptTitleID, CString("Title"), CString("Title"), 6};
+    CStringMetadataItem mComment{kKeptCommentID, CString("Comment"), CString("Comment"), 6};
     std::vector<std::unique_ptr<CMediaAsset>> mAssets;
 };
 
@@ -136,7 +136,7 @@ TEST_F(MediaAssetKeptSearchTexts, AnAssetChangedThroughItsFilesIsSearchedAfterIt
     ASSERT_EQ(count("old"), 1u);
 
     // The file changes behind the asset's back: its texts are kept until 'AsUp' names it.
-    asset->getFileMediaInfoAtIndex(0)->setString(kTitleID, CString("New Take"));
+    asset->getFileMediaInfoAtIndex(0)->setString(kKeptTitleID, CString("New Take"));
     EXPECT_EQ(count("new"), 0u);
     CMediaAssetArray::postMediaAssetUpdated(asset, nullptr);
     EXPECT_EQ(count("new"), 1u);
@@ -150,17 +150,17 @@ TEST_F(MediaAssetKeptSearchTexts, AnAssetChangedThroughItsOwnSettersIsSearchedBy
     CMediaAsset* other = addAsset("Old Other", "Comment");
     ASSERT_EQ(count("old"), 2u);
 
-    asset->setString(kTitleID, CString("New Take"));
+    asset->setString(kKeptTitleID, CString("New Take"));
     EXPECT_EQ(count("old"), 1u);
     EXPECT_EQ(count("new"), 1u);
 
-    asset->removeValue(kTitleID);
+    asset->removeValue(kKeptTitleID);
     EXPECT_EQ(count("new"), 0u);
     other->removeAllValues();
     EXPECT_EQ(count("comment"), 1u);
 
     CMediaAsset copy{CMultiFileMediaInfo()};
-    copy.setString(kTitleID, CString("Copied"));
+    copy.setString(kKeptTitleID, CString("Copied"));
     asset->assign(copy);
     EXPECT_EQ(count("copied"), 1u);
 
@@ -183,7 +183,7 @@ TEST_F(MediaAssetKeptSearchTexts, AnAssetMatchedEarlyKeepsAllItsTextsARejectedOn
     CMediaAsset* matched = addAsset("Drum", "Loop");
     CMediaAsset* rejected = addAsset("Snare", "Roll");
     const CMetadataItem* items[] = {&mTitle, &mComment};
-    const UInt32 itemIDs[] = {kTitleID, kCommentID};
+    const UInt32 itemIDs[] = {kKeptTitleID, kKeptCommentID};
     const UInt8 keepable[] = {1, 1};
     UInt32 listNumber = CMASEKeptTexts::getItemListNumber(items, itemIDs, keepable, 2);
 
@@ -210,7 +210,7 @@ TEST_F(MediaAssetKeptSearchTexts, ADifferentListOfItemsIsSearchedByItsOwnTexts)
     EXPECT_EQ(count("loop", {&mTitle}), 1u);
 
     // Another item of the same ID is another column.
-    CStringMetadataItem otherTitle{kCommentID, CString("Title"), CString("Title"), 6};
+    CStringMetadataItem otherTitle{kKeptCommentID, CString("Title"), CString("Title"), 6};
     EXPECT_EQ(count("drum", {&otherTitle}), 1u);
 }
 
@@ -270,7 +270,7 @@ TEST_F(MediaAssetKeptSearchTexts, TextsWithoutAUTF8FormAreKeptAsUnits)
         return CString(reinterpret_cast<const UInt16*>(units.data()), UInt32(units.size()));
     };
     CMediaAsset* asset = addAsset("", "Loop");
-    asset->setString(kTitleID, fromUnits(u"Take\xD800x"));
+    asset->setString(kKeptTitleID, fromUnits(u"Take\xD800x"));
     struct SCase
     {
         std::u16string mSearch;

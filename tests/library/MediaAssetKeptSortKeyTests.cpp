@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr UInt32 kTitleID = 'TIT2';
+constexpr UInt32 kSortTitleID = 'TIT2';
 
 class MediaAssetKeptSortKey : public ::testing::Test
 {
@@ -31,7 +31,7 @@ protected:
         CMediaAsset* asset = mAssets.back().get();
         asset->addFileMediaInfo(newFile(filename));
         if (*title != 0)
-            asset->setString(kTitleID, CString(title));
+            asset->setString(kSortTitleID, CString(title));
         return asset;
     }
     static CFileMediaInfo* newFile(const char* filename)
@@ -66,7 +66,7 @@ protected:
     }
 
     CFileMediaInfoFilenameMetadataItem mFilenameItem;
-    CStringMetadataItem mTitleItem{kTitleID, CString("Title"), CString("Song Title"),
+    CStringMetadataItem mTitleItem{kSortTitleID, CString("Title"), CString("Song Title"),
                                    CMetadataItem::kFlagDisplayable | CMetadataItem::kFlagEditable};
     std::vector<std::unique_ptr<CMediaAsset>> mAssets;
 };
@@ -111,20 +111,20 @@ TEST_F(MediaAssetKeptSortKey, AChangedAssetSortsByItsNewText)
          {"b.wav", "f.wav", "g.wav", "h.wav"}},
         {"own title set",
          false,
-         [](CMediaAsset& a) { a.setString(kTitleID, CString("Zulu")); },
+         [](CMediaAsset& a) { a.setString(kSortTitleID, CString("Zulu")); },
          {"Bravo", "Foxtrot", "Hotel", "Zulu"}},
         {"title removed, from its files too",
          false,
          [](CMediaAsset& a) {
-             a.getFileMediaInfoAtIndex(0)->setString(kTitleID, CString("Alpha"));
-             a.removeValue(kTitleID);
+             a.getFileMediaInfoAtIndex(0)->setString(kSortTitleID, CString("Alpha"));
+             a.removeValue(kSortTitleID);
          },
          {"", "Bravo", "Foxtrot", "Hotel"}},
         // The asset is not told of its file's values: the announcement of the change is.
         {"the file's title changed and announced",
          false,
          [](CMediaAsset& a) {
-             a.getFileMediaInfoAtIndex(0)->setString(kTitleID, CString("Yankee"));
+             a.getFileMediaInfoAtIndex(0)->setString(kSortTitleID, CString("Yankee"));
              CMediaAssetArray(&a, false).postMediaAssetsUpdated(nullptr);
          },
          {"Bravo", "Foxtrot", "Hotel", "Yankee"},
@@ -136,7 +136,7 @@ TEST_F(MediaAssetKeptSortKey, AChangedAssetSortsByItsNewText)
         addAsset("h.wav", "Hotel");
         CMediaAsset* changed = addAsset("d.wav", test.mTitleInFile ? "" : "Delta");
         if (test.mTitleInFile)
-            changed->getFileMediaInfoAtIndex(0)->setString(kTitleID, CString("Delta"));
+            changed->getFileMediaInfoAtIndex(0)->setString(kSortTitleID, CString("Delta"));
         addAsset("b.wav", "Bravo");
         addAsset("f.wav", "Foxtrot");
         const CMetadataItem& item = test.mByFilename ? static_cast<const CMetadataItem&>(mFilenameItem)

@@ -53,7 +53,7 @@ std::u16string sFolded(const std::u16string& units)
         CString(reinterpret_cast<const UInt16*>(units.data()), UInt32(units.size())));
 }
 
-bool sContains(const char* text, const char* key)
+bool sFoldedContains(const char* text, const char* key)
 {
     CMASEFoldedText folded;
     folded.set(CString(text));
@@ -165,7 +165,7 @@ TEST(MediaAssetSearchKeys, MatchesFoldedTextsIgnoringCaseAndSpelling)
         {"\xF0\x9D\x90\x80 note", "NOTE", true},
     };
     for (const SCase& c : cases) {
-        EXPECT_EQ(sContains(c.mText, c.mKey), c.mFound) << c.mText << " / " << c.mKey;
+        EXPECT_EQ(sFoldedContains(c.mText, c.mKey), c.mFound) << c.mText << " / " << c.mKey;
         // The same answer as the localized, case-insensitive, non-literal comparison of the text value.
         if ((*c.mKey != 0) && c.mAsCollated) {
             EXPECT_EQ(CString(c.mText).contains(CString(c.mKey), CString::kCompareFlagsSearch), c.mFound)

@@ -12,12 +12,12 @@
 
 namespace {
 
-CTimeInfo sSamples(SInt64 count)
+CTimeInfo sMetadataSamples(SInt64 count)
 {
     return CTimeInfo(CTimeInfo::kFormatSamples, count, 44100);
 }
 
-std::string sUTF8(const CString& text)
+std::string sMetadataUTF8(const CString& text)
 {
     return text.getUTF8String();
 }
@@ -28,8 +28,8 @@ CMediaFileMetadata sFullMetadata()
     CMediaFileMetadata metadata;
     CFade* fade = new CFade();
     fade->mType = CFade::kTypeOutLogarithmic2;
-    fade->mStartTime = sSamples(441000);
-    fade->mDuration = sSamples(44100);
+    fade->mStartTime = sMetadataSamples(441000);
+    fade->mDuration = sMetadataSamples(44100);
     fade->mChannelBitmap = 0x8000000000000005ull;
     fade->mChannelCount = 64;
     metadata.mFades.add(fade);
@@ -37,8 +37,8 @@ CMediaFileMetadata sFullMetadata()
     CLoop* loop = new CLoop();
     loop->mType = CLoop::kTypeBackward;
     loop->mName = CString("Loop 1");
-    loop->mStartTime = sSamples(100);
-    loop->mDuration = sSamples(200);
+    loop->mStartTime = sMetadataSamples(100);
+    loop->mDuration = sMetadataSamples(200);
     loop->mPlayCount = 3;
     metadata.mLoops.add(loop);
 
@@ -50,9 +50,9 @@ CMediaFileMetadata sFullMetadata()
     CRegion* region = new CRegion();
     region->mIncludeInExport = false;
     region->mName = CString("Verse");
-    region->mStartTime = sSamples(1000);
-    region->mDuration = sSamples(2000);
-    region->mSynchPoint = sSamples(1500);
+    region->mStartTime = sMetadataSamples(1000);
+    region->mDuration = sMetadataSamples(2000);
+    region->mSynchPoint = sMetadataSamples(1500);
     region->mUserTimeStamp = CTimeInfo(CTimeInfo::kFormatFrames, 90, 30);
     region->mOrigTimeStamp = CTimeInfo(7.0f);
     metadata.mRegions.add(region);
@@ -100,17 +100,17 @@ TEST(MediaFileMetadata, ArchivesAndReadsEveryElement)
 
     const CLoop& loop = *read.mLoops[0];
     EXPECT_EQ(loop.mType, UInt32(CLoop::kTypeBackward));
-    EXPECT_EQ(sUTF8(loop.mName), "Loop 1");
+    EXPECT_EQ(sMetadataUTF8(loop.mName), "Loop 1");
     sExpectSameTime(loop.mStartTime, written.mLoops[0]->mStartTime);
     sExpectSameTime(loop.mDuration, written.mLoops[0]->mDuration);
     EXPECT_EQ(loop.mPlayCount, 3u);
 
-    EXPECT_EQ(sUTF8(read.mMarkers[0]->mName), "Cue");
+    EXPECT_EQ(sMetadataUTF8(read.mMarkers[0]->mName), "Cue");
     sExpectSameTime(read.mMarkers[0]->mTime, written.mMarkers[0]->mTime);
 
     const CRegion& region = *read.mRegions[0];
     EXPECT_FALSE(region.mIncludeInExport);
-    EXPECT_EQ(sUTF8(region.mName), "Verse");
+    EXPECT_EQ(sMetadataUTF8(region.mName), "Verse");
     sExpectSameTime(region.mSynchPoint, written.mRegions[0]->mSynchPoint);
     sExpectSameTime(region.mUserTimeStamp, written.mRegions[0]->mUserTimeStamp);
     sExpectSameTime(region.mOrigTimeStamp, written.mRegions[0]->mOrigTimeStamp);
@@ -170,11 +170,11 @@ TEST(MediaFileMetadata, ElementDefaults)
 
     // A range clone keeps the name, start and duration only.
     region.mName = CString("Chorus");
-    region.mStartTime = sSamples(10);
-    region.mDuration = sSamples(20);
-    region.mSynchPoint = sSamples(15);
+    region.mStartTime = sMetadataSamples(10);
+    region.mDuration = sMetadataSamples(20);
+    region.mSynchPoint = sMetadataSamples(15);
     CRegion* range = region.cloneRange();
-    EXPECT_EQ(sUTF8(range->mName), "Chorus");
+    EXPECT_EQ(sMetadataUTF8(range->mName), "Chorus");
     EXPECT_EQ(range->mStartTime.getSampleCount(), 10);
     EXPECT_EQ(range->mDuration.getSampleCount(), 20);
     EXPECT_EQ(range->mSynchPoint.getSecondCount(), 0.0f);
@@ -209,34 +209,35 @@ TEST(MediaFileMetadata, Descriptions)
     for (const SCase& c : loopCases) {
         loop.mName = CString(c.mName);
         loop.mType = c.mType;
-        EXPECT_EQ(sUTF8(loop.getDescription(c.mParts, kSeconds)), c.mText) << c.mParts;
+        EXPECT_EQ(sMetadataUTF8(loop.getDescription(c.mParts, kSeconds)), c.mText) << c.mParts;
     }
 
     CRegion region;
     region.mName = CString("Verse");
     region.mStartTime = CTimeInfo(3.0f);
     region.mDuration = CTimeInfo(4.0f);
-    EXPECT_EQ(sUTF8(region.getDescription(0x0E, kSeconds)),
+    EXPECT_EQ(sMetadataUTF8(region.getDescription(0x0E, kSeconds)),
               "Verse, (Start: 03.00, Dur: 04.00), include in export");
     region.mIncludeInExport = false;
-    EXPECT_EQ(sUTF8(region.getDescription(0x0E, kSeconds)), "Verse, (Start: 03.00, Dur: 04.00)");
+    EXPECT_EQ(sMetadataUTF8(region.getDescription(0x0E, kSeconds)), "Verse, (Start: 03.00, Dur: 04.00)");
     region.mName = CString();
-    EXPECT_EQ(sUTF8(region.getDescription(0x0C, kSeconds)), "(Start: 03.00, Dur: 04.00)");
+    EXPECT_EQ(sMetadataUTF8(region.getDescription(0x0C, kSeconds)), "(Start: 03.00, Dur: 04.00)");
 
     CMarker marker;
     marker.mName = CString("Hit");
     marker.mTime = CTimeInfo(65.25f);
-    EXPECT_EQ(sUTF8(marker.getDescription(CTimeInfo::kFormatMinutesSeconds)), "Hit (1:05.25)");
+    EXPECT_EQ(sMetadataUTF8(marker.getDescription(CTimeInfo::kFormatMinutesSeconds)), "Hit (1:05.25)");
 
     CFade fade;
     fade.mType = CFade::kTypeLinear;
     fade.mStartTime = CTimeInfo(1.0f);
     fade.mDuration = CTimeInfo(0.5f);
-    EXPECT_EQ(sUTF8(fade.getDescription(kSeconds)), "Fade In - Linear (Start: 01.00, Dur: 00.50)");
+    EXPECT_EQ(sMetadataUTF8(fade.getDescription(kSeconds)), "Fade In - Linear (Start: 01.00, Dur: 00.50)");
     fade.mType = CFade::kTypeOutLogarithmic2;
-    EXPECT_EQ(sUTF8(fade.getDescription(kSeconds)), "Fade Out - Logarithmic 2 (Start: 01.00, Dur: 00.50)");
+    EXPECT_EQ(sMetadataUTF8(fade.getDescription(kSeconds)),
+              "Fade Out - Logarithmic 2 (Start: 01.00, Dur: 00.50)");
     fade.mType = 0x20000;
-    EXPECT_EQ(sUTF8(fade.getDescription(kSeconds)), " (Start: 01.00, Dur: 00.50)");
+    EXPECT_EQ(sMetadataUTF8(fade.getDescription(kSeconds)), " (Start: 01.00, Dur: 00.50)");
 }
 
 TEST(MediaFileMetadata, FadeTypeTable)
@@ -267,8 +268,8 @@ TEST(MediaFileMetadata, FadeTypeTable)
                   kNoError);
         EXPECT_EQ(type, row.mType);
         EXPECT_EQ(isFadeIn, index < 3);
-        EXPECT_EQ(sUTF8(name), row.mName);
-        EXPECT_EQ(sUTF8(fullName), row.mFullName);
+        EXPECT_EQ(sMetadataUTF8(name), row.mName);
+        EXPECT_EQ(sMetadataUTF8(fullName), row.mFullName);
         // Outputs that are not asked for are skipped.
         EXPECT_EQ(CMediaFileMetadata::getFadeInfoAtIndex(index, nullptr, nullptr, nullptr, nullptr),
                   kNoError);
@@ -277,7 +278,7 @@ TEST(MediaFileMetadata, FadeTypeTable)
         CString key;
         EXPECT_EQ(CMediaFileMetadata::getFadeMenuInfo(row.mType, &menuTag, &key, &mask), kNoError);
         EXPECT_EQ(menuTag, row.mMenuTag);
-        EXPECT_EQ(sUTF8(key), row.mKey);
+        EXPECT_EQ(sMetadataUTF8(key), row.mKey);
         EXPECT_EQ(mask, row.mMask);
 
         isFadeIn = index >= 3;
@@ -288,7 +289,7 @@ TEST(MediaFileMetadata, FadeTypeTable)
 
         CString typeName;
         EXPECT_EQ(CMediaFileMetadata::sGetFadeTypeNames(row.mType, nullptr, &typeName, nullptr), kNoError);
-        EXPECT_EQ(sUTF8(typeName), row.mName);
+        EXPECT_EQ(sMetadataUTF8(typeName), row.mName);
     }
 
     // Unknown types and tags: 'Core' 'Parm', and the outputs stay as they were.
@@ -300,7 +301,7 @@ TEST(MediaFileMetadata, FadeTypeTable)
     EXPECT_EQ(CMediaFileMetadata::sGetFadeTypeNames(0x10003, &isFadeIn, &text, &text), kParamError);
     EXPECT_EQ(value, 77u);
     EXPECT_FALSE(isFadeIn);
-    EXPECT_EQ(sUTF8(text), "unchanged");
+    EXPECT_EQ(sMetadataUTF8(text), "unchanged");
 }
 
 TEST(MediaFileMetadataDeathTest, FadeInfoIndexAboveFiveIsFatal)
@@ -312,7 +313,8 @@ TEST(MediaFileMetadata, SortsByTime)
 {
     CMediaFileMetadata metadata;
     // Start times in mixed units: 2 s, 0.5 s as samples, 1 s as frames.
-    const CTimeInfo times[] = {CTimeInfo(2.0f), sSamples(22050), CTimeInfo(CTimeInfo::kFormatFrames, 30, 30)};
+    const CTimeInfo times[] = {CTimeInfo(2.0f), sMetadataSamples(22050),
+                               CTimeInfo(CTimeInfo::kFormatFrames, 30, 30)};
     const char* names[] = {"two", "half", "one"};
     for (UInt32 i = 0; i < 3; i++) {
         CFade* fade = new CFade();
@@ -341,9 +343,9 @@ TEST(MediaFileMetadata, SortsByTime)
     EXPECT_EQ(fadeStarts, (std::vector<Float32>{0.5f, 1.0f, 2.0f}));
     for (UInt32 i = 0; i < 3; i++) {
         const char* expected[] = {"half", "one", "two"};
-        EXPECT_EQ(sUTF8(metadata.mLoops[i]->mName), expected[i]);
-        EXPECT_EQ(sUTF8(metadata.mMarkers[i]->mName), expected[i]);
-        EXPECT_EQ(sUTF8(metadata.mRegions[i]->mName), expected[i]);
+        EXPECT_EQ(sMetadataUTF8(metadata.mLoops[i]->mName), expected[i]);
+        EXPECT_EQ(sMetadataUTF8(metadata.mMarkers[i]->mName), expected[i]);
+        EXPECT_EQ(sMetadataUTF8(metadata.mRegions[i]->mName), expected[i]);
     }
 }
 
@@ -410,9 +412,9 @@ TEST(MediaFileMetadata, StoredTimesAtTheEndsOfTheRangeAreReadDescribedSortedAndA
         }
     }
     // Seconds that are no number, or infinite, read as 0.
-    EXPECT_EQ(sUTF8(metadata.mMarkers[3]->getDescription(CTimeInfo::kFormatSeconds)),
+    EXPECT_EQ(sMetadataUTF8(metadata.mMarkers[3]->getDescription(CTimeInfo::kFormatSeconds)),
               "no number of seconds (00.00)");
-    EXPECT_EQ(sUTF8(metadata.mMarkers[4]->getDescription(CTimeInfo::kFormatSeconds)),
+    EXPECT_EQ(sMetadataUTF8(metadata.mMarkers[4]->getDescription(CTimeInfo::kFormatSeconds)),
               "infinite seconds (00.00)");
     EXPECT_EQ(metadata.mMarkers[0]->mTime.getSampleCount(), INT64_MAX);
 
@@ -423,8 +425,8 @@ TEST(MediaFileMetadata, StoredTimesAtTheEndsOfTheRangeAreReadDescribedSortedAndA
         EXPECT_LE(metadata.mMarkers[i - 1]->mTime, metadata.mMarkers[i]->mTime) << i;
         EXPECT_LE(metadata.mFades[i - 1]->mStartTime, metadata.mFades[i]->mStartTime) << i;
     }
-    EXPECT_EQ(sUTF8(metadata.mMarkers[0]->mName), "fewest samples at the least rate");
-    EXPECT_EQ(sUTF8(metadata.mMarkers[kCount - 1]->mName), "most frames at the least rate");
+    EXPECT_EQ(sMetadataUTF8(metadata.mMarkers[0]->mName), "fewest samples at the least rate");
+    EXPECT_EQ(sMetadataUTF8(metadata.mMarkers[kCount - 1]->mName), "most frames at the least rate");
 
     for (UInt32 i = 0; i < kCount; i++)
         for (SInt64 first : {INT64_MIN, SInt64(-8), SInt64(0), INT64_MAX - 8}) {
@@ -459,7 +461,7 @@ TEST(MediaFileMetadata, SharedArraysStaySeparateWhenOneChanges)
     CMediaFileMetadata other(original);
     other.mRegions.add(new CRegion());
     EXPECT_NE(other.mRegions[0], original.mRegions[0]);
-    EXPECT_EQ(sUTF8(other.mRegions[0]->mName), "Verse");
+    EXPECT_EQ(sMetadataUTF8(other.mRegions[0]->mName), "Verse");
     EXPECT_EQ(other.mFades[0], originalFade);
 }
 

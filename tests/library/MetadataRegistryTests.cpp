@@ -33,7 +33,7 @@ std::vector<std::string> sItemIDs(const TPtrArray<const CMetadataItem*>& items)
     return ids;
 }
 
-std::vector<std::string> sFamilyIDs(const TPtrArray<const SMetadataFamily*>& families)
+std::vector<std::string> sFamilyCodes(const TPtrArray<const SMetadataFamily*>& families)
 {
     std::vector<std::string> ids;
     for (UInt32 i = 0; i < families.getCount(); i++)
@@ -41,7 +41,7 @@ std::vector<std::string> sFamilyIDs(const TPtrArray<const SMetadataFamily*>& fam
     return ids;
 }
 
-std::vector<std::string> sEquivalentIDs(const TPtrArray<const SEquivalentMetadataItemInfo*>& equivalents)
+std::vector<std::string> sEquivalentCodes(const TPtrArray<const SEquivalentMetadataItemInfo*>& equivalents)
 {
     std::vector<std::string> ids;
     for (UInt32 i = 0; i < equivalents.getCount(); i++)
@@ -106,7 +106,7 @@ TEST(MetadataRegistry, FamilyRegisteredAgainTakesItsNewCategories)
     registry.registerMetadataItem('CFMI', sTextItem('FlNm', "File Name"));
 
     EXPECT_TRUE(registry.getFamilies(16, 0).isEmpty());
-    EXPECT_EQ(sFamilyIDs(registry.getFamilies(32, 0)), (std::vector<std::string>{"CFMI"}));
+    EXPECT_EQ(sFamilyCodes(registry.getFamilies(32, 0)), (std::vector<std::string>{"CFMI"}));
     EXPECT_EQ(registry.getFamilyOfItem('FlFC')->mCategoryBits, 32u);
     EXPECT_EQ(registry.getItem('FlNm')->getName(0).getUTF8String(), "File Name");
     std::vector<std::string> items = sItemIDs(registry.getItemsOfFamily('CFMI', 0, 0));
@@ -145,9 +145,9 @@ TEST(MetadataRegistry, EquivalentsKeepRegistrationOrderAndDirection)
     registry.registerEquivalentItems('iTYr', 'TYER');
     registry.registerEquivalentItems('APIC', 'M4Cv', sDataConverter);
 
-    EXPECT_EQ(sEquivalentIDs(registry.getEquivalents('TYER')),
+    EXPECT_EQ(sEquivalentCodes(registry.getEquivalents('TYER')),
               (std::vector<std::string>{"FLYe", "M4Yr", "ICRD", "iTYr"}));
-    EXPECT_EQ(sEquivalentIDs(registry.getEquivalents('FLYe')), (std::vector<std::string>{"TYER", "M4Yr"}));
+    EXPECT_EQ(sEquivalentCodes(registry.getEquivalents('FLYe')), (std::vector<std::string>{"TYER", "M4Yr"}));
     EXPECT_TRUE(registry.getEquivalents('none').isEmpty());
 
     // Each converter sits in its own slot; a two-way pair without one has none.
@@ -167,7 +167,7 @@ TEST(MetadataRegistry, EquivalentsKeepRegistrationOrderAndDirection)
     other.registerMetadataItem('tags', sTextItem('FLYe', "Year"));
     other.registerMetadataItem('tags', sTextItem('TYER', "Year"));
     other.registerOneWayEquivalentItem('FLYe', 'TYER', sTextToNumber);
-    EXPECT_EQ(sEquivalentIDs(other.getEquivalents('TYER')), (std::vector<std::string>{"FLYe"}));
+    EXPECT_EQ(sEquivalentCodes(other.getEquivalents('TYER')), (std::vector<std::string>{"FLYe"}));
     EXPECT_TRUE(other.getEquivalents('FLYe').isEmpty());
     EXPECT_TRUE(other.isEquivalent(*other.getItem('TYER'), *other.getItem('FLYe')));
     EXPECT_FALSE(other.isEquivalent(*other.getItem('FLYe'), *other.getItem('TYER')));
@@ -205,7 +205,7 @@ TEST(MetadataRegistry, ListsFilterAndSortByFlags)
     registry.registerMetadataItem('famA', sTextItem('iBot', "both", 6, "d full"));
     registry.registerMetadataItem('famB', sTextItem('iOth', "other", 6));
 
-    EXPECT_EQ(sFamilyIDs(registry.getFamilies(15, 8)),
+    EXPECT_EQ(sFamilyCodes(registry.getFamilies(15, 8)),
               (std::vector<std::string>{"famB", "famA", "famD", "famC"}));
     EXPECT_EQ(registry.getFamilies(6, 0).getCount(), 2u);
     EXPECT_TRUE(registry.getFamilies(16, 8).isEmpty());
@@ -479,7 +479,7 @@ TEST_F(DerivedMetadataRegistry, AnswersFromItselfThenFromTheSharedRegistry)
     EXPECT_EQ(shared.getItem('zOw1'), nullptr);
 
     // Own entries first, then the shared registry's.
-    EXPECT_EQ(sEquivalentIDs(mRegistry.getEquivalents('zSh1')), (std::vector<std::string>{"zOw1", "zSh2"}));
+    EXPECT_EQ(sEquivalentCodes(mRegistry.getEquivalents('zSh1')), (std::vector<std::string>{"zOw1", "zSh2"}));
     EXPECT_TRUE(mRegistry.isEquivalent(*mRegistry.getItem('zSh1'), *mRegistry.getItem('zSh2')));
     EXPECT_TRUE(mRegistry.isEquivalent(*mRegistry.getItem('zSh1'), *mRegistry.getItem('zOw1')));
     EXPECT_FALSE(shared.isEquivalent(*shared.getItem('zSh1'), *mRegistry.getItem('zOw1')));
@@ -488,8 +488,8 @@ TEST_F(DerivedMetadataRegistry, AnswersFromItselfThenFromTheSharedRegistry)
 TEST_F(DerivedMetadataRegistry, CombinedListsAndTheirSorting)
 {
     // Own families then the shared one's; sorted as a whole, case-sensitively.
-    EXPECT_EQ(sFamilyIDs(mRegistry.getFamilies(0x10000, 0)), (std::vector<std::string>{"zOwF", "zShF"}));
-    EXPECT_EQ(sFamilyIDs(mRegistry.getFamilies(0x30000, 8)),
+    EXPECT_EQ(sFamilyCodes(mRegistry.getFamilies(0x10000, 0)), (std::vector<std::string>{"zOwF", "zShF"}));
+    EXPECT_EQ(sFamilyCodes(mRegistry.getFamilies(0x30000, 8)),
               (std::vector<std::string>{"zOwG", "zOwF", "zShF"}));
 
     // Unsorted, the own items (in the registry's order) come before the shared ones.

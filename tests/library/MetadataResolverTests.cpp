@@ -46,7 +46,7 @@ public:
     }
 };
 
-std::string sText(const CData& data)
+std::string sDataText(const CData& data)
 {
     return std::string(static_cast<const char*>(data.getBytePtr()), data.getLength());
 }
@@ -56,12 +56,12 @@ CData sData(const std::string& text)
     return CData(text.data(), UInt32(text.size()));
 }
 
-UInt32 sTextToNumber(UInt32 itemID, const CMetadataValueProvider& provider)
+UInt32 sResolverTextToNumber(UInt32 itemID, const CMetadataValueProvider& provider)
 {
     return UInt32(std::strtoul(provider.getString(itemID).getUTF8String().c_str(), nullptr, 10));
 }
 
-CString sNumberToText(UInt32 itemID, const CMetadataValueProvider& provider)
+CString sResolverNumberToText(UInt32 itemID, const CMetadataValueProvider& provider)
 {
     return CString(UInt64(provider.getUInt32(itemID)));
 }
@@ -70,7 +70,7 @@ CString sNumberToText(UInt32 itemID, const CMetadataValueProvider& provider)
 CData sPictureConverter(UInt32 foundItemID, const CMetadataValueProvider& provider)
 {
     return sData("converted " + getMetadataItemKey(foundItemID).getUTF8String() + " " +
-                 sText(provider.getData(foundItemID)));
+                 sDataText(provider.getData(foundItemID)));
 }
 
 UInt32 sMarkedNumber(UInt32, const CMetadataValueProvider&)
@@ -109,8 +109,8 @@ protected:
 
         mRegistry.registerEquivalentItems('FLTi', 'TIT2');
         mRegistry.registerEquivalentItems('TALB', 'M4Al');
-        mRegistry.registerOneWayEquivalentItem('TYER', 'FLYe', sNumberToText);
-        mRegistry.registerOneWayEquivalentItem('FLYe', 'TYER', sTextToNumber);
+        mRegistry.registerOneWayEquivalentItem('TYER', 'FLYe', sResolverNumberToText);
+        mRegistry.registerOneWayEquivalentItem('FLYe', 'TYER', sResolverTextToNumber);
         mRegistry.registerEquivalentItems('TIT2', 'M4Ti');
         mRegistry.registerEquivalentItems('APIC', 'M4Cv', sPictureConverter);
         mRegistry.registerEquivalentItems('COMM', 'M4Cm');
@@ -219,9 +219,9 @@ TEST_F(MetadataResolver, PictureThroughTheDataConverter)
 {
     mAsset.setData('APIC', sData("frame"));
     CMetadataResolver resolver = this->resolver();
-    EXPECT_EQ(sText(resolver.getData('M4Cv')), "converted APIC frame");
+    EXPECT_EQ(sDataText(resolver.getData('M4Cv')), "converted APIC frame");
     // The asset's own value is read as it is.
-    EXPECT_EQ(sText(resolver.getData('APIC')), "frame");
+    EXPECT_EQ(sDataText(resolver.getData('APIC')), "frame");
 }
 
 // A picture read from a file is held as a reference: the equivalent is found through the item, and the
@@ -233,7 +233,7 @@ TEST_F(MetadataResolver, PictureHeldAsAReferenceIsFoundThroughItsItem)
     mAsset.setDictionary('APIs', reference);
     CMetadataResolver resolver = this->resolver();
     EXPECT_TRUE(resolver.hasValue('M4Cv'));
-    EXPECT_EQ(sText(resolver.getData('M4Cv')), "converted APIC ");
+    EXPECT_EQ(sDataText(resolver.getData('M4Cv')), "converted APIC ");
     EXPECT_FALSE(resolver.hasValue('M4Cm'));
 }
 
@@ -243,26 +243,26 @@ TEST_F(MetadataResolver, DataFromAnotherItemChosenAsSource)
     mSettings.setSourceMetadataItemID('COMM', 'FlNm');
     mAsset.setString('FlNm', CString("take.wav"));
     CMetadataResolver resolver = this->resolver();
-    EXPECT_EQ(sText(resolver.getData('COMM')), "text:take.wav");
+    EXPECT_EQ(sDataText(resolver.getData('COMM')), "text:take.wav");
 
     // An item that is not editable reads the source's equivalents instead of the asset's source value.
     mSettings.setSourceMetadataItemID('M4Cv', 'COMM');
     mAsset.setData('COMM', sData("comment"));
     mAsset.setData('M4Cm', sData("mp4 comment"));
-    EXPECT_EQ(sText(resolver.getData('M4Cv')), "mp4 comment");
+    EXPECT_EQ(sDataText(resolver.getData('M4Cv')), "mp4 comment");
     mAsset.removeValue('M4Cm');
     EXPECT_EQ(resolver.getData('M4Cv').getLength(), 0u);
 
     // Typed for the source item, the value is read from the settings.
     mSettings.setData('COMM', sData("typed"));
-    EXPECT_EQ(sText(resolver.getData('M4Cv')), "typed");
+    EXPECT_EQ(sDataText(resolver.getData('M4Cv')), "typed");
 }
 
 TEST_F(MetadataResolver, FileDataCloneAndMissingSources)
 {
     mAsset.setString('TIT2', CString("Title"));
     CMetadataResolver resolver = this->resolver();
-    EXPECT_EQ(sText(resolver.getFileData(1024, 16)), "1024+16");
+    EXPECT_EQ(sDataText(resolver.getFileData(1024, 16)), "1024+16");
 
     std::unique_ptr<CMetadataValueProvider> clone(resolver.clone());
     EXPECT_EQ(clone->getTypeID(), UInt32('MVPr'));

@@ -10,7 +10,7 @@ namespace {
 
 using StoragePtr = std::unique_ptr<SDictionaryStorage, void (*)(SDictionaryStorage*)>;
 
-StoragePtr sNewStorage()
+StoragePtr sNewSourceStorage()
 {
     return StoragePtr(SDictionaryStorage::create(), [](SDictionaryStorage* storage) { storage->dispose(); });
 }
@@ -96,7 +96,7 @@ TEST(MetadataSource, EqualityAndAssignmentWithAndWithoutTheMap)
 
 TEST(MetadataSource, ArchivedForms)
 {
-    StoragePtr storage = sNewStorage();
+    StoragePtr storage = sNewSourceStorage();
     CDictionaryX fresh = CMetadataSource().writeToDictionary(*storage);
     EXPECT_FALSE(fresh.containsKey(CString("metadataMapInfo")));
     ASSERT_TRUE(fresh.containsKey(CString("sourceMetadataItemIDsMap")));

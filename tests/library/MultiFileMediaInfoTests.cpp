@@ -42,7 +42,7 @@ void sAddSplitSet(CMultiFileMediaInfo& mediaInfo)
         mediaInfo.addFileMediaInfo(sMonoFile(name));
 }
 
-std::string sUTF8(const CString& text)
+std::string sMultiFileUTF8(const CString& text)
 {
     return text.getUTF8String();
 }
@@ -52,7 +52,7 @@ std::string sUTF8(const CString& text)
 TEST(MultiFileMediaInfo, WithoutFilesTheShortcutsGiveTheirNoTrackValues)
 {
     CMultiFileMediaInfo mediaInfo;
-    EXPECT_EQ(sUTF8(mediaInfo.getFilenamesString()), "**needs to be ripped from CD**");
+    EXPECT_EQ(sMultiFileUTF8(mediaInfo.getFilenamesString()), "**needs to be ripped from CD**");
     for (SInt32 index : {-1, 0, 1}) {
         SCOPED_TRACE(index);
         EXPECT_EQ(mediaInfo.getAudioCodecTypeID(index), 0u);
@@ -72,7 +72,7 @@ TEST(MultiFileMediaInfo, WithoutFilesTheShortcutsGiveTheirNoTrackValues)
               mediaInfo.getAudioRMSValueAsDecibelString(index), mediaInfo.getAudioChannelsAsString(index),
               mediaInfo.getAudioChannelMapName(index), mediaInfo.getVideoFrameSizeAsString(index),
               mediaInfo.getVideoFramerateAsString(index), mediaInfo.getVideoFrameWidthAsString(index)})
-            EXPECT_TRUE(text.isEmpty()) << sUTF8(text);
+            EXPECT_TRUE(text.isEmpty()) << sMultiFileUTF8(text);
 
         CAudioWaveformOverview& overview = mediaInfo.getAudioWaveformOverview(index);
         UInt32 samplesPerBlock = 0, bits = 0, channels = 0, blocks = 1;
@@ -108,23 +108,23 @@ TEST(MultiFileMediaInfo, ShortcutsReadTheSelectedTrackOfTheFirstFile)
     EXPECT_EQ(mediaInfo.getAudioBits(1), 24);
     EXPECT_EQ(mediaInfo.getAudioBits(2), 253);
     EXPECT_EQ(mediaInfo.getAudioBits(-2), 253);
-    EXPECT_EQ(sUTF8(mediaInfo.getAudioBitsAsString(1)), "24");
+    EXPECT_EQ(sMultiFileUTF8(mediaInfo.getAudioBitsAsString(1)), "24");
     EXPECT_EQ(mediaInfo.getAudioSampleRate(1), 0); // without the 44100 of an unset rate
     EXPECT_EQ(mediaInfo.getAudioChannels(1), 6);
     EXPECT_EQ(mediaInfo.getAudioChannelMap(1), 0x0106);
-    EXPECT_EQ(sUTF8(mediaInfo.getAudioChannelMapName(1)), "5.1 - L R C LFE Ls Rs");
-    EXPECT_EQ(sUTF8(mediaInfo.getAudioChannelsAsString(1)), "5.1");
-    EXPECT_EQ(sUTF8(mediaInfo.getAudioPeakValueAsPercentString(0)), "50.0%");
-    EXPECT_EQ(sUTF8(mediaInfo.getAudioPeakValueAsDecibelString(0)), "-6.0dB");
-    EXPECT_EQ(sUTF8(mediaInfo.getAudioRMSValueAsPercentString(0)), "Unknown");
+    EXPECT_EQ(sMultiFileUTF8(mediaInfo.getAudioChannelMapName(1)), "5.1 - L R C LFE Ls Rs");
+    EXPECT_EQ(sMultiFileUTF8(mediaInfo.getAudioChannelsAsString(1)), "5.1");
+    EXPECT_EQ(sMultiFileUTF8(mediaInfo.getAudioPeakValueAsPercentString(0)), "50.0%");
+    EXPECT_EQ(sMultiFileUTF8(mediaInfo.getAudioPeakValueAsDecibelString(0)), "-6.0dB");
+    EXPECT_EQ(sMultiFileUTF8(mediaInfo.getAudioRMSValueAsPercentString(0)), "Unknown");
     EXPECT_EQ(&mediaInfo.getAudioWaveformOverview(1), &french->getAudioWaveformOverview());
 
     // One video track: −1 selects it.
     EXPECT_EQ(mediaInfo.getVideoFrameWidth(-1), 640);
-    EXPECT_EQ(sUTF8(mediaInfo.getVideoFrameWidthAsString(-1)), "640 pixels");
-    EXPECT_EQ(sUTF8(mediaInfo.getVideoFrameHeightAsString(0)), "480 pixels");
-    EXPECT_EQ(sUTF8(mediaInfo.getVideoFrameSizeAsString(-1)), "640 x 480");
-    EXPECT_EQ(sUTF8(mediaInfo.getVideoFramerateAsString(-1)), "29.97");
+    EXPECT_EQ(sMultiFileUTF8(mediaInfo.getVideoFrameWidthAsString(-1)), "640 pixels");
+    EXPECT_EQ(sMultiFileUTF8(mediaInfo.getVideoFrameHeightAsString(0)), "480 pixels");
+    EXPECT_EQ(sMultiFileUTF8(mediaInfo.getVideoFrameSizeAsString(-1)), "640 x 480");
+    EXPECT_EQ(sMultiFileUTF8(mediaInfo.getVideoFramerateAsString(-1)), "29.97");
     EXPECT_EQ(mediaInfo.getVideoFramerate(1), -1);
 
     // A second file is never consulted.
@@ -137,12 +137,12 @@ TEST(MultiFileMediaInfo, ASplitSetCountsItsFilesAsChannels)
 {
     CMultiFileMediaInfo mediaInfo;
     sAddSplitSet(mediaInfo);
-    EXPECT_EQ(sUTF8(mediaInfo.getFilenamesString()),
+    EXPECT_EQ(sMultiFileUTF8(mediaInfo.getFilenamesString()),
               "Take.L.wav, Take.R.wav, Take.C.wav, Take.LFE.wav, Take.Ls.wav, Take.Rs.wav");
     for (SInt32 index : {0, -1}) {
         EXPECT_EQ(mediaInfo.getAudioChannels(index), 6);
         EXPECT_EQ(mediaInfo.getAudioChannelMap(index), 6);
-        EXPECT_EQ(sUTF8(mediaInfo.getAudioChannelsAsString(index)), "6");
+        EXPECT_EQ(sMultiFileUTF8(mediaInfo.getAudioChannelsAsString(index)), "6");
         EXPECT_TRUE(mediaInfo.getAudioChannelMapName(index).isEmpty());
     }
     EXPECT_EQ(mediaInfo.getAudioChannels(1), 0xFFFD);
@@ -151,9 +151,9 @@ TEST(MultiFileMediaInfo, ASplitSetCountsItsFilesAsChannels)
 
     mediaInfo.setAudioChannelMap(0, 0x0106);
     EXPECT_EQ(mediaInfo.getAudioChannelMap(0), 0x0106);
-    EXPECT_EQ(sUTF8(mediaInfo.getAudioChannelMapName(-1)), "5.1 - L R C LFE Ls Rs");
+    EXPECT_EQ(sMultiFileUTF8(mediaInfo.getAudioChannelMapName(-1)), "5.1 - L R C LFE Ls Rs");
     // The text still counts the files.
-    EXPECT_EQ(sUTF8(mediaInfo.getAudioChannelsAsString(0)), "6");
+    EXPECT_EQ(sMultiFileUTF8(mediaInfo.getAudioChannelsAsString(0)), "6");
     EXPECT_EQ(mediaInfo.getAudioChannels(-1), 6);
     EXPECT_TRUE(mediaInfo.getAudioChannelMapName(1).isEmpty());
 
@@ -188,7 +188,7 @@ TEST(MultiFileMediaInfo, MetadataComesFromItsOwnValuesThenTheFirstFile)
 {
     CMultiFileMediaInfo mediaInfo;
     mediaInfo.setString('TIT2', CString("Without files"));
-    EXPECT_EQ(sUTF8(mediaInfo.getString('TIT2')), "Without files");
+    EXPECT_EQ(sMultiFileUTF8(mediaInfo.getString('TIT2')), "Without files");
     mediaInfo.removeValue('TIT2');
 
     CFileMediaInfo* first = sMonoFile("First.wav");
@@ -204,14 +204,14 @@ TEST(MultiFileMediaInfo, MetadataComesFromItsOwnValuesThenTheFirstFile)
     mediaInfo.addFileMediaInfo(second);
 
     EXPECT_TRUE(mediaInfo.hasValue('TIT2'));
-    EXPECT_EQ(sUTF8(mediaInfo.getString('TIT2')), "First title");
+    EXPECT_EQ(sMultiFileUTF8(mediaInfo.getString('TIT2')), "First title");
     EXPECT_EQ(mediaInfo.getUInt32('TRCK'), 7u);
     EXPECT_FALSE(mediaInfo.hasValue('TALB'));
 
     // A value edited on the media info hides the file's.
     mediaInfo.setString('TIT2', CString("Edited"));
-    EXPECT_EQ(sUTF8(mediaInfo.getString('TIT2')), "Edited");
-    EXPECT_EQ(sUTF8(first->getString('TIT2')), "First title");
+    EXPECT_EQ(sMultiFileUTF8(mediaInfo.getString('TIT2')), "Edited");
+    EXPECT_EQ(sMultiFileUTF8(first->getString('TIT2')), "First title");
 
     // Removing through the media info removes it everywhere.
     mediaInfo.removeValue('TIT2');
@@ -272,9 +272,9 @@ TEST(MultiFileMediaInfo, ArchiveRoundTripWithAnnotationsAndFiles)
     CMultiFileMediaInfo read(dictionary, 0);
     ASSERT_EQ(read.getNumFileMediaInfos(), 6u);
     EXPECT_EQ(read.getFileMediaInfoAtIndex(3)->getOwner(), &read);
-    EXPECT_EQ(sUTF8(read.getString('TIT2')), "Edited");
+    EXPECT_EQ(sMultiFileUTF8(read.getString('TIT2')), "Edited");
     ASSERT_EQ(read.getMediaFileMetadata().mMarkers.getCount(), 1u);
-    EXPECT_EQ(sUTF8(read.getMediaFileMetadata().mMarkers[0]->mName), "Cue");
+    EXPECT_EQ(sMultiFileUTF8(read.getMediaFileMetadata().mMarkers[0]->mName), "Cue");
     // File infos kept in a media info carry no format settings.
     EXPECT_TRUE(read.getFileMediaInfoAtIndex(0)->getFileSettings().isEmpty());
     written.getFileMediaInfoAtIndex(0)->setFileSettings(CData());
@@ -322,11 +322,11 @@ TEST(MultiFileMediaInfo, OlderDocumentsKeptAnnotationsInTheFirstFileInfo)
     CMultiFileMediaInfo read(dictionary, 0);
     const CMediaFileMetadata& annotations = read.getMediaFileMetadata();
     ASSERT_EQ(annotations.mMarkers.getCount(), 3u);
-    EXPECT_EQ(sUTF8(annotations.mMarkers[0]->mName), "Own");
-    EXPECT_EQ(sUTF8(annotations.mMarkers[1]->mName), "Legacy 1");
-    EXPECT_EQ(sUTF8(annotations.mMarkers[2]->mName), "Legacy 2");
+    EXPECT_EQ(sMultiFileUTF8(annotations.mMarkers[0]->mName), "Own");
+    EXPECT_EQ(sMultiFileUTF8(annotations.mMarkers[1]->mName), "Legacy 1");
+    EXPECT_EQ(sMultiFileUTF8(annotations.mMarkers[2]->mName), "Legacy 2");
     EXPECT_EQ(annotations.mFades.getCount(), 1u);
-    EXPECT_EQ(sUTF8(read.getFileMediaInfoAtIndex(0)->getFilename()), "First.aif");
+    EXPECT_EQ(sMultiFileUTF8(read.getFileMediaInfoAtIndex(0)->getFilename()), "First.aif");
 }
 
 TEST(MultiFileMediaInfo, CopiesOwnTheirFiles)
@@ -346,7 +346,7 @@ TEST(MultiFileMediaInfo, CopiesOwnTheirFiles)
 
     clone->getFileMediaInfoAtIndex(5)->setFilename(CString("Take.S.wav"));
     EXPECT_FALSE(clone->isEqual(original));
-    EXPECT_EQ(sUTF8(original.getFileMediaInfoAtIndex(5)->getFilename()), "Take.Rs.wav");
+    EXPECT_EQ(sMultiFileUTF8(original.getFileMediaInfoAtIndex(5)->getFilename()), "Take.Rs.wav");
 
     // Annotations are not compared.
     CMultiFileMediaInfo assigned;

@@ -14,7 +14,7 @@
 
 namespace {
 
-std::string sUTF8(const CString& text)
+std::string sNumericUTF8(const CString& text)
 {
     return text.getUTF8String();
 }
@@ -87,11 +87,11 @@ TEST(NumericMetadataItem, IntegerTextTruncatesRemovesAndFillsZero)
 {
     TIntegerMetadataItem<UInt8> item('Tiny', CString("Tiny"), CString("Tiny"), 6);
     CMetadataObject object;
-    EXPECT_EQ(sUTF8(item.getValueAsString(object, false)), "");
-    EXPECT_EQ(sUTF8(item.getValueAsString(object, true)), "0");
+    EXPECT_EQ(sNumericUTF8(item.getValueAsString(object, false)), "");
+    EXPECT_EQ(sNumericUTF8(item.getValueAsString(object, true)), "0");
     item.setValueFromString(CString("300"), object);
     EXPECT_EQ(object.getUInt8('Tiny'), 44);
-    EXPECT_EQ(sUTF8(item.getValueAsString(object, false)), "44");
+    EXPECT_EQ(sNumericUTF8(item.getValueAsString(object, false)), "44");
     item.setValueFromString(CString(), object);
     EXPECT_FALSE(object.hasValue('Tiny'));
 
@@ -138,7 +138,7 @@ TEST(NumericMetadataItem, NumericRulesByOperation)
         CMetadataItemValueCompareInfo info =
             item.newValueCompareInfo(item.newRuleFromText(testCase.mOperation, CString("10")));
         EXPECT_EQ(info.getValueKind(), 1u);
-        EXPECT_EQ(sUTF8(info.getValueAsString()), "10");
+        EXPECT_EQ(sNumericUTF8(info.getValueAsString()), "10");
         EXPECT_EQ(providers.values(item.filter(providers.mArray, info)), testCase.mPassed)
             << "operation " << testCase.mOperation;
     }
@@ -161,10 +161,10 @@ TEST(NumericMetadataItem, FloatTextAndWidth)
     TFloatMetadataItem<Float32> item('Nmbr', CString("F"), CString("F"), 6);
     CMetadataObject object;
     item.setValueFromString(CString("2.25"), object);
-    EXPECT_EQ(sUTF8(item.getValueAsString(object, false)), "2");
+    EXPECT_EQ(sNumericUTF8(item.getValueAsString(object, false)), "2");
     item.setFieldWidthAndDecimalPlaces(6, 2);
-    EXPECT_EQ(sUTF8(item.getValueAsString(object, false)), "  2.25");
-    EXPECT_EQ(sUTF8(item.getCompareValueAsString(item.newRuleFromText(0, CString("1.5")))), "  1.50");
+    EXPECT_EQ(sNumericUTF8(item.getValueAsString(object, false)), "  2.25");
+    EXPECT_EQ(sNumericUTF8(item.getCompareValueAsString(item.newRuleFromText(0, CString("1.5")))), "  1.50");
     item.setValueFromString(CString(), object);
     EXPECT_FALSE(object.hasValue('Nmbr'));
 }
@@ -210,7 +210,7 @@ TEST(NumericMetadataItem, DatesReadInTheLocaleAndZeroShowsNothing)
     CUniversalTimeMetadataItem item('Date', CString("Date"), CString("Date"), 6, 2, 2);
     CMetadataObject object;
     object.setFloat64('Date', 0);
-    EXPECT_EQ(sUTF8(item.getValueAsString(object, true)), "");
+    EXPECT_EQ(sNumericUTF8(item.getValueAsString(object, true)), "");
     item.setValueFromString(CString("Dec 24, 1999, 2:07:09 PM"), object);
     Float64 expected = SGregorianDate(1999, 12, 24, 14, 7, 9).getUniversalTime();
     EXPECT_NEAR(object.getFloat64('Date'), expected, 1);
@@ -276,19 +276,19 @@ TEST_F(TimeStampItem, SamplesWithoutARateUse44100)
 {
     sUnits = 4;
     CMetadataObject storage;
-    EXPECT_EQ(sUTF8(mItem.getValueAsString(storage, false)), "");
-    EXPECT_EQ(sUTF8(mItem.getValueAsString(storage, true)), "0");
+    EXPECT_EQ(sNumericUTF8(mItem.getValueAsString(storage, false)), "");
+    EXPECT_EQ(sNumericUTF8(mItem.getValueAsString(storage, true)), "0");
     mItem.setValueFromString(CString("88200"), storage);
     EXPECT_EQ(storage.getFloat64('BETS'), 2.0);
     EXPECT_EQ(storage.getUInt64('BETR'), 88200u);
-    EXPECT_EQ(sUTF8(mItem.getValueAsString(storage, false)), "88200");
+    EXPECT_EQ(sNumericUTF8(mItem.getValueAsString(storage, false)), "88200");
 
     // Seconds alone give the samples at the rate, and the other way round.
     CMetadataObject secondsOnly, samplesOnly;
     secondsOnly.setFloat64('BETS', 1.5);
     samplesOnly.setUInt64('BETR', 44100);
     sRate = 48000;
-    EXPECT_EQ(sUTF8(mItem.getValueAsString(secondsOnly, false)), "72000");
+    EXPECT_EQ(sNumericUTF8(mItem.getValueAsString(secondsOnly, false)), "72000");
     sUnits = 0;
     EXPECT_EQ(mItem.getValueAsString(samplesOnly, false), CTimeInfo(44100.0f / 48000.0f).getString(0x1006));
 }

@@ -26,10 +26,10 @@ CArrayX sRules(std::initializer_list<CDictionaryX> rules)
     return array;
 }
 
-using StorageHolder = std::unique_ptr<SDictionaryStorage, void (*)(SDictionaryStorage*)>;
-StorageHolder sNewStorage()
+using SmartSetStorage = std::unique_ptr<SDictionaryStorage, void (*)(SDictionaryStorage*)>;
+SmartSetStorage sNewSmartSetStorage()
 {
-    return StorageHolder(SDictionaryStorage::create(), [](SDictionaryStorage* s) { s->dispose(); });
+    return SmartSetStorage(SDictionaryStorage::create(), [](SDictionaryStorage* s) { s->dispose(); });
 }
 
 } // namespace
@@ -80,7 +80,7 @@ TEST(SmartItemSet, WritesBackOnlyTheCurrentKeys)
     legacy.setArray(CString("itemArray"), sRules({sRule('TIT2', 4, "Big")}));
     CSmartItemSet set(legacy);
 
-    StorageHolder storage = sNewStorage();
+    SmartSetStorage storage = sNewSmartSetStorage();
     CDictionaryX written = set.writeToDictionary(*storage);
     EXPECT_EQ(written.getCount(), 2u);
     EXPECT_EQ(written.getUInt8(CString("metadataItemInclusionMethod")), 1);
@@ -154,6 +154,6 @@ TEST(SmartItemSet, RulesOfTheWrongKindReadAsNone)
     dictionary.setArray(CString("metadataItemInfos"), texts);
     CSmartItemSet set(dictionary);
     EXPECT_EQ(set.getRules().getCount(), 0u);
-    StorageHolder storage = sNewStorage();
+    SmartSetStorage storage = sNewSmartSetStorage();
     EXPECT_EQ(set.writeToDictionary(*storage).getArray(CString("metadataItemInfos")).getCount(), 0u);
 }

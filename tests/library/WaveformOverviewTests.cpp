@@ -13,7 +13,7 @@
 namespace {
 
 // Any buffer with getBytes and getFrameCount can feed an overview.
-struct SBuffer
+struct SOverviewBuffer
 {
     std::vector<UInt8> mBytes;
     UInt32 mFrameCount;
@@ -22,9 +22,10 @@ struct SBuffer
     UInt32 getFrameCount() const { return mFrameCount; }
 };
 
-SBuffer sFloatBuffer(const std::vector<Float32>& samples, UInt16 channels)
+SOverviewBuffer sFloatBuffer(const std::vector<Float32>& samples, UInt16 channels)
 {
-    SBuffer buffer{std::vector<UInt8>(samples.size() * sizeof(Float32)), UInt32(samples.size() / channels)};
+    SOverviewBuffer buffer{std::vector<UInt8>(samples.size() * sizeof(Float32)),
+                           UInt32(samples.size() / channels)};
     std::memcpy(buffer.mBytes.data(), samples.data(), buffer.mBytes.size());
     return buffer;
 }
@@ -135,7 +136,7 @@ TEST(WaveformOverview, IntegerSamplesReadTheMostSignificantByte)
     };
     for (const SCase& testCase : cases) {
         UInt32 frames = UInt32(testCase.mBytes.size() / (testCase.mBits / 8) / testCase.mChannels);
-        SBuffer buffer{testCase.mBytes, frames};
+        SOverviewBuffer buffer{testCase.mBytes, frames};
         CAudioWaveformOverview overview(CDictionaryX(), 256);
         overview.addIntegerSamples(buffer, testCase.mBits, testCase.mChannels, testCase.mBigEndian);
         EXPECT_EQ(sBlocks(overview), (std::vector<std::pair<int, int>>{testCase.mBlock})) << testCase.mName;

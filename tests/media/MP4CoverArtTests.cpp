@@ -11,7 +11,7 @@
 
 namespace {
 
-const CData kPNG = CTagBytes{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x00, 0xFF};
+const CData kCoverArtPNG = CTagBytes{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x00, 0xFF};
 
 CDictionaryX sCoverArtReference(SInt32 imageType, SInt32 olderImageType, UInt64 start, UInt32 count)
 {
@@ -50,8 +50,9 @@ TEST(MP4CoverArt, ItemDataIsTheMIMETypeAZeroByteAndTheImage)
         CTagBytes mImage;
     };
     const SCase cases[] = {
-        {"PNG", CTagBytes() << "image/png" << UInt8(0) << kPNG, 'PNG ', CTagBytes() << kPNG},
-        {"capitals", CTagBytes() << "IMAGE/PNG" << UInt8(0) << kPNG, 'PNG ', CTagBytes() << kPNG},
+        {"PNG", CTagBytes() << "image/png" << UInt8(0) << kCoverArtPNG, 'PNG ', CTagBytes() << kCoverArtPNG},
+        {"capitals", CTagBytes() << "IMAGE/PNG" << UInt8(0) << kCoverArtPNG, 'PNG ',
+         CTagBytes() << kCoverArtPNG},
         {"jpg", CTagBytes() << "image/jpg" << UInt8(0) << "JFIF", 'JPEG', CTagBytes() << "JFIF"},
         {"other type keeps the image", CTagBytes() << "image/gif" << UInt8(0) << "GIF", 0,
          CTagBytes() << "GIF"},
@@ -79,7 +80,7 @@ TEST(MP4CoverArt, ItemDataIsTheMIMETypeAZeroByteAndTheImage)
         CTagBytes mItemData;
     };
     const SWriteCase writeCases[] = {
-        {'PNG ', kPNG, CTagBytes() << "image/png" << UInt8(0) << kPNG},
+        {'PNG ', kCoverArtPNG, CTagBytes() << "image/png" << UInt8(0) << kCoverArtPNG},
         {'JPEG', CTagBytes() << "JFIF", CTagBytes() << "image/jpeg" << UInt8(0) << "JFIF"},
         {0, CData(), CTagBytes{0x00}},
     };
@@ -93,13 +94,13 @@ TEST(MP4CoverArt, ItemDataIsTheMIMETypeAZeroByteAndTheImage)
 
 TEST(MP4CoverArt, CopiesShareTheImageAndCompareByContent)
 {
-    SMP4CoverArt* original = SMP4CoverArt::create('PNG ', kPNG);
+    SMP4CoverArt* original = SMP4CoverArt::create('PNG ', kCoverArtPNG);
     SMP4CoverArt* copy = SMP4CoverArt::copy(*original);
-    EXPECT_TRUE(copy->getImageData().sharesInternalsWith(kPNG));
+    EXPECT_TRUE(copy->getImageData().sharesInternalsWith(kCoverArtPNG));
     EXPECT_TRUE(*copy == *original);
 
-    SMP4CoverArt sameBytes{'PNG ', CData(kPNG.getBytePtr(), kPNG.getLength())};
-    SMP4CoverArt otherType{'JPEG', kPNG};
+    SMP4CoverArt sameBytes{'PNG ', CData(kCoverArtPNG.getBytePtr(), kCoverArtPNG.getLength())};
+    SMP4CoverArt otherType{'JPEG', kCoverArtPNG};
     SMP4CoverArt otherBytes{'PNG ', CTagBytes() << "PNG"};
     EXPECT_TRUE(sameBytes == *original);
     EXPECT_FALSE(otherType == *original);
@@ -120,10 +121,10 @@ TEST(MP4CoverArt, CopiesShareTheImageAndCompareByContent)
 TEST(MP4CoverArtItem, CoverArtComesFromTheValueOrItsReference)
 {
     // A media file with the image at offset 6.
-    CData file = CTagBytes() << "moov.." << kPNG << "tail";
+    CData file = CTagBytes() << "moov.." << kCoverArtPNG << "tail";
     CFileBackedMetadataMap both(file);
     both.setData('M4Cv', CTagBytes() << "image/jpeg" << UInt8(0) << "JFIF");
-    both.setDictionary('MsCv', sCoverArtReference('PNG ', 0, 6, kPNG.getLength()));
+    both.setDictionary('MsCv', sCoverArtReference('PNG ', 0, 6, kCoverArtPNG.getLength()));
     SMP4CoverArt* coverArt = CMP4CoverArtMetadataItem::getCoverArt(both);
     SCoverArtFields fields = sFieldsOf(coverArt);
     EXPECT_EQ(fields.mImageType, OSType('JPEG'));
@@ -144,12 +145,12 @@ TEST(MP4CoverArtItem, CoverArtComesFromTheValueOrItsReference)
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.mName);
         CFileBackedMetadataMap reference(file);
-        reference.setDictionary('MsCv',
-                                sCoverArtReference(c.mImageType, c.mOlderImageType, 6, kPNG.getLength()));
+        reference.setDictionary(
+            'MsCv', sCoverArtReference(c.mImageType, c.mOlderImageType, 6, kCoverArtPNG.getLength()));
         coverArt = CMP4CoverArtMetadataItem::getCoverArt(reference);
         fields = sFieldsOf(coverArt);
         EXPECT_EQ(fields.mImageType, c.mExpectedType);
-        EXPECT_EQ(fields.mImage, bytesOf(kPNG));
+        EXPECT_EQ(fields.mImage, bytesOf(kCoverArtPNG));
         EXPECT_EQ(reference.mReads, 1u);
     }
 }
@@ -185,12 +186,13 @@ TEST(MP4CoverArtItem, CopyingResolvesTheReferenceAndAlwaysSetsTheValue)
     EXPECT_EQ(item.getName(1), CString("Cover Art (MPEG 4)"));
 
     // A reference becomes the item data of the image it points at; the source is read once.
-    CFileBackedMetadataMap source(CTagBytes() << "moov.." << kPNG << "tail");
-    source.setDictionary('MsCv', sCoverArtReference('PNG ', 0, 6, kPNG.getLength()));
+    CFileBackedMetadataMap source(CTagBytes() << "moov.." << kCoverArtPNG << "tail");
+    source.setDictionary('MsCv', sCoverArtReference('PNG ', 0, 6, kCoverArtPNG.getLength()));
     EXPECT_TRUE(item.hasValue(source));
     CMetadataMap target;
     item.copyValue(source, target);
-    EXPECT_EQ(bytesOf(target.getData('M4Cv')), bytesOf(CTagBytes() << "image/png" << UInt8(0) << kPNG));
+    EXPECT_EQ(bytesOf(target.getData('M4Cv')),
+              bytesOf(CTagBytes() << "image/png" << UInt8(0) << kCoverArtPNG));
     EXPECT_FALSE(target.hasValue('MsCv'));
 
     // Without cover art the target still gets 'M4Cv': the empty record's single zero byte, which replaces
@@ -212,7 +214,7 @@ TEST(MP4CoverArtItem, ValueTextNamesTheTypeWithoutReadingTheFile)
         const char* mExpected;
     };
     const SCase cases[] = {
-        {"PNG value", CTagBytes() << "image/png" << UInt8(0) << kPNG, CDictionaryX(),
+        {"PNG value", CTagBytes() << "image/png" << UInt8(0) << kCoverArtPNG, CDictionaryX(),
          "PNG: View/Edit by clicking icon"},
         {"JPEG value in capitals", CTagBytes() << "IMAGE/JPEG" << UInt8(0) << "JFIF", CDictionaryX(),
          "JPEG: View/Edit by clicking icon"},
@@ -293,7 +295,7 @@ TEST(MP4CoverArtItem, SettingAndRemovingActOnEveryStorage)
     TPtrArray<CMetadataValueStorage*> storages;
     storages.add(&first).add(&second);
 
-    SMP4CoverArt coverArt{'PNG ', kPNG};
+    SMP4CoverArt coverArt{'PNG ', kCoverArtPNG};
     CMP4CoverArtMetadataItem::setCoverArt(coverArt, storages);
     for (CMetadataMap* map : {&first, &second}) {
         EXPECT_EQ(bytesOf(map->getData('M4Cv')), bytesOf(SMP4CoverArt::getItemData(coverArt)));

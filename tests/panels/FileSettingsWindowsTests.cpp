@@ -20,7 +20,7 @@ using namespace panelstest;
 
 namespace {
 
-using Procedure = void (*)(const SFileSettingsWindowContext&, UInt32);
+using FileSettingsProcedure = void (*)(const SFileSettingsWindowContext&, UInt32);
 
 class FileSettingsWindowsTest : public uitest::WidgetTest
 {
@@ -33,7 +33,7 @@ protected:
     }
 
     // Runs the procedure with its window shown; act gets the window once it is up and ends it.
-    void runModal(Procedure procedure, const std::function<void(MediaFileSettingsWindow*)>& act)
+    void runModal(FileSettingsProcedure procedure, const std::function<void(MediaFileSettingsWindow*)>& act)
     {
         bool acted = false;
         QTimer::singleShot(0, [&] {
@@ -55,7 +55,7 @@ protected:
 struct SMember
 {
     const char* mNib;
-    Procedure mProcedure;
+    FileSettingsProcedure mProcedure;
     CData (*mDefaults)();
     // A record of this type with the extension "zz" typed, and the custom row or the first row chosen.
     CData (*mRecord)(bool custom);
@@ -227,8 +227,8 @@ TEST_F(FileSettingsWindowsTest, WAVELargeFileKindAndItsNote)
         EXPECT_TRUE(window->mIncludeChannelMaskCheckBox->isChecked());
         // The setting decides for mono and stereo only; the window says surround always has its mask.
         EXPECT_TRUE(window->mChannelMaskNoteTextField->isVisibleTo(window));
-        EXPECT_TRUE(window->mChannelMaskNoteTextField->text().contains("Surround files")) << 
-            window->mChannelMaskNoteTextField->text().toStdString();
+        EXPECT_TRUE(window->mChannelMaskNoteTextField->text().contains("Surround files"))
+            << window->mChannelMaskNoteTextField->text().toStdString();
         EXPECT_FALSE(window->mLargeFileWAVE64MessageTextField->isHidden());
         uitest::saveGrab(window, "wave64-note");
         window->mFileExtensionMatrix->cellAtRow(2)->click();

@@ -10,7 +10,7 @@
 
 namespace {
 
-std::unique_ptr<QCoreApplication> sMakeApplication()
+std::unique_ptr<QCoreApplication> sMakeLoopApplication()
 {
     static int sArgumentCount = 1;
     static char sName[] = "platform_tests";
@@ -43,7 +43,7 @@ TEST(MainLoop, WhatComesBeforeTheApplicationStartsWithIt)
     platform::CMainLoopTimer timer(sRun, &timerCall, 0.0, -1.0);
     std::thread([&] { platform::performOnMainLoop(sRun, sDiscard, &postedCall); }).join();
 
-    auto application = sMakeApplication();
+    auto application = sMakeLoopApplication();
     EXPECT_TRUE(
         platform::runMainLoopUntil([&] { return (timerCall.mRuns == 1) && (postedCall.mRuns == 1); }, 5.0));
     EXPECT_TRUE(timerCall.mOnMainThread);
@@ -55,7 +55,7 @@ TEST(MainLoop, CallsStillQueuedWhenTheApplicationGoesAreDiscarded)
 {
     SCall call;
     {
-        auto application = sMakeApplication();
+        auto application = sMakeLoopApplication();
         platform::performOnMainLoop(sRun, sDiscard, &call);
     }
     EXPECT_EQ(call.mRuns, 0);
@@ -64,13 +64,13 @@ TEST(MainLoop, CallsStillQueuedWhenTheApplicationGoesAreDiscarded)
     // The next application gets what is posted after the first one went.
     SCall later;
     platform::performOnMainLoop(sRun, sDiscard, &later);
-    auto application = sMakeApplication();
+    auto application = sMakeLoopApplication();
     EXPECT_TRUE(platform::runMainLoopUntil([&] { return later.mRuns == 1; }, 5.0));
 }
 
 TEST(MainLoop, TimerRepeatsAtItsIntervalUntilMoved)
 {
-    auto application = sMakeApplication();
+    auto application = sMakeLoopApplication();
     SCall call;
     platform::CMainLoopTimer timer(sRun, &call, 0.0, 0.01);
     EXPECT_TRUE(platform::runMainLoopUntil([&] { return call.mRuns >= 3; }, 5.0));
@@ -86,7 +86,7 @@ TEST(MainLoop, TimerRepeatsAtItsIntervalUntilMoved)
 
 TEST(MainLoop, WaitingCallRunsOnTheMainThread)
 {
-    auto application = sMakeApplication();
+    auto application = sMakeLoopApplication();
     auto proc = [](void* userData) -> void* {
         *static_cast<bool*>(userData) = platform::isMainThread();
         return userData;

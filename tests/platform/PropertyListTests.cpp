@@ -17,7 +17,7 @@ using namespace platform;
 
 namespace {
 
-template <typename T> TPLRef<T> sAdopt(T* value)
+template <typename T> TPLRef<T> sAdoptValue(T* value)
 {
     return TPLRef<T>::adopt(value);
 }
@@ -25,7 +25,7 @@ template <typename T> TPLRef<T> sAdopt(T* value)
 TPLRef<CPLValue> sParse(const std::string& text, SInt64* errorCode = nullptr)
 {
     SInt64 code = -1;
-    TPLRef<CPLValue> value = sAdopt(createPropertyListFromData(text.data(), text.size(), code));
+    TPLRef<CPLValue> value = sAdoptValue(createPropertyListFromData(text.data(), text.size(), code));
     if (errorCode != nullptr)
         *errorCode = code;
     return value;
@@ -46,26 +46,26 @@ const CPLValue* sValue(const CPLDictionary& dictionary, const char16_t* key)
 
 TEST(PropertyListStore, NestedContainersAreShared)
 {
-    TPLRef<CPLDictionary> parent = sAdopt(CPLDictionary::create(true));
-    TPLRef<CPLDictionary> child = sAdopt(CPLDictionary::create(true));
+    TPLRef<CPLDictionary> parent = sAdoptValue(CPLDictionary::create(true));
+    TPLRef<CPLDictionary> child = sAdoptValue(CPLDictionary::create(true));
     parent->setValue(u"child", child.get());
     EXPECT_EQ(child->getReferenceCount(), 2u);
 
     // A change to the child after it was stored shows in the parent.
-    TPLRef<CPLString> text = sAdopt(CPLString::create(u"later"));
+    TPLRef<CPLString> text = sAdoptValue(CPLString::create(u"later"));
     child->setValue(u"k", text.get());
     const CPLDictionary* stored = static_cast<const CPLDictionary*>(sValue(*parent, u"child"));
     ASSERT_EQ(stored, child.get());
     EXPECT_EQ(stored->getCount(), 1u);
 
     // A mutable copy has its own structure but shares the values.
-    TPLRef<CPLDictionary> copy = sAdopt(parent->createMutableCopy());
+    TPLRef<CPLDictionary> copy = sAdoptValue(parent->createMutableCopy());
     parent->removeValue(u"child");
     EXPECT_EQ(copy->getCount(), 1u);
     EXPECT_EQ(sValue(*copy, u"child"), child.get());
     EXPECT_EQ(child->getReferenceCount(), 2u);
 
-    TPLRef<CPLArray> array = sAdopt(CPLArray::create(true));
+    TPLRef<CPLArray> array = sAdoptValue(CPLArray::create(true));
     array->append(child.get());
     array->append(array->getValueAtIndex(0));
     array->setAtIndex(1, array->getValueAtIndex(1)); // replacing an item by itself keeps it alive
@@ -77,14 +77,14 @@ TEST(PropertyListStore, NestedContainersAreShared)
 
 TEST(PropertyListStore, DictionaryKeepsInsertionOrderAcrossChanges)
 {
-    TPLRef<CPLDictionary> dictionary = sAdopt(CPLDictionary::create(true));
+    TPLRef<CPLDictionary> dictionary = sAdoptValue(CPLDictionary::create(true));
     const char16_t* keys[] = {u"zeta", u"alpha", u"mid", u"beta", u"omega"};
     for (SInt32 i = 0; i < 5; i++) {
-        TPLRef<CPLNumber> number = sAdopt(CPLNumber::create(i));
+        TPLRef<CPLNumber> number = sAdoptValue(CPLNumber::create(i));
         dictionary->setValue(keys[i], number.get());
     }
     // Replacing keeps the key's place; removing closes the gap and the later keys are still found.
-    TPLRef<CPLNumber> replacement = sAdopt(CPLNumber::create(SInt32(99)));
+    TPLRef<CPLNumber> replacement = sAdoptValue(CPLNumber::create(SInt32(99)));
     dictionary->setValue(u"alpha", replacement.get());
     dictionary->removeValue(u"mid");
     dictionary->removeValue(u"absent");
@@ -111,21 +111,21 @@ TEST(PropertyListStore, DictionaryFindsEveryKeyAcrossItsSizes)
     const SCase cases[] = {{3, 1}, {8, 0}, {9, 1}, {9, 0}, {10, 3}, {40, 35}, {40, 0}};
     for (const SCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.mAdded << " added, " << c.mRemoved << " removed");
-        TPLRef<CPLDictionary> dictionary = sAdopt(CPLDictionary::create(true));
+        TPLRef<CPLDictionary> dictionary = sAdoptValue(CPLDictionary::create(true));
         auto key = [](SInt32 i) {
             std::string text = "key " + std::to_string(i);
             return std::u16string(text.begin(), text.end());
         };
         for (SInt32 i = 0; i < c.mAdded; i++) {
-            TPLRef<CPLNumber> number = sAdopt(CPLNumber::create(i));
+            TPLRef<CPLNumber> number = sAdoptValue(CPLNumber::create(i));
             dictionary->setValue(key(i), number.get());
         }
         for (SInt32 i = 0; i < c.mRemoved; i++)
             dictionary->removeValue(key(i));
         // A replaced value keeps its one entry.
-        TPLRef<CPLNumber> replacement = sAdopt(CPLNumber::create(SInt32(1000)));
+        TPLRef<CPLNumber> replacement = sAdoptValue(CPLNumber::create(SInt32(1000)));
         dictionary->setValue(key(c.mAdded - 1), replacement.get());
-        TPLRef<CPLNumber> added = sAdopt(CPLNumber::create(SInt32(2000)));
+        TPLRef<CPLNumber> added = sAdoptValue(CPLNumber::create(SInt32(2000)));
         dictionary->setValue(u"last", added.get());
 
         ASSERT_EQ(dictionary->getCount(), UInt32(c.mAdded - c.mRemoved + 1));
@@ -153,10 +153,10 @@ TEST(PropertyListStore, DictionaryKeysOutliveTheThreadsThatMadeThem)
     std::vector<std::thread> threads;
     for (size_t t = 0; t < made.size(); t++)
         threads.emplace_back([&made, t] {
-            TPLRef<CPLDictionary> dictionary = sAdopt(CPLDictionary::create(true));
+            TPLRef<CPLDictionary> dictionary = sAdoptValue(CPLDictionary::create(true));
             for (SInt32 i = 0; i < 600; i++) {
                 std::string text = "k" + std::to_string(i);
-                TPLRef<CPLNumber> number = sAdopt(CPLNumber::create(i));
+                TPLRef<CPLNumber> number = sAdoptValue(CPLNumber::create(i));
                 dictionary->setValue(std::u16string(text.begin(), text.end()), number.get());
             }
             made[t] = dictionary;
@@ -199,28 +199,28 @@ TEST(PropertyListStore, NumbersKeepTheirKindAndConvert)
          -1e300},
     };
     for (const SCase& c : cases) {
-        TPLRef<CPLNumber> number = sAdopt(c.number);
+        TPLRef<CPLNumber> number = sAdoptValue(c.number);
         EXPECT_EQ(number->getKind(), c.kind);
         EXPECT_EQ(number->getByteSize(), c.byteSize);
         EXPECT_EQ(number->getSInt64(), c.asSInt64);
         EXPECT_EQ(number->getSInt8(), c.asSInt8);
         EXPECT_EQ(number->getFloat64(), c.asFloat64);
     }
-    TPLRef<CPLNumber> nan = sAdopt(CPLNumber::create(std::nan("")));
+    TPLRef<CPLNumber> nan = sAdoptValue(CPLNumber::create(std::nan("")));
     EXPECT_EQ(nan->getSInt32(), 0);
-    TPLRef<CPLNumber> huge = sAdopt(CPLNumber::create(1e300));
+    TPLRef<CPLNumber> huge = sAdoptValue(CPLNumber::create(1e300));
     EXPECT_TRUE(std::isinf(huge->getFloat32()));
 }
 
 TEST(PropertyListStore, NumbersCompareByValueAcrossKinds)
 {
-    TPLRef<CPLNumber> one = sAdopt(CPLNumber::create(SInt8(1)));
-    TPLRef<CPLNumber> oneReal = sAdopt(CPLNumber::create(1.0f));
-    TPLRef<CPLNumber> half = sAdopt(CPLNumber::create(1.5));
-    TPLRef<CPLNumber> big = sAdopt(CPLNumber::create(SInt64(9007199254740993))); // 2^53 + 1
-    TPLRef<CPLNumber> bigReal = sAdopt(CPLNumber::create(9007199254740992.0));
-    TPLRef<CPLNumber> nan1 = sAdopt(CPLNumber::create(std::nan("")));
-    TPLRef<CPLNumber> nan2 = sAdopt(CPLNumber::create(std::nan("")));
+    TPLRef<CPLNumber> one = sAdoptValue(CPLNumber::create(SInt8(1)));
+    TPLRef<CPLNumber> oneReal = sAdoptValue(CPLNumber::create(1.0f));
+    TPLRef<CPLNumber> half = sAdoptValue(CPLNumber::create(1.5));
+    TPLRef<CPLNumber> big = sAdoptValue(CPLNumber::create(SInt64(9007199254740993))); // 2^53 + 1
+    TPLRef<CPLNumber> bigReal = sAdoptValue(CPLNumber::create(9007199254740992.0));
+    TPLRef<CPLNumber> nan1 = sAdoptValue(CPLNumber::create(std::nan("")));
+    TPLRef<CPLNumber> nan2 = sAdoptValue(CPLNumber::create(std::nan("")));
 
     EXPECT_EQ(one->compare(*oneReal), 0);
     EXPECT_TRUE(isEqual(one.get(), oneReal.get()));
@@ -234,13 +234,13 @@ TEST(PropertyListStore, NumbersCompareByValueAcrossKinds)
 
 TEST(PropertyListStore, ArraysSearchByValueOrByAddress)
 {
-    TPLRef<CPLString> a1 = sAdopt(CPLString::create(u"a"));
-    TPLRef<CPLString> a2 = sAdopt(CPLString::create(u"a"));
-    TPLRef<CPLArray> values = sAdopt(CPLArray::create(true));
+    TPLRef<CPLString> a1 = sAdoptValue(CPLString::create(u"a"));
+    TPLRef<CPLString> a2 = sAdoptValue(CPLString::create(u"a"));
+    TPLRef<CPLArray> values = sAdoptValue(CPLArray::create(true));
     values->append(a1.get());
     EXPECT_EQ(values->getFirstIndexOf(a2.get()), 0u);
 
-    TPLRef<CPLArray> raw = sAdopt(CPLArray::create(false));
+    TPLRef<CPLArray> raw = sAdoptValue(CPLArray::create(false));
     raw->append(a1.get());
     EXPECT_EQ(a1->getReferenceCount(), 2u); // only the retaining array holds a reference
     EXPECT_FALSE(raw->contains(a2.get()));
@@ -248,7 +248,7 @@ TEST(PropertyListStore, ArraysSearchByValueOrByAddress)
 
     // The sort is stable: equal items keep their order.
     int items[6] = {3, 1, 3, 2, 1, 3};
-    TPLRef<CPLArray> sorted = sAdopt(CPLArray::create(false));
+    TPLRef<CPLArray> sorted = sAdoptValue(CPLArray::create(false));
     for (int& item : items)
         sorted->append(&item);
     sorted->sort(
@@ -273,7 +273,7 @@ TEST(PropertyListStore, DatesPrintAsISO8601)
         {-978307200, "1970-01-01T00:00:00Z"},
     };
     for (const SCase& c : cases) {
-        TPLRef<CPLDate> date = sAdopt(CPLDate::create(c.time));
+        TPLRef<CPLDate> date = sAdoptValue(CPLDate::create(c.time));
         EXPECT_EQ(date->getISO8601Text(), c.text);
         Float64 parsed;
         ASSERT_TRUE(CPLDate::getAbsoluteTimeFromISO8601Text(c.text, parsed));
@@ -405,7 +405,7 @@ TEST(PropertyListXML, NeverSubstitutesEntities)
 
 TPLRef<CPLDictionary> sSampleDictionary()
 {
-    TPLRef<CPLDictionary> dictionary = sAdopt(CPLDictionary::create(true));
+    TPLRef<CPLDictionary> dictionary = sAdoptValue(CPLDictionary::create(true));
     auto set = [&](const char16_t* key, CPLValue* value) {
         dictionary->setValue(key, value);
         value->release();
@@ -421,11 +421,11 @@ TPLRef<CPLDictionary> sSampleDictionary()
                                   "0123456789012345678901234567890123456789012345678901234567890123456789",
                                   74));
     set(u"date", CPLDate::create(86401.0));
-    TPLRef<CPLArray> array = sAdopt(CPLArray::create(true));
-    TPLRef<CPLDictionary> inner = sAdopt(CPLDictionary::create(true));
+    TPLRef<CPLArray> array = sAdoptValue(CPLArray::create(true));
+    TPLRef<CPLDictionary> inner = sAdoptValue(CPLDictionary::create(true));
     array->append(inner.get());
     array->append(CPLBoolean::getFalse());
-    TPLRef<CPLArray> emptyArray = sAdopt(CPLArray::create(true));
+    TPLRef<CPLArray> emptyArray = sAdoptValue(CPLArray::create(true));
     array->append(emptyArray.get());
     set(u"array", array.get()->retain());
     set(u"empty", CPLDictionary::create(true));
@@ -448,10 +448,10 @@ TEST(PropertyListXML, WrittenListsReadBackEqual)
     EXPECT_EQ(static_cast<const CPLString*>(sValue(copy, u"control"))->getText(), u"x\uFFFDy");
     EXPECT_EQ(static_cast<const CPLNumber*>(sValue(copy, u"float32"))->getFloat32(), 0.1f);
     TPLRef<CPLDictionary> expected = sSampleDictionary();
-    TPLRef<CPLString> replaced = sAdopt(CPLString::create(u"x\uFFFDy"));
+    TPLRef<CPLString> replaced = sAdoptValue(CPLString::create(u"x\uFFFDy"));
     expected->setValue(u"control", replaced.get());
     expected->removeValue(u"float32");
-    TPLRef<CPLDictionary> compared = sAdopt(copy.createMutableCopy());
+    TPLRef<CPLDictionary> compared = sAdoptValue(copy.createMutableCopy());
     compared->removeValue(u"float32");
     EXPECT_TRUE(isEqual(expected.get(), compared.get()));
 
@@ -503,8 +503,8 @@ print('ok' if ok else repr(d))
 TEST(PropertyListXML, RawContainersHaveNoXMLForm)
 {
     int item = 0;
-    TPLRef<CPLDictionary> dictionary = sAdopt(CPLDictionary::create(true));
-    TPLRef<CPLArray> raw = sAdopt(CPLArray::create(false));
+    TPLRef<CPLDictionary> dictionary = sAdoptValue(CPLDictionary::create(true));
+    TPLRef<CPLArray> raw = sAdoptValue(CPLArray::create(false));
     dictionary->setValue(u"raw", raw.get());
 
     std::string xml = "kept";

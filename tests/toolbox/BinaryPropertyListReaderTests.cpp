@@ -8,7 +8,7 @@
 
 namespace {
 
-using Builder = CBinaryPropertyListBuilder;
+using PListBuilder = CBinaryPropertyListBuilder;
 
 TEST(BinaryPropertyListReader, NeedsTheWholeHeaderAndRoomForTheTrailer)
 {
@@ -92,7 +92,7 @@ TEST(BinaryPropertyListReader, OpensOnlyWhatHasTheHeader)
 TEST(BinaryPropertyListReader, PlacesNothingOutsideTheObjects)
 {
     Bytes bytes = sRootWithValue({0x10, 7});
-    UInt64 table = sTrailerValue(bytes, Builder::kOffsetTableOffsetFromEnd);
+    UInt64 table = sTrailerValue(bytes, PListBuilder::kOffsetTableOffsetFromEnd);
     sSetOffset(bytes, kDamagedOk, 7);
     sSetOffset(bytes, kDamagedValue, table);
     CBinaryPropertyListReader reader;
@@ -164,7 +164,7 @@ TEST(BinaryPropertyListReader, DecodesEachStringOffsetOnce)
 {
     // Objects 0-2 are strings at rising offsets; 3 repeats 1's offset, 4 names 0's, out of order, and 5
     // names a string that only it names, also out of order.
-    Builder builder;
+    PListBuilder builder;
     builder.addASCII("first");
     builder.addASCII("second");
     builder.addUTF16(u"third");
@@ -202,8 +202,8 @@ TEST(BinaryPropertyListReader, AWholeFileEndsWithItsTableAndTrailer)
     // A byte more or less between the table and the trailer.
     Bytes longer = good;
     longer.insert(longer.end() - 32, 0);
-    Bytes shorter = sWithTrailerField(good, Builder::kOffsetTableOffsetFromEnd,
-                                      sTrailerValue(good, Builder::kOffsetTableOffsetFromEnd) + 1, 8);
+    Bytes shorter = sWithTrailerField(good, PListBuilder::kOffsetTableOffsetFromEnd,
+                                      sTrailerValue(good, PListBuilder::kOffsetTableOffsetFromEnd) + 1, 8);
     shorter.erase(shorter.end() - 33);
     Bytes header = good;
     header[0] = 'B';

@@ -26,7 +26,7 @@ namespace {
 using FileReaderTest = CTemporaryFolderTest;
 using FileWriterTest = CTemporaryFolderTest;
 
-std::string sText(const CData& data)
+std::string sWrittenText(const CData& data)
 {
     return std::string(static_cast<const char*>(data.getBytePtr()), data.getLength());
 }
@@ -271,7 +271,7 @@ TEST_F(FileReaderTest, ReadsWholeFilesAndBuffers)
         CData data = CFileReader::readFile(fileOf(c.name), result);
         capture.take();
         EXPECT_EQ(result, c.result) << c.name;
-        EXPECT_EQ(sText(data), c.contents) << c.name;
+        EXPECT_EQ(sWrittenText(data), c.contents) << c.name;
     }
     // The whole file was read and closed: nothing holds its lock.
     EXPECT_FALSE(sIsLockedElsewhere(pathOf("data.bin")));
@@ -279,7 +279,7 @@ TEST_F(FileReaderTest, ReadsWholeFilesAndBuffers)
     CFileReader reader(fileOf("data.bin"));
     ASSERT_EQ(reader.open(true), kNoError);
     ResultCode result = kParamError;
-    EXPECT_EQ(sText(reader.readData(3, result)), std::string("a\0b", 3));
+    EXPECT_EQ(sWrittenText(reader.readData(3, result)), std::string("a\0b", 3));
     EXPECT_EQ(result, kNoError);
     // Not all of the bytes: the empty buffer, with the end of data.
     EXPECT_TRUE(reader.readData(2, result).isEmpty());

@@ -17,7 +17,7 @@ namespace {
 using testwait::waitUntil;
 
 // Waits for a flag another thread sets.
-bool sWaitFor(const std::atomic<bool>& flag)
+bool sWaitForFlag(const std::atomic<bool>& flag)
 {
     return waitUntil([&flag] { return flag.load(); });
 }
@@ -29,10 +29,10 @@ TEST(Lock, TryLockFailsAtOnceWhileAnotherThreadHoldsIt)
     std::thread holder([&] {
         lock.lock();
         held = true;
-        sWaitFor(release);
+        sWaitForFlag(release);
         lock.unlock();
     });
-    ASSERT_TRUE(sWaitFor(held));
+    ASSERT_TRUE(sWaitForFlag(held));
 
     // A try that waited would get the lock once the holder gave up waiting for the release, and answer
     // true: the answer alone tells that it did not wait.
@@ -56,7 +56,7 @@ TEST(Lock, ReadersShareAndAWriterExcludesThem)
         secondReaderIn = true;
         lock.unlock();
     });
-    EXPECT_TRUE(sWaitFor(secondReaderIn));
+    EXPECT_TRUE(sWaitForFlag(secondReaderIn));
     reader.join();
 
     // A writer waits until the reader has gone.
@@ -69,7 +69,7 @@ TEST(Lock, ReadersShareAndAWriterExcludesThem)
     std::this_thread::sleep_for(50ms);
     EXPECT_FALSE(writerIn.load());
     lock.unlock();
-    EXPECT_TRUE(sWaitFor(writerIn));
+    EXPECT_TRUE(sWaitForFlag(writerIn));
     writer.join();
 }
 
@@ -114,7 +114,7 @@ TEST(Condition, SignalWakesAWaiter)
         state->mCondition.wait();
         state->mWoken = true;
     });
-    EXPECT_TRUE(sWaitFor(state->mWaiting));
+    EXPECT_TRUE(sWaitForFlag(state->mWaiting));
     // A signal given before the waiter waits is lost, so repeat it until the waiter has reacted.
     bool woken = waitUntil([&state] {
         state->mCondition.signal();

@@ -9,16 +9,16 @@ namespace {
 
 using EStyle = CFilesystemPath::EStyle;
 
-std::string sText(const CString& text)
+std::string sPathText(const CString& text)
 {
     return text.getUTF8String();
 }
 
-std::vector<std::string> sTexts(const TArray<CString>& texts)
+std::vector<std::string> sPathTexts(const TArray<CString>& texts)
 {
     std::vector<std::string> result;
     for (UInt32 i = 0; i < texts.getCount(); i++)
-        result.push_back(sText(texts[i]));
+        result.push_back(sPathText(texts[i]));
     return result;
 }
 
@@ -39,7 +39,8 @@ TEST(FilesystemPath, ConvertsOnlyTheSeparatorsOfItsStyle)
         {"", CFilesystemPath::kStylePOSIX, CFilesystemPath::kStyleWindows, ""},
     };
     for (const SCase& c : cases)
-        EXPECT_EQ(sText(CFilesystemPath(CString(c.text), c.style).getString(c.asked)), c.expected) << c.text;
+        EXPECT_EQ(sPathText(CFilesystemPath(CString(c.text), c.style).getString(c.asked)), c.expected)
+            << c.text;
 }
 
 TEST(FilesystemPath, SplitsIntoComponentsNameExtensionAndParent)
@@ -82,27 +83,28 @@ TEST(FilesystemPath, SplitsIntoComponentsNameExtensionAndParent)
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.text);
         CFilesystemPath path(CString(c.text), c.style);
-        EXPECT_EQ(sTexts(path.getComponents()), c.components);
-        EXPECT_EQ(sText(path.getName()), c.name);
-        EXPECT_EQ(sText(path.getExtension()), c.extension);
-        EXPECT_EQ(sText(path.getNameWithoutExtension()), c.nameWithoutExtension);
+        EXPECT_EQ(sPathTexts(path.getComponents()), c.components);
+        EXPECT_EQ(sPathText(path.getName()), c.name);
+        EXPECT_EQ(sPathText(path.getExtension()), c.extension);
+        EXPECT_EQ(sPathText(path.getNameWithoutExtension()), c.nameWithoutExtension);
         CFilesystemPath parent = path.getParent();
-        EXPECT_EQ(sText(parent.getString(c.style)), c.parent);
+        EXPECT_EQ(sPathText(parent.getString(c.style)), c.parent);
     }
 }
 
 TEST(FilesystemPath, AppendsWithoutLookingAtWhatTheTextEndsWith)
 {
     CFilesystemPath root(CString("/"));
-    EXPECT_EQ(sText(root.appendingComponent(CString("a")).getString()), "//a");
-    EXPECT_EQ(sText(CFilesystemPath(CString("/a/b")).appendingExtension(CString("wav")).getString()),
+    EXPECT_EQ(sPathText(root.appendingComponent(CString("a")).getString()), "//a");
+    EXPECT_EQ(sPathText(CFilesystemPath(CString("/a/b")).appendingExtension(CString("wav")).getString()),
               "/a/b.wav");
     // Derived paths keep the style they were made from.
     CFilesystemPath hfs(CString(":Disk:a"), CFilesystemPath::kStyleHFS);
-    EXPECT_EQ(sText(hfs.appendingComponent(CString("b")).getString(CFilesystemPath::kStyleHFS)), ":Disk:a:b");
-    EXPECT_EQ(sText(hfs.appendingComponent(CString("b")).getString(CFilesystemPath::kStylePOSIX)),
+    EXPECT_EQ(sPathText(hfs.appendingComponent(CString("b")).getString(CFilesystemPath::kStyleHFS)),
+              ":Disk:a:b");
+    EXPECT_EQ(sPathText(hfs.appendingComponent(CString("b")).getString(CFilesystemPath::kStylePOSIX)),
               "/Disk/a/b");
-    EXPECT_EQ(sText(hfs.getParent().getString(CFilesystemPath::kStylePOSIX)), "/Disk");
+    EXPECT_EQ(sPathText(hfs.getParent().getString(CFilesystemPath::kStylePOSIX)), "/Disk");
 }
 
 TEST(FilesystemPath, AddsTheResourceForkSuffixOnce)
@@ -119,11 +121,11 @@ TEST(FilesystemPath, AddsTheResourceForkSuffixOnce)
         {"", ""},
     };
     for (const SCase& c : cases)
-        EXPECT_EQ(sText(CFilesystemPath(CString(c.text)).getResourceForkPath().getString()), c.expected)
+        EXPECT_EQ(sPathText(CFilesystemPath(CString(c.text)).getResourceForkPath().getString()), c.expected)
             << c.text;
 
     CFilesystemPath hfs(CString(":Disk:b.aif"), CFilesystemPath::kStyleHFS);
-    EXPECT_EQ(sText(hfs.getResourceForkPath().getString(CFilesystemPath::kStyleHFS)),
+    EXPECT_EQ(sPathText(hfs.getResourceForkPath().getString(CFilesystemPath::kStyleHFS)),
               ":Disk:b.aif:..namedfork:rsrc");
 }
 
@@ -175,13 +177,13 @@ TEST(FilesystemPath, MakesLegalNamesThatStayInTheirFolder)
     };
     for (const SCase& c : cases) {
         CString legal = CFilesystemPath::makeLegalName(CString(c.name), c.replaceSpaces);
-        EXPECT_EQ(sText(legal), c.expected) << c.name;
+        EXPECT_EQ(sPathText(legal), c.expected) << c.name;
         EXPECT_EQ(legal.getLength(), CString(c.name).getLength()) << c.name;
     }
 
     // A NUL inside the name is replaced too.
     const UInt16 units[] = {u'a', 0, u'b'};
-    EXPECT_EQ(sText(CFilesystemPath::makeLegalName(CString(units, 3), false)), "a_b");
+    EXPECT_EQ(sPathText(CFilesystemPath::makeLegalName(CString(units, 3), false)), "a_b");
 }
 
 } // namespace

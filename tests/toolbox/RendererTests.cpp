@@ -25,7 +25,7 @@ std::vector<std::string> sPicture(const CBitmap& bitmap)
     return rows;
 }
 
-const CColor sRed(CColor::kModelRGB, 1.0f, 0.0f, 0.0f, 1.0f);
+const CColor sRendererRed(CColor::kModelRGB, 1.0f, 0.0f, 0.0f, 1.0f);
 
 TEST(Renderer, OriginIsTheBottomLeftCorner)
 {
@@ -44,7 +44,7 @@ TEST(Renderer, OriginIsTheBottomLeftCorner)
         CBitmap bitmap(S2DSizeSInt32{4, 3}, c.format, c.rowBytes);
         {
             CCoreGraphicsRenderer renderer(bitmap);
-            renderer.setStrokeColor(sRed);
+            renderer.setStrokeColor(sRendererRed);
             renderer.strokeLine(T2DPoint<double>{0.0, 0.5}, T2DPoint<double>{4.0, 0.5}, false, 1.0);
         }
         EXPECT_EQ(sPicture(bitmap), (std::vector<std::string>{"....", "....", "####"})) << c.format;
@@ -82,7 +82,7 @@ TEST(Renderer, DrawsIntoPixelsSharedWithCopies)
     CBitmap bitmap(S2DSizeSInt32{2, 2}, CBitmap::kPixelFormatRGBA8888);
     CBitmap copy(bitmap);
     CCoreGraphicsRenderer renderer(copy);
-    renderer.setStrokeColor(sRed);
+    renderer.setStrokeColor(sRendererRed);
     renderer.strokeLine(T2DPoint<double>{0.0, 1.5}, T2DPoint<double>{2.0, 1.5}, true, 1.0);
     EXPECT_EQ(sPicture(bitmap), (std::vector<std::string>{"##", ".."}));
 }
@@ -93,8 +93,8 @@ TEST(Renderer, TwoAndThreeByteFormatsDrawNothing)
                           CBitmap::kPixelFormatRGBA5551, CBitmap::kPixelFormatRGB888}) {
         CBitmap bitmap(S2DSizeSInt32{3, 3}, format);
         CCoreGraphicsRenderer renderer(bitmap);
-        renderer.setStrokeColor(sRed);
-        renderer.setFillColor(sRed);
+        renderer.setStrokeColor(sRendererRed);
+        renderer.setFillColor(sRendererRed);
         renderer.strokeLine(T2DPoint<double>{0.0, 0.5}, T2DPoint<double>{3.0, 0.5}, false, 3.0);
         T2DPoint<double> points[] = {{0.0, 0.0}, {3.0, 3.0}};
         renderer.strokeLines(points, 2, true, 2.0);

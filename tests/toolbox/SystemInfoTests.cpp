@@ -17,7 +17,7 @@ namespace {
 
 using SignalHandler = void (*)(int);
 
-std::string sText(const CString& text)
+std::string sInfoText(const CString& text)
 {
     return text.getUTF8String();
 }
@@ -50,7 +50,7 @@ TEST(Version, ReadsVersionTexts)
         EXPECT_EQ(version.mMajor, c.major) << c.text;
         EXPECT_EQ(version.mMinor, c.minor) << c.text;
         EXPECT_EQ(version.mRevision, c.revision) << c.text;
-        EXPECT_EQ(sText(version.mText), c.versionText) << c.text;
+        EXPECT_EQ(sInfoText(version.mText), c.versionText) << c.text;
     }
 }
 
@@ -81,7 +81,7 @@ TEST(SystemVersion, BuildsItsNumbersAndFullText)
         EXPECT_EQ(version.mMajor, c.major) << c.version;
         EXPECT_EQ(version.mMinor, c.minor) << c.version;
         EXPECT_EQ(version.mRevision, c.revision) << c.version;
-        EXPECT_EQ(sText(version.getFullText()), c.fullText);
+        EXPECT_EQ(sInfoText(version.getFullText()), c.fullText);
     }
 }
 
@@ -135,7 +135,7 @@ TEST(SystemInfo, AnswersWhatThisMachineSays)
         EXPECT_TRUE(getOSVersion().getFullText().hasPrefix(CString(release.mName)));
     }
     EXPECT_TRUE(getOSVersion().getFullText().hasSuffix(CString("(" + platform::getKernelRelease() + ")")));
-    EXPECT_EQ(sText(getCoreAudioVersion().mText), platform::getAudioBackEndVersionText());
+    EXPECT_EQ(sInfoText(getCoreAudioVersion().mText), platform::getAudioBackEndVersionText());
 }
 
 // The start-up block is written to the current log, which is process-wide: it is written in a new process.
@@ -155,11 +155,11 @@ TEST(SystemInfoDeathTest, WritesTheStartUpBlock)
     std::vector<std::string> expected = {
         stamp + " Product: Brindlewood 2.0",
         stamp + " System Info",
-        stamp + " \tSystem Version: " + sText(getOSVersion().getFullText()),
+        stamp + " \tSystem Version: " + sInfoText(getOSVersion().getFullText()),
         stamp + " \tRunning " + std::to_string(getProcessorCount()) + " CPUs/Cores - " +
-            sText(getProcessorBrand()),
-        stamp + " \tPhysical RAM: " + sText(CString::forByteCount(getPhysicalMemory(), 0x360)),
-        stamp + " \tCore Audio Version: " + sText(getCoreAudioVersion().mText),
+            sInfoText(getProcessorBrand()),
+        stamp + " \tPhysical RAM: " + sInfoText(CString::forByteCount(getPhysicalMemory(), 0x360)),
+        stamp + " \tCore Audio Version: " + sInfoText(getCoreAudioVersion().mText),
         stamp + " ",
         stamp + " ",
     };

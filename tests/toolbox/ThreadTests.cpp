@@ -63,7 +63,7 @@ TEST(Thread, IsNamedBeforeItsProcedureRuns)
     }
 }
 
-void sCountRun(CThread*, void* userData)
+void sCountThreadRun(CThread*, void* userData)
 {
     static_cast<std::atomic<int>*>(userData)->fetch_add(1);
 }
@@ -74,7 +74,7 @@ TEST(Thread, MayBeDestroyedBeforeItsThreadHasStarted)
     size_t threadsBefore = sThreadCount();
     std::atomic<int> runs{0};
     for (int i = 0; i < 50; i++)
-        delete new CThread(sCountRun, &runs, CString("Short Lived"));
+        delete new CThread(sCountThreadRun, &runs, CString("Short Lived"));
     EXPECT_TRUE(waitUntil([&] { return runs.load() == 50; }));
     // A thread ends after its body has released its reference: once they have all ended, the leak check
     // at exit finds nothing of theirs.

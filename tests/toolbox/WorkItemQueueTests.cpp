@@ -212,7 +212,7 @@ TEST(WorkItemQueue, PoolThreadsAreNamedInOrderAndReused)
         EXPECT_EQ(item->mThreadName, "CWorkItemQueue ");
 }
 
-void sCountRun(void* userData, CProcWorkItem* item)
+void sCountItemRun(void* userData, CProcWorkItem* item)
 {
     EXPECT_EQ(item->getState(), UInt32(kWorkItemStateRunning));
     static_cast<std::atomic<int>*>(userData)->fetch_add(1);
@@ -224,7 +224,7 @@ TEST(WorkItemQueue, ProcedureItemsRunOnceAndAreFreed)
     {
         CWorkItemQueue queue(3);
         for (int i = 0; i < 20; i++)
-            ASSERT_NE(queue.addProc(sCountRun, &runs, i % 4), nullptr);
+            ASSERT_NE(queue.addProc(sCountItemRun, &runs, i % 4), nullptr);
         ASSERT_TRUE(sWaitFor([&] { return runs.load() == 20; }));
     }
     // The queue's destructor waited for the running items, whose records free them: the leak check at exit

@@ -18,7 +18,7 @@ QPixmap sSolid(int width, int height, const QColor& color)
     return pixmap;
 }
 
-QStandardItemModel* sModel(QObject* parent, int rows, bool editable)
+QStandardItemModel* sCellsModel(QObject* parent, int rows, bool editable)
 {
     auto* model = new QStandardItemModel(rows, 1, parent);
     for (int row = 0; row < rows; ++row) {
@@ -76,7 +76,7 @@ TEST_F(ListCellsTests, TheIconIsLimitedToTheMaximumAndTheRowAndCentredWithTheTex
 TEST_F(ListCellsTests, AnIconCellDrawsTheIconInItsRectangle)
 {
     QTableView table;
-    table.setModel(sModel(&table, 2, false));
+    table.setModel(sCellsModel(&table, 2, false));
     table.verticalHeader()->setDefaultSectionSize(17);
     table.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table.horizontalHeader()->setStretchLastSection(true);
@@ -166,7 +166,7 @@ protected:
     {
         ListCellsTests::SetUp();
         mTable = std::make_unique<QTableView>();
-        mTable->setModel(sModel(mTable.get(), 3, false));
+        mTable->setModel(sCellsModel(mTable.get(), 3, false));
         mTable->horizontalHeader()->setStretchLastSection(true);
         mCell = new TextAndButtonCell(mTable.get());
         mCell->setButtonNormalImage(sSolid(12, 12, kNormal));

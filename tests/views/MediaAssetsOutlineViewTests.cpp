@@ -47,7 +47,7 @@
 
 namespace {
 
-std::string sUTF8(const CString& text)
+std::string sAssetsUTF8(const CString& text)
 {
     return text.getUTF8String();
 }
@@ -584,9 +584,9 @@ TEST_F(MediaAssetsOutlineViewTests, TheChangeAllQuestionDecidesWhichRowsChange)
         ASSERT_TRUE(list.model()->setData(cell, "new", Qt::EditRole));
         ASSERT_TRUE(uitest::pumpUntil([&] { return mListener.mMetadataUpdates > 0; }));
         EXPECT_TRUE(asked);
-        EXPECT_EQ(sUTF8(b->getString(kArtist)), "new");
-        EXPECT_EQ(sUTF8(a->getString(kArtist)), c.mAllChange ? "new" : "old");
-        EXPECT_EQ(sUTF8(c3->getString(kArtist)), c.mAllChange ? "new" : "old");
+        EXPECT_EQ(sAssetsUTF8(b->getString(kArtist)), "new");
+        EXPECT_EQ(sAssetsUTF8(a->getString(kArtist)), c.mAllChange ? "new" : "old");
+        EXPECT_EQ(sAssetsUTF8(c3->getString(kArtist)), c.mAllChange ? "new" : "old");
         std::vector<CMediaAsset*> announced = updates.mAssets;
         std::sort(announced.begin(), announced.end());
         std::vector<CMediaAsset*> expected{a, b, c3};
@@ -621,7 +621,7 @@ TEST_F(MediaAssetsOutlineViewTests, WithTheQuestionSuppressedFiveRowsChangeAtOnc
     editCell(cell, "Ünïcode, new");
     EXPECT_FALSE(asked);
     for (int i = 0; i < 6; i++)
-        EXPECT_EQ(sUTF8(assets[size_t(i)]->getString(kArtist)), i < 5 ? "Ünïcode, new" : "old") << i;
+        EXPECT_EQ(sAssetsUTF8(assets[size_t(i)]->getString(kArtist)), i < 5 ? "Ünïcode, new" : "old") << i;
     EXPECT_EQ(updates.mAssets.size(), 5u);
     EXPECT_EQ(mListener.mMetadataUpdates, 1);
 }
@@ -660,7 +660,7 @@ TEST_F(MediaAssetsOutlineViewTests, APressOnAValuesEditButtonOpensItsSheetAndKee
 std::string sCommentOf(CMediaAsset* asset)
 {
     SID3TagComments* stored = CID3TagCommentsMetadataItem::getComments(*asset);
-    std::string text = sUTF8(stored->mText);
+    std::string text = sAssetsUTF8(stored->mText);
     SID3TagComments::destroy(stored);
     return text;
 }
@@ -848,8 +848,8 @@ TEST_F(MediaAssetsOutlineViewTests, AnInPlaceEditWritesOnlyTheRowsThatOutlivedTh
         list.indexForMediaAsset(c).siblingAtColumn(list.tableColumnForMetadataItemID(kArtist));
     ASSERT_TRUE(list.model()->setData(cell, "new", Qt::EditRole));
     ASSERT_TRUE(uitest::pumpUntil([&] { return mListener.mMetadataUpdates > 0; }));
-    EXPECT_EQ(sUTF8(b->getString(kArtist)), "new");
-    EXPECT_EQ(sUTF8(c->getString(kArtist)), "new");
+    EXPECT_EQ(sAssetsUTF8(b->getString(kArtist)), "new");
+    EXPECT_EQ(sAssetsUTF8(c->getString(kArtist)), "new");
     std::vector<CMediaAsset*> announced = updates.mAssets;
     std::sort(announced.begin(), announced.end());
     std::vector<CMediaAsset*> expected{b, c};
@@ -947,7 +947,7 @@ TEST_F(MediaAssetsOutlineViewTests, ARightClickOnAnUnselectedRowSelectsItAlone)
     EXPECT_EQ(list.menuForTableColumn(2, cell), &menu);
     EXPECT_FALSE(list.isEditing());
     uitest::pumpFor(0.05);
-    EXPECT_EQ(sUTF8(c->getString(kTitle)), "C");
+    EXPECT_EQ(sAssetsUTF8(c->getString(kTitle)), "C");
 }
 
 TEST_F(MediaAssetsOutlineViewTests, TheDoubleClickPlaysOrEditsByTheSharedAction)
@@ -1112,10 +1112,10 @@ TEST_F(MediaAssetsOutlineViewTests, OpenAndSelectedRowsRoundTripAndOlderStringsO
     EXPECT_EQ(vectorOf(again.selectedMediaAssets()), (std::vector<CMediaAsset*>{clip, song}));
 
     // Older files kept a string per open asset: the library path, a tab and the first file name.
-    const std::string path = sUTF8(mLibrary->getPathString(nullptr, false, CString("\\")));
+    const std::string path = sAssetsUTF8(mLibrary->getPathString(nullptr, false, CString("\\")));
     for (const std::string& key :
          {path + "\tclip.mov",
-          sUTF8(mLibrary->getPathString(nullptr, false, CString("\t"))) + "\tclip.mov"}) {
+          sAssetsUTF8(mLibrary->getPathString(nullptr, false, CString("\t"))) + "\tclip.mov"}) {
         mList.reset();
         HYMediaAssetsOutlineView& older = makeList(15, kTitle);
         older.setMediaAssets(array({movie, clip, song}));

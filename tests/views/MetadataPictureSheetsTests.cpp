@@ -1,5 +1,6 @@
 #include "../TemporaryFolder.h"
 #include "../WidgetTestSupport.h"
+#include "MetadataStoragesTestSupport.h"
 #include "framework/CImageX.h"
 #include "media/CMP4MetadataItems.h"
 #include "tags/id3/CID3TagMetadataItems.h"
@@ -38,18 +39,7 @@ struct TemporaryFolder
     const std::string& path() const { return mPath; }
 };
 
-struct Storages
-{
-    std::vector<std::unique_ptr<CMetadataMap>> mMaps;
-    TPtrArray<CMetadataValueStorage*> mArray;
-
-    CMetadataMap* add()
-    {
-        mMaps.push_back(std::make_unique<CMetadataMap>());
-        mArray.add(mMaps.back().get());
-        return mMaps.back().get();
-    }
-};
+using metadatastoragestest::Storages;
 
 void sSetPicture(CMetadataValueStorage* storage, const CData& png, UInt32 pictureType,
                  const char* description)

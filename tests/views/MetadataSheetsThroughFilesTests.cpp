@@ -21,7 +21,7 @@ using namespace processortest;
 
 namespace {
 
-void sSetComment(CMetadataValueStorage* storage, const char* description, const char* text)
+void sSetEnglishComment(CMetadataValueStorage* storage, const char* description, const char* text)
 {
     SID3TagComments* comments = nullptr;
     SID3TagComments::create(comments, CString("eng"), CString(description), CString(text));
@@ -174,7 +174,7 @@ TEST_F(MetadataSheetsThroughFiles, CommentsReachEveryMP3InEnglish)
         for (size_t i = 0; i < test.mOwnTexts.size(); ++i) {
             CMediaAsset* asset = addToneAsset("tone" + std::to_string(i) + ".wav");
             if (test.mOwnTexts[i] != nullptr)
-                sSetComment(asset, "Old", test.mOwnTexts[i]);
+                sSetEnglishComment(asset, "Old", test.mOwnTexts[i]);
         }
         editInSheet(
             item,

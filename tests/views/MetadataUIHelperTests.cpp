@@ -1,4 +1,5 @@
 #include "../WidgetTestSupport.h"
+#include "MetadataStoragesTestSupport.h"
 #include "framework/CEvent.h"
 #include "framework/CEventRegistry.h"
 #include "library/CMediaAsset.h"
@@ -22,19 +23,7 @@ CStringMetadataItem sItem(UInt32 itemID, UInt32 flags)
     return CStringMetadataItem(itemID, CString("Short"), CString("Full"), flags);
 }
 
-// Storages made from texts of one item, kept for the test.
-struct Storages
-{
-    std::vector<std::unique_ptr<CMetadataMap>> mMaps;
-    TPtrArray<CMetadataValueStorage*> mArray;
-
-    CMetadataMap* add()
-    {
-        mMaps.push_back(std::make_unique<CMetadataMap>());
-        mArray.add(mMaps.back().get());
-        return mMaps.back().get();
-    }
-};
+using metadatastoragestest::Storages;
 
 void sSetComment(CMetadataValueStorage* storage, const char* language, const char* description,
                  const char* text)

@@ -13,7 +13,7 @@ namespace {
 
 using namespace TableViewAdditions;
 
-QStandardItemModel* sModel(QObject* parent, const QStringList& identifiers, int rows = 3)
+QStandardItemModel* sTableModel(QObject* parent, const QStringList& identifiers, int rows = 3)
 {
     auto* model = new QStandardItemModel(rows, int(identifiers.size()), parent);
     for (int column = 0; column < identifiers.size(); ++column) {
@@ -72,7 +72,7 @@ protected:
     {
         uitest::WidgetTest::SetUp();
         mTable = std::make_unique<QTableView>();
-        mTable->setModel(sModel(mTable.get(), {"name", "artist", "album", "year"}));
+        mTable->setModel(sTableModel(mTable.get(), {"name", "artist", "album", "year"}));
         mTable->horizontalHeader()->setSortIndicatorShown(true);
         mTable->resize(420, 160);
         mTable->show();
@@ -135,7 +135,7 @@ TEST_F(TableViewAdditionsTests, RemovingAllColumnsKeepsOnlyTheOutlineColumnOfAnO
     EXPECT_EQ(sShownColumns(mTable.get()), QStringList({"[name]", "[artist]", "[album]", "[year]"}));
 
     QTreeView outline;
-    outline.setModel(sModel(&outline, {"name", "kind", "size"}));
+    outline.setModel(sTableModel(&outline, {"name", "kind", "size"}));
     outline.header()->moveSection(1, 0);
     removeAllTableColumns(&outline);
     EXPECT_FALSE(outline.header()->isSectionHidden(0));

@@ -2,6 +2,7 @@
 #include "../TemporaryFolder.h"
 #include "../WidgetTestSupport.h"
 #include "../media/editable/EditMediaFileTestSupport.h"
+#include "WaveformElementTestSupport.h"
 #include "library/CMediaFileMetadata.h"
 #include "toolbox/CColorRegistry.h"
 #include "views/CAudioWaveformBitmap.h"
@@ -16,11 +17,7 @@
 
 namespace {
 
-// The element keeps the registry class-wide: forget it before the test's registry goes.
-struct SForgetRegistry
-{
-    ~SForgetRegistry() { CAudioWaveformChannelGUIElement::setColorRegistry(nullptr); }
-};
+using waveformelementtest::SForgetRegistry;
 
 using Element = CAudioWaveformChannelGUIElement;
 

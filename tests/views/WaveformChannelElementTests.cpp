@@ -1,4 +1,5 @@
 #include "../media/editable/EditMediaFileTestSupport.h"
+#include "WaveformElementTestSupport.h"
 #include "library/CFileMediaInfo.h"
 #include "library/CMediaFileMetadata.h"
 #include "toolbox/CColorRegistry.h"
@@ -12,17 +13,13 @@
 
 namespace {
 
-// The element keeps the registry class-wide: forget it before the test's registry goes.
-struct SForgetRegistry
-{
-    ~SForgetRegistry() { CAudioWaveformChannelGUIElement::setColorRegistry(nullptr); }
-};
+using waveformelementtest::SForgetRegistry;
 
 using Element = CAudioWaveformChannelGUIElement;
 
 constexpr Float32 kRate = 48000;
 
-CTimeInfo sSamples(SInt64 count)
+CTimeInfo sSampleTime(SInt64 count)
 {
     return CTimeInfo(0x10, count, kRate);
 }
@@ -40,10 +37,10 @@ struct STrackElementFixture
         for (UInt64 block = 0; block < UInt64(seconds) * UInt64(kRate) / 256; block++)
             overview.addFloatExtremes(256, -0.5f, 0.5f, false);
         mTrack->setAudioWaveformOverview(overview);
-        static_cast<CMediaInfo*>(mTrack)->getDuration() = sSamples(SInt64(seconds) * SInt64(kRate));
+        static_cast<CMediaInfo*>(mTrack)->getDuration() = sSampleTime(SInt64(seconds) * SInt64(kRate));
         mElement = std::make_unique<Element>(*mTrack, mSettings, mMetadata, 0,
                                              S2DSizeSInt32{waveformWidth + 44, 89}, 1.0);
-        mElement->setDisplayRange(sSamples(0), sSamples(SInt64(seconds) * SInt64(kRate)));
+        mElement->setDisplayRange(sSampleTime(0), sSampleTime(SInt64(seconds) * SInt64(kRate)));
     }
 
     CRegion* addRegion(const char* name, Float32 start, Float32 duration)
@@ -81,7 +78,7 @@ TEST(WaveformChannelElement, LayoutLeavesRoomForBothRulersAndResizingKeepsTheRan
     EXPECT_EQ(element.getWaveformRect(), (T2DRect<Float64>{{44, 0}, {256, 80}}));
     EXPECT_EQ(element.getSize(), (T2DSize<Float64>{300, 89}));
     EXPECT_EQ(element.getBitmap().getSize(), (S2DSizeSInt32{256, 80}));
-    element.setDisplayRange(sSamples(1000), sSamples(20000));
+    element.setDisplayRange(sSampleTime(1000), sSampleTime(20000));
     element.resizeBy(10, 20);
     EXPECT_EQ(element.getSize(), (T2DSize<Float64>{310, 109}));
     EXPECT_EQ(element.getBitmap().getSize(), (S2DSizeSInt32{266, 100}));
@@ -155,7 +152,7 @@ TEST(WaveformChannelElement, TimeRulerStepsAndLabels)
     EXPECT_DOUBLE_EQ(ticks[10].mX, 44 + 116);
 
     // Nothing shown: no ticks (and no grid).
-    wide.mElement->setDisplayRange(sSamples(0), sSamples(0));
+    wide.mElement->setDisplayRange(sSampleTime(0), sSampleTime(0));
     EXPECT_TRUE(wide.mElement->getTimeTicks(0, 7044).empty());
 }
 
@@ -198,14 +195,14 @@ TEST(WaveformChannelElement, RulerLabelsReadTheirOwnTimeAndLieWholeInsideTheElem
         for (SInt64 block = 0; block < samples / 256 + 1; block++)
             overview.addFloatExtremes(256, -0.5f, 0.5f, false);
         track->setAudioWaveformOverview(overview);
-        static_cast<CMediaInfo*>(track)->getDuration() = sSamples(samples);
+        static_cast<CMediaInfo*>(track)->getDuration() = sSampleTime(samples);
         CAudioDisplaySettings settings;
         settings.mHUnits = testCase.mHUnits;
         settings.mVUnits = testCase.mVUnits;
         CMediaFileMetadata metadata;
         Element element(*track, settings, metadata, 0, S2DSizeSInt32{testCase.mWidth + 44, testCase.mHeight},
                         1.0);
-        element.setDisplayRange(sSamples(0), sSamples(samples));
+        element.setDisplayRange(sSampleTime(0), sSampleTime(samples));
         // Drawn one point down, as the overview view draws it.
         const T2DRect<Float64> bounds{{0, 1}, element.getSize()};
         auto inside = [&](const Element::SRulerLabel& label) {
@@ -309,7 +306,7 @@ TEST(WaveformChannelElement, FadesAreHitOnlyOnTheirChannels)
     metadata.mFades.add(fade);
     for (auto [channel, hit] : std::vector<std::pair<SInt32, bool>>{{0, false}, {1, true}, {-1, true}}) {
         Element element(*file, settings, metadata, channel, 0, S2DSizeSInt32{144, 89}, 1.0);
-        element.setDisplayRange(sSamples(0), sSamples(48000));
+        element.setDisplayRange(sSampleTime(0), sSampleTime(48000));
         CFade* hitFade = nullptr;
         // The fade spans points 25 to 75 of the waveform; its end edge lies at 44 + 74.
         EXPECT_EQ(element.hitTest(44 + 74, 50, &hitFade, nullptr, nullptr, nullptr),
@@ -328,23 +325,23 @@ TEST(WaveformChannelElement, SnappingPrefersTheNearestEdgeThenTheEarlierKind)
     ASSERT_EQ(under, fixture.mElement->getBitmap().getSampleAtPixel(102));
 
     // A marker 3 points left, a region starting 2 points right: the region start wins.
-    CMarker* marker = fixture.addMarker("M", sSamples(SInt64(under) - 3 * 4800));
+    CMarker* marker = fixture.addMarker("M", sSampleTime(SInt64(under) - 3 * 4800));
     CRegion* region = fixture.addRegion("R", 0, 0);
-    region->mStartTime = sSamples(SInt64(under) + 2 * 4800);
-    region->mDuration = sSamples(48000);
+    region->mStartTime = sSampleTime(SInt64(under) + 2 * 4800);
+    region->mDuration = sSampleTime(48000);
     EXPECT_EQ(element.getSampleAtX(true, nullptr, nullptr, nullptr, nullptr, x), under + 2 * 4800);
     // Dragging the region itself: it is not a target, the marker is.
     EXPECT_EQ(element.getSampleAtX(true, nullptr, nullptr, nullptr, region, x), under - 3 * 4800);
 
     // Equal distances: the fade edge (found first) beats the marker, the marker beats the loop.
-    marker->mTime = sSamples(SInt64(under) + 4800);
+    marker->mTime = sSampleTime(SInt64(under) + 4800);
     CFade* fade = new CFade;
-    fade->mStartTime = sSamples(SInt64(under) - 48000 - 4800);
-    fade->mDuration = sSamples(48000);
+    fade->mStartTime = sSampleTime(SInt64(under) - 48000 - 4800);
+    fade->mDuration = sSampleTime(48000);
     fixture.mMetadata.mFades.add(fade);
     CLoop* loop = new CLoop;
-    loop->mStartTime = sSamples(SInt64(under) - 4800);
-    loop->mDuration = sSamples(48000);
+    loop->mStartTime = sSampleTime(SInt64(under) - 4800);
+    loop->mDuration = sSampleTime(48000);
     fixture.mMetadata.mLoops.add(loop);
     EXPECT_EQ(element.getSampleAtX(true, nullptr, nullptr, nullptr, nullptr, x), under - 4800);
     EXPECT_EQ(element.getSampleAtX(true, fade, nullptr, nullptr, nullptr, x), under + 4800);
@@ -370,7 +367,7 @@ TEST(WaveformChannelElement, ZeroCrossingsAreSnappedToOnlyInEditFiles)
     settings.mSnapToZeroCrossing = true;
     CMediaFileMetadata metadata;
     Element element(*file, settings, metadata, -1, 0, S2DSizeSInt32{144, 89}, 1.0);
-    element.setDisplayRange(sSamples(0), sSamples(1000));
+    element.setDisplayRange(sSampleTime(0), sSampleTime(1000));
     UInt64 under = element.getSampleAtX(false, nullptr, nullptr, nullptr, nullptr, 44 + 50);
     UInt64 snapped = element.getSampleAtX(true, nullptr, nullptr, nullptr, nullptr, 44 + 50);
     EXPECT_NE(under, snapped);
@@ -444,7 +441,7 @@ TEST(WaveformChannelElement, OnlyAChangeOfTheWaveformColourRebuildsTheBitmap)
     registry.setCurrentColorSet(sets.getAt(1));
 
     STrackElementFixture fixture(10, 100);
-    fixture.mElement->setDisplayRange(sSamples(4800), sSamples(96000));
+    fixture.mElement->setDisplayRange(sSampleTime(4800), sSampleTime(96000));
     const CAudioWaveformBitmap* bitmap = &fixture.mElement->getBitmap();
     auto bluePixel = [&]() {
         const UInt8* bytes =

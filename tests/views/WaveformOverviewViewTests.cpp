@@ -22,7 +22,7 @@ namespace {
 using Element = CAudioWaveformChannelGUIElement;
 
 // 100 s at 4800 Hz across a 1000-point waveform: 10 points and 48,000 samples a second, 4,800 a point.
-constexpr Float32 kRate = 4800;
+constexpr Float32 kOverviewRate = 4800;
 constexpr UInt64 kSecond = 4800;
 constexpr int kViewWidth = 1 + 44 + 1000 + 1;
 constexpr int kViewHeight = 100;
@@ -138,7 +138,7 @@ private:
     static UInt64 samples(const CTimeInfo& time)
     {
         CTimeInfo converted(time);
-        converted.setSampleRate(kRate);
+        converted.setSampleRate(kOverviewRate);
         return UInt64(std::max<SInt64>(0, converted.getSampleCount()));
     }
 
@@ -157,14 +157,15 @@ protected:
         HYAudioWaveformOverviewView::setColorRegistry(&mRegistry);
         mTrack = mInfo.addAudioTrackMediaInfo();
         mTrack->setChannelMap(1);
-        mTrack->setSampleRate(kRate);
+        mTrack->setSampleRate(kOverviewRate);
         CAudioWaveformOverview overview(CDictionaryX(), 256);
         for (UInt64 block = 0; block < 100 * kSecond / 256; block++) {
             Float32 level = 0.8f * std::fabs(std::sin(Float32(block) * 0.02f));
             overview.addFloatExtremes(256, -level, level, false);
         }
         mTrack->setAudioWaveformOverview(overview);
-        static_cast<CMediaInfo*>(mTrack)->getDuration() = CTimeInfo(0x10, SInt64(100 * kSecond), kRate);
+        static_cast<CMediaInfo*>(mTrack)->getDuration() =
+            CTimeInfo(0x10, SInt64(100 * kSecond), kOverviewRate);
         mSettings.mSnapToGrid = false;
         mSettings.mSnapToZeroCrossing = false;
         mView = std::make_unique<HYAudioWaveformOverviewView>();
@@ -186,8 +187,8 @@ protected:
     {
         CRegion* region = new CRegion;
         region->mName = CString(name);
-        region->mStartTime = CTimeInfo(0x10, SInt64(start * kSecond), kRate);
-        region->mDuration = CTimeInfo(0x10, SInt64(duration * kSecond), kRate);
+        region->mStartTime = CTimeInfo(0x10, SInt64(start * kSecond), kOverviewRate);
+        region->mDuration = CTimeInfo(0x10, SInt64(duration * kSecond), kOverviewRate);
         mMetadata.mRegions.add(region);
         return region;
     }
@@ -195,8 +196,8 @@ protected:
     {
         CLoop* loop = new CLoop;
         loop->mName = CString(name);
-        loop->mStartTime = CTimeInfo(0x10, SInt64(start * kSecond), kRate);
-        loop->mDuration = CTimeInfo(0x10, SInt64(duration * kSecond), kRate);
+        loop->mStartTime = CTimeInfo(0x10, SInt64(start * kSecond), kOverviewRate);
+        loop->mDuration = CTimeInfo(0x10, SInt64(duration * kSecond), kOverviewRate);
         mMetadata.mLoops.add(loop);
         return loop;
     }
@@ -204,15 +205,15 @@ protected:
     {
         CMarker* marker = new CMarker;
         marker->mName = CString(name);
-        marker->mTime = CTimeInfo(0x10, SInt64(time * kSecond), kRate);
+        marker->mTime = CTimeInfo(0x10, SInt64(time * kSecond), kOverviewRate);
         mMetadata.mMarkers.add(marker);
         return marker;
     }
     CFade* addFade(Float32 start, Float32 duration)
     {
         CFade* fade = new CFade;
-        fade->mStartTime = CTimeInfo(0x10, SInt64(start * kSecond), kRate);
-        fade->mDuration = CTimeInfo(0x10, SInt64(duration * kSecond), kRate);
+        fade->mStartTime = CTimeInfo(0x10, SInt64(start * kSecond), kOverviewRate);
+        fade->mDuration = CTimeInfo(0x10, SInt64(duration * kSecond), kOverviewRate);
         fade->mChannelBitmap = 1;
         mMetadata.mFades.add(fade);
         return fade;
@@ -220,7 +221,7 @@ protected:
     static UInt64 samplesOf(const CTimeInfo& time)
     {
         CTimeInfo converted(time);
-        converted.setSampleRate(kRate);
+        converted.setSampleRate(kOverviewRate);
         return UInt64(converted.getSampleCount());
     }
 
@@ -305,7 +306,7 @@ TEST_F(WaveformOverviewView, DraggingSelectsUpToTheAnchorOnTheLeftAndThroughTheP
 TEST_F(WaveformOverviewView, TheViewWindowFollowsASelectionWithRoomAroundIt)
 {
     mDelegate.mHandlesViewWindow = true;
-    mSettings.mViewWindowDuration = CTimeInfo(0x10, SInt64(20 * kSecond), kRate);
+    mSettings.mViewWindowDuration = CTimeInfo(0x10, SInt64(20 * kSecond), kOverviewRate);
     struct SCase
     {
         Float64 mFrom, mTo;
@@ -321,8 +322,8 @@ TEST_F(WaveformOverviewView, TheViewWindowFollowsASelectionWithRoomAroundIt)
         EXPECT_EQ(selection->mCount, 10 * kSecond);
         const CRecordingDelegate::SCall* window = mDelegate.last("viewWindow");
         ASSERT_NE(window, nullptr);
-        EXPECT_NEAR(Float64(window->mStart) / kRate, testCase.mWindowStart, 1e-3);
-        EXPECT_NEAR(Float64(window->mCount) / kRate, testCase.mWindowLength, 1e-3);
+        EXPECT_NEAR(Float64(window->mStart) / kOverviewRate, testCase.mWindowStart, 1e-3);
+        EXPECT_NEAR(Float64(window->mCount) / kOverviewRate, testCase.mWindowLength, 1e-3);
     }
 }
 
@@ -339,8 +340,8 @@ TEST_F(WaveformOverviewView, ShiftClickKeepsTheFartherEndOfTheSelection)
     for (SCase testCase : {SCase{12, 30 * kSecond, 40, 30 * kSecond, 10 * kSecond + 1},
                            SCase{25, 10 * kSecond, 5, 5 * kSecond, 5 * kSecond}}) {
         SCOPED_TRACE(testCase.mClick);
-        mSettings.mSelectionStartTime = CTimeInfo(0x10, SInt64(10 * kSecond), kRate);
-        mSettings.mSelectionDuration = CTimeInfo(0x10, SInt64(20 * kSecond), kRate);
+        mSettings.mSelectionStartTime = CTimeInfo(0x10, SInt64(10 * kSecond), kOverviewRate);
+        mSettings.mSelectionDuration = CTimeInfo(0x10, SInt64(20 * kSecond), kOverviewRate);
         mDelegate.mCalls.clear();
         drag({sAt(testCase.mClick), sAt(testCase.mDragTo)}, Qt::ShiftModifier);
         ASSERT_GE(mDelegate.mCalls.size(), 3u);
@@ -391,8 +392,8 @@ TEST_F(WaveformOverviewView, MovedItemsStayInsideTheFileAndResizedOnesKeepASampl
     EXPECT_EQ(samplesOf(loop->mStartTime) + 1, 30 * kSecond);
 
     // Its end dragged before its start leaves one sample from the start.
-    loop->mStartTime = CTimeInfo(0x10, SInt64(20 * kSecond), kRate);
-    loop->mDuration = CTimeInfo(0x10, SInt64(10 * kSecond), kRate);
+    loop->mStartTime = CTimeInfo(0x10, SInt64(20 * kSecond), kOverviewRate);
+    loop->mDuration = CTimeInfo(0x10, SInt64(10 * kSecond), kOverviewRate);
     drag({sAt(30), sAt(10)});
     EXPECT_EQ(samplesOf(loop->mStartTime), 20 * kSecond);
     EXPECT_EQ(samplesOf(loop->mDuration), 1u);
@@ -442,7 +443,7 @@ TEST_F(WaveformOverviewView, MultipleClicksSelectAStretchOrTheWholeFile)
 TEST_F(WaveformOverviewView, WithAViewWindowDelegateAClickCentresTheWindowAndAltClickSelects)
 {
     mDelegate.mHandlesViewWindow = true;
-    mSettings.mViewWindowDuration = CTimeInfo(0x10, SInt64(20 * kSecond), kRate);
+    mSettings.mViewWindowDuration = CTimeInfo(0x10, SInt64(20 * kSecond), kOverviewRate);
     struct SCase
     {
         Float64 mAt;

@@ -20,7 +20,7 @@ namespace {
 
 using Controller = MediaAssetAudioWaveformViewController;
 
-constexpr Float32 kRate = testtake::kSampleRate;
+constexpr Float32 kTakeRate = testtake::kSampleRate;
 
 // A free-standing asset of one file with one track of 10 s, with an overview or without one; or no file.
 using testtake::oneTrackTake;
@@ -156,7 +156,7 @@ TEST_F(WaveformViewController, AnAssetWithoutAnOverviewIsAnalysedUntilTheWindowR
     // Measured (as the analyser would have done): its update shows the waveform; the analyser is gone.
     CAudioTrackMediaInfo* track = unmeasured->getFileMediaInfoAtIndex(0)->getAudioTrackMediaInfoAtIndex(0);
     CAudioWaveformOverview overview(CDictionaryX(), 256);
-    for (int block = 0; block < 10 * int(kRate) / 256; block++)
+    for (int block = 0; block < 10 * int(kTakeRate) / 256; block++)
         overview.addFloatExtremes(256, -0.25f, 0.75f, false);
     track->setAudioWaveformOverview(overview);
     mController->notifyMediaAssetsUpdated(CMediaAssetArray(unmeasured.get(), false));
@@ -182,7 +182,7 @@ TEST_F(WaveformViewController, SelectionAndPlayHeadStartAtZeroAndPreviewPlaysOnl
     EXPECT_EQ(settings.mSelectionDuration.getSecondCount(), 0.0f);
     EXPECT_EQ(settings.mPlayHeadCurrentTime.getSecondCount(), 0.0f);
     CTimeInfo playHead(settings.mPlayHeadCurrentTime);
-    EXPECT_EQ(playHead.getSampleRate(), kRate);
+    EXPECT_EQ(playHead.getSampleRate(), kTakeRate);
 
     // A drag on the overview: the press moves the start (preview), widening keeps it (no preview), and
     // going left of the anchor moves it again.

@@ -6,6 +6,7 @@
 
 #include "../../CommandOutput.h"
 #include "../../TemporaryFolder.h"
+#include "../JobTestSupport.h"
 
 #include "framework/CEvent.h"
 #include "framework/CEventRegistry.h"
@@ -32,12 +33,8 @@
 
 namespace analyzertest {
 
+using jobtest::quoted;
 using testcommand::sRun;
-
-inline std::string quoted(const std::string& path)
-{
-    return "'" + path + "'";
-}
 
 struct SSoxLevels
 {

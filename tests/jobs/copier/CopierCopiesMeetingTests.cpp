@@ -16,20 +16,6 @@
 
 using namespace copiertest;
 
-namespace {
-
-std::vector<std::string> sFilesIn(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-        if (!entry.is_directory())
-            names.push_back(std::filesystem::relative(entry.path(), folder).string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-} // namespace
-
 class CopierCopiesMeeting : public CopierFixture
 {
 protected:

@@ -11,25 +11,6 @@
 
 using namespace copiertest;
 
-namespace {
-
-std::vector<std::string> sFilesIn(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-        if (!entry.is_directory())
-            names.push_back(std::filesystem::relative(entry.path(), folder).string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-UInt64 sSize(const std::string& path)
-{
-    return UInt64(std::filesystem::file_size(path));
-}
-
-} // namespace
-
 using CopierJob = CopierFixture;
 
 TEST_F(CopierJob, StartsWithTheAssetCountAndEndsOnce)

@@ -29,12 +29,12 @@ namespace {
 
 // Stops the run when the progress event before the file of that number (from 0) comes, as a window's Stop
 // button does between two files.
-class CStoppingListener : public CRecordingListener
+class CStoppingListener : public CCopierRecordingListener
 {
 public:
     UInt64 handleEvent(const CEvent& event) override
     {
-        CRecordingListener::handleEvent(event);
+        CCopierRecordingListener::handleEvent(event);
         if ((event.getKind() == kCopierProgressEventKind) && (mCopier != nullptr) &&
             (event.getParameter(kCopierFilesDoneParameter, kEventParameterTypeUInt32, 4) == mStopBefore))
             mCopier->stop();

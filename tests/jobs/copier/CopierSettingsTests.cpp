@@ -11,7 +11,7 @@
 
 namespace {
 
-CDictionaryX sWrite(const CMediaAssetCopierSettings& settings)
+CDictionaryX sWriteCopierSettings(const CMediaAssetCopierSettings& settings)
 {
     SDictionaryStorage* storage = SDictionaryStorage::create();
     CDictionaryX dictionary = settings.writeToDictionary(*storage);
@@ -67,7 +67,7 @@ TEST_F(CopierSettings, EveryFieldSurvivesAWriteAndARead)
     settings.mOpenWithEnabled = true;
     settings.mOpenWithApplication = second;
 
-    CDictionaryX written = sWrite(settings);
+    CDictionaryX written = sWriteCopierSettings(settings);
     EXPECT_TRUE(written.containsKey(CString("destinationBookmarkData")));
     // The older alias key is only read, never written.
     EXPECT_FALSE(written.containsKey(CString("destination")));
@@ -87,11 +87,11 @@ TEST_F(CopierSettings, AStoredDestinationThatCannotBeFoundLeavesTheDefaultDestin
     CFolderX destination = makeFolder("copies");
     CMediaAssetCopierSettings settings;
     settings.mDestination = destination;
-    CDictionaryX written = sWrite(settings);
+    CDictionaryX written = sWriteCopierSettings(settings);
 
     // A folder that is gone by the time of the save has no bookmark at all.
     std::filesystem::remove(mFolder + "/copies");
-    EXPECT_FALSE(sWrite(settings).containsKey(CString("destinationBookmarkData")));
+    EXPECT_FALSE(sWriteCopierSettings(settings).containsKey(CString("destinationBookmarkData")));
 
     CDictionaryX unreadable;
     unreadable.setData(CString("destinationBookmarkData"), CData("not a bookmark", 14));
@@ -122,7 +122,7 @@ TEST_F(CopierSettings, TheApplicationIsFoundByNameElseTheFirstIsTaken)
         EXPECT_EQ(settings.mOpenWithApplication, c.mExpected);
         EXPECT_TRUE(settings.mOpenWithEnabled);
         // A later save names the application that was selected.
-        EXPECT_EQ(sWrite(settings).getString(CString("openWithApplication")),
+        EXPECT_EQ(sWriteCopierSettings(settings).getString(CString("openWithApplication")),
                   c.mExpected->getURL().getFilesystemLastPathComponent());
     }
 }
@@ -135,7 +135,7 @@ TEST_F(CopierSettings, OpenWithNeedsAnApplicationToOpenWith)
     CMediaAssetCopierSettings settings(stored);
     EXPECT_FALSE(settings.mOpenWithEnabled);
     EXPECT_EQ(settings.mOpenWithApplication, nullptr);
-    EXPECT_FALSE(sWrite(settings).containsKey(CString("openWithApplication")));
+    EXPECT_FALSE(sWriteCopierSettings(settings).containsKey(CString("openWithApplication")));
 }
 
 TEST_F(CopierSettings, AnInvalidNamingOptionIsReadUnchanged)

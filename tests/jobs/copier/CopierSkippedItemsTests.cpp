@@ -10,15 +10,6 @@
 
 using namespace copiertest;
 
-namespace {
-
-UInt64 sSize(const std::string& path)
-{
-    return UInt64(std::filesystem::file_size(path));
-}
-
-} // namespace
-
 using CopierSkippedItems = CopierFixture;
 
 TEST_F(CopierSkippedItems, CountAsDoneInTheProgress)

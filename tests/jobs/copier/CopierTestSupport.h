@@ -18,7 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -28,6 +30,23 @@ namespace copiertest {
 
 using jobtest::SHookCall;
 using jobtest::sUTF8;
+
+// The files under the folder, as paths relative to it, in order.
+inline std::vector<std::string> sFilesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (!entry.is_directory())
+            names.push_back(std::filesystem::relative(entry.path(), folder).string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The size of the file in bytes.
+inline UInt64 sSize(const std::string& path)
+{
+    return UInt64(std::filesystem::file_size(path));
+}
 
 // The interface double: every hook of the table is recorded under its name, and retains are counted.
 class CScriptedCopierUI : public jobtest::TScriptedJobUI<CMediaAssetCopier>
@@ -96,7 +115,7 @@ struct SCopierEvent
     std::string mDestinationName;
 };
 
-class CRecordingListener : public jobtest::TEventRecorder<SCopierEvent>
+class CCopierRecordingListener : public jobtest::TEventRecorder<SCopierEvent>
 {
 protected:
     SCopierEvent recordOf(const CEvent& event) const override
@@ -216,7 +235,7 @@ protected:
         return std::system(command.c_str()) == 0;
     }
 
-    CRecordingListener mListener;
+    CCopierRecordingListener mListener;
     SMediaAssetCopierUIInfo mUIInfo;
     CMediaAssetCopierSettings mSettings;
     std::vector<std::unique_ptr<CMediaAssetLibrary>> mLibraries;

@@ -98,7 +98,7 @@ protected:
     std::unique_ptr<CMediaAssetLibrary> mLibrary;
     std::unique_ptr<ImportLibraryRecord> mRecord;
     SImporterState mState;
-    CRecordingListener mListener;
+    CImporterRecordingListener mListener;
 };
 
 TEST_F(ImportGrouping, MakesOneAssetPerCompleteSetAndOnePerOtherFile)

@@ -4,6 +4,7 @@
 
 #include "../../CommandOutput.h"
 #include "../../TemporaryFolder.h"
+#include "../JobTestSupport.h"
 
 #include "framework/CEvent.h"
 #include "jobs/importer/ImportRecords.h"
@@ -19,12 +20,8 @@
 
 namespace importertest {
 
+using jobtest::quoted;
 using testcommand::sRun;
-
-inline std::string quoted(const std::string& path)
-{
-    return "'" + path + "'";
-}
 
 // A short 16-bit 8 kHz sine file of that many channels; the type follows the extension.
 inline void makeAudioFile(const std::string& path, int channels, double seconds = 0.01)
@@ -46,7 +43,7 @@ struct SRecordedEvent
     std::vector<CMediaAsset*> mImportedAssets;
 };
 
-class CRecordingListener : public CEventHandler
+class CImporterRecordingListener : public CEventHandler
 {
 public:
     UInt64 handleEvent(const CEvent& event) override

@@ -58,14 +58,15 @@ protected:
     }
 
     // Starts the job and runs the main loop until it says it is done.
-    static void runImport(CMediaAssetImporter& importer, CRecordingListener& listener)
+    static void runImport(CMediaAssetImporter& importer, CImporterRecordingListener& listener)
     {
         ASSERT_EQ(importer.start(), kNoError);
         ASSERT_TRUE(testwait::waitUntil([&] { return listener.has(kImporterFinishedEventKind); }));
         EXPECT_FALSE(importer.isRunning());
     }
 
-    static size_t indexOf(const CRecordingListener& listener, OSType kind, const std::string& libraryName)
+    static size_t indexOf(const CImporterRecordingListener& listener, OSType kind,
+                          const std::string& libraryName)
     {
         for (size_t i = 0; i < listener.mEvents.size(); i++) {
             if ((listener.mEvents[i].mKind == kind) && (listener.mEvents[i].mLibraryName == libraryName))
@@ -110,7 +111,7 @@ TEST_F(MediaAssetImporter, ImportsATreeDepthFirstWithoutFollowingALinkBackUp)
     fs::create_directory_symlink(pathOf("Elsewhere"), root + "/other2");
 
     auto library = newLibrary(root, "Sounds");
-    CRecordingListener listener;
+    CImporterRecordingListener listener;
     CMediaAssetImporter importer;
     importer.setListener(&listener, 0);
     importer.addLibraryToImport(library.get(), kImportModeNewLibrary);
@@ -234,7 +235,7 @@ TEST_F(MediaAssetImporter, RemovesOnlyNewEmptyChildLibraries)
         } else
             library = newChild(*parent, pathOf("Parent/Child"), "Child");
 
-        CRecordingListener listener;
+        CImporterRecordingListener listener;
         CMediaAssetImporter importer;
         importer.setListener(&listener, 0);
         importer.addLibraryToImport(library, c.mMode);
@@ -259,7 +260,7 @@ TEST_F(MediaAssetImporter, StartWithAnEmptyQueueOnlyReportsThePreviousAssets)
     CFileX one = fileAt(pathOf("one.wav"));
     files.add(&one);
 
-    CRecordingListener listener;
+    CImporterRecordingListener listener;
     CMediaAssetImporter importer;
     importer.setListener(&listener, 0);
     importer.addLibraryToImport(library.get(), kImportModeGivenFiles, &files);
@@ -289,7 +290,7 @@ TEST_F(MediaAssetImporter, StopFinishesEveryQueuedRecord)
     {
         auto first = newLibrary(mFolder, "First");
         auto second = newLibrary(mFolder, "Second");
-        CRecordingListener listener;
+        CImporterRecordingListener listener;
         CMediaAssetImporter importer;
         importer.setListener(&listener, 0);
         importer.addLibraryToImport(first.get(), kImportModeGivenFiles, &files);
@@ -316,7 +317,7 @@ TEST_F(MediaAssetImporter, StopFinishesEveryQueuedRecord)
     {
         auto first = newLibrary(mFolder, "First");
         auto second = newLibrary(mFolder, "Second");
-        CRecordingListener listener;
+        CImporterRecordingListener listener;
         CMediaAssetImporter importer;
         importer.setListener(&listener, 0);
         listener.mOnEvent = [&](const SRecordedEvent& event) {
@@ -347,7 +348,7 @@ TEST_F(MediaAssetImporter, AFileAlreadyInTheLibraryOnlyRefreshesItsInformation)
     makeAudioFile(folder + "/b.wav", 1);
     auto library = newLibrary(folder, "Known");
     {
-        CRecordingListener listener;
+        CImporterRecordingListener listener;
         CMediaAssetImporter importer;
         importer.setListener(&listener, 0);
         importer.addLibraryToImport(library.get(), kImportModeWalkFolder);
@@ -363,7 +364,7 @@ TEST_F(MediaAssetImporter, AFileAlreadyInTheLibraryOnlyRefreshesItsInformation)
     // a.wav becomes stereo; c.wav is new.
     makeAudioFile(folder + "/a.wav", 2);
     makeAudioFile(folder + "/c.wav", 1);
-    CRecordingListener listener;
+    CImporterRecordingListener listener;
     CMediaAssetImporter importer;
     importer.setListener(&listener, 0);
     importer.addLibraryToImport(library.get(), kImportModeWalkFolder | kImportModeReportUpdate);
@@ -393,7 +394,7 @@ TEST_F(MediaAssetImporter, StepsRunInTheImportersAlertMode)
     CPreferences::set(kImporterErrorReportingModePref, UInt32(1));
     CHYApplication::setAlertMode(CHYApplication::kAlertModeAlert);
 
-    CRecordingListener listener;
+    CImporterRecordingListener listener;
     std::vector<SInt32> modes;
     listener.mOnEvent = [&](const SRecordedEvent& event) {
         if (event.mKind != kImporterStartedEventKind)
@@ -424,7 +425,7 @@ TEST_F(MediaAssetImporter, ATimerTickTakesManyFilesAndPauseStopsBetweenFiles)
     }
     auto library = newLibrary(folder, "Many");
 
-    CRecordingListener listener;
+    CImporterRecordingListener listener;
     CMediaAssetImporter importer;
     // A budget no tick reaches on a loaded machine: the ticks end at the pause and at the end only.
     importer.setStepSeconds(60.0);

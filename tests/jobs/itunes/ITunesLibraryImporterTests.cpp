@@ -33,7 +33,7 @@ using testcommand::sRun;
 namespace {
 
 // What the listener heard: the kinds in order, and the parameters that matter.
-class CRecordingListener : public CEventHandler
+class CITunesRecordingListener : public CEventHandler
 {
 public:
     UInt64 handleEvent(const CEvent& event) override
@@ -230,13 +230,14 @@ protected:
     }
 
     static std::string sUserMusic;
-    CRecordingListener mListener;
+    CITunesRecordingListener mListener;
     std::unique_ptr<CITunesLibraryImporter> mImporter;
 };
 
 std::string ITunesLibraryImporter::sUserMusic;
 
-std::string sBigEndian(UInt32 value)
+// A word of the artwork file, most significant byte first.
+std::string sArtworkWord(UInt32 value)
 {
     return std::string{char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
 }
@@ -246,12 +247,12 @@ std::string sArtworkFile(const std::string& image, TOptional<UInt32> blockLength
                          UInt32 imageOffset = 12)
 {
     UInt32 length = blockLength.hasValue() ? *blockLength : UInt32(12 + image.size());
-    return sBigEndian(16) + "itch" + std::string(8, '\0') + sBigEndian(length) + "item" +
-           sBigEndian(imageOffset) + image;
+    return sArtworkWord(16) + "itch" + std::string(8, '\0') + sArtworkWord(length) + "item" +
+           sArtworkWord(imageOffset) + image;
 }
 
-const std::string kPNG = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(40, 'p');
-const std::string kJPEG = std::string("\xff\xd8\xff\xe0\0\x10JFIF\0", 11) + std::string(30, 'j');
+const std::string kArtworkPNG = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(40, 'p');
+const std::string kArtworkJPEG = std::string("\xff\xd8\xff\xe0\0\x10JFIF\0", 11) + std::string(30, 'j');
 
 TEST_F(ITunesLibraryImporter, BuildsLibrariesAssetsAndSetsOfTheLibrary)
 {
@@ -262,8 +263,8 @@ TEST_F(ITunesLibraryImporter, BuildsLibrariesAssetsAndSetsOfTheLibrary)
     makeAudio("Elsewhere/ext.wav");
     makeAudio("Further/ext2.aiff");
     writeArtwork("Cache", "00000000000000A1",
-                 sBigEndian(20) + std::string(16, 'h') + sArtworkFile(kPNG).substr(16));
-    writeArtwork("Download", "00000000000000B2", sArtworkFile(kJPEG));
+                 sArtworkWord(20) + std::string(16, 'h') + sArtworkFile(kArtworkPNG).substr(16));
+    writeArtwork("Download", "00000000000000B2", sArtworkFile(kArtworkJPEG));
     writeLibrary(
         {
             {1, "One", "Music/Artist/Album/one.mp3", "00000000000000A1", 1, "'Album': 'Weather'"},
@@ -335,7 +336,7 @@ TEST_F(ITunesLibraryImporter, BuildsLibrariesAssetsAndSetsOfTheLibrary)
     EXPECT_TRUE(picture->getDescription().isEmpty());
     EXPECT_EQ(std::string(static_cast<const char*>(picture->getImageData().getBytePtr()),
                           picture->getImageData().getLength()),
-              kPNG);
+              kArtworkPNG);
     SID3TagAttachedPicture::destroy(picture);
     CMediaAsset* three = asset(top, "three.m4a");
     ASSERT_NE(three, nullptr);
@@ -431,10 +432,10 @@ TEST_F(ITunesLibraryImporter, DamagedOrMissingArtworkGivesNoneAndExistingCoverAr
     sRun("ffmpeg -loglevel error -y -i '" + pathOf("covered.wav") + "' -i '" + pathOf("cover.png") +
          "' -map 0:a -map 1:v -c:a libmp3lame -c:v copy -id3v2_version 3 -disposition:v attached_pic '" +
          pathOf("Music/covered.mp3") + "'");
-    writeArtwork("Cache", "0000000000000001", sArtworkFile(kPNG, 0));
-    writeArtwork("Cache", "0000000000000002", sArtworkFile(kPNG, TOptional<UInt32>(), 0x7FFFFFF0));
-    writeArtwork("Cache", "0000000000000003", sArtworkFile(kPNG, 0xFFFFFFF0));
-    writeArtwork("Cache", "0000000000000005", sArtworkFile(kPNG));
+    writeArtwork("Cache", "0000000000000001", sArtworkFile(kArtworkPNG, 0));
+    writeArtwork("Cache", "0000000000000002", sArtworkFile(kArtworkPNG, TOptional<UInt32>(), 0x7FFFFFF0));
+    writeArtwork("Cache", "0000000000000003", sArtworkFile(kArtworkPNG, 0xFFFFFFF0));
+    writeArtwork("Cache", "0000000000000005", sArtworkFile(kArtworkPNG));
     writeLibrary({{1, "zero", "Music/zero.mp3", "0000000000000001", 1, ""},
                   {2, "past block", "Music/past-block.mp3", "0000000000000002", 1, ""},
                   {3, "past end", "Music/past-end.mp3", "0000000000000003", 1, ""},

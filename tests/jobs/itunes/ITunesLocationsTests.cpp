@@ -11,7 +11,7 @@
 
 namespace {
 
-std::vector<std::string> sTexts(const TArray<CString>& array)
+std::vector<std::string> sLocationTexts(const TArray<CString>& array)
 {
     std::vector<std::string> texts;
     for (UInt32 i = 0; i < array.getCount(); i++)
@@ -44,7 +44,8 @@ TEST(ITunesLocations, SubfolderNamesLeaveOutNamesOfNoFolderOfTheirOwn)
     };
     for (const SCase& namesCase : kCases) {
         SCOPED_TRACE(namesCase.mFolderText);
-        EXPECT_EQ(sTexts(getITunesSubfolderNames(CString(namesCase.mFolderText), music)), namesCase.mNames);
+        EXPECT_EQ(sLocationTexts(getITunesSubfolderNames(CString(namesCase.mFolderText), music)),
+                  namesCase.mNames);
     }
 }
 

@@ -6,8 +6,6 @@ using namespace metadataimporttest;
 
 namespace {
 
-using Rows = std::vector<std::vector<std::string>>;
-
 struct SReadCase
 {
     const char* mName;

@@ -23,6 +23,9 @@
 
 namespace metadataimporttest {
 
+// The rows of a table, each a list of its fields.
+using Rows = std::vector<std::vector<std::string>>;
+
 inline std::vector<std::string> sTexts(const CArrayX& array)
 {
     std::vector<std::string> texts;
@@ -39,7 +42,7 @@ inline std::vector<std::string> sTexts(const TArray<CString>& array)
     return texts;
 }
 
-class CRecordingListener : public CEventHandler
+class CMetadataImportRecordingListener : public CEventHandler
 {
 public:
     UInt64 handleEvent(const CEvent& event) override
@@ -181,7 +184,7 @@ protected:
     CMediaAsset* mSoundsC = nullptr;
     CMediaAsset* mRainB = nullptr;
     CMediaAsset* mOtherA = nullptr;
-    CRecordingListener mListener;
+    CMetadataImportRecordingListener mListener;
     CMediaAssetArray mMatched;
 };
 

@@ -8,8 +8,6 @@ using namespace metadataimporttest;
 
 namespace {
 
-using Rows = std::vector<std::vector<std::string>>;
-
 class MetadataTemplate : public CMetadataImportFixture
 {
 protected:

@@ -41,6 +41,9 @@ using jobtest::SHookCall;
 using jobtest::sRun;
 using jobtest::sUTF8;
 
+// The length the tests give their pattern files: 0.1 s at 48 kHz.
+constexpr SInt64 kPatternFrames = 4800;
+
 // What the null device rendered, in order (stereo float frames). Room is made before playing: the
 // capture never allocates on the device thread.
 struct SCapture
@@ -136,7 +139,7 @@ struct SPlayerEvent
     std::string mParameters;
 };
 
-class CRecordingListener : public jobtest::TEventRecorder<SPlayerEvent>
+class CPlayerRecordingListener : public jobtest::TEventRecorder<SPlayerEvent>
 {
 public:
     // The assets of the 'Ply5' events, in order.
@@ -304,7 +307,7 @@ protected:
     }
 
     CScriptedPlayerUI mUI;
-    CRecordingListener mListener;
+    CPlayerRecordingListener mListener;
     SMediaAssetPlayerUIInfo mUIInfo;
     std::unique_ptr<CMediaAssetLibrary> mLibrary;
     CMediaAssetArray mAssets;

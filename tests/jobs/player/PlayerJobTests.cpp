@@ -6,17 +6,15 @@ using namespace playerjobtest;
 
 namespace {
 
-constexpr SInt64 kFrames = 4800; // 0.1 s at 48 kHz
-
 class PlayerJob : public PlayerFixture
 {
 protected:
     // Three pattern assets whose samples start at 1000, 6000 and 11000.
     void addThreeAssets()
     {
-        mA = addPatternAsset("a.wav", kFrames, 1000);
-        mB = addPatternAsset("b.wav", kFrames, 6000);
-        mC = addPatternAsset("c.wav", kFrames, 11000);
+        mA = addPatternAsset("a.wav", kPatternFrames, 1000);
+        mB = addPatternAsset("b.wav", kPatternFrames, 6000);
+        mC = addPatternAsset("c.wav", kPatternFrames, 11000);
     }
 
     // Which asset a rendered frame came from (0, 1, 2), from its first sample value.
@@ -44,13 +42,13 @@ protected:
 TEST_F(PlayerJob, APlainWaveAtTheDeviceRatePlaysSampleForSample)
 {
     SCapture capture;
-    CMediaAsset* asset = addPatternAsset("plain.wav", kFrames, 1000);
+    CMediaAsset* asset = addPatternAsset("plain.wav", kPatternFrames, 1000);
     ASSERT_EQ(player().start(), kNoError);
     runUntilFinished();
 
     std::vector<std::pair<float, float>> frames = capture.getSoundFrames();
-    ASSERT_EQ(frames.size(), size_t(kFrames));
-    for (SInt64 n = 0; n < kFrames; n++) {
+    ASSERT_EQ(frames.size(), size_t(kPatternFrames));
+    for (SInt64 n = 0; n < kPatternFrames; n++) {
         float expected = float(sPatternSample(1000, n)) / 32768.0f;
         ASSERT_EQ(frames[size_t(n)].first, expected) << "frame " << n;
         ASSERT_EQ(frames[size_t(n)].second, -expected) << "frame " << n;
@@ -87,7 +85,7 @@ TEST_F(PlayerJob, WithoutLoopingTheListPlaysInOrderAndEndsWithFinished)
         if (order.empty() || (order.back() != sAssetOfFrame(frame.first)))
             order.push_back(sAssetOfFrame(frame.first));
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
-    EXPECT_EQ(capture.getSoundFrameCount(), size_t(3 * kFrames));
+    EXPECT_EQ(capture.getSoundFrameCount(), size_t(3 * kPatternFrames));
 }
 
 TEST_F(PlayerJob, LoopingAllWrapsFromTheLastAssetToTheFirst)
@@ -128,10 +126,10 @@ TEST_F(PlayerJob, LoopingTheCurrentAssetKeepsNextAndPreviousOnIt)
 TEST_F(PlayerJob, OneAssetLoopingAllLoopsInsideTheOutput)
 {
     SCapture capture;
-    addPatternAsset("one.wav", kFrames, 1000);
+    addPatternAsset("one.wav", kPatternFrames, 1000);
     player().setLoopMode(CMediaAssetPlayer::kLoopAll);
     ASSERT_EQ(player().start(), kNoError);
-    runUntil([&] { return capture.getSoundFrameCount() >= size_t(3 * kFrames); });
+    runUntil([&] { return capture.getSoundFrameCount() >= size_t(3 * kPatternFrames); });
     player().pause();
 
     // The same item plays on: no change of asset and no end.
@@ -153,7 +151,7 @@ TEST_F(PlayerJob, AnEmptyListFinishesAtOnce)
 
 TEST_F(PlayerJob, PauseBeforeTheListHasItemsDoesNothing)
 {
-    addPatternAsset("a.wav", kFrames, 1000);
+    addPatternAsset("a.wav", kPatternFrames, 1000);
     player().pause();
     EXPECT_EQ(player().getState(), CMediaAssetPlayer::kStateCheckFiles);
     EXPECT_TRUE(player().getInternals().mItems.empty());
@@ -164,7 +162,7 @@ TEST_F(PlayerJob, PauseBeforeTheListHasItemsDoesNothing)
 
 TEST_F(PlayerJob, TheJobTicksEveryTenthOfASecondOnlyWhilePlaying)
 {
-    addPatternAsset("a.wav", 4 * kFrames, 1000);
+    addPatternAsset("a.wav", 4 * kPatternFrames, 1000);
     EXPECT_EQ(player().getTickInterval(), 0.0);
     ASSERT_EQ(player().start(), kNoError);
     runUntilPlaying(0);
@@ -204,14 +202,14 @@ TEST_F(PlayerJob, AMissingFileIsReportedAndPlaybackGoesOnWithTheNextAsset)
 {
     SCapture capture;
     addDescribedAsset({"missing.wav"}, false);
-    addPatternAsset("b.wav", kFrames, 6000);
+    addPatternAsset("b.wav", kPatternFrames, 6000);
     mUI.answer("cantFindFile", [](CMediaAssetPlayer* player) { player->continueAfterMissingFile(); });
     ASSERT_EQ(player().start(), kNoError);
     runUntilFinished();
     ASSERT_EQ(mUI.questions().size(), 1u);
     EXPECT_EQ(mUI.questions()[0].mHook, "cantFindFile");
     EXPECT_EQ(mUI.questions()[0].mText, "missing.wav");
-    EXPECT_EQ(capture.getSoundFrameCount(), size_t(kFrames));
+    EXPECT_EQ(capture.getSoundFrameCount(), size_t(kPatternFrames));
 }
 
 TEST_F(PlayerJob, AnAssetThatNeedsAMovieIsReportedOnceAndSkippedFromThenOn)
@@ -232,7 +230,7 @@ TEST_F(PlayerJob, AnAssetThatNeedsAMovieIsReportedOnceAndSkippedFromThenOn)
             unplayable->getFileMediaInfoAtIndex(0)->addVideoTrackMediaInfo();
         else
             unplayable->getFileMediaInfoAtIndex(0)->getAudioTrackMediaInfoAtIndex(0)->setCodecTypeID('drms');
-        addPatternAsset("b.wav", kFrames, 6000);
+        addPatternAsset("b.wav", kPatternFrames, 6000);
         mUI.answer("cantPlayAsset", [](CMediaAssetPlayer* player) { player->continueAfterCantPlay(); });
 
         ASSERT_EQ(player().start(), kNoError);
@@ -267,7 +265,7 @@ TEST_F(PlayerJob, StopGoesBackToTheFirstAssetWhichStartsWithTheNextStart)
 TEST_F(PlayerJob, ScrubbingPlaysFromWhereTheHeadWasMoved)
 {
     SCapture capture;
-    addPatternAsset("long.wav", 4 * kFrames, 1000);
+    addPatternAsset("long.wav", 4 * kPatternFrames, 1000);
     player().startPlaybackHeadMove();
     player().setPlaybackHead(CTimeInfo(0.2f), true);
     runUntil([&] { return capture.getSoundFrameCount() > 0; });
@@ -275,7 +273,7 @@ TEST_F(PlayerJob, ScrubbingPlaysFromWhereTheHeadWasMoved)
     EXPECT_EQ(player().getPlaybackHead().getSecondCount(), 0.2f);
     std::vector<std::pair<float, float>> frames = capture.getSoundFrames();
     ASSERT_FALSE(frames.empty());
-    EXPECT_EQ(frames[0].first, float(sPatternSample(1000, 2 * kFrames)) / 32768.0f);
+    EXPECT_EQ(frames[0].first, float(sPatternSample(1000, 2 * kPatternFrames)) / 32768.0f);
     // Scrubbing is no playback of the list.
     EXPECT_EQ(mListener.countOf(kPlayerFinishedEventKind), 0);
 }
@@ -297,7 +295,7 @@ TEST_F(PlayerJob, TransportOperationsWithoutACurrentItemDoNothing)
     EXPECT_EQ(mListener.countOf(kPlayerFinishedEventKind), 0);
 
     CMediaAssetArray one;
-    one.add(addPatternAsset("a.wav", kFrames, 1000));
+    one.add(addPatternAsset("a.wav", kPatternFrames, 1000));
     player().setMediaAssets(one);
     player().setLoopMode(CMediaAssetPlayer::kLoopNone);
     player().setPlaybackHead(CTimeInfo(0.05f), true);

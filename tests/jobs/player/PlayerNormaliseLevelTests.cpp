@@ -7,8 +7,6 @@ using namespace playerjobtest;
 
 namespace {
 
-constexpr SInt64 kFrames = 4800; // 0.1 s at 48 kHz
-
 class PlayerNormaliseLevel : public PlayerFixture
 {
 protected:
@@ -29,8 +27,8 @@ protected:
         mAssets = CMediaAssetArray();
         mUI.mCalls.clear();
         for (size_t i = 0; i < levels.size(); i++) {
-            CMediaAsset* asset =
-                addPatternAsset("level" + std::to_string(i) + ".wav", kFrames, 1000 + SInt32(i) * 5000);
+            CMediaAsset* asset = addPatternAsset("level" + std::to_string(i) + ".wav", kPatternFrames,
+                                                 1000 + SInt32(i) * 5000);
             setStoredLevels(asset, levels[i].first, levels[i].second);
         }
         mSettings.mNormalizeSettings.mMethod = method;

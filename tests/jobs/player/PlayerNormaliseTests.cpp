@@ -12,8 +12,6 @@ using namespace playerjobtest;
 
 namespace {
 
-constexpr SInt64 kFrames = 4800; // 0.1 s at 48 kHz
-
 std::string sLevelText(Float32 level)
 {
     return sUTF8(CAudioTrackMediaInfo::sGetDecibelString(level, 1.0f)) + "/" +
@@ -72,7 +70,7 @@ protected:
 TEST_F(PlayerNormalise, VolumeTimesGainIsAppliedToEveryDeviceChannel)
 {
     SCapture capture;
-    CMediaAsset* asset = addPatternAsset("a.wav", kFrames, 1000);
+    CMediaAsset* asset = addPatternAsset("a.wav", kPatternFrames, 1000);
     setStoredLevels(asset, 0.5f, 0.25f);
     normalise(CNormalizeSettings::kMethodPeak, CNormalizeSettings::kSourceTargetLevel, 0.75f);
     settingsPlayer().setVolume(0.5f);
@@ -81,8 +79,8 @@ TEST_F(PlayerNormalise, VolumeTimesGainIsAppliedToEveryDeviceChannel)
 
     EXPECT_FLOAT_EQ(gainOf(0), 1.5f);
     std::vector<std::pair<float, float>> frames = capture.getSoundFrames();
-    ASSERT_EQ(frames.size(), size_t(kFrames));
-    for (SInt64 n = 0; n < kFrames; n++) {
+    ASSERT_EQ(frames.size(), size_t(kPatternFrames));
+    for (SInt64 n = 0; n < kPatternFrames; n++) {
         float expected = 0.75f * float(sPatternSample(1000, n)) / 32768.0f;
         ASSERT_FLOAT_EQ(frames[size_t(n)].first, expected) << "frame " << n;
         ASSERT_FLOAT_EQ(frames[size_t(n)].second, -expected) << "frame " << n;
@@ -92,10 +90,10 @@ TEST_F(PlayerNormalise, VolumeTimesGainIsAppliedToEveryDeviceChannel)
 TEST_F(PlayerNormalise, AssetsWithUnknownLevelsAreMeasuredFirstAndTheLevelsKept)
 {
     CUpdateRecorder updates;
-    CMediaAsset* a = addPatternAsset("a.wav", kFrames, 1000);
-    CMediaAsset* b = addPatternAsset("b.wav", kFrames, 6000);
+    CMediaAsset* a = addPatternAsset("a.wav", kPatternFrames, 1000);
+    CMediaAsset* b = addPatternAsset("b.wav", kPatternFrames, 6000);
     setStoredLevels(b, 0.25f, 0.125f);
-    CMediaAsset* c = addPatternAsset("c.wav", kFrames, 11000);
+    CMediaAsset* c = addPatternAsset("c.wav", kPatternFrames, 11000);
     ASSERT_EQ(a->getAudioPeakValue(0), -1.0f);
     normalise(CNormalizeSettings::kMethodPeak, CNormalizeSettings::kSourceTargetLevel, 0.5f);
     ASSERT_EQ(settingsPlayer().start(), kNoError);
@@ -131,7 +129,7 @@ TEST_F(PlayerNormalise, AssetsWithUnknownLevelsAreMeasuredFirstAndTheLevelsKept)
 TEST_F(PlayerNormalise, MeasuringThroughPlugInsLeavesTheStoredLevelsAlone)
 {
     CUpdateRecorder updates;
-    CMediaAsset* a = addPatternAsset("a.wav", kFrames, 1000);
+    CMediaAsset* a = addPatternAsset("a.wav", kPatternFrames, 1000);
     setStoredLevels(a, 0.25f, 0.125f);
     mSettings.mAudioPipeline.add(new CHYGainAudioPlugin(CHYGainAudioPluginSettings()));
     normalise(CNormalizeSettings::kMethodPeak, CNormalizeSettings::kSourceTargetLevel, 0.5f);
@@ -158,7 +156,7 @@ TEST_F(PlayerNormalise, APeakLevelAboveFullScaleAsksAndTheAnswerDecidesTheLevel)
         mPlayer.reset();
         mUI.mCalls.clear();
         mListener.mEvents.clear();
-        CMediaAsset* asset = addPatternAsset("a.wav", kFrames, 1000);
+        CMediaAsset* asset = addPatternAsset("a.wav", kPatternFrames, 1000);
         setStoredLevels(asset, 0.5f, 0.25f);
         normalise(CNormalizeSettings::kMethodPeak, CNormalizeSettings::kSourceTargetLevel, 2.0f);
         SInt32 response = test.mResponse;
@@ -183,9 +181,9 @@ TEST_F(PlayerNormalise, APeakLevelAboveFullScaleAsksAndTheAnswerDecidesTheLevel)
 
 TEST_F(PlayerNormalise, AnRMSLevelThatPushesAPeakToOneAndAHalfOffersThatAssetsRMSOverPeak)
 {
-    CMediaAsset* loud = addPatternAsset("loud.wav", kFrames, 1000);
+    CMediaAsset* loud = addPatternAsset("loud.wav", kPatternFrames, 1000);
     setStoredLevels(loud, 0.6f, 0.2f);
-    CMediaAsset* calm = addPatternAsset("calm.wav", kFrames, 6000);
+    CMediaAsset* calm = addPatternAsset("calm.wav", kPatternFrames, 6000);
     setStoredLevels(calm, 0.5f, 0.25f);
     normalise(CNormalizeSettings::kMethodRMS, CNormalizeSettings::kSourceTargetLevel, 0.5f);
     mUI.answer("normalizeWillClip",
@@ -216,9 +214,9 @@ TEST_F(PlayerNormalise, ASilentOrUnmeasuredAssetPlaysWithoutGainAndAWarning)
         mAssets = CMediaAssetArray();
         mPlayer.reset();
         mListener.mEvents.clear();
-        CMediaAsset* silent = addPatternAsset("silent.wav", kFrames, 1000);
+        CMediaAsset* silent = addPatternAsset("silent.wav", kPatternFrames, 1000);
         setStoredLevels(silent, test.mStoredPeak, 0.0f);
-        CMediaAsset* other = addPatternAsset("other.wav", kFrames, 6000);
+        CMediaAsset* other = addPatternAsset("other.wav", kPatternFrames, 6000);
         setStoredLevels(other, 0.25f, 0.125f);
         normalise(CNormalizeSettings::kMethodPeak, test.mSource, 0.5f);
         CLogCapture log;
@@ -235,7 +233,7 @@ TEST_F(PlayerNormalise, ASilentOrUnmeasuredAssetPlaysWithoutGainAndAWarning)
 TEST_F(PlayerNormalise, AnAssetWhoseMeasurementFailsPlaysWithoutGain)
 {
     addDescribedAsset({"unreadable.wav"});
-    CMediaAsset* other = addPatternAsset("other.wav", kFrames, 6000);
+    CMediaAsset* other = addPatternAsset("other.wav", kPatternFrames, 6000);
     setStoredLevels(other, 0.25f, 0.125f);
     normalise(CNormalizeSettings::kMethodPeak, CNormalizeSettings::kSourceLowestLevel, 0.5f);
     mUI.answer("cantPlayAsset", [](CMediaAssetPlayer* player) { player->continueAfterCantPlay(); });
@@ -251,9 +249,9 @@ TEST_F(PlayerNormalise, AnAssetWhoseMeasurementFailsPlaysWithoutGain)
 // says, it must neither start playback, nor end it, nor move the job.
 TEST_F(PlayerNormalise, AnAnswerToTheClippingQuestionAfterTheJobMovedOnIsIgnored)
 {
-    CMediaAsset* a = addPatternAsset("a.wav", kFrames, 1000);
+    CMediaAsset* a = addPatternAsset("a.wav", kPatternFrames, 1000);
     setStoredLevels(a, 0.5f, 0.25f);
-    CMediaAsset* b = addPatternAsset("b.wav", kFrames, 6000);
+    CMediaAsset* b = addPatternAsset("b.wav", kPatternFrames, 6000);
     setStoredLevels(b, 0.5f, 0.25f);
     CMediaAssetProcessSettings other;
     struct SAction

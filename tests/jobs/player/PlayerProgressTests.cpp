@@ -7,8 +7,6 @@ using namespace playerjobtest;
 
 namespace {
 
-constexpr SInt64 kFrames = 4800; // 0.1 s at 48 kHz
-
 class PlayerProgress : public PlayerFixture
 {
 };
@@ -20,7 +18,7 @@ TEST_F(PlayerProgress, TheProgressOfEachAssetCarriesItsNumberNameAndTheListLengt
     const std::vector<std::string> names{"first.wav", "second.wav", "third.wav"};
     std::vector<const void*> assets;
     for (size_t i = 0; i < names.size(); i++)
-        assets.push_back(addPatternAsset(names[i], SInt64(i + 2) * kFrames, 1000 + SInt32(i) * 5000));
+        assets.push_back(addPatternAsset(names[i], SInt64(i + 2) * kPatternFrames, 1000 + SInt32(i) * 5000));
     ASSERT_EQ(player().start(), kNoError);
     runUntilFinished();
 
@@ -41,8 +39,8 @@ TEST_F(PlayerProgress, TheProgressOfEachAssetCarriesItsNumberNameAndTheListLengt
 
 TEST_F(PlayerProgress, ANewListNamesItsFirstAssetOrNone)
 {
-    CMediaAsset* a = addPatternAsset("a.wav", kFrames, 1000);
-    addPatternAsset("b.wav", kFrames, 6000);
+    CMediaAsset* a = addPatternAsset("a.wav", kPatternFrames, 1000);
+    addPatternAsset("b.wav", kPatternFrames, 6000);
     player().setMediaAssets(mAssets);
     player().setMediaAssets(CMediaAssetArray());
     std::vector<SPlayerEvent> changes = mListener.eventsOf(kPlayerAssetChangedEventKind);
@@ -56,8 +54,8 @@ TEST_F(PlayerProgress, ANewListNamesItsFirstAssetOrNone)
 // progress of the measuring counts the items to measure, not the list.
 TEST_F(PlayerProgress, MeasuringShowsTheSheetAndPlayingHidesIt)
 {
-    CMediaAsset* measured = addPatternAsset("measured.wav", kFrames, 1000);
-    CMediaAsset* known = addPatternAsset("known.wav", kFrames, 6000);
+    CMediaAsset* measured = addPatternAsset("measured.wav", kPatternFrames, 1000);
+    CMediaAsset* known = addPatternAsset("known.wav", kPatternFrames, 6000);
     setStoredLevels(known, 0.5f, 0.25f);
     CMediaAssetProcessSettings settings;
     settings.mFileMediaInfo.setFileTypeID('WAVE');

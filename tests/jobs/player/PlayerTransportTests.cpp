@@ -7,8 +7,6 @@ using namespace playerjobtest;
 
 namespace {
 
-constexpr SInt64 kFrames = 4800; // 0.1 s at 48 kHz
-
 class PlayerTransport : public PlayerFixture
 {
 protected:
@@ -42,8 +40,8 @@ TEST_F(PlayerTransport, TheTransportOperationsBuildTheItemsOfAFreshList)
         {"startPlaybackHeadMove", [](CMediaAssetPlayer& p) { p.startPlaybackHeadMove(); }},
         {"getCurrentItemDuration", [](CMediaAssetPlayer& p) { (void)p.getCurrentItemDuration(); }},
     };
-    addPatternAsset("a.wav", kFrames, 1000);
-    addPatternAsset("b.wav", kFrames, 6000);
+    addPatternAsset("a.wav", kPatternFrames, 1000);
+    addPatternAsset("b.wav", kPatternFrames, 6000);
     for (const SCase& test : cases) {
         SCOPED_TRACE(test.mName);
         mPlayer.reset();
@@ -68,12 +66,12 @@ TEST_F(PlayerTransport, TheTransportOperationsBuildTheItemsOfAFreshList)
 TEST_F(PlayerTransport, AskingAboutAListJustGivenChangesNothingOfHowItPlays)
 {
     SCapture capture;
-    CMediaAsset* first = addPatternAsset("first.wav", 20 * kFrames, 1000);
+    CMediaAsset* first = addPatternAsset("first.wav", 20 * kPatternFrames, 1000);
     ASSERT_EQ(player().start(), kNoError);
     runUntil([this] { return player().getPlaybackHead().getSecondCount() > 0.0f; });
     player().pause();
 
-    CMediaAsset* second = addPatternAsset("second.wav", 4 * kFrames, -30000);
+    CMediaAsset* second = addPatternAsset("second.wav", 4 * kPatternFrames, -30000);
     CMediaAssetArray replaced;
     replaced.add(second);
     replaced.add(first);
@@ -100,9 +98,11 @@ TEST_F(PlayerTransport, AskingAboutAListJustGivenChangesNothingOfHowItPlays)
     runUntilFinished();
 
     std::vector<std::pair<float, float>> frames = capture.getSoundFrames();
-    ASSERT_EQ(frames.size(), size_t(4 * kFrames));
-    expectPattern({frames.begin(), frames.begin() + 2 * kFrames}, -30000, kFrames, 2 * kFrames);
-    expectPattern({frames.begin() + 2 * kFrames, frames.end()}, 1000, kFrames, 2 * kFrames);
+    ASSERT_EQ(frames.size(), size_t(4 * kPatternFrames));
+    expectPattern({frames.begin(), frames.begin() + 2 * kPatternFrames}, -30000, kPatternFrames,
+                  2 * kPatternFrames);
+    expectPattern({frames.begin() + 2 * kPatternFrames, frames.end()}, 1000, kPatternFrames,
+                  2 * kPatternFrames);
     EXPECT_EQ(mListener.changedAssets(), (std::vector<const void*>{first, second}));
     EXPECT_EQ(mListener.countOf(kPlayerFinishedEventKind), 1);
     EXPECT_EQ(player().getCurrentItemDuration().getSecondCount(), second->getDuration().getSecondCount());
@@ -113,7 +113,7 @@ TEST_F(PlayerTransport, PausingAndStartingAgainPlaysEverySampleOnce)
 {
     SCapture capture;
     // Long enough to be paused part way however late the pause comes.
-    const SInt64 length = 20 * kFrames;
+    const SInt64 length = 20 * kPatternFrames;
     addPatternAsset("long.wav", length, 1000);
     ASSERT_EQ(player().start(), kNoError);
     runUntil([&] {
@@ -130,29 +130,29 @@ TEST_F(PlayerTransport, PausingAndStartingAgainPlaysEverySampleOnce)
 TEST_F(PlayerTransport, APlayRangePlaysOnlyItsStretchOfEachAsset)
 {
     SCapture capture;
-    addPatternAsset("a.wav", 4 * kFrames, 1000);
+    addPatternAsset("a.wav", 4 * kPatternFrames, 1000);
     // From 0.1 s for 0.2 s.
     player().setPlayRange(CTimeInfo(0.1f), CTimeInfo(0.2f), false);
     ASSERT_EQ(player().start(), kNoError);
     runUntilFinished();
-    expectPattern(capture.getSoundFrames(), 1000, kFrames, 2 * kFrames);
+    expectPattern(capture.getSoundFrames(), 1000, kPatternFrames, 2 * kPatternFrames);
 }
 
 TEST_F(PlayerTransport, LoopingTheCurrentAssetWhileItPlaysKeepsItPlaying)
 {
     SCapture capture;
     // Long enough that its end is still unread when the mode changes.
-    const SInt64 frames = 10 * kFrames;
+    const SInt64 frames = 10 * kPatternFrames;
     addPatternAsset("a.wav", frames, 1000);
     // Its left samples are all below zero, the first asset's all above.
-    addPatternAsset("b.wav", kFrames, -30000);
+    addPatternAsset("b.wav", kPatternFrames, -30000);
     ASSERT_EQ(player().start(), kNoError);
     runUntil([this] {
         return (mPlayer->getState() == CMediaAssetPlayer::kStatePlaying) &&
                (mPlayer->getInternals().mCurrentIndex == 0);
     });
     player().setLoopMode(CMediaAssetPlayer::kLoopCurrent);
-    runUntil([&] { return capture.getSoundFrameCount() >= size_t(2 * frames + kFrames); });
+    runUntil([&] { return capture.getSoundFrameCount() >= size_t(2 * frames + kPatternFrames); });
     player().pause();
 
     // The first asset went round inside its output: the job never moved to another asset, not even to
@@ -181,7 +181,7 @@ TEST_F(PlayerTransport, AMissingFileAnywhereInTheListIsAskedAboutOnceAndSkipped)
             if (i == missing) {
                 addDescribedAsset({name}, false);
             } else {
-                addPatternAsset(name, kFrames, 1000 + SInt32(i) * 5000);
+                addPatternAsset(name, kPatternFrames, 1000 + SInt32(i) * 5000);
                 played.push_back(1000 + SInt32(i) * 5000);
             }
         }
@@ -193,17 +193,18 @@ TEST_F(PlayerTransport, AMissingFileAnywhereInTheListIsAskedAboutOnceAndSkipped)
         EXPECT_EQ(mUI.questions()[0].mHook, "cantFindFile");
         EXPECT_EQ(mUI.questions()[0].mText, "f" + std::to_string(missing) + std::to_string(missing) + ".wav");
         std::vector<std::pair<float, float>> frames = capture.getSoundFrames();
-        ASSERT_EQ(frames.size(), size_t(2 * kFrames));
+        ASSERT_EQ(frames.size(), size_t(2 * kPatternFrames));
         for (size_t part = 0; part < 2; part++) {
-            std::vector<std::pair<float, float>> stretch(frames.begin() + ptrdiff_t(part * kFrames),
-                                                         frames.begin() + ptrdiff_t((part + 1) * kFrames));
-            expectPattern(stretch, played[part], 0, kFrames);
+            std::vector<std::pair<float, float>> stretch(frames.begin() + ptrdiff_t(part * kPatternFrames),
+                                                         frames.begin() +
+                                                             ptrdiff_t((part + 1) * kPatternFrames));
+            expectPattern(stretch, played[part], 0, kPatternFrames);
         }
 
         ASSERT_EQ(player().start(), kNoError);
         runUntil([this] { return mListener.countOf(kPlayerFinishedEventKind) == 2; });
         EXPECT_EQ(mUI.questions().size(), 1u);
-        EXPECT_EQ(capture.getSoundFrameCount(), size_t(4 * kFrames));
+        EXPECT_EQ(capture.getSoundFrameCount(), size_t(4 * kPatternFrames));
     }
 }
 
@@ -227,7 +228,7 @@ TEST_F(PlayerTransport, AVolumeSetWhilePlayingChangesWhatIsHeardFromThenOn)
 {
     SCapture capture;
     // Long enough to be still playing however late the volume comes.
-    const SInt64 length = 20 * kFrames;
+    const SInt64 length = 20 * kPatternFrames;
     addPatternAsset("long.wav", length, 1000);
     ASSERT_EQ(player().start(), kNoError);
     runUntil([&] {

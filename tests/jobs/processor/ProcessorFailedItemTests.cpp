@@ -32,7 +32,7 @@ protected:
 };
 
 // Records the names of the files each 'Pro4' carries.
-class CWrittenNames : public CRecordingListener
+class CWrittenNames : public CProcessorRecordingListener
 {
 public:
     UInt64 handleEvent(const CEvent& event) override
@@ -43,7 +43,7 @@ public:
             for (UInt32 i = 0; (files != nullptr) && (i < files->getCount()); i++)
                 mNames.push_back(sUTF8((*files)[i]->getName()));
         }
-        return CRecordingListener::handleEvent(event);
+        return CProcessorRecordingListener::handleEvent(event);
     }
     std::vector<std::string> mNames;
 };

@@ -1,3 +1,5 @@
+#include "../JobTestSupport.h"
+
 #include "jobs/processor/ProcessorItemNames.h"
 
 #include <gtest/gtest.h>
@@ -6,10 +8,7 @@
 
 namespace {
 
-std::string sUTF8(const CString& text)
-{
-    return text.getUTF8String();
-}
+using jobtest::sUTF8;
 
 TArray<CString> sExtensions(std::initializer_list<const char*> names)
 {
@@ -19,7 +18,7 @@ TArray<CString> sExtensions(std::initializer_list<const char*> names)
     return extensions;
 }
 
-std::string sJoined(const TArray<CString>& texts)
+std::string sJoinedNames(const TArray<CString>& texts)
 {
     std::string joined;
     for (UInt32 i = 0; i < texts.getCount(); i++)
@@ -73,8 +72,9 @@ TEST(ProcessorItemNames, SuffixesBySplitAndScheme)
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.mName);
-        EXPECT_EQ(sJoined(getOutputSuffixes(c.mSplit, c.mScheme, CString("L"), sExtensions({"wav", "wave"}))),
-                  c.mExpected);
+        EXPECT_EQ(
+            sJoinedNames(getOutputSuffixes(c.mSplit, c.mScheme, CString("L"), sExtensions({"wav", "wave"}))),
+            c.mExpected);
     }
 }
 

@@ -39,14 +39,6 @@ public:
     std::vector<SInt32> mModes;
 };
 
-size_t sCount(const std::string& text, const std::string& part)
-{
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        count++;
-    return count;
-}
-
 } // namespace
 
 using ProcessorJob = ProcessorFixture;

@@ -29,7 +29,7 @@ constexpr Float64 kSourceSeconds = 0.25;
 constexpr UInt32 kAppleIMA = 'ima4';
 constexpr UInt32 kWAVEIMA = kWAVEIMAADPCMCodecID;
 
-struct SSource
+struct SFormatSource
 {
     std::string mName; // without extension
     UInt16 mChannels;
@@ -221,9 +221,9 @@ protected:
         for (UInt16 channels : {1, 2, 6, 8})
             for (UInt8 bits : {16, 24})
                 for (Float32 rate : {44100.0f, 96000.0f}) {
-                    SSource source{"c" + std::to_string(channels) + "_b" + std::to_string(bits) + "_r" +
-                                       std::to_string(int(rate)),
-                                   channels, bits, rate};
+                    SFormatSource source{"c" + std::to_string(channels) + "_b" + std::to_string(bits) + "_r" +
+                                             std::to_string(int(rate)),
+                                         channels, bits, rate};
                     sRun("sox -D -n -r " + std::to_string(int(rate)) + " -e signed -b " +
                          std::to_string(bits) + " -c " + std::to_string(channels) + " " +
                          sQuoted(pathOf("lib/" + source.mName + ".wav")) + " synth " +
@@ -270,7 +270,7 @@ protected:
         return std::string();
     }
 
-    std::vector<SSource> mSources;
+    std::vector<SFormatSource> mSources;
     std::string mLog;
 };
 
@@ -302,7 +302,7 @@ TEST_F(ProcessorOutputFormats, EveryOfferedOutputConvertsOrIsRefusedBeforeWritin
             std::map<std::string, CAudioTrackMediaInfo> expected;
             std::map<std::string, std::string> written;
             std::vector<std::string> forFFmpeg;
-            for (const SSource& source : mSources) {
+            for (const SFormatSource& source : mSources) {
                 SCOPED_TRACE(source.mName);
                 std::string path = sOutputOf(pathOf(folder), source.mName);
                 bool refusal = refusals.count({type->mFileType, codec->mCodecID, source.mChannels}) > 0;

@@ -54,7 +54,7 @@ CTimeInfo sFrames(SInt64 count)
 }
 
 // A region of the asset, its start and duration in frames.
-void sAddRegion(CMediaAsset* asset, const char* name, size_t start, size_t frames)
+void sAddFrameRegion(CMediaAsset* asset, const char* name, size_t start, size_t frames)
 {
     auto* region = new CRegion();
     region->mName = CString(name);
@@ -108,8 +108,8 @@ TEST_F(ProcessorPositionedRead, RegionsLoopsAndPortionsHoldTheWholeConversionsFr
 
         // Two regions: one inside, one of the last 5 frames.
         log = runOver(name, CMediaAssetProcessSettings::kExportRegions, [&](CMediaAsset* asset) {
-            sAddRegion(asset, "A", length / 3, 4000);
-            sAddRegion(asset, "B", length - 5, 5);
+            sAddFrameRegion(asset, "A", length / 3, 4000);
+            sAddFrameRegion(asset, "B", length - 5, 5);
         });
         ASSERT_TRUE(std::filesystem::exists(out(stem + "_RegionA.wav"))) << log;
         {
@@ -173,8 +173,8 @@ TEST_F(ProcessorPositionedRead, AnAACFileWhoseFirstPacketDecodesToNothingReadsAt
 
     const size_t left = 816;
     log = runOver("libfaac.m4a", CMediaAssetProcessSettings::kExportRegions, [&](CMediaAsset* asset) {
-        sAddRegion(asset, "A", length / 3, 4000);
-        sAddRegion(asset, "B", length - left, 2000);
+        sAddFrameRegion(asset, "A", length / 3, 4000);
+        sAddFrameRegion(asset, "B", length - left, 2000);
     });
     ASSERT_TRUE(std::filesystem::exists(out("libfaac_RegionA.wav"))) << log;
     ASSERT_TRUE(std::filesystem::exists(out("libfaac_RegionB.wav"))) << log;
@@ -220,8 +220,8 @@ TEST_F(ProcessorPositionedRead, AACFilesJoinedByFFmpegReadNearTheEndAsAWhole)
 
     const size_t left = 816;
     log = runOver("joined.m4a", CMediaAssetProcessSettings::kExportRegions, [&](CMediaAsset* asset) {
-        sAddRegion(asset, "A", length - 3000, 2000);
-        sAddRegion(asset, "B", length - left, 2000);
+        sAddFrameRegion(asset, "A", length - 3000, 2000);
+        sAddFrameRegion(asset, "B", length - left, 2000);
     });
     ASSERT_TRUE(std::filesystem::exists(out("joined_RegionA.wav"))) << log;
     ASSERT_TRUE(std::filesystem::exists(out("joined_RegionB.wav"))) << log;

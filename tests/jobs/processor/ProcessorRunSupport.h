@@ -27,15 +27,6 @@ inline std::string sQuoted(const std::string& path)
     return "'" + path + "'";
 }
 
-// How often the part stands in the text (a log, say).
-inline size_t sCount(const std::string& text, const std::string& part)
-{
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        count++;
-    return count;
-}
-
 // The frames of a file's first audio stream as ffmpeg decodes them.
 inline SInt64 sDecodedFrames(const std::string& path)
 {
@@ -144,7 +135,7 @@ private:
 };
 
 // Records the 'Pro4' events: the names of the media files each carries.
-class CWrittenFilesListener : public CRecordingListener
+class CWrittenFilesListener : public CProcessorRecordingListener
 {
 public:
     UInt64 handleEvent(const CEvent& event) override
@@ -157,7 +148,7 @@ public:
                 names.push_back(sUTF8((*files)[i]->getName()));
             mWritten.push_back(names);
         }
-        return CRecordingListener::handleEvent(event);
+        return CProcessorRecordingListener::handleEvent(event);
     }
     // Every event's names, one after the other.
     std::vector<std::string> allNames() const

@@ -20,7 +20,7 @@ namespace {
 const std::string sOldOutput(6000, 'o');
 
 // Calls the action when the first item's writing begins ('Pro2'): its chain is built, the source open.
-class CItemBegunListener : public CRecordingListener
+class CItemBegunListener : public CProcessorRecordingListener
 {
 public:
     UInt64 handleEvent(const CEvent& event) override
@@ -30,7 +30,7 @@ public:
             mOnFirstItem = nullptr;
             action();
         }
-        return CRecordingListener::handleEvent(event);
+        return CProcessorRecordingListener::handleEvent(event);
     }
     std::function<void()> mOnFirstItem;
 };

@@ -29,7 +29,7 @@ namespace {
 
 // A source file: the speaker whose tone sox puts on each channel and the ffmpeg layout its channels are
 // relabelled with as they are (empty: sox's own mask).
-struct SSource
+struct SAACSource
 {
     const char* mName;
     std::vector<std::string> mSpeakers;
@@ -38,7 +38,7 @@ struct SSource
 
 // In a 7.1 of side and rear pairs "Ls Rs" is WAVE's back pair and "Rls Rrs" its side pair; in a 5.1 of side
 // surrounds "Ls Rs" is the side pair, as the channel-layout table names them.
-const SSource kSources[] = {
+const SAACSource kAACSources[] = {
     {"5.1 (mask 0x3F)", {"L", "R", "C", "LFE", "Ls", "Rs"}, ""},
     {"5.1 with side surrounds (mask 0x60F)", {"L", "R", "C", "LFE", "Ls", "Rs"}, "5.1(side)"},
     {"7.1 with side and rear pairs (mask 0x63F)", {"L", "R", "C", "LFE", "Ls", "Rs", "Rls", "Rrs"}, ""},
@@ -87,7 +87,7 @@ const SWritten kUnchangedBySource[] = {
 // ffmpeg's layouts of a side pair without a back pair, which AAC carries as elements a program
 // configuration places at the front, the side and the back; "Unchanged" writes each speaker into the element
 // of its place ("Ls Rs" are the side pair here).
-const std::pair<SSource, SWritten> kSidePairSources[] = {
+const std::pair<SAACSource, SWritten> kSidePairSources[] = {
     {{"quad(side) (mask 0x603)", {"L", "R", "Ls", "Rs"}, "quad(side)"},
      {"quad(side)", {"L", "R", "Ls", "Rs"}, 0x603}},
     {{"5.0(side) (mask 0x607)", {"L", "R", "C", "Ls", "Rs"}, "5.0(side)"},
@@ -106,7 +106,7 @@ const std::pair<SSource, SWritten> kSidePairSources[] = {
      {"7.1(wide-side)", {"L", "R", "C", "LFE", "Lc", "Rc", "Ls", "Rs"}, 0x6CF}},
 };
 
-bool sHasSpeakers(const SSource& source, const std::vector<std::string>& speakers)
+bool sHasSpeakers(const SAACSource& source, const std::vector<std::string>& speakers)
 {
     return std::all_of(speakers.begin(), speakers.end(), [&](const std::string& speaker) {
         return std::find(source.mSpeakers.begin(), source.mSpeakers.end(), speaker) != source.mSpeakers.end();
@@ -116,7 +116,7 @@ bool sHasSpeakers(const SSource& source, const std::vector<std::string>& speaker
 // The tone the written speaker must hold: the source's of that speaker, or silence when it has none. AAC
 // writes the octagon's wide pair as WAVE's side pair, which a 7.1 of side and rear pairs calls "Rls Rrs":
 // that pair is the wide pair's source. Mono of a source without a centre is its front pair folded.
-std::string sToneFor(const SSource& source, const std::string& speaker, size_t speakers)
+std::string sToneFor(const SAACSource& source, const std::string& speaker, size_t speakers)
 {
     if (sHasSpeakers(source, {speaker}))
         return speaker;
@@ -134,7 +134,7 @@ class ProcessorSurroundAAC : public ProcessorRunFixture
 protected:
     // Makes lib/<name> of the source: sox's tones, relabelled by ffmpeg where the source says. Each source
     // is made once per test and copied for the runs after: the runs start from an empty folder.
-    void makeSource(const SSource& source, const std::string& name)
+    void makeSource(const SAACSource& source, const std::string& name)
     {
         auto made = mMadeSources.find(source.mName);
         if (made != mMadeSources.end()) {
@@ -147,7 +147,7 @@ protected:
             std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     }
 
-    void makeSourceFile(const SSource& source, const std::string& name)
+    void makeSourceFile(const SAACSource& source, const std::string& name)
     {
         std::string made = pathOf(source.mRelabel.empty() ? "lib/" + name : "made.wav");
         sRun("sox -D -n -r 48000 -e signed -b 16 -c " + std::to_string(source.mSpeakers.size()) + " " +
@@ -163,7 +163,7 @@ protected:
 
     // Converts the sources to AAC of the channel map (0: unchanged) in one run; a run that isn't silent
     // tells each failure through the question, and goes on.
-    void convert(const std::vector<const SSource*>& sources, UInt16 channelMap, bool silent = true)
+    void convert(const std::vector<const SAACSource*>& sources, UInt16 channelMap, bool silent = true)
     {
         TearDown();
         SetUp();
@@ -314,8 +314,8 @@ TEST_F(ProcessorSurroundAAC, EveryChannelsEntryWritesTheSpeakersItNames)
     ASSERT_NE(aac, nullptr);
     const std::string reason = "the output's channel layout has more channels than the file; choose a "
                                "layout of as many channels as the file or fewer";
-    std::vector<const SSource*> sources;
-    for (const SSource& source : kSources)
+    std::vector<const SAACSource*> sources;
+    for (const SAACSource& source : kAACSources)
         sources.push_back(&source);
     for (UInt32 m = 0; m < aac->getChannelMapCount(); m++) {
         UInt16 entry = aac->getChannelMapAtIndex(m);
@@ -348,10 +348,10 @@ TEST_F(ProcessorSurroundAAC, EveryChannelsEntryWritesTheSpeakersItNames)
 // side elements, a back centre beside them into a back one, front-centre pairs inside the front pair.
 TEST_F(ProcessorSurroundAAC, UnchangedKeepsTheSourcesSpeakers)
 {
-    std::vector<const SSource*> sources;
+    std::vector<const SAACSource*> sources;
     std::vector<const SWritten*> expected;
-    for (size_t s = 0; s < std::size(kSources); s++) {
-        sources.push_back(&kSources[s]);
+    for (size_t s = 0; s < std::size(kAACSources); s++) {
+        sources.push_back(&kAACSources[s]);
         expected.push_back(&kUnchangedBySource[s]);
     }
     for (const auto& [source, written] : kSidePairSources) {
@@ -362,7 +362,7 @@ TEST_F(ProcessorSurroundAAC, UnchangedKeepsTheSourcesSpeakers)
     constexpr size_t kFilesPerRun = 12;
     for (size_t first = 0; first < sources.size(); first += kFilesPerRun) {
         const size_t end = std::min(sources.size(), first + kFilesPerRun);
-        convert(std::vector<const SSource*>(sources.begin() + first, sources.begin() + end), 0);
+        convert(std::vector<const SAACSource*>(sources.begin() + first, sources.begin() + end), 0);
         for (size_t s = first; s < end; s++) {
             SCOPED_TRACE(sources[s]->mName);
             expectWritten(s - first, *expected[s]);
@@ -376,15 +376,15 @@ TEST_F(ProcessorSurroundAAC, UnchangedKeepsTheSourcesSpeakers)
 // of the same run that AAC can carry is written.
 TEST_F(ProcessorSurroundAAC, ALayoutAACCantCarryIsRefusedBeforeWriting)
 {
-    const SSource fourOne = {"4.1 (mask 0x3B)", {"L", "R", "LFE", "Ls", "Rs"}, "FL+FR+LFE+BL+BR"};
+    const SAACSource fourOne = {"4.1 (mask 0x3B)", {"L", "R", "LFE", "Ls", "Rs"}, "FL+FR+LFE+BL+BR"};
     makeSource(fourOne, "source0.wav");
     addIdentifiedAsset("source0.wav");
-    makeSource(kSources[0], "source1.wav");
+    makeSource(kAACSources[0], "source1.wav");
     addIdentifiedAsset("source1.wav");
     // A top centre, which AAC has no element for: it is put on no other speaker.
-    const SSource topCentre = {"5.1 with a top centre (mask 0x83F)",
-                               {"L", "R", "C", "LFE", "Ls", "Rs", "Tc"},
-                               "FL+FR+FC+LFE+BL+BR+TC"};
+    const SAACSource topCentre = {"5.1 with a top centre (mask 0x83F)",
+                                  {"L", "R", "C", "LFE", "Ls", "Rs", "Tc"},
+                                  "FL+FR+FC+LFE+BL+BR+TC"};
     makeSource(topCentre, "source2.wav");
     addIdentifiedAsset("source2.wav");
     setOutput(kMP4FileType, 'mp4a', 16, 0, 0);

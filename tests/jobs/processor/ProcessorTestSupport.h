@@ -29,6 +29,15 @@ using jobtest::SHookCall;
 using jobtest::sRun;
 using jobtest::sUTF8;
 
+// How often the part stands in the text (a log, say).
+inline size_t sCount(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        count++;
+    return count;
+}
+
 // The interface double: every hook of the table is recorded under its name.
 class CScriptedProcessorUI : public jobtest::TScriptedJobUI<CMediaAssetProcessor>
 {
@@ -103,7 +112,7 @@ struct SEventRecord
     Float32 mTotal = 0;
 };
 
-class CRecordingListener : public jobtest::TEventRecorder<SEventRecord>
+class CProcessorRecordingListener : public jobtest::TEventRecorder<SEventRecord>
 {
 protected:
     SEventRecord recordOf(const CEvent& event) const override
@@ -212,7 +221,7 @@ protected:
         return names;
     }
 
-    CRecordingListener mListener;
+    CProcessorRecordingListener mListener;
     SMediaAssetProcessorUIInfo mUIInfo;
     CMediaAssetProcessSettings mSettings;
     std::unique_ptr<CMediaAssetLibrary> mLibrary;

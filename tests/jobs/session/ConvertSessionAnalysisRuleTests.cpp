@@ -52,7 +52,7 @@ TEST_F(ConvertSessionAnalysisRuleTest, JobsStartingOrResumingParkItAndJobsPausin
         {"resume processing", [](CAudioConvertSession& s) { s.resumeProcessing(); }, false},
     };
 
-    CRecordingListener listener;
+    CSessionRecordingListener listener;
     CAudioConvertSession session;
     session.setListener(&listener);
     // A new analyzer looks at its empty queue once and parks.

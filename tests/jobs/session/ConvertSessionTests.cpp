@@ -113,14 +113,14 @@ protected:
     }
 
     // Imports and waits for the importer's end; listener records everything the session passes on.
-    static void runImport(CAudioConvertSession& session, CRecordingListener& listener)
+    static void runImport(CAudioConvertSession& session, CSessionRecordingListener& listener)
     {
         size_t before = listener.count(kImporterFinishedEventKind);
         session.startImport();
         ASSERT_TRUE(testwait::waitUntil([&] { return listener.count(kImporterFinishedEventKind) > before; }));
     }
 
-    static size_t firstIndexOf(const CRecordingListener& listener, OSType kind, size_t from = 0)
+    static size_t firstIndexOf(const CSessionRecordingListener& listener, OSType kind, size_t from = 0)
     {
         for (size_t i = from; i < listener.mKinds.size(); i++)
             if (listener.mKinds[i] == kind)
@@ -148,7 +148,7 @@ TEST_F(ConvertSessionTest, ExtensionsAndUntitledName)
 TEST_F(ConvertSessionTest, SavedLibrariesAndSettingsReadBackWithOtherKeysKept)
 {
     makeAudioFolder("A", {"one.wav"});
-    CRecordingListener listener;
+    CSessionRecordingListener listener;
     {
         CAudioConvertSession session;
         session.setListener(&listener);
@@ -192,7 +192,7 @@ TEST_F(ConvertSessionTest, AFolderAlreadyInTheSessionIsUpdatedNotDoubled)
 {
     makeAudioFolder("A", {"one.wav"});
     makeAudioFolder("A/sub", {"two.wav"});
-    CRecordingListener listener;
+    CSessionRecordingListener listener;
     CAudioConvertSession session;
     session.setListener(&listener);
     CFolderX folderA = sFolderAt(audioPath("A"));
@@ -252,7 +252,7 @@ TEST_F(ConvertSessionTest, EventTable)
             SCOPED_TRACE(std::string(reinterpret_cast<const char*>(&test.kind), 4) +
                          (withListener ? " with listener" : " without listener"));
             CAudioConvertSession session;
-            CRecordingListener listener;
+            CSessionRecordingListener listener;
             listener.mAnswer = kListenerAnswer;
             if (withListener)
                 session.setListener(&listener);
@@ -327,7 +327,7 @@ TEST_F(ConvertSessionTest, DestructionAnnouncesEveryLibrarysAssetsBeforeDeleting
     makeAudioFolder("A", {"one.wav"});
     makeAudioFolder("A/sub", {"two.wav"});
     makeAudioFolder("B", {"three.wav"});
-    CRecordingListener listener;
+    CSessionRecordingListener listener;
     CRemovedAssetsRecorder recorder;
     {
         CAudioConvertSession session;
@@ -402,7 +402,7 @@ TEST_F(ConvertSessionTest, SettingsSavedAsLastAreTheNextNewSessionsSettings)
 TEST_F(ConvertSessionTest, AnalysisWaitsForTheImportAndFollowsThePreference)
 {
     makeAudioFolder("A", {"one.wav"});
-    CRecordingListener listener;
+    CSessionRecordingListener listener;
     CAudioConvertSession session;
     session.setListener(&listener);
     // A new analyzer looks at its empty queue once and says so.

@@ -2,6 +2,7 @@
 // leave the database, its file (checked with an independent property-list reader and read back from
 // files made by one), and how it passes the processor's events on.
 #include "../../LogCapture.h"
+#include "../JobTestSupport.h"
 #include "SessionTestSupport.h"
 
 #include "framework/CArrayX.h"
@@ -34,10 +35,7 @@
 
 namespace {
 
-std::string sUTF8(const CString& text)
-{
-    return text.getUTF8String();
-}
+using jobtest::sUTF8;
 
 // What a receiver of the session's broadcasts sees.
 struct SBroadcast
@@ -47,17 +45,17 @@ struct SBroadcast
     const void* mSender;
 };
 
-class CBroadcastLog : public CEventHandler
+class CSessionBroadcastLog : public CEventHandler
 {
 public:
-    CBroadcastLog()
+    CSessionBroadcastLog()
     {
         for (OSType kind : {kSearchSessionBinAddedEventKind, kSearchSessionBinChangedEventKind,
                             kSearchSessionRecentSearchAddedEventKind, kSearchSessionRecentSearchChangedEventKind,
                             kSearchSessionSettingsChangedEventKind})
             CEventRegistry::addHandler(makeEventClassAndKind(kEventClassCustom, kind), this);
     }
-    ~CBroadcastLog() override { CEventRegistry::removeHandlerFromAll(this); }
+    ~CSessionBroadcastLog() override { CEventRegistry::removeHandlerFromAll(this); }
 
     UInt64 handleEvent(const CEvent& event) override
     {
@@ -226,7 +224,7 @@ TEST_F(SearchSession, BinsAreAddedAnnouncedMadeCurrentAndRemoved)
     CSearchSession session;
     CWindowDouble window;
     session.setListener(&window);
-    CBroadcastLog log;
+    CSessionBroadcastLog log;
     CMediaAssetBin* first = session.getCurrentMediaAssetBin();
 
     CMediaAssetBin* drums = session.newMediaAssetBin(CString("Drums"));
@@ -274,7 +272,7 @@ TEST_F(SearchSession, BinsAreAddedAnnouncedMadeCurrentAndRemoved)
 TEST_F(SearchSession, TheCurrentBinTakesAssetsOnceAndGivesThemBack)
 {
     CSearchSession session;
-    CBroadcastLog log;
+    CSessionBroadcastLog log;
     CMediaAssetBin* bin = session.getCurrentMediaAssetBin();
 
     session.addMediaAssetsToCurrentBin(assets({0, 1}));
@@ -294,7 +292,7 @@ TEST_F(SearchSession, TheCurrentBinTakesAssetsOnceAndGivesThemBack)
 TEST_F(SearchSession, RecentSearchesAreAddedAnnouncedAndRemovedQuietly)
 {
     CSearchSession session;
-    CBroadcastLog log;
+    CSessionBroadcastLog log;
 
     CMediaAssetRecentSearch* search = session.addRecentSearch(CString("kick OR snare"), assets({0, 1}));
     ASSERT_EQ(session.getRecentSearchCount(), 1u);
@@ -337,7 +335,7 @@ TEST_F(SearchSession, AssetsLeavingTheDatabaseLeaveEveryBinAndRecentSearch)
         CMediaAssetRecentSearch* search = session.addRecentSearch(CString("wav"), assets({0, 1, 2}));
         session.setModified(false);
 
-        CBroadcastLog log;
+        CSessionBroadcastLog log;
         CMediaAssetArray removed;
         for (int index : c.mRemoved)
             removed.add(mAssets[size_t(index)]);
@@ -379,7 +377,7 @@ TEST_F(SearchSession, AReceiverRemovingBinsDuringTheCleanUpIsSafe)
     CMediaAssetRecentSearch* search1 = session.addRecentSearch(CString("one"), assets({0}));
     CMediaAssetRecentSearch* search2 = session.addRecentSearch(CString("two"), assets({0}));
 
-    CBroadcastLog log;
+    CSessionBroadcastLog log;
     log.mReaction = [&](const CEvent& event) {
         if (event.getKind() != kSearchSessionBinChangedEventKind)
             return;
@@ -569,7 +567,7 @@ TEST_F(SearchSession, ACopyUsesTheSessionsSettingsAndReportsToItsOwnListener)
 
 TEST_F(SearchSession, SettingsChangesAreBroadcastWithoutSender)
 {
-    CBroadcastLog log;
+    CSessionBroadcastLog log;
     CSearchSession::postSettingsChanged();
     ASSERT_EQ(log.mSeen.size(), 1u);
     EXPECT_EQ(log.mSeen[0].mKind, kSearchSessionSettingsChangedEventKind);

@@ -25,7 +25,7 @@
 namespace sessiontest {
 
 // Records every event it is sent; answers each with a chosen result.
-class CRecordingListener : public CEventHandler
+class CSessionRecordingListener : public CEventHandler
 {
 public:
     UInt64 handleEvent(const CEvent& event) override

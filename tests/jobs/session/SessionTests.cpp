@@ -102,7 +102,7 @@ TEST_F(SessionFileTest, ModifiedFlagReachesOnlyASetListener)
     session.setModified(true);
     EXPECT_TRUE(session.isModified());
 
-    CRecordingListener listener;
+    CSessionRecordingListener listener;
     session.setListener(&listener);
     EXPECT_EQ(session.getListener(), &listener);
     session.setModified(false);

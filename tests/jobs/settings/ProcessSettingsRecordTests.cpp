@@ -16,7 +16,7 @@
 
 namespace {
 
-CDictionaryX sWrite(const CMediaAssetProcessSettings& settings)
+CDictionaryX sWriteProcessSettings(const CMediaAssetProcessSettings& settings)
 {
     SDictionaryStorage* storage = SDictionaryStorage::create();
     CDictionaryX dictionary = settings.writeToDictionary(*storage);
@@ -164,7 +164,7 @@ TEST_F(ProcessSettingsRecord, TimeValuesStoredEmptyOrOfAnotherKindReadAsTheirDef
 TEST_F(ProcessSettingsRecord, WritesItsKeysInTheTablesOrder)
 {
     CMediaAssetProcessSettings settings;
-    std::vector<std::string> keys = sKeys(sWrite(settings));
+    std::vector<std::string> keys = sKeys(sWriteProcessSettings(settings));
     EXPECT_EQ(keys,
               (std::vector<std::string>{
                   "fileMediaInfo",          "destinationOption",          "destinationBookmarkData",
@@ -179,7 +179,7 @@ TEST_F(ProcessSettingsRecord, WritesItsKeysInTheTablesOrder)
     // With an application and a plug-in both optional keys appear, each in its place.
     settings.mOpenWithApp = addApplication("Player");
     settings.mAudioPipeline.add(new CNotFoundAudioPlugin('XyZw', CString("Reverb")));
-    CDictionaryX written = sWrite(settings);
+    CDictionaryX written = sWriteProcessSettings(settings);
     keys = sKeys(written);
     ASSERT_EQ(keys.size(), 25u);
     EXPECT_EQ(keys[7], "openWithApplication");
@@ -259,7 +259,7 @@ TEST_F(ProcessSettingsRecord, WriteThenReadGivesAnEqualRecord)
     settings.mExtendAudioForTailsSettings.mMinSilenceDur = CTimeInfo(5.0f);
     settings.mAudioPipeline.add(new CNotFoundAudioPlugin('XyZw', CString("Reverb")));
 
-    CMediaAssetProcessSettings readBack(sWrite(settings));
+    CMediaAssetProcessSettings readBack(sWriteProcessSettings(settings));
 
     // The first audio track of the output comes back interleaved; with that the records are equal.
     ASSERT_EQ(readBack.mFileMediaInfo.getNumAudioTrackMediaInfos(), 1u);
@@ -291,7 +291,7 @@ TEST_F(ProcessSettingsRecord, OlderFilesReadTheirMetadataUnderTheOldKey)
 
     CMediaAssetProcessSettings settings(stored);
     EXPECT_TRUE(settings.mMetadataSource.isEqual(source));
-    CDictionaryX written = sWrite(settings);
+    CDictionaryX written = sWriteProcessSettings(settings);
     EXPECT_TRUE(written.containsKey(CString("metadataSource")));
     EXPECT_FALSE(written.containsKey(CString("metadata")));
 
@@ -405,7 +405,9 @@ TEST_F(ProcessSettingsRecord, AMissingPlugInSurvivesWithItsSettings)
     // Through a copy (which clones the plug-ins) and a second write, the entry comes back as it was.
     CMediaAssetProcessSettings copy;
     copy = settings;
-    CArrayX entries = sWrite(copy).getDictionary(CString("audioPipeline")).getArray(CString("audioPipeline"));
+    CArrayX entries = sWriteProcessSettings(copy)
+                          .getDictionary(CString("audioPipeline"))
+                          .getArray(CString("audioPipeline"));
     ASSERT_EQ(entries.getCount(), 1u);
     CDictionaryX entry = entries.getDictionaryAtIndex(0);
     EXPECT_EQ(entry.getUInt32(CString("familyType")), UInt32('XyZw'));
@@ -413,7 +415,7 @@ TEST_F(ProcessSettingsRecord, AMissingPlugInSurvivesWithItsSettings)
     EXPECT_EQ(entry.getDictionary(CString("pluginSettings")).getFloat32(CString("mix")), 0.25f);
 
     // An empty pipeline writes nothing and reads back empty.
-    CDictionaryX empty = sWrite(CMediaAssetProcessSettings());
+    CDictionaryX empty = sWriteProcessSettings(CMediaAssetProcessSettings());
     EXPECT_FALSE(empty.containsKey(CString("audioPipeline")));
     EXPECT_EQ(CMediaAssetProcessSettings(empty).mAudioPipeline.getCount(), 0u);
 }

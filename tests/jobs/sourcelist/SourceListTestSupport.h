@@ -3,6 +3,7 @@
 #pragma once
 
 #include "../../TemporaryFolder.h"
+#include "../JobTestSupport.h"
 
 #include "framework/CDictionaryX.h"
 #include "library/CMediaAsset.h"
@@ -13,10 +14,7 @@
 
 namespace sourcelisttest {
 
-inline std::string sUTF8(const CString& text)
-{
-    return text.getUTF8String();
-}
+using jobtest::sUTF8;
 
 // The archived form of a library: a top-level one at the path, or a child in the subfolder.
 inline CDictionaryX libraryDictionary(const char* name, const std::string& path)

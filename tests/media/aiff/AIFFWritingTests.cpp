@@ -22,7 +22,7 @@ std::string sRamp(UInt32 frames, UInt16 channels, UInt32 bytesPerSample = 2)
 }
 
 // An asset of one file with the channel map, to write from.
-std::unique_ptr<CMultiFileMediaInfo> sSource(UInt16 channelMap, Float32 rate = 44100)
+std::unique_ptr<CMultiFileMediaInfo> sAIFFSource(UInt16 channelMap, Float32 rate = 44100)
 {
     auto source = std::make_unique<CMultiFileMediaInfo>();
     auto* file = new CFileMediaInfo(nullptr);
@@ -183,7 +183,7 @@ TEST_F(AIFFWriting, SourceLayoutsGiveChannelLayoutChunks)
         {6, 6, ""},
     };
     for (const SCase& c : cases) {
-        std::unique_ptr<CMultiFileMediaInfo> source = sSource(c.mSourceMap);
+        std::unique_ptr<CMultiFileMediaInfo> source = sAIFFSource(c.mSourceMap);
         SAIFFWrite how;
         how.mChannels = c.mChannels;
         how.mBits = 24;
@@ -203,7 +203,7 @@ TEST_F(AIFFWriting, SourceLayoutsGiveChannelLayoutChunks)
 TEST_F(AIFFWriting, LoopsRefertoMarkersMadeOrFoundForThem)
 {
     // Two loops and no markers: four markers, named after the loops.
-    std::unique_ptr<CMultiFileMediaInfo> source = sSource(2);
+    std::unique_ptr<CMultiFileMediaInfo> source = sAIFFSource(2);
     CMediaFileMetadata& metadata = source->getMediaFileMetadata();
     sAddLoop(metadata, "Pad", CLoop::kTypeForward, 100, 400);
     sAddLoop(metadata, "Tail", CLoop::kTypeForwardBackward, 600, 200);
@@ -250,7 +250,7 @@ TEST_F(AIFFWriting, LoopsRefertoMarkersMadeOrFoundForThem)
 
 TEST_F(AIFFWriting, MetadataChunksFollowTheWriteOptions)
 {
-    std::unique_ptr<CMultiFileMediaInfo> source = sSource(0x106);
+    std::unique_ptr<CMultiFileMediaInfo> source = sAIFFSource(0x106);
     sAddMarker(source->getMediaFileMetadata(), CString("Hit"), 10);
     auto* region = new CRegion;
     region->mName = CString("Verse");

@@ -11,12 +11,12 @@
 
 namespace {
 
-CData sBytes(std::vector<UInt8> bytes)
+CData sAACSettingsData(std::vector<UInt8> bytes)
 {
     return CData(bytes.data(), UInt32(bytes.size()));
 }
 
-std::vector<UInt8> sVector(const CData& data)
+std::vector<UInt8> sAACVector(const CData& data)
 {
     const UInt8* bytes = static_cast<const UInt8*>(data.getBytePtr());
     return std::vector<UInt8>(bytes, bytes + data.getLength());
@@ -70,8 +70,8 @@ TEST(AACAudioCodecEncodingSettings, ReadsBothVersionsAndFallsBackToTheDefaults)
         {"out of range", {2, 0, 0, 0, 0, 0, 0, 7, 0xFF, 0xFF, 0xFF, 0xFE, 0, 0, 1, 0}, 7, -2, 256},
     };
     for (const SCase& c : cases) {
-        CAACLCAudioCodecEncodingSettings lowComplexity(sBytes(c.mBytes));
-        CAACLDAudioCodecEncodingSettings lowDelay(sBytes(c.mBytes));
+        CAACLCAudioCodecEncodingSettings lowComplexity(sAACSettingsData(c.mBytes));
+        CAACLDAudioCodecEncodingSettings lowDelay(sAACSettingsData(c.mBytes));
         for (const CAACAudioCodecEncodingSettings* record :
              {static_cast<const CAACAudioCodecEncodingSettings*>(&lowComplexity),
               static_cast<const CAACAudioCodecEncodingSettings*>(&lowDelay)}) {
@@ -86,12 +86,12 @@ TEST(AACAudioCodecEncodingSettings, WritesVersion2)
 {
     // Version 1 {mode 0, quality 64, bit rate 128000} comes back as version 2, bit rate first.
     CAACLCAudioCodecEncodingSettings old(
-        sBytes({1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 64, 0, 1, 0xF4, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(sVector(old.getData()),
+        sAACSettingsData({1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 64, 0, 1, 0xF4, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(sAACVector(old.getData()),
               (std::vector<UInt8>{2, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0xF4, 0, 0, 0, 0, 64}));
 
     // The defaults, and a record that reads back as it was written.
-    EXPECT_EQ(sVector(CAACLDAudioCodecEncodingSettings(CData()).getData()),
+    EXPECT_EQ(sAACVector(CAACLDAudioCodecEncodingSettings(CData()).getData()),
               (std::vector<UInt8>{2, 0, 0, 0, 0, 0, 0, 3, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 127}));
     CAACLCAudioCodecEncodingSettings record;
     record.mBitRateControlMode = 2;

@@ -6,7 +6,7 @@
 
 namespace {
 
-CAudioTrackMediaInfo* sTrack(UInt8 bits, Float32 sampleRate)
+CAudioTrackMediaInfo* sSettingsTrack(UInt8 bits, Float32 sampleRate)
 {
     auto* track = new CAudioTrackMediaInfo(nullptr);
     track->setBits(bits);
@@ -142,7 +142,7 @@ TEST(AudioCodecEncodingSettings, AnIndexOutOfRangeIsAnAssertion)
 
     settings.mIsLegalProc = nullptr;
     settings.mMakeLegalProc = nullptr;
-    std::unique_ptr<CAudioTrackMediaInfo> track(sTrack(16, 44100));
+    std::unique_ptr<CAudioTrackMediaInfo> track(sSettingsTrack(16, 44100));
     EXPECT_DEATH(settings.isLegal(*track), "nil!.*isLegal");
     EXPECT_DEATH(settings.makeLegal(*track), "nil!.*makeLegal");
 }
@@ -175,7 +175,7 @@ TEST(AudioCodecEncodingSettings, TheDefaultCorrectionClampsBitsAndHighRates)
     settings.addStandardSampleRates(false);
     for (const SCase& c : cases) {
         settings.mAllowHighSampleRates = c.mAllowHigh;
-        std::unique_ptr<CAudioTrackMediaInfo> track(sTrack(c.mBits, c.mRate));
+        std::unique_ptr<CAudioTrackMediaInfo> track(sSettingsTrack(c.mBits, c.mRate));
         track->setChannelMap(0x0306);
         settings.makeLegal(*track);
         EXPECT_EQ(track->getBits(), c.mExpectedBits) << c.mName;
@@ -185,7 +185,7 @@ TEST(AudioCodecEncodingSettings, TheDefaultCorrectionClampsBitsAndHighRates)
 
     // Without bits entries the bits stay whatever they are.
     CAudioCodecEncodingSettings noBits;
-    std::unique_ptr<CAudioTrackMediaInfo> track(sTrack(4, 44100));
+    std::unique_ptr<CAudioTrackMediaInfo> track(sSettingsTrack(4, 44100));
     noBits.makeLegal(*track);
     EXPECT_EQ(track->getBits(), 4);
 }
@@ -194,7 +194,7 @@ TEST(AudioCodecEncodingSettings, TheDefaultTestWantsBitsAndRateListed)
 {
     CAudioCodecEncodingSettings settings;
     settings.addStandardSampleRates(false);
-    std::unique_ptr<CAudioTrackMediaInfo> track(sTrack(16, 44100));
+    std::unique_ptr<CAudioTrackMediaInfo> track(sSettingsTrack(16, 44100));
     EXPECT_FALSE(settings.isLegal(*track));
 
     settings.addStandardBits();

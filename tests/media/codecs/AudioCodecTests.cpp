@@ -38,7 +38,7 @@ class CBaseCodec : public CAudioCodec
 {
 };
 
-std::unique_ptr<CAudioData> sFrames(UInt32 frames)
+std::unique_ptr<CAudioData> sCodecFrames(UInt32 frames)
 {
     auto data = std::make_unique<CAudioData>(4);
     data->setFrameCount(frames);
@@ -56,15 +56,15 @@ TEST(AudioCodec, EncodeCountsFramesAtTheInputFormatsRate)
     codec.setEncodingAudioTrackMediaInfo(format);
 
     CTimeInfo duration(CTimeInfo::kFormatSamples, 0, 44100);
-    EXPECT_EQ(codec.encode(sFrames(1024).get(), &duration), kNoError);
-    EXPECT_EQ(codec.encode(sFrames(512).get(), &duration), kNoError);
+    EXPECT_EQ(codec.encode(sCodecFrames(1024).get(), &duration), kNoError);
+    EXPECT_EQ(codec.encode(sCodecFrames(512).get(), &duration), kNoError);
     EXPECT_EQ(codec.mPositions, (std::vector<SInt64>{1024, 1536}));
     EXPECT_EQ(duration.getSampleCount(), 1536);
 
     // A new input rate rescales what was counted before the next buffer is added.
     format.setSampleRate(88200);
     codec.setEncodingAudioTrackMediaInfo(format);
-    EXPECT_EQ(codec.encode(sFrames(100).get(), &duration), kNoError);
+    EXPECT_EQ(codec.encode(sCodecFrames(100).get(), &duration), kNoError);
     EXPECT_EQ(codec.mPositions.back(), 1536 * 2 + 100);
     EXPECT_EQ(codec.mPositionRates.back(), 88200.0f);
 }

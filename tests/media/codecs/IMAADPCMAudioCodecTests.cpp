@@ -12,9 +12,9 @@
 
 namespace {
 
-constexpr UInt32 kFrames = 505;
+constexpr UInt32 kIMAFrames = 505;
 
-std::unique_ptr<CAudioTrackMediaInfo> sTrack(UInt16 channelMap, Float32 rate = 44100)
+std::unique_ptr<CAudioTrackMediaInfo> sIMATrack(UInt16 channelMap, Float32 rate = 44100)
 {
     auto track = std::make_unique<CAudioTrackMediaInfo>(nullptr);
     track->setCodecTypeID(kDVIIntelIMAADPCMCodecID);
@@ -36,7 +36,7 @@ std::vector<SInt16> sSignal(UInt32 frames, UInt32 channels)
 }
 
 // Encodes the samples in buffers of the given frame count, then finishes.
-struct SEncoded
+struct SIMAEncoded
 {
     CMemoryStream mStream;
     CTimeInfo mDuration;
@@ -44,11 +44,11 @@ struct SEncoded
     UInt32 mBlocks = 0;
 };
 
-void sEncode(SEncoded& out, const std::vector<SInt16>& samples, UInt16 channels, UInt32 framesPerBuffer)
+void sIMAEncode(SIMAEncoded& out, const std::vector<SInt16>& samples, UInt16 channels, UInt32 framesPerBuffer)
 {
     CDVIIntelIMAADPCMAudioCodec codec;
     codec.setWriteCallbacks(out.mStream.writeCallbacks());
-    codec.setEncodingAudioTrackMediaInfo(*codec.getEncodingAudioTrackMediaInfos(*sTrack(channels))[0]);
+    codec.setEncodingAudioTrackMediaInfo(*codec.getEncodingAudioTrackMediaInfos(*sIMATrack(channels))[0]);
     UInt32 frames = UInt32(samples.size() / channels);
     for (UInt32 done = 0; done < frames; done += framesPerBuffer) {
         UInt32 count = std::min(framesPerBuffer, frames - done);
@@ -61,13 +61,14 @@ void sEncode(SEncoded& out, const std::vector<SInt16>& samples, UInt16 channels,
     out.mBlocks = codec.getEncodedPacketCount();
 }
 
-class CDecoder
+class CIMADecoder
 {
 public:
-    CDecoder(CMemoryStream& stream, UInt16 channels) : mChannels(channels)
+    CIMADecoder(CMemoryStream& stream, UInt16 channels) : mChannels(channels)
     {
         mCodec.setReadCallbacks(stream.readCallbacks());
-        mCodec.setDecodingAudioTrackMediaInfo(*mCodec.getDecodingAudioTrackMediaInfos(*sTrack(channels))[0]);
+        mCodec.setDecodingAudioTrackMediaInfo(
+            *mCodec.getDecodingAudioTrackMediaInfos(*sIMATrack(channels))[0]);
     }
 
     // Frames decoded into a buffer of the frame count; the result and time stamp are kept.
@@ -127,15 +128,15 @@ TEST(IMAADPCMAudioCodec, AStereoBlockIs512BytesOf505FramesWithTheHeadersAsFrameZ
 {
     EXPECT_EQ(CDVIIntelIMAADPCMAudioCodec::getBytesPerBlock(2), 512u);
     EXPECT_EQ(CDVIIntelIMAADPCMAudioCodec::getBytesPerBlock(0x0106), 256u * 6);
-    EXPECT_EQ(CDVIIntelIMAADPCMAudioCodec::getFramesPerBlock(), kFrames);
+    EXPECT_EQ(CDVIIntelIMAADPCMAudioCodec::getFramesPerBlock(), kIMAFrames);
 
     // Nibble 0 adds step >> 3 and lowers the index by one: from index 10 (step 17) the right channel
     // climbs by 2, 2, 2, 1, … while the left (index 0, step 7) stays where its header put it.
     CMemoryStream stream(sBlock({{1000, 0}, {-2000, 10}}, 0x00));
-    CDecoder decoder(stream, 2);
+    CIMADecoder decoder(stream, 2);
     std::vector<SInt16> samples = decoder.read(600);
     ASSERT_EQ(decoder.mResult, 0);
-    ASSERT_EQ(samples.size(), 2u * kFrames);
+    ASSERT_EQ(samples.size(), 2u * kIMAFrames);
     EXPECT_EQ(decoder.mStamp, 0);
     const SInt16 right[] = {-2000, -1998, -1996, -1994, -1993, -1992};
     for (UInt32 frame = 0; frame < 6; frame++) {
@@ -152,18 +153,18 @@ TEST(IMAADPCMAudioCodec, NeverDecodesMinus32768)
     // A header at −32768 and nibbles that keep going down as far as they can; a header step index above
     // 88 is read as 88.
     CMemoryStream stream(sBlock({{-32768, 200}}, 0xFF));
-    CDecoder decoder(stream, 1);
-    std::vector<SInt16> samples = decoder.read(kFrames);
-    ASSERT_EQ(samples.size(), kFrames);
+    CIMADecoder decoder(stream, 1);
+    std::vector<SInt16> samples = decoder.read(kIMAFrames);
+    ASSERT_EQ(samples.size(), kIMAFrames);
     EXPECT_EQ(*std::min_element(samples.begin(), samples.end()), -32767);
 
     // Encoding full-scale negative samples gives back −32767 at best.
-    SEncoded encoded;
-    sEncode(encoded, std::vector<SInt16>(2 * kFrames, -32768), 1, 1000);
+    SIMAEncoded encoded;
+    sIMAEncode(encoded, std::vector<SInt16>(2 * kIMAFrames, -32768), 1, 1000);
     encoded.mStream.mPosition = 0;
-    CDecoder again(encoded.mStream, 1);
+    CIMADecoder again(encoded.mStream, 1);
     std::vector<SInt16> decoded = again.readAll();
-    ASSERT_EQ(decoded.size(), 2 * kFrames);
+    ASSERT_EQ(decoded.size(), 2 * kIMAFrames);
     EXPECT_EQ(*std::min_element(decoded.begin(), decoded.end()), -32767);
     EXPECT_EQ(decoded.back(), -32767);
 }
@@ -173,8 +174,8 @@ TEST(IMAADPCMAudioCodec, EncodesWholeBlocksAndPadsTheLastWithOnlyItsRealFramesCo
     std::vector<SInt16> input = sSignal(1000, 2);
     for (UInt32 framesPerBuffer : {1000u, 333u, 1u}) {
         SCOPED_TRACE(framesPerBuffer);
-        SEncoded encoded;
-        sEncode(encoded, input, 2, framesPerBuffer);
+        SIMAEncoded encoded;
+        sIMAEncode(encoded, input, 2, framesPerBuffer);
         EXPECT_EQ(encoded.mBlocksAfterPerform, 1u);
         EXPECT_EQ(encoded.mBlocks, 2u);
         EXPECT_EQ(encoded.mDuration.getSampleCount(), 1000);
@@ -204,7 +205,7 @@ TEST(IMAADPCMAudioCodec, EncodesWholeBlocksAndPadsTheLastWithOnlyItsRealFramesCo
 
         // Decoded, the signal comes back closely once the step size has caught up with it.
         encoded.mStream.mPosition = 0;
-        CDecoder decoder(encoded.mStream, 2);
+        CIMADecoder decoder(encoded.mStream, 2);
         std::vector<SInt16> decoded = decoder.readAll();
         ASSERT_EQ(decoded.size(), 2u * 1010);
         for (size_t i = 2 * 32; i < input.size(); i++)
@@ -214,34 +215,34 @@ TEST(IMAADPCMAudioCodec, EncodesWholeBlocksAndPadsTheLastWithOnlyItsRealFramesCo
 
 TEST(IMAADPCMAudioCodec, FinishingWithNothingBufferedWritesNothing)
 {
-    SEncoded none;
-    sEncode(none, {}, 2, 100);
+    SIMAEncoded none;
+    sIMAEncode(none, {}, 2, 100);
     EXPECT_EQ(none.mBlocks, 0u);
     EXPECT_TRUE(none.mStream.mBytes.empty());
 
-    SEncoded exact;
-    sEncode(exact, sSignal(2 * kFrames, 1), 1, 64);
+    SIMAEncoded exact;
+    sIMAEncode(exact, sSignal(2 * kIMAFrames, 1), 1, 64);
     EXPECT_EQ(exact.mBlocks, 2u);
     EXPECT_EQ(exact.mStream.mBytes.size(), 512u);
-    EXPECT_EQ(exact.mDuration.getSampleCount(), SInt64(2 * kFrames));
+    EXPECT_EQ(exact.mDuration.getSampleCount(), SInt64(2 * kIMAFrames));
 }
 
 TEST(IMAADPCMAudioCodec, SeeksWithinTheBufferedBlockOrToTheBlockThatHoldsTheSampleStartAtTheSample)
 {
-    SEncoded encoded;
-    sEncode(encoded, sSignal(3 * kFrames, 2), 2, 3 * kFrames);
+    SIMAEncoded encoded;
+    sIMAEncode(encoded, sSignal(3 * kIMAFrames, 2), 2, 3 * kIMAFrames);
     std::vector<SInt16> all;
     {
         CMemoryStream stream(encoded.mStream.mBytes);
-        all = CDecoder(stream, 2).readAll();
-        ASSERT_EQ(all.size(), 2u * 3 * kFrames);
+        all = CIMADecoder(stream, 2).readAll();
+        ASSERT_EQ(all.size(), 2u * 3 * kIMAFrames);
     }
 
     // Block 1 buffered: delivery starts at its frame 495, stamped 1000, without moving the stream.
     {
         CMemoryStream stream(encoded.mStream.mBytes);
-        CDecoder decoder(stream, 2);
-        (void)decoder.read(kFrames + 1);
+        CIMADecoder decoder(stream, 2);
+        (void)decoder.read(kIMAFrames + 1);
         ASSERT_EQ(decoder.mResult, 0);
         std::vector<SInt16> samples = decoder.read(4, sSeek(1000));
         ASSERT_EQ(decoder.mResult, 0);
@@ -258,7 +259,7 @@ TEST(IMAADPCMAudioCodec, SeeksWithinTheBufferedBlockOrToTheBlockThatHoldsTheSamp
     for (UInt32 before : {0u, 10u}) {
         SCOPED_TRACE(before);
         CMemoryStream stream(encoded.mStream.mBytes);
-        CDecoder decoder(stream, 2);
+        CIMADecoder decoder(stream, 2);
         if (before != 0)
             (void)decoder.read(before);
         std::vector<SInt16> samples = decoder.read(4, sSeek(1000));
@@ -274,7 +275,7 @@ TEST(IMAADPCMAudioCodec, SeeksWithinTheBufferedBlockOrToTheBlockThatHoldsTheSamp
     {
         CMemoryStream stream(encoded.mStream.mBytes);
         stream.mSeekFailure = makePOSIXResultCode(5);
-        CDecoder decoder(stream, 2);
+        CIMADecoder decoder(stream, 2);
         (void)decoder.read(4, sSeek(600));
         EXPECT_EQ(decoder.mResult, makePOSIXResultCode(5));
     }
@@ -282,12 +283,12 @@ TEST(IMAADPCMAudioCodec, SeeksWithinTheBufferedBlockOrToTheBlockThatHoldsTheSamp
 
 TEST(IMAADPCMAudioCodec, AShortLastBlockEndsTheStreamWithoutLosingTheFramesBeforeIt)
 {
-    SEncoded encoded;
-    sEncode(encoded, sSignal(2 * kFrames, 1), 1, 2 * kFrames);
+    SIMAEncoded encoded;
+    sIMAEncode(encoded, sSignal(2 * kIMAFrames, 1), 1, 2 * kIMAFrames);
     std::vector<UInt8> bytes = encoded.mStream.mBytes;
     bytes.resize(256 + 100);
     CMemoryStream stream(bytes);
-    CDecoder decoder(stream, 1);
+    CIMADecoder decoder(stream, 1);
     EXPECT_EQ(decoder.read(400).size(), 400u);
     EXPECT_EQ(decoder.mResult, 0);
     // The rest of block 0, then the cut block: the 105 frames still come with 0.
@@ -312,7 +313,7 @@ TEST(IMAADPCMAudioCodec, UpdatesDurationAndBitRateFromWholeBlocks)
         CMemoryStream stream(std::vector<UInt8>(c.mBytes));
         CDVIIntelIMAADPCMAudioCodec codec;
         codec.setReadCallbacks(stream.readCallbacks());
-        std::unique_ptr<CAudioTrackMediaInfo> trackInfo = sTrack(2);
+        std::unique_ptr<CAudioTrackMediaInfo> trackInfo = sIMATrack(2);
         CAudioTrackMediaInfo& track = *trackInfo;
         track.setBitRate(12345);
         track.getDuration() = CTimeInfo(CTimeInfo::kFormatSamples, 77, 44100);
@@ -328,7 +329,7 @@ TEST(IMAADPCMAudioCodec, OffersSixteenBitPCMAtTheTracksRateAndChannels)
 {
     CDVIIntelIMAADPCMAudioCodec codec;
     for (bool decoding : {true, false}) {
-        std::unique_ptr<CAudioTrackMediaInfo> track = sTrack(0x0106, 22050);
+        std::unique_ptr<CAudioTrackMediaInfo> track = sIMATrack(0x0106, 22050);
         TPtrArray<CAudioTrackMediaInfo*> formats = decoding ? codec.getDecodingAudioTrackMediaInfos(*track)
                                                             : codec.getEncodingAudioTrackMediaInfos(*track);
         ASSERT_EQ(formats.getCount(), 1u);
@@ -373,7 +374,7 @@ TEST(IMAADPCMAudioCodec, RegistersItsSettingsSharedWithTheAIFFCFormat)
         EXPECT_EQ(settings->getChannelMapAtIndex(9), 10);
 
         // The default correction takes 96 kHz to 48 kHz for WAVE only.
-        std::unique_ptr<CAudioTrackMediaInfo> track = sTrack(2, 96000);
+        std::unique_ptr<CAudioTrackMediaInfo> track = sIMATrack(2, 96000);
         settings->makeLegal(*track);
         EXPECT_EQ(track->getSampleRate(), isWave ? 48000.0f : 96000.0f);
     }

@@ -11,7 +11,7 @@
 
 namespace {
 
-CAudioTrackMediaInfo* sFormat(UInt32 codecID, UInt8 bits, UInt16 channelMap, Float32 rate = 44100)
+CAudioTrackMediaInfo* sPCMFormat(UInt32 codecID, UInt8 bits, UInt16 channelMap, Float32 rate = 44100)
 {
     auto* format = new CAudioTrackMediaInfo(nullptr);
     format->setCodecTypeID(codecID);
@@ -31,27 +31,27 @@ std::vector<UInt8> sCountingBytes(size_t count)
 }
 
 // A decoder of the format over the stream.
-class CDecoder
+class CPCMDecoder
 {
 public:
-    CDecoder(CMemoryStream& stream, UInt8 bits, UInt16 channelMap, UInt32 codecID = 'NONE')
+    CPCMDecoder(CMemoryStream& stream, UInt8 bits, UInt16 channelMap, UInt32 codecID = 'NONE')
     {
-        std::unique_ptr<CAudioTrackMediaInfo> format(sFormat(codecID, bits, channelMap));
+        std::unique_ptr<CAudioTrackMediaInfo> format(sPCMFormat(codecID, bits, channelMap));
         mCodec.setDecodingAudioTrackMediaInfo(*format);
         mCodec.setReadCallbacks(stream.readCallbacks());
     }
     CUncompressedAudioCodec mCodec;
 };
 
-SAudioReadPosition sSeekTo(SInt64 sample)
+SAudioReadPosition sPCMSeekTo(SInt64 sample)
 {
     return SAudioReadPosition{SAudioReadPosition::kModeSeek,
                               CTimeInfo(CTimeInfo::kFormatSamples, sample, 44100)};
 }
 
-const SAudioReadPosition kContinue{SAudioReadPosition::kModeContinue, CTimeInfo()};
+const SAudioReadPosition kPCMContinue{SAudioReadPosition::kModeContinue, CTimeInfo()};
 
-std::vector<UInt8> sUsedBytes(const CAudioData& data)
+std::vector<UInt8> sPCMUsedBytes(const CAudioData& data)
 {
     const UInt8* bytes = static_cast<const UInt8*>(data.getBytes());
     return std::vector<UInt8>(bytes, bytes + data.getUsedByteCount());
@@ -73,16 +73,16 @@ TEST(UncompressedAudioCodec, DecodesWholeFramesIntoTheCallersBuffer)
     };
     for (const SCase& c : cases) {
         CMemoryStream stream(sCountingBytes(20000));
-        CDecoder decoder(stream, c.mBits, c.mChannels);
+        CPCMDecoder decoder(stream, c.mBits, c.mChannels);
         CAudioData data(c.mCapacity);
         data.setUsedByteCount(7);
-        ASSERT_EQ(decoder.mCodec.decode(&data, kContinue), kNoError) << c.mCapacity;
+        ASSERT_EQ(decoder.mCodec.decode(&data, kPCMContinue), kNoError) << c.mCapacity;
         UInt32 frameSize = c.mBits / 8 * c.mChannels;
         EXPECT_EQ(data.getCapacity(), c.mExpectedCapacity) << c.mCapacity;
         EXPECT_EQ(data.getUsedByteCount(), c.mExpectedCapacity) << c.mCapacity;
         EXPECT_EQ(data.getFrameCount(), c.mExpectedCapacity / frameSize) << c.mCapacity;
         EXPECT_EQ(data.getPacketCount(), c.mExpectedCapacity / frameSize) << c.mCapacity;
-        EXPECT_EQ(sUsedBytes(data),
+        EXPECT_EQ(sPCMUsedBytes(data),
                   std::vector<UInt8>(stream.mBytes.begin(), stream.mBytes.begin() + c.mExpectedCapacity));
         EXPECT_EQ(data.getSampleCount(), 0);
         EXPECT_EQ(stream.mReadSizes, (std::vector<UInt32>{c.mExpectedCapacity}));
@@ -90,10 +90,10 @@ TEST(UncompressedAudioCodec, DecodesWholeFramesIntoTheCallersBuffer)
 
     // No copy in between: the stream fills the very block the caller handed in, borrowed memory too.
     CMemoryStream stream(sCountingBytes(100));
-    CDecoder decoder(stream, 16, 2);
+    CPCMDecoder decoder(stream, 16, 2);
     std::vector<UInt8> memory(40);
     CAudioData borrowed(memory.data(), 40, 0, 0, 0);
-    ASSERT_EQ(decoder.mCodec.decode(&borrowed, kContinue), kNoError);
+    ASSERT_EQ(decoder.mCodec.decode(&borrowed, kPCMContinue), kNoError);
     EXPECT_EQ(borrowed.getBytes(), memory.data());
     EXPECT_EQ(memory, std::vector<UInt8>(stream.mBytes.begin(), stream.mBytes.begin() + 40));
 }
@@ -101,26 +101,26 @@ TEST(UncompressedAudioCodec, DecodesWholeFramesIntoTheCallersBuffer)
 TEST(UncompressedAudioCodec, SeeksOnlyWhenTheOffsetDiffers)
 {
     CMemoryStream stream(sCountingBytes(400000));
-    CDecoder decoder(stream, 16, 2);
+    CPCMDecoder decoder(stream, 16, 2);
     CAudioData data(1000);
 
     // From the start, the first read needs no seek.
-    ASSERT_EQ(decoder.mCodec.decode(&data, sSeekTo(0)), kNoError);
+    ASSERT_EQ(decoder.mCodec.decode(&data, sPCMSeekTo(0)), kNoError);
     EXPECT_TRUE(stream.mSeeks.empty());
 
-    ASSERT_EQ(decoder.mCodec.decode(&data, sSeekTo(44100)), kNoError);
+    ASSERT_EQ(decoder.mCodec.decode(&data, sPCMSeekTo(44100)), kNoError);
     EXPECT_EQ(stream.mSeeks, (std::vector<SInt64>{176400}));
     EXPECT_EQ(data.getSampleCount(), 44100);
     EXPECT_EQ(data.getSampleRate(), 44100.0f);
-    EXPECT_EQ(sUsedBytes(data)[0], stream.mBytes[176400]);
+    EXPECT_EQ(sPCMUsedBytes(data)[0], stream.mBytes[176400]);
 
-    ASSERT_EQ(decoder.mCodec.decode(&data, kContinue), kNoError);
+    ASSERT_EQ(decoder.mCodec.decode(&data, kPCMContinue), kNoError);
     EXPECT_EQ(stream.mSeeks.size(), 1u);
     EXPECT_EQ(data.getSampleCount(), 44100 + 250);
-    EXPECT_EQ(sUsedBytes(data)[0], stream.mBytes[176400 + 1000]);
+    EXPECT_EQ(sPCMUsedBytes(data)[0], stream.mBytes[176400 + 1000]);
 
     // Asking for where the next read starts anyway moves nothing.
-    ASSERT_EQ(decoder.mCodec.decode(&data, sSeekTo(44100 + 500)), kNoError);
+    ASSERT_EQ(decoder.mCodec.decode(&data, sPCMSeekTo(44100 + 500)), kNoError);
     EXPECT_EQ(stream.mSeeks.size(), 1u);
     EXPECT_EQ(data.getSampleCount(), 44100 + 500);
 }
@@ -128,12 +128,12 @@ TEST(UncompressedAudioCodec, SeeksOnlyWhenTheOffsetDiffers)
 TEST(UncompressedAudioCodec, AShortStreamEndsWithItsLastWholeFrame)
 {
     CMemoryStream stream(sCountingBytes(10));
-    CDecoder decoder(stream, 16, 2);
+    CPCMDecoder decoder(stream, 16, 2);
     CAudioData data(1000);
-    ASSERT_EQ(decoder.mCodec.decode(&data, kContinue), kNoError);
+    ASSERT_EQ(decoder.mCodec.decode(&data, kPCMContinue), kNoError);
     EXPECT_EQ(data.getFrameCount(), 2u);
     EXPECT_EQ(data.getUsedByteCount(), 8u);
-    EXPECT_EQ(decoder.mCodec.decode(&data, kContinue), kEndOfDataError);
+    EXPECT_EQ(decoder.mCodec.decode(&data, kPCMContinue), kEndOfDataError);
     EXPECT_EQ(data.getUsedByteCount(), 0u);
     EXPECT_EQ(data.getFrameCount(), 0u);
 }
@@ -144,16 +144,16 @@ TEST(UncompressedAudioCodec, StreamFailuresComeBackUnchangedWithNothingDelivered
 
     CMemoryStream seeking(sCountingBytes(1000));
     seeking.mSeekFailure = failure;
-    CDecoder seekDecoder(seeking, 16, 2);
+    CPCMDecoder seekDecoder(seeking, 16, 2);
     CAudioData data(100);
     data.setUsedByteCount(100);
     data.setFrameCount(25);
-    EXPECT_EQ(seekDecoder.mCodec.decode(&data, sSeekTo(10)), failure);
+    EXPECT_EQ(seekDecoder.mCodec.decode(&data, sPCMSeekTo(10)), failure);
     EXPECT_EQ(data.getUsedByteCount(), 0u);
     EXPECT_EQ(data.getFrameCount(), 0u);
     // The read position did not move: a later seek to the start needs none.
     seeking.mSeekFailure = kNoError;
-    ASSERT_EQ(seekDecoder.mCodec.decode(&data, sSeekTo(0)), kNoError);
+    ASSERT_EQ(seekDecoder.mCodec.decode(&data, sPCMSeekTo(0)), kNoError);
     EXPECT_TRUE(seeking.mSeeks.empty());
 
     CMemoryStream reading(sCountingBytes(1000));
@@ -162,9 +162,9 @@ TEST(UncompressedAudioCodec, StreamFailuresComeBackUnchangedWithNothingDelivered
         data->setUsedByteCount(50);
         return makePOSIXResultCode(5);
     };
-    CDecoder readDecoder(reading, 16, 2);
+    CPCMDecoder readDecoder(reading, 16, 2);
     readDecoder.mCodec.setReadCallbacks(callbacks);
-    EXPECT_EQ(readDecoder.mCodec.decode(&data, kContinue), failure);
+    EXPECT_EQ(readDecoder.mCodec.decode(&data, kPCMContinue), failure);
     EXPECT_EQ(data.getUsedByteCount(), 0u);
 }
 
@@ -178,12 +178,12 @@ TEST(UncompressedAudioCodec, AFormatWithoutWholeFramesDeliversNothing)
     const SCase cases[] = {{0, 2}, {12, 2}, {20, 1}, {16, 0}, {16, 0xFFFE}, {16, 0xFFFF}};
     for (const SCase& c : cases) {
         CMemoryStream stream(sCountingBytes(100));
-        CDecoder decoder(stream, c.mBits, c.mChannelMap);
+        CPCMDecoder decoder(stream, c.mBits, c.mChannelMap);
         CAudioData data(64);
         data.setUsedByteCount(64);
         data.setFrameCount(16);
         CLogCapture log;
-        EXPECT_EQ(decoder.mCodec.decode(&data, sSeekTo(3)), kParamError)
+        EXPECT_EQ(decoder.mCodec.decode(&data, sPCMSeekTo(3)), kParamError)
             << int(c.mBits) << " " << c.mChannelMap;
         EXPECT_EQ(data.getUsedByteCount(), 0u);
         EXPECT_EQ(data.getFrameCount(), 0u);
@@ -191,7 +191,7 @@ TEST(UncompressedAudioCodec, AFormatWithoutWholeFramesDeliversNothing)
         EXPECT_TRUE(stream.mReadSizes.empty());
         EXPECT_TRUE(stream.mSeeks.empty());
 
-        std::unique_ptr<CAudioTrackMediaInfo> info(sFormat('NONE', c.mBits, c.mChannelMap));
+        std::unique_ptr<CAudioTrackMediaInfo> info(sPCMFormat('NONE', c.mBits, c.mChannelMap));
         info->setBitRate(123);
         EXPECT_EQ(decoder.mCodec.updateTrackMediaInfo(info.get(), 24), kParamError);
         EXPECT_EQ(info->getBitRate(), 123u);
@@ -205,10 +205,10 @@ TEST(UncompressedAudioCodec, AFormatWithoutWholeFramesDeliversNothing)
 
     // A buffer smaller than one frame can hold nothing; it is left as it was.
     CMemoryStream stream(sCountingBytes(100));
-    CDecoder decoder(stream, 24, 2);
+    CPCMDecoder decoder(stream, 24, 2);
     CAudioData data(5);
     CLogCapture log;
-    EXPECT_EQ(decoder.mCodec.decode(&data, kContinue), kParamError);
+    EXPECT_EQ(decoder.mCodec.decode(&data, kPCMContinue), kParamError);
     EXPECT_EQ(data.getCapacity(), 5u);
     EXPECT_TRUE(stream.mReadSizes.empty());
 }
@@ -234,7 +234,7 @@ TEST(UncompressedAudioCodec, MeasuresDurationAndBitRateOfTheStream)
         CMemoryStream stream(std::vector<UInt8>(c.mLength));
         CUncompressedAudioCodec codec;
         codec.setReadCallbacks(stream.readCallbacks());
-        std::unique_ptr<CAudioTrackMediaInfo> info(sFormat('NONE', c.mBits, c.mChannels));
+        std::unique_ptr<CAudioTrackMediaInfo> info(sPCMFormat('NONE', c.mBits, c.mChannels));
         info->setBitRate(7);
         ASSERT_EQ(codec.updateTrackMediaInfo(info.get(), c.mFlags), kNoError);
         EXPECT_EQ(info->getDuration().getSampleCount(), c.mExpectedSamples) << c.mLength;
@@ -248,7 +248,7 @@ TEST(UncompressedAudioCodec, MeasuresDurationAndBitRateOfTheStream)
     CMemoryStream stream(std::vector<UInt8>(8));
     CUncompressedAudioCodec codec;
     codec.setReadCallbacks(stream.readCallbacks());
-    std::unique_ptr<CAudioTrackMediaInfo> info(sFormat('NONE', 16, 2, -2));
+    std::unique_ptr<CAudioTrackMediaInfo> info(sPCMFormat('NONE', 16, 2, -2));
     ASSERT_EQ(codec.updateTrackMediaInfo(info.get(), 16), kNoError);
     EXPECT_EQ(info->getBitRate(), 0u);
 }
@@ -262,7 +262,7 @@ TEST(UncompressedAudioCodec, OffersTheFileTracksFormat)
     };
     const SCase cases[] = {{'NONE', 'NONE'}, {'fl32', 'fPCM'}, {'fPCM', 'fPCM'}};
     for (const SCase& c : cases) {
-        std::unique_ptr<CAudioTrackMediaInfo> fileTrack(sFormat(c.mFileCodecID, 32, 0x0106, 48000));
+        std::unique_ptr<CAudioTrackMediaInfo> fileTrack(sPCMFormat(c.mFileCodecID, 32, 0x0106, 48000));
         fileTrack->setDataIsBigEndian(true);
         fileTrack->setCodecSettings(CData(std::vector<UInt8>{1, 2}.data(), 2));
         CUncompressedAudioCodec codec;
@@ -283,7 +283,7 @@ TEST(UncompressedAudioCodec, OffersTheFileTracksFormat)
     }
 
     // 8-bit offset-binary data stays so.
-    std::unique_ptr<CAudioTrackMediaInfo> fileTrack(sFormat('NONE', 8, 1));
+    std::unique_ptr<CAudioTrackMediaInfo> fileTrack(sPCMFormat('NONE', 8, 1));
     fileTrack->setDataIsOffsetBinary(true);
     CUncompressedAudioCodec codec;
     EXPECT_TRUE(codec.getDecodingAudioTrackMediaInfos(*fileTrack).getAt(0)->isDataOffsetBinary());
@@ -293,7 +293,7 @@ TEST(UncompressedAudioCodec, EncodesBuffersAsTheyAre)
 {
     CMemoryStream stream;
     CUncompressedAudioCodec codec;
-    std::unique_ptr<CAudioTrackMediaInfo> format(sFormat('NONE', 16, 2, 48000));
+    std::unique_ptr<CAudioTrackMediaInfo> format(sPCMFormat('NONE', 16, 2, 48000));
     codec.setEncodingAudioTrackMediaInfo(*format);
     codec.setWriteCallbacks(stream.writeCallbacks());
 
@@ -348,7 +348,7 @@ TEST_F(UncompressedAudioCodecFiles, CarriesSoxAudioThroughUnchanged)
 
     // Decoded in buffers that hold no whole number of frames, then encoded again.
     CMemoryStream source(std::vector<UInt8>(original.begin(), original.end()));
-    CDecoder decoder(source, 24, 2);
+    CPCMDecoder decoder(source, 24, 2);
     CMemoryStream target;
     CUncompressedAudioCodec encoder;
     encoder.setEncodingAudioTrackMediaInfo(decoder.mCodec.getTrackInfo());
@@ -357,7 +357,7 @@ TEST_F(UncompressedAudioCodecFiles, CarriesSoxAudioThroughUnchanged)
     CTimeInfo duration;
     SInt64 expectedStart = 0;
     ResultCode result;
-    while ((result = decoder.mCodec.decode(&data, kContinue)) == kNoError) {
+    while ((result = decoder.mCodec.decode(&data, kPCMContinue)) == kNoError) {
         EXPECT_EQ(data.getSampleCount(), expectedStart);
         expectedStart += data.getFrameCount();
         ASSERT_EQ(encoder.encode(&data, &duration), kNoError);

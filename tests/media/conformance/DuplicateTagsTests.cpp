@@ -88,7 +88,7 @@ elif kind == 'flac':
     open(path, 'wb').write(data[:end] + block + data[end:])
 )";
 
-struct SCase
+struct SDuplicateCase
 {
     const char* mKind;
     const char* mFileName;
@@ -111,13 +111,13 @@ TEST(DuplicateTags, TheFirstOfTwoTagsIsTheFilesAsThePeersReadIt)
     std::string script = folder + "/make.py";
     std::ofstream(script) << kMakeTwice;
 
-    const SCase cases[] = {
+    const SDuplicateCase cases[] = {
         {"aiff", "twice.aif", {"mutagen-inspect"}, "TIT2=First", 'TIT2', 'TPE1'},
         {"wave", "twice.wav", {"mutagen-inspect"}, "TIT2=First", 'TIT2', 'TPE1'},
         {"info", "info.wav", {}, "", 'INAM', 'IART'},
         {"flac", "twice.flac", {"mutagen-inspect"}, "TITLE=First", 'FLTi', 'FLAr'},
     };
-    for (const SCase& c : cases) {
+    for (const SDuplicateCase& c : cases) {
         SCOPED_TRACE(c.mKind);
         std::string path = folder + "/" + c.mFileName;
         SPeerRun made = runPeer({"/usr/bin/python3", script, path, c.mKind});

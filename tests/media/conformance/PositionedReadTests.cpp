@@ -10,7 +10,7 @@ using namespace codecsources;
 
 namespace {
 
-constexpr UInt32 kSourceFrames = 132301;
+constexpr UInt32 kPositionedSourceFrames = 132301;
 
 class PositionedRead : public CConformanceFolderTest
 {
@@ -18,7 +18,7 @@ protected:
     void SetUp() override
     {
         CConformanceFolderTest::SetUp();
-        ASSERT_TRUE(writeWAVE(mFolder + "/source.wav", makeSweepWithNoise(kSourceFrames)));
+        ASSERT_TRUE(writeWAVE(mFolder + "/source.wav", makeSweepWithNoise(kPositionedSourceFrames)));
     }
 
     void check(const SCodecSource& source);
@@ -43,7 +43,7 @@ void PositionedRead::check(const SCodecSource& source)
     std::vector<double> whole = readToEnd(*reader, step);
     ASSERT_FALSE(whole.empty()) << step;
     SInt64 length = SInt64(whole.size() / channels);
-    ASSERT_GT(length, SInt64(kSourceFrames) * 9 / 10);
+    ASSERT_GT(length, SInt64(kPositionedSourceFrames) * 9 / 10);
 
     for (SInt64 position : positionsToReadFrom(length)) {
         SCOPED_TRACE("at frame " + std::to_string(position) + " of " + std::to_string(length));
@@ -109,9 +109,9 @@ TEST_F(PositionedRead, IMAADPCMWAVEOfEveryBlockSizeReadsAsSoxDecodesItAtEveryPos
         std::vector<double> reference = peerDecodeInt16(
             {"sox", path, "-t", "raw", "-e", "signed", "-b", "16", path + ".raw"}, path + ".raw");
         SInt64 length = SInt64(reference.size() / c.mChannels);
-        ASSERT_GT(length, SInt64(kSourceFrames));
+        ASSERT_GT(length, SInt64(kPositionedSourceFrames));
         if (c.mBySox) {
-            length = kSourceFrames;
+            length = kPositionedSourceFrames;
             reference.resize(size_t(length) * c.mChannels);
         }
 

@@ -19,12 +19,12 @@ using namespace aacpackets;
 namespace {
 
 // Neither a whole number of AAC packets nor milliseconds.
-constexpr UInt32 kSourceFrames = 132301;
+constexpr UInt32 kStatedSourceFrames = 132301;
 // Where the first part of a joined file ends; for three parts, the second's end too.
 constexpr UInt32 kJoinFrame = 70001;
 constexpr UInt32 kSecondJoinFrame = 100003;
 
-bool sRunPeer(const std::vector<std::string>& command)
+bool sRunStatedPeer(const std::vector<std::string>& command)
 {
     SPeerRun run = runPeer(command);
     EXPECT_EQ(run.mStatus, 0) << describe(command) << "\n" << run.mOutput;
@@ -33,29 +33,30 @@ bool sRunPeer(const std::vector<std::string>& command)
 
 // ffmpeg's AAC of the WAVE file, with the edit list it writes unless the options say otherwise. No noise
 // substitution: its noise would differ between a decode from the start and one from a position.
-bool sEncode(const std::string& wave, const std::string& path, const std::vector<std::string>& options = {})
+bool sStatedEncode(const std::string& wave, const std::string& path,
+                   const std::vector<std::string>& options = {})
 {
     std::vector<std::string> command = {"ffmpeg", "-v",  "error", "-y",   "-i",       wave,
                                         "-c:a",   "aac", "-b:a",  "128k", "-aac_pns", "0"};
     command.insert(command.end(), options.begin(), options.end());
     command.push_back(path);
-    return sRunPeer(command);
+    return sRunStatedPeer(command);
 }
 
 bool sEncodeWithEditList(const std::string& wave, const std::string& path)
 {
-    return sEncode(wave, path);
+    return sStatedEncode(wave, path);
 }
 
 // The same as libfaac begins it: a first packet that names the encoder, of which the decoder makes nothing.
 bool sEncodeAsLibfaac(const std::string& wave, const std::string& path)
 {
-    return sEncode(wave, path) && replaceFirstPacket(path, libfaacFirstPacket(2));
+    return sStatedEncode(wave, path) && replaceFirstPacket(path, libfaacFirstPacket(2));
 }
 
 bool sEncodeALAC(const std::string& wave, const std::string& path)
 {
-    return sRunPeer({"ffmpeg", "-v", "error", "-y", "-i", wave, "-c:a", "alac", path});
+    return sRunStatedPeer({"ffmpeg", "-v", "error", "-y", "-i", wave, "-c:a", "alac", path});
 }
 
 // The frames of ffmpeg's decode of the file.
@@ -70,7 +71,7 @@ protected:
     void SetUp() override
     {
         CConformanceFolderTest::SetUp();
-        std::vector<int16_t> source = makeSweepWithNoise(kSourceFrames);
+        std::vector<int16_t> source = makeSweepWithNoise(kStatedSourceFrames);
         ASSERT_TRUE(writeWAVE(mFolder + "/source.wav", source));
         auto at = [&](UInt32 frame) { return source.begin() + std::ptrdiff_t(frame) * 2; };
         ASSERT_TRUE(writeWAVE(mFolder + "/first.wav", std::vector<int16_t>(source.begin(), at(kJoinFrame))));
@@ -97,7 +98,7 @@ enum class EEnd {
     kStatedLastPacket,
 };
 
-struct SCase
+struct SStatedCase
 {
     const char* mName;
     std::function<bool(const std::string& folder, SMade& made)> mMake;
@@ -130,7 +131,7 @@ bool sJoin(const std::string& folder, const std::vector<std::string>& waves,
                                         "-c",     "copy"};
     command.insert(command.end(), options.begin(), options.end());
     command.push_back(made.mPath);
-    return writeConcatList(folder + "/list.txt", parts) && sRunPeer(command);
+    return writeConcatList(folder + "/list.txt", parts) && sRunStatedPeer(command);
 }
 
 // The same AAC twice, joined.
@@ -146,7 +147,7 @@ bool sSelfJoin(const std::string& folder, const std::vector<std::string>& option
                                         "-c",     "copy"};
     command.insert(command.end(), options.begin(), options.end());
     command.push_back(made.mPath);
-    return writeConcatList(folder + "/list.txt", {part, part}) && sRunPeer(command);
+    return writeConcatList(folder + "/list.txt", {part, part}) && sRunStatedPeer(command);
 }
 
 // ffmpeg's AAC of the source through MPEG-TS and back, its packets copied, with the options for the file.
@@ -158,9 +159,10 @@ bool sRemuxThroughTransportStream(const std::string& folder, const std::vector<s
     std::vector<std::string> command = {"ffmpeg", "-v", "error", "-y", "-i", stream, "-c", "copy"};
     command.insert(command.end(), options.begin(), options.end());
     command.push_back(made.mPath);
-    return sEncode(folder + "/source.wav", direct) &&
-           sRunPeer({"ffmpeg", "-v", "error", "-y", "-i", direct, "-c", "copy", "-f", "mpegts", stream}) &&
-           sRunPeer(command);
+    return sStatedEncode(folder + "/source.wav", direct) &&
+           sRunStatedPeer(
+               {"ffmpeg", "-v", "error", "-y", "-i", direct, "-c", "copy", "-f", "mpegts", stream}) &&
+           sRunStatedPeer(command);
 }
 
 bool sHas(const std::vector<uint32_t>& durations, uint32_t duration)
@@ -186,7 +188,7 @@ const std::vector<std::string> kFragmented = {"-movflags", "frag_keyframe", "-fr
 TEST_F(StatedPacketDurations, ReadAsFFmpegDecodesThemWholeAndFromEveryPosition)
 {
     const std::vector<std::string> aacParts = {"first", "second"};
-    const SCase cases[] = {
+    const SStatedCase cases[] = {
         {"two files of ffmpeg's joined by its concat",
          [&](const std::string& folder, SMade& made) {
              return sJoin(folder, aacParts, sEncodeWithEditList, "m4a", {}, made);
@@ -200,9 +202,10 @@ TEST_F(StatedPacketDurations, ReadAsFFmpegDecodesThemWholeAndFromEveryPosition)
         {"a file of ffmpeg's whose 41st packet states 35 frames",
          [](const std::string& folder, SMade& made) {
              made.mPath = folder + "/short.m4a";
-             return sEncode(folder + "/source.wav", made.mPath) && setPacketDuration(made.mPath, 40, 35);
+             return sStatedEncode(folder + "/source.wav", made.mPath) &&
+                    setPacketDuration(made.mPath, 40, 35);
          },
-         EEnd::kStatedLastPacket, sShortBeforeTheLast, kSourceFrames},
+         EEnd::kStatedLastPacket, sShortBeforeTheLast, kStatedSourceFrames},
         {"ffmpeg's AAC through MPEG-TS and back",
          [](const std::string& folder, SMade& made) {
              return sRemuxThroughTransportStream(folder, {}, made);
@@ -220,9 +223,9 @@ TEST_F(StatedPacketDurations, ReadAsFFmpegDecodesThemWholeAndFromEveryPosition)
          [](const std::string& folder, SMade& made) {
              std::string whole = folder + "/whole.m4a";
              made.mPath = folder + "/dropped.m4a";
-             return sEncode(folder + "/source.wav", whole) &&
-                    sRunPeer({"ffmpeg", "-v", "error", "-y", "-i", whole, "-c", "copy", "-bsf:a",
-                              "noise=drop=eq(n\\,50)", made.mPath});
+             return sStatedEncode(folder + "/source.wav", whole) &&
+                    sRunStatedPeer({"ffmpeg", "-v", "error", "-y", "-i", whole, "-c", "copy", "-bsf:a",
+                                    "noise=drop=eq(n\\,50)", made.mPath});
          },
          EEnd::kStatedLastPacket,
          [](const std::vector<uint32_t>& durations) { return sHas(durations, 2048); }},
@@ -247,17 +250,17 @@ TEST_F(StatedPacketDurations, ReadAsFFmpegDecodesThemWholeAndFromEveryPosition)
              UInt64 sum = 0;
              for (uint32_t duration : durations)
                  sum += duration;
-             return sum != kSourceFrames;
+             return sum != kStatedSourceFrames;
          }},
         {"ffmpeg's AAC, no edit list, whose time-to-sample table claims 2^32 - 1 packets",
          [](const std::string& folder, SMade& made) {
              made.mPath = folder + "/claims.m4a";
-             return sEncode(folder + "/source.wav", made.mPath, {"-use_editlist", "0"}) &&
+             return sStatedEncode(folder + "/source.wav", made.mPath, {"-use_editlist", "0"}) &&
                     setDurationRunCount(made.mPath, 0, 0xFFFFFFFF);
          },
          EEnd::kWholeLastPacket, nullptr},
     };
-    for (const SCase& c : cases) {
+    for (const SStatedCase& c : cases) {
         SCOPED_TRACE(c.mName);
         SMade made;
         ASSERT_TRUE(c.mMake(mFolder, made));
@@ -323,17 +326,17 @@ TEST_F(StatedPacketDurations, ReadAsFFmpegDecodesThemWholeAndFromEveryPosition)
 TEST_F(StatedPacketDurations, AppleLosslessPacketsShorterThanTheirHeaderCountAsStated)
 {
     ASSERT_TRUE(writeWAVE(mFolder + "/brief.wav", makeSweepWithNoise(2400)));
-    struct SCase
+    struct SStatedCase
     {
         const char* mName;
         const char* mWave;
     };
     // The last packet is damaged: its stated duration sets it apart from a whole packet, so it is probed.
-    const SCase cases[] = {
+    const SStatedCase cases[] = {
         {"a file of 2,400 frames, one packet", "brief"},
         {"the short last packet of a longer file", "first"},
     };
-    for (const SCase& c : cases) {
+    for (const SStatedCase& c : cases) {
         SCOPED_TRACE(c.mName);
         std::string intact = mFolder + "/" + c.mWave + ".m4a";
         ASSERT_TRUE(sEncodeALAC(mFolder + "/" + c.mWave + ".wav", intact));

@@ -35,7 +35,7 @@ constexpr UInt32 kHubItems[kFieldCount] = {'FLTi', 'FLAr', 'FLAl', 'FLYe', 'FLTr
 // without the total and the genre by its number.
 const std::string kID3v1Title = "Ærø ? ??";
 
-enum EPeer { kMutagen, kExifTool };
+enum ETagPeer { kMutagen, kExifTool };
 
 using Texts = std::vector<std::pair<EField, std::string>>;
 using Items = std::array<UInt32, kFieldCount>;
@@ -53,7 +53,7 @@ struct STagForm
     Items mItems;
     // Texts read back here that differ from the set on purpose.
     Texts mReadBack;
-    EPeer mPeer;
+    ETagPeer mPeer;
     // Lines the peer must print.
     std::vector<std::string> mPeerLines;
     // Read back through the form's own items: the same file also carries the ID3 chunk, which the

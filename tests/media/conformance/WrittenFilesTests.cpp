@@ -50,7 +50,7 @@ struct SCodecCase
     UInt8 mRefusedBits = 0;
 };
 
-constexpr UInt32 kWAVEIMA = 0x6D730011;
+constexpr UInt32 kWAVEIMACodecID = 0x6D730011;
 
 const SCodecCase kCases[] = {
     {"AIFF", 'NONE', "aif", 'AIFF', 0, kExact, 0, 0, 0, kFFprobe | kSox | kSndfileInfo, 16},
@@ -77,11 +77,12 @@ const SCodecCase kCases[] = {
     {"WAVE", 'alaw', "wav", 'WAVE', 0, kNear, 30, 0, 0, kFFprobe | kSox | kSndfileInfo, 16},
     // Our reader counts whole 505-frame blocks, the last one filled up with silence (the 'fact' chunk
     // is written, not read).
-    {"WAVE", kWAVEIMA, "wav", 'WAVE', 0, kNear, 18, 0, 504, kFFprobe | kSox | kSndfileInfo, 16},
+    {"WAVE", kWAVEIMACodecID, "wav", 'WAVE', 0, kNear, 18, 0, 504, kFFprobe | kSox | kSndfileInfo, 16},
     {"WAVE", 'ulaw', "wav", 'WAVE', 0, kNear, 30, 0, 0, kFFprobe | kSox | kSndfileInfo, 16},
     {"Broadcast WAVE", 'NONE', "wav", 'BWF ', 0, kExact, 0, 0, 0, kFFprobe | kSox | kSndfileInfo, 16},
     {"Broadcast WAVE", 'alaw', "wav", 'BWF ', 0, kNear, 30, 0, 0, kFFprobe | kSox | kSndfileInfo, 16},
-    {"Broadcast WAVE", kWAVEIMA, "wav", 'BWF ', 0, kNear, 18, 0, 504, kFFprobe | kSox | kSndfileInfo, 16},
+    {"Broadcast WAVE", kWAVEIMACodecID, "wav", 'BWF ', 0, kNear, 18, 0, 504, kFFprobe | kSox | kSndfileInfo,
+     16},
     {"Broadcast WAVE", 'ulaw', "wav", 'BWF ', 0, kNear, 30, 0, 0, kFFprobe | kSox | kSndfileInfo, 16},
 };
 

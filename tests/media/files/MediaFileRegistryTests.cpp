@@ -49,7 +49,7 @@ const std::vector<SStandInFormat> kFormats = {
      "WAVE"},
 };
 
-std::vector<std::string> sCalls;
+std::vector<std::string> sRegistryCalls;
 
 bool sStartsWith(CFileX* file, const char* magic)
 {
@@ -66,7 +66,7 @@ bool sStartsWith(CFileX* file, const char* magic)
 template <size_t N> bool sIdentify(CFileX* file, CFileMediaInfo* info, CMediaFileMetadata*)
 {
     const SStandInFormat& format = kFormats[N];
-    sCalls.push_back(format.mIDName);
+    sRegistryCalls.push_back(format.mIDName);
     if (sStartsWith(file, format.mMagic)) {
         info->setFileTypeID(format.mFileType);
         info->addAudioTrackMediaInfo();
@@ -120,7 +120,7 @@ protected:
         startupMediaLayer();
         CMediaFileRegistry::resetForTesting();
         CSplitAudioFileRegistry::loadExtensionSets(CArrayX());
-        sCalls.clear();
+        sRegistryCalls.clear();
     }
     void TearDown() override
     {
@@ -204,14 +204,14 @@ TEST_F(MediaFileRegistry, TheExtensionsIdentifierIsTriedFirstAndOnlyOnce)
          {"Sound Designer II", "AIFF", "MP3", "MPEG 4 Audio", "WAVE / BWAVE", "FLAC"}},
     };
     for (const SCase& testCase : cases) {
-        sCalls.clear();
+        sRegistryCalls.clear();
         CFileX file = fileWith(testCase.mName, testCase.mContents);
         CFileMediaInfo info(nullptr);
         CMediaFileMetadata metadata;
         EXPECT_EQ(CMediaFileRegistry::canIDFile(&file, &info, &metadata), testCase.mIdentified)
             << testCase.mName;
         EXPECT_EQ(info.getFileTypeID(), testCase.mFileType) << testCase.mName;
-        EXPECT_EQ(sCalls, testCase.mCalls) << testCase.mName;
+        EXPECT_EQ(sRegistryCalls, testCase.mCalls) << testCase.mName;
     }
 }
 

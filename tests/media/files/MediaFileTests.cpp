@@ -31,7 +31,7 @@ constexpr UInt32 kRecordingCodecID = 'tsMF';
 // No codec of this ID is registered.
 constexpr UInt32 kMissingCodecID = 'tsNo';
 
-class CRecordingCodec : public CAudioCodec
+class CFileRecordingCodec : public CAudioCodec
 {
 public:
     ResultCode decode(CAudioData*, const SAudioReadPosition& position) override
@@ -45,7 +45,7 @@ public:
 
 CAudioCodec* sCreateRecordingCodec(UInt32)
 {
-    return new CRecordingCodec;
+    return new CFileRecordingCodec;
 }
 
 // A stand-in format: a writer that opens its file as a temporary file and writes a header before the base

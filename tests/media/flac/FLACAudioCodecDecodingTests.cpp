@@ -15,15 +15,15 @@ using namespace flactest;
 
 namespace {
 
-const SAudioReadPosition kContinue{SAudioReadPosition::kModeContinue, CTimeInfo()};
+const SAudioReadPosition kFLACContinue{SAudioReadPosition::kModeContinue, CTimeInfo()};
 
-SAudioReadPosition sSeekTo(SInt64 sample, Float32 rate)
+SAudioReadPosition sFLACSeekTo(SInt64 sample, Float32 rate)
 {
     return SAudioReadPosition{SAudioReadPosition::kModeSeek,
                               CTimeInfo(CTimeInfo::kFormatSamples, sample, rate)};
 }
 
-std::vector<UInt8> sUsedBytes(const CAudioData& data)
+std::vector<UInt8> sFLACUsedBytes(const CAudioData& data)
 {
     const UInt8* bytes = static_cast<const UInt8*>(data.getBytes());
     return std::vector<UInt8>(bytes, bytes + data.getUsedByteCount());
@@ -85,7 +85,7 @@ std::vector<UInt8> sDecodeToEnd(CFLACAudioCodec& codec, UInt64 firstSample, Resu
     CAudioData data(100);
     UInt64 expectedStart = firstSample;
     for (int blocks = 0; blocks < 100000; blocks++) {
-        ResultCode result = codec.decode(&data, kContinue);
+        ResultCode result = codec.decode(&data, kFLACContinue);
         if (result != kNoError) {
             if (endResult != nullptr)
                 *endResult = result;
@@ -96,7 +96,7 @@ std::vector<UInt8> sDecodeToEnd(CFLACAudioCodec& codec, UInt64 firstSample, Resu
         }
         EXPECT_EQ(UInt64(data.getSampleCount()), expectedStart) << "block " << blocks;
         expectedStart += data.getFrameCount();
-        std::vector<UInt8> bytes = sUsedBytes(data);
+        std::vector<UInt8> bytes = sFLACUsedBytes(data);
         all.insert(all.end(), bytes.begin(), bytes.end());
     }
     ADD_FAILURE() << "the decoder never reached the end";
@@ -154,7 +154,7 @@ TEST_F(FLACDecoding, DeliversEveryStreamOfTheToolSampleExact)
         EXPECT_TRUE(decoded == reference);
         // The end stays the end.
         CAudioData data(100);
-        EXPECT_EQ(codec.decode(&data, kContinue), kEndOfDataError);
+        EXPECT_EQ(codec.decode(&data, kFLACContinue), kEndOfDataError);
     }
 }
 
@@ -182,10 +182,10 @@ TEST_F(FLACDecoding, TheFirstBlockAfterASeekStartsAtTheSampleAskedFor)
             SCOPED_TRACE(target);
             ASSERT_LT(target, stream.mFrames);
             CAudioData data(100);
-            ASSERT_EQ(codec.decode(&data, sSeekTo(SInt64(target), Float32(stream.mRate))), kNoError);
+            ASSERT_EQ(codec.decode(&data, sFLACSeekTo(SInt64(target), Float32(stream.mRate))), kNoError);
             EXPECT_EQ(UInt64(data.getSampleCount()), target);
             ASSERT_GT(data.getFrameCount(), 0u);
-            std::vector<UInt8> bytes = sUsedBytes(data);
+            std::vector<UInt8> bytes = sFLACUsedBytes(data);
             ASSERT_LE(target * frameSize + bytes.size(), reference.size());
             EXPECT_TRUE(
                 std::equal(bytes.begin(), bytes.end(), reference.begin() + SInt64(target * frameSize)));
@@ -199,7 +199,7 @@ TEST_F(FLACDecoding, TheFirstBlockAfterASeekStartsAtTheSampleAskedFor)
 
         // At or past the end there is nothing to deliver.
         CAudioData data(100);
-        EXPECT_EQ(codec.decode(&data, sSeekTo(stream.mFrames, Float32(stream.mRate))), kEndOfDataError);
+        EXPECT_EQ(codec.decode(&data, sFLACSeekTo(stream.mFrames, Float32(stream.mRate))), kEndOfDataError);
         EXPECT_EQ(data.getUsedByteCount(), 0u);
     }
 }
@@ -282,9 +282,9 @@ TEST_F(FLACDecoding, ADamagedFrameEndsDecodingWithTheDecodersErrorSaidInItsOwnSo
     CLogCapture log;
     CAudioData data(100);
     while ((end == kNoError) && (blocks.size() < 1000)) {
-        end = codec.decode(&data, kContinue);
+        end = codec.decode(&data, kFLACContinue);
         if (end == kNoError)
-            blocks.push_back({UInt64(data.getSampleCount()), sUsedBytes(data)});
+            blocks.push_back({UInt64(data.getSampleCount()), sFLACUsedBytes(data)});
     }
     std::string lines = log.take();
     // An error, never the end: going on would leave the damaged frames out, or put silence in.
@@ -334,7 +334,7 @@ TEST_F(FLACDecoding, RefusesWhatIsNotAFLACStreamAndStopsAtACutOne)
         CAudioTrackMediaInfo track(nullptr);
         EXPECT_NE(codec.updateTrackMediaInfo(&track, 63), kNoError);
         CAudioData data(100);
-        EXPECT_NE(codec.decode(&data, kContinue), kNoError);
+        EXPECT_NE(codec.decode(&data, kFLACContinue), kNoError);
         EXPECT_EQ(data.getUsedByteCount(), 0u);
     }
 
@@ -393,5 +393,5 @@ TEST_F(FLACDecoding, AReadErrorEndsDecodingWithTheReadersCode)
     EXPECT_EQ(end, makePOSIXResultCode(5));
     // And stays failed, instead of delivering nothing over and over.
     CAudioData data(100);
-    EXPECT_NE(codec.decode(&data, kContinue), kNoError);
+    EXPECT_NE(codec.decode(&data, kFLACContinue), kNoError);
 }

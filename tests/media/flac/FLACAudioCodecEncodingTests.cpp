@@ -49,7 +49,7 @@ private:
     UInt64 mBytesWritten = 0;
 };
 
-CAudioTrackMediaInfo* sFormat(UInt8 bits, UInt16 channels, Float32 rate)
+CAudioTrackMediaInfo* sFLACFormat(UInt8 bits, UInt16 channels, Float32 rate)
 {
     auto* format = new CAudioTrackMediaInfo(nullptr);
     format->setCodecTypeID(CAudioTrackMediaInfo::kCodecTypeIntegerPCM);
@@ -60,8 +60,8 @@ CAudioTrackMediaInfo* sFormat(UInt8 bits, UInt16 channels, Float32 rate)
 }
 
 // Feeds the bytes in buffers of the frame count; answers the first failure.
-ResultCode sEncode(CFLACAudioCodec& codec, const std::vector<UInt8>& bytes, UInt32 frameSize,
-                   UInt32 bufferFrames, CTimeInfo& duration)
+ResultCode sFLACEncode(CFLACAudioCodec& codec, const std::vector<UInt8>& bytes, UInt32 frameSize,
+                       UInt32 bufferFrames, CTimeInfo& duration)
 {
     for (size_t at = 0; at < bytes.size(); at += size_t(bufferFrames) * frameSize) {
         UInt32 count = UInt32(std::min<size_t>(size_t(bufferFrames) * frameSize, bytes.size() - at));
@@ -119,7 +119,7 @@ TEST_F(FLACEncoding, WritesStreamsTheToolsReadBackSampleExact)
         CFLACAudioCodec codec;
         codec.setOggContainer(c.mOgg);
         std::unique_ptr<CAudioTrackMediaInfo> format(
-            sFormat(UInt8(c.mBits), UInt16(c.mChannels), Float32(c.mRate)));
+            sFLACFormat(UInt8(c.mBits), UInt16(c.mChannels), Float32(c.mRate)));
         TPtrArray<CAudioTrackMediaInfo*> formats = codec.getEncodingAudioTrackMediaInfos(*format);
         ASSERT_EQ(formats.getCount(), 1u);
         codec.setEncodingAudioTrackMediaInfo(*formats.getAt(0));
@@ -131,7 +131,7 @@ TEST_F(FLACEncoding, WritesStreamsTheToolsReadBackSampleExact)
         codec.setWriteCallbacks(stream.tagWriteCallbacks());
 
         CTimeInfo duration;
-        ASSERT_EQ(sEncode(codec, input, c.mChannels * c.mBits / 8, c.mBufferFrames, duration), kNoError);
+        ASSERT_EQ(sFLACEncode(codec, input, c.mChannels * c.mBits / 8, c.mBufferFrames, duration), kNoError);
         EXPECT_EQ(duration.getSampleCount(), SInt64(c.mFrames));
         EXPECT_EQ(duration.getSampleRate(), Float32(c.mRate));
 
@@ -176,11 +176,11 @@ TEST_F(FLACEncoding, WithoutTagsOnlyTheEncoderIsWritten)
 {
     CTaggedStream stream;
     CFLACAudioCodec codec;
-    std::unique_ptr<CAudioTrackMediaInfo> format(sFormat(16, 1, 22050));
+    std::unique_ptr<CAudioTrackMediaInfo> format(sFLACFormat(16, 1, 22050));
     codec.setEncodingAudioTrackMediaInfo(*format);
     codec.setWriteCallbacks(stream.tagWriteCallbacks());
     CTimeInfo duration;
-    ASSERT_EQ(sEncode(codec, sPack(sSignal(5000, 1, 16), 16, 16), 2, 5000, duration), kNoError);
+    ASSERT_EQ(sFLACEncode(codec, sPack(sSignal(5000, 1, 16), 16, 16), 2, 5000, duration), kNoError);
     // Every field but ENCODER was asked for.
     EXPECT_EQ(stream.mMetadataRequests, 19u);
     std::string path = mFolder + "/out.flac";
@@ -213,7 +213,7 @@ TEST_F(FLACEncoding, AFailedWriteOrFinishAnswersTheStreamsFailure)
         CTaggedStream stream;
         stream.mFailWritesAfter = c.mFailWritesAfter;
         CFLACAudioCodec codec;
-        std::unique_ptr<CAudioTrackMediaInfo> format(sFormat(16, 2, 44100));
+        std::unique_ptr<CAudioTrackMediaInfo> format(sFLACFormat(16, 2, 44100));
         codec.setEncodingAudioTrackMediaInfo(*format);
         codec.setWriteCallbacks(stream.tagWriteCallbacks());
         CLogCapture log;
@@ -258,7 +258,7 @@ TEST_F(FLACEncoding, RefusesFormatsLibFLACCannotTake)
         SCOPED_TRACE(c.mName);
         CTaggedStream stream;
         CFLACAudioCodec codec;
-        std::unique_ptr<CAudioTrackMediaInfo> format(sFormat(c.mBits, c.mChannels, c.mRate));
+        std::unique_ptr<CAudioTrackMediaInfo> format(sFLACFormat(c.mBits, c.mChannels, c.mRate));
         codec.setEncodingAudioTrackMediaInfo(*format);
         SFLACAudioCodecSettings settings;
         settings.mBlockSize = c.mBlockSize;

@@ -15,7 +15,7 @@
 
 namespace {
 
-CData sBytes(std::initializer_list<UInt8> bytes)
+CData sFLACSettingsData(std::initializer_list<UInt8> bytes)
 {
     std::vector<UInt8> vector(bytes);
     return CData(vector.data(), UInt32(vector.size()));
@@ -35,7 +35,8 @@ TEST(FLACAudioCodecSettings, ReadsOnlyAWholeVersion1Record)
     custom.mMaxResidualPartitionOrder = 6;
     custom.mMinResidualPartitionOrder = 1;
     CData record = custom.getData();
-    EXPECT_TRUE(record == sBytes({1, 1, 1, 0, 7, 0, 0, 0, 1, 2, 3, 4, 0, 0, 0, 12, 0, 0, 0, 6, 0, 0, 0, 1}));
+    EXPECT_TRUE(record ==
+                sFLACSettingsData({1, 1, 1, 0, 7, 0, 0, 0, 1, 2, 3, 4, 0, 0, 0, 12, 0, 0, 0, 6, 0, 0, 0, 1}));
     EXPECT_EQ(SFLACAudioCodecSettings(record), custom);
 
     const SFLACAudioCodecSettings defaults;

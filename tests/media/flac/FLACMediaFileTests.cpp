@@ -67,14 +67,14 @@ CFileMediaInfo* sWriteInfo(UInt8 bits, UInt16 channels, Float32 rate)
     return info;
 }
 
-void sPutLittle32(std::vector<UInt8>& bytes, size_t at, UInt32 value)
+void sPutFLACLittle32(std::vector<UInt8>& bytes, size_t at, UInt32 value)
 {
     for (size_t i = 0; i < 4; i++)
         bytes[at + i] = UInt8(value >> (8 * i));
 }
 
 // A reader of the file's first track in the decoder's own form, or null with the step that failed said.
-std::unique_ptr<CMediaFile> sOpenReader(CFileX& file, CFileMediaInfo& info)
+std::unique_ptr<CMediaFile> sOpenFLACReader(CFileX& file, CFileMediaInfo& info)
 {
     std::unique_ptr<CMediaFile> reader = CMediaFileRegistry::createReadMediaFile(&file, &info);
     if (!reader) {
@@ -135,7 +135,7 @@ TEST_F(FLACMediaFile, IsIdentifiedWithItsFormatCommentsAndBitRateAndReadToItsLas
     EXPECT_EQ(info.getString('FLTi'), CString("Song"));
     EXPECT_EQ(info.getString('FLAr'), CString("a=b"));
 
-    std::unique_ptr<CMediaFile> reader = sOpenReader(file, info);
+    std::unique_ptr<CMediaFile> reader = sOpenFLACReader(file, info);
     ASSERT_NE(reader, nullptr);
     ResultCode result = kNoError;
     std::vector<UInt8> decoded = sReadToEnd(*reader, result);
@@ -265,12 +265,12 @@ TEST_F(FLACMediaFile, ADamagedCommentBlockKeepsTheAudioAndTheCommentsThatCanBeRe
     const SCase cases[] = {
         {"vendor length past the block",
          [](std::vector<UInt8>& flac, size_t, size_t vendorLength, size_t) {
-             sPutLittle32(flac, vendorLength, 4096);
+             sPutFLACLittle32(flac, vendorLength, 4096);
          },
          false, "the vendor string of 4096 bytes runs past the comment block"},
         {"comment count past the block",
          [](std::vector<UInt8>& flac, size_t, size_t, size_t count) {
-             sPutLittle32(flac, count, 0x01000000);
+             sPutFLACLittle32(flac, count, 0x01000000);
          },
          true, "says it holds 16777216 comments, but only 3 lie whole inside it"},
         {"comment block marked as the last before the padding",
@@ -371,7 +371,7 @@ TEST_F(FLACMediaFile, ADamagedCommentBlockKeepsTheAudioAndTheCommentsThatCanBeRe
             EXPECT_EQ(info.getString('FLAr'), CString("Someone"));
         }
 
-        std::unique_ptr<CMediaFile> reader = sOpenReader(file, info);
+        std::unique_ptr<CMediaFile> reader = sOpenFLACReader(file, info);
         ASSERT_NE(reader, nullptr);
         ResultCode result = kNoError;
         CLogCapture readingLog;

@@ -8,7 +8,7 @@
 
 namespace {
 
-std::vector<UInt8> sUTF16Record(UInt8 version, UInt32 length, UInt32 countAt, const char* text)
+std::vector<UInt8> sMP3UTF16Record(UInt8 version, UInt32 length, UInt32 countAt, const char* text)
 {
     std::vector<UInt8> bytes(length, 0);
     bytes[0] = version;
@@ -23,12 +23,12 @@ std::vector<UInt8> sUTF16Record(UInt8 version, UInt32 length, UInt32 countAt, co
 
 TEST(MP3MediaFileSettings, ReadsEveryVersionAndFallsBackToTheDefaults)
 {
-    std::vector<UInt8> v2 = sUTF16Record(2, 517, 5, "mpa");
+    std::vector<UInt8> v2 = sMP3UTF16Record(2, 517, 5, "mpa");
     v2[1] = 0;
     v2[2] = 1;
     v2[3] = 1;
     v2[4] = 0;
-    std::vector<UInt8> v1 = sUTF16Record(1, 514, 2, "mp3x");
+    std::vector<UInt8> v1 = sMP3UTF16Record(1, 514, 2, "mp3x");
     v1[1] = 2;
     struct SCase
     {

@@ -17,13 +17,13 @@
 
 namespace {
 
-std::vector<UInt8> sBytes(const CData& data)
+std::vector<UInt8> sFamilyBytes(const CData& data)
 {
     const UInt8* bytes = static_cast<const UInt8*>(data.getBytePtr());
     return std::vector<UInt8>(bytes, bytes + data.getLength());
 }
 
-CData sData(const std::vector<UInt8>& bytes)
+CData sFamilyData(const std::vector<UInt8>& bytes)
 {
     return CData(bytes.data(), UInt32(bytes.size()));
 }
@@ -75,7 +75,7 @@ TEST(MP4Settings, VersionTwoIsWrittenAndBothVersionsAreRead)
     settings.mExtensionChoice = 1;
     settings.mCustomExtension = CString("mp4");
     const std::vector<UInt8> written = {0x02, 0x01, 0x03, 0x00, 0x00, 0x00, 0x6D, 0x70, 0x34};
-    EXPECT_EQ(sBytes(settings.getData()), written);
+    EXPECT_EQ(sFamilyBytes(settings.getData()), written);
 
     std::vector<UInt8> version1(600, 0);
     version1[0] = 1;
@@ -106,7 +106,7 @@ TEST(MP4Settings, VersionTwoIsWrittenAndBothVersionsAreRead)
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.mName);
-        SMP4MediaFileSettings read(sData(c.mData));
+        SMP4MediaFileSettings read(sFamilyData(c.mData));
         EXPECT_EQ(read.mExtensionChoice, c.mChoice);
         EXPECT_EQ(read.mCustomExtension, CString(c.mExtension));
     }

@@ -18,7 +18,7 @@ using audiotest::runTool;
 
 namespace {
 
-const SAudioReadPosition kContinue{SAudioReadPosition::kModeContinue, CTimeInfo()};
+const SAudioReadPosition kMP4PeerContinue{SAudioReadPosition::kModeContinue, CTimeInfo()};
 
 class MP4PeerFiles : public CTestFolderFixture
 {
@@ -67,7 +67,7 @@ protected:
         reader->setDecodingAudioTrackMediaInfo(track, *formats[0]);
         CAudioData data(8192);
         for (int guard = 0; guard < 10000; guard++) {
-            ResultCode result = reader->readAudioData(track, &data, kContinue);
+            ResultCode result = reader->readAudioData(track, &data, kMP4PeerContinue);
             if (result != kNoError) {
                 EXPECT_EQ(result, kEndOfDataError);
                 return true;

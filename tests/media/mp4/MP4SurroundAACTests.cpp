@@ -27,10 +27,10 @@
 
 namespace {
 
-constexpr Float32 kRate = 48000;
-constexpr UInt32 kFrames = 24000;
+constexpr Float32 kSurroundRate = 48000;
+constexpr UInt32 kSurroundFrames = 24000;
 
-const SAudioReadPosition kContinue{SAudioReadPosition::kModeContinue, CTimeInfo()};
+const SAudioReadPosition kSurroundContinue{SAudioReadPosition::kModeContinue, CTimeInfo()};
 
 class MP4SurroundAAC : public CMP4RegistryFixture
 {
@@ -46,7 +46,7 @@ protected:
         CAudioTrackMediaInfo* track = info.addAudioTrackMediaInfo();
         track->setCodecTypeID('mp4a');
         track->setBits(16);
-        track->setSampleRate(kRate);
+        track->setSampleRate(kSurroundRate);
         track->setChannelMap(channelMap);
         CAACLCAudioCodecEncodingSettings settings;
         settings.mBitRateControlMode = CAACAudioCodecEncodingSettings::kModeConstant;
@@ -67,12 +67,12 @@ protected:
         pcm.setBits(16);
         writer->setEncodingAudioTrackMediaInfo(0, pcm);
         std::vector<SInt16> samples;
-        for (UInt32 frame = 0; frame < kFrames; frame++)
+        for (UInt32 frame = 0; frame < kSurroundFrames; frame++)
             for (const std::string& speaker : speakers)
-                samples.push_back(
-                    SInt16(8000.0 * std::sin(2 * M_PI * speakertones::toneOf(speaker) * frame / kRate)));
-        UInt32 bytes = kFrames * 2 * channels;
-        CAudioData data(samples.data(), bytes, bytes, kFrames, kFrames);
+                samples.push_back(SInt16(
+                    8000.0 * std::sin(2 * M_PI * speakertones::toneOf(speaker) * frame / kSurroundRate)));
+        UInt32 bytes = kSurroundFrames * 2 * channels;
+        CAudioData data(samples.data(), bytes, bytes, kSurroundFrames, kSurroundFrames);
         ASSERT_EQ(writer->writeAudioData(0, &data), kNoError);
         UInt32 fileIndex = 0;
         ASSERT_EQ(writer->completeWriting(fileIndex), kNoError);
@@ -101,7 +101,7 @@ protected:
         CAudioData data(8192);
         ResultCode result = kNoError;
         for (int guard = 0; (guard < 10000) && (result == kNoError); guard++) {
-            result = reader->readAudioData(0, &data, kContinue);
+            result = reader->readAudioData(0, &data, kSurroundContinue);
             const float* values = static_cast<const float*>(data.getBytes());
             if (result == kNoError)
                 samples.insert(samples.end(), values, values + data.getUsedByteCount() / 4);
@@ -112,7 +112,7 @@ protected:
             tones.push_back(entry.second);
         heard.clear();
         for (UInt32 channel = 0; channel < channels; channel++) {
-            int tone = speakertones::strongestTone(samples, channels, channel, kRate, tones);
+            int tone = speakertones::strongestTone(samples, channels, channel, kSurroundRate, tones);
             heard.push_back((tone < 0) ? std::string("silence")
                                        : speakertones::speakerTones()[size_t(tone)].first);
         }
@@ -200,13 +200,13 @@ const std::map<std::string, std::string> kFFmpegSpeakerTones = {
 };
 
 // The bytes of a file, and a file of bytes.
-std::string sBytesOf(const std::string& path)
+std::string sSurroundFileBytes(const std::string& path)
 {
     std::ifstream file(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-UInt32 sBE32(const std::string& bytes, size_t at)
+UInt32 sReadBE32(const std::string& bytes, size_t at)
 {
     return (UInt32(UInt8(bytes[at])) << 24) | (UInt32(UInt8(bytes[at + 1])) << 16) |
            (UInt32(UInt8(bytes[at + 2])) << 8) | UInt32(UInt8(bytes[at + 3]));
@@ -222,7 +222,7 @@ std::vector<size_t> sPathToESDS(const std::string& bytes)
     std::vector<size_t> path;
     size_t at = 0, end = bytes.size();
     while (at + 8 <= end) {
-        const UInt32 size = sBE32(bytes, at);
+        const UInt32 size = sReadBE32(bytes, at);
         const std::string type = bytes.substr(at + 4, 4);
         if ((size < 8) || (size > end - at))
             return {};
@@ -329,13 +329,13 @@ TEST_F(MP4SurroundAAC, FFmpegsProgramConfigurationsAreReadByTheirElements)
                           "' -c:a aac -b:a " + std::to_string(64 * channels) + "k '" + pathOf(name) + "'");
 
         // The speakers the decoder names for the file's description.
-        const std::string bytes = sBytesOf(pathOf(name));
+        const std::string bytes = sSurroundFileBytes(pathOf(name));
         std::vector<size_t> path = sPathToESDS(bytes);
         ASSERT_FALSE(path.empty());
         const size_t esds = path.back();
         UInt32 decodedChannels = 0, mask = 0;
         ASSERT_EQ(platform::getDecodedChannelLayout(platform::kAudioFormatAACLowComplexity,
-                                                    bytes.data() + esds + 12, sBE32(bytes, esds) - 12,
+                                                    bytes.data() + esds + 12, sReadBE32(bytes, esds) - 12,
                                                     decodedChannels, mask),
                   0);
         EXPECT_EQ(decodedChannels, channels);
@@ -360,7 +360,7 @@ TEST_F(MP4SurroundAAC, ALongAudioSpecificConfigIsRead)
                       "'[0][1]join=inputs=2:channel_layout=stereo:map=0.0-FL|1.0-FR' "
                       "-c:a aac -b:a 96k '" +
                       pathOf("short.m4a") + "'");
-    std::string bytes = sBytesOf(pathOf("short.m4a"));
+    std::string bytes = sSurroundFileBytes(pathOf("short.m4a"));
     std::vector<size_t> path = sPathToESDS(bytes);
     ASSERT_EQ(path.size(), 8u);
     // The movie after the media data: the chunk offsets stay where they are.
@@ -375,7 +375,7 @@ TEST_F(MP4SurroundAAC, ALongAudioSpecificConfigIsRead)
     config += std::string(120, 'c');
     ASSERT_EQ(config.size(), 128u);
     const size_t esds = path.back();
-    const std::string oldDescriptor = bytes.substr(esds + 12, sBE32(bytes, esds) - 12);
+    const std::string oldDescriptor = bytes.substr(esds + 12, sReadBE32(bytes, esds) - 12);
     // The decoder configuration's fields (object type, stream type, buffer size, bit rates) as they were.
     const size_t fields = oldDescriptor.find(char(0x40));
     ASSERT_NE(fields, std::string::npos);
@@ -386,7 +386,7 @@ TEST_F(MP4SurroundAAC, ALongAudioSpecificConfigIsRead)
     const SInt64 growth = SInt64(descriptor.size()) - SInt64(oldDescriptor.size());
     bytes.replace(esds + 12, oldDescriptor.size(), descriptor);
     for (size_t at : path) {
-        UInt32 size = UInt32(SInt64(sBE32(bytes, at)) + growth);
+        UInt32 size = UInt32(SInt64(sReadBE32(bytes, at)) + growth);
         for (int b = 0; b < 4; b++)
             bytes[at + size_t(b)] = char(UInt8(size >> (24 - 8 * b)));
     }

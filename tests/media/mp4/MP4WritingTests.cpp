@@ -79,7 +79,7 @@ std::vector<SAtom> sAtomsIn(const Bytes& file, size_t start, size_t end)
 }
 
 // The atom at the path of types, each container's own bytes skipped ('meta' 4, 'dref' and 'stsd' 8).
-std::optional<SAtom> sFind(const Bytes& file, std::initializer_list<UInt32> path)
+std::optional<SAtom> sFindAtom(const Bytes& file, std::initializer_list<UInt32> path)
 {
     static const std::map<UInt32, size_t> kSkip = {{'meta', 4}, {'dref', 8}, {'stsd', 8}};
     size_t start = 0, end = file.size();
@@ -114,7 +114,7 @@ constexpr UInt32 kEncoderText = 0xA9746F6F; // ©too
 // The 'data' atom contents of an 'ilst' item (flags word, locale, value); none when the item is absent.
 std::optional<Bytes> sItemData(const Bytes& file, UInt32 itemType)
 {
-    std::optional<SAtom> data = sFind(file, {'moov', 'udta', 'meta', 'ilst', itemType, 'data'});
+    std::optional<SAtom> data = sFindAtom(file, {'moov', 'udta', 'meta', 'ilst', itemType, 'data'});
     if (!data)
         return std::nullopt;
     return Bytes(file.begin() + long(data->contents()), file.begin() + long(data->end()));
@@ -144,7 +144,7 @@ protected:
     ResultCode completeWriting(UInt32, CAudioCodec*, UInt32&) override { return kNoError; }
 };
 
-struct SWrite
+struct SMP4Write
 {
     UInt32 mCodecID = 'alac';
     Float32 mRate = 44100;
@@ -162,7 +162,7 @@ class MP4Writing : public CMP4RegistryFixture
 protected:
     CFileX fileNamed(const std::string& name) const { return CFileX(CURLX(CString(pathOf(name)), false, 0)); }
 
-    static void fill(CFileMediaInfo& info, const SWrite& w)
+    static void fill(CFileMediaInfo& info, const SMP4Write& w)
     {
         info.setFileTypeID(kMP4FileType);
         CAudioTrackMediaInfo* track = info.addAudioTrackMediaInfo();
@@ -179,7 +179,7 @@ protected:
     }
 
     // Feeds the sweep to a writer that prepareForWrite readied.
-    ResultCode feed(CMediaFile& writer, const SWrite& w, std::vector<SInt16>* fed = nullptr)
+    ResultCode feed(CMediaFile& writer, const SMP4Write& w, std::vector<SInt16>* fed = nullptr)
     {
         TPtrArray<CAudioTrackMediaInfo*> formats = writer.getEncodingAudioTrackMediaInfos(0);
         EXPECT_GE(formats.getCount(), 1u);
@@ -205,7 +205,7 @@ protected:
     }
 
     // The whole write through the registry's writer.
-    ResultCode write(const std::string& name, const SWrite& w, const CMetadataMap& tags,
+    ResultCode write(const std::string& name, const SMP4Write& w, const CMetadataMap& tags,
                      std::vector<SInt16>* fed = nullptr)
     {
         CFileMediaInfo info(nullptr);
@@ -242,7 +242,7 @@ protected:
     }
 };
 
-const CData kJPEG = CData(reinterpret_cast<const UInt8*>("\xFF\xD8\xFF\xE0\x00\x10JFIF-cover"), 16);
+const CData kCoverJPEG = CData(reinterpret_cast<const UInt8*>("\xFF\xD8\xFF\xE0\x00\x10JFIF-cover"), 16);
 
 CMetadataMap sAllTags()
 {
@@ -260,7 +260,7 @@ CMetadataMap sAllTags()
     };
     for (const auto& [itemID, text] : texts)
         tags.setString(itemID, CString(text));
-    SMP4CoverArt cover{'JPEG', kJPEG};
+    SMP4CoverArt cover{'JPEG', kCoverJPEG};
     tags.setData('M4Cv', SMP4CoverArt::getItemData(cover));
     return tags;
 }
@@ -421,7 +421,7 @@ TEST(MP4SampleEntry, TakesTheConfigurationFromEveryCookieFormAndRefusesTheRest)
 
 TEST_F(MP4Writing, AppleLosslessLayoutAsPlayersReadIt)
 {
-    SWrite w;
+    SMP4Write w;
     std::vector<SInt16> fed;
     CLogCapture log;
     ASSERT_EQ(write("lossless.m4a", w, sAllTags(), &fed), kNoError);
@@ -455,28 +455,28 @@ TEST_F(MP4Writing, AppleLosslessLayoutAsPlayersReadIt)
         {{'moov', 'udta', 'meta', 'hdlr'}, 34, 0},
     };
     for (const SHeader& header : headers) {
-        std::optional<SAtom> atom = sFind(file, header.mPath);
+        std::optional<SAtom> atom = sFindAtom(file, header.mPath);
         ASSERT_TRUE(atom);
         SCOPED_TRACE(atom->mType);
         EXPECT_EQ(atom->mSize, header.mSize);
         EXPECT_EQ(readBE32(&file[atom->contents()]), header.mFlagsWord);
     }
-    SAtom mvhd = *sFind(file, {'moov', 'mvhd'});
+    SAtom mvhd = *sFindAtom(file, {'moov', 'mvhd'});
     EXPECT_EQ(readBE32(&file[mvhd.contents() + 12]), 44100u);
     EXPECT_EQ(readBE32(&file[mvhd.contents() + 16]), 10240u);
-    SAtom mdhd = *sFind(file, {'moov', 'trak', 'mdia', 'mdhd'});
+    SAtom mdhd = *sFindAtom(file, {'moov', 'trak', 'mdia', 'mdhd'});
     EXPECT_EQ(readBE32(&file[mdhd.contents() + 16]), 10240u);
     EXPECT_EQ(file[mdhd.contents() + 20], 0x55);
     EXPECT_EQ(file[mdhd.contents() + 21], 0xC4);
-    SAtom handler = *sFind(file, {'moov', 'trak', 'mdia', 'hdlr'});
+    SAtom handler = *sFindAtom(file, {'moov', 'trak', 'mdia', 'hdlr'});
     EXPECT_EQ(readBE32(&file[handler.contents() + 8]), UInt32('soun'));
-    SAtom metaHandler = *sFind(file, {'moov', 'udta', 'meta', 'hdlr'});
+    SAtom metaHandler = *sFindAtom(file, {'moov', 'udta', 'meta', 'hdlr'});
     EXPECT_EQ(readBE32(&file[metaHandler.contents() + 8]), UInt32('mdir'));
     EXPECT_EQ(readBE32(&file[metaHandler.contents() + 12]), UInt32('appl'));
 
     // Three calls of the encoder: 4096, 4096 and the 2048 frames left.
     auto table = [&](UInt32 type) {
-        std::optional<SAtom> atom = sFind(file, {'moov', 'trak', 'mdia', 'minf', 'stbl', type});
+        std::optional<SAtom> atom = sFindAtom(file, {'moov', 'trak', 'mdia', 'minf', 'stbl', type});
         EXPECT_TRUE(atom);
         return atom ? Bytes(file.begin() + long(atom->contents()), file.begin() + long(atom->end()))
                     : Bytes();
@@ -513,7 +513,7 @@ TEST_F(MP4Writing, AppleLosslessLayoutAsPlayersReadIt)
 TEST_F(MP4Writing, EveryTagAndTheCoverReachOtherReadersAndReturnHere)
 {
     CMetadataMap tags = sAllTags();
-    ASSERT_EQ(write("tagged.m4a", SWrite(), tags), kNoError);
+    ASSERT_EQ(write("tagged.m4a", SMP4Write(), tags), kNoError);
 
     // mutagen lists every item we wrote.
     std::string listed = outputOf("mutagen-inspect '" + pathOf("tagged.m4a") + "'");
@@ -549,10 +549,10 @@ TEST_F(MP4Writing, EveryTagAndTheCoverReachOtherReadersAndReturnHere)
     CDictionaryX reference = info.getDictionary('MsCv');
     EXPECT_EQ(reference.getUInt32(CString("imageType")), UInt32('JPEG'));
     UInt64 start = reference.getUInt64(CString("start"));
-    ASSERT_EQ(reference.getUInt32(CString("count")), kJPEG.getLength());
-    ASSERT_LE(start + kJPEG.getLength(), file.size());
-    EXPECT_EQ(Bytes(file.begin() + long(start), file.begin() + long(start + kJPEG.getLength())),
-              sBytes(kJPEG));
+    ASSERT_EQ(reference.getUInt32(CString("count")), kCoverJPEG.getLength());
+    ASSERT_LE(start + kCoverJPEG.getLength(), file.size());
+    EXPECT_EQ(Bytes(file.begin() + long(start), file.begin() + long(start + kCoverJPEG.getLength())),
+              sBytes(kCoverJPEG));
 }
 
 TEST_F(MP4Writing, ItemsAreWrittenInTheFormsReadersAccept)
@@ -597,7 +597,7 @@ TEST_F(MP4Writing, ItemsAreWrittenInTheFormsReadersAccept)
             tags.setDictionary('MsCv', reference);
         } else
             tags.setString(c.mItemID, CString(c.mValue));
-        SWrite w;
+        SMP4Write w;
         w.mFrames = 4096;
         ASSERT_EQ(write("items.m4a", w, tags), kNoError);
         Bytes file = readFileBytes(pathOf("items.m4a"));
@@ -616,18 +616,18 @@ TEST_F(MP4Writing, ItemsAreWrittenInTheFormsReadersAccept)
     }
 
     // Without the tag option there is no 'udta' at all.
-    SWrite w;
+    SMP4Write w;
     w.mFrames = 4096;
     w.mOptions = 2;
     ASSERT_EQ(write("bare.m4a", w, sAllTags()), kNoError);
     Bytes file = readFileBytes(pathOf("bare.m4a"));
-    EXPECT_FALSE(sFind(file, {'moov', 'udta'}));
-    EXPECT_TRUE(sFind(file, {'moov', 'trak'}));
+    EXPECT_FALSE(sFindAtom(file, {'moov', 'udta'}));
+    EXPECT_TRUE(sFindAtom(file, {'moov', 'trak'}));
 }
 
 TEST_F(MP4Writing, AACPlaysWithTheDurationWritten)
 {
-    SWrite w;
+    SMP4Write w;
     w.mCodecID = 'mp4a';
     w.mFrames = 44100;
     w.mSlice = 1000;
@@ -638,17 +638,17 @@ TEST_F(MP4Writing, AACPlaysWithTheDurationWritten)
               std::string::npos);
 
     Bytes file = readFileBytes(pathOf("lossy.m4a"));
-    std::optional<SAtom> esds = sFind(file, {'moov', 'trak', 'mdia', 'minf', 'stbl', 'stsd', 'mp4a'});
+    std::optional<SAtom> esds = sFindAtom(file, {'moov', 'trak', 'mdia', 'minf', 'stbl', 'stsd', 'mp4a'});
     ASSERT_TRUE(esds);
     EXPECT_EQ(readBE32(&file[esds->contents() + 28 + 4]), UInt32('esds'));
     // The media holds the encoder's priming and the input; the movie, the track and their one edit the
     // input, from the first frame after the priming.
-    std::optional<SAtom> mdhd = sFind(file, {'moov', 'trak', 'mdia', 'mdhd'});
+    std::optional<SAtom> mdhd = sFindAtom(file, {'moov', 'trak', 'mdia', 'mdhd'});
     ASSERT_TRUE(mdhd);
     EXPECT_EQ(readBE32(&file[mdhd->contents() + 16]), 1024u + 44100u);
-    EXPECT_EQ(readBE32(&file[sFind(file, {'moov', 'mvhd'})->contents() + 16]), 44100u);
-    EXPECT_EQ(readBE32(&file[sFind(file, {'moov', 'trak', 'tkhd'})->contents() + 20]), 44100u);
-    std::optional<SAtom> elst = sFind(file, {'moov', 'trak', 'edts', 'elst'});
+    EXPECT_EQ(readBE32(&file[sFindAtom(file, {'moov', 'mvhd'})->contents() + 16]), 44100u);
+    EXPECT_EQ(readBE32(&file[sFindAtom(file, {'moov', 'trak', 'tkhd'})->contents() + 20]), 44100u);
+    std::optional<SAtom> elst = sFindAtom(file, {'moov', 'trak', 'edts', 'elst'});
     ASSERT_TRUE(elst);
     EXPECT_EQ(Bytes(file.begin() + long(elst->contents()), file.begin() + long(elst->end())),
               sBE({0, 1, 44100, 1024, 0x00010000}));
@@ -675,7 +675,7 @@ TEST_F(MP4Writing, AACStatesTheBitRatesItsPacketsHave)
 {
     for (SInt32 bitRate : {64000, 160000, 0}) {
         SCOPED_TRACE(bitRate);
-        SWrite w;
+        SMP4Write w;
         w.mCodecID = 'mp4a';
         w.mFrames = 88200;
         w.mSlice = 4410;
@@ -684,8 +684,8 @@ TEST_F(MP4Writing, AACStatesTheBitRatesItsPacketsHave)
 
         // The packets by the tables: their sizes and durations.
         Bytes file = readFileBytes(pathOf("rate.m4a"));
-        std::optional<SAtom> stsz = sFind(file, {'moov', 'trak', 'mdia', 'minf', 'stbl', 'stsz'});
-        std::optional<SAtom> stts = sFind(file, {'moov', 'trak', 'mdia', 'minf', 'stbl', 'stts'});
+        std::optional<SAtom> stsz = sFindAtom(file, {'moov', 'trak', 'mdia', 'minf', 'stbl', 'stsz'});
+        std::optional<SAtom> stts = sFindAtom(file, {'moov', 'trak', 'mdia', 'minf', 'stbl', 'stts'});
         ASSERT_TRUE(stsz && stts);
         std::vector<UInt64> starts, sizes;
         UInt64 frames = 0;
@@ -711,7 +711,8 @@ TEST_F(MP4Writing, AACStatesTheBitRatesItsPacketsHave)
 
         // The descriptor's rates, after the 'esds' header: in the decoder configuration, maximum and average
         // after the object type, the stream type and the buffer size.
-        std::optional<SAtom> entry = sFind(file, {'moov', 'trak', 'mdia', 'minf', 'stbl', 'stsd', 'mp4a'});
+        std::optional<SAtom> entry =
+            sFindAtom(file, {'moov', 'trak', 'mdia', 'minf', 'stbl', 'stsd', 'mp4a'});
         ASSERT_TRUE(entry);
         size_t descriptor = entry->contents() + 28 + 12;
         ASSERT_EQ(file[descriptor], 3);
@@ -735,7 +736,7 @@ TEST_F(MP4Writing, AACStatesTheBitRatesItsPacketsHave)
 
 TEST_F(MP4Writing, ScratchFileIsPrivateAndGoesOnEveryPath)
 {
-    SWrite w;
+    SMP4Write w;
     CMetadataMap tags;
 
     // While writing: owner-only, named unforeseeably, one per writer.
@@ -778,7 +779,7 @@ TEST_F(MP4Writing, WritersAreMadeOnlyForCodecsTheSampleEntryDescribes)
 {
     CMediaFileWriteInfo* writeInfo = CMediaFileRegistry::getWriteFileInfoForType(kMP4FileType);
     for (UInt32 codecID : {UInt32('aacl'), UInt32('NONE'), UInt32('ima4')}) {
-        SWrite w;
+        SMP4Write w;
         w.mCodecID = codecID;
         CFileMediaInfo info(nullptr);
         fill(info, w);

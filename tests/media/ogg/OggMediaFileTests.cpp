@@ -199,7 +199,7 @@ TEST_F(OggMediaFile, OggFLACWithoutATotalTakesItsLengthFromTheLastPage)
 namespace {
 
 // A reader of the file as the file units make one, delivering 16-bit little-endian samples.
-std::unique_ptr<CMediaFile> sOpenReader(CFileX& file, CFileMediaInfo& info)
+std::unique_ptr<CMediaFile> sOpenOggReader(CFileX& file, CFileMediaInfo& info)
 {
     std::unique_ptr<CMediaFile> reader = CMediaFileRegistry::createReadMediaFile(&file, &info);
     if (!reader || (reader->prepareForRead() != kNoError))
@@ -249,7 +249,7 @@ TEST_F(OggMediaFile, VorbisBesideTheoraAnswersEverySeekWithFramesOrTheEnd)
         SInt64 length = info.getAudioTrackMediaInfoAtIndex(0)->getDuration().getSampleCount();
         EXPECT_EQ(length, SInt64(std::stod(seconds) * 44100));
 
-        std::unique_ptr<CMediaFile> reader = sOpenReader(file, info);
+        std::unique_ptr<CMediaFile> reader = sOpenOggReader(file, info);
         ASSERT_NE(reader, nullptr);
         ResultCode ended = kNoError;
         std::vector<UInt8> whole = sReadFrom(*reader, 0, ended);
@@ -284,7 +284,7 @@ TEST_F(OggMediaFile, OggFLACWithoutAudioPagesEndsAtEverySeek)
     ASSERT_EQ(info.getAudioTrackMediaInfoAtIndex(0)->getCodecTypeID(), UInt32('FLAC'));
     EXPECT_EQ(info.getAudioTrackMediaInfoAtIndex(0)->getDuration().getSampleCount(), 0);
 
-    std::unique_ptr<CMediaFile> reader = sOpenReader(file, info);
+    std::unique_ptr<CMediaFile> reader = sOpenOggReader(file, info);
     ASSERT_NE(reader, nullptr);
     CAudioData data(6000);
     EXPECT_EQ(reader->readAudioData(0, &data, SAudioReadPosition()), kEndOfDataError);
@@ -337,7 +337,7 @@ void sRewriteChecksum(std::string& bytes, size_t page, size_t length)
         bytes[page + 22 + size_t(b)] = char(crc >> (8 * b));
 }
 
-void sPutLittle32(std::string& bytes, size_t at, UInt32 value)
+void sPutOggLittle32(std::string& bytes, size_t at, UInt32 value)
 {
     for (size_t b = 0; b < 4; b++)
         bytes[at + b] = char(value >> (8 * b));
@@ -416,7 +416,7 @@ TEST_F(OggMediaFile, OggFLACOfOneAudioPageOrNoneAnswersEverySeekAsTheWholeDecode
         CFileMediaInfo info(nullptr);
         CMediaFileMetadata metadata;
         ASSERT_TRUE(CMediaFileRegistry::canIDFile(&file, &info, &metadata));
-        std::unique_ptr<CMediaFile> reader = sOpenReader(file, info);
+        std::unique_ptr<CMediaFile> reader = sOpenOggReader(file, info);
         ASSERT_NE(reader, nullptr);
         auto expectedEnd = [&](SInt64 position) {
             return (ffmpegEndsWell || (position >= kFrames)) ? kEndOfDataError
@@ -479,18 +479,18 @@ TEST_F(OggMediaFile, OggFLACWithADamagedCommentBlockKeepsItsAudioAndTheCommentsT
     const SCase cases[] = {
         {"vendor length past the block", "flac.oga",
          [](std::string& ogg, size_t, size_t vendorLength, size_t) {
-             sPutLittle32(ogg, vendorLength, 0x01000000);
+             sPutOggLittle32(ogg, vendorLength, 0x01000000);
          },
          false, "the vendor string of 16777216 bytes runs past the comment block"},
         {"comment count past the block", "flac.oga",
-         [](std::string& ogg, size_t, size_t, size_t count) { sPutLittle32(ogg, count, 0x01000000); }, true,
-         "says it holds 16777216 comments, but only 2 lie whole inside it"},
+         [](std::string& ogg, size_t, size_t, size_t count) { sPutOggLittle32(ogg, count, 0x01000000); },
+         true, "says it holds 16777216 comments, but only 2 lie whole inside it"},
         {"comment count 2^31 - 1", "flac.oga",
-         [](std::string& ogg, size_t, size_t, size_t count) { sPutLittle32(ogg, count, 0x7FFFFFFF); }, true,
-         "says it holds 2147483647 comments, but only 2 lie whole inside it"},
+         [](std::string& ogg, size_t, size_t, size_t count) { sPutOggLittle32(ogg, count, 0x7FFFFFFF); },
+         true, "says it holds 2147483647 comments, but only 2 lie whole inside it"},
         {"comment count 2^32 - 1", "flac.oga",
-         [](std::string& ogg, size_t, size_t, size_t count) { sPutLittle32(ogg, count, 0xFFFFFFFF); }, true,
-         "says it holds 4294967295 comments, but only 2 lie whole inside it"},
+         [](std::string& ogg, size_t, size_t, size_t count) { sPutOggLittle32(ogg, count, 0xFFFFFFFF); },
+         true, "says it holds 4294967295 comments, but only 2 lie whole inside it"},
         {"comment block marked as the last before the seek table and the padding", "flac.oga",
          [](std::string& ogg, size_t header, size_t, size_t) { ogg[header] = char(ogg[header] | 0x80); },
          true, "marked as the last: skipped 2 header blocks"},
@@ -551,7 +551,7 @@ TEST_F(OggMediaFile, OggFLACWithADamagedCommentBlockKeepsItsAudioAndTheCommentsT
             EXPECT_EQ(info.getString('FLAr'), CString("Someone"));
         }
 
-        std::unique_ptr<CMediaFile> reader = sOpenReader(file, info);
+        std::unique_ptr<CMediaFile> reader = sOpenOggReader(file, info);
         ASSERT_NE(reader, nullptr);
         CLogCapture readingLog;
         ResultCode ended = kNoError;

@@ -10,7 +10,7 @@
 
 namespace {
 
-std::string sData(const CData* data)
+std::string sResourceText(const CData* data)
 {
     return (data == nullptr) ? std::string("<none>")
                              : std::string(static_cast<const char*>(data->getBytePtr()), data->getLength());
@@ -44,7 +44,7 @@ TEST_F(ResourceFork, ReadsResourcesByTypeAndID)
     CAppleResourceFork fork = forkOf(sForkBytes(kResources));
     EXPECT_EQ(fork.getStringResource('STR ', 1000).getUTF8String(), "2");
     EXPECT_EQ(fork.getStringResource('STR ', 1001).getUTF8String(), "48000");
-    EXPECT_EQ(sData(fork.getResource('umid', 1000)), std::string(24, '\x07'));
+    EXPECT_EQ(sResourceText(fork.getResource('umid', 1000)), std::string(24, '\x07'));
     EXPECT_EQ(fork.getResource('umid', 1001), nullptr);
     EXPECT_EQ(fork.getResource('ddRL', 1000), nullptr);
     const auto* strings = fork.getResources('STR ');
@@ -100,7 +100,7 @@ TEST_F(ResourceFork, ChangesInMemory)
 {
     CAppleResourceFork fork = forkOf(sForkBytes(kResources));
     fork.setStringResource('STR ', 2000, CString("twelve"), CString("twelve chars"));
-    EXPECT_EQ(sData(fork.getResource('STR ', 2000)), std::string("\x0c") + "twelve chars");
+    EXPECT_EQ(sResourceText(fork.getResource('STR ', 2000)), std::string("\x0c") + "twelve chars");
     EXPECT_EQ(fork.getStringResource('STR ', 2000).getUTF8String(), "twelve chars");
 
     // An existing ID is replaced and moves to the end of its type's list.
@@ -156,7 +156,7 @@ TEST_F(ResourceFork, WrittenForkReadsBack)
     EXPECT_EQ(reread.getStringResource('STR ', 1000).getUTF8String(), "3");
     EXPECT_EQ(reread.getStringResource('STR ', 1001).getUTF8String(), "44100.000000");
     EXPECT_EQ((*reread.getResources('STR '))[1].mName.getUTF8String(), "sample-rate");
-    EXPECT_EQ(sData(reread.getResource('umid', 1000)), std::string(24, '\x09'));
+    EXPECT_EQ(sResourceText(reread.getResource('umid', 1000)), std::string(24, '\x09'));
 }
 
 // The sidecar's AppleDouble structure, checked by a reader of its own: the file info entry first, the fork

@@ -13,24 +13,25 @@ std::string sStr(const std::string& text)
     return std::string(1, char(text.size())) + text;
 }
 
-std::vector<SFixtureResource> sFormat(const std::string& size, const std::string& rate,
-                                      const std::string& channels)
+std::vector<SFixtureResource> sSD2Format(const std::string& size, const std::string& rate,
+                                         const std::string& channels)
 {
     return {{'STR ', 1000, "sample-size", sStr(size)},
             {'STR ', 1001, "sample-rate", sStr(rate)},
             {'STR ', 1002, "channels", sStr(channels)}};
 }
 
-std::string sBE32(UInt32 value)
+std::string sBE32Bytes(UInt32 value)
 {
     return std::string{char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
 }
 
 // One 'ddRL' record.
-std::string sRegionRecord(UInt32 number, UInt32 start, UInt32 end, UInt32 user, UInt32 original,
-                          const std::string& name)
+std::string sSD2RegionRecord(UInt32 number, UInt32 start, UInt32 end, UInt32 user, UInt32 original,
+                             const std::string& name)
 {
-    std::string record = sBE32(number) + sBE32(start) + sBE32(end) + sBE32(0) + sBE32(user) + sBE32(original);
+    std::string record = sBE32Bytes(number) + sBE32Bytes(start) + sBE32Bytes(end) + sBE32Bytes(0) +
+                         sBE32Bytes(user) + sBE32Bytes(original);
     record += char(name.size());
     record += name;
     record.resize(56, '\0');
@@ -91,15 +92,15 @@ TEST_F(SD2File, IdentifiesByTheStringResources)
         std::vector<SFixtureResource> mResources;
         bool mIdentified;
     };
-    std::vector<SFixtureResource> noChannels = sFormat("2", "48000.000000", "2");
+    std::vector<SFixtureResource> noChannels = sSD2Format("2", "48000.000000", "2");
     noChannels.pop_back();
     const SCase cases[] = {
-        {"16-bit stereo", sFormat("2", "48000.000000", "2"), true},
-        {"40 bits", sFormat("5", "48000.000000", "2"), false},
-        {"0 bits", sFormat("0", "48000.000000", "2"), false},
-        {"rate 0", sFormat("2", "0", "2"), false},
-        {"no rate", sFormat("2", "", "2"), false},
-        {"no channels", sFormat("2", "48000", "0"), false},
+        {"16-bit stereo", sSD2Format("2", "48000.000000", "2"), true},
+        {"40 bits", sSD2Format("5", "48000.000000", "2"), false},
+        {"0 bits", sSD2Format("0", "48000.000000", "2"), false},
+        {"rate 0", sSD2Format("2", "0", "2"), false},
+        {"no rate", sSD2Format("2", "", "2"), false},
+        {"no channels", sSD2Format("2", "48000", "0"), false},
         {"channels missing", noChannels, false},
     };
     for (const SCase& testCase : cases) {
@@ -127,7 +128,7 @@ TEST_F(SD2File, IdentifiesByTheStringResources)
 TEST_F(SD2File, ReadsTheDataFork)
 {
     std::vector<UInt8> audio = patternBytes(3 * 2 * 500 + 4);
-    makeSD2("take.sd2", audio, sFormat("3", "44100.000000", "2"));
+    makeSD2("take.sd2", audio, sSD2Format("3", "44100.000000", "2"));
     CFileMediaInfo info(nullptr);
     CMediaFileMetadata metadata;
     ASSERT_TRUE(identify("take.sd2", info, metadata));
@@ -143,12 +144,12 @@ TEST_F(SD2File, ReadsTheDataFork)
 TEST_F(SD2File, ReadsMetadataResources)
 {
     UInt32 frames = 1000;
-    std::vector<SFixtureResource> resources = sFormat("2", "44100", "1");
-    std::string regions = std::string("\0\1", 2) + sBE32(12) + sBE32(56) + sBE32(0) + sBE32(4) +
-                          sRegionRecord(1, 100, 400, 7, 8, "Verse") +
-                          sRegionRecord(2, 0, frames, 5000, 6000, "Whole") +
+    std::vector<SFixtureResource> resources = sSD2Format("2", "44100", "1");
+    std::string regions = std::string("\0\1", 2) + sBE32Bytes(12) + sBE32Bytes(56) + sBE32Bytes(0) +
+                          sBE32Bytes(4) + sSD2RegionRecord(1, 100, 400, 7, 8, "Verse") +
+                          sSD2RegionRecord(2, 0, frames, 5000, 6000, "Whole") +
                           // An end before its start is an empty region, not a huge one.
-                          sRegionRecord(3, 500, 20, 0, 0, std::string(40, 'x'));
+                          sSD2RegionRecord(3, 500, 20, 0, 0, std::string(40, 'x'));
     resources.push_back({'ddRL', 1000, "", regions});
     resources.push_back({'umid', 1000, "", std::string(24, '\x11')});
     resources.push_back({'omfi', 1000, "", "omf data"});
@@ -249,11 +250,12 @@ TEST_F(SD2File, WritesMetadataResourcesThatReadBack)
     ASSERT_NE(regions, nullptr);
     ASSERT_EQ(regions->getLength(), 18u + 56u);
     std::string record(static_cast<const char*>(regions->getBytePtr()) + 18, 56);
-    EXPECT_EQ(record, sRegionRecord(1, 2 * 44100, 3 * 44100, 0, 0, "Chorus"));
+    EXPECT_EQ(record, sSD2RegionRecord(1, 2 * 44100, 3 * 44100, 0, 0, "Chorus"));
     const CData* overview = fork.getResource('ddOV', 1000);
     ASSERT_NE(overview, nullptr);
     EXPECT_GT(overview->getLength(), 14u);
-    EXPECT_EQ(std::string(static_cast<const char*>(overview->getBytePtr()) + 10, 4), sBE32(2 * 44100 * 4));
+    EXPECT_EQ(std::string(static_cast<const char*>(overview->getBytePtr()) + 10, 4),
+              sBE32Bytes(2 * 44100 * 4));
 
     CFileMediaInfo info(nullptr);
     CMediaFileMetadata readMetadata;
@@ -294,7 +296,7 @@ TEST_F(SD2File, ALongCommentIsCutToWhatItsCountByteHolds)
 // nothing to the new file.
 TEST_F(SD2File, AnOrphanedSidecarLendsNothing)
 {
-    std::vector<SFixtureResource> old = sFormat("3", "96000", "6");
+    std::vector<SFixtureResource> old = sSD2Format("3", "96000", "6");
     old.push_back({'omfi', 1000, "", "old"});
     makeSD2("kept.sd2", patternBytes(18), old);
     writeSD2("kept.sd2", 16, 48000, 2, patternBytes(400), 0);

@@ -15,7 +15,7 @@ namespace {
 
 constexpr SPref kSetsPref = {"splitAudioFileExtensionSets"};
 
-std::string sText(const CString& text)
+std::string sSplitText(const CString& text)
 {
     return text.getUTF8String();
 }
@@ -29,7 +29,7 @@ std::vector<std::string> sRegistryContents()
         CSplitAudioFileExtensionSet* set = CSplitAudioFileRegistry::getExtensionSetAtIndex(i, &isDefault);
         char channelMap[8];
         std::snprintf(channelMap, sizeof(channelMap), "0x%04X", unsigned(set->getChannelMap()));
-        contents.push_back(std::string(channelMap) + ":" + sText(set->getDescription()) +
+        contents.push_back(std::string(channelMap) + ":" + sSplitText(set->getDescription()) +
                            (isDefault ? "*" : ""));
     }
     return contents;
@@ -38,7 +38,7 @@ std::vector<std::string> sRegistryContents()
 std::string sDefaultDescription(UInt16 channelCount)
 {
     CSplitAudioFileExtensionSet* set = CSplitAudioFileRegistry::getDefaultExtensionSet(channelCount);
-    return (set != nullptr) ? sText(set->getDescription()) : "none";
+    return (set != nullptr) ? sSplitText(set->getDescription()) : "none";
 }
 
 // A stored entry of the preference's form.
@@ -119,7 +119,7 @@ TEST_F(SplitAudioFileRegistry, AFirstLaunchHasTheFactorySetsInChannelCountOrder)
         if (testCase.mLayoutName != nullptr) {
             ASSERT_NE(set, nullptr);
             EXPECT_TRUE(CSplitAudioFileRegistry::isDefaultExtensionSet(set));
-            EXPECT_EQ(sText(CAudioTrackMediaInfo::sGetChannelMapName(set->getChannelMap())),
+            EXPECT_EQ(sSplitText(CAudioTrackMediaInfo::sGetChannelMapName(set->getChannelMap())),
                       testCase.mLayoutName);
         }
     }
@@ -128,7 +128,7 @@ TEST_F(SplitAudioFileRegistry, AFirstLaunchHasTheFactorySetsInChannelCountOrder)
     CSplitAudioFileExtensionSet* numbered = CSplitAudioFileRegistry::getExtensionSetAtIndex(1, &isDefault, 8);
     EXPECT_TRUE(isDefault);
     EXPECT_FALSE(CSplitAudioFileRegistry::isDefaultExtensionSet(numbered));
-    EXPECT_EQ(sText(CAudioTrackMediaInfo::sGetChannelMapName(numbered->getChannelMap())),
+    EXPECT_EQ(sSplitText(CAudioTrackMediaInfo::sGetChannelMapName(numbered->getChannelMap())),
               "7.1 - L R C LFE Ls Rs Lc Rc");
 }
 
@@ -151,11 +151,11 @@ TEST_F(SplitAudioFileRegistry, SetsOfOneChannelCountKeepTheirOrderThroughEverySo
         SCOPED_TRACE(channelCount);
         ASSERT_GE(CSplitAudioFileRegistry::getExtensionSetCount(channelCount), 8u);
         for (UInt32 i = 0; i < 8; i++)
-            EXPECT_EQ(sText(CSplitAudioFileRegistry::getExtensionSetAtIndex(i, nullptr, channelCount)
-                                ->getExtensionAtIndex(0)),
+            EXPECT_EQ(sSplitText(CSplitAudioFileRegistry::getExtensionSetAtIndex(i, nullptr, channelCount)
+                                     ->getExtensionAtIndex(0)),
                       std::to_string(first + 3 * int(i)));
         EXPECT_EQ(
-            sText(CSplitAudioFileRegistry::getDefaultExtensionSet(channelCount)->getExtensionAtIndex(0)),
+            sSplitText(CSplitAudioFileRegistry::getDefaultExtensionSet(channelCount)->getExtensionAtIndex(0)),
             std::to_string(first));
     };
     expectOrder(1, 2);
@@ -171,7 +171,7 @@ TEST_F(SplitAudioFileRegistry, SetsOfOneChannelCountKeepTheirOrderThroughEverySo
     CSplitAudioFileRegistry::getExtensionSetAtIndex(0, nullptr, 1)->setChannelCount(0x0008);
     expectOrder(2, 1);
     expectOrder(8, 0);
-    EXPECT_EQ(sText(CSplitAudioFileRegistry::getExtensionSetAtIndex(8, nullptr, 8)->getDescription()),
+    EXPECT_EQ(sSplitText(CSplitAudioFileRegistry::getExtensionSetAtIndex(8, nullptr, 8)->getDescription()),
               "2,2,3,4,5,6,7,8");
     saveAndReload();
     expectOrder(2, 1);

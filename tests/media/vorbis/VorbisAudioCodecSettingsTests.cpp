@@ -13,7 +13,7 @@
 
 namespace {
 
-CData sBytes(std::vector<UInt8> bytes)
+CData sVorbisSettingsData(std::vector<UInt8> bytes)
 {
     return CData(bytes.data(), UInt32(bytes.size()));
 }
@@ -46,7 +46,7 @@ TEST(VorbisAudioCodecSettings, ReadsVersionOneAndGivesTheDefaultsForWhatItCannot
 {
     // Version 1: quality-mode byte 0, nominal 96000 at 4, quality 0.25 at 8.
     std::vector<UInt8> version1 = {1, 0, 0xAA, 0xBB, 0x00, 0x01, 0x77, 0x00, 0x3E, 0x80, 0x00, 0x00};
-    SVorbisAudioCodecSettings managed(sBytes(version1));
+    SVorbisAudioCodecSettings managed(sVorbisSettingsData(version1));
     EXPECT_EQ(managed.mUseQuality, 0u);
     EXPECT_EQ(managed.mNominalBitRate, 96000u);
     EXPECT_EQ(managed.mMinBitRate, 6000u);
@@ -80,10 +80,10 @@ TEST(VorbisAudioCodecSettings, ReadsVersionOneAndGivesTheDefaultsForWhatItCannot
     };
     for (const SCase& c : defaults) {
         SCOPED_TRACE(c.mName);
-        EXPECT_EQ(SVorbisAudioCodecSettings(sBytes(c.mBytes)), SVorbisAudioCodecSettings());
+        EXPECT_EQ(SVorbisAudioCodecSettings(sVorbisSettingsData(c.mBytes)), SVorbisAudioCodecSettings());
     }
     // A flag byte other than 1 is not set.
-    SVorbisAudioCodecSettings read(sBytes(flagsNotOne));
+    SVorbisAudioCodecSettings read(sVorbisSettingsData(flagsNotOne));
     EXPECT_FALSE(read.mUseMinBitRate);
     EXPECT_FALSE(read.mUseMaxBitRate);
     EXPECT_EQ(read.mNominalBitRate, 64000u);
@@ -111,7 +111,7 @@ TEST(VorbisAudioCodecSettings, TheEncoderGetsTheQualityAloneOrTheBitRatesItIsToP
     };
     const SCase cases[] = {
         {"version 1 managed, nominal 96000",
-         SVorbisAudioCodecSettings(sBytes(version1)),
+         SVorbisAudioCodecSettings(sVorbisSettingsData(version1)),
          {false, 0.5f, -1, 96000, -1}},
         {"quality mode ignores the bit rates", quality, {true, 0.7f, -1, -1, -1}},
         {"managed with both limits", bounded, {false, 0.5f, 192000, 112000, 32000}},

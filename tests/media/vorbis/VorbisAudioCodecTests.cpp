@@ -18,10 +18,10 @@ using namespace vorbistest;
 
 namespace {
 
-const SAudioReadPosition kContinue{SAudioReadPosition::kModeContinue, CTimeInfo()};
+const SAudioReadPosition kVorbisContinue{SAudioReadPosition::kModeContinue, CTimeInfo()};
 
-constexpr UInt32 kRate = 44100;
-constexpr UInt32 kFrames = 60000;
+constexpr UInt32 kVorbisRate = 44100;
+constexpr UInt32 kVorbisFrames = 60000;
 
 class VorbisCodec : public CTestFolderFixture
 {
@@ -34,10 +34,10 @@ protected:
 
     // A stream oggenc made of generated samples (name.ogg); empty with a test failure when the tool fails.
     std::vector<UInt8> makeStream(const std::string& name, UInt32 channels, const std::string& options,
-                                  UInt32 frames = kFrames, UInt32 seed = 1)
+                                  UInt32 frames = kVorbisFrames, UInt32 seed = 1)
     {
         std::vector<UInt8> data = sPack(sSignal(frames, channels, 16, seed), 16, 16);
-        sWriteFile(pathOf(name + ".wav"), sMakeWave(data, 16, 16, channels, kRate));
+        sWriteFile(pathOf(name + ".wav"), sMakeWave(data, 16, 16, channels, kVorbisRate));
         EXPECT_TRUE(sRun("oggenc -Q " + options + " -o '" + pathOf(name + ".ogg") + "' '" +
                          pathOf(name + ".wav") + "'"));
         return sReadFile(pathOf(name + ".ogg"));
@@ -53,13 +53,13 @@ protected:
 };
 
 // A codec reading the stream, set to deliver the format at the index of its decoding formats.
-struct SDecoder
+struct SVorbisDecoder
 {
     CMemoryStream mStream;
     CVorbisAudioCodec mCodec;
     CAudioTrackMediaInfo mTrack{nullptr};
 
-    SDecoder(std::vector<UInt8> bytes, UInt32 formatIndex) : mStream(std::move(bytes))
+    SVorbisDecoder(std::vector<UInt8> bytes, UInt32 formatIndex) : mStream(std::move(bytes))
     {
         mCodec.setReadCallbacks(mStream.readCallbacks());
         EXPECT_EQ(mCodec.updateTrackMediaInfo(&mTrack, 63), kNoError);
@@ -73,7 +73,7 @@ struct SDecoder
     {
         std::vector<UInt8> decoded;
         CAudioData data(capacity);
-        SAudioReadPosition position = kContinue;
+        SAudioReadPosition position = kVorbisContinue;
         for (int blocks = 0; blocks < 100000; blocks++) {
             result = mCodec.decode(&data, position);
             const UInt8* bytes = static_cast<const UInt8*>(data.getBytes());
@@ -115,8 +115,8 @@ TEST_F(VorbisCodec, ReadsTheFormatLengthAndCommentsOfAStream)
     EXPECT_EQ(track.getSampleRate(), 44100.0f);
     EXPECT_EQ(track.getChannelMap(), 2);
     EXPECT_EQ(track.getDuration().getSampleCount(), SInt64(samples.size() / 4));
-    EXPECT_EQ(track.getDuration().getSampleCount(), SInt64(kFrames));
-    double seconds = double(kFrames) / kRate;
+    EXPECT_EQ(track.getDuration().getSampleCount(), SInt64(kVorbisFrames));
+    double seconds = double(kVorbisFrames) / kVorbisRate;
     EXPECT_NEAR(double(track.getBitRate()), double(stream.size()) * 8 / seconds,
                 double(stream.size()) * 8 / seconds / 5);
     // A value holding "=" is kept whole.
@@ -187,18 +187,18 @@ TEST_F(VorbisCodec, DecodesAsOggdecDoesInEveryFormat)
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.mName);
         std::vector<UInt8> expected = reference("song", c.mOggdecOptions);
-        SDecoder decoder(stream, c.mFormatIndex);
+        SVorbisDecoder decoder(stream, c.mFormatIndex);
         ResultCode result = kNoError;
         // An odd capacity: blocks end at their last whole frame.
         std::vector<UInt8> decoded = decoder.decodeAll(result, 4097);
         EXPECT_EQ(result, kEndOfDataError);
-        EXPECT_EQ(decoded.size(), size_t(kFrames) * 2 * c.mBytesPerSample);
+        EXPECT_EQ(decoded.size(), size_t(kVorbisFrames) * 2 * c.mBytesPerSample);
         EXPECT_TRUE(decoded == expected);
     }
 
     // Floats: what oggdec rounds to 16 bits.
     std::vector<SInt16> expected = sSamples16(reference("song", "-b 16 -e 0 -s 1"), false);
-    SDecoder decoder(stream, 0);
+    SVorbisDecoder decoder(stream, 0);
     ResultCode result = kNoError;
     std::vector<Float32> decoded = sFloats(decoder.decodeAll(result, 4096 * 8 + 4));
     EXPECT_EQ(result, kEndOfDataError);
@@ -214,13 +214,13 @@ TEST_F(VorbisCodec, ABlockAfterASeekStartsAtTheSampleAskedFor)
 {
     std::vector<UInt8> stream = makeStream("song", 2, "-q 3");
     std::vector<UInt8> expected = reference("song", "-b 16 -e 0 -s 1");
-    SDecoder decoder(stream, 3);
+    SVorbisDecoder decoder(stream, 3);
     CAudioData data(4000);
-    ASSERT_EQ(decoder.mCodec.decode(&data, kContinue), kNoError);
+    ASSERT_EQ(decoder.mCodec.decode(&data, kVorbisContinue), kNoError);
     for (SInt64 target : {SInt64(50001), SInt64(7), SInt64(0)}) {
         SCOPED_TRACE(target);
         SAudioReadPosition seek{SAudioReadPosition::kModeSeek,
-                                CTimeInfo(CTimeInfo::kFormatSamples, target, kRate)};
+                                CTimeInfo(CTimeInfo::kFormatSamples, target, kVorbisRate)};
         ASSERT_EQ(decoder.mCodec.decode(&data, seek), kNoError);
         EXPECT_EQ(data.getSampleCount(), target);
         ASSERT_EQ(data.getUsedByteCount(), 4000u);
@@ -228,7 +228,7 @@ TEST_F(VorbisCodec, ABlockAfterASeekStartsAtTheSampleAskedFor)
                                static_cast<const UInt8*>(data.getBytes()) + 4000,
                                expected.begin() + target * 4));
         // The next block follows on.
-        ASSERT_EQ(decoder.mCodec.decode(&data, kContinue), kNoError);
+        ASSERT_EQ(decoder.mCodec.decode(&data, kVorbisContinue), kNoError);
         EXPECT_EQ(data.getSampleCount(), target + 1000);
     }
 }
@@ -246,7 +246,7 @@ TEST_F(VorbisCodec, AHoleFailsDecodingInEveryFormatAndSaysWhere)
     // that was written, and nothing else would tell the user.
     for (UInt32 format : {0u, 3u}) {
         SCOPED_TRACE(format);
-        SDecoder decoder(holed, format);
+        SVorbisDecoder decoder(holed, format);
         ResultCode result = kNoError;
         CLogCapture log;
         std::vector<UInt8> decoded = decoder.decodeAll(result);
@@ -267,7 +267,7 @@ TEST_F(VorbisCodec, ALinkOfOtherChannelsIsAFailureNotOtherFrames)
     chained.insert(chained.end(), mono.begin(), mono.end());
     for (UInt32 format : {0u, 3u}) {
         SCOPED_TRACE(format);
-        SDecoder decoder(chained, format);
+        SVorbisDecoder decoder(chained, format);
         EXPECT_EQ(decoder.mTrack.getChannels(), 2);
         ResultCode result = kNoError;
         std::vector<UInt8> decoded = decoder.decodeAll(result);
@@ -301,7 +301,7 @@ TEST_F(VorbisCodec, RefusesWhatIsNotVorbis)
         ResultCode result = codec.updateTrackMediaInfo(&track, 63);
         EXPECT_EQ(result >> 32, UInt64('Vorb'));
         CAudioData data(4096);
-        EXPECT_NE(codec.decode(&data, kContinue), kNoError);
+        EXPECT_NE(codec.decode(&data, kVorbisContinue), kNoError);
         EXPECT_EQ(data.getUsedByteCount(), 0u);
     }
 }
@@ -336,7 +336,7 @@ TEST_F(VorbisCodec, EncodesWhatTheToolsAcceptInBothModes)
             format.setCodecTypeID(CAudioTrackMediaInfo::kCodecTypeFloatPCM);
             format.setBits(32);
             format.setChannelMap(2);
-            format.setSampleRate(kRate);
+            format.setSampleRate(kVorbisRate);
             codec.setEncodingAudioTrackMediaInfo(format);
             codec.setEncodingSettings(c.mSettings.getData());
             codec.setWriteCallbacks(memory.writeCallbacks());
@@ -385,7 +385,7 @@ TEST_F(VorbisCodec, IntegerSamplesEncodeAsTheirFloatFormDoes)
         format.setBits(UInt8(bits));
         format.setDataIsBigEndian(bigEndian);
         format.setChannelMap(2);
-        format.setSampleRate(kRate);
+        format.setSampleRate(kVorbisRate);
         codec.setEncodingAudioTrackMediaInfo(format);
         codec.setWriteCallbacks(memory.writeCallbacks());
         CTimeInfo duration;
@@ -408,7 +408,7 @@ TEST_F(VorbisCodec, IntegerSamplesEncodeAsTheirFloatFormDoes)
 
     CVorbisAudioCodec offering;
     CAudioTrackMediaInfo track(nullptr);
-    track.setSampleRate(kRate);
+    track.setSampleRate(kVorbisRate);
     track.setChannelMap(2);
     TPtrArray<CAudioTrackMediaInfo*> offered = offering.getEncodingAudioTrackMediaInfos(track);
     ASSERT_EQ(offered.getCount(), 3u);

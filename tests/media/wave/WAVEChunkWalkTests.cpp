@@ -10,7 +10,7 @@ using namespace wavetest;
 namespace {
 
 // A Pro Tools region record, its numbers in the byte order asked for.
-std::string sRegionRecord(UInt64 start, UInt64 duration, const std::string& name, bool bigEndian)
+std::string sWAVERegionRecord(UInt64 start, UInt64 duration, const std::string& name, bool bigEndian)
 {
     auto number = [bigEndian](UInt64 value) {
         std::string bytes = le64(value);
@@ -26,7 +26,7 @@ std::string sCuePoint(UInt32 id, UInt32 sampleOffset)
     return le32(id) + le32(sampleOffset) + "data" + le32(0) + le32(0) + le32(sampleOffset);
 }
 
-std::string sText(UInt32 cueID, UInt32 length, const std::string& purpose, const std::string& text)
+std::string sLabelledText(UInt32 cueID, UInt32 length, const std::string& purpose, const std::string& text)
 {
     return chunk("ltxt", le32(cueID) + le32(length) + purpose + le16(0) + le16(0) + le16(0) + le16(0) + text +
                              std::string(1, '\0'));
@@ -264,7 +264,8 @@ TEST_F(WAVEChunkWalk, TextsThatAreNotUTF8ReadAsWindowsLatin1)
         std::string bext = c.mBytes + std::string(256 - c.mBytes.size(), '\0') + c.mBytes +
                            std::string(602 - 256 - c.mBytes.size(), '\0');
         std::string cues = le32(2) + sCuePoint(1, 10) + sCuePoint(2, 20);
-        std::string adtl = "adtl" + chunk("labl", le32(1) + c.mBytes + nul) + sText(2, 100, "rgn ", c.mBytes);
+        std::string adtl =
+            "adtl" + chunk("labl", le32(1) + c.mBytes + nul) + sLabelledText(2, 100, "rgn ", c.mBytes);
         SWAVEIdentified result =
             identifyBytes(pcmFile(1000, chunk("LIST", info) + chunk("bext", bext) + chunk("anno", c.mBytes) +
                                             chunk("cue ", cues) + chunk("LIST", adtl)));
@@ -288,7 +289,7 @@ TEST_F(WAVEChunkWalk, ARegionWithoutTextIsNamedByItsLabel)
     std::string cues = le32(2) + sCuePoint(1, 10) + sCuePoint(2, 300);
     std::string adtl = "adtl" + chunk("labl", le32(1) + "Intro" + std::string(1, '\0')) +
                        chunk("labl", le32(2) + "Label of outro" + std::string(1, '\0')) +
-                       sText(1, 200, "rgn ", "") + sText(2, 100, "rgn ", "Outro");
+                       sLabelledText(1, 200, "rgn ", "") + sLabelledText(2, 100, "rgn ", "Outro");
     SWAVEIdentified result = identifyBytes(pcmFile(1000, chunk("cue ", cues) + chunk("LIST", adtl)));
     ASSERT_TRUE(result.mRecognised);
     EXPECT_EQ(result.mMetadata.mMarkers.getCount(), 0u);
@@ -320,8 +321,8 @@ TEST_F(WAVEChunkWalk, CuePointsBecomeMarkersAndRegionsByTheirTexts)
     // passed over; cue 4: nothing describes it.
     std::string cues = le32(4) + sCuePoint(1, 50) + sCuePoint(2, 10) + sCuePoint(3, 0) + sCuePoint(4, 70);
     std::string adtl = "adtl" + chunk("labl", le32(1) + "Hit" + std::string(1, '\0')) +
-                       chunk("note", le32(1) + "ignored") + sText(2, 400, "rgn ", "Verse") +
-                       sText(3, 1000, "rgn ", "Whole") + chunk("labl", le32(3) + "Whole label");
+                       chunk("note", le32(1) + "ignored") + sLabelledText(2, 400, "rgn ", "Verse") +
+                       sLabelledText(3, 1000, "rgn ", "Whole") + chunk("labl", le32(3) + "Whole label");
     SWAVEIdentified result = identifyBytes(pcmFile(1000, chunk("cue ", cues) + chunk("LIST", adtl)));
     ASSERT_TRUE(result.mRecognised);
     ASSERT_EQ(result.mMetadata.mMarkers.getCount(), 2u);
@@ -381,8 +382,8 @@ TEST_F(WAVEChunkWalk, ProToolsRegionsAreReadInEitherByteOrder)
         std::string count = le32(2);
         if (bigEndian)
             count = std::string(count.rbegin(), count.rend());
-        std::string regions =
-            count + sRegionRecord(100, 200, "Chorus", bigEndian) + sRegionRecord(0, 1000, "File", bigEndian);
+        std::string regions = count + sWAVERegionRecord(100, 200, "Chorus", bigEndian) +
+                              sWAVERegionRecord(0, 1000, "File", bigEndian);
         SWAVEIdentified result = identifyBytes(pcmFile(1000, chunk("regn", regions)));
         ASSERT_TRUE(result.mRecognised);
         // The record spanning the file is the file's own.
@@ -391,7 +392,7 @@ TEST_F(WAVEChunkWalk, ProToolsRegionsAreReadInEitherByteOrder)
         EXPECT_EQ(result.mMetadata.mRegions[0]->mStartTime.getSampleCount(), 100);
         EXPECT_EQ(result.mMetadata.mRegions[0]->mDuration.getSampleCount(), 200);
     }
-    std::string wrong = le32(5) + sRegionRecord(100, 200, "Chorus", false);
+    std::string wrong = le32(5) + sWAVERegionRecord(100, 200, "Chorus", false);
     EXPECT_EQ(identifyBytes(pcmFile(1000, chunk("regn", wrong))).mMetadata.mRegions.getCount(), 0u);
 }
 

@@ -91,8 +91,8 @@ std::vector<std::string> sChunkIDs(const std::vector<SChunk>& chunks)
     return ids;
 }
 
-const SChunk* sFind(const std::vector<SChunk>& chunks, const std::string& id,
-                    const std::string& listType = "")
+const SChunk* sFindChunk(const std::vector<SChunk>& chunks, const std::string& id,
+                         const std::string& listType = "")
 {
     for (const SChunk& chunk : chunks)
         if ((chunk.mID == id) && (listType.empty() || (chunk.mBody.substr(0, 4) == listType)))
@@ -123,7 +123,7 @@ struct SWrite
 };
 
 // A source asset of one file with the channel map, holding the media-file metadata given.
-std::unique_ptr<CMultiFileMediaInfo> sSource(UInt16 channelMap, Float32 rate = 44100)
+std::unique_ptr<CMultiFileMediaInfo> sWAVESource(UInt16 channelMap, Float32 rate = 44100)
 {
     auto source = std::make_unique<CMultiFileMediaInfo>();
     auto* file = new CFileMediaInfo(nullptr);
@@ -254,7 +254,7 @@ TEST_F(WAVEWriter, WritesTheFormatChunkOfEachCodecAndChannelLayout)
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.mName);
-        std::unique_ptr<CMultiFileMediaInfo> source = sSource(c.mSourceMap);
+        std::unique_ptr<CMultiFileMediaInfo> source = sWAVESource(c.mSourceMap);
         SWrite job;
         job.mCodec = c.mCodec;
         job.mBits = c.mBits;
@@ -405,7 +405,7 @@ TEST_F(WAVEWriter, PadsOddAudioAndCountsThePadInTheRIFFSizeOnly)
         ASSERT_EQ(write("odd.wav", job), 0);
         std::string file = bytesOf("odd.wav");
         std::vector<SChunk> chunks = sChunks(file);
-        const SChunk* data = sFind(chunks, "data");
+        const SChunk* data = sFindChunk(chunks, "data");
         ASSERT_NE(data, nullptr);
         EXPECT_EQ(data->mSize, 1001u);
         EXPECT_TRUE(data->mPadded);
@@ -413,7 +413,7 @@ TEST_F(WAVEWriter, PadsOddAudioAndCountsThePadInTheRIFFSizeOnly)
 
         // The overview folds the signed samples: a sine around 128 reaches about ±100/128 of full scale.
         if (options == 2) {
-            const SChunk* overview = sFind(chunks, "ovwf");
+            const SChunk* overview = sFindChunk(chunks, "ovwf");
             ASSERT_NE(overview, nullptr);
             UInt32 blocks = sLE32(overview->mBody, 24);
             ASSERT_GE(blocks, 1u);
@@ -447,10 +447,10 @@ TEST_F(WAVEWriter, WithoutMetadataOptionsOnlyTheAudioAndTheFormatsOwnChunksFollo
         ASSERT_EQ(write("plain.wav", job), 0);
         std::vector<SChunk> chunks = sChunks(bytesOf("plain.wav"));
         EXPECT_EQ(sChunkIDs(chunks), c.mChunks);
-        if (const SChunk* fact = sFind(chunks, "fact")) {
+        if (const SChunk* fact = sFindChunk(chunks, "fact")) {
             EXPECT_EQ(sLE32(fact->mBody, 0), 1000u);
         }
-        if (const SChunk* bext = sFind(chunks, "bext")) {
+        if (const SChunk* bext = sFindChunk(chunks, "bext")) {
             EXPECT_EQ(bext->mSize, 602u);
         }
     }
@@ -508,7 +508,7 @@ TEST_F(WAVEWriter, WritesTheExtendedAndTagChunksInOrderAndReadsEveryValueBack)
     for (bool markers : {true, false}) {
         SCOPED_TRACE(markers);
         std::unique_ptr<CFileMediaInfo> metadata = sMetadata();
-        std::unique_ptr<CMultiFileMediaInfo> source = sSource(2, 48000);
+        std::unique_ptr<CMultiFileMediaInfo> source = sWAVESource(2, 48000);
         sAddAnnotations(*source, markers, 48000);
         SWrite job;
         job.mFileType = 'BWF ';
@@ -532,7 +532,7 @@ TEST_F(WAVEWriter, WritesTheExtendedAndTagChunksInOrderAndReadsEveryValueBack)
         EXPECT_EQ(sChunkIDs(chunks), expected);
 
         // 'regn': the whole-file record " " first, then the region.
-        const SChunk* regn = sFind(chunks, "regn");
+        const SChunk* regn = sFindChunk(chunks, "regn");
         ASSERT_NE(regn, nullptr);
         EXPECT_EQ(regn->mSize, 88u * 2 + 4);
         EXPECT_EQ(sLE32(regn->mBody, 0), 2u);
@@ -541,7 +541,7 @@ TEST_F(WAVEWriter, WritesTheExtendedAndTagChunksInOrderAndReadsEveryValueBack)
         EXPECT_EQ(regn->mBody.substr(4 + 88 + 57, 5), "Verse");
 
         // 'smpl': a type-3 loop at 1000 for 500 is type 1 from 1000 to 1500.
-        const SChunk* smpl = sFind(chunks, "smpl");
+        const SChunk* smpl = sFindChunk(chunks, "smpl");
         ASSERT_NE(smpl, nullptr);
         EXPECT_EQ(smpl->mSize, 24u + 36);
         EXPECT_EQ(sLE32(smpl->mBody, 28), 1u);
@@ -553,7 +553,7 @@ TEST_F(WAVEWriter, WritesTheExtendedAndTagChunksInOrderAndReadsEveryValueBack)
 
         if (markers) {
             // Identifiers 00 00 00 n in both; "ab" is a 'labl' of size 7 and a pad byte.
-            const SChunk* cue = sFind(chunks, "cue ");
+            const SChunk* cue = sFindChunk(chunks, "cue ");
             ASSERT_NE(cue, nullptr);
             EXPECT_EQ(cue->mSize, 24u * 2 + 4);
             EXPECT_EQ(cue->mBody.substr(4, 4), std::string("\0\0\0\x01", 4));
@@ -561,7 +561,7 @@ TEST_F(WAVEWriter, WritesTheExtendedAndTagChunksInOrderAndReadsEveryValueBack)
             EXPECT_EQ(cue->mBody.substr(12, 4), "data");
             EXPECT_EQ(sLE32(cue->mBody, 24), 300u);
             EXPECT_EQ(sLE32(cue->mBody, 48), 7000u);
-            const SChunk* adtl = sFind(chunks, "LIST", "adtl");
+            const SChunk* adtl = sFindChunk(chunks, "LIST", "adtl");
             ASSERT_NE(adtl, nullptr);
             EXPECT_EQ(adtl->mBody.substr(4, 16), std::string("labl\x07\0\0\0\0\0\0\x01"
                                                              "ab\0\0",
@@ -569,7 +569,7 @@ TEST_F(WAVEWriter, WritesTheExtendedAndTagChunksInOrderAndReadsEveryValueBack)
             EXPECT_EQ(adtl->mBody.substr(20, 4), "labl");
             EXPECT_EQ(sLE32(adtl->mBody, 24), 8u);
         } else {
-            const SChunk* list = sFind(chunks, "w64m");
+            const SChunk* list = sFindChunk(chunks, "w64m");
             ASSERT_NE(list, nullptr);
             EXPECT_EQ(sLE32(list->mBody, 0), 1u);
             EXPECT_EQ(sLE32(list->mBody, 12), 2000u);
@@ -579,7 +579,7 @@ TEST_F(WAVEWriter, WritesTheExtendedAndTagChunksInOrderAndReadsEveryValueBack)
         }
 
         // INFO: "Ann" is size 4 without a pad, "Rain" size 5 with one.
-        const SChunk* info = sFind(chunks, "LIST", "INFO");
+        const SChunk* info = sFindChunk(chunks, "LIST", "INFO");
         ASSERT_NE(info, nullptr);
         ASSERT_EQ(info->mSize, 30u);
         EXPECT_NE(info->mBody.find(std::string("IART\x04\0\0\0"
@@ -636,7 +636,7 @@ TEST_F(WAVEWriter, WritesTheExtendedAndTagChunksInOrderAndReadsEveryValueBack)
 TEST_F(WAVEWriter, OtherToolsAcceptWhatItWritesWithItsTags)
 {
     std::unique_ptr<CFileMediaInfo> metadata = sMetadata();
-    std::unique_ptr<CMultiFileMediaInfo> source = sSource(2, 48000);
+    std::unique_ptr<CMultiFileMediaInfo> source = sWAVESource(2, 48000);
     sAddAnnotations(*source, true, 48000);
     SWrite job;
     job.mFileType = 'BWF ';
@@ -693,13 +693,13 @@ TEST_F(WAVEWriter, TextsReadFromWindowsProgramsAreWrittenBackInUTF8)
     job.mAudio = sPCM16(100, 2);
     ASSERT_EQ(write("again.wav", job), 0);
     std::vector<SChunk> chunks = sChunks(bytesOf("again.wav"));
-    const SChunk* info = sFind(chunks, "LIST", "INFO");
+    const SChunk* info = sFindChunk(chunks, "LIST", "INFO");
     ASSERT_NE(info, nullptr);
     EXPECT_NE(info->mBody.find("INAM" + le32(UInt32(titleUTF8.size() + 1)) + titleUTF8), std::string::npos);
-    const SChunk* written = sFind(chunks, "bext");
+    const SChunk* written = sFindChunk(chunks, "bext");
     ASSERT_NE(written, nullptr);
     EXPECT_EQ(written->mBody.substr(0, titleUTF8.size() + 1), titleUTF8 + std::string(1, '\0'));
-    const SChunk* annotation = sFind(chunks, "anno");
+    const SChunk* annotation = sFindChunk(chunks, "anno");
     ASSERT_NE(annotation, nullptr);
     EXPECT_EQ(annotation->mBody, titleUTF8);
 

@@ -29,14 +29,14 @@ std::string sPath(const CFolderX& folder)
 }
 
 // A window holding the panel over its own record, counting what the panel told it.
-struct SHost : MediaAssetCopierSettingsViewControllerListener
+struct SCopierHost : MediaAssetCopierSettingsViewControllerListener
 {
     QWidget mWindow;
     CMediaAssetCopierSettings mSettings;
     std::unique_ptr<MediaAssetCopierSettingsViewController> mPanel;
     int mNotices = 0;
 
-    explicit SHost(const CFolderX& destination)
+    explicit SCopierHost(const CFolderX& destination)
     {
         mSettings.mDestination = destination;
         mPanel = std::make_unique<MediaAssetCopierSettingsViewController>();
@@ -47,7 +47,7 @@ struct SHost : MediaAssetCopierSettingsViewControllerListener
         mWindow.resize(560, 240);
         mWindow.show();
     }
-    ~SHost() override { mPanel.reset(); }
+    ~SCopierHost() override { mPanel.reset(); }
 
     void mediaAssetCopierSettingsViewController(MediaAssetCopierSettingsViewController* panel) override
     {
@@ -114,7 +114,7 @@ TEST_F(MediaAssetCopierSettingsView, SetUpTakesTheRememberedFolderOnlyWhileItExi
         SCOPED_TRACE(test.mName);
         CPreferences::setData(kLastPref, test.mBookmark);
         CPreferences::setData(kLegacyPref, test.mLegacy);
-        SHost host(session);
+        SCopierHost host(session);
         EXPECT_EQ(sPath(host.mSettings.mDestination), test.mExpected);
         EXPECT_EQ(host.panel().destinationPathControl()->url().toLocalFile().toStdString(), test.mExpected);
         // Set-up is not a change of the settings.
@@ -127,7 +127,7 @@ TEST_F(MediaAssetCopierSettingsView, AChosenFolderIsRememberedAtOnceAndTheHostIs
     const CFolderX session = makeFolder("Session");
     const std::string chosen = sPath(makeFolder("Chosen"));
     {
-        SHost host(session);
+        SCopierHost host(session);
         answerChooser(std::nullopt);
         host.panel().setDestinationButton()->click();
         uitest::pumpFor(0.05);
@@ -144,13 +144,13 @@ TEST_F(MediaAssetCopierSettingsView, AChosenFolderIsRememberedAtOnceAndTheHostIs
         uitest::saveGrab(&host.mWindow, "chosen");
     }
     // The host went without saving its record; the next one starts in the chosen folder.
-    SHost next(session);
+    SCopierHost next(session);
     EXPECT_EQ(sPath(next.mSettings.mDestination), chosen);
 }
 
 TEST_F(MediaAssetCopierSettingsView, APickedLocationIsTheDestinationTheHostHearsOf)
 {
-    SHost host(makeFolder("Session"));
+    SCopierHost host(makeFolder("Session"));
     const std::string picked = sPath(makeFolder("Picked"));
     host.panel().destinationPathControl()->chooseURL(QUrl::fromLocalFile(QString::fromStdString(picked)));
     EXPECT_EQ(sPath(host.mSettings.mDestination), picked);
@@ -167,7 +167,7 @@ TEST_F(MediaAssetCopierSettingsView, SwitchesAndPopUpsWriteTheRecordInTheCopiers
         return naming;
     };
     CNamingOptionsRegistry::setNamingOptions({option("Date first"), option("Project")});
-    SHost host(makeFolder("Session"));
+    SCopierHost host(makeFolder("Session"));
     MediaAssetCopierSettingsViewController& panel = host.panel();
 
     // The unchanged name first, then the registry's options; index + 1 is the copier's own numbering.
@@ -221,7 +221,7 @@ TEST_F(MediaAssetCopierSettingsView, SwitchesAndPopUpsWriteTheRecordInTheCopiers
 TEST_F(MediaAssetCopierSettingsView, TabWalksTheControlsTopToBottom)
 {
     addApplication("Player");
-    SHost host(makeFolder("Session"));
+    SCopierHost host(makeFolder("Session"));
     MediaAssetCopierSettingsViewController& panel = host.panel();
     QList<QWidget*> chain = processsettingstest::tabChain(panel.setDestinationButton(), 6);
     EXPECT_EQ(chain,

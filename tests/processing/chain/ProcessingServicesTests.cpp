@@ -21,8 +21,8 @@ using namespace mputest;
 
 namespace {
 
-constexpr UInt32 kFloat = CAudioTrackMediaInfo::kCodecTypeFloatPCM;
-constexpr UInt32 kInteger = CAudioTrackMediaInfo::kCodecTypeIntegerPCM;
+constexpr UInt32 kFloatPCM = CAudioTrackMediaInfo::kCodecTypeFloatPCM;
+constexpr UInt32 kIntegerPCM = CAudioTrackMediaInfo::kCodecTypeIntegerPCM;
 constexpr UInt16 kAnyChannels = CAudioTrackMediaInfo::kChannelMapAny;
 constexpr Float32 kAnyRate = CAudioTrackMediaInfo::kSampleRateAny;
 constexpr Float32 kAskRate = CAudioTrackMediaInfo::kSampleRateAnyOther;
@@ -109,105 +109,105 @@ TEST(ProcessingServices, ConnectAudioMPUsNegotiatesOrInsertsAConverter)
         SConnected mDestinationIn;
     } cases[] = {
         {"float any rate on both sides takes the default rate",
-         {{kFloat, 32, kAnyRate, 2}},
+         {{kFloatPCM, 32, kAnyRate, 2}},
          kAnyRate,
-         {{kFloat, 32, kAnyRate, 2}},
+         {{kFloatPCM, 32, kAnyRate, 2}},
          kAnyRate,
          0,
          0,
          true,
-         {kFloat, 32, 44100, 2},
-         {kFloat, 32, 44100, 2}},
+         {kFloatPCM, 32, 44100, 2},
+         {kFloatPCM, 32, 44100, 2}},
         {"16-bit integer into float only: a converter, the reader keeps the file's format",
-         {{kInteger, 16, 48000, 2}},
+         {{kIntegerPCM, 16, 48000, 2}},
          kAnyRate,
-         {{kFloat, 32, kAnyRate, kAnyChannels}},
+         {{kFloatPCM, 32, kAnyRate, kAnyChannels}},
          kAnyRate,
          0,
          0,
          false,
-         {kInteger, 16, 48000, 2},
-         {kFloat, 32, 44100, 2}},
+         {kIntegerPCM, 16, 48000, 2},
+         {kFloatPCM, 32, 44100, 2}},
         {"a unit preferring more than the default connects at the default",
-         {{kFloat, 32, kAskRate, 2}},
+         {{kFloatPCM, 32, kAskRate, 2}},
          96000,
-         {{kFloat, 32, kAnyRate, 2}},
+         {{kFloatPCM, 32, kAnyRate, 2}},
          kAnyRate,
          0,
          0,
          true,
-         {kFloat, 32, 44100, 2},
-         {kFloat, 32, 44100, 2}},
+         {kFloatPCM, 32, 44100, 2},
+         {kFloatPCM, 32, 44100, 2}},
         {"a unit preferring less than the default keeps its rate",
-         {{kFloat, 32, kAnyRate, 2}},
+         {{kFloatPCM, 32, kAnyRate, 2}},
          kAnyRate,
-         {{kFloat, 32, kAskRate, 2}},
+         {{kFloatPCM, 32, kAskRate, 2}},
          22050,
          22050,
          0,
          true,
-         {kFloat, 32, 22050, 2},
-         {kFloat, 32, 22050, 2}},
+         {kFloatPCM, 32, 22050, 2},
+         {kFloatPCM, 32, 22050, 2}},
         {"the first passing pair wins, in the source's order",
-         {{kInteger, 24, 44100, 2}, {kFloat, 32, 44100, 2}},
+         {{kIntegerPCM, 24, 44100, 2}, {kFloatPCM, 32, 44100, 2}},
          kAnyRate,
-         {{kFloat, 32, kAnyRate, 2}, {kInteger, 24, kAnyRate, 2}},
+         {{kFloatPCM, 32, kAnyRate, 2}, {kIntegerPCM, 24, kAnyRate, 2}},
          kAnyRate,
          0,
          0,
          true,
-         {kInteger, 24, 44100, 2},
-         {kInteger, 24, 44100, 2}},
+         {kIntegerPCM, 24, 44100, 2},
+         {kIntegerPCM, 24, 44100, 2}},
         {"any bits on both sides take the bits argument",
-         {{kInteger, 255, 44100, 2}},
+         {{kIntegerPCM, 255, 44100, 2}},
          kAnyRate,
-         {{kInteger, 255, 44100, 2}},
+         {{kIntegerPCM, 255, 44100, 2}},
          kAnyRate,
          0,
          0,
          true,
-         {kInteger, 24, 44100, 2},
-         {kInteger, 24, 44100, 2}},
+         {kIntegerPCM, 24, 44100, 2},
+         {kIntegerPCM, 24, 44100, 2}},
         {"any channels take the channel-map argument",
-         {{kFloat, 32, 44100, kAnyChannels}},
+         {{kFloatPCM, 32, 44100, kAnyChannels}},
          kAnyRate,
-         {{kFloat, 32, 44100, kAnyChannels}},
+         {{kFloatPCM, 32, 44100, kAnyChannels}},
          kAnyRate,
          0,
          0,
          true,
-         {kFloat, 32, 44100, 2},
-         {kFloat, 32, 44100, 2}},
+         {kFloatPCM, 32, 44100, 2},
+         {kFloatPCM, 32, 44100, 2}},
         {"different fixed rates need a converter",
-         {{kFloat, 32, 44100, 2}},
+         {{kFloatPCM, 32, 44100, 2}},
          kAnyRate,
-         {{kFloat, 32, 48000, 2}},
+         {{kFloatPCM, 32, 48000, 2}},
          kAnyRate,
          0,
          0,
          false,
-         {kFloat, 32, 44100, 2},
-         {kFloat, 32, 48000, 2}},
+         {kFloatPCM, 32, 44100, 2},
+         {kFloatPCM, 32, 48000, 2}},
         {"rate arguments that differ need a converter",
-         {{kFloat, 32, kAnyRate, 1}},
+         {{kFloatPCM, 32, kAnyRate, 1}},
          kAnyRate,
-         {{kFloat, 32, kAnyRate, 2}},
+         {{kFloatPCM, 32, kAnyRate, 2}},
          kAnyRate,
          44100,
          96000,
          false,
-         {kFloat, 32, 44100, 1},
-         {kFloat, 32, 96000, 2}},
+         {kFloatPCM, 32, 44100, 1},
+         {kFloatPCM, 32, 96000, 2}},
         {"interleaving must agree for two channels",
-         {{kFloat, 32, 44100, 2, true}},
+         {{kFloatPCM, 32, 44100, 2, true}},
          kAnyRate,
-         {{kFloat, 32, 44100, 2, false}},
+         {{kFloatPCM, 32, 44100, 2, false}},
          kAnyRate,
          0,
          0,
          false,
-         {kFloat, 32, 44100, 2},
-         {kFloat, 32, 44100, 2}},
+         {kFloatPCM, 32, 44100, 2},
+         {kFloatPCM, 32, 44100, 2}},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.mName);
@@ -240,10 +240,10 @@ TEST(ProcessingServices, ConnectAudioMPUsNegotiatesOrInsertsAConverter)
 TEST(ProcessingServices, AnInsertedConverterConvertsTheSamples)
 {
     CAudioTrackMediaInfo file(nullptr);
-    sSetFormat(file, kInteger, 16, 48000, 2);
+    sSetFormat(file, kIntegerPCM, 16, 48000, 2);
     std::vector<SInt16> in(2 * 4800, 16384);
     auto* source = new CBytesSourceMPU(file, sBytesOf(in), {1000});
-    CFormatsMPU destination({}, {{kFloat, 32, kAnyRate, kAnyChannels}}, kAnyRate);
+    CFormatsMPU destination({}, {{kFloatPCM, 32, kAnyRate, kAnyChannels}}, kAnyRate);
     ASSERT_EQ(CProcessingServices::connectAudioMPUs(source, 0, &destination, 0, 24, 2, 44100, 0, 0), 0);
     SReadOut out = sReadToEnd(*destination.getAudioTrackInSource(0).mSourceUnit, 1, 16384);
     EXPECT_EQ(out.mEnd, kEndOfDataError);
@@ -255,8 +255,8 @@ TEST(ProcessingServices, AnInsertedConverterConvertsTheSamples)
 // When no converter can be made for the two formats: the error, then the three lines naming them.
 TEST(ProcessingServices, AFailedConnectionLogsBothFormats)
 {
-    auto* source = new CFormatsMPU({{kInteger, 16, 44100, 2}}, {}, kAnyRate);
-    CFormatsMPU destination({}, {{kInteger, 12, 44100, 2}}, kAnyRate);
+    auto* source = new CFormatsMPU({{kIntegerPCM, 16, 44100, 2}}, {}, kAnyRate);
+    CFormatsMPU destination({}, {{kIntegerPCM, 12, 44100, 2}}, kAnyRate);
     CLogCapture capture;
     ResultCode result = CProcessingServices::connectAudioMPUs(source, 0, &destination, 0, 24, 2, 44100, 0, 0);
     std::vector<std::string> lines = sMessageTexts(capture.take());
@@ -291,8 +291,8 @@ TEST(ProcessingServices, ASideWithoutFormatsFailsTheConnection)
         std::vector<SFormat> mAccepted;
         const char* mMissing;
     } cases[] = {
-        {"a destination that accepts nothing", {{kInteger, 16, 44100, 6}}, {}, "\tno format accepted"},
-        {"a source that offers nothing", {}, {{kInteger, 16, 44100, 2}}, "\tno format offered"},
+        {"a destination that accepts nothing", {{kIntegerPCM, 16, 44100, 6}}, {}, "\tno format accepted"},
+        {"a source that offers nothing", {}, {{kIntegerPCM, 16, 44100, 2}}, "\tno format offered"},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.mName);
@@ -325,12 +325,12 @@ struct SFormats
             auto* file = new CFileMediaInfo(nullptr);
             if (bits != 0) {
                 CAudioTrackMediaInfo* track = file->addAudioTrackMediaInfo();
-                sSetFormat(*track, kInteger, bits, rate, channels);
+                sSetFormat(*track, kIntegerPCM, bits, rate, channels);
             }
             mAsset.addFileMediaInfo(file);
         }
         CAudioTrackMediaInfo* track = mOutput.addAudioTrackMediaInfo();
-        sSetFormat(*track, kInteger, outBits, outRate, outChannels);
+        sSetFormat(*track, kIntegerPCM, outBits, outRate, outChannels);
     }
 };
 

@@ -24,7 +24,7 @@ std::vector<std::vector<Float32>> namedChannels(UInt32 channels, UInt32 frames)
     return data;
 }
 
-std::unique_ptr<CAudioTrackMediaInfo> floatFormat(UInt16 channelMap)
+std::unique_ptr<CAudioTrackMediaInfo> remapperFloatFormat(UInt16 channelMap)
 {
     auto format = std::make_unique<CAudioTrackMediaInfo>(nullptr);
     format->setCodecTypeID(CAudioTrackMediaInfo::kCodecTypeFloatPCM);
@@ -83,7 +83,7 @@ TEST(ChannelRemapper, EverySpeakerKeepsItsSignalBetweenLayouts)
     for (const SCase& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.mIn << " to " << c.mOut);
         SRemapper unit(6);
-        unit.remapper->setAudioTrackOutFormat(0, *floatFormat(c.mOut));
+        unit.remapper->setAudioTrackOutFormat(0, *remapperFloatFormat(c.mOut));
         unit.remapper->setChannelLayouts(c.mIn, c.mOut);
         EXPECT_EQ(unit.read(6), c.mExpected);
     }
@@ -117,7 +117,7 @@ TEST(ChannelRemapper, ANarrowerLayoutGetsTheChannelsOfItsSpeakers)
     for (const SCase& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.mIn << " to " << c.mOut);
         SRemapper unit(c.mIn & 0xFFu);
-        unit.remapper->setAudioTrackOutFormat(0, *floatFormat(c.mOut));
+        unit.remapper->setAudioTrackOutFormat(0, *remapperFloatFormat(c.mOut));
         unit.remapper->setChannelLayouts(c.mIn, c.mOut);
         EXPECT_TRUE(CChannelRemapperAudioMPU::sNeedsRemapping(c.mIn, c.mOut));
         EXPECT_EQ(unit.read(UInt32(c.mExpected.size())), c.mExpected);
@@ -143,7 +143,7 @@ TEST(ChannelRemapper, ASilentSpeakerIsSilentInItsSampleForm)
     for (const SCase& c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.mBits) << " bits, offset binary " << c.mOffsetBinary);
         SRemapper unit(6);
-        std::unique_ptr<CAudioTrackMediaInfo> format = floatFormat(0x0403);
+        std::unique_ptr<CAudioTrackMediaInfo> format = remapperFloatFormat(0x0403);
         format->setCodecTypeID(c.mCodec);
         format->setBits(c.mBits);
         format->setDataIsOffsetBinary(c.mOffsetBinary);
@@ -167,7 +167,7 @@ TEST(ChannelRemapper, ATrackWithoutSixChannelsPassesThroughInOrder)
     for (UInt32 channels : {1u, 2u, 4u, 8u}) {
         SCOPED_TRACE(channels);
         SRemapper unit(channels);
-        unit.remapper->setAudioTrackOutFormat(0, *floatFormat(UInt16(channels)));
+        unit.remapper->setAudioTrackOutFormat(0, *remapperFloatFormat(UInt16(channels)));
         unit.remapper->setChannelLayouts(UInt16(channels), UInt16(0x0400 | channels));
         std::vector<int> expected;
         for (UInt32 c = 0; c < channels; c++)
@@ -179,21 +179,21 @@ TEST(ChannelRemapper, ATrackWithoutSixChannelsPassesThroughInOrder)
 TEST(ChannelRemapper, TakesInWhatItGivesOutUntilTheLayoutsAreNamed)
 {
     SRemapper unit(6);
-    unit.remapper->setAudioTrackOutFormat(0, *floatFormat(0x0306));
+    unit.remapper->setAudioTrackOutFormat(0, *remapperFloatFormat(0x0306));
     EXPECT_EQ(unit.remapper->getAudioTrackInFormat(0)->getChannelMap(), 0x0306);
     EXPECT_EQ(unit.remapper->getAudioTrackInFormats(0).getCount(), 1u);
     EXPECT_EQ(unit.remapper->getAudioTrackInFormats(0).getAt(0), unit.remapper->getAudioTrackInFormat(0));
 
     // A format set after the layouts were named keeps the in layout, else nothing would be reordered.
     unit.remapper->setChannelLayouts(0x0106, 0x0306);
-    std::unique_ptr<CAudioTrackMediaInfo> format = floatFormat(0x0306);
+    std::unique_ptr<CAudioTrackMediaInfo> format = remapperFloatFormat(0x0306);
     format->setSampleRate(44100);
     unit.remapper->setAudioTrackOutFormat(0, *format);
     EXPECT_EQ(unit.remapper->getAudioTrackInFormat(0)->getChannelMap(), 0x0106);
     EXPECT_EQ(unit.remapper->getAudioTrackInFormat(0)->getSampleRate(), 44100.0f);
     // So does the format the unit below is connected with, though it names only the channel count, as a
     // reader of split mono files does.
-    unit.remapper->setAudioTrackInFormat(0, *floatFormat(0x0006));
+    unit.remapper->setAudioTrackInFormat(0, *remapperFloatFormat(0x0006));
     EXPECT_EQ(unit.remapper->getAudioTrackInFormat(0)->getChannelMap(), 0x0106);
     EXPECT_EQ(unit.read(6), (std::vector<int>{0, 2, 1, 4, 5, 3}));
 }
@@ -220,7 +220,7 @@ TEST(ChannelRemapper, ForwardsTheSlicePositionAndTheEndOfData)
 {
     SRemapper unit(6, 8);
     unit.source->mStampsTime = true;
-    unit.remapper->setAudioTrackOutFormat(0, *floatFormat(0x0106));
+    unit.remapper->setAudioTrackOutFormat(0, *remapperFloatFormat(0x0106));
     unit.remapper->setChannelLayouts(0x0106, 0x0206);
 
     CAudioDataArray buffers(6, kMPUAudioDataArrayByteCount);

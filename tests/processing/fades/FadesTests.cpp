@@ -13,7 +13,7 @@ using floatsource::samplesOf;
 
 namespace {
 
-constexpr Float32 kRate = 1000;
+constexpr Float32 kFadeRate = 1000;
 
 CFade makeFade(UInt32 type, Float32 startSeconds, Float32 durationSeconds, UInt64 channelMask)
 {
@@ -25,7 +25,7 @@ CFade makeFade(UInt32 type, Float32 startSeconds, Float32 durationSeconds, UInt6
     return fade;
 }
 
-std::unique_ptr<CAudioTrackMediaInfo> floatFormat(UInt16 channels, Float32 rate)
+std::unique_ptr<CAudioTrackMediaInfo> fadeFloatFormat(UInt16 channels, Float32 rate)
 {
     auto format = std::make_unique<CAudioTrackMediaInfo>(nullptr);
     format->setCodecTypeID(CAudioTrackMediaInfo::kCodecTypeFloatPCM);
@@ -45,7 +45,7 @@ std::vector<std::vector<Float32>> fadeThroughUnit(std::vector<CFade> fades, CFlo
         list.add(&fade);
     CFadesAudioMPU unit(list);
     unit.setAudioTrackInSource(0, source, 0);
-    unit.setAudioTrackOutFormat(0, *floatFormat(channels, kRate));
+    unit.setAudioTrackOutFormat(0, *fadeFloatFormat(channels, kFadeRate));
 
     std::vector<std::vector<Float32>> result(channels);
     CAudioDataArray buffers(channels, kMPUAudioDataArrayByteCount);
@@ -64,8 +64,8 @@ std::vector<std::vector<Float32>> fadeThroughUnit(std::vector<CFade> fades, CFlo
 // What the fade makes of the whole signal at once, starting at the frame.
 std::vector<Float32> fadeAtOnce(CFade fade, std::vector<Float32> samples, SInt64 firstFrame = 0)
 {
-    fade.mStartTime.setSampleRate(kRate);
-    fade.mDuration.setSampleRate(kRate);
+    fade.mStartTime.setSampleRate(kFadeRate);
+    fade.mDuration.setSampleRate(kFadeRate);
     fade.applyGain(samples.data(), samples.size(), firstFrame, 1);
     return samples;
 }
@@ -76,7 +76,7 @@ TEST(Fades, OnlyTheChannelsInTheMaskAreFaded)
 {
     const std::vector<Float32> ones(1500, 1.0f);
     CFade fade = makeFade(CFade::kTypeLinear, 0, 1, 0x2);
-    auto* source = new CFloatSourceMPU({ones, ones}, 256, false, kRate);
+    auto* source = new CFloatSourceMPU({ones, ones}, 256, false, kFadeRate);
     std::vector<std::vector<Float32>> result = fadeThroughUnit({fade}, source, 2);
     EXPECT_EQ(result[0], ones);
     EXPECT_EQ(result[1], fadeAtOnce(fade, ones));
@@ -98,7 +98,7 @@ TEST(Fades, ASliceIsFadedByItsPositionWhateverTheSliceSize)
             // Unstamped: a float source straight into the fades unit, with no converter to set the
             // position; the unit counts the frames itself.
             SCOPED_TRACE(testing::Message() << "slices of " << slice << (stamped ? ", stamped" : ""));
-            auto* source = new CFloatSourceMPU({signal}, slice, false, kRate);
+            auto* source = new CFloatSourceMPU({signal}, slice, false, kFadeRate);
             source->mStampsTime = stamped;
             EXPECT_EQ(fadeThroughUnit(fades, source, 1)[0], expected);
         }
@@ -110,7 +110,7 @@ TEST(Fades, AStampedPositionWinsOverTheUnitsOwnCount)
     // The converter says the first slice starts at frame 500 (a read that began in mid-file).
     const std::vector<Float32> ones(1000, 1.0f);
     CFade fade = makeFade(CFade::kTypeLinear, 0, 1, 0x1);
-    auto* source = new CFloatSourceMPU({ones}, 300, false, kRate);
+    auto* source = new CFloatSourceMPU({ones}, 300, false, kFadeRate);
     source->mStampsTime = true;
     source->mStampOffset = 500;
     EXPECT_EQ(fadeThroughUnit({fade}, source, 1)[0], fadeAtOnce(fade, ones, 500));
@@ -124,8 +124,8 @@ TEST(Fades, AReadThatSeeksMovesTheOwnCountToItsStart)
     CFade fade = makeFade(CFade::kTypeLinear, 0.5f, 0.2f, 0x1);
     TPtrArray<CFade*> list{&fade};
     CFadesAudioMPU unit(list);
-    unit.setAudioTrackInSource(0, new CFloatSourceMPU({ones}, 1000, false, kRate), 0);
-    unit.setAudioTrackOutFormat(0, *floatFormat(1, kRate));
+    unit.setAudioTrackInSource(0, new CFloatSourceMPU({ones}, 1000, false, kFadeRate), 0);
+    unit.setAudioTrackOutFormat(0, *fadeFloatFormat(1, kFadeRate));
     CAudioDataArray buffers(1, kMPUAudioDataArrayByteCount);
     STimeInfoAndCount amount;
     SAudioReadPosition seek{SAudioReadPosition::kModeSeek, CTimeInfo(0.5f)};
@@ -141,7 +141,7 @@ TEST(Fades, TimesAreCountedAtTheOutRateAndTheGivenFadesStayAsTheyWere)
     TPtrArray<CFade*> list;
     list.add(&fade);
     CFadesAudioMPU unit(list);
-    unit.setAudioTrackOutFormat(0, *floatFormat(1, 48000));
+    unit.setAudioTrackOutFormat(0, *fadeFloatFormat(1, 48000));
 
     ASSERT_EQ(unit.getFades().size(), 1u);
     EXPECT_EQ(unit.getFades()[0].mStartTime.getSampleCount(), 48000);
@@ -158,7 +158,7 @@ TEST(Fades, ResetStartsTheOwnCountOver)
     list.add(&fade);
     CFadesAudioMPU unit(list);
     unit.setAudioTrackInSource(0, new CFloatSourceMPU({ones}, 200, false), 0);
-    unit.setAudioTrackOutFormat(0, *floatFormat(1, kRate));
+    unit.setAudioTrackOutFormat(0, *fadeFloatFormat(1, kFadeRate));
 
     CAudioDataArray buffers(1, kMPUAudioDataArrayByteCount);
     STimeInfoAndCount amount;

@@ -7,13 +7,13 @@
 
 namespace {
 
-std::atomic<bool> sCounting{false};
+std::atomic<bool> sCountingAllocations{false};
 std::atomic<pthread_t> sThread{};
 std::atomic<std::size_t> sCount{0};
 
 void sNote()
 {
-    if (sCounting.load(std::memory_order_relaxed) && pthread_equal(sThread.load(), pthread_self()))
+    if (sCountingAllocations.load(std::memory_order_relaxed) && pthread_equal(sThread.load(), pthread_self()))
         sCount.fetch_add(1);
 }
 
@@ -44,12 +44,12 @@ void countCurrentThread()
 {
     sThread.store(pthread_self());
     sCount.store(0);
-    sCounting.store(true);
+    sCountingAllocations.store(true);
 }
 
 void stopCounting()
 {
-    sCounting.store(false);
+    sCountingAllocations.store(false);
 }
 
 std::size_t getCount()
@@ -59,7 +59,7 @@ std::size_t getCount()
 
 bool isCountingAThread()
 {
-    return sCounting.load();
+    return sCountingAllocations.load();
 }
 
 } // namespace allocationcounter

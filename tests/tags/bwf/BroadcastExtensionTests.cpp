@@ -26,13 +26,13 @@ namespace {
 // Seconds between 1970-01-01 and 2001-01-01.
 constexpr Float64 kUnixTimeOf2001 = 978307200;
 
-std::string sField(const CData& body, UInt32 offset, UInt32 size)
+std::string sBodyField(const CData& body, UInt32 offset, UInt32 size)
 {
     const char* bytes = static_cast<const char*>(body.getBytePtr()) + offset;
     return std::string(bytes, size);
 }
 
-UInt64 sLittleEndian64(const CData& body, UInt32 offset)
+UInt64 sBodyLittleEndian64(const CData& body, UInt32 offset)
 {
     const UInt8* bytes = static_cast<const UInt8*>(body.getBytePtr()) + offset;
     UInt64 value = 0;
@@ -114,7 +114,7 @@ TEST_F(BroadcastExtensionBuildTests, OriginatorReferenceHasCountryBlanksLocalTim
         setBroadcastExtensionSerialCounter(c.mCounter);
         CData body = buildBroadcastExtensionChunk(provider, CString(), 48000, 48000);
         ASSERT_EQ(body.getLength(), kBroadcastExtensionBodySize);
-        EXPECT_EQ(sField(body, 288, 32), std::string("US               140709") + c.mDigits);
+        EXPECT_EQ(sBodyField(body, 288, 32), std::string("US               140709") + c.mDigits);
         EXPECT_EQ(getBroadcastExtensionSerialCounter(), c.mCounter + 9);
     }
 
@@ -122,21 +122,21 @@ TEST_F(BroadcastExtensionBuildTests, OriginatorReferenceHasCountryBlanksLocalTim
     setBroadcastExtensionSerialCounter(987);
     (void)buildBroadcastExtensionChunk(provider, CString(), 48000, 48000);
     CData second = buildBroadcastExtensionChunk(provider, CString(), 48000, 48000);
-    EXPECT_EQ(sField(second, 311, 9), "699000000");
+    EXPECT_EQ(sBodyField(second, 311, 9), "699000000");
 }
 
 TEST_F(BroadcastExtensionBuildTests, DefaultDateAndTimeAreTheLocalOnes)
 {
     CMetadataMap provider;
     CData body = buildBroadcastExtensionChunk(provider, CString(), 48000, 48000);
-    EXPECT_EQ(sField(body, 320, 10), "2024-03-05");
-    EXPECT_EQ(sField(body, 330, 8), "14:07:09");
+    EXPECT_EQ(sBodyField(body, 320, 10), "2024-03-05");
+    EXPECT_EQ(sBodyField(body, 330, 8), "14:07:09");
 
     provider.setString('BEOD', CString("1999-12-31 and more"));
     provider.setString('BEOT', CString("23:59"));
     body = buildBroadcastExtensionChunk(provider, CString(), 48000, 48000);
-    EXPECT_EQ(sField(body, 320, 10), "1999-12-31");
-    EXPECT_EQ(sField(body, 330, 8), std::string("23:59\0\0\0", 8));
+    EXPECT_EQ(sBodyField(body, 320, 10), "1999-12-31");
+    EXPECT_EQ(sBodyField(body, 330, 8), std::string("23:59\0\0\0", 8));
 }
 
 TEST_F(BroadcastExtensionBuildTests, TextFieldsAreCutAndEndWithZeros)
@@ -169,13 +169,13 @@ TEST_F(BroadcastExtensionBuildTests, TextFieldsAreCutAndEndWithZeros)
         CData body = buildBroadcastExtensionChunk(provider, CString(c.mComment), 48000, 48000);
         std::string expected = c.mExpectedDescription;
         expected.resize(256, '\0');
-        EXPECT_EQ(sField(body, 0, 256), expected);
+        EXPECT_EQ(sBodyField(body, 0, 256), expected);
     }
 
     CMetadataMap provider;
     provider.setString('BEOr', CString(std::string(40, 'o')));
     CData body = buildBroadcastExtensionChunk(provider, CString(), 48000, 48000);
-    EXPECT_EQ(sField(body, 256, 32), std::string(31, 'o') + std::string(1, '\0'));
+    EXPECT_EQ(sBodyField(body, 256, 32), std::string(31, 'o') + std::string(1, '\0'));
 }
 
 TEST_F(BroadcastExtensionBuildTests, OriginatorDefaultsToThisApplicationAndTheRestIsZero)
@@ -185,9 +185,9 @@ TEST_F(BroadcastExtensionBuildTests, OriginatorDefaultsToThisApplicationAndTheRe
     std::string expected = CMacOSApplication::getNameAndVersion().getUTF8String().substr(0, 31);
     ASSERT_FALSE(expected.empty());
     expected.resize(32, '\0');
-    EXPECT_EQ(sField(body, 256, 32), expected);
+    EXPECT_EQ(sBodyField(body, 256, 32), expected);
     // Time reference 0, version 0, UMID and reserved bytes.
-    EXPECT_EQ(sField(body, 338, 602 - 338), std::string(602 - 338, '\0'));
+    EXPECT_EQ(sBodyField(body, 338, 602 - 338), std::string(602 - 338, '\0'));
 }
 
 TEST(BroadcastExtensionTimeReferenceTests, SamplesAtTheTrackRateRoundedToTheNearestSample)
@@ -238,7 +238,7 @@ TEST(BroadcastExtensionTimeReferenceTests, BodyHoldsItLittleEndian)
     CMetadataMap provider;
     provider.setFloat64('BETS', 86399.99);
     CData body = buildBroadcastExtensionChunk(provider, CString(), 48000, 48000);
-    EXPECT_EQ(sLittleEndian64(body, 338), 4'147'199'520u);
+    EXPECT_EQ(sBodyLittleEndian64(body, 338), 4'147'199'520u);
 }
 
 class BroadcastExtensionParseTests : public testing::Test

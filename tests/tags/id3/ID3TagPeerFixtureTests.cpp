@@ -14,11 +14,11 @@
 namespace {
 
 // Bytes with 0xFF in them, for a picture read back through a reference into the file.
-const char kPNGLiteral[] = "\x89PNG\r\n\x1A\n\xFF\x00\xFF\xE0 picture";
-const std::string kPNGBytes(kPNGLiteral, sizeof(kPNGLiteral) - 1);
+const char kFixturePNGLiteral[] = "\x89PNG\r\n\x1A\n\xFF\x00\xFF\xE0 picture";
+const std::string kFixturePNGBytes(kFixturePNGLiteral, sizeof(kFixturePNGLiteral) - 1);
 
 // The title in UTF-8: ISO Latin 1 can hold the first, only UTF-16 or UTF-8 the second.
-const std::string kTitle = "T\xC3\xAFtle \xE2\x98\x83";
+const std::string kFixtureTitle = "T\xC3\xAFtle \xE2\x98\x83";
 
 // The Python interpreter that has mutagen: the one on the path, else the system's, where the
 // distribution's package installs it.
@@ -82,7 +82,7 @@ protected:
     void SetUp() override
     {
         CTestFolderFixture::SetUp();
-        makeFile("cover.png", kPNGBytes);
+        makeFile("cover.png", kFixturePNGBytes);
     }
 };
 
@@ -98,7 +98,8 @@ void sExpectPicture(const CMetadataValueProvider& provider, const char* descript
     EXPECT_EQ(picture->getImageType(), UInt32('PNG '));
     EXPECT_EQ(picture->getPictureType(), 3u);
     EXPECT_EQ(picture->getDescription(), CString(description));
-    EXPECT_EQ(bytesOf(picture->getImageData()), bytesOf(CData(kPNGBytes.data(), UInt32(kPNGBytes.size()))));
+    EXPECT_EQ(bytesOf(picture->getImageData()),
+              bytesOf(CData(kFixturePNGBytes.data(), UInt32(kFixturePNGBytes.size()))));
     SID3TagAttachedPicture::destroy(picture);
 }
 
@@ -127,14 +128,14 @@ TEST_F(ID3TagPeerFixtures, EyeD3Tags)
         SCOPED_TRACE(c.mName);
         ASSERT_TRUE(makeMP3("eyed3.mp3"));
         ASSERT_TRUE(
-            run(std::string("eyeD3 ") + c.mOptions + " -t '" + kTitle +
+            run(std::string("eyeD3 ") + c.mOptions + " -t '" + kFixtureTitle +
                 "' -a Artist -A Album --recording-date 2019-03-04 -n 5 -G Rock --bpm 120 -c 'A comment' "
                 "--user-text-frame 'Mood:Calm' --url-frame 'WOAR:http://artist.example/' "
                 "--add-image cover.png:FRONT_COVER:Cover eyed3.mp3"));
         CFileBackedMetadataMap map(fileData("eyed3.mp3"));
         std::string log;
         readTags("eyed3.mp3", map, log);
-        EXPECT_EQ(sString(map, 'TIT2'), kTitle);
+        EXPECT_EQ(sString(map, 'TIT2'), kFixtureTitle);
         EXPECT_EQ(sString(map, 'TPE1'), "Artist");
         EXPECT_EQ(sString(map, 'TALB'), "Album");
         EXPECT_EQ(map.getUInt32('TYER'), 2019u);
@@ -188,7 +189,7 @@ TEST_F(ID3TagPeerFixtures, MutagenTagsWithAnID3v1Block)
         ASSERT_TRUE(runMutagen("E, V = " + encoding + ", " + c.mVersion + "\n" + R"(
 t = ID3()
 t.add(TIT2(encoding=E, text=')" +
-                               kTitle + R"('))
+                               kFixtureTitle + R"('))
 t.add(TPE1(encoding=0, text='Artist'))
 t.add(TDRC(encoding=0, text='2019-03-04'))
 t.add(TRCK(encoding=0, text='5/12'))
@@ -205,7 +206,7 @@ t.save('mutagen.mp3', v1=2, v2_version=V)
         CFileBackedMetadataMap map(fileData("mutagen.mp3"));
         std::string log;
         readTags("mutagen.mp3", map, log);
-        EXPECT_EQ(sString(map, 'TIT2'), kTitle);
+        EXPECT_EQ(sString(map, 'TIT2'), kFixtureTitle);
         EXPECT_EQ(sString(map, 'TPE1'), "Artist");
         EXPECT_EQ(map.getUInt32('TYER'), 2019u);
         EXPECT_EQ(sString(map, 'TRCK'), "5/12");

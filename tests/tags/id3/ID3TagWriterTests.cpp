@@ -70,7 +70,7 @@ const SWrittenFrame* sFind(const std::vector<SWrittenFrame>& frames, const std::
     return nullptr;
 }
 
-std::vector<UInt8> sBytes(std::initializer_list<UInt8> bytes)
+std::vector<UInt8> sBodyBytes(std::initializer_list<UInt8> bytes)
 {
     return std::vector<UInt8>(bytes);
 }
@@ -105,7 +105,7 @@ protected:
     CMetadataMap mProvider;
 };
 
-std::string sField(const std::vector<UInt8>& block, size_t offset, size_t width)
+std::string sBlockField(const std::vector<UInt8>& block, size_t offset, size_t width)
 {
     return std::string(block.begin() + offset, block.begin() + offset + width);
 }
@@ -122,10 +122,10 @@ TEST_F(ID3TagWriter, TitleTagHoldsOurEncoderAndTheTitleAsOtherProgramsMayChangeT
     const SWrittenFrame* encoder = sFind(frames, "TENC");
     ASSERT_NE(title, nullptr);
     ASSERT_NE(encoder, nullptr);
-    EXPECT_EQ(title->mBody, sBytes({0x00, 0x41, 0x42, 0x43, 0x00}));
+    EXPECT_EQ(title->mBody, sBodyBytes({0x00, 0x41, 0x42, 0x43, 0x00}));
     EXPECT_EQ(encoder->mBody, sApplicationNameBody());
     for (const SWrittenFrame& frame : frames)
-        EXPECT_EQ(frame.mFlags, sBytes({0x00, 0x00})) << frame.mID;
+        EXPECT_EQ(frame.mFlags, sBodyBytes({0x00, 0x00})) << frame.mID;
 
     // The same order every time.
     std::vector<SWrittenFrame> again = frames23();
@@ -145,10 +145,10 @@ TEST_F(ID3TagWriter, FrameBodiesByKind)
     mProvider.setData('PRIV', CTagBytes() << "owner" << UInt8(0) << UInt8(0xFF));
 
     std::vector<SWrittenFrame> frames = frames23();
-    EXPECT_EQ(sFind(frames, "TRCK")->mBody, sBytes({0x00, '3', '/', '1', '2', 0x00}));
-    EXPECT_EQ(sFind(frames, "TBPM")->mBody, sBytes({0x00, 0x31, 0x32, 0x30}));
-    EXPECT_EQ(sFind(frames, "TLEN")->mBody, sBytes({0x00, '-', '5'}));
-    EXPECT_EQ(sFind(frames, "TYER")->mBody, sBytes({0x00, '2', '0', '2', '4'}));
+    EXPECT_EQ(sFind(frames, "TRCK")->mBody, sBodyBytes({0x00, '3', '/', '1', '2', 0x00}));
+    EXPECT_EQ(sFind(frames, "TBPM")->mBody, sBodyBytes({0x00, 0x31, 0x32, 0x30}));
+    EXPECT_EQ(sFind(frames, "TLEN")->mBody, sBodyBytes({0x00, '-', '5'}));
+    EXPECT_EQ(sFind(frames, "TYER")->mBody, sBodyBytes({0x00, '2', '0', '2', '4'}));
     // No encoding byte, and cut before what ISO Latin 1 lacks.
     std::string url = "http://example.com/";
     EXPECT_EQ(sFind(frames, "WOAR")->mBody, std::vector<UInt8>(url.begin(), url.end()));
@@ -157,16 +157,16 @@ TEST_F(ID3TagWriter, FrameBodiesByKind)
         snowman.insert(snowman.end(), {UInt8(character), 0});
     snowman.insert(snowman.end(), {0x03, 0x26, 0x00, 0x00});
     EXPECT_EQ(sFind(frames, "TPE1")->mBody, snowman);
-    EXPECT_EQ(sFind(frames, "PRIV")->mBody, sBytes({'o', 'w', 'n', 'e', 'r', 0x00, 0xFF}));
+    EXPECT_EQ(sFind(frames, "PRIV")->mBody, sBodyBytes({'o', 'w', 'n', 'e', 'r', 0x00, 0xFF}));
     // Empty texts and absent values leave their frames out.
     EXPECT_EQ(sFind(frames, "TALB"), nullptr);
     EXPECT_EQ(sFind(frames, "TDAT"), nullptr);
     EXPECT_EQ(sFind(frames, "APIC"), nullptr);
 
     mProvider.setString('TRCK', CString("3"));
-    EXPECT_EQ(sFind(frames23(), "TRCK")->mBody, sBytes({0x00, '3', 0x00}));
+    EXPECT_EQ(sFind(frames23(), "TRCK")->mBody, sBodyBytes({0x00, '3', 0x00}));
     mProvider.setString('TRCK', CString(" 4of10 of 99"));
-    EXPECT_EQ(sFind(frames23(), "TRCK")->mBody, sBytes({0x00, '4', '/', '1', '0', 0x00}));
+    EXPECT_EQ(sFind(frames23(), "TRCK")->mBody, sBodyBytes({0x00, '4', '/', '1', '0', 0x00}));
 }
 
 TEST_F(ID3TagWriter, ID3v22TagWalksItsIdentifierTable)
@@ -184,16 +184,16 @@ TEST_F(ID3TagWriter, ID3v22TagWalksItsIdentifierTable)
         ids.push_back(frame.mID);
     // The table's order: TT2 before TEN before PIC.
     EXPECT_EQ(ids, (std::vector<std::string>{"TT2", "TEN", "PIC"}));
-    EXPECT_EQ(sFind(frames, "TT2")->mBody, sBytes({0x00, 'A', 'B', 'C', 0x00}));
+    EXPECT_EQ(sFind(frames, "TT2")->mBody, sBodyBytes({0x00, 'A', 'B', 'C', 0x00}));
     EXPECT_EQ(sFind(frames, "TEN")->mBody, sApplicationNameBody());
-    EXPECT_EQ(sFind(frames, "PIC")->mBody, sBytes({0x00, 'P', 'N', 'G', 0x03, 0x00, 'p', 'n', 'g'}));
+    EXPECT_EQ(sFind(frames, "PIC")->mBody, sBodyBytes({0x00, 'P', 'N', 'G', 0x03, 0x00, 'p', 'n', 'g'}));
 }
 
 TEST_F(ID3TagWriter, EmptyProviderStillGivesCompleteTags)
 {
     std::vector<UInt8> bytes = block();
-    EXPECT_EQ(sField(bytes, 0, 3), "TAG");
-    EXPECT_EQ(sField(bytes, 3, 124), std::string(124, '\0'));
+    EXPECT_EQ(sBlockField(bytes, 0, 3), "TAG");
+    EXPECT_EQ(sBlockField(bytes, 3, 124), std::string(124, '\0'));
     EXPECT_EQ(bytes[127], 255);
 
     std::vector<SWrittenFrame> frames = frames23();
@@ -216,13 +216,13 @@ TEST_F(ID3TagWriter, ID3v1BlockInISOLatin1)
     mProvider.setString('TCON', CString("(17)"));
 
     std::vector<UInt8> bytes = block();
-    EXPECT_EQ(sField(bytes, 3, 30), "Caf\xE9 ? and a title longer than");
-    EXPECT_EQ(sField(bytes, 33, 30), std::string("Artist") + std::string(24, '\0'));
-    EXPECT_EQ(sField(bytes, 63, 30), std::string("\xDC"
-                                                 "ber") +
-                                         std::string(26, '\0'));
-    EXPECT_EQ(sField(bytes, 93, 4), "1234");
-    EXPECT_EQ(sField(bytes, 97, 28), "A comment of more than 28 ch");
+    EXPECT_EQ(sBlockField(bytes, 3, 30), "Caf\xE9 ? and a title longer than");
+    EXPECT_EQ(sBlockField(bytes, 33, 30), std::string("Artist") + std::string(24, '\0'));
+    EXPECT_EQ(sBlockField(bytes, 63, 30), std::string("\xDC"
+                                                      "ber") +
+                                              std::string(26, '\0'));
+    EXPECT_EQ(sBlockField(bytes, 93, 4), "1234");
+    EXPECT_EQ(sBlockField(bytes, 97, 28), "A comment of more than 28 ch");
     EXPECT_EQ(bytes[125], 0);
     EXPECT_EQ(bytes[126], 44);
     EXPECT_EQ(bytes[127], 17);

@@ -18,7 +18,7 @@ const CData kHiUTF16BE = CTagBytes{0x02, 0x00, 'H', 0x00, 'i', 0x00, 0x00};
 
 const std::string kUnknownTDRC = "ID3Tag - Unknown tag: 'TDRC' in sReadID3v2Tag()";
 
-std::optional<std::string> sString(const CMetadataValueProvider& map, UInt32 itemID)
+std::optional<std::string> sHeldString(const CMetadataValueProvider& map, UInt32 itemID)
 {
     return map.hasValue(itemID) ? std::optional<std::string>(map.getString(itemID).getUTF8String())
                                 : std::nullopt;
@@ -59,8 +59,8 @@ std::string sCommentText(const CMetadataValueProvider& provider)
 
 // A PNG picture body in the APIC layout, with bytes that unsynchronisation changes.
 const CData kPictureBytes = CTagBytes{0x89, 'P', 'N', 'G', 0xFF, 0x00, 0xFF, 0xE0, 0xFF};
-const CData kAPICBody = CTagBytes{0x00} << "image/png" << UInt8(0) << UInt8(3) << "Front" << UInt8(0)
-                                        << kPictureBytes;
+const CData kFrontPictureBody = CTagBytes{0x00} << "image/png" << UInt8(0) << UInt8(3) << "Front" << UInt8(0)
+                                                << kPictureBytes;
 
 } // namespace
 
@@ -94,7 +94,7 @@ TEST(ID3v2Tag, TextFramesDecodeTheirEncodings)
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.mName);
         SParsed parsed = sParse(id3v2Tag(c.mMajorVersion, id3v2Frame(c.mMajorVersion, "TIT2", c.mBody)));
-        EXPECT_EQ(sString(parsed.mMap, 'TIT2'), c.mTitle);
+        EXPECT_EQ(sHeldString(parsed.mMap, 'TIT2'), c.mTitle);
         EXPECT_EQ(parsed.mLog, "");
     }
 }
@@ -118,8 +118,8 @@ TEST(ID3v2Tag, NumberYearAndURLFramesHaveTheirOwnKinds)
     EXPECT_EQ(map.getUInt32('TYER'), 1999u);
     EXPECT_FALSE(map.hasValue('TORY'));
     // URL frames carry no encoding byte: the first character is part of the URL.
-    EXPECT_EQ(sString(map, 'WOAR'), "http://artist.example/");
-    EXPECT_EQ(sString(map, 'WCOM'), "h");
+    EXPECT_EQ(sHeldString(map, 'WOAR'), "http://artist.example/");
+    EXPECT_EQ(sHeldString(map, 'WCOM'), "h");
     EXPECT_EQ(bytesOf(map.getData('PRIV')), (std::vector<UInt8>{0x01, 0x02, 0x00}));
     EXPECT_FALSE(map.hasValue('XHD3'));
     EXPECT_EQ(parsed.mLog, "");
@@ -141,11 +141,11 @@ TEST(ID3v2Tag, ID3v22FramesAreStoredUnderTheirID3v23Identifiers)
     parseID3v2Tag(tag, map, 0);
     EXPECT_EQ(capture.take(), "");
 
-    EXPECT_EQ(sString(map, 'TIT2'), "Title");
+    EXPECT_EQ(sHeldString(map, 'TIT2'), "Title");
     EXPECT_EQ(map.getUInt32('TYER'), 1987u);
     EXPECT_EQ(map.getSInt32('TCMP'), 1);
     EXPECT_TRUE(map.hasValue('CRM '));
-    EXPECT_EQ(sString(map, 'WOAR'), "http://a/");
+    EXPECT_EQ(sHeldString(map, 'WOAR'), "http://a/");
     EXPECT_EQ(sCommentText(map), "Note");
     // 'TFT' has no ID3v2.3 identifier in the table: nothing, and no message.
     EXPECT_EQ(map.getCount(), 7u);
@@ -163,8 +163,8 @@ TEST(ID3v2Tag, UnknownFramesAreLoggedAndPaddingIsNot)
                                << id3v2Frame(3, "TDRC", textBody("2019"))
                                << id3v2Frame(3, "TPE1", textBody("Artist")) << zeroBytes(1000);
     SParsed parsed = sParse(id3v2Tag(3, frames));
-    EXPECT_EQ(sString(parsed.mMap, 'TIT2'), "Before");
-    EXPECT_EQ(sString(parsed.mMap, 'TPE1'), "Artist");
+    EXPECT_EQ(sHeldString(parsed.mMap, 'TIT2'), "Before");
+    EXPECT_EQ(sHeldString(parsed.mMap, 'TPE1'), "Artist");
     EXPECT_FALSE(parsed.mMap.hasValue('TYER'));
     EXPECT_EQ(parsed.mMap.getCount(), 2u);
     // One line for the unknown frame, none for 1,000 bytes of padding.
@@ -217,7 +217,7 @@ TEST(ID3v2Tag, AFrameRunningPastTheEndEndsTheWalk)
     damaged << "TPE1";
     appendBigEndian32(damaged, 1000) << UInt8(0) << UInt8(0) << textBody("Short");
     SParsed parsed = sParse(id3v2Tag(3, damaged));
-    EXPECT_EQ(sString(parsed.mMap, 'TIT2'), "Kept");
+    EXPECT_EQ(sHeldString(parsed.mMap, 'TIT2'), "Kept");
     EXPECT_FALSE(parsed.mMap.hasValue('TPE1'));
 }
 
@@ -279,11 +279,11 @@ TEST(ID3v2Tag, TheID3v1BlockFillsInWhatTheTagLeftOut)
                                           << id3v2Frame(3, "COMM", sCommentBody("", "New comment"))),
                   map, 0);
     parseID3v1Tag(id3v1Block({"Old title", "Old artist", "", "1999", "Old comment", 0, 3, 17}), map);
-    EXPECT_EQ(sString(map, 'TIT2'), "New title");
-    EXPECT_EQ(sString(map, 'TPE1'), "Old artist");
+    EXPECT_EQ(sHeldString(map, 'TIT2'), "New title");
+    EXPECT_EQ(sHeldString(map, 'TPE1'), "Old artist");
     EXPECT_EQ(map.getUInt32('TYER'), 2020u);
-    EXPECT_EQ(sString(map, 'TRCK'), "3");
-    EXPECT_EQ(sString(map, 'TCON'), "(17)");
+    EXPECT_EQ(sHeldString(map, 'TRCK'), "3");
+    EXPECT_EQ(sHeldString(map, 'TCON'), "(17)");
     EXPECT_EQ(sCommentText(map), "New comment");
 }
 
@@ -293,7 +293,8 @@ TEST(ID3v2Tag, APictureIsStoredAsAReferenceIntoTheFile)
 {
     // The picture body starts at byte 4,096 of the file and is 20,000 bytes long.
     const UInt32 bodyLength = 20000;
-    CData pictureBody = CTagBytes() << kAPICBody << zeroBytes(bodyLength - kAPICBody.getLength());
+    CData pictureBody = CTagBytes() << kFrontPictureBody
+                                    << zeroBytes(bodyLength - kFrontPictureBody.getLength());
     for (UInt64 tagOffset : {UInt64(0), UInt64(12)}) {
         SCOPED_TRACE(tagOffset);
         // Header (10) + filler frame (10 + n) + picture frame header (10) = 4,096 - tag offset.
@@ -303,7 +304,7 @@ TEST(ID3v2Tag, APictureIsStoredAsAReferenceIntoTheFile)
         CData file = CTagBytes() << zeroBytes(UInt32(tagOffset)) << tag << "AUDIO";
 
         CFileBackedMetadataMap map(file);
-        map.setData('APIC', kAPICBody);
+        map.setData('APIC', kFrontPictureBody);
         map.setData('API2', CTagBytes{0x00});
         parseID3v2Tag(tag, map, tagOffset);
         EXPECT_FALSE(map.hasValue('APIC'));
@@ -318,7 +319,7 @@ TEST(ID3v2Tag, APictureIsStoredAsAReferenceIntoTheFile)
 
         SID3TagAttachedPicture* picture = CID3TagAttachedPictureMetadataItem::getPicture(map);
         EXPECT_EQ(picture->getImageData(),
-                  CTagBytes() << kPictureBytes << zeroBytes(bodyLength - kAPICBody.getLength()));
+                  CTagBytes() << kPictureBytes << zeroBytes(bodyLength - kFrontPictureBody.getLength()));
         SID3TagAttachedPicture::destroy(picture);
     }
 }
@@ -329,7 +330,8 @@ TEST(ID3v2Tag, UnsynchronisationIsUndone)
 {
     const char* title = "\xFF\xE0\xFF";
     const std::string expectedTitle = "\xC3\xBF\xC3\xA0\xC3\xBF";
-    CData frames = CTagBytes() << id3v2Frame(3, "TIT2", textBody(title)) << id3v2Frame(3, "APIC", kAPICBody);
+    CData frames = CTagBytes() << id3v2Frame(3, "TIT2", textBody(title))
+                               << id3v2Frame(3, "APIC", kFrontPictureBody);
     struct SCase
     {
         const char* mName;
@@ -345,12 +347,12 @@ TEST(ID3v2Tag, UnsynchronisationIsUndone)
         {"ID3v2.2, the whole tag", id3v2Tag(2, unsynchronised(v22Frames), 0x80), 'API2'},
         {"ID3v2.4, each frame by its flag",
          id3v2Tag(4, CTagBytes() << id3v2Frame(4, "TIT2", unsynchronised(textBody(title)), 0x02)
-                                 << id3v2Frame(4, "APIC", unsynchronised(kAPICBody), 0x02)),
+                                 << id3v2Frame(4, "APIC", unsynchronised(kFrontPictureBody), 0x02)),
          'APIC'},
         {"ID3v2.4, every frame by the tag flag",
          id3v2Tag(4,
                   CTagBytes() << id3v2Frame(4, "TIT2", unsynchronised(textBody(title)))
-                              << id3v2Frame(4, "APIC", unsynchronised(kAPICBody)),
+                              << id3v2Frame(4, "APIC", unsynchronised(kFrontPictureBody)),
                   0x80),
          'APIC'},
     };
@@ -359,7 +361,7 @@ TEST(ID3v2Tag, UnsynchronisationIsUndone)
         CFileBackedMetadataMap map(c.mTag);
         map.setDictionary('APIs', CDictionaryX());
         parseID3v2Tag(c.mTag, map, 0);
-        EXPECT_EQ(sString(map, 'TIT2'), expectedTitle);
+        EXPECT_EQ(sHeldString(map, 'TIT2'), expectedTitle);
         // The file's bytes are not the picture's: its body is kept, not a reference to them.
         EXPECT_FALSE(map.hasValue('APIs'));
         EXPECT_EQ(map.getCount(), 2u);
@@ -401,7 +403,7 @@ TEST(ID3v2Tag, TheExtendedHeaderIsSkipped)
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.mName);
         SParsed parsed = sParse(c.mTag);
-        EXPECT_EQ(sString(parsed.mMap, 'TIT2'), "Title");
+        EXPECT_EQ(sHeldString(parsed.mMap, 'TIT2'), "Title");
         EXPECT_EQ(parsed.mMap.getCount(), 1u);
         EXPECT_EQ(parsed.mLog, "");
     }
@@ -430,8 +432,8 @@ TEST(ID3v2Tag, AnExtendedHeaderFlagOverFramesLeavesTheFramesRead)
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.mName);
         SParsed parsed = sParse(c.mTag);
-        EXPECT_EQ(sString(parsed.mMap, 'TIT2'), "Title");
-        EXPECT_EQ(sString(parsed.mMap, 'TPE1'), "Ann");
+        EXPECT_EQ(sHeldString(parsed.mMap, 'TIT2'), "Title");
+        EXPECT_EQ(sHeldString(parsed.mMap, 'TPE1'), "Ann");
     }
 }
 
@@ -470,7 +472,7 @@ TEST(ID3v2Tag, RepeatedAndSeveralValuedTextFramesKeepEveryValue)
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.mName);
         SParsed parsed = sParse(c.mTag);
-        EXPECT_EQ(sString(parsed.mMap, 'TPE1'), c.mArtist);
+        EXPECT_EQ(sHeldString(parsed.mMap, 'TPE1'), c.mArtist);
     }
 
     // A value the ID3v1 block stored first is replaced, not joined.
@@ -502,7 +504,7 @@ TEST(ID3v2Tag, CompressedAndEncryptedFramesAreSkipped)
                                    << id3v2Frame(c.mMajorVersion, "TPE1", textBody("Artist"));
         SParsed parsed = sParse(id3v2Tag(c.mMajorVersion, frames));
         EXPECT_FALSE(parsed.mMap.hasValue('TIT2'));
-        EXPECT_EQ(sString(parsed.mMap, 'TPE1'), "Artist");
+        EXPECT_EQ(sHeldString(parsed.mMap, 'TPE1'), "Artist");
     }
 }
 
@@ -525,7 +527,7 @@ TEST(ID3v2Tag, TheGroupingByteAndTheDataLengthAreNotPartOfTheBody)
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.mName);
         bool isUnsynchronised = c.mFormatFlags & 0x02;
-        CData pictureBody = isUnsynchronised ? unsynchronised(kAPICBody) : kAPICBody;
+        CData pictureBody = isUnsynchronised ? unsynchronised(kFrontPictureBody) : kFrontPictureBody;
         CData tag =
             id3v2Tag(c.mMajorVersion,
                      CTagBytes() << id3v2Frame(c.mMajorVersion, "TIT2",
@@ -534,7 +536,7 @@ TEST(ID3v2Tag, TheGroupingByteAndTheDataLengthAreNotPartOfTheBody)
                                                CTagBytes() << c.mPrefix << pictureBody, c.mFormatFlags));
         CFileBackedMetadataMap map(tag);
         parseID3v2Tag(tag, map, 0);
-        EXPECT_EQ(sString(map, 'TIT2'), "Title");
+        EXPECT_EQ(sHeldString(map, 'TIT2'), "Title");
         // A reference names the body after the bytes in front of it.
         EXPECT_EQ(map.hasValue('APIs'), !isUnsynchronised);
         SID3TagAttachedPicture* picture = CID3TagAttachedPictureMetadataItem::getPicture(map);
@@ -547,7 +549,7 @@ TEST(ID3v2Tag, TheGroupingByteAndTheDataLengthAreNotPartOfTheBody)
     SParsed parsed = sParse(id3v2Tag(4, CTagBytes() << id3v2Frame(4, "TIT2", CTagBytes{0, 0, 0}, 0x01)
                                                     << id3v2Frame(4, "TPE1", textBody("Artist"))));
     EXPECT_FALSE(parsed.mMap.hasValue('TIT2'));
-    EXPECT_EQ(sString(parsed.mMap, 'TPE1'), "Artist");
+    EXPECT_EQ(sHeldString(parsed.mMap, 'TPE1'), "Artist");
 }
 
 TEST(ID3v2Tag, ACompressedID3v22TagIsNotRead)
@@ -562,6 +564,6 @@ TEST(ID3v2Tag, ID3v24FrameSizesAreSyncSafe)
     CData tag = id3v2Tag(4, CTagBytes() << id3v2Frame(4, "TIT2", textBody(title.c_str()))
                                         << id3v2Frame(4, "TPE1", textBody("Artist")));
     SParsed parsed = sParse(tag);
-    EXPECT_EQ(sString(parsed.mMap, 'TIT2'), title);
-    EXPECT_EQ(sString(parsed.mMap, 'TPE1'), "Artist");
+    EXPECT_EQ(sHeldString(parsed.mMap, 'TIT2'), title);
+    EXPECT_EQ(sHeldString(parsed.mMap, 'TPE1'), "Artist");
 }

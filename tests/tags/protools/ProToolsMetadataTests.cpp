@@ -17,7 +17,7 @@
 
 namespace {
 
-UInt64 sLittleEndian64(const ProToolsRegionRecord& record, UInt32 offset)
+UInt64 sRecordLittleEndian64(const ProToolsRegionRecord& record, UInt32 offset)
 {
     UInt64 value = 0;
     for (UInt32 i = 8; i > 0; i--)
@@ -25,7 +25,7 @@ UInt64 sLittleEndian64(const ProToolsRegionRecord& record, UInt32 offset)
     return value;
 }
 
-std::vector<UInt8> sBytes(const UInt8* bytes, size_t count)
+std::vector<UInt8> sRecordBytes(const UInt8* bytes, size_t count)
 {
     return std::vector<UInt8>(bytes, bytes + count);
 }
@@ -85,7 +85,7 @@ TEST_F(ProToolsTests, UniqueIDsComeFromTheCounterSixteenApart)
     setProToolsUniqueIDCounter(0x304);
     setTrack(100, 48000);
     ProToolsRegionRecord record = buildProToolsRecord(CRegion(), *mTrack);
-    EXPECT_EQ(sBytes(record.data(), 16), std::vector<UInt8>(first.begin(), first.end()));
+    EXPECT_EQ(sRecordBytes(record.data(), 16), std::vector<UInt8>(first.begin(), first.end()));
     EXPECT_EQ(getProToolsUniqueIDCounter(), 0x314u);
 }
 
@@ -99,15 +99,15 @@ TEST_F(ProToolsTests, UniqueIDRecordTakesTheStoredValueLittleEndian)
     provider.setData('umid', value);
     setProToolsUniqueIDCounter(0x304);
     ProToolsUniqueIDRecord record = getProToolsUniqueID(provider);
-    EXPECT_EQ(sBytes(record.data(), 16), sBytes(value.getBytes().data(), 16));
-    EXPECT_EQ(sBytes(record.data() + 16, 8), (std::vector<UInt8>{0x2A, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(sRecordBytes(record.data(), 16), sRecordBytes(value.getBytes().data(), 16));
+    EXPECT_EQ(sRecordBytes(record.data() + 16, 8), (std::vector<UInt8>{0x2A, 0, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(getProToolsUniqueIDCounter(), 0x304u);
 
     // A value one byte short is no identifier: a new one, with 0.
     provider.setData('umid', CData(value.getBytes().data(), 23));
     record = getProToolsUniqueID(provider);
-    EXPECT_EQ(sBytes(record.data(), 4), (std::vector<UInt8>{0x04, 0x03, 0x00, 0x00}));
-    EXPECT_EQ(sBytes(record.data() + 16, 8), std::vector<UInt8>(8, 0));
+    EXPECT_EQ(sRecordBytes(record.data(), 4), (std::vector<UInt8>{0x04, 0x03, 0x00, 0x00}));
+    EXPECT_EQ(sRecordBytes(record.data() + 16, 8), std::vector<UInt8>(8, 0));
     EXPECT_EQ(getProToolsUniqueIDCounter(), 0x314u);
 }
 
@@ -134,7 +134,7 @@ TEST_F(ProToolsTests, RegionNamesAreMacRomanCutTo31)
         EXPECT_EQ(record[56], c.mExpected.size());
         std::vector<UInt8> expectedField = c.mExpected;
         expectedField.resize(31, 0);
-        EXPECT_EQ(sBytes(record.data() + 57, 31), expectedField);
+        EXPECT_EQ(sRecordBytes(record.data() + 57, 31), expectedField);
     }
 }
 
@@ -149,12 +149,12 @@ TEST_F(ProToolsTests, RecordTimesAreSampleCountsAtTheTrackRate)
     region.mUserTimeStamp = CTimeInfo(CTimeInfo::kFormatSamples, 44'099, 44100);
     region.mOrigTimeStamp = CTimeInfo(CTimeInfo::kFormatSamples, 7, 48000);
     ProToolsRegionRecord record = buildProToolsRecord(region, *mTrack);
-    EXPECT_EQ(sLittleEndian64(record, 16), 172'824'001u);
-    EXPECT_EQ(sLittleEndian64(record, 24), 172'824'001u + 48'000u);
-    EXPECT_EQ(sLittleEndian64(record, 32), 24'000u);
+    EXPECT_EQ(sRecordLittleEndian64(record, 16), 172'824'001u);
+    EXPECT_EQ(sRecordLittleEndian64(record, 24), 172'824'001u + 48'000u);
+    EXPECT_EQ(sRecordLittleEndian64(record, 32), 24'000u);
     // 47,998.9 samples: the nearest one.
-    EXPECT_EQ(sLittleEndian64(record, 40), 47'999u);
-    EXPECT_EQ(sLittleEndian64(record, 48), 7u);
+    EXPECT_EQ(sRecordLittleEndian64(record, 40), 47'999u);
+    EXPECT_EQ(sRecordLittleEndian64(record, 48), 7u);
 
     CRegion parsed;
     ASSERT_TRUE(parseProToolsRecord(CData(record.data(), UInt32(record.size())), parsed, *mTrack));
