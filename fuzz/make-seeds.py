@@ -1308,6 +1308,13 @@ def make_aifffile():
     write("aifffile", "comm-name-past-end.aifc", form(comm(compression=b"twos", name=b"\xffab") + ssnd, b"AIFC"))
     write("aifffile", "chan-count-huge.aif", form(comm() + chunk(b"CHAN", struct.pack(">III", 0, 0, 0xFFFFFFFF) + bytes(20)) + ssnd))
     write("aifffile", "chan-odd-tag.aif", form(comm(channels=6) + chunk(b"CHAN", struct.pack(">III", 0xFFFF0000, 0, 0) + bytes(20)) + ssnd))
+    # Channel descriptions (a 5.1 of side surrounds): a count past the body, a body cut inside a description
+    # (odd size), a label twice, and the body alone, which the target reads as a layout too.
+    side51 = b"".join(struct.pack(">IIfff", label, 0, 0, 0, 0) for label in (1, 2, 3, 4, 10, 11))
+    write("aifffile", "chan-descriptions-count-past-body.aif", form(comm(channels=6) + chunk(b"CHAN", struct.pack(">III", 0, 0, 8) + side51) + ssnd))
+    write("aifffile", "chan-descriptions-cut-odd.aif", form(comm(channels=6) + chunk(b"CHAN", struct.pack(">III", 0, 0, 6) + side51[:107]) + ssnd))
+    write("aifffile", "chan-descriptions-label-twice.aif", form(comm(channels=6) + chunk(b"CHAN", struct.pack(">III", 0, 0, 6) + side51[:100] + side51[80:100]) + ssnd))
+    write("aifffile", "chan-descriptions-body.bin", struct.pack(">III", 0, 0, 0x7FFFFFFF) + side51)
     write("aifffile", "mark-count-huge.aif", form(comm() + ssnd + chunk(b"MARK", struct.pack(">H", 0xFFFF) + marker(1, 1, b"A"))))
     write("aifffile", "mark-name-past-end.aif", form(comm() + ssnd + chunk(b"MARK", struct.pack(">HhI", 1, 1, 1) + b"\xff")))
     write("aifffile", "mark-position-huge.aif", form(comm() + ssnd + chunk(b"MARK", struct.pack(">H", 1) + marker(1, 0xFFFFFFFF, b"A")) + inst))

@@ -1,6 +1,10 @@
 #include "media/aiff/AIFFChannelLayouts.h"
 
+#include "library/CAudioTrackMediaInfo.h"
+#include "media/wave/WAVEChannelSpeakers.h"
+
 #include <algorithm>
+#include <bit>
 #include <vector>
 
 namespace {
@@ -32,20 +36,37 @@ constexpr SLayoutTag kReadOnlyLayoutTags[] = {
     {0x605, 0x760005},
 };
 
-struct SLabelLayout
+// The channel label of each WAVE speaker bit: the platform's labels 1 to 18 (left, right, centre, LFE, left
+// and right surround, left and right centre, centre surround, left and right surround direct, top centre
+// surround, then the top speakers) are WAVE's 18 speaker bits in their order. So a description names the
+// speaker WAVE's mask names for the same channel: surround (5, 6) is WAVE's back pair and surround direct
+// (10, 11) its side pair, as ffmpeg reads them both.
+UInt32 sLabelOfSpeakerBit(UInt32 bit)
 {
-    UInt16 mChannelMap;
-    std::vector<UInt32> mLabels;
-};
+    return UInt32(std::countr_zero(bit)) + 1;
+}
 
-const std::vector<SLabelLayout>& sLabelLayouts()
+// The label of each channel of the map, in its order; empty for a map that names no speakers.
+std::vector<UInt32> sLabelsOfChannelMap(UInt16 channelMap)
 {
-    static const std::vector<SLabelLayout> sLayouts = {
-        {0x202, {5, 6}},
-        {0x307, {1, 3, 2, 5, 9, 6, 4}},
-        {0x608, {1, 7, 3, 8, 2, 5, 6, 4}},
-    };
-    return sLayouts;
+    std::vector<UInt32> labels;
+    for (UInt32 bit : getWAVESpeakerBitsOfChannelMap(channelMap))
+        labels.push_back(sLabelOfSpeakerBit(bit));
+    return labels;
+}
+
+// The layout of the table whose channels are the labels, in that order; 0 when none is.
+UInt16 sChannelMapOfLabels(const std::vector<UInt32>& labels)
+{
+    if (labels.empty() || (labels.size() > 0xFF))
+        return 0;
+    for (UInt32 variant = 1; variant <= 0xFF; variant++) {
+        UInt16 channelMap = UInt16((variant << 8) | labels.size());
+        if (!CAudioTrackMediaInfo::sGetChannelMapName(channelMap).isEmpty() &&
+            (sLabelsOfChannelMap(channelMap) == labels))
+            return channelMap;
+    }
+    return 0;
 }
 
 constexpr UInt32 kLayoutTagUseDescriptions = 0;
@@ -81,17 +102,16 @@ UInt16 channelMapFromAIFFChannelLayout(const CData& body)
     UInt32 tag = sUInt32BE(bytes);
 
     if (tag == kLayoutTagUseDescriptions) {
-        // Only the descriptions the body holds, whatever the count claims.
+        // Only the descriptions the body holds, whatever the count claims; more than a map has name none.
         UInt32 count = std::min(sUInt32BE(bytes + 8),
                                 (size - kAIFFChannelLayoutHeaderSize) / kAIFFChannelDescriptionSize);
+        if (count > 0xFF)
+            return 0;
         std::vector<UInt32> labels;
         for (UInt32 index = 0; index < count; index++)
             labels.push_back(
                 sUInt32BE(bytes + kAIFFChannelLayoutHeaderSize + index * kAIFFChannelDescriptionSize));
-        for (const SLabelLayout& layout : sLabelLayouts())
-            if (layout.mLabels == labels)
-                return layout.mChannelMap;
-        return 0;
+        return sChannelMapOfLabels(labels);
     }
     if (tag == kLayoutTagUseBitmap)
         return 0;
@@ -116,17 +136,17 @@ CData aiffChannelLayoutFromChannelMap(UInt16 channelMap)
         bytes.resize(kAIFFChannelLayoutMinimumSize, 0);
         return CData(bytes.data(), UInt32(bytes.size()));
     }
-    for (const SLabelLayout& layout : sLabelLayouts()) {
-        if (layout.mChannelMap != channelMap)
-            continue;
-        sPutUInt32BE(bytes, kLayoutTagUseDescriptions);
-        sPutUInt32BE(bytes, 0);
-        sPutUInt32BE(bytes, UInt32(layout.mLabels.size()));
-        for (UInt32 label : layout.mLabels) {
-            sPutUInt32BE(bytes, label);
-            bytes.resize(bytes.size() + kAIFFChannelDescriptionSize - 4, 0);
-        }
-        return CData(bytes.data(), UInt32(bytes.size()));
+    // A layout without a tag names its speakers one by one.
+    std::vector<UInt32> labels = sLabelsOfChannelMap(channelMap);
+    if (labels.empty())
+        return CData();
+    sPutUInt32BE(bytes, kLayoutTagUseDescriptions);
+    sPutUInt32BE(bytes, 0);
+    sPutUInt32BE(bytes, UInt32(labels.size()));
+    for (UInt32 label : labels) {
+        sPutUInt32BE(bytes, label);
+        // Flags 0 (no coordinates) and three zero coordinates.
+        bytes.resize(bytes.size() + kAIFFChannelDescriptionSize - 4, 0);
     }
-    return CData();
+    return CData(bytes.data(), UInt32(bytes.size()));
 }

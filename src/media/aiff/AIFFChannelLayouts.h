@@ -13,11 +13,13 @@ inline constexpr UInt32 kAIFFChannelLayoutMinimumSize = 32;
 
 // The channel map of a 'CHAN' body; 0 when the body is shorter than 32 bytes or its layout maps to none.
 // Tags of the table give their map (four tags of other writers are read as their equivalents); a layout
-// given by bitmap (tag 0x10000) or by descriptions that are none of the table's label lists gives 0; any
-// other tag gives its own channel count (its low 16 bits) as a plain count.
+// given by descriptions gives the layout of the channel-layout table whose speakers are those labels in
+// that order (as aiffChannelLayoutFromChannelMap labels them), 0 when no layout is; one given by bitmap (tag
+// 0x10000) gives 0; any other tag gives its own channel count (its low 16 bits) as a plain count.
 UInt16 channelMapFromAIFFChannelLayout(const CData& body);
 
 // The 'CHAN' body for a channel map: a tag with bitmap 0, no descriptions and 20 zero bytes (32 bytes), or
-// for the three layouts without a tag, tag 0 and one description per channel holding its label. Empty for
-// a map without a layout (plain channel counts among them).
+// for a layout without a tag, tag 0 and one description per channel holding the label of its speaker, the
+// speaker WAVE's mask of the layout names for that channel (so a 5.1 of side surrounds keeps them apart from
+// WAVE's 5.1 of back surrounds). Empty for a map that names no speakers (plain channel counts, unnamed maps).
 CData aiffChannelLayoutFromChannelMap(UInt16 channelMap);

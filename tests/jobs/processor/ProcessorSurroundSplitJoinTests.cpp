@@ -14,6 +14,7 @@
 #include "media/codecs/CAudioCodecEncodingSettings.h"
 #include "media/files/CMediaFileRegistry.h"
 #include "media/split/SplitChannelSuffixes.h"
+#include "media/wave/WAVEFormatChunk.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -327,6 +328,9 @@ protected:
                     if (tag == 0xFFFE) {
                         EXPECT_EQ(mask, conversion.mMask);
                     }
+                } else if (type.mFileType == 'AIFF') {
+                    // Its channel layout chunk names the speakers: our reader gives the layout of the mask.
+                    EXPECT_EQ(channelMapOf(path), getWAVEChannelMapFromChannelMask(conversion.mMask));
                 } else {
                     char comment[64];
                     std::snprintf(comment, sizeof comment, "WAVEFORMATEXTENSIBLE_CHANNEL_MASK=0x%04X\n",
@@ -336,6 +340,18 @@ protected:
             }
         }
         return logs;
+    }
+
+    // The channel map the registry identifies the file's track with; 0 for a file it doesn't recognise.
+    static UInt16 channelMapOf(const std::string& path)
+    {
+        CFileX file(CURLX(CString(path), false, 0));
+        CFileMediaInfo info(nullptr);
+        CMediaFileMetadata metadata;
+        if (!CMediaFileRegistry::canIDFile(&file, &info, &metadata) ||
+            (info.getNumAudioTrackMediaInfos() == 0))
+            return 0;
+        return info.getAudioTrackMediaInfoAtIndex(0)->getChannelMap();
     }
 
     // The FLAC file's channel mask comment as metaflac reads it; empty when it has none.
@@ -843,7 +859,8 @@ TEST_F(ProcessorSurroundSplitJoin, LayoutsTheSourceCantFillAreRefusedBeforeAnyth
 // Every layout ffmpeg names, as WAVE under its mask and as ffmpeg's FLAC under its mask comment, converted to
 // FLAC and to WAVE with the layout unchanged, keeps every speaker in its own channel under the mask of the
 // source's speakers: side pairs without a back pair, front-centre pairs, a back centre beside side
-// surrounds, a top centre. A FLAC stream without a comment is read in FLAC's own order for its count.
+// surrounds, a top centre. A FLAC stream without a comment is read in FLAC's own order for its count. The
+// WAVE sources converted to AIFF keep them too, under a channel layout that reads back as the source's.
 TEST_F(ProcessorSurroundSplitJoin, FfmpegLayoutsKeepEverySpeakerUnchanged)
 {
     for (const SOutputType& type : kOutputTypes) {
@@ -862,6 +879,14 @@ TEST_F(ProcessorSurroundSplitJoin, FfmpegLayoutsKeepEverySpeakerUnchanged)
         }
         convertInRuns(conversions, type, 0);
     }
+    // And from WAVE into AIFF, whose channel layout chunk must name the same speakers.
+    std::vector<SConversion> conversions;
+    for (const SFfmpegLayout& layout : kFfmpegLayouts)
+        conversions.push_back(
+            {std::string(layout.mName) + " in WAVE",
+             [this, &layout](const std::string& name) { makeFfmpegSource(layout, false, name); }, "wav",
+             layout.mSpeakers, layout.mMask});
+    convertInRuns(conversions, {"AIFF", 'AIFF', 'NONE', "aif"}, 0);
 }
 
 // Every layout ffmpeg names converted to the narrower layouts of the Channels pop-up that ffmpeg also names

@@ -1,9 +1,13 @@
 // AIFF files made by ffmpeg and sox are identified and decode as ffmpeg decodes them; the files we write
-// are accepted by sox, libsndfile and ffprobe and decode to what we wrote.
+// are accepted by sox, libsndfile and ffprobe, decode to what we wrote, and name their speakers to ffmpeg.
 #include "AIFFTestSupport.h"
 
-#include "library/CAudioTrackMediaInfo.h"
+#include "../../SpeakerTones.h"
 
+#include "library/CAudioTrackMediaInfo.h"
+#include "media/wave/WAVEFormatChunk.h"
+
+#include <cmath>
 #include <cstring>
 
 using namespace aifftest;
@@ -227,5 +231,82 @@ TEST_F(AIFFPeerFiles, WhatWeWriteOtherToolsAccept)
         EXPECT_EQ(result.mInfo->getString('TIT2'), CString("Storm")) << c.mName;
         EXPECT_EQ(result.mMetadata.mMarkers.getCount(), 3u) << c.mName;
         EXPECT_EQ(result.mMetadata.mLoops.getCount(), 1u) << c.mName;
+    }
+}
+
+// Each layout a WAVE mask names, written to AIFF, names its speakers to ffmpeg: ffprobe calls the file's
+// layout by the mask's name, and ffmpeg's decode into WAVE states the mask again with each speaker's tone
+// in the channel of its bit, side pairs apart from back pairs. Left out are the layouts whose tags ffmpeg
+// takes for other speakers (it reads the tags of 5.0, 5.1, 6.1 and 7.1 with a front-centre pair for side
+// surrounds, though it reads the same labels one by one as back surrounds): their tags stay, as other
+// readers know layouts by tag alone.
+TEST_F(AIFFPeerFiles, FFmpegHearsTheSpeakersWeName)
+{
+    struct SCase
+    {
+        UInt32 mMask;
+        const char* mFFprobeLayout;
+        // By the channel-layout table's names, for their tones; in the order of the mask's bits.
+        std::vector<std::string> mSpeakers;
+    };
+    const SCase cases[] = {
+        {0x7, "3.0", {"L", "R", "C"}},
+        {0xB, "2.1", {"L", "R", "LFE"}},
+        {0xC, "2 channels (FC+LFE)", {"C", "LFE"}},
+        {0xF, "3.1", {"L", "R", "C", "LFE"}},
+        {0x30, "2 channels (BL+BR)", {"Ls", "Rs"}},
+        {0x33, "quad", {"L", "R", "Ls", "Rs"}},
+        {0x103, "3.0(back)", {"L", "R", "Cs"}},
+        {0x107, "4.0", {"L", "R", "C", "Cs"}},
+        {0x10B, "4 channels (FL+FR+LFE+BC)", {"L", "R", "LFE", "Cs"}},
+        {0x10F, "4.1", {"L", "R", "C", "LFE", "Cs"}},
+        {0x603, "quad(side)", {"L", "R", "Ls", "Rs"}},
+        {0x607, "5.0(side)", {"L", "R", "C", "Ls", "Rs"}},
+        {0x60F, "5.1(side)", {"L", "R", "C", "LFE", "Ls", "Rs"}},
+        {0x137, "hexagonal", {"L", "R", "C", "Ls", "Rs", "Cs"}},
+        {0x707, "6.0", {"L", "R", "C", "Cs", "Ls", "Rs"}},
+        {0x6C3, "6.0(front)", {"L", "R", "Lc", "Rc", "Ls", "Rs"}},
+        {0x70F, "6.1", {"L", "R", "C", "LFE", "Cs", "Ls", "Rs"}},
+        {0x6CB, "6.1(front)", {"L", "R", "LFE", "Lc", "Rc", "Ls", "Rs"}},
+        {0x637, "7.0", {"L", "R", "C", "Ls", "Rs", "Rls", "Rrs"}},
+        {0x6C7, "7.0(front)", {"L", "R", "C", "Lc", "Rc", "Ls", "Rs"}},
+        {0x83F, "7 channels (FL+FR+FC+LFE+BL+BR+TC)", {"L", "R", "C", "LFE", "Ls", "Rs", "Tc"}},
+        {0x63F, "7.1", {"L", "R", "C", "LFE", "Ls", "Rs", "Rls", "Rrs"}},
+        {0x6CF, "7.1(wide-side)", {"L", "R", "C", "LFE", "Lc", "Rc", "Ls", "Rs"}},
+        {0x737, "octagonal", {"L", "R", "C", "Ls", "Rs", "Cs", "Lw", "Rw"}},
+    };
+    constexpr UInt32 kRate = 48000;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mFFprobeLayout);
+        const UInt16 channelMap = getWAVEChannelMapFromChannelMask(c.mMask);
+        ASSERT_NE(channelMap, 0);
+        const UInt16 channels = UInt16(c.mSpeakers.size());
+        auto source = std::make_unique<CMultiFileMediaInfo>();
+        auto* sourceFile = new CFileMediaInfo(nullptr);
+        sourceFile->addAudioTrackMediaInfo()->setChannelMap(channelMap);
+        source->addFileMediaInfo(sourceFile);
+        SAIFFWrite how;
+        how.mRate = kRate;
+        how.mChannels = channels;
+        how.mSource = source.get();
+        for (UInt32 frame = 0; frame < kRate / 4; frame++)
+            for (const std::string& speaker : c.mSpeakers)
+                how.mSamples += be16(UInt16(
+                    SInt16(8000.0 * std::sin(2 * M_PI * speakertones::toneOf(speaker) * frame / kRate))));
+        write("tones.aif", how);
+
+        SAIFFIdentified ours = identify("tones.aif");
+        ASSERT_TRUE(ours.mRecognised);
+        EXPECT_EQ(ours.track().getChannelMap(), channelMap);
+        EXPECT_EQ(
+            run("ffprobe -v error -show_entries stream=channel_layout -of csv=p=0 " + quoted("tones.aif")),
+            std::string(c.mFFprobeLayout) + "\n");
+        run("ffmpeg -v error -y -i " + quoted("tones.aif") + " -c:a pcm_s16le " + quoted("theirs.wav"));
+        EXPECT_EQ(speakertones::speakersHeard(pathOf("theirs.wav"), channels), c.mSpeakers);
+        // ffmpeg gives two channels a mask only when they are no front pair; ffprobe named them above.
+        if (channels > 2) {
+            EXPECT_EQ(speakertones::waveFormatTagAndMask(pathOf("theirs.wav")),
+                      std::make_pair(0xFFFEu, c.mMask));
+        }
     }
 }

@@ -3,8 +3,10 @@
 #include "AIFFTestSupport.h"
 
 #include "library/CAudioTrackMediaInfo.h"
+#include "library/UnnamedChannelMaps.h"
 #include "media/aiff/AIFFChannelLayouts.h"
 #include "media/aiff/AIFFCommonChunk.h"
+#include "media/wave/WAVEFormatChunk.h"
 
 using namespace aifftest;
 
@@ -115,6 +117,23 @@ TEST_F(AIFFReading, ChannelLayoutsGiveChannelMaps)
         {"discrete channels", 4, layout(0x930004), 4},
         {"labels of 6.1", 7, layout(0, {1, 3, 2, 5, 9, 6, 4}), 0x307},
         {"labels of no layout", 2, layout(0, {1, 2}), 2},
+        // Surround (5, 6) is WAVE's back pair, surround direct (10, 11) its side pair.
+        {"labels of 5.1", 6, layout(0, {1, 2, 3, 4, 5, 6}), 0x106},
+        {"labels of 5.1 with side surrounds", 6, layout(0, {1, 2, 3, 4, 10, 11}), 0x706},
+        {"labels of 7.1 with side and rear pairs", 8, layout(0, {1, 2, 3, 4, 5, 6, 10, 11}), 0x308},
+        {"labels of quad with side surrounds", 4, layout(0, {1, 2, 10, 11}), 0x904},
+        {"labels of 7.0", 7, layout(0, {1, 2, 3, 5, 6, 10, 11}), 0x707},
+        {"labels of the octagon", 8, layout(0, {1, 2, 3, 5, 6, 9, 10, 11}), 0x908},
+        {"labels of 5.1 with a top centre", 7, layout(0, {1, 2, 3, 4, 5, 6, 12}), 0xB07},
+        {"labels of 7.1 in Vorbis's order", 8, layout(0, {1, 3, 2, 10, 11, 5, 6, 4}), 0xB08},
+        // Rear surrounds and wide speakers are no layout's speakers; nor is a speaker twice.
+        {"labels of no layout's speakers", 6, layout(0, {1, 2, 3, 4, 33, 34}), 6},
+        {"labels of wide speakers", 6, layout(0, {1, 2, 3, 4, 35, 36}), 6},
+        {"a label twice", 6, layout(0, {1, 2, 3, 4, 10, 10}), 6},
+        {"the labels of 5.1 in another order", 6, layout(0, {1, 2, 4, 3, 10, 11}), 6},
+        // The descriptions the body holds, whatever its count claims.
+        {"a count past the body", 6,
+         be32(0) + be32(0) + be32(0x10000006) + layout(0, {1, 2, 3, 4, 10, 11}).substr(12), 0x706},
         // A layout for other channels than the sound data has would cut its frames wrong: ignored.
         {"5.1 over stereo", 2, layout(0x790006), 2},
         {"too short", 6, be32(0x790006) + std::string(20, '\0'), 6},
@@ -249,13 +268,18 @@ TEST_F(AIFFReading, UnknownChunksAreLoggedAndSkipped)
     EXPECT_EQ(result.mLog.find("APPL"), std::string::npos);
 }
 
+// Every layout that names its speakers, each WAVE mask's among them, is written and read back as itself.
 TEST(AIFFChannelLayouts, WrittenLayoutsReadBack)
 {
-    for (UInt16 map : {0x001, 0x002, 0x102, 0x106, 0x202, 0x307, 0x608, 0x808, 0x504}) {
+    std::vector<UInt16> maps = {0x001, 0x002, 0x102, 0x106, 0x202, 0x307, 0x608, 0x808, 0x504, 0xB08};
+    for (const SWAVEChannelMaskMapping& mapping : getWAVEChannelMaskMappings())
+        maps.push_back(mapping.mChannelMap);
+    for (UInt16 map : maps) {
         CData layout = aiffChannelLayoutFromChannelMap(map);
         ASSERT_FALSE(layout.isEmpty()) << std::hex << map;
         EXPECT_EQ(channelMapFromAIFFChannelLayout(layout), map) << std::hex << map;
     }
-    for (UInt16 map : {3, 6, 0x109})
+    // Plain counts, unnamed speakers and a map the table lacks name no speakers.
+    for (UInt16 map : {UInt16(3), UInt16(6), UInt16(0x109), getUnnamedChannelMap(6)})
         EXPECT_TRUE(aiffChannelLayoutFromChannelMap(map).isEmpty()) << std::hex << map;
 }

@@ -173,12 +173,22 @@ TEST_F(AIFFWriting, SourceLayoutsGiveChannelLayoutChunks)
         UInt16 mChannels;
         std::string mLayout;
     };
-    std::string labels;
-    for (UInt32 label : {1, 3, 2, 5, 9, 6, 4})
-        labels += be32(label) + std::string(16, '\0');
+    // Layout tag 0, bitmap 0, the count, then per channel its label, flags 0 and three zero coordinates.
+    auto described = [](std::vector<UInt32> labels) {
+        std::string body = be32(0) + be32(0) + be32(UInt32(labels.size()));
+        for (UInt32 label : labels)
+            body += be32(label) + std::string(16, '\0');
+        return body;
+    };
     const SCase cases[] = {
         {0x106, 6, be32(0x790006) + std::string(28, '\0')},
-        {0x307, 7, be32(0) + be32(0) + be32(7) + labels},
+        {0x307, 7, described({1, 3, 2, 5, 9, 6, 4})},
+        // Layouts without a tag, by their speakers as WAVE's masks name them: surround direct (10, 11) for
+        // a side pair, surround (5, 6) for a back pair.
+        {0x706, 6, described({1, 2, 3, 4, 10, 11})},
+        {0x904, 4, described({1, 2, 10, 11})},
+        {0x908, 8, described({1, 2, 3, 5, 6, 9, 10, 11})},
+        {0xB07, 7, described({1, 2, 3, 4, 5, 6, 12})},
         // A plain count has no layout.
         {6, 6, ""},
     };
