@@ -283,11 +283,14 @@ void CDatabaseStaticClass::finishWrite(CDatabaseWriteThread* thread)
     const CFileX file = thread->getFile();
     const ResultCode error = thread->getError();
     if (thread->hasSucceeded() && thread->isLocal()) {
-        // Only what was written is saved: the lists did not change while the thread ran.
+        // Only what was written is saved: the lists did not change while the thread ran, but a library or
+        // set edited meanwhile keeps its mark, to be saved again.
         for (UInt32 i = 0; i < state.mLibraries.getCount(); i++)
-            state.mLibraries[i]->setModified(false);
+            if (thread->wroteWhole(state.mLibraries[i]))
+                state.mLibraries[i]->setModified(false);
         for (UInt32 i = 0; i < state.mSets.getCount(); i++)
-            state.mSets[i]->setModified(false);
+            if (thread->wroteWhole(state.mSets[i]))
+                state.mSets[i]->setModified(false);
         state.mSavedLibraryCount = thread->getLibraryCount();
         state.mSavedSetCount = thread->getSetCount();
         if (state.mUnreadableLocalPath == sPathOf(thread->getFile()))

@@ -199,6 +199,10 @@ public:
                                                  (sState().mUnreadableLocalPath == sPathOf(file))),
           mMachineID(machineID)
     {
+        for (UInt32 i = 0; i < sState().mLibraries.getCount(); i++)
+            mStartCounts.push_back({sState().mLibraries[i], sState().mLibraries[i]->getModificationCount()});
+        for (UInt32 i = 0; i < sState().mSets.getCount(); i++)
+            mStartCounts.push_back({sState().mSets[i], sState().mSets[i]->getModificationCount()});
     }
     ~CDatabaseWriteThread() override { stop(); }
 
@@ -212,8 +216,24 @@ public:
     ResultCode getError() const { return mError; }
     UInt32 getLibraryCount() const { return mLibraryCount; }
     UInt32 getSetCount() const { return mSetCount; }
+    // Whether the collection was there when the write began and has not been marked modified since: only
+    // then does the file hold all of it. An edit made while the write ran (a sheet's, an analysis') may
+    // have come too late for it, and must stay to be saved.
+    bool wroteWhole(const CMediaAssetCollection* collection) const
+    {
+        for (const SStartCount& start : mStartCounts)
+            if (start.mCollection == collection)
+                return start.mModificationCount == collection->getModificationCount();
+        return false;
+    }
 
 private:
+    struct SStartCount
+    {
+        const CMediaAssetCollection* mCollection;
+        UInt64 mModificationCount;
+    };
+
     bool write(const CFile& file);
     // Keeps the unreadable target under the next free ".damaged" name, and tells where; false when it
     // could not be kept (the save then stops).
@@ -234,6 +254,8 @@ private:
     ResultCode mError = kNoError;
     UInt32 mLibraryCount = 0;
     UInt32 mSetCount = 0;
+    // Each library's and set's modification count when the write began, taken on the main thread.
+    std::vector<SStartCount> mStartCounts;
 };
 
 } // namespace database

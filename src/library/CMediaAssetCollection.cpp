@@ -22,20 +22,21 @@ struct CMediaAssetCollection::SRecord
 {
     bool mOwnsMediaAssets;
     bool mIsModified;
+    UInt64 mModificationCount = 0;
     // Holds no procedures: an owning collection deletes what it removes itself, so that no copy of the
     // list handed out can delete an asset.
     CMediaAssetArray mMediaAssets;
 };
 
 CMediaAssetCollection::CMediaAssetCollection(bool ownsMediaAssets)
-    : mRecord(new SRecord{ownsMediaAssets, false, CMediaAssetArray()})
+    : mRecord(new SRecord{ownsMediaAssets, false, 0, CMediaAssetArray()})
 {
 }
 
 CMediaAssetCollection::CMediaAssetCollection(const CDictionaryX& dictionary, bool ownsMediaAssets,
                                              const MediaAssetReader& reader, CStoredTreeRead* read)
     : CMetadataObject(dictionary, sLegacyMetadataKey, CString()),
-      mRecord(new SRecord{ownsMediaAssets, false, CMediaAssetArray()})
+      mRecord(new SRecord{ownsMediaAssets, false, 0, CMediaAssetArray()})
 {
     if (!reader)
         return;
@@ -154,6 +155,13 @@ bool CMediaAssetCollection::isModified() const
 void CMediaAssetCollection::setModified(bool modified)
 {
     mRecord->mIsModified = modified;
+    if (modified)
+        mRecord->mModificationCount++;
+}
+
+UInt64 CMediaAssetCollection::getModificationCount() const
+{
+    return mRecord->mModificationCount;
 }
 
 void CMediaAssetCollection::addMediaAsset(CMediaAsset* asset)

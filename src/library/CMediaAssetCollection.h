@@ -56,6 +56,9 @@ public:
     virtual bool isModified() const;
     // Libraries and sets pass a mark on to their parent and a clearing on to their children.
     virtual void setModified(bool modified);
+    // How many times the collection was marked modified: a save clears the mark only of collections not
+    // marked again while it was being written.
+    UInt64 getModificationCount() const;
     // Each of these marks the collection modified. Adding skips an asset already present; removing
     // deletes the asset when the collection owns it.
     virtual void addMediaAsset(CMediaAsset* asset);

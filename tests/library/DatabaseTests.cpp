@@ -408,6 +408,38 @@ TEST_F(Database, SavesAskedForDuringAWriteFollowIt)
     EXPECT_EQ(CDatabase::getTotalNumMediaAssets(), 2000u);
 }
 
+// An asset edited while a save writes its library may come too late for the file: the library stays
+// modified, so the next save writes the edit, and the reloaded database holds it.
+TEST_F(Database, AnEditMadeWhileASaveRunsIsSavedByTheNext)
+{
+    CMediaAssetLibrary* library = newLibrary("Rain");
+    CMediaAsset* edited = nullptr;
+    for (int i = 0; i < 2000; i++)
+        edited = newAsset(library, i);
+    CMediaAssetLibrary* untouched = newLibrary("Wind");
+    newAsset(untouched, 1);
+    CEventLog events{kDatabaseWriteStartedEventKind, kDatabaseWriteEndedEventKind};
+    CDatabase::save();
+    ASSERT_TRUE(CDatabase::isBusy());
+    edited->setString('DBu1', CString("Edited during the save"));
+    ASSERT_TRUE(events.waitFor(kDatabaseWriteEndedEventKind));
+    CDatabase::waitUntilIdle();
+    EXPECT_TRUE(library->isModified());
+    EXPECT_FALSE(untouched->isModified());
+    ASSERT_TRUE(CDatabase::needsSaving());
+
+    EXPECT_TRUE(saveAndWait());
+    EXPECT_FALSE(CDatabase::needsSaving());
+    ASSERT_TRUE(reloadAndWait());
+    bool found = false;
+    for (UInt32 l = 0; l < CDatabase::getNumMediaAssetLibraries(); l++) {
+        const CMediaAssetArray& assets = CDatabase::getMediaAssetLibraryAtIndex(l)->getMediaAssets();
+        for (UInt32 i = 0; i < assets.getCount(); i++)
+            found = found || (assets[i]->getString('DBu1') == CString("Edited during the save"));
+    }
+    EXPECT_TRUE(found) << "the edit was never saved";
+}
+
 TEST_F(Database, ImportingAddsMergesAndSavesOnlyOnceTheReadEnded)
 {
     // The file to import: a library at the same folder as one already present, with one asset that
