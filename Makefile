@@ -41,8 +41,16 @@ build-test: deps
 run: build-release
 	@exec build/release/src/app/brindlewood
 
+# The tests run with a home folder that is new and empty, without the runner's own XDG folders: each test
+# executable keeps its files in a scratch folder of its own, and one that wrote a file of whoever runs the
+# tests (a setting, a toolkit's state) would leave it there. Anything left fails the run.
 test: build-test
-	@cd build/test && ctest --output-on-failure -j $(JOBS)
+	@home=$$(mktemp -d "$${TMPDIR:-/tmp}/brindlewood-tests-home-XXXXXX") || exit 1; \
+	status=0; (cd build/test && env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_STATE_HOME -u XDG_CACHE_HOME \
+		HOME="$$home" ctest --output-on-failure -j $(JOBS)) || status=$$?; \
+	left=$$(cd "$$home" && find . -mindepth 1 | sort); rm -rf "$$home"; \
+	if [ -n "$$left" ]; then echo "The tests wrote in their runner's home folder:" >&2; echo "$$left" >&2; exit 1; fi; \
+	exit $$status
 
 # The fuzz targets need the whole project built by clang with libFuzzer's coverage: a tree of its own.
 build-fuzz: fuzz-deps

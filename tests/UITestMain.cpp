@@ -4,6 +4,7 @@
 // a virtual X server) gets that one: what depends on the platform, such as its standard keys, is checked
 // there too. The resources come from the source tree. Death tests run in a freshly started
 // copy of the executable, as in TestMain.cpp.
+#include "ScratchHome.h"
 #include "platform/ApplicationBundle.h"
 
 #include <QApplication>
@@ -12,6 +13,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
 
 #include <unistd.h>
 
@@ -20,6 +23,14 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; i++)
         if (std::strncmp(argv[i], "--gtest_internal_run_death_test", 31) == 0)
             dup2(STDERR_FILENO, STDOUT_FILENO);
+
+    // The home and the user's folders of the run's own, before anything (the toolkit above all) looks for
+    // them: a test that saves a setting must not change those of whoever runs the tests.
+    std::optional<testenvironment::CScratchHome> home;
+    if (!testenvironment::CScratchHome::isMade()) {
+        const std::string program = argv[0];
+        home.emplace("BRINDLEWOOD_TEST_HOME", program.substr(program.rfind('/') + 1).c_str());
+    }
 
     // Windows are never put on a screen, whatever display the run has, unless the run asks for one.
     const char* platform = std::getenv("BRINDLEWOOD_UI_TEST_PLATFORM");

@@ -86,8 +86,11 @@ class SessionFileTypes(unittest.TestCase):
         self.env = {k: v for k, v in os.environ.items()
                     if k not in ('XDG_CURRENT_DESKTOP', 'DESKTOP_SESSION', 'KDE_FULL_SESSION',
                                  'GNOME_DESKTOP_SESSION_ID')}
+        # Nothing of the runner's own is read or written: the home and cache are the test's too.
         self.env.update(XDG_DATA_HOME=data, XDG_DATA_DIRS='/usr/share',
-                        XDG_CONFIG_HOME=os.path.join(self.folder.name, 'config'))
+                        XDG_CONFIG_HOME=os.path.join(self.folder.name, 'config'),
+                        XDG_CACHE_HOME=os.path.join(self.folder.name, 'cache'),
+                        HOME=os.path.join(self.folder.name, 'home'))
 
     def file(self, name):
         path = os.path.join(self.folder.name, name)
