@@ -53,6 +53,10 @@ ResultCode CFileCopyX::copySlice(UInt64 byteCount, bool& done)
             return failed(mSource, "copying file", kFileChangedSizeWhileCopiedError);
         if (error == platform::SlicedFileCopy::kSourceChangedError)
             return failed(mSource, "copying file", kFileChangedWhileCopiedError);
+        if (error == platform::SlicedFileCopy::kSourcePermissionsChangedError)
+            return failed(mSource, "copying file", kFilePermissionsChangedWhileCopiedError);
+        if (error == platform::SlicedFileCopy::kSourceTimesChangedError)
+            return failed(mSource, "copying file", kFileTimesChangedWhileCopiedError);
         return failed(mDestination, "copying file", makePOSIXResultCode(error));
     }
     if (!mCopy->isComplete())

@@ -19,6 +19,10 @@ class SlicedFileCopy;
 // The source was written to while it was copied, its size unchanged (its modification or change time
 // moved): the copy would match neither version. ('FILE' 8 is a change of size.)
 constexpr ResultCode kFileChangedWhileCopiedError = makeResultCode(kFileErrorDomain, 9);
+// Its bytes as they were but its permissions or owner, or only its times (a touch), changed meanwhile: no
+// copy either, as the copy would carry the source's old permissions or times.
+constexpr ResultCode kFilePermissionsChangedWhileCopiedError = makeResultCode(kFileErrorDomain, 10);
+constexpr ResultCode kFileTimesChangedWhileCopiedError = makeResultCode(kFileErrorDomain, 11);
 
 class CFileCopyX
 {
@@ -41,7 +45,8 @@ public:
     // Copies up to byteCount more bytes of the data (the first call opens the files unless begin did);
     // once the data is all there the copy takes the destination's place and gets the resource fork and the
     // comment, and done is set. A source whose size changed meanwhile is 'FILE' 8, one written to at the
-    // same size 'FILE' 9, and no copy. A failure before the copy took its place leaves nothing of it.
+    // same size 'FILE' 9, one whose permissions or times alone changed 'FILE' 10 or 11, and no copy. A
+    // failure before the copy took its place leaves nothing of it.
     [[nodiscard]] ResultCode copySlice(UInt64 byteCount, bool& done);
     // The data bytes copied so far.
     UInt64 getBytesCopied() const;

@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <string>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -75,6 +77,42 @@ bool sCopyLink(const char* sourcePath, const std::string& targetPath, int& error
     return false;
 }
 
+// Why a source whose size stayed was refused, once its modification or change time moved: a write into
+// it (an editor's save of the same length), or a change of its permissions or owner, or of its times
+// alone (touch), which leave its bytes as they were. Either way the copy would be of no one state of the
+// file. Both kinds move the change time; the watch on the source (when there is one) heard which it was.
+// A moved modification time that no change of attributes explains (no watch, or a write through a
+// mapping, which the watch doesn't hear) is taken for a write.
+int sSourceChangeError(int watch, const struct stat& before, const struct stat& now)
+{
+    bool written = false;
+    bool attributes = false;
+    if (watch >= 0) {
+        alignas(struct inotify_event) char events[4096];
+        for (;;) {
+            ssize_t count = ::read(watch, events, sizeof(events));
+            if ((count < 0) && (errno == EINTR))
+                continue;
+            if (count <= 0)
+                break;
+            for (ssize_t at = 0; at < count;) {
+                const auto* event = reinterpret_cast<const struct inotify_event*>(events + at);
+                // Events lost to a full queue may have been writes.
+                written = written || ((event->mask & (IN_MODIFY | IN_Q_OVERFLOW)) != 0);
+                attributes = attributes || ((event->mask & IN_ATTRIB) != 0);
+                at += ssize_t(sizeof(struct inotify_event) + event->len);
+            }
+        }
+    }
+    bool modified =
+        (now.st_mtim.tv_sec != before.st_mtim.tv_sec) || (now.st_mtim.tv_nsec != before.st_mtim.tv_nsec);
+    if (written || (modified && !attributes))
+        return SlicedFileCopy::kSourceChangedError;
+    if ((now.st_mode != before.st_mode) || (now.st_uid != before.st_uid) || (now.st_gid != before.st_gid))
+        return SlicedFileCopy::kSourcePermissionsChangedError;
+    return SlicedFileCopy::kSourceTimesChangedError;
+}
+
 } // namespace
 
 struct SlicedFileCopy::SInternals
@@ -86,6 +124,9 @@ struct SlicedFileCopy::SInternals
     // The partial file, held locked until it is renamed or removed: one left by a killed run is never
     // taken for a copy, and a cleaner can tell it from one being written.
     int mTarget = -1;
+    // Hears writes and changes of attributes to the source, to tell why a source that changed is refused;
+    // -1 where no watch could be had.
+    int mSourceWatch = -1;
     struct stat mSourceStatus = {};
     uint64_t mBytesCopied = 0;
     WritebackPacer mPacer;
@@ -111,6 +152,10 @@ struct SlicedFileCopy::SInternals
         if (mSource >= 0) {
             ::close(mSource);
             mSource = -1;
+        }
+        if (mSourceWatch >= 0) {
+            ::close(mSourceWatch);
+            mSourceWatch = -1;
         }
         mBuffer.clear();
         mBuffer.shrink_to_fit();
@@ -158,6 +203,15 @@ bool SlicedFileCopy::begin(const char* sourcePath, const char* targetPath, EPerm
         error = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
         internals.close();
         return false;
+    }
+    // The file opened, whatever its name leads to by now.
+    internals.mSourceWatch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if ((internals.mSourceWatch >= 0) &&
+        (::inotify_add_watch(internals.mSourceWatch,
+                             ("/proc/self/fd/" + std::to_string(internals.mSource)).c_str(),
+                             IN_MODIFY | IN_ATTRIB) < 0)) {
+        ::close(internals.mSourceWatch);
+        internals.mSourceWatch = -1;
     }
     if (!makePartialFileBeside(internals.mTargetPath, internals.mPartialPath, error, &internals.mTarget)) {
         internals.mPartialPath.clear();
@@ -251,10 +305,10 @@ bool SlicedFileCopy::putInPlace(int& error)
     }
     // Rewritten in place at the same size (an editor's save of the same length): the copy holds the old
     // version's first part and the new one's last, and matches neither. The change time also tells of a
-    // rewrite whose modification time was set back.
+    // rewrite whose modification time was set back, and of new permissions or times.
     if ((now.st_mtim.tv_sec != status.st_mtim.tv_sec) || (now.st_mtim.tv_nsec != status.st_mtim.tv_nsec) ||
         (now.st_ctim.tv_sec != status.st_ctim.tv_sec) || (now.st_ctim.tv_nsec != status.st_ctim.tv_nsec)) {
-        error = kSourceChangedError;
+        error = sSourceChangeError(internals.mSourceWatch, status, now);
         abandon();
         return false;
     }

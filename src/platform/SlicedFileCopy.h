@@ -40,13 +40,16 @@ public:
     // waits for up to byteCount more of the copy to reach the disk a call at a time, and puts the copy in
     // place once all of it has. A source whose size changed since begin (cut short, or still being written)
     // gives kSourceChangedSizeError and no copy; one written to at the same size (its modification or
-    // change time moved) gives kSourceChangedError and no copy. On failure answers false with the error
-    // number, and the copy is abandoned.
+    // change time moved) gives kSourceChangedError and no copy, as does one whose permissions or owner
+    // (kSourcePermissionsChangedError) or only its times (kSourceTimesChangedError) were changed. On
+    // failure answers false with the error number, and the copy is abandoned.
     bool copySlice(uint64_t byteCount, int& error);
 
     // copySlice's errors for a source that changed while it was copied: not numbers of the system's.
     static constexpr int kSourceChangedSizeError = -1;
     static constexpr int kSourceChangedError = -2;
+    static constexpr int kSourcePermissionsChangedError = -3;
+    static constexpr int kSourceTimesChangedError = -4;
 
     // The copy is in place.
     bool isComplete() const;

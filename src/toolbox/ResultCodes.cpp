@@ -32,6 +32,8 @@ constexpr SErrorDescriptionText kToolboxErrorDescriptions[] = {
     {'FILE', 7, "Unable to write"},
     {'FILE', 8, "Changed size while being copied"},
     {'FILE', 9, "Changed while being copied"},
+    {'FILE', 10, "Permissions changed while being copied"},
+    {'FILE', 11, "Times changed while being copied"},
     {'Fold', 1, "Folder Does Not Exist"},
     {'Fold', 2, "Folder Already Exists"},
 };

@@ -12,7 +12,8 @@
 //
 // Only a whole copy of the source as the library imported it replaces a file, as only a whole output does
 // for a conversion. A source that changed while it was copied (its size, or, at the same size, its
-// modification or change time) gives no copy, told as a failure. A source smaller than the library recorded
+// modification or change time: written to, or its permissions or times changed) gives no copy, told as a
+// failure that says which. A source smaller than the library recorded
 // at its import (cut short since) leaves an existing copy as it was; where there is none, the copy is made
 // of what is left. Either way the user is told.
 #include "jobs/copier/CMediaAssetCopier.h"
@@ -44,6 +45,10 @@ CString sCopyFailureReason(ResultCode code)
     if (code == kFileChangedWhileCopiedError)
         return CString("it was saved again while it was being copied (it may be open in an editor), so no "
                        "copy was made");
+    if (code == kFilePermissionsChangedWhileCopiedError)
+        return CString("its permissions changed while it was being copied, so no copy was made");
+    if (code == kFileTimesChangedWhileCopiedError)
+        return CString("its times changed while it was being copied, so no copy was made");
     return getConversionFailureReason(code);
 }
 

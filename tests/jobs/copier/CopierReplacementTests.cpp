@@ -15,6 +15,7 @@
 #include "jobs/processor/ProcessorPreferences.h"
 #include "toolbox/CPreferences.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -86,6 +87,11 @@ TEST_F(CopierReplacement, OnlyAWholeCopyOfTheSourceAsImportedReplacesAnExistingC
                                       "recorded or edited), so no copy was made";
     const std::string savedReason = "it was saved again while it was being copied (it may be open in an "
                                     "editor), so no copy was made";
+    // Its bytes stay as they were, but the copy would carry neither the old nor the new permissions or
+    // times: refused all the same, and told as what it was.
+    const std::string permissionsReason =
+        "its permissions changed while it was being copied, so no copy was made";
+    const std::string timesReason = "its times changed while it was being copied, so no copy was made";
     // A second of 16-bit stereo sound at 44.1 kHz is 176,444 bytes with its header, which still states the
     // second when the file is cut to 60,000 bytes.
     const std::string cut = "A.wav | 60.00KB (60,000 bytes) | 176.44KB (176,444 bytes) | ";
@@ -98,6 +104,9 @@ TEST_F(CopierReplacement, OnlyAWholeCopyOfTheSourceAsImportedReplacesAnExistingC
         kGrownWhileCopied,
         // An editor's save of the same length: the size tells nothing.
         kSavedAgainWhileCopied,
+        // chmod, and touch: the times move as a save's do.
+        kPermissionsChangedWhileCopied,
+        kTouchedWhileCopied,
     };
     enum class EOutcome { kOlderCopyKept, kNoCopy, kCopyOfWhatIsThere };
     const struct
@@ -141,6 +150,10 @@ TEST_F(CopierReplacement, OnlyAWholeCopyOfTheSourceAsImportedReplacesAnExistingC
          EOutcome::kOlderCopyKept},
         {"the source is saved again at its size while it is copied, no copy yet",
          EWay::kSavedAgainWhileCopied, false, false, false, "A.wav | " + savedReason, "", EOutcome::kNoCopy},
+        {"the source's permissions change while it is copied", EWay::kPermissionsChangedWhileCopied, true,
+         true, false, "A.wav | " + permissionsReason, "", EOutcome::kOlderCopyKept},
+        {"the source is touched while it is copied", EWay::kTouchedWhileCopied, false, false, false,
+         "A.wav | " + timesReason, "", EOutcome::kNoCopy},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mName);
@@ -194,6 +207,12 @@ TEST_F(CopierReplacement, OnlyAWholeCopyOfTheSourceAsImportedReplacesAnExistingC
                 std::fstream file(pathOf("lib/A.wav"), std::ios::binary | std::ios::in | std::ios::out);
                 file.seekp(100000);
                 file << std::string(1000, 'x');
+            }
+            if (c.mWay == EWay::kPermissionsChangedWhileCopied)
+                ::chmod(pathOf("lib/A.wav").c_str(), 0400);
+            if (c.mWay == EWay::kTouchedWhileCopied) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                ::utimensat(AT_FDCWD, pathOf("lib/A.wav").c_str(), nullptr, 0);
             }
         };
 
