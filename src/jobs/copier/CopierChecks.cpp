@@ -25,18 +25,6 @@ namespace {
 constexpr UInt32 kShortNameLimit = 31;
 constexpr UInt32 kLongNameLimit = 255;
 
-// The place a copy goes to: its folder as a file on disk (device and inode, so that two paths to one
-// folder meet) and its name. The folder exists by the time the copies are named.
-std::string sGetCopyPlace(const CFolderX& folder, const CString& name)
-{
-    std::string folderPath = folder.getPath().getUTF8String();
-    struct stat status;
-    std::string place = (::stat(folderPath.c_str(), &status) == 0)
-                            ? std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino)
-                            : folderPath;
-    return place + "/" + name.getUTF8String();
-}
-
 // Whether a new copy can be renamed over what is at path: nothing, or a file (not a folder) in a folder
 // that takes new names (not on a read-only disk, writable by us). 0, or the error number the rename would
 // meet.
@@ -241,32 +229,34 @@ void CMediaAssetCopierInternals::doNameCollisions()
     // Nothing is on disk yet, so two copies bound for one place (same source name from two folders, a
     // naming option without a counter, rebuilt library paths that meet) would pass every check above and
     // the later would replace the earlier without a word. The copies of the items kept, in the run's
-    // order: of each group the last stays.
+    // order: of each group the last stays. Their places are compared as the disk compares names (on a
+    // memory card "Take.wav" and "take.wav" are one file).
     struct SCopy
     {
         const CMediaAssetCopierItemFileInfo* mFile;
         const CFileX* mDestination;
     };
     std::vector<SCopy> copies;
-    std::vector<CString> places;
+    std::vector<std::string> paths;
     for (const auto& item : mItems) {
         if (!item->mCopy || !item->mDestinations || (item->mAsset.get() == nullptr))
             continue;
         for (UInt32 i = 0; i < item->getFileCount(); i++) {
             const CFileX& destination = item->getDestinationAtIndex(i);
             copies.push_back({item->mFiles[i].get(), &destination});
-            places.push_back(CString(sGetCopyPlace(item->mFolder, destination.getName()).c_str()));
+            paths.push_back(item->mFolder.getPath().getUTF8String() + "/" +
+                            destination.getName().getUTF8String());
         }
     }
-    const std::vector<std::vector<size_t>> groups = findSameNamedOutputs(places);
+    const std::vector<std::vector<size_t>> groups = findSameNamedOutputs(getOutputPlaces(paths));
     if (groups.empty()) {
         mState = CMediaAssetCopier::kStateBeginCopying;
         return;
     }
     if (!mSameNamesAccepted) {
         waitForAnswer(EQuestion::kNameCollision);
-        CMediaAssetCopierUI::filesAreIdentical(mUIInfo, &mOwner,
-                                               copies[groups.front().front()].mDestination->getPathForDisplay());
+        CMediaAssetCopierUI::filesAreIdentical(
+            mUIInfo, &mOwner, copies[groups.front().front()].mDestination->getPathForDisplay());
         return;
     }
     // Going on: one line names every source that is left without a copy, and the one whose copy takes

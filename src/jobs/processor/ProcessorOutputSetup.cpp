@@ -282,7 +282,11 @@ void CMediaAssetProcessorInternals::doNameCollisions()
         for (UInt32 i = 0; i < itemPaths.getCount(); i++)
             paths.push_back(itemPaths[i]);
     }
-    const std::vector<std::vector<size_t>> groups = findSameNamedOutputs(paths);
+    // Compared as the disk compares them: on a memory card "Take.wav" and "take.wav" are one file.
+    std::vector<std::string> pathTexts;
+    for (const CString& path : paths)
+        pathTexts.push_back(path.getUTF8String());
+    const std::vector<std::vector<size_t>> groups = findSameNamedOutputs(getOutputPlaces(pathTexts));
     if (groups.empty()) {
         mState = CMediaAssetProcessor::kStateBeginItems;
         return;

@@ -6,6 +6,7 @@
 #include "toolbox/CString.h"
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 // The groups of outputs whose places are equal, given each output's place (a text that two outputs share
@@ -13,3 +14,9 @@
 // order of the run, so its last output is the one that stays); the groups come in the order of their
 // places (a literal, case-sensitive order). An empty place is no output and meets nothing.
 std::vector<std::vector<size_t>> findSameNamedOutputs(const std::vector<CString>& places);
+
+// The place of each file at a path (UTF-8, absolute) as the disk that will hold it finds it: the nearest
+// of its folders that exists, by its device and number (two ways to one folder are one folder), then the
+// rest of the path, its letters folded to one case where that disk ignores case (FAT, exFAT, NTFS take
+// "Take.wav" and "take.wav" for one file). An empty path gives an empty place.
+std::vector<CString> getOutputPlaces(const std::vector<std::string>& paths);

@@ -7,6 +7,7 @@
 #include "../../WaitUntil.h"
 
 #include "jobs/naming/CNamingOption.h"
+#include "platform/FileSystemNames.h"
 
 #include <array>
 #include <filesystem>
@@ -110,6 +111,29 @@ TEST_F(CopierCopiesMeeting, CopiesBoundForOnePlaceAreAskedAboutOnceBeforeAnythin
          {},
          {{"Sounds/Kick.wav", "a/Sounds/Kick.wav"}, {"Drums/Kick.wav", "b/Drums/Kick.wav"}},
          {}},
+        // A memory card's FAT takes names that differ only in letter case for one (the rule is the test's
+        // own: no such disk is mounted).
+        {"names that differ in case on a disk that ignores case",
+         [&] {
+             platform::setNameCaseRule([](const std::string&) { return true; });
+             addAsset({"Take.wav"});
+             addAsset({"take.wav"}, makeLibrary("Other", "other", nullptr));
+             addAsset({"Ärger.wav"});
+             addAsset({"ärger.wav"}, makeLibrary("Other", "other", nullptr));
+             mUI.answer("filesAreIdentical", stop);
+         },
+         {{"filesAreIdentical", "{}/out/Take.wav"}},
+         {},
+         {}},
+        {"names that differ in case on a disk that tells them apart",
+         [&] {
+             platform::setNameCaseRule([](const std::string&) { return false; });
+             addAsset({"Take.wav"});
+             addAsset({"take.wav"}, makeLibrary("Other", "other", nullptr));
+         },
+         {},
+         {{"Take.wav", "lib/Take.wav"}, {"take.wav", "other/take.wav"}},
+         {}},
         {"a file on disk replaced by the first and skipped by the second: no copies meet",
          [&] {
              addAsset({"Rain.wav"});
@@ -147,6 +171,7 @@ TEST_F(CopierCopiesMeeting, CopiesBoundForOnePlaceAreAskedAboutOnceBeforeAnythin
         mSettings = CMediaAssetCopierSettings();
         mSettings.mDestination = folderAt("out");
         CNamingOptionsRegistry::unload();
+        platform::setNameCaseRule(nullptr);
         for (const char* folder : {"out", "lib", "other", "a", "b"})
             removeTemporaryFolder(pathOf(folder));
         makeFolder("out");
@@ -182,12 +207,13 @@ TEST_F(CopierCopiesMeeting, CopiesBoundForOnePlaceAreAskedAboutOnceBeforeAnythin
         EXPECT_EQ(log.find("No copy is left of"), log.rfind("No copy is left of")) << log;
         EXPECT_EQ(log.find("No copy is left of") != std::string::npos, !c.mUncopied.empty()) << log;
         for (const auto& [source, kept, copy] : c.mUncopied)
-            EXPECT_NE(log.find("\"" + pathOf(source) + "\" (the copy of \"" + pathOf(kept) + "\" replaces it as \"" +
-                               pathOf("out/" + copy) + "\")"),
+            EXPECT_NE(log.find("\"" + pathOf(source) + "\" (the copy of \"" + pathOf(kept) +
+                               "\" replaces it as \"" + pathOf("out/" + copy) + "\")"),
                       std::string::npos)
                 << source << "\n"
                 << log;
     }
+    platform::setNameCaseRule(nullptr);
 }
 
 TEST_F(CopierCopiesMeeting, ACopyReplacedByALaterOneIsOpenedOnce)

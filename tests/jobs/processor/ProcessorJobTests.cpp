@@ -3,6 +3,7 @@
 #include "../../LogCapture.h"
 
 #include "framework/CHYApplication.h"
+#include "platform/FileSystemNames.h"
 #include "toolbox/CLogFile.h"
 
 #include <sys/stat.h>
@@ -287,6 +288,41 @@ TEST_F(ProcessorJob, SilentRefusalsWriteOneErrorLineEach)
         EXPECT_EQ(alertModes.mModes, std::vector<SInt32>{CHYApplication::kAlertModeLogWindow});
         EXPECT_EQ(CHYApplication::getAlertMode(), CHYApplication::kAlertModeLogFileOnly);
         CHYApplication::setAlertMode(CHYApplication::kAlertModeAlert);
+    }
+}
+
+// Outputs are found to meet as the disk that holds them finds names: on a memory card's FAT "Take.wav"
+// and "take.wav" are one file, and the later output would replace the earlier. The disk's rule is the
+// test's own: no such disk is mounted.
+TEST_F(ProcessorJob, OutputsWhoseNamesDifferOnlyInCaseMeetOnADiskThatIgnoresCase)
+{
+    const struct
+    {
+        const char* mName;
+        platform::NameCaseRule mRule;
+        bool mMeet;
+    } cases[] = {
+        {"a disk that ignores case", [](const std::string&) { return true; }, true},
+        {"a disk that tells case apart", [](const std::string&) { return false; }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mName);
+        TearDown();
+        SetUp();
+        platform::setNameCaseRule(c.mRule);
+        setPreference(kConverterSilentPref, 1);
+        for (const char* name : {"Take.wav", "take.wav", "Über.wav", "über.wav"})
+            addAsset({name});
+        CLogCapture capture;
+        run();
+        platform::setNameCaseRule(nullptr);
+        std::string log = capture.take();
+        const std::string line = "Multiple destination files will have the same name: ";
+        EXPECT_EQ(log.find(line + pathOf("out/take.wav") + ", stopping") != std::string::npos, c.mMeet)
+            << log;
+        EXPECT_EQ(log.find(line + pathOf("out/über.wav") + ", stopping") != std::string::npos, c.mMeet)
+            << log;
+        EXPECT_EQ(mListener.countOf(kProcessorFinishedEventKind), 1);
     }
 }
 
