@@ -135,15 +135,21 @@ struct SlicedFileCopy::SInternals
     bool mComplete = false;
     std::vector<char> mBuffer;
 
-    void close()
+    // spaceNeeded: the copy failed for want of space, which its partial file holds until its last close.
+    void close(bool spaceNeeded = false)
     {
         if (mTarget >= 0) {
             // Removed while still locked, so that no cleaner takes it in between. The close of an abandoned
             // copy waits for what the disk is still writing of it (as much as the pacer's window): Stop
-            // on a slow disk must not wait for that.
+            // on a slow disk must not wait for that. A full disk is different: closed in the background, the
+            // partial file would still hold its space when the next file's copy begins, and fail that one
+            // too.
             if (!mPartialPath.empty()) {
                 ::unlink(mPartialPath.c_str());
-                closeRemovedFileInBackground(mTarget);
+                if (spaceNeeded)
+                    ::close(mTarget);
+                else
+                    closeRemovedFileInBackground(mTarget);
             } else
                 releaseTemporaryFileLock(mTarget);
             mTarget = -1;
@@ -254,7 +260,7 @@ bool SlicedFileCopy::copySlice(uint64_t byteCount, int& error)
         }
         if (!sWriteAll(internals.mTarget, internals.mBuffer.data(), size_t(count))) {
             error = errno;
-            abandon();
+            internals.close((error == ENOSPC) || (error == EDQUOT));
             return false;
         }
         internals.mBytesCopied += uint64_t(count);
@@ -327,7 +333,7 @@ bool SlicedFileCopy::putInPlace(int& error)
         copied = false;
     }
     if (!copied) {
-        abandon();
+        internals.close((error == ENOSPC) || (error == EDQUOT));
         return false;
     }
     // In place: nothing to remove any more.

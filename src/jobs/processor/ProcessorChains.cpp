@@ -58,11 +58,13 @@ TPtrArray<CFade*> sChainFades(const CMediaAssetProcessorItem& item)
     return fades;
 }
 
-// Connects a new unit above the head; a unit that does not connect is deleted.
-ResultCode sConnectAbove(CMPU* unit, CMPU*& head, const SChainFormat& format, Float32 destinationRate)
+// Connects a new unit above the head; a unit that does not connect is deleted. A source rate of 0 has the
+// unit give out the chain's rate.
+ResultCode sConnectAbove(CMPU* unit, CMPU*& head, const SChainFormat& format, Float32 destinationRate,
+                         Float32 sourceRate = 0.0f)
 {
     ResultCode result = CProcessingServices::connectAudioMPUs(
-        unit, 0, head, 0, format.mBits, format.mChannels, format.mRate, 0.0f, destinationRate);
+        unit, 0, head, 0, format.mBits, format.mChannels, format.mRate, sourceRate, destinationRate);
     if (result != kNoError) {
         delete unit;
         return result;
@@ -99,7 +101,10 @@ ResultCode sConnectChannelUnits(UInt16 assetLayout, UInt16 outputLayout, CMPU*& 
             remapped.mChannels = remappedLayout;
         auto* remapper = new CChannelRemapperAudioMPU();
         remapper->setChannelLayouts(sourceLayout, remappedLayout);
-        if (ResultCode connected = sConnectAbove(remapper, head, remapped, destinationRate);
+        // The remapper works at the destination rate it passes on, on both of its sides: given out at the
+        // chain's rate, it would have one converter above it and one below, and the audio converted twice
+        // (a 48 kHz source written at 44.1 kHz came out 8 % short and 9 % sharp).
+        if (ResultCode connected = sConnectAbove(remapper, head, remapped, destinationRate, destinationRate);
             connected != kNoError)
             return connected;
     }

@@ -13,6 +13,7 @@
 #include "jobs/copier/CMediaAssetCopierInternals.h"
 #include "jobs/importer/ImportFileIdentification.h"
 #include "jobs/processor/ProcessorPreferences.h"
+#include "platform/FileReplacement.h"
 #include "toolbox/CPreferences.h"
 
 #include <fcntl.h>
@@ -165,6 +166,10 @@ TEST_F(CopierReplacement, OnlyAWholeCopyOfTheSourceAsImportedReplacesAnExistingC
         if (c.mWay == EWay::kDiskFull) {
             small = std::make_unique<CSmallFileSystem>(pathOf("out"), 64 * 1024);
             ASSERT_TRUE(small->isMounted());
+            // A disk still writing what it was handed of the failed copy: the next file's copy must find
+            // that copy's space free all the same.
+            platform::setRemovedFileCloseHook(
+                [] { std::this_thread::sleep_for(std::chrono::milliseconds(500)); });
         }
         const bool sound = (c.mWay != EWay::kSourceDeleted) && (c.mWay != EWay::kAssetRemoved);
         if (sound)
@@ -257,6 +262,7 @@ TEST_F(CopierReplacement, OnlyAWholeCopyOfTheSourceAsImportedReplacesAnExistingC
         EXPECT_TRUE(sameContents(pathOf("lib/B.wav"), pathOf("out/B.wav")));
         EXPECT_EQ(testsupport::partialFilesIn(pathOf("out")), std::vector<std::string>{});
         mCopier.reset();
+        platform::setRemovedFileCloseHook(nullptr);
     }
 }
 
