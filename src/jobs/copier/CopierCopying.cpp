@@ -13,9 +13,9 @@
 // Only a whole copy of the source as the library imported it replaces a file, as only a whole output does
 // for a conversion. A source that changed while it was copied (its size, or, at the same size, its
 // modification or change time: written to, or its permissions or times changed) gives no copy, told as a
-// failure that says which. A source smaller than the library recorded
-// at its import (cut short since) leaves an existing copy as it was; where there is none, the copy is made
-// of what is left. Either way the user is told.
+// failure that says which. A source smaller than the library recorded at its import (cut short since)
+// leaves an existing copy as it was; where there is none, the copy is made of what is left. Either way the
+// user is told.
 #include "jobs/copier/CMediaAssetCopier.h"
 
 #include "framework/CFileCopyX.h"
