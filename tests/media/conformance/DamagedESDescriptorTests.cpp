@@ -73,7 +73,7 @@ UInt32 sDamagedESDescriptorLength(const std::vector<UInt8>& bytes, size_t tag)
     return length;
 }
 
-enum class EDamage {
+enum class EESDescriptorDamage {
     kDecoderConfigLength0,
     kDecoderConfigLengthHuge,
     kDecoderConfigLengthPastTheAtom,
@@ -83,7 +83,7 @@ enum class EDamage {
 };
 
 // The file's bytes with the damage; false when the file is not laid out as the damage needs.
-bool sDamageESDescriptor(std::vector<UInt8>& bytes, EDamage damage)
+bool sDamageESDescriptor(std::vector<UInt8>& bytes, EESDescriptorDamage damage)
 {
     SDamagedESDescriptorPlaces places;
     if (!sDamagedESDescriptorFind(bytes, places))
@@ -91,23 +91,23 @@ bool sDamageESDescriptor(std::vector<UInt8>& bytes, EDamage damage)
     const UInt32 decoderConfigLength = sDamagedESDescriptorLength(bytes, places.mDecoderConfig);
     const size_t atomEnd = places.mAtom + sDamagedESDescriptorBE32(bytes, places.mAtom);
     switch (damage) {
-    case EDamage::kDecoderConfigLength0:
+    case EESDescriptorDamage::kDecoderConfigLength0:
         sDamagedESDescriptorSetLength(bytes, places.mDecoderConfig, 0);
         return true;
-    case EDamage::kDecoderConfigLengthHuge:
+    case EESDescriptorDamage::kDecoderConfigLengthHuge:
         sDamagedESDescriptorSetLength(bytes, places.mDecoderConfig, 0x0FFFFFFF);
         return true;
-    case EDamage::kDecoderConfigLengthPastTheAtom:
+    case EESDescriptorDamage::kDecoderConfigLengthPastTheAtom:
         sDamagedESDescriptorSetLength(bytes, places.mDecoderConfig,
                                       UInt32(atomEnd - (places.mDecoderConfig + 5) + 10));
         return true;
-    case EDamage::kDecoderConfigLengthOneShort:
+    case EESDescriptorDamage::kDecoderConfigLengthOneShort:
         sDamagedESDescriptorSetLength(bytes, places.mDecoderConfig, decoderConfigLength - 1);
         return true;
-    case EDamage::kESLength0:
+    case EESDescriptorDamage::kESLength0:
         sDamagedESDescriptorSetLength(bytes, places.mES, 0);
         return true;
-    case EDamage::kProfileLevelIndication: {
+    case EESDescriptorDamage::kProfileLevelIndication: {
         // Inside the decoder configuration, after the decoder-specific information; the atoms around it
         // grow. The movie comes after the audio, so no chunk moves.
         const std::vector<UInt8> indication = {0x14, 0x80, 0x80, 0x80, 0x01, 0xFE};
@@ -153,14 +153,15 @@ TEST_F(DamagedESDescriptor, LengthsThatLieAndAProfileLevelIndicationReadAsFFmpeg
     };
     const SSource sources[] = {
         {"mono", 1, "mono"}, {"stereo", 2, "stereo"}, {"5.1", 6, "5.1"}, {"6.1", 7, "6.1"}};
-    const std::pair<const char*, EDamage> damages[] = {
-        {"the decoder configuration's length 0", EDamage::kDecoderConfigLength0},
-        {"the decoder configuration's length 0x0FFFFFFF", EDamage::kDecoderConfigLengthHuge},
-        {"the decoder configuration's length past the atom", EDamage::kDecoderConfigLengthPastTheAtom},
-        {"the decoder configuration's length one short", EDamage::kDecoderConfigLengthOneShort},
-        {"the ES descriptor's length 0", EDamage::kESLength0},
+    const std::pair<const char*, EESDescriptorDamage> damages[] = {
+        {"the decoder configuration's length 0", EESDescriptorDamage::kDecoderConfigLength0},
+        {"the decoder configuration's length 0x0FFFFFFF", EESDescriptorDamage::kDecoderConfigLengthHuge},
+        {"the decoder configuration's length past the atom",
+         EESDescriptorDamage::kDecoderConfigLengthPastTheAtom},
+        {"the decoder configuration's length one short", EESDescriptorDamage::kDecoderConfigLengthOneShort},
+        {"the ES descriptor's length 0", EESDescriptorDamage::kESLength0},
         {"a profile-level indication after the decoder-specific information",
-         EDamage::kProfileLevelIndication},
+         EESDescriptorDamage::kProfileLevelIndication},
     };
     for (const SSource& source : sources) {
         SCOPED_TRACE(source.mName);
