@@ -276,11 +276,11 @@ bool getAACProgramConfigSpeakers(const UInt8* config, size_t size, std::vector<U
             pairs[place].push_back((kPlaces[place] != kLFE) && (bits.take(1) != 0));
             bits.skip(4);
         }
-    // The data elements' numbers, the coupling channels' {switching, number}; then, from a byte boundary
-    // of the configuration, the comment.
-    bits.skip(4 * dataElements + 5 * couplingElements);
     if (bits.overran())
         return false;
+    // The data elements' numbers, the coupling channels' {switching, number}; then, from a byte boundary
+    // of the configuration, the comment (none where the bytes end before it).
+    bits.skip(4 * dataElements + 5 * couplingElements);
     bits.skip((8 - bits.position() % 8) % 8);
     const bool byLibavcodec = sCommentIsLibavcodecs(bits);
     const size_t frontPairs = size_t(std::count(pairs[0].begin(), pairs[0].end(), true));
