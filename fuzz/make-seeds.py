@@ -1020,6 +1020,58 @@ def make_mp4():
         write("mp4", "ffmpeg-aac-quad-pce-damaged.bin", b"\1" + bytes(pce))
         write("mp4", "ffmpeg-alac-51.bin", b"\1" + read("alac51.m4a"))
 
+        # ES descriptors whose lengths lie about contents that are whole (ffmpeg reads through them), and one
+        # with a profile-level indication after the decoder-specific information, in ffmpeg's files of
+        # four-byte lengths: mono, and quad through a program configuration.
+        def with_esds_damage(data, damage):
+            at = data.find(b"esds") - 4
+            es, config = at + 12, at + 12 + 5 + 3
+            specific = config + 5 + 13
+            if at < 0 or data[es] != 3 or data[config] != 4 or data[specific] != 5:
+                return data
+
+            def length_of(tag):
+                value = 0
+                for byte in data[tag + 1:tag + 5]:
+                    value = (value << 7) | (byte & 0x7F)
+                return value
+
+            def with_length(b, tag, value):
+                b[tag + 1:tag + 5] = bytes([0x80 | ((value >> 21) & 0x7F), 0x80 | ((value >> 14) & 0x7F),
+                                            0x80 | ((value >> 7) & 0x7F), value & 0x7F])
+
+            b = bytearray(data)
+            atom_end = at + struct.unpack(">I", data[at:at + 4])[0]
+            if damage == "decoder-config-length-0":
+                with_length(b, config, 0)
+            elif damage == "decoder-config-length-huge":
+                with_length(b, config, 0x0FFFFFFF)
+            elif damage == "decoder-config-length-past-atom":
+                with_length(b, config, atom_end - (config + 5) + 10)
+            elif damage == "decoder-config-length-one-short":
+                with_length(b, config, length_of(config) - 1)
+            elif damage == "es-length-0":
+                with_length(b, es, 0)
+            elif damage == "profile-level-indication":
+                extra = b"\x14\x80\x80\x80\x01\xfe"
+                insert = specific + 5 + length_of(specific)
+                with_length(b, es, length_of(es) + len(extra))
+                with_length(b, config, length_of(config) + len(extra))
+                for kind in (b"moov", b"trak", b"mdia", b"minf", b"stbl", b"stsd", b"mp4a", b"esds"):
+                    box_at = data.rfind(kind, 0, insert) - 4
+                    size = struct.unpack(">I", data[box_at:box_at + 4])[0]
+                    if box_at < 0 or box_at + size < insert or data.find(b"mdat", insert) >= 0:
+                        return data
+                    b[box_at:box_at + 4] = struct.pack(">I", size + len(extra))
+                b[insert:insert] = extra
+            return bytes(b)
+
+        for damage in ("decoder-config-length-0", "decoder-config-length-huge", "decoder-config-length-past-atom",
+                       "decoder-config-length-one-short", "es-length-0", "profile-level-indication"):
+            write("mp4", "ffmpeg-aac-esds-" + damage + ".bin", b"\1" + with_esds_damage(aac, damage))
+        for damage in ("decoder-config-length-0", "es-length-0", "profile-level-indication"):
+            write("mp4", "ffmpeg-aac-quad-esds-" + damage + ".bin", b"\1" + with_esds_damage(quad, damage))
+
         # Packets that the tables state shorter than the whole packet they decode to, before the last:
         # ffmpeg's concat writes them at the join of two files with edit lists, in the movie's tables or in
         # its fragments. Then tables that state a packet of no duration, and a run of short packets that

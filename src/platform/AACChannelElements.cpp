@@ -127,6 +127,20 @@ bool sNameElement(EAACPlace place, bool pair, bool innerPair, UInt32& used, std:
     return true;
 }
 
+// Whether the program configuration's comment, at the reader, is libavcodec's encoder's: its name ("Lavc"
+// and its version, or "Lavc" alone in a bit-exact file).
+bool sCommentIsLibavcodecs(CBitReader& bits)
+{
+    static constexpr char kSign[] = "Lavc";
+    const UInt32 length = bits.take(8);
+    if (bits.overran() || (length < sizeof(kSign) - 1))
+        return false;
+    for (size_t at = 0; at < sizeof(kSign) - 1; at++)
+        if (bits.take(8) != UInt32(UInt8(kSign[at])))
+            return false;
+    return !bits.overran();
+}
+
 } // namespace
 
 UInt32 SAACProgramElement::getKind() const
@@ -251,7 +265,7 @@ bool getAACProgramConfigSpeakers(const UInt8* config, size_t size, std::vector<U
     bits.skip(4 + 2 + 4);
     const EAACPlace kPlaces[4] = {kFront, kSide, kBack, kLFE};
     UInt32 elements[4] = {bits.take(4), bits.take(4), bits.take(4), bits.take(2)};
-    bits.skip(3 + 4);
+    const UInt32 dataElements = bits.take(3), couplingElements = bits.take(4);
     for (unsigned width : {4, 4, 3})
         if (bits.take(1) != 0)
             bits.skip(width);
@@ -264,6 +278,11 @@ bool getAACProgramConfigSpeakers(const UInt8* config, size_t size, std::vector<U
         }
     if (bits.overran())
         return false;
+    // The data elements' numbers, the coupling channels' {switching, number}; then, from a byte boundary
+    // of the configuration, the comment (none where the bytes end before it).
+    bits.skip(4 * dataElements + 5 * couplingElements);
+    bits.skip((8 - bits.position() % 8) % 8);
+    const bool byLibavcodec = sCommentIsLibavcodecs(bits);
     const size_t frontPairs = size_t(std::count(pairs[0].begin(), pairs[0].end(), true));
     std::vector<UInt32> placed;
     UInt32 used = 0;
@@ -279,14 +298,17 @@ bool getAACProgramConfigSpeakers(const UInt8* config, size_t size, std::vector<U
     }
     if (placed.empty())
         return false;
-    // A front that lists a pair before its centre is not listed from the centre outward; the one writer
-    // known to do that, libavcodec's encoder, fills its elements with the layout's channels in the order
-    // of their bits whatever place the configuration gives each element (its 6.0 carries the back centre
-    // and a side channel in its side pair). The speakers are still those its elements name.
+    // A front that lists a pair before its centre is not listed from the centre outward. libavcodec's
+    // encoder writes such fronts, and fills its elements with the layout's channels in the order of their
+    // bits whatever place the configuration gives each element (its 6.0 carries the back centre and a side
+    // channel in its side pair): the speakers are still those its elements name, in the order of their
+    // bits. Its configurations say so in their comment. Another writer's pair-first front is taken as
+    // every other configuration is, each element carrying the speakers of its kind and place: the order of
+    // the bits there would misname its LFE, side and back channels.
     bool pairFirst = false;
     for (size_t element = 0; (element < pairs[0].size()) && !pairFirst; element++)
         pairFirst = !pairs[0][element] && (element > 0) && pairs[0][0];
-    if (pairFirst)
+    if (pairFirst && byLibavcodec)
         std::sort(placed.begin(), placed.end());
     speakers = std::move(placed);
     return true;

@@ -34,9 +34,9 @@ Float64 sTakeSampleRate(CBitReader& bits)
     return (index == 15) ? Float64(bits.take(24)) : getMPEG4SampleRate(index);
 }
 
-// One descriptor header of ISO/IEC 14496-1: a tag and a length of up to four 7-bit groups. The body must
-// lie inside [position, end).
-bool sTakeDescriptor(const UInt8*& position, const UInt8* end, UInt8& tag, size_t& length)
+// One descriptor header of ISO/IEC 14496-1: a tag and a length of up to four 7-bit groups, the length not
+// checked against the bytes.
+bool sTakeDescriptorHeader(const UInt8*& position, const UInt8* end, UInt8& tag, size_t& length)
 {
     if (position >= end)
         return false;
@@ -48,9 +48,15 @@ bool sTakeDescriptor(const UInt8*& position, const UInt8* end, UInt8& tag, size_
         UInt8 byte = *position++;
         length = (length << 7) | (byte & 0x7F);
         if ((byte & 0x80) == 0)
-            return length <= size_t(end - position);
+            return true;
     }
     return false;
+}
+
+// A descriptor header whose body lies inside [position, end).
+bool sTakeDescriptor(const UInt8*& position, const UInt8* end, UInt8& tag, size_t& length)
+{
+    return sTakeDescriptorHeader(position, end, tag, length) && (length <= size_t(end - position));
 }
 
 // The body of the first sub-descriptor with the tag among those in [position, end).
@@ -72,33 +78,10 @@ bool sFindDescriptor(const UInt8* position, const UInt8* end, UInt8 wanted, cons
 
 bool sConfigFromESDescriptor(const UInt8* bytes, size_t size, std::vector<UInt8>& configuration)
 {
-    const UInt8* position = bytes;
-    const UInt8* end = bytes + size;
-    UInt8 tag = 0;
-    size_t length = 0;
-    if (!sTakeDescriptor(position, end, tag, length) || (tag != 3) || (length < 3))
+    SESDescriptorParts parts;
+    if (!findESDescriptorParts(bytes, size, parts))
         return false;
-    const UInt8* esEnd = position + length;
-    UInt8 flags = position[2];
-    position += 3;
-    size_t skip = ((flags & 0x80) ? 2 : 0) + ((flags & 0x20) ? 2 : 0);
-    if (flags & 0x40) {
-        if (position >= esEnd)
-            return false;
-        skip += 1 + size_t(*position);
-    }
-    if (skip > size_t(esEnd - position))
-        return false;
-    position += skip;
-    const UInt8* decoderConfig = nullptr;
-    if (!sFindDescriptor(position, esEnd, 4, decoderConfig, length) || (length < 13))
-        return false;
-    const UInt8* specific = nullptr;
-    size_t specificLength = 0;
-    if (!sFindDescriptor(decoderConfig + 13, decoderConfig + length, 5, specific, specificLength) ||
-        (specificLength == 0))
-        return false;
-    configuration.assign(specific, specific + specificLength);
+    configuration.assign(bytes + parts.mSpecific, bytes + parts.mSpecific + parts.mSpecificLength);
     return true;
 }
 
@@ -143,6 +126,57 @@ bool sCheckAppleLosslessConfig(const UInt8* config, SAppleLosslessConfiguration&
 Float64 getMPEG4SampleRate(UInt32 index)
 {
     return (index < 13) ? kMPEG4SampleRates[index] : 0;
+}
+
+bool findESDescriptorParts(const UInt8* bytes, size_t size, SESDescriptorParts& parts)
+{
+    if (bytes == nullptr)
+        return false;
+    const UInt8* position = bytes;
+    const UInt8* end = bytes + size;
+    UInt8 tag = 0;
+    size_t length = 0;
+    // The ES descriptor's length and the decoder configuration's are not trusted: writers leave them 0, one
+    // short or past the atom around contents that are whole, and ffmpeg reads through them to the
+    // decoder-specific information. Their contents are read up to the end of the bytes instead.
+    if (!sTakeDescriptorHeader(position, end, tag, length) || (tag != 3) || (end - position < 3))
+        return false;
+    UInt8 flags = position[2];
+    position += 3;
+    size_t skip = ((flags & 0x80) ? 2 : 0) + ((flags & 0x20) ? 2 : 0);
+    if (flags & 0x40) {
+        if (position >= end)
+            return false;
+        skip += 1 + size_t(*position);
+    }
+    if (skip > size_t(end - position))
+        return false;
+    position += skip;
+    // The decoder configuration, after any other descriptor whose body is there.
+    for (;;) {
+        if (!sTakeDescriptorHeader(position, end, tag, length))
+            return false;
+        if (tag == 4)
+            break;
+        if (length > size_t(end - position))
+            return false;
+        position += length;
+    }
+    // Object type indication, stream type, buffer size and the two bit rates, then its sub-descriptors:
+    // the decoder-specific information, which a profile-level indication may follow before the SL
+    // configuration.
+    constexpr size_t kDecoderConfigFields = 13;
+    if (size_t(end - position) < kDecoderConfigFields)
+        return false;
+    const UInt8* specific = nullptr;
+    size_t specificLength = 0;
+    if (!sFindDescriptor(position + kDecoderConfigFields, end, 5, specific, specificLength) ||
+        (specificLength == 0))
+        return false;
+    parts.mDecoderConfig = size_t(position - bytes);
+    parts.mSpecific = size_t(specific - bytes);
+    parts.mSpecificLength = specificLength;
+    return true;
 }
 
 bool takeGeneralAudioConfigHead(CBitReader& bits, UInt32& objectType, Float64& sampleRate,

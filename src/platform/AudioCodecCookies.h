@@ -40,6 +40,20 @@ bool parseAudioSpecificConfig(const UInt8* bytes, size_t size, SAACConfiguration
 // False for an object type that has no GASpecificConfig; the reader's overrun flag tells of a short one.
 bool takeGeneralAudioConfigHead(CBitReader& bits, UInt32& objectType, Float64& sampleRate,
                                 UInt32& channelConfiguration);
+// Where the parts of an ES descriptor (the contents of an 'esds' atom after its version and flags) lie in
+// its bytes, read as ffmpeg reads them: the lengths of the ES descriptor and of the decoder configuration
+// are not relied on, every other position is checked against the bytes. False when the decoder
+// configuration or a decoder-specific information of at least one byte isn't there.
+struct SESDescriptorParts
+{
+    // The decoder configuration's contents: object type indication, stream type, buffer size, maximum
+    // and average bit rates.
+    size_t mDecoderConfig = 0;
+    // The decoder-specific information's contents (the AudioSpecificConfig) and their length.
+    size_t mSpecific = 0;
+    size_t mSpecificLength = 0;
+};
+bool findESDescriptorParts(const UInt8* bytes, size_t size, SESDescriptorParts& parts);
 // The AudioSpecificConfig inside a cookie of any of the forms above; false when there is none.
 bool findAudioSpecificConfig(const UInt8* cookie, size_t size, std::vector<UInt8>& configuration);
 // A two-byte AudioSpecificConfig (five bytes for a rate outside the table) for an object type, rate and

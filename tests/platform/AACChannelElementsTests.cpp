@@ -26,9 +26,9 @@ std::vector<UInt8> sHex(const std::string& hex)
 }
 
 // An AudioSpecificConfig of Low Complexity at 48 kHz with a program configuration of the elements: 'S' a
-// single channel, 'P' a pair, at the front, side and back, and the LFEs' count.
+// single channel, 'P' a pair, at the front, side and back, the LFEs' count, and the comment.
 std::vector<UInt8> sProgramConfig(const std::string& front, const std::string& side, const std::string& back,
-                                  UInt32 lfes)
+                                  UInt32 lfes, const std::string& comment = "")
 {
     std::string bits = "00010 0011 0000 000 0000 01 0011";
     auto count = [&](size_t value, unsigned width) {
@@ -50,8 +50,8 @@ std::vector<UInt8> sProgramConfig(const std::string& front, const std::string& s
     for (UInt32 lfe = 0; lfe < lfes; lfe++)
         count(tag++, 4);
     std::vector<UInt8> bytes = testbits::bytesOfBits(bits);
-    // The comment's length.
-    bytes.push_back(0);
+    bytes.push_back(UInt8(comment.size()));
+    bytes.insert(bytes.end(), comment.begin(), comment.end());
     return bytes;
 }
 
@@ -113,8 +113,25 @@ TEST(AACChannelElements, ProgramConfigurationsAreNamedByTheirElements)
         {"ffmpeg's 7.1(wide), a lone channel at the side",
          sHex("118004c848002000c6400d4c61766335392e33372e31303056e500"),
          {}},
-        {"a centre after two pairs", sProgramConfig("PPS", "", "", 0), {FL, FR, FC, FLC, FRC}},
-        {"a centre between two pairs", sProgramConfig("PSP", "", "", 0), {FL, FR, FC, FLC, FRC}},
+        {"libavcodec's centre after two pairs",
+         sProgramConfig("PPS", "", "", 0, "Lavc61.19.101"),
+         {FL, FR, FC, FLC, FRC}},
+        {"libavcodec's centre between two pairs, bit-exact",
+         sProgramConfig("PSP", "", "", 0, "Lavc"),
+         {FL, FR, FC, FLC, FRC}},
+        // Another writer's front that lists a pair before its centre is named by its elements as any
+        // other: the order of the bits would put the LFE's channel at the back and the back pair's on
+        // the LFE and a back speaker.
+        {"a pair-first 5.1 without a comment", sProgramConfig("PS", "", "P", 1), {FL, FR, FC, BL, BR, LFE}},
+        {"a pair-first 5.1 of another writer's comment",
+         sProgramConfig("PS", "", "P", 1, "Lavf61.7.100"),
+         {FL, FR, FC, BL, BR, LFE}},
+        {"libavcodec's pair-first 5.1",
+         sProgramConfig("PS", "", "P", 1, "Lavc60"),
+         {FL, FR, FC, LFE, BL, BR}},
+        {"a centre after two pairs without a comment",
+         sProgramConfig("PPS", "", "", 0),
+         {FLC, FRC, FL, FR, FC}},
         {"two front centres", sProgramConfig("SPS", "", "", 0), {}},
         {"two back centres", sProgramConfig("SP", "", "SS", 0), {}},
         {"a back centre alone", sProgramConfig("SP", "", "S", 0), {FC, FL, FR, BC}},

@@ -1,30 +1,12 @@
 #include "media/mp4/MP4ESDescriptor.h"
 
+#include "platform/AudioCodecCookies.h"
+
 namespace {
 
 // The audio sampling frequencies by frequency index.
 constexpr UInt32 kSampleRates[13] = {96000, 88200, 64000, 48000, 44100, 32000, 24000,
                                      22050, 16000, 12000, 11025, 8000,  7350};
-
-// Reads a descriptor's tag and length at `at`: the position of its first contents byte and the length. The
-// length is one to four bytes of seven bits each, every byte but the last with its top bit set (writers pad
-// short lengths to four bytes with 0x80; a length of 128 or more needs two). False when the header isn't all
-// there.
-bool sReadDescriptorHeader(const UInt8* bytes, UInt32 length, UInt32 at, UInt8 tag, UInt32& contents,
-                           UInt32& contentsLength)
-{
-    if ((length < 2) || (at > length - 2) || (bytes[at] != tag))
-        return false;
-    contentsLength = 0;
-    for (UInt32 lengthAt = at + 1; (lengthAt < length) && (lengthAt <= at + 4); lengthAt++) {
-        contentsLength = (contentsLength << 7) | (bytes[lengthAt] & 0x7Fu);
-        if ((bytes[lengthAt] & 0x80) == 0) {
-            contents = lengthAt + 1;
-            return true;
-        }
-    }
-    return false;
-}
 
 UInt32 sReadBE32(const UInt8* bytes)
 {
@@ -35,28 +17,16 @@ UInt32 sReadBE32(const UInt8* bytes)
 
 bool parseMP4ESDescriptor(const UInt8* bytes, UInt32 length, SMP4AudioDescription& description)
 {
-    // ES descriptor: its length must fit the bytes after its length byte.
-    UInt32 es, esLength;
-    if (!sReadDescriptorHeader(bytes, length, 0, 3, es, esLength) || (esLength > length - (es - 1)))
-        return false;
-    // ES id (16 bits) and one flags byte, then the decoder configuration.
-    UInt32 configuration, configurationLength;
-    if (!sReadDescriptorHeader(bytes, length, es + 3, 4, configuration, configurationLength))
+    // The same parts the decoder's cookie gives it, so that a file is described as it decodes.
+    platform::SESDescriptorParts parts;
+    if (!platform::findESDescriptorParts(bytes, length, parts) || (parts.mSpecificLength < 2))
         return false;
     // Object type indication, stream type, buffer size (3 bytes), maximum and average bit rates.
-    if (configuration + 13 > length)
-        return false;
-    const UInt8* fields = bytes + configuration;
+    const UInt8* fields = bytes + parts.mDecoderConfig;
     if ((fields[0] != 0x40) || ((fields[1] & 0xFC) != 0x14))
         return false;
-    UInt32 specific, specificLength;
-    if (!sReadDescriptorHeader(bytes, length, configuration + 13, 5, specific, specificLength))
-        return false;
-    if ((specificLength < 2) || (specificLength >= length - specific) ||
-        (bytes[specific + specificLength] != 6))
-        return false;
 
-    UInt8 b0 = bytes[specific], b1 = bytes[specific + 1];
+    UInt8 b0 = bytes[parts.mSpecific], b1 = bytes[parts.mSpecific + 1];
     UInt32 objectType = b0 >> 3;
     UInt32 frequencyIndex = ((UInt32(b0) << 8 | b1) >> 7) & 15;
     UInt32 channelConfiguration = (b1 >> 3) & 15;
@@ -67,7 +37,7 @@ bool parseMP4ESDescriptor(const UInt8* bytes, UInt32 length, SMP4AudioDescriptio
     description.mChannelConfiguration = channelConfiguration;
     description.mMaxBitRate = sReadBE32(fields + 5);
     description.mAverageBitRate = sReadBE32(fields + 9);
-    description.mBitRatesOffset = configuration + 5;
+    description.mBitRatesOffset = UInt32(parts.mDecoderConfig) + 5;
     return true;
 }
 

@@ -17,9 +17,10 @@ struct SMP4AudioDescription
     UInt32 mBitRatesOffset = 0;
 };
 
-// Parses the descriptor that fills bytes[0, length). False for anything but an audio stream of object type
-// indication 0x40 with audio object type 2 or 23, a frequency index up to 12 and a channel configuration up
-// to 7, or when a position lies outside the bytes.
+// Parses the descriptor that fills bytes[0, length), its parts found as the decoder's cookie finds them
+// (platform::findESDescriptorParts). False for anything but an audio stream of object type indication 0x40
+// with audio object type 2 or 23, a frequency index up to 12 and a channel configuration up to 7, or when
+// a part isn't there.
 bool parseMP4ESDescriptor(const UInt8* bytes, UInt32 length, SMP4AudioDescription& description);
 
 // The channel map (layout << 8 | channels) of a channel configuration 1 to 7; 0 for 0 and anything else.

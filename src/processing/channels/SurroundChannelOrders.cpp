@@ -1,6 +1,7 @@
 #include "processing/channels/SurroundChannelOrders.h"
 
 #include "media/split/SplitChannelSuffixes.h"
+#include "media/wave/WAVEChannelSpeakers.h"
 
 #include <algorithm>
 #include <string>
@@ -109,6 +110,46 @@ bool sIsMonoOrStereo(const std::vector<std::string>& speakers)
     return (speakers == Names{"C"}) || (speakers == Names{"L", "R"}) || (speakers == Names{"Lt", "Rt"});
 }
 
+// Picks the out layout's speakers from the in layout's by their WAVE bits, which tell a side pair from a
+// back pair where the names don't: "Ls Rs" are the side pair of a layout without a back pair (ffmpeg's 6.1,
+// 7.0(front)) and the back pair of one that has both. A side or back pair the in layout lacks takes the
+// in layout's other surround pair when the out layout has no place of its own for that pair (a 6.1 of side
+// surrounds as a 5.1 keeps them as its surrounds); where the out layout has both pairs each takes its own,
+// and the one the source lacks is silent. False when either layout has no bits (a matrix-encoded pair).
+bool sPickBySpeakerBits(UInt16 inChannelMap, UInt16 outChannelMap, SourceChannels& picked)
+{
+    const std::vector<UInt32> in = getWAVESpeakerBitsOfChannelMap(inChannelMap);
+    const std::vector<UInt32> out = getWAVESpeakerBitsOfChannelMap(outChannelMap);
+    if (in.empty() || out.empty())
+        return false;
+    auto channelOf = [](const std::vector<UInt32>& bits, UInt32 bit) {
+        auto found = std::find(bits.begin(), bits.end(), bit);
+        return (found == bits.end()) ? kSilentChannel : UInt8(found - bits.begin());
+    };
+    // BL and SL, BR and SR.
+    auto otherSurround = [](UInt32 bit) -> UInt32 {
+        switch (bit) {
+        case 0x10:
+            return 0x200;
+        case 0x20:
+            return 0x400;
+        case 0x200:
+            return 0x10;
+        case 0x400:
+            return 0x20;
+        default:
+            return 0;
+        }
+    };
+    for (size_t o = 0; o < out.size(); o++) {
+        picked[o] = channelOf(in, out[o]);
+        const UInt32 other = otherSurround(out[o]);
+        if ((picked[o] == kSilentChannel) && (other != 0) && (channelOf(out, other) == kSilentChannel))
+            picked[o] = channelOf(in, other);
+    }
+    return true;
+}
+
 SourceChannels identity()
 {
     SourceChannels channels{};
@@ -176,6 +217,10 @@ bool getPickedChannels(UInt16 inChannelMap, UInt16 outChannelMap, SourceChannels
         return false;
 
     SourceChannels picked = identity();
+    if (sPickBySpeakerBits(inChannelMap, outChannelMap, picked)) {
+        channels = picked;
+        return true;
+    }
     for (UInt32 o = 0; o < outCount; o++) {
         auto found = std::find_if(in.begin(), in.end(), [&](const std::string& speaker) {
             return sPlace(speaker) == sPlace(out[o]);

@@ -38,9 +38,12 @@ constexpr UInt8 kSilentChannel = 0xFF;
 // layout: fewer of them (a 5.1 track written as "Mono - C" keeps its centre, as "Stereo - L R" its front
 // pair), as many but not the same ("7.1 - L R C LFE Ls Rs Lc Rc" of a 7.1 with side and rear pairs,
 // "Stereo - Ls Rs" of a stereo track), or a pair of a mono ("Stereo - C LFE", the mono its centre).
-// Each speaker of the out layout takes the in layout's channel of that speaker (the octagon's "Lw Rw" are
-// the side pair another layout calls "Rls Rrs"); one the in layout lacks (the back centre of "3.1 - L R LFE
-// Cs" from a 5.1) is kSilentChannel, never another speaker's channel.
+// Each speaker of the out layout takes the in layout's channel of that speaker, by WAVE's speaker bits
+// (the octagon's "Lw Rw" are the side pair another layout calls "Rls Rrs", and "Ls Rs" are the side pair
+// of a layout without a back pair), whatever the output format; one the in layout lacks (the back centre
+// of "3.1 - L R LFE Cs" from a 5.1) is kSilentChannel, never another speaker's channel. A surround pair
+// stands for the other only where the out layout has no place for that other: a side pair is a 5.1's
+// surrounds, but stays at the side of "7 - C L R Ls Rs Rls Rrs", whose back pair is then silent.
 // False unless the channel-layout table names the speakers of both and the out layout has fewer channels,
 // as many of other speakers, or two of a mono; and false for what goes without picking: mono,
 // "Stereo - L R" and "Stereo - Lt Rt" into each other (a pair folds into mono through the mixer, a mono

@@ -129,6 +129,23 @@ std::string sToneFor(const SAACSource& source, const std::string& speaker, size_
     return "silence";
 }
 
+// The tone a written speaker must hold from a source of kSidePairSources, whose "Ls Rs" are its side pair:
+// the entry's side pair ("Rls Rrs", the octagon's "Lw Rw") holds them, and so does its "Ls Rs" where the
+// entry has no side pair; beside a side pair "Ls Rs" are the back pair, which the source lacks.
+std::string sToneForSidePairSource(const SAACSource& source, const std::string& speaker,
+                                   const std::vector<std::string>& entry)
+{
+    const std::map<std::string, std::string> sidePair = {
+        {"Rls", "Ls"}, {"Rrs", "Rs"}, {"Lw", "Ls"}, {"Rw", "Rs"}};
+    const bool entryHasSidePair = std::any_of(
+        entry.begin(), entry.end(), [&](const std::string& named) { return sidePair.count(named) != 0; });
+    if (auto side = sidePair.find(speaker); side != sidePair.end())
+        return side->second;
+    if (((speaker == "Ls") || (speaker == "Rs")) && entryHasSidePair)
+        return "silence";
+    return sToneFor(source, speaker, entry.size());
+}
+
 class ProcessorSurroundAAC : public ProcessorRunFixture
 {
 protected:
@@ -340,6 +357,33 @@ TEST_F(ProcessorSurroundAAC, EveryChannelsEntryWritesTheSpeakersItNames)
         EXPECT_EQ(failuresTold(), refused);
     }
     // Every entry's files in one run.
+    readBack();
+}
+
+// The side pair of a source without a back pair (ffmpeg's 6.1, 6.1(front), 7.0(front) and 7.1(wide-side))
+// through the entries of 7 and 8 channels: it stays at the side where the entry has a side pair beside its
+// back pair, whose speakers are then silent, and is the surround pair of an entry without a side pair.
+TEST_F(ProcessorSurroundAAC, ASidePairStaysAtTheSideOfTheWiderEntries)
+{
+    std::vector<const SAACSource*> sources;
+    for (const auto& [source, written] : kSidePairSources)
+        if (source.mSpeakers.size() >= 7)
+            sources.push_back(&source);
+    ASSERT_EQ(sources.size(), 4u);
+    for (UInt16 entry : {UInt16(0x0207), UInt16(0x0507), UInt16(0x0208), UInt16(0x0708)}) {
+        SCOPED_TRACE(sUTF8(CAudioTrackMediaInfo::sGetChannelMapName(entry)));
+        const SWritten& written = kWrittenByEntry.at(entry);
+        convert(sources, entry);
+        for (size_t s = 0; s < sources.size(); s++) {
+            SCOPED_TRACE(sources[s]->mName);
+            if (written.mChannels.size() > sources[s]->mSpeakers.size())
+                continue;
+            std::vector<std::string> heard;
+            for (const std::string& speaker : written.mChannels)
+                heard.push_back(sToneForSidePairSource(*sources[s], speaker, written.mChannels));
+            expectWritten(s, written, heard);
+        }
+    }
     readBack();
 }
 

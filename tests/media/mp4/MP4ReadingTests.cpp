@@ -7,6 +7,7 @@
 #include "MP4Fixtures.h"
 #include "framework/CDictionaryX.h"
 #include "media/MediaStartup.h"
+#include "platform/AudioCodecCookies.h"
 
 #include <gtest/gtest.h>
 
@@ -207,12 +208,13 @@ TEST_F(MP4Reading, DamagedDescriptorsSkipTheTrack)
     wrongTag[0] = 4;
     Bytes notAudio = good;
     notAudio[5 + 2] = 0x6B; // object type indication of MP3
-    Bytes longES = good;
-    longES[1] = 200;
-    Bytes noSL = good;
-    noSL[noSL.size() - 3] = 7;
     Bytes cutShort(good.begin(), good.begin() + 20);
-    const Bytes descriptors[] = {wrongTag, notAudio, longES, noSL, cutShort};
+    // A decoder-specific information that is empty, and one that runs past the bytes.
+    Bytes emptySpecific = good;
+    emptySpecific[21] = 0;
+    Bytes longSpecific = good;
+    longSpecific[21] = 7;
+    const Bytes descriptors[] = {wrongTag, notAudio, cutShort, emptySpecific, longSpecific};
     for (const Bytes& descriptor : descriptors) {
         SSoundFile file;
         file.mStsd = stsd(soundEntry("mp4a", 2, 16, 44100, esds(descriptor)));
@@ -232,6 +234,54 @@ TEST_F(MP4Reading, DamagedDescriptorsSkipTheTrack)
     EXPECT_FALSE(identify(file.build()));
     EXPECT_NE(log.take().find("MP4 Media File - esdsAtomHeader->mSize: 11, sizeof(SMP4esdsAtomHeader: 12"),
               std::string::npos);
+}
+
+// Lengths of the ES descriptor and of its decoder configuration that lie about whole contents, as some
+// writers leave them, are read through as ffmpeg reads them; so is a descriptor after the decoder-specific
+// information (a profile-level indication, or another where the SL configuration would be). The track is
+// described by the configuration that is there, and the cookie holds it for the decoder.
+TEST_F(MP4Reading, ESDescriptorLengthsThatLieAreReadThrough)
+{
+    // Descriptors with four-byte lengths, as ffmpeg writes them: the ES descriptor's at 1, the decoder
+    // configuration's at 9, the decoder-specific information's two bytes at 31, the SL configuration at 33.
+    const Bytes good = esDescriptor(2, 4, 2, 160000, 128000, true);
+    ASSERT_EQ(good.size(), 39u);
+    auto withLength = [&](size_t at, UInt32 length) {
+        Bytes bytes = good;
+        for (size_t b = 0; b < 4; b++)
+            bytes[at + b] = UInt8(((length >> (7 * (3 - b))) & 0x7F) | ((b < 3) ? 0x80 : 0));
+        return bytes;
+    };
+    Bytes profileLevel = withLength(9, 13 + 7 + 3);
+    profileLevel = Bytes(profileLevel.begin(), profileLevel.begin() + 33);
+    profileLevel.insert(profileLevel.end(), {0x14, 1, 0xFE});
+    profileLevel.insert(profileLevel.end(), good.begin() + 33, good.end());
+    profileLevel[4] += 3;
+    Bytes otherThanSL = good;
+    otherThanSL[33] = 7;
+    const std::pair<const char*, Bytes> cases[] = {
+        {"the ES descriptor's length 0", withLength(1, 0)},
+        {"the ES descriptor's length past the atom", withLength(1, 200)},
+        {"the decoder configuration's length 0", withLength(9, 0)},
+        {"the decoder configuration's length 0x0FFFFFFF", withLength(9, 0x0FFFFFFF)},
+        {"the decoder configuration's length past the atom", withLength(9, 40)},
+        {"the decoder configuration's length one short", withLength(9, 13 + 7 - 1)},
+        {"a profile-level indication after the decoder-specific information", profileLevel},
+        {"another descriptor where the SL configuration would be", otherThanSL},
+    };
+    for (const auto& [name, descriptor] : cases) {
+        SCOPED_TRACE(name);
+        SSoundFile file;
+        file.mStsd = stsd(soundEntry("mp4a", 1, 16, 22050, esds(descriptor)));
+        ASSERT_TRUE(identify(file.build()));
+        EXPECT_EQ(track().getCodecTypeID(), UInt32('mp4a'));
+        EXPECT_EQ(track().getSampleRate(), 44100.0f);
+        EXPECT_EQ(track().getChannelMap(), 0x0002);
+        EXPECT_EQ(track().getBitRate(), 128000u);
+        std::vector<UInt8> configuration;
+        ASSERT_TRUE(platform::findAudioSpecificConfig(descriptor.data(), descriptor.size(), configuration));
+        EXPECT_EQ(configuration, (std::vector<UInt8>{0x12, 0x10}));
+    }
 }
 
 TEST_F(MP4Reading, TheCookieOfEachDescription)

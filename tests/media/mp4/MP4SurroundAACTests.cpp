@@ -253,6 +253,33 @@ std::string sDescriptor(UInt8 tag, const std::string& contents)
     return descriptor + contents;
 }
 
+// The file's AudioSpecificConfig replaced by the one given, in a descriptor of ffmpeg's form; the atoms
+// around it grow or shrink to match. The movie must come after the media data, so that no chunk moves.
+bool sReplaceAudioSpecificConfig(std::string& bytes, const std::string& config)
+{
+    std::vector<size_t> path = sPathToESDS(bytes);
+    if ((path.size() != 8) || (path[0] < bytes.find("mdat")))
+        return false;
+    const size_t esds = path.back();
+    const std::string oldDescriptor = bytes.substr(esds + 12, sReadBE32(bytes, esds) - 12);
+    // The decoder configuration's fields (object type, stream type, buffer size, bit rates) as they were.
+    const size_t fields = oldDescriptor.find(char(0x40));
+    if (fields == std::string::npos)
+        return false;
+    const std::string decoderFields = oldDescriptor.substr(fields, 13);
+    const std::string descriptor =
+        sDescriptor(3, std::string("\0\1\0", 3) + sDescriptor(4, decoderFields + sDescriptor(5, config)) +
+                           sDescriptor(6, std::string(1, '\2')));
+    const SInt64 growth = SInt64(descriptor.size()) - SInt64(oldDescriptor.size());
+    bytes.replace(esds + 12, oldDescriptor.size(), descriptor);
+    for (size_t at : path) {
+        UInt32 size = UInt32(SInt64(sReadBE32(bytes, at)) + growth);
+        for (int b = 0; b < 4; b++)
+            bytes[at + size_t(b)] = char(UInt8(size >> (24 - 8 * b)));
+    }
+    return true;
+}
+
 } // namespace
 
 // Every layout ffmpeg names up to 8 channels that its encoder writes with a program configuration, as AAC
@@ -374,22 +401,7 @@ TEST_F(MP4SurroundAAC, ALongAudioSpecificConfigIsRead)
     config += char(120);
     config += std::string(120, 'c');
     ASSERT_EQ(config.size(), 128u);
-    const size_t esds = path.back();
-    const std::string oldDescriptor = bytes.substr(esds + 12, sReadBE32(bytes, esds) - 12);
-    // The decoder configuration's fields (object type, stream type, buffer size, bit rates) as they were.
-    const size_t fields = oldDescriptor.find(char(0x40));
-    ASSERT_NE(fields, std::string::npos);
-    const std::string decoderFields = oldDescriptor.substr(fields, 13);
-    const std::string descriptor =
-        sDescriptor(3, std::string("\0\1\0", 3) + sDescriptor(4, decoderFields + sDescriptor(5, config)) +
-                           sDescriptor(6, std::string(1, '\2')));
-    const SInt64 growth = SInt64(descriptor.size()) - SInt64(oldDescriptor.size());
-    bytes.replace(esds + 12, oldDescriptor.size(), descriptor);
-    for (size_t at : path) {
-        UInt32 size = UInt32(SInt64(sReadBE32(bytes, at)) + growth);
-        for (int b = 0; b < 4; b++)
-            bytes[at + size_t(b)] = char(UInt8(size >> (24 - 8 * b)));
-    }
+    ASSERT_TRUE(sReplaceAudioSpecificConfig(bytes, config));
     std::ofstream(pathOf("long.m4a"), std::ios::binary) << bytes;
     ASSERT_EQ(testcommand::sRun("ffprobe -v error -show_entries stream=channels,sample_rate -of "
                                 "default=nw=1 '" +
@@ -404,4 +416,49 @@ TEST_F(MP4SurroundAAC, ALongAudioSpecificConfigIsRead)
     EXPECT_EQ(named, (std::vector<std::string>{"L", "R"}));
     EXPECT_EQ(heard, (std::vector<std::string>{"L", "R"}));
     EXPECT_EQ(capture.take(), "");
+}
+
+// A 5.1 whose program configuration lists its front pair before its centre, from a writer that fills each
+// element with the speakers of its kind and place and does not name itself libavcodec: ffmpeg's 5.1 frames
+// (a single channel, two pairs and an LFE) under such a configuration in place of their channel
+// configuration. Each of our channels holds the tone of the speaker it names, as ffmpeg's decode does: read
+// in the order of the speakers' bits, the back pair's channels would land on the LFE and a back speaker.
+TEST_F(MP4SurroundAAC, AnotherWritersPairFirstConfigurationIsReadByItsElements)
+{
+    std::string inputs, join, map;
+    const char* const speakers[] = {"FL", "FR", "FC", "LFE", "BL", "BR"};
+    for (size_t channel = 0; channel < std::size(speakers); channel++) {
+        inputs += " -f lavfi -i sine=f=" +
+                  std::to_string(int(speakertones::toneOf(kFFmpegSpeakerTones.at(speakers[channel])))) +
+                  ":d=0.25:r=48000";
+        join += "[" + std::to_string(channel) + "]";
+        map += (channel ? "|" : "") + std::to_string(channel) + ".0-" + speakers[channel];
+    }
+    testcommand::sRun("ffmpeg -v error -y" + inputs + " -filter_complex '" + join +
+                      "join=inputs=6:channel_layout=5.1:map=" + map + "' -c:a aac -b:a 384k '" +
+                      pathOf("five.m4a") + "'");
+    std::string bytes = sSurroundFileBytes(pathOf("five.m4a"));
+    // Low Complexity at 48 kHz, channel configuration 0; the program configuration: at the front the pair
+    // (number 0) then the single channel (0), at the back the pair (1), the LFE (0); byte-aligned, then an
+    // empty comment.
+    std::vector<UInt8> head = testbits::bytesOfBits("00010 0011 0000 000 "
+                                                    "0000 01 0011 0010 0000 0001 01 000 0000 0 0 0 "
+                                                    "1 0000 0 0000 1 0001 0000");
+    std::string config(head.begin(), head.end());
+    config += char(0);
+    ASSERT_TRUE(sReplaceAudioSpecificConfig(bytes, config));
+    std::ofstream(pathOf("pair-first.m4a"), std::ios::binary) << bytes;
+    // Every speaker's tone in ffmpeg's decode, in an order of its own (its LFE last).
+    std::vector<std::string> expected = {"C", "L", "LFE", "Ls", "R", "Rs"};
+    std::vector<std::string> theirs = speakertones::speakersHeard(pathOf("pair-first.m4a"), 6);
+    std::sort(theirs.begin(), theirs.end());
+    EXPECT_EQ(theirs, expected);
+
+    std::vector<std::string> named, heard;
+    UInt32 bitRate = 0;
+    read("pair-first.m4a", named, heard, bitRate);
+    std::vector<std::string> sortedNamed = named;
+    std::sort(sortedNamed.begin(), sortedNamed.end());
+    EXPECT_EQ(sortedNamed, expected);
+    EXPECT_EQ(heard, named);
 }

@@ -116,6 +116,12 @@ TEST(SurroundChannelOrders, ANarrowerLayoutTakesTheChannelsOfItsSpeakers)
         {0x0807, 0x0106, true, {0, 1, 2, 3, 5, 6}},
         {0x0807, 0x0107, true, {0, 1, 2, 3, 5, 6, 4}},
         {0x0B07, 0x0106, true, {0, 1, 2, 3, 4, 5}},
+        // Where the out layout has both pairs, that side pair stays at the side and the back pair is
+        // silent: ffmpeg's 6.1 as "7 - C L R Ls Rs Rls Rrs", its 7.1(wide-side) as the octagon and its
+        // 7.0(front) as "7 - L R C Ls Rs Rls Rrs".
+        {0x0807, 0x0507, true, {2, 0, 1, kSilentChannel, kSilentChannel, 5, 6}},
+        {0x0C08, 0x0708, true, {0, 1, kSilentChannel, kSilentChannel, 2, kSilentChannel, 6, 7}},
+        {0x0A07, 0x0707, true, {0, 1, 2, kSilentChannel, kSilentChannel, 5, 6}},
         // Not the front-centre pair.
         {0x0108, 0x0708, true, {0, 1, 4, 5, 2, kSilentChannel, kSilentChannel, kSilentChannel}},
         // The same speakers, or more of them, are not picked.
