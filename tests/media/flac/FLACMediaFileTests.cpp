@@ -333,6 +333,14 @@ TEST_F(FLACMediaFile, ADamagedCommentBlockKeepsTheAudioAndTheCommentsThatCanBeRe
                          streamInfo.end());
          },
          true, "are no header block that leads to a frame: skipped to the first frame"},
+        {"a stray STREAMINFO after the comment block ending the header",
+         [](std::vector<UInt8>& flac, size_t header, size_t, size_t) {
+             sEndHeaderWithComments(flac, header);
+             std::vector<UInt8> streamInfo(flac.begin() + 4, flac.begin() + 4 + 38);
+             flac.insert(flac.begin() + SInt64(sBlockEnd(flac, header)), streamInfo.begin(),
+                         streamInfo.end());
+         },
+         true, "are no header block that leads to a frame: skipped to the first frame"},
         {"a block of type 127 after the last block",
          [](std::vector<UInt8>& flac, size_t header, size_t, size_t) {
              const UInt8 invalid[] = {0xFF, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0};
