@@ -8,8 +8,9 @@
 // sizes and counts broken, comment blocks whose vendor length or comment count runs past the block, a
 // comment block marked as the last before the padding or before application and reserved-type blocks, a
 // comment block ending the header with a length short of its comments or past them, a last block whose
-// mark is cleared; in Ogg, a comment packet whose block length disagrees with it, and pages, their checksums
-// right, that the header walk rejects or must not take the reader past).
+// mark is cleared, bytes after the last block that are no block, STREAMINFO block sizes around the frames';
+// in Ogg, a comment packet whose block length disagrees with it, pages, their checksums right, that the
+// header walk rejects or must not take the reader past, and a first audio page that fails its checksum).
 #include "CodecStream.h"
 #include "FuzzSupport.h"
 #include "PositionedReads.h"

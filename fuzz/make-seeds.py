@@ -1718,6 +1718,88 @@ def make_flac_header_lies():
           b"\x02" + struct.pack(">I", 4000) + stray + picks)
 
 
+def make_flac_header_strays():
+    """FLAC streams whose header is followed by bytes that are no blocks, read from positions a trailer picks:
+    a stray STREAMINFO, a block of the invalid type 127 or a padding block running past the first frame after
+    the last block, the last padding block's length 0, 1 or one byte short; STREAMINFO giving a least and a
+    greatest block size around the frames' (4096, or 1000 and 200, told after the frame number); in Ogg, the
+    first audio page failing its checksum, with STREAMINFO's sizes right or giving 65535."""
+    import shutil
+    import subprocess
+    import tempfile
+
+    if not (shutil.which("flac") and shutil.which("sox")):
+        return
+    with tempfile.TemporaryDirectory() as folder:
+        def run(*args):
+            subprocess.run(args, cwd=folder, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+        def read(name):
+            with open(os.path.join(folder, name), "rb") as f:
+                return f.read()
+
+        # Noise, so that the audio takes several Ogg pages.
+        run("sox", "-n", "-r", "8000", "-c", "1", "-b", "16", "m.wav", "synth", "1.5", "whitenoise", "vol", "0.3")
+        options = ["-s", "-f", "-5", "-S", "0.2s", "--padding=16", "-T", "title=Song"]
+        run("flac", *options, "-b", "1152", "-o", "m.flac", "m.wav")
+        run("flac", *options, "-b", "1000", "-o", "odd.flac", "m.wav")
+        run("flac", *options, "-b", "200", "-o", "small.flac", "m.wav")
+        run("flac", *options, "-b", "1152", "--ogg", "-o", "m.oga", "m.wav")
+        stream, odd, small, ogg = read("m.flac"), read("odd.flac"), read("small.flac"), read("m.oga")
+
+    picks = positions_trailer([0, 1151, 1152, 3000, 5000, 7999, 11999, 12000])
+    seek = b"\x02" + struct.pack(">I", 4000)
+
+    def block_end(data, header):
+        return header + 4 + int.from_bytes(data[header + 1:header + 4], "big")
+
+    # The tool writes STREAMINFO, the seek table, the comments and the padding, the last.
+    at = 4
+    while not stream[at] & 0x80:
+        at = block_end(stream, at)
+    padding, end = at, block_end(stream, at)
+    strays = {"stray-streaminfo-after-last": stream[4:4 + 38], "type-127-after-last": bytes([0xFF, 0, 0, 8]) + bytes(8),
+              "padding-past-first-frame-after-last": bytes([1, 1, 0, 0]) + bytes(20)}
+    for name, stray in strays.items():
+        write("flac", name + "-seek-positions.bin", seek + stream[:end] + stray + stream[end:] + picks)
+    for name, length in (("0", 0), ("1", 1), ("one-short", end - padding - 4 - 1)):
+        short = bytearray(stream)
+        short[padding + 1:padding + 4] = length.to_bytes(3, "big")
+        write("flac", "last-padding-length-%s-seek-positions.bin" % name, seek + bytes(short) + picks)
+    for name, source, sizes in (("1024-to-8192", stream, b"\x04\x00\x20\x00"),
+                                ("16-to-65535-frames-of-1000", odd, b"\x00\x10\xff\xff"),
+                                ("65535-frames-of-200", small, b"\xff\xff\xff\xff")):
+        lie = bytearray(source)
+        lie[8:12] = sizes
+        write("flac", "block-sizes-%s-seek-positions.bin" % name, seek + bytes(lie) + picks)
+
+    def checksum(page):
+        page[22:26] = b"\0\0\0\0"
+        crc = 0
+        for byte in page:
+            crc ^= byte << 24
+            for _ in range(8):
+                crc = ((crc << 1) ^ 0x04C11DB7) & 0xFFFFFFFF if crc & 0x80000000 else (crc << 1) & 0xFFFFFFFF
+        page[22:26] = struct.pack("<I", crc)
+
+    # The first page on which a frame begins, its checksum broken.
+    lost, at = bytearray(ogg), 0
+    while at < len(lost):
+        body = at + 27 + lost[at + 26]
+        length = body - at + sum(lost[at + 27:body])
+        if not lost[at + 5] & 1 and lost[body] == 0xFF and lost[body + 1] & 0xFE == 0xF8:
+            lost[at + 22] ^= 0xFF
+            break
+        at += length
+    write("flac", "ogg-first-audio-page-checksum-seek-positions.bin", b"\x03" + seek[1:] + bytes(lost) + picks)
+    first = bytearray(lost[:27 + lost[26] + lost[27]])
+    streaminfo = 27 + lost[26] + 13 + 4
+    first[streaminfo:streaminfo + 4] = b"\xff" * 4
+    checksum(first)
+    write("flac", "ogg-first-audio-page-checksum-block-sizes-65535-seek-positions.bin",
+          b"\x03" + seek[1:] + bytes(first) + bytes(lost[len(first):]) + picks)
+
+
 def positions_trailer(positions):
     """The trailer by which an input of a target whose reader seeks picks the positions read from."""
     return b"".join(struct.pack(">I", p) for p in positions) + bytes([len(positions)]) + b"SEEK"
@@ -1782,5 +1864,6 @@ make_aifffile()
 make_vorbis()
 make_flac_comments()
 make_flac_header_lies()
+make_flac_header_strays()
 make_positioned()
 make_split_names()

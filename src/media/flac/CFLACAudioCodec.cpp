@@ -775,6 +775,18 @@ ResultCode CFLACAudioCodec::decode(CAudioData* data, const SAudioReadPosition& p
             // Decoding up to the target: the frames before it are passed over, the frame holding it starts
             // at it.
             UInt32 frames = data->getFrameCount();
+            // A frame past the target after a gap (a page of audio that failed its checksum): the audio
+            // asked for is not there, and what follows the gap is no answer for it.
+            if (decoder.mFrameStart > *skipTo) {
+                if (decoder.mLogErrors)
+                    LogError(CString("FLAC Audio Codec - There is no audio at sample ") + CString(*skipTo) +
+                                 CString(": the stream's audio goes on at sample ") +
+                                 CString(decoder.mFrameStart),
+                             CString());
+                decoder.mPosition = *skipTo;
+                result = kFLACDecoderSeekError;
+                break;
+            }
             if (decoder.mFrameStart + frames > *skipTo) {
                 UInt32 dropped = UInt32(std::max<UInt64>(*skipTo, decoder.mFrameStart) - decoder.mFrameStart);
                 UInt32 frameBytes = (frames > 0) ? data->getUsedByteCount() / frames : 0;

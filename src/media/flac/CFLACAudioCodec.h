@@ -12,9 +12,13 @@
 // comment count runs past the block gives the comments that lie whole in it; header blocks after one
 // wrongly marked as the last are passed over to the first frame, a last block whose mark is missing ends
 // the header all the same, and a comment block that ends the header with a wrong length ends where its
-// comments do (in Ogg, each block ends with its packet); STREAMINFO giving every block a size the frames
-// don't have gives way to the frames' (libFLAC would place and seek every frame after the first by it);
-// the log says what was skipped or set right.
+// comments do (in Ogg, each block ends with its packet); bytes after the last block that are no block (a
+// stray STREAMINFO, a block of the invalid type, a last block's length short of the audio) are passed over
+// to the stream's first frame; STREAMINFO giving the blocks a size, or a least and a greatest size, the
+// frames don't have gives way to the frames' (libFLAC would place and seek every frame after the first by
+// it, or find none); in Ogg, pages of audio that fail their checksum are lost as every reader loses them,
+// and a seek into them fails rather than answer with the audio after them; the log says what was skipped
+// or set right.
 //
 // Encoding takes interleaved 8-, 16-, 24- or 32-bit integer samples and writes the header blocks (with the
 // write's Vorbis comments and ENCODER, always the application's name and version) on the first call and
@@ -63,7 +67,8 @@ public:
     [[nodiscard]] ResultCode updateTrackMediaInfo(CAudioTrackMediaInfo* info, UInt32 flags,
                                                   CMetadataValueStorage* metadataTarget);
     // One frame into the buffer, which grows to hold it. 'OSSt' -39 at the end of the stream; a seek
-    // beyond the last sample is the end too.
+    // beyond the last sample is the end too. A seek into audio the stream lost (Ogg pages that failed their
+    // checksum) fails with 'FLD3' 1.
     [[nodiscard]] ResultCode decode(CAudioData* data, const SAudioReadPosition& position) override;
 
     // One entry, kept by the codec: integer PCM, interleaved, with the file track's bits, rate and channel

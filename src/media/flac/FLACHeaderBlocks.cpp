@@ -32,6 +32,49 @@ bool sIsLaterBlockType(UInt8 type)
     return (type != kStreamInfoType) && (type < kInvalidBlockType);
 }
 
+// Whether the bytes begin the header of a stream's first frame: the sync code, no reserved value, the
+// frame (or sample) number 0, and the header's CRC-8 right. Random bytes pass for one about once in 2^40.
+bool sIsFirstFrameHeader(std::span<const UInt8> bytes)
+{
+    if ((bytes.size() < 6) || !sIsFrameSync(bytes.data()) || ((bytes[2] >> 4) == 0) ||
+        ((bytes[2] & 0x0F) == 0x0F) || ((bytes[3] >> 4) > 10) || (((bytes[3] >> 1) & 0x07) == 3) ||
+        ((bytes[3] & 0x01) != 0) || (bytes[4] != 0))
+        return false;
+    size_t end = 5;
+    const UInt8 sizeCode = bytes[2] >> 4, rateCode = bytes[2] & 0x0F;
+    end += (sizeCode == 6) ? 1 : (sizeCode == 7) ? 2 : 0;
+    end += (rateCode == 12) ? 1 : ((rateCode == 13) || (rateCode == 14)) ? 2 : 0;
+    if (end >= bytes.size())
+        return false;
+    UInt8 crc = 0;
+    for (size_t i = 0; i < end; i++) {
+        crc ^= bytes[i];
+        for (int bit = 0; bit < 8; bit++)
+            crc = UInt8(((crc & 0x80) != 0) ? (crc << 1) ^ 0x07 : crc << 1);
+    }
+    return crc == bytes[end];
+}
+
+// The first frame of the stream from the offset on, within as many bytes as a block after the last one
+// could take; none when there is none there.
+std::optional<UInt64> sFindFirstFrame(const FLACReadAtProc& readAt, UInt64 streamLength, UInt64 from)
+{
+    // A frame header takes at most 16 bytes: each window overlaps the next by that many.
+    constexpr UInt32 kWindow = 65536, kOverlap = 16;
+    const UInt64 end = std::min(streamLength, from + 4 + kLongestBlock + kOverlap);
+    std::vector<UInt8> window(kWindow + kOverlap);
+    for (UInt64 at = from; at < end; at += kWindow) {
+        const UInt32 size = UInt32(std::min<UInt64>(window.size(), end - at));
+        if ((size < 2) || !readAt(at, window.data(), size))
+            return std::nullopt;
+        for (UInt32 i = 0; (i < kWindow) && (i + 1 < size); i++)
+            if ((window[i] == 0xFF) &&
+                sIsFirstFrameHeader(std::span<const UInt8>(window.data() + i, size - i)))
+                return at + i;
+    }
+    return std::nullopt;
+}
+
 UInt32 sLittle32(const UInt8* bytes)
 {
     return UInt32(bytes[0]) | (UInt32(bytes[1]) << 8) | (UInt32(bytes[2]) << 16) | (UInt32(bytes[3]) << 24);
@@ -100,39 +143,44 @@ std::optional<SFLACHeaderLayout> readFLACHeaderLayout(const FLACReadAtProc& read
 
     CFLACHeaderTally tally;
     std::optional<std::vector<UInt8>> comments;
+    // Where the block first marked as the last ends.
+    UInt64 markEnd = 0;
+    // The layout of a header that ends where the first frame begins, at the offset.
+    auto finishAt = [&](UInt64 frameOffset) {
+        SFLACHeaderLayout layout = tally.finish(frameOffset);
+        layout.mComments = std::move(comments);
+        if (layout.mWalkPastHeader)
+            if (std::optional<std::vector<SFLACRepair>> repairs = tally.repairNativeHeader(frameOffset)) {
+                layout.mRepairs = std::move(*repairs);
+                layout.mWalkPastHeader = false;
+            }
+        // STREAMINFO, the first block, against the first frame.
+        const UInt64 first = tally.getFirstBlockOffset();
+        SFLACRepair repair{first, std::vector<UInt8>(4 + kStreamInfoLength)};
+        UInt8 frame[16] = {};
+        const UInt32 frameBytes = UInt32(std::min<UInt64>(sizeof(frame), streamLength - frameOffset));
+        if ((frameOffset >= first + repair.mBytes.size()) && (frameBytes > 0) &&
+            readAt(first, repair.mBytes.data(), UInt32(repair.mBytes.size())) &&
+            ((repair.mBytes[0] & UInt8(~kLastBlockFlag)) == kStreamInfoType) && (repair.mBytes[1] == 0) &&
+            (repair.mBytes[2] == 0) && (repair.mBytes[3] == kStreamInfoLength) &&
+            readAt(frameOffset, frame, frameBytes))
+            if (std::optional<std::string> damage = repairFLACStreamInfoBlockSizes(
+                    std::span(repair.mBytes).subspan(4), std::span(frame, frameBytes))) {
+                // The block's header stays as the marks' repair has it.
+                repair.mOffset += 4;
+                repair.mBytes.erase(repair.mBytes.begin(), repair.mBytes.begin() + 4);
+                layout.mDamage.push_back(std::move(*damage));
+                layout.mRepairs.push_back(std::move(repair));
+            }
+        return layout;
+    };
     while (tally.getCount() < kMostBlocks) {
         // What follows the block marked last: a frame, the stream's end, or blocks that belong to the
         // header all the same. A frame where a block should begin ends the header whatever the marks say.
         bool read = (offset + 4 <= streamLength) && readAt(offset, bytes, 4);
         if ((tally.isMarkedLast() && (offset == streamLength)) ||
-            (read && sIsFrameSync(bytes) && (tally.getCount() > 0))) {
-            SFLACHeaderLayout layout = tally.finish(offset);
-            layout.mComments = std::move(comments);
-            if (layout.mWalkPastHeader)
-                if (std::optional<std::vector<SFLACRepair>> repairs = tally.repairNativeHeader(offset)) {
-                    layout.mRepairs = std::move(*repairs);
-                    layout.mWalkPastHeader = false;
-                }
-            // STREAMINFO, the first block, against the first frame.
-            const UInt64 first = tally.getFirstBlockOffset();
-            SFLACRepair repair{first, std::vector<UInt8>(4 + kStreamInfoLength)};
-            UInt8 frame[16] = {};
-            const UInt32 frameBytes = UInt32(std::min<UInt64>(sizeof(frame), streamLength - offset));
-            if ((offset >= first + repair.mBytes.size()) && (frameBytes > 0) &&
-                readAt(first, repair.mBytes.data(), UInt32(repair.mBytes.size())) &&
-                ((repair.mBytes[0] & UInt8(~kLastBlockFlag)) == kStreamInfoType) && (repair.mBytes[1] == 0) &&
-                (repair.mBytes[2] == 0) && (repair.mBytes[3] == kStreamInfoLength) &&
-                readAt(offset, frame, frameBytes))
-                if (std::optional<std::string> damage = repairFLACStreamInfoBlockSizes(
-                        std::span(repair.mBytes).subspan(4), std::span(frame, frameBytes))) {
-                    // The block's header stays as the marks' repair has it.
-                    repair.mOffset += 4;
-                    repair.mBytes.erase(repair.mBytes.begin(), repair.mBytes.begin() + 4);
-                    layout.mDamage.push_back(std::move(*damage));
-                    layout.mRepairs.push_back(std::move(repair));
-                }
-            return layout;
-        }
+            (read && sIsFrameSync(bytes) && (tally.getCount() > 0)))
+            return finishAt(offset);
         if (!read)
             break;
         UInt8 type = bytes[0] & UInt8(~kLastBlockFlag);
@@ -170,13 +218,24 @@ std::optional<SFLACHeaderLayout> readFLACHeaderLayout(const FLACReadAtProc& read
             }
             comments = std::move(contents);
         }
+        const bool marked = tally.isMarkedLast();
         tally.take(bytes[0], offset);
+        if (!marked && tally.isMarkedLast())
+            markEnd = end;
         offset = end;
     }
     if (!tally.isMarkedLast())
         return std::nullopt;
-    // Blocks after the mark that lead to no frame are no header: the mark stands, and what follows it is
-    // the decoder's to find its way through.
+    // Bytes after the mark that are no blocks leading to a frame (a stray STREAMINFO, a block of the
+    // invalid type, one running past the audio, or the rest of a last block whose length falls short):
+    // ffmpeg searches them for the first frame, and libFLAC would lose its way in them. The stream's
+    // first frame (its number 0, its header's checksum right) is looked for after them; no other frame
+    // will do, or the frames before it would be lost without a word.
+    if (std::optional<UInt64> frame = sFindFirstFrame(readAt, streamLength, markEnd)) {
+        tally.takeStrayBytes(markEnd);
+        return finishAt(*frame);
+    }
+    // Otherwise the mark stands, and what follows it is the decoder's to find its way through.
     SFLACHeaderLayout layout;
     layout.mComments = std::move(comments);
     return layout;
@@ -202,13 +261,26 @@ void CFLACHeaderTally::takeWrongLength(std::string damage)
     mDamage.push_back(std::move(damage));
 }
 
+void CFLACHeaderTally::takeStrayBytes(UInt64 from)
+{
+    // Blocks walked after the mark were read from bytes that hold none.
+    if (mStrayBlocks > 0) {
+        mBlocks = mBlocksBeforeStray;
+        mOffsets.resize(mBlocks);
+        mHeaders.resize(mBlocks);
+        mStrayBlocks = 0;
+    }
+    mStrayBytesOffset = from;
+}
+
 SFLACHeaderLayout CFLACHeaderTally::finish(UInt64 firstFrameOffset)
 {
     SFLACHeaderLayout layout;
     layout.mDamage = mDamage;
     layout.mFirstFrameOffset = firstFrameOffset;
     layout.mBlocksToRead = mBlocksToRead.value_or(mBlocks);
-    layout.mWalkPastHeader = !mMarkedLast || (mStrayBlocks > 0) || mBlocksToRead.has_value();
+    layout.mWalkPastHeader =
+        !mMarkedLast || (mStrayBlocks > 0) || mBlocksToRead.has_value() || mStrayBytesOffset.has_value();
     if (!mMarkedLast)
         layout.mDamage.push_back("The last header block is not marked as the last: the audio was found "
                                  "after it, at byte " +
@@ -218,11 +290,41 @@ SFLACHeaderLayout CFLACHeaderTally::finish(UInt64 firstFrameOffset)
                                  std::to_string(mStrayBlocks) + " header blocks (bytes " +
                                  std::to_string(mStrayOffset) + " to " + std::to_string(firstFrameOffset) +
                                  ") to the first frame");
+    if (mStrayBytesOffset)
+        layout.mDamage.push_back("The bytes after the last header block (bytes " +
+                                 std::to_string(*mStrayBytesOffset) + " to " +
+                                 std::to_string(firstFrameOffset) +
+                                 ") are no header block that leads to a frame: skipped to the first frame, "
+                                 "at byte " +
+                                 std::to_string(firstFrameOffset));
     return layout;
 }
 
 std::optional<std::vector<SFLACRepair>> CFLACHeaderTally::repairNativeHeader(UInt64 firstFrameOffset) const
 {
+    if (mStrayBytesOffset) {
+        if (mBlocksToRead || mOffsets.empty() || (firstFrameOffset < *mStrayBytesOffset))
+            return std::nullopt;
+        const UInt64 last = mOffsets.back();
+        const UInt8 header = mHeaders.back();
+        auto lengthBytes = [](UInt64 length) {
+            return std::vector<UInt8>{UInt8(length >> 16), UInt8(length >> 8), UInt8(length)};
+        };
+        // A last padding block takes in the bytes up to the frame: they need no room for a block header.
+        if ((header & UInt8(~kLastBlockFlag)) == kPaddingType) {
+            if (firstFrameOffset - last - 4 > kLongestBlock)
+                return std::nullopt;
+            return std::vector<SFLACRepair>{{last + 1, lengthBytes(firstFrameOffset - last - 4)}};
+        }
+        // Otherwise they become a padding block of their own, the last.
+        const UInt64 start = *mStrayBytesOffset;
+        if ((firstFrameOffset < start + 4) || (firstFrameOffset - start - 4 > kLongestBlock))
+            return std::nullopt;
+        std::vector<UInt8> padding = lengthBytes(firstFrameOffset - start - 4);
+        padding.insert(padding.begin(), UInt8(kLastBlockFlag | kPaddingType));
+        return std::vector<SFLACRepair>{{last, {UInt8(header & UInt8(~kLastBlockFlag))}},
+                                        {start, std::move(padding)}};
+    }
     UInt32 sound = mBlocksToRead.value_or(mBlocks);
     if (mStrayBlocks > 0)
         sound = std::min(sound, mBlocksBeforeStray);
@@ -242,9 +344,9 @@ std::optional<std::vector<SFLACRepair>> CFLACHeaderTally::repairNativeHeader(UIn
         if ((firstFrameOffset < start + 4) || (firstFrameOffset - start - 4 > kLongestBlock))
             return std::nullopt;
         const UInt64 length = firstFrameOffset - start - 4;
-        repairs.push_back({start,
-                           {UInt8(kLastBlockFlag | kPaddingType), UInt8(length >> 16), UInt8(length >> 8),
-                            UInt8(length)}});
+        repairs.push_back(
+            {start,
+             {UInt8(kLastBlockFlag | kPaddingType), UInt8(length >> 16), UInt8(length >> 8), UInt8(length)}});
     }
     return repairs;
 }
@@ -259,8 +361,6 @@ std::optional<std::string> repairFLACStreamInfoBlockSizes(std::span<UInt8> strea
         return std::nullopt;
     const UInt32 least = (UInt32(streamInfo[0]) << 8) | streamInfo[1];
     const UInt32 greatest = (UInt32(streamInfo[2]) << 8) | streamInfo[3];
-    if (least != greatest)
-        return std::nullopt;
     // The frame number, UTF-8 coded in one to seven bytes, comes before the size where the size follows
     // the header.
     size_t at = 4;
@@ -286,7 +386,7 @@ std::optional<std::string> repairFLACStreamInfoBlockSizes(std::span<UInt8> strea
     else if (code >= 8)
         size = 256u << (code - 8);
     // STREAMINFO holds sizes below 65536 only.
-    if ((size == 0) || (size == greatest) || (size > 0xFFFF))
+    if ((size == 0) || ((size == least) && (size == greatest)) || (size > 0xFFFF))
         return std::nullopt;
     // A stream of one frame holds no frame that could be misplaced.
     const UInt64 total = (UInt64(streamInfo[13] & 0x0F) << 32) | (UInt64(streamInfo[14]) << 24) |
@@ -297,8 +397,11 @@ std::optional<std::string> repairFLACStreamInfoBlockSizes(std::span<UInt8> strea
         streamInfo[i] = UInt8(size >> 8);
         streamInfo[i + 1] = UInt8(size);
     }
-    return "STREAMINFO says every block holds " + std::to_string(greatest) +
-           " samples, but the frames hold " + std::to_string(size) + ": they are placed by their own size";
+    const std::string stated =
+        (least == greatest) ? "every block holds " + std::to_string(greatest)
+                            : "its blocks hold " + std::to_string(least) + " to " + std::to_string(greatest);
+    return "STREAMINFO says " + stated + " samples, but the frames hold " + std::to_string(size) +
+           ": they are placed by their own size";
 }
 
 SFLACCommentEntries readFLACCommentEntries(std::span<const UInt8> block)

@@ -60,14 +60,18 @@ public:
     // The next block's stated length is not where it ends (said in the text): libFLAC reads the blocks
     // before it.
     void takeWrongLength(std::string damage);
+    // The bytes from the offset (where the block marked as the last ends) to the first frame are no blocks,
+    // whatever blocks were taken from them.
+    void takeStrayBytes(UInt64 from);
     UInt32 getCount() const { return mBlocks; }
     bool isMarkedLast() const { return mMarkedLast; }
     // The layout, the header's end at the stream offset: what the marks and lengths got wrong there.
     SFLACHeaderLayout finish(UInt64 firstFrameOffset);
     // Where there is damage, the bytes that make libFLAC read the header of a native stream to its first
     // frame by itself: the blocks it can read as they stand marked as not the last, the last of them marked
-    // as the last, or the rest of the header (blocks after a wrong mark, a block of a wrong length) made
-    // one padding block marked as the last. None when the rest is longer than a block can be.
+    // as the last, or the rest of the header (blocks after a wrong mark, a block of a wrong length, bytes
+    // that are no block) made one padding block marked as the last; a last padding block before bytes that
+    // are no block takes them in. None when the rest is longer than a block can be.
     std::optional<std::vector<SFLACRepair>> repairNativeHeader(UInt64 firstFrameOffset) const;
     // Where the first block, STREAMINFO, begins.
     UInt64 getFirstBlockOffset() const { return mOffsets.empty() ? 0 : mOffsets.front(); }
@@ -84,6 +88,7 @@ private:
     std::vector<UInt8> mHeaders;
     std::optional<UInt32> mBlocksToRead;
     std::vector<std::string> mDamage;
+    std::optional<UInt64> mStrayBytesOffset;
 };
 
 // The layout of a native stream's header blocks, from its start (past an ID3v2 tag before the "fLaC" marker,
@@ -92,11 +97,12 @@ private:
 std::optional<SFLACHeaderLayout> readFLACHeaderLayout(const FLACReadAtProc& readAt, UInt64 streamLength,
                                                       bool readComments);
 
-// STREAMINFO's contents (34 bytes) against the first frame's leading bytes. libFLAC numbers the frames of
-// a stream of one block size by STREAMINFO's, not by their own: where STREAMINFO gives one size (its least
-// and greatest alike) and the first frame of a stream of more than that frame holds another, every frame
-// after the first would be placed, and sought, as if it held STREAMINFO's size. The sizes are set to the
-// frame's then, and the text says so for the log; none when they agree, or when the frame tells no size.
+// STREAMINFO's contents (34 bytes) against the leading bytes of a frame that gives its number (a stream of
+// one block size). libFLAC numbers such frames by STREAMINFO's size, not by their own: where STREAMINFO
+// gives one size and the frames of a stream of more than one frame hold another, every frame after the
+// first would be placed, and sought, as if it held STREAMINFO's size; where it gives a least and a
+// greatest size that differ, no seek finds a frame. The sizes are set to the frame's then, and the text
+// says so for the log; none when they agree, or when the frame tells no size.
 std::optional<std::string> repairFLACStreamInfoBlockSizes(std::span<UInt8> streamInfo,
                                                           std::span<const UInt8> frame);
 

@@ -43,28 +43,31 @@ struct SPage
     std::vector<UInt8> mBody;
 };
 
-bool sReadPage(const FLACReadAtProc& readAt, UInt64 streamLength, UInt64 offset, SPage& page)
+enum class EPageRead { kRead, kBadChecksum, kNoPage };
+
+EPageRead sReadPage(const FLACReadAtProc& readAt, UInt64 streamLength, UInt64 offset, SPage& page)
 {
+    constexpr EPageRead kNoPage = EPageRead::kNoPage;
     if (streamLength - offset < kPageHeaderSize)
-        return false;
+        return kNoPage;
     page.mHeader.resize(kPageHeaderSize);
     if (!readAt(offset, page.mHeader.data(), kPageHeaderSize) ||
         (std::memcmp(page.mHeader.data(), "OggS", 4) != 0) || (page.mHeader[4] != 0))
-        return false;
+        return kNoPage;
     UInt32 segments = page.mHeader[26];
     if (streamLength - offset - kPageHeaderSize < segments)
-        return false;
+        return kNoPage;
     page.mHeader.resize(kPageHeaderSize + segments);
     if ((segments > 0) && !readAt(offset + kPageHeaderSize, page.mHeader.data() + kPageHeaderSize, segments))
-        return false;
+        return kNoPage;
     size_t bodyLength = 0;
     for (UInt32 i = 0; i < segments; i++)
         bodyLength += page.mHeader[kPageHeaderSize + i];
     if (streamLength - offset - page.mHeader.size() < bodyLength)
-        return false;
+        return kNoPage;
     page.mBody.resize(bodyLength);
     if ((bodyLength > 0) && !readAt(offset + page.mHeader.size(), page.mBody.data(), UInt32(bodyLength)))
-        return false;
+        return kNoPage;
     page.mFlags = page.mHeader[5];
     page.mSerial = sLittle32(page.mHeader.data() + 14);
     page.mSequence = sLittle32(page.mHeader.data() + 18);
@@ -73,7 +76,8 @@ bool sReadPage(const FLACReadAtProc& readAt, UInt64 streamLength, UInt64 offset,
     std::memcpy(stated, page.mHeader.data() + 22, 4);
     ogg_page view{page.mHeader.data(), long(page.mHeader.size()), page.mBody.data(), long(page.mBody.size())};
     ogg_page_checksum_set(&view);
-    return std::memcmp(stated, page.mHeader.data() + 22, 4) == 0;
+    return (std::memcmp(stated, page.mHeader.data() + 22, 4) == 0) ? EPageRead::kRead
+                                                                   : EPageRead::kBadChecksum;
 }
 
 // Takes a header packet after the first into the tally: the packet began on the page at the offset. False
@@ -138,6 +142,11 @@ std::optional<SFLACHeaderLayout> readOggFLACHeaderLayout(const FLACReadAtProc& r
     UInt32 sequence = 0;
     std::vector<UInt8> packet;
     bool inPacket = false;
+    // The header packets after the first, as the mapping's first packet counts them (0: not said).
+    UInt32 headerPackets = 0;
+    // Whether a page of audio failed its checksum: libogg passes it over, and the rest of a packet it
+    // began on the page after it; the walk goes on to the first audio packet that can be read.
+    bool audioLost = false;
     // The page the packet began on, and whether it was the first to begin there.
     UInt64 packetPage = 0;
     bool packetFirstOnPage = false;
@@ -145,28 +154,46 @@ std::optional<SFLACHeaderLayout> readOggFLACHeaderLayout(const FLACReadAtProc& r
     UInt64 offset = 0;
     SPage page;
     while (offset < streamLength) {
-        if (!sReadPage(readAt, streamLength, offset, page))
+        const EPageRead read = sReadPage(readAt, streamLength, offset, page);
+        if (read == EPageRead::kNoPage)
             return std::nullopt;
         const UInt64 pageOffset = offset;
         offset += page.mHeader.size() + page.mBody.size();
+        if (read == EPageRead::kBadChecksum) {
+            // Only audio may be lost: a header with a packet missing is no header to read.
+            const bool headerWhole =
+                (packets > 0) && !inPacket &&
+                ((headerPackets > 0) ? (packets == headerPackets + 1) : tally.isMarkedLast());
+            if (!headerWhole)
+                return std::nullopt;
+            audioLost = true;
+            continue;
+        }
         if (!serial) {
             if ((page.mFlags & kBeginningOfStream) == 0)
                 return std::nullopt;
             serial = page.mSerial;
         } else if (page.mSerial != *serial) {
             continue;
-        } else if (page.mSequence != sequence + 1) {
+        } else if ((page.mSequence != sequence + 1) && !(audioLost && (page.mSequence > sequence))) {
             return std::nullopt;
         }
         sequence = page.mSequence;
-        // A page goes on with a packet exactly when one was left unfinished.
-        if (((page.mFlags & kContinuedPacket) != 0) != inPacket)
+        // A page goes on with a packet exactly when one was left unfinished; after a lost page, the rest
+        // of the packet begun on it is passed over.
+        bool passOver = audioLost && !inPacket && ((page.mFlags & kContinuedPacket) != 0);
+        if (!passOver && (((page.mFlags & kContinuedPacket) != 0) != inPacket))
             return std::nullopt;
 
         bool begunOnPage = false;
         size_t bodyAt = 0;
         for (size_t segment = kPageHeaderSize; segment < page.mHeader.size(); segment++) {
             const UInt8 lacing = page.mHeader[segment];
+            if (passOver) {
+                bodyAt += lacing;
+                passOver = (lacing == 255);
+                continue;
+            }
             if (!inPacket) {
                 inPacket = true;
                 packetFirstOnPage = !begunOnPage;
@@ -193,6 +220,7 @@ std::optional<SFLACHeaderLayout> readOggFLACHeaderLayout(const FLACReadAtProc& r
                     (packet[kMappingHeaderSize + 3] != 34))
                     return std::nullopt;
                 tally.take(packet[kMappingHeaderSize], pageOffset);
+                headerPackets = (UInt32(packet[7]) << 8) | packet[8];
                 if (pageOffset == 0) {
                     firstPage = page.mHeader;
                     firstPage.insert(firstPage.end(), page.mBody.begin(), page.mBody.end());

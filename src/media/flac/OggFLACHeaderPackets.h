@@ -10,8 +10,10 @@
 
 // The layout of the header of the stream of the first page (pages of other streams beside it are passed
 // over); the comment block's contents are read when readComments is set. The first frame offset is the page
-// on which the first audio packet begins. None when the pages are no Ogg FLAC header the walk can follow (a
-// page that is damaged, missing or cut), or a damaged one a reader can't be taken past (its first audio
-// packet begins on a page after a header packet began there): libFLAC alone decides then.
+// on which the first audio packet that can be read begins: pages of audio that fail their checksum are
+// passed over, as libogg passes them over, and STREAMINFO is checked against that packet. None when the
+// pages are no Ogg FLAC header the walk can follow (a header page that is damaged, missing or cut), or a
+// damaged one a reader can't be taken past (its first audio packet begins on a page after a header packet
+// began there): libFLAC alone decides then.
 std::optional<SFLACHeaderLayout> readOggFLACHeaderLayout(const FLACReadAtProc& readAt, UInt64 streamLength,
                                                          bool readComments);

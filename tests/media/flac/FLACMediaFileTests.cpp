@@ -243,11 +243,13 @@ void sMarkLastBefore(std::vector<UInt8>& flac, size_t header, const std::vector<
 // A comment block other readers get past: a vendor length or a comment count that runs past the block;
 // the block marked as the last though the padding, or an application block and a block of a reserved type
 // follow; the block ending the header with a length short of its comments or past them; the last block
-// with its mark cleared; a stray block after the last one. Beside them, STREAMINFO giving every block a size
-// the frames don't have. The file is identified with the comments that lie whole in the block, every sample
-// decodes as ffmpeg decodes the damaged file (where ffmpeg loses audio, as it decodes the whole file), reads
-// from seeks between the seek table's points go on to the end as that decode does, and the log says what
-// was skipped or set right.
+// with its mark cleared; a stray block after the last one; bytes after the last block that are no block (a
+// stray STREAMINFO, a block of the invalid type, a padding block running past the first frame, the last
+// block's length short of the frame). Beside them, STREAMINFO giving the blocks sizes the frames don't have,
+// one size or a range around theirs, frames that tell their size after their number among them. The file is
+// identified with the comments that lie whole in the block, every sample decodes as ffmpeg decodes the
+// damaged file (where ffmpeg loses audio, as it decodes the whole file), reads from seeks between the seek
+// table's points go on to the end as that decode does, and the log says what was skipped or set right.
 TEST_F(FLACMediaFile, ADamagedCommentBlockKeepsTheAudioAndTheCommentsThatCanBeRead)
 {
     struct SCase
@@ -261,6 +263,8 @@ TEST_F(FLACMediaFile, ADamagedCommentBlockKeepsTheAudioAndTheCommentsThatCanBeRe
         // ffmpeg starts its frame search inside the first frame, or finds no frame at all: the damaged
         // file's decode is checked against its decode of the whole file.
         bool mFFmpegLosesAudio = false;
+        // The flac tool's block size for the file damaged (0: its own, 4096).
+        UInt32 mBlockSize = 0;
     };
     const SCase cases[] = {
         {"vendor length past the block",
@@ -319,38 +323,109 @@ TEST_F(FLACMediaFile, ADamagedCommentBlockKeepsTheAudioAndTheCommentsThatCanBeRe
                          stray.end());
          },
          true, "marked as the last: skipped 1 header blocks"},
-        // The frames hold 4096 samples each.
+        // What follows the last block, up to the first frame, is no block: a stray STREAMINFO, a block of
+        // the type no block may have (its header byte the first of a frame's sync code), a padding block
+        // whose length runs past the first frame; the last block's length short of where the frame begins.
+        {"a stray STREAMINFO after the last block",
+         [](std::vector<UInt8>& flac, size_t header, size_t, size_t) {
+             std::vector<UInt8> streamInfo(flac.begin() + 4, flac.begin() + 4 + 38);
+             flac.insert(flac.begin() + SInt64(sBlockEnd(flac, sBlockEnd(flac, header))), streamInfo.begin(),
+                         streamInfo.end());
+         },
+         true, "are no header block that leads to a frame: skipped to the first frame"},
+        {"a stray STREAMINFO after the comment block ending the header",
+         [](std::vector<UInt8>& flac, size_t header, size_t, size_t) {
+             sEndHeaderWithComments(flac, header);
+             std::vector<UInt8> streamInfo(flac.begin() + 4, flac.begin() + 4 + 38);
+             flac.insert(flac.begin() + SInt64(sBlockEnd(flac, header)), streamInfo.begin(),
+                         streamInfo.end());
+         },
+         true, "are no header block that leads to a frame: skipped to the first frame"},
+        {"a block of type 127 after the last block",
+         [](std::vector<UInt8>& flac, size_t header, size_t, size_t) {
+             const UInt8 invalid[] = {0xFF, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0};
+             flac.insert(flac.begin() + SInt64(sBlockEnd(flac, sBlockEnd(flac, header))), std::begin(invalid),
+                         std::end(invalid));
+         },
+         true, "are no header block that leads to a frame: skipped to the first frame"},
+        {"a padding block running past the first frame after the last block",
+         [](std::vector<UInt8>& flac, size_t header, size_t, size_t) {
+             std::vector<UInt8> padding(4 + 100);
+             padding[0] = 1;
+             padding[1] = 1;
+             flac.insert(flac.begin() + SInt64(sBlockEnd(flac, sBlockEnd(flac, header))), padding.begin(),
+                         padding.end());
+         },
+         true, "are no header block that leads to a frame: skipped to the first frame"},
+        {"the last padding block's length 0",
+         [](std::vector<UInt8>& flac, size_t header, size_t, size_t) {
+             sSetBlockLength(flac, sBlockEnd(flac, header), 0);
+         },
+         true, "are no header block that leads to a frame: skipped to the first frame"},
+        {"the last padding block's length 1",
+         [](std::vector<UInt8>& flac, size_t header, size_t, size_t) {
+             sSetBlockLength(flac, sBlockEnd(flac, header), 1);
+         },
+         true, "are no header block that leads to a frame: skipped to the first frame"},
+        {"the last padding block's length one byte short",
+         [](std::vector<UInt8>& flac, size_t header, size_t, size_t) {
+             const size_t padding = sBlockEnd(flac, header);
+             sSetBlockLength(flac, padding, sBlockEnd(flac, padding) - padding - 4 - 1);
+         },
+         true, "are no header block that leads to a frame: skipped to the first frame"},
+        // The frames hold 4096 samples each, or as many as the tool was asked for: 1000 and 200 are told
+        // after the frame number, in 16 and in 8 bits.
         {"STREAMINFO block sizes of 65535",
          [](std::vector<UInt8>& flac, size_t, size_t, size_t) {
              std::fill(flac.begin() + 8, flac.begin() + 12, 0xFF);
          },
          true, "says every block holds 65535 samples, but the frames hold 4096"},
+        {"STREAMINFO block sizes of 1024 to 8192",
+         [](std::vector<UInt8>& flac, size_t, size_t, size_t) {
+             const UInt8 sizes[] = {0x04, 0x00, 0x20, 0x00};
+             std::copy(std::begin(sizes), std::end(sizes), flac.begin() + 8);
+         },
+         true, "says its blocks hold 1024 to 8192 samples, but the frames hold 4096"},
+        {"STREAMINFO block sizes of 16 to 65535 around frames of 1000",
+         [](std::vector<UInt8>& flac, size_t, size_t, size_t) {
+             const UInt8 sizes[] = {0x00, 0x10, 0xFF, 0xFF};
+             std::copy(std::begin(sizes), std::end(sizes), flac.begin() + 8);
+         },
+         true, "says its blocks hold 16 to 65535 samples, but the frames hold 1000", false, 1000},
+        {"STREAMINFO block sizes of 65535 around frames of 200",
+         [](std::vector<UInt8>& flac, size_t, size_t, size_t) {
+             std::fill(flac.begin() + 8, flac.begin() + 12, 0xFF);
+         },
+         true, "says every block holds 65535 samples, but the frames hold 200", false, 200},
     };
     // A seek point every frame or so, and padding longer than a frame: seeks go by the seek table, and one
     // that measured its offsets from the padding would miss every frame it names.
-    makeFile("whole.flac", 16, 2, 48000, 24000,
-             "-5 -S 6x --padding=32768 -T title=Song -T ARTIST=Someone -T MOOD=calm");
-    const std::vector<UInt8> whole = sReadFile(pathOf("whole.flac"));
-    // The comment block, walked to from the marker; the tool writes STREAMINFO, SEEKTABLE, the comments
-    // and PADDING.
-    size_t header = 4;
-    while ((header + 4 <= whole.size()) && ((whole[header] & 0x7F) != 4))
-        header = sBlockEnd(whole, header);
-    ASSERT_LT(header + 8, whole.size());
-    ASSERT_EQ(whole[header] & 0x80, 0) << "the comment block is already the last";
-    ASSERT_EQ(whole[sBlockEnd(whole, header)], 0x81) << "the padding does not follow the comments";
-    const size_t vendorLength = header + 4;
-    const size_t count = vendorLength + 4 + sLittle32(whole.data() + vendorLength);
+    const std::string options = "-S 6x --padding=32768 -T title=Song -T ARTIST=Someone -T MOOD=calm";
+    makeFile("whole.flac", 16, 2, 48000, 24000, "-5 " + options);
+    for (UInt32 blockSize : {1000, 200})
+        makeFile("whole-" + std::to_string(blockSize) + ".flac", 16, 2, 48000, 24000,
+                 "-5 -b " + std::to_string(blockSize) + " " + options);
 
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.mName);
-        std::vector<UInt8> damaged = whole;
+        const std::string source =
+            (c.mBlockSize == 0) ? "whole.flac" : "whole-" + std::to_string(c.mBlockSize) + ".flac";
+        std::vector<UInt8> damaged = sReadFile(pathOf(source));
+        // The comment block, walked to from the marker; the tool writes STREAMINFO, SEEKTABLE, the
+        // comments and PADDING.
+        size_t header = 4;
+        while ((header + 4 <= damaged.size()) && ((damaged[header] & 0x7F) != 4))
+            header = sBlockEnd(damaged, header);
+        ASSERT_LT(header + 8, damaged.size());
+        ASSERT_EQ(damaged[header] & 0x80, 0) << "the comment block is already the last";
+        ASSERT_EQ(damaged[sBlockEnd(damaged, header)], 0x81) << "the padding does not follow the comments";
+        const size_t vendorLength = header + 4;
+        const size_t count = vendorLength + 4 + sLittle32(damaged.data() + vendorLength);
         c.mPatch(damaged, header, vendorLength, count);
         sWriteFile(pathOf("damaged.flac"), damaged);
         // What ffmpeg makes of it: every frame.
-        ASSERT_TRUE(sRun("ffmpeg -v error -y -i '" +
-                         pathOf(c.mFFmpegLosesAudio ? "whole.flac" : "damaged.flac") + "' -f s16le '" +
-                         pathOf("reference.raw") + "'"));
+        ASSERT_TRUE(sRun("ffmpeg -v error -y -i '" + pathOf(c.mFFmpegLosesAudio ? source : "damaged.flac") +
+                         "' -f s16le '" + pathOf("reference.raw") + "'"));
         const std::vector<UInt8> reference = sReadFile(pathOf("reference.raw"));
         ASSERT_EQ(reference.size(), 24000u * 4);
 

@@ -453,18 +453,31 @@ TEST_F(OggMediaFile, OggFLACOfOneAudioPageOrNoneAnswersEverySeekAsTheWholeDecode
 // what ffmpeg writes (STREAMINFO and the comments, the last): a vendor length or a comment count that runs
 // past the block, up to the largest counts; the comment block marked as the last before the blocks after
 // it; the comment block that ends the header with its mark cleared; beside them, STREAMINFO giving every
-// block a size the frames don't have. libFLAC gives up on such a header, reads on into the audio or
-// misplaces every frame after the first; here the file is identified with the comments that lie whole in
-// the block, every sample decodes as ffmpeg decodes the damaged file, reads from seeks go on to the end as
-// that decode does, and the log says what was skipped or set right.
+// block a size the frames don't have; the first audio page failing its checksum, with STREAMINFO's sizes
+// right or not. libFLAC gives up on such a header, reads on into the audio or misplaces every frame after
+// the first; here the file is identified with the comments that lie whole in the block, every sample decodes
+// as ffmpeg decodes the damaged file, reads from seeks go on to the end as that decode does (a seek into
+// audio that was lost fails), and the log says what was skipped or set right.
 TEST_F(OggMediaFile, OggFLACWithADamagedCommentBlockKeepsItsAudioAndTheCommentsThatCanBeRead)
 {
     // STREAMINFO, on the first page after the mapping's header, giving every block 65535 samples.
-    const auto blockSizes65535 = [](std::string& ogg, size_t, size_t, size_t) {
+    static const auto blockSizes65535 = [](std::string& ogg, size_t, size_t, size_t) {
         const auto [page, pageLength] = sOggPages(ogg).front();
         const size_t streamInfo = page + 27 + UInt8(ogg[page + 26]) + 13 + 4;
         std::fill(ogg.begin() + SInt64(streamInfo), ogg.begin() + SInt64(streamInfo) + 4, char(0xFF));
         sRewriteChecksum(ogg, page, pageLength);
+    };
+    // The first page on which an audio packet begins, its checksum broken: libogg passes it over, and ffmpeg
+    // decodes the frames after it.
+    static const auto loseFirstAudioPage = [](std::string& ogg, size_t, size_t, size_t) {
+        for (const auto& [page, pageLength] : sOggPages(ogg)) {
+            const size_t body = page + 27 + UInt8(ogg[page + 26]);
+            if (((ogg[page + 5] & 1) == 0) && (UInt8(ogg[body]) == 0xFF) &&
+                ((UInt8(ogg[body + 1]) & 0xFE) == 0xF8)) {
+                ogg[page + 22] = char(ogg[page + 22] ^ 0xFF);
+                return;
+            }
+        }
     };
     struct SCase
     {
@@ -475,6 +488,9 @@ TEST_F(OggMediaFile, OggFLACWithADamagedCommentBlockKeepsItsAudioAndTheCommentsT
         void (*mPatch)(std::string& ogg, size_t header, size_t vendorLength, size_t count);
         bool mCommentsRead;
         const char* mLogged;
+        // Whether the first audio page is lost: ffmpeg's decode begins after it, reads from the frames
+        // there on are that decode, and a seek into the lost frames fails.
+        bool mAudioLost = false;
     };
     const SCase cases[] = {
         {"vendor length past the block", "flac.oga",
@@ -502,6 +518,15 @@ TEST_F(OggMediaFile, OggFLACWithADamagedCommentBlockKeepsItsAudioAndTheCommentsT
          "says every block holds 65535 samples, but the frames hold 4096"},
         {"STREAMINFO block sizes of 65535 in ffmpeg's stream", "ffmpeg.oga", blockSizes65535, true,
          "says every block holds 65535 samples, but the frames hold 4608"},
+        // The repair takes the frames' size from the first audio packet that can be read.
+        {"the first audio page failing its checksum", "flac.oga", loseFirstAudioPage, true,
+         "There is no audio at sample 4097: the stream's audio goes on at sample", true},
+        {"the first audio page failing its checksum and STREAMINFO block sizes of 65535", "flac.oga",
+         [](std::string& ogg, size_t header, size_t vendorLength, size_t count) {
+             loseFirstAudioPage(ogg, header, vendorLength, count);
+             blockSizes65535(ogg, header, vendorLength, count);
+         },
+         true, "says every block holds 65535 samples, but the frames hold 4096", true},
     };
     makeWave("in.wav", 2, 24000);
     ASSERT_TRUE(sRun("flac -s -f --ogg -T title=Song -T ARTIST=Someone -o '" + pathOf("flac.oga") + "' '" +
@@ -531,7 +556,14 @@ TEST_F(OggMediaFile, OggFLACWithADamagedCommentBlockKeepsItsAudioAndTheCommentsT
         ASSERT_TRUE(sRun("ffmpeg -v error -y -i '" + pathOf("damaged.oga") + "' -f s16le -c:a pcm_s16le '" +
                          pathOf("ffmpeg.raw") + "'"));
         const std::string theirs = contentsOf("ffmpeg.raw");
-        ASSERT_EQ(theirs.size(), 24000u * 4);
+        // The frames ffmpeg's decode lacks at the start.
+        const SInt64 lost = 24000 - SInt64(theirs.size() / 4);
+        if (c.mAudioLost) {
+            ASSERT_GT(lost, 4097);
+            ASSERT_LT(lost, 20000);
+        } else {
+            ASSERT_EQ(lost, 0);
+        }
 
         CFileX file = fileNamed("damaged.oga");
         CFileMediaInfo info(nullptr);
@@ -560,10 +592,16 @@ TEST_F(OggMediaFile, OggFLACWithADamagedCommentBlockKeepsItsAudioAndTheCommentsT
         EXPECT_EQ(ended, kEndOfDataError);
         EXPECT_TRUE(ours == std::vector<UInt8>(theirs.begin(), theirs.end()))
             << ours.size() / 4 << " frames against ffmpeg's " << theirs.size() / 4;
-        for (SInt64 target : {SInt64(4097), SInt64(9000), SInt64(15001), SInt64(23999)}) {
+        for (SInt64 target : {SInt64(4097), SInt64(9000), SInt64(15001), SInt64(20001), SInt64(23999)}) {
             std::vector<UInt8> fromSeek = sReadFrom(*reader, target, ended);
+            if (target < lost) {
+                EXPECT_NE(ended, kNoError);
+                EXPECT_NE(ended, kEndOfDataError);
+                EXPECT_TRUE(fromSeek.empty()) << fromSeek.size() / 4 << " frames from the seek to " << target;
+                continue;
+            }
             EXPECT_EQ(ended, kEndOfDataError);
-            EXPECT_TRUE(fromSeek == std::vector<UInt8>(theirs.begin() + target * 4, theirs.end()))
+            EXPECT_TRUE(fromSeek == std::vector<UInt8>(theirs.begin() + (target - lost) * 4, theirs.end()))
                 << fromSeek.size() / 4 << " frames from the seek to " << target;
         }
         logged += readingLog.take();
