@@ -24,6 +24,14 @@ public:
     // handed to it, and what lies further back than the window is waited for.
     void wrote(int descriptor, uint64_t end);
 
+    // For a writer that is paced between two slices of its work rather than as it writes (the file open at
+    // descriptor holds its bytes up to end): hands the disk what was not handed yet once that makes
+    // byteCount or more, as a copy hands it a slice at a time, and waits for at most byteCount of what lies
+    // further back than the window. Handed in larger pieces, the bytes would be written as larger pieces,
+    // whose pages are all done only once the whole piece is: a wait for byteCount would last as long as
+    // the piece takes. Answers whether the writer is within the window, so that it may write on.
+    bool paceSlice(int descriptor, uint64_t end, uint64_t byteCount);
+
     // Waits for at most byteCount more of the bytes up to end to reach the disk (handing them to it first).
     // Answers whether all of them have.
     bool flushSlice(int descriptor, uint64_t end, uint64_t byteCount);

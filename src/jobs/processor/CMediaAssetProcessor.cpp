@@ -285,11 +285,15 @@ void CMediaAssetProcessor::doWork()
                                                   : CHYApplication::getAlertMode());
     // Every other state is one step per tick; a chain is pulled slice after slice until the budget is used:
     // one slice is a few milliseconds of audio, and a tick per slice would leave the job idling between
-    // ticks for most of its time, while a budget of about 10 ms keeps the interface responsive.
+    // ticks for most of its time, while a budget of about 10 ms keeps the interface responsive. A step
+    // that waited for the disk ends the tick whatever the time: on a slow disk each wait takes most of a
+    // budget or more, and the main loop runs between any two.
     Float64 deadline = getCurrentUniversalTime() + CMediaAssetProcessorInternals::kSliceBudgetSeconds;
-    do
+    do {
+        mInternals->mWaitedForTheDisk = false;
         mInternals->performStep();
-    while (sIsSliceState(mInternals->mState) && (getCurrentUniversalTime() < deadline));
+    } while (sIsSliceState(mInternals->mState) && !mInternals->mWaitedForTheDisk &&
+             (getCurrentUniversalTime() < deadline));
 }
 
 void CMediaAssetProcessor::pause()

@@ -121,11 +121,15 @@ public:
                               const CString& keptFiles, const CString& removed, SInt32 nextState);
     // States 15, 18 and 22 pull slices until this much time of a tick has passed.
     static constexpr Float64 kSliceBudgetSeconds = 0.01;
-    // How much of a finished output one slice of state 22 waits for: a slow disk writes it within a few
-    // hundredths of a second. Tests make it smaller.
+    // How much of an output one step waits for the disk to write, in state 18 (once the output is further
+    // ahead of the disk than the pacer's window) and in state 22 (its last bytes, once it is finished),
+    // and how much is handed to the disk at a time: as much as a copy's slice, which a slow disk writes
+    // within a few hundredths of a second. Tests make it smaller.
     static inline UInt64 sFlushSliceBytes = 256 * 1024;
     // Called after each slice of state 22 with the bytes it waited for: tests stand in for a slow disk.
     static inline std::function<void(UInt64 sliceBytes)> sFlushSliceHook;
+    // Called after each step of state 18 that waited for the disk, with the bytes it waited for.
+    static inline std::function<void(UInt64 sliceBytes)> sPaceSliceHook;
 
     CMediaAssetProcessorAsset* getAssetRecordAtIndex() const;
     // The duration of the record's asset, twice when it needs analysis (it is read twice).
@@ -139,6 +143,8 @@ public:
     CMediaAssetProcessor& mOwner;
 
     bool mSilent = false;
+    // The step under way waited for the disk: the tick ends with it.
+    bool mWaitedForTheDisk = false;
     bool mReplaceAll = false;
     bool mReplaceAllLocked = false;
     bool mSkipAll = false;

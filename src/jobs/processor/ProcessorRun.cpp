@@ -1,6 +1,7 @@
 // States 17 to 19 and 22: every item that is still to be processed gets its processing chain
-// (ProcessorChains), which is pulled slice by slice until the end of its data; its written files wait, a
-// slice at a time, for the last of their bytes to reach the disk, are put in place of any they replace and
+// (ProcessorChains), which is pulled slice by slice until the end of its data, its written files kept to
+// the disk's pace between two slices; they wait, a slice at a time, for the last of their bytes to reach
+// the disk, are put in place of any they replace and
 // reported (a source that ended short of its stated length is told, and its output
 // replaces no file), and at the end the outputs of the items that succeeded are optionally opened
 // with the chosen application.
@@ -117,6 +118,21 @@ void CMediaAssetProcessorInternals::doSetUpProcessing()
 void CMediaAssetProcessorInternals::doProcessSlice()
 {
     CMediaAssetProcessorItem& item = *mItems[mIndex];
+    // The outputs are kept to the disk's pace between two slices, one range a step, as a copy is: on a slow
+    // disk the window paints and hears Stop between any two waits. Outputs further ahead of the disk than
+    // the pacer's window are given no more audio until it has caught up.
+    UInt64 waited = 0;
+    const bool writeOn = item.mFileSets.paceWrittenFilesSlice(sFlushSliceBytes, &waited);
+    if (waited > 0) {
+        mWaitedForTheDisk = true;
+        if (sPaceSliceHook)
+            sPaceSliceHook(waited);
+    }
+    if (!writeOn) {
+        CMediaAssetProcessorUI::showSheet(mUIInfo, &mOwner);
+        sendProgress(false);
+        return;
+    }
     auto* writer = static_cast<COutputUnitMPU*>(item.mWriter);
     STimeInfoAndCount audioAmount;
     STimeInfoAndCount videoAmount;
@@ -162,6 +178,7 @@ void CMediaAssetProcessorInternals::doFlushOutputs()
     CMediaAssetProcessorItem& item = *mItems[mIndex];
     UInt64 flushed = 0;
     const bool onDisk = item.mFileSets.flushWrittenFilesSlice(sFlushSliceBytes, &flushed);
+    mWaitedForTheDisk = (flushed > 0);
     if (sFlushSliceHook)
         sFlushSliceHook(flushed);
     if (!onDisk) {

@@ -54,11 +54,6 @@ bool sIsSameExistingFile(const CFileX& file1, const CFileX& file2)
     return !canonical1.empty() && (canonical1 == sCanonicalPath(path2));
 }
 
-// How much audio a writer is handed between two times its file is paced to the disk: little enough that
-// on a slow disk one pacing waits a fraction of a second (about as long as the disk takes to write this
-// much), much enough that a fast disk sees one range flush per megabyte.
-constexpr UInt64 kPacingInterval = 1024 * 1024;
-
 CString sJoined(const CString& text, const CString& item)
 {
     return text.isEmpty() ? item : text + CString(", ") + item;
@@ -79,10 +74,8 @@ struct CFileWriterFileInfo::SInternals
     bool mCompleted = false;
     UInt32 mTargetIndex = 0;
     bool mInPlace = false;
-    // The written file kept to the disk's pace, through the lock's descriptor, and the audio bytes handed
-    // to the writer since it was last paced.
+    // The written file kept to the disk's pace, through the lock's descriptor.
     platform::WritebackPacer mPacer;
-    UInt64 mUnpacedBytes = 0;
 
     // Removes the partial file (with any resource fork written beside it) and lets go of its lock. The
     // last close of the removed file waits for what the disk is still writing of it: on a slow disk that
@@ -225,7 +218,6 @@ ResultCode CFileWriterFileInfo::createMediaFile(CMediaFileWriteInfo* writeInfo,
     mInternals->mCompleted = false;
     mInternals->mTargetIndex = 0;
     mInternals->mPacer = platform::WritebackPacer();
-    mInternals->mUnpacedBytes = 0;
 
     // Written beside the output, in its own folder, so that one rename puts it in place.
     const CFileX& output = *mInternals->mFiles[0];
@@ -304,19 +296,9 @@ void CFileWriterFileInfo::setVideoTrackInFormat(UInt32 track, const CVideoTrackM
 
 ResultCode CFileWriterFileInfo::writeAudioData(UInt32 track, CAudioData* buffer)
 {
-    SInternals& internals = *mInternals;
-    if (!internals.mMediaFile)
+    if (!mInternals->mMediaFile)
         return kMediaFileCouldNotCreateError;
-    ResultCode result = internals.mMediaFile->writeAudioData(track, buffer);
-    // The system would take the whole output into its cache and leave all of it to the flush before the
-    // rename; kept to the disk's pace as it is written, the flush finds little left. Counted in the audio
-    // handed over, not in bytes written: no system call for it between two pacings.
-    internals.mUnpacedBytes += (buffer != nullptr) ? buffer->getUsedByteCount() : 0;
-    if ((result == 0) && (internals.mUnpacedBytes >= kPacingInterval)) {
-        internals.mUnpacedBytes = 0;
-        internals.mPacer.wrote(internals.mPartialLock, internals.getPartialFileSize());
-    }
-    return result;
+    return mInternals->mMediaFile->writeAudioData(track, buffer);
 }
 
 ResultCode CFileWriterFileInfo::writeVideoData(UInt32 track, void* data)
@@ -336,6 +318,21 @@ ResultCode CFileWriterFileInfo::completeWriting()
     mInternals->mCompleted = true;
     mInternals->mTargetIndex = (fileIndex < mInternals->mFiles.size()) ? fileIndex : 0;
     return 0;
+}
+
+bool CFileWriterFileInfo::paceWrittenFileSlice(UInt64 byteCount, UInt64* waited)
+{
+    SInternals& internals = *mInternals;
+    if (!internals.mMediaFile || internals.mCompleted || (internals.mPartialLock < 0))
+        return true;
+    // The system would take the whole output into its cache and leave all of it to the flush before the
+    // rename; kept to the disk's pace as it is written, the flush finds little left.
+    const UInt64 before = internals.mPacer.getWrittenBack();
+    const bool withinWindow =
+        internals.mPacer.paceSlice(internals.mPartialLock, internals.getPartialFileSize(), byteCount);
+    if (waited != nullptr)
+        *waited += internals.mPacer.getWrittenBack() - before;
+    return withinWindow;
 }
 
 bool CFileWriterFileInfo::flushWrittenFileSlice(UInt64 byteCount, UInt64* flushed)
@@ -532,12 +529,33 @@ ResultCode CFileWriterFileInfos::checkExistingFilesReplaceable(CString* name) co
     return 0;
 }
 
+bool CFileWriterFileInfos::paceWrittenFilesSlice(UInt64 byteCount, UInt64* waited)
+{
+    // Set by set, and no further than a set that waited, so that a slice waits for one range of one file
+    // at most.
+    for (const std::unique_ptr<CFileWriterFileInfo>& set : mInternals->mSets) {
+        UInt64 setWaited = 0;
+        const bool withinWindow = set->paceWrittenFileSlice(byteCount, &setWaited);
+        if (waited != nullptr)
+            *waited += setWaited;
+        if (!withinWindow || (setWaited > 0))
+            return false;
+    }
+    return true;
+}
+
 bool CFileWriterFileInfos::flushWrittenFilesSlice(UInt64 byteCount, UInt64* flushed)
 {
-    // Set by set, so that a slice waits for one file's bytes at most.
-    for (const std::unique_ptr<CFileWriterFileInfo>& set : mInternals->mSets)
-        if (!set->flushWrittenFileSlice(byteCount, flushed))
+    // Set by set, and no further than a set that waited, even for its last bytes: a slice waits for one
+    // range of one file at most.
+    for (const std::unique_ptr<CFileWriterFileInfo>& set : mInternals->mSets) {
+        UInt64 setFlushed = 0;
+        const bool onDisk = set->flushWrittenFileSlice(byteCount, &setFlushed);
+        if (flushed != nullptr)
+            *flushed += setFlushed;
+        if (!onDisk || (setFlushed > 0))
             return false;
+    }
     return true;
 }
 

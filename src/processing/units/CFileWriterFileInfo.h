@@ -87,13 +87,20 @@ public:
     void setAudioTrackInFormat(UInt32 track, const CAudioTrackMediaInfo& format);
     void setVideoTrackInFormat(UInt32 track, const CVideoTrackMediaInfo& format);
 
-    // 'MFil' 2 without a writer. The file is handed to the disk as it is written and kept to the disk's
-    // pace, a window of a few MiB ahead of it at most.
+    // 'MFil' 2 without a writer. The file is kept to the disk's pace between two slices of the writing
+    // (paceWrittenFileSlice).
     [[nodiscard]] ResultCode writeAudioData(UInt32 track, CAudioData* buffer);
     [[nodiscard]] ResultCode writeVideoData(UInt32 track, void* data);
     // Completes the writer; when it names another file of the set (an index other than 0), that is the
     // name the written file will take. 'MFil' 2 without a writer.
     [[nodiscard]] ResultCode completeWriting();
+    // Between two slices of the writing: hands the disk what was written once that makes byteCount, and
+    // waits for at most byteCount of what lies further back than the pacer's window of a few MiB, adding
+    // it to waited. On a slow disk a wait lasts about as long as the disk takes to write byteCount, which
+    // the caller spends between two passes of its main loop; and the flush before the rename finds no
+    // more than the window. Answers whether the file is within the window and may be written on (at once
+    // when it is not being written).
+    bool paceWrittenFileSlice(UInt64 byteCount, UInt64* waited);
     // Waits for at most byteCount more bytes of the completed file to reach the disk, adding them to
     // flushed: the last of an output on a slow disk takes seconds, which its caller spends in slices with
     // its window answering. Answers whether all of it is there (at once when there is no completed file
@@ -168,8 +175,13 @@ public:
     [[nodiscard]] ResultCode writeAudioData(UInt32 track, CAudioDataArray* buffers);
     // Every set; the first failure is answered.
     [[nodiscard]] ResultCode completeWriting();
-    // flushWrittenFileSlice of the first set whose file is not all on the disk yet: answers whether all
-    // sets' files are.
+    // paceWrittenFileSlice set by set, up to the first set that waited or is too far ahead of the disk:
+    // a call waits for one range of one file at most. Answers whether the writers may be given more, no
+    // set having waited.
+    bool paceWrittenFilesSlice(UInt64 byteCount, UInt64* waited);
+    // flushWrittenFileSlice of the first set whose file is not all on the disk yet, and of none after one
+    // that waited: a call waits for one range of one file at most. Answers whether all sets' files are on
+    // the disk, no set having waited.
     bool flushWrittenFilesSlice(UInt64 byteCount, UInt64* flushed);
     // Puts the written file of every set that has a writer in place, set by set (see
     // putWrittenFileInPlace): a whole output of several files once all of them are complete. The first

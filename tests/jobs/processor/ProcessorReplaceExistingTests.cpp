@@ -17,6 +17,7 @@
 #include "media/sd2/CSD2MediaFile.h"
 #include "platform/WritebackPacing.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -94,7 +95,8 @@ protected:
 
     // Steps the run by hand, its timer parked, answering the existing-file question with Replace for all
     // as the person would, until done holds; false when the run ended or asked something else first.
-    bool stepReplacingUntil(const std::function<bool()>& done)
+    // A step at a time, or with wholeTicks a tick at a time, as the main loop runs it between two passes.
+    bool stepReplacingUntil(const std::function<bool()>& done, bool wholeTicks = false)
     {
         // Answered here, not later from the main loop.
         for (const char* hook : {"fileAlreadyExists", "filesAlreadyExist", "fileIsLocked", "filesAreLocked"})
@@ -119,7 +121,10 @@ protected:
                 continue;
             }
             // One step, one slice at most: a tick's budget could write a short item whole.
-            processor().getInternals().performStep();
+            if (wholeTicks)
+                processor().doWork();
+            else
+                processor().getInternals().performStep();
         }
         return false;
     }
@@ -211,6 +216,108 @@ TEST_F(ProcessorReplaceExisting, ALargeOutputLeavesOnlyItsLastFewMiBForTheFlushB
     EXPECT_GT(flushedAtTheEnd, 0u);
     // The window, and what the writer may have been handed since it last kept to the disk's pace.
     EXPECT_LE(flushedAtTheEnd, platform::WritebackPacer::kWindow + UInt64(2 << 20));
+}
+
+// On a slow disk a wait for the disk holds the window up for as long as the disk takes to write what is
+// waited for. An output goes to the disk a range at a time, as a copy does: a tick of the run (one pass of
+// the main loop) waits for one range at most, while the output is written and in the last flush before it
+// takes its name, so that the window paints and hears Stop between any two waits. A Stop between two waits
+// of the last flush leaves the files a set was to replace as they were.
+TEST_F(ProcessorReplaceExisting, AnOutputWaitsForTheDiskOneRangeATickAtMost)
+{
+    struct SCase
+    {
+        const char* mName;
+        double mSeconds;
+        bool mSplit;
+        // Stopped once the last flush has waited for more than the set's first file holds.
+        bool mStoppedInTheLastFlush;
+    } cases[] = {
+        // 32-bit stereo: 10.6 MB, more than the writer may run ahead of the disk.
+        {"one file larger than the window", 30.0, false, false},
+        {"a split set", 3.0, true, false},
+        {"a split set stopped in its last flush, its first file on the disk", 3.0, true, true},
+    };
+    constexpr UInt64 kRangeBytes = 64 * 1024;
+    struct SRestore
+    {
+        UInt64 mBytes = CMediaAssetProcessorInternals::sFlushSliceBytes;
+        ~SRestore()
+        {
+            CMediaAssetProcessorInternals::sFlushSliceBytes = mBytes;
+            CMediaAssetProcessorInternals::sPaceSliceHook = nullptr;
+            CMediaAssetProcessorInternals::sFlushSliceHook = nullptr;
+        }
+    } restore;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        TearDown();
+        SetUp();
+        addTakes(1, c.mSeconds);
+        setOutput('WAVE', CAudioTrackMediaInfo::kCodecTypeIntegerPCM, 32);
+        std::vector<std::string> names = {"take 01.wav"};
+        if (c.mSplit) {
+            mSettings.mSplitAudioFileOption = CMediaAssetProcessSettings::kSplitAlways;
+            setPreference(kConverterSplitNamingSchemePref, 1);
+            names = {"take 01.L.wav", "take 01.R.wav"};
+        }
+        for (const std::string& name : names)
+            makeOldOutput(name);
+
+        // The waits of the tick under way, and of the run.
+        std::vector<UInt64> tickWaits;
+        UInt64 paced = 0;
+        UInt64 flushed = 0;
+        CMediaAssetProcessorInternals::sFlushSliceBytes = kRangeBytes;
+        CMediaAssetProcessorInternals::sPaceSliceHook = [&](UInt64 bytes) {
+            tickWaits.push_back(bytes);
+            paced += bytes;
+        };
+        CMediaAssetProcessorInternals::sFlushSliceHook = [&](UInt64 bytes) {
+            if (bytes > 0)
+                tickWaits.push_back(bytes);
+            flushed += bytes;
+        };
+        int crowdedTicks = 0;
+        UInt64 largestWait = 0;
+        UInt64 firstFileBytes = 0;
+        const bool reached = stepReplacingUntil(
+            [&] {
+                crowdedTicks += (tickWaits.size() > 1) ? 1 : 0;
+                for (UInt64 bytes : tickWaits)
+                    largestWait = std::max(largestWait, bytes);
+                tickWaits.clear();
+                if (!c.mStoppedInTheLastFlush ||
+                    (processor().getState() != CMediaAssetProcessor::kStateFlushOutputs))
+                    return false;
+                // The set's files are as large as each other: flushed past one of them, the first is all
+                // on the disk and the second is on its way.
+                if (firstFileBytes == 0)
+                    for (const std::string& partial : testsupport::partialFilesIn(pathOf("out")))
+                        firstFileBytes = std::filesystem::file_size(pathOf("out/" + partial));
+                return flushed > firstFileBytes;
+            },
+            true);
+
+        EXPECT_EQ(crowdedTicks, 0) << "ticks that waited for the disk more than once";
+        EXPECT_LE(largestWait, kRangeBytes);
+        EXPECT_GT(flushed, 0u);
+        if (!c.mSplit) {
+            EXPECT_GT(paced, 0u) << "kept to the disk's pace while it was written";
+        }
+        if (c.mStoppedInTheLastFlush) {
+            ASSERT_TRUE(reached) << "the run ended before the set's second file was on its way to the disk";
+            processor().cancel();
+            for (const std::string& name : names)
+                expectOldOutput(name);
+        } else {
+            EXPECT_EQ(processor().getState(), CMediaAssetProcessor::kStateFinished);
+            EXPECT_EQ(mUI.countOf("conversionFailed"), 0);
+            for (const std::string& name : names)
+                EXPECT_EQ(sDecodedFrames(out(name)), SInt64(c.mSeconds * 44100)) << name;
+        }
+        EXPECT_EQ(testsupport::partialFilesIn(pathOf("out")), std::vector<std::string>());
+    }
 }
 
 TEST_F(ProcessorReplaceExisting, AFullDiskLeavesTheOldFileAsItWas)
