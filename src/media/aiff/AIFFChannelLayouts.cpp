@@ -109,9 +109,10 @@ UInt16 sUnnamedChannelMapOfLabels(const std::vector<UInt32>& labels, UInt32& mas
         mask |= UInt32(1) << (label - 1);
     }
     const UInt16 channelMap = getWAVEChannelMapOfMask(mask, UInt16(labels.size()), nullptr);
-    if (!isUnnamedChannelMap(channelMap))
-        mask = 0;
-    return isUnnamedChannelMap(channelMap) ? channelMap : 0;
+    if (isUnnamedChannelMap(channelMap))
+        return channelMap;
+    mask = 0;
+    return 0;
 }
 
 } // namespace
