@@ -1367,6 +1367,13 @@ def make_aifffile():
     write("aifffile", "chan-descriptions-cut-odd.aif", form(comm(channels=6) + chunk(b"CHAN", struct.pack(">III", 0, 0, 6) + side51[:107]) + ssnd))
     write("aifffile", "chan-descriptions-label-twice.aif", form(comm(channels=6) + chunk(b"CHAN", struct.pack(">III", 0, 0, 6) + side51[:100] + side51[80:100]) + ssnd))
     write("aifffile", "chan-descriptions-body.bin", struct.pack(">III", 0, 0, 0x7FFFFFFF) + side51)
+    # Descriptions of speakers no layout has (a front left and a centre, the top front pair): in the order of
+    # their speaker bits, out of it, and with a label past the speaker bits'.
+    def labels(*numbers):
+        return b"".join(struct.pack(">IIfff", label, 0, 0, 0, 0) for label in numbers)
+    write("aifffile", "chan-unnamed-in-order.aif", form(comm(channels=6) + chunk(b"CHAN", struct.pack(">III", 0, 0, 6) + labels(1, 2, 3, 4, 13, 15)) + ssnd))
+    write("aifffile", "chan-unnamed-out-of-order.aif", form(comm(channels=2) + chunk(b"CHAN", struct.pack(">III", 0, 0, 2) + labels(3, 1)) + ssnd))
+    write("aifffile", "chan-unnamed-label-past-bits.aif", form(comm(channels=2) + chunk(b"CHAN", struct.pack(">III", 0, 0, 2) + labels(1, 19)) + ssnd))
     write("aifffile", "mark-count-huge.aif", form(comm() + ssnd + chunk(b"MARK", struct.pack(">H", 0xFFFF) + marker(1, 1, b"A"))))
     write("aifffile", "mark-name-past-end.aif", form(comm() + ssnd + chunk(b"MARK", struct.pack(">HhI", 1, 1, 1) + b"\xff")))
     write("aifffile", "mark-position-huge.aif", form(comm() + ssnd + chunk(b"MARK", struct.pack(">H", 1) + marker(1, 0xFFFFFFFF, b"A")) + inst))

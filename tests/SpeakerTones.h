@@ -23,12 +23,14 @@ namespace speakertones {
 
 // A tone per speaker, as the layouts' names call them, 100 Hz apart: a quarter second tells them apart
 // plainly. The LFE's is low, as an LFE channel's is: AAC codes only the low band of it. "Tc" is a top
-// centre, which no output layout has.
+// centre and "Tfl Tfr" the top front pair, which no output layout has; "Bit30" the speaker of WAVE mask bit
+// 30, which no speaker standard names.
 inline const std::vector<std::pair<std::string, double>>& speakerTones()
 {
     static const std::vector<std::pair<std::string, double>> tones = {
-        {"L", 300},   {"R", 400},    {"C", 500},    {"LFE", 100}, {"Ls", 700},  {"Rs", 800},  {"Lc", 900},
-        {"Rc", 1000}, {"Rls", 1100}, {"Rrs", 1200}, {"Cs", 1300}, {"Lw", 1400}, {"Rw", 1500}, {"Tc", 1600}};
+        {"L", 300},   {"R", 400},   {"C", 500},    {"LFE", 100},  {"Ls", 700},    {"Rs", 800},
+        {"Lc", 900},  {"Rc", 1000}, {"Rls", 1100}, {"Rrs", 1200}, {"Cs", 1300},   {"Lw", 1400},
+        {"Rw", 1500}, {"Tc", 1600}, {"Tfl", 1700}, {"Tfr", 1800}, {"Bit30", 1900}};
     return tones;
 }
 
@@ -122,9 +124,9 @@ inline int strongestTone(const std::vector<float>& samples, UInt32 channels, UIn
 }
 
 // The speakers of speakerTones() whose tones each channel of a file at 48 kHz holds, in channel order, as
-// decodeFloats decodes it with the decoder's options given: the strongest, joined by "+" to every other at least
-// half as loud ("L+R" for a front pair folded into mono), in the order of speakerTones(); "silence" for a
-// channel without any.
+// decodeFloats decodes it with the decoder's options given: the strongest, joined by "+" to every other at
+// least half as loud ("L+R" for a front pair folded into mono), in the order of speakerTones(); "silence" for
+// a channel without any.
 inline std::vector<std::string> speakersHeard(const std::string& path, UInt32 channels,
                                               const std::string& decoderOptions = "")
 {
@@ -181,6 +183,40 @@ inline std::pair<UInt32, UInt32> waveFormatTagAndMask(const std::string& path)
         return value;
     };
     return {little(fmt + 8, 2), little(fmt + 8 + 20, 4)};
+}
+
+// Writes at the path a 16-bit 48 kHz WAVE file of the speakers' tones whose extensible format chunk states
+// the mask, whatever it names: sox's plain file with its format chunk replaced. Neither sox nor ffmpeg writes
+// a mask of one or two channels other than mono's and stereo's, or one of speakers no layout has.
+inline void writeWaveStatingMask(const std::string& path, const std::vector<std::string>& speakers,
+                                 UInt32 mask)
+{
+    const std::string made = path + ".plain.wav";
+    testcommand::sRun("sox -D -n -r 48000 -e signed -b 16 -c " + std::to_string(speakers.size()) +
+                      " -t wavpcm '" + made + "' " + soxSines(speakers));
+    std::string bytes;
+    {
+        std::ifstream file(made, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+    std::remove(made.c_str());
+    const size_t data = bytes.find("data");
+    const size_t fmt = bytes.find("fmt ");
+    ASSERT_NE(data, std::string::npos);
+    ASSERT_NE(fmt, std::string::npos);
+    auto little = [](UInt32 value, size_t size) {
+        std::string text;
+        for (size_t i = 0; i < size; i++)
+            text += char((value >> (8 * i)) & 0xFF);
+        return text;
+    };
+    const std::string guid("\x01\x00\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 16);
+    // Tag, then the plain chunk's channels, rate, byte rate, block align and bits; then the extension.
+    const std::string body = little(0xFFFE, 2) + bytes.substr(fmt + 10, 14) + little(22, 2) + little(16, 2) +
+                             little(mask, 4) + guid;
+    const std::string chunks = "fmt " + little(UInt32(body.size()), 4) + body + bytes.substr(data);
+    std::ofstream(path, std::ios::binary)
+        << "RIFF" << little(UInt32(chunks.size() + 4), 4) << "WAVE" << chunks;
 }
 
 } // namespace speakertones

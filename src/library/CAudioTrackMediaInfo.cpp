@@ -12,6 +12,7 @@ const CString sCodecSettingsKey("codecSettings");
 const CString sSampleRateKey("sampleRate");
 const CString sBitDepthKey("bitDepth");
 const CString sChannelsKey("channels");
+const CString sChannelMaskKey("channelMask");
 const CString sPeakValueKey("peakValue");
 const CString sRMSValueKey("RMSValue");
 const CString sDataIsBigEndianKey("dataIsBigEndian");
@@ -186,6 +187,7 @@ struct CAudioTrackMediaInfo::SRecord
     UInt8 mDataFlags = kDataFlagInterleaved;
     UInt8 mBits = 32;
     UInt16 mChannelMap = kChannelMapStereo;
+    UInt32 mChannelMask = 0;
 
     explicit SRecord(CFileMediaInfo* owner) : mOwner(owner) {}
 
@@ -213,6 +215,7 @@ CAudioTrackMediaInfo::CAudioTrackMediaInfo(CFileMediaInfo* owner, const CDiction
     record.mSampleRate = dictionary.getFloat32(sSampleRateKey, 0);
     record.mBits = dictionary.getUInt8(sBitDepthKey, 0);
     record.mChannelMap = dictionary.getUInt16(sChannelsKey, 0);
+    record.mChannelMask = dictionary.getUInt32(sChannelMaskKey, 0);
     record.mPeakValue = dictionary.getFloat32(sPeakValueKey, -1);
     record.mRMSValue = dictionary.getFloat32(sRMSValueKey, -1);
     record.mDataFlags = 0;
@@ -240,6 +243,10 @@ CDictionaryX CAudioTrackMediaInfo::writeToDictionary(const SDictionaryStorage& s
     dictionary.setFloat32(sSampleRateKey, record.mSampleRate);
     dictionary.setUInt8(sBitDepthKey, record.mBits);
     dictionary.setUInt16(sChannelsKey, record.mChannelMap);
+    // Only a track whose file names speakers beyond the layouts has one; every other track's entry stays as
+    // it was.
+    if (record.mChannelMask != 0)
+        dictionary.setUInt32(sChannelMaskKey, record.mChannelMask);
     dictionary.setFloat32(sPeakValueKey, record.mPeakValue);
     dictionary.setFloat32(sRMSValueKey, record.mRMSValue);
     dictionary.setBool(sDataIsBigEndianKey, (record.mDataFlags & kDataFlagBigEndian) != 0);
@@ -266,6 +273,7 @@ CAudioTrackMediaInfo& CAudioTrackMediaInfo::operator=(const CAudioTrackMediaInfo
     record.mSampleRate = otherRecord.mSampleRate;
     record.mBits = otherRecord.mBits;
     record.mChannelMap = otherRecord.mChannelMap;
+    record.mChannelMask = otherRecord.mChannelMask;
     record.mPeakValue = otherRecord.mPeakValue;
     record.mRMSValue = otherRecord.mRMSValue;
     record.mDataFlags = otherRecord.mDataFlags;
@@ -280,8 +288,10 @@ bool CAudioTrackMediaInfo::isEqual(const CAudioTrackMediaInfo& other) const
     const SRecord& otherRecord = *other.mRecord;
     return (record.mCodecTypeID == otherRecord.mCodecTypeID) &&
            (record.mSampleRate == otherRecord.mSampleRate) && (record.mBits == otherRecord.mBits) &&
-           (record.mChannelMap == otherRecord.mChannelMap) && (record.mPeakValue == otherRecord.mPeakValue) &&
-           (record.mRMSValue == otherRecord.mRMSValue) && (record.mDataFlags == otherRecord.mDataFlags) &&
+           (record.mChannelMap == otherRecord.mChannelMap) &&
+           (record.mChannelMask == otherRecord.mChannelMask) &&
+           (record.mPeakValue == otherRecord.mPeakValue) && (record.mRMSValue == otherRecord.mRMSValue) &&
+           (record.mDataFlags == otherRecord.mDataFlags) &&
            (getCodecSettings() == other.getCodecSettings()) && CMediaInfo::isEqual(other);
 }
 
@@ -338,6 +348,16 @@ UInt16 CAudioTrackMediaInfo::getChannelMap() const
 void CAudioTrackMediaInfo::setChannelMap(UInt16 channelMap)
 {
     mRecord->mChannelMap = channelMap;
+}
+
+UInt32 CAudioTrackMediaInfo::getChannelMask() const
+{
+    return mRecord->mChannelMask;
+}
+
+void CAudioTrackMediaInfo::setChannelMask(UInt32 channelMask)
+{
+    mRecord->mChannelMask = channelMask;
 }
 
 UInt16 CAudioTrackMediaInfo::getChannels() const

@@ -65,8 +65,8 @@ public:
     UInt32 getTypeID() const override { return 'CAMI'; }
     // A new track without an owner, assigned from this one.
     CMetadataValueProvider* clone() const override;
-    // The media info keys, then "codecTypeID", "sampleRate", "bitDepth", "channels", "peakValue",
-    // "RMSValue", the three data flags and, when there is one, "audioWaveformOverview".
+    // The media info keys, then "codecTypeID", "sampleRate", "bitDepth", "channels", "channelMask" (when
+    // not 0), "peakValue", "RMSValue", the three data flags and, when there is one, "audioWaveformOverview".
     CDictionaryX writeToDictionary(const SDictionaryStorage& storage) const override;
     virtual CFileMediaInfo* getOwner() const;
 
@@ -91,6 +91,11 @@ public:
     void setSampleRate(Float32 sampleRate);
     UInt16 getChannelMap() const;
     void setChannelMap(UInt16 channelMap);
+    // The speakers the file names for a channel map that names none (getUnnamedChannelMap), as WAVE's
+    // channel-mask bits: kept so that an output of the same channels can name them again. 0 for every
+    // other track; stored as "channelMask" only when set.
+    UInt32 getChannelMask() const;
+    void setChannelMask(UInt32 channelMask);
     // The channel count: the low byte of the map; 0, 0xFFFE and 0xFFFF are returned as they are.
     UInt16 getChannels() const;
     // Linear levels, 1.0 full scale; −1 when not measured.

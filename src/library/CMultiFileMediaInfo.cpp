@@ -447,6 +447,14 @@ UInt16 CMultiFileMediaInfo::getAudioChannelMap(SInt32 trackIndex) const
     return (track != nullptr) ? track->getChannelMap() : 0;
 }
 
+UInt32 CMultiFileMediaInfo::getAudioChannelMask(SInt32 trackIndex) const
+{
+    if (getNumFileMediaInfos() >= 2)
+        return 0;
+    CAudioTrackMediaInfo* track = sSelectAudioTrack(mRecord->mFileInfos, trackIndex);
+    return (track != nullptr) ? track->getChannelMask() : 0;
+}
+
 CString CMultiFileMediaInfo::getAudioChannelMapName(SInt32 trackIndex) const
 {
     UInt32 fileCount = getNumFileMediaInfos();

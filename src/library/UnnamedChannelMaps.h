@@ -8,11 +8,12 @@
 // The layout variant (high byte) of such maps; no row of the channel-layout table has it.
 inline constexpr UInt16 kUnnamedChannelMapVariant = 0xF0;
 
-// The map of the count. Counts of 1, 2 and above 8 are their bare count: mono and stereo are read as such
-// whatever a file says, and the larger counts stand for no layout anyway.
+// The map of the count. Mono and stereo have one too: a mask of a front left and a centre is no stereo pair,
+// and a lone side or LFE channel no mono. Counts above 8 are their bare count, which stands for no layout
+// anyway.
 inline UInt16 getUnnamedChannelMap(UInt16 channels)
 {
-    return ((channels >= 3) && (channels <= 8)) ? UInt16((kUnnamedChannelMapVariant << 8) | channels)
+    return ((channels >= 1) && (channels <= 8)) ? UInt16((kUnnamedChannelMapVariant << 8) | channels)
                                                 : channels;
 }
 

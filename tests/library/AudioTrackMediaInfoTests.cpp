@@ -109,6 +109,14 @@ TEST(AudioTrackMediaInfo, ArchiveRoundTripsEveryValue)
     EXPECT_EQ(read.getAudioWaveformOverview().getNumBlocks(), 2u);
     EXPECT_EQ(read.getCodecSettings(), CData(settings, 3));
     EXPECT_EQ(read.getDuration().getSecondCount(), 12.5f);
+
+    // The speakers of a map that names none are stored with it; no other track has the entry.
+    EXPECT_FALSE(written.containsKey(CString("channelMask")));
+    track.setChannelMap(0xF006);
+    track.setChannelMask(0x500F);
+    Track unnamed(nullptr, writeToNewDictionary(track), 0);
+    EXPECT_EQ(unnamed.getChannelMask(), 0x500Fu);
+    EXPECT_TRUE(unnamed.isEqual(track));
 }
 
 TEST(AudioTrackMediaInfo, OlderCodecSettingsAreReadUnlessSkipped)

@@ -214,8 +214,10 @@ bool CMediaAssetProcessorInternals::refuseUnfillableLayout()
     // a guess.
     const UInt16 sourceMap = record.mAsset->getAudioChannelMap(0);
     const UInt16 outputMap = record.mOutputTrack->getChannelMap();
-    const bool unnamed =
-        !wider && isUnnamedChannelMap(sourceMap) && (outputMap != sourceMap) && (outputMap != sourceChannels);
+    // A bare count of three channels or more keeps them unnamed; mono's and stereo's are layouts of their
+    // own.
+    const bool keptAsCount = (outputMap == sourceChannels) && (sourceChannels > 2);
+    const bool unnamed = !wider && isUnnamedChannelMap(sourceMap) && (outputMap != sourceMap) && !keptAsCount;
     if (!wider && !otherSpeakers && !unnamed)
         return false;
 
@@ -270,8 +272,11 @@ bool CMediaAssetProcessorInternals::adaptOutputFormat(CMediaAssetProcessorAsset&
     // and WAVE take WAVE's. A layout the user chose for uncompressed audio is kept as chosen; the chain
     // reorders the source's channels into the output's.
     bool chosen = track->getChannelMap() != 0;
-    if (!chosen)
+    if (!chosen) {
         track->setChannelMap(asset->getAudioChannelMap(0));
+        // The speakers of a map that names none go with it, for the writer to name them again.
+        track->setChannelMask(asset->getAudioChannelMask(0));
+    }
     UInt32 codecID = track->getCodecTypeID();
     bool uncompressed = (codecID == CAudioTrackMediaInfo::kCodecTypeIntegerPCM) ||
                         (codecID == CAudioTrackMediaInfo::kCodecTypeFloatPCM);

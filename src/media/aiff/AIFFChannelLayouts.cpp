@@ -1,7 +1,9 @@
 #include "media/aiff/AIFFChannelLayouts.h"
 
 #include "library/CAudioTrackMediaInfo.h"
+#include "library/UnnamedChannelMaps.h"
 #include "media/wave/WAVEChannelSpeakers.h"
+#include "media/wave/WAVEFormatChunk.h"
 
 #include <algorithm>
 #include <bit>
@@ -41,6 +43,8 @@ constexpr SLayoutTag kReadOnlyLayoutTags[] = {
 // surround, then the top speakers) are WAVE's 18 speaker bits in their order. So a description names the
 // speaker WAVE's mask names for the same channel: surround (5, 6) is WAVE's back pair and surround direct
 // (10, 11) its side pair, as ffmpeg reads them both.
+constexpr UInt32 kLastSpeakerBitLabel = 18;
+
 UInt32 sLabelOfSpeakerBit(UInt32 bit)
 {
     return UInt32(std::countr_zero(bit)) + 1;
@@ -91,10 +95,32 @@ UInt16 sPlainCount(UInt32 count)
     return ((count == 0) || (count > 0xFF)) ? 0 : UInt16(count);
 }
 
+// The WAVE mask of descriptions that name speakers no layout of the table has, and the map that names none
+// for them, when each label is a speaker bit's (1 to 18), none comes twice and they come in the order of
+// their bits, as a mask's channels do; 0 otherwise.
+UInt16 sUnnamedChannelMapOfLabels(const std::vector<UInt32>& labels, UInt32& mask)
+{
+    mask = 0;
+    UInt32 previous = 0;
+    for (UInt32 label : labels) {
+        if ((label <= previous) || (label > kLastSpeakerBitLabel))
+            return 0;
+        previous = label;
+        mask |= UInt32(1) << (label - 1);
+    }
+    const UInt16 channelMap = getWAVEChannelMapOfMask(mask, UInt16(labels.size()), nullptr);
+    if (isUnnamedChannelMap(channelMap))
+        return channelMap;
+    mask = 0;
+    return 0;
+}
+
 } // namespace
 
-UInt16 channelMapFromAIFFChannelLayout(const CData& body)
+UInt16 channelMapFromAIFFChannelLayout(const CData& body, UInt32* unnamedMask)
 {
+    if (unnamedMask != nullptr)
+        *unnamedMask = 0;
     UInt32 size = body.getLength();
     if (size < kAIFFChannelLayoutMinimumSize)
         return 0;
@@ -111,7 +137,13 @@ UInt16 channelMapFromAIFFChannelLayout(const CData& body)
         for (UInt32 index = 0; index < count; index++)
             labels.push_back(
                 sUInt32BE(bytes + kAIFFChannelLayoutHeaderSize + index * kAIFFChannelDescriptionSize));
-        return sChannelMapOfLabels(labels);
+        if (UInt16 channelMap = sChannelMapOfLabels(labels); channelMap != 0)
+            return channelMap;
+        UInt32 mask = 0;
+        const UInt16 unnamed = sUnnamedChannelMapOfLabels(labels, mask);
+        if ((unnamed != 0) && (unnamedMask != nullptr))
+            *unnamedMask = mask;
+        return unnamed;
     }
     if (tag == kLayoutTagUseBitmap)
         return 0;
@@ -126,7 +158,7 @@ UInt16 channelMapFromAIFFChannelLayout(const CData& body)
     return sPlainCount(tag & 0xFFFF);
 }
 
-CData aiffChannelLayoutFromChannelMap(UInt16 channelMap)
+CData aiffChannelLayoutFromChannelMap(UInt16 channelMap, UInt32 unnamedMask)
 {
     std::vector<UInt8> bytes;
     for (const SLayoutTag& entry : kLayoutTags) {
@@ -138,6 +170,15 @@ CData aiffChannelLayoutFromChannelMap(UInt16 channelMap)
     }
     // A layout without a tag names its speakers one by one.
     std::vector<UInt32> labels = sLabelsOfChannelMap(channelMap);
+    if (labels.empty() && isUnnamedChannelMap(channelMap) &&
+        (UInt32(std::popcount(unnamedMask)) == (channelMap & 0xFFu))) {
+        // Speakers no layout has, each by its label; a mask of speakers past the labels' has no layout here.
+        for (UInt32 bit = 1; bit != 0; bit <<= 1)
+            if ((unnamedMask & bit) != 0)
+                labels.push_back(sLabelOfSpeakerBit(bit));
+        if (labels.back() > kLastSpeakerBitLabel)
+            labels.clear();
+    }
     if (labels.empty())
         return CData();
     sPutUInt32BE(bytes, kLayoutTagUseDescriptions);

@@ -14,12 +14,17 @@ inline constexpr UInt32 kAIFFChannelLayoutMinimumSize = 32;
 // The channel map of a 'CHAN' body; 0 when the body is shorter than 32 bytes or its layout maps to none.
 // Tags of the table give their map (four tags of other writers are read as their equivalents); a layout
 // given by descriptions gives the layout of the channel-layout table whose speakers are those labels in
-// that order (as aiffChannelLayoutFromChannelMap labels them), 0 when no layout is; one given by bitmap (tag
-// 0x10000) gives 0; any other tag gives its own channel count (its low 16 bits) as a plain count.
-UInt16 channelMapFromAIFFChannelLayout(const CData& body);
+// that order (as aiffChannelLayoutFromChannelMap labels them); descriptions of speakers no layout has, each
+// a label of a WAVE speaker bit and in the order of those bits, give the map of their count that names no
+// speakers (getUnnamedChannelMap) and, in unnamedMask when given, their WAVE mask; other descriptions give 0.
+// One given by bitmap (tag 0x10000) gives 0; any other tag gives its own channel count (its low 16 bits) as
+// a plain count.
+UInt16 channelMapFromAIFFChannelLayout(const CData& body, UInt32* unnamedMask = nullptr);
 
 // The 'CHAN' body for a channel map: a tag with bitmap 0, no descriptions and 20 zero bytes (32 bytes), or
 // for a layout without a tag, tag 0 and one description per channel holding the label of its speaker, the
 // speaker WAVE's mask of the layout names for that channel (so a 5.1 of side surrounds keeps them apart from
-// WAVE's 5.1 of back surrounds). Empty for a map that names no speakers (plain channel counts, unnamed maps).
-CData aiffChannelLayoutFromChannelMap(UInt16 channelMap);
+// WAVE's 5.1 of back surrounds). A map that names no speakers (getUnnamedChannelMap) with the WAVE mask of
+// its speakers (unnamedMask) has a description per speaker in the order of the mask's bits, when every bit
+// has a label. Empty for any other map that names no speakers (plain channel counts).
+CData aiffChannelLayoutFromChannelMap(UInt16 channelMap, UInt32 unnamedMask = 0);

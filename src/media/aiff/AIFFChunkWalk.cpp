@@ -99,7 +99,7 @@ bool CChunkWalker::handleChunk(UInt32 chunkID, UInt32 size, UInt32 statedSize)
     case 'CHAN':
         if (!readBody(size, body))
             return false;
-        mWalk.mLayoutChannelMap = channelMapFromAIFFChannelLayout(body);
+        mWalk.mLayoutChannelMap = channelMapFromAIFFChannelLayout(body, &mWalk.mLayoutChannelMask);
         return true;
     case 'MARK':
         return readBody(size, mWalk.mMarkers);
@@ -207,8 +207,10 @@ bool identifyAIFFData(CDataSource& source, CFileMediaInfo& info, CMediaFileMetad
 
     info.setFileTypeID('AIFF');
     // A layout for another number of channels than the sound data has would change how its frames are cut.
-    if ((walk.mLayoutChannelMap != 0) && ((walk.mLayoutChannelMap & 0xFF) == track->getChannels()))
+    if ((walk.mLayoutChannelMap != 0) && ((walk.mLayoutChannelMap & 0xFF) == track->getChannels())) {
         track->setChannelMap(walk.mLayoutChannelMap);
+        track->setChannelMask(walk.mLayoutChannelMask);
+    }
     if (walker.getBroadcastExtension().getLength() >= kBroadcastExtensionBodySize)
         parseBroadcastExtensionChunk(info, *track, walker.getBroadcastExtension());
     addAIFFChunkWalkMetadata(walk, *track, info, metadata);

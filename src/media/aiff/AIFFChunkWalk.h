@@ -20,6 +20,8 @@ struct SAIFFChunkWalk
     CData mDecompressionData;
     // The channel map of a 'CHAN' chunk, 0 when none or none that applies.
     UInt16 mLayoutChannelMap = 0;
+    // The speakers of a layout that names none (channelMapFromAIFFChannelLayout).
+    UInt32 mLayoutChannelMask = 0;
     CData mMarkers;
     CData mInstrument;
     CData mProToolsRegions;

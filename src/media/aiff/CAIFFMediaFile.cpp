@@ -189,7 +189,7 @@ ResultCode CAIFFMediaFile::prepareForWrite()
         return result;
 
     if (UInt16 channelMap = getWrittenChannelMap(track); channelMap != 0) {
-        CData layout = aiffChannelLayoutFromChannelMap(channelMap);
+        CData layout = aiffChannelLayoutFromChannelMap(channelMap, getWrittenChannelMask(track));
         if (!layout.isEmpty() && ((result = writeChunk('CHAN', layout)) != kNoError))
             return result;
     }

@@ -13,8 +13,11 @@
 bool getAACSpeakersOfChannelMap(UInt16 channelMap, UInt32& speakers, std::vector<SInt32>& channelOfSpeaker)
 {
     const UInt32 channels = CAudioTrackMediaInfo::sGetChannelsFromChannelMap(channelMap);
-    std::vector<UInt32> bits =
-        (channels > 2) ? getWAVESpeakerBitsOfChannelMap(channelMap) : std::vector<UInt32>();
+    // Mono and stereo are AAC's own; a pair of other speakers ("Stereo - C LFE") is those speakers, which
+    // AAC may have no elements for.
+    std::vector<UInt32> bits = ((channels > 2) || ((channelMap >> 8) != 0))
+                                   ? getWAVESpeakerBitsOfChannelMap(channelMap)
+                                   : std::vector<UInt32>();
     channelOfSpeaker.clear();
     if (bits.empty()) {
         // Unnamed channels are taken as they come, as the speakers of their count; channels whose speakers

@@ -8,9 +8,10 @@
 #include <vector>
 
 // The speakers (WAVE channel-mask bits) AAC writes for the channel map, and for each of them, in the order
-// of their bits, the map's channel that holds it. A map of one or two channels, or one that names no
-// speakers (a plain count), is the layout its count stands for. False when AAC can't carry the speakers
-// (the encoder has no layout for them, or the map names a speaker no layout of AAC has).
+// of their bits, the map's channel that holds it. Mono, stereo, a matrix-encoded pair and a plain count are
+// the layout their count stands for; any other pair is its own speakers ("Stereo - C LFE" is a centre and an
+// LFE). False when AAC can't carry the speakers (the encoder has no layout for them, or the map names a
+// speaker no layout of AAC has, or names none: a file's speakers beyond our layouts).
 bool getAACSpeakersOfChannelMap(UInt16 channelMap, UInt32& speakers, std::vector<SInt32>& channelOfSpeaker);
 
 // The channel map our tables give the speakers a decoder delivers: the first layout of the channel-layout

@@ -2,12 +2,14 @@
 
 #include "library/CMetadataValueStorage.h"
 #include "library/CMultiFileMediaInfo.h"
+#include "library/UnnamedChannelMaps.h"
 #include "media/codecs/CAudioCodecRegistry.h"
 #include "toolbox/Assertion.h"
 #include "toolbox/CLogFile.h"
 #include "toolbox/ResultCodes.h"
 
 #include <algorithm>
+#include <bit>
 
 void registerMediaFileErrorDescriptions()
 {
@@ -169,6 +171,17 @@ UInt16 CMediaFile::getWrittenChannelMap(const CAudioTrackMediaInfo& track) const
     if ((mWriteSource != nullptr) && (mWriteSource->getAudioChannels(0) == track.getChannels()))
         return mWriteSource->getAudioChannelMap(0);
     return 0;
+}
+
+UInt32 CMediaFile::getWrittenChannelMask(const CAudioTrackMediaInfo& track) const
+{
+    const UInt16 written = getWrittenChannelMap(track);
+    if (!isUnnamedChannelMap(written))
+        return 0;
+    UInt32 mask = (track.getChannelMap() == written) ? track.getChannelMask() : 0;
+    if ((mask == 0) && (mWriteSource != nullptr) && (mWriteSource->getAudioChannelMap(0) == written))
+        mask = mWriteSource->getAudioChannelMask(0);
+    return (UInt32(std::popcount(mask)) == track.getChannels()) ? mask : 0;
 }
 
 ResultCode CMediaFile::readVideoData(UInt32, void*, const SAudioReadPosition&)

@@ -157,6 +157,10 @@ protected:
     // The layout a writer labels the track's channels with: the track's own when it names one (the chain
     // put the channels in its order), else the source's when the source has the channels written, else 0.
     UInt16 getWrittenChannelMap(const CAudioTrackMediaInfo& track) const;
+    // The speakers (WAVE's mask bits) of channels written as the source has them when no layout names them
+    // (getWrittenChannelMap gives a map that names none): the track's mask, else the source's; 0 for every
+    // other write, and for a mask of another number of speakers than channels.
+    UInt32 getWrittenChannelMask(const CAudioTrackMediaInfo& track) const;
 
     // The write callbacks of a codec whose stream is the whole file (FLAC, Ogg): they read too (a codec may
     // read back what it wrote), and answer the tag texts of the write's metadata only when the write asks

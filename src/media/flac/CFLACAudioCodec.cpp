@@ -1,6 +1,7 @@
 #include "media/flac/CFLACAudioCodec.h"
 
 #include "framework/CMacOSApplication.h"
+#include "library/UnnamedChannelMaps.h"
 #include "media/codecs/CAudioCodecRegistry.h"
 #include "media/flac/FLACChannelMask.h"
 #include "media/flac/FLACCommentFamily.h"
@@ -138,6 +139,8 @@ struct CFLACAudioCodec::SDecoder
     // Whether the comments are read for the channel mask, and the layout the mask gives (0: none).
     bool mReadChannelMask = false;
     UInt16 mMaskLayout = 0;
+    // The comment's mask where the layout names no speakers: it alone says which they are.
+    UInt32 mUnnamedMask = 0;
 
     // From STREAMINFO.
     bool mHasStreamInfo = false;
@@ -240,6 +243,7 @@ struct CFLACAudioCodec::SRecord
     CAudioTrackMediaInfo mEncodingInfo{nullptr};
     // The speakers the encoded channels are, as the file names them; 0 when it names none.
     UInt16 mEncodingLayout = 0;
+    UInt32 mEncodingUnnamedMask = 0;
 };
 
 CFLACAudioCodec::CFLACAudioCodec() : mRecord(std::make_unique<SRecord>()) {}
@@ -251,9 +255,10 @@ void CFLACAudioCodec::setOggContainer(bool ogg)
     mRecord->mOggContainer = ogg;
 }
 
-void CFLACAudioCodec::setEncodingChannelLayout(UInt16 channelMap)
+void CFLACAudioCodec::setEncodingChannelLayout(UInt16 channelMap, UInt32 unnamedMask)
 {
     mRecord->mEncodingLayout = channelMap;
+    mRecord->mEncodingUnnamedMask = unnamedMask;
 }
 
 //----------------------------------------------------------------------------------------------------------------------
@@ -405,9 +410,11 @@ void CFLACAudioCodec::SDecoder::readComments(const std::vector<std::string_view>
         // The mask describes the stream, not its recording: it is no tag to keep.
         if (isFLACChannelMaskComment(text)) {
             CString setAside;
-            if (UInt16 layout = getLayoutFromFLACChannelMaskComment(text, mChannels, &setAside); layout != 0)
+            if (UInt16 layout = getLayoutFromFLACChannelMaskComment(text, mChannels, &setAside);
+                layout != 0) {
                 mMaskLayout = layout;
-            else if (!setAside.isEmpty() && mReadChannelMask)
+                mUnnamedMask = isUnnamedChannelMap(layout) ? getFLACChannelMaskOfComment(text) : 0;
+            } else if (!setAside.isEmpty() && mReadChannelMask)
                 logMessage(CString("FLAC Media File - ") + setAside);
         } else if (mMetadataTarget != nullptr)
             storeFLACComment(text.data(), UInt32(text.size()), *mMetadataTarget, storedItems);
@@ -652,9 +659,11 @@ ResultCode CFLACAudioCodec::updateTrackMediaInfo(CAudioTrackMediaInfo* info, UIn
         info->setBits(UInt8(sContainerBits(decoder.mBits)));
     if ((flags & kUpdateSampleRate) != 0)
         info->setSampleRate(decoder.mSampleRate);
-    if ((flags & kUpdateChannelMap) != 0)
+    if ((flags & kUpdateChannelMap) != 0) {
         info->setChannelMap((decoder.mMaskLayout != 0) ? decoder.mMaskLayout
                                                        : sChannelMap(decoder.mChannels));
+        info->setChannelMask(decoder.mUnnamedMask);
+    }
     if ((flags & kUpdateDuration) != 0) {
         UInt64 total = decoder.mTotalSamples;
         // Ogg FLAC as some encoders write it leaves STREAMINFO's total at 0 ("unknown"): the last page of
@@ -992,8 +1001,10 @@ ResultCode CFLACAudioCodec::startEncoder()
         sAppendComment(encoder->mComments, "ENCODER", CMacOSApplication::getNameAndVersion());
         // Without it, channels that are not the speakers a reader gives their count are played from the
         // wrong places: a 7.1 with a front-centre pair as one with side surrounds.
-        if (UInt32 mask = getFLACChannelMaskForLayout(mRecord->mEncodingLayout);
-            (mask != 0) && (CAudioTrackMediaInfo::sGetChannelsFromChannelMap(mRecord->mEncodingLayout) ==
+        UInt32 mask = getFLACChannelMaskForLayout(mRecord->mEncodingLayout);
+        if (mask == 0)
+            mask = mRecord->mEncodingUnnamedMask;
+        if ((mask != 0) && (CAudioTrackMediaInfo::sGetChannelsFromChannelMap(mRecord->mEncodingLayout) ==
                             mTrackInfo.getChannels()))
             sAppendComment(encoder->mComments, kFLACChannelMaskField, formatFLACChannelMask(mask));
         FLAC__stream_encoder_set_metadata(flac, &encoder->mComments, 1);

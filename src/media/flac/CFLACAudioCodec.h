@@ -90,8 +90,9 @@ public:
     // FLAC in Ogg instead of a native stream; set before any other operation.
     void setOggContainer(bool ogg);
     // The speakers of the channels the next stream encodes (a channel map), before its first encode: a
-    // layout a WAVE mask names is written in the WAVEFORMATEXTENSIBLE_CHANNEL_MASK comment.
-    void setEncodingChannelLayout(UInt16 channelMap);
+    // layout a WAVE mask names is written in the WAVEFORMATEXTENSIBLE_CHANNEL_MASK comment, and so is the
+    // mask of speakers no layout has (unnamedMask, given with a map that names none).
+    void setEncodingChannelLayout(UInt16 channelMap, UInt32 unnamedMask = 0);
 
     // Registers the error texts, then the codec 'FLAC' "FLAC" with the 'FLAC' comment family and its
     // encoding settings. Called from the media start-up list.

@@ -59,7 +59,8 @@ ResultCode CFLACMediaFile::prepareForWrite(UInt32 track, CAudioCodec* codec)
     codec->setWriteCallbacks(getWholeFileWriteCallbacks());
     if (auto* flac = dynamic_cast<CFLACAudioCodec*>(codec))
         flac->setEncodingChannelLayout(
-            getWrittenChannelMap(*mFileMediaInfo.getAudioTrackMediaInfoAtIndex(track)));
+            getWrittenChannelMap(*mFileMediaInfo.getAudioTrackMediaInfoAtIndex(track)),
+            getWrittenChannelMask(*mFileMediaInfo.getAudioTrackMediaInfoAtIndex(track)));
     return CMediaFile::prepareForWrite(track, codec);
 }
 

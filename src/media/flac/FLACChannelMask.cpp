@@ -29,7 +29,7 @@ bool isFLACChannelMaskComment(std::string_view entry)
     return true;
 }
 
-UInt16 getLayoutFromFLACChannelMaskComment(std::string_view entry, UInt16 channels, CString* setAside)
+UInt32 getFLACChannelMaskOfComment(std::string_view entry)
 {
     constexpr std::string_view kField(kFLACChannelMaskField);
     if (!isFLACChannelMaskComment(entry))
@@ -47,6 +47,12 @@ UInt16 getLayoutFromFLACChannelMaskComment(std::string_view entry, UInt16 channe
                                         ? digit - '0'
                                         : std::toupper(static_cast<unsigned char>(digit)) - 'A' + 10);
     }
+    return mask;
+}
+
+UInt16 getLayoutFromFLACChannelMaskComment(std::string_view entry, UInt16 channels, CString* setAside)
+{
+    const UInt32 mask = getFLACChannelMaskOfComment(entry);
     if (mask == 0)
         return 0;
     CString why;

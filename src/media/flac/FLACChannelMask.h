@@ -22,6 +22,10 @@ CString formatFLACChannelMask(UInt32 channelMask);
 // Whether the comment entry ("NAME=value") is the mask comment, whatever the case of its name.
 bool isFLACChannelMaskComment(std::string_view entry);
 
+// The mask a comment entry ("NAME=value", any case of NAME) states when it is the mask comment and its value
+// a hexadecimal number with or without "0x"; else 0.
+UInt32 getFLACChannelMaskOfComment(std::string_view entry);
+
 // The layout a comment entry ("NAME=value", any case of NAME) gives a stream of the channel count: when the
 // entry is the mask comment, its value a hexadecimal number with or without "0x", and the mask names as
 // many speakers as the stream has channels, the map the mask reads as (getWAVEChannelMapOfMask: a map that

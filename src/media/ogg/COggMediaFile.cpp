@@ -84,7 +84,8 @@ ResultCode COggMediaFile::prepareForWrite(UInt32 track, CAudioCodec* codec)
         // The speakers' mask comment, as a native FLAC file has it.
         if (auto* flac = dynamic_cast<CFLACAudioCodec*>(codec))
             flac->setEncodingChannelLayout(
-                getWrittenChannelMap(*mFileMediaInfo.getAudioTrackMediaInfoAtIndex(track)));
+                getWrittenChannelMap(*mFileMediaInfo.getAudioTrackMediaInfoAtIndex(track)),
+                getWrittenChannelMask(*mFileMediaInfo.getAudioTrackMediaInfoAtIndex(track)));
     }
     return CMediaFile::prepareForWrite(track, codec);
 }

@@ -93,9 +93,12 @@ ResultCode CWAVEMediaFile::prepareForWrite()
     // Only the mask says which speakers the channels are: every layout that has one gets it, whatever the
     // setting ("Stereo - C LFE" without it is played as left and right). The setting decides for mono and
     // plain stereo.
+    // Speakers no layout has are the source's, kept as its mask names them.
     UInt32 channelMask =
         getWAVEChannelMaskToWrite(getWrittenChannelMap(track), track.getChannels(),
                                   getWAVEMediaFileSettings(mFileMediaInfo).mIncludeChannelMask);
+    if (channelMask == 0)
+        channelMask = getWrittenChannelMask(track);
     UInt32 codecID = track.getCodecTypeID();
     if (codecID != CAudioTrackMediaInfo::kCodecTypeIntegerPCM)
         channelMask = 0;

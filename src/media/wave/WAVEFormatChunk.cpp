@@ -158,6 +158,7 @@ UInt32 readWAVEFormatChunk(const CData& body, CAudioTrackMediaInfo& track)
 
     UInt32 formatBits = bits;
     UInt16 channelMap = channels;
+    UInt32 channelMask = 0;
     if ((formatTag == kWAVEFormatExtensible) && (body.getLength() >= kExtensibleBodySize)) {
         const UInt8* subFormat = bytes + kSubFormatOffset;
         if (std::equal(kWAVEPCMSubFormat.begin(), kWAVEPCMSubFormat.end(), subFormat)) {
@@ -172,7 +173,8 @@ UInt32 readWAVEFormatChunk(const CData& body, CAudioTrackMediaInfo& track)
             sSetIntegerPCM(track, UInt8(containerBits));
             formatBits = containerBits;
             CString setAside;
-            channelMap = getWAVEChannelMapOfMask(sUInt32(bytes, kChannelMaskOffset), channels, &setAside);
+            channelMask = sUInt32(bytes, kChannelMaskOffset);
+            channelMap = getWAVEChannelMapOfMask(channelMask, channels, &setAside);
             if (!setAside.isEmpty())
                 logMessage(CString("WAVE Media File - ") + setAside);
         } else if (std::equal(kWAVEIEEEFloatSubFormat.begin(), kWAVEIEEEFloatSubFormat.end(), subFormat))
@@ -238,6 +240,8 @@ UInt32 readWAVEFormatChunk(const CData& body, CAudioTrackMediaInfo& track)
         return 0;
 
     track.setChannelMap(channelMap);
+    // Speakers no layout has are named by the mask alone: it goes with the track.
+    track.setChannelMask(isUnnamedChannelMap(channelMap) ? channelMask : 0);
     track.setSampleRate(Float32(sampleRate));
     UInt32 bitRate = bytesPerSecond * 8;
     if (bitRate == 0) {

@@ -42,8 +42,9 @@ UInt16 getWAVEChannelMapFromChannelMask(UInt32 channelMask);
 
 // The channel map a file of the count is read by, given its speaker mask: the layout the mask names; the
 // bare count for no mask (0) and for the speakers the count stands for by itself (mono's FC, stereo's FL FR);
-// a map of the count that names no speakers (getUnnamedChannelMap) for speakers the
-// program has no layout of, so that they are never taken for the count's usual ones. A mask of another
+// a map of the count that names no speakers (getUnnamedChannelMap) for speakers the program has no layout
+// of (a front left and a centre, a lone side pair), so that they are never taken for the count's usual
+// ones. A mask of another
 // number of speakers than channels is set aside: the bare count, and setAside (when given) says why.
 UInt16 getWAVEChannelMapOfMask(UInt32 channelMask, UInt16 channels, CString* setAside);
 

@@ -255,6 +255,10 @@ std::vector<std::string> getSpeakersNoLayoutCarries(UInt16 inChannelMap, UInt16 
 {
     std::vector<std::string> dropped;
     std::vector<std::string> out = sNamedSpeakers(outChannelMap);
+    // Kept unchanged, or as many channels under a map that names no speakers ("7 - Unspecified Order"):
+    // every channel goes through as it is, the top centre with the others.
+    if ((outChannelMap == 0) || (out.empty() && ((outChannelMap & 0xFF) == (inChannelMap & 0xFF))))
+        return dropped;
     for (const std::string& speaker : sNamedSpeakers(inChannelMap))
         if ((speaker == "Tc") && !sHasSpeaker(out, speaker))
             dropped.push_back(speaker);

@@ -64,6 +64,8 @@ bool sharesNoSpeaker(UInt16 inChannelMap, UInt16 outChannelMap);
 
 // The speakers of the in layout that no output layout has (the top centre of a 5.1 whose mask names one) and
 // that the out layout therefore leaves out: a conversion drops them, never putting them on another speaker.
+// None when the out map keeps the channels as they are: 0 (unchanged), or a map of as many channels that
+// names no speakers.
 std::vector<std::string> getSpeakersNoLayoutCarries(UInt16 inChannelMap, UInt16 outChannelMap);
 
 // The layout a source's channel map stands for. A file of 6 or 8 channels whose channel mask says nothing

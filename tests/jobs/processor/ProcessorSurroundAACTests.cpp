@@ -417,9 +417,25 @@ TEST_F(ProcessorSurroundAAC, UnchangedKeepsTheSourcesSpeakers)
 
 // A layout AAC has no place for (4.1 of a front pair, an LFE and a back pair: the encoder has no program
 // configuration of those) is refused before anything is written, and the log says for which format; a file
-// of the same run that AAC can carry is written.
+// of the same run that AAC can carry is written. So are pairs of other speakers than a front pair, which
+// AAC's stereo would put on the front left and right ("Stereo - C LFE" and "Stereo - Ls Rs" as this program
+// writes them, a front left and a centre, the side pair alone), and speakers no layout has.
 TEST_F(ProcessorSurroundAAC, ALayoutAACCantCarryIsRefusedBeforeWriting)
 {
+    const std::pair<UInt32, std::vector<std::string>> stated[] = {
+        {0xC, {"C", "LFE"}},
+        {0x30, {"Ls", "Rs"}},
+        {0x5, {"L", "C"}},
+        {0x600, {"Rls", "Rrs"}},
+        {0x500F, {"L", "R", "C", "LFE", "Tfl", "Tfr"}},
+    };
+    std::vector<std::string> refused = {"source0", "source2"};
+    for (size_t s = 0; s < std::size(stated); s++) {
+        const std::string name = "stated" + std::to_string(s);
+        speakertones::writeWaveStatingMask(pathOf("lib/" + name + ".wav"), stated[s].second, stated[s].first);
+        addIdentifiedAsset(name + ".wav");
+        refused.push_back(name);
+    }
     const SAACSource fourOne = {"4.1 (mask 0x3B)", {"L", "R", "LFE", "Ls", "Rs"}, "FL+FR+LFE+BL+BR"};
     makeSource(fourOne, "source0.wav");
     addIdentifiedAsset("source0.wav");
@@ -436,10 +452,9 @@ TEST_F(ProcessorSurroundAAC, ALayoutAACCantCarryIsRefusedBeforeWriting)
     run();
     std::string log = capture.take();
     EXPECT_EQ(processor().getState(), CMediaAssetProcessor::kStateFinished);
-    for (const char* refused : {"source0", "source2"}) {
-        EXPECT_FALSE(std::filesystem::exists(out(std::string(refused) + ".m4a")));
-        EXPECT_NE(log.find("Output format not supported for " + std::string(refused) + ".wav, Skipping"),
-                  std::string::npos)
+    for (const std::string& name : refused) {
+        EXPECT_FALSE(std::filesystem::exists(out(name + ".m4a"))) << name;
+        EXPECT_NE(log.find("Output format not supported for " + name + ".wav, Skipping"), std::string::npos)
             << log;
     }
     EXPECT_EQ(probedLayout(out("source1.m4a")), "channels=6\nchannel_layout=5.1\n");

@@ -64,6 +64,8 @@ struct SSource
     std::string mRelabel;
     // sox writes plain PCM, without a channel mask.
     bool mMaskless = false;
+    // sox's tones under an extensible format chunk stating this mask (writeWaveStatingMask); 0: none.
+    UInt32 mStatedMask = 0;
 };
 
 // Every surround file of the tests. The speakers are named as the channel-layout table names them: in a
@@ -121,6 +123,29 @@ const SFfmpegLayout kFfmpegLayouts[] = {
     {"7.1(wide-side)", 0x6CF, {"L", "R", "C", "LFE", "Lc", "Rc", "Ls", "Rs"}},
     {"octagonal", 0x737, {"L", "R", "C", "Ls", "Rs", "Cs", "Lw", "Rw"}},
     {"FL+FR+FC+LFE+BL+BR+TC", 0x83F, {"L", "R", "C", "LFE", "Ls", "Rs", "Tc"}},
+};
+
+// Masks neither sox nor ffmpeg writes a WAVE file of, stated by the format chunk or by the FLAC comment:
+// pairs of other speakers than left and right and a lone speaker other than the centre, which a layout names
+// ("Stereo - C LFE", "Stereo - Ls Rs") or none does (a front left and a centre, the side pair alone, a lone
+// LFE), and speakers no layout of ours has (a back left beside the front pair, the top front pair, a bit no
+// standard names). ffprobe's name of each, and the speakers in the mask's order.
+struct SStatedMask
+{
+    UInt32 mMask;
+    std::vector<std::string> mSpeakers;
+    const char* mProbed;
+};
+
+const SStatedMask kStatedMasks[] = {
+    {0xC, {"C", "LFE"}, "2 channels (FC+LFE)"},
+    {0x30, {"Ls", "Rs"}, "2 channels (BL+BR)"},
+    {0x5, {"L", "C"}, "2 channels (FL+FC)"},
+    {0x600, {"Rls", "Rrs"}, "2 channels (SL+SR)"},
+    {0x8, {"LFE"}, "1 channels (LFE)"},
+    {0x13, {"L", "R", "Ls"}, "3 channels (FL+FR+BL)"},
+    {0x500F, {"L", "R", "C", "LFE", "Tfl", "Tfr"}, "6 channels (FL+FR+FC+LFE+TFL+TFR)"},
+    {0x40000003, {"L", "R", "Bit30"}, "3 channels (FL+FR+DR)"},
 };
 
 // The mask of a FLAC stream without a mask comment, by its count: ffmpeg leaves the comment out for the
@@ -185,6 +210,10 @@ protected:
 
     void makeSourceAt(const SSource& source, const std::string& path)
     {
+        if (source.mStatedMask != 0) {
+            speakertones::writeWaveStatingMask(path, source.mSpeakers, source.mStatedMask);
+            return;
+        }
         std::string made = source.mRelabel.empty() ? path : pathOf("made.wav");
         sRun("sox -D -n -r 48000 -e signed -b 16 -c " + std::to_string(source.mSpeakers.size()) +
              (source.mMaskless ? " -t wavpcm " : " ") + sQuoted(made) + " " + soxSines(source.mSpeakers));
@@ -283,8 +312,31 @@ protected:
         });
     }
 
+    // lib/<name> of the stated mask, as WAVE or as FLAC of the same tones with the mask comment.
+    void makeStatedMaskSource(const SStatedMask& stated, bool flac, const std::string& name)
+    {
+        char mask[16];
+        std::snprintf(mask, sizeof mask, "0x%X", unsigned(stated.mMask));
+        copyMade(std::string(mask) + (flac ? " FLAC" : " WAVE"), name, [&](const std::string& path) {
+            if (!flac) {
+                speakertones::writeWaveStatingMask(path, stated.mSpeakers, stated.mMask);
+                return;
+            }
+            const std::string wave = pathOf("stated-made.wav");
+            speakertones::writeWaveStatingMask(wave, stated.mSpeakers, stated.mMask);
+            sRun("ffmpeg -v error -y -i " + sQuoted(wave) + " -c:a flac " + sQuoted(path));
+            sRun("metaflac --remove-tag=WAVEFORMATEXTENSIBLE_CHANNEL_MASK "
+                 "--set-tag=WAVEFORMATEXTENSIBLE_CHANNEL_"
+                 "MASK=" +
+                 std::string(mask) + " " + sQuoted(path));
+            std::remove(wave.c_str());
+        });
+    }
+
     // A source of a conversion, what each channel written of it must hold, and the mask the written file
-    // must state (0: a WAVE file of format tag 1, a FLAC file without a mask comment).
+    // must state (0: a WAVE file of format tag 1, a FLAC file without a mask comment). Our reader must read
+    // the written file as the layout of the mask, or as speakers no layout has under that mask. ffprobe must
+    // name the layout mProbed names, when it is given.
     struct SConversion
     {
         std::string mName;
@@ -292,6 +344,7 @@ protected:
         std::string mExtension;
         std::vector<std::string> mHeard;
         UInt32 mMask;
+        std::string mProbed = "";
     };
 
     // Converts the sources to the type and layout (0: unchanged) a dozen a run (a run of them all may
@@ -328,30 +381,45 @@ protected:
                     if (tag == 0xFFFE) {
                         EXPECT_EQ(mask, conversion.mMask);
                     }
-                } else if (type.mFileType == 'AIFF') {
-                    // Its channel layout chunk names the speakers: our reader gives the layout of the mask.
-                    EXPECT_EQ(channelMapOf(path), getWAVEChannelMapFromChannelMask(conversion.mMask));
-                } else {
+                } else if (type.mFileType == 'FLAC') {
                     char comment[64];
                     std::snprintf(comment, sizeof comment, "WAVEFORMATEXTENSIBLE_CHANNEL_MASK=0x%04X\n",
                                   unsigned(conversion.mMask));
                     EXPECT_EQ(flacChannelMaskComment(path), (conversion.mMask != 0) ? comment : "");
+                }
+                // Our reader names the same speakers: by the layout of the mask, or by the mask itself where
+                // no layout has them. AIFF's channel layout chunk labels only WAVE's first 18 speakers, and
+                // ffmpeg reads no FLAC comment naming others.
+                const UInt16 channels = UInt16(conversion.mHeard.size());
+                const bool standard = conversion.mMask < (1u << 18);
+                const bool labelled = (type.mFileType != 'AIFF') || standard;
+                const UInt16 layout =
+                    labelled ? getWAVEChannelMapOfMask(conversion.mMask, channels, nullptr) : channels;
+                const auto [map, mask] = channelMapAndMaskOf(path);
+                EXPECT_EQ(map, layout);
+                EXPECT_EQ(mask, ((layout >> 8) == 0xF0) ? conversion.mMask : 0);
+                if (!conversion.mProbed.empty() && (standard || (type.mFileType != 'FLAC'))) {
+                    EXPECT_EQ(probedLayout(path),
+                              "channels=" + std::to_string(channels) +
+                                  "\nchannel_layout=" + (labelled ? conversion.mProbed : "unknown") + "\n");
                 }
             }
         }
         return logs;
     }
 
-    // The channel map the registry identifies the file's track with; 0 for a file it doesn't recognise.
-    static UInt16 channelMapOf(const std::string& path)
+    // The channel map the registry identifies the file's track with, and the mask of the speakers of a map
+    // that names none; 0 for a file it doesn't recognise.
+    static std::pair<UInt16, UInt32> channelMapAndMaskOf(const std::string& path)
     {
         CFileX file(CURLX(CString(path), false, 0));
         CFileMediaInfo info(nullptr);
         CMediaFileMetadata metadata;
         if (!CMediaFileRegistry::canIDFile(&file, &info, &metadata) ||
             (info.getNumAudioTrackMediaInfos() == 0))
-            return 0;
-        return info.getAudioTrackMediaInfoAtIndex(0)->getChannelMap();
+            return {0, 0};
+        const CAudioTrackMediaInfo& track = *info.getAudioTrackMediaInfoAtIndex(0);
+        return {track.getChannelMap(), track.getChannelMask()};
     }
 
     // The FLAC file's channel mask comment as metaflac reads it; empty when it has none.
@@ -759,6 +827,8 @@ TEST_F(ProcessorSurroundSplitJoin, LayoutsTheSourceCantFillAreRefusedBeforeAnyth
                               {"L", "R", "C", "LFE", "Ls", "Rs"},
                               "FL+FR+FC+LFE+TFL+TFR",
                               false};
+    // A front left and a centre: no stereo pair, and no mono to fold it into.
+    const SSource leftAndCentre = {"mask 0x5 (front left and centre)", {"L", "C"}, "", false, 0x5};
     struct SCase
     {
         const char* mName;
@@ -786,6 +856,8 @@ TEST_F(ProcessorSurroundSplitJoin, LayoutsTheSourceCantFillAreRefusedBeforeAnyth
         {"unnamed speakers as stereo", topFront, kSources[0], 0x0002, false, unnamedSpeakers, ""},
         {"unnamed speakers as 6 - L R C Ls Rs Cs in a silent run", topFront, kSources[0], 0x0506, true,
          unnamedSpeakers, "can't be made of the unnamed speakers of"},
+        {"an unnamed pair as mono", leftAndCentre, kSources[0], 0x0001, false, unnamedSpeakers, ""},
+        {"an unnamed pair as stereo", leftAndCentre, kSources[0], 0x0002, false, unnamedSpeakers, ""},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.mName);
@@ -860,9 +932,20 @@ TEST_F(ProcessorSurroundSplitJoin, LayoutsTheSourceCantFillAreRefusedBeforeAnyth
 // FLAC and to WAVE with the layout unchanged, keeps every speaker in its own channel under the mask of the
 // source's speakers: side pairs without a back pair, front-centre pairs, a back centre beside side
 // surrounds, a top centre. A FLAC stream without a comment is read in FLAC's own order for its count. The
-// WAVE sources converted to AIFF keep them too, under a channel layout that reads back as the source's.
+// WAVE sources converted to AIFF keep them too, under a channel layout that reads back as the source's. So
+// do the masks of one or two speakers other than mono's and stereo's, and speakers no layout has, which
+// are written back under the source's own mask (in AIFF by its labels, which name WAVE's first 18
+// speakers): no reader takes them for the usual speakers of their count. Nothing is said to be left out.
 TEST_F(ProcessorSurroundSplitJoin, FfmpegLayoutsKeepEverySpeakerUnchanged)
 {
+    auto addStatedMasks = [this](std::vector<SConversion>& conversions, bool flac) {
+        for (const SStatedMask& stated : kStatedMasks)
+            conversions.push_back(
+                {std::string(stated.mProbed) + (flac ? " in FLAC" : " in WAVE"),
+                 [this, &stated, flac](const std::string& name) { makeStatedMaskSource(stated, flac, name); },
+                 flac ? "flac" : "wav", stated.mSpeakers, stated.mMask, stated.mProbed});
+    };
+    std::string logs;
     for (const SOutputType& type : kOutputTypes) {
         std::vector<SConversion> conversions;
         for (const SFfmpegLayout& layout : kFfmpegLayouts) {
@@ -877,7 +960,8 @@ TEST_F(ProcessorSurroundSplitJoin, FfmpegLayoutsKeepEverySpeakerUnchanged)
                      flac ? "flac" : "wav", layout.mSpeakers, stated ? layout.mMask : sOurFLACOrder(count)});
             }
         }
-        convertInRuns(conversions, type, 0);
+        addStatedMasks(conversions, type.mFileType == 'WAVE');
+        logs += convertInRuns(conversions, type, 0);
     }
     // And from WAVE into AIFF, whose channel layout chunk must name the same speakers.
     std::vector<SConversion> conversions;
@@ -886,7 +970,17 @@ TEST_F(ProcessorSurroundSplitJoin, FfmpegLayoutsKeepEverySpeakerUnchanged)
             {std::string(layout.mName) + " in WAVE",
              [this, &layout](const std::string& name) { makeFfmpegSource(layout, false, name); }, "wav",
              layout.mSpeakers, layout.mMask});
-    convertInRuns(conversions, {"AIFF", 'AIFF', 'NONE', "aif"}, 0);
+    addStatedMasks(conversions, false);
+    logs += convertInRuns(conversions, {"AIFF", 'AIFF', 'NONE', "aif"}, 0);
+    // A layout of as many channels that names no speakers keeps the top centre with the others.
+    const SFfmpegLayout& topCentre = kFfmpegLayouts[std::size(kFfmpegLayouts) - 1];
+    ASSERT_EQ(topCentre.mMask, 0x83Fu);
+    logs += convertInRuns(
+        {{"7 - Unspecified Order of a top centre",
+          [this, &topCentre](const std::string& name) { makeFfmpegSource(topCentre, false, name); }, "wav",
+          topCentre.mSpeakers, topCentre.mMask}},
+        kOutputTypes[0], 0x0007);
+    EXPECT_EQ(sCount(logs, "is in no layout of"), 0u) << logs;
 }
 
 // Every layout ffmpeg names converted to the narrower layouts of the Channels pop-up that ffmpeg also names

@@ -8,6 +8,8 @@
 #include "media/aiff/AIFFCommonChunk.h"
 #include "media/wave/WAVEFormatChunk.h"
 
+#include <bit>
+
 using namespace aifftest;
 
 class AIFFReading : public CAIFFFileFixture
@@ -282,4 +284,19 @@ TEST(AIFFChannelLayouts, WrittenLayoutsReadBack)
     // Plain counts, unnamed speakers and a map the table lacks name no speakers.
     for (UInt16 map : {UInt16(3), UInt16(6), UInt16(0x109), getUnnamedChannelMap(6)})
         EXPECT_TRUE(aiffChannelLayoutFromChannelMap(map).isEmpty()) << std::hex << map;
+    // Unless the speakers' mask goes with the unnamed map: each is labelled, and read back as that mask. A
+    // speaker past the labels has no layout chunk, and labels out of the mask's order are read as none.
+    for (UInt32 mask : {0x5u, 0x8u, 0x600u, 0x13u, 0x500Fu}) {
+        const UInt16 map = getUnnamedChannelMap(UInt16(std::popcount(mask)));
+        UInt32 read = 0;
+        EXPECT_EQ(channelMapFromAIFFChannelLayout(aiffChannelLayoutFromChannelMap(map, mask), &read), map)
+            << std::hex << mask;
+        EXPECT_EQ(read, mask) << std::hex << mask;
+    }
+    EXPECT_TRUE(aiffChannelLayoutFromChannelMap(getUnnamedChannelMap(3), 0x40000003).isEmpty());
+    CData swapped = aiffChannelLayoutFromChannelMap(getUnnamedChannelMap(2), 0x5);
+    // The labels' low bytes, of the first description and of the second.
+    UInt8* bytes = static_cast<UInt8*>(swapped.getMutableBytePtr());
+    std::swap(bytes[15], bytes[35]);
+    EXPECT_EQ(channelMapFromAIFFChannelLayout(swapped), 0u);
 }

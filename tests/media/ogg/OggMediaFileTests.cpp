@@ -9,6 +9,7 @@
 #include "framework/CMacOSApplication.h"
 #include "library/CMediaFileMetadata.h"
 #include "library/CMetadataValueStorage.h"
+#include "library/UnnamedChannelMaps.h"
 #include "media/MediaStartup.h"
 #include "media/files/CMediaFileRegistry.h"
 #include "media/vorbis/VorbisAudioCodecSettings.h"
@@ -58,7 +59,8 @@ protected:
     // as the layout (0: the plain count).
     std::unique_ptr<CMediaFile> write(const std::string& name, UInt32 codecID,
                                       const std::vector<UInt8>& samples, UInt32 channels,
-                                      const CMetadataObject* tags, std::string& logged, UInt16 layout = 0)
+                                      const CMetadataObject* tags, std::string& logged, UInt16 layout = 0,
+                                      UInt32 unnamedMask = 0)
     {
         CMediaFileWriteInfo* writeInfo = CMediaFileRegistry::getWriteFileInfoForType('OGG ');
         EXPECT_NE(writeInfo, nullptr);
@@ -70,6 +72,7 @@ protected:
         track->setCodecTypeID(codecID);
         track->setBits((codecID == 'FLAC') ? 16 : 32);
         track->setChannelMap((layout != 0) ? layout : UInt16(channels));
+        track->setChannelMask(unnamedMask);
         track->setSampleRate(44100);
         CFileX destination = fileNamed(name);
         std::unique_ptr<CMediaFile> writer =
@@ -716,7 +719,8 @@ TEST_F(OggMediaFile, WritesOggFLACWithItsFinalSampleCount)
 }
 
 // Channels that are not FLAC's own speakers for their count are named by the mask comment, as in a native
-// FLAC file: the flac tool decodes the file into a WAVE file of that mask, and our reader reads the layout.
+// FLAC file: the flac tool decodes the file into a WAVE file of that mask, and our reader reads the layout,
+// or the mask of speakers no layout has.
 TEST_F(OggMediaFile, WritesOggFLACSurroundWithItsChannelMask)
 {
     struct SCase
@@ -729,12 +733,17 @@ TEST_F(OggMediaFile, WritesOggFLACSurroundWithItsChannelMask)
     const SCase cases[] = {
         {"5.1 with side surrounds", 0x0706, 6, 0x60F},
         {"7.1 with a front-centre pair", 0x0108, 8, 0xFF},
+        {"the top front pair beside a 3.1", getUnnamedChannelMap(6), 6, 0x500F},
+        {"a front left and a centre", getUnnamedChannelMap(2), 2, 0x5},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.mName);
         std::vector<UInt8> samples = sPack(sSignal(4800, c.mChannels, 16), 16, 16);
         std::string logged;
-        ASSERT_NE(write("surround.ogg", 'FLAC', samples, c.mChannels, nullptr, logged, c.mLayout), nullptr);
+        const UInt32 unnamedMask = isUnnamedChannelMap(c.mLayout) ? c.mMask : 0;
+        ASSERT_NE(
+            write("surround.ogg", 'FLAC', samples, c.mChannels, nullptr, logged, c.mLayout, unnamedMask),
+            nullptr);
 
         ASSERT_TRUE(
             sRun("flac -s -f -d --ogg -o '" + pathOf("back.wav") + "' '" + pathOf("surround.ogg") + "'"));
@@ -747,6 +756,7 @@ TEST_F(OggMediaFile, WritesOggFLACSurroundWithItsChannelMask)
         CMediaFileMetadata metadata;
         ASSERT_TRUE(CMediaFileRegistry::canIDFile(&file, &info, &metadata));
         EXPECT_EQ(info.getAudioTrackMediaInfoAtIndex(0)->getChannelMap(), c.mLayout);
+        EXPECT_EQ(info.getAudioTrackMediaInfoAtIndex(0)->getChannelMask(), unnamedMask);
     }
 }
 

@@ -107,6 +107,8 @@ TEST_F(WAVEChunkWalk, TheFormatChunkDecidesTheTrackFormat)
         UInt32 mCodec;
         UInt8 mBits;
         UInt16 mChannelMap;
+        // The mask kept with a map that names no speakers.
+        UInt32 mChannelMask = 0;
     };
     const SCase cases[] = {
         // Without the extra-size field the bits come from the byte rate.
@@ -123,6 +125,15 @@ TEST_F(WAVEChunkWalk, TheFormatChunkDecidesTheTrackFormat)
         {"256 channels", formatBody(1, 256, 44100, 16), false, 0, 0, 0},
         {"extensible 5.1", extensibleBody(6, 48000, 24, 24, 0x3F), true, 'NONE', 24, 0x106},
         {"extensible stereo mask", extensibleBody(2, 48000, 16, 16, 0x3), true, 'NONE', 16, 2},
+        {"extensible mono mask", extensibleBody(1, 48000, 16, 16, 0x4), true, 'NONE', 16, 1},
+        // Pairs a layout names are that layout; a front left and a centre, a lone LFE and the top front
+        // pair are speakers none has, kept with their mask.
+        {"extensible centre and LFE", extensibleBody(2, 48000, 16, 16, 0xC), true, 'NONE', 16, 0x102},
+        {"extensible front left and centre", extensibleBody(2, 48000, 16, 16, 0x5), true, 'NONE', 16, 0xF002,
+         0x5},
+        {"extensible lone LFE", extensibleBody(1, 48000, 16, 16, 0x8), true, 'NONE', 16, 0xF001, 0x8},
+        {"extensible top front pair", extensibleBody(6, 48000, 16, 16, 0x500F), true, 'NONE', 16, 0xF006,
+         0x500F},
         {"extensible 20 in 24", extensibleBody(2, 48000, 24, 20, 0x3), true, 'NONE', 24, 2},
         {"extensible float", extensibleBody(2, 48000, 32, 32, 0x3, 3), true, 'fl32', 32, 2},
         {"extensible other sub-format", extensibleBody(2, 48000, 16, 16, 0x3, 2), false, 0, 0, 0},
@@ -140,6 +151,7 @@ TEST_F(WAVEChunkWalk, TheFormatChunkDecidesTheTrackFormat)
         EXPECT_EQ(result.track().getCodecTypeID(), c.mCodec) << c.mName;
         EXPECT_EQ(result.track().getBits(), c.mBits) << c.mName;
         EXPECT_EQ(result.track().getChannelMap(), c.mChannelMap) << c.mName;
+        EXPECT_EQ(result.track().getChannelMask(), c.mChannelMask) << c.mName;
         EXPECT_EQ(result.track().isDataOffsetBinary(), c.mBits == 8) << c.mName;
         EXPECT_FALSE(result.track().isDataBigEndian()) << c.mName;
     }
