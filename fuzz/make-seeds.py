@@ -20,6 +20,20 @@ def write(target, name, data, root=ROOT):
         f.write(data)
 
 
+def tool_folder(folder):
+    """Runs peer tools quietly in folder, and reads the files they wrote there."""
+    import subprocess
+
+    def run(*args):
+        subprocess.run(args, cwd=folder, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def read(name):
+        with open(os.path.join(folder, name), "rb") as f:
+            return f.read()
+
+    return run, read
+
+
 def bplist(value):
     return plistlib.dumps(value, fmt=plistlib.FMT_BINARY, sort_keys=False)
 
@@ -592,8 +606,7 @@ def make_audiocodec():
         return values[:count]
 
     with tempfile.TemporaryDirectory() as folder:
-        def run(*args):
-            subprocess.run(args, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, cwd=folder)
+        run, read = tool_folder(folder)
 
         def path(name):
             return os.path.join(folder, name)
@@ -727,13 +740,7 @@ def make_mpegaudio():
         print("make-seeds.py: make_mpegaudio: lame or sox missing; peer-made MPEG audio seeds not written")
         return
     with tempfile.TemporaryDirectory() as folder:
-        def run(*args):
-            subprocess.run(args, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, cwd=folder)
-
-        def read(name):
-            with open(os.path.join(folder, name), "rb") as f:
-                return f.read()
-
+        run, read = tool_folder(folder)
         run("sox", "-n", "-r", "44100", "-c", "2", "-b", "16", "s.wav", "synth", "0.15", "sine", "300-3000")
         run("sox", "-n", "-r", "22050", "-c", "1", "-b", "16", "m.wav", "synth", "0.15", "sine", "440")
         run("lame", "--quiet", "-b", "64", "s.wav", "cbr.mp3")
@@ -878,13 +885,7 @@ def make_mp4():
         print("make-seeds.py: make_mp4: ffmpeg or sox missing; peer-made MPEG-4 seeds not written")
         return
     with tempfile.TemporaryDirectory() as folder:
-        def run(*args):
-            subprocess.run(args, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, cwd=folder)
-
-        def read(name):
-            with open(os.path.join(folder, name), "rb") as f:
-                return f.read()
-
+        run, read = tool_folder(folder)
         run("sox", "-n", "-r", "22050", "-c", "1", "-b", "16", "s.wav", "synth", "0.1", "sine", "300-3000")
         tags = ["-metadata", "title=T", "-metadata", "track=3/9", "-metadata", "disc=1/2", "-metadata", "genre=Jazz"]
         run("ffmpeg", "-v", "error", "-y", "-i", "s.wav", "-c:a", "aac", "-b:a", "32k", *tags, "aac.m4a")
@@ -1289,9 +1290,7 @@ def make_mp3file():
         print("make-seeds.py: make_mp3file: lame or sox missing; peer-made MP3 seeds not written")
         return
     with tempfile.TemporaryDirectory() as folder:
-        def run(*args):
-            subprocess.run(args, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, cwd=folder)
-
+        run, read = tool_folder(folder)
         run("sox", "-n", "-r", "22050", "-c", "1", "-b", "16", "m.wav", "synth", "0.2", "sine", "440")
         run("lame", "--quiet", "-V", "8", "--add-id3v2", "--tt", "T", "--ta", "A", "m.wav", "t.mp3")
         with open(os.path.join(folder, "t.mp3"), "rb") as f:
@@ -1406,13 +1405,7 @@ def make_vorbis():
     if not (shutil.which("oggenc") and shutil.which("sox")):
         return
     with tempfile.TemporaryDirectory() as folder:
-        def run(*args):
-            subprocess.run(args, cwd=folder, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-
-        def read(name):
-            with open(os.path.join(folder, name), "rb") as f:
-                return f.read()
-
+        run, read = tool_folder(folder)
         run("sox", "-n", "-r", "8000", "-c", "1", "-b", "16", "m.wav", "synth", "0.3", "sine", "440")
         run("sox", "-n", "-r", "11025", "-c", "2", "-b", "16", "s.wav", "synth", "0.3", "sine", "300", "sine", "500")
         run("oggenc", "-Q", "-q", "0", "-s", "1", "-c", "TITLE=a=b", "-c", "MOOD=calm", "-o", "m.ogg", "m.wav")
@@ -1463,13 +1456,7 @@ def make_flac_comments():
         return
     tags = ["-T", "title=Song", "-T", "ARTIST=Someone", "-T", "MOOD=calm"]
     with tempfile.TemporaryDirectory() as folder:
-        def run(*args):
-            subprocess.run(args, cwd=folder, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-
-        def read(name):
-            with open(os.path.join(folder, name), "rb") as f:
-                return f.read()
-
+        run, read = tool_folder(folder)
         run("sox", "-n", "-r", "8000", "-c", "1", "-b", "16", "m.wav", "synth", "0.3", "sine", "300")
         run("flac", "-s", "-f", "-5", "--padding=64", *tags, "-o", "m.flac", "m.wav")
         run("flac", "-s", "-f", "-5", "--ogg", "--padding=64", *tags, "-o", "m.oga", "m.wav")
@@ -1667,13 +1654,7 @@ def make_flac_header_lies():
     if not (shutil.which("flac") and shutil.which("sox")):
         return
     with tempfile.TemporaryDirectory() as folder:
-        def run(*args):
-            subprocess.run(args, cwd=folder, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-
-        def read(name):
-            with open(os.path.join(folder, name), "rb") as f:
-                return f.read()
-
+        run, read = tool_folder(folder)
         run("sox", "-n", "-r", "8000", "-c", "1", "-b", "16", "m.wav", "synth", "1", "sine", "300")
         options = ["-s", "-f", "-5", "-b", "1152", "-S", "0.2s", "--padding=16", "-T", "title=Song"]
         run("flac", *options, "-o", "m.flac", "m.wav")
@@ -1738,13 +1719,7 @@ def make_flac_header_strays():
     if not (shutil.which("flac") and shutil.which("sox")):
         return
     with tempfile.TemporaryDirectory() as folder:
-        def run(*args):
-            subprocess.run(args, cwd=folder, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-
-        def read(name):
-            with open(os.path.join(folder, name), "rb") as f:
-                return f.read()
-
+        run, read = tool_folder(folder)
         # Noise, so that the audio takes several Ogg pages.
         run("sox", "-n", "-r", "8000", "-c", "1", "-b", "16", "m.wav", "synth", "1.5", "whitenoise", "vol", "0.3")
         options = ["-s", "-f", "-5", "-S", "0.2s", "--padding=16", "-T", "title=Song"]
