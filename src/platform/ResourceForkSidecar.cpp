@@ -62,6 +62,15 @@ bool sExists(const std::string& path)
     return ::lstat(path.c_str(), &status) == 0;
 }
 
+// Gives the sidecar the access bits of the file it belongs to, where that file exists. A sidecar that can't
+// take them keeps its own: the file's samples are whole either way.
+void sTakeFilesPermissions(const std::string& filePath, const std::string& sidecar)
+{
+    struct stat status;
+    if ((::stat(filePath.c_str(), &status) == 0) && S_ISREG(status.st_mode))
+        (void)::chmod(sidecar.c_str(), status.st_mode & 0777);
+}
+
 } // namespace
 
 std::string getResourceForkSidecarPath(const std::string& filePath)
@@ -166,6 +175,10 @@ bool writeResourceFork(const std::string& filePath, const std::vector<std::uint8
         ::unlink(temporaryPath.c_str());
         return false;
     }
+    // A new sidecar is read by whoever reads its file: the temporary file was made for the owner alone. One
+    // that exists keeps its own bits.
+    if (!sExists(sidecar))
+        sTakeFilesPermissions(filePath, temporaryPath);
     return replaceFileWithTemporaryFile(temporaryPath, sidecar, error);
 }
 
@@ -187,10 +200,14 @@ bool moveResourceForkSidecar(const std::string& fromPath, const std::string& toP
     // The destination's old sidecar would otherwise lend its resources to the moved file.
     if (from.empty() || !sExists(from))
         return removeResourceForkSidecar(toPath, error);
-    if (::rename(from.c_str(), to.c_str()) == 0)
-        return true;
-    error = errno;
-    return false;
+    if (::rename(from.c_str(), to.c_str()) != 0) {
+        error = errno;
+        return false;
+    }
+    // A file written under a private name takes its permissions as it takes its name; its sidecar, made
+    // private beside it, follows them.
+    sTakeFilesPermissions(toPath, to);
+    return true;
 }
 
 bool copyResourceForkSidecar(const std::string& fromPath, const std::string& toPath, int& error)

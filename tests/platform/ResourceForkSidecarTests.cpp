@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using ResourceForkSidecar = CTestFolderFixture;
 
 TEST(ResourceForkSidecarPath, IsTheDotUnderscoreNameBeside)
@@ -42,4 +44,33 @@ TEST_F(ResourceForkSidecar, WritesAndReadsTheFork)
     EXPECT_FALSE(platform::readResourceFork(pathOf("y.sd2"), read));
     EXPECT_TRUE(read.empty());
     EXPECT_FALSE(platform::readResourceFork(pathOf("z.sd2"), read));
+}
+
+// The fork says what the samples are: whoever may read the file may read its sidecar. A new sidecar takes its
+// file's access bits, one that exists keeps its own, and a sidecar moving with a file that was written under
+// a private name takes the bits that file took.
+TEST_F(ResourceForkSidecar, IsReadableAsItsFileIs)
+{
+    auto modeOf = [this](const std::string& name) {
+        struct stat status;
+        EXPECT_EQ(::stat(pathOf(name).c_str(), &status), 0) << name;
+        return status.st_mode & 0777;
+    };
+    const std::vector<std::uint8_t> fork{1, 2, 3};
+    int error = 0;
+    makeFile("x.sd2", "samples");
+    ASSERT_EQ(::chmod(pathOf("x.sd2").c_str(), 0640), 0);
+    ASSERT_TRUE(platform::writeResourceFork(pathOf("x.sd2"), fork, 'Sd2f', 0, error)) << error;
+    EXPECT_EQ(modeOf("._x.sd2"), 0640u);
+    ASSERT_EQ(::chmod(pathOf("._x.sd2").c_str(), 0600), 0);
+    ASSERT_TRUE(platform::writeResourceFork(pathOf("x.sd2"), fork, 'Sd2f', 0, error)) << error;
+    EXPECT_EQ(modeOf("._x.sd2"), 0600u);
+
+    makeFile(".y.sd2.partial", "samples");
+    ASSERT_EQ(::chmod(pathOf(".y.sd2.partial").c_str(), 0600), 0);
+    ASSERT_TRUE(platform::writeResourceFork(pathOf(".y.sd2.partial"), fork, 'Sd2f', 0, error)) << error;
+    ASSERT_EQ(::chmod(pathOf(".y.sd2.partial").c_str(), 0644), 0);
+    ASSERT_EQ(::rename(pathOf(".y.sd2.partial").c_str(), pathOf("y.sd2").c_str()), 0);
+    ASSERT_TRUE(platform::moveResourceForkSidecar(pathOf(".y.sd2.partial"), pathOf("y.sd2"), error)) << error;
+    EXPECT_EQ(modeOf("._y.sd2"), 0644u);
 }

@@ -280,11 +280,15 @@ bool CMediaAssetProcessorInternals::adaptOutputFormat(CMediaAssetProcessorAsset&
     UInt32 codecID = track->getCodecTypeID();
     bool uncompressed = (codecID == CAudioTrackMediaInfo::kCodecTypeIntegerPCM) ||
                         (codecID == CAudioTrackMediaInfo::kCodecTypeFloatPCM);
+    const bool vorbis = codecID == CVorbisAudioCodec::kCodecID;
+    // A 6- or 8-channel file without a mask is read in WAVE's order for its count; left as a plain count, its
+    // channels would go into Vorbis as they stand and its last surround onto Vorbis' LFE.
+    if (!chosen && vorbis)
+        track->setChannelMap(SurroundChannelOrders::getLayoutOfSource(track->getChannelMap()));
     if (!chosen || !uncompressed)
         track->setChannelMap(SurroundChannelOrders::getLayoutInOrder(
-            track->getChannelMap(), (codecID == CVorbisAudioCodec::kCodecID)
-                                        ? SurroundChannelOrders::EOrder::kVorbis
-                                        : SurroundChannelOrders::EOrder::kWAVE));
+            track->getChannelMap(),
+            vorbis ? SurroundChannelOrders::EOrder::kVorbis : SurroundChannelOrders::EOrder::kWAVE));
 
     CAudioCodecEncodingSettings* encoding =
         (mWriteInfo != nullptr) ? mWriteInfo->getAudioCodecEncodingSettingsForID(track->getCodecTypeID())

@@ -428,6 +428,8 @@ TEST_F(ProcessorReplaceExisting, ANewOutputTakesTheOldOnesPlaceWholeWithItsMode)
         {"Ogg FLAC", kOggFileType, 'FLAC', "flac", 0640, 0640},
         {"AU", kAUFileType, CAudioTrackMediaInfo::kCodecTypeIntegerPCM, "pcm_s16be", 0640, 0640},
         {"Sound Designer II", kSD2FileType, CAudioTrackMediaInfo::kCodecTypeIntegerPCM, nullptr, 0640, 0640},
+        {"Sound Designer II where there was none", kSD2FileType, CAudioTrackMediaInfo::kCodecTypeIntegerPCM,
+         nullptr, 0, 0},
         // Replacing a locked file was agreed to: the new one is not locked.
         {"WAVE over a locked file", 'WAVE', CAudioTrackMediaInfo::kCodecTypeIntegerPCM, "pcm_s16le", 0440,
          0640},
@@ -463,6 +465,8 @@ TEST_F(ProcessorReplaceExisting, ANewOutputTakesTheOldOnesPlaceWholeWithItsMode)
             // The data fork holds the samples alone; the resource fork beside it says what they are.
             EXPECT_EQ(std::filesystem::file_size(path), 44100u * 2 * 2);
             EXPECT_TRUE(std::filesystem::exists(out("._" + name)));
+            // Whoever may read the samples may read what they are.
+            EXPECT_EQ(modeOf(out("._" + name)), modeOf(path));
         }
         // The name that reached the listener is the output's.
         EXPECT_EQ(mListener.countOf(kProcessorItemWrittenEventKind), 1);

@@ -13,7 +13,9 @@
 #include "jobs/importer/CMediaAssetImporter.h"
 #include "media/codecs/CAudioCodecEncodingSettings.h"
 #include "media/files/CMediaFileRegistry.h"
+#include "media/ogg/COggMediaFile.h"
 #include "media/split/SplitChannelSuffixes.h"
+#include "media/vorbis/CVorbisAudioCodec.h"
 #include "media/wave/WAVEFormatChunk.h"
 
 #include <algorithm>
@@ -634,6 +636,38 @@ TEST_F(ProcessorSurroundSplitJoin, AConversionKeepingTheLayoutKeepsTheMask)
             EXPECT_EQ(written.second, tagAndMask[s].second);
         }
         EXPECT_EQ(speakersHeard(output, UInt32(kSources[s].mSpeakers.size())), kSources[s].mSpeakers);
+    }
+}
+
+// Vorbis takes surround channels in an order of its own (L C R, the surrounds, LFE last), which its decoders
+// put back into WAVE's: every speaker of a 5.1 or a 7.1 converted to Ogg Vorbis "Unchanged" is heard in its
+// own channel of ffmpeg's decode. A file without a mask is read in WAVE's order for its count, and goes into
+// Vorbis' order as a 5.1 or 7.1 with that mask does: kept as it was, its back right surround would land on
+// Vorbis' LFE, whose encoder keeps only the low band of it.
+TEST_F(ProcessorSurroundSplitJoin, SurroundsKeepTheirSpeakersInVorbisOrder)
+{
+    std::vector<const SSource*> sources;
+    for (const SSource& source : kSources) {
+        auto has = [&](const char* speaker) {
+            return std::find(source.mSpeakers.begin(), source.mSpeakers.end(), speaker) !=
+                   source.mSpeakers.end();
+        };
+        // Vorbis has no front-centre pair and no back centre beside a back pair.
+        if (!has("Lc") && !has("Cs"))
+            sources.push_back(&source);
+    }
+    for (size_t s = 0; s < sources.size(); s++) {
+        makeSource(*sources[s], "source" + std::to_string(s) + ".wav");
+        addIdentifiedAsset("source" + std::to_string(s) + ".wav");
+    }
+    setOutput(kOggFileType, CVorbisAudioCodec::kCodecID);
+    run();
+    EXPECT_EQ(processor().getState(), CMediaAssetProcessor::kStateFinished);
+    for (size_t s = 0; s < sources.size(); s++) {
+        SCOPED_TRACE(sources[s]->mName);
+        EXPECT_EQ(
+            speakersHeard(out("source" + std::to_string(s) + ".ogg"), UInt32(sources[s]->mSpeakers.size())),
+            sources[s]->mSpeakers);
     }
 }
 
