@@ -77,6 +77,9 @@ void CDatabaseWriteSlices::sTimerProc(CEventLoopTimer* timer, void* userData)
     // Stopped, never deleted here: the timer goes with this object, once the thread has ended.
     if (slices->isFinished())
         timer->stop();
+    else if (!slices->mThread.hasRoomForBytes())
+        // The disk is behind: the loop need not come back at once.
+        timer->setNextFireDelay(kWaitForDiskSeconds);
 }
 
 void CDatabaseWriteSlices::finish()
@@ -113,6 +116,10 @@ void CDatabaseWriteSlices::run(Float64 seconds)
             // Made at once: the bytes go out as they come, waiting for the disk to take them.
             handOver();
             mThread.waitForRoomForBytes();
+            if (mThread.hasGivenUp()) {
+                end(kNoError);
+                return;
+            }
             continue;
         }
         if (std::chrono::duration<Float64>(std::chrono::steady_clock::now() - start).count() >= seconds)

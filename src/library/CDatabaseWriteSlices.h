@@ -39,6 +39,8 @@ public:
 
     // The longest a slice works before the loop gets its turn again.
     static constexpr Float64 kSliceSeconds = 0.025;
+    // How long the slices wait while the thread has as many bytes as it may hold.
+    static constexpr Float64 kWaitForDiskSeconds = 0.01;
 
 private:
     // A collection as it was when the write began.
