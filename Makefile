@@ -14,7 +14,8 @@ export CCACHE_SLOPPINESS ?= pch_defines,time_macros,include_file_mtime,include_f
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS ?=
 
-.PHONY: deps fuzz-deps run test build-release build-test build-bench build-fuzz bench fuzz clean format
+.PHONY: deps fuzz-deps run test build-release build-test build-bench build-fuzz build-test-threads test-threads \
+	bench fuzz clean format
 
 deps:
 	@scripts/install-deps
@@ -51,6 +52,17 @@ test: build-test
 	left=$$(cd "$$home" && find . -mindepth 1 | sort); rm -rf "$$home"; \
 	if [ -n "$$left" ]; then echo "The tests wrote in their runner's home folder:" >&2; echo "$$left" >&2; exit 1; fi; \
 	exit $$status
+
+# The tests of the code that runs threads, under ThreadSanitizer: a tree of its own (it can't be combined with
+# AddressSanitizer), holding only the executables scripts/run-thread-tests runs. Not part of `make test`.
+THREAD_TEST_TARGETS := toolbox_tests library_tests processing_tests jobs_tests
+build-test-threads: deps
+	@cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRINDLEWOOD_SANITIZE_THREAD=ON \
+		-DBRINDLEWOOD_TESTS=ON $(LAUNCHER) >/dev/null
+	@cmake --build build/tsan -j $(JOBS) --target $(THREAD_TEST_TARGETS)
+
+test-threads: build-test-threads
+	@scripts/run-thread-tests build/tsan
 
 # The fuzz targets need the whole project built by clang with libFuzzer's coverage: a tree of its own.
 build-fuzz: fuzz-deps

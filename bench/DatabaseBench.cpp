@@ -15,11 +15,13 @@
 // ours over plistlib's (at most 1 is the aim). Memory does not change with the machine's load, so this one
 // run is enough.
 #include "app/SplashScreenWindowController.h"
+#include "framework/CEventLoopTimer.h"
 #include "library/CDatabase.h"
 #include "library/CMediaAssetLibrary.h"
 #include "library/CMediaAssetSet.h"
 #include "library/CMetadataItem.h"
 #include "library/CMetadataRegistry.h"
+#include "platform/MainLoop.h"
 #include "toolbox/CFile.h"
 #include "toolbox/CLogFile.h"
 
@@ -31,6 +33,7 @@
 
 #include <QApplication>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -151,6 +154,53 @@ void BM_DatabaseSave(benchmark::State& state)
         std::fprintf(stderr, "database_bench: the plistlib peer did not run; no ours/peer counter\n");
 }
 BENCHMARK(BM_DatabaseSave)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// The save as the window makes it: started, then the main loop runs until the write has ended. A timer of
+// the loop firing every millisecond finds the longest stretch the main thread spent away from the loop
+// (from the save's start on), which is how long the window could not paint: at most 100 ms is the aim.
+struct SLoopGaps
+{
+    std::chrono::steady_clock::time_point mLast;
+    double mLongest = 0;
+
+    void tick()
+    {
+        auto now = std::chrono::steady_clock::now();
+        mLongest = std::max(mLongest, std::chrono::duration<double>(now - mLast).count());
+        mLast = now;
+    }
+};
+
+void BM_DatabaseSaveMainThreadStretch(benchmark::State& state)
+{
+    sBuildDatabase();
+    double longest = 0;
+    double total = 0;
+    for (auto _ : state) {
+        SLoopGaps gaps;
+        CEventLoopTimer timer(
+            [](CEventLoopTimer*, void* userData) { static_cast<SLoopGaps*>(userData)->tick(); }, &gaps, false,
+            0.001, 0.001);
+        auto start = std::chrono::steady_clock::now();
+        gaps.mLast = start;
+        timer.start();
+        CDatabase::exportDatabaseToFile(sFile());
+        platform::runMainLoopUntil([] { return !CDatabase::isBusy(); }, 120);
+        gaps.tick();
+        timer.stop();
+        total = std::max(total, sSeconds(start));
+        longest = std::max(longest, gaps.mLongest);
+        if (CDatabase::isBusy()) {
+            state.SkipWithError("the save did not end");
+            CDatabase::waitUntilIdle();
+            return;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * sAssetCount());
+    state.counters["longest_stretch_ms"] = longest * 1000;
+    state.counters["slowest_save_ms"] = total * 1000;
+}
+BENCHMARK(BM_DatabaseSaveMainThreadStretch)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // Holds this process (and the processes it starts) to its first allowed processor while it lives.
 class CPinnedToOneProcessor

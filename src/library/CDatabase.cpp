@@ -366,9 +366,23 @@ CString CDatabase::getUniqueMachineID()
     return machineID;
 }
 
+namespace {
+
+// A library, set or asset about to be deleted may be named by the archive of a write in progress: the
+// archive is made whole first.
+void sFinishWriteSlices()
+{
+    if (database::CDatabaseWriteThread* thread = database::sHandler().mWriteThread)
+        thread->finishSlices();
+}
+
+} // namespace
+
 void CDatabase::sendMediaAssetLibraryEvent(OSType kind, CMediaAssetLibrary* library)
 {
     AssertMainThread();
+    if (kind == kMediaAssetLibraryRemovedEventKind)
+        sFinishWriteSlices();
     CEvent event(kEventClassCustom, kind);
     event.setObjectParameter(kMediaAssetLibraryParameter, library);
     CEventRegistry::sendEvent(event);
@@ -377,6 +391,8 @@ void CDatabase::sendMediaAssetLibraryEvent(OSType kind, CMediaAssetLibrary* libr
 void CDatabase::sendMediaAssetSetEvent(OSType kind, CMediaAssetSet* set)
 {
     AssertMainThread();
+    if (kind == kMediaAssetSetRemovedEventKind)
+        sFinishWriteSlices();
     CEvent event(kEventClassCustom, kind);
     event.setObjectParameter(kMediaAssetSetParameter, set);
     CEventRegistry::sendEvent(event);
@@ -387,6 +403,7 @@ void CDatabase::sendMediaAssetsRemoved(const CMediaAssetArray& assets)
     AssertMainThread();
     if (assets.isEmpty())
         return;
+    sFinishWriteSlices();
     CEvent event(kEventClassCustom, kMediaAssetsRemovedEventKind);
     event.setObjectParameter(kMediaAssetArrayEventParameter, &assets);
     CEventRegistry::sendEvent(event);

@@ -274,6 +274,8 @@ void CDatabaseStaticClass::finishRead(CDatabaseReadThread* thread)
 
 void CDatabaseStaticClass::finishWrite(CDatabaseWriteThread* thread)
 {
+    // The thread ends once it has the archive's last bytes: what the slices have left is made now.
+    thread->finishSlices();
     thread->stop();
     mWriteThread = nullptr;
     SDatabaseState& state = sState();

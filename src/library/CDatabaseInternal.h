@@ -13,7 +13,11 @@
 #include "toolbox/CFile.h"
 #include "toolbox/CLogFile.h"
 
+#include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace database {
@@ -190,21 +194,16 @@ private:
     SReadResult mResult;
 };
 
+class CDatabaseWriteSlices;
+
+// The write: the archive is made on the main thread (CDatabaseWriteSlices), and this thread puts the bytes
+// it is handed into a new file beside the target, which replaces the target once whole and on the disk.
+// The thread touches nothing of the database, only the bytes, the files and its own results.
 class CDatabaseWriteThread : public CThreadX
 {
 public:
-    CDatabaseWriteThread(const CFileX& file, bool isLocal, const CString& machineID)
-        : CThreadX(CString("Database Write"), kFlagsNone), mSerial(sNextThreadSerial()), mFile(file),
-          mIsLocal(isLocal), mKeepUnreadableFile(isLocal && !sState().mUnreadableLocalPath.empty() &&
-                                                 (sState().mUnreadableLocalPath == sPathOf(file))),
-          mMachineID(machineID)
-    {
-        for (UInt32 i = 0; i < sState().mLibraries.getCount(); i++)
-            mStartCounts.push_back({sState().mLibraries[i], sState().mLibraries[i]->getModificationCount()});
-        for (UInt32 i = 0; i < sState().mSets.getCount(); i++)
-            mStartCounts.push_back({sState().mSets[i], sState().mSets[i]->getModificationCount()});
-    }
-    ~CDatabaseWriteThread() override { stop(); }
+    CDatabaseWriteThread(const CFileX& file, bool isLocal, const CString& machineID);
+    ~CDatabaseWriteThread() override;
 
     void doWork() override;
 
@@ -227,6 +226,23 @@ public:
         return false;
     }
 
+    // Main thread: starts making the archive, once the thread runs.
+    void startSlices();
+    // Main thread: makes what is left of the archive at once, so that nothing it names is needed
+    // afterwards (before the end is waited for, and before anything of the database is deleted).
+    void finishSlices();
+
+    // The hand-over, from the main thread: the archive's bytes in order, then their end (with the error
+    // that ended them early, if any). The most bytes waiting at once are kMostWaitingBytes: with more the
+    // main thread makes no more until the disk has taken some.
+    static constexpr size_t kMostWaitingBytes = size_t(32) << 20;
+    void handOverBytes(std::vector<UInt8>&& bytes);
+    void endBytes(ResultCode error);
+    bool hasRoomForBytes() const;
+    void waitForRoomForBytes();
+    // Whether the thread stopped taking bytes (the file could not be made or written).
+    bool hasGivenUp() const { return mGivenUp.load(std::memory_order_acquire); }
+
 private:
     struct SStartCount
     {
@@ -234,28 +250,38 @@ private:
         UInt64 mModificationCount;
     };
 
-    bool write(const CFile& file);
+    // Writes the handed bytes into the file; false, with mError set, when that failed or the archive could
+    // not be made.
+    bool writeBytes(const CFile& file);
     // Keeps the unreadable target under the next free ".damaged" name, and tells where; false when it
     // could not be kept (the save then stops).
     bool keepUnreadableFileAside(const std::string& targetPath);
-    void progress(const CString& status, Float32 fraction)
-    {
-        sPostProgress(kDatabaseWriteProgressEventKind, status, fraction);
-    }
+    void giveUp();
 
     const UInt64 mSerial;
     CFileX mFile;
     bool mIsLocal;
     // The target is a local file that could not be read: it is kept beside the new one, never lost.
     bool mKeepUnreadableFile;
-    CString mMachineID;
     bool mSucceeded = false;
     // Written by the thread, read on the main thread only after it has ended.
     ResultCode mError = kNoError;
+    // The numbers of top-level libraries and sets, and each one's modification count, when the write
+    // began; taken on the main thread.
     UInt32 mLibraryCount = 0;
     UInt32 mSetCount = 0;
-    // Each library's and set's modification count when the write began, taken on the main thread.
     std::vector<SStartCount> mStartCounts;
+    // Main thread only.
+    std::unique_ptr<CDatabaseWriteSlices> mSlices;
+
+    // The hand-over, under mMutex.
+    mutable std::mutex mMutex;
+    std::condition_variable mChanged;
+    std::deque<std::vector<UInt8>> mWaitingBytes;
+    size_t mWaitingByteCount = 0;
+    bool mBytesEnded = false;
+    ResultCode mBytesError = kNoError;
+    std::atomic<bool> mGivenUp{false};
 };
 
 } // namespace database

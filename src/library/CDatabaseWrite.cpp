@@ -1,13 +1,15 @@
 // Writing database files on the write thread: whole files beside the target, renamed over it.
-#include "framework/SDictionaryStorage.h"
 #include "library/CDatabase.h"
 #include "library/CDatabaseInternal.h"
 #include "library/CDatabaseUI.h"
+#include "library/CDatabaseWriteSlices.h"
 #include "library/MediaAssetAnalyzerHooks.h"
 #include "platform/FileReplacement.h"
 #include "toolbox/Assertion.h"
+#include "toolbox/CFileWriter.h"
 #include "toolbox/CLogFile.h"
 #include "toolbox/ResultCodes.h"
+#include <chrono>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -47,86 +49,136 @@ void sLogSaveFailure(const CString& text, bool told)
         log->logError(text, activity, __FILE__, __func__, __LINE__);
 }
 
-void sCountLibrary(const CMediaAssetLibrary& library, CStoredTreeRead::SCounts& counts)
-{
-    counts.mLibraries++;
-    counts.mAssets += library.getNumMediaAssets();
-    for (UInt32 i = 0; i < library.getNumChildren(); i++)
-        sCountLibrary(*library.getChildAtIndex(i), counts);
-}
-
-void sCountSet(const CMediaAssetSet& set, CStoredTreeRead::SCounts& counts)
-{
-    counts.mSets++;
-    counts.mSetMemberships += set.getNumMediaAssets();
-    for (UInt32 i = 0; i < set.getNumChildren(); i++)
-        sCountSet(*set.getChildAtIndex(i), counts);
-}
-
 } // namespace
 
 namespace database {
 
-bool CDatabaseWriteThread::write(const CFile& file)
+CDatabaseWriteThread::CDatabaseWriteThread(const CFileX& file, bool isLocal, const CString& machineID)
+    : CThreadX(CString("Database Write"), kFlagsNone), mSerial(sNextThreadSerial()), mFile(file),
+      mIsLocal(isLocal), mKeepUnreadableFile(isLocal && !sState().mUnreadableLocalPath.empty() &&
+                                             (sState().mUnreadableLocalPath == sPathOf(file)))
 {
     const SDatabaseState& state = sState();
-    CArchive archive(file, 0, 3);
-    progress(CString("Opening archive..."), 0.05f);
-    ResultCode result = archive.openWriteArchive();
+    mLibraryCount = state.mLibraries.getCount();
+    mSetCount = state.mSets.getCount();
+    for (UInt32 i = 0; i < mLibraryCount; i++)
+        mStartCounts.push_back({state.mLibraries[i], state.mLibraries[i]->getModificationCount()});
+    for (UInt32 i = 0; i < mSetCount; i++)
+        mStartCounts.push_back({state.mSets[i], state.mSets[i]->getModificationCount()});
+    mSlices = std::make_unique<CDatabaseWriteSlices>(*this, machineID);
+}
+
+CDatabaseWriteThread::~CDatabaseWriteThread()
+{
+    // A thread still waiting for bytes that will not come gives up, and leaves no file.
+    stop();
+}
+
+void CDatabaseWriteThread::startSlices()
+{
+    mSlices->start();
+}
+
+void CDatabaseWriteThread::finishSlices()
+{
+    mSlices->finish();
+}
+
+void CDatabaseWriteThread::handOverBytes(std::vector<UInt8>&& bytes)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (mGivenUp.load(std::memory_order_relaxed))
+        return;
+    mWaitingByteCount += bytes.size();
+    mWaitingBytes.push_back(std::move(bytes));
+    mChanged.notify_all();
+}
+
+void CDatabaseWriteThread::endBytes(ResultCode error)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    mBytesEnded = true;
+    mBytesError = error;
+    mChanged.notify_all();
+}
+
+bool CDatabaseWriteThread::hasRoomForBytes() const
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return (mWaitingByteCount < kMostWaitingBytes) || mGivenUp.load(std::memory_order_relaxed);
+}
+
+void CDatabaseWriteThread::waitForRoomForBytes()
+{
+    std::unique_lock<std::mutex> lock(mMutex);
+    mChanged.wait(lock, [this] {
+        return (mWaitingByteCount < kMostWaitingBytes) || mGivenUp.load(std::memory_order_relaxed);
+    });
+}
+
+void CDatabaseWriteThread::giveUp()
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    mGivenUp.store(true, std::memory_order_release);
+    mWaitingBytes.clear();
+    mWaitingByteCount = 0;
+    mChanged.notify_all();
+}
+
+bool CDatabaseWriteThread::writeBytes(const CFile& file)
+{
+    CFileWriter writer(file);
+    ResultCode result = writer.open(false, true, false);
     if (result != kNoError) {
         LogErrorCode(result, CString("opening archive"));
         mError = result;
+        giveUp();
         return false;
     }
-    std::unique_ptr<SDictionaryStorage, void (*)(SDictionaryStorage*)> storage(
-        SDictionaryStorage::createForWriteArchive(&archive), [](SDictionaryStorage* s) { s->dispose(); });
-    CDictionaryX& root = archive.getRootDictionary();
-
-    progress(CString("Storing machine ID..."), 0.1f);
-    root.setString(sMachineIDKey, mMachineID);
-
-    // Each list is stored as one array (none when it is empty), its progress running from start over span.
-    auto storeArray = [&](const CString& key, const auto& list, UInt32 count, const CString& text,
-                          Float32 start, Float32 span) {
-        if (count == 0)
-            return;
-        CArrayX array = archive.newArray();
-        for (UInt32 i = 0; i < count; i++) {
-            progress(text, start + Float32(i) * span / Float32(count));
-            array += list[i]->writeToDictionary(*storage);
+    for (;;) {
+        std::vector<UInt8> bytes;
+        {
+            std::unique_lock<std::mutex> lock(mMutex);
+            // Stop is asked for while bytes are still to come only when the write is abandoned (the
+            // database goes away): the end of the bytes is always waited for otherwise.
+            while (mWaitingBytes.empty() && !mBytesEnded && !shouldStop())
+                mChanged.wait_for(lock, std::chrono::milliseconds(10));
+            if (mWaitingBytes.empty()) {
+                if (!mBytesEnded) {
+                    lock.unlock();
+                    mError = kParamError;
+                    giveUp();
+                    (void)writer.close();
+                    return false;
+                }
+                break;
+            }
+            bytes = std::move(mWaitingBytes.front());
+            mWaitingBytes.pop_front();
+            mWaitingByteCount -= bytes.size();
+            mChanged.notify_all();
         }
-        root.setArray(key, array);
-    };
-
-    storeArray(sSourcesKey, state.mSources, state.mSources.getCount(), CString("Storing database sources..."),
-               0.1f, 0.2f);
-
-    sLogTimed(CString("Storing libraries... "));
-    storeArray(sObjectLibrariesKey, state.mLibraries, mLibraryCount, CString("Storing libraries..."), 0.333f,
-               0.333f);
-
-    sLogTimed(CString("Storing sets... "));
-    storeArray(sObjectSetsKey, state.mSets, mSetCount, CString("Storing sets..."), 0.667f, 0.333f);
-
-    // What was stored, counted the way a read counts what it makes: a later read that made less knows it
-    // did not read the whole file.
-    CStoredTreeRead::SCounts counts;
-    for (UInt32 i = 0; i < mLibraryCount; i++)
-        sCountLibrary(*state.mLibraries[i], counts);
-    for (UInt32 i = 0; i < mSetCount; i++)
-        sCountSet(*state.mSets[i], counts);
-    root.setUInt64(sAssetCountKey, counts.mAssets);
-    root.setUInt64(sLibraryCountKey, counts.mLibraries);
-    root.setUInt64(sSetCountKey, counts.mSets);
-    root.setUInt64(sSetMembershipCountKey, counts.mSetMemberships);
-
-    result = archive.closeWriteArchive();
+        result = writer.write(bytes.data(), bytes.size());
+        if (result != kNoError) {
+            LogErrorCode(result, CString("writing archive"));
+            mError = result;
+            giveUp();
+            (void)writer.close();
+            return false;
+        }
+    }
+    result = writer.close();
     if (result != kNoError) {
         LogErrorCode(result, CString("closing archive"));
         mError = result;
         return false;
     }
-    sLogTimed(CString("Done "));
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (mBytesError != kNoError) {
+        // The archive could not be made whole; the main thread has said why in the log.
+        mError = mBytesError;
+        return false;
+    }
     return true;
 }
 
@@ -151,13 +203,6 @@ bool CDatabaseWriteThread::keepUnreadableFileAside(const std::string& targetPath
 
 void CDatabaseWriteThread::doWork()
 {
-    logMessage(CString("Database - Writing DB to file..."));
-    sLogPathLine(mFile);
-    mLibraryCount = sState().mLibraries.getCount();
-    mSetCount = sState().mSets.getCount();
-
-    progress(CString("Creating archive..."), 0.0f);
-    sLogTimed(CString("Creating archive..."));
     // The archive goes to a new file beside the target, which it replaces only once complete and on the disk.
     std::string targetPath = sPathOf(mFile);
     std::string temporaryPath;
@@ -173,9 +218,10 @@ void CDatabaseWriteThread::doWork()
         mError = makePOSIXResultCode(error);
         LogErrorCode(mError, CString("creating temporary file"));
         sFileOf(mFile).logPath(CString("    "));
+        giveUp();
     } else {
         CFile temporaryFile{CFilesystemPath(CString(temporaryPath))};
-        if (!write(temporaryFile))
+        if (!writeBytes(temporaryFile))
             platform::removeTemporaryFile(temporaryPath);
         else if (!sIsCompleteArchive(temporaryFile)) {
             mError = kParamError;
@@ -225,6 +271,8 @@ void CDatabase::startWrite(const CFileX& file, bool isLocal)
     if (thread->start() != kNoError)
         sPostEnded(kDatabaseWriteEndedEventKind, kDatabaseWriteSavedParameter, false,
                    kDatabaseWriteThreadParameter, thread->getSerial());
+    else
+        thread->startSlices();
     sSend(kDatabaseWriteStartedEventKind);
 }
 

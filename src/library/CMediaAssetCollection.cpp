@@ -135,17 +135,50 @@ void CMediaAssetCollection::removeAllValues()
 
 CDictionaryX CMediaAssetCollection::writeToDictionary(const SDictionaryStorage& storage) const
 {
-    CDictionaryX dictionary = CMetadataObject::writeToDictionary(storage);
+    CDictionaryX dictionary = writeEntriesBeforeMediaAssets(storage);
     const CMediaAssetArray& assets = mRecord->mMediaAssets;
-    if (assets.isEmpty())
-        return dictionary;
-    CArrayX array = storage.newArray();
-    for (UInt32 i = 0; i < assets.getCount(); i++)
-        array += mRecord->mOwnsMediaAssets ? assets[i]->writeToDictionary(storage)
-                                           : assets[i]->newReferenceDictionary(storage);
-    dictionary.setArray(mMediaAssetsKey, array);
+    if (!assets.isEmpty()) {
+        CArrayX array = storage.newArray();
+        for (UInt32 i = 0; i < assets.getCount(); i++)
+            array += writeMediaAssetEntry(*assets[i], storage);
+        dictionary.setArray(mMediaAssetsKey, array);
+    }
+    writeEntriesAfterMediaAssets(dictionary, storage);
+    if (UInt32 count = getNumChildCollections()) {
+        CArrayX children = storage.newArray();
+        for (UInt32 i = 0; i < count; i++)
+            children += getChildCollectionAtIndex(i)->writeToDictionary(storage);
+        dictionary.setArray(getChildCollectionsKey(), children);
+    }
+    writeEntriesAfterChildren(dictionary, storage);
     return dictionary;
 }
+
+CDictionaryX CMediaAssetCollection::writeEntriesBeforeMediaAssets(const SDictionaryStorage& storage) const
+{
+    return CMetadataObject::writeToDictionary(storage);
+}
+
+CDictionaryX CMediaAssetCollection::writeMediaAssetEntry(const CMediaAsset& asset,
+                                                         const SDictionaryStorage& storage) const
+{
+    return mRecord->mOwnsMediaAssets ? asset.writeToDictionary(storage)
+                                     : asset.newReferenceDictionary(storage);
+}
+
+void CMediaAssetCollection::writeEntriesAfterMediaAssets(CDictionaryX&, const SDictionaryStorage&) const {}
+
+const CMediaAssetCollection* CMediaAssetCollection::getChildCollectionAtIndex(UInt32) const
+{
+    return nullptr;
+}
+
+const CString& CMediaAssetCollection::getChildCollectionsKey() const
+{
+    return CString::mEmpty;
+}
+
+void CMediaAssetCollection::writeEntriesAfterChildren(CDictionaryX&, const SDictionaryStorage&) const {}
 
 bool CMediaAssetCollection::isModified() const
 {

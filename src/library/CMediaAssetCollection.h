@@ -50,8 +50,22 @@ public:
     void removeAllValues() override;
 
     // The values, then "mediaAssets" when there are assets: full asset dictionaries when owning, else
-    // reference records, all made in the storage so that they stream into an archive being written.
+    // reference records, all made in the storage so that they stream into an archive being written. Then
+    // what the kind of collection adds (writeEntriesAfterMediaAssets), the children's dictionaries under
+    // getChildCollectionsKey when there are children, and writeEntriesAfterChildren.
     CDictionaryX writeToDictionary(const SDictionaryStorage& storage) const override;
+
+    // The pieces of writeToDictionary, in its order, for a writer that spreads a large tree over several
+    // slices of work: the values alone; one entry of "mediaAssets" for an asset of the collection; what
+    // follows the assets; the child collections and the key of their array; what follows the children.
+    CDictionaryX writeEntriesBeforeMediaAssets(const SDictionaryStorage& storage) const;
+    CDictionaryX writeMediaAssetEntry(const CMediaAsset& asset, const SDictionaryStorage& storage) const;
+    virtual void writeEntriesAfterMediaAssets(CDictionaryX& dictionary,
+                                              const SDictionaryStorage& storage) const;
+    virtual UInt32 getNumChildCollections() const { return 0; }
+    virtual const CMediaAssetCollection* getChildCollectionAtIndex(UInt32 index) const;
+    virtual const CString& getChildCollectionsKey() const;
+    virtual void writeEntriesAfterChildren(CDictionaryX& dictionary, const SDictionaryStorage& storage) const;
 
     virtual bool isModified() const;
     // Libraries and sets pass a mark on to their parent and a clearing on to their children.

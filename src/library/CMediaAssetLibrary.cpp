@@ -169,9 +169,9 @@ void CMediaAssetLibrary::setModified(bool modified)
                                       [](CMediaAssetLibrary* node) -> SRecord& { return *node->mRecord; });
 }
 
-CDictionaryX CMediaAssetLibrary::writeToDictionary(const SDictionaryStorage& storage) const
+void CMediaAssetLibrary::writeEntriesAfterMediaAssets(CDictionaryX& dictionary,
+                                                      const SDictionaryStorage&) const
 {
-    CDictionaryX dictionary = CMediaAssetCollection::writeToDictionary(storage);
     dictionary.setString(mNameKey, mRecord->mName);
     const CFolderX& location = mRecord->mLocation;
     dictionary.setString(mFolderNameKey, sFolderName(location));
@@ -181,13 +181,6 @@ CDictionaryX CMediaAssetLibrary::writeToDictionary(const SDictionaryStorage& sto
                            sExists(location) ? location.getURL().getFilesystemBookmarkData() : CData());
         dictionary.setString(mLocationPathKey, location.getURL().isEmpty() ? CString() : location.getPath());
     }
-    if (!mRecord->mChildren.isEmpty()) {
-        CArrayX children = storage.newArray();
-        for (UInt32 i = 0; i < mRecord->mChildren.getCount(); i++)
-            children += mRecord->mChildren[i]->writeToDictionary(storage);
-        dictionary.setArray(mChildLibrariesKey, children);
-    }
-    return dictionary;
 }
 
 CMediaAssetLibrary* CMediaAssetLibrary::newChildMediaAssetLibrary(const CDictionaryX& dictionary,

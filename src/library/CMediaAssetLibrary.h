@@ -37,9 +37,16 @@ public:
     ~CMediaAssetLibrary() override;
 
     void setModified(bool modified) override;
-    // The collection's keys, then "name", "folderName", for a top-level library "locationBookmarkData"
-    // and "locationPath", then "childLibraries" when there are children.
-    CDictionaryX writeToDictionary(const SDictionaryStorage& storage) const override;
+    // Written after the assets: "name", "folderName", for a top-level library "locationBookmarkData" and
+    // "locationPath"; then "childLibraries" when there are children.
+    void writeEntriesAfterMediaAssets(CDictionaryX& dictionary,
+                                      const SDictionaryStorage& storage) const override;
+    UInt32 getNumChildCollections() const override { return getNumChildren(); }
+    const CMediaAssetCollection* getChildCollectionAtIndex(UInt32 index) const override
+    {
+        return getChildAtIndex(index);
+    }
+    const CString& getChildCollectionsKey() const override { return mChildLibrariesKey; }
 
     // A child read from the dictionary, appended; marks this library modified. Null, after a log line,
     // for a "folderName" that can't name a subfolder.

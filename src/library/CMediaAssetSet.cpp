@@ -136,20 +136,17 @@ void CMediaAssetSet::setModified(bool modified)
                                       [](CMediaAssetSet* node) -> SRecord& { return *node->mRecord; });
 }
 
-CDictionaryX CMediaAssetSet::writeToDictionary(const SDictionaryStorage& storage) const
+void CMediaAssetSet::writeEntriesAfterMediaAssets(CDictionaryX& dictionary, const SDictionaryStorage&) const
 {
-    CDictionaryX dictionary = CMediaAssetCollection::writeToDictionary(storage);
     dictionary.setString(mUniqueIDKey, mRecord->mUniqueID);
     dictionary.setString(mNameKey, mRecord->mName);
-    if (!mRecord->mChildren.isEmpty()) {
-        CArrayX children = storage.newArray();
-        for (UInt32 i = 0; i < mRecord->mChildren.getCount(); i++)
-            children += mRecord->mChildren[i]->writeToDictionary(storage);
-        dictionary.setArray(mChildSetsKey, children);
-    }
+}
+
+void CMediaAssetSet::writeEntriesAfterChildren(CDictionaryX& dictionary,
+                                               const SDictionaryStorage& storage) const
+{
     if (mRecord->mSmartItemSet)
         dictionary.setDictionary(mSmartItemSetKey, mRecord->mSmartItemSet->writeToDictionary(storage));
-    return dictionary;
 }
 
 const CString& CMediaAssetSet::getUniqueID() const

@@ -35,9 +35,18 @@ public:
     ~CMediaAssetSet() override;
 
     void setModified(bool modified) override;
-    // The collection's keys (reference records), then "uniqueID", "name", "childSets" when there are
-    // children and "smartItemSet" for a smart set.
-    CDictionaryX writeToDictionary(const SDictionaryStorage& storage) const override;
+    // Written after the assets (reference records): "uniqueID", "name"; then "childSets" when there are
+    // children, and after them "smartItemSet" for a smart set.
+    void writeEntriesAfterMediaAssets(CDictionaryX& dictionary,
+                                      const SDictionaryStorage& storage) const override;
+    UInt32 getNumChildCollections() const override { return getNumChildren(); }
+    const CMediaAssetCollection* getChildCollectionAtIndex(UInt32 index) const override
+    {
+        return getChildAtIndex(index);
+    }
+    const CString& getChildCollectionsKey() const override { return mChildSetsKey; }
+    void writeEntriesAfterChildren(CDictionaryX& dictionary,
+                                   const SDictionaryStorage& storage) const override;
 
     const CString& getUniqueID() const;
     const CString& getName() const;

@@ -8,6 +8,7 @@
 #include <QTimerEvent>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -198,16 +199,19 @@ bool performOnMainThreadAndWait(void* (*proc)(void*), void* userData, void*& res
     if (application == nullptr)
         return false;
     void* value = nullptr;
-    bool hasRun = false;
+    // Qt wakes this thread through a semaphore of its own, out of ThreadSanitizer's sight: the flag's release
+    // and acquire say to it as well that the procedure's result, and all it wrote, are there to be read.
+    std::atomic<bool> hasRun{false};
     QMetaObject::invokeMethod(
         application,
         [&] {
             value = proc(userData);
-            hasRun = true;
+            hasRun.store(true, std::memory_order_release);
         },
         Qt::BlockingQueuedConnection);
+    bool ran = hasRun.load(std::memory_order_acquire);
     result = value;
-    return hasRun;
+    return ran;
 }
 
 bool runMainLoopUntil(const std::function<bool()>& isDone, double timeoutSeconds)
