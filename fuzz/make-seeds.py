@@ -34,6 +34,17 @@ def tool_folder(folder):
     return run, read
 
 
+def set_ogg_page_checksum(page):
+    """Gives a changed Ogg page (a bytearray) its checksum anew."""
+    page[22:26] = b"\0\0\0\0"
+    crc = 0
+    for byte in page:
+        crc ^= byte << 24
+        for _ in range(8):
+            crc = ((crc << 1) ^ 0x04C11DB7) & 0xFFFFFFFF if crc & 0x80000000 else (crc << 1) & 0xFFFFFFFF
+    page[22:26] = struct.pack("<I", crc)
+
+
 def bplist(value):
     return plistlib.dumps(value, fmt=plistlib.FMT_BINARY, sort_keys=False)
 
@@ -1507,14 +1518,6 @@ def make_flac_comments():
 
     # In Ogg each header block is a packet on a page of its own, the comment block the second page's; a
     # changed page gets its checksum anew.
-    def ogg_crc(data):
-        crc = 0
-        for byte in data:
-            crc ^= byte << 24
-            for _ in range(8):
-                crc = ((crc << 1) ^ 0x04C11DB7) & 0xFFFFFFFF if crc & 0x80000000 else (crc << 1) & 0xFFFFFFFF
-        return crc
-
     def ogg_pages(data):
         pages, at = [], 0
         while at + 27 <= len(data) and data[at:at + 4] == b"OggS":
@@ -1526,8 +1529,7 @@ def make_flac_comments():
 
     def ogg_join(pages):
         for page in pages:
-            page[22:26] = b"\0\0\0\0"
-            page[22:26] = struct.pack("<I", ogg_crc(page))
+            set_ogg_page_checksum(page)
         return b"".join(bytes(page) for page in pages)
 
     def ogg_patched(data, patch):
@@ -1678,13 +1680,7 @@ def make_flac_header_lies():
     first = bytearray(ogg[:27 + ogg[26] + ogg[27]])
     streaminfo = 27 + ogg[26] + 13 + 4
     first[streaminfo:streaminfo + 4] = b"\xff" * 4
-    first[22:26] = b"\0\0\0\0"
-    crc = 0
-    for byte in first:
-        crc ^= byte << 24
-        for _ in range(8):
-            crc = ((crc << 1) ^ 0x04C11DB7) & 0xFFFFFFFF if crc & 0x80000000 else (crc << 1) & 0xFFFFFFFF
-    first[22:26] = struct.pack("<I", crc)
+    set_ogg_page_checksum(first)
     write("flac", "ogg-block-sizes-65535-seek-positions.bin",
           b"\x03" + struct.pack(">I", 4000) + bytes(first) + ogg[len(first):] + picks)
 
@@ -1755,15 +1751,6 @@ def make_flac_header_strays():
         lie[8:12] = sizes
         write("flac", "block-sizes-%s-seek-positions.bin" % name, seek + bytes(lie) + picks)
 
-    def checksum(page):
-        page[22:26] = b"\0\0\0\0"
-        crc = 0
-        for byte in page:
-            crc ^= byte << 24
-            for _ in range(8):
-                crc = ((crc << 1) ^ 0x04C11DB7) & 0xFFFFFFFF if crc & 0x80000000 else (crc << 1) & 0xFFFFFFFF
-        page[22:26] = struct.pack("<I", crc)
-
     # The first page on which a frame begins, its checksum broken.
     lost, at = bytearray(ogg), 0
     while at < len(lost):
@@ -1777,7 +1764,7 @@ def make_flac_header_strays():
     first = bytearray(lost[:27 + lost[26] + lost[27]])
     streaminfo = 27 + lost[26] + 13 + 4
     first[streaminfo:streaminfo + 4] = b"\xff" * 4
-    checksum(first)
+    set_ogg_page_checksum(first)
     write("flac", "ogg-first-audio-page-checksum-block-sizes-65535-seek-positions.bin",
           b"\x03" + seek[1:] + bytes(first) + bytes(lost[len(first):]) + picks)
 
