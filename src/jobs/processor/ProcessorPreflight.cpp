@@ -282,8 +282,9 @@ bool CMediaAssetProcessorInternals::adaptOutputFormat(CMediaAssetProcessorAsset&
                         (codecID == CAudioTrackMediaInfo::kCodecTypeFloatPCM);
     const bool vorbis = codecID == CVorbisAudioCodec::kCodecID;
     // A 6- or 8-channel file without a mask is read in WAVE's order for its count; left as a plain count, its
-    // channels would go into Vorbis as they stand and its last surround onto Vorbis' LFE.
-    if (!chosen && vorbis)
+    // channels would go into Vorbis as they stand and its last surround onto Vorbis' LFE, and into Apple
+    // Lossless's layout of 8 with its side pair on the front-centre pair.
+    if (!chosen && (vorbis || (codecID == platform::kAudioFormatAppleLossless)))
         track->setChannelMap(SurroundChannelOrders::getLayoutOfSource(track->getChannelMap()));
     if (!chosen || !uncompressed)
         track->setChannelMap(SurroundChannelOrders::getLayoutInOrder(
