@@ -271,13 +271,19 @@ bool CMediaAssetProcessorInternals::adaptOutputFormat(CMediaAssetProcessorAsset&
     // Surround channels go in the order the output takes them: Vorbis has its own, every other encoder
     // and WAVE take WAVE's. A layout the user chose for uncompressed audio is kept as chosen; the chain
     // reorders the source's channels into the output's.
+    UInt32 codecID = track->getCodecTypeID();
     bool chosen = track->getChannelMap() != 0;
+    // Apple Lossless offers plain counts only: the source's own count is its channels as they are, whose
+    // speakers the encoder must place in its layout of that count, or refuse.
+    const UInt32 sourceChannels = asset->getAudioChannels(0);
+    if (chosen && (codecID == platform::kAudioFormatAppleLossless) && (sourceChannels > 2) &&
+        (track->getChannelMap() == sourceChannels))
+        chosen = false;
     if (!chosen) {
         track->setChannelMap(asset->getAudioChannelMap(0));
         // The speakers of a map that names none go with it, for the writer to name them again.
         track->setChannelMask(asset->getAudioChannelMask(0));
     }
-    UInt32 codecID = track->getCodecTypeID();
     bool uncompressed = (codecID == CAudioTrackMediaInfo::kCodecTypeIntegerPCM) ||
                         (codecID == CAudioTrackMediaInfo::kCodecTypeFloatPCM);
     const bool vorbis = codecID == CVorbisAudioCodec::kCodecID;

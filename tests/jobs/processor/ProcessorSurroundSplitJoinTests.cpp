@@ -1226,4 +1226,29 @@ TEST_F(ProcessorSurroundSplitJoin, AppleLosslessHoldsItsCountsLayoutOrRefuses)
                       getWAVEChannelMapOfMask(alacMasks.at(channels), channels, nullptr));
         }
     }
+
+    // The Channels pop-up's count of the source's own channels is its channels as they are: placed or
+    // refused alike.
+    for (const char* name : {"6.1", "7.1", "7.1(wide-side)"}) {
+        SCOPED_TRACE(std::string(name) + " as its count");
+        const SFfmpegLayout& layout =
+            *std::find_if(std::begin(kFfmpegLayouts), std::end(kFfmpegLayouts),
+                          [&](const SFfmpegLayout& l) { return l.mName == std::string(name); });
+        TearDown();
+        SetUp();
+        CLogCapture capture;
+        makeFfmpegSource(layout, false, "counted.wav");
+        addIdentifiedAsset("counted.wav");
+        setOutput(kMP4FileType, 'alac', 16, 0, UInt16(layout.mSpeakers.size()));
+        run();
+        const std::string log = capture.take();
+        auto found = byLayout.find(name);
+        if (found == byLayout.end()) {
+            EXPECT_FALSE(std::filesystem::exists(out("counted.m4a")));
+            EXPECT_EQ(sCount(log, "Output format not supported for counted.wav, Skipping"), 1u) << log;
+        } else {
+            EXPECT_EQ(speakersHeard(out("counted.m4a"), UInt32(layout.mSpeakers.size())),
+                      found->second.mHeard);
+        }
+    }
 }
