@@ -169,6 +169,17 @@ SInt32 completeAudioStreamFormat(SAudioStreamFormat& format)
     return kAudioConverterNoError;
 }
 
+UInt32 getAppleLosslessChannelLayout(UInt32 channels)
+{
+    // The encoder's layouts are the decoder's: one table serves both.
+    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_ALAC);
+    for (const AVChannelLayout* offered = (codec != nullptr) ? codec->ch_layouts : nullptr;
+         (offered != nullptr) && (offered->nb_channels != 0); offered++)
+        if ((UInt32(offered->nb_channels) == channels) && (offered->order == AV_CHANNEL_ORDER_NATIVE))
+            return UInt32(offered->u.mask & 0x3FFFF);
+    return 0;
+}
+
 SInt32 getAvailableEncodeBitRates(OSType formatID, Float64 sampleRate, UInt32 channels,
                                   std::vector<UInt32>& bitRates)
 {

@@ -39,6 +39,12 @@ bool canEncodeAudioFormat(OSType formatID);
 [[nodiscard]] SInt32 getDecodedChannelLayout(OSType formatID, const void* cookie, UInt32 size,
                                              UInt32& channels, UInt32& channelMask);
 
+// The speakers of an Apple Lossless stream of the count, as a WAVE channel mask whose bits in rising order
+// are the order its encoder takes and its decoder gives the channels: the format has one layout per count
+// (5.1 of a back pair for 6, 7.1 of a front-centre pair for 8), which a stream can't change. 0 for a count
+// it has no layout of.
+UInt32 getAppleLosslessChannelLayout(UInt32 channels);
+
 // The frames the decoder of a format makes of a stream's first packet, by a decoder that begins the stream
 // with it (opened with the cookie, as getDecodedChannelLayout opens one), and the rate it makes them at.
 // Not always the frames the container counts for the packet: libavcodec's AAC decoder makes none of a

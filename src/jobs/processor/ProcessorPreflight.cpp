@@ -271,19 +271,26 @@ bool CMediaAssetProcessorInternals::adaptOutputFormat(CMediaAssetProcessorAsset&
     // Surround channels go in the order the output takes them: Vorbis has its own, every other encoder
     // and WAVE take WAVE's. A layout the user chose for uncompressed audio is kept as chosen; the chain
     // reorders the source's channels into the output's.
+    UInt32 codecID = track->getCodecTypeID();
     bool chosen = track->getChannelMap() != 0;
+    // Apple Lossless offers plain counts only: the source's own count is its channels as they are, whose
+    // speakers the encoder must place in its layout of that count, or refuse.
+    const UInt32 sourceChannels = asset->getAudioChannels(0);
+    if (chosen && (codecID == platform::kAudioFormatAppleLossless) && (sourceChannels > 2) &&
+        (track->getChannelMap() == sourceChannels))
+        chosen = false;
     if (!chosen) {
         track->setChannelMap(asset->getAudioChannelMap(0));
         // The speakers of a map that names none go with it, for the writer to name them again.
         track->setChannelMask(asset->getAudioChannelMask(0));
     }
-    UInt32 codecID = track->getCodecTypeID();
     bool uncompressed = (codecID == CAudioTrackMediaInfo::kCodecTypeIntegerPCM) ||
                         (codecID == CAudioTrackMediaInfo::kCodecTypeFloatPCM);
     const bool vorbis = codecID == CVorbisAudioCodec::kCodecID;
     // A 6- or 8-channel file without a mask is read in WAVE's order for its count; left as a plain count, its
-    // channels would go into Vorbis as they stand and its last surround onto Vorbis' LFE.
-    if (!chosen && vorbis)
+    // channels would go into Vorbis as they stand and its last surround onto Vorbis' LFE, and into Apple
+    // Lossless's layout of 8 with its side pair on the front-centre pair.
+    if (!chosen && (vorbis || (codecID == platform::kAudioFormatAppleLossless)))
         track->setChannelMap(SurroundChannelOrders::getLayoutOfSource(track->getChannelMap()));
     if (!chosen || !uncompressed)
         track->setChannelMap(SurroundChannelOrders::getLayoutInOrder(

@@ -1,6 +1,7 @@
 // The encoding half of CCoreAudioAudioCodec: PCM through the converter's encoders into packets written by
 // the encoders of CCoreAudioCodecEncoders.h; and the registration of the encoders.
 #include "media/codecs/AACChannelLayouts.h"
+#include "media/codecs/AppleLosslessChannelLayouts.h"
 #include "media/codecs/CAACAudioCodecEncodingSettings.h"
 #include "media/codecs/CAudioCodecRegistry.h"
 #include "media/codecs/CCoreAudioAudioCodec.h"
@@ -93,6 +94,11 @@ ResultCode CCoreAudioAudioCodecInternals::setUpForEncoding(const CAudioTrackMedi
                                       CAudioTrackMediaInfo::sGetChannelMapName(mFileChannelMap));
         return kParamError;
     }
+    if ((mCodecID == kAudioFormatAppleLossless) && !getAppleLosslessChannelOrder(track, channelOfSpeaker)) {
+        LogErrorCode(kParamError, CString("Apple Lossless has no layout of the speakers ") +
+                                      CAudioTrackMediaInfo::sGetChannelMapName(mFileChannelMap));
+        return kParamError;
+    }
     SInt32 status = CAudioConverter::create(mSourceFormat, mDestinationFormat, mConverter);
     if (status != kAudioConverterNoError) {
         sLogDescription("Source ASBD:", mSourceFormat);
@@ -104,6 +110,13 @@ ResultCode CCoreAudioAudioCodecInternals::setUpForEncoding(const CAudioTrackMedi
         status = mConverter->setOutputChannelLayout(speakers);
         if ((status == kAudioConverterNoError) && !channelOfSpeaker.empty())
             status = mConverter->setChannelMap(channelOfSpeaker.data(), UInt32(channelOfSpeaker.size()));
+        if (status != kAudioConverterNoError) {
+            LogErrorCode(makeOSStatusResultCode(status), CString("setting the speakers of the channels"));
+            return makeOSStatusResultCode(status);
+        }
+    }
+    if ((mCodecID == kAudioFormatAppleLossless) && !channelOfSpeaker.empty()) {
+        status = mConverter->setChannelMap(channelOfSpeaker.data(), UInt32(channelOfSpeaker.size()));
         if (status != kAudioConverterNoError) {
             LogErrorCode(makeOSStatusResultCode(status), CString("setting the speakers of the channels"));
             return makeOSStatusResultCode(status);
@@ -147,13 +160,7 @@ ResultCode CCoreAudioAudioCodecInternals::setUpForEncoding(const CAudioTrackMedi
 bool CCoreAudioAudioCodecInternals::getAACChannelOrder(const CAudioTrackMediaInfo& track, UInt32& speakers,
                                                        std::vector<SInt32>& channelOfSpeaker) const
 {
-    // The track's own map when it names a layout, else the file's when it has the same channels.
-    UInt16 channelMap = track.getChannelMap();
-    UInt32 channels = track.getChannels();
-    if ((channelMap <= 0xFF) &&
-        (CAudioTrackMediaInfo::sGetChannelsFromChannelMap(mFileChannelMap) == channels))
-        channelMap = mFileChannelMap;
-    if (!getAACSpeakersOfChannelMap(channelMap, speakers, channelOfSpeaker))
+    if (!getAACSpeakersOfChannelMap(getSpeakersChannelMap(track), speakers, channelOfSpeaker))
         return false;
     bool inOrder = true;
     for (size_t channel = 0; channel < channelOfSpeaker.size(); channel++)
@@ -161,6 +168,21 @@ bool CCoreAudioAudioCodecInternals::getAACChannelOrder(const CAudioTrackMediaInf
     if (inOrder)
         channelOfSpeaker.clear();
     return true;
+}
+
+bool CCoreAudioAudioCodecInternals::getAppleLosslessChannelOrder(const CAudioTrackMediaInfo& track,
+                                                                 std::vector<SInt32>& channelOfSpeaker) const
+{
+    return ::getAppleLosslessChannelOrder(getSpeakersChannelMap(track), channelOfSpeaker);
+}
+
+UInt16 CCoreAudioAudioCodecInternals::getSpeakersChannelMap(const CAudioTrackMediaInfo& track) const
+{
+    UInt16 channelMap = track.getChannelMap();
+    if ((channelMap <= 0xFF) &&
+        (CAudioTrackMediaInfo::sGetChannelsFromChannelMap(mFileChannelMap) == track.getChannels()))
+        channelMap = mFileChannelMap;
+    return channelMap;
 }
 
 //----------------------------------------------------------------------------------------------------------------------
@@ -233,12 +255,15 @@ CCoreAudioAudioCodec::getEncodingAudioTrackMediaInfos(const CAudioTrackMediaInfo
     entry.setSampleRate(fileTrack.getSampleRate());
     entry.setChannelMap(fileTrack.getChannels());
     mInternals->mFileChannelMap = fileTrack.getChannelMap();
-    // AAC writes the speakers the track names, or none: a layout it has no place for is refused before
-    // anything is written.
+    // AAC and Apple Lossless write the speakers the track names, or none: a layout they have no place for
+    // is refused before anything is written.
     UInt32 speakers = 0;
     std::vector<SInt32> channelOfSpeaker;
     if ((mInternals->mCodecID == 'mp4a') &&
         !mInternals->getAACChannelOrder(fileTrack, speakers, channelOfSpeaker))
+        return TPtrArray<CAudioTrackMediaInfo*>();
+    if ((mInternals->mCodecID == kAudioFormatAppleLossless) &&
+        !mInternals->getAppleLosslessChannelOrder(fileTrack, channelOfSpeaker))
         return TPtrArray<CAudioTrackMediaInfo*>();
     return TPtrArray<CAudioTrackMediaInfo*>{&entry};
 }

@@ -65,6 +65,13 @@ struct CCoreAudioAudioCodecInternals
     // the converter's channel that is its speaker; empty when they are in the same order.
     [[nodiscard]] bool getAACChannelOrder(const CAudioTrackMediaInfo& track, UInt32& speakers,
                                           std::vector<SInt32>& channelOfSpeaker) const;
+    // Apple Lossless's channels go in its count's layout: for each of them, the track's channel that holds
+    // its speaker; empty when they are in the same order. False when the layout has no place for one.
+    [[nodiscard]] bool getAppleLosslessChannelOrder(const CAudioTrackMediaInfo& track,
+                                                    std::vector<SInt32>& channelOfSpeaker) const;
+    // The map naming the track's speakers: its own when it names a layout, else the file's when it has as
+    // many channels.
+    [[nodiscard]] UInt16 getSpeakersChannelMap(const CAudioTrackMediaInfo& track) const;
 
     // Encoding: set by the first performEncode, cleared by finishEncode.
     bool mMoreInputFollows = false;

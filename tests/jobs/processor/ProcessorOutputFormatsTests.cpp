@@ -11,6 +11,7 @@
 #include "media/codecs/CAudioCodecEncodingSettings.h"
 #include "media/files/CMediaFileRegistry.h"
 #include "media/mp3/CMP3MediaFile.h"
+#include "media/mp4/CMP4MediaFile.h"
 #include "media/sd2/CSD2MediaFile.h"
 #include "media/wave/WAVEFormatChunk.h"
 #include "platform/MainLoop.h"
@@ -280,9 +281,11 @@ TEST_F(ProcessorOutputFormats, EveryOfferedOutputConvertsOrIsRefusedBeforeWritin
 {
     ASSERT_GT(CMediaFileRegistry::getWriteFileInfoCount(), 0u);
     makeSources();
-    // MP3 holds mono or stereo: "unchanged" channels of a surround source can't be coded.
+    // MP3 holds mono or stereo: "unchanged" channels of a surround source can't be coded. Apple Lossless's
+    // layout of 8 channels has a front-centre pair where sox's 7.1 has a side pair.
     const std::set<std::tuple<UInt32, UInt32, UInt16>> refusals = {{CMP3MediaFile::kFileType, 'LAME', 6},
-                                                                   {CMP3MediaFile::kFileType, 'LAME', 8}};
+                                                                   {CMP3MediaFile::kFileType, 'LAME', 8},
+                                                                   {kMP4FileType, 'alac', 8}};
 
     int rows = 0;
     for (UInt32 t = 0; t < CMediaFileRegistry::getWriteFileInfoCount(); t++) {

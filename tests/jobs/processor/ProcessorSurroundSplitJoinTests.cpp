@@ -13,6 +13,7 @@
 #include "jobs/importer/CMediaAssetImporter.h"
 #include "media/codecs/CAudioCodecEncodingSettings.h"
 #include "media/files/CMediaFileRegistry.h"
+#include "media/mp4/CMP4MediaFile.h"
 #include "media/ogg/COggMediaFile.h"
 #include "media/split/SplitChannelSuffixes.h"
 #include "media/vorbis/CVorbisAudioCodec.h"
@@ -1137,4 +1138,117 @@ TEST_F(ProcessorSurroundSplitJoin, AMaskOfAnotherCountIsSetAside)
             sCount(log, std::string(c.mFLAC ? "FLAC" : "WAVE") + " Media File - its channel " + c.mLogged),
             1u)
             << c.mName << log;
+}
+
+// Apple Lossless has one layout for each channel count, which its decoders play the channels by (ffmpeg's:
+// 3.0, 4.0, 5.0, 5.1, 6.1 of a back pair and a back centre, 7.1 of a front-centre pair): every layout ffmpeg
+// names, and the files without a mask or stating masks of other speakers, converted "Unchanged", are
+// written with each speaker in that layout's place (a side pair on the surround pair of a layout without a
+// side pair, as the narrower layouts take it), or refused before anything is written when the layout has
+// no place for one of them: a 7.1 of side and back pairs would put its side pair on the front-centre pair.
+TEST_F(ProcessorSurroundSplitJoin, AppleLosslessHoldsItsCountsLayoutOrRefuses)
+{
+    struct SCase
+    {
+        const char* mSource;
+        // ffmpeg's decode of the written file, channel by channel; empty: refused.
+        std::vector<std::string> mHeard;
+        // ffprobe's name of the written layout.
+        const char* mProbed;
+    };
+    const std::vector<std::string> fiveOne = {"L", "R", "C", "LFE", "Ls", "Rs"};
+    const std::vector<std::string> sixOne = {"L", "R", "C", "LFE", "Ls", "Rs", "Cs"};
+    const std::vector<std::string> sevenOneWide = {"L", "R", "C", "LFE", "Ls", "Rs", "Lc", "Rc"};
+    const std::map<std::string, SCase> byLayout = {
+        {"3.0", {"3.0", {"L", "R", "C"}, "3.0"}},
+        {"4.0", {"4.0", {"L", "R", "C", "Cs"}, "4.0"}},
+        {"5.0", {"5.0", {"L", "R", "C", "Ls", "Rs"}, "5.0"}},
+        {"5.0(side)", {"5.0(side)", {"L", "R", "C", "Ls", "Rs"}, "5.0"}},
+        {"5.1", {"5.1", fiveOne, "5.1"}},
+        {"5.1(side)", {"5.1(side)", fiveOne, "5.1"}},
+        {"6.1", {"6.1", sixOne, "6.1(back)"}},
+        {"6.1(back)", {"6.1(back)", sixOne, "6.1(back)"}},
+        {"7.1(wide)", {"7.1(wide)", sevenOneWide, "7.1(wide)"}},
+        {"7.1(wide-side)", {"7.1(wide-side)", sevenOneWide, "7.1(wide)"}},
+    };
+    const std::map<size_t, UInt32> alacMasks = {{3, 0x7},  {4, 0x107}, {5, 0x37},
+                                                {6, 0x3F}, {7, 0x13F}, {8, 0xFF}};
+    std::vector<std::pair<std::function<void(const std::string&)>, SCase>> conversions;
+    for (const SFfmpegLayout& layout : kFfmpegLayouts) {
+        auto found = byLayout.find(layout.mName);
+        conversions.push_back(
+            {[this, &layout](const std::string& name) { makeFfmpegSource(layout, false, name); },
+             (found != byLayout.end()) ? found->second : SCase{layout.mName, {}, ""}});
+    }
+    for (const SSource& source : kSources)
+        if (source.mMaskless)
+            conversions.push_back(
+                {[this, &source](const std::string& name) { makeSource(source, name); },
+                 {source.mName, (source.mSpeakers.size() == 6) ? fiveOne : std::vector<std::string>{},
+                  "5.1"}});
+    for (const SStatedMask& stated : kStatedMasks)
+        conversions.push_back(
+            {[this, &stated](const std::string& name) { makeStatedMaskSource(stated, false, name); },
+             {stated.mProbed, {}, ""}});
+
+    constexpr size_t kFilesPerRun = 12;
+    for (size_t first = 0; first < conversions.size(); first += kFilesPerRun) {
+        const size_t end = std::min(conversions.size(), first + kFilesPerRun);
+        TearDown();
+        SetUp();
+        CLogCapture capture;
+        for (size_t c = first; c < end; c++) {
+            conversions[c].first("source" + std::to_string(c) + ".wav");
+            addIdentifiedAsset("source" + std::to_string(c) + ".wav");
+        }
+        setOutput(kMP4FileType, 'alac');
+        run();
+        const std::string log = capture.take();
+        EXPECT_EQ(processor().getState(), CMediaAssetProcessor::kStateFinished) << log;
+        for (size_t c = first; c < end; c++) {
+            const SCase& expected = conversions[c].second;
+            SCOPED_TRACE(expected.mSource);
+            const std::string path = out("source" + std::to_string(c) + ".m4a");
+            if (expected.mHeard.empty()) {
+                EXPECT_FALSE(std::filesystem::exists(path));
+                EXPECT_EQ(sCount(log, "Output format not supported for source" + std::to_string(c) +
+                                          ".wav, Skipping"),
+                          1u)
+                    << log;
+                continue;
+            }
+            const UInt16 channels = UInt16(expected.mHeard.size());
+            EXPECT_EQ(speakersHeard(path, channels), expected.mHeard);
+            EXPECT_EQ(probedLayout(path),
+                      "channels=" + std::to_string(channels) + "\nchannel_layout=" + expected.mProbed + "\n");
+            // Our reader names the layout's speakers.
+            EXPECT_EQ(channelMapAndMaskOf(path).first,
+                      getWAVEChannelMapOfMask(alacMasks.at(channels), channels, nullptr));
+        }
+    }
+
+    // The Channels pop-up's count of the source's own channels is its channels as they are: placed or
+    // refused alike.
+    for (const char* name : {"6.1", "7.1", "7.1(wide-side)"}) {
+        SCOPED_TRACE(std::string(name) + " as its count");
+        const SFfmpegLayout& layout =
+            *std::find_if(std::begin(kFfmpegLayouts), std::end(kFfmpegLayouts),
+                          [&](const SFfmpegLayout& l) { return l.mName == std::string(name); });
+        TearDown();
+        SetUp();
+        CLogCapture capture;
+        makeFfmpegSource(layout, false, "counted.wav");
+        addIdentifiedAsset("counted.wav");
+        setOutput(kMP4FileType, 'alac', 16, 0, UInt16(layout.mSpeakers.size()));
+        run();
+        const std::string log = capture.take();
+        auto found = byLayout.find(name);
+        if (found == byLayout.end()) {
+            EXPECT_FALSE(std::filesystem::exists(out("counted.m4a")));
+            EXPECT_EQ(sCount(log, "Output format not supported for counted.wav, Skipping"), 1u) << log;
+        } else {
+            EXPECT_EQ(speakersHeard(out("counted.m4a"), UInt32(layout.mSpeakers.size())),
+                      found->second.mHeard);
+        }
+    }
 }
