@@ -56,8 +56,10 @@ struct SCoreAudioPlayerRenderState
     std::atomic<bool> mInCallback{false};
     // Set by a control operation that works on the ring: the callback then stays away from it.
     std::atomic<bool> mControlHoldsRing{false};
-    // Frames handed out by the last render and not yet consumed from the ring.
-    std::atomic<SInt64> mLastRenderedFrames{0};
+    // The list a render reads the ring through, one buffer per ring: made with the reader, so that the
+    // callback never allocates.
+    std::unique_ptr<platform::SAudioBuffer[]> mRingBuffers;
+    platform::SAudioBufferList mRingList;
     std::atomic<SInt64> mPlaybackHead{0};
     std::atomic<SInt64> mRangeStart{0};
     std::atomic<bool> mEndReached{false};
@@ -92,55 +94,68 @@ void sSilence(platform::SAudioBufferList& ioData, UInt32& ioActionFlags)
     ioActionFlags |= platform::kAudioOutputActionOutputIsSilence;
 }
 
+// Copies one buffer read from the ring into the device's buffer, with the channel gains when the samples
+// are floats, and silences what the read didn't fill.
+void sCopyToDevice(const SCoreAudioPlayerRenderState& state, const platform::SAudioBuffer& from,
+                   platform::SAudioBuffer& to, UInt32 bufferIndex, bool interleaved)
+{
+    UInt32 bytes = std::min(from.mDataByteSize, to.mDataByteSize);
+    if (state.mFloatSamples && state.mChannels > 0) {
+        const auto* source = static_cast<const Float32*>(from.mData);
+        auto* target = static_cast<Float32*>(to.mData);
+        UInt32 count = bytes / sizeof(Float32);
+        if (interleaved) {
+            for (UInt32 i = 0; i < count; ++i)
+                target[i] = source[i] * state.mGains[i % state.mChannels].load(std::memory_order_relaxed);
+        } else {
+            Float32 gain = (bufferIndex < state.mChannels)
+                               ? state.mGains[bufferIndex].load(std::memory_order_relaxed)
+                               : 1.0f;
+            for (UInt32 i = 0; i < count; ++i)
+                target[i] = source[i] * gain;
+        }
+    } else {
+        std::memcpy(to.mData, from.mData, bytes);
+    }
+    std::memset(static_cast<UInt8*>(to.mData) + bytes, 0, to.mDataByteSize - bytes);
+}
+
 // On the device's real-time thread. It must never wait: no allocation, no lock, no log line, no system
-// call that can block (the reader is woken through a semaphore, which never blocks its poster). When the
-// ring has the frames it hands out pointers into it and copies nothing; only an underrun copies, into the
-// ring's scratch buffers.
+// call that can block (the reader is woken through a semaphore, which never blocks its poster). The
+// frames are copied into the device's own buffers and consumed before the callback returns: a device
+// copies from the buffers it is handed after the callback is out, and by then a seek may have given the
+// ring back to the reader, which writes over whatever the ring held.
 SInt32 sRender(void* refCon, UInt32& ioActionFlags, UInt32 frameCount, platform::SAudioBufferList& ioData)
 {
     auto* state = static_cast<SCoreAudioPlayerRenderState*>(refCon);
     state->mInCallback.store(true);
-    if (state->mControlHoldsRing.load() || state->mRing == nullptr) {
+    if (state->mControlHoldsRing.load() || state->mRing == nullptr ||
+        state->mPlayState.load() != kPlayStatePlaying) {
         sSilence(ioData, ioActionFlags);
         state->mInCallback.store(false);
         return 0;
     }
 
-    if (state->mLastRenderedFrames.load() > 0) {
-        AudioRingBufferDidRead(state->mRing);
-        state->mLastRenderedFrames.store(0);
+    state->mReader->wake();
+    UInt32 flags = 0;
+    UInt32 framesRead = 0;
+    AudioRingBufferRead(state->mRing, frameCount, state->mRingList, flags, framesRead);
+    bool interleaved = state->mRingList.mCount == 1;
+    for (UInt32 b = 0; b < ioData.mCount; ++b) {
+        platform::SAudioBuffer& device = ioData.mBuffers[b];
+        if (device.mData == nullptr)
+            continue;
+        if (b < state->mRingList.mCount)
+            sCopyToDevice(*state, state->mRingList.mBuffers[b], device, b, interleaved);
+        else
+            std::memset(device.mData, 0, device.mDataByteSize);
     }
+    AudioRingBufferDidRead(state->mRing);
 
-    if (state->mPlayState.load() == kPlayStatePlaying) {
-        state->mReader->wake();
-        UInt32 flags = 0;
-        UInt32 framesRead = 0;
-        AudioRingBufferRead(state->mRing, frameCount, ioData, flags, framesRead);
-        state->mPlaybackHead.fetch_add(framesRead);
-        state->mLastRenderedFrames.store(framesRead);
-        if ((flags & kAudioRingFlagNewPass) != 0)
-            state->mPlaybackHead.store(state->mRangeStart.load());
-        state->mEndReached.store((flags & kAudioRingFlagEndOfData) != 0 && framesRead == 0);
-
-        if (state->mFloatSamples && state->mChannels > 0) {
-            if (ioData.mCount == 1) {
-                auto* samples = static_cast<Float32*>(ioData.mBuffers[0].mData);
-                UInt32 count = ioData.mBuffers[0].mDataByteSize / sizeof(Float32);
-                for (UInt32 i = 0; i < count; ++i)
-                    samples[i] *= state->mGains[i % state->mChannels].load(std::memory_order_relaxed);
-            } else {
-                for (UInt32 b = 0; b < ioData.mCount && b < state->mChannels; ++b) {
-                    auto* samples = static_cast<Float32*>(ioData.mBuffers[b].mData);
-                    UInt32 count = ioData.mBuffers[b].mDataByteSize / sizeof(Float32);
-                    Float32 gain = state->mGains[b].load(std::memory_order_relaxed);
-                    for (UInt32 i = 0; i < count; ++i)
-                        samples[i] *= gain;
-                }
-            }
-        }
-    } else {
-        sSilence(ioData, ioActionFlags);
-    }
+    state->mPlaybackHead.fetch_add(framesRead);
+    if ((flags & kAudioRingFlagNewPass) != 0)
+        state->mPlaybackHead.store(state->mRangeStart.load());
+    state->mEndReached.store((flags & kAudioRingFlagEndOfData) != 0 && framesRead == 0);
     state->mInCallback.store(false);
     return 0;
 }
@@ -277,6 +292,8 @@ void CCoreAudioPlayerOutputUnit::setAudioTrackInFormat(UInt32 track, const CAudi
     internals.mReader = std::make_unique<CCoreAudioPlayerReaderThread>(
         input, gZeroTime, internals.mEndTime, input.mBytesPerFrame * maximumFrames, this, readAhead);
     render.mRing = internals.mReader->getRing();
+    render.mRingBuffers = std::make_unique<platform::SAudioBuffer[]>(render.mRing->mBuffersCount);
+    render.mRingList = {render.mRing->mBuffersCount, render.mRingBuffers.get()};
     render.mReader = internals.mReader.get();
     ResultCode result = internals.mReader->start();
     if (result != kNoError) {
@@ -324,9 +341,7 @@ bool CCoreAudioPlayerOutputUnit::claimRing()
         }
         std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
-    // The device may have stopped calling (unplugged, a stream error): its last read is consumed here.
-    if (render.mLastRenderedFrames.exchange(0) > 0 && render.mRing != nullptr)
-        AudioRingBufferDidRead(render.mRing);
+    // Every render has consumed its read and copied it into the device's buffers before it came out.
     return true;
 }
 

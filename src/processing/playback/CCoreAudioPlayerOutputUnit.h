@@ -1,7 +1,8 @@
 // The sink of a playback chain: plays what its one audio input produces through the default audio output
 // (platform/AudioOutput.h). The output's real-time render thread does not pull the chain: a reader thread
 // (CCoreAudioPlayerReaderThread) pulls slices into a lock-free ring ahead of time, and the render callback
-// only hands the ring's frames to the device, applies the channel gains and moves the playback head.
+// only copies the ring's frames into the device's buffers with the channel gains and moves the playback
+// head.
 //
 // The unit plays a play range once or in a loop, seeks with an optional 0.1 s pre-roll, pauses and
 // resumes, and scrubs (between beginScrub and endScrub each pre-rolled seek plays 0.1 s from the new
@@ -67,7 +68,7 @@ private:
     friend class CCoreAudioPlayerReaderThread;
 
     // Takes the ring from the render callback: afterwards the callback renders silence without touching
-    // the ring until releaseRing, and the read it handed out last has been consumed. False when the
+    // the ring until releaseRing, and no frame of the ring is still on its way to the device. False when the
     // callback didn't come out within a bounded time.
     bool claimRing();
     void releaseRing();
