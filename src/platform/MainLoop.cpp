@@ -39,13 +39,13 @@ public:
     CQueuedCall& operator=(const CQueuedCall&) = delete;
     ~CQueuedCall()
     {
-        if (!mHasRun && (mDiscardProc != nullptr))
+        if (!mHasRun.load(std::memory_order_acquire) && (mDiscardProc != nullptr))
             mDiscardProc(mUserData);
     }
 
     void run()
     {
-        mHasRun = true;
+        mHasRun.store(true, std::memory_order_release);
         mProc(mUserData);
     }
 
@@ -53,7 +53,10 @@ private:
     void (*mProc)(void*);
     void (*mDiscardProc)(void*);
     void* mUserData;
-    bool mHasRun = false;
+    // Set on the main thread; the last owner, which may be the thread that queued the call, reads it as it
+    // goes. Qt drops its copy of the call in code that ThreadSanitizer doesn't see, so the reference
+    // count alone doesn't tell it that the write came first.
+    std::atomic<bool> mHasRun{false};
 };
 
 void sQueue(QCoreApplication* application, const std::shared_ptr<CQueuedCall>& call)
