@@ -1769,6 +1769,38 @@ def make_flac_header_strays():
           b"\x03" + seek[1:] + bytes(first) + bytes(lost[len(first):]) + picks)
 
 
+def make_flac_cut_and_junk():
+    """FLAC streams whose first frame is not where a reader that trusts the numbers or the first bytes after
+    the header looks: cut by ffmpeg (-ss with -c copy keeps the frames' numbers and STREAMINFO's total),
+    native and in Ogg; bytes beginning with a frame's sync code, or a copy of the first frame's header, put
+    between the header and the first frame. Each is read from positions a trailer picks."""
+    import shutil
+    import tempfile
+
+    if not (shutil.which("flac") and shutil.which("sox") and shutil.which("ffmpeg")):
+        return
+    with tempfile.TemporaryDirectory() as folder:
+        run, read = tool_folder(folder)
+        run("sox", "-n", "-r", "8000", "-c", "1", "-b", "16", "m.wav", "synth", "1.5", "sine", "300")
+        run("flac", "-s", "-f", "-5", "-b", "1152", "--padding=16", "-o", "m.flac", "m.wav")
+        run("ffmpeg", "-v", "error", "-y", "-ss", "0.5", "-i", "m.flac", "-c", "copy", "cut.flac")
+        run("ffmpeg", "-v", "error", "-y", "-ss", "0.5", "-i", "m.flac", "-c", "copy", "cut.oga")
+        stream, cut, cut_ogg = read("m.flac"), read("cut.flac"), read("cut.oga")
+
+    picks = positions_trailer([0, 1151, 1152, 3000, 7999, 8000, 11999])
+    seek = struct.pack(">I", 4000)
+    write("flac", "cut-by-ffmpeg-seek-positions.bin", b"\x02" + seek + cut + picks)
+    write("flac", "ogg-cut-by-ffmpeg-seek-positions.bin", b"\x03" + seek + cut_ogg + picks)
+    at = 4
+    while not stream[at] & 0x80:
+        at += 4 + int.from_bytes(stream[at + 1:at + 4], "big")
+    end = at + 4 + int.from_bytes(stream[at + 1:at + 4], "big")
+    junk = bytes((i * 151 + 7) & 0xFF for i in range(40))
+    for name, inserted in (("sync-before-first-frame", b"\xff\xf8" + junk),
+                           ("first-frame-header-copy-before-first-frame", stream[end:end + 16] + junk)):
+        write("flac", name + "-seek-positions.bin", b"\x02" + seek + stream[:end] + inserted + stream[end:] + picks)
+
+
 def positions_trailer(positions):
     """The trailer by which an input of a target whose reader seeks picks the positions read from."""
     return b"".join(struct.pack(">I", p) for p in positions) + bytes([len(positions)]) + b"SEEK"
@@ -1834,5 +1866,6 @@ make_vorbis()
 make_flac_comments()
 make_flac_header_lies()
 make_flac_header_strays()
+make_flac_cut_and_junk()
 make_positioned()
 make_split_names()

@@ -114,8 +114,10 @@ std::optional<SFLACHeaderLayout> readOggFLACHeaderLayout(const FLACReadAtProc& r
     // packet begins would give it that packet.
     // The first page, whose first packet holds STREAMINFO.
     std::vector<UInt8> firstPage;
-    auto finish = [&](UInt64 firstFrameOffset, bool audioFirstOnPage,
-                      std::span<const UInt8> frame) -> std::optional<SFLACHeaderLayout> {
+    // The frame, when it is the stream's first (no audio was lost before it), tells the sample number its
+    // samples are counted from.
+    auto finish = [&](UInt64 firstFrameOffset, bool audioFirstOnPage, std::span<const UInt8> frame,
+                      bool firstFrame) -> std::optional<SFLACHeaderLayout> {
         SFLACHeaderLayout layout = tally.finish(firstFrameOffset);
         if (!layout.mDamage.empty() && !audioFirstOnPage)
             return std::nullopt;
@@ -133,8 +135,12 @@ std::optional<SFLACHeaderLayout> readOggFLACHeaderLayout(const FLACReadAtProc& r
                               long(page.size() - headerSize)};
                 ogg_page_checksum_set(&view);
                 layout.mDamage.push_back(std::move(*damage));
-                layout.mRepairs.push_back({0, std::move(page)});
+                layout.mRepairs.push_back({0, page});
             }
+            if (firstFrame)
+                if (std::optional<SFLACFrameHeader> header = readFLACFrameHeader(frame))
+                    layout.mFirstSample =
+                        getFLACFrameFirstSample(*header, std::span(page).subspan(streamInfo, 34));
         }
         return layout;
     };
@@ -207,7 +213,7 @@ std::optional<SFLACHeaderLayout> readOggFLACHeaderLayout(const FLACReadAtProc& r
             bodyAt += lacing;
             // The audio begins: the header ends on the page before, or on this one.
             if ((packets > 0) && sIsFrameSync(packet))
-                return finish(packetPage, packetFirstOnPage, packet);
+                return finish(packetPage, packetFirstOnPage, packet, !audioLost);
             if (lacing == 255)
                 continue;
             inPacket = false;
@@ -233,5 +239,5 @@ std::optional<SFLACHeaderLayout> readOggFLACHeaderLayout(const FLACReadAtProc& r
     // A header without audio after it (a recorder stopped before its first page of audio).
     if (inPacket || (packets == 0))
         return std::nullopt;
-    return finish(streamLength, true, {});
+    return finish(streamLength, true, {}, false);
 }
