@@ -110,14 +110,15 @@ ResultCode CUncompressedAudioCodec::decode(CAudioData* data, const SAudioReadPos
             data->clear();
             return kParamError;
         }
-        if (target != mRecord->mReadPosition) {
-            ResultCode result = setStreamPosition(kAudioStreamFromStart, target);
-            if (result != kNoError) {
-                data->clear();
-                return result;
-            }
-            mRecord->mReadPosition = target;
+        // The stream is positioned even where the codec's last read ended at the target: the file's
+        // source is shared (identification and the tag readers move it too), so a seek to the start of a
+        // fresh codec would otherwise read on from wherever they left it.
+        ResultCode result = setStreamPosition(kAudioStreamFromStart, target);
+        if (result != kNoError) {
+            data->clear();
+            return result;
         }
+        mRecord->mReadPosition = target;
     }
 
     data->setCapacity(size, true);

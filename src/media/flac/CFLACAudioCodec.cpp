@@ -569,8 +569,9 @@ ResultCode CFLACAudioCodec::openDecoder(SDecoder& decoder, bool readComments)
     // One timeline: the first frame is sample 0, as other readers count a stream cut from a longer one.
     decoder.mOrigin = (decoder.mLayout && decoder.mLayout->mFirstSample) ? *decoder.mLayout->mFirstSample : 0;
 
-    // Where the walk found the header, libFLAC passes the comment block over by its length.
-    bool libraryReadsComments = commentsWanted && !decoder.mLayout;
+    // Where the walk found the comment block, libFLAC passes it over by its length; where the walk gave
+    // up (and at most set STREAMINFO right), libFLAC reads it.
+    bool libraryReadsComments = commentsWanted && !commentBlock;
     ResultCode result = startDecoder(decoder, libraryReadsComments);
     // libFLAC gives up on a whole header at a comment block whose lengths run past it (where the header is
     // no walk's to find); passed over by its length, the block costs the stream nothing else.
@@ -841,6 +842,19 @@ ResultCode CFLACAudioCodec::decode(CAudioData* data, const SAudioReadPosition& p
     // is this block. Otherwise one frame, going past damage that yields none.
     while (result == kNoError) {
         if (decoder.mFrameDelivered) {
+            // A frame after a gap, in a read going on from the frame before it (pages of Ogg that failed
+            // their checksum or are missing, frames cut out): the audio between them is lost. Handed on,
+            // the frame would stand at the lost positions, and every sample after it would be early.
+            if (!skipTo && (decoder.mPosition > 0) && (decoder.mFrameStart > decoder.mPosition)) {
+                if (decoder.mLogErrors)
+                    LogError(CString("FLAC Audio Codec - The audio from sample ") +
+                                 CString(decoder.mPosition) + CString(" to sample ") +
+                                 CString(decoder.mFrameStart) +
+                                 CString(" is lost: the stream is read up to it"),
+                             CString());
+                result = makeResultCode(kFLACDecoderErrorDomain, FLAC__STREAM_DECODER_ERROR_STATUS_LOST_SYNC);
+                break;
+            }
             if (!skipTo)
                 break;
             // Decoding up to the target: the frames before it are passed over, the frame holding it starts

@@ -339,6 +339,12 @@ void CFLACHeaderTally::takeWrongLength(std::string damage)
     mDamage.push_back(std::move(damage));
 }
 
+void CFLACHeaderTally::takeLostBlocks(std::string damage)
+{
+    takeWrongLength(std::move(damage));
+    mBlocksLost = true;
+}
+
 void CFLACHeaderTally::takeStrayBytes(UInt64 from)
 {
     // Blocks walked after the mark were read from bytes that hold none.
@@ -359,7 +365,7 @@ SFLACHeaderLayout CFLACHeaderTally::finish(UInt64 firstFrameOffset)
     layout.mBlocksToRead = mBlocksToRead.value_or(mBlocks);
     layout.mWalkPastHeader =
         !mMarkedLast || (mStrayBlocks > 0) || mBlocksToRead.has_value() || mStrayBytesOffset.has_value();
-    if (!mMarkedLast)
+    if (!mMarkedLast && !mBlocksLost)
         layout.mDamage.push_back("The last header block is not marked as the last: the audio was found "
                                  "after it, at byte " +
                                  std::to_string(firstFrameOffset));

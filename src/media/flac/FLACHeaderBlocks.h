@@ -68,6 +68,9 @@ public:
     // The next block's stated length is not where it ends (said in the text): libFLAC reads the blocks
     // before it.
     void takeWrongLength(std::string damage);
+    // Blocks after those taken were lost with their pages (in Ogg), the mark of the last among them as
+    // well (said in the text): libFLAC reads the blocks before them.
+    void takeLostBlocks(std::string damage);
     // The bytes from the offset (where the block marked as the last ends) to the first frame are no blocks,
     // whatever blocks were taken from them.
     void takeStrayBytes(UInt64 from);
@@ -98,6 +101,7 @@ private:
     std::optional<UInt32> mBlocksToRead;
     std::vector<std::string> mDamage;
     std::optional<UInt64> mStrayBytesOffset;
+    bool mBlocksLost = false;
 };
 
 // The layout of a native stream's header blocks, from its start (past an ID3v2 tag before the "fLaC" marker,
