@@ -1031,6 +1031,13 @@ def make_mp4():
                 pce[config + 5] = 0xFF
         write("mp4", "ffmpeg-aac-quad-pce-damaged.bin", b"\1" + bytes(pce))
         write("mp4", "ffmpeg-alac-51.bin", b"\1" + read("alac51.m4a"))
+        # ffmpeg's 6.0: a program configuration of a pair before the centre, with side and back elements, its
+        # comment's sign changed as a tag editor might leave it.
+        run("ffmpeg", "-v", "error", "-y", "-f", "s16le", "-ar", "22050", "-ch_layout", "6.0", "-i", "/dev/zero",
+            "-t", "0.1", "-c:a", "aac", "-b:a", "96k", "six.m4a")
+        six = read("six.m4a")
+        at = six.find(b"esds")
+        write("mp4", "ffmpeg-aac-6.0-unsigned-pce.bin", b"\1" + six[:at] + six[at:].replace(b"Lavc", b"Xavc", 1))
 
         # ES descriptors whose lengths lie about contents that are whole (ffmpeg reads through them), and one
         # with a profile-level indication after the decoder-specific information, in ffmpeg's files of
@@ -1384,6 +1391,14 @@ def make_aifffile():
     write("aifffile", "chan-unnamed-in-order.aif", form(comm(channels=6) + chunk(b"CHAN", struct.pack(">III", 0, 0, 6) + labels(1, 2, 3, 4, 13, 15)) + ssnd))
     write("aifffile", "chan-unnamed-out-of-order.aif", form(comm(channels=2) + chunk(b"CHAN", struct.pack(">III", 0, 0, 2) + labels(3, 1)) + ssnd))
     write("aifffile", "chan-unnamed-label-past-bits.aif", form(comm(channels=2) + chunk(b"CHAN", struct.pack(">III", 0, 0, 2) + labels(1, 19)) + ssnd))
+    # Layouts given by a bitmap of speaker bits: a front left and an LFE, more speakers than channels, a bit
+    # past the speakers', and no bits.
+    def bitmap(bits):
+        return chunk(b"CHAN", struct.pack(">III", 0x10000, bits, 0) + bytes(20))
+    write("aifffile", "chan-bitmap-left-lfe.aif", form(comm(channels=2) + bitmap(0x9) + ssnd))
+    write("aifffile", "chan-bitmap-more-speakers.aif", form(comm(channels=2) + bitmap(0x60F) + ssnd))
+    write("aifffile", "chan-bitmap-past-bits.aif", form(comm(channels=2) + bitmap(0x40001) + ssnd))
+    write("aifffile", "chan-bitmap-none.aif", form(comm(channels=2) + bitmap(0) + ssnd))
     write("aifffile", "mark-count-huge.aif", form(comm() + ssnd + chunk(b"MARK", struct.pack(">H", 0xFFFF) + marker(1, 1, b"A"))))
     write("aifffile", "mark-name-past-end.aif", form(comm() + ssnd + chunk(b"MARK", struct.pack(">HhI", 1, 1, 1) + b"\xff")))
     write("aifffile", "mark-position-huge.aif", form(comm() + ssnd + chunk(b"MARK", struct.pack(">H", 1) + marker(1, 0xFFFFFFFF, b"A")) + inst))
