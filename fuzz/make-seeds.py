@@ -245,6 +245,27 @@ def make_database():
                                   shared_child_sets(30)],
                    "otherProgram": chain}
     write("database", "shared-chains.bplist", bplist(shared_root))
+    # Stored track values no reader gives for a file: maps of no layout (the unnamed map of no channels
+    # among them), masks of other speakers than the channels, rates that are no rates, depths past 64 bits
+    # and lengths before nothing.
+    damaged_tracks = [
+        {"channels": 0xF000},
+        {"channels": 0xF006, "channelMask": 0x13},
+        {"channels": 0x0106, "channelMask": 0x63F},
+        {"channels": 0x0F06, "sampleRate": float("nan"), "bitDepth": 200},
+        {"channels": 0xFFFF, "sampleRate": 1.0e30, "bitDepth": 255},
+        {"channels": 0xFFFE, "sampleRate": float("-inf"), "channelMask": 0xFFFFFFFF},
+        {"channels": 2, "sampleRate": -44100.0, "duration": {"usingType": 2, "secondCount": -5.0}},
+        {"channels": 2, "sampleRate": 44100.0, "duration": {"usingType": 0, "sampleRate": 0.0,
+                                                             "sampleCount": -(2 ** 63)}},
+    ]
+    damaged_assets = [{"ID": i + 1, "fileInfos": [{"filename": "t%d.wav" % i, "fileTypeID": 0x57415645,
+                                                   "audioTracks": [dict({"codecTypeID": 0x4E4F4E45, "bitDepth": 16,
+                                                                         "sampleRate": 44100.0}, **track)]}]}
+                      for i, track in enumerate(damaged_tracks)]
+    write("database", "damaged-track-values.bplist",
+          bplist({"machineID": "fuzz", "objectLibraries": [dict(library, mediaAssets=damaged_assets,
+                                                                childLibraries=[])]}))
 
 
 def make_tags():

@@ -189,7 +189,8 @@ CData aiffChannelLayoutFromChannelMap(UInt16 channelMap, UInt32 unnamedMask)
         for (UInt32 bit = 1; bit != 0; bit <<= 1)
             if ((unnamedMask & bit) != 0)
                 labels.push_back(sLabelOfSpeakerBit(bit));
-        if (labels.back() > kLastSpeakerBitLabel)
+        // A map of no channels has no speakers to describe.
+        if (!labels.empty() && (labels.back() > kLastSpeakerBitLabel))
             labels.clear();
     }
     if (labels.empty())
