@@ -236,9 +236,15 @@ std::optional<SFLACHeaderLayout> sWalkHeader(const FLACReadAtProc& readAt, UInt6
     // the blocks before them and is taken on to the audio.
     bool pageLost = false;
     bool headerLost = false;
+    // Whether audio was lost before the first packet that can be read: that packet is then no longer the
+    // stream's first, and tells nothing of where the stream's samples are counted from. A loss after a
+    // header page was lost may be either, and is taken for audio.
+    bool audioLost = false;
     auto losePage = [&](const std::string& how) {
         const bool headerWhole =
             !inPacket && ((headerPackets > 0) ? (packets == headerPackets + 1) : tally.isMarkedLast());
+        if (headerWhole || headerLost)
+            audioLost = true;
         if (!headerWhole && !headerLost) {
             headerLost = true;
             tally.takeLostBlocks("A header page " + how + ": the header blocks on it were passed over");
