@@ -136,7 +136,7 @@ TEST_F(AudioConvertWindowFailedConversion, TheWindowSaysWhichFileFailedAndWhyUnl
         // The window is back as before the run.
         EXPECT_EQ(CPresenter::getSheet(window), nullptr);
         EXPECT_TRUE(controller->processButton()->isEnabled());
-        for (const std::string& name : {"take 01.wav", "take 02.wav"}) {
+        for (const std::string name : {"take 01.wav", "take 02.wav"}) {
             bool written = std::find(c.mWritten.begin(), c.mWritten.end(), name) != c.mWritten.end();
             EXPECT_EQ(std::filesystem::exists(out + "/" + name), written) << name;
         }

@@ -433,8 +433,9 @@ TEST_F(ProcessorReplaceExisting, AFullDiskLeavesTheOldFileAsItWas)
         EXPECT_EQ(processor().getState(), CMediaAssetProcessor::kStateFinished) << log;
         ASSERT_EQ(mUI.countOf("conversionFailed"), 1) << log;
         for (const SHookCall& call : mUI.mCalls)
-            if (call.mHook == "conversionFailed")
+            if (call.mHook == "conversionFailed") {
                 EXPECT_EQ(call.mText, "take 01.wav | No space left on device") << log;
+            }
         expectOldOutput(name);
         EXPECT_EQ(modeOf(out(name)), mode_t(0640));
         EXPECT_EQ(testsupport::partialFilesIn(pathOf("out")), std::vector<std::string>()) << log;

@@ -276,8 +276,9 @@ protected:
             std::ofstream(pathOf("lib/" + name), std::ios::binary) << bytes;
         importLibraryFolder();
         EXPECT_EQ(mAssets.getCount(), 1u);
-        if (mAssets.getCount() > 0)
+        if (mAssets.getCount() > 0) {
             EXPECT_EQ(mAssets[0]->getNumFileMediaInfos(), files.size());
+        }
         setOutput(type.mFileType, type.mCodec);
         mSettings.mSplitAudioFileOption = CMediaAssetProcessSettings::kSplitInterleaved;
         run();
