@@ -115,7 +115,7 @@ void sDecode(SStream& stream, UInt8 options, UInt32 seekSample)
     fuzz::sReadAtPositions(
         [&](CAudioData* block, const SAudioReadPosition& at) { return codec.decode(block, at); },
         track.getSampleRate(), {UInt64(seekSample), frames / 2, (frames > 0) ? frames - 1 : 0, frames},
-        channels * 4, __FILE__);
+        channels * 4, __FILE__, fuzz::sLossySamples(*formats[0]));
 }
 
 } // namespace
