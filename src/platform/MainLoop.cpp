@@ -223,9 +223,12 @@ bool performOnMainThreadAndWait(void* (*proc)(void*), void* userData, void*& res
     // Qt wakes this thread through a semaphore of its own, out of ThreadSanitizer's sight: the flag's release
     // and acquire say to it as well that the procedure's result, and all it wrote, are there to be read.
     std::atomic<bool> hasRun{false};
+    // And the other way: all the caller wrote before the call is there for the procedure.
+    BRINDLEWOOD_HANDED_OVER(&hasRun);
     QMetaObject::invokeMethod(
         application,
         [&] {
+            BRINDLEWOOD_TAKEN_OVER(&hasRun);
             value = proc(userData);
             hasRun.store(true, std::memory_order_release);
         },
