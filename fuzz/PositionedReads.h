@@ -6,6 +6,7 @@
 // here, whatever the input.
 #pragma once
 
+#include "BandEnergies.h"
 #include "FuzzSupport.h"
 
 #include "library/CAudioTrackMediaInfo.h"
@@ -31,6 +32,11 @@ struct SSameSamples
     UInt32 mBits = 0;
     bool mFloats = false;
     Float64 mTolerance = 0;
+    // Where a block of samples differs, whether it is still the same if every channel has the whole read's
+    // energy in each band (BandEnergies.h): a decoder that makes noise for some bands makes other noise
+    // from a later start. The delivered frame's channels.
+    bool mBandsWhereDiffer = false;
+    UInt32 mChannels = 0;
 };
 
 // -90 dBFS: a lossy decoder's rounding, never a different sound.
@@ -41,6 +47,16 @@ inline SSameSamples sLossySamples(const CAudioTrackMediaInfo& format)
 {
     return {true, format.getBits(), format.getCodecTypeID() == CAudioTrackMediaInfo::kCodecTypeFloatPCM,
             kLossyTolerance};
+}
+
+// The samples of a decoder that makes the noise of noise-substituted bands (AAC): the same within the lossy
+// tolerance, or band by band where they differ.
+inline SSameSamples sNoiseBandSamples(const CAudioTrackMediaInfo& format)
+{
+    SSameSamples same = sLossySamples(format);
+    same.mBandsWhereDiffer = true;
+    same.mChannels = format.getChannels();
+    return same;
 }
 
 // Byte for byte: PCM and lossless codecs.
@@ -85,6 +101,45 @@ inline bool sSameSamples(const UInt8* read, const UInt8* whole, size_t size, con
     return true;
 }
 
+// The frames of a block whose bands are measured: a packet of the common lossy codecs, a resolution of
+// about 43 Hz at 44.1 kHz. Shorter runs than the least are too short to tell noise from other audio.
+inline constexpr size_t kBandBlockFrames = 1024;
+inline constexpr size_t kLeastBandBlockFrames = 64;
+
+// Whether the run read from a position holds the whole read's samples at its frames (the same count of
+// bytes): the same samples, or, where the samples say so, the same energies band by band in every block
+// (of kBandBlockFrames; the last block of a run ends at its end) whose samples differ.
+inline bool sSameRun(const UInt8* read, const UInt8* whole, size_t size, const SSameSamples& same)
+{
+    if (sSameSamples(read, whole, size, same))
+        return true;
+    const size_t sampleBytes = same.mBits / 8;
+    const size_t frameBytes = sampleBytes * same.mChannels;
+    if (!same.mBandsWhereDiffer || (frameBytes == 0) || (size % frameBytes != 0))
+        return false;
+    const size_t frames = size / frameBytes;
+    std::vector<double> ours, theirs;
+    for (size_t start = 0; start < frames; start += kBandBlockFrames) {
+        const size_t from = std::min(start, (frames > kBandBlockFrames) ? frames - kBandBlockFrames : 0);
+        const size_t count = std::min(kBandBlockFrames, frames - from);
+        const size_t at = from * frameBytes;
+        if (sSameSamples(read + at, whole + at, count * frameBytes, same) || (count < kLeastBandBlockFrames))
+            continue;
+        for (UInt32 channel = 0; channel < same.mChannels; channel++) {
+            ours.clear();
+            theirs.clear();
+            for (size_t frame = 0; frame < count; frame++) {
+                const size_t sample = at + frame * frameBytes + channel * sampleBytes;
+                ours.push_back(sSampleValue(read + sample, same));
+                theirs.push_back(sSampleValue(whole + sample, same));
+            }
+            if (!sSameBandEnergies(ours, theirs))
+                return false;
+        }
+    }
+    return true;
+}
+
 // read(data, position) is the reader's read; frameBytes the bytes of one delivered frame (0: not known,
 // not checked, and the blocks are not held against the whole read; nor are they where same says so). A block
 // read from a position starts at that very frame and holds whole frames; a failed read delivers nothing; a
@@ -118,8 +173,9 @@ void sReadAtPositions(Read read, Float32 rate, const std::vector<UInt64>& positi
     for (UInt64 position : positions) {
         const SAudioReadPosition at{SAudioReadPosition::kModeSeek,
                                     CTimeInfo(CTimeInfo::kFormatSamples, SInt64(position), rate)};
-        // Where the block read stands in the whole read.
-        UInt64 offset = position * UInt64(frameBytes);
+        // Where the run read stands in the whole read; the run's bytes.
+        const UInt64 offset = position * UInt64(frameBytes);
+        std::vector<UInt8> run;
         for (int reads = 0; reads < 3; reads++) {
             ResultCode result = read(&data, (reads == 0) ? at : next);
             if (result != kNoError) {
@@ -133,18 +189,17 @@ void sReadAtPositions(Read read, Float32 rate, const std::vector<UInt64>& positi
                 sCheck(data.getUsedByteCount() == data.getFrameCount() * frameBytes, file,
                        "a block of other than whole frames");
             const UInt8* bytes = static_cast<const UInt8*>(data.getBytes());
-            const UInt64 size = data.getUsedByteCount();
-            if ((frameBytes != 0) && same.mCompare) {
-                const UInt64 shared =
-                    (offset < whole.size()) ? std::min<UInt64>(size, whole.size() - offset) : 0;
-                sCheck((shared == 0) || sSameSamples(bytes, whole.data() + offset, size_t(shared), same),
-                       file, "a read from a position holds other samples than the whole read there");
-                sCheck(!wholeEnded || (shared == size), file,
-                       "a read from a position holds samples past the end of the whole read");
-            }
-            offset += size;
+            run.insert(run.end(), bytes, bytes + data.getUsedByteCount());
             for (UInt32 i = 0; i < data.getUsedByteCount(); i += 61)
                 sUse(bytes[i]);
+        }
+        if ((frameBytes != 0) && same.mCompare) {
+            const UInt64 shared =
+                (offset < whole.size()) ? std::min<UInt64>(run.size(), whole.size() - offset) : 0;
+            sCheck((shared == 0) || sSameRun(run.data(), whole.data() + offset, size_t(shared), same), file,
+                   "a read from a position holds other samples than the whole read there");
+            sCheck(!wholeEnded || (shared == run.size()), file,
+                   "a read from a position holds samples past the end of the whole read");
         }
     }
 }

@@ -928,6 +928,17 @@ def make_mp4():
         write("mp4", "ffmpeg-alac-faststart.bin", b"\1" + alac)
         write("mp4", "ffmpeg-aac-cut.bin", b"\1" + aac[: len(aac) * 2 // 3])
         write("mp4", "ffmpeg-alac-cut.bin", b"\1" + alac[:900])
+        # Noise whose level changes from packet to packet, under a sweep: the encoder substitutes noise for
+        # many of its bands (PNS), which a decoder draws anew from where it starts, and a read a packet off
+        # has other energies in them. Read from positions inside packets too.
+        noise = "aevalsrc='(0.03+0.4*abs(sin(floor(t*44.1)*7.3)))*(2*random(0)-1)+0.1*sin(2*PI*(200+800*t)*t)'"
+        run("ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", noise + ":s=44100:d=1", "-ac", "1", "-c:a",
+            "pcm_s16le", "n.wav")
+        run("ffmpeg", "-v", "error", "-y", "-i", "n.wav", "-c:a", "aac", "-b:a", "48k", "pns.m4a")
+        pns = read("pns.m4a")
+        write("mp4", "ffmpeg-aac-pns.bin", b"\1" + pns)
+        write("mp4", "ffmpeg-aac-pns-read-at-positions.bin",
+              b"\1" + pns + positions_trailer([0, 1000, 5000, 22050, 30001]))
         write("mp4", "ffmpeg-aac-stsz-huge.bin", b"\1" + patch_count(aac, b"stsz", 8, 0x7FFFFFFF))
         write("mp4", "ffmpeg-aac-stts-huge.bin", b"\1" + patch_count(aac, b"stts", 4, 0x7FFFFFFF))
         write("mp4", "ffmpeg-aac-stsc-huge.bin", b"\1" + patch_count(aac, b"stsc", 4, 0x7FFFFFFF))

@@ -1,6 +1,6 @@
 // MPEG-4 files from outside through the atom tree and the MPEG-4 reader: identification with its metadata,
 // then the packet table and cookie of prepareForRead, a few packets read through the decoder, and reads
-// from positions as regions and portions make them.
+// from positions as regions and portions make them, each held against the whole read.
 // Input: an option byte, then the file, then optionally a trailer of the positions to read from
 // (FuzzSupport.h; without it the middle and the end are read from). Options: 1 also prepares a reader,
 // decodes a little and reads from the positions.
@@ -92,12 +92,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     if (reader.readAudioData(0, &audio, position) != kNoError)
                         break;
                 }
-                // Blocks are not held against the whole read: an AAC decoder draws the noise of
-                // noise-substituted bands from a generator that runs on from packet to packet, so a read that
-                // starts decoding at a later packet than the whole read makes other noise there (ffmpeg's
-                // too); only decoding from the start would make the same.
+                // Apple Lossless is held against the whole read sample for sample. An AAC decoder draws the
+                // noise of noise-substituted bands from a generator that runs on from packet to packet, so a
+                // read that starts decoding at a later packet than the whole read makes other noise there
+                // (ffmpeg's too): its blocks are held to the whole read's samples, and where they differ, to
+                // its energy in every band.
                 const CAudioTrackMediaInfo& format = *formats[0];
                 const CAudioTrackMediaInfo& track = *info.getAudioTrackMediaInfoAtIndex(0);
+                const fuzz::SSameSamples same = (track.getCodecTypeID() == 'alac')
+                                                    ? fuzz::kExactSamples
+                                                    : fuzz::sNoiseBandSamples(format);
                 Float32 rate = format.getSampleRate();
                 fuzz::sReadAtPositions(
                     [&](CAudioData* block, const SAudioReadPosition& at) {
@@ -106,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     rate,
                     positioned.readPositions(
                         UInt64(std::max<SInt64>(track.getDuration().getSampleCount(), 0))),
-                    UInt32(format.getBits() / 8) * format.getChannels(), __FILE__);
+                    UInt32(format.getBits() / 8) * format.getChannels(), __FILE__, same);
             }
         }
     }
