@@ -845,7 +845,10 @@ ResultCode CFLACAudioCodec::decode(CAudioData* data, const SAudioReadPosition& p
             // A frame after a gap, in a read going on from the frame before it (pages of Ogg that failed
             // their checksum or are missing, frames cut out): the audio between them is lost. Handed on,
             // the frame would stand at the lost positions, and every sample after it would be early.
-            if (!skipTo && (decoder.mPosition > 0) && (decoder.mFrameStart > decoder.mPosition)) {
+            // At the start, where audio was lost before the first frame, that frame comes after the loss too.
+            const bool lostBefore = decoder.mLayout && decoder.mLayout->mAudioLostBefore;
+            if (!skipTo && ((decoder.mPosition > 0) || lostBefore) &&
+                (decoder.mFrameStart > decoder.mPosition)) {
                 if (decoder.mLogErrors)
                     LogError(CString("FLAC Audio Codec - The audio from sample ") +
                                  CString(decoder.mPosition) + CString(" to sample ") +

@@ -54,6 +54,10 @@ struct SFLACHeaderLayout
     // The sample number libFLAC gives the first frame: 0 unless the stream was cut from a longer one, whose
     // frames keep their numbers. None when the first frame's header wasn't read.
     std::optional<UInt64> mFirstSample;
+    // Whether audio was lost before the first frame that can be read (in Ogg, an audio page before it that
+    // failed its checksum or is missing): that frame stands at its own number, and a read from the start
+    // comes to the loss.
+    bool mAudioLostBefore = false;
     // The contents of the first Vorbis comment block, when there is one and it was asked for.
     std::optional<std::vector<UInt8>> mComments;
 };

@@ -201,6 +201,7 @@ std::optional<SFLACHeaderLayout> sWalkHeader(const FLACReadAtProc& readAt, UInt6
         if (!layout.mDamage.empty() && !audioFirstOnPage)
             return std::nullopt;
         layout.mComments = std::move(comments);
+        layout.mAudioLostBefore = !frame.empty() && !firstFrame;
         // STREAMINFO against the first frame; the page that holds it is read with its checksum anew, or
         // libogg would pass it over.
         const size_t streamInfo =

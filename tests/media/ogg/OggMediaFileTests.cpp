@@ -459,8 +459,8 @@ TEST_F(OggMediaFile, OggFLACOfOneAudioPageOrNoneAnswersEverySeekAsTheWholeDecode
 // block a size the frames don't have; the first audio page failing its checksum, with STREAMINFO's sizes
 // right or not. libFLAC gives up on such a header, reads on into the audio or misplaces every frame after
 // the first; here the file is identified with the comments that lie whole in the block, every sample decodes
-// as ffmpeg decodes the damaged file, reads from seeks go on to the end as that decode does (a seek into
-// audio that was lost fails), and the log says what was skipped or set right.
+// as ffmpeg decodes the damaged file, reads from seeks go on to the end as that decode does (a read from the
+// start or a seek into audio that was lost fails), and the log says what was skipped or set right.
 TEST_F(OggMediaFile, OggFLACWithADamagedCommentBlockKeepsItsAudioAndTheCommentsThatCanBeRead)
 {
     // STREAMINFO, on the first page after the mapping's header, giving every block 65535 samples.
@@ -492,7 +492,7 @@ TEST_F(OggMediaFile, OggFLACWithADamagedCommentBlockKeepsItsAudioAndTheCommentsT
         bool mCommentsRead;
         const char* mLogged;
         // Whether the first audio page is lost: ffmpeg's decode begins after it, reads from the frames
-        // there on are that decode, and a seek into the lost frames fails.
+        // there on are that decode, and a read from the start or a seek into the lost frames fails.
         bool mAudioLost = false;
     };
     const SCase cases[] = {
@@ -590,11 +590,18 @@ TEST_F(OggMediaFile, OggFLACWithADamagedCommentBlockKeepsItsAudioAndTheCommentsT
         ASSERT_NE(reader, nullptr);
         CLogCapture readingLog;
         ResultCode ended = kNoError;
-        // As a file reader reads: on from the start, without a seek.
+        // As a file reader reads: on from the start, without a seek. Where the first audio page is lost, the
+        // read comes to the loss at once: the frames after it stand at their own positions, never at 0.
         std::vector<UInt8> ours = sReadFrom(*reader, std::nullopt, ended);
-        EXPECT_EQ(ended, kEndOfDataError);
-        EXPECT_TRUE(ours == std::vector<UInt8>(theirs.begin(), theirs.end()))
-            << ours.size() / 4 << " frames against ffmpeg's " << theirs.size() / 4;
+        if (c.mAudioLost) {
+            EXPECT_NE(ended, kNoError);
+            EXPECT_NE(ended, kEndOfDataError);
+            EXPECT_TRUE(ours.empty()) << ours.size() / 4 << " frames from the start";
+        } else {
+            EXPECT_EQ(ended, kEndOfDataError);
+            EXPECT_TRUE(ours == std::vector<UInt8>(theirs.begin(), theirs.end()))
+                << ours.size() / 4 << " frames against ffmpeg's " << theirs.size() / 4;
+        }
         for (SInt64 target : {SInt64(4097), SInt64(9000), SInt64(15001), SInt64(20001), SInt64(23999)}) {
             std::vector<UInt8> fromSeek = sReadFrom(*reader, target, ended);
             if (target < lost) {
@@ -609,6 +616,11 @@ TEST_F(OggMediaFile, OggFLACWithADamagedCommentBlockKeepsItsAudioAndTheCommentsT
         }
         logged += readingLog.take();
         EXPECT_NE(logged.find(c.mLogged), std::string::npos) << logged;
+        if (c.mAudioLost) {
+            EXPECT_NE(logged.find("The audio from sample 0 to sample " + std::to_string(lost) + " is lost"),
+                      std::string::npos)
+                << logged;
+        }
     }
 }
 
@@ -643,7 +655,8 @@ size_t sFirstAudioPage(const std::string& ogg)
 
 // Ogg FLAC as the flac tool writes it by default, one page lost or the page layout damaged as a disk or a
 // transfer damages it: an audio page in the middle failing its checksum or missing, the last header page
-// failing its checksum or missing, with STREAMINFO's block sizes right or lying.
+// failing its checksum or missing, the first audio page missing, bytes between pages, with STREAMINFO's block
+// sizes right or lying (where the header walk gives up, the block sizes are still set from the first frame).
 // ffmpeg reads every one of them: it leaves out what was lost and goes on with the frames after it. Here a
 // read hands out at each position what ffmpeg's decode holds there, from the start and from positions; a
 // read that comes to lost audio is refused (never answered with zeros, nor with the audio after the loss
@@ -655,51 +668,98 @@ TEST_F(OggMediaFile, OggFLACWithAPageLostReadsAsFFmpegOrRefusesWhereTheAudioIsLo
     {
         const char* mName;
         void (*mDamage)(std::string& ogg);
-        // The frames lost, as ffmpeg's decode lacks them: from the first to the end of the one page.
-        bool mAudioLost;
+        // The frames lost, as ffmpeg's decode lacks them: from the first to the end of the one page (none
+        // where they are equal).
+        SInt64 mLostFrom;
+        SInt64 mLostTo;
     };
+    constexpr SInt64 kNone = 0;
     // The second audio page after the first: frames 16384 to 32767 at the tool's 4096 a frame and four
     // frames a page.
     static const auto middlePage = [](const std::string& ogg) { return sFirstAudioPage(ogg) + 1; };
+    constexpr SInt64 kMiddleFrom = 16384, kMiddleTo = 32768;
+    // Bytes that are no page, before the page of that index.
+    static const auto insertJunk = [](std::string& ogg, size_t page) {
+        ogg.insert(sOggPages(ogg)[page].first, "not a page, but what a transfer left between two of them");
+    };
     const SCase cases[] = {
         {"an audio page in the middle failing its checksum",
          [](std::string& ogg) {
              const size_t page = sOggPages(ogg)[middlePage(ogg)].first;
              ogg[page + 22] = char(ogg[page + 22] ^ 0x5A);
          },
-         true},
+         kMiddleFrom, kMiddleTo},
         {"an audio page in the middle missing",
          [](std::string& ogg) {
              const auto [page, length] = sOggPages(ogg)[middlePage(ogg)];
              ogg.erase(page, length);
          },
-         true},
+         kMiddleFrom, kMiddleTo},
         {"an audio page in the middle missing, STREAMINFO block sizes of 16 to 65535",
          [](std::string& ogg) {
              const auto [page, length] = sOggPages(ogg)[middlePage(ogg)];
              ogg.erase(page, length);
              sSetStreamInfoBlockSizes(ogg, 16, 65535);
          },
-         true},
+         kMiddleFrom, kMiddleTo},
         {"the last header page failing its checksum",
          [](std::string& ogg) {
              const size_t page = sOggPages(ogg)[sFirstAudioPage(ogg) - 1].first;
              ogg[page + 22] = char(ogg[page + 22] ^ 0x5A);
          },
-         false},
+         kNone, kNone},
         {"the last header page missing",
          [](std::string& ogg) {
              const auto [page, length] = sOggPages(ogg)[sFirstAudioPage(ogg) - 1];
              ogg.erase(page, length);
          },
-         false},
+         kNone, kNone},
         {"the last header page missing, STREAMINFO block sizes of 16 to 65535",
          [](std::string& ogg) {
              const auto [page, length] = sOggPages(ogg)[sFirstAudioPage(ogg) - 1];
              ogg.erase(page, length);
              sSetStreamInfoBlockSizes(ogg, 16, 65535);
          },
-         false},
+         kNone, kNone},
+        {"bytes between the header and the audio, STREAMINFO block sizes of 65535",
+         [](std::string& ogg) {
+             insertJunk(ogg, sFirstAudioPage(ogg));
+             sSetStreamInfoBlockSizes(ogg, 65535, 65535);
+         },
+         kNone, kNone},
+        {"bytes between the header and the audio, STREAMINFO block sizes of 16 to 65535",
+         [](std::string& ogg) {
+             insertJunk(ogg, sFirstAudioPage(ogg));
+             sSetStreamInfoBlockSizes(ogg, 16, 65535);
+         },
+         kNone, kNone},
+        {"bytes between two header pages, STREAMINFO block sizes of 16 to 65535",
+         [](std::string& ogg) {
+             insertJunk(ogg, 1);
+             sSetStreamInfoBlockSizes(ogg, 16, 65535);
+         },
+         kNone, kNone},
+        {"the first audio page missing, STREAMINFO block sizes of 65535",
+         [](std::string& ogg) {
+             const auto [page, length] = sOggPages(ogg)[sFirstAudioPage(ogg)];
+             ogg.erase(page, length);
+             sSetStreamInfoBlockSizes(ogg, 65535, 65535);
+         },
+         0, kMiddleFrom},
+        {"the first audio page missing, STREAMINFO block sizes of 16 to 65535",
+         [](std::string& ogg) {
+             const auto [page, length] = sOggPages(ogg)[sFirstAudioPage(ogg)];
+             ogg.erase(page, length);
+             sSetStreamInfoBlockSizes(ogg, 16, 65535);
+         },
+         0, kMiddleFrom},
+        {"a header page in the middle failing its checksum, STREAMINFO block sizes of 65535",
+         [](std::string& ogg) {
+             sSetStreamInfoBlockSizes(ogg, 65535, 65535);
+             const size_t page = sOggPages(ogg)[1].first;
+             ogg[page + 22] = char(ogg[page + 22] ^ 0x5A);
+         },
+         kNone, kNone},
     };
     makeWave("in.wav", 2, UInt32(kFrames));
     ASSERT_TRUE(sRun("flac -s -f --ogg -o '" + pathOf("flac.oga") + "' '" + pathOf("in.wav") + "'"));
@@ -715,8 +775,6 @@ TEST_F(OggMediaFile, OggFLACWithAPageLostReadsAsFFmpegOrRefusesWhereTheAudioIsLo
         ASSERT_EQ(sGranule(ogg, sOggPages(ogg)[audio].first), 16384u);
         ASSERT_EQ(sGranule(ogg, sOggPages(ogg)[audio + 1].first), 32768u);
     }
-    constexpr SInt64 kLostFrom = 16384, kLostTo = 32768;
-
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.mName);
         std::string damaged = contentsOf("flac.oga");
@@ -730,9 +788,11 @@ TEST_F(OggMediaFile, OggFLACWithAPageLostReadsAsFFmpegOrRefusesWhereTheAudioIsLo
              pathOf("ffmpeg.raw") + "'");
         const std::string theirs = contentsOf("ffmpeg.raw");
         // ffmpeg leaves the lost frames out and decodes every other one.
-        const SInt64 lost = c.mAudioLost ? kLostTo - kLostFrom : 0;
+        const SInt64 lostFrom = c.mLostFrom, lostTo = c.mLostTo;
+        const bool audioLost = lostTo > lostFrom;
+        const SInt64 lost = lostTo - lostFrom;
         ASSERT_EQ(SInt64(theirs.size()) / 4, kFrames - lost);
-        ASSERT_EQ(theirs.substr(0, size_t(kLostFrom) * 4), undamaged.substr(0, size_t(kLostFrom) * 4));
+        ASSERT_EQ(theirs.substr(0, size_t(lostFrom) * 4), undamaged.substr(0, size_t(lostFrom) * 4));
 
         CFileX file = fileNamed("damaged.oga");
         CFileMediaInfo info(nullptr);
@@ -751,18 +811,18 @@ TEST_F(OggMediaFile, OggFLACWithAPageLostReadsAsFFmpegOrRefusesWhereTheAudioIsLo
         // What a read from the position must hand out, and whether it ends at the end: ffmpeg's frames
         // up to a loss (a read that comes to it is refused), the stream's own after it.
         auto expected = [&](SInt64 position) {
-            if (!c.mAudioLost)
+            if (!audioLost)
                 return std::pair(theirs.substr(std::min(size_t(position) * 4, theirs.size())), true);
-            if (position < kLostFrom)
-                return std::pair(theirs.substr(size_t(position) * 4, size_t(kLostFrom - position) * 4), false);
-            if (position < kLostTo)
+            if (position < lostFrom)
+                return std::pair(theirs.substr(size_t(position) * 4, size_t(lostFrom - position) * 4), false);
+            if (position < lostTo)
                 return std::pair(std::string(), false);
             return std::pair(theirs.substr(std::min(size_t(position - lost) * 4, theirs.size())), true);
         };
         for (std::optional<SInt64> position :
              {std::optional<SInt64>(), std::optional<SInt64>(1152), std::optional<SInt64>(4000),
-              std::optional<SInt64>(kLostFrom - 5), std::optional<SInt64>(kLostFrom + 100),
-              std::optional<SInt64>(kLostTo), std::optional<SInt64>(kLostTo + 4097),
+              std::optional<SInt64>(kMiddleFrom - 5), std::optional<SInt64>(kMiddleFrom + 100),
+              std::optional<SInt64>(kMiddleTo), std::optional<SInt64>(kMiddleTo + 4097),
               std::optional<SInt64>(kFrames - 3), std::optional<SInt64>(0)}) {
             SCOPED_TRACE(position ? std::to_string(*position) : std::string("from the start"));
             ResultCode ended = kNoError;
@@ -778,8 +838,10 @@ TEST_F(OggMediaFile, OggFLACWithAPageLostReadsAsFFmpegOrRefusesWhereTheAudioIsLo
             }
         }
         logged += readingLog.take();
-        if (c.mAudioLost) {
-            EXPECT_NE(logged.find("The audio from sample 16384 to sample 32768 is lost"), std::string::npos)
+        if (audioLost) {
+            EXPECT_NE(logged.find("The audio from sample " + std::to_string(lostFrom) + " to sample " +
+                                  std::to_string(lostTo) + " is lost"),
+                      std::string::npos)
                 << logged;
         }
     }
