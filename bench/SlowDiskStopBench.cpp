@@ -3,12 +3,13 @@
 // 21.7 MB) and one stereo file for comparison, each written by the processor job with the main loop running,
 // as the conversion window runs it.
 //
-//   slow_disk_stop_bench FOLDER [--seconds S]
+//   slow_disk_stop_bench FOLDER [--seconds S] [--case five|seven|stereo]
 //   slow_disk_stop_bench --full-disk FOLDER
 //
 // FOLDER is where the outputs go: a folder on the slow disk to be measured (a USB stick, a network share, or
 // a throttled loop device). The sources are made by sox in a folder of the run's own under $TMPDIR. S is the
-// sources' length (150 s of 24-bit 48 kHz audio: 21.6 MB a channel). Nothing is asserted: the figures are
+// sources' length (150 s of 24-bit 48 kHz audio: 21.6 MB a channel); --case measures one of the three alone.
+// Nothing is asserted: the figures are
 // printed, to be compared against what the window needs (a pass of the loop at least every quarter second,
 // a Stop taken within half a second).
 //
@@ -21,7 +22,7 @@
 // With --full-disk, FOLDER is on a small file system with less room than a 5.1 split set of 40 s (and a
 // stereo file of 120 s) takes: each is converted in one batch with a short stereo source after it, and the
 // program tells, as the short one begins, the room free against the room before the run and the partial
-// files left in the folder, then what the batch wrote.
+// files left in the folder, then what the batch wrote and the longest pass of the loop.
 #include "BenchSandbox.h"
 
 #include "framework/CEvent.h"
@@ -95,6 +96,10 @@ public:
 struct SPhase
 {
     double mLongestGap = 0;
+    // When the longest gap began (seconds from the run's start), and the disk's requests in it.
+    double mLongestGapAt = 0;
+    int mLongestGapWaits = 0;
+    int mLongestGapHands = 0;
     double mLongestWait = 0;
     int mMostWaitsInAGap = 0;
     int mGaps = 0;
@@ -118,12 +123,15 @@ struct SRun
 Clock::time_point sWaitBegan;
 bool sWaiting = false;
 int sWaitsInGap = 0;
+int sHandsInGap = 0;
 double sLongestWaitInGap = 0;
 
 void sRangeHook(int, uint64_t, uint64_t, bool wait)
 {
-    if (!wait)
+    if (!wait) {
+        sHandsInGap++;
         return;
+    }
     sWaitBegan = Clock::now();
     sWaiting = true;
 }
@@ -200,6 +208,7 @@ public:
         CMediaAssetProcessorInternals::sFlushSliceHook = sSliceWaited;
         sWaiting = false;
         sWaitsInGap = 0;
+        sHandsInGap = 0;
         sLongestWaitInGap = 0;
 
         // The job's state as the loop last saw it, and when writing and the flush began, for the click.
@@ -221,13 +230,19 @@ public:
             const bool inWriting = stateAtGapStart == CMediaAssetProcessor::kStateProcessSlice;
             if (inFlush || inWriting) {
                 SPhase& phase = inFlush ? result.mFlush : result.mWriting;
-                phase.mLongestGap = std::max(phase.mLongestGap, gap);
+                if (gap > phase.mLongestGap) {
+                    phase.mLongestGap = gap;
+                    phase.mLongestGapAt = std::chrono::duration<double>(lastPass - start).count();
+                    phase.mLongestGapWaits = sWaitsInGap;
+                    phase.mLongestGapHands = sHandsInGap;
+                }
                 phase.mLongestWait = std::max(phase.mLongestWait, sLongestWaitInGap);
                 phase.mMostWaitsInAGap = std::max(phase.mMostWaitsInAGap, sWaitsInGap);
                 phase.mGaps++;
                 phase.mWaits += sWaitsInGap;
             }
             sWaitsInGap = 0;
+            sHandsInGap = 0;
             sLongestWaitInGap = 0;
             const SInt32 now = processor.getState();
             state = now;
@@ -315,9 +330,10 @@ void sPrintPhase(const char* name, const SPhase& phase)
 {
     if (phase.mGaps == 0)
         return;
-    std::printf("    %-8s longest gap %.3f s, longest wait %.3f s, at most %d wait(s) in a gap (%d waits in %d "
-                "gaps)\n",
-                name, phase.mLongestGap, phase.mLongestWait, phase.mMostWaitsInAGap, phase.mWaits, phase.mGaps);
+    std::printf("    %-8s longest gap %.3f s (at %.1f s, %d wait(s) and %d range(s) handed in it), longest wait "
+                "%.3f s, at most %d wait(s) in a gap (%d waits in %d gaps)\n",
+                name, phase.mLongestGap, phase.mLongestGapAt, phase.mLongestGapWaits, phase.mLongestGapHands,
+                phase.mLongestWait, phase.mMostWaitsInAGap, phase.mWaits, phase.mGaps);
 }
 
 void sPrintRun(const char* what, const SRun& run)
@@ -417,10 +433,22 @@ void sFullDiskRun(const std::string& sources, const std::string& large, bool spl
     SMediaAssetProcessorUIInfo uiInfo;
     CMediaAssetProcessor processor;
     processor.setup(&uiInfo, &listener, &settings, assets, nullptr);
+    // The longest pass of the loop: the failed output's space is given back on the main thread.
+    double longestGap = 0;
+    Clock::time_point lastPass = Clock::now();
+    QTimer pass;
+    pass.setInterval(0);
+    QObject::connect(&pass, &QTimer::timeout, [&] {
+        longestGap = std::max(longestGap, sSecondsSince(lastPass));
+        lastPass = Clock::now();
+    });
+    pass.start();
     if (processor.start() == kNoError)
         platform::runMainLoopUntil([&] { return listener.mEnded; }, 600.0);
-    std::printf("  ended %s, %d output(s) told written; files in the folder: %s\n",
-                listener.mEnded ? "yes" : "no", listener.mWritten, sJoined(sFilesIn(outputs)).c_str());
+    pass.stop();
+    std::printf("  ended %s, %d output(s) told written, the loop held %.3f s at most; files in the folder: "
+                "%s\n",
+                listener.mEnded ? "yes" : "no", listener.mWritten, longestGap, sJoined(sFilesIn(outputs)).c_str());
     std::fflush(stdout);
     std::filesystem::remove_all(outputs);
 }
@@ -431,14 +459,18 @@ int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     if ((argc < 2) || ((std::string(argv[1]) == "--full-disk") && (argc < 3))) {
-        std::fprintf(stderr, "usage: %s FOLDER [--seconds S] | --full-disk FOLDER\n", argv[0]);
+        std::fprintf(stderr, "usage: %s FOLDER [--seconds S] [--case five|seven|stereo] | --full-disk FOLDER\n", argv[0]);
         return 2;
     }
     const bool fullDisk = std::string(argv[1]) == "--full-disk";
     double seconds = 150;
-    for (int i = 2; i + 1 < argc; i++)
+    std::string only;
+    for (int i = 2; i + 1 < argc; i++) {
         if (std::string(argv[i]) == "--seconds")
             seconds = std::atof(argv[i + 1]);
+        if (std::string(argv[i]) == "--case")
+            only = argv[i + 1];
+    }
     const std::string sandbox = benchsandbox::makeSandbox("brindlewood-slow-disk-bench");
     if (sandbox.empty()) {
         std::fprintf(stderr, "no folder for the sources\n");
@@ -478,6 +510,8 @@ int main(int argc, char** argv)
 
     CBench bench(sandbox, outputs);
     for (const SCase& c : cases) {
+        if (!only.empty() && (c.mSource != only + ".wav"))
+            continue;
         std::printf("%s\n", c.mName);
         std::fflush(stdout);
         sPrintRun("whole run", bench.run(c, EStop::kNone, 0));
