@@ -276,9 +276,9 @@ public:
                 if (over)
                     return;
                 const SInt32 at = state;
-                result.mStoppedIn = (at == CMediaAssetProcessor::kStateFlushOutputs) ? "the flush"
+                result.mStoppedIn = (at == CMediaAssetProcessor::kStateFlushOutputs)   ? "the flush"
                                     : (at == CMediaAssetProcessor::kStateProcessSlice) ? "writing"
-                                                                                        : "another state";
+                                                                                       : "another state";
                 click.mAt = Clock::now();
                 platform::performOnMainLoop(
                     [](void* data) {
@@ -330,10 +330,11 @@ void sPrintPhase(const char* name, const SPhase& phase)
 {
     if (phase.mGaps == 0)
         return;
-    std::printf("    %-8s longest gap %.3f s (at %.1f s, %d wait(s) and %d range(s) handed in it), longest wait "
-                "%.3f s, at most %d wait(s) in a gap (%d waits in %d gaps)\n",
-                name, phase.mLongestGap, phase.mLongestGapAt, phase.mLongestGapWaits, phase.mLongestGapHands,
-                phase.mLongestWait, phase.mMostWaitsInAGap, phase.mWaits, phase.mGaps);
+    std::printf(
+        "    %-8s longest gap %.3f s (at %.1f s, %d wait(s) and %d range(s) handed in it), longest wait "
+        "%.3f s, at most %d wait(s) in a gap (%d waits in %d gaps)\n",
+        name, phase.mLongestGap, phase.mLongestGapAt, phase.mLongestGapWaits, phase.mLongestGapHands,
+        phase.mLongestWait, phase.mMostWaitsInAGap, phase.mWaits, phase.mGaps);
 }
 
 void sPrintRun(const char* what, const SRun& run)
@@ -383,7 +384,8 @@ std::string sJoined(const std::vector<std::string>& names)
 
 // A batch of the large source and a short one into the folder, on a file system too small for the large
 // one's output.
-void sFullDiskRun(const std::string& sources, const std::string& large, bool split, const std::string& outputs)
+void sFullDiskRun(const std::string& sources, const std::string& large, bool split,
+                  const std::string& outputs)
 {
     std::filesystem::remove_all(outputs);
     std::filesystem::create_directories(outputs);
@@ -448,7 +450,8 @@ void sFullDiskRun(const std::string& sources, const std::string& large, bool spl
     pass.stop();
     std::printf("  ended %s, %d output(s) told written, the loop held %.3f s at most; files in the folder: "
                 "%s\n",
-                listener.mEnded ? "yes" : "no", listener.mWritten, longestGap, sJoined(sFilesIn(outputs)).c_str());
+                listener.mEnded ? "yes" : "no", listener.mWritten, longestGap,
+                sJoined(sFilesIn(outputs)).c_str());
     std::fflush(stdout);
     std::filesystem::remove_all(outputs);
 }
@@ -459,7 +462,9 @@ int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     if ((argc < 2) || ((std::string(argv[1]) == "--full-disk") && (argc < 3))) {
-        std::fprintf(stderr, "usage: %s FOLDER [--seconds S] [--case five|seven|stereo] | --full-disk FOLDER\n", argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s FOLDER [--seconds S] [--case five|seven|stereo] | --full-disk FOLDER\n",
+                     argv[0]);
         return 2;
     }
     const bool fullDisk = std::string(argv[1]) == "--full-disk";

@@ -547,8 +547,8 @@ bool CFileWriterFileInfos::paceWrittenFilesSlice(UInt64 byteCount, UInt64* waite
 {
     uint64_t setsWaited = 0;
     uint64_t setsHanded = 0;
-    const bool withinWindow = mInternals->mPacer.paceSlice(mInternals->getPacedFiles(false), byteCount,
-                                                           &setsWaited, &setsHanded);
+    const bool withinWindow =
+        mInternals->mPacer.paceSlice(mInternals->getPacedFiles(false), byteCount, &setsWaited, &setsHanded);
     if (waited != nullptr)
         *waited += setsWaited;
     if (handed != nullptr)
@@ -560,8 +560,8 @@ bool CFileWriterFileInfos::flushWrittenFilesSlice(UInt64 byteCount, UInt64* flus
 {
     uint64_t setsFlushed = 0;
     uint64_t setsHanded = 0;
-    const bool onDisk = mInternals->mPacer.flushSlice(mInternals->getPacedFiles(true), byteCount,
-                                                      &setsFlushed, &setsHanded);
+    const bool onDisk =
+        mInternals->mPacer.flushSlice(mInternals->getPacedFiles(true), byteCount, &setsFlushed, &setsHanded);
     if (flushed != nullptr)
         *flushed += setsFlushed;
     if (handed != nullptr)
