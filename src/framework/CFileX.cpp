@@ -464,8 +464,22 @@ ResultCode CFileX::open(UInt32 mode)
     // Streams too are opened through a descriptor, so that every file is closed when a program is started
     // and is created with the access bits of its mode.
     int error = 0;
-    int descriptor = platform::openFile(sPOSIXPath(*this).c_str(), how.mFlags, how.mPermissions,
+    // A file is cut to nothing only when it holds something (O_TRUNC leaves devices and pipes as they are,
+    // and so does this). ext4 takes a file cut to nothing for one rewritten without a sync and hands all of
+    // it to the disk at its close; on a busy slow disk that close waits like a flush (a tenth of a second
+    // for each file of a split output, whose files close one after the other), while the new empty files
+    // that outputs are written into need no cut.
+    const bool truncates = (how.mFlags & O_TRUNC) != 0;
+    int descriptor = platform::openFile(sPOSIXPath(*this).c_str(), how.mFlags & ~O_TRUNC, how.mPermissions,
                                         how.mExclusiveLock, error);
+    struct stat status;
+    if ((descriptor >= 0) && truncates &&
+        ((::fstat(descriptor, &status) != 0) || (S_ISREG(status.st_mode) && (status.st_size > 0))) &&
+        (::ftruncate(descriptor, 0) != 0)) {
+        error = errno;
+        ::close(descriptor);
+        descriptor = -1;
+    }
     if ((descriptor >= 0) && how.mIsStream) {
         mInternals->mStream = ::fdopen(descriptor, how.mStreamMode);
         if (mInternals->mStream == nullptr) {

@@ -68,20 +68,24 @@ void WritebackGroupPacer::fit(size_t count)
     }
 }
 
-void WritebackGroupPacer::hand(const std::vector<File>& files, size_t index, uint64_t end, uint64_t step)
+uint64_t WritebackGroupPacer::handOnePiece(const std::vector<File>& files, uint64_t step, uint64_t least)
 {
-    const uint64_t from = mHanded[index];
-    if (end <= from)
-        return;
-    // One request of the system for all of it; waited for a piece at a time.
-    sHand(files[index].mDescriptor, from, end);
-    for (uint64_t at = from; at < end;) {
-        // Counted from what is left, so that a count meaning "all of it" can't wrap around.
-        const uint64_t to = (end - at <= step) ? end : at + step;
-        mPieces.push_back({index, at, to});
-        at = to;
-    }
-    mHanded[index] = end;
+    size_t chosen = files.size();
+    for (size_t i = 0; i < files.size(); i++)
+        if ((files[i].mDescriptor >= 0) && (files[i].mEnd > mHanded[i]) &&
+            (files[i].mEnd - mHanded[i] >= least) &&
+            ((chosen == files.size()) || (mHanded[i] < mHanded[chosen])))
+            chosen = i;
+    if (chosen == files.size())
+        return 0;
+    const uint64_t from = mHanded[chosen];
+    const uint64_t end = files[chosen].mEnd;
+    // Counted from what is left, so that a count meaning "all of it" can't wrap around.
+    const uint64_t to = (end - from <= step) ? end : from + step;
+    sHand(files[chosen].mDescriptor, from, to);
+    mPieces.push_back({chosen, from, to});
+    mHanded[chosen] = to;
+    return to - from;
 }
 
 uint64_t WritebackGroupPacer::waitForOldestPiece(const std::vector<File>& files)
@@ -99,42 +103,41 @@ uint64_t WritebackGroupPacer::waitForOldestPiece(const std::vector<File>& files)
     return 0;
 }
 
-bool WritebackGroupPacer::paceSlice(const std::vector<File>& files, uint64_t byteCount, uint64_t* waited)
+bool WritebackGroupPacer::paceSlice(const std::vector<File>& files, uint64_t byteCount, uint64_t* waited,
+                                    uint64_t* handed)
 {
     fit(files.size());
     const uint64_t step = std::max<uint64_t>(byteCount, 1);
     uint64_t ahead = 0;
-    for (size_t i = 0; i < files.size(); i++) {
-        if (files[i].mDescriptor < 0)
-            continue;
-        // The system would take the whole output into its cache and leave all of it to the flush before
-        // the rename. Handed in larger pieces, the bytes would be written as larger pieces, whose pages are
-        // all done only once the whole piece is.
-        if (files[i].mEnd >= mHanded[i] + step)
-            hand(files, i, files[i].mEnd, step);
-        ahead += (files[i].mEnd > mWrittenBack[i]) ? files[i].mEnd - mWrittenBack[i] : 0;
-    }
-    if (ahead <= kWindow)
-        return true;
-    // Ahead by what was not handed yet alone (more files than the window holds pieces): handed now.
-    if (mPieces.empty())
-        for (size_t i = 0; i < files.size(); i++)
-            if (files[i].mDescriptor >= 0)
-                hand(files, i, files[i].mEnd, step);
-    const uint64_t bytes = waitForOldestPiece(files);
-    if (waited != nullptr)
-        *waited += bytes;
-    return ahead - bytes <= kWindow;
-}
-
-bool WritebackGroupPacer::flushSlice(const std::vector<File>& files, uint64_t byteCount, uint64_t* flushed)
-{
-    fit(files.size());
-    const uint64_t step = std::max<uint64_t>(byteCount, 1);
-    // Everything still to write goes to the disk at once, so that it is busy while the slices wait.
     for (size_t i = 0; i < files.size(); i++)
         if (files[i].mDescriptor >= 0)
-            hand(files, i, files[i].mEnd, step);
+            ahead += (files[i].mEnd > mWrittenBack[i]) ? files[i].mEnd - mWrittenBack[i] : 0;
+    if ((ahead > kWindow) && !mPieces.empty()) {
+        const uint64_t bytes = waitForOldestPiece(files);
+        if (waited != nullptr)
+            *waited += bytes;
+        if (bytes > 0)
+            return ahead - bytes <= kWindow;
+    }
+    // The system would take the whole output into its cache and leave all of it to the flush before the
+    // rename. Ahead by what was not handed yet alone (more files than the window holds pieces), a piece
+    // is handed however small.
+    const uint64_t bytes = handOnePiece(files, step, (ahead > kWindow) ? 1 : step);
+    if (handed != nullptr)
+        *handed += bytes;
+    return ahead <= kWindow;
+}
+
+bool WritebackGroupPacer::flushSlice(const std::vector<File>& files, uint64_t byteCount, uint64_t* flushed,
+                                     uint64_t* handed)
+{
+    fit(files.size());
+    // Everything still to write goes to the disk first, so that it is busy while the later calls wait.
+    if (const uint64_t bytes = handOnePiece(files, std::max<uint64_t>(byteCount, 1), 1); bytes > 0) {
+        if (handed != nullptr)
+            *handed += bytes;
+        return false;
+    }
     const uint64_t bytes = waitForOldestPiece(files);
     if (flushed != nullptr)
         *flushed += bytes;

@@ -47,6 +47,12 @@ private:
 // So the pieces handed, of every file, are waited for in the order they were handed, one piece a call:
 // a call waits about as long as the disk takes to write one piece, however many files there are. The
 // files together are kept within one pacer's window of the disk, as one file is.
+//
+// Handing is no less a wait than waiting is. The block layer makes one transfer of the adjacent pages a
+// request hands it, and a wait for any of them lasts until the whole transfer is done; and a disk that is
+// busy takes a new request only once it has written some of what it holds, so that handing a piece to a
+// slow disk takes about as long as the disk takes to write one. So each piece is a request of its own, and
+// a call hands or waits for one piece, never both, nor more than one.
 class WritebackGroupPacer
 {
 public:
@@ -60,16 +66,16 @@ public:
         uint64_t mEnd = 0;
     };
 
-    // Between two slices of the writing: hands the disk each file's bytes not handed yet once they make
-    // byteCount or more, in pieces of byteCount at most, and, while the files together are further ahead of
-    // the disk than the window, waits for the oldest piece handed, adding it to waited. Answers whether the
-    // files are within the window, so that the writer may write on.
-    bool paceSlice(const std::vector<File>& files, uint64_t byteCount, uint64_t* waited);
+    // Between two slices of the writing: while the files together are further ahead of the disk than the
+    // window, waits for the oldest piece handed, adding it to waited; else hands the disk a piece of
+    // byteCount bytes of the file furthest behind once it has written that many not handed yet, adding it
+    // to handed. Answers whether the files are within the window, so that the writer may write on.
+    bool paceSlice(const std::vector<File>& files, uint64_t byteCount, uint64_t* waited, uint64_t* handed);
 
-    // Once the files are complete: hands the disk whatever of them it has not been handed, and waits for the
-    // oldest piece handed (byteCount at most), adding it to flushed. Answers whether all of every file has
-    // reached the disk.
-    bool flushSlice(const std::vector<File>& files, uint64_t byteCount, uint64_t* flushed);
+    // Once the files are complete: hands the disk a piece (byteCount at most) of what it has not been
+    // handed of them, adding it to handed, or, all of them handed, waits for the oldest piece handed,
+    // adding it to flushed. Answers whether all of every file has reached the disk.
+    bool flushSlice(const std::vector<File>& files, uint64_t byteCount, uint64_t* flushed, uint64_t* handed);
 
 private:
     struct Piece
@@ -79,8 +85,10 @@ private:
         uint64_t mTo;
     };
 
-    // Hands the file's bytes from what was handed up to end, queued in pieces of step at most.
-    void hand(const std::vector<File>& files, size_t index, uint64_t end, uint64_t step);
+    // Hands the disk the next piece, of step bytes at most, of the file that has the fewest of its bytes
+    // handed among those that have at least least bytes not handed, and queues it; answers its bytes (0:
+    // none has).
+    uint64_t handOnePiece(const std::vector<File>& files, uint64_t step, uint64_t least);
     // Waits for the oldest piece handed of a file that is still there; answers its bytes.
     uint64_t waitForOldestPiece(const std::vector<File>& files);
     void fit(size_t count);

@@ -122,14 +122,15 @@ void CMediaAssetProcessorInternals::doProcessSlice()
     CMediaAssetProcessorItem& item = *mItems[mIndex];
     // The outputs are kept to the disk's pace between two slices, one range a step, as a copy is: on a slow
     // disk the window paints and hears Stop between any two waits. Outputs further ahead of the disk than
-    // the pacer's window are given no more audio until it has caught up.
+    // the pacer's window are given no more audio until it has caught up. Handing a range to a busy disk
+    // waits as long as waiting for one: either ends the tick.
     UInt64 waited = 0;
-    const bool writeOn = item.mFileSets.paceWrittenFilesSlice(sFlushSliceBytes, &waited);
-    if (waited > 0) {
+    UInt64 handed = 0;
+    const bool writeOn = item.mFileSets.paceWrittenFilesSlice(sFlushSliceBytes, &waited, &handed);
+    if ((waited > 0) || (handed > 0))
         mWaitedForTheDisk = true;
-        if (sPaceSliceHook)
-            sPaceSliceHook(waited);
-    }
+    if ((waited > 0) && sPaceSliceHook)
+        sPaceSliceHook(waited);
     if (!writeOn) {
         CMediaAssetProcessorUI::showSheet(mUIInfo, &mOwner);
         sendProgress(false);
@@ -179,8 +180,9 @@ void CMediaAssetProcessorInternals::doFlushOutputs()
 {
     CMediaAssetProcessorItem& item = *mItems[mIndex];
     UInt64 flushed = 0;
-    const bool onDisk = item.mFileSets.flushWrittenFilesSlice(sFlushSliceBytes, &flushed);
-    mWaitedForTheDisk = (flushed > 0);
+    UInt64 handed = 0;
+    const bool onDisk = item.mFileSets.flushWrittenFilesSlice(sFlushSliceBytes, &flushed, &handed);
+    mWaitedForTheDisk = (flushed > 0) || (handed > 0);
     if (sFlushSliceHook)
         sFlushSliceHook(flushed);
     if (!onDisk) {

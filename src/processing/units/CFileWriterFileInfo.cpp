@@ -543,25 +543,31 @@ ResultCode CFileWriterFileInfos::checkExistingFilesReplaceable(CString* name) co
     return 0;
 }
 
-bool CFileWriterFileInfos::paceWrittenFilesSlice(UInt64 byteCount, UInt64* waited)
+bool CFileWriterFileInfos::paceWrittenFilesSlice(UInt64 byteCount, UInt64* waited, UInt64* handed)
 {
-    UInt64 setsWaited = 0;
+    uint64_t setsWaited = 0;
+    uint64_t setsHanded = 0;
     const bool withinWindow =
-        mInternals->mPacer.paceSlice(mInternals->getPacedFiles(false), byteCount, &setsWaited);
+        mInternals->mPacer.paceSlice(mInternals->getPacedFiles(false), byteCount, &setsWaited, &setsHanded);
     if (waited != nullptr)
         *waited += setsWaited;
+    if (handed != nullptr)
+        *handed += setsHanded;
     return withinWindow && (setsWaited == 0);
 }
 
-bool CFileWriterFileInfos::flushWrittenFilesSlice(UInt64 byteCount, UInt64* flushed)
+bool CFileWriterFileInfos::flushWrittenFilesSlice(UInt64 byteCount, UInt64* flushed, UInt64* handed)
 {
-    UInt64 setsFlushed = 0;
+    uint64_t setsFlushed = 0;
+    uint64_t setsHanded = 0;
     const bool onDisk =
-        mInternals->mPacer.flushSlice(mInternals->getPacedFiles(true), byteCount, &setsFlushed);
+        mInternals->mPacer.flushSlice(mInternals->getPacedFiles(true), byteCount, &setsFlushed, &setsHanded);
     if (flushed != nullptr)
         *flushed += setsFlushed;
-    // Put in place by the next call: this one waited.
-    return onDisk && (setsFlushed == 0);
+    if (handed != nullptr)
+        *handed += setsHanded;
+    // Put in place by the next call: this one went to the disk.
+    return onDisk && (setsFlushed == 0) && (setsHanded == 0);
 }
 
 ResultCode CFileWriterFileInfos::putWrittenFilesInPlace(CString* name)

@@ -170,19 +170,21 @@ public:
     // Every set; the first failure is answered.
     [[nodiscard]] ResultCode completeWriting();
     // Between two slices of the writing, the sets' files as one output (an output split into mono files is
-    // written to the disk as one): hands the disk what was written once that makes byteCount, and waits for
-    // at most byteCount of what lies further back than the pacer's window of a few MiB, the oldest range
-    // handed of any of the files, adding it to waited. On a slow disk a wait lasts about as long as the disk
-    // takes to write byteCount, however many files the output has, which the caller spends between two
-    // passes of its main loop; and the flush before the rename finds no more than the window. Answers
-    // whether the writers may be given more: within the window, nothing waited for.
-    bool paceWrittenFilesSlice(UInt64 byteCount, UInt64* waited);
-    // Waits for at most byteCount more bytes of the completed files to reach the disk, the oldest range
-    // handed to it first, adding them to flushed: the last of an output on a slow disk takes seconds, which
-    // its caller spends in slices with its window answering. Answers whether all of them are there, nothing
-    // waited for (at once when there is no completed file still to put in place). Failures to write show
-    // when the files are put in place.
-    bool flushWrittenFilesSlice(UInt64 byteCount, UInt64* flushed);
+    // written to the disk as one), one request of the disk at most: waits for at most byteCount of what
+    // lies further back than the pacer's window of a few MiB, the oldest range handed of any of the files,
+    // adding it to waited, or else hands the disk byteCount of what was written once there is that much,
+    // adding it to handed. On a slow disk either lasts about as long as the disk takes to write byteCount,
+    // however many files the output has, which the caller spends between two passes of its main loop; and
+    // the flush before the rename finds no more than the window. Answers whether the writers may be given
+    // more: within the window, nothing waited for.
+    bool paceWrittenFilesSlice(UInt64 byteCount, UInt64* waited, UInt64* handed = nullptr);
+    // Hands the disk at most byteCount more bytes of the completed files, adding them to handed, or, all of
+    // them handed, waits for at most byteCount more of them to reach the disk, the oldest range handed to
+    // it first, adding them to flushed: the last of an output on a slow disk takes seconds, which its
+    // caller spends in slices with its window answering. Answers whether all of them are there, nothing
+    // handed or waited for (at once when there is no completed file still to put in place). Failures to
+    // write show when the files are put in place.
+    bool flushWrittenFilesSlice(UInt64 byteCount, UInt64* flushed, UInt64* handed = nullptr);
     // Puts the written file of every set that has a writer in place, set by set (see
     // putWrittenFileInPlace): a whole output of several files once all of them are complete. The first
     // failure is answered with that set's file name in name; no later set is touched.

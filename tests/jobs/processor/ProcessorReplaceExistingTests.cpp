@@ -224,8 +224,15 @@ namespace {
 // A slow disk writes what it is handed in about the order it was handed, whichever file it belongs to: a
 // wait for a range of one file lasts until everything handed before it is written too. This one writes
 // only while the run waits for it, so what it wrote in a tick is how long the tick kept the window waiting.
+// A disk behind the system's block layer, as a slow one was found to be, writes each request it was handed
+// whole (the layer makes one transfer of a request's adjacent pages, of megabytes, done when the last of it
+// is): a wait for its first page lasts until all of it is written; and, busy, it takes a new request only
+// once it has written the oldest of the few it holds, so that handing it a range waits as well.
 struct SQueuedDisk
 {
+    bool mBehindTheBlockLayer = false;
+    static constexpr size_t kRequestsHeld = 4;
+
     struct SRange
     {
         int mDescriptor;
@@ -240,8 +247,15 @@ struct SQueuedDisk
     void hand(int descriptor, uint64_t from, uint64_t to)
     {
         uint64_t& handed = mHandedThrough[descriptor];
-        if (to > handed)
+        if (to > handed) {
+            while (mBehindTheBlockLayer && (mQueue.size() >= kRequestsHeld)) {
+                const SRange front = mQueue.front();
+                mQueue.pop_front();
+                mWrittenInTick += front.mTo - front.mFrom;
+                mWrittenThrough[front.mDescriptor] = std::max(mWrittenThrough[front.mDescriptor], front.mTo);
+            }
             mQueue.push_back({descriptor, std::max(from, handed), to});
+        }
         handed = std::max(handed, to);
     }
     void waitFor(int descriptor, uint64_t from, uint64_t to)
@@ -250,7 +264,9 @@ struct SQueuedDisk
         while ((mWrittenThrough[descriptor] < to) && !mQueue.empty()) {
             SRange& front = mQueue.front();
             // The disk goes on with the rest of the file's range once the bytes waited for are written.
-            const uint64_t end = (front.mDescriptor == descriptor) ? std::min(front.mTo, to) : front.mTo;
+            const uint64_t end = ((front.mDescriptor == descriptor) && !mBehindTheBlockLayer)
+                                     ? std::min(front.mTo, to)
+                                     : front.mTo;
             mWrittenInTick += end - front.mFrom;
             uint64_t& written = mWrittenThrough[front.mDescriptor];
             written = std::max(written, end);
@@ -275,7 +291,9 @@ void sQueuedDiskHook(int descriptor, uint64_t offset, uint64_t count, bool wait)
 // On a slow disk a wait for the disk holds the window up for as long as the disk takes to write what is
 // waited for. An output goes to the disk a range at a time, as a copy does: a tick of the run (one pass of
 // the main loop) waits for the disk to write one range at most, while the output is written and in the last
-// flush before it takes its name, so that the window paints and hears Stop between any two waits. The files
+// flush before it takes its name, so that the window paints and hears Stop between any two waits; also on a
+// disk behind the block layer, where handing a range waits too and the bytes handed in one request are
+// written as one. The files
 // of a split set go to the disk as one output: together no further ahead of it than one file may be, and
 // a tick's wait is not for a range of each. A Stop between two waits of the last flush leaves the files a
 // set was to replace as they were.
@@ -289,6 +307,7 @@ TEST_F(ProcessorReplaceExisting, AnOutputWaitsForTheDiskOneRangeATickAtMost)
         bool mSplit;
         // Stopped once the last flush has waited for more than the set's first file holds.
         bool mStoppedInTheLastFlush;
+        bool mDiskBehindTheBlockLayer = false;
     } cases[] = {
         // 32-bit stereo: 10.6 MB, more than the writer may run ahead of the disk.
         {"one file larger than the window", 30.0, 2, false, false},
@@ -296,6 +315,9 @@ TEST_F(ProcessorReplaceExisting, AnOutputWaitsForTheDiskOneRangeATickAtMost)
         {"a split set stopped in its last flush, its first file on the disk", 3.0, 2, true, true},
         // Six files of 2.1 MB: each within the window, together beyond it.
         {"a 5.1 split set larger than the window", 12.0, 6, true, false},
+        {"one file larger than the window, on a disk behind the block layer", 30.0, 2, false, false, true},
+        {"a 5.1 split set larger than the window, on a disk behind the block layer", 12.0, 6, true, false,
+         true},
     };
     constexpr UInt64 kRangeBytes = 64 * 1024;
     struct SRestore
@@ -334,6 +356,7 @@ TEST_F(ProcessorReplaceExisting, AnOutputWaitsForTheDiskOneRangeATickAtMost)
 
         // The waits of the tick under way, and of the run.
         SQueuedDisk disk;
+        disk.mBehindTheBlockLayer = c.mDiskBehindTheBlockLayer;
         sQueuedDisk = &disk;
         platform::setWritebackRangeHook(sQueuedDiskHook);
         std::vector<UInt64> tickWaits;
