@@ -1,0 +1,250 @@
+// One table of every output format × every source layout × every entry of that format's Channels pop-up,
+// converted by whole runs of the processor from files with a tone of their own in every channel. Each cell
+// is either right by tone, or refused before anything is written with one log line. Right by tone, twice:
+// in ffmpeg's decode, by the layout ffmpeg says the file states, and in our own reading, the file converted
+// again to WAVE as it is, by the mask that names our reader's speakers. A speaker the file names holds its
+// own source speaker's tone (or what the remapper's mixes make of the source: a front pair folded into
+// mono, a mono doubled into a pair, a side pair standing for a surround pair the file has no place for),
+// never another speaker's; no speaker the entry keeps is lost. Each format is a suite of its own, so that
+// the test runner spreads the table over its processes.
+#include "ProcessorRunSupport.h"
+#include "SpeakerMatrixSupport.h"
+
+#include "../../LogCapture.h"
+
+#include "media/codecs/CAudioCodecEncodingSettings.h"
+#include "media/files/CMediaFileRegistry.h"
+#include "media/mp3/CMP3MediaFile.h"
+#include "media/mp4/CMP4MediaFile.h"
+#include "media/ogg/COggMediaFile.h"
+#include "media/sd2/CSD2MediaFile.h"
+#include "media/au/CAUMediaFile.h"
+#include "media/aiff/AIFFMediaFileRegistration.h"
+#include "media/wave/WAVEChannelSpeakers.h"
+#include "platform/MainLoop.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+using namespace processortest;
+using namespace speakermatrix;
+
+namespace {
+
+struct SMatrixFormat
+{
+    const char* mName;
+    UInt32 mFileType;
+    UInt32 mCodec;
+};
+
+std::ostream& operator<<(std::ostream& stream, const SMatrixFormat& format)
+{
+    return stream << format.mName;
+}
+
+std::string sSourceName(size_t index)
+{
+    char name[16];
+    std::snprintf(name, sizeof(name), "src%02zu", index);
+    return name;
+}
+
+// The entries of the Channels pop-up as it offers them for the codec: "Unchanged" where the codec allows
+// it, then its list.
+std::vector<UInt16> sOfferedEntries(const CAudioCodecEncodingSettings& codec)
+{
+    std::vector<UInt16> entries;
+    if (codec.mAllowUnchangedChannels)
+        entries.push_back(0);
+    for (UInt32 i = 0; i < codec.getChannelMapCount(); i++) {
+        const UInt16 entry = codec.getChannelMapAtIndex(i);
+        if (std::find(entries.begin(), entries.end(), entry) == entries.end())
+            entries.push_back(entry);
+    }
+    return entries;
+}
+
+std::string sEntryName(UInt16 entry)
+{
+    return (entry == 0) ? std::string("Unchanged") : sUTF8(CAudioTrackMediaInfo::sGetChannelMapName(entry));
+}
+
+// An entry that names speakers picks them; "Unchanged" and a plain count keep the channels in their order.
+// What the entry says it keeps: the speakers it names, or the source's channels as far as its count goes.
+std::pair<EEntryKind, std::vector<std::string>> sClaimOf(UInt16 entry, const std::vector<std::string>& source)
+{
+    if (entry == 0)
+        return {EEntryKind::kKeepsOrder, source};
+    std::vector<std::string> named;
+    for (UInt32 bit : getWAVESpeakerBitsOfChannelMap(entry))
+        for (const std::string& speaker : speakersOfMask(bit))
+            named.push_back(speaker);
+    if (!named.empty() || ((entry >> 8) != 0) || ((entry & 0xFF) <= 2))
+        return {EEntryKind::kNamesSpeakers, named};
+    return {EEntryKind::kKeepsOrder,
+            std::vector<std::string>(source.begin(), source.begin() + std::min<size_t>(source.size(), entry))};
+}
+
+class ProcessorSpeakerMatrix : public ProcessorRunFixture, public ::testing::WithParamInterface<SMatrixFormat>
+{
+protected:
+    // Converts the assets into the folder with the settings, silently (each refusal logged), and answers
+    // the run's log.
+    std::string convertInto(const std::string& folder)
+    {
+        makeFolder(folder);
+        mSettings.mDestFolder = folderAt(folder);
+        mUI.mCalls.clear();
+        mListener.mEvents.clear();
+        mProcessor.reset();
+        CLogCapture capture;
+        EXPECT_EQ(processor().start(), kNoError);
+        // The bound only ends a run that went wrong.
+        EXPECT_TRUE(platform::runMainLoopUntil(
+            [&] { return processor().getState() == CMediaAssetProcessor::kStateFinished; }, 300.0))
+            << "state " << processor().getState();
+        return capture.take();
+    }
+
+    // The file written for the base name into the folder, whichever its extension; empty when none.
+    std::string outputOf(const std::string& folder, const std::string& base) const
+    {
+        for (const auto& entry : std::filesystem::directory_iterator(pathOf(folder)))
+            if ((entry.path().stem().string() == base) && (entry.path().filename().string()[0] != '.'))
+                return entry.path().string();
+        return std::string();
+    }
+
+    // What is wrong with each cell of the entry's column, by the source's label; one run for every source,
+    // one for the read-back of what it wrote, one ffmpeg for its decode.
+    void runColumn(UInt16 entry, const std::vector<SSource>& sources, const std::vector<std::string>& waves,
+                   std::vector<std::string>& wrong, size_t& written)
+    {
+        const SMatrixFormat& format = GetParam();
+        TearDown();
+        SetUp();
+        for (size_t s = 0; s < sources.size(); s++) {
+            std::ofstream(pathOf("lib/" + sSourceName(s) + ".wav"), std::ios::binary) << waves[s];
+            addIdentifiedAsset(sSourceName(s) + ".wav");
+        }
+        CAudioTrackMediaInfo& track = setOutputAsThePopUpsDo(format.mFileType, format.mCodec);
+        track.setChannelMap(entry);
+        if (track.getSampleRate() != 0)
+            track.setSampleRate(Float32(kRate));
+        const std::string log = convertInto("out");
+
+        std::vector<size_t> writtenSources;
+        std::vector<std::string> paths;
+        for (size_t s = 0; s < sources.size(); s++) {
+            const std::string cell = sources[s].mLabel + " → " + sEntryName(entry) + ": ";
+            const std::string path = outputOf("out", sSourceName(s));
+            if (!path.empty()) {
+                writtenSources.push_back(s);
+                paths.push_back(path);
+                continue;
+            }
+            const std::string name = sSourceName(s) + ".wav";
+            if (log.find("Setting up Process Pipeline(s) for: " + name) != std::string::npos)
+                wrong.push_back(cell + "not written, after its chain was built");
+            else if (sCount(log, name) != 1)
+                wrong.push_back(cell + "refused with " + std::to_string(sCount(log, name)) +
+                                " log lines naming it");
+        }
+        for (const auto& entryInFolder : std::filesystem::directory_iterator(pathOf("out")))
+            if (entryInFolder.path().filename().string().find(".partial") != std::string::npos)
+                wrong.push_back(sEntryName(entry) + ": a partial file is left: " +
+                                entryInFolder.path().filename().string());
+        written += paths.size();
+        // ffmpeg has no reader of Sound Designer II, whose format is in the resource fork: libsndfile's
+        // decode of it, into a plain WAVE file, is what ffmpeg reads there.
+        std::vector<std::string> forFFmpeg = paths;
+        for (std::string& path : forFFmpeg)
+            if (std::filesystem::path(path).extension() == ".sd2") {
+                sRun("sndfile-convert -float32 " + sQuoted(path) + " " + sQuoted(path + ".wav"));
+                path += ".wav";
+            }
+        const std::vector<SDecoded> byFFmpeg = decodeWithFFmpeg(forFFmpeg);
+
+        // Our own reading: each written file converted again, its channels unchanged, to WAVE.
+        mAssets = CMediaAssetArray();
+        std::vector<std::string> readBackNames;
+        for (size_t w = 0; w < paths.size(); w++) {
+            const std::filesystem::path from(paths[w]);
+            const std::string name = "w" + sSourceName(writtenSources[w]) + from.extension().string();
+            std::filesystem::copy_file(from, pathOf("lib/" + name));
+            addIdentifiedAsset(name);
+            readBackNames.push_back("w" + sSourceName(writtenSources[w]));
+        }
+        setOutput('WAVE', 'NONE', 0, 0, 0);
+        if (!paths.empty())
+            (void)convertInto("back");
+
+        for (size_t w = 0; w < paths.size(); w++) {
+            const SSource& source = sources[writtenSources[w]];
+            const std::string cell = source.mLabel + " → " + sEntryName(entry) + ": ";
+            const auto [kind, claimed] = sClaimOf(entry, source.mSpeakers);
+            if (std::string fault = judge(byFFmpeg[w], source.mSpeakers, kind, claimed); !fault.empty())
+                wrong.push_back(cell + "ffmpeg " + fault);
+            const std::string back = outputOf("back", readBackNames[w]);
+            const SDecoded ours = back.empty() ? SDecoded{false, "not converted again"} : readWave(back);
+            if (std::string fault = judge(ours, source.mSpeakers, kind, claimed); !fault.empty())
+                wrong.push_back(cell + "ours " + fault);
+        }
+    }
+};
+
+} // namespace
+
+TEST_P(ProcessorSpeakerMatrix, EveryCellIsRightByToneOrRefusedBeforeWriting)
+{
+    const auto started = std::chrono::steady_clock::now();
+    const SMatrixFormat& format = GetParam();
+    CMediaFileWriteInfo* type = CMediaFileRegistry::getWriteFileInfoForType(format.mFileType);
+    ASSERT_NE(type, nullptr);
+    CAudioCodecEncodingSettings* codec = type->getAudioCodecEncodingSettingsForID(format.mCodec);
+    ASSERT_NE(codec, nullptr);
+    const std::vector<SSource> sources = allSources();
+    ASSERT_GT(sources.size(), 40u);
+    // The sources are made once, in memory, and written into each run's fresh folder.
+    std::vector<std::string> waves;
+    for (const SSource& source : sources)
+        waves.push_back(waveBytes(source));
+
+    std::vector<std::string> wrong;
+    size_t written = 0;
+    const std::vector<UInt16> entries = sOfferedEntries(*codec);
+    for (UInt16 entry : entries)
+        runColumn(entry, sources, waves, wrong, written);
+
+    const size_t cells = sources.size() * entries.size();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::cout << format.mName << ": " << cells << " cells, " << written << " written, " << wrong.size()
+              << " faults, " << seconds << " s" << std::endl;
+    std::string list;
+    for (const std::string& fault : wrong)
+        list += "\n  " + fault;
+    EXPECT_TRUE(wrong.empty()) << wrong.size() << " faults in " << cells << " cells:" << list;
+}
+
+INSTANTIATE_TEST_SUITE_P(WAVE, ProcessorSpeakerMatrix, ::testing::Values(SMatrixFormat{"WAVE", 'WAVE', 'NONE'}));
+INSTANTIATE_TEST_SUITE_P(BroadcastWAVE, ProcessorSpeakerMatrix,
+                         ::testing::Values(SMatrixFormat{"Broadcast WAVE", 'BWF ', 'NONE'}));
+INSTANTIATE_TEST_SUITE_P(AIFF, ProcessorSpeakerMatrix,
+                         ::testing::Values(SMatrixFormat{"AIFF", kAIFFFileType, 'NONE'}));
+INSTANTIATE_TEST_SUITE_P(FLAC, ProcessorSpeakerMatrix, ::testing::Values(SMatrixFormat{"FLAC", 'FLAC', 'FLAC'}));
+INSTANTIATE_TEST_SUITE_P(OggFLAC, ProcessorSpeakerMatrix,
+                         ::testing::Values(SMatrixFormat{"Ogg FLAC", kOggFileType, 'FLAC'}));
+INSTANTIATE_TEST_SUITE_P(OggVorbis, ProcessorSpeakerMatrix,
+                         ::testing::Values(SMatrixFormat{"Ogg Vorbis", kOggFileType, 'Vorb'}));
+INSTANTIATE_TEST_SUITE_P(MP3, ProcessorSpeakerMatrix,
+                         ::testing::Values(SMatrixFormat{"MP3", CMP3MediaFile::kFileType, 'LAME'}));
+INSTANTIATE_TEST_SUITE_P(AAC, ProcessorSpeakerMatrix, ::testing::Values(SMatrixFormat{"AAC", kMP4FileType, 'mp4a'}));
+INSTANTIATE_TEST_SUITE_P(AppleLossless, ProcessorSpeakerMatrix,
+                         ::testing::Values(SMatrixFormat{"Apple Lossless", kMP4FileType, 'alac'}));
+INSTANTIATE_TEST_SUITE_P(AU, ProcessorSpeakerMatrix, ::testing::Values(SMatrixFormat{"AU", kAUFileType, 'NONE'}));
+INSTANTIATE_TEST_SUITE_P(SoundDesignerII, ProcessorSpeakerMatrix,
+                         ::testing::Values(SMatrixFormat{"Sound Designer II", kSD2FileType, 'NONE'}));
