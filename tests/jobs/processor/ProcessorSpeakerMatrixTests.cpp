@@ -33,16 +33,20 @@ using namespace speakermatrix;
 
 namespace {
 
+// A format, and which of its Channels entries a suite takes: every shards-th from the shard-th on, so that
+// no suite outlasts the test runner's limit.
 struct SMatrixFormat
 {
     const char* mName;
     UInt32 mFileType;
     UInt32 mCodec;
+    UInt32 mShard = 0;
+    UInt32 mShards = 1;
 };
 
 std::ostream& operator<<(std::ostream& stream, const SMatrixFormat& format)
 {
-    return stream << format.mName;
+    return stream << format.mName << " " << (format.mShard + 1) << "/" << format.mShards;
 }
 
 std::string sSourceName(size_t index)
@@ -102,10 +106,14 @@ protected:
         mProcessor.reset();
         CLogCapture capture;
         EXPECT_EQ(processor().start(), kNoError);
-        // The bound only ends a run that went wrong.
-        EXPECT_TRUE(platform::runMainLoopUntil(
-            [&] { return processor().getState() == CMediaAssetProcessor::kStateFinished; }, 300.0))
-            << "state " << processor().getState();
+        // Stepped by hand, its timer parked: the timer's pace would leave the processor idle most of the
+        // table's time. The bound only ends a run that went wrong.
+        processor().pause();
+        for (int step = 0; (step < 1000000) && (processor().getState() != CMediaAssetProcessor::kStateFinished) &&
+                           (processor().getState() != CMediaAssetProcessor::kStateWaiting);
+             step++)
+            processor().doWork();
+        EXPECT_EQ(processor().getState(), CMediaAssetProcessor::kStateFinished);
         return capture.take();
     }
 
@@ -186,11 +194,15 @@ protected:
             const SSource& source = sources[writtenSources[w]];
             const std::string cell = source.mLabel + " → " + sEntryName(entry) + ": ";
             const auto [kind, claimed] = sClaimOf(entry, source.mSpeakers);
-            if (std::string fault = judge(byFFmpeg[w], source.mSpeakers, kind, claimed); !fault.empty())
+            if (std::string fault = judge(byFFmpeg[w], source, kind, claimed); !fault.empty())
                 wrong.push_back(cell + "ffmpeg " + fault);
             const std::string back = outputOf("back", readBackNames[w]);
-            const SDecoded ours = back.empty() ? SDecoded{false, "not converted again"} : readWave(back);
-            if (std::string fault = judge(ours, source.mSpeakers, kind, claimed); !fault.empty())
+            SDecoded ours;
+            if (back.empty())
+                ours.mStated = "not converted again";
+            else
+                ours = readWave(back);
+            if (std::string fault = judge(ours, source, kind, claimed); !fault.empty())
                 wrong.push_back(cell + "ours " + fault);
         }
     }
@@ -215,14 +227,17 @@ TEST_P(ProcessorSpeakerMatrix, EveryCellIsRightByToneOrRefusedBeforeWriting)
 
     std::vector<std::string> wrong;
     size_t written = 0;
-    const std::vector<UInt16> entries = sOfferedEntries(*codec);
+    std::vector<UInt16> entries;
+    const std::vector<UInt16> offered = sOfferedEntries(*codec);
+    for (size_t e = format.mShard; e < offered.size(); e += format.mShards)
+        entries.push_back(offered[e]);
     for (UInt16 entry : entries)
         runColumn(entry, sources, waves, wrong, written);
 
     const size_t cells = sources.size() * entries.size();
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::cout << format.mName << ": " << cells << " cells, " << written << " written, " << wrong.size()
+    std::cout << format << ": " << cells << " cells, " << written << " written, " << wrong.size()
               << " faults, " << seconds << " s" << std::endl;
     std::string list;
     for (const std::string& fault : wrong)
@@ -230,21 +245,31 @@ TEST_P(ProcessorSpeakerMatrix, EveryCellIsRightByToneOrRefusedBeforeWriting)
     EXPECT_TRUE(wrong.empty()) << wrong.size() << " faults in " << cells << " cells:" << list;
 }
 
-INSTANTIATE_TEST_SUITE_P(WAVE, ProcessorSpeakerMatrix, ::testing::Values(SMatrixFormat{"WAVE", 'WAVE', 'NONE'}));
-INSTANTIATE_TEST_SUITE_P(BroadcastWAVE, ProcessorSpeakerMatrix,
-                         ::testing::Values(SMatrixFormat{"Broadcast WAVE", 'BWF ', 'NONE'}));
-INSTANTIATE_TEST_SUITE_P(AIFF, ProcessorSpeakerMatrix,
-                         ::testing::Values(SMatrixFormat{"AIFF", kAIFFFileType, 'NONE'}));
-INSTANTIATE_TEST_SUITE_P(FLAC, ProcessorSpeakerMatrix, ::testing::Values(SMatrixFormat{"FLAC", 'FLAC', 'FLAC'}));
-INSTANTIATE_TEST_SUITE_P(OggFLAC, ProcessorSpeakerMatrix,
-                         ::testing::Values(SMatrixFormat{"Ogg FLAC", kOggFileType, 'FLAC'}));
-INSTANTIATE_TEST_SUITE_P(OggVorbis, ProcessorSpeakerMatrix,
-                         ::testing::Values(SMatrixFormat{"Ogg Vorbis", kOggFileType, 'Vorb'}));
-INSTANTIATE_TEST_SUITE_P(MP3, ProcessorSpeakerMatrix,
-                         ::testing::Values(SMatrixFormat{"MP3", CMP3MediaFile::kFileType, 'LAME'}));
-INSTANTIATE_TEST_SUITE_P(AAC, ProcessorSpeakerMatrix, ::testing::Values(SMatrixFormat{"AAC", kMP4FileType, 'mp4a'}));
-INSTANTIATE_TEST_SUITE_P(AppleLossless, ProcessorSpeakerMatrix,
-                         ::testing::Values(SMatrixFormat{"Apple Lossless", kMP4FileType, 'alac'}));
-INSTANTIATE_TEST_SUITE_P(AU, ProcessorSpeakerMatrix, ::testing::Values(SMatrixFormat{"AU", kAUFileType, 'NONE'}));
-INSTANTIATE_TEST_SUITE_P(SoundDesignerII, ProcessorSpeakerMatrix,
-                         ::testing::Values(SMatrixFormat{"Sound Designer II", kSD2FileType, 'NONE'}));
+// One suite per format and shard.
+#define SPEAKER_MATRIX_SUITE(prefix, name, fileType, codec, shard, shards)                                    \
+    INSTANTIATE_TEST_SUITE_P(prefix, ProcessorSpeakerMatrix,                                                 \
+                             ::testing::Values(SMatrixFormat{name, fileType, codec, shard, shards}))
+
+SPEAKER_MATRIX_SUITE(WAVE1, "WAVE", 'WAVE', 'NONE', 0, 4);
+SPEAKER_MATRIX_SUITE(WAVE2, "WAVE", 'WAVE', 'NONE', 1, 4);
+SPEAKER_MATRIX_SUITE(WAVE3, "WAVE", 'WAVE', 'NONE', 2, 4);
+SPEAKER_MATRIX_SUITE(WAVE4, "WAVE", 'WAVE', 'NONE', 3, 4);
+SPEAKER_MATRIX_SUITE(BroadcastWAVE1, "Broadcast WAVE", 'BWF ', 'NONE', 0, 4);
+SPEAKER_MATRIX_SUITE(BroadcastWAVE2, "Broadcast WAVE", 'BWF ', 'NONE', 1, 4);
+SPEAKER_MATRIX_SUITE(BroadcastWAVE3, "Broadcast WAVE", 'BWF ', 'NONE', 2, 4);
+SPEAKER_MATRIX_SUITE(BroadcastWAVE4, "Broadcast WAVE", 'BWF ', 'NONE', 3, 4);
+SPEAKER_MATRIX_SUITE(AIFF1, "AIFF", kAIFFFileType, 'NONE', 0, 2);
+SPEAKER_MATRIX_SUITE(AIFF2, "AIFF", kAIFFFileType, 'NONE', 1, 2);
+SPEAKER_MATRIX_SUITE(FLAC, "FLAC", 'FLAC', 'FLAC', 0, 1);
+SPEAKER_MATRIX_SUITE(OggFLAC, "Ogg FLAC", kOggFileType, 'FLAC', 0, 1);
+SPEAKER_MATRIX_SUITE(OggVorbis, "Ogg Vorbis", kOggFileType, 'Vorb', 0, 1);
+SPEAKER_MATRIX_SUITE(MP3, "MP3", CMP3MediaFile::kFileType, 'LAME', 0, 1);
+SPEAKER_MATRIX_SUITE(AAC1, "AAC", kMP4FileType, 'mp4a', 0, 3);
+SPEAKER_MATRIX_SUITE(AAC2, "AAC", kMP4FileType, 'mp4a', 1, 3);
+SPEAKER_MATRIX_SUITE(AAC3, "AAC", kMP4FileType, 'mp4a', 2, 3);
+SPEAKER_MATRIX_SUITE(AppleLossless1, "Apple Lossless", kMP4FileType, 'alac', 0, 2);
+SPEAKER_MATRIX_SUITE(AppleLossless2, "Apple Lossless", kMP4FileType, 'alac', 1, 2);
+SPEAKER_MATRIX_SUITE(AU1, "AU", kAUFileType, 'NONE', 0, 2);
+SPEAKER_MATRIX_SUITE(AU2, "AU", kAUFileType, 'NONE', 1, 2);
+SPEAKER_MATRIX_SUITE(SoundDesignerII1, "Sound Designer II", kSD2FileType, 'NONE', 0, 2);
+SPEAKER_MATRIX_SUITE(SoundDesignerII2, "Sound Designer II", kSD2FileType, 'NONE', 1, 2);

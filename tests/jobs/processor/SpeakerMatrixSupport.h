@@ -79,13 +79,16 @@ inline UInt32 maskOf(const std::vector<std::string>& names)
     return mask;
 }
 
-// A source of the table: the speakers its channels hold, in order, and the mask its file states (none for
-// a plain file, whose speakers are those ffmpeg assumes for its count).
+// A source of the table: the speakers its channels hold, in order, and the mask its file states. A plain
+// file states none: of 1, 2, 6 and 8 channels its speakers are those ffmpeg and this program read it as
+// (mono, stereo, 5.1, 7.1); its channels of other counts are no speakers (their tones are those of the
+// layout ffmpeg would guess, only to tell them apart).
 struct SSource
 {
     std::string mLabel;
     std::vector<std::string> mSpeakers;
     bool mStatesMask = true;
+    bool mUnnamed = false;
 };
 
 inline std::string little(UInt32 value, size_t size)
@@ -190,7 +193,8 @@ inline std::vector<SSource> allSources()
             sources.push_back({name, ffmpegLayouts().at(name)});
     }
     for (UInt32 channels = 1; channels <= 8; channels++)
-        sources.push_back({"plain " + std::to_string(channels), assumedSpeakers(channels), false});
+        sources.push_back({"plain " + std::to_string(channels), assumedSpeakers(channels), false,
+                           (channels != 1) && (channels != 2) && (channels != 6) && (channels != 8)});
     for (UInt32 mask : {0x1u, 0x8u, 0x5u, 0xCu, 0x30u, 0x600u, 0x13u, 0x500Fu}) {
         char label[32];
         std::snprintf(label, sizeof(label), "mask 0x%X", mask);
@@ -260,10 +264,12 @@ inline std::vector<SDecoded> decodeWithFFmpeg(const std::vector<std::string>& pa
         return decoded;
     std::string inputs, outputs;
     for (size_t i = 0; i < paths.size(); i++) {
-        inputs += " -guess_layout_max 0 -i '" + paths[i] + "'";
-        outputs += " -map " + std::to_string(i) + ":a:0 -c:a pcm_f32le -f f32le -y '" + paths[i] + ".f32'";
+        // Mono and stereo are what ffmpeg always takes one and two channels for; other counts unnamed.
+        inputs += " -threads 1 -guess_layout_max 2 -i '" + paths[i] + "'";
+        outputs += " -map " + std::to_string(i) + ":a:0 -threads 1 -c:a pcm_f32le -f f32le -y '" + paths[i] +
+                   ".f32'";
     }
-    auto [ok, text] = runCommand("ffmpeg -hide_banner -nostdin" + inputs + outputs);
+    auto [ok, text] = runCommand("ffmpeg -hide_banner -nostdin -filter_threads 1" + inputs + outputs);
     if (!ok && (paths.size() > 1)) {
         for (size_t i = 0; i < paths.size(); i++)
             decoded[i] = decodeWithFFmpeg({paths[i]})[0];
@@ -435,12 +441,19 @@ enum class EEntryKind { kKeepsOrder, kNamesSpeakers };
 // What is wrong with a written file as one reader names and decodes it; empty when it is right. Each
 // channel the reader names holds what allowedFor says; a channel it names none of holds, for an entry that
 // keeps the order, the source's channel of its place (silence past the source's channels), else some one
-// speaker of the source or silence. The entry's speakers the source has are each somewhere (claimed: the
+// speaker of the source or silence; a source of channels that are no speakers keeps them in their order,
+// whatever the file names them. The entry's speakers the source has are each somewhere (claimed: the
 // speakers of the entry, or the source's first channels); a file of none of the source's tones should not
 // have been written.
-inline std::string judge(const SDecoded& file, const std::vector<std::string>& source, EEntryKind kind,
-                         const std::vector<std::string>& claimed)
+inline std::string judge(const SDecoded& file, const SSource& from, EEntryKind kind,
+                         std::vector<std::string> claimed)
 {
+    const std::vector<std::string>& source = from.mSpeakers;
+    // Channels that are no speakers can only be kept in their order, whatever the file calls them.
+    if (from.mUnnamed) {
+        kind = EEntryKind::kKeepsOrder;
+        claimed.assign(source.begin(), source.begin() + std::min<size_t>(source.size(), file.mChannels));
+    }
     if (!file.mRead)
         return "not read (" + file.mStated + ")";
     const std::vector<std::set<std::string>> heard = speakersHeard(file);
@@ -451,7 +464,7 @@ inline std::string judge(const SDecoded& file, const std::vector<std::string>& s
         const std::string& name = file.mNames[channel];
         std::set<std::string> allowed;
         bool anyOne = false;
-        if (!name.empty())
+        if (!name.empty() && !from.mUnnamed)
             allowed = allowedFor(name, source, file.mNames);
         else if (kind == EEntryKind::kKeepsOrder) {
             if (channel < source.size())
