@@ -183,6 +183,10 @@ protected:
             const std::filesystem::path from(paths[w]);
             const std::string name = "w" + sSourceName(writtenSources[w]) + from.extension().string();
             std::filesystem::copy_file(from, pathOf("lib/" + name));
+            // A Sound Designer II file's format is in its resource fork, the sidecar beside it.
+            const std::filesystem::path fork = from.parent_path() / ("._" + from.filename().string());
+            if (std::filesystem::exists(fork))
+                std::filesystem::copy_file(fork, pathOf("lib/._" + name));
             addIdentifiedAsset(name);
             readBackNames.push_back("w" + sSourceName(writtenSources[w]));
         }
