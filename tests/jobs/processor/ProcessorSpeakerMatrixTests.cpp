@@ -12,14 +12,14 @@
 
 #include "../../LogCapture.h"
 
+#include "media/aiff/AIFFMediaFileRegistration.h"
+#include "media/au/CAUMediaFile.h"
 #include "media/codecs/CAudioCodecEncodingSettings.h"
 #include "media/files/CMediaFileRegistry.h"
 #include "media/mp3/CMP3MediaFile.h"
 #include "media/mp4/CMP4MediaFile.h"
 #include "media/ogg/COggMediaFile.h"
 #include "media/sd2/CSD2MediaFile.h"
-#include "media/au/CAUMediaFile.h"
-#include "media/aiff/AIFFMediaFileRegistration.h"
 #include "media/wave/WAVEChannelSpeakers.h"
 #include "platform/MainLoop.h"
 
@@ -88,8 +88,9 @@ std::pair<EEntryKind, std::vector<std::string>> sClaimOf(UInt16 entry, const std
             named.push_back(speaker);
     if (!named.empty() || ((entry >> 8) != 0) || ((entry & 0xFF) <= 2))
         return {EEntryKind::kNamesSpeakers, named};
-    return {EEntryKind::kKeepsOrder,
-            std::vector<std::string>(source.begin(), source.begin() + std::min<size_t>(source.size(), entry))};
+    return {
+        EEntryKind::kKeepsOrder,
+        std::vector<std::string>(source.begin(), source.begin() + std::min<size_t>(source.size(), entry))};
 }
 
 class ProcessorSpeakerMatrix : public ProcessorRunFixture, public ::testing::WithParamInterface<SMatrixFormat>
@@ -109,8 +110,9 @@ protected:
         // Stepped by hand, its timer parked: the timer's pace would leave the processor idle most of the
         // table's time. The bound only ends a run that went wrong.
         processor().pause();
-        for (int step = 0; (step < 1000000) && (processor().getState() != CMediaAssetProcessor::kStateFinished) &&
-                           (processor().getState() != CMediaAssetProcessor::kStateWaiting);
+        for (int step = 0;
+             (step < 1000000) && (processor().getState() != CMediaAssetProcessor::kStateFinished) &&
+             (processor().getState() != CMediaAssetProcessor::kStateWaiting);
              step++)
             processor().doWork();
         EXPECT_EQ(processor().getState(), CMediaAssetProcessor::kStateFinished);
@@ -163,8 +165,8 @@ protected:
         }
         for (const auto& entryInFolder : std::filesystem::directory_iterator(pathOf("out")))
             if (entryInFolder.path().filename().string().find(".partial") != std::string::npos)
-                wrong.push_back(sEntryName(entry) + ": a partial file is left: " +
-                                entryInFolder.path().filename().string());
+                wrong.push_back(sEntryName(entry) +
+                                ": a partial file is left: " + entryInFolder.path().filename().string());
         written += paths.size();
         // ffmpeg has no reader of Sound Designer II, whose format is in the resource fork: libsndfile's
         // decode of it, into a plain WAVE file, is what ffmpeg reads there.
@@ -239,8 +241,7 @@ TEST_P(ProcessorSpeakerMatrix, EveryCellIsRightByToneOrRefusedBeforeWriting)
         runColumn(entry, sources, waves, wrong, written);
 
     const size_t cells = sources.size() * entries.size();
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::cout << format << ": " << cells << " cells, " << written << " written, " << wrong.size()
               << " faults, " << seconds << " s" << std::endl;
     std::string list;
@@ -250,7 +251,7 @@ TEST_P(ProcessorSpeakerMatrix, EveryCellIsRightByToneOrRefusedBeforeWriting)
 }
 
 // One suite per format and shard.
-#define SPEAKER_MATRIX_SUITE(prefix, name, fileType, codec, shard, shards)                                    \
+#define SPEAKER_MATRIX_SUITE(prefix, name, fileType, codec, shard, shards)                                   \
     INSTANTIATE_TEST_SUITE_P(prefix, ProcessorSpeakerMatrix,                                                 \
                              ::testing::Values(SMatrixFormat{name, fileType, codec, shard, shards}))
 

@@ -40,11 +40,11 @@ struct SSpeaker
 inline const std::vector<SSpeaker>& speakers()
 {
     static const std::vector<SSpeaker> table = {
-        {"FL", 0x1, 300},        {"FR", 0x2, 400},         {"FC", 0x4, 500},         {"LFE", 0x8, 70},
-        {"BL", 0x10, 700},       {"BR", 0x20, 800},        {"FLC", 0x40, 900},       {"FRC", 0x80, 1000},
-        {"BC", 0x100, 1100},     {"SL", 0x200, 1200},      {"SR", 0x400, 1300},      {"TC", 0x800, 1400},
-        {"TFL", 0x1000, 1500},   {"TFC", 0x2000, 1600},    {"TFR", 0x4000, 1700},    {"TBL", 0x8000, 1800},
-        {"TBC", 0x10000, 1900},  {"TBR", 0x20000, 2000},   {"DL", 0x20000000, 2100}, {"DR", 0x40000000, 2200}};
+        {"FL", 0x1, 300},       {"FR", 0x2, 400},       {"FC", 0x4, 500},         {"LFE", 0x8, 70},
+        {"BL", 0x10, 700},      {"BR", 0x20, 800},      {"FLC", 0x40, 900},       {"FRC", 0x80, 1000},
+        {"BC", 0x100, 1100},    {"SL", 0x200, 1200},    {"SR", 0x400, 1300},      {"TC", 0x800, 1400},
+        {"TFL", 0x1000, 1500},  {"TFC", 0x2000, 1600},  {"TFR", 0x4000, 1700},    {"TBL", 0x8000, 1800},
+        {"TBC", 0x10000, 1900}, {"TBR", 0x20000, 2000}, {"DL", 0x20000000, 2100}, {"DR", 0x40000000, 2200}};
     return table;
 }
 
@@ -114,11 +114,12 @@ inline std::string waveBytes(const SSource& source)
     const std::string plain = little(channels, 2) + little(kRate, 4) + little(kRate * channels * 2, 4) +
                               little(channels * 2, 2) + little(16, 2);
     const std::string guid("\x01\x00\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 16);
-    const std::string format = source.mStatesMask ? little(0xFFFE, 2) + plain + little(22, 2) + little(16, 2) +
-                                                        little(maskOf(source.mSpeakers), 4) + guid
-                                                  : little(1, 2) + plain;
-    const std::string chunks = "fmt " + little(UInt32(format.size()), 4) + format + "data" +
-                               little(UInt32(data.size()), 4) + data;
+    const std::string format = source.mStatesMask
+                                   ? little(0xFFFE, 2) + plain + little(22, 2) + little(16, 2) +
+                                         little(maskOf(source.mSpeakers), 4) + guid
+                                   : little(1, 2) + plain;
+    const std::string chunks =
+        "fmt " + little(UInt32(format.size()), 4) + format + "data" + little(UInt32(data.size()), 4) + data;
     return "RIFF" + little(UInt32(chunks.size() + 4), 4) + "WAVE" + chunks;
 }
 
