@@ -35,12 +35,12 @@ struct SSpeaker
 };
 
 // ffmpeg's speakers with their WAVE mask bits (the downmix pair on the bits ffmpeg gives it), a tone each
-// 100 Hz apart under the half of the rate; the LFE's under 120 Hz, since AAC and Vorbis code only the low
-// band of it.
+// 100 Hz apart under the half of the rate; the LFE's low, since AAC and Vorbis code only the low band of
+// it: at 16 kHz AAC's LFE keeps 40 Hz, not 70.
 inline const std::vector<SSpeaker>& speakers()
 {
     static const std::vector<SSpeaker> table = {
-        {"FL", 0x1, 300},       {"FR", 0x2, 400},       {"FC", 0x4, 500},         {"LFE", 0x8, 70},
+        {"FL", 0x1, 300},       {"FR", 0x2, 400},       {"FC", 0x4, 500},         {"LFE", 0x8, 40},
         {"BL", 0x10, 700},      {"BR", 0x20, 800},      {"FLC", 0x40, 900},       {"FRC", 0x80, 1000},
         {"BC", 0x100, 1100},    {"SL", 0x200, 1200},    {"SR", 0x400, 1300},      {"TC", 0x800, 1400},
         {"TFL", 0x1000, 1500},  {"TFC", 0x2000, 1600},  {"TFR", 0x4000, 1700},    {"TBL", 0x8000, 1800},
