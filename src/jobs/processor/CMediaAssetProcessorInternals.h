@@ -52,7 +52,9 @@ public:
     void doCarryVideo();
     void doAcceptAsset();
     // Whether the output format fits the asset and can be written; adapts the record's copy.
-    bool adaptOutputFormat(CMediaAssetProcessorAsset& record) const;
+    // When it doesn't, why says so, and the record's speaker refusal names the speakers the format has no
+    // place for where that is the reason.
+    bool adaptOutputFormat(CMediaAssetProcessorAsset& record, CString* why = nullptr) const;
     void refreshCodecSettings(CMediaAssetProcessorAsset& record) const;
     // Whether the record's output format, as it now stands (the unsupported-format sheet edits it in
     // place), can be written: its type has an encoder for the track's codec that takes the track.
@@ -64,6 +66,14 @@ public:
     // channels than the asset (mono as stereo aside), or none of the asset's speakers. Logged in a silent
     // run, else told through the failure question. Answers whether it did.
     bool refuseUnfillableLayout();
+    // Asks where the output format puts the current asset's speakers: the record takes the layout the
+    // output states and the channels it picks, or the asset is refused (as refuseUnfillableLayout does)
+    // with the speakers that have no place. Answers whether it was refused.
+    bool placeSpeakersOrRefuse();
+    // Refuses the current asset for its record's speaker refusal; answers true.
+    bool refuseUnplacedSpeakers();
+    // Whether each of the record's outputs is a mono file of one of its channels.
+    bool isSplitOutput(const CMediaAssetProcessorAsset& record) const;
     // States 3–12.
     void doBeginOutputSetup();
     void doDestinationFolder();

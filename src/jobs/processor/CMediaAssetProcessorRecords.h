@@ -6,6 +6,7 @@
 #include "framework/CTimeInfo.h"
 #include "library/CFileMediaInfo.h"
 #include "library/HeldMetadataValueStorages.h"
+#include "processing/channels/SurroundChannelOrders.h"
 #include "processing/units/CFileWriterFileInfo.h"
 #include "toolbox/CArray.h"
 #include "toolbox/CString.h"
@@ -52,6 +53,12 @@ public:
     CSplitAudioFileExtensionSet* mExtensionSet = nullptr;
     // The first source file's name without extension and channel suffix.
     CString mBaseName;
+    // Where the output format puts the source's channels (OutputSpeakers): when set, the source's channel
+    // each output channel takes, every channel of the source read.
+    bool mHasSpeakerPick = false;
+    SurroundChannelOrders::SourceChannels mSpeakerPick{};
+    // Why the output format has no place for some of the source's speakers; empty when it has.
+    CString mSpeakerRefusal;
     // The output rate before any forced rate stamped after conversion, in Hz.
     Float32 mProcessingRate = 0.0f;
     // The asset's files in its library's folder, owned.

@@ -77,10 +77,25 @@ ResultCode sConnectAbove(CMPU* unit, CMPU*& head, const SChainFormat& format, Fl
 // them or picks the output's speakers, or the mixer that folds a pair into mono, or both for the mono of a
 // source without a centre (its front pair, picked and folded). The destination rate holds up to the mixer,
 // which a remapper passes on. Answers in readChannels what the reader is to deliver.
+// The output format's placing of the speakers (pick), when there is one, stands for all of that: one
+// remapper puts each channel where the format has its speaker.
 ResultCode sConnectChannelUnits(UInt16 assetLayout, UInt16 outputLayout, CMPU*& head,
-                                const SChainFormat& format, Float32& destinationRate, UInt16& readChannels)
+                                const SChainFormat& format, Float32& destinationRate, UInt16& readChannels,
+                                const SurroundChannelOrders::SourceChannels* pick)
 {
     readChannels = format.mChannels;
+    if (pick != nullptr) {
+        auto* remapper = new CChannelRemapperAudioMPU();
+        remapper->setChannelLayouts(assetLayout, outputLayout);
+        remapper->setSourceChannels(*pick);
+        if (ResultCode connected = sConnectAbove(remapper, head, format, destinationRate, destinationRate);
+            connected != kNoError)
+            return connected;
+        if (CAudioTrackMediaInfo::sGetChannelsFromChannelMap(assetLayout) !=
+            CAudioTrackMediaInfo::sGetChannelsFromChannelMap(format.mChannels))
+            readChannels = assetLayout;
+        return kNoError;
+    }
     // A file whose mask says nothing is read in WAVE's order, as the split names its files.
     const UInt16 sourceLayout = SurroundChannelOrders::getLayoutOfSource(assetLayout);
     const bool fold = SurroundChannelOrders::foldsFrontPair(sourceLayout, outputLayout);
@@ -212,7 +227,8 @@ ResultCode CMediaAssetProcessorInternals::setUpAnalysisChain(CMediaAssetProcesso
     UInt16 readChannels = format.mChannels;
     Float32 destinationRate = 0.0f;
     if (ResultCode result = sConnectChannelUnits(asset.getAudioChannelMap(0), getOutputLayout(record), head,
-                                                 format, destinationRate, readChannels);
+                                                 format, destinationRate, readChannels,
+                                                 record.mHasSpeakerPick ? &record.mSpeakerPick : nullptr);
         result != kNoError)
         return result;
 
@@ -326,7 +342,8 @@ ResultCode CMediaAssetProcessorInternals::setUpProcessingChain(CMediaAssetProces
                    CAudioTrackMediaInfo::sGetChannelMapName(getOutputLayout(record)) +
                    CString(" and is left out"));
     if (ResultCode connected = sConnectChannelUnits(asset.getAudioChannelMap(0), getOutputLayout(record),
-                                                    head, format, destinationRate, readChannels);
+                                                    head, format, destinationRate, readChannels,
+                                                    record.mHasSpeakerPick ? &record.mSpeakerPick : nullptr);
         connected != kNoError)
         return connected;
 

@@ -18,6 +18,7 @@
 #include "media/flac/CFLACAudioCodec.h"
 #include "media/vorbis/CVorbisAudioCodec.h"
 #include "platform/AudioStreamFormat.h"
+#include "processing/channels/OutputSpeakers.h"
 #include "processing/channels/SurroundChannelOrders.h"
 #include "toolbox/CLogFile.h"
 
@@ -82,6 +83,34 @@ CString sFormatTexts(UInt32 fileType, const CString& codecName, const CAudioTrac
     return text;
 }
 
+// The one entry of an asset the output format can't be written for: both formats, then the reason.
+CString sRefusalLine(const CMediaAssetProcessorAsset& record, const CString& reason)
+{
+    const CFileMediaInfo* firstFile = record.mAsset->getFileMediaInfoAtIndex(0);
+    const CAudioTrackMediaInfo* sourceTrack = firstFile->getAudioTrackMediaInfoAtIndex(0);
+    const CAudioTrackMediaInfo* outputTrack = record.mOutputTrack;
+    CString source =
+        sFormatTexts(firstFile->getFileTypeID(),
+                     CAudioCodecRegistry::getDecoderNameForID(sourceTrack->getCodecTypeID()), sourceTrack);
+    CString destination = sFormatTexts(
+        record.mOutputFormat.getFileTypeID(),
+        (outputTrack != nullptr) ? CAudioCodecRegistry::getEncoderNameForID(outputTrack->getCodecTypeID())
+                                 : CString(),
+        outputTrack);
+    return CString("Output format not supported for ") + record.mAsset->getFilenamesString() +
+           CString(", Skipping") + sIndent + CString("Source Format: ") + source + sIndent +
+           CString("Dest Format: ") + destination + sIndent + CString("Reason: ") + reason;
+}
+
+// Where the record's output format puts the asset's speakers, as its output track now stands.
+outputspeakers::SDecision sDecideSpeakers(const CMediaAssetProcessorAsset& record)
+{
+    const CAudioTrackMediaInfo& track = *record.mOutputTrack;
+    return outputspeakers::decide(
+        outputspeakers::getNaming(record.mOutputFormat.getFileTypeID(), track.getCodecTypeID()),
+        record.mAsset->getAudioChannelMap(0), record.mAsset->getAudioChannelMask(0), track.getChannelMap());
+}
+
 } // namespace
 
 void CMediaAssetProcessorInternals::doPreflightAsset()
@@ -95,6 +124,8 @@ void CMediaAssetProcessorInternals::doPreflightAsset()
             return;
         }
         if (mCurrentAsset && refuseUnfillableLayout())
+            return;
+        if (mCurrentAsset && placeSpeakersOrRefuse())
             return;
         if (mCurrentAsset)
             refreshCodecSettings(*mCurrentAsset);
@@ -160,24 +191,16 @@ void CMediaAssetProcessorInternals::doPreflightAsset()
         return;
     }
 
-    if (!adaptOutputFormat(*mCurrentAsset)) {
+    CString why;
+    if (!adaptOutputFormat(*mCurrentAsset, &why)) {
+        if (!mCurrentAsset->mSpeakerRefusal.isEmpty()) {
+            refuseUnplacedSpeakers();
+            return;
+        }
         if (mSilent) {
-            const CAudioTrackMediaInfo* sourceTrack = firstFile->getAudioTrackMediaInfoAtIndex(0);
-            const CAudioTrackMediaInfo* outputTrack = mCurrentAsset->mOutputTrack;
-            CString source = sFormatTexts(
-                firstFile->getFileTypeID(),
-                CAudioCodecRegistry::getDecoderNameForID(sourceTrack->getCodecTypeID()), sourceTrack);
-            CString destination =
-                sFormatTexts(mCurrentAsset->mOutputFormat.getFileTypeID(),
-                             (outputTrack != nullptr)
-                                 ? CAudioCodecRegistry::getEncoderNameForID(outputTrack->getCodecTypeID())
-                                 : CString(),
-                             outputTrack);
+            CString line = sRefusalLine(*mCurrentAsset, why);
             mCurrentAsset.reset();
-            LogError(CString("Output format not supported for ") + names + CString(", Skipping") + sIndent +
-                         CString("Source Format: ") + source + sIndent + CString("Dest Format: ") +
-                         destination,
-                     CString());
+            LogError(line, CString());
             mState = CMediaAssetProcessor::kStateAcceptAsset;
         } else {
             // The record stays: the sheet edits its output format, and a retry goes on with it.
@@ -190,8 +213,60 @@ void CMediaAssetProcessorInternals::doPreflightAsset()
 
     if (refuseUnfillableLayout())
         return;
+    if (placeSpeakersOrRefuse())
+        return;
     refreshCodecSettings(*mCurrentAsset);
     mState = CMediaAssetProcessor::kStateCarryVideo;
+}
+
+bool CMediaAssetProcessorInternals::isSplitOutput(const CMediaAssetProcessorAsset& record) const
+{
+    // Whether a source of one file is split shows only once its name is read (state 6), but such a source
+    // is mono, and so is its output.
+    return (mSettings->mSplitAudioFileOption == CMediaAssetProcessSettings::kSplitAlways) ||
+           ((mSettings->mSplitAudioFileOption == CMediaAssetProcessSettings::kSplitWhenSourceIsSplit) &&
+            (record.mAsset->getNumFileMediaInfos() >= 2));
+}
+
+bool CMediaAssetProcessorInternals::placeSpeakersOrRefuse()
+{
+    CMediaAssetProcessorAsset& record = *mCurrentAsset;
+    record.mHasSpeakerPick = false;
+    CAudioTrackMediaInfo* track = record.mOutputTrack;
+    // A split output's files are each one speaker, named by its suffix.
+    if ((track == nullptr) || isSplitOutput(record))
+        return false;
+    const outputspeakers::SDecision decision = sDecideSpeakers(record);
+    if (!decision.mRefusal.empty()) {
+        record.mSpeakerRefusal = CString(decision.mRefusal);
+        return refuseUnplacedSpeakers();
+    }
+    if ((decision.mChannelMap != 0) && (decision.mChannelMap != track->getChannelMap())) {
+        track->setChannelMap(decision.mChannelMap);
+        track->setChannelMask(decision.mChannelMask);
+    }
+    record.mHasSpeakerPick = decision.mHasPick;
+    record.mSpeakerPick = decision.mPick;
+    return false;
+}
+
+bool CMediaAssetProcessorInternals::refuseUnplacedSpeakers()
+{
+    const CString reason = mCurrentAsset->mSpeakerRefusal;
+    const CString names = mCurrentAsset->mAsset->getFilenamesString();
+    if (mSilent) {
+        const CString line = sRefusalLine(*mCurrentAsset, reason);
+        mCurrentAsset.reset();
+        LogError(line, CString());
+        mState = CMediaAssetProcessor::kStateAcceptAsset;
+        return true;
+    }
+    mCurrentAsset.reset();
+    // Nothing has been set up for it: going on takes the next asset.
+    mStateAfterFailure = CMediaAssetProcessor::kStateAcceptAsset;
+    waitForAnswer();
+    CMediaAssetProcessorUI::conversionFailed(mUIInfo, &mOwner, names, reason);
+    return true;
 }
 
 bool CMediaAssetProcessorInternals::refuseUnfillableLayout()
@@ -245,8 +320,9 @@ bool CMediaAssetProcessorInternals::refuseUnfillableLayout()
     return true;
 }
 
-bool CMediaAssetProcessorInternals::adaptOutputFormat(CMediaAssetProcessorAsset& record) const
+bool CMediaAssetProcessorInternals::adaptOutputFormat(CMediaAssetProcessorAsset& record, CString* why) const
 {
+    record.mSpeakerRefusal = CString();
     CMediaAsset* asset = record.mAsset;
     record.mOutputFormat = mSettings->mFileMediaInfo;
     record.mOutputTrack = nullptr;
@@ -286,28 +362,40 @@ bool CMediaAssetProcessorInternals::adaptOutputFormat(CMediaAssetProcessorAsset&
     }
     bool uncompressed = (codecID == CAudioTrackMediaInfo::kCodecTypeIntegerPCM) ||
                         (codecID == CAudioTrackMediaInfo::kCodecTypeFloatPCM);
-    const bool vorbis = codecID == CVorbisAudioCodec::kCodecID;
     // A 6- or 8-channel file without a mask is read in WAVE's order for its count; left as a plain count, its
-    // channels would go into Vorbis as they stand and its last surround onto Vorbis' LFE, and into Apple
-    // Lossless's layout of 8 with its side pair on the front-centre pair.
-    if (!chosen && (vorbis || (codecID == platform::kAudioFormatAppleLossless)))
+    // channels would go into Apple Lossless's layout of 8 with its side pair on the front-centre pair.
+    if (!chosen && (codecID == platform::kAudioFormatAppleLossless))
         track->setChannelMap(SurroundChannelOrders::getLayoutOfSource(track->getChannelMap()));
-    if (!chosen || !uncompressed)
-        track->setChannelMap(SurroundChannelOrders::getLayoutInOrder(
-            track->getChannelMap(),
-            vorbis ? SurroundChannelOrders::EOrder::kVorbis : SurroundChannelOrders::EOrder::kWAVE));
+    // Vorbis' orders are its fixed layouts, where OutputSpeakers puts each speaker.
+    if ((!chosen || !uncompressed) && (codecID != CVorbisAudioCodec::kCodecID))
+        track->setChannelMap(SurroundChannelOrders::getLayoutInOrder(track->getChannelMap(),
+                                                                     SurroundChannelOrders::EOrder::kWAVE));
 
     CAudioCodecEncodingSettings* encoding =
         (mWriteInfo != nullptr) ? mWriteInfo->getAudioCodecEncodingSettingsForID(track->getCodecTypeID())
                                 : nullptr;
-    if (encoding == nullptr)
+    if (encoding == nullptr) {
+        if (why != nullptr)
+            *why = CString("the file type has no encoder of the codec");
         return false;
+    }
     if (CPreferences::getSInt32(kConverterAutoBoundOutputFormatPref) == 1)
         encoding->makeLegal(*track);
-    else if (!encoding->isLegal(*track))
+    else if (!encoding->isLegal(*track)) {
+        if (why != nullptr)
+            *why = CString("the codec offers no such sample rate or bit depth");
         return false;
-    // Bending keeps the channels: a count the encoder can't code is refused here, before any file is made.
-    return encoderTakesTrack(record);
+    }
+    // Bending keeps the channels: a count the encoder can't code is refused here, before any file is made,
+    // with the speakers the format has no place for where that is why.
+    if (encoderTakesTrack(record))
+        return true;
+    if (!isSplitOutput(record))
+        record.mSpeakerRefusal = CString(sDecideSpeakers(record).mRefusal);
+    if (why != nullptr)
+        *why = CString("the codec can't encode ") + CString(UInt32(track->getChannels())) +
+               CString(" channels of this source");
+    return false;
 }
 
 bool CMediaAssetProcessorInternals::isOutputFormatWritable(const CMediaAssetProcessorAsset& record) const
@@ -329,12 +417,8 @@ bool CMediaAssetProcessorInternals::encoderTakesTrack(const CMediaAssetProcessor
     std::unique_ptr<CAudioCodec> encoder = CAudioCodecRegistry::createEncoder(track.getCodecTypeID());
     if (!encoder)
         return false;
-    // Split outputs are one mono file per channel. Whether a source of one file is split shows only once
-    // its name is read (state 6), but such a source is mono, and so is its output.
-    bool split = (mSettings->mSplitAudioFileOption == CMediaAssetProcessSettings::kSplitAlways) ||
-                 ((mSettings->mSplitAudioFileOption == CMediaAssetProcessSettings::kSplitWhenSourceIsSplit) &&
-                  (record.mAsset->getNumFileMediaInfos() >= 2));
-    if (!split)
+    // Split outputs are one mono file per channel.
+    if (!isSplitOutput(record))
         return encoder->getEncodingAudioTrackMediaInfos(track).getCount() > 0;
     CAudioTrackMediaInfo mono(nullptr);
     mono = track;

@@ -52,6 +52,12 @@ void CChannelRemapperAudioMPU::setChannelLayouts(UInt16 sourceChannelMap, UInt16
     getAudioTrackOutFormat(0)->setChannelMap(destinationChannelMap);
 }
 
+void CChannelRemapperAudioMPU::setSourceChannels(const SurroundChannelOrders::SourceChannels& channels)
+{
+    mHasSourceChannels = true;
+    mSourceChannels = channels;
+}
+
 TPtrArray<CAudioTrackMediaInfo*> CChannelRemapperAudioMPU::getAudioTrackInFormats(UInt32 track)
 {
     return {getAudioTrackInFormat(track)};
@@ -105,13 +111,14 @@ ResultCode CChannelRemapperAudioMPU::readAudioData(UInt32 /*track*/, CAudioDataA
 
     UInt32 channels = inFormat.getChannels();
     const UInt16 outChannelMap = getAudioTrackOutFormat(0)->getChannelMap();
-    SurroundChannelOrders::SourceChannels picked;
-    if (SurroundChannelOrders::getPickedChannels(inFormat.getChannelMap(), outChannelMap, picked) &&
+    SurroundChannelOrders::SourceChannels picked = mSourceChannels;
+    if ((mHasSourceChannels ||
+         SurroundChannelOrders::getPickedChannels(inFormat.getChannelMap(), outChannelMap, picked)) &&
         (mBuffers->getCount() == channels) &&
         (buffers->getCount() == CAudioTrackMediaInfo::sGetChannelsFromChannelMap(outChannelMap))) {
         for (UInt32 out = 0; out < buffers->getCount(); out++) {
             CAudioData& buffer = *buffers->getAudioData(out);
-            if (picked[out] != SurroundChannelOrders::kSilentChannel) {
+            if (picked[out] < mBuffers->getCount()) {
                 buffer = *mBuffers->getAudioData(picked[out]);
                 continue;
             }

@@ -8,6 +8,7 @@
 // Until setChannelLayouts names the two layouts, the unit takes in what it gives out.
 #pragma once
 
+#include "processing/channels/SurroundChannelOrders.h"
 #include "processing/units/CMPU.h"
 
 #include <memory>
@@ -24,6 +25,10 @@ public:
 
     // The channel maps of the in and the out format.
     void setChannelLayouts(UInt16 sourceChannelMap, UInt16 destinationChannelMap);
+
+    // Which in channel each out channel takes (kSilentChannel: none), whatever the layouts' names say: an
+    // output format that places the speakers in an order of its own has them put there.
+    void setSourceChannels(const SurroundChannelOrders::SourceChannels& channels);
 
     // The unit's own in format.
     TPtrArray<CAudioTrackMediaInfo*> getAudioTrackInFormats(UInt32 track) override;
@@ -48,4 +53,6 @@ public:
 private:
     std::unique_ptr<CAudioDataArray> mBuffers;
     bool mLayoutsSet = false;
+    bool mHasSourceChannels = false;
+    SurroundChannelOrders::SourceChannels mSourceChannels{};
 };

@@ -209,10 +209,12 @@ bool getPickedChannels(UInt16 inChannelMap, UInt16 outChannelMap, SourceChannels
     if ((outCount == inCount) && std::is_permutation(in.begin(), in.end(), out.begin()) &&
         isOrderedLayout(inChannelMap) && isOrderedLayout(outChannelMap))
         return false;
-    // Mono and stereo go into each other as they are, and a pair without a centre folds into mono as
-    // stereo does; a wider source without a centre folds its front pair (foldsFrontPair).
+    // Mono and stereo go into each other as they are, and a front pair folds into mono as stereo does; a
+    // wider source without a centre folds its front pair (foldsFrontPair). A pair of surrounds is no front
+    // pair: its mono would be no centre, and shares no speaker with "Mono - C".
     if ((sIsMonoOrStereo(in) && sIsMonoOrStereo(out)) ||
-        ((inCount == 2) && (outCount == 1) && !sHasSpeaker(in, "C")) ||
+        ((inCount == 2) && (outCount == 1) && !sHasSpeaker(in, "C") && sHasSpeaker(in, "L") &&
+         sHasSpeaker(in, "R")) ||
         foldsFrontPair(inChannelMap, outChannelMap))
         return false;
 

@@ -47,8 +47,8 @@ constexpr UInt8 kSilentChannel = 0xFF;
 // False unless the channel-layout table names the speakers of both and the out layout has fewer channels,
 // as many of other speakers, or two of a mono; and false for what goes without picking: mono,
 // "Stereo - L R" and "Stereo - Lt Rt" into each other (a pair folds into mono through the mixer, a mono
-// doubles into a pair), any other pair without a centre into mono (folded alike), and the mono of a wider
-// source without a centre (foldsFrontPair).
+// doubles into a pair), any other front pair into mono (folded alike), and the mono of a wider source
+// without a centre (foldsFrontPair).
 bool getPickedChannels(UInt16 inChannelMap, UInt16 outChannelMap, SourceChannels& channels);
 
 // Whether the out layout is mono and the in layout is a source without a centre of three channels or more

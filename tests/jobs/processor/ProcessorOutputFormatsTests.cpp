@@ -253,6 +253,13 @@ protected:
         EXPECT_EQ(mListener.countOf(kProcessorFinishedEventKind), 1);
         std::set<std::string> refused;
         for (const SHookCall& call : mUI.mCalls) {
+            // Speakers a format has no place for are told by the failure alert, before anything is written.
+            if ((call.mHook == "conversionFailed") &&
+                (call.mText.find(" has no place for ") != std::string::npos)) {
+                const std::string file = call.mText.substr(0, call.mText.find(" | "));
+                refused.insert(file.substr(0, file.rfind('.')));
+                continue;
+            }
             EXPECT_NE(call.mHook, "conversionFailed") << call.mText << "\n" << mLog;
             if (call.mHook == "formatNotSupported")
                 refused.insert(call.mText.substr(0, call.mText.rfind('.')));

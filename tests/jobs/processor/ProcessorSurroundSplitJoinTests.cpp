@@ -13,6 +13,8 @@
 #include "jobs/importer/CMediaAssetImporter.h"
 #include "media/codecs/CAudioCodecEncodingSettings.h"
 #include "media/files/CMediaFileRegistry.h"
+#include "media/lame/CLAMEAudioCodec.h"
+#include "media/mp3/CMP3MediaFile.h"
 #include "media/mp4/CMP4MediaFile.h"
 #include "media/ogg/COggMediaFile.h"
 #include "media/split/SplitChannelSuffixes.h"
@@ -864,6 +866,8 @@ TEST_F(ProcessorSurroundSplitJoin, LayoutsTheSourceCantFillAreRefusedBeforeAnyth
                               false};
     // A front left and a centre: no stereo pair, and no mono to fold it into.
     const SSource leftAndCentre = {"mask 0x5 (front left and centre)", {"L", "C"}, "", false, 0x5};
+    // A pair of surrounds: its mono would be no centre.
+    const SSource surroundPair = {"mask 0x30 (Stereo - Ls Rs)", {"Ls", "Rs"}, "", false, 0x30};
     struct SCase
     {
         const char* mName;
@@ -885,6 +889,7 @@ TEST_F(ProcessorSurroundSplitJoin, LayoutsTheSourceCantFillAreRefusedBeforeAnyth
          "has more channels than"},
         {"stereo as Stereo - Ls Rs", stereo, kSources[0], 0x0202, false, otherSpeakers, ""},
         {"stereo as Stereo - C LFE", stereo, kSources[0], 0x0102, false, otherSpeakers, ""},
+        {"Stereo - Ls Rs as mono", surroundPair, kSources[0], 0x0001, false, otherSpeakers, ""},
         {"mono as Stereo - Ls Rs in a silent run", mono, kSources[0], 0x0202, true, otherSpeakers,
          "shares no speaker with"},
         {"unnamed speakers as 5.1", topFront, kSources[0], 0x0106, false, unnamedSpeakers, ""},
@@ -1251,4 +1256,278 @@ TEST_F(ProcessorSurroundSplitJoin, AppleLosslessHoldsItsCountsLayoutOrRefuses)
                       found->second.mHeard);
         }
     }
+}
+
+namespace {
+
+// What a format of fixed layouts (Ogg Vorbis, MP3, Apple Lossless) makes of a source: the speaker whose tone
+// ffmpeg hears in each channel of the output, or, refused, the speakers the refusal names (WAVE's short
+// names) as having no place.
+struct SPlacement
+{
+    std::string mSource;
+    std::vector<std::string> mHeard;
+    std::string mUnplaced;
+};
+
+// The expectations by source name; a source without an entry must not be in the table.
+using Placements = std::map<std::string, SPlacement>;
+
+} // namespace
+
+class ProcessorSpeakerPlaces : public ProcessorSurroundSplitJoin
+{
+protected:
+    // Converts every ffmpeg layout and every stated mask with an expectation to the type, the layout given
+    // (0: unchanged), a dozen a run, and checks each output by ffmpeg's decode or its refusal: no file, and
+    // one line naming the format and the speakers it has no place for.
+    void placeInRuns(const Placements& expected, const SOutputType& type, UInt16 layout,
+                     const std::string& formatName)
+    {
+        std::vector<std::pair<std::function<void(const std::string&)>, SPlacement>> conversions;
+        size_t found = 0;
+        for (const SFfmpegLayout& source : kFfmpegLayouts)
+            if (auto entry = expected.find(source.mName); entry != expected.end()) {
+                conversions.push_back(
+                    {[this, &source](const std::string& name) { makeFfmpegSource(source, false, name); },
+                     entry->second});
+                found++;
+            }
+        for (const SStatedMask& stated : kStatedMasks)
+            if (auto entry = expected.find(stated.mProbed); entry != expected.end()) {
+                conversions.push_back(
+                    {[this, &stated](const std::string& name) { makeStatedMaskSource(stated, false, name); },
+                     entry->second});
+                found++;
+            }
+        for (const SSource& plain : kSources)
+            if (auto entry = expected.find(plain.mName); entry != expected.end()) {
+                conversions.push_back(
+                    {[this, &plain](const std::string& name) { makeSource(plain, name); }, entry->second});
+                found++;
+            }
+        ASSERT_EQ(found, expected.size()) << "a source of the table is not made";
+
+        constexpr size_t kFilesPerRun = 12;
+        for (size_t first = 0; first < conversions.size(); first += kFilesPerRun) {
+            const size_t end = std::min(conversions.size(), first + kFilesPerRun);
+            TearDown();
+            SetUp();
+            CLogCapture capture;
+            for (size_t c = first; c < end; c++) {
+                conversions[c].first("source" + std::to_string(c) + ".wav");
+                addIdentifiedAsset("source" + std::to_string(c) + ".wav");
+            }
+            setOutput(type.mFileType, type.mCodec, 16, 0, layout);
+            run();
+            const std::string log = capture.take();
+            EXPECT_EQ(processor().getState(), CMediaAssetProcessor::kStateFinished) << log;
+            for (size_t c = first; c < end; c++) {
+                const SPlacement& placement = conversions[c].second;
+                SCOPED_TRACE(placement.mSource + " as " + type.mName);
+                const std::string path = out("source" + std::to_string(c) + "." + type.mExtension);
+                const std::string refusal =
+                    "Output format not supported for source" + std::to_string(c) + ".wav, Skipping";
+                if (placement.mHeard.empty()) {
+                    EXPECT_FALSE(std::filesystem::exists(path));
+                    ASSERT_EQ(sCount(log, refusal + "\n"), 1u) << log;
+                    // The entry ends with its reason.
+                    const size_t reason = log.find("Reason: ", log.find(refusal + "\n"));
+                    ASSERT_NE(reason, std::string::npos) << log;
+                    const std::string told =
+                        "Reason: " + formatName + " has no place for " + placement.mUnplaced + ": its ";
+                    EXPECT_EQ(log.compare(reason, told.size(), told), 0) << told << "\n" << log;
+                    continue;
+                }
+                EXPECT_EQ(sCount(log, refusal + "\n"), 0u) << log;
+                EXPECT_EQ(speakersHeard(path, UInt32(placement.mHeard.size())), placement.mHeard);
+            }
+        }
+    }
+};
+
+// Ogg Vorbis has one order for each count, which its decoders play the channels by (L C R, the surrounds,
+// the LFE last; of seven channels the side pair, the back centre, then the LFE): every layout converted
+// "Unchanged" has each speaker in its place there (a side pair as the back pair of a layout without a
+// side pair, and the other way round), or is refused before anything is written, naming the speakers the
+// order has no place for: no centre on the right, no surround on another speaker, no speaker cut away in
+// the LFE's place. Pairs and masks no layout names are refused alike, never written as plain stereo or as
+// the count's layout.
+TEST_F(ProcessorSpeakerPlaces, VorbisPutsEachSpeakerInItsPlaceOrRefuses)
+{
+    const std::vector<std::string> fiveOne = {"L", "R", "C", "LFE", "Ls", "Rs"};
+    // ffmpeg's decode gives a Vorbis stream's channels in WAVE's order of its layout: of seven channels FL FR
+    // FC LFE BC SL SR.
+    const Placements expected = {
+        {"2.1", {"2.1", {}, "LFE"}},
+        {"3.0", {"3.0", {"L", "R", "C"}, ""}},
+        {"3.0(back)", {"3.0(back)", {}, "BC"}},
+        {"4.0", {"4.0", {}, "FC BC"}},
+        {"quad", {"quad", {"L", "R", "Ls", "Rs"}, ""}},
+        {"quad(side)", {"quad(side)", {"L", "R", "Ls", "Rs"}, ""}},
+        {"3.1", {"3.1", {}, "FC LFE"}},
+        {"5.0", {"5.0", {"L", "R", "C", "Ls", "Rs"}, ""}},
+        {"5.0(side)", {"5.0(side)", {"L", "R", "C", "Ls", "Rs"}, ""}},
+        {"4.1", {"4.1", {}, "LFE BC"}},
+        {"5.1", {"5.1", fiveOne, ""}},
+        {"5.1(side)", {"5.1(side)", fiveOne, ""}},
+        {"6.0", {"6.0", {}, "BC"}},
+        {"6.0(front)", {"6.0(front)", {}, "FLC FRC"}},
+        {"hexagonal", {"hexagonal", {}, "BC"}},
+        {"6.1", {"6.1", {"L", "R", "C", "LFE", "Cs", "Ls", "Rs"}, ""}},
+        {"6.1(back)", {"6.1(back)", {"L", "R", "C", "LFE", "Cs", "Ls", "Rs"}, ""}},
+        {"6.1(front)", {"6.1(front)", {}, "FLC FRC"}},
+        {"7.0", {"7.0", {}, "BL BR"}},
+        {"7.0(front)", {"7.0(front)", {}, "FLC FRC"}},
+        {"7.1", {"7.1", {"L", "R", "C", "LFE", "Ls", "Rs", "Rls", "Rrs"}, ""}},
+        {"7.1(wide)", {"7.1(wide)", {}, "FLC FRC"}},
+        {"7.1(wide-side)", {"7.1(wide-side)", {}, "FLC FRC"}},
+        {"octagonal", {"octagonal", {}, "BC"}},
+        {"FL+FR+FC+LFE+BL+BR+TC", {"a 5.1 with a top centre", {}, "TC"}},
+        {"6 channels without a mask", {"6 channels without a mask", fiveOne, ""}},
+        {"2 channels (FC+LFE)", {"Stereo - C LFE", {}, "FC LFE"}},
+        {"2 channels (BL+BR)", {"Stereo - Ls Rs", {}, "BL BR"}},
+        {"2 channels (FL+FC)", {"a front left and centre", {}, "FC"}},
+        {"1 channels (LFE)", {"a lone LFE", {}, "LFE"}},
+        {"3 channels (FL+FR+BL)", {"a back left beside the front pair", {}, "BL"}},
+        {"6 channels (FL+FR+FC+LFE+TFL+TFR)", {"mask 0x500F", {}, "TFL TFR"}},
+    };
+    placeInRuns(expected, {"Ogg Vorbis", kOggFileType, CVorbisAudioCodec::kCodecID, "ogg"}, 0, "Ogg Vorbis");
+
+    // Outside a silent run the failure alert names them, and the run goes on with the next file.
+    TearDown();
+    SetUp();
+    setPreference(kConverterSilentPref, 0);
+    mUI.answer("conversionFailed", [](CMediaAssetProcessor* p) { p->continueAfterConversionFailed(0); });
+    makeFfmpegSource(kFfmpegLayouts[0], false, "few.wav");
+    addIdentifiedAsset("few.wav");
+    makeFfmpegSource(kFfmpegLayouts[1], false, "enough.wav");
+    addIdentifiedAsset("enough.wav");
+    setOutput(kOggFileType, CVorbisAudioCodec::kCodecID, 16, 0, 0);
+    run();
+    EXPECT_EQ(processor().getState(), CMediaAssetProcessor::kStateFinished);
+    EXPECT_EQ(outputNames(), std::set<std::string>{"enough.ogg"});
+    std::vector<std::string> told;
+    for (const SHookCall& call : mUI.mCalls)
+        if (call.mHook == "conversionFailed")
+            told.push_back(call.mText);
+    EXPECT_EQ(told, std::vector<std::string>{
+                        "few.wav | Ogg Vorbis has no place for LFE: its 3 channels are FL FC FR"});
+}
+
+// MP3 holds mono and stereo, which every decoder plays as a centre and as a left and right: a pair or a
+// lone speaker of another kind is refused before anything is written, as AAC and Apple Lossless refuse
+// them, never written as plain stereo or mono.
+TEST_F(ProcessorSpeakerPlaces, MP3RefusesSpeakersOtherThanMonoAndStereo)
+{
+    const Placements expected = {
+        {"2 channels (FC+LFE)", {"Stereo - C LFE", {}, "FC LFE"}},
+        {"2 channels (BL+BR)", {"Stereo - Ls Rs", {}, "BL BR"}},
+        {"2 channels (FL+FC)", {"a front left and centre", {}, "FC"}},
+        {"2 channels (SL+SR)", {"the side pair", {}, "SL SR"}},
+        {"1 channels (LFE)", {"a lone LFE", {}, "LFE"}},
+    };
+    placeInRuns(expected, {"MP3", CMP3MediaFile::kFileType, CLAMEAudioCodec::kCodecID, "mp3"}, 0, "MP3");
+
+    // Mono and stereo themselves are written as they are.
+    TearDown();
+    SetUp();
+    sRun("sox -D -n -r 48000 -e signed -b 16 -c 2 " + sQuoted(pathOf("lib/stereo.wav")) + " " +
+         soxSines({"L", "R"}));
+    sRun("sox -D -n -r 48000 -e signed -b 16 -c 1 " + sQuoted(pathOf("lib/mono.wav")) + " " +
+         soxSines({"C"}));
+    addIdentifiedAsset("stereo.wav");
+    addIdentifiedAsset("mono.wav");
+    setOutput(CMP3MediaFile::kFileType, CLAMEAudioCodec::kCodecID, 16, 0, 0);
+    run();
+    EXPECT_EQ(speakersHeard(out("stereo.mp3"), 2), (std::vector<std::string>{"L", "R"}));
+    EXPECT_EQ(speakersHeard(out("mono.mp3"), 1), std::vector<std::string>{"C"});
+}
+
+// Apple Lossless's "N - Unspecified Order" below the source's count keeps the source's first N channels,
+// each in its place of the format's layout of N (a side pair as the back pair of a layout without one), or
+// is refused naming what has no place there: never the first N channels into the layout as they come (the
+// LFE of a 5.1 as "5" on the left surround).
+TEST_F(ProcessorSpeakerPlaces, AppleLosslessCountsBelowTheSourcesPlaceBySpeaker)
+{
+    struct SCount
+    {
+        UInt16 mCount;
+        Placements mExpected;
+    };
+    const SCount counts[] = {
+        {3,
+         {{"5.1", {"5.1 as 3", {"L", "R", "C"}, ""}},
+          {"6.0(front)", {"6.0(front) as 3", {}, "FLC"}},
+          {"7.1", {"7.1 as 3", {"L", "R", "C"}, ""}}}},
+        {4, {{"5.1", {"5.1 as 4", {}, "LFE"}}, {"5.0(side)", {"5.0(side) as 4", {}, "SL"}}}},
+        {5,
+         {{"5.1", {"5.1 as 5", {}, "LFE"}},
+          {"hexagonal", {"hexagonal as 5", {"L", "R", "C", "Ls", "Rs"}, ""}}}},
+        {6,
+         {{"7.0", {"7.0 as 6", {}, "SL"}},
+          {"6.1(back)", {"6.1(back) as 6", {"L", "R", "C", "LFE", "Ls", "Rs"}, ""}},
+          {"7.1", {"7.1 as 6", {"L", "R", "C", "LFE", "Ls", "Rs"}, ""}}}},
+    };
+    for (const SCount& count : counts) {
+        SCOPED_TRACE(std::to_string(count.mCount) + " - Unspecified Order");
+        placeInRuns(count.mExpected, {"Apple Lossless", kMP4FileType, 'alac', "m4a"}, count.mCount,
+                    "Apple Lossless");
+    }
+}
+
+// "N - Unspecified Order" below the source's count keeps the source's first N channels in WAVE, FLAC and
+// AIFF, and says which speakers they are: no reader takes six channels of a 7.0 for a 5.1 (its back left as
+// the LFE), nor seven of a 7.1 for a 6.1.
+TEST_F(ProcessorSurroundSplitJoin, FirstChannelsOfACountSayTheirSpeakers)
+{
+    struct SCase
+    {
+        const char* mSource;
+        UInt16 mCount;
+        std::vector<std::string> mHeard;
+        UInt32 mMask;
+        const char* mProbed;
+    };
+    const SCase cases[] = {
+        {"7.0", 6, {"L", "R", "C", "Ls", "Rs", "Rls"}, 0x237, "6 channels (FL+FR+FC+BL+BR+SL)"},
+        {"7.1", 7, {"L", "R", "C", "LFE", "Ls", "Rs", "Rls"}, 0x23F, "7 channels (FL+FR+FC+LFE+BL+BR+SL)"},
+        // (ffmpeg names the layout tag of an AIFF 5.1 "5.1(side)": the tones say which speakers they are.)
+        {"7.1", 6, {"L", "R", "C", "LFE", "Ls", "Rs"}, 0x3F, ""},
+        {"6.0", 5, {"L", "R", "C", "Cs", "Ls"}, 0x307, "5 channels (FL+FR+FC+BC+SL)"},
+    };
+    const SOutputType aiff = {"AIFF", 'AIFF', 'NONE', "aif"};
+    for (const SOutputType& type : {kOutputTypes[0], kOutputTypes[1], aiff}) {
+        for (const SCase& c : cases) {
+            SCOPED_TRACE(std::string(c.mSource) + " as " + std::to_string(c.mCount));
+            const SFfmpegLayout& layout =
+                *std::find_if(std::begin(kFfmpegLayouts), std::end(kFfmpegLayouts),
+                              [&](const SFfmpegLayout& l) { return l.mName == std::string(c.mSource); });
+            convertInRuns(
+                {{std::string(c.mSource) + " in WAVE",
+                  [this, &layout](const std::string& name) { makeFfmpegSource(layout, false, name); }, "wav",
+                  c.mHeard, c.mMask, c.mProbed}},
+                type, c.mCount);
+        }
+    }
+}
+
+// AU and Sound Designer II state only their channel count, which readers (ffmpeg, sox, ours) take as mono,
+// stereo, WAVE's 5.1 or 7.1 for 1, 2, 6 or 8 channels: such a count holds the speakers of that layout in
+// their places (a side pair as its surrounds), and other speakers are refused; other counts imply no
+// speakers, and their channels go as they are.
+TEST_F(ProcessorSpeakerPlaces, ACountAloneHoldsOnlyTheLayoutReadersTakeItFor)
+{
+    const std::vector<std::string> fiveOne = {"L", "R", "C", "LFE", "Ls", "Rs"};
+    const Placements expected = {
+        {"3.0(back)", {"3.0(back)", {"L", "R", "Cs"}, ""}},
+        {"5.1(side)", {"5.1(side)", fiveOne, ""}},
+        {"6.0", {"6.0", {}, "BC"}},
+        {"hexagonal", {"hexagonal", {}, "BC"}},
+        {"7.1", {"7.1", {"L", "R", "C", "LFE", "Ls", "Rs", "Rls", "Rrs"}, ""}},
+        {"7.1(wide)", {"7.1(wide)", {}, "FLC FRC"}},
+        {"2 channels (FC+LFE)", {"Stereo - C LFE", {}, "FC LFE"}},
+        {"6 channels (FL+FR+FC+LFE+TFL+TFR)", {"mask 0x500F", {}, "TFL TFR"}},
+    };
+    placeInRuns(expected, {"AU", '.snd', 'NONE', "au"}, 0, "an output that states only its channel count");
 }

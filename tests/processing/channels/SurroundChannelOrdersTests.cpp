@@ -139,9 +139,8 @@ TEST(SurroundChannelOrders, ANarrowerLayoutTakesTheChannelsOfItsSpeakers)
         {0x0001, 0x0002, false, {}},
         {0x0001, 0x0302, false, {}},
         {0x0002, 0x0302, false, {}},
-        // So does a pair without a centre into mono; a source of more channels without a centre folds its
-        // front pair into mono (foldsFrontPair) instead of taking a centre it lacks.
-        {0x0202, 0x0001, false, {}},
+        // A source of more channels without a centre folds its front pair into mono (foldsFrontPair)
+        // instead of taking a centre it lacks.
         {0x0103, 0x0001, false, {}},
         {0x0403, 0x0001, false, {}},
         {0x0504, 0x0001, false, {}},
@@ -152,6 +151,7 @@ TEST(SurroundChannelOrders, ANarrowerLayoutTakesTheChannelsOfItsSpeakers)
         {0x0002, 0x0202, true, {kSilentChannel, kSilentChannel}},
         {0x0002, 0x0102, true, {kSilentChannel, kSilentChannel}},
         {0x0202, 0x0002, true, {kSilentChannel, kSilentChannel}},
+        {0x0202, 0x0001, true, {kSilentChannel}},
         {0x0103, 0x0102, true, {kSilentChannel, 2}},
         // A mono is never made more than a pair.
         {0x0001, 0x0203, false, {}},
@@ -187,7 +187,6 @@ TEST(SurroundChannelOrders, AnOutputWithoutTheSourcesSpeakersIsFoldedOrRefused)
         {0x0203, 0x0001, false, false},
         {0x0102, 0x0001, false, false},
         {0x0002, 0x0001, false, false},
-        {0x0202, 0x0001, false, false},
         // Only mono folds.
         {0x0103, 0x0002, false, false},
         // Nothing of the source in the output: a pair of other speakers from stereo, mono or another
@@ -197,6 +196,7 @@ TEST(SurroundChannelOrders, AnOutputWithoutTheSourcesSpeakersIsFoldedOrRefused)
         {0x0001, 0x0202, false, true},
         {0x0102, 0x0002, false, true},
         {0x0202, 0x0102, false, true},
+        {0x0202, 0x0001, false, true},
         {0x0203, 0x0202, false, true},
         {0x0504, 0x0102, false, true},
         {0x0106, 0x0302, false, true},

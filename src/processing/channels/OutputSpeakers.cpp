@@ -1,0 +1,316 @@
+#include "processing/channels/OutputSpeakers.h"
+
+#include "library/CAudioTrackMediaInfo.h"
+#include "library/UnnamedChannelMaps.h"
+#include "media/codecs/AACChannelLayouts.h"
+#include "media/flac/CFLACAudioCodec.h"
+#include "media/lame/CLAMEAudioCodec.h"
+#include "media/mp3/CMP3MediaFile.h"
+#include "media/vorbis/CVorbisAudioCodec.h"
+#include "media/wave/WAVEChannelSpeakers.h"
+#include "media/wave/WAVEFormatChunk.h"
+#include "platform/AudioFormatInfo.h"
+#include "platform/AudioStreamFormat.h"
+
+#include <algorithm>
+#include <bit>
+
+namespace outputspeakers {
+namespace {
+
+using SurroundChannelOrders::SourceChannels;
+
+constexpr UInt32 FL = 0x1, FR = 0x2, FC = 0x4, LFE = 0x8, BL = 0x10, BR = 0x20, BC = 0x100, SL = 0x200,
+                 SR = 0x400;
+constexpr UInt32 kBackPair = BL | BR;
+constexpr UInt32 kSidePair = SL | SR;
+
+// The layout a format's readers take its channels for, in the order the encoder takes them; empty where they
+// take none from the count.
+std::vector<UInt32> sFixedLayout(ENaming naming, UInt32 channels)
+{
+    switch (naming) {
+    case ENaming::kVorbis: {
+        // Vorbis' channel orders, which every decoder plays a stream by.
+        static const std::vector<UInt32> orders[] = {{},
+                                                     {FC},
+                                                     {FL, FR},
+                                                     {FL, FC, FR},
+                                                     {FL, FR, BL, BR},
+                                                     {FL, FC, FR, BL, BR},
+                                                     {FL, FC, FR, BL, BR, LFE},
+                                                     {FL, FC, FR, SL, SR, BC, LFE},
+                                                     {FL, FC, FR, SL, SR, BL, BR, LFE}};
+        return (channels < std::size(orders)) ? orders[channels] : std::vector<UInt32>();
+    }
+    case ENaming::kMonoStereo:
+        return (channels == 1)   ? std::vector<UInt32>{FC}
+               : (channels == 2) ? std::vector<UInt32>{FL, FR}
+                                 : std::vector<UInt32>();
+    case ENaming::kAppleLossless:
+    case ENaming::kCountOnly: {
+        // Apple Lossless' layout of the count, which its encoder takes in WAVE's order and puts in its own;
+        // a count alone is read as WAVE's order of it (ffmpeg, sox and our own reader alike) where that
+        // names speakers.
+        UInt32 mask = 0;
+        if (naming == ENaming::kAppleLossless)
+            mask = platform::getAppleLosslessChannelLayout(channels);
+        else
+            mask = (channels == 1)   ? FC
+                   : (channels == 2) ? (FL | FR)
+                   : (channels == 6) ? 0x3Fu
+                   : (channels == 8) ? 0x63Fu
+                                     : 0u;
+        std::vector<UInt32> bits;
+        for (UInt32 bit = 1; bit != 0; bit <<= 1)
+            if ((mask & bit) != 0)
+                bits.push_back(bit);
+        return (bits.size() == channels) ? bits : std::vector<UInt32>();
+    }
+    default:
+        return {};
+    }
+}
+
+const char* sFormatName(ENaming naming)
+{
+    switch (naming) {
+    case ENaming::kVorbis:
+        return "Ogg Vorbis";
+    case ENaming::kMonoStereo:
+        return "MP3";
+    case ENaming::kAppleLossless:
+        return "Apple Lossless";
+    case ENaming::kAAC:
+        return "AAC";
+    case ENaming::kCountOnly:
+        return "an output that states only its channel count";
+    default:
+        return "The output";
+    }
+}
+
+// The speakers of a source's channels in their order; empty when its map names none (a plain count other
+// than 6 and 8, which are read in WAVE's order).
+std::vector<UInt32> sSourceSpeakers(UInt16 sourceMap, UInt32 sourceMask)
+{
+    const UInt32 channels = CAudioTrackMediaInfo::sGetChannelsFromChannelMap(sourceMap);
+    if (isUnnamedChannelMap(sourceMap)) {
+        std::vector<UInt32> bits;
+        for (UInt32 bit = 1; bit != 0; bit <<= 1)
+            if ((sourceMask & bit) != 0)
+                bits.push_back(bit);
+        return (bits.size() == channels) ? bits : std::vector<UInt32>();
+    }
+    return getWAVESpeakerBitsOfChannelMap(SurroundChannelOrders::getLayoutOfSource(sourceMap));
+}
+
+// The speakers of a layout's channels: a matrix-encoded pair is a left and a right to whoever plays it.
+std::vector<UInt32> sLayoutSpeakers(UInt16 channelMap)
+{
+    if (channelMap == 0x0302)
+        return {FL, FR};
+    return getWAVESpeakerBitsOfChannelMap(channelMap);
+}
+
+// The speakers of a fixed layout in its order.
+std::string sLayoutNames(const std::vector<UInt32>& layout)
+{
+    std::string names;
+    for (UInt32 bit : layout)
+        names += (names.empty() ? "" : " ") + getSpeakerNames(bit);
+    return names;
+}
+
+SourceChannels sIdentity()
+{
+    SourceChannels channels{};
+    for (UInt32 k = 0; k < SurroundChannelOrders::kMaxChannelCount; k++)
+        channels[k] = UInt8(k);
+    return channels;
+}
+
+UInt32 sMaskOf(const std::vector<UInt32>& bits)
+{
+    UInt32 mask = 0;
+    for (UInt32 bit : bits)
+        mask |= bit;
+    return mask;
+}
+
+} // namespace
+
+ENaming getNaming(UInt32 fileType, UInt32 codecID)
+{
+    switch (codecID) {
+    case CVorbisAudioCodec::kCodecID:
+        return ENaming::kVorbis;
+    case CLAMEAudioCodec::kCodecID:
+        return ENaming::kMonoStereo;
+    case 'mp4a':
+        return ENaming::kAAC;
+    case platform::kAudioFormatAppleLossless:
+        return ENaming::kAppleLossless;
+    case CFLACAudioCodec::kCodecID:
+        return ENaming::kAnyMask;
+    default:
+        break;
+    }
+    switch (fileType) {
+    case 'WAVE':
+    case 'BWF ':
+        // Only integer PCM gets the extensible format chunk that carries a mask.
+        return (codecID == CAudioTrackMediaInfo::kCodecTypeIntegerPCM) ? ENaming::kAnyMask
+                                                                       : ENaming::kCountOnly;
+    case 'AIFF':
+        return ENaming::kAIFF;
+    case CMP3MediaFile::kFileType:
+        return ENaming::kMonoStereo;
+    default:
+        return ENaming::kCountOnly;
+    }
+}
+
+std::string getSpeakerNames(UInt32 mask)
+{
+    static const char* const kNames[] = {"FL", "FR", "FC", "LFE", "BL",  "BR",  "FLC", "FRC", "BC",
+                                         "SL", "SR", "TC", "TFL", "TFC", "TFR", "TBL", "TBC", "TBR"};
+    std::string names;
+    for (UInt32 index = 0; index < 32; index++) {
+        if ((mask & (1u << index)) == 0)
+            continue;
+        if (!names.empty())
+            names += " ";
+        names += (index < std::size(kNames)) ? std::string(kNames[index]) : "bit " + std::to_string(index);
+    }
+    return names;
+}
+
+SDecision decide(ENaming naming, UInt16 sourceMap, UInt32 sourceMask, UInt16 outputMap)
+{
+    SDecision decision;
+    if (outputMap == 0)
+        outputMap = sourceMap;
+    decision.mChannelMap = outputMap;
+    const UInt32 inCount = CAudioTrackMediaInfo::sGetChannelsFromChannelMap(sourceMap);
+    const UInt32 outCount = CAudioTrackMediaInfo::sGetChannelsFromChannelMap(outputMap);
+    if ((inCount == 0) || (outCount == 0) || (inCount > SurroundChannelOrders::kMaxChannelCount) ||
+        (outCount > SurroundChannelOrders::kMaxChannelCount))
+        return decision;
+
+    // The speaker of each output channel, and the source's channel that feeds it as the remapper picks it.
+    const std::vector<UInt32> source = sSourceSpeakers(sourceMap, sourceMask);
+    std::vector<UInt32> speakers;
+    SourceChannels fed = sIdentity();
+    bool fedKnown = true;
+    const bool plainCount = (outputMap >> 8) == 0;
+    const bool unchanged =
+        (outputMap == sourceMap) || (plainCount && (outCount == inCount) && (outCount > 2));
+    // "N - Unspecified Order" below the source's count: its first N channels as they are.
+    const bool firstChannels = !unchanged && plainCount && (outCount > 2) && (outCount < inCount);
+    if (unchanged) {
+        speakers = source;
+    } else if (firstChannels) {
+        if (!source.empty())
+            speakers.assign(source.begin(), source.begin() + outCount);
+    } else {
+        speakers = sLayoutSpeakers(outputMap);
+        const UInt16 sourceLayout = SurroundChannelOrders::getLayoutOfSource(sourceMap);
+        if (!SurroundChannelOrders::getPickedChannels(sourceLayout, outputMap, fed)) {
+            if (SurroundChannelOrders::needsRemapping(sourceLayout, outputMap) &&
+                SurroundChannelOrders::isOrderedLayout(sourceLayout) &&
+                SurroundChannelOrders::isOrderedLayout(outputMap))
+                fed = SurroundChannelOrders::getSourceChannels(sourceLayout, outputMap);
+            else
+                // Folded by the mixer, doubled, or taken as they are: the chain's own units make them.
+                fedKnown = (sourceLayout == outputMap);
+        }
+    }
+
+    const std::vector<UInt32> layout = sFixedLayout(naming, outCount);
+    // Channels whose speakers nobody named go as they are.
+    if (speakers.empty())
+        return decision;
+    const UInt32 mask = sMaskOf(speakers);
+
+    switch (naming) {
+    case ENaming::kAnyMask:
+    case ENaming::kAIFF:
+    case ENaming::kAAC:
+        if (firstChannels) {
+            // The channels kept are said to be the speakers they are, lest a reader take them for the
+            // count's usual layout (6 of a 7.1 for a 5.1 whose LFE is the back left).
+            decision.mChannelMap = getWAVEChannelMapOfMask(mask, UInt16(outCount), nullptr);
+            decision.mChannelMask = isUnnamedChannelMap(decision.mChannelMap) ? mask : 0;
+            decision.mHasPick = true;
+            decision.mPick = fed;
+        }
+        if (naming == ENaming::kAAC) {
+            UInt32 carried = 0;
+            std::vector<SInt32> order;
+            if (!getAACSpeakersOfChannelMap(decision.mChannelMap, carried, order))
+                decision.mRefusal = "AAC has no layout of the speakers " + getSpeakerNames(mask);
+        }
+        return decision;
+    default:
+        break;
+    }
+
+    // A count the format has no layout of is its encoder's to refuse (MP3 of six channels).
+    if (layout.empty())
+        return decision;
+    // Each speaker to its place; a surround pair to the other's place where the layout has only the other
+    // and the output doesn't have it.
+    auto slotOf = [&](UInt32 bit) {
+        auto found = std::find(layout.begin(), layout.end(), bit);
+        return (found == layout.end()) ? -1 : int(found - layout.begin());
+    };
+    UInt32 unplaced = 0;
+    SourceChannels pick = sIdentity();
+    bool inPlace = true;
+    for (size_t channel = 0; channel < speakers.size(); channel++) {
+        const UInt32 bit = speakers[channel];
+        int slot = slotOf(bit);
+        if (slot < 0) {
+            const bool side = (bit & kSidePair) != 0, back = (bit & kBackPair) != 0;
+            const UInt32 other = side ? (bit >> 5) : back ? (bit << 5) : 0;
+            const UInt32 otherPair = side ? kBackPair : kSidePair;
+            if ((other != 0) && ((mask & otherPair) == 0))
+                slot = slotOf(other);
+        }
+        if (slot < 0) {
+            unplaced |= bit;
+            continue;
+        }
+        pick[size_t(slot)] = fed[channel];
+        inPlace = inPlace && (size_t(slot) == channel);
+    }
+    if (unplaced != 0) {
+        decision.mRefusal = std::string(sFormatName(naming)) + " has no place for " +
+                            getSpeakerNames(unplaced) + ": its " + std::to_string(outCount) +
+                            " channels are " + sLayoutNames(layout);
+        return decision;
+    }
+    if (!fedKnown) {
+        // The mixer makes these channels: they are in the layout's places already, or nothing places them.
+        if (!inPlace)
+            decision.mRefusal =
+                std::string(sFormatName(naming)) + " has no place for " + getSpeakerNames(mask);
+        return decision;
+    }
+    // Channels already where they go need no remapper.
+    decision.mHasPick = !(inPlace && (outCount == inCount) && (fed == sIdentity()));
+    decision.mPick = pick;
+    // The layout's own map where it has one (Apple Lossless' encoder places the speakers again by it, in its
+    // own order); for the others their count, which is all their files say.
+    const UInt32 layoutMask = sMaskOf(layout);
+    if (naming == ENaming::kAppleLossless)
+        decision.mChannelMap = getWAVEChannelMapOfMask(layoutMask, UInt16(outCount), nullptr);
+    else
+        decision.mChannelMap = UInt16(outCount);
+    if (isUnnamedChannelMap(decision.mChannelMap))
+        decision.mChannelMap = UInt16(outCount);
+    return decision;
+}
+
+} // namespace outputspeakers
