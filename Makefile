@@ -54,15 +54,16 @@ test: build-test
 	exit $$status
 
 # The tests of the code that runs threads, under ThreadSanitizer: a tree of its own (it can't be combined with
-# AddressSanitizer), holding only the executables scripts/run-thread-tests runs. Not part of `make test`.
-THREAD_TEST_TARGETS := toolbox_tests library_tests processing_tests jobs_tests
+# AddressSanitizer), holding only the executables scripts/run-thread-tests runs, JOBS suites at once.
+# `.ci/run` runs it after `make test`.
+THREAD_TEST_TARGETS := platform_tests toolbox_tests framework_tests library_tests processing_tests jobs_tests
 build-test-threads: deps
 	@cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRINDLEWOOD_SANITIZE_THREAD=ON \
 		-DBRINDLEWOOD_TESTS=ON $(LAUNCHER) >/dev/null
 	@cmake --build build/tsan -j $(JOBS) --target $(THREAD_TEST_TARGETS)
 
 test-threads: build-test-threads
-	@scripts/run-thread-tests build/tsan
+	@scripts/run-thread-tests build/tsan $(JOBS)
 
 # The fuzz targets need the whole project built by clang with libFuzzer's coverage: a tree of its own.
 build-fuzz: fuzz-deps

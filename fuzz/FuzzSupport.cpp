@@ -62,7 +62,7 @@ std::vector<UInt64> SPositionedInput::readPositions(UInt64 frames) const
         return mPositions;
     if (frames == 0)
         return {0, 1};
-    return {frames / 2, frames - 1, frames, frames + 1};
+    return {1, frames / 3, frames / 2, frames - 1, frames, frames + 1};
 }
 
 namespace {

@@ -48,8 +48,8 @@ struct SPositionedInput
     size_t mSize;
     std::vector<UInt64> mPositions;
 
-    // The input's positions, or where a reader goes wrong most often: the middle, the last frame, the
-    // end and past it (for a file of that many frames; 0 when it does not say).
+    // The input's positions, or where a reader goes wrong most often: the second frame, a third and half
+    // way in, the last frame, the end and past it (for a file of that many frames; 0 when it does not say).
     std::vector<UInt64> readPositions(UInt64 frames) const;
 };
 SPositionedInput sTakePositions(const uint8_t* bytes, size_t size);

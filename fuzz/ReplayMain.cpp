@@ -47,8 +47,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s TARGET FOLDER_OR_FILE...\n", argv[0]);
         return 2;
     }
-    const ReplayTarget* target = std::find_if(kReplayTargets, kReplayTargets + kReplayTargetCount,
-                                              [&](const ReplayTarget& t) { return std::strcmp(t.name, argv[1]) == 0; });
+    const ReplayTarget* target =
+        std::find_if(kReplayTargets, kReplayTargets + kReplayTargetCount,
+                     [&](const ReplayTarget& t) { return std::strcmp(t.name, argv[1]) == 0; });
     if (target == kReplayTargets + kReplayTargetCount) {
         std::fprintf(stderr, "ReplayMain.cpp: main: line %d: no fuzz target %s\n", __LINE__, argv[1]);
         return 2;

@@ -77,6 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t inputSize)
     // Reads from positions the input picks (or the middle and the end), as regions and portions read.
     fuzz::sReadAtPositions(
         [&](CAudioData* block, const SAudioReadPosition& at) { return decoder->decode(block, at); }, rate,
-        positioned.readPositions(UInt64(frames)), UInt32(track.getChannels()) * (bits / 8), kFile);
+        positioned.readPositions(UInt64(frames)), UInt32(track.getChannels()) * (bits / 8), kFile,
+        fuzz::kExactSamples);
     return 0;
 }

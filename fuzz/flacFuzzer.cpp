@@ -10,7 +10,8 @@
 // comment block ending the header with a length short of its comments or past them, a last block whose
 // mark is cleared, bytes after the last block that are no block, STREAMINFO block sizes around the frames';
 // in Ogg, a comment packet whose block length disagrees with it, pages, their checksums right, that the
-// header walk rejects or must not take the reader past, and a first audio page that fails its checksum).
+// header walk rejects or must not take the reader past, a first audio page that fails its checksum, and
+// an audio page in the middle that fails its checksum or is missing).
 #include "CodecStream.h"
 #include "FuzzSupport.h"
 #include "PositionedReads.h"
@@ -84,6 +85,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
         [&](CAudioData* block, const SAudioReadPosition& at) { return codec.decode(block, at); },
         track.getSampleRate(),
         positioned.readPositions(UInt64(std::max<SInt64>(track.getDuration().getSampleCount(), 0))),
-        frameSize, __FILE__);
+        frameSize, __FILE__, fuzz::kExactSamples);
     return 0;
 }

@@ -3,6 +3,7 @@
 // (UInt16), then the stream. Decoding must deliver only whole blocks' frames, never −32768 and never more
 // than the stream's whole blocks hold; encoding them must give whole blocks again.
 #include "FuzzSupport.h"
+#include "PositionedReads.h"
 
 #include "media/codecs/CDVIIntelIMAADPCMAudioCodec.h"
 
@@ -99,6 +100,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::sCheck(decoded.size() <= blocks * 505 * channels, kFile, "more frames than the whole blocks hold");
     for (SInt16 sample : decoded)
         fuzz::sCheck(sample != -32768, kFile, "a decoded -32768");
+    const UInt64 frameCount = blocks * 505;
+    fuzz::sReadAtPositions(
+        [&](CAudioData* block, const SAudioReadPosition& at) { return decoder.decode(block, at); }, 22050,
+        {UInt64(seekSample), frameCount / 2, (frameCount > 0) ? frameCount - 1 : 0, frameCount,
+         frameCount + 1},
+        2u * channels, kFile, fuzz::kExactSamples);
 
     SStream output;
     SAudioCodecWriteCallbacks writeCallbacks;

@@ -245,6 +245,27 @@ def make_database():
                                   shared_child_sets(30)],
                    "otherProgram": chain}
     write("database", "shared-chains.bplist", bplist(shared_root))
+    # Stored track values no reader gives for a file: maps of no layout (the unnamed map of no channels
+    # among them), masks of other speakers than the channels, rates that are no rates, depths past 64 bits
+    # and lengths before nothing.
+    damaged_tracks = [
+        {"channels": 0xF000},
+        {"channels": 0xF006, "channelMask": 0x13},
+        {"channels": 0x0106, "channelMask": 0x63F},
+        {"channels": 0x0F06, "sampleRate": float("nan"), "bitDepth": 200},
+        {"channels": 0xFFFF, "sampleRate": 1.0e30, "bitDepth": 255},
+        {"channels": 0xFFFE, "sampleRate": float("-inf"), "channelMask": 0xFFFFFFFF},
+        {"channels": 2, "sampleRate": -44100.0, "duration": {"usingType": 2, "secondCount": -5.0}},
+        {"channels": 2, "sampleRate": 44100.0, "duration": {"usingType": 0, "sampleRate": 0.0,
+                                                             "sampleCount": -(2 ** 63)}},
+    ]
+    damaged_assets = [{"ID": i + 1, "fileInfos": [{"filename": "t%d.wav" % i, "fileTypeID": 0x57415645,
+                                                   "audioTracks": [dict({"codecTypeID": 0x4E4F4E45, "bitDepth": 16,
+                                                                         "sampleRate": 44100.0}, **track)]}]}
+                      for i, track in enumerate(damaged_tracks)]
+    write("database", "damaged-track-values.bplist",
+          bplist({"machineID": "fuzz", "objectLibraries": [dict(library, mediaAssets=damaged_assets,
+                                                                childLibraries=[])]}))
 
 
 def make_tags():
@@ -1031,6 +1052,13 @@ def make_mp4():
                 pce[config + 5] = 0xFF
         write("mp4", "ffmpeg-aac-quad-pce-damaged.bin", b"\1" + bytes(pce))
         write("mp4", "ffmpeg-alac-51.bin", b"\1" + read("alac51.m4a"))
+        # ffmpeg's 6.0: a program configuration of a pair before the centre, with side and back elements, its
+        # comment's sign changed as a tag editor might leave it.
+        run("ffmpeg", "-v", "error", "-y", "-f", "s16le", "-ar", "22050", "-ch_layout", "6.0", "-i", "/dev/zero",
+            "-t", "0.1", "-c:a", "aac", "-b:a", "96k", "six.m4a")
+        six = read("six.m4a")
+        at = six.find(b"esds")
+        write("mp4", "ffmpeg-aac-6.0-unsigned-pce.bin", b"\1" + six[:at] + six[at:].replace(b"Lavc", b"Xavc", 1))
 
         # ES descriptors whose lengths lie about contents that are whole (ffmpeg reads through them), and one
         # with a profile-level indication after the decoder-specific information, in ffmpeg's files of
@@ -1384,6 +1412,14 @@ def make_aifffile():
     write("aifffile", "chan-unnamed-in-order.aif", form(comm(channels=6) + chunk(b"CHAN", struct.pack(">III", 0, 0, 6) + labels(1, 2, 3, 4, 13, 15)) + ssnd))
     write("aifffile", "chan-unnamed-out-of-order.aif", form(comm(channels=2) + chunk(b"CHAN", struct.pack(">III", 0, 0, 2) + labels(3, 1)) + ssnd))
     write("aifffile", "chan-unnamed-label-past-bits.aif", form(comm(channels=2) + chunk(b"CHAN", struct.pack(">III", 0, 0, 2) + labels(1, 19)) + ssnd))
+    # Layouts given by a bitmap of speaker bits: a front left and an LFE, more speakers than channels, a bit
+    # past the speakers', and no bits.
+    def bitmap(bits):
+        return chunk(b"CHAN", struct.pack(">III", 0x10000, bits, 0) + bytes(20))
+    write("aifffile", "chan-bitmap-left-lfe.aif", form(comm(channels=2) + bitmap(0x9) + ssnd))
+    write("aifffile", "chan-bitmap-more-speakers.aif", form(comm(channels=2) + bitmap(0x60F) + ssnd))
+    write("aifffile", "chan-bitmap-past-bits.aif", form(comm(channels=2) + bitmap(0x40001) + ssnd))
+    write("aifffile", "chan-bitmap-none.aif", form(comm(channels=2) + bitmap(0) + ssnd))
     write("aifffile", "mark-count-huge.aif", form(comm() + ssnd + chunk(b"MARK", struct.pack(">H", 0xFFFF) + marker(1, 1, b"A"))))
     write("aifffile", "mark-name-past-end.aif", form(comm() + ssnd + chunk(b"MARK", struct.pack(">HhI", 1, 1, 1) + b"\xff")))
     write("aifffile", "mark-position-huge.aif", form(comm() + ssnd + chunk(b"MARK", struct.pack(">H", 1) + marker(1, 0xFFFFFFFF, b"A")) + inst))
@@ -1769,6 +1805,38 @@ def make_flac_header_strays():
           b"\x03" + seek[1:] + bytes(first) + bytes(lost[len(first):]) + picks)
 
 
+def make_flac_cut_and_junk():
+    """FLAC streams whose first frame is not where a reader that trusts the numbers or the first bytes after
+    the header looks: cut by ffmpeg (-ss with -c copy keeps the frames' numbers and STREAMINFO's total),
+    native and in Ogg; bytes beginning with a frame's sync code, or a copy of the first frame's header, put
+    between the header and the first frame. Each is read from positions a trailer picks."""
+    import shutil
+    import tempfile
+
+    if not (shutil.which("flac") and shutil.which("sox") and shutil.which("ffmpeg")):
+        return
+    with tempfile.TemporaryDirectory() as folder:
+        run, read = tool_folder(folder)
+        run("sox", "-n", "-r", "8000", "-c", "1", "-b", "16", "m.wav", "synth", "1.5", "sine", "300")
+        run("flac", "-s", "-f", "-5", "-b", "1152", "--padding=16", "-o", "m.flac", "m.wav")
+        run("ffmpeg", "-v", "error", "-y", "-ss", "0.5", "-i", "m.flac", "-c", "copy", "cut.flac")
+        run("ffmpeg", "-v", "error", "-y", "-ss", "0.5", "-i", "m.flac", "-c", "copy", "cut.oga")
+        stream, cut, cut_ogg = read("m.flac"), read("cut.flac"), read("cut.oga")
+
+    picks = positions_trailer([0, 1151, 1152, 3000, 7999, 8000, 11999])
+    seek = struct.pack(">I", 4000)
+    write("flac", "cut-by-ffmpeg-seek-positions.bin", b"\x02" + seek + cut + picks)
+    write("flac", "ogg-cut-by-ffmpeg-seek-positions.bin", b"\x03" + seek + cut_ogg + picks)
+    at = 4
+    while not stream[at] & 0x80:
+        at += 4 + int.from_bytes(stream[at + 1:at + 4], "big")
+    end = at + 4 + int.from_bytes(stream[at + 1:at + 4], "big")
+    junk = bytes((i * 151 + 7) & 0xFF for i in range(40))
+    for name, inserted in (("sync-before-first-frame", b"\xff\xf8" + junk),
+                           ("first-frame-header-copy-before-first-frame", stream[end:end + 16] + junk)):
+        write("flac", name + "-seek-positions.bin", b"\x02" + seek + stream[:end] + inserted + stream[end:] + picks)
+
+
 def positions_trailer(positions):
     """The trailer by which an input of a target whose reader seeks picks the positions read from."""
     return b"".join(struct.pack(">I", p) for p in positions) + bytes([len(positions)]) + b"SEEK"
@@ -1834,5 +1902,6 @@ make_vorbis()
 make_flac_comments()
 make_flac_header_lies()
 make_flac_header_strays()
+make_flac_cut_and_junk()
 make_positioned()
 make_split_names()

@@ -85,7 +85,8 @@ void sMP3File(const fuzz::SPositionedInput& input)
                         return reader.readAudioData(0, block, at);
                     },
                     format.getSampleRate(), input.readPositions(UInt64(std::max<SInt64>(frames, 0))),
-                    UInt32(format.getBits() / 8) * format.getChannels(), __FILE__);
+                    UInt32(format.getBits() / 8) * format.getChannels(), __FILE__,
+                    fuzz::sLossySamples(format));
             }
         }
     }

@@ -92,6 +92,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     if (reader.readAudioData(0, &audio, position) != kNoError)
                         break;
                 }
+                // Blocks are not held against the whole read: an AAC decoder draws the noise of
+                // noise-substituted bands from a generator that runs on from packet to packet, so a read that
+                // starts decoding at a later packet than the whole read makes other noise there (ffmpeg's
+                // too); only decoding from the start would make the same.
                 const CAudioTrackMediaInfo& format = *formats[0];
                 const CAudioTrackMediaInfo& track = *info.getAudioTrackMediaInfoAtIndex(0);
                 Float32 rate = format.getSampleRate();

@@ -3,6 +3,7 @@
 // Input: an option byte and a 32-bit seek sample, then the stream. Options: 1 also decodes through the
 // codec, 2 seeks the codec before decoding, 4 reads through a source that gives at most 7 bytes per read.
 #include "FuzzSupport.h"
+#include "PositionedReads.h"
 
 #include "media/CAudioData.h"
 #include "media/codecs/CCoreAudioAudioCodec.h"
@@ -110,6 +111,11 @@ void sDecode(SStream& stream, UInt8 options, UInt32 seekSample)
         if (result != kNoError)
             break;
     }
+    const UInt64 frames = UInt64(std::max<SInt64>(track.getDuration().getSampleCount(), 0));
+    fuzz::sReadAtPositions(
+        [&](CAudioData* block, const SAudioReadPosition& at) { return codec.decode(block, at); },
+        track.getSampleRate(), {UInt64(seekSample), frames / 2, (frames > 0) ? frames - 1 : 0, frames},
+        channels * 4, __FILE__, fuzz::sLossySamples(*formats[0]));
 }
 
 } // namespace

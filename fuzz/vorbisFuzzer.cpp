@@ -89,6 +89,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
         [&](CAudioData* block, const SAudioReadPosition& at) { return codec.decode(block, at); },
         track.getSampleRate(),
         positioned.readPositions(UInt64(std::max<SInt64>(track.getDuration().getSampleCount(), 0))),
-        frameSize, __FILE__);
+        frameSize, __FILE__, fuzz::sLossySamples(format));
     return 0;
 }

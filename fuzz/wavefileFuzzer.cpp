@@ -81,6 +81,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t inputSize)
     UInt32 frameBytes = track.getChannels() * (ima ? 2 : bits / 8);
     fuzz::sReadAtPositions(
         [&](CAudioData* block, const SAudioReadPosition& at) { return decoder->decode(block, at); }, rate,
-        positioned.readPositions(UInt64(frames)), frameBytes, kFile);
+        positioned.readPositions(UInt64(frames)), frameBytes, kFile, fuzz::kExactSamples);
     return 0;
 }

@@ -31,11 +31,6 @@ const char* const kActionLines[] = {
     "HYAppDelegate - performAction: Rapid Convert show settings",
 };
 
-QString sQString(const CString& text)
-{
-    return QString::fromStdString(text.getUTF8String());
-}
-
 CData sData(const std::string& bytes)
 {
     return CData(bytes.data(), UInt32(bytes.size()));

@@ -226,6 +226,9 @@ public:
         return false;
     }
 
+    // Main thread: the collection is being deleted; a later one at its address is another collection.
+    void forgetCollection(const CMediaAssetCollection* collection);
+
     // Main thread: starts making the archive, once the thread runs.
     void startSlices();
     // Main thread: makes what is left of the archive at once, so that nothing it names is needed
@@ -244,6 +247,8 @@ public:
     bool hasGivenUp() const { return mGivenUp.load(std::memory_order_acquire); }
 
 private:
+    // Each entry goes with its collection (forgetCollection): a collection deleted while the write ran may
+    // leave its address to one made since, which the file lacks.
     struct SStartCount
     {
         const CMediaAssetCollection* mCollection;

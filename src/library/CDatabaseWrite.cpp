@@ -74,6 +74,12 @@ CDatabaseWriteThread::~CDatabaseWriteThread()
     stop();
 }
 
+void CDatabaseWriteThread::forgetCollection(const CMediaAssetCollection* collection)
+{
+    std::erase_if(mStartCounts,
+                  [collection](const SStartCount& start) { return start.mCollection == collection; });
+}
+
 void CDatabaseWriteThread::startSlices()
 {
     mSlices->start();

@@ -2,6 +2,7 @@
 
 #include "framework/SDictionaryStorage.h"
 #include "library/CDatabaseInternal.h"
+#include "platform/MainLoop.h"
 #include "toolbox/Assertion.h"
 
 #include <chrono>
@@ -12,6 +13,10 @@ namespace {
 
 // How often the clock is read, in steps: a step (mostly one asset's dictionary) takes microseconds.
 constexpr UInt32 kStepsBetweenClockReads = 64;
+
+// The first of the live slices (usually the only one); a plain pointer, so that collections deleted at exit
+// find it whatever else is gone by then.
+CDatabaseWriteSlices* sFirstLive = nullptr;
 
 } // namespace
 
@@ -26,10 +31,17 @@ CDatabaseWriteSlices::CDatabaseWriteSlices(CDatabaseWriteThread& thread, const C
         mLibraries.push_back(addNode(state.mLibraries[i]));
     for (UInt32 i = 0; i < state.mSets.getCount(); i++)
         mSets.push_back(addNode(state.mSets[i]));
+    mNextLive = sFirstLive;
+    sFirstLive = this;
 }
 
 CDatabaseWriteSlices::~CDatabaseWriteSlices()
 {
+    for (CDatabaseWriteSlices** link = &sFirstLive; *link != nullptr; link = &(*link)->mNextLive)
+        if (*link == this) {
+            *link = mNextLive;
+            break;
+        }
     // The storage refers to the archive.
     mStack.clear();
     mTopArray.reset();
@@ -41,6 +53,7 @@ UInt32 CDatabaseWriteSlices::addNode(const CMediaAssetCollection* collection)
 {
     UInt32 index = UInt32(mNodes.size());
     mNodes.push_back({collection, {}, {}});
+    mCollections.insert(collection);
     std::vector<const CMediaAsset*> assets(collection->getNumMediaAssets());
     for (UInt32 i = 0; i < assets.size(); i++)
         assets[i] = collection->getMediaAssetAtIndex(i);
@@ -88,6 +101,17 @@ void CDatabaseWriteSlices::finish()
     run(-1);
     if (mTimer)
         mTimer->stop();
+}
+
+void CDatabaseWriteSlices::sBeforeDeleting(const CMediaAssetCollection* collection)
+{
+    if (!platform::isMainThread())
+        return;
+    for (CDatabaseWriteSlices* slices = sFirstLive; slices != nullptr; slices = slices->mNextLive) {
+        if (!slices->isFinished() && (slices->mCollections.count(collection) > 0))
+            slices->finish();
+        slices->mThread.forgetCollection(collection);
+    }
 }
 
 void CDatabaseWriteSlices::run(Float64 seconds)

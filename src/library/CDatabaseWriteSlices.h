@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 struct SDictionaryStorage;
@@ -36,6 +37,12 @@ public:
     // Makes all that is left of the archive now.
     void finish();
     bool isFinished() const { return mStage == EStage::kDone; }
+
+    // Before a library or set is deleted (their destructors call it, so that no path of deletion is left
+    // out): every write whose archive still has it to make finishes the archive, and no write takes a
+    // collection made later at its address for it. Collections deleted on other threads were never the
+    // database's: nothing is done.
+    static void sBeforeDeleting(const CMediaAssetCollection* collection);
 
     // The longest a slice works before the loop gets its turn again.
     static constexpr Float64 kSliceSeconds = 0.025;
@@ -78,6 +85,9 @@ private:
     CString mMachineID;
     std::vector<CDatabaseSourceInfo> mSources;
     std::vector<SNode> mNodes;
+    std::unordered_set<const CMediaAssetCollection*> mCollections;
+    // The writes whose slices live, linked through this member; main thread only.
+    CDatabaseWriteSlices* mNextLive = nullptr;
     std::vector<UInt32> mLibraries;
     std::vector<UInt32> mSets;
 

@@ -1,6 +1,7 @@
 #include "library/CMediaAssetLibrary.h"
 
 #include "framework/SDictionaryStorage.h"
+#include "library/CDatabaseWriteSlices.h"
 #include "library/MediaAssetTree.h"
 #include "library/StoredDictionaries.h"
 #include "toolbox/Assertion.h"
@@ -158,6 +159,9 @@ void CMediaAssetLibrary::readChildren(const CDictionaryX& dictionary, UInt32 fla
 
 CMediaAssetLibrary::~CMediaAssetLibrary()
 {
+    // A save under way may still have this library, its assets or its children to write; whoever deletes
+    // it, they are written first.
+    database::CDatabaseWriteSlices::sBeforeDeleting(this);
     MediaAssetTree::destroyNode(this, [](CMediaAssetLibrary* node) -> SRecord& { return *node->mRecord; });
     delete mRecord;
 }

@@ -1,6 +1,7 @@
 #include "library/CMediaAssetSet.h"
 
 #include "framework/SDictionaryStorage.h"
+#include "library/CDatabaseWriteSlices.h"
 #include "library/MediaAssetTree.h"
 #include "library/StoredDictionaries.h"
 #include "toolbox/Assertion.h"
@@ -124,6 +125,9 @@ CMediaAssetSet::CMediaAssetSet(const CMediaAssetSet& source, const CString& name
 
 CMediaAssetSet::~CMediaAssetSet()
 {
+    // A save under way may still have this set or its children to write; whoever deletes it, they are
+    // written first.
+    database::CDatabaseWriteSlices::sBeforeDeleting(this);
     LiveObjects::remove(LiveObjects::Kind::kMediaAssetSet, this);
     MediaAssetTree::destroyNode(this, [](CMediaAssetSet* node) -> SRecord& { return *node->mRecord; });
     delete mRecord;

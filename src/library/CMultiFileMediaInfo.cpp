@@ -3,6 +3,7 @@
 #include "framework/SDictionaryStorage.h"
 #include "library/CAudioWaveformOverview.h"
 #include "library/StoredDictionaries.h"
+#include "library/StoredTrackValues.h"
 #include "toolbox/Assertion.h"
 
 #include <vector>
@@ -88,6 +89,7 @@ CMultiFileMediaInfo::CMultiFileMediaInfo(const CDictionaryX& dictionary, UInt32 
             sAppendCopies(metadata.mRegions, legacy.mRegions);
         }
         fileMediaInfo->setFileSettings(CData());
+        setAsideUnusableStoredTrackValues(*fileMediaInfo);
         mRecord->mFileInfos.push_back(std::move(fileMediaInfo));
     }
 }

@@ -325,7 +325,7 @@ void sProcessorFormatNotSupported(SMediaAssetProcessorUIInfo* info, CMediaAssetP
             return;
         UInt32 answer = (result == MediaAssetProcessorFormatNotSupportedWindow::kOKReturnCode)
                             ? 0
-                            : kProcessorFileExistsSkip;
+                            : UInt32(kProcessorFileExistsSkip);
         sAnswer(returned, [processor, answer] { processor->continueAfterUnsupportedFormat(answer); });
     };
     sPresent(window, sheet, completion, returned);

@@ -302,13 +302,17 @@ bool getAACProgramConfigSpeakers(const UInt8* config, size_t size, std::vector<U
     // encoder writes such fronts, and fills its elements with the layout's channels in the order of their
     // bits whatever place the configuration gives each element (its 6.0 carries the back centre and a side
     // channel in its side pair): the speakers are still those its elements name, in the order of their
-    // bits. Its configurations say so in their comment. Another writer's pair-first front is taken as
-    // every other configuration is, each element carrying the speakers of its kind and place: the order of
-    // the bits there would misname its LFE, side and back channels.
+    // bits. Its configurations say so in their comment. A comment is easily changed or lost (a remux, a
+    // tag editor), and of pair-first fronts those with both side and back elements are libavcodec's 6.0,
+    // 7.0 and octagon, whose channels ffmpeg decodes in the same order without the comment: they are read
+    // so whatever the comment says. Another writer's pair-first front is taken as every other
+    // configuration is, each element carrying the speakers of its kind and place: the order of the bits
+    // there would misname its LFE, side and back channels.
     bool pairFirst = false;
     for (size_t element = 0; (element < pairs[0].size()) && !pairFirst; element++)
         pairFirst = !pairs[0][element] && (element > 0) && pairs[0][0];
-    if (pairFirst && byLibavcodec)
+    const bool sidesAndBacks = !pairs[1].empty() && !pairs[2].empty();
+    if (pairFirst && (byLibavcodec || sidesAndBacks))
         std::sort(placed.begin(), placed.end());
     speakers = std::move(placed);
     return true;

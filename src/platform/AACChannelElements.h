@@ -78,8 +78,9 @@ bool makeAACProgramConfig(const SAACProgramLayout& layout, Float64 sampleRate, s
 // first listed is the pair inside it), a side pair the side pair, a back pair and a back single channel the
 // back pair and centre, the LFE element the LFE. A front that lists a pair before its centre in a
 // configuration whose comment names libavcodec (its encoder fills its elements in the order of the
-// speakers' bits) gives those speakers in the order of their bits; another writer's such front is read by
-// its elements like any other. False for a configuration without a program
+// speakers' bits), or in one that also has side and back elements (libavcodec's 6.0, 7.0 and octagon, whose
+// comment may have been changed or dropped since), gives those speakers in the order of their bits; another
+// writer's such front is read by its elements like any other. False for a configuration without a program
 // configuration, one that can't be read, or one with an element no speaker of its own fits (a lone side
 // channel, a second centre, a third front pair, two LFEs): nothing names those, rather than a guess.
 bool getAACProgramConfigSpeakers(const UInt8* config, size_t size, std::vector<UInt32>& speakers);

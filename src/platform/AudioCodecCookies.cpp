@@ -143,12 +143,15 @@ bool findESDescriptorParts(const UInt8* bytes, size_t size, SESDescriptorParts& 
         return false;
     UInt8 flags = position[2];
     position += 3;
-    size_t skip = ((flags & 0x80) ? 2 : 0) + ((flags & 0x20) ? 2 : 0);
+    // ISO 14496-1 orders the optional fields dependsOn_ES_ID, the URL (its length first), OCR_ES_Id: the
+    // URL's length is found only past the dependence.
+    size_t skip = (flags & 0x80) ? 2 : 0;
     if (flags & 0x40) {
-        if (position >= end)
+        if (skip >= size_t(end - position))
             return false;
-        skip += 1 + size_t(*position);
+        skip += 1 + size_t(position[skip]);
     }
+    skip += (flags & 0x20) ? 2 : 0;
     if (skip > size_t(end - position))
         return false;
     position += skip;

@@ -609,6 +609,11 @@ SInt32 CDecoderSource::read(const SAudioInputSupplier& supplier, double* out, UI
 
 void CDecoderSource::reset()
 {
+    // An AAC decoder draws the noise of noise-substituted bands from a generator that runs on from packet
+    // to packet, and a flush leaves it where the last decode stopped: a new decoder starts it as a decode
+    // from the start does, so that every read from a packet makes the same noise there.
+    if ((mSource.mFormatID == kAudioFormatAACLowComplexity) || (mSource.mFormatID == kAudioFormatAACLowDelay))
+        avcodec_free_context(&mContext);
     if (mContext != nullptr)
         avcodec_flush_buffers(mContext);
     if (mFrame != nullptr)

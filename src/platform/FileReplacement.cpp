@@ -280,6 +280,16 @@ void closeRemovedFileInBackground(int descriptor)
     }
 }
 
+void closeRemovedFileAfterFailure(int descriptor, int error)
+{
+    if ((error == ENOSPC) || (error == EDQUOT)) {
+        if (descriptor >= 0)
+            ::close(descriptor);
+        return;
+    }
+    closeRemovedFileInBackground(descriptor);
+}
+
 void setRemovedFileCloseHook(std::function<void()> hook)
 {
     sRemovedFileCloseHook() = std::move(hook);

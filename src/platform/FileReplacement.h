@@ -69,6 +69,12 @@ void releaseTemporaryFileLock(int lockDescriptor);
 // of its own closes it. -1 is ignored.
 void closeRemovedFileInBackground(int descriptor);
 
+// The same for a file removed unfinished because writing it failed with the error number given (0 when it
+// did not fail: stopped, or dropped for another reason), except after a write that found no room (ENOSPC,
+// EDQUOT): the removed file holds its space until its last close, and the next file written to that disk
+// needs it back at once, or fails too. That close waits for the disk.
+void closeRemovedFileAfterFailure(int descriptor, int error);
+
 // Tests stand in for the disk here: the hook is called on the closing thread before the descriptor is
 // closed. Set on the interface thread; a close already begun keeps the hook it began with.
 void setRemovedFileCloseHook(std::function<void()> hook);

@@ -25,11 +25,15 @@ constexpr unsigned long kExFATMagic = 0x2011BAB0;
 constexpr unsigned long kNTFSMagic = 0x5346544e;
 constexpr unsigned long kNTFS3Magic = 0x7366746e;
 constexpr unsigned long kFUSEMagic = FUSE_SUPER_MAGIC;
+// HFS+ and HFS ignore case unless made otherwise (HFSX); SMB shares as their servers do, which is to ignore
+// it for Windows and most others. Both kinds of answer (cifs, smb3) to statfs.
+constexpr unsigned long kHFSPlusMagic = 0x482b;
+constexpr unsigned long kHFSMagic = 0x4244;
+constexpr unsigned long kCIFSMagic = CIFS_SUPER_MAGIC;
+constexpr unsigned long kSMB2Magic = SMB2_SUPER_MAGIC;
 
-// A FUSE file system says nothing of itself to statfs: its type in the mount table tells. The drivers of
-// exFAT and NTFS that run as FUSE programs mount block devices ("fuseblk"), as network and archive file
-// systems don't.
-bool sIsFUSEDiskIgnoringCase(dev_t device)
+// A FUSE file system says nothing of itself to statfs: its type in the mount table tells.
+std::string sFUSETypeOf(dev_t device)
 {
     std::ifstream table("/proc/self/mountinfo");
     std::string line;
@@ -47,10 +51,9 @@ bool sIsFUSEDiskIgnoringCase(dev_t device)
         std::istringstream rest(line.substr(separator + 3));
         std::string type;
         rest >> type;
-        return (type == "fuseblk") || (type.find("exfat") != std::string::npos) ||
-               (type.find("ntfs") != std::string::npos);
+        return type;
     }
-    return false;
+    return std::string();
 }
 
 // A folder of ext4 or f2fs made to ignore case (chattr +F): its own flag says so.
@@ -80,10 +83,10 @@ bool sSystemNameCaseRule(const std::string& path)
     if (::statfs(existing.c_str(), &system) != 0)
         return false;
     const auto type = static_cast<unsigned long>(system.f_type);
-    if ((type == kMSDOSMagic) || (type == kExFATMagic) || (type == kNTFSMagic) || (type == kNTFS3Magic))
-        return true;
     if (type == kFUSEMagic)
-        return sIsFUSEDiskIgnoringCase(status.st_dev);
+        return fileSystemTypeIgnoresNameCase(type, sFUSETypeOf(status.st_dev));
+    if (fileSystemTypeIgnoresNameCase(type, std::string()))
+        return true;
     // The folder's own flag: a file's names are those of the folder that holds it.
     if (!S_ISDIR(status.st_mode)) {
         size_t slash = existing.rfind('/');
@@ -97,6 +100,22 @@ bool sSystemNameCaseRule(const std::string& path)
 std::atomic<NameCaseRule> sRule{nullptr};
 
 } // namespace
+
+bool fileSystemTypeIgnoresNameCase(unsigned long type, const std::string& fuseType)
+{
+    if ((type == kMSDOSMagic) || (type == kExFATMagic) || (type == kNTFSMagic) || (type == kNTFS3Magic) ||
+        (type == kHFSPlusMagic) || (type == kHFSMagic) || (type == kCIFSMagic) || (type == kSMB2Magic))
+        return true;
+    // The drivers of exFAT and NTFS that run as FUSE programs mount block devices ("fuseblk"), as network
+    // and archive file systems don't; those of HFS+ and SMB shares say what they are in their type.
+    if (type == kFUSEMagic) {
+        for (const char* name : {"exfat", "ntfs", "hfs", "smb", "cifs"})
+            if (fuseType.find(name) != std::string::npos)
+                return true;
+        return fuseType == "fuseblk";
+    }
+    return false;
+}
 
 bool ignoresNameCase(const std::string& path)
 {

@@ -17,6 +17,19 @@
 
 #include <unistd.h>
 
+// Qt hands a queued call to the main thread through its own locks, which ThreadSanitizer doesn't see; the
+// queuing thread's release and the main thread's acquire on the call tell it what Qt's hand-off ensures:
+// everything the queuing thread did before queuing comes before the call.
+#if defined(__SANITIZE_THREAD__)
+extern "C" void __tsan_acquire(void* address);
+extern "C" void __tsan_release(void* address);
+#define BRINDLEWOOD_HANDED_OVER(address) __tsan_release(address)
+#define BRINDLEWOOD_TAKEN_OVER(address) __tsan_acquire(address)
+#else
+#define BRINDLEWOOD_HANDED_OVER(address) ((void)(address))
+#define BRINDLEWOOD_TAKEN_OVER(address) ((void)(address))
+#endif
+
 namespace platform {
 
 bool isMainThread()
@@ -39,14 +52,18 @@ public:
     CQueuedCall& operator=(const CQueuedCall&) = delete;
     ~CQueuedCall()
     {
+        // The last owner may be the thread that queued the call, after the main thread ran it.
+        BRINDLEWOOD_TAKEN_OVER(this);
         if (!mHasRun.load(std::memory_order_acquire) && (mDiscardProc != nullptr))
             mDiscardProc(mUserData);
     }
 
     void run()
     {
+        BRINDLEWOOD_TAKEN_OVER(this);
         mHasRun.store(true, std::memory_order_release);
         mProc(mUserData);
+        BRINDLEWOOD_HANDED_OVER(this);
     }
 
 private:
@@ -61,6 +78,7 @@ private:
 
 void sQueue(QCoreApplication* application, const std::shared_ptr<CQueuedCall>& call)
 {
+    BRINDLEWOOD_HANDED_OVER(call.get());
     QMetaObject::invokeMethod(
         application, [call] { call->run(); }, Qt::QueuedConnection);
 }
@@ -205,9 +223,12 @@ bool performOnMainThreadAndWait(void* (*proc)(void*), void* userData, void*& res
     // Qt wakes this thread through a semaphore of its own, out of ThreadSanitizer's sight: the flag's release
     // and acquire say to it as well that the procedure's result, and all it wrote, are there to be read.
     std::atomic<bool> hasRun{false};
+    // And the other way: all the caller wrote before the call is there for the procedure.
+    BRINDLEWOOD_HANDED_OVER(&hasRun);
     QMetaObject::invokeMethod(
         application,
         [&] {
+            BRINDLEWOOD_TAKEN_OVER(&hasRun);
             value = proc(userData);
             hasRun.store(true, std::memory_order_release);
         },

@@ -113,11 +113,25 @@ int sSourceChangeError(int watch, const struct stat& before, const struct stat& 
     return SlicedFileCopy::kSourceTimesChangedError;
 }
 
+// Whether the file opened as the source at path is no longer there under that name: its last name was
+// removed (or another file was renamed over it), or the name now leads to another file. A name that leads
+// nowhere (the file was moved away) says nothing of its contents.
+bool sWasReplaced(const std::string& path, const struct stat& opened)
+{
+    if (opened.st_nlink == 0)
+        return true;
+    struct stat named;
+    if (::stat(path.c_str(), &named) != 0)
+        return false;
+    return (named.st_dev != opened.st_dev) || (named.st_ino != opened.st_ino);
+}
+
 } // namespace
 
 struct SlicedFileCopy::SInternals
 {
     EPermissions mPermissions = EPermissions::kSource;
+    std::string mSourcePath;
     std::string mTargetPath;
     std::string mPartialPath;
     int mSource = -1;
@@ -135,21 +149,16 @@ struct SlicedFileCopy::SInternals
     bool mComplete = false;
     std::vector<char> mBuffer;
 
-    // spaceNeeded: the copy failed for want of space, which its partial file holds until its last close.
-    void close(bool spaceNeeded = false)
+    // failure: the error number the copy failed with, 0 when it did not fail.
+    void close(int failure = 0)
     {
         if (mTarget >= 0) {
             // Removed while still locked, so that no cleaner takes it in between. The close of an abandoned
             // copy waits for what the disk is still writing of it (as much as the pacer's window): Stop
-            // on a slow disk must not wait for that. A full disk is different: closed in the background, the
-            // partial file would still hold its space when the next file's copy begins, and fail that one
-            // too.
+            // on a slow disk must not wait for that; a copy that failed for want of space must give it back.
             if (!mPartialPath.empty()) {
                 ::unlink(mPartialPath.c_str());
-                if (spaceNeeded)
-                    ::close(mTarget);
-                else
-                    closeRemovedFileInBackground(mTarget);
+                closeRemovedFileAfterFailure(mTarget, failure);
             } else
                 releaseTemporaryFileLock(mTarget);
             mTarget = -1;
@@ -182,6 +191,7 @@ bool SlicedFileCopy::begin(const char* sourcePath, const char* targetPath, EPerm
     SInternals& internals = *mInternals;
     internals = SInternals();
     internals.mPermissions = permissions;
+    internals.mSourcePath = sourcePath;
     internals.mTargetPath = targetPath;
 
     struct stat& status = internals.mSourceStatus;
@@ -260,7 +270,7 @@ bool SlicedFileCopy::copySlice(uint64_t byteCount, int& error)
         }
         if (!sWriteAll(internals.mTarget, internals.mBuffer.data(), size_t(count))) {
             error = errno;
-            internals.close((error == ENOSPC) || (error == EDQUOT));
+            internals.close(error);
             return false;
         }
         internals.mBytesCopied += uint64_t(count);
@@ -309,6 +319,13 @@ bool SlicedFileCopy::putInPlace(int& error)
         abandon();
         return false;
     }
+    // Saved by a new file renamed over it, as editors save: nothing was written into the file read, and
+    // only its link count changed, but it is no longer the source (a file that was deleted isn't either).
+    if (sWasReplaced(internals.mSourcePath, now)) {
+        error = kSourceChangedError;
+        abandon();
+        return false;
+    }
     // Rewritten in place at the same size (an editor's save of the same length): the copy holds the old
     // version's first part and the new one's last, and matches neither. The change time also tells of a
     // rewrite whose modification time was set back, and of new permissions or times.
@@ -333,7 +350,7 @@ bool SlicedFileCopy::putInPlace(int& error)
         copied = false;
     }
     if (!copied) {
-        internals.close((error == ENOSPC) || (error == EDQUOT));
+        internals.close(error);
         return false;
     }
     // In place: nothing to remove any more.

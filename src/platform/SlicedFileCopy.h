@@ -40,8 +40,9 @@ public:
     // waits for up to byteCount more of the copy to reach the disk a call at a time, and puts the copy in
     // place once all of it has. A source whose size changed since begin (cut short, or still being written)
     // gives kSourceChangedSizeError and no copy; one written to at the same size (its modification or
-    // change time moved) gives kSourceChangedError and no copy, as does one whose permissions or owner
-    // (kSourcePermissionsChangedError) or only its times (kSourceTimesChangedError) were changed. On
+    // change time moved), or replaced by another file under its name (an editor's save by rename, which
+    // leaves the file read as it was), gives kSourceChangedError and no copy, as does one whose permissions
+    // or owner (kSourcePermissionsChangedError) or only its times (kSourceTimesChangedError) were changed. On
     // failure answers false with the error number, and the copy is abandoned.
     bool copySlice(uint64_t byteCount, int& error);
 

@@ -10,7 +10,10 @@
 // fsync, which the caller still makes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <vector>
 
 namespace platform {
 
@@ -24,14 +27,6 @@ public:
     // handed to it, and what lies further back than the window is waited for.
     void wrote(int descriptor, uint64_t end);
 
-    // For a writer that is paced between two slices of its work rather than as it writes (the file open at
-    // descriptor holds its bytes up to end): hands the disk what was not handed yet once that makes
-    // byteCount or more, as a copy hands it a slice at a time, and waits for at most byteCount of what lies
-    // further back than the window. Handed in larger pieces, the bytes would be written as larger pieces,
-    // whose pages are all done only once the whole piece is: a wait for byteCount would last as long as
-    // the piece takes. Answers whether the writer is within the window, so that it may write on.
-    bool paceSlice(int descriptor, uint64_t end, uint64_t byteCount);
-
     // Waits for at most byteCount more of the bytes up to end to reach the disk (handing them to it first).
     // Answers whether all of them have.
     bool flushSlice(int descriptor, uint64_t end, uint64_t byteCount);
@@ -44,5 +39,61 @@ private:
     uint64_t mHanded = 0;
     uint64_t mWrittenBack = 0;
 };
+
+// Files written side by side and kept to the pace of their disk as one: the files of an output split into
+// mono files. The disk writes what it is handed in about the order it was handed, whichever file it belongs
+// to, so a wait for a range of one file lasts until the ranges of the others handed before it are written
+// too: waiting for each file's own oldest range in turn would wait for as many ranges as there are files.
+// So the pieces handed, of every file, are waited for in the order they were handed, one piece a call:
+// a call waits about as long as the disk takes to write one piece, however many files there are. The
+// files together are kept within one pacer's window of the disk, as one file is.
+class WritebackGroupPacer
+{
+public:
+    static constexpr uint64_t kWindow = WritebackPacer::kWindow;
+
+    // A file of the group: its descriptor (-1 when it has none, not or no longer written) and its bytes
+    // up to end.
+    struct File
+    {
+        int mDescriptor = -1;
+        uint64_t mEnd = 0;
+    };
+
+    // Between two slices of the writing: hands the disk each file's bytes not handed yet once they make
+    // byteCount or more, in pieces of byteCount at most, and, while the files together are further ahead of
+    // the disk than the window, waits for the oldest piece handed, adding it to waited. Answers whether the
+    // files are within the window, so that the writer may write on.
+    bool paceSlice(const std::vector<File>& files, uint64_t byteCount, uint64_t* waited);
+
+    // Once the files are complete: hands the disk whatever of them it has not been handed, and waits for the
+    // oldest piece handed (byteCount at most), adding it to flushed. Answers whether all of every file has
+    // reached the disk.
+    bool flushSlice(const std::vector<File>& files, uint64_t byteCount, uint64_t* flushed);
+
+private:
+    struct Piece
+    {
+        size_t mFile;
+        uint64_t mFrom;
+        uint64_t mTo;
+    };
+
+    // Hands the file's bytes from what was handed up to end, queued in pieces of step at most.
+    void hand(const std::vector<File>& files, size_t index, uint64_t end, uint64_t step);
+    // Waits for the oldest piece handed of a file that is still there; answers its bytes.
+    uint64_t waitForOldestPiece(const std::vector<File>& files);
+    void fit(size_t count);
+
+    std::deque<Piece> mPieces;
+    // Per file: the bytes from the start handed to the disk, and those known to be on it.
+    std::vector<uint64_t> mHanded;
+    std::vector<uint64_t> mWrittenBack;
+};
+
+// Tests stand in for the disk: the hook hears every range a pacer hands to the disk (wait false) or waits for
+// (wait true), before the system is asked. Null takes it away.
+using WritebackRangeHook = void (*)(int descriptor, uint64_t offset, uint64_t count, bool wait);
+void setWritebackRangeHook(WritebackRangeHook hook);
 
 } // namespace platform

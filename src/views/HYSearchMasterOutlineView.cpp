@@ -295,7 +295,7 @@ HYSearchMasterOutlineView::SRowLook HYSearchMasterOutlineView::rowLook(const QMo
     if (item == nullptr || !mSearchMasterListCore)
         return look;
     const CImageX* icon = nullptr;
-    UInt32 mode = isExpanded(index.siblingAtColumn(0)) ? kSMLValueModeExpanded : 0;
+    UInt32 mode = isExpanded(index.siblingAtColumn(0)) ? UInt32(kSMLValueModeExpanded) : 0;
     (void)mSearchMasterListCore->getItemObjectValue(item, mode, &icon, &look.mButtonKinds[0],
                                                     &look.mButtonKinds[1]);
     if (icon != nullptr)
@@ -683,7 +683,7 @@ QString HYSearchMasterOutlineView::toolTipForCell(int column, const QModelIndex&
         return {};
     switch (column) {
     case kNameColumn: {
-        UInt32 mode = kSMLValueModeToolTip | (isExpanded(item) ? kSMLValueModeExpanded : 0);
+        UInt32 mode = kSMLValueModeToolTip | (isExpanded(item) ? UInt32(kSMLValueModeExpanded) : 0);
         return sQString(mSearchMasterListCore->getItemObjectValue(smlItem, mode));
     }
     case kSpecialColumn: {

@@ -363,8 +363,9 @@ TEST_F(AudioConvertWindowCommands, DeleteKeysRemoveAfterAskingAndCtrlRemovesAtOn
         QTest::keyClick(list, Qt::Key(test.mKey), test.mModifiers);
         uitest::pumpFor(0.02);
         EXPECT_EQ(mQuestion, test.mQuestion);
-        if (test.mAnswer >= 0)
+        if (test.mAnswer >= 0) {
             EXPECT_EQ(mQuestionIcon, QMessageBox::Critical);
+        }
         EXPECT_EQ(list->allMediaAssets().getCount(), test.mLeft);
         EXPECT_EQ(controller->convertSession()->getMediaAssets().getCount(), test.mLeft);
         EXPECT_EQ(controller->session()->isModified(), test.mLeft != 4);

@@ -90,7 +90,8 @@ TEST_F(AudioConvertWindowFailedConversion, TheWindowSaysWhichFileFailedAndWhyUnl
             reason += "the output's channel layout has more channels than the file; choose a layout of as "
                       "many channels as the file or fewer.";
         } else {
-            reason += "the audio in the file could not be read; the file may be damaged or incomplete.";
+            // Written over since its import, the file is found changed before any of it is decoded.
+            reason += "the file changed since it was imported and is no longer one the program can read.";
         }
 
         CMediaAssetProcessSettings& settings = session->getProcessSettings();
@@ -136,7 +137,7 @@ TEST_F(AudioConvertWindowFailedConversion, TheWindowSaysWhichFileFailedAndWhyUnl
         // The window is back as before the run.
         EXPECT_EQ(CPresenter::getSheet(window), nullptr);
         EXPECT_TRUE(controller->processButton()->isEnabled());
-        for (const std::string& name : {"take 01.wav", "take 02.wav"}) {
+        for (const std::string name : {"take 01.wav", "take 02.wav"}) {
             bool written = std::find(c.mWritten.begin(), c.mWritten.end(), name) != c.mWritten.end();
             EXPECT_EQ(std::filesystem::exists(out + "/" + name), written) << name;
         }

@@ -289,9 +289,10 @@ TEST_F(LaunchWindowsTests, EmptyDatabaseQuestionLooksLikeTheOtherWindows)
         window->resize(window->minimumSizeHint());
         uitest::saveGrab(window, "smallest");
         for (QPushButton* button : window->findChildren<QPushButton*>())
-            if (button->isVisible())
+            if (button->isVisible()) {
                 EXPECT_TRUE(window->rect().contains(button->geometry()))
                     << button->objectName().toStdString();
+            }
     }
     HYWindow::setColorRegistry(nullptr);
 }
@@ -405,8 +406,9 @@ TEST_F(LaunchWindowsTests, TextDisplayAnswersItsButtonsAndClosingCountsAsOK)
         // A document that can't be read leaves the text empty; the window still answers.
         TextDisplayWindowController controller(c.mWindow, c.mButton == nullptr ? missing : licence);
         EXPECT_EQ(controller.runModal(), c.mAnswer);
-        if (c.mButton == nullptr)
+        if (c.mButton == nullptr) {
             EXPECT_TRUE(controller.textView()->toPlainText().isEmpty());
+        }
     }
 
     // The read-me is shown once per version, whatever the answer.

@@ -256,8 +256,9 @@ protected:
 
     void mend()
     {
-        if (mMounted)
+        if (mMounted) {
             EXPECT_EQ(::umount(mMountPoint.c_str()), 0) << std::strerror(errno);
+        }
         mMounted = false;
         mMountPoint = mDataHome;
         mUnwritable.reset();

@@ -207,20 +207,22 @@ TEST_F(SessionWindowTests, ClosingAsksOnlyWhenModifiedAndTheAnswerDecides)
                                      std::string(test.mFile != nullptr ? "Kept" : "Untitled") + "\"?");
         else
             EXPECT_TRUE(mQuestion.empty());
-        if (test.mTypedName.has_value() || (test.mButton == 0 && test.mFile == nullptr))
+        if (test.mTypedName.has_value() || (test.mButton == 0 && test.mFile == nullptr)) {
             EXPECT_EQ(mPanelProposedName, "Untitled.brcf");
+        }
         std::vector<std::string> expectedNames;
         if (test.mFile != nullptr)
             expectedNames.push_back(test.mFile);
         if ((test.mWrittenFile != nullptr) && (test.mFile == nullptr))
             expectedNames.push_back(test.mWrittenFile);
         EXPECT_EQ(docNames(), expectedNames);
-        if (test.mWrittenFile != nullptr)
+        if (test.mWrittenFile != nullptr) {
             EXPECT_EQ(runPython("print(type(plistlib.load(open(sys.argv[1], 'rb'))).__name__)\n",
                                 docPath(test.mWrittenFile)),
                       "dict\n");
-        else if (test.mFile != nullptr)
+        } else if (test.mFile != nullptr) {
             EXPECT_EQ(std::filesystem::last_write_time(docPath(test.mFile)), before);
+        }
     }
 }
 

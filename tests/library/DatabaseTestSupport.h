@@ -157,6 +157,8 @@ struct SInterfaceDouble
     };
     std::vector<SNameAnswer> mNameAnswers;
     std::vector<std::string> mProposedNames;
+    // Runs while the window asks, before the answer (as the main loop does under a modal window).
+    std::function<void()> mWhileAskingName;
     struct SQueued
     {
         std::string mLibraryName;
@@ -220,6 +222,8 @@ inline void sInstallInterface(SInterfaceDouble& interface)
     hooks.mAskLibraryNameForImport = [](CString& name, bool mergeAllowed) {
         EXPECT_FALSE(mergeAllowed);
         sInterface->mProposedNames.push_back(sText(name));
+        if (sInterface->mWhileAskingName)
+            sInterface->mWhileAskingName();
         if (sInterface->mNameAnswers.empty())
             return UInt32(kLibraryNameForImportCancel);
         SInterfaceDouble::SNameAnswer answer = sInterface->mNameAnswers.front();

@@ -236,7 +236,8 @@ TEST(MediaAssetSearchKeys, FoldingStraightIntoUTF8GivesTheFoldedUnitsInUTF8)
         EXPECT_EQ(CMASEFoldedText::foldToUTF8(text, got, scratch), hasForm)
             << "U+" << std::hex << unsigned(text.empty() ? 0 : text[text.size() > 9 ? 9 : 0]);
         EXPECT_EQ(got, want) << "U+" << std::hex << unsigned(text.empty() ? 0 : text[text.size() > 9 ? 9 : 0]);
-        if (!hasForm)
+        if (!hasForm) {
             EXPECT_EQ(scratch, sFolded(text));
+        }
     }
 }

@@ -162,8 +162,9 @@ TEST_F(JobInterfaceFormatSheet, OKAsksAgainWhileTheFormatCannotBeWrittenAndSkipW
         // An asset let through is written, in the format the sheet left.
         std::string output = pathOf("out/a.wav");
         ASSERT_EQ(std::filesystem::exists(output), c.mAccepted);
-        if (c.mAccepted)
+        if (c.mAccepted) {
             EXPECT_EQ(testcommand::sRun("soxi -b '" + output + "'"), c.mBits + "\n");
+        }
     }
 }
 

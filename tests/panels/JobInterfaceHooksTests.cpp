@@ -171,8 +171,9 @@ TEST_F(JobInterfaceHooks, EachButtonAnswersWhatItsTitleSays)
     auto normalize = [](SInt32 state, bool clipFree) {
         return [=](JobInterfaceHooks& t) {
             EXPECT_EQ(t.mProcessor->getState(), state);
-            if (state != P::kStateFinished)
+            if (state != P::kStateFinished) {
                 EXPECT_FLOAT_EQ(t.mProcessor->getInternals().mNormalizeLevel, clipFree ? 0.5f : 2.0f);
+            }
         };
     };
     auto playerNormalize = [](SInt32 state, bool clipFree) {

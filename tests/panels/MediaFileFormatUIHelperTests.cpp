@@ -97,8 +97,9 @@ TEST_F(MediaFileFormatUIHelperTest, ListsFileTypesInRegistryOrderAndOffersOnlyTh
         CAudioCodecEncodingSettings* codec = mWindow.mHelper.currentAudioCodecEncodingSettings();
         EXPECT_EQ(mWindow.mHelper.mCodecSettingsButton->isEnabled(), codec->mShowSettingsProc != nullptr);
         // The encoders with windows (LAME, FLAC, Vorbis) register the engine's forwarders.
-        if (index == 3 || index == 4 || index == 6)
+        if (index == 3 || index == 4 || index == 6) {
             EXPECT_TRUE(mWindow.mHelper.mCodecSettingsButton->isEnabled()) << index;
+        }
     }
     uitest::saveGrab(&mWindow.mWindow, "types");
 }
@@ -175,7 +176,7 @@ TEST_F(MediaFileFormatUIHelperTest, ChangingTypesKeepsUnchangedBitsAndNamesTheHi
 
 TEST_F(MediaFileFormatUIHelperTest, ATypeNothingWritesShowsAndStoresTheFirstType)
 {
-    mInfo = makeFileMediaInfo('????', kPCM, 16, 44100, 2);
+    mInfo = makeFileMediaInfo('???\?', kPCM, 16, 44100, 2);
     mWindow.mHelper.setupWithFileMediaInfo(mInfo.get(), true, true, true, true);
     EXPECT_EQ(mWindow.mHelper.mFileTypePopUpButton->indexOfSelectedItem(), 0);
     EXPECT_EQ(mInfo->getFileTypeID(), UInt32('AIFF'));

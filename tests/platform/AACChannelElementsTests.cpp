@@ -104,6 +104,18 @@ TEST(AACChannelElements, ProgramConfigurationsAreNamedByTheirElements)
         {"ffmpeg's octagon",
          sHex("118004c848002008c8200d4c61766335392e33372e31303056e500"),
          {FL, FR, FC, BL, BR, BC, SL, SR}},
+        // ffmpeg's fronts of a pair first with side and back elements are its own whatever their comment
+        // says, changed or dropped: ffmpeg decodes their channels in the same order without it.
+        {"ffmpeg's 6.0 without its comment", sHex("118004c844002008840056e500"), {FL, FR, FC, BC, SL, SR}},
+        {"ffmpeg's 6.0 with its comment changed",
+         sHex("118004c844002008840d5861766335392e33372e31303056e500"),
+         {FL, FR, FC, BC, SL, SR}},
+        {"ffmpeg's 7.0 without its comment",
+         sHex("118004c844002008c80056e500"),
+         {FL, FR, FC, BL, BR, SL, SR}},
+        {"ffmpeg's octagon without its comment",
+         sHex("118004c848002008c8200056e500"),
+         {FL, FR, FC, BL, BR, BC, SL, SR}},
         {"ffmpeg's 6.1, a lone channel at the side",
          sHex("118004c848002000c4400d4c61766335392e33372e31303056e500"),
          {}},

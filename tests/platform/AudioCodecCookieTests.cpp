@@ -73,7 +73,12 @@ TEST(AudioCodecCookies, ESDescriptorsInEveryForm)
     withURL[4] = 0x40;
     withURL.insert(withURL.begin() + 5, {3, 'a', 'b', 'c'});
     withURL[1] += 4;
-    for (const auto& cookie : {descriptor, esds, wave, versioned, withURL, config}) {
+    // Every optional field: the dependence comes before the URL, the clock reference after it.
+    std::vector<UInt8> withEveryField = descriptor;
+    withEveryField[4] = 0xE0;
+    withEveryField.insert(withEveryField.begin() + 5, {0, 7, 3, 'a', 'b', 'c', 0, 9});
+    withEveryField[1] += 8;
+    for (const auto& cookie : {descriptor, esds, wave, versioned, withURL, withEveryField, config}) {
         std::vector<UInt8> found;
         ASSERT_TRUE(findAudioSpecificConfig(cookie.data(), cookie.size(), found));
         EXPECT_EQ(found, config);

@@ -799,8 +799,9 @@ TEST(AudioFormatInfo, FirstPacketsDecodeToTheFramesTheDecoderMakes)
                                               UInt32(c.mPacket.size()), frames, rate),
                   c.mStatus);
         EXPECT_EQ(frames, c.mFrames);
-        if (c.mStatus == kAudioConverterNoError)
+        if (c.mStatus == kAudioConverterNoError) {
             EXPECT_EQ(rate, 44100);
+        }
     }
     UInt32 frames = 0;
     Float64 rate = 0;

@@ -272,8 +272,9 @@ TEST(ImageDecoders, APictureCostsWhatItsBytesCanHold)
                                : decodePNG(c.mBytes.data(), c.mBytes.size(), storage);
         EXPECT_EQ(decoded, c.mDecoded);
         EXPECT_EQ(storage.mPrepared, c.mPrepared);
-        if (decoded)
+        if (decoded) {
             EXPECT_NEAR(storage.mPixels[storage.mPixels.size() / 2], 0x80, 2);
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 
+#include <atomic>
 #include <memory>
 #include <thread>
 
@@ -94,8 +95,13 @@ TEST(MainLoop, WaitingCallRunsOnTheMainThread)
     bool onMainThread = false;
     void* result = nullptr;
     bool hasRun = false;
-    std::thread worker([&] { hasRun = platform::performOnMainThreadAndWait(proc, &onMainThread, result); });
-    EXPECT_TRUE(platform::runMainLoopUntil([&] { return result != nullptr; }, 5.0));
+    // The loop waits for the worker's own word that it is back: its results are written by then.
+    std::atomic<bool> workerDone{false};
+    std::thread worker([&] {
+        hasRun = platform::performOnMainThreadAndWait(proc, &onMainThread, result);
+        workerDone.store(true, std::memory_order_release);
+    });
+    EXPECT_TRUE(platform::runMainLoopUntil([&] { return workerDone.load(std::memory_order_acquire); }, 5.0));
     worker.join();
     EXPECT_TRUE(hasRun);
     EXPECT_TRUE(onMainThread);

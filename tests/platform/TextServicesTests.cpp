@@ -199,10 +199,11 @@ TEST(TextCollation, AccentInsensitiveComparisonIgnoresCaseAccentsAndWidth)
         EXPECT_EQ(platform::compareCollated(test.mB.data(), test.mB.size(), test.mA.data(), test.mA.size(),
                                             ignoring),
                   -test.mExpected);
-        if (test.mDiffersOtherwise)
+        if (test.mDiffersOtherwise) {
             EXPECT_NE(platform::compareCollated(test.mA.data(), test.mA.size(), test.mB.data(),
                                                 test.mB.size(), caseOnly),
                       0);
+        }
     }
     platform::setCollationLocale("");
 }

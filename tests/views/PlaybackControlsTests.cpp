@@ -627,10 +627,12 @@ TEST_F(PlaybackControlsTest, ThePlayersEventsSetStatesAndReachTheListener)
             EXPECT_EQ(w.mRecorder.mContinuing, phase + "|1/2|a.wav|1.000000|2.000000|3.000000|4.000000");
             EXPECT_EQ(w.mRecorder.mPlayhead, 1.0f);
         }
-        if (eventCase.mTo == PlaybackControlsUIHelper::kStatePreparing)
+        if (eventCase.mTo == PlaybackControlsUIHelper::kStatePreparing) {
             EXPECT_EQ(w.mPlayPause->imageName(), "PlayButtonInactive") << "no pause while preparing";
-        if (std::string(eventCase.mCalls) == "assetChanged")
+        }
+        if (std::string(eventCase.mCalls) == "assetChanged") {
             EXPECT_EQ(w.mRecorder.mAssets, (std::vector<CMediaAsset*>{mAssets[0]}));
+        }
         w.mRecorder.take();
     }
 

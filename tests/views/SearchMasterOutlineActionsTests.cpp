@@ -445,8 +445,9 @@ TEST_F(SearchMasterOutlineViewTest, DropsAreCheckedForTheirTargetTheirOriginAndC
         QModelIndex parent = c.mTarget != nullptr ? rowOf(c.mTarget) : QModelIndex();
         ASSERT_TRUE(c.mTarget == nullptr || parent.isValid());
         EXPECT_EQ(list.dataSource()->canDropMimeData(&data, Qt::CopyAction, c.mRow, 0, parent), c.mAccepted);
-        if (!c.mAccepted)
+        if (!c.mAccepted) {
             EXPECT_FALSE(list.dataSource()->dropMimeData(&data, Qt::CopyAction, c.mRow, 0, parent));
+        }
     }
     // Nothing refused changed the tree.
     EXPECT_EQ(mFills->getParent(), mLoops);

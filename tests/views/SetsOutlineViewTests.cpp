@@ -128,13 +128,15 @@ TEST_F(SetsOutlineViewTest, DisplayFlagsChooseTheSetsShown)
         // Every set starts closed.
         for (QModelIndex row = list.model()->index(0, 0); row.isValid(); row = list.indexBelow(row))
             EXPECT_FALSE(list.isExpanded(row));
-        if (rowOf(mMoods).isValid())
+        if (rowOf(mMoods).isValid()) {
             EXPECT_EQ(list.model()->hasChildren(rowOf(mMoods)), test.mMoodsIsContainer);
+        }
         expandAll();
         EXPECT_EQ(shownRows(), test.mRows);
-        if (!test.mChildren)
+        if (!test.mChildren) {
             for (int row = 0; row < list.model()->rowCount(); row++)
                 EXPECT_FALSE(list.model()->hasChildren(list.model()->index(row, 0)));
+        }
         uitest::saveGrab(mWindow, std::string(test.mChildren ? "children" : "flat") +
                                       (test.mRegular ? "-regular" : "") + (test.mSmart ? "-smart" : ""));
     }

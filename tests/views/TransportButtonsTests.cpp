@@ -184,8 +184,9 @@ TEST_F(TransportButtonsTest, WindingButtonsBracketEveryAcceptedPress)
             button->show();
             QPoint centre = button->rect().center();
             QTest::mousePress(button.get(), Qt::LeftButton, {}, centre);
-            if (pressCase.mEnabled)
+            if (pressCase.mEnabled) {
                 EXPECT_EQ(calls, "down") << "the press starts before it is tracked";
+            }
             QTest::mouseRelease(button.get(), Qt::LeftButton, {}, centre + pressCase.mRelease);
             EXPECT_EQ(calls, pressCase.mExpected);
             EXPECT_EQ(clicks, pressCase.mClicked ? 1 : 0);

@@ -121,8 +121,9 @@ public:
                         SInt32 nextState);
     // What dropFailedItem does before telling: the chains and the files the writer did not put in place
     // go, the item is no longer processed and the rest of its work counts as done. Answers the paths of
-    // the partial files removed, joined by ", ".
-    CString dropItem(CMediaAssetProcessorItem& item, const CTimeInfo& remaining);
+    // the partial files removed, joined by ", ". failure: the error the item failed with, if it did.
+    CString dropItem(CMediaAssetProcessorItem& item, const CTimeInfo& remaining,
+                     ResultCode failure = kNoError);
     // A source of the item ended short of its stated length: one error line says what was read of what,
     // and whether the output holds that (no kept files) or the existing files named stay and the partial
     // output named by removed went; then the run goes on with the state given, silently or once the user

@@ -41,7 +41,7 @@ void CMediaAssetProcessorItem::releaseChains()
     mWriterFormat.reset();
 }
 
-CString CMediaAssetProcessorItem::removeWrittenFiles()
+CString CMediaAssetProcessorItem::removeWrittenFiles(ResultCode failure)
 {
     CString names;
     for (UInt32 s = 0; s < mFileSets.getCount(); s++) {
@@ -54,7 +54,7 @@ CString CMediaAssetProcessorItem::removeWrittenFiles()
         // Unfinished or finished (a split set whose other files failed), it never took the output's name:
         // the partial file is what goes, and what the log names. A file of the output's name is not touched.
         CString partial = fileSet->getPartialFilePath();
-        fileSet->deleteMediaFile();
+        fileSet->deleteMediaFile(failure);
         if (partial.isEmpty())
             continue;
         if (!names.isEmpty())

@@ -80,8 +80,9 @@ public:
     void releaseChains();
     // Removes what the item's writer wrote and did not put in place (after releaseChains): each such
     // set's media file goes with its partial file, and the existing files of the set's names stay as they
-    // were. The paths of the partial files removed, joined by ", ", are answered.
-    CString removeWrittenFiles();
+    // were. The paths of the partial files removed, joined by ", ", are answered. failure: why the item
+    // was dropped, when its writing failed (see CFileWriterFileInfo::deleteMediaFile).
+    CString removeWrittenFiles(ResultCode failure = kNoError);
 
     bool mNeedsAnalysis = false;
     bool mProcess = true;

@@ -1,10 +1,12 @@
 // States 0 to 2: every asset is checked once before any output is set up. It must have files, audio, no
-// copy protection and its files on disk, and the output format must be one that can be written for it, of
-// no more channels than the asset has (mono as stereo aside) and of some of its speakers.
+// copy protection and its files on disk, each unchanged since its import or still in the format its library
+// recorded, and the output format must be one that can be written for it, of no more channels than the
+// asset has (mono as stereo aside) and of some of its speakers.
 // A refused asset is logged (silent) or asked about, and goes no further.
 #include "jobs/processor/CMediaAssetProcessor.h"
 #include "jobs/processor/CMediaAssetProcessorInternals.h"
 #include "jobs/processor/CMediaAssetProcessorUI.h"
+#include "jobs/processor/ProcessorChangedSources.h"
 #include "jobs/processor/ProcessorFailureReasons.h"
 #include "jobs/processor/ProcessorPreferences.h"
 #include "jobs/settings/CMediaAssetProcessSettings.h"
@@ -188,6 +190,24 @@ void CMediaAssetProcessorInternals::doPreflightAsset()
             waitForAnswer();
             CMediaAssetProcessorUI::cantFindFile(mUIInfo, &mOwner, missing);
         }
+        return;
+    }
+
+    // A file replaced since its import is read as it is now, or refused before its output is set up: never
+    // decoded by a record of other audio.
+    if (const SChangedSource changed = findSourceChangedSinceImport(*asset, mCurrentAsset->mSourceFiles);
+        !changed.mName.isEmpty()) {
+        mCurrentAsset.reset();
+        if (mSilent) {
+            LogError(CString("Asset ") + sQuote + changed.mName + sQuote +
+                         CString(" changed since it was imported, skipping") + sIndent + changed.mReason,
+                     CString());
+            mState = CMediaAssetProcessor::kStateAcceptAsset;
+            return;
+        }
+        mStateAfterFailure = CMediaAssetProcessor::kStateAcceptAsset;
+        waitForAnswer();
+        CMediaAssetProcessorUI::conversionFailed(mUIInfo, &mOwner, names, changed.mReason);
         return;
     }
 

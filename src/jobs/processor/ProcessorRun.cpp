@@ -32,11 +32,13 @@ CString sTimeText(UInt64 frames, Float32 rate)
 
 } // namespace
 
-CString CMediaAssetProcessorInternals::dropItem(CMediaAssetProcessorItem& item, const CTimeInfo& remaining)
+CString CMediaAssetProcessorInternals::dropItem(CMediaAssetProcessorItem& item, const CTimeInfo& remaining,
+                                                ResultCode failure)
 {
     item.releaseChains();
-    // What was written goes; the files it was to replace stay.
-    CString removed = item.removeWrittenFiles();
+    // What was written goes; the files it was to replace stay. An output that ran out of space gives it
+    // back before the next output of the run is written.
+    CString removed = item.removeWrittenFiles(failure);
     item.mProcess = false;
     mDone += remaining;
     return removed;
@@ -45,7 +47,7 @@ CString CMediaAssetProcessorInternals::dropItem(CMediaAssetProcessorItem& item, 
 void CMediaAssetProcessorInternals::dropFailedItem(CMediaAssetProcessorItem& item, ResultCode result,
                                                    const CTimeInfo& remaining, SInt32 nextState)
 {
-    CString removed = dropItem(item, remaining);
+    CString removed = dropItem(item, remaining, result);
     if (!removed.isEmpty())
         LogErrorCode(result, CString("processing, removed the partly written file(s) ") + removed);
     // The code stays in the log, with the item it failed; the window tells the reason in words.

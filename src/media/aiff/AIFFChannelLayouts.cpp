@@ -145,8 +145,21 @@ UInt16 channelMapFromAIFFChannelLayout(const CData& body, UInt32* unnamedMask)
             *unnamedMask = mask;
         return unnamed;
     }
-    if (tag == kLayoutTagUseBitmap)
-        return 0;
+    if (tag == kLayoutTagUseBitmap) {
+        // The bitmap's bits are WAVE's speaker bits, so it is read by the rule a WAVE mask is read by: a
+        // layout it names, the bare count where it names mono's centre or stereo's pair, and otherwise the
+        // count's map that names no speakers with the bitmap for its mask (an LFE alone is no mono, a front
+        // left with an LFE no stereo pair). The count is the bitmap's: one naming other speakers than the
+        // sound data has channels is set aside by the caller, as any layout of another count is. Bits past
+        // the labelled speakers' are no WAVE speakers of the platform's: such a bitmap names none.
+        const UInt32 bitmap = sUInt32BE(bytes + 4);
+        if ((bitmap == 0) || ((bitmap >> kLastSpeakerBitLabel) != 0))
+            return 0;
+        const UInt16 channelMap = getWAVEChannelMapOfMask(bitmap, UInt16(std::popcount(bitmap)), nullptr);
+        if (isUnnamedChannelMap(channelMap) && (unnamedMask != nullptr))
+            *unnamedMask = bitmap;
+        return channelMap;
+    }
     if (((tag & 0xFFFF0000) == kLayoutTagDiscreteInOrder) || ((tag & 0xFFFF0000) == kLayoutTagUnknown))
         return sPlainCount(tag & 0xFFFF);
     for (const SLayoutTag& entry : kLayoutTags)
@@ -176,7 +189,8 @@ CData aiffChannelLayoutFromChannelMap(UInt16 channelMap, UInt32 unnamedMask)
         for (UInt32 bit = 1; bit != 0; bit <<= 1)
             if ((unnamedMask & bit) != 0)
                 labels.push_back(sLabelOfSpeakerBit(bit));
-        if (labels.back() > kLastSpeakerBitLabel)
+        // A map of no channels has no speakers to describe.
+        if (!labels.empty() && (labels.back() > kLastSpeakerBitLabel))
             labels.clear();
     }
     if (labels.empty())

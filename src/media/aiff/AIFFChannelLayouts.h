@@ -17,8 +17,9 @@ inline constexpr UInt32 kAIFFChannelLayoutMinimumSize = 32;
 // that order (as aiffChannelLayoutFromChannelMap labels them); descriptions of speakers no layout has, each
 // a label of a WAVE speaker bit and in the order of those bits, give the map of their count that names no
 // speakers (getUnnamedChannelMap) and, in unnamedMask when given, their WAVE mask; other descriptions give 0.
-// One given by bitmap (tag 0x10000) gives 0; any other tag gives its own channel count (its low 16 bits) as
-// a plain count.
+// One given by bitmap (tag 0x10000), whose bits are WAVE's speaker bits, gives what a WAVE mask of those bits
+// gives (getWAVEChannelMapOfMask for the bitmap's own count, with the bitmap in unnamedMask where that map
+// names no speakers); any other tag gives its own channel count (its low 16 bits) as a plain count.
 UInt16 channelMapFromAIFFChannelLayout(const CData& body, UInt32* unnamedMask = nullptr);
 
 // The 'CHAN' body for a channel map: a tag with bitmap 0, no descriptions and 20 zero bytes (32 bytes), or

@@ -22,6 +22,9 @@ struct CUncompressedAudioCodec::SRecord
 {
     // Byte offset, from the start of the stream, of the next byte the decoder reads.
     SInt64 mReadPosition = 0;
+    // Whether the codec itself put the stream there. The file's source is shared (identification and the tag
+    // readers move it too), so until the codec's first seek the stream may stand anywhere.
+    bool mPositioned = false;
     UInt32 mEncodedPacketCount = 0;
     // The entries handed out by the format lists, refilled on each call.
     CAudioTrackMediaInfo mDecodingInfo{nullptr};
@@ -110,13 +113,17 @@ ResultCode CUncompressedAudioCodec::decode(CAudioData* data, const SAudioReadPos
             data->clear();
             return kParamError;
         }
-        if (target != mRecord->mReadPosition) {
+        // A seek to where the codec's own last read ended moves nothing; a fresh codec's first seek always
+        // positions the stream, or a seek to the start would read on from wherever others left it.
+        if (!mRecord->mPositioned || (target != mRecord->mReadPosition)) {
             ResultCode result = setStreamPosition(kAudioStreamFromStart, target);
             if (result != kNoError) {
+                mRecord->mPositioned = false;
                 data->clear();
                 return result;
             }
             mRecord->mReadPosition = target;
+            mRecord->mPositioned = true;
         }
     }
 

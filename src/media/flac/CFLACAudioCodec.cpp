@@ -134,6 +134,9 @@ struct CFLACAudioCodec::SDecoder
     CMetadataValueStorage* mMetadataTarget = nullptr;
     // The header as the walk found it (without the comments), where it did.
     std::optional<SFLACHeaderLayout> mLayout;
+    // The first frame's sample number: the stream's samples are counted from it, as other readers count
+    // those of a stream cut from a longer one, whose frames keep their numbers.
+    UInt64 mOrigin = 0;
     // A stream holding two comment blocks is read by its first, as mutagen reads it.
     bool mCommentsRead = false;
     // Whether the comments are read for the channel mask, and the layout the mask gives (0: none).
@@ -147,7 +150,7 @@ struct CFLACAudioCodec::SDecoder
     UInt32 mBits = 0;
     Float32 mSampleRate = 0;
     UInt16 mChannels = 0;
-    // 0 when the encoder did not know it.
+    // 0 when the encoder did not know it. Counted from the first frame once the header is read.
     UInt64 mTotalSamples = 0;
     // In Ogg, where the total is 0: the samples the last page ends at, found at the first seek.
     std::optional<UInt64> mOggEnd;
@@ -157,6 +160,18 @@ struct CFLACAudioCodec::SDecoder
     // Set by the write callback: a frame went into mAudioData, starting at this stream sample.
     bool mFrameDelivered = false;
     UInt64 mFrameStart = 0;
+
+    // The stream as libFLAC is given it, without the bytes the walk skipped, and the other way round.
+    UInt64 toStreamOffset(UInt64 offset) const
+    {
+        return (mLayout && (offset >= mLayout->mSkippedOffset)) ? offset + mLayout->mSkippedLength : offset;
+    }
+    UInt64 toLibraryOffset(UInt64 offset) const
+    {
+        if (!mLayout || (offset < mLayout->mSkippedOffset))
+            return offset;
+        return std::max(offset, mLayout->mSkippedOffset + mLayout->mSkippedLength) - mLayout->mSkippedLength;
+    }
 
     static FLAC__StreamDecoderReadStatus sDecoderReadFunc(const FLAC__StreamDecoder*, FLAC__byte buffer[],
                                                           size_t* bytes, void* clientData);
@@ -234,6 +249,10 @@ struct CFLACAudioCodec::SEncoder
 struct CFLACAudioCodec::SRecord
 {
     bool mOggContainer = false;
+    // The last header walk, its comments read, and the stream length it was made at: identification and
+    // the first decode of one stream walk it once.
+    std::optional<std::optional<SFLACHeaderLayout>> mWalkedLayout;
+    UInt64 mWalkedLength = 0;
     // The decoder of decode, made by its first call.
     std::unique_ptr<SDecoder> mDecoder;
     SFLACAudioCodecSettings mSettings;
@@ -272,7 +291,24 @@ FLAC__StreamDecoderReadStatus CFLACAudioCodec::SDecoder::sDecoderReadFunc(const 
     UInt32 capacity = UInt32(std::min<size_t>(*bytes, std::numeric_limits<UInt32>::max()));
     const std::vector<SFLACRepair>* repairs =
         (decoder.mLayout && !decoder.mLayout->mRepairs.empty()) ? &decoder.mLayout->mRepairs : nullptr;
-    const UInt64 at = (repairs != nullptr) ? UInt64(decoder.mCodec->getStreamPosition()) : 0;
+    const bool skips = decoder.mLayout && (decoder.mLayout->mSkippedLength > 0);
+    UInt64 at = ((repairs != nullptr) || skips) ? UInt64(decoder.mCodec->getStreamPosition()) : 0;
+    if (skips) {
+        // The bytes the walk skipped are never read: a read that would reach them stops before them, and
+        // the next goes on after them.
+        const UInt64 skipped = decoder.mLayout->mSkippedOffset,
+                     after = skipped + decoder.mLayout->mSkippedLength;
+        if ((at >= skipped) && (at < after)) {
+            if (decoder.mCodec->setStreamPosition(kAudioStreamFromStart, SInt64(after)) != kNoError) {
+                *bytes = 0;
+                decoder.mLastError = kFLACDecoderReadAbortError;
+                return FLAC__STREAM_DECODER_READ_STATUS_ABORT;
+            }
+            at = after;
+        } else if (at < skipped) {
+            capacity = UInt32(std::min<UInt64>(capacity, skipped - at));
+        }
+    }
     CAudioData data(buffer, capacity, 0, 0, 0);
     ResultCode result = decoder.mCodec->readStreamData(&data);
     UInt32 delivered = std::min(data.getUsedByteCount(), capacity);
@@ -301,6 +337,7 @@ FLAC__StreamDecoderSeekStatus
 CFLACAudioCodec::SDecoder::sDecoderSeekFunc(const FLAC__StreamDecoder*, FLAC__uint64 offset, void* clientData)
 {
     SDecoder& decoder = *static_cast<SDecoder*>(clientData);
+    offset = decoder.toStreamOffset(offset);
     if (offset > UInt64(std::numeric_limits<SInt64>::max()))
         return FLAC__STREAM_DECODER_SEEK_STATUS_ERROR;
     ResultCode result = decoder.mCodec->setStreamPosition(kAudioStreamFromStart, SInt64(offset));
@@ -312,7 +349,8 @@ FLAC__StreamDecoderTellStatus CFLACAudioCodec::SDecoder::sDecoderTellFunc(const 
                                                                           FLAC__uint64* offset,
                                                                           void* clientData)
 {
-    *offset = static_cast<SDecoder*>(clientData)->mCodec->getStreamPosition();
+    const SDecoder& decoder = *static_cast<SDecoder*>(clientData);
+    *offset = decoder.toLibraryOffset(decoder.mCodec->getStreamPosition());
     return FLAC__STREAM_DECODER_TELL_STATUS_OK;
 }
 
@@ -320,7 +358,8 @@ FLAC__StreamDecoderLengthStatus CFLACAudioCodec::SDecoder::sDecoderLengthFunc(co
                                                                               FLAC__uint64* length,
                                                                               void* clientData)
 {
-    *length = static_cast<SDecoder*>(clientData)->mCodec->getStreamLength();
+    const SDecoder& decoder = *static_cast<SDecoder*>(clientData);
+    *length = decoder.toLibraryOffset(decoder.mCodec->getStreamLength());
     return FLAC__STREAM_DECODER_LENGTH_STATUS_OK;
 }
 
@@ -369,8 +408,10 @@ FLAC__StreamDecoderWriteStatus CFLACAudioCodec::SDecoder::sDecoderWriteFunc(cons
     data->setFrameCount(header.blocksize);
 
     decoder.mFrameDelivered = true;
-    decoder.mFrameStart = (header.number_type == FLAC__FRAME_NUMBER_TYPE_SAMPLE_NUMBER)
-                              ? header.number.sample_number
+    // A frame numbered before the first one has no place of its own: it goes on from the last.
+    decoder.mFrameStart = ((header.number_type == FLAC__FRAME_NUMBER_TYPE_SAMPLE_NUMBER) &&
+                           (header.number.sample_number >= decoder.mOrigin))
+                              ? header.number.sample_number - decoder.mOrigin
                               : decoder.mPosition;
     return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
 }
@@ -385,7 +426,10 @@ void CFLACAudioCodec::SDecoder::sDecoderMetadataFunc(const FLAC__StreamDecoder*,
         decoder.mBits = info.bits_per_sample;
         decoder.mSampleRate = Float32(info.sample_rate);
         decoder.mChannels = UInt16(info.channels);
-        decoder.mTotalSamples = info.total_samples;
+        // What STREAMINFO counts after the first frame; a stream that says it ends before its first frame
+        // doesn't say how long it is.
+        decoder.mTotalSamples =
+            (info.total_samples > decoder.mOrigin) ? info.total_samples - decoder.mOrigin : 0;
     } else if (metadata->type == FLAC__METADATA_TYPE_VORBIS_COMMENT) {
         const FLAC__StreamMetadata_VorbisComment& comments = metadata->data.vorbis_comment;
         std::vector<std::string_view> entries;
@@ -437,6 +481,16 @@ void CFLACAudioCodec::SDecoder::sDecoderErrorFunc(const FLAC__StreamDecoder*,
 
 std::optional<SFLACHeaderLayout> CFLACAudioCodec::readHeaderLayout(bool readComments)
 {
+    const UInt64 streamLength = getStreamLength();
+    if (mRecord->mWalkedLayout && (mRecord->mWalkedLength == streamLength)) {
+        std::optional<SFLACHeaderLayout> layout = *mRecord->mWalkedLayout;
+        if (layout && !readComments)
+            layout->mComments.reset();
+        // libFLAC reads the stream from its start, where every caller left it.
+        if (setStreamPosition(kAudioStreamFromStart, 0) != kNoError)
+            return std::nullopt;
+        return layout;
+    }
     FLACReadAtProc readAt = [this](UInt64 offset, void* buffer, UInt32 size) {
         if ((offset > UInt64(std::numeric_limits<SInt64>::max())) ||
             (setStreamPosition(kAudioStreamFromStart, SInt64(offset)) != kNoError))
@@ -451,9 +505,15 @@ std::optional<SFLACHeaderLayout> CFLACAudioCodec::readHeaderLayout(bool readComm
         }
         return true;
     };
-    std::optional<SFLACHeaderLayout> layout =
-        mRecord->mOggContainer ? readOggFLACHeaderLayout(readAt, getStreamLength(), readComments)
-                               : readFLACHeaderLayout(readAt, getStreamLength(), readComments);
+    // The comments are always read: a walk of bytes between the header and the first frame costs more
+    // than the comment block, and the next open of the stream reads the comments.
+    std::optional<SFLACHeaderLayout> layout = mRecord->mOggContainer
+                                                  ? readOggFLACHeaderLayout(readAt, streamLength, true)
+                                                  : readFLACHeaderLayout(readAt, streamLength, true);
+    mRecord->mWalkedLayout = layout;
+    mRecord->mWalkedLength = streamLength;
+    if (layout && !readComments)
+        layout->mComments.reset();
     // libFLAC reads the stream from its start, where every caller left it.
     if (setStreamPosition(kAudioStreamFromStart, 0) != kNoError)
         return std::nullopt;
@@ -506,9 +566,12 @@ ResultCode CFLACAudioCodec::openDecoder(SDecoder& decoder, bool readComments)
         layout->mComments.reset();
     }
     decoder.mLayout = std::move(layout);
+    // One timeline: the first frame is sample 0, as other readers count a stream cut from a longer one.
+    decoder.mOrigin = (decoder.mLayout && decoder.mLayout->mFirstSample) ? *decoder.mLayout->mFirstSample : 0;
 
-    // Where the walk found the header, libFLAC passes the comment block over by its length.
-    bool libraryReadsComments = commentsWanted && !decoder.mLayout;
+    // Where the walk found the comment block, libFLAC passes it over by its length; where the walk gave
+    // up (and at most set STREAMINFO right), libFLAC reads it.
+    bool libraryReadsComments = commentsWanted && !commentBlock;
     ResultCode result = startDecoder(decoder, libraryReadsComments);
     // libFLAC gives up on a whole header at a comment block whose lengths run past it (where the header is
     // no walk's to find); passed over by its length, the block costs the stream nothing else.
@@ -760,7 +823,7 @@ ResultCode CFLACAudioCodec::decode(CAudioData* data, const SAudioReadPosition& p
             result = kEndOfDataError;
         } else {
             decoder.mLastError = kNoError;
-            if (FLAC__stream_decoder_seek_absolute(decoder.mDecoder, target)) {
+            if (FLAC__stream_decoder_seek_absolute(decoder.mDecoder, target + decoder.mOrigin)) {
                 decoder.mPosition = target;
             } else if (mRecord->mOggContainer && restartDecoder(decoder)) {
                 // libFLAC's Ogg seek looks for the target between pages, and fails where a page holds all
@@ -779,6 +842,19 @@ ResultCode CFLACAudioCodec::decode(CAudioData* data, const SAudioReadPosition& p
     // is this block. Otherwise one frame, going past damage that yields none.
     while (result == kNoError) {
         if (decoder.mFrameDelivered) {
+            // A frame after a gap, in a read going on from the frame before it (pages of Ogg that failed
+            // their checksum or are missing, frames cut out): the audio between them is lost. Handed on,
+            // the frame would stand at the lost positions, and every sample after it would be early.
+            if (!skipTo && (decoder.mPosition > 0) && (decoder.mFrameStart > decoder.mPosition)) {
+                if (decoder.mLogErrors)
+                    LogError(CString("FLAC Audio Codec - The audio from sample ") +
+                                 CString(decoder.mPosition) + CString(" to sample ") +
+                                 CString(decoder.mFrameStart) +
+                                 CString(" is lost: the stream is read up to it"),
+                             CString());
+                result = makeResultCode(kFLACDecoderErrorDomain, FLAC__STREAM_DECODER_ERROR_STATUS_LOST_SYNC);
+                break;
+            }
             if (!skipTo)
                 break;
             // Decoding up to the target: the frames before it are passed over, the frame holding it starts

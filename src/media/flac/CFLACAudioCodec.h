@@ -6,7 +6,9 @@
 // streams of widths that are not whole bytes (12 or 20 bits) come in the next wider container (16, 24),
 // shifted up so that full scale stays full scale, and the track reports the container's width. Each block
 // is stamped with the stream sample of its first frame; the first block after a seek starts exactly at the
-// sample asked for.
+// sample asked for. Samples are counted from the first frame there is: a stream cut from a longer one keeps
+// its frames' numbers (and often STREAMINFO's total), and is read as other readers read it, its first
+// frame at sample 0 and its length what STREAMINFO counts after it.
 //
 // Damage other readers get past costs a stream nothing else: a comment block whose vendor length or
 // comment count runs past the block gives the comments that lie whole in it; header blocks after one
@@ -14,11 +16,11 @@
 // the header all the same, and a comment block that ends the header with a wrong length ends where its
 // comments do (in Ogg, each block ends with its packet); bytes after the last block that are no block (a
 // stray STREAMINFO, a block of the invalid type, a last block's length short of the audio) are passed over
-// to the stream's first frame; STREAMINFO giving the blocks a size, or a least and a greatest size, the
-// frames don't have gives way to the frames' (libFLAC would place and seek every frame after the first by
-// it, or find none); in Ogg, pages of audio that fail their checksum are lost as every reader loses them,
-// and a seek into them fails rather than answer with the audio after them; the log says what was skipped
-// or set right.
+// to the stream's first whole frame (bytes that only begin as a frame does are no frame), and never read
+// again; STREAMINFO giving the blocks a size, or a least and a greatest size, the frames don't have gives
+// way to the frames' (libFLAC would place and seek every frame after the first by it, or find none); in
+// Ogg, pages of audio that fail their checksum are lost as every reader loses them, and a seek into them
+// fails rather than answer with the audio after them; the log says what was skipped or set right.
 //
 // Encoding takes interleaved 8-, 16-, 24- or 32-bit integer samples and writes the header blocks (with the
 // write's Vorbis comments and ENCODER, always the application's name and version) on the first call and

@@ -32,32 +32,94 @@ bool sIsLaterBlockType(UInt8 type)
     return (type != kStreamInfoType) && (type < kInvalidBlockType);
 }
 
-// Whether the bytes begin the header of a stream's first frame: the sync code, no reserved value, the
-// frame (or sample) number 0, and the header's CRC-8 right. Random bytes pass for one about once in 2^40.
+// Whether the bytes begin the header of a stream's first frame: the frame (or sample) number 0.
 bool sIsFirstFrameHeader(std::span<const UInt8> bytes)
 {
-    if ((bytes.size() < 6) || !sIsFrameSync(bytes.data()) || ((bytes[2] >> 4) == 0) ||
-        ((bytes[2] & 0x0F) == 0x0F) || ((bytes[3] >> 4) > 10) || (((bytes[3] >> 1) & 0x07) == 3) ||
-        ((bytes[3] & 0x01) != 0) || (bytes[4] != 0))
+    std::optional<SFLACFrameHeader> header = readFLACFrameHeader(bytes);
+    return header && (header->mNumber == 0);
+}
+
+// What STREAMINFO says of the frames: what bounds a frame's length.
+struct SFrameBounds
+{
+    UInt32 mChannels = 8;
+    UInt32 mBits = 32;
+    UInt32 mMaxFrameSize = 0;
+};
+
+// CRC-16 of FLAC frames: x^16 + x^15 + x^2 + 1, from 0, not reflected. A frame's bytes with its CRC-16
+// after them give 0.
+UInt16 sCRC16Step(UInt16 crc, UInt8 byte)
+{
+    crc ^= UInt16(UInt16(byte) << 8);
+    for (int bit = 0; bit < 8; bit++)
+        crc = UInt16(((crc & 0x8000) != 0) ? (crc << 1) ^ 0x8005 : crc << 1);
+    return crc;
+}
+
+// Whether a whole frame begins at the offset: its header, then bytes that end where the stream ends or the
+// next frame header begins, its CRC-16 right there, or that header the next number's (a frame damaged
+// inside is whole all the same: the decoder says what it lost). A copy of a frame's
+// header among bytes that are no frame is neither: taken for the first frame, it would cost the stream
+// every frame, where another reader finds the real one after it.
+bool sIsWholeFrameAt(const FLACReadAtProc& readAt, UInt64 streamLength, UInt64 offset,
+                     const SFrameBounds& bounds)
+{
+    UInt8 head[16] = {};
+    if (offset >= streamLength)
         return false;
-    size_t end = 5;
-    const UInt8 sizeCode = bytes[2] >> 4, rateCode = bytes[2] & 0x0F;
-    end += (sizeCode == 6) ? 1 : (sizeCode == 7) ? 2 : 0;
-    end += (rateCode == 12) ? 1 : ((rateCode == 13) || (rateCode == 14)) ? 2 : 0;
-    if (end >= bytes.size())
+    const UInt32 headBytes = UInt32(std::min<UInt64>(sizeof(head), streamLength - offset));
+    if (!readAt(offset, head, headBytes))
         return false;
-    UInt8 crc = 0;
-    for (size_t i = 0; i < end; i++) {
-        crc ^= bytes[i];
-        for (int bit = 0; bit < 8; bit++)
-            crc = UInt8(((crc & 0x80) != 0) ? (crc << 1) ^ 0x07 : crc << 1);
+    std::optional<SFLACFrameHeader> header = readFLACFrameHeader(std::span<const UInt8>(head, headBytes));
+    if (!header)
+        return false;
+    // No frame is longer than twice its samples stored verbatim (a side channel takes a bit more) with
+    // every header, nor than STREAMINFO's greatest frame where that says more.
+    const UInt64 channels = (header->mChannels != 0) ? header->mChannels : bounds.mChannels;
+    const UInt64 bits = (header->mBits != 0) ? header->mBits : bounds.mBits;
+    const UInt64 verbatim = UInt64(header->mBlockSize) * channels * (bits + 1) / 8 + channels * 8 + 32;
+    const UInt64 longest = std::max<UInt64>(2 * verbatim, bounds.mMaxFrameSize);
+    // With room for the next frame's header; read a piece at a time, as far as the frame goes.
+    const size_t size = size_t(std::min<UInt64>(streamLength - offset, longest + 16));
+    constexpr size_t kPiece = 65536;
+    std::vector<UInt8> bytes;
+    auto load = [&](size_t needed) {
+        while ((bytes.size() < std::min(needed, size))) {
+            const size_t from = bytes.size(), count = std::min(kPiece, size - from);
+            bytes.resize(from + count);
+            if (!readAt(offset + from, bytes.data() + from, UInt32(count)))
+                return false;
+        }
+        return true;
+    };
+    const UInt64 nextNumber = header->mNumber + (header->mVariableBlocks ? header->mBlockSize : 1);
+    UInt16 crc = 0;
+    for (size_t end = 0; end < size;) {
+        if (!load(end + 17))
+            return false;
+        crc = sCRC16Step(crc, bytes[end++]);
+        if (end < header->mLength + 2)
+            continue;
+        if (end == size)
+            return (crc == 0) && (offset + end == streamLength);
+        if ((bytes[end] != 0xFF) || !sIsFrameSync(bytes.data() + end))
+            continue;
+        std::optional<SFLACFrameHeader> next =
+            readFLACFrameHeader(std::span<const UInt8>(bytes.data() + end, bytes.size() - end));
+        // The first frame header after it ends it: a copy of a header before a real frame would otherwise
+        // take in that frame, and pass for whole by the one after it.
+        if (next)
+            return (crc == 0) ||
+                   ((next->mVariableBlocks == header->mVariableBlocks) && (next->mNumber == nextNumber));
     }
-    return crc == bytes[end];
+    return false;
 }
 
 // The first frame of the stream from the offset on, within as many bytes as a block after the last one
 // could take; none when there is none there.
-std::optional<UInt64> sFindFirstFrame(const FLACReadAtProc& readAt, UInt64 streamLength, UInt64 from)
+std::optional<UInt64> sFindFirstFrame(const FLACReadAtProc& readAt, UInt64 streamLength, UInt64 from,
+                                      const SFrameBounds& bounds)
 {
     // A frame header takes at most 16 bytes: each window overlaps the next by that many.
     constexpr UInt32 kWindow = 65536, kOverlap = 16;
@@ -69,7 +131,8 @@ std::optional<UInt64> sFindFirstFrame(const FLACReadAtProc& readAt, UInt64 strea
             return std::nullopt;
         for (UInt32 i = 0; (i < kWindow) && (i + 1 < size); i++)
             if ((window[i] == 0xFF) &&
-                sIsFirstFrameHeader(std::span<const UInt8>(window.data() + i, size - i)))
+                sIsFirstFrameHeader(std::span<const UInt8>(window.data() + i, size - i)) &&
+                sIsWholeFrameAt(readAt, streamLength, at + i, bounds))
                 return at + i;
     }
     return std::nullopt;
@@ -136,6 +199,15 @@ std::optional<SFLACHeaderLayout> readFLACHeaderLayout(const FLACReadAtProc& read
     if ((offset + 4 > streamLength) || !readAt(offset, bytes, 4) || (std::memcmp(bytes, "fLaC", 4) != 0))
         return std::nullopt;
     offset += 4;
+    // STREAMINFO bounds the frames, where it is the first block as it should be.
+    SFrameBounds bounds;
+    if (UInt8 info[4 + kStreamInfoLength];
+        (offset + sizeof(info) <= streamLength) && readAt(offset, info, sizeof(info)) &&
+        ((info[0] & UInt8(~kLastBlockFlag)) == kStreamInfoType) && (info[3] == kStreamInfoLength)) {
+        bounds.mMaxFrameSize = (UInt32(info[11]) << 16) | (UInt32(info[12]) << 8) | info[13];
+        bounds.mChannels = ((info[16] >> 1) & 0x07) + 1u;
+        bounds.mBits = (((info[16] & 0x01) << 4) | (info[17] >> 4)) + 1u;
+    }
     auto isFrameAt = [&](UInt64 at) {
         UInt8 sync[2];
         return (at + 2 <= streamLength) && readAt(at, sync, 2) && sIsFrameSync(sync);
@@ -149,38 +221,43 @@ std::optional<SFLACHeaderLayout> readFLACHeaderLayout(const FLACReadAtProc& read
     auto finishAt = [&](UInt64 frameOffset) {
         SFLACHeaderLayout layout = tally.finish(frameOffset);
         layout.mComments = std::move(comments);
-        if (layout.mWalkPastHeader)
-            if (std::optional<std::vector<SFLACRepair>> repairs = tally.repairNativeHeader(frameOffset)) {
-                layout.mRepairs = std::move(*repairs);
-                layout.mWalkPastHeader = false;
-            }
+        if (layout.mWalkPastHeader && tally.repairNativeHeader(frameOffset, layout))
+            layout.mWalkPastHeader = false;
         // STREAMINFO, the first block, against the first frame.
         const UInt64 first = tally.getFirstBlockOffset();
-        SFLACRepair repair{first, std::vector<UInt8>(4 + kStreamInfoLength)};
+        UInt8 block[4 + kStreamInfoLength] = {};
         UInt8 frame[16] = {};
         const UInt32 frameBytes = UInt32(std::min<UInt64>(sizeof(frame), streamLength - frameOffset));
-        if ((frameOffset >= first + repair.mBytes.size()) && (frameBytes > 0) &&
-            readAt(first, repair.mBytes.data(), UInt32(repair.mBytes.size())) &&
-            ((repair.mBytes[0] & UInt8(~kLastBlockFlag)) == kStreamInfoType) && (repair.mBytes[1] == 0) &&
-            (repair.mBytes[2] == 0) && (repair.mBytes[3] == kStreamInfoLength) &&
-            readAt(frameOffset, frame, frameBytes))
-            if (std::optional<std::string> damage = repairFLACStreamInfoBlockSizes(
-                    std::span(repair.mBytes).subspan(4), std::span(frame, frameBytes))) {
-                // The block's header stays as the marks' repair has it.
-                repair.mOffset += 4;
-                repair.mBytes.erase(repair.mBytes.begin(), repair.mBytes.begin() + 4);
-                layout.mDamage.push_back(std::move(*damage));
-                layout.mRepairs.push_back(std::move(repair));
-            }
+        if ((frameOffset < first + sizeof(block)) || (frameBytes == 0) ||
+            !readAt(first, block, sizeof(block)) ||
+            ((block[0] & UInt8(~kLastBlockFlag)) != kStreamInfoType) || (block[1] != 0) || (block[2] != 0) ||
+            (block[3] != kStreamInfoLength) || !readAt(frameOffset, frame, frameBytes))
+            return layout;
+        const std::span<UInt8> streamInfo(block + 4, kStreamInfoLength);
+        if (std::optional<std::string> damage =
+                repairFLACStreamInfoBlockSizes(streamInfo, std::span(frame, frameBytes))) {
+            // The block's header stays as the marks' repair has it.
+            layout.mDamage.push_back(std::move(*damage));
+            layout.mRepairs.push_back({first + 4, std::vector<UInt8>(streamInfo.begin(), streamInfo.end())});
+        }
+        // The first frame's number, counted as libFLAC counts it: by STREAMINFO's block size as repaired.
+        if (std::optional<SFLACFrameHeader> header = readFLACFrameHeader(std::span(frame, frameBytes)))
+            layout.mFirstSample = getFLACFrameFirstSample(*header, streamInfo);
         return layout;
     };
     while (tally.getCount() < kMostBlocks) {
         // What follows the block marked last: a frame, the stream's end, or blocks that belong to the
         // header all the same. A frame where a block should begin ends the header whatever the marks say.
         bool read = (offset + 4 <= streamLength) && readAt(offset, bytes, 4);
-        if ((tally.isMarkedLast() && (offset == streamLength)) ||
-            (read && sIsFrameSync(bytes) && (tally.getCount() > 0)))
+        if (tally.isMarkedLast() && (offset == streamLength))
             return finishAt(offset);
+        if (read && sIsFrameSync(bytes) && (tally.getCount() > 0)) {
+            // Bytes that only begin as a frame does (another program's, a copy of a frame's header) are
+            // no first frame: it is looked for after them.
+            if (sIsWholeFrameAt(readAt, streamLength, offset, bounds))
+                return finishAt(offset);
+            break;
+        }
         if (!read)
             break;
         UInt8 type = bytes[0] & UInt8(~kLastBlockFlag);
@@ -229,9 +306,10 @@ std::optional<SFLACHeaderLayout> readFLACHeaderLayout(const FLACReadAtProc& read
     // Bytes after the mark that are no blocks leading to a frame (a stray STREAMINFO, a block of the
     // invalid type, one running past the audio, or the rest of a last block whose length falls short):
     // ffmpeg searches them for the first frame, and libFLAC would lose its way in them. The stream's
-    // first frame (its number 0, its header's checksum right) is looked for after them; no other frame
-    // will do, or the frames before it would be lost without a word.
-    if (std::optional<UInt64> frame = sFindFirstFrame(readAt, streamLength, markEnd)) {
+    // first frame (its number 0, its header's checksum right, whole) is looked for after them; no other
+    // frame will do, or the frames before it would be lost without a word. libFLAC is given the stream
+    // without them.
+    if (std::optional<UInt64> frame = sFindFirstFrame(readAt, streamLength, markEnd, bounds)) {
         tally.takeStrayBytes(markEnd);
         return finishAt(*frame);
     }
@@ -261,6 +339,12 @@ void CFLACHeaderTally::takeWrongLength(std::string damage)
     mDamage.push_back(std::move(damage));
 }
 
+void CFLACHeaderTally::takeLostBlocks(std::string damage)
+{
+    takeWrongLength(std::move(damage));
+    mBlocksLost = true;
+}
+
 void CFLACHeaderTally::takeStrayBytes(UInt64 from)
 {
     // Blocks walked after the mark were read from bytes that hold none.
@@ -281,7 +365,7 @@ SFLACHeaderLayout CFLACHeaderTally::finish(UInt64 firstFrameOffset)
     layout.mBlocksToRead = mBlocksToRead.value_or(mBlocks);
     layout.mWalkPastHeader =
         !mMarkedLast || (mStrayBlocks > 0) || mBlocksToRead.has_value() || mStrayBytesOffset.has_value();
-    if (!mMarkedLast)
+    if (!mMarkedLast && !mBlocksLost)
         layout.mDamage.push_back("The last header block is not marked as the last: the audio was found "
                                  "after it, at byte " +
                                  std::to_string(firstFrameOffset));
@@ -300,37 +384,42 @@ SFLACHeaderLayout CFLACHeaderTally::finish(UInt64 firstFrameOffset)
     return layout;
 }
 
-std::optional<std::vector<SFLACRepair>> CFLACHeaderTally::repairNativeHeader(UInt64 firstFrameOffset) const
+bool CFLACHeaderTally::repairNativeHeader(UInt64 firstFrameOffset, SFLACHeaderLayout& layout) const
 {
+    // A padding block at the offset, the last, that ends where the first frame begins: libFLAC reads it
+    // empty, and the bytes up to the frame are left out of what it reads.
+    auto lastPaddingAt = [&](UInt64 at, std::vector<SFLACRepair>& repairs) {
+        if (firstFrameOffset < at + 4)
+            return false;
+        repairs.push_back({at, {UInt8(kLastBlockFlag | kPaddingType), 0, 0, 0}});
+        layout.mSkippedOffset = at + 4;
+        layout.mSkippedLength = firstFrameOffset - (at + 4);
+        return true;
+    };
+    std::vector<SFLACRepair> repairs;
     if (mStrayBytesOffset) {
         if (mBlocksToRead || mOffsets.empty() || (firstFrameOffset < *mStrayBytesOffset))
-            return std::nullopt;
+            return false;
         const UInt64 last = mOffsets.back();
         const UInt8 header = mHeaders.back();
-        auto lengthBytes = [](UInt64 length) {
-            return std::vector<UInt8>{UInt8(length >> 16), UInt8(length >> 8), UInt8(length)};
-        };
         // A last padding block takes in the bytes up to the frame: they need no room for a block header.
         if ((header & UInt8(~kLastBlockFlag)) == kPaddingType) {
-            if (firstFrameOffset - last - 4 > kLongestBlock)
-                return std::nullopt;
-            return std::vector<SFLACRepair>{{last + 1, lengthBytes(firstFrameOffset - last - 4)}};
+            if (!lastPaddingAt(last, repairs))
+                return false;
+        } else {
+            // Otherwise they become a padding block of their own, the last.
+            repairs.push_back({last, {UInt8(header & UInt8(~kLastBlockFlag))}});
+            if (!lastPaddingAt(*mStrayBytesOffset, repairs))
+                return false;
         }
-        // Otherwise they become a padding block of their own, the last.
-        const UInt64 start = *mStrayBytesOffset;
-        if ((firstFrameOffset < start + 4) || (firstFrameOffset - start - 4 > kLongestBlock))
-            return std::nullopt;
-        std::vector<UInt8> padding = lengthBytes(firstFrameOffset - start - 4);
-        padding.insert(padding.begin(), UInt8(kLastBlockFlag | kPaddingType));
-        return std::vector<SFLACRepair>{{last, {UInt8(header & UInt8(~kLastBlockFlag))}},
-                                        {start, std::move(padding)}};
+        layout.mRepairs = std::move(repairs);
+        return true;
     }
     UInt32 sound = mBlocksToRead.value_or(mBlocks);
     if (mStrayBlocks > 0)
         sound = std::min(sound, mBlocksBeforeStray);
     if ((sound == 0) || (sound > mOffsets.size()))
-        return std::nullopt;
-    std::vector<SFLACRepair> repairs;
+        return false;
     const bool rest = sound < mOffsets.size();
     for (UInt32 block = 0; block < sound; block++) {
         UInt8 header = mHeaders[block] & UInt8(~kLastBlockFlag);
@@ -339,16 +428,84 @@ std::optional<std::vector<SFLACRepair>> CFLACHeaderTally::repairNativeHeader(UIn
         if (header != mHeaders[block])
             repairs.push_back({mOffsets[block], {header}});
     }
-    if (rest) {
-        const UInt64 start = mOffsets[sound];
-        if ((firstFrameOffset < start + 4) || (firstFrameOffset - start - 4 > kLongestBlock))
+    if (rest && !lastPaddingAt(mOffsets[sound], repairs))
+        return false;
+    layout.mRepairs = std::move(repairs);
+    return true;
+}
+
+std::optional<SFLACFrameHeader> readFLACFrameHeader(std::span<const UInt8> bytes)
+{
+    if ((bytes.size() < 6) || !sIsFrameSync(bytes.data()))
+        return std::nullopt;
+    const UInt8 sizeCode = bytes[2] >> 4, rateCode = bytes[2] & 0x0F;
+    const UInt8 channelCode = bytes[3] >> 4, bitsCode = (bytes[3] >> 1) & 0x07;
+    if ((sizeCode == 0) || (rateCode == 0x0F) || (channelCode > 10) || (bitsCode == 3) ||
+        ((bytes[3] & 0x01) != 0))
+        return std::nullopt;
+    SFLACFrameHeader header;
+    header.mVariableBlocks = (bytes[1] & 0x01) != 0;
+    // The number, UTF-8 coded: a frame number in up to six bytes, a sample number in up to seven.
+    size_t at = 4;
+    const UInt8 lead = bytes[at++];
+    size_t more = 0;
+    if (lead >= 0x80) {
+        if ((lead < 0xC0) || (lead == 0xFF))
             return std::nullopt;
-        const UInt64 length = firstFrameOffset - start - 4;
-        repairs.push_back(
-            {start,
-             {UInt8(kLastBlockFlag | kPaddingType), UInt8(length >> 16), UInt8(length >> 8), UInt8(length)}});
+        while ((more < 6) && ((lead & (0x40 >> more)) != 0))
+            more++;
     }
-    return repairs;
+    if (!header.mVariableBlocks && (more > 5))
+        return std::nullopt;
+    UInt64 number = lead & (0x7F >> (more + ((more > 0) ? 1 : 0)));
+    for (size_t i = 0; i < more; i++, at++) {
+        if ((at >= bytes.size()) || ((bytes[at] & 0xC0) != 0x80))
+            return std::nullopt;
+        number = (number << 6) | (bytes[at] & 0x3F);
+    }
+    header.mNumber = number;
+    const size_t sizeAt = at;
+    at += (sizeCode == 6) ? 1 : (sizeCode == 7) ? 2 : 0;
+    at += (rateCode == 12) ? 1 : ((rateCode == 13) || (rateCode == 14)) ? 2 : 0;
+    if (at >= bytes.size())
+        return std::nullopt;
+    if (sizeCode == 1)
+        header.mBlockSize = 192;
+    else if (sizeCode <= 5)
+        header.mBlockSize = 576u << (sizeCode - 2);
+    else if (sizeCode == 6)
+        header.mBlockSize = UInt32(bytes[sizeAt]) + 1;
+    else if (sizeCode == 7)
+        header.mBlockSize = ((UInt32(bytes[sizeAt]) << 8) | bytes[sizeAt + 1]) + 1;
+    else
+        header.mBlockSize = 256u << (sizeCode - 8);
+    header.mChannels = (channelCode < 8) ? channelCode + 1u : 2u;
+    static constexpr UInt32 kBits[8] = {0, 8, 12, 0, 16, 20, 24, 32};
+    header.mBits = kBits[bitsCode];
+    UInt8 crc = 0;
+    for (size_t i = 0; i < at; i++) {
+        crc ^= bytes[i];
+        for (int bit = 0; bit < 8; bit++)
+            crc = UInt8(((crc & 0x80) != 0) ? (crc << 1) ^ 0x07 : crc << 1);
+    }
+    if (crc != bytes[at])
+        return std::nullopt;
+    header.mLength = UInt32(at + 1);
+    return header;
+}
+
+UInt64 getFLACFrameFirstSample(const SFLACFrameHeader& frame, std::span<const UInt8> streamInfo)
+{
+    if (frame.mVariableBlocks)
+        return frame.mNumber;
+    UInt32 size = frame.mBlockSize;
+    if (streamInfo.size() >= 4) {
+        const UInt32 least = (UInt32(streamInfo[0]) << 8) | streamInfo[1];
+        const UInt32 greatest = (UInt32(streamInfo[2]) << 8) | streamInfo[3];
+        if ((least == greatest) && (least > 0))
+            size = least;
+    }
+    return frame.mNumber * size;
 }
 
 std::optional<std::string> repairFLACStreamInfoBlockSizes(std::span<UInt8> streamInfo,

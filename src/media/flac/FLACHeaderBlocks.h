@@ -46,6 +46,14 @@ struct SFLACHeaderLayout
     // What libFLAC reads in place of the stream's bytes: the header's marks and lengths set right, or
     // STREAMINFO's block sizes set to the frames' (in Ogg, its page with its checksum anew).
     std::vector<SFLACRepair> mRepairs;
+    // Bytes between the header and the first frame that are no block (mSkippedLength of them from
+    // mSkippedOffset): libFLAC is given the stream without them, so that neither its reading of the header
+    // nor its seeks read them again. 0 when there are none.
+    UInt64 mSkippedOffset = 0;
+    UInt64 mSkippedLength = 0;
+    // The sample number libFLAC gives the first frame: 0 unless the stream was cut from a longer one, whose
+    // frames keep their numbers. None when the first frame's header wasn't read.
+    std::optional<UInt64> mFirstSample;
     // The contents of the first Vorbis comment block, when there is one and it was asked for.
     std::optional<std::vector<UInt8>> mComments;
 };
@@ -60,6 +68,9 @@ public:
     // The next block's stated length is not where it ends (said in the text): libFLAC reads the blocks
     // before it.
     void takeWrongLength(std::string damage);
+    // Blocks after those taken were lost with their pages (in Ogg), the mark of the last among them as
+    // well (said in the text): libFLAC reads the blocks before them.
+    void takeLostBlocks(std::string damage);
     // The bytes from the offset (where the block marked as the last ends) to the first frame are no blocks,
     // whatever blocks were taken from them.
     void takeStrayBytes(UInt64 from);
@@ -68,11 +79,12 @@ public:
     // The layout, the header's end at the stream offset: what the marks and lengths got wrong there.
     SFLACHeaderLayout finish(UInt64 firstFrameOffset);
     // Where there is damage, the bytes that make libFLAC read the header of a native stream to its first
-    // frame by itself: the blocks it can read as they stand marked as not the last, the last of them marked
-    // as the last, or the rest of the header (blocks after a wrong mark, a block of a wrong length, bytes
-    // that are no block) made one padding block marked as the last; a last padding block before bytes that
-    // are no block takes them in. None when the rest is longer than a block can be.
-    std::optional<std::vector<SFLACRepair>> repairNativeHeader(UInt64 firstFrameOffset) const;
+    // frame by itself, into the layout: the blocks it can read as they stand marked as not the last, the
+    // last of them marked as the last, or the rest of the header (blocks after a wrong mark, a block of a
+    // wrong length, bytes that are no block) made one empty padding block marked as the last, whose bytes
+    // up to the frame libFLAC is given the stream without; a last padding block before bytes that are no
+    // block takes them in. False when the header can't be repaired so.
+    bool repairNativeHeader(UInt64 firstFrameOffset, SFLACHeaderLayout& layout) const;
     // Where the first block, STREAMINFO, begins.
     UInt64 getFirstBlockOffset() const { return mOffsets.empty() ? 0 : mOffsets.front(); }
 
@@ -89,6 +101,7 @@ private:
     std::optional<UInt32> mBlocksToRead;
     std::vector<std::string> mDamage;
     std::optional<UInt64> mStrayBytesOffset;
+    bool mBlocksLost = false;
 };
 
 // The layout of a native stream's header blocks, from its start (past an ID3v2 tag before the "fLaC" marker,
@@ -96,6 +109,29 @@ private:
 // the bytes are no native FLAC header whose blocks lead to a frame: libFLAC alone decides then.
 std::optional<SFLACHeaderLayout> readFLACHeaderLayout(const FLACReadAtProc& readAt, UInt64 streamLength,
                                                       bool readComments);
+
+// What a frame's header says, its CRC-8 right.
+struct SFLACFrameHeader
+{
+    // The frames hold blocks of different sizes, and the number is the frame's first sample.
+    bool mVariableBlocks = false;
+    // The frame number, or the first sample's.
+    UInt64 mNumber = 0;
+    UInt32 mBlockSize = 0;
+    UInt32 mChannels = 0;
+    // 0 when the header leaves it to STREAMINFO.
+    UInt32 mBits = 0;
+    // The header's bytes, its CRC-8 included.
+    UInt32 mLength = 0;
+};
+
+// The frame header the bytes begin with; none when they don't begin with one whose reserved values are
+// unused and whose CRC-8 is right (random bytes pass for one about once in 2^40).
+std::optional<SFLACFrameHeader> readFLACFrameHeader(std::span<const UInt8> bytes);
+
+// The sample number libFLAC gives the frame: its own number where the frames tell theirs, else the frame
+// number times STREAMINFO's block size (its contents, 34 bytes) where that is one size, else the frame's.
+UInt64 getFLACFrameFirstSample(const SFLACFrameHeader& frame, std::span<const UInt8> streamInfo);
 
 // STREAMINFO's contents (34 bytes) against the leading bytes of a frame that gives its number (a stream of
 // one block size). libFLAC numbers such frames by STREAMINFO's size, not by their own: where STREAMINFO

@@ -102,10 +102,89 @@ bool sTakeBlock(const std::vector<UInt8>& packet, UInt64 pageOffset, bool readCo
     return true;
 }
 
-} // namespace
+// Where the walk gives up, libFLAC reads the header by itself, as libogg hands it the pages; STREAMINFO's
+// block sizes are still checked against the first audio packet libogg gives up (past bytes between pages,
+// pages that fail their checksum and missing ones), or libFLAC would place every frame after the first by
+// sizes they don't have. The layout holds nothing but that repair; none when there is nothing to repair.
+std::optional<SFLACHeaderLayout> sRepairStreamInfoAlone(const FLACReadAtProc& readAt, UInt64 streamLength)
+{
+    ogg_sync_state sync;
+    ogg_stream_state stream;
+    ogg_sync_init(&sync);
+    bool streamStarted = false;
+    std::optional<SFLACHeaderLayout> layout;
+    // The stream's first page, where it begins, and the packets taken from the stream so far.
+    std::vector<UInt8> firstPage;
+    UInt64 firstPageOffset = 0;
+    UInt32 packets = 0;
+    UInt64 fed = 0;
+    UInt64 consumed = 0;
+    constexpr UInt32 kChunk = 65536;
+    bool done = false;
+    while (!done) {
+        ogg_page page;
+        const long seek = ogg_sync_pageseek(&sync, &page);
+        if (seek < 0) {
+            consumed += UInt64(-seek);
+            continue;
+        }
+        if (seek == 0) {
+            const UInt32 size = UInt32(std::min<UInt64>(kChunk, streamLength - fed));
+            char* buffer = (size > 0) ? ogg_sync_buffer(&sync, long(size)) : nullptr;
+            if ((buffer == nullptr) || !readAt(fed, buffer, size))
+                break;
+            ogg_sync_wrote(&sync, long(size));
+            fed += size;
+            continue;
+        }
+        const UInt64 pageOffset = consumed;
+        consumed += UInt64(seek);
+        if (!streamStarted) {
+            if (!ogg_page_bos(&page) || (ogg_stream_init(&stream, ogg_page_serialno(&page)) != 0))
+                continue;
+            streamStarted = true;
+            firstPageOffset = pageOffset;
+            firstPage.assign(page.header, page.header + page.header_len);
+            firstPage.insert(firstPage.end(), page.body, page.body + page.body_len);
+        }
+        if (ogg_stream_pagein(&stream, &page) != 0)
+            continue;
+        ogg_packet packet;
+        for (int got; !done && ((got = ogg_stream_packetout(&stream, &packet)) != 0);) {
+            // A hole: the packets lost with it are no audio to check against.
+            if ((got < 0) || (packets++ == 0))
+                continue;
+            if ((packet.bytes < 2) || (packet.packet[0] != 0xFF) || ((packet.packet[1] & 0xFE) != 0xF8))
+                continue;
+            done = true;
+            // The mapping's first packet begins the first page's body: its STREAMINFO after the marker.
+            const size_t headerSize = (firstPage.size() > 26) ? kPageHeaderSize + firstPage[26] : 0;
+            const size_t streamInfo = headerSize + kMappingHeaderSize + 4;
+            if ((headerSize == 0) || (firstPage.size() < streamInfo + 34) ||
+                (std::memcmp(firstPage.data() + headerSize + 1, "FLAC", 4) != 0) ||
+                (std::memcmp(firstPage.data() + headerSize + 9, "fLaC", 4) != 0))
+                break;
+            std::optional<std::string> damage =
+                repairFLACStreamInfoBlockSizes(std::span(firstPage).subspan(streamInfo, 34),
+                                               std::span<const UInt8>(packet.packet, size_t(packet.bytes)));
+            if (!damage)
+                break;
+            ogg_page view{firstPage.data(), long(headerSize), firstPage.data() + headerSize,
+                          long(firstPage.size() - headerSize)};
+            ogg_page_checksum_set(&view);
+            layout.emplace();
+            layout->mDamage.push_back(std::move(*damage));
+            layout->mRepairs.push_back({firstPageOffset, std::move(firstPage)});
+        }
+    }
+    if (streamStarted)
+        ogg_stream_clear(&stream);
+    ogg_sync_clear(&sync);
+    return layout;
+}
 
-std::optional<SFLACHeaderLayout> readOggFLACHeaderLayout(const FLACReadAtProc& readAt, UInt64 streamLength,
-                                                         bool readComments)
+std::optional<SFLACHeaderLayout> sWalkHeader(const FLACReadAtProc& readAt, UInt64 streamLength,
+                                             bool readComments)
 {
     CFLACHeaderTally tally;
     std::optional<std::vector<UInt8>> comments;
@@ -114,8 +193,10 @@ std::optional<SFLACHeaderLayout> readOggFLACHeaderLayout(const FLACReadAtProc& r
     // packet begins would give it that packet.
     // The first page, whose first packet holds STREAMINFO.
     std::vector<UInt8> firstPage;
-    auto finish = [&](UInt64 firstFrameOffset, bool audioFirstOnPage,
-                      std::span<const UInt8> frame) -> std::optional<SFLACHeaderLayout> {
+    // The frame, when it is the stream's first (no audio was lost before it), tells the sample number its
+    // samples are counted from.
+    auto finish = [&](UInt64 firstFrameOffset, bool audioFirstOnPage, std::span<const UInt8> frame,
+                      bool firstFrame) -> std::optional<SFLACHeaderLayout> {
         SFLACHeaderLayout layout = tally.finish(firstFrameOffset);
         if (!layout.mDamage.empty() && !audioFirstOnPage)
             return std::nullopt;
@@ -133,8 +214,12 @@ std::optional<SFLACHeaderLayout> readOggFLACHeaderLayout(const FLACReadAtProc& r
                               long(page.size() - headerSize)};
                 ogg_page_checksum_set(&view);
                 layout.mDamage.push_back(std::move(*damage));
-                layout.mRepairs.push_back({0, std::move(page)});
+                layout.mRepairs.push_back({0, page});
             }
+            if (firstFrame)
+                if (std::optional<SFLACFrameHeader> header = readFLACFrameHeader(frame))
+                    layout.mFirstSample =
+                        getFLACFrameFirstSample(*header, std::span(page).subspan(streamInfo, 34));
         }
         return layout;
     };
@@ -144,13 +229,33 @@ std::optional<SFLACHeaderLayout> readOggFLACHeaderLayout(const FLACReadAtProc& r
     bool inPacket = false;
     // The header packets after the first, as the mapping's first packet counts them (0: not said).
     UInt32 headerPackets = 0;
-    // Whether a page of audio failed its checksum: libogg passes it over, and the rest of a packet it
-    // began on the page after it; the walk goes on to the first audio packet that can be read.
+    UInt32 packets = 0;
+    // Whether a page failed its checksum or is missing: libogg passes it over, and the rest of a packet it
+    // began on the page after it; the walk goes on to the first audio packet that can be read. Header
+    // blocks lost with it cost the stream only those blocks (ffmpeg reads STREAMINFO alone): libFLAC reads
+    // the blocks before them and is taken on to the audio.
+    bool pageLost = false;
+    bool headerLost = false;
+    // Whether audio was lost before the first packet that can be read: that packet is then no longer the
+    // stream's first, and tells nothing of where the stream's samples are counted from. A loss after a
+    // header page was lost may be either, and is taken for audio.
     bool audioLost = false;
+    auto losePage = [&](const std::string& how) {
+        const bool headerWhole =
+            !inPacket && ((headerPackets > 0) ? (packets == headerPackets + 1) : tally.isMarkedLast());
+        if (headerWhole || headerLost)
+            audioLost = true;
+        if (!headerWhole && !headerLost) {
+            headerLost = true;
+            tally.takeLostBlocks("A header page " + how + ": the header blocks on it were passed over");
+        }
+        pageLost = true;
+        // A packet begun before the page is lost with it.
+        inPacket = false;
+    };
     // The page the packet began on, and whether it was the first to begin there.
     UInt64 packetPage = 0;
     bool packetFirstOnPage = false;
-    UInt32 packets = 0;
     UInt64 offset = 0;
     SPage page;
     while (offset < streamLength) {
@@ -160,13 +265,10 @@ std::optional<SFLACHeaderLayout> readOggFLACHeaderLayout(const FLACReadAtProc& r
         const UInt64 pageOffset = offset;
         offset += page.mHeader.size() + page.mBody.size();
         if (read == EPageRead::kBadChecksum) {
-            // Only audio may be lost: a header with a packet missing is no header to read.
-            const bool headerWhole =
-                (packets > 0) && !inPacket &&
-                ((headerPackets > 0) ? (packets == headerPackets + 1) : tally.isMarkedLast());
-            if (!headerWhole)
+            // Without STREAMINFO's page there is no stream to read.
+            if (packets == 0)
                 return std::nullopt;
-            audioLost = true;
+            losePage("(at byte " + std::to_string(pageOffset) + ") fails its checksum");
             continue;
         }
         if (!serial) {
@@ -175,13 +277,15 @@ std::optional<SFLACHeaderLayout> readOggFLACHeaderLayout(const FLACReadAtProc& r
             serial = page.mSerial;
         } else if (page.mSerial != *serial) {
             continue;
-        } else if ((page.mSequence != sequence + 1) && !(audioLost && (page.mSequence > sequence))) {
+        } else if (page.mSequence <= sequence) {
             return std::nullopt;
+        } else if (page.mSequence != sequence + 1) {
+            losePage("is missing before byte " + std::to_string(pageOffset));
         }
         sequence = page.mSequence;
         // A page goes on with a packet exactly when one was left unfinished; after a lost page, the rest
         // of the packet begun on it is passed over.
-        bool passOver = audioLost && !inPacket && ((page.mFlags & kContinuedPacket) != 0);
+        bool passOver = pageLost && !inPacket && ((page.mFlags & kContinuedPacket) != 0);
         if (!passOver && (((page.mFlags & kContinuedPacket) != 0) != inPacket))
             return std::nullopt;
 
@@ -207,7 +311,7 @@ std::optional<SFLACHeaderLayout> readOggFLACHeaderLayout(const FLACReadAtProc& r
             bodyAt += lacing;
             // The audio begins: the header ends on the page before, or on this one.
             if ((packets > 0) && sIsFrameSync(packet))
-                return finish(packetPage, packetFirstOnPage, packet);
+                return finish(packetPage, packetFirstOnPage, packet, !audioLost);
             if (lacing == 255)
                 continue;
             inPacket = false;
@@ -233,5 +337,15 @@ std::optional<SFLACHeaderLayout> readOggFLACHeaderLayout(const FLACReadAtProc& r
     // A header without audio after it (a recorder stopped before its first page of audio).
     if (inPacket || (packets == 0))
         return std::nullopt;
-    return finish(streamLength, true, {});
+    return finish(streamLength, true, {}, false);
+}
+
+} // namespace
+
+std::optional<SFLACHeaderLayout> readOggFLACHeaderLayout(const FLACReadAtProc& readAt, UInt64 streamLength,
+                                                         bool readComments)
+{
+    if (std::optional<SFLACHeaderLayout> layout = sWalkHeader(readAt, streamLength, readComments))
+        return layout;
+    return sRepairStreamInfoAlone(readAt, streamLength);
 }

@@ -14,6 +14,8 @@
 // passed over, as libogg passes them over, and STREAMINFO is checked against that packet. None when the
 // pages are no Ogg FLAC header the walk can follow (a header page that is damaged, missing or cut), or a
 // damaged one a reader can't be taken past (its first audio packet begins on a page after a header packet
-// began there): libFLAC alone decides then.
+// began there): libFLAC reads the header by itself then, with STREAMINFO's block sizes set to those of
+// the first audio packet libogg gives up where they differ (the layout holds that repair alone), or
+// without any help.
 std::optional<SFLACHeaderLayout> readOggFLACHeaderLayout(const FLACReadAtProc& readAt, UInt64 streamLength,
                                                          bool readComments);

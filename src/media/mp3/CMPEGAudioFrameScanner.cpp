@@ -627,11 +627,14 @@ ResultCode CMPEGAudioFrameScanner::seekToSample(UInt64 sample, UInt64& firstSamp
     if (frame >= in.mFrameStarts.size())
         return kEndOfDataError;
 
-    // The synthesis filter bank of every layer carries the frame before into the frame. Each frame before
-    // that one holds its length less the header, a CRC and the side information as main data at most.
+    // The synthesis filter bank of every layer carries the last 15 blocks of 32 samples into each block:
+    // one frame before covers them, but for Layer I, whose frames of 384 samples need two. Each frame before
+    // those holds its length less the header, a CRC and the side information as main data at most.
+    constexpr UInt64 kSynthesisHistory = 15 * 32;
     constexpr UInt64 kReservoirBytes = 511;
     constexpr UInt64 kLargestFrameOverhead = 4 + 2 + 32;
-    UInt64 first = (frame > 0) ? frame - 1 : 0;
+    const UInt64 primingFrames = (kSynthesisHistory + samplesPerFrame - 1) / samplesPerFrame;
+    UInt64 first = (frame > primingFrames) ? frame - primingFrames : 0;
     UInt64 bytes = 0;
     while (layer3 && (first > 0) && (bytes < kReservoirBytes)) {
         first--;

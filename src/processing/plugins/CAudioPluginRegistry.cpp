@@ -7,6 +7,7 @@
 #include "toolbox/CLogFile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -55,7 +56,9 @@ struct SRegistry
 {
     // Made by the first registration; freed only at exit.
     std::unique_ptr<std::vector<std::unique_ptr<CAudioPluginFamilyInfo>>> mFamilies;
-    bool mDiscoveryFinished = false;
+    // Set by the discovery thread once the families are filled in, and read by the main thread: the release
+    // and acquire let whoever sees it set also see every family and plug-in discovery wrote.
+    std::atomic<bool> mDiscoveryFinished = false;
 };
 
 SRegistry& sRegistry()
@@ -386,7 +389,7 @@ CAudioPlugin* CAudioPluginRegistry::createAudioPluginInstanceByID(OSType familyT
 void CAudioPluginRegistry::saveAudioPluginFactorySettings()
 {
     SRegistry& registry = sRegistry();
-    if (!registry.mDiscoveryFinished)
+    if (!registry.mDiscoveryFinished.load(std::memory_order_acquire))
         return;
     CArrayX families;
     if (registry.mFamilies) {
@@ -475,21 +478,21 @@ void CAudioPluginRegistry::discoverPlugins(CThreadX* progressThread)
             }
         }
     }
-    registry.mDiscoveryFinished = true;
+    registry.mDiscoveryFinished.store(true, std::memory_order_release);
     saveAudioPluginFactorySettings();
     logMessage(CString("\tCAudioPluginRegistry - Finished starting up"));
 }
 
 bool CAudioPluginRegistry::isDiscoveryFinished()
 {
-    return sRegistry().mDiscoveryFinished;
+    return sRegistry().mDiscoveryFinished.load(std::memory_order_acquire);
 }
 
 void CAudioPluginRegistry::resetForTesting()
 {
     SRegistry& registry = sRegistry();
     registry.mFamilies.reset();
-    registry.mDiscoveryFinished = false;
+    registry.mDiscoveryFinished.store(false, std::memory_order_release);
 }
 
 //----------------------------------------------------------------------------------------------------------------------

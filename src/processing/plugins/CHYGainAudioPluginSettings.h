@@ -19,7 +19,10 @@ struct CHYGainAudioPluginSettings
 
     bool mUseMaster = true;
     Float32 mMasterGain = 1.0f;
-    std::vector<CHYGainAudioPluginChannelInfo> mChannelGains{{1.0f}, {1.0f}};
+    // Two channels at their default gain. (Not written as a list of two: GCC takes such a list's elements
+    // for unset in the optimised builds and warns.)
+    std::vector<CHYGainAudioPluginChannelInfo> mChannelGains =
+        std::vector<CHYGainAudioPluginChannelInfo>(2);
 
     CHYGainAudioPluginSettings() = default;
     // "useMaster" (true when absent), "masterGain" (1.0), and exactly the numbers of "channelArray" (no

@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdlib>
 #include <string>
@@ -74,20 +75,22 @@ struct CFileWriterFileInfo::SInternals
     bool mCompleted = false;
     UInt32 mTargetIndex = 0;
     bool mInPlace = false;
-    // The written file kept to the disk's pace, through the lock's descriptor.
-    platform::WritebackPacer mPacer;
+    // Which of the files written through the set the partial file is: for the pacer, which knows them by
+    // their lock's descriptor.
+    UInt64 mIdentity = 0;
 
     // Removes the partial file (with any resource fork written beside it) and lets go of its lock. The
     // last close of the removed file waits for what the disk is still writing of it: on a slow disk that
-    // is seconds, which Stop must not take, so it is closed aside.
-    void removePartialFile()
+    // is seconds, which Stop must not take, so it is closed aside, unless the file ran out of space, which
+    // the next output needs back. failure: the error number the writing failed with, else 0.
+    void removePartialFile(int failure = 0)
     {
         if (!mPartialPath.empty()) {
             platform::removeTemporaryFile(mPartialPath);
             int error = 0;
             (void)platform::removeResourceForkSidecar(mPartialPath, error);
             mPartialPath.clear();
-            platform::closeRemovedFileInBackground(mPartialLock);
+            platform::closeRemovedFileAfterFailure(mPartialLock, failure);
         } else
             platform::releaseTemporaryFileLock(mPartialLock);
         mPartialLock = -1;
@@ -217,7 +220,8 @@ ResultCode CFileWriterFileInfo::createMediaFile(CMediaFileWriteInfo* writeInfo,
     mInternals->mInPlace = false;
     mInternals->mCompleted = false;
     mInternals->mTargetIndex = 0;
-    mInternals->mPacer = platform::WritebackPacer();
+    static std::atomic<UInt64> sNextIdentity{1};
+    mInternals->mIdentity = sNextIdentity.fetch_add(1);
 
     // Written beside the output, in its own folder, so that one rename puts it in place.
     const CFileX& output = *mInternals->mFiles[0];
@@ -249,12 +253,13 @@ CMediaFile* CFileWriterFileInfo::getMediaFile() const
     return mInternals->mMediaFile.get();
 }
 
-void CFileWriterFileInfo::deleteMediaFile()
+void CFileWriterFileInfo::deleteMediaFile(ResultCode failure)
 {
     // An open writer removes its unfinished file itself; a finished one not put in place is removed here.
     mInternals->mMediaFile.reset();
+    const bool systemsError = getResultCodeDomain(failure) == kPOSIXErrorDomain;
     if (!mInternals->mInPlace)
-        mInternals->removePartialFile();
+        mInternals->removePartialFile(systemsError ? int(SInt32(getResultCodeValue(failure))) : 0);
     mInternals->mCompleted = false;
 }
 
@@ -320,32 +325,16 @@ ResultCode CFileWriterFileInfo::completeWriting()
     return 0;
 }
 
-bool CFileWriterFileInfo::paceWrittenFileSlice(UInt64 byteCount, UInt64* waited)
+bool CFileWriterFileInfo::getPacedFile(bool completed, int* descriptor, UInt64* size, UInt64* identity) const
 {
-    SInternals& internals = *mInternals;
-    if (!internals.mMediaFile || internals.mCompleted || (internals.mPartialLock < 0))
-        return true;
-    // The system would take the whole output into its cache and leave all of it to the flush before the
-    // rename; kept to the disk's pace as it is written, the flush finds little left.
-    const UInt64 before = internals.mPacer.getWrittenBack();
-    const bool withinWindow =
-        internals.mPacer.paceSlice(internals.mPartialLock, internals.getPartialFileSize(), byteCount);
-    if (waited != nullptr)
-        *waited += internals.mPacer.getWrittenBack() - before;
-    return withinWindow;
-}
-
-bool CFileWriterFileInfo::flushWrittenFileSlice(UInt64 byteCount, UInt64* flushed)
-{
-    SInternals& internals = *mInternals;
-    if (!internals.mCompleted || internals.mInPlace || (internals.mPartialLock < 0))
-        return true;
-    const UInt64 before = internals.mPacer.getWrittenBack();
-    const bool done =
-        internals.mPacer.flushSlice(internals.mPartialLock, internals.getPartialFileSize(), byteCount);
-    if (flushed != nullptr)
-        *flushed += internals.mPacer.getWrittenBack() - before;
-    return done;
+    const SInternals& internals = *mInternals;
+    if (!internals.mMediaFile || (internals.mCompleted != completed) || internals.mInPlace ||
+        (internals.mPartialLock < 0))
+        return false;
+    *descriptor = internals.mPartialLock;
+    *size = internals.getPartialFileSize();
+    *identity = internals.mIdentity;
+    return true;
 }
 
 ResultCode CFileWriterFileInfo::putWrittenFileInPlace()
@@ -410,6 +399,31 @@ struct CFileWriterFileInfos::SInternals
 {
     CFolderX mFolder = CFolderX::getTemporaryFolder();
     std::vector<std::unique_ptr<CFileWriterFileInfo>> mSets;
+    // The sets' files kept to the disk's pace as one, and which file of each set it paces.
+    platform::WritebackGroupPacer mPacer;
+    std::vector<UInt64> mPacedIdentities;
+
+    // The sets' files being written (completed false) or completed, as the pacer takes them. Files it has
+    // not paced yet (the first, or a set's writer made anew) start a pacer afresh.
+    std::vector<platform::WritebackGroupPacer::File> getPacedFiles(bool completed)
+    {
+        std::vector<platform::WritebackGroupPacer::File> files(mSets.size());
+        std::vector<UInt64> identities(mSets.size(), 0);
+        for (size_t i = 0; i < mSets.size(); i++) {
+            int descriptor = -1;
+            UInt64 size = 0;
+            if (mSets[i]->getPacedFile(completed, &descriptor, &size, &identities[i]))
+                files[i] = {descriptor, size};
+        }
+        for (size_t i = 0; i < mSets.size(); i++)
+            if ((identities[i] != 0) &&
+                ((i >= mPacedIdentities.size()) || (mPacedIdentities[i] != identities[i]))) {
+                mPacer = platform::WritebackGroupPacer();
+                mPacedIdentities = identities;
+                break;
+            }
+        return files;
+    }
 };
 
 CFileWriterFileInfos::CFileWriterFileInfos() : mInternals(std::make_unique<SInternals>()) {}
@@ -531,32 +545,23 @@ ResultCode CFileWriterFileInfos::checkExistingFilesReplaceable(CString* name) co
 
 bool CFileWriterFileInfos::paceWrittenFilesSlice(UInt64 byteCount, UInt64* waited)
 {
-    // Set by set, and no further than a set that waited, so that a slice waits for one range of one file
-    // at most.
-    for (const std::unique_ptr<CFileWriterFileInfo>& set : mInternals->mSets) {
-        UInt64 setWaited = 0;
-        const bool withinWindow = set->paceWrittenFileSlice(byteCount, &setWaited);
-        if (waited != nullptr)
-            *waited += setWaited;
-        if (!withinWindow || (setWaited > 0))
-            return false;
-    }
-    return true;
+    UInt64 setsWaited = 0;
+    const bool withinWindow =
+        mInternals->mPacer.paceSlice(mInternals->getPacedFiles(false), byteCount, &setsWaited);
+    if (waited != nullptr)
+        *waited += setsWaited;
+    return withinWindow && (setsWaited == 0);
 }
 
 bool CFileWriterFileInfos::flushWrittenFilesSlice(UInt64 byteCount, UInt64* flushed)
 {
-    // Set by set, and no further than a set that waited, even for its last bytes: a slice waits for one
-    // range of one file at most.
-    for (const std::unique_ptr<CFileWriterFileInfo>& set : mInternals->mSets) {
-        UInt64 setFlushed = 0;
-        const bool onDisk = set->flushWrittenFileSlice(byteCount, &setFlushed);
-        if (flushed != nullptr)
-            *flushed += setFlushed;
-        if (!onDisk || (setFlushed > 0))
-            return false;
-    }
-    return true;
+    UInt64 setsFlushed = 0;
+    const bool onDisk =
+        mInternals->mPacer.flushSlice(mInternals->getPacedFiles(true), byteCount, &setsFlushed);
+    if (flushed != nullptr)
+        *flushed += setsFlushed;
+    // Put in place by the next call: this one waited.
+    return onDisk && (setsFlushed == 0);
 }
 
 ResultCode CFileWriterFileInfos::putWrittenFilesInPlace(CString* name)

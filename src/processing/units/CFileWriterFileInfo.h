@@ -73,8 +73,9 @@ public:
     // The writer; none until created.
     CMediaFile* getMediaFile() const;
     // Lets go of the writer at once, and of what it wrote unless that was put in place: the existing file
-    // of the output's name stays as it was.
-    void deleteMediaFile();
+    // of the output's name stays as it was. failure: the error the writing failed with, if it did; a file
+    // that ran out of space gives it back at once (see platform::closeRemovedFileAfterFailure).
+    void deleteMediaFile(ResultCode failure = kNoError);
     // Whether the written file was put in place.
     bool isWrittenFileInPlace() const;
     // The partial file the writer writes, from its creation until it is put in place or removed; empty
@@ -88,24 +89,17 @@ public:
     void setVideoTrackInFormat(UInt32 track, const CVideoTrackMediaInfo& format);
 
     // 'MFil' 2 without a writer. The file is kept to the disk's pace between two slices of the writing
-    // (paceWrittenFileSlice).
+    // (CFileWriterFileInfos::paceWrittenFilesSlice).
     [[nodiscard]] ResultCode writeAudioData(UInt32 track, CAudioData* buffer);
     [[nodiscard]] ResultCode writeVideoData(UInt32 track, void* data);
     // Completes the writer; when it names another file of the set (an index other than 0), that is the
     // name the written file will take. 'MFil' 2 without a writer.
     [[nodiscard]] ResultCode completeWriting();
-    // Between two slices of the writing: hands the disk what was written once that makes byteCount, and
-    // waits for at most byteCount of what lies further back than the pacer's window of a few MiB, adding
-    // it to waited. On a slow disk a wait lasts about as long as the disk takes to write byteCount, which
-    // the caller spends between two passes of its main loop; and the flush before the rename finds no
-    // more than the window. Answers whether the file is within the window and may be written on (at once
-    // when it is not being written).
-    bool paceWrittenFileSlice(UInt64 byteCount, UInt64* waited);
-    // Waits for at most byteCount more bytes of the completed file to reach the disk, adding them to
-    // flushed: the last of an output on a slow disk takes seconds, which its caller spends in slices with
-    // its window answering. Answers whether all of it is there (at once when there is no completed file
-    // still to put in place). Failures to write show when the file is put in place.
-    bool flushWrittenFileSlice(UInt64 byteCount, UInt64* flushed);
+    // The file the writer writes, for keeping it to the disk's pace: its descriptor and size in bytes, and a
+    // number that no other file the set writes (before or after) has. While completed is false, the file
+    // being written (before completeWriting); else the completed file not yet put in place. False when
+    // there is no such file.
+    bool getPacedFile(bool completed, int* descriptor, UInt64* size, UInt64* identity) const;
     // Puts the completed file in place: flushed to the disk, given the mode of the file it replaces (the
     // owner may write it: replacing was agreed to, locked or not) or, when there was none, that of a file
     // the program creates, and renamed over the output's name, its resource fork with it; the media file
@@ -175,13 +169,19 @@ public:
     [[nodiscard]] ResultCode writeAudioData(UInt32 track, CAudioDataArray* buffers);
     // Every set; the first failure is answered.
     [[nodiscard]] ResultCode completeWriting();
-    // paceWrittenFileSlice set by set, up to the first set that waited or is too far ahead of the disk:
-    // a call waits for one range of one file at most. Answers whether the writers may be given more, no
-    // set having waited.
+    // Between two slices of the writing, the sets' files as one output (an output split into mono files is
+    // written to the disk as one): hands the disk what was written once that makes byteCount, and waits for
+    // at most byteCount of what lies further back than the pacer's window of a few MiB, the oldest range
+    // handed of any of the files, adding it to waited. On a slow disk a wait lasts about as long as the disk
+    // takes to write byteCount, however many files the output has, which the caller spends between two
+    // passes of its main loop; and the flush before the rename finds no more than the window. Answers
+    // whether the writers may be given more: within the window, nothing waited for.
     bool paceWrittenFilesSlice(UInt64 byteCount, UInt64* waited);
-    // flushWrittenFileSlice of the first set whose file is not all on the disk yet, and of none after one
-    // that waited: a call waits for one range of one file at most. Answers whether all sets' files are on
-    // the disk, no set having waited.
+    // Waits for at most byteCount more bytes of the completed files to reach the disk, the oldest range
+    // handed to it first, adding them to flushed: the last of an output on a slow disk takes seconds, which
+    // its caller spends in slices with its window answering. Answers whether all of them are there, nothing
+    // waited for (at once when there is no completed file still to put in place). Failures to write show
+    // when the files are put in place.
     bool flushWrittenFilesSlice(UInt64 byteCount, UInt64* flushed);
     // Puts the written file of every set that has a writer in place, set by set (see
     // putWrittenFileInPlace): a whole output of several files once all of them are complete. The first

@@ -621,8 +621,9 @@ TEST_F(PreferencesWindowTest, ExtensionSetsEditAndCancelRestoresTheSavedSets)
         EXPECT_EQ(made->getDescription().getUTF8String(), c.mDescription);
         EXPECT_EQ(made->getChannelCount(), c.mChannels);
         EXPECT_FALSE(CSplitAudioFileRegistry::isDefaultExtensionSet(made));
-        if (!c.mLayouts)
+        if (!c.mLayouts) {
             EXPECT_EQ(made->getChannelMap(), UInt16(c.mChannels));
+        }
     }
 
     // Editing then Cancel leaves layout and extensions; the sheet shows its changes, the set gets them

@@ -474,10 +474,11 @@ TEST_F(CopierJob, AFailedCopyIsReportedCountedAndNotOpened)
     // The person is told which file and why; the log keeps the paths and the code.
     EXPECT_EQ(hooksCalled(), std::vector<std::string>{"copyFailed"});
     for (const SHookCall& call : mUI.mCalls)
-        if (call.mHook == "copyFailed")
+        if (call.mHook == "copyFailed") {
             EXPECT_EQ(
                 call.mText,
                 "B.wav | the file is no longer in its folder; it may have been moved, renamed or deleted");
+        }
     EXPECT_NE(log.find(pathOf("lib/B.wav")), std::string::npos) << log;
     EXPECT_NE(log.find("('FILE' 1)"), std::string::npos) << log;
     std::vector<SCopierEvent> finished = mListener.eventsOf(kCopierFinishedEventKind);

@@ -105,6 +105,10 @@ TEST_F(CopierReplacement, OnlyAWholeCopyOfTheSourceAsImportedReplacesAnExistingC
         kGrownWhileCopied,
         // An editor's save of the same length: the size tells nothing.
         kSavedAgainWhileCopied,
+        // An editor's save into a new file renamed over the old: the file being read is no longer the
+        // source's, though nothing was written into it; some keep the old one under another name.
+        kSavedByRenameWhileCopied,
+        kSavedByRenameKeepingTheOldWhileCopied,
         // chmod, and touch: the times move as a save's do.
         kPermissionsChangedWhileCopied,
         kTouchedWhileCopied,
@@ -151,6 +155,15 @@ TEST_F(CopierReplacement, OnlyAWholeCopyOfTheSourceAsImportedReplacesAnExistingC
          EOutcome::kOlderCopyKept},
         {"the source is saved again at its size while it is copied, no copy yet",
          EWay::kSavedAgainWhileCopied, false, false, false, "A.wav | " + savedReason, "", EOutcome::kNoCopy},
+        {"the source is saved by a rename over it while it is copied, replace for all",
+         EWay::kSavedByRenameWhileCopied, true, true, false, "A.wav | " + savedReason, "",
+         EOutcome::kOlderCopyKept},
+        {"the source is saved by a rename over it while it is copied, no copy yet",
+         EWay::kSavedByRenameWhileCopied, false, false, false, "A.wav | " + savedReason, "",
+         EOutcome::kNoCopy},
+        {"the source is saved by a rename over it, the old one kept as a backup",
+         EWay::kSavedByRenameKeepingTheOldWhileCopied, false, false, false, "A.wav | " + savedReason, "",
+         EOutcome::kNoCopy},
         {"the source's permissions change while it is copied", EWay::kPermissionsChangedWhileCopied, true,
          true, false, "A.wav | " + permissionsReason, "", EOutcome::kOlderCopyKept},
         {"the source is touched while it is copied", EWay::kTouchedWhileCopied, false, false, false,
@@ -212,6 +225,16 @@ TEST_F(CopierReplacement, OnlyAWholeCopyOfTheSourceAsImportedReplacesAnExistingC
                 std::fstream file(pathOf("lib/A.wav"), std::ios::binary | std::ios::in | std::ios::out);
                 file.seekp(100000);
                 file << std::string(1000, 'x');
+            }
+            if ((c.mWay == EWay::kSavedByRenameWhileCopied) ||
+                (c.mWay == EWay::kSavedByRenameKeepingTheOldWhileCopied)) {
+                // The new version, of the same size, written beside it first.
+                const std::string saving = pathOf("lib/.A.wav.saving");
+                std::filesystem::copy_file(pathOf("lib/A.wav"), saving);
+                std::fstream(saving, std::ios::binary | std::ios::in | std::ios::out).write("RIFX", 4);
+                if (c.mWay == EWay::kSavedByRenameKeepingTheOldWhileCopied)
+                    std::filesystem::create_hard_link(pathOf("lib/A.wav"), pathOf("lib/A.wav~"));
+                std::filesystem::rename(saving, pathOf("lib/A.wav"));
             }
             if (c.mWay == EWay::kPermissionsChangedWhileCopied)
                 ::chmod(pathOf("lib/A.wav").c_str(), 0400);

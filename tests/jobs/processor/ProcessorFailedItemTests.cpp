@@ -190,7 +190,7 @@ TEST_F(ProcessorFailedItem, AFailedConversionIsToldUnlessTheRunIsSilent)
             EXPECT_EQ(sCount(log, "Media File Could Not Read Audio Track Error ('MFil' 4)"), 1u) << log;
             EXPECT_EQ(sCount(log, "converting a.wav"), 1u) << log;
         }
-        for (const std::string& name : {"a.wav", "b.wav"}) {
+        for (const std::string name : {"a.wav", "b.wav"}) {
             bool written = std::find(c.mWritten.begin(), c.mWritten.end(), name) != c.mWritten.end();
             EXPECT_EQ(std::filesystem::exists(out(name)), written) << name << "\n" << log;
         }

@@ -12,8 +12,12 @@
 #include "media/mp3/CMP3MediaFile.h"
 #include "media/mp4/CMP4MediaFile.h"
 #include "media/ogg/COggMediaFile.h"
+#include "platform/FileReplacement.h"
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
+#include <utility>
 
 using namespace processortest;
 
@@ -108,4 +112,35 @@ TEST_F(ProcessorFullDisk, ARunOutOfSpaceTellsTheSystemsReasonForEveryOutputType)
         EXPECT_EQ(mListener.countOf(kProcessorItemWrittenEventKind), 0);
         EXPECT_TRUE(std::filesystem::is_empty(pathOf("out")));
     }
+}
+
+// The partial output of a conversion that ran out of space goes with its space at once: the next output of
+// the batch fits where the failed one was. A disk still writing what it was handed of the failed output
+// would otherwise keep that space for as long as its last close waits.
+TEST_F(ProcessorFullDisk, AnOutputThatRanOutOfSpaceGivesItsSpaceBackBeforeTheNextOutput)
+{
+    mUI.answer("conversionFailed", [](CMediaAssetProcessor* p) { p->continueAfterConversionFailed(0); });
+    // 176 kB of output, then 18 kB: the second fits in the disk's room only without the first.
+    for (const auto& [name, seconds] :
+         {std::pair<const char*, const char*>{"large.wav", "1"}, {"small.wav", "0.1"}}) {
+        sRun("sox -R -D -n -r 44100 -e signed -b 16 -c 2 " + sQuoted(pathOf(std::string("lib/") + name)) +
+             " synth " + seconds + " whitenoise vol 0.5");
+        addIdentifiedAsset(name);
+    }
+    setOutputAsThePopUpsDo('WAVE', CAudioTrackMediaInfo::kCodecTypeIntegerPCM);
+    CSmallFileSystem disk(pathOf("out"), 64 * 1024);
+    ASSERT_TRUE(disk.isMounted());
+    platform::setRemovedFileCloseHook([] { std::this_thread::sleep_for(std::chrono::milliseconds(500)); });
+    CLogCapture capture;
+    run();
+    std::string log = capture.take();
+    platform::setRemovedFileCloseHook(nullptr);
+
+    std::vector<std::string> failures;
+    for (const SHookCall& call : mUI.mCalls)
+        if (call.mHook == "conversionFailed")
+            failures.push_back(call.mText);
+    EXPECT_EQ(failures, std::vector<std::string>{"large.wav | No space left on device"}) << log;
+    EXPECT_EQ(sDecodedFrames(out("small.wav")), 4410) << log;
+    EXPECT_FALSE(std::filesystem::exists(out("large.wav")));
 }

@@ -18,6 +18,7 @@
 #include "platform/WritebackPacing.h"
 
 #include <algorithm>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -218,25 +219,83 @@ TEST_F(ProcessorReplaceExisting, ALargeOutputLeavesOnlyItsLastFewMiBForTheFlushB
     EXPECT_LE(flushedAtTheEnd, platform::WritebackPacer::kWindow + UInt64(2 << 20));
 }
 
+namespace {
+
+// A slow disk writes what it is handed in about the order it was handed, whichever file it belongs to: a
+// wait for a range of one file lasts until everything handed before it is written too. This one writes
+// only while the run waits for it, so what it wrote in a tick is how long the tick kept the window waiting.
+struct SQueuedDisk
+{
+    struct SRange
+    {
+        int mDescriptor;
+        uint64_t mFrom;
+        uint64_t mTo;
+    };
+    std::deque<SRange> mQueue;
+    std::map<int, uint64_t> mHandedThrough;
+    std::map<int, uint64_t> mWrittenThrough;
+    uint64_t mWrittenInTick = 0;
+
+    void hand(int descriptor, uint64_t from, uint64_t to)
+    {
+        uint64_t& handed = mHandedThrough[descriptor];
+        if (to > handed)
+            mQueue.push_back({descriptor, std::max(from, handed), to});
+        handed = std::max(handed, to);
+    }
+    void waitFor(int descriptor, uint64_t from, uint64_t to)
+    {
+        hand(descriptor, from, to);
+        while ((mWrittenThrough[descriptor] < to) && !mQueue.empty()) {
+            SRange& front = mQueue.front();
+            // The disk goes on with the rest of the file's range once the bytes waited for are written.
+            const uint64_t end = (front.mDescriptor == descriptor) ? std::min(front.mTo, to) : front.mTo;
+            mWrittenInTick += end - front.mFrom;
+            uint64_t& written = mWrittenThrough[front.mDescriptor];
+            written = std::max(written, end);
+            front.mFrom = end;
+            if (front.mFrom >= front.mTo)
+                mQueue.pop_front();
+        }
+    }
+};
+SQueuedDisk* sQueuedDisk = nullptr;
+
+void sQueuedDiskHook(int descriptor, uint64_t offset, uint64_t count, bool wait)
+{
+    if (wait)
+        sQueuedDisk->waitFor(descriptor, offset, offset + count);
+    else
+        sQueuedDisk->hand(descriptor, offset, offset + count);
+}
+
+} // namespace
+
 // On a slow disk a wait for the disk holds the window up for as long as the disk takes to write what is
 // waited for. An output goes to the disk a range at a time, as a copy does: a tick of the run (one pass of
-// the main loop) waits for one range at most, while the output is written and in the last flush before it
-// takes its name, so that the window paints and hears Stop between any two waits. A Stop between two waits
-// of the last flush leaves the files a set was to replace as they were.
+// the main loop) waits for the disk to write one range at most, while the output is written and in the last
+// flush before it takes its name, so that the window paints and hears Stop between any two waits. The files
+// of a split set go to the disk as one output: together no further ahead of it than one file may be, and
+// a tick's wait is not for a range of each. A Stop between two waits of the last flush leaves the files a
+// set was to replace as they were.
 TEST_F(ProcessorReplaceExisting, AnOutputWaitsForTheDiskOneRangeATickAtMost)
 {
     struct SCase
     {
         const char* mName;
         double mSeconds;
+        int mChannels;
         bool mSplit;
         // Stopped once the last flush has waited for more than the set's first file holds.
         bool mStoppedInTheLastFlush;
     } cases[] = {
         // 32-bit stereo: 10.6 MB, more than the writer may run ahead of the disk.
-        {"one file larger than the window", 30.0, false, false},
-        {"a split set", 3.0, true, false},
-        {"a split set stopped in its last flush, its first file on the disk", 3.0, true, true},
+        {"one file larger than the window", 30.0, 2, false, false},
+        {"a split set", 3.0, 2, true, false},
+        {"a split set stopped in its last flush, its first file on the disk", 3.0, 2, true, true},
+        // Six files of 2.1 MB: each within the window, together beyond it.
+        {"a 5.1 split set larger than the window", 12.0, 6, true, false},
     };
     constexpr UInt64 kRangeBytes = 64 * 1024;
     struct SRestore
@@ -247,24 +306,36 @@ TEST_F(ProcessorReplaceExisting, AnOutputWaitsForTheDiskOneRangeATickAtMost)
             CMediaAssetProcessorInternals::sFlushSliceBytes = mBytes;
             CMediaAssetProcessorInternals::sPaceSliceHook = nullptr;
             CMediaAssetProcessorInternals::sFlushSliceHook = nullptr;
+            platform::setWritebackRangeHook(nullptr);
+            sQueuedDisk = nullptr;
         }
     } restore;
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.mName);
         TearDown();
         SetUp();
-        addTakes(1, c.mSeconds);
+        const std::string source = takeName(1, "wav");
+        sRun("sox -D -n -r 44100 -e signed -b 16 -c " + std::to_string(c.mChannels) + " " +
+             sQuoted(pathOf("lib/" + source)) + " synth " + std::to_string(c.mSeconds) +
+             " sine 300 sine 500 vol 0.5");
+        addIdentifiedAsset(source);
         setOutput('WAVE', CAudioTrackMediaInfo::kCodecTypeIntegerPCM, 32);
         std::vector<std::string> names = {"take 01.wav"};
         if (c.mSplit) {
             mSettings.mSplitAudioFileOption = CMediaAssetProcessSettings::kSplitAlways;
             setPreference(kConverterSplitNamingSchemePref, 1);
-            names = {"take 01.L.wav", "take 01.R.wav"};
+            names = (c.mChannels == 2)
+                        ? std::vector<std::string>{"take 01.L.wav", "take 01.R.wav"}
+                        : std::vector<std::string>{"take 01.L.wav",  "take 01.C.wav",  "take 01.R.wav",
+                                                   "take 01.Ls.wav", "take 01.Rs.wav", "take 01.Lf.wav"};
         }
         for (const std::string& name : names)
             makeOldOutput(name);
 
         // The waits of the tick under way, and of the run.
+        SQueuedDisk disk;
+        sQueuedDisk = &disk;
+        platform::setWritebackRangeHook(sQueuedDiskHook);
         std::vector<UInt64> tickWaits;
         UInt64 paced = 0;
         UInt64 flushed = 0;
@@ -280,6 +351,7 @@ TEST_F(ProcessorReplaceExisting, AnOutputWaitsForTheDiskOneRangeATickAtMost)
         };
         int crowdedTicks = 0;
         UInt64 largestWait = 0;
+        UInt64 longestTick = 0;
         UInt64 firstFileBytes = 0;
         const bool reached = stepReplacingUntil(
             [&] {
@@ -287,6 +359,8 @@ TEST_F(ProcessorReplaceExisting, AnOutputWaitsForTheDiskOneRangeATickAtMost)
                 for (UInt64 bytes : tickWaits)
                     largestWait = std::max(largestWait, bytes);
                 tickWaits.clear();
+                longestTick = std::max(longestTick, disk.mWrittenInTick);
+                disk.mWrittenInTick = 0;
                 if (!c.mStoppedInTheLastFlush ||
                     (processor().getState() != CMediaAssetProcessor::kStateFlushOutputs))
                     return false;
@@ -298,12 +372,17 @@ TEST_F(ProcessorReplaceExisting, AnOutputWaitsForTheDiskOneRangeATickAtMost)
                 return flushed > firstFileBytes;
             },
             true);
+        platform::setWritebackRangeHook(nullptr);
+        sQueuedDisk = nullptr;
 
         EXPECT_EQ(crowdedTicks, 0) << "ticks that waited for the disk more than once";
         EXPECT_LE(largestWait, kRangeBytes);
+        EXPECT_LE(longestTick, kRangeBytes) << "the disk wrote more than a range for one tick's wait";
         EXPECT_GT(flushed, 0u);
-        if (!c.mSplit) {
+        if (UInt64(c.mSeconds * 44100) * UInt64(c.mChannels) * 4 > platform::WritebackPacer::kWindow) {
             EXPECT_GT(paced, 0u) << "kept to the disk's pace while it was written";
+            // The window, and what the writers may have been handed since they last kept to the disk's pace.
+            EXPECT_LE(flushed, platform::WritebackPacer::kWindow + UInt64(2 << 20));
         }
         if (c.mStoppedInTheLastFlush) {
             ASSERT_TRUE(reached) << "the run ended before the set's second file was on its way to the disk";
@@ -354,8 +433,9 @@ TEST_F(ProcessorReplaceExisting, AFullDiskLeavesTheOldFileAsItWas)
         EXPECT_EQ(processor().getState(), CMediaAssetProcessor::kStateFinished) << log;
         ASSERT_EQ(mUI.countOf("conversionFailed"), 1) << log;
         for (const SHookCall& call : mUI.mCalls)
-            if (call.mHook == "conversionFailed")
+            if (call.mHook == "conversionFailed") {
                 EXPECT_EQ(call.mText, "take 01.wav | No space left on device") << log;
+            }
         expectOldOutput(name);
         EXPECT_EQ(modeOf(out(name)), mode_t(0640));
         EXPECT_EQ(testsupport::partialFilesIn(pathOf("out")), std::vector<std::string>()) << log;

@@ -239,8 +239,9 @@ TEST_F(ProcessorShortSource, WhatWasReadIsToldAndReplacesNoExistingFile)
         EXPECT_EQ(std::filesystem::exists(out(outputsOf("take 02")[0])), c.mAnswer == 0) << log;
         // What the source lacked counts as done: a run that went on ends with all of its work done.
         const CMediaAssetProcessorInternals& internals = processor().getInternals();
-        if (c.mAnswer == 0)
+        if (c.mAnswer == 0) {
             EXPECT_NEAR(internals.mDone.getSecondCount(), internals.mTotal.getSecondCount(), 0.01);
+        }
         // Only a file put in place is reported written.
         int written = (c.mExisting ? 0 : 1) + ((c.mAnswer == 0) ? 1 : 0);
         EXPECT_EQ(listener.countOf(kProcessorItemWrittenEventKind), written) << log;

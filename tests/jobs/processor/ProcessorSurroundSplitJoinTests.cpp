@@ -92,6 +92,18 @@ const SSource kSources[] = {
     {"8 channels without a mask", {"L", "R", "C", "LFE", "Ls", "Rs", "Rls", "Rrs"}, "", true},
 };
 
+// A plain 7-channel file, read as ffmpeg reads one (its 6.1: FL FR FC LFE BC SL SR), as plain 6 and 8 are:
+// split and joined only, since what other outputs make of it is for the layouts.
+const SSource kPlainSeven = {"7 channels without a mask", {"L", "R", "C", "LFE", "Cs", "Ls", "Rs"}, "", true};
+
+// The sources a split names by the speakers their channels hold.
+std::vector<SSource> sSplitSources()
+{
+    std::vector<SSource> sources(std::begin(kSources), std::end(kSources));
+    sources.push_back(kPlainSeven);
+    return sources;
+}
+
 // ffmpeg's named layouts of up to 8 channels, and a 5.1 with a top centre (a speaker no output layout has),
 // as ffmpeg writes them: the layout ffmpeg labels the tones with, its WAVE mask, and the speakers in WAVE's
 // order as the channel-layout table names them ("Ls Rs" is the side pair of a layout without a back pair).
@@ -266,8 +278,9 @@ protected:
             std::ofstream(pathOf("lib/" + name), std::ios::binary) << bytes;
         importLibraryFolder();
         EXPECT_EQ(mAssets.getCount(), 1u);
-        if (mAssets.getCount() > 0)
+        if (mAssets.getCount() > 0) {
             EXPECT_EQ(mAssets[0]->getNumFileMediaInfos(), files.size());
+        }
         setOutput(type.mFileType, type.mCodec);
         mSettings.mSplitAudioFileOption = CMediaAssetProcessSettings::kSplitInterleaved;
         run();
@@ -441,7 +454,7 @@ protected:
 // behind the suffix. Files without a mask are read in WAVE's order for their count.
 TEST_F(ProcessorSurroundSplitJoin, SplitFilesAreNamedForTheSpeakerTheyHold)
 {
-    for (const SSource& source : kSources) {
+    for (const SSource& source : sSplitSources()) {
         for (const SOutputType& type : kOutputTypes) {
             SCOPED_TRACE(std::string(source.mName) + " split into " + type.mName);
             TearDown();
@@ -469,7 +482,7 @@ TEST_F(ProcessorSurroundSplitJoin, SplitFilesAreNamedForTheSpeakerTheyHold)
 // A split file set joined again is the source: every channel holds its speaker's tone in WAVE's order, and
 // the joined WAVE file's mask and FLAC file's mask comment say those speakers. A 5.1 set joins as WAVE's
 // 5.1 (0x3F) whichever pair its surrounds were, and a file without a mask joins under the mask of the
-// order it was read in.
+// order it was read in (a plain 7's side pair as the 6.1 set's surrounds, WAVE's rear pair).
 TEST_F(ProcessorSurroundSplitJoin, SplitFilesJoinIntoTheSource)
 {
     struct SJoined
@@ -503,8 +516,14 @@ TEST_F(ProcessorSurroundSplitJoin, SplitFilesJoinIntoTheSource)
           "WAVEFORMATEXTENSIBLE_CHANNEL_MASK=0x013F\n"}},
         {kSources[5].mName, fiveOne},
         {kSources[6].mName, sevenOne},
+        // Its surrounds join as the set's, WAVE's rear pair.
+        {kPlainSeven.mName,
+         {{"L", "R", "C", "LFE", "Ls", "Rs", "Cs"},
+          "6.1(back)",
+          0x13F,
+          "WAVEFORMATEXTENSIBLE_CHANNEL_MASK=0x013F\n"}},
     };
-    for (const SSource& source : kSources) {
+    for (const SSource& source : sSplitSources()) {
         const SJoined& joined = joinedBySource.at(source.mName);
         TearDown();
         SetUp();

@@ -5,8 +5,11 @@
 #include "../../SpeakerTones.h"
 
 #include "library/CAudioTrackMediaInfo.h"
+#include "library/UnnamedChannelMaps.h"
+#include "media/wave/WAVEChannelSpeakers.h"
 #include "media/wave/WAVEFormatChunk.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -308,5 +311,78 @@ TEST_F(AIFFPeerFiles, FFmpegHearsTheSpeakersWeName)
             EXPECT_EQ(speakertones::waveFormatTagAndMask(pathOf("theirs.wav")),
                       std::make_pair(0xFFFEu, c.mMask));
         }
+    }
+}
+
+// A 'CHAN' chunk may name its speakers by a bitmap of WAVE's speaker bits (ffmpeg reads it so). Each channel
+// must hold the tone of the speaker we name for it, and a bitmap must read as the descriptions of the same
+// speakers do: one or two speakers that are no mono or stereo pair (a front left and an LFE, a lone LFE, a
+// side pair) are never taken for the bare count, whose second channel is the right speaker.
+TEST_F(AIFFPeerFiles, ChannelBitmapsNameTheSpeakersTheirChannelsHold)
+{
+    // Our tone names of WAVE's first speaker bits.
+    const char* const kToneOfBit[] = {"L", "R", "C", "LFE", "Ls", "Rs", "Lc", "Rc", "Cs", "Rls", "Rrs", "Tc"};
+    const std::string kRate48000("\x40\x0E\xBB\x80\0\0\0\0\0\0", 10);
+    constexpr UInt32 kRate = 48000;
+    for (UInt32 bitmap : {0x9u, 0x8u, 0x600u, 0xCu, 0x30u, 0x3u, 0x4u, 0x60Fu, 0x80Fu}) {
+        SCOPED_TRACE(::testing::Message() << std::hex << bitmap);
+        std::vector<UInt32> bits;
+        for (UInt32 bit = 1; bit != 0; bit <<= 1)
+            if ((bitmap & bit) != 0)
+                bits.push_back(bit);
+        const UInt16 channels = UInt16(bits.size());
+        std::string samples;
+        for (UInt32 frame = 0; frame < kRate / 4; frame++)
+            for (UInt32 bit : bits)
+                samples += be16(UInt16(SInt16(
+                    8000.0 * std::sin(2 * M_PI * speakertones::toneOf(kToneOfBit[std::countr_zero(bit)]) *
+                                      frame / kRate))));
+        const std::string common = chunk("COMM", commonBody(channels, 16, kRate48000));
+        // The layout by bitmap, and by one description a speaker (label = the bit's number + 1).
+        std::string descriptions = be32(0) + be32(0) + be32(channels);
+        for (UInt32 bit : bits)
+            descriptions += be32(UInt32(std::countr_zero(bit)) + 1) + std::string(16, '\0');
+        SAIFFIdentified ours = identifyBytes(
+            form(common + chunk("CHAN", be32(0x10000) + be32(bitmap) + be32(0) + std::string(20, '\0')) +
+                 soundChunk(samples)),
+            "bitmap.aif");
+        ASSERT_TRUE(ours.mRecognised);
+        SAIFFIdentified described =
+            identifyBytes(form(common + chunk("CHAN", descriptions) + soundChunk(samples)), "described.aif");
+        ASSERT_TRUE(described.mRecognised);
+        EXPECT_EQ(ours.track().getChannelMap(), described.track().getChannelMap());
+        EXPECT_EQ(ours.track().getChannelMask(), described.track().getChannelMask());
+
+        // The speakers we name, by the map, or by the mask that goes with a map naming none.
+        const UInt16 map = ours.track().getChannelMap();
+        std::vector<UInt32> named;
+        if (isUnnamedChannelMap(map)) {
+            for (UInt32 bit = 1; bit != 0; bit <<= 1)
+                if ((ours.track().getChannelMask() & bit) != 0)
+                    named.push_back(bit);
+        } else if (map == 1)
+            named = {0x4};
+        else if (map == 2)
+            named = {0x1, 0x2};
+        else
+            named = getWAVESpeakerBitsOfChannelMap(map);
+        std::vector<std::string> namedTones;
+        for (UInt32 bit : named)
+            namedTones.push_back(kToneOfBit[std::countr_zero(bit)]);
+        EXPECT_EQ(speakertones::speakersHeard(pathOf("bitmap.aif"), channels), namedTones);
+
+        // ffmpeg reads the bitmap too: its WAVE names the same speakers (by its mask, or plain mono's centre
+        // and stereo's pair), each holding its tone.
+        run("ffmpeg -v error -y -i " + quoted("bitmap.aif") + " -c:a pcm_s16le " + quoted("theirs.wav"));
+        const auto [tag, mask] = speakertones::waveFormatTagAndMask(pathOf("theirs.wav"));
+        std::vector<UInt32> theirs;
+        for (UInt32 bit = 1; bit != 0; bit <<= 1)
+            if ((((tag == 0xFFFE) ? mask : (channels == 1) ? 0x4u : 0x3u) & bit) != 0)
+                theirs.push_back(bit);
+        EXPECT_EQ(theirs, named);
+        std::vector<std::string> theirTones;
+        for (UInt32 bit : theirs)
+            theirTones.push_back(kToneOfBit[std::countr_zero(bit)]);
+        EXPECT_EQ(speakertones::speakersHeard(pathOf("theirs.wav"), channels), theirTones);
     }
 }

@@ -281,8 +281,9 @@ TEST(AIFFChannelLayouts, WrittenLayoutsReadBack)
         ASSERT_FALSE(layout.isEmpty()) << std::hex << map;
         EXPECT_EQ(channelMapFromAIFFChannelLayout(layout), map) << std::hex << map;
     }
-    // Plain counts, unnamed speakers and a map the table lacks name no speakers.
-    for (UInt16 map : {UInt16(3), UInt16(6), UInt16(0x109), getUnnamedChannelMap(6)})
+    // Plain counts, unnamed speakers and a map the table lacks name no speakers, nor does a damaged map of
+    // unnamed speakers that has no channels.
+    for (UInt16 map : {UInt16(3), UInt16(6), UInt16(0x109), getUnnamedChannelMap(6), UInt16(0xF000)})
         EXPECT_TRUE(aiffChannelLayoutFromChannelMap(map).isEmpty()) << std::hex << map;
     // Unless the speakers' mask goes with the unnamed map: each is labelled, and read back as that mask. A
     // speaker past the labels has no layout chunk, and labels out of the mask's order are read as none.

@@ -19,8 +19,9 @@ public:
     UInt64 mPosition = 0;
     // The offsets of every seek, in order.
     std::vector<SInt64> mSeeks;
-    // The capacity of every read request, in order.
+    // The capacity of every read request, in order, and the bytes the reads delivered in all.
     std::vector<UInt32> mReadSizes;
+    UInt64 mBytesRead = 0;
     // Answered by the next seek instead of moving.
     ResultCode mSeekFailure = kNoError;
     // What the container would store with the stream.
@@ -90,6 +91,7 @@ private:
         std::memcpy(data->getBytes(), stream.mBytes.data() + stream.mPosition, count);
         data->setUsedByteCount(count);
         stream.mPosition += count;
+        stream.mBytesRead += count;
         return kNoError;
     }
 };

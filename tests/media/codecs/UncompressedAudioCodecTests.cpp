@@ -104,9 +104,11 @@ TEST(UncompressedAudioCodec, SeeksOnlyWhenTheOffsetDiffers)
     CPCMDecoder decoder(stream, 16, 2);
     CAudioData data(1000);
 
-    // From the start, the first read needs no seek.
+    // The stream is shared with whoever identified the file: a fresh codec's first seek positions it, even
+    // to the start.
     ASSERT_EQ(decoder.mCodec.decode(&data, sPCMSeekTo(0)), kNoError);
-    EXPECT_TRUE(stream.mSeeks.empty());
+    EXPECT_EQ(stream.mSeeks, (std::vector<SInt64>{0}));
+    stream.mSeeks.clear();
 
     ASSERT_EQ(decoder.mCodec.decode(&data, sPCMSeekTo(44100)), kNoError);
     EXPECT_EQ(stream.mSeeks, (std::vector<SInt64>{176400}));
@@ -151,10 +153,10 @@ TEST(UncompressedAudioCodec, StreamFailuresComeBackUnchangedWithNothingDelivered
     EXPECT_EQ(seekDecoder.mCodec.decode(&data, sPCMSeekTo(10)), failure);
     EXPECT_EQ(data.getUsedByteCount(), 0u);
     EXPECT_EQ(data.getFrameCount(), 0u);
-    // The read position did not move: a later seek to the start needs none.
+    // Where the stream stands after a failed seek is not known: the next seek positions it.
     seeking.mSeekFailure = kNoError;
     ASSERT_EQ(seekDecoder.mCodec.decode(&data, sPCMSeekTo(0)), kNoError);
-    EXPECT_TRUE(seeking.mSeeks.empty());
+    EXPECT_EQ(seeking.mSeeks, (std::vector<SInt64>{0}));
 
     CMemoryStream reading(sCountingBytes(1000));
     SAudioCodecReadCallbacks callbacks = reading.readCallbacks();

@@ -1,8 +1,8 @@
 // ffmpeg's AAC whose ES descriptor states lengths that lie about contents that are whole (0, 0x0FFFFFFF,
-// past the 'esds' atom, one short), or holds a profile-level indication after the decoder-specific
-// information: ffmpeg reads through them, and so must we. Each file is identified with the length and
-// channels it decodes to, decodes to the source's frames as ffmpeg decodes them (priming and padding left
-// out), and reads the same frames from positions inside it.
+// past the 'esds' atom, one short), holds a profile-level indication after the decoder-specific
+// information, or names the stream it depends on and a URL: ffmpeg reads through them, and so must we.
+// Each file is identified with the length and channels it decodes to, decodes to the source's frames as
+// ffmpeg decodes them (priming and padding left out), and reads the same frames from positions inside it.
 #include "ConformanceSupport.h"
 
 #include "../../CodecSourceFiles.h"
@@ -80,7 +80,32 @@ enum class EESDescriptorDamage {
     kDecoderConfigLengthOneShort,
     kESLength0,
     kProfileLevelIndication,
+    kDependenceAndURL,
 };
+
+// Puts the bytes in at the offset inside the ES descriptor (and inside the decoder configuration when
+// `inDecoderConfig`), growing the descriptors and the atoms around them. The movie must come after the
+// audio, as ffmpeg lays its files out, so that no chunk moves; false when it doesn't.
+bool sGrowESDescriptor(std::vector<UInt8>& bytes, const SDamagedESDescriptorPlaces& places, size_t at,
+                       const std::vector<UInt8>& inserted, bool inDecoderConfig)
+{
+    const UInt32 grown = UInt32(inserted.size());
+    sDamagedESDescriptorSetLength(bytes, places.mES, sDamagedESDescriptorLength(bytes, places.mES) + grown);
+    if (inDecoderConfig)
+        sDamagedESDescriptorSetLength(bytes, places.mDecoderConfig,
+                                      sDamagedESDescriptorLength(bytes, places.mDecoderConfig) + grown);
+    const char kMediaData[] = "mdat";
+    if (std::search(bytes.begin() + ptrdiff_t(at), bytes.end(), kMediaData, kMediaData + 4) != bytes.end())
+        return false;
+    for (const char* type : {"moov", "trak", "mdia", "minf", "stbl", "stsd", "mp4a", "esds"}) {
+        size_t atom = sDamagedESDescriptorAtomBefore(bytes, type, at);
+        if ((atom == std::string::npos) || (atom + sDamagedESDescriptorBE32(bytes, atom) < at))
+            return false;
+        sDamagedESDescriptorPutBE32(bytes, atom, sDamagedESDescriptorBE32(bytes, atom) + grown);
+    }
+    bytes.insert(bytes.begin() + ptrdiff_t(at), inserted.begin(), inserted.end());
+    return true;
+}
 
 // The file's bytes with the damage; false when the file is not laid out as the damage needs.
 bool sDamageESDescriptor(std::vector<UInt8>& bytes, EESDescriptorDamage damage)
@@ -108,27 +133,15 @@ bool sDamageESDescriptor(std::vector<UInt8>& bytes, EESDescriptorDamage damage)
         sDamagedESDescriptorSetLength(bytes, places.mES, 0);
         return true;
     case EESDescriptorDamage::kProfileLevelIndication: {
-        // Inside the decoder configuration, after the decoder-specific information; the atoms around it
-        // grow. The movie comes after the audio, so no chunk moves.
+        // Inside the decoder configuration, after the decoder-specific information.
         const std::vector<UInt8> indication = {0x14, 0x80, 0x80, 0x80, 0x01, 0xFE};
         const size_t at = places.mSpecific + 5 + sDamagedESDescriptorLength(bytes, places.mSpecific);
-        const UInt32 grown = UInt32(indication.size());
-        sDamagedESDescriptorSetLength(bytes, places.mES,
-                                      sDamagedESDescriptorLength(bytes, places.mES) + grown);
-        sDamagedESDescriptorSetLength(bytes, places.mDecoderConfig, decoderConfigLength + grown);
-        const char kMediaData[] = "mdat";
-        if (std::search(bytes.begin() + ptrdiff_t(at), bytes.end(), kMediaData, kMediaData + 4) !=
-            bytes.end())
-            return false;
-        for (const char* type : {"moov", "trak", "mdia", "minf", "stbl", "stsd", "mp4a", "esds"}) {
-            size_t atom = sDamagedESDescriptorAtomBefore(bytes, type, at);
-            if ((atom == std::string::npos) || (atom + sDamagedESDescriptorBE32(bytes, atom) < at))
-                return false;
-            sDamagedESDescriptorPutBE32(bytes, atom, sDamagedESDescriptorBE32(bytes, atom) + grown);
-        }
-        bytes.insert(bytes.begin() + ptrdiff_t(at), indication.begin(), indication.end());
-        return true;
+        return sGrowESDescriptor(bytes, places, at, indication, true);
     }
+    case EESDescriptorDamage::kDependenceAndURL:
+        // The stream depends on stream 7 and names a URL: the flags after the ES ID, then the fields.
+        bytes[places.mES + 7] |= 0xC0;
+        return sGrowESDescriptor(bytes, places, places.mES + 8, {0, 7, 3, 'a', 'b', 'c'}, false);
     }
     return false;
 }
@@ -162,6 +175,7 @@ TEST_F(DamagedESDescriptor, LengthsThatLieAndAProfileLevelIndicationReadAsFFmpeg
         {"the ES descriptor's length 0", EESDescriptorDamage::kESLength0},
         {"a profile-level indication after the decoder-specific information",
          EESDescriptorDamage::kProfileLevelIndication},
+        {"a dependence and a URL", EESDescriptorDamage::kDependenceAndURL},
     };
     for (const SSource& source : sources) {
         SCOPED_TRACE(source.mName);

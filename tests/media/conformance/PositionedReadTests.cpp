@@ -3,10 +3,14 @@
 // from positions inside it, in no particular order; each read must hold exactly the frames left.
 #include "ConformanceSupport.h"
 
+#include "../../AACFirstPacketFixtures.h"
 #include "../../CodecSourceFiles.h"
+
+#include <functional>
 
 using namespace conformance;
 using namespace codecsources;
+using namespace aacpackets;
 
 namespace {
 
@@ -134,6 +138,106 @@ TEST_F(PositionedRead, IMAADPCMWAVEOfEveryBlockSizeReadsAsSoxDecodesItAtEveryPos
             ASSERT_EQ(SInt64(read.size() / c.mChannels), length - position) << step;
             EXPECT_TRUE(std::equal(read.begin(), read.end(), reference.begin() + position * c.mChannels))
                 << "the frames read differ from sox's there";
+        }
+    }
+}
+
+// MPEG-1 Layer I at 48 kHz and 448 kbit/s, stereo, no CRC: frames of 384 samples in 448 bytes, their
+// allocations, scale factors and samples from a fixed generator (no tool at hand encodes Layer I). The
+// nibbles stay below 8, so that every allocation is one the layer allows.
+bool sWriteLayerOneFrames(const std::string& path, int frames)
+{
+    constexpr size_t kFrameBytes = 448;
+    std::vector<UInt8> bytes;
+    UInt32 state = 0x2545F491;
+    for (int frame = 0; frame < frames; frame++) {
+        for (UInt8 header : {0xFF, 0xFF, 0xE4, 0x00})
+            bytes.push_back(header);
+        for (size_t at = 4; at < kFrameBytes; at++) {
+            state = state * 1664525u + 1013904223u;
+            bytes.push_back(UInt8(state >> 24) & 0x77);
+        }
+    }
+    writeFileBytes(path, bytes);
+    return true;
+}
+
+// Lossy streams read from a position near their start, or on and beside the edges of their packets, hold
+// what the whole read holds there: the decoder is primed with the packets whose state the position's
+// packet takes over (the transform's overlap, the synthesis filter bank's history, the bit reservoir),
+// however long the codec's packets are and whatever the first packet holds.
+TEST_F(PositionedRead, LossyStreamsReadFromTheirFirstPacketsAsTheWholeReadHoldsThem)
+{
+    using SMake = std::function<bool(const std::string& path)>;
+    const std::string source = mFolder + "/source.wav";
+    auto peer = [source](std::vector<std::string> codec) {
+        return [source, codec](const std::string& path) {
+            std::vector<std::string> command =
+                commandFor({"", "", ffmpegCommand(codec), false}, source, path);
+            SPeerRun run = runPeer(command);
+            EXPECT_EQ(run.mStatus, 0) << describe(command) << "\n" << run.mOutput;
+            return run.mStatus == 0;
+        };
+    };
+    auto emptyFirst = [](SMake make) {
+        return [make](const std::string& path) {
+            return make(path) && replaceFirstPacket(path, endOnlyPacket());
+        };
+    };
+    const std::vector<std::string> aac = {"-c:a", "aac", "-b:a", "128k", "-aac_pns", "0"};
+    std::vector<std::string> aacWithoutEdits = aac;
+    aacWithoutEdits.insert(aacWithoutEdits.end(), {"-use_editlist", "0"});
+    const struct
+    {
+        const char* mName;
+        const char* mFileName;
+        SMake mMake;
+        // Positions from here on are not read from: an encoder at its defaults codes some bands as noise,
+        // which the decoder draws from a generator that runs on from packet to packet, so a read that starts
+        // decoding at a later packet than the whole read makes other noise there. Reads that start with the
+        // whole read's packets make the same noise, however much was decoded before them.
+        SInt64 mReadBefore = INT64_MAX;
+    } cases[] = {
+        {"ffmpeg's AAC", "aac.m4a", peer(aac)},
+        // An older encoder's start: a first packet that the decoder makes nothing of.
+        {"ffmpeg's AAC, its first packet without audio", "aac-empty-first.m4a", emptyFirst(peer(aac))},
+        {"the same without an edit list", "aac-empty-first-no-edits.m4a", emptyFirst(peer(aacWithoutEdits))},
+        {"ffmpeg's AAC at 64 kbit/s with noise substitution, its first packet without audio",
+         "aac-noise-empty-first.m4a", emptyFirst(peer({"-c:a", "aac", "-b:a", "64k", "-use_editlist", "0"})),
+         1024},
+        {"ffmpeg's MP3", "ffmpeg.mp3", peer({"-c:a", "libmp3lame", "-b:a", "128k"})},
+        {"ffmpeg's MP2", "ffmpeg.mp2", peer({"-c:a", "mp2", "-b:a", "192k"})},
+        {"MPEG-1 Layer I", "layer1.mp3",
+         [](const std::string& path) { return sWriteLayerOneFrames(path, 200); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mName);
+        std::string path = mFolder + "/" + c.mFileName;
+        ASSERT_TRUE(c.mMake(path));
+        CFileMediaInfo info(nullptr);
+        ASSERT_TRUE(identify(path, info)) << "not identified";
+        std::string step;
+        std::unique_ptr<SRegistryReader> reader = openThroughRegistry(path, info, step);
+        ASSERT_NE(reader, nullptr) << step;
+        UInt16 channels = reader->mOutput.getChannels();
+        std::vector<double> whole = readToEnd(*reader, step);
+        ASSERT_FALSE(whole.empty()) << step;
+        SInt64 length = SInt64(whole.size() / channels);
+        ASSERT_GT(length, 8 * 1152);
+
+        // Layer I packets are 384 frames, MP2's and MPEG-1 Layer III's 1,152, AAC's 1,024.
+        for (SInt64 position : {SInt64(1), SInt64(383), SInt64(385), SInt64(1023), SInt64(1025), SInt64(1153),
+                                SInt64(1536), SInt64(2049), SInt64(4000), length / 2 + 1}) {
+            if (position >= c.mReadBefore)
+                continue;
+            SCOPED_TRACE("at frame " + std::to_string(position) + " of " + std::to_string(length));
+            std::vector<double> read = readToEndFrom(*reader, position, step);
+            ASSERT_EQ(SInt64(read.size() / channels), length - position) << step;
+            size_t worst = 0;
+            EXPECT_LE(
+                worstDifference(read.data(), whole.data() + size_t(position) * channels, read.size(), worst),
+                kLossyTolerance)
+                << "worst at frame " << worst / channels << " after the position";
         }
     }
 }

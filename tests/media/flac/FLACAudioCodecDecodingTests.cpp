@@ -227,6 +227,69 @@ TEST_F(FLACDecoding, AStreamWithoutATotalSampleCountDecodesToItsEnd)
     EXPECT_TRUE(sDecodeToEnd(codec, 0) == reference);
 }
 
+// 16 MiB of bytes that are no block between the last header block and the first frame are passed over
+// to the frame; identification walks them once, and so does a reader's
+// first read from a position, whose seek goes by the frames and never reads them again. Bytes read are
+// counted, not time taken.
+TEST_F(FLACDecoding, BytesBeforeTheFirstFrameAreReadOncePerOpen)
+{
+    const SStream stream = {16, 16, 2, 44100, 100000, "-5"};
+    std::vector<UInt8> flac, reference;
+    if (!makeStream(stream, flac, reference))
+        return;
+    size_t frame = 4;
+    for (bool last = false; !last && (frame + 4 <= flac.size());) {
+        last = (flac[frame] & 0x80) != 0;
+        frame += 4 + ((size_t(flac[frame + 1]) << 16) | (size_t(flac[frame + 2]) << 8) | flac[frame + 3]);
+    }
+    constexpr UInt64 kJunk = 16 << 20;
+    std::vector<UInt8> junk(kJunk);
+    UInt32 state = 7;
+    for (UInt8& byte : junk) {
+        state = state * 1664525u + 1013904223u;
+        byte = UInt8(state >> 24);
+    }
+    flac.insert(flac.begin() + SInt64(frame), junk.begin(), junk.end());
+    // Whatever else an open reads (the header, the first frame, a seek's frames) is far less than this.
+    constexpr UInt64 kOnce = kJunk + (1 << 20);
+
+    // The log is taken before anything is checked: a failure said while it is captured is lost.
+    {
+        CMemoryStream memory(flac);
+        CFLACAudioCodec codec;
+        codec.setReadCallbacks(memory.readCallbacks());
+        CLogCapture log;
+        const UInt32 codecID = codec.canDecode();
+        CAudioTrackMediaInfo track(nullptr);
+        CMetadataObject comments;
+        const ResultCode result = codec.updateTrackMediaInfo(&track, 63, &comments);
+        const std::string lines = log.take();
+        EXPECT_EQ(codecID, UInt32('FLAC'));
+        ASSERT_EQ(result, kNoError) << lines;
+        EXPECT_EQ(track.getDuration().getSampleCount(), SInt64(stream.mFrames));
+        EXPECT_LE(memory.mBytesRead, kOnce) << memory.mBytesRead / double(kJunk) << " times the bytes";
+    }
+
+    CMemoryStream memory(flac);
+    CFLACAudioCodec codec;
+    codec.setReadCallbacks(memory.readCallbacks());
+    const UInt64 target = 61234, frameSize = 4;
+    CAudioData data(100);
+    CLogCapture log;
+    const ResultCode result = codec.decode(&data, sFLACSeekTo(SInt64(target), Float32(stream.mRate)));
+    const UInt64 bytesRead = memory.mBytesRead;
+    std::vector<UInt8> read = sFLACUsedBytes(data);
+    ResultCode endResult = kNoError;
+    std::vector<UInt8> rest = sDecodeToEnd(codec, target + data.getFrameCount(), &endResult);
+    const std::string lines = log.take();
+    ASSERT_EQ(result, kNoError) << lines;
+    EXPECT_EQ(endResult, kEndOfDataError) << lines;
+    EXPECT_LE(bytesRead, kOnce) << bytesRead / double(kJunk) << " times the bytes";
+    EXPECT_EQ(UInt64(data.getSampleCount()), target);
+    read.insert(read.end(), rest.begin(), rest.end());
+    EXPECT_TRUE(read == std::vector<UInt8>(reference.begin() + SInt64(target * frameSize), reference.end()));
+}
+
 TEST_F(FLACDecoding, ReadsTheVorbisCommentsIntoTheTarget)
 {
     std::vector<UInt8> flac, reference;

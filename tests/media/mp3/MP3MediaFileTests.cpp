@@ -326,8 +326,9 @@ TEST_F(MP3MediaFile, AFileThatStartsAsAnotherContainerIsNeverMP3)
         CFileMediaInfo info(nullptr);
         EXPECT_FALSE(CMP3MediaFile::sIdentify(&file, &info, nullptr));
         CFileMediaInfo registered(nullptr);
-        if (identify(name, registered))
+        if (identify(name, registered)) {
             EXPECT_NE(registered.getFileTypeID(), CMP3MediaFile::kFileType);
+        }
     }
     CFileX plain = fileNamed("plain.mp3");
     CFileMediaInfo info(nullptr);

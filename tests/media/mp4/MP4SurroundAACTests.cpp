@@ -242,6 +242,21 @@ std::vector<size_t> sPathToESDS(const std::string& bytes)
     return {};
 }
 
+// The AudioSpecificConfig of the file's first 'esds', in its descriptor (tag 5) whose length takes four
+// bytes, as ffmpeg writes it; empty when there is none.
+std::string sAudioSpecificConfig(const std::string& bytes)
+{
+    std::vector<size_t> path = sPathToESDS(bytes);
+    if (path.empty())
+        return std::string();
+    const size_t esds = path.back();
+    const std::string descriptor = bytes.substr(esds + 12, sReadBE32(bytes, esds) - 12);
+    const size_t tag = descriptor.find(std::string("\x05\x80\x80\x80", 4));
+    if ((tag == std::string::npos) || (tag + 5 > descriptor.size()))
+        return std::string();
+    return descriptor.substr(tag + 5, UInt8(descriptor[tag + 4]));
+}
+
 // A descriptor of ISO/IEC 14496-1 with its length in four bytes, as ffmpeg writes them.
 std::string sDescriptor(UInt8 tag, const std::string& contents)
 {
@@ -291,7 +306,7 @@ bool sReplaceAudioSpecificConfig(std::string& bytes, const std::string& config)
 // those channels are taken in WAVE's order. The layouts libavcodec names itself stay its names. Each channel
 // our reader decodes must hold the tone of the speaker it names; ffmpeg's 7.0(front) states the same
 // configuration as its 7.0 (a side pair and a back pair, no front-centre pair), and is read as what it
-// states.
+// states. Each file reads the same with the comment that names libavcodec changed or dropped.
 TEST_F(MP4SurroundAAC, FFmpegsProgramConfigurationsAreReadByTheirElements)
 {
     struct SCase
@@ -355,25 +370,53 @@ TEST_F(MP4SurroundAAC, FFmpegsProgramConfigurationsAreReadByTheirElements)
                           std::to_string(channels) + ":channel_layout=" + c.mLayout + ":map=" + map +
                           "' -c:a aac -b:a " + std::to_string(64 * channels) + "k '" + pathOf(name) + "'");
 
-        // The speakers the decoder names for the file's description.
-        const std::string bytes = sSurroundFileBytes(pathOf(name));
-        std::vector<size_t> path = sPathToESDS(bytes);
-        ASSERT_FALSE(path.empty());
-        const size_t esds = path.back();
-        UInt32 decodedChannels = 0, mask = 0;
-        ASSERT_EQ(platform::getDecodedChannelLayout(platform::kAudioFormatAACLowComplexity,
-                                                    bytes.data() + esds + 12, sReadBE32(bytes, esds) - 12,
-                                                    decodedChannels, mask),
-                  0);
-        EXPECT_EQ(decodedChannels, channels);
-        EXPECT_EQ(mask, c.mMask) << std::hex << mask;
-
-        std::vector<std::string> named, heard, expected;
-        UInt32 bitRate = 0;
-        read(name, named, heard, bitRate);
+        std::vector<std::string> expected;
         for (const std::string& speaker : c.mHeard)
             expected.push_back(kFFmpegSpeakerTones.at(speaker));
-        EXPECT_EQ(heard, expected);
+        // The file as ffmpeg wrote it, and with the comment that names its encoder ("Lavc" and its version)
+        // changed and dropped, as a remux or a tag editor may leave it: ffmpeg decodes each alike, and so
+        // must we.
+        const std::string bytes = sSurroundFileBytes(pathOf(name));
+        std::vector<std::pair<std::string, std::string>> variants = {{name, bytes}};
+        const std::string config = sAudioSpecificConfig(bytes);
+        // (A file we name no speakers of is named none whatever its comment says.)
+        const size_t sign = config.find("Lavc");
+        if ((sign != std::string::npos) && (c.mMask != 0)) {
+            std::string changed = bytes, dropped = bytes;
+            std::string changedConfig = config, droppedConfig = config;
+            changedConfig[sign] = 'X';
+            // The comment's length byte, then its text.
+            const size_t length = UInt8(config[sign - 1]);
+            droppedConfig.replace(sign - 1, 1 + length, std::string(1, '\0'));
+            ASSERT_TRUE(sReplaceAudioSpecificConfig(changed, changedConfig));
+            ASSERT_TRUE(sReplaceAudioSpecificConfig(dropped, droppedConfig));
+            variants.emplace_back(std::string("sign-changed-") + name, changed);
+            variants.emplace_back(std::string("unsigned-") + name, dropped);
+        }
+        for (const auto& [variant, contents] : variants) {
+            SCOPED_TRACE(variant);
+            std::ofstream(pathOf(variant), std::ios::binary) << contents;
+            // The speakers the decoder names for the file's description.
+            std::vector<size_t> path = sPathToESDS(contents);
+            ASSERT_FALSE(path.empty());
+            const size_t esds = path.back();
+            UInt32 decodedChannels = 0, mask = 0;
+            ASSERT_EQ(platform::getDecodedChannelLayout(
+                          platform::kAudioFormatAACLowComplexity, contents.data() + esds + 12,
+                          sReadBE32(contents, esds) - 12, decodedChannels, mask),
+                      0);
+            EXPECT_EQ(decodedChannels, channels);
+            EXPECT_EQ(mask, c.mMask) << std::hex << mask;
+
+            std::vector<std::string> named, heard;
+            UInt32 bitRate = 0;
+            read(variant, named, heard, bitRate);
+            EXPECT_EQ(heard, expected);
+            // ffmpeg gives the channels of a layout we name in WAVE's order, comment or none.
+            if (variant != name) {
+                EXPECT_EQ(speakertones::speakersHeard(pathOf(variant), channels), expected);
+            }
+        }
     }
 }
 

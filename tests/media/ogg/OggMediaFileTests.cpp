@@ -612,6 +612,179 @@ TEST_F(OggMediaFile, OggFLACWithADamagedCommentBlockKeepsItsAudioAndTheCommentsT
     }
 }
 
+namespace {
+
+// STREAMINFO's least and greatest block sizes, on the first page after the mapping's header.
+void sSetStreamInfoBlockSizes(std::string& ogg, UInt16 least, UInt16 greatest)
+{
+    const auto [page, pageLength] = sOggPages(ogg).front();
+    const size_t streamInfo = page + 27 + UInt8(ogg[page + 26]) + 13 + 4;
+    ogg[streamInfo] = char(least >> 8);
+    ogg[streamInfo + 1] = char(least);
+    ogg[streamInfo + 2] = char(greatest >> 8);
+    ogg[streamInfo + 3] = char(greatest);
+    sRewriteChecksum(ogg, page, pageLength);
+}
+
+// The index of the first page on which an audio packet (a frame) begins.
+size_t sFirstAudioPage(const std::string& ogg)
+{
+    std::vector<std::pair<size_t, size_t>> pages = sOggPages(ogg);
+    for (size_t index = 1; index < pages.size(); index++) {
+        const size_t body = pages[index].first + 27 + UInt8(ogg[pages[index].first + 26]);
+        if (((ogg[pages[index].first + 5] & 1) == 0) && (UInt8(ogg[body]) == 0xFF) &&
+            ((UInt8(ogg[body + 1]) & 0xFE) == 0xF8))
+            return index;
+    }
+    return pages.size();
+}
+
+} // namespace
+
+// Ogg FLAC as the flac tool writes it by default, one page lost or the page layout damaged as a disk or a
+// transfer damages it: an audio page in the middle failing its checksum or missing, the last header page
+// failing its checksum or missing, with STREAMINFO's block sizes right or lying.
+// ffmpeg reads every one of them: it leaves out what was lost and goes on with the frames after it. Here a
+// read hands out at each position what ffmpeg's decode holds there, from the start and from positions; a
+// read that comes to lost audio is refused (never answered with zeros, nor with the audio after the loss
+// at its positions), and a read from after the loss gives the stream's audio at its own positions.
+TEST_F(OggMediaFile, OggFLACWithAPageLostReadsAsFFmpegOrRefusesWhereTheAudioIsLost)
+{
+    constexpr SInt64 kFrames = 132300;
+    struct SCase
+    {
+        const char* mName;
+        void (*mDamage)(std::string& ogg);
+        // The frames lost, as ffmpeg's decode lacks them: from the first to the end of the one page.
+        bool mAudioLost;
+    };
+    // The second audio page after the first: frames 16384 to 32767 at the tool's 4096 a frame and four
+    // frames a page.
+    static const auto middlePage = [](const std::string& ogg) { return sFirstAudioPage(ogg) + 1; };
+    const SCase cases[] = {
+        {"an audio page in the middle failing its checksum",
+         [](std::string& ogg) {
+             const size_t page = sOggPages(ogg)[middlePage(ogg)].first;
+             ogg[page + 22] = char(ogg[page + 22] ^ 0x5A);
+         },
+         true},
+        {"an audio page in the middle missing",
+         [](std::string& ogg) {
+             const auto [page, length] = sOggPages(ogg)[middlePage(ogg)];
+             ogg.erase(page, length);
+         },
+         true},
+        {"an audio page in the middle missing, STREAMINFO block sizes of 16 to 65535",
+         [](std::string& ogg) {
+             const auto [page, length] = sOggPages(ogg)[middlePage(ogg)];
+             ogg.erase(page, length);
+             sSetStreamInfoBlockSizes(ogg, 16, 65535);
+         },
+         true},
+        {"the last header page failing its checksum",
+         [](std::string& ogg) {
+             const size_t page = sOggPages(ogg)[sFirstAudioPage(ogg) - 1].first;
+             ogg[page + 22] = char(ogg[page + 22] ^ 0x5A);
+         },
+         false},
+        {"the last header page missing",
+         [](std::string& ogg) {
+             const auto [page, length] = sOggPages(ogg)[sFirstAudioPage(ogg) - 1];
+             ogg.erase(page, length);
+         },
+         false},
+        {"the last header page missing, STREAMINFO block sizes of 16 to 65535",
+         [](std::string& ogg) {
+             const auto [page, length] = sOggPages(ogg)[sFirstAudioPage(ogg) - 1];
+             ogg.erase(page, length);
+             sSetStreamInfoBlockSizes(ogg, 16, 65535);
+         },
+         false},
+    };
+    makeWave("in.wav", 2, UInt32(kFrames));
+    ASSERT_TRUE(sRun("flac -s -f --ogg -o '" + pathOf("flac.oga") + "' '" + pathOf("in.wav") + "'"));
+    ASSERT_TRUE(sRun("ffmpeg -v error -y -i '" + pathOf("flac.oga") + "' -f s16le -c:a pcm_s16le '" +
+                     pathOf("whole.raw") + "'"));
+    const std::string undamaged = contentsOf("whole.raw");
+    ASSERT_EQ(SInt64(undamaged.size()), kFrames * 4);
+    {
+        // The layout the damage is made for: header pages, then audio pages of four frames of 4096.
+        const std::string ogg = contentsOf("flac.oga");
+        const size_t audio = sFirstAudioPage(ogg);
+        ASSERT_GE(audio, 2u);
+        ASSERT_EQ(sGranule(ogg, sOggPages(ogg)[audio].first), 16384u);
+        ASSERT_EQ(sGranule(ogg, sOggPages(ogg)[audio + 1].first), 32768u);
+    }
+    constexpr SInt64 kLostFrom = 16384, kLostTo = 32768;
+
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        std::string damaged = contentsOf("flac.oga");
+        c.mDamage(damaged);
+        {
+            std::ofstream out(pathOf("damaged.oga"), std::ios::binary | std::ios::trunc);
+            out.write(damaged.data(), std::streamsize(damaged.size()));
+        }
+        std::filesystem::remove(pathOf("ffmpeg.raw"));
+        sRun("ffmpeg -v quiet -y -i '" + pathOf("damaged.oga") + "' -f s16le -c:a pcm_s16le '" +
+             pathOf("ffmpeg.raw") + "'");
+        const std::string theirs = contentsOf("ffmpeg.raw");
+        // ffmpeg leaves the lost frames out and decodes every other one.
+        const SInt64 lost = c.mAudioLost ? kLostTo - kLostFrom : 0;
+        ASSERT_EQ(SInt64(theirs.size()) / 4, kFrames - lost);
+        ASSERT_EQ(theirs.substr(0, size_t(kLostFrom) * 4), undamaged.substr(0, size_t(kLostFrom) * 4));
+
+        CFileX file = fileNamed("damaged.oga");
+        CFileMediaInfo info(nullptr);
+        CMediaFileMetadata metadata;
+        CLogCapture log;
+        bool identified = CMediaFileRegistry::canIDFile(&file, &info, &metadata);
+        std::string logged = log.take();
+        EXPECT_TRUE(identified) << logged;
+        if (!identified)
+            continue;
+        EXPECT_EQ(info.getAudioTrackMediaInfoAtIndex(0)->getDuration().getSampleCount(), kFrames);
+        std::unique_ptr<CMediaFile> reader = sOpenOggReader(file, info);
+        ASSERT_NE(reader, nullptr);
+        CLogCapture readingLog;
+
+        // What a read from the position must hand out, and whether it ends at the end: ffmpeg's frames
+        // up to a loss (a read that comes to it is refused), the stream's own after it.
+        auto expected = [&](SInt64 position) {
+            if (!c.mAudioLost)
+                return std::pair(theirs.substr(std::min(size_t(position) * 4, theirs.size())), true);
+            if (position < kLostFrom)
+                return std::pair(theirs.substr(size_t(position) * 4, size_t(kLostFrom - position) * 4), false);
+            if (position < kLostTo)
+                return std::pair(std::string(), false);
+            return std::pair(theirs.substr(std::min(size_t(position - lost) * 4, theirs.size())), true);
+        };
+        for (std::optional<SInt64> position :
+             {std::optional<SInt64>(), std::optional<SInt64>(1152), std::optional<SInt64>(4000),
+              std::optional<SInt64>(kLostFrom - 5), std::optional<SInt64>(kLostFrom + 100),
+              std::optional<SInt64>(kLostTo), std::optional<SInt64>(kLostTo + 4097),
+              std::optional<SInt64>(kFrames - 3), std::optional<SInt64>(0)}) {
+            SCOPED_TRACE(position ? std::to_string(*position) : std::string("from the start"));
+            ResultCode ended = kNoError;
+            std::vector<UInt8> ours = sReadFrom(*reader, position, ended);
+            const auto [frames, toTheEnd] = expected(position.value_or(0));
+            EXPECT_TRUE(ours == std::vector<UInt8>(frames.begin(), frames.end()))
+                << ours.size() / 4 << " frames against " << frames.size() / 4;
+            if (toTheEnd) {
+                EXPECT_EQ(ended, kEndOfDataError);
+            } else {
+                EXPECT_NE(ended, kEndOfDataError);
+                EXPECT_NE(ended, kNoError);
+            }
+        }
+        logged += readingLog.take();
+        if (c.mAudioLost) {
+            EXPECT_NE(logged.find("The audio from sample 16384 to sample 32768 is lost"), std::string::npos)
+                << logged;
+        }
+    }
+}
+
 TEST_F(OggMediaFile, OtherFilesAreNotIdentified)
 {
     makeWave("in.wav", 1, 4000);

@@ -46,6 +46,13 @@ struct SMenuState
     bool operator==(const SMenuState&) const = default;
 };
 
+// Beside the type, where the assertions' printer finds it.
+std::ostream& operator<<(std::ostream& stream, const SMenuState& state)
+{
+    return stream << "create " << state.mCreate << ", update " << state.mUpdate << ", manage "
+                  << state.mManage;
+}
+
 SMenuState sMenuState(Panel& panel)
 {
     panel.menuNeedsUpdate(panel.presetActionMenu);
@@ -58,12 +65,6 @@ const char* const kStoredPresetsScript =
     "for p in prefs['DBMediaObjectConvertSettingsPresets']), end='')\n";
 
 } // namespace
-
-std::ostream& operator<<(std::ostream& stream, const SMenuState& state)
-{
-    return stream << "create " << state.mCreate << ", update " << state.mUpdate << ", manage "
-                  << state.mManage;
-}
 
 using ProcessSettingsPresetsPanel = ProcessSettingsPanelTest;
 

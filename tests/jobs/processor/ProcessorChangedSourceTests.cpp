@@ -1,0 +1,168 @@
+// A file replaced on disk after its import, under the same name, is converted as it is now: one in another
+// format than its library recorded (another rate, other speakers) is refused before anything is written
+// for it, with the reason, and never decoded by the record (44.1 kHz audio written as 48 kHz, side surrounds
+// labelled as rear ones); one still in the recorded format is read to its own end. Either way the log says
+// the file changed since it was imported; a file as it was imported is read without a word. The assets
+// are imported as the importer records them: their size and times.
+#include "ProcessorRunSupport.h"
+
+#include "../../LogCapture.h"
+#include "../../SpeakerTones.h"
+
+#include "jobs/importer/ImportFileIdentification.h"
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <set>
+
+using namespace processortest;
+
+namespace {
+
+// sox's 16-bit tones of the speakers at the rate, for the seconds given.
+void sMakeTones(const std::string& path, UInt32 rate, const std::vector<std::string>& speakers,
+                double seconds = 0.25)
+{
+    std::string sines;
+    for (const std::string& speaker : speakers)
+        sines += " sine " + std::to_string(int(speakertones::toneOf(speaker)));
+    sRun("sox -D -n -r " + std::to_string(rate) + " -e signed -b 16 -c " + std::to_string(speakers.size()) +
+         " " + sQuoted(path) + " synth " + std::to_string(seconds) + sines);
+}
+
+class ProcessorChangedSource : public ProcessorRunFixture
+{
+protected:
+    // The file lib/<name> as the importer identifies and records it.
+    CMediaAsset* importAsset(const std::string& name)
+    {
+        CFileX file(CURLX(CString(pathOf("lib/" + name)), false, 0));
+        auto* info = new CFileMediaInfo(nullptr);
+        CMediaFileMetadata metadata;
+        EXPECT_TRUE(identifyFileForImport(0, file, *info, metadata)) << name;
+        auto* asset = new CMediaAsset(*mLibrary);
+        asset->addFileMediaInfo(info);
+        mAssets.add(asset);
+        return asset;
+    }
+
+    std::set<std::string> outputNames() const
+    {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(pathOf("out")))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
+};
+
+} // namespace
+
+TEST_F(ProcessorChangedSource, AFileReplacedSinceItsImportIsConvertedAsItIsOrRefused)
+{
+    using Make = std::function<void(const std::string&)>;
+    const std::vector<std::string> fiveOne = {"L", "R", "C", "LFE", "Ls", "Rs"};
+    struct SCase
+    {
+        const char* mName;
+        Make mImported;
+        Make mReplacement;
+        bool mSilent;
+        // Refused with this text in the log (silent) or the alert; empty: converted, each channel holding
+        // the tone of the speaker given.
+        const char* mRefusal;
+        std::vector<std::string> mHeard;
+        SInt64 mFrames = 0;
+    };
+    const SCase cases[] = {
+        {"48 kHz replaced by 44.1 kHz",
+         [](const std::string& p) {
+             sMakeTones(p, 48000, {"L", "R"});
+         },
+         [](const std::string& p) {
+             sMakeTones(p, 44100, {"L", "R"});
+         },
+         true,
+         "it is now WAVE",
+         {}},
+        {"48 kHz replaced by 44.1 kHz, asked",
+         [](const std::string& p) {
+             sMakeTones(p, 48000, {"L", "R"});
+         },
+         [](const std::string& p) {
+             sMakeTones(p, 44100, {"L", "R"});
+         },
+         false,
+         "take.wav | the file changed since it was imported: it is now WAVE",
+         {}},
+        // Of the same size: only its times tell.
+        {"side surrounds replaced by rear ones",
+         [&](const std::string& p) { speakertones::writeWaveStatingMask(p, fiveOne, 0x60F); },
+         [&](const std::string& p) { speakertones::writeWaveStatingMask(p, fiveOne, 0x3F); },
+         true,
+         "changed since it was imported",
+         {}},
+        // Untouched: read as recorded, without a word.
+        {"the file as it was imported",
+         [](const std::string& p) {
+             sMakeTones(p, 48000, {"L", "R"});
+         },
+         nullptr,
+         true,
+         "",
+         {"L", "R"},
+         12000},
+        {"a longer take of the same format",
+         [](const std::string& p) {
+             sMakeTones(p, 48000, {"L", "R"});
+         },
+         [](const std::string& p) {
+             sMakeTones(p, 48000, {"R", "L"}, 0.5);
+         },
+         true,
+         "",
+         {"R", "L"},
+         24000},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        TearDown();
+        SetUp();
+        setPreference(kConverterSilentPref, c.mSilent ? 1 : 0);
+        const std::string path = pathOf("lib/take.wav");
+        c.mImported(path);
+        importAsset("take.wav");
+        if (c.mReplacement) {
+            const auto imported = std::filesystem::last_write_time(path);
+            c.mReplacement(path);
+            // Saved over later, as a replacement is, even within the file system's resolution.
+            std::filesystem::last_write_time(path, imported + std::chrono::seconds(2));
+        }
+        setOutput('WAVE', 'NONE');
+        CLogCapture capture;
+        run();
+        const std::string log = capture.take();
+        EXPECT_EQ(processor().getState(), CMediaAssetProcessor::kStateFinished) << log;
+        EXPECT_EQ(sCount(log, "take.wav changed since it was imported"), c.mReplacement ? 1u : 0u) << log;
+
+        std::vector<std::string> told;
+        for (const SHookCall& call : mUI.mCalls)
+            if (call.mHook == "conversionFailed")
+                told.push_back(call.mText);
+        if (std::string(c.mRefusal).empty()) {
+            EXPECT_TRUE(told.empty());
+            EXPECT_EQ(speakertones::speakersHeard(out("take.wav"), UInt32(c.mHeard.size())), c.mHeard);
+            EXPECT_EQ(sDecodedFrames(out("take.wav")), c.mFrames);
+            continue;
+        }
+        EXPECT_TRUE(outputNames().empty()) << log;
+        if (c.mSilent) {
+            EXPECT_TRUE(told.empty());
+            EXPECT_EQ(sCount(log, "\"take.wav\" changed since it was imported, skipping"), 1u) << log;
+            EXPECT_GE(sCount(log, c.mRefusal), 1u) << log;
+        } else {
+            ASSERT_EQ(told.size(), 1u);
+            EXPECT_EQ(told[0].rfind(c.mRefusal, 0), 0u) << told[0];
+        }
+    }
+}
