@@ -1,10 +1,12 @@
 // What the speaker table needs besides the processor: the speakers by ffmpeg's names with a WAVE mask bit
 // and a tone each, the sources (every layout ffmpeg names up to 8 channels, plain WAVE of 1 to 8 channels,
 // masks of one or two speakers and masks no layout names) written by the test itself, ffmpeg's decode of
-// many files in one process with the layout it states for each, a reader of the WAVE files our read-back
-// writes, and the rule that says whether what a channel holds is right for the speaker it is named.
+// many files in one process with the layout it states for each, and the rule that says whether what a
+// channel holds is right for the speaker it is named.
 #pragma once
 
+#include "media/wave/WAVEChannelSpeakers.h"
+#include "processing/channels/SurroundChannelOrders.h"
 #include "toolbox/Types.h"
 
 #include <gtest/gtest.h>
@@ -80,9 +82,10 @@ inline UInt32 maskOf(const std::vector<std::string>& names)
 }
 
 // A source of the table: the speakers its channels hold, in order, and the mask its file states. A plain
-// file states none: of 1, 2, 6 and 8 channels its speakers are those ffmpeg and this program read it as
-// (mono, stereo, 5.1, 7.1); its channels of other counts are no speakers (their tones are those of the
-// layout ffmpeg would guess, only to tell them apart).
+// file states none: its speakers are those of the layout this program reads its count as (the one the
+// engine's speaker rule and its chains take: mono, stereo, WAVE's 5.1 and 7.1 for 1, 2, 6 and 8); the
+// channels of a count it reads as no layout are no speakers (their tones are those of the layout ffmpeg
+// would guess, only to tell them apart).
 struct SSource
 {
     std::string mLabel;
@@ -193,9 +196,15 @@ inline std::vector<SSource> allSources()
         if ((words >> name) && (ffmpegLayouts().count(name) != 0) && (ffmpegLayouts().at(name).size() <= 8))
             sources.push_back({name, ffmpegLayouts().at(name)});
     }
-    for (UInt32 channels = 1; channels <= 8; channels++)
-        sources.push_back({"plain " + std::to_string(channels), assumedSpeakers(channels), false,
-                           (channels != 1) && (channels != 2) && (channels != 6) && (channels != 8)});
+    for (UInt32 channels = 1; channels <= 8; channels++) {
+        std::vector<std::string> read;
+        for (UInt32 bit :
+             getWAVESpeakerBitsOfChannelMap(SurroundChannelOrders::getLayoutOfSource(UInt16(channels))))
+            read.push_back(speakersOfMask(bit).empty() ? std::string() : speakersOfMask(bit)[0]);
+        const bool unnamed = read.size() != channels;
+        sources.push_back(
+            {"plain " + std::to_string(channels), unnamed ? assumedSpeakers(channels) : read, false, unnamed});
+    }
     for (UInt32 mask : {0x1u, 0x8u, 0x5u, 0xCu, 0x30u, 0x600u, 0x13u, 0x500Fu}) {
         char label[32];
         std::snprintf(label, sizeof(label), "mask 0x%X", mask);
@@ -295,73 +304,6 @@ inline std::vector<SDecoded> decodeWithFFmpeg(const std::vector<std::string>& pa
         file.mRead = (file.mChannels > 0) && (file.mNames.size() == file.mChannels);
     }
     return decoded;
-}
-
-// A WAVE file our read-back wrote: the speakers its mask names in WAVE's order, or, without one, those this
-// program reads a plain file of the count as (mono; stereo; 5.1 and 7.1 in WAVE's order for 6 and 8
-// channels); "" for the channels of any other count.
-inline SDecoded readWave(const std::string& path)
-{
-    SDecoded file;
-    std::ifstream wave(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(wave)), std::istreambuf_iterator<char>());
-    auto number = [&](size_t offset, size_t size) {
-        UInt32 value = 0;
-        for (size_t i = 0; (i < size) && (offset + i < bytes.size()); i++)
-            value |= UInt32(UInt8(bytes[offset + i])) << (8 * i);
-        return value;
-    };
-    if ((bytes.size() < 12) || (bytes.compare(0, 4, "RIFF") != 0)) {
-        file.mStated = "no WAVE file";
-        return file;
-    }
-    UInt32 tag = 0, bits = 0, mask = 0;
-    size_t data = 0, dataSize = 0;
-    for (size_t at = 12; at + 8 <= bytes.size();) {
-        const UInt32 size = number(at + 4, 4);
-        if (bytes.compare(at, 4, "fmt ") == 0) {
-            tag = number(at + 8, 2);
-            file.mChannels = number(at + 10, 2);
-            bits = number(at + 22, 2);
-            if ((tag == 0xFFFE) && (size >= 40)) {
-                mask = number(at + 28, 4);
-                tag = number(at + 32, 2);
-            }
-        } else if (bytes.compare(at, 4, "data") == 0) {
-            data = at + 8;
-            dataSize = std::min<size_t>(size, bytes.size() - data);
-        }
-        at += 8 + size + (size & 1);
-    }
-    if ((file.mChannels == 0) || (data == 0) || ((tag != 1) && (tag != 3)) || (bits % 8 != 0)) {
-        file.mStated = "unreadable WAVE file";
-        return file;
-    }
-    const UInt32 bytesPerSample = bits / 8;
-    for (size_t at = data; at + bytesPerSample <= data + dataSize; at += bytesPerSample) {
-        const UInt32 raw = number(at, bytesPerSample);
-        if (tag == 3) {
-            float value;
-            std::memcpy(&value, &raw, 4);
-            file.mSamples.push_back(value);
-        } else if (bits == 8) {
-            file.mSamples.push_back((float(raw) - 128) / 128);
-        } else {
-            const SInt32 value = SInt32(raw << (32 - bits));
-            file.mSamples.push_back(float(value) / 2147483648.0f);
-        }
-    }
-    char stated[32];
-    std::snprintf(stated, sizeof(stated), "mask 0x%X", mask);
-    file.mStated = (mask != 0) ? stated : "no mask";
-    if (mask != 0)
-        file.mNames = speakersOfMask(mask);
-    else if ((file.mChannels <= 2) || (file.mChannels == 6) || (file.mChannels == 8))
-        file.mNames = assumedSpeakers(file.mChannels);
-    if (file.mNames.size() != file.mChannels)
-        file.mNames.assign(file.mChannels, "");
-    file.mRead = true;
-    return file;
 }
 
 // The speakers whose tones each channel holds: those at least a quarter as loud as its loudest, which
