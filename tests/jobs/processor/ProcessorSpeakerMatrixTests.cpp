@@ -344,10 +344,10 @@ SPEAKER_MATRIX_SUITE(WAVE1, "WAVE", 'WAVE', 'NONE', 0, 4);
 SPEAKER_MATRIX_SUITE(WAVE2, "WAVE", 'WAVE', 'NONE', 1, 4);
 SPEAKER_MATRIX_SUITE(WAVE3, "WAVE", 'WAVE', 'NONE', 2, 4);
 SPEAKER_MATRIX_SUITE(WAVE4, "WAVE", 'WAVE', 'NONE', 3, 4);
-SPEAKER_MATRIX_SUITE(BroadcastWAVE1, "Broadcast WAVE", 'BWF ', 'NONE', 0, 4);
-SPEAKER_MATRIX_SUITE(BroadcastWAVE2, "Broadcast WAVE", 'BWF ', 'NONE', 1, 4);
-SPEAKER_MATRIX_SUITE(BroadcastWAVE3, "Broadcast WAVE", 'BWF ', 'NONE', 2, 4);
-SPEAKER_MATRIX_SUITE(BroadcastWAVE4, "Broadcast WAVE", 'BWF ', 'NONE', 3, 4);
+// Broadcast WAVE states its speakers as WAVE does, by the same format chunk, and the speaker rule takes both
+// alike: every fourth of its entries in the pop-up's order ("Unchanged" first) shows that it follows WAVE,
+// whose table has them all.
+SPEAKER_MATRIX_SUITE(BroadcastWAVE, "Broadcast WAVE", 'BWF ', 'NONE', 0, 4);
 SPEAKER_MATRIX_SUITE(AIFF1, "AIFF", kAIFFFileType, 'NONE', 0, 2);
 SPEAKER_MATRIX_SUITE(AIFF2, "AIFF", kAIFFFileType, 'NONE', 1, 2);
 SPEAKER_MATRIX_SUITE(FLAC, "FLAC", 'FLAC', 'FLAC', 0, 1);

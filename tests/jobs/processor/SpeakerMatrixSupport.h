@@ -140,11 +140,25 @@ inline std::pair<bool, std::string> runCommand(const std::string& command)
     return {::pclose(pipe) == 0, output};
 }
 
-// ffmpeg's standard layouts: name and speakers.
-inline const std::map<std::string, std::vector<std::string>>& ffmpegLayouts()
+// The speakers of ffmpeg's "A+B+C".
+inline std::vector<std::string> speakersJoined(const std::string& list)
 {
-    static const std::map<std::string, std::vector<std::string>> layouts = [] {
-        std::map<std::string, std::vector<std::string>> found;
+    std::vector<std::string> names;
+    for (size_t start = 0; start <= list.size();) {
+        size_t plus = list.find('+', start);
+        if (plus == std::string::npos)
+            plus = list.size();
+        names.push_back(list.substr(start, plus - start));
+        start = plus + 1;
+    }
+    return names;
+}
+
+// ffmpeg's standard layouts in its listing's order: name and speakers.
+inline const std::vector<std::pair<std::string, std::vector<std::string>>>& ffmpegLayoutList()
+{
+    static const std::vector<std::pair<std::string, std::vector<std::string>>> layouts = [] {
+        std::vector<std::pair<std::string, std::vector<std::string>>> found;
         auto [ok, text] = runCommand("ffmpeg -hide_banner -layouts");
         EXPECT_TRUE(ok) << text;
         std::istringstream lines(text.substr(std::min(text.size(), text.find("Standard channel layouts"))));
@@ -156,19 +170,19 @@ inline const std::map<std::string, std::vector<std::string>>& ffmpegLayouts()
             std::string name, decomposition;
             if (!(words >> name >> decomposition))
                 continue;
-            std::vector<std::string> names;
-            for (size_t start = 0; start <= decomposition.size();) {
-                size_t plus = decomposition.find('+', start);
-                if (plus == std::string::npos)
-                    plus = decomposition.size();
-                names.push_back(decomposition.substr(start, plus - start));
-                start = plus + 1;
-            }
-            found[name] = names;
+            found.emplace_back(name, speakersJoined(decomposition));
         }
         EXPECT_FALSE(found.empty()) << text;
         return found;
     }();
+    return layouts;
+}
+
+// The same by name.
+inline const std::map<std::string, std::vector<std::string>>& ffmpegLayouts()
+{
+    static const std::map<std::string, std::vector<std::string>> layouts(ffmpegLayoutList().begin(),
+                                                                          ffmpegLayoutList().end());
     return layouts;
 }
 
@@ -185,17 +199,9 @@ inline std::vector<SSource> allSources()
 {
     std::vector<SSource> sources;
     // The standard layouts in ffmpeg's own order (its listing's), those of 8 channels or fewer.
-    auto [ok, text] = runCommand("ffmpeg -hide_banner -layouts");
-    std::istringstream lines(text.substr(std::min(text.size(), text.find("Standard channel layouts"))));
-    std::string line;
-    std::getline(lines, line);
-    std::getline(lines, line);
-    while (std::getline(lines, line)) {
-        std::istringstream words(line);
-        std::string name;
-        if ((words >> name) && (ffmpegLayouts().count(name) != 0) && (ffmpegLayouts().at(name).size() <= 8))
-            sources.push_back({name, ffmpegLayouts().at(name)});
-    }
+    for (const auto& [name, speakers] : ffmpegLayoutList())
+        if (speakers.size() <= 8)
+            sources.push_back({name, speakers});
     for (UInt32 channels = 1; channels <= 8; channels++) {
         std::vector<std::string> read;
         for (UInt32 bit :
@@ -242,16 +248,7 @@ inline std::vector<std::string> namesOfFFmpegLayout(const std::string& layout, U
     const size_t open = layout.find('('), close = layout.rfind(')');
     if ((open == std::string::npos) || (close == std::string::npos))
         return names;
-    names.clear();
-    const std::string list = layout.substr(open + 1, close - open - 1);
-    for (size_t start = 0; start <= list.size();) {
-        size_t plus = list.find('+', start);
-        if (plus == std::string::npos)
-            plus = list.size();
-        names.push_back(list.substr(start, plus - start));
-        start = plus + 1;
-    }
-    return names;
+    return speakersJoined(layout.substr(open + 1, close - open - 1));
 }
 
 inline std::vector<float> floatsOf(const std::string& path)
