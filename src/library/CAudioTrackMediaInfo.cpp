@@ -96,6 +96,8 @@ const SChannelLayout sChannelLayouts[] = {
     {0x0A07, false, CString("7 - L R C Lc Rc Ls Rs")},
     // A 5.1 with a top centre ("Tc"), a speaker no output layout has.
     {0x0B07, false, CString("6.1 - L R C LFE Ls Rs Tc")},
+    // Vorbis' 6.1: the side pair, then the back centre, LFE last (FL FC FR SL SR BC LFE).
+    {0x0C07, false, CString("6.1 - L C R Rls Rrs Cs LFE")},
     {0x0008, true, CString("8 - Unspecified Order")},
     {0x0108, false, CString("7.1 - L R C LFE Ls Rs Lc Rc")},
     {0x0208, false, CString("7.1 - C Lc Rc L R Ls Rs LFE")},
@@ -168,7 +170,7 @@ const char* sChannelText(UInt16 channelMap)
     case 0x0B:
         return (count == 7) ? "6.1" : (count == 8) ? "7.1" : nullptr;
     case 0x0C:
-        return (count == 8) ? "7.1" : nullptr;
+        return (count == 7) ? "6.1" : (count == 8) ? "7.1" : nullptr;
     default:
         return nullptr;
     }

@@ -197,7 +197,7 @@ TEST(AudioTrackMediaInfo, ChannelLayoutTableNamesEveryLayout)
         UInt32 mWithUnspecified;
     };
     const SCount counts[] = {{1, 1, 1},   {2, 4, 4},   {3, 5, 6}, {4, 9, 10}, {5, 9, 10}, {6, 10, 11},
-                             {7, 11, 12}, {8, 12, 13}, {9, 0, 1}, {10, 0, 1}, {11, 0, 0}, {0, 0, 0}};
+                             {7, 12, 13}, {8, 12, 13}, {9, 0, 1}, {10, 0, 1}, {11, 0, 0}, {0, 0, 0}};
     std::set<std::string> names;
     for (const SCount& count : counts) {
         EXPECT_EQ(Track::sGetChannelMapNames(count.mChannels, false).getCount(), count.mNamed)
@@ -211,7 +211,7 @@ TEST(AudioTrackMediaInfo, ChannelLayoutTableNamesEveryLayout)
             names.insert(sTrackText(*all[i]));
         }
     }
-    EXPECT_EQ(names.size(), 69u);
+    EXPECT_EQ(names.size(), 70u);
 
     // The arrays point at the table's own names.
     EXPECT_EQ(Track::sGetChannelMapNames(2, false)[0], Track::sGetChannelMapNames(2, true)[0]);
@@ -267,6 +267,7 @@ TEST(AudioTrackMediaInfo, ChannelTextsAndCounts)
         {0x0806, "6"},
         {0x0603, "3"},
         {0x0A07, "7"},
+        {0x0C07, "6.1"},
         {0x0101, "1"},
         {0xFFFF, "255"},
     };

@@ -103,7 +103,8 @@ bool sIsWholeFrameAt(const FLACReadAtProc& readAt, UInt64 streamLength, UInt64 o
             continue;
         if (end == size)
             return (crc == 0) && (offset + end == streamLength);
-        if ((bytes[end] != 0xFF) || !sIsFrameSync(bytes.data() + end))
+        // A sync code takes two bytes: a 0xFF the stream (or the reach of the frame) ends with begins none.
+        if ((end + 1 >= bytes.size()) || (bytes[end] != 0xFF) || !sIsFrameSync(bytes.data() + end))
             continue;
         std::optional<SFLACFrameHeader> next =
             readFLACFrameHeader(std::span<const UInt8>(bytes.data() + end, bytes.size() - end));

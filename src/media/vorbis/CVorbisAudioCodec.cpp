@@ -273,6 +273,8 @@ UInt16 getVorbisChannelMap(UInt32 channels)
         return 0x0705; // "5 - L C R Ls Rs"
     case 6:
         return 0x0306; // "5.1 - L C R Ls Rs LFE"
+    case 7:
+        return 0x0C07; // "6.1 - L C R Rls Rrs Cs LFE": the side pair, the back centre, then the LFE
     case 8:
         return 0x0B08; // "7.1 - L C R Rls Rrs Ls Rs LFE": the side pair before the rear pair
     default:

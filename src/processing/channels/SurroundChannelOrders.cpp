@@ -45,6 +45,10 @@ constexpr SLayoutOrder kLayoutOrders[] = {
     {0x0107, {L, R, C, LFE, Ls, Rs, Cs, X}, EOrder::kWAVE, true},  // "6.1 - L R C LFE Ls Rs Cs"
     {0x0207, {C, L, R, Ls, Rs, Cs, LFE, X}, EOrder::kWAVE, false}, // "6.1 - C L R Ls Rs Cs LFE"
     {0x0307, {L, C, R, Ls, Cs, Rs, LFE, X}, EOrder::kWAVE, false}, // "6.1 - L C R Ls Cs Rs LFE"
+    // 6.1 with a side pair (FL FR FC LFE BC SL SR; the "Ls Rs" of a layout without a back pair are the
+    // side pair, the place other layouts call "Rls Rrs"): Vorbis puts the side pair first, the LFE last.
+    {0x0807, {L, R, C, LFE, Cs, Rls, Rrs, X}, EOrder::kWAVE, true},    // "6.1 - L R C LFE Cs Ls Rs"
+    {0x0C07, {L, C, R, Rls, Rrs, Cs, LFE, X}, EOrder::kVorbis, true},  // "6.1 - L C R Rls Rrs Cs LFE"
     // WAVE's 7.1 puts the rear pair before the side pair; Vorbis the side pair first.
     {0x0308, {L, R, C, LFE, Ls, Rs, Rls, Rrs}, EOrder::kWAVE, true},   // "7.1 - L R C LFE Ls Rs Rls Rrs"
     {0x0B08, {L, C, R, Rls, Rrs, Ls, Rs, LFE}, EOrder::kVorbis, true}, // "7.1 - L C R Rls Rrs Ls Rs LFE"
@@ -203,11 +207,13 @@ bool getPickedChannels(UInt16 inChannelMap, UInt16 outChannelMap, SourceChannels
     if (in.empty() || out.empty())
         return false;
     // The same speakers in another order are the reordering's (getSourceChannels) between two layouts it
-    // knows the orders of; any other two are taken by name below.
+    // knows the orders of, by their places (ffmpeg's 6.1 names its side pair "Ls Rs", as 6.1 with a back
+    // pair names that); any other two are taken by name below.
     if (inChannelMap == outChannelMap)
         return false;
-    if ((outCount == inCount) && std::is_permutation(in.begin(), in.end(), out.begin()) &&
-        isOrderedLayout(inChannelMap) && isOrderedLayout(outChannelMap))
+    const SLayoutOrder* inOrder = findLayoutOrder(inChannelMap);
+    const SLayoutOrder* outOrder = findLayoutOrder(outChannelMap);
+    if ((inOrder != nullptr) && (outOrder != nullptr) && sSameSpeakers(*inOrder, *outOrder))
         return false;
     // Mono and stereo go into each other as they are, and a front pair folds into mono as stereo does; a
     // wider source without a centre folds its front pair (foldsFrontPair). A pair of surrounds is no front

@@ -1305,26 +1305,26 @@ protected:
     {
         std::vector<std::pair<std::function<void(const std::string&)>, SPlacement>> conversions;
         size_t found = 0;
-        for (const SFfmpegLayout& source : kFfmpegLayouts)
-            if (auto entry = expected.find(source.mName); entry != expected.end()) {
-                conversions.push_back(
-                    {[this, &source](const std::string& name) { makeFfmpegSource(source, false, name); },
-                     entry->second});
-                found++;
-            }
-        for (const SStatedMask& stated : kStatedMasks)
-            if (auto entry = expected.find(stated.mProbed); entry != expected.end()) {
-                conversions.push_back(
-                    {[this, &stated](const std::string& name) { makeStatedMaskSource(stated, false, name); },
-                     entry->second});
-                found++;
-            }
-        for (const SSource& plain : kSources)
-            if (auto entry = expected.find(plain.mName); entry != expected.end()) {
-                conversions.push_back(
-                    {[this, &plain](const std::string& name) { makeSource(plain, name); }, entry->second});
-                found++;
-            }
+        // The sources of a table of them that have an expectation, by the name the table gives each, made
+        // by the table's maker.
+        auto takeExpected = [&](const auto& table, auto nameOf, auto make) {
+            for (const auto& source : table)
+                if (auto entry = expected.find(source.*nameOf); entry != expected.end()) {
+                    conversions.push_back({[&source, make](const std::string& name) { make(source, name); },
+                                           entry->second});
+                    found++;
+                }
+        };
+        takeExpected(kFfmpegLayouts, &SFfmpegLayout::mName,
+                     [this](const SFfmpegLayout& source, const std::string& name) {
+                         makeFfmpegSource(source, false, name);
+                     });
+        takeExpected(kStatedMasks, &SStatedMask::mProbed,
+                     [this](const SStatedMask& source, const std::string& name) {
+                         makeStatedMaskSource(source, false, name);
+                     });
+        takeExpected(kSources, &SSource::mName,
+                     [this](const SSource& source, const std::string& name) { makeSource(source, name); });
         ASSERT_EQ(found, expected.size()) << "a source of the table is not made";
 
         constexpr size_t kFilesPerRun = 12;

@@ -155,6 +155,33 @@ TEST_F(FLACMediaFile, IsIdentifiedWithItsFormatCommentsAndBitRateAndReadToItsLas
                            reference.begin() + 20001 * 6));
 }
 
+// A stream of one frame ends with that frame's CRC-16, whose last byte is 0xFF in one stream of 256 or so:
+// the header walk, which looks for a next frame's sync code after each byte of a frame, must not read past
+// the stream's end there. The flac tool makes the stream, cut to the first length whose last byte is 0xFF.
+TEST_F(FLACMediaFile, AStreamEndingInAByteOfAllOnesIsReadToItsEnd)
+{
+    makeFile("whole.flac", 16, 1, 8000, 4000, "");
+    const std::string one = pathOf("one.flac");
+    ASSERT_TRUE(sRun("for n in $(seq 1000 3999); do flac -s -f --until=$n -o '" + one + "' '" +
+                     pathOf("in.wav") + "' || exit 1; [ \"$(tail -c 1 '" + one +
+                     "' | od -An -tx1 | tr -d ' ')\" = ff ] && exit 0; done; exit 1"));
+    ASSERT_TRUE(sRun("flac -s -f -d -o '" + pathOf("ref.wav") + "' '" + one + "'"));
+    const std::vector<UInt8> reference = sWaveData(sReadFile(pathOf("ref.wav")));
+
+    CFileX file = fileNamed("one.flac");
+    CFileMediaInfo info(nullptr);
+    CMediaFileMetadata metadata;
+    ASSERT_TRUE(CMediaFileRegistry::canIDFile(&file, &info, &metadata));
+    ASSERT_EQ(info.getNumAudioTrackMediaInfos(), 1u);
+    EXPECT_EQ(info.getAudioTrackMediaInfoAtIndex(0)->getDuration().getSampleCount(),
+              SInt64(reference.size() / 2));
+    std::unique_ptr<CMediaFile> reader = sOpenFLACReader(file, info);
+    ASSERT_NE(reader, nullptr);
+    ResultCode result = kNoError;
+    EXPECT_TRUE(sReadToEnd(*reader, result) == reference);
+    EXPECT_EQ(result, kEndOfDataError);
+}
+
 // A stream whose channels are not FLAC's own speakers for their count says which they are in the
 // WAVEFORMATEXTENSIBLE_CHANNEL_MASK comment, as the flac tool writes it: the track is read as that layout,
 // and without the comment (or with one naming another count of speakers, or no layout of ours) as FLAC's

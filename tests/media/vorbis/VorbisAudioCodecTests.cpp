@@ -9,6 +9,7 @@
 #include "library/CMetadataValueStorage.h"
 #include "media/MediaStartup.h"
 #include "media/vorbis/VorbisCommentFamily.h"
+#include "media/wave/WAVEChannelSpeakers.h"
 
 #include <gtest/gtest.h>
 
@@ -489,5 +490,33 @@ TEST_F(VorbisCodec, AnEncoderThatCannotBeSetUpSaysSo)
         EXPECT_EQ(result >> 32, UInt64('Vorb'));
         EXPECT_TRUE(memory.mBytes.empty());
         EXPECT_EQ(codec.finish(&duration), kNoError);
+    }
+}
+
+// A stream of each count is read as the speakers Vorbis fixes for it, in Vorbis' order (its specification's
+// channel orders): the centre between the front pair, the surrounds, the LFE last. Seven channels are the
+// side pair, the back centre and the LFE; read as a plain count they would be taken for another layout.
+TEST_F(VorbisCodec, EachCountIsReadAsTheSpeakersOfVorbisOrder)
+{
+    constexpr UInt32 FL = 0x1, FR = 0x2, FC = 0x4, LFE = 0x8, BL = 0x10, BR = 0x20, BC = 0x100, SL = 0x200,
+                     SR = 0x400;
+    const std::vector<UInt32> orders[] = {{FC},
+                                          {FL, FR},
+                                          {FL, FC, FR},
+                                          {FL, FR, BL, BR},
+                                          {FL, FC, FR, BL, BR},
+                                          {FL, FC, FR, BL, BR, LFE},
+                                          {FL, FC, FR, SL, SR, BC, LFE},
+                                          {FL, FC, FR, SL, SR, BL, BR, LFE}};
+    for (UInt32 channels = 1; channels <= std::size(orders); channels++) {
+        SCOPED_TRACE(channels);
+        const std::string name = "count" + std::to_string(channels);
+        CMemoryStream memory(makeStream(name, channels, "-q 0", 4410));
+        CVorbisAudioCodec codec;
+        codec.setReadCallbacks(memory.readCallbacks());
+        CAudioTrackMediaInfo track(nullptr);
+        ASSERT_EQ(codec.updateTrackMediaInfo(&track, 63), kNoError);
+        EXPECT_EQ(track.getChannels(), channels);
+        EXPECT_EQ(getWAVESpeakerBitsOfChannelMap(track.getChannelMap()), orders[channels - 1]);
     }
 }

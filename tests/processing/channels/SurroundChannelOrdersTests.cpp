@@ -31,6 +31,8 @@ TEST(SurroundChannelOrders, OutputChannelsTakeTheInputChannelOfTheSameSpeaker)
         // Vorbis' 7.1 (side pair, then rear pair, LFE last) into WAVE's (rear pair, then side pair).
         {0x0B08, 0x0308, {0, 2, 1, 7, 5, 6, 3, 4}},
         {0x0308, 0x0B08, {0, 2, 1, 6, 7, 4, 5, 3}},
+        // Vorbis' 6.1 (side pair, back centre, LFE last) into WAVE's (LFE, back centre, side pair).
+        {0x0C07, 0x0807, {0, 2, 1, 6, 5, 3, 4, 7}},
         // The film orders of 6.1 and of 7.1 with a centre pair into WAVE's.
         {0x0307, 0x0107, {0, 2, 1, 6, 3, 5, 4, 7}},
         {0x0608, 0x0108, {0, 4, 2, 7, 5, 6, 1, 3}},
@@ -236,6 +238,8 @@ TEST(SurroundChannelOrders, EachOrderHasItsLayoutOfTheSameSpeakers)
         {0x0503, 0x0203, 0x0503},
         {0x0308, 0x0308, 0x0B08},
         {0x0B08, 0x0308, 0x0B08},
+        {0x0C07, 0x0807, 0x0C07},
+        {0x0807, 0x0807, 0x0C07},
         // Side surrounds keep their mask in WAVE's order.
         {0x0706, 0x0706, 0x0306},
         // 6.1 and 7.1 with a centre pair have WAVE's order only.

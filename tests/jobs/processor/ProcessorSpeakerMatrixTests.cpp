@@ -1,0 +1,365 @@
+// One table of every output format × every source layout × every entry of that format's Channels pop-up,
+// converted by whole runs of the processor from files with a tone of their own in every channel. Each cell
+// is either right by tone, or refused before anything is written with one log line. Right by tone, twice:
+// in ffmpeg's decode (for Ogg FLAC the flac tool's, which reads its mask comment), by the layout it says
+// the file states, and in our own reading, in process through the registry's reader, by the speakers it
+// names. A speaker the file names holds its
+// own source speaker's tone (or what the remapper's mixes make of the source: a front pair folded into
+// mono, a mono doubled into a pair, a side pair standing for a surround pair the file has no place for),
+// never another speaker's; no speaker the entry keeps is lost. Each format is a suite of its own, so that
+// the test runner spreads the table over its processes.
+#include "ProcessorRunSupport.h"
+#include "SpeakerMatrixSupport.h"
+
+#include "../../LogCapture.h"
+
+#include "media/aiff/AIFFMediaFileRegistration.h"
+#include "media/au/CAUMediaFile.h"
+#include "media/codecs/CAudioCodecEncodingSettings.h"
+#include "media/files/CMediaFileRegistry.h"
+#include "media/mp3/CMP3MediaFile.h"
+#include "media/mp4/CMP4MediaFile.h"
+#include "media/ogg/COggMediaFile.h"
+#include "media/sd2/CSD2MediaFile.h"
+#include "media/wave/WAVEChannelSpeakers.h"
+#include "framework/CURLX.h"
+#include "library/CFileMediaInfo.h"
+#include "library/CMediaFileMetadata.h"
+#include "library/UnnamedChannelMaps.h"
+#include "media/files/CMediaFile.h"
+#include "platform/MainLoop.h"
+#include "processing/channels/OutputSpeakers.h"
+#include "processing/channels/SurroundChannelOrders.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+using namespace processortest;
+
+// The table's own names stay in its namespace: other tests of the folder, built in one unit with it, have
+// sources and speakers of their own.
+namespace speakermatrix {
+namespace {
+
+using outputspeakers::getSpeakerNames;
+
+// A format, and which of its Channels entries a suite takes: every shards-th from the shard-th on, so that
+// no suite outlasts the test runner's limit.
+struct SMatrixFormat
+{
+    const char* mName;
+    UInt32 mFileType;
+    UInt32 mCodec;
+    UInt32 mShard = 0;
+    UInt32 mShards = 1;
+};
+
+std::ostream& operator<<(std::ostream& stream, const SMatrixFormat& format)
+{
+    return stream << format.mName << " " << (format.mShard + 1) << "/" << format.mShards;
+}
+
+std::string sSourceName(size_t index)
+{
+    char name[16];
+    std::snprintf(name, sizeof(name), "src%02zu", index);
+    return name;
+}
+
+// The entries of the Channels pop-up as it offers them for the codec: "Unchanged" where the codec allows
+// it, then its list.
+std::vector<UInt16> sOfferedEntries(const CAudioCodecEncodingSettings& codec)
+{
+    std::vector<UInt16> entries;
+    if (codec.mAllowUnchangedChannels)
+        entries.push_back(0);
+    for (UInt32 i = 0; i < codec.getChannelMapCount(); i++) {
+        const UInt16 entry = codec.getChannelMapAtIndex(i);
+        if (std::find(entries.begin(), entries.end(), entry) == entries.end())
+            entries.push_back(entry);
+    }
+    return entries;
+}
+
+// Our own reading of a written file, through the registry's reader as a conversion reads it: the speakers
+// its track's map names (a map that names none by the mask the reader kept for it; a plain count by the
+// layout every conversion reads that count as) and its samples decoded to the end.
+SDecoded sReadWithOurReader(const std::string& path)
+{
+    SDecoded decoded;
+    CFileX file(CURLX(CString(path), false, 0));
+    CFileMediaInfo info(nullptr);
+    CMediaFileMetadata metadata;
+    if (!CMediaFileRegistry::canIDFile(&file, &info, &metadata) || (info.getNumAudioTrackMediaInfos() == 0)) {
+        decoded.mStated = "not identified";
+        return decoded;
+    }
+    const CAudioTrackMediaInfo& track = *info.getAudioTrackMediaInfoAtIndex(0);
+    const UInt16 map = track.getChannelMap();
+    decoded.mChannels = track.getChannels();
+    decoded.mStated = sUTF8(CAudioTrackMediaInfo::sGetChannelMapName(map));
+    std::vector<UInt32> bits;
+    if (isUnnamedChannelMap(map)) {
+        for (UInt32 bit = 1; bit != 0; bit <<= 1)
+            if ((track.getChannelMask() & bit) != 0)
+                bits.push_back(bit);
+        decoded.mStated += " " + getSpeakerNames(track.getChannelMask());
+    } else
+        bits = getWAVESpeakerBitsOfChannelMap(SurroundChannelOrders::getLayoutOfSource(map));
+    for (UInt32 bit : bits)
+        decoded.mNames.push_back(speakersOfMask(bit).empty() ? std::string() : speakersOfMask(bit)[0]);
+    if (decoded.mNames.size() != decoded.mChannels)
+        decoded.mNames.assign(decoded.mChannels, "");
+
+    std::unique_ptr<CMediaFile> reader = CMediaFileRegistry::createReadMediaFile(&file, &info);
+    if (!reader || (reader->prepareForRead() != kNoError)) {
+        decoded.mStated += ", not prepared for reading";
+        return decoded;
+    }
+    // The decoder's float format where it has one, else its first, whose integers are scaled here.
+    TPtrArray<CAudioTrackMediaInfo*> formats = reader->getDecodingAudioTrackMediaInfos(0);
+    if (formats.getCount() == 0) {
+        decoded.mStated += ", no decoding format";
+        return decoded;
+    }
+    const CAudioTrackMediaInfo* chosen = formats[0];
+    for (UInt32 f = 0; f < formats.getCount(); f++)
+        if ((formats[f]->getCodecTypeID() == CAudioTrackMediaInfo::kCodecTypeFloatPCM) &&
+            (formats[f]->getBits() == 32) && (formats[f]->isDataInterleaved() || (decoded.mChannels == 1)))
+            chosen = formats[f];
+    const CAudioTrackMediaInfo& format = *chosen;
+    reader->setDecodingAudioTrackMediaInfo(0, format);
+    const bool floats = format.getCodecTypeID() == CAudioTrackMediaInfo::kCodecTypeFloatPCM;
+    const UInt32 bytesPerSample = format.getBits() / 8;
+    // One channel is the same interleaved or not.
+    if ((!format.isDataInterleaved() && (decoded.mChannels != 1)) || (bytesPerSample == 0) ||
+        (floats && (bytesPerSample != 4))) {
+        decoded.mStated += ", no interleaved PCM to decode to";
+        return decoded;
+    }
+    CAudioData data(16384);
+    ResultCode result = kNoError;
+    const SAudioReadPosition next{SAudioReadPosition::kModeContinue, CTimeInfo()};
+    for (int guard = 0; (guard < 100000) && (result == kNoError); guard++) {
+        result = reader->readAudioData(0, &data, next);
+        if (result != kNoError)
+            break;
+        const UInt8* bytes = static_cast<const UInt8*>(data.getBytes());
+        for (UInt32 at = 0; at + bytesPerSample <= data.getUsedByteCount(); at += bytesPerSample) {
+            UInt32 raw = 0;
+            for (UInt32 b = 0; b < bytesPerSample; b++)
+                raw |= UInt32(bytes[at + b]) << (8 * (format.isDataBigEndian() ? bytesPerSample - 1 - b : b));
+            if (floats) {
+                float value;
+                std::memcpy(&value, &raw, 4);
+                decoded.mSamples.push_back(value);
+            } else if (bytesPerSample == 1)
+                decoded.mSamples.push_back((float(raw) - 128) / 128);
+            else
+                decoded.mSamples.push_back(float(SInt32(raw << (32 - 8 * bytesPerSample))) / 2147483648.0f);
+        }
+    }
+    if (result != kEndOfDataError) {
+        decoded.mStated += ", decoding failed";
+        return decoded;
+    }
+    decoded.mRead = true;
+    return decoded;
+}
+
+std::string sEntryName(UInt16 entry)
+{
+    return (entry == 0) ? std::string("Unchanged") : sUTF8(CAudioTrackMediaInfo::sGetChannelMapName(entry));
+}
+
+// An entry that names speakers picks them; "Unchanged" and a plain count keep the channels in their order.
+// What the entry says it keeps: the speakers it names, or the source's channels as far as its count goes.
+std::pair<EEntryKind, std::vector<std::string>> sClaimOf(UInt16 entry, const std::vector<std::string>& source)
+{
+    if (entry == 0)
+        return {EEntryKind::kKeepsOrder, source};
+    std::vector<std::string> named;
+    for (UInt32 bit : getWAVESpeakerBitsOfChannelMap(entry))
+        for (const std::string& speaker : speakersOfMask(bit))
+            named.push_back(speaker);
+    if (!named.empty() || ((entry >> 8) != 0) || ((entry & 0xFF) <= 2))
+        return {EEntryKind::kNamesSpeakers, named};
+    return {
+        EEntryKind::kKeepsOrder,
+        std::vector<std::string>(source.begin(), source.begin() + std::min<size_t>(source.size(), entry))};
+}
+
+class ProcessorSpeakerMatrix : public ProcessorRunFixture, public ::testing::WithParamInterface<SMatrixFormat>
+{
+protected:
+    // Converts the assets into the folder with the settings, silently (each refusal logged), and answers
+    // the run's log.
+    std::string convertInto(const std::string& folder)
+    {
+        makeFolder(folder);
+        mSettings.mDestFolder = folderAt(folder);
+        mUI.mCalls.clear();
+        mListener.mEvents.clear();
+        mProcessor.reset();
+        CLogCapture capture;
+        EXPECT_EQ(processor().start(), kNoError);
+        // Stepped by hand, its timer parked: the timer's pace would leave the processor idle most of the
+        // table's time. The bound only ends a run that went wrong.
+        processor().pause();
+        for (int step = 0;
+             (step < 1000000) && (processor().getState() != CMediaAssetProcessor::kStateFinished) &&
+             (processor().getState() != CMediaAssetProcessor::kStateWaiting);
+             step++)
+            processor().doWork();
+        EXPECT_EQ(processor().getState(), CMediaAssetProcessor::kStateFinished);
+        return capture.take();
+    }
+
+    // The file written for the base name into the folder, whichever its extension; empty when none.
+    std::string outputOf(const std::string& folder, const std::string& base) const
+    {
+        for (const auto& entry : std::filesystem::directory_iterator(pathOf(folder)))
+            if ((entry.path().stem().string() == base) && (entry.path().filename().string()[0] != '.'))
+                return entry.path().string();
+        return std::string();
+    }
+
+    // What is wrong with each cell of the entry's column, by the source's label; one run for every source,
+    // one ffmpeg for the decode of what it wrote, our reader for each file.
+    // The sources' assets, every column converting them into a folder of its own.
+    void addSources(const std::vector<SSource>& sources)
+    {
+        for (size_t s = 0; s < sources.size(); s++) {
+            std::ofstream(pathOf("lib/" + sSourceName(s) + ".wav"), std::ios::binary) << waveBytes(sources[s]);
+            addIdentifiedAsset(sSourceName(s) + ".wav");
+        }
+    }
+
+    void runColumn(UInt16 entry, const std::vector<SSource>& sources, std::vector<std::string>& wrong,
+                   size_t& written)
+    {
+        const SMatrixFormat& format = GetParam();
+        const std::string folder = "out" + std::to_string(entry);
+        CAudioTrackMediaInfo& track = setOutputAsThePopUpsDo(format.mFileType, format.mCodec);
+        track.setChannelMap(entry);
+        if (track.getSampleRate() != 0)
+            track.setSampleRate(Float32(kRate));
+        const std::string log = convertInto(folder);
+
+        std::vector<size_t> writtenSources;
+        std::vector<std::string> paths;
+        for (size_t s = 0; s < sources.size(); s++) {
+            const std::string cell = sources[s].mLabel + " → " + sEntryName(entry) + ": ";
+            const std::string path = outputOf(folder, sSourceName(s));
+            if (!path.empty()) {
+                writtenSources.push_back(s);
+                paths.push_back(path);
+                continue;
+            }
+            const std::string name = sSourceName(s) + ".wav";
+            if (log.find("Setting up Process Pipeline(s) for: " + name) != std::string::npos)
+                wrong.push_back(cell + "not written, after its chain was built");
+            else if (sCount(log, name) != 1)
+                wrong.push_back(cell + "refused with " + std::to_string(sCount(log, name)) +
+                                " log lines naming it");
+        }
+        for (const auto& entryInFolder : std::filesystem::directory_iterator(pathOf(folder)))
+            if (entryInFolder.path().filename().string().find(".partial") != std::string::npos)
+                wrong.push_back(sEntryName(entry) +
+                                ": a partial file is left: " + entryInFolder.path().filename().string());
+        written += paths.size();
+        // ffmpeg has no reader of Sound Designer II, whose format is in the resource fork: libsndfile's
+        // decode of it, into a plain WAVE file, is what ffmpeg reads there. Nor does ffmpeg read FLAC's
+        // mask comment inside Ogg (its own FLAC reader does): the flac tool's decode, which writes the
+        // comment's speakers as the WAVE file's mask, is the independent reading of Ogg FLAC.
+        std::vector<std::string> forFFmpeg = paths;
+        for (std::string& path : forFFmpeg)
+            if (std::filesystem::path(path).extension() == ".sd2") {
+                sRun("sndfile-convert -float32 " + sQuoted(path) + " " + sQuoted(path + ".wav"));
+                path += ".wav";
+            } else if ((format.mCodec == 'FLAC') && (format.mFileType == kOggFileType)) {
+                sRun("flac -s -f -d -o " + sQuoted(path + ".wav") + " " + sQuoted(path));
+                path += ".wav";
+            }
+        const std::vector<SDecoded> byFFmpeg = decodeWithFFmpeg(forFFmpeg);
+
+        for (size_t w = 0; w < paths.size(); w++) {
+            const SSource& source = sources[writtenSources[w]];
+            const std::string cell = source.mLabel + " → " + sEntryName(entry) + ": ";
+            const auto [kind, claimed] = sClaimOf(entry, source.mSpeakers);
+            if (std::string fault = judge(byFFmpeg[w], source, kind, claimed); !fault.empty())
+                wrong.push_back(cell + "ffmpeg " + fault);
+            if (std::string fault = judge(sReadWithOurReader(paths[w]), source, kind, claimed); !fault.empty())
+                wrong.push_back(cell + "ours " + fault);
+        }
+    }
+};
+
+} // namespace
+} // namespace speakermatrix
+
+using speakermatrix::ProcessorSpeakerMatrix;
+
+TEST_P(ProcessorSpeakerMatrix, EveryCellIsRightByToneOrRefusedBeforeWriting)
+{
+    using namespace speakermatrix;
+    const auto started = std::chrono::steady_clock::now();
+    const SMatrixFormat& format = GetParam();
+    CMediaFileWriteInfo* type = CMediaFileRegistry::getWriteFileInfoForType(format.mFileType);
+    ASSERT_NE(type, nullptr);
+    CAudioCodecEncodingSettings* codec = type->getAudioCodecEncodingSettingsForID(format.mCodec);
+    ASSERT_NE(codec, nullptr);
+    const std::vector<SSource> sources = allSources();
+    ASSERT_GT(sources.size(), 40u);
+    // The sources are made once and converted by every column.
+    addSources(sources);
+
+    std::vector<std::string> wrong;
+    size_t written = 0;
+    std::vector<UInt16> entries;
+    const std::vector<UInt16> offered = sOfferedEntries(*codec);
+    for (size_t e = format.mShard; e < offered.size(); e += format.mShards)
+        entries.push_back(offered[e]);
+    for (UInt16 entry : entries)
+        runColumn(entry, sources, wrong, written);
+
+    const size_t cells = sources.size() * entries.size();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::cout << format << ": " << cells << " cells, " << written << " written, " << wrong.size()
+              << " faults, " << seconds << " s" << std::endl;
+    std::string list;
+    for (const std::string& fault : wrong)
+        list += "\n  " + fault;
+    EXPECT_TRUE(wrong.empty()) << wrong.size() << " faults in " << cells << " cells:" << list;
+}
+
+// One suite per format and shard.
+#define SPEAKER_MATRIX_SUITE(prefix, name, fileType, codec, shard, shards)                                   \
+    INSTANTIATE_TEST_SUITE_P(prefix, ProcessorSpeakerMatrix,                                                 \
+                             ::testing::Values(speakermatrix::SMatrixFormat{name, fileType, codec, shard, shards}))
+
+SPEAKER_MATRIX_SUITE(WAVE1, "WAVE", 'WAVE', 'NONE', 0, 4);
+SPEAKER_MATRIX_SUITE(WAVE2, "WAVE", 'WAVE', 'NONE', 1, 4);
+SPEAKER_MATRIX_SUITE(WAVE3, "WAVE", 'WAVE', 'NONE', 2, 4);
+SPEAKER_MATRIX_SUITE(WAVE4, "WAVE", 'WAVE', 'NONE', 3, 4);
+// Broadcast WAVE states its speakers as WAVE does, by the same format chunk, and the speaker rule takes both
+// alike: every fourth of its entries in the pop-up's order ("Unchanged" first) shows that it follows WAVE,
+// whose table has them all.
+SPEAKER_MATRIX_SUITE(BroadcastWAVE, "Broadcast WAVE", 'BWF ', 'NONE', 0, 4);
+SPEAKER_MATRIX_SUITE(AIFF1, "AIFF", kAIFFFileType, 'NONE', 0, 2);
+SPEAKER_MATRIX_SUITE(AIFF2, "AIFF", kAIFFFileType, 'NONE', 1, 2);
+SPEAKER_MATRIX_SUITE(FLAC, "FLAC", 'FLAC', 'FLAC', 0, 1);
+SPEAKER_MATRIX_SUITE(OggFLAC, "Ogg FLAC", kOggFileType, 'FLAC', 0, 1);
+SPEAKER_MATRIX_SUITE(OggVorbis, "Ogg Vorbis", kOggFileType, 'Vorb', 0, 1);
+SPEAKER_MATRIX_SUITE(MP3, "MP3", CMP3MediaFile::kFileType, 'LAME', 0, 1);
+SPEAKER_MATRIX_SUITE(AAC1, "AAC", kMP4FileType, 'mp4a', 0, 3);
+SPEAKER_MATRIX_SUITE(AAC2, "AAC", kMP4FileType, 'mp4a', 1, 3);
+SPEAKER_MATRIX_SUITE(AAC3, "AAC", kMP4FileType, 'mp4a', 2, 3);
+SPEAKER_MATRIX_SUITE(AppleLossless1, "Apple Lossless", kMP4FileType, 'alac', 0, 2);
+SPEAKER_MATRIX_SUITE(AppleLossless2, "Apple Lossless", kMP4FileType, 'alac', 1, 2);
+SPEAKER_MATRIX_SUITE(AU1, "AU", kAUFileType, 'NONE', 0, 2);
+SPEAKER_MATRIX_SUITE(AU2, "AU", kAUFileType, 'NONE', 1, 2);
+SPEAKER_MATRIX_SUITE(SoundDesignerII1, "Sound Designer II", kSD2FileType, 'NONE', 0, 2);
+SPEAKER_MATRIX_SUITE(SoundDesignerII2, "Sound Designer II", kSD2FileType, 'NONE', 1, 2);

@@ -1,0 +1,426 @@
+// What the speaker table needs besides the processor: the speakers by ffmpeg's names with a WAVE mask bit
+// and a tone each, the sources (every layout ffmpeg names up to 8 channels, plain WAVE of 1 to 8 channels,
+// masks of one or two speakers and masks no layout names) written by the test itself, ffmpeg's decode of
+// many files in one process with the layout it states for each, and the rule that says whether what a
+// channel holds is right for the speaker it is named.
+#pragma once
+
+#include "media/wave/WAVEChannelSpeakers.h"
+#include "processing/channels/SurroundChannelOrders.h"
+#include "toolbox/Types.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace speakermatrix {
+
+constexpr UInt32 kRate = 16000;
+constexpr UInt32 kFrames = kRate / 4;
+constexpr double kAmplitude = 0.3;
+
+struct SSpeaker
+{
+    const char* mName;
+    UInt32 mBit;
+    double mTone;
+};
+
+// ffmpeg's speakers with their WAVE mask bits (the downmix pair on the bits ffmpeg gives it), a tone each
+// 100 Hz apart under the half of the rate; the LFE's low, since AAC and Vorbis code only the low band of
+// it: at 16 kHz AAC's LFE keeps 40 Hz, not 70.
+inline const std::vector<SSpeaker>& speakers()
+{
+    static const std::vector<SSpeaker> table = {
+        {"FL", 0x1, 300},       {"FR", 0x2, 400},       {"FC", 0x4, 500},         {"LFE", 0x8, 40},
+        {"BL", 0x10, 700},      {"BR", 0x20, 800},      {"FLC", 0x40, 900},       {"FRC", 0x80, 1000},
+        {"BC", 0x100, 1100},    {"SL", 0x200, 1200},    {"SR", 0x400, 1300},      {"TC", 0x800, 1400},
+        {"TFL", 0x1000, 1500},  {"TFC", 0x2000, 1600},  {"TFR", 0x4000, 1700},    {"TBL", 0x8000, 1800},
+        {"TBC", 0x10000, 1900}, {"TBR", 0x20000, 2000}, {"DL", 0x20000000, 2100}, {"DR", 0x40000000, 2200}};
+    return table;
+}
+
+inline const SSpeaker* speakerNamed(const std::string& name)
+{
+    for (const SSpeaker& speaker : speakers())
+        if (name == speaker.mName)
+            return &speaker;
+    return nullptr;
+}
+
+// The speakers of a mask in WAVE's order, empty when it has a bit no speaker of the table has.
+inline std::vector<std::string> speakersOfMask(UInt32 mask)
+{
+    std::vector<std::string> names;
+    UInt32 known = 0;
+    for (UInt32 bit = 1; bit != 0; bit <<= 1)
+        for (const SSpeaker& speaker : speakers())
+            if ((mask & bit) && (speaker.mBit == bit)) {
+                names.push_back(speaker.mName);
+                known |= bit;
+            }
+    return (known == mask) ? names : std::vector<std::string>();
+}
+
+inline UInt32 maskOf(const std::vector<std::string>& names)
+{
+    UInt32 mask = 0;
+    for (const std::string& name : names)
+        if (const SSpeaker* speaker = speakerNamed(name))
+            mask |= speaker->mBit;
+    return mask;
+}
+
+// A source of the table: the speakers its channels hold, in order, and the mask its file states. A plain
+// file states none: its speakers are those of the layout this program reads its count as (the one the
+// engine's speaker rule and its chains take: mono, stereo, WAVE's 5.1 and 7.1 for 1, 2, 6 and 8); the
+// channels of a count it reads as no layout are no speakers (their tones are those of the layout ffmpeg
+// would guess, only to tell them apart).
+struct SSource
+{
+    std::string mLabel;
+    std::vector<std::string> mSpeakers;
+    bool mStatesMask = true;
+    bool mUnnamed = false;
+};
+
+inline std::string little(UInt32 value, size_t size)
+{
+    std::string text;
+    for (size_t i = 0; i < size; i++)
+        text += char((value >> (8 * i)) & 0xFF);
+    return text;
+}
+
+// A 16-bit WAVE file of the source: each channel its speaker's tone, under an extensible format chunk with
+// the speakers' mask, or a plain one.
+inline std::string waveBytes(const SSource& source)
+{
+    const UInt32 channels = UInt32(source.mSpeakers.size());
+    std::string data;
+    data.reserve(size_t(kFrames) * channels * 2);
+    for (UInt32 frame = 0; frame < kFrames; frame++)
+        for (const std::string& name : source.mSpeakers) {
+            const double value = kAmplitude * std::sin(2 * M_PI * speakerNamed(name)->mTone * frame / kRate);
+            data += little(UInt32(UInt16(SInt16(std::lround(value * 32767)))), 2);
+        }
+    const std::string plain = little(channels, 2) + little(kRate, 4) + little(kRate * channels * 2, 4) +
+                              little(channels * 2, 2) + little(16, 2);
+    const std::string guid("\x01\x00\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 16);
+    const std::string format = source.mStatesMask
+                                   ? little(0xFFFE, 2) + plain + little(22, 2) + little(16, 2) +
+                                         little(maskOf(source.mSpeakers), 4) + guid
+                                   : little(1, 2) + plain;
+    const std::string chunks =
+        "fmt " + little(UInt32(format.size()), 4) + format + "data" + little(UInt32(data.size()), 4) + data;
+    return "RIFF" + little(UInt32(chunks.size() + 4), 4) + "WAVE" + chunks;
+}
+
+// A command's output and whether it succeeded; unlike sRun a failure is the caller's to judge.
+inline std::pair<bool, std::string> runCommand(const std::string& command)
+{
+    std::string output;
+    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr)
+        return {false, output};
+    char buffer[4096];
+    size_t count;
+    while ((count = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+        output.append(buffer, count);
+    return {::pclose(pipe) == 0, output};
+}
+
+// The speakers of ffmpeg's "A+B+C".
+inline std::vector<std::string> speakersJoined(const std::string& list)
+{
+    std::vector<std::string> names;
+    for (size_t start = 0; start <= list.size();) {
+        size_t plus = list.find('+', start);
+        if (plus == std::string::npos)
+            plus = list.size();
+        names.push_back(list.substr(start, plus - start));
+        start = plus + 1;
+    }
+    return names;
+}
+
+// ffmpeg's standard layouts in its listing's order: name and speakers.
+inline const std::vector<std::pair<std::string, std::vector<std::string>>>& ffmpegLayoutList()
+{
+    static const std::vector<std::pair<std::string, std::vector<std::string>>> layouts = [] {
+        std::vector<std::pair<std::string, std::vector<std::string>>> found;
+        auto [ok, text] = runCommand("ffmpeg -hide_banner -layouts");
+        EXPECT_TRUE(ok) << text;
+        std::istringstream lines(text.substr(std::min(text.size(), text.find("Standard channel layouts"))));
+        std::string line;
+        std::getline(lines, line);
+        std::getline(lines, line);
+        while (std::getline(lines, line)) {
+            std::istringstream words(line);
+            std::string name, decomposition;
+            if (!(words >> name >> decomposition))
+                continue;
+            found.emplace_back(name, speakersJoined(decomposition));
+        }
+        EXPECT_FALSE(found.empty()) << text;
+        return found;
+    }();
+    return layouts;
+}
+
+// The same by name.
+inline const std::map<std::string, std::vector<std::string>>& ffmpegLayouts()
+{
+    static const std::map<std::string, std::vector<std::string>> layouts(ffmpegLayoutList().begin(),
+                                                                          ffmpegLayoutList().end());
+    return layouts;
+}
+
+// The layouts ffmpeg assumes for a plain file of each count (what its command line guesses).
+inline std::vector<std::string> assumedSpeakers(UInt32 channels)
+{
+    static const char* const kAssumed[] = {"mono", "stereo", "2.1", "4.0", "5.0", "5.1", "6.1", "7.1"};
+    return ((channels >= 1) && (channels <= 8)) ? ffmpegLayouts().at(kAssumed[channels - 1])
+                                                : std::vector<std::string>();
+}
+
+// Every source of the table.
+inline std::vector<SSource> allSources()
+{
+    std::vector<SSource> sources;
+    // The standard layouts in ffmpeg's own order (its listing's), those of 8 channels or fewer.
+    for (const auto& [name, speakers] : ffmpegLayoutList())
+        if (speakers.size() <= 8)
+            sources.push_back({name, speakers});
+    for (UInt32 channels = 1; channels <= 8; channels++) {
+        std::vector<std::string> read;
+        for (UInt32 bit :
+             getWAVESpeakerBitsOfChannelMap(SurroundChannelOrders::getLayoutOfSource(UInt16(channels))))
+            read.push_back(speakersOfMask(bit).empty() ? std::string() : speakersOfMask(bit)[0]);
+        const bool unnamed = read.size() != channels;
+        sources.push_back(
+            {"plain " + std::to_string(channels), unnamed ? assumedSpeakers(channels) : read, false, unnamed});
+    }
+    for (UInt32 mask : {0x1u, 0x8u, 0x5u, 0xCu, 0x30u, 0x600u, 0x13u, 0x500Fu}) {
+        char label[32];
+        std::snprintf(label, sizeof(label), "mask 0x%X", mask);
+        sources.push_back({label, speakersOfMask(mask)});
+    }
+    return sources;
+}
+
+// A decoded file: the speaker each channel is said to be ("" where the file names none) and the
+// interleaved samples.
+struct SDecoded
+{
+    bool mRead = false;
+    std::string mStated;
+    std::vector<std::string> mNames;
+    UInt32 mChannels = 0;
+    std::vector<float> mSamples;
+};
+
+// The speakers a layout text of ffmpeg's stream line names: a standard name, "N channels (A+B…)", or
+// "N channels" for a file that names none.
+inline std::vector<std::string> namesOfFFmpegLayout(const std::string& layout, UInt32& channels)
+{
+    channels = 0;
+    std::vector<std::string> names;
+    if (auto known = ffmpegLayouts().find(layout); known != ffmpegLayouts().end()) {
+        channels = UInt32(known->second.size());
+        return known->second;
+    }
+    std::istringstream words(layout);
+    std::string word;
+    if (!(words >> channels >> word) || (word != "channels"))
+        return names;
+    names.assign(channels, "");
+    const size_t open = layout.find('('), close = layout.rfind(')');
+    if ((open == std::string::npos) || (close == std::string::npos))
+        return names;
+    return speakersJoined(layout.substr(open + 1, close - open - 1));
+}
+
+inline std::vector<float> floatsOf(const std::string& path)
+{
+    std::ifstream raw(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(raw)), std::istreambuf_iterator<char>());
+    std::vector<float> samples(bytes.size() / 4);
+    if (!samples.empty())
+        std::memcpy(samples.data(), bytes.data(), samples.size() * 4);
+    return samples;
+}
+
+// ffmpeg's decode of the files, in one process where it can open them all (it loads some two hundred
+// libraries when it starts), else file by file: the layout each stream states (never guessed from the
+// count) and its samples as 32-bit float in its channel order.
+inline std::vector<SDecoded> decodeWithFFmpeg(const std::vector<std::string>& paths)
+{
+    std::vector<SDecoded> decoded(paths.size());
+    if (paths.empty())
+        return decoded;
+    std::string inputs, outputs;
+    for (size_t i = 0; i < paths.size(); i++) {
+        // Mono and stereo are what ffmpeg always takes one and two channels for; other counts unnamed.
+        inputs += " -threads 1 -guess_layout_max 2 -i '" + paths[i] + "'";
+        outputs += " -map " + std::to_string(i) + ":a:0 -threads 1 -c:a pcm_f32le -f f32le -y '" + paths[i] +
+                   ".f32'";
+    }
+    auto [ok, text] = runCommand("ffmpeg -hide_banner -nostdin -filter_threads 1" + inputs + outputs);
+    if (!ok && (paths.size() > 1)) {
+        for (size_t i = 0; i < paths.size(); i++)
+            decoded[i] = decodeWithFFmpeg({paths[i]})[0];
+        return decoded;
+    }
+    // "  Stream #3:0…: Audio: codec…, 16000 Hz, <layout>, <sample format>…" for each input, before the
+    // mapping.
+    const std::string inputPart = text.substr(0, text.find("Stream mapping"));
+    for (size_t i = 0; i < paths.size(); i++) {
+        SDecoded& file = decoded[i];
+        const size_t stream = inputPart.find("Stream #" + std::to_string(i) + ":");
+        const size_t hertz = inputPart.find(" Hz, ", stream);
+        if (!ok || (stream == std::string::npos) || (hertz == std::string::npos)) {
+            file.mStated = text.substr(0, 2000);
+            continue;
+        }
+        const size_t end = inputPart.find(", ", hertz + 5);
+        file.mStated = inputPart.substr(hertz + 5, end - hertz - 5);
+        file.mNames = namesOfFFmpegLayout(file.mStated, file.mChannels);
+        file.mSamples = floatsOf(paths[i] + ".f32");
+        std::remove((paths[i] + ".f32").c_str());
+        file.mRead = (file.mChannels > 0) && (file.mNames.size() == file.mChannels);
+    }
+    return decoded;
+}
+
+// The speakers whose tones each channel holds: those at least a quarter as loud as its loudest, which
+// must stand above the floor of a channel that holds none.
+inline std::vector<std::set<std::string>> speakersHeard(const SDecoded& file)
+{
+    std::vector<std::set<std::string>> heard(file.mChannels);
+    const size_t frames = (file.mChannels == 0) ? 0 : file.mSamples.size() / file.mChannels;
+    for (UInt32 channel = 0; channel < file.mChannels; channel++) {
+        std::map<std::string, double> amplitudes;
+        double loudest = 0;
+        for (const SSpeaker& speaker : speakers()) {
+            const double coefficient = 2 * std::cos(2 * M_PI * speaker.mTone / kRate);
+            double s1 = 0, s2 = 0;
+            for (size_t frame = 0; frame < frames; frame++) {
+                const double s0 = file.mSamples[frame * file.mChannels + channel] + coefficient * s1 - s2;
+                s2 = s1;
+                s1 = s0;
+            }
+            const double power = std::max(0.0, s1 * s1 + s2 * s2 - coefficient * s1 * s2);
+            amplitudes[speaker.mName] = 2 * std::sqrt(power) / double(std::max<size_t>(frames, 1));
+            loudest = std::max(loudest, amplitudes[speaker.mName]);
+        }
+        if (loudest < kAmplitude / 10)
+            continue;
+        for (const auto& [name, amplitude] : amplitudes)
+            if (amplitude >= loudest / 4)
+                heard[channel].insert(name);
+    }
+    return heard;
+}
+
+inline std::string textOf(const std::set<std::string>& heard)
+{
+    std::string text;
+    for (const std::string& name : heard)
+        text += (text.empty() ? "" : "+") + name;
+    return text.empty() ? "silence" : text;
+}
+
+inline bool has(const std::vector<std::string>& names, const std::string& name)
+{
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// What a channel named by the file may hold of the source: the source's own speaker of that name; a side
+// or back pair's speaker its other surround pair stands for where the file has no place for that pair (a
+// 5.1(side) written as 5.1); a matrix-encoded pair for a left and right and the other way round; mono's
+// centre the source's front pair folded where the source has no centre; a pair of left and right a mono
+// source's centre. Silence where the source has nothing for it.
+inline std::set<std::string> allowedFor(const std::string& name, const std::vector<std::string>& source,
+                                        const std::vector<std::string>& file)
+{
+    if (has(source, name))
+        return {name};
+    static const std::map<std::string, std::string> kOtherSurround = {
+        {"BL", "SL"}, {"BR", "SR"}, {"SL", "BL"}, {"SR", "BR"}};
+    if (auto other = kOtherSurround.find(name);
+        (other != kOtherSurround.end()) && has(source, other->second) && !has(file, other->second))
+        return {other->second};
+    static const std::map<std::string, std::string> kMatrix = {
+        {"FL", "DL"}, {"FR", "DR"}, {"DL", "FL"}, {"DR", "FR"}};
+    if (auto matrix = kMatrix.find(name); (matrix != kMatrix.end()) && has(source, matrix->second))
+        return {matrix->second};
+    if ((file == std::vector<std::string>{"FC"}) && has(source, "FL") && has(source, "FR"))
+        return {"FL", "FR"};
+    if ((file == std::vector<std::string>{"FC"}) && has(source, "DL") && has(source, "DR"))
+        return {"DL", "DR"};
+    if ((source == std::vector<std::string>{"FC"}) && ((name == "FL") || (name == "FR")))
+        return {"FC"};
+    return {};
+}
+
+// How a Channels entry treats the source's channels: kept as they are in their order ("Unchanged", or a
+// plain count: the first channels), or picked by the speakers the entry names.
+enum class EEntryKind { kKeepsOrder, kNamesSpeakers };
+
+// What is wrong with a written file as one reader names and decodes it; empty when it is right. Each
+// channel the reader names holds what allowedFor says; a channel it names none of holds, for an entry that
+// keeps the order, the source's channel of its place (silence past the source's channels), else some one
+// speaker of the source or silence; a source of channels that are no speakers keeps them in their order,
+// whatever the file names them. The entry's speakers the source has are each somewhere (claimed: the
+// speakers of the entry, or the source's first channels); a file of none of the source's tones should not
+// have been written.
+inline std::string judge(const SDecoded& file, const SSource& from, EEntryKind kind,
+                         std::vector<std::string> claimed)
+{
+    const std::vector<std::string>& source = from.mSpeakers;
+    // Channels that are no speakers can only be kept in their order, whatever the file calls them.
+    if (from.mUnnamed) {
+        kind = EEntryKind::kKeepsOrder;
+        claimed.assign(source.begin(), source.begin() + std::min<size_t>(source.size(), file.mChannels));
+    }
+    if (!file.mRead)
+        return "not read (" + file.mStated + ")";
+    const std::vector<std::set<std::string>> heard = speakersHeard(file);
+    std::string wrong;
+    std::set<std::string> everything;
+    for (UInt32 channel = 0; channel < file.mChannels; channel++) {
+        everything.insert(heard[channel].begin(), heard[channel].end());
+        const std::string& name = file.mNames[channel];
+        std::set<std::string> allowed;
+        bool anyOne = false;
+        if (!name.empty() && !from.mUnnamed)
+            allowed = allowedFor(name, source, file.mNames);
+        else if (kind == EEntryKind::kKeepsOrder) {
+            if (channel < source.size())
+                allowed = {source[channel]};
+        } else
+            anyOne = (heard[channel].size() == 1) && has(source, *heard[channel].begin());
+        if (!anyOne && (heard[channel] != allowed))
+            wrong += " " + (name.empty() ? "channel " + std::to_string(channel + 1) : name) + " holds " +
+                     textOf(heard[channel]) + " (not " + textOf(allowed) + ");";
+    }
+    for (const std::string& speaker : claimed)
+        if (has(source, speaker) && (everything.count(speaker) == 0))
+            wrong += " " + speaker + " lost;";
+    if (everything.empty())
+        wrong += " none of the source's speakers;";
+    return wrong.empty() ? std::string() : "states " + file.mStated + ":" + wrong;
+}
+
+} // namespace speakermatrix
