@@ -287,6 +287,9 @@ void NSMenuAdditionsSetup::itemChosen(QMenu* submenu, QAction* item)
 HYPopUpButton::HYPopUpButton(QWidget* parent) : QPushButton(parent), mMenu(new QMenu(this))
 {
     setMenu(mMenu);
+    // In a window with a default button Return presses that button wherever the focus is; a dialog's push
+    // buttons take Return themselves while focused, which here would open the menu instead. Space opens it.
+    setAutoDefault(false);
     // Wider than its title where there is room, narrower down to the minimum where there is not.
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     connect(mMenu, &QMenu::triggered, this, &HYPopUpButton::topLevelItemTriggered);

@@ -11,6 +11,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QTimer>
 
 #include <sys/stat.h>
 
@@ -165,6 +166,41 @@ TEST_F(JobInterfaceFormatSheet, OKAsksAgainWhileTheFormatCannotBeWrittenAndSkipW
         if (c.mAccepted) {
             EXPECT_EQ(testcommand::sRun("soxi -b '" + output + "'"), c.mBits + "\n");
         }
+    }
+}
+
+// The sheet's keys, with the focus where it lands when the sheet opens (its first pop-up): Return goes on as
+// OK does, never opening the pop-up under the focus, and Escape skips.
+TEST_F(JobInterfaceFormatSheet, ReturnGoesOnAndEscapeSkipsFromTheFocusedPopUp)
+{
+    const struct
+    {
+        Qt::Key mKey;
+        bool mAccepted;
+    } cases[] = {{Qt::Key_Return, true}, {Qt::Key_Escape, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mKey == Qt::Key_Return ? "Return" : "Escape");
+        TearDown();
+        SetUp();
+        ASSERT_EQ(processor().start(), kNoError);
+        MediaAssetProcessorFormatNotSupportedWindow* window = waitForSheet();
+        ASSERT_NE(window, nullptr);
+        auto* fileType = window->findChild<HYPopUpButton*>("mFileTypePopUpButton");
+        ASSERT_NE(fileType, nullptr);
+        fileType->setFocus();
+        // A pop-up opened by the key runs a loop of its own: close it from inside, and note that it opened.
+        bool menuShown = false;
+        QTimer::singleShot(0, [&] {
+            if (uitest::pumpUntil([&] { return fileType->popUpMenu()->isVisible(); }, 0.5)) {
+                menuShown = true;
+                fileType->popUpMenu()->close();
+            }
+        });
+        QTest::keyClick(fileType, c.mKey);
+        ASSERT_TRUE(uitest::pumpUntil(
+            [this] { return processor().getState() == CMediaAssetProcessor::kStateFinished; }, 30.0));
+        EXPECT_FALSE(menuShown);
+        EXPECT_EQ(std::filesystem::exists(pathOf("out/a.wav")), c.mAccepted);
     }
 }
 

@@ -2,6 +2,7 @@
 #include "views/MenuAdditions.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QStyle>
 #include <QMainWindow>
@@ -283,6 +284,56 @@ TEST_F(MenuAdditionsTests, ItemsAreEnabledByTagAndThePopUpIsUsableByKeyboard)
     EXPECT_TRUE(menuShown);
     EXPECT_TRUE(submenuShown);
     EXPECT_TRUE(uitest::pumpUntil([&] { return !menu->isVisible(); }));
+}
+
+// In a window with a default button (a sheet's OK) Return presses that button wherever the focus is, as a
+// sheet's keys promise; a pop-up takes Space (and a click) to open, never Return, which would otherwise
+// open its menu and leave the sheet waiting.
+TEST_F(MenuAdditionsTests, ReturnOnAFocusedPopUpPressesTheWindowsDefaultButton)
+{
+    std::unique_ptr<QMenu> menuTemplate = makeTemplate();
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        SCOPED_TRACE(key == Qt::Key_Return ? "Return" : "Enter");
+        QDialog window;
+        QVBoxLayout* layout = new QVBoxLayout(&window);
+        HYPopUpButton* popUp = new HYPopUpButton(&window);
+        layout->addWidget(popUp);
+        popUp->addItemsFromMenu(menuTemplate.get());
+        QPushButton* skip = new QPushButton("Skip", &window);
+        QPushButton* ok = new QPushButton("OK", &window);
+        ok->setDefault(true);
+        layout->addWidget(skip);
+        layout->addWidget(ok);
+        int oks = 0, skips = 0;
+        QObject::connect(ok, &QPushButton::clicked, [&] { oks++; });
+        QObject::connect(skip, &QPushButton::clicked, [&] { skips++; });
+        window.show();
+        popUp->setFocus();
+        ASSERT_TRUE(uitest::pumpUntil([&] { return popUp->hasFocus(); }));
+        // A menu opened by the key runs a loop of its own: close it from inside, and note that it opened.
+        bool menuShown = false;
+        QTimer::singleShot(0, [&] {
+            if (uitest::pumpUntil([&] { return popUp->popUpMenu()->isVisible(); }, 0.5)) {
+                menuShown = true;
+                popUp->popUpMenu()->close();
+            }
+        });
+        QTest::keyClick(popUp, key);
+        uitest::pumpUntil([&] { return oks > 0; }, 0.6);
+        EXPECT_FALSE(menuShown);
+        EXPECT_EQ(oks, 1);
+        EXPECT_EQ(skips, 0);
+        // Space still opens it.
+        menuShown = false;
+        QTimer::singleShot(0, [&] {
+            if (uitest::pumpUntil([&] { return popUp->popUpMenu()->isVisible(); }))
+                menuShown = true;
+            popUp->popUpMenu()->close();
+        });
+        QTest::keyClick(popUp, Qt::Key_Space);
+        EXPECT_TRUE(menuShown);
+        EXPECT_EQ(oks, 1);
+    }
 }
 
 // The columns where the title's letters are painted: the button's picture against its picture without a title.

@@ -122,6 +122,22 @@ std::string sLayoutNames(const std::vector<UInt32>& layout)
     return names;
 }
 
+// The speakers ffmpeg, and the outputs that place a count in WAVE's order (FLAC, AAC, Apple Lossless),
+// take a plain 3, 5 or 7 channels for; empty for the other counts, whose order Vorbis' shares.
+std::vector<UInt32> sPlainCountSpeakers(UInt32 channels)
+{
+    switch (channels) {
+    case 3:
+        return {FL, FR, FC};
+    case 5:
+        return {FL, FR, FC, BL, BR};
+    case 7:
+        return {FL, FR, FC, LFE, BC, SL, SR};
+    default:
+        return {};
+    }
+}
+
 SourceChannels sIdentity()
 {
     SourceChannels channels{};
@@ -199,7 +215,11 @@ SDecision decide(ENaming naming, UInt16 sourceMap, UInt32 sourceMask, UInt16 out
         return decision;
 
     // The speaker of each output channel, and the source's channel that feeds it as the remapper picks it.
-    const std::vector<UInt32> source = sSourceSpeakers(sourceMap, sourceMask);
+    std::vector<UInt32> source = sSourceSpeakers(sourceMap, sourceMask);
+    // Vorbis' orders of 3, 5 and 7 channels put the centre second: a count whose speakers nobody named,
+    // written as it is, would play its right channel in the centre (and of seven, a side in the LFE).
+    if (source.empty() && (naming == ENaming::kVorbis) && ((sourceMap >> 8) == 0) && (sourceMask == 0))
+        source = sPlainCountSpeakers(inCount);
     std::vector<UInt32> speakers;
     SourceChannels fed = sIdentity();
     bool fedKnown = true;

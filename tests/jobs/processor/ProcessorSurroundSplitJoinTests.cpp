@@ -96,6 +96,11 @@ const SSource kSources[] = {
 // split and joined only, since what other outputs make of it is for the layouts.
 const SSource kPlainSeven = {"7 channels without a mask", {"L", "R", "C", "LFE", "Cs", "Ls", "Rs"}, "", true};
 
+// Plain 3- and 5-channel files, read as ffmpeg reads them (its 3.0 and 5.0: WAVE's order of their speakers),
+// as the other outputs take them; with the plain 7 they are the counts whose order Vorbis' differs from.
+const SSource kPlainThree = {"3 channels without a mask", {"L", "R", "C"}, "", true};
+const SSource kPlainFive = {"5 channels without a mask", {"L", "R", "C", "Ls", "Rs"}, "", true};
+
 // The sources a split names by the speakers their channels hold.
 std::vector<SSource> sSplitSources()
 {
@@ -1323,7 +1328,9 @@ protected:
                      [this](const SStatedMask& source, const std::string& name) {
                          makeStatedMaskSource(source, false, name);
                      });
-        takeExpected(kSources, &SSource::mName,
+        std::vector<SSource> plains(std::begin(kSources), std::end(kSources));
+        plains.insert(plains.end(), {kPlainThree, kPlainFive, kPlainSeven});
+        takeExpected(plains, &SSource::mName,
                      [this](const SSource& source, const std::string& name) { makeSource(source, name); });
         ASSERT_EQ(found, expected.size()) << "a source of the table is not made";
 
@@ -1404,6 +1411,12 @@ TEST_F(ProcessorSpeakerPlaces, VorbisPutsEachSpeakerInItsPlaceOrRefuses)
         {"octagonal", {"octagonal", {}, "BC"}},
         {"FL+FR+FC+LFE+BL+BR+TC", {"a 5.1 with a top centre", {}, "TC"}},
         {"6 channels without a mask", {"6 channels without a mask", fiveOne, ""}},
+        // Plain counts keep their channels where ffmpeg and the other outputs hear them: in Vorbis' order
+        // the centre before the right, and of seven the LFE last, not a side tone on the LFE.
+        {"3 channels without a mask", {"3 channels without a mask", {"L", "R", "C"}, ""}},
+        {"5 channels without a mask", {"5 channels without a mask", {"L", "R", "C", "Ls", "Rs"}, ""}},
+        {"7 channels without a mask",
+         {"7 channels without a mask", {"L", "R", "C", "LFE", "Cs", "Ls", "Rs"}, ""}},
         {"2 channels (FC+LFE)", {"Stereo - C LFE", {}, "FC LFE"}},
         {"2 channels (BL+BR)", {"Stereo - Ls Rs", {}, "BL BR"}},
         {"2 channels (FL+FC)", {"a front left and centre", {}, "FC"}},
