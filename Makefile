@@ -56,7 +56,8 @@ test: build-test
 # The tests of the code that runs threads, under ThreadSanitizer: a tree of its own (it can't be combined with
 # AddressSanitizer), holding only the executables scripts/run-thread-tests runs, JOBS suites at once.
 # `.ci/run` runs it after `make test`.
-THREAD_TEST_TARGETS := platform_tests toolbox_tests framework_tests library_tests processing_tests jobs_tests
+THREAD_TEST_TARGETS := platform_tests toolbox_tests framework_tests library_tests processing_tests jobs_tests \
+	views_tests panels_tests app_tests
 build-test-threads: deps
 	@cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRINDLEWOOD_SANITIZE_THREAD=ON \
 		-DBRINDLEWOOD_TESTS=ON $(LAUNCHER) >/dev/null
