@@ -20,6 +20,7 @@
 #include "PeerProcess.h"
 #include "PeerTiming.h"
 
+#include "ProcessorEndListener.h"
 #include "framework/CEvent.h"
 #include "framework/CFileX.h"
 #include "framework/CFolderX.h"
@@ -161,21 +162,6 @@ void sConvertFile(benchmark::State& state)
     sReportAgainstPeer(state, "sox", ours, theirs);
 }
 
-// Tells when the processor's run has ended.
-class CEndListener : public CEventHandler
-{
-public:
-    UInt64 handleEvent(const CEvent& event) override
-    {
-        if (event.getKind() == kProcessorFinishedEventKind)
-            mEnded = true;
-        if (event.getKind() == kProcessorItemWrittenEventKind)
-            mWritten++;
-        return 0;
-    }
-    bool mEnded = false;
-    int mWritten = 0;
-};
 
 // A minute of 16-bit 44.1 kHz stereo for the FLAC case, made once.
 bool sMakeCDInput()
@@ -234,7 +220,7 @@ void sProcessorRun(benchmark::State& state, const char* sourceName, UInt32 fileT
     settings.mDestFolderOption = CMediaAssetProcessSettings::kDestinationFolder;
     settings.mDestFolder = CFolderX(CURLX(CString(sPath("out")), true, 0));
 
-    CEndListener listener;
+    CProcessorEndListener listener;
     SMediaAssetProcessorUIInfo uiInfo;
     CMediaAssetProcessor processor;
 

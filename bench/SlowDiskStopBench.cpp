@@ -25,6 +25,7 @@
 // files left in the folder, then what the batch wrote and the longest pass of the loop.
 #include "BenchSandbox.h"
 
+#include "ProcessorEndListener.h"
 #include "framework/CEvent.h"
 #include "framework/CFileX.h"
 #include "framework/CFolderX.h"
@@ -72,24 +73,21 @@ double sSecondsSince(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// Tells when the run has ended and how many outputs it wrote; calls mItemBegun as each item begins.
-class CEndListener : public CEventHandler
+
+// Every output 24-bit WAVE at the source's rate and speakers, in the folder, split into mono files or not.
+void sSetWAVEOutput(CMediaAssetProcessSettings& settings, bool split, const std::string& folder)
 {
-public:
-    UInt64 handleEvent(const CEvent& event) override
-    {
-        if (event.getKind() == kProcessorFinishedEventKind)
-            mEnded = true;
-        if (event.getKind() == kProcessorItemWrittenEventKind)
-            mWritten++;
-        if ((event.getKind() == kProcessorItemBegunEventKind) && mItemBegun)
-            mItemBegun();
-        return 0;
-    }
-    bool mEnded = false;
-    int mWritten = 0;
-    std::function<void()> mItemBegun;
-};
+    settings.mFileMediaInfo.setFileTypeID('WAVE');
+    CAudioTrackMediaInfo* track = settings.mFileMediaInfo.addAudioTrackMediaInfo();
+    track->setCodecTypeID(CAudioTrackMediaInfo::kCodecTypeIntegerPCM);
+    track->setBits(24);
+    track->setSampleRate(0);
+    track->setChannelMap(0);
+    settings.mSplitAudioFileOption =
+        split ? CMediaAssetProcessSettings::kSplitAlways : CMediaAssetProcessSettings::kSplitInterleaved;
+    settings.mDestFolderOption = CMediaAssetProcessSettings::kDestinationFolder;
+    settings.mDestFolder = CFolderX(CURLX(CString(folder), true, 0));
+}
 
 // The figures of one run, for the part of it that was writing and for the final flush (with the putting in
 // place that follows it).
@@ -187,18 +185,9 @@ public:
         assets.add(asset);
 
         CMediaAssetProcessSettings settings;
-        settings.mFileMediaInfo.setFileTypeID('WAVE');
-        CAudioTrackMediaInfo* track = settings.mFileMediaInfo.addAudioTrackMediaInfo();
-        track->setCodecTypeID(CAudioTrackMediaInfo::kCodecTypeIntegerPCM);
-        track->setBits(24);
-        track->setSampleRate(0);
-        track->setChannelMap(0);
-        settings.mSplitAudioFileOption = c.mSplit ? CMediaAssetProcessSettings::kSplitAlways
-                                                  : CMediaAssetProcessSettings::kSplitInterleaved;
-        settings.mDestFolderOption = CMediaAssetProcessSettings::kDestinationFolder;
-        settings.mDestFolder = CFolderX(CURLX(CString(mOutputs), true, 0));
+        sSetWAVEOutput(settings, c.mSplit, mOutputs);
 
-        CEndListener listener;
+        CProcessorEndListener listener;
         SMediaAssetProcessorUIInfo uiInfo;
         CMediaAssetProcessor processor;
         processor.setup(&uiInfo, &listener, &settings, assets, nullptr);
@@ -410,19 +399,10 @@ void sFullDiskRun(const std::string& sources, const std::string& large, bool spl
         assets.add(asset);
     }
     CMediaAssetProcessSettings settings;
-    settings.mFileMediaInfo.setFileTypeID('WAVE');
-    CAudioTrackMediaInfo* track = settings.mFileMediaInfo.addAudioTrackMediaInfo();
-    track->setCodecTypeID(CAudioTrackMediaInfo::kCodecTypeIntegerPCM);
-    track->setBits(24);
-    track->setSampleRate(0);
-    track->setChannelMap(0);
-    settings.mSplitAudioFileOption =
-        split ? CMediaAssetProcessSettings::kSplitAlways : CMediaAssetProcessSettings::kSplitInterleaved;
-    settings.mDestFolderOption = CMediaAssetProcessSettings::kDestinationFolder;
-    settings.mDestFolder = CFolderX(CURLX(CString(outputs), true, 0));
+    sSetWAVEOutput(settings, split, outputs);
 
     const UInt64 freeBefore = sFreeBytes(outputs);
-    CEndListener listener;
+    CProcessorEndListener listener;
     int items = 0;
     listener.mItemBegun = [&] {
         if (++items != 2)

@@ -83,19 +83,18 @@ inline std::vector<double> sBandEnergies(const std::vector<double>& block)
     return bands;
 }
 
-// How far apart the blocks (the same count of one channel's samples) are in the band that differs most, in
-// dB, bands below the floor apart; infinite where one holds a value that is not a number and the other not.
-inline double sBandMismatchDecibels(const std::vector<double>& read, const std::vector<double>& whole)
+// How far apart two lists of energies are where they differ most, in dB, values below the floor (silence, or
+// far under the loudest) apart; infinite where one holds a value that is not a number and the other not.
+inline double sWorstDecibelsApart(const std::vector<double>& ours, const std::vector<double>& theirs)
 {
-    const std::vector<double> ours = sBandEnergies(read), theirs = sBandEnergies(whole);
     double loudest = 0;
-    for (size_t band = 0; band < ours.size(); band++)
-        if (std::isfinite(ours[band]) && std::isfinite(theirs[band]))
-            loudest = std::max({loudest, ours[band], theirs[band]});
+    for (size_t i = 0; i < ours.size(); i++)
+        if (std::isfinite(ours[i]) && std::isfinite(theirs[i]))
+            loudest = std::max({loudest, ours[i], theirs[i]});
     const double floor = std::max(kBandSilence, loudest * kBandFloorBelowLoudest);
     double worst = 0;
-    for (size_t band = 0; band < ours.size(); band++) {
-        const double a = ours[band] + floor, b = theirs[band] + floor;
+    for (size_t i = 0; i < ours.size(); i++) {
+        const double a = ours[i] + floor, b = theirs[i] + floor;
         if (!std::isfinite(a) || !std::isfinite(b)) {
             if (std::isfinite(a) != std::isfinite(b))
                 return INFINITY;
@@ -104,6 +103,14 @@ inline double sBandMismatchDecibels(const std::vector<double>& read, const std::
         worst = std::max(worst, std::fabs(10.0 * std::log10(a / b)));
     }
     return worst;
+}
+
+// How far apart the blocks (the same count of one channel's samples) are in the band that differs most, in
+// dB, bands below the floor apart; infinite where one holds a value that is not a number and the other not.
+inline double sBandMismatchDecibels(const std::vector<double>& read, const std::vector<double>& whole)
+{
+    const std::vector<double> ours = sBandEnergies(read), theirs = sBandEnergies(whole);
+    return sWorstDecibelsApart(ours, theirs);
 }
 
 // The frames over which the blocks' loudness is followed in time: zeros or other audio in a part of a block
@@ -124,22 +131,7 @@ inline double sEnvelopeMismatchDecibels(const std::vector<double>& read, const s
         ours.push_back(a / double(kEnvelopeFrames));
         theirs.push_back(b / double(kEnvelopeFrames));
     }
-    double loudest = 0;
-    for (size_t part = 0; part < ours.size(); part++)
-        if (std::isfinite(ours[part]) && std::isfinite(theirs[part]))
-            loudest = std::max({loudest, ours[part], theirs[part]});
-    const double floor = std::max(kBandSilence, loudest * kBandFloorBelowLoudest);
-    double worst = 0;
-    for (size_t part = 0; part < ours.size(); part++) {
-        const double a = ours[part] + floor, b = theirs[part] + floor;
-        if (!std::isfinite(a) || !std::isfinite(b)) {
-            if (std::isfinite(a) != std::isfinite(b))
-                return INFINITY;
-            continue;
-        }
-        worst = std::max(worst, std::fabs(10.0 * std::log10(a / b)));
-    }
-    return worst;
+    return sWorstDecibelsApart(ours, theirs);
 }
 
 inline bool sSameBandEnergies(const std::vector<double>& read, const std::vector<double>& whole)

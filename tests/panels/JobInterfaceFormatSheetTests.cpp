@@ -11,6 +11,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTimer>
 
 #include <sys/stat.h>
@@ -189,11 +190,15 @@ TEST_F(JobInterfaceFormatSheet, ReturnGoesOnAndEscapeSkipsFromTheFocusedPopUp)
         ASSERT_NE(fileType, nullptr);
         fileType->setFocus();
         // A pop-up opened by the key runs a loop of its own: close it from inside, and note that it opened.
+        // The sheet, and the pop-up with it, goes away as soon as the key is taken: it is watched through a
+        // guard.
         bool menuShown = false;
+        QPointer<HYPopUpButton> guarded(fileType);
         QTimer::singleShot(0, [&] {
-            if (uitest::pumpUntil([&] { return fileType->popUpMenu()->isVisible(); }, 0.5)) {
+            if (uitest::pumpUntil([&] { return guarded && guarded->popUpMenu()->isVisible(); }, 0.5) &&
+                guarded) {
                 menuShown = true;
-                fileType->popUpMenu()->close();
+                guarded->popUpMenu()->close();
             }
         });
         QTest::keyClick(fileType, c.mKey);

@@ -192,9 +192,9 @@ std::pair<EEntryKind, std::vector<std::string>> sClaimOf(UInt16 entry, const std
 }
 
 // Cells whose right answer is not settled yet; their faults are printed with every run, not failed, so the
-// rest of the table guards what is settled. Unnamed channels of a plain 3, 4, 5 or 7 go in order into a format
-// whose count implies speakers (Vorbis' fixed orders, AAC's elements), while ffmpeg guesses other speakers for
-// such a file; AIFF's layout tags for a back pair, 6.1(back) and 7.1(wide) are read right by us and by readers
+// rest of the table guards what is settled. The unnamed channels of a plain 3, 4, 5 or 7 are taken, going into
+// a format whose count implies speakers, as ffmpeg reads them (Vorbis: 3.0, 5.0, 6.1) or in order (AAC's
+// elements), where this table keeps them in order or takes ffmpeg's guess for the count; AIFF's layout tags for a back pair, 6.1(back) and 7.1(wide) are read right by us and by readers
 // that know layouts by tag, but ffmpeg takes their surrounds for other speakers.
 struct SOpenCell
 {
@@ -206,9 +206,9 @@ struct SOpenCell
     const char* mReader;
 };
 constexpr SOpenCell kOpenCells[] = {
-    {"Ogg Vorbis", "plain 3", "Unchanged", "ffmpeg"},
-    {"Ogg Vorbis", "plain 5", "Unchanged", "ffmpeg"},
-    {"Ogg Vorbis", "plain 7", "Unchanged", "ffmpeg"},
+    {"Ogg Vorbis", "plain 3", "Unchanged", ""},
+    {"Ogg Vorbis", "plain 5", "Unchanged", ""},
+    {"Ogg Vorbis", "plain 7", "Unchanged", ""},
     {"AIFF", "6.1(back)", "Unchanged", "ffmpeg"},
     {"AIFF", "6.1(back)", "7 - ", "ffmpeg"},
     {"AIFF", "7.1(wide)", "Unchanged", "ffmpeg"},
