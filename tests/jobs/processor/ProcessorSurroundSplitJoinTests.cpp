@@ -370,64 +370,81 @@ protected:
         std::string mProbed = "";
     };
 
+    // Makes the sources and converts them a dozen a run (a run of them all may outlast the time a run is
+    // given in the sanitizer build), each run from an empty folder: make makes source c and answers its
+    // file's name, setOutputs sets the run's output, check is given each run's first source, its end and its
+    // log.
+    void convertADozenARun(size_t count, const std::function<std::string(size_t c)>& make,
+                           const std::function<void()>& setOutputs,
+                           const std::function<void(size_t first, size_t end, const std::string& log)>& check)
+    {
+        constexpr size_t kFilesPerRun = 12;
+        for (size_t first = 0; first < count; first += kFilesPerRun) {
+            const size_t end = std::min(count, first + kFilesPerRun);
+            TearDown();
+            SetUp();
+            CLogCapture capture;
+            for (size_t c = first; c < end; c++)
+                addIdentifiedAsset(make(c));
+            setOutputs();
+            run();
+            const std::string log = capture.take();
+            EXPECT_EQ(processor().getState(), CMediaAssetProcessor::kStateFinished) << log;
+            check(first, end, log);
+        }
+    }
+
     // Converts the sources to the type and layout (0: unchanged) a dozen a run (a run of them all may
     // outlast the time a run is given in the sanitizer build) and checks each output by ffmpeg's decode and
     // the mask it states; answers the runs' logs.
     std::string convertInRuns(const std::vector<SConversion>& conversions, const SOutputType& type,
                               UInt16 layout)
     {
-        constexpr size_t kFilesPerRun = 12;
         std::string logs;
-        for (size_t first = 0; first < conversions.size(); first += kFilesPerRun) {
-            const size_t end = std::min(conversions.size(), first + kFilesPerRun);
-            TearDown();
-            SetUp();
-            CLogCapture capture;
-            for (size_t c = first; c < end; c++) {
-                const std::string name = "source" + std::to_string(c) + "." + conversions[c].mExtension;
-                conversions[c].mMake(name);
-                addIdentifiedAsset(name);
-            }
-            setOutput(type.mFileType, type.mCodec, 16, 0, layout);
-            run();
-            std::string log = capture.take();
-            logs += log;
-            EXPECT_EQ(processor().getState(), CMediaAssetProcessor::kStateFinished) << log;
-            for (size_t c = first; c < end; c++) {
-                const SConversion& conversion = conversions[c];
-                SCOPED_TRACE(conversion.mName + " as " + type.mName);
-                const std::string path = out("source" + std::to_string(c) + "." + type.mExtension);
-                EXPECT_EQ(speakersHeard(path, UInt32(conversion.mHeard.size())), conversion.mHeard);
-                if (type.mFileType == 'WAVE') {
-                    const auto [tag, mask] = speakertones::waveFormatTagAndMask(path);
-                    EXPECT_EQ(tag, (conversion.mMask != 0) ? 0xFFFEu : 1u);
-                    if (tag == 0xFFFE) {
-                        EXPECT_EQ(mask, conversion.mMask);
+        auto make = [&](size_t c) {
+            const std::string name = "source" + std::to_string(c) + "." + conversions[c].mExtension;
+            conversions[c].mMake(name);
+            return name;
+        };
+        auto setOutputs = [&] { setOutput(type.mFileType, type.mCodec, 16, 0, layout); };
+        convertADozenARun(
+            conversions.size(), make, setOutputs, [&](size_t first, size_t end, const std::string& log) {
+                logs += log;
+                for (size_t c = first; c < end; c++) {
+                    const SConversion& conversion = conversions[c];
+                    SCOPED_TRACE(conversion.mName + " as " + type.mName);
+                    const std::string path = out("source" + std::to_string(c) + "." + type.mExtension);
+                    EXPECT_EQ(speakersHeard(path, UInt32(conversion.mHeard.size())), conversion.mHeard);
+                    if (type.mFileType == 'WAVE') {
+                        const auto [tag, mask] = speakertones::waveFormatTagAndMask(path);
+                        EXPECT_EQ(tag, (conversion.mMask != 0) ? 0xFFFEu : 1u);
+                        if (tag == 0xFFFE) {
+                            EXPECT_EQ(mask, conversion.mMask);
+                        }
+                    } else if (type.mFileType == 'FLAC') {
+                        char comment[64];
+                        std::snprintf(comment, sizeof comment, "WAVEFORMATEXTENSIBLE_CHANNEL_MASK=0x%04X\n",
+                                      unsigned(conversion.mMask));
+                        EXPECT_EQ(flacChannelMaskComment(path), (conversion.mMask != 0) ? comment : "");
                     }
-                } else if (type.mFileType == 'FLAC') {
-                    char comment[64];
-                    std::snprintf(comment, sizeof comment, "WAVEFORMATEXTENSIBLE_CHANNEL_MASK=0x%04X\n",
-                                  unsigned(conversion.mMask));
-                    EXPECT_EQ(flacChannelMaskComment(path), (conversion.mMask != 0) ? comment : "");
+                    // Our reader names the same speakers: by the layout of the mask, or by the mask itself
+                    // where no layout has them. AIFF's channel layout chunk labels only WAVE's first 18
+                    // speakers, and ffmpeg reads no FLAC comment naming others.
+                    const UInt16 channels = UInt16(conversion.mHeard.size());
+                    const bool standard = conversion.mMask < (1u << 18);
+                    const bool labelled = (type.mFileType != 'AIFF') || standard;
+                    const UInt16 layout =
+                        labelled ? getWAVEChannelMapOfMask(conversion.mMask, channels, nullptr) : channels;
+                    const auto [map, mask] = channelMapAndMaskOf(path);
+                    EXPECT_EQ(map, layout);
+                    EXPECT_EQ(mask, ((layout >> 8) == 0xF0) ? conversion.mMask : 0);
+                    if (!conversion.mProbed.empty() && (standard || (type.mFileType != 'FLAC'))) {
+                        EXPECT_EQ(probedLayout(path), "channels=" + std::to_string(channels) +
+                                                          "\nchannel_layout=" +
+                                                          (labelled ? conversion.mProbed : "unknown") + "\n");
+                    }
                 }
-                // Our reader names the same speakers: by the layout of the mask, or by the mask itself where
-                // no layout has them. AIFF's channel layout chunk labels only WAVE's first 18 speakers, and
-                // ffmpeg reads no FLAC comment naming others.
-                const UInt16 channels = UInt16(conversion.mHeard.size());
-                const bool standard = conversion.mMask < (1u << 18);
-                const bool labelled = (type.mFileType != 'AIFF') || standard;
-                const UInt16 layout =
-                    labelled ? getWAVEChannelMapOfMask(conversion.mMask, channels, nullptr) : channels;
-                const auto [map, mask] = channelMapAndMaskOf(path);
-                EXPECT_EQ(map, layout);
-                EXPECT_EQ(mask, ((layout >> 8) == 0xF0) ? conversion.mMask : 0);
-                if (!conversion.mProbed.empty() && (standard || (type.mFileType != 'FLAC'))) {
-                    EXPECT_EQ(probedLayout(path),
-                              "channels=" + std::to_string(channels) +
-                                  "\nchannel_layout=" + (labelled ? conversion.mProbed : "unknown") + "\n");
-                }
-            }
-        }
+            });
         return logs;
     }
 
@@ -1220,41 +1237,35 @@ TEST_F(ProcessorSurroundSplitJoin, AppleLosslessHoldsItsCountsLayoutOrRefuses)
             {[this, &stated](const std::string& name) { makeStatedMaskSource(stated, false, name); },
              {stated.mProbed, {}, ""}});
 
-    constexpr size_t kFilesPerRun = 12;
-    for (size_t first = 0; first < conversions.size(); first += kFilesPerRun) {
-        const size_t end = std::min(conversions.size(), first + kFilesPerRun);
-        TearDown();
-        SetUp();
-        CLogCapture capture;
-        for (size_t c = first; c < end; c++) {
-            conversions[c].first("source" + std::to_string(c) + ".wav");
-            addIdentifiedAsset("source" + std::to_string(c) + ".wav");
-        }
-        setOutput(kMP4FileType, 'alac');
-        run();
-        const std::string log = capture.take();
-        EXPECT_EQ(processor().getState(), CMediaAssetProcessor::kStateFinished) << log;
-        for (size_t c = first; c < end; c++) {
-            const SCase& expected = conversions[c].second;
-            SCOPED_TRACE(expected.mSource);
-            const std::string path = out("source" + std::to_string(c) + ".m4a");
-            if (expected.mHeard.empty()) {
-                EXPECT_FALSE(std::filesystem::exists(path));
-                EXPECT_EQ(sCount(log, "Output format not supported for source" + std::to_string(c) +
-                                          ".wav, Skipping"),
-                          1u)
-                    << log;
-                continue;
+    auto make = [&](size_t c) {
+        const std::string name = "source" + std::to_string(c) + ".wav";
+        conversions[c].first(name);
+        return name;
+    };
+    convertADozenARun(
+        conversions.size(), make, [this] { setOutput(kMP4FileType, 'alac'); },
+        [&](size_t first, size_t end, const std::string& log) {
+            for (size_t c = first; c < end; c++) {
+                const SCase& expected = conversions[c].second;
+                SCOPED_TRACE(expected.mSource);
+                const std::string path = out("source" + std::to_string(c) + ".m4a");
+                if (expected.mHeard.empty()) {
+                    EXPECT_FALSE(std::filesystem::exists(path));
+                    EXPECT_EQ(sCount(log, "Output format not supported for source" + std::to_string(c) +
+                                              ".wav, Skipping"),
+                              1u)
+                        << log;
+                    continue;
+                }
+                const UInt16 channels = UInt16(expected.mHeard.size());
+                EXPECT_EQ(speakersHeard(path, channels), expected.mHeard);
+                EXPECT_EQ(probedLayout(path), "channels=" + std::to_string(channels) +
+                                                  "\nchannel_layout=" + expected.mProbed + "\n");
+                // Our reader names the layout's speakers.
+                EXPECT_EQ(channelMapAndMaskOf(path).first,
+                          getWAVEChannelMapOfMask(alacMasks.at(channels), channels, nullptr));
             }
-            const UInt16 channels = UInt16(expected.mHeard.size());
-            EXPECT_EQ(speakersHeard(path, channels), expected.mHeard);
-            EXPECT_EQ(probedLayout(path),
-                      "channels=" + std::to_string(channels) + "\nchannel_layout=" + expected.mProbed + "\n");
-            // Our reader names the layout's speakers.
-            EXPECT_EQ(channelMapAndMaskOf(path).first,
-                      getWAVEChannelMapOfMask(alacMasks.at(channels), channels, nullptr));
-        }
-    }
+        });
 
     // The Channels pop-up's count of the source's own channels is its channels as they are: placed or
     // refused alike.
@@ -1315,8 +1326,8 @@ protected:
         auto takeExpected = [&](const auto& table, auto nameOf, auto make) {
             for (const auto& source : table)
                 if (auto entry = expected.find(source.*nameOf); entry != expected.end()) {
-                    conversions.push_back({[&source, make](const std::string& name) { make(source, name); },
-                                           entry->second});
+                    conversions.push_back(
+                        {[&source, make](const std::string& name) { make(source, name); }, entry->second});
                     found++;
                 }
         };
@@ -1334,41 +1345,35 @@ protected:
                      [this](const SSource& source, const std::string& name) { makeSource(source, name); });
         ASSERT_EQ(found, expected.size()) << "a source of the table is not made";
 
-        constexpr size_t kFilesPerRun = 12;
-        for (size_t first = 0; first < conversions.size(); first += kFilesPerRun) {
-            const size_t end = std::min(conversions.size(), first + kFilesPerRun);
-            TearDown();
-            SetUp();
-            CLogCapture capture;
-            for (size_t c = first; c < end; c++) {
-                conversions[c].first("source" + std::to_string(c) + ".wav");
-                addIdentifiedAsset("source" + std::to_string(c) + ".wav");
-            }
-            setOutput(type.mFileType, type.mCodec, 16, 0, layout);
-            run();
-            const std::string log = capture.take();
-            EXPECT_EQ(processor().getState(), CMediaAssetProcessor::kStateFinished) << log;
-            for (size_t c = first; c < end; c++) {
-                const SPlacement& placement = conversions[c].second;
-                SCOPED_TRACE(placement.mSource + " as " + type.mName);
-                const std::string path = out("source" + std::to_string(c) + "." + type.mExtension);
-                const std::string refusal =
-                    "Output format not supported for source" + std::to_string(c) + ".wav, Skipping";
-                if (placement.mHeard.empty()) {
-                    EXPECT_FALSE(std::filesystem::exists(path));
-                    ASSERT_EQ(sCount(log, refusal + "\n"), 1u) << log;
-                    // The entry ends with its reason.
-                    const size_t reason = log.find("Reason: ", log.find(refusal + "\n"));
-                    ASSERT_NE(reason, std::string::npos) << log;
-                    const std::string told =
-                        "Reason: " + formatName + " has no place for " + placement.mUnplaced + ": its ";
-                    EXPECT_EQ(log.compare(reason, told.size(), told), 0) << told << "\n" << log;
-                    continue;
+        auto make = [&](size_t c) {
+            const std::string name = "source" + std::to_string(c) + ".wav";
+            conversions[c].first(name);
+            return name;
+        };
+        auto setOutputs = [&] { setOutput(type.mFileType, type.mCodec, 16, 0, layout); };
+        convertADozenARun(
+            conversions.size(), make, setOutputs, [&](size_t first, size_t end, const std::string& log) {
+                for (size_t c = first; c < end; c++) {
+                    const SPlacement& placement = conversions[c].second;
+                    SCOPED_TRACE(placement.mSource + " as " + type.mName);
+                    const std::string path = out("source" + std::to_string(c) + "." + type.mExtension);
+                    const std::string refusal =
+                        "Output format not supported for source" + std::to_string(c) + ".wav, Skipping";
+                    if (placement.mHeard.empty()) {
+                        EXPECT_FALSE(std::filesystem::exists(path));
+                        ASSERT_EQ(sCount(log, refusal + "\n"), 1u) << log;
+                        // The entry ends with its reason.
+                        const size_t reason = log.find("Reason: ", log.find(refusal + "\n"));
+                        ASSERT_NE(reason, std::string::npos) << log;
+                        const std::string told =
+                            "Reason: " + formatName + " has no place for " + placement.mUnplaced + ": its ";
+                        EXPECT_EQ(log.compare(reason, told.size(), told), 0) << told << "\n" << log;
+                        continue;
+                    }
+                    EXPECT_EQ(sCount(log, refusal + "\n"), 0u) << log;
+                    EXPECT_EQ(speakersHeard(path, UInt32(placement.mHeard.size())), placement.mHeard);
                 }
-                EXPECT_EQ(sCount(log, refusal + "\n"), 0u) << log;
-                EXPECT_EQ(speakersHeard(path, UInt32(placement.mHeard.size())), placement.mHeard);
-            }
-        }
+            });
     }
 };
 
