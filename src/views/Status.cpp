@@ -2,10 +2,34 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QProgressBar>
+#include <QStyle>
 
 #include <algorithm>
 #include <cmath>
+
+namespace {
+
+// A label whose text, where the line is too narrow for it, ends in an ellipsis instead of being cut off
+// mid-word; its text stays whole for whoever reads it.
+class ElidingLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const QRect area = contentsRect();
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, area.width());
+        style()->drawItemText(&painter, area, int(QStyle::visualAlignment(layoutDirection(), alignment())),
+                              palette(), isEnabled(), shown, foregroundRole());
+    }
+};
+
+} // namespace
 
 void Status::setPhase(const std::optional<QString>& phase)
 {
@@ -26,14 +50,14 @@ void Status::setProgress(float progress)
 }
 
 StatusView::StatusView(QWidget* parent)
-    : QWidget(parent), mPhaseTextField(new QLabel(this)), mFullTextTextField(new QLabel(this)),
-      mProgressTextTextField(new QLabel(this)), mProgressIndicator(new QProgressBar(this))
+    : QWidget(parent), mPhaseTextField(new QLabel(this)), mFullTextTextField(new ElidingLabel(this)),
+      mProgressTextTextField(new ElidingLabel(this)), mProgressIndicator(new QProgressBar(this))
 {
     mPhaseTextField->setObjectName("phaseTextField");
     mFullTextTextField->setObjectName("fullTextTextField");
     mProgressTextTextField->setObjectName("progressTextTextField");
     mProgressIndicator->setObjectName("progressIndicator");
-    // A long text is cut rather than widening the window.
+    // A long text is shortened, ending in an ellipsis, rather than widening the window.
     for (QLabel* field : {mPhaseTextField, mFullTextTextField, mProgressTextTextField}) {
         field->setTextFormat(Qt::PlainText);
         field->setMinimumWidth(0);

@@ -81,6 +81,14 @@ TEST_F(StatusLineTests, AnUnknownProgressMovesTheBarAndAKnownOneShowsItsShare)
     EXPECT_TRUE(view->fullTextTextField()->isVisible());
     EXPECT_FALSE(view->progressTextTextField()->isVisible());
     EXPECT_FALSE(view->progressIndicator()->isVisible());
+
+    // Too long for the line: shortened with an ellipsis where it is shown, whole for whoever reads it.
+    status->setText("15 sounds selected of the 1,204 found by the search for harbour");
+    window.resize(200, 80);
+    uitest::pumpFor(0.05);
+    EXPECT_EQ(view->fullTextTextField()->text(),
+              "15 sounds selected of the 1,204 found by the search for harbour");
+    uitest::saveGrab(&window, "long-text");
 }
 
 TEST_F(StatusLineTests, AReplacedStatusNoLongerUpdatesTheView)
