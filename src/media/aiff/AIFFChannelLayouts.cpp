@@ -30,6 +30,12 @@ constexpr SLayoutTag kLayoutTags[] = {
     {0x804, 0x970004}, {0x805, 0x780005}, {0x808, 0x900008},
 };
 
+// Layouts whose tags name a back pair ("Ls Rs", WAVE's back pair) that ffmpeg, and the readers that follow
+// its tag table, take for the side pair, and for 6.1 and the wide 7.1 in another order too: they are
+// written by their descriptions, whose surround labels ffmpeg reads as the back pair they are. Their tags
+// are still read, as other writers and our earlier files give them.
+constexpr UInt16 kLayoutsWrittenByDescription[] = {0x105, 0x505, 0x106, 0x107, 0x108};
+
 // Read only: other writers' tags for layouts the table names otherwise.
 constexpr SLayoutTag kReadOnlyLayoutTags[] = {
     {0x002, 0x660002},
@@ -174,14 +180,17 @@ UInt16 channelMapFromAIFFChannelLayout(const CData& body, UInt32* unnamedMask)
 CData aiffChannelLayoutFromChannelMap(UInt16 channelMap, UInt32 unnamedMask)
 {
     std::vector<UInt8> bytes;
+    const bool byDescription =
+        std::find(std::begin(kLayoutsWrittenByDescription), std::end(kLayoutsWrittenByDescription),
+                  channelMap) != std::end(kLayoutsWrittenByDescription);
     for (const SLayoutTag& entry : kLayoutTags) {
-        if (entry.mChannelMap != channelMap)
+        if (byDescription || (entry.mChannelMap != channelMap))
             continue;
         sPutUInt32BE(bytes, entry.mTag);
         bytes.resize(kAIFFChannelLayoutMinimumSize, 0);
         return CData(bytes.data(), UInt32(bytes.size()));
     }
-    // A layout without a tag names its speakers one by one.
+    // A layout without a tag, or whose tag is misread, names its speakers one by one.
     std::vector<UInt32> labels = sLabelsOfChannelMap(channelMap);
     if (labels.empty() && isUnnamedChannelMap(channelMap) &&
         (UInt32(std::popcount(unnamedMask)) == (channelMap & 0xFFu))) {

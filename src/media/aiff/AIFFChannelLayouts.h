@@ -23,9 +23,11 @@ inline constexpr UInt32 kAIFFChannelLayoutMinimumSize = 32;
 UInt16 channelMapFromAIFFChannelLayout(const CData& body, UInt32* unnamedMask = nullptr);
 
 // The 'CHAN' body for a channel map: a tag with bitmap 0, no descriptions and 20 zero bytes (32 bytes), or
-// for a layout without a tag, tag 0 and one description per channel holding the label of its speaker, the
-// speaker WAVE's mask of the layout names for that channel (so a 5.1 of side surrounds keeps them apart from
-// WAVE's 5.1 of back surrounds). A map that names no speakers (getUnnamedChannelMap) with the WAVE mask of
-// its speakers (unnamedMask) has a description per speaker in the order of the mask's bits, when every bit
-// has a label. Empty for any other map that names no speakers (plain channel counts).
+// for a layout without a tag (or one of a back pair whose tag ffmpeg reads as other speakers: 4.1 of
+// L R LFE Ls Rs, 5.0, 5.1, 6.1 and the 7.1 of Lc Rc), tag 0 and one description per channel holding the
+// label of its speaker, the speaker WAVE's mask of the layout names for that channel (so a 5.1 of side
+// surrounds keeps them apart from WAVE's 5.1 of back surrounds). A map that names no speakers
+// (getUnnamedChannelMap) with the WAVE mask of its speakers (unnamedMask) has a description per speaker in
+// the order of the mask's bits, when every bit has a label. Empty for any other map that names no speakers
+// (plain channel counts).
 CData aiffChannelLayoutFromChannelMap(UInt16 channelMap, UInt32 unnamedMask = 0);

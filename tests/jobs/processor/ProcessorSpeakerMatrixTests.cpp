@@ -192,10 +192,9 @@ std::pair<EEntryKind, std::vector<std::string>> sClaimOf(UInt16 entry, const std
 }
 
 // Cells whose right answer is not settled yet; their faults are printed with every run, not failed, so the
-// rest of the table guards what is settled. The unnamed channels of a plain 3, 4, 5 or 7 are taken, going into
-// a format whose count implies speakers, as ffmpeg reads them (Vorbis: 3.0, 5.0, 6.1) or in order (AAC's
-// elements), where this table keeps them in order or takes ffmpeg's guess for the count; AIFF's layout tags for a back pair, 6.1(back) and 7.1(wide) are read right by us and by readers
-// that know layouts by tag, but ffmpeg takes their surrounds for other speakers.
+// rest of the table guards what is settled. The unnamed channels of a plain 3, 4, 5 or 7 are taken, going
+// into a format whose count implies speakers, as ffmpeg reads them (Vorbis: 3.0, 5.0, 6.1) or in order (AAC's
+// elements), where this table keeps them in order or takes ffmpeg's guess for the count.
 struct SOpenCell
 {
     const char* mFormat;
@@ -209,14 +208,6 @@ constexpr SOpenCell kOpenCells[] = {
     {"Ogg Vorbis", "plain 3", "Unchanged", ""},
     {"Ogg Vorbis", "plain 5", "Unchanged", ""},
     {"Ogg Vorbis", "plain 7", "Unchanged", ""},
-    {"AIFF", "6.1(back)", "Unchanged", "ffmpeg"},
-    {"AIFF", "6.1(back)", "7 - ", "ffmpeg"},
-    {"AIFF", "7.1(wide)", "Unchanged", "ffmpeg"},
-    {"AIFF", "7.1(wide)", "8 - ", "ffmpeg"},
-    {"AIFF", "7.1", "6 - ", "ffmpeg"},
-    {"AIFF", "plain 8", "6 - ", "ffmpeg"},
-    {"AIFF", "7.0", "5 - ", "ffmpeg"},
-    {"AIFF", "octagonal", "5 - ", "ffmpeg"},
     {"AAC", "plain 4", "4 - C L R Cs", ""},
     {"AAC", "plain 5", "4 - C L R Cs", ""},
     {"AAC", "plain 7", "4 - C L R Cs", ""},

@@ -239,10 +239,8 @@ TEST_F(AIFFPeerFiles, WhatWeWriteOtherToolsAccept)
 
 // Each layout a WAVE mask names, written to AIFF, names its speakers to ffmpeg: ffprobe calls the file's
 // layout by the mask's name, and ffmpeg's decode into WAVE states the mask again with each speaker's tone
-// in the channel of its bit, side pairs apart from back pairs. Left out are the layouts whose tags ffmpeg
-// takes for other speakers (it reads the tags of 5.0, 5.1, 6.1 and 7.1 with a front-centre pair for side
-// surrounds, though it reads the same labels one by one as back surrounds): their tags stay, as other
-// readers know layouts by tag alone.
+// in the channel of its bit, side pairs apart from back pairs: among them the layouts of a back pair whose
+// tags ffmpeg would take for side surrounds, which are written by their labels.
 TEST_F(AIFFPeerFiles, FFmpegHearsTheSpeakersWeName)
 {
     struct SCase
@@ -263,6 +261,11 @@ TEST_F(AIFFPeerFiles, FFmpegHearsTheSpeakersWeName)
         {0x107, "4.0", {"L", "R", "C", "Cs"}},
         {0x10B, "4 channels (FL+FR+LFE+BC)", {"L", "R", "LFE", "Cs"}},
         {0x10F, "4.1", {"L", "R", "C", "LFE", "Cs"}},
+        {0x37, "5.0", {"L", "R", "C", "Ls", "Rs"}},
+        {0x3B, "5 channels (FL+FR+LFE+BL+BR)", {"L", "R", "LFE", "Ls", "Rs"}},
+        {0x3F, "5.1", {"L", "R", "C", "LFE", "Ls", "Rs"}},
+        {0x13F, "6.1(back)", {"L", "R", "C", "LFE", "Ls", "Rs", "Cs"}},
+        {0xFF, "7.1(wide)", {"L", "R", "C", "LFE", "Ls", "Rs", "Lc", "Rc"}},
         {0x603, "quad(side)", {"L", "R", "Ls", "Rs"}},
         {0x607, "5.0(side)", {"L", "R", "C", "Ls", "Rs"}},
         {0x60F, "5.1(side)", {"L", "R", "C", "LFE", "Ls", "Rs"}},

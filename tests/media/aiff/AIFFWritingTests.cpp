@@ -181,7 +181,10 @@ TEST_F(AIFFWriting, SourceLayoutsGiveChannelLayoutChunks)
         return body;
     };
     const SCase cases[] = {
-        {0x106, 6, be32(0x790006) + std::string(28, '\0')},
+        // A tag where ffmpeg reads it as the speakers it names; a layout of a back pair whose tag ffmpeg
+        // takes for a side pair by its labels instead.
+        {0x308, 8, be32(0x800008) + std::string(28, '\0')},
+        {0x106, 6, described({1, 2, 3, 4, 5, 6})},
         {0x307, 7, described({1, 3, 2, 5, 9, 6, 4})},
         // Layouts without a tag, by their speakers as WAVE's masks name them: surround direct (10, 11) for
         // a side pair, surround (5, 6) for a back pair.
