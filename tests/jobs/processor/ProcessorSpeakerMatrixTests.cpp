@@ -13,20 +13,20 @@
 
 #include "../../LogCapture.h"
 
+#include "framework/CURLX.h"
+#include "library/CFileMediaInfo.h"
+#include "library/CMediaFileMetadata.h"
+#include "library/UnnamedChannelMaps.h"
 #include "media/aiff/AIFFMediaFileRegistration.h"
 #include "media/au/CAUMediaFile.h"
 #include "media/codecs/CAudioCodecEncodingSettings.h"
+#include "media/files/CMediaFile.h"
 #include "media/files/CMediaFileRegistry.h"
 #include "media/mp3/CMP3MediaFile.h"
 #include "media/mp4/CMP4MediaFile.h"
 #include "media/ogg/COggMediaFile.h"
 #include "media/sd2/CSD2MediaFile.h"
 #include "media/wave/WAVEChannelSpeakers.h"
-#include "framework/CURLX.h"
-#include "library/CFileMediaInfo.h"
-#include "library/CMediaFileMetadata.h"
-#include "library/UnnamedChannelMaps.h"
-#include "media/files/CMediaFile.h"
 #include "platform/MainLoop.h"
 #include "processing/channels/OutputSpeakers.h"
 #include "processing/channels/SurroundChannelOrders.h"
@@ -192,10 +192,9 @@ std::pair<EEntryKind, std::vector<std::string>> sClaimOf(UInt16 entry, const std
 }
 
 // Cells whose right answer is not settled yet; their faults are printed with every run, not failed, so the
-// rest of the table guards what is settled. The unnamed channels of a plain 3, 4, 5 or 7 are taken, going into
-// a format whose count implies speakers, as ffmpeg reads them (Vorbis: 3.0, 5.0, 6.1) or in order (AAC's
-// elements), where this table keeps them in order or takes ffmpeg's guess for the count; AIFF's layout tags for a back pair, 6.1(back) and 7.1(wide) are read right by us and by readers
-// that know layouts by tag, but ffmpeg takes their surrounds for other speakers.
+// rest of the table guards what is settled. AIFF's layout tags for a back pair, 6.1(back) and 7.1(wide) are
+// read right by us and by readers that know layouts by tag, but ffmpeg takes their surrounds for other
+// speakers.
 struct SOpenCell
 {
     const char* mFormat;
@@ -206,9 +205,6 @@ struct SOpenCell
     const char* mReader;
 };
 constexpr SOpenCell kOpenCells[] = {
-    {"Ogg Vorbis", "plain 3", "Unchanged", ""},
-    {"Ogg Vorbis", "plain 5", "Unchanged", ""},
-    {"Ogg Vorbis", "plain 7", "Unchanged", ""},
     {"AIFF", "6.1(back)", "Unchanged", "ffmpeg"},
     {"AIFF", "6.1(back)", "7 - ", "ffmpeg"},
     {"AIFF", "7.1(wide)", "Unchanged", "ffmpeg"},
@@ -217,11 +213,6 @@ constexpr SOpenCell kOpenCells[] = {
     {"AIFF", "plain 8", "6 - ", "ffmpeg"},
     {"AIFF", "7.0", "5 - ", "ffmpeg"},
     {"AIFF", "octagonal", "5 - ", "ffmpeg"},
-    {"AAC", "plain 4", "4 - C L R Cs", ""},
-    {"AAC", "plain 5", "4 - C L R Cs", ""},
-    {"AAC", "plain 7", "4 - C L R Cs", ""},
-    {"AAC", "plain 7", "6 - C L R Ls Rs Cs", ""},
-    {"AAC", "plain 7", "7 - C L R Ls Rs Rls Rrs", ""},
 };
 
 bool sIsOpenCell(const std::string& format, const std::string& source, const std::string& entry,
@@ -275,7 +266,8 @@ protected:
     void addSources(const std::vector<SSource>& sources)
     {
         for (size_t s = 0; s < sources.size(); s++) {
-            std::ofstream(pathOf("lib/" + sSourceName(s) + ".wav"), std::ios::binary) << waveBytes(sources[s]);
+            std::ofstream(pathOf("lib/" + sSourceName(s) + ".wav"), std::ios::binary)
+                << waveBytes(sources[s]);
             addIdentifiedAsset(sSourceName(s) + ".wav");
         }
     }
@@ -326,7 +318,15 @@ protected:
                 sRun("flac -s -f -d -o " + sQuoted(path + ".wav") + " " + sQuoted(path));
                 path += ".wav";
             }
-        const std::vector<SDecoded> byFFmpeg = decodeWithFFmpeg(forFFmpeg);
+        std::vector<SDecoded> byFFmpeg = decodeWithFFmpeg(forFFmpeg);
+        // A file that states only its count names no speaker to ffmpeg, which is told not to guess one. It is
+        // judged as this program reads such a file, as it reads a plain source: a reader that plays it by
+        // speakers takes the count's layout, and the channels must be where that layout has them.
+        for (SDecoded& decoded : byFFmpeg)
+            if (std::all_of(decoded.mNames.begin(), decoded.mNames.end(),
+                            [](const std::string& name) { return name.empty(); }))
+                if (std::vector<std::string> read = plainCountSpeakers(decoded.mChannels); !read.empty())
+                    decoded.mNames = read;
 
         for (size_t w = 0; w < paths.size(); w++) {
             const SSource& source = sources[writtenSources[w]];
@@ -337,7 +337,8 @@ protected:
                 if (fault.empty())
                     return;
                 if (sIsOpenCell(format.mName, source.mLabel, entryName, reader))
-                    std::cout << "open: " << format.mName << " " << cell << reader << " " << fault << std::endl;
+                    std::cout << "open: " << format.mName << " " << cell << reader << " " << fault
+                              << std::endl;
                 else
                     wrong.push_back(cell + reader + " " + fault);
             };
@@ -387,8 +388,9 @@ TEST_P(ProcessorSpeakerMatrix, EveryCellIsRightByToneOrRefusedBeforeWriting)
 
 // One suite per format and shard.
 #define SPEAKER_MATRIX_SUITE(prefix, name, fileType, codec, shard, shards)                                   \
-    INSTANTIATE_TEST_SUITE_P(prefix, ProcessorSpeakerMatrix,                                                 \
-                             ::testing::Values(speakermatrix::SMatrixFormat{name, fileType, codec, shard, shards}))
+    INSTANTIATE_TEST_SUITE_P(                                                                                \
+        prefix, ProcessorSpeakerMatrix,                                                                      \
+        ::testing::Values(speakermatrix::SMatrixFormat{name, fileType, codec, shard, shards}))
 
 SPEAKER_MATRIX_SUITE(WAVE1, "WAVE", 'WAVE', 'NONE', 0, 4);
 SPEAKER_MATRIX_SUITE(WAVE2, "WAVE", 'WAVE', 'NONE', 1, 4);
