@@ -1549,16 +1549,23 @@ TEST_F(ProcessorSurroundSplitJoin, FirstChannelsOfACountSayTheirSpeakers)
     }
 }
 
-// AU and Sound Designer II state only their channel count, which readers (ffmpeg, sox, ours) take as mono,
-// stereo, WAVE's 5.1 or 7.1 for 1, 2, 6 or 8 channels: such a count holds the speakers of that layout in
-// their places (a side pair as its surrounds), and other speakers are refused; other counts imply no
-// speakers, and their channels go as they are.
+// AU and Sound Designer II state only their channel count, which we read, as every plain count, as the
+// layout FLAC and Vorbis fix for it (3.0, quadraphonic, 5.0, 5.1, 6.1 of a side pair, 7.1), and ffmpeg
+// too where it guesses 5.1, 6.1 or 7.1: such a count holds the speakers of that layout in their places (a
+// side pair as the back pair of a layout without one, and the other way round), and other speakers are
+// refused, never written where a reader would take them for another speaker.
 TEST_F(ProcessorSpeakerPlaces, ACountAloneHoldsOnlyTheLayoutReadersTakeItFor)
 {
     const std::vector<std::string> fiveOne = {"L", "R", "C", "LFE", "Ls", "Rs"};
     const Placements expected = {
-        {"3.0(back)", {"3.0(back)", {"L", "R", "Cs"}, ""}},
+        {"3.0(back)", {"3.0(back)", {}, "BC"}},
+        {"4.0", {"4.0", {}, "FC BC"}},
+        {"quad(side)", {"quad(side)", {"L", "R", "Ls", "Rs"}, ""}},
+        {"5.0(side)", {"5.0(side)", {"L", "R", "C", "Ls", "Rs"}, ""}},
         {"5.1(side)", {"5.1(side)", fiveOne, ""}},
+        // The back centre moves to the place the count's layout has for it, the back pair to its side pair.
+        {"6.1(back)", {"6.1(back)", {"L", "R", "C", "LFE", "Cs", "Ls", "Rs"}, ""}},
+        {"7.0", {"7.0", {}, "BL BR"}},
         {"6.0", {"6.0", {}, "BC"}},
         {"hexagonal", {"hexagonal", {}, "BC"}},
         {"7.1", {"7.1", {"L", "R", "C", "LFE", "Ls", "Rs", "Rls", "Rrs"}, ""}},
