@@ -92,12 +92,14 @@ const SSource kSources[] = {
     {"8 channels without a mask", {"L", "R", "C", "LFE", "Ls", "Rs", "Rls", "Rrs"}, "", true},
 };
 
-// A plain 7-channel file, read as ffmpeg reads one (its 6.1: FL FR FC LFE BC SL SR), as plain 6 and 8 are:
-// split and joined only, since what other outputs make of it is for the layouts.
+// A plain 7-channel file, read as every plain count is, as the layout FLAC and Vorbis fix for it (ffmpeg's
+// 6.1: FL FR FC LFE BC SL SR), as plain 6 and 8 are: split and joined only, since what other outputs make
+// of it is for the layouts.
 const SSource kPlainSeven = {"7 channels without a mask", {"L", "R", "C", "LFE", "Cs", "Ls", "Rs"}, "", true};
 
-// Plain 3- and 5-channel files, read as ffmpeg reads them (its 3.0 and 5.0: WAVE's order of their speakers),
-// as the other outputs take them; with the plain 7 they are the counts whose order Vorbis' differs from.
+// Plain 3- and 5-channel files, read as the layouts FLAC and Vorbis fix for their counts (ffmpeg's 3.0 and
+// 5.0: WAVE's order of their speakers); with the plain 7 they are the counts whose order Vorbis' differs
+// from.
 const SSource kPlainThree = {"3 channels without a mask", {"L", "R", "C"}, "", true};
 const SSource kPlainFive = {"5 channels without a mask", {"L", "R", "C", "Ls", "Rs"}, "", true};
 
