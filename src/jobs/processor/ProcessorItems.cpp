@@ -19,17 +19,6 @@
 
 namespace {
 
-// The speakers a split names the channels of a source by. A plain count is read as ffmpeg reads it, in
-// WAVE's order: 6 and 8 channels as the chain reads them (SurroundChannelOrders::getLayoutOfSource), 7 as
-// ffmpeg's 6.1 ("6.1 - L R C LFE Cs Ls Rs"), so that its files are named ".L", ".R", ".C", ".LF" in that
-// order as a plain 6's and 8's are, never in the order of the set's own layout.
-UInt16 sSplitLayoutOfSource(UInt16 channelMap)
-{
-    constexpr UInt16 kPlainSeven = 0x0007;
-    constexpr UInt16 kFFmpegSixOne = 0x0807;
-    return (channelMap == kPlainSeven) ? kFFmpegSixOne : SurroundChannelOrders::getLayoutOfSource(channelMap);
-}
-
 // What every item of one asset is named with.
 struct SItemNaming
 {
@@ -138,9 +127,12 @@ void CMediaAssetProcessorInternals::createItems(CMediaAssetProcessorAsset& recor
     if (const CSplitAudioFileExtensionSet* set = record.mExtensionSet) {
         // The set lists its suffixes in the order of its own layout, which need not be the order the
         // output holds its speakers in (film order against WAVE's), nor its speakers (side surrounds). An
-        // output of a plain count holds the source's channels as the source orders them.
+        // output of a plain count holds the source's channels as the source orders them; a plain source's
+        // by the speakers every conversion reads its count as, so that a plain 7's files are named ".L",
+        // ".R", ".C", ".LF" in that order as a plain 6's and 8's are, never in the order of the set's own
+        // layout.
         UInt16 layout = getOutputLayout(record);
-        UInt16 sourceLayout = sSplitLayoutOfSource(asset->getAudioChannelMap(0));
+        UInt16 sourceLayout = SurroundChannelOrders::getLayoutOfSource(asset->getAudioChannelMap(0));
         if (splitsuffixes::getLayoutSpeakers(layout).empty() &&
             (CAudioTrackMediaInfo::sGetChannelsFromChannelMap(sourceLayout) ==
              CAudioTrackMediaInfo::sGetChannelsFromChannelMap(layout)))

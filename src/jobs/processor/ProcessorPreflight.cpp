@@ -382,8 +382,9 @@ bool CMediaAssetProcessorInternals::adaptOutputFormat(CMediaAssetProcessorAsset&
     }
     bool uncompressed = (codecID == CAudioTrackMediaInfo::kCodecTypeIntegerPCM) ||
                         (codecID == CAudioTrackMediaInfo::kCodecTypeFloatPCM);
-    // A 6- or 8-channel file without a mask is read in WAVE's order for its count; left as a plain count, its
-    // channels would go into Apple Lossless's layout of 8 with its side pair on the front-centre pair.
+    // A file without a mask is read as the layout of its count (getLayoutOfSource); left as a plain count,
+    // its channels would go into Apple Lossless's layout of the count as they come (of 8, the side pair on
+    // the front-centre pair).
     if (!chosen && (codecID == platform::kAudioFormatAppleLossless))
         track->setChannelMap(SurroundChannelOrders::getLayoutOfSource(track->getChannelMap()));
     // Vorbis' orders are its fixed layouts, where OutputSpeakers puts each speaker.

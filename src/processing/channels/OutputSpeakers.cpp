@@ -47,20 +47,17 @@ std::vector<UInt32> sFixedLayout(ENaming naming, UInt32 channels)
         return (channels == 1)   ? std::vector<UInt32>{FC}
                : (channels == 2) ? std::vector<UInt32>{FL, FR}
                                  : std::vector<UInt32>();
-    case ENaming::kAppleLossless:
-    case ENaming::kCountOnly: {
-        // Apple Lossless' layout of the count, which its encoder takes in WAVE's order and puts in its own;
-        // a count alone is read as WAVE's order of it (ffmpeg, sox and our own reader alike) where that
-        // names speakers.
-        UInt32 mask = 0;
-        if (naming == ENaming::kAppleLossless)
-            mask = platform::getAppleLosslessChannelLayout(channels);
-        else
-            mask = (channels == 1)   ? FC
-                   : (channels == 2) ? (FL | FR)
-                   : (channels == 6) ? 0x3Fu
-                   : (channels == 8) ? 0x63Fu
-                                     : 0u;
+    case ENaming::kCountOnly:
+        // A count alone is read as the one reading of a plain count (our own reader's), in WAVE's order.
+        if (channels <= 2)
+            return (channels == 1) ? std::vector<UInt32>{FC} : std::vector<UInt32>{FL, FR};
+        return (channels <= SurroundChannelOrders::kMaxChannelCount)
+                   ? getWAVESpeakerBitsOfChannelMap(
+                         SurroundChannelOrders::getLayoutOfSource(UInt16(channels)))
+                   : std::vector<UInt32>();
+    case ENaming::kAppleLossless: {
+        // Apple Lossless' layout of the count, which its encoder takes in WAVE's order and puts in its own.
+        const UInt32 mask = platform::getAppleLosslessChannelLayout(channels);
         std::vector<UInt32> bits;
         for (UInt32 bit = 1; bit != 0; bit <<= 1)
             if ((mask & bit) != 0)
@@ -90,8 +87,8 @@ const char* sFormatName(ENaming naming)
     }
 }
 
-// The speakers of a source's channels in their order; empty when its map names none (a plain count other
-// than 6 and 8, which are read in WAVE's order).
+// The speakers of a source's channels in their order; a plain count's by the one reading of it
+// (SurroundChannelOrders::getLayoutOfSource); empty when its map names none.
 std::vector<UInt32> sSourceSpeakers(UInt16 sourceMap, UInt32 sourceMask)
 {
     const UInt32 channels = CAudioTrackMediaInfo::sGetChannelsFromChannelMap(sourceMap);
@@ -120,22 +117,6 @@ std::string sLayoutNames(const std::vector<UInt32>& layout)
     for (UInt32 bit : layout)
         names += (names.empty() ? "" : " ") + getSpeakerNames(bit);
     return names;
-}
-
-// The speakers ffmpeg, and the outputs that place a count in WAVE's order (FLAC, AAC, Apple Lossless),
-// take a plain 3, 5 or 7 channels for; empty for the other counts, whose order Vorbis' shares.
-std::vector<UInt32> sPlainCountSpeakers(UInt32 channels)
-{
-    switch (channels) {
-    case 3:
-        return {FL, FR, FC};
-    case 5:
-        return {FL, FR, FC, BL, BR};
-    case 7:
-        return {FL, FR, FC, LFE, BC, SL, SR};
-    default:
-        return {};
-    }
 }
 
 SourceChannels sIdentity()
@@ -215,11 +196,7 @@ SDecision decide(ENaming naming, UInt16 sourceMap, UInt32 sourceMask, UInt16 out
         return decision;
 
     // The speaker of each output channel, and the source's channel that feeds it as the remapper picks it.
-    std::vector<UInt32> source = sSourceSpeakers(sourceMap, sourceMask);
-    // Vorbis' orders of 3, 5 and 7 channels put the centre second: a count whose speakers nobody named,
-    // written as it is, would play its right channel in the centre (and of seven, a side in the LFE).
-    if (source.empty() && (naming == ENaming::kVorbis) && ((sourceMap >> 8) == 0) && (sourceMask == 0))
-        source = sPlainCountSpeakers(inCount);
+    const std::vector<UInt32> source = sSourceSpeakers(sourceMap, sourceMask);
     std::vector<UInt32> speakers;
     SourceChannels fed = sIdentity();
     bool fedKnown = true;
@@ -265,6 +242,10 @@ SDecision decide(ENaming naming, UInt16 sourceMap, UInt32 sourceMask, UInt16 out
             decision.mHasPick = true;
             decision.mPick = fed;
         }
+        // A plain count kept as it is goes as the speakers it is read as: AAC's encoder would otherwise take
+        // it for its own layout of the count (4.0 for four channels, whose back pair would play as centres).
+        if ((naming == ENaming::kAAC) && unchanged && ((sourceMap >> 8) == 0))
+            decision.mChannelMap = SurroundChannelOrders::getLayoutOfSource(sourceMap);
         if (naming == ENaming::kAAC) {
             UInt32 carried = 0;
             std::vector<SInt32> order;

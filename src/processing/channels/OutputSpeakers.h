@@ -5,9 +5,10 @@
 //   descriptions and bitmaps: the speakers kept go as they are, and the output states them.
 // - Ogg Vorbis has a fixed order for each count of 1 to 8 channels, MP3 holds mono or stereo, Apple Lossless
 //   has one layout for each count, and a file that states only its count (AU, Sound Designer II, WAVE of a
-//   compressed codec) is read as mono, stereo, 5.1 or 7.1 for 1, 2, 6 or 8 channels: each speaker goes to
-//   its place in that layout (a side pair stands for the back pair of a layout without one, and the other
-//   way round), and a speaker without a place refuses the output.
+//   compressed codec) is read as any plain count is (SurroundChannelOrders::getLayoutOfSource): each
+//   speaker goes to its place in that layout (a side pair stands for the back pair of a layout without
+//   one, and the other way round), and a speaker without a place refuses the output.
+// - A source that states only its count has the speakers of that one reading, whatever the output.
 // - AAC names speakers by its channel elements, which its encoder arranges: what it can't carry is refused.
 #pragma once
 

@@ -47,8 +47,8 @@ constexpr SLayoutOrder kLayoutOrders[] = {
     {0x0307, {L, C, R, Ls, Cs, Rs, LFE, X}, EOrder::kWAVE, false}, // "6.1 - L C R Ls Cs Rs LFE"
     // 6.1 with a side pair (FL FR FC LFE BC SL SR; the "Ls Rs" of a layout without a back pair are the
     // side pair, the place other layouts call "Rls Rrs"): Vorbis puts the side pair first, the LFE last.
-    {0x0807, {L, R, C, LFE, Cs, Rls, Rrs, X}, EOrder::kWAVE, true},    // "6.1 - L R C LFE Cs Ls Rs"
-    {0x0C07, {L, C, R, Rls, Rrs, Cs, LFE, X}, EOrder::kVorbis, true},  // "6.1 - L C R Rls Rrs Cs LFE"
+    {0x0807, {L, R, C, LFE, Cs, Rls, Rrs, X}, EOrder::kWAVE, true},   // "6.1 - L R C LFE Cs Ls Rs"
+    {0x0C07, {L, C, R, Rls, Rrs, Cs, LFE, X}, EOrder::kVorbis, true}, // "6.1 - L C R Rls Rrs Cs LFE"
     // WAVE's 7.1 puts the rear pair before the side pair; Vorbis the side pair first.
     {0x0308, {L, R, C, LFE, Ls, Rs, Rls, Rrs}, EOrder::kWAVE, true},   // "7.1 - L R C LFE Ls Rs Rls Rrs"
     {0x0B08, {L, C, R, Rls, Rrs, Ls, Rs, LFE}, EOrder::kVorbis, true}, // "7.1 - L C R Rls Rrs Ls Rs LFE"
@@ -276,8 +276,16 @@ std::vector<std::string> getSpeakersNoLayoutCarries(UInt16 inChannelMap, UInt16 
 UInt16 getLayoutOfSource(UInt16 channelMap)
 {
     switch (channelMap) {
+    case 0x0003:
+        return 0x0203; // FL FR FC
+    case 0x0004:
+        return 0x0504; // FL FR BL BR
+    case 0x0005:
+        return 0x0505; // FL FR FC BL BR
     case 0x0006:
         return 0x0106; // FL FR FC LFE BL BR
+    case 0x0007:
+        return 0x0807; // FL FR FC LFE BC SL SR
     case 0x0008:
         return 0x0308; // FL FR FC LFE BL BR SL SR
     default:

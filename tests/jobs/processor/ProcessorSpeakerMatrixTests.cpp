@@ -13,20 +13,20 @@
 
 #include "../../LogCapture.h"
 
+#include "framework/CURLX.h"
+#include "library/CFileMediaInfo.h"
+#include "library/CMediaFileMetadata.h"
+#include "library/UnnamedChannelMaps.h"
 #include "media/aiff/AIFFMediaFileRegistration.h"
 #include "media/au/CAUMediaFile.h"
 #include "media/codecs/CAudioCodecEncodingSettings.h"
+#include "media/files/CMediaFile.h"
 #include "media/files/CMediaFileRegistry.h"
 #include "media/mp3/CMP3MediaFile.h"
 #include "media/mp4/CMP4MediaFile.h"
 #include "media/ogg/COggMediaFile.h"
 #include "media/sd2/CSD2MediaFile.h"
 #include "media/wave/WAVEChannelSpeakers.h"
-#include "framework/CURLX.h"
-#include "library/CFileMediaInfo.h"
-#include "library/CMediaFileMetadata.h"
-#include "library/UnnamedChannelMaps.h"
-#include "media/files/CMediaFile.h"
 #include "platform/MainLoop.h"
 #include "processing/channels/OutputSpeakers.h"
 #include "processing/channels/SurroundChannelOrders.h"
@@ -191,40 +191,6 @@ std::pair<EEntryKind, std::vector<std::string>> sClaimOf(UInt16 entry, const std
         std::vector<std::string>(source.begin(), source.begin() + std::min<size_t>(source.size(), entry))};
 }
 
-// Cells whose right answer is not settled yet; their faults are printed with every run, not failed, so the
-// rest of the table guards what is settled. The unnamed channels of a plain 3, 4, 5 or 7 are taken, going
-// into a format whose count implies speakers, as ffmpeg reads them (Vorbis: 3.0, 5.0, 6.1) or in order (AAC's
-// elements), where this table keeps them in order or takes ffmpeg's guess for the count.
-struct SOpenCell
-{
-    const char* mFormat;
-    const char* mSource;
-    // The start of the entry's name.
-    const char* mEntry;
-    // "ffmpeg" or "ours": whose reading is not settled.
-    const char* mReader;
-};
-constexpr SOpenCell kOpenCells[] = {
-    {"Ogg Vorbis", "plain 3", "Unchanged", ""},
-    {"Ogg Vorbis", "plain 5", "Unchanged", ""},
-    {"Ogg Vorbis", "plain 7", "Unchanged", ""},
-    {"AAC", "plain 4", "4 - C L R Cs", ""},
-    {"AAC", "plain 5", "4 - C L R Cs", ""},
-    {"AAC", "plain 7", "4 - C L R Cs", ""},
-    {"AAC", "plain 7", "6 - C L R Ls Rs Cs", ""},
-    {"AAC", "plain 7", "7 - C L R Ls Rs Rls Rrs", ""},
-};
-
-bool sIsOpenCell(const std::string& format, const std::string& source, const std::string& entry,
-                 const std::string& reader)
-{
-    for (const SOpenCell& open : kOpenCells)
-        if ((format == open.mFormat) && (source == open.mSource) && (entry.rfind(open.mEntry, 0) == 0) &&
-            ((*open.mReader == 0) || (reader == open.mReader)))
-            return true;
-    return false;
-}
-
 class ProcessorSpeakerMatrix : public ProcessorRunFixture, public ::testing::WithParamInterface<SMatrixFormat>
 {
 protected:
@@ -266,7 +232,8 @@ protected:
     void addSources(const std::vector<SSource>& sources)
     {
         for (size_t s = 0; s < sources.size(); s++) {
-            std::ofstream(pathOf("lib/" + sSourceName(s) + ".wav"), std::ios::binary) << waveBytes(sources[s]);
+            std::ofstream(pathOf("lib/" + sSourceName(s) + ".wav"), std::ios::binary)
+                << waveBytes(sources[s]);
             addIdentifiedAsset(sSourceName(s) + ".wav");
         }
     }
@@ -317,19 +284,22 @@ protected:
                 sRun("flac -s -f -d -o " + sQuoted(path + ".wav") + " " + sQuoted(path));
                 path += ".wav";
             }
-        const std::vector<SDecoded> byFFmpeg = decodeWithFFmpeg(forFFmpeg);
+        std::vector<SDecoded> byFFmpeg = decodeWithFFmpeg(forFFmpeg);
+        // A file that states only its count names no speaker to ffmpeg, which is told not to guess one. It is
+        // judged as this program reads such a file, as it reads a plain source: a reader that plays it by
+        // speakers takes the count's layout, and the channels must be where that layout has them.
+        for (SDecoded& decoded : byFFmpeg)
+            if (std::all_of(decoded.mNames.begin(), decoded.mNames.end(),
+                            [](const std::string& name) { return name.empty(); }))
+                if (std::vector<std::string> read = plainCountSpeakers(decoded.mChannels); !read.empty())
+                    decoded.mNames = read;
 
         for (size_t w = 0; w < paths.size(); w++) {
             const SSource& source = sources[writtenSources[w]];
             const std::string cell = source.mLabel + " → " + sEntryName(entry) + ": ";
             const auto [kind, claimed] = sClaimOf(entry, source.mSpeakers);
-            const std::string entryName = sEntryName(entry);
             auto put = [&](const std::string& reader, const std::string& fault) {
-                if (fault.empty())
-                    return;
-                if (sIsOpenCell(format.mName, source.mLabel, entryName, reader))
-                    std::cout << "open: " << format.mName << " " << cell << reader << " " << fault << std::endl;
-                else
+                if (!fault.empty())
                     wrong.push_back(cell + reader + " " + fault);
             };
             put("ffmpeg", judge(byFFmpeg[w], source, kind, claimed));
@@ -378,8 +348,9 @@ TEST_P(ProcessorSpeakerMatrix, EveryCellIsRightByToneOrRefusedBeforeWriting)
 
 // One suite per format and shard.
 #define SPEAKER_MATRIX_SUITE(prefix, name, fileType, codec, shard, shards)                                   \
-    INSTANTIATE_TEST_SUITE_P(prefix, ProcessorSpeakerMatrix,                                                 \
-                             ::testing::Values(speakermatrix::SMatrixFormat{name, fileType, codec, shard, shards}))
+    INSTANTIATE_TEST_SUITE_P(                                                                                \
+        prefix, ProcessorSpeakerMatrix,                                                                      \
+        ::testing::Values(speakermatrix::SMatrixFormat{name, fileType, codec, shard, shards}))
 
 SPEAKER_MATRIX_SUITE(WAVE1, "WAVE", 'WAVE', 'NONE', 0, 4);
 SPEAKER_MATRIX_SUITE(WAVE2, "WAVE", 'WAVE', 'NONE', 1, 4);

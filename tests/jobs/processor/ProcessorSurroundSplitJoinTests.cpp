@@ -92,12 +92,14 @@ const SSource kSources[] = {
     {"8 channels without a mask", {"L", "R", "C", "LFE", "Ls", "Rs", "Rls", "Rrs"}, "", true},
 };
 
-// A plain 7-channel file, read as ffmpeg reads one (its 6.1: FL FR FC LFE BC SL SR), as plain 6 and 8 are:
-// split and joined only, since what other outputs make of it is for the layouts.
+// A plain 7-channel file, read as every plain count is, as the layout FLAC and Vorbis fix for it (ffmpeg's
+// 6.1: FL FR FC LFE BC SL SR), as plain 6 and 8 are: split and joined only, since what other outputs make
+// of it is for the layouts.
 const SSource kPlainSeven = {"7 channels without a mask", {"L", "R", "C", "LFE", "Cs", "Ls", "Rs"}, "", true};
 
-// Plain 3- and 5-channel files, read as ffmpeg reads them (its 3.0 and 5.0: WAVE's order of their speakers),
-// as the other outputs take them; with the plain 7 they are the counts whose order Vorbis' differs from.
+// Plain 3- and 5-channel files, read as the layouts FLAC and Vorbis fix for their counts (ffmpeg's 3.0 and
+// 5.0: WAVE's order of their speakers); with the plain 7 they are the counts whose order Vorbis' differs
+// from.
 const SSource kPlainThree = {"3 channels without a mask", {"L", "R", "C"}, "", true};
 const SSource kPlainFive = {"5 channels without a mask", {"L", "R", "C", "Ls", "Rs"}, "", true};
 
@@ -1549,16 +1551,23 @@ TEST_F(ProcessorSurroundSplitJoin, FirstChannelsOfACountSayTheirSpeakers)
     }
 }
 
-// AU and Sound Designer II state only their channel count, which readers (ffmpeg, sox, ours) take as mono,
-// stereo, WAVE's 5.1 or 7.1 for 1, 2, 6 or 8 channels: such a count holds the speakers of that layout in
-// their places (a side pair as its surrounds), and other speakers are refused; other counts imply no
-// speakers, and their channels go as they are.
+// AU and Sound Designer II state only their channel count, which we read, as every plain count, as the
+// layout FLAC and Vorbis fix for it (3.0, quadraphonic, 5.0, 5.1, 6.1 of a side pair, 7.1), and ffmpeg
+// too where it guesses 5.1, 6.1 or 7.1: such a count holds the speakers of that layout in their places (a
+// side pair as the back pair of a layout without one, and the other way round), and other speakers are
+// refused, never written where a reader would take them for another speaker.
 TEST_F(ProcessorSpeakerPlaces, ACountAloneHoldsOnlyTheLayoutReadersTakeItFor)
 {
     const std::vector<std::string> fiveOne = {"L", "R", "C", "LFE", "Ls", "Rs"};
     const Placements expected = {
-        {"3.0(back)", {"3.0(back)", {"L", "R", "Cs"}, ""}},
+        {"3.0(back)", {"3.0(back)", {}, "BC"}},
+        {"4.0", {"4.0", {}, "FC BC"}},
+        {"quad(side)", {"quad(side)", {"L", "R", "Ls", "Rs"}, ""}},
+        {"5.0(side)", {"5.0(side)", {"L", "R", "C", "Ls", "Rs"}, ""}},
         {"5.1(side)", {"5.1(side)", fiveOne, ""}},
+        // The back centre moves to the place the count's layout has for it, the back pair to its side pair.
+        {"6.1(back)", {"6.1(back)", {"L", "R", "C", "LFE", "Cs", "Ls", "Rs"}, ""}},
+        {"7.0", {"7.0", {}, "BL BR"}},
         {"6.0", {"6.0", {}, "BC"}},
         {"hexagonal", {"hexagonal", {}, "BC"}},
         {"7.1", {"7.1", {"L", "R", "C", "LFE", "Ls", "Rs", "Rls", "Rrs"}, ""}},

@@ -82,16 +82,13 @@ inline UInt32 maskOf(const std::vector<std::string>& names)
 }
 
 // A source of the table: the speakers its channels hold, in order, and the mask its file states. A plain
-// file states none: its speakers are those of the layout this program reads its count as (the one the
-// engine's speaker rule and its chains take: mono, stereo, WAVE's 5.1 and 7.1 for 1, 2, 6 and 8); the
-// channels of a count it reads as no layout are no speakers (their tones are those of the layout ffmpeg
-// would guess, only to tell them apart).
+// file states none: its speakers are those of the layout this program reads its count as, the one reading
+// its speaker rule, its chains and its readers take (SurroundChannelOrders::getLayoutOfSource).
 struct SSource
 {
     std::string mLabel;
     std::vector<std::string> mSpeakers;
     bool mStatesMask = true;
-    bool mUnnamed = false;
 };
 
 inline std::string little(UInt32 value, size_t size)
@@ -182,16 +179,19 @@ inline const std::vector<std::pair<std::string, std::vector<std::string>>>& ffmp
 inline const std::map<std::string, std::vector<std::string>>& ffmpegLayouts()
 {
     static const std::map<std::string, std::vector<std::string>> layouts(ffmpegLayoutList().begin(),
-                                                                          ffmpegLayoutList().end());
+                                                                         ffmpegLayoutList().end());
     return layouts;
 }
 
-// The layouts ffmpeg assumes for a plain file of each count (what its command line guesses).
-inline std::vector<std::string> assumedSpeakers(UInt32 channels)
+// The speakers this program reads a plain file of the count as (SurroundChannelOrders::getLayoutOfSource),
+// by ffmpeg's names; empty where it reads none.
+inline std::vector<std::string> plainCountSpeakers(UInt32 channels)
 {
-    static const char* const kAssumed[] = {"mono", "stereo", "2.1", "4.0", "5.0", "5.1", "6.1", "7.1"};
-    return ((channels >= 1) && (channels <= 8)) ? ffmpegLayouts().at(kAssumed[channels - 1])
-                                                : std::vector<std::string>();
+    std::vector<std::string> read;
+    for (UInt32 bit :
+         getWAVESpeakerBitsOfChannelMap(SurroundChannelOrders::getLayoutOfSource(UInt16(channels))))
+        read.push_back(speakersOfMask(bit).empty() ? std::string() : speakersOfMask(bit)[0]);
+    return (read.size() == channels) ? read : std::vector<std::string>();
 }
 
 // Every source of the table.
@@ -203,13 +203,10 @@ inline std::vector<SSource> allSources()
         if (speakers.size() <= 8)
             sources.push_back({name, speakers});
     for (UInt32 channels = 1; channels <= 8; channels++) {
-        std::vector<std::string> read;
-        for (UInt32 bit :
-             getWAVESpeakerBitsOfChannelMap(SurroundChannelOrders::getLayoutOfSource(UInt16(channels))))
-            read.push_back(speakersOfMask(bit).empty() ? std::string() : speakersOfMask(bit)[0]);
-        const bool unnamed = read.size() != channels;
-        sources.push_back(
-            {"plain " + std::to_string(channels), unnamed ? assumedSpeakers(channels) : read, false, unnamed});
+        const std::vector<std::string> read = plainCountSpeakers(channels);
+        // Every count is read as speakers: each channel needs a speaker's tone.
+        EXPECT_EQ(read.size(), channels) << "plain " << channels;
+        sources.push_back({"plain " + std::to_string(channels), read, false});
     }
     for (UInt32 mask : {0x1u, 0x8u, 0x5u, 0xCu, 0x30u, 0x600u, 0x13u, 0x500Fu}) {
         char label[32];
@@ -381,19 +378,13 @@ enum class EEntryKind { kKeepsOrder, kNamesSpeakers };
 // What is wrong with a written file as one reader names and decodes it; empty when it is right. Each
 // channel the reader names holds what allowedFor says; a channel it names none of holds, for an entry that
 // keeps the order, the source's channel of its place (silence past the source's channels), else some one
-// speaker of the source or silence; a source of channels that are no speakers keeps them in their order,
-// whatever the file names them. The entry's speakers the source has are each somewhere (claimed: the
+// speaker of the source or silence. The entry's speakers the source has are each somewhere (claimed: the
 // speakers of the entry, or the source's first channels); a file of none of the source's tones should not
 // have been written.
 inline std::string judge(const SDecoded& file, const SSource& from, EEntryKind kind,
-                         std::vector<std::string> claimed)
+                         const std::vector<std::string>& claimed)
 {
     const std::vector<std::string>& source = from.mSpeakers;
-    // Channels that are no speakers can only be kept in their order, whatever the file calls them.
-    if (from.mUnnamed) {
-        kind = EEntryKind::kKeepsOrder;
-        claimed.assign(source.begin(), source.begin() + std::min<size_t>(source.size(), file.mChannels));
-    }
     if (!file.mRead)
         return "not read (" + file.mStated + ")";
     const std::vector<std::set<std::string>> heard = speakersHeard(file);
@@ -404,7 +395,7 @@ inline std::string judge(const SDecoded& file, const SSource& from, EEntryKind k
         const std::string& name = file.mNames[channel];
         std::set<std::string> allowed;
         bool anyOne = false;
-        if (!name.empty() && !from.mUnnamed)
+        if (!name.empty())
             allowed = allowedFor(name, source, file.mNames);
         else if (kind == EEntryKind::kKeepsOrder) {
             if (channel < source.size())

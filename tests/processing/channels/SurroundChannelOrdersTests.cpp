@@ -261,7 +261,7 @@ TEST(SurroundChannelOrders, EachOrderHasItsLayoutOfTheSameSpeakers)
     }
 }
 
-TEST(SurroundChannelOrders, AFileWithoutAMaskIsReadInWAVEsOrder)
+TEST(SurroundChannelOrders, AFileWithoutAMaskIsReadAsTheLayoutFLACAndVorbisFixForItsCount)
 {
     struct SCase
     {
@@ -269,12 +269,18 @@ TEST(SurroundChannelOrders, AFileWithoutAMaskIsReadInWAVEsOrder)
         UInt16 mExpected;
     };
     const SCase cases[] = {
-        // Six and eight channels: FL FR FC LFE BL BR, then SL SR.
+        // In WAVE's order: FL FR FC; a quadraphonic pair of pairs (not ffmpeg's guess of 4.0 for a plain
+        // WAVE file); FL FR FC BL BR; FL FR FC LFE BL BR; FL FR FC LFE BC SL SR; FL FR FC LFE BL BR SL SR.
+        {0x0003, 0x0203},
+        {0x0004, 0x0504},
+        {0x0005, 0x0505},
         {0x0006, 0x0106},
+        {0x0007, 0x0807},
         {0x0008, 0x0308},
-        // Other counts have no order WAVE, ffmpeg and sox agree on; named layouts are what they say.
-        {0x0007, 0x0007},
-        {0x0004, 0x0004},
+        // Mono, stereo and counts past the layouts stand for themselves; named layouts are what they say.
+        {0x0001, 0x0001},
+        {0x0002, 0x0002},
+        {0x0009, 0x0009},
         {0x0306, 0x0306},
         {0x0108, 0x0108},
         {0x0000, 0x0000},
