@@ -153,8 +153,20 @@ TEST_F(ProcessorFullDisk, AnOutputThatRanOutOfSpaceGivesItsSpaceBackBeforeTheNex
 // does not begin before that close is done, as it needs the room; a Stop meanwhile ends the run at once.
 TEST_F(ProcessorFullDisk, AnOutputThatRanOutOfSpaceIsClosedAsideWhileTheNextWaitsForItsRoom)
 {
-    for (const bool stopped : {false, true}) {
-        SCOPED_TRACE(stopped ? "stopped while the next output waits" : "the next output goes on");
+    struct SCase
+    {
+        const char* mName;
+        // Each output a set of mono files, one a channel: every file of the failed set holds room.
+        bool mSplit;
+        bool mStopped;
+    } cases[] = {
+        {"the next output goes on", false, false},
+        {"stopped while the next output waits", false, true},
+        {"split sets, the next goes on", true, false},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        const bool stopped = c.mStopped;
         TearDown();
         SetUp();
         mUI.answer("conversionFailed", [](CMediaAssetProcessor* p) { p->continueAfterConversionFailed(0); });
@@ -166,6 +178,12 @@ TEST_F(ProcessorFullDisk, AnOutputThatRanOutOfSpaceIsClosedAsideWhileTheNextWait
             addIdentifiedAsset(name);
         }
         setOutputAsThePopUpsDo('WAVE', CAudioTrackMediaInfo::kCodecTypeIntegerPCM);
+        std::vector<std::string> written = {"small.wav"};
+        if (c.mSplit) {
+            mSettings.mSplitAudioFileOption = CMediaAssetProcessSettings::kSplitAlways;
+            setPreference(kConverterSplitNamingSchemePref, 1);
+            written = {"small.L.wav", "small.R.wav"};
+        }
         CSmallFileSystem disk(pathOf("out"), 64 * 1024);
         ASSERT_TRUE(disk.isMounted());
         CHeldRemovedFileClose slowDisk;
@@ -217,8 +235,10 @@ TEST_F(ProcessorFullDisk, AnOutputThatRanOutOfSpaceIsClosedAsideWhileTheNextWait
         if (stopped)
             EXPECT_TRUE(std::filesystem::is_empty(pathOf("out")));
         else
-            EXPECT_EQ(sDecodedFrames(out("small.wav")), 4410);
-        EXPECT_FALSE(std::filesystem::exists(out("large.wav")));
+            for (const std::string& name : written)
+                EXPECT_EQ(sDecodedFrames(out(name)), 4410) << name;
+        for (const char* name : {"large.wav", "large.L.wav", "large.R.wav"})
+            EXPECT_FALSE(std::filesystem::exists(out(name))) << name;
         EXPECT_EQ(testsupport::partialFilesIn(pathOf("out")), std::vector<std::string>{});
     }
 }
