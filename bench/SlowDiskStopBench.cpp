@@ -73,7 +73,6 @@ double sSecondsSince(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-
 // Every output 24-bit WAVE at the source's rate and speakers, in the folder, split into mono files or not.
 void sSetWAVEOutput(CMediaAssetProcessSettings& settings, bool split, const std::string& folder)
 {
@@ -415,7 +414,8 @@ void sFullDiskRun(const std::string& sources, const std::string& large, bool spl
     SMediaAssetProcessorUIInfo uiInfo;
     CMediaAssetProcessor processor;
     processor.setup(&uiInfo, &listener, &settings, assets, nullptr);
-    // The longest pass of the loop: the failed output's space is given back on the main thread.
+    // The longest pass of the loop: the failed output's last close, which gives its space back, is made
+    // aside while the short source's output waits for that room.
     double longestGap = 0;
     Clock::time_point lastPass = Clock::now();
     QTimer pass;

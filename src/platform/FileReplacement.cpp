@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -261,33 +263,98 @@ std::function<void()>& sRemovedFileCloseHook()
     return hook;
 }
 
-} // namespace
-
-void closeRemovedFileInBackground(int descriptor)
+// The closes of files that ran out of space that have not returned yet, counted by the device of their
+// disk. Never destroyed: a close may still be under way on its thread while the program ends.
+struct SSpaceCloses
 {
-    if (descriptor < 0)
-        return;
+    std::mutex mMutex;
+    std::map<dev_t, int> mUnderWay;
+};
+
+SSpaceCloses& sSpaceCloses()
+{
+    static SSpaceCloses* closes = new SSpaceCloses;
+    return *closes;
+}
+
+void sCountSpaceClose(dev_t device, int change)
+{
+    SSpaceCloses& closes = sSpaceCloses();
+    std::lock_guard<std::mutex> lock(closes.mMutex);
+    if ((closes.mUnderWay[device] += change) <= 0)
+        closes.mUnderWay.erase(device);
+}
+
+// Closes the descriptor on a thread of its own; a close counted against its disk (countedDevice) is
+// uncounted once it has returned.
+void sCloseAside(int descriptor, const dev_t* countedDevice)
+{
     std::function<void()> hook = sRemovedFileCloseHook();
+    const bool counted = countedDevice != nullptr;
+    const dev_t device = counted ? *countedDevice : dev_t(0);
     try {
-        std::thread([descriptor, hook = std::move(hook)] {
+        std::thread([descriptor, hook = std::move(hook), counted, device] {
             if (hook)
                 hook();
             ::close(descriptor);
+            if (counted)
+                sCountSpaceClose(device, -1);
         }).detach();
     } catch (const std::system_error&) {
         // No thread to be had: closed here, waiting as it must.
         ::close(descriptor);
+        if (counted)
+            sCountSpaceClose(device, -1);
     }
+}
+
+} // namespace
+
+void closeRemovedFileInBackground(int descriptor)
+{
+    if (descriptor >= 0)
+        sCloseAside(descriptor, nullptr);
 }
 
 void closeRemovedFileAfterFailure(int descriptor, int error)
 {
-    if ((error == ENOSPC) || (error == EDQUOT)) {
-        if (descriptor >= 0)
-            ::close(descriptor);
+    if ((error != ENOSPC) && (error != EDQUOT)) {
+        closeRemovedFileInBackground(descriptor);
         return;
     }
-    closeRemovedFileInBackground(descriptor);
+    if (descriptor < 0)
+        return;
+    struct stat status;
+    if (::fstat(descriptor, &status) != 0) {
+        // Its disk can't be told: closed here, so that its room is back before anything else is written.
+        ::close(descriptor);
+        return;
+    }
+    // Counted before its thread starts, so that the next file never finds the disk free of it too early.
+    sCountSpaceClose(status.st_dev, 1);
+    sCloseAside(descriptor, &status.st_dev);
+}
+
+bool isRemovedFileSpaceComingBack(const std::string& path)
+{
+    SSpaceCloses& closes = sSpaceCloses();
+    {
+        std::lock_guard<std::mutex> lock(closes.mMutex);
+        if (closes.mUnderWay.empty())
+            return false;
+    }
+    // A file or folder not made yet is to go on the disk of the nearest folder above it that exists.
+    std::string existing = path;
+    struct stat status;
+    while (::stat(existing.c_str(), &status) != 0) {
+        const size_t slash = existing.find_last_of('/');
+        // Nothing to tell its disk by: the close under way may be on it.
+        if ((slash == std::string::npos) || (existing == "/"))
+            return true;
+        existing = (slash == 0) ? std::string("/") : existing.substr(0, slash);
+    }
+    std::lock_guard<std::mutex> lock(closes.mMutex);
+    return closes.mUnderWay.count(status.st_dev) > 0;
 }
 
 void setRemovedFileCloseHook(std::function<void()> hook)

@@ -70,13 +70,20 @@ void releaseTemporaryFileLock(int lockDescriptor);
 void closeRemovedFileInBackground(int descriptor);
 
 // The same for a file removed unfinished because writing it failed with the error number given (0 when it
-// did not fail: stopped, or dropped for another reason), except after a write that found no room (ENOSPC,
-// EDQUOT): the removed file holds its space until its last close, and the next file written to that disk
-// needs it back at once, or fails too. That close waits for the disk.
+// did not fail: stopped, or dropped for another reason). After a write that found no room (ENOSPC, EDQUOT)
+// the removed file holds its space until its last close, and the next file written to that disk needs it
+// back, or fails too: such a close is counted against its disk until it returns (see
+// isRemovedFileSpaceComingBack), so that the next file can wait for it without holding up the interface.
 void closeRemovedFileAfterFailure(int descriptor, int error);
 
-// Tests stand in for the disk here: the hook is called on the closing thread before the descriptor is
-// closed. Set on the interface thread; a close already begun keeps the hook it began with.
+// Whether a file that ran out of space on the disk that holds path (a file or folder, else the nearest
+// folder above it that exists) is still being closed (closeRemovedFileAfterFailure): the room it held
+// comes back only once that close returns. A batch's next file on that disk waits for this to answer
+// false, a pass of the main loop at a time.
+bool isRemovedFileSpaceComingBack(const std::string& path);
+
+// Tests stand in for the disk here: the hook is called on the closing thread before the descriptor of a
+// removed file is closed. Set on the interface thread; a close already begun keeps the hook it began with.
 void setRemovedFileCloseHook(std::function<void()> hook);
 
 // Gives the file at path a second name (a hard link, so nothing is copied), never replacing anything:

@@ -154,8 +154,9 @@ struct SlicedFileCopy::SInternals
     {
         if (mTarget >= 0) {
             // Removed while still locked, so that no cleaner takes it in between. The close of an abandoned
-            // copy waits for what the disk is still writing of it (as much as the pacer's window): Stop
-            // on a slow disk must not wait for that; a copy that failed for want of space must give it back.
+            // copy waits for what the disk is still writing of it (as much as the pacer's window), which
+            // neither Stop nor the window may wait for on a slow disk: it is made aside. A copy that failed
+            // for want of space holds that space until then, and the next copy on the disk waits for it.
             if (!mPartialPath.empty()) {
                 ::unlink(mPartialPath.c_str());
                 closeRemovedFileAfterFailure(mTarget, failure);

@@ -1,4 +1,7 @@
 // Replacing a file whole through a temporary file beside it, and hearing of mounts.
+#include "../HeldRemovedFileClose.h"
+#include "../SmallFileSystem.h"
+
 #include "platform/FileReplacement.h"
 #include "platform/MainLoop.h"
 #include "platform/MountWatcher.h"
@@ -9,11 +12,14 @@
 
 #include <QCoreApplication>
 
+#include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <fcntl.h>
 #include <sched.h>
@@ -273,8 +279,8 @@ TEST_F(FileReplacement, ACopyReplacesItsTargetOnlyOnceItsLastSliceIsOnTheDisk)
         write(target, "older");
         platform::SlicedFileCopy copy;
         int error = 0;
-        ASSERT_TRUE(copy.begin(source.c_str(), target.c_str(), platform::SlicedFileCopy::EPermissions::kSource,
-                               error));
+        ASSERT_TRUE(copy.begin(source.c_str(), target.c_str(),
+                               platform::SlicedFileCopy::EPermissions::kSource, error));
         int calls = 0;
         while ((copy.getBytesCopied() < 3 * kSlice) || (calls < 4)) {
             ASSERT_TRUE(copy.copySlice(kSlice, error)) << error;
@@ -302,10 +308,73 @@ TEST_F(FileReplacement, ACopyReplacesItsTargetOnlyOnceItsLastSliceIsOnTheDisk)
     const std::string whole = pathOf("whole");
     platform::SlicedFileCopy copy;
     int error = 0;
-    ASSERT_TRUE(copy.begin(source.c_str(), whole.c_str(), platform::SlicedFileCopy::EPermissions::kSource, error));
+    ASSERT_TRUE(
+        copy.begin(source.c_str(), whole.c_str(), platform::SlicedFileCopy::EPermissions::kSource, error));
     ASSERT_TRUE(copy.copySlice(UINT64_MAX, error)) << error;
     EXPECT_TRUE(copy.isComplete());
     EXPECT_TRUE(read(whole) == std::string(3 * kSlice, 'n')) << "the target is not the copy";
+}
+
+// A removed file holds its room until its last close, which may wait seconds for the disk and is made aside.
+// One that ran out of space is counted against its disk until that close returns, so that the next file
+// written there can wait for the room; one removed for another reason, or on another disk, holds nothing up.
+TEST_F(FileReplacement, AFileThatRanOutOfSpaceHoldsItsDiskUntilItsCloseAsideIsDone)
+{
+    const struct
+    {
+        const char* mName;
+        int mError;
+        bool mHoldsItsDisk;
+    } cases[] = {
+        {"no space left", ENOSPC, true},
+        {"over the quota", EDQUOT, true},
+        {"a write that failed otherwise", EIO, false},
+        {"stopped", 0, false},
+    };
+    const std::string small = pathOf("small");
+    std::filesystem::create_directory(small);
+    CSmallFileSystem disk(small, 64 * 1024);
+    ASSERT_TRUE(disk.isMounted());
+    // Fills the disk with a new file; answers its descriptor and how much it took.
+    auto fill = [](const std::string& path, ssize_t& filled) {
+        int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        EXPECT_GE(descriptor, 0) << path;
+        char page[4096] = {};
+        filled = 0;
+        for (ssize_t written; (written = ::write(descriptor, page, sizeof(page))) > 0;)
+            filled += written;
+        EXPECT_EQ(errno, ENOSPC);
+        return descriptor;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mName);
+        ssize_t filled = 0;
+        const int descriptor = fill(small + "/partial", filled);
+        ASSERT_GE(descriptor, 0);
+        ASSERT_GT(filled, 0);
+        ASSERT_EQ(::unlink((small + "/partial").c_str()), 0);
+        {
+            CHeldRemovedFileClose slowDisk;
+            platform::closeRemovedFileAfterFailure(descriptor, c.mError);
+            EXPECT_EQ(slowDisk.finished(), 0) << "the close waited for the disk";
+            EXPECT_EQ(platform::isRemovedFileSpaceComingBack(small + "/next.wav"), c.mHoldsItsDisk);
+            // A folder the next file is to be made in.
+            EXPECT_EQ(platform::isRemovedFileSpaceComingBack(small + "/new folder/next.wav"),
+                      c.mHoldsItsDisk);
+            EXPECT_FALSE(platform::isRemovedFileSpaceComingBack(pathOf("next.wav"))) << "another disk";
+            slowDisk.letFinish();
+            for (int wait = 0; (wait < 500) && platform::isRemovedFileSpaceComingBack(small); wait++)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            EXPECT_FALSE(platform::isRemovedFileSpaceComingBack(small));
+            EXPECT_TRUE(slowDisk.waitUntilFinished());
+        }
+        // The room is back: the next file takes as much.
+        ssize_t refilled = 0;
+        const int next = fill(small + "/next.wav", refilled);
+        ::close(next);
+        ::unlink((small + "/next.wav").c_str());
+        EXPECT_EQ(refilled, filled);
+    }
 }
 
 TEST_F(FileReplacement, NoTemporaryFileInAFolderThatIsMissing)

@@ -145,6 +145,10 @@ public:
     // How much one slice copies: little enough that a slow disk writes it within a few hundredths of a
     // second. Tests make it smaller.
     static inline UInt64 sCopySliceSize = 256 * 1024;
+    // How long state 11 waits before it looks again whether a copy that ran out of space on the next copy's
+    // disk has given its room back: that copy's last close waits for the disk, seconds on a slow one, and
+    // is made aside so that the window answers meanwhile.
+    static constexpr Float64 kRoomWaitSeconds = 0.02;
     // Called after each slice with the source and the bytes the slice moved: tests stand in for a slow disk
     // or change the source between two slices.
     static inline std::function<void(const CFileX& source, UInt64 sliceBytes)> sCopySliceHook;

@@ -76,9 +76,16 @@ void CMediaAssetCopierInternals::doPrepareFile()
         mState = CMediaAssetCopier::kStateNextCopyItem;
         return;
     }
+    // A copy that ran out of space on this disk may still be being closed aside, its room not back yet:
+    // this one would find the disk full. It begins once that close is done, the window answering meanwhile.
+    const CFileX& destination = item.getDestinationAtIndex(item.mCurrentFile);
+    if (platform::isRemovedFileSpaceComingBack(destination.getURL().getFilesystemPath().getUTF8String())) {
+        mOwner.sleep(kRoomWaitSeconds);
+        return;
+    }
     const CMediaAssetCopierItemFileInfo& file = *item.mFiles[item.mCurrentFile];
     mSourceName = file.mSource.getName();
-    mDestinationName = item.getDestinationAtIndex(item.mCurrentFile).getName();
+    mDestinationName = destination.getName();
     mCurrentFileBytesDone = 0;
     mCurrentFileSize = file.getSize();
     mState = CMediaAssetCopier::kStateCopyFile;

@@ -137,6 +137,10 @@ public:
     // and how much is handed to the disk at a time: as much as a copy's slice, which a slow disk writes
     // within a few hundredths of a second. Tests make it smaller.
     static inline UInt64 sFlushSliceBytes = 256 * 1024;
+    // How long state 17 waits before it looks again whether an output that ran out of space on the next
+    // output's disk has given its room back: that output's last close waits for the disk, seconds on a
+    // slow one, and is made aside so that the window answers meanwhile.
+    static constexpr Float64 kRoomWaitSeconds = 0.02;
     // Called after each slice of state 22 with the bytes it waited for: tests stand in for a slow disk.
     static inline std::function<void(UInt64 sliceBytes)> sFlushSliceHook;
     // Called after each step of state 18 that waited for the disk, with the bytes it waited for.

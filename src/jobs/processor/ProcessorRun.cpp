@@ -12,6 +12,7 @@
 #include "jobs/settings/CMediaAssetProcessSettings.h"
 #include "library/CAudioDisplaySettings.h"
 #include "media/files/CMediaFile.h"
+#include "platform/FileReplacement.h"
 #include "processing/units/SourceShortfall.h"
 #include "toolbox/CLogFile.h"
 #include "toolbox/ResultCodes.h"
@@ -101,6 +102,14 @@ void CMediaAssetProcessorInternals::doSetUpProcessing()
         mState = CMediaAssetProcessor::kStateProcessingDone;
         return;
     }
+    // An output that ran out of space on this disk may still be being closed aside, its room not back yet:
+    // this one would find the disk full. It begins once that close is done, the window answering meanwhile.
+    const TArray<CString> outputPaths = item.mFileSets.getFilePaths();
+    for (UInt32 i = 0; i < outputPaths.getCount(); i++)
+        if (platform::isRemovedFileSpaceComingBack(outputPaths[i].getUTF8String())) {
+            mOwner.sleep(kRoomWaitSeconds);
+            return;
+        }
     ResultCode result = setUpProcessingChain(item);
     if (result != kNoError) {
         dropFailedItem(item, result, item.mDuration, CMediaAssetProcessor::kStateProcessingDone);

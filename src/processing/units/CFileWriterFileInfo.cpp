@@ -81,8 +81,9 @@ struct CFileWriterFileInfo::SInternals
 
     // Removes the partial file (with any resource fork written beside it) and lets go of its lock. The
     // last close of the removed file waits for what the disk is still writing of it: on a slow disk that
-    // is seconds, which Stop must not take, so it is closed aside, unless the file ran out of space, which
-    // the next output needs back. failure: the error number the writing failed with, else 0.
+    // is seconds, which neither Stop nor the window may take, so it is closed aside. A file that ran out of
+    // space holds it until then, and the next output on the disk waits for that close
+    // (platform::isRemovedFileSpaceComingBack). failure: the error number the writing failed with, else 0.
     void removePartialFile(int failure = 0)
     {
         if (!mPartialPath.empty()) {

@@ -74,7 +74,8 @@ public:
     CMediaFile* getMediaFile() const;
     // Lets go of the writer at once, and of what it wrote unless that was put in place: the existing file
     // of the output's name stays as it was. failure: the error the writing failed with, if it did; a file
-    // that ran out of space gives it back at once (see platform::closeRemovedFileAfterFailure).
+    // that ran out of space gives it back once its close aside is done (see
+    // platform::closeRemovedFileAfterFailure).
     void deleteMediaFile(ResultCode failure = kNoError);
     // Whether the written file was put in place.
     bool isWrittenFileInPlace() const;

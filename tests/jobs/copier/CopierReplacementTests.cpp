@@ -5,6 +5,7 @@
 #include "CopierTestSupport.h"
 
 #include "../../CommandOutput.h"
+#include "../../HeldRemovedFileClose.h"
 #include "../../LogCapture.h"
 #include "../../PartialFiles.h"
 #include "../../SmallFileSystem.h"
@@ -14,6 +15,7 @@
 #include "jobs/importer/ImportFileIdentification.h"
 #include "jobs/processor/ProcessorPreferences.h"
 #include "platform/FileReplacement.h"
+#include "platform/MainLoop.h"
 #include "toolbox/CPreferences.h"
 
 #include <fcntl.h>
@@ -286,6 +288,77 @@ TEST_F(CopierReplacement, OnlyAWholeCopyOfTheSourceAsImportedReplacesAnExistingC
         EXPECT_EQ(testsupport::partialFilesIn(pathOf("out")), std::vector<std::string>{});
         mCopier.reset();
         platform::setRemovedFileCloseHook(nullptr);
+    }
+}
+
+// The last close of a copy that ran out of space waits for what the disk is still writing of it, seconds on
+// a slow disk: it is made aside, and the window goes on answering meanwhile. The next file's copy does not
+// begin before that close is done, as it needs the room; a Stop meanwhile ends the run at once.
+TEST_F(CopierReplacement, ACopyThatRanOutOfSpaceIsClosedAsideWhileTheNextWaitsForItsRoom)
+{
+    for (const bool stopped : {false, true}) {
+        SCOPED_TRACE(stopped ? "stopped while the next copy waits" : "the next copy goes on");
+        startCaseAfresh();
+        CPreferences::set(kConverterSilentPref, UInt32(0));
+        mUI.answer("copyFailed", [](CMediaAssetCopier* copier) { copier->continueAfterCopyFailed(0); });
+        // 176 kB, then a few bytes: the second fits in the disk's room only without the first.
+        makeSound("A.wav");
+        addAsset({"A.wav"}, nullptr, false);
+        addAsset({"B.wav"});
+        CSmallFileSystem disk(pathOf("out"), 64 * 1024);
+        ASSERT_TRUE(disk.isMounted());
+        CHeldRemovedFileClose slowDisk;
+        // The passes of the main loop made since the failed copy's close began.
+        struct SPasses
+        {
+            CHeldRemovedFileClose* mDisk;
+            int mCount = 0;
+        } passes{&slowDisk};
+        platform::CMainLoopTimer timer(
+            [](void* data) {
+                auto* p = static_cast<SPasses*>(data);
+                if (p->mDisk->begun() > 0)
+                    p->mCount++;
+            },
+            &passes, 0, 0);
+        ASSERT_EQ(copier().start(), kNoError);
+        platform::runMainLoopUntil(
+            [&] {
+                return (passes.mCount >= 20) || (copier().getState() == CMediaAssetCopier::kStateFinished);
+            },
+            10.0);
+
+        EXPECT_GE(passes.mCount, 20) << "the window stopped answering while the failed copy was closed";
+        EXPECT_EQ(slowDisk.finished(), 0) << "the run waited for the failed copy's close";
+        EXPECT_EQ(copier().getInternals().mIndex, 1u);
+        EXPECT_EQ(copier().getState(), CMediaAssetCopier::kStatePrepareFile);
+        EXPECT_EQ(testsupport::partialFilesIn(pathOf("out")), std::vector<std::string>{})
+            << "the next copy began before the failed one's room was back";
+        if (stopped) {
+            copier().stop();
+            EXPECT_EQ(copier().getState(), CMediaAssetCopier::kStateFinished);
+            EXPECT_EQ(slowDisk.finished(), 0) << "Stop waited for the failed copy's close";
+        }
+        slowDisk.letFinish();
+        if (!stopped)
+            runOn();
+        else
+            platform::runMainLoopUntil([] { return false; }, 0.1);
+
+        EXPECT_TRUE(slowDisk.waitUntilFinished());
+        std::vector<std::string> failures;
+        for (const SHookCall& call : mUI.mCalls)
+            if (call.mHook == "copyFailed")
+                failures.push_back(call.mText);
+        EXPECT_EQ(failures, std::vector<std::string>{"A.wav | No space left on device"});
+        EXPECT_EQ(copier().getState(), CMediaAssetCopier::kStateFinished);
+        if (stopped)
+            EXPECT_TRUE(std::filesystem::is_empty(pathOf("out")));
+        else
+            EXPECT_TRUE(sameContents(pathOf("lib/B.wav"), pathOf("out/B.wav")));
+        EXPECT_FALSE(std::filesystem::exists(pathOf("out/A.wav")));
+        EXPECT_EQ(testsupport::partialFilesIn(pathOf("out")), std::vector<std::string>{});
+        mCopier.reset();
     }
 }
 

@@ -4,7 +4,9 @@
 // at the close (likewise). Nothing of the output is left behind.
 #include "ProcessorRunSupport.h"
 
+#include "../../HeldRemovedFileClose.h"
 #include "../../LogCapture.h"
+#include "../../PartialFiles.h"
 #include "../../SmallFileSystem.h"
 
 #include "media/aiff/AIFFMediaFileRegistration.h"
@@ -13,6 +15,7 @@
 #include "media/mp4/CMP4MediaFile.h"
 #include "media/ogg/COggMediaFile.h"
 #include "platform/FileReplacement.h"
+#include "platform/MainLoop.h"
 
 #include <chrono>
 #include <filesystem>
@@ -143,4 +146,99 @@ TEST_F(ProcessorFullDisk, AnOutputThatRanOutOfSpaceGivesItsSpaceBackBeforeTheNex
     EXPECT_EQ(failures, std::vector<std::string>{"large.wav | No space left on device"}) << log;
     EXPECT_EQ(sDecodedFrames(out("small.wav")), 4410) << log;
     EXPECT_FALSE(std::filesystem::exists(out("large.wav")));
+}
+
+// The last close of an output that ran out of space waits for what the disk is still writing of it, seconds
+// on a slow disk: it is made aside, and the window goes on answering meanwhile. The batch's next output
+// does not begin before that close is done, as it needs the room; a Stop meanwhile ends the run at once.
+TEST_F(ProcessorFullDisk, AnOutputThatRanOutOfSpaceIsClosedAsideWhileTheNextWaitsForItsRoom)
+{
+    struct SCase
+    {
+        const char* mName;
+        // Each output a set of mono files, one a channel: every file of the failed set holds room.
+        bool mSplit;
+        bool mStopped;
+    } cases[] = {
+        {"the next output goes on", false, false},
+        {"stopped while the next output waits", false, true},
+        {"split sets, the next goes on", true, false},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        const bool stopped = c.mStopped;
+        TearDown();
+        SetUp();
+        mUI.answer("conversionFailed", [](CMediaAssetProcessor* p) { p->continueAfterConversionFailed(0); });
+        // 176 kB of output, then 18 kB: the second fits in the disk's room only without the first.
+        for (const auto& [name, seconds] :
+             {std::pair<const char*, const char*>{"large.wav", "1"}, {"small.wav", "0.1"}}) {
+            sRun("sox -R -D -n -r 44100 -e signed -b 16 -c 2 " + sQuoted(pathOf(std::string("lib/") + name)) +
+                 " synth " + seconds + " whitenoise vol 0.5");
+            addIdentifiedAsset(name);
+        }
+        setOutputAsThePopUpsDo('WAVE', CAudioTrackMediaInfo::kCodecTypeIntegerPCM);
+        std::vector<std::string> written = {"small.wav"};
+        if (c.mSplit) {
+            mSettings.mSplitAudioFileOption = CMediaAssetProcessSettings::kSplitAlways;
+            setPreference(kConverterSplitNamingSchemePref, 1);
+            written = {"small.L.wav", "small.R.wav"};
+        }
+        CSmallFileSystem disk(pathOf("out"), 64 * 1024);
+        ASSERT_TRUE(disk.isMounted());
+        CHeldRemovedFileClose slowDisk;
+        // The passes of the main loop made since the failed output's close began.
+        struct SPasses
+        {
+            CHeldRemovedFileClose* mDisk;
+            int mCount = 0;
+        } passes{&slowDisk};
+        platform::CMainLoopTimer timer(
+            [](void* data) {
+                auto* p = static_cast<SPasses*>(data);
+                if (p->mDisk->begun() > 0)
+                    p->mCount++;
+            },
+            &passes, 0, 0);
+        ASSERT_EQ(processor().start(), kNoError);
+        platform::runMainLoopUntil(
+            [&] {
+                return (passes.mCount >= 20) ||
+                       (processor().getState() == CMediaAssetProcessor::kStateFinished);
+            },
+            10.0);
+
+        EXPECT_GE(passes.mCount, 20) << "the window stopped answering while the failed output was closed";
+        EXPECT_EQ(slowDisk.finished(), 0) << "the run waited for the failed output's close";
+        EXPECT_EQ(processor().getInternals().mIndex, 1u);
+        EXPECT_EQ(processor().getState(), CMediaAssetProcessor::kStateSetUpProcessing);
+        EXPECT_EQ(testsupport::partialFilesIn(pathOf("out")), std::vector<std::string>{})
+            << "the next output began before the failed one's room was back";
+        if (stopped) {
+            processor().cancel();
+            EXPECT_EQ(processor().getState(), CMediaAssetProcessor::kStateFinished);
+            EXPECT_EQ(slowDisk.finished(), 0) << "Stop waited for the failed output's close";
+        }
+        slowDisk.letFinish();
+        if (!stopped)
+            runOn();
+        else
+            platform::runMainLoopUntil([] { return false; }, 0.1);
+
+        EXPECT_TRUE(slowDisk.waitUntilFinished());
+        std::vector<std::string> failures;
+        for (const SHookCall& call : mUI.mCalls)
+            if (call.mHook == "conversionFailed")
+                failures.push_back(call.mText);
+        EXPECT_EQ(failures, std::vector<std::string>{"large.wav | No space left on device"});
+        EXPECT_EQ(processor().getState(), CMediaAssetProcessor::kStateFinished);
+        if (stopped)
+            EXPECT_TRUE(std::filesystem::is_empty(pathOf("out")));
+        else
+            for (const std::string& name : written)
+                EXPECT_EQ(sDecodedFrames(out(name)), 4410) << name;
+        for (const char* name : {"large.wav", "large.L.wav", "large.R.wav"})
+            EXPECT_FALSE(std::filesystem::exists(out(name))) << name;
+        EXPECT_EQ(testsupport::partialFilesIn(pathOf("out")), std::vector<std::string>{});
+    }
 }
