@@ -2,8 +2,8 @@
 // run, so that real widgets are made, shown, driven and grabbed without a display; the main loop of the
 // platform layer runs on it. A run that names another platform in BRINDLEWOOD_UI_TEST_PLATFORM (xcb, under
 // a virtual X server) gets that one: what depends on the platform, such as its standard keys, is checked
-// there too. The resources come from the source tree. Death tests run in a freshly started
-// copy of the executable, as in TestMain.cpp.
+// there too. Playback goes to the null audio device. The resources come from the source tree. Death tests run
+// in a freshly started copy of the executable, as in TestMain.cpp.
 #include "ScratchHome.h"
 #include "platform/ApplicationBundle.h"
 
@@ -35,6 +35,9 @@ int main(int argc, char** argv)
     // Windows are never put on a screen, whatever display the run has, unless the run asks for one.
     const char* platform = std::getenv("BRINDLEWOOD_UI_TEST_PLATFORM");
     ::setenv("QT_QPA_PLATFORM", ((platform != nullptr) && (*platform != '\0')) ? platform : "offscreen", 1);
+    // Playback sounds into the null device, which runs in real time on every machine: a machine's own device
+    // may be missing, taken or unplugged, and the tests are not to be heard.
+    ::setenv("BRINDLEWOOD_AUDIO", "null", 1);
     QApplication application(argc, argv);
     platform::setResourceFolderPath(BRINDLEWOOD_TEST_RESOURCE_FOLDER);
 

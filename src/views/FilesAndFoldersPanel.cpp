@@ -48,6 +48,11 @@ QStringList FilesAndFoldersPanel::selectedPaths() const
     auto* model = qobject_cast<QFileSystemModel*>(findChild<QFileSystemModel*>());
     QSet<QString> seen;
     for (const QModelIndex& index : view->selectionModel()->selectedIndexes()) {
+        // Only the rows of the folder shown are what the person sees selected: the name field also selects
+        // the row of whatever a typed path names, in any folder. A folder typed elsewhere is then opened,
+        // by the plain dialog's rules, instead of being taken unseen.
+        if (index.parent() != view->rootIndex())
+            continue;
         // The view may sit on a sorting proxy; the path is the file model's data of the row.
         QString path = index.data(QFileSystemModel::FilePathRole).toString();
         if (path.isEmpty() && (model != nullptr))

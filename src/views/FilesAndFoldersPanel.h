@@ -1,7 +1,8 @@
 // An open panel in which files and folders can be chosen together, several at once. Qt's own file dialog
-// chooses either files or one folder: here the Choose button takes whatever is selected in the panel's list,
-// folders included, and only a panel with nothing selected behaves as the plain dialog does (a typed name,
-// or opening the folder). A double click on a file, or Return in the list, chooses as the button does.
+// chooses either files or one folder: here the Choose button takes whatever is selected in the panel's list
+// among the rows of the folder it shows, folders included, and only a panel with none of them selected
+// behaves as the plain dialog does (a typed name, or opening the folder). A double click on a file, or Return
+// in the list, chooses as the button does.
 //
 // The chosen paths are known before the panel reports that it was accepted: whoever hears of the end
 // (a sheet's completion runs inside the accept) finds them there.
@@ -24,7 +25,7 @@ protected:
 
 private:
     void choose();
-    // The paths of the rows selected in the panel's list.
+    // The paths of the rows selected in the panel's list, in the folder it shows.
     QStringList selectedPaths() const;
 
     QStringList mChosenPaths;

@@ -472,7 +472,6 @@ TEST_F(AudioConvertWindowCommands, TheTransportsKeysWorkWhileTheAssetListHasTheF
 // Stopped, the arrows move the selection as in any list.
 TEST_F(AudioConvertWindowCommands, UpAndDownWhilePlayingGoToTheNeighbouringAssetAndKeepPlaying)
 {
-    ::setenv("BRINDLEWOOD_AUDIO", "null", 1);
     auto controller = makeWindow(sessionWithAssets(3, "arrows", 5.0));
     HYMediaAssetsOutlineView* list = controller->mediaAssetsOutlineView();
     PlaybackControlsUIHelper* playback = controller->playbackControlsUIHelper();

@@ -134,6 +134,9 @@ protected:
             [] { return ImportUpdateFoldersFilesToDatabaseUI::getRunningInstance() == nullptr; }, 60.0));
         // The finished import is released on a later turn of the loop.
         uitest::pumpFor(0.05);
+        // Its end started a save, whose thread may still be writing on a loaded machine: until it has
+        // ended, the libraries it writes still count as unsaved.
+        ASSERT_TRUE(uitest::pumpUntil([] { return !CDatabase::isBusy(); }, 60.0));
     }
 
     // The library Sounds of a.wav, b.wav and c.wav, imported and saved.

@@ -7,6 +7,7 @@
 #include "../CommandOutput.h"
 #include "../TemporaryFolder.h"
 #include "../WidgetTestSupport.h"
+#include "../jobs/JobTestSupport.h"
 
 #include "framework/CEvent.h"
 #include "framework/CEventRegistry.h"
@@ -31,10 +32,8 @@
 
 namespace mediainfotest {
 
-inline std::string sUTF8(const CString& text)
-{
-    return text.getUTF8String();
-}
+// The jobs' own: the files that use both see one function.
+using jobtest::sUTF8;
 
 // Counts the assets-updated events and runs a procedure for each, as the window's refresh would.
 class CAssetsUpdatedListener : public CEventHandler

@@ -55,7 +55,7 @@ std::ostream& operator<<(std::ostream& stream, const SComment& comment)
 }
 
 // Records what the helper tells its list; applies pending edits to the storages the test chose.
-class Listener : public MetadataUIHelperListener
+class CRecordingHelperListener : public MetadataUIHelperListener
 {
 public:
     QWidget mWindow;
@@ -103,7 +103,7 @@ protected:
         EXPECT_TRUE(uitest::pumpUntil([sheet] { return !sheet->isVisible(); }));
     }
 
-    Listener mListener;
+    CRecordingHelperListener mListener;
     MetadataUIHelper mHelper;
     CStringMetadataItem mCustomItem =
         sItem('TIT2', CMetadataItem::kFlagDisplayable | CMetadataItem::kFlagCustomEditor);

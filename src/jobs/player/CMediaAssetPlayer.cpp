@@ -4,7 +4,9 @@
 #include "jobs/player/CMediaAssetPlayerUI.h"
 #include "jobs/settings/CMediaAssetProcessSettings.h"
 #include "processing/analysis/CAudioAnalyzerOutputUnit.h"
+#include "processing/playback/CCoreAudioPlayerOutputUnit.h"
 #include "toolbox/Assertion.h"
+#include "toolbox/CLogFile.h"
 
 #include <algorithm>
 #include <limits>
@@ -289,6 +291,15 @@ void CMediaAssetPlayerInternals::doPlaying()
     item->applyVolume(mVolume);
     ResultCode result = item->continuePlaying(mCurrentTime);
     sendProgress(UInt32(mCurrentIndex + 1), UInt32(mItems.size()), false);
+    if (result == kAudioOutputWentAwayError) {
+        // The sound has nowhere to go: the playback ends here rather than tick on for ever over a head that
+        // no longer moves, or step to the next asset on a device that is gone.
+        LogWarning(CString("The audio device went away; playback stops"), CString("playing ") + mCurrentName);
+        CMediaAssetPlayerUI::setQuickTimeMovieUI(mUIInfo, nullptr);
+        item->reset();
+        endList();
+        return;
+    }
     if (result != kNoError) {
         if ((result == kEndOfDataError) && (mLoopMode == CMediaAssetPlayer::kLoopCurrent))
             mNextIndex = mCurrentIndex;
@@ -324,7 +335,11 @@ void CMediaAssetPlayerInternals::doNextItem()
         sendAssetChanged(getAssetAt(mCurrentIndex));
         return;
     }
-    // The list is done.
+    endList();
+}
+
+void CMediaAssetPlayerInternals::endList()
+{
     suspend();
     mCurrentIndex = 0;
     mNextIndex = 1;

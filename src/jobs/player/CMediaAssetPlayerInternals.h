@@ -64,6 +64,8 @@ public:
     void doSetUpItem();
     void doPlaying();
     void doNextItem();
+    // The list is done: back to its first asset, parked, and 'Ply2' sent.
+    void endList();
     // Every item's gain factor from the level and its own measured level.
     void computeItemGains();
 

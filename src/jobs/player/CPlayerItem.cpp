@@ -436,7 +436,8 @@ ResultCode CPlayerItem::continuePlaying(CTimeInfo& outTime)
     } else if (mMovieOutput) {
         result = mMovieOutput->continuePlaying(outTime);
     }
-    if ((result != kNoError) && (result != kEndOfDataError))
+    // A device that went away says nothing of the asset, which plays again on the next device.
+    if ((result != kNoError) && (result != kEndOfDataError) && (result != kAudioOutputWentAwayError))
         mValid = false;
     return result;
 }

@@ -169,6 +169,7 @@ CCoreAudioPlayerOutputUnit::CCoreAudioPlayerOutputUnit()
     std::call_once(sRegistered, [] {
         registerErrorDescription(kAudioOutputCouldNotStartError,
                                  CString("Core Audio Player Could Not Start"));
+        registerErrorDescription(kAudioOutputWentAwayError, CString("Core Audio Player Output Went Away"));
     });
     mInternals->mRender.mGains = nullptr;
 }
@@ -428,7 +429,11 @@ ResultCode CCoreAudioPlayerOutputUnit::getPlaybackHead(CTimeInfo& outTime) const
     const SInternals& internals = *mInternals;
     outTime =
         CTimeInfo(CTimeInfo::kFormatSamples, internals.mRender.mPlaybackHead.load(), internals.mSampleRate);
-    return internals.mRender.mEndReached.load() ? kEndOfDataError : kNoError;
+    if (internals.mRender.mEndReached.load())
+        return kEndOfDataError;
+    if (internals.mStarted && (internals.mOutput != nullptr) && !internals.mOutput->isRunning())
+        return kAudioOutputWentAwayError;
+    return kNoError;
 }
 
 void CCoreAudioPlayerOutputUnit::pause()

@@ -16,6 +16,8 @@
 
 // The output could not start.
 constexpr ResultCode kAudioOutputCouldNotStartError = makeResultCode('AOut', 1);
+// The output's device stopped calling without being stopped (unplugged, a stream error): nothing more plays.
+constexpr ResultCode kAudioOutputWentAwayError = makeResultCode('AOut', 2);
 
 class CCoreAudioPlayerReaderThread;
 struct SCoreAudioPlayerRenderState;
@@ -55,7 +57,8 @@ public:
     void setLooping(bool looping);
     [[nodiscard]] ResultCode startPlaying(bool startPaused);
     // The time of the last rendered frame; kEndOfDataError once the last frame of the range has been
-    // rendered (also after a pull error, which ends the stream like the end of the data).
+    // rendered (also after a pull error, which ends the stream like the end of the data), else
+    // kAudioOutputWentAwayError once the started device no longer runs: the head would never move again.
     [[nodiscard]] ResultCode getPlaybackHead(CTimeInfo& outTime) const;
     void pause();
     void resume();

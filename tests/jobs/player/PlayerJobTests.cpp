@@ -142,6 +142,31 @@ TEST_F(PlayerJob, OneAssetLoopingAllLoopsInsideTheOutput)
     EXPECT_GE(starts, 3);
 }
 
+// A device unplugged while it plays stops calling for sound, though nobody stopped it: the playback ends
+// there, instead of waiting for ever on a head that no longer moves or going on to the next asset.
+TEST_F(PlayerJob, APlaybackWhoseDeviceWentAwayEndsAndPlaysAgainOnANewDevice)
+{
+    SCapture capture;
+    // Long enough, and looping, never to end by itself.
+    mA = addPatternAsset("a.wav", 4 * kRate, 1000);
+    mB = addPatternAsset("b.wav", kPatternFrames, 6000);
+    player().setLoopMode(CMediaAssetPlayer::kLoopAll);
+    ASSERT_EQ(player().start(), kNoError);
+    runUntil([&] { return capture.getSoundFrameCount() > 0; });
+
+    platform::haltRunningNullAudioOutputs();
+    runUntilFinished();
+    // Back to the first asset, and no other was started on the way.
+    EXPECT_EQ(mListener.changedAssets(), std::vector<const void*>{mA});
+    EXPECT_EQ(player().getState(), CMediaAssetPlayer::kStateCheckFiles);
+
+    // The asset is not taken for unplayable: started again, it sounds through a device opened afresh.
+    size_t heard = capture.getSoundFrameCount();
+    ASSERT_EQ(player().start(), kNoError);
+    runUntil([&] { return capture.getSoundFrameCount() > heard; });
+    player().stop();
+}
+
 TEST_F(PlayerJob, AnEmptyListFinishesAtOnce)
 {
     ASSERT_EQ(player().start(), kNoError);

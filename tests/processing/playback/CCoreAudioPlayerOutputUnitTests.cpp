@@ -188,8 +188,9 @@ TEST(CoreAudioPlayerOutputUnit, SeeksAndScrubsGoOnWhenTheDeviceStopsCalling)
     EXPECT_EQ(player->beginScrub(), kNoError);
     EXPECT_EQ(player->setPlaybackHead(seconds(0.2f), true), kNoError);
     EXPECT_EQ(player->endScrub(), kNoError);
+    // The head stays where it was put, and says that it will move no more.
     CTimeInfo head;
-    EXPECT_EQ(player->getPlaybackHead(head), kNoError);
+    EXPECT_EQ(player->getPlaybackHead(head), kAudioOutputWentAwayError);
     EXPECT_EQ(head.getSampleCount(), 9600);
     player.reset();
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), 2.0);
