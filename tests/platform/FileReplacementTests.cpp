@@ -5,6 +5,8 @@
 #include "platform/ResourceForkSidecar.h"
 #include "platform/SlicedFileCopy.h"
 
+#include "../FileBytes.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -47,11 +49,7 @@ protected:
         std::ofstream stream(path, std::ios::binary | std::ios::trunc);
         stream << bytes;
     }
-    static std::string read(const std::string& path)
-    {
-        std::ifstream stream(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
-    }
+    static std::string read(const std::string& path) { return testfiles::sFileBytes(path); }
     size_t entryCount() const
     {
         return size_t(std::distance(std::filesystem::directory_iterator(mFolder),
@@ -273,8 +271,8 @@ TEST_F(FileReplacement, ACopyReplacesItsTargetOnlyOnceItsLastSliceIsOnTheDisk)
         write(target, "older");
         platform::SlicedFileCopy copy;
         int error = 0;
-        ASSERT_TRUE(copy.begin(source.c_str(), target.c_str(), platform::SlicedFileCopy::EPermissions::kSource,
-                               error));
+        ASSERT_TRUE(copy.begin(source.c_str(), target.c_str(),
+                               platform::SlicedFileCopy::EPermissions::kSource, error));
         int calls = 0;
         while ((copy.getBytesCopied() < 3 * kSlice) || (calls < 4)) {
             ASSERT_TRUE(copy.copySlice(kSlice, error)) << error;
@@ -302,7 +300,8 @@ TEST_F(FileReplacement, ACopyReplacesItsTargetOnlyOnceItsLastSliceIsOnTheDisk)
     const std::string whole = pathOf("whole");
     platform::SlicedFileCopy copy;
     int error = 0;
-    ASSERT_TRUE(copy.begin(source.c_str(), whole.c_str(), platform::SlicedFileCopy::EPermissions::kSource, error));
+    ASSERT_TRUE(
+        copy.begin(source.c_str(), whole.c_str(), platform::SlicedFileCopy::EPermissions::kSource, error));
     ASSERT_TRUE(copy.copySlice(UINT64_MAX, error)) << error;
     EXPECT_TRUE(copy.isComplete());
     EXPECT_TRUE(read(whole) == std::string(3 * kSlice, 'n')) << "the target is not the copy";

@@ -5,6 +5,7 @@
 // channel holds is right for the speaker it is named.
 #pragma once
 
+#include "../../FileBytes.h"
 #include "media/wave/WAVEChannelSpeakers.h"
 #include "processing/channels/SurroundChannelOrders.h"
 #include "toolbox/Types.h"
@@ -182,7 +183,7 @@ inline const std::vector<std::pair<std::string, std::vector<std::string>>>& ffmp
 inline const std::map<std::string, std::vector<std::string>>& ffmpegLayouts()
 {
     static const std::map<std::string, std::vector<std::string>> layouts(ffmpegLayoutList().begin(),
-                                                                          ffmpegLayoutList().end());
+                                                                         ffmpegLayoutList().end());
     return layouts;
 }
 
@@ -208,8 +209,8 @@ inline std::vector<SSource> allSources()
              getWAVESpeakerBitsOfChannelMap(SurroundChannelOrders::getLayoutOfSource(UInt16(channels))))
             read.push_back(speakersOfMask(bit).empty() ? std::string() : speakersOfMask(bit)[0]);
         const bool unnamed = read.size() != channels;
-        sources.push_back(
-            {"plain " + std::to_string(channels), unnamed ? assumedSpeakers(channels) : read, false, unnamed});
+        sources.push_back({"plain " + std::to_string(channels), unnamed ? assumedSpeakers(channels) : read,
+                           false, unnamed});
     }
     for (UInt32 mask : {0x1u, 0x8u, 0x5u, 0xCu, 0x30u, 0x600u, 0x13u, 0x500Fu}) {
         char label[32];
@@ -253,8 +254,7 @@ inline std::vector<std::string> namesOfFFmpegLayout(const std::string& layout, U
 
 inline std::vector<float> floatsOf(const std::string& path)
 {
-    std::ifstream raw(path, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(raw)), std::istreambuf_iterator<char>());
+    const std::string bytes = testfiles::sFileBytes(path);
     std::vector<float> samples(bytes.size() / 4);
     if (!samples.empty())
         std::memcpy(samples.data(), bytes.data(), samples.size() * 4);
