@@ -6,6 +6,8 @@
 // The packets are written here from the AAC raw data block syntax, not taken from any encoder.
 #pragma once
 
+#include "FileBytes.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -50,8 +52,7 @@ inline std::vector<std::pair<size_t, std::string>> boxesIn(const Bytes& bytes, s
 // The whole file; empty when it can't be read.
 inline Bytes fileBytes(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
+    return testfiles::sFileBytes<Bytes>(path);
 }
 
 // Writes the file over in place, as an edit of its tables by hand would. False when it can't be written.

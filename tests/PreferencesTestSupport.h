@@ -3,6 +3,7 @@
 // touches the user's real settings, and starts with no domain in memory, as a new process does.
 #pragma once
 
+#include "FileBytes.h"
 #include "platform/PreferencesDomain.h"
 
 #include <gtest/gtest.h>
@@ -46,11 +47,7 @@ protected:
         struct stat status;
         return ::stat(path.c_str(), &status) == 0;
     }
-    static std::string contentsOf(const std::string& path)
-    {
-        std::ifstream stream(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
-    }
+    static std::string contentsOf(const std::string& path) { return testfiles::sFileBytes(path); }
     // Writes a domain file as another process would: a whole new file.
     static void writeDomainFile(const std::string& applicationID, const std::string& body)
     {

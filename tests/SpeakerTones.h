@@ -4,6 +4,7 @@
 #pragma once
 
 #include "CommandOutput.h"
+#include "FileBytes.h"
 
 #include "toolbox/Types.h"
 
@@ -75,11 +76,7 @@ inline std::vector<float> decodeFloats(const std::string& path, const std::strin
     else
         testcommand::sRun("ffmpeg -v error -y " + decoderOptions + " -i '" + path +
                           "' -f f32le -c:a pcm_f32le '" + decoded + "'");
-    std::vector<char> bytes;
-    {
-        std::ifstream raw(decoded, std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(raw), std::istreambuf_iterator<char>());
-    }
+    const std::string bytes = testfiles::sFileBytes(decoded);
     std::remove(decoded.c_str());
     std::vector<float> samples(bytes.size() / 4);
     // A decode that failed gave nothing (and the test has failed already).
@@ -171,8 +168,7 @@ inline std::vector<std::string> speakersHeardByFAAD2(const std::string& path, UI
 // The format tag of a WAVE file's 'fmt ' chunk and the channel mask of its extensible form.
 inline std::pair<UInt32, UInt32> waveFormatTagAndMask(const std::string& path)
 {
-    std::ifstream wave(path, std::ios::binary);
-    std::string contents((std::istreambuf_iterator<char>(wave)), std::istreambuf_iterator<char>());
+    const std::string contents = testfiles::sFileBytes(path);
     size_t fmt = contents.find("fmt ");
     if ((fmt == std::string::npos) || (fmt + 8 + 24 > contents.size()))
         return {0, 0};
@@ -194,11 +190,7 @@ inline void writeWaveStatingMask(const std::string& path, const std::vector<std:
     const std::string made = path + ".plain.wav";
     testcommand::sRun("sox -D -n -r 48000 -e signed -b 16 -c " + std::to_string(speakers.size()) +
                       " -t wavpcm '" + made + "' " + soxSines(speakers));
-    std::string bytes;
-    {
-        std::ifstream file(made, std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    }
+    const std::string bytes = testfiles::sFileBytes(made);
     std::remove(made.c_str());
     const size_t data = bytes.find("data");
     const size_t fmt = bytes.find("fmt ");

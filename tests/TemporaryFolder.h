@@ -3,6 +3,8 @@
 // without the classes under test.
 #pragma once
 
+#include "FileBytes.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -49,11 +51,7 @@ protected:
         stream << contents;
     }
     void makeFolder(const std::string& name) const { std::filesystem::create_directories(pathOf(name)); }
-    std::string contentsOf(const std::string& name) const
-    {
-        std::ifstream stream(pathOf(name), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
-    }
+    std::string contentsOf(const std::string& name) const { return testfiles::sFileBytes(pathOf(name)); }
 
     std::string mFolder;
 };

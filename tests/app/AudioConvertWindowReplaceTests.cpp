@@ -4,6 +4,7 @@
 // take their earlier files' places whole, and no partial file is left.
 #include "AudioConvertWindowTestSupport.h"
 
+#include "../FileBytes.h"
 #include "../PartialFiles.h"
 #include "../SmallFileSystem.h"
 #include "../UnwritableFolder.h"
@@ -35,8 +36,7 @@ using namespace convertwindowtest;
 
 std::string sFileContents(const std::string& path)
 {
-    std::ifstream stream(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+    return testfiles::sFileBytes(path);
 }
 
 class AudioConvertWindowReplace : public AudioConvertWindowTest

@@ -6,6 +6,7 @@
 #include "SearchWindowTestSupport.h"
 
 #include "../CommandOutput.h"
+#include "../FileBytes.h"
 #include "../PartialFiles.h"
 #include "../SmallFileSystem.h"
 
@@ -100,8 +101,7 @@ protected:
 
 std::string sContents(const std::string& path)
 {
-    std::ifstream stream(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+    return testfiles::sFileBytes(path);
 }
 
 TEST_F(SearchWindowCopyFailure, AFileThatCannotBeCopiedIsToldWithItsReason)

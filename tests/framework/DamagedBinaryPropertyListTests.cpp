@@ -4,6 +4,7 @@
 #include "framework/CArchive.h"
 
 #include "../DamagedBinaryPropertyLists.h"
+#include "../FileBytes.h"
 #include "../LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -241,8 +242,7 @@ TEST(BinaryPropertyListCorpus, EveryFileReplaysThroughTheArchiveAndTheDocumentLa
             }
         }
 
-        std::ifstream stream(entry.path(), std::ios::binary);
-        Bytes bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+        Bytes bytes = testfiles::sFileBytes<Bytes>(entry.path().string());
         EXPECT_EQ(sDocumentMismatch(bytes, expected != sExpectations().end()), "") << name;
         count++;
     }

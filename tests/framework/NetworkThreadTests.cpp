@@ -1,3 +1,4 @@
+#include "../FileBytes.h"
 #include "../LogCapture.h"
 #include "../NetworkTestServers.h"
 #include "FrameworkTestSupport.h"
@@ -99,8 +100,7 @@ std::string sReceivedText(const CData& data)
 
 std::string sFileText(const std::string& path)
 {
-    std::ifstream stream(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+    return testfiles::sFileBytes(path);
 }
 
 CFileX sFile(const std::string& path)

@@ -3,6 +3,7 @@
 #include "DatabaseTestSupport.h"
 
 #include "../BinaryPropertyListBuilder.h"
+#include "../FileBytes.h"
 
 #include "platform/FileReplacement.h"
 
@@ -47,8 +48,7 @@ bool sLogContains(const std::string& text, const char* part)
 // root's entries are all there first; a key set again replaces its value).
 void sRewriteRoot(const std::string& path, const std::function<void(CArchive&, const CDictionaryX&)>& fill)
 {
-    std::ifstream file(path, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string bytes = testfiles::sFileBytes(path);
     CData data(bytes.data(), UInt32(bytes.size()));
     CArchive source(&data);
     ASSERT_EQ(source.openReadArchive(), kNoError);

@@ -1,6 +1,7 @@
 // The media database reading files that other machines, older versions and damaged disks made: entries of
 // the wrong kind, sets that name one child many times, trees nested deeper than the reading thread's stack
 // allows, and memory running out part way.
+#include "../FileBytes.h"
 #include "../LogCapture.h"
 #include "../PreferencesTestSupport.h"
 #include "StoredFileTestSupport.h"
@@ -210,13 +211,11 @@ TEST_F(DatabaseStoredFile, TreesNestedTooDeepEndTheReadWithoutOverflowingItsStac
         << mLog;
     // What was refused is still in the file: it is never saved over unasked (no interface answers here).
     EXPECT_NE(mLog.find("The media database could be read only in part."), std::string::npos) << mLog;
-    std::ifstream before(sLocalPath(), std::ios::binary);
-    std::string saved((std::istreambuf_iterator<char>(before)), std::istreambuf_iterator<char>());
+    const std::string saved = testfiles::sFileBytes(sLocalPath());
     CDatabase::getMediaAssetLibraryAtIndex(0)->setModified(true);
     CDatabase::save();
     EXPECT_FALSE(CDatabase::isBusy());
-    std::ifstream after(sLocalPath(), std::ios::binary);
-    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(after)), std::istreambuf_iterator<char>()), saved);
+    EXPECT_EQ(testfiles::sFileBytes(sLocalPath()), saved);
 }
 
 namespace {

@@ -4,6 +4,7 @@
 // without the code under test.
 #pragma once
 
+#include "../FileBytes.h"
 #include "platform/AudioConverter.h"
 
 #include <gtest/gtest.h>
@@ -46,8 +47,7 @@ inline void appendBE64(std::vector<UInt8>& bytes, UInt64 value)
 
 inline std::vector<UInt8> readFileBytes(const std::string& path)
 {
-    std::ifstream stream(path, std::ios::binary);
-    return std::vector<UInt8>(std::istreambuf_iterator<char>(stream), {});
+    return testfiles::sFileBytes<std::vector<UInt8>>(path);
 }
 inline void writeFileBytes(const std::string& path, const std::vector<UInt8>& bytes)
 {

@@ -8,6 +8,8 @@
 #include "platform/ResourceForkSidecar.h"
 #include "platform/SlicedFileCopy.h"
 
+#include "../FileBytes.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -53,11 +55,7 @@ protected:
         std::ofstream stream(path, std::ios::binary | std::ios::trunc);
         stream << bytes;
     }
-    static std::string read(const std::string& path)
-    {
-        std::ifstream stream(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
-    }
+    static std::string read(const std::string& path) { return testfiles::sFileBytes(path); }
     size_t entryCount() const
     {
         return size_t(std::distance(std::filesystem::directory_iterator(mFolder),

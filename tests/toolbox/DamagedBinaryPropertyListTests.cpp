@@ -4,6 +4,7 @@
 #include "toolbox/CBinaryPropertyList.h"
 
 #include "../DamagedBinaryPropertyLists.h"
+#include "../FileBytes.h"
 #include "../LogCapture.h"
 #include "../TemporaryFolder.h"
 
@@ -187,8 +188,7 @@ TEST_F(DamagedBinaryPropertyList, EachIsRefusedOrReadsWithoutTheDamagedValue)
 
 std::string sContents(const std::filesystem::path& path)
 {
-    std::ifstream stream(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+    return testfiles::sFileBytes(path);
 }
 
 // With BRINDLEWOOD_WRITE_BPLIST_CORPUS set, the folder is written from the table instead.

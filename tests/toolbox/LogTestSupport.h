@@ -2,6 +2,7 @@
 // standard output sent to a file.
 #pragma once
 
+#include "../FileBytes.h"
 #include "toolbox/CFile.h"
 #include "toolbox/CLogFile.h"
 #include "toolbox/CString.h"
@@ -76,8 +77,7 @@ inline CLogFile openLog(const std::string& path)
 
 inline std::string readFile(const std::string& path)
 {
-    std::ifstream stream(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+    return testfiles::sFileBytes(path);
 }
 
 inline std::vector<std::string> readLines(const std::string& path)

@@ -1,4 +1,5 @@
 #include "../CommandOutput.h"
+#include "../FileBytes.h"
 #include "../TemporaryFolder.h"
 #include "../WidgetTestSupport.h"
 #include "../media/editable/EditMediaFileTestSupport.h"
@@ -28,8 +29,7 @@ std::vector<Float32> sSoxFixture()
     std::string path = folder + "/fixture.f32";
     testcommand::sRun("sox -n -r 8000 -c 1 -e floating-point -b 32 -t raw '" + path +
                       "' synth 2 sine 220 sine 331 fade q 0.2 2 0.6 vol 0.8");
-    std::ifstream stream(path, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+    const std::string bytes = testfiles::sFileBytes(path);
     removeTemporaryFolder(folder);
     std::vector<Float32> samples(bytes.size() / sizeof(Float32));
     std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(Float32));

@@ -4,6 +4,7 @@
 // file with the same decoder; the written file is read back by ffmpeg and ffprobe.
 #include "ProcessorRunSupport.h"
 
+#include "../../FileBytes.h"
 #include "../../LogCapture.h"
 
 #include <cstdint>
@@ -17,8 +18,7 @@ namespace {
 
 std::vector<int16_t> sRawSamples(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string bytes = testfiles::sFileBytes(path);
     std::vector<int16_t> samples(bytes.size() / 2);
     std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
     return samples;

@@ -4,6 +4,7 @@
 // decoder names.
 #include "ProcessorRunSupport.h"
 
+#include "../../FileBytes.h"
 #include "../../LogCapture.h"
 #include "../../SpeakerTones.h"
 
@@ -139,11 +140,7 @@ TEST_F(ProcessorSourceFiles, ASourceHoldingNoneOfItsAudioFailsItsItem)
         " && sox -D -n -r 44100 -c 2 -b 16 sweep.wav synth 3 sine 100-8000 gain -3 && flac -s -f -o src.flac "
         "sweep.wav");
     // The metadata blocks end where the block with the last-block flag ends.
-    std::string bytes;
-    {
-        std::ifstream file(path, std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    }
+    const std::string bytes = testfiles::sFileBytes(path);
     ASSERT_EQ(bytes.substr(0, 4), "fLaC");
     size_t end = 4;
     for (bool last = false; !last && (end + 4 <= bytes.size());) {

@@ -7,6 +7,7 @@
 // pair folded. An entry of more channels than its source is refused.
 #include "ProcessorRunSupport.h"
 
+#include "../../FileBytes.h"
 #include "../../SpeakerTones.h"
 
 #include "media/codecs/CAudioCodecEncodingSettings.h"
@@ -159,9 +160,7 @@ protected:
             return;
         }
         makeSourceFile(source, name);
-        std::ifstream file(pathOf("lib/" + name), std::ios::binary);
-        mMadeSources[source.mName] =
-            std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        mMadeSources[source.mName] = testfiles::sFileBytes(pathOf("lib/" + name));
     }
 
     void makeSourceFile(const SAACSource& source, const std::string& name)
@@ -244,10 +243,7 @@ protected:
         std::sort(sortedRead.begin(), sortedRead.end());
         std::sort(sortedWritten.begin(), sortedWritten.end());
         EXPECT_EQ(sortedRead, sortedWritten);
-        std::ifstream file(path, std::ios::binary);
-        mWritten.push_back(
-            {std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()), heard,
-             written.mMask});
+        mWritten.push_back({testfiles::sFileBytes(path), heard, written.mMask});
     }
 
     // The files expectWritten kept, converted as they are to WAVE and to FLAC: each channel holds the tone

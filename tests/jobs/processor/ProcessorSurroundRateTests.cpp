@@ -6,6 +6,7 @@
 // converted twice raises or lowers.
 #include "ProcessorRunSupport.h"
 
+#include "../../FileBytes.h"
 #include "../../SpeakerTones.h"
 
 #include <cmath>
@@ -144,11 +145,7 @@ protected:
             const std::string path = pathOf("made-" + name);
             sRun("sox -D -n -r 48000 -e signed -b 16 -c " + std::to_string(channels) + " -t wavpcm " +
                  sQuoted(path) + " " + speakertones::soxSines(layout.mSpeakers));
-            std::string bytes;
-            {
-                std::ifstream file(path, std::ios::binary);
-                bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-            }
+            std::string bytes = testfiles::sFileBytes(path);
             std::remove(path.c_str());
             // A mask of one more speaker than the file has channels, or for eight channels one of six.
             const UInt32 otherMask = kRateLayouts[(channels < 8) ? channels : 5].mMask;

@@ -7,6 +7,7 @@
 // without a centre its front pair), and a wider one, or one of none of the source's speakers, is refused.
 #include "ProcessorRunSupport.h"
 
+#include "../../FileBytes.h"
 #include "../../LogCapture.h"
 #include "../../SpeakerTones.h"
 
@@ -269,10 +270,8 @@ protected:
     std::map<std::string, std::string> outputFiles() const
     {
         std::map<std::string, std::string> files;
-        for (const std::string& name : outputNames()) {
-            std::ifstream file(out(name), std::ios::binary);
-            files[name].assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-        }
+        for (const std::string& name : outputNames())
+            files[name] = testfiles::sFileBytes(out(name));
         return files;
     }
 
@@ -312,10 +311,7 @@ protected:
         if (found == made.end()) {
             const std::string path = pathOf("made-" + name);
             make(path);
-            std::ifstream file(path, std::ios::binary);
-            found = made.emplace(key, std::string(std::istreambuf_iterator<char>(file),
-                                                  std::istreambuf_iterator<char>()))
-                        .first;
+            found = made.emplace(key, testfiles::sFileBytes(path)).first;
             std::remove(path.c_str());
         }
         std::ofstream(pathOf("lib/" + name), std::ios::binary) << found->second;
@@ -1156,9 +1152,7 @@ TEST_F(ProcessorSurroundSplitJoin, AMaskOfAnotherCountIsSetAside)
                           std::string(tag) + " " + sQuoted(pathOf("lib/" + name)));
                  } else {
                      // sox's plain format chunk made extensible, with the mask that lies.
-                     std::ifstream file(made, std::ios::binary);
-                     std::string bytes((std::istreambuf_iterator<char>(file)),
-                                       std::istreambuf_iterator<char>());
+                     std::string bytes = testfiles::sFileBytes(made);
                      const size_t data = bytes.find("data");
                      ASSERT_NE(data, std::string::npos);
                      const std::string fmt = bytes.substr(bytes.find("fmt ") + 8, 16);

@@ -5,6 +5,7 @@
 // channel holds is right for the speaker it is named.
 #pragma once
 
+#include "../../FileBytes.h"
 #include "media/wave/WAVEChannelSpeakers.h"
 #include "processing/channels/SurroundChannelOrders.h"
 #include "toolbox/Types.h"
@@ -250,8 +251,7 @@ inline std::vector<std::string> namesOfFFmpegLayout(const std::string& layout, U
 
 inline std::vector<float> floatsOf(const std::string& path)
 {
-    std::ifstream raw(path, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(raw)), std::istreambuf_iterator<char>());
+    const std::string bytes = testfiles::sFileBytes(path);
     std::vector<float> samples(bytes.size() / 4);
     if (!samples.empty())
         std::memcpy(samples.data(), bytes.data(), samples.size() * 4);

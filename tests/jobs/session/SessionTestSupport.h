@@ -3,6 +3,7 @@
 // the events a session sends it, and Python's plistlib as the independent reader of written files.
 #pragma once
 
+#include "../../FileBytes.h"
 #include "../../PreferencesTestSupport.h"
 
 #include "framework/CEvent.h"
@@ -70,11 +71,7 @@ protected:
     {
         return CFileX(CURLX(CString(docPath(name)), false, CURLX::kPathStylePOSIX));
     }
-    static std::string readFile(const std::string& path)
-    {
-        std::ifstream stream(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
-    }
+    static std::string readFile(const std::string& path) { return testfiles::sFileBytes(path); }
     static void writeFile(const std::string& path, const std::string& contents)
     {
         std::ofstream(path, std::ios::binary | std::ios::trunc) << contents;

@@ -10,6 +10,7 @@
 #include "media/MediaStartup.h"
 #include "media/files/CMediaFileRegistry.h"
 
+#include "../../FileBytes.h"
 #include "../../LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -123,8 +124,7 @@ inline std::map<std::string, std::string> ffprobeFacts(const std::string& path)
 
 inline std::vector<UInt8> readFileBytes(const std::string& path)
 {
-    std::ifstream stream(path, std::ios::binary);
-    return std::vector<UInt8>(std::istreambuf_iterator<char>(stream), {});
+    return testfiles::sFileBytes<std::vector<UInt8>>(path);
 }
 
 inline void writeFileBytes(const std::string& path, const std::vector<UInt8>& bytes)
@@ -225,13 +225,16 @@ inline std::vector<double> quantize(const std::vector<double>& samples, UInt8 bi
 }
 
 // Packs the samples in the PCM form of the track (integer of its width, with its byte order and offset
-// binary flag, or 32-bit float).
+// binary flag, or 32-bit float). The format's facts are asked once, not per byte: the tests pack and unpack
+// millions of samples, and each question costs several calls in the sanitizer build.
 inline std::vector<UInt8> pack(const std::vector<double>& samples, const CAudioTrackMediaInfo& format)
 {
-    std::vector<UInt8> bytes;
-    bool isFloat = (format.getCodecTypeID() == CAudioTrackMediaInfo::kCodecTypeFloatPCM);
-    UInt32 width = isFloat ? ((format.getBits() == 64) ? 8 : 4) : format.getBits() / 8;
-    bytes.reserve(samples.size() * width);
+    const bool isFloat = (format.getCodecTypeID() == CAudioTrackMediaInfo::kCodecTypeFloatPCM);
+    const UInt32 width = isFloat ? ((format.getBits() == 64) ? 8 : 4) : format.getBits() / 8;
+    const bool bigEndian = format.isDataBigEndian(), offsetBinary = format.isDataOffsetBinary();
+    const double scale = std::ldexp(1.0, format.getBits() - 1);
+    std::vector<UInt8> bytes(samples.size() * width);
+    UInt8* byte = bytes.data();
     for (double sample : samples) {
         UInt64 value;
         if (isFloat && (width == 8)) {
@@ -242,16 +245,13 @@ inline std::vector<UInt8> pack(const std::vector<double>& samples, const CAudioT
             std::memcpy(&word, &single, 4);
             value = word;
         } else {
-            double scale = std::ldexp(1.0, format.getBits() - 1);
             SInt64 integer = SInt64(std::clamp(std::round(sample * scale), -scale, scale - 1));
-            if (format.isDataOffsetBinary())
+            if (offsetBinary)
                 integer += SInt64(scale);
             value = UInt64(integer);
         }
-        for (UInt32 b = 0; b < width; b++) {
-            UInt32 shift = format.isDataBigEndian() ? 8 * (width - 1 - b) : 8 * b;
-            bytes.push_back(UInt8(value >> shift));
-        }
+        for (UInt32 b = 0; b < width; b++)
+            *byte++ = UInt8(value >> (bigEndian ? 8 * (width - 1 - b) : 8 * b));
     }
     return bytes;
 }
@@ -260,33 +260,32 @@ inline std::vector<UInt8> pack(const std::vector<double>& samples, const CAudioT
 inline std::vector<double> unpack(const UInt8* bytes, size_t count, const CAudioTrackMediaInfo& format)
 {
     std::vector<double> samples;
-    bool isFloat = (format.getCodecTypeID() == CAudioTrackMediaInfo::kCodecTypeFloatPCM);
-    UInt32 width = isFloat ? ((format.getBits() == 64) ? 8 : 4) : format.getBits() / 8;
+    const bool isFloat = (format.getCodecTypeID() == CAudioTrackMediaInfo::kCodecTypeFloatPCM);
+    const UInt32 width = isFloat ? ((format.getBits() == 64) ? 8 : 4) : format.getBits() / 8;
     if (width == 0)
         return samples;
+    const bool bigEndian = format.isDataBigEndian(), offsetBinary = format.isDataOffsetBinary();
+    const double scale = std::ldexp(1.0, format.getBits() - 1);
+    samples.resize(count / width);
+    double* sample = samples.data();
     for (size_t at = 0; at + width <= count; at += width) {
         UInt64 value = 0;
-        for (UInt32 b = 0; b < width; b++) {
-            UInt32 shift = format.isDataBigEndian() ? 8 * (width - 1 - b) : 8 * b;
-            value |= UInt64(bytes[at + b]) << shift;
-        }
+        for (UInt32 b = 0; b < width; b++)
+            value |= UInt64(bytes[at + b]) << (bigEndian ? 8 * (width - 1 - b) : 8 * b);
         if (isFloat && (width == 8)) {
-            double sample;
-            std::memcpy(&sample, &value, 8);
-            samples.push_back(sample);
+            std::memcpy(sample++, &value, 8);
         } else if (isFloat) {
             UInt32 word = UInt32(value);
             Float32 single;
             std::memcpy(&single, &word, 4);
-            samples.push_back(single);
+            *sample++ = single;
         } else {
-            double scale = std::ldexp(1.0, format.getBits() - 1);
             SInt64 integer = SInt64(value);
-            if (format.isDataOffsetBinary())
+            if (offsetBinary)
                 integer -= SInt64(scale);
             else if ((value >> (width * 8 - 1)) & 1)
                 integer -= SInt64(1) << (width * 8);
-            samples.push_back(double(integer) / scale);
+            *sample++ = double(integer) / scale;
         }
     }
     return samples;

@@ -3,6 +3,7 @@
 // file, and samples that compress like sound but change in every bit.
 #pragma once
 
+#include "../../FileBytes.h"
 #include "toolbox/Types.h"
 
 #include <gtest/gtest.h>
@@ -43,8 +44,7 @@ inline std::string sOutputOf(const std::string& command)
 
 inline std::vector<UInt8> sReadFile(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    return std::vector<UInt8>(std::istreambuf_iterator<char>(file), {});
+    return testfiles::sFileBytes<std::vector<UInt8>>(path);
 }
 
 inline void sWriteFile(const std::string& path, const std::vector<UInt8>& bytes)

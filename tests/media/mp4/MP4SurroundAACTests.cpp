@@ -5,6 +5,7 @@
 #include "media/mp4/CMP4MediaFile.h"
 
 #include "../../BitString.h"
+#include "../../FileBytes.h"
 #include "../../LogCapture.h"
 #include "../../SpeakerTones.h"
 #include "../../TemporaryFolder.h"
@@ -202,8 +203,7 @@ const std::map<std::string, std::string> kFFmpegSpeakerTones = {
 // The bytes of a file, and a file of bytes.
 std::string sSurroundFileBytes(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return testfiles::sFileBytes(path);
 }
 
 UInt32 sReadBE32(const std::string& bytes, size_t at)

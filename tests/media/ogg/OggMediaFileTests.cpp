@@ -2,6 +2,7 @@
 // importer and the file units do it, checked against the reference tools.
 #include "media/ogg/COggMediaFile.h"
 
+#include "../../FileBytes.h"
 #include "../../LogCapture.h"
 #include "../../SpeakerTones.h"
 #include "../../TemporaryFolder.h"
@@ -350,8 +351,7 @@ void sPutOggLittle32(std::string& bytes, size_t at, UInt32 value)
 // as a recorder stopped before its first audio page would leave the file; the page's checksum is made anew.
 bool sDropAudioPages(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string bytes = testfiles::sFileBytes(path);
     size_t kept = 0, last = std::string::npos;
     for (const auto& [at, length] : sOggPages(bytes)) {
         if (sGranule(bytes, at) != 0)

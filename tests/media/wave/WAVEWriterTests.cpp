@@ -4,6 +4,8 @@
 #include "media/wave/WAVEFormatChunk.h"
 #include "media/wave/WAVEMediaFileSettings.h"
 
+#include "../../FileBytes.h"
+
 #include "WAVETestSupport.h"
 
 #include <cmath>
@@ -182,11 +184,7 @@ protected:
     std::string quoted(const std::string& path) const { return "'" + path + "'"; }
     bool fileExists(const std::string& name) const { return std::filesystem::exists(pathOf(name)); }
 
-    std::string bytesOf(const std::string& name) const
-    {
-        std::ifstream in(pathOf(name), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    std::string bytesOf(const std::string& name) const { return testfiles::sFileBytes(pathOf(name)); }
 };
 
 // 16-bit little-endian frames of a sine per channel.
@@ -224,14 +222,14 @@ TEST_F(WAVEWriter, WritesTheFormatChunkOfEachCodecAndChannelLayout)
     };
     const SCase cases[] = {
         // The setting decides for mono and plain stereo, which every reader takes as such without a mask.
-        {"stereo with the setting: its front pair", 'NONE', 16, 2, 2, true, 44100, 40, 0xFFFE, 44100, 176400, 4,
-         16, 22, 3},
+        {"stereo with the setting: its front pair", 'NONE', 16, 2, 2, true, 44100, 40, 0xFFFE, 44100, 176400,
+         4, 16, 22, 3},
         {"stereo without the setting keeps the plain form", 'NONE', 16, 2, 2, false, 44100, 18, 1, 44100,
          176400, 4, 16, 0},
-        {"stereo without a source, with the setting", 'NONE', 16, 2, 0, true, 44100, 40, 0xFFFE, 44100, 176400,
-         4, 16, 22, 3},
-        {"mono with the setting: its centre", 'NONE', 16, 1, 1, true, 48000, 40, 0xFFFE, 48000, 96000, 2, 16, 22,
-         4},
+        {"stereo without a source, with the setting", 'NONE', 16, 2, 0, true, 44100, 40, 0xFFFE, 44100,
+         176400, 4, 16, 22, 3},
+        {"mono with the setting: its centre", 'NONE', 16, 1, 1, true, 48000, 40, 0xFFFE, 48000, 96000, 2, 16,
+         22, 4},
         // A matrix-encoded pair is no speaker pair.
         {"Lt Rt with the setting keeps the plain form", 'NONE', 16, 0x302, 0, true, 48000, 18, 1, 48000,
          4 * 48000, 4, 16, 0},

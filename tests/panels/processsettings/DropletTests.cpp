@@ -2,6 +2,7 @@
 // Python's plistlib, PkgInfo, the launcher checked by desktop-file-validate), the save dialog's suffix and
 // replacing question, what a failed build leaves, and a build folder left by an earlier failure.
 #include "../../CommandOutput.h"
+#include "../../FileBytes.h"
 #include "../../LogCapture.h"
 #include "ProcessSettingsPanelTestSupport.h"
 #include "panels/Droplet.h"
@@ -37,8 +38,7 @@ const char* const kProgram = "#!/bin/sh\nexit 0\n";
 
 std::string sContents(const std::string& path)
 {
-    std::ifstream stream(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+    return testfiles::sFileBytes(path);
 }
 
 // Every path below the folder, relative to it, sorted.
