@@ -119,8 +119,10 @@ TEST(SystemInfoSources, ReadsTheFirstProcessorModelName)
     EXPECT_EQ(platform::parseProcessorModelName("processor\t: 0\nHardware\t: BCM2835\n"), "");
 
     // A name longer than 1024 bytes is cut to fit, never inside a character.
-    std::string name = std::string(1023, 'x') + "\xC3\xA9" + "tail";
-    std::string cut = platform::parseProcessorModelName("model name\t: " + name + "\n");
+    // Built by appending: GCC 12 at -O1 takes the inlined copies of a chain of '+' for reads out of bounds.
+    std::string text = "model name\t: ";
+    text.append(1023, 'x').append("\xC3\xA9").append("tail\n");
+    std::string cut = platform::parseProcessorModelName(text);
     EXPECT_EQ(cut, std::string(1023, 'x'));
 }
 
