@@ -5,9 +5,11 @@
 #pragma once
 
 #include "platform/FileReplacement.h"
+#include "platform/MainLoop.h"
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <memory>
 #include <thread>
@@ -65,3 +67,23 @@ private:
     std::shared_ptr<SState> mState = std::make_shared<SState>();
     bool mLetFinish = false;
 };
+
+// Runs the main loop until it has made 20 passes since a held close began, or `ended` says the run is over,
+// and answers the passes made: fewer than 20 means the loop stopped answering while the close was held.
+inline int sLoopPassesWhileACloseIsHeld(const CHeldRemovedFileClose& held, const std::function<bool()>& ended)
+{
+    struct SPasses
+    {
+        const CHeldRemovedFileClose* mDisk;
+        int mCount = 0;
+    } passes{&held};
+    platform::CMainLoopTimer timer(
+        [](void* data) {
+            auto* p = static_cast<SPasses*>(data);
+            if (p->mDisk->begun() > 0)
+                p->mCount++;
+        },
+        &passes, 0, 0);
+    platform::runMainLoopUntil([&] { return (passes.mCount >= 20) || ended(); }, 10.0);
+    return passes.mCount;
+}

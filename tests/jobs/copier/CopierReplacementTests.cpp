@@ -308,27 +308,11 @@ TEST_F(CopierReplacement, ACopyThatRanOutOfSpaceIsClosedAsideWhileTheNextWaitsFo
         CSmallFileSystem disk(pathOf("out"), 64 * 1024);
         ASSERT_TRUE(disk.isMounted());
         CHeldRemovedFileClose slowDisk;
-        // The passes of the main loop made since the failed copy's close began.
-        struct SPasses
-        {
-            CHeldRemovedFileClose* mDisk;
-            int mCount = 0;
-        } passes{&slowDisk};
-        platform::CMainLoopTimer timer(
-            [](void* data) {
-                auto* p = static_cast<SPasses*>(data);
-                if (p->mDisk->begun() > 0)
-                    p->mCount++;
-            },
-            &passes, 0, 0);
         ASSERT_EQ(copier().start(), kNoError);
-        platform::runMainLoopUntil(
-            [&] {
-                return (passes.mCount >= 20) || (copier().getState() == CMediaAssetCopier::kStateFinished);
-            },
-            10.0);
+        const int passes = sLoopPassesWhileACloseIsHeld(
+            slowDisk, [&] { return copier().getState() == CMediaAssetCopier::kStateFinished; });
 
-        EXPECT_GE(passes.mCount, 20) << "the window stopped answering while the failed copy was closed";
+        EXPECT_GE(passes, 20) << "the window stopped answering while the failed copy was closed";
         EXPECT_EQ(slowDisk.finished(), 0) << "the run waited for the failed copy's close";
         EXPECT_EQ(copier().getInternals().mIndex, 1u);
         EXPECT_EQ(copier().getState(), CMediaAssetCopier::kStatePrepareFile);

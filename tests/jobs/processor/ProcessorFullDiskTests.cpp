@@ -46,6 +46,17 @@ protected:
         ProcessorRunFixture::SetUp();
         setPreference(kConverterSilentPref, 0);
     }
+
+    // 176 kB of output, then 18 kB: the second fits in the disk's room only without the first.
+    void addLargeAndSmallSources()
+    {
+        for (const auto& [name, seconds] :
+             {std::pair<const char*, const char*>{"large.wav", "1"}, {"small.wav", "0.1"}}) {
+            sRun("sox -R -D -n -r 44100 -e signed -b 16 -c 2 " + sQuoted(pathOf(std::string("lib/") + name)) +
+                 " synth " + seconds + " whitenoise vol 0.5");
+            addIdentifiedAsset(name);
+        }
+    }
 };
 
 } // namespace
@@ -123,13 +134,7 @@ TEST_F(ProcessorFullDisk, ARunOutOfSpaceTellsTheSystemsReasonForEveryOutputType)
 TEST_F(ProcessorFullDisk, AnOutputThatRanOutOfSpaceGivesItsSpaceBackBeforeTheNextOutput)
 {
     mUI.answer("conversionFailed", [](CMediaAssetProcessor* p) { p->continueAfterConversionFailed(0); });
-    // 176 kB of output, then 18 kB: the second fits in the disk's room only without the first.
-    for (const auto& [name, seconds] :
-         {std::pair<const char*, const char*>{"large.wav", "1"}, {"small.wav", "0.1"}}) {
-        sRun("sox -R -D -n -r 44100 -e signed -b 16 -c 2 " + sQuoted(pathOf(std::string("lib/") + name)) +
-             " synth " + seconds + " whitenoise vol 0.5");
-        addIdentifiedAsset(name);
-    }
+    addLargeAndSmallSources();
     setOutputAsThePopUpsDo('WAVE', CAudioTrackMediaInfo::kCodecTypeIntegerPCM);
     CSmallFileSystem disk(pathOf("out"), 64 * 1024);
     ASSERT_TRUE(disk.isMounted());
@@ -170,13 +175,7 @@ TEST_F(ProcessorFullDisk, AnOutputThatRanOutOfSpaceIsClosedAsideWhileTheNextWait
         TearDown();
         SetUp();
         mUI.answer("conversionFailed", [](CMediaAssetProcessor* p) { p->continueAfterConversionFailed(0); });
-        // 176 kB of output, then 18 kB: the second fits in the disk's room only without the first.
-        for (const auto& [name, seconds] :
-             {std::pair<const char*, const char*>{"large.wav", "1"}, {"small.wav", "0.1"}}) {
-            sRun("sox -R -D -n -r 44100 -e signed -b 16 -c 2 " + sQuoted(pathOf(std::string("lib/") + name)) +
-                 " synth " + seconds + " whitenoise vol 0.5");
-            addIdentifiedAsset(name);
-        }
+        addLargeAndSmallSources();
         setOutputAsThePopUpsDo('WAVE', CAudioTrackMediaInfo::kCodecTypeIntegerPCM);
         std::vector<std::string> written = {"small.wav"};
         if (c.mSplit) {
@@ -187,28 +186,11 @@ TEST_F(ProcessorFullDisk, AnOutputThatRanOutOfSpaceIsClosedAsideWhileTheNextWait
         CSmallFileSystem disk(pathOf("out"), 64 * 1024);
         ASSERT_TRUE(disk.isMounted());
         CHeldRemovedFileClose slowDisk;
-        // The passes of the main loop made since the failed output's close began.
-        struct SPasses
-        {
-            CHeldRemovedFileClose* mDisk;
-            int mCount = 0;
-        } passes{&slowDisk};
-        platform::CMainLoopTimer timer(
-            [](void* data) {
-                auto* p = static_cast<SPasses*>(data);
-                if (p->mDisk->begun() > 0)
-                    p->mCount++;
-            },
-            &passes, 0, 0);
         ASSERT_EQ(processor().start(), kNoError);
-        platform::runMainLoopUntil(
-            [&] {
-                return (passes.mCount >= 20) ||
-                       (processor().getState() == CMediaAssetProcessor::kStateFinished);
-            },
-            10.0);
+        const int passes = sLoopPassesWhileACloseIsHeld(
+            slowDisk, [&] { return processor().getState() == CMediaAssetProcessor::kStateFinished; });
 
-        EXPECT_GE(passes.mCount, 20) << "the window stopped answering while the failed output was closed";
+        EXPECT_GE(passes, 20) << "the window stopped answering while the failed output was closed";
         EXPECT_EQ(slowDisk.finished(), 0) << "the run waited for the failed output's close";
         EXPECT_EQ(processor().getInternals().mIndex, 1u);
         EXPECT_EQ(processor().getState(), CMediaAssetProcessor::kStateSetUpProcessing);
