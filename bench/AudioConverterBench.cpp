@@ -114,7 +114,7 @@ bool sMakeStreams(const std::string& folder)
         return false;
     for (auto [name, format, path] : {std::tuple{"AAC", kAudioFormatAACLowComplexity, aac},
                                       std::tuple{"MP3", kAudioFormatMPEGLayer3, mp3}}) {
-        SStream stream{name, format, path};
+        SStream stream{name, format, path, {}, {}};
         std::ifstream file(path, std::ios::binary);
         stream.mBytes.assign(std::istreambuf_iterator<char>(file), {});
         stream.mPackets =

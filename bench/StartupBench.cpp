@@ -237,7 +237,7 @@ private:
     {
         xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
             mConnection, xcb_intern_atom(mConnection, 0, UInt16(std::strlen(name)), name), nullptr);
-        xcb_atom_t value = (reply != nullptr) ? reply->atom : XCB_ATOM_NONE;
+        xcb_atom_t value = (reply != nullptr) ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
         std::free(reply);
         return value;
     }

@@ -45,6 +45,9 @@ void* operator new(size_t size)
     throw std::bad_alloc();
 }
 
+// The allocator counted above takes its memory from malloc, so free is its match; GCC sees only the names.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* memory) noexcept
 {
     std::free(memory);
@@ -54,6 +57,7 @@ void operator delete(void* memory, size_t) noexcept
 {
     std::free(memory);
 }
+#pragma GCC diagnostic pop
 
 namespace {
 
