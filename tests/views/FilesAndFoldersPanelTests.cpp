@@ -87,6 +87,7 @@ TEST_F(FilesAndFoldersPanelTest, ChoosesTheRowsSelectedInTheFolderItShows)
     QSignalSpy accepted(mPanel, &QDialog::accepted);
     select("shown/file.wav");
     select("shown/folder");
+    uitest::saveGrab(mPanel, "file-and-folder-selected");
     pressChoose();
     ASSERT_EQ(accepted.count(), 1);
     EXPECT_EQ(chosen(), (std::vector<std::string>{mFolder + "/shown/file.wav", mFolder + "/shown/folder"}));
@@ -139,8 +140,10 @@ TEST_F(FilesAndFoldersPanelTest, ATypedPathIsChosenWhenItNamesAFileAndOpenedWhen
         EXPECT_EQ(accepted.count(), test.mChosen ? 1 : 0);
         if (test.mChosen)
             EXPECT_EQ(chosen(), std::vector<std::string>{mFolder + "/" + test.mTyped});
-        else
+        else {
             EXPECT_TRUE(mPanel->isVisible());
+            uitest::saveGrab(mPanel, "typed-folder-opened");
+        }
         EXPECT_EQ(mPanel->directory().absolutePath().toStdString(), mFolder + "/" + test.mShownAfter);
         if (!mPanel->isVisible()) {
             mPanel->show();
