@@ -433,22 +433,29 @@ TEST_F(MountWatcher, MountsAndUnmountsReachTheWatcherOnTheMainLoop)
     if ((::unshare(CLONE_NEWNS) != 0) || (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0))
         GTEST_SKIP() << "mounting needs a mount namespace of its own";
 
+    // Changes made outside can still be told here: a mount that another test had made when this namespace
+    // was copied is taken out of it when that test removes its folder. So the test counts from before each
+    // change of its own, and bounds the calls: a mark that stayed on would call the procedure on every pass of
+    // the loop, thousands of times in these tenths of a second.
+    constexpr int kAtMostFromOutside = 10;
     auto application = sMakeApplication();
     int changes = 0;
     platform::CMountWatcher watcher(sCount, &changes);
     ASSERT_TRUE(watcher.isWatching());
-    platform::runMainLoopUntil([] { return false; }, 0.1);
-    EXPECT_EQ(changes, 0);
+    platform::runMainLoopUntil([] { return false; }, 0.2);
+    EXPECT_LE(changes, kAtMostFromOutside);
 
     std::string mountPoint = pathOf("volume");
     std::filesystem::create_directory(mountPoint);
+    const int beforeMount = changes;
     ASSERT_EQ(::mount("none", mountPoint.c_str(), "tmpfs", 0, nullptr), 0);
-    EXPECT_TRUE(platform::runMainLoopUntil([&] { return changes == 1; }, 5.0));
-    platform::runMainLoopUntil([] { return false; }, 0.1);
-    EXPECT_EQ(changes, 1);
+    EXPECT_TRUE(platform::runMainLoopUntil([&] { return changes > beforeMount; }, 5.0));
+    platform::runMainLoopUntil([] { return false; }, 0.2);
+    EXPECT_LE(changes - beforeMount, kAtMostFromOutside);
 
+    const int beforeUnmount = changes;
     ASSERT_EQ(::umount(mountPoint.c_str()), 0);
-    EXPECT_TRUE(platform::runMainLoopUntil([&] { return changes == 2; }, 5.0));
+    EXPECT_TRUE(platform::runMainLoopUntil([&] { return changes > beforeUnmount; }, 5.0));
 }
 
 TEST_F(MountWatcher, AWatcherWithoutAMountTableStaysSilent)
