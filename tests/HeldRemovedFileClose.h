@@ -4,15 +4,21 @@
 // goes, so that no close outlives the test.
 #pragma once
 
+#include "PartialFiles.h"
+
 #include "platform/FileReplacement.h"
 #include "platform/MainLoop.h"
+
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <future>
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 class CHeldRemovedFileClose
 {
@@ -86,4 +92,49 @@ inline int sLoopPassesWhileACloseIsHeld(const CHeldRemovedFileClose& held, const
         &passes, 0, 0);
     platform::runMainLoopUntil([&] { return (passes.mCount >= 20) || ended(); }, 10.0);
     return passes.mCount;
+}
+
+// A batch (of copies or conversions) whose first file runs out of space on a small disk, the second fitting
+// only once the first's room is back: what the check below needs of it.
+struct SBatchWithAFileThatRanOutOfSpace
+{
+    std::function<bool()> isFinished;
+    // At the second file, not yet begun on it.
+    std::function<bool()> isWaitingAtTheSecondFile;
+    std::function<void()> stop;
+    std::function<void()> runToTheEnd;
+    // What the failure alerts said, in order.
+    std::function<std::vector<std::string>()> failures;
+    std::string outputFolder;
+    std::string expectedFailure;
+};
+
+// Starts nothing: the batch has just been started under a held close. The window goes on answering while
+// the failed file is closed aside, the second file waits for that close (or a Stop ends the run at once,
+// without waiting for it either), and the run then ends with the one failure and no partial file left.
+inline void sCheckTheNextFileWaitsForTheFailedOnesClose(CHeldRemovedFileClose& slowDisk,
+                                                        const SBatchWithAFileThatRanOutOfSpace& batch,
+                                                        bool stopped)
+{
+    const int passes = sLoopPassesWhileACloseIsHeld(slowDisk, batch.isFinished);
+    EXPECT_GE(passes, 20) << "the window stopped answering while the failed file was closed";
+    EXPECT_EQ(slowDisk.finished(), 0) << "the run waited for the failed file's close";
+    EXPECT_TRUE(batch.isWaitingAtTheSecondFile());
+    EXPECT_EQ(testsupport::partialFilesIn(batch.outputFolder), std::vector<std::string>{})
+        << "the next file began before the failed one's room was back";
+    if (stopped) {
+        batch.stop();
+        EXPECT_TRUE(batch.isFinished());
+        EXPECT_EQ(slowDisk.finished(), 0) << "Stop waited for the failed file's close";
+    }
+    slowDisk.letFinish();
+    if (!stopped)
+        batch.runToTheEnd();
+    else
+        platform::runMainLoopUntil([] { return false; }, 0.1);
+
+    EXPECT_TRUE(slowDisk.waitUntilFinished());
+    EXPECT_EQ(batch.failures(), std::vector<std::string>{batch.expectedFailure});
+    EXPECT_TRUE(batch.isFinished());
+    EXPECT_EQ(testsupport::partialFilesIn(batch.outputFolder), std::vector<std::string>{});
 }

@@ -69,6 +69,16 @@ public:
         return count;
     }
 
+    // What the calls of the hook said, in order.
+    std::vector<std::string> textsOf(const std::string& hook) const
+    {
+        std::vector<std::string> texts;
+        for (const SHookCall& call : mCalls)
+            if (call.mHook == hook)
+                texts.push_back(call.mText);
+        return texts;
+    }
+
     std::vector<SHookCall> mCalls;
     std::map<std::string, Answer> mAnswers;
     // Retains less releases, per object.

@@ -309,39 +309,21 @@ TEST_F(CopierReplacement, ACopyThatRanOutOfSpaceIsClosedAsideWhileTheNextWaitsFo
         ASSERT_TRUE(disk.isMounted());
         CHeldRemovedFileClose slowDisk;
         ASSERT_EQ(copier().start(), kNoError);
-        const int passes = sLoopPassesWhileACloseIsHeld(
-            slowDisk, [&] { return copier().getState() == CMediaAssetCopier::kStateFinished; });
-
-        EXPECT_GE(passes, 20) << "the window stopped answering while the failed copy was closed";
-        EXPECT_EQ(slowDisk.finished(), 0) << "the run waited for the failed copy's close";
-        EXPECT_EQ(copier().getInternals().mIndex, 1u);
-        EXPECT_EQ(copier().getState(), CMediaAssetCopier::kStatePrepareFile);
-        EXPECT_EQ(testsupport::partialFilesIn(pathOf("out")), std::vector<std::string>{})
-            << "the next copy began before the failed one's room was back";
-        if (stopped) {
-            copier().stop();
-            EXPECT_EQ(copier().getState(), CMediaAssetCopier::kStateFinished);
-            EXPECT_EQ(slowDisk.finished(), 0) << "Stop waited for the failed copy's close";
-        }
-        slowDisk.letFinish();
-        if (!stopped)
-            runOn();
-        else
-            platform::runMainLoopUntil([] { return false; }, 0.1);
-
-        EXPECT_TRUE(slowDisk.waitUntilFinished());
-        std::vector<std::string> failures;
-        for (const SHookCall& call : mUI.mCalls)
-            if (call.mHook == "copyFailed")
-                failures.push_back(call.mText);
-        EXPECT_EQ(failures, std::vector<std::string>{"A.wav | No space left on device"});
-        EXPECT_EQ(copier().getState(), CMediaAssetCopier::kStateFinished);
+        sCheckTheNextFileWaitsForTheFailedOnesClose(
+            slowDisk,
+            {[&] { return copier().getState() == CMediaAssetCopier::kStateFinished; },
+             [&] {
+                 return (copier().getInternals().mIndex == 1) &&
+                        (copier().getState() == CMediaAssetCopier::kStatePrepareFile);
+             },
+             [&] { copier().stop(); }, [&] { runOn(); }, [&] { return mUI.textsOf("copyFailed"); },
+             pathOf("out"), "A.wav | No space left on device"},
+            stopped);
         if (stopped)
             EXPECT_TRUE(std::filesystem::is_empty(pathOf("out")));
         else
             EXPECT_TRUE(sameContents(pathOf("lib/B.wav"), pathOf("out/B.wav")));
         EXPECT_FALSE(std::filesystem::exists(pathOf("out/A.wav")));
-        EXPECT_EQ(testsupport::partialFilesIn(pathOf("out")), std::vector<std::string>{});
         mCopier.reset();
     }
 }

@@ -145,10 +145,7 @@ TEST_F(ProcessorChangedSource, AFileReplacedSinceItsImportIsConvertedAsItIsOrRef
         EXPECT_EQ(processor().getState(), CMediaAssetProcessor::kStateFinished) << log;
         EXPECT_EQ(sCount(log, "take.wav changed since it was imported"), c.mReplacement ? 1u : 0u) << log;
 
-        std::vector<std::string> told;
-        for (const SHookCall& call : mUI.mCalls)
-            if (call.mHook == "conversionFailed")
-                told.push_back(call.mText);
+        std::vector<std::string> told = mUI.textsOf("conversionFailed");
         if (std::string(c.mRefusal).empty()) {
             EXPECT_TRUE(told.empty());
             EXPECT_EQ(speakertones::speakersHeard(out("take.wav"), UInt32(c.mHeard.size())), c.mHeard);

@@ -144,10 +144,7 @@ TEST_F(ProcessorFullDisk, AnOutputThatRanOutOfSpaceGivesItsSpaceBackBeforeTheNex
     std::string log = capture.take();
     platform::setRemovedFileCloseHook(nullptr);
 
-    std::vector<std::string> failures;
-    for (const SHookCall& call : mUI.mCalls)
-        if (call.mHook == "conversionFailed")
-            failures.push_back(call.mText);
+    std::vector<std::string> failures = mUI.textsOf("conversionFailed");
     EXPECT_EQ(failures, std::vector<std::string>{"large.wav | No space left on device"}) << log;
     EXPECT_EQ(sDecodedFrames(out("small.wav")), 4410) << log;
     EXPECT_FALSE(std::filesystem::exists(out("large.wav")));
@@ -187,33 +184,16 @@ TEST_F(ProcessorFullDisk, AnOutputThatRanOutOfSpaceIsClosedAsideWhileTheNextWait
         ASSERT_TRUE(disk.isMounted());
         CHeldRemovedFileClose slowDisk;
         ASSERT_EQ(processor().start(), kNoError);
-        const int passes = sLoopPassesWhileACloseIsHeld(
-            slowDisk, [&] { return processor().getState() == CMediaAssetProcessor::kStateFinished; });
-
-        EXPECT_GE(passes, 20) << "the window stopped answering while the failed output was closed";
-        EXPECT_EQ(slowDisk.finished(), 0) << "the run waited for the failed output's close";
-        EXPECT_EQ(processor().getInternals().mIndex, 1u);
-        EXPECT_EQ(processor().getState(), CMediaAssetProcessor::kStateSetUpProcessing);
-        EXPECT_EQ(testsupport::partialFilesIn(pathOf("out")), std::vector<std::string>{})
-            << "the next output began before the failed one's room was back";
-        if (stopped) {
-            processor().cancel();
-            EXPECT_EQ(processor().getState(), CMediaAssetProcessor::kStateFinished);
-            EXPECT_EQ(slowDisk.finished(), 0) << "Stop waited for the failed output's close";
-        }
-        slowDisk.letFinish();
-        if (!stopped)
-            runOn();
-        else
-            platform::runMainLoopUntil([] { return false; }, 0.1);
-
-        EXPECT_TRUE(slowDisk.waitUntilFinished());
-        std::vector<std::string> failures;
-        for (const SHookCall& call : mUI.mCalls)
-            if (call.mHook == "conversionFailed")
-                failures.push_back(call.mText);
-        EXPECT_EQ(failures, std::vector<std::string>{"large.wav | No space left on device"});
-        EXPECT_EQ(processor().getState(), CMediaAssetProcessor::kStateFinished);
+        sCheckTheNextFileWaitsForTheFailedOnesClose(
+            slowDisk,
+            {[&] { return processor().getState() == CMediaAssetProcessor::kStateFinished; },
+             [&] {
+                 return (processor().getInternals().mIndex == 1) &&
+                        (processor().getState() == CMediaAssetProcessor::kStateSetUpProcessing);
+             },
+             [&] { processor().cancel(); }, [&] { runOn(); }, [&] { return mUI.textsOf("conversionFailed"); },
+             pathOf("out"), "large.wav | No space left on device"},
+            stopped);
         if (stopped)
             EXPECT_TRUE(std::filesystem::is_empty(pathOf("out")));
         else
@@ -221,6 +201,5 @@ TEST_F(ProcessorFullDisk, AnOutputThatRanOutOfSpaceIsClosedAsideWhileTheNextWait
                 EXPECT_EQ(sDecodedFrames(out(name)), 4410) << name;
         for (const char* name : {"large.wav", "large.L.wav", "large.R.wav"})
             EXPECT_FALSE(std::filesystem::exists(out(name))) << name;
-        EXPECT_EQ(testsupport::partialFilesIn(pathOf("out")), std::vector<std::string>{});
     }
 }

@@ -212,10 +212,7 @@ TEST_F(ProcessorShortSource, WhatWasReadIsToldAndReplacesNoExistingFile)
         EXPECT_EQ(testsupport::partialFilesIn(pathOf("out")), std::vector<std::string>()) << log;
 
         // The user is told once, with the take, what was read and stated, and any file left as it was.
-        std::vector<std::string> told;
-        for (const SHookCall& call : mUI.mCalls)
-            if (call.mHook == "sourceEndedShort")
-                told.push_back(call.mText);
+        std::vector<std::string> told = mUI.textsOf("sourceEndedShort");
         EXPECT_EQ(told.size(), c.mSilent ? 0u : 1u) << log;
         if (!c.mSilent && (told.size() == 1)) {
             std::string text = told[0];

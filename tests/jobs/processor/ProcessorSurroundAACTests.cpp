@@ -194,14 +194,7 @@ protected:
     }
 
     // What the run's questions told of failures.
-    std::vector<std::string> failuresTold() const
-    {
-        std::vector<std::string> told;
-        for (const SHookCall& call : mUI.mCalls)
-            if (call.mHook == "conversionFailed")
-                told.push_back(call.mText);
-        return told;
-    }
+    std::vector<std::string> failuresTold() const { return mUI.textsOf("conversionFailed"); }
 
     // ffprobe's channel count and layout of the file.
     static std::string probedLayout(const std::string& path)

@@ -959,10 +959,7 @@ TEST_F(ProcessorSurroundSplitJoin, LayoutsTheSourceCantFillAreRefusedBeforeAnyth
 
         EXPECT_EQ(processor().getState(), CMediaAssetProcessor::kStateFinished) << log;
         EXPECT_EQ(outputNames(), std::set<std::string>{"enough.wav"}) << log;
-        std::vector<std::string> told;
-        for (const SHookCall& call : mUI.mCalls)
-            if (call.mHook == "conversionFailed")
-                told.push_back(call.mText);
+        std::vector<std::string> told = mUI.textsOf("conversionFailed");
         if (c.mSilent) {
             EXPECT_TRUE(told.empty());
             EXPECT_EQ(sCount(log, c.mLogged), 1u) << log;
@@ -1440,10 +1437,7 @@ TEST_F(ProcessorSpeakerPlaces, VorbisPutsEachSpeakerInItsPlaceOrRefuses)
     run();
     EXPECT_EQ(processor().getState(), CMediaAssetProcessor::kStateFinished);
     EXPECT_EQ(outputNames(), std::set<std::string>{"enough.ogg"});
-    std::vector<std::string> told;
-    for (const SHookCall& call : mUI.mCalls)
-        if (call.mHook == "conversionFailed")
-            told.push_back(call.mText);
+    std::vector<std::string> told = mUI.textsOf("conversionFailed");
     EXPECT_EQ(told, std::vector<std::string>{
                         "few.wav | Ogg Vorbis has no place for LFE: its 3 channels are FL FC FR"});
 }
