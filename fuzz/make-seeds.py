@@ -246,8 +246,9 @@ def make_database():
                    "otherProgram": chain}
     write("database", "shared-chains.bplist", bplist(shared_root))
     # Stored track values no reader gives for a file: maps of no layout (the unnamed map of no channels
-    # among them), masks of other speakers than the channels, rates that are no rates, depths past 64 bits
-    # and lengths before nothing.
+    # among them), masks of other speakers than the channels, rates that are no rates (0 and below 1 Hz
+    # among them), depths past 64 bits and lengths before nothing; and values some file could have, which
+    # only the file's own header can refute.
     damaged_tracks = [
         {"channels": 0xF000},
         {"channels": 0xF006, "channelMask": 0x13},
@@ -258,6 +259,10 @@ def make_database():
         {"channels": 2, "sampleRate": -44100.0, "duration": {"usingType": 2, "secondCount": -5.0}},
         {"channels": 2, "sampleRate": 44100.0, "duration": {"usingType": 0, "sampleRate": 0.0,
                                                              "sampleCount": -(2 ** 63)}},
+        {"channels": 2, "sampleRate": 0.0},
+        {"channels": 2, "sampleRate": 0.5},
+        {"channels": 255, "sampleRate": 1.0},
+        {"channels": 2, "sampleRate": 1.0e9},
     ]
     damaged_assets = [{"ID": i + 1, "fileInfos": [{"filename": "t%d.wav" % i, "fileTypeID": 0x57415645,
                                                    "audioTracks": [dict({"codecTypeID": 0x4E4F4E45, "bitDepth": 16,

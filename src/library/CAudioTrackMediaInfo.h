@@ -136,7 +136,8 @@ public:
     void setAudioWaveformOverview(const CAudioWaveformOverview& overview);
     // Folds a buffer of this track's format into the overview: float PCM as floats, integer PCM as
     // integers of the track's bits and byte order; other codecs add nothing. Any audio buffer with
-    // getBytes and getFrameCount will do.
+    // getBytes, getFrameCount and getUsedByteCount will do: what its bytes hold is read, whatever the track
+    // claims.
     template <typename TAudioData> void addAudioDataToWaveformOverview(const TAudioData& audioData)
     {
         CAudioWaveformOverview& overview = getAudioWaveformOverview();

@@ -11,6 +11,8 @@
 #include "framework/CDictionaryX.h"
 #include "toolbox/CData.h"
 
+#include <algorithm>
+
 struct SDictionaryStorage;
 
 class CAudioWaveformOverview
@@ -26,18 +28,31 @@ public:
     // Copies the blocks (sharing the bytes until one side changes) and the block in progress.
     CAudioWaveformOverview& operator=(const CAudioWaveformOverview& other);
 
-    // Folds a buffer of interleaved 32-bit float frames: any audio buffer with getBytes and getFrameCount.
+    // Folds a buffer of interleaved 32-bit float frames: any audio buffer with getBytes, getFrameCount and
+    // getUsedByteCount. Only the whole frames its bytes hold are read: a format that claims more channels
+    // than the audio delivered has fewer frames of them.
     template <typename TAudioData> void addFloatSamples(const TAudioData& audioData, UInt16 channels)
     {
-        addFloatSamples(static_cast<const void*>(audioData.getBytes()), audioData.getFrameCount(), channels);
+        addFloatSamples(static_cast<const void*>(audioData.getBytes()),
+                        sFramesHeld(audioData.getFrameCount(), audioData.getUsedByteCount(), 4, channels),
+                        channels);
     }
     // Folds a buffer of interleaved integer frames of the bit depth and byte order; only the most
-    // significant byte of each sample is read, as a signed byte.
+    // significant byte of each sample is read, as a signed byte. The frames are those the bytes hold, as
+    // above.
     template <typename TAudioData>
     void addIntegerSamples(const TAudioData& audioData, UInt8 bits, UInt16 channels, bool bigEndian)
     {
-        addIntegerSamples(static_cast<const void*>(audioData.getBytes()), audioData.getFrameCount(), bits,
-                          channels, bigEndian);
+        addIntegerSamples(
+            static_cast<const void*>(audioData.getBytes()),
+            sFramesHeld(audioData.getFrameCount(), audioData.getUsedByteCount(), bits >> 3, channels), bits,
+            channels, bigEndian);
+    }
+    // Of the frame count, the whole frames of the channels' samples the bytes hold.
+    static UInt32 sFramesHeld(UInt32 frameCount, UInt32 byteCount, UInt32 bytesPerSample, UInt16 channels)
+    {
+        const UInt64 frameBytes = UInt64(bytesPerSample) * channels;
+        return (frameBytes == 0) ? frameCount : UInt32(std::min<UInt64>(frameCount, byteCount / frameBytes));
     }
     // The same over raw bytes holding the frame count's frames.
     void addFloatSamples(const void* bytes, UInt32 frameCount, UInt16 channels);

@@ -2,6 +2,7 @@
 
 #include "library/CAudioTrackMediaInfo.h"
 #include "library/CFileMediaInfo.h"
+#include "library/MediaFormatServices.h"
 #include "library/UnnamedChannelMaps.h"
 #include "toolbox/CLogFile.h"
 
@@ -16,6 +17,8 @@ namespace {
 
 // The highest rate a file can state: WAVE's is an unsigned 32-bit count of frames a second.
 constexpr Float64 kHighestStoredSampleRate = Float64(std::numeric_limits<UInt32>::max());
+// The slowest rate a file format states: a frame a second.
+constexpr Float32 kLowestStoredSampleRate = 1;
 // Float samples of 64 bits are the widest any reader gives.
 constexpr UInt8 kWidestStoredBits = 64;
 
@@ -48,9 +51,11 @@ bool sIsStoredChannelMap(UInt16 channelMap)
 
 bool setAsideUnusableStoredTrackValues(CAudioTrackMediaInfo& track, const CString& filename)
 {
-    // 0, what a track read without the key has, is the rate not known; any other rate places the audio.
+    // No file states a rate below 1 Hz: 0, what a track read without the key has, places the audio nowhere
+    // either, and a fraction of a hertz would make hours of a second.
     const Float32 rate = track.getSampleRate();
-    if ((rate != 0) && !(std::isfinite(rate) && (rate > 0) && (Float64(rate) <= kHighestStoredSampleRate))) {
+    if (!(std::isfinite(rate) && (rate >= kLowestStoredSampleRate) &&
+          (Float64(rate) <= kHighestStoredSampleRate))) {
         sLogSetAside(filename, CString("sample rate ") + CString::withFormat("%g", Float64(rate)),
                      "its track is set aside");
         return false;
@@ -129,4 +134,38 @@ void setAsideUnusableStoredTrackValues(CFileMediaInfo& file)
         added = *track;
         added.setAudioWaveformOverview(track->getAudioWaveformOverview());
     }
+}
+
+bool isRecordedAudioOfFile(const CFileMediaInfo& record, const CFileMediaInfo& file)
+{
+    if ((record.getFileTypeID() != file.getFileTypeID()) ||
+        (record.getNumAudioTrackMediaInfos() != file.getNumAudioTrackMediaInfos()))
+        return false;
+    for (UInt32 i = 0; i < record.getNumAudioTrackMediaInfos(); i++) {
+        const CAudioTrackMediaInfo& a = *record.getAudioTrackMediaInfoAtIndex(i);
+        const CAudioTrackMediaInfo& b = *file.getAudioTrackMediaInfoAtIndex(i);
+        if ((a.getCodecTypeID() != b.getCodecTypeID()) || (a.getSampleRate() != b.getSampleRate()) ||
+            (a.getBits() != b.getBits()) || (a.isDataBigEndian() != b.isDataBigEndian()) ||
+            (a.isDataOffsetBinary() != b.isDataOffsetBinary()) || (a.getChannelMap() != b.getChannelMap()) ||
+            (a.getChannelMask() != b.getChannelMask()))
+            return false;
+    }
+    return true;
+}
+
+CString describeRecordedAudio(const CFileMediaInfo& info)
+{
+    CString text = CMediaFormatServices::getFileTypeNameForID(info.getFileTypeID());
+    if (info.getNumAudioTrackMediaInfos() == 0)
+        return text + CString(" without audio");
+    const CAudioTrackMediaInfo& track = *info.getAudioTrackMediaInfoAtIndex(0);
+    // The layout's name lists its speakers in their order: two layouts of one count ("4"), or of one
+    // count and LFE ("5.1"), read apart.
+    const CString layout = track.getChannelMapName();
+    text += CString(", ") + CMediaFormatServices::getAudioDecoderNameForID(track.getCodecTypeID()) +
+            CString(", ") + track.getSampleRateAsString(true) + CString(", ") + track.getBitsAsString(true) +
+            CString(", ") + (layout.isEmpty() ? track.getChannelsAsString(true) : layout);
+    if (track.getChannelMask() != 0)
+        text += CString(" (speakers ") + sHex(track.getChannelMask()) + CString(")");
+    return text;
 }

@@ -64,6 +64,7 @@ void MediaAssetAudioWaveformViewController::loadView()
     mMultipleSelectionTextField = sPlaceholder(view, "multipleSelectionTextField", "multipleSelectionText");
     mNeedsToBeRippedFromCDTextField =
         sPlaceholder(view, "needsToBeRippedFromCDTextField", "needsToBeRippedFromCDText");
+    mNoAudioTextField = sPlaceholder(view, "noAudioTextField", "noAudioText");
 
     mPreparingAudioWaveformView = new QWidget(view);
     mPreparingAudioWaveformView->setObjectName(QStringLiteral("preparingAudioWaveformView"));
@@ -86,11 +87,11 @@ void MediaAssetAudioWaveformViewController::loadView()
     mAudioWaveformOverviewView->setObjectName(QStringLiteral("audioWaveformOverviewView"));
     mAudioWaveformOverviewView->setMinimumSize(200, 60);
     mAudioWaveformOverviewView->setDelegate(this);
-    // All five share the tab's area; one of them is shown at a time.
+    // All six share the tab's area; one of them is shown at a time.
     for (QWidget* widget :
          {static_cast<QWidget*>(mNoSelectionTextField), static_cast<QWidget*>(mMultipleSelectionTextField),
-          static_cast<QWidget*>(mNeedsToBeRippedFromCDTextField), mPreparingAudioWaveformView.data(),
-          static_cast<QWidget*>(mAudioWaveformOverviewView)})
+          static_cast<QWidget*>(mNeedsToBeRippedFromCDTextField), static_cast<QWidget*>(mNoAudioTextField),
+          mPreparingAudioWaveformView.data(), static_cast<QWidget*>(mAudioWaveformOverviewView)})
         layout->addWidget(widget, 0, 0);
     setView(view);
 
@@ -116,7 +117,7 @@ void MediaAssetAudioWaveformViewController::setMediaAssets(const CMediaAssetArra
     // Also reached from the update the analyser announces at the end of its track, with its step still
     // under way: the reset releases it rather than deleting it.
     dropMediaAssetAnalyzer();
-    enum class EState { kNoSelection, kMultipleSelection, kNeedsRipping, kPreparing, kWaveform };
+    enum class EState { kNoSelection, kMultipleSelection, kNeedsRipping, kNoAudio, kPreparing, kWaveform };
     EState state = EState::kNoSelection;
     mMediaAsset = nullptr;
     if (assets.getCount() > 1)
@@ -125,10 +126,16 @@ void MediaAssetAudioWaveformViewController::setMediaAssets(const CMediaAssetArra
         mMediaAsset = assets.getAt(0);
         CFileMediaInfo* file =
             (mMediaAsset->getNumFileMediaInfos() > 0) ? mMediaAsset->getFileMediaInfoAtIndex(0) : nullptr;
-        CAudioTrackMediaInfo* track = (file != nullptr) ? file->getAudioTrackMediaInfoAtIndex(0) : nullptr;
+        // A file of no audio track: a movie without sound, or a record whose damaged track was set aside as
+        // the database was read. There is nothing to draw, nor for an analyser to measure.
+        CAudioTrackMediaInfo* track = ((file != nullptr) && (file->getNumAudioTrackMediaInfos() > 0))
+                                          ? file->getAudioTrackMediaInfoAtIndex(0)
+                                          : nullptr;
         if (file == nullptr)
             state = EState::kNeedsRipping;
-        else if ((track != nullptr) && (track->getAudioWaveformOverview().getNumBlocks() > 0)) {
+        else if (track == nullptr)
+            state = EState::kNoAudio;
+        else if (track->getAudioWaveformOverview().getNumBlocks() > 0) {
             state = EState::kWaveform;
             mAudioDisplaySettings.mSelectionStartTime = CTimeInfo();
             mAudioDisplaySettings.mSelectionDuration = CTimeInfo();
@@ -138,8 +145,7 @@ void MediaAssetAudioWaveformViewController::setMediaAssets(const CMediaAssetArra
                 &mAudioDisplaySettings, &mMediaAsset->getMediaFileMetadata(), 0.0);
             mAudioWaveformOverviewView->setAudioTrackMediaInfo(track);
         } else {
-            // A track without an overview (or, unexpectedly, a file without an audio track: the analyser
-            // passes it over and the tab keeps saying it is preparing).
+            // A track without an overview gets one.
             state = EState::kPreparing;
             mMediaAssetAnalyzer = makeJob<CMediaAssetAnalyzer>();
             mMediaAssetAnalyzer->setListener(mEventHandlerBridge.get());
@@ -151,6 +157,7 @@ void MediaAssetAudioWaveformViewController::setMediaAssets(const CMediaAssetArra
     mNoSelectionTextField->setHidden(state != EState::kNoSelection);
     mMultipleSelectionTextField->setHidden(state != EState::kMultipleSelection);
     mNeedsToBeRippedFromCDTextField->setHidden(state != EState::kNeedsRipping);
+    mNoAudioTextField->setHidden(state != EState::kNoAudio);
     mPreparingAudioWaveformView->setHidden(state != EState::kPreparing);
     // A busy indicator while preparing; still otherwise.
     if (state == EState::kPreparing)

@@ -1,8 +1,8 @@
 // The waveform tab of the search and convert windows: the overview of the one asset selected in the
-// window's list, or a placeholder (nothing selected, several selected, an asset without files, an
-// overview being prepared). It relays the selection and the play head between the overview and the
-// window. An asset whose track has no overview yet gets one from the controller's own analyser job; the
-// tab shows that it is preparing until the window reports the asset as updated.
+// window's list, or a placeholder (nothing selected, several selected, an asset without files, one whose
+// file has no audio track, an overview being prepared). It relays the selection and the play head between the
+// overview and the window. An asset whose track has no overview yet gets one from the controller's own
+// analyser job; the tab shows that it is preparing until the window reports the asset as updated.
 #pragma once
 
 #include "framework/CEventHandlerBridge.h"
@@ -73,6 +73,7 @@ public:
     QLabel* noSelectionTextField() const { return mNoSelectionTextField; }
     QLabel* multipleSelectionTextField() const { return mMultipleSelectionTextField; }
     QLabel* needsToBeRippedFromCDTextField() const { return mNeedsToBeRippedFromCDTextField; }
+    QLabel* noAudioTextField() const { return mNoAudioTextField; }
     QWidget* preparingAudioWaveformView() const { return mPreparingAudioWaveformView; }
     QProgressBar* preparingAudioWaveformProgressIndicator() const
     {
@@ -104,6 +105,7 @@ private:
     QPointer<QLabel> mNoSelectionTextField;
     QPointer<QLabel> mMultipleSelectionTextField;
     QPointer<QLabel> mNeedsToBeRippedFromCDTextField;
+    QPointer<QLabel> mNoAudioTextField;
     QPointer<QWidget> mPreparingAudioWaveformView;
     QPointer<QProgressBar> mPreparingAudioWaveformProgressIndicator;
     QPointer<HYAudioWaveformOverviewView> mAudioWaveformOverviewView;

@@ -22,7 +22,7 @@ std::string sTrackText(const CString& text)
     return text.getUTF8String();
 }
 
-// Any buffer with getBytes and getFrameCount can feed an overview.
+// Any buffer with getBytes, getFrameCount and getUsedByteCount can feed an overview.
 struct STrackBuffer
 {
     std::vector<UInt8> mBytes;
@@ -30,6 +30,7 @@ struct STrackBuffer
 
     const void* getBytes() const { return mBytes.data(); }
     UInt32 getFrameCount() const { return mFrameCount; }
+    UInt32 getUsedByteCount() const { return UInt32(mBytes.size()); }
 };
 
 CFileMediaInfo* sTrackOwner(uintptr_t value)
@@ -592,4 +593,41 @@ TEST(AudioTrackMediaInfo, AudioFoldsIntoTheOverviewByCodec)
     copy.setAudioWaveformOverview(floatTrack.getAudioWaveformOverview());
     EXPECT_EQ(copy.getAudioWaveformOverview().getNumBlocks(), 1u);
     EXPECT_EQ(floatTrack.getAudioWaveformOverview().getNumBlocks(), 1u);
+}
+
+// A writer's track may claim other channels than the audio it is handed holds (a library's record of 255
+// channels over a stereo file): the overview reads the frames the buffer's bytes hold, never past them.
+TEST(AudioTrackMediaInfo, TheOverviewReadsOnlyTheBytesABufferHolds)
+{
+    struct SCase
+    {
+        const char* mName;
+        UInt32 mCodec;
+        UInt8 mBits;
+        UInt16 mTrackChannels;
+        UInt32 mBufferChannels;
+    };
+    const SCase cases[] = {
+        {"16-bit little-endian", 'NONE', 16, 255, 2},
+        {"24-bit", 'NONE', 24, 8, 2},
+        {"float", 'fPCM', 32, 255, 2},
+    };
+    // 4,096 frames of the buffer's channels: 16,384 bytes of 16-bit stereo, the writers' slice.
+    constexpr UInt32 kFrames = 4096;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        const UInt32 bytesPerSample = c.mBits / 8;
+        // Full scale throughout, so that any frame read shows.
+        STrackBuffer buffer{std::vector<UInt8>(size_t(kFrames) * c.mBufferChannels * bytesPerSample, 0x7F),
+                            kFrames};
+        Track track(nullptr);
+        track.setCodecTypeID(c.mCodec);
+        track.setBits(c.mBits);
+        track.setChannelMap(c.mTrackChannels);
+        track.addAudioDataToWaveformOverview(buffer);
+        // The frames of the track's channels that the bytes hold, in blocks of 256.
+        const UInt32 held = UInt32(buffer.mBytes.size()) / (bytesPerSample * c.mTrackChannels);
+        track.getAudioWaveformOverview().flush();
+        EXPECT_EQ(track.getAudioWaveformOverview().getNumBlocks(), (held + 255) / 256);
+    }
 }

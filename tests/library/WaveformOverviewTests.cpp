@@ -12,7 +12,7 @@
 
 namespace {
 
-// Any buffer with getBytes and getFrameCount can feed an overview.
+// Any buffer with getBytes, getFrameCount and getUsedByteCount can feed an overview.
 struct SOverviewBuffer
 {
     std::vector<UInt8> mBytes;
@@ -20,6 +20,7 @@ struct SOverviewBuffer
 
     const void* getBytes() const { return mBytes.data(); }
     UInt32 getFrameCount() const { return mFrameCount; }
+    UInt32 getUsedByteCount() const { return UInt32(mBytes.size()); }
 };
 
 SOverviewBuffer sFloatBuffer(const std::vector<Float32>& samples, UInt16 channels)

@@ -76,12 +76,14 @@ protected:
         uitest::WidgetTest::TearDown();
     }
 
-    // Which of the five is shown: no selection, multiple, needs ripping, preparing, waveform.
+    // Which of the six is shown: no selection, multiple, needs ripping, no audio, preparing, waveform.
     std::vector<bool> shown() const
     {
+        QLabel* noAudio = mController->view()->findChild<QLabel*>(QStringLiteral("noAudioTextField"));
         return {!mController->noSelectionTextField()->isHidden(),
                 !mController->multipleSelectionTextField()->isHidden(),
                 !mController->needsToBeRippedFromCDTextField()->isHidden(),
+                (noAudio != nullptr) && !noAudio->isHidden(),
                 !mController->preparingAudioWaveformView()->isHidden(),
                 !mController->audioWaveformOverviewView()->isHidden()};
     }
@@ -96,9 +98,13 @@ protected:
 TEST_F(WaveformViewController, ShowsExactlyTheElementsOfEachState)
 {
     std::unique_ptr<CMediaAsset> waveform = oneTrackTake(true, true), other = oneTrackTake(true, true),
-                                 noFiles = oneTrackTake(false, false), unmeasured = oneTrackTake(true, false);
+                                 noFiles = oneTrackTake(false, false), unmeasured = oneTrackTake(true, false),
+                                 noAudio = oneTrackTake(true, false);
+    // A file of no audio track: a movie without sound, or a record whose damaged track was set aside as the
+    // database was read. Nothing to draw, nor to analyse.
+    noAudio->getFileMediaInfoAtIndex(0)->removeAllAudioTrackMediaInfos();
     // Loaded: nothing selected, snapping off.
-    EXPECT_EQ(shown(), (std::vector<bool>{true, false, false, false, false}));
+    EXPECT_EQ(shown(), (std::vector<bool>{true, false, false, false, false, false}));
     EXPECT_FALSE(mController->audioDisplaySettings().mSnapToGrid);
     EXPECT_FALSE(mController->audioDisplaySettings().mSnapToZeroCrossing);
     uitest::saveGrab(mController->view(), "no-selection");
@@ -112,11 +118,12 @@ TEST_F(WaveformViewController, ShowsExactlyTheElementsOfEachState)
         const char* mStep;
     };
     const SCase cases[] = {
-        {{waveform.get(), other.get()}, {false, true, false, false, false}, false, false, "multiple"},
-        {{noFiles.get()}, {false, false, true, false, false}, false, false, "needs-ripping"},
-        {{unmeasured.get()}, {false, false, false, true, false}, false, true, "preparing"},
-        {{waveform.get()}, {false, false, false, false, true}, true, false, "waveform"},
-        {{}, {true, false, false, false, false}, false, false, "none"},
+        {{waveform.get(), other.get()}, {false, true, false, false, false, false}, false, false, "multiple"},
+        {{noFiles.get()}, {false, false, true, false, false, false}, false, false, "needs-ripping"},
+        {{noAudio.get()}, {false, false, false, true, false, false}, false, false, "no-audio"},
+        {{unmeasured.get()}, {false, false, false, false, true, false}, false, true, "preparing"},
+        {{waveform.get()}, {false, false, false, false, false, true}, true, false, "waveform"},
+        {{}, {true, false, false, false, false, false}, false, false, "none"},
     };
     for (const SCase& testCase : cases) {
         SCOPED_TRACE(testCase.mStep);
@@ -170,7 +177,7 @@ TEST_F(WaveformViewController, AnAssetWithoutAnOverviewIsAnalysedUntilTheWindowR
     ASSERT_NE(mController->mediaAssetAnalyzer(), nullptr);
     mController->setMediaAssets(CMediaAssetArray(other.get(), false));
     EXPECT_EQ(mController->mediaAssetAnalyzer(), nullptr);
-    EXPECT_EQ(shown(), (std::vector<bool>{false, false, false, false, true}));
+    EXPECT_EQ(shown(), (std::vector<bool>{false, false, false, false, false, true}));
 }
 
 TEST_F(WaveformViewController, SelectionAndPlayHeadStartAtZeroAndPreviewPlaysOnlyWhenTheStartMoves)

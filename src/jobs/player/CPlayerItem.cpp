@@ -15,6 +15,7 @@
 #include "processing/converter/CConverterAudioMPU.h"
 #include "processing/playback/CCoreAudioPlayerOutputUnit.h"
 #include "processing/playback/CQuicktimeMoviePlayerOutputUnit.h"
+#include "processing/units/RecordedSources.h"
 #include "toolbox/CLogFile.h"
 #include "toolbox/CUUID.h"
 
@@ -145,8 +146,17 @@ ResultCode CPlayerItem::buildPlaybackChain(const CMediaAssetProcessSettings* set
         mValid = false;
         return kPlayerNeedsMovieError;
     }
-    if (firstFile->getNumAudioTrackMediaInfos() == 0)
-        return kNoError;
+    if (firstFile->getNumAudioTrackMediaInfos() == 0) {
+        // A record whose damaged track was set aside as the database was read has none either: a file
+        // that holds audio can't be played by it, and is told as not played.
+        TPtrArray<CFileX*> files;
+        for (const std::unique_ptr<CFileX>& file : mFiles)
+            files.add(file.get());
+        const ResultCode confirmed = readRecordedSources(*mAsset, files, nullptr);
+        if (confirmed == kSourceNotAsRecordedError)
+            mValid = false;
+        return (confirmed == kSourceNotAsRecordedError) ? confirmed : kNoError;
+    }
 
     mAudioOutput = std::make_unique<CCoreAudioPlayerOutputUnit>();
     ResultCode error = mAudioOutput->setup(mAsset->getDuration());

@@ -72,6 +72,10 @@ public:
     bool placeSpeakersOrRefuse();
     // Refuses the current asset for its record's speaker refusal; answers true.
     bool refuseUnplacedSpeakers();
+    // Refuses the current asset, its files located, when one of them holds other audio than its library
+    // recorded (replaced since its import, or a damaged record), saying what it holds: logged in a silent
+    // run, else told through the failure question. Answers whether it did.
+    bool refuseSourceNotAsRecorded();
     // Whether each of the record's outputs is a mono file of one of its channels.
     bool isSplitOutput(const CMediaAssetProcessorAsset& record) const;
     // States 3–12.

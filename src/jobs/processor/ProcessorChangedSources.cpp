@@ -4,9 +4,8 @@
 #include "jobs/importer/ImportFileIdentification.h"
 #include "library/CFileMediaInfo.h"
 #include "library/CMediaAsset.h"
-#include "library/CMediaFileMetadata.h"
-#include "media/codecs/CAudioCodecRegistry.h"
-#include "media/files/CMediaFileRegistry.h"
+#include "library/StoredTrackValues.h"
+#include "processing/units/RecordedSources.h"
 #include "toolbox/CLogFile.h"
 
 #include <cmath>
@@ -43,73 +42,56 @@ CString sChangesSinceImport(const CFileMediaInfo& record, const CFileX& file)
     return changes;
 }
 
-// Whether the file's audio is decoded as the record says: its type, and its first track's codec, rate,
-// bits, byte order, channels and the speakers they are.
-bool sSameFormat(const CFileMediaInfo& record, const CFileMediaInfo& now)
-{
-    if ((record.getFileTypeID() != now.getFileTypeID()) ||
-        (record.getNumAudioTrackMediaInfos() != now.getNumAudioTrackMediaInfos()))
-        return false;
-    if (record.getNumAudioTrackMediaInfos() == 0)
-        return true;
-    const CAudioTrackMediaInfo& a = *record.getAudioTrackMediaInfoAtIndex(0);
-    const CAudioTrackMediaInfo& b = *now.getAudioTrackMediaInfoAtIndex(0);
-    return (a.getCodecTypeID() == b.getCodecTypeID()) && (a.getSampleRate() == b.getSampleRate()) &&
-           (a.getBits() == b.getBits()) && (a.isDataBigEndian() == b.isDataBigEndian()) &&
-           (a.isDataOffsetBinary() == b.isDataOffsetBinary()) && (a.getChannelMap() == b.getChannelMap()) &&
-           (a.getChannelMask() == b.getChannelMask());
-}
-
-// "WAVE, 44.100 kHz, 16 bits, 5.1 - L R C LFE Ls Rs": what a person tells two formats apart by.
-CString sFormatText(const CFileMediaInfo& info)
-{
-    CString text = CMediaFileRegistry::getFileTypeNameForID(info.getFileTypeID());
-    if (info.getNumAudioTrackMediaInfos() == 0)
-        return text;
-    const CAudioTrackMediaInfo& track = *info.getAudioTrackMediaInfoAtIndex(0);
-    text += CString(", ") + CAudioCodecRegistry::getDecoderNameForID(track.getCodecTypeID()) + CString(", ") +
-            track.getSampleRateAsString(true) + CString(", ") + track.getBitsAsString(true) + CString(", ") +
-            track.getChannelsAsString(true);
-    if (track.getChannelMask() != 0)
-        text += CString(" (speakers ") + CString::withFormat("0x%X", unsigned(track.getChannelMask())) +
-                CString(")");
-    return text;
-}
-
 } // namespace
 
-SChangedSource findSourceChangedSinceImport(const CMediaAsset& asset, const TPtrArray<CFileX*>& files)
+SChangedSource findSourceNotAsRecorded(const CMediaAsset& asset, const TPtrArray<CFileX*>& files)
 {
     const CString head("Media Asset Processor - ");
     for (UInt32 i = 0; (i < files.getCount()) && (i < asset.getNumFileMediaInfos()); i++) {
         const CFileMediaInfo& record = *asset.getFileMediaInfoAtIndex(i);
         CFileX file(*files[i]);
         const CString changes = sChangesSinceImport(record, file);
-        if (changes.isEmpty())
-            continue;
         const CString name = record.getFilename();
-        const CString changed = name + CString(" changed since it was imported (") + changes + CString(")");
-        CFileMediaInfo now(nullptr);
-        CMediaFileMetadata metadata;
+        const SRecordedSource now = readRecordedSource(record, file);
+        if (changes.isEmpty() && (now.mOutcome == SRecordedSource::EOutcome::kAsRecorded))
+            continue;
         SChangedSource refused;
         refused.mName = name;
-        if (!CMediaFileRegistry::canIDFile(&file, &now, &metadata)) {
+        refused.mChangedSinceImport = !changes.isEmpty();
+        const CString changed = name + CString(" changed since it was imported (") + changes + CString(")");
+        if (now.mOutcome == SRecordedSource::EOutcome::kUnreadable) {
+            // A file as it was imported that no reader identifies is damaged, not its record: its reading
+            // fails as the conversion begins, and that says so.
+            if (!refused.mChangedSinceImport)
+                continue;
             refused.mReason = CString("the file changed since it was imported and is no longer one the "
                                       "program can read");
             logMessage(head + changed + CString(" and can no longer be read; it is not converted"));
             return refused;
         }
-        if (!sSameFormat(record, now)) {
-            refused.mReason = CString("the file changed since it was imported: it is now ") +
-                              sFormatText(now) + CString(", where its library recorded ") +
-                              sFormatText(record) + CString("; update its library to convert it");
-            logMessage(head + changed + CString(": it is now ") + sFormatText(now) +
-                       CString(", where its library recorded ") + sFormatText(record) +
-                       CString("; it is not converted"));
-            return refused;
+        const CString recorded = describeRecordedAudio(record);
+        const CString holds = describeRecordedAudio(*now.mFile);
+        if (now.mOutcome == SRecordedSource::EOutcome::kAsRecorded) {
+            logMessage(head + changed + CString("; its audio is still ") + recorded +
+                       CString(", and it is read as it is now"));
+            continue;
         }
-        logMessage(head + changed + CString("; its format is still ") + sFormatText(record) +
-                   CString(", and it is read as it is now"));
+        if (refused.mChangedSinceImport) {
+            refused.mReason = CString("the file changed since it was imported: it is now ") + holds +
+                              CString(", where its library recorded ") + recorded +
+                              CString("; Update Library reads it again");
+            logMessage(head + changed + CString(": it is now ") + holds +
+                       CString(", where its library recorded ") + recorded +
+                       CString("; it is not converted"));
+        } else {
+            // The file as it was imported, and a record of other audio: the record is wrong, not the file.
+            refused.mReason = CString("the library's record of the file is damaged: it records ") + recorded +
+                              CString(", where the file holds ") + holds +
+                              CString("; Update Library reads it again");
+            logMessage(head + CString("the library's record of ") + name + CString(" (") + recorded +
+                       CString(") is not the file's audio (") + holds + CString("); it is not converted"));
+        }
+        return refused;
     }
     return {};
 }

@@ -1,9 +1,10 @@
-// A source is converted as it is on disk, never as a library record that no longer describes it. A file
+// A source is converted as it is on disk, never as a library record that does not describe it. A file
 // replaced since its import under the same name (a 44.1 kHz take saved over a 48 kHz one, a 5.1 of side
-// surrounds over one of rear surrounds) would otherwise be decoded at the recorded rate and named with the
-// recorded speakers. A file whose size or times differ from those its library recorded is identified again;
-// one whose format is still the recorded one is read as it is (a longer or shorter file is read to its own
-// end), any other is refused with the reason, before anything is written for it.
+// surrounds over one of rear surrounds), or a record damaged in the database (a stored rate of 1 Hz, 255
+// channels for a stereo file, a track set aside as it was read), would otherwise be decoded at the recorded
+// rate and named with the recorded speakers. Every file is identified again: one whose audio is still the
+// recorded one is read as it is (a longer or shorter file is read to its own end), any other is refused
+// with the reason, before anything is written for it.
 #pragma once
 
 #include "toolbox/CArray.h"
@@ -14,15 +15,16 @@ class CMediaAsset;
 
 struct SChangedSource
 {
-    // The first of the asset's files that changed since its import and reads in another format than the
-    // recorded one; empty when there is none.
+    // The first of the asset's files whose audio is not the recorded one; empty when there is none.
     CString mName;
     // Why that file can't be converted, as the failure alert's text takes it: a phrase without a final
     // full stop.
     CString mReason;
+    // Whether its size or times changed since its import (the file was replaced); otherwise the record is
+    // what is wrong.
+    bool mChangedSinceImport = false;
 };
 
 // Checks each of the asset's files (in files, the asset's files in their order) against its record. Each
-// file that changed is logged, the log saying it changed since it was imported and whether it is read as
-// it is or refused.
-SChangedSource findSourceChangedSinceImport(const CMediaAsset& asset, const TPtrArray<CFileX*>& files);
+// file that changed since its import is logged, the log saying whether it is read as it is or refused.
+SChangedSource findSourceNotAsRecorded(const CMediaAsset& asset, const TPtrArray<CFileX*>& files);

@@ -1,6 +1,6 @@
 // States 0 to 2: every asset is checked once before any output is set up. It must have files, audio, no
-// copy protection and its files on disk, each unchanged since its import or still in the format its library
-// recorded, and the output format must be one that can be written for it, of no more channels than the
+// copy protection and its files on disk, each holding the audio its library recorded (its header read
+// again), and the output format must be one that can be written for it, of no more channels than the
 // asset has (mono as stereo aside) and of some of its speakers.
 // A refused asset is logged (silent) or asked about, and goes no further.
 #include "jobs/processor/CMediaAssetProcessor.h"
@@ -153,6 +153,10 @@ void CMediaAssetProcessorInternals::doPreflightAsset()
     CFileMediaInfo* firstFile = asset->getFileMediaInfoAtIndex(0);
     CString names = asset->getFilenamesString();
     if (firstFile->getNumAudioTrackMediaInfos() == 0) {
+        // A record whose damaged track was set aside as the database was read has none either: the file,
+        // where it is there, tells it from a file of no audio.
+        if (sLocateSourceFiles(*mCurrentAsset).isEmpty() && refuseSourceNotAsRecorded())
+            return;
         mCurrentAsset.reset();
         if (mSilent) {
             LogError(CString("Asset ") + sQuote + names + sQuote + CString(" has no audio, skipping"),
@@ -193,23 +197,10 @@ void CMediaAssetProcessorInternals::doPreflightAsset()
         return;
     }
 
-    // A file replaced since its import is read as it is now, or refused before its output is set up: never
-    // decoded by a record of other audio.
-    if (const SChangedSource changed = findSourceChangedSinceImport(*asset, mCurrentAsset->mSourceFiles);
-        !changed.mName.isEmpty()) {
-        mCurrentAsset.reset();
-        if (mSilent) {
-            LogError(CString("Asset ") + sQuote + changed.mName + sQuote +
-                         CString(" changed since it was imported, skipping") + sIndent + changed.mReason,
-                     CString());
-            mState = CMediaAssetProcessor::kStateAcceptAsset;
-            return;
-        }
-        mStateAfterFailure = CMediaAssetProcessor::kStateAcceptAsset;
-        waitForAnswer();
-        CMediaAssetProcessorUI::conversionFailed(mUIInfo, &mOwner, names, changed.mReason);
+    // A file replaced since its import, or whose record is damaged, is read as it is now or refused before
+    // its output is set up: never decoded by a record of other audio.
+    if (refuseSourceNotAsRecorded())
         return;
-    }
 
     CString why;
     if (!adaptOutputFormat(*mCurrentAsset, &why)) {
@@ -268,6 +259,29 @@ bool CMediaAssetProcessorInternals::placeSpeakersOrRefuse()
     record.mHasSpeakerPick = decision.mHasPick;
     record.mSpeakerPick = decision.mPick;
     return false;
+}
+
+bool CMediaAssetProcessorInternals::refuseSourceNotAsRecorded()
+{
+    const SChangedSource changed =
+        findSourceNotAsRecorded(*mCurrentAsset->mAsset, mCurrentAsset->mSourceFiles);
+    if (changed.mName.isEmpty())
+        return false;
+    const CString names = mCurrentAsset->mAsset->getFilenamesString();
+    mCurrentAsset.reset();
+    if (mSilent) {
+        const CString what = changed.mChangedSinceImport ? CString(" changed since it was imported, skipping")
+                                                         : CString(" has a damaged library record, skipping");
+        LogError(CString("Asset ") + sQuote + changed.mName + sQuote + what + sIndent + changed.mReason,
+                 CString());
+        mState = CMediaAssetProcessor::kStateAcceptAsset;
+        return true;
+    }
+    // Nothing has been set up for it: going on takes the next asset.
+    mStateAfterFailure = CMediaAssetProcessor::kStateAcceptAsset;
+    waitForAnswer();
+    CMediaAssetProcessorUI::conversionFailed(mUIInfo, &mOwner, names, changed.mReason);
+    return true;
 }
 
 bool CMediaAssetProcessorInternals::refuseUnplacedSpeakers()

@@ -55,6 +55,7 @@ struct SSignedBytes
 
     const void* getBytes() const { return mBytes.data(); }
     UInt32 getFrameCount() const { return mFrameCount; }
+    UInt32 getUsedByteCount() const { return UInt32(mBytes.size()); }
 };
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "processing/units/CFileWriterFileInfo.h"
 #include "processing/units/CFileWriterOutputUnit.h"
 #include "processing/units/CSplitFileReaderInputUnit.h"
+#include "processing/units/RecordedSources.h"
 #include "toolbox/Assertion.h"
 #include "toolbox/CLogFile.h"
 #include "toolbox/CString.h"
@@ -173,15 +174,25 @@ ResultCode CProcessingServices::createInputUnit(CMediaAsset& asset, UInt32 audio
     if ((files->getCount() == 0) || (asset.getNumFileMediaInfos() == 0))
         return kParamError;
 
+    // Each file is read as its header says it is now, and only where that is the audio its library
+    // recorded: whatever the reader feeds was set up by the record. A file replaced by a longer or shorter
+    // one of the same audio is read to its own end.
+    std::vector<std::unique_ptr<CFileMediaInfo>> current;
+    if (ResultCode confirmed = readRecordedSources(asset, *files, &current); confirmed != kNoError)
+        return confirmed;
+
     CMPU* reader = nullptr;
     CFileReaderInputUnit* fileReader = nullptr;
     ResultCode result = kNoError;
     if (files->getCount() == 1) {
-        fileReader = new CFileReaderInputUnit(asset.getFileMediaInfoAtIndex(0));
+        fileReader = new CFileReaderInputUnit(std::move(current.front()));
         reader = fileReader;
         result = fileReader->setup(*(*files)[0]);
     } else {
-        auto* splitReader = new CSplitFileReaderInputUnit(&asset);
+        auto set = std::make_unique<CMultiFileMediaInfo>();
+        for (std::unique_ptr<CFileMediaInfo>& file : current)
+            set->addFileMediaInfo(file.release());
+        auto* splitReader = new CSplitFileReaderInputUnit(std::move(set));
         reader = splitReader;
         result = splitReader->setup(*files);
     }

@@ -27,10 +27,13 @@ class CProcessingServices
 public:
     // Makes the reader of the asset (one file: a file reader; more: a split-file reader), sets it up and
     // connects its audio output for the track to the destination. Without a file list, the asset's files
-    // in its library's folder. With a video destination (single-file reader only), the reader's first video
-    // format for the video track at the file's frame rate is connected too. The destination owns the
-    // reader through release; a failing setup or connection deletes the reader and returns the error (a
-    // setup that met the end of the file gives kMediaFileCouldNotReadAudioTrackError).
+    // in its library's folder. Each file is identified again and read as it is now, and only when it holds
+    // the audio the asset records (kSourceNotAsRecordedError otherwise; a file no reader identifies gives
+    // the error of opening it, or kMediaFileCouldNotReadAudioTrackError), each refusal logged. With a video
+    // destination (single-file reader only), the reader's first video format for the video track at the
+    // file's frame rate is connected too. The destination owns the reader through release; a failing setup or
+    // connection deletes the reader and returns the error (a setup that met the end of the file gives
+    // kMediaFileCouldNotReadAudioTrackError).
     [[nodiscard]] static ResultCode createInputUnit(CMediaAsset& asset, UInt32 audioTrack, CMPU* destination,
                                                     UInt32 destinationTrack, UInt8 bits, UInt16 channelMap,
                                                     Float32 defaultRate, Float32 sourceRate,

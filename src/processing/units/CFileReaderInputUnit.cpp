@@ -13,6 +13,12 @@ CFileReaderInputUnit::CFileReaderInputUnit(CFileMediaInfo* fileMediaInfo)
 {
 }
 
+CFileReaderInputUnit::CFileReaderInputUnit(std::unique_ptr<CFileMediaInfo> fileMediaInfo)
+    : CFileReaderInputUnit(fileMediaInfo.get())
+{
+    mOwnedFileMediaInfo = std::move(fileMediaInfo);
+}
+
 CFileReaderInputUnit::~CFileReaderInputUnit() = default;
 
 ResultCode CFileReaderInputUnit::setup(const CFileX& file)

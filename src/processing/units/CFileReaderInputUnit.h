@@ -20,6 +20,8 @@ public:
     // One audio output per audio track and one video output per video track of the info (not owned; it
     // must outlive the unit).
     explicit CFileReaderInputUnit(CFileMediaInfo* fileMediaInfo);
+    // The same with an info the unit keeps: the file as it was identified when it was to be read.
+    explicit CFileReaderInputUnit(std::unique_ptr<CFileMediaInfo> fileMediaInfo);
     ~CFileReaderInputUnit() override;
 
     // Creates the file's reader through the media file registry and prepares it: 'MFil' 2 when no reader
@@ -50,6 +52,7 @@ public:
     CMediaFile* getMediaFile() const { return mMediaFile.get(); }
 
 private:
+    std::unique_ptr<CFileMediaInfo> mOwnedFileMediaInfo;
     CFileMediaInfo* mFileMediaInfo;
     std::unique_ptr<CMediaFile> mMediaFile;
 };

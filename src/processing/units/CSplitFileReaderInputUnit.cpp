@@ -16,6 +16,12 @@ CSplitFileReaderInputUnit::CSplitFileReaderInputUnit(CMultiFileMediaInfo* asset)
 {
 }
 
+CSplitFileReaderInputUnit::CSplitFileReaderInputUnit(std::unique_ptr<CMultiFileMediaInfo> files)
+    : CSplitFileReaderInputUnit(files.get())
+{
+    mOwnedFiles = std::move(files);
+}
+
 CSplitFileReaderInputUnit::~CSplitFileReaderInputUnit() = default;
 
 ResultCode CSplitFileReaderInputUnit::setup(const TPtrArray<CFileX*>& files)

@@ -20,6 +20,8 @@ class CSplitFileReaderInputUnit : public CAudioMPU
 public:
     // One audio output. The asset (not owned) must outlive the unit.
     explicit CSplitFileReaderInputUnit(CMultiFileMediaInfo* asset);
+    // The same with files the unit keeps: the set as its files were identified when it was to be read.
+    explicit CSplitFileReaderInputUnit(std::unique_ptr<CMultiFileMediaInfo> files);
     ~CSplitFileReaderInputUnit() override;
 
     // For each file i (as many as the asset has), a reader made with the asset's file media info i, then
@@ -59,6 +61,7 @@ private:
     // stated length; 'MFil' 4 when not one frame was delivered.
     [[nodiscard]] ResultCode noteEndOfData();
 
+    std::unique_ptr<CMultiFileMediaInfo> mOwnedFiles;
     CMultiFileMediaInfo* mAsset;
     std::unique_ptr<CAudioTrackMediaInfo> mOutFormat;
     std::vector<std::unique_ptr<CMediaFile>> mMediaFiles;

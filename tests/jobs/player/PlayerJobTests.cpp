@@ -2,6 +2,8 @@
 // the transport, the events it sends, and the questions it asks about missing and unplayable assets.
 #include "PlayerJobTestSupport.h"
 
+#include <functional>
+
 using namespace playerjobtest;
 
 namespace {
@@ -223,18 +225,52 @@ TEST_F(PlayerJob, ReplacingTheAssetsOrTheSettingsEmptiesTheItems)
     EXPECT_EQ(player().getInternals().mItems.size(), 2u);
 }
 
-TEST_F(PlayerJob, AMissingFileIsReportedAndPlaybackGoesOnWithTheNextAsset)
+// An asset that can't be played is reported, and playback goes on with the next asset: a missing file,
+// and one whose record is not the audio its file holds (a damaged database's rate, a track set aside as it
+// was read), which is never played by that record, at another pitch or not at all without a word.
+TEST_F(PlayerJob, AnAssetThatCantBePlayedIsReportedAndPlaybackGoesOnWithTheNextAsset)
 {
-    SCapture capture;
-    addDescribedAsset({"missing.wav"}, false);
-    addPatternAsset("b.wav", kPatternFrames, 6000);
-    mUI.answer("cantFindFile", [](CMediaAssetPlayer* player) { player->continueAfterMissingFile(); });
-    ASSERT_EQ(player().start(), kNoError);
-    runUntilFinished();
-    ASSERT_EQ(mUI.questions().size(), 1u);
-    EXPECT_EQ(mUI.questions()[0].mHook, "cantFindFile");
-    EXPECT_EQ(mUI.questions()[0].mText, "missing.wav");
-    EXPECT_EQ(capture.getSoundFrameCount(), size_t(kPatternFrames));
+    struct SCase
+    {
+        const char* mName;
+        const char* mHook;
+        std::function<CMediaAsset*()> mAdd;
+    };
+    const SCase cases[] = {
+        {"a missing file", "cantFindFile", [this] { return addDescribedAsset({"a.wav"}, false); }},
+        {"a record of another rate", "cantPlayAsset",
+         [this] {
+             CMediaAsset* asset = addPatternAsset("a.wav", kPatternFrames, 1000);
+             asset->getFileMediaInfoAtIndex(0)->getAudioTrackMediaInfoAtIndex(0)->setSampleRate(8000);
+             return asset;
+         }},
+        {"a record of no audio track", "cantPlayAsset",
+         [this] {
+             CMediaAsset* asset = addPatternAsset("a.wav", kPatternFrames, 1000);
+             asset->getFileMediaInfoAtIndex(0)->removeAllAudioTrackMediaInfos();
+             return asset;
+         }},
+    };
+    for (const SCase& test : cases) {
+        SCOPED_TRACE(test.mName);
+        mAssets = CMediaAssetArray();
+        mPlayer.reset();
+        mUI.mCalls.clear();
+        SCapture capture;
+        test.mAdd();
+        addPatternAsset("b.wav", kPatternFrames, 6000);
+        mUI.answer("cantFindFile", [](CMediaAssetPlayer* player) { player->continueAfterMissingFile(); });
+        mUI.answer("cantPlayAsset", [](CMediaAssetPlayer* player) { player->continueAfterCantPlay(); });
+        ASSERT_EQ(player().start(), kNoError);
+        runUntilFinished();
+        ASSERT_EQ(mUI.questions().size(), 1u);
+        EXPECT_EQ(mUI.questions()[0].mHook, test.mHook);
+        EXPECT_EQ(mUI.questions()[0].mText, "a.wav");
+        // Only b.wav's frames were played.
+        std::vector<std::pair<float, float>> frames = capture.getSoundFrames();
+        ASSERT_EQ(frames.size(), size_t(kPatternFrames));
+        EXPECT_EQ(frames[0].first, float(sPatternSample(6000, 0)) / 32768.0f);
+    }
 }
 
 TEST_F(PlayerJob, AnAssetThatNeedsAMovieIsReportedOnceAndSkippedFromThenOn)

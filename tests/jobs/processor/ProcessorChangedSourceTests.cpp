@@ -95,12 +95,23 @@ TEST_F(ProcessorChangedSource, AFileReplacedSinceItsImportIsConvertedAsItIsOrRef
          false,
          "take.wav | the file changed since it was imported: it is now WAVE",
          {}},
-        // Of the same size: only its times tell.
+        // Of the same size: only its times tell. The reason names each layout by its speakers, so that
+        // the two read apart.
         {"side surrounds replaced by rear ones",
          [&](const std::string& p) { speakertones::writeWaveStatingMask(p, fiveOne, 0x60F); },
          [&](const std::string& p) { speakertones::writeWaveStatingMask(p, fiveOne, 0x3F); },
          true,
-         "changed since it was imported",
+         "it is now WAVE",
+         {}},
+        {"a quadraphonic file replaced by a 4.0",
+         [](const std::string& p) {
+             speakertones::writeWaveStatingMask(p, {"L", "R", "Ls", "Rs"}, 0x33);
+         },
+         [](const std::string& p) {
+             speakertones::writeWaveStatingMask(p, {"L", "R", "C", "Cs"}, 0x107);
+         },
+         true,
+         "it is now WAVE",
          {}},
         // Untouched: read as recorded, without a word.
         {"the file as it was imported",
@@ -123,6 +134,18 @@ TEST_F(ProcessorChangedSource, AFileReplacedSinceItsImportIsConvertedAsItIsOrRef
          "",
          {"R", "L"},
          24000},
+        // Told as the file it is now, read to its own end: it has not ended short of anything.
+        {"a shorter take of the same format, asked",
+         [](const std::string& p) {
+             sMakeTones(p, 48000, {"L", "R"}, 0.5);
+         },
+         [](const std::string& p) {
+             sMakeTones(p, 48000, {"R", "L"});
+         },
+         false,
+         "",
+         {"R", "L"},
+         12000},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.mName);
@@ -148,11 +171,22 @@ TEST_F(ProcessorChangedSource, AFileReplacedSinceItsImportIsConvertedAsItIsOrRef
         std::vector<std::string> told = mUI.textsOf("conversionFailed");
         if (std::string(c.mRefusal).empty()) {
             EXPECT_TRUE(told.empty());
+            EXPECT_EQ(mUI.countOf("sourceEndedShort"), 0);
+            EXPECT_EQ(log.find("ended after"), std::string::npos) << log;
             EXPECT_EQ(speakertones::speakersHeard(out("take.wav"), UInt32(c.mHeard.size())), c.mHeard);
             EXPECT_EQ(sDecodedFrames(out("take.wav")), c.mFrames);
             continue;
         }
         EXPECT_TRUE(outputNames().empty()) << log;
+        // What the file is now and what its library recorded read apart.
+        if (const size_t now = log.find("it is now "); now != std::string::npos) {
+            const size_t recorded = log.find(", where its library recorded ", now);
+            ASSERT_NE(recorded, std::string::npos) << log;
+            const size_t end = log.find_first_of(";\n", recorded);
+            const std::string nowText = log.substr(now + 10, recorded - now - 10);
+            const std::string recordedText = log.substr(recorded + 29, end - recorded - 29);
+            EXPECT_NE(nowText, recordedText) << log;
+        }
         if (c.mSilent) {
             EXPECT_TRUE(told.empty());
             EXPECT_EQ(sCount(log, "\"take.wav\" changed since it was imported, skipping"), 1u) << log;

@@ -1,8 +1,11 @@
 // An asset read from a damaged database or session: its stored track values (channel map and mask, rate,
 // bit depth, length) may be anything. Converted with everything unchanged to every type and codec, it
-// never brings the program down (the sanitizers end the test at the first report), and what is written
-// holds the file's own channels in their own order: nothing is put on a speaker the stored values
-// made up.
+// never brings the program down (the sanitizers end the test at the first report), and nothing is written
+// by values the file does not have: a record the file's own header does not confirm is refused, saying
+// that the library's record is damaged, what it records and what the file holds, and that Update Library
+// reads it again. A value no file has sets the track aside as the database is read; the asset is then
+// refused for the same reason, not as a file of no audio. A damaged length alone changes nothing: the file
+// is read to its own end, its channels in their own order.
 #include "ProcessorRunSupport.h"
 
 #include "../../LogCapture.h"
@@ -20,8 +23,7 @@ using namespace processortest;
 namespace {
 
 // Each channel of the source its own tone, far enough apart for sox's rough reading.
-constexpr int kTones[] = {300, 500, 700, 900, 1100, 1300};
-constexpr int kChannels = 6;
+constexpr int kTones[] = {300, 500, 700, 900, 1100, 1300, 1500, 1700};
 
 // sox's "Rough frequency" of one channel of a file.
 int sToneOfChannel(const std::string& path, int channel)
@@ -42,6 +44,18 @@ int sChannelsOf(const std::string& path)
     return std::stoi(sRun("sox --i -c " + sQuoted(path)));
 }
 
+using Damage = std::function<void(CDictionaryX&)>;
+
+Damage sSetUInt16(const char* key, UInt16 value)
+{
+    return [key, value](CDictionaryX& track) { track.setUInt16(CString(key), value); };
+}
+
+Damage sSetRate(Float32 rate)
+{
+    return [rate](CDictionaryX& track) { track.setFloat32(CString("sampleRate"), rate); };
+}
+
 class ProcessorDamagedStoredTrack : public ProcessorRunFixture
 {
 protected:
@@ -53,90 +67,159 @@ protected:
                 return entry.path().string();
         return std::string();
     }
+
+    // lib/<name>: sox's tones of the channels at the rate, for the seconds.
+    void makeTones(const std::string& name, int channels, int rate, double seconds)
+    {
+        std::string synth;
+        for (int channel = 0; channel < channels; channel++)
+            synth += " sine " + std::to_string(kTones[channel]);
+        sRun("sox -R -n -r " + std::to_string(rate) + " -e signed -b 16 -c " + std::to_string(channels) +
+             " " + sQuoted(pathOf("lib/" + name)) + " synth " + std::to_string(seconds) + synth + " vol 0.5");
+    }
+
+    // The file as identified, written as a database writes it with the damage done to its first track.
+    CDictionaryX storedAsset(const std::string& name, const Damage& damage)
+    {
+        std::unique_ptr<CFileMediaInfo> identified(identifyLibraryFile(name));
+        EXPECT_EQ(identified->getNumAudioTrackMediaInfos(), 1u);
+        CDictionaryX track = identified->getAudioTrackMediaInfoAtIndex(0)->writeToDictionary(*mStorage);
+        damage(track);
+        CArrayX tracks = mStorage->newArray();
+        tracks += track;
+        CDictionaryX file = identified->writeToDictionary(*mStorage);
+        file.setArray(CString("audioTracks"), tracks);
+        CArrayX files = mStorage->newArray();
+        files += file;
+        CDictionaryX stored;
+        stored.setArray(CString("fileInfos"), files);
+        return stored;
+    }
+
+    // A run with the asset as the database's read makes it; answers what was logged as it was read.
+    std::string readAsset(const CDictionaryX& stored)
+    {
+        mProcessor.reset();
+        mAssets = CMediaAssetArray();
+        CLogCapture readLog;
+        mAssets.add(new CMediaAsset(*mLibrary, stored, 0));
+        return readLog.take();
+    }
+
+    void TearDown() override
+    {
+        mStorage->dispose();
+        ProcessorRunFixture::TearDown();
+    }
+
+    SDictionaryStorage* mStorage = SDictionaryStorage::create();
 };
 
 } // namespace
 
-TEST_F(ProcessorDamagedStoredTrack, ConvertsToEveryTypeWithTheFilesOwnChannelsInOrder)
+// Values no file has: the track is set aside as it is read, and the asset, whose file holds audio, is
+// refused as a damaged record (not as a file of no audio), silently and when asked.
+TEST_F(ProcessorDamagedStoredTrack, ATrackSetAsideIsRefusedAsADamagedRecord)
 {
-    std::string synth;
-    for (int tone : kTones)
-        synth += " sine " + std::to_string(tone);
-    sRun("sox -R -n -r 44100 -e signed -b 16 -c " + std::to_string(kChannels) + " " +
-         sQuoted(pathOf("lib/tones.wav")) + " synth 0.2" + synth + " vol 0.5");
-    std::unique_ptr<CFileMediaInfo> identified(identifyLibraryFile("tones.wav"));
-    ASSERT_EQ(identified->getNumAudioTrackMediaInfos(), 1u);
-
-    SDictionaryStorage* storage = SDictionaryStorage::create();
-    const CDictionaryX storedTrack =
-        identified->getAudioTrackMediaInfoAtIndex(0)->writeToDictionary(*storage);
-    const CDictionaryX storedFile = identified->writeToDictionary(*storage);
-
-    // Whether the file's audio can still be placed by what is left: a track of no channels, of no rate or
-    // of PCM of no depth is set aside whole, as a reader gives no track for a format without them.
+    makeTones("m1.wav", 2, 44100, 0.2);
     struct SCase
     {
         const char* mName;
-        bool mConverted;
-        std::function<void(CDictionaryX&)> mDamage;
+        Damage mDamage;
     };
     const SCase cases[] = {
-        {"the unnamed map of no channels", false,
-         [](CDictionaryX& track) { track.setUInt16(CString("channels"), 0xF000); }},
-        {"a wildcard map", false, [](CDictionaryX& track) { track.setUInt16(CString("channels"), 0xFFFF); }},
-        {"a rate of no number", false,
-         [](CDictionaryX& track) {
-             track.setFloat32(CString("sampleRate"), std::numeric_limits<Float32>::quiet_NaN());
-         }},
-        {"a rate beyond any file's", false,
-         [](CDictionaryX& track) { track.setFloat32(CString("sampleRate"), 1.0e30f); }},
-        {"an unnamed map whose mask names three speakers", true,
+        {"the unnamed map of no channels", sSetUInt16("channels", 0xF000)},
+        {"a wildcard map", sSetUInt16("channels", 0xFFFF)},
+        {"a rate of no number", sSetRate(std::numeric_limits<Float32>::quiet_NaN())},
+        {"a rate beyond any file's", sSetRate(1.0e30f)},
+        {"a rate of 0", sSetRate(0)},
+        {"a rate below 1 Hz", sSetRate(0.5f)},
+        {"a depth of 255", [](CDictionaryX& track) { track.setUInt8(CString("bitDepth"), 255); }},
+    };
+    for (const SCase& c : cases) {
+        for (const bool silent : {true, false}) {
+            SCOPED_TRACE(std::string(c.mName) + (silent ? ", silent" : ", asked"));
+            mUI.mCalls.clear();
+            setPreference(kConverterSilentPref, silent ? 1 : 0);
+            const std::string readLog = readAsset(storedAsset("m1.wav", c.mDamage));
+            EXPECT_NE(readLog.find("its track is set aside"), std::string::npos) << readLog;
+            ASSERT_EQ(mAssets[0]->getFileMediaInfoAtIndex(0)->getNumAudioTrackMediaInfos(), 0u);
+            setOutput('WAVE', 'NONE');
+            CLogCapture runLog;
+            run();
+            const std::string log = runLog.take();
+            EXPECT_EQ(processor().getState(), CMediaAssetProcessor::kStateFinished) << log;
+            EXPECT_TRUE(std::filesystem::is_empty(pathOf("out"))) << log;
+            EXPECT_EQ(mUI.countOf("fileHasNoAudio"), 0);
+            EXPECT_EQ(log.find("has no audio"), std::string::npos) << log;
+            const std::string reason = "the library's record of the file is damaged: it records WAVE without "
+                                       "audio, where the file holds WAVE, None, 44.100 kHz, 16 bits, "
+                                       "Stereo - L R; Update Library reads it again";
+            if (silent) {
+                EXPECT_EQ(sCount(log, "\"m1.wav\" has a damaged library record, skipping"), 1u) << log;
+                EXPECT_EQ(sCount(log, reason), 1u) << log;
+            } else {
+                EXPECT_EQ(mUI.textsOf("conversionFailed"), std::vector<std::string>{"m1.wav | " + reason});
+            }
+        }
+    }
+}
+
+// Values some file could have, but this one doesn't, converted with everything unchanged to every type and
+// codec: refused before anything is written, the reason saying what the record says and what the file
+// holds. Once laid over the audio they made a 255-channel file of 0.06 s of an 8-channel file of 2 s,
+// 26-hour files at 1 Hz, noise at 15 kHz of 6 channels read as 2, a fifth of the pitch, and a memory fault
+// of a stereo FLAC read as 255 channels. A damaged length alone is no other audio: the file is converted
+// as it is, each channel holding its own tone.
+TEST_F(ProcessorDamagedStoredTrack, ValuesTheFileDoesNotHaveAreRefusedForEveryType)
+{
+    makeTones("eight.wav", 8, 44100, 2);
+    makeTones("six.wav", 6, 44100, 0.2);
+    makeTones("stereo.flac", 2, 44100, 0.5);
+    struct SCase
+    {
+        const char* mName;
+        const char* mFile;
+        int mChannels;
+        Damage mDamage;
+        // In the reason: what the record says (the file's own values are the rest).
+        const char* mRecorded;
+    };
+    const SCase cases[] = {
+        {"255 channels of 8", "eight.wav", 8, sSetUInt16("channels", 255), "16 bits, 255"},
+        {"a rate of 1 Hz", "six.wav", 6, sSetRate(1), "0.001 kHz"},
+        {"a rate of 8 kHz", "six.wav", 6, sSetRate(8000), "8.000 kHz"},
+        {"a rate of 10^9 Hz", "six.wav", 6, sSetRate(1.0e9f), "1000000.000 kHz"},
+        {"2 channels of 6", "six.wav", 6, sSetUInt16("channels", 2), "16 bits, Stereo - L R"},
+        {"255 channels of a stereo FLAC", "stereo.flac", 2, sSetUInt16("channels", 255), "16 bits, 255"},
+        // As the read repairs them: a plain count, or no mask, which the file's header doesn't say.
+        {"an unnamed map whose mask names three speakers", "six.wav", 6,
          [](CDictionaryX& track) {
              track.setUInt16(CString("channels"), 0xF006);
              track.setUInt32(CString("channelMask"), 0x13);
-         }},
-        {"a 5.1 with another layout's mask", true,
+         },
+         "16 bits, 6"},
+        {"a layout variant of no layout", "six.wav", 6, sSetUInt16("channels", 0x0F06), "16 bits, 6"},
+        {"a negative length", "six.wav", 6,
          [](CDictionaryX& track) {
-             track.setUInt16(CString("channels"), 0x0106);
-             track.setUInt32(CString("channelMask"), 0x63F);
-         }},
-        {"a depth of 200", false, [](CDictionaryX& track) { track.setUInt8(CString("bitDepth"), 200); }},
-        {"a layout variant of no layout and a negative length", true,
-         [](CDictionaryX& track) {
-             track.setUInt16(CString("channels"), 0x0F06);
              CDictionaryX duration;
              duration.setUInt8(CString("usingType"), 2);
              duration.setFloat32(CString("secondCount"), -5.0f);
              track.setDictionary(CString("duration"), duration);
-         }},
+         },
+         nullptr},
     };
 
     int folders = 0;
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.mName);
-        CDictionaryX track = storedTrack;
-        c.mDamage(track);
-        CArrayX tracks = storage->newArray();
-        tracks += track;
-        CDictionaryX file = storedFile;
-        file.setArray(CString("audioTracks"), tracks);
-        CArrayX files = storage->newArray();
-        files += file;
-        CDictionaryX stored;
-        stored.setArray(CString("fileInfos"), files);
-
+        const CDictionaryX stored = storedAsset(c.mFile, c.mDamage);
         for (UInt32 t = 0; t < CMediaFileRegistry::getWriteFileInfoCount(); t++) {
             CMediaFileWriteInfo* type = CMediaFileRegistry::getWriteFileInfoAtIndex(t);
             for (UInt32 k = 0; k < type->getAudioCodecEncodingSettingsCount(); k++) {
                 CAudioCodecEncodingSettings* codec = type->getAudioCodecEncodingSettingsAtIndex(k);
                 SCOPED_TRACE(sUTF8(type->mName) + " / " + sUTF8(codec->mName));
-                mProcessor.reset();
-                mAssets = CMediaAssetArray();
-                // As the database's read makes it.
-                CLogCapture readLog;
-                mAssets.add(new CMediaAsset(*mLibrary, stored, 0));
-                std::string log = readLog.take();
-                EXPECT_NE(log.find("is set aside"), std::string::npos) << log;
+                readAsset(stored);
                 const std::string folder = "out/" + std::to_string(++folders);
                 makeFolder(folder);
                 mSettings.mDestFolder = folderAt(folder);
@@ -145,15 +228,27 @@ TEST_F(ProcessorDamagedStoredTrack, ConvertsToEveryTypeWithTheFilesOwnChannelsIn
                 sSetTrackAsThePopUpsDo(*mSettings.mFileMediaInfo.addAudioTrackMediaInfo(), *codec);
                 CLogCapture runLog;
                 run();
-                log = runLog.take();
-
-                // Refused or not (six channels into MP3), what is written holds the file's channels as
-                // they are. The lossless types sox reads are looked at tone by tone.
+                const std::string log = runLog.take();
                 const std::string output = sOnlyFileIn(pathOf(folder));
-                if (!c.mConverted) {
+
+                if (c.mRecorded != nullptr) {
                     EXPECT_EQ(output, "") << log;
+                    // Never shown as the source's format, as if it were the file's.
+                    EXPECT_EQ(log.find("Output format not supported"), std::string::npos) << log;
+                    EXPECT_EQ(sCount(log, std::string("\"") + c.mFile + "\" has a damaged library record"),
+                              1u)
+                        << log;
+                    const size_t at = log.find("the library's record of the file is damaged: it records ");
+                    ASSERT_NE(at, std::string::npos) << log;
+                    const std::string reason = log.substr(at, log.find('\n', at) - at);
+                    const size_t holds = reason.find(", where the file holds ");
+                    ASSERT_NE(holds, std::string::npos) << reason;
+                    EXPECT_NE(reason.substr(0, holds).find(c.mRecorded), std::string::npos) << reason;
+                    EXPECT_NE(reason.find("Update Library reads it again"), std::string::npos) << reason;
                     continue;
                 }
+                // Refused or not (six channels into MP3), what is written holds the file's channels as
+                // they are. The lossless types sox reads are looked at tone by tone.
                 if ((type->mFileType == 'WAVE') &&
                     (codec->mCodecID == CAudioTrackMediaInfo::kCodecTypeIntegerPCM)) {
                     EXPECT_NE(output, "") << log;
@@ -165,12 +260,11 @@ TEST_F(ProcessorDamagedStoredTrack, ConvertsToEveryTypeWithTheFilesOwnChannelsIn
                                       (type->mFileType == 'FLAC');
                 if (output.empty() || !lossless || !soxReads)
                     continue;
-                ASSERT_EQ(sChannelsOf(output), kChannels) << log;
-                for (int channel = 0; channel < kChannels; channel++)
+                ASSERT_EQ(sChannelsOf(output), c.mChannels) << log;
+                for (int channel = 0; channel < c.mChannels; channel++)
                     EXPECT_NEAR(sToneOfChannel(output, channel), kTones[channel], 15)
                         << "channel " << channel;
             }
         }
     }
-    storage->dispose();
 }

@@ -17,10 +17,12 @@
 #include "media/files/CMediaFileRegistry.h"
 #include "processing/chain/CProcessingServices.h"
 #include "processing/units/CFileWriterFileInfo.h"
+#include "processing/units/SourceShortfall.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -51,6 +53,7 @@ protected:
         auto* info = new CFileMediaInfo(nullptr);
         CMediaFileMetadata metadata;
         EXPECT_TRUE(CMediaFileRegistry::canIDFile(&file, info, &metadata)) << name;
+        info->setFilename(CString(name));
         CMultiFileMediaInfo media;
         media.addFileMediaInfo(info);
         return std::make_unique<CMediaAsset>(media);
@@ -114,8 +117,8 @@ TEST_F(ChainFromFile, AReaderConverterWriterChainResamplesIntoTheOutput)
     EXPECT_NE(stats.find("Maximum amplitude:     0.50"), std::string::npos) << stats;
 }
 
-// A file that is no media: the reader's error comes back and the destination stays unconnected. A file
-// that ends before its reader found audio can't be read; it has not ended.
+// A file that is no media, whatever its record says: it can't be read, and the destination stays
+// unconnected.
 TEST_F(ChainFromFile, AnUnreadableFileLeavesTheDestinationUnconnected)
 {
     struct SCase
@@ -124,7 +127,7 @@ TEST_F(ChainFromFile, AnUnreadableFileLeavesTheDestinationUnconnected)
         UInt32 mFileType;
         ResultCode mResult;
     } cases[] = {
-        {"a type no reader knows", '\?\?\?\?', makeResultCode('MFil', 2)},
+        {"a type no reader knows", '\?\?\?\?', kMediaFileCouldNotReadAudioTrackError},
         {"a WAVE whose bytes are text", 'WAVE', kMediaFileCouldNotReadAudioTrackError},
     };
     for (const SCase& c : cases) {
@@ -141,5 +144,81 @@ TEST_F(ChainFromFile, AnUnreadableFileLeavesTheDestinationUnconnected)
                                                        &files),
                   c.mResult);
         EXPECT_EQ(sink.getAudioTrackInSource(0).mSourceUnit, nullptr);
+    }
+}
+
+// What the asset records of its file is a hint the file's header confirms: a record of other audio than
+// the file holds (a damaged database's rate or count, a file replaced since its import) is never read,
+// for the whole chain downstream was set up by it; the refusal is logged with both. A file replaced by a
+// shorter one of the same audio is read to its own end, not short of the record's length.
+TEST_F(ChainFromFile, OnlyARecordTheFileConfirmsIsRead)
+{
+    struct SCase
+    {
+        const char* mName;
+        std::function<void(CFileMediaInfo&, CAudioTrackMediaInfo&)> mDamage;
+        bool mRead;
+    };
+    const SCase cases[] = {
+        {"a rate of 1 Hz", [](CFileMediaInfo&, CAudioTrackMediaInfo& t) { t.setSampleRate(1); }, false},
+        {"a rate of 8 kHz", [](CFileMediaInfo&, CAudioTrackMediaInfo& t) { t.setSampleRate(8000); }, false},
+        {"255 channels", [](CFileMediaInfo&, CAudioTrackMediaInfo& t) { t.setChannelMap(255); }, false},
+        {"a depth of 24 bits", [](CFileMediaInfo&, CAudioTrackMediaInfo& t) { t.setBits(24); }, false},
+        // Imported as a file of another size and length: replaced since by a shorter one.
+        {"a longer file imported",
+         [](CFileMediaInfo& f, CAudioTrackMediaInfo& t) {
+             f.setUInt64('FIda', 10584044);
+             t.getDuration().setSecondCount(60);
+         },
+         true},
+    };
+    int outputs = 0;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        sRun("sox -n -r 44100 -e signed -b 16 -c 2 " + quoted("source.wav") + " synth 0.25 sine 440");
+        std::unique_ptr<CMediaAsset> asset = assetOf("source.wav");
+        c.mDamage(*asset->getFileMediaInfoAtIndex(0),
+                  *asset->getFileMediaInfoAtIndex(0)->getAudioTrackMediaInfoAtIndex(0));
+        CFileMediaInfo output(nullptr);
+        output.setFileTypeID('WAVE');
+        CAudioTrackMediaInfo* track = output.addAudioTrackMediaInfo();
+        track->setCodecTypeID('NONE');
+        track->setBits(16);
+        track->setSampleRate(44100);
+        track->setChannelMap(2);
+        CFileWriterFileInfos sets;
+        sets.setFolder(CFolderX(CURLX(CString(mFolder), true, 0)));
+        const std::string name = "out" + std::to_string(++outputs) + ".wav";
+        sets.addFileWriterFileInfo()->addFile(CString(name));
+        ResultCode error = kNoError;
+        std::unique_ptr<COutputUnitMPU> writer(CProcessingServices::createOutputUnit(
+            &output, &sets, CString(), asset.get(), nullptr, 0, &error));
+        ASSERT_NE(writer, nullptr);
+        CFileX source = fileAt("source.wav");
+        TPtrArray<CFileX*> files{&source};
+        CLogCapture capture;
+        const ResultCode result = CProcessingServices::createInputUnit(*asset, 0, writer.get(), 0, 16, 2,
+                                                                       44100, 0, 0, 0, nullptr, 0, &files);
+        const std::string log = capture.take();
+        if (!c.mRead) {
+            EXPECT_NE(result, kNoError);
+            EXPECT_EQ(writer->getAudioTrackInSource(0).mSourceUnit, nullptr);
+            EXPECT_NE(log.find("The library's record of \"source.wav\" is not the file's audio"),
+                      std::string::npos)
+                << log;
+            EXPECT_NE(log.find("Update Library reads it again"), std::string::npos) << log;
+            continue;
+        }
+        ASSERT_EQ(result, kNoError) << log;
+        STimeInfoAndCount audio, video;
+        while (writer->processSlice(&audio, &video) == kNoError) {
+        }
+        // The whole file, and no word of it ending short.
+        EXPECT_FALSE(findSourceShortfall(*writer, nullptr));
+        CString written;
+        EXPECT_EQ(sets.putWrittenFilesInPlace(&written), 0);
+        writer.reset();
+        EXPECT_EQ(sRun("ffprobe -v error -show_entries stream=duration_ts -of csv=p=0 " + quoted(name)),
+                  "11025\n");
     }
 }
