@@ -12,8 +12,8 @@ inline constexpr UInt32 kAIFFChannelDescriptionSize = 20;
 inline constexpr UInt32 kAIFFChannelLayoutMinimumSize = 32;
 
 // The channel map of a 'CHAN' body; 0 when the body is shorter than its 12-byte header or its layout maps to
-// none. Tags of the table give their map (four tags of other writers are read as their equivalents, ITU's
-// 2/2 as quadraphonic of side surrounds, as ffmpeg writes and reads it); a layout given by descriptions gives
+// none. Tags of the table give their map (other writers' tags as ffmpeg writes and reads them: ITU's 2/2 as
+// quadraphonic of side surrounds, MPEG's 7.1 A as 7.1(wide-side)); a layout given by descriptions gives
 // the layout of the channel-layout table whose speakers are those labels in that order (as
 // aiffChannelLayoutFromChannelMap labels them; rear surround left and right, 33 and 34, are the back pair
 // surround's 5 and 6 name); descriptions of speakers no layout has, each

@@ -148,6 +148,7 @@ TEST_F(AIFFReading, ChannelLayoutsGiveChannelMaps)
         {"ffmpeg's 7.0", 7, be32(0x10000) + be32(0x637) + be32(0), 0x707},
         {"ffmpeg's 6.1", 7, be32(0x10000) + be32(0x70F) + be32(0), 0x807},
         {"ffmpeg's octagon", 8, be32(0x10000) + be32(0x737) + be32(0), 0x908},
+        {"ffmpeg's 7.1 of front-centre and side pairs", 8, be32(0x7E0008) + be32(0) + be32(0), 0xC08},
         {"a bitmap of a front left and an LFE", 2, be32(0x10000) + be32(0x9) + be32(0), getUnnamedChannelMap(2)},
         {"a bitmap of a lone LFE", 1, be32(0x10000) + be32(0x8) + be32(0), getUnnamedChannelMap(1)},
         {"a bitmap of the side pair", 2, be32(0x10000) + be32(0x600) + be32(0), getUnnamedChannelMap(2)},
