@@ -431,7 +431,8 @@ inline std::vector<std::string> namesRead(const SDecoded& file)
 
 // The path ffmpeg decodes for a file: what ffmpeg has no reader of goes through another tool's decode into a
 // WAVE file beside it. Sound Designer II keeps its format in the resource fork, which libsndfile reads; Ogg
-// FLAC's mask comment is read by the flac tool, whose decode writes the comment's speakers as the mask.
+// FLAC's mask comment, and FLAC of 32 bits (which ffmpeg 5.1 decodes to nothing, as a float source kept
+// "Unchanged" gives), are read by the flac tool, whose decode writes the comment's speakers as the mask.
 inline std::string pathForFFmpeg(const std::string& path, bool oggFLAC)
 {
     const std::string extension = std::filesystem::path(path).extension().string();
@@ -439,7 +440,7 @@ inline std::string pathForFFmpeg(const std::string& path, bool oggFLAC)
         runCommand("sndfile-convert -float32 '" + path + "' '" + path + ".wav'");
         return path + ".wav";
     }
-    if (oggFLAC) {
+    if (oggFLAC || ((extension == ".flac") && (runCommand("metaflac --show-bps '" + path + "'").second == "32\n"))) {
         runCommand("flac -s -f -d -o '" + path + ".wav' '" + path + "'");
         return path + ".wav";
     }
