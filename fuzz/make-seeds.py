@@ -858,6 +858,9 @@ def make_wavefile():
     write("wavefile", "extensible-20-in-24.wav", riff(chunk(b"fmt ", extensible(2, 24, 20, 3)) + chunk(b"data", audio)))
     write("wavefile", "extensible-odd-align.wav", riff(chunk(b"fmt ", extensible(3, 24, 20, 7, align=7)) + chunk(b"data", audio)))
     write("wavefile", "extensible-cut.wav", riff(chunk(b"fmt ", extensible(2, 16, 16, 3)[:39]) + chunk(b"data", audio)))
+    # Float samples under a speaker mask: a hexagon, and a mask of other speakers than channels.
+    write("wavefile", "extensible-float-hexagon.wav", riff(chunk(b"fmt ", extensible(6, 32, 32, 0x137, sub=3)) + chunk(b"data", audio)))
+    write("wavefile", "extensible-float-mask-of-8-speakers.wav", riff(chunk(b"fmt ", extensible(6, 32, 32, 0x63F, sub=3)) + chunk(b"data", audio)))
     write("wavefile", "data-empty.wav", riff(chunk(b"fmt ", fmt()) + chunk(b"data", b"")))
     # Audio shorter than one frame: a file of 0 frames.
     write("wavefile", "data-short-of-a-frame.wav", riff(chunk(b"fmt ", fmt()) + chunk(b"data", audio[:3])))
@@ -1436,6 +1439,13 @@ def make_aifffile():
     write("aifffile", "chan-bitmap-more-speakers.aif", form(comm(channels=2) + bitmap(0x60F) + ssnd))
     write("aifffile", "chan-bitmap-past-bits.aif", form(comm(channels=2) + bitmap(0x40001) + ssnd))
     write("aifffile", "chan-bitmap-none.aif", form(comm(channels=2) + bitmap(0) + ssnd))
+    # The 12-byte bodies other writers give: a bitmap, a tag, rear surround labels counted but not there, and
+    # a header cut short.
+    write("aifffile", "chan-header-bitmap-hexagon.aif", form(comm(channels=6) + chunk(b"CHAN", struct.pack(">III", 0x10000, 0x137, 0)) + ssnd))
+    write("aifffile", "chan-header-tag-quad-side.aif", form(comm(channels=4) + chunk(b"CHAN", struct.pack(">III", 0x840004, 0, 0)) + ssnd))
+    write("aifffile", "chan-header-descriptions-absent.aif", form(comm(channels=6) + chunk(b"CHAN", struct.pack(">III", 0, 0, 6)) + ssnd))
+    write("aifffile", "chan-rear-surround-labels.aif", form(comm(channels=6) + chunk(b"CHAN", struct.pack(">III", 0, 0, 6) + labels(1, 2, 3, 4, 33, 34)) + ssnd))
+    write("aifffile", "chan-header-cut.aif", form(comm(channels=6) + chunk(b"CHAN", struct.pack(">II", 0x10000, 0x137)) + ssnd))
     write("aifffile", "mark-count-huge.aif", form(comm() + ssnd + chunk(b"MARK", struct.pack(">H", 0xFFFF) + marker(1, 1, b"A"))))
     write("aifffile", "mark-name-past-end.aif", form(comm() + ssnd + chunk(b"MARK", struct.pack(">HhI", 1, 1, 1) + b"\xff")))
     write("aifffile", "mark-position-huge.aif", form(comm() + ssnd + chunk(b"MARK", struct.pack(">H", 1) + marker(1, 0xFFFFFFFF, b"A")) + inst))

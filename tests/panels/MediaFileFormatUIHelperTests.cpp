@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QMenu>
+#include <QSet>
 #include <QTimer>
 
 using namespace panelstest;
@@ -206,6 +207,31 @@ TEST_F(MediaFileFormatUIHelperTest, TagsCarryBitsChannelMapsAndRatesWithTheSpeci
     EXPECT_EQ(mTrack->getChannelMap(), 1);
     EXPECT_EQ(mTrack->getSampleRate(), 48000.0f);
     EXPECT_EQ(mWindow.mChanges, 2);
+}
+
+// Every codec of every type the program writes offers each bit depth and channel entry once, by a name:
+// "Unchanged" is the pop-up's own item, never a second, blank one among the codec's entries.
+TEST_F(MediaFileFormatUIHelperTest, EveryCodecOffersEachEntryOnceByName)
+{
+    for (UInt32 t = 0; t < CMediaFileRegistry::getWriteFileInfoCount(); t++) {
+        CMediaFileWriteInfo* type = CMediaFileRegistry::getWriteFileInfoAtIndex(t);
+        if (type->mFileType == kTestType)
+            continue;
+        for (UInt32 c = 0; c < type->getAudioCodecEncodingSettingsCount(); c++) {
+            const UInt32 codec = type->getAudioCodecEncodingSettingsAtIndex(c)->mCodecID;
+            SCOPED_TRACE(type->mName.getUTF8String() + " / " + CString::forOSType(codec, true).getUTF8String());
+            std::unique_ptr<CFileMediaInfo> info = makeFileMediaInfo(type->mFileType, codec, 16, 44100, 2);
+            SFormatWindow window;
+            window.mHelper.setupWithFileMediaInfo(info.get(), true, true, true, true);
+            for (HYPopUpButton* popUp : {window.mHelper.mBitDepthPopUpButton, window.mHelper.mChannelsPopUpButton}) {
+                const QStringList names = titles(popUp);
+                EXPECT_FALSE(names.contains(QString())) << names.join(" | ").toStdString();
+                const QList<qint64> entries = tags(popUp);
+                EXPECT_EQ(QSet<qint64>(entries.begin(), entries.end()).size(), entries.size())
+                    << names.join(" | ").toStdString();
+            }
+        }
+    }
 }
 
 TEST_F(MediaFileFormatUIHelperTest, ARateInNoItemSelectsOtherOrIsRewrittenToTheFirstItem)

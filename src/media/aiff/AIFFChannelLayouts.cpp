@@ -20,7 +20,7 @@ struct SLayoutTag
 // Both directions.
 constexpr SLayoutTag kLayoutTags[] = {
     {0x001, 0x640001}, {0x002, 0x650002}, {0x102, 0x950002}, {0x103, 0x850003}, {0x104, 0x860004},
-    {0x105, 0x870005}, {0x106, 0x790006}, {0x107, 0x7D0007}, {0x108, 0x7E0008}, {0x203, 0x710003},
+    {0x105, 0x870005}, {0x106, 0x790006}, {0x107, 0x7D0007}, {0x203, 0x710003},
     {0x204, 0x880004}, {0x205, 0x890005}, {0x206, 0x7A0006}, {0x207, 0x8E0007}, {0x208, 0x7F0008},
     {0x302, 0x670002}, {0x303, 0x720003}, {0x304, 0x980004}, {0x305, 0x8A0005}, {0x306, 0x7B0006},
     {0x308, 0x800008}, {0x403, 0x830003}, {0x404, 0x990004}, {0x405, 0x9A0005}, {0x406, 0x7C0006},
@@ -39,7 +39,11 @@ constexpr UInt16 kLayoutsWrittenByDescription[] = {0x105, 0x505, 0x106, 0x107, 0
 // Read only: other writers' tags for layouts the table names otherwise.
 constexpr SLayoutTag kReadOnlyLayoutTags[] = {
     {0x002, 0x660002},
-    {0x504, 0x840004},
+    // ITU 2/2: its surrounds at the side, as ffmpeg reads it (and writes its quadraphonic layouts).
+    {0x904, 0x840004},
+    // MPEG 7.1 A, as ffmpeg writes and reads it: the front-centre pair, then the side pair (7.1(wide-side)).
+    // The 7.1 of a front-centre pair and a back pair is written by its descriptions.
+    {0xC08, 0x7E0008},
     {0x506, 0x8B0006},
     {0x605, 0x760005},
 };
@@ -84,6 +88,18 @@ constexpr UInt32 kLayoutTagUseBitmap = 0x10000;
 constexpr UInt32 kLayoutTagDiscreteInOrder = 0x930000;
 constexpr UInt32 kLayoutTagUnknown = 0xFFFF0000;
 
+// Rear surround left and right (33, 34) are the speakers behind the listener, WAVE's back pair, as ffmpeg
+// reads them: they name the place surround (5, 6) names.
+UInt32 sSpeakerLabel(UInt32 label)
+{
+    constexpr UInt32 kRearSurroundLeft = 33, kRearSurroundRight = 34;
+    if (label == kRearSurroundLeft)
+        return 5;
+    if (label == kRearSurroundRight)
+        return 6;
+    return label;
+}
+
 UInt32 sUInt32BE(const UInt8* bytes)
 {
     return (UInt32(bytes[0]) << 24) | (UInt32(bytes[1]) << 16) | (UInt32(bytes[2]) << 8) | UInt32(bytes[3]);
@@ -127,8 +143,10 @@ UInt16 channelMapFromAIFFChannelLayout(const CData& body, UInt32* unnamedMask)
 {
     if (unnamedMask != nullptr)
         *unnamedMask = 0;
+    // A tag or a bitmap needs only the header: ffmpeg writes its layouts as 12 bytes, without the empty
+    // description our writer adds. Descriptions are read only as far as the body holds them.
     UInt32 size = body.getLength();
-    if (size < kAIFFChannelLayoutMinimumSize)
+    if (size < kAIFFChannelLayoutHeaderSize)
         return 0;
     const UInt8* bytes = static_cast<const UInt8*>(body.getBytePtr());
     UInt32 tag = sUInt32BE(bytes);
@@ -141,8 +159,8 @@ UInt16 channelMapFromAIFFChannelLayout(const CData& body, UInt32* unnamedMask)
             return 0;
         std::vector<UInt32> labels;
         for (UInt32 index = 0; index < count; index++)
-            labels.push_back(
-                sUInt32BE(bytes + kAIFFChannelLayoutHeaderSize + index * kAIFFChannelDescriptionSize));
+            labels.push_back(sSpeakerLabel(
+                sUInt32BE(bytes + kAIFFChannelLayoutHeaderSize + index * kAIFFChannelDescriptionSize)));
         if (UInt16 channelMap = sChannelMapOfLabels(labels); channelMap != 0)
             return channelMap;
         UInt32 mask = 0;

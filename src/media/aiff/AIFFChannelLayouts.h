@@ -8,13 +8,15 @@
 
 inline constexpr UInt32 kAIFFChannelLayoutHeaderSize = 12;
 inline constexpr UInt32 kAIFFChannelDescriptionSize = 20;
-// The smallest body read: the header and one description's worth of bytes, as the writer always gives.
+// The size of a body the writer gives by tag: the header and one description's worth of zero bytes.
 inline constexpr UInt32 kAIFFChannelLayoutMinimumSize = 32;
 
-// The channel map of a 'CHAN' body; 0 when the body is shorter than 32 bytes or its layout maps to none.
-// Tags of the table give their map (four tags of other writers are read as their equivalents); a layout
-// given by descriptions gives the layout of the channel-layout table whose speakers are those labels in
-// that order (as aiffChannelLayoutFromChannelMap labels them); descriptions of speakers no layout has, each
+// The channel map of a 'CHAN' body; 0 when the body is shorter than its 12-byte header or its layout maps to
+// none. Tags of the table give their map (other writers' tags as ffmpeg writes and reads them: ITU's 2/2 as
+// quadraphonic of side surrounds, MPEG's 7.1 A as 7.1(wide-side)); a layout given by descriptions gives
+// the layout of the channel-layout table whose speakers are those labels in that order (as
+// aiffChannelLayoutFromChannelMap labels them; rear surround left and right, 33 and 34, are the back pair
+// surround's 5 and 6 name); descriptions of speakers no layout has, each
 // a label of a WAVE speaker bit and in the order of those bits, give the map of their count that names no
 // speakers (getUnnamedChannelMap) and, in unnamedMask when given, their WAVE mask; other descriptions give 0.
 // One given by bitmap (tag 0x10000), whose bits are WAVE's speaker bits, gives what a WAVE mask of those bits

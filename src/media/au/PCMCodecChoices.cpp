@@ -17,9 +17,9 @@ void addPlainPCMCodecChoices(CMediaFileWriteInfo* writeInfo)
     for (Float32 rate : {8000.0f, 11025.0f, 16000.0f, 22050.0f, 24000.0f, 32000.0f, 44100.0f, 48000.0f,
                          88200.0f, 96000.0f, 176400.0f, 192000.0f})
         settings->addSampleRate(rate);
-    settings->addBits(0);
+    // "Unchanged" is the pop-ups' own entry (mAllowUnchangedBits, mAllowUnchangedChannels): a 0 among the
+    // bits or the channel counts would be a second one.
     settings->addStandardBits();
-    settings->addChannelMap(0);
     for (UInt16 channels = 1; channels <= 10; channels++)
         settings->addChannelMap(channels);
 }

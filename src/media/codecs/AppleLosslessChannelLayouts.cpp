@@ -8,13 +8,6 @@
 
 #include <bit>
 
-namespace {
-
-constexpr UInt32 kBackPair = 0x30;
-constexpr UInt32 kSidePair = 0x600;
-
-} // namespace
-
 bool getAppleLosslessChannelOrder(UInt16 channelMap, std::vector<SInt32>& channelOfSpeaker)
 {
     channelOfSpeaker.clear();
@@ -45,12 +38,9 @@ bool getAppleLosslessChannelOrder(UInt16 channelMap, std::vector<SInt32>& channe
         if ((layout & place) == 0) {
             // The side pair for the back pair, or the back pair for the side pair, where the map lacks the
             // pair the layout has.
-            const bool side = (place & kSidePair) != 0, back = (place & kBackPair) != 0;
-            const UInt32 other = side ? (place >> 5) : back ? (place << 5) : 0;
-            const UInt32 otherPair = side ? kBackPair : kSidePair;
-            if ((other == 0) || ((layout & other) == 0) || ((speakers & otherPair) != 0))
+            place = getStandInSurroundBit(place, layout, speakers);
+            if (place == 0)
                 return false;
-            place = other;
         }
         const size_t position = size_t(std::popcount(layout & (place - 1)));
         channelOfSpeaker[position] = SInt32(channel);

@@ -78,9 +78,10 @@ void setUpAppleLosslessEncodingSettings(CAudioCodecEncodingSettings& settings)
         return;
     sSetFlags(settings, true, true, true, true, true, true);
     settings.addStandardSampleRates(true);
+    // The encoder codes 16 and 24 bits: 32 would fail once the file is begun, so it is not offered, and a
+    // source of 32 bits kept "Unchanged" is refused before anything is written (isLegal).
     settings.addBits(16);
     settings.addBits(24);
-    settings.addBits(32);
     settings.addMonoStereoChannelMaps();
     for (UInt16 channels = 3; channels <= kAppleLosslessMaxChannels; channels++)
         settings.addChannelMap(channels);

@@ -1,6 +1,7 @@
 #include "media/flac/CFLACAudioCodec.h"
 
 #include "framework/CMacOSApplication.h"
+#include "library/CountLayouts.h"
 #include "library/UnnamedChannelMaps.h"
 #include "media/codecs/CAudioCodecRegistry.h"
 #include "media/flac/FLACChannelMask.h"
@@ -76,28 +77,6 @@ TPtrArray<CAudioTrackMediaInfo*> sFormatList(CAudioTrackMediaInfo& entry,
     entry.setSampleRate(fileTrack.getSampleRate());
     entry.setChannelMap(fileTrack.getChannels());
     return TPtrArray<CAudioTrackMediaInfo*>{&entry};
-}
-
-// The layout FLAC fixes for a stream of that many channels (WAVE's order); a plain count where it fixes
-// none.
-UInt16 sChannelMap(UInt16 channels)
-{
-    switch (channels) {
-    case 3:
-        return 0x0203; // "3 - L R C"
-    case 4:
-        return 0x0504; // "4 - L R Ls Rs (Quadraphonic)"
-    case 5:
-        return 0x0505; // "5 - L R C Ls Rs"
-    case 6:
-        return 0x0106; // "5.1 - L R C LFE Ls Rs"
-    case 7:
-        return 0x0807; // "6.1 - L R C LFE Cs Ls Rs": FL FR FC LFE BC SL SR
-    case 8:
-        return 0x0308; // "7.1 - L R C LFE Ls Rs Rls Rrs"
-    default:
-        return channels;
-    }
 }
 
 } // namespace
@@ -724,7 +703,7 @@ ResultCode CFLACAudioCodec::updateTrackMediaInfo(CAudioTrackMediaInfo* info, UIn
         info->setSampleRate(decoder.mSampleRate);
     if ((flags & kUpdateChannelMap) != 0) {
         info->setChannelMap((decoder.mMaskLayout != 0) ? decoder.mMaskLayout
-                                                       : sChannelMap(decoder.mChannels));
+                                                       : getLayoutOfCount(ECountReading::kFLAC, decoder.mChannels));
         info->setChannelMask(decoder.mUnnamedMask);
     }
     if ((flags & kUpdateDuration) != 0) {

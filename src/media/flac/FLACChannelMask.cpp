@@ -1,5 +1,6 @@
 #include "media/flac/FLACChannelMask.h"
 
+#include "library/CountLayouts.h"
 #include "media/wave/WAVEFormatChunk.h"
 
 #include <bit>
@@ -8,6 +9,10 @@
 
 UInt32 getFLACChannelMaskForLayout(UInt16 channelMap)
 {
+    // A plain count means the speakers a file of only its count is read as, which the comment names: FLAC
+    // fixes others for five channels (side surrounds), and ffmpeg takes six for side surrounds too.
+    if ((channelMap >> 8) == 0)
+        channelMap = getLayoutOfCount(ECountReading::kPlain, channelMap);
     return getWAVEChannelMaskForChannelMap(channelMap);
 }
 

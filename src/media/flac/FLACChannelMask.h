@@ -1,5 +1,6 @@
 // The WAVEFORMATEXTENSIBLE_CHANNEL_MASK comment of a FLAC stream: FLAC fixes one speaker order for each
-// channel count up to 8 (WAVE's own masks for 1 to 6 and 8 channels; FL FR FC LFE BC SL SR for 7), and a
+// channel count up to 8 (getLayoutOfCount's FLAC reading: WAVE's own masks for 1 to 4, 6 and 8 channels;
+// FL FR FC SL SR for 5, FL FR FC LFE BC SL SR for 7), and a
 // stream whose channels are other speakers says which in this comment, as the flac tool writes it
 // ("WAVEFORMATEXTENSIBLE_CHANNEL_MASK=0x00FF") and ffmpeg reads it. Readers do not agree on FLAC's own
 // orders (ffmpeg takes six channels for side surrounds), so the flac tool writes the comment for every
@@ -13,7 +14,8 @@
 inline constexpr char kFLACChannelMaskField[] = "WAVEFORMATEXTENSIBLE_CHANNEL_MASK";
 
 // The mask to write for a stream of the layout: its WAVE mask, 0 for a layout without one (mono, plain
-// stereo, a plain count).
+// stereo); for a plain count of 3 to 8, the mask of the speakers a file of only that count is read as
+// (getLayoutOfCount's plain reading), lest a reader take FLAC's own five, or ffmpeg's six, for them.
 UInt32 getFLACChannelMaskForLayout(UInt16 channelMap);
 
 // The comment's value for the mask: "0x" and four upper-case hexadecimal digits at least.

@@ -1,6 +1,7 @@
 #include "media/vorbis/CVorbisAudioCodec.h"
 
 #include "framework/CMacOSApplication.h"
+#include "library/CountLayouts.h"
 #include "media/codecs/CAudioCodecRegistry.h"
 #include "media/ogg/OggVorbisPageView.h"
 #include "media/settings/SettingsWindowHooks.h"
@@ -263,23 +264,7 @@ static ov_callbacks sCallbacks(size_t (*read)(void*, size_t, size_t, void*), int
 
 UInt16 getVorbisChannelMap(UInt32 channels)
 {
-    // The orders Vorbis fixes for its surround counts: the centre between the fronts, the LFE last.
-    switch (channels) {
-    case 3:
-        return 0x0503; // "3 - L C R"
-    case 4:
-        return 0x0504; // "4 - L R Ls Rs (Quadraphonic)"
-    case 5:
-        return 0x0705; // "5 - L C R Ls Rs"
-    case 6:
-        return 0x0306; // "5.1 - L C R Ls Rs LFE"
-    case 7:
-        return 0x0C07; // "6.1 - L C R Rls Rrs Cs LFE": the side pair, the back centre, then the LFE
-    case 8:
-        return 0x0B08; // "7.1 - L C R Rls Rrs Ls Rs LFE": the side pair before the rear pair
-    default:
-        return UInt16(std::min<UInt32>(channels, 0xFF));
-    }
+    return getLayoutOfCount(ECountReading::kVorbis, channels);
 }
 
 UInt32 CVorbisAudioCodec::canDecode()

@@ -51,3 +51,15 @@ std::vector<UInt32> getWAVESpeakerBitsOfChannelMap(UInt16 channelMap)
     }
     return bits;
 }
+
+UInt32 getStandInSurroundBit(UInt32 bit, UInt32 layout, UInt32 speakers)
+{
+    constexpr UInt32 kBackPair = 0x30, kSidePair = 0x600;
+    // A back speaker's side twin is five bits up (BL 0x10, SL 0x200).
+    const bool side = (bit & kSidePair) != 0, back = (bit & kBackPair) != 0;
+    if ((std::popcount(bit) != 1) || (!side && !back))
+        return 0;
+    const UInt32 other = side ? (bit >> 5) : (bit << 5);
+    const UInt32 otherPair = side ? kBackPair : kSidePair;
+    return (((layout & other) != 0) && ((speakers & otherPair) == 0)) ? other : 0;
+}

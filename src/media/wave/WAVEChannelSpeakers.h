@@ -13,3 +13,9 @@
 // pair are WAVE's side pair. Empty when the map names no speakers (a plain count, an unnamed map), names
 // one that has no bit ("Lt Rt"), or names one twice.
 std::vector<UInt32> getWAVESpeakerBitsOfChannelMap(UInt16 channelMap);
+
+// The place a surround speaker takes in a layout (WAVE bits) that lacks its own: a side-pair speaker (SL,
+// SR) the back pair's (BL, BR) and the other way round, where the layout has that place and the speakers
+// placed (WAVE bits) have none of that other pair, so that a 5.1 of side surrounds goes into a layout of
+// back surrounds but a 7.1's side pair never onto the back pair it also has. 0 where it takes none.
+UInt32 getStandInSurroundBit(UInt32 bit, UInt32 layout, UInt32 speakers);

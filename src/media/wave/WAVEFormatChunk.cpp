@@ -172,15 +172,16 @@ UInt32 readWAVEFormatChunk(const CData& body, CAudioTrackMediaInfo& track)
                 return 0;
             sSetIntegerPCM(track, UInt8(containerBits));
             formatBits = containerBits;
-            CString setAside;
-            channelMask = sUInt32(bytes, kChannelMaskOffset);
-            channelMap = getWAVEChannelMapOfMask(channelMask, channels, &setAside);
-            if (!setAside.isEmpty())
-                logMessage(CString("WAVE Media File - ") + setAside);
         } else if (std::equal(kWAVEIEEEFloatSubFormat.begin(), kWAVEIEEEFloatSubFormat.end(), subFormat))
             formatTag = kWAVEFormatIEEEFloat;
         else
             return 0;
+        // The mask names the speakers of float samples as much as of integers.
+        CString setAside;
+        channelMask = sUInt32(bytes, kChannelMaskOffset);
+        channelMap = getWAVEChannelMapOfMask(channelMask, channels, &setAside);
+        if (!setAside.isEmpty())
+            logMessage(CString("WAVE Media File - ") + setAside);
     }
 
     switch (formatTag) {

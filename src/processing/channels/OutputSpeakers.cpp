@@ -1,6 +1,7 @@
 #include "processing/channels/OutputSpeakers.h"
 
 #include "library/CAudioTrackMediaInfo.h"
+#include "library/CountLayouts.h"
 #include "library/UnnamedChannelMaps.h"
 #include "media/codecs/AACChannelLayouts.h"
 #include "media/flac/CFLACAudioCodec.h"
@@ -20,29 +21,20 @@ namespace {
 
 using SurroundChannelOrders::SourceChannels;
 
-constexpr UInt32 FL = 0x1, FR = 0x2, FC = 0x4, LFE = 0x8, BL = 0x10, BR = 0x20, BC = 0x100, SL = 0x200,
-                 SR = 0x400;
-constexpr UInt32 kBackPair = BL | BR;
-constexpr UInt32 kSidePair = SL | SR;
+constexpr UInt32 FL = 0x1, FR = 0x2, FC = 0x4;
 
 // The layout a format's readers take its channels for, in the order the encoder takes them; empty where they
 // take none from the count.
 std::vector<UInt32> sFixedLayout(ENaming naming, UInt32 channels)
 {
     switch (naming) {
-    case ENaming::kVorbis: {
+    case ENaming::kVorbis:
         // Vorbis' channel orders, which every decoder plays a stream by.
-        static const std::vector<UInt32> orders[] = {{},
-                                                     {FC},
-                                                     {FL, FR},
-                                                     {FL, FC, FR},
-                                                     {FL, FR, BL, BR},
-                                                     {FL, FC, FR, BL, BR},
-                                                     {FL, FC, FR, BL, BR, LFE},
-                                                     {FL, FC, FR, SL, SR, BC, LFE},
-                                                     {FL, FC, FR, SL, SR, BL, BR, LFE}};
-        return (channels < std::size(orders)) ? orders[channels] : std::vector<UInt32>();
-    }
+        if (channels == 0)
+            return {};
+        if (channels <= 2)
+            return (channels == 1) ? std::vector<UInt32>{FC} : std::vector<UInt32>{FL, FR};
+        return getWAVESpeakerBitsOfChannelMap(getLayoutOfCount(ECountReading::kVorbis, channels));
     case ENaming::kMonoStereo:
         return (channels == 1)   ? std::vector<UInt32>{FC}
                : (channels == 2) ? std::vector<UInt32>{FL, FR}
@@ -201,15 +193,27 @@ SDecision decide(ENaming naming, UInt16 sourceMap, UInt32 sourceMask, UInt16 out
     SourceChannels fed = sIdentity();
     bool fedKnown = true;
     const bool plainCount = (outputMap >> 8) == 0;
-    const bool unchanged =
-        (outputMap == sourceMap) || (plainCount && (outCount == inCount) && (outCount > 2));
-    // "N - Unspecified Order" below the source's count: its first N channels as they are.
-    const bool firstChannels = !unchanged && plainCount && (outCount > 2) && (outCount < inCount);
+    // A source whose channels are not in WAVE's order (Vorbis', an AIFF labelled L C R) can't go into a
+    // plain count as it is: a reader of the count would take its channels for WAVE's order.
+    const bool inWAVEOrder = std::is_sorted(source.begin(), source.end());
+    const bool countOfSource = plainCount && (outCount == inCount) && (outCount > 2);
+    const bool unchanged = (outputMap == sourceMap) || (countOfSource && inWAVEOrder);
+    // "N - Unspecified Order" below the source's count, or of a source in another order: the first N of
+    // its speakers by their places in WAVE's order, so that a count keeps the same speakers of any source.
+    const bool firstChannels =
+        !unchanged && plainCount && (outCount > 2) && ((outCount < inCount) || countOfSource);
     if (unchanged) {
         speakers = source;
     } else if (firstChannels) {
-        if (!source.empty())
-            speakers.assign(source.begin(), source.begin() + outCount);
+        std::vector<UInt8> byPlace;
+        for (size_t channel = 0; channel < source.size(); channel++)
+            byPlace.push_back(UInt8(channel));
+        std::stable_sort(byPlace.begin(), byPlace.end(),
+                         [&](UInt8 a, UInt8 b) { return source[a] < source[b]; });
+        for (UInt32 channel = 0; (channel < outCount) && (channel < byPlace.size()); channel++) {
+            speakers.push_back(source[byPlace[channel]]);
+            fed[channel] = byPlace[channel];
+        }
     } else {
         speakers = sLayoutSpeakers(outputMap);
         const UInt16 sourceLayout = SurroundChannelOrders::getLayoutOfSource(sourceMap);
@@ -272,13 +276,9 @@ SDecision decide(ENaming naming, UInt16 sourceMap, UInt32 sourceMask, UInt16 out
     for (size_t channel = 0; channel < speakers.size(); channel++) {
         const UInt32 bit = speakers[channel];
         int slot = slotOf(bit);
-        if (slot < 0) {
-            const bool side = (bit & kSidePair) != 0, back = (bit & kBackPair) != 0;
-            const UInt32 other = side ? (bit >> 5) : back ? (bit << 5) : 0;
-            const UInt32 otherPair = side ? kBackPair : kSidePair;
-            if ((other != 0) && ((mask & otherPair) == 0))
+        if (slot < 0)
+            if (const UInt32 other = getStandInSurroundBit(bit, sMaskOf(layout), mask); other != 0)
                 slot = slotOf(other);
-        }
         if (slot < 0) {
             unplaced |= bit;
             continue;

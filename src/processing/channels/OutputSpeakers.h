@@ -52,7 +52,8 @@ struct SDecision
 
 // What an output of the format gets from a source of the channel map (and the speakers of a map that names
 // none), written as the output map: the source's own map ("Unchanged"), a plain count ("N - Unspecified
-// Order": the source's first N channels, whose speakers the output states or places), or a layout of the
+// Order": the first N of the source's speakers by their places in WAVE's order, whatever order the source
+// holds them in, which the output states or places), or a layout of the
 // table (its speakers picked from the source's by the channel remapper, then placed).
 SDecision decide(ENaming naming, UInt16 sourceMap, UInt32 sourceMask, UInt16 outputMap);
 

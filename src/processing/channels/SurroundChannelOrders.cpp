@@ -1,5 +1,6 @@
 #include "processing/channels/SurroundChannelOrders.h"
 
+#include "library/CountLayouts.h"
 #include "media/split/SplitChannelSuffixes.h"
 #include "media/wave/WAVEChannelSpeakers.h"
 
@@ -130,26 +131,16 @@ bool sPickBySpeakerBits(UInt16 inChannelMap, UInt16 outChannelMap, SourceChannel
         auto found = std::find(bits.begin(), bits.end(), bit);
         return (found == bits.end()) ? kSilentChannel : UInt8(found - bits.begin());
     };
-    // BL and SL, BR and SR.
-    auto otherSurround = [](UInt32 bit) -> UInt32 {
-        switch (bit) {
-        case 0x10:
-            return 0x200;
-        case 0x20:
-            return 0x400;
-        case 0x200:
-            return 0x10;
-        case 0x400:
-            return 0x20;
-        default:
-            return 0;
-        }
-    };
+    UInt32 inMask = 0, outMask = 0;
+    for (UInt32 bit : in)
+        inMask |= bit;
+    for (UInt32 bit : out)
+        outMask |= bit;
     for (size_t o = 0; o < out.size(); o++) {
         picked[o] = channelOf(in, out[o]);
-        const UInt32 other = otherSurround(out[o]);
-        if ((picked[o] == kSilentChannel) && (other != 0) && (channelOf(out, other) == kSilentChannel))
-            picked[o] = channelOf(in, other);
+        if (picked[o] == kSilentChannel)
+            if (const UInt32 other = getStandInSurroundBit(out[o], inMask, outMask); other != 0)
+                picked[o] = channelOf(in, other);
     }
     return true;
 }
@@ -275,22 +266,7 @@ std::vector<std::string> getSpeakersNoLayoutCarries(UInt16 inChannelMap, UInt16 
 
 UInt16 getLayoutOfSource(UInt16 channelMap)
 {
-    switch (channelMap) {
-    case 0x0003:
-        return 0x0203; // FL FR FC
-    case 0x0004:
-        return 0x0504; // FL FR BL BR
-    case 0x0005:
-        return 0x0505; // FL FR FC BL BR
-    case 0x0006:
-        return 0x0106; // FL FR FC LFE BL BR
-    case 0x0007:
-        return 0x0807; // FL FR FC LFE BC SL SR
-    case 0x0008:
-        return 0x0308; // FL FR FC LFE BL BR SL SR
-    default:
-        return channelMap;
-    }
+    return ((channelMap >> 8) == 0) ? getLayoutOfCount(ECountReading::kPlain, channelMap) : channelMap;
 }
 
 UInt16 getLayoutInOrder(UInt16 channelMap, EOrder order)

@@ -68,15 +68,9 @@ bool sharesNoSpeaker(UInt16 inChannelMap, UInt16 outChannelMap);
 // names no speakers.
 std::vector<std::string> getSpeakersNoLayoutCarries(UInt16 inChannelMap, UInt16 outChannelMap);
 
-// The layout a source's channel map stands for: the one reading of a file of 3 to 8 channels whose channel
-// mask says nothing (no mask, or one we don't know), which every output's placing of speakers, every
-// refusal and every split's naming takes. It is the layout FLAC and Vorbis fix for the count, which our
-// readers of those files and ffmpeg's decoders give, in WAVE's order: FL FR FC ("3 - L R C"), FL FR BL BR
-// (quadraphonic), FL FR FC BL BR ("5 - L R C Ls Rs"), FL FR FC LFE BL BR ("5.1 - L R C LFE Ls Rs"),
-// FL FR FC LFE BC SL SR ("6.1 - L R C LFE Cs Ls Rs"), FL FR FC LFE BL BR SL SR ("7.1 - L R C LFE Ls Rs Rls
-// Rrs"); so a plain file converted to any of those formats means what it meant, and where ffmpeg's guess
-// for a plain WAVE file differs (2.1 for three channels, 4.0 for four) the count's layout in those files
-// wins. Every other map stands for itself.
+// The layout a source's channel map stands for: a plain count (no mask, or one we don't know) is the layout
+// a file that states only its count is read as (getLayoutOfCount's plain reading), which every output's
+// placing of speakers, every refusal and every split's naming takes; every other map stands for itself.
 UInt16 getLayoutOfSource(UInt16 channelMap);
 
 // The orders encoders take their channels in.

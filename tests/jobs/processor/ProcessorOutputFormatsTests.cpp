@@ -361,6 +361,35 @@ TEST_F(ProcessorOutputFormats, EveryOfferedOutputConvertsOrIsRefusedBeforeWritin
     }
 }
 
+// Every bit depth a codec offers: a stereo 24-bit source converts to it, or is refused before anything is
+// written; none fails once its file is begun.
+TEST_F(ProcessorOutputFormats, EveryOfferedBitDepthConvertsOrIsRefusedBeforeWriting)
+{
+    sRun("sox -D -n -r 44100 -e signed -b 24 -c 2 " + sQuoted(pathOf("lib/depth.wav")) + " synth " +
+         std::to_string(kSourceSeconds) + " sine 440 gain -6");
+    addIdentifiedAsset("depth.wav");
+    int rows = 0;
+    for (UInt32 t = 0; t < CMediaFileRegistry::getWriteFileInfoCount(); t++) {
+        CMediaFileWriteInfo* type = CMediaFileRegistry::getWriteFileInfoAtIndex(t);
+        for (UInt32 c = 0; c < type->getAudioCodecEncodingSettingsCount(); c++) {
+            CAudioCodecEncodingSettings* codec = type->getAudioCodecEncodingSettingsAtIndex(c);
+            for (UInt32 b = 0; b < codec->getBitsCount(); b++) {
+                const UInt8 bits = codec->getBitsAtIndex(b);
+                SCOPED_TRACE(sUTF8(type->mName) + " / " + sUTF8(codec->mName) + " / " + std::to_string(bits));
+                const std::string folder = "out/depth" + std::to_string(++rows);
+                makeFolder(folder);
+                mSettings.mFileMediaInfo = CFileMediaInfo(nullptr);
+                mSettings.mFileMediaInfo.setFileTypeID(type->mFileType);
+                CAudioTrackMediaInfo* track = mSettings.mFileMediaInfo.addAudioTrackMediaInfo();
+                sSetTrackAsThePopUpsDo(*track, *codec);
+                track->setBits(bits);
+                const bool refused = convertAll(folder).count("depth") > 0;
+                EXPECT_EQ(sOutputOf(pathOf(folder), "depth").empty(), refused);
+            }
+        }
+    }
+}
+
 // 5.1 to MP3 with the channels left unchanged: the question's answer decides. Skip writes nothing; OK with
 // the format edited to stereo (as the sheet's pop-ups do) writes a stereo MP3 of the source's front pair;
 // a silent run logs the refusal and writes nothing.

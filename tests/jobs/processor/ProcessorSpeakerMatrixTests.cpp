@@ -45,6 +45,10 @@ namespace {
 
 using outputspeakers::getSpeakerNames;
 
+// Where a suite's sources come from: the WAVE files the test writes; the same layouts as other tools write
+// them (otherToolSources); or this program's own output of every format, read back as a source.
+enum class ESources { kMade, kOtherTools, kOwnOutputs };
+
 // A format, and which of its Channels entries a suite takes: every shards-th from the shard-th on, so that
 // no suite outlasts the test runner's limit.
 struct SMatrixFormat
@@ -54,11 +58,34 @@ struct SMatrixFormat
     UInt32 mCodec;
     UInt32 mShard = 0;
     UInt32 mShards = 1;
+    ESources mSources = ESources::kMade;
 };
 
 std::ostream& operator<<(std::ostream& stream, const SMatrixFormat& format)
 {
-    return stream << format.mName << " " << (format.mShard + 1) << "/" << format.mShards;
+    static const char* const kSources[] = {"", " of other tools' sources", " of its own outputs"};
+    return stream << format.mName << " " << (format.mShard + 1) << "/" << format.mShards
+                  << kSources[int(format.mSources)];
+}
+
+// Every output format, once.
+const SMatrixFormat kFormats[] = {
+    {"WAVE", 'WAVE', 'NONE'},
+    {"Broadcast WAVE", 'BWF ', 'NONE'},
+    {"AIFF", kAIFFFileType, 'NONE'},
+    {"FLAC", 'FLAC', 'FLAC'},
+    {"Ogg FLAC", kOggFileType, 'FLAC'},
+    {"Ogg Vorbis", kOggFileType, 'Vorb'},
+    {"MP3", CMP3MediaFile::kFileType, 'LAME'},
+    {"AAC", kMP4FileType, 'mp4a'},
+    {"Apple Lossless", kMP4FileType, 'alac'},
+    {"AU", kAUFileType, 'NONE'},
+    {"Sound Designer II", kSD2FileType, 'NONE'},
+};
+
+bool sIsOggFLAC(const SMatrixFormat& format)
+{
+    return (format.mCodec == 'FLAC') && (format.mFileType == kOggFileType);
 }
 
 std::string sSourceName(size_t index)
@@ -231,11 +258,52 @@ protected:
     // The sources' assets, every column converting them into a folder of its own.
     void addSources(const std::vector<SSource>& sources)
     {
+        mAssets = CMediaAssetArray();
+        mSourceFiles.clear();
         for (size_t s = 0; s < sources.size(); s++) {
-            std::ofstream(pathOf("lib/" + sSourceName(s) + ".wav"), std::ios::binary)
-                << waveBytes(sources[s]);
-            addIdentifiedAsset(sSourceName(s) + ".wav");
+            if (sources[s].mFile.empty()) {
+                mSourceFiles.push_back(sSourceName(s) + ".wav");
+                std::ofstream(pathOf("lib/" + mSourceFiles.back()), std::ios::binary) << waveBytes(sources[s]);
+            } else {
+                const std::filesystem::path file(sources[s].mFile);
+                mSourceFiles.push_back(sSourceName(s) + file.extension().string());
+                std::filesystem::copy_file(file, pathOf("lib/" + mSourceFiles.back()),
+                                           std::filesystem::copy_options::overwrite_existing);
+                // Sound Designer II keeps its format in the "._" sidecar, which goes with it.
+                const std::filesystem::path sidecar = file.parent_path() / ("._" + file.filename().string());
+                if (std::filesystem::exists(sidecar))
+                    std::filesystem::copy_file(sidecar, pathOf("lib/._" + mSourceFiles.back()),
+                                               std::filesystem::copy_options::overwrite_existing);
+            }
+            addIdentifiedAsset(mSourceFiles.back());
         }
+    }
+
+    // This program's "Unchanged" output of every format from the table's layouts (the standard ones and the
+    // plain counts), each read back as a source where it is one (sourcesOfFiles).
+    std::vector<SSource> ownOutputSources()
+    {
+        std::vector<SSource> made;
+        for (const SSource& source : allSources())
+            if ((ffmpegLayouts().count(source.mLabel) != 0) || !source.mStatesMask)
+                made.push_back(source);
+        addSources(made);
+        std::vector<std::string> paths, labels, decoded;
+        for (size_t f = 0; f < std::size(kFormats); f++) {
+            const std::string folder = "own" + std::to_string(f);
+            CAudioTrackMediaInfo& track = setOutputAsThePopUpsDo(kFormats[f].mFileType, kFormats[f].mCodec);
+            track.setChannelMap(0);
+            if (track.getSampleRate() != 0)
+                track.setSampleRate(Float32(kRate));
+            convertInto(folder);
+            for (size_t s = 0; s < made.size(); s++)
+                if (const std::string path = outputOf(folder, sSourceName(s)); !path.empty()) {
+                    paths.push_back(path);
+                    labels.push_back(std::string(kFormats[f].mName) + " " + made[s].mLabel);
+                    decoded.push_back(pathForFFmpeg(path, sIsOggFLAC(kFormats[f])));
+                }
+        }
+        return sourcesOfFiles(paths, labels, decoded);
     }
 
     void runColumn(UInt16 entry, const std::vector<SSource>& sources, std::vector<std::string>& wrong,
@@ -259,7 +327,7 @@ protected:
                 paths.push_back(path);
                 continue;
             }
-            const std::string name = sSourceName(s) + ".wav";
+            const std::string& name = mSourceFiles[s];
             if (log.find("Setting up Process Pipeline(s) for: " + name) != std::string::npos)
                 wrong.push_back(cell + "not written, after its chain was built");
             else if (sCount(log, name) != 1)
@@ -277,13 +345,7 @@ protected:
         // comment's speakers as the WAVE file's mask, is the independent reading of Ogg FLAC.
         std::vector<std::string> forFFmpeg = paths;
         for (std::string& path : forFFmpeg)
-            if (std::filesystem::path(path).extension() == ".sd2") {
-                sRun("sndfile-convert -float32 " + sQuoted(path) + " " + sQuoted(path + ".wav"));
-                path += ".wav";
-            } else if ((format.mCodec == 'FLAC') && (format.mFileType == kOggFileType)) {
-                sRun("flac -s -f -d -o " + sQuoted(path + ".wav") + " " + sQuoted(path));
-                path += ".wav";
-            }
+            path = pathForFFmpeg(path, sIsOggFLAC(format));
         std::vector<SDecoded> byFFmpeg = decodeWithFFmpeg(forFFmpeg);
         // A file that states only its count names no speaker to ffmpeg, which is told not to guess one. It is
         // judged as this program reads such a file, as it reads a plain source: a reader that plays it by
@@ -306,6 +368,9 @@ protected:
             put("ours", judge(sReadWithOurReader(paths[w]), source, kind, claimed));
         }
     }
+
+    // The file name of each source in the library's folder.
+    std::vector<std::string> mSourceFiles;
 };
 
 } // namespace
@@ -322,7 +387,19 @@ TEST_P(ProcessorSpeakerMatrix, EveryCellIsRightByToneOrRefusedBeforeWriting)
     ASSERT_NE(type, nullptr);
     CAudioCodecEncodingSettings* codec = type->getAudioCodecEncodingSettingsForID(format.mCodec);
     ASSERT_NE(codec, nullptr);
-    const std::vector<SSource> sources = allSources();
+    std::vector<SSource> sources;
+    switch (format.mSources) {
+    case ESources::kMade:
+        sources = allSources();
+        break;
+    case ESources::kOtherTools:
+        sources = otherToolSources(pathOf("tools"));
+        break;
+    case ESources::kOwnOutputs:
+        sources = ownOutputSources();
+        break;
+    }
+    // Every family has sources of every kind it makes (a tool that made none would leave its rows out).
     ASSERT_GT(sources.size(), 40u);
     // The sources are made once and converted by every column.
     addSources(sources);
@@ -330,7 +407,20 @@ TEST_P(ProcessorSpeakerMatrix, EveryCellIsRightByToneOrRefusedBeforeWriting)
     std::vector<std::string> wrong;
     size_t written = 0;
     std::vector<UInt16> entries;
-    const std::vector<UInt16> offered = sOfferedEntries(*codec);
+    std::vector<UInt16> offered = sOfferedEntries(*codec);
+    // Other tools' files and the program's own outputs hold the speakers the made files hold: what is new in
+    // them is how they are read, which the entries that keep every channel as it is read show ("Unchanged",
+    // and the plain counts of other tools' files, whose orders differ); the entries that name speakers pick
+    // from a reading as they pick from the made files'.
+    if (format.mSources != ESources::kMade) {
+        const bool plainCounts = format.mSources == ESources::kOtherTools;
+        offered.erase(std::remove_if(offered.begin(), offered.end(),
+                                     [&](UInt16 entry) {
+                                         return (entry != 0) && (!plainCounts || ((entry >> 8) != 0) ||
+                                                                 ((entry & 0xFF) <= 2));
+                                     }),
+                      offered.end());
+    }
     for (size_t e = format.mShard; e < offered.size(); e += format.mShards)
         entries.push_back(offered[e]);
     for (UInt16 entry : entries)
@@ -346,11 +436,13 @@ TEST_P(ProcessorSpeakerMatrix, EveryCellIsRightByToneOrRefusedBeforeWriting)
     EXPECT_TRUE(wrong.empty()) << wrong.size() << " faults in " << cells << " cells:" << list;
 }
 
-// One suite per format and shard.
+// One suite per format, shard and family of sources.
+#define SPEAKER_MATRIX_SOURCES_SUITE(prefix, name, fileType, codec, shard, shards, sources)                  \
+    INSTANTIATE_TEST_SUITE_P(prefix, ProcessorSpeakerMatrix,                                                 \
+                             ::testing::Values(speakermatrix::SMatrixFormat{                                 \
+                                 name, fileType, codec, shard, shards, speakermatrix::ESources::sources}))
 #define SPEAKER_MATRIX_SUITE(prefix, name, fileType, codec, shard, shards)                                   \
-    INSTANTIATE_TEST_SUITE_P(                                                                                \
-        prefix, ProcessorSpeakerMatrix,                                                                      \
-        ::testing::Values(speakermatrix::SMatrixFormat{name, fileType, codec, shard, shards}))
+    SPEAKER_MATRIX_SOURCES_SUITE(prefix, name, fileType, codec, shard, shards, kMade)
 
 SPEAKER_MATRIX_SUITE(WAVE1, "WAVE", 'WAVE', 'NONE', 0, 4);
 SPEAKER_MATRIX_SUITE(WAVE2, "WAVE", 'WAVE', 'NONE', 1, 4);
@@ -375,3 +467,36 @@ SPEAKER_MATRIX_SUITE(AU1, "AU", kAUFileType, 'NONE', 0, 2);
 SPEAKER_MATRIX_SUITE(AU2, "AU", kAUFileType, 'NONE', 1, 2);
 SPEAKER_MATRIX_SUITE(SoundDesignerII1, "Sound Designer II", kSD2FileType, 'NONE', 0, 2);
 SPEAKER_MATRIX_SUITE(SoundDesignerII2, "Sound Designer II", kSD2FileType, 'NONE', 1, 2);
+
+// The files other tools write, and the program's own outputs read back: users bring the first, and the
+// second come back to the program as sources. Each family makes its sources in its own process.
+SPEAKER_MATRIX_SOURCES_SUITE(ToolsWAVE1, "WAVE", 'WAVE', 'NONE', 0, 2, kOtherTools);
+SPEAKER_MATRIX_SOURCES_SUITE(ToolsWAVE2, "WAVE", 'WAVE', 'NONE', 1, 2, kOtherTools);
+SPEAKER_MATRIX_SOURCES_SUITE(ToolsBroadcastWAVE, "Broadcast WAVE", 'BWF ', 'NONE', 0, 4, kOtherTools);
+SPEAKER_MATRIX_SOURCES_SUITE(ToolsAIFF1, "AIFF", kAIFFFileType, 'NONE', 0, 2, kOtherTools);
+SPEAKER_MATRIX_SOURCES_SUITE(ToolsAIFF2, "AIFF", kAIFFFileType, 'NONE', 1, 2, kOtherTools);
+SPEAKER_MATRIX_SOURCES_SUITE(ToolsFLAC1, "FLAC", 'FLAC', 'FLAC', 0, 2, kOtherTools);
+SPEAKER_MATRIX_SOURCES_SUITE(ToolsFLAC2, "FLAC", 'FLAC', 'FLAC', 1, 2, kOtherTools);
+SPEAKER_MATRIX_SOURCES_SUITE(ToolsOggFLAC1, "Ogg FLAC", kOggFileType, 'FLAC', 0, 2, kOtherTools);
+SPEAKER_MATRIX_SOURCES_SUITE(ToolsOggFLAC2, "Ogg FLAC", kOggFileType, 'FLAC', 1, 2, kOtherTools);
+SPEAKER_MATRIX_SOURCES_SUITE(ToolsOggVorbis1, "Ogg Vorbis", kOggFileType, 'Vorb', 0, 2, kOtherTools);
+SPEAKER_MATRIX_SOURCES_SUITE(ToolsOggVorbis2, "Ogg Vorbis", kOggFileType, 'Vorb', 1, 2, kOtherTools);
+SPEAKER_MATRIX_SOURCES_SUITE(ToolsMP3, "MP3", CMP3MediaFile::kFileType, 'LAME', 0, 1, kOtherTools);
+SPEAKER_MATRIX_SOURCES_SUITE(ToolsAAC, "AAC", kMP4FileType, 'mp4a', 0, 1, kOtherTools);
+SPEAKER_MATRIX_SOURCES_SUITE(ToolsAppleLossless1, "Apple Lossless", kMP4FileType, 'alac', 0, 2, kOtherTools);
+SPEAKER_MATRIX_SOURCES_SUITE(ToolsAppleLossless2, "Apple Lossless", kMP4FileType, 'alac', 1, 2, kOtherTools);
+SPEAKER_MATRIX_SOURCES_SUITE(ToolsAU1, "AU", kAUFileType, 'NONE', 0, 2, kOtherTools);
+SPEAKER_MATRIX_SOURCES_SUITE(ToolsAU2, "AU", kAUFileType, 'NONE', 1, 2, kOtherTools);
+SPEAKER_MATRIX_SOURCES_SUITE(ToolsSoundDesignerII1, "Sound Designer II", kSD2FileType, 'NONE', 0, 2, kOtherTools);
+SPEAKER_MATRIX_SOURCES_SUITE(ToolsSoundDesignerII2, "Sound Designer II", kSD2FileType, 'NONE', 1, 2, kOtherTools);
+SPEAKER_MATRIX_SOURCES_SUITE(OwnWAVE, "WAVE", 'WAVE', 'NONE', 0, 1, kOwnOutputs);
+SPEAKER_MATRIX_SOURCES_SUITE(OwnBroadcastWAVE, "Broadcast WAVE", 'BWF ', 'NONE', 0, 1, kOwnOutputs);
+SPEAKER_MATRIX_SOURCES_SUITE(OwnAIFF, "AIFF", kAIFFFileType, 'NONE', 0, 1, kOwnOutputs);
+SPEAKER_MATRIX_SOURCES_SUITE(OwnFLAC, "FLAC", 'FLAC', 'FLAC', 0, 1, kOwnOutputs);
+SPEAKER_MATRIX_SOURCES_SUITE(OwnOggFLAC, "Ogg FLAC", kOggFileType, 'FLAC', 0, 1, kOwnOutputs);
+SPEAKER_MATRIX_SOURCES_SUITE(OwnOggVorbis, "Ogg Vorbis", kOggFileType, 'Vorb', 0, 1, kOwnOutputs);
+SPEAKER_MATRIX_SOURCES_SUITE(OwnMP3, "MP3", CMP3MediaFile::kFileType, 'LAME', 0, 1, kOwnOutputs);
+SPEAKER_MATRIX_SOURCES_SUITE(OwnAAC, "AAC", kMP4FileType, 'mp4a', 0, 1, kOwnOutputs);
+SPEAKER_MATRIX_SOURCES_SUITE(OwnAppleLossless, "Apple Lossless", kMP4FileType, 'alac', 0, 1, kOwnOutputs);
+SPEAKER_MATRIX_SOURCES_SUITE(OwnAU, "AU", kAUFileType, 'NONE', 0, 1, kOwnOutputs);
+SPEAKER_MATRIX_SOURCES_SUITE(OwnSoundDesignerII, "Sound Designer II", kSD2FileType, 'NONE', 0, 1, kOwnOutputs);

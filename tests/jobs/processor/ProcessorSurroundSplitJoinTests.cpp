@@ -174,8 +174,8 @@ const SStatedMask kStatedMasks[] = {
 };
 
 // The mask of a FLAC stream without a mask comment, by its count: ffmpeg leaves the comment out for the
-// layouts it takes FLAC's own orders for, and we read those orders as WAVE's masks of the count (FLAC's
-// 7 channels are FL FR FC LFE BC SL SR).
+// layouts it takes FLAC's own orders for, and we read those orders as the flac tool does (FLAC's 5 channels
+// are FL FR FC SL SR, its 7 FL FR FC LFE BC SL SR).
 UInt32 sFfmpegFLACOrder(size_t channels)
 {
     const UInt32 orders[] = {0, 0x4, 0x3, 0x7, 0x33, 0x607, 0x60F, 0x70F, 0x63F};
@@ -183,7 +183,7 @@ UInt32 sFfmpegFLACOrder(size_t channels)
 }
 UInt32 sOurFLACOrder(size_t channels)
 {
-    const UInt32 orders[] = {0, 0x4, 0x3, 0x7, 0x33, 0x37, 0x3F, 0x70F, 0x63F};
+    const UInt32 orders[] = {0, 0x4, 0x3, 0x7, 0x33, 0x607, 0x3F, 0x70F, 0x63F};
     return orders[channels];
 }
 

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -90,6 +91,8 @@ struct SSource
     std::string mLabel;
     std::vector<std::string> mSpeakers;
     bool mStatesMask = true;
+    // A file another tool wrote, or this program: the source as it is. Empty: the WAVE file the test writes.
+    std::string mFile;
 };
 
 inline std::string little(UInt32 value, size_t size)
@@ -202,17 +205,17 @@ inline std::vector<SSource> allSources()
     // The standard layouts in ffmpeg's own order (its listing's), those of 8 channels or fewer.
     for (const auto& [name, speakers] : ffmpegLayoutList())
         if (speakers.size() <= 8)
-            sources.push_back({name, speakers});
+            sources.push_back({name, speakers, true, std::string()});
     for (UInt32 channels = 1; channels <= 8; channels++) {
         const std::vector<std::string> read = plainCountSpeakers(channels);
         // Every count is read as speakers: each channel needs a speaker's tone.
         EXPECT_EQ(read.size(), channels) << "plain " << channels;
-        sources.push_back({"plain " + std::to_string(channels), read, false});
+        sources.push_back({"plain " + std::to_string(channels), read, false, std::string()});
     }
     for (UInt32 mask : {0x1u, 0x8u, 0x5u, 0xCu, 0x30u, 0x600u, 0x13u, 0x500Fu}) {
         char label[32];
         std::snprintf(label, sizeof(label), "mask 0x%X", mask);
-        sources.push_back({label, speakersOfMask(mask)});
+        sources.push_back({label, speakersOfMask(mask), true, std::string()});
     }
     return sources;
 }
@@ -412,6 +415,156 @@ inline std::string judge(const SDecoded& file, const SSource& from, EEntryKind k
     if (everything.empty())
         wrong += " none of the source's speakers;";
     return wrong.empty() ? std::string() : "states " + file.mStated + ":" + wrong;
+}
+
+// The speakers ffmpeg names for each channel of a decoded file; a file that names none by the plain reading
+// of its count, as this program reads such a file; empty where some channel stays unnamed.
+inline std::vector<std::string> namesRead(const SDecoded& file)
+{
+    std::vector<std::string> names = file.mNames;
+    if (std::all_of(names.begin(), names.end(), [](const std::string& name) { return name.empty(); }))
+        names = plainCountSpeakers(file.mChannels);
+    if ((names.size() != file.mChannels) || has(names, ""))
+        return {};
+    return names;
+}
+
+// The path ffmpeg decodes for a file: what ffmpeg has no reader of goes through another tool's decode into a
+// WAVE file beside it. Sound Designer II keeps its format in the resource fork, which libsndfile reads; Ogg
+// FLAC's mask comment, and FLAC of 32 bits (which ffmpeg 5.1 decodes to nothing, as a float source kept
+// "Unchanged" gives), are read by the flac tool, whose decode writes the comment's speakers as the mask.
+inline std::string pathForFFmpeg(const std::string& path, bool oggFLAC)
+{
+    const std::string extension = std::filesystem::path(path).extension().string();
+    if (extension == ".sd2") {
+        runCommand("sndfile-convert -float32 '" + path + "' '" + path + ".wav'");
+        return path + ".wav";
+    }
+    if (oggFLAC || ((extension == ".flac") && (runCommand("metaflac --show-bps '" + path + "'").second == "32\n"))) {
+        runCommand("flac -s -f -d -o '" + path + ".wav' '" + path + "'");
+        return path + ".wav";
+    }
+    return path;
+}
+
+// The files that are sources of their own: those whose every channel ffmpeg names (a plain count by this
+// program's reading of it) and holds that speaker's tone alone, by the speakers ffmpeg reads. A file another
+// tool wrote as other speakers than it was given (Vorbis has no quadraphonic of side surrounds, and makes
+// it of back surrounds) or as a layout ffmpeg can't name is no source to judge by.
+inline std::vector<SSource> sourcesOfFiles(const std::vector<std::string>& paths,
+                                           const std::vector<std::string>& labels,
+                                           const std::vector<std::string>& decodedPaths)
+{
+    std::vector<SSource> sources;
+    const std::vector<SDecoded> decoded = decodeWithFFmpeg(decodedPaths);
+    for (size_t i = 0; i < paths.size(); i++) {
+        if (!decoded[i].mRead)
+            continue;
+        const std::vector<std::string> names = namesRead(decoded[i]);
+        const std::vector<std::set<std::string>> heard = speakersHeard(decoded[i]);
+        bool own = !names.empty();
+        for (size_t channel = 0; own && (channel < names.size()); channel++)
+            own = heard[channel] == std::set<std::string>{names[channel]};
+        if (own)
+            sources.push_back({labels[i], names, true, paths[i]});
+    }
+    return sources;
+}
+
+// Writes the sources' WAVE files into the folder, each by its index; answers their paths.
+inline std::vector<std::string> writeWAVEFiles(const std::vector<SSource>& sources, const std::string& folder)
+{
+    std::filesystem::create_directories(folder);
+    std::vector<std::string> paths;
+    for (size_t s = 0; s < sources.size(); s++) {
+        paths.push_back(folder + "/in" + std::to_string(s) + ".wav");
+        std::ofstream(paths.back(), std::ios::binary) << waveBytes(sources[s]);
+    }
+    return paths;
+}
+
+// The table's layouts as other tools write them, made in the folder: ffmpeg's WAVE (integer and 32-bit
+// float), AIFF, FLAC, Ogg Vorbis and AAC of every layout ffmpeg names, each format in one ffmpeg run (file by
+// file where a format refuses some layout); the flac tool's FLAC of every source of the table, with its mask
+// comment, and of its plain counts and named layouts without one (FLAC's own layouts of the count); sox's
+// WAVE of the plain counts. Only files that are sources of their own are kept (sourcesOfFiles).
+inline std::vector<SSource> otherToolSources(const std::string& folder)
+{
+    const std::vector<SSource> made = allSources();
+    const std::vector<std::string> wave = writeWAVEFiles(made, folder + "/made");
+    std::vector<std::string> paths, labels;
+    auto add = [&](const std::string& path, const std::string& label) {
+        if (std::filesystem::exists(path)) {
+            paths.push_back(path);
+            labels.push_back(label);
+        }
+    };
+
+    // Each format of every layout ffmpeg names, but Vorbis of the layouts of its counts (ffmpeg takes others
+    // for them, as other speakers) and AAC of all but the downmix pair, which its encoder refuses.
+    struct SFFmpegFormat
+    {
+        const char* mName;
+        const char* mExtension;
+        const char* mOptions;
+        std::set<std::string> mOnly;
+        std::set<std::string> mNot;
+    };
+    const SFFmpegFormat formats[] = {
+        {"ffmpeg WAVE", "wav", "-c:a pcm_s16le", {}, {}},
+        {"ffmpeg float WAVE", "wav", "-c:a pcm_f32le", {}, {}},
+        {"ffmpeg AIFF", "aif", "-c:a pcm_s16be", {}, {}},
+        {"ffmpeg FLAC", "flac", "-c:a flac", {}, {}},
+        {"ffmpeg Ogg Vorbis", "ogg", "-c:a libvorbis", {"mono", "stereo", "3.0", "quad", "5.0", "5.1", "6.1", "7.1"}, {}},
+        {"ffmpeg AAC", "m4a", "-c:a aac -b:a 256k", {}, {"downmix"}}};
+    for (size_t f = 0; f < std::size(formats); f++) {
+        std::vector<size_t> named;
+        for (size_t s = 0; s < made.size(); s++)
+            if ((ffmpegLayouts().count(made[s].mLabel) != 0) &&
+                (formats[f].mOnly.empty() || (formats[f].mOnly.count(made[s].mLabel) != 0)) &&
+                (formats[f].mNot.count(made[s].mLabel) == 0))
+                named.push_back(s);
+        auto output = [&](size_t s) {
+            return folder + "/ffmpeg" + std::to_string(f) + "-" + std::to_string(s) + "." + formats[f].mExtension;
+        };
+        auto command = [&](const std::vector<size_t>& which) {
+            std::string inputs, outputs;
+            for (size_t i = 0; i < which.size(); i++) {
+                inputs += " -i '" + wave[which[i]] + "'";
+                outputs += " -map " + std::to_string(i) + ":a:0 " + formats[f].mOptions + " -y '" +
+                           output(which[i]) + "'";
+            }
+            return runCommand("ffmpeg -hide_banner -nostdin -v error -threads 1" + inputs + outputs).first;
+        };
+        if (!command(named))
+            for (size_t s : named)
+                command({s});
+        for (size_t s : named)
+            add(output(s), std::string(formats[f].mName) + " " + made[s].mLabel);
+    }
+
+    // The flac tool writes its outputs beside its inputs, in one run for all of them.
+    for (const bool withMask : {true, false}) {
+        const std::string tool = folder + (withMask ? "/flac" : "/flac-nomask");
+        std::filesystem::create_directories(tool);
+        std::string inputs;
+        for (size_t s = 0; s < made.size(); s++)
+            if (withMask || (ffmpegLayouts().count(made[s].mLabel) != 0) || !made[s].mStatesMask) {
+                std::filesystem::copy_file(wave[s], tool + "/" + std::to_string(s) + ".wav");
+                inputs += " '" + tool + "/" + std::to_string(s) + ".wav'";
+            }
+        runCommand(std::string("flac -s -f") + (withMask ? "" : " --channel-map=none") + inputs);
+        for (size_t s = 0; s < made.size(); s++)
+            add(tool + "/" + std::to_string(s) + ".flac",
+                std::string(withMask ? "flac tool " : "flac tool without mask ") + made[s].mLabel);
+    }
+    for (size_t s = 0; s < made.size(); s++)
+        if (!made[s].mStatesMask) {
+            const std::string path = folder + "/sox" + std::to_string(s) + ".wav";
+            runCommand("sox '" + wave[s] + "' '" + path + "'");
+            add(path, "sox " + made[s].mLabel);
+        }
+    return sourcesOfFiles(paths, labels, paths);
 }
 
 } // namespace speakermatrix

@@ -128,8 +128,10 @@ TEST_F(AIFFReading, ChannelLayoutsGiveChannelMaps)
         {"labels of the octagon", 8, layout(0, {1, 2, 3, 5, 6, 9, 10, 11}), 0x908},
         {"labels of 5.1 with a top centre", 7, layout(0, {1, 2, 3, 4, 5, 6, 12}), 0xB07},
         {"labels of 7.1 in Vorbis's order", 8, layout(0, {1, 3, 2, 10, 11, 5, 6, 4}), 0xB08},
-        // Rear surrounds and wide speakers are no layout's speakers; nor is a speaker twice.
-        {"labels of no layout's speakers", 6, layout(0, {1, 2, 3, 4, 33, 34}), 6},
+        // Rear surrounds are the back pair, as ffmpeg reads them; wide speakers are no layout's speakers,
+        // nor is a speaker twice.
+        {"labels of 5.1 with rear surrounds", 6, layout(0, {1, 2, 3, 4, 33, 34}), 0x106},
+        {"labels of the hexagon with rear surrounds", 6, layout(0, {1, 2, 3, 33, 34, 9}), 0x806},
         {"labels of wide speakers", 6, layout(0, {1, 2, 3, 4, 35, 36}), 6},
         {"a label twice", 6, layout(0, {1, 2, 3, 4, 10, 10}), 6},
         {"the labels of 5.1 in another order", 6, layout(0, {1, 2, 4, 3, 10, 11}), 6},
@@ -138,7 +140,20 @@ TEST_F(AIFFReading, ChannelLayoutsGiveChannelMaps)
          be32(0) + be32(0) + be32(0x10000006) + layout(0, {1, 2, 3, 4, 10, 11}).substr(12), 0x706},
         // A layout for other channels than the sound data has would cut its frames wrong: ignored.
         {"5.1 over stereo", 2, layout(0x790006), 2},
-        {"too short", 6, be32(0x790006) + std::string(20, '\0'), 6},
+        {"shorter than its header", 6, be32(0x790006) + be32(0), 6},
+        // ffmpeg's bodies are the 12-byte header alone: a tag, or a bitmap of WAVE's speaker bits.
+        {"ffmpeg's 5.1", 6, be32(0x790006) + be32(0) + be32(0), 0x106},
+        {"ffmpeg's quadraphonic of side surrounds", 4, be32(0x840004) + be32(0) + be32(0), 0x904},
+        {"ffmpeg's hexagon", 6, be32(0x10000) + be32(0x137) + be32(0), 0x806},
+        {"ffmpeg's 7.0", 7, be32(0x10000) + be32(0x637) + be32(0), 0x707},
+        {"ffmpeg's 6.1", 7, be32(0x10000) + be32(0x70F) + be32(0), 0x807},
+        {"ffmpeg's octagon", 8, be32(0x10000) + be32(0x737) + be32(0), 0x908},
+        {"ffmpeg's 7.1 of front-centre and side pairs", 8, be32(0x7E0008) + be32(0) + be32(0), 0xC08},
+        {"a bitmap of a front left and an LFE", 2, be32(0x10000) + be32(0x9) + be32(0), getUnnamedChannelMap(2)},
+        {"a bitmap of a lone LFE", 1, be32(0x10000) + be32(0x8) + be32(0), getUnnamedChannelMap(1)},
+        {"a bitmap of the side pair", 2, be32(0x10000) + be32(0x600) + be32(0), getUnnamedChannelMap(2)},
+        // Descriptions are read only where the body holds them: a header alone describes none.
+        {"descriptions past a bare header", 6, be32(0) + be32(0) + be32(6), 6},
     };
     for (const SCase& c : cases) {
         SAIFFIdentified result =

@@ -206,8 +206,8 @@ TEST(AACAudioCodecEncodingSettings, SetUpsOfferWhatEachEncoderTakes)
         // The encoder is fed 16 bits; the file holds 8.
         {'alaw', setUpLawEncodingSettings, false, "111101", "16:8", kOneToTen, kStandard},
         {'ulaw', setUpLawEncodingSettings, false, "111101", "16:8", kOneToTen, kStandard},
-        // Apple Lossless describes at most 8 channels.
-        {'alac', setUpAppleLosslessEncodingSettings, false, "111111", "16:16,24:24,32:32",
+        // Apple Lossless describes at most 8 channels; its encoder codes 16 and 24 bits.
+        {'alac', setUpAppleLosslessEncodingSettings, false, "111111", "16:16,24:24",
          {1, 2, 3, 4, 5, 6, 7, 8}, kStandard},
         {'ima4', setUpIMA4EncodingSettings, false, "111101", "16:16", kOneToTen, kStandard},
     };

@@ -273,3 +273,29 @@ TEST_F(FLACEncoding, RefusesFormatsLibFLACCannotTake)
         EXPECT_EQ(codec.finish(&duration), kNoError);
     }
 }
+
+// A stream of a plain count holds the speakers a file of only that count is read as, and its mask comment
+// says so: without it FLAC's own five channels, and ffmpeg's reading of six, put the back pair at the side.
+TEST_F(FLACEncoding, APlainCountIsReadAsTheSpeakersItHolds)
+{
+    const std::pair<UInt16, const char*> cases[] = {{5, "5.0"}, {6, "5.1"}, {0x905, "5.0(side)"}, {4, "quad"}};
+    for (const auto& [layout, read] : cases) {
+        SCOPED_TRACE(layout);
+        const UInt32 channels = layout & 0xFF;
+        std::vector<UInt8> input = sPack(sSignal(4800, channels, 16, 3), 16, 16);
+        CTaggedStream stream;
+        CFLACAudioCodec codec;
+        std::unique_ptr<CAudioTrackMediaInfo> format(sFLACFormat(16, UInt16(channels), 48000));
+        TPtrArray<CAudioTrackMediaInfo*> formats = codec.getEncodingAudioTrackMediaInfos(*format);
+        ASSERT_EQ(formats.getCount(), 1u);
+        codec.setEncodingAudioTrackMediaInfo(*formats.getAt(0));
+        codec.setEncodingChannelLayout(layout, 0);
+        codec.setWriteCallbacks(stream.tagWriteCallbacks());
+        CTimeInfo duration;
+        ASSERT_EQ(sFLACEncode(codec, input, channels * 2, 4800, duration), kNoError);
+        const std::string path = mFolder + "/layout.flac";
+        sWriteFile(path, stream.mBytes);
+        EXPECT_EQ(sOutputOf("ffprobe -v error -show_entries stream=channel_layout -of csv=p=0 '" + path + "'"),
+                  std::string(read) + "\n");
+    }
+}

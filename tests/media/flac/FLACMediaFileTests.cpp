@@ -201,6 +201,9 @@ TEST_F(FLACMediaFile, TheChannelMaskCommentNamesTheLayout)
         {"0x3f", 6, 0x0106},                            // any case, FLAC's own
         {"", 8, 0x0308},                                // FLAC's own 7.1: WAVE's rear and side pairs
         {"", 6, 0x0106},         {"0x003F", 8, 0x0308}, // six speakers for eight channels
+        // FLAC's own five: the surrounds at the side, as the flac tool (mask 0x607) and ffmpeg read them.
+        {"", 5, 0x0905},
+        {"0x0037", 5, 0x0505},
         {"nonsense", 6, 0x0106},
     };
     for (const SCase& c : cases) {

@@ -122,6 +122,27 @@ TEST_F(WAVEPeerFiles, CompressedFormatsFromSoxTakeTheirCodecs)
     }
 }
 
+// ffmpeg writes every layout beyond stereo under WAVE_FORMAT_EXTENSIBLE with its speaker mask, float
+// samples as much as integers: the float file names the speakers its integer twin names, never a plain
+// count that would read as the count's usual layout (a hexagon's back centre as the 5.1's back right).
+TEST_F(WAVEPeerFiles, FloatFilesKeepTheirSpeakerMask)
+{
+    const std::pair<const char*, UInt16> cases[] = {
+        {"hexagonal", 0x806}, {"7.0", 0x707}, {"quad", 0x504}, {"quad(side)", 0x904}, {"5.1", 0x106}};
+    for (const auto& [layout, channelMap] : cases) {
+        SCOPED_TRACE(layout);
+        for (const char* codec : {"pcm_s16le", "pcm_f32le"}) {
+            const std::string name = std::string(codec) + ".wav";
+            run("ffmpeg -v error -y -f lavfi -i 'anullsrc=r=8000:cl=" + std::string(layout) + "' -t 0.05 -c:a " +
+                codec + " " + quoted(name));
+            CAudioTrackMediaInfo track(nullptr);
+            const std::string body = chunkBody(name, "fmt ");
+            ASSERT_NE(readWAVEFormatChunk(CData(body.data(), UInt32(body.size())), track), 0u) << codec;
+            EXPECT_EQ(track.getChannelMap(), channelMap) << codec;
+        }
+    }
+}
+
 // IMA ADPCM comes in blocks of any size (ffmpeg writes 1024 bytes by default, sox 256 per channel); a
 // format chunk is refused only when its blocks can't be cut into channel headers and 4-byte groups, or
 // state more samples than a block holds, as such a file would decode to noise.
