@@ -684,11 +684,20 @@ ResultCode CMPEGAudioFrameScanner::seekToSample(UInt64 sample, UInt64& firstSamp
     const UInt64 primingFrames = (kSynthesisHistory + samplesPerFrame - 1) / samplesPerFrame;
     UInt64 first = (frame > primingFrames) ? frame - primingFrames : 0;
     UInt64 bytes = 0;
+    const UInt32 header = in.mHeader;
     while (layer3 && (first > 0) && (bytes < kReservoirBytes)) {
         first--;
-        UInt64 length = in.mFrameStarts[first + 1] - in.mFrameStarts[first];
+        // The frame's own length: the bytes up to the next frame handed out may hold frames lost with
+        // damage, whose main data the decoder never had.
+        result = in.seekTo(in.mFrameStarts[first]);
+        if (result == kNoError)
+            result = in.readHeader();
+        if (result != kNoError)
+            return result;
+        UInt64 length = getFrameLength(in.mHeader);
         bytes += (length > kLargestFrameOverhead) ? length - kLargestFrameOverhead : 0;
     }
+    in.takeHeader(header);
     firstSample = first * samplesPerFrame;
     in.mAfterFrame = true;
     return in.seekTo(in.mFrameStarts[first]);
