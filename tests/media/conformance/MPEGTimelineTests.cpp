@@ -5,6 +5,7 @@
 // audio ended short of its stated length.
 #include "ConformanceSupport.h"
 
+#include "../../AACFirstPacketFixtures.h"
 #include "../../CodecSourceFiles.h"
 
 namespace {
@@ -308,5 +309,51 @@ TEST_F(MPEGTimeline, CutJoinedRemuxedAndDamagedFilesReadAsFFmpegDecodesThemFromE
     for (const SMPEGTimelineRow& row : rows) {
         SCOPED_TRACE(row.mName);
         check(row);
+    }
+}
+
+// An MPEG-4 packet that lies past the end of the file while the packets after it are there (its chunk offset
+// damaged): the whole read holds every packet before it and then says the audio is lost, rather than end
+// there as if the audio after it were not there either; a read from after it holds the audio there.
+TEST_F(MPEGTimeline, AnMPEG4PacketPastTheEndIsToldAndTheAudioAfterItIsRead)
+{
+    const std::string source = mFolder + "/source.wav", intact = mFolder + "/intact.m4a",
+                      damaged = mFolder + "/damaged.m4a";
+    ASSERT_TRUE(sMPEGTimelineRun({"sox", "-R", "-n", "-r", "44100", "-c", "2", "-b", "16", source, "synth",
+                                  "3", "pinknoise", "vol", "0.5"}));
+    // A second track interleaves the first one's packets a chunk each.
+    ASSERT_TRUE(sMPEGTimelineRun({"ffmpeg", "-v", "error", "-y", "-i", source, "-i", source, "-map", "0",
+                                  "-map", "1", "-c:a", "alac", "-movflags", "+faststart", intact}));
+    std::vector<UInt8> bytes = readFileBytes(intact);
+    const size_t stco = aacpackets::findBox(bytes, 0, bytes.size(), "moov/trak/mdia/minf/stbl/stco");
+    ASSERT_NE(stco, std::string::npos);
+    ASSERT_GT(aacpackets::be32At(bytes, stco + 12), 20u);
+    constexpr UInt32 kLost = 10;
+    aacpackets::putBE32At(bytes, stco + 16 + 4 * kLost, UInt32(bytes.size() + 1000));
+    writeFileBytes(damaged, bytes);
+
+    CFileMediaInfo intactInfo(nullptr), info(nullptr);
+    std::unique_ptr<SRegistryReader> intactReader;
+    std::vector<double> theirs;
+    ASSERT_NO_FATAL_FAILURE(decodeIntactFile(intact, intactInfo, intactReader, theirs));
+    ASSERT_TRUE(identify(damaged, info)) << "not identified";
+    std::string step;
+    std::unique_ptr<SRegistryReader> reader = openThroughRegistry(damaged, info, step);
+    ASSERT_NE(reader, nullptr) << step;
+
+    // Apple Lossless packets of 4,096 frames.
+    constexpr SInt64 kLostFrom = 4096 * kLost, kLostTo = kLostFrom + 4096;
+    CLogCapture log;
+    const SMPEGTimelineRead whole = sMPEGTimelineReadFrom(*reader, 0);
+    EXPECT_EQ(whole.mEnd, kMediaFileCouldNotReadAudioTrackError);
+    EXPECT_NE(log.take().find("lies past its end"), std::string::npos);
+    ASSERT_EQ(SInt64(whole.mSamples.size() / 2), kLostFrom);
+    EXPECT_TRUE(std::equal(whole.mSamples.begin(), whole.mSamples.end(), theirs.begin()));
+    for (SInt64 position : {kLostTo, kLostTo + 1000, SInt64(theirs.size() / 2) - 5000}) {
+        SCOPED_TRACE("from frame " + std::to_string(position));
+        const SMPEGTimelineRead read = sMPEGTimelineReadFrom(*reader, position);
+        EXPECT_EQ(read.mEnd, kEndOfDataError);
+        ASSERT_EQ(read.mSamples.size(), theirs.size() - size_t(position) * 2);
+        EXPECT_TRUE(std::equal(read.mSamples.begin(), read.mSamples.end(), theirs.begin() + position * 2));
     }
 }
