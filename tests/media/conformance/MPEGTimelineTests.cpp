@@ -193,9 +193,22 @@ SMPEGTimelineRead sMPEGTimelineReadFrom(SRegistryReader& reader, SInt64 frame)
 class MPEGTimeline : public CConformanceFolderTest
 {
 protected:
+    // Four seconds of noise that never repeats, and other noise for the second part of a join.
+    void makeSources()
+    {
+        for (const auto& [name, noise] : {std::pair<const char*, const char*>{"source.wav", "pinknoise"},
+                                          std::pair<const char*, const char*>{"other.wav", "brownnoise"}})
+            ASSERT_TRUE(sMPEGTimelineRun({"sox", "-R", "-n", "-r", "44100", "-c", "2", "-b", "16",
+                                          mFolder + "/" + name, "synth", "4", noise, "vol", "0.5"}));
+    }
     // Makes the row's file, decodes it with ffmpeg and with our reader, and holds the two against each
     // other, whole and from positions.
     void check(const SMPEGTimelineRow& row);
+};
+
+// The MPEG-4 rows apart, a suite of their own: each suite has its own time to run.
+class MPEG4Timeline : public MPEGTimeline
+{
 };
 
 void MPEGTimeline::check(const SMPEGTimelineRow& row)
@@ -270,13 +283,9 @@ void MPEGTimeline::check(const SMPEGTimelineRow& row)
 
 } // namespace
 
-TEST_F(MPEGTimeline, CutJoinedRemuxedAndDamagedFilesReadAsFFmpegDecodesThemFromEveryPosition)
+TEST_F(MPEGTimeline, MP3CutJoinedRemuxedAndDamagedReadsAsFFmpegDecodesItFromEveryPosition)
 {
-    // Four seconds of noise that never repeats, and other noise for the second part of a join.
-    for (const auto& [name, noise] : {std::pair<const char*, const char*>{"source.wav", "pinknoise"},
-                                      std::pair<const char*, const char*>{"other.wav", "brownnoise"}})
-        ASSERT_TRUE(sMPEGTimelineRun({"sox", "-R", "-n", "-r", "44100", "-c", "2", "-b", "16",
-                                      mFolder + "/" + name, "synth", "4", noise, "vol", "0.5"}));
+    ASSERT_NO_FATAL_FAILURE(makeSources());
     using enum EMPEGTimelineCodec;
     using enum EMPEGTimelineChange;
     const SMPEGTimelineRow rows[] = {
@@ -292,6 +301,19 @@ TEST_F(MPEGTimeline, CutJoinedRemuxedAndDamagedFilesReadAsFFmpegDecodesThemFromE
          kFrameHeaderZeroed},
         {"constant bit rate MP3 without a header, a packet dropped", kMP3WithoutHeader, kPacketDropped},
         {"constant bit rate MP3 without a header, cut short", kMP3WithoutHeader, kCutShort},
+    };
+    for (const SMPEGTimelineRow& row : rows) {
+        SCOPED_TRACE(row.mName);
+        check(row);
+    }
+}
+
+TEST_F(MPEG4Timeline, MPEG4CutJoinedRemuxedAndDamagedReadsAsFFmpegDecodesItFromEveryPosition)
+{
+    ASSERT_NO_FATAL_FAILURE(makeSources());
+    using enum EMPEGTimelineCodec;
+    using enum EMPEGTimelineChange;
+    const SMPEGTimelineRow rows[] = {
         {"AAC", kAAC, kNothing},
         {"AAC cut before the input", kAAC, kCutBeforeInput},
         {"AAC cut after the input", kAAC, kCutAfterInput},
@@ -315,7 +337,7 @@ TEST_F(MPEGTimeline, CutJoinedRemuxedAndDamagedFilesReadAsFFmpegDecodesThemFromE
 // An MPEG-4 packet that lies past the end of the file while the packets after it are there (its chunk offset
 // damaged): the whole read holds every packet before it and then says the audio is lost, rather than end
 // there as if the audio after it were not there either; a read from after it holds the audio there.
-TEST_F(MPEGTimeline, AnMPEG4PacketPastTheEndIsToldAndTheAudioAfterItIsRead)
+TEST_F(MPEG4Timeline, AnMPEG4PacketPastTheEndIsToldAndTheAudioAfterItIsRead)
 {
     const std::string source = mFolder + "/source.wav", intact = mFolder + "/intact.m4a",
                       damaged = mFolder + "/damaged.m4a";
