@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace fuzz {
@@ -37,6 +38,11 @@ struct SSameSamples
     // from a later start. The delivered frame's channels.
     bool mBandsWhereDiffer = false;
     UInt32 mChannels = 0;
+    // With mBandsWhereDiffer: whether the whole read's frames [first, first + count) are made from packets
+    // that hold noise-substituted bands (or from the packets whose decode reaches into them). A block there
+    // may differ by its noise alone; anywhere else it is held to its samples, so that audio a few frames
+    // off, which has the same energies on steady sound, fails. None: every block that differs may.
+    std::function<bool(UInt64 first, UInt64 count)> mNoiseIn;
 };
 
 // -90 dBFS: a lossy decoder's rounding, never a different sound.
@@ -45,8 +51,13 @@ inline constexpr Float64 kLossyTolerance = 3.1623e-5;
 // The samples of a lossy decoder's delivered format, held against each other within the tolerance.
 inline SSameSamples sLossySamples(const CAudioTrackMediaInfo& format)
 {
-    return {true, format.getBits(), format.getCodecTypeID() == CAudioTrackMediaInfo::kCodecTypeFloatPCM,
-            kLossyTolerance};
+    return {true,
+            format.getBits(),
+            format.getCodecTypeID() == CAudioTrackMediaInfo::kCodecTypeFloatPCM,
+            kLossyTolerance,
+            false,
+            0,
+            {}};
 }
 
 // The samples of a decoder that makes the noise of noise-substituted bands (AAC): the same within the lossy
@@ -60,7 +71,7 @@ inline SSameSamples sNoiseBandSamples(const CAudioTrackMediaInfo& format)
 }
 
 // Byte for byte: PCM and lossless codecs.
-inline constexpr SSameSamples kExactSamples{true, 0, false, 0};
+inline const SSameSamples kExactSamples{true, 0, false, 0, false, 0, {}};
 
 // The sample at the byte offset as a number of full scale 1.
 inline Float64 sSampleValue(const UInt8* bytes, const SSameSamples& same)
@@ -107,9 +118,11 @@ inline constexpr size_t kBandBlockFrames = 1024;
 inline constexpr size_t kLeastBandBlockFrames = 64;
 
 // Whether the run read from a position holds the whole read's samples at its frames (the same count of
-// bytes): the same samples, or, where the samples say so, the same energies band by band in every block
-// (of kBandBlockFrames; the last block of a run ends at its end) whose samples differ.
-inline bool sSameRun(const UInt8* read, const UInt8* whole, size_t size, const SSameSamples& same)
+// bytes; the first is frame `first` of the whole read): the same samples, or, where the samples say so, the
+// same energies band by band in every block (of kBandBlockFrames; the last block of a run ends at its end)
+// whose samples differ and that may hold noise.
+inline bool sSameRun(const UInt8* read, const UInt8* whole, size_t size, UInt64 first,
+                     const SSameSamples& same)
 {
     if (sSameSamples(read, whole, size, same))
         return true;
@@ -123,7 +136,11 @@ inline bool sSameRun(const UInt8* read, const UInt8* whole, size_t size, const S
         const size_t from = std::min(start, (frames > kBandBlockFrames) ? frames - kBandBlockFrames : 0);
         const size_t count = std::min(kBandBlockFrames, frames - from);
         const size_t at = from * frameBytes;
-        if (sSameSamples(read + at, whole + at, count * frameBytes, same) || (count < kLeastBandBlockFrames))
+        if (sSameSamples(read + at, whole + at, count * frameBytes, same))
+            continue;
+        if (same.mNoiseIn && !same.mNoiseIn(first + from, count))
+            return false;
+        if (count < kLeastBandBlockFrames)
             continue;
         for (UInt32 channel = 0; channel < same.mChannels; channel++) {
             ours.clear();
@@ -196,8 +213,9 @@ void sReadAtPositions(Read read, Float32 rate, const std::vector<UInt64>& positi
         if ((frameBytes != 0) && same.mCompare) {
             const UInt64 shared =
                 (offset < whole.size()) ? std::min<UInt64>(run.size(), whole.size() - offset) : 0;
-            sCheck((shared == 0) || sSameRun(run.data(), whole.data() + offset, size_t(shared), same), file,
-                   "a read from a position holds other samples than the whole read there");
+            sCheck((shared == 0) ||
+                       sSameRun(run.data(), whole.data() + offset, size_t(shared), position, same),
+                   file, "a read from a position holds other samples than the whole read there");
             sCheck(!wholeEnded || (shared == run.size()), file,
                    "a read from a position holds samples past the end of the whole read");
         }

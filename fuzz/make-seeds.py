@@ -763,6 +763,12 @@ def make_mpegaudio():
     write("mpegaudio", "hand-mpeg25-short-reads.bin",
           fuzz_input(5, 300, frame(length=72, version=0, bitrate=1, rate=2) * 12))
     write("mpegaudio", "hand-cut-last-frame.bin", fuzz_input(3, 2000, plain[:-200]))
+    # A frame whose header is damaged, past the first three: lost, with the frame after it; zeros between
+    # frames, which cost nothing.
+    damaged = bytearray(plain)
+    damaged[4 * 417:4 * 417 + 4] = b"\0\0\0\0"
+    write("mpegaudio", "hand-damaged-header.bin", fuzz_input(3, 2500, bytes(damaged)))
+    write("mpegaudio", "hand-zeros-between.bin", fuzz_input(3, 2500, plain[:4 * 417] + bytes(50) + plain[4 * 417:]))
     write("mpegaudio", "hand-empty.bin", fuzz_input(1, 0, b""))
     # LAME headers: the delays of a short stream, delays and padding beyond the stream's frames, and a header
     # that runs past its frame's end (not read).
@@ -1343,6 +1349,11 @@ def make_mp3file():
     write("mp3file", "file-tag-claims-too-much.bin", b"\2" + id3(30, 1 << 27) + frames)
     write("mp3file", "file-only-v1.bin", b"\2" + v1)
     write("mp3file", "file-empty.bin", b"\2")
+    # A frame past the first three whose header is damaged: lost with the frame after it, which the length
+    # identified leaves out too.
+    damaged = bytearray((header() + b"\x11" * 413) * 8)
+    damaged[4 * 417:4 * 417 + 4] = b"\0\0\0\0"
+    write("mp3file", "file-damaged-header.bin", b"\2" + bytes(damaged))
 
     if not all(shutil.which(tool) for tool in ("lame", "sox")):
         print("make-seeds.py: make_mp3file: lame or sox missing; peer-made MP3 seeds not written")

@@ -4,6 +4,7 @@
 // Input: an option byte, then the file, then optionally a trailer of the positions to read from
 // (FuzzSupport.h; without it the middle and the end are read from). Options: 1 also prepares a reader,
 // decodes a little and reads from the positions.
+#include "AACNoisePackets.h"
 #include "FuzzSupport.h"
 #include "PositionedReads.h"
 
@@ -95,13 +96,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 // Apple Lossless is held against the whole read sample for sample. An AAC decoder draws the
                 // noise of noise-substituted bands from a generator that runs on from packet to packet, so a
                 // read that starts decoding at a later packet than the whole read makes other noise there
-                // (ffmpeg's too): its blocks are held to the whole read's samples, and where they differ, to
-                // its energy in every band.
+                // (ffmpeg's too): its blocks are held to the whole read's samples, and where they differ and
+                // come from packets that hold such bands, to its energy in every band.
                 const CAudioTrackMediaInfo& format = *formats[0];
                 const CAudioTrackMediaInfo& track = *info.getAudioTrackMediaInfoAtIndex(0);
-                const fuzz::SSameSamples same = (track.getCodecTypeID() == 'alac')
-                                                    ? fuzz::kExactSamples
-                                                    : fuzz::sNoiseBandSamples(format);
+                fuzz::CAACNoisePackets noisePackets(input.getRemainingBytes(), input.getRemainingSize(),
+                                                    track, reader.getMagicCookie(), *packets,
+                                                    reader.getTrim());
+                fuzz::SSameSamples same = fuzz::kExactSamples;
+                if (track.getCodecTypeID() != 'alac') {
+                    same = fuzz::sNoiseBandSamples(format);
+                    same.mNoiseIn = [&](UInt64 first, UInt64 count) {
+                        return noisePackets.noiseIn(first, count);
+                    };
+                }
                 Float32 rate = format.getSampleRate();
                 fuzz::sReadAtPositions(
                     [&](CAudioData* block, const SAudioReadPosition& at) {

@@ -3,7 +3,8 @@
 // AAC of a program configuration whose speakers libavcodec doesn't name (those of ffmpeg's own encoder, whose
 // elements sit where no layout of libavcodec's has them): the channels are taken in the order the
 // configuration lists them, each named by the kind and place of the element that carries it
-// (AACChannelElements.h), and handed out in the order of their speakers' bits, as libavcodec hands out the layouts it names.
+// (AACChannelElements.h), and handed out in the order of their speakers' bits, as libavcodec hands out the
+// layouts it names.
 #include "platform/AACChannelElements.h"
 #include "platform/AudioCodecCookies.h"
 #include "platform/AudioCodecStages.h"
@@ -611,8 +612,11 @@ void CDecoderSource::reset()
 {
     // An AAC decoder draws the noise of noise-substituted bands from a generator that runs on from packet
     // to packet, and a flush leaves it where the last decode stopped: a new decoder starts it as a decode
-    // from the start does, so that every read from a packet makes the same noise there.
-    if ((mSource.mFormatID == kAudioFormatAACLowComplexity) || (mSource.mFormatID == kAudioFormatAACLowDelay))
+    // from the start does, so that every read from a packet makes the same noise there. An MPEG audio
+    // decoder's flush leaves state of the frames before it too (the synthesis filter bank's place in its
+    // ring), which a read of damaged frames from a position then decodes with.
+    if ((mSource.mFormatID == kAudioFormatAACLowComplexity) ||
+        (mSource.mFormatID == kAudioFormatAACLowDelay) || (mSource.mFormatID == kAudioFormatMPEGLayer3))
         avcodec_free_context(&mContext);
     if (mContext != nullptr)
         avcodec_flush_buffers(mContext);

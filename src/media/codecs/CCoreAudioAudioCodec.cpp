@@ -195,9 +195,11 @@ CCoreAudioAudioCodecInternals::sDecodingInputProc(UInt32& ioPacketCount, SAudioB
             *outPacketDescriptions = in.mPacketDescriptions.data();
         }
     }
-    if ((result == kNoError) || (result == kEndOfDataError))
-        return kAudioConverterNoError;
-    return SInt32(getResultCodeValue(result));
+    // A failed read ends the stream for the converter (no packet is handed on), so that it hands out the
+    // audio of the packets before; the failure is the answer once that is read.
+    if ((result != kNoError) && (result != kEndOfDataError))
+        in.mPendingReadError = result;
+    return kAudioConverterNoError;
 }
 
 CCoreAudioAudioCodec::CCoreAudioAudioCodec(UInt32 codecID)
@@ -293,6 +295,7 @@ ResultCode CCoreAudioAudioCodec::decode(CAudioData* data, const SAudioReadPositi
     }
     if (position.mMode == SAudioReadPosition::kModeSeek) {
         in.mConverter->reset();
+        in.mPendingReadError = kNoError;
         SInt64 wanted = std::max<SInt64>(position.mTime.getSampleCount(), 0);
         // The decoder counts the frames before the audio too.
         SInt64 lead = SInt64(std::min<UInt64>(in.mTrim.mLeadingFrames, UInt64(INT64_MAX / 2)));
@@ -370,6 +373,8 @@ ResultCode CCoreAudioAudioCodec::decode(CAudioData* data, const SAudioReadPositi
     }
     if (status != kAudioConverterNoError)
         return makeOSStatusResultCode(status);
+    if ((frames == 0) && (in.mPendingReadError != kNoError))
+        return in.mPendingReadError;
     return (frames == 0) ? kEndOfDataError : kNoError;
 }
 

@@ -56,6 +56,9 @@ struct CCoreAudioAudioCodecInternals
     UInt64 mFramesToDrop = 0;
     // Where the audio lies in the decoded frames: taken from the decoder at set-up.
     SAudioStreamTrim mTrim;
+    // A read of the stream that failed (not at its end): the packets before it are decoded and delivered
+    // first, then every read answers it, until a seek.
+    ResultCode mPendingReadError = kNoError;
     // The entry handed out by getDecodingAudioTrackMediaInfos.
     CAudioTrackMediaInfo mDecodingInfo;
     // The channel map of the file's track, which names the speakers: the formats chosen for the converter

@@ -139,6 +139,9 @@ struct CMPEGAudioFrameScanner::SInternals
     UInt64 mFirstAudioFrame = 0;
     std::vector<UInt64> mFrameStarts;
     bool mFrameStartsComplete = false;
+    // Whether the source is where the frame readFrame handed out last ended (or on the first audio
+    // frame), so that the next frame is due right there.
+    bool mAfterFrame = false;
 
     UInt64 getLength() const { return mCallbacks.mGetLength(mCallbacks.mContext); }
     UInt64 getPosition() const { return mCallbacks.mGetPosition(mCallbacks.mContext); }
@@ -360,21 +363,60 @@ struct CMPEGAudioFrameScanner::SInternals
         mHasEncoderDelays = true;
     }
 
-    // From the current position, the next frame readFrame hands out: past the VBR header frame and past
-    // headers of another version, layer or rate. The source is left on it, its header taken.
-    ResultCode findNextAudioFrame()
+    // Whether the bytes from `from` up to `to` are all zeros; the source is left anywhere.
+    bool holdsOnlyZeros(UInt64 from, UInt64 to)
     {
+        if (seekTo(from) != kNoError)
+            return false;
+        while (from < to) {
+            mSearchBuffer.clear();
+            if ((read(&mSearchBuffer) != kNoError) || (mSearchBuffer.getUsedByteCount() == 0))
+                return false;
+            const UInt8* bytes = static_cast<const UInt8*>(mSearchBuffer.getBytes());
+            const UInt64 count = std::min<UInt64>(mSearchBuffer.getUsedByteCount(), to - from);
+            if (std::any_of(bytes, bytes + count, [](UInt8 byte) { return byte != 0; }))
+                return false;
+            from += count;
+        }
+        return true;
+    }
+
+    // From the current position, the next frame readFrame hands out: past the VBR header frame and past
+    // frames of another version, layer or rate. With afterFrame, the current position is where the frame
+    // before ended: a frame found after other bytes than zeros there is lost with them, as decoders lose it
+    // (its main data begins in the bytes before it, which are damage, and a decoder that finds the frame
+    // after such bytes takes them for the start of the frame and fails on it). The source is left on it, its
+    // header taken.
+    ResultCode findNextAudioFrame(bool afterFrame)
+    {
+        UInt64 expected = getPosition();
         for (;;) {
             ResultCode result = synchronise(std::numeric_limits<UInt64>::max());
             if (result != kNoError)
                 return result;
-            UInt64 position = getPosition();
-            if ((mVBRHeaderID != 0) && (position == mVBRHeaderPosition))
-                result = seekTo(position + mVBRHeaderLength);
-            else if (!matchesFirstFrame(mHeader))
+            const UInt64 position = getPosition();
+            const bool where = afterFrame && (position == expected);
+            if ((mVBRHeaderID != 0) && (position == mVBRHeaderPosition)) {
+                expected = position + mVBRHeaderLength;
+                afterFrame = true;
+                result = seekTo(expected);
+            } else if (!matchesFirstFrame(mHeader) && !where) {
                 result = seek(1, 1);
-            else
-                return kNoError;
+            } else if (!matchesFirstFrame(mHeader) ||
+                       (afterFrame && !where && !holdsOnlyZeros(expected, position))) {
+                // A frame of another kind right where one was due is passed over whole; a frame after
+                // damage is lost whole.
+                expected = position + getFrameLength(mHeader);
+                afterFrame = true;
+                result = seekTo(expected);
+            } else {
+                UInt32 header = mHeader;
+                result = seekTo(position);
+                if (result == kNoError) {
+                    takeHeader(header);
+                    return kNoError;
+                }
+            }
             if (result != kNoError)
                 return result;
         }
@@ -389,14 +431,14 @@ struct CMPEGAudioFrameScanner::SInternals
         UInt32 header = mHeader;
         ResultCode result = seekTo(mFrameStarts.empty() ? mFirstAudioFrame : mFrameStarts.back());
         if (result == kNoError)
-            result = mFrameStarts.empty() ? findNextAudioFrame() : readHeader();
+            result = mFrameStarts.empty() ? findNextAudioFrame(false) : readHeader();
         if ((result == kNoError) && mFrameStarts.empty())
             mFrameStarts.push_back(getPosition());
         while ((result == kNoError) && (mFrameStarts.size() < count)) {
             // The header of the last frame found tells where the next one may start.
             result = seekTo(mFrameStarts.back() + getFrameLength(mHeader));
             if (result == kNoError)
-                result = findNextAudioFrame();
+                result = findNextAudioFrame(true);
             if (result == kNoError)
                 mFrameStarts.push_back(getPosition());
         }
@@ -562,28 +604,26 @@ void CMPEGAudioFrameScanner::runOpening()
     in.mFirstAudioFrame = audio;
 
     if (in.mFrameCount == 0) {
-        // Steps are bounded by what remains of the audio, and the walk stops where nothing does: a step of
-        // 0 would read the same header for ever.
-        UInt64 end = in.getAudioEnd();
-        if ((in.readHeader() == kNoError) && isHeaderValid()) {
-            in.mFrameCount = 1;
-            for (;;) {
-                UInt64 position = in.getPosition();
-                UInt64 remaining = (end > position) ? end - position : 0;
-                UInt64 step = std::min<UInt64>(getFrameLength(in.mHeader), remaining);
-                if (step == 0)
-                    break;
-                if ((in.seek(1, SInt64(step)) != kNoError) || (in.readHeader() != kNoError) ||
-                    !isHeaderValid())
-                    break;
-                in.mFrameCount++;
-            }
+        // The frames readFrame hands out, found as it finds them: a count that stopped at damage or
+        // took frames it passes over would state another length than a read holds. A last frame cut short
+        // counts: the stream states it, and a read that ends before it tells the loss.
+        UInt64 frames = 0;
+        ResultCode result = in.findNextAudioFrame(false);
+        while ((result == kNoError) && (frames < std::numeric_limits<UInt32>::max())) {
+            frames++;
+            UInt64 position = in.getPosition();
+            UInt32 length = getFrameLength(in.mHeader);
+            result = in.seekTo(position + length);
+            if (result == kNoError)
+                result = in.findNextAudioFrame(true);
         }
+        in.mFrameCount = UInt32(frames);
         if (in.seekTo(audio) != kNoError) {
             in.clearHeader();
             return;
         }
     }
+    in.mAfterFrame = true;
     if (in.readHeader() != kNoError)
         in.clearHeader();
     in.mTotalSamples = UInt64(in.mFrameCount) * getSamplesPerFrame();
@@ -598,14 +638,22 @@ void CMPEGAudioFrameScanner::runOpening()
 ResultCode CMPEGAudioFrameScanner::readFrame(CAudioData* buffer)
 {
     SInternals& in = *mInternals;
-    ResultCode result = in.findNextAudioFrame();
+    ResultCode result = in.findNextAudioFrame(in.mAfterFrame);
     if (result != kNoError)
         return result;
-    buffer->setCapacity(getFrameLength(in.mHeader), true);
+    const UInt32 length = getFrameLength(in.mHeader);
+    buffer->setCapacity(length, true);
     buffer->clear();
     result = in.read(buffer);
     if (result != kNoError)
         return result;
+    in.mAfterFrame = true;
+    // A frame cut short at the end of the source is no frame: a decoder would make the bytes it lacks
+    // zeros, and pass that for its audio.
+    if (buffer->getUsedByteCount() < length) {
+        buffer->clear();
+        return kEndOfDataError;
+    }
     buffer->setPacketCount(1);
     buffer->setFrameCount(getSamplesPerFrame());
     return kNoError;
@@ -636,12 +684,22 @@ ResultCode CMPEGAudioFrameScanner::seekToSample(UInt64 sample, UInt64& firstSamp
     const UInt64 primingFrames = (kSynthesisHistory + samplesPerFrame - 1) / samplesPerFrame;
     UInt64 first = (frame > primingFrames) ? frame - primingFrames : 0;
     UInt64 bytes = 0;
+    const UInt32 header = in.mHeader;
     while (layer3 && (first > 0) && (bytes < kReservoirBytes)) {
         first--;
-        UInt64 length = in.mFrameStarts[first + 1] - in.mFrameStarts[first];
+        // The frame's own length: the bytes up to the next frame handed out may hold frames lost with
+        // damage, whose main data the decoder never had.
+        result = in.seekTo(in.mFrameStarts[first]);
+        if (result == kNoError)
+            result = in.readHeader();
+        if (result != kNoError)
+            return result;
+        UInt64 length = getFrameLength(in.mHeader);
         bytes += (length > kLargestFrameOverhead) ? length - kLargestFrameOverhead : 0;
     }
+    in.takeHeader(header);
     firstSample = first * samplesPerFrame;
+    in.mAfterFrame = true;
     return in.seekTo(in.mFrameStarts[first]);
 }
 
@@ -661,6 +719,8 @@ ResultCode CMPEGAudioFrameScanner::seek(UInt64 samplePosition)
     }
     if (byte > std::numeric_limits<UInt64>::max() - in.mAudioStart)
         return kEndOfDataError;
+    // Anywhere in a frame: the next frame found is not due anywhere in particular.
+    in.mAfterFrame = false;
     return in.seekTo(in.mAudioStart + byte);
 }
 

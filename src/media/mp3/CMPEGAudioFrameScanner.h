@@ -5,7 +5,9 @@
 // callbacks (the stream a media file hands its codec).
 //
 // Opening never fails as a whole. A stream whose first frame can't be found (no three consistent frame
-// headers within 64 KiB after an ID3v2 tag) has no frames, and isHeaderValid answers false.
+// headers within 64 KiB after an ID3v2 tag) has no frames, and isHeaderValid answers false. Without a VBR
+// header's count, the frames are counted as readFrame hands them out, past damage, so that the length
+// stated is the one a read holds (a last frame cut short counts, and a read that ends before it tells).
 //
 // A VBR header frame ("Xing", or "Info" as LAME writes it into constant-bit-rate files, or the Fraunhofer
 // encoder's "VBRI") carries no audio: it is left out of the frame count and never handed out by readFrame.
@@ -49,8 +51,9 @@ public:
 
     // The next frame whose version, layer and sample rate are the first frame's, from its header's first
     // byte: the buffer's capacity becomes the frame length, its packet count 1 and its frame count the
-    // samples per frame. At the end of the source the buffer may hold less than a whole frame. 'OSSt' -39
-    // when no frame is left.
+    // samples per frame. A frame found after bytes that are neither a frame nor zeros is lost with them, as
+    // decoders lose it (its main data begins in them). 'OSSt' -39 when no frame is left, and at a last
+    // frame cut short by the end of the source.
     [[nodiscard]] ResultCode readFrame(CAudioData* buffer);
     // Positions the source near the sample (by the table of contents when there is one, else in
     // proportion to the data length); the next readFrame synchronises from there. A sample at or past the

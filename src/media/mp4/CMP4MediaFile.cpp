@@ -637,6 +637,36 @@ const CData& CMP4MediaFile::getMagicCookie(UInt32 track) const
     return (track < mInternals->mTracks.size()) ? mInternals->mTracks[track]->mMagicCookie : kNone;
 }
 
+namespace {
+
+// Whether the track's last packet lies whole in the file: a file cut short (a copy or download that
+// stopped) lacks its last packets, so a packet past the end before it is a loss of its own.
+bool sLastPacketInFile(const STrack& track, UInt64 fileSize)
+{
+    const UInt32 count = track.mPacketTable.getCount();
+    if (count == 0)
+        return false;
+    const SAudioPacketLocationInfo& last = track.mPacketTable[count - 1];
+    return (last.mByteOffset <= fileSize) && (last.mBytesPerPacket <= fileSize - last.mByteOffset);
+}
+
+// A packet that lies past the end of the file while later ones are in it (a chunk offset damaged): its audio
+// is lost, and the read says so rather than end there, as if the audio after it were not there either.
+ResultCode sPacketPastTheEnd(CMP4MediaFile& file, UInt64 offset, UInt32 size)
+{
+    LogErrorCode(kMediaFileCouldNotReadAudioTrackError,
+                 CString("The packet of ") + CString(size) + CString(" bytes at byte ") + CString(offset) +
+                     CString(" of ") + file.getName() + CString(" lies past its end: its audio is lost"));
+    return kMediaFileCouldNotReadAudioTrackError;
+}
+
+} // namespace
+
+SAudioStreamTrim CMP4MediaFile::getTrim(UInt32 track) const
+{
+    return (track < mInternals->mTracks.size()) ? mInternals->mTracks[track]->mTrim : SAudioStreamTrim();
+}
+
 ResultCode CMP4MediaFile::prepareForRead()
 {
     if (AssertFailIf(mWriting))
@@ -668,10 +698,13 @@ ResultCode CMP4MediaFile::prepareForRead(UInt32 track, CAudioCodec* codec)
     };
     // Exactly the buffer's capacity: the codec sizes it to the packet it wants.
     callbacks.mReadData = [](void* context, CAudioData* data) {
-        ResultCode result =
-            static_cast<STrack*>(context)->mOwner->readData(data->getBytes(), data->getCapacity());
+        STrack& track = *static_cast<STrack*>(context);
+        const UInt64 at = track.mOwner->getPos();
+        ResultCode result = track.mOwner->readData(data->getBytes(), data->getCapacity());
         if (result == kNoError)
             data->setUsedByteCount(data->getCapacity());
+        else if ((result == kEndOfDataError) && sLastPacketInFile(track, track.mOwner->getSize()))
+            result = sPacketPastTheEnd(*track.mOwner, at, data->getCapacity());
         return result;
     };
     callbacks.mContext = mInternals->mTracks[track].get();

@@ -36,6 +36,9 @@ public:
     // cookie of its sample description. None and empty before, and for a track the file does not have.
     const TIArray<SAudioPacketLocationInfo>* getPacketTable(UInt32 track = 0) const;
     const CData& getMagicCookie(UInt32 track = 0) const;
+    // Where the track's audio lies among the frames its packets decode to; the whole of them before
+    // prepareForRead, and for a track the file does not have.
+    SAudioStreamTrim getTrim(UInt32 track = 0) const;
     // The file the packets go to while writing; none before prepareForWrite and after completeWriting.
     const CFileX* getScratchFile() const;
 

@@ -193,8 +193,11 @@ TEST(MPEGAudioFrameScanner, RefusesWhatIsNotAStream)
     }
 }
 
-// The first frame is found past an ID3v2 tag and junk; a short stream needs only the frames it has; a frame
-// of another rate is counted by the walk but never read; the walk after a tag ends (it stepped by 0 once).
+// The first frame is found past an ID3v2 tag and junk; a short stream needs only the frames it has; the walk
+// after a tag ends (it stepped by 0 once). The walk counts the frames a read hands out: a frame of another
+// rate is neither, zeros between frames cost nothing, and a frame whose header is damaged is lost with the
+// frame after it, whose main data begins in the damage (as ffmpeg loses them). A last frame cut short is
+// counted, as the stream states it, but never read.
 TEST(MPEGAudioFrameScanner, FindsAndWalksTheFrames)
 {
     const UInt32 header = sHeader(3, 1, 9, 0);
@@ -216,6 +219,12 @@ TEST(MPEGAudioFrameScanner, FindsAndWalksTheFrames)
     sAppend(otherRate, sFrames(header, 2));
     std::vector<UInt8> cutShort = sFrames(header, 5);
     cutShort.resize(cutShort.size() - 100);
+    // Past the first three frames, which the search for the first frame holds to each other.
+    std::vector<UInt8> zeros = sFrames(header, 4);
+    zeros.resize(zeros.size() + 50, 0);
+    sAppend(zeros, sFrames(header, 2));
+    std::vector<UInt8> damagedHeader = sFrames(header, 7);
+    std::fill_n(damagedHeader.begin() + 4 * length, 4, UInt8(0));
 
     struct SCase
     {
@@ -239,9 +248,15 @@ TEST(MPEGAudioFrameScanner, FindsAndWalksTheFrames)
         {"a frame of another rate",
          otherRate,
          0,
-         6,
+         5,
          {0, length, 2 * length, 3 * length + 384, 4 * length + 384}},
-        {"the last frame cut short", cutShort, 0, 5, {0, length, 2 * length, 3 * length, 4 * length}},
+        {"the last frame cut short", cutShort, 0, 5, {0, length, 2 * length, 3 * length}},
+        {"zeros between frames",
+         zeros,
+         0,
+         6,
+         {0, length, 2 * length, 3 * length, 4 * length + 50, 5 * length + 50}},
+        {"a frame's header damaged", damagedHeader, 0, 5, {0, length, 2 * length, 3 * length, 6 * length}},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.mName);
