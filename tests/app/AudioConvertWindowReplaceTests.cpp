@@ -5,6 +5,7 @@
 #include "AudioConvertWindowTestSupport.h"
 
 #include "../FileBytes.h"
+#include "../LogCapture.h"
 #include "../PartialFiles.h"
 #include "../SmallFileSystem.h"
 #include "../UnwritableFolder.h"
@@ -251,9 +252,9 @@ TEST_F(AudioConvertWindowReplace, AFolderThatCantTakeANewFileIsNamedAsTheReason)
     }
 }
 
-// A source cut short while the existing-file question was up: the window says how much of it was read, and
-// that the earlier output was kept rather than replaced by a shorter one.
-TEST_F(AudioConvertWindowReplace, ASourceCutShortLeavesTheEarlierOutputAndSaysSo)
+// A source cut short while the existing-file question was up is read as the file it is now, as one
+// changed before the conversion began: the log says it changed since its import and how long it is now.
+TEST_F(AudioConvertWindowReplace, ASourceCutWhileAskedIsReadAsItIsNowAndLogged)
 {
     JobInterface::installHooks();
     CPreferences::set(kConverterSilentPref, UInt32(0));
@@ -265,19 +266,19 @@ TEST_F(AudioConvertWindowReplace, ASourceCutShortLeavesTheEarlierOutputAndSaysSo
     std::ofstream(out + "/take 01.wav", std::ios::binary) << earlier;
     writeWAVEInto(*controller, out);
 
-    // "Already exists": the source is cut to half, then Replace; the next alert: Continue.
+    // "Already exists": the source is cut to half, then Replace.
+    CLogCapture capture;
     convertReplacingAll(*controller, "replace-cut-source-alert-", [&] {
         std::filesystem::resize_file(source, std::filesystem::file_size(source) / 2);
     });
+    const std::string log = capture.take();
 
-    ASSERT_EQ(mAlerts.size(), 2u);
-    EXPECT_EQ(mAlerts[1].mMessage.toStdString(), "\"take 01.wav\" ends before its stated length.");
-    EXPECT_TRUE(mAlerts[1].mInformative.contains("so \"take 01.wav\" was kept as it was"))
-        << mAlerts[1].mInformative.toStdString();
-    EXPECT_FALSE(mAlerts[1].mInformative.contains('<')) << mAlerts[1].mInformative.toStdString();
-    EXPECT_EQ(mAlerts[1].mButtons, (QStringList{"Continue", "Stop"}));
-    EXPECT_TRUE(mAlerts[1].mOnTheWindow);
-    EXPECT_TRUE(sFileContents(out + "/take 01.wav") == earlier);
+    ASSERT_EQ(mAlerts.size(), 1u) << mAlerts.back().mMessage.toStdString();
+    EXPECT_NE(log.find("\"take 01.wav\" changed since it was imported"), std::string::npos) << log;
+    EXPECT_NE(log.find("where its library recorded 16000"), std::string::npos) << log;
+    EXPECT_EQ(testcommand::sRun("ffprobe -v error -show_entries stream=duration_ts -of default=nw=1 '" + out +
+                                "/take 01.wav'"),
+              "duration_ts=7994\n");
     std::vector<std::string> left;
     for (const auto& entry : std::filesystem::directory_iterator(out))
         left.push_back(entry.path().filename().string());

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -36,6 +37,14 @@ public:
     {
         Bytes object = {0x13};
         sAppendBigEndian(object, value, 8);
+        return mBuilder.add(object);
+    }
+    UInt64 real(double value)
+    {
+        UInt64 bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        Bytes object = {0x23};
+        sAppendBigEndian(object, bits, 8);
         return mBuilder.add(object);
     }
     UInt64 boolean(bool value) { return mBuilder.add({UInt8(value ? 0x09 : 0x08)}); }

@@ -72,7 +72,7 @@ TEST_F(StoredTree, EntriesThatAreNoDictionariesAreSkippedWithALogLine)
     CStoredFileBuilder file;
     UInt64 junk = file.string("junk"), seven = file.integer(7), yes = file.boolean(true);
     UInt64 fileInfo = file.dictionary(
-        {{"filename", file.string("one.wav")}, {"audioTracks", file.array({junk, file.dictionary({})})}});
+        {{"filename", file.string("one.wav")}, {"audioTracks", file.array({junk, file.dictionary({{"sampleRate", file.real(48000)}, {"channels", file.integer(2)}})})}});
     UInt64 asset = file.dictionary({{"ID", file.integer(1)}, {"fileInfos", file.array({seven, fileInfo})}});
     UInt64 library = file.dictionary({
         {"name", file.string("Top")},

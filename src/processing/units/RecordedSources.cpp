@@ -71,6 +71,17 @@ ResultCode readRecordedSources(const CMultiFileMediaInfo& media, const TPtrArray
             for (UInt32 t = 0; t < record.getNumAudioTrackMediaInfos(); t++)
                 source.mFile->getAudioTrackMediaInfoAtIndex(t)->getDuration() =
                     record.getAudioTrackMediaInfoAtIndex(t)->getDuration();
+        else if ((record.getNumAudioTrackMediaInfos() > 0) && (source.mFile->getNumAudioTrackMediaInfos() > 0)) {
+            // Changed after the run looked at it (the check before a run tells the others): the log says
+            // so, and how long the file is now against its record.
+            LogWarning(CString("\"") + record.getFilename() + CString("\" changed since it was imported (") +
+                           CString(record.getUInt64(kImportedDataForkSizeItemID)) + CString(" bytes then, ") +
+                           CString(file.getSize()) + CString(" now): it is read as it is now, ") +
+                           CString(source.mFile->getAudioTrackMediaInfoAtIndex(0)->getDuration().getSampleCount()) +
+                           CString(" sample frames, where its library recorded ") +
+                           CString(record.getAudioTrackMediaInfoAtIndex(0)->getDuration().getSampleCount()),
+                       CString("reading a file of ") + media.getFilenamesString());
+        }
         if (current != nullptr)
             current->push_back(std::move(source.mFile));
     }

@@ -432,7 +432,9 @@ inline std::vector<std::string> namesRead(const SDecoded& file)
 // The path ffmpeg decodes for a file: what ffmpeg has no reader of goes through another tool's decode into a
 // WAVE file beside it. Sound Designer II keeps its format in the resource fork, which libsndfile reads; Ogg
 // FLAC's mask comment, and FLAC of 32 bits (which ffmpeg 5.1 decodes to nothing, as a float source kept
-// "Unchanged" gives), are read by the flac tool, whose decode writes the comment's speakers as the mask.
+// "Unchanged" gives), are read by the flac tool, whose decode writes the comment's speakers as the mask. So
+// is any FLAC file's mask comment: ffmpeg 5.1 drops it for its count's default layout when its parser takes
+// bytes of a frame's audio for a frame header, which a single short frame of some audio has.
 inline std::string pathForFFmpeg(const std::string& path, bool oggFLAC)
 {
     const std::string extension = std::filesystem::path(path).extension().string();
@@ -440,7 +442,12 @@ inline std::string pathForFFmpeg(const std::string& path, bool oggFLAC)
         runCommand("sndfile-convert -float32 '" + path + "' '" + path + ".wav'");
         return path + ".wav";
     }
-    if (oggFLAC || ((extension == ".flac") && (runCommand("metaflac --show-bps '" + path + "'").second == "32\n"))) {
+    const auto flacToolReads = [&path] {
+        return (runCommand("metaflac --show-bps '" + path + "'").second == "32\n") ||
+               !runCommand("metaflac --show-tag=WAVEFORMATEXTENSIBLE_CHANNEL_MASK '" + path + "'")
+                    .second.empty();
+    };
+    if (oggFLAC || ((extension == ".flac") && flacToolReads())) {
         runCommand("flac -s -f -d -o '" + path + ".wav' '" + path + "'");
         return path + ".wav";
     }
