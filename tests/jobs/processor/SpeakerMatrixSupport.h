@@ -442,10 +442,11 @@ inline std::string pathForFFmpeg(const std::string& path, bool oggFLAC)
         runCommand("sndfile-convert -float32 '" + path + "' '" + path + ".wav'");
         return path + ".wav";
     }
+    // One call: the depth on its first line, then the mask comment when there is one.
     const auto flacToolReads = [&path] {
-        return (runCommand("metaflac --show-bps '" + path + "'").second == "32\n") ||
-               !runCommand("metaflac --show-tag=WAVEFORMATEXTENSIBLE_CHANNEL_MASK '" + path + "'")
-                    .second.empty();
+        const std::string shown =
+            runCommand("metaflac --show-bps --show-tag=WAVEFORMATEXTENSIBLE_CHANNEL_MASK '" + path + "'").second;
+        return (shown.rfind("32\n", 0) == 0) || (shown.find('\n') + 1 < shown.size());
     };
     if (oggFLAC || ((extension == ".flac") && flacToolReads())) {
         runCommand("flac -s -f -d -o '" + path + ".wav' '" + path + "'");
