@@ -46,6 +46,17 @@ def set_ogg_page_checksum(page):
     page[22:26] = struct.pack("<I", crc)
 
 
+def ogg_pages(data):
+    """The pages of an Ogg stream, each a bytearray of its header and body."""
+    pages, at = [], 0
+    while at + 27 <= len(data) and data[at:at + 4] == b"OggS":
+        segments = data[at + 26]
+        length = 27 + segments + sum(data[at + 27:at + 27 + segments])
+        pages.append(bytearray(data[at:at + length]))
+        at += length
+    return pages
+
+
 def bplist(value):
     return plistlib.dumps(value, fmt=plistlib.FMT_BINARY, sort_keys=False)
 
@@ -1566,15 +1577,6 @@ def make_flac_comments():
 
     # In Ogg each header block is a packet on a page of its own, the comment block the second page's; a
     # changed page gets its checksum anew.
-    def ogg_pages(data):
-        pages, at = [], 0
-        while at + 27 <= len(data) and data[at:at + 4] == b"OggS":
-            segments = data[at + 26]
-            length = 27 + segments + sum(data[at + 27:at + 27 + segments])
-            pages.append(bytearray(data[at:at + length]))
-            at += length
-        return pages
-
     def ogg_join(pages):
         for page in pages:
             set_ogg_page_checksum(page)
@@ -1880,15 +1882,6 @@ def make_timeline():
 
     if not all(shutil.which(tool) for tool in ("sox", "oggenc", "flac", "ffmpeg")):
         return
-
-    def ogg_pages(data):
-        pages, at = [], 0
-        while at + 27 <= len(data) and data[at:at + 4] == b"OggS":
-            count = data[at + 26]
-            size = 27 + count + sum(data[at + 27:at + 27 + count])
-            pages.append(bytearray(data[at:at + size]))
-            at += size
-        return pages
 
     def first_audio(pages):
         return next(i for i, page in enumerate(pages) if struct.unpack("<q", bytes(page[6:14]))[0] != 0)

@@ -498,18 +498,7 @@ std::optional<SFLACHeaderLayout> CFLACAudioCodec::readHeaderLayout(bool readComm
         return layout;
     }
     FLACReadAtProc readAt = [this](UInt64 offset, void* buffer, UInt32 size) {
-        if ((offset > UInt64(std::numeric_limits<SInt64>::max())) ||
-            (setStreamPosition(kAudioStreamFromStart, SInt64(offset)) != kNoError))
-            return false;
-        // A source may answer a read in parts.
-        auto* bytes = static_cast<UInt8*>(buffer);
-        for (UInt32 done = 0; done < size;) {
-            CAudioData data(bytes + done, size - done, 0, 0, 0);
-            if ((readStreamData(&data) != kNoError) || (data.getUsedByteCount() == 0))
-                return false;
-            done += std::min(data.getUsedByteCount(), size - done);
-        }
-        return true;
+        return readStreamBytesAt(offset, buffer, size);
     };
     // The comments are always read: a walk of bytes between the header and the first frame costs more
     // than the comment block, and the next open of the stream reads the comments.

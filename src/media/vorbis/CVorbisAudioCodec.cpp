@@ -173,17 +173,7 @@ ResultCode CVorbisAudioCodec::openStream(CVorbisStreamDecoder*& decoder)
         record.mDecoder.reset();
         auto opened = std::make_unique<CVorbisStreamDecoder>();
         ResultCode result = opened->open(length, [this](UInt64 offset, UInt8* bytes, UInt32 count) {
-            if ((offset > UInt64(std::numeric_limits<SInt64>::max())) ||
-                (setStreamPosition(kAudioStreamFromStart, SInt64(offset)) != kNoError))
-                return false;
-            // A source may answer a read in parts.
-            for (UInt32 done = 0; done < count;) {
-                CAudioData data(bytes + done, count - done, 0, 0, 0);
-                if ((readStreamData(&data) != kNoError) || (data.getUsedByteCount() == 0))
-                    return false;
-                done += std::min(data.getUsedByteCount(), count - done);
-            }
-            return true;
+            return readStreamBytesAt(offset, bytes, count);
         });
         if (result != kNoError)
             return result;
