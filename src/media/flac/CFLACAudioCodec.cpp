@@ -158,6 +158,11 @@ struct CFLACAudioCodec::SDecoder
     UInt64 mPosition = 0;
     // Set by the write callback: a frame went into mAudioData, starting at this stream sample.
     bool mFrameDelivered = false;
+    // The error libFLAC reported since the last frame it delivered, and whether that frame failed its
+    // CRC-16 (libFLAC hands such a frame over as silence; a seek may land on one, or on bytes of another
+    // frame's audio that read as a frame header).
+    std::optional<FLAC__StreamDecoderErrorStatus> mErrorSinceFrame;
+    bool mDeliveredDamaged = false;
     UInt64 mFrameStart = 0;
 
     // The stream as libFLAC is given it, without the bytes the walk skipped, and the other way round.
@@ -413,6 +418,9 @@ FLAC__StreamDecoderWriteStatus CFLACAudioCodec::SDecoder::sDecoderWriteFunc(cons
     data->setFrameCount(header.blocksize);
 
     decoder.mFrameDelivered = true;
+    decoder.mDeliveredDamaged =
+        (decoder.mErrorSinceFrame == FLAC__STREAM_DECODER_ERROR_STATUS_FRAME_CRC_MISMATCH);
+    decoder.mErrorSinceFrame.reset();
     // A frame numbered before the first one has no place of its own: it goes on from the last.
     decoder.mFrameStart = ((header.number_type == FLAC__FRAME_NUMBER_TYPE_SAMPLE_NUMBER) &&
                            (header.number.sample_number >= decoder.mTimeline.mOrigin))
@@ -480,6 +488,7 @@ void CFLACAudioCodec::SDecoder::sDecoderErrorFunc(const FLAC__StreamDecoder*,
                              ? CString(FLAC__StreamDecoderErrorStatusString[status])
                              : CString(UInt32(status));
     decoder.mErrorOffset = decoder.mCodec->getStreamPosition();
+    decoder.mErrorSinceFrame = status;
 }
 
 //----------------------------------------------------------------------------------------------------------------------
@@ -843,13 +852,24 @@ ResultCode CFLACAudioCodec::decode(CAudioData* data, const SAudioReadPosition& p
             result = kEndOfDataError;
         } else {
             decoder.mLastError = kNoError;
-            if (FLAC__stream_decoder_seek_absolute(decoder.mDecoder, decoder.mTimeline.toMark(target))) {
+            decoder.mErrorSinceFrame.reset();
+            // The start is the first frame, wherever else a frame of its number may lie (a copy of it in
+            // another frame's audio, which libFLAC's search may come to first).
+            const bool fromStart = (target == 0);
+            const bool sought =
+                !fromStart &&
+                FLAC__stream_decoder_seek_absolute(decoder.mDecoder, decoder.mTimeline.toMark(target));
+            if (sought && !(decoder.mFrameDelivered && decoder.mDeliveredDamaged)) {
                 decoder.mPosition = target;
-            } else if (mRecord->mOggContainer && restartDecoder(decoder)) {
+            } else if ((mRecord->mOggContainer || sought || fromStart) && restartDecoder(decoder)) {
                 // libFLAC's Ogg seek looks for the target between pages, and fails where a page holds all
-                // the frames around it or no page holds audio at all: the stream is decoded from its start
-                // up to the target instead, which answers as a read from the start does.
+                // the frames around it or no page holds audio at all; a seek may also land on a frame that
+                // fails its CRC-16 (damage, or audio bytes that read as a frame header). The stream is
+                // decoded from its start up to the target instead, which answers as a read from the start
+                // does.
                 skipTo = target;
+                decoder.mFrameDelivered = false;
+                data->clear();
             } else {
                 result = (decoder.mLastError != kNoError) ? decoder.mLastError : kFLACDecoderSeekError;
                 // A decoder left in its seek-error state would answer every later read with nothing.
