@@ -11,6 +11,8 @@ namespace {
 
 // Granule positions beyond this are no count of samples a stream could hold: a damaged page's, passed over.
 constexpr SInt64 kMostGranule = SInt64(1) << 52;
+// The samples the packets of one page decode to at the most: 255 packets of the longest blocks, 8 channels.
+constexpr size_t kMostChunkSamples = size_t(255) * 4096 * 8;
 
 bool sIsVorbisStart(const SOggPage& page)
 {
@@ -169,18 +171,24 @@ ResultCode CVorbisStreamDecoder::open(UInt64 fileLength, const OggReadProc& read
         SLink& link = *mLinks[index];
         ogg_stream_state stream;
         ogg_stream_init(&stream, int(link.mSerial));
-        // The three header packets end their pages; the audio starts on a page of its own.
-        int headers = 0;
-        size_t at = 0;
+        // The link's next page into the stream; false where it is lost (failing its checksum, missing).
         std::optional<UInt32> sequence;
-        for (; (at < link.mPages.size()) && (headers < 3); at++) {
+        auto takePage = [&](size_t at) {
             const SOggPage& page = mPages[link.mPages[at]];
             std::optional<std::vector<UInt8>> bytes = readOggPage(page, read);
             if (!bytes || (sequence && (page.mSequence != *sequence + 1)))
-                break;
+                return false;
             sequence = page.mSequence;
             ogg_page view = sView(*bytes);
             ogg_stream_pagein(&stream, &view);
+            return true;
+        };
+        // The three header packets end their pages; the audio starts on a page of its own.
+        int headers = 0;
+        size_t at = 0;
+        for (; (at < link.mPages.size()) && (headers < 3); at++) {
+            if (!takePage(at))
+                break;
             ogg_packet packet;
             int got = 0;
             while ((headers < 3) && ((got = ogg_stream_packetout(&stream, &packet)) == 1)) {
@@ -204,13 +212,9 @@ ResultCode CVorbisStreamDecoder::open(UInt64 fileLength, const OggReadProc& read
         SInt64 decoded = 0;
         int lastBlock = 0;
         for (; at < link.mPages.size(); at++) {
-            const SOggPage& page = mPages[link.mPages[at]];
-            std::optional<std::vector<UInt8>> bytes = readOggPage(page, read);
-            if (!bytes || (sequence && (page.mSequence != *sequence + 1)))
+            if (!takePage(at))
                 break;
-            sequence = page.mSequence;
-            ogg_page view = sView(*bytes);
-            ogg_stream_pagein(&stream, &view);
+            const SOggPage& page = mPages[link.mPages[at]];
             ogg_packet packet;
             int got = 0;
             bool hole = false;
@@ -404,6 +408,12 @@ ResultCode CVorbisStreamDecoder::decodeNextPage(bool& decoded)
         vorbis_synthesis_blockin(&state.mDSP, &state.mBlock);
         float** pcm = nullptr;
         const int frames = vorbis_synthesis_pcmout(&state.mDSP, &pcm);
+        // Pages that never tell their granule would keep their audio waiting without end: past what pages
+        // of any stream hold, it is lost as unplaced.
+        if ((frames > 0) && (state.mChunk.size() + size_t(frames) * channels > kMostChunkSamples)) {
+            state.mChunk.clear();
+            state.mAnchor.reset();
+        }
         if (frames > 0) {
             const size_t at = state.mChunk.size();
             state.mChunk.resize(at + size_t(frames) * channels);
