@@ -10,8 +10,10 @@
 // comment block ending the header with a length short of its comments or past them, a last block whose
 // mark is cleared, bytes after the last block that are no block, STREAMINFO block sizes around the frames';
 // in Ogg, a comment packet whose block length disagrees with it, pages, their checksums right, that the
-// header walk rejects or must not take the reader past, a first audio page that fails its checksum, and
-// an audio page in the middle that fails its checksum or is missing).
+// header walk rejects or must not take the reader past, a first audio page that fails its checksum, has
+// another version or says it goes on with a packet, an audio page in the middle that fails its checksum or
+// is missing, STREAMINFO's total damaged, a comment block whose type byte reads STREAMINFO's), streams cut
+// by ffmpeg at both ends, and frames whose audio holds bytes that read as a frame header.
 #include "CodecStream.h"
 #include "FuzzSupport.h"
 #include "PositionedReads.h"

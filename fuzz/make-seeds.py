@@ -5,6 +5,7 @@ offsets, counts or markers broken). Inputs that a fuzzer run found are committed
 names and are not touched. Run from anywhere: python3 fuzz/make-seeds.py"""
 import os
 import plistlib
+import tempfile
 import struct
 import zlib
 
@@ -43,6 +44,17 @@ def set_ogg_page_checksum(page):
         for _ in range(8):
             crc = ((crc << 1) ^ 0x04C11DB7) & 0xFFFFFFFF if crc & 0x80000000 else (crc << 1) & 0xFFFFFFFF
     page[22:26] = struct.pack("<I", crc)
+
+
+def ogg_pages(data):
+    """The pages of an Ogg stream, each a bytearray of its header and body."""
+    pages, at = [], 0
+    while at + 27 <= len(data) and data[at:at + 4] == b"OggS":
+        segments = data[at + 26]
+        length = 27 + segments + sum(data[at + 27:at + 27 + segments])
+        pages.append(bytearray(data[at:at + length]))
+        at += length
+    return pages
 
 
 def bplist(value):
@@ -1591,15 +1603,6 @@ def make_flac_comments():
 
     # In Ogg each header block is a packet on a page of its own, the comment block the second page's; a
     # changed page gets its checksum anew.
-    def ogg_pages(data):
-        pages, at = [], 0
-        while at + 27 <= len(data) and data[at:at + 4] == b"OggS":
-            segments = data[at + 26]
-            length = 27 + segments + sum(data[at + 27:at + 27 + segments])
-            pages.append(bytearray(data[at:at + length]))
-            at += length
-        return pages
-
     def ogg_join(pages):
         for page in pages:
             set_ogg_page_checksum(page)
@@ -1894,6 +1897,103 @@ def make_positioned():
         stem = name.rsplit(".", 1)[0]
         write(target, stem + "-read-at-positions.bin", data + positions_trailer(picks))
 
+def make_timeline():
+    """Streams whose timeline a reader gets wrong, read from positions their trailers pick: Ogg Vorbis cut by
+    ffmpeg on the input side (a pre-roll its granules place before 0) and on the output side, an audio page
+    failing its checksum, missing, and the first audio page failing its checksum; FLAC cut by ffmpeg at both
+    ends (STREAMINFO's total kept), frames whose audio holds bytes that read as a frame header (as made and
+    cut), Ogg FLAC whose STREAMINFO total is damaged, whose comment block's type byte reads STREAMINFO's, and
+    whose first audio page has another version or says it goes on with a packet."""
+    import shutil
+
+    if not all(shutil.which(tool) for tool in ("sox", "oggenc", "flac", "ffmpeg")):
+        return
+
+    def first_audio(pages):
+        return next(i for i, page in enumerate(pages) if struct.unpack("<q", bytes(page[6:14]))[0] != 0)
+
+    def crc8(data):
+        crc = 0
+        for byte in data:
+            crc ^= byte
+            for _ in range(8):
+                crc = ((crc << 1) ^ 7) & 0xFF if crc & 0x80 else (crc << 1) & 0xFF
+        return crc
+
+    picks = positions_trailer([0, 1, 700, 2000, 5000, 9000, 0xFFFFFFFF])
+    with tempfile.TemporaryDirectory() as folder:
+        run, read = tool_folder(folder)
+        run("sox", "-R", "-n", "-r", "8000", "-c", "1", "-b", "16", "n.wav", "synth", "3", "pinknoise", "vol", "0.5")
+        run("oggenc", "-Q", "-q", "0", "-s", "3", "-o", "n.ogg", "n.wav")
+        run("ffmpeg", "-v", "error", "-y", "-ss", "0.4", "-t", "0.8", "-i", "n.ogg", "-c", "copy", "in-cut.ogg")
+        run("ffmpeg", "-v", "error", "-y", "-i", "n.ogg", "-ss", "0.4", "-t", "0.8", "-c", "copy", "out-cut.ogg")
+        write("vorbis", "cut-by-ffmpeg-pre-roll-read-at-positions.bin", b"\0" + read("in-cut.ogg") + picks)
+        write("vorbis", "cut-by-ffmpeg-output-side-read-at-positions.bin", b"\0" + read("out-cut.ogg") + picks)
+        pages = ogg_pages(read("n.ogg"))
+        audio = first_audio(pages)
+        for name, index, missing in (("middle-page-checksum", audio + 1, False), ("middle-page-missing", audio + 1, True),
+                                     ("first-audio-page-checksum", audio, False)):
+            if index >= len(pages):
+                continue
+            damaged = [bytearray(page) for page in pages]
+            if missing:
+                del damaged[index]
+            else:
+                damaged[index][22] ^= 0x5A
+            write("vorbis", name + "-read-at-positions.bin", b"\0" + b"".join(damaged) + picks)
+
+        run("flac", "-s", "-f", "-b", "1152", "-o", "n.flac", "n.wav")
+        run("ffmpeg", "-v", "error", "-y", "-ss", "0.4", "-t", "0.8", "-i", "n.flac", "-c", "copy", "cut.flac")
+        write("flac", "cut-at-both-ends-by-ffmpeg-read-at-positions.bin", b"\0" + read("cut.flac") + picks)
+        # Full-scale noise, stored verbatim, with a frame header planted in the audio of every block.
+        samples, state = [], 99
+        for _ in range(12000):
+            state = (state * 1664525 + 1013904223) & 0xFFFFFFFF
+            samples.append((state >> 16) - 0x8000)
+        header = bytes([0xFF, 0xF8, 0x69, 0x08, 0x05])
+        header += bytes([crc8(header)])
+        for block in range(0, 12000 - 1152, 1152):
+            for word in range(3):
+                samples[block + 300 + word] = struct.unpack(">h", header[2 * word:2 * word + 2])[0]
+        data = struct.pack("<%dh" % len(samples), *samples)
+        with open(os.path.join(folder, "shaped.wav"), "wb") as f:
+            f.write(b"RIFF" + struct.pack("<I", 36 + len(data)) + b"WAVEfmt " +
+                    struct.pack("<IHHIIHH", 16, 1, 1, 8000, 16000, 2, 16) + b"data" + struct.pack("<I", len(data)) + data)
+        run("flac", "-s", "-f", "-b", "1152", "-o", "shaped.flac", "shaped.wav")
+        run("ffmpeg", "-v", "error", "-y", "-ss", "0.5", "-i", "shaped.flac", "-c", "copy", "shaped-cut.flac")
+        write("flac", "audio-holding-header-shaped-bytes-read-at-positions.bin", b"\0" + read("shaped.flac") + picks)
+        write("flac", "audio-holding-header-shaped-bytes-cut-read-at-positions.bin",
+              b"\0" + read("shaped-cut.flac") + picks)
+
+        run("flac", "-s", "-f", "--ogg", "-b", "1152", "-o", "n.oga", "n.wav")
+        pages = ogg_pages(read("n.oga"))
+        audio = next(i for i, page in enumerate(pages) if i > 0 and page[27 + page[26]] == 0xFF)
+
+        def changed(index, change):
+            damaged = [bytearray(page) for page in pages]
+            change(damaged[index])
+            set_ogg_page_checksum(damaged[index])
+            return b"\1" + b"".join(damaged) + picks
+
+        def total_two(page):
+            info = 27 + page[26] + 13 + 4
+            page[info + 13] &= 0xF0
+            page[info + 14:info + 18] = struct.pack(">I", 2)
+
+        def comment_type_zero(page):
+            page[27 + page[26]] &= 0x80
+
+        def other_version(page):
+            page[4] = 1
+
+        def goes_on(page):
+            page[5] |= 1
+
+        write("flac", "ogg-streaminfo-total-2-read-at-positions.bin", changed(0, total_two))
+        write("flac", "ogg-comment-type-streaminfo-read-at-positions.bin", changed(1, comment_type_zero))
+        write("flac", "ogg-first-audio-page-other-version-read-at-positions.bin", changed(audio, other_version))
+        write("flac", "ogg-first-audio-page-goes-on-read-at-positions.bin", changed(audio, goes_on))
+
 
 def make_split_names():
     """Folders of file names matched with the split-file extension sets: the factory sets (an empty array)
@@ -1941,4 +2041,5 @@ make_flac_header_lies()
 make_flac_header_strays()
 make_flac_cut_and_junk()
 make_positioned()
+make_timeline()
 make_split_names()

@@ -3,8 +3,11 @@
 // option byte (1 integer output, 2 seek to the sample in the next four bytes after the first block, 4
 // read with short reads, 8 a settings record in the next 24 bytes), then the stream, then optionally a
 // trailer of more positions to read from (FuzzSupport.h; without it the middle and the end). The seeds are
-// short streams made by oggenc (mono and stereo, with comments, a chained pair) and damaged copies of them
-// (cut, bytes flipped, pages left out, header sizes and comment counts broken).
+// short streams made by oggenc (mono and stereo, with comments, a chained pair), cut by ffmpeg (on the
+// input side, with a pre-roll before 0, and on the output side) and damaged copies of them (cut, bytes
+// flipped, pages left out, an audio page failing its checksum, the first one too, header sizes and comment
+// counts broken); the damaged and the cut streams are read from positions, and every read must hold what
+// the whole read holds there.
 #include "CodecStream.h"
 #include "FuzzSupport.h"
 #include "PositionedReads.h"

@@ -2,6 +2,8 @@
 
 #include "toolbox/CLogFile.h"
 
+#include <algorithm>
+#include <limits>
 #include <optional>
 
 struct CAudioCodec::SRecord
@@ -178,6 +180,21 @@ ResultCode CAudioCodec::readStreamData(CAudioData* data) const
         return mRecord->mWriteCallbacks->mReadData(mRecord->mWriteCallbacks->mContext, data);
     LogMissingCallback("readData");
     return kUnimplementedError;
+}
+
+bool CAudioCodec::readStreamBytesAt(UInt64 offset, void* buffer, UInt32 size) const
+{
+    if ((offset > UInt64(std::numeric_limits<SInt64>::max())) ||
+        (setStreamPosition(kAudioStreamFromStart, SInt64(offset)) != kNoError))
+        return false;
+    auto* bytes = static_cast<UInt8*>(buffer);
+    for (UInt32 done = 0; done < size;) {
+        CAudioData data(bytes + done, size - done, 0, 0, 0);
+        if ((readStreamData(&data) != kNoError) || (data.getUsedByteCount() == 0))
+            return false;
+        done += std::min(data.getUsedByteCount(), size - done);
+    }
+    return true;
 }
 
 ResultCode CAudioCodec::writeStreamData(CAudioData* data) const

@@ -87,6 +87,9 @@ protected:
     [[nodiscard]] ResultCode setStreamPosition(SInt32 whence, SInt64 offset) const;
     UInt64 getStreamPosition() const;
     [[nodiscard]] ResultCode readStreamData(CAudioData* data) const;
+    // The size bytes at the offset, read in as many parts as the source answers; false when they are not
+    // all there.
+    [[nodiscard]] bool readStreamBytesAt(UInt64 offset, void* buffer, UInt32 size) const;
     [[nodiscard]] ResultCode writeStreamData(CAudioData* data) const;
     CString getStreamMetadataText(UInt32 itemID) const;
 

@@ -113,9 +113,10 @@ struct CFLACAudioCodec::SDecoder
     CMetadataValueStorage* mMetadataTarget = nullptr;
     // The header as the walk found it (without the comments), where it did.
     std::optional<SFLACHeaderLayout> mLayout;
-    // The first frame's sample number: the stream's samples are counted from it, as other readers count
-    // those of a stream cut from a longer one, whose frames keep their numbers.
-    UInt64 mOrigin = 0;
+    // Where the stream's sample 0 is (the first frame's sample number: the stream's samples are counted
+    // from it, as other readers count those of a stream cut from a longer one, whose frames keep their
+    // numbers) and how many samples follow it, settled once the header is read.
+    SAudioStreamTrim mTimeline;
     // A stream holding two comment blocks is read by its first, as mutagen reads it.
     bool mCommentsRead = false;
     // Whether the comments are read for the channel mask, and the layout the mask gives (0: none).
@@ -129,15 +130,18 @@ struct CFLACAudioCodec::SDecoder
     UInt32 mBits = 0;
     Float32 mSampleRate = 0;
     UInt16 mChannels = 0;
-    // 0 when the encoder did not know it. Counted from the first frame once the header is read.
-    UInt64 mTotalSamples = 0;
-    // In Ogg, where the total is 0: the samples the last page ends at, found at the first seek.
-    std::optional<UInt64> mOggEnd;
+    // STREAMINFO's total, as it stands (0 when the encoder did not know it).
+    UInt64 mStatedTotal = 0;
 
     // Stream sample of the next block.
     UInt64 mPosition = 0;
     // Set by the write callback: a frame went into mAudioData, starting at this stream sample.
     bool mFrameDelivered = false;
+    // The error libFLAC reported since the last frame it delivered, and whether that frame failed its
+    // CRC-16 (libFLAC hands such a frame over as silence; a seek may land on one, or on bytes of another
+    // frame's audio that read as a frame header).
+    std::optional<FLAC__StreamDecoderErrorStatus> mErrorSinceFrame;
+    bool mDeliveredDamaged = false;
     UInt64 mFrameStart = 0;
 
     // The stream as libFLAC is given it, without the bytes the walk skipped, and the other way round.
@@ -232,6 +236,12 @@ struct CFLACAudioCodec::SRecord
     // the first decode of one stream walk it once.
     std::optional<std::optional<SFLACHeaderLayout>> mWalkedLayout;
     UInt64 mWalkedLength = 0;
+    // Whether the walked stream is an Ogg stream of another codec, which libFLAC would read to its end to
+    // find none.
+    bool mOtherStream = false;
+    // In Ogg, the granule of the stream's last page, found once for the stream length.
+    std::optional<UInt64> mLastGranule;
+    UInt64 mLastGranuleLength = 0;
     // The decoder of decode, made by its first call.
     std::unique_ptr<SDecoder> mDecoder;
     SFLACAudioCodecSettings mSettings;
@@ -387,10 +397,13 @@ FLAC__StreamDecoderWriteStatus CFLACAudioCodec::SDecoder::sDecoderWriteFunc(cons
     data->setFrameCount(header.blocksize);
 
     decoder.mFrameDelivered = true;
+    decoder.mDeliveredDamaged =
+        (decoder.mErrorSinceFrame == FLAC__STREAM_DECODER_ERROR_STATUS_FRAME_CRC_MISMATCH);
+    decoder.mErrorSinceFrame.reset();
     // A frame numbered before the first one has no place of its own: it goes on from the last.
     decoder.mFrameStart = ((header.number_type == FLAC__FRAME_NUMBER_TYPE_SAMPLE_NUMBER) &&
-                           (header.number.sample_number >= decoder.mOrigin))
-                              ? header.number.sample_number - decoder.mOrigin
+                           (header.number.sample_number >= decoder.mTimeline.mOrigin))
+                              ? header.number.sample_number - decoder.mTimeline.mOrigin
                               : decoder.mPosition;
     return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
 }
@@ -400,15 +413,16 @@ void CFLACAudioCodec::SDecoder::sDecoderMetadataFunc(const FLAC__StreamDecoder*,
 {
     SDecoder& decoder = *static_cast<SDecoder*>(clientData);
     if (metadata->type == FLAC__METADATA_TYPE_STREAMINFO) {
+        // A later block of its type (another block's damaged type byte) would give the stream another
+        // format: STREAMINFO comes once, first.
+        if (decoder.mHasStreamInfo)
+            return;
         const FLAC__StreamMetadata_StreamInfo& info = metadata->data.stream_info;
         decoder.mHasStreamInfo = true;
         decoder.mBits = info.bits_per_sample;
         decoder.mSampleRate = Float32(info.sample_rate);
         decoder.mChannels = UInt16(info.channels);
-        // What STREAMINFO counts after the first frame; a stream that says it ends before its first frame
-        // doesn't say how long it is.
-        decoder.mTotalSamples =
-            (info.total_samples > decoder.mOrigin) ? info.total_samples - decoder.mOrigin : 0;
+        decoder.mStatedTotal = info.total_samples;
     } else if (metadata->type == FLAC__METADATA_TYPE_VORBIS_COMMENT) {
         const FLAC__StreamMetadata_VorbisComment& comments = metadata->data.vorbis_comment;
         std::vector<std::string_view> entries;
@@ -453,6 +467,7 @@ void CFLACAudioCodec::SDecoder::sDecoderErrorFunc(const FLAC__StreamDecoder*,
                              ? CString(FLAC__StreamDecoderErrorStatusString[status])
                              : CString(UInt32(status));
     decoder.mErrorOffset = decoder.mCodec->getStreamPosition();
+    decoder.mErrorSinceFrame = status;
 }
 
 //----------------------------------------------------------------------------------------------------------------------
@@ -471,24 +486,15 @@ std::optional<SFLACHeaderLayout> CFLACAudioCodec::readHeaderLayout(bool readComm
         return layout;
     }
     FLACReadAtProc readAt = [this](UInt64 offset, void* buffer, UInt32 size) {
-        if ((offset > UInt64(std::numeric_limits<SInt64>::max())) ||
-            (setStreamPosition(kAudioStreamFromStart, SInt64(offset)) != kNoError))
-            return false;
-        // A source may answer a read in parts.
-        auto* bytes = static_cast<UInt8*>(buffer);
-        for (UInt32 done = 0; done < size;) {
-            CAudioData data(bytes + done, size - done, 0, 0, 0);
-            if ((readStreamData(&data) != kNoError) || (data.getUsedByteCount() == 0))
-                return false;
-            done += std::min(data.getUsedByteCount(), size - done);
-        }
-        return true;
+        return readStreamBytesAt(offset, buffer, size);
     };
     // The comments are always read: a walk of bytes between the header and the first frame costs more
     // than the comment block, and the next open of the stream reads the comments.
-    std::optional<SFLACHeaderLayout> layout = mRecord->mOggContainer
-                                                  ? readOggFLACHeaderLayout(readAt, streamLength, true)
-                                                  : readFLACHeaderLayout(readAt, streamLength, true);
+    mRecord->mOtherStream = mRecord->mOggContainer && !beginsOggFLACStream(readAt, streamLength);
+    std::optional<SFLACHeaderLayout> layout;
+    if (!mRecord->mOtherStream)
+        layout = mRecord->mOggContainer ? readOggFLACHeaderLayout(readAt, streamLength, true)
+                                        : readFLACHeaderLayout(readAt, streamLength, true);
     mRecord->mWalkedLayout = layout;
     mRecord->mWalkedLength = streamLength;
     if (layout && !readComments)
@@ -539,6 +545,8 @@ ResultCode CFLACAudioCodec::openDecoder(SDecoder& decoder, bool readComments)
     // The header is walked here: libFLAC gives up on a whole header for a comment block other readers read
     // in part, and trusts wrong last-block marks and block lengths.
     std::optional<SFLACHeaderLayout> layout = readHeaderLayout(commentsWanted);
+    if (mRecord->mOtherStream)
+        return makeResultCode(kFLACDecoderErrorDomain, FLAC__STREAM_DECODER_ERROR_STATUS_UNPARSEABLE_STREAM);
     std::optional<std::vector<UInt8>> commentBlock;
     if (layout) {
         commentBlock = std::move(layout->mComments);
@@ -546,7 +554,9 @@ ResultCode CFLACAudioCodec::openDecoder(SDecoder& decoder, bool readComments)
     }
     decoder.mLayout = std::move(layout);
     // One timeline: the first frame is sample 0, as other readers count a stream cut from a longer one.
-    decoder.mOrigin = (decoder.mLayout && decoder.mLayout->mFirstSample) ? *decoder.mLayout->mFirstSample : 0;
+    decoder.mTimeline = SAudioStreamTrim();
+    decoder.mTimeline.mOrigin =
+        (decoder.mLayout && decoder.mLayout->mFirstSample) ? *decoder.mLayout->mFirstSample : 0;
 
     // Where the walk found the comment block, libFLAC passes it over by its length; where the walk gave
     // up (and at most set STREAMINFO right), libFLAC reads it.
@@ -577,11 +587,35 @@ ResultCode CFLACAudioCodec::openDecoder(SDecoder& decoder, bool readComments)
                            CString(comments.mSkipped.c_str()) + CString(". The audio is read all the same"),
                        CString());
     }
+    settleTimeline(decoder);
     // The reader says once what its header walk passed over.
     if (decoder.mLogErrors && decoder.mLayout)
         for (const std::string& damage : decoder.mLayout->mDamage)
             LogWarning(CString("FLAC Audio Codec - ") + CString(damage.c_str()), CString());
     return kNoError;
+}
+
+void CFLACAudioCodec::settleTimeline(SDecoder& decoder)
+{
+    SAudioStreamTrim& timeline = decoder.mTimeline;
+    const std::optional<SFLACHeaderLayout>& layout = decoder.mLayout;
+    const UInt64 stated = decoder.mStatedTotal;
+    // The stream's own end where its last frame says it (a stream cut from a longer one keeps STREAMINFO's
+    // total, a damaged total is no end), else STREAMINFO's; in Ogg, else the last page's granule.
+    std::optional<UInt64> end;
+    if (layout && layout->mEndSample && (layout->mEndIsFinal || (*layout->mEndSample > stated)))
+        end = layout->mEndSample;
+    else if (stated > 0)
+        end = stated;
+    else if (mRecord->mOggContainer)
+        end = getLastOggGranulePosition();
+    // A stream that says it ends before its first frame doesn't say how long it is, except in Ogg, whose
+    // pages say there is no audio.
+    timeline.mFrameCount = SAudioStreamTrim::kToTheEnd;
+    if (end && (*end > timeline.mOrigin))
+        timeline.mFrameCount = *end - timeline.mOrigin;
+    else if (end && mRecord->mOggContainer && (stated == 0))
+        timeline.mFrameCount = 0;
 }
 
 bool CFLACAudioCodec::readHeaderBlocks(SDecoder& decoder)
@@ -620,6 +654,18 @@ bool CFLACAudioCodec::restartDecoder(SDecoder& decoder)
 }
 
 UInt64 CFLACAudioCodec::getLastOggGranulePosition()
+{
+    const UInt64 streamLength = getStreamLength();
+    if (mRecord->mLastGranule && (mRecord->mLastGranuleLength == streamLength))
+        return *mRecord->mLastGranule;
+    const UInt64 at = getStreamPosition();
+    mRecord->mLastGranule = findLastOggGranulePosition();
+    mRecord->mLastGranuleLength = streamLength;
+    (void)setStreamPosition(kAudioStreamFromStart, SInt64(at));
+    return *mRecord->mLastGranule;
+}
+
+UInt64 CFLACAudioCodec::findLastOggGranulePosition()
 {
     // The first page starts the stream: its serial number tells the stream's pages from another's.
     UInt8 first[18] = {};
@@ -707,12 +753,8 @@ ResultCode CFLACAudioCodec::updateTrackMediaInfo(CAudioTrackMediaInfo* info, UIn
         info->setChannelMask(decoder.mUnnamedMask);
     }
     if ((flags & kUpdateDuration) != 0) {
-        UInt64 total = decoder.mTotalSamples;
-        // Ogg FLAC as some encoders write it leaves STREAMINFO's total at 0 ("unknown"): the last page of
-        // the stream tells the samples it ends at.
-        if ((total == 0) && mRecord->mOggContainer)
-            total = getLastOggGranulePosition();
-        SInt64 samples = SInt64(std::min<UInt64>(total, std::numeric_limits<SInt64>::max()));
+        const UInt64 frames = decoder.mTimeline.knowsLength() ? decoder.mTimeline.mFrameCount : 0;
+        SInt64 samples = SInt64(std::min<UInt64>(frames, std::numeric_limits<SInt64>::max()));
         info->getDuration() = CTimeInfo(CTimeInfo::kFormatSamples, samples, decoder.mSampleRate);
     }
     if ((flags & kUpdateBitRate) != 0) {
@@ -730,12 +772,14 @@ ResultCode CFLACAudioCodec::damageResult(SDecoder& decoder)
 {
     // Bytes after the last of the stated samples (a tag another program appended, say) are no audio:
     // they end the stream.
-    if (!decoder.mFrameDelivered && (decoder.mTotalSamples > 0) &&
-        (decoder.mPosition >= decoder.mTotalSamples))
+    if (!decoder.mFrameDelivered && decoder.mTimeline.isPastEnd(decoder.mPosition))
         return kEndOfDataError;
     // A stream cut inside its last frame: the data ends there, there is no more to go wrong. The reader
-    // tells a file shorter than it says.
-    if (!decoder.mFrameDelivered &&
+    // tells a file shorter than it says. A last frame whose CRC-16 fails is damage like any other: its
+    // audio is lost, and that is told.
+    const ResultCode crcMismatch =
+        makeResultCode(kFLACDecoderErrorDomain, FLAC__STREAM_DECODER_ERROR_STATUS_FRAME_CRC_MISMATCH);
+    if (!decoder.mFrameDelivered && (decoder.mLastError != crcMismatch) &&
         (FLAC__stream_decoder_get_state(decoder.mDecoder) == FLAC__STREAM_DECODER_END_OF_STREAM))
         return kEndOfDataError;
     // Anything else is damage in the audio: going past it would leave out frames, or put a frame of
@@ -782,33 +826,29 @@ ResultCode CFLACAudioCodec::decode(CAudioData* data, const SAudioReadPosition& p
         CTimeInfo time = position.mTime;
         time.setSampleRate(sampleRate);
         UInt64 target = UInt64(std::max<SInt64>(0, time.getSampleCount()));
-        bool endKnown = (decoder.mTotalSamples > 0);
-        UInt64 end = decoder.mTotalSamples;
-        if (!endKnown && mRecord->mOggContainer) {
-            // Ogg FLAC that leaves its total at 0 ends where its last page says, at 0 when no page holds
-            // audio; libFLAC refuses a seek past that end, and any seek where there is no audio.
-            if (!decoder.mOggEnd) {
-                UInt64 at = getStreamPosition();
-                decoder.mOggEnd = getLastOggGranulePosition();
-                result = setStreamPosition(kAudioStreamFromStart, SInt64(at));
-            }
-            endKnown = true;
-            end = *decoder.mOggEnd;
-        }
-        if (result != kNoError)
-            decoder.mPosition = target;
-        else if (endKnown && (target >= end)) {
-            decoder.mPosition = end;
+        if (decoder.mTimeline.isPastEnd(target)) {
+            decoder.mPosition = decoder.mTimeline.mFrameCount;
             result = kEndOfDataError;
         } else {
             decoder.mLastError = kNoError;
-            if (FLAC__stream_decoder_seek_absolute(decoder.mDecoder, target + decoder.mOrigin)) {
+            decoder.mErrorSinceFrame.reset();
+            // The start is the first frame, wherever else a frame of its number may lie (a copy of it in
+            // another frame's audio, which libFLAC's search may come to first).
+            const bool fromStart = (target == 0);
+            const bool sought =
+                !fromStart &&
+                FLAC__stream_decoder_seek_absolute(decoder.mDecoder, decoder.mTimeline.toMark(target));
+            if (sought && !(decoder.mFrameDelivered && decoder.mDeliveredDamaged)) {
                 decoder.mPosition = target;
-            } else if (mRecord->mOggContainer && restartDecoder(decoder)) {
+            } else if ((mRecord->mOggContainer || sought || fromStart) && restartDecoder(decoder)) {
                 // libFLAC's Ogg seek looks for the target between pages, and fails where a page holds all
-                // the frames around it or no page holds audio at all: the stream is decoded from its start
-                // up to the target instead, which answers as a read from the start does.
+                // the frames around it or no page holds audio at all; a seek may also land on a frame that
+                // fails its CRC-16 (damage, or audio bytes that read as a frame header). The stream is
+                // decoded from its start up to the target instead, which answers as a read from the start
+                // does.
                 skipTo = target;
+                decoder.mFrameDelivered = false;
+                data->clear();
             } else {
                 result = (decoder.mLastError != kNoError) ? decoder.mLastError : kFLACDecoderSeekError;
                 // A decoder left in its seek-error state would answer every later read with nothing.

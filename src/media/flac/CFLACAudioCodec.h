@@ -121,8 +121,11 @@ private:
     // else the error, logged.
     [[nodiscard]] static ResultCode damageResult(SDecoder& decoder);
     // Ogg FLAC: the granule position of the stream's last page that has one (the samples the stream ends
-    // at); 0 when none is found.
+    // at); 0 when none is found. Looked for once for a stream; the stream position is kept.
     UInt64 getLastOggGranulePosition();
+    UInt64 findLastOggGranulePosition();
+    // Where the stream's sample 0 is and how long it is, from the header walk and STREAMINFO.
+    void settleTimeline(SDecoder& decoder);
     // Takes the decoder back to the stream's first frame (past the metadata, read again); false when the
     // stream can't be read from its start again.
     bool restartDecoder(SDecoder& decoder);

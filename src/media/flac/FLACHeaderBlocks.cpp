@@ -59,9 +59,10 @@ UInt16 sCRC16Step(UInt16 crc, UInt8 byte)
 
 // Whether a whole frame begins at the offset: its header, then bytes that end where the stream ends or the
 // next frame header begins, its CRC-16 right there, or that header the next number's (a frame damaged
-// inside is whole all the same: the decoder says what it lost). A copy of a frame's
-// header among bytes that are no frame is neither: taken for the first frame, it would cost the stream
-// every frame, where another reader finds the real one after it.
+// inside is whole all the same: the decoder says what it lost). Audio bytes that happen to read as a frame
+// header (about one frame in thousands holds some) are passed over: the frame goes on to a header its
+// CRC-16 ends at. A copy of a frame's header among bytes that are no frame is no whole frame: taken for the
+// first frame, it would cost the stream every frame, where another reader finds the real one after it.
 bool sIsWholeFrameAt(const FLACReadAtProc& readAt, UInt64 streamLength, UInt64 offset,
                      const SFrameBounds& bounds)
 {
@@ -94,6 +95,8 @@ bool sIsWholeFrameAt(const FLACReadAtProc& readAt, UInt64 streamLength, UInt64 o
         return true;
     };
     const UInt64 nextNumber = header->mNumber + (header->mVariableBlocks ? header->mBlockSize : 1);
+    // Whether header-shaped bytes were passed over: after them, only a right CRC-16 ends the frame.
+    bool shapesPassed = false;
     UInt16 crc = 0;
     for (size_t end = 0; end < size;) {
         if (!load(end + 17))
@@ -108,13 +111,61 @@ bool sIsWholeFrameAt(const FLACReadAtProc& readAt, UInt64 streamLength, UInt64 o
             continue;
         std::optional<SFLACFrameHeader> next =
             readFLACFrameHeader(std::span<const UInt8>(bytes.data() + end, bytes.size() - end));
-        // The first frame header after it ends it: a copy of a header before a real frame would otherwise
-        // take in that frame, and pass for whole by the one after it.
-        if (next)
-            return (crc == 0) ||
-                   ((next->mVariableBlocks == header->mVariableBlocks) && (next->mNumber == nextNumber));
+        if (!next)
+            continue;
+        if (crc == 0)
+            return true;
+        const bool sameKind = (next->mVariableBlocks == header->mVariableBlocks);
+        // The first frame header after it with the next number ends a frame damaged inside.
+        if (!shapesPassed && sameKind && (next->mNumber == nextNumber))
+            return true;
+        // The frame's own number again: a copy of its header before the real frame.
+        if (sameKind && (next->mNumber == header->mNumber))
+            return false;
+        shapesPassed = true;
     }
     return false;
+}
+
+// The sample number after the last frame of a native stream whose frames begin at the offset: the last frame
+// reaches the stream's end (or an ID3v1 tag there) with its CRC-16 right. None when the stream ends with no
+// whole frame (cut inside one, or damaged there).
+std::optional<UInt64> sFindEndSample(const FLACReadAtProc& readAt, UInt64 streamLength, UInt64 from,
+                                     std::span<const UInt8> streamInfo, const SFrameBounds& bounds)
+{
+    UInt64 end = streamLength;
+    UInt8 tag[3];
+    if ((end >= from + 128) && readAt(end - 128, tag, 3) && (std::memcmp(tag, "TAG", 3) == 0))
+        end -= 128;
+    if (end <= from)
+        return std::nullopt;
+    // The last frame lies within the greatest frame STREAMINFO tells, else within a frame of the greatest
+    // block stored verbatim.
+    const UInt64 reach = (bounds.mMaxFrameSize > 0)
+                             ? UInt64(bounds.mMaxFrameSize) + 16
+                             : UInt64(65535) * bounds.mChannels * (bounds.mBits + 1) / 8 + 64;
+    const size_t size = size_t(std::min<UInt64>(end - from, std::max<UInt64>(reach, 65536)));
+    std::vector<UInt8> bytes(size);
+    if (!readAt(end - size, bytes.data(), UInt32(size)))
+        return std::nullopt;
+    // Headers are looked for from the end: the last frame's, or bytes of its audio that read as one. A
+    // stream of nothing but header-shaped bytes is no stream a program wrote: it is given up after a few.
+    UInt32 headers = 0;
+    for (size_t at = size - 1; (at-- > 0) && (headers < 256);) {
+        if ((bytes[at] != 0xFF) || !sIsFrameSync(bytes.data() + at))
+            continue;
+        std::optional<SFLACFrameHeader> header =
+            readFLACFrameHeader(std::span<const UInt8>(bytes.data() + at, size - at));
+        if (!header)
+            continue;
+        headers++;
+        UInt16 crc = 0;
+        for (size_t i = at; i < size; i++)
+            crc = sCRC16Step(crc, bytes[i]);
+        if (crc == 0)
+            return getFLACFrameFirstSample(*header, streamInfo) + header->mBlockSize;
+    }
+    return std::nullopt;
 }
 
 // The first frame of the stream from the offset on, within as many bytes as a block after the last one
@@ -244,6 +295,8 @@ std::optional<SFLACHeaderLayout> readFLACHeaderLayout(const FLACReadAtProc& read
         // The first frame's number, counted as libFLAC counts it: by STREAMINFO's block size as repaired.
         if (std::optional<SFLACFrameHeader> header = readFLACFrameHeader(std::span(frame, frameBytes)))
             layout.mFirstSample = getFLACFrameFirstSample(*header, streamInfo);
+        layout.mEndSample = sFindEndSample(readAt, streamLength, frameOffset, streamInfo, bounds);
+        layout.mEndIsFinal = layout.mEndSample.has_value();
         return layout;
     };
     while (tally.getCount() < kMostBlocks) {

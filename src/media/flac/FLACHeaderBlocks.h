@@ -54,6 +54,13 @@ struct SFLACHeaderLayout
     // The sample number libFLAC gives the first frame: 0 unless the stream was cut from a longer one, whose
     // frames keep their numbers. None when the first frame's header wasn't read.
     std::optional<UInt64> mFirstSample;
+    // The sample number after the stream's last frame, by that frame's own number, where the stream ends
+    // with a whole frame (in Ogg, with the last packet of its last page): a stream cut from a longer one
+    // keeps STREAMINFO's total, and a damaged total says nothing. Whether that end is where the stream ends
+    // by design (a native stream whose last frame reaches its last byte, an Ogg stream whose last page is
+    // marked as its end) rather than where a copy stopped.
+    std::optional<UInt64> mEndSample;
+    bool mEndIsFinal = false;
     // Whether audio was lost before the first frame that can be read (in Ogg, an audio page before it that
     // failed its checksum or is missing): that frame stands at its own number, and a read from the start
     // comes to the loss.

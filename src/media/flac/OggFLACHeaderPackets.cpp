@@ -1,5 +1,7 @@
 #include "media/flac/OggFLACHeaderPackets.h"
 
+#include "media/ogg/OggPageWalk.h"
+
 #include <ogg/ogg.h>
 
 #include <cstring>
@@ -43,7 +45,8 @@ struct SPage
     std::vector<UInt8> mBody;
 };
 
-enum class EPageRead { kRead, kBadChecksum, kNoPage };
+// A page libogg passes over: its checksum is wrong, or its version is one it doesn't read.
+enum class EPageRead { kRead, kBadChecksum, kOtherVersion, kNoPage };
 
 EPageRead sReadPage(const FLACReadAtProc& readAt, UInt64 streamLength, UInt64 offset, SPage& page)
 {
@@ -52,7 +55,7 @@ EPageRead sReadPage(const FLACReadAtProc& readAt, UInt64 streamLength, UInt64 of
         return kNoPage;
     page.mHeader.resize(kPageHeaderSize);
     if (!readAt(offset, page.mHeader.data(), kPageHeaderSize) ||
-        (std::memcmp(page.mHeader.data(), "OggS", 4) != 0) || (page.mHeader[4] != 0))
+        (std::memcmp(page.mHeader.data(), "OggS", 4) != 0))
         return kNoPage;
     UInt32 segments = page.mHeader[26];
     if (streamLength - offset - kPageHeaderSize < segments)
@@ -71,6 +74,8 @@ EPageRead sReadPage(const FLACReadAtProc& readAt, UInt64 streamLength, UInt64 of
     page.mFlags = page.mHeader[5];
     page.mSerial = sLittle32(page.mHeader.data() + 14);
     page.mSequence = sLittle32(page.mHeader.data() + 18);
+    if (page.mHeader[4] != 0)
+        return EPageRead::kOtherVersion;
 
     UInt8 stated[4];
     std::memcpy(stated, page.mHeader.data() + 22, 4);
@@ -78,6 +83,55 @@ EPageRead sReadPage(const FLACReadAtProc& readAt, UInt64 streamLength, UInt64 of
     ogg_page_checksum_set(&view);
     return (std::memcmp(stated, page.mHeader.data() + 22, 4) == 0) ? EPageRead::kRead
                                                                    : EPageRead::kBadChecksum;
+}
+
+// The sample number after the stream's last frame: the frame the last packet begun on the stream's last page
+// holds, by its own number; and whether that page is marked as the stream's end. None when the last page
+// begins no packet whose frame header can be read.
+std::optional<std::pair<UInt64, bool>> sFindEndSample(const FLACReadAtProc& readAt, UInt64 streamLength,
+                                                      UInt32 serial, std::span<const UInt8> streamInfo)
+{
+    // Backwards from the end, a window at a time, each overlapping the next by a page header.
+    constexpr UInt32 kWindow = 65536;
+    std::vector<UInt8> window(kWindow + kPageHeaderSize);
+    for (UInt64 end = streamLength; end > 0;) {
+        const UInt64 start = (end > kWindow) ? end - kWindow : 0;
+        const UInt32 size = UInt32(std::min<UInt64>(streamLength - start, window.size()));
+        if (!readAt(start, window.data(), size))
+            return std::nullopt;
+        for (UInt32 at = (size >= kPageHeaderSize) ? size - kPageHeaderSize + 1 : 0; at-- > 0;) {
+            const UInt8* header = window.data() + at;
+            if ((std::memcmp(header, "OggS", 4) != 0) || (header[4] != 0) ||
+                (sLittle32(header + 14) != serial))
+                continue;
+            SPage page;
+            if (sReadPage(readAt, streamLength, start + at, page) != EPageRead::kRead)
+                continue;
+            // The last packet that begins on the page.
+            size_t bodyAt = 0, packetAt = 0;
+            bool begins = (page.mFlags & kContinuedPacket) == 0, inPacket = !begins, found = false;
+            for (size_t segment = kPageHeaderSize; segment < page.mHeader.size(); segment++) {
+                if (!inPacket) {
+                    packetAt = bodyAt;
+                    found = true;
+                    inPacket = true;
+                }
+                bodyAt += page.mHeader[segment];
+                if (page.mHeader[segment] < 255)
+                    inPacket = false;
+            }
+            if (!found)
+                return std::nullopt;
+            std::optional<SFLACFrameHeader> frame = readFLACFrameHeader(
+                std::span<const UInt8>(page.mBody.data() + packetAt, page.mBody.size() - packetAt));
+            if (!frame)
+                return std::nullopt;
+            return std::pair(getFLACFrameFirstSample(*frame, streamInfo) + frame->mBlockSize,
+                             (page.mFlags & 0x04) != 0);
+        }
+        end = start;
+    }
+    return std::nullopt;
 }
 
 // Takes a header packet after the first into the tally: the packet began on the page at the offset. False
@@ -88,9 +142,16 @@ bool sTakeBlock(const std::vector<UInt8>& packet, UInt64 pageOffset, bool readCo
     if ((packet.size() < 4) || (tally.getCount() >= kMostBlocks))
         return false;
     UInt8 type = packet[0] & UInt8(~kLastBlockFlag);
-    if ((type == kStreamInfoType) || (type == kInvalidBlockType))
-        return false;
     size_t length = (size_t(packet[1]) << 16) | (size_t(packet[2]) << 8) | packet[3];
+    // A block whose type byte reads STREAMINFO's (which comes once, first) or the invalid type: libFLAC
+    // would take it for the stream's format, or give up. It is passed over with the blocks after it.
+    if ((type == kStreamInfoType) || (type == kInvalidBlockType)) {
+        tally.takeWrongLength("Header block " + std::to_string(tally.getCount() + 1) + " has the type " +
+                              std::to_string(type) +
+                              ", which no block after STREAMINFO has: it was passed over");
+        tally.take(packet[0], pageOffset);
+        return true;
+    }
     // libFLAC would read the block by its length, and the blocks after it from the wrong place.
     if (length != packet.size() - 4)
         tally.takeWrongLength("Header block " + std::to_string(tally.getCount() + 1) + " says it is " +
@@ -140,8 +201,15 @@ std::optional<SFLACHeaderLayout> sRepairStreamInfoAlone(const FLACReadAtProc& re
         const UInt64 pageOffset = consumed;
         consumed += UInt64(seek);
         if (!streamStarted) {
-            if (!ogg_page_bos(&page) || (ogg_stream_init(&stream, ogg_page_serialno(&page)) != 0))
-                continue;
+            // Only a stream begun among the first pages is one; a stream that is not FLAC is not read on.
+            if (!ogg_page_bos(&page) || (page.body_len < 5) ||
+                (std::memcmp(page.body,
+                             "\x7F"
+                             "FLAC",
+                             5) != 0))
+                break;
+            if (ogg_stream_init(&stream, ogg_page_serialno(&page)) != 0)
+                break;
             streamStarted = true;
             firstPageOffset = pageOffset;
             firstPage.assign(page.header, page.header + page.header_len);
@@ -193,6 +261,7 @@ std::optional<SFLACHeaderLayout> sWalkHeader(const FLACReadAtProc& readAt, UInt6
     // packet begins would give it that packet.
     // The first page, whose first packet holds STREAMINFO.
     std::vector<UInt8> firstPage;
+    std::optional<UInt32> serial;
     // The frame, when it is the stream's first (no audio was lost before it), tells the sample number its
     // samples are counted from.
     auto finish = [&](UInt64 firstFrameOffset, bool audioFirstOnPage, std::span<const UInt8> frame,
@@ -221,10 +290,15 @@ std::optional<SFLACHeaderLayout> sWalkHeader(const FLACReadAtProc& readAt, UInt6
                 if (std::optional<SFLACFrameHeader> header = readFLACFrameHeader(frame))
                     layout.mFirstSample =
                         getFLACFrameFirstSample(*header, std::span(page).subspan(streamInfo, 34));
+            if (serial)
+                if (std::optional<std::pair<UInt64, bool>> end = sFindEndSample(
+                        readAt, streamLength, *serial, std::span(page).subspan(streamInfo, 34))) {
+                    layout.mEndSample = end->first;
+                    layout.mEndIsFinal = end->second;
+                }
         }
         return layout;
     };
-    std::optional<UInt32> serial;
     UInt32 sequence = 0;
     std::vector<UInt8> packet;
     bool inPacket = false;
@@ -265,11 +339,13 @@ std::optional<SFLACHeaderLayout> sWalkHeader(const FLACReadAtProc& readAt, UInt6
             return std::nullopt;
         const UInt64 pageOffset = offset;
         offset += page.mHeader.size() + page.mBody.size();
-        if (read == EPageRead::kBadChecksum) {
+        if ((read == EPageRead::kBadChecksum) || (read == EPageRead::kOtherVersion)) {
             // Without STREAMINFO's page there is no stream to read.
             if (packets == 0)
                 return std::nullopt;
-            losePage("(at byte " + std::to_string(pageOffset) + ") fails its checksum");
+            losePage(
+                "(at byte " + std::to_string(pageOffset) + ") " +
+                ((read == EPageRead::kBadChecksum) ? "fails its checksum" : "has a version no reader reads"));
             continue;
         }
         if (!serial) {
@@ -284,6 +360,10 @@ std::optional<SFLACHeaderLayout> sWalkHeader(const FLACReadAtProc& readAt, UInt6
             losePage("is missing before byte " + std::to_string(pageOffset));
         }
         sequence = page.mSequence;
+        // A page that says it goes on with a packet where none was left unfinished: libogg passes its first
+        // packet over, which is lost as if with a page.
+        if (!pageLost && !inPacket && ((page.mFlags & kContinuedPacket) != 0) && (packets > 0))
+            losePage("(at byte " + std::to_string(pageOffset) + ") goes on with a packet none began");
         // A page goes on with a packet exactly when one was left unfinished; after a lost page, the rest
         // of the packet begun on it is passed over.
         bool passOver = pageLost && !inPacket && ((page.mFlags & kContinuedPacket) != 0);
@@ -342,6 +422,23 @@ std::optional<SFLACHeaderLayout> sWalkHeader(const FLACReadAtProc& readAt, UInt6
 }
 
 } // namespace
+
+bool beginsOggFLACStream(const FLACReadAtProc& readAt, UInt64 streamLength)
+{
+    bool found = false;
+    walkOggPages(
+        streamLength, [&](UInt64 offset, UInt8* bytes, UInt32 count) { return readAt(offset, bytes, count); },
+        [&](const SOggPage& page) {
+            if ((page.mFlags & SOggPage::kBeginning) == 0)
+                return true;
+            found = (page.mBodyStartLength >= 5) && (std::memcmp(page.mBodyStart,
+                                                                 "\x7F"
+                                                                 "FLAC",
+                                                                 5) == 0);
+            return found;
+        });
+    return found;
+}
 
 std::optional<SFLACHeaderLayout> readOggFLACHeaderLayout(const FLACReadAtProc& readAt, UInt64 streamLength,
                                                          bool readComments)

@@ -19,3 +19,7 @@
 // without any help.
 std::optional<SFLACHeaderLayout> readOggFLACHeaderLayout(const FLACReadAtProc& readAt, UInt64 streamLength,
                                                          bool readComments);
+
+// Whether the first pages of the file (those that begin its streams) begin an Ogg FLAC stream: a file
+// without one (Opus, Vorbis, a first page that is damaged) is not read any further.
+bool beginsOggFLACStream(const FLACReadAtProc& readAt, UInt64 streamLength);

@@ -1,8 +1,8 @@
 // The media file of type 'OGG ': an Ogg container holding one audio stream, Ogg Vorbis (codec 'Vorb') or
 // FLAC in Ogg (codec 'FLAC' in its Ogg mode). The file parses nothing itself: pages, packets, granule
-// positions and serial numbers are the codecs' (libvorbisfile and libogg, libFLAC's Ogg layer). The file
-// identifies the stream kind, lends the codec its callbacks, switches the FLAC codec to Ogg, and keeps the
-// file-type settings (the custom extension, in the FLAC file's record).
+// positions and serial numbers are the codecs' (the Vorbis codec's page walk over libogg, libFLAC's Ogg
+// layer). The file identifies the stream kind, lends the codec its callbacks, switches the FLAC codec to
+// Ogg, and keeps the file-type settings (the custom extension, in the FLAC file's record).
 #pragma once
 
 #include "media/files/CMediaFile.h"

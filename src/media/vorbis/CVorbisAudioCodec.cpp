@@ -3,22 +3,20 @@
 #include "framework/CMacOSApplication.h"
 #include "library/CountLayouts.h"
 #include "media/codecs/CAudioCodecRegistry.h"
-#include "media/ogg/OggVorbisPageView.h"
 #include "media/settings/SettingsWindowHooks.h"
 #include "media/vorbis/VorbisCommentFamily.h"
+#include "media/vorbis/VorbisStreamDecoder.h"
 #include "toolbox/CLogFile.h"
 
 #include <ogg/ogg.h>
 #include <vorbis/codec.h>
 #include <vorbis/vorbisenc.h>
-#include <vorbis/vorbisfile.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
 #endif
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <limits>
@@ -114,24 +112,15 @@ struct CVorbisAudioCodec::SRecord
             vorbis_comment_clear(&mComment);
             vorbis_info_clear(&mInfo);
         }
-        if (mFile)
-            ov_clear(mFile.get());
     }
 
     SVorbisAudioCodecSettings mSettings;
 
-    // Decoding: opened by the first decode.
-    std::unique_ptr<OggVorbis_File> mFile;
-    // Stream sample of the next decoded frame.
-    UInt64 mPosition = 0;
-    // Set by a seek to the end or past it, which libvorbisfile refuses: reads find the end until the
-    // next seek.
-    bool mPastEnd = false;
-    // Decoding reads the file's Vorbis pages alone when pages of other streams lie among them.
-    COggVorbisPageView mPageView;
-    bool mPageViewBuilt = false;
-    bool mReadThroughPageView = false;
-    UInt64 mPageViewPosition = 0;
+    // Decoding: opened by identification or the first decode, for a stream of that length.
+    std::unique_ptr<CVorbisStreamDecoder> mDecoder;
+    UInt64 mDecoderStreamLength = 0;
+    // The decoded floats of a call, before they are converted.
+    std::vector<float> mDecoded;
     CAudioTrackMediaInfo mDecodingInfos[4] = {CAudioTrackMediaInfo(nullptr), CAudioTrackMediaInfo(nullptr),
                                               CAudioTrackMediaInfo(nullptr), CAudioTrackMediaInfo(nullptr)};
 
@@ -154,112 +143,6 @@ CVorbisAudioCodec::CVorbisAudioCodec() : mRecord(std::make_unique<SRecord>()) {}
 CVorbisAudioCodec::~CVorbisAudioCodec() = default;
 
 //----------------------------------------------------------------------------------------------------------------------
-// Stream callbacks
-
-size_t CVorbisAudioCodec::readFunc(void* buffer, size_t size, size_t count, void* dataSource)
-{
-    auto* codec = static_cast<CVorbisAudioCodec*>(dataSource);
-    // libvorbisfile tells an end of data from a failure by errno, which earlier calls may have left set.
-    errno = 0;
-    if ((size == 0) || (count == 0))
-        return 0;
-    size_t wanted = (count > std::numeric_limits<UInt32>::max() / size) ? std::numeric_limits<UInt32>::max()
-                                                                        : size * count;
-    UInt32 delivered = 0;
-    ResultCode result = codec->readVorbisStream(static_cast<UInt8*>(buffer), UInt32(wanted), delivered);
-    if ((result == kNoError) && (delivered > 0))
-        return delivered / size;
-    if ((result != kNoError) && (result != kEndOfDataError))
-        errno = EIO;
-    return 0;
-}
-
-int CVorbisAudioCodec::seekFunc(void* dataSource, SInt64 offset, int whence)
-{
-    auto* codec = static_cast<CVorbisAudioCodec*>(dataSource);
-    if ((whence != kAudioStreamFromStart) && (whence != kAudioStreamFromCurrent) &&
-        (whence != kAudioStreamFromEnd))
-        return -1;
-    // libvorbisfile takes -1, and only -1, as a failed seek.
-    return (codec->setVorbisStreamPosition(whence, offset) == kNoError) ? 0 : -1;
-}
-
-int CVorbisAudioCodec::closeFunc(void*)
-{
-    return 0;
-}
-
-long CVorbisAudioCodec::tellFunc(void* dataSource)
-{
-    UInt64 position = static_cast<CVorbisAudioCodec*>(dataSource)->getVorbisStreamPosition();
-    return long(std::min<UInt64>(position, std::numeric_limits<long>::max()));
-}
-
-UInt64 CVorbisAudioCodec::getVorbisStreamLength() const
-{
-    return mRecord->mReadThroughPageView ? mRecord->mPageView.getLength() : getStreamLength();
-}
-
-UInt64 CVorbisAudioCodec::getVorbisStreamPosition() const
-{
-    return mRecord->mReadThroughPageView ? mRecord->mPageViewPosition : getStreamPosition();
-}
-
-ResultCode CVorbisAudioCodec::setVorbisStreamPosition(SInt32 whence, SInt64 offset)
-{
-    SRecord& record = *mRecord;
-    if (!record.mReadThroughPageView)
-        return setStreamPosition(whence, offset);
-    SInt64 base = (whence == kAudioStreamFromStart)     ? 0
-                  : (whence == kAudioStreamFromCurrent) ? SInt64(record.mPageViewPosition)
-                                                        : SInt64(record.mPageView.getLength());
-    if ((offset < -base) || (offset > std::numeric_limits<SInt64>::max() - base))
-        return kParamError;
-    record.mPageViewPosition = UInt64(base + offset);
-    return kNoError;
-}
-
-ResultCode CVorbisAudioCodec::readVorbisStream(UInt8* bytes, UInt32 wanted, UInt32& delivered)
-{
-    SRecord& record = *mRecord;
-    delivered = 0;
-    if (!record.mReadThroughPageView) {
-        CAudioData data(bytes, wanted, 0, 0, 0);
-        ResultCode result = readStreamData(&data);
-        delivered = std::min(data.getUsedByteCount(), wanted);
-        return result;
-    }
-    UInt64 fileOffset = 0;
-    UInt64 count = 0;
-    while ((delivered < wanted) && record.mPageView.locate(record.mPageViewPosition, fileOffset, count)) {
-        UInt32 piece = UInt32(std::min<UInt64>(count, wanted - delivered));
-        CAudioData data(bytes + delivered, piece, 0, 0, 0);
-        ResultCode result = setStreamPosition(kAudioStreamFromStart, SInt64(fileOffset));
-        if (result == kNoError)
-            result = readStreamData(&data);
-        UInt32 read = std::min(data.getUsedByteCount(), piece);
-        delivered += read;
-        record.mPageViewPosition += read;
-        if ((result != kNoError) && (result != kEndOfDataError))
-            return result;
-        if (read < piece)
-            break;
-    }
-    return (delivered > 0) ? kNoError : kEndOfDataError;
-}
-
-static ov_callbacks sCallbacks(size_t (*read)(void*, size_t, size_t, void*), int (*seek)(void*, SInt64, int),
-                               int (*close)(void*), long (*tell)(void*))
-{
-    ov_callbacks callbacks;
-    callbacks.read_func = read;
-    callbacks.seek_func = seek;
-    callbacks.close_func = close;
-    callbacks.tell_func = tell;
-    return callbacks;
-}
-
-//----------------------------------------------------------------------------------------------------------------------
 // Decoding
 
 UInt16 getVorbisChannelMap(UInt32 channels)
@@ -267,16 +150,29 @@ UInt16 getVorbisChannelMap(UInt32 channels)
     return getLayoutOfCount(ECountReading::kVorbis, channels);
 }
 
+ResultCode CVorbisAudioCodec::openStream(CVorbisStreamDecoder*& decoder)
+{
+    SRecord& record = *mRecord;
+    const UInt64 length = getStreamLength();
+    if (!record.mDecoder || (record.mDecoderStreamLength != length)) {
+        record.mDecoder.reset();
+        auto opened = std::make_unique<CVorbisStreamDecoder>();
+        ResultCode result = opened->open(length, [this](UInt64 offset, UInt8* bytes, UInt32 count) {
+            return readStreamBytesAt(offset, bytes, count);
+        });
+        if (result != kNoError)
+            return result;
+        record.mDecoder = std::move(opened);
+        record.mDecoderStreamLength = length;
+    }
+    decoder = record.mDecoder.get();
+    return kNoError;
+}
+
 UInt32 CVorbisAudioCodec::canDecode()
 {
-    if (setVorbisStreamPosition(kAudioStreamFromStart, 0) != kNoError)
-        return 0;
-    OggVorbis_File file;
-    // A failed open releases what it made.
-    if (ov_open_callbacks(this, &file, nullptr, 0, sCallbacks(readFunc, seekFunc, closeFunc, tellFunc)) != 0)
-        return 0;
-    ov_clear(&file);
-    return kCodecID;
+    CVorbisStreamDecoder* decoder = nullptr;
+    return (openStream(decoder) == kNoError) ? kCodecID : 0;
 }
 
 TPtrArray<CAudioTrackMediaInfo*>
@@ -299,40 +195,29 @@ ResultCode CVorbisAudioCodec::updateTrackMediaInfo(CAudioTrackMediaInfo* info, U
 ResultCode CVorbisAudioCodec::updateTrackMediaInfo(CAudioTrackMediaInfo* info, UInt32 flags,
                                                    CMetadataValueStorage* metadataTarget)
 {
-    ResultCode result = setVorbisStreamPosition(kAudioStreamFromStart, 0);
+    CVorbisStreamDecoder* decoder = nullptr;
+    ResultCode result = openStream(decoder);
     if (result != kNoError)
         return result;
-    OggVorbis_File file;
-    int opened =
-        ov_open_callbacks(this, &file, nullptr, 0, sCallbacks(readFunc, seekFunc, closeFunc, tellFunc));
-    if (opened != 0)
-        return sVorbisError(opened);
-
-    const vorbis_info* first = ov_info(&file, 0);
-    if (first == nullptr)
-        first = ov_info(&file, -1);
-    if (first == nullptr) {
-        ov_clear(&file);
-        return sVorbisError(OV_EBADLINK);
-    }
     if ((flags & kUpdateBits) != 0)
         info->setBits(32);
     if ((flags & kUpdateSampleRate) != 0)
-        info->setSampleRate(Float32(first->rate));
+        info->setSampleRate(Float32(decoder->getRate()));
     if ((flags & kUpdateChannelMap) != 0)
-        info->setChannelMap(getVorbisChannelMap(UInt32(first->channels)));
-    if ((flags & kUpdateDuration) != 0) {
-        ogg_int64_t total = ov_pcm_total(&file, -1);
+        info->setChannelMap(getVorbisChannelMap(decoder->getChannels()));
+    const UInt64 frames = decoder->getTimeline().mFrameCount;
+    if ((flags & kUpdateDuration) != 0)
         info->getDuration() =
-            CTimeInfo(CTimeInfo::kFormatSamples, std::max<ogg_int64_t>(total, 0), info->getSampleRate());
-    }
-    if ((flags & kUpdateBitRate) != 0) {
-        long bitRate = ov_bitrate(&file, -1);
-        if (bitRate > 0)
-            info->setBitRate(UInt32(std::min<long>(bitRate, std::numeric_limits<UInt32>::max())));
+            CTimeInfo(CTimeInfo::kFormatSamples, SInt64(std::min<UInt64>(frames, INT64_MAX)),
+                      Float32(decoder->getRate()));
+    if (((flags & kUpdateBitRate) != 0) && (frames > 0)) {
+        const Float64 bitRate =
+            Float64(decoder->getAudioBytes()) * 8 * Float64(decoder->getRate()) / Float64(frames);
+        if (bitRate >= 1)
+            info->setBitRate(UInt32(std::min<Float64>(bitRate, std::numeric_limits<UInt32>::max())));
     }
     if (((flags & kUpdateMetadata) != 0) && (metadataTarget != nullptr)) {
-        const vorbis_comment* comments = ov_comment(&file, 0);
+        const vorbis_comment* comments = decoder->getComments();
         std::vector<UInt32> storedItems;
         if (comments != nullptr)
             for (int i = 0; i < comments->comments; i++)
@@ -340,191 +225,113 @@ ResultCode CVorbisAudioCodec::updateTrackMediaInfo(CAudioTrackMediaInfo* info, U
                     storeVorbisComment(comments->user_comments[i], UInt32(comments->comment_lengths[i]),
                                        *metadataTarget, storedItems);
     }
-    ov_clear(&file);
     return kNoError;
 }
 
-ResultCode CVorbisAudioCodec::openDecoder()
+// The stream's audio lost at the position: the audio after it would play, but the stream would no longer be
+// the one that was written, and nothing else would tell the user.
+static ResultCode sDecodingError(ResultCode result, UInt64 position, UInt64 lostUntil)
 {
-    SRecord& record = *mRecord;
-    if (!record.mPageViewBuilt) {
-        record.mPageView.build(getStreamLength(), [this](UInt64 offset, UInt8* bytes, UInt32 count) {
-            CAudioData data(bytes, count, 0, 0, 0);
-            return (setStreamPosition(kAudioStreamFromStart, SInt64(offset)) == kNoError) &&
-                   (readStreamData(&data) == kNoError) && (data.getUsedByteCount() == count);
-        });
-        record.mPageViewBuilt = true;
-        record.mReadThroughPageView = record.mPageView.isActive();
-    }
-    // The stream is the whole file, which identification may have left anywhere.
-    ResultCode result = setVorbisStreamPosition(kAudioStreamFromStart, 0);
-    if (result != kNoError)
-        return result;
-    auto file = std::make_unique<OggVorbis_File>();
-    int opened =
-        ov_open_callbacks(this, file.get(), nullptr, 0, sCallbacks(readFunc, seekFunc, closeFunc, tellFunc));
-    if (opened != 0)
-        return sVorbisError(opened);
-    record.mFile = std::move(file);
-    record.mPosition = 0;
-    record.mPastEnd = false;
-    return kNoError;
-}
-
-ResultCode CVorbisAudioCodec::seekDecoder(UInt64 frame)
-{
-    SRecord& record = *mRecord;
-    record.mPosition = frame;
-    ogg_int64_t total = ov_pcm_total(record.mFile.get(), -1);
-    record.mPastEnd = (total >= 0) && (frame >= UInt64(total));
-    if (record.mPastEnd)
-        return kEndOfDataError;
-    int sought = ov_pcm_seek(record.mFile.get(), ogg_int64_t(frame));
-    return (sought == 0) ? kNoError : sVorbisError(sought);
+    const bool hole = (result == makeResultCodeSigned(CVorbisAudioCodec::kErrorDomain, OV_HOLE));
+    CString text = hole ? CString("pages lost or damaged: the audio from sample ") + CString(position) +
+                              CString(" to sample ") + CString(lostUntil) + CString(" is lost")
+                   : (result == makeResultCodeSigned(CVorbisAudioCodec::kErrorDomain, OV_EBADLINK))
+                       ? CString("a link of other channels")
+                       : CString("the stream could not be read");
+    LogErrorCode(result, CString("decoding Vorbis at sample ") + CString(position) + CString(": ") + text);
+    return result;
 }
 
 ResultCode CVorbisAudioCodec::decode(CAudioData* data, const SAudioReadPosition& position)
 {
     data->clear();
-    SRecord& record = *mRecord;
-    if (!record.mFile) {
-        ResultCode result = openDecoder();
-        if (result != kNoError)
-            return result;
-    }
+    CVorbisStreamDecoder* decoder = nullptr;
+    ResultCode result = openStream(decoder);
+    if (result != kNoError)
+        return result;
 
-    Float32 sampleRate = mTrackInfo.getSampleRate();
-    ResultCode sought = record.mPastEnd ? kEndOfDataError : kNoError;
+    const Float32 sampleRate = Float32(decoder->getRate());
     if (position.mMode == SAudioReadPosition::kModeSeek) {
         CTimeInfo time = position.mTime;
         time.setSampleRate(sampleRate);
-        sought = seekDecoder(UInt64(std::max<SInt64>(0, time.getSampleCount())));
+        decoder->seek(UInt64(std::max<SInt64>(0, time.getSampleCount())));
     }
     static_cast<CTimeInfo&>(*data) =
-        CTimeInfo(CTimeInfo::kFormatSamples, SInt64(record.mPosition), sampleRate);
-    if (sought != kNoError)
-        return sought;
-
-    UInt32 channels = mTrackInfo.getChannels();
-    if ((channels == 0) || (channels > 255)) {
-        const vorbis_info* info = ov_info(record.mFile.get(), -1);
-        channels = (info != nullptr) ? UInt32(info->channels) : 0;
-    }
+        CTimeInfo(CTimeInfo::kFormatSamples, SInt64(decoder->getPosition()), sampleRate);
+    const UInt32 channels = decoder->getChannels();
     if (channels == 0)
         return kParamError;
-    ResultCode result = (mTrackInfo.getCodecTypeID() == CAudioTrackMediaInfo::kCodecTypeIntegerPCM)
-                            ? decodeInteger(data, channels)
-                            : decodeFloat(data, channels);
+    result = (mTrackInfo.getCodecTypeID() == CAudioTrackMediaInfo::kCodecTypeIntegerPCM)
+                 ? decodeInteger(data, channels)
+                 : decodeFloat(data, channels);
     // A block is whole or nothing: the caller never sees samples beside a failure.
-    if ((result != kNoError) && (result != kEndOfDataError))
+    if ((result != kNoError) && (result != kEndOfDataError)) {
         data->clear();
-    return result;
-}
-
-// Lost or damaged pages (OV_HOLE) or packets the decoder refuses: the audio after them would play, but the
-// stream would no longer be the one that was written, so decoding stops with the error.
-static ResultCode sDecodingError(long error, UInt64 position)
-{
-    const char* text = (error == OV_HOLE)       ? "pages lost or damaged"
-                       : (error == OV_EBADLINK) ? "a damaged link"
-                       : (error == OV_EREAD)    ? "the file could not be read"
-                                                : "a damaged packet";
-    ResultCode result = sVorbisError(error);
-    LogErrorCode(result,
-                 CString("decoding Vorbis at sample ") + CString(position) + CString(": ") + CString(text));
-    return result;
-}
-
-// The end of the stream, unless Ogg pages follow where libvorbisfile stopped: damage it could not get
-// past (pages it no longer finds its way through) ends its reading early, with audio after it.
-ResultCode CVorbisAudioCodec::endOrDamage()
-{
-    OggVorbis_File* file = mRecord->mFile.get();
-    UInt64 position = mRecord->mPosition;
-    ogg_int64_t stopped = ov_raw_tell(file);
-    UInt64 length = getVorbisStreamLength();
-    if ((stopped < 0) || (UInt64(stopped) >= length))
-        return kEndOfDataError;
-    std::vector<UInt8> rest(size_t(std::min<UInt64>(length - UInt64(stopped), 65536)));
-    UInt32 read = 0;
-    if ((setVorbisStreamPosition(kAudioStreamFromStart, stopped) != kNoError) ||
-        (readVorbisStream(rest.data(), UInt32(rest.size()), read) != kNoError))
-        return kEndOfDataError;
-    // Pages of another stream multiplexed beside this one may well go on after it.
-    UInt32 serial = UInt32(ov_serialnumber(file, -1));
-    for (UInt32 at = 0; at + 18 <= read; at++) {
-        const UInt8* page = rest.data() + at;
-        if ((std::memcmp(page, "OggS", 4) == 0) &&
-            ((UInt32(page[14]) | (UInt32(page[15]) << 8) | (UInt32(page[16]) << 16) |
-              (UInt32(page[17]) << 24)) == serial))
-            return sDecodingError(OV_HOLE, position);
+        result = sDecodingError(result, decoder->getPosition(), decoder->getLostUntil());
     }
-    return kEndOfDataError;
+    return result;
 }
 
-// A link of a chained stream whose channel count is not the track's would be read as other frames.
-static bool sLinkMatches(OggVorbis_File* file, int link, UInt32 channels)
+// Reads frames into the record's float buffer until it holds the count or the stream stops; a stop after some
+// frames is the next call's answer.
+static ResultCode sReadFrames(CVorbisStreamDecoder& decoder, UInt32 frames, std::vector<float>& decoded)
 {
-    const vorbis_info* info = ov_info(file, link);
-    return (info != nullptr) && (UInt32(info->channels) == channels);
+    decoded.clear();
+    ResultCode result = kNoError;
+    while (decoded.size() < size_t(frames) * decoder.getChannels()) {
+        const UInt32 have = UInt32(decoded.size() / decoder.getChannels());
+        result = decoder.read(frames - have, decoded);
+        if (result != kNoError)
+            break;
+    }
+    return decoded.empty() ? result : kNoError;
 }
 
 ResultCode CVorbisAudioCodec::decodeInteger(CAudioData* data, UInt32 channels)
 {
     SRecord& record = *mRecord;
-    bool sixteen = (mTrackInfo.getBits() == 16);
-    int bigEndian = sixteen ? (mTrackInfo.isDataBigEndian() ? 1 : 0) : 1;
-    int wordSize = sixteen ? 2 : 1;
-    int isSigned = sixteen ? 1 : 0;
-    UInt32 frameSize = channels * UInt32(wordSize);
-    UInt8* bytes = static_cast<UInt8*>(data->getBytes());
-    UInt32 capacity = data->getCapacity();
-    if (capacity < frameSize)
+    const bool sixteen = (mTrackInfo.getBits() == 16);
+    const bool bigEndian = sixteen && mTrackInfo.isDataBigEndian();
+    const UInt32 frameSize = channels * (sixteen ? 2u : 1u);
+    const UInt32 frames = data->getCapacity() / frameSize;
+    if (frames == 0)
         return kParamError;
-    // libvorbisfile refuses a request smaller than one frame: the buffer ends at its last whole frame.
-    while (capacity - data->getUsedByteCount() >= frameSize) {
-        UInt32 room = capacity - data->getUsedByteCount();
-        room = std::min<UInt32>(room - room % frameSize, UInt32(INT_MAX) / frameSize * frameSize);
-        int link = 0;
-        long count = ov_read(record.mFile.get(), reinterpret_cast<char*>(bytes + data->getUsedByteCount()),
-                             int(room), bigEndian, wordSize, isSigned, &link);
-        if (count == 0)
-            return (data->getUsedByteCount() == 0) ? endOrDamage() : kNoError;
-        if (count < 0)
-            return sDecodingError(count, record.mPosition);
-        if (!sLinkMatches(record.mFile.get(), link, channels))
-            return sVorbisError(OV_EBADLINK);
-        UInt32 frames = UInt32(count) / frameSize;
-        data->setUsedByteCount(data->getUsedByteCount() + frames * frameSize);
-        data->setPacketCount(data->getPacketCount() + frames);
-        data->setFrameCount(data->getFrameCount() + frames);
-        record.mPosition += frames;
+    ResultCode result = sReadFrames(*record.mDecoder, frames, record.mDecoded);
+    if (result != kNoError)
+        return result;
+    // As libvorbisfile converts: scaled, rounded to the nearest (even on a tie) and clipped.
+    UInt8* bytes = static_cast<UInt8*>(data->getBytes());
+    for (float sample : record.mDecoded) {
+        if (sixteen) {
+            const long value = std::clamp<long>(std::lrint(double(sample * 32768.f)), -32768, 32767);
+            const UInt16 word = UInt16(SInt16(value));
+            *bytes++ = bigEndian ? UInt8(word >> 8) : UInt8(word);
+            *bytes++ = bigEndian ? UInt8(word) : UInt8(word >> 8);
+        } else {
+            *bytes++ = UInt8(std::clamp<long>(std::lrint(double(sample * 128.f)), -128, 127) + 128);
+        }
     }
+    const UInt32 delivered = UInt32(record.mDecoded.size() / channels);
+    data->setUsedByteCount(delivered * frameSize);
+    data->setPacketCount(delivered);
+    data->setFrameCount(delivered);
     return kNoError;
 }
 
 ResultCode CVorbisAudioCodec::decodeFloat(CAudioData* data, UInt32 channels)
 {
     SRecord& record = *mRecord;
-    UInt32 remaining = data->getCapacity() / 4 / channels;
-    if (remaining == 0)
+    const UInt32 frames = data->getCapacity() / 4 / channels;
+    if (frames == 0)
         return kParamError;
-    while (remaining > 0) {
-        float** pcm = nullptr;
-        int link = 0;
-        long count =
-            ov_read_float(record.mFile.get(), &pcm, int(std::min<UInt32>(remaining, INT_MAX)), &link);
-        if (count == 0)
-            return (data->getUsedByteCount() == 0) ? endOrDamage() : kNoError;
-        if (count < 0)
-            return sDecodingError(count, record.mPosition);
-        if (!sLinkMatches(record.mFile.get(), link, channels))
-            return sVorbisError(OV_EBADLINK);
-        UInt32 frames = std::min<UInt32>(UInt32(count), remaining);
-        data->appendInterleavedFloat32(pcm, channels, frames);
-        record.mPosition += frames;
-        remaining -= frames;
-    }
+    ResultCode result = sReadFrames(*record.mDecoder, frames, record.mDecoded);
+    if (result != kNoError)
+        return result;
+    const UInt32 delivered = UInt32(record.mDecoded.size() / channels);
+    std::memcpy(data->getBytes(), record.mDecoded.data(), size_t(delivered) * channels * 4);
+    data->setUsedByteCount(delivered * channels * 4);
+    data->setPacketCount(delivered);
+    data->setFrameCount(delivered);
     return kNoError;
 }
 

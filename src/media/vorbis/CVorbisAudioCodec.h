@@ -1,19 +1,19 @@
-// The codec 'Vorb': decodes Ogg Vorbis streams through libvorbisfile and encodes them with libvorbis and
-// libvorbisenc, building the Ogg pages itself with libogg. The Ogg file lends it its callbacks; the codec
-// reads and writes the whole container. The first logical stream's comments map to and from the 'Vorb'
-// family ("Vorbis Comment").
+// The codec 'Vorb': decodes Ogg Vorbis streams page by page with libvorbis (CVorbisStreamDecoder, which
+// places every page's audio by its granule position) and encodes them with libvorbis and libvorbisenc,
+// building the Ogg pages itself with libogg. The Ogg file lends it its callbacks; the codec reads and writes
+// the whole container. The first logical stream's comments map to and from the 'Vorb' family ("Vorbis
+// Comment").
 //
 // Decoding delivers interleaved 32-bit floats, or integer samples (16-bit in either byte order, 8-bit
-// offset binary) when the decoding track set on the codec is integer PCM. Encoding takes interleaved 32-bit
-// floats and adds the frames it takes to the track's duration.
+// offset binary, rounded as libvorbisfile rounds them) when the decoding track set on the codec is integer
+// PCM. Encoding takes interleaved 32-bit floats and adds the frames it takes to the track's duration.
 #pragma once
 
 #include "media/codecs/CAudioCodec.h"
 #include "media/vorbis/VorbisAudioCodecSettings.h"
 
-#include <cstddef>
-
 class CAudioCodecEncodingSettings;
+class CVorbisStreamDecoder;
 class CMetadataValueStorage;
 
 // One choice of the encoder settings window's bit-rate menu.
@@ -27,7 +27,7 @@ class CVorbisAudioCodec : public CAudioCodec
 {
 public:
     static constexpr UInt32 kCodecID = 'Vorb';
-    // libvorbis and libvorbisfile results are told as this domain and the (negative) result.
+    // libvorbis results are told as this domain and the (negative) result.
     static constexpr OSType kErrorDomain = 'Vorb';
 
     // Flags of updateTrackMediaInfo beside the base's duration and bit rate.
@@ -42,7 +42,8 @@ public:
     CVorbisAudioCodec();
     ~CVorbisAudioCodec() override;
 
-    // 'Vorb' when the stream, read from its start, opens as Ogg Vorbis, else 0.
+    // 'Vorb' when the stream's first pages begin an Ogg Vorbis stream whose headers can be read, else 0.
+    // Identification and the first decode of one stream walk its pages once.
     UInt32 canDecode() override;
     // Four entries, kept by the codec, each with the file track's rate and channel count: 32-bit float;
     // 8-bit integer, offset binary; 16-bit integer big-endian; 16-bit integer little-endian.
@@ -51,12 +52,14 @@ public:
     // Without a metadata target: the comments are not read.
     [[nodiscard]] ResultCode updateTrackMediaInfo(CAudioTrackMediaInfo* info, UInt32 flags) override;
     // Fills the track by the flags: bits (32), the first stream's rate and channel count, the duration
-    // over all streams, the average bit rate, and the first stream's comments into the target.
+    // over all streams (from the first link's start, its pre-roll left out), the average bit rate, and the
+    // first stream's comments into the target.
     [[nodiscard]] ResultCode updateTrackMediaInfo(CAudioTrackMediaInfo* info, UInt32 flags,
                                                   CMetadataValueStorage* metadataTarget);
     // Fills the buffer with whole frames; 'OSSt' -39 when the stream ends before the call delivered any.
-    // A hole in the stream is warned about and skipped in float output and is a failure in integer output.
-    // A seek to the end of the stream or past it is the end of the stream.
+    // Audio lost with a page (missing, or failing its checksum) is refused with 'Vorb' OV_HOLE where a read
+    // comes to it; the audio before it is delivered first. A seek to the end of the stream or past it is the
+    // end of the stream.
     [[nodiscard]] ResultCode decode(CAudioData* data, const SAudioReadPosition& position) override;
 
     // Three entries, kept by the codec, with the file track's rate and channel count: interleaved 32-bit
@@ -90,32 +93,15 @@ private:
     struct SRecord;
     std::unique_ptr<SRecord> mRecord;
 
-    // libvorbisfile's stream callbacks over the read callbacks; the data source is the codec.
-    static size_t readFunc(void* buffer, size_t size, size_t count, void* dataSource);
-    static int seekFunc(void* dataSource, SInt64 offset, int whence);
-    static int closeFunc(void* dataSource);
-    static long tellFunc(void* dataSource);
-    // The stream libvorbisfile reads: the file's Vorbis pages alone while decoding a file where pages of
-    // other streams lie among them (COggVorbisPageView), else the stream as it is.
-    UInt64 getVorbisStreamLength() const;
-    UInt64 getVorbisStreamPosition() const;
-    [[nodiscard]] ResultCode setVorbisStreamPosition(SInt32 whence, SInt64 offset);
-    // Up to wanted bytes at the position, which moves past them; 'OSSt' -39 when none is left.
-    [[nodiscard]] ResultCode readVorbisStream(UInt8* bytes, UInt32 wanted, UInt32& delivered);
-
     [[nodiscard]] ResultCode startEncoder();
     [[nodiscard]] ResultCode writePage(const void* header, long headerLength, const void* body,
                                        long bodyLength);
     [[nodiscard]] ResultCode drainEncoder();
-    // Opens libvorbisfile over the stream from its start, through the page view where it leaves other
-    // streams' pages out; the position is the first frame.
-    [[nodiscard]] ResultCode openDecoder();
-    // Moves to the stream frame; one at or past the end of the stream is its end.
-    [[nodiscard]] ResultCode seekDecoder(UInt64 frame);
+    // The stream's decoder, opened by identification or the first decode and kept while the stream keeps its
+    // length; none when the stream is no Vorbis stream ('Vorb' result).
+    [[nodiscard]] ResultCode openStream(CVorbisStreamDecoder*& decoder);
     [[nodiscard]] ResultCode decodeInteger(CAudioData* data, UInt32 channels);
     [[nodiscard]] ResultCode decodeFloat(CAudioData* data, UInt32 channels);
-    // What decode answers when libvorbisfile finds no more audio: the end, or damage when pages follow.
-    [[nodiscard]] ResultCode endOrDamage();
 };
 
 // The layout of a Vorbis stream of that many channels, in the order Vorbis fixes for it; a plain count

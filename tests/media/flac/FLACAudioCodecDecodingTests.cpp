@@ -222,9 +222,21 @@ TEST_F(FLACDecoding, AStreamWithoutATotalSampleCountDecodesToItsEnd)
     CAudioTrackMediaInfo track(nullptr);
     track.setBitRate(1234);
     ASSERT_EQ(codec.updateTrackMediaInfo(&track, 63), kNoError);
-    EXPECT_EQ(track.getDuration().getSampleCount(), 0);
-    EXPECT_EQ(track.getBitRate(), 1234u);
+    // The last frame tells where the stream ends.
+    EXPECT_EQ(track.getDuration().getSampleCount(), 20000);
+    EXPECT_EQ(track.getBitRate(), UInt32(Float32(flac.size()) * 8.0f / (20000.0f / 44100.0f)));
     EXPECT_TRUE(sDecodeToEnd(codec, 0) == reference);
+
+    // Without its last frame whole (the file cut inside it), the stream doesn't say how long it is.
+    flac.resize(flac.size() - 10);
+    CMemoryStream cut(flac);
+    CFLACAudioCodec cutCodec;
+    cutCodec.setReadCallbacks(cut.readCallbacks());
+    CAudioTrackMediaInfo cutTrack(nullptr);
+    cutTrack.setBitRate(1234);
+    ASSERT_EQ(cutCodec.updateTrackMediaInfo(&cutTrack, 63), kNoError);
+    EXPECT_EQ(cutTrack.getDuration().getSampleCount(), 0);
+    EXPECT_EQ(cutTrack.getBitRate(), 1234u);
 }
 
 // 16 MiB of bytes that are no block between the last header block and the first frame are passed over

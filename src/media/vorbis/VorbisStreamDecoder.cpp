@@ -1,0 +1,467 @@
+#include "media/vorbis/VorbisStreamDecoder.h"
+
+#include <ogg/ogg.h>
+#include <vorbis/codec.h>
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
+namespace {
+
+// Granule positions beyond this are no count of samples a stream could hold: a damaged page's, passed over.
+constexpr SInt64 kMostGranule = SInt64(1) << 52;
+// The samples the packets of one page decode to at the most: 255 packets of the longest blocks, 8 channels.
+constexpr size_t kMostChunkSamples = size_t(255) * 4096 * 8;
+
+bool sIsVorbisStart(const SOggPage& page)
+{
+    return ((page.mFlags & SOggPage::kBeginning) != 0) && (page.mBodyStartLength >= 7) &&
+           (std::memcmp(page.mBodyStart, "\x01vorbis", 7) == 0);
+}
+
+bool sHasGranule(const SOggPage& page)
+{
+    return (page.mGranule >= 0) && (page.mGranule <= kMostGranule);
+}
+
+ResultCode sVorbisResult(int result)
+{
+    return makeResultCodeSigned('Vorb', SInt32(result));
+}
+
+ogg_page sView(std::vector<UInt8>& bytes)
+{
+    const long header = 27 + bytes[26];
+    return ogg_page{bytes.data(), header, bytes.data() + header, long(bytes.size()) - header};
+}
+
+} // namespace
+
+struct CVorbisStreamDecoder::SLink
+{
+    SLink()
+    {
+        vorbis_info_init(&mInfo);
+        vorbis_comment_init(&mComment);
+    }
+    ~SLink()
+    {
+        vorbis_comment_clear(&mComment);
+        vorbis_info_clear(&mInfo);
+    }
+    SLink(const SLink&) = delete;
+    SLink& operator=(const SLink&) = delete;
+
+    UInt32 mSerial = 0;
+    // The link's pages (indices of the walk's), headers first.
+    std::vector<size_t> mPages;
+    // Where its audio pages begin among them.
+    size_t mFirstAudio = 0;
+    vorbis_info mInfo;
+    vorbis_comment mComment;
+    // The granule of the link's sample 0, and whether the link's first audio page told it (when that page is
+    // lost, the link is taken to start at 0, and its audio before the first page that can be read is lost).
+    SInt64 mStartGranule = 0;
+    bool mStartKnown = false;
+    // Decoded frames its granules place before its sample 0 (a cut's pre-roll).
+    UInt64 mPreRoll = 0;
+    UInt64 mLength = 0;
+    // Where its sample 0 stands on the stream's timeline.
+    UInt64 mTimelineStart = 0;
+};
+
+struct CVorbisStreamDecoder::SState
+{
+    ~SState() { clear(); }
+    void clear()
+    {
+        if (mReady) {
+            vorbis_block_clear(&mBlock);
+            vorbis_dsp_clear(&mDSP);
+            ogg_stream_clear(&mStream);
+            mReady = false;
+        }
+    }
+
+    bool mReady = false;
+    vorbis_dsp_state mDSP{};
+    vorbis_block mBlock{};
+    ogg_stream_state mStream{};
+    size_t mLink = 0;
+    // The next page to decode, among the link's.
+    size_t mNext = 0;
+    std::optional<UInt32> mLastSequence;
+    // The granule the audio decoded so far ends at, where the pages up to it were decoded one after the
+    // other: an end-of-stream page's audio ends there, cut at its granule.
+    std::optional<SInt64> mAnchor;
+    // Decoded since the last page that told its granule, interleaved.
+    std::vector<float> mChunk;
+    // Placed on the timeline, not yet delivered.
+    std::vector<float> mPending;
+    UInt64 mPendingStart = 0;
+};
+
+CVorbisStreamDecoder::CVorbisStreamDecoder() : mState(std::make_unique<SState>()) {}
+
+CVorbisStreamDecoder::~CVorbisStreamDecoder() = default;
+
+UInt32 CVorbisStreamDecoder::getChannels() const
+{
+    return mLinks.empty() ? 0 : UInt32(std::max(mLinks.front()->mInfo.channels, 0));
+}
+
+long CVorbisStreamDecoder::getRate() const
+{
+    return mLinks.empty() ? 0 : mLinks.front()->mInfo.rate;
+}
+
+const vorbis_comment* CVorbisStreamDecoder::getComments() const
+{
+    return mLinks.empty() ? nullptr : &mLinks.front()->mComment;
+}
+
+ResultCode CVorbisStreamDecoder::open(UInt64 fileLength, const OggReadProc& read)
+{
+    mRead = read;
+    mLinks.clear();
+    mState->clear();
+    // The first pages that begin streams say which streams the file holds: without Vorbis among them (Opus,
+    // FLAC, a damaged first page), the rest of the file is not read.
+    bool inBeginnings = true, vorbisFound = false;
+    mPages = walkOggPages(fileLength, read, [&](const SOggPage& page) {
+        if (!inBeginnings)
+            return false;
+        if ((page.mFlags & SOggPage::kBeginning) == 0) {
+            inBeginnings = false;
+            return !vorbisFound;
+        }
+        if (sIsVorbisStart(page) && !vorbisFound) {
+            vorbisFound = true;
+            return !readOggPage(page, read).has_value();
+        }
+        return false;
+    });
+    if (!vorbisFound)
+        return sVorbisResult(OV_ENOTVORBIS);
+
+    // The links, in file order: a Vorbis stream begun after the last one ended (or after it had audio, its
+    // end page lost) is the next link; one begun beside it (two audio streams multiplexed) is passed over.
+    SLink* current = nullptr;
+    bool ended = false, beginningsOnly = false;
+    for (size_t index = 0; index < mPages.size(); index++) {
+        const SOggPage& page = mPages[index];
+        if (sIsVorbisStart(page) && ((current == nullptr) || ended || !beginningsOnly)) {
+            mLinks.push_back(std::make_unique<SLink>());
+            current = mLinks.back().get();
+            current->mSerial = page.mSerial;
+            ended = false;
+            beginningsOnly = true;
+        } else if ((page.mFlags & SOggPage::kBeginning) == 0) {
+            beginningsOnly = false;
+        }
+        if ((current != nullptr) && !ended && (page.mSerial == current->mSerial)) {
+            current->mPages.push_back(index);
+            ended = (page.mFlags & SOggPage::kEnd) != 0;
+        }
+    }
+
+    UInt64 timeline = 0;
+    for (size_t index = 0; index < mLinks.size(); index++) {
+        SLink& link = *mLinks[index];
+        ogg_stream_state stream;
+        ogg_stream_init(&stream, int(link.mSerial));
+        // The link's next page into the stream; false where it is lost (failing its checksum, missing).
+        std::optional<UInt32> sequence;
+        auto takePage = [&](size_t at) {
+            const SOggPage& page = mPages[link.mPages[at]];
+            std::optional<std::vector<UInt8>> bytes = readOggPage(page, read);
+            if (!bytes || (sequence && (page.mSequence != *sequence + 1)))
+                return false;
+            sequence = page.mSequence;
+            ogg_page view = sView(*bytes);
+            ogg_stream_pagein(&stream, &view);
+            return true;
+        };
+        // The three header packets end their pages; the audio starts on a page of its own.
+        int headers = 0;
+        size_t at = 0;
+        for (; (at < link.mPages.size()) && (headers < 3); at++) {
+            if (!takePage(at))
+                break;
+            ogg_packet packet;
+            int got = 0;
+            while ((headers < 3) && ((got = ogg_stream_packetout(&stream, &packet)) == 1)) {
+                if (vorbis_synthesis_headerin(&link.mInfo, &link.mComment, &packet) != 0)
+                    break;
+                headers++;
+            }
+            if (got < 0)
+                break;
+        }
+        if ((headers < 3) || (link.mInfo.channels <= 0) || (link.mInfo.rate <= 0)) {
+            ogg_stream_clear(&stream);
+            // A link that can't be read ends the stream before it.
+            mLinks.resize(index);
+            break;
+        }
+        link.mFirstAudio = at;
+
+        // Where the audio starts: the first audio page's granule less the frames its packets decode to
+        // (each packet but the first gives a quarter of its block and the one before it).
+        SInt64 decoded = 0;
+        int lastBlock = 0;
+        for (; at < link.mPages.size(); at++) {
+            if (!takePage(at))
+                break;
+            const SOggPage& page = mPages[link.mPages[at]];
+            ogg_packet packet;
+            int got = 0;
+            bool hole = false;
+            while ((got = ogg_stream_packetout(&stream, &packet)) != 0) {
+                if (got < 0) {
+                    hole = true;
+                    break;
+                }
+                const long block = vorbis_packet_blocksize(&link.mInfo, &packet);
+                if (block <= 0)
+                    continue;
+                if (lastBlock != 0)
+                    decoded += (lastBlock + block) / 4;
+                lastBlock = int(block);
+            }
+            if (hole)
+                break;
+            if (!sHasGranule(page))
+                continue;
+            // A stream of one page ends cut at its granule; its start is not cut (the format says so).
+            const bool only = (page.mFlags & SOggPage::kEnd) != 0;
+            link.mStartGranule = only ? 0 : std::max<SInt64>(0, page.mGranule - decoded);
+            link.mPreRoll = only ? 0 : UInt64(std::max<SInt64>(0, decoded - page.mGranule));
+            link.mStartKnown = true;
+            break;
+        }
+        ogg_stream_clear(&stream);
+
+        SInt64 last = link.mStartGranule;
+        for (size_t page = link.mFirstAudio; page < link.mPages.size(); page++) {
+            const SOggPage& audio = mPages[link.mPages[page]];
+            mAudioBytes += audio.mLength;
+            if (sHasGranule(audio))
+                last = audio.mGranule;
+        }
+        link.mLength = UInt64(std::max<SInt64>(0, last - link.mStartGranule));
+        link.mTimelineStart = timeline;
+        timeline += link.mLength;
+    }
+    if (mLinks.empty())
+        return sVorbisResult(OV_ENOTVORBIS);
+
+    mTimeline = SAudioStreamTrim();
+    mTimeline.mOrigin = UInt64(mLinks.front()->mStartGranule);
+    mTimeline.mLeadingFrames = mLinks.front()->mPreRoll;
+    mTimeline.mFrameCount = timeline;
+    seek(0);
+    return kNoError;
+}
+
+ResultCode CVorbisStreamDecoder::startLink(size_t linkIndex, size_t page)
+{
+    SState& state = *mState;
+    SLink& link = *mLinks[linkIndex];
+    if (!state.mReady || (state.mLink != linkIndex)) {
+        state.clear();
+        if (vorbis_synthesis_init(&state.mDSP, &link.mInfo) != 0)
+            return sVorbisResult(OV_EBADHEADER);
+        vorbis_block_init(&state.mDSP, &state.mBlock);
+        ogg_stream_init(&state.mStream, int(link.mSerial));
+        state.mReady = true;
+    }
+    {
+        vorbis_synthesis_restart(&state.mDSP);
+        ogg_stream_reset(&state.mStream);
+    }
+    state.mLink = linkIndex;
+    state.mNext = page;
+    state.mLastSequence.reset();
+    state.mAnchor.reset();
+    if ((page == link.mFirstAudio) && link.mStartKnown)
+        state.mAnchor = link.mStartGranule;
+    state.mChunk.clear();
+    state.mPending.clear();
+    return kNoError;
+}
+
+void CVorbisStreamDecoder::seek(UInt64 position)
+{
+    mPosition = position;
+    mState->mPending.clear();
+    if (mLinks.empty() || mTimeline.isPastEnd(position)) {
+        mState->mLink = mLinks.size();
+        return;
+    }
+    size_t linkIndex = 0;
+    while ((linkIndex + 1 < mLinks.size()) && (mLinks[linkIndex + 1]->mTimelineStart <= position))
+        linkIndex++;
+    const SLink& link = *mLinks[linkIndex];
+    const SInt64 target = link.mStartGranule + SInt64(position - link.mTimelineStart);
+    // The page whose audio holds the position, and the one before it that tells its granule: decoding starts
+    // there, so that the packet the position's packet overlaps is decoded first.
+    size_t holding = link.mPages.size(), from = link.mFirstAudio;
+    for (size_t page = link.mFirstAudio; page < link.mPages.size(); page++) {
+        const SOggPage& audio = mPages[link.mPages[page]];
+        if (!sHasGranule(audio))
+            continue;
+        if (audio.mGranule > target) {
+            holding = page;
+            break;
+        }
+        from = page;
+    }
+    if (holding == link.mPages.size())
+        from = link.mFirstAudio;
+    if (startLink(linkIndex, from) != kNoError)
+        mState->mLink = mLinks.size();
+}
+
+void CVorbisStreamDecoder::placeChunk(const SOggPage& page)
+{
+    SState& state = *mState;
+    const SLink& link = *mLinks[state.mLink];
+    const UInt32 channels = UInt32(link.mInfo.channels);
+    const SInt64 frames = SInt64(state.mChunk.size() / channels);
+    SInt64 start = page.mGranule - frames, end = page.mGranule;
+    if (((page.mFlags & SOggPage::kEnd) != 0) && state.mAnchor) {
+        start = *state.mAnchor;
+        end = std::max(start, std::min(start + frames, page.mGranule));
+    }
+    state.mAnchor = page.mGranule;
+    // Only the link's own stretch: not its pre-roll, nor what its granules place past its end.
+    const SInt64 first = std::max(start, link.mStartGranule);
+    const SInt64 last = std::min(end, link.mStartGranule + SInt64(link.mLength));
+    state.mPending.clear();
+    if (first < last) {
+        const size_t skip = size_t(first - start) * channels;
+        state.mPending.assign(state.mChunk.begin() + SInt64(skip),
+                              state.mChunk.begin() + SInt64(skip + size_t(last - first) * channels));
+        state.mPendingStart = link.mTimelineStart + UInt64(first - link.mStartGranule);
+    }
+    state.mChunk.clear();
+}
+
+ResultCode CVorbisStreamDecoder::decodeNextPage(bool& decoded)
+{
+    SState& state = *mState;
+    decoded = false;
+    if (state.mLink >= mLinks.size())
+        return kNoError;
+    while (state.mNext >= mLinks[state.mLink]->mPages.size()) {
+        const size_t next = state.mLink + 1;
+        if (next >= mLinks.size())
+            return kNoError;
+        // A link of other channels would be read as other frames.
+        if (mLinks[next]->mInfo.channels != mLinks.front()->mInfo.channels)
+            return sVorbisResult(OV_EBADLINK);
+        ResultCode result = startLink(next, mLinks[next]->mFirstAudio);
+        if (result != kNoError)
+            return result;
+    }
+    SLink& link = *mLinks[state.mLink];
+    const SOggPage& page = mPages[link.mPages[state.mNext++]];
+    decoded = true;
+    auto restart = [&] {
+        vorbis_synthesis_restart(&state.mDSP);
+        ogg_stream_reset(&state.mStream);
+        state.mChunk.clear();
+        state.mAnchor.reset();
+    };
+    std::optional<std::vector<UInt8>> bytes = readOggPage(page, mRead);
+    if (!bytes || (state.mLastSequence && (page.mSequence != *state.mLastSequence + 1)))
+        restart();
+    if (!bytes) {
+        // A page that fails its checksum is lost, its audio with it.
+        state.mLastSequence.reset();
+        return kNoError;
+    }
+    state.mLastSequence = page.mSequence;
+    ogg_page view = sView(*bytes);
+    ogg_stream_pagein(&state.mStream, &view);
+    const UInt32 channels = UInt32(link.mInfo.channels);
+    ogg_packet packet;
+    for (int got; (got = ogg_stream_packetout(&state.mStream, &packet)) != 0;) {
+        if (got < 0) {
+            vorbis_synthesis_restart(&state.mDSP);
+            state.mChunk.clear();
+            state.mAnchor.reset();
+            continue;
+        }
+        // Header packets (odd first byte) in among the audio are no audio.
+        if ((packet.bytes > 0) && ((packet.packet[0] & 1) != 0))
+            continue;
+        // libvorbis would trim by the granule itself, and wrongly where it starts reading mid-stream.
+        packet.granulepos = -1;
+        if (vorbis_synthesis(&state.mBlock, &packet) != 0) {
+            // A packet that is no audio: the next one only primes the decoder.
+            vorbis_synthesis_restart(&state.mDSP);
+            continue;
+        }
+        vorbis_synthesis_blockin(&state.mDSP, &state.mBlock);
+        float** pcm = nullptr;
+        const int frames = vorbis_synthesis_pcmout(&state.mDSP, &pcm);
+        // Pages that never tell their granule would keep their audio waiting without end: past what pages
+        // of any stream hold, it is lost as unplaced.
+        if ((frames > 0) && (state.mChunk.size() + size_t(frames) * channels > kMostChunkSamples)) {
+            state.mChunk.clear();
+            state.mAnchor.reset();
+        }
+        if (frames > 0) {
+            const size_t at = state.mChunk.size();
+            state.mChunk.resize(at + size_t(frames) * channels);
+            float* out = state.mChunk.data() + at;
+            for (int frame = 0; frame < frames; frame++)
+                for (UInt32 channel = 0; channel < channels; channel++)
+                    *out++ = pcm[channel][frame];
+            vorbis_synthesis_read(&state.mDSP, frames);
+        }
+    }
+    if (sHasGranule(page))
+        placeChunk(page);
+    return kNoError;
+}
+
+ResultCode CVorbisStreamDecoder::read(UInt32 maxFrames, std::vector<float>& interleaved)
+{
+    SState& state = *mState;
+    const UInt32 channels = getChannels();
+    if ((channels == 0) || (maxFrames == 0))
+        return kParamError;
+    while (true) {
+        if (!state.mPending.empty()) {
+            const UInt64 frames = state.mPending.size() / channels;
+            if (state.mPendingStart + frames <= mPosition) {
+                state.mPending.clear();
+            } else if (state.mPendingStart > mPosition) {
+                mLostUntil = state.mPendingStart;
+                return sVorbisResult(OV_HOLE);
+            } else {
+                const UInt64 offset = mPosition - state.mPendingStart;
+                const UInt64 count = std::min<UInt64>(maxFrames, frames - offset);
+                const auto from = state.mPending.begin() + SInt64(offset * channels);
+                interleaved.insert(interleaved.end(), from, from + SInt64(count * channels));
+                mPosition += count;
+                return kNoError;
+            }
+        }
+        if (mTimeline.isPastEnd(mPosition))
+            return kEndOfDataError;
+        bool decoded = false;
+        ResultCode result = decodeNextPage(decoded);
+        if (result != kNoError)
+            return result;
+        if (!decoded) {
+            // The granules promise audio the pages no longer hold.
+            mLostUntil = mTimeline.mFrameCount;
+            return sVorbisResult(OV_HOLE);
+        }
+    }
+}

@@ -1,0 +1,73 @@
+// The Vorbis streams of an Ogg file decoded page by page with libvorbis, each page's audio placed by its
+// granule position: the one timeline of the stream, the same for the identified length, a read from the
+// start and a read from any position.
+//
+// A link (one Vorbis stream; a chained file holds several, one after the other) starts at the granule its
+// first audio page places its first sample at: a stream a muxer cut on the output side starts there, and a
+// stream cut on the input side starts with a pre-roll its granules place before 0, which no read delivers.
+// Pages of other streams multiplexed beside the audio (Theora video) are passed over. A page lost or damaged
+// (missing from the sequence, failing its checksum) takes its audio with it, and the first packet after it,
+// which can only prime the decoder: a read that comes to that audio is refused, never answered with the audio
+// after it, and a read from after the loss gets the stream's audio at its own positions. libvorbis is never
+// told the granules, so that it trims nothing of its own.
+#pragma once
+
+#include "media/AudioStreamTrim.h"
+#include "media/ogg/OggPageWalk.h"
+#include "toolbox/ResultCodes.h"
+
+#include <memory>
+#include <vector>
+
+typedef struct vorbis_comment vorbis_comment;
+
+class CVorbisStreamDecoder
+{
+public:
+    CVorbisStreamDecoder();
+    ~CVorbisStreamDecoder();
+    CVorbisStreamDecoder(const CVorbisStreamDecoder&) = delete;
+    CVorbisStreamDecoder& operator=(const CVorbisStreamDecoder&) = delete;
+
+    // Walks the file's pages and reads each link's headers and where its audio starts. A file whose first
+    // pages hold no Vorbis stream is given up at once. Fails with 'Vorb' and libvorbis's code (OV_ENOTVORBIS
+    // when there is no Vorbis stream whose headers can be read).
+    [[nodiscard]] ResultCode open(UInt64 fileLength, const OggReadProc& read);
+
+    // The first link's format and comments.
+    UInt32 getChannels() const;
+    long getRate() const;
+    const vorbis_comment* getComments() const;
+    // Where the stream's sample 0 is (the first link's start and pre-roll) and the frames of every link.
+    const SAudioStreamTrim& getTimeline() const { return mTimeline; }
+    // The bytes of the audio pages (without the headers), for the average bit rate.
+    UInt64 getAudioBytes() const { return mAudioBytes; }
+
+    // Moves to the position; at or past the end, reads find the end.
+    void seek(UInt64 position);
+    UInt64 getPosition() const { return mPosition; }
+    // Appends up to maxFrames frames from the position on, interleaved, and moves past them. 'OSSt' -39 at
+    // the end; 'Vorb' OV_HOLE where the audio at the position was lost (nothing is appended; the stream's
+    // audio goes on at getLostUntil()), and OV_EBADLINK where a link of another channel count begins.
+    [[nodiscard]] ResultCode read(UInt32 maxFrames, std::vector<float>& interleaved);
+    UInt64 getLostUntil() const { return mLostUntil; }
+
+private:
+    struct SLink;
+    struct SState;
+
+    // Decodes the next page of the current link (or the first of the next link) into the pending audio;
+    // false at the end of the last link.
+    [[nodiscard]] ResultCode decodeNextPage(bool& decoded);
+    [[nodiscard]] ResultCode startLink(size_t link, size_t page);
+    void placeChunk(const struct SOggPage& page);
+
+    OggReadProc mRead;
+    std::vector<SOggPage> mPages;
+    std::vector<std::unique_ptr<SLink>> mLinks;
+    std::unique_ptr<SState> mState;
+    SAudioStreamTrim mTimeline;
+    UInt64 mAudioBytes = 0;
+    UInt64 mPosition = 0;
+    UInt64 mLostUntil = 0;
+};

@@ -1,0 +1,392 @@
+// One timeline for every codec: each row is a codec, how its file is made and what is then done to it (cut,
+// damaged, given bytes that mislead a reader), and every row is held to the same check against the peer's
+// decode (TimelineSupport.h): the identified length, the whole read and a read from every position agree and
+// hold the peer's samples there, and lost audio is refused where a read comes to it, the intact audio beside
+// it read all the same.
+#include "TimelineSupport.h"
+
+#include "media/flac/FLACHeaderBlocks.h"
+
+#include "../../CodecSourceFiles.h"
+
+namespace timelinerows {
+
+using namespace timeline;
+
+constexpr UInt32 kTimelineFrames = 176400;
+// A page or packet of a lossy codec after a loss only primes the decoder: the peer's samples are read
+// again this far past the lost page.
+constexpr SInt64 kPrimedAfter = 2048;
+
+// White noise at full scale, which the flac tool stores verbatim, with a frame header planted in the audio
+// of every block of 4,096 frames: a copy of what no reader is to take for a frame.
+std::vector<int16_t> sHeaderShapedNoise()
+{
+    std::vector<int16_t> samples(size_t(kTimelineFrames) * 2);
+    UInt32 state = 2024;
+    for (int16_t& sample : samples) {
+        state = state * 1664525u + 1013904223u;
+        sample = int16_t(state >> 16);
+    }
+    UInt8 header[6] = {0xFF, 0xF8, 0xC9, 0x18, 0x05, 0};
+    header[5] = flacCRC8(header, 5);
+    for (size_t block = 0; block + 4096 <= kTimelineFrames; block += 4096)
+        for (size_t word = 0; word < 3; word++)
+            for (size_t channel = 0; channel < 2; channel++)
+                samples[(block + 1000 + word) * 2 + channel] =
+                    int16_t(UInt16((header[2 * word] << 8) | header[2 * word + 1]));
+    return samples;
+}
+
+// Whether header-shaped bytes lie inside the first frame of the native stream.
+bool sFirstFrameHoldsAHeader(const std::vector<UInt8>& flac)
+{
+    const size_t first = firstFLACFrame(flac);
+    for (size_t at = first + 8; at + 16 < flac.size(); at++) {
+        std::optional<SFLACFrameHeader> header =
+            readFLACFrameHeader(std::span<const UInt8>(flac.data() + at, flac.size() - at));
+        if (header)
+            return header->mNumber !=
+                   readFLACFrameHeader(std::span<const UInt8>(flac.data() + first, 16))->mNumber + 1;
+    }
+    return false;
+}
+
+// The offset of the native frame of that number (a stream of one block size).
+size_t sFLACFrameNumbered(const std::vector<UInt8>& flac, UInt64 number)
+{
+    for (size_t at = firstFLACFrame(flac); at + 16 < flac.size(); at++)
+        if (std::optional<SFLACFrameHeader> header =
+                readFLACFrameHeader(std::span<const UInt8>(flac.data() + at, flac.size() - at));
+            header && (header->mNumber == number))
+            return at;
+    return 0;
+}
+
+bool sRun(const std::vector<std::string>& command)
+{
+    SPeerRun run = runPeer(command);
+    EXPECT_EQ(run.mStatus, 0) << describe(command) << "\n" << run.mOutput;
+    return run.mStatus == 0;
+}
+
+using SEdit = std::function<bool(std::vector<UInt8>&)>;
+
+// The file of that name in the folder, changed by the edit.
+std::function<bool(const std::string&, const std::string&)> sEdited(const char* name, SEdit edit)
+{
+    return [name, edit](const std::string& folder, const std::string& path) {
+        std::vector<UInt8> bytes = readFileBytes(folder + "/" + name);
+        if (bytes.empty() || !edit(bytes))
+            return false;
+        writeFileBytes(path, bytes);
+        return true;
+    };
+}
+
+// ffmpeg's stream copy of the file of that name, with its options before (input side) or after the input.
+std::function<bool(const std::string&, const std::string&)>
+sFFmpegCopy(const char* name, std::vector<std::string> before, std::vector<std::string> after = {})
+{
+    return [name, before, after](const std::string& folder, const std::string& path) {
+        std::vector<std::string> command = {"ffmpeg", "-v", "error", "-y"};
+        command.insert(command.end(), before.begin(), before.end());
+        command.insert(command.end(), {"-i", folder + "/" + name});
+        command.insert(command.end(), after.begin(), after.end());
+        command.insert(command.end(), {"-c", "copy", path});
+        return sRun(command);
+    };
+}
+
+// The Ogg page of that index (counted from the first audio page) failing its checksum, or missing.
+SEdit sOggPageLost(size_t fromFirstAudio, bool missing)
+{
+    return [fromFirstAudio, missing](std::vector<UInt8>& ogg) {
+        const std::vector<std::pair<size_t, size_t>> pages = oggPages(ogg);
+        const size_t index = firstOggAudioPage(ogg) + fromFirstAudio;
+        if (index >= pages.size())
+            return false;
+        if (missing)
+            ogg.erase(ogg.begin() + SInt64(pages[index].first),
+                      ogg.begin() + SInt64(pages[index].first + pages[index].second));
+        else
+            ogg[pages[index].first + 22] ^= 0x5A;
+        return true;
+    };
+}
+
+// The granule of the page of that index (counted from the first audio page) of the file in the folder.
+SInt64 sGranuleOf(const std::string& path, SInt64 fromFirstAudio)
+{
+    const std::vector<UInt8> ogg = readFileBytes(path);
+    const SInt64 index = SInt64(firstOggAudioPage(ogg)) + fromFirstAudio;
+    return (index >= 0) ? oggGranule(ogg, oggPages(ogg)[size_t(index)].first) : 0;
+}
+
+class Timeline : public CConformanceFolderTest
+{
+protected:
+    void SetUp() override
+    {
+        CConformanceFolderTest::SetUp();
+        const std::string source = mFolder + "/source.wav", shaped = mFolder + "/shaped.wav";
+        // Noise that never repeats, so that audio from the wrong place can't match.
+        ASSERT_TRUE(sRun({"sox", "-R", "-n", "-r", "44100", "-c", "2", "-b", "16", source, "synth", "4",
+                          "pinknoise", "vol", "0.5"}));
+        ASSERT_TRUE(sRun({"flac", "-s", "-f", "-o", mFolder + "/flac.flac", source}));
+        ASSERT_TRUE(sRun({"flac", "-s", "-f", "--ogg", "-o", mFolder + "/flac.oga", source}));
+        ASSERT_TRUE(sRun({"oggenc", "-Q", "-o", mFolder + "/oggenc.ogg", source}));
+        ASSERT_TRUE(sRun(
+            {"ffmpeg", "-v", "error", "-y", "-i", source, "-c:a", "libvorbis", mFolder + "/ffmpeg.ogg"}));
+        ASSERT_TRUE(codecsources::writeWAVE(shaped, sHeaderShapedNoise()));
+        ASSERT_TRUE(sRun({"flac", "-s", "-f", "-o", mFolder + "/shaped.flac", shaped}));
+        mFrames = decodeByFFmpeg(mFolder + "/flac.flac", 2).mFrames;
+        ASSERT_GT(mFrames, 40 * 4096);
+    }
+
+    void check(const STimelineRow& row);
+
+    // The frames of the source.
+    SInt64 mFrames = 0;
+};
+
+void Timeline::check(const STimelineRow& row)
+{
+    const std::string path =
+        mFolder + "/row." + std::string(std::strcmp(row.mCodec, "FLAC") == 0 ? "flac" : "ogg");
+    ASSERT_TRUE(row.mMake(mFolder, path)) << "the file could not be made";
+    CFileMediaInfo info(nullptr);
+    ASSERT_TRUE(identify(path, info)) << "not identified";
+    const UInt16 channels = info.getAudioTrackMediaInfoAtIndex(0)->getChannels();
+    ASSERT_GT(channels, 0);
+    const bool lossy = std::strcmp(row.mCodec, "Ogg Vorbis") == 0;
+    const double tolerance = lossy ? 1e-4 : 0;
+    const SPeerDecode peer = row.mFlacDecodes ? decodeByFlac(path, channels) : decodeByFFmpeg(path, channels);
+    ASSERT_GT(peer.mFrames, 0);
+
+    // The length: where audio is lost, the file's own; else what the peer decodes, less what the granules
+    // place before 0 (the peer decodes a cut's pre-roll, and its granules and ffprobe's duration leave it
+    // out: so does every read here).
+    SInt64 length = peer.mFrames, lead = 0;
+    if (row.mLengthBeforeDamage) {
+        length = mFrames;
+    } else if (std::strcmp(row.mCodec, "FLAC") != 0) {
+        std::map<std::string, std::string> facts = ffprobeFacts(path);
+        const SInt64 stated = std::stoll(facts.count("duration_ts") ? facts["duration_ts"] : "0");
+        if (lossy && (stated > 0) && (stated < peer.mFrames)) {
+            length = stated;
+            lead = peer.mFrames - stated;
+        }
+    }
+    EXPECT_EQ(info.getAudioTrackMediaInfoAtIndex(0)->getDuration().getSampleCount(), length);
+    // Where the peer's decode holds the sample of the position, outside the loss.
+    const SInt64 lostFrom = row.mLost ? row.mLost->first : length,
+                 lostTo = row.mLost ? row.mLost->second : length;
+    const SInt64 readAgain = (row.mLost && lossy) ? lostTo + kPrimedAfter : lostTo;
+    const SInt64 missing = length - (peer.mFrames - lead);
+    auto peerAt = [&](SInt64 position) {
+        return peer.mSamples.data() +
+               size_t(position + lead - ((position >= lostTo) ? missing : 0)) * channels;
+    };
+
+    std::string step;
+    std::unique_ptr<SRegistryReader> reader = openThroughRegistry(path, info, step);
+    ASSERT_NE(reader, nullptr) << step;
+    // A read from the position (none: from the start, without a seek) holds the peer's samples up to the loss
+    // or the end; one that comes to the loss is refused there, or at the end of the stream told.
+    auto checkRead = [&](std::optional<SInt64> position) {
+        const SInt64 from = position.value_or(0);
+        SCOPED_TRACE(position ? "from frame " + std::to_string(from) : std::string("the whole read"));
+        CLogCapture log;
+        const SRead read = readFrom(*reader, position);
+        const std::string logged = log.take();
+        const SInt64 frames = SInt64(read.mSamples.size() / channels);
+        const bool inLoss = (from >= lostFrom) && (from < lostTo);
+        const SInt64 expected = inLoss ? 0 : (from < lostFrom) ? lostFrom - from : length - from;
+        EXPECT_EQ(frames, expected);
+        if ((from >= lostTo) && (from < readAgain))
+            return;
+        const SInt64 compared = std::min(frames, expected);
+        if (compared > 0) {
+            EXPECT_EQ(firstDifference(read.mSamples.data(), peerAt(from), size_t(compared) * channels,
+                                      channels, tolerance),
+                      -1);
+        }
+        if (!row.mLost || (from >= lostTo)) {
+            EXPECT_EQ(read.mResult, kEndOfDataError);
+        } else if (lostTo < length) {
+            EXPECT_NE(read.mResult, kEndOfDataError) << "the loss is read past";
+            EXPECT_NE(read.mResult, kNoError);
+        } else {
+            // Lost at the end: refused, or the end told as coming short of the length (once a reader).
+            EXPECT_TRUE((read.mResult != kEndOfDataError) || reader->mReader->getAudioShortfall(0, nullptr))
+                << logged;
+        }
+    };
+    checkRead(std::nullopt);
+    std::vector<SInt64> positions = {0, 1, 4095, 4096, 4097};
+    positions.insert(positions.end(), row.mPositions.begin(), row.mPositions.end());
+    for (SInt64 position : positionsToReadFrom(length))
+        positions.push_back(position);
+    if (row.mLost)
+        for (SInt64 position :
+             {lostFrom - 1, lostFrom, (lostFrom + lostTo) / 2, lostTo - 1, readAgain, readAgain + 1})
+            positions.push_back(position);
+    for (SInt64 position : positions)
+        if ((position >= 0) && (position < length) && !((position >= lostTo) && (position < readAgain)))
+            checkRead(position);
+}
+
+using SMake = std::function<bool(const std::string&, const std::string&)>;
+
+STimelineRow sRow(const char* codec, const char* made, const char* done, SMake make,
+                  std::optional<std::pair<SInt64, SInt64>> lost = std::nullopt, bool flacDecodes = false,
+                  std::vector<SInt64> positions = {})
+{
+    return {codec, made, done, std::move(make), lost, lost.has_value(), flacDecodes, std::move(positions)};
+}
+
+} // namespace timelinerows
+
+using namespace timelinerows;
+
+TEST_F(Timeline, EveryCodecReadsAsItsPeerDecodesWholeAndFromEveryPosition)
+{
+    const SInt64 length = mFrames;
+    const STimelineRow rows[] = {
+        sRow("FLAC", "flac", "as made", sEdited("flac.flac", [](std::vector<UInt8>&) { return true; })),
+        // ffmpeg keeps the frames' numbers and STREAMINFO's total: the first frame is sample 0, and the last
+        // frame's end, not the total, ends the stream.
+        sRow("FLAC", "flac", "cut by ffmpeg -ss 1", sFFmpegCopy("flac.flac", {"-ss", "1"})),
+        sRow("FLAC", "flac", "cut by ffmpeg -ss 1.5 -t 2",
+             sFFmpegCopy("flac.flac", {"-ss", "1.5", "-t", "2"})),
+        sRow("FLAC", "flac", "bytes beginning with a frame sync before the first frame",
+             sEdited("flac.flac",
+                     [](std::vector<UInt8>& flac) {
+                         std::vector<UInt8> inserted = {0xFF, 0xF8}, junk = junkBytes(300);
+                         inserted.insert(inserted.end(), junk.begin(), junk.end());
+                         flac.insert(flac.begin() + SInt64(firstFLACFrame(flac)), inserted.begin(),
+                                     inserted.end());
+                         return true;
+                     })),
+        sRow("FLAC", "flac", "a copy of the first frame's header before the first frame",
+             sEdited("flac.flac",
+                     [](std::vector<UInt8>& flac) {
+                         const size_t frame = firstFLACFrame(flac);
+                         std::vector<UInt8> inserted(flac.begin() + SInt64(frame),
+                                                     flac.begin() + SInt64(frame + 16)),
+                             junk = junkBytes(300);
+                         inserted.insert(inserted.end(), junk.begin(), junk.end());
+                         flac.insert(flac.begin() + SInt64(frame), inserted.begin(), inserted.end());
+                         return true;
+                     })),
+        // The audio of every frame holds bytes that read as a frame header; ffmpeg's parser is misled by
+        // them in the whole file, the flac tool is not.
+        sRow("FLAC", "flac, audio holding header-shaped bytes", "as made",
+             sEdited("shaped.flac", [](std::vector<UInt8>& flac) { return sFirstFrameHoldsAHeader(flac); }),
+             std::nullopt, true),
+        sRow(
+            "FLAC", "flac, audio holding header-shaped bytes", "cut by ffmpeg -ss 2.5",
+            [](const std::string& folder, const std::string& path) {
+                return sFFmpegCopy("shaped.flac", {"-ss", "2.5"})(folder, path) &&
+                       sFirstFrameHoldsAHeader(readFileBytes(path));
+            },
+            std::nullopt, true),
+        sRow("FLAC", "flac", "a frame in the middle damaged",
+             sEdited("flac.flac",
+                     [](std::vector<UInt8>& flac) {
+                         const size_t frame = sFLACFrameNumbered(flac, 20);
+                         flac[frame + 100] ^= 0x55;
+                         return frame > 0;
+                     }),
+             std::pair(SInt64(20 * 4096), SInt64(21 * 4096))),
+        sRow("FLAC", "flac", "the last frame damaged",
+             sEdited("flac.flac",
+                     [length](std::vector<UInt8>& flac) {
+                         const size_t frame = sFLACFrameNumbered(flac, UInt64(length - 1) / 4096);
+                         flac[frame + 100] ^= 0x55;
+                         return frame > 0;
+                     }),
+             std::pair((length - 1) / 4096 * 4096, length)),
+
+        sRow("Ogg FLAC", "flac --ogg", "as made",
+             sEdited("flac.oga", [](std::vector<UInt8>&) { return true; })),
+        sRow("Ogg FLAC", "flac, put in Ogg by ffmpeg", "cut by ffmpeg -ss 1",
+             sFFmpegCopy("flac.flac", {"-ss", "1"}, {"-f", "ogg"})),
+        sRow("Ogg FLAC", "flac, put in Ogg by ffmpeg", "cut by ffmpeg -ss 1.5 -t 2",
+             sFFmpegCopy("flac.flac", {"-ss", "1.5", "-t", "2"}, {"-f", "ogg"})),
+        sRow("Ogg FLAC", "flac --ogg", "STREAMINFO's total damaged to 2",
+             sEdited("flac.oga",
+                     [](std::vector<UInt8>& ogg) {
+                         const auto [page, pageLength] = oggPages(ogg).front();
+                         const size_t streamInfo = page + 27 + ogg[page + 26] + 13 + 4;
+                         ogg[streamInfo + 13] &= 0xF0;
+                         for (size_t b = 14; b < 18; b++)
+                             ogg[streamInfo + b] = (b == 17) ? 2 : 0;
+                         rewriteOggChecksum(ogg, page, pageLength);
+                         return true;
+                     })),
+        sRow("Ogg FLAC", "flac --ogg", "the comment block's type byte 0",
+             sEdited("flac.oga",
+                     [](std::vector<UInt8>& ogg) {
+                         const auto [page, pageLength] = oggPages(ogg)[1];
+                         UInt8& type = ogg[page + 27 + ogg[page + 26]];
+                         if ((type & 0x7F) != 4)
+                             return false;
+                         type &= 0x80;
+                         rewriteOggChecksum(ogg, page, pageLength);
+                         return true;
+                     })),
+        sRow("Ogg FLAC", "flac --ogg", "the first audio page's version byte changed",
+             sEdited("flac.oga",
+                     [](std::vector<UInt8>& ogg) {
+                         const auto [page, pageLength] = oggPages(ogg)[firstOggAudioPage(ogg)];
+                         ogg[page + 4] = 1;
+                         rewriteOggChecksum(ogg, page, pageLength);
+                         return true;
+                     }),
+             std::pair(SInt64(0), SInt64(16384))),
+        sRow("Ogg FLAC", "flac --ogg", "the first audio page marked as going on with a packet",
+             sEdited("flac.oga",
+                     [](std::vector<UInt8>& ogg) {
+                         const auto [page, pageLength] = oggPages(ogg)[firstOggAudioPage(ogg)];
+                         ogg[page + 5] |= 1;
+                         rewriteOggChecksum(ogg, page, pageLength);
+                         return true;
+                     }),
+             std::pair(SInt64(0), SInt64(4096))),
+        sRow("Ogg FLAC", "flac --ogg", "an audio page in the middle failing its checksum",
+             sEdited("flac.oga", sOggPageLost(1, false)), std::pair(SInt64(16384), SInt64(32768))),
+
+        sRow("Ogg Vorbis", "oggenc", "as made",
+             sEdited("oggenc.ogg", [](std::vector<UInt8>&) { return true; })),
+        // ffmpeg's cut on the input side starts with a pre-roll its granules place before 0.
+        sRow("Ogg Vorbis", "oggenc", "cut by ffmpeg -ss 1.3 -t 2",
+             sFFmpegCopy("oggenc.ogg", {"-ss", "1.3", "-t", "2"})),
+        sRow("Ogg Vorbis", "ffmpeg", "cut by ffmpeg -ss 1.3 -t 2",
+             sFFmpegCopy("ffmpeg.ogg", {"-ss", "1.3", "-t", "2"})),
+        sRow("Ogg Vorbis", "oggenc", "cut by ffmpeg -ss 1.7 -t 1.5 on the output side",
+             sFFmpegCopy("oggenc.ogg", {}, {"-ss", "1.7", "-t", "1.5"}), std::nullopt, false, {43417, 44032}),
+    };
+    for (const STimelineRow& row : rows) {
+        SCOPED_TRACE(std::string(row.mCodec) + ", made by " + row.mMade + ", " + row.mDone);
+        check(row);
+    }
+
+    // Ogg Vorbis that lost a page: the lost page's granules say where.
+    const std::string oggenc = mFolder + "/oggenc.ogg";
+    const STimelineRow lost[] = {
+        sRow("Ogg Vorbis", "oggenc", "an audio page in the middle failing its checksum",
+             sEdited("oggenc.ogg", sOggPageLost(2, false)),
+             std::pair(sGranuleOf(oggenc, 1), sGranuleOf(oggenc, 2))),
+        sRow("Ogg Vorbis", "oggenc", "an audio page in the middle missing",
+             sEdited("oggenc.ogg", sOggPageLost(2, true)),
+             std::pair(sGranuleOf(oggenc, 1), sGranuleOf(oggenc, 2))),
+        sRow("Ogg Vorbis", "oggenc", "the first audio page failing its checksum",
+             sEdited("oggenc.ogg", sOggPageLost(0, false)), std::pair(SInt64(0), sGranuleOf(oggenc, 0))),
+    };
+    for (const STimelineRow& row : lost) {
+        SCOPED_TRACE(std::string(row.mCodec) + ", made by " + row.mMade + ", " + row.mDone);
+        check(row);
+    }
+}

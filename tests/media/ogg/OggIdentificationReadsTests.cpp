@@ -1,0 +1,83 @@
+// Identifying an Ogg file reads it once at most: the Ogg file tries the Vorbis codec, then the FLAC codec in
+// its Ogg mode, and neither reads on through a stream it can tell from the first pages is not its own (an
+// Opus file, a Vorbis file whose first page fails its checksum). Bytes read are counted, not time taken.
+#include "../../TemporaryFolder.h"
+#include "../codecs/MemoryStream.h"
+#include "../flac/FLACTestSupport.h"
+#include "media/MediaStartup.h"
+#include "media/flac/CFLACAudioCodec.h"
+#include "media/vorbis/CVorbisAudioCodec.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace flactest;
+
+class OggIdentificationReads : public CTestFolderFixture
+{
+protected:
+    void SetUp() override
+    {
+        CTestFolderFixture::SetUp();
+        startupMediaLayer();
+        ASSERT_TRUE(
+            sRun("sox -R -n -r 48000 -c 2 -b 16 '" + pathOf("source.wav") + "' synth 20 pinknoise vol 0.5"));
+    }
+};
+
+// Identification as the Ogg file makes it: Vorbis first, then FLAC in Ogg; the bytes both read.
+UInt64 sIdentificationBytes(const std::vector<UInt8>& file, UInt32& codecID)
+{
+    CMemoryStream memory(file);
+    CVorbisAudioCodec vorbis;
+    vorbis.setReadCallbacks(memory.readCallbacks());
+    codecID = vorbis.canDecode();
+    if (codecID != 0) {
+        CAudioTrackMediaInfo track(nullptr);
+        EXPECT_EQ(vorbis.updateTrackMediaInfo(&track, 63), kNoError);
+        return memory.mBytesRead;
+    }
+    CFLACAudioCodec flac;
+    flac.setOggContainer(true);
+    memory.mPosition = 0;
+    flac.setReadCallbacks(memory.readCallbacks());
+    codecID = flac.canDecode();
+    return memory.mBytesRead;
+}
+
+} // namespace
+
+TEST_F(OggIdentificationReads, EachFileIsReadOnceAtMost)
+{
+    ASSERT_TRUE(sRun("ffmpeg -v error -y -i '" + pathOf("source.wav") + "' -c:a libopus -b:a 128k '" +
+                     pathOf("opus.ogg") + "'"));
+    ASSERT_TRUE(sRun("oggenc -Q -o '" + pathOf("vorbis.ogg") + "' '" + pathOf("source.wav") + "'"));
+    const std::vector<UInt8> opus = sReadFile(pathOf("opus.ogg")), vorbis = sReadFile(pathOf("vorbis.ogg"));
+    std::vector<UInt8> damagedFirstPage = vorbis;
+    damagedFirstPage[22] ^= 0x5A;
+    struct SCase
+    {
+        const char* mName;
+        const std::vector<UInt8>& mFile;
+        UInt32 mCodecID;
+        // The share of the file identification may read.
+        double mMostRead;
+    };
+    const SCase cases[] = {
+        // Neither codec's: told by the first page.
+        {"Ogg Opus", opus, 0, 0.05},
+        {"Ogg Vorbis whose first page fails its checksum", damagedFirstPage, 0, 0.05},
+        // The Vorbis codec walks the pages once, and reads the header pages and the first audio page.
+        {"Ogg Vorbis", vorbis, 'Vorb', 1.1},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        ASSERT_GT(c.mFile.size(), 100000u);
+        UInt32 codecID = 0;
+        const UInt64 read = sIdentificationBytes(c.mFile, codecID);
+        EXPECT_EQ(codecID, c.mCodecID);
+        EXPECT_LE(double(read), c.mMostRead * double(c.mFile.size()))
+            << read << " bytes of " << c.mFile.size();
+    }
+}
