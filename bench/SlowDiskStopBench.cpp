@@ -123,9 +123,9 @@ int sWaitsInGap = 0;
 int sHandsInGap = 0;
 double sLongestWaitInGap = 0;
 
-void sRangeHook(int, uint64_t, uint64_t, bool wait)
+void sRangeHook(int, uint64_t, uint64_t, unsigned int flags)
 {
-    if (!wait) {
+    if ((flags & SYNC_FILE_RANGE_WAIT_BEFORE) == 0) {
         sHandsInGap++;
         return;
     }
