@@ -1,7 +1,7 @@
 // A disk that takes its time over the last close of a removed file, as one still writing what it was handed
 // of the file does: every such close (on whichever thread makes it) waits until the test lets the disk
-// finish, or a few seconds have passed. The guard lets the disk finish and waits for the closes when it
-// goes, so that no close outlives the test.
+// finish. The guard lets the disk finish and waits for the closes when it goes, so that no close outlives
+// the test.
 #pragma once
 
 #include "PartialFiles.h"
@@ -11,13 +11,12 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
-#include <future>
 #include <memory>
+#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 class CHeldRemovedFileClose
@@ -25,10 +24,19 @@ class CHeldRemovedFileClose
 public:
     CHeldRemovedFileClose()
     {
-        platform::setRemovedFileCloseHook([state = mState] {
-            state->mBegun++;
-            state->mMayFinish.wait_for(std::chrono::seconds(5));
-            state->mFinished++;
+        platform::setRemovedFileCloseHook([state = mState](const std::function<void()>& close) {
+            {
+                std::unique_lock<std::mutex> lock(state->mMutex);
+                state->mBegun++;
+                state->mChanged.notify_all();
+                state->mChanged.wait(lock, [&] { return state->mMayFinish; });
+            }
+            close();
+            {
+                std::lock_guard<std::mutex> lock(state->mMutex);
+                state->mFinished++;
+            }
+            state->mChanged.notify_all();
         });
     }
     CHeldRemovedFileClose(const CHeldRemovedFileClose&) = delete;
@@ -40,38 +48,57 @@ public:
         (void)waitUntilFinished();
     }
 
-    // Closes that have begun, and those of them that are done (their descriptor closed right after).
-    int begun() const { return mState->mBegun.load(); }
-    int finished() const { return mState->mFinished.load(); }
+    // Closes that have begun, and those of them that are done (their descriptor closed, the room it held
+    // counted back).
+    int begun() const
+    {
+        std::lock_guard<std::mutex> lock(mState->mMutex);
+        return mState->mBegun;
+    }
+    int finished() const
+    {
+        std::lock_guard<std::mutex> lock(mState->mMutex);
+        return mState->mFinished;
+    }
 
     void letFinish()
     {
-        if (!mLetFinish) {
-            mLetFinish = true;
-            mState->mLetFinish.set_value();
+        {
+            std::lock_guard<std::mutex> lock(mState->mMutex);
+            mState->mMayFinish = true;
         }
+        mState->mChanged.notify_all();
     }
 
-    // Waits up to a few seconds for every close begun to be done; answers whether they are.
+    // Waits until count closes have begun (each on a thread of its own, which starts when it will); answers
+    // whether they have. Only closes that never begin (a fault of the code under test) make it give up,
+    // after half a minute, answering false.
+    bool waitUntilBegun(int count) const
+    {
+        std::unique_lock<std::mutex> lock(mState->mMutex);
+        return mState->mChanged.wait_for(lock, kLongestWait, [&] { return mState->mBegun >= count; });
+    }
+
+    // Waits for every close begun to be done; answers whether they are, or false after half a minute.
     bool waitUntilFinished() const
     {
-        for (int wait = 0; (wait < 600) && (finished() < begun()); wait++)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        // The descriptor is closed right after the hook returns.
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        return finished() == begun();
+        std::unique_lock<std::mutex> lock(mState->mMutex);
+        return mState->mChanged.wait_for(lock, kLongestWait,
+                                         [&] { return mState->mFinished == mState->mBegun; });
     }
 
 private:
+    static constexpr std::chrono::seconds kLongestWait{30};
+
     struct SState
     {
-        std::promise<void> mLetFinish;
-        std::shared_future<void> mMayFinish = mLetFinish.get_future().share();
-        std::atomic<int> mBegun{0};
-        std::atomic<int> mFinished{0};
+        std::mutex mMutex;
+        std::condition_variable mChanged;
+        bool mMayFinish = false;
+        int mBegun = 0;
+        int mFinished = 0;
     };
     std::shared_ptr<SState> mState = std::make_shared<SState>();
-    bool mLetFinish = false;
 };
 
 // Runs the main loop until it has made 20 passes since a held close began, or `ended` says the run is over,
@@ -107,6 +134,8 @@ struct SBatchWithAFileThatRanOutOfSpace
     std::function<std::vector<std::string>()> failures;
     std::string outputFolder;
     std::string expectedFailure;
+    // The files of the failed one closed aside.
+    int closedAside = 1;
 };
 
 // Starts nothing: the batch has just been started under a held close. The window goes on answering while
@@ -118,6 +147,7 @@ inline void sCheckTheNextFileWaitsForTheFailedOnesClose(CHeldRemovedFileClose& s
 {
     const int passes = sLoopPassesWhileACloseIsHeld(slowDisk, batch.isFinished);
     EXPECT_GE(passes, 20) << "the window stopped answering while the failed file was closed";
+    EXPECT_TRUE(slowDisk.waitUntilBegun(batch.closedAside));
     EXPECT_EQ(slowDisk.finished(), 0) << "the run waited for the failed file's close";
     EXPECT_TRUE(batch.isWaitingAtTheSecondFile());
     EXPECT_EQ(testsupport::partialFilesIn(batch.outputFolder), std::vector<std::string>{})
@@ -134,6 +164,7 @@ inline void sCheckTheNextFileWaitsForTheFailedOnesClose(CHeldRemovedFileClose& s
         platform::runMainLoopUntil([] { return false; }, 0.1);
 
     EXPECT_TRUE(slowDisk.waitUntilFinished());
+    EXPECT_EQ(slowDisk.begun(), batch.closedAside);
     EXPECT_EQ(batch.failures(), std::vector<std::string>{batch.expectedFailure});
     EXPECT_TRUE(batch.isFinished());
     EXPECT_EQ(testsupport::partialFilesIn(batch.outputFolder), std::vector<std::string>{});

@@ -257,9 +257,9 @@ void releaseTemporaryFileLock(int lockDescriptor)
 
 namespace {
 
-std::function<void()>& sRemovedFileCloseHook()
+RemovedFileCloseHook& sRemovedFileCloseHook()
 {
-    static std::function<void()> hook;
+    static RemovedFileCloseHook hook;
     return hook;
 }
 
@@ -289,22 +289,24 @@ void sCountSpaceClose(dev_t device, int change)
 // uncounted once it has returned.
 void sCloseAside(int descriptor, const dev_t* countedDevice)
 {
-    std::function<void()> hook = sRemovedFileCloseHook();
+    RemovedFileCloseHook hook = sRemovedFileCloseHook();
     const bool counted = countedDevice != nullptr;
     const dev_t device = counted ? *countedDevice : dev_t(0);
-    try {
-        std::thread([descriptor, hook = std::move(hook), counted, device] {
-            if (hook)
-                hook();
-            ::close(descriptor);
-            if (counted)
-                sCountSpaceClose(device, -1);
-        }).detach();
-    } catch (const std::system_error&) {
-        // No thread to be had: closed here, waiting as it must.
+    auto close = [descriptor, counted, device] {
         ::close(descriptor);
         if (counted)
             sCountSpaceClose(device, -1);
+    };
+    try {
+        std::thread([close, hook = std::move(hook)] {
+            if (hook)
+                hook(close);
+            else
+                close();
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to be had: closed here, waiting as it must.
+        close();
     }
 }
 
@@ -357,7 +359,7 @@ bool isRemovedFileSpaceComingBack(const std::string& path)
     return closes.mUnderWay.count(status.st_dev) > 0;
 }
 
-void setRemovedFileCloseHook(std::function<void()> hook)
+void setRemovedFileCloseHook(RemovedFileCloseHook hook)
 {
     sRemovedFileCloseHook() = std::move(hook);
 }

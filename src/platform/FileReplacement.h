@@ -82,9 +82,11 @@ void closeRemovedFileAfterFailure(int descriptor, int error);
 // false, a pass of the main loop at a time.
 bool isRemovedFileSpaceComingBack(const std::string& path);
 
-// Tests stand in for the disk here: the hook is called on the closing thread before the descriptor of a
-// removed file is closed. Set on the interface thread; a close already begun keeps the hook it began with.
-void setRemovedFileCloseHook(std::function<void()> hook);
+// Tests stand in for the disk here: the hook is handed the close of a removed file on the closing thread, in
+// place of its being made at once, and makes it by calling close (once) when the disk would have let it
+// return. Set on the interface thread; a close already begun keeps the hook it began with.
+using RemovedFileCloseHook = std::function<void(const std::function<void()>& close)>;
+void setRemovedFileCloseHook(RemovedFileCloseHook hook);
 
 // Gives the file at path a second name (a hard link, so nothing is copied), never replacing anything:
 // copyPath when that is free, else copyPath + "-2", "-3" and so on, the first free one. A missing file at

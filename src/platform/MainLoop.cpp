@@ -19,8 +19,19 @@
 
 // Qt hands a queued call to the main thread through its own locks, which ThreadSanitizer doesn't see; the
 // queuing thread's release and the main thread's acquire on the call tell it what Qt's hand-off ensures:
-// everything the queuing thread did before queuing comes before the call.
+// everything the queuing thread did before queuing comes before the call. Qt's slot object, which holds
+// the function handed to Qt, is handed over the same way (CSlotFunction), so that no report about it needs
+// a suppression that would also name the frames every queued procedure runs in.
+//
+// GCC tells a ThreadSanitizer build by __SANITIZE_THREAD__, clang by __has_feature.
 #if defined(__SANITIZE_THREAD__)
+#define BRINDLEWOOD_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define BRINDLEWOOD_THREAD_SANITIZER 1
+#endif
+#endif
+#if defined(BRINDLEWOOD_THREAD_SANITIZER)
 extern "C" void __tsan_acquire(void* address);
 extern "C" void __tsan_release(void* address);
 #define BRINDLEWOOD_HANDED_OVER(address) __tsan_release(address)
@@ -76,11 +87,47 @@ private:
     std::atomic<bool> mHasRun{false};
 };
 
+// The function handed to Qt, as Qt's slot object holds it. Qt makes the slot object on the handing thread,
+// then runs the function and destroys the slot object on the main thread, or on the handing thread once
+// the main thread is done with it (a call waited for); it hands it between them in code ThreadSanitizer
+// doesn't see. The function's own release and acquire mark that hand-over: it is the slot object's last
+// member, moved into it last, so its release comes after all the handing thread wrote of the slot object.
+template <typename Body> class CSlotFunction
+{
+public:
+    explicit CSlotFunction(Body body) : mBody(std::move(body)) { BRINDLEWOOD_HANDED_OVER(this); }
+    CSlotFunction(CSlotFunction&& other) noexcept : mBody(std::move(other.mBody))
+    {
+        BRINDLEWOOD_HANDED_OVER(this);
+    }
+    CSlotFunction(const CSlotFunction&) = delete;
+    CSlotFunction& operator=(const CSlotFunction&) = delete;
+    CSlotFunction& operator=(CSlotFunction&&) = delete;
+    ~CSlotFunction() { BRINDLEWOOD_TAKEN_OVER(this); }
+
+    void operator()()
+    {
+        BRINDLEWOOD_TAKEN_OVER(this);
+        mBody();
+        BRINDLEWOOD_HANDED_OVER(this);
+    }
+
+private:
+    Body mBody;
+};
+
+// Runs a queued call.
+struct SRunQueuedCall
+{
+    std::shared_ptr<CQueuedCall> mCall;
+    void operator()() const { mCall->run(); }
+};
+
 void sQueue(QCoreApplication* application, const std::shared_ptr<CQueuedCall>& call)
 {
     BRINDLEWOOD_HANDED_OVER(call.get());
-    QMetaObject::invokeMethod(
-        application, [call] { call->run(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(application, CSlotFunction<SRunQueuedCall>(SRunQueuedCall{call}),
+                              Qt::QueuedConnection);
 }
 
 } // namespace
@@ -210,6 +257,29 @@ void performOnMainLoop(void (*proc)(void*), void (*discardProc)(void*), void* us
     CStartup::get().queueOrKeep(std::make_shared<CQueuedCall>(proc, discardProc, userData));
 }
 
+namespace {
+
+// A call the calling thread waits for, on its stack.
+struct SWaitedCall
+{
+    void* (*mProc)(void*);
+    void* mUserData;
+    void* mValue = nullptr;
+    std::atomic<bool> mHasRun{false};
+};
+
+struct SRunWaitedCall
+{
+    SWaitedCall* mCall;
+    void operator()() const
+    {
+        mCall->mValue = mCall->mProc(mCall->mUserData);
+        mCall->mHasRun.store(true, std::memory_order_release);
+    }
+};
+
+} // namespace
+
 bool performOnMainThreadAndWait(void* (*proc)(void*), void* userData, void*& result)
 {
     if (isMainThread()) {
@@ -219,22 +289,14 @@ bool performOnMainThreadAndWait(void* (*proc)(void*), void* userData, void*& res
     QCoreApplication* application = QCoreApplication::instance();
     if (application == nullptr)
         return false;
-    void* value = nullptr;
-    // Qt wakes this thread through a semaphore of its own, out of ThreadSanitizer's sight: the flag's release
-    // and acquire say to it as well that the procedure's result, and all it wrote, are there to be read.
-    std::atomic<bool> hasRun{false};
-    // And the other way: all the caller wrote before the call is there for the procedure.
-    BRINDLEWOOD_HANDED_OVER(&hasRun);
-    QMetaObject::invokeMethod(
-        application,
-        [&] {
-            BRINDLEWOOD_TAKEN_OVER(&hasRun);
-            value = proc(userData);
-            hasRun.store(true, std::memory_order_release);
-        },
-        Qt::BlockingQueuedConnection);
-    bool ran = hasRun.load(std::memory_order_acquire);
-    result = value;
+    // Qt wakes this thread through a semaphore of its own, out of ThreadSanitizer's sight: the slot
+    // function's release and acquire say to it that all the caller wrote before the call is there for the
+    // procedure, and the flag's that the procedure's result, and all it wrote, are there to be read.
+    SWaitedCall call{proc, userData};
+    QMetaObject::invokeMethod(application, CSlotFunction<SRunWaitedCall>(SRunWaitedCall{&call}),
+                              Qt::BlockingQueuedConnection);
+    const bool ran = call.mHasRun.load(std::memory_order_acquire);
+    result = call.mValue;
     return ran;
 }
 

@@ -9,22 +9,26 @@ namespace platform {
 
 namespace {
 
-constexpr unsigned int kWait =
-    SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
+// A wait is for the writing asked for when the range was handed, and asks for none of its own. Asked to
+// write as well, the system would hand anew any page of the range written again since (a header, rewritten
+// once the file is whole), behind everything handed before it, and the wait would last until all of that
+// is written: the whole of an output smaller than the window, at the first wait of its last flush. Such
+// pages are left to the fsync before the rename, which then finds them alone.
+constexpr unsigned int kWait = SYNC_FILE_RANGE_WAIT_BEFORE;
 
 std::atomic<WritebackRangeHook> sRangeHook{nullptr};
 
 void sHand(int descriptor, uint64_t from, uint64_t to)
 {
     if (WritebackRangeHook hook = sRangeHook.load())
-        hook(descriptor, from, to - from, false);
+        hook(descriptor, from, to - from, SYNC_FILE_RANGE_WRITE);
     (void)::sync_file_range(descriptor, off64_t(from), off64_t(to - from), SYNC_FILE_RANGE_WRITE);
 }
 
 void sWaitFor(int descriptor, uint64_t from, uint64_t to)
 {
     if (WritebackRangeHook hook = sRangeHook.load())
-        hook(descriptor, from, to - from, true);
+        hook(descriptor, from, to - from, kWait);
     (void)::sync_file_range(descriptor, off64_t(from), off64_t(to - from), kWait);
 }
 

@@ -6,8 +6,9 @@
 // A pacer hands the disk what was written as it goes and waits for what lies further back than a window of
 // a few MiB, so that the writer keeps to the disk's pace a little at a time and the final flush finds at
 // most the window still to write; that last part can then be waited for in slices too. On a fast disk the
-// waits find their bytes written already. Only hints to the system: a failure to write shows in the final
-// fsync, which the caller still makes.
+// waits find their bytes written already. A wait is for what was handed: a page written again after it was
+// handed (a header rewritten once the file is whole) is left to the final fsync. Only hints to the system:
+// a failure to write shows in that fsync, which the caller still makes.
 #pragma once
 
 #include <cstddef>
@@ -99,9 +100,10 @@ private:
     std::vector<uint64_t> mWrittenBack;
 };
 
-// Tests stand in for the disk: the hook hears every range a pacer hands to the disk (wait false) or waits for
-// (wait true), before the system is asked. Null takes it away.
-using WritebackRangeHook = void (*)(int descriptor, uint64_t offset, uint64_t count, bool wait);
+// Tests stand in for the disk: the hook hears every request a pacer makes of the system for a range of a
+// file, with its sync_file_range flags (SYNC_FILE_RANGE_WRITE alone: handed to the disk; with a wait: waited
+// for), before the system is asked. Null takes it away.
+using WritebackRangeHook = void (*)(int descriptor, uint64_t offset, uint64_t count, unsigned int flags);
 void setWritebackRangeHook(WritebackRangeHook hook);
 
 } // namespace platform

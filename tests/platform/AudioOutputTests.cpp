@@ -126,10 +126,11 @@ TEST_F(NullAudioOutputTest, AHaltedDeviceStopsCallingAndSaysSo)
 
     platform::haltRunningNullAudioOutputs();
     EXPECT_FALSE(output->isRunning());
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    // The device's thread may have begun a render before it saw the halt, and finishes that one; it
+    // begins none after. Four periods later it would have made four more.
     UInt32 renders = log.mRenders.load();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(log.mRenders.load(), renders);
+    EXPECT_LE(log.mRenders.load(), renders + 1);
     EXPECT_EQ(output->stop(), 0);
 }
 

@@ -15,13 +15,11 @@
 #include <QCoreApplication>
 
 #include <cerrno>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include <fcntl.h>
 #include <sched.h>
@@ -354,6 +352,7 @@ TEST_F(FileReplacement, AFileThatRanOutOfSpaceHoldsItsDiskUntilItsCloseAsideIsDo
         {
             CHeldRemovedFileClose slowDisk;
             platform::closeRemovedFileAfterFailure(descriptor, c.mError);
+            EXPECT_TRUE(slowDisk.waitUntilBegun(1));
             EXPECT_EQ(slowDisk.finished(), 0) << "the close waited for the disk";
             EXPECT_EQ(platform::isRemovedFileSpaceComingBack(small + "/next.wav"), c.mHoldsItsDisk);
             // A folder the next file is to be made in.
@@ -361,10 +360,8 @@ TEST_F(FileReplacement, AFileThatRanOutOfSpaceHoldsItsDiskUntilItsCloseAsideIsDo
                       c.mHoldsItsDisk);
             EXPECT_FALSE(platform::isRemovedFileSpaceComingBack(pathOf("next.wav"))) << "another disk";
             slowDisk.letFinish();
-            for (int wait = 0; (wait < 500) && platform::isRemovedFileSpaceComingBack(small); wait++)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            EXPECT_FALSE(platform::isRemovedFileSpaceComingBack(small));
             EXPECT_TRUE(slowDisk.waitUntilFinished());
+            EXPECT_FALSE(platform::isRemovedFileSpaceComingBack(small));
         }
         // The room is back: the next file takes as much.
         ssize_t refilled = 0;
@@ -435,8 +432,8 @@ TEST_F(MountWatcher, MountsAndUnmountsReachTheWatcherOnTheMainLoop)
 
     // Changes made outside can still be told here: a mount that another test had made when this namespace
     // was copied is taken out of it when that test removes its folder. So the test counts from before each
-    // change of its own, and bounds the calls: a mark that stayed on would call the procedure on every pass of
-    // the loop, thousands of times in these tenths of a second.
+    // change of its own, and bounds the calls: a mark that stayed on would call the procedure on every pass
+    // of the loop, thousands of times in these tenths of a second.
     constexpr int kAtMostFromOutside = 10;
     auto application = sMakeApplication();
     int changes = 0;

@@ -4,17 +4,15 @@
 // was to replace, and a slow disk holds no step up for long.
 #include "CopierTestSupport.h"
 
+#include "../../HeldRemovedFileClose.h"
 #include "../../PartialFiles.h"
 
 #include "jobs/copier/CMediaAssetCopierInternals.h"
 #include "platform/FileReplacement.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <future>
-#include <memory>
 #include <thread>
 
 #include <fcntl.h>
@@ -95,24 +93,16 @@ TEST_F(CopierLargeFile, StopWhileAFileIsCopiedKeepsTheCopyItWasToReplace)
     EXPECT_EQ(copier().getState(), CMediaAssetCopier::kStateCopyFile);
 
     // A slow disk is still writing what it was handed of the partial copy, and the removed file's last close
-    // waits for that: here, until the test lets the disk finish (or a few seconds have passed).
-    std::promise<void> letDiskFinish;
-    std::shared_future<void> diskMayFinish = letDiskFinish.get_future().share();
-    auto closed = std::make_shared<std::atomic<bool>>(false);
-    platform::setRemovedFileCloseHook([diskMayFinish, closed] {
-        diskMayFinish.wait_for(std::chrono::seconds(5));
-        *closed = true;
-    });
+    // waits for that: here, until the test lets the disk finish.
+    CHeldRemovedFileClose slowDisk;
 
     // The window's Stop.
     copier().stop();
-    platform::setRemovedFileCloseHook(nullptr);
 
-    EXPECT_FALSE(*closed) << "Stop waited for the disk to write the last of the abandoned copy";
-    letDiskFinish.set_value();
-    for (int wait = 0; (wait < 1000) && !*closed; wait++)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_TRUE(*closed) << "the abandoned copy was never closed";
+    EXPECT_TRUE(slowDisk.waitUntilBegun(1)) << "the abandoned copy was never closed";
+    EXPECT_EQ(slowDisk.finished(), 0) << "Stop waited for the disk to write the last of the abandoned copy";
+    slowDisk.letFinish();
+    EXPECT_TRUE(slowDisk.waitUntilFinished());
     EXPECT_EQ(copier().getState(), CMediaAssetCopier::kStateFinished);
     EXPECT_EQ(contentsOf("out/Big.wav"), "an older copy of Big.wav");
     EXPECT_EQ(testsupport::partialFilesIn(pathOf("out")), std::vector<std::string>{});

@@ -183,8 +183,10 @@ TEST_F(CopierReplacement, OnlyAWholeCopyOfTheSourceAsImportedReplacesAnExistingC
             ASSERT_TRUE(small->isMounted());
             // A disk still writing what it was handed of the failed copy: the next file's copy must find
             // that copy's space free all the same.
-            platform::setRemovedFileCloseHook(
-                [] { std::this_thread::sleep_for(std::chrono::milliseconds(500)); });
+            platform::setRemovedFileCloseHook([](const std::function<void()>& close) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                close();
+            });
         }
         const bool sound = (c.mWay != EWay::kSourceDeleted) && (c.mWay != EWay::kAssetRemoved);
         if (sound)

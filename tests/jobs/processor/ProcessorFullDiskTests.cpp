@@ -138,7 +138,10 @@ TEST_F(ProcessorFullDisk, AnOutputThatRanOutOfSpaceGivesItsSpaceBackBeforeTheNex
     setOutputAsThePopUpsDo('WAVE', CAudioTrackMediaInfo::kCodecTypeIntegerPCM);
     CSmallFileSystem disk(pathOf("out"), 64 * 1024);
     ASSERT_TRUE(disk.isMounted());
-    platform::setRemovedFileCloseHook([] { std::this_thread::sleep_for(std::chrono::milliseconds(500)); });
+    platform::setRemovedFileCloseHook([](const std::function<void()>& close) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        close();
+    });
     CLogCapture capture;
     run();
     std::string log = capture.take();
@@ -192,7 +195,7 @@ TEST_F(ProcessorFullDisk, AnOutputThatRanOutOfSpaceIsClosedAsideWhileTheNextWait
                         (processor().getState() == CMediaAssetProcessor::kStateSetUpProcessing);
              },
              [&] { processor().cancel(); }, [&] { runOn(); }, [&] { return mUI.textsOf("conversionFailed"); },
-             pathOf("out"), "large.wav | No space left on device"},
+             pathOf("out"), "large.wav | No space left on device", c.mSplit ? 2 : 1},
             stopped);
         if (stopped)
             EXPECT_TRUE(std::filesystem::is_empty(pathOf("out")));

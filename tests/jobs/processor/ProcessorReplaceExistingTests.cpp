@@ -24,7 +24,9 @@
 #include <functional>
 #include <map>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace processortest;
 
@@ -224,6 +226,9 @@ namespace {
 // A slow disk writes what it is handed in about the order it was handed, whichever file it belongs to: a
 // wait for a range of one file lasts until everything handed before it is written too. This one writes
 // only while the run waits for it, so what it wrote in a tick is how long the tick kept the window waiting.
+// As the system does, it takes a page written again after it was handed (a header rewritten once the file
+// is whole) as one to write again: asked to write the range that holds it, it hands that page anew, behind
+// everything handed before, and a wait for the range then lasts until all of that is written.
 // A disk behind the system's block layer, as a slow one was found to be, writes each request it was handed
 // whole (the layer makes one transfer of a request's adjacent pages, of megabytes, done when the last of it
 // is): a wait for its first page lasts until all of it is written; and, busy, it takes a new request only
@@ -232,6 +237,7 @@ struct SQueuedDisk
 {
     bool mBehindTheBlockLayer = false;
     static constexpr size_t kRequestsHeld = 4;
+    static constexpr uint64_t kPageBytes = 4096;
 
     struct SRange
     {
@@ -240,36 +246,69 @@ struct SQueuedDisk
         uint64_t mTo;
     };
     std::deque<SRange> mQueue;
-    std::map<int, uint64_t> mHandedThrough;
-    std::map<int, uint64_t> mWrittenThrough;
+    // Each file's bytes as they were when last handed to the disk.
+    std::map<int, std::string> mHanded;
     uint64_t mWrittenInTick = 0;
 
+    // One request, as sync_file_range takes it.
+    void request(int descriptor, uint64_t from, uint64_t to, unsigned int flags)
+    {
+        if ((flags & SYNC_FILE_RANGE_WAIT_BEFORE) != 0)
+            waitFor(descriptor, from, to);
+        if ((flags & SYNC_FILE_RANGE_WRITE) != 0)
+            hand(descriptor, from, to);
+        if ((flags & SYNC_FILE_RANGE_WAIT_AFTER) != 0)
+            waitFor(descriptor, from, to);
+    }
+
+    // The range's pages not handed yet, or written again since they were, go to the disk.
     void hand(int descriptor, uint64_t from, uint64_t to)
     {
-        uint64_t& handed = mHandedThrough[descriptor];
-        if (to > handed) {
-            while (mBehindTheBlockLayer && (mQueue.size() >= kRequestsHeld)) {
-                const SRange front = mQueue.front();
-                mQueue.pop_front();
-                mWrittenInTick += front.mTo - front.mFrom;
-                mWrittenThrough[front.mDescriptor] = std::max(mWrittenThrough[front.mDescriptor], front.mTo);
-            }
-            mQueue.push_back({descriptor, std::max(from, handed), to});
+        from -= from % kPageBytes;
+        std::string now(to - from, '\0');
+        const ssize_t read = ::pread(descriptor, now.data(), now.size(), off_t(from));
+        now.resize((read > 0) ? size_t(read) : 0);
+        std::string& handed = mHanded[descriptor];
+        uint64_t dirtyFrom = 0;
+        bool dirty = false;
+        for (uint64_t page = 0; page < now.size(); page += kPageBytes) {
+            const uint64_t at = from + page;
+            const size_t length = size_t(std::min<uint64_t>(kPageBytes, now.size() - page));
+            const bool changed =
+                (at + length > handed.size()) || (now.compare(page, length, handed, size_t(at), length) != 0);
+            if (changed && !dirty)
+                dirtyFrom = at;
+            if (!changed && dirty)
+                queue(descriptor, dirtyFrom, at);
+            dirty = changed;
         }
-        handed = std::max(handed, to);
+        if (dirty)
+            queue(descriptor, dirtyFrom, from + now.size());
+        if (handed.size() < from + now.size())
+            handed.resize(from + now.size());
+        handed.replace(size_t(from), now.size(), now);
     }
+    void queue(int descriptor, uint64_t from, uint64_t to)
+    {
+        while (mBehindTheBlockLayer && (mQueue.size() >= kRequestsHeld)) {
+            mWrittenInTick += mQueue.front().mTo - mQueue.front().mFrom;
+            mQueue.pop_front();
+        }
+        mQueue.push_back({descriptor, from, to});
+    }
+
+    // Waits until no page of the range handed to the disk is still to be written.
     void waitFor(int descriptor, uint64_t from, uint64_t to)
     {
-        hand(descriptor, from, to);
-        while ((mWrittenThrough[descriptor] < to) && !mQueue.empty()) {
+        auto isWaitedFor = [&](const SRange& range) {
+            return (range.mDescriptor == descriptor) && (range.mFrom < to) && (range.mTo > from);
+        };
+        while (std::any_of(mQueue.begin(), mQueue.end(), isWaitedFor)) {
             SRange& front = mQueue.front();
             // The disk goes on with the rest of the file's range once the bytes waited for are written.
-            const uint64_t end = ((front.mDescriptor == descriptor) && !mBehindTheBlockLayer)
-                                     ? std::min(front.mTo, to)
-                                     : front.mTo;
+            const uint64_t end =
+                (isWaitedFor(front) && !mBehindTheBlockLayer) ? std::min(front.mTo, to) : front.mTo;
             mWrittenInTick += end - front.mFrom;
-            uint64_t& written = mWrittenThrough[front.mDescriptor];
-            written = std::max(written, end);
             front.mFrom = end;
             if (front.mFrom >= front.mTo)
                 mQueue.pop_front();
@@ -278,12 +317,9 @@ struct SQueuedDisk
 };
 SQueuedDisk* sQueuedDisk = nullptr;
 
-void sQueuedDiskHook(int descriptor, uint64_t offset, uint64_t count, bool wait)
+void sQueuedDiskHook(int descriptor, uint64_t offset, uint64_t count, unsigned int flags)
 {
-    if (wait)
-        sQueuedDisk->waitFor(descriptor, offset, offset + count);
-    else
-        sQueuedDisk->hand(descriptor, offset, offset + count);
+    sQueuedDisk->request(descriptor, offset, offset + count, flags);
 }
 
 } // namespace
@@ -293,7 +329,8 @@ void sQueuedDiskHook(int descriptor, uint64_t offset, uint64_t count, bool wait)
 // the main loop) waits for the disk to write one range at most, while the output is written and in the last
 // flush before it takes its name, so that the window paints and hears Stop between any two waits; also on a
 // disk behind the block layer, where handing a range waits too and the bytes handed in one request are
-// written as one. The files
+// written as one, and for an output smaller than the window, all of it handed before its header is
+// written again: the last flush's wait for its first range is not for the whole file. The files
 // of a split set go to the disk as one output: together no further ahead of it than one file may be, and
 // a tick's wait is not for a range of each. A Stop between two waits of the last flush leaves the files a
 // set was to replace as they were.
@@ -308,9 +345,13 @@ TEST_F(ProcessorReplaceExisting, AnOutputWaitsForTheDiskOneRangeATickAtMost)
         // Stopped once the last flush has waited for more than the set's first file holds.
         bool mStoppedInTheLastFlush;
         bool mDiskBehindTheBlockLayer = false;
+        // 32-bit WAVE, else 24-bit FLAC.
+        bool mFLAC = false;
     } cases[] = {
         // 32-bit stereo: 10.6 MB, more than the writer may run ahead of the disk.
         {"one file larger than the window", 30.0, 2, false, false},
+        {"one file smaller than the window", 3.0, 2, false, false},
+        {"one FLAC file smaller than the window", 20.0, 2, false, false, false, true},
         {"a split set", 3.0, 2, true, false},
         {"a split set stopped in its last flush, its first file on the disk", 3.0, 2, true, true},
         // Six files of 2.1 MB: each within the window, together beyond it.
@@ -341,8 +382,11 @@ TEST_F(ProcessorReplaceExisting, AnOutputWaitsForTheDiskOneRangeATickAtMost)
              sQuoted(pathOf("lib/" + source)) + " synth " + std::to_string(c.mSeconds) +
              " sine 300 sine 500 vol 0.5");
         addIdentifiedAsset(source);
-        setOutput('WAVE', CAudioTrackMediaInfo::kCodecTypeIntegerPCM, 32);
-        std::vector<std::string> names = {"take 01.wav"};
+        if (c.mFLAC)
+            setOutput('FLAC', 'FLAC', 24);
+        else
+            setOutput('WAVE', CAudioTrackMediaInfo::kCodecTypeIntegerPCM, 32);
+        std::vector<std::string> names = {c.mFLAC ? "take 01.flac" : "take 01.wav"};
         if (c.mSplit) {
             mSettings.mSplitAudioFileOption = CMediaAssetProcessSettings::kSplitAlways;
             setPreference(kConverterSplitNamingSchemePref, 1);
