@@ -2010,6 +2010,19 @@ def make_split_names():
         {"isDefault": True, "extensionSet": {"channels": 0x0306, "extensions": ["L", "C", "R", "Ls", "Rs", "Lf"]}}]})
     write("splitsets", "names-mixed.plist", stored + b"\nNAMES\n" + b"Rain.LEFT.wav\nRain.right.wav\n2 Rain.Ls.wav\n"
           b"Kick.L.xyz\nKick.C.xyz\nKick.R.xyz\nKick.LS.xyz\nKick.rs.xyz\nKick.LF.xyz\n.wav\n_\n0 \n")
+    # Splits of the layouts the factory sets name with the program's names (a hexagon, an octagon, pairs of
+    # other speakers than left and right), and of speakers no layout has, named by WAVE's names: whole, with
+    # a speaker twice, in other cases and beside the names of a set.
+    others = ["Hex.%s.wav" % s for s in ["L", "R", "C", "Ls", "Rs", "Cs"]]
+    others += ["Oct_%s.wav" % s for s in ["L", "R", "C", "Ls", "Rs", "Cs", "Lss", "Rss"]]
+    others += ["Low.C.wav", "Low.LFE.wav", "Back.Ls.wav", "Back.Rs.wav", "Matrix.Lt.wav", "Matrix.Rt.wav"]
+    write("splitsets", "names-other-layouts.plist", factory + b"\nNAMES\n" + "".join(n + "\n" for n in others).encode())
+    unnamed = ["Pair.FL.wav", "Pair.FC.wav", "Sides_sl.wav", "Sides_SR.wav", "Twice.FL.wav", "Twice.fl.wav",
+               "Top.FL.wav", "Top.FR.wav", "Top.FC.wav", "Top.LFE.wav", "Top.TFL.wav", "Top.TFR.wav",
+               "Mixed.L.wav", "Mixed.FC.wav", "Down.DL.wav", "Down.DR.wav", "Far.Bit28.wav", "Far.Bit31.wav",
+               "2 Wide.FL.wav", "Wide.FR.wav"]
+    write("splitsets", "names-speakers-no-layout-has.plist",
+          factory + b"\nNAMES\n" + "".join(n + "\n" for n in unnamed).encode())
 
 
 make_pending()

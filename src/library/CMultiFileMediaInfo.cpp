@@ -68,6 +68,8 @@ struct CMultiFileMediaInfo::SRecord
     CMediaFileMetadata mMediaFileMetadata;
     FileInfos mFileInfos;
     UInt16 mChannelMap = 0;
+    // The speakers of a map that names none, set with it.
+    UInt32 mChannelMask = 0;
 };
 
 CMultiFileMediaInfo::CMultiFileMediaInfo() : mRecord(std::make_unique<SRecord>()) {}
@@ -452,7 +454,7 @@ UInt16 CMultiFileMediaInfo::getAudioChannelMap(SInt32 trackIndex) const
 UInt32 CMultiFileMediaInfo::getAudioChannelMask(SInt32 trackIndex) const
 {
     if (getNumFileMediaInfos() >= 2)
-        return 0;
+        return sIsSplitSetTrack(trackIndex) ? mRecord->mChannelMask : 0;
     CAudioTrackMediaInfo* track = sSelectAudioTrack(mRecord->mFileInfos, trackIndex);
     return (track != nullptr) ? track->getChannelMask() : 0;
 }
@@ -470,9 +472,10 @@ CString CMultiFileMediaInfo::getAudioChannelMapName(SInt32 trackIndex) const
                               : CString::mEmpty;
 }
 
-void CMultiFileMediaInfo::setAudioChannelMap(SInt32 trackIndex, UInt16 channelMap)
+void CMultiFileMediaInfo::setAudioChannelMap(SInt32 trackIndex, UInt16 channelMap, UInt32 channelMask)
 {
     if (AssertFailIf(!sIsSplitSetTrack(trackIndex) || (getNumFileMediaInfos() == 1)))
         return;
     mRecord->mChannelMap = channelMap;
+    mRecord->mChannelMask = channelMask;
 }

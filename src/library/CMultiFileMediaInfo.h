@@ -109,12 +109,12 @@ public:
     CString getAudioChannelsAsString(SInt32 trackIndex) const; // empty
     UInt16 getAudioChannelMap(SInt32 trackIndex) const;        // 0
     CString getAudioChannelMapName(SInt32 trackIndex) const;   // empty
-    // The speakers the file names beyond the layouts (CAudioTrackMediaInfo::getChannelMask); 0 for a
-    // split-file set, whose files are mono each.
+    // The speakers the file names beyond the layouts (CAudioTrackMediaInfo::getChannelMask); for a
+    // split-file set, whose files are mono each, the mask set with its map.
     UInt32 getAudioChannelMask(SInt32 trackIndex) const; // 0
-    // The layout of a split-file set: the track index must be 0 (or −1) and the media info must not hold
-    // exactly one file.
-    void setAudioChannelMap(SInt32 trackIndex, UInt16 channelMap);
+    // The layout of a split-file set, with the speakers of a map that names none (a front left and a
+    // centre): the track index must be 0 (or −1) and the media info must not hold exactly one file.
+    void setAudioChannelMap(SInt32 trackIndex, UInt16 channelMap, UInt32 channelMask = 0);
 
 private:
     struct SRecord;

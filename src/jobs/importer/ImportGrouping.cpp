@@ -2,10 +2,13 @@
 
 #include "library/CAudioTrackMediaInfo.h"
 #include "library/CMediaAssetLibrary.h"
+#include "library/UnnamedChannelMaps.h"
 #include "media/files/CMediaFileRegistry.h"
 #include "media/split/CSplitAudioFileRegistry.h"
 #include "media/split/SplitChannelSuffixes.h"
+#include "media/wave/WAVEFormatChunk.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -20,8 +23,10 @@ bool sIsMono(const CFileMediaInfo& fileMediaInfo)
 }
 
 // Makes the asset of the files (in order) in the record's library, hands it to the importer's list and
-// reports it. A channel map of 0 leaves the asset's map alone (a single file).
-void sMakeAsset(SImporterState& state, ImportLibraryRecord& record, FileRecords& files, UInt16 channelMap)
+// reports it. A channel map of 0 leaves the asset's map alone (a single file); a mask goes with a map that
+// names no speakers.
+void sMakeAsset(SImporterState& state, ImportLibraryRecord& record, FileRecords& files, UInt16 channelMap,
+                UInt32 channelMask = 0)
 {
     CMediaAsset* asset = new CMediaAsset(*record.mLibrary);
     record.mAssetsCreated++;
@@ -29,7 +34,7 @@ void sMakeAsset(SImporterState& state, ImportLibraryRecord& record, FileRecords&
 
     // Before the files go in: the map of a set that has one channel could not be set on one file.
     if (channelMap != 0)
-        asset->setAudioChannelMap(0, channelMap);
+        asset->setAudioChannelMap(0, channelMap, channelMask);
     for (std::unique_ptr<ImportFileRecord>& file : files) {
         asset->addFileMediaInfo(file->mFileMediaInfo);
         file->mFileMediaInfo = nullptr;
@@ -68,36 +73,92 @@ FileRecords sTakeMatches(FileRecords& pending, const std::vector<CString>& suffi
     return matched;
 }
 
+// Whether each suffix has a pending file of its own, as sTakeMatches would take them: a layout that matches
+// in part moves no file, so that the pending files stay in the order the sets' own matches leave them.
+bool sAllPending(const FileRecords& pending, const std::vector<CString>& suffixes)
+{
+    std::vector<bool> taken(pending.size(), false);
+    for (const CString& suffix : suffixes) {
+        bool found = false;
+        for (size_t i = 0; !found && (i < pending.size()); i++)
+            if (!taken[i] && pending[i]->mChannelSuffix.equals(suffix, CString::kCompareFlagsSearch))
+                taken[i] = found = true;
+        if (!found)
+            return false;
+    }
+    return true;
+}
+
+// The order in which a set's other layouts are tried. Of layouts of the same speakers in other orders the
+// one WAVE names by a mask comes first, as every output takes it as it is ("7 - L R C Ls Rs Rls Rrs" before
+// "7 - L R Ls Rs C Rls Rrs"); and of a surround pair at the back and one at the side the back one: a split
+// names its one surround pair "Ls Rs" wherever it was, and joins it as the back pair, as the factory 5.1
+// and 6.1 sets' own layouts do.
+int sLayoutPreference(UInt16 layout)
+{
+    const UInt32 mask = getWAVEChannelMaskForChannelMap(layout);
+    if (mask == 0)
+        return 2;
+    return (((mask & 0x600) != 0) && ((mask & 0x30) == 0)) ? 1 : 0;
+}
+
 // A complete match of the set as a split of another layout of its channel count names it: the set's
 // suffixes for the speakers both name, the program's for those the set lacks (the side pair of a 7.1 of
-// side and rear pairs). Empty, with the pending files as they were, when no such layout matches whole.
+// side and rear pairs, the back centre of a hexagon, the centre and LFE of "Stereo - C LFE"). Empty, with
+// the pending files as they were, when no such layout matches whole.
 FileRecords sTakeLayoutMatches(FileRecords& pending, const CSplitAudioFileExtensionSet& set, UInt16& layout)
 {
     TPtrArray<const CString*> names = CAudioTrackMediaInfo::sGetChannelMapNames(set.getChannelCount(), false);
-    for (UInt32 i = 0; i < names.getCount(); i++) {
-        UInt16 candidate = CAudioTrackMediaInfo::sGetChannelMapForName(*names[i]);
+    std::vector<UInt16> candidates;
+    for (UInt32 i = 0; i < names.getCount(); i++)
+        candidates.push_back(CAudioTrackMediaInfo::sGetChannelMapForName(*names[i]));
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](UInt16 a, UInt16 b) { return sLayoutPreference(a) < sLayoutPreference(b); });
+    for (UInt16 candidate : candidates) {
         std::vector<CString> suffixes = splitsuffixes::getChannelSuffixes(set, candidate);
-        if (!splitsuffixes::namesSpeakersTheSetLacks(set, suffixes))
+        if (!splitsuffixes::namesSpeakersTheSetLacks(set, suffixes) || !sAllPending(pending, suffixes))
             continue;
-        FileRecords matched = sTakeMatches(pending, suffixes);
-        if (matched.size() == suffixes.size()) {
-            layout = candidate;
-            return matched;
-        }
-        for (std::unique_ptr<ImportFileRecord>& file : matched)
-            pending.push_back(std::move(file));
+        layout = candidate;
+        return sTakeMatches(pending, suffixes);
     }
     return {};
 }
 
-void sFlush(SImporterState& state, ImportLibraryRecord& record)
+// A split of speakers no layout has names its files by WAVE's names of them ("Rain.FL.wav",
+// "Rain.FC.wav"), which no set has: the first pending files of as many such speakers as the set has
+// channels join under the map their mask reads as, in the order of WAVE's bits, the mask going with a map
+// that names no speakers. Empty, with the pending files as they were, when there are not that many.
+FileRecords sTakeSpeakerMatches(FileRecords& pending, UInt32 count, UInt16& layout, UInt32& mask)
+{
+    std::vector<std::pair<UInt32, size_t>> speakers;
+    UInt32 all = 0;
+    for (size_t i = 0; (i < pending.size()) && (speakers.size() < count); i++) {
+        const UInt32 bit = splitsuffixes::getSpeakerBitOfWAVEName(pending[i]->mChannelSuffix);
+        if ((bit == 0) || ((all & bit) != 0))
+            continue;
+        all |= bit;
+        speakers.push_back({bit, i});
+    }
+    if (speakers.size() != count)
+        return {};
+
+    std::sort(speakers.begin(), speakers.end());
+    FileRecords matched;
+    for (const auto& [bit, index] : speakers)
+        matched.push_back(std::move(pending[index]));
+    std::erase(pending, nullptr);
+    layout = getWAVEChannelMapOfMask(all, UInt16(count), nullptr);
+    mask = isUnnamedChannelMap(layout) ? all : 0;
+    return matched;
+}
+
+// Makes the asset of the first set, from the last in the registry's order, whose files are pending whole:
+// by the set's suffixes, as another layout of its count that it names, or as speakers no layout has. False
+// when there is none.
+bool sMakeFirstCompleteSet(SImporterState& state, ImportLibraryRecord& record)
 {
     FileRecords& pending = record.mPendingFiles;
-    if (pending.empty())
-        return;
-
-    UInt32 setIndex = CSplitAudioFileRegistry::getExtensionSetCount(0);
-    while (setIndex > 0) {
+    for (UInt32 setIndex = CSplitAudioFileRegistry::getExtensionSetCount(0); setIndex > 0;) {
         CSplitAudioFileExtensionSet* set = CSplitAudioFileRegistry::getExtensionSetAtIndex(--setIndex);
         if (set == nullptr)
             continue;
@@ -109,22 +170,32 @@ void sFlush(SImporterState& state, ImportLibraryRecord& record)
         for (UInt32 channel = 0; channel < channelCount; channel++)
             suffixes.push_back(set->getExtensionAtIndex(channel));
         UInt16 layout = set->getChannelMap();
+        UInt32 mask = 0;
         FileRecords matched = sTakeMatches(pending, suffixes);
-        if ((matched.size() != channelCount) && !matched.empty()) {
+        if (matched.size() != channelCount) {
             for (std::unique_ptr<ImportFileRecord>& file : matched)
                 pending.push_back(std::move(file));
             matched = sTakeLayoutMatches(pending, *set, layout);
         }
+        // One file is an asset of its own whatever its name says.
+        if (matched.empty() && (channelCount >= 2))
+            matched = sTakeSpeakerMatches(pending, channelCount, layout, mask);
         if (matched.empty())
             continue;
-        if (matched.size() == channelCount) {
-            sMakeAsset(state, record, matched, layout);
-            // A complete set may leave the files of another behind: start again from the last set.
-            setIndex = CSplitAudioFileRegistry::getExtensionSetCount(0);
-        } else {
-            for (std::unique_ptr<ImportFileRecord>& file : matched)
-                pending.push_back(std::move(file));
-        }
+        sMakeAsset(state, record, matched, layout, mask);
+        return true;
+    }
+    return false;
+}
+
+void sFlush(SImporterState& state, ImportLibraryRecord& record)
+{
+    FileRecords& pending = record.mPendingFiles;
+    if (pending.empty())
+        return;
+
+    // A complete set may leave the files of another behind: each search starts again from the last set.
+    while (!pending.empty() && sMakeFirstCompleteSet(state, record)) {
     }
 
     // Moved out first, so that the list is empty by the time listeners hear of the assets.

@@ -137,7 +137,9 @@ void CMediaAssetProcessorInternals::createItems(CMediaAssetProcessorAsset& recor
             (CAudioTrackMediaInfo::sGetChannelsFromChannelMap(sourceLayout) ==
              CAudioTrackMediaInfo::sGetChannelsFromChannelMap(layout)))
             layout = sourceLayout;
-        naming.mChannelSuffixes = splitsuffixes::getChannelSuffixes(*set, layout);
+        // A map that names no speakers has them in its mask: a front left and a centre are ".FL" and ".FC".
+        const UInt32 mask = (record.mOutputTrack != nullptr) ? record.mOutputTrack->getChannelMask() : 0;
+        naming.mChannelSuffixes = splitsuffixes::getChannelSuffixes(*set, layout, mask);
     }
 
     UInt32 timeFormat =

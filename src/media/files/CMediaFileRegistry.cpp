@@ -3,6 +3,7 @@
 #include "library/CAudioTrackMediaInfo.h"
 #include "library/CMediaFileMetadata.h"
 #include "library/MediaFormatServices.h"
+#include "library/UnnamedChannelMaps.h"
 #include "media/MediaFormatServicesInstall.h"
 #include "media/split/CSplitAudioFileRegistry.h"
 #include "media/split/SplitChannelSuffixes.h"
@@ -442,8 +443,9 @@ bool sFindChannelSuffix(const CString& name, UInt32 length, UInt16 channelMapFil
                 return true;
         }
     }
-    // The names a split gives the speakers a set lacks, so that its files group again.
-    if (channelMapFilter == 0xFFFF)
+    // The names a split gives the speakers a set lacks, so that its files group again; and the only names
+    // of the files of a set of speakers no layout has, whose map no set's names can stand for.
+    if ((channelMapFilter == 0xFFFF) || isUnnamedChannelMap(channelMapFilter))
         for (const CString& channelSuffix : splitsuffixes::getProgramSuffixes())
             if (sEndsWithChannelSuffix(name, length, channelSuffix, base, suffix))
                 return true;

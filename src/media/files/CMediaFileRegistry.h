@@ -228,7 +228,9 @@ public:
     //      is the record's (upper case: AIF for Pad.aif).
     //   2. When a suffix is asked for: the first channel suffix of the split-file extension sets (in
     //      registry order; only sets of channelMapFilter unless it is 0xFFFF) that the rest ends with
-    //      after "." or "_", in any case, is cut off; suffix is the set's (Ls for Pad_ls.wav).
+    //      after "." or "_", in any case, is cut off; suffix is the set's (Ls for Pad_ls.wav). With the
+    //      filter 0xFFFF or a map that names no speakers, the program's names of speakers a split gives
+    //      the speakers the sets lack count too (splitsuffixes::getProgramSuffixes).
     //   3. When no registered extension matched and no suffix was found: the text after the last "." is
     //      the extension as spelled, and step 2 runs once more on the rest.
     // Drums_L.wav gives Drums, WAV, L; Kick.R.xyz gives Kick, xyz, R.
