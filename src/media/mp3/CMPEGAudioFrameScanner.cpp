@@ -700,11 +700,14 @@ ResultCode CMPEGAudioFrameScanner::seekToSample(UInt64 sample, UInt64& firstSamp
     // there too, unless no frame before holds two channels (the decoder then starts that channel from
     // silence either way). A Layer III granule of 576 samples also adds the overlap of the granule before,
     // so the first granule a channel decodes is not its whole-read self, and the history starts after it.
-    // Each frame before those holds its length less the header, a CRC and the side information as main
-    // data at most.
+    // The first of those frames takes its main data from up to 511 bytes of the frames before it, and what
+    // the decoder keeps of them for the frames after depends on how it decoded them: in damaged frames
+    // whose data overruns its stated length, on their own reservoir too. Decoding starts two reservoirs
+    // back. Each frame before those holds its length less the header, a CRC and the side information as
+    // main data at most.
     constexpr UInt64 kSynthesisHistory = 15 * 32;
     const UInt64 history = kSynthesisHistory + (layer3 ? 576 : 0);
-    constexpr UInt64 kReservoirBytes = 511;
+    constexpr UInt64 kReservoirBytes = 2 * 511;
     constexpr UInt64 kLargestFrameOverhead = 4 + 2 + 32;
     UInt64 first = frame;
     UInt64 firstChannelHistory = 0, secondChannelHistory = 0;
