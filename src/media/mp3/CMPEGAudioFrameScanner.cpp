@@ -138,6 +138,8 @@ struct CMPEGAudioFrameScanner::SInternals
     // there by seekToFrame; complete once the walk met the end.
     UInt64 mFirstAudioFrame = 0;
     std::vector<UInt64> mFrameStarts;
+    // For each frame found, how many of the frames up to it (itself included) hold two channels.
+    std::vector<UInt32> mTwoChannelFramesUpTo;
     bool mFrameStartsComplete = false;
     // Whether the source is where the frame readFrame handed out last ended (or on the first audio
     // frame), so that the next frame is due right there.
@@ -422,6 +424,21 @@ struct CMPEGAudioFrameScanner::SInternals
         }
     }
 
+    // The frame the source is on, its header taken, as the next one found.
+    void addFrameStart()
+    {
+        const bool two = ((mHeader >> 6) & 3) != CMPEGAudioFrameScanner::kChannelModeSingleChannel;
+        const UInt32 before = mTwoChannelFramesUpTo.empty() ? 0 : mTwoChannelFramesUpTo.back();
+        mFrameStarts.push_back(getPosition());
+        mTwoChannelFramesUpTo.push_back(before + (two ? 1 : 0));
+    }
+
+    bool holdsTwoChannels(UInt64 frame) const
+    {
+        const UInt32 before = (frame > 0) ? mTwoChannelFramesUpTo[frame - 1] : 0;
+        return mTwoChannelFramesUpTo[frame] != before;
+    }
+
     // Walks the frames until `count` are known or the stream ends, from the first audio frame on as
     // readFrame goes from the start; the source is left anywhere. Only failures of the source are failures.
     ResultCode findFrameStarts(UInt64 count)
@@ -433,14 +450,14 @@ struct CMPEGAudioFrameScanner::SInternals
         if (result == kNoError)
             result = mFrameStarts.empty() ? findNextAudioFrame(false) : readHeader();
         if ((result == kNoError) && mFrameStarts.empty())
-            mFrameStarts.push_back(getPosition());
+            addFrameStart();
         while ((result == kNoError) && (mFrameStarts.size() < count)) {
             // The header of the last frame found tells where the next one may start.
             result = seekTo(mFrameStarts.back() + getFrameLength(mHeader));
             if (result == kNoError)
                 result = findNextAudioFrame(true);
             if (result == kNoError)
-                mFrameStarts.push_back(getPosition());
+                addFrameStart();
         }
         if (result == kEndOfDataError) {
             mFrameStartsComplete = true;
@@ -675,14 +692,32 @@ ResultCode CMPEGAudioFrameScanner::seekToSample(UInt64 sample, UInt64& firstSamp
     if (frame >= in.mFrameStarts.size())
         return kEndOfDataError;
 
-    // The synthesis filter bank of every layer carries the last 15 blocks of 32 samples into each block:
-    // one frame before covers them, but for Layer I, whose frames of 384 samples need two. Each frame before
-    // those holds its length less the header, a CRC and the side information as main data at most.
+    // The synthesis filter bank of every layer carries the last 15 blocks of 32 samples of each channel into
+    // that channel's next block: one frame before covers them, but for Layer I, whose frames of 384 samples
+    // need two. A frame of one channel carries the first channel's on and leaves the second's as it was, so
+    // in a stream whose frames change between one channel and two, the next frame of two channels takes
+    // the second channel's history from the last frames that held it, however far before: decoding starts
+    // there too, unless no frame before holds two channels (the decoder then starts that channel from
+    // silence either way). A Layer III granule of 576 samples also adds the overlap of the granule before,
+    // so the first granule a channel decodes is not its whole-read self, and the history starts after it.
+    // The first of those frames takes its main data from up to 511 bytes of the frames before it, and what
+    // the decoder keeps of them for the frames after depends on how it decoded them: in damaged frames
+    // whose data overruns its stated length, on their own reservoir too. Decoding starts two reservoirs
+    // back. Each frame before those holds its length less the header, a CRC and the side information as
+    // main data at most.
     constexpr UInt64 kSynthesisHistory = 15 * 32;
-    constexpr UInt64 kReservoirBytes = 511;
+    const UInt64 history = kSynthesisHistory + (layer3 ? 576 : 0);
+    constexpr UInt64 kReservoirBytes = 2 * 511;
     constexpr UInt64 kLargestFrameOverhead = 4 + 2 + 32;
-    const UInt64 primingFrames = (kSynthesisHistory + samplesPerFrame - 1) / samplesPerFrame;
-    UInt64 first = (frame > primingFrames) ? frame - primingFrames : 0;
+    UInt64 first = frame;
+    UInt64 firstChannelHistory = 0, secondChannelHistory = 0;
+    while ((first > 0) && ((firstChannelHistory < history) ||
+                           ((secondChannelHistory < history) && (in.mTwoChannelFramesUpTo[first - 1] > 0)))) {
+        first--;
+        firstChannelHistory += samplesPerFrame;
+        if (in.holdsTwoChannels(first))
+            secondChannelHistory += samplesPerFrame;
+    }
     UInt64 bytes = 0;
     const UInt32 header = in.mHeader;
     while (layer3 && (first > 0) && (bytes < kReservoirBytes)) {

@@ -61,11 +61,12 @@ public:
     [[nodiscard]] ResultCode seek(UInt64 samplePosition);
     // Positions the source where decoding must start for the sample's frame (frames counted from the first
     // audio frame, as readFrame hands them out from the start) to decode as it does in a read from the
-    // start: the synthesis filter bank carries the last 480 samples before it into it (the frame before, or
-    // two of Layer I's short frames), and a Layer III frame takes its main data from up to 511 bytes of the
-    // frames before those (the bit reservoir). firstSample becomes the first sample of the frame the source
-    // is on. The frames are found by walking their headers once, as readFrame would, and kept. 'OSSt' -39
-    // when the stream has no such frame.
+    // start: the synthesis filter bank carries the last 480 samples of each channel before it into it (the
+    // frame before, or two of Layer I's short frames; a second channel's from the last frames that held
+    // two), and a Layer III frame takes its main data from up to 511 bytes of the frames before those (the
+    // bit reservoir), whose own reservoir is read too. firstSample becomes the first sample of the frame the
+    // source is on. The frames are found by walking their headers once, as readFrame would, and kept. 'OSSt'
+    // -39 when the stream has no such frame.
     [[nodiscard]] ResultCode seekToSample(UInt64 sample, UInt64& firstSample);
 
     bool hasTableOfContents() const;

@@ -5,6 +5,9 @@
 
 #include "../../AACFirstPacketFixtures.h"
 #include "../../CodecSourceFiles.h"
+#include "../../FileBytes.h"
+
+#include "media/mp3/CMPEGAudioFrameScanner.h"
 
 #include <functional>
 
@@ -142,16 +145,18 @@ TEST_F(PositionedRead, IMAADPCMWAVEOfEveryBlockSizeReadsAsSoxDecodesItAtEveryPos
     }
 }
 
-// MPEG-1 Layer I at 48 kHz and 448 kbit/s, stereo, no CRC: frames of 384 samples in 448 bytes, their
-// allocations, scale factors and samples from a fixed generator (no tool at hand encodes Layer I). The
-// nibbles stay below 8, so that every allocation is one the layer allows.
-bool sWriteLayerOneFrames(const std::string& path, int frames)
+// MPEG-1 Layer I at 48 kHz and 448 kbit/s, no CRC: frames of 384 samples in 448 bytes, their allocations,
+// scale factors and samples from a fixed generator (no tool at hand encodes Layer I). The nibbles stay below
+// 8, so that every allocation is one the layer allows. Every frame is stereo, or only every
+// `stereoEvery`th, the others single-channel (as a broadcast that changes programmes switches).
+bool sWriteLayerOneFrames(const std::string& path, int frames, int stereoEvery = 1)
 {
     constexpr size_t kFrameBytes = 448;
     std::vector<UInt8> bytes;
     UInt32 state = 0x2545F491;
     for (int frame = 0; frame < frames; frame++) {
-        for (UInt8 header : {0xFF, 0xFF, 0xE4, 0x00})
+        const UInt8 mode = (frame % stereoEvery == 0) ? 0x00 : 0xC0;
+        for (UInt8 header : {UInt8(0xFF), UInt8(0xFF), UInt8(0xE4), mode})
             bytes.push_back(header);
         for (size_t at = 4; at < kFrameBytes; at++) {
             state = state * 1664525u + 1013904223u;
@@ -160,6 +165,35 @@ bool sWriteLayerOneFrames(const std::string& path, int frames)
     }
     writeFileBytes(path, bytes);
     return true;
+}
+
+// The frames of two MPEG audio streams of one kind, every `firstEvery`th the first's, the others the
+// second's, as many as both hold.
+bool sInterleaveFrames(const std::string& first, const std::string& second, const std::string& path,
+                       int firstEvery)
+{
+    auto framesOf = [](const std::string& file) {
+        const std::vector<UInt8> bytes = testfiles::sFileBytes<std::vector<UInt8>>(file);
+        std::vector<std::vector<UInt8>> frames;
+        for (size_t at = 0; at + 4 <= bytes.size();) {
+            const UInt32 header = (UInt32(bytes[at]) << 24) | (UInt32(bytes[at + 1]) << 16) |
+                                  (UInt32(bytes[at + 2]) << 8) | bytes[at + 3];
+            const UInt32 length = CMPEGAudioFrameScanner::getFrameLength(header);
+            if ((length == 0) || (at + length > bytes.size()))
+                break;
+            frames.emplace_back(bytes.begin() + at, bytes.begin() + at + length);
+            at += length;
+        }
+        return frames;
+    };
+    const std::vector<std::vector<UInt8>> ones = framesOf(first), others = framesOf(second);
+    std::vector<UInt8> bytes;
+    for (size_t frame = 0; (frame < ones.size()) && (frame < others.size()); frame++) {
+        const std::vector<UInt8>& taken = (frame % size_t(firstEvery) == 0) ? ones[frame] : others[frame];
+        bytes.insert(bytes.end(), taken.begin(), taken.end());
+    }
+    writeFileBytes(path, bytes);
+    return !bytes.empty();
 }
 
 // Lossy streams read from a position near their start, or on and beside the edges of their packets, hold
@@ -183,6 +217,17 @@ TEST_F(PositionedRead, LossyStreamsReadFromTheirFirstPacketsAsTheWholeReadHoldsT
         return [make](const std::string& path) {
             return make(path) && replaceFirstPacket(path, endOnlyPacket());
         };
+    };
+    // Layer III frames of a stereo and a single-channel encode of the source, every third the stereo one's.
+    // Without the bit reservoir, each frame stands alone.
+    auto stereoEveryThird = [peer](const std::string& path) {
+        const std::vector<std::string> lame = {"-c:a", "libmp3lame",  "-b:a", "320k",           "-reservoir",
+                                               "0",    "-write_xing", "0",    "-id3v2_version", "0"};
+        std::vector<std::string> single = lame;
+        single.insert(single.end(), {"-ac", "1"});
+        const std::string stereoPath = path + ".stereo.mp3", singlePath = path + ".single.mp3";
+        return peer(lame)(stereoPath) && peer(single)(singlePath) &&
+               sInterleaveFrames(stereoPath, singlePath, path, 3);
     };
     const std::vector<std::string> aac = {"-c:a", "aac", "-b:a", "128k", "-aac_pns", "0"};
     std::vector<std::string> aacWithoutEdits = aac;
@@ -209,6 +254,11 @@ TEST_F(PositionedRead, LossyStreamsReadFromTheirFirstPacketsAsTheWholeReadHoldsT
         {"ffmpeg's MP2", "ffmpeg.mp2", peer({"-c:a", "mp2", "-b:a", "192k"})},
         {"MPEG-1 Layer I", "layer1.mp3",
          [](const std::string& path) { return sWriteLayerOneFrames(path, 200); }},
+        // A stereo frame's second channel goes on from the last stereo frames, past the single-channel
+        // frames between.
+        {"MPEG-1 Layer I, stereo every third frame", "layer1-mono-between.mp3",
+         [](const std::string& path) { return sWriteLayerOneFrames(path, 200, 3); }},
+        {"ffmpeg's MP3, stereo every third frame", "ffmpeg-mono-between.mp3", stereoEveryThird},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mName);
