@@ -110,7 +110,7 @@ std::vector<std::string> sWords(const std::string& text)
 
 SSource sSourceOf(const SRow& row)
 {
-    return {row.mLabel, sWords(row.mSpeakers), std::string(row.mLabel).rfind("plain", 0) != 0};
+    return {row.mLabel, sWords(row.mSpeakers), std::string(row.mLabel).rfind("plain", 0) != 0, std::string()};
 }
 
 // The base name of row r's files: its source "rNN.wav", the split's "rNN.<suffix>.wav".
