@@ -182,7 +182,9 @@ protected:
     }
     void runOn()
     {
-        platform::runMainLoopUntil([this] { return finishedOrStuck(); }, 10.0);
+        // A deadline for a run that never ends, not a measure of speed: an eight-channel AAC encode takes
+        // tens of seconds under ThreadSanitizer on two busy cores.
+        platform::runMainLoopUntil([this] { return finishedOrStuck(); }, 180.0);
         ASSERT_TRUE(finishedOrStuck());
     }
     bool finishedOrStuck()
