@@ -102,6 +102,17 @@ TEST_F(LogWindowTests, TheMenuItemSaysWhatItWillDo)
     EXPECT_FALSE(mController->validateMenuItem(other));
 }
 
+// Ctrl+W closes the log window as it closes every other window; the menu item then offers to show it.
+TEST_F(LogWindowTests, CtrlWClosesTheWindow)
+{
+    HYWindow* window = mController->window();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(mController->textView(), Qt::Key_W, Qt::ControlModifier);
+    EXPECT_FALSE(window->isVisible());
+}
+
 // Warnings logged on worker threads reach the window on the main thread, every one, each thread's in order,
 // without the workers waiting for the main thread.
 TEST_F(LogWindowTests, LinesFromFourThreadsAllArriveEachThreadsInOrder)
