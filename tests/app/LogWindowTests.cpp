@@ -86,18 +86,18 @@ TEST_F(LogWindowTests, TheMenuItemSaysWhatItWillDo)
     QAction* item = windowMenu->addAction("<LOGWINDOW>");
     mController->setupMenuItemWithTitle("<LOGWINDOW>", &menuBar, "Window");
     ASSERT_EQ(mController->menuItem(), item);
-    EXPECT_EQ(item->text(), "Show Log Window");
+    EXPECT_EQ(item->text(), "Show &Log Window");
     EXPECT_TRUE(item->isEnabled());
 
     item->trigger();
     EXPECT_TRUE(mController->window()->isVisible());
-    EXPECT_EQ(item->text(), "Hide Log Window");
+    EXPECT_EQ(item->text(), "Hide &Log Window");
 
     // Shown by a posted line: the title follows when the menu opens.
     item->trigger();
     logWindowReportWarning(CString("shown"));
     emit windowMenu->aboutToShow();
-    EXPECT_EQ(item->text(), "Hide Log Window");
+    EXPECT_EQ(item->text(), "Hide &Log Window");
 
     EXPECT_FALSE(mController->validateMenuItem(other));
 }
