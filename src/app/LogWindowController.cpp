@@ -4,8 +4,10 @@
 #include "views/CStringsTable.h"
 #include "views/HYWindow.h"
 
+#include <QAction>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -81,6 +83,14 @@ LogWindowController::LogWindowController() : HYWindowController(new HYWindow())
     mClearButton->setObjectName("clearButton");
     mClearButton->setAutoDefault(false);
     connect(mClearButton, &QPushButton::clicked, this, &LogWindowController::clear);
+
+    // The log window has no menu bar of its own, so the application's Close would never reach it.
+    QAction* closeWindow = new QAction(sText("closeWindowMenuItemTitle"), logWindow);
+    closeWindow->setObjectName("closeWindow");
+    closeWindow->setShortcut(QKeySequence("Ctrl+W"));
+    closeWindow->setShortcutContext(Qt::WindowShortcut);
+    connect(closeWindow, &QAction::triggered, logWindow, &QWidget::close);
+    logWindow->addAction(closeWindow);
 
     QHBoxLayout* buttons = new QHBoxLayout();
     buttons->addStretch(1);

@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -97,6 +98,13 @@ MediaFileSettingsWindow::MediaFileSettingsWindow(const SOptions& options) : mWAV
     layout->addLayout(extensionRow);
     connect(mFileExtensionMatrix, &FileExtensionMatrix::selectionChanged, this,
             [this] { fileExtensionSelectionChanged(); });
+    connect(mFileExtensionTextField, &QLineEdit::textEdited, this, [this] {
+        const int custom = mFileExtensionMatrix->numberOfRows() - 1;
+        if (mFileExtensionMatrix->selectedRow() != custom) {
+            mFileExtensionMatrix->selectCellAtRow(custom);
+            updateUI();
+        }
+    });
 
     auto* form = new QFormLayout();
     if (options.mID3Tags) {
@@ -172,9 +180,15 @@ bool MediaFileSettingsWindow::makeFirstResponder(QWidget* responder)
 
 bool MediaFileSettingsWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    // A click or tab into the custom field while the window is up is a choice of the custom row.
-    // (The press is watched as well: a window that is not the active one gets no focus events.)
-    const bool entering = event->type() == QEvent::FocusIn || event->type() == QEvent::MouseButtonPress;
+    // A click into the custom field while the window is up is a choice of the custom row. (The press is
+    // watched as well: a window that is not the active one gets no focus events.) Tabbing through the
+    // field on the way to the buttons is not: it would leave the outputs without an extension unasked;
+    // typing into it is, below.
+    const bool tabbing = event->type() == QEvent::FocusIn &&
+                         (static_cast<QFocusEvent*>(event)->reason() == Qt::TabFocusReason ||
+                          static_cast<QFocusEvent*>(event)->reason() == Qt::BacktabFocusReason);
+    const bool entering =
+        (event->type() == QEvent::FocusIn && !tabbing) || event->type() == QEvent::MouseButtonPress;
     if (watched == mFileExtensionTextField && entering && isVisible()) {
         const int custom = mFileExtensionMatrix->numberOfRows() - 1;
         if (mFileExtensionMatrix->selectedRow() != custom) {

@@ -60,10 +60,13 @@ bool sIsEditKey(const QKeyEvent* event)
            (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_F2);
 }
 
-// Up and Down alone, which step between the assets the transport plays while it plays.
-bool sIsUpOrDown(const QKeyEvent* event)
+// The arrows alone: while the transport plays, Up and Down step between the assets it plays and Left and
+// Right wind (or, tapped, skip) as its buttons do; the list would otherwise take them all for itself.
+bool sIsArrow(const QKeyEvent* event)
 {
-    return ((event->key() == Qt::Key_Up) || (event->key() == Qt::Key_Down)) &&
+    const int key = event->key();
+    return ((key == Qt::Key_Up) || (key == Qt::Key_Down) || (key == Qt::Key_Left) ||
+            (key == Qt::Key_Right)) &&
            ((event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier);
 }
 
@@ -826,8 +829,7 @@ void HYMediaAssetsOutlineView::keyPressEvent(QKeyEvent* event)
     }
     // The transport's keys go on to the window's playback controls, which are not in the list's way; any
     // other letter still selects by typing.
-    if (sIsTransportKey(event) ||
-        (sIsUpOrDown(event) && mArrowKeysGoToTransport && mArrowKeysGoToTransport())) {
+    if (sIsTransportKey(event) || (sIsArrow(event) && mArrowKeysGoToTransport && mArrowKeysGoToTransport())) {
         event->ignore();
         return;
     }

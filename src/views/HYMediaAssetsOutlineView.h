@@ -146,8 +146,8 @@ public:
     // with a second one.
     void layOutRowsNow() { executeDelayedItemsLayout(); }
     void setCurrentPlaybackMediaAsset(CMediaAsset* asset);
-    // While it answers true, Up and Down go on to the window (its transport steps through what it plays)
-    // instead of moving the selection.
+    // While it answers true, the arrow keys go on to the window (its transport steps through what it plays
+    // and winds) instead of moving the selection or the current column.
     void setArrowKeysGoToTransport(std::function<bool()> goToTransport)
     {
         mArrowKeysGoToTransport = std::move(goToTransport);

@@ -470,7 +470,7 @@ TEST_F(AudioConvertWindowCommands, TheTransportsKeysWorkWhileTheAssetListHasTheF
 // asset list or a control that has no use for them (the playhead slider) has the focus, and the list's
 // selection follows the playing asset.
 // Stopped, the arrows move the selection as in any list.
-TEST_F(AudioConvertWindowCommands, UpAndDownWhilePlayingGoToTheNeighbouringAssetAndKeepPlaying)
+TEST_F(AudioConvertWindowCommands, TheArrowsWhilePlayingGoToTheNeighbouringAssetAndKeepPlaying)
 {
     auto controller = makeWindow(sessionWithAssets(3, "arrows", 5.0));
     HYMediaAssetsOutlineView* list = controller->mediaAssetsOutlineView();
@@ -540,6 +540,13 @@ TEST_F(AudioConvertWindowCommands, UpAndDownWhilePlayingGoToTheNeighbouringAsset
     EXPECT_TRUE(uitest::pumpUntil([&] { return list->currentPlaybackMediaAsset() == shown[1]; }));
     EXPECT_EQ(playback->state(), PlaybackControlsUIHelper::kStatePlaying);
     EXPECT_TRUE(soundsOut());
+    // Tapped, Right goes on to the next of them, and Left, within an asset's first two seconds, back to the
+    // one before: the list, which has the focus, leaves them to the transport.
+    QTest::keyClick(list, Qt::Key_Right);
+    EXPECT_TRUE(uitest::pumpUntil([&] { return list->currentPlaybackMediaAsset() == shown[2]; }));
+    QTest::keyClick(list, Qt::Key_Left);
+    EXPECT_TRUE(uitest::pumpUntil([&] { return list->currentPlaybackMediaAsset() == shown[1]; }));
+    EXPECT_EQ(playback->state(), PlaybackControlsUIHelper::kStatePlaying);
     QTest::keyClick(list, Qt::Key_Space);
 
     // Stopped, Down moves the selection and plays nothing.

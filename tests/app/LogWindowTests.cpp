@@ -86,20 +86,31 @@ TEST_F(LogWindowTests, TheMenuItemSaysWhatItWillDo)
     QAction* item = windowMenu->addAction("<LOGWINDOW>");
     mController->setupMenuItemWithTitle("<LOGWINDOW>", &menuBar, "Window");
     ASSERT_EQ(mController->menuItem(), item);
-    EXPECT_EQ(item->text(), "Show Log Window");
+    EXPECT_EQ(item->text(), "Show &Log Window");
     EXPECT_TRUE(item->isEnabled());
 
     item->trigger();
     EXPECT_TRUE(mController->window()->isVisible());
-    EXPECT_EQ(item->text(), "Hide Log Window");
+    EXPECT_EQ(item->text(), "Hide &Log Window");
 
     // Shown by a posted line: the title follows when the menu opens.
     item->trigger();
     logWindowReportWarning(CString("shown"));
     emit windowMenu->aboutToShow();
-    EXPECT_EQ(item->text(), "Hide Log Window");
+    EXPECT_EQ(item->text(), "Hide &Log Window");
 
     EXPECT_FALSE(mController->validateMenuItem(other));
+}
+
+// Ctrl+W closes the log window as it closes every other window; the menu item then offers to show it.
+TEST_F(LogWindowTests, CtrlWClosesTheWindow)
+{
+    HYWindow* window = mController->window();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(mController->textView(), Qt::Key_W, Qt::ControlModifier);
+    EXPECT_FALSE(window->isVisible());
 }
 
 // Warnings logged on worker threads reach the window on the main thread, every one, each thread's in order,

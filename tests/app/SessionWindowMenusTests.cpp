@@ -186,6 +186,19 @@ TEST_F(SessionWindowMenusTest, TheLogWindowItemReadsRightInEveryWindowsWindowMen
     EXPECT_EQ(titles(), (std::vector<std::string>{show.toStdString(), show.toStdString()}));
 }
 
+// Ctrl+R in the convert window is the search window's Show in File Manager, and its Session menu says so in
+// the same words.
+TEST_F(SessionWindowMenusTest, TheConvertWindowsRevealItemReadsAsTheSearchWindows)
+{
+    QWidget* window = newWindow(false);
+    ASSERT_NE(window, nullptr);
+    QAction* reveal = sMenuBarItem(window, AudioConvertWindowController::kRevealInFinderAction);
+    ASSERT_NE(reveal, nullptr);
+    EXPECT_EQ(reveal->shortcut(), QKeySequence("Ctrl+R"));
+    EXPECT_EQ(reveal->text().remove('&').toStdString(),
+              CStringsTable::getString("SearchWindow", "revealMediaAssetInFinder").toStdString());
+}
+
 TEST_F(SessionWindowMenusTest, ImportFilesAndFoldersAddsWhatIsChosenToTheConvertList)
 {
     // Two sounds in a folder and three beside it: the folder and one file are chosen together, then each

@@ -194,12 +194,12 @@ TEST_F(ColorWindow, PresetsFollowTheCurrentColours)
 
 TEST_F(ColorWindow, TheMenuItemSaysWhatItWillDoAndEveryViewFollowsAtOnce)
 {
-    EXPECT_EQ(mMenuItem->text(), QStringLiteral("Show Colors"));
+    EXPECT_EQ(mMenuItem->text(), QStringLiteral("Show &Colors"));
     mMenuItem->trigger();
     EXPECT_TRUE(mController->window()->isVisible());
-    EXPECT_EQ(mMenuItem->text(), QStringLiteral("Hide Colors"));
+    EXPECT_EQ(mMenuItem->text(), QStringLiteral("Hide &Colors"));
     mController->window()->close();
-    EXPECT_EQ(mMenuItem->text(), QStringLiteral("Show Colors"));
+    EXPECT_EQ(mMenuItem->text(), QStringLiteral("Show &Colors"));
 
     // A waveform view and a window repaint as soon as a colour changes.
     mMenuItem->trigger();

@@ -297,4 +297,38 @@ TEST_F(FileSettingsWindowsTest, TheCustomFieldTakesTheFocusWithTheCustomRowAndSe
     EXPECT_EQ(stored.mCustomExtension.getUTF8String(), "snd");
 }
 
+// A keyboard user tabs through the custom field on the way to OK: passing it leaves the chosen extension
+// (an empty custom one would name the outputs "Rain."), and typing into it chooses the custom row.
+TEST_F(FileSettingsWindowsTest, TabbingThroughTheCustomFieldKeepsTheChoiceAndTypingChoosesIt)
+{
+    for (bool typing : {false, true}) {
+        SCOPED_TRACE(typing ? "typing" : "passing");
+        mInfo->setFileSettings(SWAVEMediaFileSettings().getData());
+        runModal(showWAVEMediaFileSettings, [&](MediaFileSettingsWindow* window) {
+            // Only the active window's fields hear of the focus coming in.
+            window->activateWindow();
+            ASSERT_TRUE(uitest::pumpUntil([&] { return window->isActiveWindow(); }));
+            window->mFileExtensionMatrix->cellAtRow(0)->setFocus(Qt::OtherFocusReason);
+            ASSERT_TRUE(uitest::pumpUntil([&] { return window->focusWidget() != nullptr; }));
+            bool passedField = false;
+            for (int i = 0; i < 12 && window->focusWidget() != window->mOKButton; ++i) {
+                QTest::keyClick(window->focusWidget(), Qt::Key_Tab);
+                if (window->focusWidget() == window->mFileExtensionTextField) {
+                    passedField = true;
+                    if (typing)
+                        QTest::keyClicks(window->mFileExtensionTextField, "bwv");
+                }
+            }
+            EXPECT_TRUE(passedField);
+            EXPECT_EQ(window->focusWidget(), window->mOKButton);
+            EXPECT_EQ(window->mFileExtensionMatrix->selectedRow(), typing ? 2 : 0);
+            uitest::saveGrab(window, typing ? "typed-into-custom" : "tabbed-past-custom");
+            window->mOKButton->click();
+        });
+        SWAVEMediaFileSettings stored(mInfo->getFileSettings());
+        EXPECT_EQ(stored.mFileExtensionChoice, typing ? kWAVEFileExtensionCustom : kWAVEFileExtensionWav);
+        EXPECT_EQ(stored.mCustomExtension.getUTF8String(), typing ? "bwv" : "");
+    }
+}
+
 } // namespace

@@ -60,15 +60,19 @@ SProcessorItemRange getSpecifiedPortionRange(UInt32 options, const CTimeInfo& st
 TArray<CString> getOutputSuffixes(bool split, UInt32 splitNamingScheme, const CString& channelSuffix,
                                   const TArray<CString>& extensions)
 {
+    // A custom extension left empty names the file without one, and without a dot that would end its name.
+    auto dotted = [](const CString& extension) {
+        return extension.isEmpty() ? CString() : CString(".") + extension;
+    };
     TNArray<CString> suffixes;
     if (!split) {
         for (UInt32 i = 0; i < extensions.getCount(); i++)
-            suffixes.add(CString(".") + extensions[i]);
+            suffixes.add(dotted(extensions[i]));
     } else {
         CString lead =
             (splitNamingScheme == kProcessorSplitNamingUnderscoreSuffix) ? CString("_") : CString(".");
         for (UInt32 i = 0; i < extensions.getCount(); i++)
-            suffixes.add(lead + channelSuffix + CString(".") + extensions[i]);
+            suffixes.add(lead + channelSuffix + dotted(extensions[i]));
     }
     return suffixes;
 }

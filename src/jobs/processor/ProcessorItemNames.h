@@ -43,7 +43,7 @@ SProcessorItemRange getSpecifiedPortionRange(UInt32 options, const CTimeInfo& st
 
 // The suffixes of one output file, each with its leading "." or "_": for an interleaved output "." + e
 // for every write extension e; for a split output with channel suffix X, ".X.e" for every e, or "_X.e"
-// by the underscore scheme.
+// by the underscore scheme. An empty e adds nothing, not even its dot.
 TArray<CString> getOutputSuffixes(bool split, UInt32 splitNamingScheme, const CString& channelSuffix,
                                   const TArray<CString>& extensions);
 

@@ -78,6 +78,14 @@ TEST(ProcessorItemNames, SuffixesBySplitAndScheme)
     }
 }
 
+// A custom extension left empty means a name without one: no trailing dot after the name or the channel.
+TEST(ProcessorItemNames, AnEmptyExtensionAddsNoDot)
+{
+    EXPECT_EQ(sJoinedNames(getOutputSuffixes(false, 1, CString("L"), sExtensions({""}))), "");
+    EXPECT_EQ(sJoinedNames(getOutputSuffixes(true, 1, CString("L"), sExtensions({""}))), ".L");
+    EXPECT_EQ(sJoinedNames(getOutputSuffixes(true, 2, CString("L"), sExtensions({""}))), "_L");
+}
+
 TEST(ProcessorItemNames, BuiltInOptionsNameEntireContent)
 {
     struct SCase
