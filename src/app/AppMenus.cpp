@@ -253,13 +253,15 @@ QMenuBar* AppMenus::makeMenuBar(QWidget* window, SessionWindowController* contro
             }
 
     QMenu* help = addMenu(bar, "helpMenuTitle");
-    // No pages of the maker exist to open: the page commands are hidden.
+    // No pages of the maker exist to open and no address to send feedback to: those commands are not
+    // offered, and the menu, left with nothing in it, is not shown either.
     for (auto [action, key] : {std::pair{"goToHelpCenter", "helpCenterMenuItemTitle"},
                                std::pair{"goToHalcyraOnline", "halcyraOnlineMenuItemTitle"},
                                std::pair{"viewUsersGuide", "usersGuideMenuItemTitle"},
-                               std::pair{"viewWhatsNew", "whatsNewMenuItemTitle"}})
+                               std::pair{"viewWhatsNew", "whatsNewMenuItemTitle"},
+                               std::pair{"sendFeedbackToHalcyra", "sendFeedbackMenuItemTitle"}})
         addItem(help, action, key, QKeySequence())->setVisible(false);
-    addItem(help, "sendFeedbackToHalcyra", "sendFeedbackMenuItemTitle", QKeySequence());
+    help->menuAction()->setVisible(false);
     return bar;
 }
 

@@ -138,6 +138,14 @@ bool getReconnectMediaAssetLibraryFolder(CMediaAssetLibrary* library, CFolderX& 
     return true;
 }
 
+void reportReconnectFolderWithoutLibraryFiles(CMediaAssetLibrary* library, const CFolderX& folder)
+{
+    QString libraryName = (library != nullptr) ? toQString(library->getDisplayName(false, false)) : QString();
+    (void)HYAlert::showAppModal(HYAlert::kStyleWarning,
+                                SAlertKeys::fromStem(kTable, "reconnectFolderWithoutLibraryFiles"),
+                                {{"<FOLDER>", toQString(folder.getPath())}, {"<LIBRARYNAME>", libraryName}});
+}
+
 bool confirmRemoveMediaAssetLibraries(const TPtrArray<CMediaAssetLibrary*>& libraries)
 {
     if (libraries.getCount() == 1)
@@ -209,6 +217,7 @@ SDatabaseInterfaceHooks getHooks()
     hooks.mStartFoldersFilesImport = ImportUpdateFoldersFilesToDatabaseUI::start;
     hooks.mAskLibraryNameForImport = askLibraryNameForImport;
     hooks.mGetReconnectMediaAssetLibraryFolder = getReconnectMediaAssetLibraryFolder;
+    hooks.mReportReconnectFolderWithoutLibraryFiles = reportReconnectFolderWithoutLibraryFiles;
     hooks.mConfirmRemoveMediaAssetLibraries = confirmRemoveMediaAssetLibraries;
     hooks.mConfirmRemoveMediaAssets = confirmRemoveMediaAssets;
     hooks.mConfirmMoveMediaAssetFilesToTrash = confirmMoveMediaAssetFilesToTrash;

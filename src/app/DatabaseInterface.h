@@ -20,6 +20,7 @@ bool getExportDatabaseFile(CFileX& file);
 void startMetadataImporter();
 UInt32 askLibraryNameForImport(CString& name, bool mergeAllowed);
 bool getReconnectMediaAssetLibraryFolder(CMediaAssetLibrary* library, CFolderX& folder);
+void reportReconnectFolderWithoutLibraryFiles(CMediaAssetLibrary* library, const CFolderX& folder);
 bool confirmRemoveMediaAssetLibraries(const TPtrArray<CMediaAssetLibrary*>& libraries);
 bool confirmRemoveMediaAssets(const CMediaAssetArray& assets, bool& suppress);
 bool confirmMoveMediaAssetFilesToTrash(const CMediaAssetArray& assets, bool& moveToTrash);

@@ -3,6 +3,7 @@
 #include "library/CDatabaseInternal.h"
 #include "library/CDatabaseUI.h"
 #include "toolbox/Assertion.h"
+#include "toolbox/CLogFile.h"
 
 using namespace database;
 
@@ -93,6 +94,14 @@ bool CDatabase::reconnectMediaAssetLibrary(CMediaAssetLibrary* library)
     CFolderX folder;
     if (!CDatabaseUI::getReconnectMediaAssetLibraryFolder(library, folder))
         return false;
+    // A folder holding none of the library's files is no new home of them: taking it would mark every
+    // asset missing, and the next update would import that folder's files beside them.
+    if (!library->isLocationOfMediaAssetFiles(folder)) {
+        LogWarning(CString("The chosen folder holds none of the library's files; it stays where it was"),
+                   folder.getPath());
+        (void)CDatabaseUI::reportReconnectFolderWithoutLibraryFiles(library, folder);
+        return false;
+    }
     library->setLocation(folder);
     sSendLibraryTreeUpdated(library);
     identifyMediaAssets();

@@ -95,6 +95,15 @@ bool CDatabaseUI::getReconnectMediaAssetLibraryFolder(CMediaAssetLibrary* librar
            sHooks.mGetReconnectMediaAssetLibraryFolder(library, folder);
 }
 
+bool CDatabaseUI::reportReconnectFolderWithoutLibraryFiles(CMediaAssetLibrary* library,
+                                                           const CFolderX& folder)
+{
+    if (sHooks.mReportReconnectFolderWithoutLibraryFiles == nullptr)
+        return false;
+    sHooks.mReportReconnectFolderWithoutLibraryFiles(library, folder);
+    return true;
+}
+
 bool CDatabaseUI::confirmRemoveMediaAssetLibraries(const TPtrArray<CMediaAssetLibrary*>& libraries)
 {
     return (sHooks.mConfirmRemoveMediaAssetLibraries != nullptr) &&

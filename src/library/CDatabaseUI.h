@@ -54,6 +54,10 @@ struct SDatabaseInterfaceHooks
     UInt32 (*mAskLibraryNameForImport)(CString& name, bool mergeAllowed) = nullptr;
     // Open panel for the folder a library moved to; true with the folder when one was chosen.
     bool (*mGetReconnectMediaAssetLibraryFolder)(CMediaAssetLibrary* library, CFolderX& folder) = nullptr;
+    // The folder chosen to reconnect the library to holds none of its files; the library stays where it
+    // was.
+    void (*mReportReconnectFolderWithoutLibraryFiles)(CMediaAssetLibrary* library,
+                                                      const CFolderX& folder) = nullptr;
     bool (*mConfirmRemoveMediaAssetLibraries)(const TPtrArray<CMediaAssetLibrary*>& libraries) = nullptr;
     // True to remove; suppress tells whether the user ticked "don't ask again".
     bool (*mConfirmRemoveMediaAssets)(const CMediaAssetArray& assets, bool& suppress) = nullptr;
@@ -94,6 +98,8 @@ public:
     static void startFoldersFilesImport();
     static UInt32 askLibraryNameForImport(CString& name, bool mergeAllowed);
     static bool getReconnectMediaAssetLibraryFolder(CMediaAssetLibrary* library, CFolderX& folder);
+    // False when no interface is there to tell.
+    static bool reportReconnectFolderWithoutLibraryFiles(CMediaAssetLibrary* library, const CFolderX& folder);
     static bool confirmRemoveMediaAssetLibraries(const TPtrArray<CMediaAssetLibrary*>& libraries);
     static bool confirmRemoveMediaAssets(const CMediaAssetArray& assets, bool& suppress);
     static bool confirmMoveMediaAssetFilesToTrash(const CMediaAssetArray& assets, bool& moveToTrash);

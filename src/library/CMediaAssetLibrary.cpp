@@ -1,7 +1,10 @@
 #include "library/CMediaAssetLibrary.h"
 
+#include "framework/CFileX.h"
 #include "framework/SDictionaryStorage.h"
 #include "library/CDatabaseWriteSlices.h"
+#include "library/CFileMediaInfo.h"
+#include "library/CMediaAsset.h"
 #include "library/MediaAssetTree.h"
 #include "library/StoredDictionaries.h"
 #include "toolbox/Assertion.h"
@@ -244,25 +247,63 @@ const CFolderX& CMediaAssetLibrary::getLocation() const
     return mRecord->mLocation;
 }
 
+CFolderX CMediaAssetLibrary::getChildLocationIn(const CMediaAssetLibrary& child, const CFolderX& folder) const
+{
+    CString folderName = sFolderName(child.mRecord->mLocation);
+    CFolderX candidate = folderName.isEmpty() ? CFolderX(CURLX()) : CFolderX(folder, folderName);
+    if (sExists(candidate))
+        return candidate;
+    // A library name is no folder name: only one that stays inside the folder is tried.
+    if (!CMediaAsset::isSafeFilename(child.mRecord->mName))
+        return CFolderX(CURLX());
+    candidate = CFolderX(folder, child.mRecord->mName);
+    return sExists(candidate) ? candidate : CFolderX(CURLX());
+}
+
 void CMediaAssetLibrary::setLocation(const CFolderX& folder)
 {
     mRecord->mLocation = folder;
     setModified(true);
     for (UInt32 i = 0; !folder.getURL().isEmpty() && (i < mRecord->mChildren.getCount()); i++) {
         CMediaAssetLibrary* child = mRecord->mChildren[i];
-        CString folderName = sFolderName(child->mRecord->mLocation);
-        CFolderX candidate = folderName.isEmpty() ? CFolderX(CURLX()) : CFolderX(folder, folderName);
-        if (!sExists(candidate)) {
-            // A library name is no folder name: only one that stays inside the folder is tried.
-            if (!CMediaAsset::isSafeFilename(child->mRecord->mName))
-                continue;
-            candidate = CFolderX(folder, child->mRecord->mName);
-            if (!sExists(candidate))
-                continue;
-        }
-        child->setLocation(candidate);
+        CFolderX candidate = getChildLocationIn(*child, folder);
+        if (!candidate.getURL().isEmpty())
+            child->setLocation(candidate);
     }
     updateAvailability();
+}
+
+bool CMediaAssetLibrary::hasMediaAssetFiles() const
+{
+    const CMediaAssetArray& assets = getMediaAssets();
+    for (UInt32 i = 0; i < assets.getCount(); i++)
+        if (assets[i]->getNumFileMediaInfos() > 0)
+            return true;
+    for (UInt32 i = 0; i < mRecord->mChildren.getCount(); i++)
+        if (mRecord->mChildren[i]->hasMediaAssetFiles())
+            return true;
+    return false;
+}
+
+bool CMediaAssetLibrary::holdsMediaAssetFileIn(const CFolderX& folder) const
+{
+    const CMediaAssetArray& assets = getMediaAssets();
+    for (UInt32 i = 0; i < assets.getCount(); i++)
+        for (UInt32 j = 0; j < assets[i]->getNumFileMediaInfos(); j++)
+            if (CFileX(folder, assets[i]->getFileMediaInfoAtIndex(j)->getFilename()).exists())
+                return true;
+    for (UInt32 i = 0; i < mRecord->mChildren.getCount(); i++) {
+        const CMediaAssetLibrary& child = *mRecord->mChildren[i];
+        CFolderX childFolder = getChildLocationIn(child, folder);
+        if (!childFolder.getURL().isEmpty() && child.holdsMediaAssetFileIn(childFolder))
+            return true;
+    }
+    return false;
+}
+
+bool CMediaAssetLibrary::isLocationOfMediaAssetFiles(const CFolderX& folder) const
+{
+    return !hasMediaAssetFiles() || (sExists(folder) && holdsMediaAssetFileIn(folder));
 }
 
 SInt32 CMediaAssetLibrary::getAvailability() const

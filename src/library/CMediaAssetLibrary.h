@@ -66,6 +66,10 @@ public:
     // folder where that exists, then recomputes the availability.
     void setLocation(const CFolderX& folder);
 
+    // Whether the folder holds a file of an asset of this library's tree, the children's looked for where
+    // setLocation would move them. True for a tree without asset files: nothing tells a folder against it.
+    bool isLocationOfMediaAssetFiles(const CFolderX& folder) const;
+
     // 1 when the location is an existing folder, else 0.
     SInt32 getAvailability() const;
     // The library's, then every child's (recursively), then every own asset's.
@@ -143,6 +147,12 @@ private:
     // Whether the asset was made (one whose file names leave the library's folder is not).
     bool readMediaAsset(const CDictionaryX& dictionary, UInt32 flags);
     void raiseNextAssetID(UInt32 assetID);
+    // The subfolder of the folder a child moves to: its folder name, else its library name; null when
+    // neither is there.
+    CFolderX getChildLocationIn(const CMediaAssetLibrary& child, const CFolderX& folder) const;
+    // Whether the tree has asset files, and whether one of them is in the folder.
+    bool hasMediaAssetFiles() const;
+    bool holdsMediaAssetFileIn(const CFolderX& folder) const;
     // "mediaAssets", else (without dictionaries there) the older "objects"; within a read, a repeat when
     // the file named the array before.
     static CStoredDictionaries sGetMediaAssetDictionaries(const CDictionaryX& dictionary,

@@ -45,6 +45,15 @@ UInt32 sNumber(const CEvent& event, OSType key)
     return event.hasParameter(key) ? UInt32(event.getParameter(key, kEventParameterTypeUInt32, 4)) : 0;
 }
 
+// A fast move may end from its own timer's tick: the timer stops at once and is deleted from the loop,
+// never inside its own callback.
+void sDropTimer(QTimer*& timer)
+{
+    timer->stop();
+    timer->deleteLater();
+    timer = nullptr;
+}
+
 } // namespace
 
 PlaybackControlsUIHelper::PlaybackControlsUIHelper(QObject* parent)
@@ -530,13 +539,16 @@ void PlaybackControlsUIHelper::resetKeyboardFwdRew()
         return;
     mMultiplier = 1;
     mMediaAssetPlayer->finishPlaybackHeadMove();
-    delete mKeyboardFwdRewTimer;
-    mKeyboardFwdRewTimer = nullptr;
+    sDropTimer(mKeyboardFwdRewTimer);
 }
 
 void PlaybackControlsUIHelper::keyboardFwdRewTimerProc()
 {
-    performFwdRewWithMultiplier(mMultiplier);
+    // Nobody holds a key through a keyboard wind: one that has reached an end would otherwise sit there,
+    // silent, until the next key. It ends, and playing goes on from that end as playing through does: past
+    // the end to the next asset (or the end of the list), on from the start.
+    if (performFwdRewWithMultiplier(mMultiplier))
+        resetKeyboardFwdRew();
 }
 
 void PlaybackControlsUIHelper::performButtonFwdRewAndDoFwd(bool forward, bool start)
@@ -573,8 +585,7 @@ void PlaybackControlsUIHelper::performButtonFwdRewAndDoFwd(bool forward, bool st
         }
     }
     mMediaAssetPlayer->finishPlaybackHeadMove();
-    delete mButtonFwdRewTimer;
-    mButtonFwdRewTimer = nullptr;
+    sDropTimer(mButtonFwdRewTimer);
 }
 
 void PlaybackControlsUIHelper::resetButtonFwdRew()
@@ -583,8 +594,7 @@ void PlaybackControlsUIHelper::resetButtonFwdRew()
         return;
     mMultiplier = 1;
     mMediaAssetPlayer->finishPlaybackHeadMove();
-    delete mButtonFwdRewTimer;
-    mButtonFwdRewTimer = nullptr;
+    sDropTimer(mButtonFwdRewTimer);
 }
 
 void PlaybackControlsUIHelper::resetFastMoves()
@@ -601,23 +611,27 @@ void PlaybackControlsUIHelper::buttonFwdRewTimerProc()
     performFwdRewWithMultiplier(std::min<UInt64>(10, UInt64((elapsed - 1.0) / 0.667 + 2.0)));
 }
 
-void PlaybackControlsUIHelper::performFwdRewWithMultiplier(UInt64 multiplier)
+bool PlaybackControlsUIHelper::performFwdRewWithMultiplier(UInt64 multiplier)
 {
     Float32 step = Float32(multiplier) * 0.1f;
     Float32 head = mMediaAssetPlayer->getPlaybackHead().getSecondCount();
     CTimeInfo target;
+    bool atEnd = false;
     if (mDoingFwd) {
         CTimeInfo duration = mMediaAssetPlayer->getCurrentItemDuration();
         if (head >= duration.getSecondCount())
-            return;
+            return true;
         // At the end the asset's own length, whose count a time in seconds could miss by a frame.
-        target = (head + step >= duration.getSecondCount()) ? duration : CTimeInfo(head + step);
+        atEnd = (head + step >= duration.getSecondCount());
+        target = atEnd ? duration : CTimeInfo(head + step);
     } else {
         if (head <= 0.0f)
-            return;
+            return true;
+        atEnd = (head - step <= 0.0f);
         target = CTimeInfo(std::max(head - step, 0.0f));
     }
     mMediaAssetPlayer->setPlaybackHead(target, true);
     if (mPlaybackSliderView != nullptr)
         mPlaybackSliderView->setCurrentTime(target);
+    return atEnd;
 }

@@ -194,7 +194,8 @@ private:
     void performButtonFwdRewAndDoFwd(bool forward, bool start);
     void resetButtonFwdRew();
     void resetFastMoves();
-    void performFwdRewWithMultiplier(UInt64 multiplier);
+    // One step of a fast move; true when the head stands at the end it moves toward.
+    bool performFwdRewWithMultiplier(UInt64 multiplier);
     QTimer* makeTimer(void (PlaybackControlsUIHelper::*proc)());
 
     bool mAllowLoopOne = true;

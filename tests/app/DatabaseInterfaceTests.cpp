@@ -3,6 +3,7 @@
 #include "ImportUITestSupport.h"
 
 #include "../jobs/sourcelist/SourceListTestSupport.h"
+#include "../library/MediaAssetTestSupport.h"
 
 #include "app/DatabaseInterface.h"
 #include "app/DatabaseUIController.h"
@@ -24,6 +25,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <fstream>
 #include <functional>
 #include <set>
 
@@ -315,6 +317,44 @@ TEST_F(DatabaseInterfaceTest, FilePanelsOfImportExportAndReconnect)
     EXPECT_FALSE(DatabaseInterface::getExportDatabaseFile(file));
     EXPECT_FALSE(DatabaseInterface::getReconnectMediaAssetLibraryFolder(drums, folder));
     EXPECT_TRUE(mAlerts.empty());
+}
+
+// Reconnect Library with a folder that holds none of the library's files: the user is told which folder
+// and which library, and the library stays where it was; a folder holding its files is taken silently.
+TEST_F(DatabaseInterfaceTest, ReconnectingToAFolderWithoutTheLibrarysFilesSaysSo)
+{
+    CArrayX assets;
+    assets += assettest::assetDictionary(1, {"kick.wav"});
+    CDictionaryX dictionary = libraryDictionary("Drums", pathOf("Drums"));
+    dictionary.setArray(CString("mediaAssets"), assets);
+    CMediaAssetLibrary* drums = CDatabase::newMediaAssetLibrary(dictionary, 0);
+    ASSERT_NE(drums, nullptr);
+    std::filesystem::create_directories(pathOf("Elsewhere"));
+    std::ofstream(pathOf("Elsewhere/other.wav")) << "x";
+    std::filesystem::create_directories(pathOf("Moved"));
+    std::ofstream(pathOf("Moved/kick.wav")) << "x";
+    std::string choose;
+    mOnDialog = [&](QDialog* dialog) {
+        auto* panel = qobject_cast<QFileDialog*>(dialog);
+        ASSERT_NE(panel, nullptr);
+        panel->selectFile(QString::fromStdString(choose));
+        static_cast<QDialog*>(panel)->accept();
+    };
+    mAlertAnswers = {"OK"};
+
+    choose = pathOf("Elsewhere");
+    EXPECT_FALSE(CDatabase::reconnectMediaAssetLibrary(drums));
+    ASSERT_EQ(mAlerts.size(), 1u);
+    EXPECT_EQ(mAlerts[0].mMessage,
+              "The folder “" + pathOf("Elsewhere") + "” holds none of the files of the library “Drums”.");
+    EXPECT_EQ(mAlerts[0].mInformative, text("reconnectFolderWithoutLibraryFilesInfoText").toStdString());
+    EXPECT_EQ(mAlerts[0].mButtons, (std::vector<std::string>{"OK"}));
+    EXPECT_EQ(drums->getLocation().getPath().getUTF8String(), pathOf("Drums"));
+
+    choose = pathOf("Moved");
+    EXPECT_TRUE(CDatabase::reconnectMediaAssetLibrary(drums));
+    EXPECT_EQ(mAlerts.size(), 1u);
+    EXPECT_EQ(drums->getLocation().getPath().getUTF8String(), pathOf("Moved"));
 }
 
 // Importing a database file: nothing is asked while the database is empty; with libraries the question

@@ -615,6 +615,23 @@ TEST_F(MenusTests, ASearchWindowIsListedAsASessionWindowWithTheMenus)
     EXPECT_TRUE(mWindows->haveASearchWindowController());
 }
 
+// Nothing of the maker's exists to send feedback to or to open: Send Feedback… is not offered, like the
+// pages, and the Help menu left with nothing to offer is not shown, in the menu bar of every window.
+TEST_F(MenusTests, TheHelpMenuOffersNoCommandThatCannotAct)
+{
+    QWidget plain;
+    mMenus->makeMenuBar(&plain);
+    AudioConvertWindowController* window = newConvertWindow();
+    for (QWidget* shown : std::initializer_list<QWidget*>{&plain, window->sessionWindow()}) {
+        SCOPED_TRACE(shown == &plain ? "without a session window" : "in a session window");
+        QMenu* help = sMenu(shown, "helpMenuTitle");
+        ASSERT_NE(help, nullptr);
+        EXPECT_FALSE(sItem(shown, "sendFeedbackToHalcyra")->isVisible());
+        EXPECT_FALSE(help->menuAction()->isVisible());
+    }
+    uitest::saveGrab(window->sessionWindow(), "menu-bar-without-help");
+}
+
 TEST_F(MenusTests, FeedbackOnlyLogsItsLine)
 {
     CLogCapture log;

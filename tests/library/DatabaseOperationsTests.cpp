@@ -251,6 +251,54 @@ TEST_F(DatabaseOperations, ReconnectingMovesTheLibraryTreeAndIdentifiesAgain)
     EXPECT_EQ(CDatabase::getIdentifiedMediaAssets().getCount(), 1u);
 }
 
+// A folder is taken only when it holds a file of the library's tree, the children's in their
+// subfolders; one that holds none is refused with a word to the user and the library stays where it
+// was, so that no update imports that folder's files beside the missing ones.
+TEST_F(DatabaseOperations, ReconnectingTakesOnlyAFolderHoldingTheLibrarysFiles)
+{
+    struct SCase
+    {
+        const char* mName;
+        std::vector<std::string> mFiles; // made in the chosen folder
+        bool mTaken;
+    };
+    const SCase cases[] = {
+        {"an empty folder", {}, false},
+        {"other files only", {"other.wav", "Takes/other take.wav"}, false},
+        {"a child's file outside its subfolder", {"take.wav"}, false},
+        {"one of the library's own files", {"snare.wav"}, true},
+        {"a child's file in its subfolder", {"Takes/take.wav"}, true},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        const std::string name = std::string("Lib ") + std::to_string(&c - cases);
+        CArrayX takes;
+        takes += assettest::assetDictionary(1, {"take.wav"});
+        CArrayX children;
+        children += assettest::childDictionary("Takes", "Takes", takes);
+        CArrayX own;
+        own += assettest::assetDictionary(1, {"kick.wav"});
+        own += assettest::assetDictionary(2, {"snare.wav"});
+        CMediaAssetLibrary* library = CDatabase::newMediaAssetLibrary(
+            assettest::libraryDictionary(name.c_str(), scratch() + "/" + name, own, children), 0);
+        ASSERT_NE(library, nullptr);
+        ASSERT_EQ(library->getNumChildren(), 1u);
+        const std::string chosen = scratch() + "/" + name + " moved";
+        fs::create_directories(chosen + "/Takes");
+        for (const std::string& file : c.mFiles)
+            makeFile(name + " moved/" + file);
+        mInterface.mReconnectPath = chosen;
+        mInterface.mReconnectRefusals.clear();
+        CEventLog events{kMediaAssetLibraryUpdatedEventKind};
+
+        EXPECT_EQ(CDatabase::reconnectMediaAssetLibrary(library), c.mTaken);
+        EXPECT_EQ(sText(library->getLocation().getPath()), c.mTaken ? chosen : pathOf(name));
+        EXPECT_EQ(events.count(kMediaAssetLibraryUpdatedEventKind), c.mTaken ? 2u : 0u);
+        EXPECT_EQ(mInterface.mReconnectRefusals,
+                  c.mTaken ? std::vector<std::string>{} : std::vector<std::string>{chosen});
+    }
+}
+
 TEST_F(DatabaseOperations, RemovingAssetsAsksWhatTheUserWantsAndDoesNoMore)
 {
     struct SCase

@@ -169,8 +169,9 @@ struct SInterfaceDouble
     std::vector<SQueued> mQueued;
     int mCancels = 0;
     int mStarts = 0;
-    // Reconnecting: the folder chosen, or none.
+    // Reconnecting: the folder chosen, or none; the folders refused for holding none of the files.
     std::string mReconnectPath;
+    std::vector<std::string> mReconnectRefusals;
     // Removing assets: the answers to the three questions, and what was asked.
     bool mConfirmRemove = true;
     bool mSuppress = false;
@@ -247,6 +248,9 @@ inline void sInstallInterface(SInterfaceDouble& interface)
             return false;
         folder = CFolderX(CURLX(CString(sInterface->mReconnectPath), true, 0));
         return true;
+    };
+    hooks.mReportReconnectFolderWithoutLibraryFiles = [](CMediaAssetLibrary*, const CFolderX& folder) {
+        sInterface->mReconnectRefusals.push_back(sText(folder.getPath()));
     };
     hooks.mConfirmRemoveMediaAssets = [](const CMediaAssetArray&, bool& suppress) {
         sInterface->mRemoveQuestions++;

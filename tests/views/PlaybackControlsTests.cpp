@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -337,6 +338,84 @@ TEST_F(PlaybackControlsTest, KeyboardFastMovesSpeedUpSlowDownAndKeepTheirDirecti
     EXPECT_EQ(helper.multiplier(), 1u);
 }
 
+// A keyboard wind that reaches an end of the asset ends there on its own, on the real timer: played
+// forward to the end, playback goes on as it would at the end of playing through (to the next asset, or
+// finished after the last); wound back to the start, it plays on from there. Paused, the head stays at
+// the end it reached.
+TEST_F(PlaybackControlsTest, AKeyboardWindThatReachesAnEndEnds)
+{
+    CMediaAsset* first = addPatternAsset("a.wav", 48000 * 2, 1000);
+    CMediaAsset* second = addPatternAsset("b.wav", 48000 * 2, 6000);
+    struct SCase
+    {
+        const char* mName;
+        bool mTwoAssets;
+        bool mPlaying;
+        int mKey;
+        Float32 mFrom;
+        // What follows the wind's end.
+        std::function<bool(STransportWindow&)> mThen;
+    };
+    const SCase cases[] = {
+        {"forward to the end of the last asset finishes", false, true, Qt::Key_L, 0.5f,
+         [](STransportWindow& w) {
+             return (w.mRecorder.mCalls.find("finished") != std::string::npos) &&
+                    (w.mHelper.state() == PlaybackControlsUIHelper::kStateStopped);
+         }},
+        {"forward to the end goes on to the next asset", true, true, Qt::Key_L, 0.5f,
+         [second](STransportWindow& w) {
+             return (std::find(w.mRecorder.mAssets.begin(), w.mRecorder.mAssets.end(), second) !=
+                     w.mRecorder.mAssets.end()) &&
+                    (w.mHelper.state() == PlaybackControlsUIHelper::kStatePlaying);
+         }},
+        {"back to the start plays on from there", false, true, Qt::Key_J, 1.0f,
+         [](STransportWindow& w) {
+             return (w.mHelper.currentTime().getSecondCount() > 0.2f) &&
+                    (w.mHelper.state() == PlaybackControlsUIHelper::kStatePlaying);
+         }},
+        {"paused, forward stops at the end", false, false, Qt::Key_L, 0.5f,
+         [](STransportWindow& w) {
+             return (w.mHelper.currentTime().getSecondCount() == 2.0f) &&
+                    (w.mSlider->currentTime().getSecondCount() == 2.0f) &&
+                    (w.mHelper.state() == PlaybackControlsUIHelper::kStateStopped);
+         }},
+        {"paused, back stops at the start", false, false, Qt::Key_J, 1.0f,
+         [](STransportWindow& w) {
+             return (w.mHelper.currentTime().getSecondCount() == 0.0f) &&
+                    (w.mHelper.state() == PlaybackControlsUIHelper::kStateStopped);
+         }},
+    };
+    for (const SCase& windCase : cases) {
+        SCOPED_TRACE(windCase.mName);
+        CMediaAssetArray assets;
+        assets.add(first);
+        if (windCase.mTwoAssets)
+            assets.add(second);
+        STransportWindow& w = window();
+        PlaybackControlsUIHelper& helper = w.mHelper;
+        helper.setMediaAssets(assets);
+        if (windCase.mPlaying) {
+            w.key(Qt::Key_Space);
+            waitUntilPlaying(w);
+        }
+        helper.setCurrentTime(CTimeInfo(windCase.mFrom));
+        w.mRecorder.take();
+        ASSERT_TRUE(w.key(windCase.mKey));
+        ASSERT_TRUE(helper.isKeyboardFwdRewRunning());
+        runUntil([&] { return !helper.isKeyboardFwdRewRunning(); }, 5.0);
+        EXPECT_EQ(helper.multiplier(), 1u);
+        runUntil([&] { return windCase.mThen(w); }, 10.0);
+        if (!windCase.mPlaying) {
+            // Nothing plays after a paused wind: the head stays, and no end of playback is told.
+            uitest::pumpFor(0.2);
+            EXPECT_TRUE(windCase.mThen(w));
+            EXPECT_EQ(w.mRecorder.mCalls.find("finished"), std::string::npos) << w.mRecorder.mCalls;
+        }
+        uitest::saveGrab(&w.mWindow, windCase.mName);
+        w.key(Qt::Key_Escape);
+    }
+}
+
 TEST_F(PlaybackControlsTest, TheLoopButtonAndCtrlLStepTheLoopMode)
 {
     addPatternAsset("a.wav", 4800, 1000);
@@ -513,10 +592,9 @@ TEST_F(PlaybackControlsTest, TheReadoutGivesTheFilesOwnPositionInEveryTimeUnit)
                       sUTF8(CTimeInfo(CTimeInfo::kFormatSamples, SInt64(rate), rate).getString(flags)));
             // L winds on to the end: the readout is the file's length, with the tab at the track's end.
             EXPECT_TRUE(w.key(Qt::Key_L));
-            for (int tick = 0; (tick < 100) && (helper.currentTime() < w.mSlider->totalTime()); tick++)
+            for (int tick = 0; (tick < 100) && helper.isKeyboardFwdRewRunning(); tick++)
                 helper.keyboardFwdRewTimerProc();
-            EXPECT_TRUE(w.key(Qt::Key_J));
-            EXPECT_FALSE(helper.isKeyboardFwdRewRunning());
+            EXPECT_FALSE(helper.isKeyboardFwdRewRunning()) << "the wind ends at the end";
             EXPECT_EQ(w.mSlider->currentTime().getSecondCount(), w.mSlider->totalTime().getSecondCount());
             EXPECT_EQ(w.mSlider->timeText().toStdString(),
                       sUTF8(CTimeInfo(CTimeInfo::kFormatSamples, frames, rate).getString(flags)));
