@@ -98,6 +98,20 @@ sFFmpegCopy(const char* name, std::vector<std::string> before, std::vector<std::
     };
 }
 
+// ffmpeg's concat copy of the files of those names, one after another.
+std::function<bool(const std::string&, const std::string&)> sFFmpegJoin(std::vector<std::string> names)
+{
+    return [names](const std::string& folder, const std::string& path) {
+        std::string list;
+        for (const std::string& name : names)
+            list += "file '" + folder + "/" + name + "'\n";
+        const std::vector<UInt8> bytes(list.begin(), list.end());
+        writeFileBytes(folder + "/join.txt", bytes);
+        return sRun({"ffmpeg", "-v", "error", "-y", "-f", "concat", "-safe", "0", "-i", folder + "/join.txt",
+                     "-c", "copy", path});
+    };
+}
+
 // The Ogg page of that index (counted from the first audio page) failing its checksum, or missing.
 SEdit sOggPageLost(size_t fromFirstAudio, bool missing)
 {
@@ -134,6 +148,11 @@ protected:
         ASSERT_TRUE(sRun({"sox", "-R", "-n", "-r", "44100", "-c", "2", "-b", "16", source, "synth", "4",
                           "pinknoise", "vol", "0.5"}));
         ASSERT_TRUE(sRun({"flac", "-s", "-f", "-o", mFolder + "/flac.flac", source}));
+        // Another sound, shorter, for joins.
+        const std::string second = mFolder + "/second.wav";
+        ASSERT_TRUE(sRun({"sox", "-R", "-n", "-r", "44100", "-c", "2", "-b", "16", second, "synth", "1.5",
+                          "brownnoise", "vol", "0.5"}));
+        ASSERT_TRUE(sRun({"flac", "-s", "-f", "-o", mFolder + "/second.flac", second}));
         ASSERT_TRUE(sRun({"flac", "-s", "-f", "--ogg", "-o", mFolder + "/flac.oga", source}));
         ASSERT_TRUE(sRun({"oggenc", "-Q", "-o", mFolder + "/oggenc.ogg", source}));
         ASSERT_TRUE(sRun(
@@ -260,6 +279,14 @@ TEST_F(Timeline, EveryCodecReadsAsItsPeerDecodesWholeAndFromEveryPosition)
         sRow("FLAC", "flac", "cut by ffmpeg -ss 1", sFFmpegCopy("flac.flac", {"-ss", "1"})),
         sRow("FLAC", "flac", "cut by ffmpeg -ss 1.5 -t 2",
              sFFmpegCopy("flac.flac", {"-ss", "1.5", "-t", "2"})),
+        // Each part numbers its frames from 0, and the first part's STREAMINFO stands for the whole: the
+        // frames are read as they stand, the second part after the first.
+        sRow("FLAC", "flac, two encodes", "joined by ffmpeg -f concat -c copy",
+             sFFmpegJoin({"flac.flac", "second.flac"}), std::nullopt, false,
+             {length - 1, length, length + 1, length + 4095, length + 4096, length + 40000}),
+        sRow("FLAC", "flac, two encodes", "joined by ffmpeg -f concat -c copy, the shorter first",
+             sFFmpegJoin({"second.flac", "flac.flac"}), std::nullopt, false,
+             {66149, 66150, 66151, 66150 + 4096, 66150 + 100000}),
         sRow("FLAC", "flac", "bytes beginning with a frame sync before the first frame",
              sEdited("flac.flac",
                      [](std::vector<UInt8>& flac) {
