@@ -158,6 +158,11 @@ protected:
         ASSERT_TRUE(sRun(
             {"ffmpeg", "-v", "error", "-y", "-i", source, "-c:a", "libvorbis", mFolder + "/ffmpeg.ogg"}));
         ASSERT_TRUE(codecsources::writeWAVE(shaped, sHeaderShapedNoise()));
+        // Six channels of 24-bit brown noise whose frame at 2.82 s holds, in its audio, bytes that read as
+        // the header of a frame numbered 5: sox's noise from where one such frame begins.
+        ASSERT_TRUE(sRun({"sox", "-R", "-n", "-r", "48000", "-c", "6", "-b", "24", mFolder + "/brown.wav",
+                          "synth", "88.4", "brownnoise", "vol", "0.5", "trim", "4046848s", "4"}));
+        ASSERT_TRUE(sRun({"flac", "-s", "-f", "-o", mFolder + "/brown.flac", mFolder + "/brown.wav"}));
         ASSERT_TRUE(sRun({"flac", "-s", "-f", "-o", mFolder + "/shaped.flac", shaped}));
         mFrames = decodeByFFmpeg(mFolder + "/flac.flac", 2).mFrames;
         ASSERT_GT(mFrames, 40 * 4096);
@@ -319,6 +324,15 @@ TEST_F(Timeline, EveryCodecReadsAsItsPeerDecodesWholeAndFromEveryPosition)
                        sFirstFrameHoldsAHeader(readFileBytes(path));
             },
             std::nullopt, true),
+        // The first frame is whole, the bytes in it no frame: they place nothing, and the stream is read from
+        // the first frame on, by its frames' numbers.
+        sRow(
+            "FLAC", "flac, 6-channel 24-bit brown noise", "cut by ffmpeg -ss 2.82, its first frame holding "
+            "header-shaped bytes",
+            [](const std::string& folder, const std::string& path) {
+                return sFFmpegCopy("brown.flac", {"-ss", "2.82"})(folder, path) &&
+                       sFirstFrameHoldsAHeader(readFileBytes(path));
+            }),
         sRow("FLAC", "flac", "a frame in the middle damaged",
              sEdited("flac.flac",
                      [](std::vector<UInt8>& flac) {
