@@ -292,6 +292,10 @@ TEST_F(Timeline, EveryCodecReadsAsItsPeerDecodesWholeAndFromEveryPosition)
         sRow("FLAC", "flac, two encodes", "joined by ffmpeg -f concat -c copy, the shorter first",
              sFFmpegJoin({"second.flac", "flac.flac"}), std::nullopt, false,
              {66149, 66150, 66151, 66150 + 4096, 66150 + 100000}),
+        // Its last frame ends where STREAMINFO says: only the frames through the stream tell the join.
+        sRow("FLAC", "flac", "joined with itself by ffmpeg -f concat -c copy",
+             sFFmpegJoin({"flac.flac", "flac.flac"}), std::nullopt, false,
+             {length - 1, length, length + 1, length + 4096, 2 * length - 1}),
         sRow("FLAC", "flac", "bytes beginning with a frame sync before the first frame",
              sEdited("flac.flac",
                      [](std::vector<UInt8>& flac) {
