@@ -1964,6 +1964,17 @@ def make_timeline():
         write("flac", "audio-holding-header-shaped-bytes-read-at-positions.bin", b"\0" + read("shaped.flac") + picks)
         write("flac", "audio-holding-header-shaped-bytes-cut-read-at-positions.bin",
               b"\0" + read("shaped-cut.flac") + picks)
+        # Encodes joined by ffmpeg's concat copy: each part numbers its frames from 0, the first part's
+        # STREAMINFO stands for the whole. Another sound after it, and the same stream twice.
+        run("sox", "-R", "-n", "-r", "8000", "-c", "1", "-b", "16", "b.wav", "synth", "1.2", "brownnoise", "vol", "0.5")
+        run("flac", "-s", "-f", "-b", "1152", "-o", "b.flac", "b.wav")
+        for name, parts in (("joined-by-ffmpeg", ("n.flac", "b.flac")), ("joined-with-itself", ("b.flac", "b.flac"))):
+            with open(os.path.join(folder, "list.txt"), "w") as f:
+                f.write("".join("file '%s'\n" % os.path.join(folder, part) for part in parts))
+            run("ffmpeg", "-v", "error", "-y", "-f", "concat", "-safe", "0", "-i", "list.txt", "-c", "copy",
+                "joined.flac")
+            write("flac", name + "-read-at-positions.bin",
+                  b"\0" + read("joined.flac") + positions_trailer([0, 1, 9000, 23999, 24000, 24001, 30000, 33599]))
 
         run("flac", "-s", "-f", "--ogg", "-b", "1152", "-o", "n.oga", "n.wav")
         pages = ogg_pages(read("n.oga"))

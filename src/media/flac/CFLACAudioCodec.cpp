@@ -143,6 +143,9 @@ struct CFLACAudioCodec::SDecoder
     std::optional<FLAC__StreamDecoderErrorStatus> mErrorSinceFrame;
     bool mDeliveredDamaged = false;
     UInt64 mFrameStart = 0;
+    // In Ogg, where a read from the start ends (at a page that runs past the stream's end): libFLAC is
+    // given the stream up to there, so that its seek finds no page a read from the start never reaches.
+    UInt64 mStreamEnd = std::numeric_limits<UInt64>::max();
 
     // The stream as libFLAC is given it, without the bytes the walk skipped, and the other way round.
     UInt64 toStreamOffset(UInt64 offset) const
@@ -242,6 +245,9 @@ struct CFLACAudioCodec::SRecord
     // In Ogg, the granule of the stream's last page, found once for the stream length.
     std::optional<UInt64> mLastGranule;
     UInt64 mLastGranuleLength = 0;
+    // In Ogg, where a read from the start ends, found once for the stream length.
+    std::optional<UInt64> mSequentialEnd;
+    UInt64 mSequentialEndLength = 0;
     // The decoder of decode, made by its first call.
     std::unique_ptr<SDecoder> mDecoder;
     SFLACAudioCodecSettings mSettings;
@@ -281,7 +287,9 @@ FLAC__StreamDecoderReadStatus CFLACAudioCodec::SDecoder::sDecoderReadFunc(const 
     const std::vector<SFLACRepair>* repairs =
         (decoder.mLayout && !decoder.mLayout->mRepairs.empty()) ? &decoder.mLayout->mRepairs : nullptr;
     const bool skips = decoder.mLayout && (decoder.mLayout->mSkippedLength > 0);
-    UInt64 at = ((repairs != nullptr) || skips) ? UInt64(decoder.mCodec->getStreamPosition()) : 0;
+    const bool capped = decoder.mStreamEnd != std::numeric_limits<UInt64>::max();
+    UInt64 at =
+        ((repairs != nullptr) || skips || capped) ? UInt64(decoder.mCodec->getStreamPosition()) : 0;
     if (skips) {
         // The bytes the walk skipped are never read: a read that would reach them stops before them, and
         // the next goes on after them.
@@ -297,6 +305,13 @@ FLAC__StreamDecoderReadStatus CFLACAudioCodec::SDecoder::sDecoderReadFunc(const 
         } else if (at < skipped) {
             capacity = UInt32(std::min<UInt64>(capacity, skipped - at));
         }
+    }
+    if (capped) {
+        if (at >= decoder.mStreamEnd) {
+            *bytes = 0;
+            return FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM;
+        }
+        capacity = UInt32(std::min<UInt64>(capacity, decoder.mStreamEnd - at));
     }
     CAudioData data(buffer, capacity, 0, 0, 0);
     ResultCode result = decoder.mCodec->readStreamData(&data);
@@ -348,14 +363,15 @@ FLAC__StreamDecoderLengthStatus CFLACAudioCodec::SDecoder::sDecoderLengthFunc(co
                                                                               void* clientData)
 {
     const SDecoder& decoder = *static_cast<SDecoder*>(clientData);
-    *length = decoder.toLibraryOffset(decoder.mCodec->getStreamLength());
+    *length = decoder.toLibraryOffset(std::min(decoder.mCodec->getStreamLength(), decoder.mStreamEnd));
     return FLAC__STREAM_DECODER_LENGTH_STATUS_OK;
 }
 
 FLAC__bool CFLACAudioCodec::SDecoder::sDecoderEOFFunc(const FLAC__StreamDecoder*, void* clientData)
 {
-    const CFLACAudioCodec& codec = *static_cast<SDecoder*>(clientData)->mCodec;
-    return codec.getStreamPosition() >= codec.getStreamLength();
+    const SDecoder& decoder = *static_cast<SDecoder*>(clientData);
+    return decoder.mCodec->getStreamPosition() >=
+           std::min(decoder.mCodec->getStreamLength(), decoder.mStreamEnd);
 }
 
 FLAC__StreamDecoderWriteStatus CFLACAudioCodec::SDecoder::sDecoderWriteFunc(const FLAC__StreamDecoder*,
@@ -400,8 +416,10 @@ FLAC__StreamDecoderWriteStatus CFLACAudioCodec::SDecoder::sDecoderWriteFunc(cons
     decoder.mDeliveredDamaged =
         (decoder.mErrorSinceFrame == FLAC__STREAM_DECODER_ERROR_STATUS_FRAME_CRC_MISMATCH);
     decoder.mErrorSinceFrame.reset();
-    // A frame numbered before the first one has no place of its own: it goes on from the last.
-    decoder.mFrameStart = ((header.number_type == FLAC__FRAME_NUMBER_TYPE_SAMPLE_NUMBER) &&
+    // A frame numbered before the first one has no place of its own: it goes on from the last. So does
+    // every frame of a stream whose numbers go back (parts joined one after another).
+    const bool inSequence = decoder.mLayout && decoder.mLayout->mFramesInSequence;
+    decoder.mFrameStart = (!inSequence && (header.number_type == FLAC__FRAME_NUMBER_TYPE_SAMPLE_NUMBER) &&
                            (header.number.sample_number >= decoder.mTimeline.mOrigin))
                               ? header.number.sample_number - decoder.mTimeline.mOrigin
                               : decoder.mPosition;
@@ -653,6 +671,20 @@ bool CFLACAudioCodec::restartDecoder(SDecoder& decoder)
     return true;
 }
 
+UInt64 CFLACAudioCodec::getOggSequentialEnd()
+{
+    const UInt64 streamLength = getStreamLength();
+    if (!mRecord->mSequentialEnd || (mRecord->mSequentialEndLength != streamLength)) {
+        const UInt64 at = getStreamPosition();
+        mRecord->mSequentialEnd = findOggSequentialEnd(
+            [this](UInt64 offset, void* buffer, UInt32 size) { return readStreamBytesAt(offset, buffer, size); },
+            streamLength);
+        mRecord->mSequentialEndLength = streamLength;
+        (void)setStreamPosition(kAudioStreamFromStart, SInt64(at));
+    }
+    return *mRecord->mSequentialEnd;
+}
+
 UInt64 CFLACAudioCodec::getLastOggGranulePosition()
 {
     const UInt64 streamLength = getStreamLength();
@@ -835,12 +867,18 @@ ResultCode CFLACAudioCodec::decode(CAudioData* data, const SAudioReadPosition& p
             // The start is the first frame, wherever else a frame of its number may lie (a copy of it in
             // another frame's audio, which libFLAC's search may come to first).
             const bool fromStart = (target == 0);
+            // libFLAC's seek finds a frame by its number: in a stream whose numbers go back, the number
+            // of a frame of another part (or none at all).
+            const bool inSequence = decoder.mLayout && decoder.mLayout->mFramesInSequence;
+            if (mRecord->mOggContainer && !fromStart)
+                decoder.mStreamEnd = getOggSequentialEnd();
             const bool sought =
-                !fromStart &&
+                !fromStart && !inSequence &&
                 FLAC__stream_decoder_seek_absolute(decoder.mDecoder, decoder.mTimeline.toMark(target));
             if (sought && !(decoder.mFrameDelivered && decoder.mDeliveredDamaged)) {
                 decoder.mPosition = target;
-            } else if ((mRecord->mOggContainer || sought || fromStart) && restartDecoder(decoder)) {
+            } else if ((mRecord->mOggContainer || sought || fromStart || inSequence) &&
+                       restartDecoder(decoder)) {
                 // libFLAC's Ogg seek looks for the target between pages, and fails where a page holds all
                 // the frames around it or no page holds audio at all; a seek may also land on a frame that
                 // fails its CRC-16 (damage, or audio bytes that read as a frame header). The stream is

@@ -8,7 +8,9 @@
 // is stamped with the stream sample of its first frame; the first block after a seek starts exactly at the
 // sample asked for. Samples are counted from the first frame there is: a stream cut from a longer one keeps
 // its frames' numbers (and often STREAMINFO's total), and is read as other readers read it, its first
-// frame at sample 0 and its length what STREAMINFO counts after it.
+// frame at sample 0 and its length what STREAMINFO counts after it. A stream whose frames' numbers go back
+// (encodes joined one after another, each numbering from 0) is read as its frames stand, each going on from
+// the one before, and a seek in it decodes from the first frame: the numbers place none of them.
 //
 // Damage other readers get past costs a stream nothing else: a comment block whose vendor length or
 // comment count runs past the block gives the comments that lie whole in it; header blocks after one
@@ -124,6 +126,9 @@ private:
     // at); 0 when none is found. Looked for once for a stream; the stream position is kept.
     UInt64 getLastOggGranulePosition();
     UInt64 findLastOggGranulePosition();
+    // Ogg FLAC: where a read from the start ends (findOggSequentialEnd); looked for once for a stream, at
+    // its first seek. The stream position is kept.
+    UInt64 getOggSequentialEnd();
     // Where the stream's sample 0 is and how long it is, from the header walk and STREAMINFO.
     void settleTimeline(SDecoder& decoder);
     // Takes the decoder back to the stream's first frame (past the metadata, read again); false when the

@@ -1,6 +1,7 @@
 #include "media/flac/FLACHeaderBlocks.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace {
@@ -48,33 +49,42 @@ struct SFrameBounds
 };
 
 // CRC-16 of FLAC frames: x^16 + x^15 + x^2 + 1, from 0, not reflected. A frame's bytes with its CRC-16
-// after them give 0.
+// after them give 0. A byte at a time from a table: walking a stream's frames runs it over every byte.
+constexpr std::array<UInt16, 256> kCRC16Table = [] {
+    std::array<UInt16, 256> table{};
+    for (UInt32 byte = 0; byte < 256; byte++) {
+        UInt16 crc = UInt16(byte << 8);
+        for (int bit = 0; bit < 8; bit++)
+            crc = UInt16(((crc & 0x8000) != 0) ? (crc << 1) ^ 0x8005 : crc << 1);
+        table[byte] = crc;
+    }
+    return table;
+}();
+
 UInt16 sCRC16Step(UInt16 crc, UInt8 byte)
 {
-    crc ^= UInt16(UInt16(byte) << 8);
-    for (int bit = 0; bit < 8; bit++)
-        crc = UInt16(((crc & 0x8000) != 0) ? (crc << 1) ^ 0x8005 : crc << 1);
-    return crc;
+    return UInt16((crc << 8) ^ kCRC16Table[(crc >> 8) ^ byte]);
 }
 
-// Whether a whole frame begins at the offset: its header, then bytes that end where the stream ends or the
-// next frame header begins, its CRC-16 right there, or that header the next number's (a frame damaged
-// inside is whole all the same: the decoder says what it lost). Audio bytes that happen to read as a frame
-// header (about one frame in thousands holds some) are passed over: the frame goes on to a header its
-// CRC-16 ends at. A copy of a frame's header among bytes that are no frame is no whole frame: taken for the
-// first frame, it would cost the stream every frame, where another reader finds the real one after it.
-bool sIsWholeFrameAt(const FLACReadAtProc& readAt, UInt64 streamLength, UInt64 offset,
-                     const SFrameBounds& bounds)
+// Where the frame that begins at the offset ends: where the stream ends or the next frame header begins,
+// its CRC-16 right there, or that header the next number's (a frame damaged inside is whole all the same:
+// the decoder says what it lost). Audio bytes that happen to read as a frame header (about one frame in
+// thousands holds some) are passed over: the frame goes on to a header its CRC-16 ends at. None where no
+// whole frame begins there: a copy of a frame's header among bytes that are no frame is no whole frame;
+// taken for the first frame, it would cost the stream every frame, where another reader finds the real
+// one after it.
+std::optional<UInt64> sFrameEnd(const FLACReadAtProc& readAt, UInt64 streamLength, UInt64 offset,
+                                const SFrameBounds& bounds)
 {
     UInt8 head[16] = {};
     if (offset >= streamLength)
-        return false;
+        return std::nullopt;
     const UInt32 headBytes = UInt32(std::min<UInt64>(sizeof(head), streamLength - offset));
     if (!readAt(offset, head, headBytes))
-        return false;
+        return std::nullopt;
     std::optional<SFLACFrameHeader> header = readFLACFrameHeader(std::span<const UInt8>(head, headBytes));
     if (!header)
-        return false;
+        return std::nullopt;
     // No frame is longer than twice its samples stored verbatim (a side channel takes a bit more) with
     // every header, nor than STREAMINFO's greatest frame where that says more.
     const UInt64 channels = (header->mChannels != 0) ? header->mChannels : bounds.mChannels;
@@ -87,7 +97,9 @@ bool sIsWholeFrameAt(const FLACReadAtProc& readAt, UInt64 streamLength, UInt64 o
     std::vector<UInt8> bytes;
     auto load = [&](size_t needed) {
         while ((bytes.size() < std::min(needed, size))) {
-            const size_t from = bytes.size(), count = std::min(kPiece, size - from);
+            // Pieces grow with the frame: most frames end within the first.
+            const size_t from = bytes.size(),
+                         count = std::min({std::max<size_t>(from, 8192), kPiece, size - from});
             bytes.resize(from + count);
             if (!readAt(offset + from, bytes.data() + from, UInt32(count)))
                 return false;
@@ -100,12 +112,15 @@ bool sIsWholeFrameAt(const FLACReadAtProc& readAt, UInt64 streamLength, UInt64 o
     UInt16 crc = 0;
     for (size_t end = 0; end < size;) {
         if (!load(end + 17))
-            return false;
+            return std::nullopt;
         crc = sCRC16Step(crc, bytes[end++]);
         if (end < header->mLength + 2)
             continue;
-        if (end == size)
-            return (crc == 0) && (offset + end == streamLength);
+        if (end == size) {
+            if ((crc == 0) && (offset + end == streamLength))
+                return streamLength;
+            return std::nullopt;
+        }
         // A sync code takes two bytes: a 0xFF the stream (or the reach of the frame) ends with begins none.
         if ((end + 1 >= bytes.size()) || (bytes[end] != 0xFF) || !sIsFrameSync(bytes.data() + end))
             continue;
@@ -114,17 +129,23 @@ bool sIsWholeFrameAt(const FLACReadAtProc& readAt, UInt64 streamLength, UInt64 o
         if (!next)
             continue;
         if (crc == 0)
-            return true;
+            return offset + end;
         const bool sameKind = (next->mVariableBlocks == header->mVariableBlocks);
         // The first frame header after it with the next number ends a frame damaged inside.
         if (!shapesPassed && sameKind && (next->mNumber == nextNumber))
-            return true;
+            return offset + end;
         // The frame's own number again: a copy of its header before the real frame.
         if (sameKind && (next->mNumber == header->mNumber))
-            return false;
+            return std::nullopt;
         shapesPassed = true;
     }
-    return false;
+    return std::nullopt;
+}
+
+bool sIsWholeFrameAt(const FLACReadAtProc& readAt, UInt64 streamLength, UInt64 offset,
+                     const SFrameBounds& bounds)
+{
+    return sFrameEnd(readAt, streamLength, offset, bounds).has_value();
 }
 
 // The sample number after the last frame of a native stream whose frames begin at the offset: the last frame
@@ -166,6 +187,99 @@ std::optional<UInt64> sFindEndSample(const FLACReadAtProc& readAt, UInt64 stream
             return getFLACFrameFirstSample(*header, streamInfo) + header->mBlockSize;
     }
     return std::nullopt;
+}
+
+// Whether the frames' numbers may go back somewhere: the first frame, whole frames found at a few places
+// through the stream and the stream's end (the sample after its last frame) don't number up in the order
+// they stand. In a join, a frame of a later part stands after one of an earlier part with a greater number.
+// A few frames are read, where walking every frame would read the whole stream at every open.
+bool sNumbersMayGoBack(const FLACReadAtProc& readAt, UInt64 streamLength, UInt64 from, UInt64 firstSample,
+                       UInt64 endSample, std::span<const UInt8> streamInfo, const SFrameBounds& bounds)
+{
+    constexpr UInt32 kPlaces = 8;
+    if (endSample <= firstSample)
+        return true;
+    const UInt64 span = streamLength - from;
+    const size_t reach = size_t(std::min<UInt64>(2 * UInt64(bounds.mMaxFrameSize) + 65536, span));
+    std::vector<UInt8> window;
+    UInt64 previous = firstSample;
+    for (UInt32 place = 1; place < kPlaces; place++) {
+        const UInt64 at = from + span / kPlaces * place;
+        const size_t size = size_t(std::min<UInt64>(reach, streamLength - at));
+        window.resize(size);
+        if ((size < 16) || !readAt(at, window.data(), UInt32(size)))
+            continue;
+        for (size_t i = 0; i + 16 <= size; i++) {
+            if ((window[i] != 0xFF) || !sIsFrameSync(window.data() + i))
+                continue;
+            std::optional<SFLACFrameHeader> header =
+                readFLACFrameHeader(std::span<const UInt8>(window.data() + i, size - i));
+            if (!header || !sIsWholeFrameAt(readAt, streamLength, at + i, bounds))
+                continue;
+            const UInt64 sample = getFLACFrameFirstSample(*header, streamInfo);
+            if ((sample <= previous) || (sample >= endSample))
+                return true;
+            previous = sample;
+            break;
+        }
+    }
+    return false;
+}
+
+// The samples of a native stream's frames from the offset on, counted frame after frame, where their numbers
+// go back or repeat somewhere: streams joined one after another (ffmpeg's concat copy of two encodes, each
+// numbering its frames from 0). Their numbers place no frame then; other readers play the frames in the
+// order they stand. None where every frame's number comes after the one before it. Past a frame whose end
+// isn't found (damage), the walk goes on at the next whole frame.
+std::optional<UInt64> sSamplesInSequence(const FLACReadAtProc& readAt, UInt64 streamLength, UInt64 from,
+                                         std::span<const UInt8> streamInfo, const SFrameBounds& bounds)
+{
+    // Bytes that are no frames, each position of them a frame header to try, cost a look each: a stream
+    // of nothing but header-shaped bytes is no stream a program wrote, and is given up after a few.
+    constexpr UInt32 kMostTries = 4096;
+    UInt32 tries = 0;
+    UInt64 samples = 0;
+    std::optional<UInt64> previous;
+    bool back = false;
+    // The next whole frame from the offset on.
+    auto nextWholeFrame = [&](UInt64 at) -> std::optional<UInt64> {
+        constexpr UInt32 kWindow = 65536, kOverlap = 16;
+        std::vector<UInt8> window(kWindow + kOverlap);
+        for (; at < streamLength; at += kWindow) {
+            const UInt32 size = UInt32(std::min<UInt64>(window.size(), streamLength - at));
+            if ((size < 2) || !readAt(at, window.data(), size))
+                return std::nullopt;
+            for (UInt32 i = 0; (i < kWindow) && (i + 1 < size); i++) {
+                if ((window[i] != 0xFF) || !sIsFrameSync(window.data() + i) ||
+                    !readFLACFrameHeader(std::span<const UInt8>(window.data() + i, size - i)))
+                    continue;
+                if (++tries > kMostTries)
+                    return std::nullopt;
+                if (sIsWholeFrameAt(readAt, streamLength, at + i, bounds))
+                    return at + i;
+            }
+        }
+        return std::nullopt;
+    };
+    for (std::optional<UInt64> at = from; at && (*at < streamLength);) {
+        UInt8 head[16] = {};
+        const UInt32 headBytes = UInt32(std::min<UInt64>(sizeof(head), streamLength - *at));
+        if (!readAt(*at, head, headBytes))
+            return std::nullopt;
+        std::optional<SFLACFrameHeader> header = readFLACFrameHeader(std::span<const UInt8>(head, headBytes));
+        if (!header)
+            break;
+        const UInt64 first = getFLACFrameFirstSample(*header, streamInfo);
+        if (previous && (first <= *previous))
+            back = true;
+        previous = first;
+        samples += header->mBlockSize;
+        std::optional<UInt64> end = sFrameEnd(readAt, streamLength, *at, bounds);
+        at = end ? end : nextWholeFrame(*at + header->mLength);
+    }
+    if (!back)
+        return std::nullopt;
+    return samples;
 }
 
 // The first frame of the stream from the offset on, within as many bytes as a block after the last one
@@ -297,6 +411,20 @@ std::optional<SFLACHeaderLayout> readFLACHeaderLayout(const FLACReadAtProc& read
             layout.mFirstSample = getFLACFrameFirstSample(*header, streamInfo);
         layout.mEndSample = sFindEndSample(readAt, streamLength, frameOffset, streamInfo, bounds);
         layout.mEndIsFinal = layout.mEndSample.has_value();
+        // A last frame that ends where STREAMINFO does, with frames through the stream numbered up to it,
+        // leaves the frames as numbered; otherwise (a stream cut from a longer one, or parts joined) they
+        // are walked to tell which.
+        const UInt64 stated = (UInt64(streamInfo[13] & 0x0F) << 32) | (UInt64(streamInfo[14]) << 24) |
+                              (UInt64(streamInfo[15]) << 16) | (UInt64(streamInfo[16]) << 8) | streamInfo[17];
+        if (!layout.mEndSample || (*layout.mEndSample != stated) || (stated == 0) ||
+            sNumbersMayGoBack(readAt, streamLength, frameOffset, layout.mFirstSample.value_or(0),
+                              *layout.mEndSample, streamInfo, bounds))
+            if (std::optional<UInt64> samples =
+                    sSamplesInSequence(readAt, streamLength, frameOffset, streamInfo, bounds)) {
+                layout.mFramesInSequence = true;
+                layout.mEndSample = layout.mFirstSample.value_or(0) + *samples;
+                layout.mEndIsFinal = true;
+            }
         return layout;
     };
     while (tally.getCount() < kMostBlocks) {

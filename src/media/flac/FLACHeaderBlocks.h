@@ -61,6 +61,10 @@ struct SFLACHeaderLayout
     // marked as its end) rather than where a copy stopped.
     std::optional<UInt64> mEndSample;
     bool mEndIsFinal = false;
+    // Whether the frames' numbers go back or repeat (streams joined one after another, each numbering its
+    // frames from 0): each frame then goes on from the one before it, as they stand, and mEndSample is the
+    // first frame's sample and the samples of all the frames after it.
+    bool mFramesInSequence = false;
     // Whether audio was lost before the first frame that can be read (in Ogg, an audio page before it that
     // failed its checksum or is missing): that frame stands at its own number, and a read from the start
     // comes to the loss.

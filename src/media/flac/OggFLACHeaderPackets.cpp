@@ -4,6 +4,7 @@
 
 #include <ogg/ogg.h>
 
+#include <algorithm>
 #include <cstring>
 #include <span>
 
@@ -446,4 +447,34 @@ std::optional<SFLACHeaderLayout> readOggFLACHeaderLayout(const FLACReadAtProc& r
     if (std::optional<SFLACHeaderLayout> layout = sWalkHeader(readAt, streamLength, readComments))
         return layout;
     return sRepairStreamInfoAlone(readAt, streamLength);
+}
+
+UInt64 findOggSequentialEnd(const FLACReadAtProc& readAt, UInt64 streamLength)
+{
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    UInt64 fed = 0, consumed = 0;
+    constexpr UInt32 kChunk = 65536;
+    bool whole = true;
+    for (;;) {
+        ogg_page page;
+        const long seek = ogg_sync_pageseek(&sync, &page);
+        if (seek != 0) {
+            consumed += UInt64((seek < 0) ? -seek : seek);
+            continue;
+        }
+        if (fed >= streamLength)
+            break;
+        const UInt32 size = UInt32(std::min<UInt64>(kChunk, streamLength - fed));
+        char* buffer = ogg_sync_buffer(&sync, long(size));
+        if ((buffer == nullptr) || !readAt(fed, buffer, size)) {
+            whole = false;
+            break;
+        }
+        ogg_sync_wrote(&sync, long(size));
+        fed += size;
+    }
+    ogg_sync_clear(&sync);
+    // Where the stream couldn't be read, nothing is known of what lies after.
+    return whole ? consumed : streamLength;
 }

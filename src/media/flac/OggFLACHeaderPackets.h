@@ -23,3 +23,8 @@ std::optional<SFLACHeaderLayout> readOggFLACHeaderLayout(const FLACReadAtProc& r
 // Whether the first pages of the file (those that begin its streams) begin an Ogg FLAC stream: a file
 // without one (Opus, Vorbis, a first page that is damaged) is not read any further.
 bool beginsOggFLACStream(const FLACReadAtProc& readAt, UInt64 streamLength);
+
+// Where a read of the Ogg stream from its start ends, as libogg reads it: the stream's end, or where the
+// page begins that runs past it. Its bytes never all come, so a read from the start waits for them to the
+// end; pages that lie whole inside its span are never reached, however a seek may find them.
+UInt64 findOggSequentialEnd(const FLACReadAtProc& readAt, UInt64 streamLength);

@@ -98,6 +98,20 @@ sFFmpegCopy(const char* name, std::vector<std::string> before, std::vector<std::
     };
 }
 
+// ffmpeg's concat copy of the files of those names, one after another.
+std::function<bool(const std::string&, const std::string&)> sFFmpegJoin(std::vector<std::string> names)
+{
+    return [names](const std::string& folder, const std::string& path) {
+        std::string list;
+        for (const std::string& name : names)
+            list += "file '" + folder + "/" + name + "'\n";
+        const std::vector<UInt8> bytes(list.begin(), list.end());
+        writeFileBytes(folder + "/join.txt", bytes);
+        return sRun({"ffmpeg", "-v", "error", "-y", "-f", "concat", "-safe", "0", "-i", folder + "/join.txt",
+                     "-c", "copy", path});
+    };
+}
+
 // The Ogg page of that index (counted from the first audio page) failing its checksum, or missing.
 SEdit sOggPageLost(size_t fromFirstAudio, bool missing)
 {
@@ -134,11 +148,21 @@ protected:
         ASSERT_TRUE(sRun({"sox", "-R", "-n", "-r", "44100", "-c", "2", "-b", "16", source, "synth", "4",
                           "pinknoise", "vol", "0.5"}));
         ASSERT_TRUE(sRun({"flac", "-s", "-f", "-o", mFolder + "/flac.flac", source}));
+        // Another sound, shorter, for joins.
+        const std::string second = mFolder + "/second.wav";
+        ASSERT_TRUE(sRun({"sox", "-R", "-n", "-r", "44100", "-c", "2", "-b", "16", second, "synth", "1.5",
+                          "brownnoise", "vol", "0.5"}));
+        ASSERT_TRUE(sRun({"flac", "-s", "-f", "-o", mFolder + "/second.flac", second}));
         ASSERT_TRUE(sRun({"flac", "-s", "-f", "--ogg", "-o", mFolder + "/flac.oga", source}));
         ASSERT_TRUE(sRun({"oggenc", "-Q", "-o", mFolder + "/oggenc.ogg", source}));
         ASSERT_TRUE(sRun(
             {"ffmpeg", "-v", "error", "-y", "-i", source, "-c:a", "libvorbis", mFolder + "/ffmpeg.ogg"}));
         ASSERT_TRUE(codecsources::writeWAVE(shaped, sHeaderShapedNoise()));
+        // Six channels of 24-bit brown noise whose frame at 2.82 s holds, in its audio, bytes that read as
+        // the header of a frame numbered 5: sox's noise from where one such frame begins.
+        ASSERT_TRUE(sRun({"sox", "-R", "-n", "-r", "48000", "-c", "6", "-b", "24", mFolder + "/brown.wav",
+                          "synth", "88.4", "brownnoise", "vol", "0.5", "trim", "4046848s", "4"}));
+        ASSERT_TRUE(sRun({"flac", "-s", "-f", "-o", mFolder + "/brown.flac", mFolder + "/brown.wav"}));
         ASSERT_TRUE(sRun({"flac", "-s", "-f", "-o", mFolder + "/shaped.flac", shaped}));
         mFrames = decodeByFFmpeg(mFolder + "/flac.flac", 2).mFrames;
         ASSERT_GT(mFrames, 40 * 4096);
@@ -260,6 +284,18 @@ TEST_F(Timeline, EveryCodecReadsAsItsPeerDecodesWholeAndFromEveryPosition)
         sRow("FLAC", "flac", "cut by ffmpeg -ss 1", sFFmpegCopy("flac.flac", {"-ss", "1"})),
         sRow("FLAC", "flac", "cut by ffmpeg -ss 1.5 -t 2",
              sFFmpegCopy("flac.flac", {"-ss", "1.5", "-t", "2"})),
+        // Each part numbers its frames from 0, and the first part's STREAMINFO stands for the whole: the
+        // frames are read as they stand, the second part after the first.
+        sRow("FLAC", "flac, two encodes", "joined by ffmpeg -f concat -c copy",
+             sFFmpegJoin({"flac.flac", "second.flac"}), std::nullopt, false,
+             {length - 1, length, length + 1, length + 4095, length + 4096, length + 40000}),
+        sRow("FLAC", "flac, two encodes", "joined by ffmpeg -f concat -c copy, the shorter first",
+             sFFmpegJoin({"second.flac", "flac.flac"}), std::nullopt, false,
+             {66149, 66150, 66151, 66150 + 4096, 66150 + 100000}),
+        // Its last frame ends where STREAMINFO says: only the frames through the stream tell the join.
+        sRow("FLAC", "flac", "joined with itself by ffmpeg -f concat -c copy",
+             sFFmpegJoin({"flac.flac", "flac.flac"}), std::nullopt, false,
+             {length - 1, length, length + 1, length + 4096, 2 * length - 1}),
         sRow("FLAC", "flac", "bytes beginning with a frame sync before the first frame",
              sEdited("flac.flac",
                      [](std::vector<UInt8>& flac) {
@@ -292,6 +328,15 @@ TEST_F(Timeline, EveryCodecReadsAsItsPeerDecodesWholeAndFromEveryPosition)
                        sFirstFrameHoldsAHeader(readFileBytes(path));
             },
             std::nullopt, true),
+        // The first frame is whole, the bytes in it no frame: they place nothing, and the stream is read from
+        // the first frame on, by its frames' numbers.
+        sRow(
+            "FLAC", "flac, 6-channel 24-bit brown noise", "cut by ffmpeg -ss 2.82, its first frame holding "
+            "header-shaped bytes",
+            [](const std::string& folder, const std::string& path) {
+                return sFFmpegCopy("brown.flac", {"-ss", "2.82"})(folder, path) &&
+                       sFirstFrameHoldsAHeader(readFileBytes(path));
+            }),
         sRow("FLAC", "flac", "a frame in the middle damaged",
              sEdited("flac.flac",
                      [](std::vector<UInt8>& flac) {
