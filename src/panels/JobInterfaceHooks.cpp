@@ -247,9 +247,9 @@ void sProcessorSkipAsset(SMediaAssetProcessorUIInfo* info, CMediaAssetProcessor*
 }
 
 void sProcessorSkipItem(SMediaAssetProcessorUIInfo* info, CMediaAssetProcessor* processor, const char* stem,
-                        const CString& channels)
+                        const AlertReplacements& replacements)
 {
-    sAskProcessor(info, processor, stem, false, sReplace("<CHANNELS>", channels),
+    sAskProcessor(info, processor, stem, false, replacements,
                   [processor](int, bool) { processor->skipItem(); });
 }
 
@@ -484,12 +484,14 @@ SMediaAssetProcessorUIHooks getProcessorHooks()
         sProcessorSkipAsset(info, p, "cantFindFile", t);
     };
     hooks.mNoExtensionSetDefined = [](SMediaAssetProcessorUIInfo* info, CMediaAssetProcessor* p,
-                                      const CString& t) {
-        sProcessorSkipItem(info, p, "noExtensionSetDefined", t);
+                                      const CString& channels, const CString& names) {
+        sProcessorSkipItem(
+            info, p, "noExtensionSetDefined",
+            {{QStringLiteral("<CHANNELS>"), sText(channels)}, {QStringLiteral("<FILENAME>"), sText(names)}});
     };
     hooks.mCantCreateSplitFiles = [](SMediaAssetProcessorUIInfo* info, CMediaAssetProcessor* p,
                                      const CString& t) {
-        sProcessorSkipItem(info, p, "cantCreateSplitFiles", t);
+        sProcessorSkipItem(info, p, "cantCreateSplitFiles", sReplace("<CHANNELS>", t));
     };
     hooks.mOverwritingSourceFile = [](SMediaAssetProcessorUIInfo* info, CMediaAssetProcessor* p,
                                       const CString& t) {

@@ -241,8 +241,15 @@ TEST_F(JobInterfaceHooks, EachButtonAnswersWhatItsTitleSays)
          "v.mov", false, 0, false, procState(P::kStateAcceptAsset)},
         {"processor cannot find a file", askProcessor(CMediaAssetProcessorUI::cantFindFile, "gone.wav"),
          "gone.wav", false, 0, false, procState(P::kStateAcceptAsset)},
-        {"processor no extension set", askProcessor(CMediaAssetProcessorUI::noExtensionSetDefined, "7"), "7",
-         false, 0, false, procState(P::kStateCommitItems)},
+        // One such question comes for each source of that count: it names the source it is about.
+        {"processor no extension set",
+         [](JobInterfaceHooks& t) {
+             P& p = t.processor();
+             CMediaAssetProcessorUI::noExtensionSetDefined(p.getInternals().mUIInfo, &p, CString("7"),
+                                                           CString("Choir.wav"));
+         },
+         "No split file extensions are defined for 7 channels, so \"Choir.wav\" cannot be split.", false, 0,
+         false, procState(P::kStateCommitItems)},
         {"processor cannot create split files",
          askProcessor(CMediaAssetProcessorUI::cantCreateSplitFiles, "9"), "9", false, 0, false,
          procState(P::kStateCommitItems)},

@@ -58,6 +58,9 @@ CString getCopierDestinationName(const CMediaAssetCopierSettings& settings, cons
         CString base, extension, suffix;
         CMediaFileRegistry::separateFilename(sourceName, &base, &extension,
                                              splitChannels ? &suffix : nullptr);
+        // A copy is the source's own bytes: it keeps the extension as the source spells it, not as the
+        // file type's record does (".wav", not ".WAV"). The extension is always the end of the name.
+        extension = sourceName.getSubString(sourceName.getLength() - extension.getLength());
         // The channel suffix stays with the extension, so each file of a split asset keeps a name of its
         // own and no copy replaces another.
         CString extensionPart =

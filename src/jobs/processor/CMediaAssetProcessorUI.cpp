@@ -167,10 +167,11 @@ void CMediaAssetProcessorUI::formatNotSupported(SMediaAssetProcessorUIInfo* info
 }
 
 void CMediaAssetProcessorUI::noExtensionSetDefined(SMediaAssetProcessorUIInfo* info,
-                                                   CMediaAssetProcessor* processor, const CString& channels)
+                                                   CMediaAssetProcessor* processor, const CString& channels,
+                                                   const CString& fileNames)
 {
     if (Table::get().mNoExtensionSetDefined != nullptr)
-        Table::get().mNoExtensionSetDefined(info, processor, channels);
+        Table::get().mNoExtensionSetDefined(info, processor, channels, fileNames);
     else
         processor->skipItem();
 }

@@ -89,9 +89,10 @@ struct SMediaAssetProcessorUIHooks
     // Any answer → skipItem.
     void (*mCantCreateSplitFiles)(SMediaAssetProcessorUIInfo* info, CMediaAssetProcessor* processor,
                                   const CString& channels) = nullptr;
-    // Any answer → skipItem.
+    // Names the asset's files, so that one question of a run tells which source it is about. Any answer
+    // → skipItem.
     void (*mNoExtensionSetDefined)(SMediaAssetProcessorUIInfo* info, CMediaAssetProcessor* processor,
-                                   const CString& channels) = nullptr;
+                                   const CString& channels, const CString& fileNames) = nullptr;
     // 1000 → continueAfterNormalizeWillClip(2 use the new setting), 1001 → (1 keep), 1002 → (0 stop).
     void (*mNormalizeWillClip)(SMediaAssetProcessorUIInfo* info, CMediaAssetProcessor* processor,
                                const CString& currentSetting, const CString& newSetting) = nullptr;
@@ -145,7 +146,7 @@ public:
     static void formatNotSupported(SMediaAssetProcessorUIInfo* info, CMediaAssetProcessor* processor,
                                    CMediaAsset* asset, CFileMediaInfo* outputFormat);
     static void noExtensionSetDefined(SMediaAssetProcessorUIInfo* info, CMediaAssetProcessor* processor,
-                                      const CString& channels);
+                                      const CString& channels, const CString& fileNames);
     static void normalizeWillClip(SMediaAssetProcessorUIInfo* info, CMediaAssetProcessor* processor,
                                   const CString& currentSetting, const CString& newSetting);
     static void overwritingSourceFile(SMediaAssetProcessorUIInfo* info, CMediaAssetProcessor* processor,

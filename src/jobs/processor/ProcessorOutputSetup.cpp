@@ -114,7 +114,8 @@ void CMediaAssetProcessorInternals::doExtensionSet()
                 mState = CMediaAssetProcessor::kStateCommitItems;
             } else {
                 waitForAnswer();
-                CMediaAssetProcessorUI::noExtensionSetDefined(mUIInfo, &mOwner, CString(UInt32(channels)));
+                CMediaAssetProcessorUI::noExtensionSetDefined(mUIInfo, &mOwner, CString(UInt32(channels)),
+                                                              asset->getFilenamesString());
             }
             return;
         }

@@ -108,7 +108,9 @@ ResultCode COggMediaFile::completeWriting(UInt32, CAudioCodec* codec, UInt32&)
         UInt64 size = 0;
         if (setPos(kAudioStreamFromEnd, 0) == kNoError)
             size = getPos();
-        Float64 bitRate = Float64(track->getSampleRate()) * Float64(size * 8 / UInt64(samples));
+        // Worked in fractions: a whole number of bits per frame would put a short or lean file a sample
+        // rate off, and one of less than a bit per frame at 0.
+        Float64 bitRate = Float64(size) * 8.0 * Float64(track->getSampleRate()) / Float64(samples);
         track->setBitRate((bitRate >= 4294967295.0) ? std::numeric_limits<UInt32>::max() : UInt32(bitRate));
     }
     return kNoError;

@@ -80,18 +80,18 @@ TEST_F(CopierCopiesMeeting, CopiesBoundForOnePlaceAreAskedAboutOnceBeforeAnythin
              addAsset({"Hail.wav"});
              mUI.answer("filesAreIdentical", goOn);
          },
-         {{"filesAreIdentical", "{}/out/Take.WAV"}},
-         {{"Take.WAV", "lib/Hail.wav"}},
-         {{"lib/Rain.wav", "lib/Hail.wav", "Take.WAV"}, {"lib/Wind.wav", "lib/Hail.wav", "Take.WAV"}}},
+         {{"filesAreIdentical", "{}/out/Take.wav"}},
+         {{"Take.wav", "lib/Hail.wav"}},
+         {{"lib/Rain.wav", "lib/Hail.wav", "Take.wav"}, {"lib/Wind.wav", "lib/Hail.wav", "Take.wav"}}},
         {"two files of one asset given one name",
          [&] {
              nameEveryCopy("Take");
              addAsset({"Left.wav", "Right.wav"});
              mUI.answer("filesAreIdentical", goOn);
          },
-         {{"filesAreIdentical", "{}/out/Take.WAV"}},
-         {{"Take.WAV", "lib/Right.wav"}},
-         {{"lib/Left.wav", "lib/Right.wav", "Take.WAV"}}},
+         {{"filesAreIdentical", "{}/out/Take.wav"}},
+         {{"Take.wav", "lib/Right.wav"}},
+         {{"lib/Left.wav", "lib/Right.wav", "Take.wav"}}},
         {"rebuilt library paths that meet",
          [&] {
              mSettings.mRetainStructureEnabled = true;

@@ -358,7 +358,7 @@ TEST_F(CopierNaming, TheCounterIsTheItemsPositionFromOne)
     addAsset({"Gone.wav"}, nullptr, false); // missing: no item
     addAsset({"B.wav"});                    // skipped by the user: keeps its position
     addAsset({"C.wav"});
-    makeFile("out/Take_2.WAV", "old");
+    makeFile("out/Take_2.wav", "old");
     mUI.answer("cantFindFile", [](CMediaAssetCopier* copier) { copier->skipAsset(); });
     mUI.answer("fileAlreadyExists",
                [](CMediaAssetCopier* copier) { copier->continueAfterFileExists(kCopierAnswerSkip, false); });
@@ -366,9 +366,9 @@ TEST_F(CopierNaming, TheCounterIsTheItemsPositionFromOne)
     run();
 
     EXPECT_EQ(hooksCalled(), std::vector<std::string>({"cantFindFile", "fileAlreadyExists"}));
-    EXPECT_TRUE(sameContents(pathOf("lib/A.wav"), pathOf("out/Take_1.WAV")));
-    EXPECT_EQ(contentsOf("out/Take_2.WAV"), "old");
-    EXPECT_TRUE(sameContents(pathOf("lib/C.wav"), pathOf("out/Take_3.WAV")));
+    EXPECT_TRUE(sameContents(pathOf("lib/A.wav"), pathOf("out/Take_1.wav")));
+    EXPECT_EQ(contentsOf("out/Take_2.wav"), "old");
+    EXPECT_TRUE(sameContents(pathOf("lib/C.wav"), pathOf("out/Take_3.wav")));
 }
 
 TEST_F(CopierNaming, BuiltNamesKeepChannelSuffixesAndALoneDot)
@@ -380,10 +380,52 @@ TEST_F(CopierNaming, BuiltNamesKeepChannelSuffixesAndALoneDot)
     run();
 
     EXPECT_TRUE(hooksCalled().empty());
-    EXPECT_EQ(sFilesIn(pathOf("out")), std::vector<std::string>({"Hit_1.L.WAV", "Hit_1.R.WAV", "Hit_2."}));
-    EXPECT_TRUE(sameContents(pathOf("lib/Drums_L.wav"), pathOf("out/Hit_1.L.WAV")));
-    EXPECT_TRUE(sameContents(pathOf("lib/Drums_R.wav"), pathOf("out/Hit_1.R.WAV")));
+    EXPECT_EQ(sFilesIn(pathOf("out")), std::vector<std::string>({"Hit_1.L.wav", "Hit_1.R.wav", "Hit_2."}));
+    EXPECT_TRUE(sameContents(pathOf("lib/Drums_L.wav"), pathOf("out/Hit_1.L.wav")));
+    EXPECT_TRUE(sameContents(pathOf("lib/Drums_R.wav"), pathOf("out/Hit_1.R.wav")));
     EXPECT_TRUE(sameContents(pathOf("lib/Noextension"), pathOf("out/Hit_2.")));
+}
+
+// A copy holds the source's bytes, so a built name ends as the source's does, whatever case the file type
+// registers its extension in; a split asset's channel suffix still stands before it.
+TEST_F(CopierNaming, BuiltNamesKeepTheSourcesExtensionAsSpelled)
+{
+    const struct
+    {
+        std::vector<std::string> mSources;
+        std::vector<std::string> mCopies;
+    } cases[] = {
+        {{"a.wav"}, {"Take_1.wav"}},
+        {{"a.Wav"}, {"Take_1.Wav"}},
+        {{"a.WAV"}, {"Take_1.WAV"}},
+        {{"a.FLAC"}, {"Take_1.FLAC"}},
+        {{"a.flac"}, {"Take_1.flac"}},
+        {{"a.mp3"}, {"Take_1.mp3"}},
+        {{"a.ogg"}, {"Take_1.ogg"}},
+        {{"a.m4a"}, {"Take_1.m4a"}},
+        {{"a.aiff"}, {"Take_1.aiff"}},
+        {{"a.Aif"}, {"Take_1.Aif"}},
+        {{"a.au"}, {"Take_1.au"}},
+        {{"a.xyz"}, {"Take_1.xyz"}},
+        {{"Pad_L.Wav", "Pad_R.Wav"}, {"Take_1.L.Wav", "Take_1.R.Wav"}},
+    };
+    useOption({{CNamingOptionItem::kTypeText, "Take"}, {CNamingOptionItem::kTypeCounter, ""}});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mSources.front());
+        mCopier.reset();
+        mAssets = CMediaAssetArray();
+        removeTemporaryFolder(pathOf("out"));
+        makeFolder("out");
+        addAsset(c.mSources);
+
+        run();
+
+        EXPECT_TRUE(hooksCalled().empty());
+        // Read from the disk: its names are as the copier wrote them.
+        EXPECT_EQ(sFilesIn(pathOf("out")), c.mCopies);
+        for (size_t i = 0; (i < c.mSources.size()) && (i < c.mCopies.size()); i++)
+            EXPECT_TRUE(sameContents(pathOf("lib/" + c.mSources[i]), pathOf("out/" + c.mCopies[i])));
+    }
 }
 
 TEST_F(CopierNaming, NamesFollowTheSpaceAndLengthSettings)
@@ -400,9 +442,9 @@ TEST_F(CopierNaming, NamesFollowTheSpaceAndLengthSettings)
         {"source name with spaces allowed", false, false, false, "Big Rain.wav", "Big Rain.wav"},
         {"source name without spaces", false, true, false, "Big Rain.wav", "Big_Rain.wav"},
         {"built name cut to 31", true, false, true, "AVeryLongSourceNameThatGoesOnAndOn.wav",
-         "AVeryLongSourceNameThatGoes.WAV"},
+         "AVeryLongSourceNameThatGoes.wav"},
         {"built name not cut", true, false, false, "AVeryLongSourceNameThatGoesOnAndOn.wav",
-         "AVeryLongSourceNameThatGoesOnAndOn.WAV"},
+         "AVeryLongSourceNameThatGoesOnAndOn.wav"},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.mName);

@@ -291,6 +291,24 @@ TEST_F(ProcessorJob, SilentRefusalsWriteOneErrorLineEach)
     }
 }
 
+// The question comes once for each source of a count without split extensions: each names its source's
+// files, or three alike would leave the user guessing which output was left out.
+TEST_F(ProcessorJob, TheQuestionAboutMissingSplitExtensionsNamesItsSource)
+{
+    mSettings.mSplitAudioFileOption = CMediaAssetProcessSettings::kSplitAlways;
+    addAsset({"Choir.wav"}, 3);
+    addAsset({"Brass.wav"}, 3);
+    addAsset({"Rain.L.wav", "Rain.C.wav", "Rain.R.wav"}, 3);
+    mUI.answer("noExtensionSetDefined", [](CMediaAssetProcessor* p) { p->skipItem(); });
+
+    run();
+
+    EXPECT_EQ(mUI.textsOf("noExtensionSetDefined"),
+              (std::vector<std::string>{"3 | Choir.wav", "3 | Brass.wav",
+                                        "3 | Rain.L.wav, Rain.C.wav, Rain.R.wav"}));
+    EXPECT_EQ(mListener.countOf(kProcessorFinishedEventKind), 1);
+}
+
 // Outputs are found to meet as the disk that holds them finds names: on a memory card's FAT "Take.wav"
 // and "take.wav" are one file, and the later output would replace the earlier. The disk's rule is the
 // test's own: no such disk is mounted.

@@ -88,7 +88,9 @@ public:
             sRecord("formatNotSupported", p, asset->getFilenamesString());
         };
         hooks.mNoExtensionSetDefined = [](SMediaAssetProcessorUIInfo*, CMediaAssetProcessor* p,
-                                          const CString& t) { sRecord("noExtensionSetDefined", p, t); };
+                                          const CString& channels, const CString& names) {
+            sRecord("noExtensionSetDefined", p, channels + CString(" | ") + names);
+        };
         hooks.mNormalizeWillClip = [](SMediaAssetProcessorUIInfo*, CMediaAssetProcessor* p, const CString& a,
                                       const CString& b) {
             sRecord("normalizeWillClip", p, a + CString(" ") + b);

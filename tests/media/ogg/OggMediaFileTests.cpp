@@ -894,7 +894,7 @@ TEST_F(OggMediaFile, WritesOggVorbisTheToolsAcceptWithItsLengthAndBitRate)
     const CAudioTrackMediaInfo* track = writer->getFileMediaInfo().getAudioTrackMediaInfoAtIndex(0);
     EXPECT_EQ(track->getDuration().getSampleCount(), 44100);
     UInt64 size = std::filesystem::file_size(pathOf("out.ogg"));
-    EXPECT_EQ(track->getBitRate(), 44100u * UInt32(size * 8 / 44100));
+    EXPECT_EQ(track->getBitRate(), UInt32(double(size) * 8.0 * 44100.0 / 44100.0));
     writer.reset();
 
     std::string info = sOutputOf("ogginfo '" + pathOf("out.ogg") + "' 2>&1");
@@ -937,7 +937,7 @@ TEST_F(OggMediaFile, WritesOggFLACWithItsFinalSampleCount)
     const CAudioTrackMediaInfo* track = writer->getFileMediaInfo().getAudioTrackMediaInfoAtIndex(0);
     EXPECT_EQ(track->getDuration().getSampleCount(), 30001);
     UInt64 size = std::filesystem::file_size(pathOf("out.ogg"));
-    EXPECT_EQ(track->getBitRate(), 44100u * UInt32(size * 8 / 30001));
+    EXPECT_EQ(track->getBitRate(), UInt32(double(size) * 8.0 * 44100.0 / 30001.0));
     writer.reset();
 
     EXPECT_TRUE(sRun("flac -s -t '" + pathOf("out.ogg") + "'"));
