@@ -202,7 +202,7 @@ void AudioConvertWindowController::removeAssetsFromSession()
     keys.mMessageTextKey = one ? "confirmRemoveAssetMessageTextKey" : "confirmRemoveAssetsMessageTextKey";
     keys.mInformativeTextKey = one ? "confirmRemoveAssetInfoTextKey" : "confirmRemoveAssetsInfoTextKey";
     keys.mButtonTitlesKey = one ? "confirmRemoveAssetButtonTitlesKey" : "confirmRemoveAssetsButtonTitlesKey";
-    if (HYAlert::showAppModal(HYAlert::kStyleCritical, keys, {}) == 0)
+    if (HYAlert::showAppModal(HYAlert::kStyleWarning, keys, {}) == 0)
         remove(selected);
 }
 

@@ -30,11 +30,22 @@ QString sText(const QString& key)
     return CStringsTable::getString(kTable, key);
 }
 
+UInt32 sAlert(UInt32 style, const QString& stem, const AlertReplacements& replacements, bool* suppression)
+{
+    return HYAlert::showAppModal(style, SAlertKeys::fromStem(kTable, stem, suppression != nullptr),
+                                 replacements, suppression);
+}
+
+// A question of the database: what the user chooses, with nothing gone wrong.
 UInt32 sAsk(const QString& stem, const AlertReplacements& replacements = {}, bool* suppression = nullptr)
 {
-    return HYAlert::showAppModal(HYAlert::kStyleCritical,
-                                 SAlertKeys::fromStem(kTable, stem, suppression != nullptr), replacements,
-                                 suppression);
+    return sAlert(HYAlert::kStyleWarning, stem, replacements, suppression);
+}
+
+// What went wrong, also when the user is then asked what to do about it.
+UInt32 sReportFailure(const QString& stem, const AlertReplacements& replacements)
+{
+    return sAlert(HYAlert::kStyleCritical, stem, replacements, nullptr);
 }
 
 // Qt's own dialog has no message line: it goes below the dialog's controls.
@@ -171,7 +182,7 @@ bool confirmMoveMediaAssetFilesToTrash(const CMediaAssetArray& assets, bool& mov
 
 bool confirmRemoveMediaAssetFilesNow(UInt32)
 {
-    return sAsk("removeMediaAssetRemoveFilesNow") == 1;
+    return sReportFailure("removeMediaAssetRemoveFilesNow", {}) == 1;
 }
 
 bool getNewMediaAssetSetName(CString& name, CMediaAssetSet*& parent)
@@ -188,20 +199,20 @@ bool confirmRemoveMediaAssetSets(const TPtrArray<CMediaAssetSet*>& sets)
 
 bool confirmReplaceUnreadableDatabase(const CFileX& file)
 {
-    return sAsk("replaceUnreadableDatabase", {{"<FILENAME>", toQString(file.getName())}}) == 0;
+    return sReportFailure("replaceUnreadableDatabase", {{"<FILENAME>", toQString(file.getName())}}) == 0;
 }
 
 void reportDatabaseFolderNotMade(const CString& folder, ResultCode error)
 {
-    (void)sAsk("databaseFolderNotMade",
-               {{"<FOLDER>", toQString(folder)}, {"<REASON>", toQString(getErrorDescription(error))}});
+    (void)sReportFailure("databaseFolderNotMade", {{"<FOLDER>", toQString(folder)},
+                                                   {"<REASON>", toQString(getErrorDescription(error))}});
 }
 
 void reportDatabaseFileNotWritten(const CString& file, ResultCode error)
 {
     DatabaseUIController::endWritingProgress();
-    (void)sAsk("databaseFileNotWritten",
-               {{"<FILE>", toQString(file)}, {"<REASON>", toQString(getErrorDescription(error))}});
+    (void)sReportFailure("databaseFileNotWritten",
+                         {{"<FILE>", toQString(file)}, {"<REASON>", toQString(getErrorDescription(error))}});
 }
 
 SDatabaseInterfaceHooks getHooks()

@@ -221,7 +221,7 @@ void MetadataImporterController::metadataImporterControllerStepWindowImport(QDia
     SAlertKeys keys = SAlertKeys::fromStem(kMetadataImporterUITable, "confirmation");
     if (!mParentWindow.isNull()) {
         QPointer<MetadataImporterController> self(this);
-        HYAlert::showWindowModal(HYAlert::kStyleCritical, keys, {}, mParentWindow,
+        HYAlert::showWindowModal(HYAlert::kStyleWarning, keys, {}, mParentWindow,
                                  [self](UInt32 response, bool) {
                                      if (!self.isNull())
                                          self->confirmationAlertDidEnd(response);
@@ -229,7 +229,7 @@ void MetadataImporterController::metadataImporterControllerStepWindowImport(QDia
         return;
     }
     confirmationAlertDidEnd(HYAlert::kFirstButtonResponse +
-                            HYAlert::showAppModal(HYAlert::kStyleCritical, keys, {}));
+                            HYAlert::showAppModal(HYAlert::kStyleWarning, keys, {}));
 }
 
 void MetadataImporterController::confirmationAlertDidEnd(UInt32 returnCode)

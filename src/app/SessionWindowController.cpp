@@ -7,10 +7,12 @@
 #include "views/HYAlert.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QPushButton>
 #include <QScreen>
 
 #include <cmath>
@@ -43,6 +45,35 @@ QScreen* sScreenContaining(const QPoint& point)
 SessionWindow::SessionWindow(SessionWindowController* controller, QWidget* parent)
     : HYWindow(parent, Qt::Window), mController(controller)
 {
+    // A button that loses the focus gives the default back to the one the toolkit chose first. (Only a
+    // button that is whole: one being deleted loses the focus too, while the window's tree is taken apart.)
+    mFocusChanges = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget*) {
+        if (qobject_cast<QPushButton*>(old) != nullptr && old->window() == this)
+            keepNoDefaultButton();
+    });
+}
+
+SessionWindow::~SessionWindow()
+{
+    // The focus moves while the window's widgets are deleted, when this part of it is gone already.
+    disconnect(mFocusChanges);
+}
+
+void SessionWindow::setVisible(bool visible)
+{
+    HYWindow::setVisible(visible);
+    // The toolkit has chosen a default button while showing the window.
+    if (visible)
+        keepNoDefaultButton();
+}
+
+void SessionWindow::keepNoDefaultButton()
+{
+    QWidget* focus = QApplication::focusWidget();
+    for (QPushButton* button : findChildren<QPushButton*>())
+        // The sheets are windows with default buttons of their own.
+        if (button->window() == this && button != focus && button->isDefault())
+            button->setDefault(false);
 }
 
 void SessionWindow::closeEvent(QCloseEvent* event)

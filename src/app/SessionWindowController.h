@@ -43,14 +43,18 @@ public:
     virtual void sessionWindowControllerCancelledClose(SessionWindowController* controller) = 0;
 };
 
-// The window of a session: it hands its close requests, moves and resizes to its controller.
+// The window of a session: it hands its close requests, moves and resizes to its controller. A document
+// window has no default button: Return presses a button only when that button has the focus.
 class SessionWindow : public HYWindow
 {
 public:
     explicit SessionWindow(SessionWindowController* controller, QWidget* parent = nullptr);
+    ~SessionWindow() override;
 
     // Let the next close request through (doClose only).
     void allowClose() { mCloseAllowed = true; }
+
+    void setVisible(bool visible) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -61,8 +65,14 @@ protected:
     void reject() override {}
 
 private:
+    // The toolkit makes a push button of a dialog its default, which Return from any control that leaves
+    // the key (the search field) presses: one found when the window is shown, and the first to have had
+    // the focus. Only a button that has the focus stays the default here, and takes Return as its own.
+    void keepNoDefaultButton();
+
     SessionWindowController* mController;
     bool mCloseAllowed = false;
+    QMetaObject::Connection mFocusChanges;
 };
 
 class SessionWindowController : public HYWindowController, public CEventHandlerBridgeTarget

@@ -22,16 +22,15 @@ QString sReplaced(QString text, const AlertReplacements& replacements)
     return text;
 }
 
-QMessageBox::Icon sIcon(UInt32 style)
+// The icon tells what the alert is before it is read: a failure in red whatever its buttons; else a
+// question when there are buttons to choose between, and with one button a notice of the alert's style.
+QMessageBox::Icon sIcon(UInt32 style, qsizetype buttonCount)
 {
-    switch (style) {
-    case HYAlert::kStyleWarning:
-        return QMessageBox::Warning;
-    case HYAlert::kStyleCritical:
+    if (style == HYAlert::kStyleCritical)
         return QMessageBox::Critical;
-    default:
-        return QMessageBox::Information;
-    }
+    if (buttonCount > 1)
+        return QMessageBox::Question;
+    return (style == HYAlert::kStyleWarning) ? QMessageBox::Warning : QMessageBox::Information;
 }
 
 // The box's buttons in the order of their titles (the order they were added in).
@@ -66,7 +65,7 @@ void HYAlert::setup(QMessageBox& box, UInt32 style, const QString& messageText,
 {
     // Left empty, the title would be the executable's name.
     box.setWindowTitle(QString::fromStdString(platform::getMainBundleInfo().mDisplayName));
-    box.setIcon(sIcon(style));
+    box.setIcon(sIcon(style, buttonTitles.size()));
     box.setText(sReplaced(messageText, replacements));
     box.setInformativeText(sReplaced(informativeText, replacements));
     box.setTextFormat(Qt::PlainText);

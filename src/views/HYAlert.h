@@ -51,6 +51,8 @@ struct SAlertKeys
 class HYAlert
 {
 public:
+    // Critical is for errors and failures, also those that then ask what to do. The others show as a
+    // question when they have several buttons, else as a warning or a notice.
     enum EStyle : UInt32 { kStyleWarning = 0, kStyleInformational = 1, kStyleCritical = 2 };
 
     // The response code of the first button of a window-modal alert.

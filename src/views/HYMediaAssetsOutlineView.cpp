@@ -317,6 +317,7 @@ void HYMediaAssetsOutlineView::removeMediaAssets(const CMediaAssetArray& mediaAs
 
 void HYMediaAssetsOutlineView::mediaAssetsChanged()
 {
+    closeEditorOfUnlistedRow();
     QList<void*> items;
     items.reserve(qsizetype(mMediaAssets.getCount()));
     for (UInt32 i = 0; i < mMediaAssets.getCount(); i++)
@@ -324,6 +325,37 @@ void HYMediaAssetsOutlineView::mediaAssetsChanged()
     mRowIndexValid = false;
     mDataSource->setOutlineViewDataSourceItem(nullptr, items);
     mRowIndexValid = false;
+}
+
+void HYMediaAssetsOutlineView::closeEditorOfUnlistedRow()
+{
+    // Rows leave the list in a change of its layout, and the toolkit then lets the editor of a row that left
+    // go without ending its editing: no editor would open again. An edit that takes its asset out of what
+    // the list shows (a file renamed out of the smart set shown) ends here while it is committed, its value
+    // taken already.
+    if (state() != EditingState || !mEditedIndex.isValid())
+        return;
+    QWidget* editor = indexWidget(mEditedIndex);
+    // The top row's asset, known by its place: a removed asset may be deleted by now, and is not read.
+    QModelIndex top = mEditedIndex;
+    while (top.parent().isValid())
+        top = top.parent();
+    CMediaAsset* asset = rowAsset(mDataSource->outlineViewDataSourceItemAtIndex(top));
+    if (editor != nullptr && (asset == nullptr || !mMediaAssets.contains(asset))) {
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+        mEditorClosedEarly = editor;
+    }
+}
+
+void HYMediaAssetsOutlineView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    // The cell closes the editor it committed from: one closed already when its row left the list is no
+    // longer the toolkit's to close.
+    if (editor != nullptr && editor == mEditorClosedEarly) {
+        mEditorClosedEarly = nullptr;
+        return;
+    }
+    HYOutlineView::closeEditor(editor, hint);
 }
 
 void HYMediaAssetsOutlineView::currentMediaAssetsUpdated()
@@ -606,7 +638,10 @@ bool HYMediaAssetsOutlineView::edit(const QModelIndex& index, EditTrigger trigge
         if (mListener != nullptr)
             mListener->hyMediaAssetsOutlineViewWillBeginEditing(this);
     }
-    return HYOutlineView::edit(index, trigger, event);
+    const bool edited = HYOutlineView::edit(index, trigger, event);
+    if (opensEditor && state() == EditingState)
+        mEditedIndex = index;
+    return edited;
 }
 
 void HYMediaAssetsOutlineView::setObjectValue(OutlineViewDataSource*, const QVariant& value,

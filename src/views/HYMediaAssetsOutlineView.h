@@ -23,6 +23,7 @@
 #include "library/HeldMetadataValueStorages.h"
 
 #include <QFont>
+#include <QPersistentModelIndex>
 #include <QPixmap>
 #include <QPointer>
 
@@ -280,6 +281,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void startDrag(Qt::DropActions supportedActions) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
 
 private:
@@ -289,6 +291,8 @@ private:
     void editCurrentCell(QKeyEvent* event);
     // The asset list changed: the data source gets it whole, in order.
     void mediaAssetsChanged();
+    // Closes the open editor when the list no longer holds the asset of its row.
+    void closeEditorOfUnlistedRow();
     std::vector<QModelIndex> selectedRows() const;
     // What an edit of the row's value reaches: the selected rows when the row is one of them, else the row
     // alone (an edit button reached on a row outside the selection edits that row).
@@ -356,6 +360,10 @@ private:
     mutable bool mRowIndexValid = false;
     // The cell looks per style, made once.
     mutable std::unordered_map<UInt64, std::pair<QFont, QColor>> mStyleCache;
+    // The cell of the editor last opened.
+    QPersistentModelIndex mEditedIndex;
+    // The editor closed when its row left the list, before its cell closed it.
+    QPointer<QWidget> mEditorClosedEarly;
     // Type-to-select: the keys typed so far and when the last came.
     QString mKeyboardSearchText;
     qint64 mKeyboardSearchTime = 0;

@@ -364,7 +364,7 @@ TEST_F(AudioConvertWindowCommands, DeleteKeysRemoveAfterAskingAndCtrlRemovesAtOn
         uitest::pumpFor(0.02);
         EXPECT_EQ(mQuestion, test.mQuestion);
         if (test.mAnswer >= 0) {
-            EXPECT_EQ(mQuestionIcon, QMessageBox::Critical);
+            EXPECT_EQ(mQuestionIcon, QMessageBox::Question);
         }
         EXPECT_EQ(list->allMediaAssets().getCount(), test.mLeft);
         EXPECT_EQ(controller->convertSession()->getMediaAssets().getCount(), test.mLeft);

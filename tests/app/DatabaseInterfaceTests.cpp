@@ -13,6 +13,7 @@
 #include "library/CDatabaseUI.h"
 #include "panels/SmartSetSettingsWindowController.h"
 #include "platform/MainLoop.h"
+#include "toolbox/ResultCodes.h"
 #include "views/CPresenter.h"
 #include "views/CStringsTable.h"
 #include "views/HYAlert.h"
@@ -25,6 +26,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <cerrno>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -122,7 +124,8 @@ protected:
     std::function<void(QDialog*)> mOnDialog;
 };
 
-// Every question that is an alert: its texts, style and the meaning of each of its buttons.
+// Every alert of the database: its texts, its icon (a question, or a failure in red) and the meaning of
+// each of its buttons.
 TEST_F(DatabaseInterfaceTest, AlertsShowTheirTextsAndAnswerByButton)
 {
     CMediaAssetLibrary* drums = addLibrary("Drums", 2);
@@ -147,6 +150,8 @@ TEST_F(DatabaseInterfaceTest, AlertsShowTheirTextsAndAnswerByButton)
         std::string mExpectedAnswer;
         std::string mExpectedMessage;
         bool mSuppressionBox;
+        // A question, unless the alert tells of a failure.
+        QMessageBox::Icon mIcon = QMessageBox::Question;
     };
     auto removeAssets = [](const CMediaAssetArray& assets) {
         bool suppress = true;
@@ -185,9 +190,9 @@ TEST_F(DatabaseInterfaceTest, AlertsShowTheirTextsAndAnswerByButton)
         {"files kept, cancelled", [&] { return moveToTrash(two); }, "Cancel", "no/no",
          "Keep the assets' files?", false},
         {"delete now", [] { return yesNo(DatabaseInterface::confirmRemoveMediaAssetFilesNow(3)); },
-         "Delete Now", "yes", "Some files could not be moved to the Trash.", false},
+         "Delete Now", "yes", "Some files could not be moved to the Trash.", false, QMessageBox::Critical},
         {"keep them", [] { return yesNo(DatabaseInterface::confirmRemoveMediaAssetFilesNow(3)); },
-         "Keep Them", "no", "Some files could not be moved to the Trash.", false},
+         "Keep Them", "no", "Some files could not be moved to the Trash.", false, QMessageBox::Critical},
         {"one set", [&] { return yesNo(DatabaseInterface::confirmRemoveMediaAssetSets(oneSet)); }, "Remove",
          "yes", "Remove the set “Favourites”?", false},
         {"two sets", [&] { return yesNo(DatabaseInterface::confirmRemoveMediaAssetSets(twoSets)); }, "Cancel",
@@ -197,13 +202,25 @@ TEST_F(DatabaseInterfaceTest, AlertsShowTheirTextsAndAnswerByButton)
              return yesNo(DatabaseInterface::confirmReplaceUnreadableDatabase(
                  CFileX(CURLX(CString("/tmp/Asset Database.hydb"), false, CURLX::kPathStylePOSIX))));
          },
-         "Save", "yes", "The database file “Asset Database.hydb” could not be read.", false},
+         "Save", "yes", "The database file “Asset Database.hydb” could not be read.", false,
+         QMessageBox::Critical},
         {"unreadable file kept",
          [] {
              return yesNo(DatabaseInterface::confirmReplaceUnreadableDatabase(
                  CFileX(CURLX(CString("/tmp/Asset Database.hydb"), false, CURLX::kPathStylePOSIX))));
          },
-         "Don't Save", "no", "The database file “Asset Database.hydb” could not be read.", false},
+         "Don't Save", "no", "The database file “Asset Database.hydb” could not be read.", false,
+         QMessageBox::Critical},
+        {"a folder not made",
+         [] {
+             DatabaseInterface::reportDatabaseFolderNotMade(CString("/tmp/Nowhere"),
+                                                            makePOSIXResultCode(EACCES));
+             return std::string("told");
+         },
+         "OK", "told",
+         "The database could not be saved: the folder “/tmp/Nowhere” could not be made: " +
+             getErrorDescription(makePOSIXResultCode(EACCES)).getUTF8String() + ".",
+         false, QMessageBox::Critical},
     };
     for (const SCase& test : cases) {
         SCOPED_TRACE(test.mName);
@@ -214,7 +231,7 @@ TEST_F(DatabaseInterfaceTest, AlertsShowTheirTextsAndAnswerByButton)
         EXPECT_EQ(mAlerts[0].mMessage, test.mExpectedMessage);
         EXPECT_EQ(mAlerts[0].mHasSuppressionBox, test.mSuppressionBox);
         EXPECT_TRUE(mAlerts[0].mAppModal);
-        EXPECT_EQ(mAlerts[0].mIcon, QMessageBox::Critical);
+        EXPECT_EQ(mAlerts[0].mIcon, test.mIcon);
         EXPECT_EQ(mAlerts[0].mInformative.find('<'), std::string::npos) << mAlerts[0].mInformative;
     }
 }

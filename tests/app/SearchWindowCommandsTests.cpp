@@ -9,6 +9,10 @@
 #include "jobs/settings/CMediaAssetProcessSettings.h"
 #include "library/CDatabaseUI.h"
 #include "library/CMediaAssetSet.h"
+#include "panels/MediaAssetCopierSettingsViewController.h"
+#include "panels/MediaAssetProcessSettingsViewController.h"
+#include "views/CPresenter.h"
+#include "views/HYConstrainedViews.h"
 #include "views/HYTransportButtons.h"
 #include "views/Status.h"
 
@@ -96,6 +100,100 @@ TEST_F(SearchWindowCommandsTest, ReturnSearchesAndRecordsOneRecentSearchPerSearc
     EXPECT_EQ(recentAdded.mCount, 4);
     EXPECT_EQ(names(controller.mediaAssetsOutlineView()->allMediaAssets()),
               std::set<std::string>{"Thunder.wav"});
+}
+
+// Return in the search field searches, whichever tab is shown, also after a button of a tab had the focus;
+// the folder buttons of the tabs still take their own Return and Space.
+TEST_F(SearchWindowCommandsTest, ReturnInTheSearchFieldOnlySearchesWhicheverTabIsShown)
+{
+    makeAssets();
+    SearchWindowController& controller = makeWindow();
+    QWidget* window = controller.sessionWindow();
+    std::vector<std::string> dialogs;
+    CPresenter::setScriptedAnswerer([&](QDialog* dialog) {
+        dialogs.push_back(dialog->windowTitle().toStdString());
+        dialog->reject();
+    });
+    auto* copyFolderButton =
+        controller.mediaAssetCopierSettingsViewController()->view()->findChild<QPushButton*>(
+            "mSetDestinationButton");
+    auto* processFolderButton =
+        controller.mediaAssetProcessSettingsViewController()->view()->findChild<QPushButton*>(
+            "mGeneralDestinationSetPathButton");
+    ASSERT_NE(copyFolderButton, nullptr);
+    ASSERT_NE(processFolderButton, nullptr);
+    // The window active again: a chooser that closed may have left no window active.
+    auto activate = [window] {
+        window->activateWindow();
+        ASSERT_TRUE(uitest::pumpUntil([window] { return QApplication::activeWindow() == window; }));
+    };
+    // The buttons of the window that Return from another control would press.
+    auto defaultButtons = [window] {
+        std::vector<std::string> found;
+        for (QPushButton* button : window->findChildren<QPushButton*>())
+            if (button->window() == window && button->isDefault() && !button->hasFocus())
+                found.push_back(button->objectName().toStdString());
+        return found;
+    };
+    auto showTab = [&](const char* identifier) {
+        HYTabView* tabs = controller.tabView();
+        for (int index = 0; index < tabs->count(); index++)
+            if (tabs->widget(index)->objectName() == QLatin1String(identifier))
+                tabs->setCurrentIndex(index);
+        ASSERT_EQ(controller.selectedTabIdentifier(), identifier);
+    };
+
+    struct SCase
+    {
+        const char* mTab;
+        // A button that has had the focus before the search field gets it; none for the window as opened.
+        QPushButton* mFocusedBefore;
+        const char* mText;
+        std::set<std::string> mFound;
+    };
+    const SCase cases[] = {
+        {"assetInfo", nullptr, "rain", {"Rain on roof.wav", "Light rain.wav"}},
+        {"copy", nullptr, "thunder", {"Thunder.wav"}},
+        {"process", nullptr, "door", {"Door slam.wav"}},
+        {"copy", copyFolderButton, "roof", {"Rain on roof.wav"}},
+        {"process", processFolderButton, "light", {"Light rain.wav"}},
+    };
+    for (const SCase& test : cases) {
+        SCOPED_TRACE(std::string(test.mTab) + " " + test.mText);
+        activate();
+        showTab(test.mTab);
+        if (test.mFocusedBefore != nullptr) {
+            test.mFocusedBefore->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(uitest::pumpUntil([&] { return test.mFocusedBefore->hasFocus(); }));
+        }
+        dialogs.clear();
+        search(controller, QString::fromUtf8(test.mText));
+        uitest::pumpFor(0.1);
+        EXPECT_EQ(names(controller.mediaAssetsOutlineView()->allMediaAssets()), test.mFound);
+        EXPECT_TRUE(dialogs.empty()) << dialogs.front();
+        EXPECT_FALSE(CPresenter::hasSheet(window));
+        EXPECT_EQ(QApplication::focusWidget(), controller.searchField());
+        EXPECT_EQ(defaultButtons(), std::vector<std::string>());
+        uitest::saveGrab(window, std::string("searched-on-") + test.mTab + "-" + test.mText);
+    }
+
+    // A folder button with the focus is pressed by its own Return and Space.
+    const std::pair<const char*, QPushButton*> buttons[] = {{"copy", copyFolderButton},
+                                                            {"process", processFolderButton}};
+    for (const auto& [tab, button] : buttons) {
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
+            SCOPED_TRACE(std::string(tab) + (key == Qt::Key_Return ? " Return" : " Space"));
+            activate();
+            showTab(tab);
+            button->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(uitest::pumpUntil([&] { return button->hasFocus(); }));
+            dialogs.clear();
+            QTest::keyClick(button, key);
+            EXPECT_TRUE(uitest::pumpUntil([&] { return !dialogs.empty(); }));
+            EXPECT_TRUE(uitest::pumpUntil([&] { return !CPresenter::hasSheet(window); }));
+            EXPECT_EQ(dialogs.size(), 1u);
+        }
+    }
 }
 
 TEST_F(SearchWindowCommandsTest, TheSearchCoversExactlyTheGivenAssets)

@@ -9,16 +9,43 @@
 #include "jobs/importer/ImportFileIdentification.h"
 #include "library/CAudioTrackMediaInfo.h"
 #include "library/CMediaFileMetadata.h"
+#include "library/CMetadataRegistry.h"
+#include "library/CSmartItemSet.h"
 #include "views/PlaybackControlsUIHelper.h"
 
 #include <QLineEdit>
 #include <QStyleHints>
 
 #include <iterator>
+#include <utility>
 
 using namespace searchwindowtest;
 
 namespace {
+
+// The toolkit's warnings about editors while it lives.
+class CEditorWarnings
+{
+public:
+    CEditorWarnings() : mPrevious(qInstallMessageHandler(sRecord)) { sWarnings = &mWarnings; }
+    ~CEditorWarnings()
+    {
+        qInstallMessageHandler(mPrevious);
+        sWarnings = nullptr;
+    }
+    std::vector<std::string> take() { return std::exchange(mWarnings, {}); }
+
+private:
+    static void sRecord(QtMsgType type, const QMessageLogContext&, const QString& message)
+    {
+        if (sWarnings != nullptr && type == QtWarningMsg && message.contains(QLatin1String("Editor")))
+            sWarnings->push_back(message.toStdString());
+    }
+
+    static inline std::vector<std::string>* sWarnings = nullptr;
+    QtMessageHandler mPrevious;
+    std::vector<std::string> mWarnings;
+};
 
 class SearchWindowRenameTest : public SearchWindowMenusTest
 {
@@ -332,6 +359,86 @@ TEST_F(SearchWindowRenameTest, AnAssetOfSeveralFilesOrNoneIsNotOfferedAndIsRefus
     EXPECT_NE(mAlertInfos.front().find("several files"), std::string::npos) << mAlertInfos.front();
     EXPECT_EQ(mAlertInfos.front().find("slash"), std::string::npos) << mAlertInfos.front();
     EXPECT_EQ(filesOnDisk(), (std::set<std::string>{"surf.L.wav", "surf.R.wav", "Rain.wav", "Rain.R.wav"}));
+}
+
+TEST_F(SearchWindowRenameTest, ARenameThatTakesTheRowOutOfTheShownSmartSetLeavesTheEditorToOpenAgain)
+{
+    CMediaAsset* rain = addFiles({"Rain.wav"});
+    CMediaAsset* shower = addFiles({"Rain shower.wav"});
+    CMediaAsset* thunder = addFiles({"Thunder.wav"});
+    // The smart set of the files whose name holds "Rain".
+    auto* rainy = new CMediaAssetSet(nullptr, CMediaAssetSet::kFlagNewSmartSet, CDictionaryX());
+    rainy->setName(CString("Rainy"));
+    CArrayX rules;
+    rules += CDatabase::getMetadataRegistry().getItem('FlNm')->newRuleFromString(2, CString("Rain"));
+    rainy->setSmartItemSet(CSmartItemSet(CSmartItemSet::kInclusionMethodAll, rules));
+    CDatabase::addMediaAssetSet(rainy);
+    CDatabase::updateSmartMediaAssetSets(library()->getMediaAssets());
+    SearchWindowController& controller = makeMenuWindow();
+    selectSources(controller, {rainy});
+    HYMediaAssetsOutlineView* list = controller.mediaAssetsOutlineView();
+    ASSERT_EQ(names(list->allMediaAssets()), (std::set<std::string>{"Rain.wav", "Rain shower.wav"}));
+    CEditorWarnings warnings;
+
+    // Renamed to a name without "Rain", the asset leaves the set and its row the list.
+    focusList(controller);
+    select(controller, {rain});
+    clickName(controller, rain);
+    QTest::keyClick(list, Qt::Key_F2);
+    ASSERT_TRUE(uitest::pumpUntil([&] { return openEditor(controller) != nullptr; }));
+    QLineEdit* editor = openEditor(controller);
+    editor->setText("Drizzle.wav");
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_TRUE(uitest::pumpUntil([&] { return !list->indexForMediaAsset(rain).isValid(); }));
+    uitest::pumpFor(0.05);
+    uitest::saveGrab(controller.sessionWindow(), "renamed-out-of-the-smart-set");
+    EXPECT_EQ(names(list->allMediaAssets()), std::set<std::string>{"Rain shower.wav"});
+    EXPECT_FALSE(list->isEditing());
+    EXPECT_EQ(openEditor(controller), nullptr);
+    // The keys go on to the list.
+    EXPECT_EQ(QApplication::focusWidget(), list);
+    EXPECT_EQ(warnings.take(), std::vector<std::string>());
+
+    // Every deliberate way opens the editor again, in the set and in the library.
+    enum ETrigger { kF2, kReturn, kMenu };
+    struct SCase
+    {
+        const char* mName;
+        const void* mSource;
+        CMediaAsset* mAsset;
+        ETrigger mTrigger;
+    };
+    const SCase cases[] = {
+        {"F2 in the set", rainy, shower, kF2},
+        {"Return in the set", rainy, shower, kReturn},
+        {"the menu in the set", rainy, shower, kMenu},
+        {"F2 in the library", library(), thunder, kF2},
+        {"the menu in the library", library(), rain, kMenu},
+    };
+    for (const SCase& test : cases) {
+        SCOPED_TRACE(test.mName);
+        selectSources(controller, {test.mSource});
+        focusList(controller);
+        select(controller, {test.mAsset});
+        clickName(controller, test.mAsset);
+        if (test.mTrigger == kMenu) {
+            QAction* item = openMenuAt(controller, "renameAsset");
+            ASSERT_TRUE(item->isEnabled());
+            QTest::keyClick(MenuAdditions::menuOfItem(item), Qt::Key_Escape);
+            focusList(controller);
+            item->trigger();
+        } else {
+            QTest::keyClick(list, test.mTrigger == kF2 ? Qt::Key_F2 : Qt::Key_Return);
+        }
+        ASSERT_TRUE(uitest::pumpUntil([&] { return openEditor(controller) != nullptr; }));
+        EXPECT_EQ(list->currentIndex(), nameCell(controller, test.mAsset));
+        uitest::saveGrab(controller.sessionWindow(), std::string("editor-again-") + test.mName);
+        QTest::keyClick(openEditor(controller), Qt::Key_Escape);
+        ASSERT_TRUE(uitest::pumpUntil([&] { return !list->isEditing(); }));
+        EXPECT_EQ(warnings.take(), std::vector<std::string>());
+    }
+    EXPECT_TRUE(mAlerts.empty());
+    EXPECT_EQ(filesOnDisk(), (std::set<std::string>{"Drizzle.wav", "Rain shower.wav", "Thunder.wav"}));
 }
 
 } // namespace

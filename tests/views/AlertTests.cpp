@@ -304,6 +304,64 @@ TEST_F(AlertTests, TextsGivenAsTheyAreAnswerAlike)
     EXPECT_FALSE(suppressionOn);
 }
 
+// The icon says what the alert is: an error in red, whatever its buttons; a choice between buttons
+// a question; a notice with one button its own style's.
+TEST_F(AlertTests, TheIconTellsAQuestionFromANoticeAndFromAnError)
+{
+    struct SCase
+    {
+        const char* mName;
+        UInt32 mStyle;
+        QStringList mTitles;
+        QMessageBox::Icon mIcon;
+    };
+    const SCase cases[] = {
+        {"a warning's question", HYAlert::kStyleWarning, {"Remove", "Cancel"}, QMessageBox::Question},
+        {"a warning's question of three",
+         HYAlert::kStyleWarning,
+         {"Add", "Replace", "Cancel"},
+         QMessageBox::Question},
+        {"an informational question",
+         HYAlert::kStyleInformational,
+         {"Change All", "Cancel"},
+         QMessageBox::Question},
+        {"a warning", HYAlert::kStyleWarning, {"OK"}, QMessageBox::Warning},
+        {"a notice", HYAlert::kStyleInformational, {"OK"}, QMessageBox::Information},
+        {"an error", HYAlert::kStyleCritical, {"OK"}, QMessageBox::Critical},
+        {"a failure that asks what next",
+         HYAlert::kStyleCritical,
+         {"Keep Them", "Delete Now"},
+         QMessageBox::Critical},
+    };
+    for (const SCase& test : cases) {
+        SCOPED_TRACE(test.mName);
+        for (bool sheet : {false, true}) {
+            std::optional<QMessageBox::Icon> icon;
+            CPresenter::setScriptedAnswerer([&](QDialog* dialog) {
+                QMessageBox* box = qobject_cast<QMessageBox*>(dialog);
+                ASSERT_NE(box, nullptr);
+                icon = box->icon();
+                EXPECT_FALSE(box->iconPixmap().isNull());
+                uitest::saveGrab(box, std::string("icon-") + test.mName + (sheet ? "-sheet" : ""));
+                QTest::mouseClick(box->findChild<QPushButton*>("alertButton0"), Qt::LeftButton);
+            });
+            if (sheet) {
+                std::optional<UInt32> response;
+                HYAlert::showWindowModal(test.mStyle, "Remove the file?", "It stays on disk.", test.mTitles,
+                                         std::nullopt, {}, mWindow,
+                                         [&](UInt32 code, bool) { response = code; });
+                ASSERT_TRUE(uitest::pumpUntil([&] { return response.has_value(); }));
+            } else {
+                EXPECT_EQ(HYAlert::showAppModal(test.mStyle, "Remove the file?", "It stays on disk.",
+                                                test.mTitles, std::nullopt, {}),
+                          0u);
+            }
+            ASSERT_TRUE(icon.has_value());
+            EXPECT_EQ(*icon, test.mIcon) << (sheet ? "sheet" : "application-modal");
+        }
+    }
+}
+
 TEST_F(AlertTests, AWindowBusyWithASheetStillAsks)
 {
     QDialog* sheet = new QDialog(mWindow);
