@@ -7,6 +7,7 @@
 #include "../../SpeakerTones.h"
 #include "../../TemporaryFolder.h"
 #include "../vorbis/VorbisTestSupport.h"
+#include "OggFormatFixture.h"
 #include "framework/CMacOSApplication.h"
 #include "library/CMediaFileMetadata.h"
 #include "library/CMetadataValueStorage.h"
@@ -27,27 +28,9 @@ using namespace vorbistest;
 
 namespace {
 
-class OggMediaFile : public CTestFolderFixture
+class OggMediaFile : public COggFormatFixture
 {
 protected:
-    // The registry holds the Ogg format alone (other tests of the program empty it).
-    void SetUp() override
-    {
-        CTestFolderFixture::SetUp();
-        startupMediaLayer();
-        CMediaFileRegistry::resetForTesting();
-        COggMediaFile::registerFileType();
-        CLogCapture log;
-        CMediaFileRegistry::startup();
-    }
-    void TearDown() override
-    {
-        CMediaFileRegistry::resetForTesting();
-        CTestFolderFixture::TearDown();
-    }
-
-    CFileX fileNamed(const std::string& name) const { return CFileX(CURLX(CString(pathOf(name)), false, 0)); }
-
     // A 16-bit WAVE file of generated samples; its samples.
     std::vector<UInt8> makeWave(const std::string& name, UInt32 channels, UInt32 frames)
     {

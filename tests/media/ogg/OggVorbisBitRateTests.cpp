@@ -4,6 +4,7 @@
 #include "../../LogCapture.h"
 #include "../../TemporaryFolder.h"
 #include "../flac/FLACTestSupport.h"
+#include "OggFormatFixture.h"
 #include "library/CMediaFileMetadata.h"
 #include "media/CAudioData.h"
 #include "media/MediaStartup.h"
@@ -20,27 +21,9 @@ using namespace flactest;
 
 namespace {
 
-class OggVorbisBitRate : public CTestFolderFixture
+class OggVorbisBitRate : public COggFormatFixture
 {
 protected:
-    // The registry holds the Ogg format alone (other tests of the program empty it).
-    void SetUp() override
-    {
-        CTestFolderFixture::SetUp();
-        startupMediaLayer();
-        CMediaFileRegistry::resetForTesting();
-        COggMediaFile::registerFileType();
-        CLogCapture log;
-        CMediaFileRegistry::startup();
-    }
-    void TearDown() override
-    {
-        CMediaFileRegistry::resetForTesting();
-        CTestFolderFixture::TearDown();
-    }
-
-    CFileX fileNamed(const std::string& name) const { return CFileX(CURLX(CString(pathOf(name)), false, 0)); }
-
     // The bit rate the file is identified with.
     double identifiedBitRate(const std::string& name) const
     {
