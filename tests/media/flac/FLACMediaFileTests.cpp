@@ -4,6 +4,7 @@
 
 #include "../../LogCapture.h"
 #include "../../TemporaryFolder.h"
+#include "../SingleFormatFixture.h"
 #include "FLACTestSupport.h"
 #include "framework/CMacOSApplication.h"
 #include "library/CMediaFileMetadata.h"
@@ -21,27 +22,9 @@ using namespace flactest;
 
 namespace {
 
-class FLACMediaFile : public CTestFolderFixture
+class FLACMediaFile : public CSingleFormatFixture<&CFLACMediaFile::registerFileType>
 {
 protected:
-    // The registry holds the FLAC format alone (other tests of the program empty it).
-    void SetUp() override
-    {
-        CTestFolderFixture::SetUp();
-        startupMediaLayer();
-        CMediaFileRegistry::resetForTesting();
-        CFLACMediaFile::registerFileType();
-        CLogCapture log;
-        CMediaFileRegistry::startup();
-    }
-    void TearDown() override
-    {
-        CMediaFileRegistry::resetForTesting();
-        CTestFolderFixture::TearDown();
-    }
-
-    CFileX fileNamed(const std::string& name) const { return CFileX(CURLX(CString(pathOf(name)), false, 0)); }
-
     // A file the flac tool made of generated samples (named name.flac), and its samples as `flac -d`
     // gives them.
     std::vector<UInt8> makeFile(const std::string& name, UInt32 bits, UInt32 channels, UInt32 rate,
@@ -195,12 +178,13 @@ TEST_F(FLACMediaFile, TheChannelMaskCommentNamesTheLayout)
         UInt16 mChannelMap;
     };
     const SCase cases[] = {
-        {"0x00FF", 8, 0x0108},                          // "7.1 - L R C LFE Ls Rs Lc Rc"
-        {"0x013F", 7, 0x0107},                          // "6.1 - L R C LFE Ls Rs Cs"
-        {"0x060F", 6, 0x0706},                          // 5.1 with side surrounds
-        {"0x3f", 6, 0x0106},                            // any case, FLAC's own
-        {"", 8, 0x0308},                                // FLAC's own 7.1: WAVE's rear and side pairs
-        {"", 6, 0x0106},         {"0x003F", 8, 0x0308}, // six speakers for eight channels
+        {"0x00FF", 8, 0x0108}, // "7.1 - L R C LFE Ls Rs Lc Rc"
+        {"0x013F", 7, 0x0107}, // "6.1 - L R C LFE Ls Rs Cs"
+        {"0x060F", 6, 0x0706}, // 5.1 with side surrounds
+        {"0x3f", 6, 0x0106},   // any case, FLAC's own
+        {"", 8, 0x0308},       // FLAC's own 7.1: WAVE's rear and side pairs
+        {"", 6, 0x0106},
+        {"0x003F", 8, 0x0308}, // six speakers for eight channels
         // FLAC's own five: the surrounds at the side, as the flac tool (mask 0x607) and ffmpeg read them.
         {"", 5, 0x0905},
         {"0x0037", 5, 0x0505},

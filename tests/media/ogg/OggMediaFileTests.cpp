@@ -6,8 +6,8 @@
 #include "../../LogCapture.h"
 #include "../../SpeakerTones.h"
 #include "../../TemporaryFolder.h"
+#include "../SingleFormatFixture.h"
 #include "../vorbis/VorbisTestSupport.h"
-#include "OggFormatFixture.h"
 #include "framework/CMacOSApplication.h"
 #include "library/CMediaFileMetadata.h"
 #include "library/CMetadataValueStorage.h"
@@ -28,7 +28,7 @@ using namespace vorbistest;
 
 namespace {
 
-class OggMediaFile : public COggFormatFixture
+class OggMediaFile : public CSingleFormatFixture<&COggMediaFile::registerFileType>
 {
 protected:
     // A 16-bit WAVE file of generated samples; its samples.

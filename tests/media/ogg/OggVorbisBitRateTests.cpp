@@ -3,8 +3,8 @@
 // ogginfo and ffprobe for files the reference encoders make; as a file is written, against ffprobe's.
 #include "../../LogCapture.h"
 #include "../../TemporaryFolder.h"
+#include "../SingleFormatFixture.h"
 #include "../flac/FLACTestSupport.h"
-#include "OggFormatFixture.h"
 #include "library/CMediaFileMetadata.h"
 #include "media/CAudioData.h"
 #include "media/MediaStartup.h"
@@ -21,7 +21,7 @@ using namespace flactest;
 
 namespace {
 
-class OggVorbisBitRate : public COggFormatFixture
+class OggVorbisBitRate : public CSingleFormatFixture<&COggMediaFile::registerFileType>
 {
 protected:
     // The bit rate the file is identified with.

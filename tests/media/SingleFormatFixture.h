@@ -1,16 +1,15 @@
-// A scratch folder with the media file registry holding the Ogg format alone (other tests of the program
-// empty it), for the tests that identify, read or write Ogg files through the registry.
+// A scratch folder with the media file registry holding one format alone (other tests of the program empty
+// it), for the tests that identify, read or write a format's files through the registry.
 #pragma once
 
-#include "../../LogCapture.h"
-#include "../../TemporaryFolder.h"
+#include "../LogCapture.h"
+#include "../TemporaryFolder.h"
 #include "media/MediaStartup.h"
 #include "media/files/CMediaFileRegistry.h"
-#include "media/ogg/COggMediaFile.h"
 
 #include <string>
 
-class COggFormatFixture : public CTestFolderFixture
+template <void (*registerFormat)()> class CSingleFormatFixture : public CTestFolderFixture
 {
 protected:
     void SetUp() override
@@ -18,7 +17,7 @@ protected:
         CTestFolderFixture::SetUp();
         startupMediaLayer();
         CMediaFileRegistry::resetForTesting();
-        COggMediaFile::registerFileType();
+        registerFormat();
         CLogCapture log;
         CMediaFileRegistry::startup();
     }
