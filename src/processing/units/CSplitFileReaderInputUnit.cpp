@@ -109,6 +109,8 @@ ResultCode CSplitFileReaderInputUnit::setup(const TPtrArray<CFileX*>& files)
         registerErrorDescription(kSplitSetFileWiderThanSetError,
                                  CString("Split Set File Holds More Than The Set"));
     });
+    if (mNativeFormats.empty())
+        return 0;
     // The set reads as its first file: a file holding more would lose it unseen.
     const CAudioTrackMediaInfo& set = *mNativeFormats.front();
     for (size_t i = 1; i < mNativeFormats.size(); i++) {
