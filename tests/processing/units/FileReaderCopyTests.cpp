@@ -451,11 +451,9 @@ TEST_F(FileReaderCopies, AFileOfAnotherDepthRateOrLengthIsReadAsWhatItIs)
         SCOPED_TRACE(c.mTitle);
         const std::string prefix = "odd" + std::to_string(run++);
         std::vector<std::string> suffixes;
-        for (std::istringstream words(c.mSuffixes); !words.eof();) {
-            std::string word;
-            words >> word;
+        std::istringstream words(c.mSuffixes);
+        for (std::string word; words >> word;)
             suffixes.push_back(word);
-        }
         CMultiFileMediaInfo asset;
         std::vector<CFileX> files;
         for (size_t i = 0; i < suffixes.size(); i++) {
