@@ -7,8 +7,10 @@
 #include "media/split/CSplitAudioFileRegistry.h"
 #include "media/split/SplitChannelSuffixes.h"
 #include "media/wave/WAVEFormatChunk.h"
+#include "toolbox/CLogFile.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace {
@@ -152,12 +154,19 @@ FileRecords sTakeSpeakerMatches(FileRecords& pending, UInt32 count, UInt16& layo
     return matched;
 }
 
-// Makes the asset of the first set, from the last in the registry's order, whose files are pending whole:
-// by the set's suffixes, as another layout of its count that it names, or as speakers no layout has. False
-// when there is none.
-bool sMakeFirstCompleteSet(SImporterState& state, ImportLibraryRecord& record)
+// A set found among the pending files of one base name, before its asset is made.
+struct SFoundSet
 {
-    FileRecords& pending = record.mPendingFiles;
+    FileRecords mFiles;
+    UInt16 mLayout = 0;
+    UInt32 mMask = 0;
+};
+
+// Takes from the pending files the first set, from the last in the registry's order, whose files are
+// pending whole: by the set's suffixes, as another layout of its count that it names, or as speakers no
+// layout has. False when there is none.
+bool sTakeFirstCompleteSet(FileRecords& pending, SFoundSet& found)
+{
     for (UInt32 setIndex = CSplitAudioFileRegistry::getExtensionSetCount(0); setIndex > 0;) {
         CSplitAudioFileExtensionSet* set = CSplitAudioFileRegistry::getExtensionSetAtIndex(--setIndex);
         if (set == nullptr)
@@ -182,10 +191,74 @@ bool sMakeFirstCompleteSet(SImporterState& state, ImportLibraryRecord& record)
             matched = sTakeSpeakerMatches(pending, channelCount, layout, mask);
         if (matched.empty())
             continue;
-        sMakeAsset(state, record, matched, layout, mask);
+        found = {std::move(matched), layout, mask};
         return true;
     }
     return false;
+}
+
+// The file name's extension as spelled, "" for none: the files of one base name and extension are one
+// recording's, where a base name's files of two extensions may be two copies of one.
+CString sExtensionOf(const ImportFileRecord& file)
+{
+    const std::string name = file.mFileMediaInfo->getFilename().getUTF8String();
+    const size_t dot = name.rfind('.');
+    return CString((dot == std::string::npos) ? std::string() : name.substr(dot + 1));
+}
+
+bool sSameExtension(const ImportFileRecord& file, const CString& extension)
+{
+    return sExtensionOf(file).equals(extension, CString::kCompareFlagsSearch);
+}
+
+// Sets of one base name and extension that would be a part of one recording each: two sets of several
+// files (the front pair and the surround pair of a 7.0 lacking its right side file, which would give two
+// outputs one name), or one beside files of channel suffixes that joined no set (a 5.1 lacking its right
+// surround, whose front pair would pass for a stereo recording). Their files go back to the rest, each to
+// be an asset of its own, and the log names them.
+void sReturnPartialSets(std::vector<SFoundSet>& sets, FileRecords& rest)
+{
+    std::vector<CString> extensions;
+    for (const SFoundSet& set : sets)
+        if ((set.mFiles.size() >= 2) &&
+            std::none_of(extensions.begin(), extensions.end(),
+                         [&](const CString& e) { return sSameExtension(*set.mFiles.front(), e); }))
+            extensions.push_back(sExtensionOf(*set.mFiles.front()));
+
+    for (const CString& extension : extensions) {
+        size_t joined = 0;
+        for (const SFoundSet& set : sets)
+            joined += ((set.mFiles.size() >= 2) && sSameExtension(*set.mFiles.front(), extension)) ? 1 : 0;
+        const bool unjoined =
+            std::any_of(rest.begin(), rest.end(), [&](const std::unique_ptr<ImportFileRecord>& f) {
+                return !f->mChannelSuffix.isEmpty() && sSameExtension(*f, extension);
+            });
+        if ((joined < 2) && !unjoined)
+            continue;
+
+        CString names;
+        auto addName = [&names](const ImportFileRecord& file) {
+            names += (names.isEmpty() ? CString() : CString(", ")) + file.mFileMediaInfo->getFilename();
+        };
+        for (const std::unique_ptr<ImportFileRecord>& file : rest)
+            if (!file->mChannelSuffix.isEmpty() && sSameExtension(*file, extension))
+                addName(*file);
+        for (auto it = sets.begin(); it != sets.end();) {
+            if ((it->mFiles.size() < 2) || !sSameExtension(*it->mFiles.front(), extension)) {
+                ++it;
+                continue;
+            }
+            for (std::unique_ptr<ImportFileRecord>& file : it->mFiles) {
+                addName(*file);
+                rest.push_back(std::move(file));
+            }
+            it = sets.erase(it);
+        }
+        LogWarning(CString("The files ") + names +
+                       CString(" are parts of a split set that lacks files, not a whole set: each is "
+                               "imported as an asset of its own"),
+                   CString("grouping split files"));
+    }
 }
 
 void sFlush(SImporterState& state, ImportLibraryRecord& record)
@@ -195,12 +268,16 @@ void sFlush(SImporterState& state, ImportLibraryRecord& record)
         return;
 
     // A complete set may leave the files of another behind: each search starts again from the last set.
-    while (!pending.empty() && sMakeFirstCompleteSet(state, record)) {
-    }
+    std::vector<SFoundSet> sets;
+    for (SFoundSet found; !pending.empty() && sTakeFirstCompleteSet(pending, found);)
+        sets.push_back(std::move(found));
 
     // Moved out first, so that the list is empty by the time listeners hear of the assets.
     FileRecords rest;
     rest.swap(pending);
+    sReturnPartialSets(sets, rest);
+    for (SFoundSet& set : sets)
+        sMakeAsset(state, record, set.mFiles, set.mLayout, set.mMask);
     for (std::unique_ptr<ImportFileRecord>& file : rest)
         sMakeSingleAsset(state, record, std::move(file));
 }

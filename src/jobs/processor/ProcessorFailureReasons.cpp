@@ -6,6 +6,7 @@
 #include "media/lame/CLAMEAudioCodec.h"
 #include "media/vorbis/CVorbisAudioCodec.h"
 #include "media/wave/WAVEMediaFileRegistration.h"
+#include "processing/units/CSplitFileReaderInputUnit.h"
 #include "toolbox/CDataSource.h"
 #include "toolbox/CFile.h"
 #include "toolbox/CFolder.h"
@@ -28,6 +29,9 @@ const SReason kReasons[] = {
     {kMediaFileUnknownAudioCodecError, "the audio in the file is coded in a way this program cannot decode"},
     {kWAVECodecNotSupportedError, "the audio in the file is coded in a way this program cannot decode"},
     {makeResultCode(kDataSourceErrorDomain, 1), "the file ends before its audio does; it may be incomplete"},
+    {kSplitSetFileWiderThanSetError,
+     "a file of the split set holds more bits than its first file, whose depth the set is read at; the log "
+     "names the file"},
     {kConverterLayoutWiderThanSourceError, "the output's channel layout has more channels than the file; "
                                            "choose a layout of as many channels as the file or fewer"},
     {kConverterLayoutOfOtherSpeakersError, "the output's channel layout has none of the file's speakers; "

@@ -96,6 +96,10 @@ void CMediaAssetProcessorInternals::doExtensionSet()
                             : asset->getFileMediaInfoAtIndex(0)->getFilename();
     CMediaFileRegistry::separateFilename(firstName, &base, &extension, wantSuffix ? &suffix : nullptr,
                                          asset->getAudioChannelMap(0));
+    // A set's files were joined by a suffix of any set or by a speaker's name (WAVE's "FL" of a set that
+    // joined as 5.1): the set is named by its base as the importer saw it, not by its first file.
+    if ((fileCount > 1) && suffix.isEmpty())
+        CMediaFileRegistry::separateFilename(firstName, &base, &extension, &suffix, 0xFFFF);
     record.mBaseName = base;
 
     bool split = (mSettings->mSplitAudioFileOption == CMediaAssetProcessSettings::kSplitAlways) ||

@@ -4,6 +4,8 @@
 // and every asset is reported to the listener as it is made.
 #include "ImporterTestSupport.h"
 
+#include "../../LogCapture.h"
+
 #include "framework/CArrayX.h"
 #include "framework/CURLX.h"
 #include "jobs/importer/ImportGrouping.h"
@@ -129,6 +131,15 @@ TEST_F(ImportGrouping, MakesOneAssetPerCompleteSetAndOnePerOtherFile)
         {"two base names one after the other",
          {{"Drum_L.wav", 1}, {"Drum_R.wav", 1}, {"Rain.L.wav", 1}, {"Rain.R.wav", 1}},
          {{{"Drum_L.wav", "Drum_R.wav"}, kStereoMap}, {{"Rain.L.wav", "Rain.R.wav"}, kStereoMap}}},
+        {"a set beside a file of a suffix that joined no set: parts of a set lacking files",
+         {{"Rain.L.wav", 1}, {"Rain.Ls.wav", 1}, {"Rain.R.wav", 1}},
+         {{{"Rain.Ls.wav"}, 0}, {{"Rain.L.wav"}, 0}, {{"Rain.R.wav"}, 0}}},
+        {"two sets of one base name and extension: parts of one set lacking files",
+         {{"Rain.FL.wav", 1}, {"Rain.FR.wav", 1}, {"Rain.L.wav", 1}, {"Rain.R.wav", 1}},
+         {{{"Rain.L.wav"}, 0}, {{"Rain.R.wav"}, 0}, {{"Rain.FL.wav"}, 0}, {{"Rain.FR.wav"}, 0}}},
+        {"a set beside a file of its base name without a suffix",
+         {{"Rain.L.wav", 1}, {"Rain.R.wav", 1}, {"Rain.wav", 1}},
+         {{{"Rain.L.wav", "Rain.R.wav"}, kStereoMap}, {{"Rain.wav"}, 0}}},
         {"a first file is pended whatever its channels",
          {{"Rain.L.wav", 2}, {"Rain.R.wav", 1}},
          {{{"Rain.L.wav", "Rain.R.wav"}, kStereoMap}}},
@@ -161,6 +172,29 @@ TEST_F(ImportGrouping, MakesOneAssetPerCompleteSetAndOnePerOtherFile)
                       c.mAssets[i].mFiles[0]);
         }
     }
+}
+
+// With the factory sets, a 7.0 split lacking its right side file would join its front pair as stereo and
+// its surround pair as a pair, two assets of one name whose outputs clash: each file is an asset of its own
+// and the log says which files lack their set.
+TEST_F(ImportGrouping, ASevenChannelSplitLackingAFileJoinsNothingAndSaysSo)
+{
+    CSplitAudioFileRegistry::loadExtensionSets(CArrayX());
+    startCase();
+    CLogCapture capture;
+    for (const char* name :
+         {"Rain.C.wav", "Rain.L.wav", "Rain.Ls.wav", "Rain.Lss.wav", "Rain.R.wav", "Rain.Rs.wav"})
+        hand({name, 1});
+    flush();
+    const std::string log = capture.take();
+
+    ASSERT_EQ(mListener.mEvents.size(), 6u);
+    for (const auto& event : mListener.mEvents)
+        EXPECT_EQ(event.mAssetFiles.size(), 1u);
+    EXPECT_NE(log.find("are parts of a split set that lacks files"), std::string::npos) << log;
+    for (const char* name :
+         {"Rain.C.wav", "Rain.L.wav", "Rain.Ls.wav", "Rain.Lss.wav", "Rain.R.wav", "Rain.Rs.wav"})
+        EXPECT_NE(log.find(name), std::string::npos) << log;
 }
 
 TEST_F(ImportGrouping, FlushWithNothingPendingMakesNothing)

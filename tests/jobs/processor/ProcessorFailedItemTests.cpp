@@ -197,3 +197,35 @@ TEST_F(ProcessorFailedItem, AFailedConversionIsToldUnlessTheRunIsSilent)
         EXPECT_FALSE(std::filesystem::exists(out("a.wav")));
     }
 }
+
+// A split set one of whose files holds more bits than the first file, whose depth the set is read at, is
+// refused before anything is written: the window says why, the log names the file, and the next item is
+// written.
+TEST_F(ProcessorFailedItem, ASplitSetWithAFileOfMoreBitsIsRefusedByName)
+{
+    sRun("cd '" + pathOf("lib") +
+         "' && sox -D -n -r 44100 -e signed -b 16 -c 1 w.L.wav synth 1 sine 300 vol 0.5"
+         " && sox -D -n -r 44100 -e signed -b 24 -c 1 w.R.wav synth 1 sine 500 vol 0.5");
+    CMediaAsset* set = new CMediaAsset(*mLibrary);
+    set->addFileMediaInfo(identifyLibraryFile("w.L.wav"));
+    set->addFileMediaInfo(identifyLibraryFile("w.R.wav"));
+    set->setAudioChannelMap(0, 2);
+    mAssets.add(set);
+    addStereo("b.wav");
+    mSettings.mSplitAudioFileOption = CMediaAssetProcessSettings::kSplitInterleaved;
+    setPreference(kConverterSilentPref, 0);
+    mUI.answer("conversionFailed", [](CMediaAssetProcessor* p) { p->continueAfterConversionFailed(0); });
+    CLogCapture capture;
+    run();
+    const std::string log = capture.take();
+
+    EXPECT_EQ(processor().getState(), CMediaAssetProcessor::kStateFinished) << log;
+    const std::vector<std::string> told = mUI.textsOf("conversionFailed");
+    ASSERT_EQ(told.size(), 1u) << log;
+    EXPECT_NE(told[0].find("holds more bits than its first file"), std::string::npos) << told[0];
+    const size_t named = log.find("reading w.R.wav (");
+    ASSERT_NE(named, std::string::npos) << log;
+    EXPECT_NE(log.find("24 bits", named), std::string::npos) << log;
+    EXPECT_FALSE(std::filesystem::exists(out("w.wav")));
+    EXPECT_TRUE(std::filesystem::exists(out("b.wav"))) << log;
+}

@@ -1,7 +1,8 @@
 // A source that ends before the length it was imported with (cut short after the import, before its turn
-// or while it is converted, or a split set whose files differ in length) gives what it holds, as sox and
-// ffmpeg do, and the user is told what was read of what was stated, in one log entry. Where the output
-// would replace an existing file, that file stays byte for byte: only a whole output replaces one.
+// or while it is converted) gives what it holds, as sox and ffmpeg do, and the user is told what was read of
+// what was stated, in one log entry. Where the output would replace an existing file, that file stays byte
+// for byte: only a whole output replaces one. A split set whose files differ in length is no such source:
+// it is written whole, as long as its longest file.
 #include "ProcessorRunSupport.h"
 
 #include "../../LogCapture.h"
@@ -84,13 +85,12 @@ protected:
 
 TEST_F(ProcessorShortSource, WhatWasReadIsToldAndReplacesNoExistingFile)
 {
-    // Cut before the import, a FLAC file's header states more than it holds; a split set whose files differ
-    // in length is as long as its longest file, and holds all of its channels only as far as its shortest.
+    // Cut before the import, a FLAC file's header states more than it holds.
     enum EWhen { kBeforeItsImport, kBeforeItsTurn, kDuringItsConversion };
     struct SCase
     {
         const char* mName;
-        const char* mSource; // the first take's extension, or "set"
+        const char* mSource; // the first take's extension
         UInt32 mFileType;
         UInt32 mCodec;
         const char* mOutput; // the first take's output name, before any channel suffix
@@ -120,14 +120,8 @@ TEST_F(ProcessorShortSource, WhatWasReadIsToldAndReplacesNoExistingFile)
         {"MP3 to FLAC", "mp3", 'FLAC', 'FLAC', "take 01.flac", kBeforeItsTurn, false, false, false, false, 0},
         {"MP3 to FLAC over an existing file, stopping", "mp3", 'FLAC', 'FLAC', "take 01.flac", kBeforeItsTurn,
          true, false, false, false, 3},
-        {"split set whose files differ in length", "set", 'WAVE', 'NONE', "take 01.wav", kBeforeItsImport,
-         false, false, false, false, 0},
-        {"split set whose files differ in length, over existing split files", "set", 'WAVE', 'NONE',
-         "take 01.wav", kBeforeItsImport, true, true, false, false, 0},
         // A run that logs its errors skips existing outputs without asking: there is none here.
         {"WAVE in a run that logs its errors", "wav", 'WAVE', 'NONE', "take 01.wav", kDuringItsConversion,
-         false, false, false, true, 0},
-        {"split set in a run that logs its errors", "set", 'WAVE', 'NONE', "take 01.wav", kBeforeItsImport,
          false, false, false, true, 0},
     };
     for (const SCase& c : cases) {
@@ -135,7 +129,6 @@ TEST_F(ProcessorShortSource, WhatWasReadIsToldAndReplacesNoExistingFile)
         TearDown();
         SetUp();
         setPreference(kConverterSilentPref, c.mSilent ? 1 : 0);
-        const bool set = std::string(c.mSource) == "set";
         addTakes(c.mSource, (c.mWhen == kBeforeItsImport) ? 0.4 : 0.0);
         setOutputAsThePopUpsDo(c.mFileType, c.mCodec);
         mSettings.mSplitAudioFileOption = c.mSplitOutput ? CMediaAssetProcessSettings::kSplitAlways
@@ -152,7 +145,7 @@ TEST_F(ProcessorShortSource, WhatWasReadIsToldAndReplacesNoExistingFile)
         const std::vector<std::string> outputs = outputsOf("take 01");
         std::string source = pathOf(std::string("lib/take 01.") + c.mSource);
         SInt64 stated = mAssets[0]->getDuration().getSampleCount();
-        ASSERT_NEAR(double(stated), (set ? 2.0 : 3.0) * 44100, 0.05 * 44100);
+        ASSERT_NEAR(double(stated), 3.0 * 44100, 0.05 * 44100);
         if (c.mExisting)
             for (const std::string& output : outputs)
                 makeFile("out/" + output, sOldOutput);
@@ -193,11 +186,11 @@ TEST_F(ProcessorShortSource, WhatWasReadIsToldAndReplacesNoExistingFile)
             }
             EXPECT_EQ(sCount(log, "removed the partly read output " + pathOf("out/.")), 1u) << log;
         } else {
-            // Read losslessly from PCM, every whole frame the source holds, as ffmpeg reads it (of a set, its
-            // shortest file); else what the file holds, give or take the last packet.
+            // Read losslessly from PCM, every whole frame the source holds, as ffmpeg reads it; else what the
+            // file holds, give or take the last packet.
             const bool exact =
-                ((std::string(c.mSource) == "wav") || set) && ((c.mCodec == 'NONE') || (c.mCodec == 'FLAC'));
-            SInt64 held = sDecodedFrames(set ? pathOf("lib/take 01.R.wav") : source);
+                (std::string(c.mSource) == "wav") && ((c.mCodec == 'NONE') || (c.mCodec == 'FLAC'));
+            SInt64 held = sDecodedFrames(source);
             for (const std::string& output : outputs) {
                 ASSERT_TRUE(std::filesystem::exists(out(output))) << output << "\n" << log;
                 SInt64 written = sDecodedFrames(out(output));
@@ -243,4 +236,31 @@ TEST_F(ProcessorShortSource, WhatWasReadIsToldAndReplacesNoExistingFile)
         int written = (c.mExisting ? 0 : 1) + ((c.mAnswer == 0) ? 1 : 0);
         EXPECT_EQ(listener.countOf(kProcessorItemWrittenEventKind), written) << log;
     }
+}
+
+// A split set whose files differ in length is as long as its longest file: written whole, the shorter
+// file's channel silent after its end, and the log names that file. Nothing was cut, so nobody is asked.
+TEST_F(ProcessorShortSource, ASplitSetWhoseFilesDifferInLengthIsWrittenWhole)
+{
+    addTakes("set");
+    setOutputAsThePopUpsDo('WAVE', 'NONE');
+    mSettings.mSplitAudioFileOption = CMediaAssetProcessSettings::kSplitInterleaved;
+    CLogCapture capture;
+    run();
+    const std::string log = capture.take();
+
+    EXPECT_EQ(processor().getState(), CMediaAssetProcessor::kStateFinished) << log;
+    EXPECT_EQ(mUI.countOf("sourceEndedShort"), 0) << log;
+    EXPECT_EQ(mUI.countOf("conversionFailed"), 0) << log;
+    EXPECT_EQ(sCount(log, "The audio of take 01.R.wav ends after 22050 of the 88200 sample frames"), 1u)
+        << log;
+    const std::string written = sQuoted(out("take 01.wav"));
+    EXPECT_EQ(sDecodedFrames(out("take 01.wav")), 88200);
+    // The right channel holds its half second of tone, then silence; the left goes on to the end.
+    EXPECT_NE(sRun("sox " + written + " -n remix 2 trim 0 0.5 stat 2>&1").find("Rough   frequency:"),
+              std::string::npos);
+    const std::string after = sRun("sox " + written + " -n remix 2 trim 0.5 stat 2>&1");
+    EXPECT_NE(after.find("Maximum amplitude:     0.000000"), std::string::npos) << after;
+    const std::string left = sRun("sox " + written + " -n remix 1 trim 1.5 stat 2>&1");
+    EXPECT_EQ(left.find("Maximum amplitude:     0.000000"), std::string::npos) << left;
 }

@@ -274,6 +274,143 @@ TEST_F(ProcessorSplitSets, EveryLayoutSplitsIntoFilesNamedForTheirSpeakersAndImp
     EXPECT_EQ(assets.size(), std::size(kRows) - refusedRows);
 }
 
+namespace {
+
+size_t sRowLabelled(const std::string& label)
+{
+    for (size_t r = 0; r < std::size(kRows); r++)
+        if (label == kRows[r].mLabel)
+            return r;
+    ADD_FAILURE() << "no row " << label;
+    return 0;
+}
+
+// A set made apart from the program's split: a split's files under another base name with one file made
+// otherwise by sox (its options before the output name, its effects after), every other file converted by
+// the options given for them; one file left out; or a layout's channels extracted by sox into files named
+// by WAVE's names of their speakers.
+struct SOtherSet
+{
+    const char* mBase;
+    const char* mLayout;
+    const char* mOddSuffix;
+    const char* mOddOptions;
+    const char* mOddEffects;
+    const char* mOthersOptions = "";
+};
+
+const SOtherSet kOtherSets[] = {
+    {"d51", "5.1", "C", "-b 16", "", "-b 24"}, {"e70", "7.0", "Rss", "-b 8", ""},
+    {"f51", "5.1", "C", "-r 22050", ""},       {"f70", "7.0", "Lss", "-r 11025", ""},
+    {"dhx", "hexagonal", "Cs", "-b 8", ""},    {"fhx", "hexagonal", "Cs", "-r 22050", ""},
+    {"l51", "5.1", "Ls", "", "trim 0 0.2"},    {"lhx", "hexagonal", "C", "-r 22050", "trim 0 0.15"},
+    {"m70", "7.0", "Rss", nullptr, nullptr},   {"x51", "5.1", nullptr, nullptr, nullptr},
+    {"x70", "7.0", nullptr, nullptr, nullptr},
+};
+
+} // namespace
+
+// Sets whose files were made apart: each file of another depth, rate or length is read as what it is, so
+// that every joined set holds every speaker's tone at its pitch for the source's whole length; a set
+// lacking a file joins nothing, each of its files written under a name of its own; files named by WAVE's
+// speaker names join under their base name.
+TEST_F(ProcessorSplitSets, SetsMadeApartJoinWholeOrNotAtAll)
+{
+    const SSplit& made = split();
+    TearDown();
+    SetUp();
+    for (const SOtherSet& set : kOtherSets) {
+        const size_t r = sRowLabelled(set.mLayout);
+        const std::vector<std::string> suffixes = sWords(kRows[r].mSuffixes);
+        if (set.mOddSuffix == nullptr && set.mOddOptions == nullptr) {
+            // By WAVE's speaker names, extracted from the layout's own source.
+            const std::string source = pathOf(std::string(set.mBase) + "-source.wav");
+            std::ofstream(source, std::ios::binary) << speakermatrix::waveBytes(sSourceOf(kRows[r]));
+            const std::vector<std::string> speakers = sWords(kRows[r].mSpeakers);
+            for (size_t c = 0; c < speakers.size(); c++)
+                sRun("sox " + sQuoted(source) + " " +
+                     sQuoted(pathOf("lib/" + std::string(set.mBase) + "." + speakers[c] + ".wav")) +
+                     " remix " + std::to_string(c + 1));
+            continue;
+        }
+        for (const std::string& suffix : suffixes) {
+            const std::string name = sBase(r) + "." + suffix + ".wav";
+            const std::string target = pathOf("lib/" + std::string(set.mBase) + "." + suffix + ".wav");
+            const bool odd = suffix == set.mOddSuffix;
+            if (odd && (set.mOddOptions == nullptr))
+                continue;
+            const std::string original = pathOf(std::string(set.mBase) + "-" + name);
+            std::ofstream(original, std::ios::binary) << made.mFiles.at(name);
+            sRun("sox " + sQuoted(original) + " " + (odd ? set.mOddOptions : set.mOthersOptions) + " " +
+                 sQuoted(target) + " " + (odd ? set.mOddEffects : ""));
+        }
+    }
+    CLogCapture importCapture;
+    importLibraryFolder();
+    const std::string importLog = importCapture.take();
+    EXPECT_NE(importLog.find("are parts of a split set that lacks files"), std::string::npos) << importLog;
+    CAudioTrackMediaInfo& track = setOutputAsThePopUpsDo('WAVE', 'NONE');
+    track.setChannelMap(0);
+    if (track.getSampleRate() != 0)
+        track.setSampleRate(Float32(speakermatrix::kRate));
+    mSettings.mSplitAudioFileOption = CMediaAssetProcessSettings::kSplitInterleaved;
+    CLogCapture capture;
+    ASSERT_TRUE(stepUntil(CMediaAssetProcessor::kStateFinished));
+    const std::string log = capture.take();
+
+    std::map<std::string, std::string> written;
+    for (const auto& entry : std::filesystem::directory_iterator(pathOf("out")))
+        written[entry.path().stem().string()] = entry.path().string();
+
+    // What each set is to be written as: the joined file, or each file alone.
+    std::vector<std::string> paths, titles;
+    std::vector<SSource> sources;
+    std::vector<std::string> joinedAs;
+    for (const SOtherSet& set : kOtherSets) {
+        const SRow& row = kRows[sRowLabelled(set.mLayout)];
+        const bool lacking = (set.mOddSuffix != nullptr) && (set.mOddOptions == nullptr);
+        if (!lacking) {
+            SCOPED_TRACE(set.mBase);
+            ASSERT_EQ(written.count(set.mBase), 1u) << log;
+            paths.push_back(written.at(set.mBase));
+            titles.push_back(set.mBase);
+            sources.push_back(sSourceOf(row));
+            joinedAs.push_back(row.mJoined);
+            continue;
+        }
+        const std::vector<std::string> suffixes = sWords(row.mSuffixes);
+        const std::vector<std::string> speakers = sWords(row.mSpeakers);
+        for (size_t c = 0; c < suffixes.size(); c++) {
+            if (suffixes[c] == set.mOddSuffix)
+                continue;
+            const std::string stem = std::string(set.mBase) + "." + suffixes[c];
+            SCOPED_TRACE(stem);
+            ASSERT_EQ(written.count(stem), 1u) << log;
+            paths.push_back(written.at(stem));
+            titles.push_back(stem);
+            sources.push_back({stem, {speakers[c]}, false, std::string()});
+            joinedAs.push_back("mono");
+        }
+    }
+    EXPECT_EQ(written.size(), paths.size()) << log;
+
+    const std::vector<SDecoded> decoded = speakermatrix::decodeWithFFmpeg(paths);
+    for (size_t f = 0; f < paths.size(); f++) {
+        SCOPED_TRACE(titles[f]);
+        SDecoded file = decoded[f];
+        EXPECT_EQ(file.mStated, joinedAs[f]);
+        // A mono file names no speaker: its one channel is the one file's.
+        if (file.mChannels == 1)
+            file.mNames = {""};
+        EXPECT_EQ(speakermatrix::judge(file, sources[f], speakermatrix::EEntryKind::kKeepsOrder,
+                                       sources[f].mSpeakers),
+                  "");
+        EXPECT_EQ(file.mSamples.size(), size_t(speakermatrix::kFrames) * file.mChannels);
+    }
+    // A file shorter than its set is told of by name.
+    EXPECT_NE(log.find("The audio of l51.Ls.wav ends after"), std::string::npos) << log;
+}
+
 // Every split set, imported, converted "Unchanged" to the format: each speaker the written file names holds
 // its source speaker's tone, in ffmpeg's decode and in our own reading, and nothing is lost; the set is
 // written exactly where its source, converted alike, is. As WAVE the joined set states the layout the row

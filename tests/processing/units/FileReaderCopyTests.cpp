@@ -1,6 +1,6 @@
 // Readers and writers together on files made by sox: a reader → writer graph copies the samples, the split
-// reader and writer carry a pair of mono files through bit for bit, a shorter file of a split set cuts the
-// slice it ends in and leaves the set short of its length, and a file cut while it is read gives every
+// reader and writer carry a pair of mono files through bit for bit, a split set's files of other depths,
+// rates and lengths are each read as what they are, and a file cut while it is read gives every
 // whole frame it still holds. The copies are checked with ffprobe and by comparing the data with the
 // source's.
 #include "MPUTestSupport.h"
@@ -24,7 +24,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -333,7 +335,9 @@ TEST_F(FileReaderCopies, ASplitWAVEPairRoundTripsBitExactly)
     EXPECT_EQ(probe("b.L.wav"), probe("a.L.wav"));
 }
 
-TEST_F(FileReaderCopies, AShorterLastFileCutsTheSliceItEndsIn)
+// A file shorter than the others of its set ends its own channel, not the set's: the set reads to its
+// longest file's end, the shorter file's channel silent after its own, and the log names the file.
+TEST_F(FileReaderCopies, AShorterFileOfASetIsSilentAfterItsEndAndNamed)
 {
     sRun("sox -n -r 8000 -e signed -b 16 -c 1 " + quoted("s.L.au") + " synth 1.25 sine 440");
     sRun("sox -n -r 8000 -e signed -b 16 -c 1 " + quoted("s.R.au") + " synth 1.125 sine 660");
@@ -349,45 +353,190 @@ TEST_F(FileReaderCopies, AShorterLastFileCutsTheSliceItEndsIn)
     CPullingSinkMPU sink;
     connect(*reader, sink);
     CLogCapture capture;
-    std::vector<UInt32> sliceFrames;
+    std::string channels[2];
     STimeInfoAndCount audio, video;
     ResultCode result;
-    while ((result = sink.processSlice(&audio, &video)) == 0) {
-        sliceFrames.push_back(UInt32(audio.mTimeInfo.getSampleCount()));
+    while ((result = sink.processSlice(&audio, &video)) == 0)
         for (UInt32 i = 0; i < 2; i++) {
             CAudioData* buffer = sink.mBuffers->getAudioData(i);
-            EXPECT_EQ(buffer->getFrameCount(), sliceFrames.back());
-            EXPECT_EQ(buffer->getUsedByteCount(), sliceFrames.back() * 2);
-            EXPECT_EQ(buffer->getPacketCount(), sliceFrames.back());
+            EXPECT_EQ(buffer->getFrameCount(), UInt32(audio.mTimeInfo.getSampleCount()));
+            EXPECT_EQ(buffer->getUsedByteCount(), buffer->getFrameCount() * 2);
+            EXPECT_EQ(buffer->getPacketCount(), buffer->getFrameCount());
+            channels[i].append(static_cast<const char*>(buffer->getBytes()), buffer->getUsedByteCount());
         }
-    }
-    std::vector<std::string> log = sMessageTexts(capture.take());
+    const std::string log = capture.take();
     EXPECT_EQ(result, kEndOfDataError);
-    // 8192 bytes per buffer: 4096 frames, then the shorter file's last 808.
-    EXPECT_EQ(sliceFrames, (std::vector<UInt32>{4096, 4096, 808}));
-    EXPECT_EQ(log, (std::vector<std::string>{
-                       "CSplitFileReaderInputUnit - Reading buffers that are not identical in size."}));
-    // The set is as long as its longest file: it ended short of that, as a file cut short does.
-    SSourceShortfall found;
-    EXPECT_TRUE(findSourceShortfall(sink, &found));
-    EXPECT_EQ(found.mFileName, CString("s.L.au, s.R.au"));
-    EXPECT_EQ(found.mShortfall.mReadFrames, 9000u);
-    EXPECT_EQ(found.mShortfall.mStatedFrames, 10000u);
-    EXPECT_EQ(found.mShortfall.mSampleRate, 8000.0f);
+    EXPECT_TRUE(channels[0] == auData("s.L.au"));
+    ASSERT_EQ(channels[1].size(), 10000u * 2);
+    EXPECT_TRUE(channels[1].substr(0, 9000 * 2) == auData("s.R.au"));
+    EXPECT_EQ(channels[1].find_first_not_of('\0', 9000 * 2), std::string::npos);
+    EXPECT_NE(log.find("The audio of s.R.au ends after 9000 of the 10000 sample frames of its split set's "
+                       "longest file: its channel is silent after it"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("s.L.au ends after"), std::string::npos) << log;
+    EXPECT_FALSE(findSourceShortfall(sink, nullptr));
 
-    // A stretch that starts past the shorter file's end has not one frame of all the channels to give.
+    // A stretch past the shorter file's end still has the longer file's audio, the other channel silent.
     auto* late = new CSplitFileReaderInputUnit(&asset);
     ASSERT_EQ(late->setup(TPtrArray<CFileX*>{&left, &right}), 0);
     CPullingSinkMPU lateSink;
     connect(*late, lateSink);
     lateSink.setAudioReadRange(CTimeInfo(CTimeInfo::kFormatSamples, 9200, 8000),
                                CTimeInfo(CTimeInfo::kFormatSamples, 400, 8000));
-    CLogCapture lateCapture;
-    EXPECT_EQ(lateSink.processSlice(&audio, &video), makeResultCode('MFil', 4));
-    EXPECT_NE(
-        lateCapture.take().find("The audio of s.L.au, s.R.au ends before sample frame 9200 of its stated "
-                                "10000 sample frames"),
-        std::string::npos);
+    ASSERT_EQ(lateSink.processSlice(&audio, &video), 0);
+    EXPECT_EQ(audio.mTimeInfo.getSampleCount(), 400);
+    const CAudioData* lateLeft = lateSink.mBuffers->getAudioData(0);
+    const CAudioData* lateRight = lateSink.mBuffers->getAudioData(1);
+    EXPECT_TRUE(std::string(static_cast<const char*>(lateLeft->getBytes()), 800) ==
+                auData("s.L.au").substr(9200 * 2, 800));
+    EXPECT_EQ(std::string(static_cast<const char*>(lateRight->getBytes()), 800), std::string(800, '\0'));
+
+    // Every file ending before the stretch: nothing to convert.
+    auto* past = new CSplitFileReaderInputUnit(&asset);
+    ASSERT_EQ(past->setup(TPtrArray<CFileX*>{&left, &right}), 0);
+    CPullingSinkMPU pastSink;
+    connect(*past, pastSink);
+    pastSink.setAudioReadRange(CTimeInfo(CTimeInfo::kFormatSamples, 10200, 8000),
+                               CTimeInfo(CTimeInfo::kFormatSamples, 400, 8000));
+    EXPECT_NE(pastSink.processSlice(&audio, &video), 0);
+}
+
+namespace {
+
+// What sox measures of a mono file: its rough frequency and RMS amplitude.
+struct STone
+{
+    double mFrequency = 0;
+    double mRMS = 0;
+};
+
+STone sMeasure(const std::string& quotedPath, const std::string& effects = std::string())
+{
+    const std::string stat = sRun("sox " + quotedPath + " -n " + effects + " stat 2>&1");
+    auto value = [&stat](const std::string& label) {
+        const size_t at = stat.find(label);
+        return (at == std::string::npos) ? -1.0 : std::atof(stat.c_str() + stat.find(':', at) + 1);
+    };
+    return {value("Rough   frequency"), value("RMS     amplitude")};
+}
+
+// A split set of 24-bit, 48 kHz files, one tone each, with one file made otherwise: of another depth, rate
+// or length, as a set whose files were made apart may be.
+struct SOddFileCase
+{
+    const char* mTitle;
+    const char* mSuffixes;
+    size_t mOdd;
+    const char* mOddFormat;
+    double mOddSeconds;
+};
+
+const SOddFileCase kOddFileCases[] = {
+    {"5.1, its centre of 16 bits", "L R C Lf Ls Rs", 2, "-b 16", 0.5},
+    {"5.1, its centre at 44.1 kHz", "L R C Lf Ls Rs", 2, "-b 24 -r 44100", 0.5},
+    {"7.0, its right side of 16 bits at 44.1 kHz", "L R C Ls Rs Lss Rss", 6, "-b 16 -r 44100", 0.5},
+    {"hexagonal, its back centre of 16 bits", "L R C Ls Rs Cs", 5, "-b 16", 0.5},
+    {"hexagonal, its left surround shorter", "L R C Ls Rs Cs", 3, "-b 24", 0.3},
+};
+
+} // namespace
+
+// Each file of a set is read as what it is and converted to the set's format: every channel keeps its own
+// tone at its own pitch and level, and every channel is as long as the set.
+TEST_F(FileReaderCopies, AFileOfAnotherDepthRateOrLengthIsReadAsWhatItIs)
+{
+    int run = 0;
+    for (const SOddFileCase& c : kOddFileCases) {
+        SCOPED_TRACE(c.mTitle);
+        const std::string prefix = "odd" + std::to_string(run++);
+        std::vector<std::string> suffixes;
+        std::istringstream words(c.mSuffixes);
+        for (std::string word; words >> word;)
+            suffixes.push_back(word);
+        CMultiFileMediaInfo asset;
+        std::vector<CFileX> files;
+        for (size_t i = 0; i < suffixes.size(); i++) {
+            const std::string name = prefix + "." + suffixes[i] + ".wav";
+            const bool odd = i == c.mOdd;
+            sRun("sox -n -r 48000 -e signed " + std::string(odd ? c.mOddFormat : "-b 24") + " -c 1 " +
+                 quoted(name) + " synth " + std::to_string(odd ? c.mOddSeconds : 0.5) + " sine " +
+                 std::to_string(300 + 150 * i) + " vol 0.25");
+            auto* info = new CFileMediaInfo(&asset);
+            identify(name, info);
+            asset.addFileMediaInfo(info);
+            files.push_back(fileAt(name));
+        }
+        TPtrArray<CFileX*> list;
+        for (CFileX& file : files)
+            list.add(&file);
+        auto* reader = new CSplitFileReaderInputUnit(&asset);
+        ASSERT_EQ(reader->setup(list), 0);
+
+        CFileMediaInfo outputInfo(nullptr);
+        outputInfo = *asset.getFileMediaInfoAtIndex(0);
+        CFileWriterFileInfos sets;
+        sets.setFolder(CFolderX(CURLX(CString(mFolder), true, 0)));
+        for (const std::string& suffix : suffixes)
+            sets.addFileWriterFileInfo()->addFile(CString("out-" + prefix + "." + suffix + ".wav"));
+        CSplitFileWriterOutputUnit writer(&outputInfo, &sets);
+        ASSERT_EQ(writer.setup(CString(), nullptr, nullptr, 0), 0);
+        connect(*reader, 0, writer);
+        STimeInfoAndCount audio, video;
+        ResultCode result;
+        while ((result = writer.processSlice(&audio, &video)) == 0) {
+        }
+        ASSERT_EQ(result, kEndOfDataError);
+        CString placed;
+        ASSERT_EQ(sets.putWrittenFilesInPlace(&placed), 0);
+
+        for (size_t i = 0; i < suffixes.size(); i++) {
+            SCOPED_TRACE(suffixes[i]);
+            const std::string out = quoted("out-" + prefix + "." + suffixes[i] + ".wav");
+            EXPECT_EQ(
+                sRun("ffprobe -v error -show_entries stream=sample_rate,bits_per_sample,duration_ts -of "
+                     "compact=p=0 " +
+                     out),
+                "sample_rate=48000|bits_per_sample=24|duration_ts=24000\n");
+            const bool shortened = (i == c.mOdd) && (c.mOddSeconds < 0.5);
+            const STone tone = sMeasure(out, shortened ? "trim 0 0.3" : "");
+            EXPECT_NEAR(tone.mFrequency, 300 + 150 * i, (300 + 150 * i) * 0.01);
+            EXPECT_NEAR(tone.mRMS, 0.177, 0.005);
+            if (shortened) {
+                EXPECT_LT(sMeasure(out, "trim 0.3").mRMS, 0.0001);
+            }
+        }
+    }
+}
+
+// A file holding more than the set's first file (more bits, or float where the set is integer) would lose
+// it in the set's format: the set is refused before anything is read, the log naming the file.
+TEST_F(FileReaderCopies, AFileHoldingMoreThanItsSetIsRefusedByName)
+{
+    const std::pair<const char*, const char*> cases[] = {{"-e signed -b 24", "24 bits"},
+                                                         {"-e floating-point -b 32", "32 bits"}};
+    int run = 0;
+    for (const auto& [format, words] : cases) {
+        SCOPED_TRACE(format);
+        const std::string prefix = "wide" + std::to_string(run++);
+        CMultiFileMediaInfo asset;
+        std::vector<CFileX> files;
+        for (const char* suffix : {"L", "R"}) {
+            const std::string name = prefix + "." + suffix + ".wav";
+            sRun("sox -n -r 48000 " + std::string((suffix[0] == 'R') ? format : "-e signed -b 16") +
+                 " -c 1 " + quoted(name) + " synth 0.2 sine 440 vol 0.25");
+            auto* info = new CFileMediaInfo(&asset);
+            identify(name, info);
+            asset.addFileMediaInfo(info);
+            files.push_back(fileAt(name));
+        }
+        CSplitFileReaderInputUnit reader(&asset);
+        CLogCapture capture;
+        EXPECT_EQ(reader.setup(TPtrArray<CFileX*>{&files[0], &files[1]}), kSplitSetFileWiderThanSetError);
+        const std::string log = capture.take();
+        EXPECT_NE(log.find(prefix + ".R.wav"), std::string::npos) << log;
+        EXPECT_NE(log.find(words), std::string::npos) << log;
+    }
 }
 
 // A file cut after its reader was made, half-way into a slice and into a frame: the reads go on to the last
