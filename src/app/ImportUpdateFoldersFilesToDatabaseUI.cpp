@@ -172,8 +172,12 @@ UInt64 ImportUpdateFoldersFilesToDatabaseUI::handleEvent(const CEvent& event)
     case kImporterLibraryUpdatedEventKind: {
         broadcastImporterLibraryEvent(event, this);
         auto* library = static_cast<CMediaAssetLibrary*>(event.getObjectParameter(kImporterLibraryParameter));
-        for (UInt32 i = 0; (library != nullptr) && (i < library->getNumMediaAssets()); i++) {
-            CMediaAsset* asset = library->getMediaAssetAtIndex(i);
+        // The library's whole tree: its children are walked again as part of it (and finish as plain
+        // libraries), and a child whose folder went is not walked at all, yet their assets' files are gone
+        // just the same. An asset reported by a library and by its chosen ancestor is asked about once.
+        CMediaAssetArray tree = (library != nullptr) ? library->getAllMediaAssets() : CMediaAssetArray();
+        for (UInt32 i = 0; i < tree.getCount(); i++) {
+            CMediaAsset* asset = tree[i];
             if (asset->getAvailability() == CMediaAsset::kAvailabilityMissing)
                 mOfflineMediaAssets.add(asset, true);
         }

@@ -304,9 +304,12 @@ CDictionaryArchiveImplementation::CDictionaryArchiveImplementation(CArchiveStrea
 // A copy being written does not carry the references collected so far.
 CDictionaryArchiveImplementation::CDictionaryArchiveImplementation(
     const CDictionaryArchiveImplementation& other)
-    : CDictionaryImplementation(), mStream(other.mStream->addReference()), mEntries(other.mEntries),
-      mAncestors(other.mAncestors)
+    : CDictionaryImplementation(), mStream(other.mStream->addReference()),
+      mKeyReferences(other.mKeyReferences), mValueReferences(other.mValueReferences),
+      mKeyIndex(other.mKeyIndex), mEntries(other.mEntries), mAncestors(other.mAncestors)
 {
+    // A copy of a dictionary being written names what the original wrote: a copy made empty would leave
+    // those objects in the file named by nothing, and their values lost once the copy is attached.
 }
 
 CDictionaryArchiveImplementation::~CDictionaryArchiveImplementation()
@@ -662,10 +665,10 @@ CArrayArchiveImplementation::CArrayArchiveImplementation(CArchiveStream* stream,
 
 // A copy being written does not carry the references collected so far.
 CArrayArchiveImplementation::CArrayArchiveImplementation(const CArrayArchiveImplementation& other)
-    : CArrayImplementation(), mStream(other.mStream->addReference()),
-      mCount(other.mStream->isReading() ? other.mCount : 0), mItems(other.mItems),
-      mAncestors(other.mAncestors)
+    : CArrayImplementation(), mStream(other.mStream->addReference()), mCount(other.mCount),
+      mReferences(other.mReferences), mItems(other.mItems), mAncestors(other.mAncestors)
 {
+    // As a dictionary's copy: the items written so far stay named.
 }
 
 CArrayArchiveImplementation::~CArrayArchiveImplementation()

@@ -194,8 +194,8 @@ public:
     // folder) is appended to newLibraries and returned; null when the user cancelled.
     static CMediaAssetLibrary* askNewMediaAssetLibrary(const CFolderX& folder,
                                                        TPtrArray<CMediaAssetLibrary*>& newLibraries);
-    // Rescans the libraries: their own assets recheck their files ('AsUp' for them), then the locations
-    // that are available are imported again as folders.
+    // Rescans the libraries: the assets of their whole trees recheck their files ('AsUp' for them, each
+    // once), then the locations that are available are imported again as folders.
     static void updateMediaAssetLibraries(const TPtrArray<CMediaAssetLibrary*>& libraries);
     // Asks for the folder the library moved to; when given, the library is moved there, 'LiUp' is sent
     // for it and every descendant and the assets still to be ripped are identified again.

@@ -224,8 +224,18 @@ void CDatabaseStaticClass::finishRead(CDatabaseReadThread* thread)
     }
     // A small file read with a damaged trailer can pass for a smaller whole one (an empty database of an
     // older version, say): what it holds beyond that is named by nothing read, and its root lacks what
-    // every database file has.
-    if (loaded && (result.mUnreachedObjects > 0)) {
+    // every database file has. A root that states every count, with all of them read and nothing refused,
+    // was read whole: objects nothing names beside it are leftovers of an earlier save, which wrote the
+    // metadata of libraries and sets (an iTunes import's tracks) and then named it nowhere. Nothing read
+    // names them, so nothing is lost by passing over them, and the next save leaves them out.
+    const bool wholeByItsCounts = loaded && sStatesEveryCount(result.mStoredCounts) &&
+                                  !sReadFewerThanStored(result.mStoredCounts, result.mTreeRead.getCounts()) &&
+                                  (refused == 0) && (archiveDamage == 0) && result.mNamesMachine;
+    if (loaded && (result.mUnreachedObjects > 0) && wholeByItsCounts)
+        logMessage(CString(result.mUnreachedObjects) +
+                   CString(" objects of the file are named by nothing read from it; everything its root "
+                           "counts was read, so they are passed over"));
+    else if (loaded && (result.mUnreachedObjects > 0)) {
         LogWarning(CString(result.mUnreachedObjects) +
                        CString(" objects of the file are named by nothing read from it"),
                    CString(sPathOf(thread->getFile())));

@@ -4,6 +4,8 @@
 #include "library/CDatabaseUI.h"
 #include "toolbox/Assertion.h"
 
+#include <unordered_set>
+
 using namespace database;
 
 void CDatabase::exportDatabase()
@@ -209,11 +211,18 @@ void CDatabase::updateMediaAssetLibraries(const TPtrArray<CMediaAssetLibrary*>& 
     AssertMainThread();
     TArray<CFolderX> locations;
     CMediaAssetArray assets;
+    // The whole tree of each library is looked at again, as its folder's walk goes through every
+    // subfolder: a file gone from a child library's folder is as gone as one of the library's own. A
+    // library chosen with one of its descendants gives their assets once.
+    std::unordered_set<const CMediaAsset*> seen;
     for (UInt32 i = 0; i < libraries.getCount(); i++) {
         CMediaAssetLibrary* library = libraries[i];
         if (library->getAvailability() == 1)
             locations.add(library->getLocation());
-        assets.add(library->getMediaAssets(), true);
+        CMediaAssetArray tree = library->getAllMediaAssets();
+        for (UInt32 j = 0; j < tree.getCount(); j++)
+            if (seen.insert(tree[j]).second)
+                assets.add(tree[j]);
     }
     for (UInt32 i = 0; i < assets.getCount(); i++)
         assets[i]->updateAvailability();

@@ -115,6 +115,8 @@ struct SStoredCounts
 
 // Whether a read made fewer objects of some kind than the file says it holds.
 bool sReadFewerThanStored(const SStoredCounts& stored, const CStoredTreeRead::SCounts& read);
+// Whether the file's root states each of the counts as a number, as every save writes them.
+bool sStatesEveryCount(const SStoredCounts& stored);
 
 struct SReadResult
 {
@@ -134,8 +136,8 @@ struct SReadResult
     // to nothing, trees nested too deep), its counts what it made.
     CStoredTreeRead mTreeRead;
     SStoredCounts mStoredCounts;
-    // Objects of the file that nothing in it names: every file a save writes names each of its objects, so
-    // these are a sign that the file is read with a damaged trailer, as some smaller file.
+    // Objects of the file that nothing in it names: a sign that the file is read with a damaged trailer, as
+    // some smaller file, unless everything its root counts was read (an earlier save left such objects).
     UInt64 mUnreachedObjects = 0;
     // Whether the root names its machine, as every database file does from its first version on.
     bool mNamesMachine = false;

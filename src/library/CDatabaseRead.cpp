@@ -47,6 +47,13 @@ bool sReadFewerThanStored(const SStoredCounts& stored, const CStoredTreeRead::SC
             (read.mSets < stored.mCounts.mSets) || (read.mSetMemberships < stored.mCounts.mSetMemberships));
 }
 
+bool sStatesEveryCount(const SStoredCounts& stored)
+{
+    const CStoredTreeRead::SCounts& counts = stored.mCounts;
+    return stored.mPresent && (counts.mAssets != ~UInt64(0)) && (counts.mLibraries != ~UInt64(0)) &&
+           (counts.mSets != ~UInt64(0)) && (counts.mSetMemberships != ~UInt64(0));
+}
+
 void CDatabaseReadThread::readStoredCounts(const CDictionaryX& root)
 {
     SStoredCounts& counts = mResult.mStoredCounts;

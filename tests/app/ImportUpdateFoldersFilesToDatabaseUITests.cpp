@@ -290,6 +290,62 @@ TEST_F(ImportFoldersFilesUI, AssetsWhoseFilesWentAreOfferedForRemoval)
     }
 }
 
+TEST_F(ImportFoldersFilesUI, FilesGoneBelowASubfolderAreOfferedFromTheTopLibraryAsFromTheSubfolders)
+{
+    // Files deleted or moved out of a subfolder of an imported folder: updating the top library asks the
+    // same as updating the subfolder's own library; a subfolder moved away whole is not walked, yet its
+    // assets' files are gone as well.
+    struct SCase
+    {
+        const char* mName;
+        bool mUpdateTop;
+        bool mMoveSubfolder;
+        const char* mMessage;
+    };
+    const SCase cases[] = {
+        {"the top library", true, false, "The files of 3 assets could not be found."},
+        {"the subfolder's library", false, false, "The files of 3 assets could not be found."},
+        {"the top library, the subfolder moved away", true, true,
+         "The files of 5 assets could not be found."},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        CDatabase::resetForTesting();
+        std::error_code error;
+        std::filesystem::remove_all(pathOf("Tree"), error);
+        std::filesystem::remove_all(pathOf("Moved"), error);
+        std::vector<std::string> names = numberedNames(5);
+        makeAudioFiles("Tree", {"top.wav"});
+        makeAudioFiles("Tree/Sub", names);
+        importFolder("Tree");
+        CMediaAssetLibrary* top = library("Tree");
+        ASSERT_NE(top, nullptr);
+        ASSERT_EQ(top->getNumChildren(), 1u);
+        ASSERT_EQ(top->getTotalNumMediaAssets(), 6u);
+        ASSERT_TRUE(mAlerts.empty());
+        std::filesystem::create_directories(pathOf("Moved"));
+        if (c.mMoveSubfolder)
+            std::filesystem::rename(pathOf("Tree/Sub"), pathOf("Moved/Sub"));
+        else {
+            std::filesystem::remove(pathOf("Tree/Sub/" + names[0]));
+            std::filesystem::remove(pathOf("Tree/Sub/" + names[1]));
+            std::filesystem::rename(pathOf("Tree/Sub/" + names[2]), pathOf("Moved/" + names[2]));
+        }
+
+        mAnswerWithReturn = true;
+        TPtrArray<CMediaAssetLibrary*> libraries;
+        libraries.add(c.mUpdateTop ? top : top->getChildAtIndex(0));
+        CDatabase::updateMediaAssetLibraries(libraries);
+        waitForTheEnd();
+
+        ASSERT_EQ(mAlerts.size(), 1u);
+        EXPECT_EQ(mAlerts[0].substr(0, mAlerts[0].find('|')), c.mMessage);
+        // Kept, as Return answers: still listed, and known as missing.
+        EXPECT_EQ(library("Tree")->getTotalNumMediaAssets(), 6u);
+        mAlerts.clear();
+    }
+}
+
 TEST_F(ImportFoldersFilesUI, AChildLibraryTheRescanRemovesIsAnnouncedBeforeItGoes)
 {
     // A library of the database whose folder now holds nothing the importer takes: the rescan deletes it,

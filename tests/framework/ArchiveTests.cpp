@@ -227,6 +227,40 @@ TEST(ArchiveWriting, AKeySetTwiceHoldsTheNewestValue)
     EXPECT_EQ(root.getString(CString("name")).getUTF8String(), "old");
 }
 
+// A container being written, copied (moving a structure that holds one copies it) and the copy attached:
+// the copy names what the original wrote, and the file holds no object named by nothing. A value set on the
+// copy leaves the original as it was.
+TEST(ArchiveWriting, ACopyOfAContainerBeingWrittenNamesWhatItWrote)
+{
+    Bytes bytes = sWrite(2, [](CArchive& archive) {
+        CDictionaryX library = archive.newDictionary();
+        CArrayX tracks = archive.newArray();
+        CDictionaryX track = archive.newDictionary();
+        track.setString(CString("Name"), CString("One"));
+        tracks += track;
+        CArrayX tracksCopy = tracks;
+        CDictionaryX map = archive.newDictionary();
+        map.setArray(CString("trks"), tracksCopy);
+        library.setDictionary(CString("metadataMapInfo"), map);
+        CDictionaryX libraryCopy = library;
+        libraryCopy.setString(CString("name"), CString("iTunes Library"));
+        archive.getRootDictionary().setDictionary(CString("library"), libraryCopy);
+        archive.getRootDictionary().setDictionary(CString("original"), library);
+    });
+    CData data = sData(bytes);
+    CArchive archive(&data);
+    ASSERT_EQ(archive.openReadArchive(), kNoError);
+    EXPECT_EQ(archive.countUnreachedObjects(), 0u);
+    CDictionaryX library = archive.getRootDictionary().getDictionary(CString("library"));
+    EXPECT_EQ(library.getString(CString("name")).getUTF8String(), "iTunes Library");
+    CArrayX tracks = library.getDictionary(CString("metadataMapInfo")).getArray(CString("trks"));
+    ASSERT_EQ(tracks.getCount(), 1u);
+    EXPECT_EQ(tracks.getDictionaryAtIndex(0).getString(CString("Name")).getUTF8String(), "One");
+    CDictionaryX original = archive.getRootDictionary().getDictionary(CString("original"));
+    EXPECT_EQ(original.getCount(), 1u);
+    EXPECT_TRUE(original.containsKey(CString("metadataMapInfo")));
+}
+
 TEST(ArchiveWriting, RefusesMoreObjectsThanTheReferencesCanNumber)
 {
     CData data;

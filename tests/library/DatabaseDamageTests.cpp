@@ -4,6 +4,7 @@
 
 #include "../BinaryPropertyListBuilder.h"
 #include "../FileBytes.h"
+#include "../PropertyListReach.h"
 
 #include "platform/FileReplacement.h"
 
@@ -204,6 +205,83 @@ TEST_F(DatabaseDamage, StoredCountsMarkLoadsThatMadeLess)
         }
         EXPECT_EQ(reloadWhole(), c.mWhole);
         EXPECT_EQ(CDatabase::getTotalNumMediaAssets(), 10u);
+    }
+}
+
+// An earlier save wrote the iTunes tracks' dictionaries and then named them nowhere. Such a file, rebuilt
+// here as it was written (a saved root, and dictionaries written into a container nothing names), was read
+// whole: it loads without the alarm, and the next save leaves nothing unnamed. The same leftovers in a file
+// whose root states no counts, or with less read than it counts, still mark the load.
+TEST_F(DatabaseDamage, ObjectsAnEarlierSaveLeftUnnamedPassWhenEverythingCountedWasRead)
+{
+    CMediaAssetLibrary* library = newLibrary("iTunes Library");
+    for (int number = 0; number < 5; number++)
+        newAsset(library, number);
+    newSet("Mix")->addMediaAssets(library->getAllMediaAssets());
+    ASSERT_TRUE(saveAndWait());
+    const std::string saved = contentsOf(localPath());
+    struct SCase
+    {
+        const char* mName;
+        std::vector<const char*> mRootKeys;
+        bool mWhole;
+    };
+    const std::vector<const char*> every = {"machineID",         "objectLibraries", "objectSets",
+                                            "assetCount",        "libraryCount",    "setCount",
+                                            "setMembershipCount"};
+    const SCase cases[] = {
+        {"as the earlier save wrote it", every, true},
+        {"without the counts", {"machineID", "objectLibraries", "objectSets"}, false},
+        {"without its sets",
+         {"machineID", "objectLibraries", "assetCount", "libraryCount", "setCount", "setMembershipCount"},
+         false},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        CDatabase::resetForTesting();
+        {
+            CData data(saved.data(), UInt32(saved.size()));
+            CArchive source(&data);
+            ASSERT_EQ(source.openReadArchive(), kNoError);
+            writeArchive(localPath() + ".case", [&](CArchive& archive) {
+                CArrayX unnamed = archive.newArray();
+                for (UInt32 track = 1; track <= 5; track++) {
+                    CDictionaryX dictionary = archive.newDictionary();
+                    dictionary.setUInt32(CString("Track ID"), track);
+                    dictionary.setString(CString("Name"), CString::withFormat("Track %d", int(track)));
+                    dictionary.setString(CString("Location"),
+                                         CString::withFormat("file://localhost/Music/%d.wav", int(track)));
+                    unnamed += dictionary;
+                }
+                for (const char* key : c.mRootKeys)
+                    archive.getRootDictionary().copyValueFrom(CString(key), source.getRootDictionary());
+            });
+            fs::rename(localPath() + ".case", localPath());
+        }
+        const std::string written = contentsOf(localPath());
+        std::string walk = testplist::sUnreachedObjects(localPath());
+        ASSERT_NE(walk.substr(0, walk.find('\n')), "unreached 0") << walk;
+
+        if (!c.mWhole) {
+            EXPECT_FALSE(reloadWhole()) << mLastLoadLog;
+            EXPECT_TRUE(sLogContains(mLastLoadLog, "named by nothing read from it")) << mLastLoadLog;
+            expectKeptOnNextSave(written);
+            continue;
+        }
+        ASSERT_TRUE(reloadWhole()) << mLastLoadLog;
+        EXPECT_TRUE(sLogContains(mLastLoadLog, "so they are passed over")) << mLastLoadLog;
+        ASSERT_EQ(CDatabase::getTotalNumMediaAssets(), 5u);
+        ASSERT_EQ(CDatabase::getNumMediaAssetSets(), 1u);
+        EXPECT_EQ(CDatabase::getMediaAssetSetAtIndex(0)->getNumMediaAssets(), 5u);
+        size_t questions = mInterface.mUnreadableFiles.size();
+        newAsset(CDatabase::getMediaAssetLibraryAtIndex(0), 5);
+        ASSERT_TRUE(saveAndWait());
+        EXPECT_EQ(mInterface.mUnreadableFiles.size(), questions);
+        EXPECT_EQ(filesIn(sDataHome() + "/Halcyra"), std::vector<std::string>{"Asset Database.hydb"});
+        walk = testplist::sUnreachedObjects(localPath());
+        EXPECT_EQ(walk.substr(0, walk.find('\n')), "unreached 0") << walk;
+        EXPECT_TRUE(reloadWhole()) << mLastLoadLog;
+        EXPECT_EQ(CDatabase::getTotalNumMediaAssets(), 6u);
     }
 }
 

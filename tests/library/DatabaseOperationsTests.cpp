@@ -191,30 +191,39 @@ TEST_F(DatabaseOperations, TheLibraryNameAnswerDecidesBetweenNewReplaceAndCancel
     }
 }
 
-TEST_F(DatabaseOperations, ARescanRechecksOwnAssetsAndImportsAvailableFoldersAgain)
+TEST_F(DatabaseOperations, ARescanRechecksTheWholeTreeAndImportsAvailableFoldersAgain)
 {
     CMediaAssetLibrary* present = newLibraryWithFiles("Present", {"a.wav", "b.wav"}, true);
-    CDictionaryX childDictionary;
-    childDictionary.setString(CString("name"), CString("Sub"));
-    childDictionary.setString(CString("folderName"), CString("Sub"));
-    fs::create_directories(scratch() + "/Present/Sub");
-    CMediaAssetLibrary* sub = present->newChildMediaAssetLibrary(childDictionary, 2);
+    CArrayX subAssets;
+    subAssets += assettest::assetDictionary(7, {"c.wav"});
+    subAssets += assettest::assetDictionary(8, {"d.wav"});
+    makeFile("Present/Sub/c.wav");
+    makeFile("Present/Sub/d.wav");
+    CMediaAssetLibrary* sub =
+        present->newChildMediaAssetLibrary(assettest::childDictionary("Sub", "Sub", subAssets), 2);
     ASSERT_NE(sub, nullptr);
-    newAsset(sub, 1);
-    CMediaAssetLibrary* gone = newLibraryWithFiles("Gone", {"c.wav"}, false);
+    present->updateAvailability();
+    CMediaAssetLibrary* gone = newLibraryWithFiles("Gone", {"e.wav"}, false);
     fs::remove_all(scratch() + "/Gone");
     gone->updateAvailability(); // as the mount watcher would
     fs::remove(scratch() + "/Present/b.wav");
+    fs::remove(scratch() + "/Present/Sub/d.wav");
+    ASSERT_EQ(sub->getMediaAssetAtIndex(1)->getAvailability(), CMediaAsset::kAvailabilityAvailable);
     CEventLog events{kMediaAssetsUpdatedEventKind};
 
-    CDatabase::updateMediaAssetLibraries(TPtrArray<CMediaAssetLibrary*>{present, gone});
+    // The child chosen beside its parent: its assets are rechecked once.
+    CDatabase::updateMediaAssetLibraries(TPtrArray<CMediaAssetLibrary*>{present, gone, sub});
 
     ASSERT_EQ(events.count(kMediaAssetsUpdatedEventKind), 1u);
-    EXPECT_EQ(events.last(kMediaAssetsUpdatedEventKind)->mAssetCount, 3u); // own assets, not the child's
+    EXPECT_EQ(events.last(kMediaAssetsUpdatedEventKind)->mAssetCount, 5u);
     EXPECT_EQ(present->getMediaAssetAtIndex(0)->getAvailability(), CMediaAsset::kAvailabilityAvailable);
     EXPECT_EQ(present->getMediaAssetAtIndex(1)->getAvailability(), CMediaAsset::kAvailabilityMissing);
+    // A file gone from the child's folder is seen from the top library as from the child's own.
+    EXPECT_EQ(sub->getMediaAssetAtIndex(0)->getAvailability(), CMediaAsset::kAvailabilityAvailable);
+    EXPECT_EQ(sub->getMediaAssetAtIndex(1)->getAvailability(), CMediaAsset::kAvailabilityMissing);
     EXPECT_EQ(mInterface.mQueued,
-              (std::vector<SQueued>{{"Present", pathOf("Present"), kFoldersFilesImportModeFolder, {}}}));
+              (std::vector<SQueued>{{"Present", pathOf("Present"), kFoldersFilesImportModeFolder, {}},
+                                    {"Sub", pathOf("Present/Sub"), kFoldersFilesImportModeFolder, {}}}));
     EXPECT_TRUE(mInterface.mProposedNames.empty());
     EXPECT_EQ(mInterface.mStarts, 1);
 }
