@@ -277,7 +277,7 @@ std::optional<UInt64> sSamplesInSequence(const FLACReadAtProc& readAt, UInt64 st
         if (previous && (first <= *previous))
             back = true;
         previous = first;
-        marks.push_back({*at, samples});
+        marks.push_back({*at, samples, header->mBlockSize});
         samples += header->mBlockSize;
         std::optional<UInt64> end = sFrameEnd(readAt, streamLength, *at, bounds);
         at = end ? end : nextWholeFrame(*at + header->mLength);
@@ -287,6 +287,34 @@ std::optional<UInt64> sSamplesInSequence(const FLACReadAtProc& readAt, UInt64 st
         return std::nullopt;
     }
     return samples;
+}
+
+// Parts joined one after another may hold blocks of other sizes than the first part's, which STREAMINFO
+// (the first part's) gives as the one size: libFLAC would place each frame of another size at its number
+// times that size, and put silence in the gaps it sees between them, in place of their audio. Where the
+// walk met more than one size, STREAMINFO (its contents at the offset) is read as giving a least and a
+// greatest: libFLAC then places no frame by its number, and the frames play as they stand.
+void sAllowJoinedBlockSizes(SFLACHeaderLayout& layout, std::span<UInt8> streamInfo, UInt64 offset)
+{
+    const std::vector<SFLACFrameMark>& marks = layout.mFrameMarks;
+    if (marks.size() < 2)
+        return;
+    UInt32 least = marks.front().mBlockSize, greatest = least;
+    for (const SFLACFrameMark& mark : marks) {
+        least = std::min(least, mark.mBlockSize);
+        greatest = std::max(greatest, mark.mBlockSize);
+    }
+    const UInt32 statedLeast = (UInt32(streamInfo[0]) << 8) | streamInfo[1],
+                 statedGreatest = (UInt32(streamInfo[2]) << 8) | streamInfo[3];
+    if ((least == greatest) || (statedLeast != statedGreatest))
+        return;
+    least = std::min(least, statedLeast);
+    greatest = std::max(greatest, statedGreatest);
+    streamInfo[0] = UInt8(least >> 8);
+    streamInfo[1] = UInt8(least);
+    streamInfo[2] = UInt8(greatest >> 8);
+    streamInfo[3] = UInt8(greatest);
+    layout.mRepairs.push_back({offset, std::vector<UInt8>(streamInfo.begin(), streamInfo.end())});
 }
 
 // The first frame of the stream from the offset on, within as many bytes as a block after the last one
@@ -525,6 +553,7 @@ std::optional<SFLACHeaderLayout> readFLACHeaderLayout(const FLACReadAtProc& stre
                 layout.mFramesInSequence = true;
                 layout.mEndSample = layout.mFirstSample.value_or(0) + *samples;
                 layout.mEndIsFinal = true;
+                sAllowJoinedBlockSizes(layout, streamInfo, first + 4);
             }
         return layout;
     };

@@ -27,12 +27,13 @@ struct SFLACRepair
     std::vector<UInt8> mBytes;
 };
 
-// A frame of a stream whose frames play in the order they stand: where it begins, and the sample it plays
-// at (the stream's first frame at 0).
+// A frame of a stream whose frames play in the order they stand: where it begins, the sample it plays at
+// (the stream's first frame at 0), and its samples.
 struct SFLACFrameMark
 {
     UInt64 mOffset = 0;
     UInt64 mSample = 0;
+    UInt32 mBlockSize = 0;
 };
 
 struct SFLACHeaderLayout

@@ -314,3 +314,29 @@ TEST_F(FLACStreamMapReads, AnOggFLACFileIsWalkedOnceAndReadFromThePageNearestAPo
         }
     }
 }
+
+// A part of smaller blocks after the first: STREAMINFO, the first part's, gives one size, by which libFLAC
+// would place the later part's frames apart and fill the gaps with silence.
+TEST_F(FLACStreamMapReads, APartOfSmallerBlocksReadsAsFFmpegDecodesIt)
+{
+    ASSERT_TRUE(sRun("flac -s -f -b 1152 -o '" + pathOf("small.flac") + "' '" + pathOf("second.wav") + "'"));
+    ASSERT_TRUE(sRun("flac -s -f -b 4608 -o '" + pathOf("large.flac") + "' '" + pathOf("source.wav") + "'"));
+    for (const char* first : {"flac.flac", "large.flac"}) {
+        SCOPED_TRACE(first);
+        const std::vector<UInt8> join = joined({first, "small.flac"});
+        ASSERT_TRUE(sRun("ffmpeg -v error -y -i '" + pathOf("joined.flac") + "' -f wav '" + pathOf("peer.wav") + "'"));
+        const std::vector<UInt8> peer = sWaveData(sReadFile(pathOf("peer.wav")));
+        const std::vector<UInt8> whole = sMapTestWholeRead(join);
+        ASSERT_EQ(whole.size(), peer.size());
+        EXPECT_TRUE(whole == peer);
+        const SAudioStreamIdentity identity = sMapTestIdentity(join);
+        EXPECT_EQ(sMapTestIdentify(join, identity).mFrames, SInt64(peer.size() / 4));
+        for (SInt64 position : {SInt64(1000), SInt64(20 * 44100 + 1152 * 3 + 5), SInt64(20 * 44100 + 4 * 44100)}) {
+            SCOPED_TRACE(position);
+            UInt64 bytesRead = 0;
+            const std::vector<UInt8> block = sMapTestReadAt(join, identity, position, bytesRead);
+            ASSERT_LE(size_t(position) * 4 + block.size(), peer.size());
+            EXPECT_TRUE(std::equal(block.begin(), block.end(), peer.begin() + position * 4));
+        }
+    }
+}
