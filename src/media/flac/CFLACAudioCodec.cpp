@@ -680,8 +680,9 @@ const SFLACFrameMark* CFLACAudioCodec::findFrameMark(const SDecoder& decoder, UI
     if (!decoder.mLayout)
         return nullptr;
     const std::vector<SFLACFrameMark>& marks = decoder.mLayout->mFrameMarks;
-    auto after = std::upper_bound(marks.begin(), marks.end(), target,
-                                  [](UInt64 sample, const SFLACFrameMark& mark) { return sample < mark.mSample; });
+    auto after =
+        std::upper_bound(marks.begin(), marks.end(), target,
+                         [](UInt64 sample, const SFLACFrameMark& mark) { return sample < mark.mSample; });
     // The first frame is found by reading the header again, which takes libFLAC to it.
     if ((after == marks.begin()) || (after - 1 == marks.begin()) ||
         ((after - 1)->mOffset > UInt64(std::numeric_limits<SInt64>::max())))
@@ -708,9 +709,10 @@ const SOggFLACSequence& CFLACAudioCodec::getOggSequence()
     // The stream is left where the caller had it, whatever the walks read.
     const UInt64 at = getStreamPosition();
     if (!getStreamMap().mSequence) {
-        SOggFLACSequence sequence = walkOggFLACSequence(
-            [this](UInt64 offset, void* buffer, UInt32 size) { return readStreamBytesAt(offset, buffer, size); },
-            getStreamLength());
+        const FLACReadAtProc readAt = [this](UInt64 offset, void* buffer, UInt32 size) {
+            return readStreamBytesAt(offset, buffer, size);
+        };
+        SOggFLACSequence sequence = walkOggFLACSequence(readAt, getStreamLength());
         updateStreamMap([&sequence](SFLACStreamMap& map) { map.mSequence = std::move(sequence); });
     }
     (void)setStreamPosition(kAudioStreamFromStart, SInt64(at));
@@ -731,7 +733,8 @@ std::optional<std::pair<UInt64, UInt64>> CFLACAudioCodec::findOggPageMark(const 
     for (const SOggFLACPageMark& page : pages) {
         if (page.mVariableBlocks && (page.mNumber > std::numeric_limits<UInt64>::max() / 2))
             break;
-        if (!page.mVariableBlocks && (blockSize > 0) && (page.mNumber > std::numeric_limits<UInt64>::max() / blockSize))
+        if (!page.mVariableBlocks && (blockSize > 0) &&
+            (page.mNumber > std::numeric_limits<UInt64>::max() / blockSize))
             break;
         const UInt64 sample = page.mVariableBlocks ? page.mNumber : page.mNumber * blockSize;
         if ((page.mOffset < audioFrom) || (sample < decoder.mTimeline.mOrigin))
@@ -940,7 +943,8 @@ ResultCode CFLACAudioCodec::decode(CAudioData* data, const SAudioReadPosition& p
             }
             // Such a stream's frames are found by the walk's map instead: decoding goes on from the last
             // frame that plays at or before the target, not from the start.
-            const SFLACFrameMark* mark = (inSequence && !fromStart) ? findFrameMark(decoder, target) : nullptr;
+            const SFLACFrameMark* mark =
+                (inSequence && !fromStart) ? findFrameMark(decoder, target) : nullptr;
             const bool sought =
                 !fromStart && !inSequence && !page &&
                 FLAC__stream_decoder_seek_absolute(decoder.mDecoder, decoder.mTimeline.toMark(target));

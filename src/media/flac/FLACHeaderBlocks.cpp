@@ -548,8 +548,8 @@ std::optional<SFLACHeaderLayout> readFLACHeaderLayout(const FLACReadAtProc& stre
         if (!layout.mEndSample || (*layout.mEndSample != stated) || (stated == 0) ||
             sNumbersMayGoBack(readAt, streamLength, frameOffset, layout.mFirstSample.value_or(0),
                               *layout.mEndSample, streamInfo, bounds))
-            if (std::optional<UInt64> samples = sSamplesInSequence(readAt, streamLength, frameOffset, streamInfo,
-                                                                   bounds, layout.mFrameMarks)) {
+            if (std::optional<UInt64> samples = sSamplesInSequence(readAt, streamLength, frameOffset,
+                                                                   streamInfo, bounds, layout.mFrameMarks)) {
                 layout.mFramesInSequence = true;
                 layout.mEndSample = layout.mFirstSample.value_or(0) + *samples;
                 layout.mEndIsFinal = true;

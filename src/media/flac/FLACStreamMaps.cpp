@@ -36,7 +36,8 @@ std::shared_ptr<const SFLACStreamMap> findFLACStreamMap(const SAudioStreamIdenti
     return sMaps.front().mMap;
 }
 
-void keepFLACStreamMap(const SAudioStreamIdentity& identity, bool ogg, std::shared_ptr<const SFLACStreamMap> map)
+void keepFLACStreamMap(const SAudioStreamIdentity& identity, bool ogg,
+                       std::shared_ptr<const SFLACStreamMap> map)
 {
     std::lock_guard<std::mutex> lock(sMapsLock);
     sMaps.remove_if([&](const SKeptMap& kept) { return (kept.mIdentity == identity) && (kept.mOgg == ogg); });

@@ -29,4 +29,5 @@ struct SFLACStreamMap
 std::shared_ptr<const SFLACStreamMap> findFLACStreamMap(const SAudioStreamIdentity& identity, bool ogg);
 // Keeps the map for the file in place of any kept before, forgetting the least recently used one when
 // more are kept than the bound.
-void keepFLACStreamMap(const SAudioStreamIdentity& identity, bool ogg, std::shared_ptr<const SFLACStreamMap> map);
+void keepFLACStreamMap(const SAudioStreamIdentity& identity, bool ogg,
+                       std::shared_ptr<const SFLACStreamMap> map);

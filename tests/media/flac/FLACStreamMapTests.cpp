@@ -27,8 +27,8 @@ protected:
         startupMediaLayer();
         ASSERT_TRUE(
             sRun("sox -R -n -r 44100 -c 2 -b 16 '" + pathOf("source.wav") + "' synth 20 pinknoise vol 0.5"));
-        ASSERT_TRUE(sRun("sox -R -n -r 44100 -c 2 -b 16 '" + pathOf("second.wav") +
-                         "' synth 6 brownnoise vol 0.5"));
+        ASSERT_TRUE(
+            sRun("sox -R -n -r 44100 -c 2 -b 16 '" + pathOf("second.wav") + "' synth 6 brownnoise vol 0.5"));
         ASSERT_TRUE(sRun("flac -s -f -o '" + pathOf("flac.flac") + "' '" + pathOf("source.wav") + "'"));
         ASSERT_TRUE(sRun("flac -s -f -o '" + pathOf("second.flac") + "' '" + pathOf("second.wav") + "'"));
     }
@@ -127,8 +127,8 @@ TEST_F(FLACStreamMapReads, EachFileIsWalkedOnceARunAndItsReadersShareTheWalk)
         noTotal[8 + b] = 0;
     std::vector<UInt8> appended = flac;
     appended.insert(appended.end(), 300, 0x5A);
-    ASSERT_TRUE(sRun("ffmpeg -v error -y -i '" + pathOf("flac.flac") + "' -t 8 -c copy '" + pathOf("cut.flac") +
-                     "'"));
+    ASSERT_TRUE(sRun("ffmpeg -v error -y -i '" + pathOf("flac.flac") + "' -t 8 -c copy '" +
+                     pathOf("cut.flac") + "'"));
     const std::vector<UInt8> cut = sReadFile(pathOf("cut.flac"));
     const std::vector<UInt8> withItself = joined({"flac.flac", "flac.flac"});
     const std::vector<UInt8> twoEncodes = joined({"flac.flac", "second.flac"});
@@ -223,7 +223,8 @@ TEST_F(FLACStreamMapReads, OnlyAStreamThatBeginsAsFLACIsReadAsOne)
         const SMapTestIdentified identified = sMapTestIdentify(c.mFile, sMapTestIdentity(c.mFile));
         EXPECT_EQ(identified.mCodecID, c.mCodecID);
         if (c.mCodecID == 0) {
-            EXPECT_LE(identified.mBytesRead, 4096u) << identified.mBytesRead << " bytes of " << c.mFile.size();
+            EXPECT_LE(identified.mBytesRead, 4096u)
+                << identified.mBytesRead << " bytes of " << c.mFile.size();
         }
     }
 }
@@ -254,7 +255,8 @@ TEST_F(FLACStreamMapReads, AFrameFailingItsCRCInAJoinRefusesOnlyTheReadsOverlapp
         CFLACAudioCodec codec;
         codec.setReadCallbacks(memory.readCallbacks());
         CAudioData data(100);
-        SAudioReadPosition at{SAudioReadPosition::kModeSeek, CTimeInfo(CTimeInfo::kFormatSamples, position, 44100)};
+        SAudioReadPosition at{SAudioReadPosition::kModeSeek,
+                              CTimeInfo(CTimeInfo::kFormatSamples, position, 44100)};
         const SAudioReadPosition next{SAudioReadPosition::kModeContinue, CTimeInfo()};
         std::vector<UInt8> read;
         ResultCode result;
@@ -324,14 +326,16 @@ TEST_F(FLACStreamMapReads, APartOfSmallerBlocksReadsAsFFmpegDecodesIt)
     for (const char* first : {"flac.flac", "large.flac"}) {
         SCOPED_TRACE(first);
         const std::vector<UInt8> join = joined({first, "small.flac"});
-        ASSERT_TRUE(sRun("ffmpeg -v error -y -i '" + pathOf("joined.flac") + "' -f wav '" + pathOf("peer.wav") + "'"));
+        ASSERT_TRUE(sRun("ffmpeg -v error -y -i '" + pathOf("joined.flac") + "' -f wav '" +
+                         pathOf("peer.wav") + "'"));
         const std::vector<UInt8> peer = sWaveData(sReadFile(pathOf("peer.wav")));
         const std::vector<UInt8> whole = sMapTestWholeRead(join);
         ASSERT_EQ(whole.size(), peer.size());
         EXPECT_TRUE(whole == peer);
         const SAudioStreamIdentity identity = sMapTestIdentity(join);
         EXPECT_EQ(sMapTestIdentify(join, identity).mFrames, SInt64(peer.size() / 4));
-        for (SInt64 position : {SInt64(1000), SInt64(20 * 44100 + 1152 * 3 + 5), SInt64(20 * 44100 + 4 * 44100)}) {
+        for (SInt64 position :
+             {SInt64(1000), SInt64(20 * 44100 + 1152 * 3 + 5), SInt64(20 * 44100 + 4 * 44100)}) {
             SCOPED_TRACE(position);
             UInt64 bytesRead = 0;
             const std::vector<UInt8> block = sMapTestReadAt(join, identity, position, bytesRead);
