@@ -2036,6 +2036,45 @@ def make_split_names():
           factory + b"\nNAMES\n" + "".join(n + "\n" for n in unnamed).encode())
 
 
+def make_flac_joins():
+    """FLAC joined by ffmpeg's concat copy, read from positions their trailers pick: parts of other block sizes
+    (4,096 then 1,152), the same with STREAMINFO's total 0, a frame of the first part damaged; Ogg FLAC
+    streams chained by cat, and one Ogg FLAC stream read from many positions, each from the page nearest it."""
+    import shutil
+
+    if not all(shutil.which(tool) for tool in ("sox", "flac", "ffmpeg")):
+        return
+    picks = positions_trailer([0, 1, 5000, 9000, 12287, 12288, 20000, 0xFFFFFFFF])
+    with tempfile.TemporaryDirectory() as folder:
+        run, read = tool_folder(folder)
+        run("sox", "-R", "-n", "-r", "8000", "-c", "1", "-b", "16", "a.wav", "synth", "1.5", "pinknoise", "vol", "0.5")
+        run("sox", "-R", "-n", "-r", "8000", "-c", "1", "-b", "16", "b.wav", "synth", "1.2", "brownnoise", "vol", "0.5")
+        run("flac", "-s", "-f", "-b", "4096", "-o", "a.flac", "a.wav")
+        run("flac", "-s", "-f", "-b", "1152", "-o", "b.flac", "b.wav")
+
+        def join(parts):
+            with open(os.path.join(folder, "list.txt"), "w") as f:
+                f.write("".join("file '%s'\n" % os.path.join(folder, part) for part in parts))
+            run("ffmpeg", "-v", "error", "-y", "-f", "concat", "-safe", "0", "-i", "list.txt", "-c", "copy",
+                "joined.flac")
+            return bytearray(read("joined.flac"))
+
+        mixed = join(("a.flac", "b.flac"))
+        write("flac", "joined-block-sizes-4096-then-1152-read-at-positions.bin", b"\0" + mixed + picks)
+        # STREAMINFO's total, 36 bits from its 14th byte.
+        mixed[8 + 13] &= 0xF0
+        mixed[8 + 14:8 + 18] = bytes(4)
+        write("flac", "joined-block-sizes-total-zero-read-at-positions.bin", b"\0" + mixed + picks)
+        damaged = join(("b.flac", "a.flac"))
+        damaged[len(read("b.flac")) // 2] ^= 0x55
+        write("flac", "joined-first-part-frame-damaged-read-at-positions.bin", b"\0" + damaged + picks)
+
+        run("flac", "-s", "-f", "--ogg", "--serial-number=1", "-b", "1152", "-o", "a.oga", "a.wav")
+        run("flac", "-s", "-f", "--ogg", "--serial-number=2", "-b", "1152", "-o", "b.oga", "b.wav")
+        write("flac", "ogg-read-at-positions.bin", b"\1" + read("a.oga") + picks)
+        write("flac", "ogg-chained-by-cat-read-at-positions.bin", b"\1" + read("a.oga") + read("b.oga") + picks)
+
+
 make_pending()
 make_shared_children()
 make_bplist()
@@ -2066,4 +2105,5 @@ make_flac_header_strays()
 make_flac_cut_and_junk()
 make_positioned()
 make_timeline()
+make_flac_joins()
 make_split_names()

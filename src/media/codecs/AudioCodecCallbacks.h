@@ -20,6 +20,19 @@ enum EAudioStreamWhence : SInt32 {
     kAudioStreamFromEnd = 2,
 };
 
+// The file a stream is, as the file system tells it (device, inode, size, modification time): what a codec
+// learnt by reading it holds as long as these are the same, whichever object or path reads it.
+struct SAudioStreamIdentity
+{
+    UInt64 mDevice = 0;
+    UInt64 mInode = 0;
+    UInt64 mSize = 0;
+    SInt64 mModifiedSeconds = 0;
+    SInt64 mModifiedNanoseconds = 0;
+
+    bool operator==(const SAudioStreamIdentity&) const = default;
+};
+
 // Installed by a reading format. An entry may be none when the codecs the format uses never call it.
 struct SAudioCodecReadCallbacks
 {
@@ -37,6 +50,9 @@ struct SAudioCodecReadCallbacks
     // Reads up to the buffer's capacity at the current position and sets its used byte count; 'OSSt' -39
     // when no byte is left.
     ResultCode (*mReadData)(void* context, CAudioData* data) = nullptr;
+    // The file the stream is; false (or no entry) where the stream is no whole file, or the file can't be
+    // told: nothing learnt of it is kept then.
+    bool (*mGetIdentity)(void* context, SAudioStreamIdentity* identity) = nullptr;
     void* mContext = nullptr;
 };
 

@@ -149,6 +149,16 @@ SAudioStreamTrim CAudioCodec::getStreamTrim() const
     return callbacks->mGetTrim(callbacks->mContext);
 }
 
+std::optional<SAudioStreamIdentity> CAudioCodec::getStreamIdentity() const
+{
+    const auto& callbacks = mRecord->mReadCallbacks;
+    SAudioStreamIdentity identity;
+    if (!callbacks || (callbacks->mGetIdentity == nullptr) ||
+        !callbacks->mGetIdentity(callbacks->mContext, &identity))
+        return std::nullopt;
+    return identity;
+}
+
 ResultCode CAudioCodec::setStreamPosition(SInt32 whence, SInt64 offset) const
 {
     if (mRecord->mReadCallbacks) {

@@ -12,6 +12,8 @@
 #include "media/CAudioData.h"
 #include "media/codecs/AudioCodecCallbacks.h"
 
+#include <optional>
+
 class CAudioCodec
 {
 public:
@@ -91,6 +93,9 @@ protected:
     // all there.
     [[nodiscard]] bool readStreamBytesAt(UInt64 offset, void* buffer, UInt32 size) const;
     [[nodiscard]] ResultCode writeStreamData(CAudioData* data) const;
+    // The file the read stream is; none where the callbacks can't tell (an optional entry: nothing is
+    // logged).
+    std::optional<SAudioStreamIdentity> getStreamIdentity() const;
     CString getStreamMetadataText(UInt32 itemID) const;
 
     // The decoding format chosen by the reader, or the format the encoder is fed.

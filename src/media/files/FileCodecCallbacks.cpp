@@ -2,6 +2,8 @@
 #include "media/files/FileCodecCallbacks.h"
 #include "media/files/CMediaFile.h"
 
+#include <sys/stat.h>
+
 namespace {
 
 UInt64 sGetDataLength(void* context)
@@ -28,6 +30,23 @@ ResultCode sReadData(void* context, CAudioData* data)
     return result;
 }
 
+// By the path the file was opened at: a file replaced there since has another inode, and one written over
+// another size or time, so what was learnt of the old one is never taken for it.
+bool sGetIdentity(void* context, SAudioStreamIdentity* identity)
+{
+    const auto* file = static_cast<CFileX*>(context);
+    const std::string path = file->getURL().getFilesystemPath().getUTF8String();
+    struct stat status;
+    if (path.empty() || (::stat(path.c_str(), &status) != 0) || !S_ISREG(status.st_mode))
+        return false;
+    identity->mDevice = UInt64(status.st_dev);
+    identity->mInode = UInt64(status.st_ino);
+    identity->mSize = UInt64(status.st_size);
+    identity->mModifiedSeconds = SInt64(status.st_mtim.tv_sec);
+    identity->mModifiedNanoseconds = SInt64(status.st_mtim.tv_nsec);
+    return true;
+}
+
 } // namespace
 
 SAudioCodecReadCallbacks makeFileCodecReadCallbacks(CFileX* file)
@@ -37,6 +56,7 @@ SAudioCodecReadCallbacks makeFileCodecReadCallbacks(CFileX* file)
     callbacks.mSetPosition = sSetPosition;
     callbacks.mGetPosition = sGetPosition;
     callbacks.mReadData = sReadData;
+    callbacks.mGetIdentity = sGetIdentity;
     callbacks.mContext = file;
     return callbacks;
 }

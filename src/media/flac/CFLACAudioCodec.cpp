@@ -8,6 +8,7 @@
 #include "media/flac/FLACCommentFamily.h"
 #include "media/flac/FLACErrors.h"
 #include "media/flac/FLACHeaderBlocks.h"
+#include "media/flac/FLACStreamMaps.h"
 #include "media/flac/OggFLACHeaderPackets.h"
 #include "media/settings/SettingsWindowHooks.h"
 #include "toolbox/CLogFile.h"
@@ -235,19 +236,11 @@ struct CFLACAudioCodec::SEncoder
 struct CFLACAudioCodec::SRecord
 {
     bool mOggContainer = false;
-    // The last header walk, its comments read, and the stream length it was made at: identification and
-    // the first decode of one stream walk it once.
-    std::optional<std::optional<SFLACHeaderLayout>> mWalkedLayout;
-    UInt64 mWalkedLength = 0;
-    // Whether the walked stream is an Ogg stream of another codec, which libFLAC would read to its end to
-    // find none.
-    bool mOtherStream = false;
-    // In Ogg, the granule of the stream's last page, found once for the stream length.
-    std::optional<UInt64> mLastGranule;
-    UInt64 mLastGranuleLength = 0;
-    // In Ogg, where a read from the start ends, found once for the stream length.
-    std::optional<UInt64> mSequentialEnd;
-    UInt64 mSequentialEndLength = 0;
+    // What the walk of the stream found (its comments read), and the stream length it was made at: one
+    // codec walks a stream once, and codecs reading the same file share the walk by its identity.
+    std::shared_ptr<const SFLACStreamMap> mMap;
+    UInt64 mMapLength = 0;
+    std::optional<SAudioStreamIdentity> mMapIdentity;
     // The decoder of decode, made by its first call.
     std::unique_ptr<SDecoder> mDecoder;
     SFLACAudioCodecSettings mSettings;
@@ -491,30 +484,55 @@ void CFLACAudioCodec::SDecoder::sDecoderErrorFunc(const FLAC__StreamDecoder*,
 //----------------------------------------------------------------------------------------------------------------------
 // Decoding
 
-std::optional<SFLACHeaderLayout> CFLACAudioCodec::readHeaderLayout(bool readComments)
+const SFLACStreamMap& CFLACAudioCodec::getStreamMap()
 {
     const UInt64 streamLength = getStreamLength();
-    if (mRecord->mWalkedLayout && (mRecord->mWalkedLength == streamLength)) {
-        std::optional<SFLACHeaderLayout> layout = *mRecord->mWalkedLayout;
-        if (layout && !readComments)
-            layout->mComments.reset();
-        // libFLAC reads the stream from its start, where every caller left it.
-        if (setStreamPosition(kAudioStreamFromStart, 0) != kNoError)
-            return std::nullopt;
-        return layout;
+    if (mRecord->mMap && (mRecord->mMapLength == streamLength))
+        return *mRecord->mMap;
+    // Another reader of the same file (identification before the record check and the reader, each
+    // conversion's identification of its sources) walked it already.
+    std::optional<SAudioStreamIdentity> identity = getStreamIdentity();
+    if (identity && (identity->mSize != streamLength))
+        identity.reset();
+    std::shared_ptr<const SFLACStreamMap> map;
+    if (identity)
+        map = findFLACStreamMap(*identity, mRecord->mOggContainer);
+    if (!map) {
+        FLACReadAtProc readAt = [this](UInt64 offset, void* buffer, UInt32 size) {
+            return readStreamBytesAt(offset, buffer, size);
+        };
+        auto walked = std::make_shared<SFLACStreamMap>();
+        // Only a stream that begins as FLAC is handed to libFLAC: it would search anything else to its end
+        // for a header (an Ogg FLAC or Vorbis file named as a native one, damaged or not).
+        walked->mOtherStream = mRecord->mOggContainer ? !beginsOggFLACStream(readAt, streamLength)
+                                                      : !beginsFLACStream(readAt, streamLength);
+        // The comments are always read: a walk of bytes between the header and the first frame costs more
+        // than the comment block, and the next open of the stream reads the comments.
+        if (!walked->mOtherStream)
+            walked->mLayout = mRecord->mOggContainer ? readOggFLACHeaderLayout(readAt, streamLength, true)
+                                                     : readFLACHeaderLayout(readAt, streamLength, true);
+        map = std::move(walked);
+        if (identity)
+            keepFLACStreamMap(*identity, mRecord->mOggContainer, map);
     }
-    FLACReadAtProc readAt = [this](UInt64 offset, void* buffer, UInt32 size) {
-        return readStreamBytesAt(offset, buffer, size);
-    };
-    // The comments are always read: a walk of bytes between the header and the first frame costs more
-    // than the comment block, and the next open of the stream reads the comments.
-    mRecord->mOtherStream = mRecord->mOggContainer && !beginsOggFLACStream(readAt, streamLength);
-    std::optional<SFLACHeaderLayout> layout;
-    if (!mRecord->mOtherStream)
-        layout = mRecord->mOggContainer ? readOggFLACHeaderLayout(readAt, streamLength, true)
-                                        : readFLACHeaderLayout(readAt, streamLength, true);
-    mRecord->mWalkedLayout = layout;
-    mRecord->mWalkedLength = streamLength;
+    mRecord->mMap = std::move(map);
+    mRecord->mMapLength = streamLength;
+    mRecord->mMapIdentity = identity;
+    return *mRecord->mMap;
+}
+
+void CFLACAudioCodec::updateStreamMap(const std::function<void(SFLACStreamMap&)>& update)
+{
+    auto map = std::make_shared<SFLACStreamMap>(*mRecord->mMap);
+    update(*map);
+    mRecord->mMap = map;
+    if (mRecord->mMapIdentity)
+        keepFLACStreamMap(*mRecord->mMapIdentity, mRecord->mOggContainer, std::move(map));
+}
+
+std::optional<SFLACHeaderLayout> CFLACAudioCodec::readHeaderLayout(bool readComments)
+{
+    std::optional<SFLACHeaderLayout> layout = getStreamMap().mLayout;
     if (layout && !readComments)
         layout->mComments.reset();
     // libFLAC reads the stream from its start, where every caller left it.
@@ -563,7 +581,7 @@ ResultCode CFLACAudioCodec::openDecoder(SDecoder& decoder, bool readComments)
     // The header is walked here: libFLAC gives up on a whole header for a comment block other readers read
     // in part, and trusts wrong last-block marks and block lengths.
     std::optional<SFLACHeaderLayout> layout = readHeaderLayout(commentsWanted);
-    if (mRecord->mOtherStream)
+    if (mRecord->mMap->mOtherStream)
         return makeResultCode(kFLACDecoderErrorDomain, FLAC__STREAM_DECODER_ERROR_STATUS_UNPARSEABLE_STREAM);
     std::optional<std::vector<UInt8>> commentBlock;
     if (layout) {
@@ -657,6 +675,21 @@ bool CFLACAudioCodec::readHeaderBlocks(SDecoder& decoder)
            (setStreamPosition(kAudioStreamFromStart, SInt64(layout.mFirstFrameOffset)) == kNoError);
 }
 
+const SFLACFrameMark* CFLACAudioCodec::findFrameMark(const SDecoder& decoder, UInt64 target)
+{
+    if (!decoder.mLayout)
+        return nullptr;
+    const std::vector<SFLACFrameMark>& marks = decoder.mLayout->mFrameMarks;
+    auto after =
+        std::upper_bound(marks.begin(), marks.end(), target,
+                         [](UInt64 sample, const SFLACFrameMark& mark) { return sample < mark.mSample; });
+    // The first frame is found by reading the header again, which takes libFLAC to it.
+    if ((after == marks.begin()) || (after - 1 == marks.begin()) ||
+        ((after - 1)->mOffset > UInt64(std::numeric_limits<SInt64>::max())))
+        return nullptr;
+    return &*(after - 1);
+}
+
 bool CFLACAudioCodec::restartDecoder(SDecoder& decoder)
 {
     // A decoder left in its seek-error state must be flushed before it can be reset.
@@ -671,30 +704,62 @@ bool CFLACAudioCodec::restartDecoder(SDecoder& decoder)
     return true;
 }
 
-UInt64 CFLACAudioCodec::getOggSequentialEnd()
+const SOggFLACSequence& CFLACAudioCodec::getOggSequence()
 {
-    const UInt64 streamLength = getStreamLength();
-    if (!mRecord->mSequentialEnd || (mRecord->mSequentialEndLength != streamLength)) {
-        const UInt64 at = getStreamPosition();
-        mRecord->mSequentialEnd = findOggSequentialEnd(
-            [this](UInt64 offset, void* buffer, UInt32 size) { return readStreamBytesAt(offset, buffer, size); },
-            streamLength);
-        mRecord->mSequentialEndLength = streamLength;
-        (void)setStreamPosition(kAudioStreamFromStart, SInt64(at));
+    // The stream is left where the caller had it, whatever the walks read.
+    const UInt64 at = getStreamPosition();
+    if (!getStreamMap().mSequence) {
+        const FLACReadAtProc readAt = [this](UInt64 offset, void* buffer, UInt32 size) {
+            return readStreamBytesAt(offset, buffer, size);
+        };
+        SOggFLACSequence sequence = walkOggFLACSequence(readAt, getStreamLength());
+        updateStreamMap([&sequence](SFLACStreamMap& map) { map.mSequence = std::move(sequence); });
     }
-    return *mRecord->mSequentialEnd;
+    (void)setStreamPosition(kAudioStreamFromStart, SInt64(at));
+    return *mRecord->mMap->mSequence;
+}
+
+std::optional<std::pair<UInt64, UInt64>> CFLACAudioCodec::findOggPageMark(const SDecoder& decoder,
+                                                                          UInt64 target)
+{
+    const std::vector<SOggFLACPageMark>& pages = getOggSequence().mPages;
+    // Frames that give their numbers are numbered by the stream's block size, that of every frame but
+    // the last: the first's.
+    auto fixed = std::find_if(pages.begin(), pages.end(),
+                              [](const SOggFLACPageMark& page) { return !page.mVariableBlocks; });
+    const UInt64 blockSize = (fixed != pages.end()) ? fixed->mBlockSize : 0;
+    const UInt64 audioFrom = decoder.mLayout ? decoder.mLayout->mFirstFrameOffset : 0;
+    std::optional<std::pair<UInt64, UInt64>> found;
+    for (const SOggFLACPageMark& page : pages) {
+        if (page.mVariableBlocks && (page.mNumber > std::numeric_limits<UInt64>::max() / 2))
+            break;
+        if (!page.mVariableBlocks && (blockSize > 0) &&
+            (page.mNumber > std::numeric_limits<UInt64>::max() / blockSize))
+            break;
+        const UInt64 sample = page.mVariableBlocks ? page.mNumber : page.mNumber * blockSize;
+        if ((page.mOffset < audioFrom) || (sample < decoder.mTimeline.mOrigin))
+            continue;
+        const UInt64 position = sample - decoder.mTimeline.mOrigin;
+        // The numbers go up page after page; where they don't, the pages place nothing.
+        if (found && (position < found->second))
+            return std::nullopt;
+        if (position > target)
+            break;
+        found = std::pair(page.mOffset, position);
+    }
+    return found;
 }
 
 UInt64 CFLACAudioCodec::getLastOggGranulePosition()
 {
-    const UInt64 streamLength = getStreamLength();
-    if (mRecord->mLastGranule && (mRecord->mLastGranuleLength == streamLength))
-        return *mRecord->mLastGranule;
+    // The stream is left where the caller had it, whatever the walks read.
     const UInt64 at = getStreamPosition();
-    mRecord->mLastGranule = findLastOggGranulePosition();
-    mRecord->mLastGranuleLength = streamLength;
+    if (!getStreamMap().mLastGranule) {
+        const UInt64 granule = findLastOggGranulePosition();
+        updateStreamMap([granule](SFLACStreamMap& map) { map.mLastGranule = granule; });
+    }
     (void)setStreamPosition(kAudioStreamFromStart, SInt64(at));
-    return *mRecord->mLastGranule;
+    return *mRecord->mMap->mLastGranule;
 }
 
 UInt64 CFLACAudioCodec::findLastOggGranulePosition()
@@ -870,12 +935,29 @@ ResultCode CFLACAudioCodec::decode(CAudioData* data, const SAudioReadPosition& p
             // libFLAC's seek finds a frame by its number: in a stream whose numbers go back, the number
             // of a frame of another part (or none at all).
             const bool inSequence = decoder.mLayout && decoder.mLayout->mFramesInSequence;
-            if (mRecord->mOggContainer && !fromStart)
-                decoder.mStreamEnd = getOggSequentialEnd();
+            // In Ogg, decoding goes on from the last page a frame at or before the target begins on.
+            std::optional<std::pair<UInt64, UInt64>> page;
+            if (mRecord->mOggContainer && !fromStart) {
+                decoder.mStreamEnd = getOggSequence().mEnd;
+                page = findOggPageMark(decoder, target);
+            }
+            // Such a stream's frames are found by the walk's map instead: decoding goes on from the last
+            // frame that plays at or before the target, not from the start.
+            const SFLACFrameMark* mark =
+                (inSequence && !fromStart) ? findFrameMark(decoder, target) : nullptr;
             const bool sought =
-                !fromStart && !inSequence &&
+                !fromStart && !inSequence && !page &&
                 FLAC__stream_decoder_seek_absolute(decoder.mDecoder, decoder.mTimeline.toMark(target));
-            if (sought && !(decoder.mFrameDelivered && decoder.mDeliveredDamaged)) {
+            if (mark != nullptr)
+                page = std::pair(mark->mOffset, mark->mSample);
+            if (page && (page->first <= UInt64(std::numeric_limits<SInt64>::max())) &&
+                FLAC__stream_decoder_flush(decoder.mDecoder) &&
+                (setStreamPosition(kAudioStreamFromStart, SInt64(page->first)) == kNoError)) {
+                decoder.mPosition = page->second;
+                skipTo = target;
+                decoder.mFrameDelivered = false;
+                data->clear();
+            } else if (sought && !(decoder.mFrameDelivered && decoder.mDeliveredDamaged)) {
                 decoder.mPosition = target;
             } else if ((mRecord->mOggContainer || sought || fromStart || inSequence) &&
                        restartDecoder(decoder)) {

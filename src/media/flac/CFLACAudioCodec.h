@@ -10,7 +10,12 @@
 // its frames' numbers (and often STREAMINFO's total), and is read as other readers read it, its first
 // frame at sample 0 and its length what STREAMINFO counts after it. A stream whose frames' numbers go back
 // (encodes joined one after another, each numbering from 0) is read as its frames stand, each going on from
-// the one before, and a seek in it decodes from the first frame: the numbers place none of them.
+// the one before, and a seek in it decodes from the frame nearest the target by the walk's map of its frames:
+// the numbers place none of them. In Ogg, a seek decodes from the page nearest the target, by a walk of the
+// pages made at the first seek. What the walks found is kept for the run by the file's identity
+// (FLACStreamMaps.h), so that identification, the record check and each reader of a file walk it once. A
+// native stream that doesn't begin as FLAC (an Ogg file named as a FLAC one) is never handed to libFLAC,
+// which would search all of it for a header.
 //
 // Damage other readers get past costs a stream nothing else: a comment block whose vendor length or
 // comment count runs past the block gives the comments that lie whole in it; header blocks after one
@@ -33,9 +38,12 @@
 #include "media/flac/FLACAudioCodecSettings.h"
 #include "media/flac/FLACHeaderBlocks.h"
 
+#include <functional>
 #include <optional>
 
 class CMetadataValueStorage;
+struct SFLACStreamMap;
+struct SOggFLACSequence;
 
 class CFLACAudioCodec : public CAudioCodec
 {
@@ -112,6 +120,10 @@ private:
     // A libFLAC decoder on the stream from where it stands, through the header blocks; libFLAC reads the
     // comment block when asked to respond to it.
     [[nodiscard]] ResultCode startDecoder(SDecoder& decoder, bool respondToComments);
+    // What the walk of the stream found, walking it when no reader of the file has (the stream position is
+    // left anywhere); and the map with what update adds, kept in its place.
+    const SFLACStreamMap& getStreamMap();
+    void updateStreamMap(const std::function<void(SFLACStreamMap&)>& update);
     // The stream's header as its bytes (or, in Ogg, its pages) lay it out; none where they are no header
     // the walk knows. Leaves the stream at its start.
     std::optional<SFLACHeaderLayout> readHeaderLayout(bool readComments);
@@ -126,11 +138,18 @@ private:
     // at); 0 when none is found. Looked for once for a stream; the stream position is kept.
     UInt64 getLastOggGranulePosition();
     UInt64 findLastOggGranulePosition();
-    // Ogg FLAC: where a read from the start ends (findOggSequentialEnd); looked for once for a stream, at
-    // its first seek. The stream position is kept.
-    UInt64 getOggSequentialEnd();
+    // Ogg FLAC: the walk of the pages as a read from the start makes it (where it ends, the pages frames
+    // begin on); made once for a stream, at its first seek. The stream position is kept.
+    const SOggFLACSequence& getOggSequence();
+    // Ogg FLAC: the page to decode from for the target, and the position of the first frame that begins on
+    // it; none where no page after the header begins a frame at or before it, or the pages' frames don't
+    // number up.
+    std::optional<std::pair<UInt64, UInt64>> findOggPageMark(const SDecoder& decoder, UInt64 target);
     // Where the stream's sample 0 is and how long it is, from the header walk and STREAMINFO.
     void settleTimeline(SDecoder& decoder);
+    // In a stream whose frames play in the order they stand, the last frame after the first that plays at
+    // or before the target, by the walk's map; none where the first frame is that one, or there is no map.
+    static const SFLACFrameMark* findFrameMark(const SDecoder& decoder, UInt64 target);
     // Takes the decoder back to the stream's first frame (past the metadata, read again); false when the
     // stream can't be read from its start again.
     bool restartDecoder(SDecoder& decoder);

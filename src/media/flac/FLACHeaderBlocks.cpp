@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <list>
+#include <memory>
+#include <unordered_map>
 
 namespace {
 
@@ -232,7 +235,8 @@ bool sNumbersMayGoBack(const FLACReadAtProc& readAt, UInt64 streamLength, UInt64
 // order they stand. None where every frame's number comes after the one before it. Past a frame whose end
 // isn't found (damage), the walk goes on at the next whole frame.
 std::optional<UInt64> sSamplesInSequence(const FLACReadAtProc& readAt, UInt64 streamLength, UInt64 from,
-                                         std::span<const UInt8> streamInfo, const SFrameBounds& bounds)
+                                         std::span<const UInt8> streamInfo, const SFrameBounds& bounds,
+                                         std::vector<SFLACFrameMark>& marks)
 {
     // Bytes that are no frames, each position of them a frame header to try, cost a look each: a stream
     // of nothing but header-shaped bytes is no stream a program wrote, and is given up after a few.
@@ -273,13 +277,44 @@ std::optional<UInt64> sSamplesInSequence(const FLACReadAtProc& readAt, UInt64 st
         if (previous && (first <= *previous))
             back = true;
         previous = first;
+        marks.push_back({*at, samples, header->mBlockSize});
         samples += header->mBlockSize;
         std::optional<UInt64> end = sFrameEnd(readAt, streamLength, *at, bounds);
         at = end ? end : nextWholeFrame(*at + header->mLength);
     }
-    if (!back)
+    if (!back) {
+        marks.clear();
         return std::nullopt;
+    }
     return samples;
+}
+
+// Parts joined one after another may hold blocks of other sizes than the first part's, which STREAMINFO
+// (the first part's) gives as the one size: libFLAC would place each frame of another size at its number
+// times that size, and put silence in the gaps it sees between them, in place of their audio. Where the
+// walk met more than one size, STREAMINFO (its contents at the offset) is read as giving a least and a
+// greatest: libFLAC then places no frame by its number, and the frames play as they stand.
+void sAllowJoinedBlockSizes(SFLACHeaderLayout& layout, std::span<UInt8> streamInfo, UInt64 offset)
+{
+    const std::vector<SFLACFrameMark>& marks = layout.mFrameMarks;
+    if (marks.size() < 2)
+        return;
+    UInt32 least = marks.front().mBlockSize, greatest = least;
+    for (const SFLACFrameMark& mark : marks) {
+        least = std::min(least, mark.mBlockSize);
+        greatest = std::max(greatest, mark.mBlockSize);
+    }
+    const UInt32 statedLeast = (UInt32(streamInfo[0]) << 8) | streamInfo[1],
+                 statedGreatest = (UInt32(streamInfo[2]) << 8) | streamInfo[3];
+    if ((least == greatest) || (statedLeast != statedGreatest))
+        return;
+    least = std::min(least, statedLeast);
+    greatest = std::max(greatest, statedGreatest);
+    streamInfo[0] = UInt8(least >> 8);
+    streamInfo[1] = UInt8(least);
+    streamInfo[2] = UInt8(greatest >> 8);
+    streamInfo[3] = UInt8(greatest);
+    layout.mRepairs.push_back({offset, std::vector<UInt8>(streamInfo.begin(), streamInfo.end())});
 }
 
 // The first frame of the stream from the offset on, within as many bytes as a block after the last one
@@ -349,10 +384,8 @@ SCommentWalk sWalkComments(std::span<const UInt8> block, std::vector<std::string
     return walk;
 }
 
-} // namespace
-
-std::optional<SFLACHeaderLayout> readFLACHeaderLayout(const FLACReadAtProc& readAt, UInt64 streamLength,
-                                                      bool readComments)
+// Where the "fLaC" marker stands: at the start, or after an ID3v2 tag there.
+UInt64 sMarkerOffset(const FLACReadAtProc& readAt, UInt64 streamLength)
 {
     UInt64 offset = 0;
     UInt8 bytes[10] = {};
@@ -362,6 +395,102 @@ std::optional<SFLACHeaderLayout> readFLACHeaderLayout(const FLACReadAtProc& read
             offset = (offset << 7) | (bytes[i] & 0x7F);
         offset += 10;
     }
+    return offset;
+}
+
+// The blocks a walk read last, found by their index.
+class CBlockReads
+{
+public:
+    CBlockReads(FLACReadAtProc readAt, UInt64 streamLength)
+        : mReadAt(std::move(readAt)), mStreamLength(streamLength)
+    {
+    }
+
+    bool read(UInt64 offset, void* buffer, UInt32 size)
+    {
+        if ((offset > mStreamLength) || (size > mStreamLength - offset))
+            return false;
+        // A read of a good share of what is kept (a whole comment block) is read once by whoever asks
+        // for it: kept, it would push out what the walk reads again.
+        if (size > kBlock * kMostBlocks / 4)
+            return mReadAt(offset, buffer, size);
+        auto* out = static_cast<UInt8*>(buffer);
+        while (size > 0) {
+            const UInt64 index = offset / kBlock;
+            const std::vector<UInt8>* block = find(index);
+            if (block == nullptr)
+                return false;
+            const size_t within = size_t(offset - index * kBlock);
+            if (within >= block->size())
+                return false;
+            const UInt32 count = UInt32(std::min<size_t>(size, block->size() - within));
+            std::memcpy(out, block->data() + within, count);
+            out += count;
+            offset += count;
+            size -= count;
+        }
+        return true;
+    }
+
+private:
+    static constexpr UInt32 kBlock = 16384;
+    // 4 MB: more than the greatest frame and the windows a walk looks through at once.
+    static constexpr size_t kMostBlocks = 256;
+
+    struct SBlock
+    {
+        UInt64 mIndex = 0;
+        std::vector<UInt8> mBytes;
+    };
+
+    const std::vector<UInt8>* find(UInt64 index)
+    {
+        if (auto kept = mIndex.find(index); kept != mIndex.end()) {
+            mBlocks.splice(mBlocks.begin(), mBlocks, kept->second);
+            return &mBlocks.front().mBytes;
+        }
+        const UInt64 from = index * kBlock;
+        std::vector<UInt8> bytes(size_t(std::min<UInt64>(kBlock, mStreamLength - from)));
+        if (bytes.empty() || !mReadAt(from, bytes.data(), UInt32(bytes.size())))
+            return nullptr;
+        if (mBlocks.size() >= kMostBlocks) {
+            mIndex.erase(mBlocks.back().mIndex);
+            mBlocks.pop_back();
+        }
+        mBlocks.push_front({index, std::move(bytes)});
+        mIndex[index] = mBlocks.begin();
+        return &mBlocks.front().mBytes;
+    }
+
+    FLACReadAtProc mReadAt;
+    UInt64 mStreamLength;
+    // The most recently used first.
+    std::list<SBlock> mBlocks;
+    std::unordered_map<UInt64, std::list<SBlock>::iterator> mIndex;
+};
+
+} // namespace
+
+FLACReadAtProc makeFLACBlockReads(FLACReadAtProc readAt, UInt64 streamLength)
+{
+    auto reads = std::make_shared<CBlockReads>(std::move(readAt), streamLength);
+    return [reads](UInt64 offset, void* buffer, UInt32 size) { return reads->read(offset, buffer, size); };
+}
+
+bool beginsFLACStream(const FLACReadAtProc& readAt, UInt64 streamLength)
+{
+    const UInt64 offset = sMarkerOffset(readAt, streamLength);
+    UInt8 marker[4] = {};
+    return (offset + 4 <= streamLength) && readAt(offset, marker, 4) && (std::memcmp(marker, "fLaC", 4) == 0);
+}
+
+std::optional<SFLACHeaderLayout> readFLACHeaderLayout(const FLACReadAtProc& streamReadAt, UInt64 streamLength,
+                                                      bool readComments)
+{
+    const FLACReadAtProc readAt = makeFLACBlockReads(streamReadAt, streamLength);
+    UInt64 offset = sMarkerOffset(readAt, streamLength);
+    UInt8 bytes[10] = {};
     if ((offset + 4 > streamLength) || !readAt(offset, bytes, 4) || (std::memcmp(bytes, "fLaC", 4) != 0))
         return std::nullopt;
     offset += 4;
@@ -419,11 +548,12 @@ std::optional<SFLACHeaderLayout> readFLACHeaderLayout(const FLACReadAtProc& read
         if (!layout.mEndSample || (*layout.mEndSample != stated) || (stated == 0) ||
             sNumbersMayGoBack(readAt, streamLength, frameOffset, layout.mFirstSample.value_or(0),
                               *layout.mEndSample, streamInfo, bounds))
-            if (std::optional<UInt64> samples =
-                    sSamplesInSequence(readAt, streamLength, frameOffset, streamInfo, bounds)) {
+            if (std::optional<UInt64> samples = sSamplesInSequence(readAt, streamLength, frameOffset,
+                                                                   streamInfo, bounds, layout.mFrameMarks)) {
                 layout.mFramesInSequence = true;
                 layout.mEndSample = layout.mFirstSample.value_or(0) + *samples;
                 layout.mEndIsFinal = true;
+                sAllowJoinedBlockSizes(layout, streamInfo, first + 4);
             }
         return layout;
     };

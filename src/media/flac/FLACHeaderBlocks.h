@@ -27,6 +27,15 @@ struct SFLACRepair
     std::vector<UInt8> mBytes;
 };
 
+// A frame of a stream whose frames play in the order they stand: where it begins, the sample it plays at
+// (the stream's first frame at 0), and its samples.
+struct SFLACFrameMark
+{
+    UInt64 mOffset = 0;
+    UInt64 mSample = 0;
+    UInt32 mBlockSize = 0;
+};
+
 struct SFLACHeaderLayout
 {
     // What libFLAC's own reading of the marks and lengths gets wrong, one text a fault, for the log; empty
@@ -65,6 +74,9 @@ struct SFLACHeaderLayout
     // frames from 0): each frame then goes on from the one before it, as they stand, and mEndSample is the
     // first frame's sample and the samples of all the frames after it.
     bool mFramesInSequence = false;
+    // Where the frames of such a stream stand, every one in order: a read from a position decodes from
+    // the last frame that plays at or before it, where their numbers would place none.
+    std::vector<SFLACFrameMark> mFrameMarks;
     // Whether audio was lost before the first frame that can be read (in Ogg, an audio page before it that
     // failed its checksum or is missing): that frame stands at its own number, and a read from the start
     // comes to the loss.
@@ -118,6 +130,13 @@ private:
     std::optional<UInt64> mStrayBytesOffset;
     bool mBlocksLost = false;
 };
+
+// The reads of a walk through a stream, a block at a time, the blocks it read last kept: a walk that looks at
+// a frame's bytes again (where it ends, whether the next begins there) reads the stream once all the same.
+FLACReadAtProc makeFLACBlockReads(FLACReadAtProc readAt, UInt64 streamLength);
+
+// Whether the stream begins as a native FLAC stream does: "fLaC", or an ID3v2 tag and then "fLaC".
+bool beginsFLACStream(const FLACReadAtProc& readAt, UInt64 streamLength);
 
 // The layout of a native stream's header blocks, from its start (past an ID3v2 tag before the "fLaC" marker,
 // which libFLAC passes over too). The comment block's contents are read when readComments is set. None when

@@ -449,18 +449,41 @@ std::optional<SFLACHeaderLayout> readOggFLACHeaderLayout(const FLACReadAtProc& r
     return sRepairStreamInfoAlone(readAt, streamLength);
 }
 
-UInt64 findOggSequentialEnd(const FLACReadAtProc& readAt, UInt64 streamLength)
+SOggFLACSequence walkOggFLACSequence(const FLACReadAtProc& readAt, UInt64 streamLength)
 {
+    SOggFLACSequence sequence;
     ogg_sync_state sync;
     ogg_sync_init(&sync);
     UInt64 fed = 0, consumed = 0;
     constexpr UInt32 kChunk = 65536;
     bool whole = true;
+    std::optional<UInt32> serial;
     for (;;) {
         ogg_page page;
         const long seek = ogg_sync_pageseek(&sync, &page);
         if (seek != 0) {
+            const UInt64 pageOffset = consumed;
             consumed += UInt64((seek < 0) ? -seek : seek);
+            if ((seek < 0) || (page.header_len < long(kPageHeaderSize)) || (page.header[4] != 0))
+                continue;
+            if (!serial && ((page.header[5] & kBeginningOfStream) != 0))
+                serial = sLittle32(page.header + 14);
+            if (!serial || (sLittle32(page.header + 14) != *serial))
+                continue;
+            // The first packet that begins on the page: after the rest of one begun before it.
+            const UInt32 segments = page.header[26];
+            size_t bodyAt = 0;
+            UInt32 segment = 0;
+            if ((page.header[5] & kContinuedPacket) != 0)
+                for (bool goesOn = true; goesOn && (segment < segments); segment++) {
+                    bodyAt += page.header[kPageHeaderSize + segment];
+                    goesOn = page.header[kPageHeaderSize + segment] == 255;
+                }
+            if ((segment < segments) && (bodyAt < size_t(page.body_len)))
+                if (std::optional<SFLACFrameHeader> frame = readFLACFrameHeader(
+                        std::span<const UInt8>(page.body + bodyAt, size_t(page.body_len) - bodyAt)))
+                    sequence.mPages.push_back(
+                        {pageOffset, frame->mVariableBlocks, frame->mNumber, frame->mBlockSize});
             continue;
         }
         if (fed >= streamLength)
@@ -476,5 +499,8 @@ UInt64 findOggSequentialEnd(const FLACReadAtProc& readAt, UInt64 streamLength)
     }
     ogg_sync_clear(&sync);
     // Where the stream couldn't be read, nothing is known of what lies after.
-    return whole ? consumed : streamLength;
+    sequence.mEnd = whole ? consumed : streamLength;
+    if (!whole)
+        sequence.mPages.clear();
+    return sequence;
 }

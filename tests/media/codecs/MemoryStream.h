@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 class CMemoryStream
@@ -26,6 +27,8 @@ public:
     ResultCode mSeekFailure = kNoError;
     // What the container would store with the stream.
     CData mCookie;
+    // The file the stream stands for; none: no file.
+    std::optional<SAudioStreamIdentity> mIdentity;
 
     SAudioCodecReadCallbacks readCallbacks()
     {
@@ -35,6 +38,12 @@ public:
         callbacks.mGetPosition = [](void* context) { return self(context).mPosition; };
         callbacks.mReadData = sReadData;
         callbacks.mGetMagicCookie = [](void* context) { return self(context).mCookie; };
+        callbacks.mGetIdentity = [](void* context, SAudioStreamIdentity* identity) {
+            if (!self(context).mIdentity)
+                return false;
+            *identity = *self(context).mIdentity;
+            return true;
+        };
         callbacks.mContext = this;
         return callbacks;
     }

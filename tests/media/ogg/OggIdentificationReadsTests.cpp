@@ -53,7 +53,9 @@ TEST_F(OggIdentificationReads, EachFileIsReadOnceAtMost)
     ASSERT_TRUE(sRun("ffmpeg -v error -y -i '" + pathOf("source.wav") + "' -c:a libopus -b:a 128k '" +
                      pathOf("opus.ogg") + "'"));
     ASSERT_TRUE(sRun("oggenc -Q -o '" + pathOf("vorbis.ogg") + "' '" + pathOf("source.wav") + "'"));
+    ASSERT_TRUE(sRun("flac -s -f --ogg -o '" + pathOf("flac.oga") + "' '" + pathOf("source.wav") + "'"));
     const std::vector<UInt8> opus = sReadFile(pathOf("opus.ogg")), vorbis = sReadFile(pathOf("vorbis.ogg"));
+    const std::vector<UInt8> oggFLAC = sReadFile(pathOf("flac.oga"));
     std::vector<UInt8> damagedFirstPage = vorbis;
     damagedFirstPage[22] ^= 0x5A;
     struct SCase
@@ -70,6 +72,8 @@ TEST_F(OggIdentificationReads, EachFileIsReadOnceAtMost)
         {"Ogg Vorbis whose first page fails its checksum", damagedFirstPage, 0, 0.05},
         // The Vorbis codec walks the pages once, and reads the header pages and the first audio page.
         {"Ogg Vorbis", vorbis, 'Vorb', 1.1},
+        // The FLAC codec walks the header pages and looks for the last page from the end.
+        {"Ogg FLAC", oggFLAC, 'FLAC', 0.1},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.mName);

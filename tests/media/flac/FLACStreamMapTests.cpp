@@ -1,0 +1,346 @@
+// A FLAC file is walked once a run: identification, the record check and every reader of the same file
+// share what the walk found by the file's identity, a walk reads the file once at most, and a read from a
+// position in a stream of joined parts decodes from the frame nearest it, not from the start. A stream that
+// doesn't begin as FLAC is never handed to libFLAC, which would search all of it. Bytes read are counted,
+// not time taken.
+#include "media/flac/CFLACAudioCodec.h"
+
+#include "../../TemporaryFolder.h"
+#include "../codecs/MemoryStream.h"
+#include "FLACTestSupport.h"
+#include "library/CMetadataValueStorage.h"
+#include "media/MediaStartup.h"
+#include "media/flac/FLACHeaderBlocks.h"
+
+#include <gtest/gtest.h>
+
+using namespace flactest;
+
+namespace {
+
+class FLACStreamMapReads : public CTestFolderFixture
+{
+protected:
+    void SetUp() override
+    {
+        CTestFolderFixture::SetUp();
+        startupMediaLayer();
+        ASSERT_TRUE(
+            sRun("sox -R -n -r 44100 -c 2 -b 16 '" + pathOf("source.wav") + "' synth 20 pinknoise vol 0.5"));
+        ASSERT_TRUE(
+            sRun("sox -R -n -r 44100 -c 2 -b 16 '" + pathOf("second.wav") + "' synth 6 brownnoise vol 0.5"));
+        ASSERT_TRUE(sRun("flac -s -f -o '" + pathOf("flac.flac") + "' '" + pathOf("source.wav") + "'"));
+        ASSERT_TRUE(sRun("flac -s -f -o '" + pathOf("second.flac") + "' '" + pathOf("second.wav") + "'"));
+    }
+
+    // ffmpeg's concat copy of the files in the folder, one after another.
+    std::vector<UInt8> joined(const std::vector<std::string>& names)
+    {
+        std::string list;
+        for (const std::string& name : names)
+            list += "file '" + pathOf(name) + "'\n";
+        sWriteFile(pathOf("join.txt"), std::vector<UInt8>(list.begin(), list.end()));
+        EXPECT_TRUE(sRun("ffmpeg -v error -y -f concat -safe 0 -i '" + pathOf("join.txt") + "' -c copy '" +
+                         pathOf("joined.flac") + "'"));
+        return sReadFile(pathOf("joined.flac"));
+    }
+};
+
+// A file of its own for each stream: a new inode.
+SAudioStreamIdentity sMapTestIdentity(const std::vector<UInt8>& file)
+{
+    static UInt64 sInode = 1;
+    return SAudioStreamIdentity{0xB1, sInode++, file.size(), 1700000000, 0};
+}
+
+struct SMapTestIdentified
+{
+    UInt32 mCodecID = 0;
+    SInt64 mFrames = 0;
+    UInt64 mBytesRead = 0;
+};
+
+// Identification as the FLAC file makes it, by a codec of its own over the bytes of the file.
+SMapTestIdentified sMapTestIdentify(const std::vector<UInt8>& file, const SAudioStreamIdentity& identity)
+{
+    CMemoryStream memory(file);
+    memory.mIdentity = identity;
+    CFLACAudioCodec codec;
+    codec.setReadCallbacks(memory.readCallbacks());
+    SMapTestIdentified identified;
+    identified.mCodecID = codec.canDecode();
+    if (identified.mCodecID != 0) {
+        CAudioTrackMediaInfo track(nullptr);
+        CMetadataObject comments;
+        EXPECT_EQ(codec.updateTrackMediaInfo(&track, 63, &comments), kNoError);
+        identified.mFrames = track.getDuration().getSampleCount();
+    }
+    identified.mBytesRead = memory.mBytesRead;
+    return identified;
+}
+
+// The first block a reader of its own delivers from the position, and the bytes it read for it.
+std::vector<UInt8> sMapTestReadAt(const std::vector<UInt8>& file, const SAudioStreamIdentity& identity,
+                                  SInt64 position, UInt64& bytesRead)
+{
+    CMemoryStream memory(file);
+    memory.mIdentity = identity;
+    CFLACAudioCodec codec;
+    codec.setReadCallbacks(memory.readCallbacks());
+    CAudioData data(100);
+    const SAudioReadPosition seek{SAudioReadPosition::kModeSeek,
+                                  CTimeInfo(CTimeInfo::kFormatSamples, position, 44100)};
+    EXPECT_EQ(codec.decode(&data, seek), kNoError);
+    EXPECT_EQ(data.getSampleCount(), position);
+    bytesRead = memory.mBytesRead;
+    const auto* bytes = static_cast<const UInt8*>(data.getBytes());
+    return std::vector<UInt8>(bytes, bytes + data.getUsedByteCount());
+}
+
+// The whole stream as a reader delivers it from the start.
+std::vector<UInt8> sMapTestWholeRead(const std::vector<UInt8>& file)
+{
+    CMemoryStream memory(file);
+    CFLACAudioCodec codec;
+    codec.setReadCallbacks(memory.readCallbacks());
+    std::vector<UInt8> all;
+    CAudioData data(100);
+    const SAudioReadPosition next{SAudioReadPosition::kModeContinue, CTimeInfo()};
+    ResultCode result;
+    while ((result = codec.decode(&data, next)) == kNoError) {
+        const auto* bytes = static_cast<const UInt8*>(data.getBytes());
+        all.insert(all.end(), bytes, bytes + data.getUsedByteCount());
+    }
+    EXPECT_EQ(result, kEndOfDataError);
+    return all;
+}
+
+} // namespace
+
+TEST_F(FLACStreamMapReads, EachFileIsWalkedOnceARunAndItsReadersShareTheWalk)
+{
+    const std::vector<UInt8> flac = sReadFile(pathOf("flac.flac"));
+    std::vector<UInt8> noTotal = flac;
+    // STREAMINFO's total, 36 bits from its 14th byte, as an encoder fed from a pipe leaves it.
+    noTotal[8 + 13] &= 0xF0;
+    for (size_t b = 14; b < 18; b++)
+        noTotal[8 + b] = 0;
+    std::vector<UInt8> appended = flac;
+    appended.insert(appended.end(), 300, 0x5A);
+    ASSERT_TRUE(sRun("ffmpeg -v error -y -i '" + pathOf("flac.flac") + "' -t 8 -c copy '" +
+                     pathOf("cut.flac") + "'"));
+    const std::vector<UInt8> cut = sReadFile(pathOf("cut.flac"));
+    const std::vector<UInt8> withItself = joined({"flac.flac", "flac.flac"});
+    const std::vector<UInt8> twoEncodes = joined({"flac.flac", "second.flac"});
+    struct SCase
+    {
+        const char* mName;
+        const std::vector<UInt8>& mFile;
+        // What the first identification may read: an intact stream is known by its header, its end and a
+        // few frames through it, whatever its length; a walk of the frames reads the file once at most.
+        double mMostRead;
+    };
+    const double walked = 1.1, intact = 1000000.0 / double(flac.size());
+    const SCase cases[] = {
+        {"intact", flac, intact},
+        {"STREAMINFO's total 0", noTotal, walked},
+        {"300 bytes appended", appended, walked},
+        {"cut by ffmpeg -t 8 -c copy", cut, walked},
+        {"joined with itself", withItself, walked},
+        {"two encodes joined", twoEncodes, walked},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        ASSERT_GT(c.mFile.size(), 500000u);
+        const SAudioStreamIdentity identity = sMapTestIdentity(c.mFile);
+        const SMapTestIdentified first = sMapTestIdentify(c.mFile, identity);
+        EXPECT_EQ(first.mCodecID, UInt32('FLAC'));
+        EXPECT_GT(first.mFrames, 0);
+        EXPECT_LE(double(first.mBytesRead), c.mMostRead * double(c.mFile.size()))
+            << first.mBytesRead << " bytes of " << c.mFile.size();
+
+        // The record check and the reader: the header again, and what a read from a position looks through
+        // to find its frame (libFLAC's search by the frames' numbers, or the walk's map of a join).
+        const SMapTestIdentified again = sMapTestIdentify(c.mFile, identity);
+        EXPECT_EQ(again.mFrames, first.mFrames);
+        EXPECT_LE(again.mBytesRead, 200000u) << again.mBytesRead << " bytes of " << c.mFile.size();
+        UInt64 readBytes = 0;
+        EXPECT_FALSE(sMapTestReadAt(c.mFile, identity, first.mFrames * 9 / 10, readBytes).empty());
+        EXPECT_LE(readBytes, 300000u) << readBytes << " bytes of " << c.mFile.size();
+
+        // Another file of the same bytes (another inode, or the same one changed) is walked anew.
+        SAudioStreamIdentity changed = identity;
+        changed.mModifiedNanoseconds++;
+        const SMapTestIdentified other = sMapTestIdentify(c.mFile, changed);
+        EXPECT_EQ(other.mFrames, first.mFrames);
+        EXPECT_EQ(other.mBytesRead, first.mBytesRead);
+    }
+}
+
+TEST_F(FLACStreamMapReads, AReadFromAPositionInAJoinDecodesFromTheFrameNearestIt)
+{
+    const std::vector<UInt8> join = joined({"flac.flac", "second.flac", "flac.flac"});
+    const std::vector<UInt8> whole = sMapTestWholeRead(join);
+    const SAudioStreamIdentity identity = sMapTestIdentity(join);
+    const SMapTestIdentified identified = sMapTestIdentify(join, identity);
+    ASSERT_EQ(SInt64(whole.size() / 4), identified.mFrames);
+    // In each part, at a frame's start and inside one.
+    for (SInt64 position : {SInt64(100000), SInt64(20 * 44100 + 4096 * 7 + 33), identified.mFrames - 5000}) {
+        SCOPED_TRACE(position);
+        UInt64 bytesRead = 0;
+        const std::vector<UInt8> block = sMapTestReadAt(join, identity, position, bytesRead);
+        ASSERT_FALSE(block.empty());
+        ASSERT_LE(size_t(position) * 4 + block.size(), whole.size());
+        EXPECT_TRUE(std::equal(block.begin(), block.end(), whole.begin() + position * 4));
+        EXPECT_LE(bytesRead, 200000u) << bytesRead << " bytes of " << join.size();
+    }
+}
+
+TEST_F(FLACStreamMapReads, OnlyAStreamThatBeginsAsFLACIsReadAsOne)
+{
+    ASSERT_TRUE(sRun("flac -s -f --ogg -o '" + pathOf("flac.oga") + "' '" + pathOf("source.wav") + "'"));
+    ASSERT_TRUE(sRun("oggenc -Q -o '" + pathOf("vorbis.ogg") + "' '" + pathOf("source.wav") + "'"));
+    std::vector<UInt8> damagedVorbis = sReadFile(pathOf("vorbis.ogg"));
+    damagedVorbis[22] ^= 0x5A;
+    const std::vector<UInt8> flac = sReadFile(pathOf("flac.flac"));
+    // An ID3v2 tag of 1,000 bytes before the marker, as some taggers write it.
+    std::vector<UInt8> tagged = {'I', 'D', '3', 3, 0, 0, 0, 0, 0x07, 0x68};
+    tagged.resize(10 + 1000, 0);
+    tagged.insert(tagged.end(), flac.begin(), flac.end());
+    struct SCase
+    {
+        const char* mName;
+        std::vector<UInt8> mFile;
+        UInt32 mCodecID;
+    };
+    const SCase cases[] = {
+        {"Ogg FLAC", sReadFile(pathOf("flac.oga")), 0},
+        {"Ogg Vorbis whose first page fails its checksum", damagedVorbis, 0},
+        {"an ID3v2 tag, then FLAC", tagged, 'FLAC'},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        const SMapTestIdentified identified = sMapTestIdentify(c.mFile, sMapTestIdentity(c.mFile));
+        EXPECT_EQ(identified.mCodecID, c.mCodecID);
+        if (c.mCodecID == 0) {
+            EXPECT_LE(identified.mBytesRead, 4096u)
+                << identified.mBytesRead << " bytes of " << c.mFile.size();
+        }
+    }
+}
+
+TEST_F(FLACStreamMapReads, AFrameFailingItsCRCInAJoinRefusesOnlyTheReadsOverlappingIt)
+{
+    const std::vector<UInt8> join = joined({"flac.flac", "second.flac"});
+    const std::vector<UInt8> whole = sMapTestWholeRead(join);
+    // The first part's frame 20 (the flac tool's blocks of 4,096 frames), a byte of its audio changed.
+    std::vector<UInt8> damaged = join;
+    size_t frame = 0;
+    for (size_t at = 8; (frame == 0) && (at + 16 < damaged.size()); at++)
+        if (std::optional<SFLACFrameHeader> header =
+                readFLACFrameHeader(std::span<const UInt8>(damaged.data() + at, 16));
+            header && (header->mNumber == 20))
+            frame = at;
+    ASSERT_GT(frame, 0u);
+    damaged[frame + 100] ^= 0x55;
+    constexpr SInt64 kLostFrom = 20 * 4096, kLostTo = 21 * 4096;
+
+    const SAudioStreamIdentity identity = sMapTestIdentity(damaged);
+    ASSERT_EQ(sMapTestIdentify(damaged, identity).mFrames, SInt64(whole.size() / 4));
+    for (SInt64 position : {SInt64(0), kLostFrom, kLostFrom + 100, kLostTo, kLostTo + 5000,
+                            SInt64(20 * 44100 + 4096 * 3 + 7)}) {
+        SCOPED_TRACE(position);
+        CMemoryStream memory(damaged);
+        memory.mIdentity = identity;
+        CFLACAudioCodec codec;
+        codec.setReadCallbacks(memory.readCallbacks());
+        CAudioData data(100);
+        SAudioReadPosition at{SAudioReadPosition::kModeSeek,
+                              CTimeInfo(CTimeInfo::kFormatSamples, position, 44100)};
+        const SAudioReadPosition next{SAudioReadPosition::kModeContinue, CTimeInfo()};
+        std::vector<UInt8> read;
+        ResultCode result;
+        while ((result = codec.decode(&data, at)) == kNoError) {
+            at = next;
+            const auto* bytes = static_cast<const UInt8*>(data.getBytes());
+            read.insert(read.end(), bytes, bytes + data.getUsedByteCount());
+        }
+        const bool beforeLoss = position < kLostTo;
+        if (beforeLoss)
+            EXPECT_NE(result, kEndOfDataError) << "the loss is read past";
+        else
+            EXPECT_EQ(result, kEndOfDataError);
+        const size_t expected = beforeLoss ? size_t(std::max<SInt64>(kLostFrom - position, 0)) * 4
+                                           : whole.size() - size_t(position) * 4;
+        ASSERT_EQ(read.size(), expected);
+        EXPECT_TRUE(std::equal(read.begin(), read.end(), whole.begin() + position * 4));
+    }
+}
+
+TEST_F(FLACStreamMapReads, AnOggFLACFileIsWalkedOnceAndReadFromThePageNearestAPosition)
+{
+    ASSERT_TRUE(sRun("flac -s -f --ogg -o '" + pathOf("flac.oga") + "' '" + pathOf("source.wav") + "'"));
+    const std::vector<UInt8> oga = sReadFile(pathOf("flac.oga"));
+    const std::vector<UInt8> whole = sReadFile(pathOf("source.wav"));
+    const std::vector<UInt8> samples = sWaveData(whole);
+    const SAudioStreamIdentity identity = sMapTestIdentity(oga);
+    const SInt64 positions[] = {700000, 300000, 4096 * 40 + 17};
+    // The first reader walks the pages at its first read from a position; the second shares its walk.
+    for (int reader = 0; reader < 2; reader++) {
+        SCOPED_TRACE(reader);
+        CMemoryStream memory(oga);
+        memory.mIdentity = identity;
+        CFLACAudioCodec codec;
+        codec.setOggContainer(true);
+        codec.setReadCallbacks(memory.readCallbacks());
+        ASSERT_EQ(codec.canDecode(), UInt32('FLAC'));
+        CAudioTrackMediaInfo track(nullptr);
+        CMetadataObject comments;
+        ASSERT_EQ(codec.updateTrackMediaInfo(&track, 63, &comments), kNoError);
+        EXPECT_EQ(track.getDuration().getSampleCount(), SInt64(samples.size() / 4));
+        EXPECT_LE(memory.mBytesRead, 300000u) << memory.mBytesRead << " bytes of " << oga.size();
+        for (SInt64 position : positions) {
+            SCOPED_TRACE(position);
+            const UInt64 before = memory.mBytesRead;
+            CAudioData data(100);
+            const SAudioReadPosition seek{SAudioReadPosition::kModeSeek,
+                                          CTimeInfo(CTimeInfo::kFormatSamples, position, 44100)};
+            ASSERT_EQ(codec.decode(&data, seek), kNoError);
+            EXPECT_EQ(data.getSampleCount(), position);
+            const auto* bytes = static_cast<const UInt8*>(data.getBytes());
+            ASSERT_LE(size_t(position) * 4 + data.getUsedByteCount(), samples.size());
+            EXPECT_TRUE(std::equal(bytes, bytes + data.getUsedByteCount(), samples.begin() + position * 4));
+            const bool walks = (reader == 0) && (position == positions[0]);
+            EXPECT_LE(double(memory.mBytesRead - before), walks ? 1.1 * double(oga.size()) : 200000.0)
+                << memory.mBytesRead - before << " bytes of " << oga.size();
+        }
+    }
+}
+
+// A part of smaller blocks after the first: STREAMINFO, the first part's, gives one size, by which libFLAC
+// would place the later part's frames apart and fill the gaps with silence.
+TEST_F(FLACStreamMapReads, APartOfSmallerBlocksReadsAsFFmpegDecodesIt)
+{
+    ASSERT_TRUE(sRun("flac -s -f -b 1152 -o '" + pathOf("small.flac") + "' '" + pathOf("second.wav") + "'"));
+    ASSERT_TRUE(sRun("flac -s -f -b 4608 -o '" + pathOf("large.flac") + "' '" + pathOf("source.wav") + "'"));
+    for (const char* first : {"flac.flac", "large.flac"}) {
+        SCOPED_TRACE(first);
+        const std::vector<UInt8> join = joined({first, "small.flac"});
+        ASSERT_TRUE(sRun("ffmpeg -v error -y -i '" + pathOf("joined.flac") + "' -f wav '" +
+                         pathOf("peer.wav") + "'"));
+        const std::vector<UInt8> peer = sWaveData(sReadFile(pathOf("peer.wav")));
+        const std::vector<UInt8> whole = sMapTestWholeRead(join);
+        ASSERT_EQ(whole.size(), peer.size());
+        EXPECT_TRUE(whole == peer);
+        const SAudioStreamIdentity identity = sMapTestIdentity(join);
+        EXPECT_EQ(sMapTestIdentify(join, identity).mFrames, SInt64(peer.size() / 4));
+        for (SInt64 position :
+             {SInt64(1000), SInt64(20 * 44100 + 1152 * 3 + 5), SInt64(20 * 44100 + 4 * 44100)}) {
+            SCOPED_TRACE(position);
+            UInt64 bytesRead = 0;
+            const std::vector<UInt8> block = sMapTestReadAt(join, identity, position, bytesRead);
+            ASSERT_LE(size_t(position) * 4 + block.size(), peer.size());
+            EXPECT_TRUE(std::equal(block.begin(), block.end(), peer.begin() + position * 4));
+        }
+    }
+}
