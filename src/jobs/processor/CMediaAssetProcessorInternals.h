@@ -113,6 +113,9 @@ public:
     void doProcessingDone();
     // The processing chain of the item into its writer field.
     [[nodiscard]] ResultCode setUpProcessingChain(CMediaAssetProcessorItem& item);
+    // kSourceNotAsRecordedError, with the item's failure reason, for a source whose file no longer holds
+    // its recorded audio; else kNoError. Each chain is set up after it.
+    [[nodiscard]] ResultCode refuseSourceReplacedSinceSetUp(CMediaAssetProcessorItem& item);
     // The channel layout the processing chain writes the record's output in: a split output's files hold
     // its channels one by one.
     UInt16 getOutputLayout(const CMediaAssetProcessorAsset& record) const;
