@@ -51,13 +51,15 @@ CString describeChangesSinceImport(const CFileMediaInfo& record, const CFileX& f
 
 namespace {
 
-// A length the record gives where the file states a shorter one, as a file as large as it was imported
-// does not: the record's is damaged (2^62 frames of a two-second file), and a reader held to it would tell
-// the whole file as cut short.
-bool sRecordedLengthIsBeyondFile(const CAudioTrackMediaInfo& record, const CAudioTrackMediaInfo& now)
+// A length the record gives where the file states a shorter one, though the file is as large as its
+// import recorded: the record's is damaged (2^62 frames of a two-second file), and a reader held to it
+// would tell the whole file as cut short. Without a recorded size (an older library's record) a shorter
+// file may be one cut short since, which the reader tells.
+bool sRecordedLengthIsBeyondFile(bool sizeRecorded, const CAudioTrackMediaInfo& record,
+                                 const CAudioTrackMediaInfo& now)
 {
     const SInt64 stated = now.getDuration().getSampleCount();
-    return (stated > 0) && (record.getDuration().getSampleCount() > stated);
+    return sizeRecorded && (stated > 0) && (record.getDuration().getSampleCount() > stated);
 }
 
 } // namespace
@@ -166,12 +168,12 @@ ResultCode readRecordedSources(CMediaAsset& asset, const TPtrArray<CFileX*>& fil
         // that finds less of it (a copy cut short) says how much is missing. One of another size is read
         // to its own end, as the file it is now.
         CFileX file(*files[i]);
-        if (!record.hasValue(kImportedDataForkSizeItemID) ||
-            (record.getUInt64(kImportedDataForkSizeItemID) == file.getSize())) {
+        const bool sizeRecorded = record.hasValue(kImportedDataForkSizeItemID);
+        if (!sizeRecorded || (record.getUInt64(kImportedDataForkSizeItemID) == file.getSize())) {
             for (UInt32 t = 0; t < record.getNumAudioTrackMediaInfos(); t++) {
                 const CAudioTrackMediaInfo& recorded = *record.getAudioTrackMediaInfoAtIndex(t);
                 CAudioTrackMediaInfo& now = *source.mFile->getAudioTrackMediaInfoAtIndex(t);
-                if (!sRecordedLengthIsBeyondFile(recorded, now)) {
+                if (!sRecordedLengthIsBeyondFile(sizeRecorded, recorded, now)) {
                     now.getDuration() = recorded.getDuration();
                     continue;
                 }

@@ -269,9 +269,9 @@ TEST_F(ProcessorDamagedStoredTrack, ValuesTheFileDoesNotHaveAreRefusedForEveryTy
     }
 }
 
-// A stored length longer than the file states, of a file as it was imported: the record is what is wrong,
-// not the file. The file is read to its own end, the whole of it written, and nobody is told the file ended
-// short of a length that was never its own; the log names the record as damaged.
+// A stored length longer than the file states, of a file as large as its import recorded: the record is
+// what is wrong, not the file. The file is read to its own end, the whole of it written, and nobody is told
+// the file ended short of a length that was never its own; the log names the record as damaged.
 TEST_F(ProcessorDamagedStoredTrack, ALengthLongerThanTheFilesIsTheRecordsNotTheFiles)
 {
     makeTones("long.wav", 2, 44100, 2);
@@ -283,6 +283,9 @@ TEST_F(ProcessorDamagedStoredTrack, ALengthLongerThanTheFilesIsTheRecordsNotTheF
             mUI.mCalls.clear();
             setPreference(kConverterSilentPref, silent ? 1 : 0);
             readAsset(storedAsset("long.wav", [](CDictionaryX&) {}));
+            // As large as its import recorded: the file is the one the record was made of.
+            mAssets[0]->getFileMediaInfoAtIndex(0)->setUInt64(
+                'FIda', std::filesystem::file_size(pathOf("lib/long.wav")));
             CTimeInfo& duration =
                 mAssets[0]->getFileMediaInfoAtIndex(0)->getAudioTrackMediaInfoAtIndex(0)->getDuration();
             duration.setSampleRate(44100);
