@@ -656,11 +656,15 @@ SMediaAssetPlayerUIHooks getPlayerHooks()
         sAskPlayer(info, p, "cantFindFile", sReplace("<FILENAME>", t),
                    [p](int, bool) { p->continueAfterMissingFile(); });
     };
-    hooks.mCantPlayAsset = [](SMediaAssetPlayerUIInfo* info, CMediaAssetPlayer* p, const CString& t) {
+    hooks.mCantPlayAsset = [](SMediaAssetPlayerUIInfo* info, CMediaAssetPlayer* p, const CString& t,
+                              const CString& reason) {
         AlertReplacements replacements = {
             {QStringLiteral("<APPNAME>"), QApplication::applicationDisplayName()},
-            {QStringLiteral("<FILENAME>"), sText(t)}};
-        sAskPlayer(info, p, "cantPlayAsset", replacements, [p](int, bool) { p->continueAfterCantPlay(); });
+            {QStringLiteral("<FILENAME>"), sText(t)},
+            {QStringLiteral("<ERROR>"), sText(reason)}};
+        // The reason, where there is one, in the words a conversion of the file would give.
+        sAskPlayer(info, p, reason.isEmpty() ? "cantPlayAsset" : "cantPlayAssetForReason", replacements,
+                   [p](int, bool) { p->continueAfterCantPlay(); });
     };
     hooks.mNormalizeWillClip = [](SMediaAssetPlayerUIInfo* info, CMediaAssetPlayer* p, const CString& current,
                                   const CString& maximum) {

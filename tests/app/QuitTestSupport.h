@@ -147,6 +147,8 @@ protected:
 
     std::vector<std::string> mQuestions;
     std::vector<std::string> mInformativeTexts;
+    // The older file's question of the job last started has been answered (answerJobQuestions).
+    bool mOlderFileAnswered = false;
     std::vector<size_t> mWindowsOpenAtQuestion;
 };
 

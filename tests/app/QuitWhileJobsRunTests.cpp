@@ -210,8 +210,11 @@ QuitTests::SStartedJob QuitTests::startJob(EJob job, const std::string& tag)
         return !sessionWindow.isNull() && !sheet.isNull() && (CPresenter::getSheet(sessionWindow) == sheet);
     };
     EXPECT_TRUE(start->isEnabled());
+    mOlderFileAnswered = false;
     QTest::mouseClick(start, Qt::LeftButton);
-    EXPECT_TRUE(uitest::pumpUntil(started.mWindowIsUp));
+    // The job's window is up from its first step; it is writing once the older file's question, which
+    // takes the window down while it is up, has been answered.
+    EXPECT_TRUE(uitest::pumpUntil([this, &started] { return mOlderFileAnswered && started.mWindowIsUp(); }));
     return started;
 }
 
@@ -219,6 +222,7 @@ void QuitTests::answerJobQuestions(const std::string& jobQuestion, int button, c
 {
     mQuestions.clear();
     mInformativeTexts.clear();
+    mOlderFileAnswered = false;
     CPresenter::setScriptedAnswerer([this, jobQuestion, button, step](QDialog* dialog) {
         // The jobs' windows are handed here too as they come up.
         auto* box = qobject_cast<QMessageBox*>(dialog);
@@ -230,7 +234,9 @@ void QuitTests::answerJobQuestions(const std::string& jobQuestion, int button, c
             clicked = button;
         } else if (box->text().toStdString() == kSaveQuestion)
             clicked = 2;
-        if (!box->text().contains("already exists")) {
+        if (box->text().contains("already exists")) {
+            mOlderFileAnswered = true;
+        } else {
             mQuestions.push_back(box->text().toStdString());
             mInformativeTexts.push_back(box->informativeText().toStdString());
         }

@@ -375,6 +375,16 @@ TEST_F(JobInterfaceHooks, EachButtonAnswersWhatItsTitleSays)
          },
          "odd.xyz", false, 0, false,
          [](JobInterfaceHooks& t) { EXPECT_EQ(t.mPlayer->getState(), PL::kStateNextItem); }},
+        // A refusal's reason is shown in the words a conversion gives it.
+        {"player cannot play, saying why",
+         [](JobInterfaceHooks& t) {
+             PL& p = t.player(PL::kQuestionCantPlay);
+             CMediaAssetPlayerUI::cantPlayAsset(p.getInternals().mUIInfo, &p, CString("odd.wav"),
+                                                CString("the file changed since it was imported: it is now "
+                                                        "WAVE, where its library recorded AIFF"));
+         },
+         "The reason: the file changed since it was imported: it is now WAVE, where its library recorded AIFF.",
+         false, 0, false, [](JobInterfaceHooks& t) { EXPECT_EQ(t.mPlayer->getState(), PL::kStateNextItem); }},
         {"player asset is protected: a notice only",
          [](JobInterfaceHooks& t) {
              PL& p = t.player(PL::kQuestionCantPlay);

@@ -261,7 +261,7 @@ void CMediaAssetPlayerInternals::doSetUpItem()
     }
     if (result != kNoError) {
         waitFor(CMediaAssetPlayer::kQuestionCantPlay);
-        CMediaAssetPlayerUI::cantPlayAsset(mUIInfo, &mOwner, mCurrentName);
+        CMediaAssetPlayerUI::cantPlayAsset(mUIInfo, &mOwner, mCurrentName, item->getRefusalReason());
         return;
     }
     CMediaAssetPlayerUI::setQuickTimeMovieUI(mUIInfo, movie);

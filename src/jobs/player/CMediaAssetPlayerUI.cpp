@@ -51,11 +51,11 @@ void CMediaAssetPlayerUI::cantFindFile(SMediaAssetPlayerUIInfo* info, CMediaAsse
 }
 
 void CMediaAssetPlayerUI::cantPlayAsset(SMediaAssetPlayerUIInfo* info, CMediaAssetPlayer* player,
-                                        const CString& assetName)
+                                        const CString& assetName, const CString& reason)
 {
     hideSheet(info);
     if (Table::get().mCantPlayAsset != nullptr)
-        Table::get().mCantPlayAsset(info, player, assetName);
+        Table::get().mCantPlayAsset(info, player, assetName, reason);
     else
         player->continueAfterCantPlay();
 }

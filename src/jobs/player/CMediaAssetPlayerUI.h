@@ -40,9 +40,10 @@ struct SMediaAssetPlayerUIHooks
     // Any answer → continueAfterMissingFile.
     void (*mCantFindFile)(SMediaAssetPlayerUIInfo* info, CMediaAssetPlayer* player,
                           const CString& fileName) = nullptr;
-    // Any answer → continueAfterCantPlay.
-    void (*mCantPlayAsset)(SMediaAssetPlayerUIInfo* info, CMediaAssetPlayer* player,
-                           const CString& assetName) = nullptr;
+    // Any answer → continueAfterCantPlay. The reason is a phrase without a final full stop, as a
+    // conversion's failure alert takes it; empty where the player knows none in words.
+    void (*mCantPlayAsset)(SMediaAssetPlayerUIInfo* info, CMediaAssetPlayer* player, const CString& assetName,
+                           const CString& reason) = nullptr;
     // Tells that the asset is protected; no answer (no step of the player asks it yet).
     void (*mAssetIsProtected)(SMediaAssetPlayerUIInfo* info, CMediaAssetPlayer* player,
                               const CString& fileNames) = nullptr;
@@ -71,7 +72,7 @@ public:
     static void cantFindFile(SMediaAssetPlayerUIInfo* info, CMediaAssetPlayer* player,
                              const CString& fileName);
     static void cantPlayAsset(SMediaAssetPlayerUIInfo* info, CMediaAssetPlayer* player,
-                              const CString& assetName);
+                              const CString& assetName, const CString& reason = CString());
     static void normalizeWillClip(SMediaAssetPlayerUIInfo* info, CMediaAssetPlayer* player,
                                   const CString& currentSetting, const CString& maximumSetting);
     static void assetIsProtected(SMediaAssetPlayerUIInfo* info, CMediaAssetPlayer* player,

@@ -93,8 +93,9 @@ ResultCode CPlayerItem::connectReader(CMPU* head, UInt8 bits, UInt16 channels, F
     TPtrArray<CFileX*> files;
     for (const std::unique_ptr<CFileX>& file : mFiles)
         files.add(file.get());
+    mRefusalReason = CString();
     return CProcessingServices::createInputUnit(*mAsset, 0, head, 0, bits, channels, rate, 0.0f, 0.0f, 0,
-                                                nullptr, 0, &files);
+                                                nullptr, 0, &files, &mRefusalReason);
 }
 
 ResultCode CPlayerItem::previewOutputFormat(const CFileMediaInfo& output, CAudioTrackMediaInfo& track)
@@ -152,7 +153,8 @@ ResultCode CPlayerItem::buildPlaybackChain(const CMediaAssetProcessSettings* set
         TPtrArray<CFileX*> files;
         for (const std::unique_ptr<CFileX>& file : mFiles)
             files.add(file.get());
-        const ResultCode confirmed = readRecordedSources(*mAsset, files, nullptr);
+        mRefusalReason = CString();
+        const ResultCode confirmed = readRecordedSources(*mAsset, files, nullptr, &mRefusalReason);
         if (confirmed == kSourceNotAsRecordedError)
             mValid = false;
         return (confirmed == kSourceNotAsRecordedError) ? confirmed : kNoError;

@@ -74,6 +74,9 @@ public:
 
     CMediaAsset* getAsset() const { return mAsset; }
     const CString& getName() const { return mName; }
+    // Why the asset's files can't be played by its record (readRecordedSources' reason), from the last
+    // chain that failed for it; empty otherwise.
+    const CString& getRefusalReason() const { return mRefusalReason; }
     bool isValid() const { return mValid; }
     bool isStarted() const { return mStarted; }
     CCoreAudioPlayerOutputUnit* getAudioOutput() const { return mAudioOutput.get(); }
@@ -104,6 +107,7 @@ private:
     CMediaAsset* mAsset;
     std::unique_ptr<CQuicktimeMoviePlayerOutputUnit> mMovieOutput;
     CString mName;
+    CString mRefusalReason;
     CTimeInfo mRangeStart;
     CTimeInfo mRangeDuration;
     void* mMovie = nullptr;

@@ -59,6 +59,7 @@ void CMediaAssetProcessorInternals::finish(bool sendEndEvent)
     mCurrentItems.clear();
     mItems.clear();
     mAssetRecords.clear();
+    mSourceIdentities.clear();
     mProgressAsset = nullptr;
     if (sendEndEvent && (mListener != nullptr))
         CEventHandler::sendEvent(CEvent(kProcessorFinishedEventKind), mListener, true);
@@ -123,6 +124,10 @@ void CMediaAssetProcessorInternals::performStep()
 {
     if (leaveOutGoneAsset())
         return;
+    // The set-up of thousands of assets takes a while before the first output begins: the sheet, and its
+    // Stop, are up from the first step (a question takes it down, the next step puts it back).
+    if (mState < CMediaAssetProcessor::kStateBeginItems)
+        CMediaAssetProcessorUI::showSheet(mUIInfo, &mOwner);
     switch (mState) {
     case CMediaAssetProcessor::kStatePreflightAsset:
         doPreflightAsset();

@@ -8,6 +8,7 @@
 #include "framework/CTimeInfo.h"
 #include "jobs/processor/CMediaAssetProcessorRecords.h"
 #include "library/HeldMetadataValueStorages.h"
+#include "processing/units/SourceFileIdentities.h"
 #include "toolbox/CString.h"
 
 #include <functional>
@@ -90,7 +91,7 @@ public:
     void doCommitItems();
     void doNameCollisions();
     // How many files of the item's outputs are a source of any accepted asset (same file on disk), their
-    // names appended to names. Checked before any output is written.
+    // names appended to names. Checked before any output is written, against mSourceIdentities.
     UInt32 countOutputsThatAreSources(const CMediaAssetProcessorItem& item, CString& names) const;
     // State 7: the items of the asset record into the current items.
     void createItems(CMediaAssetProcessorAsset& record);
@@ -113,6 +114,9 @@ public:
     void doProcessingDone();
     // The processing chain of the item into its writer field.
     [[nodiscard]] ResultCode setUpProcessingChain(CMediaAssetProcessorItem& item);
+    // kSourceNotAsRecordedError, with the item's failure reason, for a source whose file no longer holds
+    // its recorded audio; else kNoError. Each chain is set up after it.
+    [[nodiscard]] ResultCode refuseSourceReplacedSinceSetUp(CMediaAssetProcessorItem& item);
     // The channel layout the processing chain writes the record's output in: a split output's files hold
     // its channels one by one.
     UInt16 getOutputLayout(const CMediaAssetProcessorAsset& record) const;
@@ -198,6 +202,8 @@ public:
     std::vector<std::unique_ptr<CMediaAssetProcessorItem>> mCurrentItems;
     std::vector<std::unique_ptr<CMediaAssetProcessorItem>> mItems;
     std::vector<std::unique_ptr<CMediaAssetProcessorAsset>> mAssetRecords;
+    // The source files of every accepted asset, gathered once as the outputs' set-up begins.
+    CSourceFileIdentities mSourceIdentities;
     // Where the run goes on after the user was told of a failed item.
     SInt32 mStateAfterFailure = 0;
     // The last step's result: an error drops the current asset's items in state 11.

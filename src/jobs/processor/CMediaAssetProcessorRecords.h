@@ -101,6 +101,9 @@ public:
     std::unique_ptr<CMetadataValueProvider> mWriterMetadata;
     CString mDescription;
     CString mOutputNames;
+    // Why the item failed in words of its own, where its result code's are not enough (a source replaced
+    // while a question of the run was up); empty otherwise.
+    CString mFailureReason;
     CTimeInfo mDuration;
     CTimeInfo mStart;
     Float32 mGain = 1.0f;

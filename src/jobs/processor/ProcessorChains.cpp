@@ -5,6 +5,7 @@
 // seek to its start and ends after its duration, and the fades sit on the asset's time line.
 #include "jobs/processor/CMediaAssetProcessor.h"
 #include "jobs/processor/CMediaAssetProcessorInternals.h"
+#include "jobs/processor/ProcessorChangedSources.h"
 #include "jobs/processor/ProcessorPreferences.h"
 #include "jobs/settings/CMediaAssetProcessSettings.h"
 #include "library/CMediaAsset.h"
@@ -19,6 +20,7 @@
 #include "processing/fades/CFadesAudioMPU.h"
 #include "processing/plugins/CHYGainAudioPlugin.h"
 #include "processing/plugins/CPluginAudioMPU.h"
+#include "processing/units/RecordedSources.h"
 #include "processing/units/SourceShortfall.h"
 #include "toolbox/CLogFile.h"
 #include "toolbox/Date.h"
@@ -192,6 +194,8 @@ ResultCode CMediaAssetProcessorInternals::setUpAnalysisChain(CMediaAssetProcesso
 {
     CMediaAssetProcessorAsset& record = *item.mAssetRecord;
     CMediaAsset& asset = *record.mAsset;
+    if (ResultCode refused = refuseSourceReplacedSinceSetUp(item); refused != kNoError)
+        return refused;
     if (record.mOutputFormat.getNumAudioTrackMediaInfos() == 0) {
         LogErrorCode(kParamError, CString("setting up the analysis chain of an output without audio"));
         return kParamError;
@@ -245,10 +249,36 @@ ResultCode CMediaAssetProcessorInternals::setUpAnalysisChain(CMediaAssetProcesso
     return kNoError;
 }
 
+ResultCode CMediaAssetProcessorInternals::refuseSourceReplacedSinceSetUp(CMediaAssetProcessorItem& item)
+{
+    // The sources were held to their records as the run was set up, but a question of the run (an output
+    // that exists, a name two outputs share) may have been up for as long as it took to save another file
+    // over one: it is refused in the same words, before anything is begun for it. Only a file whose size or
+    // times are not those of its import is identified again here: the reader identifies each file once more
+    // as it opens it, and a file as it was imported was held to its record already.
+    const CMediaAssetProcessorAsset& record = *item.mAssetRecord;
+    bool changed = false;
+    for (UInt32 i = 0;
+         !changed && (i < record.mSourceFiles.getCount()) && (i < record.mAsset->getNumFileMediaInfos()); i++)
+        changed =
+            !describeChangesSinceImport(*record.mAsset->getFileMediaInfoAtIndex(i), *record.mSourceFiles[i])
+                 .isEmpty();
+    if (!changed)
+        return kNoError;
+    const SChangedSource refused =
+        findSourceNotAsRecorded(*item.mAssetRecord->mAsset, item.mAssetRecord->mSourceFiles, false);
+    if (refused.mName.isEmpty())
+        return kNoError;
+    item.mFailureReason = refused.mReason;
+    return kSourceNotAsRecordedError;
+}
+
 ResultCode CMediaAssetProcessorInternals::setUpProcessingChain(CMediaAssetProcessorItem& item)
 {
     CMediaAssetProcessorAsset& record = *item.mAssetRecord;
     CMediaAsset& asset = *record.mAsset;
+    if (ResultCode refused = refuseSourceReplacedSinceSetUp(item); refused != kNoError)
+        return refused;
 
     CString comment = getOutputComment(item);
 

@@ -4,7 +4,8 @@
 // channels for a stereo file, a track set aside as it was read), would otherwise be decoded at the recorded
 // rate and named with the recorded speakers. Every file is identified again: one whose audio is still the
 // recorded one is read as it is (a longer or shorter file is read to its own end), any other is refused
-// with the reason, before anything is written for it.
+// with the reason, before anything is written for it: as the run is set up, and again as each of its
+// outputs is begun, for a file may be replaced while a question of the run is up.
 #pragma once
 
 #include "toolbox/CArray.h"
@@ -25,6 +26,8 @@ struct SChangedSource
     bool mChangedSinceImport = false;
 };
 
-// Checks each of the asset's files (in files, the asset's files in their order) against its record. Each
-// file that changed since its import is logged, the log saying whether it is read as it is or refused.
-SChangedSource findSourceNotAsRecorded(const CMediaAsset& asset, const TPtrArray<CFileX*>& files);
+// Checks each of the asset's files (in files, the asset's files in their order) against its record
+// (readRecordedSource); a record the file is read better than is brought up to date. Each file refused is
+// logged, and, with logReadAsItIs, each that changed since its import but is read as it is.
+SChangedSource findSourceNotAsRecorded(CMediaAsset& asset, const TPtrArray<CFileX*>& files,
+                                       bool logReadAsItIs);

@@ -41,6 +41,11 @@ void CMediaAssetProcessorInternals::doBeginOutputSetup()
         finish(true);
         return;
     }
+    // Every output is held against every source of the run: gathered once, each output is one look-up.
+    mSourceIdentities.clear();
+    for (const auto& record : mAssetRecords)
+        for (UInt32 i = 0; i < record->mSourceFiles.getCount(); i++)
+            mSourceIdentities.add(*record->mSourceFiles[i]);
     mIndex = 0;
     mState = CMediaAssetProcessor::kStateDestinationFolder;
 }
@@ -138,15 +143,10 @@ UInt32 CMediaAssetProcessorInternals::countOutputsThatAreSources(const CMediaAss
 {
     // Against the sources of every accepted asset, not only the item's own: replacing an output that is
     // another asset's source would destroy that source before it is read.
-    UInt32 count = 0;
-    for (const auto& record : mAssetRecords) {
-        CString text;
-        UInt32 matches = item.mFileSets.getFilesSameAsSourcesText(record->mSourceFiles, &text);
-        if (matches > 0) {
-            count += matches;
-            sAppendName(names, text);
-        }
-    }
+    CString text;
+    const UInt32 count = item.mFileSets.getFilesSameAsSourcesText(mSourceIdentities, &text);
+    if (count > 0)
+        sAppendName(names, text);
     return count;
 }
 

@@ -264,7 +264,7 @@ bool CMediaAssetProcessorInternals::placeSpeakersOrRefuse()
 bool CMediaAssetProcessorInternals::refuseSourceNotAsRecorded()
 {
     const SChangedSource changed =
-        findSourceNotAsRecorded(*mCurrentAsset->mAsset, mCurrentAsset->mSourceFiles);
+        findSourceNotAsRecorded(*mCurrentAsset->mAsset, mCurrentAsset->mSourceFiles, true);
     if (changed.mName.isEmpty())
         return false;
     const CString names = mCurrentAsset->mAsset->getFilenamesString();

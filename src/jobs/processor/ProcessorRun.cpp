@@ -60,8 +60,9 @@ void CMediaAssetProcessorInternals::dropFailedItem(CMediaAssetProcessorItem& ite
     }
     mStateAfterFailure = nextState;
     waitForAnswer();
-    CMediaAssetProcessorUI::conversionFailed(mUIInfo, &mOwner, item.mDescription,
-                                             getConversionFailureReason(result));
+    CMediaAssetProcessorUI::conversionFailed(
+        mUIInfo, &mOwner, item.mDescription,
+        item.mFailureReason.isEmpty() ? getConversionFailureReason(result) : item.mFailureReason);
 }
 
 void CMediaAssetProcessorInternals::tellSourceEndedShort(const CMediaAssetProcessorItem& item,

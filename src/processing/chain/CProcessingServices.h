@@ -29,8 +29,9 @@ public:
     // connects its audio output for the track to the destination. Without a file list, the asset's files
     // in its library's folder. Each file is identified again and read as it is now, and only when it holds
     // the audio the asset records (kSourceNotAsRecordedError otherwise; a file no reader identifies gives
-    // the error of opening it, or kMediaFileCouldNotReadAudioTrackError), each refusal logged. With a video
-    // destination (single-file reader only), the reader's first video format for the video track at the
+    // the error of opening it, or kMediaFileCouldNotReadAudioTrackError), each refusal logged and its reason
+    // in refusal when given (readRecordedSources; a record read better now is brought up to date). With a
+    // video destination (single-file reader only), the reader's first video format for the video track at the
     // file's frame rate is connected too. The destination owns the reader through release; a failing setup or
     // connection deletes the reader and returns the error (a setup that met the end of the file gives
     // kMediaFileCouldNotReadAudioTrackError).
@@ -39,7 +40,8 @@ public:
                                                     Float32 defaultRate, Float32 sourceRate,
                                                     Float32 destinationRate, UInt32 videoTrack,
                                                     CMPU* videoDestination, UInt32 videoDestinationTrack,
-                                                    const TPtrArray<CFileX*>* files);
+                                                    const TPtrArray<CFileX*>* files,
+                                                    CString* refusal = nullptr);
 
     // Connects the source's output track to the destination's input track. Every offered output format is
     // tried against every accepted input format, in order; the first pair with the same sample layout and

@@ -9,6 +9,7 @@
 #include "platform/FileReplacement.h"
 #include "platform/ResourceForkSidecar.h"
 #include "platform/WritebackPacing.h"
+#include "processing/units/SourceFileIdentities.h"
 #include "toolbox/Assertion.h"
 #include "toolbox/CLogFile.h"
 #include "toolbox/CString.h"
@@ -208,6 +209,17 @@ bool CFileWriterFileInfo::containsFile(const CFileX& file) const
         if (sIsSameExistingFile(*own, file))
             return true;
     return false;
+}
+
+void CFileWriterFileInfo::findAmongSources(const CSourceFileIdentities& sources,
+                                           std::vector<size_t>& found) const
+{
+    const size_t before = found.size();
+    for (const std::unique_ptr<CFileX>& own : mInternals->mFiles)
+        sources.find(*own, found);
+    // A source two of the set's files are (a link beside its target) is still one source.
+    std::sort(found.begin() + std::ptrdiff_t(before), found.end());
+    found.erase(std::unique(found.begin() + std::ptrdiff_t(before), found.end()), found.end());
 }
 
 ResultCode CFileWriterFileInfo::createMediaFile(CMediaFileWriteInfo* writeInfo,
@@ -532,6 +544,18 @@ UInt32 CFileWriterFileInfos::getFilesSameAsSourcesText(const TPtrArray<CFileX*>&
                 matches++;
             }
     return matches;
+}
+
+UInt32 CFileWriterFileInfos::getFilesSameAsSourcesText(const CSourceFileIdentities& sources,
+                                                       CString* text) const
+{
+    std::vector<size_t> found;
+    for (const std::unique_ptr<CFileWriterFileInfo>& set : mInternals->mSets)
+        set->findAmongSources(sources, found);
+    // Set by set, each set's sources in the order they were added.
+    for (size_t index : found)
+        *text = sJoined(*text, sources.getName(index));
+    return UInt32(found.size());
 }
 
 ResultCode CFileWriterFileInfos::checkExistingFilesReplaceable(CString* name) const

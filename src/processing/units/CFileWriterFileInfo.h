@@ -17,6 +17,7 @@
 #include "toolbox/CArray.h"
 
 #include <memory>
+#include <vector>
 
 class CAudioData;
 class CAudioDataArray;
@@ -26,6 +27,7 @@ class CMediaFileWriteInfo;
 class CMetadataValueProvider;
 class CMultiFileMediaInfo;
 class CSplitAudioFileExtensionSet;
+class CSourceFileIdentities;
 
 // The file name of a set without files.
 extern const char* const kFileWriterNoFileName;
@@ -62,6 +64,8 @@ public:
     // inode, whatever path, link or spelling leads to them; where that cannot be read, equal canonical
     // paths).
     bool containsFile(const CFileX& file) const;
+    // The sources (their indexes in sources) a file of the set is, each once, into found.
+    void findAmongSources(const CSourceFileIdentities& sources, std::vector<size_t>& found) const;
 
     // Creates the writer and prepares it, on a new partial file beside the first file (partial files of
     // that name that no live writer holds go first): 'MFil' 2 without files or when the registry makes no
@@ -152,6 +156,9 @@ public:
     // Every set against every source file: the name of each source a set would overwrite, joined by ", ".
     // Answers the number of matches.
     UInt32 getFilesSameAsSourcesText(const TPtrArray<CFileX*>& sourceFiles, CString* text) const;
+    // The same against sources gathered once for a whole run, in time that grows with the sets' files,
+    // not with the sources: the names in the order the sources were added.
+    UInt32 getFilesSameAsSourcesText(const CSourceFileIdentities& sources, CString* text) const;
     // checkExistingFilesReplaceable set by set; the first refusal is answered with that set's file name in
     // name.
     [[nodiscard]] ResultCode checkExistingFilesReplaceable(CString* name) const;

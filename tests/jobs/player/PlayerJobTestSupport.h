@@ -96,8 +96,9 @@ public:
         hooks.mCantFindFile = [](SMediaAssetPlayerUIInfo*, CMediaAssetPlayer* p, const CString& t) {
             sRecord("cantFindFile", p, t);
         };
-        hooks.mCantPlayAsset = [](SMediaAssetPlayerUIInfo*, CMediaAssetPlayer* p, const CString& t) {
-            sRecord("cantPlayAsset", p, t);
+        hooks.mCantPlayAsset = [](SMediaAssetPlayerUIInfo*, CMediaAssetPlayer* p, const CString& t,
+                                  const CString& reason) {
+            sRecord("cantPlayAsset", p, reason.isEmpty() ? t : t + CString(" | ") + reason);
         };
         hooks.mNormalizeWillClip = [](SMediaAssetPlayerUIInfo*, CMediaAssetPlayer* p, const CString& a,
                                       const CString& b) {

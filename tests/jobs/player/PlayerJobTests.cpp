@@ -227,7 +227,8 @@ TEST_F(PlayerJob, ReplacingTheAssetsOrTheSettingsEmptiesTheItems)
 
 // An asset that can't be played is reported, and playback goes on with the next asset: a missing file,
 // and one whose record is not the audio its file holds (a damaged database's rate, a track set aside as it
-// was read), which is never played by that record, at another pitch or not at all without a word.
+// was read), which is never played by that record, at another pitch or not at all without a word. The
+// question says why, in a conversion's words.
 TEST_F(PlayerJob, AnAssetThatCantBePlayedIsReportedAndPlaybackGoesOnWithTheNextAsset)
 {
     struct SCase
@@ -235,21 +236,29 @@ TEST_F(PlayerJob, AnAssetThatCantBePlayedIsReportedAndPlaybackGoesOnWithTheNextA
         const char* mName;
         const char* mHook;
         std::function<CMediaAsset*()> mAdd;
+        // The start of the question's text ("name | reason"), and a part of the reason.
+        const char* mText;
+        const char* mReasonPart;
     };
     const SCase cases[] = {
-        {"a missing file", "cantFindFile", [this] { return addDescribedAsset({"a.wav"}, false); }},
+        {"a missing file", "cantFindFile", [this] { return addDescribedAsset({"a.wav"}, false); }, "a.wav",
+         ""},
         {"a record of another rate", "cantPlayAsset",
          [this] {
              CMediaAsset* asset = addPatternAsset("a.wav", kPatternFrames, 1000);
              asset->getFileMediaInfoAtIndex(0)->getAudioTrackMediaInfoAtIndex(0)->setSampleRate(8000);
              return asset;
-         }},
+         },
+         "a.wav | the library's record of the file is damaged: it records WAVE, ", "8.000 kHz"},
         {"a record of no audio track", "cantPlayAsset",
          [this] {
              CMediaAsset* asset = addPatternAsset("a.wav", kPatternFrames, 1000);
              asset->getFileMediaInfoAtIndex(0)->removeAllAudioTrackMediaInfos();
              return asset;
-         }},
+         },
+         "a.wav | the library's record of the file is damaged: it records WAVE without audio, where the file "
+         "holds WAVE, ",
+         "; Update Library reads it again"},
     };
     for (const SCase& test : cases) {
         SCOPED_TRACE(test.mName);
@@ -265,7 +274,12 @@ TEST_F(PlayerJob, AnAssetThatCantBePlayedIsReportedAndPlaybackGoesOnWithTheNextA
         runUntilFinished();
         ASSERT_EQ(mUI.questions().size(), 1u);
         EXPECT_EQ(mUI.questions()[0].mHook, test.mHook);
-        EXPECT_EQ(mUI.questions()[0].mText, "a.wav");
+        const std::string text = mUI.questions()[0].mText;
+        EXPECT_EQ(text.rfind(test.mText, 0), 0u) << text;
+        EXPECT_NE(text.find(test.mReasonPart), std::string::npos) << text;
+        if (std::string(test.mReasonPart).empty()) {
+            EXPECT_EQ(text, test.mText);
+        }
         // Only b.wav's frames were played.
         std::vector<std::pair<float, float>> frames = capture.getSoundFrames();
         ASSERT_EQ(frames.size(), size_t(kPatternFrames));

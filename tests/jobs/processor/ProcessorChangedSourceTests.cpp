@@ -7,6 +7,7 @@
 #include "ProcessorRunSupport.h"
 
 #include "../../LogCapture.h"
+#include "../../PartialFiles.h"
 #include "../../SpeakerTones.h"
 
 #include "jobs/importer/ImportFileIdentification.h"
@@ -195,5 +196,75 @@ TEST_F(ProcessorChangedSource, AFileReplacedSinceItsImportIsConvertedAsItIsOrRef
             ASSERT_EQ(told.size(), 1u);
             EXPECT_EQ(told[0].rfind(c.mRefusal, 0), 0u) << told[0];
         }
+    }
+}
+
+// A source saved over (another rate, depth, channels or type) while a question of the run is up, after
+// the run held it to its record: its output is refused in the words a change before Convert gets, and
+// nothing is begun for it, the existing output left as it was.
+TEST_F(ProcessorChangedSource, AFileReplacedWhileTheRunAsksIsRefusedWithTheReason)
+{
+    using Make = std::function<void(const std::string&)>;
+    struct SCase
+    {
+        const char* mName;
+        Make mReplacement;
+        const char* mNow;
+    };
+    const SCase cases[] = {
+        {"another rate",
+         [](const std::string& p) {
+             sMakeTones(p, 44100, {"L", "R"});
+         },
+         "WAVE, None, 44.100 kHz, 16 bits, Stereo - L R"},
+        {"another depth",
+         [](const std::string& p) {
+             sRun("sox -D -n -r 48000 -e signed -b 24 -c 2 " + sQuoted(p) + " synth 0.25 sine 300 sine 400");
+         },
+         "24 bits"},
+        {"other channels", [](const std::string& p) { sMakeTones(p, 48000, {"C"}); }, "Mono"},
+        {"another type",
+         [](const std::string& p) {
+             sRun("sox -D -n -r 48000 -e signed -b 16 -c 2 -t aiff " + sQuoted(p) +
+                  " synth 0.25 sine 300 sine 400");
+         },
+         "AIFF"},
+    };
+    const std::string oldOutput = "an older output";
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        TearDown();
+        SetUp();
+        setPreference(kConverterSilentPref, 0);
+        const std::string path = pathOf("lib/take.wav");
+        sMakeTones(path, 48000, {"L", "R"});
+        importAsset("take.wav");
+        makeFile("out/take.wav", oldOutput);
+        mUI.answer("fileAlreadyExists", [&](CMediaAssetProcessor* p) {
+            const auto imported = std::filesystem::last_write_time(path);
+            c.mReplacement(path);
+            std::filesystem::last_write_time(path, imported + std::chrono::seconds(2));
+            p->continueAfterFileExists(kProcessorFileExistsReplace, true);
+        });
+        mUI.answer("conversionFailed", [](CMediaAssetProcessor* p) { p->continueAfterConversionFailed(0); });
+        setOutput('WAVE', 'NONE');
+        CLogCapture capture;
+        run();
+        const std::string log = capture.take();
+        EXPECT_EQ(processor().getState(), CMediaAssetProcessor::kStateFinished) << log;
+        const std::vector<std::string> told = mUI.textsOf("conversionFailed");
+        ASSERT_EQ(told.size(), 1u) << log;
+        EXPECT_EQ(told[0].rfind("take.wav | the file changed since it was imported: it is now ", 0), 0u)
+            << told[0];
+        EXPECT_NE(told[0].find(c.mNow), std::string::npos) << told[0];
+        EXPECT_NE(told[0].find(", where its library recorded WAVE, None, 48.000 kHz, 16 bits, Stereo - L R; "
+                               "Update Library reads it again"),
+                  std::string::npos)
+            << told[0];
+        EXPECT_EQ(told[0].find("unexpected"), std::string::npos) << told[0];
+        // Nothing begun: no partial file, the older output as it was.
+        EXPECT_EQ(testsupport::partialFilesIn(pathOf("out")), std::vector<std::string>()) << log;
+        EXPECT_EQ(outputNames(), std::set<std::string>{"take.wav"});
+        EXPECT_EQ(contentsOf("out/take.wav"), oldOutput);
     }
 }

@@ -268,3 +268,47 @@ TEST_F(ProcessorDamagedStoredTrack, ValuesTheFileDoesNotHaveAreRefusedForEveryTy
         }
     }
 }
+
+// A stored length longer than the file states, of a file as large as its import recorded: the record is
+// what is wrong, not the file. The file is read to its own end, the whole of it written, and nobody is told
+// the file ended short of a length that was never its own; the log names the record as damaged.
+TEST_F(ProcessorDamagedStoredTrack, ALengthLongerThanTheFilesIsTheRecordsNotTheFiles)
+{
+    makeTones("long.wav", 2, 44100, 2);
+    const SInt64 held = sDecodedFrames(pathOf("lib/long.wav"));
+    for (const SInt64 stored : {SInt64(1) << 62, 2 * held}) {
+        SCOPED_TRACE(stored);
+        for (const bool silent : {true, false}) {
+            SCOPED_TRACE(silent ? "silent" : "asked");
+            mUI.mCalls.clear();
+            setPreference(kConverterSilentPref, silent ? 1 : 0);
+            readAsset(storedAsset("long.wav", [](CDictionaryX&) {}));
+            // As large as its import recorded: the file is the one the record was made of.
+            mAssets[0]->getFileMediaInfoAtIndex(0)->setUInt64(
+                'FIda', std::filesystem::file_size(pathOf("lib/long.wav")));
+            CTimeInfo& duration =
+                mAssets[0]->getFileMediaInfoAtIndex(0)->getAudioTrackMediaInfoAtIndex(0)->getDuration();
+            duration.setSampleRate(44100);
+            duration.setSampleCount(stored);
+            const std::string folder = "out/length-" + std::to_string(stored) + (silent ? "-silent" : "");
+            makeFolder(folder);
+            setOutput('WAVE', 'NONE');
+            mSettings.mDestFolder = folderAt(folder);
+            CLogCapture runLog;
+            run();
+            const std::string log = runLog.take();
+            EXPECT_EQ(processor().getState(), CMediaAssetProcessor::kStateFinished) << log;
+            EXPECT_EQ(mUI.countOf("sourceEndedShort"), 0);
+            EXPECT_EQ(mUI.countOf("conversionFailed"), 0);
+            EXPECT_EQ(log.find("of its stated"), std::string::npos) << log;
+            EXPECT_EQ(sCount(log, "\"long.wav\" is damaged: it records a length of " +
+                                      std::to_string(stored) + " sample frames, where the file states " +
+                                      std::to_string(held)),
+                      1u)
+                << log;
+            const std::string output = sOnlyFileIn(pathOf(folder));
+            ASSERT_NE(output, "") << log;
+            EXPECT_EQ(sDecodedFrames(output), held);
+        }
+    }
+}

@@ -487,8 +487,12 @@ TEST_F(ProcessorJob, ReplacingNeverDeletesAnotherAssetsSource)
     EXPECT_EQ(contentsOf("lib/b.wav"), "not audio");
     // Both assets are told that their output is a source (b.wav's own output is itself).
     EXPECT_EQ(hooksCalled(), (std::vector<std::string>{"overwritingSourceFile", "overwritingSourceFile"}));
-    ASSERT_EQ(mUI.mCalls.size(), 2u);
-    EXPECT_EQ(mUI.mCalls[0].mText, "b.wav");
+    const std::vector<std::string> told = mUI.textsOf("overwritingSourceFile");
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[0], "b.wav");
+    // The progress sheet is up from the run's first step, before any question of its set-up.
+    ASSERT_FALSE(mUI.mCalls.empty());
+    EXPECT_EQ(mUI.mCalls[0].mHook, "showSheet");
     EXPECT_EQ(mListener.countOf(kProcessorFinishedEventKind), 1);
 }
 

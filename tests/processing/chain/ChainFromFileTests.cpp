@@ -203,7 +203,8 @@ TEST_F(ChainFromFile, OnlyARecordTheFileConfirmsIsRead)
         if (!c.mRead) {
             EXPECT_NE(result, kNoError);
             EXPECT_EQ(writer->getAudioTrackInSource(0).mSourceUnit, nullptr);
-            EXPECT_NE(log.find("The library's record of \"source.wav\" is not the file's audio"),
+            EXPECT_NE(log.find("\"source.wav\" is not read: the library's record of the file is damaged: it "
+                               "records "),
                       std::string::npos)
                 << log;
             EXPECT_NE(log.find("Update Library reads it again"), std::string::npos) << log;
@@ -221,4 +222,47 @@ TEST_F(ChainFromFile, OnlyARecordTheFileConfirmsIsRead)
         EXPECT_EQ(sRun("ffprobe -v error -show_entries stream=duration_ts -of csv=p=0 " + quoted(name)),
                   "11025\n");
     }
+}
+
+// A record the previous version wrote of a file it named other speakers of (FLAC's five channels without a
+// mask comment, rear surrounds then, side now) is no damaged record: the file is read as it is now, whoever
+// reads it (the player and the analyser build their readers here), and the record brought up to date.
+TEST_F(ChainFromFile, ARecordOfAnEarlierReadingIsReadAndBroughtUpToDate)
+{
+    sRun("sox -n -r 44100 -e signed -b 16 -c 5 " + quoted("five.wav") +
+         " synth 0.25 sine 300 sine 400 sine 500 sine 700 sine 800");
+    sRun("flac -s -f --channel-map=none -o " + quoted("five.flac") + " " + quoted("five.wav"));
+    std::unique_ptr<CMediaAsset> asset = assetOf("five.flac");
+    CAudioTrackMediaInfo& track = *asset->getFileMediaInfoAtIndex(0)->getAudioTrackMediaInfoAtIndex(0);
+    const UInt16 readNow = track.getChannelMap();
+    ASSERT_EQ(readNow, 0x0905);
+    track.setChannelMap(0x0505);
+
+    CFileMediaInfo output(nullptr);
+    output.setFileTypeID('WAVE');
+    CAudioTrackMediaInfo* written = output.addAudioTrackMediaInfo();
+    written->setCodecTypeID('NONE');
+    written->setBits(16);
+    written->setSampleRate(44100);
+    written->setChannelMap(readNow);
+    CFileWriterFileInfos sets;
+    sets.setFolder(CFolderX(CURLX(CString(mFolder), true, 0)));
+    sets.addFileWriterFileInfo()->addFile(CString("out.wav"));
+    ResultCode error = kNoError;
+    std::unique_ptr<COutputUnitMPU> writer(
+        CProcessingServices::createOutputUnit(&output, &sets, CString(), asset.get(), nullptr, 0, &error));
+    ASSERT_NE(writer, nullptr);
+    CFileX source = fileAt("five.flac");
+    TPtrArray<CFileX*> files{&source};
+    CLogCapture capture;
+    CString refusal;
+    const ResultCode result = CProcessingServices::createInputUnit(
+        *asset, 0, writer.get(), 0, 16, readNow, 44100, 0, 0, 0, nullptr, 0, &files, &refusal);
+    const std::string log = capture.take();
+    ASSERT_EQ(result, kNoError) << log;
+    EXPECT_TRUE(refusal.isEmpty());
+    EXPECT_EQ(track.getChannelMap(), readNow);
+    EXPECT_NE(log.find("\"five.flac\" (FLAC, "), std::string::npos) << log;
+    EXPECT_NE(log.find("is the file as an earlier version read it"), std::string::npos) << log;
+    EXPECT_EQ(log.find("damaged"), std::string::npos) << log;
 }

@@ -4,6 +4,7 @@
 #include "media/CAudioData.h"
 #include "media/split/CSplitAudioFileExtensionSet.h"
 #include "processing/units/CFileWriterFileInfo.h"
+#include "processing/units/SourceFileIdentities.h"
 #include "toolbox/CString.h"
 
 #include <gtest/gtest.h>
@@ -162,6 +163,12 @@ TEST_F(FileWriterFileInfos, AnOutputIsItsSourceWhateverPathLeadsToIt)
         set.addFile(CString("unrelated.wav"));
         set.addFile(CString(testCase.mName));
         EXPECT_EQ(set.containsFile(source), testCase.mSame);
+        // Gathered by identity for a whole run, the same file is found.
+        CSourceFileIdentities identities;
+        identities.add(source);
+        std::vector<size_t> found;
+        set.findAmongSources(identities, found);
+        EXPECT_EQ(found, testCase.mSame ? std::vector<size_t>{0} : std::vector<size_t>{});
     }
 }
 
@@ -183,6 +190,17 @@ TEST_F(FileWriterFileInfos, EveryOutputIsComparedWithEverySource)
     CString text;
     EXPECT_EQ(mSets.getFilesSameAsSourcesText(sources, &text), 2u);
     EXPECT_EQ(text, CString("s2.wav, s1.wav"));
+    // The same against the sources gathered once; a source two assets share is found for each.
+    CSourceFileIdentities identities;
+    identities.add(s1);
+    identities.add(s2);
+    text = CString();
+    EXPECT_EQ(mSets.getFilesSameAsSourcesText(identities, &text), 2u);
+    EXPECT_EQ(text, CString("s2.wav, s1.wav"));
+    identities.add(s1);
+    text = CString();
+    EXPECT_EQ(mSets.getFilesSameAsSourcesText(identities, &text), 3u);
+    EXPECT_EQ(text, CString("s2.wav, s1.wav, s1.wav"));
 
     CFileWriterFileInfos none;
     none.setFolder(folderAt(""));
