@@ -230,14 +230,24 @@ ResultCode CVorbisAudioCodec::updateTrackMediaInfo(CAudioTrackMediaInfo* info, U
 
 // The stream's audio lost at the position: the audio after it would play, but the stream would no longer be
 // the one that was written, and nothing else would tell the user.
-static ResultCode sDecodingError(ResultCode result, UInt64 position, UInt64 lostUntil)
+static ResultCode sDecodingError(ResultCode result, const CVorbisStreamDecoder& decoder)
 {
-    const bool hole = (result == makeResultCodeSigned(CVorbisAudioCodec::kErrorDomain, OV_HOLE));
-    CString text = hole ? CString("pages lost or damaged: the audio from sample ") + CString(position) +
-                              CString(" to sample ") + CString(lostUntil) + CString(" is lost")
-                   : (result == makeResultCodeSigned(CVorbisAudioCodec::kErrorDomain, OV_EBADLINK))
-                       ? CString("a link of other channels")
-                       : CString("the stream could not be read");
+    const UInt64 position = decoder.getPosition();
+    CString text("the stream could not be read");
+    UInt32 channels = 0, firstChannels = 0;
+    long rate = 0, firstRate = 0;
+    if (result == makeResultCodeSigned(CVorbisAudioCodec::kErrorDomain, OV_HOLE)) {
+        text = CString("pages lost or damaged: the audio from sample ") + CString(position) +
+               CString(" to sample ") + CString(decoder.getLostUntil()) + CString(" is lost");
+    } else if ((result == makeResultCodeSigned(CVorbisAudioCodec::kErrorDomain, OV_EBADLINK)) &&
+               decoder.getLinkFormat(decoder.getRefusedLink(), channels, rate) &&
+               decoder.getLinkFormat(0, firstChannels, firstRate)) {
+        // Named, so that the user can tell which stream of the chain to convert apart.
+        text = CString("link ") + CString(UInt64(decoder.getRefusedLink() + 1)) + CString(" of the chain has ") +
+               CString(channels) + CString(" channels at ") + CString(SInt64(rate)) +
+               CString(" Hz, the first ") + CString(firstChannels) + CString(" at ") +
+               CString(SInt64(firstRate)) + CString(" Hz");
+    }
     LogErrorCode(result, CString("decoding Vorbis at sample ") + CString(position) + CString(": ") + text);
     return result;
 }
@@ -267,7 +277,7 @@ ResultCode CVorbisAudioCodec::decode(CAudioData* data, const SAudioReadPosition&
     // A block is whole or nothing: the caller never sees samples beside a failure.
     if ((result != kNoError) && (result != kEndOfDataError)) {
         data->clear();
-        result = sDecodingError(result, decoder->getPosition(), decoder->getLostUntil());
+        result = sDecodingError(result, *decoder);
     }
     return result;
 }

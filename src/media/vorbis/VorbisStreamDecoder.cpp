@@ -1,5 +1,8 @@
 #include "media/vorbis/VorbisStreamDecoder.h"
 
+#include "toolbox/CLogFile.h"
+#include "toolbox/CString.h"
+
 #include <ogg/ogg.h>
 #include <vorbis/codec.h>
 
@@ -116,6 +119,15 @@ long CVorbisStreamDecoder::getRate() const
     return mLinks.empty() ? 0 : mLinks.front()->mInfo.rate;
 }
 
+bool CVorbisStreamDecoder::getLinkFormat(size_t link, UInt32& channels, long& rate) const
+{
+    if (link >= mLinks.size())
+        return false;
+    channels = UInt32(std::max(mLinks[link]->mInfo.channels, 0));
+    rate = mLinks[link]->mInfo.rate;
+    return true;
+}
+
 const vorbis_comment* CVorbisStreamDecoder::getComments() const
 {
     return mLinks.empty() ? nullptr : &mLinks.front()->mComment;
@@ -199,29 +211,67 @@ ResultCode CVorbisStreamDecoder::open(UInt64 fileLength, const OggReadProc& read
             if (got < 0)
                 break;
         }
-        if ((headers < 3) || (link.mInfo.channels <= 0) || (link.mInfo.rate <= 0)) {
+        // libvorbis builds a link's codebooks once, when a decoder is first set up for it: a setup header
+        // it takes in but whose codebooks it can't build (a damaged one) leaves them half built, and a second
+        // set-up would decode with them and divide by zero. So it is set up here, once, and a link whose
+        // set-up fails is never set up again.
+        bool decodable = (headers == 3) && (link.mInfo.channels > 0) && (link.mInfo.rate > 0);
+        if (decodable) {
+            vorbis_dsp_state trial;
+            decodable = vorbis_synthesis_init(&trial, &link.mInfo) == 0;
+            if (decodable)
+                vorbis_dsp_clear(&trial);
+        }
+        if (!decodable) {
             ogg_stream_clear(&stream);
-            // A link that can't be read ends the stream before it.
+            // A link that can't be read ends the stream before it, as other readers end it.
+            if (index > 0)
+                LogWarning(CString("Vorbis - the headers of link ") + CString(UInt64(index + 1)) +
+                               CString(" of the chain can't be read: the stream ends before it"),
+                           CString());
             mLinks.resize(index);
             break;
         }
         link.mFirstAudio = at;
 
-        // Where the audio starts: the first audio page's granule less the frames its packets decode to
-        // (each packet but the first gives a quarter of its block and the one before it).
+        // The link's timeline, page by page, in file order, as a decoder meets the audio: the first audio
+        // page's granule less the frames its packets decode to (each packet but the first gives a quarter of
+        // its block and the one before it) is where the link starts, and each page after ends its audio
+        // where the blocks decoded since say. A granule that says otherwise (a damaged page whose checksum
+        // was made anew) is mended to that, so that the page's audio is read after the page before it; only
+        // after a lost page, where the counting starts over, does a page's own granule place its audio.
         SInt64 decoded = 0;
         int lastBlock = 0;
+        std::optional<SInt64> anchor;
+        bool lostBeforeStart = false;
+        auto forget = [&] {
+            decoded = 0;
+            lastBlock = 0;
+            anchor.reset();
+        };
         for (; at < link.mPages.size(); at++) {
-            if (!takePage(at))
-                break;
-            const SOggPage& page = mPages[link.mPages[at]];
+            SOggPage& page = mPages[link.mPages[at]];
+            mAudioBytes += page.mLength;
+            std::optional<std::vector<UInt8>> bytes = readOggPage(page, read);
+            if (!bytes || (sequence && (page.mSequence != *sequence + 1))) {
+                // Decoding starts over here, as decodeNextPage does.
+                ogg_stream_reset(&stream);
+                forget();
+                lostBeforeStart = lostBeforeStart || !link.mStartKnown;
+            }
+            if (!bytes) {
+                sequence.reset();
+                continue;
+            }
+            sequence = page.mSequence;
+            ogg_page view = sView(*bytes);
+            ogg_stream_pagein(&stream, &view);
             ogg_packet packet;
-            int got = 0;
-            bool hole = false;
-            while ((got = ogg_stream_packetout(&stream, &packet)) != 0) {
+            for (int got; (got = ogg_stream_packetout(&stream, &packet)) != 0;) {
                 if (got < 0) {
-                    hole = true;
-                    break;
+                    forget();
+                    lostBeforeStart = lostBeforeStart || !link.mStartKnown;
+                    continue;
                 }
                 const long block = vorbis_packet_blocksize(&link.mInfo, &packet);
                 if (block <= 0)
@@ -230,23 +280,33 @@ ResultCode CVorbisStreamDecoder::open(UInt64 fileLength, const OggReadProc& read
                     decoded += (lastBlock + block) / 4;
                 lastBlock = int(block);
             }
-            if (hole)
-                break;
-            if (!sHasGranule(page))
+            if (page.mGranule == SOggPage::kNoGranule)
                 continue;
-            // A stream of one page ends cut at its granule; its start is not cut (the format says so).
-            const bool only = (page.mFlags & SOggPage::kEnd) != 0;
-            link.mStartGranule = only ? 0 : std::max<SInt64>(0, page.mGranule - decoded);
-            link.mPreRoll = only ? 0 : UInt64(std::max<SInt64>(0, decoded - page.mGranule));
-            link.mStartKnown = true;
-            break;
+            const bool endPage = (page.mFlags & SOggPage::kEnd) != 0;
+            if (!link.mStartKnown && !lostBeforeStart) {
+                if (!sHasGranule(page))
+                    continue;
+                // A stream of one page ends cut at its granule; its start is not cut (the format says so).
+                link.mStartGranule = endPage ? 0 : std::max<SInt64>(0, page.mGranule - decoded);
+                link.mPreRoll = endPage ? 0 : UInt64(std::max<SInt64>(0, decoded - page.mGranule));
+                link.mStartKnown = true;
+                anchor = page.mGranule;
+            } else if (anchor) {
+                // The end page may cut its audio short of what it decodes to, never place it elsewhere.
+                const SInt64 counted = *anchor + decoded;
+                const bool cut = endPage && (page.mGranule >= *anchor) && (page.mGranule < counted);
+                page.mGranule = cut ? page.mGranule : counted;
+                anchor = page.mGranule;
+            } else if (sHasGranule(page)) {
+                anchor = page.mGranule;
+            }
+            decoded = 0;
         }
         ogg_stream_clear(&stream);
 
         SInt64 last = link.mStartGranule;
         for (size_t page = link.mFirstAudio; page < link.mPages.size(); page++) {
             const SOggPage& audio = mPages[link.mPages[page]];
-            mAudioBytes += audio.mLength;
             if (sHasGranule(audio))
                 last = audio.mGranule;
         }
@@ -269,6 +329,13 @@ ResultCode CVorbisStreamDecoder::startLink(size_t linkIndex, size_t page)
 {
     SState& state = *mState;
     SLink& link = *mLinks[linkIndex];
+    // A link of other channels would be read as other frames, one at another rate at the first link's
+    // speed: whoever reads to it or into it is refused there.
+    const SLink& first = *mLinks.front();
+    if ((link.mInfo.channels != first.mInfo.channels) || (link.mInfo.rate != first.mInfo.rate)) {
+        mRefusedLink = linkIndex;
+        return sVorbisResult(OV_EBADLINK);
+    }
     if (!state.mReady || (state.mLink != linkIndex)) {
         state.clear();
         if (vorbis_synthesis_init(&state.mDSP, &link.mInfo) != 0)
@@ -295,6 +362,7 @@ ResultCode CVorbisStreamDecoder::startLink(size_t linkIndex, size_t page)
 void CVorbisStreamDecoder::seek(UInt64 position)
 {
     mPosition = position;
+    mSeekResult = kNoError;
     mState->mPending.clear();
     if (mLinks.empty() || mTimeline.isPastEnd(position)) {
         mState->mLink = mLinks.size();
@@ -307,7 +375,10 @@ void CVorbisStreamDecoder::seek(UInt64 position)
     const SInt64 target = link.mStartGranule + SInt64(position - link.mTimelineStart);
     // The page whose audio holds the position, and the one before it that tells its granule: decoding starts
     // there, so that the packet the position's packet overlaps is decoded first.
-    size_t holding = link.mPages.size(), from = link.mFirstAudio;
+    // Where that page goes on with a packet begun before it, the packet it finishes may be the only one:
+    // decoding starts a page that tells its granule earlier, so that a whole packet is decoded before the
+    // position's.
+    size_t holding = link.mPages.size(), from = link.mFirstAudio, before = link.mFirstAudio;
     for (size_t page = link.mFirstAudio; page < link.mPages.size(); page++) {
         const SOggPage& audio = mPages[link.mPages[page]];
         if (!sHasGranule(audio))
@@ -316,11 +387,15 @@ void CVorbisStreamDecoder::seek(UInt64 position)
             holding = page;
             break;
         }
+        before = from;
         from = page;
     }
     if (holding == link.mPages.size())
         from = link.mFirstAudio;
-    if (startLink(linkIndex, from) != kNoError)
+    else if ((mPages[link.mPages[from]].mFlags & SOggPage::kContinued) != 0)
+        from = before;
+    mSeekResult = startLink(linkIndex, from);
+    if (mSeekResult != kNoError)
         mState->mLink = mLinks.size();
 }
 
@@ -359,9 +434,6 @@ ResultCode CVorbisStreamDecoder::decodeNextPage(bool& decoded)
         const size_t next = state.mLink + 1;
         if (next >= mLinks.size())
             return kNoError;
-        // A link of other channels would be read as other frames.
-        if (mLinks[next]->mInfo.channels != mLinks.front()->mInfo.channels)
-            return sVorbisResult(OV_EBADLINK);
         ResultCode result = startLink(next, mLinks[next]->mFirstAudio);
         if (result != kNoError)
             return result;
@@ -454,6 +526,8 @@ ResultCode CVorbisStreamDecoder::read(UInt32 maxFrames, std::vector<float>& inte
         }
         if (mTimeline.isPastEnd(mPosition))
             return kEndOfDataError;
+        if (mSeekResult != kNoError)
+            return mSeekResult;
         bool decoded = false;
         ResultCode result = decodeNextPage(decoded);
         if (result != kNoError)

@@ -48,9 +48,14 @@ public:
     UInt64 getPosition() const { return mPosition; }
     // Appends up to maxFrames frames from the position on, interleaved, and moves past them. 'OSSt' -39 at
     // the end; 'Vorb' OV_HOLE where the audio at the position was lost (nothing is appended; the stream's
-    // audio goes on at getLostUntil()), and OV_EBADLINK where a link of another channel count begins.
+    // audio goes on at getLostUntil()), and OV_EBADLINK where a link of another channel count or rate
+    // begins (getRefusedLink() says which).
     [[nodiscard]] ResultCode read(UInt32 maxFrames, std::vector<float>& interleaved);
     UInt64 getLostUntil() const { return mLostUntil; }
+    // The index of the link a read or seek was last refused at, counted from 0.
+    size_t getRefusedLink() const { return mRefusedLink; }
+    // A link's channels and rate; false where the stream has no such link.
+    bool getLinkFormat(size_t link, UInt32& channels, long& rate) const;
 
 private:
     struct SLink;
@@ -70,4 +75,7 @@ private:
     UInt64 mAudioBytes = 0;
     UInt64 mPosition = 0;
     UInt64 mLostUntil = 0;
+    size_t mRefusedLink = 0;
+    // Why the last seek found nothing to read from (a link that is refused).
+    ResultCode mSeekResult = kNoError;
 };

@@ -129,6 +129,24 @@ SEdit sOggPageLost(size_t fromFirstAudio, bool missing)
     };
 }
 
+// The granule of the page of that index (counted from the first audio page) moved by the amount, its
+// checksum made anew: a page whose granule lies, which only the packets before it can tell.
+SEdit sOggGranuleMoved(size_t fromFirstAudio, SInt64 by)
+{
+    return [fromFirstAudio, by](std::vector<UInt8>& ogg) {
+        const std::vector<std::pair<size_t, size_t>> pages = oggPages(ogg);
+        const size_t index = firstOggAudioPage(ogg) + fromFirstAudio;
+        if (index + 1 >= pages.size())
+            return false;
+        const auto [page, length] = pages[index];
+        const UInt64 granule = UInt64(oggGranule(ogg, page) + by);
+        for (size_t b = 0; b < 8; b++)
+            ogg[page + 6 + b] = UInt8(granule >> (8 * b));
+        rewriteOggChecksum(ogg, page, length);
+        return true;
+    };
+}
+
 // The granule of the page of that index (counted from the first audio page) of the file in the folder.
 SInt64 sGranuleOf(const std::string& path, SInt64 fromFirstAudio)
 {
@@ -431,6 +449,20 @@ TEST_F(Timeline, EveryCodecReadsAsItsPeerDecodesWholeAndFromEveryPosition)
              sEdited("oggenc.ogg", sOggPageLost(0, false)), std::pair(SInt64(0), sGranuleOf(oggenc, 0))),
     };
     for (const STimelineRow& row : lost) {
+        SCOPED_TRACE(std::string(row.mCodec) + ", made by " + row.mMade + ", " + row.mDone);
+        check(row);
+    }
+
+    // Pages whose granules lie with their checksums right: ffmpeg plays the packets in file order, and so is
+    // each page's audio read after the page before it.
+    const STimelineRow misplaced[] = {
+        sRow("Ogg Vorbis", "oggenc", "a page's granule too high by 2^40",
+             sEdited("oggenc.ogg", sOggGranuleMoved(3, SInt64(1) << 40))),
+        sRow("Ogg Vorbis", "oggenc", "a page's granule too low by 1,000",
+             sEdited("oggenc.ogg", sOggGranuleMoved(3, -1000)), std::nullopt, false,
+             {sGranuleOf(oggenc, 2) - 1000, sGranuleOf(oggenc, 3) - 1000, sGranuleOf(oggenc, 3) - 1}),
+    };
+    for (const STimelineRow& row : misplaced) {
         SCOPED_TRACE(std::string(row.mCodec) + ", made by " + row.mMade + ", " + row.mDone);
         check(row);
     }

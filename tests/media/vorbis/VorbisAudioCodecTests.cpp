@@ -12,7 +12,10 @@
 #include "media/wave/WAVEChannelSpeakers.h"
 
 #include <gtest/gtest.h>
+#include <ogg/ogg.h>
+#include <vorbis/codec.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace vorbistest;
@@ -260,20 +263,228 @@ TEST_F(VorbisCodec, AHoleFailsDecodingInEveryFormatAndSaysWhere)
     }
 }
 
-TEST_F(VorbisCodec, ALinkOfOtherChannelsIsAFailureNotOtherFrames)
+// A chained link of other channels would be read as other frames, one at another rate at the first link's
+// speed (880 Hz heard at 808 Hz): the first link is read, and a read that comes to the other one, or starts in
+// it, is refused there, naming it.
+TEST_F(VorbisCodec, ALinkOfOtherChannelsOrAnotherRateIsRefusedByName)
 {
     std::vector<UInt8> stereo = makeStream("stereo", 2, "-q 3 -s 11", 20000);
     std::vector<UInt8> mono = makeStream("mono", 1, "-q 3 -s 12", 20000);
-    std::vector<UInt8> chained = stereo;
-    chained.insert(chained.end(), mono.begin(), mono.end());
-    for (UInt32 format : {0u, 3u}) {
-        SCOPED_TRACE(format);
-        SVorbisDecoder decoder(chained, format);
-        EXPECT_EQ(decoder.mTrack.getChannels(), 2);
+    sWriteFile(pathOf("fast.wav"), sMakeWave(sPack(sSignal(20000, 2, 16, 3), 16, 16), 16, 16, 2, 48000));
+    ASSERT_TRUE(sRun("oggenc -Q -q 3 -s 13 -o '" + pathOf("fast.ogg") + "' '" + pathOf("fast.wav") + "'"));
+    const std::vector<UInt8> fast = sReadFile(pathOf("fast.ogg"));
+    struct SCase
+    {
+        const char* mName;
+        const std::vector<UInt8>& mSecond;
+        const char* mNamed;
+    };
+    const SCase cases[] = {
+        {"other channels", mono, "link 2 of the chain has 1 channels at 44100 Hz, the first 2 at 44100 Hz"},
+        {"another rate", fast, "link 2 of the chain has 2 channels at 48000 Hz, the first 2 at 44100 Hz"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        std::vector<UInt8> chained = stereo;
+        chained.insert(chained.end(), c.mSecond.begin(), c.mSecond.end());
+        for (UInt32 format : {0u, 3u}) {
+            SCOPED_TRACE(format);
+            SVorbisDecoder decoder(chained, format);
+            EXPECT_EQ(decoder.mTrack.getChannels(), 2);
+            EXPECT_EQ(decoder.mTrack.getSampleRate(), 44100.0f);
+            ResultCode result = kNoError;
+            CLogCapture log;
+            std::vector<UInt8> decoded = decoder.decodeAll(result);
+            EXPECT_EQ(result, makeResultCodeSigned('Vorb', -137));
+            EXPECT_NE(log.take().find(c.mNamed), std::string::npos);
+            EXPECT_EQ(decoded.size(), size_t(20000) * 2 * ((format == 0) ? 4 : 2));
+
+            CAudioData data(4000);
+            EXPECT_EQ(decoder.mCodec.decode(&data, {SAudioReadPosition::kModeSeek,
+                                                    CTimeInfo(CTimeInfo::kFormatSamples, 25000, 44100)}),
+                      makeResultCodeSigned('Vorb', -137));
+            EXPECT_EQ(data.getUsedByteCount(), 0u);
+            // The first link is read from a position all the same.
+            EXPECT_EQ(decoder.mCodec.decode(&data, {SAudioReadPosition::kModeSeek,
+                                                    CTimeInfo(CTimeInfo::kFormatSamples, 5000, 44100)}),
+                      kNoError);
+            EXPECT_GT(data.getUsedByteCount(), 0u);
+        }
+    }
+}
+
+// A setup header libvorbis takes in but whose codebooks it can't build: the first codebook's lengths all
+// made 1, more codes of one bit than there are. A decoder set up for it a second time would divide by zero.
+// The link is never decoded: the stream ends before it, at every read and every position, however often.
+TEST_F(VorbisCodec, ALinkWhoseCodebooksCantBeBuiltEndsTheStreamBeforeIt)
+{
+    const std::vector<UInt8> first = makeStream("first", 2, "-q 3 -s 21", 20000);
+    std::vector<std::vector<UInt8>> second = sSplitPages(makeStream("second", 2, "-q 3 -s 22", 20000, 2));
+    ASSERT_GT(second.size(), 2u);
+    std::vector<UInt8>& page = second[1];
+    const UInt8 kSetup[] = {5, 'v', 'o', 'r', 'b', 'i', 's'};
+    const auto setup = std::search(page.begin(), page.end(), std::begin(kSetup), std::end(kSetup));
+    ASSERT_NE(setup, page.end());
+    // The count of codebooks, then the first one: its sync, dimensions and entries, and a byte whose two
+    // lowest bits say its lengths are listed one by one, five bits each.
+    const size_t book = size_t(setup - page.begin()) + 8;
+    ASSERT_LT(book + 9, page.size());
+    ASSERT_EQ(page[book], 0x42);
+    ASSERT_EQ(page[book + 8] & 3, 0);
+    const size_t entries = page[book + 5] | (size_t(page[book + 6]) << 8) | (size_t(page[book + 7]) << 16);
+    ASSERT_GT(entries, 2u);
+    for (size_t bit = 2; bit < 2 + 5 * entries; bit++) {
+        ASSERT_LT(book + 8 + bit / 8, page.size());
+        page[book + 8 + bit / 8] &= UInt8(~(1u << (bit % 8)));
+    }
+    sSetPageChecksum(page);
+    std::vector<UInt8> chained = first;
+    const std::vector<UInt8> damaged = sJoinPages(second);
+    chained.insert(chained.end(), damaged.begin(), damaged.end());
+
+    SVorbisDecoder decoder(chained, 0);
+    EXPECT_EQ(decoder.mTrack.getDuration().getSampleCount(), 20000);
+    for (int pass = 0; pass < 3; pass++) {
+        SCOPED_TRACE(pass);
         ResultCode result = kNoError;
+        CAudioData data(4000);
+        for (SInt64 position : {SInt64(0), SInt64(19000), SInt64(20000), SInt64(30000)}) {
+            result = decoder.mCodec.decode(
+                &data, {SAudioReadPosition::kModeSeek, CTimeInfo(CTimeInfo::kFormatSamples, position, 44100)});
+            EXPECT_EQ(result, (position < 20000) ? kNoError : kEndOfDataError) << position;
+        }
+        EXPECT_EQ(decoder.mCodec.decode(
+                      &data, {SAudioReadPosition::kModeSeek, CTimeInfo(CTimeInfo::kFormatSamples, 0, 44100)}),
+                  kNoError);
         std::vector<UInt8> decoded = decoder.decodeAll(result);
-        EXPECT_EQ(result, makeResultCodeSigned('Vorb', -137));
-        EXPECT_LE(decoded.size(), size_t(20000) * 2 * 4);
+        EXPECT_EQ(result, kEndOfDataError);
+        EXPECT_EQ(decoded.size() + data.getUsedByteCount(), size_t(20000) * 2 * 4);
+    }
+}
+
+// The stream's audio packets paged anew, each page finishing the one packet begun on the page before and
+// beginning the next (legal paging, which no encoder here writes): a page's granule then tells where a
+// packet ends that can't be decoded from that page on its own.
+std::vector<UInt8> sPagedPacketByPacket(const std::vector<UInt8>& stream)
+{
+    std::vector<std::vector<UInt8>> pages = sSplitPages(stream);
+    std::vector<std::vector<UInt8>> packets;
+    std::vector<UInt8> packet;
+    size_t firstAudio = 0;
+    for (size_t index = 0; index < pages.size(); index++) {
+        const std::vector<UInt8>& page = pages[index];
+        const size_t segments = page[26];
+        size_t at = 27 + segments;
+        for (size_t segment = 0; segment < segments; segment++) {
+            packet.insert(packet.end(), page.begin() + SInt64(at), page.begin() + SInt64(at + page[27 + segment]));
+            at += page[27 + segment];
+            if (page[27 + segment] < 255) {
+                packets.push_back(std::move(packet));
+                packet.clear();
+                if (packets.size() == 3)
+                    firstAudio = index + 1;
+            }
+        }
+    }
+    // Where each audio packet's audio ends: libvorbis's block sizes, as every decoder counts them.
+    vorbis_info info;
+    vorbis_comment comment;
+    vorbis_info_init(&info);
+    vorbis_comment_init(&comment);
+    std::vector<SInt64> ends;
+    SInt64 end = 0;
+    long last = 0;
+    for (size_t index = 0; index < packets.size(); index++) {
+        ogg_packet op{packets[index].data(), long(packets[index].size()), index == 0, 0, -1, SInt64(index)};
+        if (index < 3) {
+            EXPECT_EQ(vorbis_synthesis_headerin(&info, &comment, &op), 0);
+            continue;
+        }
+        const long block = vorbis_packet_blocksize(&info, &op);
+        end += (last != 0) ? (last + block) / 4 : 0;
+        last = block;
+        ends.push_back(end);
+    }
+    vorbis_comment_clear(&comment);
+    vorbis_info_clear(&info);
+
+    std::vector<std::vector<UInt8>> paged(pages.begin(), pages.begin() + SInt64(firstAudio));
+    const std::vector<UInt8> header(pages[firstAudio].begin(), pages[firstAudio].begin() + 27);
+    UInt32 sequence = sLittle32(header.data() + 18);
+    // The part of each packet left for the next page: all but whole runs of 255 bytes of its start.
+    size_t carried = 0;
+    bool continues = false;
+    const SInt64 lastGranule = SInt64(sLittle32(pages.back().data() + 6)) |
+                               (SInt64(sLittle32(pages.back().data() + 10)) << 32);
+    for (size_t index = 3; index < packets.size(); index++) {
+        const std::vector<UInt8>& whole = packets[index];
+        const bool lastPacket = index + 1 == packets.size();
+        const size_t begun = lastPacket ? 0 : ((whole.size() > 255) ? 255 : 0);
+        std::vector<UInt8> page = header, lacing, body;
+        if (index > 3) {
+            const std::vector<UInt8>& previous = packets[index - 1];
+            body.assign(previous.begin() + SInt64(previous.size() - carried), previous.end());
+            for (size_t left = carried; ; left -= 255) {
+                lacing.push_back(UInt8(std::min<size_t>(left, 255)));
+                if (left < 255)
+                    break;
+            }
+        }
+        if (lastPacket) {
+            body.insert(body.end(), whole.begin(), whole.end());
+            for (size_t left = whole.size(); ; left -= 255) {
+                lacing.push_back(UInt8(std::min<size_t>(left, 255)));
+                if (left < 255)
+                    break;
+            }
+        } else if (begun > 0) {
+            body.insert(body.end(), whole.begin(), whole.begin() + 255);
+            lacing.push_back(255);
+        }
+        // A packet of 255 bytes or fewer waits whole for the next page.
+        carried = whole.size() - begun;
+        page[5] = UInt8((continues ? 1 : 0) | (lastPacket ? 4 : 0));
+        continues = begun > 0;
+        if (body.empty())
+            continue;
+        const SInt64 granule = lastPacket ? lastGranule : (index > 3) ? ends[index - 4] : -1;
+        for (size_t b = 0; b < 8; b++)
+            page[6 + b] = UInt8(UInt64(granule) >> (8 * b));
+        for (size_t b = 0; b < 4; b++)
+            page[18 + b] = UInt8(sequence >> (8 * b));
+        sequence++;
+        page[26] = UInt8(lacing.size());
+        page.insert(page.end(), lacing.begin(), lacing.end());
+        page.insert(page.end(), body.begin(), body.end());
+        sSetPageChecksum(page);
+        paged.push_back(std::move(page));
+    }
+    return sJoinPages(paged);
+}
+
+// Every read from a position holds what the whole read holds there, in a stream whose every page finishes
+// only the packet begun on the page before: none is refused as lost.
+TEST_F(VorbisCodec, PagesThatEachFinishOnlyThePacketBegunBeforeAreReadFromEveryPosition)
+{
+    const std::vector<UInt8> paged = sPagedPacketByPacket(makeStream("paged", 2, "-q 3", 20000));
+    SVorbisDecoder decoder(paged, 0);
+    ASSERT_EQ(decoder.mTrack.getDuration().getSampleCount(), 20000);
+    ResultCode result = kNoError;
+    const std::vector<Float32> whole = sFloats(decoder.decodeAll(result));
+    EXPECT_EQ(result, kEndOfDataError);
+    ASSERT_EQ(whole.size(), size_t(20000) * 2);
+    for (SInt64 position : {SInt64(100), SInt64(1500), SInt64(4000), SInt64(9999), SInt64(15000), SInt64(19990)}) {
+        SCOPED_TRACE(position);
+        CAudioData data(4000);
+        ASSERT_EQ(decoder.mCodec.decode(&data, {SAudioReadPosition::kModeSeek,
+                                                CTimeInfo(CTimeInfo::kFormatSamples, position, 44100)}),
+                  kNoError);
+        const std::vector<Float32> read = sFloats(std::vector<UInt8>(
+            static_cast<const UInt8*>(data.getBytes()),
+            static_cast<const UInt8*>(data.getBytes()) + data.getUsedByteCount()));
+        ASSERT_FALSE(read.empty());
+        for (size_t i = 0; (i < read.size()) && (size_t(position) * 2 + i < whole.size()); i++)
+            ASSERT_NEAR(read[i], whole[size_t(position) * 2 + i], 1e-5) << i;
     }
 }
 

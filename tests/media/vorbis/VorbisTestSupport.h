@@ -39,6 +39,20 @@ inline std::vector<UInt8> sJoinPages(const std::vector<std::vector<UInt8>>& page
     return stream;
 }
 
+// Makes a page's checksum anew after its bytes were changed.
+inline void sSetPageChecksum(std::vector<UInt8>& page)
+{
+    std::memset(&page[22], 0, 4);
+    UInt32 crc = 0;
+    for (UInt8 byte : page) {
+        crc ^= UInt32(byte) << 24;
+        for (int bit = 0; bit < 8; bit++)
+            crc = ((crc & 0x80000000u) != 0) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+    }
+    for (size_t b = 0; b < 4; b++)
+        page[22 + b] = UInt8(crc >> (8 * b));
+}
+
 inline UInt32 sPageSerial(const std::vector<UInt8>& page)
 {
     return sLittle32(page.data() + 14);
