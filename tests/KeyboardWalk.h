@@ -40,6 +40,39 @@ inline std::vector<std::string> keyboardWalk(QWidget* start, Qt::Key key)
     return names;
 }
 
+// The widgets of the start's window that take focus by Tab, are shown and enabled, and that Tab, pressed
+// round the window from the start, never reaches, by their names (class names for unnamed ones).
+inline std::vector<std::string> unreachedByTab(QWidget* start)
+{
+    QWidget* window = start->window();
+    if (QApplication::activeWindow() != window) {
+        window->activateWindow();
+        if (!QTest::qWaitForWindowActive(window))
+            return {"<the window never became active>"};
+    }
+    start->setFocus();
+    std::vector<QWidget*> reached;
+    for (int step = 0; step < 400; step++) {
+        QWidget* focus = QApplication::focusWidget();
+        if (focus == nullptr || (std::find(reached.begin(), reached.end(), focus) != reached.end() &&
+                                 focus == reached.front() && step > 0))
+            break;
+        if (std::find(reached.begin(), reached.end(), focus) == reached.end())
+            reached.push_back(focus);
+        QTest::keyClick(focus, Qt::Key_Tab);
+    }
+    std::vector<std::string> unreached;
+    for (QWidget* widget : window->findChildren<QWidget*>()) {
+        if ((widget->focusPolicy() & Qt::TabFocus) == 0 || !widget->isVisible() || !widget->isEnabled() ||
+            widget->window() != window || widget->focusProxy() != nullptr)
+            continue;
+        if (std::find(reached.begin(), reached.end(), widget) == reached.end())
+            unreached.push_back(widget->objectName().isEmpty() ? widget->metaObject()->className()
+                                                               : widget->objectName().toStdString());
+    }
+    return unreached;
+}
+
 // A Tab walk as Shift+Tab gives it from the same start.
 inline std::vector<std::string> backwards(std::vector<std::string> names)
 {

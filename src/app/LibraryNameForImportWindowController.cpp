@@ -32,7 +32,7 @@ UInt32 LibraryNameForImportWindowController::runModalAndReturnUserChoiceWithLibr
 
 LibraryNameForImportWindowController::LibraryNameForImportWindowController()
     : mHYMediaAssetLibrariesOutlineView(new HYMediaAssetLibrariesOutlineView(this)),
-      mLibraryNameTextField(new QLineEdit(this)),
+      mMessageTextField(new QLabel(this)), mLibraryNameTextField(new QLineEdit(this)),
       mReplaceButton(new QPushButton(sText("replaceButtonTitle"), this)),
       mMergeButton(new QPushButton(sText("mergeButtonTitle"), this)),
       mTheNewButton(new QPushButton(sText("newButtonTitle"), this)),
@@ -48,8 +48,8 @@ LibraryNameForImportWindowController::LibraryNameForImportWindowController()
     mCancelButton->setObjectName("cancelButton");
     mHYMediaAssetLibrariesOutlineView->setMinimumSize(320, 160);
 
-    auto* message = new QLabel(sText("messageText"), this);
-    message->setWordWrap(true);
+    mMessageTextField->setObjectName("messageTextField");
+    mMessageTextField->setWordWrap(true);
     auto* nameRow = new QHBoxLayout();
     auto* nameLabel = new QLabel(sText("nameTitle"), this);
     nameLabel->setBuddy(mLibraryNameTextField);
@@ -62,7 +62,7 @@ LibraryNameForImportWindowController::LibraryNameForImportWindowController()
     buttons->addWidget(mMergeButton);
     buttons->addWidget(mTheNewButton);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(message);
+    layout->addWidget(mMessageTextField);
     layout->addLayout(nameRow);
     layout->addWidget(mHYMediaAssetLibrariesOutlineView, 1);
     layout->addLayout(buttons);
@@ -86,6 +86,9 @@ UInt32 LibraryNameForImportWindowController::runModalAndReturnUserChoiceWithLibr
     // Folder imports make top-level libraries only: the names to compare with are theirs.
     mHYMediaAssetLibrariesOutlineView->setDisplayChildMediaAssetLibraries(false);
     mHYMediaAssetLibrariesOutlineView->setListener(this);
+    // The name proposed is the folder's: the message names the folder, which the user may not have
+    // chosen (a file handed to the program brings its folder).
+    mMessageTextField->setText(sText("messageText").replace(QStringLiteral("<FOLDERNAME>"), toQString(name)));
     mLibraryNameTextField->setText(toQString(name));
     mMergeButton->setVisible(allowMerge);
     updateButtonsUI();

@@ -30,6 +30,7 @@ public:
     {
         return mHYMediaAssetLibrariesOutlineView;
     }
+    QLabel* messageTextField() const { return mMessageTextField; }
     QLineEdit* libraryNameTextField() const { return mLibraryNameTextField; }
     QPushButton* replaceButton() const { return mReplaceButton; }
     QPushButton* mergeButton() const { return mMergeButton; }
@@ -51,6 +52,7 @@ private:
 
     bool mUpdatingMediaAssetLibrariesOutlineViewSelection = false;
     HYMediaAssetLibrariesOutlineView* mHYMediaAssetLibrariesOutlineView;
+    QLabel* mMessageTextField;
     QLineEdit* mLibraryNameTextField;
     QPushButton* mReplaceButton;
     QPushButton* mMergeButton;

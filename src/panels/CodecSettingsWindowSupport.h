@@ -9,6 +9,7 @@
 
 #include <initializer_list>
 
+class QHBoxLayout;
 class QSlider;
 class QWidget;
 
@@ -19,6 +20,10 @@ QString text(const char* key);
 
 // A horizontal slider of whole steps, reachable by Tab and moved by the arrow keys.
 QSlider* makeSlider(QWidget* parent, const char* objectName, int minimum, int maximum);
+
+// The value of the slider, written as a label beside it and kept up as it moves: the slider and its label
+// in a row.
+QHBoxLayout* sliderWithValue(QSlider* slider);
 
 // Tab goes through the widgets in this order (the reading order of the window), then back to the first.
 void setTabOrder(std::initializer_list<QWidget*> widgets);

@@ -7,8 +7,30 @@
 
 #include <QBoxLayout>
 #include <QDialogButtonBox>
+#include <QEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QSlider>
+
+namespace {
+
+// Gives a slider's value label the slider's enabled state whenever that changes.
+class SliderValueEnabler : public QObject
+{
+public:
+    explicit SliderValueEnabler(QLabel* value) : QObject(value), mValue(value) {}
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::EnabledChange)
+            mValue->setEnabled(static_cast<QWidget*>(watched)->isEnabled());
+        return false;
+    }
+
+private:
+    QLabel* mValue;
+};
+
+} // namespace
 
 int nearestBitRateIndex(const std::vector<SInt64>& rates, SInt64 rate)
 {
@@ -60,6 +82,21 @@ QSlider* makeSlider(QWidget* parent, const char* objectName, int minimum, int ma
     slider->setFocusPolicy(Qt::StrongFocus);
     slider->setMinimumWidth(160);
     return slider;
+}
+
+QHBoxLayout* sliderWithValue(QSlider* slider)
+{
+    auto* row = new QHBoxLayout();
+    auto* value = new QLabel(QString::number(slider->value()), slider->parentWidget());
+    value->setObjectName(slider->objectName() + "Value");
+    value->setMinimumWidth(value->fontMetrics().horizontalAdvance("88"));
+    QObject::connect(slider, &QSlider::valueChanged, value, [value](int v) { value->setNum(v); });
+    // The value is the slider's: it looks as enabled as the slider does.
+    value->setEnabled(slider->isEnabled());
+    slider->installEventFilter(new SliderValueEnabler(value));
+    row->addWidget(slider, 1);
+    row->addWidget(value);
+    return row;
 }
 
 void setTabOrder(std::initializer_list<QWidget*> widgets)

@@ -17,19 +17,6 @@ namespace {
 // The block sizes the encoder takes at every rate while it keeps to the streamable subset.
 constexpr UInt32 kBlockSizes[] = {192, 256, 512, 576, 1024, 1152, 2048, 2304, 4096, 4608};
 
-// The slider with its value written beside it.
-QHBoxLayout* sSliderWithValue(QSlider* slider)
-{
-    auto* row = new QHBoxLayout();
-    auto* value = new QLabel(QString::number(slider->value()), slider->parentWidget());
-    value->setObjectName(slider->objectName() + "Value");
-    value->setMinimumWidth(value->fontMetrics().horizontalAdvance("88"));
-    QObject::connect(slider, &QSlider::valueChanged, value, [value](int v) { value->setNum(v); });
-    row->addWidget(slider, 1);
-    row->addWidget(value);
-    return row;
-}
-
 } // namespace
 
 FLACAudioCodecSettingsWindow::FLACAudioCodecSettingsWindow() : CodecSettingsWindow("FLACAudioCodecUI")
@@ -41,7 +28,7 @@ FLACAudioCodecSettingsWindow::FLACAudioCodecSettingsWindow() : CodecSettingsWind
     mPresetSlider = codecsettings::makeSlider(this, "mPresetSlider", 0, 8);
     auto* presetRow = new QHBoxLayout();
     presetRow->addWidget(new QLabel(text("flacPresetFastest"), this));
-    presetRow->addLayout(sSliderWithValue(mPresetSlider), 1);
+    presetRow->addLayout(codecsettings::sliderWithValue(mPresetSlider), 1);
     presetRow->addWidget(new QLabel(text("flacPresetSmallest"), this));
     auto* presetForm = new QFormLayout();
     presetForm->addRow(text("flacPresetLabel"), presetRow);
@@ -55,15 +42,16 @@ FLACAudioCodecSettingsWindow::FLACAudioCodecSettingsWindow() : CodecSettingsWind
     form->addRow(text("flacBlockSizeLabel"), mBlockSizePopUpButton);
     mLinearPredictionConstantOrderSlider =
         codecsettings::makeSlider(this, "mLinearPredictionConstantOrderSlider", 0, 12);
-    form->addRow(text("flacLPCOrderLabel"), sSliderWithValue(mLinearPredictionConstantOrderSlider));
+    form->addRow(text("flacLPCOrderLabel"),
+                 codecsettings::sliderWithValue(mLinearPredictionConstantOrderSlider));
     mMinimumResidualPartionOrderSlider =
         codecsettings::makeSlider(this, "mMinimumResidualPartionOrderSlider", 0, 8);
     form->addRow(text("flacMinimumPartitionOrderLabel"),
-                 sSliderWithValue(mMinimumResidualPartionOrderSlider));
+                 codecsettings::sliderWithValue(mMinimumResidualPartionOrderSlider));
     mMaximumResidualPartionOrderSlider =
         codecsettings::makeSlider(this, "mMaximumResidualPartionOrderSlider", 0, 8);
     form->addRow(text("flacMaximumPartitionOrderLabel"),
-                 sSliderWithValue(mMaximumResidualPartionOrderSlider));
+                 codecsettings::sliderWithValue(mMaximumResidualPartionOrderSlider));
     mDoMidSideCheckBox = new QCheckBox(text("flacMidSideCheckBox"), this);
     mDoMidSideCheckBox->setObjectName("mDoMidSideCheckBox");
     mDoAdaptiveMidSideCheckBox = new QCheckBox(text("flacAdaptiveMidSideCheckBox"), this);

@@ -249,8 +249,14 @@ void sProcessorSkipAsset(SMediaAssetProcessorUIInfo* info, CMediaAssetProcessor*
 void sProcessorSkipItem(SMediaAssetProcessorUIInfo* info, CMediaAssetProcessor* processor, const char* stem,
                         const AlertReplacements& replacements)
 {
-    sAskProcessor(info, processor, stem, false, replacements,
-                  [processor](int, bool) { processor->skipItem(); });
+    // OK skips the output; Stop, beside it, ends the run, so that a question coming once per source can
+    // be ended without answering each.
+    sAskProcessor(info, processor, stem, false, replacements, [processor](int index, bool) {
+        if (index == 1)
+            processor->stopAfterQuestion();
+        else
+            processor->skipItem();
+    });
 }
 
 // First button skips the asset's outputs (2), second stops (3).

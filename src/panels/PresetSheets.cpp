@@ -4,15 +4,19 @@
 #include "panels/PanelTexts.h"
 #include "platform/ApplicationBundle.h"
 #include "views/CStringsTable.h"
+#include "views/HYAlert.h"
 #include "views/HYTextField.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -145,6 +149,18 @@ void PresetsTableView::endEditing()
     }
 }
 
+void PresetsTableView::keyPressEvent(QKeyEvent* event)
+{
+    const bool removeKey = (event->key() == Qt::Key_Delete) || (event->key() == Qt::Key_Backspace);
+    if (removeKey && (event->modifiers() == Qt::NoModifier) && (state() != QAbstractItemView::EditingState) &&
+        mRemoveProc) {
+        mRemoveProc();
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
 RemovePresetCell::RemovePresetCell(QObject* parent) : TextAndButtonCell(parent) {}
 
 bool RemovePresetCell::editorEvent(QEvent* event, QAbstractItemModel* model,
@@ -168,6 +184,8 @@ ManagePresetsWindow::ManagePresetsWindow(QWidget* parent) : HYWindow(parent)
     mTableView->horizontalHeader()->setStretchLastSection(true);
     mTableView->verticalHeader()->hide();
     mTableView->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Tab leaves the list for the buttons; the arrows choose the row.
+    mTableView->setTabKeyNavigation(false);
     mTableView->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                                 QAbstractItemView::SelectedClicked);
     mTableView->setTextElideMode(Qt::ElideRight);
@@ -179,24 +197,71 @@ ManagePresetsWindow::ManagePresetsWindow(QWidget* parent) : HYWindow(parent)
     QPointer<ManagePresetsWindow> weakSelf(this);
     mTextAndButtonCell->setButtonTargetAction([weakSelf](QStyledItemDelegate*) {
         if (weakSelf != nullptr)
-            weakSelf->removePreset(weakSelf->mTextAndButtonCell->pressedRow());
+            weakSelf->confirmRemovePreset(weakSelf->mTextAndButtonCell->pressedRow());
     });
     mTableView->setItemDelegate(mTextAndButtonCell);
+    mTableView->setRemoveProc([weakSelf] {
+        if (weakSelf != nullptr)
+            weakSelf->confirmRemovePreset();
+    });
+    // The rows' buttons answer the mouse only: this one, acting on the chosen row, is the keyboard's.
+    mRemoveButton = new QPushButton(this);
+    mRemoveButton->setObjectName(QStringLiteral("removeButton"));
+    mRemoveButton->setIcon(QIcon(sRemoveImage("RemovePresetUp", QColor(150, 150, 150))));
+    mRemoveButton->setToolTip(sText("removePresetButtonTitle"));
+    mRemoveButton->setAccessibleName(sText("removePresetButtonTitle"));
+    mRemoveButton->setAutoDefault(false);
     mCloseButton = new QPushButton(sText("doneButtonTitle"), this);
     mCloseButton->setObjectName(QStringLiteral("closeButton"));
     mCloseButton->setDefault(true);
     auto* buttons = new QHBoxLayout;
+    buttons->addWidget(mRemoveButton);
     buttons->addStretch(1);
     buttons->addWidget(mCloseButton);
     layout->addWidget(new QLabel(sText("managePresetsLabel"), this));
     layout->addWidget(mTableView, 1);
     layout->addLayout(buttons);
     connect(mCloseButton, &QPushButton::clicked, this, [this] { closeSheet(); });
+    connect(mRemoveButton, &QPushButton::clicked, this, [this] { confirmRemovePreset(); });
+    connect(mModel, &QAbstractItemModel::modelReset, this, [this] { updateRemoveButton(); });
+    connect(mTableView->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this] { updateRemoveButton(); });
+    updateRemoveButton();
 }
 
 void ManagePresetsWindow::updateUI()
 {
     mModel->reload();
+    // The keyboard starts on a row, so that Delete and the remove button have one to act on.
+    if (mModel->rowCount() > 0)
+        mTableView->setCurrentIndex(mModel->index(0, 0));
+}
+
+void ManagePresetsWindow::updateRemoveButton()
+{
+    mRemoveButton->setEnabled(mTableView->currentIndex().isValid());
+}
+
+void ManagePresetsWindow::confirmRemovePreset(int row)
+{
+    if (row < 0)
+        row = mTableView->currentIndex().isValid() ? mTableView->currentIndex().row() : -1;
+    if (row < 0 || UInt32(row) >= CMediaAssetProcessSettingsPreset::getPresetCount())
+        return;
+    mTableView->endEditing();
+    const QString name =
+        toQString(CMediaAssetProcessSettingsPreset::getPresetAtIndex(UInt32(row))->getName());
+    // Removing is not undone: as the program's other removals do, it asks first.
+    const UInt32 answer = HYAlert::showAppModal(
+        HYAlert::kStyleWarning,
+        SAlertKeys::fromStem(QStringLiteral("MediaAssetProcessSettingsView"), "removePreset"),
+        {{QStringLiteral("<PRESETNAME>"), name}});
+    if (answer != 0)
+        return;
+    removePreset(row);
+    if (mModel->rowCount() > 0)
+        mTableView->setCurrentIndex(mModel->index(std::min(row, mModel->rowCount() - 1), 0));
+    mTableView->setFocus();
 }
 
 void ManagePresetsWindow::closeSheet()

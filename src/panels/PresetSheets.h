@@ -8,6 +8,8 @@
 #include <QAbstractTableModel>
 #include <QTableView>
 
+#include <functional>
+
 class HYTextField;
 class QPushButton;
 
@@ -47,12 +49,20 @@ public:
     void reload();
 };
 
-// The list of the manage sheet; it can end an edit in progress so the typed name is kept.
+// The list of the manage sheet; it can end an edit in progress so the typed name is kept. Delete and
+// Backspace, outside an edit, ask to remove the chosen row.
 class PresetsTableView : public QTableView
 {
 public:
     using QTableView::QTableView;
     void endEditing();
+    void setRemoveProc(std::function<void()> proc) { mRemoveProc = std::move(proc); }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    std::function<void()> mRemoveProc;
 };
 
 // The one cell of every row: the name and a remove button. The button's action learns its row from the
@@ -78,6 +88,7 @@ public:
 
     PresetsTableView* tableView() const { return mTableView; }
     RemovePresetCell* textAndButtonCell() const { return mTextAndButtonCell; }
+    QPushButton* removeButton() const { return mRemoveButton; }
     QPushButton* closeButton() const { return mCloseButton; }
 
     // Reloads the table.
@@ -86,10 +97,15 @@ public:
     void closeSheet();
     // Removes the preset of the row and reloads.
     void removePreset(int row);
+    // Asks whether to remove the preset of the row (the chosen one when -1), and removes it when told to.
+    void confirmRemovePreset(int row = -1);
 
 private:
     PresetsTableModel* mModel;
     PresetsTableView* mTableView;
+    void updateRemoveButton();
+
     RemovePresetCell* mTextAndButtonCell;
+    QPushButton* mRemoveButton;
     QPushButton* mCloseButton;
 };

@@ -72,8 +72,11 @@ VorbisAudioCodecSettingsWindow::VorbisAudioCodecSettingsWindow(
     mQualitySliderHighestTextField->setObjectName("mQualitySliderHighestTextField");
     auto* qualityRowControls = new QHBoxLayout();
     qualityRowControls->addWidget(mQualitySliderLowestTextField);
-    qualityRowControls->addWidget(mQualitySlider, 1);
-    qualityRowControls->addWidget(mQualitySliderHighestTextField);
+    // The value beside the slider, as the FLAC window shows its sliders': on the encoder's usual scale of 0
+    // to 10.
+    QHBoxLayout* sliderAndValue = codecsettings::sliderWithValue(mQualitySlider);
+    sliderAndValue->insertWidget(1, mQualitySliderHighestTextField);
+    qualityRowControls->addLayout(sliderAndValue, 1);
     grid->addLayout(qualityRowControls, 3, 1);
     grid->setColumnStretch(1, 1);
 

@@ -46,6 +46,16 @@ std::string sMessageLine(const char* kind, const CString& text, const CString& w
     return messageLine;
 }
 
+// What the user is told of the same report (the log window, an alert): what happened, without where in
+// the program it was noticed: "text (when removing file)".
+std::string sUserLine(const CString& text, const CString& what)
+{
+    std::string userLine = text.getUTF8String();
+    if (!what.isEmpty())
+        userLine += " (when " + what.getUTF8String() + ")";
+    return userLine;
+}
+
 // Standard output has no lock of its own beyond the stream's: a whole block goes out in one call.
 void sPrint(const std::string& text)
 {
@@ -198,9 +208,9 @@ void sCallLogProcs(TNArray<SLogProcInfo>* list, bool stamped, std::string& stamp
 }
 
 // The block of a warning or error: in the current log as two lines, else on standard output between
-// empty lines; then the procedures.
-void sLogBlock(const char* title, const std::string& messageLine, TNArray<SLogProcInfo>* procs,
-               bool stampedForProcs)
+// empty lines; then the procedures, which show the user's line.
+void sLogBlock(const char* title, const std::string& messageLine, const std::string& userLine,
+               TNArray<SLogProcInfo>* procs, bool stampedForProcs)
 {
     std::string stamp;
     if (CLogFileInternals* log = sCopyCurrentLog()) {
@@ -210,7 +220,7 @@ void sLogBlock(const char* title, const std::string& messageLine, TNArray<SLogPr
         stamp = sStamp();
         sPrint("\n" + stamp + ": " + title + "\n" + stamp + ": " + messageLine + "\n\n");
     }
-    sCallLogProcs(procs, stampedForProcs, stamp, messageLine);
+    sCallLogProcs(procs, stampedForProcs, stamp, userLine);
 }
 
 constexpr const char* kWarningTitle = "*** WARNING ***";
@@ -297,13 +307,15 @@ void logMessage(const CString& text)
 void logWarning(const CString& text, const CString& what, const char* sourceFile, const char* function,
                 UInt32 line)
 {
-    logWarning(CString(sMessageLine("warning", text, what, sourceFile, function, line)));
+    sLogBlock(kWarningTitle, sMessageLine("warning", text, what, sourceFile, function, line),
+              sUserLine(text, what), sWarningLogProcs, true);
 }
 
 void logError(const CString& text, const CString& what, const char* sourceFile, const char* function,
               UInt32 line)
 {
-    logError(CString(sMessageLine("error", text, what, sourceFile, function, line)));
+    sLogBlock(kErrorTitle, sMessageLine("error", text, what, sourceFile, function, line),
+              sUserLine(text, what), sErrorLogProcs, false);
 }
 
 void logErrorCode(ResultCode code, const CString& what, const char* sourceFile, const char* function,
@@ -314,12 +326,14 @@ void logErrorCode(ResultCode code, const CString& what, const char* sourceFile, 
 
 void logWarning(const CString& messageLine)
 {
-    sLogBlock(kWarningTitle, messageLine.getUTF8String(), sWarningLogProcs, true);
+    const std::string line = messageLine.getUTF8String();
+    sLogBlock(kWarningTitle, line, line, sWarningLogProcs, true);
 }
 
 void logError(const CString& messageLine)
 {
-    sLogBlock(kErrorTitle, messageLine.getUTF8String(), sErrorLogProcs, false);
+    const std::string line = messageLine.getUTF8String();
+    sLogBlock(kErrorTitle, line, line, sErrorLogProcs, false);
 }
 
 void logToFile(const CString& text)

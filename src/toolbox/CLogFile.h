@@ -67,7 +67,9 @@ void logToFile(const CString& text);
 
 // Procedures that receive every line of their kind, in registration order, on the reporting thread.
 // Message and warning procedures get the line behind its time stamp and one blank; error procedures get
-// the message line alone. Register them at start-up, before other threads exist; there is no removal.
+// the line alone. They show the user what happened: a warning or error reported with its source place
+// reaches them as its text and activity only ("text (when removing file)"), the place going to the log.
+// Register them at start-up, before other threads exist; there is no removal.
 using LogProc = void (*)(const CString& text, void* userData);
 void addMessageLogProc(LogProc proc, void* userData);
 void addWarningLogProc(LogProc proc, void* userData);

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -46,12 +47,15 @@ UInt32 sNumber(const CEvent& event, OSType key)
 }
 
 // A fast move may end from its own timer's tick: the timer stops at once and is deleted from the loop,
-// never inside its own callback.
+// never inside its own callback. The member is cleared before anything else, so that a move ended again
+// from inside (the player's events reset the moves) finds no timer.
 void sDropTimer(QTimer*& timer)
 {
-    timer->stop();
-    timer->deleteLater();
-    timer = nullptr;
+    QTimer* dropped = std::exchange(timer, nullptr);
+    if (dropped == nullptr)
+        return;
+    dropped->stop();
+    dropped->deleteLater();
 }
 
 } // namespace
@@ -329,7 +333,7 @@ void PlaybackControlsUIHelper::handleLoopAction()
     mMediaAssetPlayer->setLoopMode(SInt32(next));
 }
 
-void PlaybackControlsUIHelper::stepAsset(bool next)
+bool PlaybackControlsUIHelper::stepAsset(bool next, bool playOn)
 {
     resetFastMoves();
     if (mMediaAssetPlayer->getMediaAssets().getCount() > 1) {
@@ -338,14 +342,45 @@ void PlaybackControlsUIHelper::stepAsset(bool next)
         else
             mMediaAssetPlayer->previousItem();
         updateUI();
-        return;
+        return true;
     }
     // One asset plays: its neighbours are the window's. The window hands the transport the new asset,
     // which stops the player, and playback goes on as it was, plain or through the settings.
     bool throughSettings = (mState == kStateSettingsPlaying);
-    if ((mListener != nullptr) && mListener->playbackControlsUIHelperStepToAdjacentAsset(this, next) &&
-        (mState == kStateStopped))
+    if ((mListener == nullptr) || !mListener->playbackControlsUIHelperStepToAdjacentAsset(this, next))
+        return false;
+    if (playOn && (mState == kStateStopped))
         performPlayAndUseSettings(throughSettings);
+    return true;
+}
+
+void PlaybackControlsUIHelper::tapAsset(bool forward)
+{
+    CMediaAssetArray assets = mMediaAssetPlayer->getMediaAssets();
+    // Before the first asset of a list that doesn't loop there is nothing to go back to: the first one
+    // starts again, as it does later in it.
+    bool atFirst = (assets.getCount() > 1) && (mMediaAssetPlayer->getCurrentItemIndex() == 0) &&
+                   (mMediaAssetPlayer->getLoopMode() == CMediaAssetPlayer::kLoopNone);
+    if (!forward && ((mMediaAssetPlayer->getPlaybackHead().getSecondCount() >= 2.0f) || atFirst)) {
+        moveHeadToStart();
+        return;
+    }
+    if (mState < kStateStopped)
+        return;
+    // A window with no neighbour to give leaves a tapped → as Down leaves it: the asset plays on.
+    if (!stepAsset(forward, isPlaying()) && !forward)
+        moveHeadToStart();
+}
+
+void PlaybackControlsUIHelper::moveHeadToStart()
+{
+    mMediaAssetPlayer->startPlaybackHeadMove();
+    mMediaAssetPlayer->setPlaybackHead(CTimeInfo(0.0f), true);
+    mMediaAssetPlayer->finishPlaybackHeadMove();
+    if (mPlaybackSliderView != nullptr)
+        mPlaybackSliderView->setCurrentTime(CTimeInfo(0.0f));
+    if (mListener != nullptr)
+        mListener->playbackControlsUIHelperPlayheadChanged(this, CTimeInfo(0.0f));
 }
 
 void PlaybackControlsUIHelper::updateUI()
@@ -460,7 +495,7 @@ bool PlaybackControlsUIHelper::keyDown(QKeyEvent* event)
     case Qt::Key_Up:
     case Qt::Key_Down:
         if (isPlaying())
-            stepAsset(event->key() == Qt::Key_Down);
+            stepAsset(event->key() == Qt::Key_Down, true);
         return true;
     case Qt::Key_Left:
     case Qt::Key_Right: {
@@ -497,10 +532,12 @@ bool PlaybackControlsUIHelper::keyUp(QKeyEvent* event)
     HYWindingButton* button = forward ? static_cast<HYWindingButton*>(mFwdButton.data())
                                       : static_cast<HYWindingButton*>(mRewButton.data());
     if (mEnableLeftRightArrowKeys && (button != nullptr) && button->isEnabled() &&
-        (mButtonFwdRewTimer != nullptr)) {
+        (mButtonFwdRewTimer != nullptr))
         performButtonFwdRewAndDoFwd(forward, false);
+    // The move may have ended without the key (the asset played to its end): the button comes up all
+    // the same.
+    if (button != nullptr)
         button->setDown(false);
-    }
     return true;
 }
 
@@ -566,26 +603,12 @@ void PlaybackControlsUIHelper::performButtonFwdRewAndDoFwd(bool forward, bool st
     }
     if (mButtonFwdRewTimer == nullptr)
         return;
-    bool transport = (mState >= kStateStopped);
-    if (now - mStartTime < kClickSeconds) {
-        if (forward) {
-            if (transport) {
-                mMediaAssetPlayer->nextItem();
-                updateUI();
-            }
-        } else if (mMediaAssetPlayer->getPlaybackHead().getSecondCount() < 2.0f) {
-            if (transport) {
-                mMediaAssetPlayer->previousItem();
-                updateUI();
-            }
-        } else {
-            mMediaAssetPlayer->setPlaybackHead(CTimeInfo(0.0f), true);
-            if (mPlaybackSliderView != nullptr)
-                mPlaybackSliderView->setCurrentTime(CTimeInfo(0.0f));
-        }
-    }
-    mMediaAssetPlayer->finishPlaybackHeadMove();
-    sDropTimer(mButtonFwdRewTimer);
+    bool click = (now - mStartTime < kClickSeconds);
+    // The move ends before a click acts on it: stepping hands the transport other assets or ends the list,
+    // and either resets the fast moves from inside the step.
+    resetButtonFwdRew();
+    if (click)
+        tapAsset(forward);
 }
 
 void PlaybackControlsUIHelper::resetButtonFwdRew()

@@ -188,7 +188,12 @@ private:
     void performPause();
     void playOrPause(bool withSettings);
     void handleLoopAction();
-    void stepAsset(bool next);
+    // To the neighbouring asset: the player's next or previous of several, else the window's (the
+    // listener's), playing on when playOn and it played. False when there was no neighbour to go to.
+    bool stepAsset(bool next, bool playOn);
+    // A click of a wind button (or a tap of its arrow key), in states 3 to 6.
+    void tapAsset(bool forward);
+    void moveHeadToStart();
     void performKeyboardFwdRewAndDoFwd(bool forward);
     void resetKeyboardFwdRew();
     void performButtonFwdRewAndDoFwd(bool forward, bool start);

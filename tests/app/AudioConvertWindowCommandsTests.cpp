@@ -746,7 +746,9 @@ TEST_F(AudioConvertWindowCommands, TheListIsExportedAsCSVAndAFailureIsLogged)
         return std::string();
     };
     ASSERT_TRUE(uitest::pumpUntil([&] { return !exportLine().empty(); }));
-    EXPECT_NE(exportLine().find("AudioConvertWindowCommands.cpp"), std::string::npos) << exportLine();
+    // The user's line says what failed; the source file and line are for the log file only.
+    EXPECT_EQ(exportLine().find(".cpp"), std::string::npos) << exportLine();
+    EXPECT_EQ(exportLine().find("line: "), std::string::npos) << exportLine();
     EXPECT_FALSE(std::filesystem::exists(mFolder + "/docs/missing"));
 }
 

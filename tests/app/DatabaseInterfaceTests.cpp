@@ -616,6 +616,10 @@ TEST_F(DatabaseInterfaceTest, CancellingTheLibraryNameCancelsTheImport)
     mOnDialog = [](QDialog* dialog) {
         if (auto* window = dynamic_cast<LibraryNameForImportWindowController*>(dialog)) {
             EXPECT_EQ(window->libraryNameTextField()->text(), "Loops");
+            // The folder is named: the user may not have chosen it.
+            EXPECT_TRUE(window->messageTextField()->text().startsWith("The folder “Loops” becomes"))
+                << window->messageTextField()->text().toStdString();
+            uitest::saveGrab(window, "folder-named");
             window->cancelButton()->click();
         }
     };

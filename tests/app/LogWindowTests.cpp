@@ -1,3 +1,4 @@
+#include "../KeyboardWalk.h"
 #include "../WidgetTestSupport.h"
 #include "app/ApplicationInterface.h"
 #include "app/LogWindowController.h"
@@ -113,6 +114,17 @@ TEST_F(LogWindowTests, CtrlWClosesTheWindow)
     EXPECT_FALSE(window->isVisible());
 }
 
+// Tab goes from the text to Clear and back; Shift+Tab the other way.
+TEST_F(LogWindowTests, TabReachesTheTextAndClear)
+{
+    HYWindow* window = mController->window();
+    window->show();
+    const std::vector<std::string> walk{"textView", "clearButton"};
+    EXPECT_EQ(uitest::keyboardWalk(mController->textView(), Qt::Key_Tab), walk);
+    EXPECT_EQ(uitest::keyboardWalk(mController->textView(), Qt::Key_Backtab), uitest::backwards(walk));
+    EXPECT_EQ(uitest::unreachedByTab(mController->textView()), std::vector<std::string>{});
+}
+
 // Warnings logged on worker threads reach the window on the main thread, every one, each thread's in order,
 // without the workers waiting for the main thread.
 TEST_F(LogWindowTests, LinesFromFourThreadsAllArriveEachThreadsInOrder)
@@ -210,6 +222,13 @@ TEST_F(ApplicationInterfaceTests, AlertModeZeroShowsAlertsAndOnePostsToTheLogWin
     EXPECT_TRUE(lines[0].contains("low disk space"));
     EXPECT_TRUE(lines[1].startsWith("Error: ")) << lines[1].toStdString();
     EXPECT_TRUE(lines[1].contains("no such file"));
+    // The user's log says what happened; the source file, function and line are the log file's.
+    EXPECT_TRUE(lines[0].endsWith("low disk space (when checking)")) << lines[0].toStdString();
+    EXPECT_EQ(lines[1], "Error: no such file (when opening)");
+    for (const QString& line : lines)
+        for (const char* detail : {".cpp", "line: ", "()"})
+            EXPECT_FALSE(line.contains(detail)) << line.toStdString();
+    uitest::saveGrab(mController->window(), "user-lines");
     EXPECT_TRUE(mController->window()->isVisible());
 
     CHYApplication::setAlertMode(CHYApplication::kAlertModeLogFileOnly);

@@ -286,8 +286,9 @@ TEST_F(Application, RoutesWarningsAndErrorsByTheAlertMode)
         ASSERT_EQ(mRecord.mLogWindowWarnings.size(), c.logWindowWarnings);
         ASSERT_EQ(mRecord.mLogWindowErrors.size(), c.logWindowErrors);
 
-        const char* warningLine = "A.cpp - warning \"low disk space\" when checking, in check(), line: 5";
-        const char* errorLine = "B.cpp - error \"no such file\" when opening, in open(), line: 7";
+        // The user is told what happened; the source file, function and line are the log's.
+        const char* warningLine = "low disk space (when checking)";
+        const char* errorLine = "no such file (when opening)";
         if (c.alerts == 2) {
             // Shown at once, on the main thread, with the warning's stamp and the error's bare line.
             EXPECT_EQ(mRecord.mAlerts[0].mTitle, "Warning:");
@@ -330,7 +331,7 @@ TEST_F(Application, AnAlertFromAnotherThreadGoesToTheMainThreadWithoutWaiting)
     ASSERT_TRUE(runUntil([&] { return mRecord.getAlertCount() > 0; }));
     ASSERT_EQ(mRecord.mAlerts.size(), 1u);
     EXPECT_EQ(mRecord.mAlerts[0].mTitle, "An error has occurred.");
-    EXPECT_EQ(mRecord.mAlerts[0].mMessage, "W.cpp - error \"from a worker\", in work()");
+    EXPECT_EQ(mRecord.mAlerts[0].mMessage, "from a worker");
     EXPECT_TRUE(mRecord.mAlerts[0].mOnMainThread);
 }
 

@@ -16,6 +16,7 @@
 #include <QRadioButton>
 #include <QSet>
 #include <QSlider>
+#include <QTest>
 #include <QTimer>
 
 #include <array>
@@ -700,6 +701,17 @@ TEST_F(CodecSettingsWindowsTest, VorbisModeSwitchesTheControlsAndABoxLeftOnKeeps
             EXPECT_EQ(window->mQualitySlider->value(), 3);
             EXPECT_TRUE(window->mQualitySlider->isEnabled());
             EXPECT_TRUE(window->mQualitySliderLowestTextField->isEnabled());
+            // The slider's value is written beside it, as the FLAC window's are, and follows the arrows.
+            QLabel* value = window->findChild<QLabel*>("mQualitySliderValue");
+            ASSERT_NE(value, nullptr);
+            EXPECT_EQ(value->text(), "3");
+            EXPECT_TRUE(value->isEnabled());
+            window->mQualitySlider->setFocus();
+            QTest::keyClick(window->mQualitySlider, Qt::Key_Right);
+            EXPECT_EQ(value->text(), "4");
+            QTest::keyClick(window->mQualitySlider, Qt::Key_Left);
+            EXPECT_EQ(value->text(), "3");
+            uitest::saveGrab(window, "vorbis-quality-value");
             EXPECT_FALSE(window->mAverageBitratePopUpButton->isEnabled());
             EXPECT_FALSE(window->mAverageBitrateMinimumEnabledCheckBox->isEnabled());
             // The box left on shows its pop-up enabled, even in quality mode.
@@ -711,6 +723,7 @@ TEST_F(CodecSettingsWindowsTest, VorbisModeSwitchesTheControlsAndABoxLeftOnKeeps
             EXPECT_TRUE(window->mAverageBitrateMaximumEnabledCheckBox->isEnabled());
             EXPECT_FALSE(window->mQualitySlider->isEnabled());
             EXPECT_FALSE(window->mQualitySliderHighestTextField->isEnabled());
+            EXPECT_FALSE(value->isEnabled());
             window->mAverageBitrateMaximumEnabledCheckBox->click();
             EXPECT_TRUE(window->mAverageBitrateMaximumPopUpButton->isEnabled());
             window->mAverageBitrateMinimumEnabledCheckBox->click();

@@ -1,3 +1,4 @@
+#include "../KeyboardWalk.h"
 #include "../WidgetTestSupport.h"
 #include "panels/ColorWindowController.h"
 #include "toolbox/CColorRegistry.h"
@@ -190,6 +191,41 @@ TEST_F(ColorWindow, PresetsFollowTheCurrentColours)
     EXPECT_EQ(mRegistry.getColorSets(false).getCount(), 0u);
     EXPECT_EQ(mController->presetPopUpButton()->currentText(), QStringLiteral("Custom"));
     EXPECT_NEAR(current('PAEW', 'Grid').getRed(), 200 / 255.0f, 0.01);
+}
+
+// Tab reaches every control of the window (the preset pop-ups and each colour's well) and of its two
+// preset sheets, and Shift+Tab goes round the same way back.
+TEST_F(ColorWindow, TabReachesEveryControlOfTheWindowAndItsSheets)
+{
+    mController->window()->show();
+    uitest::pumpFor(0.05);
+    QWidget* start = mController->presetPopUpButton();
+    EXPECT_EQ(uitest::unreachedByTab(start), std::vector<std::string>{});
+    const std::vector<std::string> walk = uitest::keyboardWalk(start, Qt::Key_Tab);
+    EXPECT_EQ(uitest::keyboardWalk(start, Qt::Key_Backtab), uitest::backwards(walk));
+    uitest::saveGrab(mController->window(), "walked");
+
+    mController->createPreset();
+    ASSERT_EQ(CPresenter::getSheet(mController->window()), mController->presetNameWindow());
+    ASSERT_TRUE(uitest::pumpUntil([&] { return mController->presetNameWindow()->isVisible(); }));
+    QTest::keyClicks(mController->presetNameWindow()->presetNameTextField(), "Studio");
+    EXPECT_EQ(uitest::unreachedByTab(mController->presetNameWindow()->presetNameTextField()),
+              std::vector<std::string>{});
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(uitest::pumpUntil([&] { return !CPresenter::hasSheet(mController->window()); }));
+    mController->createPreset();
+    mController->presetNameWindow()->presetNameTextField()->setText("Studio");
+    QTest::keyClick(mController->presetNameWindow()->presetNameTextField(), Qt::Key_Return);
+    ASSERT_TRUE(uitest::pumpUntil([&] { return !CPresenter::hasSheet(mController->window()); }));
+
+    mController->updatePreset();
+    ASSERT_EQ(CPresenter::getSheet(mController->window()), mController->selectPresetWindow());
+    ASSERT_TRUE(uitest::pumpUntil([&] { return mController->selectPresetWindow()->isVisible(); }));
+    QWidget* list = mController->selectPresetWindow()->presetsTableView();
+    EXPECT_EQ(uitest::unreachedByTab(list), std::vector<std::string>{});
+    uitest::saveGrab(mController->selectPresetWindow(), "update-sheet-walked");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(uitest::pumpUntil([&] { return !CPresenter::hasSheet(mController->window()); }));
 }
 
 TEST_F(ColorWindow, TheMenuItemSaysWhatItWillDoAndEveryViewFollowsAtOnce)

@@ -233,6 +233,11 @@ TEST_F(JobInterfaceHooks, EachButtonAnswersWhatItsTitleSays)
                                                CString("-6.0 dB/50%"));
     };
 
+    auto askNoExtensionSet = [](JobInterfaceHooks& t) {
+        P& p = t.processor();
+        CMediaAssetProcessorUI::noExtensionSetDefined(p.getInternals().mUIInfo, &p, CString("7"),
+                                                      CString("Choir.wav"));
+    };
     const SCase cases[] = {
         // The processor.
         {"processor asset is protected", askProcessor(CMediaAssetProcessorUI::assetIsProtected, "p.m4p"),
@@ -242,17 +247,21 @@ TEST_F(JobInterfaceHooks, EachButtonAnswersWhatItsTitleSays)
         {"processor cannot find a file", askProcessor(CMediaAssetProcessorUI::cantFindFile, "gone.wav"),
          "gone.wav", false, 0, false, procState(P::kStateAcceptAsset)},
         // One such question comes for each source of that count: it names the source it is about.
-        {"processor no extension set",
-         [](JobInterfaceHooks& t) {
-             P& p = t.processor();
-             CMediaAssetProcessorUI::noExtensionSetDefined(p.getInternals().mUIInfo, &p, CString("7"),
-                                                           CString("Choir.wav"));
-         },
+        // One such question comes for each source of that count: it names the source it is about, and
+        // Stop beside OK ends them all.
+        {"processor no extension set", askNoExtensionSet,
          "No split file extensions are defined for 7 channels, so \"Choir.wav\" cannot be split.", false, 0,
          false, procState(P::kStateCommitItems)},
+        {"processor no extension set: stop", askNoExtensionSet, "Choir.wav", false, 1, false,
+         procState(P::kStateFinished)},
+        {"processor no extension set: Escape stops", askNoExtensionSet, "Choir.wav", false, kEscapeKey, false,
+         procState(P::kStateFinished)},
         {"processor cannot create split files",
          askProcessor(CMediaAssetProcessorUI::cantCreateSplitFiles, "9"), "9", false, 0, false,
          procState(P::kStateCommitItems)},
+        {"processor cannot create split files: stop",
+         askProcessor(CMediaAssetProcessorUI::cantCreateSplitFiles, "9"), "9", false, 1, false,
+         procState(P::kStateFinished)},
         {"processor overwriting a source: skip",
          askProcessor(CMediaAssetProcessorUI::overwritingSourceFile, "a.wav"), "a.wav", false, 0, false,
          procState(P::kStateCommitItems)},

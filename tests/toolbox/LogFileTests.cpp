@@ -218,9 +218,10 @@ TEST_F(LogFileDeathTest, ProceduresGetStampedMessagesAndWarningsButBareErrors)
 
     std::vector<std::string> expected = {
         "message|" + sStamped("hello"),
-        "warning|" + sStamped("A.cpp - warning \"w\" when checking, in check(), line: 5"),
-        "error|B.cpp - error \"e\", in run()",
-        "second error|B.cpp - error \"e\", in run()",
+        // What happened reaches them; where in the program it was noticed goes to the log only.
+        "warning|" + sStamped("w (when checking)"),
+        "error|e",
+        "second error|e",
         "error|    Folder: /music",
         "second error|    Folder: /music",
     };

@@ -548,6 +548,11 @@ CMediaAssetArray CMediaAssetPlayer::getMediaAssets() const
     return assets;
 }
 
+SInt32 CMediaAssetPlayer::getCurrentItemIndex() const
+{
+    return mInternals->mCurrentIndex;
+}
+
 void CMediaAssetPlayer::continueAfterMissingFile()
 {
     CMediaAssetPlayerInternals& internals = *mInternals;

@@ -113,6 +113,8 @@ public:
     // The current asset's duration (0 when there are no items, after trying to build them).
     CTimeInfo getCurrentItemDuration();
     CMediaAssetArray getMediaAssets() const;
+    // The index of the asset playing or next to play in the list.
+    SInt32 getCurrentItemIndex() const;
 
     // The answers of the interface hooks. An answer that comes when the job no longer waits on its question
     // (the user stopped, stepped or replaced the list meanwhile) is ignored.

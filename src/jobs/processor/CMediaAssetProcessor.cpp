@@ -337,6 +337,11 @@ void CMediaAssetProcessor::skipItem()
     mInternals->continueWithState(kStateCommitItems);
 }
 
+void CMediaAssetProcessor::stopAfterQuestion()
+{
+    mInternals->finish(true);
+}
+
 void CMediaAssetProcessor::continueAfterDeleteOrOverwriteAlert(UInt32 answer)
 {
     if (answer == kProcessorFileExistsSkip) {

@@ -123,6 +123,8 @@ public:
     // changes nothing.
     void skipAsset();
     void skipItem();
+    // The Stop beside a question that otherwise only skips: the run ends with 'Pro5'.
+    void stopAfterQuestion();
     // 2 skips the asset's outputs; any other answer stops the run.
     void continueAfterDeleteOrOverwriteAlert(UInt32 answer);
     // Cancelled: the asset is counted as done and its outputs dropped; chosen: the folder becomes the

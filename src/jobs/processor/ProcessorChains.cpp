@@ -5,6 +5,7 @@
 // seek to its start and ends after its duration, and the fades sit on the asset's time line.
 #include "jobs/processor/CMediaAssetProcessor.h"
 #include "jobs/processor/CMediaAssetProcessorInternals.h"
+#include "jobs/processor/ProcessorBitDepth.h"
 #include "jobs/processor/ProcessorChangedSources.h"
 #include "jobs/processor/ProcessorPreferences.h"
 #include "jobs/settings/CMediaAssetProcessSettings.h"
@@ -161,7 +162,9 @@ CString CMediaAssetProcessorInternals::getOutputComment(const CMediaAssetProcess
         const CAudioTrackMediaInfo& track = *record.mOutputFormat.getAudioTrackMediaInfoAtIndex(0);
         info += separator + CAudioCodecRegistry::getEncoderNameForID(track.getCodecTypeID());
         info += separator + track.getSampleRateAsString(true);
-        info += separator + track.getBitsAsString(true);
+        // A lossy output has no bit depth: the bits its track states are only what its encoder is fed.
+        if (processorbits::codecHasBitDepth(track.getCodecTypeID()))
+            info += separator + track.getBitsAsString(true);
         info += separator + track.getChannelsAsString(true);
         if (sHasUsablePlugin(*mSettings)) {
             CString names;

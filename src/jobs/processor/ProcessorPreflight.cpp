@@ -6,6 +6,7 @@
 #include "jobs/processor/CMediaAssetProcessor.h"
 #include "jobs/processor/CMediaAssetProcessorInternals.h"
 #include "jobs/processor/CMediaAssetProcessorUI.h"
+#include "jobs/processor/ProcessorBitDepth.h"
 #include "jobs/processor/ProcessorChangedSources.h"
 #include "jobs/processor/ProcessorFailureReasons.h"
 #include "jobs/processor/ProcessorPreferences.h"
@@ -32,22 +33,12 @@ const CString sQuote("\"");
 // Continues a silent line under its head.
 const CString sIndent = CString("\n") + CString("          ");
 
-// The depth an output of "Unchanged" bits gets. A lossless source keeps its own. A lossy one (MP3, AAC,
-// Vorbis, ADPCM, A-law and µ-law) has no depth of its own: the bits its file or decoder states are only the
-// form its samples are decoded in (Vorbis's floats would make 32-bit integer files, twice the size and
-// unreadable to some decoders), so it gets 16 bits, as MP3 and AAC always did.
+// The depth an output of "Unchanged" bits gets. A lossless source keeps its own. A lossy one has no depth
+// of its own (Vorbis's floats would make 32-bit integer files, twice the size and unreadable to some
+// decoders), so it gets 16 bits, as MP3 and AAC always did.
 UInt8 sUnchangedBits(const CMediaAsset& asset)
 {
-    switch (asset.getAudioCodecTypeID(0)) {
-    case CAudioTrackMediaInfo::kCodecTypeIntegerPCM:
-    case CAudioTrackMediaInfo::kCodecTypeFloatPCM:
-    case 'fl32':
-    case CFLACAudioCodec::kCodecID:
-    case platform::kAudioFormatAppleLossless:
-        return asset.getAudioBits(0);
-    default:
-        return 16;
-    }
+    return processorbits::codecHasBitDepth(asset.getAudioCodecTypeID(0)) ? asset.getAudioBits(0) : 16;
 }
 
 // Where the asset's files are: in its library's folder, each of them present. Answers the name of the

@@ -309,6 +309,21 @@ TEST_F(ProcessorJob, TheQuestionAboutMissingSplitExtensionsNamesItsSource)
     EXPECT_EQ(mListener.countOf(kProcessorFinishedEventKind), 1);
 }
 
+// Stop, answered to the first of those questions, ends the run: no question follows it.
+TEST_F(ProcessorJob, StopAnsweredToAMissingSplitExtensionEndsTheRun)
+{
+    mSettings.mSplitAudioFileOption = CMediaAssetProcessSettings::kSplitAlways;
+    addAsset({"Choir.wav"}, 3);
+    addAsset({"Brass.wav"}, 3);
+    addAsset({"Rain.L.wav", "Rain.C.wav", "Rain.R.wav"}, 3);
+    mUI.answer("noExtensionSetDefined", [](CMediaAssetProcessor* p) { p->stopAfterQuestion(); });
+
+    run();
+
+    EXPECT_EQ(mUI.textsOf("noExtensionSetDefined"), (std::vector<std::string>{"3 | Choir.wav"}));
+    EXPECT_EQ(mListener.countOf(kProcessorFinishedEventKind), 1);
+}
+
 // Outputs are found to meet as the disk that holds them finds names: on a memory card's FAT "Take.wav"
 // and "take.wav" are one file, and the later output would replace the earlier. The disk's rule is the
 // test's own: no such disk is mounted.

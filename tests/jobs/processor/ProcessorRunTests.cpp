@@ -450,6 +450,46 @@ TEST_F(ProcessorRun, AnUndeletableOutputSkipsOnlyItsItem)
     EXPECT_TRUE(std::isalpha(static_cast<unsigned char>(comment[0]))) << comment;
 }
 
+// The processing information in the outputs' comment names the bit depth only of outputs that keep one:
+// an MP3 or Vorbis output has none, whatever depth its encoder was fed.
+TEST_F(ProcessorRun, TheProcessingCommentGivesADepthOnlyToOutputsThatHaveOne)
+{
+    struct SCase
+    {
+        const char* mName;
+        UInt32 mFileType;
+        UInt32 mCodec;
+        UInt8 mBits;
+        const char* mFile;
+        // The depth the comment names, or none.
+        const char* mDepth;
+    };
+    const SCase cases[] = {
+        {"WAVE 24", 'WAVE', 'NONE', 24, "a.wav", "24 bits"},
+        {"FLAC 16", 'FLAC', 'FLAC', 16, "a.flac", "16 bits"},
+        {"MP3", 'MP3 ', 'LAME', 0, "a.mp3", nullptr},
+        {"Ogg Vorbis", 'OGG ', 'Vorb', 0, "a.ogg", nullptr},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        TearDown();
+        SetUp();
+        addAudioAsset({"a.wav"}, {"-r 44100 -e signed -b 16 -c 1|synth 0.2 sine 441"});
+        setOutput(c.mFileType, c.mCodec, c.mBits, 0, 0);
+        setPreference(kConverterProcessingInfoInFinderCommentPref, 1);
+        run();
+        ASSERT_TRUE(std::filesystem::exists(out(c.mFile)));
+        std::string comment = sRun("/usr/bin/python3 -c \"import os,sys; "
+                                   "print(os.getxattr(sys.argv[1], 'user.xdg.comment').decode())\" " +
+                                   sQuoted(out(c.mFile)));
+        EXPECT_NE(comment.find("44.100 kHz"), std::string::npos) << comment;
+        if (c.mDepth != nullptr)
+            EXPECT_NE(comment.find(std::string(", ") + c.mDepth + ", "), std::string::npos) << comment;
+        else
+            EXPECT_EQ(comment.find(" bits"), std::string::npos) << comment;
+    }
+}
+
 // A forced rate before conversion makes the reader take the source as having that rate (the samples are
 // then converted to the output's rate); after conversion it only stamps the output.
 TEST_F(ProcessorRun, AForcedRateIsReadOrStampedByItsOption)

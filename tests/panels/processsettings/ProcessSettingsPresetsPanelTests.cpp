@@ -1,6 +1,7 @@
 // The presets of the process-settings panel: which presets the pop-up offers and which it shows, what the
 // action menu enables, applying a preset, and the sheets that create, update, rename and remove presets,
 // each change stored in the preferences (read back with Python's plistlib).
+#include "../../KeyboardWalk.h"
 #include "ProcessSettingsPanelTestSupport.h"
 #include "panels/PresetSheets.h"
 #include "views/HYAlert.h"
@@ -12,6 +13,10 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+
+#include <functional>
+#include <string>
+#include <vector>
 
 using namespace processsettingstest;
 using Panel = MediaAssetProcessSettingsViewController;
@@ -212,22 +217,46 @@ TEST_F(ProcessSettingsPresetsPanel, UpdatingAPresetAsksWithItsNameAndOnlyTheFirs
     }
 }
 
-TEST_F(ProcessSettingsPresetsPanel, TheManageSheetRenamesEvenToNothingAndRemovesAtOnce)
+// Every removal asks first, whether by a row's button, by the keyboard's button or by Delete.
+TEST_F(ProcessSettingsPresetsPanel, TheManageSheetRenamesEvenToNothingAndRemovesAfterAsking)
 {
     sAddPreset("Alpha", 'AIFF', true);
     sAddPreset("Beta");
     sAddPreset("Gamma", 'AIFF', true);
+    sAddPreset("Delta");
+    sAddPreset("Epsilon");
+    sAddPreset("Zeta");
     SHost host;
     Panel& panel = host.panel();
     ASSERT_EQ(sSelectedTitleOf(panel), "Beta");
     ManagePresetsWindow* sheet = panel.managePresetsWindow();
     bool closed = false;
+    // The answer the next question gets: the title of the button pressed, and the question's text.
+    QString answer;
+    QStringList asked;
     CPresenter::setScriptedAnswerer([&](QDialog* dialog) {
+        if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
+            asked << box->text();
+            uitest::saveGrab(box, "remove-preset-question");
+            QAbstractButton* button = uitest::findButton(box, answer);
+            ASSERT_NE(button, nullptr) << answer.toStdString();
+            button->click();
+            return;
+        }
         ASSERT_EQ(dialog, sheet);
         PresetsTableView* table = sheet->tableView();
-        ASSERT_EQ(table->model()->rowCount(), 3);
+        ASSERT_EQ(table->model()->rowCount(), 6);
         uitest::saveGrab(sheet, "manage-sheet");
-        EXPECT_EQ(tabChain(table, 3), (QList<QWidget*>{table, sheet->closeButton()}));
+        EXPECT_EQ(tabChain(table, 4), (QList<QWidget*>{table, sheet->removeButton(), sheet->closeButton()}));
+        const std::vector<std::string> walk{"tableView", "removeButton", "closeButton"};
+        EXPECT_EQ(uitest::keyboardWalk(table, Qt::Key_Tab), walk);
+        EXPECT_EQ(uitest::keyboardWalk(table, Qt::Key_Backtab), uitest::backwards(walk));
+        auto rowOf = [&](const char* name) {
+            for (int row = 0; row < table->model()->rowCount(); row++)
+                if (table->model()->index(row, 0).data().toString() == name)
+                    return row;
+            return -1;
+        };
 
         // Renaming the first row to nothing, by editing it as a person does.
         const QModelIndex first = table->model()->index(0, 0);
@@ -243,20 +272,69 @@ TEST_F(ProcessSettingsPresetsPanel, TheManageSheetRenamesEvenToNothingAndRemoves
         EXPECT_EQ(Preset::findPresetByName(CString("Alpha")), nullptr);
         ASSERT_NE(Preset::findPresetByName(CString("")), nullptr);
 
-        // The remove button of "Gamma"'s row, pressed and released on it.
-        int gammaRow = -1;
-        for (int row = 0; row < table->model()->rowCount(); row++)
-            if (table->model()->index(row, 0).data().toString() == "Gamma")
-                gammaRow = row;
-        ASSERT_GE(gammaRow, 0);
-        const QRect cellRect = table->visualRect(table->model()->index(gammaRow, 0));
-        const QPoint button =
-            sheet->textAndButtonCell()->imageRectForBounds(QRectF(cellRect)).center().toPoint();
-        QTest::mousePress(table->viewport(), Qt::LeftButton, {}, button);
-        QTest::mouseRelease(table->viewport(), Qt::LeftButton, {}, button);
+        // The remove button of "Gamma"'s row, pressed and released on it: Cancel keeps it, Remove doesn't.
+        for (const char* title : {"Cancel", "Remove"}) {
+            answer = title;
+            const int gammaRow = rowOf("Gamma");
+            ASSERT_GE(gammaRow, 0);
+            const QRect cellRect = table->visualRect(table->model()->index(gammaRow, 0));
+            const QPoint button =
+                sheet->textAndButtonCell()->imageRectForBounds(QRectF(cellRect)).center().toPoint();
+            QTest::mousePress(table->viewport(), Qt::LeftButton, {}, button);
+            QTest::mouseRelease(table->viewport(), Qt::LeftButton, {}, button);
+        }
+        EXPECT_EQ(asked, (QStringList{"Remove the preset \"Gamma\"?", "Remove the preset \"Gamma\"?"}));
         EXPECT_EQ(Preset::findPresetByName(CString("Gamma")), nullptr);
-        EXPECT_EQ(table->model()->rowCount(), 2);
-        EXPECT_EQ(Preset::getPresetCount(), 2u);
+        EXPECT_EQ(table->model()->rowCount(), 5);
+
+        // By the keyboard: the row chosen with the arrows, then Delete, Backspace or the button reached by
+        // Tab and pressed with Space.
+        struct SKeyRemoval
+        {
+            const char* mName;
+            std::function<void()> mPress;
+        };
+        const SKeyRemoval removals[] = {
+            {"Delta", [&] { QTest::keyClick(table, Qt::Key_Delete); }},
+            {"Epsilon", [&] { QTest::keyClick(table, Qt::Key_Backspace); }},
+            {"Zeta",
+             [&] {
+                 QTest::keyClick(table, Qt::Key_Tab);
+                 ASSERT_EQ(QApplication::focusWidget(), sheet->removeButton());
+                 QTest::keyClick(sheet->removeButton(), Qt::Key_Space);
+             }},
+        };
+        for (const SKeyRemoval& removal : removals) {
+            SCOPED_TRACE(removal.mName);
+            for (const char* title : {"Cancel", "Remove"}) {
+                answer = title;
+                asked.clear();
+                // The question's window gave the keys back to the sheet, as the desktop does.
+                sheet->activateWindow();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+                table->setFocus();
+                QTest::keyClick(table, Qt::Key_Home, Qt::ControlModifier);
+                for (int row = rowOf(removal.mName); row > 0; row--)
+                    QTest::keyClick(table, Qt::Key_Down);
+                ASSERT_EQ(table->currentIndex().row(), rowOf(removal.mName));
+                removal.mPress();
+                EXPECT_EQ(asked, QStringList{"Remove the preset \"" + QString(removal.mName) + "\"?"});
+                EXPECT_EQ(Preset::findPresetByName(CString(removal.mName)) == nullptr,
+                          QString(title) == "Remove");
+            }
+        }
+        uitest::saveGrab(sheet, "manage-sheet-removed");
+        ASSERT_EQ(table->model()->rowCount(), 2);
+        EXPECT_TRUE(sheet->removeButton()->isEnabled());
+        // Delete while a name is typed edits the name, and asks nothing.
+        asked.clear();
+        table->setCurrentIndex(table->model()->index(0, 0));
+        table->edit(table->currentIndex());
+        ASSERT_NE(table->indexWidget(table->currentIndex()), nullptr);
+        QTest::keyClick(table->indexWidget(table->currentIndex()), Qt::Key_Delete);
+        EXPECT_TRUE(asked.isEmpty());
+        table->endEditing();
+        ASSERT_EQ(table->model()->rowCount(), 2);
 
         // A name typed and not yet confirmed is kept when the sheet closes.
         const QModelIndex beta = table->model()->index(1, 0);
