@@ -1,6 +1,7 @@
 // The outside data of Sound Designer II and AU files: the first byte of the input picks the parser, the rest
 // is its input.
-//   0  AppleDouble sidecar: the fork found in it is read as a resource fork (as 1)
+//   0  sidecar, AppleDouble or the bare fork libsndfile writes: the fork found in it is read as a resource
+//      fork (as 1)
 //   1  resource fork: every resource looked up, the track format and metadata an SD2 file would take from
 //      it, and the fork written and read again, which must hold the same resources
 //   2  AU header: the header and the format of its encoding

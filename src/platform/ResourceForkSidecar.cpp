@@ -71,6 +71,24 @@ void sTakeFilesPermissions(const std::string& filePath, const std::string& sidec
         (void)::chmod(sidecar.c_str(), status.st_mode & 0777);
 }
 
+// Whether the bytes are a resource fork as they are, not wrapped in AppleDouble: libsndfile writes its Sound
+// Designer II forks so. Its 16-byte header gives the data and the map, each of which must lie inside the
+// bytes, apart from the header and from each other, the map at least as long as its own header and type
+// count; anything else (a text, another file's bytes) is no fork.
+bool sIsBareResourceFork(const std::vector<std::uint8_t>& bytes)
+{
+    constexpr std::uint64_t kForkHeaderSize = 16, kSmallestMap = 30;
+    if (bytes.size() < kForkHeaderSize + kSmallestMap)
+        return false;
+    const std::uint64_t dataOffset = sReadBE32(bytes, 0), mapOffset = sReadBE32(bytes, 4);
+    const std::uint64_t dataLength = sReadBE32(bytes, 8), mapLength = sReadBE32(bytes, 12);
+    const std::uint64_t size = bytes.size();
+    if ((dataOffset < kForkHeaderSize) || (mapOffset < kForkHeaderSize) || (mapLength < kSmallestMap) ||
+        (dataOffset + dataLength > size) || (mapOffset + mapLength > size))
+        return false;
+    return (dataOffset + dataLength <= mapOffset) || (mapOffset + mapLength <= dataOffset);
+}
+
 } // namespace
 
 std::string getResourceForkSidecarPath(const std::string& filePath)
@@ -111,8 +129,12 @@ bool extractResourceFork(const std::vector<std::uint8_t>& bytes, std::vector<std
 {
     fork.clear();
     if ((bytes.size() < kHeaderSize) || (sReadBE32(bytes, 0) != kAppleDoubleMagic) ||
-        (sReadBE32(bytes, 4) != kAppleDoubleVersion))
-        return false;
+        (sReadBE32(bytes, 4) != kAppleDoubleVersion)) {
+        if (!sIsBareResourceFork(bytes))
+            return false;
+        fork = bytes;
+        return true;
+    }
 
     std::size_t entryCount = (std::size_t(bytes[24]) << 8) | bytes[25];
     if (kHeaderSize + entryCount * kEntrySize > bytes.size())

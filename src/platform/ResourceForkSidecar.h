@@ -1,5 +1,6 @@
 // Resource forks on file systems that have none: a file's fork lives in an AppleDouble sidecar, the file
-// "._<name>" in the same folder, as macOS leaves it on foreign volumes and as other audio tools look for it.
+// "._<name>" in the same folder, as macOS leaves it on foreign volumes and as other audio tools look for it;
+// libsndfile puts the bare fork there instead, which is read too (and never written).
 //
 // Sidecar layout (big-endian): magic 0x00051607, version 0x00020000, 16 filler bytes, the entry count
 // (2 bytes), then per entry 12 bytes {ID, offset from the start of the sidecar, length}. Entry 2 is the
@@ -22,8 +23,9 @@ std::string getResourceForkSidecarPath(const std::string& filePath);
 // Whether the file has a sidecar: one stat, for identifiers that run on every file.
 bool hasResourceForkSidecar(const std::string& filePath);
 
-// The fork's bytes. False, with fork emptied, when there is no sidecar, it can't be read, it is not an
-// AppleDouble file, or an entry points past its end. A sidecar without entry 2 answers true and an empty
+// The fork's bytes. False, with fork emptied, when there is no sidecar, it can't be read, it is neither an
+// AppleDouble file nor a bare resource fork (one whose header's data and map lie inside it, as libsndfile
+// writes its sidecars), or an entry points past its end. A sidecar without entry 2 answers true and an empty
 // fork.
 bool readResourceFork(const std::string& filePath, std::vector<std::uint8_t>& fork);
 

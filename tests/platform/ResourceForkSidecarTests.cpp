@@ -46,6 +46,45 @@ TEST_F(ResourceForkSidecar, WritesAndReadsTheFork)
     EXPECT_FALSE(platform::readResourceFork(pathOf("z.sd2"), read));
 }
 
+// libsndfile's sidecar is the bare fork: read as it is when its header's data and map lie inside it, apart;
+// anything else is neither form.
+TEST(ResourceForkSidecarBareFork, IsTakenWhenItsHeaderFitsItsBytes)
+{
+    // A fork of an empty data area and a 30-byte map (its header and a type count): the smallest there is.
+    auto fork = [](std::uint32_t dataOffset, std::uint32_t mapOffset, std::uint32_t dataLength,
+                   std::uint32_t mapLength, std::size_t size) {
+        std::vector<std::uint8_t> bytes(size, 0);
+        std::uint32_t header[] = {dataOffset, mapOffset, dataLength, mapLength};
+        for (std::size_t field = 0; field < 4; field++)
+            for (std::size_t byte = 0; byte < 4; byte++)
+                bytes[field * 4 + byte] = std::uint8_t(header[field] >> (24 - 8 * byte));
+        return bytes;
+    };
+    struct SCase
+    {
+        const char* mName;
+        std::vector<std::uint8_t> mBytes;
+        bool mIsFork;
+    };
+    const SCase cases[] = {
+        {"data then map", fork(16, 20, 4, 30, 50), true},
+        {"map then data", fork(46, 16, 4, 30, 50), true},
+        {"libsndfile's", fork(0x100, 0x129, 0x29, 0x93, 0x1BC), true},
+        {"map past the end", fork(16, 20, 4, 31, 50), false},
+        {"data past the end", fork(16, 16 + 30, 5, 30, 50), false},
+        {"data over the map", fork(16, 18, 4, 30, 50), false},
+        {"map too short", fork(16, 20, 4, 29, 50), false},
+        {"data in the header", fork(8, 20, 4, 30, 50), false},
+        {"offsets that wrap", fork(0xFFFFFFF0, 20, 0x20, 30, 50), false},
+        {"too short for a map", fork(16, 16, 0, 30, 45), false},
+    };
+    for (const SCase& testCase : cases) {
+        std::vector<std::uint8_t> read{9};
+        EXPECT_EQ(platform::extractResourceFork(testCase.mBytes, read), testCase.mIsFork) << testCase.mName;
+        EXPECT_EQ(read, testCase.mIsFork ? testCase.mBytes : std::vector<std::uint8_t>()) << testCase.mName;
+    }
+}
+
 // The fork says what the samples are: whoever may read the file may read its sidecar. A new sidecar takes its
 // file's access bits, one that exists keeps its own, and a sidecar moving with a file that was written under
 // a private name takes the bits that file took.

@@ -41,6 +41,20 @@ UInt8 sUnchangedBits(const CMediaAsset& asset)
     return processorbits::codecHasBitDepth(asset.getAudioCodecTypeID(0)) ? asset.getAudioBits(0) : 16;
 }
 
+// Whether the output codec keeps every bit of its samples, so that its depth is the audio's own.
+bool sIsLossless(UInt32 codecID)
+{
+    switch (codecID) {
+    case CAudioTrackMediaInfo::kCodecTypeIntegerPCM:
+    case CAudioTrackMediaInfo::kCodecTypeFloatPCM:
+    case CFLACAudioCodec::kCodecID:
+    case platform::kAudioFormatAppleLossless:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Where the asset's files are: in its library's folder, each of them present. Answers the name of the
 // file that is not there, or empty when all are.
 CString sLocateSourceFiles(CMediaAssetProcessorAsset& record)
@@ -357,7 +371,8 @@ bool CMediaAssetProcessorInternals::adaptOutputFormat(CMediaAssetProcessorAsset&
     CAudioTrackMediaInfo* track = record.mOutputFormat.getAudioTrackMediaInfoAtIndex(0);
     record.mOutputTrack = track;
 
-    if (track->getBits() == 0)
+    const bool unchangedBits = track->getBits() == 0;
+    if (unchangedBits)
         track->setBits(sUnchangedBits(*asset));
     // Rate 0 is the source's rate; negative codes pull it up or down.
     Float32 rate =
@@ -405,8 +420,19 @@ bool CMediaAssetProcessorInternals::adaptOutputFormat(CMediaAssetProcessorAsset&
             *why = CString("the file type has no encoder of the codec");
         return false;
     }
-    if (CPreferences::getSInt32(kConverterAutoBoundOutputFormatPref) == 1)
+    if (CPreferences::getSInt32(kConverterAutoBoundOutputFormatPref) == 1) {
+        const UInt8 kept = track->getBits();
         encoding->makeLegal(*track);
+        // Bending may lower a depth the user chose, not one kept "Unchanged": a lossless output of fewer
+        // bits than its source would be written as though it held all of them (Apple Lossless codes 16 and
+        // 24, never a 32-bit source's 32).
+        if (unchangedBits && sIsLossless(codecID) && (track->getBits() < kept)) {
+            if (why != nullptr)
+                *why = CString("the codec can't keep the source's ") + CString(UInt32(kept)) +
+                       CString(" bits; choose a bit depth it offers");
+            return false;
+        }
+    }
     else if (!encoding->isLegal(*track)) {
         if (why != nullptr)
             *why = CString("the codec offers no such sample rate or bit depth");

@@ -107,9 +107,10 @@ void CAppleResourceFork::parse(const UInt8* bytes, UInt32 size)
                 if ((namePosition < 0) || !fits(UInt64(namePosition), 1))
                     return;
                 UInt8 nameLength = bytes[namePosition];
-                if (!fits(UInt64(namePosition) + 1, nameLength))
-                    return;
-                if (nameLength > 0)
+                // A name whose count runs past the fork's end is left out, its resource kept: libsndfile's
+                // forks count their names' bytes wrongly, so that the last one ends past the fork, and
+                // libsndfile reads them by their resources alone.
+                if ((nameLength > 0) && fits(UInt64(namePosition) + 1, nameLength))
                     resource.mName = CString(reinterpret_cast<const char*>(bytes + namePosition + 1),
                                              nameLength, CString::kEncodingMacRoman);
             }

@@ -1,7 +1,7 @@
 // A classic Mac OS resource fork held whole in memory: resources by type and ID, each with an optional
 // name and its data. Sound Designer II files keep their format and metadata in one. The fork is read once
 // when the object is made, changed in memory, and written back whole; on Linux it lives in the file's
-// AppleDouble sidecar "._<name>" (platform/ResourceForkSidecar.h).
+// AppleDouble sidecar "._<name>", or there as the bare fork libsndfile writes (platform/ResourceForkSidecar.h).
 //
 // Fork layout (big-endian): a 16-byte header {data offset, map offset, data length, map length}; the data
 // area, each resource a 4-byte length and its bytes; the map: a copy of the header, 8 reserved bytes, the

@@ -229,6 +229,16 @@ SDecision decide(ENaming naming, UInt16 sourceMap, UInt32 sourceMask, UInt16 out
     }
 
     const std::vector<UInt32> layout = sFixedLayout(naming, outCount);
+    // A source whose layout names speakers WAVE has no bits for ("Lt Rt" beside a 5.1) keeps them only
+    // where its own layout is stated whole (AIFF's tag of it): kept as they are, or the first of them, they
+    // would play as whatever speakers the output's count stands for.
+    if (speakers.empty() && (unchanged || firstChannels) && source.empty() && (inCount > 2) &&
+        !isUnnamedChannelMap(sourceMap) && !((naming == ENaming::kAIFF) && unchanged) &&
+        !CAudioTrackMediaInfo::sGetChannelMapName(sourceMap).isEmpty() && ((sourceMap >> 8) != 0)) {
+        decision.mRefusal = std::string(sFormatName(naming)) + " has no place for the speakers of \"" +
+                            CAudioTrackMediaInfo::sGetChannelMapName(sourceMap).getUTF8String() + "\"";
+        return decision;
+    }
     // Channels whose speakers nobody named go as they are.
     if (speakers.empty())
         return decision;
@@ -238,6 +248,27 @@ SDecision decide(ENaming naming, UInt16 sourceMap, UInt32 sourceMask, UInt16 out
     case ENaming::kAnyMask:
     case ENaming::kAIFF:
     case ENaming::kAAC:
+        if (unchanged && !inWAVEOrder && (naming != ENaming::kAAC)) {
+            // A mask names its speakers in the order of its bits: a layout kept as it is but held in
+            // another order (AIFF's hexagon, L R Ls Rs C Cs) goes into WAVE's order under the mask of its
+            // speakers, or its mask would put the surrounds where the centre plays. AIFF could name that
+            // order by its tag, but ffmpeg and the readers that follow it take such tags for their
+            // speakers in WAVE's order without moving the samples: it too takes WAVE's order, which its
+            // tags and labels state as every reader plays them.
+            std::vector<UInt8> byPlace;
+            for (size_t channel = 0; channel < source.size(); channel++)
+                byPlace.push_back(UInt8(channel));
+            std::stable_sort(byPlace.begin(), byPlace.end(),
+                             [&](UInt8 a, UInt8 b) { return source[a] < source[b]; });
+            for (size_t channel = 0; channel < byPlace.size(); channel++)
+                decision.mPick[channel] = byPlace[channel];
+            for (size_t channel = byPlace.size(); channel < SurroundChannelOrders::kMaxChannelCount; channel++)
+                decision.mPick[channel] = UInt8(channel);
+            decision.mChannelMap = getWAVEChannelMapOfMask(mask, UInt16(outCount), nullptr);
+            decision.mChannelMask = isUnnamedChannelMap(decision.mChannelMap) ? mask : 0;
+            decision.mHasPick = true;
+            return decision;
+        }
         if (firstChannels) {
             // The channels kept are said to be the speakers they are, lest a reader take them for the
             // count's usual layout (6 of a 7.1 for a 5.1 whose LFE is the back left).

@@ -2,7 +2,10 @@
 // speakers than its channels carry: each format says what it can name, and the processor asks here before
 // anything is written.
 // - WAVE (integer PCM), FLAC and Ogg FLAC name any speakers by their mask, AIFF by its layout tags,
-//   descriptions and bitmaps: the speakers kept go as they are, and the output states them.
+//   descriptions and bitmaps: the speakers kept go in WAVE's order (a layout held in another order, such
+//   as AIFF's hexagon L R Ls Rs C Cs, is reordered into it), and the output states them.
+// - A layout of speakers WAVE has no bits for ("Lt Rt" beside a 5.1) is kept only by AIFF, which names it;
+//   every other output refuses it.
 // - Ogg Vorbis has a fixed order for each count of 1 to 8 channels, MP3 holds mono or stereo, Apple Lossless
 //   has one layout for each count, and a file that states only its count (AU, Sound Designer II, WAVE of a
 //   compressed codec) is read as any plain count is (SurroundChannelOrders::getLayoutOfSource): each

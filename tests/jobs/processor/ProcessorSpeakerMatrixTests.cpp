@@ -127,9 +127,14 @@ std::pair<EEntryKind, std::vector<std::string>> sClaimOf(UInt16 entry, const std
             named.push_back(speaker);
     if (!named.empty() || ((entry >> 8) != 0) || ((entry & 0xFF) <= 2))
         return {EEntryKind::kNamesSpeakers, named};
-    return {
-        EEntryKind::kKeepsOrder,
-        std::vector<std::string>(source.begin(), source.begin() + std::min<size_t>(source.size(), entry))};
+    // A plain count keeps the first of the source's speakers by their places in WAVE's order, whatever
+    // order the source holds them in (an AIFF hexagon's "4" is FL FR FC BL).
+    std::vector<std::string> byPlace = source;
+    std::stable_sort(byPlace.begin(), byPlace.end(), [](const std::string& a, const std::string& b) {
+        return speakerNamed(a)->mBit < speakerNamed(b)->mBit;
+    });
+    byPlace.resize(std::min<size_t>(byPlace.size(), entry));
+    return {EEntryKind::kKeepsOrder, byPlace};
 }
 
 class ProcessorSpeakerMatrix : public ProcessorRunFixture, public ::testing::WithParamInterface<SMatrixFormat>

@@ -491,11 +491,117 @@ inline std::vector<std::string> writeWAVEFiles(const std::vector<SSource>& sourc
     return paths;
 }
 
+// The platform's layout tags of AIFF's 'CHAN' chunk, each with its speakers in the order its files hold them
+// (by ffmpeg's names: the tags' surround pair "Ls Rs" is the back pair, "Rls Rrs" and the octagon's wide
+// pair the side pair, "Cs" the back centre, "Lt Rt" the downmix pair), as other tools write them. Left out:
+// the two tags whose files ffmpeg writes in an order of its own (ITU 2/2, MPEG 7.1 A), which its own AIFF
+// sources bring.
+inline const std::vector<std::pair<UInt32, std::vector<std::string>>>& aiffLayoutTags()
+{
+    using Speakers = std::vector<std::string>;
+    static const std::vector<std::pair<UInt32, Speakers>> tags = {
+        {0x640001, {"FC"}},
+        {0x650002, {"FL", "FR"}},
+        {0x660002, {"FL", "FR"}},
+        {0x670002, {"DL", "DR"}},
+        {0x6C0004, {"FL", "FR", "BL", "BR"}},
+        {0x6D0005, {"FL", "FR", "BL", "BR", "FC"}},
+        {0x6E0006, {"FL", "FR", "BL", "BR", "FC", "BC"}},
+        {0x6F0008, {"FL", "FR", "BL", "BR", "FC", "BC", "SL", "SR"}},
+        {0x710003, {"FL", "FR", "FC"}},
+        {0x720003, {"FC", "FL", "FR"}},
+        {0x730004, {"FL", "FR", "FC", "BC"}},
+        {0x740004, {"FC", "FL", "FR", "BC"}},
+        {0x750005, {"FL", "FR", "FC", "BL", "BR"}},
+        {0x760005, {"FL", "FR", "BL", "BR", "FC"}},
+        {0x770005, {"FL", "FC", "FR", "BL", "BR"}},
+        {0x780005, {"FC", "FL", "FR", "BL", "BR"}},
+        {0x790006, {"FL", "FR", "FC", "LFE", "BL", "BR"}},
+        {0x7A0006, {"FL", "FR", "BL", "BR", "FC", "LFE"}},
+        {0x7B0006, {"FL", "FC", "FR", "BL", "BR", "LFE"}},
+        {0x7C0006, {"FC", "FL", "FR", "BL", "BR", "LFE"}},
+        {0x7D0007, {"FL", "FR", "FC", "LFE", "BL", "BR", "BC"}},
+        {0x7F0008, {"FC", "FLC", "FRC", "FL", "FR", "BL", "BR", "LFE"}},
+        {0x800008, {"FL", "FR", "FC", "LFE", "BL", "BR", "SL", "SR"}},
+        {0x810008, {"FL", "FR", "BL", "BR", "FC", "LFE", "FLC", "FRC"}},
+        {0x820008, {"FL", "FR", "FC", "LFE", "BL", "BR", "DL", "DR"}},
+        {0x830003, {"FL", "FR", "BC"}},
+        {0x850003, {"FL", "FR", "LFE"}},
+        {0x860004, {"FL", "FR", "LFE", "BC"}},
+        {0x870005, {"FL", "FR", "LFE", "BL", "BR"}},
+        {0x880004, {"FL", "FR", "FC", "LFE"}},
+        {0x890005, {"FL", "FR", "FC", "LFE", "BC"}},
+        {0x8A0005, {"FL", "FR", "BL", "BR", "LFE"}},
+        {0x8B0006, {"FL", "FR", "BL", "BR", "FC", "BC"}},
+        {0x8C0007, {"FL", "FR", "BL", "BR", "FC", "SL", "SR"}},
+        {0x8D0006, {"FC", "FL", "FR", "BL", "BR", "BC"}},
+        {0x8E0007, {"FC", "FL", "FR", "BL", "BR", "BC", "LFE"}},
+        {0x8F0007, {"FC", "FL", "FR", "BL", "BR", "SL", "SR"}},
+        {0x900008, {"FC", "FL", "FR", "BL", "BR", "SL", "SR", "BC"}},
+        {0x940007, {"FL", "FR", "BL", "BR", "FC", "FLC", "FRC"}},
+        {0x950002, {"FC", "LFE"}},
+        {0x960003, {"FL", "FC", "FR"}},
+        {0x970004, {"FL", "FC", "FR", "BC"}},
+        {0x980004, {"FL", "FC", "FR", "LFE"}},
+        {0x990004, {"FL", "FR", "BC", "LFE"}},
+        {0x9A0005, {"FL", "FC", "FR", "BC", "LFE"}},
+    };
+    return tags;
+}
+
+inline std::string big(UInt32 value, size_t size)
+{
+    std::string text;
+    for (size_t i = size; i > 0; i--)
+        text += char((value >> (8 * (i - 1))) & 0xFF);
+    return text;
+}
+
+// A 16-bit AIFF file of the speakers' tones, whose 'CHAN' chunk is the tag alone (12 bytes, as ffmpeg
+// writes it).
+inline std::string aiffBytesWithTag(const std::vector<std::string>& speakers, UInt32 tag)
+{
+    const UInt32 channels = UInt32(speakers.size());
+    std::string data;
+    data.reserve(size_t(kFrames) * channels * 2);
+    for (UInt32 frame = 0; frame < kFrames; frame++)
+        for (const std::string& name : speakers) {
+            const double value = kAmplitude * std::sin(2 * M_PI * speakerNamed(name)->mTone * frame / kRate);
+            data += big(UInt32(UInt16(SInt16(std::lround(value * 32767)))), 2);
+        }
+    // The rate as an 80-bit extended float: 16000 is 1.953125 × 2^13.
+    static_assert(kRate == 16000);
+    const std::string rate = big(16383 + 13, 2) + big(0xFA000000, 4) + big(0, 4);
+    const std::string comm = "COMM" + big(18, 4) + big(channels, 2) + big(kFrames, 4) + big(16, 2) + rate;
+    const std::string chan = "CHAN" + big(12, 4) + big(tag, 4) + big(0, 4) + big(0, 4);
+    const std::string ssnd = "SSND" + big(UInt32(data.size() + 8), 4) + big(0, 4) + big(0, 4) + data;
+    const std::string body = "AIFF" + comm + chan + ssnd;
+    return "FORM" + big(UInt32(body.size()), 4) + body;
+}
+
+// AIFF files of every layout tag of aiffLayoutTags, made in the folder. ffmpeg 5.1 takes most of these tags
+// for its own order of their speakers without moving the samples, so its reading of them vouches for
+// nothing: the sources are the speakers the tags name.
+inline std::vector<SSource> aiffLayoutTagSources(const std::string& folder)
+{
+    std::filesystem::create_directories(folder);
+    std::vector<SSource> sources;
+    for (const auto& [tag, speakers] : aiffLayoutTags()) {
+        char label[32];
+        std::snprintf(label, sizeof(label), "AIFF tag 0x%06X", unsigned(tag));
+        const std::string path = folder + "/" + std::string(label + 5) + ".aif";
+        std::ofstream(path, std::ios::binary) << aiffBytesWithTag(speakers, tag);
+        sources.push_back({label, speakers, true, path});
+    }
+    return sources;
+}
+
 // The table's layouts as other tools write them, made in the folder: ffmpeg's WAVE (integer and 32-bit
 // float), AIFF, FLAC, Ogg Vorbis and AAC of every layout ffmpeg names, each format in one ffmpeg run (file by
 // file where a format refuses some layout); the flac tool's FLAC of every source of the table, with its mask
 // comment, and of its plain counts and named layouts without one (FLAC's own layouts of the count); sox's
-// WAVE of the plain counts. Only files that are sources of their own are kept (sourcesOfFiles).
+// WAVE and libsndfile's Sound Designer II of the plain counts. Only files that are sources of their own are
+// kept (sourcesOfFiles). Then AIFF of every layout tag (aiffLayoutTagSources).
 inline std::vector<SSource> otherToolSources(const std::string& folder)
 {
     const std::vector<SSource> made = allSources();
@@ -572,7 +678,22 @@ inline std::vector<SSource> otherToolSources(const std::string& folder)
             runCommand("sox '" + wave[s] + "' '" + path + "'");
             add(path, "sox " + made[s].mLabel);
         }
-    return sourcesOfFiles(paths, labels, paths);
+    // libsndfile's Sound Designer II of the plain counts: its sidecar the bare fork, which states the count
+    // alone.
+    for (size_t s = 0; s < made.size(); s++)
+        if (!made[s].mStatesMask) {
+            const std::string path = folder + "/sndfile" + std::to_string(s) + ".sd2";
+            runCommand("sndfile-convert -pcm24 '" + wave[s] + "' '" + path + "'");
+            add(path, "libsndfile " + made[s].mLabel);
+        }
+    std::vector<std::string> decodedPaths = paths;
+    for (std::string& path : decodedPaths)
+        if (std::filesystem::path(path).extension() == ".sd2")
+            path = pathForFFmpeg(path, false);
+    std::vector<SSource> sources = sourcesOfFiles(paths, labels, decodedPaths);
+    for (SSource& tagged : aiffLayoutTagSources(folder + "/tags"))
+        sources.push_back(std::move(tagged));
+    return sources;
 }
 
 } // namespace speakermatrix

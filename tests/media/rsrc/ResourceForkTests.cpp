@@ -87,6 +87,27 @@ TEST_F(ResourceFork, DamagedForksReadAsEmpty)
     }
 }
 
+// libsndfile counts its names' bytes wrongly, so that its last name runs past the fork's end: that name is
+// left out and every resource kept, as libsndfile reads its forks.
+TEST_F(ResourceFork, ANameCutByTheForksEndIsLeftOut)
+{
+    const std::vector<SFixtureResource> named = {
+        {'STR ', 1000, "sample-size", std::string("\x01" "3", 2)},
+        {'STR ', 1002, "channels", std::string("\x01" "2", 2)},
+    };
+    const std::vector<UInt8> whole = sForkBytes(named);
+    ASSERT_EQ(whole.back(), 's'); // the last name's last byte
+    const std::vector<UInt8> cut(whole.begin(), whole.end() - 1);
+    CAppleResourceFork fork = forkOf(cut);
+    ASSERT_EQ(fork.getTypes(), std::vector<OSType>{'STR '});
+    const auto& strings = *fork.getResources('STR ');
+    ASSERT_EQ(strings.size(), 2u);
+    EXPECT_EQ(strings[0].mName.getUTF8String(), "sample-size");
+    EXPECT_TRUE(strings[1].mName.isEmpty());
+    EXPECT_EQ(fork.getStringResource('STR ', 1000).getUTF8String(), "3");
+    EXPECT_EQ(fork.getStringResource('STR ', 1002).getUTF8String(), "2");
+}
+
 TEST_F(ResourceFork, AFileWithoutSidecarHasNoResources)
 {
     makeFile("plain.sd2", "data");

@@ -141,6 +141,40 @@ TEST_F(SD2File, ReadsTheDataFork)
     EXPECT_FALSE(CSD2MediaFile::sIsSD2File(&file, &without, &metadata));
 }
 
+// libsndfile writes its "._" sidecar as the bare resource fork, not AppleDouble: its files are read at every
+// count it writes and at each depth, sample for sample as sox reads the source they were made from.
+TEST_F(SD2File, ReadsLibsndfilesFilesWhoseSidecarIsTheBareFork)
+{
+    for (UInt16 channels = 1; channels <= 8; channels++)
+        for (int bits : {16, 24}) {
+            SCOPED_TRACE(std::to_string(channels) + " channels of " + std::to_string(bits) + " bits");
+            std::string sines;
+            for (UInt16 channel = 0; channel < channels; channel++)
+                sines += " sine " + std::to_string(300 + 100 * channel);
+            const std::string in = "'" + pathOf("in.wav") + "'", out = "'" + pathOf("tool.sd2") + "'";
+            const std::string depth = std::to_string(bits);
+            commandOutput("rm -f '" + pathOf("._tool.sd2") + "' && sox -D -R -n -r 48000 -e signed -b " + depth +
+                          " -c " + std::to_string(channels) + " " + in + " synth 0.05" + sines +
+                          " gain -3 && sndfile-convert -pcm" + depth + " " + in + " " + out + " && sox " + in +
+                          " -t raw -e signed -B '" + pathOf("expected.raw") + "'");
+            const std::string sidecar = contentsOf("._tool.sd2");
+            ASSERT_GE(sidecar.size(), 16u) << "no sidecar from libsndfile";
+            ASSERT_NE(sidecar.substr(0, 4), std::string("\x00\x05\x16\x07", 4)) << "an AppleDouble sidecar";
+
+            CFileMediaInfo info(nullptr);
+            CMediaFileMetadata metadata;
+            ASSERT_TRUE(identify("tool.sd2", info, metadata));
+            EXPECT_EQ(info.getFileTypeID(), kSD2FileType);
+            const CAudioTrackMediaInfo& track = *info.getAudioTrackMediaInfoAtIndex(0);
+            EXPECT_EQ(track.getBits(), bits);
+            EXPECT_EQ(track.getSampleRate(), 48000.0f);
+            EXPECT_EQ(track.getChannels(), channels);
+            EXPECT_EQ(track.getDuration().getSampleCount(), 2400);
+            CFileX file = testFileAt(pathOf("tool.sd2"));
+            EXPECT_EQ(readThrough(file, info), readFileBytes(pathOf("expected.raw")));
+        }
+}
+
 TEST_F(SD2File, ReadsMetadataResources)
 {
     UInt32 frames = 1000;
