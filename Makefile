@@ -77,8 +77,13 @@ build-fuzz: fuzz-deps
 fuzz: build-fuzz
 	@FUZZ_SECONDS=$(FUZZ_SECONDS) scripts/run-fuzzers build/fuzz $(FUZZ_TARGETS)
 
+# slow_disk_stop_bench measures a slow disk that only its runner has: it is run by hand with that disk's folder.
+# A benchmark that fails fails the run, after the others have run.
 bench: build-bench
-	@for b in build/bench/bench/*_bench; do [ -x "$$b" ] && "$$b"; done
+	@status=0; for b in build/bench/bench/*_bench; do \
+		case "$$b" in */slow_disk_stop_bench) continue ;; esac; \
+		[ -x "$$b" ] || continue; "$$b" || { echo "$$b failed" >&2; status=1; }; \
+	done; exit $$status
 
 format:
 	@find src tests bench fuzz -name '*.cpp' -o -name '*.h' | xargs clang-format -i

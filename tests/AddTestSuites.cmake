@@ -1,10 +1,11 @@
 # Run after a test executable is linked (tests/CMakeLists.txt, brindlewood_add_test_suites): lists its tests
-# and writes one ctest test per test suite, named <executable>.<suite>, that runs the suite's tests in one
-# process. A process per test case would start the sanitizers, the dynamic linker and (for the interface's
-# tests) an application object once for every case, which costs as much as the cases themselves.
+# and writes, for each test suite, a call that ctest makes when it reads the tests (tests/SuiteTests.cmake):
+# it adds the suite as one ctest test, named <executable>.<suite>, that runs the suite's tests in one process,
+# or, for a suite that tests/test-costs.txt lists as long, as several that share them out. A process per test
+# case would start the sanitizers, the dynamic linker and (for the interface's tests) an application object
+# once for every case, which costs as much as the cases themselves.
 #
-# Arguments (-D): TEST_EXECUTABLE, TEST_PREFIX, TEST_WORKING_DIR, CTEST_FILE, TEST_TIMEOUT_BASE,
-# TEST_TIMEOUT_PER_TEST, DISCOVERY_TIMEOUT.
+# Arguments (-D): TEST_EXECUTABLE, TEST_PREFIX, TEST_WORKING_DIR, CTEST_FILE, DISCOVERY_TIMEOUT.
 cmake_minimum_required(VERSION 3.25)
 
 execute_process(COMMAND "${TEST_EXECUTABLE}" --gtest_list_tests
@@ -39,16 +40,11 @@ endforeach()
 
 set(script "")
 foreach(suite IN LISTS suites)
-    set(name "${TEST_PREFIX}.${suite}")
-    string(APPEND script "add_test([==[${name}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${suite}.*]==])\n")
-    # The tests of a suite run one after the other: the limit grows with their number, so that a test
-    # that hangs still fails the run.
-    math(EXPR timeout "${TEST_TIMEOUT_BASE} + ${TEST_TIMEOUT_PER_TEST} * (${count_${suite}} - 1)")
-    string(APPEND script "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${TEST_WORKING_DIR}]==] "
-                         "ENVIRONMENT [==[LANG=C.UTF-8;LC_ALL=C.UTF-8]==] TIMEOUT ${timeout})\n")
-    # A suite whose every test is disabled shows as disabled, as each of its tests did.
+    set(disabled FALSE)
     if(count_${suite} EQUAL disabled_${suite})
-        string(APPEND script "set_tests_properties([==[${name}]==] PROPERTIES DISABLED TRUE)\n")
+        set(disabled TRUE)
     endif()
+    string(APPEND script "brindlewood_suite_test([==[${TEST_PREFIX}]==] [==[${TEST_EXECUTABLE}]==] "
+                         "[==[${TEST_WORKING_DIR}]==] [==[${suite}]==] ${count_${suite}} ${disabled})\n")
 endforeach()
 file(WRITE "${CTEST_FILE}" "${script}")

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "PartialFiles.h"
+#include "WaitUntil.h"
 
 #include "platform/FileReplacement.h"
 #include "platform/MainLoop.h"
@@ -72,14 +73,15 @@ public:
 
     // Waits until count closes have begun (each on a thread of its own, which starts when it will); answers
     // whether they have. Only closes that never begin (a fault of the code under test) make it give up,
-    // after half a minute, answering false.
+    // after the tests' longest wait, answering false.
     bool waitUntilBegun(int count) const
     {
         std::unique_lock<std::mutex> lock(mState->mMutex);
         return mState->mChanged.wait_for(lock, kLongestWait, [&] { return mState->mBegun >= count; });
     }
 
-    // Waits for every close begun to be done; answers whether they are, or false after half a minute.
+    // Waits for every close begun to be done; answers whether they are, or false after the tests'
+    // longest wait.
     bool waitUntilFinished() const
     {
         std::unique_lock<std::mutex> lock(mState->mMutex);
@@ -88,7 +90,7 @@ public:
     }
 
 private:
-    static constexpr std::chrono::seconds kLongestWait{30};
+    static constexpr std::chrono::seconds kLongestWait{static_cast<long>(testwait::kDefaultTimeoutSeconds)};
 
     struct SState
     {

@@ -17,6 +17,7 @@
 #pragma once
 
 #include "TemporaryFolder.h"
+#include "WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -161,9 +162,10 @@ public:
         posix_spawn_file_actions_destroy(&actions);
         close(pipeEnds[1]);
 
-        // The port, within 10 seconds.
+        // The port, once the server has started: a slow start is no fault, only one that never comes.
         std::string line;
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        auto end = std::chrono::steady_clock::now() +
+                   std::chrono::duration<double>(testwait::kDefaultTimeoutSeconds);
         while ((mProcess != 0) && (std::chrono::steady_clock::now() < end)) {
             pollfd descriptor = {pipeEnds[0], POLLIN, 0};
             if (poll(&descriptor, 1, 100) <= 0)

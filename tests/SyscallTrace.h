@@ -2,6 +2,8 @@
 // independent witness of what reaches the kernel (flushes, renames) where the files alone can't show it.
 #pragma once
 
+#include "WaitUntil.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -76,14 +78,18 @@ private:
                 return std::stol(line.substr(10)) != 0;
         return false;
     }
+    // Sleeps between looks rather than running the main loop: no work of the test may run before the trace
+    // has begun.
     static bool waitForTracer(bool traced)
     {
-        for (int i = 0; i < 1000; i++) {
-            if (isTraced() == traced)
-                return true;
+        auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::duration<double>(testwait::kDefaultTimeoutSeconds);
+        while (isTraced() != traced) {
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        return false;
+        return true;
     }
 
     std::string mLogPath;

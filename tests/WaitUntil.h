@@ -11,8 +11,12 @@
 
 namespace testwait {
 
-// Long enough for a loaded machine running the sanitizers, well inside the tests' time limit.
-constexpr double kDefaultTimeoutSeconds = 10.0;
+// A deadline that only catches a hang, never a slow run: what a test waits for comes in well under a second
+// on a quiet machine, but a machine running the sanitizers at a load of thirty or more has stretched that
+// past ten seconds. Three minutes, as a processor job's run (tests/jobs/JobTestSupport.h), well inside the
+// suites' time limits (tests/CMakeLists.txt). A wait that checks that something does NOT happen passes a
+// short time of its own instead.
+constexpr double kDefaultTimeoutSeconds = 180.0;
 
 // Answers whether isDone came to answer true within the timeout. On the main thread of a test with an
 // application object the main loop runs meanwhile, so that timers fire and posted events and procedures

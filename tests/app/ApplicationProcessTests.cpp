@@ -4,6 +4,7 @@
 // holds the library of the sounds' folder, so that launch asks nothing.
 #include "../CommandOutput.h"
 #include "../TemporaryFolder.h"
+#include "../WaitUntil.h"
 #include "../library/MediaAssetTestSupport.h"
 
 #include "framework/CDictionaryX.h"
@@ -27,6 +28,11 @@
 #include <thread>
 
 namespace {
+
+// The started program's start, its run and its end are waited for only to catch a hang: a loaded machine
+// running it under the sanitizers takes its time.
+constexpr auto kProcessWait = std::chrono::seconds(static_cast<long>(testwait::kDefaultTimeoutSeconds));
+constexpr int kProcessWaitMilliseconds = static_cast<int>(testwait::kDefaultTimeoutSeconds * 1000);
 
 class ApplicationProcessTests : public CTestFolderFixture
 {
@@ -94,14 +100,14 @@ protected:
         process->setProcessEnvironment(environment);
         process->setWorkingDirectory(QString::fromStdString(pathOf("music")));
         process->start(BRINDLEWOOD_EXECUTABLE, arguments);
-        EXPECT_TRUE(process->waitForStarted(10000));
+        EXPECT_TRUE(process->waitForStarted(kProcessWaitMilliseconds));
         return process;
     }
 
     // The exit status, or -1 when it did not end in time (a crash is -2).
-    static int waitForExit(QProcess* process, int seconds = 120)
+    static int waitForExit(QProcess* process)
     {
-        if (!process->waitForFinished(seconds * 1000))
+        if (!process->waitForFinished(kProcessWaitMilliseconds))
             return -1;
         return (process->exitStatus() == QProcess::NormalExit) ? process->exitCode() : -2;
     }
@@ -114,9 +120,9 @@ protected:
         return std::string();
     }
 
-    bool waitForLog(const std::string& line, int seconds = 120)
+    bool waitForLog(const std::string& line)
     {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        auto deadline = std::chrono::steady_clock::now() + kProcessWait;
         while (std::chrono::steady_clock::now() < deadline) {
             if (log().find(line) != std::string::npos)
                 return true;
@@ -125,9 +131,9 @@ protected:
         return false;
     }
 
-    bool waitForFile(const std::string& name, int seconds = 120)
+    bool waitForFile(const std::string& name)
     {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        auto deadline = std::chrono::steady_clock::now() + kProcessWait;
         while (std::chrono::steady_clock::now() < deadline) {
             if (std::filesystem::exists(pathOf(name)))
                 return true;
@@ -180,7 +186,7 @@ TEST_F(ApplicationProcessTests, ASecondLaunchHandsItsFilesToTheFirstAndEnds)
     std::string firstLog = log();
 
     QProcess* second = start({"--action=4", "b.wav"});
-    EXPECT_EQ(waitForExit(second, 60), 0) << second->readAllStandardError().toStdString();
+    EXPECT_EQ(waitForExit(second), 0) << second->readAllStandardError().toStdString();
     expectConverted("b");
     // The second launch left the first one's log alone, and the first one runs on.
     EXPECT_EQ(log().compare(0, firstLog.size(), firstLog), 0);
@@ -190,14 +196,14 @@ TEST_F(ApplicationProcessTests, ASecondLaunchHandsItsFilesToTheFirstAndEnds)
 
     // A command with a parameter, as a droplet sends it.
     QProcess* third = start({"--command=Rapid Convert Use Preset", "--parameter=No Such Preset", "a.wav"});
-    EXPECT_EQ(waitForExit(third, 60), 0);
+    EXPECT_EQ(waitForExit(third), 0);
     expectConverted("a");
     EXPECT_NE(log().find("Finder CM Event"), std::string::npos);
     EXPECT_NE(log().find("HYAppDelegate - performAction: Rapid Convert use preset"), std::string::npos);
 
     // A launch without files only brings the running one forward.
     QProcess* plain = start({});
-    EXPECT_EQ(waitForExit(plain, 60), 0);
+    EXPECT_EQ(waitForExit(plain), 0);
     EXPECT_FALSE(first->waitForFinished(500));
 
     ::kill(pid_t(first->processId()), SIGTERM);
@@ -252,7 +258,7 @@ TEST_F(ApplicationProcessTests, ARequestWithSettingsStartsTheApplicationWhenNone
     ASSERT_TRUE(waitForFile("out/a.flac")) << log();
     // The process started only for this ends with it, taking its socket along.
     ASSERT_TRUE(waitForLog("HYAppDelegate - performAction: Rapid Convert use given settings")) << log();
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    auto deadline = std::chrono::steady_clock::now() + kProcessWait;
     while (std::filesystem::exists(pathOf("runtime/Halcyra/Brindlewood.socket")) &&
            (std::chrono::steady_clock::now() < deadline))
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -263,7 +269,7 @@ TEST_F(ApplicationProcessTests, ARequestWithSettingsStartsTheApplicationWhenNone
 TEST_F(ApplicationProcessTests, AWrongCommandLineEndsAtOnceWithItsReason)
 {
     QProcess* process = start({"--action=2", "a.wav"});
-    EXPECT_EQ(waitForExit(process, 30), 2);
+    EXPECT_EQ(waitForExit(process), 2);
     EXPECT_NE(process->readAllStandardError().toStdString().find("--action takes 1, 3, 4 or 7"),
               std::string::npos);
     EXPECT_TRUE(log().empty());

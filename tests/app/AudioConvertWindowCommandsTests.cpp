@@ -176,7 +176,7 @@ TEST_F(AudioConvertWindowCommands, AnImportOrPlaybackDisablesProcessUntilItEnds)
     EXPECT_TRUE(process->isEnabled());
     playback->play();
     EXPECT_FALSE(process->isEnabled());
-    ASSERT_TRUE(uitest::pumpUntil([&] { return !playback->isActive(); }, 10.0));
+    ASSERT_TRUE(uitest::pumpUntil([&] { return !playback->isActive(); }));
     EXPECT_TRUE(process->isEnabled());
 }
 
@@ -586,7 +586,7 @@ TEST_F(AudioConvertWindowCommands, PreviewingThroughTheSettingsShowsTheAnalysisS
     ASSERT_TRUE(uitest::pumpUntil([&] { return showings.mCount > 0; }));
     uitest::saveGrab(sheet, "preview-analysis");
     ASSERT_TRUE(uitest::pumpUntil(
-        [&] { return playback->state() == PlaybackControlsUIHelper::kStateSettingsPlaying; }, 10.0));
+        [&] { return playback->state() == PlaybackControlsUIHelper::kStateSettingsPlaying; }));
     EXPECT_FALSE(CPresenter::hasSheet(controller->sessionWindow()));
     playback->stop();
     sheet->removeEventFilter(&showings);
@@ -794,19 +794,17 @@ TEST_F(AudioConvertWindowCommands, TwentyDroppedWavesAreImportedAnalysedAndConve
     uitest::pumpUntil(
         [&] { return (counted->text() != "0") || !controller->convertSession()->isImporting(); });
     uitest::saveGrab(controller->activeImportProgressSheet(), "e2e-2-import-sheet");
-    ASSERT_TRUE(uitest::pumpUntil([&] { return !controller->convertSession()->isImporting(); }, 60.0));
+    ASSERT_TRUE(uitest::pumpUntil([&] { return !controller->convertSession()->isImporting(); }));
     EXPECT_EQ(CPresenter::getSheet(window), nullptr);
     EXPECT_EQ(controller->activeImportProgressSheet()->totalFilesProcessedTextField()->text(), "20");
     EXPECT_EQ(controller->importingAssetsAddedCount(), 20u);
     EXPECT_EQ(controller->mediaAssetsOutlineView()->allMediaAssets().getCount(), 20u);
 
     // Background analysis measures every file; the status line then counts the session's files again.
-    ASSERT_TRUE(uitest::pumpUntil(
-        [&] {
-            return controller->convertSession()->getAnalyzer().getQueueCount() == 0 &&
-                   !controller->convertSession()->getAnalyzer().isAnalyzing();
-        },
-        60.0));
+    ASSERT_TRUE(uitest::pumpUntil([&] {
+        return controller->convertSession()->getAnalyzer().getQueueCount() == 0 &&
+               !controller->convertSession()->getAnalyzer().isAnalyzing();
+    }));
     uitest::pumpFor(0.1);
     EXPECT_EQ(sStatusText(*controller), "20 files");
     uitest::saveGrab(window, "e2e-3-analysed");
@@ -824,11 +822,11 @@ TEST_F(AudioConvertWindowCommands, TwentyDroppedWavesAreImportedAnalysedAndConve
     ASSERT_TRUE(controller->processButton()->isEnabled());
     QTest::mouseClick(controller->processButton(), Qt::LeftButton);
     EXPECT_FALSE(controller->processButton()->isEnabled());
-    ASSERT_TRUE(uitest::pumpUntil([&] { return CPresenter::getSheet(window) != nullptr; }, 10.0));
+    ASSERT_TRUE(uitest::pumpUntil([&] { return CPresenter::getSheet(window) != nullptr; }));
     EXPECT_EQ(CPresenter::getSheet(window), controller->mediaAssetProcessorProgressWindow());
     uitest::saveGrab(window, "e2e-4-processing");
     uitest::saveGrab(controller->mediaAssetProcessorProgressWindow(), "e2e-4-processor-sheet");
-    ASSERT_TRUE(uitest::pumpUntil([&] { return !controller->convertSession()->isProcessing(); }, 120.0));
+    ASSERT_TRUE(uitest::pumpUntil([&] { return !controller->convertSession()->isProcessing(); }));
     uitest::pumpFor(0.1);
     EXPECT_EQ(CPresenter::getSheet(window), nullptr);
     EXPECT_TRUE(controller->processButton()->isEnabled());
@@ -885,7 +883,7 @@ TEST_F(AudioConvertWindowCommands, ImportAndProcessingArePausedResumedAndStopped
     uitest::saveGrab(sheet, "import-paused");
     QTest::mouseClick(sheet->resumeButton(), Qt::LeftButton);
     EXPECT_TRUE(sheet->pauseButton()->isVisible());
-    ASSERT_TRUE(uitest::pumpUntil([&] { return !session->isImporting(); }, 60.0));
+    ASSERT_TRUE(uitest::pumpUntil([&] { return !session->isImporting(); }));
     EXPECT_EQ(CPresenter::getSheet(window), nullptr);
     EXPECT_EQ(sStatusText(*controller), "30 files");
 
@@ -910,7 +908,7 @@ TEST_F(AudioConvertWindowCommands, ImportAndProcessingArePausedResumedAndStopped
     ASSERT_TRUE(controller->processButton()->isEnabled());
     MediaAssetProcessorProgressWindow* progress = controller->mediaAssetProcessorProgressWindow();
     controller->process();
-    ASSERT_TRUE(uitest::pumpUntil([&] { return CPresenter::getSheet(window) != nullptr; }, 10.0));
+    ASSERT_TRUE(uitest::pumpUntil([&] { return CPresenter::getSheet(window) != nullptr; }));
     ASSERT_EQ(CPresenter::getSheet(window), progress);
     QTest::mouseClick(progress->pauseButton(), Qt::LeftButton);
     EXPECT_TRUE(progress->resumeButton()->isVisible());
@@ -927,7 +925,7 @@ TEST_F(AudioConvertWindowCommands, ImportAndProcessingArePausedResumedAndStopped
     QTest::mouseClick(progress->resumeButton(), Qt::LeftButton);
     EXPECT_TRUE(progress->pauseButton()->isVisible());
     QTest::mouseClick(progress->stopButton(), Qt::LeftButton);
-    ASSERT_TRUE(uitest::pumpUntil([&] { return !session->isProcessing(); }, 10.0));
+    ASSERT_TRUE(uitest::pumpUntil([&] { return !session->isProcessing(); }));
     EXPECT_EQ(CPresenter::getSheet(window), nullptr);
     EXPECT_TRUE(controller->processButton()->isEnabled());
 }

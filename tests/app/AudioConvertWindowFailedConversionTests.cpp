@@ -117,7 +117,7 @@ TEST_F(AudioConvertWindowFailedConversion, TheWindowSaysWhichFileFailedAndWhyUnl
         answerAlertsWithContinue(window, "alert-" + std::to_string(&c - cases));
         ASSERT_TRUE(controller->processButton()->isEnabled());
         QTest::mouseClick(controller->processButton(), Qt::LeftButton);
-        ASSERT_TRUE(uitest::pumpUntil([&] { return !session->isProcessing(); }, 60.0));
+        ASSERT_TRUE(uitest::pumpUntil([&] { return !session->isProcessing(); }));
         uitest::pumpFor(0.05);
         CPresenter::setScriptedAnswerer(nullptr);
         unwritable.reset();

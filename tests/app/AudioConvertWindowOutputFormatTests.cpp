@@ -45,7 +45,7 @@ protected:
             controller.processSettingsViewController(), 1);
         ASSERT_TRUE(controller.processButton()->isEnabled());
         QTest::mouseClick(controller.processButton(), Qt::LeftButton);
-        ASSERT_TRUE(uitest::pumpUntil([&] { return !controller.convertSession()->isProcessing(); }, 60.0));
+        ASSERT_TRUE(uitest::pumpUntil([&] { return !controller.convertSession()->isProcessing(); }));
         uitest::pumpFor(0.05);
     }
 

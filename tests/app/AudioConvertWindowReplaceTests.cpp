@@ -83,7 +83,7 @@ protected:
         });
         ASSERT_TRUE(controller.processButton()->isEnabled());
         QTest::mouseClick(controller.processButton(), Qt::LeftButton);
-        ASSERT_TRUE(uitest::pumpUntil([&] { return !controller.convertSession()->isProcessing(); }, 60.0));
+        ASSERT_TRUE(uitest::pumpUntil([&] { return !controller.convertSession()->isProcessing(); }));
         uitest::pumpFor(0.05);
         CPresenter::setScriptedAnswerer(nullptr);
     }

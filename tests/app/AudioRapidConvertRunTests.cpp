@@ -208,7 +208,7 @@ TEST_F(AudioRapidConvertRun, TenFilesWithStoredFLACSettingsPassTheFLACTest)
     QWidget* progress = controller->progressWindow();
     EXPECT_TRUE(progress->isVisible());
     // Released by the delegate at its end.
-    ASSERT_TRUE(uitest::pumpUntil([&] { return mControllers.empty(); }, 120.0));
+    ASSERT_TRUE(uitest::pumpUntil([&] { return mControllers.empty(); }));
     EXPECT_EQ(mFinished.size(), 1u);
     EXPECT_EQ(mFinished.begin()->second, 1);
     ASSERT_EQ(namesIn(out), numbered(10, ".flac"));
@@ -232,8 +232,8 @@ TEST_F(AudioRapidConvertRun, TwoRunsSideBySideEachFinishTheirOwnFiles)
     }
     runs[0]->start();
     runs[1]->start();
-    ASSERT_TRUE(waitForEnd(runs[0], 120.0));
-    ASSERT_TRUE(waitForEnd(runs[1], 120.0));
+    ASSERT_TRUE(waitForEnd(runs[0]));
+    ASSERT_TRUE(waitForEnd(runs[1]));
     uitest::pumpFor(0.2);
     for (int i = 0; i < 2; i++) {
         std::string tag = std::to_string(i);

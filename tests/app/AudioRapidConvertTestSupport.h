@@ -4,6 +4,7 @@
 #pragma once
 
 #include "../CommandOutput.h"
+#include "../WaitUntil.h"
 #include "../WidgetTestSupport.h"
 #include "../jobs/settings/ProcessSettingsTestSupport.h"
 #include "app/AudioRapidConvertWindowController.h"
@@ -96,7 +97,8 @@ protected:
         return (found == mFinished.end()) ? 0 : found->second;
     }
 
-    bool waitForEnd(AudioRapidConvertWindowController* controller, double seconds = 60.0)
+    bool waitForEnd(AudioRapidConvertWindowController* controller,
+                    double seconds = testwait::kDefaultTimeoutSeconds)
     {
         return uitest::pumpUntil([&] { return finishedCount(controller) > 0; }, seconds);
     }

@@ -83,7 +83,7 @@ protected:
             ::_exit(127);
         }
         int status = -1;
-        EXPECT_TRUE(uitest::pumpUntil([&] { return ::waitpid(child, &status, WNOHANG) == child; }, 60));
+        EXPECT_TRUE(uitest::pumpUntil([&] { return ::waitpid(child, &status, WNOHANG) == child; }));
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
@@ -112,7 +112,7 @@ TEST_F(DropletRun, TheFilesGoToTheRunningApplicationWithTheDropletsSettings)
     fs::create_directories(mFolder + "/in/Album");
     std::ofstream(mFolder + "/in/one.wav") << "1";
     EXPECT_EQ(runDroplet({"in/one.wav", mFolder + "/in/Album"}), 0) << log();
-    ASSERT_TRUE(uitest::pumpUntil([&] { return !requests.empty(); }, 10)) << log();
+    ASSERT_TRUE(uitest::pumpUntil([&] { return !requests.empty(); })) << log();
 
     ASSERT_EQ(requests.size(), 1u);
     const platform::SInstanceRequest& request = requests[0];

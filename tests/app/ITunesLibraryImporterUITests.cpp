@@ -130,7 +130,7 @@ protected:
     }
     void waitForTheEnd()
     {
-        ASSERT_TRUE(uitest::pumpUntil([] { return ITunesUI::getSharedInstance() == nullptr; }, 60.0));
+        ASSERT_TRUE(uitest::pumpUntil([] { return ITunesUI::getSharedInstance() == nullptr; }));
         uitest::pumpFor(0.05);
     }
     static bool anyWindowVisible()

@@ -70,7 +70,7 @@ protected:
     }
     void waitForTheEnd()
     {
-        ASSERT_TRUE(uitest::pumpUntil([] { return FoldersImportUI::getRunningInstance() == nullptr; }, 60.0));
+        ASSERT_TRUE(uitest::pumpUntil([] { return FoldersImportUI::getRunningInstance() == nullptr; }));
         // The released instance goes on a later turn of the loop.
         uitest::pumpFor(0.05);
     }

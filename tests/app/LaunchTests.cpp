@@ -268,7 +268,7 @@ TEST_F(FirstLaunchImportTests, ImportFoldersOpensTheFolderPanelAndImportsWhatIsC
         });
         ASSERT_TRUE(delegate.applicationDidFinishLaunching());
         ASSERT_TRUE(uitest::pumpUntil(
-            [] { return ImportUpdateFoldersFilesToDatabaseUI::getRunningInstance() == nullptr; }, 60.0));
+            [] { return ImportUpdateFoldersFilesToDatabaseUI::getRunningInstance() == nullptr; }));
         uitest::pumpFor(0.05);
 
         ASSERT_GE(dialogs.size(), 3u);
@@ -335,7 +335,7 @@ TEST_F(FirstLaunchImportTests, UpdateLibraryWithAnAssetSelectedMeasuresEverythin
     });
     auto importDone = [] { return ImportUpdateFoldersFilesToDatabaseUI::getRunningInstance() == nullptr; };
     ASSERT_TRUE(delegate.applicationDidFinishLaunching());
-    ASSERT_TRUE(uitest::pumpUntil(importDone, 60.0));
+    ASSERT_TRUE(uitest::pumpUntil(importDone));
     ASSERT_EQ(CDatabase::getNumMediaAssetLibraries(), 1u);
     CMediaAssetLibrary* library = CDatabase::getMediaAssetLibraryAtIndex(0);
     EXPECT_EQ(library->getName().getUTF8String(), "Thunder and rain");
@@ -409,22 +409,19 @@ TEST_F(FirstLaunchImportTests, UpdateLibraryWithAnAssetSelectedMeasuresEverythin
             text += measured(assets[i]) ? " yes" : " no";
         return text;
     };
-    ASSERT_TRUE(uitest::pumpUntil(
-        [&] {
-            if (!importDone() || (library->getAllMediaAssets().getCount() != 5))
+    ASSERT_TRUE(uitest::pumpUntil([&] {
+        if (!importDone() || (library->getAllMediaAssets().getCount() != 5))
+            return false;
+        if ((background->getCurrentAsset() != nullptr) || (background->getQueueCount() != 0))
+            return false;
+        if (waveform->mediaAssetAnalyzer() != nullptr)
+            return false;
+        const CMediaAssetArray assets = library->getAllMediaAssets();
+        for (UInt32 i = 0; i < assets.getCount(); i++)
+            if (!measured(assets[i]))
                 return false;
-            if ((background->getCurrentAsset() != nullptr) || (background->getQueueCount() != 0))
-                return false;
-            if (waveform->mediaAssetAnalyzer() != nullptr)
-                return false;
-            const CMediaAssetArray assets = library->getAllMediaAssets();
-            for (UInt32 i = 0; i < assets.getCount(); i++)
-                if (!measured(assets[i]))
-                    return false;
-            return true;
-        },
-        60.0))
-        << state();
+        return true;
+    })) << state();
     uitest::pumpFor(0.05);
     std::set<std::string> names;
     const CMediaAssetArray assets = library->getAllMediaAssets();

@@ -110,12 +110,10 @@ TEST_F(SearchWindowAnalysisTest, TheTabsAnalysisEndsInTheOverviewOfWhatIsSelecte
         EXPECT_FALSE(waveform->preparingAudioWaveformView()->isHidden());
 
         CMediaAsset* shown = c.mSelectOtherAsItEnds ? thunder : rain;
-        ASSERT_TRUE(uitest::pumpUntil(
-            [&] {
-                return (waveform->mediaAssetAnalyzer() == nullptr) && (waveform->mediaAsset() == shown) &&
-                       measured(shown);
-            },
-            30.0));
+        ASSERT_TRUE(uitest::pumpUntil([&] {
+            return (waveform->mediaAssetAnalyzer() == nullptr) && (waveform->mediaAsset() == shown) &&
+                   measured(shown);
+        }));
         uitest::pumpFor(0.05);
         EXPECT_EQ(changed, c.mSelectOtherAsItEnds);
         EXPECT_TRUE(measured(rain));

@@ -144,7 +144,7 @@ TEST_F(SearchWindowCopyFailure, AFileThatCannotBeCopiedIsToldWithItsReason)
         });
         ASSERT_TRUE(controller.theCopyButton()->isEnabled());
         QTest::mouseClick(controller.theCopyButton(), Qt::LeftButton);
-        ASSERT_TRUE(uitest::pumpUntil([&] { return !controller.searchSession()->isCopying(); }, 30));
+        ASSERT_TRUE(uitest::pumpUntil([&] { return !controller.searchSession()->isCopying(); }));
         uitest::pumpFor(0.05);
         CPresenter::setScriptedAnswerer(nullptr);
 
@@ -290,7 +290,7 @@ TEST_F(SearchWindowCopyFailure, AnOlderCopyIsReplacedOnlyByAWholeNewOne)
             return answer.mButton;
         });
         QTest::mouseClick(controller.theCopyButton(), Qt::LeftButton);
-        ASSERT_TRUE(uitest::pumpUntil([&] { return !controller.searchSession()->isCopying(); }, 30));
+        ASSERT_TRUE(uitest::pumpUntil([&] { return !controller.searchSession()->isCopying(); }));
         uitest::pumpFor(0.05);
         CPresenter::setScriptedAnswerer(nullptr);
         uitest::saveGrab(controller.sessionWindow(), "older-" + trace + "-done");
@@ -378,7 +378,7 @@ TEST_F(SearchWindowCopyFailure, ASourceSmallerThanAtItsImportIsToldAndReplacesNo
             return 1; // Replace for all
         });
         QTest::mouseClick(controller.theCopyButton(), Qt::LeftButton);
-        ASSERT_TRUE(uitest::pumpUntil([&] { return !controller.searchSession()->isCopying(); }, 30));
+        ASSERT_TRUE(uitest::pumpUntil([&] { return !controller.searchSession()->isCopying(); }));
         uitest::pumpFor(0.05);
         CPresenter::setScriptedAnswerer(nullptr);
 
@@ -438,12 +438,9 @@ TEST_F(SearchWindowCopyFailure, StopWhileALargeFileIsCopiedKeepsTheOlderCopy)
     QTest::mouseClick(controller.theCopyButton(), Qt::LeftButton);
     MediaAssetCopierProgressWindow* progress = controller.mediaAssetCopierProgressWindow();
     ASSERT_NE(progress, nullptr);
-    ASSERT_TRUE(uitest::pumpUntil(
-        [&] {
-            return (progress->assetProgressIndicator()->value() > 0) ||
-                   !controller.searchSession()->isCopying();
-        },
-        60));
+    ASSERT_TRUE(uitest::pumpUntil([&] {
+        return (progress->assetProgressIndicator()->value() > 0) || !controller.searchSession()->isCopying();
+    }));
     CPresenter::setScriptedAnswerer(nullptr);
     uitest::saveGrab(progress, "large-copying");
     ASSERT_TRUE(controller.searchSession()->isCopying()) << "the copy ended before it showed its progress";
@@ -455,7 +452,7 @@ TEST_F(SearchWindowCopyFailure, StopWhileALargeFileIsCopiedKeepsTheOlderCopy)
     EXPECT_EQ(progress->overallProgressIndicator()->value(), progress->assetProgressIndicator()->value());
 
     QTest::mouseClick(progress->stopButton(), Qt::LeftButton);
-    ASSERT_TRUE(uitest::pumpUntil([&] { return !controller.searchSession()->isCopying(); }, 10));
+    ASSERT_TRUE(uitest::pumpUntil([&] { return !controller.searchSession()->isCopying(); }));
     uitest::pumpFor(0.05);
     uitest::saveGrab(controller.sessionWindow(), "large-stopped");
     EXPECT_EQ(sContents(out + "/Big.wav"), "an older copy of Big.wav");

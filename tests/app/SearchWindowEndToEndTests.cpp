@@ -106,7 +106,7 @@ TEST_F(SearchWindowEndToEndTest, FindCopyAndConvertToFLAC)
     EXPECT_FALSE(controller.theCopyButton()->isEnabled());
     EXPECT_FALSE(controller.processButton()->isEnabled());
     uitest::saveGrab(controller.sessionWindow(), "3-copying");
-    ASSERT_TRUE(uitest::pumpUntil([&] { return !controller.searchSession()->isCopying(); }, 60));
+    ASSERT_TRUE(uitest::pumpUntil([&] { return !controller.searchSession()->isCopying(); }));
     uitest::pumpFor(0.05);
     for (const std::string& name : expected)
         EXPECT_EQ(testcommand::sRun("cmp '" + libraryPath(name) + "' '" + mFolder + "/copies/" + name +
@@ -124,7 +124,7 @@ TEST_F(SearchWindowEndToEndTest, FindCopyAndConvertToFLAC)
     ASSERT_TRUE(controller.processButton()->isEnabled());
     QTest::mouseClick(controller.processButton(), Qt::LeftButton);
     uitest::saveGrab(controller.sessionWindow(), "5-converting");
-    ASSERT_TRUE(uitest::pumpUntil([&] { return !controller.searchSession()->isProcessing(); }, 120));
+    ASSERT_TRUE(uitest::pumpUntil([&] { return !controller.searchSession()->isProcessing(); }));
     uitest::pumpFor(0.05);
     for (const std::string& name : expected) {
         const std::string flac = mFolder + "/flac/" + name.substr(0, name.size() - 4) + ".flac";

@@ -131,12 +131,12 @@ protected:
     static void waitForTheImport()
     {
         ASSERT_TRUE(uitest::pumpUntil(
-            [] { return ImportUpdateFoldersFilesToDatabaseUI::getRunningInstance() == nullptr; }, 60.0));
+            [] { return ImportUpdateFoldersFilesToDatabaseUI::getRunningInstance() == nullptr; }));
         // The finished import is released on a later turn of the loop.
         uitest::pumpFor(0.05);
         // Its end started a save, whose thread may still be writing on a loaded machine: until it has
         // ended, the libraries it writes still count as unsaved.
-        ASSERT_TRUE(uitest::pumpUntil([] { return !CDatabase::isBusy(); }, 60.0));
+        ASSERT_TRUE(uitest::pumpUntil([] { return !CDatabase::isBusy(); }));
     }
 
     // The library Sounds of a.wav, b.wav and c.wav, imported and saved.
@@ -447,7 +447,7 @@ TEST_F(SearchWindowGoneAssetsTest, TheProcessorLeavesOutAnAssetRemovedWhileItAsk
     a.updateUI();
 
     replaceOnceBIsRemoved(a.processButton(), "a.flac");
-    ASSERT_TRUE(uitest::pumpUntil([&] { return !a.searchSession()->isProcessing(); }, 60));
+    ASSERT_TRUE(uitest::pumpUntil([&] { return !a.searchSession()->isProcessing(); }));
     uitest::pumpFor(0.05);
 
     for (const char* name : {"a.flac", "c.flac"})

@@ -122,7 +122,7 @@ TEST_F(SessionWindowMenusTest, EveryItemWithAKeyAnswersItFromTheWindowThatHasThe
             QSignalSpy triggered(item, &QAction::triggered);
             mDialogs.clear();
             pressKeysIn(window, item->shortcut());
-            EXPECT_TRUE(uitest::pumpUntil([&] { return triggered.count() > 0; }, 10.0));
+            EXPECT_TRUE(uitest::pumpUntil([&] { return triggered.count() > 0; }));
             uitest::pumpFor(0.05);
             EXPECT_EQ(triggered.count(), 1);
             if (auto found = opens.find(action); found != opens.end()) {
@@ -259,13 +259,12 @@ TEST_F(SessionWindowMenusTest, ImportFilesAndFoldersAddsWhatIsChosenToTheConvert
             }
         });
         // A new import waits for the one before to end (its sheet is attached meanwhile).
-        ASSERT_TRUE(uitest::pumpUntil([&] { return !CPresenter::hasSheet(window); }, 30.0));
+        ASSERT_TRUE(uitest::pumpUntil([&] { return !CPresenter::hasSheet(window); }));
         pressKeysIn(window, QKeySequence("Ctrl+I"));
         const UInt32 expected = before + ((way == kChoose) ? 3 : 1);
-        ASSERT_TRUE(uitest::pumpUntil(
-            [&] { return controller->mediaAssetsOutlineView()->allMediaAssets().getCount() == expected; },
-            30.0))
-            << controller->mediaAssetsOutlineView()->allMediaAssets().getCount();
+        ASSERT_TRUE(uitest::pumpUntil([&] {
+            return controller->mediaAssetsOutlineView()->allMediaAssets().getCount() == expected;
+        })) << controller->mediaAssetsOutlineView()->allMediaAssets().getCount();
         EXPECT_EQ(controller->convertSession()->getMediaAssets().getCount(), expected);
     }
     uitest::saveGrab(window, "imported");

@@ -319,7 +319,9 @@ TEST_F(Application, AnAlertFromAnotherThreadGoesToTheMainThreadWithoutWaiting)
         logError(CString("from a worker"), CString(), "/src/W.cpp", "work", 0);
         logged.set_value();
     });
-    bool workerWentOn = logged.get_future().wait_for(10s) == std::future_status::ready;
+    bool workerWentOn =
+        logged.get_future().wait_for(std::chrono::duration<double>(testwait::kDefaultTimeoutSeconds)) ==
+        std::future_status::ready;
     EXPECT_TRUE(workerWentOn);
     if (!workerWentOn) {
         // Let the worker's alert through so that the thread can end.

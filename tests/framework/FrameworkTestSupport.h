@@ -2,6 +2,7 @@
 // and a handler that records what reaches it.
 #pragma once
 
+#include "../WaitUntil.h"
 #include "framework/CEvent.h"
 #include "platform/MainLoop.h"
 
@@ -14,7 +15,8 @@
 namespace frameworktest {
 
 // Runs the main loop until isDone answers true or the timeout has passed; answers isDone.
-inline bool runUntil(const std::function<bool()>& isDone, double timeoutSeconds = 5.0)
+inline bool runUntil(const std::function<bool()>& isDone,
+                     double timeoutSeconds = testwait::kDefaultTimeoutSeconds)
 {
     return platform::runMainLoopUntil(isDone, timeoutSeconds);
 }

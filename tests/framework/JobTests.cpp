@@ -168,7 +168,7 @@ TEST(CooperativeJob, SleepMovesTheNextStep)
     EXPECT_EQ(times.size(), 3u);
     EXPECT_TRUE(job.isRunning());
     job.sleep(0);
-    ASSERT_TRUE(runUntil([&] { return times.size() == 4; }, 1.0));
+    ASSERT_TRUE(runUntil([&] { return times.size() == 4; }));
 }
 
 TEST(CooperativeJob, ASecondStartFailsAndAStoppedJobStartsAgain)

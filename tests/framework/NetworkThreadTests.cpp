@@ -57,7 +57,7 @@ public:
                 return true;
         return false;
     }
-    bool waitForEnd(double seconds = 10)
+    bool waitForEnd(double seconds = testwait::kDefaultTimeoutSeconds)
     {
         return runUntil([this] { return has(kThreadFinishedEventKind); }, seconds);
     }

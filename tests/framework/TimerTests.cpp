@@ -75,7 +75,7 @@ TEST(EventLoopTimer, MovingTheNextFiring)
 
     // Installed and idle: a time already past fires at once, a delay fires after it.
     timer.setNextFireTime(getCurrentUniversalTime() - 1.0);
-    ASSERT_TRUE(runUntil([&] { return firings == 2; }, 1.0));
+    ASSERT_TRUE(runUntil([&] { return firings == 2; }));
     timer.setNextFireDelay(0.02);
     ASSERT_TRUE(runUntil([&] { return firings == 3; }));
     // A negative delay means never.

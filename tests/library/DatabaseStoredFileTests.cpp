@@ -4,6 +4,7 @@
 #include "../FileBytes.h"
 #include "../LogCapture.h"
 #include "../PreferencesTestSupport.h"
+#include "../WaitUntil.h"
 #include "StoredFileTestSupport.h"
 
 #include "framework/CEventRegistry.h"
@@ -109,7 +110,7 @@ protected:
         CLogCapture capture;
         if (!CDatabase::loadLocalDatabase())
             return 99;
-        platform::runMainLoopUntil([&] { return !ends.mResults.empty(); }, 60.0);
+        platform::runMainLoopUntil([&] { return !ends.mResults.empty(); }, testwait::kDefaultTimeoutSeconds);
         CDatabase::waitUntilIdle();
         mLog = capture.take();
         return ends.mResults.empty() ? 99 : ends.mResults.back();

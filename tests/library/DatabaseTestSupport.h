@@ -4,6 +4,7 @@
 
 #include "../LogCapture.h"
 #include "../PreferencesTestSupport.h"
+#include "../WaitUntil.h"
 #include "MediaAssetTestSupport.h"
 
 #include "framework/CArchive.h"
@@ -99,7 +100,7 @@ public:
         return nullptr;
     }
     // Runs the main loop until the event came (count times in all).
-    bool waitFor(OSType kind, size_t times = 1, double seconds = 60.0)
+    bool waitFor(OSType kind, size_t times = 1, double seconds = testwait::kDefaultTimeoutSeconds)
     {
         return platform::runMainLoopUntil([&] { return count(kind) >= times; }, seconds);
     }

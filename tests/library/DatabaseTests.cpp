@@ -194,7 +194,7 @@ TEST_F(Database, LoadedValuesOutliveTheFileBeingReplacedOrWrittenOver)
                 command.replace(at, 2, quoted);
             // A program that opens the file without waiting (truncate) is told to try again while the
             // loaded bytes are set aside.
-            command = "timeout 20 sh -c 'until " + command + "; do sleep 0.05; done'";
+            command = "timeout 180 sh -c 'until " + command + "; do sleep 0.05; done'";
             ASSERT_EQ(std::system(command.c_str()), 0) << command;
         }
         ASSERT_NE(contentsOf(localPath()), loaded);
@@ -307,7 +307,8 @@ TEST_F(Database, AFileThatCantBeReadEndsTheReadAndTheLoaderWait)
     CLogCapture capture;
     auto* loader = new CDatabaseStartLoadingLocalDatabaseThread(&shell);
     ASSERT_EQ(loader->start(), kNoError);
-    EXPECT_TRUE(platform::runMainLoopUntil([&] { return shell.mFinished == 1; }, 20.0));
+    EXPECT_TRUE(
+        platform::runMainLoopUntil([&] { return shell.mFinished == 1; }, testwait::kDefaultTimeoutSeconds));
     capture.take();
     delete loader;
 

@@ -203,7 +203,7 @@ TEST_F(JobInterfaceFormatSheet, ReturnGoesOnAndEscapeSkipsFromTheFocusedPopUp)
         });
         QTest::keyClick(fileType, c.mKey);
         ASSERT_TRUE(uitest::pumpUntil(
-            [this] { return processor().getState() == CMediaAssetProcessor::kStateFinished; }, 30.0));
+            [this] { return processor().getState() == CMediaAssetProcessor::kStateFinished; }));
         EXPECT_FALSE(menuShown);
         EXPECT_EQ(std::filesystem::exists(pathOf("out/a.wav")), c.mAccepted);
     }
@@ -271,7 +271,7 @@ TEST_F(JobInterfaceFormatSheet, ANarrowerLayoutHoldsTheSpeakersItNames)
                          std::string("surround-") + (c.mSourceChannels.size() == 1 ? "mono" : "stereo"));
         QTest::mouseClick(window->findChild<QPushButton*>("okButton"), Qt::LeftButton);
         ASSERT_TRUE(uitest::pumpUntil(
-            [this] { return processor().getState() == CMediaAssetProcessor::kStateFinished; }, 30.0));
+            [this] { return processor().getState() == CMediaAssetProcessor::kStateFinished; }));
 
         const std::string output = pathOf("out/surround.mp3");
         ASSERT_TRUE(std::filesystem::exists(output));

@@ -1,6 +1,7 @@
 // Replacing a file whole through a temporary file beside it, and hearing of mounts.
 #include "../HeldRemovedFileClose.h"
 #include "../SmallFileSystem.h"
+#include "../WaitUntil.h"
 
 #include "platform/FileReplacement.h"
 #include "platform/MainLoop.h"
@@ -446,13 +447,15 @@ TEST_F(MountWatcher, MountsAndUnmountsReachTheWatcherOnTheMainLoop)
     std::filesystem::create_directory(mountPoint);
     const int beforeMount = changes;
     ASSERT_EQ(::mount("none", mountPoint.c_str(), "tmpfs", 0, nullptr), 0);
-    EXPECT_TRUE(platform::runMainLoopUntil([&] { return changes > beforeMount; }, 5.0));
+    EXPECT_TRUE(
+        platform::runMainLoopUntil([&] { return changes > beforeMount; }, testwait::kDefaultTimeoutSeconds));
     platform::runMainLoopUntil([] { return false; }, 0.2);
     EXPECT_LE(changes - beforeMount, kAtMostFromOutside);
 
     const int beforeUnmount = changes;
     ASSERT_EQ(::umount(mountPoint.c_str()), 0);
-    EXPECT_TRUE(platform::runMainLoopUntil([&] { return changes > beforeUnmount; }, 5.0));
+    EXPECT_TRUE(platform::runMainLoopUntil([&] { return changes > beforeUnmount; },
+                                           testwait::kDefaultTimeoutSeconds));
 }
 
 TEST_F(MountWatcher, AWatcherWithoutAMountTableStaysSilent)

@@ -53,7 +53,7 @@ protected:
             text.replace(at, 2, quoted);
         // A program that opens the file without waiting (truncate does) is told to try again while the
         // snapshot copies its bytes; a second or later try goes through.
-        text = "timeout 20 sh -c 'until " + sQuoted(text) + "; do sleep 0.05; done'";
+        text = "timeout 180 sh -c 'until " + sQuoted(text) + "; do sleep 0.05; done'";
         ASSERT_EQ(std::system(text.c_str()), 0) << text;
         ASSERT_NE(contentsOf("file"), sPattern()) << text;
     }

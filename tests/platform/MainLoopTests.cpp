@@ -1,6 +1,8 @@
 // The main loop layer around the application's lifetime. Each test makes its own application.
 #include "platform/MainLoop.h"
 
+#include "../WaitUntil.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -45,8 +47,8 @@ TEST(MainLoop, WhatComesBeforeTheApplicationStartsWithIt)
     std::thread([&] { platform::performOnMainLoop(sRun, sDiscard, &postedCall); }).join();
 
     auto application = sMakeLoopApplication();
-    EXPECT_TRUE(
-        platform::runMainLoopUntil([&] { return (timerCall.mRuns == 1) && (postedCall.mRuns == 1); }, 5.0));
+    EXPECT_TRUE(platform::runMainLoopUntil([&] { return (timerCall.mRuns == 1) && (postedCall.mRuns == 1); },
+                                           testwait::kDefaultTimeoutSeconds));
     EXPECT_TRUE(timerCall.mOnMainThread);
     EXPECT_TRUE(postedCall.mOnMainThread);
     EXPECT_EQ(postedCall.mDiscards, 0);
@@ -66,7 +68,8 @@ TEST(MainLoop, CallsStillQueuedWhenTheApplicationGoesAreDiscarded)
     SCall later;
     platform::performOnMainLoop(sRun, sDiscard, &later);
     auto application = sMakeLoopApplication();
-    EXPECT_TRUE(platform::runMainLoopUntil([&] { return later.mRuns == 1; }, 5.0));
+    EXPECT_TRUE(
+        platform::runMainLoopUntil([&] { return later.mRuns == 1; }, testwait::kDefaultTimeoutSeconds));
 }
 
 TEST(MainLoop, TimerRepeatsAtItsIntervalUntilMoved)
@@ -74,7 +77,8 @@ TEST(MainLoop, TimerRepeatsAtItsIntervalUntilMoved)
     auto application = sMakeLoopApplication();
     SCall call;
     platform::CMainLoopTimer timer(sRun, &call, 0.0, 0.01);
-    EXPECT_TRUE(platform::runMainLoopUntil([&] { return call.mRuns >= 3; }, 5.0));
+    EXPECT_TRUE(
+        platform::runMainLoopUntil([&] { return call.mRuns >= 3; }, testwait::kDefaultTimeoutSeconds));
 
     // Never again, until moved.
     timer.setNextFireDelay(INFINITY);
@@ -82,7 +86,8 @@ TEST(MainLoop, TimerRepeatsAtItsIntervalUntilMoved)
     platform::runMainLoopUntil([] { return false; }, 0.05);
     EXPECT_EQ(call.mRuns, runs);
     timer.setNextFireDelay(0.0);
-    EXPECT_TRUE(platform::runMainLoopUntil([&] { return call.mRuns > runs + 2; }, 5.0));
+    EXPECT_TRUE(
+        platform::runMainLoopUntil([&] { return call.mRuns > runs + 2; }, testwait::kDefaultTimeoutSeconds));
 }
 
 TEST(MainLoop, WaitingCallRunsOnTheMainThread)
@@ -101,7 +106,8 @@ TEST(MainLoop, WaitingCallRunsOnTheMainThread)
         hasRun = platform::performOnMainThreadAndWait(proc, &onMainThread, result);
         workerDone.store(true, std::memory_order_release);
     });
-    EXPECT_TRUE(platform::runMainLoopUntil([&] { return workerDone.load(std::memory_order_acquire); }, 5.0));
+    EXPECT_TRUE(platform::runMainLoopUntil([&] { return workerDone.load(std::memory_order_acquire); },
+                                           testwait::kDefaultTimeoutSeconds));
     worker.join();
     EXPECT_TRUE(hasRun);
     EXPECT_TRUE(onMainThread);

@@ -59,7 +59,7 @@ public:
             std::this_thread::sleep_for(mDuration);
         // Held until the test releases it; a test that fails first lets it go after a while, so that the
         // queue's destructor does not wait for ever.
-        testwait::waitUntil([this] { return !mHold.load(); }, 60.0);
+        testwait::waitUntil([this] { return !mHold.load(); });
         --mLog.mRunning;
     }
     void didEnterState2() override { ++mLog.mFinished; }

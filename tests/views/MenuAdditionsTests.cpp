@@ -319,7 +319,9 @@ TEST_F(MenuAdditionsTests, ReturnOnAFocusedPopUpPressesTheWindowsDefaultButton)
             }
         });
         QTest::keyClick(popUp, key);
-        uitest::pumpUntil([&] { return oks > 0; }, 0.6);
+        // The key presses OK at once: the loop still runs long enough for the check above to look, here
+        // rather than inside the menu Space opens below.
+        uitest::pumpFor(0.6);
         EXPECT_FALSE(menuShown);
         EXPECT_EQ(oks, 1);
         EXPECT_EQ(skips, 0);

@@ -259,9 +259,9 @@ TEST_F(PlaybackControlsTest, AKeyboardWindThatReachesAnEndEnds)
         w.mRecorder.take();
         ASSERT_TRUE(w.key(windCase.mKey));
         ASSERT_TRUE(helper.isKeyboardFwdRewRunning());
-        runUntil([&] { return !helper.isKeyboardFwdRewRunning(); }, 5.0);
+        runUntil([&] { return !helper.isKeyboardFwdRewRunning(); });
         EXPECT_EQ(helper.multiplier(), 1u);
-        runUntil([&] { return windCase.mThen(w); }, 10.0);
+        runUntil([&] { return windCase.mThen(w); });
         if (!windCase.mPlaying) {
             // Nothing plays after a paused wind: the head stays, and no end of playback is told.
             uitest::pumpFor(0.2);

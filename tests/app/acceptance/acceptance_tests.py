@@ -164,7 +164,7 @@ class KeyboardRun(unittest.TestCase):
         time.sleep(1.5)
         s.screenshot('save-question')
         s.keys(None, 'Tab', 'Tab', 'space')
-        xsession.wait_for(lambda: self.app.poll() is not None, 120, 'quitting')
+        xsession.wait_for(lambda: self.app.poll() is not None, 180, 'quitting')
         s.screenshot('quit')
         self.assertEqual(self.app.returncode, 0)
         self.assertEqual(self.assets_in_database(), FILE_COUNT)

@@ -28,7 +28,7 @@ def main():
 
     output_path = os.path.join(user_folder, 'output.txt')
     output = open(output_path, 'w')
-    subprocess.run([program] + files, env=env, check=True, timeout=60, stdout=output, stderr=subprocess.STDOUT)
+    subprocess.run([program] + files, env=env, check=True, timeout=180, stdout=output, stderr=subprocess.STDOUT)
 
     # The application the droplet started, and no other instance of the same build (the person's own, or
     # another test's): its command line names the build's program and its environment holds this session's
@@ -54,7 +54,7 @@ def main():
         return None
 
     found = []
-    xsession.wait_for(lambda: found.append(started_application()) or found[-1] is not None, 60,
+    xsession.wait_for(lambda: found.append(started_application()) or found[-1] is not None, 180,
                       'the application the droplet started')
     application = found[-1]
 

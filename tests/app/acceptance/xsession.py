@@ -35,7 +35,7 @@ def fresh_environment(folder, extra=None):
     return env
 
 
-def xdotool(*arguments, timeout=10):
+def xdotool(*arguments, timeout=60):
     result = subprocess.run(['xdotool'] + [str(a) for a in arguments], capture_output=True, text=True,
                             timeout=timeout)
     return result.returncode, result.stdout.strip()
@@ -62,7 +62,7 @@ class Screen:
         subprocess.run(['import', '-window', 'root', path], capture_output=True, timeout=30, check=True)
         return path
 
-    def find(self, title, deadline=60.0, process=None):
+    def find(self, title, deadline=180.0, process=None):
         """The visible window whose title matches the pattern, waiting for it until the deadline; fails
         at once when the process given has ended."""
         end = time.monotonic() + deadline
@@ -79,7 +79,7 @@ class Screen:
         self.screenshot('missing')
         raise SessionError('no window "%s" within %.0f s' % (title, deadline))
 
-    def gone(self, title, deadline=60.0):
+    def gone(self, title, deadline=180.0):
         end = time.monotonic() + deadline
         while time.monotonic() < end:
             code, out = xdotool('search', '--onlyvisible', '--name', title)
@@ -89,7 +89,7 @@ class Screen:
         raise SessionError('the window "%s" is still there after %.0f s' % (title, deadline))
 
     def focus(self, window):
-        code, _ = xdotool('windowfocus', '--sync', window, timeout=10)
+        code, _ = xdotool('windowfocus', '--sync', window)
         if code != 0:
             raise SessionError('could not focus window %s' % window)
         # The toolkit moves its own focus once the window has the server's.
@@ -108,7 +108,7 @@ class Screen:
 
     def type(self, window, text):
         self.focus(window)
-        code, _ = xdotool('type', '--clearmodifiers', '--delay', '40', text, timeout=30)
+        code, _ = xdotool('type', '--clearmodifiers', '--delay', '40', text)
         if code != 0:
             raise SessionError('could not type %r' % text)
 

@@ -585,7 +585,7 @@ TEST_F(CopierJob, WithoutHooksEveryQuestionIsDeclined)
     makeFile("out/A.wav", "old");
     ASSERT_EQ(copier().start(), kNoError);
     platform::runMainLoopUntil([this] { return mCopier->getState() == CMediaAssetCopier::kStateFinished; },
-                               10.0);
+                               testwait::kDefaultTimeoutSeconds);
     EXPECT_EQ(copier().getState(), CMediaAssetCopier::kStateFinished);
     EXPECT_EQ(contentsOf("out/A.wav"), "old");
     EXPECT_TRUE(sameContents(pathOf("lib/B.wav"), pathOf("out/B.wav")));

@@ -2,6 +2,7 @@
 // the progress events move within the file, Stop, pressed while it is being copied, ends the run at once
 // (without waiting for the disk to write what it was handed of the abandoned copy) and keeps the copy it
 // was to replace, and a slow disk holds no step up for long.
+#include "../../WaitUntil.h"
 #include "CopierTestSupport.h"
 
 #include "../../HeldRemovedFileClose.h"
@@ -78,7 +79,7 @@ TEST_F(CopierLargeFile, StopWhileAFileIsCopiedKeepsTheCopyItWasToReplace)
             return !progressWithinFiles().empty() ||
                    (copier().getState() == CMediaAssetCopier::kStateFinished);
         },
-        60.0);
+        testwait::kDefaultTimeoutSeconds);
 
     std::vector<SCopierEvent> within = progressWithinFiles();
     ASSERT_FALSE(within.empty()) << "no progress was told while the file was copied";

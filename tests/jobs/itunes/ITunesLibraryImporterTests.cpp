@@ -202,7 +202,7 @@ protected:
         mImporter = std::make_unique<CITunesLibraryImporter>(
             CFileX(CURLX(CString(pathOf(name)), false, CURLX::kPathStylePOSIX)), &mListener);
         ASSERT_EQ(mImporter->start(), kNoError);
-        ASSERT_TRUE(testwait::waitUntil([this] { return mListener.mEnded > 0; }, 60.0));
+        ASSERT_TRUE(testwait::waitUntil([this] { return mListener.mEnded > 0; }));
     }
 
     static CMediaAssetLibrary* library(const char* name)
@@ -482,7 +482,7 @@ TEST_F(ITunesLibraryImporter, DestroyedWhileImportingLeavesNoEmptyExternalLibrar
     mImporter = std::make_unique<CITunesLibraryImporter>(
         CFileX(CURLX(CString(pathOf("Library.xml")), false, CURLX::kPathStylePOSIX)), &mListener);
     ASSERT_EQ(mImporter->start(), kNoError);
-    ASSERT_TRUE(testwait::waitUntil([&] { return paused; }, 60.0));
+    ASSERT_TRUE(testwait::waitUntil([&] { return paused; }));
     EXPECT_EQ(mImporter->getState(), CITunesLibraryImporter::kStateImporting);
     mImporter.reset();
 

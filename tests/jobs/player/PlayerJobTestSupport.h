@@ -5,6 +5,7 @@
 #pragma once
 
 #include "../../LogCapture.h"
+#include "../../WaitUntil.h"
 #include "../JobTestSupport.h"
 
 #include "framework/CFileX.h"
@@ -290,7 +291,8 @@ protected:
     }
 
     // Lets the main loop drive the player until the condition holds; fails the test when it never does.
-    void runUntil(const std::function<bool()>& condition, double timeoutSeconds = 20.0)
+    void runUntil(const std::function<bool()>& condition,
+                  double timeoutSeconds = testwait::kDefaultTimeoutSeconds)
     {
         platform::runMainLoopUntil(condition, timeoutSeconds);
         ASSERT_TRUE(condition());

@@ -1,3 +1,4 @@
+#include "../../WaitUntil.h"
 #include "ProcessorTestSupport.h"
 
 #include "../../LogCapture.h"
@@ -543,7 +544,8 @@ TEST_F(ProcessorJob, AMissingDestinationIsAskedForEvenWhenSilent)
                [chosen](CMediaAssetProcessor* p) { p->continueAfterChooseFolder(false, chosen); });
     ASSERT_EQ(processor().start(), kNoError);
     platform::runMainLoopUntil(
-        [this] { return processor().getState() >= CMediaAssetProcessor::kStateBeginItems; }, 10.0);
+        [this] { return processor().getState() >= CMediaAssetProcessor::kStateBeginItems; },
+        testwait::kDefaultTimeoutSeconds);
     EXPECT_EQ(hooksCalled(), std::vector<std::string>{"chooseFolder"});
     runOn();
     EXPECT_EQ(mListener.countOf(kProcessorFinishedEventKind), 1);
@@ -622,7 +624,7 @@ TEST_F(ProcessorJob, TheInterfaceRecordIsCopiedWithItsObjectsKeptUntilTheJobGoes
     CMediaAssetProcessorUI::setHooks(hooks);
     mProcessor.reset();
     ASSERT_EQ(processor().start(), kNoError);
-    platform::runMainLoopUntil([&seen] { return seen != nullptr; }, 10.0);
+    platform::runMainLoopUntil([&seen] { return seen != nullptr; }, testwait::kDefaultTimeoutSeconds);
     ASSERT_NE(seen, nullptr);
     EXPECT_NE(seen, &mUIInfo);
     EXPECT_EQ(seen->mController, &controller);

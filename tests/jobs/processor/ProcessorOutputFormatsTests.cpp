@@ -4,6 +4,7 @@
 // 96 kHz. Each conversion either writes a file that an independent reader finds with the codec, rate,
 // channels and length asked for, or is refused before anything is written, with the not-supported
 // question; none stops the process or fails halfway.
+#include "../../WaitUntil.h"
 #include "ProcessorRunSupport.h"
 
 #include "../../LogCapture.h"
@@ -247,7 +248,8 @@ protected:
         EXPECT_EQ(mProcessor->start(), kNoError);
         // The bound only ends a run that went wrong.
         EXPECT_TRUE(platform::runMainLoopUntil(
-            [&] { return mProcessor->getState() == CMediaAssetProcessor::kStateFinished; }, 120.0))
+            [&] { return mProcessor->getState() == CMediaAssetProcessor::kStateFinished; },
+            testwait::kDefaultTimeoutSeconds))
             << "state " << mProcessor->getState();
         mLog = capture.take();
         EXPECT_EQ(mListener.countOf(kProcessorFinishedEventKind), 1);

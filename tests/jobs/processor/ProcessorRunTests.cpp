@@ -1,5 +1,6 @@
 // Whole runs of the processor on real audio made by sox: the written files are checked with flac, ffprobe,
 // sox and Python's wave reader, the logged chains for the units the settings call for.
+#include "../../WaitUntil.h"
 #include "ProcessorRunSupport.h"
 
 #include "../../LogCapture.h"
@@ -436,7 +437,8 @@ TEST_F(ProcessorRun, AnUndeletableOutputSkipsOnlyItsItem)
     EXPECT_EQ(mWrittenListener.mWritten[0], std::vector<std::string>{"b.wav"});
     EXPECT_TRUE(std::filesystem::exists(out("a.wav/inside")));
     EXPECT_EQ(probe("b.wav", "channels"), "channels=1\n");
-    platform::runMainLoopUntil([this] { return !contentsOf("opened").empty(); }, 10.0);
+    platform::runMainLoopUntil([this] { return !contentsOf("opened").empty(); },
+                               testwait::kDefaultTimeoutSeconds);
     EXPECT_EQ(contentsOf("opened"), out("b.wav") + "\n");
 
     std::string comment = sRun("/usr/bin/python3 -c \"import os,sys; "

@@ -5,6 +5,7 @@
 // checking each output by ffmpeg's decode, the mask it states and our own reader's reading of it.
 #pragma once
 
+#include "../../WaitUntil.h"
 #include "ProcessorRunSupport.h"
 
 #include "../../FileBytes.h"
@@ -214,7 +215,7 @@ protected:
         importer.setListener(&done, 0);
         importer.addLibraryToImport(mLibrary.get(), kImportModeWalkFolder);
         ASSERT_EQ(importer.start(), kNoError);
-        platform::runMainLoopUntil([&] { return done.mDone; }, 10.0);
+        platform::runMainLoopUntil([&] { return done.mDone; }, testwait::kDefaultTimeoutSeconds);
         ASSERT_TRUE(done.mDone);
         mAssets = importer.getImportedAssets();
     }

@@ -2,6 +2,7 @@
 // leave the database, its file (checked with an independent property-list reader and read back from
 // files made by one), and how it passes the processor's events on.
 #include "../../LogCapture.h"
+#include "../../WaitUntil.h"
 #include "../JobTestSupport.h"
 #include "SessionTestSupport.h"
 
@@ -556,7 +557,7 @@ TEST_F(SearchSession, ACopyUsesTheSessionsSettingsAndReportsToItsOwnListener)
     auto finished = [&] {
         return std::count(copyListener.mKinds.begin(), copyListener.mKinds.end(), OSType('Cpy3')) > 0;
     };
-    ASSERT_TRUE(platform::runMainLoopUntil(finished, 60.0));
+    ASSERT_TRUE(platform::runMainLoopUntil(finished, testwait::kDefaultTimeoutSeconds));
     EXPECT_EQ(copyListener.mKinds.front(), OSType('Cpy1'));
     EXPECT_EQ(std::count(copyListener.mKinds.begin(), copyListener.mKinds.end(), OSType('Cpy2')), 2);
     EXPECT_EQ(contentsOf(pathOf("out/kick.wav")), "not audio");
