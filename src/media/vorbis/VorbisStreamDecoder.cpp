@@ -184,13 +184,15 @@ ResultCode CVorbisStreamDecoder::open(UInt64 fileLength, const OggReadProc& read
         ogg_stream_state stream;
         ogg_stream_init(&stream, int(link.mSerial));
         // The link's next page into the stream; false where it is lost (failing its checksum, missing).
-        std::optional<UInt32> sequence;
+        bool hasSequence = false;
+        UInt32 sequence = 0;
         auto takePage = [&](size_t at) {
             const SOggPage& page = mPages[link.mPages[at]];
             std::optional<std::vector<UInt8>> bytes = readOggPage(page, read);
-            if (!bytes || (sequence && (page.mSequence != *sequence + 1)))
+            if (!bytes || (hasSequence && (page.mSequence != sequence + 1)))
                 return false;
             sequence = page.mSequence;
+            hasSequence = true;
             ogg_page view = sView(*bytes);
             ogg_stream_pagein(&stream, &view);
             return true;
@@ -242,28 +244,30 @@ ResultCode CVorbisStreamDecoder::open(UInt64 fileLength, const OggReadProc& read
         // after a lost page, where the counting starts over, does a page's own granule place its audio.
         SInt64 decoded = 0;
         int lastBlock = 0;
-        std::optional<SInt64> anchor;
+        bool hasAnchor = false;
+        SInt64 anchor = 0;
         bool lostBeforeStart = false;
         auto forget = [&] {
             decoded = 0;
             lastBlock = 0;
-            anchor.reset();
+            hasAnchor = false;
         };
         for (; at < link.mPages.size(); at++) {
             SOggPage& page = mPages[link.mPages[at]];
             mAudioBytes += page.mLength;
             std::optional<std::vector<UInt8>> bytes = readOggPage(page, read);
-            if (!bytes || (sequence && (page.mSequence != *sequence + 1))) {
+            if (!bytes || (hasSequence && (page.mSequence != sequence + 1))) {
                 // Decoding starts over here, as decodeNextPage does.
                 ogg_stream_reset(&stream);
                 forget();
                 lostBeforeStart = lostBeforeStart || !link.mStartKnown;
             }
             if (!bytes) {
-                sequence.reset();
+                hasSequence = false;
                 continue;
             }
             sequence = page.mSequence;
+            hasSequence = true;
             ogg_page view = sView(*bytes);
             ogg_stream_pagein(&stream, &view);
             ogg_packet packet;
@@ -291,14 +295,16 @@ ResultCode CVorbisStreamDecoder::open(UInt64 fileLength, const OggReadProc& read
                 link.mPreRoll = endPage ? 0 : UInt64(std::max<SInt64>(0, decoded - page.mGranule));
                 link.mStartKnown = true;
                 anchor = page.mGranule;
-            } else if (anchor) {
+                hasAnchor = true;
+            } else if (hasAnchor) {
                 // The end page may cut its audio short of what it decodes to, never place it elsewhere.
-                const SInt64 counted = *anchor + decoded;
-                const bool cut = endPage && (page.mGranule >= *anchor) && (page.mGranule < counted);
+                const SInt64 counted = anchor + decoded;
+                const bool cut = endPage && (page.mGranule >= anchor) && (page.mGranule < counted);
                 page.mGranule = cut ? page.mGranule : counted;
                 anchor = page.mGranule;
             } else if (sHasGranule(page)) {
                 anchor = page.mGranule;
+                hasAnchor = true;
             }
             decoded = 0;
         }
