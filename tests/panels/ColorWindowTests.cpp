@@ -208,6 +208,7 @@ TEST_F(ColorWindow, TabReachesEveryControlOfTheWindowAndItsSheets)
     mController->createPreset();
     ASSERT_EQ(CPresenter::getSheet(mController->window()), mController->presetNameWindow());
     ASSERT_TRUE(uitest::pumpUntil([&] { return mController->presetNameWindow()->isVisible(); }));
+    uitest::pumpFor(0.05);
     QTest::keyClicks(mController->presetNameWindow()->presetNameTextField(), "Studio");
     EXPECT_EQ(uitest::unreachedByTab(mController->presetNameWindow()->presetNameTextField()),
               std::vector<std::string>{});
@@ -221,6 +222,7 @@ TEST_F(ColorWindow, TabReachesEveryControlOfTheWindowAndItsSheets)
     mController->updatePreset();
     ASSERT_EQ(CPresenter::getSheet(mController->window()), mController->selectPresetWindow());
     ASSERT_TRUE(uitest::pumpUntil([&] { return mController->selectPresetWindow()->isVisible(); }));
+    uitest::pumpFor(0.05);
     QWidget* list = mController->selectPresetWindow()->presetsTableView();
     EXPECT_EQ(uitest::unreachedByTab(list), std::vector<std::string>{});
     uitest::saveGrab(mController->selectPresetWindow(), "update-sheet-walked");
