@@ -12,7 +12,9 @@
 #include <csignal>
 #include <random>
 #include <set>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -625,12 +627,26 @@ TEST_F(DatabaseDamage, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewFileWhole)
     std::string disabled = "--gtest_also_run_disabled_tests";
     std::mt19937 random(12345);
     std::uniform_int_distribution<int> delay(200, 1200);
+    // The child is given this run's environment without its sharding: in a shard the one filtered test
+    // may fall to another shard, and the child would then exit at once having saved nothing.
+    std::vector<std::string> variables;
+    for (char** entry = environ; *entry != nullptr; entry++) {
+        std::string_view variable(*entry);
+        if (!variable.starts_with("GTEST_SHARD_INDEX=") && !variable.starts_with("GTEST_TOTAL_SHARDS=") &&
+            !variable.starts_with("GTEST_SHARD_STATUS_FILE="))
+            variables.emplace_back(variable);
+    }
+    std::vector<char*> childEnvironment;
+    for (std::string& variable : variables)
+        childEnvironment.push_back(variable.data());
+    childEnvironment.push_back(nullptr);
     constexpr int kKills = 8;
     size_t mostLeftovers = 0;
     for (int kill = 0; kill < kKills; kill++) {
         char* arguments[] = {executable.data(), filter.data(), disabled.data(), nullptr};
         pid_t child = 0;
-        ASSERT_EQ(::posix_spawn(&child, executable.c_str(), nullptr, nullptr, arguments, environ), 0);
+        ASSERT_EQ(::posix_spawn(&child, executable.c_str(), nullptr, nullptr, arguments, childEnvironment.data()),
+                  0);
         // The moment of the kill is what is under test: anywhere in the child's stream of saves.
         std::this_thread::sleep_for(std::chrono::milliseconds(delay(random)));
         ASSERT_EQ(::kill(child, SIGKILL), 0);
