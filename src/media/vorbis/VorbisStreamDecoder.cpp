@@ -242,15 +242,20 @@ ResultCode CVorbisStreamDecoder::open(UInt64 fileLength, const OggReadProc& read
         // where the blocks decoded since say. A granule that says otherwise (a damaged page whose checksum
         // was made anew) is mended to that, so that the page's audio is read after the page before it; only
         // after a lost page, where the counting starts over, does a page's own granule place its audio.
-        SInt64 decoded = 0;
+        SInt64 decoded = 0, lastPacket = 0;
         int lastBlock = 0;
         bool hasAnchor = false;
         SInt64 anchor = 0;
+        // The granule the page before wrote, as it stands: an end page cuts its own audio by what its
+        // granule says past that, as a decoder reading it counts the cut.
+        std::optional<SInt64> written;
         bool lostBeforeStart = false;
         auto forget = [&] {
             decoded = 0;
+            lastPacket = 0;
             lastBlock = 0;
             hasAnchor = false;
+            written.reset();
         };
         for (; at < link.mPages.size(); at++) {
             SOggPage& page = mPages[link.mPages[at]];
@@ -280,27 +285,38 @@ ResultCode CVorbisStreamDecoder::open(UInt64 fileLength, const OggReadProc& read
                 const long block = vorbis_packet_blocksize(&link.mInfo, &packet);
                 if (block <= 0)
                     continue;
-                if (lastBlock != 0)
-                    decoded += (lastBlock + block) / 4;
+                lastPacket = (lastBlock != 0) ? (lastBlock + block) / 4 : 0;
+                decoded += lastPacket;
                 lastBlock = int(block);
             }
             if (page.mGranule == SOggPage::kNoGranule)
                 continue;
             const bool endPage = (page.mFlags & SOggPage::kEnd) != 0;
+            const std::optional<SInt64> writtenBefore = written;
+            written = sHasGranule(page) ? std::optional(page.mGranule) : std::nullopt;
             if (!link.mStartKnown && !lostBeforeStart) {
                 if (!sHasGranule(page))
                     continue;
-                // A stream of one page ends cut at its granule; its start is not cut (the format says so).
-                link.mStartGranule = endPage ? 0 : std::max<SInt64>(0, page.mGranule - decoded);
-                link.mPreRoll = endPage ? 0 : UInt64(std::max<SInt64>(0, decoded - page.mGranule));
+                // A link of one audio page whose granule cuts no more than its last packet short ends cut
+                // there, its start not cut (the format says so). Cut further, it is a cut's pre-roll that
+                // its granule places before 0 (a muxer's cut on the input side); past its audio, it starts
+                // that much later (one on the output side), as a link of more pages does.
+                const bool endCut =
+                    endPage && (page.mGranule < decoded) && (decoded - page.mGranule <= lastPacket);
+                const SInt64 start = endCut ? 0 : page.mGranule - decoded;
+                link.mStartGranule = std::max<SInt64>(0, start);
+                link.mPreRoll = UInt64(std::max<SInt64>(0, -start));
                 link.mStartKnown = true;
                 anchor = page.mGranule;
                 hasAnchor = true;
             } else if (hasAnchor) {
-                // The end page may cut its audio short of what it decodes to, never place it elsewhere.
+                // The end page may cut its audio short of what it decodes to, never place it elsewhere. It
+                // cuts by its own granule less the page before's as written: where parts were joined, the
+                // granules before leave out audio of the join that the pages hold and every decoder plays.
                 const SInt64 counted = anchor + decoded;
-                const bool cut = endPage && (page.mGranule >= anchor) && (page.mGranule < counted);
-                page.mGranule = cut ? page.mGranule : counted;
+                const SInt64 kept = writtenBefore ? page.mGranule - *writtenBefore : decoded;
+                const bool cut = endPage && (kept >= 0) && (kept < decoded);
+                page.mGranule = cut ? anchor + kept : counted;
                 anchor = page.mGranule;
             } else if (sHasGranule(page)) {
                 anchor = page.mGranule;
@@ -358,8 +374,10 @@ ResultCode CVorbisStreamDecoder::startLink(size_t linkIndex, size_t page)
     state.mNext = page;
     state.mLastSequence.reset();
     state.mAnchor.reset();
+    // Where the link's first audio page's audio starts, its pre-roll before 0 included: an end page's
+    // audio is placed from there.
     if ((page == link.mFirstAudio) && link.mStartKnown)
-        state.mAnchor = link.mStartGranule;
+        state.mAnchor = link.mStartGranule - SInt64(link.mPreRoll);
     state.mChunk.clear();
     state.mPending.clear();
     return kNoError;

@@ -5,11 +5,13 @@
 // A link (one Vorbis stream; a chained file holds several, one after the other) starts at the granule its
 // first audio page places its first sample at: a stream a muxer cut on the output side starts there, and a
 // stream cut on the input side starts with a pre-roll its granules place before 0, which no read delivers.
-// Pages of other streams multiplexed beside the audio (Theora video) are passed over. A page lost or damaged
-// (missing from the sequence, failing its checksum) takes its audio with it, and the first packet after it,
-// which can only prime the decoder: a read that comes to that audio is refused, never answered with the audio
-// after it, and a read from after the loss gets the stream's audio at its own positions. libvorbis is never
-// told the granules, so that it trims nothing of its own.
+// The packets play in file order, each page's audio after the page before it: parts joined into one stream
+// (ffmpeg's concat demuxer) play part after part, the audio of the join that their granules leave out
+// included, as every decoder plays it. Pages of other streams multiplexed beside the audio (Theora video)
+// are passed over. A page lost or damaged (missing from the sequence, failing its checksum) takes its audio
+// with it, and the first packet after it, which can only prime the decoder: a read that comes to that audio
+// is refused, never answered with the audio after it, and a read from after the loss gets the stream's audio
+// at its own positions. libvorbis is never told the granules, so that it trims nothing of its own.
 #pragma once
 
 #include "media/AudioStreamTrim.h"
