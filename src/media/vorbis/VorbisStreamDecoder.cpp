@@ -28,6 +28,21 @@ bool sHasGranule(const SOggPage& page)
     return (page.mGranule >= 0) && (page.mGranule <= kMostGranule);
 }
 
+// The frames a link's granules tell of, where its headers can't be read to count its packets: from 0 to
+// the last granule its pages give, and no more than its pages could hold (a packet of every byte, each of
+// the longest blocks), so that a damaged granule can't make the stream last for days.
+UInt64 sGranuleSpan(const std::vector<SOggPage>& pages, const std::vector<size_t>& linkPages)
+{
+    SInt64 last = 0;
+    UInt64 bytes = 0;
+    for (size_t index : linkPages) {
+        bytes += pages[index].mLength;
+        if (sHasGranule(pages[index]))
+            last = pages[index].mGranule;
+    }
+    return std::min(UInt64(last), bytes * 4096);
+}
+
 ResultCode sVorbisResult(int result)
 {
     return makeResultCodeSigned('Vorb', SInt32(result));
@@ -136,6 +151,7 @@ const vorbis_comment* CVorbisStreamDecoder::getComments() const
 ResultCode CVorbisStreamDecoder::open(UInt64 fileLength, const OggReadProc& read)
 {
     mRead = read;
+    mReadableEnd = 0;
     mLinks.clear();
     mState->clear();
     // The first pages that begin streams say which streams the file holds: without Vorbis among them (Opus,
@@ -178,7 +194,7 @@ ResultCode CVorbisStreamDecoder::open(UInt64 fileLength, const OggReadProc& read
         }
     }
 
-    UInt64 timeline = 0;
+    UInt64 timeline = 0, unreadable = 0;
     for (size_t index = 0; index < mLinks.size(); index++) {
         SLink& link = *mLinks[index];
         ogg_stream_state stream;
@@ -226,11 +242,18 @@ ResultCode CVorbisStreamDecoder::open(UInt64 fileLength, const OggReadProc& read
         }
         if (!decodable) {
             ogg_stream_clear(&stream);
-            // A link that can't be read ends the stream before it, as other readers end it.
-            if (index > 0)
+            // A link that can't be read ends the readable stream before it, as other readers end it. Its
+            // audio and that of the links after it, as far as their granules say, still count in the
+            // stream's length: a read that ends before them is told as ending short, never taken for the
+            // whole of it.
+            if (index > 0) {
+                for (size_t rest = index; rest < mLinks.size(); rest++)
+                    unreadable += sGranuleSpan(mPages, mLinks[rest]->mPages);
                 LogWarning(CString("Vorbis - the headers of link ") + CString(UInt64(index + 1)) +
-                               CString(" of the chain can't be read: the stream ends before it"),
+                               CString(" of the chain can't be read: the stream ends before it, and ") +
+                               CString(unreadable) + CString(" sample frames its granules tell of are lost"),
                            CString());
+            }
             mLinks.resize(index);
             break;
         }
@@ -342,7 +365,8 @@ ResultCode CVorbisStreamDecoder::open(UInt64 fileLength, const OggReadProc& read
     mTimeline = SAudioStreamTrim();
     mTimeline.mOrigin = UInt64(mLinks.front()->mStartGranule);
     mTimeline.mLeadingFrames = mLinks.front()->mPreRoll;
-    mTimeline.mFrameCount = timeline;
+    mTimeline.mFrameCount = timeline + unreadable;
+    mReadableEnd = timeline;
     seek(0);
     return kNoError;
 }
@@ -388,7 +412,7 @@ void CVorbisStreamDecoder::seek(UInt64 position)
     mPosition = position;
     mSeekResult = kNoError;
     mState->mPending.clear();
-    if (mLinks.empty() || mTimeline.isPastEnd(position)) {
+    if (mLinks.empty() || (position >= mReadableEnd)) {
         mState->mLink = mLinks.size();
         return;
     }
@@ -548,7 +572,7 @@ ResultCode CVorbisStreamDecoder::read(UInt32 maxFrames, std::vector<float>& inte
                 return kNoError;
             }
         }
-        if (mTimeline.isPastEnd(mPosition))
+        if (mPosition >= mReadableEnd)
             return kEndOfDataError;
         if (mSeekResult != kNoError)
             return mSeekResult;
@@ -558,7 +582,7 @@ ResultCode CVorbisStreamDecoder::read(UInt32 maxFrames, std::vector<float>& inte
             return result;
         if (!decoded) {
             // The granules promise audio the pages no longer hold.
-            mLostUntil = mTimeline.mFrameCount;
+            mLostUntil = mReadableEnd;
             return sVorbisResult(OV_HOLE);
         }
     }
