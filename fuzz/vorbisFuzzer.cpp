@@ -3,11 +3,13 @@
 // option byte (1 integer output, 2 seek to the sample in the next four bytes after the first block, 4
 // read with short reads, 8 a settings record in the next 24 bytes), then the stream, then optionally a
 // trailer of more positions to read from (FuzzSupport.h; without it the middle and the end). The seeds are
-// short streams made by oggenc (mono and stereo, with comments, a chained pair), cut by ffmpeg (on the
-// input side, with a pre-roll before 0, and on the output side) and damaged copies of them (cut, bytes
-// flipped, pages left out, an audio page failing its checksum, the first one too, header sizes and comment
-// counts broken); the damaged and the cut streams are read from positions, and every read must hold what
-// the whole read holds there.
+// short streams made by oggenc and ffmpeg (mono and stereo, with comments, a short take of one audio page,
+// chained pairs, one of another rate, pairs joined by ffmpeg's concat demuxer), cut by ffmpeg (on the input
+// side, with a pre-roll before 0, and on the output side, to one audio page too) and damaged copies of them
+// (cut, bytes flipped, pages left out, an audio page failing its checksum, the first one too, granules that
+// lie, header sizes and comment counts broken, a chained link whose codebooks can't be built or whose header
+// page fails its checksum); the damaged, joined and cut streams are read from positions, and every read must
+// hold what the whole read holds there.
 #include "CodecStream.h"
 #include "FuzzSupport.h"
 #include "PositionedReads.h"

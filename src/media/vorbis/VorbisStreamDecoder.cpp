@@ -28,6 +28,21 @@ bool sHasGranule(const SOggPage& page)
     return (page.mGranule >= 0) && (page.mGranule <= kMostGranule);
 }
 
+// The frames a link's granules tell of, where its headers can't be read to count its packets: from 0 to
+// the last granule its pages give, and no more than its pages could hold (a packet of every byte, each of
+// the longest blocks), so that a damaged granule can't make the stream last for days.
+UInt64 sGranuleSpan(const std::vector<SOggPage>& pages, const std::vector<size_t>& linkPages)
+{
+    SInt64 last = 0;
+    UInt64 bytes = 0;
+    for (size_t index : linkPages) {
+        bytes += pages[index].mLength;
+        if (sHasGranule(pages[index]))
+            last = pages[index].mGranule;
+    }
+    return std::min(UInt64(last), bytes * 4096);
+}
+
 ResultCode sVorbisResult(int result)
 {
     return makeResultCodeSigned('Vorb', SInt32(result));
@@ -136,6 +151,7 @@ const vorbis_comment* CVorbisStreamDecoder::getComments() const
 ResultCode CVorbisStreamDecoder::open(UInt64 fileLength, const OggReadProc& read)
 {
     mRead = read;
+    mReadableEnd = 0;
     mLinks.clear();
     mState->clear();
     // The first pages that begin streams say which streams the file holds: without Vorbis among them (Opus,
@@ -178,7 +194,7 @@ ResultCode CVorbisStreamDecoder::open(UInt64 fileLength, const OggReadProc& read
         }
     }
 
-    UInt64 timeline = 0;
+    UInt64 timeline = 0, unreadable = 0;
     for (size_t index = 0; index < mLinks.size(); index++) {
         SLink& link = *mLinks[index];
         ogg_stream_state stream;
@@ -226,11 +242,18 @@ ResultCode CVorbisStreamDecoder::open(UInt64 fileLength, const OggReadProc& read
         }
         if (!decodable) {
             ogg_stream_clear(&stream);
-            // A link that can't be read ends the stream before it, as other readers end it.
-            if (index > 0)
+            // A link that can't be read ends the readable stream before it, as other readers end it. Its
+            // audio and that of the links after it, as far as their granules say, still count in the
+            // stream's length: a read that ends before them is told as ending short, never taken for the
+            // whole of it.
+            if (index > 0) {
+                for (size_t rest = index; rest < mLinks.size(); rest++)
+                    unreadable += sGranuleSpan(mPages, mLinks[rest]->mPages);
                 LogWarning(CString("Vorbis - the headers of link ") + CString(UInt64(index + 1)) +
-                               CString(" of the chain can't be read: the stream ends before it"),
+                               CString(" of the chain can't be read: the stream ends before it, and ") +
+                               CString(unreadable) + CString(" sample frames its granules tell of are lost"),
                            CString());
+            }
             mLinks.resize(index);
             break;
         }
@@ -242,15 +265,20 @@ ResultCode CVorbisStreamDecoder::open(UInt64 fileLength, const OggReadProc& read
         // where the blocks decoded since say. A granule that says otherwise (a damaged page whose checksum
         // was made anew) is mended to that, so that the page's audio is read after the page before it; only
         // after a lost page, where the counting starts over, does a page's own granule place its audio.
-        SInt64 decoded = 0;
+        SInt64 decoded = 0, lastPacket = 0;
         int lastBlock = 0;
         bool hasAnchor = false;
         SInt64 anchor = 0;
+        // The granule the page before wrote, as it stands: an end page cuts its own audio by what its
+        // granule says past that, as a decoder reading it counts the cut.
+        std::optional<SInt64> written;
         bool lostBeforeStart = false;
         auto forget = [&] {
             decoded = 0;
+            lastPacket = 0;
             lastBlock = 0;
             hasAnchor = false;
+            written.reset();
         };
         for (; at < link.mPages.size(); at++) {
             SOggPage& page = mPages[link.mPages[at]];
@@ -280,27 +308,38 @@ ResultCode CVorbisStreamDecoder::open(UInt64 fileLength, const OggReadProc& read
                 const long block = vorbis_packet_blocksize(&link.mInfo, &packet);
                 if (block <= 0)
                     continue;
-                if (lastBlock != 0)
-                    decoded += (lastBlock + block) / 4;
+                lastPacket = (lastBlock != 0) ? (lastBlock + block) / 4 : 0;
+                decoded += lastPacket;
                 lastBlock = int(block);
             }
             if (page.mGranule == SOggPage::kNoGranule)
                 continue;
             const bool endPage = (page.mFlags & SOggPage::kEnd) != 0;
+            const std::optional<SInt64> writtenBefore = written;
+            written = sHasGranule(page) ? std::optional(page.mGranule) : std::nullopt;
             if (!link.mStartKnown && !lostBeforeStart) {
                 if (!sHasGranule(page))
                     continue;
-                // A stream of one page ends cut at its granule; its start is not cut (the format says so).
-                link.mStartGranule = endPage ? 0 : std::max<SInt64>(0, page.mGranule - decoded);
-                link.mPreRoll = endPage ? 0 : UInt64(std::max<SInt64>(0, decoded - page.mGranule));
+                // A link of one audio page whose granule cuts no more than its last packet short ends cut
+                // there, its start not cut (the format says so). Cut further, it is a cut's pre-roll that
+                // its granule places before 0 (a muxer's cut on the input side); past its audio, it starts
+                // that much later (one on the output side), as a link of more pages does.
+                const bool endCut =
+                    endPage && (page.mGranule < decoded) && (decoded - page.mGranule <= lastPacket);
+                const SInt64 start = endCut ? 0 : page.mGranule - decoded;
+                link.mStartGranule = std::max<SInt64>(0, start);
+                link.mPreRoll = UInt64(std::max<SInt64>(0, -start));
                 link.mStartKnown = true;
                 anchor = page.mGranule;
                 hasAnchor = true;
             } else if (hasAnchor) {
-                // The end page may cut its audio short of what it decodes to, never place it elsewhere.
+                // The end page may cut its audio short of what it decodes to, never place it elsewhere. It
+                // cuts by its own granule less the page before's as written: where parts were joined, the
+                // granules before leave out audio of the join that the pages hold and every decoder plays.
                 const SInt64 counted = anchor + decoded;
-                const bool cut = endPage && (page.mGranule >= anchor) && (page.mGranule < counted);
-                page.mGranule = cut ? page.mGranule : counted;
+                const SInt64 kept = writtenBefore ? page.mGranule - *writtenBefore : decoded;
+                const bool cut = endPage && (kept >= 0) && (kept < decoded);
+                page.mGranule = cut ? anchor + kept : counted;
                 anchor = page.mGranule;
             } else if (sHasGranule(page)) {
                 anchor = page.mGranule;
@@ -326,7 +365,8 @@ ResultCode CVorbisStreamDecoder::open(UInt64 fileLength, const OggReadProc& read
     mTimeline = SAudioStreamTrim();
     mTimeline.mOrigin = UInt64(mLinks.front()->mStartGranule);
     mTimeline.mLeadingFrames = mLinks.front()->mPreRoll;
-    mTimeline.mFrameCount = timeline;
+    mTimeline.mFrameCount = timeline + unreadable;
+    mReadableEnd = timeline;
     seek(0);
     return kNoError;
 }
@@ -358,8 +398,10 @@ ResultCode CVorbisStreamDecoder::startLink(size_t linkIndex, size_t page)
     state.mNext = page;
     state.mLastSequence.reset();
     state.mAnchor.reset();
+    // Where the link's first audio page's audio starts, its pre-roll before 0 included: an end page's
+    // audio is placed from there.
     if ((page == link.mFirstAudio) && link.mStartKnown)
-        state.mAnchor = link.mStartGranule;
+        state.mAnchor = link.mStartGranule - SInt64(link.mPreRoll);
     state.mChunk.clear();
     state.mPending.clear();
     return kNoError;
@@ -370,7 +412,7 @@ void CVorbisStreamDecoder::seek(UInt64 position)
     mPosition = position;
     mSeekResult = kNoError;
     mState->mPending.clear();
-    if (mLinks.empty() || mTimeline.isPastEnd(position)) {
+    if (mLinks.empty() || (position >= mReadableEnd)) {
         mState->mLink = mLinks.size();
         return;
     }
@@ -530,7 +572,7 @@ ResultCode CVorbisStreamDecoder::read(UInt32 maxFrames, std::vector<float>& inte
                 return kNoError;
             }
         }
-        if (mTimeline.isPastEnd(mPosition))
+        if (mPosition >= mReadableEnd)
             return kEndOfDataError;
         if (mSeekResult != kNoError)
             return mSeekResult;
@@ -540,7 +582,7 @@ ResultCode CVorbisStreamDecoder::read(UInt32 maxFrames, std::vector<float>& inte
             return result;
         if (!decoded) {
             // The granules promise audio the pages no longer hold.
-            mLostUntil = mTimeline.mFrameCount;
+            mLostUntil = mReadableEnd;
             return sVorbisResult(OV_HOLE);
         }
     }

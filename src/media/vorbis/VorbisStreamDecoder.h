@@ -5,11 +5,15 @@
 // A link (one Vorbis stream; a chained file holds several, one after the other) starts at the granule its
 // first audio page places its first sample at: a stream a muxer cut on the output side starts there, and a
 // stream cut on the input side starts with a pre-roll its granules place before 0, which no read delivers.
-// Pages of other streams multiplexed beside the audio (Theora video) are passed over. A page lost or damaged
-// (missing from the sequence, failing its checksum) takes its audio with it, and the first packet after it,
-// which can only prime the decoder: a read that comes to that audio is refused, never answered with the audio
-// after it, and a read from after the loss gets the stream's audio at its own positions. libvorbis is never
-// told the granules, so that it trims nothing of its own.
+// The packets play in file order, each page's audio after the page before it: parts joined into one stream
+// (ffmpeg's concat demuxer) play part after part, the audio of the join that their granules leave out
+// included, as every decoder plays it. A link whose headers can't be read ends what can be read, its audio
+// still counted in the length, so that a read ending there is told as ending short. Pages of other streams
+// multiplexed beside the audio (Theora video) are passed over. A page lost or damaged (missing from the
+// sequence, failing its checksum) takes its audio with it, and the first packet after it, which can only
+// prime the decoder: a read that comes to that audio is refused, never answered with the audio after it, and
+// a read from after the loss gets the stream's audio at its own positions. libvorbis is never told the
+// granules, so that it trims nothing of its own.
 #pragma once
 
 #include "media/AudioStreamTrim.h"
@@ -38,12 +42,13 @@ public:
     UInt32 getChannels() const;
     long getRate() const;
     const vorbis_comment* getComments() const;
-    // Where the stream's sample 0 is (the first link's start and pre-roll) and the frames of every link.
+    // Where the stream's sample 0 is (the first link's start and pre-roll) and the frames of every link,
+    // those of links whose headers can't be read as their granules tell.
     const SAudioStreamTrim& getTimeline() const { return mTimeline; }
     // The bytes of the audio pages (without the headers), for the average bit rate.
     UInt64 getAudioBytes() const { return mAudioBytes; }
 
-    // Moves to the position; at or past the end, reads find the end.
+    // Moves to the position; at or past the end of the links that can be read, reads find the end.
     void seek(UInt64 position);
     UInt64 getPosition() const { return mPosition; }
     // Appends up to maxFrames frames from the position on, interleaved, and moves past them. 'OSSt' -39 at
@@ -73,6 +78,9 @@ private:
     std::unique_ptr<SState> mState;
     SAudioStreamTrim mTimeline;
     UInt64 mAudioBytes = 0;
+    // Where the links that can be read end: short of the timeline's length where a link's headers can't be
+    // read, and reads find the end there.
+    UInt64 mReadableEnd = 0;
     UInt64 mPosition = 0;
     UInt64 mLostUntil = 0;
     size_t mRefusedLink = 0;

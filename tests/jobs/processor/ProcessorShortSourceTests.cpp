@@ -66,12 +66,27 @@ protected:
             sRun("cd " + lib + " && mv whole.wav 'take 01.wav'");
         else if (extension == "flac")
             sRun("cd " + lib + " && flac -s -f -o 'take 01.flac' whole.wav && rm whole.wav");
+        else if (extension == "ogg")
+            addUnreadableChain();
         else
             sRun("cd " + lib + " && lame --quiet -b 128 whole.wav 'take 01.mp3' && rm whole.wav");
         if (cutBeforeImport > 0.0)
             cut(pathOf("lib/take 01." + extension), cutBeforeImport);
         addIdentifiedAsset("take 01." + extension);
         addIdentifiedAsset("take 02.wav");
+    }
+    // lib/take 01.ogg: a chain of the first 1.2 s of whole.wav and the rest, by oggenc and cat, whose second
+    // link's header page fails its checksum: that link's audio can't be read.
+    void addUnreadableChain()
+    {
+        sRun("cd " + sQuoted(pathOf("lib")) +
+             " && sox whole.wav first.wav trim 0 1.2 && sox whole.wav rest.wav trim 1.2"
+             " && oggenc -Q -o first.ogg first.wav && oggenc -Q -o rest.ogg rest.wav"
+             " && rm whole.wav first.wav rest.wav");
+        std::string rest = contentsOf("lib/rest.ogg");
+        // Past the first page (58 bytes), inside the headers' page.
+        rest.at(200) ^= 0x55;
+        makeFile("lib/take 01.ogg", contentsOf("lib/first.ogg") + rest);
     }
     // Cuts the file to the fraction of its bytes.
     void cut(const std::string& path, double fraction)
@@ -86,7 +101,8 @@ protected:
 TEST_F(ProcessorShortSource, WhatWasReadIsToldAndReplacesNoExistingFile)
 {
     // Cut before the import, a FLAC file's header states more than it holds.
-    enum EWhen { kBeforeItsImport, kBeforeItsTurn, kDuringItsConversion };
+    // Or as made, a file that holds less than it states.
+    enum EWhen { kBeforeItsImport, kBeforeItsTurn, kDuringItsConversion, kAsMade };
     struct SCase
     {
         const char* mName;
@@ -118,6 +134,9 @@ TEST_F(ProcessorShortSource, WhatWasReadIsToldAndReplacesNoExistingFile)
         {"FLAC whose header states more than it holds", "flac", 'WAVE', 'NONE', "take 01.wav",
          kBeforeItsImport, false, false, false, false, 0},
         {"MP3 to FLAC", "mp3", 'FLAC', 'FLAC', "take 01.flac", kBeforeItsTurn, false, false, false, false, 0},
+        // The first link is read, as ffmpeg reads it; the second, stated by its granules, is told as lost.
+        {"Ogg Vorbis chain whose second link's headers can't be read", "ogg", 'WAVE', 'NONE', "take 01.wav",
+         kAsMade, false, false, false, false, 0},
         {"MP3 to FLAC over an existing file, stopping", "mp3", 'FLAC', 'FLAC', "take 01.flac", kBeforeItsTurn,
          true, false, false, false, 3},
         // A run that logs its errors skips existing outputs without asking: there is none here.

@@ -160,6 +160,9 @@ struct STimelineRow
     bool mFlacDecodes = false;
     // Positions read from beside those every row reads.
     std::vector<SInt64> mPositions;
+    // Whether the length is all the peer decodes, where the granules state less than the file plays for
+    // another cause than a pre-roll (parts joined, whose granules leave the audio of the join out).
+    bool mPeerDecodesTheLength = false;
 };
 
 // One read from the position (a seek; from where the reader stands without one), up to the frames asked or

@@ -175,6 +175,9 @@ protected:
         ASSERT_TRUE(sRun({"oggenc", "-Q", "-o", mFolder + "/oggenc.ogg", source}));
         ASSERT_TRUE(sRun(
             {"ffmpeg", "-v", "error", "-y", "-i", source, "-c:a", "libvorbis", mFolder + "/ffmpeg.ogg"}));
+        ASSERT_TRUE(sRun({"oggenc", "-Q", "-o", mFolder + "/second.ogg", second}));
+        ASSERT_TRUE(sRun({"ffmpeg", "-v", "error", "-y", "-i", second, "-c:a", "libvorbis",
+                          mFolder + "/second-ffmpeg.ogg"}));
         ASSERT_TRUE(codecsources::writeWAVE(shaped, sHeaderShapedNoise()));
         // Six channels of 24-bit brown noise whose frame at 2.82 s holds, in its audio, bytes that read as
         // the header of a frame numbered 5: sox's noise from where one such frame begins.
@@ -212,7 +215,7 @@ void Timeline::check(const STimelineRow& row)
     SInt64 length = peer.mFrames, lead = 0;
     if (row.mLengthBeforeDamage) {
         length = mFrames;
-    } else if (std::strcmp(row.mCodec, "FLAC") != 0) {
+    } else if (!row.mPeerDecodesTheLength && (std::strcmp(row.mCodec, "FLAC") != 0)) {
         std::map<std::string, std::string> facts = ffprobeFacts(path);
         const SInt64 stated = std::stoll(facts.count("duration_ts") ? facts["duration_ts"] : "0");
         if (lossy && (stated > 0) && (stated < peer.mFrames)) {
@@ -285,7 +288,28 @@ STimelineRow sRow(const char* codec, const char* made, const char* done, SMake m
                   std::optional<std::pair<SInt64, SInt64>> lost = std::nullopt, bool flacDecodes = false,
                   std::vector<SInt64> positions = {})
 {
-    return {codec, made, done, std::move(make), lost, lost.has_value(), flacDecodes, std::move(positions)};
+    return {codec, made, done, std::move(make), lost, lost.has_value(), flacDecodes, std::move(positions),
+            false};
+}
+
+// A row whose length is all the peer decodes.
+STimelineRow sPeerLengthRow(STimelineRow row)
+{
+    row.mPeerDecodesTheLength = true;
+    return row;
+}
+
+// The file the make makes, where it holds a single audio page: a row of one page or none.
+SMake sOneAudioPage(SMake make)
+{
+    return [make](const std::string& folder, const std::string& path) {
+        if (!make(folder, path))
+            return false;
+        const std::vector<UInt8> ogg = readFileBytes(path);
+        const size_t audioPages = oggPages(ogg).size() - firstOggAudioPage(ogg);
+        EXPECT_EQ(audioPages, 1u) << "the cut is to be one audio page";
+        return audioPages == 1;
+    };
 }
 
 } // namespace timelinerows
@@ -463,6 +487,32 @@ TEST_F(Timeline, EveryCodecReadsAsItsPeerDecodesWholeAndFromEveryPosition)
              {sGranuleOf(oggenc, 2) - 1000, sGranuleOf(oggenc, 3) - 1000, sGranuleOf(oggenc, 3) - 1}),
     };
     for (const STimelineRow& row : misplaced) {
+        SCOPED_TRACE(std::string(row.mCodec) + ", made by " + row.mMade + ", " + row.mDone);
+        check(row);
+    }
+
+    // Ogg Vorbis joined and cut: ffmpeg plays the packets in file order. Joined parts are one stream whose
+    // granules leave out the audio of the join (the first part's last packet, no longer cut, and the second
+    // part's first, no longer only priming), which ffmpeg plays; a cut to one audio page starts where its
+    // granule less its audio says, as a longer cut does.
+    const SInt64 second = 66150;
+    const std::vector<SInt64> joins = {length - 1,   length,       length + 1,    length + 239,
+                                       length + 240, length + 241, length + 4096, length + 40000};
+    const STimelineRow joinedAndCut[] = {
+        sPeerLengthRow(sRow("Ogg Vorbis", "oggenc, two encodes", "joined by ffmpeg -f concat -c copy",
+                            sFFmpegJoin({"oggenc.ogg", "second.ogg"}), std::nullopt, false, joins)),
+        sPeerLengthRow(sRow("Ogg Vorbis", "ffmpeg, two encodes", "joined by ffmpeg -f concat -c copy",
+                            sFFmpegJoin({"ffmpeg.ogg", "second-ffmpeg.ogg"}), std::nullopt, false, joins)),
+        sPeerLengthRow(sRow("Ogg Vorbis", "oggenc, two encodes",
+                            "joined by ffmpeg -f concat -c copy, the shorter first",
+                            sFFmpegJoin({"second.ogg", "oggenc.ogg"}), std::nullopt, false,
+                            {second - 1, second, second + 1, second + 300, second + 100000})),
+        sRow("Ogg Vorbis", "oggenc", "cut by ffmpeg -ss 1.3 -t 0.2 to one audio page",
+             sOneAudioPage(sFFmpegCopy("oggenc.ogg", {"-ss", "1.3", "-t", "0.2"}))),
+        sRow("Ogg Vorbis", "oggenc", "cut by ffmpeg -ss 1.7 -t 0.3 on the output side to one audio page",
+             sOneAudioPage(sFFmpegCopy("oggenc.ogg", {}, {"-ss", "1.7", "-t", "0.3"}))),
+    };
+    for (const STimelineRow& row : joinedAndCut) {
         SCOPED_TRACE(std::string(row.mCodec) + ", made by " + row.mMade + ", " + row.mDone);
         check(row);
     }

@@ -315,7 +315,9 @@ TEST_F(VorbisCodec, ALinkOfOtherChannelsOrAnotherRateIsRefusedByName)
 
 // A setup header libvorbis takes in but whose codebooks it can't build: the first codebook's lengths all
 // made 1, more codes of one bit than there are. A decoder set up for it a second time would divide by zero.
-// The link is never decoded: the stream ends before it, at every read and every position, however often.
+// The link is never decoded: what can be read ends before it, at every read and every position, however
+// often. Its audio still counts in the length, as its granules tell it, so that the end comes short of the
+// length and is told as lost (as a header page failing its checksum is).
 TEST_F(VorbisCodec, ALinkWhoseCodebooksCantBeBuiltEndsTheStreamBeforeIt)
 {
     const std::vector<UInt8> first = makeStream("first", 2, "-q 3 -s 21", 20000);
@@ -341,24 +343,37 @@ TEST_F(VorbisCodec, ALinkWhoseCodebooksCantBeBuiltEndsTheStreamBeforeIt)
     std::vector<UInt8> chained = first;
     const std::vector<UInt8> damaged = sJoinPages(second);
     chained.insert(chained.end(), damaged.begin(), damaged.end());
+    std::vector<UInt8> unchecked = first;
+    const std::vector<UInt8> other = makeStream("other", 2, "-q 3 -s 23", 20000, 3);
+    unchecked.insert(unchecked.end(), other.begin(), other.end());
+    unchecked[first.size() + 200] ^= 0x55;
 
-    SVorbisDecoder decoder(chained, 0);
-    EXPECT_EQ(decoder.mTrack.getDuration().getSampleCount(), 20000);
-    for (int pass = 0; pass < 3; pass++) {
-        SCOPED_TRACE(pass);
-        ResultCode result = kNoError;
-        CAudioData data(4000);
-        for (SInt64 position : {SInt64(0), SInt64(19000), SInt64(20000), SInt64(30000)}) {
-            result = decoder.mCodec.decode(
-                &data, {SAudioReadPosition::kModeSeek, CTimeInfo(CTimeInfo::kFormatSamples, position, 44100)});
-            EXPECT_EQ(result, (position < 20000) ? kNoError : kEndOfDataError) << position;
+    for (const auto& [name, stream] : {std::pair("codebooks that can't be built", chained),
+                                       std::pair("a header page failing its checksum", unchecked)}) {
+        SCOPED_TRACE(name);
+        CLogCapture log;
+        SVorbisDecoder decoder(stream, 0);
+        EXPECT_NE(log.take().find("link 2 of the chain can't be read: the stream ends before it, and 20000 "
+                                  "sample frames its granules tell of are lost"),
+                  std::string::npos);
+        EXPECT_EQ(decoder.mTrack.getDuration().getSampleCount(), 40000);
+        for (int pass = 0; pass < 3; pass++) {
+            SCOPED_TRACE(pass);
+            ResultCode result = kNoError;
+            CAudioData data(4000);
+            for (SInt64 position : {SInt64(0), SInt64(19000), SInt64(20000), SInt64(30000)}) {
+                result =
+                    decoder.mCodec.decode(&data, {SAudioReadPosition::kModeSeek,
+                                                  CTimeInfo(CTimeInfo::kFormatSamples, position, 44100)});
+                EXPECT_EQ(result, (position < 20000) ? kNoError : kEndOfDataError) << position;
+            }
+            EXPECT_EQ(decoder.mCodec.decode(&data, {SAudioReadPosition::kModeSeek,
+                                                    CTimeInfo(CTimeInfo::kFormatSamples, 0, 44100)}),
+                      kNoError);
+            std::vector<UInt8> decoded = decoder.decodeAll(result);
+            EXPECT_EQ(result, kEndOfDataError);
+            EXPECT_EQ(decoded.size() + data.getUsedByteCount(), size_t(20000) * 2 * 4);
         }
-        EXPECT_EQ(decoder.mCodec.decode(
-                      &data, {SAudioReadPosition::kModeSeek, CTimeInfo(CTimeInfo::kFormatSamples, 0, 44100)}),
-                  kNoError);
-        std::vector<UInt8> decoded = decoder.decodeAll(result);
-        EXPECT_EQ(result, kEndOfDataError);
-        EXPECT_EQ(decoded.size() + data.getUsedByteCount(), size_t(20000) * 2 * 4);
     }
 }
 
