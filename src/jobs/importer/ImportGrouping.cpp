@@ -236,9 +236,10 @@ void sReturnPartialSets(std::vector<SFoundSet>& sets, FileRecords& rest)
         if ((joined < 2) && !unjoined)
             continue;
 
-        CString names;
-        auto addName = [&names](const ImportFileRecord& file) {
-            names += (names.isEmpty() ? CString() : CString(", ")) + file.mFileMediaInfo->getFilename();
+        // Named in order, so that the user finds them together in a listing of the folder.
+        std::vector<std::string> sorted;
+        auto addName = [&sorted](const ImportFileRecord& file) {
+            sorted.push_back(file.mFileMediaInfo->getFilename().getUTF8String());
         };
         for (const std::unique_ptr<ImportFileRecord>& file : rest)
             if (!file->mChannelSuffix.isEmpty() && sSameExtension(*file, extension))
@@ -254,6 +255,10 @@ void sReturnPartialSets(std::vector<SFoundSet>& sets, FileRecords& rest)
             }
             it = sets.erase(it);
         }
+        std::sort(sorted.begin(), sorted.end());
+        CString names;
+        for (const std::string& name : sorted)
+            names += (names.isEmpty() ? CString() : CString(", ")) + CString(name);
         LogWarning(CString("The files ") + names +
                        CString(" are parts of a split set that lacks files, not a whole set: each is "
                                "imported as an asset of its own"),

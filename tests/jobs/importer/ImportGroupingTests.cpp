@@ -176,14 +176,14 @@ TEST_F(ImportGrouping, MakesOneAssetPerCompleteSetAndOnePerOtherFile)
 
 // With the factory sets, a 7.0 split lacking its right side file would join its front pair as stereo and
 // its surround pair as a pair, two assets of one name whose outputs clash: each file is an asset of its own
-// and the log says which files lack their set.
+// and the log says which files lack their set, in the order of their names whatever the order they came in.
 TEST_F(ImportGrouping, ASevenChannelSplitLackingAFileJoinsNothingAndSaysSo)
 {
     CSplitAudioFileRegistry::loadExtensionSets(CArrayX());
     startCase();
     CLogCapture capture;
     for (const char* name :
-         {"Rain.C.wav", "Rain.L.wav", "Rain.Ls.wav", "Rain.Lss.wav", "Rain.R.wav", "Rain.Rs.wav"})
+         {"Rain.Rs.wav", "Rain.C.wav", "Rain.L.wav", "Rain.Lss.wav", "Rain.Ls.wav", "Rain.R.wav"})
         hand({name, 1});
     flush();
     const std::string log = capture.take();
@@ -191,10 +191,10 @@ TEST_F(ImportGrouping, ASevenChannelSplitLackingAFileJoinsNothingAndSaysSo)
     ASSERT_EQ(mListener.mEvents.size(), 6u);
     for (const auto& event : mListener.mEvents)
         EXPECT_EQ(event.mAssetFiles.size(), 1u);
-    EXPECT_NE(log.find("are parts of a split set that lacks files"), std::string::npos) << log;
-    for (const char* name :
-         {"Rain.C.wav", "Rain.L.wav", "Rain.Ls.wav", "Rain.Lss.wav", "Rain.R.wav", "Rain.Rs.wav"})
-        EXPECT_NE(log.find(name), std::string::npos) << log;
+    EXPECT_NE(log.find("The files Rain.C.wav, Rain.L.wav, Rain.Ls.wav, Rain.Lss.wav, Rain.R.wav, Rain.Rs.wav "
+                       "are parts of a split set that lacks files"),
+              std::string::npos)
+        << log;
 }
 
 TEST_F(ImportGrouping, FlushWithNothingPendingMakesNothing)

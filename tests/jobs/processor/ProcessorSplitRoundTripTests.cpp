@@ -22,6 +22,7 @@
 #include "media/ogg/COggMediaFile.h"
 #include "media/sd2/CSD2MediaFile.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -310,46 +311,78 @@ const SOtherSet kOtherSets[] = {
 
 } // namespace
 
-// Sets whose files were made apart: each file of another depth, rate or length is read as what it is, so
-// that every joined set holds every speaker's tone at its pitch for the source's whole length; a set
-// lacking a file joins nothing, each of its files written under a name of its own; files named by WAVE's
-// speaker names join under their base name.
-TEST_F(ProcessorSplitSets, SetsMadeApartJoinWholeOrNotAtAll)
+namespace {
+
+class ProcessorSplitSetsMadeApart : public SplitRoundTripFixture,
+                                    public ::testing::WithParamInterface<SRoundTripFormat>
 {
+protected:
+    // Writes every set of kOtherSets into the library's folder, from the split's files or, for the sets
+    // named by speakers, from the layout's own source.
+    void writeSetsMadeApart(const SSplit& made)
+    {
+        for (const SOtherSet& set : kOtherSets) {
+            const size_t r = sRowLabelled(set.mLayout);
+            const std::vector<std::string> suffixes = sWords(kRows[r].mSuffixes);
+            if (set.mOddSuffix == nullptr && set.mOddOptions == nullptr) {
+                const std::string source = pathOf(std::string(set.mBase) + "-source.wav");
+                std::ofstream(source, std::ios::binary) << speakermatrix::waveBytes(sSourceOf(kRows[r]));
+                const std::vector<std::string> speakers = sWords(kRows[r].mSpeakers);
+                for (size_t c = 0; c < speakers.size(); c++)
+                    sRun("sox " + sQuoted(source) + " " +
+                         sQuoted(pathOf("lib/" + std::string(set.mBase) + "." + speakers[c] + ".wav")) +
+                         " remix " + std::to_string(c + 1));
+                continue;
+            }
+            for (const std::string& suffix : suffixes) {
+                const std::string name = sBase(r) + "." + suffix + ".wav";
+                const std::string target = pathOf("lib/" + std::string(set.mBase) + "." + suffix + ".wav");
+                const bool odd = suffix == set.mOddSuffix;
+                if (odd && (set.mOddOptions == nullptr))
+                    continue;
+                const std::string original = pathOf(std::string(set.mBase) + "-" + name);
+                std::ofstream(original, std::ios::binary) << made.mFiles.at(name);
+                sRun("sox " + sQuoted(original) + " " + (odd ? set.mOddOptions : set.mOthersOptions) + " " +
+                     sQuoted(target) + " " + (odd ? set.mOddEffects : ""));
+            }
+        }
+    }
+};
+
+// Lossy codecs' frames make ffmpeg's decode of them longer or shorter than the audio their files state (our
+// Vorbis of a quarter second is 4000 frames to sox and ogginfo, 3744 at six channels and 4480 at one to
+// ffmpeg 5.1): there a joined set's length is held to its layout's source written alike.
+bool sLossy(const SRoundTripFormat& format)
+{
+    return (format.mCodec == 'Vorb') || (format.mCodec == 'LAME') || (format.mCodec == 'mp4a');
+}
+
+} // namespace
+
+// Sets whose files were made apart, converted "Unchanged" to the format: each file of another depth, rate
+// or length is read as what it is, so that every joined set holds every speaker's tone at its pitch for the
+// source's whole length, in ffmpeg's decode and in our own reading; a set lacking a file joins nothing,
+// each of its files written under a name of its own; files named by WAVE's speaker names join under their
+// base name. A set is written to the format exactly where its layout's own source is.
+TEST_P(ProcessorSplitSetsMadeApart, JoinWholeOrNotAtAll)
+{
+    const SRoundTripFormat& format = GetParam();
     const SSplit& made = split();
     TearDown();
     SetUp();
-    for (const SOtherSet& set : kOtherSets) {
-        const size_t r = sRowLabelled(set.mLayout);
-        const std::vector<std::string> suffixes = sWords(kRows[r].mSuffixes);
-        if (set.mOddSuffix == nullptr && set.mOddOptions == nullptr) {
-            // By WAVE's speaker names, extracted from the layout's own source.
-            const std::string source = pathOf(std::string(set.mBase) + "-source.wav");
-            std::ofstream(source, std::ios::binary) << speakermatrix::waveBytes(sSourceOf(kRows[r]));
-            const std::vector<std::string> speakers = sWords(kRows[r].mSpeakers);
-            for (size_t c = 0; c < speakers.size(); c++)
-                sRun("sox " + sQuoted(source) + " " +
-                     sQuoted(pathOf("lib/" + std::string(set.mBase) + "." + speakers[c] + ".wav")) +
-                     " remix " + std::to_string(c + 1));
-            continue;
-        }
-        for (const std::string& suffix : suffixes) {
-            const std::string name = sBase(r) + "." + suffix + ".wav";
-            const std::string target = pathOf("lib/" + std::string(set.mBase) + "." + suffix + ".wav");
-            const bool odd = suffix == set.mOddSuffix;
-            if (odd && (set.mOddOptions == nullptr))
-                continue;
-            const std::string original = pathOf(std::string(set.mBase) + "-" + name);
-            std::ofstream(original, std::ios::binary) << made.mFiles.at(name);
-            sRun("sox " + sQuoted(original) + " " + (odd ? set.mOddOptions : set.mOthersOptions) + " " +
-                 sQuoted(target) + " " + (odd ? set.mOddEffects : ""));
-        }
-    }
+    writeSetsMadeApart(made);
     CLogCapture importCapture;
     importLibraryFolder();
     const std::string importLog = importCapture.take();
     EXPECT_NE(importLog.find("are parts of a split set that lacks files"), std::string::npos) << importLog;
-    CAudioTrackMediaInfo& track = setOutputAsThePopUpsDo('WAVE', 'NONE');
+    // The layouts' own sources beside the sets, written once the folder was imported.
+    for (const char* layout : {"5.1", "7.0", "hexagonal"}) {
+        const size_t r = sRowLabelled(layout);
+        std::ofstream(pathOf("lib/source-" + sBase(r) + ".wav"), std::ios::binary)
+            << speakermatrix::waveBytes(sSourceOf(kRows[r]));
+        addIdentifiedAsset("source-" + sBase(r) + ".wav");
+    }
+    CAudioTrackMediaInfo& track = setOutputAsThePopUpsDo(format.mFileType, format.mCodec);
     track.setChannelMap(0);
     if (track.getSampleRate() != 0)
         track.setSampleRate(Float32(speakermatrix::kRate));
@@ -358,24 +391,36 @@ TEST_F(ProcessorSplitSets, SetsMadeApartJoinWholeOrNotAtAll)
     ASSERT_TRUE(stepUntil(CMediaAssetProcessor::kStateFinished));
     const std::string log = capture.take();
 
+    // The written files by base name, whichever their extension.
     std::map<std::string, std::string> written;
     for (const auto& entry : std::filesystem::directory_iterator(pathOf("out")))
-        written[entry.path().stem().string()] = entry.path().string();
+        if (entry.path().filename().string()[0] != '.')
+            written[entry.path().stem().string()] = entry.path().string();
 
     // What each set is to be written as: the joined file, or each file alone.
     std::vector<std::string> paths, titles;
     std::vector<SSource> sources;
     std::vector<std::string> joinedAs;
+    // The layout's source written alike, for a joined set; empty for a file written alone.
+    std::vector<std::string> writtenSources;
+    size_t expectedCount = 0;
     for (const SOtherSet& set : kOtherSets) {
-        const SRow& row = kRows[sRowLabelled(set.mLayout)];
+        const size_t r = sRowLabelled(set.mLayout);
+        const SRow& row = kRows[r];
         const bool lacking = (set.mOddSuffix != nullptr) && (set.mOddOptions == nullptr);
         if (!lacking) {
             SCOPED_TRACE(set.mBase);
-            ASSERT_EQ(written.count(set.mBase), 1u) << log;
+            const bool sourceWritten = written.count("source-" + sBase(r)) != 0;
+            EXPECT_TRUE(sourceWritten || !format.mNamesAnySpeakers) << log;
+            EXPECT_EQ(written.count(set.mBase) != 0, sourceWritten) << log;
+            expectedCount += sourceWritten ? 1 : 0;
+            if (written.count(set.mBase) == 0)
+                continue;
             paths.push_back(written.at(set.mBase));
             titles.push_back(set.mBase);
             sources.push_back(sSourceOf(row));
             joinedAs.push_back(row.mJoined);
+            writtenSources.push_back(written.at("source-" + sBase(r)));
             continue;
         }
         const std::vector<std::string> suffixes = sWords(row.mSuffixes);
@@ -386,29 +431,73 @@ TEST_F(ProcessorSplitSets, SetsMadeApartJoinWholeOrNotAtAll)
             const std::string stem = std::string(set.mBase) + "." + suffixes[c];
             SCOPED_TRACE(stem);
             ASSERT_EQ(written.count(stem), 1u) << log;
+            expectedCount++;
             paths.push_back(written.at(stem));
             titles.push_back(stem);
             sources.push_back({stem, {speakers[c]}, false, std::string()});
             joinedAs.push_back("mono");
+            writtenSources.push_back(std::string());
         }
     }
-    EXPECT_EQ(written.size(), paths.size()) << log;
+    // Nothing else but the layouts' sources.
+    const size_t sourcesWritten = size_t(std::count_if(written.begin(), written.end(), [](const auto& entry) {
+        return entry.first.rfind("source-", 0) == 0;
+    }));
+    EXPECT_EQ(written.size(), expectedCount + sourcesWritten) << log;
 
-    const std::vector<SDecoded> decoded = speakermatrix::decodeWithFFmpeg(paths);
+    // The sets' files, then the layouts' sources written alike.
+    std::vector<std::string> forFFmpeg;
+    for (const std::string& path : paths)
+        forFFmpeg.push_back(sForFFmpeg(path, format));
+    std::set<std::string> sourcePaths(writtenSources.begin(), writtenSources.end());
+    sourcePaths.erase(std::string());
+    for (const std::string& path : sourcePaths)
+        forFFmpeg.push_back(sForFFmpeg(path, format));
+    const std::vector<SDecoded> decoded = speakermatrix::decodeWithFFmpeg(forFFmpeg);
+    std::map<std::string, size_t> sourceFrames;
+    size_t next = paths.size();
+    for (const std::string& path : sourcePaths) {
+        sourceFrames[path] = decoded[next].mSamples.size() / std::max(decoded[next].mChannels, 1u);
+        next++;
+    }
     for (size_t f = 0; f < paths.size(); f++) {
-        SCOPED_TRACE(titles[f]);
-        SDecoded file = decoded[f];
-        EXPECT_EQ(file.mStated, joinedAs[f]);
-        // A mono file names no speaker: its one channel is the one file's.
-        if (file.mChannels == 1)
-            file.mNames = {""};
-        EXPECT_EQ(speakermatrix::judge(file, sources[f], speakermatrix::EEntryKind::kKeepsOrder,
-                                       sources[f].mSpeakers),
-                  "");
-        EXPECT_EQ(file.mSamples.size(), size_t(speakermatrix::kFrames) * file.mChannels);
+        SCOPED_TRACE(titles[f] + " as " + format.mName);
+        SDecoded byFFmpeg = decoded[f];
+        SDecoded ours = speakermatrix::readWithOurReader(paths[f]);
+        if (format.mFileType == 'WAVE') {
+            EXPECT_EQ(byFFmpeg.mStated, joinedAs[f]);
+        }
+        for (SDecoded* file : {&byFFmpeg, &ours}) {
+            // A mono file names no speaker: its one channel is the one file's. A file that states only its
+            // count is read by speakers as the count's layout, as this program reads such a file.
+            if (file->mChannels == 1)
+                file->mNames = {""};
+            else if (std::all_of(file->mNames.begin(), file->mNames.end(),
+                                 [](const std::string& n) { return n.empty(); }))
+                if (std::vector<std::string> read = speakermatrix::plainCountSpeakers(file->mChannels);
+                    !read.empty())
+                    file->mNames = read;
+            const char* reader = (file == &ours) ? "ours" : "ffmpeg";
+            EXPECT_EQ(speakermatrix::judge(*file, sources[f], speakermatrix::EEntryKind::kKeepsOrder,
+                                           sources[f].mSpeakers),
+                      "")
+                << reader;
+        }
+        // The set's whole length: not cut at its shortest file.
+        ASSERT_NE(ours.mChannels, 0u);
+        EXPECT_EQ(ours.mSamples.size() / ours.mChannels, size_t(speakermatrix::kFrames)) << "ours";
+        ASSERT_NE(byFFmpeg.mChannels, 0u);
+        const size_t frames = byFFmpeg.mSamples.size() / byFFmpeg.mChannels;
+        if (!sLossy(format)) {
+            EXPECT_EQ(frames, size_t(speakermatrix::kFrames)) << "ffmpeg";
+        } else if (!writtenSources[f].empty()) {
+            EXPECT_EQ(frames, sourceFrames.at(writtenSources[f])) << "ffmpeg";
+        }
     }
     // A file shorter than its set is told of by name.
-    EXPECT_NE(log.find("The audio of l51.Ls.wav ends after"), std::string::npos) << log;
+    if (written.count("l51") != 0) {
+        EXPECT_NE(log.find("The audio of l51.Ls.wav ends after"), std::string::npos) << log;
+    }
 }
 
 // Every split set, imported, converted "Unchanged" to the format: each speaker the written file names holds
@@ -513,6 +602,29 @@ INSTANTIATE_TEST_SUITE_P(AppleLossless, ProcessorSplitRoundTrip,
 INSTANTIATE_TEST_SUITE_P(AU, ProcessorSplitRoundTrip,
                          ::testing::Values(SRoundTripFormat{"AU", kAUFileType, 'NONE'}));
 INSTANTIATE_TEST_SUITE_P(SoundDesignerII, ProcessorSplitRoundTrip,
+                         ::testing::Values(SRoundTripFormat{"Sound Designer II", kSD2FileType, 'NONE'}));
+
+INSTANTIATE_TEST_SUITE_P(WAVE, ProcessorSplitSetsMadeApart,
+                         ::testing::Values(SRoundTripFormat{"WAVE", 'WAVE', 'NONE', true}));
+INSTANTIATE_TEST_SUITE_P(BroadcastWAVE, ProcessorSplitSetsMadeApart,
+                         ::testing::Values(SRoundTripFormat{"Broadcast WAVE", 'BWF ', 'NONE', true}));
+INSTANTIATE_TEST_SUITE_P(AIFF, ProcessorSplitSetsMadeApart,
+                         ::testing::Values(SRoundTripFormat{"AIFF", kAIFFFileType, 'NONE', true}));
+INSTANTIATE_TEST_SUITE_P(FLAC, ProcessorSplitSetsMadeApart,
+                         ::testing::Values(SRoundTripFormat{"FLAC", 'FLAC', 'FLAC', true}));
+INSTANTIATE_TEST_SUITE_P(OggFLAC, ProcessorSplitSetsMadeApart,
+                         ::testing::Values(SRoundTripFormat{"Ogg FLAC", kOggFileType, 'FLAC', true}));
+INSTANTIATE_TEST_SUITE_P(OggVorbis, ProcessorSplitSetsMadeApart,
+                         ::testing::Values(SRoundTripFormat{"Ogg Vorbis", kOggFileType, 'Vorb'}));
+INSTANTIATE_TEST_SUITE_P(MP3, ProcessorSplitSetsMadeApart,
+                         ::testing::Values(SRoundTripFormat{"MP3", CMP3MediaFile::kFileType, 'LAME'}));
+INSTANTIATE_TEST_SUITE_P(AAC, ProcessorSplitSetsMadeApart,
+                         ::testing::Values(SRoundTripFormat{"AAC", kMP4FileType, 'mp4a'}));
+INSTANTIATE_TEST_SUITE_P(AppleLossless, ProcessorSplitSetsMadeApart,
+                         ::testing::Values(SRoundTripFormat{"Apple Lossless", kMP4FileType, 'alac'}));
+INSTANTIATE_TEST_SUITE_P(AU, ProcessorSplitSetsMadeApart,
+                         ::testing::Values(SRoundTripFormat{"AU", kAUFileType, 'NONE'}));
+INSTANTIATE_TEST_SUITE_P(SoundDesignerII, ProcessorSplitSetsMadeApart,
                          ::testing::Values(SRoundTripFormat{"Sound Designer II", kSD2FileType, 'NONE'}));
 
 } // namespace splitroundtrip
