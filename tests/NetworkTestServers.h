@@ -205,8 +205,15 @@ private:
     int mPort = 0;
 };
 
+// How long a server lives unless its test's object kills it first, as it does when the test ends: longer than
+// any wait of a test (testwait::kDefaultTimeoutSeconds), so that a loaded machine's slow test never finds its
+// server gone, and a transfer that wrongly waits for the server to end (a silent or trickling answer) runs
+// past the test's wait instead of ending as if on time.
+constexpr double kServerLifetimeSeconds = 2 * testwait::kDefaultTimeoutSeconds;
+
 // An HTTP server for at most requestBudget requests, alive at most lifetimeSeconds.
-inline std::unique_ptr<CTestServer> startHTTPServer(int requestBudget, double lifetimeSeconds = 20)
+inline std::unique_ptr<CTestServer> startHTTPServer(int requestBudget,
+                                                    double lifetimeSeconds = kServerLifetimeSeconds)
 {
     return std::make_unique<CTestServer>(
         kHTTPServerScript,
@@ -214,7 +221,8 @@ inline std::unique_ptr<CTestServer> startHTTPServer(int requestBudget, double li
 }
 
 // An FTP server writing into folder, alive at most lifetimeSeconds.
-inline std::unique_ptr<CTestServer> startFTPServer(const std::string& folder, double lifetimeSeconds = 20)
+inline std::unique_ptr<CTestServer> startFTPServer(const std::string& folder,
+                                                   double lifetimeSeconds = kServerLifetimeSeconds)
 {
     return std::make_unique<CTestServer>(kFTPServerScript,
                                          std::vector<std::string>{folder, std::to_string(lifetimeSeconds)});

@@ -102,17 +102,19 @@ TEST(CooperativeJob, KeepsTheLoopResponsiveWithoutBeingHeldToTimerTicks)
     // Posted events and other timers still come through while the job steps on every pass.
     CRecordingHandler handler;
     std::thread([&] { CEventHandler::postEvent(CEvent('Post'), &handler); }).join();
+    auto count = [](CEventLoopTimer*, void* counter) { (*static_cast<int*>(counter))++; };
     int timerFirings = 0;
-    CEventLoopTimer timer([](CEventLoopTimer*, void* count) { (*static_cast<int*>(count))++; }, &timerFirings,
-                          true, 0.02);
-    auto start = std::chrono::steady_clock::now();
-    ASSERT_TRUE(runUntil([&] { return !handler.mReceived.empty() && (timerFirings == 1); }, 2.0));
-    EXPECT_LT(sSeconds(std::chrono::steady_clock::now() - start), 0.5);
+    CEventLoopTimer timer(count, &timerFirings, true, 0.02);
+    ASSERT_TRUE(runUntil([&] { return !handler.mReceived.empty() && (timerFirings == 1); }));
 
-    // A step per millisecond tick would give at most 500 steps in 0.5 s.
-    int steps = job.mSteps;
-    runFor(0.5);
-    EXPECT_GT(job.mSteps - steps, 1000);
+    // Not held to the finest timer's pace: beside a timer of a millisecond, which fires at most once a pass,
+    // the job steps on every pass, many times for each of its ticks. A job stepped by such a timer would step
+    // once a tick. Counted against the ticks, not the clock, so that a slow machine slows both alike.
+    int ticks = 0;
+    CEventLoopTimer finest(count, &ticks, true, 0.001, 0.001);
+    const int steps = job.mSteps;
+    ASSERT_TRUE(runUntil([&] { return ticks >= 100; }));
+    EXPECT_GT(job.mSteps - steps, 4 * ticks);
 }
 
 TEST(CooperativeJob, KeepsSteppingInsideANestedLoop)
@@ -147,10 +149,16 @@ TEST(CooperativeJob, KeepsSteppingInsideANestedLoop)
 
 TEST(CooperativeJob, SleepMovesTheNextStep)
 {
+    // A job that steps on every pass of the loop counts the passes, so that "at once" is a count of passes
+    // a slow machine does not change.
+    CTestJob passes("Passes", CThreadX::kFlagsCooperative);
+    ASSERT_EQ(passes.start(), kNoError);
     std::vector<std::chrono::steady_clock::time_point> times;
+    std::vector<int> passesAt;
     CTestJob job("Sleeper", CThreadX::kFlagsCooperative);
     job.mStep = [&](CTestJob& self) {
         times.push_back(std::chrono::steady_clock::now());
+        passesAt.push_back(passes.mSteps);
         if (times.size() == 1)
             self.sleep(0.5);
         else if (times.size() == 2)
@@ -160,8 +168,10 @@ TEST(CooperativeJob, SleepMovesTheNextStep)
     };
     ASSERT_EQ(job.start(), kNoError);
     ASSERT_TRUE(runUntil([&] { return times.size() == 3; }));
+    passes.stop();
     EXPECT_GE(sSeconds(times[1] - times[0]), 0.5);
-    EXPECT_LT(sSeconds(times[2] - times[1]), 0.3);
+    // The time in the past gives the next step within a pass or two, not ten seconds' worth of them.
+    EXPECT_LE(passesAt[2] - passesAt[1], 3);
 
     // Parked: no step until woken, and still running.
     runFor(0.2);
@@ -440,11 +450,13 @@ TEST(ThreadJobDeathTest, StartingFromTheConstructorIsForCooperativeJobsOnly)
 
 TEST(ThreadJob, SleepsOnlyForTimeStillAhead)
 {
+    // A day ago: a sleep that took the time's distance for one ahead would outlast the wait below by far.
+    constexpr double kFarPast = 24 * 60 * 60;
     double pastSleep = -1.0, shortSleep = -1.0;
     CTestJob job("Sleeper", CThreadX::kFlagsNone);
     job.mStep = [&](CTestJob& self) {
         auto start = std::chrono::steady_clock::now();
-        self.sleepUntil(getCurrentUniversalTime() - 10.0);
+        self.sleepUntil(getCurrentUniversalTime() - kFarPast);
         auto afterPast = std::chrono::steady_clock::now();
         self.sleep(0.05);
         auto afterShort = std::chrono::steady_clock::now();
@@ -453,8 +465,9 @@ TEST(ThreadJob, SleepsOnlyForTimeStillAhead)
     };
     ASSERT_EQ(job.start(), kNoError);
     ASSERT_TRUE(runUntil([&] { return !job.isRunning() && (job.mSteps == 1); }));
-    // A time already past returns at once: well under the ten seconds it lies behind, even on a busy machine.
-    EXPECT_LT(pastSleep, 1.0);
+    // A time already past returns at once: the wait above ends long before a day has gone, and the bound here
+    // only tells such a sleep from any busy machine's.
+    EXPECT_LT(pastSleep, testwait::kDefaultTimeoutSeconds);
     EXPECT_GE(shortSleep, 0.05);
 }
 

@@ -275,7 +275,9 @@ TEST_F(HTTPRequestThread, ATimeOutIsStatus408)
         auto start = std::chrono::steady_clock::now();
         ASSERT_EQ(job.start(), kNoError);
         ASSERT_TRUE(recorder.waitForEnd());
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+        // Ended by its own interval, which it waited whole: the server stays silent for longer than the wait
+        // above, and a slow machine only lengthens the wait.
+        EXPECT_GE(std::chrono::steady_clock::now() - start, 1s);
         std::string log = output.take();
 
         EXPECT_EQ(job.getStatusCode(), 408);
@@ -293,11 +295,13 @@ TEST_F(HTTPRequestThread, StopsPromptlyWhenTheJobIsStopped)
                            &recorder);
     ASSERT_TRUE(runUntil([&] { return !recorder.progress().empty(); }));
 
-    // The trickle would take most of a day to finish: a stop that waited for the transfer would miss this
-    // bound by hours, and a busy machine can't stretch a prompt one to it.
+    // The trickle would take most of a day to finish, and the server trickles for twice this bound: a stop
+    // that waited for the transfer would miss it, and only a hang, not a busy machine, stretches a prompt
+    // one to it.
     auto start = std::chrono::steady_clock::now();
     job.stop();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 20s);
+    EXPECT_LT(std::chrono::steady_clock::now() - start,
+              std::chrono::duration<double>(testwait::kDefaultTimeoutSeconds));
     EXPECT_FALSE(job.isRunning());
     frameworktest::runFor(0.2);
     // A stopped job ends quietly.

@@ -1,3 +1,4 @@
+#include "../WaitUntil.h"
 #include "DocumentTestSupport.h"
 
 #include "framework/CDictionaryCFImplementation.h"
@@ -548,7 +549,10 @@ TEST(XMLUntrusted, EntityExpansionBombsAreRefused)
         auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(CXMLNode(sXMLData(document)).getNodeType(), CXMLNode::kNodeTypeNone);
         EXPECT_EQ(CXMLNode::dictionaryFromXMLPropertyList(sXMLData(document)).getCount(), 0u);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+        // Refused without expanding: the expansion would be three billion characters, far past this bound
+        // that only a hang reaches.
+        EXPECT_LT(std::chrono::steady_clock::now() - start,
+                  std::chrono::duration<double>(testwait::kDefaultTimeoutSeconds));
     }
 }
 

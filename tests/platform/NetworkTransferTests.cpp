@@ -22,6 +22,7 @@ class CCollectingClient : public platform::CNetworkTransferClient
 public:
     bool receiveBytes(const void* bytes, size_t count) override
     {
+        mReceivedAfterStop += mAskedToStop ? 1 : 0;
         mBody.append(static_cast<const char*>(bytes), count);
         return !mRefuse;
     }
@@ -32,7 +33,11 @@ public:
         mUploaded += count;
         return count;
     }
-    bool shouldStop() override { return mStopAfterBytes && !mBody.empty(); }
+    bool shouldStop() override
+    {
+        mAskedToStop = mAskedToStop || (mStopAfterBytes && !mBody.empty());
+        return mAskedToStop;
+    }
     void didMoveBytes() override { mMoves++; }
 
     std::string mBody;
@@ -40,6 +45,8 @@ public:
     size_t mUploaded = 0;
     bool mRefuse = false;
     bool mStopAfterBytes = false;
+    bool mAskedToStop = false;
+    int mReceivedAfterStop = 0;
     int mMoves = 0;
 };
 
@@ -132,17 +139,21 @@ TEST_F(NetworkTransfer, EndsOnTimeOutStopAndRefusal)
         CCollectingClient client;
         auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(transfer.run(client), CNetworkTransfer::kOutcomeFailed);
+        // Ended by its own interval: the server stays silent for minutes and then closes, which would be a
+        // failure of another kind. It waited the whole interval: a slow machine only lengthens the wait.
         EXPECT_TRUE(transfer.didTimeOut()) << transfer.getErrorDescription();
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+        EXPECT_GE(std::chrono::steady_clock::now() - start, 1s);
     }
     {
         SCOPED_TRACE("a client that stops");
         CNetworkTransfer transfer(CNetworkTransfer::kHTTPGet, url("/trickle"));
         CCollectingClient client;
         client.mStopAfterBytes = true;
-        auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(transfer.run(client), CNetworkTransfer::kOutcomeStopped);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+        // The first byte asked for the stop, and the transfer handed over nothing after it: it did not read
+        // on through the trickle, which lasts minutes.
+        EXPECT_TRUE(client.mAskedToStop);
+        EXPECT_EQ(client.mReceivedAfterStop, 0);
     }
     {
         SCOPED_TRACE("a client that refuses the bytes");
@@ -174,9 +185,9 @@ TEST_F(FTPUpload, EndsWhenTheLastByteIsSent)
     client.mUpload.assign(100000, 'u');
     CNetworkTransfer transfer(CNetworkTransfer::kFTPUpload, mServer->getURL("ftp", "/upload.bin"));
     transfer.setUploadSize(client.mUpload.size());
-    auto start = std::chrono::steady_clock::now();
+    // A transfer that waited on after the last byte would end only by its idle time-out or the server's
+    // end, both of them failures: completed says it ended on the last byte.
     ASSERT_EQ(transfer.run(client), CNetworkTransfer::kOutcomeCompleted) << transfer.getErrorDescription();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
     EXPECT_EQ(std::filesystem::file_size(mFolder + "/upload.bin"), 100000u);
 }
 

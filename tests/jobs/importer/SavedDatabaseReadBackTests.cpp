@@ -86,7 +86,7 @@ protected:
         importer.setListener(&listener, 0);
         importer.addLibraryToImport(library, kImportModeNewLibrary);
         ASSERT_EQ(importer.start(), kNoError);
-        ASSERT_TRUE(testwait::waitUntil([&] { return listener.has(kImporterFinishedEventKind); }, 120.0));
+        ASSERT_TRUE(testwait::waitUntil([&] { return listener.has(kImporterFinishedEventKind); }));
     }
 
     // Library.xml by plistlib: tracks by their paths below the test's folder, playlists by track numbers.
@@ -121,7 +121,7 @@ protected:
         CITunesLibraryImporter importer(
             CFileX(CURLX(CString(pathOf("Library.xml")), false, CURLX::kPathStylePOSIX)), &listener);
         ASSERT_EQ(importer.start(), kNoError);
-        ASSERT_TRUE(testwait::waitUntil([&] { return listener.mEnded; }, 120.0));
+        ASSERT_TRUE(testwait::waitUntil([&] { return listener.mEnded; }));
         ASSERT_EQ(listener.mResult, 0u);
     }
 
@@ -153,7 +153,7 @@ protected:
         CDatabase::resetForTesting();
         CLogCapture capture;
         ASSERT_TRUE(CDatabase::loadLocalDatabase());
-        ASSERT_TRUE(testwait::waitUntil([] { return !CDatabase::isBusy(); }, 60.0));
+        ASSERT_TRUE(testwait::waitUntil([] { return !CDatabase::isBusy(); }));
         CDatabase::waitUntilIdle();
         std::string log = capture.take();
         EXPECT_EQ(log.find("named by nothing"), std::string::npos) << log;

@@ -13,6 +13,7 @@
 #include "SpeakerReadBack.h"
 
 #include "../../LogCapture.h"
+#include "../../TemporaryFolder.h"
 
 #include "framework/CURLX.h"
 #include "library/CFileMediaInfo.h"
@@ -32,7 +33,8 @@
 #include "processing/channels/OutputSpeakers.h"
 #include "processing/channels/SurroundChannelOrders.h"
 
-#include <chrono>
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -44,29 +46,30 @@ using namespace processortest;
 namespace speakermatrix {
 namespace {
 
-
 // Where a suite's sources come from: the WAVE files the test writes; the same layouts as other tools write
 // them (otherToolSources); or this program's own output of every format, read back as a source.
 enum class ESources { kMade, kOtherTools, kOwnOutputs };
 
-// A format, and which of its Channels entries a suite takes: every shards-th from the shard-th on, so that
-// no suite outlasts the test runner's limit.
+// A format, and which cell of its table a test takes: a column (an entry of its Channels pop-up, of those
+// the suite takes: every mEvery-th from the first), or for its own outputs the outputs of one format, so
+// that each test is a short one and the test runner spreads a format's table over its processes.
 struct SMatrixFormat
 {
     const char* mName;
     UInt32 mFileType;
     UInt32 mCodec;
-    UInt32 mShard = 0;
-    UInt32 mShards = 1;
+    // The column, or for its own outputs the format (of kFormats) whose outputs are the sources.
+    UInt32 mCell = 0;
+    // How many of them the suite has: a pop-up that gains or loses an entry fails the suite until its
+    // instantiation follows.
+    UInt32 mCells = 1;
     ESources mSources = ESources::kMade;
+    UInt32 mEvery = 1;
+    // Which share of the sources (every mParts-th from the mPart-th): a column of other tools' files of a
+    // slow codec is too long for one test.
+    UInt32 mPart = 0;
+    UInt32 mParts = 1;
 };
-
-std::ostream& operator<<(std::ostream& stream, const SMatrixFormat& format)
-{
-    static const char* const kSources[] = {"", " of other tools' sources", " of its own outputs"};
-    return stream << format.mName << " " << (format.mShard + 1) << "/" << format.mShards
-                  << kSources[int(format.mSources)];
-}
 
 // Every output format, once.
 const SMatrixFormat kFormats[] = {
@@ -82,6 +85,76 @@ const SMatrixFormat kFormats[] = {
     {"AU", kAUFileType, 'NONE'},
     {"Sound Designer II", kSD2FileType, 'NONE'},
 };
+
+std::ostream& operator<<(std::ostream& stream, const SMatrixFormat& format)
+{
+    if (format.mSources == ESources::kOwnOutputs)
+        return stream << format.mName << " of its own " << kFormats[format.mCell].mName << " outputs";
+    static const char* const kSources[] = {"", " of other tools' sources"};
+    stream << format.mName << " column " << (format.mCell + 1) << "/" << format.mCells;
+    if (format.mParts > 1)
+        stream << " part " << (format.mPart + 1) << "/" << format.mParts;
+    return stream << kSources[int(format.mSources)];
+}
+
+// The test's name: its column, or the format whose outputs it reads.
+std::string sCellName(const ::testing::TestParamInfo<SMatrixFormat>& info)
+{
+    std::string name;
+    if (info.param.mSources == ESources::kOwnOutputs)
+        name = std::string("From") + kFormats[info.param.mCell].mName;
+    else
+        name = "Column" + std::to_string(info.param.mCell + 1) + "of" + std::to_string(info.param.mCells);
+    if (info.param.mParts > 1)
+        name += "Part" + std::to_string(info.param.mPart + 1) + "of" + std::to_string(info.param.mParts);
+    name.erase(std::remove_if(name.begin(), name.end(), [](char c) { return !std::isalnum(uint8_t(c)); }),
+               name.end());
+    return name;
+}
+
+// Every cell of a format's table in the suite (and every part of its sources), one test each.
+std::vector<SMatrixFormat> sCells(SMatrixFormat format, UInt32 cells, UInt32 parts = 1)
+{
+    std::vector<SMatrixFormat> all;
+    for (UInt32 cell = 0; cell < cells; cell++)
+        for (UInt32 part = 0; part < parts; part++) {
+            format.mCell = cell;
+            format.mCells = cells;
+            format.mPart = part;
+            format.mParts = parts;
+            all.push_back(format);
+        }
+    return all;
+}
+
+// Other tools' files of the table's layouts, made once a process, in a folder of their own that outlives
+// each test's: every column of a format reads the same files, and making them costs more than a column.
+class CSharedToolSources
+{
+public:
+    CSharedToolSources() = default;
+    CSharedToolSources(const CSharedToolSources&) = delete;
+    CSharedToolSources& operator=(const CSharedToolSources&) = delete;
+    ~CSharedToolSources()
+    {
+        if (!mFolder.empty())
+            removeTemporaryFolder(mFolder);
+    }
+    const std::vector<SSource>& sources()
+    {
+        if (mFolder.empty()) {
+            mFolder = makeTemporaryFolder();
+            mSources = otherToolSources(mFolder + "/tools");
+        }
+        return mSources;
+    }
+
+private:
+    std::string mFolder;
+    std::vector<SSource> mSources;
+};
+
+CSharedToolSources sSharedToolSources;
 
 bool sIsOggFLAC(const SMatrixFormat& format)
 {
@@ -198,9 +271,9 @@ protected:
         }
     }
 
-    // This program's "Unchanged" output of every format from the table's layouts (the standard ones and the
-    // plain counts), each read back as a source where it is one (sourcesOfFiles).
-    std::vector<SSource> ownOutputSources()
+    // This program's "Unchanged" output of the format (of kFormats) from the table's layouts (the standard
+    // ones and the plain counts), each read back as a source where it is one (sourcesOfFiles).
+    std::vector<SSource> ownOutputSources(size_t f)
     {
         std::vector<SSource> made;
         for (const SSource& source : allSources())
@@ -208,20 +281,18 @@ protected:
                 made.push_back(source);
         addSources(made);
         std::vector<std::string> paths, labels, decoded;
-        for (size_t f = 0; f < std::size(kFormats); f++) {
-            const std::string folder = "own" + std::to_string(f);
-            CAudioTrackMediaInfo& track = setOutputAsThePopUpsDo(kFormats[f].mFileType, kFormats[f].mCodec);
-            track.setChannelMap(0);
-            if (track.getSampleRate() != 0)
-                track.setSampleRate(Float32(kRate));
-            convertInto(folder);
-            for (size_t s = 0; s < made.size(); s++)
-                if (const std::string path = outputOf(folder, sSourceName(s)); !path.empty()) {
-                    paths.push_back(path);
-                    labels.push_back(std::string(kFormats[f].mName) + " " + made[s].mLabel);
-                    decoded.push_back(pathForFFmpeg(path, sIsOggFLAC(kFormats[f])));
-                }
-        }
+        const std::string folder = "own" + std::to_string(f);
+        CAudioTrackMediaInfo& track = setOutputAsThePopUpsDo(kFormats[f].mFileType, kFormats[f].mCodec);
+        track.setChannelMap(0);
+        if (track.getSampleRate() != 0)
+            track.setSampleRate(Float32(kRate));
+        convertInto(folder);
+        for (size_t s = 0; s < made.size(); s++)
+            if (const std::string path = outputOf(folder, sSourceName(s)); !path.empty()) {
+                paths.push_back(path);
+                labels.push_back(std::string(kFormats[f].mName) + " " + made[s].mLabel);
+                decoded.push_back(pathForFFmpeg(path, sIsOggFLAC(kFormats[f])));
+            }
         return sourcesOfFiles(paths, labels, decoded);
     }
 
@@ -300,31 +371,11 @@ using speakermatrix::ProcessorSpeakerMatrix;
 TEST_P(ProcessorSpeakerMatrix, EveryCellIsRightByToneOrRefusedBeforeWriting)
 {
     using namespace speakermatrix;
-    const auto started = std::chrono::steady_clock::now();
     const SMatrixFormat& format = GetParam();
     CMediaFileWriteInfo* type = CMediaFileRegistry::getWriteFileInfoForType(format.mFileType);
     ASSERT_NE(type, nullptr);
     CAudioCodecEncodingSettings* codec = type->getAudioCodecEncodingSettingsForID(format.mCodec);
     ASSERT_NE(codec, nullptr);
-    std::vector<SSource> sources;
-    switch (format.mSources) {
-    case ESources::kMade:
-        sources = allSources();
-        break;
-    case ESources::kOtherTools:
-        sources = otherToolSources(pathOf("tools"));
-        break;
-    case ESources::kOwnOutputs:
-        sources = ownOutputSources();
-        break;
-    }
-    // Every family has sources of every kind it makes (a tool that made none would leave its rows out).
-    ASSERT_GT(sources.size(), 40u);
-    // The sources are made once and converted by every column.
-    addSources(sources);
-
-    std::vector<std::string> wrong;
-    size_t written = 0;
     std::vector<UInt16> entries;
     std::vector<UInt16> offered = sOfferedEntries(*codec);
     // Other tools' files and the program's own outputs hold the speakers the made files hold: what is new in
@@ -340,82 +391,116 @@ TEST_P(ProcessorSpeakerMatrix, EveryCellIsRightByToneOrRefusedBeforeWriting)
                                      }),
                       offered.end());
     }
-    for (size_t e = format.mShard; e < offered.size(); e += format.mShards)
+    for (size_t e = 0; e < offered.size(); e += format.mEvery)
         entries.push_back(offered[e]);
+    if (format.mSources != ESources::kOwnOutputs) {
+        // One column a test.
+        ASSERT_EQ(entries.size(), format.mCells) << "the suite's instantiation has another count of columns";
+        entries = {entries[format.mCell]};
+    }
+    std::vector<SSource> sources;
+    switch (format.mSources) {
+    case ESources::kMade:
+        sources = allSources();
+        break;
+    case ESources::kOtherTools:
+        sources = sSharedToolSources.sources();
+        break;
+    case ESources::kOwnOutputs:
+        ASSERT_LT(format.mCell, std::size(kFormats));
+        sources = ownOutputSources(format.mCell);
+        break;
+    }
+    // Every family has sources of every kind it makes (a tool that made none would leave its rows out), and
+    // every format's own outputs are sources.
+    if (format.mSources == ESources::kOwnOutputs) {
+        ASSERT_FALSE(sources.empty());
+    } else {
+        ASSERT_GT(sources.size(), 40u);
+    }
+    if (format.mParts > 1) {
+        std::vector<SSource> part;
+        for (size_t s = format.mPart; s < sources.size(); s += format.mParts)
+            part.push_back(sources[s]);
+        sources = std::move(part);
+    }
+    // The sources, converted by the test's column.
+    addSources(sources);
+
+    std::vector<std::string> wrong;
+    size_t written = 0;
     for (UInt16 entry : entries)
         runColumn(entry, sources, wrong, written);
 
     const size_t cells = sources.size() * entries.size();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::cout << format << ": " << cells << " cells, " << written << " written, " << wrong.size()
-              << " faults, " << seconds << " s" << std::endl;
+    std::cout << format << ": " << cells << " cells, " << written << " written, " << wrong.size() << " faults"
+              << std::endl;
     std::string list;
     for (const std::string& fault : wrong)
         list += "\n  " + fault;
     EXPECT_TRUE(wrong.empty()) << wrong.size() << " faults in " << cells << " cells:" << list;
 }
 
-// One suite per format, shard and family of sources.
-#define SPEAKER_MATRIX_SOURCES_SUITE(prefix, name, fileType, codec, shard, shards, sources)                  \
-    INSTANTIATE_TEST_SUITE_P(prefix, ProcessorSpeakerMatrix,                                                 \
-                             ::testing::Values(speakermatrix::SMatrixFormat{                                 \
-                                 name, fileType, codec, shard, shards, speakermatrix::ESources::sources}))
-#define SPEAKER_MATRIX_SUITE(prefix, name, fileType, codec, shard, shards)                                   \
-    SPEAKER_MATRIX_SOURCES_SUITE(prefix, name, fileType, codec, shard, shards, kMade)
+// One suite per format and family of sources, a test per column (per format of its own outputs), so that
+// the test runner deals each suite's tests out over its processes. The counts are the columns each pop-up
+// has (of those the family takes).
+#define SPEAKER_MATRIX_CELLS(prefix, name, fileType, codec, cells, sources, every)                           \
+    INSTANTIATE_TEST_SUITE_P(                                                                                \
+        prefix, ProcessorSpeakerMatrix,                                                                      \
+        ::testing::ValuesIn(speakermatrix::sCells(                                                           \
+            {name, fileType, codec, 0, 1, speakermatrix::ESources::sources, every}, cells)),                 \
+        speakermatrix::sCellName)
+#define SPEAKER_MATRIX_SUITE(prefix, name, fileType, codec, cells)                                           \
+    SPEAKER_MATRIX_CELLS(prefix, name, fileType, codec, cells, kMade, 1)
+#define SPEAKER_MATRIX_TOOLS_SUITE(prefix, name, fileType, codec, cells)                                     \
+    SPEAKER_MATRIX_CELLS(prefix, name, fileType, codec, cells, kOtherTools, 1)
+// A column of other tools' files in parts of their sources.
+#define SPEAKER_MATRIX_TOOLS_PARTS(prefix, name, fileType, codec, parts)                                     \
+    INSTANTIATE_TEST_SUITE_P(                                                                                \
+        prefix, ProcessorSpeakerMatrix,                                                                      \
+        ::testing::ValuesIn(speakermatrix::sCells(                                                           \
+            {name, fileType, codec, 0, 1, speakermatrix::ESources::kOtherTools, 1}, 1, parts)),              \
+        speakermatrix::sCellName)
+#define SPEAKER_MATRIX_OWN_SUITE(prefix, name, fileType, codec)                                              \
+    SPEAKER_MATRIX_CELLS(prefix, name, fileType, codec, UInt32(std::size(speakermatrix::kFormats)),          \
+                         kOwnOutputs, 1)
 
-SPEAKER_MATRIX_SUITE(WAVE1, "WAVE", 'WAVE', 'NONE', 0, 4);
-SPEAKER_MATRIX_SUITE(WAVE2, "WAVE", 'WAVE', 'NONE', 1, 4);
-SPEAKER_MATRIX_SUITE(WAVE3, "WAVE", 'WAVE', 'NONE', 2, 4);
-SPEAKER_MATRIX_SUITE(WAVE4, "WAVE", 'WAVE', 'NONE', 3, 4);
+SPEAKER_MATRIX_SUITE(WAVE, "WAVE", 'WAVE', 'NONE', 25);
 // Broadcast WAVE states its speakers as WAVE does, by the same format chunk, and the speaker rule takes both
 // alike: every fourth of its entries in the pop-up's order ("Unchanged" first) shows that it follows WAVE,
 // whose table has them all.
-SPEAKER_MATRIX_SUITE(BroadcastWAVE, "Broadcast WAVE", 'BWF ', 'NONE', 0, 4);
-SPEAKER_MATRIX_SUITE(AIFF1, "AIFF", kAIFFFileType, 'NONE', 0, 2);
-SPEAKER_MATRIX_SUITE(AIFF2, "AIFF", kAIFFFileType, 'NONE', 1, 2);
-SPEAKER_MATRIX_SUITE(FLAC, "FLAC", 'FLAC', 'FLAC', 0, 1);
-SPEAKER_MATRIX_SUITE(OggFLAC, "Ogg FLAC", kOggFileType, 'FLAC', 0, 1);
-SPEAKER_MATRIX_SUITE(OggVorbis, "Ogg Vorbis", kOggFileType, 'Vorb', 0, 1);
-SPEAKER_MATRIX_SUITE(MP3, "MP3", CMP3MediaFile::kFileType, 'LAME', 0, 1);
-SPEAKER_MATRIX_SUITE(AAC1, "AAC", kMP4FileType, 'mp4a', 0, 3);
-SPEAKER_MATRIX_SUITE(AAC2, "AAC", kMP4FileType, 'mp4a', 1, 3);
-SPEAKER_MATRIX_SUITE(AAC3, "AAC", kMP4FileType, 'mp4a', 2, 3);
-SPEAKER_MATRIX_SUITE(AppleLossless1, "Apple Lossless", kMP4FileType, 'alac', 0, 2);
-SPEAKER_MATRIX_SUITE(AppleLossless2, "Apple Lossless", kMP4FileType, 'alac', 1, 2);
-SPEAKER_MATRIX_SUITE(AU1, "AU", kAUFileType, 'NONE', 0, 2);
-SPEAKER_MATRIX_SUITE(AU2, "AU", kAUFileType, 'NONE', 1, 2);
-SPEAKER_MATRIX_SUITE(SoundDesignerII1, "Sound Designer II", kSD2FileType, 'NONE', 0, 2);
-SPEAKER_MATRIX_SUITE(SoundDesignerII2, "Sound Designer II", kSD2FileType, 'NONE', 1, 2);
+SPEAKER_MATRIX_CELLS(BroadcastWAVE, "Broadcast WAVE", 'BWF ', 'NONE', 7, kMade, 4);
+SPEAKER_MATRIX_SUITE(AIFF, "AIFF", kAIFFFileType, 'NONE', 11);
+SPEAKER_MATRIX_SUITE(FLAC, "FLAC", 'FLAC', 'FLAC', 3);
+SPEAKER_MATRIX_SUITE(OggFLAC, "Ogg FLAC", kOggFileType, 'FLAC', 3);
+SPEAKER_MATRIX_SUITE(OggVorbis, "Ogg Vorbis", kOggFileType, 'Vorb', 3);
+SPEAKER_MATRIX_SUITE(MP3, "MP3", CMP3MediaFile::kFileType, 'LAME', 3);
+SPEAKER_MATRIX_SUITE(AAC, "AAC", kMP4FileType, 'mp4a', 13);
+SPEAKER_MATRIX_SUITE(AppleLossless, "Apple Lossless", kMP4FileType, 'alac', 9);
+SPEAKER_MATRIX_SUITE(AU, "AU", kAUFileType, 'NONE', 11);
+SPEAKER_MATRIX_SUITE(SoundDesignerII, "Sound Designer II", kSD2FileType, 'NONE', 11);
 
 // The files other tools write, and the program's own outputs read back: users bring the first, and the
-// second come back to the program as sources. Each family makes its sources in its own process.
-SPEAKER_MATRIX_SOURCES_SUITE(ToolsWAVE1, "WAVE", 'WAVE', 'NONE', 0, 2, kOtherTools);
-SPEAKER_MATRIX_SOURCES_SUITE(ToolsWAVE2, "WAVE", 'WAVE', 'NONE', 1, 2, kOtherTools);
-SPEAKER_MATRIX_SOURCES_SUITE(ToolsBroadcastWAVE, "Broadcast WAVE", 'BWF ', 'NONE', 0, 4, kOtherTools);
-SPEAKER_MATRIX_SOURCES_SUITE(ToolsAIFF1, "AIFF", kAIFFFileType, 'NONE', 0, 2, kOtherTools);
-SPEAKER_MATRIX_SOURCES_SUITE(ToolsAIFF2, "AIFF", kAIFFFileType, 'NONE', 1, 2, kOtherTools);
-SPEAKER_MATRIX_SOURCES_SUITE(ToolsFLAC1, "FLAC", 'FLAC', 'FLAC', 0, 2, kOtherTools);
-SPEAKER_MATRIX_SOURCES_SUITE(ToolsFLAC2, "FLAC", 'FLAC', 'FLAC', 1, 2, kOtherTools);
-SPEAKER_MATRIX_SOURCES_SUITE(ToolsOggFLAC1, "Ogg FLAC", kOggFileType, 'FLAC', 0, 2, kOtherTools);
-SPEAKER_MATRIX_SOURCES_SUITE(ToolsOggFLAC2, "Ogg FLAC", kOggFileType, 'FLAC', 1, 2, kOtherTools);
-SPEAKER_MATRIX_SOURCES_SUITE(ToolsOggVorbis1, "Ogg Vorbis", kOggFileType, 'Vorb', 0, 2, kOtherTools);
-SPEAKER_MATRIX_SOURCES_SUITE(ToolsOggVorbis2, "Ogg Vorbis", kOggFileType, 'Vorb', 1, 2, kOtherTools);
-SPEAKER_MATRIX_SOURCES_SUITE(ToolsMP3, "MP3", CMP3MediaFile::kFileType, 'LAME', 0, 1, kOtherTools);
-SPEAKER_MATRIX_SOURCES_SUITE(ToolsAAC, "AAC", kMP4FileType, 'mp4a', 0, 1, kOtherTools);
-SPEAKER_MATRIX_SOURCES_SUITE(ToolsAppleLossless1, "Apple Lossless", kMP4FileType, 'alac', 0, 2, kOtherTools);
-SPEAKER_MATRIX_SOURCES_SUITE(ToolsAppleLossless2, "Apple Lossless", kMP4FileType, 'alac', 1, 2, kOtherTools);
-SPEAKER_MATRIX_SOURCES_SUITE(ToolsAU1, "AU", kAUFileType, 'NONE', 0, 2, kOtherTools);
-SPEAKER_MATRIX_SOURCES_SUITE(ToolsAU2, "AU", kAUFileType, 'NONE', 1, 2, kOtherTools);
-SPEAKER_MATRIX_SOURCES_SUITE(ToolsSoundDesignerII1, "Sound Designer II", kSD2FileType, 'NONE', 0, 2, kOtherTools);
-SPEAKER_MATRIX_SOURCES_SUITE(ToolsSoundDesignerII2, "Sound Designer II", kSD2FileType, 'NONE', 1, 2, kOtherTools);
-SPEAKER_MATRIX_SOURCES_SUITE(OwnWAVE, "WAVE", 'WAVE', 'NONE', 0, 1, kOwnOutputs);
-SPEAKER_MATRIX_SOURCES_SUITE(OwnBroadcastWAVE, "Broadcast WAVE", 'BWF ', 'NONE', 0, 1, kOwnOutputs);
-SPEAKER_MATRIX_SOURCES_SUITE(OwnAIFF, "AIFF", kAIFFFileType, 'NONE', 0, 1, kOwnOutputs);
-SPEAKER_MATRIX_SOURCES_SUITE(OwnFLAC, "FLAC", 'FLAC', 'FLAC', 0, 1, kOwnOutputs);
-SPEAKER_MATRIX_SOURCES_SUITE(OwnOggFLAC, "Ogg FLAC", kOggFileType, 'FLAC', 0, 1, kOwnOutputs);
-SPEAKER_MATRIX_SOURCES_SUITE(OwnOggVorbis, "Ogg Vorbis", kOggFileType, 'Vorb', 0, 1, kOwnOutputs);
-SPEAKER_MATRIX_SOURCES_SUITE(OwnMP3, "MP3", CMP3MediaFile::kFileType, 'LAME', 0, 1, kOwnOutputs);
-SPEAKER_MATRIX_SOURCES_SUITE(OwnAAC, "AAC", kMP4FileType, 'mp4a', 0, 1, kOwnOutputs);
-SPEAKER_MATRIX_SOURCES_SUITE(OwnAppleLossless, "Apple Lossless", kMP4FileType, 'alac', 0, 1, kOwnOutputs);
-SPEAKER_MATRIX_SOURCES_SUITE(OwnAU, "AU", kAUFileType, 'NONE', 0, 1, kOwnOutputs);
-SPEAKER_MATRIX_SOURCES_SUITE(OwnSoundDesignerII, "Sound Designer II", kSD2FileType, 'NONE', 0, 1, kOwnOutputs);
+// second come back to the program as sources.
+SPEAKER_MATRIX_TOOLS_SUITE(ToolsWAVE, "WAVE", 'WAVE', 'NONE', 9);
+SPEAKER_MATRIX_CELLS(ToolsBroadcastWAVE, "Broadcast WAVE", 'BWF ', 'NONE', 3, kOtherTools, 4);
+SPEAKER_MATRIX_TOOLS_SUITE(ToolsAIFF, "AIFF", kAIFFFileType, 'NONE', 9);
+SPEAKER_MATRIX_TOOLS_PARTS(ToolsFLAC, "FLAC", 'FLAC', 'FLAC', 3);
+SPEAKER_MATRIX_TOOLS_PARTS(ToolsOggFLAC, "Ogg FLAC", kOggFileType, 'FLAC', 3);
+SPEAKER_MATRIX_TOOLS_PARTS(ToolsOggVorbis, "Ogg Vorbis", kOggFileType, 'Vorb', 2);
+SPEAKER_MATRIX_TOOLS_SUITE(ToolsMP3, "MP3", CMP3MediaFile::kFileType, 'LAME', 1);
+SPEAKER_MATRIX_TOOLS_PARTS(ToolsAAC, "AAC", kMP4FileType, 'mp4a', 6);
+SPEAKER_MATRIX_TOOLS_SUITE(ToolsAppleLossless, "Apple Lossless", kMP4FileType, 'alac', 7);
+SPEAKER_MATRIX_TOOLS_SUITE(ToolsAU, "AU", kAUFileType, 'NONE', 9);
+SPEAKER_MATRIX_TOOLS_SUITE(ToolsSoundDesignerII, "Sound Designer II", kSD2FileType, 'NONE', 9);
+SPEAKER_MATRIX_OWN_SUITE(OwnWAVE, "WAVE", 'WAVE', 'NONE');
+SPEAKER_MATRIX_OWN_SUITE(OwnBroadcastWAVE, "Broadcast WAVE", 'BWF ', 'NONE');
+SPEAKER_MATRIX_OWN_SUITE(OwnAIFF, "AIFF", kAIFFFileType, 'NONE');
+SPEAKER_MATRIX_OWN_SUITE(OwnFLAC, "FLAC", 'FLAC', 'FLAC');
+SPEAKER_MATRIX_OWN_SUITE(OwnOggFLAC, "Ogg FLAC", kOggFileType, 'FLAC');
+SPEAKER_MATRIX_OWN_SUITE(OwnOggVorbis, "Ogg Vorbis", kOggFileType, 'Vorb');
+SPEAKER_MATRIX_OWN_SUITE(OwnMP3, "MP3", CMP3MediaFile::kFileType, 'LAME');
+SPEAKER_MATRIX_OWN_SUITE(OwnAAC, "AAC", kMP4FileType, 'mp4a');
+SPEAKER_MATRIX_OWN_SUITE(OwnAppleLossless, "Apple Lossless", kMP4FileType, 'alac');
+SPEAKER_MATRIX_OWN_SUITE(OwnAU, "AU", kAUFileType, 'NONE');
+SPEAKER_MATRIX_OWN_SUITE(OwnSoundDesignerII, "Sound Designer II", kSD2FileType, 'NONE');

@@ -17,10 +17,12 @@
 #include "../../LogCapture.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 
 using namespace processortest;
 using speakertones::soxSines;
@@ -307,47 +309,87 @@ protected:
 
 } // namespace
 
-// Every entry of the pop-up, from every source. An entry of no more channels than the source is the entry's
+// Every entry of the pop-up, from every source, an entry a test (the test runner deals them out over its
+// processes). An entry of no more channels than the source is the entry's
 // layout, and each of its speakers holds the source's tone of that speaker, or silence where the source has
 // no such speaker (never another speaker's channel, whatever position it had); mono without a centre in the
 // source holds its front pair, not silence. An entry of more channels is
 // refused before anything is written for that file, with the reason, and the run goes on with the others.
-TEST_F(ProcessorSurroundAAC, EveryChannelsEntryWritesTheSpeakersItNames)
+class ProcessorSurroundAACEntry : public ProcessorSurroundAAC, public ::testing::WithParamInterface<UInt16>
+{
+};
+
+// The pop-up offers the entries of the table, and only those: each has its test.
+TEST_F(ProcessorSurroundAAC, ThePopUpOffersTheTablesEntries)
 {
     CMediaFileWriteInfo* mp4 = CMediaFileRegistry::getWriteFileInfoForType(kMP4FileType);
     ASSERT_NE(mp4, nullptr);
     CAudioCodecEncodingSettings* aac = mp4->getAudioCodecEncodingSettingsForID('mp4a');
     ASSERT_NE(aac, nullptr);
+    std::set<UInt16> offered;
+    for (UInt32 m = 0; m < aac->getChannelMapCount(); m++) {
+        UInt16 entry = aac->getChannelMapAtIndex(m);
+        EXPECT_NE(kWrittenByEntry.find(entry), kWrittenByEntry.end())
+            << sUTF8(CAudioTrackMediaInfo::sGetChannelMapName(entry));
+        offered.insert(entry);
+    }
+    for (const auto& [entry, written] : kWrittenByEntry)
+        EXPECT_EQ(offered.count(entry), 1u) << written.mLayout;
+}
+
+TEST_P(ProcessorSurroundAACEntry, WritesTheSpeakersItNames)
+{
     const std::string reason = "the output's channel layout has more channels than the file; choose a "
                                "layout of as many channels as the file or fewer";
     std::vector<const SAACSource*> sources;
     for (const SAACSource& source : kAACSources)
         sources.push_back(&source);
-    for (UInt32 m = 0; m < aac->getChannelMapCount(); m++) {
-        UInt16 entry = aac->getChannelMapAtIndex(m);
-        SCOPED_TRACE(sUTF8(CAudioTrackMediaInfo::sGetChannelMapName(entry)));
-        auto written = kWrittenByEntry.find(entry);
-        ASSERT_NE(written, kWrittenByEntry.end());
-        const std::vector<std::string>& speakers = written->second.mChannels;
-        convert(sources, entry, false);
-        std::vector<std::string> refused;
-        for (size_t s = 0; s < sources.size(); s++) {
-            SCOPED_TRACE(sources[s]->mName);
-            if (speakers.size() > sources[s]->mSpeakers.size()) {
-                refused.push_back("source" + std::to_string(s) + ".wav | " + reason);
-                EXPECT_FALSE(std::filesystem::exists(out("source" + std::to_string(s) + ".m4a")));
-                continue;
-            }
-            std::vector<std::string> heard;
-            for (const std::string& speaker : speakers)
-                heard.push_back(sToneFor(*sources[s], speaker, speakers.size()));
-            expectWritten(s, written->second, heard);
+    const UInt16 entry = GetParam();
+    SCOPED_TRACE(sUTF8(CAudioTrackMediaInfo::sGetChannelMapName(entry)));
+    auto written = kWrittenByEntry.find(entry);
+    ASSERT_NE(written, kWrittenByEntry.end());
+    const std::vector<std::string>& speakers = written->second.mChannels;
+    convert(sources, entry, false);
+    std::vector<std::string> refused;
+    for (size_t s = 0; s < sources.size(); s++) {
+        SCOPED_TRACE(sources[s]->mName);
+        if (speakers.size() > sources[s]->mSpeakers.size()) {
+            refused.push_back("source" + std::to_string(s) + ".wav | " + reason);
+            EXPECT_FALSE(std::filesystem::exists(out("source" + std::to_string(s) + ".m4a")));
+            continue;
         }
-        EXPECT_EQ(failuresTold(), refused);
+        std::vector<std::string> heard;
+        for (const std::string& speaker : speakers)
+            heard.push_back(sToneFor(*sources[s], speaker, speakers.size()));
+        expectWritten(s, written->second, heard);
     }
-    // Every entry's files in one run.
+    EXPECT_EQ(failuresTold(), refused);
     readBack();
 }
+
+namespace {
+
+std::vector<UInt16> sTableEntries()
+{
+    std::vector<UInt16> entries;
+    for (const auto& [entry, written] : kWrittenByEntry)
+        entries.push_back(entry);
+    return entries;
+}
+
+// The test's name: the layout ffprobe names.
+std::string sEntryTestName(const ::testing::TestParamInfo<UInt16>& info)
+{
+    std::string name = kWrittenByEntry.at(info.param).mLayout;
+    name.erase(std::remove_if(name.begin(), name.end(), [](char c) { return !std::isalnum(uint8_t(c)); }),
+               name.end());
+    return name;
+}
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Entries, ProcessorSurroundAACEntry, ::testing::ValuesIn(sTableEntries()),
+                         sEntryTestName);
 
 // The side pair of a source without a back pair (ffmpeg's 6.1, 6.1(front), 7.0(front) and 7.1(wide-side))
 // through the entries of 7 and 8 channels: it stays at the side where the entry has a side pair beside its
@@ -378,8 +420,29 @@ TEST_F(ProcessorSurroundAAC, ASidePairStaysAtTheSideOfTheWiderEntries)
 
 // "Unchanged" writes each source's own speakers: a 7.1 of side and rear pairs and one of a front-centre pair
 // are two layouts, and so are the 5.1s of rear and side surrounds; side pairs without a back pair go into
-// side elements, a back centre beside them into a back one, front-centre pairs inside the front pair.
-TEST_F(ProcessorSurroundAAC, UnchangedKeepsTheSourcesSpeakers)
+// side elements, a back centre beside them into a back one, front-centre pairs inside the front pair. The
+// sources of side pairs are a test of their own, so that the test runner deals the two out.
+class ProcessorSurroundAACUnchanged : public ProcessorSurroundAAC
+{
+protected:
+    void expectUnchanged(const std::vector<const SAACSource*>& sources,
+                         const std::vector<const SWritten*>& expected)
+    {
+        // A dozen files a run, as readBack converts them.
+        constexpr size_t kFilesPerRun = 12;
+        for (size_t first = 0; first < sources.size(); first += kFilesPerRun) {
+            const size_t end = std::min(sources.size(), first + kFilesPerRun);
+            convert(std::vector<const SAACSource*>(sources.begin() + first, sources.begin() + end), 0);
+            for (size_t s = first; s < end; s++) {
+                SCOPED_TRACE(sources[s]->mName);
+                expectWritten(s - first, *expected[s]);
+            }
+        }
+        readBack();
+    }
+};
+
+TEST_F(ProcessorSurroundAACUnchanged, KeepsTheSourcesSpeakers)
 {
     std::vector<const SAACSource*> sources;
     std::vector<const SWritten*> expected;
@@ -387,21 +450,18 @@ TEST_F(ProcessorSurroundAAC, UnchangedKeepsTheSourcesSpeakers)
         sources.push_back(&kAACSources[s]);
         expected.push_back(&kUnchangedBySource[s]);
     }
+    expectUnchanged(sources, expected);
+}
+
+TEST_F(ProcessorSurroundAACUnchanged, KeepsTheSpeakersOfSidePairSources)
+{
+    std::vector<const SAACSource*> sources;
+    std::vector<const SWritten*> expected;
     for (const auto& [source, written] : kSidePairSources) {
         sources.push_back(&source);
         expected.push_back(&written);
     }
-    // A dozen files a run, as readBack converts them.
-    constexpr size_t kFilesPerRun = 12;
-    for (size_t first = 0; first < sources.size(); first += kFilesPerRun) {
-        const size_t end = std::min(sources.size(), first + kFilesPerRun);
-        convert(std::vector<const SAACSource*>(sources.begin() + first, sources.begin() + end), 0);
-        for (size_t s = first; s < end; s++) {
-            SCOPED_TRACE(sources[s]->mName);
-            expectWritten(s - first, *expected[s]);
-        }
-    }
-    readBack();
+    expectUnchanged(sources, expected);
 }
 
 // A layout AAC has no place for (4.1 of a front pair, an LFE and a back pair: the encoder has no program

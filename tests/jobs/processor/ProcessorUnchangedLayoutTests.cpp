@@ -62,18 +62,34 @@ TEST_F(ProcessorUnchangedLayout, AConversionKeepingTheLayoutKeepsTheMask)
 // do the masks of one or two speakers other than mono's and stereo's, and speakers no layout has, which
 // are written back under the source's own mask (in AIFF by its labels, which name WAVE's first 18
 // speakers): no reader takes them for the usual speakers of their count. Nothing is said to be left out.
-TEST_F(ProcessorUnchangedLayout, FfmpegLayoutsKeepEverySpeakerUnchanged)
+// An output a test, so that the test runner deals them out over its processes.
+class ProcessorUnchangedLayoutTo : public ProcessorSurroundFixture,
+                                   public ::testing::WithParamInterface<SOutputType>
 {
-    auto addStatedMasks = [this](std::vector<SConversion>& conversions, bool flac) {
+protected:
+    void addStatedMasks(std::vector<SConversion>& conversions, bool flac)
+    {
         for (const SStatedMask& stated : kStatedMasks)
             conversions.push_back(
                 {std::string(stated.mProbed) + (flac ? " in FLAC" : " in WAVE"),
                  [this, &stated, flac](const std::string& name) { makeStatedMaskSource(stated, flac, name); },
                  flac ? "flac" : "wav", stated.mSpeakers, stated.mMask, stated.mProbed});
-    };
-    std::string logs;
-    for (const SOutputType& type : kOutputTypes) {
-        std::vector<SConversion> conversions;
+    }
+};
+
+TEST_P(ProcessorUnchangedLayoutTo, FfmpegLayoutsKeepEverySpeakerUnchanged)
+{
+    const SOutputType& type = GetParam();
+    std::vector<SConversion> conversions;
+    if (type.mFileType == 'AIFF') {
+        // From WAVE into AIFF, whose channel layout chunk must name the same speakers.
+        for (const SFfmpegLayout& layout : kFfmpegLayouts)
+            conversions.push_back(
+                {std::string(layout.mName) + " in WAVE",
+                 [this, &layout](const std::string& name) { makeFfmpegSource(layout, false, name); }, "wav",
+                 layout.mSpeakers, layout.mMask});
+        addStatedMasks(conversions, false);
+    } else {
         for (const SFfmpegLayout& layout : kFfmpegLayouts) {
             // Each source goes into the other type: every layout is read from WAVE and from FLAC and written
             // to both, at half the conversions.
@@ -87,21 +103,22 @@ TEST_F(ProcessorUnchangedLayout, FfmpegLayoutsKeepEverySpeakerUnchanged)
             }
         }
         addStatedMasks(conversions, type.mFileType == 'WAVE');
-        logs += convertInRuns(conversions, type, 0);
     }
-    // And from WAVE into AIFF, whose channel layout chunk must name the same speakers.
-    std::vector<SConversion> conversions;
-    for (const SFfmpegLayout& layout : kFfmpegLayouts)
-        conversions.push_back(
-            {std::string(layout.mName) + " in WAVE",
-             [this, &layout](const std::string& name) { makeFfmpegSource(layout, false, name); }, "wav",
-             layout.mSpeakers, layout.mMask});
-    addStatedMasks(conversions, false);
-    logs += convertInRuns(conversions, {"AIFF", 'AIFF', 'NONE', "aif"}, 0);
-    // A layout of as many channels that names no speakers keeps the top centre with the others.
+    const std::string logs = convertInRuns(conversions, type, 0);
+    EXPECT_EQ(sCount(logs, "is in no layout of"), 0u) << logs;
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, ProcessorUnchangedLayoutTo,
+                         ::testing::Values(kOutputTypes[0], kOutputTypes[1],
+                                           SOutputType{"AIFF", 'AIFF', 'NONE', "aif"}),
+                         [](const ::testing::TestParamInfo<SOutputType>& info) { return info.param.mName; });
+
+// A layout of as many channels that names no speakers keeps the top centre with the others.
+TEST_F(ProcessorUnchangedLayout, AnUnspecifiedOrderKeepsATopCentre)
+{
     const SFfmpegLayout& topCentre = kFfmpegLayouts[std::size(kFfmpegLayouts) - 1];
     ASSERT_EQ(topCentre.mMask, 0x83Fu);
-    logs += convertInRuns(
+    const std::string logs = convertInRuns(
         {{"7 - Unspecified Order of a top centre",
           [this, &topCentre](const std::string& name) { makeFfmpegSource(topCentre, false, name); }, "wav",
           topCentre.mSpeakers, topCentre.mMask}},

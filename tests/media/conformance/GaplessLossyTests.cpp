@@ -351,7 +351,15 @@ SMake sOurs(const char* writeInfo, UInt32 codecID, const std::vector<int16_t>* s
 
 } // namespace
 
-TEST_F(GaplessLossy, DecodesHoldTheEncodedFramesWholeAndFromEveryPosition)
+// The table's rows, a test each, so that the test runner deals them out over its processes: the cases are
+// made by each test (their makers use the test's folder), and it runs the row of its index.
+constexpr size_t kGaplessRows = 24;
+
+class GaplessLossyRow : public GaplessLossy, public ::testing::WithParamInterface<size_t>
+{
+};
+
+TEST_P(GaplessLossyRow, DecodesHoldTheEncodedFramesWholeAndFromEveryPosition)
 {
     std::vector<std::string> aac = {"ffmpeg", "-v",  "error", "-y",   "-i",       "{in}",
                                     "-c:a",   "aac", "-b:a",  "128k", "-aac_pns", "0"};
@@ -468,7 +476,9 @@ TEST_F(GaplessLossy, DecodesHoldTheEncodedFramesWholeAndFromEveryPosition)
         {"our AAC", "ours.m4a", sOurs("MPEG 4 Audio", 'mp4a', &mCleanSource), true, false, true, 0, true},
         {"our MP3", "ours.mp3", sOurs("MP3", 'LAME', &mCleanSource), true, true, true, 1152},
     };
-    for (const SCase& c : cases) {
+    static_assert(std::size(cases) == kGaplessRows, "the instantiation takes every row");
+    {
+        const SCase& c = cases[GetParam()];
         SCOPED_TRACE(c.mName);
         std::string path = mFolder + "/" + c.mFileName;
         ASSERT_TRUE(c.mMake(mFolder + "/source.wav", path));
@@ -526,6 +536,8 @@ TEST_F(GaplessLossy, DecodesHoldTheEncodedFramesWholeAndFromEveryPosition)
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, GaplessLossyRow, ::testing::Range(size_t(0), kGaplessRows));
 
 // An MP3 whose LAME header states more delay and padding than its frames hold (3 MPEG-2 frames, 1,728
 // samples; delay 576 and padding 1,452) states nothing that can be so: it reads whole, with a warning,

@@ -10,6 +10,7 @@
 #include "../../AACPacketDurationFixtures.h"
 #include "../../CodecSourceFiles.h"
 
+#include <cctype>
 #include <functional>
 
 using namespace conformance;
@@ -185,10 +186,13 @@ const std::vector<std::string> kFragmented = {"-movflags", "frag_keyframe", "-fr
 
 } // namespace
 
-TEST_F(StatedPacketDurations, ReadAsFFmpegDecodesThemWholeAndFromEveryPosition)
+namespace {
+
+// The table's cases, a test each, so that the test runner deals them out over its processes.
+const std::vector<SStatedCase>& sStatedCases()
 {
-    const std::vector<std::string> aacParts = {"first", "second"};
-    const SStatedCase cases[] = {
+    static const std::vector<std::string> aacParts = {"first", "second"};
+    static const std::vector<SStatedCase> cases = {
         {"two files of ffmpeg's joined by its concat",
          [&](const std::string& folder, SMade& made) {
              return sJoin(folder, aacParts, sEncodeWithEditList, "m4a", {}, made);
@@ -260,65 +264,84 @@ TEST_F(StatedPacketDurations, ReadAsFFmpegDecodesThemWholeAndFromEveryPosition)
          },
          EEnd::kWholeLastPacket, nullptr},
     };
-    for (const SStatedCase& c : cases) {
-        SCOPED_TRACE(c.mName);
-        SMade made;
-        ASSERT_TRUE(c.mMake(mFolder, made));
-        const std::string& path = made.mPath;
-        std::vector<uint32_t> durations;
-        if (c.mShows) {
-            durations = packetDurations(path);
-            ASSERT_TRUE(c.mShows(durations)) << "the file doesn't show what it is meant to";
-        }
+    return cases;
+}
 
-        CFileMediaInfo info(nullptr);
-        std::unique_ptr<SRegistryReader> reader;
-        std::vector<double> whole;
-        ASSERT_NO_FATAL_FAILURE(decodeIntactFile(path, info, reader, whole));
-        std::string step;
-        UInt16 channels = reader->mOutput.getChannels();
-        SInt64 length = SInt64(whole.size() / channels);
+class StatedPacketDurationCases : public StatedPacketDurations, public ::testing::WithParamInterface<size_t>
+{
+};
 
-        std::vector<double> theirs = peerDecodeFloat(path);
-        SInt64 theirLength = SInt64(theirs.size() / channels);
-        switch (c.mEnd) {
-        case EEnd::kWholeLastPacket:
-            EXPECT_EQ(length, theirLength);
-            break;
-        case EEnd::kStatedLastPacket:
-            ASSERT_FALSE(durations.empty());
-            EXPECT_EQ(theirLength - length, std::max<SInt64>(1024 - SInt64(durations.back()), 0));
-            break;
-        }
-        if (c.mLength != 0) {
-            EXPECT_EQ(length, c.mLength);
-        }
-        ASSERT_LE(length, theirLength);
-        size_t worst = 0;
-        EXPECT_LE(worstDifference(whole.data(), theirs.data(), whole.size(), worst), kLossyTolerance)
-            << "worst at frame " << worst / channels;
-        EXPECT_EQ(info.getAudioTrackMediaInfoAtIndex(0)->getDuration().getSampleCount(), length);
+} // namespace
 
-        // Each tenth, the helper's positions (inside packets, the last frames), around every join and the
-        // very end.
-        std::vector<SInt64> positions = positionsToReadFrom(length);
-        for (SInt64 tenth = 1; tenth < 10; tenth++)
-            positions.push_back(length * tenth / 10);
-        for (SInt64 join : made.mJoins)
-            for (SInt64 around : {join - 1100, join - 1, join, join + 1, join + 1500})
-                positions.push_back(around);
-        positions.push_back(length);
-        for (SInt64 position : positions) {
-            SCOPED_TRACE("at frame " + std::to_string(position) + " of " + std::to_string(length));
-            std::vector<double> read = readToEndFrom(*reader, position, step);
-            ASSERT_EQ(SInt64(read.size() / channels), length - position) << step;
-            EXPECT_LE(
-                worstDifference(read.data(), theirs.data() + size_t(position) * channels, read.size(), worst),
-                kLossyTolerance)
-                << "worst at frame " << worst / channels << " after the position";
-        }
+TEST_P(StatedPacketDurationCases, ReadAsFFmpegDecodesThemWholeAndFromEveryPosition)
+{
+    const SStatedCase& c = sStatedCases().at(GetParam());
+    SCOPED_TRACE(c.mName);
+    SMade made;
+    ASSERT_TRUE(c.mMake(mFolder, made));
+    const std::string& path = made.mPath;
+    std::vector<uint32_t> durations;
+    if (c.mShows) {
+        durations = packetDurations(path);
+        ASSERT_TRUE(c.mShows(durations)) << "the file doesn't show what it is meant to";
+    }
+
+    CFileMediaInfo info(nullptr);
+    std::unique_ptr<SRegistryReader> reader;
+    std::vector<double> whole;
+    ASSERT_NO_FATAL_FAILURE(decodeIntactFile(path, info, reader, whole));
+    std::string step;
+    UInt16 channels = reader->mOutput.getChannels();
+    SInt64 length = SInt64(whole.size() / channels);
+
+    std::vector<double> theirs = peerDecodeFloat(path);
+    SInt64 theirLength = SInt64(theirs.size() / channels);
+    switch (c.mEnd) {
+    case EEnd::kWholeLastPacket:
+        EXPECT_EQ(length, theirLength);
+        break;
+    case EEnd::kStatedLastPacket:
+        ASSERT_FALSE(durations.empty());
+        EXPECT_EQ(theirLength - length, std::max<SInt64>(1024 - SInt64(durations.back()), 0));
+        break;
+    }
+    if (c.mLength != 0) {
+        EXPECT_EQ(length, c.mLength);
+    }
+    ASSERT_LE(length, theirLength);
+    size_t worst = 0;
+    EXPECT_LE(worstDifference(whole.data(), theirs.data(), whole.size(), worst), kLossyTolerance)
+        << "worst at frame " << worst / channels;
+    EXPECT_EQ(info.getAudioTrackMediaInfoAtIndex(0)->getDuration().getSampleCount(), length);
+
+    // Each tenth, the helper's positions (inside packets, the last frames), around every join and the
+    // very end.
+    std::vector<SInt64> positions = positionsToReadFrom(length);
+    for (SInt64 tenth = 1; tenth < 10; tenth++)
+        positions.push_back(length * tenth / 10);
+    for (SInt64 join : made.mJoins)
+        for (SInt64 around : {join - 1100, join - 1, join, join + 1, join + 1500})
+            positions.push_back(around);
+    positions.push_back(length);
+    for (SInt64 position : positions) {
+        SCOPED_TRACE("at frame " + std::to_string(position) + " of " + std::to_string(length));
+        std::vector<double> read = readToEndFrom(*reader, position, step);
+        ASSERT_EQ(SInt64(read.size() / channels), length - position) << step;
+        EXPECT_LE(
+            worstDifference(read.data(), theirs.data() + size_t(position) * channels, read.size(), worst),
+            kLossyTolerance)
+            << "worst at frame " << worst / channels << " after the position";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, StatedPacketDurationCases, ::testing::Range(size_t(0), sStatedCases().size()),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                             std::string name = sStatedCases()[info.param].mName;
+                             for (char& c : name)
+                                 if (!std::isalnum(uint8_t(c)))
+                                     c = '_';
+                             return name;
+                         });
 
 // Damage that leaves the sample sizes stating an Apple Lossless packet shorter than the header a probe
 // reads of it: the probe reads no byte past the stated size, and the packet counts as its stated duration.

@@ -4,6 +4,7 @@
 // tolerance (exactly for the lossless ones), and is accepted by the peer tools that read the format.
 #include "ConformanceSupport.h"
 
+#include <cctype>
 #include <set>
 
 using namespace conformance;
@@ -136,7 +137,7 @@ std::vector<SVariant> variantsOf(CAudioCodecEncodingSettings& settings, const SC
     return variants;
 }
 
-class WrittenFiles : public testing::TestWithParam<const char*>
+class WrittenFiles : public testing::TestWithParam<size_t>
 {
 protected:
     void SetUp() override
@@ -294,36 +295,37 @@ void WrittenFiles::checkVariant(const SCodecCase& c, const SVariant& v)
     checkPeers(c, v, path);
 }
 
+// A codec of a write info a test, so that the test runner deals the table out over its processes.
 TEST_P(WrittenFiles, AreIdentifiedDecodedAndAcceptedByThePeers)
 {
-    std::string writeInfoName = GetParam();
-    CMediaFileWriteInfo* writeInfo = findWriteInfo(writeInfoName);
-    ASSERT_NE(writeInfo, nullptr) << writeInfoName;
-    for (const SCodecCase& c : kCases) {
-        if (writeInfoName != c.mWriteInfo)
-            continue;
-        CAudioCodecEncodingSettings* settings = writeInfo->getAudioCodecEncodingSettingsForID(c.mCodecID);
-        ASSERT_NE(settings, nullptr) << c.mWriteInfo << " offers no " << codecText(c.mCodecID);
-        for (const SVariant& v : variantsOf(*settings, c)) {
-            SCOPED_TRACE(std::string("format ") + c.mWriteInfo + ", codec " + codecText(c.mCodecID) + ", " +
-                         std::to_string(v.mBits) + " bits, " + std::to_string(UInt32(v.mRate)) + " Hz, " +
-                         std::to_string(v.mChannels) + " channel(s)");
-            checkVariant(c, v);
-        }
+    ASSERT_LT(GetParam(), std::size(kCases));
+    const SCodecCase& c = kCases[GetParam()];
+    CMediaFileWriteInfo* writeInfo = findWriteInfo(c.mWriteInfo);
+    ASSERT_NE(writeInfo, nullptr) << c.mWriteInfo;
+    CAudioCodecEncodingSettings* settings = writeInfo->getAudioCodecEncodingSettingsForID(c.mCodecID);
+    ASSERT_NE(settings, nullptr) << c.mWriteInfo << " offers no " << codecText(c.mCodecID);
+    for (const SVariant& v : variantsOf(*settings, c)) {
+        SCOPED_TRACE(std::string("format ") + c.mWriteInfo + ", codec " + codecText(c.mCodecID) + ", " +
+                     std::to_string(v.mBits) + " bits, " + std::to_string(UInt32(v.mRate)) + " Hz, " +
+                     std::to_string(v.mChannels) + " channel(s)");
+        checkVariant(c, v);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryWriteInfo, WrittenFiles,
-                         testing::Values("AIFF", "AU", "Broadcast WAVE", "FLAC", "MP3", "MPEG 4 Audio", "Ogg",
-                                         "Sound Designer II", "WAVE"),
-                         [](const testing::TestParamInfo<const char*>& info) {
-                             std::string name = info.param;
-                             name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
+INSTANTIATE_TEST_SUITE_P(EveryWriteInfo, WrittenFiles, testing::Range(size_t(0), std::size(kCases)),
+                         [](const testing::TestParamInfo<size_t>& info) {
+                             const SCodecCase& c = kCases[info.param];
+                             std::string name = std::string(c.mWriteInfo) + "_" + codecText(c.mCodecID);
+                             name.erase(std::remove_if(name.begin(), name.end(),
+                                                       [](char ch) {
+                                                           return !std::isalnum(uint8_t(ch)) && (ch != '_');
+                                                       }),
+                                        name.end());
                              return name;
                          });
 
 // The table keeps up with the registry: every codec every write info offers has its case, and the
-// instantiation above names every write info.
+// instantiation above takes every case.
 TEST(WrittenFilesTable, CoversEveryCodecOfEveryWriteInfo)
 {
     ensureMediaLayer();

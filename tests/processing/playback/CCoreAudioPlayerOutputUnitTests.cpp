@@ -184,6 +184,7 @@ TEST(CoreAudioPlayerOutputUnit, SeeksAndScrubsGoOnWhenTheDeviceStopsCalling)
     // The device goes away in the middle of the play: no render consumes the last read any more.
     platform::haltRunningNullAudioOutputs();
     auto started = std::chrono::steady_clock::now();
+    CLogCapture log;
     EXPECT_EQ(player->setPlaybackHead(seconds(0.5f), true), kNoError);
     EXPECT_EQ(player->beginScrub(), kNoError);
     EXPECT_EQ(player->setPlaybackHead(seconds(0.2f), true), kNoError);
@@ -193,7 +194,12 @@ TEST(CoreAudioPlayerOutputUnit, SeeksAndScrubsGoOnWhenTheDeviceStopsCalling)
     EXPECT_EQ(player->getPlaybackHead(head), kAudioOutputWentAwayError);
     EXPECT_EQ(head.getSampleCount(), 9600);
     player.reset();
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), 2.0);
+    // None of them waited for a render to come out: a halted device is not inside one, and a wait for one
+    // that never comes gives up with this warning. The bound only catches a wait that never gives up.
+    const std::string text = log.take();
+    EXPECT_EQ(text.find("render callback did not return"), std::string::npos) << text;
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(),
+              testwait::kDefaultTimeoutSeconds);
 }
 
 TEST(CoreAudioPlayerOutputUnit, TheRenderCallbackNeverAllocates)
