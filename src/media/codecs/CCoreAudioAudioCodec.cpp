@@ -355,10 +355,11 @@ ResultCode CCoreAudioAudioCodec::decode(CAudioData* data, const SAudioReadPositi
         // packets are dropped as the leading frames are.
         if (!in.mGapPassed && (in.mTrim.mGapFrames != 0) && (in.mFramesToDrop == 0) &&
             (UInt64(in.mSamplePosition) + frames >= in.mTrim.mGapPosition)) {
-            const UInt32 kept = UInt32(in.mTrim.mGapPosition - std::min<UInt64>(UInt64(in.mSamplePosition),
-                                                                                 in.mTrim.mGapPosition));
+            const UInt32 kept = UInt32(in.mTrim.mGapPosition -
+                                       std::min<UInt64>(UInt64(in.mSamplePosition), in.mTrim.mGapPosition));
             const UInt32 dropped = UInt32(std::min<UInt64>(in.mTrim.mGapFrames, frames - kept));
-            std::memmove(bytes + size_t(kept) * bytesPerPacket, bytes + size_t(kept + dropped) * bytesPerPacket,
+            std::memmove(bytes + size_t(kept) * bytesPerPacket,
+                         bytes + size_t(kept + dropped) * bytesPerPacket,
                          size_t(frames - kept - dropped) * bytesPerPacket);
             frames -= dropped;
             in.mFramesToDrop = in.mTrim.mGapFrames - dropped;

@@ -792,10 +792,9 @@ ResultCode CMPEGAudioFrameScanner::seekToSample(UInt64 sample, UInt64& firstSamp
     constexpr UInt64 kLargestFrameOverhead = 4 + 2 + 32;
     UInt64 first = frame;
     UInt64 firstChannelHistory = 0, secondChannelHistory = 0;
-    while ((first > 0) &&
-           ((firstChannelHistory < history) ||
-            ((secondChannelHistory < history) && (in.mTwoChannelFramesUpTo[first - 1] > 0) &&
-             (frame - first < kMostSecondChannelFrames)))) {
+    while ((first > 0) && ((firstChannelHistory < history) ||
+                           ((secondChannelHistory < history) && (in.mTwoChannelFramesUpTo[first - 1] > 0) &&
+                            (frame - first < kMostSecondChannelFrames)))) {
         first--;
         firstChannelHistory += samplesPerFrame;
         if (in.holdsTwoChannels(first))

@@ -376,7 +376,8 @@ TEST(MPEGAudioFrameScanner, StreamsAppendedAfterTheStatedBytesAreCounted)
          kFrames + 4, EEnd::kLastFrame},
         {"junk appended", std::vector<UInt8>(kMostStanding - kStated, 0x55), kFrames, EEnd::kPadding},
         // The sixteenth's edge: a frame, then zeros.
-        {"a frame and zeros up to a sixteenth", frameAndZeros(kMostStanding - kStated), kFrames + 1, EEnd::kGap},
+        {"a frame and zeros up to a sixteenth", frameAndZeros(kMostStanding - kStated), kFrames + 1,
+         EEnd::kGap},
         {"a frame and zeros past a sixteenth", frameAndZeros(kMostStanding - kStated + 1), kFrames + 1,
          EEnd::kLastFrame},
     };
