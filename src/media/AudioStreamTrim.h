@@ -26,8 +26,12 @@ struct SAudioStreamTrim
     UInt64 mLeadingFrames = 0;
     // Frames of audio from sample 0 on; kToTheEnd when the stream doesn't say.
     UInt64 mFrameCount = kToTheEnd;
+    // Decoded frames dropped inside the stream, before the frame at mGapPosition (counted from sample 0):
+    // the padding that ends one encode where another was appended to it and the audio runs on.
+    UInt64 mGapPosition = 0;
+    UInt64 mGapFrames = 0;
 
-    bool trims() const { return (mLeadingFrames != 0) || (mFrameCount != kToTheEnd); }
+    bool trims() const { return (mLeadingFrames != 0) || (mFrameCount != kToTheEnd) || (mGapFrames != 0); }
     bool knowsLength() const { return mFrameCount != kToTheEnd; }
     // Whether a read from the position finds the end at once.
     bool isPastEnd(UInt64 position) const { return knowsLength() && (position >= mFrameCount); }

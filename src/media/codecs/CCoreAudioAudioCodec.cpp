@@ -161,6 +161,7 @@ ResultCode CCoreAudioAudioCodecInternals::setUpForDecoding(const CAudioTrackMedi
     // A decode from the start drops the frames before the audio.
     mTrim = mDecoder->getTrim();
     mFramesToDrop = mTrim.mLeadingFrames;
+    mGapPassed = false;
     mSamplePosition = 0;
     return kNoError;
 }
@@ -300,6 +301,12 @@ ResultCode CCoreAudioAudioCodec::decode(CAudioData* data, const SAudioReadPositi
         // The decoder counts the frames before the audio too.
         SInt64 lead = SInt64(std::min<UInt64>(in.mTrim.mLeadingFrames, UInt64(INT64_MAX / 2)));
         SInt64 decoded = (wanted > INT64_MAX - lead) ? INT64_MAX : wanted + lead;
+        // And the frames of a gap before the position.
+        in.mGapPassed = (in.mTrim.mGapFrames != 0) && (UInt64(wanted) >= in.mTrim.mGapPosition);
+        if (in.mGapPassed) {
+            SInt64 gap = SInt64(std::min<UInt64>(in.mTrim.mGapFrames, UInt64(INT64_MAX / 2)));
+            decoded = (decoded > INT64_MAX - gap) ? INT64_MAX : decoded + gap;
+        }
         SInt64 first = decoded;
         ResultCode result = ((in.mTrim.mFrameCount != SAudioStreamTrim::kToTheEnd) &&
                              (UInt64(wanted) >= in.mTrim.mFrameCount))
@@ -335,13 +342,29 @@ ResultCode CCoreAudioAudioCodec::decode(CAudioData* data, const SAudioReadPositi
         status = in.mConverter->fill(&CCoreAudioAudioCodecInternals::sDecodingInputProc, &in, packets, list,
                                      nullptr);
         frames = packets * in.mDestinationFormat.mFramesPerPacket;
-        if ((in.mFramesToDrop == 0) || (frames == 0))
+        if (frames == 0)
             break;
-        UInt32 dropped = UInt32(std::min<UInt64>(in.mFramesToDrop, frames));
-        in.mFramesToDrop -= dropped;
-        frames -= dropped;
         auto* bytes = static_cast<UInt8*>(data->getBytes());
-        std::memmove(bytes, bytes + size_t(dropped) * bytesPerPacket, size_t(frames) * bytesPerPacket);
+        if (in.mFramesToDrop != 0) {
+            UInt32 dropped = UInt32(std::min<UInt64>(in.mFramesToDrop, frames));
+            in.mFramesToDrop -= dropped;
+            frames -= dropped;
+            std::memmove(bytes, bytes + size_t(dropped) * bytesPerPacket, size_t(frames) * bytesPerPacket);
+        }
+        // The gap's frames are dropped where they lie among the frames decoded; those left for the next
+        // packets are dropped as the leading frames are.
+        if (!in.mGapPassed && (in.mTrim.mGapFrames != 0) && (in.mFramesToDrop == 0) &&
+            (UInt64(in.mSamplePosition) + frames >= in.mTrim.mGapPosition)) {
+            const UInt32 kept = UInt32(in.mTrim.mGapPosition -
+                                       std::min<UInt64>(UInt64(in.mSamplePosition), in.mTrim.mGapPosition));
+            const UInt32 dropped = UInt32(std::min<UInt64>(in.mTrim.mGapFrames, frames - kept));
+            std::memmove(bytes + size_t(kept) * bytesPerPacket,
+                         bytes + size_t(kept + dropped) * bytesPerPacket,
+                         size_t(frames - kept - dropped) * bytesPerPacket);
+            frames -= dropped;
+            in.mFramesToDrop = in.mTrim.mGapFrames - dropped;
+            in.mGapPassed = true;
+        }
         if ((frames > 0) || (status != kAudioConverterNoError))
             break;
     }

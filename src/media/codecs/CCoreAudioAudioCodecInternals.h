@@ -56,6 +56,8 @@ struct CCoreAudioAudioCodecInternals
     UInt64 mFramesToDrop = 0;
     // Where the audio lies in the decoded frames: taken from the decoder at set-up.
     SAudioStreamTrim mTrim;
+    // Whether the decode has come to the trim's gap inside the stream (or a seek started after it).
+    bool mGapPassed = false;
     // A read of the stream that failed (not at its end): the packets before it are decoded and delivered
     // first, then every read answers it, until a seek.
     ResultCode mPendingReadError = kNoError;

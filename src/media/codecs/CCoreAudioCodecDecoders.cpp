@@ -123,6 +123,8 @@ ResultCode CCoreAudioCodecMPEGDecoder::updateTrackMediaInfo(CAudioTrackMediaInfo
         SAudioStreamTrim trim = mScanner->getTrim();
         UInt64 audio = (samples > trim.mLeadingFrames) ? samples - trim.mLeadingFrames : 0;
         audio = std::min(audio, trim.mFrameCount);
+        if (audio > trim.mGapPosition)
+            audio -= std::min(audio - trim.mGapPosition, trim.mGapFrames);
         info->getDuration() = CTimeInfo(CTimeInfo::kFormatSamples, SInt64(audio), info->getSampleRate());
     }
     if ((flags & CAudioCodec::kUpdateBitRate) != 0) {

@@ -63,7 +63,8 @@ public:
     // '.mp3' with a Xing table of contents, 0x6D730055 with a valid first frame, else 0.
     UInt32 canDecode() override;
     // Flags 1: 16 bits; 2: the scanner's rate; 4: mono for a single-channel stream, else stereo; 8: the
-    // duration of the audio frames, less the encoder's delay and padding the LAME header states; 16: the
+    // duration of the audio frames, less the encoder's delay and padding the LAME header states (the
+    // padding where it lies, when frames follow it); 16: the
     // bit rate (the average over the stream for a Xing stream, else the first frame's). Always 0.
     [[nodiscard]] ResultCode updateTrackMediaInfo(CAudioTrackMediaInfo* info, UInt32 flags) override;
     // The LAME header's, which the stream carries whatever its container.

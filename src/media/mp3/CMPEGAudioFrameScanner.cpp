@@ -133,6 +133,12 @@ struct CMPEGAudioFrameScanner::SInternals
     UInt32 mEncoderDelay = 0;
     UInt32 mEncoderPadding = 0;
     bool mFrameCountFromHeader = false;
+    // Whether the VBR header gave the byte count (then mDataLength).
+    bool mDataLengthFromHeader = false;
+    // Where more frames follow the ones the VBR header counts (a stream appended after its stated bytes by
+    // less than holdsMoreThanStated allows), the samples of its count; mFrameCount is then the walk's.
+    bool mFramesFollowCount = false;
+    UInt64 mStatedSamples = 0;
 
     // Where the first audio frame starts (after the VBR header frame), and the frames found so far from
     // there by seekToFrame; complete once the walk met the end.
@@ -317,6 +323,7 @@ struct CMPEGAudioFrameScanner::SInternals
         }
         if ((flags & 2) != 0) {
             mDataLength = sReadBE32(bytes + at);
+            mDataLengthFromHeader = true;
             at += 4;
         }
         if ((flags & 4) != 0) {
@@ -363,6 +370,19 @@ struct CMPEGAudioFrameScanner::SInternals
         mEncoderDelay = (UInt32(delays[0]) << 4) | (delays[1] >> 4);
         mEncoderPadding = (UInt32(delays[1] & 0x0F) << 8) | delays[2];
         mHasEncoderDelays = true;
+    }
+
+    // Whether the Layer III frame at the position carries a VBR header: a frame whose header and identifier
+    // agree is the stream's first, even where one of the frames after it is damaged (then the first audio
+    // frames would be taken for the encoder's delay and played). The VBR header is read, and the source
+    // left anywhere.
+    bool holdsVBRHeader(UInt64 position, UInt32 header)
+    {
+        takeHeader(header);
+        if (mLayerIndex != 1)
+            return false;
+        readVBRHeader(position);
+        return mVBRHeaderID != 0;
     }
 
     // Whether the bytes from `from` up to `to` are all zeros; the source is left anywhere.
@@ -467,13 +487,41 @@ struct CMPEGAudioFrameScanner::SInternals
         return result;
     }
 
+    // Whether the source holds more after the VBR header frame at `first` than its byte count states, by
+    // more than a sixteenth: files joined by appending one to another (a `cat` of two encodes), whose
+    // first header speaks of the first part only. The audio then runs on through every frame after it, as
+    // ffmpeg reads such a file: the first part's encoder delay is dropped at the start, but its count, and
+    // so its padding, are not taken. The bytes are counted from the end of the frame's header. Less than a
+    // sixteenth more (a tag or a little junk after the frames) leaves the header's count standing.
+    bool holdsMoreThanStated(UInt64 first) const
+    {
+        if (!mDataLengthFromHeader)
+            return false;
+        const UInt64 end = getLength();
+        const UInt64 held = (end > first + 4) ? end - first - 4 : 0;
+        return (held > mDataLength) && (held - mDataLength > (mDataLength >> 4));
+    }
+
+    // Whether a frame that starts three consistent ones lies right where the VBR header frame's stated
+    // bytes end, past the frames it counts; the source is left anywhere.
+    bool framesFollowStatedBytes(UInt64 first)
+    {
+        if (!mDataLengthFromHeader || (mDataLength > std::numeric_limits<UInt64>::max() - first))
+            return false;
+        const UInt64 end = first + mDataLength;
+        if ((end + 4 > getLength()) || (seekTo(end) != kNoError) || (readHeader() != kNoError) ||
+            !isValidHeader(mHeader) || !matchesFirstFrame(mHeader))
+            return false;
+        return startsConsistentRun(end, mHeader);
+    }
+
     // Whether the LAME header's delay and padding fit in the stream's samples (the padding only where the
     // VBR header counts the frames). A header that states more than the frames hold was written wrong: the
     // stream is read whole rather than as no audio.
     bool trimFits() const
     {
         UInt64 stated = UInt64(mEncoderDelay) + (mFrameCountFromHeader ? mEncoderPadding : 0);
-        return stated <= mTotalSamples;
+        return stated <= (mFramesFollowCount ? mStatedSamples : mTotalSamples);
     }
 
     void forgetStream()
@@ -481,6 +529,9 @@ struct CMPEGAudioFrameScanner::SInternals
         clearHeader();
         mHasEncoderDelays = false;
         mFrameCountFromHeader = false;
+        mDataLengthFromHeader = false;
+        mFramesFollowCount = false;
+        mStatedSamples = 0;
         mFrameCount = 0;
         mTotalSamples = 0;
         mVBRHeaderID = 0;
@@ -575,6 +626,7 @@ void CMPEGAudioFrameScanner::runOpening()
     in.mAudioStart =
         readID3v2TagData(SID3Source::sGetSize, SID3Source::sSeek, SID3Source::sRead, &id3).getLength();
     in.mDataLength -= std::min(in.mDataLength, in.mAudioStart);
+    const UInt64 sourceDataLength = in.mDataLength;
 
     // The first frame: one whose header is followed by two more of its kind, within the search span. One
     // header alone is four bytes any file may hold.
@@ -588,7 +640,7 @@ void CMPEGAudioFrameScanner::runOpening()
         }
         first = in.getPosition();
         UInt32 header = in.mHeader;
-        if (in.startsConsistentRun(first, header)) {
+        if (in.startsConsistentRun(first, header) || in.holdsVBRHeader(first, header)) {
             in.takeHeader(header);
             break;
         }
@@ -603,15 +655,40 @@ void CMPEGAudioFrameScanner::runOpening()
         UInt32 header = in.mHeader;
         in.readVBRHeader(first);
         in.takeHeader(header);
+        if (in.mFrameCountFromHeader && in.holdsMoreThanStated(first)) {
+            // Its count is walked instead, as when the header gives none.
+            in.mFrameCount = 0;
+            in.mFrameCountFromHeader = false;
+            in.mDataLength = sourceDataLength;
+        } else if (in.mFrameCountFromHeader && in.framesFollowStatedBytes(first)) {
+            // A little more appended: the count's padding is dropped where it lies, and the frames after
+            // it play on, as ffmpeg reads such a file. The walk counts them all.
+            in.mFramesFollowCount = true;
+            in.mStatedSamples =
+                UInt64(in.mFrameCount) * kSamplesPerFrame[sIsMPEG1(in.mFirstVersionIndex) ? 1 : 0][1];
+            in.mFrameCount = 0;
+        }
+        in.takeHeader(header);
         if (in.mVBRHeaderID != 0) {
-            // The VBR header frame holds no audio: the stream's frames start after it.
-            audio = first + in.mVBRHeaderLength;
-            if ((in.seekTo(audio) != kNoError) ||
-                (in.synchronise(audio + kFirstFrameSearchLimit) != kNoError)) {
-                in.forgetStream();
-                return;
+            // The VBR header frame holds no audio: the stream's frames start after it. Where it was taken
+            // without two consistent frames after it (one of them damaged), they start with the first frame
+            // of three consistent ones, as at the start: a frame followed by damage is passed over with it,
+            // as decoders that check the first frames pass it over, and a header found inside a damaged
+            // frame's bytes is no frame at all.
+            const bool consistent = in.startsConsistentRun(first, header);
+            in.takeHeader(header);
+            const UInt64 audioLimit = first + in.mVBRHeaderLength + kFirstFrameSearchLimit;
+            searchFrom = first + in.mVBRHeaderLength;
+            for (;;) {
+                if ((in.seekTo(searchFrom) != kNoError) || (in.synchronise(audioLimit) != kNoError)) {
+                    in.forgetStream();
+                    return;
+                }
+                audio = in.getPosition();
+                if (consistent || in.startsConsistentRun(audio, in.mHeader))
+                    break;
+                searchFrom = audio + 1;
             }
-            audio = in.getPosition();
         }
     }
     if (in.seekTo(audio) != kNoError) {
@@ -698,7 +775,11 @@ ResultCode CMPEGAudioFrameScanner::seekToSample(UInt64 sample, UInt64& firstSamp
     // in a stream whose frames change between one channel and two, the next frame of two channels takes
     // the second channel's history from the last frames that held it, however far before: decoding starts
     // there too, unless no frame before holds two channels (the decoder then starts that channel from
-    // silence either way). A Layer III granule of 576 samples also adds the overlap of the granule before,
+    // silence either way). That walk is bounded: past kMostSecondChannelFrames frames back it stops, so that
+    // a seek in a long single-channel passage decodes no more than that many frames first, wherever the
+    // last stereo frame lies. A read that starts in such a passage then starts the next stereo frame's second
+    // channel from silence, where the whole read carries on the history of the stereo audio before the
+    // passage. A Layer III granule of 576 samples also adds the overlap of the granule before,
     // so the first granule a channel decodes is not its whole-read self, and the history starts after it.
     // The first of those frames takes its main data from up to 511 bytes of the frames before it, and what
     // the decoder keeps of them for the frames after depends on how it decoded them: in damaged frames
@@ -712,7 +793,8 @@ ResultCode CMPEGAudioFrameScanner::seekToSample(UInt64 sample, UInt64& firstSamp
     UInt64 first = frame;
     UInt64 firstChannelHistory = 0, secondChannelHistory = 0;
     while ((first > 0) && ((firstChannelHistory < history) ||
-                           ((secondChannelHistory < history) && (in.mTwoChannelFramesUpTo[first - 1] > 0)))) {
+                           ((secondChannelHistory < history) && (in.mTwoChannelFramesUpTo[first - 1] > 0) &&
+                            (frame - first < kMostSecondChannelFrames)))) {
         first--;
         firstChannelHistory += samplesPerFrame;
         if (in.holdsTwoChannels(first))
@@ -836,11 +918,17 @@ SAudioStreamTrim CMPEGAudioFrameScanner::getTrim() const
         return trim;
     trim.mLeadingFrames = UInt64(in.mEncoderDelay) + kDecoderDelay;
     // The padding ends the audio only where the header counts the frames: a count the walk made may have
-    // met damage or a cut, and the padding then lies in frames that aren't there.
+    // met damage or a cut, and the padding then lies in frames that aren't there. Where frames follow the
+    // counted ones, the padding is a gap, and the audio runs on after it to the end.
     if (in.mFrameCountFromHeader) {
-        UInt64 total = in.mTotalSamples;
+        UInt64 total = in.mFramesFollowCount ? in.mStatedSamples : in.mTotalSamples;
         UInt64 end = std::min(total, total + kDecoderDelay - std::min<UInt64>(in.mEncoderPadding, total));
-        trim.mFrameCount = (end > trim.mLeadingFrames) ? end - trim.mLeadingFrames : 0;
+        if (!in.mFramesFollowCount) {
+            trim.mFrameCount = (end > trim.mLeadingFrames) ? end - trim.mLeadingFrames : 0;
+        } else if (end > trim.mLeadingFrames) {
+            trim.mGapPosition = end - trim.mLeadingFrames;
+            trim.mGapFrames = total - end;
+        }
     }
     return trim;
 }

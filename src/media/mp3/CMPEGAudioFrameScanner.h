@@ -43,6 +43,8 @@ public:
     static constexpr UInt32 kChannelModeSingleChannel = 3;
     // The span after an ID3v2 tag (or the start) within which the first frame must start.
     static constexpr UInt64 kFirstFrameSearchLimit = 64 * 1024;
+    // The most frames seekToSample goes back for the second channel's history past single-channel frames.
+    static constexpr UInt64 kMostSecondChannelFrames = 256;
 
     static std::unique_ptr<CMPEGAudioFrameScanner> open(const SMPEGAudioFrameScannerCallbacks& callbacks);
     ~CMPEGAudioFrameScanner();
@@ -63,10 +65,10 @@ public:
     // audio frame, as readFrame hands them out from the start) to decode as it does in a read from the
     // start: the synthesis filter bank carries the last 480 samples of each channel before it into it (the
     // frame before, or two of Layer I's short frames; a second channel's from the last frames that held
-    // two), and a Layer III frame takes its main data from up to 511 bytes of the frames before those (the
-    // bit reservoir), whose own reservoir is read too. firstSample becomes the first sample of the frame the
-    // source is on. The frames are found by walking their headers once, as readFrame would, and kept. 'OSSt'
-    // -39 when the stream has no such frame.
+    // two, at most kMostSecondChannelFrames back), and a Layer III frame takes its main data from up to 511
+    // bytes of the frames before those (the bit reservoir), whose own reservoir is read too. firstSample
+    // becomes the first sample of the frame the source is on. The frames are found by walking their headers
+    // once, as readFrame would, and kept. 'OSSt' -39 when the stream has no such frame.
     [[nodiscard]] ResultCode seekToSample(UInt64 sample, UInt64& firstSample);
 
     bool hasTableOfContents() const;

@@ -32,8 +32,16 @@ enum class EMPEGTimelineChange {
     kThroughMPEGTS,
     // One packet of the middle left out (-bsf:a noise=drop=...).
     kPacketDropped,
-    // The header of a frame in the middle made zeros.
+    // The header of a frame made zeros: the row's frame, counted from the first after the VBR header frame;
+    // the middle one by default.
     kFrameHeaderZeroed,
+    // The file and a file made the same way from another source, or one made without a VBR header, joined
+    // by appending one to the other's bytes (`cat`).
+    kCatJoined,
+    // The same with a fraction of a second of the other source, much shorter than the file.
+    kCatJoinedShort,
+    kCatJoinedWithoutHeader,
+    kCatJoinedAfterWithoutHeader,
     // The first half of the file's bytes: a copy or download that stopped.
     kCutShort,
 };
@@ -43,6 +51,11 @@ struct SMPEGTimelineRow
     const char* mName;
     EMPEGTimelineCodec mCodec;
     EMPEGTimelineChange mChange;
+    // The frame a change damages; -1 for the middle one.
+    int mFrame = -1;
+    // Whether the file states more audio than it holds (a VBR header counts the frames lost to damage): the
+    // whole read holds what ffmpeg decodes and then tells that the audio ended short.
+    bool mEndsShort = false;
 };
 
 const char* sMPEGTimelineExtension(EMPEGTimelineCodec codec)
@@ -149,7 +162,33 @@ bool sMakeMPEGTimelineFile(const SMPEGTimelineRow& row, const std::string& folde
         EXPECT_GT(starts.size(), 100u);
         if (starts.size() <= 100)
             return false;
-        std::fill_n(bytes.begin() + ptrdiff_t(starts[starts.size() / 2]), 4, UInt8(0));
+        // The first frame of a file with a VBR header is that header's.
+        const size_t first = (row.mCodec == EMPEGTimelineCodec::kMP3) ? 1 : 0;
+        const size_t frame = (row.mFrame < 0) ? starts.size() / 2 : first + size_t(row.mFrame);
+        std::fill_n(bytes.begin() + ptrdiff_t(starts[frame]), 4, UInt8(0));
+        writeFileBytes(path, bytes);
+        return true;
+    }
+    case EMPEGTimelineChange::kCatJoined:
+    case EMPEGTimelineChange::kCatJoinedShort:
+    case EMPEGTimelineChange::kCatJoinedWithoutHeader:
+    case EMPEGTimelineChange::kCatJoinedAfterWithoutHeader: {
+        const std::string other = folder + "/other." + extension;
+        std::vector<std::string> command = {"ffmpeg", "-v", "error", "-y", "-i", otherSource};
+        if (row.mChange == EMPEGTimelineChange::kCatJoinedShort)
+            command.insert(command.end(), {"-t", "0.15"});
+        const bool withHeader = (row.mChange == EMPEGTimelineChange::kCatJoined) ||
+                                (row.mChange == EMPEGTimelineChange::kCatJoinedShort);
+        for (const std::string& option :
+             sMPEGTimelineEncoding(withHeader ? row.mCodec : EMPEGTimelineCodec::kMP3WithoutHeader))
+            command.push_back(option);
+        command.push_back(other);
+        if (!sMPEGTimelineRun(command))
+            return false;
+        std::vector<UInt8> bytes = readFileBytes(made), after = readFileBytes(other);
+        if (row.mChange == EMPEGTimelineChange::kCatJoinedAfterWithoutHeader)
+            std::swap(bytes, after);
+        bytes.insert(bytes.end(), after.begin(), after.end());
         writeFileBytes(path, bytes);
         return true;
     }
@@ -220,6 +259,7 @@ void MPEGTimeline::check(const SMPEGTimelineRow& row)
     const bool lossless = (row.mCodec == EMPEGTimelineCodec::kAppleLossless);
     const double tolerance = lossless ? 0.0 : kLossyTolerance;
     const bool cutShort = (row.mChange == EMPEGTimelineChange::kCutShort);
+    const bool endsShort = cutShort || row.mEndsShort;
     const bool mpeg4 = (std::string(sMPEGTimelineExtension(row.mCodec)) == "m4a");
 
     const std::vector<double> theirs = peerDecodeFloat(path);
@@ -241,8 +281,8 @@ void MPEGTimeline::check(const SMPEGTimelineRow& row)
     const SInt64 length = SInt64(whole.mSamples.size() / channels);
     const SInt64 theirLength = SInt64(theirs.size() / channels);
     ASSERT_GT(length, 44100);
-    if (cutShort) {
-        // The intact audio is read, and the loss after it is told.
+    if (endsShort) {
+        // The intact audio is read, and the loss is told.
         EXPECT_GT(identified, length);
         EXPECT_TRUE(endedShort) << logged;
         EXPECT_EQ(SInt64(shortfall.mReadFrames), length);
@@ -301,6 +341,28 @@ TEST_F(MPEGTimeline, MP3CutJoinedRemuxedAndDamagedReadsAsFFmpegDecodesItFromEver
          kFrameHeaderZeroed},
         {"constant bit rate MP3 without a header, a packet dropped", kMP3WithoutHeader, kPacketDropped},
         {"constant bit rate MP3 without a header, cut short", kMP3WithoutHeader, kCutShort},
+    };
+    for (const SMPEGTimelineRow& row : rows) {
+        SCOPED_TRACE(row.mName);
+        check(row);
+    }
+}
+
+// Files appended to one another, whose first VBR header speaks of the first part alone, and files damaged
+// in the frames the LAME header's encoder delay drops.
+TEST_F(MPEGTimeline, MP3JoinedByCatOrDamagedAtItsStartReadsAsFFmpegDecodesItFromEveryPosition)
+{
+    ASSERT_NO_FATAL_FAILURE(makeSources());
+    using enum EMPEGTimelineCodec;
+    using enum EMPEGTimelineChange;
+    const SMPEGTimelineRow rows[] = {
+        {"MP3 joined by cat", kMP3, kCatJoined},
+        {"MP3 joined by cat to a much shorter one", kMP3, kCatJoinedShort},
+        {"MP3 joined by cat to one without a header", kMP3, kCatJoinedWithoutHeader},
+        {"MP3 without a header joined by cat to one with", kMP3, kCatJoinedAfterWithoutHeader},
+        {"MP3, the first frame's header zeroed", kMP3, kFrameHeaderZeroed, 0, true},
+        {"MP3, the second frame's header zeroed", kMP3, kFrameHeaderZeroed, 1, true},
+        {"MP3, the third frame's header zeroed", kMP3, kFrameHeaderZeroed, 2, true},
     };
     for (const SMPEGTimelineRow& row : rows) {
         SCOPED_TRACE(row.mName);

@@ -338,6 +338,118 @@ TEST(MPEGAudioFrameScanner, VBRHeaderFrames)
     }
 }
 
+// A VBR header states the frames and bytes of its own stream, and its LAME header the padding that ends it.
+// Where a file holds more than that by more than a sixteenth (another stream appended to it), its frames are
+// counted by the walk and nothing ends them but the last; where frames follow within a sixteenth, they are
+// counted too, and the padding is a gap where it lies. Junk or zeros after the stated bytes leave the count.
+TEST(MPEGAudioFrameScanner, StreamsAppendedAfterTheStatedBytesAreCounted)
+{
+    const UInt32 header = sHeader(3, 1, 9, 0);
+    constexpr UInt32 kFrames = 20, kLength = 417, kStated = (kFrames + 1) * kLength;
+    constexpr UInt32 kDelay = 576, kPadding = 1000;
+    // The decoder's delay of 529 frames moves the padding later.
+    constexpr UInt64 kLead = kDelay + 529, kAudioEnd = kFrames * 1152 - kPadding + 529;
+    // Counted from the end of the VBR header frame's header word.
+    constexpr UInt32 kMostStanding = kStated + kStated / 16 + 4;
+    auto frameAndZeros = [&](size_t size) {
+        std::vector<UInt8> appended = sFrame(header, 0x44);
+        appended.resize(size, 0);
+        return appended;
+    };
+    enum class EEnd { kPadding, kGap, kLastFrame };
+    const struct
+    {
+        const char* mName;
+        std::vector<UInt8> mAppended;
+        UInt32 mExpectedFrames;
+        EEnd mEnd;
+    } cases[] = {
+        {"nothing appended", {}, kFrames, EEnd::kPadding},
+        {"one frame appended", sFrames(header, 1, 0x44), kFrames + 1, EEnd::kGap},
+        {"a stream of two frames appended", sFrames(header, 2, 0x44), kFrames + 2, EEnd::kLastFrame},
+        {"another VBR header frame and its frames appended",
+         [&] {
+             std::vector<UInt8> other = sVBRHeaderFrame(header, "Info", 3, 3, 4 * kLength, {});
+             sAppend(other, sFrames(header, 3, 0x44));
+             return other;
+         }(),
+         kFrames + 4, EEnd::kLastFrame},
+        {"junk appended", std::vector<UInt8>(kMostStanding - kStated, 0x55), kFrames, EEnd::kPadding},
+        // The sixteenth's edge: a frame, then zeros.
+        {"a frame and zeros up to a sixteenth", frameAndZeros(kMostStanding - kStated), kFrames + 1,
+         EEnd::kGap},
+        {"a frame and zeros past a sixteenth", frameAndZeros(kMostStanding - kStated + 1), kFrames + 1,
+         EEnd::kLastFrame},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mName);
+        std::vector<UInt8> bytes = sVBRHeaderFrame(header, "Xing", 3, kFrames, kStated, {});
+        // The LAME header after the two fields: its encoder version, then the delays at 21.
+        const size_t lame = 36 + 16;
+        std::memcpy(bytes.data() + lame, "LAME3.100", 9);
+        bytes[lame + 21] = UInt8(kDelay >> 4);
+        bytes[lame + 22] = UInt8(((kDelay & 15) << 4) | (kPadding >> 8));
+        bytes[lame + 23] = UInt8(kPadding & 0xFF);
+        sAppend(bytes, sFrames(header, kFrames, 0x33));
+        sAppend(bytes, c.mAppended);
+        CMemoryStream stream(bytes);
+        auto scanner = CMPEGAudioFrameScanner::open(sCallbacks(stream));
+        EXPECT_EQ(scanner->getFrameCount(), c.mExpectedFrames);
+        EXPECT_EQ(scanner->getTotalSamples(), UInt64(c.mExpectedFrames) * 1152);
+        // The reads hand out every frame after the first VBR header frame, counted or not.
+        EXPECT_EQ(sReadAll(*scanner, stream).size(), c.mExpectedFrames);
+        const SAudioStreamTrim trim = scanner->getTrim();
+        EXPECT_EQ(trim.mLeadingFrames, kLead);
+        EXPECT_EQ(trim.mFrameCount,
+                  (c.mEnd == EEnd::kPadding) ? kAudioEnd - kLead : SAudioStreamTrim::kToTheEnd);
+        EXPECT_EQ(trim.mGapPosition, (c.mEnd == EEnd::kGap) ? kAudioEnd - kLead : 0);
+        EXPECT_EQ(trim.mGapFrames, (c.mEnd == EEnd::kGap) ? kFrames * 1152 - kAudioEnd : 0);
+    }
+}
+
+// In a stream whose frames change between one channel and two, a seek goes back to the last stereo frames
+// for the second channel's history, but never more than a bounded number of frames: however long the
+// single-channel passage, a seek into it decodes no more than that first.
+TEST(MPEGAudioFrameScanner, SeeksGoBackABoundedWayForTheSecondChannel)
+{
+    const UInt32 stereo = sHeader(3, 1, 9, 0), single = sHeader(3, 1, 9, 0, 0, 3);
+    constexpr UInt64 kStereoFrames = 4, kSingleFrames = 3 * CMPEGAudioFrameScanner::kMostSecondChannelFrames;
+    std::vector<UInt8> bytes = sFrames(stereo, kStereoFrames);
+    sAppend(bytes, sFrames(single, kSingleFrames));
+    sAppend(bytes, sFrames(stereo, kStereoFrames));
+    CMemoryStream stream(bytes);
+    auto scanner = CMPEGAudioFrameScanner::open(sCallbacks(stream));
+    ASSERT_EQ(scanner->getFrameCount(), kSingleFrames + 2 * kStereoFrames);
+    const struct
+    {
+        const char* mName;
+        UInt64 mFrame;
+        // The first frame decoding must start at, at most.
+        UInt64 mMostFirst;
+        UInt64 mLeastFirst;
+    } cases[] = {
+        // Within the bound the second channel's history is the last stereo frames'.
+        {"shortly after the stereo frames", kStereoFrames + 20, 0, 0},
+        {"the bound after them", kStereoFrames + CMPEGAudioFrameScanner::kMostSecondChannelFrames - 4, 0, 0},
+        // The reservoir's frames before the bound are still read: 511 bytes twice, in 417-byte frames.
+        {"past the bound", kStereoFrames + 2 * CMPEGAudioFrameScanner::kMostSecondChannelFrames,
+         kStereoFrames + CMPEGAudioFrameScanner::kMostSecondChannelFrames,
+         kStereoFrames + CMPEGAudioFrameScanner::kMostSecondChannelFrames - 3},
+        {"the first stereo frame after the passage", kStereoFrames + kSingleFrames,
+         kStereoFrames + kSingleFrames - CMPEGAudioFrameScanner::kMostSecondChannelFrames,
+         kStereoFrames + kSingleFrames - CMPEGAudioFrameScanner::kMostSecondChannelFrames - 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mName);
+        UInt64 first = 0;
+        ASSERT_EQ(scanner->seekToSample(c.mFrame * 1152 + 7, first), kNoError);
+        EXPECT_LE(first, c.mMostFirst * 1152);
+        EXPECT_GE(first, c.mLeastFirst * 1152);
+        EXPECT_EQ(first % 1152, 0u);
+        EXPECT_EQ(stream.mPosition, first / 1152 * 417);
+    }
+}
+
 // Files lame made: the frame counts mp3val reports (less the VBR header frame it counts), and the rates,
 // channels and durations ffprobe reports.
 using MPEGAudioFrameScannerFiles = CTestFolderFixture;
