@@ -16,6 +16,7 @@
 #include "panels/PreferencesPaneSupport.h"
 #include "panels/SplitAudioFileExtensionSetsViewController.h"
 #include "views/CStringsTable.h"
+#include "views/FocusChainOrder.h"
 #include "views/HYAlert.h"
 #include "views/HYMediaAssetsOutlineView.h"
 #include "views/HYOutlineView.h"
@@ -140,6 +141,10 @@ void PreferencesWindowController::buildView()
     mCancelButton = buttons->addButton(text("cancelButtonTitle"), QDialogButtonBox::RejectRole);
     mCancelButton->setObjectName(QStringLiteral("mCancelButton"));
     layout->addWidget(buttons);
+    // Keyboard order: the tabs and the pane they show, then OK and Cancel. The naming, split-file and
+    // rapid-convert panes are filled as the window first shows, and the last makes controls again as its
+    // settings change; the keeper holds them in their place rather than after the window's buttons.
+    new FocusChainOrder(this, {mTabView, buttons});
     connect(mOKButton, &QPushButton::clicked, this, [this] { closeWindowAndSaveChanges(); });
     connect(mCancelButton, &QPushButton::clicked, this, [this] { closeWindow(); });
     resize(760, 600);

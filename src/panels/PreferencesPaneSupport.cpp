@@ -30,6 +30,9 @@ SListPane makeListPane(const QString& viewName, QStandardItemModel* model)
     pane.mTableView->setSelectionBehavior(QAbstractItemView::SelectRows);
     pane.mTableView->setSelectionMode(QAbstractItemView::SingleSelection);
     pane.mTableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab leaves the list for the buttons below it; the arrows move between its rows and cells (Space
+    // ticks a cell's box), so that a table of several rows is no trap.
+    pane.mTableView->setTabKeyNavigation(false);
     pane.mTableView->verticalHeader()->setVisible(false);
     pane.mTableView->horizontalHeader()->setStretchLastSection(true);
     pane.mLayout->addWidget(pane.mTableView);

@@ -8,19 +8,53 @@
 #include "views/HYTableView.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStandardItemModel>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 namespace {
 
 using preferencespane::text;
+
+// An extension's editor that Tab and Shift+Tab leave for the controls after and before the list, keeping
+// what was typed. An item view's own editors hand Tab to the next row's editor, the last row's to the
+// first, so that a person editing the extensions could never reach OK or Cancel by keyboard.
+class ExtensionEditorDelegate : public QStyledItemDelegate
+{
+public:
+    explicit ExtensionEditorDelegate(QAbstractItemView* view) : QStyledItemDelegate(view), mView(view) {}
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        auto* editor = qobject_cast<QWidget*>(object);
+        if ((editor != nullptr) && (event->type() == QEvent::KeyPress)) {
+            const auto* key = static_cast<const QKeyEvent*>(event);
+            const bool tab = (key->key() == Qt::Key_Tab) || (key->key() == Qt::Key_Backtab);
+            if (tab && (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) == 0) {
+                emit commitData(editor);
+                // The view takes the focus back from its editor, and the key moves it on from there.
+                emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+                QKeyEvent leave(QEvent::KeyPress, key->key(), key->modifiers());
+                QCoreApplication::sendEvent(mView, &leave);
+                return true;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+
+private:
+    QAbstractItemView* mView;
+};
 
 } // namespace
 
@@ -59,7 +93,13 @@ ExtensionListWindow::ExtensionListWindow(QWidget* parent) : HYWindow(parent)
     mTableView->setModel(mModel);
     mTableView->horizontalHeader()->setStretchLastSection(true);
     mTableView->verticalHeader()->setVisible(true);
-    mTableView->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    // A row is edited by typing on it, F2, or a click; not on arriving at it, since an editor that opens
+    // as Tab reaches the list passes each further Tab to the next row's editor, round and round, and OK
+    // and Cancel are never reached. Tab leaves the list (and an open editor, keeping what was typed).
+    mTableView->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
+                                QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    mTableView->setTabKeyNavigation(false);
+    mTableView->setItemDelegate(new ExtensionEditorDelegate(mTableView));
     layout->addWidget(mTableView);
 
     auto* buttons = new QDialogButtonBox(this);
@@ -99,6 +139,8 @@ void ExtensionListWindow::setupWithSplitAudioFileExtensionSet(CSplitAudioFileExt
     mChannelsStepper->setValue(set ? set->getChannelCount() : 1);
     mReloading = false;
     reloadTable();
+    // Each set's sheet starts at its first row, whichever row the last one was left on.
+    mTableView->selectionModel()->clear();
     updateUI();
 }
 

@@ -112,9 +112,9 @@ protected:
         std::string mOlderFile;
         std::string mOlderContents;
     };
-    // Starts the job; the folders' names end in the tag. Fails the test (and answers an empty job) when the
-    // job can't be started.
-    SStartedJob startJob(EJob job, const std::string& tag);
+    // Starts the job; the folders' names end in the tag. Answers once it writes, or, unless untilWriting,
+    // once its window is up. Fails the test (and answers an empty job) when the job can't be started.
+    SStartedJob startJob(EJob job, const std::string& tag, bool untilWriting = true);
 
     // Answers the question about the running jobs when its text is the job question, with the button
     // (grabbed as the step), a session's save question with Don't Save, and a file that already exists with

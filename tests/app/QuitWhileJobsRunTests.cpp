@@ -14,6 +14,8 @@
 #include "jobs/copier/CMediaAssetCopierSettings.h"
 #include "jobs/importer/ImportFileIdentification.h"
 #include "jobs/player/CMediaAssetPlayerUI.h"
+#include "jobs/processor/CMediaAssetProcessor.h"
+#include "jobs/processor/CMediaAssetProcessorInternals.h"
 #include "jobs/session/CAudioConvertSession.h"
 #include "jobs/settings/CMediaAssetProcessSettings.h"
 #include "library/CFileMediaInfo.h"
@@ -87,13 +89,14 @@ QuitTests::SJobHooks::SJobHooks()
 QuitTests::SJobHooks::~SJobHooks()
 {
     CMediaAssetCopierInternals::sCopySliceHook = nullptr;
+    CMediaAssetProcessorInternals::sHoldSetUpHook = nullptr;
     CMediaAssetProcessorUI::setHooks(SMediaAssetProcessorUIHooks());
     CMediaAssetCopierUI::setHooks(SMediaAssetCopierUIHooks());
     CMediaAssetPlayerUI::setHooks(SMediaAssetPlayerUIHooks());
     CDatabase::resetForTesting();
 }
 
-QuitTests::SStartedJob QuitTests::startJob(EJob job, const std::string& tag)
+QuitTests::SStartedJob QuitTests::startJob(EJob job, const std::string& tag, bool untilWriting)
 {
     SStartedJob started;
     const std::string takes = pathOf("takes" + tag);
@@ -214,7 +217,9 @@ QuitTests::SStartedJob QuitTests::startJob(EJob job, const std::string& tag)
     QTest::mouseClick(start, Qt::LeftButton);
     // The job's window is up from its first step; it is writing once the older file's question, which
     // takes the window down while it is up, has been answered.
-    EXPECT_TRUE(uitest::pumpUntil([this, &started] { return mOlderFileAnswered && started.mWindowIsUp(); }));
+    EXPECT_TRUE(uitest::pumpUntil([this, &started, untilWriting] {
+        return (mOlderFileAnswered || !untilWriting) && started.mWindowIsUp();
+    }));
     return started;
 }
 
@@ -421,6 +426,93 @@ TEST_F(QuitTests, QuittingWhileARapidConversionImportsAsksAboutIt)
     EXPECT_EQ(mQuits, 1);
     ASSERT_TRUE(uitest::pumpUntil([this] { return mWindows->rapidConvertWindowControllers().empty(); }));
     EXPECT_TRUE(std::filesystem::is_empty(out));
+}
+
+// A large batch spends a while in its set-up, checking its sources and outputs, before it writes anything;
+// Ctrl+Q then asks about the conversion as it does once writing has begun. Held there at one step of the
+// set-up (as thousands of assets hold it), Cancel lets the run go on to write until its Stop, and the stop
+// answer ends it with nothing begun and quits.
+TEST_F(QuitTests, QuittingWhileAConversionSetsUpAsksAboutIt)
+{
+    const std::string kConvertQuestion = "Do you want to stop converting and quit?";
+    struct SSetUpCase
+    {
+        const char* mWhat;
+        EJob mJob;
+        SInt32 mHeldAt;
+        // The job question's button: 0 stop and quit, 1 cancel.
+        int mAnswer;
+    };
+    const SSetUpCase cases[] = {
+        {"search window, checking its source, cancelled", kConversionInSearchWindow,
+         CMediaAssetProcessor::kStatePreflightAsset, 1},
+        {"search window, holding outputs against sources, stopped", kConversionInSearchWindow,
+         CMediaAssetProcessor::kStateOutputsAreSources, 0},
+        {"convert window, holding outputs against sources, cancelled", kConversionInConvertWindow,
+         CMediaAssetProcessor::kStateOutputsAreSources, 1},
+        {"convert window, checking its source, stopped", kConversionInConvertWindow,
+         CMediaAssetProcessor::kStatePreflightAsset, 0},
+        {"rapid conversion, holding outputs against sources, cancelled", kRapidConversion,
+         CMediaAssetProcessor::kStateOutputsAreSources, 1},
+        {"rapid conversion, its outputs' names checked last, stopped", kRapidConversion,
+         CMediaAssetProcessor::kStateNameCollisions, 0},
+    };
+    // Before the hooks, which forget the hold as they go, so that it never outlives what it reads.
+    bool hold = true;
+    bool held = false;
+    SInt32 heldAt = -1;
+    SJobHooks hooks;
+    CMediaAssetProcessorInternals::sHoldSetUpHook = [&hold, &held, &heldAt](SInt32 state) {
+        held = hold && (state == heldAt);
+        return held;
+    };
+    for (const SSetUpCase& test : cases) {
+        SCOPED_TRACE(test.mWhat);
+        const std::string tag = "-set-up-" + std::to_string(&test - cases);
+        startAnew();
+        hold = true;
+        held = false;
+        heldAt = test.mHeldAt;
+        answerJobQuestions(kConvertQuestion, test.mAnswer, tag + "-quit");
+        SStartedJob job = startJob(test.mJob, tag, false);
+        ASSERT_FALSE(job.mWindow.isNull());
+        if (!job.mController.isNull())
+            job.mController->session()->setModified(false);
+        ASSERT_TRUE(uitest::pumpUntil([&held] { return held; }));
+        uitest::saveGrab(job.mWindow, tag + "-job-window");
+
+        pressKeysIn(job.mWindow, QKeySequence("Ctrl+Q"));
+        ASSERT_TRUE(settled());
+        EXPECT_EQ(mQuestions, std::vector<std::string>{kConvertQuestion});
+        ASSERT_FALSE(mInformativeTexts.empty());
+        EXPECT_NE(mInformativeTexts.back().find(jobText(test.mJob, job)), std::string::npos)
+            << mInformativeTexts.back();
+        if (test.mAnswer == 1) {
+            EXPECT_EQ(mTermination->state(), Termination::kRepliedNo);
+            EXPECT_EQ(mQuits, 0);
+            // Still in its set-up, nothing begun, its window up.
+            EXPECT_TRUE(held);
+            EXPECT_TRUE(job.mIsRunning());
+            EXPECT_TRUE(job.mWindowIsUp());
+            expectOlderFileKept(job);
+            // Let go, it goes on to write, as if nothing had been asked.
+            hold = false;
+            ASSERT_TRUE(uitest::pumpUntil([&job] {
+                return !testsupport::partialFilesIn(job.mOutputFolder).empty() || !job.mIsRunning();
+            }));
+            EXPECT_TRUE(job.mIsRunning());
+            ASSERT_FALSE(job.mStopButton.isNull());
+            QTest::mouseClick(job.mStopButton, Qt::LeftButton);
+        } else {
+            EXPECT_EQ(mTermination->state(), Termination::kRepliedYes);
+            EXPECT_EQ(mQuits, 1);
+            EXPECT_TRUE(mWindows->sessionWindowControllers().empty());
+        }
+        CPresenter::setScriptedAnswerer(nullptr);
+        ASSERT_TRUE(uitest::pumpUntil([this] { return mWindows->rapidConvertWindowControllers().empty(); }));
+        uitest::pumpFor(0.05);
+        expectOlderFileKept(job);
+    }
 }
 
 } // namespace

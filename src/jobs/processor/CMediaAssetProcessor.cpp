@@ -126,8 +126,11 @@ void CMediaAssetProcessorInternals::performStep()
         return;
     // The set-up of thousands of assets takes a while before the first output begins: the sheet, and its
     // Stop, are up from the first step (a question takes it down, the next step puts it back).
-    if (mState < CMediaAssetProcessor::kStateBeginItems)
+    if (mState < CMediaAssetProcessor::kStateBeginItems) {
         CMediaAssetProcessorUI::showSheet(mUIInfo, &mOwner);
+        if (sHoldSetUpHook && sHoldSetUpHook(mState))
+            return;
+    }
     switch (mState) {
     case CMediaAssetProcessor::kStatePreflightAsset:
         doPreflightAsset();

@@ -153,6 +153,10 @@ public:
     static inline std::function<void(UInt64 sliceBytes)> sFlushSliceHook;
     // Called after each step of state 18 that waited for the disk, with the bytes it waited for.
     static inline std::function<void(UInt64 sliceBytes)> sPaceSliceHook;
+    // Asked before each step of the set-up (states 0–12) with its state: a step it answers true for waits
+    // for the next tick, the run still running. Tests hold a run in its set-up, as a batch of thousands
+    // of assets is held there for a while before its first output.
+    static inline std::function<bool(SInt32 state)> sHoldSetUpHook;
 
     CMediaAssetProcessorAsset* getAssetRecordAtIndex() const;
     // The duration of the record's asset, twice when it needs analysis (it is read twice).
