@@ -126,8 +126,9 @@ void CPartsWalk::beginLink(const ogg_page& page, UInt64 offset)
     // The page that ended the stream before is read as going on (a later stream's page was renumbered
     // already, and is renumbered so again without its mark).
     if (mEndRepair) {
-        auto same = std::find_if(mParts.mRepairs.begin(), mParts.mRepairs.end(),
-                                 [&](const SFLACRepair& repair) { return repair.mOffset == mEndRepair->mOffset; });
+        auto same =
+            std::find_if(mParts.mRepairs.begin(), mParts.mRepairs.end(),
+                         [&](const SFLACRepair& repair) { return repair.mOffset == mEndRepair->mOffset; });
         if (same != mParts.mRepairs.end())
             *same = std::move(*mEndRepair);
         else
@@ -251,8 +252,9 @@ void CPartsWalk::takePacketHead(UInt64 pageOffset, bool firstOnPage)
         mAudioBegun = true;
         // A later stream whose audio begins on a page that holds header packets can't be read as the first.
         if ((mLink > 1) && !firstOnPage) {
-            mParts.mDropped = "Stream " + std::to_string(mLink) +
-                              " of the chain begins its audio on a page of its header: the file is read up to it";
+            mParts.mDropped =
+                "Stream " + std::to_string(mLink) +
+                " of the chain begins its audio on a page of its header: the file is read up to it";
             mStop = pageOffset;
             return;
         }

@@ -504,7 +504,8 @@ TEST_F(Timeline, OggFLACPartsPlayOneAfterAnother)
 {
     const std::string second = mFolder + "/second.wav", source = mFolder + "/source.wav";
     // flac gives every file it makes in one second the same serial number unless told.
-    ASSERT_TRUE(sRun({"flac", "-s", "-f", "--ogg", "--serial-number=7", "-o", mFolder + "/second.oga", second}));
+    ASSERT_TRUE(
+        sRun({"flac", "-s", "-f", "--ogg", "--serial-number=7", "-o", mFolder + "/second.oga", second}));
     ASSERT_TRUE(sRun({"ffmpeg", "-v", "error", "-y", "-i", source, "-c:a", "flac", mFolder + "/ffmpeg.oga"}));
     ASSERT_TRUE(
         sRun({"ffmpeg", "-v", "error", "-y", "-i", second, "-c:a", "flac", mFolder + "/ffmpeg-second.oga"}));
@@ -524,4 +525,3 @@ TEST_F(Timeline, OggFLACPartsPlayOneAfterAnother)
         check(row);
     }
 }
-

@@ -144,8 +144,7 @@ TEST_F(OggFLACParts, AreWalkedOnceARunAndTheirReadersShareTheWalk)
 
 TEST_F(OggFLACParts, AStreamOfAnotherRateEndsTheReadBeforeItAndIsTold)
 {
-    ASSERT_TRUE(
-        sRun("sox -R -n -r 48000 -c 2 -b 16 '" + pathOf("other.wav") + "' synth 2 sine 880 vol 0.5"));
+    ASSERT_TRUE(sRun("sox -R -n -r 48000 -c 2 -b 16 '" + pathOf("other.wav") + "' synth 2 sine 880 vol 0.5"));
     ASSERT_TRUE(sRun("flac -s -f --ogg --serial-number=3 -o '" + pathOf("other.oga") + "' '" +
                      pathOf("other.wav") + "'"));
     const std::vector<UInt8> samples = sWaveData(sReadFile(pathOf("first.wav")));

@@ -60,7 +60,8 @@ TEST_F(OggIdentificationReads, EachFileIsReadOnceAtMost)
                      pathOf("ffmpeg.oga") + "'"));
     const std::vector<UInt8> ffmpegOggFLAC = sReadFile(pathOf("ffmpeg.oga"));
     // Parts that number their frames from 0 each, joined in one stream or chained as streams of their own.
-    ASSERT_TRUE(sRun("sox -R -n -r 48000 -c 2 -b 16 '" + pathOf("second.wav") + "' synth 8 brownnoise vol 0.5"));
+    ASSERT_TRUE(
+        sRun("sox -R -n -r 48000 -c 2 -b 16 '" + pathOf("second.wav") + "' synth 8 brownnoise vol 0.5"));
     ASSERT_TRUE(sRun("flac -s -f --ogg --serial-number=7 -o '" + pathOf("second.oga") + "' '" +
                      pathOf("second.wav") + "'"));
     const std::string list = "file '" + pathOf("flac.oga") + "'\nfile '" + pathOf("second.oga") + "'\n";
