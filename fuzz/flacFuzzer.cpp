@@ -13,7 +13,9 @@
 // header walk rejects or must not take the reader past, a first audio page that fails its checksum, has
 // another version or says it goes on with a packet, an audio page in the middle that fails its checksum or
 // is missing, STREAMINFO's total damaged, a comment block whose type byte reads STREAMINFO's), streams cut
-// by ffmpeg at both ends, and frames whose audio holds bytes that read as a frame header.
+// by ffmpeg at both ends, frames whose audio holds bytes that read as a frame header, and Ogg FLAC of
+// parts: joined by ffmpeg's concat copy (of the flac tool's and of ffmpeg's files), chained by `cat` (two or
+// three streams, one of them of another rate).
 #include "CodecStream.h"
 #include "FuzzSupport.h"
 #include "PositionedReads.h"

@@ -508,9 +508,18 @@ const SFLACStreamMap& CFLACAudioCodec::getStreamMap()
                                                       : !beginsFLACStream(readAt, streamLength);
         // The comments are always read: a walk of bytes between the header and the first frame costs more
         // than the comment block, and the next open of the stream reads the comments.
+        bool partsPossible = false;
         if (!walked->mOtherStream)
-            walked->mLayout = mRecord->mOggContainer ? readOggFLACHeaderLayout(readAt, streamLength, true)
-                                                     : readFLACHeaderLayout(readAt, streamLength, true);
+            walked->mLayout = mRecord->mOggContainer
+                                  ? readOggFLACHeaderLayout(readAt, streamLength, true, &partsPossible)
+                                  : readFLACHeaderLayout(readAt, streamLength, true);
+        // In Ogg, the header walk reads the first pages and the last: where they disagree on the end, the
+        // pages are walked once to learn whether parts or chained streams play one after another.
+        if (mRecord->mOggContainer && walked->mLayout && partsPossible) {
+            walked->mSequence = walkOggFLACSequence(readAt, streamLength);
+            if (walked->mSequence->mParts)
+                applyOggFLACParts(*walked->mSequence->mParts, *walked->mLayout);
+        }
         map = std::move(walked);
         if (identity)
             keepFLACStreamMap(*identity, mRecord->mOggContainer, map);
@@ -906,6 +915,10 @@ ResultCode CFLACAudioCodec::decode(CAudioData* data, const SAudioReadPosition& p
             data->clear();
             return result;
         }
+        // Where the walk found a later stream that is not read, libFLAC is given the file up to it.
+        if (const std::optional<SOggFLACSequence>& sequence = mRecord->mMap->mSequence;
+            mRecord->mOggContainer && sequence && sequence->mParts)
+            decoder->mStreamEnd = sequence->mEnd;
         mRecord->mDecoder = std::move(decoder);
     }
     SDecoder& decoder = *mRecord->mDecoder;
@@ -939,7 +952,8 @@ ResultCode CFLACAudioCodec::decode(CAudioData* data, const SAudioReadPosition& p
             std::optional<std::pair<UInt64, UInt64>> page;
             if (mRecord->mOggContainer && !fromStart) {
                 decoder.mStreamEnd = getOggSequence().mEnd;
-                page = findOggPageMark(decoder, target);
+                if (!inSequence)
+                    page = findOggPageMark(decoder, target);
             }
             // Such a stream's frames are found by the walk's map instead: decoding goes on from the last
             // frame that plays at or before the target, not from the start.

@@ -12,7 +12,9 @@
 // (encodes joined one after another, each numbering from 0) is read as its frames stand, each going on from
 // the one before, and a seek in it decodes from the frame nearest the target by the walk's map of its frames:
 // the numbers place none of them. In Ogg, a seek decodes from the page nearest the target, by a walk of the
-// pages made at the first seek. What the walks found is kept for the run by the file's identity
+// pages made at the first seek; where the first pages and the last disagree on the stream's end, the pages
+// are walked at identification, and parts joined in one stream (each numbering its frames from 0) or
+// streams chained after the first play one after another, as other readers play them (OggFLACSequence.h). What the walks found is kept for the run by the file's identity
 // (FLACStreamMaps.h), so that identification, the record check and each reader of a file walk it once. A
 // native stream that doesn't begin as FLAC (an Ogg file named as a FLAC one) is never handed to libFLAC,
 // which would search all of it for a header.

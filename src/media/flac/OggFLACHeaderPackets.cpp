@@ -88,9 +88,17 @@ EPageRead sReadPage(const FLACReadAtProc& readAt, UInt64 streamLength, UInt64 of
 
 // The sample number after the stream's last frame: the frame the last packet begun on the stream's last page
 // holds, by its own number; and whether that page is marked as the stream's end. None when the last page
-// begins no packet whose frame header can be read.
-std::optional<std::pair<UInt64, bool>> sFindEndSample(const FLACReadAtProc& readAt, UInt64 streamLength,
-                                                      UInt32 serial, std::span<const UInt8> streamInfo)
+// begins no packet whose frame header can be read, or the file's last page is another stream's.
+struct SOggEnd
+{
+    UInt64 mSample = 0;
+    bool mFinal = false;
+    // The last page's granule position (all bits set where no packet ends on it).
+    UInt64 mGranule = 0;
+};
+
+std::optional<SOggEnd> sFindEndSample(const FLACReadAtProc& readAt, UInt64 streamLength, UInt32 serial,
+                                      std::span<const UInt8> streamInfo)
 {
     // Backwards from the end, a window at a time, each overlapping the next by a page header.
     constexpr UInt32 kWindow = 65536;
@@ -102,21 +110,25 @@ std::optional<std::pair<UInt64, bool>> sFindEndSample(const FLACReadAtProc& read
             return std::nullopt;
         for (UInt32 at = (size >= kPageHeaderSize) ? size - kPageHeaderSize + 1 : 0; at-- > 0;) {
             const UInt8* header = window.data() + at;
-            if ((std::memcmp(header, "OggS", 4) != 0) || (header[4] != 0) ||
-                (sLittle32(header + 14) != serial))
+            if ((std::memcmp(header, "OggS", 4) != 0) || (header[4] != 0))
                 continue;
             SPage page;
             if (sReadPage(readAt, streamLength, start + at, page) != EPageRead::kRead)
                 continue;
-            // The last packet that begins on the page.
+            // The file ends with another stream's page (streams chained by joining files, or another stream
+            // multiplexed with this one): the end is left to a walk of the pages, not found by reading back
+            // through the streams after this one.
+            if (page.mSerial != serial)
+                return std::nullopt;
+            // The last packet that begins on the page, past empty ones (ffmpeg ends a stream with one).
             size_t bodyAt = 0, packetAt = 0;
             bool begins = (page.mFlags & kContinuedPacket) == 0, inPacket = !begins, found = false;
             for (size_t segment = kPageHeaderSize; segment < page.mHeader.size(); segment++) {
-                if (!inPacket) {
+                if (!inPacket && (page.mHeader[segment] > 0)) {
                     packetAt = bodyAt;
                     found = true;
-                    inPacket = true;
                 }
+                inPacket = true;
                 bodyAt += page.mHeader[segment];
                 if (page.mHeader[segment] < 255)
                     inPacket = false;
@@ -127,8 +139,11 @@ std::optional<std::pair<UInt64, bool>> sFindEndSample(const FLACReadAtProc& read
                 std::span<const UInt8>(page.mBody.data() + packetAt, page.mBody.size() - packetAt));
             if (!frame)
                 return std::nullopt;
-            return std::pair(getFLACFrameFirstSample(*frame, streamInfo) + frame->mBlockSize,
-                             (page.mFlags & 0x04) != 0);
+            UInt64 granule = 0;
+            for (int b = 7; b >= 0; b--)
+                granule = (granule << 8) | page.mHeader[6 + size_t(b)];
+            return SOggEnd{getFLACFrameFirstSample(*frame, streamInfo) + frame->mBlockSize,
+                           (page.mFlags & 0x04) != 0, granule};
         }
         end = start;
     }
@@ -253,7 +268,7 @@ std::optional<SFLACHeaderLayout> sRepairStreamInfoAlone(const FLACReadAtProc& re
 }
 
 std::optional<SFLACHeaderLayout> sWalkHeader(const FLACReadAtProc& readAt, UInt64 streamLength,
-                                             bool readComments)
+                                             bool readComments, bool& partsPossible)
 {
     CFLACHeaderTally tally;
     std::optional<std::vector<UInt8>> comments;
@@ -292,10 +307,19 @@ std::optional<SFLACHeaderLayout> sWalkHeader(const FLACReadAtProc& readAt, UInt6
                     layout.mFirstSample =
                         getFLACFrameFirstSample(*header, std::span(page).subspan(streamInfo, 34));
             if (serial)
-                if (std::optional<std::pair<UInt64, bool>> end = sFindEndSample(
-                        readAt, streamLength, *serial, std::span(page).subspan(streamInfo, 34))) {
-                    layout.mEndSample = end->first;
-                    layout.mEndIsFinal = end->second;
+                if (std::optional<SOggEnd> end = sFindEndSample(readAt, streamLength, *serial,
+                                                                std::span(page).subspan(streamInfo, 34))) {
+                    layout.mEndSample = end->mSample;
+                    layout.mEndIsFinal = end->mFinal;
+                    // Parts joined in one stream number their frames anew while the muxer's granules go
+                    // on, and STREAMINFO's total is the first part's: an end that all three agree on is
+                    // one stream's.
+                    const UInt8* info = page.data() + streamInfo;
+                    UInt64 total = info[13] & 0x0F;
+                    for (size_t b = 14; b < 18; b++)
+                        total = (total << 8) | info[b];
+                    partsPossible = ((end->mGranule != ~UInt64(0)) && (end->mGranule != end->mSample)) ||
+                                    ((total > 0) && (total != end->mSample));
                 }
         }
         return layout;
@@ -442,65 +466,13 @@ bool beginsOggFLACStream(const FLACReadAtProc& readAt, UInt64 streamLength)
 }
 
 std::optional<SFLACHeaderLayout> readOggFLACHeaderLayout(const FLACReadAtProc& readAt, UInt64 streamLength,
-                                                         bool readComments)
+                                                         bool readComments, bool* partsPossible)
 {
-    if (std::optional<SFLACHeaderLayout> layout = sWalkHeader(readAt, streamLength, readComments))
+    bool possible = true;
+    std::optional<SFLACHeaderLayout> layout = sWalkHeader(readAt, streamLength, readComments, possible);
+    if (partsPossible != nullptr)
+        *partsPossible = possible;
+    if (layout)
         return layout;
     return sRepairStreamInfoAlone(readAt, streamLength);
-}
-
-SOggFLACSequence walkOggFLACSequence(const FLACReadAtProc& readAt, UInt64 streamLength)
-{
-    SOggFLACSequence sequence;
-    ogg_sync_state sync;
-    ogg_sync_init(&sync);
-    UInt64 fed = 0, consumed = 0;
-    constexpr UInt32 kChunk = 65536;
-    bool whole = true;
-    std::optional<UInt32> serial;
-    for (;;) {
-        ogg_page page;
-        const long seek = ogg_sync_pageseek(&sync, &page);
-        if (seek != 0) {
-            const UInt64 pageOffset = consumed;
-            consumed += UInt64((seek < 0) ? -seek : seek);
-            if ((seek < 0) || (page.header_len < long(kPageHeaderSize)) || (page.header[4] != 0))
-                continue;
-            if (!serial && ((page.header[5] & kBeginningOfStream) != 0))
-                serial = sLittle32(page.header + 14);
-            if (!serial || (sLittle32(page.header + 14) != *serial))
-                continue;
-            // The first packet that begins on the page: after the rest of one begun before it.
-            const UInt32 segments = page.header[26];
-            size_t bodyAt = 0;
-            UInt32 segment = 0;
-            if ((page.header[5] & kContinuedPacket) != 0)
-                for (bool goesOn = true; goesOn && (segment < segments); segment++) {
-                    bodyAt += page.header[kPageHeaderSize + segment];
-                    goesOn = page.header[kPageHeaderSize + segment] == 255;
-                }
-            if ((segment < segments) && (bodyAt < size_t(page.body_len)))
-                if (std::optional<SFLACFrameHeader> frame = readFLACFrameHeader(
-                        std::span<const UInt8>(page.body + bodyAt, size_t(page.body_len) - bodyAt)))
-                    sequence.mPages.push_back(
-                        {pageOffset, frame->mVariableBlocks, frame->mNumber, frame->mBlockSize});
-            continue;
-        }
-        if (fed >= streamLength)
-            break;
-        const UInt32 size = UInt32(std::min<UInt64>(kChunk, streamLength - fed));
-        char* buffer = ogg_sync_buffer(&sync, long(size));
-        if ((buffer == nullptr) || !readAt(fed, buffer, size)) {
-            whole = false;
-            break;
-        }
-        ogg_sync_wrote(&sync, long(size));
-        fed += size;
-    }
-    ogg_sync_clear(&sync);
-    // Where the stream couldn't be read, nothing is known of what lies after.
-    sequence.mEnd = whole ? consumed : streamLength;
-    if (!whole)
-        sequence.mPages.clear();
-    return sequence;
 }

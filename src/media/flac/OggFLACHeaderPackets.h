@@ -7,6 +7,7 @@
 #pragma once
 
 #include "media/flac/FLACHeaderBlocks.h"
+#include "media/flac/OggFLACSequence.h"
 
 #include <vector>
 
@@ -19,33 +20,13 @@
 // began there): libFLAC reads the header by itself then, with STREAMINFO's block sizes set to those of
 // the first audio packet libogg gives up where they differ (the layout holds that repair alone), or
 // without any help.
+// partsPossible, when given, is told whether a walk of the pages may find parts played one after another
+// (OggFLACSequence.h): the stream's end is not known, or the last page's granule or STREAMINFO's total
+// disagrees with the end its last frame's number gives, or the file ends with another stream's page. An
+// intact stream's end, known from its last page, is not walked to.
 std::optional<SFLACHeaderLayout> readOggFLACHeaderLayout(const FLACReadAtProc& readAt, UInt64 streamLength,
-                                                         bool readComments);
+                                                         bool readComments, bool* partsPossible = nullptr);
 
 // Whether the first pages of the file (those that begin its streams) begin an Ogg FLAC stream: a file
 // without one (Opus, Vorbis, a first page that is damaged) is not read any further.
 bool beginsOggFLACStream(const FLACReadAtProc& readAt, UInt64 streamLength);
-
-// A page of the stream on which a frame begins, as a read from the start comes to it: where the page
-// begins, and what the header of the first frame beginning on it says.
-struct SOggFLACPageMark
-{
-    UInt64 mOffset = 0;
-    bool mVariableBlocks = false;
-    UInt64 mNumber = 0;
-    UInt32 mBlockSize = 0;
-};
-
-struct SOggFLACSequence
-{
-    // Where a read of the Ogg stream from its start ends, as libogg reads it: the stream's end, or where
-    // the page begins that runs past it. Its bytes never all come, so a read from the start waits for them
-    // to the end; pages that lie whole inside its span are never reached, however a seek may find them.
-    UInt64 mEnd = 0;
-    // The pages of the first stream up to there on which a frame begins, in order (pages that fail their
-    // checksum, or of another version, are none of them): a read from a position starts at one.
-    std::vector<SOggFLACPageMark> mPages;
-};
-
-// One walk of the pages, as a read from the start makes it.
-SOggFLACSequence walkOggFLACSequence(const FLACReadAtProc& readAt, UInt64 streamLength);

@@ -147,12 +147,40 @@ SEdit sOggGranuleMoved(size_t fromFirstAudio, SInt64 by)
     };
 }
 
+// STREAMINFO's total in the first page of an Ogg FLAC stream made 2, its checksum made anew.
+bool sOggFLACTotalDamaged(std::vector<UInt8>& ogg)
+{
+    const auto [page, pageLength] = oggPages(ogg).front();
+    const size_t streamInfo = page + 27 + ogg[page + 26] + 13 + 4;
+    ogg[streamInfo + 13] &= 0xF0;
+    for (size_t b = 14; b < 18; b++)
+        ogg[streamInfo + b] = (b == 17) ? 2 : 0;
+    rewriteOggChecksum(ogg, page, pageLength);
+    return true;
+}
+
 // The granule of the page of that index (counted from the first audio page) of the file in the folder.
 SInt64 sGranuleOf(const std::string& path, SInt64 fromFirstAudio)
 {
     const std::vector<UInt8> ogg = readFileBytes(path);
     const SInt64 index = SInt64(firstOggAudioPage(ogg)) + fromFirstAudio;
     return (index >= 0) ? oggGranule(ogg, oggPages(ogg)[size_t(index)].first) : 0;
+}
+
+// The files of those names in the folder, one after another (as `cat` joins them).
+std::function<bool(const std::string&, const std::string&)> sCat(std::vector<std::string> names)
+{
+    return [names](const std::string& folder, const std::string& path) {
+        std::vector<UInt8> bytes;
+        for (const std::string& name : names) {
+            const std::vector<UInt8> part = readFileBytes(folder + "/" + name);
+            if (part.empty())
+                return false;
+            bytes.insert(bytes.end(), part.begin(), part.end());
+        }
+        writeFileBytes(path, bytes);
+        return true;
+    };
 }
 
 class Timeline : public CConformanceFolderTest
@@ -215,10 +243,11 @@ void Timeline::check(const STimelineRow& row)
     SInt64 length = peer.mFrames, lead = 0;
     if (row.mLengthBeforeDamage) {
         length = mFrames;
-    } else if (!row.mPeerDecodesTheLength && (std::strcmp(row.mCodec, "FLAC") != 0)) {
+    } else if (lossy && !row.mPeerDecodesTheLength) {
+        // ffprobe states only the last stream of a chain (N/A for some): lossless rows go by the decode.
         std::map<std::string, std::string> facts = ffprobeFacts(path);
         const SInt64 stated = std::stoll(facts.count("duration_ts") ? facts["duration_ts"] : "0");
-        if (lossy && (stated > 0) && (stated < peer.mFrames)) {
+        if ((stated > 0) && (stated < peer.mFrames)) {
             length = stated;
             lead = peer.mFrames - stated;
         }
@@ -403,16 +432,17 @@ TEST_F(Timeline, EveryCodecReadsAsItsPeerDecodesWholeAndFromEveryPosition)
         sRow("Ogg FLAC", "flac, put in Ogg by ffmpeg", "cut by ffmpeg -ss 1.5 -t 2",
              sFFmpegCopy("flac.flac", {"-ss", "1.5", "-t", "2"}, {"-f", "ogg"})),
         sRow("Ogg FLAC", "flac --ogg", "STREAMINFO's total damaged to 2",
-             sEdited("flac.oga",
-                     [](std::vector<UInt8>& ogg) {
-                         const auto [page, pageLength] = oggPages(ogg).front();
-                         const size_t streamInfo = page + 27 + ogg[page + 26] + 13 + 4;
-                         ogg[streamInfo + 13] &= 0xF0;
-                         for (size_t b = 14; b < 18; b++)
-                             ogg[streamInfo + b] = (b == 17) ? 2 : 0;
-                         rewriteOggChecksum(ogg, page, pageLength);
-                         return true;
-                     })),
+             sEdited("flac.oga", sOggFLACTotalDamaged)),
+        // ffmpeg ends the stream with an empty packet: the end is the last frame's all the same.
+        sRow("Ogg FLAC", "flac, put in Ogg by ffmpeg", "STREAMINFO's total damaged to 2",
+             [](const std::string& folder, const std::string& path) {
+                 if (!sFFmpegCopy("flac.flac", {}, {"-f", "ogg"})(folder, path))
+                     return false;
+                 std::vector<UInt8> ogg = readFileBytes(path);
+                 sOggFLACTotalDamaged(ogg);
+                 writeFileBytes(path, ogg);
+                 return true;
+             }),
         sRow("Ogg FLAC", "flac --ogg", "the comment block's type byte 0",
              sEdited("flac.oga",
                      [](std::vector<UInt8>& ogg) {
@@ -513,6 +543,34 @@ TEST_F(Timeline, EveryCodecReadsAsItsPeerDecodesWholeAndFromEveryPosition)
              sOneAudioPage(sFFmpegCopy("oggenc.ogg", {}, {"-ss", "1.7", "-t", "0.3"}))),
     };
     for (const STimelineRow& row : joinedAndCut) {
+        SCOPED_TRACE(std::string(row.mCodec) + ", made by " + row.mMade + ", " + row.mDone);
+        check(row);
+    }
+}
+
+// Ogg FLAC of parts that number their frames from 0 each: joined in one stream by ffmpeg's concat copy, whose
+// granules go on, or chained as streams of their own by `cat`. ffmpeg plays every part, one after another.
+TEST_F(Timeline, OggFLACPartsPlayOneAfterAnother)
+{
+    const std::string second = mFolder + "/second.wav", source = mFolder + "/source.wav";
+    // flac gives every file it makes in one second the same serial number unless told.
+    ASSERT_TRUE(
+        sRun({"flac", "-s", "-f", "--ogg", "--serial-number=7", "-o", mFolder + "/second.oga", second}));
+    ASSERT_TRUE(sRun({"ffmpeg", "-v", "error", "-y", "-i", source, "-c:a", "flac", mFolder + "/ffmpeg.oga"}));
+    ASSERT_TRUE(
+        sRun({"ffmpeg", "-v", "error", "-y", "-i", second, "-c:a", "flac", mFolder + "/ffmpeg-second.oga"}));
+    const std::vector<SInt64> atTheJoin = {mFrames - 1, mFrames, mFrames + 1, mFrames + 4096};
+    const STimelineRow rows[] = {
+        sRow("Ogg FLAC", "flac --ogg, two encodes", "joined by ffmpeg -f concat -c copy",
+             sFFmpegJoin({"flac.oga", "second.oga"}), std::nullopt, false, atTheJoin),
+        sRow("Ogg FLAC", "ffmpeg, two encodes", "joined by ffmpeg -f concat -c copy",
+             sFFmpegJoin({"ffmpeg.oga", "ffmpeg-second.oga"}), std::nullopt, false, atTheJoin),
+        sRow("Ogg FLAC", "flac --ogg, two encodes", "chained by cat", sCat({"flac.oga", "second.oga"}),
+             std::nullopt, false, atTheJoin),
+        sRow("Ogg FLAC", "ffmpeg, two encodes", "chained by cat", sCat({"ffmpeg.oga", "ffmpeg-second.oga"}),
+             std::nullopt, false, atTheJoin),
+    };
+    for (const STimelineRow& row : rows) {
         SCOPED_TRACE(std::string(row.mCodec) + ", made by " + row.mMade + ", " + row.mDone);
         check(row);
     }

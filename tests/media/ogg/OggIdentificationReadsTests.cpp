@@ -56,6 +56,22 @@ TEST_F(OggIdentificationReads, EachFileIsReadOnceAtMost)
     ASSERT_TRUE(sRun("flac -s -f --ogg -o '" + pathOf("flac.oga") + "' '" + pathOf("source.wav") + "'"));
     const std::vector<UInt8> opus = sReadFile(pathOf("opus.ogg")), vorbis = sReadFile(pathOf("vorbis.ogg"));
     const std::vector<UInt8> oggFLAC = sReadFile(pathOf("flac.oga"));
+    ASSERT_TRUE(sRun("ffmpeg -v error -y -i '" + pathOf("source.wav") + "' -c:a flac '" +
+                     pathOf("ffmpeg.oga") + "'"));
+    const std::vector<UInt8> ffmpegOggFLAC = sReadFile(pathOf("ffmpeg.oga"));
+    // Parts that number their frames from 0 each, joined in one stream or chained as streams of their own.
+    ASSERT_TRUE(
+        sRun("sox -R -n -r 48000 -c 2 -b 16 '" + pathOf("second.wav") + "' synth 8 brownnoise vol 0.5"));
+    ASSERT_TRUE(sRun("flac -s -f --ogg --serial-number=7 -o '" + pathOf("second.oga") + "' '" +
+                     pathOf("second.wav") + "'"));
+    const std::string list = "file '" + pathOf("flac.oga") + "'\nfile '" + pathOf("second.oga") + "'\n";
+    sWriteFile(pathOf("join.txt"), std::vector<UInt8>(list.begin(), list.end()));
+    ASSERT_TRUE(sRun("ffmpeg -v error -y -f concat -safe 0 -i '" + pathOf("join.txt") + "' -c copy '" +
+                     pathOf("joined.oga") + "'"));
+    const std::vector<UInt8> joined = sReadFile(pathOf("joined.oga"));
+    std::vector<UInt8> chained = oggFLAC;
+    const std::vector<UInt8> secondOggFLAC = sReadFile(pathOf("second.oga"));
+    chained.insert(chained.end(), secondOggFLAC.begin(), secondOggFLAC.end());
     std::vector<UInt8> damagedFirstPage = vorbis;
     damagedFirstPage[22] ^= 0x5A;
     struct SCase
@@ -74,6 +90,12 @@ TEST_F(OggIdentificationReads, EachFileIsReadOnceAtMost)
         {"Ogg Vorbis", vorbis, 'Vorb', 1.1},
         // The FLAC codec walks the header pages and looks for the last page from the end.
         {"Ogg FLAC", oggFLAC, 'FLAC', 0.1},
+        // ffmpeg ends the stream with an empty packet after the last frame, which still tells the end: the
+        // pages are not walked (its pages are larger, so the first audio page and the last are more).
+        {"Ogg FLAC made by ffmpeg", ffmpegOggFLAC, 'FLAC', 0.2},
+        // Its end disagrees with its first pages: the pages are walked once.
+        {"Ogg FLAC joined by ffmpeg -f concat -c copy", joined, 'FLAC', 1.1},
+        {"Ogg FLAC chained by cat", chained, 'FLAC', 1.1},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.mName);

@@ -1,0 +1,371 @@
+#include "media/flac/OggFLACSequence.h"
+
+#include <ogg/ogg.h>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <span>
+
+namespace {
+
+constexpr UInt32 kPageHeaderSize = 27;
+constexpr UInt8 kContinuedPacket = 0x01;
+constexpr UInt8 kBeginningOfStream = 0x02;
+constexpr UInt8 kEndOfStream = 0x04;
+// A frame header is at most 16 bytes long.
+constexpr size_t kFrameHeaderMost = 16;
+// The mapping's first packet: 0x7F, "FLAC", version 1.0, the count of header packets, "fLaC", a block
+// header, then STREAMINFO's 34 bytes.
+constexpr size_t kStreamInfoInFirstPacket = 17;
+constexpr size_t kFirstPacketSize = kStreamInfoInFirstPacket + 34;
+
+UInt32 sLittle32(const UInt8* bytes)
+{
+    return UInt32(bytes[0]) | (UInt32(bytes[1]) << 8) | (UInt32(bytes[2]) << 16) | (UInt32(bytes[3]) << 24);
+}
+
+void sPutLittle32(UInt8* bytes, UInt32 value)
+{
+    for (int b = 0; b < 4; b++)
+        bytes[b] = UInt8(value >> (8 * b));
+}
+
+bool sIsFrameSync(const UInt8* bytes, size_t count)
+{
+    return (count >= 2) && (bytes[0] == 0xFF) && ((bytes[1] & 0xFE) == 0xF8);
+}
+
+bool sBeginsFLACMapping(const UInt8* body, size_t count)
+{
+    return (count >= kFirstPacketSize) &&
+           (std::memcmp(body,
+                        "\x7F"
+                        "FLAC",
+                        5) == 0) &&
+           (std::memcmp(body + 9, "fLaC", 4) == 0);
+}
+
+// The page header's bytes from its flags to its checksum, the page read with these flags, serial number and
+// sequence number.
+SFLACRepair sRenumberedPage(const ogg_page& page, UInt64 offset, UInt8 flags, UInt32 serial, UInt32 sequence)
+{
+    std::vector<UInt8> header(page.header, page.header + page.header_len);
+    header[5] = flags;
+    sPutLittle32(header.data() + 14, serial);
+    sPutLittle32(header.data() + 18, sequence);
+    ogg_page view{header.data(), long(header.size()), page.body, page.body_len};
+    ogg_page_checksum_set(&view);
+    return {offset + 5, std::vector<UInt8>(header.begin() + 5, header.begin() + 26)};
+}
+
+// The walk of the pages for the parts: every packet of the streams read, frame by frame.
+class CPartsWalk
+{
+public:
+    // The page at the offset, as libogg gives it up (its checksum right, of version 0).
+    void take(const ogg_page& page, UInt64 offset);
+    // Bytes libogg passed over: a page that failed its checksum, or bytes that are no page.
+    void takeLoss() { mFailed = true; }
+    // Where the read ends when a later stream is not read.
+    std::optional<UInt64> getStop() const { return mStop; }
+    std::optional<SOggFLACParts> finish();
+
+private:
+    void beginLink(const ogg_page& page, UInt64 offset);
+    void takePacketHead(UInt64 pageOffset, bool firstOnPage);
+
+    bool mFailed = false;
+    std::optional<UInt32> mFirstSerial;
+    UInt32 mSerial = 0;
+    UInt32 mLink = 0;
+    UInt32 mNextSequence = 0;
+    // The sequence number the last page libFLAC reads as the first stream's bears.
+    UInt32 mPresentedSequence = 0;
+    std::vector<UInt8> mFirstStreamInfo;
+    // Whether the link's header packets are still coming, and whether any audio came in the file.
+    bool mInHeader = true;
+    bool mAudioBegun = false;
+    // The packet under way: whether one goes on to the next page, its first bytes, the page it began on
+    // and whether it was the first to begin there.
+    bool mInPacket = false;
+    std::vector<UInt8> mHead;
+    bool mHeadTaken = false;
+    UInt64 mPacketPage = 0;
+    bool mPacketFirstOnPage = false;
+    // Frames: the sample of the last one by its number (to tell numbers that go back), how many.
+    std::optional<UInt64> mLastNumbered;
+    UInt32 mFixedBlockSize = 0;
+    bool mNumbersGoBack = false;
+    // The end-of-stream page of the link before, read as going on, once a later link shows it is one.
+    std::optional<SFLACRepair> mEndRepair;
+    std::optional<UInt64> mStop;
+    SOggFLACParts mParts;
+};
+
+void CPartsWalk::beginLink(const ogg_page& page, UInt64 offset)
+{
+    mLink++;
+    const UInt32 serial = sLittle32(page.header + 14);
+    const std::string which =
+        "Stream " + std::to_string(mLink) + " of the chain (at byte " + std::to_string(offset) + ")";
+    if (!sBeginsFLACMapping(page.body, size_t(page.body_len))) {
+        mParts.mDropped = which + " is no FLAC: the file is read up to it";
+        mStop = offset;
+        return;
+    }
+    // The rate, channel count and depth: 20, 3 and 5 bits from STREAMINFO's eleventh byte.
+    const UInt8* info = page.body + kStreamInfoInFirstPacket;
+    if ((std::memcmp(info + 10, mFirstStreamInfo.data() + 10, 3) != 0) ||
+        ((info[13] & 0xF0) != (mFirstStreamInfo[13] & 0xF0))) {
+        mParts.mDropped =
+            which + " is FLAC of another rate, channel count or depth: the file is read up to it";
+        mStop = offset;
+        return;
+    }
+    // The page that ended the stream before is read as going on (a later stream's page was renumbered
+    // already, and is renumbered so again without its mark).
+    if (mEndRepair) {
+        auto same =
+            std::find_if(mParts.mRepairs.begin(), mParts.mRepairs.end(),
+                         [&](const SFLACRepair& repair) { return repair.mOffset == mEndRepair->mOffset; });
+        if (same != mParts.mRepairs.end())
+            *same = std::move(*mEndRepair);
+        else
+            mParts.mRepairs.push_back(std::move(*mEndRepair));
+    }
+    mEndRepair.reset();
+    mSerial = serial;
+    mNextSequence = sLittle32(page.header + 18);
+    mInHeader = true;
+    mInPacket = false;
+    mLastNumbered.reset();
+    mFixedBlockSize = 0;
+}
+
+void CPartsWalk::take(const ogg_page& page, UInt64 offset)
+{
+    if (mFailed || mStop || (page.header_len < long(kPageHeaderSize)))
+        return;
+    const UInt8 flags = page.header[5];
+    const UInt32 serial = sLittle32(page.header + 14), sequence = sLittle32(page.header + 18);
+    if (!mFirstSerial) {
+        if (((flags & kBeginningOfStream) == 0) || !sBeginsFLACMapping(page.body, size_t(page.body_len))) {
+            mFailed = true;
+            return;
+        }
+        mFirstSerial = serial;
+        mSerial = serial;
+        mLink = 1;
+        mNextSequence = sequence;
+        mFirstStreamInfo.assign(page.body + kStreamInfoInFirstPacket, page.body + kFirstPacketSize);
+    } else if ((flags & kBeginningOfStream) != 0) {
+        // Streams begun beside the first, before its audio, are others multiplexed with it; one begun after
+        // the audio is chained after it.
+        if (!mAudioBegun)
+            return;
+        beginLink(page, offset);
+        if (mStop)
+            return;
+    }
+    if (serial != mSerial)
+        return;
+    if (sequence != mNextSequence) {
+        mFailed = true;
+        return;
+    }
+    mNextSequence = sequence + 1;
+    const bool laterLink = mLink > 1;
+    const bool continued = (flags & kContinuedPacket) != 0;
+    if (continued != mInPacket) {
+        mFailed = true;
+        return;
+    }
+    if (laterLink) {
+        // A later stream's audio begins on a page of its own, read as the first stream's; its header pages
+        // are read as another stream's.
+        const bool audioPage =
+            !mInHeader || (!continued && sIsFrameSync(page.body, size_t(std::max<long>(page.body_len, 0))));
+        if (audioPage) {
+            const UInt8 asFlags = UInt8(flags & ~kBeginningOfStream);
+            mParts.mRepairs.push_back(
+                sRenumberedPage(page, offset, asFlags, *mFirstSerial, ++mPresentedSequence));
+            if ((flags & kEndOfStream) != 0)
+                mEndRepair = sRenumberedPage(page, offset, UInt8(asFlags & ~kEndOfStream), *mFirstSerial,
+                                             mPresentedSequence);
+            else
+                mEndRepair.reset();
+        } else if (serial == *mFirstSerial) {
+            mParts.mRepairs.push_back(sRenumberedPage(page, offset, flags, ~*mFirstSerial, sequence));
+        }
+    } else {
+        mPresentedSequence = sequence;
+        if ((flags & kEndOfStream) != 0)
+            mEndRepair = sRenumberedPage(page, offset, UInt8(flags & ~kEndOfStream), serial, sequence);
+        else
+            mEndRepair.reset();
+    }
+
+    const UInt32 segments = page.header[26];
+    if (page.header_len < long(kPageHeaderSize + segments))
+        return (void)(mFailed = true);
+    size_t bodyAt = 0;
+    bool begunOnPage = false;
+    for (UInt32 segment = 0; segment < segments; segment++) {
+        const UInt8 lacing = page.header[kPageHeaderSize + segment];
+        if (bodyAt + lacing > size_t(page.body_len))
+            return (void)(mFailed = true);
+        if (!mInPacket) {
+            mInPacket = true;
+            mHead.clear();
+            mHeadTaken = false;
+            mPacketPage = offset;
+            mPacketFirstOnPage = !begunOnPage;
+            begunOnPage = true;
+        }
+        if (!mHeadTaken) {
+            const size_t more = std::min<size_t>(kFrameHeaderMost - mHead.size(), lacing);
+            mHead.insert(mHead.end(), page.body + bodyAt, page.body + bodyAt + more);
+            if ((mHead.size() == kFrameHeaderMost) || (lacing < 255)) {
+                mHeadTaken = true;
+                takePacketHead(mPacketPage, mPacketFirstOnPage);
+                if (mFailed || mStop)
+                    return;
+            }
+        }
+        bodyAt += lacing;
+        if (lacing < 255)
+            mInPacket = false;
+    }
+}
+
+void CPartsWalk::takePacketHead(UInt64 pageOffset, bool firstOnPage)
+{
+    // An empty packet (ffmpeg ends a stream with one) holds no frame.
+    if (mHead.empty())
+        return;
+    const bool frame = sIsFrameSync(mHead.data(), mHead.size());
+    if (mInHeader) {
+        if (!frame)
+            return;
+        mInHeader = false;
+        mAudioBegun = true;
+        // A later stream whose audio begins on a page that holds header packets can't be read as the first.
+        if ((mLink > 1) && !firstOnPage) {
+            mParts.mDropped =
+                "Stream " + std::to_string(mLink) +
+                " of the chain begins its audio on a page of its header: the file is read up to it";
+            mStop = pageOffset;
+            return;
+        }
+    }
+    std::optional<SFLACFrameHeader> header = readFLACFrameHeader(mHead);
+    if (!frame || !header) {
+        mFailed = true;
+        return;
+    }
+    // Where the frames say they stand; a number at or before the last frame's is another part's.
+    if (!header->mVariableBlocks && (mFixedBlockSize == 0))
+        mFixedBlockSize = header->mBlockSize;
+    const UInt64 numbered =
+        header->mVariableBlocks
+            ? header->mNumber
+            : ((header->mNumber <= std::numeric_limits<UInt64>::max() / std::max<UInt32>(mFixedBlockSize, 1))
+                   ? header->mNumber * mFixedBlockSize
+                   : std::numeric_limits<UInt64>::max());
+    if (mLastNumbered && (numbered <= *mLastNumbered))
+        mNumbersGoBack = true;
+    mLastNumbered = numbered;
+    if (firstOnPage)
+        mParts.mMarks.push_back({pageOffset, mParts.mSamples, header->mBlockSize});
+    mParts.mSamples += header->mBlockSize;
+}
+
+std::optional<SOggFLACParts> CPartsWalk::finish()
+{
+    const bool chained = (mLink > 1) && (!mParts.mRepairs.empty() || !mParts.mDropped.empty());
+    if (mFailed || (!mNumbersGoBack && !chained))
+        return std::nullopt;
+    return std::move(mParts);
+}
+
+} // namespace
+
+SOggFLACSequence walkOggFLACSequence(const FLACReadAtProc& readAt, UInt64 streamLength)
+{
+    SOggFLACSequence sequence;
+    CPartsWalk parts;
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    UInt64 fed = 0, consumed = 0;
+    constexpr UInt32 kChunk = 65536;
+    bool whole = true;
+    std::optional<UInt32> serial;
+    for (;;) {
+        ogg_page page;
+        const long seek = ogg_sync_pageseek(&sync, &page);
+        if (seek != 0) {
+            const UInt64 pageOffset = consumed;
+            consumed += UInt64((seek < 0) ? -seek : seek);
+            if ((seek < 0) || (page.header_len < long(kPageHeaderSize)) || (page.header[4] != 0)) {
+                parts.takeLoss();
+                continue;
+            }
+            parts.take(page, pageOffset);
+            // Pages past a later stream that is not read are never read.
+            if (parts.getStop() && (pageOffset >= *parts.getStop()))
+                continue;
+            if (!serial && ((page.header[5] & kBeginningOfStream) != 0))
+                serial = sLittle32(page.header + 14);
+            if (!serial || (sLittle32(page.header + 14) != *serial))
+                continue;
+            // The first packet that begins on the page: after the rest of one begun before it.
+            const UInt32 segments = page.header[26];
+            size_t bodyAt = 0;
+            UInt32 segment = 0;
+            if ((page.header[5] & kContinuedPacket) != 0)
+                for (bool goesOn = true; goesOn && (segment < segments); segment++) {
+                    bodyAt += page.header[kPageHeaderSize + segment];
+                    goesOn = page.header[kPageHeaderSize + segment] == 255;
+                }
+            if ((segment < segments) && (bodyAt < size_t(page.body_len)))
+                if (std::optional<SFLACFrameHeader> frame = readFLACFrameHeader(
+                        std::span<const UInt8>(page.body + bodyAt, size_t(page.body_len) - bodyAt)))
+                    sequence.mPages.push_back(
+                        {pageOffset, frame->mVariableBlocks, frame->mNumber, frame->mBlockSize});
+            continue;
+        }
+        if (fed >= streamLength)
+            break;
+        const UInt32 size = UInt32(std::min<UInt64>(kChunk, streamLength - fed));
+        char* buffer = ogg_sync_buffer(&sync, long(size));
+        if ((buffer == nullptr) || !readAt(fed, buffer, size)) {
+            whole = false;
+            break;
+        }
+        ogg_sync_wrote(&sync, long(size));
+        fed += size;
+    }
+    ogg_sync_clear(&sync);
+    // Where the stream couldn't be read, nothing is known of what lies after.
+    sequence.mEnd = whole ? consumed : streamLength;
+    if (!whole) {
+        sequence.mPages.clear();
+        return sequence;
+    }
+    sequence.mParts = parts.finish();
+    if (sequence.mParts && parts.getStop())
+        sequence.mEnd = std::min(sequence.mEnd, *parts.getStop());
+    return sequence;
+}
+
+void applyOggFLACParts(const SOggFLACParts& parts, SFLACHeaderLayout& layout)
+{
+    layout.mFramesInSequence = true;
+    layout.mFrameMarks = parts.mMarks;
+    layout.mEndSample = layout.mFirstSample.value_or(0) + parts.mSamples;
+    layout.mEndIsFinal = true;
+    layout.mRepairs.insert(layout.mRepairs.end(), parts.mRepairs.begin(), parts.mRepairs.end());
+    if (!parts.mDropped.empty())
+        layout.mDamage.push_back(parts.mDropped);
+}

@@ -1,0 +1,64 @@
+// Where the frames of FLAC in Ogg lie and play, as one walk of the pages finds them: the pages a read from a
+// position can start at, where a read from the start ends, and whether the frames play in the order they
+// stand rather than by their numbers. Other readers play an Ogg FLAC file's frames in file order: parts
+// joined one after another in one stream (a muxer's concat copy, each part numbering its frames from 0 while
+// the muxer's granules go on) and streams chained one after another (files joined by `cat`, each a stream
+// of its own with its own header) play part after part.
+#pragma once
+
+#include "media/flac/FLACHeaderBlocks.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// A page of the stream on which a frame begins, as a read from the start comes to it: where the page
+// begins, and what the header of the first frame beginning on it says.
+struct SOggFLACPageMark
+{
+    UInt64 mOffset = 0;
+    bool mVariableBlocks = false;
+    UInt64 mNumber = 0;
+    UInt32 mBlockSize = 0;
+};
+
+// The frames of a stream that play in the order they stand: their numbers go back somewhere, or further
+// streams are chained after the first.
+struct SOggFLACParts
+{
+    // Each page on which a frame begins first: where the page begins, the sample the frame plays at (the
+    // stream's first frame at 0) and its samples. A read from a position decodes from one.
+    std::vector<SFLACFrameMark> mMarks;
+    // The samples of every frame, one part after another.
+    UInt64 mSamples = 0;
+    // libFLAC reads the pages of the stream it began with alone: each audio page of a later stream is read
+    // as a page of the first (its serial number, the sequence going on), a page that ends a stream before
+    // another is read as not ending it, and a later stream's header pages as pages of another stream (where
+    // they bear the first one's number). Each repair is a page header's bytes from its flags to its checksum.
+    std::vector<SFLACRepair> mRepairs;
+    // A later stream that is not read (no FLAC, or FLAC of another rate, channel count or depth), for the
+    // log: the file is read up to it. Empty when every stream is read.
+    std::string mDropped;
+};
+
+struct SOggFLACSequence
+{
+    // Where a read of the Ogg stream from its start ends, as libogg reads it: the stream's end, or where
+    // the page begins that runs past it. Its bytes never all come, so a read from the start waits for them
+    // to the end; pages that lie whole inside its span are never reached, however a seek may find them.
+    // Where a later stream is not read, where it begins.
+    UInt64 mEnd = 0;
+    // The pages of the first stream up to there on which a frame begins, in order (pages that fail their
+    // checksum, or of another version, are none of them): a read from a position starts at one.
+    std::vector<SOggFLACPageMark> mPages;
+    // Where the frames play in the order they stand; none where they number up in one stream, and where
+    // a page was lost or a frame's header can't be read (the frames' numbers say what was lost then).
+    std::optional<SOggFLACParts> mParts;
+};
+
+// One walk of the pages, as a read from the start makes it.
+SOggFLACSequence walkOggFLACSequence(const FLACReadAtProc& readAt, UInt64 streamLength);
+
+// The header's layout made to read the parts as they stand: each frame going on from the one before, the
+// end after them all, the later streams' pages read as the first's, and a stream not read told.
+void applyOggFLACParts(const SOggFLACParts& parts, SFLACHeaderLayout& layout);
