@@ -160,6 +160,10 @@ struct STimelineRow
     bool mFlacDecodes = false;
     // Positions read from beside those every row reads.
     std::vector<SInt64> mPositions;
+    // Makes the file whose peer's decode the reads are held to, where the row's file has lost audio the
+    // peer would not tell (frames taken out or put out of order): the length is the reference's, and the
+    // lost audio is in it. None: the row's file.
+    std::function<bool(const std::string& folder, const std::string& path)> mReference = {};
 };
 
 // One read from the position (a seek; from where the reader stands without one), up to the frames asked or
