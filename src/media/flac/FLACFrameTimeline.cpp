@@ -56,8 +56,10 @@ SFLACFrameTimeline placeFLACFrames(std::span<const SFLACWalkedFrame> frames)
         }
         const SInt64 move = sameKind ? sMove(frame, *expected) : 0;
         const UInt64 distance = UInt64((move < 0) ? -move : move);
-        const bool newPart =
-            !sameKind || (frame.mNumber == 0) || (distance > kMostFramesLost * UInt64(frame.mBlockSize));
+        // A frame numbered as the one before it begins a part too: cuts made at one time (ffmpeg's -t, then
+        // its -ss) both hold the frame that time falls in, and ffmpeg plays it twice.
+        const bool newPart = !sameKind || (frame.mNumber == 0) || (frame.mNumber == frames[i - 1].mNumber) ||
+                             (distance > kMostFramesLost * UInt64(frame.mBlockSize));
         if (!newPart && (move < 0)) {
             timeline.mMarks.push_back(
                 {frame.mOffset, at, frame.mBlockSize, true, frame.mNumber, frame.mVariableBlocks});

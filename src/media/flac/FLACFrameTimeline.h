@@ -34,9 +34,10 @@ struct SFLACFrameTimeline
 };
 
 // Where the frames play. A frame whose number follows the one before it goes on from it. Otherwise:
-// - a frame numbered 0 begins a part (an encode's first frame), and so does one whose number moves by more
-//   than a few frames from the one before it: a part cut elsewhere skips or repeats the audio between the
-//   cuts, seconds of it as a rule. It plays right after the frame before it.
+// - a frame numbered 0 begins a part (an encode's first frame), and so do one numbered as the frame before
+//   it (cuts made at one time both hold the frame it falls in) and one whose number moves by more than a
+//   few frames from the one before it: a part cut elsewhere skips or repeats the audio between the cuts,
+//   seconds of it as a rule. It plays right after the frame before it.
 // - a frame whose neighbours go on from each other as if it stood numbered in its place was renumbered: it
 //   plays nowhere, and its samples are lost.
 // - a frame numbered forward by a few frames comes after frames lost from the part: it plays at its place,

@@ -360,13 +360,16 @@ STimelineRow sRow(const char* codec, const char* made, const char* done, SMake m
     return {codec, made, done, std::move(make), lost, lost.has_value(), flacDecodes, std::move(positions)};
 }
 
-// The first second and 2.5 s to 3.5 s of the source, each cut by ffmpeg's stream copy (so that the later
-// cut keeps its frames' numbers), joined by its concat copy.
-bool sJoinCutsForward(const std::string& folder, const std::string& path)
+// The first second of the source and a second from the time, each cut by ffmpeg's stream copy (so that the
+// later cut keeps its frames' numbers), joined by its concat copy.
+SMake sJoinCuts(const char* laterFrom)
 {
-    return sFFmpegCopy("flac.flac", {}, {"-t", "1"})(folder, folder + "/first-cut.flac") &&
-           sFFmpegCopy("flac.flac", {"-ss", "2.5"}, {"-t", "1"})(folder, folder + "/later-cut.flac") &&
-           sFFmpegJoin({"first-cut.flac", "later-cut.flac"})(folder, path);
+    return [laterFrom](const std::string& folder, const std::string& path) {
+        return sFFmpegCopy("flac.flac", {}, {"-t", "1"})(folder, folder + "/first-cut.flac") &&
+               sFFmpegCopy("flac.flac", {"-ss", laterFrom}, {"-t", "1"})(folder,
+                                                                         folder + "/later-cut.flac") &&
+               sFFmpegJoin({"first-cut.flac", "later-cut.flac"})(folder, path);
+    };
 }
 
 // A join of two encodes whose frames were edited: the lost frame's place in the intact join, whose peer
@@ -413,7 +416,10 @@ TEST_F(Timeline, EveryCodecReadsAsItsPeerDecodesWholeAndFromEveryPosition)
         // The later cut numbers its frames forward, past the audio left out between the cuts: they play
         // after the first cut's, as ffmpeg plays them.
         sRow("FLAC", "flac, 0-1 s and 2.5-3.5 s cut by ffmpeg -c copy", "joined by ffmpeg -f concat -c copy",
-             sJoinCutsForward, std::nullopt, false, {45055, 45056, 45057, 45056 + 4096}),
+             sJoinCuts("2.5"), std::nullopt, false, {45055, 45056, 45057, 45056 + 4096}),
+        // Both cuts hold the frame 1 s falls in.
+        sRow("FLAC", "flac, 0-1 s and 1-2 s cut by ffmpeg -c copy", "joined by ffmpeg -f concat -c copy",
+             sJoinCuts("1"), std::nullopt, false, {45055, 45056, 45057, 45056 + 4096}),
         sRow("FLAC", "flac", "bytes beginning with a frame sync before the first frame",
              sEdited("flac.flac",
                      [](std::vector<UInt8>& flac) {

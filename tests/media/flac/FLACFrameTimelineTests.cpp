@@ -40,7 +40,8 @@ TEST(FLACFrameTimeline, FramesPlayPartAfterPartAndLostFramesLeaveTheirPlaceEmpty
         {"two frames swapped", {0, 2, 1, 3}, false, {0, 2, -1, 3}, 4},
         {"a frame renumbered forward", {0, 1, 12, 3, 4}, false, {0, 1, -1, 3, 4}, 5},
         {"a frame renumbered back", {0, 1, 2, 0, 4, 5}, false, {0, 1, 2, -1, 4, 5}, 6},
-        {"a frame repeated", {0, 1, 1, 2}, false, {0, 1, -1, 2}, 3},
+        // Cuts at one time both hold the frame it falls in: it plays twice, as ffmpeg plays it.
+        {"a later cut beginning with the frame the first ends with", {0, 1, 1, 2}, false, {0, 1, 2, 3}, 4},
         // Numbers alone can't tell a cut two frames on from two frames lost: they are told as lost.
         {"a later cut two frames on", {0, 1, 2, 5, 6}, false, {0, 1, 2, 5, 6}, 7},
         {"a frame taken out of the second part", {0, 1, 0, 1, 3}, false, {0, 1, 2, 3, 5}, 6},
