@@ -2075,6 +2075,89 @@ def make_flac_joins():
         write("flac", "ogg-chained-by-cat-read-at-positions.bin", b"\1" + read("a.oga") + read("b.oga") + picks)
 
 
+def make_flac_join_numbering():
+    """FLAC joins whose frame numbers move, read from positions their trailers pick: a later cut numbered
+    forward, cuts made at one time, and a join of two encodes with a frame taken out, two frames swapped, or a frame renumbered
+    with its CRCs made anew."""
+    import shutil
+
+    if not all(shutil.which(tool) for tool in ("sox", "flac", "ffmpeg")):
+        return
+    picks = positions_trailer([0, 1, 2879, 2880, 3000, 4000, 9000, 15000, 0xFFFFFFFF])
+
+    def crc8(data):
+        crc = 0
+        for byte in data:
+            crc ^= byte
+            for _ in range(8):
+                crc = ((crc << 1) ^ 0x07) & 0xFF if crc & 0x80 else (crc << 1) & 0xFF
+        return crc
+
+    def crc16(data):
+        crc = 0
+        for byte in data:
+            crc ^= byte << 8
+            for _ in range(8):
+                crc = ((crc << 1) ^ 0x8005) & 0xFFFF if crc & 0x8000 else (crc << 1) & 0xFFFF
+        return crc
+
+    def frames(flac):
+        """Where each frame begins, and the stream's end: a frame ends where its CRC-16 comes right at the
+        next frame header (one whose number is under 128 and whose CRC-8 is right)."""
+        at = 4
+        while True:
+            last = flac[at] & 0x80
+            at += 4 + int.from_bytes(flac[at + 1:at + 4], "big")
+            if last:
+                break
+        offsets = [at]
+        for end in range(at + 1, len(flac) + 1):
+            header = (end + 6 <= len(flac) and flac[end] == 0xFF and flac[end + 1] & 0xFE == 0xF8
+                      and flac[end + 4] < 0x80 and crc8(flac[end:end + 5]) == flac[end + 5])
+            if (header or end == len(flac)) and crc16(flac[offsets[-1]:end]) == 0:
+                offsets.append(end)
+        return offsets
+
+    with tempfile.TemporaryDirectory() as folder:
+        run, read = tool_folder(folder)
+        run("sox", "-R", "-n", "-r", "8000", "-c", "1", "-b", "16", "a.wav", "synth", "1.5", "pinknoise", "vol", "0.5")
+        run("sox", "-R", "-n", "-r", "8000", "-c", "1", "-b", "16", "b.wav", "synth", "1", "brownnoise", "vol", "0.5")
+        run("flac", "-s", "-f", "-b", "576", "-o", "a.flac", "a.wav")
+        run("flac", "-s", "-f", "-b", "576", "-o", "b.flac", "b.wav")
+
+        def join(parts):
+            with open(os.path.join(folder, "list.txt"), "w") as f:
+                f.write("".join("file '%s'\n" % os.path.join(folder, part) for part in parts))
+            run("ffmpeg", "-v", "error", "-y", "-f", "concat", "-safe", "0", "-i", "list.txt", "-c", "copy",
+                "joined.flac")
+            return bytearray(read("joined.flac"))
+
+        run("ffmpeg", "-v", "error", "-y", "-i", "a.flac", "-t", "0.35", "-c", "copy", "first.flac")
+        run("ffmpeg", "-v", "error", "-y", "-ss", "1", "-i", "a.flac", "-t", "0.4", "-c", "copy", "later.flac")
+        write("flac", "joined-later-cut-numbered-forward-read-at-positions.bin",
+              b"\0" + join(("first.flac", "later.flac")) + picks)
+        # Cut at one time: both cuts hold the frame it falls in.
+        run("ffmpeg", "-v", "error", "-y", "-ss", "0.35", "-i", "a.flac", "-t", "0.4", "-c", "copy", "next.flac")
+        write("flac", "joined-cuts-sharing-a-frame-read-at-positions.bin",
+              b"\0" + join(("first.flac", "next.flac")) + picks)
+
+        two = join(("a.flac", "b.flac"))
+        offsets = frames(two)
+        # The first part's frame 5, and the second part's frame 3.
+        for name, index in (("first", 5), ("second", 21 + 3)):
+            start, end, after = offsets[index], offsets[index + 1], offsets[index + 2]
+            removed = two[:start] + two[end:]
+            write("flac", "joined-%s-part-frame-taken-out-read-at-positions.bin" % name, b"\0" + removed + picks)
+            swapped = two[:start] + two[end:after] + two[start:end] + two[after:]
+            write("flac", "joined-%s-part-frames-swapped-read-at-positions.bin" % name, b"\0" + swapped + picks)
+            renumbered = bytearray(two)
+            renumbered[start + 4] += 10
+            renumbered[start + 5] = crc8(renumbered[start:start + 5])
+            renumbered[end - 2:end] = crc16(renumbered[start:end - 2]).to_bytes(2, "big")
+            write("flac", "joined-%s-part-frame-renumbered-read-at-positions.bin" % name,
+                  b"\0" + renumbered + picks)
+
+
 make_pending()
 make_shared_children()
 make_bplist()
@@ -2106,4 +2189,5 @@ make_flac_cut_and_junk()
 make_positioned()
 make_timeline()
 make_flac_joins()
+make_flac_join_numbering()
 make_split_names()

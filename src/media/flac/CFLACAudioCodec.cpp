@@ -131,8 +131,10 @@ struct CFLACAudioCodec::SDecoder
     UInt32 mBits = 0;
     Float32 mSampleRate = 0;
     UInt16 mChannels = 0;
-    // STREAMINFO's total, as it stands (0 when the encoder did not know it).
+    // STREAMINFO's total, as it stands (0 when the encoder did not know it), and its block size where it
+    // gives one (0 where its least and greatest differ).
     UInt64 mStatedTotal = 0;
+    UInt32 mStatedBlockSize = 0;
 
     // Stream sample of the next block.
     UInt64 mPosition = 0;
@@ -181,6 +183,19 @@ struct CFLACAudioCodec::SDecoder
     // The comment entries of the stream's first comment block: the channel mask, and the tags into the
     // metadata target when there is one.
     void readComments(const std::vector<std::string_view>& entries);
+    // In the write callback, the walk's mark of the frame libFLAC delivers; none where the walk made no map.
+    const SFLACFrameMark* findDeliveredFrame() const;
+    // Whether the sample number libFLAC gives a frame of that block size is the marked frame's. libFLAC
+    // counts a frame number in blocks of STREAMINFO's one size, or of the frame's own, or, where it read no
+    // STREAMINFO it can count by, not at all; the frames of silence it fills a gap with are numbered from
+    // the gap's start, before the frame after it, in the same count.
+    bool isNumberOf(const SFLACFrameMark& mark, UInt64 number, UInt32 blockSize) const
+    {
+        if (mark.mVariableBlocks)
+            return number == mark.mNumber;
+        return (number == mark.mNumber) || (number == mark.mNumber * blockSize) ||
+               ((mStatedBlockSize != 0) && (number == mark.mNumber * mStatedBlockSize));
+    }
 };
 
 // A libFLAC stream encoder with the state its callbacks share.
@@ -386,6 +401,20 @@ FLAC__StreamDecoderWriteStatus CFLACAudioCodec::SDecoder::sDecoderWriteFunc(cons
             makeResultCode(kFLACDecoderErrorDomain, FLAC__STREAM_DECODER_ERROR_STATUS_UNPARSEABLE_STREAM);
         return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
     }
+    // In a stream whose numbers place no frame (parts joined, frames lost or out of order), the walk's map
+    // says where the frame plays: it is the last frame the map has before where libFLAC's reading stands
+    // now, at the frame's end. A frame out of place plays nowhere, and is passed over.
+    // libFLAC fills a gap it sees in the numbers with frames of silence of its own, handed over before the
+    // frame after the gap: they are no frames of the stream, and are passed over too.
+    const bool inSequence = decoder.mLayout && decoder.mLayout->mFramesInSequence;
+    const SFLACFrameMark* mark = inSequence ? decoder.findDeliveredFrame() : nullptr;
+    const UInt64 number = (header.number_type == FLAC__FRAME_NUMBER_TYPE_SAMPLE_NUMBER)
+                              ? header.number.sample_number
+                              : header.number.frame_number;
+    if ((mark != nullptr) && (mark->mOutOfPlace || !decoder.isNumberOf(*mark, number, header.blocksize))) {
+        decoder.mErrorSinceFrame.reset();
+        return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+    }
 
     UInt32 containerBits = sContainerBits(header.bits_per_sample);
     UInt32 bytesPerSample = containerBits / 8;
@@ -409,13 +438,15 @@ FLAC__StreamDecoderWriteStatus CFLACAudioCodec::SDecoder::sDecoderWriteFunc(cons
     decoder.mDeliveredDamaged =
         (decoder.mErrorSinceFrame == FLAC__STREAM_DECODER_ERROR_STATUS_FRAME_CRC_MISMATCH);
     decoder.mErrorSinceFrame.reset();
-    // A frame numbered before the first one has no place of its own: it goes on from the last. So does
-    // every frame of a stream whose numbers go back (parts joined one after another).
-    const bool inSequence = decoder.mLayout && decoder.mLayout->mFramesInSequence;
-    decoder.mFrameStart = (!inSequence && (header.number_type == FLAC__FRAME_NUMBER_TYPE_SAMPLE_NUMBER) &&
-                           (header.number.sample_number >= decoder.mTimeline.mOrigin))
-                              ? header.number.sample_number - decoder.mTimeline.mOrigin
-                              : decoder.mPosition;
+    // A frame numbered before the first one has no place of its own: it goes on from the last. So does a
+    // frame of a stream whose numbers place none that the map doesn't know.
+    if (mark != nullptr)
+        decoder.mFrameStart = mark->mSample;
+    else
+        decoder.mFrameStart = (!inSequence && (header.number_type == FLAC__FRAME_NUMBER_TYPE_SAMPLE_NUMBER) &&
+                               (header.number.sample_number >= decoder.mTimeline.mOrigin))
+                                  ? header.number.sample_number - decoder.mTimeline.mOrigin
+                                  : decoder.mPosition;
     return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
 }
 
@@ -434,6 +465,7 @@ void CFLACAudioCodec::SDecoder::sDecoderMetadataFunc(const FLAC__StreamDecoder*,
         decoder.mSampleRate = Float32(info.sample_rate);
         decoder.mChannels = UInt16(info.channels);
         decoder.mStatedTotal = info.total_samples;
+        decoder.mStatedBlockSize = (info.min_blocksize == info.max_blocksize) ? info.min_blocksize : 0;
     } else if (metadata->type == FLAC__METADATA_TYPE_VORBIS_COMMENT) {
         const FLAC__StreamMetadata_VorbisComment& comments = metadata->data.vorbis_comment;
         std::vector<std::string_view> entries;
@@ -692,11 +724,26 @@ const SFLACFrameMark* CFLACAudioCodec::findFrameMark(const SDecoder& decoder, UI
     auto after =
         std::upper_bound(marks.begin(), marks.end(), target,
                          [](UInt64 sample, const SFLACFrameMark& mark) { return sample < mark.mSample; });
+    // A frame out of place plays nowhere: decoding goes on from the last frame before it that plays.
+    while ((after != marks.begin()) && (after - 1)->mOutOfPlace)
+        after--;
     // The first frame is found by reading the header again, which takes libFLAC to it.
     if ((after == marks.begin()) || (after - 1 == marks.begin()) ||
         ((after - 1)->mOffset > UInt64(std::numeric_limits<SInt64>::max())))
         return nullptr;
     return &*(after - 1);
+}
+
+const SFLACFrameMark* CFLACAudioCodec::SDecoder::findDeliveredFrame() const
+{
+    FLAC__uint64 end = 0;
+    if (!mLayout || !FLAC__stream_decoder_get_decode_position(mDecoder, &end))
+        return nullptr;
+    const std::vector<SFLACFrameMark>& marks = mLayout->mFrameMarks;
+    auto after =
+        std::lower_bound(marks.begin(), marks.end(), toStreamOffset(end),
+                         [](const SFLACFrameMark& mark, UInt64 offset) { return mark.mOffset < offset; });
+    return (after == marks.begin()) ? nullptr : &*(after - 1);
 }
 
 bool CFLACAudioCodec::restartDecoder(SDecoder& decoder)

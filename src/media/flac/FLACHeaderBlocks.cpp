@@ -1,5 +1,7 @@
 #include "media/flac/FLACHeaderBlocks.h"
 
+#include "media/flac/FLACFrameTimeline.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -229,22 +231,20 @@ bool sNumbersMayGoBack(const FLACReadAtProc& readAt, UInt64 streamLength, UInt64
     return false;
 }
 
-// The samples of a native stream's frames from the offset on, counted frame after frame, where their numbers
-// go back or repeat somewhere: streams joined one after another (ffmpeg's concat copy of two encodes, each
-// numbering its frames from 0). Their numbers place no frame then; other readers play the frames in the
-// order they stand. None where every frame's number comes after the one before it. Past a frame whose end
-// isn't found (damage), the walk goes on at the next whole frame.
+// The samples of a native stream's frames from the offset on, each frame placed where it plays
+// (FLACFrameTimeline.h), where a frame's number doesn't follow the one before it somewhere: streams joined
+// one after another (ffmpeg's concat copy of two encodes, each numbering its frames from 0, or of two cuts,
+// each keeping its numbers), or frames lost or out of order. Their numbers alone place no frame then. None
+// where every frame's number follows the one before it. Past a frame whose end isn't found (damage), the
+// walk goes on at the next whole frame.
 std::optional<UInt64> sSamplesInSequence(const FLACReadAtProc& readAt, UInt64 streamLength, UInt64 from,
-                                         std::span<const UInt8> streamInfo, const SFrameBounds& bounds,
-                                         std::vector<SFLACFrameMark>& marks)
+                                         const SFrameBounds& bounds, std::vector<SFLACFrameMark>& marks)
 {
     // Bytes that are no frames, each position of them a frame header to try, cost a look each: a stream
     // of nothing but header-shaped bytes is no stream a program wrote, and is given up after a few.
     constexpr UInt32 kMostTries = 4096;
     UInt32 tries = 0;
-    UInt64 samples = 0;
-    std::optional<UInt64> previous;
-    bool back = false;
+    std::vector<SFLACWalkedFrame> frames;
     // The next whole frame from the offset on.
     auto nextWholeFrame = [&](UInt64 at) -> std::optional<UInt64> {
         constexpr UInt32 kWindow = 65536, kOverlap = 16;
@@ -273,31 +273,28 @@ std::optional<UInt64> sSamplesInSequence(const FLACReadAtProc& readAt, UInt64 st
         std::optional<SFLACFrameHeader> header = readFLACFrameHeader(std::span<const UInt8>(head, headBytes));
         if (!header)
             break;
-        const UInt64 first = getFLACFrameFirstSample(*header, streamInfo);
-        if (previous && (first <= *previous))
-            back = true;
-        previous = first;
-        marks.push_back({*at, samples, header->mBlockSize});
-        samples += header->mBlockSize;
+        frames.push_back({*at, header->mVariableBlocks, header->mNumber, header->mBlockSize});
         std::optional<UInt64> end = sFrameEnd(readAt, streamLength, *at, bounds);
         at = end ? end : nextWholeFrame(*at + header->mLength);
     }
-    if (!back) {
-        marks.clear();
+    SFLACFrameTimeline timeline = placeFLACFrames(frames);
+    if (!timeline.mRenumbered)
         return std::nullopt;
-    }
-    return samples;
+    marks = std::move(timeline.mMarks);
+    return timeline.mSamples;
 }
 
 // Parts joined one after another may hold blocks of other sizes than the first part's, which STREAMINFO
 // (the first part's) gives as the one size: libFLAC would place each frame of another size at its number
-// times that size, and put silence in the gaps it sees between them, in place of their audio. Where the
-// walk met more than one size, STREAMINFO (its contents at the offset) is read as giving a least and a
-// greatest: libFLAC then places no frame by its number, and the frames play as they stand.
+// times that size, and put silence in the gaps it sees between them, in place of their audio. By one size
+// it also takes any frame whose number doesn't follow the one before it (a later part's, one after frames
+// lost) for one after a gap: it hands over silence for the gap, and the frame itself as silence. Where the
+// walk placed the frames, STREAMINFO (its contents at the offset) is read as giving a least and a greatest
+// size: libFLAC then places no frame by its number, and the frames play as they stand.
 void sAllowJoinedBlockSizes(SFLACHeaderLayout& layout, std::span<UInt8> streamInfo, UInt64 offset)
 {
     const std::vector<SFLACFrameMark>& marks = layout.mFrameMarks;
-    if (marks.size() < 2)
+    if (marks.empty())
         return;
     UInt32 least = marks.front().mBlockSize, greatest = least;
     for (const SFLACFrameMark& mark : marks) {
@@ -306,10 +303,17 @@ void sAllowJoinedBlockSizes(SFLACHeaderLayout& layout, std::span<UInt8> streamIn
     }
     const UInt32 statedLeast = (UInt32(streamInfo[0]) << 8) | streamInfo[1],
                  statedGreatest = (UInt32(streamInfo[2]) << 8) | streamInfo[3];
-    if ((least == greatest) || (statedLeast != statedGreatest))
+    if (statedLeast != statedGreatest)
         return;
     least = std::min(least, statedLeast);
     greatest = std::max(greatest, statedGreatest);
+    // Frames of one size all through are told apart from one size by a greatest one more.
+    if (least == greatest) {
+        least = std::max<UInt32>(least, 16);
+        greatest = std::min<UInt32>(least + 1, 0xFFFF);
+        if (greatest == least)
+            least--;
+    }
     streamInfo[0] = UInt8(least >> 8);
     streamInfo[1] = UInt8(least);
     streamInfo[2] = UInt8(greatest >> 8);
@@ -548,8 +552,8 @@ std::optional<SFLACHeaderLayout> readFLACHeaderLayout(const FLACReadAtProc& stre
         if (!layout.mEndSample || (*layout.mEndSample != stated) || (stated == 0) ||
             sNumbersMayGoBack(readAt, streamLength, frameOffset, layout.mFirstSample.value_or(0),
                               *layout.mEndSample, streamInfo, bounds))
-            if (std::optional<UInt64> samples = sSamplesInSequence(readAt, streamLength, frameOffset,
-                                                                   streamInfo, bounds, layout.mFrameMarks)) {
+            if (std::optional<UInt64> samples =
+                    sSamplesInSequence(readAt, streamLength, frameOffset, bounds, layout.mFrameMarks)) {
                 layout.mFramesInSequence = true;
                 layout.mEndSample = layout.mFirstSample.value_or(0) + *samples;
                 layout.mEndIsFinal = true;

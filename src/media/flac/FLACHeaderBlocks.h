@@ -28,12 +28,17 @@ struct SFLACRepair
 };
 
 // A frame of a stream whose frames play in the order they stand: where it begins, the sample it plays at
-// (the stream's first frame at 0), and its samples.
+// (the stream's first frame at 0), and its samples. A frame out of place (out of order, or renumbered)
+// plays nowhere: a read passes it over, and its sample is where the frames after it go on.
 struct SFLACFrameMark
 {
     UInt64 mOffset = 0;
     UInt64 mSample = 0;
     UInt32 mBlockSize = 0;
+    bool mOutOfPlace = false;
+    // What its header says: its number, and whether that counts samples rather than frames.
+    UInt64 mNumber = 0;
+    bool mVariableBlocks = false;
 };
 
 struct SFLACHeaderLayout
@@ -70,9 +75,10 @@ struct SFLACHeaderLayout
     // marked as its end) rather than where a copy stopped.
     std::optional<UInt64> mEndSample;
     bool mEndIsFinal = false;
-    // Whether the frames' numbers go back or repeat (streams joined one after another, each numbering its
-    // frames from 0): each frame then goes on from the one before it, as they stand, and mEndSample is the
-    // first frame's sample and the samples of all the frames after it.
+    // Whether some frame's number doesn't follow the one before it (streams joined one after another, each
+    // numbering its frames from 0 or keeping a cut's numbers; frames lost or out of order): each frame then
+    // plays where mFrameMarks places it (FLACFrameTimeline.h), and mEndSample is the first frame's sample
+    // and the samples up to the end of the last frame that plays.
     bool mFramesInSequence = false;
     // Where the frames of such a stream stand, every one in order: a read from a position decodes from
     // the last frame that plays at or before it, where their numbers would place none.

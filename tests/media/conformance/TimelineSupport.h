@@ -163,6 +163,10 @@ struct STimelineRow
     // Whether the length is all the peer decodes, where the granules state less than the file plays for
     // another cause than a pre-roll (parts joined, whose granules leave the audio of the join out).
     bool mPeerDecodesTheLength = false;
+    // Makes the file whose peer's decode the reads are held to, where the row's file has lost audio the
+    // peer would not tell (frames taken out or put out of order): the length is the reference's, and the
+    // lost audio is in it. None: the row's file.
+    std::function<bool(const std::string& folder, const std::string& path)> mReference = {};
 };
 
 // One read from the position (a seek; from where the reader stands without one), up to the frames asked or

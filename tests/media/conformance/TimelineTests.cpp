@@ -72,6 +72,72 @@ bool sRun(const std::vector<std::string>& command)
 
 using SEdit = std::function<bool(std::vector<UInt8>&)>;
 
+UInt16 sFLACCRC16(const UInt8* bytes, size_t count)
+{
+    UInt16 crc = 0;
+    for (size_t i = 0; i < count; i++) {
+        crc ^= UInt16(bytes[i] << 8);
+        for (int bit = 0; bit < 8; bit++)
+            crc = UInt16(((crc & 0x8000) != 0) ? (crc << 1) ^ 0x8005 : crc << 1);
+    }
+    return crc;
+}
+
+// Where each frame of a native stream begins, in order, and where the stream ends: a frame ends at the next
+// header its CRC-16 is right at.
+std::vector<size_t> sFLACFrameOffsets(const std::vector<UInt8>& flac)
+{
+    std::vector<size_t> offsets = {firstFLACFrame(flac)};
+    for (size_t at = offsets.back() + 1; at < flac.size(); at++) {
+        const bool header = (at + 16 < flac.size()) &&
+                            readFLACFrameHeader(std::span<const UInt8>(flac.data() + at, flac.size() - at));
+        if ((header || (at + 1 == flac.size())) &&
+            (sFLACCRC16(flac.data() + offsets.back(), at + (header ? 0 : 1) - offsets.back()) == 0))
+            offsets.push_back(header ? at : flac.size());
+    }
+    return offsets;
+}
+
+// A join's frames edited: removed (one), swapped with the next, or renumbered; the frame is the one of that
+// index counted from the stream's first frame. A renumbered frame's CRCs are made anew.
+enum class EFrameEdit {
+    kRemoved,
+    kSwapped,
+    kRenumbered,
+};
+
+SEdit sJoinFrameEdited(size_t index, EFrameEdit edit)
+{
+    return [index, edit](std::vector<UInt8>& flac) {
+        const std::vector<size_t> frames = sFLACFrameOffsets(flac);
+        if (index + 3 > frames.size())
+            return false;
+        const size_t from = frames[index], to = frames[index + 1], next = frames[index + 2];
+        if (edit == EFrameEdit::kRemoved) {
+            flac.erase(flac.begin() + SInt64(from), flac.begin() + SInt64(to));
+        } else if (edit == EFrameEdit::kSwapped) {
+            std::rotate(flac.begin() + SInt64(from), flac.begin() + SInt64(to), flac.begin() + SInt64(next));
+        } else {
+            // A frame number under 128 is one byte, after the two sync bytes and the two of block size,
+            // rate, channels and width: moved by ten, still one byte.
+            std::optional<SFLACFrameHeader> header =
+                readFLACFrameHeader(std::span<const UInt8>(flac.data() + from, 16));
+            if (!header || (header->mNumber >= 118))
+                return false;
+            flac[from + 4] = UInt8(flac[from + 4] + 10);
+            const size_t headerEnd = from + header->mLength - 1;
+            flac[headerEnd] = flacCRC8(flac.data() + from, headerEnd - from);
+            const UInt16 crc = sFLACCRC16(flac.data() + from, to - 2 - from);
+            flac[to - 2] = UInt8(crc >> 8);
+            flac[to - 1] = UInt8(crc);
+            if (!readFLACFrameHeader(std::span<const UInt8>(flac.data() + from, 16)) ||
+                (sFLACCRC16(flac.data() + from, to - from) != 0))
+                return false;
+        }
+        return true;
+    };
+}
+
 // The file of that name in the folder, changed by the edit.
 std::function<bool(const std::string&, const std::string&)> sEdited(const char* name, SEdit edit)
 {
@@ -234,14 +300,20 @@ void Timeline::check(const STimelineRow& row)
     ASSERT_GT(channels, 0);
     const bool lossy = std::strcmp(row.mCodec, "Ogg Vorbis") == 0;
     const double tolerance = lossy ? 1e-4 : 0;
-    const SPeerDecode peer = row.mFlacDecodes ? decodeByFlac(path, channels) : decodeByFFmpeg(path, channels);
+    std::string peerPath = path;
+    if (row.mReference) {
+        peerPath = mFolder + "/reference.flac";
+        ASSERT_TRUE(row.mReference(mFolder, peerPath)) << "the reference could not be made";
+    }
+    const SPeerDecode peer =
+        row.mFlacDecodes ? decodeByFlac(peerPath, channels) : decodeByFFmpeg(peerPath, channels);
     ASSERT_GT(peer.mFrames, 0);
 
     // The length: where audio is lost, the file's own; else what the peer decodes, less what the granules
     // place before 0 (the peer decodes a cut's pre-roll, and its granules and ffprobe's duration leave it
     // out: so does every read here).
     SInt64 length = peer.mFrames, lead = 0;
-    if (row.mLengthBeforeDamage) {
+    if (row.mLengthBeforeDamage && !row.mReference) {
         length = mFrames;
     } else if (lossy && !row.mPeerDecodesTheLength) {
         // ffprobe states only the last stream of a chain (N/A for some): lossless rows go by the decode.
@@ -341,6 +413,33 @@ SMake sOneAudioPage(SMake make)
     };
 }
 
+// The first second of the source and a second from the time, each cut by ffmpeg's stream copy (so that the
+// later cut keeps its frames' numbers), joined by its concat copy.
+SMake sJoinCuts(const char* laterFrom)
+{
+    return [laterFrom](const std::string& folder, const std::string& path) {
+        return sFFmpegCopy("flac.flac", {}, {"-t", "1"})(folder, folder + "/first-cut.flac") &&
+               sFFmpegCopy("flac.flac", {"-ss", laterFrom}, {"-t", "1"})(folder,
+                                                                         folder + "/later-cut.flac") &&
+               sFFmpegJoin({"first-cut.flac", "later-cut.flac"})(folder, path);
+    };
+}
+
+// A join of two encodes whose frames were edited: the lost frame's place in the intact join, whose peer
+// decode the reads are held to.
+STimelineRow sJoinEditedRow(const char* done, size_t frame, EFrameEdit edit, SInt64 lostFrom)
+{
+    STimelineRow row = sRow(
+        "FLAC", "flac, two encodes joined by ffmpeg -f concat -c copy", done,
+        [frame, edit](const std::string& folder, const std::string& path) {
+            return sFFmpegJoin({"flac.flac", "second.flac"})(folder, path) &&
+                   sEdited("row.flac", sJoinFrameEdited(frame, edit))(folder, path);
+        },
+        std::pair(lostFrom, lostFrom + 4096));
+    row.mReference = sFFmpegJoin({"flac.flac", "second.flac"});
+    return row;
+}
+
 } // namespace timelinerows
 
 using namespace timelinerows;
@@ -367,6 +466,13 @@ TEST_F(Timeline, EveryCodecReadsAsItsPeerDecodesWholeAndFromEveryPosition)
         sRow("FLAC", "flac", "joined with itself by ffmpeg -f concat -c copy",
              sFFmpegJoin({"flac.flac", "flac.flac"}), std::nullopt, false,
              {length - 1, length, length + 1, length + 4096, 2 * length - 1}),
+        // The later cut numbers its frames forward, past the audio left out between the cuts: they play
+        // after the first cut's, as ffmpeg plays them.
+        sRow("FLAC", "flac, 0-1 s and 2.5-3.5 s cut by ffmpeg -c copy", "joined by ffmpeg -f concat -c copy",
+             sJoinCuts("2.5"), std::nullopt, false, {45055, 45056, 45057, 45056 + 4096}),
+        // Both cuts hold the frame 1 s falls in.
+        sRow("FLAC", "flac, 0-1 s and 1-2 s cut by ffmpeg -c copy", "joined by ffmpeg -f concat -c copy",
+             sJoinCuts("1"), std::nullopt, false, {45055, 45056, 45057, 45056 + 4096}),
         sRow("FLAC", "flac", "bytes beginning with a frame sync before the first frame",
              sEdited("flac.flac",
                      [](std::vector<UInt8>& flac) {
@@ -402,7 +508,8 @@ TEST_F(Timeline, EveryCodecReadsAsItsPeerDecodesWholeAndFromEveryPosition)
         // The first frame is whole, the bytes in it no frame: they place nothing, and the stream is read from
         // the first frame on, by its frames' numbers.
         sRow(
-            "FLAC", "flac, 6-channel 24-bit brown noise", "cut by ffmpeg -ss 2.82, its first frame holding "
+            "FLAC", "flac, 6-channel 24-bit brown noise",
+            "cut by ffmpeg -ss 2.82, its first frame holding "
             "header-shaped bytes",
             [](const std::string& folder, const std::string& path) {
                 return sFFmpegCopy("brown.flac", {"-ss", "2.82"})(folder, path) &&
@@ -486,6 +593,21 @@ TEST_F(Timeline, EveryCodecReadsAsItsPeerDecodesWholeAndFromEveryPosition)
              sFFmpegCopy("oggenc.ogg", {}, {"-ss", "1.7", "-t", "1.5"}), std::nullopt, false, {43417, 44032}),
     };
     for (const STimelineRow& row : rows) {
+        SCOPED_TRACE(std::string(row.mCodec) + ", made by " + row.mMade + ", " + row.mDone);
+        check(row);
+    }
+
+    // Frames lost or out of order inside a join: the frames' numbers tell the loss, as in a stream of one
+    // part, and the audio around it is read.
+    const STimelineRow joinLosses[] = {
+        sJoinEditedRow("the first part's frame 20 taken out", 20, EFrameEdit::kRemoved, 20 * 4096),
+        sJoinEditedRow("the second part's frame 5 taken out", 44 + 5, EFrameEdit::kRemoved,
+                       length + 5 * 4096),
+        sJoinEditedRow("the first part's frames 20 and 21 swapped", 20, EFrameEdit::kSwapped, 20 * 4096),
+        sJoinEditedRow("the second part's frame 5 renumbered, its CRCs made anew", 44 + 5,
+                       EFrameEdit::kRenumbered, length + 5 * 4096),
+    };
+    for (const STimelineRow& row : joinLosses) {
         SCOPED_TRACE(std::string(row.mCodec) + ", made by " + row.mMade + ", " + row.mDone);
         check(row);
     }

@@ -1,0 +1,48 @@
+// Where the frames of a native FLAC stream play, decided from what their headers say as they stand in the
+// file. Parts joined one after another (ffmpeg's concat copy) keep each its own numbers: numbered from 0
+// again, or forward past audio a cut left out. Other readers play such frames in the order they stand. A
+// frame lost from inside a part, frames out of order or a frame whose number was changed move the
+// numbering too, and their audio is not where the frames stand: that is told as lost, as it is in a stream
+// of one part.
+#pragma once
+
+#include "media/flac/FLACHeaderBlocks.h"
+
+#include <span>
+#include <vector>
+
+// A frame as a walk of the stream met it.
+struct SFLACWalkedFrame
+{
+    UInt64 mOffset = 0;
+    // The frames hold blocks of different sizes, and the number is the frame's first sample.
+    bool mVariableBlocks = false;
+    // The frame number, or the first sample's.
+    UInt64 mNumber = 0;
+    UInt32 mBlockSize = 0;
+};
+
+struct SFLACFrameTimeline
+{
+    // Every frame, in the order it stands, at the sample it plays at (the first frame at 0); a frame out of
+    // place plays nowhere.
+    std::vector<SFLACFrameMark> mMarks;
+    // The samples from the first frame's to the end of the last frame that plays, lost ones among them.
+    UInt64 mSamples = 0;
+    // Whether any frame plays elsewhere than its number says (another part, or audio lost before it).
+    bool mRenumbered = false;
+};
+
+// Where the frames play. A frame whose number follows the one before it goes on from it. Otherwise:
+// - a frame numbered 0 begins a part (an encode's first frame), and so do one numbered as the frame before
+//   it (cuts made at one time both hold the frame it falls in) and one whose number moves by more than a
+//   few frames from the one before it: a part cut elsewhere skips or repeats the audio between the cuts,
+//   seconds of it as a rule. It plays right after the frame before it.
+// - a frame whose neighbours go on from each other as if it stood numbered in its place was renumbered: it
+//   plays nowhere, and its samples are lost.
+// - a frame numbered forward by a few frames comes after frames lost from the part: it plays at its place,
+//   after the lost samples.
+// - a frame numbered back by a few frames is out of order: its place was passed, it plays nowhere.
+// Frame numbers alone can't tell a part cut a few frames after the one before it from frames lost: such a
+// join is refused at the join as lost, never played as if nothing were missing.
+SFLACFrameTimeline placeFLACFrames(std::span<const SFLACWalkedFrame> frames);
