@@ -8,6 +8,9 @@
 #include <QKeyEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <unordered_map>
+
 namespace {
 
 QString sQString(const CString& text)
@@ -35,6 +38,29 @@ public:
     {
         beginResetModel();
         endResetModel();
+    }
+    // The same items in another order (a sort, or a refresh whose values move a row): the table's
+    // persistent indexes follow their items, so an open editor keeps its row. A reset would drop the editor
+    // while the table may still be committing it.
+    void reorder(std::vector<MediaInfoMediaAssetsMetadataPaneView::SRow> rows)
+    {
+        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+        std::unordered_map<const CMetadataItem*, int> newRows;
+        for (size_t i = 0; i < rows.size(); i++)
+            newRows[rows[i].mItem] = int(i);
+        const QModelIndexList before = persistentIndexList();
+        QModelIndexList after;
+        after.reserve(before.size());
+        for (const QModelIndex& index : before) {
+            auto found = (index.row() < int(mPane->mRows.size()))
+                             ? newRows.find(mPane->mRows[size_t(index.row())].mItem)
+                             : newRows.end();
+            after.append((found != newRows.end()) ? createIndex(found->second, index.column())
+                                                  : QModelIndex());
+        }
+        mPane->mRows = std::move(rows);
+        changePersistentIndexList(before, after);
+        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
     }
     void valuesChanged()
     {
@@ -289,11 +315,34 @@ void MediaInfoMediaAssetsMetadataPaneView::reloadData(bool rowsChanged)
             row.mSetup.mText = sQString(CMetadataRegistry::getCommonValueString(*item, valueStorages, false));
         rows.push_back(row);
     }
-    mRows = std::move(rows);
-    if (rowsChanged)
-        mModel->reset();
-    else
+    if (!rowsChanged) {
+        mRows = std::move(rows);
         mModel->valuesChanged();
+    } else if (sameItems(mRows, rows)) {
+        // The refresh that the commit of an edit announces comes here while the table is still committing
+        // it: the rows are the same items, so they move rather than reset.
+        mModel->reorder(std::move(rows));
+        mModel->valuesChanged();
+    } else {
+        mRows = std::move(rows);
+        mModel->reset();
+    }
+}
+
+bool MediaInfoMediaAssetsMetadataPaneView::sameItems(const std::vector<SRow>& rows,
+                                                     const std::vector<SRow>& others)
+{
+    if (rows.size() != others.size())
+        return false;
+    auto itemsOf = [](const std::vector<SRow>& of) {
+        std::vector<const CMetadataItem*> items;
+        items.reserve(of.size());
+        for (const SRow& row : of)
+            items.push_back(row.mItem);
+        std::sort(items.begin(), items.end(), std::less<const CMetadataItem*>());
+        return items;
+    };
+    return itemsOf(rows) == itemsOf(others);
 }
 
 QString MediaInfoMediaAssetsMetadataPaneView::editingText(int row) const

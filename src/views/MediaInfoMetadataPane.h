@@ -82,8 +82,11 @@ private:
     };
 
     TPtrArray<CMetadataValueStorage*> storages() const;
-    // Recomputes every row's texts and tells the table: as a new set of rows, or as new values.
+    // Recomputes every row's texts and tells the table: as new values, or (rowsChanged) as rows that may
+    // have moved, which resets the table only when the items themselves changed.
     void reloadData(bool rowsChanged = false);
+    // Whether the two hold the same items, in any order.
+    static bool sameItems(const std::vector<SRow>& rows, const std::vector<SRow>& others);
     void tableViewCellDoubleClick(const QModelIndex& index);
     // The model's edit of a value.
     void setValueFromText(int row, const QString& text);

@@ -4,6 +4,7 @@
 // extension is asked about, and a name the file can't take is refused with the reason. The files in the
 // library's folder are checked afterwards.
 #include "../CommandOutput.h"
+#include "../EditorWarnings.h"
 #include "SearchWindowMenusTestSupport.h"
 
 #include "jobs/importer/ImportFileIdentification.h"
@@ -22,30 +23,6 @@
 using namespace searchwindowtest;
 
 namespace {
-
-// The toolkit's warnings about editors while it lives.
-class CEditorWarnings
-{
-public:
-    CEditorWarnings() : mPrevious(qInstallMessageHandler(sRecord)) { sWarnings = &mWarnings; }
-    ~CEditorWarnings()
-    {
-        qInstallMessageHandler(mPrevious);
-        sWarnings = nullptr;
-    }
-    std::vector<std::string> take() { return std::exchange(mWarnings, {}); }
-
-private:
-    static void sRecord(QtMsgType type, const QMessageLogContext&, const QString& message)
-    {
-        if (sWarnings != nullptr && type == QtWarningMsg && message.contains(QLatin1String("Editor")))
-            sWarnings->push_back(message.toStdString());
-    }
-
-    static inline std::vector<std::string>* sWarnings = nullptr;
-    QtMessageHandler mPrevious;
-    std::vector<std::string> mWarnings;
-};
 
 class SearchWindowRenameTest : public SearchWindowMenusTest
 {
@@ -169,7 +146,8 @@ TEST_F(SearchWindowRenameTest, APlainClickOnASelectedRowIsAClickAndTheKeysAfterI
     EXPECT_NE(playback->state(), PlaybackControlsUIHelper::kStatePlaying);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_J);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-    EXPECT_TRUE(uitest::pumpUntil([&] { return playback->state() == PlaybackControlsUIHelper::kStateStopped; }));
+    EXPECT_TRUE(
+        uitest::pumpUntil([&] { return playback->state() == PlaybackControlsUIHelper::kStateStopped; }));
     uitest::pumpFor(0.1);
     EXPECT_FALSE(list->isEditing());
     EXPECT_EQ(filesOnDisk(), (std::set<std::string>{"rain_on_tin_roof.wav", "thunder_distant_roll.wav"}));

@@ -1,3 +1,4 @@
+#include "../EditorWarnings.h"
 #include "MediaInfoTestSupport.h"
 
 #include "tags/id3/CID3TagMetadataItems.h"
@@ -7,6 +8,9 @@
 #include "views/MenuAdditions.h"
 
 #include <QHeaderView>
+
+#include <algorithm>
+#include <map>
 
 using namespace mediainfotest;
 
@@ -30,16 +34,20 @@ protected:
     {
         HYTableView::setDoubleClickAction(mDoubleClickAction);
         mWindow.reset();
+        // An editor the table lost while committing it is only ever told by this warning.
+        EXPECT_EQ(mEditorWarnings.take(), std::vector<std::string>());
         InspectorTest::TearDown();
     }
 
-    // The inspector in a shown window, on the ID3 pane (after the second family when asked).
-    MediaInfoMediaAssetsMetadataPaneView* showPane(UInt32 familyID = kID3TagFamilyID)
+    // The inspector in a shown window, on the ID3 pane (after the second family when asked), of the first
+    // assets selected (all when not told).
+    MediaInfoMediaAssetsMetadataPaneView* showPane(UInt32 familyID = kID3TagFamilyID,
+                                                   size_t selectedCount = size_t(-1))
     {
         MediaInfosViewController& inspector = controller({'INFO', kID3TagFamilyID});
         TPtrArray<CMediaInfo*> selection;
-        for (CMediaAsset* asset : mAssets)
-            selection.add(asset);
+        for (size_t i = 0; i < std::min(selectedCount, mAssets.size()); i++)
+            selection.add(mAssets[i]);
         inspector.setMediaInfos(selection);
         mWindow = std::make_unique<QWidget>();
         auto* layout = new QVBoxLayout(mWindow.get());
@@ -86,6 +94,15 @@ protected:
         return result;
     }
 
+    std::vector<std::string> valuesOf(UInt32 itemID) const
+    {
+        std::vector<std::string> result;
+        for (CMediaAsset* asset : mAssets)
+            result.push_back(sUTF8(asset->getString(itemID)));
+        return result;
+    }
+
+    CEditorWarnings mEditorWarnings;
     std::vector<CMediaAsset*> mAssets;
     std::unique_ptr<QWidget> mWindow;
     UInt32 mDoubleClickAction = 1;
@@ -171,6 +188,69 @@ TEST_F(MediaInfoMetadataPaneTests, EditingDifferingValuesStartsFromTheFirstAndWr
         mController.reset();
         mWindow.reset();
     }
+}
+
+// Sorted by value, a committed edit moves its row. The refresh that the commit announces re-sorts the rows
+// while the table is still committing the editor: the typed text reaches the edited item of every selected
+// asset and no other, the editor closes where it was, and the rows end in their new order.
+TEST_F(MediaInfoMetadataPaneTests, AnEditThatMovesItsRowUnderAValueSortWritesOnlyThatItem)
+{
+    const struct
+    {
+        Qt::SortOrder mOrder;
+        UInt32 mItemID;
+        const char* mTyped;
+        std::vector<std::string> mFirst;
+    } cases[] = {
+        {Qt::AscendingOrder, 'TALB', "z album", {"b title", "c artist", "z album"}},
+        {Qt::AscendingOrder, 'TPE1', "0 artist", {"0 artist", "a album", "b title"}},
+        {Qt::DescendingOrder, 'TALB', "d album", {"d album", "c artist", "b title"}},
+        {Qt::DescendingOrder, 'TIT2', "a title", {"c artist", "a title", "a album"}},
+    };
+    for (const auto& each : cases)
+        for (size_t selected : {size_t(1), size_t(3)}) {
+            SCOPED_TRACE(testing::Message() << each.mTyped << ", " << selected << " selected");
+            for (CMediaAsset* asset : mAssets) {
+                asset->setString('TIT2', CString("b title"));
+                asset->setString('TALB', CString("a album"));
+                asset->setString('TPE1', CString("c artist"));
+            }
+            const std::map<UInt32, std::string> before = {
+                {'TIT2', "b title"}, {'TALB', "a album"}, {'TPE1', "c artist"}};
+            MediaInfoMediaAssetsMetadataPaneView* pane = showPane(kID3TagFamilyID, selected);
+            CAssetsUpdatedListener updates;
+            updates.mOnEvent = [&] { controller().currentMediaInfosUpdated(); };
+            pane->tableView()->sortByColumn(1, each.mOrder);
+            HYTableView* table = pane->tableView();
+            table->setFocus();
+            table->setCurrentIndex(table->model()->index(rowOf(pane, each.mItemID), 1));
+            QTest::keyClick(table, Qt::Key_Return);
+            QLineEdit* editor = openEditor(pane);
+            ASSERT_NE(editor, nullptr);
+            editor->selectAll();
+            QTest::keyClicks(editor, each.mTyped);
+            QTest::keyClick(editor, Qt::Key_Return);
+            EXPECT_TRUE(uitest::pumpUntil([&] { return openEditor(pane) == nullptr; }));
+            uitest::saveGrab(mWindow.get(),
+                             "moved-" + std::to_string(&each - cases) + "-" + std::to_string(selected));
+
+            for (const auto& [itemID, was] : before) {
+                std::vector<std::string> expected(mAssets.size(), was);
+                if (itemID == each.mItemID)
+                    std::fill_n(expected.begin(), selected, each.mTyped);
+                EXPECT_EQ(valuesOf(itemID), expected)
+                    << std::string{char(itemID >> 24), char(itemID >> 16), char(itemID >> 8), char(itemID)};
+            }
+            std::vector<std::string> first;
+            for (int row = 0; row < 3; row++)
+                first.push_back(valueAt(pane, row));
+            EXPECT_EQ(first, each.mFirst);
+            EXPECT_EQ(valueAt(pane, rowOf(pane, each.mItemID)), each.mTyped);
+            EXPECT_EQ(updates.mCount, 1);
+            EXPECT_EQ(mEditorWarnings.take(), std::vector<std::string>());
+            mController.reset();
+            mWindow.reset();
+        }
 }
 
 TEST_F(MediaInfoMetadataPaneTests, DoubleClickEditsOnlyTheValueColumnWithTheEditAction)
