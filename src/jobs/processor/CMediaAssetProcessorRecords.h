@@ -59,6 +59,9 @@ public:
     SurroundChannelOrders::SourceChannels mSpeakerPick{};
     // Why the output format has no place for some of the source's speakers; empty when it has.
     CString mSpeakerRefusal;
+    // What the chosen channel layout gives up of the source's speakers, told as each of its outputs is set
+    // up; empty when it gives up none.
+    CString mSpeakersLeftOutWarning;
     // The output rate before any forced rate stamped after conversion, in Hz.
     Float32 mProcessingRate = 0.0f;
     // The asset's files in its library's folder, owned.

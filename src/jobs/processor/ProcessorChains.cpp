@@ -374,6 +374,10 @@ ResultCode CMediaAssetProcessorInternals::setUpProcessingChain(CMediaAssetProces
                    CString(" of ") + asset.getFilenamesString() + CString(" is in no layout of ") +
                    CAudioTrackMediaInfo::sGetChannelMapName(getOutputLayout(record)) +
                    CString(" and is left out"));
+    // The layout the user chose is written as chosen, but what it gives up of the source is told where
+    // the user sees the run's warnings.
+    if (!record.mSpeakersLeftOutWarning.isEmpty())
+        LogWarning(record.mSpeakersLeftOutWarning, CString());
     if (ResultCode connected = sConnectChannelUnits(asset.getAudioChannelMap(0), getOutputLayout(record),
                                                     head, format, destinationRate, readChannels,
                                                     record.mHasSpeakerPick ? &record.mSpeakerPick : nullptr);

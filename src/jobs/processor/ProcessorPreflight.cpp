@@ -10,6 +10,7 @@
 #include "jobs/processor/ProcessorChangedSources.h"
 #include "jobs/processor/ProcessorFailureReasons.h"
 #include "jobs/processor/ProcessorPreferences.h"
+#include "jobs/processor/ProcessorSpeakerWarnings.h"
 #include "jobs/settings/CMediaAssetProcessSettings.h"
 #include "library/CMediaAsset.h"
 #include "library/CMediaAssetLibrary.h"
@@ -248,6 +249,7 @@ bool CMediaAssetProcessorInternals::placeSpeakersOrRefuse()
 {
     CMediaAssetProcessorAsset& record = *mCurrentAsset;
     record.mHasSpeakerPick = false;
+    record.mSpeakersLeftOutWarning = CString();
     CAudioTrackMediaInfo* track = record.mOutputTrack;
     // A split output's files are each one speaker, named by its suffix.
     if ((track == nullptr) || isSplitOutput(record))
@@ -257,6 +259,20 @@ bool CMediaAssetProcessorInternals::placeSpeakersOrRefuse()
         record.mSpeakerRefusal = CString(decision.mRefusal);
         return refuseUnplacedSpeakers();
     }
+    // Named as the user chose it in the Channels pop-up, not in the order the output's encoder takes its
+    // speakers (the same speakers), and before a plain count is put as the speakers it keeps.
+    UInt16 chosenLayout = track->getChannelMap();
+    if (mSettings->mFileMediaInfo.getNumAudioTrackMediaInfos() > 0) {
+        const UInt16 settingsLayout =
+            mSettings->mFileMediaInfo.getAudioTrackMediaInfoAtIndex(0)->getChannelMap();
+        using SurroundChannelOrders::getLayoutInOrder;
+        if (getLayoutInOrder(settingsLayout, SurroundChannelOrders::EOrder::kWAVE) ==
+            getLayoutInOrder(chosenLayout, SurroundChannelOrders::EOrder::kWAVE))
+            chosenLayout = settingsLayout;
+    }
+    record.mSpeakersLeftOutWarning = getSpeakersLeftOutWarning(
+        record.mAsset->getFilenamesString(), CAudioTrackMediaInfo::sGetChannelMapName(chosenLayout),
+        decision.mLeftOut, decision.mSilent);
     if ((decision.mChannelMap != 0) && (decision.mChannelMap != track->getChannelMap())) {
         track->setChannelMap(decision.mChannelMap);
         track->setChannelMask(decision.mChannelMask);
@@ -432,8 +448,7 @@ bool CMediaAssetProcessorInternals::adaptOutputFormat(CMediaAssetProcessorAsset&
                        CString(" bits; choose a bit depth it offers");
             return false;
         }
-    }
-    else if (!encoding->isLegal(*track)) {
+    } else if (!encoding->isLegal(*track)) {
         if (why != nullptr)
             *why = CString("the codec offers no such sample rate or bit depth");
         return false;

@@ -7,6 +7,7 @@
 #include "media/flac/CFLACAudioCodec.h"
 #include "media/lame/CLAMEAudioCodec.h"
 #include "media/mp3/CMP3MediaFile.h"
+#include "media/split/SplitChannelSuffixes.h"
 #include "media/vorbis/CVorbisAudioCodec.h"
 #include "media/wave/WAVEChannelSpeakers.h"
 #include "media/wave/WAVEFormatChunk.h"
@@ -127,6 +128,29 @@ UInt32 sMaskOf(const std::vector<UInt32>& bits)
     return mask;
 }
 
+// Fills in what the out layout gives up of the source: each source channel that no output channel is fed
+// from, and each output channel fed from none. A source whose speakers are unnamed has its channels
+// counted from 1.
+void sNoteLeftOut(SDecision& decision, const std::vector<UInt32>& source, UInt32 inCount, UInt16 outputMap,
+                  UInt32 outCount, const SourceChannels& fed)
+{
+    for (UInt32 channel = 0; channel < inCount; channel++) {
+        if (std::find(fed.begin(), fed.begin() + outCount, UInt8(channel)) != fed.begin() + outCount)
+            continue;
+        decision.mLeftOut.push_back((channel < source.size()) ? getSpeakerNames(source[channel])
+                                                              : "channel " + std::to_string(channel + 1));
+    }
+    const std::vector<std::string> names = splitsuffixes::getLayoutSpeakers(outputMap);
+    const std::vector<UInt32> bits = sLayoutSpeakers(outputMap);
+    for (UInt32 channel = 0; channel < outCount; channel++) {
+        if (fed[channel] != SurroundChannelOrders::kSilentChannel)
+            continue;
+        decision.mSilent.push_back((channel < names.size())  ? names[channel]
+                                   : (channel < bits.size()) ? getSpeakerNames(bits[channel])
+                                                             : "channel " + std::to_string(channel + 1));
+    }
+}
+
 } // namespace
 
 ENaming getNaming(UInt32 fileType, UInt32 codecID)
@@ -227,6 +251,15 @@ SDecision decide(ENaming naming, UInt16 sourceMap, UInt32 sourceMask, UInt16 out
                 fedKnown = (sourceLayout == outputMap);
         }
     }
+    if (!unchanged && fedKnown) {
+        sNoteLeftOut(decision, source, inCount, outputMap, outCount, fed);
+    } else if (!unchanged && SurroundChannelOrders::foldsFrontPair(
+                                 SurroundChannelOrders::getLayoutOfSource(sourceMap), outputMap)) {
+        // The mono of a source without a centre is its front pair folded: the rest of it is left out.
+        for (UInt32 channel = 0; channel < source.size(); channel++)
+            if ((source[channel] != FL) && (source[channel] != FR))
+                decision.mLeftOut.push_back(getSpeakerNames(source[channel]));
+    }
 
     const std::vector<UInt32> layout = sFixedLayout(naming, outCount);
     // A source whose layout names speakers WAVE has no bits for ("Lt Rt" beside a 5.1) keeps them only
@@ -262,7 +295,8 @@ SDecision decide(ENaming naming, UInt16 sourceMap, UInt32 sourceMask, UInt16 out
                              [&](UInt8 a, UInt8 b) { return source[a] < source[b]; });
             for (size_t channel = 0; channel < byPlace.size(); channel++)
                 decision.mPick[channel] = byPlace[channel];
-            for (size_t channel = byPlace.size(); channel < SurroundChannelOrders::kMaxChannelCount; channel++)
+            for (size_t channel = byPlace.size(); channel < SurroundChannelOrders::kMaxChannelCount;
+                 channel++)
                 decision.mPick[channel] = UInt8(channel);
             decision.mChannelMap = getWAVEChannelMapOfMask(mask, UInt16(outCount), nullptr);
             decision.mChannelMask = isUnnamedChannelMap(decision.mChannelMap) ? mask : 0;

@@ -51,6 +51,12 @@ struct SDecision
     // When set, the source's channel that goes into each output channel, every channel of the source read.
     bool mHasPick = false;
     SurroundChannelOrders::SourceChannels mPick{};
+    // What a layout other than the source's gives up, for the user to be told: the source's speakers no
+    // output channel takes (WAVE's short names, "SL SR"), and the output's speakers no source channel
+    // feeds, written silent (the layout's own names, "Lc Rc"). Empty when every channel goes somewhere, or
+    // when the chain's mixer folds them (a stereo's mono holds both of its channels).
+    std::vector<std::string> mLeftOut;
+    std::vector<std::string> mSilent;
 };
 
 // What an output of the format gets from a source of the channel map (and the speakers of a map that names

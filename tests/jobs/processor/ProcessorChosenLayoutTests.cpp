@@ -5,11 +5,102 @@
 // wider layout, or one of none of the source's speakers, is refused before anything is written.
 #include "SurroundToneSupport.h"
 
+#include "toolbox/CLogFile.h"
+
+#include <mutex>
+
 namespace surroundtest {
 namespace {
 
 class ProcessorChosenLayout : public ProcessorSurroundFixture
 {
+};
+
+// The warnings the run sends where the user sees them (the alerts and the log window take them from the
+// log's warning procedures), kept from the moment the first test of the suite registers for them.
+std::mutex sChosenLayoutWarningsLock;
+std::vector<std::string> sChosenLayoutWarnings;
+
+void sKeepChosenLayoutWarning(const CString& text, void*)
+{
+    std::lock_guard<std::mutex> lock(sChosenLayoutWarningsLock);
+    sChosenLayoutWarnings.push_back(text.getUTF8String());
+}
+
+// A layout chosen in the Channels pop-up that gives up some of the source's speakers, and what the run must
+// say of it and write.
+struct SLeftOutCase
+{
+    const char* mName;
+    SSource mSource;
+    SOutputType mType;
+    UInt16 mLayout;
+    // The warning, for a source named "tones.wav"; empty: none.
+    std::string mWarning;
+    // The tone heard in each channel of the output, in ffmpeg's decode.
+    std::vector<std::string> mHeard;
+};
+
+const SLeftOutCase kLeftOutCases[] = {
+    // A 7.1 of side and rear pairs as AAC's 7.1 with a front-centre pair: the side pair has no place, and
+    // the front-centre pair nothing to play.
+    {"SidePairOfA71AsAACWithAFrontCentrePair",
+     kSources[2],
+     {"AAC", kMP4FileType, 'mp4a', "m4a"},
+     0x0208,
+     "\u201Ctones.wav\u201D is written as 7.1 (C Lc Rc L R Ls Rs LFE): its SL SR have no place there and are "
+     "left out; Lc Rc are silent.",
+     {"L", "R", "C", "LFE", "Ls", "Rs", "silence", "silence"}},
+    {"FrontAndSurroundsOfA51AsThreePointOneWithABackCentre",
+     kSources[0],
+     kOutputTypes[0],
+     0x0104,
+     "\u201Ctones.wav\u201D is written as 3.1 (L R LFE Cs): its FC BL BR have no place there and are left "
+     "out; Cs is silent.",
+     {"L", "R", "LFE", "silence"}},
+    {"SurroundsOfA51AsStereoInFLAC",
+     kSources[0],
+     kOutputTypes[1],
+     0x0002,
+     "\u201Ctones.wav\u201D is written as Stereo (L R): its FC LFE BL BR have no place there and are left "
+     "out.",
+     {"L", "R"}},
+    // The mono of a source without a centre is its front pair folded: only the back centre is left out.
+    {"BackCentreOfAThreePointZeroAsMono",
+     {"3.0 with a back centre (mask 0x103)", {"L", "R", "Cs"}, "3.0(back)", false},
+     kOutputTypes[0],
+     0x0001,
+     "\u201Ctones.wav\u201D is written as Mono (C): its BC has no place there and is left out.",
+     {"L+R"}},
+    {"NothingToPlayOnTheLFEOfAMonoAsCentreAndLFE",
+     {"mono", {"C"}, "", false},
+     kOutputTypes[0],
+     0x0102,
+     "\u201Ctones.wav\u201D is written as Stereo (C LFE): LFE is silent.",
+     {"C", "silence"}},
+    // Nothing given up: a stereo's mono holds both of its channels, and a mono as a pair is in both.
+    {"NoWordForTheMonoOfAStereo", {"stereo", {"L", "R"}, "", false}, kOutputTypes[0], 0x0001, "", {"L+R"}},
+    {"NoWordForAMonoAsStereo", {"mono", {"C"}, "", false}, kOutputTypes[0], 0x0002, "", {"C", "C"}},
+};
+
+// A row is told by its name when a test of it fails.
+void PrintTo(const SLeftOutCase& row, std::ostream* stream)
+{
+    *stream << row.mName;
+}
+
+class ProcessorChosenLayoutLeftOut : public ProcessorSurroundFixture,
+                                     public ::testing::WithParamInterface<SLeftOutCase>
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        static const bool sRegistered = [] {
+            addWarningLogProc(sKeepChosenLayoutWarning, nullptr);
+            return true;
+        }();
+        (void)sRegistered;
+    }
 };
 
 } // namespace
@@ -378,5 +469,47 @@ TEST_F(ProcessorChosenLayout, FirstChannelsOfACountSayTheirSpeakers)
         }
     }
 }
+
+// A layout the user chose is written as chosen, but the run says what it gives up of a source: the
+// source's speakers left out and the layout's speakers written silent, once for the file, as a warning
+// (which the user sees where the run's other warnings are, and the log keeps). Each speaker written holds
+// its own tone, the silent ones nothing.
+TEST_P(ProcessorChosenLayoutLeftOut, TheRunSaysWhatTheLayoutGivesUp)
+{
+    const SLeftOutCase& c = GetParam();
+    makeSource(c.mSource, "tones.wav");
+    addIdentifiedAsset("tones.wav");
+    setOutput(c.mType.mFileType, c.mType.mCodec, 16, 0, c.mLayout);
+    {
+        std::lock_guard<std::mutex> lock(sChosenLayoutWarningsLock);
+        sChosenLayoutWarnings.clear();
+    }
+    CLogCapture capture;
+    run();
+    const std::string log = capture.take();
+    std::vector<std::string> warnings;
+    {
+        std::lock_guard<std::mutex> lock(sChosenLayoutWarningsLock);
+        warnings = sChosenLayoutWarnings;
+    }
+
+    EXPECT_EQ(processor().getState(), CMediaAssetProcessor::kStateFinished) << log;
+    EXPECT_TRUE(mUI.textsOf("conversionFailed").empty()) << log;
+    // The warning procedures get each line behind its time stamp.
+    std::vector<std::string> told;
+    for (const std::string& warning : warnings)
+        if (const size_t quote = warning.find("\u201C"); warning.find(" is written as ") != std::string::npos)
+            told.push_back(warning.substr(std::min(quote, warning.size())));
+    EXPECT_EQ(told, c.mWarning.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.mWarning})
+        << log;
+    if (!c.mWarning.empty()) {
+        EXPECT_EQ(sCount(log, c.mWarning), 1u) << log;
+    }
+    const std::string path = out(std::string("tones.") + c.mType.mExtension);
+    EXPECT_EQ(speakersHeard(path, UInt32(c.mHeard.size())), c.mHeard);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ProcessorChosenLayoutLeftOut, ::testing::ValuesIn(kLeftOutCases),
+                         [](const ::testing::TestParamInfo<SLeftOutCase>& info) { return info.param.mName; });
 
 } // namespace surroundtest

@@ -49,7 +49,8 @@ TEST(OutputSpeakersUnchanged, ReordersLayoutsHeldOutOfWAVEsOrderOrRefusesThem)
     for (const SCase& testCase : cases) {
         const outputspeakers::SDecision decision =
             outputspeakers::decide(testCase.mNaming, testCase.mSource, 0, testCase.mSource);
-        EXPECT_EQ(!decision.mRefusal.empty(), testCase.mRefused) << testCase.mName << ": " << decision.mRefusal;
+        EXPECT_EQ(!decision.mRefusal.empty(), testCase.mRefused)
+            << testCase.mName << ": " << decision.mRefusal;
         if (testCase.mRefused)
             continue;
         if (testCase.mMap != 0)
@@ -59,6 +60,58 @@ TEST(OutputSpeakersUnchanged, ReordersLayoutsHeldOutOfWAVEsOrderOrRefusesThem)
         EXPECT_EQ(decision.mChannelMask, testCase.mMask) << testCase.mName;
         EXPECT_EQ(decision.mHasPick, !testCase.mPick.empty()) << testCase.mName;
         for (size_t channel = 0; decision.mHasPick && (channel < testCase.mPick.size()); channel++)
-            EXPECT_EQ(int(decision.mPick[channel]), testCase.mPick[channel]) << testCase.mName << " " << channel;
+            EXPECT_EQ(int(decision.mPick[channel]), testCase.mPick[channel])
+                << testCase.mName << " " << channel;
     }
 }
+
+namespace {
+
+// A layout other than the source's, and what it gives up: the source's speakers no output channel takes,
+// and the layout's speakers no source channel feeds.
+struct SGivenUpCase
+{
+    const char* mName;
+    UInt16 mSource;
+    UInt16 mOutput;
+    std::vector<std::string> mLeftOut;
+    std::vector<std::string> mSilent;
+};
+
+const SGivenUpCase kGivenUpCases[] = {
+    // FL FR FC LFE BL BR SL SR as FC FLC FRC FL FR BL BR LFE.
+    {"SevenOneAsSevenOneOfAFrontCentrePair", 0x0308, 0x0208, {"SL", "SR"}, {"Lc", "Rc"}},
+    {"FiveOneAsThreeOneOfABackCentre", 0x0106, 0x0104, {"FC", "BL", "BR"}, {"Cs"}},
+    {"FiveOneAsMono", 0x0106, 0x0001, {"FL", "FR", "LFE", "BL", "BR"}, {}},
+    // The first six speakers by their places in WAVE's order.
+    {"SevenOneAsACountOfSix", 0x0308, 0x0006, {"SL", "SR"}, {}},
+    // A source that states only its count is its count's plain reading.
+    {"ACountOfSixAsStereo", 0x0006, 0x0002, {"FC", "LFE", "BL", "BR"}, {}},
+    // The front pair of a source without a centre, folded into mono.
+    {"ThreeOfABackCentreAsMono", 0x0403, 0x0001, {"BC"}, {}},
+    {"MonoAsCentreAndLFE", 0x0001, 0x0102, {}, {"LFE"}},
+    // Nothing given up: the same speakers in another order, kept as they are, folded, doubled.
+    {"SevenOneInVorbisOrder", 0x0308, 0x0B08, {}, {}},
+    {"FiveOneUnchanged", 0x0106, 0, {}, {}},
+    {"StereoAsMono", 0x0002, 0x0001, {}, {}},
+    {"MonoAsStereo", 0x0001, 0x0002, {}, {}},
+};
+
+class OutputSpeakersGivenUp : public ::testing::TestWithParam<SGivenUpCase>
+{
+};
+
+} // namespace
+
+TEST_P(OutputSpeakersGivenUp, NamesWhatTheLayoutLeavesOutAndWritesSilent)
+{
+    const SGivenUpCase& c = GetParam();
+    const outputspeakers::SDecision decision =
+        outputspeakers::decide(ENaming::kAnyMask, c.mSource, 0, c.mOutput);
+    ASSERT_TRUE(decision.mRefusal.empty()) << decision.mRefusal;
+    EXPECT_EQ(decision.mLeftOut, c.mLeftOut);
+    EXPECT_EQ(decision.mSilent, c.mSilent);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, OutputSpeakersGivenUp, ::testing::ValuesIn(kGivenUpCases),
+                         [](const ::testing::TestParamInfo<SGivenUpCase>& info) { return info.param.mName; });
