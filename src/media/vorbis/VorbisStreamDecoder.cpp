@@ -270,15 +270,17 @@ ResultCode CVorbisStreamDecoder::open(UInt64 fileLength, const OggReadProc& read
         bool hasAnchor = false;
         SInt64 anchor = 0;
         // The granule the page before wrote, as it stands: an end page cuts its own audio by what its
-        // granule says past that, as a decoder reading it counts the cut.
-        std::optional<SInt64> written;
+        // granule says past that, as a decoder reading it counts the cut. Plain values rather than an
+        // optional: the optimiser of the thread-checking build can't see an optional's value set.
+        bool hasWritten = false;
+        SInt64 written = 0;
         bool lostBeforeStart = false;
         auto forget = [&] {
             decoded = 0;
             lastPacket = 0;
             lastBlock = 0;
             hasAnchor = false;
-            written.reset();
+            hasWritten = false;
         };
         for (; at < link.mPages.size(); at++) {
             SOggPage& page = mPages[link.mPages[at]];
@@ -315,8 +317,10 @@ ResultCode CVorbisStreamDecoder::open(UInt64 fileLength, const OggReadProc& read
             if (page.mGranule == SOggPage::kNoGranule)
                 continue;
             const bool endPage = (page.mFlags & SOggPage::kEnd) != 0;
-            const std::optional<SInt64> writtenBefore = written;
-            written = sHasGranule(page) ? std::optional(page.mGranule) : std::nullopt;
+            const bool hadWritten = hasWritten;
+            const SInt64 writtenBefore = written;
+            hasWritten = sHasGranule(page);
+            written = hasWritten ? page.mGranule : 0;
             if (!link.mStartKnown && !lostBeforeStart) {
                 if (!sHasGranule(page))
                     continue;
@@ -337,7 +341,7 @@ ResultCode CVorbisStreamDecoder::open(UInt64 fileLength, const OggReadProc& read
                 // cuts by its own granule less the page before's as written: where parts were joined, the
                 // granules before leave out audio of the join that the pages hold and every decoder plays.
                 const SInt64 counted = anchor + decoded;
-                const SInt64 kept = writtenBefore ? page.mGranule - *writtenBefore : decoded;
+                const SInt64 kept = hadWritten ? page.mGranule - writtenBefore : decoded;
                 const bool cut = endPage && (kept >= 0) && (kept < decoded);
                 page.mGranule = cut ? anchor + kept : counted;
                 anchor = page.mGranule;
