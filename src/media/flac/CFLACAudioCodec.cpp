@@ -145,10 +145,15 @@ struct CFLACAudioCodec::SDecoder
     // frame's audio that read as a frame header).
     std::optional<FLAC__StreamDecoderErrorStatus> mErrorSinceFrame;
     bool mDeliveredDamaged = false;
+    // Whether the walk saw audio lost right before the frame delivered, however much.
+    bool mDeliveredAfterLoss = false;
     UInt64 mFrameStart = 0;
     // In Ogg, where a read from the start ends (at a page that runs past the stream's end): libFLAC is
     // given the stream up to there, so that its seek finds no page a read from the start never reaches.
     UInt64 mStreamEnd = std::numeric_limits<UInt64>::max();
+    // In Ogg, in a stream whose frames play in the order they stand, the index of the walk's mark of the
+    // next frame libFLAC is to hand over.
+    size_t mNextMark = 0;
 
     // The stream as libFLAC is given it, without the bytes the walk skipped, and the other way round.
     UInt64 toStreamOffset(UInt64 offset) const
@@ -183,8 +188,9 @@ struct CFLACAudioCodec::SDecoder
     // The comment entries of the stream's first comment block: the channel mask, and the tags into the
     // metadata target when there is one.
     void readComments(const std::vector<std::string_view>& entries);
-    // In the write callback, the walk's mark of the frame libFLAC delivers; none where the walk made no map.
-    const SFLACFrameMark* findDeliveredFrame() const;
+    // In the write callback, the walk's mark of the frame libFLAC delivers, whose number and block size
+    // libFLAC gives; none where the walk made no map.
+    const SFLACFrameMark* findDeliveredFrame(UInt64 number, UInt32 blockSize);
     // Whether the sample number libFLAC gives a frame of that block size is the marked frame's. libFLAC
     // counts a frame number in blocks of STREAMINFO's one size, or of the frame's own, or, where it read no
     // STREAMINFO it can count by, not at all; the frames of silence it fills a gap with are numbered from
@@ -296,8 +302,7 @@ FLAC__StreamDecoderReadStatus CFLACAudioCodec::SDecoder::sDecoderReadFunc(const 
         (decoder.mLayout && !decoder.mLayout->mRepairs.empty()) ? &decoder.mLayout->mRepairs : nullptr;
     const bool skips = decoder.mLayout && (decoder.mLayout->mSkippedLength > 0);
     const bool capped = decoder.mStreamEnd != std::numeric_limits<UInt64>::max();
-    UInt64 at =
-        ((repairs != nullptr) || skips || capped) ? UInt64(decoder.mCodec->getStreamPosition()) : 0;
+    UInt64 at = ((repairs != nullptr) || skips || capped) ? UInt64(decoder.mCodec->getStreamPosition()) : 0;
     if (skips) {
         // The bytes the walk skipped are never read: a read that would reach them stops before them, and
         // the next goes on after them.
@@ -407,10 +412,10 @@ FLAC__StreamDecoderWriteStatus CFLACAudioCodec::SDecoder::sDecoderWriteFunc(cons
     // libFLAC fills a gap it sees in the numbers with frames of silence of its own, handed over before the
     // frame after the gap: they are no frames of the stream, and are passed over too.
     const bool inSequence = decoder.mLayout && decoder.mLayout->mFramesInSequence;
-    const SFLACFrameMark* mark = inSequence ? decoder.findDeliveredFrame() : nullptr;
     const UInt64 number = (header.number_type == FLAC__FRAME_NUMBER_TYPE_SAMPLE_NUMBER)
                               ? header.number.sample_number
                               : header.number.frame_number;
+    const SFLACFrameMark* mark = inSequence ? decoder.findDeliveredFrame(number, header.blocksize) : nullptr;
     if ((mark != nullptr) && (mark->mOutOfPlace || !decoder.isNumberOf(*mark, number, header.blocksize))) {
         decoder.mErrorSinceFrame.reset();
         return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
@@ -435,6 +440,7 @@ FLAC__StreamDecoderWriteStatus CFLACAudioCodec::SDecoder::sDecoderWriteFunc(cons
     data->setFrameCount(header.blocksize);
 
     decoder.mFrameDelivered = true;
+    decoder.mDeliveredAfterLoss = (mark != nullptr) && mark->mAfterLoss;
     decoder.mDeliveredDamaged =
         (decoder.mErrorSinceFrame == FLAC__STREAM_DECODER_ERROR_STATUS_FRAME_CRC_MISMATCH);
     decoder.mErrorSinceFrame.reset();
@@ -716,10 +722,10 @@ bool CFLACAudioCodec::readHeaderBlocks(SDecoder& decoder)
            (setStreamPosition(kAudioStreamFromStart, SInt64(layout.mFirstFrameOffset)) == kNoError);
 }
 
-const SFLACFrameMark* CFLACAudioCodec::findFrameMark(const SDecoder& decoder, UInt64 target)
+std::optional<size_t> CFLACAudioCodec::findFrameMark(const SDecoder& decoder, UInt64 target)
 {
     if (!decoder.mLayout)
-        return nullptr;
+        return std::nullopt;
     const std::vector<SFLACFrameMark>& marks = decoder.mLayout->mFrameMarks;
     auto after =
         std::upper_bound(marks.begin(), marks.end(), target,
@@ -727,19 +733,35 @@ const SFLACFrameMark* CFLACAudioCodec::findFrameMark(const SDecoder& decoder, UI
     // A frame out of place plays nowhere: decoding goes on from the last frame before it that plays.
     while ((after != marks.begin()) && (after - 1)->mOutOfPlace)
         after--;
+    // In Ogg, decoding begins with the first frame that begins on the frame's page.
+    while ((after != marks.begin()) && (after - 1 != marks.begin()) &&
+           ((after - 2)->mOffset == (after - 1)->mOffset))
+        after--;
     // The first frame is found by reading the header again, which takes libFLAC to it.
     if ((after == marks.begin()) || (after - 1 == marks.begin()) ||
         ((after - 1)->mOffset > UInt64(std::numeric_limits<SInt64>::max())))
-        return nullptr;
-    return &*(after - 1);
+        return std::nullopt;
+    return size_t(after - 1 - marks.begin());
 }
 
-const SFLACFrameMark* CFLACAudioCodec::SDecoder::findDeliveredFrame() const
+const SFLACFrameMark* CFLACAudioCodec::SDecoder::findDeliveredFrame(UInt64 number, UInt32 blockSize)
 {
-    FLAC__uint64 end = 0;
-    if (!mLayout || !FLAC__stream_decoder_get_decode_position(mDecoder, &end))
+    if (!mLayout)
         return nullptr;
     const std::vector<SFLACFrameMark>& marks = mLayout->mFrameMarks;
+    // libFLAC tells no byte position in Ogg, but hands over the frames in the order the walk met them (a
+    // frame of silence it fills a gap in the numbers with is none of them, and leaves the next one due).
+    if (mCodec->mRecord->mOggContainer) {
+        if (mNextMark >= marks.size())
+            return nullptr;
+        const SFLACFrameMark& due = marks[mNextMark];
+        if (isNumberOf(due, number, blockSize))
+            mNextMark++;
+        return &due;
+    }
+    FLAC__uint64 end = 0;
+    if (!FLAC__stream_decoder_get_decode_position(mDecoder, &end))
+        return nullptr;
     auto after =
         std::lower_bound(marks.begin(), marks.end(), toStreamOffset(end),
                          [](const SFLACFrameMark& mark, UInt64 offset) { return mark.mOffset < offset; });
@@ -757,6 +779,7 @@ bool CFLACAudioCodec::restartDecoder(SDecoder& decoder)
         return false;
     }
     decoder.mPosition = 0;
+    decoder.mNextMark = 0;
     return true;
 }
 
@@ -901,8 +924,9 @@ ResultCode CFLACAudioCodec::updateTrackMediaInfo(CAudioTrackMediaInfo* info, UIn
     if ((flags & kUpdateSampleRate) != 0)
         info->setSampleRate(decoder.mSampleRate);
     if ((flags & kUpdateChannelMap) != 0) {
-        info->setChannelMap((decoder.mMaskLayout != 0) ? decoder.mMaskLayout
-                                                       : getLayoutOfCount(ECountReading::kFLAC, decoder.mChannels));
+        info->setChannelMap((decoder.mMaskLayout != 0)
+                                ? decoder.mMaskLayout
+                                : getLayoutOfCount(ECountReading::kFLAC, decoder.mChannels));
         info->setChannelMask(decoder.mUnnamedMask);
     }
     if ((flags & kUpdateDuration) != 0) {
@@ -1004,8 +1028,9 @@ ResultCode CFLACAudioCodec::decode(CAudioData* data, const SAudioReadPosition& p
             }
             // Such a stream's frames are found by the walk's map instead: decoding goes on from the last
             // frame that plays at or before the target, not from the start.
-            const SFLACFrameMark* mark =
-                (inSequence && !fromStart) ? findFrameMark(decoder, target) : nullptr;
+            const std::optional<size_t> markIndex =
+                (inSequence && !fromStart) ? findFrameMark(decoder, target) : std::nullopt;
+            const SFLACFrameMark* mark = markIndex ? &decoder.mLayout->mFrameMarks[*markIndex] : nullptr;
             const bool sought =
                 !fromStart && !inSequence && !page &&
                 FLAC__stream_decoder_seek_absolute(decoder.mDecoder, decoder.mTimeline.toMark(target));
@@ -1015,6 +1040,7 @@ ResultCode CFLACAudioCodec::decode(CAudioData* data, const SAudioReadPosition& p
                 FLAC__stream_decoder_flush(decoder.mDecoder) &&
                 (setStreamPosition(kAudioStreamFromStart, SInt64(page->first)) == kNoError)) {
                 decoder.mPosition = page->second;
+                decoder.mNextMark = markIndex.value_or(0);
                 skipTo = target;
                 decoder.mFrameDelivered = false;
                 data->clear();
@@ -1047,13 +1073,19 @@ ResultCode CFLACAudioCodec::decode(CAudioData* data, const SAudioReadPosition& p
             // the frame would stand at the lost positions, and every sample after it would be early.
             // At the start, where audio was lost before the first frame, that frame comes after the loss too.
             const bool lostBefore = decoder.mLayout && decoder.mLayout->mAudioLostBefore;
+            // A frame the walk saw pages lost before, by an amount its number can't tell (they held the
+            // end of a part, or the start of the next), has no gap to show it.
             if (!skipTo && ((decoder.mPosition > 0) || lostBefore) &&
-                (decoder.mFrameStart > decoder.mPosition)) {
+                ((decoder.mFrameStart > decoder.mPosition) || decoder.mDeliveredAfterLoss)) {
                 if (decoder.mLogErrors)
-                    LogError(CString("FLAC Audio Codec - The audio from sample ") +
-                                 CString(decoder.mPosition) + CString(" to sample ") +
-                                 CString(decoder.mFrameStart) +
-                                 CString(" is lost: the stream is read up to it"),
+                    LogError((decoder.mFrameStart > decoder.mPosition)
+                                 ? CString("FLAC Audio Codec - The audio from sample ") +
+                                       CString(decoder.mPosition) + CString(" to sample ") +
+                                       CString(decoder.mFrameStart) +
+                                       CString(" is lost: the stream is read up to it")
+                                 : CString("FLAC Audio Codec - Audio is lost before sample ") +
+                                       CString(decoder.mFrameStart) +
+                                       CString(": the stream is read up to it"),
                              CString());
                 result = makeResultCode(kFLACDecoderErrorDomain, FLAC__STREAM_DECODER_ERROR_STATUS_LOST_SYNC);
                 break;
