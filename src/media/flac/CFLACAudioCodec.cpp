@@ -8,6 +8,7 @@
 #include "media/flac/FLACCommentFamily.h"
 #include "media/flac/FLACErrors.h"
 #include "media/flac/FLACHeaderBlocks.h"
+#include "media/flac/FLACStreamEnd.h"
 #include "media/flac/FLACStreamMaps.h"
 #include "media/flac/OggFLACHeaderPackets.h"
 #include "media/settings/SettingsWindowHooks.h"
@@ -843,46 +844,33 @@ UInt64 CFLACAudioCodec::getLastOggGranulePosition()
 
 UInt64 CFLACAudioCodec::findLastOggGranulePosition()
 {
-    // The first page starts the stream: its serial number tells the stream's pages from another's.
-    UInt8 first[18] = {};
-    CAudioData head(first, sizeof(first), 0, 0, 0);
-    if ((setStreamPosition(kAudioStreamFromStart, 0) != kNoError) || (readStreamData(&head) != kNoError) ||
-        (head.getUsedByteCount() < sizeof(first)) || (std::memcmp(first, "OggS", 4) != 0))
-        return 0;
+    const FLACReadAtProc readAt = [this](UInt64 offset, void* buffer, UInt32 size) {
+        return readStreamBytesAt(offset, buffer, size);
+    };
     auto little = [](const UInt8* bytes, UInt32 count) {
         UInt64 value = 0;
         for (UInt32 i = count; i > 0; i--)
             value = (value << 8) | bytes[i - 1];
         return value;
     };
-    UInt64 serial = little(first + 14, 4);
-
-    // Backwards from the end, a window at a time, each overlapping the next by a page header.
-    constexpr UInt32 kWindow = 65536;
-    constexpr UInt32 kHeader = 27;
-    UInt64 length = getStreamLength();
-    std::vector<UInt8> window(kWindow + kHeader);
-    UInt64 end = length;
-    while (end > 0) {
-        UInt64 start = (end > kWindow) ? end - kWindow : 0;
-        UInt32 size = UInt32(std::min<UInt64>(length - start, window.size()));
-        CAudioData bytes(window.data(), size, 0, 0, 0);
-        if ((setStreamPosition(kAudioStreamFromStart, SInt64(start)) != kNoError) ||
-            (readStreamData(&bytes) != kNoError))
-            return 0;
-        UInt32 read = std::min(bytes.getUsedByteCount(), size);
-        for (UInt32 at = (read >= kHeader) ? read - kHeader + 1 : 0; at-- > 0;) {
-            const UInt8* page = window.data() + at;
-            if ((std::memcmp(page, "OggS", 4) != 0) || (page[4] != 0) || (little(page + 14, 4) != serial))
-                continue;
-            UInt64 granule = little(page + 6, 8);
-            // A page on which no packet ends has no position (all bits set).
-            if (granule != std::numeric_limits<UInt64>::max())
-                return granule;
-        }
-        end = start;
-    }
-    return 0;
+    // The first page starts the stream: its serial number tells the stream's pages from another's.
+    UInt8 first[18] = {};
+    const UInt64 length = getStreamLength();
+    if ((length < sizeof(first)) || !readAt(0, first, sizeof(first)) || (std::memcmp(first, "OggS", 4) != 0))
+        return 0;
+    const UInt64 serial = little(first + 14, 4);
+    // The stream's last page that has a position, back from the end (a page on which no packet ends has
+    // none: all bits set).
+    UInt64 granule = 0;
+    searchFLACStreamEnd(readAt, 0, length, 65536, 27, [&](std::span<const UInt8> bytes, size_t at, UInt64) {
+        const UInt8* page = bytes.data() + at;
+        if ((std::memcmp(page, "OggS", 4) != 0) || (page[4] != 0) || (little(page + 14, 4) != serial) ||
+            (little(page + 6, 8) == std::numeric_limits<UInt64>::max()))
+            return EFLACEndLook::kGoOn;
+        granule = little(page + 6, 8);
+        return EFLACEndLook::kFound;
+    });
+    return granule;
 }
 
 UInt32 CFLACAudioCodec::canDecode()
