@@ -14,10 +14,10 @@
 // the numbers place none of them. In Ogg, a seek decodes from the page nearest the target, by a walk of the
 // pages made at the first seek; where the first pages and the last disagree on the stream's end, the pages
 // are walked at identification, and parts joined in one stream (each numbering its frames from 0) or
-// streams chained after the first play one after another, as other readers play them (OggFLACSequence.h). What the walks found is kept for the run by the file's identity
-// (FLACStreamMaps.h), so that identification, the record check and each reader of a file walk it once. A
-// native stream that doesn't begin as FLAC (an Ogg file named as a FLAC one) is never handed to libFLAC,
-// which would search all of it for a header.
+// streams chained after the first play one after another, as other readers play them (OggFLACSequence.h).
+// What the walks found is kept for the run by the file's identity (FLACStreamMaps.h), so that identification,
+// the record check and each reader of a file walk it once. A native stream that doesn't begin as FLAC (an Ogg
+// file named as a FLAC one) is never handed to libFLAC, which would search all of it for a header.
 //
 // Damage other readers get past costs a stream nothing else: a comment block whose vendor length or
 // comment count runs past the block gives the comments that lie whole in it; header blocks after one
@@ -149,9 +149,10 @@ private:
     std::optional<std::pair<UInt64, UInt64>> findOggPageMark(const SDecoder& decoder, UInt64 target);
     // Where the stream's sample 0 is and how long it is, from the header walk and STREAMINFO.
     void settleTimeline(SDecoder& decoder);
-    // In a stream whose frames play in the order they stand, the last frame after the first that plays at
-    // or before the target, by the walk's map; none where the first frame is that one, or there is no map.
-    static const SFLACFrameMark* findFrameMark(const SDecoder& decoder, UInt64 target);
+    // In a stream whose frames play in the order they stand, the index of the last frame after the first
+    // that plays at or before the target (in Ogg, the first that begins on its page), by the walk's map;
+    // none where the first frame is that one, or there is no map.
+    static std::optional<size_t> findFrameMark(const SDecoder& decoder, UInt64 target);
     // Takes the decoder back to the stream's first frame (past the metadata, read again); false when the
     // stream can't be read from its start again.
     bool restartDecoder(SDecoder& decoder);

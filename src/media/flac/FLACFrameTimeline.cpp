@@ -34,7 +34,8 @@ SFLACFrameTimeline placeFLACFrames(std::span<const SFLACWalkedFrame> frames)
     UInt64& at = timeline.mSamples;
     for (size_t i = 0; i < frames.size(); i++) {
         const SFLACWalkedFrame& frame = frames[i];
-        const bool follows = expected && (frame.mVariableBlocks == variable) && (frame.mNumber == *expected);
+        const bool follows = expected && !frame.mBeginsStream && (frame.mVariableBlocks == variable) &&
+                             (frame.mNumber == *expected);
         if (!expected || follows) {
             timeline.mMarks.push_back(
                 {frame.mOffset, at, frame.mBlockSize, false, frame.mNumber, frame.mVariableBlocks});
@@ -46,7 +47,9 @@ SFLACFrameTimeline placeFLACFrames(std::span<const SFLACWalkedFrame> frames)
         timeline.mRenumbered = true;
         const bool sameKind = (frame.mVariableBlocks == variable);
         // The next frame numbered as if this one stood at its place.
-        if (sameKind && (i + 1 < frames.size()) && (frames[i + 1].mVariableBlocks == variable) &&
+        if (sameKind && !frame.mBeginsStream && !frame.mAfterLoss && (i + 1 < frames.size()) &&
+            !frames[i + 1].mBeginsStream && !frames[i + 1].mAfterLoss &&
+            (frames[i + 1].mVariableBlocks == variable) &&
             (frames[i + 1].mNumber == *expected + (variable ? frame.mBlockSize : 1))) {
             timeline.mMarks.push_back(
                 {frame.mOffset, at, frame.mBlockSize, true, frame.mNumber, frame.mVariableBlocks});
@@ -58,8 +61,14 @@ SFLACFrameTimeline placeFLACFrames(std::span<const SFLACWalkedFrame> frames)
         const UInt64 distance = UInt64((move < 0) ? -move : move);
         // A frame numbered as the one before it begins a part too: cuts made at one time (ffmpeg's -t, then
         // its -ss) both hold the frame that time falls in, and ffmpeg plays it twice.
-        const bool newPart = !sameKind || (frame.mNumber == 0) || (frame.mNumber == frames[i - 1].mNumber) ||
-                             (distance > kMostFramesLost * UInt64(frame.mBlockSize));
+        // After pages the walk saw lost, a number moved forward is the part's audio lost with them, by any
+        // count of frames; one moved back begins the next part (the loss took the end of one part).
+        const bool newPart =
+            frame.mBeginsStream || !sameKind || (frame.mNumber == 0) ||
+            (frame.mNumber == frames[i - 1].mNumber) ||
+            (frame.mAfterLoss ? (move < 0) : (distance > kMostFramesLost * UInt64(frame.mBlockSize)));
+        if (newPart)
+            timeline.mParts = true;
         if (!newPart && (move < 0)) {
             timeline.mMarks.push_back(
                 {frame.mOffset, at, frame.mBlockSize, true, frame.mNumber, frame.mVariableBlocks});
@@ -67,8 +76,10 @@ SFLACFrameTimeline placeFLACFrames(std::span<const SFLACWalkedFrame> frames)
         }
         if (!newPart)
             at += distance;
-        timeline.mMarks.push_back(
-            {frame.mOffset, at, frame.mBlockSize, false, frame.mNumber, frame.mVariableBlocks});
+        // A part begun after a loss plays right after the part before, as other readers play it; what the
+        // loss took can't be counted, but a read across it is refused.
+        timeline.mMarks.push_back({frame.mOffset, at, frame.mBlockSize, false, frame.mNumber,
+                                   frame.mVariableBlocks, frame.mAfterLoss && newPart});
         at += frame.mBlockSize;
         expected = sNextNumber(frame);
         variable = frame.mVariableBlocks;

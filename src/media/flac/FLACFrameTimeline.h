@@ -20,6 +20,12 @@ struct SFLACWalkedFrame
     // The frame number, or the first sample's.
     UInt64 mNumber = 0;
     UInt32 mBlockSize = 0;
+    // The frame begins a stream chained after another (in Ogg, a stream of its own with its own header):
+    // it begins a part whatever its number.
+    bool mBeginsStream = false;
+    // Frames may have been lost right before it (in Ogg, a page that failed its checksum or is missing):
+    // a number moved forward by any count of frames is audio lost from the part, not a part cut elsewhere.
+    bool mAfterLoss = false;
 };
 
 struct SFLACFrameTimeline
@@ -31,6 +37,8 @@ struct SFLACFrameTimeline
     UInt64 mSamples = 0;
     // Whether any frame plays elsewhere than its number says (another part, or audio lost before it).
     bool mRenumbered = false;
+    // Whether some frame begins a part (or a chained stream), rather than only moving past lost frames.
+    bool mParts = false;
 };
 
 // Where the frames play. A frame whose number follows the one before it goes on from it. Otherwise:
@@ -41,7 +49,10 @@ struct SFLACFrameTimeline
 // - a frame whose neighbours go on from each other as if it stood numbered in its place was renumbered: it
 //   plays nowhere, and its samples are lost.
 // - a frame numbered forward by a few frames comes after frames lost from the part: it plays at its place,
-//   after the lost samples.
+//   after the lost samples. After a loss the walk saw (a page lost in Ogg), by any count of frames, and a
+//   frame numbered back begins a part.
+// - a frame that begins a chained stream begins a part, whatever its number.
+// A part begun after a loss the walk saw plays right after the part before, its mark telling the loss.
 // - a frame numbered back by a few frames is out of order: its place was passed, it plays nowhere.
 // Frame numbers alone can't tell a part cut a few frames after the one before it from frames lost: such a
 // join is refused at the join as lost, never played as if nothing were missing.

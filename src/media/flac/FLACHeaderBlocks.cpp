@@ -1,6 +1,7 @@
 #include "media/flac/FLACHeaderBlocks.h"
 
 #include "media/flac/FLACFrameTimeline.h"
+#include "media/flac/FLACStreamEnd.h"
 
 #include <algorithm>
 #include <array>
@@ -166,32 +167,33 @@ std::optional<UInt64> sFindEndSample(const FLACReadAtProc& readAt, UInt64 stream
     if (end <= from)
         return std::nullopt;
     // The last frame lies within the greatest frame STREAMINFO tells, else within a frame of the greatest
-    // block stored verbatim.
+    // block stored verbatim: one window that reaches the end, as the frame's CRC-16 runs to it.
     const UInt64 reach = (bounds.mMaxFrameSize > 0)
                              ? UInt64(bounds.mMaxFrameSize) + 16
                              : UInt64(65535) * bounds.mChannels * (bounds.mBits + 1) / 8 + 64;
-    const size_t size = size_t(std::min<UInt64>(end - from, std::max<UInt64>(reach, 65536)));
-    std::vector<UInt8> bytes(size);
-    if (!readAt(end - size, bytes.data(), UInt32(size)))
-        return std::nullopt;
+    const UInt64 size = std::min<UInt64>(end - from, std::max<UInt64>(reach, 65536));
     // Headers are looked for from the end: the last frame's, or bytes of its audio that read as one. A
     // stream of nothing but header-shaped bytes is no stream a program wrote: it is given up after a few.
     UInt32 headers = 0;
-    for (size_t at = size - 1; (at-- > 0) && (headers < 256);) {
-        if ((bytes[at] != 0xFF) || !sIsFrameSync(bytes.data() + at))
-            continue;
-        std::optional<SFLACFrameHeader> header =
-            readFLACFrameHeader(std::span<const UInt8>(bytes.data() + at, size - at));
-        if (!header)
-            continue;
-        headers++;
-        UInt16 crc = 0;
-        for (size_t i = at; i < size; i++)
-            crc = sCRC16Step(crc, bytes[i]);
-        if (crc == 0)
-            return getFLACFrameFirstSample(*header, streamInfo) + header->mBlockSize;
-    }
-    return std::nullopt;
+    std::optional<UInt64> sample;
+    searchFLACStreamEnd(readAt, end - size, end, size, 2,
+                        [&](std::span<const UInt8> bytes, size_t at, UInt64) {
+                            if ((bytes[at] != 0xFF) || !sIsFrameSync(bytes.data() + at))
+                                return EFLACEndLook::kGoOn;
+                            std::optional<SFLACFrameHeader> header = readFLACFrameHeader(bytes.subspan(at));
+                            if (!header)
+                                return EFLACEndLook::kGoOn;
+                            if (++headers > 256)
+                                return EFLACEndLook::kGiveUp;
+                            UInt16 crc = 0;
+                            for (size_t i = at; i < bytes.size(); i++)
+                                crc = sCRC16Step(crc, bytes[i]);
+                            if (crc != 0)
+                                return EFLACEndLook::kGoOn;
+                            sample = getFLACSampleAfterFrame(*header, streamInfo);
+                            return EFLACEndLook::kFound;
+                        });
+    return sample;
 }
 
 // Whether the frames' numbers may go back somewhere: the first frame, whole frames found at a few places

@@ -1,5 +1,7 @@
 #include "media/flac/OggFLACHeaderPackets.h"
 
+#include "media/flac/FLACStreamEnd.h"
+
 #include "media/ogg/OggPageWalk.h"
 
 #include <ogg/ogg.h>
@@ -100,54 +102,47 @@ struct SOggEnd
 std::optional<SOggEnd> sFindEndSample(const FLACReadAtProc& readAt, UInt64 streamLength, UInt32 serial,
                                       std::span<const UInt8> streamInfo)
 {
-    // Backwards from the end, a window at a time, each overlapping the next by a page header.
-    constexpr UInt32 kWindow = 65536;
-    std::vector<UInt8> window(kWindow + kPageHeaderSize);
-    for (UInt64 end = streamLength; end > 0;) {
-        const UInt64 start = (end > kWindow) ? end - kWindow : 0;
-        const UInt32 size = UInt32(std::min<UInt64>(streamLength - start, window.size()));
-        if (!readAt(start, window.data(), size))
-            return std::nullopt;
-        for (UInt32 at = (size >= kPageHeaderSize) ? size - kPageHeaderSize + 1 : 0; at-- > 0;) {
-            const UInt8* header = window.data() + at;
-            if ((std::memcmp(header, "OggS", 4) != 0) || (header[4] != 0))
-                continue;
+    // The last page of version 0 whose checksum is right, a window at a time back from the end.
+    std::optional<SOggEnd> found;
+    searchFLACStreamEnd(
+        readAt, 0, streamLength, 65536, kPageHeaderSize,
+        [&](std::span<const UInt8> bytes, size_t at, UInt64 offset) {
+            if ((std::memcmp(bytes.data() + at, "OggS", 4) != 0) || (bytes[at + 4] != 0))
+                return EFLACEndLook::kGoOn;
             SPage page;
-            if (sReadPage(readAt, streamLength, start + at, page) != EPageRead::kRead)
-                continue;
+            if (sReadPage(readAt, streamLength, offset + at, page) != EPageRead::kRead)
+                return EFLACEndLook::kGoOn;
             // The file ends with another stream's page (streams chained by joining files, or another stream
             // multiplexed with this one): the end is left to a walk of the pages, not found by reading back
             // through the streams after this one.
             if (page.mSerial != serial)
-                return std::nullopt;
+                return EFLACEndLook::kGiveUp;
             // The last packet that begins on the page, past empty ones (ffmpeg ends a stream with one).
             size_t bodyAt = 0, packetAt = 0;
-            bool begins = (page.mFlags & kContinuedPacket) == 0, inPacket = !begins, found = false;
+            bool begins = (page.mFlags & kContinuedPacket) == 0, inPacket = !begins, packetFound = false;
             for (size_t segment = kPageHeaderSize; segment < page.mHeader.size(); segment++) {
                 if (!inPacket && (page.mHeader[segment] > 0)) {
                     packetAt = bodyAt;
-                    found = true;
+                    packetFound = true;
                 }
                 inPacket = true;
                 bodyAt += page.mHeader[segment];
                 if (page.mHeader[segment] < 255)
                     inPacket = false;
             }
-            if (!found)
-                return std::nullopt;
+            if (!packetFound)
+                return EFLACEndLook::kGiveUp;
             std::optional<SFLACFrameHeader> frame = readFLACFrameHeader(
                 std::span<const UInt8>(page.mBody.data() + packetAt, page.mBody.size() - packetAt));
             if (!frame)
-                return std::nullopt;
+                return EFLACEndLook::kGiveUp;
             UInt64 granule = 0;
             for (int b = 7; b >= 0; b--)
                 granule = (granule << 8) | page.mHeader[6 + size_t(b)];
-            return SOggEnd{getFLACFrameFirstSample(*frame, streamInfo) + frame->mBlockSize,
-                           (page.mFlags & 0x04) != 0, granule};
-        }
-        end = start;
-    }
-    return std::nullopt;
+            found = SOggEnd{getFLACSampleAfterFrame(*frame, streamInfo), (page.mFlags & 0x04) != 0, granule};
+            return EFLACEndLook::kFound;
+        });
+    return found;
 }
 
 // Takes a header packet after the first into the tally: the packet began on the page at the offset. False

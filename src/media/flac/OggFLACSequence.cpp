@@ -1,5 +1,7 @@
 #include "media/flac/OggFLACSequence.h"
 
+#include "media/flac/FLACFrameTimeline.h"
+
 #include <ogg/ogg.h>
 
 #include <algorithm>
@@ -59,14 +61,16 @@ SFLACRepair sRenumberedPage(const ogg_page& page, UInt64 offset, UInt8 flags, UI
     return {offset + 5, std::vector<UInt8>(header.begin() + 5, header.begin() + 26)};
 }
 
-// The walk of the pages for the parts: every packet of the streams read, frame by frame.
+// The walk of the pages for the parts: every packet of the streams read, frame by frame, as libogg hands
+// them to libFLAC. It states what each frame's header says and the page and stream it stands in; where the
+// frames play is placeFLACFrames' to decide (FLACFrameTimeline.h), as for a native stream.
 class CPartsWalk
 {
 public:
     // The page at the offset, as libogg gives it up (its checksum right, of version 0).
     void take(const ogg_page& page, UInt64 offset);
     // Bytes libogg passed over: a page that failed its checksum, or bytes that are no page.
-    void takeLoss() { mFailed = true; }
+    void takeLoss() { mLossPending = true; }
     // Where the read ends when a later stream is not read.
     std::optional<UInt64> getStop() const { return mStop; }
     std::optional<SOggFLACParts> finish();
@@ -74,6 +78,8 @@ public:
 private:
     void beginLink(const ogg_page& page, UInt64 offset);
     void takePacketHead(UInt64 pageOffset, bool firstOnPage);
+    // Frames were lost before the next one: the packet under way is lost with them, as libogg loses it.
+    void lose();
 
     bool mFailed = false;
     std::optional<UInt32> mFirstSerial;
@@ -87,21 +93,30 @@ private:
     bool mInHeader = true;
     bool mAudioBegun = false;
     // The packet under way: whether one goes on to the next page, its first bytes, the page it began on
-    // and whether it was the first to begin there.
+    // and whether it was the first to begin there; the frame its header tells, once read.
     bool mInPacket = false;
     std::vector<UInt8> mHead;
     bool mHeadTaken = false;
     UInt64 mPacketPage = 0;
     bool mPacketFirstOnPage = false;
-    // Frames: the sample of the last one by its number (to tell numbers that go back), how many.
-    std::optional<UInt64> mLastNumbered;
-    UInt32 mFixedBlockSize = 0;
-    bool mNumbersGoBack = false;
+    std::optional<SFLACWalkedFrame> mPacketFrame;
+    // Whether pages were lost since the last frame, and whether the next frame begins a chained stream.
+    bool mLossPending = false;
+    bool mLinkBegun = false;
+    // Every whole frame in the order libFLAC is handed it: the page its packet begins on.
+    std::vector<SFLACWalkedFrame> mFrames;
     // The end-of-stream page of the link before, read as going on, once a later link shows it is one.
     std::optional<SFLACRepair> mEndRepair;
     std::optional<UInt64> mStop;
     SOggFLACParts mParts;
 };
+
+void CPartsWalk::lose()
+{
+    mLossPending = true;
+    mInPacket = false;
+    mPacketFrame.reset();
+}
 
 void CPartsWalk::beginLink(const ogg_page& page, UInt64 offset)
 {
@@ -138,9 +153,10 @@ void CPartsWalk::beginLink(const ogg_page& page, UInt64 offset)
     mSerial = serial;
     mNextSequence = sLittle32(page.header + 18);
     mInHeader = true;
+    // A packet the stream before left unfinished never ends.
     mInPacket = false;
-    mLastNumbered.reset();
-    mFixedBlockSize = 0;
+    mPacketFrame.reset();
+    mLinkBegun = true;
 }
 
 void CPartsWalk::take(const ogg_page& page, UInt64 offset)
@@ -170,26 +186,36 @@ void CPartsWalk::take(const ogg_page& page, UInt64 offset)
     }
     if (serial != mSerial)
         return;
+    // Pages missing before this one (or failing their checksum): libogg loses the packet under way with
+    // them, and the rest of it on this page. The header's pages are the header walk's to get past.
     if (sequence != mNextSequence) {
-        mFailed = true;
-        return;
+        if ((sequence < mNextSequence) || mInHeader) {
+            mFailed = true;
+            return;
+        }
+        lose();
     }
+    const UInt32 pagesLost = sequence - mNextSequence;
     mNextSequence = sequence + 1;
     const bool laterLink = mLink > 1;
     const bool continued = (flags & kContinuedPacket) != 0;
-    if (continued != mInPacket) {
+    // A page that goes on with a packet none began (its start lost) gives that rest to no packet.
+    bool passOver = continued && !mInPacket && mLossPending;
+    if (!passOver && (continued != mInPacket)) {
         mFailed = true;
         return;
     }
     if (laterLink) {
-        // A later stream's audio begins on a page of its own, read as the first stream's; its header pages
-        // are read as another stream's.
+        // A later stream's audio begins on a page of its own, read as the first stream's (its pages lost
+        // still missing, so that libogg loses what they held); its header pages are read as another
+        // stream's.
         const bool audioPage =
             !mInHeader || (!continued && sIsFrameSync(page.body, size_t(std::max<long>(page.body_len, 0))));
         if (audioPage) {
             const UInt8 asFlags = UInt8(flags & ~kBeginningOfStream);
+            mPresentedSequence += 1 + pagesLost;
             mParts.mRepairs.push_back(
-                sRenumberedPage(page, offset, asFlags, *mFirstSerial, ++mPresentedSequence));
+                sRenumberedPage(page, offset, asFlags, *mFirstSerial, mPresentedSequence));
             if ((flags & kEndOfStream) != 0)
                 mEndRepair = sRenumberedPage(page, offset, UInt8(asFlags & ~kEndOfStream), *mFirstSerial,
                                              mPresentedSequence);
@@ -215,6 +241,11 @@ void CPartsWalk::take(const ogg_page& page, UInt64 offset)
         const UInt8 lacing = page.header[kPageHeaderSize + segment];
         if (bodyAt + lacing > size_t(page.body_len))
             return (void)(mFailed = true);
+        bodyAt += lacing;
+        if (passOver) {
+            passOver = (lacing == 255);
+            continue;
+        }
         if (!mInPacket) {
             mInPacket = true;
             mHead.clear();
@@ -225,7 +256,8 @@ void CPartsWalk::take(const ogg_page& page, UInt64 offset)
         }
         if (!mHeadTaken) {
             const size_t more = std::min<size_t>(kFrameHeaderMost - mHead.size(), lacing);
-            mHead.insert(mHead.end(), page.body + bodyAt, page.body + bodyAt + more);
+            const UInt8* from = page.body + (bodyAt - lacing);
+            mHead.insert(mHead.end(), from, from + more);
             if ((mHead.size() == kFrameHeaderMost) || (lacing < 255)) {
                 mHeadTaken = true;
                 takePacketHead(mPacketPage, mPacketFirstOnPage);
@@ -233,9 +265,14 @@ void CPartsWalk::take(const ogg_page& page, UInt64 offset)
                     return;
             }
         }
-        bodyAt += lacing;
-        if (lacing < 255)
+        if (lacing < 255) {
             mInPacket = false;
+            // The packet is whole: libFLAC is handed its frame.
+            if (mPacketFrame) {
+                mFrames.push_back(*mPacketFrame);
+                mPacketFrame.reset();
+            }
+        }
     }
 }
 
@@ -264,28 +301,24 @@ void CPartsWalk::takePacketHead(UInt64 pageOffset, bool firstOnPage)
         mFailed = true;
         return;
     }
-    // Where the frames say they stand; a number at or before the last frame's is another part's.
-    if (!header->mVariableBlocks && (mFixedBlockSize == 0))
-        mFixedBlockSize = header->mBlockSize;
-    const UInt64 numbered =
-        header->mVariableBlocks
-            ? header->mNumber
-            : ((header->mNumber <= std::numeric_limits<UInt64>::max() / std::max<UInt32>(mFixedBlockSize, 1))
-                   ? header->mNumber * mFixedBlockSize
-                   : std::numeric_limits<UInt64>::max());
-    if (mLastNumbered && (numbered <= *mLastNumbered))
-        mNumbersGoBack = true;
-    mLastNumbered = numbered;
-    if (firstOnPage)
-        mParts.mMarks.push_back({pageOffset, mParts.mSamples, header->mBlockSize});
-    mParts.mSamples += header->mBlockSize;
+    mPacketFrame = SFLACWalkedFrame{
+        pageOffset, header->mVariableBlocks, header->mNumber, header->mBlockSize, mLinkBegun, mLossPending};
+    mLinkBegun = false;
+    mLossPending = false;
 }
 
 std::optional<SOggFLACParts> CPartsWalk::finish()
 {
-    const bool chained = (mLink > 1) && (!mParts.mRepairs.empty() || !mParts.mDropped.empty());
-    if (mFailed || (!mNumbersGoBack && !chained))
+    if (mFailed || mFrames.empty())
         return std::nullopt;
+    SFLACFrameTimeline timeline = placeFLACFrames(mFrames);
+    // Frames that only moved past pages lost in one stream are placed by their numbers as well: the
+    // stream is read by them.
+    const bool chained = (mLink > 1) && (!mParts.mRepairs.empty() || !mParts.mDropped.empty());
+    if (!timeline.mParts && !chained)
+        return std::nullopt;
+    mParts.mMarks = std::move(timeline.mMarks);
+    mParts.mSamples = timeline.mSamples;
     return std::move(mParts);
 }
 

@@ -22,14 +22,14 @@ struct SOggFLACPageMark
     UInt32 mBlockSize = 0;
 };
 
-// The frames of a stream that play in the order they stand: their numbers go back somewhere, or further
-// streams are chained after the first.
+// The frames of a stream that play in the order they stand: parts begin somewhere (numbered anew, or
+// further streams chained after the first), as placeFLACFrames decides (FLACFrameTimeline.h).
 struct SOggFLACParts
 {
-    // Each page on which a frame begins first: where the page begins, the sample the frame plays at (the
-    // stream's first frame at 0) and its samples. A read from a position decodes from one.
+    // Every frame libFLAC is handed, in order, where it plays: its mark's offset is the page its packet
+    // begins on. A read from a position decodes from the first frame that begins on a page.
     std::vector<SFLACFrameMark> mMarks;
-    // The samples of every frame, one part after another.
+    // The samples from the first frame's to the end of the last that plays, lost ones among them.
     UInt64 mSamples = 0;
     // libFLAC reads the pages of the stream it began with alone: each audio page of a later stream is read
     // as a page of the first (its serial number, the sequence going on), a page that ends a stream before
@@ -51,8 +51,8 @@ struct SOggFLACSequence
     // The pages of the first stream up to there on which a frame begins, in order (pages that fail their
     // checksum, or of another version, are none of them): a read from a position starts at one.
     std::vector<SOggFLACPageMark> mPages;
-    // Where the frames play in the order they stand; none where they number up in one stream, and where
-    // a page was lost or a frame's header can't be read (the frames' numbers say what was lost then).
+    // Where the frames play in the order they stand; none where they number up in one stream (its pages
+    // lost or not: the frames' numbers say what was lost then), and where a frame's header can't be read.
     std::optional<SOggFLACParts> mParts;
 };
 

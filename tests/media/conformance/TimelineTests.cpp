@@ -440,6 +440,87 @@ STimelineRow sJoinEditedRow(const char* done, size_t frame, EFrameEdit edit, SIn
     return row;
 }
 
+// Each FLAC frame of an Ogg file, in order: the indexes of the pages its packet begins and ends on, and its
+// samples.
+struct SOggFLACFrame
+{
+    size_t mFirstPage = 0;
+    size_t mLastPage = 0;
+    UInt32 mBlockSize = 0;
+};
+
+std::vector<SOggFLACFrame> sOggFLACFrames(const std::vector<UInt8>& ogg)
+{
+    const std::vector<std::pair<size_t, size_t>> pages = oggPages(ogg);
+    std::vector<SOggFLACFrame> frames;
+    std::vector<UInt8> head;
+    bool inPacket = false;
+    size_t begun = 0;
+    for (size_t index = 0; index < pages.size(); index++) {
+        const size_t page = pages[index].first, segments = ogg[page + 26];
+        size_t body = page + 27 + segments;
+        for (size_t segment = 0; segment < segments; segment++) {
+            const UInt8 lacing = ogg[page + 27 + segment];
+            if (!inPacket) {
+                inPacket = true;
+                head.clear();
+                begun = index;
+            }
+            const size_t more = std::min<size_t>(16 - std::min<size_t>(head.size(), 16), lacing);
+            head.insert(head.end(), ogg.begin() + SInt64(body), ogg.begin() + SInt64(body + more));
+            body += lacing;
+            if (lacing == 255)
+                continue;
+            inPacket = false;
+            if (std::optional<SFLACFrameHeader> header = readFLACFrameHeader(head))
+                frames.push_back({begun, index, header->mBlockSize});
+        }
+    }
+    return frames;
+}
+
+// An Ogg FLAC file of parts (made by the make from the folder's sources) from which the page on which the
+// frame playing at the sample begins is cut out, every checksum right: the frames whose packets lie on it
+// are lost. The reads are held to the peer's decode of the intact file.
+STimelineRow sOggFLACPageCutRow(const char* made, const char* done,
+                                std::function<bool(const std::string&, const std::string&)> make,
+                                const std::string& folder, SInt64 sample)
+{
+    const std::string intact = folder + "/intact.ogg";
+    std::optional<std::pair<SInt64, SInt64>> lost;
+    size_t cut = 0;
+    if (make(folder, intact)) {
+        SInt64 at = 0;
+        const std::vector<SOggFLACFrame> frames = sOggFLACFrames(readFileBytes(intact));
+        for (size_t i = 0; (i < frames.size()) && (at <= sample); at += frames[i++].mBlockSize)
+            cut = frames[i].mFirstPage;
+        at = 0;
+        for (const SOggFLACFrame& frame : frames) {
+            if ((frame.mFirstPage <= cut) && (frame.mLastPage >= cut))
+                lost = std::pair(lost ? lost->first : at, at + frame.mBlockSize);
+            at += frame.mBlockSize;
+        }
+    }
+    EXPECT_TRUE(lost) << "no page to cut at sample " << sample;
+    STimelineRow row = sRow(
+        "Ogg FLAC", made, done,
+        [make, cut](const std::string& from, const std::string& path) {
+            if (!make(from, path))
+                return false;
+            std::vector<UInt8> ogg = readFileBytes(path);
+            const std::vector<std::pair<size_t, size_t>> pages = oggPages(ogg);
+            if (cut >= pages.size())
+                return false;
+            ogg.erase(ogg.begin() + SInt64(pages[cut].first),
+                      ogg.begin() + SInt64(pages[cut].first + pages[cut].second));
+            writeFileBytes(path, ogg);
+            return true;
+        },
+        lost.value_or(std::pair(SInt64(0), SInt64(1))));
+    row.mReference = make;
+    return row;
+}
+
 } // namespace timelinerows
 
 using namespace timelinerows;
@@ -507,14 +588,13 @@ TEST_F(Timeline, EveryCodecReadsAsItsPeerDecodesWholeAndFromEveryPosition)
             std::nullopt, true),
         // The first frame is whole, the bytes in it no frame: they place nothing, and the stream is read from
         // the first frame on, by its frames' numbers.
-        sRow(
-            "FLAC", "flac, 6-channel 24-bit brown noise",
-            "cut by ffmpeg -ss 2.82, its first frame holding "
-            "header-shaped bytes",
-            [](const std::string& folder, const std::string& path) {
-                return sFFmpegCopy("brown.flac", {"-ss", "2.82"})(folder, path) &&
-                       sFirstFrameHoldsAHeader(readFileBytes(path));
-            }),
+        sRow("FLAC", "flac, 6-channel 24-bit brown noise",
+             "cut by ffmpeg -ss 2.82, its first frame holding "
+             "header-shaped bytes",
+             [](const std::string& folder, const std::string& path) {
+                 return sFFmpegCopy("brown.flac", {"-ss", "2.82"})(folder, path) &&
+                        sFirstFrameHoldsAHeader(readFileBytes(path));
+             }),
         sRow("FLAC", "flac", "a frame in the middle damaged",
              sEdited("flac.flac",
                      [](std::vector<UInt8>& flac) {
@@ -691,6 +771,22 @@ TEST_F(Timeline, OggFLACPartsPlayOneAfterAnother)
              std::nullopt, false, atTheJoin),
         sRow("Ogg FLAC", "ffmpeg, two encodes", "chained by cat", sCat({"ffmpeg.oga", "ffmpeg-second.oga"}),
              std::nullopt, false, atTheJoin),
+        // A page in the middle of the second part cut out as well: the frames' numbers tell what was lost
+        // with it.
+        sOggFLACPageCutRow(
+            "flac --ogg, two encodes",
+            "joined by ffmpeg -f concat -c copy, the shorter first, a page of the second part cut out",
+            sFFmpegJoin({"second.oga", "flac.oga"}), mFolder, 66150 + 80000),
+        sOggFLACPageCutRow(
+            "ffmpeg, two encodes",
+            "joined by ffmpeg -f concat -c copy, the shorter first, a page of the second part cut out",
+            sFFmpegJoin({"ffmpeg-second.oga", "ffmpeg.oga"}), mFolder, 66150 + 80000),
+        sOggFLACPageCutRow("flac --ogg, two encodes",
+                           "chained by cat, the shorter first, a page of the second stream cut out",
+                           sCat({"second.oga", "flac.oga"}), mFolder, 66150 + 80000),
+        sOggFLACPageCutRow("ffmpeg, two encodes",
+                           "chained by cat, the shorter first, a page of the second stream cut out",
+                           sCat({"ffmpeg-second.oga", "ffmpeg.oga"}), mFolder, 66150 + 80000),
     };
     for (const STimelineRow& row : rows) {
         SCOPED_TRACE(std::string(row.mCodec) + ", made by " + row.mMade + ", " + row.mDone);

@@ -75,3 +75,63 @@ TEST(FLACFrameTimeline, FramesPlayPartAfterPartAndLostFramesLeaveTheirPlaceEmpty
         }
     }
 }
+
+namespace {
+
+struct SStatedCase
+{
+    const char* mName;
+    std::vector<UInt64> mNumbers;
+    // The frames (by index) that begin a chained stream, and those a walk saw pages lost before.
+    std::vector<size_t> mBeginStreams;
+    std::vector<size_t> mAfterLosses;
+    std::vector<SInt64> mPlayedAt;
+    UInt64 mBlocks = 0;
+    // Whether a part begins somewhere, rather than frames only moving past lost ones.
+    bool mParts = false;
+    // The frames whose marks tell a loss their place can't show.
+    std::vector<size_t> mLossesTold = {};
+};
+
+} // namespace
+
+// What a walk of Ogg pages states beside the numbers: a chained stream always begins a part, and a frame
+// after pages the walk saw lost goes on past however many frames its number moved by.
+TEST(FLACFrameTimeline, ChainedStreamsBeginPartsAndLostPagesMoveTheNumbersAnyDistance)
+{
+    const SStatedCase cases[] = {
+        {"one stream", {0, 1, 2, 3}, {}, {}, {0, 1, 2, 3}, 4, false},
+        {"a chained stream numbered on from the one before", {0, 1, 2, 3}, {2}, {}, {0, 1, 2, 3}, 4, true},
+        {"a chained stream from 0", {0, 1, 2, 0, 1}, {3}, {}, {0, 1, 2, 3, 4}, 5, true},
+        {"a chained stream numbered as the frame before", {0, 1, 1, 2}, {2}, {}, {0, 1, 2, 3}, 4, true},
+        {"a page of many frames lost", {0, 1, 2, 30, 31}, {}, {3}, {0, 1, 2, 30, 31}, 32, false},
+        {"the same move, no page lost: a later cut", {0, 1, 2, 30, 31}, {}, {}, {0, 1, 2, 3, 4}, 5, true},
+        {"a page lost in the second part", {0, 1, 0, 1, 20, 21}, {}, {4}, {0, 1, 2, 3, 22, 23}, 24, true},
+        {"a page lost in a chained stream", {0, 1, 0, 1, 20, 21}, {2}, {4}, {0, 1, 2, 3, 22, 23}, 24, true},
+        {"a page lost, the numbers going on", {0, 1, 2, 3}, {}, {2}, {0, 1, 2, 3}, 4, false},
+        {"a page lost before a later encode", {0, 1, 2, 0, 1}, {}, {3}, {0, 1, 2, 3, 4}, 5, true, {3}},
+        {"a page lost across a join", {0, 1, 2, 3, 4, 2, 3}, {}, {5}, {0, 1, 2, 3, 4, 5, 6}, 7, true, {5}},
+        {"a page lost before a chained stream", {0, 1, 0, 1}, {2}, {2}, {0, 1, 2, 3}, 4, true, {2}},
+    };
+    for (const SStatedCase& test : cases) {
+        SCOPED_TRACE(test.mName);
+        std::vector<SFLACWalkedFrame> frames;
+        for (UInt64 number : test.mNumbers)
+            frames.push_back({100 * frames.size(), false, number, kPlacedBlock});
+        for (size_t index : test.mBeginStreams)
+            frames[index].mBeginsStream = true;
+        for (size_t index : test.mAfterLosses)
+            frames[index].mAfterLoss = true;
+        const SFLACFrameTimeline timeline = placeFLACFrames(frames);
+        EXPECT_EQ(timeline.mParts, test.mParts);
+        EXPECT_EQ(timeline.mSamples, test.mBlocks * kPlacedBlock);
+        ASSERT_EQ(timeline.mMarks.size(), frames.size());
+        for (size_t i = 0; i < frames.size(); i++) {
+            EXPECT_FALSE(timeline.mMarks[i].mOutOfPlace) << "frame " << i;
+            const bool told =
+                std::find(test.mLossesTold.begin(), test.mLossesTold.end(), i) != test.mLossesTold.end();
+            EXPECT_EQ(timeline.mMarks[i].mAfterLoss, told) << "frame " << i;
+            EXPECT_EQ(timeline.mMarks[i].mSample, UInt64(test.mPlayedAt[i]) * kPlacedBlock) << "frame " << i;
+        }
+    }
+}

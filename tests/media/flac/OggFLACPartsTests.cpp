@@ -1,8 +1,9 @@
 // Ogg FLAC of parts, each numbering its frames from 0: joined in one stream by ffmpeg's concat copy, or
 // chained as streams of their own by `cat`. Their pages are walked once a run, where the first pages and the
 // last disagree on the end, and readers of the file share the walk; a later stream that can't be read as
-// the first goes on (another rate) ends the read before it, and the log says so. Bytes read are counted, not
-// time taken; what the parts play is held against ffmpeg's decode in the timeline table.
+// the first goes on (another rate) ends the read before it, and the log says so; a read across a page lost
+// where two parts meet is refused. Bytes read are counted, not time taken; what the parts play is held
+// against ffmpeg's decode in the timeline table.
 #include "media/flac/CFLACAudioCodec.h"
 
 #include "../../LogCapture.h"
@@ -172,4 +173,60 @@ TEST_F(OggFLACParts, AStreamOfAnotherRateEndsTheReadBeforeItAndIsTold)
         EXPECT_EQ(ended, kEndOfDataError);
         EXPECT_EQ(tail.size(), 400u);
     }
+}
+
+// A join that lost the page its parts meet on (the first part's last frames, the second's first): what the
+// loss took can't be counted, so the second part plays right after the first, as ffmpeg plays it, but a read
+// going on across the loss is refused and told, never handed the second part as if nothing were missing.
+TEST_F(OggFLACParts, AJoinThatLostThePageItsPartsMeetOnIsRefusedAcrossTheLoss)
+{
+    const std::string list = "file '" + pathOf("first.oga") + "'\nfile '" + pathOf("second.oga") + "'\n";
+    sWriteFile(pathOf("join.txt"), std::vector<UInt8>(list.begin(), list.end()));
+    ASSERT_TRUE(sRun("ffmpeg -v error -y -f concat -safe 0 -i '" + pathOf("join.txt") + "' -c copy '" +
+                     pathOf("joined.oga") + "'"));
+    std::vector<UInt8> file = sReadFile(pathOf("joined.oga"));
+    const std::vector<UInt8> samples = sWaveData(sReadFile(pathOf("first.wav")));
+    const std::vector<UInt8> secondSamples = sWaveData(sReadFile(pathOf("second.wav")));
+    const UInt64 joinAt = samples.size() / 4;
+    // The first page whose packets end past the join holds it, or the second part's first frames.
+    bool cut = false;
+    for (size_t at = 0; (at + 27 <= file.size()) && !cut;) {
+        ASSERT_EQ(std::memcmp(file.data() + at, "OggS", 4), 0);
+        size_t length = 27 + file[at + 26];
+        for (size_t segment = 0; segment < file[at + 26]; segment++)
+            length += file[at + 27 + segment];
+        UInt64 granule = 0;
+        for (int b = 7; b >= 0; b--)
+            granule = (granule << 8) | file[at + 6 + size_t(b)];
+        if ((granule != ~UInt64(0)) && (granule > joinAt)) {
+            file.erase(file.begin() + SInt64(at), file.begin() + SInt64(at + length));
+            cut = true;
+        }
+        at += length;
+    }
+    ASSERT_TRUE(cut);
+
+    SPartsReader reader(file, sPartsIdentity(file));
+    const SInt64 frames = reader.identify();
+    ASSERT_GT(frames, 0);
+    EXPECT_LT(UInt64(frames), joinAt + secondSamples.size() / 4);
+    CLogCapture log;
+    ResultCode ended = kNoError;
+    const std::vector<UInt8> whole = reader.read(std::nullopt, ended);
+    const std::string logged = log.take();
+    EXPECT_NE(ended, kEndOfDataError);
+    EXPECT_NE(ended, kNoError);
+    EXPECT_NE(logged.find("lost"), std::string::npos) << logged;
+    // The first part up to the page lost.
+    ASSERT_GT(whole.size(), 0u);
+    ASSERT_LT(whole.size(), samples.size());
+    EXPECT_TRUE(std::equal(whole.begin(), whole.end(), samples.begin()));
+
+    // From where the loss is, the second part's audio after it: a whole frame of it, never of the first.
+    const std::vector<UInt8> after = reader.read(SInt64(whole.size() / 4), ended, 4096 * 4);
+    ASSERT_GE(after.size(), 4096u * 4);
+    bool found = false;
+    for (size_t frame = 4096 * 4; !found && (frame + 4096 * 4 <= secondSamples.size()); frame += 4096 * 4)
+        found = std::equal(after.begin(), after.begin() + 4096 * 4, secondSamples.begin() + SInt64(frame));
+    EXPECT_TRUE(found) << "the audio after the loss is not the second part's";
 }
